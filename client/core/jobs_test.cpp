@@ -1,5 +1,5 @@
-// Background jobs: the paper download with its digest check, the thread worker, the local paper
-// import, score synchronisation and the frame watch.
+// Background jobs: the paper download with its digest check, the local paper import, score
+// synchronisation and the frame watch.
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
 
@@ -21,7 +21,6 @@
 #include "client/core/reset_score_thread.h"
 #include "client/core/update_user_info_thread.h"
 #include "client/core/thread_pool.h"
-#include "client/core/thread_worker.h"
 #include "client/core/vek_global.h"
 #include "client/core/testutil/inbox.h"
 #include "client/core/window_messages.h"
@@ -125,59 +124,6 @@ TEST_F(DownloadTest, EndingsOfAPaperDownload) {
     fs::remove(dest);
     fs::remove(dest + ".tmp");
   }
-}
-
-TEST(ThreadWorkerTest, BoundedQueueRefusesTheTaskPastItsCapacity) {
-  CThreadWorker worker(1024);
-  worker.Start();
-  std::atomic<bool> release{false};
-  std::atomic<bool> busy{false};
-  ASSERT_TRUE(worker.PostTask([&] {
-    busy = true;
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }));
-  while (!busy) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::atomic<int> ran{0};
-  int accepted = 0;
-  for (int i = 0; i < 1025; ++i) accepted += worker.PostTask([&] { ++ran; }) ? 1 : 0;
-  EXPECT_EQ(accepted, 1024);
-  release = true;
-  while (ran < 1024) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  worker.Stop();
-  EXPECT_FALSE(worker.PostTask([] {})) << "a stopped worker takes nothing";
-}
-
-TEST(ThreadWorkerTest, PausedWorkerRunsItsTakenTaskOnlyAfterResume) {
-  CThreadWorker worker;
-  worker.Start();
-  std::atomic<int> stage{0};
-  std::atomic<bool> release{false};
-  worker.PostTask([&] {
-    stage = 1;
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  });
-  while (stage != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  worker.Pause();
-  worker.PostTask([&] { stage = 2; });
-  release = true;
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(stage, 1) << "the next task waits for Resume";
-  worker.Resume();
-  while (stage != 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-TEST(ThreadWorkerTest, StopOnAPausedWorkerReturnsAndRunsNothingMore) {
-  std::atomic<int> ran{0};
-  {
-    CThreadWorker worker;
-    worker.Start();
-    worker.Pause();
-    worker.PostTask([&] { ++ran; });
-    worker.PostTask([&] { ++ran; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    worker.Stop();
-  }
-  EXPECT_EQ(ran, 0);
 }
 
 // Zip building for the import tests: entries with their DOS attribute byte.

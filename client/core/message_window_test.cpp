@@ -8,22 +8,11 @@
 #include <vector>
 
 #include "platform/win/clock.h"
+#include "platform/win/testutil/fn_window.h"
 
 namespace {
 
-// Pumps the calling thread's messages until pred holds or the bound passes.
-template <typename Pred>
-bool PumpUntil(Pred pred, int ms = 3000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  MSG msg;
-  while (!pred()) {
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-    if (pred()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using wintest::PumpUntil;
 
 void PumpFor(int ms) {
   PumpUntil([] { return false; }, ms);

@@ -80,10 +80,11 @@ void CThreadWorker::Run() {
   while (!stop_.load()) {
     Task task;
     bool taken = queue_.Pop(task);
-    if (stop_.load()) return;
+    // A closed queue never gives a task again (a worker started after its stop would spin).
+    if (!taken || stop_.load()) return;
     WaitWhilePaused();
     if (stop_.load()) return;
-    if (taken && task) task();
+    if (task) task();
     WaitWhilePaused();
   }
 }

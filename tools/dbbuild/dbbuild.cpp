@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace dbbuild {
 namespace {
@@ -37,7 +38,28 @@ bool CheckText(const std::string& sql, std::string* message) {
   return true;
 }
 
-bool Build(const std::string& sql, const std::string& tmpPath, std::string* message) {
+// The version rows, bound (the name is the build's text).
+bool WriteVersion(sqlite3* db, const VersionRows& version, std::string* message) {
+  if (version.name.empty()) return true;
+  const std::string id = std::to_string(version.updateId);
+  const std::pair<const char*, const std::string*> rows[] = {{"C_Version", &version.name}, {"Update_Version", &id}};
+  for (const auto& [entry, value] : rows) {
+    sqlite3_stmt* stmt = nullptr;
+    bool ok = sqlite3_prepare_v2(db, "insert into Config (Section, Entry, Value, UpdateTime) values ('System', ?, ?, '')",
+                                 -1, &stmt, nullptr) == SQLITE_OK;
+    if (ok) {
+      sqlite3_bind_text(stmt, 1, entry, -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(stmt, 2, value->c_str(), -1, SQLITE_TRANSIENT);
+      ok = sqlite3_step(stmt) == SQLITE_DONE;
+    }
+    if (!ok) *message = std::string("cannot write the version rows: ") + sqlite3_errmsg(db);
+    sqlite3_finalize(stmt);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool Build(const std::string& sql, const std::string& tmpPath, const VersionRows& version, std::string* message) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(tmpPath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
@@ -46,7 +68,7 @@ bool Build(const std::string& sql, const std::string& tmpPath, std::string* mess
     return false;
   }
   bool ok = Exec(db, "BEGIN", message);
-  if (ok && !Exec(db, sql.c_str(), message)) {
+  if (ok && (!Exec(db, sql.c_str(), message) || !WriteVersion(db, version, message))) {
     std::string ignored;
     Exec(db, "ROLLBACK", &ignored);
     ok = false;
@@ -85,12 +107,21 @@ bool Build(const std::string& sql, const std::string& tmpPath, std::string* mess
 
 }  // namespace
 
-bool BuildFromText(const std::string& schemaSql, const std::string& dbPath, std::string* error) {
+int UpdateIdOf(const std::string& versionName) {
+  int major = 0, minor = 0, patch = 0;
+  char end = 0;
+  if (std::sscanf(versionName.c_str(), "%d.%d.%d%c", &major, &minor, &patch, &end) != 3) return -1;
+  if (major < 0 || minor < 0 || minor > 99 || patch < 0 || patch > 99 || major > 20000) return -1;
+  return major * 10000 + minor * 100 + patch;
+}
+
+bool BuildFromText(const std::string& schemaSql, const std::string& dbPath, std::string* error,
+                   const VersionRows& version) {
   std::string message;
   if (!CheckText(schemaSql, &message)) return Fail(error, message);
   std::string tmpPath = dbPath + ".building-" + std::to_string(getpid());
   std::remove(tmpPath.c_str());
-  bool ok = Build(schemaSql, tmpPath, &message);
+  bool ok = Build(schemaSql, tmpPath, version, &message);
   if (ok && std::rename(tmpPath.c_str(), dbPath.c_str()) != 0) {
     message = "cannot move the new database to " + dbPath;
     ok = false;
@@ -103,13 +134,14 @@ bool BuildFromText(const std::string& schemaSql, const std::string& dbPath, std:
   return true;
 }
 
-bool BuildFromFile(const std::string& schemaPath, const std::string& dbPath, std::string* error) {
+bool BuildFromFile(const std::string& schemaPath, const std::string& dbPath, std::string* error,
+                   const VersionRows& version) {
   std::ifstream in(schemaPath, std::ios::binary);
   if (!in) return Fail(error, "cannot read the schema " + schemaPath);
   std::stringstream text;
   text << in.rdbuf();
   std::string message;
-  if (!BuildFromText(text.str(), dbPath, &message)) return Fail(error, schemaPath + ": " + message);
+  if (!BuildFromText(text.str(), dbPath, &message, version)) return Fail(error, schemaPath + ": " + message);
   return true;
 }
 

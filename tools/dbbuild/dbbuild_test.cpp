@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/win/testutil/scratch.h"
 
@@ -50,6 +51,30 @@ TEST_F(DbBuildTest, BuildsTheShippedSchema) {
   EXPECT_TRUE(tables.count("homeworklist"));
   // Building again replaces the file rather than failing on existing tables.
   EXPECT_TRUE(dbbuild::BuildFromFile(VEK_SOURCE_DIR "/data/localdata/VEK.sql", db, &error)) << error;
+}
+
+TEST_F(DbBuildTest, VersionRowsHoldTheClientVersionAndItsUpdateId) {
+  std::string db = dir_ + "/VEK.db";
+  std::string error;
+  ASSERT_TRUE(dbbuild::BuildFromFile(VEK_SOURCE_DIR "/data/localdata/VEK.sql", db, &error, {"6.5.0", 60500})) << error;
+  sqlite3* h = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(h, "select Entry, Value from Config where Section='System' order by Entry", -1, &stmt, nullptr);
+  std::vector<std::string> rows;
+  while (stmt != nullptr && sqlite3_step(stmt) == SQLITE_ROW) {
+    rows.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) + "=" +
+                   reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(h);
+  EXPECT_EQ(rows, (std::vector<std::string>{"C_Version=6.5.0", "Update_Version=60500"}));
+
+  struct Case {
+    const char* name;
+    int id;
+  } cases[] = {{"6.5.0", 60500}, {"1.2.3", 10203}, {"0.0.1", 1}, {"6.5", -1}, {"6.5.0.1", -1}, {"6.100.0", -1}, {"v6.5.0", -1}, {"", -1}};
+  for (const Case& c : cases) EXPECT_EQ(dbbuild::UpdateIdOf(c.name), c.id) << c.name;
 }
 
 // A schema that does not run names the cause and leaves the file that was there untouched.

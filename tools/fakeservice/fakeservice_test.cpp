@@ -557,4 +557,33 @@ TEST_F(FakeTest, FileHostServesBlobsWithScriptedStatus) {
   EXPECT_EQ(client.Get("/pkg/paper.zip")->status, 404);
 }
 
+TEST_F(FakeTest, FileHostAnswersRangesWith206Or416UnlessTheyAreIgnored) {
+  fake::FileHost host(server_);
+  host.AddFile("/f.bin", "0123456789");
+  fake::FileOptions ignoring;
+  ignoring.ignoreRange = true;
+  host.AddFile("/plain.bin", "0123456789", ignoring);
+  struct Case {
+    const char* path;
+    const char* range;
+    int status;
+    const char* body;
+    const char* contentRange;
+  } cases[] = {
+      {"/f.bin", "bytes=4-", 206, "456789", "bytes 4-9/10"},
+      {"/f.bin", "bytes=2-3", 206, "23", "bytes 2-3/10"},
+      {"/f.bin", "bytes=0-99", 206, "0123456789", "bytes 0-9/10"},
+      {"/f.bin", "bytes=10-", 416, "", "bytes */10"},
+      {"/plain.bin", "bytes=4-", 200, "0123456789", ""},
+  };
+  auto client = Client();
+  for (const Case& c : cases) {
+    auto res = client.Get(c.path, httplib::Headers{{"Range", c.range}});
+    ASSERT_TRUE(res) << c.range;
+    EXPECT_EQ(res->status, c.status) << c.path << " " << c.range;
+    EXPECT_EQ(res->body, c.body) << c.path << " " << c.range;
+    EXPECT_EQ(res->get_header_value("Content-Range"), c.contentRange) << c.path << " " << c.range;
+  }
+}
+
 }  // namespace

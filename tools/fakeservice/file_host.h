@@ -1,6 +1,11 @@
 #pragma once
 // Static file hosting for packages and other downloads: registered byte blobs served by GET
 // (and HEAD) at their paths, with a scripted status, delay, speed and cut-off.
+//
+// A request with "Range: bytes=N-" or "bytes=N-M" gets 206 with those bytes and
+// "Content-Range: bytes N-M/size"; a start at or past the end gets 416 with
+// "Content-Range: bytes */size". With ignoreRange the host answers 200 with the whole file, as
+// a server without range support does.
 #include <string>
 
 #include "tools/fakeservice/http_server.h"
@@ -13,6 +18,7 @@ struct FileOptions {
   long long bytesPerSecond = 0;  // > 0: the body trickles
   long long breakAfter = -1;     // >= 0: full length announced, connection cut after this many bytes
   std::string contentType = "application/octet-stream";
+  bool ignoreRange = false;
 };
 
 class FileHost {

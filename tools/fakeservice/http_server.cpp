@@ -85,6 +85,9 @@ struct HttpServer::Impl {
 
   static void Serve(HttpServer* owner, const httplib::Request& req, httplib::Response& res,
                     const httplib::ContentReader* reader) {
+    // Range requests are answered by the routes themselves (FileHost); the server library would
+    // otherwise cut every body it sends, whatever the route answered.
+    const_cast<httplib::Request&>(req).ranges.clear();
     Request r;
     r.method = req.method;
     r.path = req.path;
@@ -125,6 +128,18 @@ struct HttpServer::Impl {
     }
     res.status = reply.status;
     for (const auto& [k, v] : reply.headers) res.set_header(k.c_str(), v);
+    if (reply.chunked) {
+      auto body = std::make_shared<std::string>(std::move(reply.body));
+      res.set_chunked_content_provider(reply.contentType.c_str(), [body](size_t offset, httplib::DataSink& sink) {
+        if (offset >= body->size()) {
+          sink.done();
+          return true;
+        }
+        sink.write(body->data() + offset, std::min<size_t>(4096, body->size() - offset));
+        return true;
+      });
+      return;
+    }
     if (reply.bytesPerSecond <= 0 && reply.breakAfter < 0) {
       res.set_content(reply.body, reply.contentType.c_str());
       return;

@@ -60,6 +60,7 @@ struct Reply {
   long long bytesPerSecond = 0;  // > 0: the body trickles at about this rate
   long long breakAfter = -1;     // >= 0: the full length is announced, the connection is cut
                                  // after this many body bytes
+  bool chunked = false;          // the body is sent in chunks, without a Content-Length
 
   static Reply Text(int status, std::string body);
   static Reply Json(int status, std::string body);

@@ -244,6 +244,8 @@ TEST_F(AppConfigTest, LayoutWithoutTheChoiceRunsTheEngineHandlingAtOpen) {
 }
 
 TEST_F(AppConfigTest, LateResultIsDroppedAndUpdateButtonOpensTheUpdaterAfterClosing) {
+  // The shipped database holds the build's update id; the reply's must be newer.
+  CConfigTable::SetValueNow("System", "Update_Version", "120");
   fake::ServiceReply slow = fake::ServiceReply::Ok(R"({"client_version":999})");
   slow.delayMs = 300;
   service_->Script("client/mobile-update", {slow, fake::ServiceReply::Ok(R"({"client_version":999})")});

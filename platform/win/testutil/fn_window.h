@@ -1,6 +1,8 @@
 #pragma once
 // Test helpers: windows whose procedure is a std::function given at creation.
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "platform/win/window.h"
 
@@ -43,6 +45,19 @@ inline int Pump() {
     ++n;
   }
   return n;
+}
+
+// Pumps the calling thread's messages until pred holds (true) or `ms` pass (false).
+template <typename Pred>
+bool PumpUntil(Pred pred, int ms = 3000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!pred()) {
+    Pump();
+    if (pred()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 }  // namespace wintest

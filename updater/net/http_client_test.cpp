@@ -1,0 +1,248 @@
+// The updater's HTTP client against the loopback fakes: POST and GET, downloads with progress,
+// resume and restart, time-outs, refused schemes, TLS, and the process-wide abort (the abort
+// cases run alone in a CTest run of their own: the abort is never lifted in a process).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win/testutil/scratch.h"
+#include "tools/fakeservice/file_host.h"
+#include "tools/fakeservice/http_server.h"
+#include "updater/net/http_client.h"
+
+using vekupdate::HttpClient;
+
+namespace {
+
+std::string Bytes(std::size_t n) {
+  std::string s;
+  s.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) s.push_back(static_cast<char>('a' + i * 7 % 26));
+  return s;
+}
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(server_.Start()); }
+  std::string Path(const char* name) const { return scratch_ / name; }
+
+  fake::HttpServer server_;
+  fake::FileHost host_{server_};
+  testutil::ScratchDir scratch_{"/tmp/up1_http_XXXXXX"};
+};
+
+}  // namespace
+
+TEST_F(HttpClientTest, PostSendsBodyAndHeadersAndReturnsTheAnswerOfAnyStatus) {
+  server_.AddRoute("POST", "/api", [](const fake::Request& r) {
+    return fake::Reply::Text(r.Header("X-Test") == "1" ? 200 : 400, "got " + r.body);
+  });
+  server_.AddRoute("POST", "/moved", [](const fake::Request&) {
+    fake::Reply r = fake::Reply::Text(302, "");
+    r.headers.emplace_back("Location", "/api");
+    return r;
+  });
+  server_.AddRoute("GET", "/hello", [](const fake::Request&) { return fake::Reply::Text(500, "broken"); });
+  HttpClient client;
+  EXPECT_EQ(client.LastError(), 90) << "a client that never ran reads as failed";
+  EXPECT_EQ(client.Post(server_.Url("/api"), "{\"a\":1}", {"X-Test: 1"}), "got {\"a\":1}");
+  EXPECT_EQ(client.LastError(), 0);
+  EXPECT_EQ(client.Post(server_.Url("/moved"), "kept", {"X-Test: 1"}), "got kept") << "a 302 keeps the POST and its body";
+  EXPECT_EQ(server_.CallCount("POST", "/api"), 2);
+  EXPECT_EQ(client.Get(server_.Url("/hello")), "broken");
+  EXPECT_EQ(client.LastError(), 0) << "the status is not the client's business";
+  EXPECT_EQ(server_.Requests("GET", "/hello").back().Header("User-Agent"), "libcurl-agent/1.0");
+}
+
+TEST_F(HttpClientTest, DownloadReportsProgressOnlyWhileTheTotalIsKnown) {
+  const std::string body = Bytes(300000);
+  const std::string url = host_.AddFile("/pkg.exe", body);
+  server_.AddRoute("GET", "/chunked", [body](const fake::Request&) {
+    fake::Reply r = fake::Reply::Text(200, body);
+    r.chunked = true;
+    return r;
+  });
+  HttpClient client;
+  std::vector<double> seen;
+  ASSERT_TRUE(client.DownloadFile(url, Path("pkg.exe"), false, [&](double p) { seen.push_back(p); }));
+  EXPECT_EQ(testutil::ReadText(Path("pkg.exe")), body);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_DOUBLE_EQ(seen.back(), 100);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+
+  seen.clear();
+  ASSERT_TRUE(client.DownloadFile(server_.Url("/chunked"), Path("chunked.exe"), false, [&](double p) { seen.push_back(p); }));
+  EXPECT_EQ(testutil::ReadText(Path("chunked.exe")), body);
+  EXPECT_TRUE(seen.empty()) << "no Content-Length, no percentage";
+  EXPECT_TRUE(client.DownloadFile(url, Path("quiet.exe"), false)) << "no progress callback";
+}
+
+TEST_F(HttpClientTest, ResumeAppendsTheRestOrRestartsWhenTheServerIgnoresTheRange) {
+  const std::string body = Bytes(5000);
+  fake::FileOptions trickle;  // slow enough for the percentage to be seen on its way
+  trickle.bytesPerSecond = 20000;
+  const std::string ranged = host_.AddFile("/r.bin", body, trickle);
+  fake::FileOptions ignoring = trickle;
+  ignoring.ignoreRange = true;
+  const std::string plain = host_.AddFile("/plain.bin", body, ignoring);
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string partial;
+    bool resume;
+    const char* range;  // what the client asks for
+  } cases[] = {
+      {"resume of a 1000-byte partial", ranged, body.substr(0, 1000), true, "bytes=1000-"},
+      {"server answering 200 to the range", plain, std::string(1000, 'x'), true, "bytes=1000-"},
+      {"no resume truncates", ranged, std::string(9000, 'y'), false, ""},
+      {"resume of an empty file asks for all", ranged, "", true, ""},
+  };
+  for (const Case& c : cases) {
+    testutil::WriteText(Path("part.bin"), c.partial);
+    HttpClient client;
+    std::vector<double> seen;
+    ASSERT_TRUE(client.DownloadFile(c.url, Path("part.bin"), c.resume, [&](double p) { seen.push_back(p); })) << c.name;
+    EXPECT_EQ(testutil::ReadText(Path("part.bin")), body) << c.name;
+    const auto requests = server_.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().Header("Range"), c.range) << c.name;
+    ASSERT_FALSE(seen.empty()) << c.name;
+    EXPECT_LT(seen.front(), 50) << c.name << ": the percentage runs over this transfer's bytes";
+    EXPECT_DOUBLE_EQ(seen.back(), 100) << c.name;
+  }
+}
+
+TEST_F(HttpClientTest, FailuresKeepErrorPagesOutOfTheFileAndStallsEndAtTheTimeOut) {
+  host_.AddFile("/gone.exe", "x", fake::FileOptions{404});
+  HttpClient client;
+  EXPECT_FALSE(client.DownloadFile(server_.Url("/gone.exe"), Path("gone.exe"), false));
+  EXPECT_EQ(client.LastError(), 22);
+  EXPECT_EQ(testutil::ReadText(Path("gone.exe")), "");
+
+  testutil::WriteText(Path("whole.bin"), Bytes(100));
+  host_.AddFile("/small.bin", Bytes(100));
+  EXPECT_FALSE(client.DownloadFile(server_.Url("/small.bin"), Path("whole.bin"), true)) << "416: nothing to add";
+  EXPECT_EQ(testutil::ReadText(Path("whole.bin")), Bytes(100)) << "the file is left as it was";
+
+  // A connection cut mid-body fails (18, partial file); a resume then asks for the rest.
+  const std::string whole = Bytes(20000);
+  fake::FileOptions cut;
+  cut.breakAfter = 8000;
+  host_.AddFile("/cut.bin", whole, cut);
+  EXPECT_FALSE(client.DownloadFile(server_.Url("/cut.bin"), Path("cut.bin"), false));
+  EXPECT_EQ(client.LastError(), 18);
+  EXPECT_EQ(testutil::ReadText(Path("cut.bin")), whole.substr(0, 8000));
+  host_.AddFile("/cut.bin", whole);
+  EXPECT_TRUE(client.DownloadFile(server_.Url("/cut.bin"), Path("cut.bin"), true));
+  EXPECT_EQ(server_.Requests("GET", "/cut.bin").back().Header("Range"), "bytes=8000-");
+  EXPECT_EQ(testutil::ReadText(Path("cut.bin")), whole);
+
+  fake::FileOptions slow;
+  slow.bytesPerSecond = 1;
+  host_.AddFile("/stall.bin", Bytes(1000), slow);
+  client.SetTimeout(2);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(client.DownloadFile(server_.Url("/stall.bin"), Path("stall.bin"), false));
+  EXPECT_EQ(client.LastError(), 28);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(1500));
+  EXPECT_LT(took, std::chrono::seconds(15));
+
+  EXPECT_FALSE(client.DownloadFile(server_.Url("/x"), "/nonexistent-dir/x/y.bin", false));
+  EXPECT_EQ(client.LastError(), 28) << "a file that cannot be made keeps the last code";
+}
+
+TEST_F(HttpClientTest, OnlyHttpAndHttpsAreSpokenAlsoOnRedirects) {
+  testutil::WriteText(Path("local.txt"), "local secret");
+  server_.AddRoute("GET", "/to-ftp", [](const fake::Request&) {
+    fake::Reply r = fake::Reply::Text(302, "");
+    r.headers.emplace_back("Location", "ftp://127.0.0.1/x");
+    return r;
+  });
+  HttpClient client;
+  EXPECT_EQ(client.Get("file://" + Path("local.txt")), "");
+  EXPECT_EQ(client.LastError(), 1);
+  EXPECT_FALSE(client.DownloadFile("file://" + Path("local.txt"), Path("copy.txt"), false));
+  EXPECT_EQ(client.LastError(), 1);
+  EXPECT_EQ(client.Get(server_.Url("/to-ftp")), "");
+  EXPECT_EQ(client.LastError(), 1) << "the redirect to ftp is refused";
+}
+
+TEST(HttpClientTlsTest, HttpsIsCheckedAgainstTheConfiguredCaFile) {
+  fake::HttpServer server;
+  server.UseTls();
+  ASSERT_TRUE(server.Start());
+  server.AddRoute("GET", "/secure", [](const fake::Request&) { return fake::Reply::Text(200, "over tls"); });
+  HttpClient client;
+  HttpClient::SetCaFile("");
+  EXPECT_EQ(client.Get(server.Url("/secure")), "");
+  EXPECT_EQ(client.LastError(), 60) << "an unknown certificate is refused";
+  HttpClient::SetCaFile(server.CertificateFile());
+  EXPECT_EQ(client.Get(server.Url("/secure")), "over tls");
+  EXPECT_EQ(client.LastError(), 0);
+  HttpClient::SetCaFile("");
+}
+
+TEST_F(HttpClientTest, AbortEndsThisClientsTransferAndLeavesOthersAlone) {
+  fake::FileOptions slow;
+  slow.bytesPerSecond = 2000;
+  const std::string url = host_.AddFile("/trickle.bin", Bytes(200000), slow);
+  server_.AddRoute("GET", "/hello", [](const fake::Request&) { return fake::Reply::Text(200, "hi"); });
+  HttpClient aborted, other;
+  std::atomic<bool> started{false};
+  bool ok = true;
+  std::chrono::steady_clock::time_point ended;
+  std::thread worker([&] {
+    ok = aborted.DownloadFile(url, Path("trickle.bin"), false, [&](double) { started = true; });
+    ended = std::chrono::steady_clock::now();
+  });
+  for (int i = 0; i < 1000 && !started; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(started);
+  const auto at = std::chrono::steady_clock::now();
+  aborted.Abort();
+  worker.join();
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(aborted.LastError(), 28);
+  EXPECT_LT(ended - at, std::chrono::milliseconds(1000));
+  EXPECT_EQ(aborted.Get(server_.Url("/hello")), "") << "a later transfer on it fails at once";
+  EXPECT_EQ(aborted.LastError(), 28);
+  EXPECT_EQ(other.Get(server_.Url("/hello")), "hi");
+  EXPECT_EQ(other.LastError(), 0);
+}
+
+// Run alone: after AbortAll no client of the process transfers again.
+TEST_F(HttpClientTest, AbortAllEndsATricklingDownloadAndEveryLaterRequest) {
+  fake::FileOptions slow;
+  slow.bytesPerSecond = 2000;
+  const std::string url = host_.AddFile("/trickle.bin", Bytes(200000), slow);
+  server_.AddRoute("POST", "/api", [](const fake::Request&) { return fake::Reply::Text(200, "answer"); });
+  HttpClient downloader;
+  std::atomic<bool> started{false}, done{false};
+  std::atomic<bool> ok{true};
+  std::chrono::steady_clock::time_point ended;
+  std::thread worker([&] {
+    ok = downloader.DownloadFile(url, Path("trickle.bin"), false, [&](double) { started = true; });
+    ended = std::chrono::steady_clock::now();
+    done = true;
+  });
+  for (int i = 0; i < 1000 && !started; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(started);
+  const auto aborted = std::chrono::steady_clock::now();
+  HttpClient::AbortAll();
+  worker.join();
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(downloader.LastError(), 28);
+  EXPECT_LT(ended - aborted, std::chrono::milliseconds(1000));
+
+  HttpClient later;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(later.Post(server_.Url("/api"), "{}"), "");
+  EXPECT_EQ(later.LastError(), 28);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << "nothing is sent";
+  EXPECT_EQ(server_.CallCount("POST", "/api"), 0);
+}
