@@ -7,6 +7,7 @@
 #include "engine/speech/submodules/mfcc_on_evad_cmn.h"
 #include "engine/speech/submodules/mfcc_on_simp_cmn.h"
 #include "engine/speech/submodules/mlp_ac_ftr.h"
+#include "engine/speech/submodules/pitch_base.h"
 #include "engine/speech/submodules/model_vad.h"
 #include "engine/speech/submodules/sub_module_base.h"
 #include "engine/speech/submodules/waveform_feature.h"
@@ -32,7 +33,7 @@ pexa::submod_row<submod_data> k_submods[] = {
     {"rnn_ac_ftr", nullptr},
     {"online_seqnet_ac_ftr", nullptr},
     {"seqnet_gpu_ac_ftr", nullptr},
-    {"pitch_base", nullptr},
+    {"pitch_base", make_sub_module<pitch_base>},
     {"waveform_feature", make_sub_module<waveform_feature>},
     {"ftr_mngr_cn", make_sub_module<ftr_mngr_cn>},
     {"ivect_extract", nullptr},
