@@ -7,9 +7,10 @@
 #include "engine/speech/submodules/mfcc_on_evad_cmn.h"
 #include "engine/speech/submodules/mfcc_on_simp_cmn.h"
 #include "engine/speech/submodules/mlp_ac_ftr.h"
-#include "engine/speech/submodules/pitch_base.h"
 #include "engine/speech/submodules/model_vad.h"
+#include "engine/speech/submodules/pitch_base.h"
 #include "engine/speech/submodules/sub_module_base.h"
+#include "engine/speech/submodules/tonal_invoking.h"
 #include "engine/speech/submodules/waveform_feature.h"
 
 namespace speechproc {
@@ -23,7 +24,7 @@ pexa::submod_row<submod_data> k_submods[] = {
     {"speechproc_sub_module", make_sub_module<sub_module_base>},
     {"audio_off_imnoise", nullptr},
     {"audio_on_imnoise", nullptr},
-    {"tonal_invoking", nullptr},
+    {"tonal_invoking", make_sub_module<tonal_invoking>},
     {"mfcc_off_cmn", make_sub_module<mfcc_off_cmn>},
     {"mfcc_on_simp_cmn", make_sub_module<mfcc_on_simp_cmn>},
     {"mfcc_on_evad_cmn", make_sub_module<mfcc_on_evad_cmn>},
