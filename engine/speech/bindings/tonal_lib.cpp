@@ -56,7 +56,14 @@ tonal_lib::~tonal_lib() {
   models_.clear();
 }
 
-tonal_lib& tonal_lib::instance() { return sp::bound_library<tonal_lib>::instance(); }
+std::shared_ptr<tonal_lib> tonal_lib::shared() {
+  static const std::shared_ptr<tonal_lib> lib = [] {
+    auto made = std::make_shared<tonal_lib>();
+    made->open(sp::engine_bin_folder());
+    return made;
+  }();
+  return lib;
+}
 
 void* tonal_lib::allocate(void*, std::int32_t zero, std::size_t bytes) {
   return zero ? std::calloc(1, bytes) : std::malloc(bytes);
@@ -103,9 +110,11 @@ void tonal_lib::after_load(const std::string& folder) {
   if (!initialised_) engine_ = nullptr;
 }
 
+tonal::tonal(tonal_lib* lib) : shared_(lib ? nullptr : tonal_lib::shared()), lib_(lib ? lib : shared_.get()) {}
+
 tonal_lib* tonal::binding(const char* op) {
-  tonal_lib* lib = lib_ ? lib_ : &tonal_lib::instance();
-  if (lib->initialised()) return lib;
+  tonal_lib* lib = lib_;
+  if (lib && lib->initialised()) return lib;
   log_error("tonal::%s loading \"%s\" is failed!", op, "Tonal.dll");
   return nullptr;
 }

@@ -8,8 +8,9 @@
 // in that order and the library's engine initialised with them and the default parameter text.
 // A model file that cannot be opened ends the reading (no line); one that is empty is named in
 // "get_tonal_res read file "%s" is empty."; one over 64 MiB is refused with a line naming it. The
-// library is then never initialised. The process holds one binding (instance(), made once on
-// first use, never retried); its engine is released and the library unloaded at process exit.
+// library is then never initialised. The process holds one binding (shared(), made once on first
+// use, never retried); its engine is released and the library unloaded when the process and
+// every wrapper over it have let it go.
 // The pool record handed to the library is a descriptor without a pool over malloc, each change
 // of the pool under the binding's lock.
 //
@@ -22,6 +23,7 @@
 // signal-to-noise ratio (28680); every other code 0.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -45,8 +47,11 @@ class tonal_lib : public sp::library_binding {
   tonal_lib();
   // Releases the library's engine (when it was initialised), then unloads the library.
   ~tonal_lib() override;
-  // The process's binding (sp::bound_library<tonal_lib>).
-  static tonal_lib& instance();
+  // The process's binding, made once on first use from the engine's bin folder. Shared: every
+  // wrapper made over it keeps it, so module instances released during the library's unload
+  // (after the process's own reference went) still reach a live binding.
+  static std::shared_ptr<tonal_lib> shared();
+  static tonal_lib& instance() { return *shared(); }
 
   // The four model files of the engine home, whole: false at the first that cannot be read, is
   // empty or is over the cap (the buffers read before are kept until the binding goes).
@@ -86,8 +91,8 @@ class tonal_lib : public sp::library_binding {
 
 class tonal {
  public:
-  // lib: the binding to use; null for the process's.
-  explicit tonal(tonal_lib* lib = nullptr) : lib_(lib) {}
+  // lib: the binding to use; null for the process's (kept while the wrapper lives).
+  explicit tonal(tonal_lib* lib = nullptr);
   // A library instance still held is destroyed (the library's engine cannot be released while
   // one lives).
   ~tonal() {
@@ -115,6 +120,7 @@ class tonal {
   tonal_lib* binding(const char* op);
   void build_code_map();
 
+  std::shared_ptr<tonal_lib> shared_;
   tonal_lib* lib_;
   TonalInstance instance_ = nullptr;
   bool started_ = false;

@@ -18,36 +18,53 @@ constexpr int k_ring = 11000;
 constexpr int k_end_frames = 6;
 constexpr double k_pi = 3.14159265358979323846;
 
-// The two 1024-point plans, made once (FFTW's planner is not thread-safe) and executed on each
-// tracker's own arrays.
+// The two 1024-point plans of FFTW's double-precision library, shared by every live tracker and
+// made when the first one starts (FFTW's planner is not thread-safe: under the lock). The last
+// tracker to go destroys them and lets FFTW free its planner. Double precision keeps this state
+// apart from the single-precision FFTW the audio-quality library runs and cleans up on its own.
 struct fft_plans {
-  fftwf_plan forward = nullptr;
-  fftwf_plan backward = nullptr;
+  std::mutex lock;
+  int users = 0;
+  fftw_plan forward = nullptr;
+  fftw_plan backward = nullptr;
 };
 
 fft_plans& plans() {
   static fft_plans p;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    float* in = fftwf_alloc_real(1024);
-    fftwf_complex* out = fftwf_alloc_complex(513);
-    p.forward = fftwf_plan_dft_r2c_1d(1024, in, out, FFTW_ESTIMATE);
-    p.backward = fftwf_plan_dft_c2r_1d(1024, out, in, FFTW_ESTIMATE);
-    fftwf_free(out);
-    fftwf_free(in);
-  });
   return p;
 }
 
-// The autocorrelation of in[0..1023] (zero-padded) into in: power spectrum, transformed back.
-void autocorrelate(float* in, fftwf_complex* spec) {
+void acquire_plans() {
   fft_plans& p = plans();
-  fftwf_execute_dft_r2c(p.forward, in, spec);
+  std::lock_guard<std::mutex> g(p.lock);
+  if (p.users++ > 0) return;
+  double* in = fftw_alloc_real(1024);
+  fftw_complex* out = fftw_alloc_complex(513);
+  p.forward = fftw_plan_dft_r2c_1d(1024, in, out, FFTW_ESTIMATE);
+  p.backward = fftw_plan_dft_c2r_1d(1024, out, in, FFTW_ESTIMATE);
+  fftw_free(out);
+  fftw_free(in);
+}
+
+void release_plans() {
+  fft_plans& p = plans();
+  std::lock_guard<std::mutex> g(p.lock);
+  if (--p.users > 0) return;
+  fftw_destroy_plan(p.forward);
+  fftw_destroy_plan(p.backward);
+  p.forward = p.backward = nullptr;
+  fftw_cleanup();
+}
+
+// The autocorrelation of in[0..1023] (zero-padded) into in: power spectrum, transformed back.
+void autocorrelate(double* in, fftw_complex* spec) {
+  fft_plans& p = plans();
+  fftw_execute_dft_r2c(p.forward, in, spec);
   for (int k = 0; k <= 512; ++k) {
     spec[k][0] = spec[k][0] * spec[k][0] + spec[k][1] * spec[k][1];
-    spec[k][1] = 0.0f;
+    spec[k][1] = 0.0;
   }
-  fftwf_execute_dft_c2r(p.backward, spec, in);
+  fftw_execute_dft_c2r(p.backward, spec, in);
 }
 
 double sinc(double x) { return x == 0.0 ? 1.0 : std::sin(x) / x; }
@@ -63,31 +80,35 @@ const pitch_setup& pitch_setup::get() {
       s.hanning[static_cast<std::size_t>(i)] =
           0.5f - 0.5f * std::cos(2.0f * static_cast<float>(k_pi) * static_cast<float>(i + 1) / n1);
     }
-    float* in = fftwf_alloc_real(1024);
-    fftwf_complex* spec = fftwf_alloc_complex(513);
-    std::fill(in, in + 1024, 0.0f);
-    std::copy(s.hanning.begin(), s.hanning.end(), in);
-    autocorrelate(in, spec);
-    s.window_ac.resize(static_cast<std::size_t>(s.window));
+    // The window's autocorrelation, summed directly (once).
+    s.window_ac.assign(static_cast<std::size_t>(s.window), 0.0);
+    std::vector<double> ac(static_cast<std::size_t>(s.window), 0.0);
+    for (int j = 0; j < s.window; ++j) {
+      double sum = 0.0;
+      for (int i = 0; i + j < s.window; ++i) {
+        sum += static_cast<double>(s.hanning[static_cast<std::size_t>(i)]) * s.hanning[static_cast<std::size_t>(i + j)];
+      }
+      ac[static_cast<std::size_t>(j)] = sum;
+    }
     s.window_ac[0] = 1.0;
-    for (int j = 1; j < s.window; ++j) s.window_ac[static_cast<std::size_t>(j)] = in[j] / static_cast<double>(in[0]);
-    fftwf_free(spec);
-    fftwf_free(in);
+    for (int j = 1; j < s.window; ++j) s.window_ac[static_cast<std::size_t>(j)] = ac[static_cast<std::size_t>(j)] / ac[0];
     return s;
   }();
   return setup;
 }
 
 pitcher::pitcher() {
-  fft_in_ = fftwf_alloc_real(1024);
-  fft_out_ = fftwf_alloc_complex(513);
+  acquire_plans();
+  fft_in_ = fftw_alloc_real(1024);
+  fft_out_ = fftw_alloc_complex(513);
   init();
 }
 
 pitcher::~pitcher() {
   fini();
-  fftwf_free(fft_in_);
-  fftwf_free(static_cast<fftwf_complex*>(fft_out_));
+  fftw_free(fft_in_);
+  fftw_free(static_cast<fftw_complex*>(fft_out_));
+  release_plans();
 }
 
 int pitcher::init() {
@@ -147,9 +168,9 @@ void pitcher::analyse_frame(const float* x) {
   for (int j = centre - s.period_samples; j < centre + s.period_samples; ++j) sum += x[j];
   const double mean = sum / (2.0 * s.period_samples);
 
-  float* f = fft_in_;
-  for (int j = 0; j < w; ++j) f[j] = static_cast<float>((x[j] - mean) * s.hanning[static_cast<std::size_t>(j)]);
-  std::fill(f + w, f + s.fft_size, 0.0f);
+  double* f = fft_in_;
+  for (int j = 0; j < w; ++j) f[j] = (x[j] - mean) * s.hanning[static_cast<std::size_t>(j)];
+  std::fill(f + w, f + s.fft_size, 0.0);
 
   double peak = 0.0;
   for (int j = centre - s.half_period_samples; j < centre + s.half_period_samples; ++j) {
@@ -171,7 +192,7 @@ void pitcher::analyse_frame(const float* x) {
     return;
   }
 
-  autocorrelate(f, static_cast<fftwf_complex*>(fft_out_));
+  autocorrelate(f, static_cast<fftw_complex*>(fft_out_));
   const double ac0 = f[0];
   double* r = corr_.data() + centre;  // r[-275..275]
   r[0] = 1.0;

@@ -107,7 +107,7 @@ class pitcher {
   double running_max_ = 0.0;
   double global_peak_ = 0.0;
   // Per-tracker FFT arrays (the plans are shared).
-  float* fft_in_ = nullptr;
+  double* fft_in_ = nullptr;
   void* fft_out_ = nullptr;
   std::vector<double> corr_;  // r[-275..275]
 };

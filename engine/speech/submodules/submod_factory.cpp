@@ -1,5 +1,7 @@
 #include "engine/speech/submodules/submod_factory.h"
 
+#include "engine/speech/submodules/audio_off_imnoise.h"
+#include "engine/speech/submodules/audio_on_imnoise.h"
 #include "engine/speech/submodules/auto_record.h"
 #include "engine/speech/submodules/ftr_mngr_cn.h"
 #include "engine/speech/submodules/mfcc_off_cmn.h"
@@ -22,8 +24,8 @@ using pexa::make_sub_module;
 // The name table in its order of testing.
 pexa::submod_row<submod_data> k_submods[] = {
     {"speechproc_sub_module", make_sub_module<sub_module_base>},
-    {"audio_off_imnoise", nullptr},
-    {"audio_on_imnoise", nullptr},
+    {"audio_off_imnoise", make_sub_module<audio_off_imnoise>},
+    {"audio_on_imnoise", make_sub_module<audio_on_imnoise>},
     {"tonal_invoking", make_sub_module<tonal_invoking>},
     {"mfcc_off_cmn", make_sub_module<mfcc_off_cmn>},
     {"mfcc_on_simp_cmn", make_sub_module<mfcc_on_simp_cmn>},

@@ -12,6 +12,7 @@
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
 #include "engine/speech/bindings/tonal_lib.h"
+#include "engine/speech/submodules/reader_tail.h"
 #include "engine/speech/submodules/step_timing.h"
 #include "engine/speech/submodules/submod_data.h"
 #include "engine/speech/submodules/tree_routines.h"
@@ -77,17 +78,8 @@ int tonal_invoking::append_frame(bool final) {
   if (!final) return rc;
 
   // The partial frame left, copied across the end of the ring when it wraps.
-  std::vector<char> partial;
-  {
-    std::lock_guard<std::recursive_mutex> g(buffer->mutex());
-    const std::uint32_t held = audio_ite_for_tonal_->held_bytes();
-    if (held >= 1 && held < k_frame_bytes) {
-      char* pos = audio_ite_for_tonal_->position();
-      const std::uint32_t first = std::min(held, audio_ite_for_tonal_->readable_bytes(pos));
-      partial.assign(pos, pos + first);
-      if (held > first) partial.insert(partial.end(), buffer->buffer_begin(), buffer->buffer_begin() + (held - first));
-    }
-  }
+  std::vector<char> partial = held_from_position(audio_ite_for_tonal_);
+  if (partial.size() >= k_frame_bytes) partial.clear();
   if (!partial.empty()) {
     const int sent = tonal_obj_->append_audio(partial.data(), static_cast<std::uint32_t>(partial.size()), false);
     if (sent != 0) {
