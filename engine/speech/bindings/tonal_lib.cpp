@@ -14,10 +14,6 @@ namespace tonal_ns {
 
 namespace {
 
-void* no_open(void*, const char*) { return nullptr; }
-std::int32_t no_close(void*, void*) { return 0; }
-std::int32_t no_read(void*, void*, void*, std::int64_t, std::uint32_t) { return 0; }
-
 constexpr std::uint32_t k_piece = 1024;
 
 }  // namespace
@@ -36,17 +32,7 @@ const char* const tonal_lib::k_default_params =
 tonal_lib::tonal_lib()
     : library_binding("Tonal.dll", {"TonalInitialize", "TonalCreateInstance", "TonalDestoryInstance",
                                     "TonalResetInstance", "TonalSetParam", "TonalAudioWrite", "TonalStart",
-                                    "TonalStop", "TonalGetResult", "TonalUninitialize"}) {
-  pool_.size = sizeof(TonalPoolDesc);
-  pool_.pool_marker = 0;
-  pool_.allocate = &tonal_lib::allocate;
-  pool_.release = &tonal_lib::release;
-  pool_.open = &no_open;
-  pool_.close = &no_close;
-  pool_.read = &no_read;
-  pool_.event = &tonal_lib::lock_event;
-  pool_.user = this;
-}
+                                    "TonalStop", "TonalGetResult", "TonalUninitialize"}) {}
 
 tonal_lib::~tonal_lib() {
   if (engine_ && uninit_fn()) uninit_fn()(engine_);
@@ -63,19 +49,6 @@ std::shared_ptr<tonal_lib> tonal_lib::shared() {
     return made;
   }();
   return lib;
-}
-
-void* tonal_lib::allocate(void*, std::int32_t zero, std::size_t bytes) {
-  return zero ? std::calloc(1, bytes) : std::malloc(bytes);
-}
-
-void tonal_lib::release(void*, void* address) { std::free(address); }
-
-std::int32_t tonal_lib::lock_event(void* user, void*, std::int32_t event, std::intptr_t) {
-  auto* self = static_cast<tonal_lib*>(user);
-  if (event == TONAL_EVENT_LOCK) self->pool_lock_.lock();
-  else if (event == TONAL_EVENT_UNLOCK) self->pool_lock_.unlock();
-  return 0;
 }
 
 bool tonal_lib::read_models(const std::string& home) {
@@ -106,7 +79,7 @@ void tonal_lib::after_load(const std::string& folder) {
   if (!read_models(home) || !init_fn()) return;
   void* resources[4];
   for (int i = 0; i < 4; ++i) resources[i] = models_[static_cast<std::size_t>(i)].data();
-  initialised_ = init_fn()(&engine_, &pool_, resources, 4, k_default_params) == 0;
+  initialised_ = init_fn()(&engine_, pool_.desc(), resources, 4, k_default_params) == 0;
   if (!initialised_) engine_ = nullptr;
 }
 

@@ -11,8 +11,8 @@
 // library is then never initialised. The process holds one binding (shared(), made once on first
 // use, never retried); its engine is released and the library unloaded when the process and
 // every wrapper over it have let it go.
-// The pool record handed to the library is a descriptor without a pool over malloc, each change
-// of the pool under the binding's lock.
+// The pool record handed to the library is the module's descriptor without a pool
+// (sp::library_pool).
 //
 // tonal: one library instance per sub-module. Every operation first makes sure the binding is
 // initialised; when it is not, it logs "tonal::<op> loading "Tonal.dll" is failed!" and answers
@@ -31,6 +31,7 @@
 #include "engine/data/tonal_item.h"
 #include "engine/quality/tonal_api.h"
 #include "engine/speech/bindings/bound_library.h"
+#include "engine/speech/bindings/library_pool.h"
 
 namespace tonal_ns {
 
@@ -78,15 +79,11 @@ class tonal_lib : public sp::library_binding {
   F fn(int e) const {
     return reinterpret_cast<F>(entry(e));
   }
-  static void* allocate(void* user, std::int32_t zero, std::size_t bytes);
-  static void release(void* user, void* address);
-  static std::int32_t lock_event(void* user, void* pool, std::int32_t event, std::intptr_t parameter);
 
   TonalEngine engine_ = nullptr;
-  TonalPoolDesc pool_{};
+  sp::library_pool pool_;
   std::vector<std::vector<std::uint8_t>> models_;
   bool initialised_ = false;
-  std::recursive_mutex pool_lock_;
 };
 
 class tonal {

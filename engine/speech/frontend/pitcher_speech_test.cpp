@@ -9,40 +9,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/quality/testutil/reference_f0.h"
 #include "engine/speech/frontend/pitcher.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 
 namespace {
-
-// The fundamental of the 50 ms from sample at by normalised autocorrelation (lags 34-228), 0 when
-// not clearly voiced.
-double reference_f0(const std::vector<std::int16_t>& x, std::size_t at) {
-  const int w = 800;
-  if (at + w > x.size()) return 0;
-  std::vector<double> f(x.begin() + static_cast<long>(at), x.begin() + static_cast<long>(at) + w);
-  double mean = 0, energy = 0;
-  for (double v : f) mean += v / w;
-  for (double& v : f) v -= mean, energy += v * v;
-  if (std::sqrt(energy / w) < 300) return 0;
-  std::vector<double> r(230, 0);
-  for (int lag = 30; lag < 230; ++lag) {
-    double c = 0, a = 0, b = 0;
-    for (int n = 0; n + lag < w; ++n) c += f[n] * f[n + lag], a += f[n] * f[n], b += f[n + lag] * f[n + lag];
-    r[static_cast<std::size_t>(lag)] = c / std::sqrt(a * b + 1);
-  }
-  double best = 0;
-  for (int lag = 34; lag <= 228; ++lag) best = std::max(best, r[static_cast<std::size_t>(lag)]);
-  if (best < 0.85) return 0;
-  for (int lag = 34; lag <= 228; ++lag) {
-    const double v = r[static_cast<std::size_t>(lag)];
-    if (v >= 0.9 * best && v >= r[static_cast<std::size_t>(lag - 1)] && v >= r[static_cast<std::size_t>(lag + 1)]) {
-      const double a = r[static_cast<std::size_t>(lag - 1)], c = r[static_cast<std::size_t>(lag + 1)];
-      const double d = a - 2 * v + c;
-      return 16000.0 / (lag + (d != 0 ? 0.5 * (a - c) / d : 0));
-    }
-  }
-  return 0;
-}
 
 TEST(PitcherSpeech, SweepIsTrackedAndItsMediansRise) {
   const auto list = espeak_fixture::read_list("tonal_pitch");
@@ -61,7 +32,7 @@ TEST(PitcherSpeech, SweepIsTrackedAndItsMediansRise) {
     for (int k = 0; k + 6 < n; ++k) {
       // Frame k's window is samples 160k .. 160k + 549: the reference looks at the same centre.
       const std::size_t centre = static_cast<std::size_t>(k) * 160 + 275;
-      const double ref = centre >= 400 ? reference_f0(rec.samples, centre - 400) : 0;
+      const double ref = centre >= 400 ? tonal_testutil::reference_f0(rec.samples, centre - 400) : 0;
       if (values[static_cast<std::size_t>(k)] > 0) tracked.push_back(values[static_cast<std::size_t>(k)]);
       // Below about 86.5 Hz (lags of 185 samples) the tracker finds nothing by design.
       if (ref <= 90.0) continue;

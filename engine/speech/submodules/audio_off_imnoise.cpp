@@ -28,7 +28,7 @@ int audio_off_imnoise::init() {
   noise_rate_ = 0.0f;
   noise_ = white_noise{};
   imnoise_audio_ite_ = nullptr;
-  adn_audio_buf_ = nullptr;
+  out_ = noisy_output{};
   return 0;
 }
 
@@ -93,7 +93,7 @@ int audio_off_imnoise::process_cur_wav() {
   if (submod_data_->cfg->audio_off_imnoise.preprocessing.do_low_filter) low_filter(s.data(), s.size());
   std::vector<std::int16_t> out(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) out[i] = mix_offline(s[i], noise_rate_, &noise_);
-  if (!out.empty() && adn_audio_buf_) return adn_audio_buf_->write(out.data(), static_cast<std::uint32_t>(out.size() * 2));
+  if (!out.empty() && out_.buffer) return out_.buffer->write(out.data(), static_cast<std::uint32_t>(out.size() * 2));
   return 0;
 }
 
@@ -102,37 +102,18 @@ int audio_off_imnoise::final_run(int) {
   if (!imnoise_audio_ite_ || !submod_data_ || !submod_data_->cfg) return scom::ret_code(scom::ec::fail);
   if (const int rc = calc_noise_rate_proto()) return rc;
   if (const int rc = process_cur_wav()) return rc;
-  if (submod_data_->cfg->audio_off_imnoise.save_audio && adn_audio_buf_) {
-    adn_audio_buf_->save_binary(debug_file_path(instance_, "imnoise.wav").c_str(), false, true);
+  if (submod_data_->cfg->audio_off_imnoise.save_audio && out_.buffer) {
+    out_.buffer->save_binary(debug_file_path(instance_, "imnoise.wav").c_str(), false, true);
   }
   return 0;
 }
 
 int audio_off_imnoise::output_to_tree() {
-  eva_data_mgr_i* dm = data_mgr();
-  heap_mgr* pools = eval_pools(dm);
-  audio_buffer* buf = nullptr;
-  alloc_custom_type(pools, &buf);
-  if (!buf) {
-    log_error("speechproc::audio_off_imnoise::output_to_tree::alloc_custom_type-->adn_audio_buf_ is NULL!");
-    return scom::ret_code(scom::ec::alloc_failed);
-  }
-  clear();
-  adn_audio_buf_ = buf;
-  pools_ = pools;
-  DOMElement* item = dm ? dm->current_item() : nullptr;
-  DOMElement* node = item ? dm->find_by_path("NODE_WORKED_WAV", item) : nullptr;
-  if (node) set_ptr_content(pools, node, dm, adn_audio_buf_);
-  return 0;
+  return out_.publish(data_mgr(), "speechproc::audio_off_imnoise::output_to_tree::alloc_custom_type-->adn_audio_buf_ is NULL!");
 }
 
 int audio_off_imnoise::clear() {
-  if (adn_audio_buf_) {
-    adn_audio_buf_->rewind();
-    if (pools_) free_audio_buffer(adn_audio_buf_, pools_);
-    adn_audio_buf_ = nullptr;
-    pools_ = nullptr;
-  }
+  out_.give_back();
   return 0;
 }
 

@@ -34,7 +34,7 @@ class audio_off_imnoise : public sub_module_base {
   float noise_rate() const { return noise_rate_; }
   double noise_level_db() const { return noise_level_db_; }
   std::int32_t noise_pos() const { return noise_.pos; }
-  audio_buffer* output() const { return adn_audio_buf_; }
+  audio_buffer* output() const { return out_.buffer; }
 
  private:
   int calc_noise_rate_proto();
@@ -44,8 +44,7 @@ class audio_off_imnoise : public sub_module_base {
 
   white_noise noise_;
   data_buffer<short>::reader* imnoise_audio_ite_ = nullptr;
-  audio_buffer* adn_audio_buf_ = nullptr;
-  heap_mgr* pools_ = nullptr;
+  noisy_output out_;  // the published noisy audio
   double noise_level_db_ = 0.0;
   float noise_rate_ = 0.0f;
   int instance_ = 0;

@@ -54,8 +54,7 @@ int audio_on_imnoise::reset() {
   noise_rate_ = default_noise_rate_ = 0.0f;
   noise_ = white_noise{};
   imnoise_audio_ite_ = noise_rate_audio_ite_ = nullptr;
-  adn_audio_buf_ = nullptr;
-  pools_ = nullptr;
+  out_ = noisy_output{};  // forgotten, not given back
   rate_decided_ = need_calc_ = speech_begun_ = false;
   speech_begin_frame_ = elapsed_frames_ = 0;
   // After clear the detector and the work buffer are made again.
@@ -142,9 +141,9 @@ void audio_on_imnoise::mix_into(const std::int16_t* in, std::size_t samples, std
 }
 
 int audio_on_imnoise::mix_chunks(bool final) {
-  if (!imnoise_audio_ite_ || !adn_audio_buf_ || work_buf_.empty()) return 0;
+  if (!imnoise_audio_ite_ || !out_.buffer || work_buf_.empty()) return 0;
   auto append = [&](std::size_t samples) {
-    if (samples) adn_audio_buf_->write(work_buf_.data(), static_cast<std::uint32_t>(samples * 2));
+    if (samples) out_.buffer->write(work_buf_.data(), static_cast<std::uint32_t>(samples * 2));
   };
   std::fill(work_buf_.begin(), work_buf_.end(), 0);
   if (!final) {
@@ -197,31 +196,14 @@ int audio_on_imnoise::final_run(int) {
     if (const int rc = decide_noise_rate(true)) return rc;
   }
   mix_chunks(true);
-  if (submod_data_->cfg->audio_on_imnoise.save_audio && adn_audio_buf_) {
-    adn_audio_buf_->save_binary(debug_file_path(instance_, "imnoise.wav").c_str(), false, true);
+  if (submod_data_->cfg->audio_on_imnoise.save_audio && out_.buffer) {
+    out_.buffer->save_binary(debug_file_path(instance_, "imnoise.wav").c_str(), false, true);
   }
   return 0;
 }
 
 int audio_on_imnoise::output_to_tree() {
-  eva_data_mgr_i* dm = data_mgr();
-  heap_mgr* pools = eval_pools(dm);
-  audio_buffer* buf = nullptr;
-  alloc_custom_type(pools, &buf);
-  if (!buf) {
-    log_error("speechproc::audio_on_imnoise::output_to_tree::alloc_custom_type-->adn_audio_buf_ is NULL!");
-    return scom::ret_code(scom::ec::alloc_failed);
-  }
-  if (adn_audio_buf_) {
-    adn_audio_buf_->rewind();
-    if (pools_) free_audio_buffer(adn_audio_buf_, pools_);
-  }
-  adn_audio_buf_ = buf;
-  pools_ = pools;
-  DOMElement* item = dm ? dm->current_item() : nullptr;
-  DOMElement* node = item ? dm->find_by_path("NODE_WORKED_WAV", item) : nullptr;
-  if (node) set_ptr_content(pools, node, dm, adn_audio_buf_);
-  return 0;
+  return out_.publish(data_mgr(), "speechproc::audio_on_imnoise::output_to_tree::alloc_custom_type-->adn_audio_buf_ is NULL!");
 }
 
 int audio_on_imnoise::clear() {
@@ -232,12 +214,7 @@ int audio_on_imnoise::clear() {
     source->close_reader(&noise_rate_audio_ite_);
   }
   imnoise_audio_ite_ = noise_rate_audio_ite_ = nullptr;
-  if (adn_audio_buf_) {
-    adn_audio_buf_->rewind();
-    if (pools_) free_audio_buffer(adn_audio_buf_, pools_);
-    adn_audio_buf_ = nullptr;
-    pools_ = nullptr;
-  }
+  out_.give_back();
   vad_.reset();
   work_buf_.clear();
   work_buf_.shrink_to_fit();

@@ -45,7 +45,7 @@ class audio_on_imnoise : public sub_module_base {
   float default_noise_rate() const { return default_noise_rate_; }
   std::int32_t elapsed_frames() const { return elapsed_frames_; }
   std::int32_t noise_pos() const { return noise_.pos; }
-  audio_buffer* output() const { return adn_audio_buf_; }
+  audio_buffer* output() const { return out_.buffer; }
   // The detector (tests give their own through the binding).
   vad_ns::iv_vadet_i* detector() const { return vad_.get(); }
 
@@ -61,8 +61,7 @@ class audio_on_imnoise : public sub_module_base {
   data_buffer<short>::reader* noise_rate_audio_ite_ = nullptr;
   std::unique_ptr<vad_ns::iv_vadet_i> vad_;
   std::vector<std::int16_t> work_buf_;
-  audio_buffer* adn_audio_buf_ = nullptr;
-  heap_mgr* pools_ = nullptr;
+  noisy_output out_;  // the published noisy audio
   double noise_level_db_ = 0.0;
   float noise_rate_ = 0.0f;
   float default_noise_rate_ = 0.0f;

@@ -4,8 +4,14 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/data/audio_buffer.h"
+#include "engine/data/datatrees/eva_data_mgr_i.h"
+#include "engine/framework/codes.h"
+#include "engine/framework/log.h"
+#include "engine/framework/ret_code.h"
 #include "engine/res/lexical/data_res.h"
 #include "engine/speech/submodules/energy_vad.h"
+#include "engine/speech/submodules/tree_routines.h"
 
 namespace speechproc {
 
@@ -61,6 +67,31 @@ std::int16_t mix_online(std::int16_t in, float gain, white_noise* noise) {
   const float x = static_cast<float>(noise->next() * gain + in);
   if (x >= 32767.0f || x <= -32768.0f) return in;
   return static_cast<std::int16_t>(x);
+}
+
+int noisy_output::publish(eva_data_mgr_i* dm, const char* failure_line) {
+  heap_mgr* registry = eval_pools(dm);
+  audio_buffer* made = nullptr;
+  alloc_custom_type(registry, &made);
+  if (!made) {
+    log_error("%s", failure_line);
+    return scom::ret_code(scom::ec::alloc_failed);
+  }
+  give_back();
+  buffer = made;
+  pools = registry;
+  DOMElement* item = dm ? dm->current_item() : nullptr;
+  DOMElement* node = item ? dm->find_by_path("NODE_WORKED_WAV", item) : nullptr;
+  if (node) set_ptr_content(registry, node, dm, buffer);
+  return 0;
+}
+
+void noisy_output::give_back() {
+  if (!buffer) return;
+  buffer->rewind();
+  if (pools) free_audio_buffer(buffer, pools);
+  buffer = nullptr;
+  pools = nullptr;
 }
 
 void low_filter(std::int16_t* samples, std::size_t count) {

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <vector>
 
+class audio_buffer;
+class eva_data_mgr_i;
+class heap_mgr;
 namespace sres {
 class binary_data_res_i;
 }
@@ -43,6 +46,17 @@ float default_gain(float rms, double noise_level_db);
 std::int16_t mix_offline(std::int16_t in, float gain, white_noise* noise);
 // Online: input plus gain x noise; a sum at or beyond the 16-bit range keeps the input.
 std::int16_t mix_online(std::int16_t in, float gain, white_noise* noise);
+
+// The noisy audio a sub-module publishes as the item's NODE_WORKED_WAV: a new audio buffer of the
+// tree's registry, given back (rewound) when replaced or at clear.
+struct noisy_output {
+  audio_buffer* buffer = nullptr;
+  heap_mgr* pools = nullptr;
+  // 0 once a buffer is had (whether the node takes it or not); 513 "申请内存" with failure_line
+  // logged when none can be had.
+  int publish(eva_data_mgr_i* dm, const char* failure_line);
+  void give_back();
+};
 
 // The fourth-order low-pass (gain 1 at 0 Hz, about -3.6 dB at 7.5 kHz at 16 kHz) in place, scaled
 // down when the filtered peak passes 32767.
