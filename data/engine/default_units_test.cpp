@@ -117,7 +117,8 @@ TEST(DefaultHome, TheSpeechModuleReadsEveryKeyFromItsUnitAndTheCategory) {
   ASSERT_EQ(cfg.load_cfg_vars(holder.find("speechproc"), category->find_child("module\\speechproc"),
                               category->find_child("module\\common")),
             0);
-  EXPECT_EQ(cfg.sub_module.value, "mfcc_off_cmn|model_vad");
+  // The read sentence adds the pitch track to the unit's chain.
+  EXPECT_EQ(cfg.sub_module.value, "mfcc_off_cmn|model_vad|pitch_base");
   EXPECT_EQ(cfg.res.package, "en");
   EXPECT_EQ(cfg.mfcc.FTBKNUMCEPS, 39);
 
@@ -129,7 +130,7 @@ TEST(DefaultHome, TheSpeechModuleReadsEveryKeyFromItsUnitAndTheCategory) {
                                   word->find_child("module\\common")),
             0);
   EXPECT_EQ(wordCfg.mfcc.FTBKNUMCEPS, 23);
-  EXPECT_EQ(wordCfg.sub_module.value, cfg.sub_module.value);
+  EXPECT_EQ(wordCfg.sub_module.value, "mfcc_off_cmn|model_vad");
 }
 
 TEST(DefaultHome, TheDecodingModuleReadsEveryKeyFromItsUnitAndTheCategory) {

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/api/testutil/category_override.h"
 #include "engine/api/testutil/pexapi_home.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
@@ -124,7 +125,9 @@ int main(int argc, char** argv) {
   engine_home home;
   home.set_log_level("low");
   const fs::path cfg = home.root / "cfg";
-  set_key(cfg / "speechproc.cfu", "sub_module", "value", "ftr_mngr_cn|model_vad");
+  // The read sentence names its speech chain itself (with the pitch track its features smooth).
+  pexapi_test::override_category(home.root, "read_sentence",
+                                 "[module\\speechproc\\sub_module]\nvalue = ftr_mngr_cn|model_vad|pitch_base\n");
   set_key(cfg / "decinvoke.cfu", "online_fa", "is_realtime_check", "true");
   set_key(cfg / "decinvoke.cfu", "online_fa", "is_get_path_by_sent", commits ? "true" : "false");
   set_key(cfg / "pexa.cfu", "architecture\\logger", "level", "71");  // warnings and timing lines

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/api/testutil/category_override.h"
 #include "engine/api/testutil/pexapi_home.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
@@ -297,7 +298,9 @@ void align_readings(bool streamed, const std::string& out) {
   // over the first 2 s: over the unit's 30 frames, the readings' leading silence, the whole
   // passages lose about half their words.
   if (std::getenv("VEK_STREAM_FRONT") == nullptr || std::string(std::getenv("VEK_STREAM_FRONT")) != "off") {
-    set_unit_key(home, "speechproc.cfu", "sub_module", "value", "ftr_mngr_cn|model_vad");
+    // The read sentence names its chain itself (with the pitch track its features smooth).
+    pexapi_test::override_category(home.root, "read_sentence",
+                                   "[module\\speechproc\\sub_module]\nvalue = ftr_mngr_cn|model_vad|pitch_base\n");
     set_unit_key(home, "speechproc.cfu", "ftr_mngr_cn\\cmn", "delay_time", "200");
   }
   if (streamed) {

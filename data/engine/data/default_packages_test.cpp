@@ -308,25 +308,29 @@ TEST_F(opened_packages, OffTopicModelsLoadOverTheCategorysRejectionFeatures) {
 }
 
 TEST_F(opened_packages, WhiteNoiseIsTenSecondsOfSamples) {
-  sres::SRes_Pack* pack = mngr->find_package("zh-cn");
-  ASSERT_NE(pack, nullptr);
   EXPECT_EQ(mngr->master_package(), mngr->find_package("en"));
-  sres::SRes_Resource* res = pack->find_resource("white_noise", nullptr);
-  ASSERT_NE(res, nullptr);
-  EXPECT_EQ(res->type(), 21);
-  void* intf = nullptr;
-  ASSERT_EQ(res->query_if(nullptr, &intf), 0);
-  auto* noise = static_cast<sres::binary_data_res_i*>(intf);
-  ASSERT_EQ(noise->size(), 10 * 16000 * 2);
-  // Zero-mean noise of standard deviation about 4096.
-  const auto* x = static_cast<const std::int16_t*>(noise->content());
-  double sum = 0, sq = 0;
-  for (int i = 0; i < 160000; ++i) {
-    sum += x[i];
-    sq += static_cast<double>(x[i]) * x[i];
+  // The same samples in "zh-cn" (the Chinese feature manager's) and "en" (the noise imposition's).
+  for (const char* package : {"zh-cn", "en"}) {
+    SCOPED_TRACE(package);
+    sres::SRes_Pack* pack = mngr->find_package(package);
+    ASSERT_NE(pack, nullptr);
+    sres::SRes_Resource* res = pack->find_resource("white_noise", nullptr);
+    ASSERT_NE(res, nullptr);
+    EXPECT_EQ(res->type(), 21);
+    void* intf = nullptr;
+    ASSERT_EQ(res->query_if(nullptr, &intf), 0);
+    auto* noise = static_cast<sres::binary_data_res_i*>(intf);
+    ASSERT_EQ(noise->size(), 10 * 16000 * 2);
+    // Zero-mean noise of standard deviation about 4096.
+    const auto* x = static_cast<const std::int16_t*>(noise->content());
+    double sum = 0, sq = 0;
+    for (int i = 0; i < 160000; ++i) {
+      sum += x[i];
+      sq += static_cast<double>(x[i]) * x[i];
+    }
+    EXPECT_NEAR(sum / 160000, 0.0, 50.0);
+    EXPECT_NEAR(std::sqrt(sq / 160000), 4096.0, 60.0);
   }
-  EXPECT_NEAR(sum / 160000, 0.0, 50.0);
-  EXPECT_NEAR(std::sqrt(sq / 160000), 4096.0, 60.0);
 }
 
 // The vocabulary parser's exception lists are dictionaries of whole words.

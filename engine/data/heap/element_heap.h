@@ -23,6 +23,7 @@
 #include "engine/data/audio_buffer.h"
 #include "engine/data/exception.h"
 #include "engine/data/feature_buffer.h"
+#include "engine/data/tonal_item.h"
 #include "engine/data/vad_endpoint.h"
 #include "engine/features/score_list.h"
 
@@ -34,16 +35,6 @@ class matrix_res_i;
 
 using pool_map = heap_mgr;
 
-// Items of the audio-quality result: id, error code and two values.
-namespace tonal_ns {
-struct tonal_item {
-  std::int32_t id = 0;
-  std::int32_t err_info = 0;
-  std::int32_t val1 = 0;
-  std::int32_t val2 = 0;
-};
-using tonal_list = std::vector<tonal_item>;
-}  // namespace tonal_ns
 
 
 using int32_list = std::vector<std::int32_t>;

@@ -17,7 +17,7 @@ bool has(const std::string& log, const std::string& text) { return log.find(text
 TEST(FeatextractConfig, TheShippedSectionsHoldEveryKey) {
   units u;
   ASSERT_EQ(u.load(), 0);
-  EXPECT_EQ(u.cfg.sub_module, "feature_extract");
+  EXPECT_EQ(u.cfg.sub_module, "feature_extract|pitch_smooth");
   EXPECT_EQ(u.cfg.time_gauss, "time_gauss");
   EXPECT_EQ(u.cfg.hmm_res_rej, "");
   EXPECT_EQ(u.cfg.crf_sent_boundary, "crf_sent_boundary");
@@ -45,7 +45,7 @@ TEST(FeatextractConfig, LookupOrderAndMissingKeys) {
        0, nullptr, [](const cfghelper_featextract& c) { EXPECT_EQ(c.sub_module, "from_common"); }},
       {"category beats own",
        [](units& u) { unit_at(&u.own, "sub_module")->put_item("value", "from_own", 0); }, 0, nullptr,
-       [](const cfghelper_featextract& c) { EXPECT_EQ(c.sub_module, "feature_extract"); }},
+       [](const cfghelper_featextract& c) { EXPECT_EQ(c.sub_module, "feature_extract|pitch_smooth"); }},
       {"own only is found",
        [](units& u) {
          u.section.find_child("feature_extract")->remove_item("svm_ppr_type");

@@ -47,6 +47,9 @@ struct featextract_chain {
               0);
     textproc_test::unit_at(&s.w.category, "module\\featextract")
         ->copy_to("", category.find_child("read_sentence\\module\\featextract"));
+    // The feature sub-module alone: this chain's speech module tracks no pitch (a case below adds
+    // the smoothing over a track of its own).
+    textproc_test::unit_at(&s.w.category, "module\\featextract\\sub_module")->put_item("value", "feature_extract", 0);
     cfgunit_ini* flow = textproc_test::unit_at(s.w.common, "flow_msg");
     flow->put_item("ac_ftr_name", "NODE_WORKED_MFCC", 0);
     flow->put_item("rec_paper_name", "rec_paper", 0);

@@ -133,6 +133,8 @@ struct topic_chain {
               0);
     cfgunit_ini* fx = textproc_test::unit_at(&w.category, "module\\featextract");
     fx->copy_to("", category.find_child("read_sentence\\module\\featextract"));
+    // A topic answer's features only, as the topic category lists them (no pitch track here).
+    textproc_test::unit_at(fx, "sub_module")->put_item("value", "feature_extract", 0);
     cfgunit_ini* fe = textproc_test::unit_at(fx, "feature_extract");
     fe->put_item("eftr_factory", "eftr_freetxt_factory", 0);
     std::string list = "word_hit_wfre";

@@ -11,11 +11,6 @@ namespace vad_ns {
 
 namespace {
 
-// The library reads no file through its pool: a file is never found.
-void* no_open(void*, const char*) { return nullptr; }
-std::int32_t no_close(void*, void*) { return 0; }
-std::int32_t no_read(void*, void*, void*, std::int64_t, std::uint32_t) { return 0; }
-
 constexpr std::size_t k_cfg_piece = 1023;
 
 }  // namespace
@@ -24,17 +19,7 @@ voxgate_iv_lib::voxgate_iv_lib()
     : library_binding("voxgate_iv.dll",
                       {"scVoxInitialize", "scVoxUnInitialize", "scVoxCreateInstance", "scVoxDestroyInstance",
                        "scVoxSetParam", "scVoxStart", "scVoxWriteData", "scVoxReadData", "scVoxGetFrameState",
-                       "scVoxStop"}) {
-  settings_.size = sizeof(TonalPoolDesc);
-  settings_.pool_marker = 0;
-  settings_.allocate = &voxgate_iv_lib::allocate;
-  settings_.release = &voxgate_iv_lib::release;
-  settings_.open = &no_open;
-  settings_.close = &no_close;
-  settings_.read = &no_read;
-  settings_.event = &voxgate_iv_lib::lock_event;
-  settings_.user = this;
-}
+                       "scVoxStop"}) {}
 
 voxgate_iv_lib::~voxgate_iv_lib() {
   cfg_.reset();
@@ -45,19 +30,6 @@ voxgate_iv_lib::~voxgate_iv_lib() {
 }
 
 voxgate_iv_lib& voxgate_iv_lib::instance() { return sp::bound_library<voxgate_iv_lib>::instance(); }
-
-void* voxgate_iv_lib::allocate(void*, std::int32_t zero, std::size_t bytes) {
-  return zero ? std::calloc(1, bytes) : std::malloc(bytes);
-}
-
-void voxgate_iv_lib::release(void*, void* address) { std::free(address); }
-
-std::int32_t voxgate_iv_lib::lock_event(void* user, void*, std::int32_t event, std::intptr_t) {
-  auto* self = static_cast<voxgate_iv_lib*>(user);
-  if (event == TONAL_EVENT_LOCK) self->pool_lock_.lock();
-  else if (event == TONAL_EVENT_UNLOCK) self->pool_lock_.unlock();
-  return 0;
-}
 
 std::string voxgate_iv_lib::cfg_text_of(const std::string& bytes) {
   std::string text;
@@ -89,7 +61,7 @@ std::optional<std::string> voxgate_iv_lib::get_cfg(const std::string& path) {
 void voxgate_iv_lib::after_load(const std::string& folder) {
   cfg_ = get_cfg(scom::path_join(folder, "cfg/module") + "/vad_com.cfg");
   if (!init_fn()) return;
-  initialised_ = init_fn()(&engine_, &settings_, nullptr, cfg_text()) == 0;
+  initialised_ = init_fn()(&engine_, settings_.desc(), nullptr, cfg_text()) == 0;
   if (!initialised_) engine_ = nullptr;
 }
 

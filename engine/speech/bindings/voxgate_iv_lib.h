@@ -7,15 +7,15 @@
 // released and the library unloaded at process exit. Every detector (vad_ns::iv_vadet) makes its
 // instance on this engine; detectors of several evaluation threads share it.
 //
-// The settings record handed to the library's initialisation is a pool descriptor without a pool
-// (marker 0): the library makes its own pool over the binding's allocator (malloc) and brackets
-// every change of it with the binding's lock, so instances of several threads may come and go.
+// The settings record handed to the library's initialisation is the module's pool descriptor
+// without a pool (sp::library_pool).
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "engine/quality/voxgate_api.h"
 #include "engine/speech/bindings/bound_library.h"
+#include "engine/speech/bindings/library_pool.h"
 
 namespace vad_ns {
 
@@ -65,15 +65,11 @@ class voxgate_iv_lib : public sp::library_binding {
   F fn(int e) const {
     return reinterpret_cast<F>(entry(e));
   }
-  static void* allocate(void* user, std::int32_t zero, std::size_t bytes);
-  static void release(void* user, void* address);
-  static std::int32_t lock_event(void* user, void* pool, std::int32_t event, std::intptr_t parameter);
 
   scVoxEngine engine_ = nullptr;
-  TonalPoolDesc settings_{};
+  sp::library_pool settings_;
   std::optional<std::string> cfg_;
   bool initialised_ = false;
-  std::recursive_mutex pool_lock_;
 };
 
 }  // namespace vad_ns

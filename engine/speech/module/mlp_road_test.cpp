@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/api/testutil/test_log.h"
+#include "engine/api/testutil/category_override.h"
 #include "engine/decode/decinvoke/sub_module_base.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_units.h"
 #include "engine/framework/getters.h"
@@ -182,6 +183,9 @@ TEST(MlpRoad, TheStagedHostMarksWithTheDnnChain) {
                           "\n[resource\\en\\mlp_dnn]\nfile = mlp_dnn.txt\nname = mlp_dnn\nmode = 5\n");
   for (const auto& [section, kv] : k_unit) set_unit_key(home / "cfg/speechproc.cfu", section, kv.first, kv.second);
   set_unit_key(home / "cfg/speechproc.cfu", "mlp_ac_ftr", "save_mlp", "true");
+  // The read sentence names its own speech chain (with the pitch track its features smooth).
+  pexapi_test::override_category(home, "read_sentence",
+                                 "[module\\speechproc\\sub_module]\nvalue = mfcc_off_cmn|model_vad|mlp_ac_ftr|pitch_base\n");
 
   evalhost_test::Peer client("VekMlpClient");
   const DWORD pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "VekMlpClient", "false", "false"});

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/api/testutil/category_override.h"
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/framework/cipher.h"
 #include "engine/framework/testutil/wav_fixture.h"
@@ -38,15 +39,12 @@ using pexapi_test::pexapi_lib;
 
 const char* const k_fixture = "en-us_hello_r150_padded.wav";
 
-// The shipped read_sentence category with the online chain for the speech module, enciphered
-// into the home as the staging does.
+// The shipped read_sentence category with the online chain for the speech module (the pitch track
+// kept: the category's features smooth it).
 void select_online_chain(const fs::path& home) {
-  std::string category = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_sentence.cfu");
-  category +=
-      "\n[module\\speechproc\\sub_module]\nvalue = mfcc_on_evad_cmn|mfcc_on_2mvad_cmn|auto_record\n"
-      "\n[module\\speechproc\\mfcc_on_2mvad_cmn]\nsave_mfcc = true\n";
-  testutil::WriteText((home / "cfg" / "category" / "read_sentence.cfu").string(),
-                      encipher_for_engine(category, decrypt_integrality::k_key_unit, decrypt_integrality::k_trailer_digest));
+  pexapi_test::override_category(home, "read_sentence",
+                                 "[module\\speechproc\\sub_module]\nvalue = mfcc_on_evad_cmn|mfcc_on_2mvad_cmn|auto_record|pitch_base\n"
+                                 "\n[module\\speechproc\\mfcc_on_2mvad_cmn]\nsave_mfcc = true\n");
 }
 
 // The second pass's dumps in the home's log folder, each taken away once read.

@@ -1,5 +1,7 @@
 #include "engine/speech/submodules/submod_factory.h"
 
+#include "engine/speech/submodules/audio_off_imnoise.h"
+#include "engine/speech/submodules/audio_on_imnoise.h"
 #include "engine/speech/submodules/auto_record.h"
 #include "engine/speech/submodules/ftr_mngr_cn.h"
 #include "engine/speech/submodules/mfcc_off_cmn.h"
@@ -8,7 +10,9 @@
 #include "engine/speech/submodules/mfcc_on_simp_cmn.h"
 #include "engine/speech/submodules/mlp_ac_ftr.h"
 #include "engine/speech/submodules/model_vad.h"
+#include "engine/speech/submodules/pitch_base.h"
 #include "engine/speech/submodules/sub_module_base.h"
+#include "engine/speech/submodules/tonal_invoking.h"
 #include "engine/speech/submodules/waveform_feature.h"
 
 namespace speechproc {
@@ -20,9 +24,9 @@ using pexa::make_sub_module;
 // The name table in its order of testing.
 pexa::submod_row<submod_data> k_submods[] = {
     {"speechproc_sub_module", make_sub_module<sub_module_base>},
-    {"audio_off_imnoise", nullptr},
-    {"audio_on_imnoise", nullptr},
-    {"tonal_invoking", nullptr},
+    {"audio_off_imnoise", make_sub_module<audio_off_imnoise>},
+    {"audio_on_imnoise", make_sub_module<audio_on_imnoise>},
+    {"tonal_invoking", make_sub_module<tonal_invoking>},
     {"mfcc_off_cmn", make_sub_module<mfcc_off_cmn>},
     {"mfcc_on_simp_cmn", make_sub_module<mfcc_on_simp_cmn>},
     {"mfcc_on_evad_cmn", make_sub_module<mfcc_on_evad_cmn>},
@@ -32,7 +36,7 @@ pexa::submod_row<submod_data> k_submods[] = {
     {"rnn_ac_ftr", nullptr},
     {"online_seqnet_ac_ftr", nullptr},
     {"seqnet_gpu_ac_ftr", nullptr},
-    {"pitch_base", nullptr},
+    {"pitch_base", make_sub_module<pitch_base>},
     {"waveform_feature", make_sub_module<waveform_feature>},
     {"ftr_mngr_cn", make_sub_module<ftr_mngr_cn>},
     {"ivect_extract", nullptr},

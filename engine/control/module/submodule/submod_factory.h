@@ -11,7 +11,7 @@
 // one row per sub-module:
 //   submod_row k_submods[] = {
 //       {"mfcc_off_cmn", pexa::make_sub_module<mfcc_off_cmn>},
-//       {"pitch_base", nullptr},  // not built yet
+//       {"rnn_ac_ftr", nullptr},  // not built yet
 //   };
 //   pexa::submod_table<submod_data> submod_rows() { return {"", k_submods}; }
 #include <atomic>
