@@ -17,6 +17,8 @@
 
 namespace seqnet {
 
+class RnnStreamState;
+
 struct done_record {
   bool done = false;
   bool failed = false;
@@ -82,7 +84,7 @@ struct SeqnetHandleRec {
   seqnet::CFG_MLP cfg;
   std::int32_t flush_mark = 0;
   seqnet::completion_pool completion_pool;
-  void* rnn_state = nullptr;  // the recurrent state's slot
+  std::shared_ptr<seqnet::RnnStreamState> rnn_state;  // made with the handle
   std::unique_ptr<std::int16_t[]> score_buf;
   seqnet::model_shape shape;  // of the bound model, read at start
   // Tasks pushed and not yet finished: stop and destroy wait for them.

@@ -16,6 +16,7 @@
 #include "engine/framework/log.h"
 #include "engine/framework/srconf.h"
 #include "engine/framework/trace.h"
+#include "engine/nn/seqnet/rnn/rnn_stream_state.h"
 #include "engine/nn/seqnet/seqnet_log.h"
 #include "engine/nn/seqnet/task_mgr.h"
 
@@ -141,6 +142,12 @@ int create(SeqnetHandle* out) {
   auto* h = new (std::nothrow) SeqnetHandleRec;
   if (!h) return no_memory("SeqnetCreate");
   h->cfg = default_cfg();
+  try {
+    h->rnn_state = std::make_shared<RnnStreamState>((default_cfg().xnn_mask & 2) != 0);
+  } catch (const std::bad_alloc&) {
+    delete h;
+    return no_memory("SeqnetCreate");
+  }
   *out = h;
   return 0;
 }
@@ -227,11 +234,12 @@ int start(SeqnetHandle h, const SeqnetResEntry* entries, int count) {
   if (!g_initialised) return not_init("SeqnetStart");
   const SeqnetResEntry* main = nullptr;
   const SeqnetResEntry* ivec = nullptr;
+  const SeqnetResEntry* adapt = nullptr;
   for (int i = 0; entries && i < count; ++i) {
     const SeqnetResEntry& e = entries[i];
     if (is_main_kind(e.kind)) main = &e;
     else if (e.kind == MLP_RES_IVEC) ivec = &e;
-    else if (e.kind == MLP_RES_RNN_APT) continue;  // the recurrent state's adaptation record
+    else if (e.kind == MLP_RES_RNN_APT) adapt = &e;  // the recurrent state's adaptation record
     else if (e.kind == MLP_RES_DNN_APT) seqnet_log(LOG_LVL_ERR, "FeatnetStart | MLP_RES_DNN_APT  is not spported:%d", e.kind);
     else seqnet_log(LOG_LVL_ERR, "FeatnetStart | m_mlp_type is not spported:%d", e.kind);
   }
@@ -254,7 +262,8 @@ int start(SeqnetHandle h, const SeqnetResEntry* entries, int count) {
   h->ivec = ivec && ivec->resource && *static_cast<const std::int32_t*>(ivec->resource) == 0 ? ivec->resource : nullptr;
   if (h->useType == MLP_USE_UNSET)
     h->useType = main->kind == MLP_RES_DNN_LR ? default_cfg().nMlpType_DnnLowRank : default_cfg().nMlpType;
-  // Interim: the recurrent state binds the model, its adaptation and i-vector records (NL3).
+  if (h->rnn_state)
+    h->rnn_state->bind(main->kind, ivec ? ivec->resource : nullptr, main->resource, adapt ? adapt->resource : nullptr);
   const int rc = G_Mlp_Task_Mgr().start(h);
   if (rc != 0) {
     seqnet_log(LOG_LVL_ERR, "%s | G_Mlp_Task_Mgr.start err, ret = %d", "SeqnetStart", rc);
@@ -273,6 +282,7 @@ int stop(SeqnetHandle h) {
   h->flush_mark = 0;
   h->task_counter = 0;
   h->ivec = nullptr;
+  if (h->rnn_state) h->rnn_state->reset_for_stop();
   h->res_type = MLP_RES_NONE;
   h->useType = MLP_USE_UNSET;
   return 0;
@@ -281,6 +291,11 @@ int stop(SeqnetHandle h) {
 void reset(SeqnetHandle h) {
   call_trace trace("SeqnetReset");
   if (!h) return;
+  const bool recurrent = h->res_type == MLP_RES_RNN || h->res_type == MLP_RES_RNN_CTC || h->res_type == MLP_RES_UBRNN;
+  if (h->rnn_state && recurrent) {
+    h->rnn_state->reset_queues(h->task_counter, CPUSingleton::instance().heterogeneous);
+    if (h->cfg.is_rnn_clear_hist) h->rnn_state->clear_history();
+  }
   h->flush_mark = 0;
   h->task_counter = 0;
   h->ivec = nullptr;
