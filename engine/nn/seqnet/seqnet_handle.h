@@ -52,6 +52,8 @@ using model_reader = model_shape (*)(const void* model, std::int32_t res_type);
 // The reader of the models' records (tests install their own; null: the built-in one).
 void set_model_reader(model_reader reader);
 model_shape shape_of(const void* model, std::int32_t res_type);
+// True while no test reader is installed (the records are the library's own).
+bool built_in_models();
 
 // One pushed frame of one handle.
 struct MlpTask {

@@ -16,6 +16,7 @@
 #include "engine/framework/log.h"
 #include "engine/framework/srconf.h"
 #include "engine/framework/trace.h"
+#include "engine/nn/seqnet/rnn/rnn_net.h"
 #include "engine/nn/seqnet/rnn/rnn_stream_state.h"
 #include "engine/nn/seqnet/seqnet_log.h"
 #include "engine/nn/seqnet/task_mgr.h"
@@ -95,14 +96,14 @@ bool wait_pending(SeqnetHandleRec* h) {
 
 bool initialised() { return g_initialised; }
 
-int initialize(bool avx2) {
+int initialize(bool avx2, const kernel_set* kernels) {
   if (g_initialised) return 0;
   open_library_log();
   if (scom::module_logger()) seqnet_log(LOG_LVL_VBS, "SeqnetInitialize | srlog_inst has been created!!");
   call_trace trace("SeqnetInitialize");
   default_cfg().init();
   CPUSingleton::instance();
-  start_task_system(default_cfg().xnn_mask, avx2);
+  start_task_system(default_cfg().xnn_mask, avx2, kernels);
   g_initialised = true;
   // A library unloaded (or a process ending) while initialised shuts down first: its threads,
   // task system and log do not outlive it. Made after the task system, so it ends before it.
@@ -253,6 +254,22 @@ int start(SeqnetHandle h, const SeqnetResEntry* entries, int count) {
     seqnet_log(LOG_LVL_ERR, "%s | the model's batch (blocks %d, window %d) does not fit. %s = %d", "SeqnetStart",
                shape.tree_blocks, shape.window, "SEQNET_ERROR_DONNT_SUPPORT", SEQNET_ERROR_DONNT_SUPPORT);
     return SEQNET_ERROR_DONNT_SUPPORT;
+  }
+  const std::int32_t use = h->useType != MLP_USE_UNSET ? h->useType
+                           : main->kind == MLP_RES_DNN_LR ? default_cfg().nMlpType_DnnLowRank
+                                                          : default_cfg().nMlpType;
+  if ((main->kind == MLP_RES_RNN || main->kind == MLP_RES_RNN_CTC) && built_in_models()) {
+    // The LSTM decoders' kernels and buffers take the network as it is; one that does not fit
+    // them is refused here rather than computed wrongly.
+    const auto* net = static_cast<const RnnNetRes*>(main->resource);
+    const char* misfit = rnn_net_misfit(net, use);
+    if (!misfit && adapt && adapt->resource && use == MLP_USE_FLOAT && (!net->rec_adapt || !net->fc_adapt))
+      misfit = "an adaptation record is bound but the network has no default transforms";
+    if (misfit) {
+      seqnet_log(LOG_LVL_ERR, "%s | the recurrent network does not fit: %s. %s = %d", "SeqnetStart", misfit,
+                 "SEQNET_ERROR_DONNT_SUPPORT", SEQNET_ERROR_DONNT_SUPPORT);
+      return SEQNET_ERROR_DONNT_SUPPORT;
+    }
   }
   h->model = main->resource;
   h->res_type = main->kind;

@@ -14,12 +14,14 @@
 // The library's log: opened at initialisation with the settings of "logger" in the engine home's
 // pexa.cfu (the home is the bin folder's parent), so its lines join the engine's log file; without
 // that file the library writes nothing.
+#include "engine/nn/seqnet/kernels/kernels.h"
 #include "engine/nn/seqnet/seqnet_api.h"
 
 namespace seqnet {
 
 bool initialised();
-int initialize(bool avx2);
+// kernels: the library build's kernel set, which its recurrent decoders compute with.
+int initialize(bool avx2, const kernel_set* kernels = nullptr);
 int uninitialize();
 int create(SeqnetHandle* out);
 void destroy(SeqnetHandle handle);
