@@ -87,18 +87,23 @@ fixture::fixture(const spec& s) : spec_(s), rng_(s.seed * 2654435761u + 17u) {
   net_.fc_count = static_cast<std::int32_t>(fc_.size());
 
   if (s.adapt_tables) {
+    // Default transforms: the identity, and after it the layer's own weights, so a stream without
+    // an adaptation record scores as without adaptation.
+    auto identity = [&](int w) {
+      float* a = alloc<float>(static_cast<std::size_t>(w) * w);
+      for (int i = 0; i < w; ++i) a[i * w + i] = 1.0f;
+      return a;
+    };
     rec_adapt_.assign(static_cast<std::size_t>(8 * K), nullptr);
     for (int j = 0; j < K; ++j)
       for (int k = 2; k < 4; ++k) {
-        const int w = lstm_[j].input_width, c = lstm_[j].cell_width;
-        rec_adapt_[8 * j + k] = random_floats(static_cast<std::size_t>(w) * w, 1.0f / std::sqrt(static_cast<float>(w)));
-        rec_adapt_[8 * j + 4 + k] = random_floats(static_cast<std::size_t>(c) * w, 1.0f / std::sqrt(static_cast<float>(w)));
+        rec_adapt_[8 * j + k] = identity(lstm_[j].input_width);
+        rec_adapt_[8 * j + 4 + k] = static_cast<const float*>(lstm_[j].W[k]);
       }
     fc_adapt_.assign(2 * fc_.size(), nullptr);
     for (std::size_t j = 0; j < fc_.size(); ++j) {
-      const int w = fc_[j].cols;
-      fc_adapt_[2 * j] = random_floats(static_cast<std::size_t>(w) * w, 1.0f / std::sqrt(static_cast<float>(w)));
-      fc_adapt_[2 * j + 1] = random_floats(static_cast<std::size_t>(fc_[j].rows) * w, 1.0f / std::sqrt(static_cast<float>(w)));
+      fc_adapt_[2 * j] = identity(fc_[j].cols);
+      fc_adapt_[2 * j + 1] = static_cast<const float*>(fc_[j].W);
     }
     net_.rec_adapt = rec_adapt_.data();
     net_.fc_adapt = fc_adapt_.data();
