@@ -10,6 +10,7 @@ namespace seqnet::fixp {
 static_assert(k_table_entries == ffnet::k_sigmoid_entries, "one logistic table serves both network codes");
 
 const std::int32_t* sigmoid_q30_table() { return ffnet::dnn_sigmoid_table; }
+const std::int32_t* tanh_q30_table() { return ffnet::dnn_tanh_table; }
 
 namespace {
 std::int32_t hold32(long double v) {
@@ -90,7 +91,7 @@ std::int16_t tanh16(int a, int b, std::int32_t x) {
   const int i = table_index(b, x);
   if (i >= k_table_entries) return static_cast<std::int16_t>(1 << a);
   if (i <= 0) return static_cast<std::int16_t>(-(1 << a));
-  return static_cast<std::int16_t>(tanh_q30_table[i] >> (30 - a));
+  return static_cast<std::int16_t>(tanh_q30_table()[i] >> (30 - a));
 }
 
 }  // namespace seqnet::fixp

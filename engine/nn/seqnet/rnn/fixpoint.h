@@ -11,10 +11,11 @@ inline int exponent(std::int32_t word) { return static_cast<std::int8_t>(word & 
 
 // The logistic and tanh tables: 8192 entries with 30 fractional bits over z = i/256 - 16.
 // sigmoid: trunc(2^30 * float(1 / (1 + float(e^-z)))) (entry 0 is 120, entry 4096 2^29), the same
-// table as the feed-forward code's; tanh: trunc(2^30 * tanh(z)). Both written by the build.
+// table as the feed-forward code's; tanh: trunc(2^30 * tanh(z)). Both written by the build
+// (ffnet_table_gen) into the feed-forward code, which holds the activation tables.
 constexpr int k_table_entries = 8192;
 const std::int32_t* sigmoid_q30_table();
-extern const std::int32_t tanh_q30_table[k_table_entries];
+const std::int32_t* tanh_q30_table();
 
 // A normalised feature as a 16-bit value with 10 fractional bits: trunc(y * 1024 + 0.5) for
 // y > 0, else trunc(y * 1024 - 0.5); the low 16 bits are kept (no saturation).

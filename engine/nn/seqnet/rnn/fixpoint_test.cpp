@@ -66,9 +66,9 @@ TEST(FixedPoint, TableFunctionsAtTheirEnds) {
   EXPECT_EQ(sig[0], 120);
   EXPECT_EQ(sig[4096], 1 << 29);
   EXPECT_EQ(sig[8191], (1 << 30) - 128);
-  EXPECT_EQ(fixp::tanh_q30_table[4096], 0);
+  EXPECT_EQ(fixp::tanh_q30_table()[4096], 0);
   for (int i : {1, 2000, 4000, 4100, 6000, 8191})
-    EXPECT_EQ(fixp::tanh_q30_table[i], static_cast<std::int32_t>(std::tanh(i / 256.0 - 16.0) * 1073741824.0)) << i;
+    EXPECT_EQ(fixp::tanh_q30_table()[i], static_cast<std::int32_t>(std::tanh(i / 256.0 - 16.0) * 1073741824.0)) << i;
   EXPECT_EQ(fixp::output_value(32), 1.0f);
 }
 
