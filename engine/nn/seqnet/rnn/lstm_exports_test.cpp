@@ -140,6 +140,9 @@ TEST(SeqnetLstm, EightBitFormFollowsTheIntegerRulesInBothBuilds) {
   shape.seed = 21;
   seqnetfix::fixture fix(shape);
   const auto frames = stream_frames(10, 16, 5);
+  // A CTC network with an all-zero frame: one output a block, the zero frame quantised to zeros.
+  seqnetfix::fixture ctc(seqnetfix::spec{10, 16, 3, 4, {32}, {32}, {4}, true, false, 13});
+  const auto ctc_frames = stream_frames(7, 16, 8, 1);
   std::vector<std::vector<float>> first_build;
   for (const char* file : k_builds) {
     if (!runnable(file)) continue;
@@ -150,7 +153,6 @@ TEST(SeqnetLstm, EightBitFormFollowsTheIntegerRulesInBothBuilds) {
     ASSERT_NE(h, nullptr);
     const auto got = lib.run(h, frames, 4);
     EXPECT_EQ(got, seqnetfix::int8_reference(*fix.net(), frames, lib.avx2));
-
     if (first_build.empty()) first_build = got;
     else EXPECT_EQ(got, first_build) << "the two builds agree on this network";
     // The same frames with the softmax parameter on: the prior-adjusted scores at the same scale.
@@ -169,10 +171,20 @@ TEST(SeqnetLstm, EightBitFormFollowsTheIntegerRulesInBothBuilds) {
     EXPECT_EQ(lib.run(h, frames, 4), got);
     lib.destroy(h);
     lib.destroy(s);
+
+    SeqnetHandle c = lib.handle(ctc.net(), "MLP_USE_8BIT", {{"seqnet_param_is_softmax", "0"}});
+    ASSERT_NE(c, nullptr);
+    auto ctc_got = lib.run(c, ctc_frames, 4);
+    auto ctc_want = seqnetfix::int8_reference(*ctc.net(), ctc_frames, lib.avx2);
+    for (std::size_t i = 0; i < ctc_frames.size(); ++i) {
+      if (ctc_want[i].empty()) EXPECT_EQ(ctc_got[i][0], -99.0f) << "frame " << i;
+      else EXPECT_EQ(ctc_got[i], ctc_want[i]) << "frame " << i;
+    }
+    lib.destroy(c);
   }
 }
 
-TEST(SeqnetLstm, NetworksThatDoNotFitAreRefusedAtStart) {
+TEST(SeqnetLstm, NetworksThatDoNotFitAreRefusedAndUnbuiltFormsEndFailed) {
   library lib(k_builds[0]);
   ASSERT_NE(lib.lib, nullptr);
   struct {
@@ -196,6 +208,16 @@ TEST(SeqnetLstm, NetworksThatDoNotFitAreRefusedAtStart) {
     EXPECT_EQ(lib.start(h, &e, 1), 17016) << c.what;
     lib.destroy(h);
   }
+  // The 16-bit form is not built: its handle starts, and its tasks end failed (waits answer 0).
+  seqnetfix::fixture fix{seqnetfix::spec{}};
+  SeqnetHandle h = lib.handle(fix.net(), "MLP_USE_16BIT");
+  ASSERT_NE(h, nullptr);
+  float in[16] = {}, out[4] = {};
+  void* records[3] = {};
+  for (void*& r : records) ASSERT_EQ(lib.push(h, in, out, &r), 0);
+  lib.flush(h);
+  for (void* r : records) EXPECT_EQ(lib.wait(h, r, 20000), 0);
+  lib.destroy(h);
 }
 
 }  // namespace
