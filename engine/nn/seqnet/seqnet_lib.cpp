@@ -277,8 +277,7 @@ int start(SeqnetHandle h, const SeqnetResEntry* entries, int count) {
   h->task_counter = 0;
   h->flush_mark = 0;
   h->ivec = ivec && ivec->resource && *static_cast<const std::int32_t*>(ivec->resource) == 0 ? ivec->resource : nullptr;
-  if (h->useType == MLP_USE_UNSET)
-    h->useType = main->kind == MLP_RES_DNN_LR ? default_cfg().nMlpType_DnnLowRank : default_cfg().nMlpType;
+  h->useType = use;
   if (h->rnn_state)
     h->rnn_state->bind(main->kind, ivec ? ivec->resource : nullptr, main->resource, adapt ? adapt->resource : nullptr);
   const int rc = G_Mlp_Task_Mgr().start(h);

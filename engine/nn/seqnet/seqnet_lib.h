@@ -8,7 +8,8 @@
 // size query before a start 0); stop and destroy first wait (up to 60 s) for the handle's pending
 // tasks (a destroy whose tasks do not end keeps the handle and logs it); memory exhaustion answers
 // 17015 with a critical line; a block model of more than 4 blocks, a recurrent model without a
-// window or with one past the batch buffer is refused at start with 17016; "seqnet_param_mlp_use_type"
+// window or with one past the batch buffer, and an LSTM network that does not fit the decoders'
+// kernels and buffers for the handle's use type, are refused at start with 17016; "seqnet_param_mlp_use_type"
 // reads "MLP_USE_UNKNOWN" while unset; a library unloaded while initialised shuts down first.
 //
 // The library's log: opened at initialisation with the settings of "logger" in the engine home's
