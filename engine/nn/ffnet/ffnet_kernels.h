@@ -12,6 +12,8 @@ namespace ffnet {
 // by the build (ffnet_table_gen).
 constexpr int k_sigmoid_entries = 8192;
 extern const std::int32_t dnn_sigmoid_table[k_sigmoid_entries];
+// The tanh table on the same grid: trunc(2^30 * tanh(i/256 - 16)) (the recurrent decoders').
+extern const std::int32_t dnn_tanh_table[k_sigmoid_entries];
 
 // out[f*M + r] = sum over k < n of W[r][k] * X[f][k], in 32-bit arithmetic that wraps.
 void dnn_matvec4_s16_plain(int n, int rows, const std::int16_t* w, const std::int16_t* x, std::int32_t* out);

@@ -1,7 +1,7 @@
-// Writes the activation table of the forward pass (ffnet_kernels.h) as a C++ source from its rule:
-// for i = 0 .. 8191, e = exp(-(i/256 - 16)) in double precision rounded to single, s = 1 / (1 + e)
-// in double precision rounded to single, entry = trunc(s * 2^30). Run by the build:
-// ffnet_table_gen <output.cpp>.
+// Writes the activation tables (ffnet_kernels.h) as a C++ source from their rules, for
+// i = 0 .. 8191 and z = i/256 - 16: the logistic table, e = exp(-z) in double precision rounded to
+// single, s = 1 / (1 + e) in double precision rounded to single, entry = trunc(s * 2^30); the tanh
+// table, entry = trunc(2^30 * tanh(z)). Run by the build: ffnet_table_gen <output.cpp>.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +25,11 @@ int main(int argc, char** argv) {
     const float e = static_cast<float>(std::exp(-(i / 256.0 - 16.0)));
     const float s = static_cast<float>(1.0 / (1.0 + static_cast<double>(e)));
     const auto entry = static_cast<std::int32_t>(static_cast<double>(s) * 1073741824.0);
+    std::fprintf(f, "%s%ld,", i % 8 == 0 ? "\n  " : " ", static_cast<long>(entry));
+  }
+  std::fprintf(f, "\n};\n\nconst std::int32_t dnn_tanh_table[k_sigmoid_entries] = {");
+  for (int i = 0; i < 8192; ++i) {
+    const auto entry = static_cast<std::int32_t>(std::tanh(i / 256.0 - 16.0) * 1073741824.0);
     std::fprintf(f, "%s%ld,", i % 8 == 0 ? "\n  " : " ", static_cast<long>(entry));
   }
   std::fprintf(f, "\n};\n\n}  // namespace ffnet\n");

@@ -2,13 +2,16 @@
 // the core's operation, and no C++ exception leaves them: memory exhaustion answers 17015.
 #include <new>
 
+#include "engine/nn/seqnet/kernels/kernels.h"
 #include "engine/nn/seqnet/seqnet_lib.h"
 #include "engine/nn/seqnet/seqnet_log.h"
 
 #ifdef SEQNET_AVX2
 constexpr bool k_avx2_build = true;
+const seqnet::kernel_set& build_kernels() { return seqnet::kernels_avx2::table(); }
 #else
 constexpr bool k_avx2_build = false;
+const seqnet::kernel_set& build_kernels() { return seqnet::kernels_sse::table(); }
 #endif
 
 namespace {
@@ -30,7 +33,7 @@ auto guarded(const char* name, F f) -> decltype(f()) {
 
 extern "C" {
 
-int SeqnetInitialize(void*) { return guarded("SeqnetInitialize", [] { return seqnet::initialize(k_avx2_build); }); }
+int SeqnetInitialize(void*) { return guarded("SeqnetInitialize", [] { return seqnet::initialize(k_avx2_build, &build_kernels()); }); }
 int SeqnetUninitialize() { return guarded("SeqnetUninitialize", [] { return seqnet::uninitialize(); }); }
 int SeqnetCreate(SeqnetHandle* out) { return guarded("SeqnetCreate", [&] { return seqnet::create(out); }); }
 void SeqnetDestroy(SeqnetHandle h) { guarded("SeqnetDestroy", [&] { seqnet::destroy(h); }); }

@@ -2,13 +2,20 @@
 
 #include <atomic>
 
+#include "engine/nn/seqnet/rnn/rnn_net.h"
+#include "engine/nn/seqnet/seqnet_api.h"
+
 namespace seqnet {
 
 namespace {
 std::atomic<model_reader> g_reader{nullptr};
 
-model_shape no_shape(const void*, std::int32_t) {
-  // Interim: the model records' readers of the network kinds (NL3, NL4, NL5) give windows and sizes.
+model_shape built_in_shape(const void* model, std::int32_t res_type) {
+  if ((res_type == MLP_RES_RNN || res_type == MLP_RES_RNN_CTC) && model) {
+    const auto* net = static_cast<const RnnNetRes*>(model);
+    return model_shape{net->frames, net->out_width, 1};
+  }
+  // Interim: the block-RNN and feed-forward model records' readers (NL4, NL5) give windows and sizes.
   return model_shape{};
 }
 }  // namespace
@@ -31,9 +38,11 @@ void completion_pool::give_back(done_record* record) {
 
 void set_model_reader(model_reader reader) { g_reader = reader; }
 
+bool built_in_models() { return g_reader.load() == nullptr; }
+
 model_shape shape_of(const void* model, std::int32_t res_type) {
   model_reader r = g_reader.load();
-  return r ? r(model, res_type) : no_shape(model, res_type);
+  return r ? r(model, res_type) : built_in_shape(model, res_type);
 }
 
 void finish_task(MlpTask* task, bool ok) {

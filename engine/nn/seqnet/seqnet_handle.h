@@ -17,6 +17,8 @@
 
 namespace seqnet {
 
+class RnnStreamState;
+
 struct done_record {
   bool done = false;
   bool failed = false;
@@ -50,6 +52,8 @@ using model_reader = model_shape (*)(const void* model, std::int32_t res_type);
 // The reader of the models' records (tests install their own; null: the built-in one).
 void set_model_reader(model_reader reader);
 model_shape shape_of(const void* model, std::int32_t res_type);
+// True while no test reader is installed (the records are the library's own).
+bool built_in_models();
 
 // One pushed frame of one handle.
 struct MlpTask {
@@ -82,7 +86,7 @@ struct SeqnetHandleRec {
   seqnet::CFG_MLP cfg;
   std::int32_t flush_mark = 0;
   seqnet::completion_pool completion_pool;
-  void* rnn_state = nullptr;  // the recurrent state's slot
+  std::shared_ptr<seqnet::RnnStreamState> rnn_state;  // made with the handle
   std::unique_ptr<std::int16_t[]> score_buf;
   seqnet::model_shape shape;  // of the bound model, read at start
   // Tasks pushed and not yet finished: stop and destroy wait for them.

@@ -16,6 +16,8 @@
 #include "engine/framework/log.h"
 #include "engine/framework/srconf.h"
 #include "engine/framework/trace.h"
+#include "engine/nn/seqnet/rnn/rnn_net.h"
+#include "engine/nn/seqnet/rnn/rnn_stream_state.h"
 #include "engine/nn/seqnet/seqnet_log.h"
 #include "engine/nn/seqnet/task_mgr.h"
 
@@ -94,14 +96,14 @@ bool wait_pending(SeqnetHandleRec* h) {
 
 bool initialised() { return g_initialised; }
 
-int initialize(bool avx2) {
+int initialize(bool avx2, const kernel_set* kernels) {
   if (g_initialised) return 0;
   open_library_log();
   if (scom::module_logger()) seqnet_log(LOG_LVL_VBS, "SeqnetInitialize | srlog_inst has been created!!");
   call_trace trace("SeqnetInitialize");
   default_cfg().init();
   CPUSingleton::instance();
-  start_task_system(default_cfg().xnn_mask, avx2);
+  start_task_system(default_cfg().xnn_mask, avx2, kernels);
   g_initialised = true;
   // A library unloaded (or a process ending) while initialised shuts down first: its threads,
   // task system and log do not outlive it. Made after the task system, so it ends before it.
@@ -141,6 +143,12 @@ int create(SeqnetHandle* out) {
   auto* h = new (std::nothrow) SeqnetHandleRec;
   if (!h) return no_memory("SeqnetCreate");
   h->cfg = default_cfg();
+  try {
+    h->rnn_state = std::make_shared<RnnStreamState>((default_cfg().xnn_mask & 2) != 0);
+  } catch (const std::bad_alloc&) {
+    delete h;
+    return no_memory("SeqnetCreate");
+  }
   *out = h;
   return 0;
 }
@@ -227,11 +235,12 @@ int start(SeqnetHandle h, const SeqnetResEntry* entries, int count) {
   if (!g_initialised) return not_init("SeqnetStart");
   const SeqnetResEntry* main = nullptr;
   const SeqnetResEntry* ivec = nullptr;
+  const SeqnetResEntry* adapt = nullptr;
   for (int i = 0; entries && i < count; ++i) {
     const SeqnetResEntry& e = entries[i];
     if (is_main_kind(e.kind)) main = &e;
     else if (e.kind == MLP_RES_IVEC) ivec = &e;
-    else if (e.kind == MLP_RES_RNN_APT) continue;  // the recurrent state's adaptation record
+    else if (e.kind == MLP_RES_RNN_APT) adapt = &e;  // the recurrent state's adaptation record
     else if (e.kind == MLP_RES_DNN_APT) seqnet_log(LOG_LVL_ERR, "FeatnetStart | MLP_RES_DNN_APT  is not spported:%d", e.kind);
     else seqnet_log(LOG_LVL_ERR, "FeatnetStart | m_mlp_type is not spported:%d", e.kind);
   }
@@ -246,15 +255,31 @@ int start(SeqnetHandle h, const SeqnetResEntry* entries, int count) {
                shape.tree_blocks, shape.window, "SEQNET_ERROR_DONNT_SUPPORT", SEQNET_ERROR_DONNT_SUPPORT);
     return SEQNET_ERROR_DONNT_SUPPORT;
   }
+  const std::int32_t use = h->useType != MLP_USE_UNSET ? h->useType
+                           : main->kind == MLP_RES_DNN_LR ? default_cfg().nMlpType_DnnLowRank
+                                                          : default_cfg().nMlpType;
+  if ((main->kind == MLP_RES_RNN || main->kind == MLP_RES_RNN_CTC) && built_in_models()) {
+    // The LSTM decoders' kernels and buffers take the network as it is; one that does not fit
+    // them is refused here rather than computed wrongly.
+    const auto* net = static_cast<const RnnNetRes*>(main->resource);
+    const char* misfit = rnn_net_misfit(net, use);
+    if (!misfit && adapt && adapt->resource && use == MLP_USE_FLOAT && (!net->rec_adapt || !net->fc_adapt))
+      misfit = "an adaptation record is bound but the network has no default transforms";
+    if (misfit) {
+      seqnet_log(LOG_LVL_ERR, "%s | the recurrent network does not fit: %s. %s = %d", "SeqnetStart", misfit,
+                 "SEQNET_ERROR_DONNT_SUPPORT", SEQNET_ERROR_DONNT_SUPPORT);
+      return SEQNET_ERROR_DONNT_SUPPORT;
+    }
+  }
   h->model = main->resource;
   h->res_type = main->kind;
   h->shape = shape;
   h->task_counter = 0;
   h->flush_mark = 0;
   h->ivec = ivec && ivec->resource && *static_cast<const std::int32_t*>(ivec->resource) == 0 ? ivec->resource : nullptr;
-  if (h->useType == MLP_USE_UNSET)
-    h->useType = main->kind == MLP_RES_DNN_LR ? default_cfg().nMlpType_DnnLowRank : default_cfg().nMlpType;
-  // Interim: the recurrent state binds the model, its adaptation and i-vector records (NL3).
+  h->useType = use;
+  if (h->rnn_state)
+    h->rnn_state->bind(main->kind, ivec ? ivec->resource : nullptr, main->resource, adapt ? adapt->resource : nullptr);
   const int rc = G_Mlp_Task_Mgr().start(h);
   if (rc != 0) {
     seqnet_log(LOG_LVL_ERR, "%s | G_Mlp_Task_Mgr.start err, ret = %d", "SeqnetStart", rc);
@@ -273,6 +298,7 @@ int stop(SeqnetHandle h) {
   h->flush_mark = 0;
   h->task_counter = 0;
   h->ivec = nullptr;
+  if (h->rnn_state) h->rnn_state->reset_for_stop();
   h->res_type = MLP_RES_NONE;
   h->useType = MLP_USE_UNSET;
   return 0;
@@ -281,6 +307,11 @@ int stop(SeqnetHandle h) {
 void reset(SeqnetHandle h) {
   call_trace trace("SeqnetReset");
   if (!h) return;
+  const bool recurrent = h->res_type == MLP_RES_RNN || h->res_type == MLP_RES_RNN_CTC || h->res_type == MLP_RES_UBRNN;
+  if (h->rnn_state && recurrent) {
+    h->rnn_state->reset_queues(h->task_counter, CPUSingleton::instance().heterogeneous);
+    if (h->cfg.is_rnn_clear_hist) h->rnn_state->clear_history();
+  }
   h->flush_mark = 0;
   h->task_counter = 0;
   h->ivec = nullptr;

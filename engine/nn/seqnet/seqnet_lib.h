@@ -8,18 +8,21 @@
 // size query before a start 0); stop and destroy first wait (up to 60 s) for the handle's pending
 // tasks (a destroy whose tasks do not end keeps the handle and logs it); memory exhaustion answers
 // 17015 with a critical line; a block model of more than 4 blocks, a recurrent model without a
-// window or with one past the batch buffer is refused at start with 17016; "seqnet_param_mlp_use_type"
+// window or with one past the batch buffer, and an LSTM network that does not fit the decoders'
+// kernels and buffers for the handle's use type, are refused at start with 17016; "seqnet_param_mlp_use_type"
 // reads "MLP_USE_UNKNOWN" while unset; a library unloaded while initialised shuts down first.
 //
 // The library's log: opened at initialisation with the settings of "logger" in the engine home's
 // pexa.cfu (the home is the bin folder's parent), so its lines join the engine's log file; without
 // that file the library writes nothing.
+#include "engine/nn/seqnet/kernels/kernels.h"
 #include "engine/nn/seqnet/seqnet_api.h"
 
 namespace seqnet {
 
 bool initialised();
-int initialize(bool avx2);
+// kernels: the library build's kernel set, which its recurrent decoders compute with.
+int initialize(bool avx2, const kernel_set* kernels = nullptr);
 int uninitialize();
 int create(SeqnetHandle* out);
 void destroy(SeqnetHandle handle);

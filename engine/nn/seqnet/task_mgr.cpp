@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "engine/nn/seqnet/cfg_mlp.h"
+#include "engine/nn/seqnet/rnn/mlp_decode_rnn_inst.h"
 #include "engine/nn/seqnet/seqnet_log.h"
 
 namespace seqnet {
@@ -21,8 +22,16 @@ decoder_factory& rnn_factory() {
 }
 
 std::unique_ptr<mlp_decoder_i> make_decoder(const decoder_factory& f, int device_kind) {
-  // Interim: the decoders of the network kinds (NL3, NL4, NL5) come from the decoder factories.
+  // Interim: the feed-forward decoders (NL5) come from the decoder factories.
   return f ? f(device_kind) : nullptr;
+}
+
+// The recurrent decoder set's member: a test's factory, else the recurrent decode instance over
+// the build's kernels on the processor device.
+std::unique_ptr<mlp_decoder_i> make_rnn_decoder(const decoder_factory& f, int device_kind, const kernel_set* kernels) {
+  if (f) return f(device_kind);
+  if (kernels && device_kind == 1) return std::make_unique<MLPDecodeRnnInst>(*kernels);
+  return nullptr;
 }
 
 // The decoder sets of the workers (one).
@@ -324,7 +333,7 @@ Thread_pool<Tsk_i>& G_Mlp_Thr_Pool() {
   return pool;
 }
 
-void start_task_system(int net_mask, bool avx2) {
+void start_task_system(int net_mask, bool avx2, const kernel_set* kernels) {
   const CPUSingleton& cpu = CPUSingleton::instance();
   G_Mlp_Task_Mgr().init(net_mask, cpu.heterogeneous, [](Tsk_i* t) { G_Mlp_Thr_Pool().push(t); });
   decoder_set& set = decoder_sets();
@@ -333,7 +342,7 @@ void start_task_system(int net_mask, bool avx2) {
   set.count = 1;
   set.decoders.reset(new MlpDecoders[1]);
   if (net_mask & 1) set.decoders[0].dnn_decoder = make_decoder(dnn_factory(), set.device_kind);
-  if (net_mask & 2) set.decoders[0].rnn_decoder = make_decoder(rnn_factory(), set.device_kind);
+  if (net_mask & 2) set.decoders[0].rnn_decoder = make_rnn_decoder(rnn_factory(), set.device_kind, kernels);
   const int processors = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
   const std::uint64_t group = cpu.mask_of("mlpdecode");
   const int shared_count = avx2 ? 40 : 20;

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/nn/seqnet/kernels/kernels.h"
 #include "engine/nn/seqnet/task_control.h"
 
 namespace seqnet {
@@ -163,8 +164,9 @@ MlpTaskMgr& G_Mlp_Task_Mgr();
 Thread_pool<Tsk_i>& G_Mlp_Thr_Pool();
 
 // The library's start-up and shutdown of the task system (initialise and uninitialise steps 7-9
-// and 2-4). avx2 tells the build (its shared-mask count is 40 instead of 20).
-void start_task_system(int net_mask, bool avx2);
+// and 2-4). avx2 tells the build (its shared-mask count is 40 instead of 20); kernels are the
+// build's, for the recurrent decoders (null: none is built unless a factory is installed).
+void start_task_system(int net_mask, bool avx2, const kernel_set* kernels = nullptr);
 void stop_task_system();
 
 }  // namespace seqnet

@@ -1,0 +1,43 @@
+#pragma once
+// The LSTM network in 8-bit fixed point (Decode_rnn_imp_8bit): 16-bit input features, 8-bit
+// weights, 8-bit activations between layers with one offset per row, 32-bit accumulators,
+// 16-bit gate values from the tables, and a last fully connected layer whose 16-bit outputs
+// (exponent 5) are handed out as floats. The recurrent layers take positions 0 .. K-1 in order and
+// the output layer position K. Adaptation and i-vector records are not applied in this form.
+#include <cstdint>
+
+#include "engine/nn/seqnet/rnn/decode_rnn_imp.h"
+
+namespace seqnet {
+
+class Decode_rnn_imp_8bit final : public Decode_rnn_imp {
+ public:
+  explicit Decode_rnn_imp_8bit(const kernel_set& k);
+  ~Decode_rnn_imp_8bit() override;
+  void bind_buffers(MLPDecodeRnnInst& inst) override;
+  // The history slice of a layer's output row keeps the row's offset in its last byte.
+  static constexpr int k_offset_byte = 16383;
+
+ protected:
+  void normalize_input(int N, int F, int frame_width, int row_distance) override;
+  void forward_layers(int N, task_callback callback, void* param, MlpTask** tasks) override;
+  void put_outputs(MlpTask** tasks, int count) override;
+
+ private:
+  void lstm_layer(int N, int j);
+  void output_layer(int N, int K);
+
+  std::int32_t* G_[4] = {};
+  std::int32_t* T_[4] = {};
+  std::int32_t* S_[3] = {};
+  std::uint8_t* areas_[10] = {};
+  std::int8_t offsets_[10][8] = {};
+  std::int32_t* A_[10] = {};
+  std::int16_t* B_[10] = {};
+  // Own buffers: two 32-bit scratch buffers and the 16-bit output frames.
+  std::int32_t* scratch1_ = nullptr;
+  std::int32_t* scratch2_ = nullptr;
+  std::int16_t* out16_ = nullptr;
+};
+
+}  // namespace seqnet

@@ -1,0 +1,223 @@
+// LSTM networks through the exports of both library builds, loaded from the engine home's bin
+// folder: frames pushed one by one, flushed and waited for, against the fixtures' oracles (double
+// precision for the float form, the integer rules for the 8-bit form).
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/nn/seqnet/seqnet_api.h"
+#include "platform/win/cpuid.h"
+#include "tools/seqnetfix/reference.h"
+#include "tools/seqnetfix/seqnetfix.h"
+
+namespace {
+
+struct library {
+  void* lib = nullptr;
+  bool avx2 = false;
+  decltype(&SeqnetInitialize) init;
+  decltype(&SeqnetUninitialize) uninit;
+  decltype(&SeqnetCreate) create;
+  decltype(&SeqnetDestroy) destroy;
+  decltype(&SeqnetParameterSet) set;
+  decltype(&SeqnetStart) start;
+  decltype(&SeqnetStop) stop;
+  decltype(&SeqnetReset) reset;
+  decltype(&SeqnetPushTask) push;
+  decltype(&SeqnetFlushTask) flush;
+  decltype(&SeqnetWaitComplete) wait;
+  decltype(&SeqnetGetWindSize) wind;
+  decltype(&SeqnetGetOutputFeatureSize) outputs;
+  explicit library(const char* file) : avx2(std::string(file).find("avx2") != std::string::npos) {
+    lib = ::dlopen((std::string(VEK_ENGINE_HOME) + "/bin/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return;
+    auto f = [&](const char* n) { return ::dlsym(lib, n); };
+    init = reinterpret_cast<decltype(init)>(f("SeqnetInitialize"));
+    uninit = reinterpret_cast<decltype(uninit)>(f("SeqnetUninitialize"));
+    create = reinterpret_cast<decltype(create)>(f("SeqnetCreate"));
+    destroy = reinterpret_cast<decltype(destroy)>(f("SeqnetDestroy"));
+    set = reinterpret_cast<decltype(set)>(f("SeqnetParameterSet"));
+    start = reinterpret_cast<decltype(start)>(f("SeqnetStart"));
+    stop = reinterpret_cast<decltype(stop)>(f("SeqnetStop"));
+    reset = reinterpret_cast<decltype(reset)>(f("SeqnetReset"));
+    push = reinterpret_cast<decltype(push)>(f("SeqnetPushTask"));
+    flush = reinterpret_cast<decltype(flush)>(f("SeqnetFlushTask"));
+    wait = reinterpret_cast<decltype(wait)>(f("SeqnetWaitComplete"));
+    wind = reinterpret_cast<decltype(wind)>(f("SeqnetGetWindSize"));
+    outputs = reinterpret_cast<decltype(outputs)>(f("SeqnetGetOutputFeatureSize"));
+    init(nullptr);
+  }
+  ~library() {
+    if (!lib) return;
+    uninit();
+    ::dlclose(lib);
+  }
+  // A started handle of a use type with its parameters.
+  SeqnetHandle handle(const seqnet::RnnNetRes* net, const char* use, std::vector<std::pair<const char*, const char*>> params = {},
+                      const void* ivec = nullptr) {
+    SeqnetHandle h = nullptr;
+    if (create(&h) != 0) return nullptr;
+    set(h, "seqnet_param_mlp_use_type", use);
+    for (auto& [k, v] : params) set(h, k, v);
+    SeqnetResEntry e[2] = {{const_cast<seqnet::RnnNetRes*>(net), net->kind}, {const_cast<void*>(ivec), MLP_RES_IVEC}};
+    if (start(h, e, ivec ? 2 : 1) != 0) {
+      destroy(h);
+      return nullptr;
+    }
+    return h;
+  }
+  // Pushes every frame, flushes and waits: the output frames (initially -99).
+  std::vector<std::vector<float>> run(SeqnetHandle h, const seqnetfix::frames_t& frames, int width) {
+    std::vector<std::vector<float>> out(frames.size(), std::vector<float>(static_cast<std::size_t>(width), -99.0f));
+    std::vector<void*> records(frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(push(h, frames[i].data(), out[i].data(), &records[i]), 0);
+    flush(h);
+    for (void* r : records) EXPECT_EQ(wait(h, r, 20000), 1);
+    return out;
+  }
+};
+
+seqnetfix::frames_t stream_frames(int n, int width, unsigned seed, int zero_frame = -1) {
+  seqnetfix::frames_t f(static_cast<std::size_t>(n), std::vector<float>(static_cast<std::size_t>(width)));
+  unsigned s = seed;
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < width; ++k) {
+      s = s * 1103515245u + 12345u;
+      f[i][k] = i == zero_frame ? 0.0f : static_cast<float>((s >> 9) % 2000) / 500.0f - 2.0f;
+    }
+  return f;
+}
+
+const char* const k_builds[] = {"libseqnet.so", "libseqnet_avx2.so"};
+
+bool runnable(const char* file) { return std::string(file).find("avx2") == std::string::npos || win::GetCpuidInfo().Avx2Usable(); }
+
+TEST(SeqnetLstm, FloatFormFollowsTheNetworkEquations) {
+  struct {
+    const char* what;
+    seqnetfix::spec shape;
+    int zero_frame;
+  } const cases[] = {
+      {"two recurrent and two fully connected layers", seqnetfix::spec{}, -1},
+      {"one fully connected layer, linear", seqnetfix::spec{3, 16, 3, 4, {32, 32}, {32, 32}, {12}, false, false, 5}, -1},
+      {"CTC with an all-zero frame", seqnetfix::spec{10, 16, 3, 4, {32}, {32}, {16, 4}, false, false, 9}, 4},
+  };
+  for (const char* file : k_builds) {
+    if (!runnable(file)) continue;
+    library lib(file);
+    ASSERT_NE(lib.lib, nullptr) << ::dlerror();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(file) + ": " + c.what);
+      seqnetfix::fixture fix(c.shape);
+      const seqnet::IvecRes* iv = fix.ivec(3);
+      SeqnetHandle h = lib.handle(fix.net(), "MLP_USE_FLOAT", {}, iv);
+      ASSERT_NE(h, nullptr);
+      EXPECT_EQ(lib.wind(h), 3);
+      EXPECT_EQ(lib.outputs(h), 4);
+      const auto frames = stream_frames(8, 16, 11, c.zero_frame);
+      const auto got = lib.run(h, frames, 4);
+      const auto want = seqnetfix::float_reference(*fix.net(), frames, nullptr, iv);
+      for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (want[i].empty()) {
+          EXPECT_EQ(got[i][0], -99.0f) << "frame " << i << " has no output of its own";
+          continue;
+        }
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[i][k], want[i][k], 1e-4) << "frame " << i << " value " << k;
+      }
+      EXPECT_EQ(lib.stop(h), 0);
+      lib.destroy(h);
+    }
+  }
+}
+
+TEST(SeqnetLstm, EightBitFormFollowsTheIntegerRulesInBothBuilds) {
+  seqnetfix::spec shape;
+  shape.fc_rows = {12};
+  shape.eight_bit = true;
+  shape.seed = 21;
+  seqnetfix::fixture fix(shape);
+  const auto frames = stream_frames(10, 16, 5);
+  // A CTC network with an all-zero frame: one output a block, the zero frame quantised to zeros.
+  seqnetfix::fixture ctc(seqnetfix::spec{10, 16, 3, 4, {32}, {32}, {4}, true, false, 13});
+  const auto ctc_frames = stream_frames(7, 16, 8, 1);
+  std::vector<std::vector<float>> first_build;
+  for (const char* file : k_builds) {
+    if (!runnable(file)) continue;
+    SCOPED_TRACE(file);
+    library lib(file);
+    ASSERT_NE(lib.lib, nullptr) << ::dlerror();
+    SeqnetHandle h = lib.handle(fix.net(), "MLP_USE_8BIT", {{"seqnet_param_is_softmax", "0"}});
+    ASSERT_NE(h, nullptr);
+    const auto got = lib.run(h, frames, 4);
+    EXPECT_EQ(got, seqnetfix::int8_reference(*fix.net(), frames, lib.avx2));
+    if (first_build.empty()) first_build = got;
+    else EXPECT_EQ(got, first_build) << "the two builds agree on this network";
+    // The same frames with the softmax parameter on: the prior-adjusted scores at the same scale.
+    SeqnetHandle s = lib.handle(fix.net(), "MLP_USE_8BIT",
+                                {{"seqnet_param_acmodel_factor", "2"}, {"seqnet_param_acmodel_prior_factor", "0.5"}});
+    ASSERT_NE(s, nullptr);
+    const auto adjusted = lib.run(s, frames, 4);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(adjusted[i][k], (fix.net()->prior[k] * 0.5f + got[i][k]) * 2.0f);
+    // A reset keeps the history unless clearing is on: the same frames again continue the stream,
+    // or start it afresh.
+    lib.reset(h);
+    EXPECT_NE(lib.run(h, frames, 4), got);
+    lib.set(h, "seqnet_param_is_rnn_clear_hist", "1");
+    lib.reset(h);
+    EXPECT_EQ(lib.run(h, frames, 4), got);
+    lib.destroy(h);
+    lib.destroy(s);
+
+    SeqnetHandle c = lib.handle(ctc.net(), "MLP_USE_8BIT", {{"seqnet_param_is_softmax", "0"}});
+    ASSERT_NE(c, nullptr);
+    auto ctc_got = lib.run(c, ctc_frames, 4);
+    auto ctc_want = seqnetfix::int8_reference(*ctc.net(), ctc_frames, lib.avx2);
+    for (std::size_t i = 0; i < ctc_frames.size(); ++i) {
+      if (ctc_want[i].empty()) EXPECT_EQ(ctc_got[i][0], -99.0f) << "frame " << i;
+      else EXPECT_EQ(ctc_got[i], ctc_want[i]) << "frame " << i;
+    }
+    lib.destroy(c);
+  }
+}
+
+TEST(SeqnetLstm, NetworksThatDoNotFitAreRefusedAndUnbuiltFormsEndFailed) {
+  library lib(k_builds[0]);
+  ASSERT_NE(lib.lib, nullptr);
+  struct {
+    const char* what;
+    const char* use;
+    void (*spoil)(seqnet::RnnNetRes*);
+  } const cases[] = {
+      {"a width that is not a multiple of four", "MLP_USE_FLOAT", [](seqnet::RnnNetRes* n) { n->frame_width = 15; }},
+      {"more than ten layers", "MLP_USE_FLOAT", [](seqnet::RnnNetRes* n) { n->layers = 11; }},
+      {"input rows past the input area", "MLP_USE_FLOAT", [](seqnet::RnnNetRes* n) { n->frames = 40; }},
+      {"an 8-bit handle on a float-only network", "MLP_USE_8BIT", [](seqnet::RnnNetRes*) {}},
+      {"a last layer narrower than the outputs", "MLP_USE_FLOAT", [](seqnet::RnnNetRes* n) { n->out_width = 5; }},
+  };
+  for (const auto& c : cases) {
+    seqnetfix::fixture fix{seqnetfix::spec{}};
+    c.spoil(fix.mutable_net());
+    SeqnetHandle h = nullptr;
+    ASSERT_EQ(lib.create(&h), 0);
+    lib.set(h, "seqnet_param_mlp_use_type", c.use);
+    SeqnetResEntry e{fix.mutable_net(), MLP_RES_RNN};
+    EXPECT_EQ(lib.start(h, &e, 1), 17016) << c.what;
+    lib.destroy(h);
+  }
+  // The 16-bit form is not built: its handle starts, and its tasks end failed (waits answer 0).
+  seqnetfix::fixture fix{seqnetfix::spec{}};
+  SeqnetHandle h = lib.handle(fix.net(), "MLP_USE_16BIT");
+  ASSERT_NE(h, nullptr);
+  float in[16] = {}, out[4] = {};
+  void* records[3] = {};
+  for (void*& r : records) ASSERT_EQ(lib.push(h, in, out, &r), 0);
+  lib.flush(h);
+  for (void* r : records) EXPECT_EQ(lib.wait(h, r, 20000), 0);
+  lib.destroy(h);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include "engine/nn/seqnet/rnn/mlp_decode_rnn_inst.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "engine/nn/seqnet/rnn/decode_rnn_8bit.h"
+#include "engine/nn/seqnet/rnn/decode_rnn_float.h"
+#include "engine/nn/seqnet/seqnet_log.h"
+
+namespace seqnet {
+
+void* zeroed_buffer(std::size_t bytes) {
+  void* p = std::aligned_alloc(64, (bytes + 63) / 64 * 64);
+  if (!p) throw std::bad_alloc();
+  std::memset(p, 0, bytes);
+  return p;
+}
+
+MLPDecodeRnnInst::MLPDecodeRnnInst(const kernel_set& kernels) {
+  try {
+    for (auto& set : gates)
+      for (void*& g : set) g = zeroed_buffer(k_gate_bytes);
+    product = zeroed_buffer(k_product_bytes);
+    for (auto& set : states)
+      for (void*& s : set) s = zeroed_buffer(k_state_bytes);
+    layer_buffer_ = zeroed_buffer(k_layer_bytes);
+    auto* base = static_cast<float*>(layer_buffer_);
+    layer_areas[0] = base;
+    for (int k = 0; k < 10; ++k) layer_areas[1 + k] = base + k_input_floats + k_area_floats * k;
+    decoders[0] = std::make_unique<Decode_rnn_imp_8bit>(kernels);
+    decoders[2] = std::make_unique<Decode_rnn_imp_float>(kernels);
+  } catch (...) {
+    release();
+    throw;
+  }
+  for (auto& d : decoders)
+    if (d) d->bind_buffers(*this);
+}
+
+MLPDecodeRnnInst::~MLPDecodeRnnInst() { release(); }
+
+void MLPDecodeRnnInst::release() {
+  for (auto& d : decoders) d.reset();
+  for (auto& set : gates)
+    for (void*& g : set) std::free(std::exchange(g, nullptr));
+  std::free(std::exchange(product, nullptr));
+  for (auto& set : states)
+    for (void*& s : set) std::free(std::exchange(s, nullptr));
+  std::free(std::exchange(layer_buffer_, nullptr));
+}
+
+int MLPDecodeRnnInst::decode(MlpTask** tasks, int count, task_callback callback, void* param) {
+  MlpTask* first = count > 0 ? tasks[0] : nullptr;
+  const SeqnetHandleRec* h = first ? first->handle : nullptr;
+  const int use = h ? h->useType : MLP_USE_UNSET;
+  const bool block_rnn = h && h->res_type == MLP_RES_UBRNN;
+  static const int k_slot[2][3] = {{2, 0, 1}, {3, 4, 5}};
+  if (use < MLP_USE_FLOAT || use > MLP_USE_16BIT) {
+    seqnet_log(LOG_LVL_ERR, "%s | useType = %d don't support.", "MLPDecodeRnnInst::decode", use);
+    seqnet_log_code("SEQNET_ERROR_DONNT_SUPPORT", SEQNET_ERROR_DONNT_SUPPORT);
+    return SEQNET_ERROR_DONNT_SUPPORT;
+  }
+  used = decoders[k_slot[block_rnn ? 1 : 0][use]].get();
+  if (!used) {
+    // Interim: the 16-bit LSTM and the block-RNN decoders (NL4, NL5) take these batches.
+    seqnet_log(LOG_LVL_ERR, "%s | useType = %d of kind %d is not built.", "MLPDecodeRnnInst::decode", use,
+               h->res_type);
+    seqnet_log_code("SEQNET_ERROR_DONNT_SUPPORT", SEQNET_ERROR_DONNT_SUPPORT);
+    return SEQNET_ERROR_DONNT_SUPPORT;
+  }
+  const int rc = used->decode(tasks, count, callback, param);
+  if (rc != 0) {
+    const std::string para = std::to_string(reinterpret_cast<std::uintptr_t>(tasks)) + ", " + std::to_string(count) +
+                             ", " + std::to_string(reinterpret_cast<std::uintptr_t>(callback)) + ", " +
+                             std::to_string(reinterpret_cast<std::uintptr_t>(param));
+    seqnet_log(LOG_LVL_ERR, "%s | %s(%s) err, %s = %d, para = %s\n", "MLPDecodeRnnInst::decode", "decodeused_->decode",
+               "pCMlpTaskBase, nTaskNum, taskCallBack_, parain_", "ret", rc, para.c_str());
+    seqnet_log_code("ret", rc);
+  }
+  return rc;
+}
+
+}  // namespace seqnet

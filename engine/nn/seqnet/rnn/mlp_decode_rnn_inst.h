@@ -1,0 +1,48 @@
+#pragma once
+// The recurrent decode instance (MLPDecodeRnnInst): the decoder set's recurrent member. It owns
+// one decoder per arithmetic form and network family and the work buffers they all share, and
+// hands each batch to the decoder of its first handle's use type and network kind. One instance
+// serves one call at a time (the decode worker runs its calls one after the other).
+//
+// Built here: the LSTM float and 8-bit forms. The LSTM 16-bit form and the block-RNN forms are
+// not: a batch for them answers 17016 and its tasks end failed.
+#include <cstddef>
+#include <memory>
+
+#include "engine/nn/seqnet/kernels/kernels.h"
+#include "engine/nn/seqnet/rnn/decode_rnn_imp.h"
+
+namespace seqnet {
+
+class MLPDecodeRnnInst final : public mlp_decoder_i {
+ public:
+  static constexpr std::size_t k_gate_bytes = 65536, k_product_bytes = 576512, k_layer_bytes = 1297408,
+                               k_state_bytes = 65536;
+  static constexpr int k_input_floats = 2048, k_area_floats = 16384;
+
+  explicit MLPDecodeRnnInst(const kernel_set& kernels);
+  ~MLPDecodeRnnInst() override;
+  MLPDecodeRnnInst(const MLPDecodeRnnInst&) = delete;
+  MLPDecodeRnnInst& operator=(const MLPDecodeRnnInst&) = delete;
+  int decode(MlpTask** tasks, int count, task_callback callback, void* param) override;
+
+  // The decoders, in their order: LSTM 8-bit, 16-bit, float; block RNN float, 8-bit, 16-bit.
+  std::unique_ptr<Decode_rnn_imp> decoders[6];
+  Decode_rnn_imp* used = nullptr;
+  // Work buffers, 64-byte aligned and zeroed: three sets of four gate buffers, the product
+  // buffer, the layer areas (the input area, then ten areas of 16,384 floats) and two sets of ten
+  // state buffers.
+  void* gates[3][4] = {};
+  void* product = nullptr;
+  float* layer_areas[11] = {};
+  void* states[2][10] = {};
+
+ private:
+  void release();
+  void* layer_buffer_ = nullptr;
+};
+
+// A 64-byte aligned zeroed buffer (std::bad_alloc when memory runs out); freed with std::free.
+void* zeroed_buffer(std::size_t bytes);
+
+}  // namespace seqnet

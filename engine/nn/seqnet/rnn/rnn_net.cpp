@@ -1,0 +1,117 @@
+#include "engine/nn/seqnet/rnn/rnn_net.h"
+
+#include <cstdint>
+
+#include "engine/nn/seqnet/seqnet_api.h"
+
+namespace seqnet {
+
+namespace {
+bool aligned(const void* p) { return p && (reinterpret_cast<std::uintptr_t>(p) & 15u) == 0; }
+bool multiple(int v, int m) { return v > 0 && v % m == 0; }
+
+// The work buffers: four input rows in 2,048 floats, four rows of a layer or gate in 16,384.
+constexpr int k_input_floats = 2048, k_row_limit = 4096;
+
+// The positions: every one in exactly one list, the last a fully connected layer.
+const char* layout_misfit(const RnnNetRes& n) {
+  if (n.layers < 1 || n.layers > 10) return "the network has no layers or more than ten";
+  if (n.rec_count < 0 || n.fc_count < 1 || n.rec_count + n.fc_count != n.layers || !n.fc_list ||
+      (n.rec_count > 0 && !n.rec_list))
+    return "its layer lists do not cover its layers";
+  int seen[10] = {};
+  for (int j = 0; j < n.rec_count; ++j)
+    if (n.rec_list[j] < 0 || n.rec_list[j] >= n.layers || seen[n.rec_list[j]]++) return "a recurrent position is wrong";
+  for (int j = 0; j < n.fc_count; ++j)
+    if (n.fc_list[j] < 0 || n.fc_list[j] >= n.layers || seen[n.fc_list[j]]++) return "a fully connected position is wrong";
+  if (n.fc_list[n.fc_count - 1] != n.layers - 1) return "its last layer is not fully connected";
+  if (n.frames < 1 || n.frame_width < 1 || n.out_width < 1) return "it has no frames or outputs";
+  if (4L * n.frames * n.frame_width > k_input_floats) return "four input rows pass the input area";
+  if (!n.mean || !n.scale) return "it has no normalisation";
+  return nullptr;
+}
+
+const char* float_misfit(const RnnNetRes& n) {
+  if (!n.lstm && n.rec_count > 0) return "it has no float recurrent layers";
+  if (!n.fc) return "it has no float fully connected layers";
+  int prev = n.frames * n.frame_width;
+  for (int p = 0; p < n.layers; ++p) {
+    int fc = -1, rec = -1;
+    for (int j = 0; j < n.fc_count; ++j)
+      if (n.fc_list[j] == p) fc = j;
+    for (int j = 0; j < n.rec_count; ++j)
+      if (n.rec_list[j] == p) rec = j;
+    if (fc >= 0) {
+      const FcLayerRes& l = n.fc[fc];
+      if (l.cols != prev || !multiple(l.cols, 4) || !multiple(l.rows, 4) || l.rows > k_row_limit || !aligned(l.W) ||
+          !aligned(l.bias))
+        return "a fully connected layer's sizes do not fit";
+      prev = l.rows;
+    } else {
+      const LstmLayerRes& l = n.lstm[rec];
+      if (l.input_width != prev || l.gate_width != l.cell_width || l.rec_width != l.proj_width ||
+          l.proj_input_width != l.cell_width || !multiple(l.input_width, 4) || !multiple(l.cell_width, 4) ||
+          !multiple(l.proj_width, 4) || l.cell_width > k_row_limit || l.proj_width > k_row_limit ||
+          l.input_width > k_row_limit)
+        return "a recurrent layer's sizes do not fit";
+      for (int k = 0; k < 4; ++k)
+        if (!aligned(l.W[k]) || !aligned(l.U[k]) || !aligned(l.bias[k])) return "a recurrent layer is not aligned";
+      for (int k = 0; k < 3; ++k)
+        if (!aligned(l.peep[k])) return "a recurrent layer is not aligned";
+      if (!aligned(l.proj) || !aligned(l.proj_bias)) return "a recurrent layer is not aligned";
+      prev = l.proj_width;
+    }
+  }
+  return nullptr;
+}
+
+const char* fixed8_misfit(const RnnNetRes& n) {
+  if (!n.lstm8 || !n.fc8 || !n.prior) return "it has no 8-bit form";
+  const int K = n.rec_count;
+  if (K < 1 || K > 8 || n.fc_count != 1) return "the 8-bit form takes one to eight recurrent layers and one output layer";
+  for (int j = 0; j < K; ++j)
+    if (n.rec_list[j] != j) return "the 8-bit form's recurrent layers come first, in order";
+  int prev = n.frames * n.frame_width;
+  for (int j = 0; j < K; ++j) {
+    const LstmLayerRes& l = n.lstm8[j];
+    // Layer 0 reads 16-bit features, the others 8-bit rows; the projection reads 16-bit values.
+    const bool in_ok = j == 0 ? multiple(l.input_width, 16) : multiple(l.input_width, 32);
+    if (l.input_width != prev || !in_ok || l.gate_width != l.cell_width || l.rec_width != l.proj_width ||
+        !multiple(l.proj_width, 32) || !multiple(l.cell_width, 16) || l.proj_width > 2048 || l.cell_width > k_row_limit)
+      return "an 8-bit recurrent layer's sizes do not fit";
+    for (int k = 0; k < 4; ++k) {
+      if (!aligned(l.W[k]) || !aligned(l.U[k]) || !l.bias[k] || !n.rec_rowsum8[j][k] || (j > 0 && !n.in_rowsum8[j][k]))
+        return "an 8-bit recurrent layer is incomplete or not aligned";
+    }
+    for (int k = 0; k < 3; ++k)
+      if (!l.peep[k]) return "an 8-bit recurrent layer is incomplete";
+    if (!aligned(l.proj)) return "an 8-bit recurrent layer is not aligned";
+    prev = l.proj_width;
+  }
+  const FcLayerRes& f = n.fc8[0];
+  if (f.cols != prev || !multiple(f.rows, 2) || f.rows > k_row_limit || !aligned(f.W) || !f.bias || !n.fc_rowsum8[0])
+    return "the 8-bit output layer's sizes do not fit";
+  // The table steps take accumulators with at least 8 fractional bits.
+  for (int j = 0; j < K; ++j)
+    for (int k = 0; k < 4; ++k)
+      if (static_cast<std::int8_t>(n.ea[j][k]) < 8) return "an accumulator exponent is below 8";
+  if (static_cast<std::int8_t>(n.ec) < 8) return "the cell exponent is below 8";
+  return nullptr;
+}
+}  // namespace
+
+const char* rnn_net_misfit(const RnnNetRes* net, std::int32_t use_type) {
+  if (!net) return "there is no network";
+  if (const char* m = layout_misfit(*net)) return m;
+  const int outputs = net->kind == MLP_RES_RNN_CTC ? net->out_width : net->frames * net->out_width;
+  if (use_type == MLP_USE_FLOAT) {
+    if (const char* m = float_misfit(*net)) return m;
+    if (net->fc[net->fc_count - 1].rows < outputs) return "its last layer is narrower than its outputs";
+  } else if (use_type == MLP_USE_8BIT) {
+    if (const char* m = fixed8_misfit(*net)) return m;
+    if (net->fc8[0].rows < outputs) return "its last layer is narrower than its outputs";
+  }
+  return nullptr;
+}
+
+}  // namespace seqnet

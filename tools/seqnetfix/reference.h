@@ -1,0 +1,21 @@
+#pragma once
+// The LSTM networks of the fixtures computed as the tests' oracles, one stream at a time, written
+// from the network's equations: in double precision for the float form (with adaptation and
+// i-vector records), and in integers for the 8-bit form (each build's 8-bit product rule). Frames
+// are the stream's pushed frames; the last block is padded with copies of its last frame. The
+// result holds one output frame per pushed frame (empty where the network writes none: the later
+// frames of a block of a CTC network).
+#include <cstdint>
+#include <vector>
+
+#include "engine/nn/seqnet/rnn/rnn_net.h"
+
+namespace seqnetfix {
+
+using frames_t = std::vector<std::vector<float>>;
+
+std::vector<std::vector<double>> float_reference(const seqnet::RnnNetRes& net, const frames_t& frames,
+                                                 const void* adapt = nullptr, const seqnet::IvecRes* ivec = nullptr);
+std::vector<std::vector<float>> int8_reference(const seqnet::RnnNetRes& net, const frames_t& frames, bool avx2_products);
+
+}  // namespace seqnetfix

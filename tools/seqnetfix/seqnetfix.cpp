@@ -1,0 +1,220 @@
+#include "tools/seqnetfix/seqnetfix.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/nn/seqnet/seqnet_api.h"
+
+namespace seqnetfix {
+
+namespace {
+// A small seeded generator (the same numbers on every machine).
+float next_unit(unsigned* state) {
+  *state = *state * 1664525u + 1013904223u;
+  return static_cast<float>((*state >> 8) & 0xffffff) / 8388608.0f - 1.0f;  // [-1, 1)
+}
+template <class T>
+T quantise(float v, int exponent, long lo, long hi) {
+  const double q = std::round(static_cast<double>(v) * std::ldexp(1.0, exponent));
+  return static_cast<T>(q < lo ? lo : q > hi ? hi : static_cast<long>(q));
+}
+}  // namespace
+
+template <class T>
+T* fixture::alloc(std::size_t n) {
+  const std::size_t bytes = n * sizeof(T) + 16;
+  store_.emplace_back(new unsigned char[bytes + 16]());
+  auto addr = reinterpret_cast<std::uintptr_t>(store_.back().get());
+  return reinterpret_cast<T*>((addr + 15) / 16 * 16);
+}
+
+float* fixture::random_floats(std::size_t n, float scale) {
+  float* p = alloc<float>(n);
+  for (std::size_t i = 0; i < n; ++i) p[i] = next_unit(&rng_) * scale;
+  return p;
+}
+
+fixture::fixture(const spec& s) : spec_(s), rng_(s.seed * 2654435761u + 17u) {
+  using seqnet::FcLayerRes;
+  using seqnet::LstmLayerRes;
+  const int K = static_cast<int>(s.cells.size());
+  const int L = K + static_cast<int>(s.fc_rows.size());
+  net_.kind = s.kind;
+  net_.layers = L;
+  net_.frame_width = s.frame_width;
+  net_.frames = s.frames;
+  net_.out_width = s.out_width;
+  net_.mean = random_floats(static_cast<std::size_t>(s.frame_width), 0.5f);
+  float* scale = random_floats(static_cast<std::size_t>(s.frame_width), 0.3f);
+  for (int k = 0; k < s.frame_width; ++k) scale[k] += 1.0f;
+  net_.scale = scale;
+  net_.prior = random_floats(static_cast<std::size_t>(s.out_width), 2.0f);
+  int in = s.frames * s.frame_width;
+  for (int j = 0; j < K; ++j) {
+    LstmLayerRes l{};
+    const int c = s.cells[j], h = s.projections[j];
+    const float ws = 1.5f / std::sqrt(static_cast<float>(in)), us = 1.0f / std::sqrt(static_cast<float>(h));
+    for (int k = 0; k < 4; ++k) {
+      l.W[k] = random_floats(static_cast<std::size_t>(c) * in, ws);
+      l.bias[k] = random_floats(static_cast<std::size_t>(c), 0.3f);
+      l.U[k] = random_floats(static_cast<std::size_t>(c) * h, us);
+    }
+    for (int k = 0; k < 3; ++k) l.peep[k] = random_floats(static_cast<std::size_t>(c), 0.5f);
+    l.proj = random_floats(static_cast<std::size_t>(h) * c, 1.2f / std::sqrt(static_cast<float>(c)));
+    l.proj_bias = random_floats(static_cast<std::size_t>(h), 0.1f);
+    l.gate_width = l.cell_width = l.cell_state_width = l.proj_input_width = c;
+    l.input_width = in;
+    l.rec_width = l.proj_width = h;
+    lstm_.push_back(l);
+    rec_list_.push_back(j);
+    in = h;
+  }
+  for (std::size_t j = 0; j < s.fc_rows.size(); ++j) {
+    FcLayerRes l{};
+    l.rows = s.fc_rows[j];
+    l.cols = in;
+    l.W = random_floats(static_cast<std::size_t>(l.rows) * in, 2.0f / std::sqrt(static_cast<float>(in)));
+    l.bias = random_floats(static_cast<std::size_t>(l.rows), 0.2f);
+    fc_.push_back(l);
+    fc_list_.push_back(K + static_cast<int>(j));
+    in = l.rows;
+  }
+  net_.lstm = lstm_.data();
+  net_.rec_list = rec_list_.data();
+  net_.rec_count = K;
+  net_.fc = fc_.data();
+  net_.fc_list = fc_list_.data();
+  net_.fc_count = static_cast<std::int32_t>(fc_.size());
+
+  if (s.adapt_tables) {
+    // Default transforms: the identity, and after it the layer's own weights, so a stream without
+    // an adaptation record scores as without adaptation.
+    auto identity = [&](int w) {
+      float* a = alloc<float>(static_cast<std::size_t>(w) * w);
+      for (int i = 0; i < w; ++i) a[i * w + i] = 1.0f;
+      return a;
+    };
+    rec_adapt_.assign(static_cast<std::size_t>(8 * K), nullptr);
+    for (int j = 0; j < K; ++j)
+      for (int k = 2; k < 4; ++k) {
+        rec_adapt_[8 * j + k] = identity(lstm_[j].input_width);
+        rec_adapt_[8 * j + 4 + k] = static_cast<const float*>(lstm_[j].W[k]);
+      }
+    fc_adapt_.assign(2 * fc_.size(), nullptr);
+    for (std::size_t j = 0; j < fc_.size(); ++j) {
+      fc_adapt_[2 * j] = identity(fc_[j].cols);
+      fc_adapt_[2 * j + 1] = static_cast<const float*>(fc_[j].W);
+    }
+    net_.rec_adapt = rec_adapt_.data();
+    net_.fc_adapt = fc_adapt_.data();
+  }
+
+  if (!s.eight_bit) return;
+  // The 8-bit form of the same weights.
+  using E = exponents;
+  for (int j = 0; j < K; ++j) {
+    const LstmLayerRes& f = lstm_[j];
+    LstmLayerRes l = f;
+    const int c = f.cell_width, h = f.proj_width, w = f.input_width;
+    for (int k = 0; k < 4; ++k) {
+      const auto* src = static_cast<const float*>(f.W[k]);
+      const std::size_t n = static_cast<std::size_t>(c) * w;
+      if (j == 0) {
+        auto* q = alloc<std::int16_t>(n);
+        for (std::size_t i = 0; i < n; ++i) q[i] = quantise<std::int16_t>(src[i], E::in_w0, -32768, 32767);
+        l.W[k] = q;
+        net_.ew[j][k] = E::in_w0;
+      } else {
+        auto* q = alloc<std::int8_t>(n);
+        auto* sums = alloc<std::int32_t>(3u * c);
+        for (std::size_t i = 0; i < n; ++i) q[i] = quantise<std::int8_t>(src[i], E::w, -128, 127);
+        for (int r = 0; r < c; ++r)
+          for (int i = 0; i < w; ++i) sums[3 * r + 2] += q[r * w + i];
+        l.W[k] = q;
+        net_.in_rowsum8[j][k] = sums;
+        net_.ew[j][k] = E::w;
+      }
+      auto* b = alloc<std::int32_t>(static_cast<std::size_t>(c));
+      for (int r = 0; r < c; ++r) b[r] = quantise<std::int32_t>(static_cast<const float*>(f.bias[k])[r], E::acc, -2147483647L, 2147483647L);
+      l.bias[k] = b;
+      net_.ea[j][k] = E::acc;
+      const auto* usrc = static_cast<const float*>(f.U[k]);
+      auto* uq = alloc<std::int8_t>(static_cast<std::size_t>(c) * h);
+      auto* usums = alloc<std::int32_t>(3u * c);
+      for (int i = 0; i < c * h; ++i) uq[i] = quantise<std::int8_t>(usrc[i], E::u, -128, 127);
+      for (int r = 0; r < c; ++r)
+        for (int i = 0; i < h; ++i) usums[3 * r + 2] += uq[r * h + i];
+      l.U[k] = uq;
+      net_.rec_rowsum8[j][k] = usums;
+      net_.eu[j][k] = E::u;
+    }
+    for (int k = 0; k < 3; ++k) {
+      auto* p = alloc<std::int16_t>(static_cast<std::size_t>(c));
+      for (int r = 0; r < c; ++r) p[r] = quantise<std::int16_t>(static_cast<const float*>(f.peep[k])[r], E::peep, -32768, 32767);
+      l.peep[k] = p;
+      net_.ep[j][k] = E::peep;
+    }
+    auto* pj = alloc<std::int16_t>(static_cast<std::size_t>(h) * c);
+    for (int i = 0; i < h * c; ++i) pj[i] = quantise<std::int16_t>(static_cast<const float*>(f.proj)[i], E::proj, -32768, 32767);
+    l.proj = pj;
+    l.proj_bias = nullptr;
+    net_.ej[j] = E::proj;
+    net_.em[j] = E::m;
+    net_.ex[j + 1] = E::x;
+    lstm8_.push_back(l);
+  }
+  const FcLayerRes& f = fc_.back();
+  FcLayerRes l = f;
+  auto* q = alloc<std::int8_t>(static_cast<std::size_t>(f.rows) * f.cols);
+  auto* sums = alloc<std::int32_t>(3u * f.rows);
+  for (int i = 0; i < f.rows * f.cols; ++i) q[i] = quantise<std::int8_t>(static_cast<const float*>(f.W)[i], E::fc_w, -128, 127);
+  for (int r = 0; r < f.rows; ++r)
+    for (int i = 0; i < f.cols; ++i) sums[3 * r + 2] += q[r * f.cols + i];
+  auto* b = alloc<std::int32_t>(static_cast<std::size_t>(f.rows));
+  for (int r = 0; r < f.rows; ++r) b[r] = quantise<std::int32_t>(static_cast<const float*>(f.bias)[r], E::fc_acc, -2147483647L, 2147483647L);
+  l.W = q;
+  l.bias = b;
+  fc8_.push_back(l);
+  net_.fc_rowsum8[0] = sums;
+  net_.ef = E::fc_w;
+  net_.eb = E::fc_acc;
+  net_.et = E::tanh;
+  net_.ec = E::cell;
+  net_.es = E::sigmoid;
+  net_.lstm8 = lstm8_.data();
+  net_.fc8 = fc8_.data();
+}
+
+const void* fixture::adaptation(unsigned seed) {
+  const unsigned saved = rng_;
+  rng_ = seed * 40503u + 3u;
+  std::vector<const float*> a(seqnet::k_rnn_adapt_entries, nullptr);
+  for (std::size_t j = 0; j < lstm_.size(); ++j) {
+    const int w = lstm_[j].input_width, c = lstm_[j].cell_width;
+    for (int k = 2; k < 4; ++k) a[4 * j + k] = random_floats(static_cast<std::size_t>(w) * w, 1.0f / std::sqrt(static_cast<float>(w)));
+    a[512 + j] = random_floats(static_cast<std::size_t>(c), 0.5f);
+    for (int g = 0; g < 4; ++g) a[640 + 4 * j + g] = random_floats(static_cast<std::size_t>(c), 0.3f);
+  }
+  // One fully connected transform and bias (the fixtures' adapted layers share one width).
+  const int w = fc_.front().cols;
+  a[1024] = random_floats(static_cast<std::size_t>(w) * w, 1.0f / std::sqrt(static_cast<float>(w)));
+  a[1028] = random_floats(static_cast<std::size_t>(fc_.front().rows), 0.2f);
+  rng_ = saved;
+  adapt_records_.push_back(std::move(a));
+  return adapt_records_.back().data();
+}
+
+const seqnet::IvecRes* fixture::ivec(unsigned seed, int length) {
+  const unsigned saved = rng_;
+  rng_ = seed * 69069u + 5u;
+  const int n = length >= 0 ? length : 4 * lstm_.front().gate_width;
+  seqnet::IvecRes iv{};
+  iv.bound_here = 1;
+  iv.length = n;
+  iv.values = random_floats(static_cast<std::size_t>(n > 0 ? n : 1), 0.4f);
+  rng_ = saved;
+  ivecs_.push_back(iv);
+  return &ivecs_.back();
+}
+
+}  // namespace seqnetfix
