@@ -119,6 +119,7 @@ void rising_tone_check::reset() {
   syll_start_ = syll_end_ = 0;
   values_.clear();
   features_.clear();
+  sample_.clear();
   pitch_ = nullptr;
   model_ = nullptr;
   rec_ = nullptr;
@@ -376,7 +377,8 @@ int rising_tone_check::check() {
   const std::vector<std::string>& names = model_->get_ftrname();
   const std::vector<double>& hi = model_->get_max();
   const std::vector<double>& lo = model_->get_min();
-  std::vector<float> x(static_cast<std::size_t>(d), 0.0f);
+  std::vector<float>& x = sample_;
+  x.assign(static_cast<std::size_t>(d), 0.0f);
   for (std::size_t i = 0; i < x.size(); ++i) {
     const auto it = i < names.size() ? features_.find(names[i]) : features_.end();
     const double value = it != features_.end() ? it->second : 0.0;

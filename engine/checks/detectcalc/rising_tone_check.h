@@ -71,6 +71,8 @@ class rising_tone_check {
   const std::vector<pitch_segment>& segments() const { return segments_; }
   const pitch_segment& contour() const { return contour_; }
   const std::map<std::string, float>& features() const { return features_; }
+  // The scaled features check handed to the model, in the model's order.
+  const std::vector<float>& sample() const { return sample_; }
   int syll_start() const { return syll_start_; }
   int syll_end() const { return syll_end_; }
 
@@ -87,6 +89,7 @@ class rising_tone_check {
   int contour_start_ = 0, contour_length_ = 0;
   std::vector<pitch_segment> segments_;
   std::map<std::string, float> features_;
+  std::vector<float> sample_;
   int verdict_ = 1;
   bool failed_ = false;
   bool judged_ = true;
