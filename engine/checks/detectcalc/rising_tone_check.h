@@ -79,6 +79,8 @@ class rising_tone_check {
   // For tests and the model fitter: the word's pitch values and last syllable as set_pitch would
   // leave them.
   void set_values(std::vector<float> values, int syll_start, int syll_end, bool covered = true);
+  // For the model fitter's tests: the features as extract_ftr would leave them.
+  void set_features(std::map<std::string, float> features) { features_ = std::move(features); }
 
  private:
   data_buffer<float>* pitch_ = nullptr;
