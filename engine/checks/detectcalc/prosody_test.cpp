@@ -2,7 +2,6 @@
 // judge, the thresholds at their edges, the class means cached on the sentence, the codes they
 // answer and the trace file.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <cmath>
 #include <cstdio>
@@ -16,9 +15,6 @@
 #include "engine/checks/detectcalc/conti_read.h"
 #include "engine/checks/detectcalc/sense_group_pause.h"
 #include "engine/checks/detectcalc/testutil/detectcalc_world.h"
-#include "engine/framework/getters.h"
-#include "engine/framework/srconf.h"
-#include "platform/win/file.h"
 
 namespace {
 
@@ -257,10 +253,7 @@ TEST(ContiRead, NeverStopsAndAnswersTheLastRecordedAccess) {
 TEST(ContiRead, TraceLinesOnlyWhenConfigured) {
   for (const bool output : {false, true}) {
     SCOPED_TRACE(output);
-    testutil::ScratchDir home("/tmp/detectcalc_home_XXXXXX");
-    cfg::srconf conf;
-    conf.set_home(home.path().c_str());
-    *pexa::get_srconf() = static_cast<cfg::srconf_i*>(&conf);
+    detectcalc_test::scratch_home home;
     {
       linking_world w;
       w.u.cfg.conti_read.is_output_file = output;
@@ -270,10 +263,7 @@ TEST(ContiRead, TraceLinesOnlyWhenConfigured) {
       w.word("go", {{"g", 21, 24}, {"ow", 24, 30}}, {{"property", std::int32_t{0x10}}});
       EXPECT_EQ(w.run(), 0);
     }
-    *pexa::get_srconf() = nullptr;
-    char sub[40];
-    std::snprintf(sub, sizeof sub, "detectcalc_0x%lx", static_cast<unsigned long>(pthread_self()));
-    const std::string file = win::NormalizePath(std::string(conf.log_folder()) + "/" + sub + "/continuas_check.txt");
+    const std::string file = home.debug_folder() + "/continuas_check.txt";
     EXPECT_EQ(std::filesystem::exists(file), output);
     if (output) {
       // Means: consonants g 3, t 3, p 4, g 3 -> 3.25; vowels eh 7, ah 4, ow 6 -> 5.666667.
