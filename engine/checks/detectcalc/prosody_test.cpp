@@ -13,6 +13,7 @@
 
 #include "engine/api/testutil/test_log.h"
 #include "engine/checks/detectcalc/conti_read.h"
+#include "engine/checks/detectcalc/detected_computing.h"
 #include "engine/checks/detectcalc/sense_group_pause.h"
 #include "engine/checks/detectcalc/testutil/detectcalc_world.h"
 
@@ -389,6 +390,38 @@ TEST(SenseGroupPause, UnreadableBoundsEndTheRun) {
   EXPECT_EQ(w.run(), 2055);
   EXPECT_NE(log.text().find("sense_group_pause::final_run get ATTR_BEG_POS or ATTR_END_POS failed"), std::string::npos);
   EXPECT_EQ(w.werr(1), 0);
+}
+
+// The linking bit survives a missing pause only when the pause check runs first: it replaces
+// "werr_msg". The module over the real factory, with a word that ends a sense group and is linked
+// to the next one, which starts two frames later.
+TEST(DetectcalcChain, PauseCheckBeforeLinkCheckKeepsBothMarks) {
+  struct row {
+    const char* list;
+    std::int32_t werr;
+  } rows[] = {
+      {"sense_group_pause|conti_read", 0x300},
+      {"conti_read|sense_group_pause", 0x100},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.list);
+    linking_world w;
+    w.word("a", {{"ax", 0, 10}});
+    w.word("b", {{"b", 10, 20}}, {{"property", std::int32_t{0x12}}});
+    w.word("c", {{"k", 22, 32}});
+    w.word("d", {{"d", 32, 42}});
+    detectcalc::detected_computing m;
+    w.u.put("sub_module", "value", r.list);
+    m.set_cfg_units(&w.u.own, &w.u.category);
+    m.set_data(&w.t.tree);
+    ASSERT_EQ(m.init(), 0);
+    ASSERT_EQ(m.ready(), 0);
+    ASSERT_TRUE(m.is_ready());
+    ASSERT_EQ(m.first_run(0), 0);
+    ASSERT_EQ(m.final_run(0), 0);
+    EXPECT_EQ(w.werr(1), r.werr);
+    EXPECT_EQ(m.fini(), 0);
+  }
 }
 
 }  // namespace
