@@ -12,13 +12,6 @@ namespace scorefit {
 
 namespace {
 
-// Round-trips through the engine's text reader (atof into a double).
-std::string exact(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
-}
-
 // Float products summed in extended precision, as the engine's classifier does.
 long double dot(const std::vector<float>& a, const std::vector<float>& b) {
   long double s = 0;
@@ -34,6 +27,12 @@ std::vector<float> standardised(const svc_model& m, const std::vector<double>& x
 }
 
 }  // namespace
+
+std::string exact(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
 
 double svc_model::value(const std::vector<double>& x) const {
   const std::vector<float> z = standardised(*this, x);
@@ -134,7 +133,7 @@ svc_model fit_svc(const std::vector<std::string>& names, const std::vector<std::
   return m;
 }
 
-std::string svc_file(const std::string& name, const std::string& description, const svc_model& m) {
+std::string svc_file(const std::string& name, const std::string& description, const svc_model& m, svc_lists lists) {
   const std::string kernel = std::to_string(m.kernel);
   // parameter_list: kernel, degree, gamma, coef0 and two unused (the head's six; the data's five
   // after the kernel).
@@ -149,8 +148,9 @@ std::string svc_file(const std::string& name, const std::string& description, co
     text += "\n";
   };
   list("ftrname", [&](std::size_t i) { return m.names[i]; });
-  list("max", [&](std::size_t i) { return exact(m.mean[i]); });
-  list("min", [&](std::size_t i) { return exact(m.scale[i]); });
+  const bool bounds = lists == svc_lists::min_max;
+  list("max", [&](std::size_t i) { return exact(bounds ? m.mean[i] + m.scale[i] : m.mean[i]); });
+  list("min", [&](std::size_t i) { return exact(bounds ? m.mean[i] - m.scale[i] : m.scale[i]); });
   text += "threshold = " + exact(m.rho) + "\n";
   for (std::size_t k = 0; k < m.coef.size(); ++k) {
     text += exact(m.coef[k]);

@@ -16,6 +16,9 @@
 
 namespace scorefit {
 
+// A number as text that round-trips through the engine's text reader (atof into a double).
+std::string exact(double v);
+
 // The engine's kernel numbers.
 constexpr int k_kernel_linear = 0, k_kernel_rbf = 2;
 
@@ -41,8 +44,13 @@ svc_model fit_svc(const std::vector<std::string>& names, const std::vector<std::
                   const std::vector<bool>& on_topic, int kernel, double c, double max_false_rejection = 0.05);
 
 // The resource file of the model (svm type 10): head and data carry the kernel, so the text loads
-// from a file and, without its head, from a paper's model text.
-std::string svc_file(const std::string& name, const std::string& description, const svc_model& m);
+// from a file and, without its head, from a paper's model text. The two per-feature lists hold the
+// means and scales (standardise: the nonsense strategies' reading), or the same scaling as the
+// bounds max = mean + scale, min = mean - scale (min_max: the detectors' reading, which maps x to
+// 2 (x - max) / (max - min) + 1, that is (x - mean) / scale).
+enum class svc_lists { standardise, min_max };
+std::string svc_file(const std::string& name, const std::string& description, const svc_model& m,
+                     svc_lists lists = svc_lists::standardise);
 
 // What an answer of the set teaches the nonsense models: true for an answer to the paper (read
 // clean or with few edits: rate at most 0.2), false for an off-topic one, none for the rest

@@ -3,6 +3,11 @@
 // set from a table of the answers' rejection features (the nonsense road test's table, or the
 // score road test's), writes them as DIR/<name>.txt and prints the held-out sentences' figures.
 // N is the number of the set's sentences the table covers (default: all).
+//
+// scorefit --target prosody --table FILE --out DIR [--hold VOICE]: fits the rising-tone model
+// "svm_rising_tone" from a table of judged words' contour features (prosody.h), on the rows of
+// every voice but VOICE when given, writes DIR/svm_rising_tone.txt and prints the training and
+// held-out figures (correct share and equal-error rate).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,11 +18,14 @@
 #include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/fit.h"
 #include "tools/scorefit/nonsense.h"
+#include "tools/scorefit/prosody.h"
 
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: scorefit --target nonsense --table FILE --out DIR [--sentences N]\n");
+  std::fprintf(stderr,
+               "usage: scorefit --target nonsense --table FILE --out DIR [--sentences N]\n"
+               "       scorefit --target prosody --table FILE --out DIR [--hold VOICE]\n");
   return 2;
 }
 
@@ -28,10 +36,51 @@ bool write_file(const std::string& path, const std::string& text) {
   return static_cast<bool>(out);
 }
 
+std::string read_file(const std::string& path, bool* ok) {
+  std::ifstream in(path, std::ios::binary);
+  *ok = static_cast<bool>(in);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int prosody(const std::string& table, const std::string& out, const std::string& hold) {
+  bool ok = false;
+  const std::string text = read_file(table, &ok);
+  if (!ok) {
+    std::fprintf(stderr, "scorefit: cannot read %s\n", table.c_str());
+    return 1;
+  }
+  std::size_t skipped = 0;
+  const std::vector<scorefit::tone_row> rows = scorefit::read_tone_table(text, &skipped);
+  std::vector<bool> train(rows.size()), held(rows.size());
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    train[n] = rows[n].voice != hold;
+    held[n] = !train[n];
+  }
+  const scorefit::svc_model m = scorefit::fit_rising_tone(rows, train);
+  if (m.coef.empty()) {
+    std::fprintf(stderr, "scorefit: no rising-tone model could be fitted from %zu rows (%zu lines skipped)\n", rows.size(),
+                 skipped);
+    return 1;
+  }
+  const std::string path = out + "/svm_rising_tone.txt";
+  if (!write_file(path, scorefit::rising_tone_file(m))) {
+    std::fprintf(stderr, "scorefit: cannot write %s\n", path.c_str());
+    return 1;
+  }
+  for (const auto& [what, use] : {std::pair<const char*, const std::vector<bool>*>{"training", &train}, {"held out", &held}}) {
+    const scorefit::tone_rates r = scorefit::tone_rates_of(m, rows, *use);
+    std::printf("scorefit prosody: %s: rising missed %d/%d, falling passed %d/%d, correct %.1f %%, equal error %.1f %%\n",
+                what, r.rising_missed, r.rising, r.falling_passed, r.falling, 100.0 * r.correct(),
+                100.0 * scorefit::tone_equal_error(m, rows, *use));
+  }
+  if (skipped) std::printf("scorefit prosody: %zu lines of the table skipped\n", skipped);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string target, table, out;
+  std::string target, table, out, hold;
   int sentences = scorefit::k_set_sentences;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -40,6 +89,7 @@ int main(int argc, char** argv) {
     if (a == "--target") target = v;
     else if (a == "--table") table = v;
     else if (a == "--out") out = v;
+    else if (a == "--hold") hold = v;
     else if (a == "--sentences") {
       char* end = nullptr;
       const long n = std::strtol(v, &end, 10);
@@ -51,17 +101,18 @@ int main(int argc, char** argv) {
     } else
       return usage();
   }
-  if (target != "nonsense") {
-    std::fprintf(stderr, "scorefit: unknown target \"%s\" (known: nonsense)\n", target.c_str());
+  if (target != "nonsense" && target != "prosody") {
+    std::fprintf(stderr, "scorefit: unknown target \"%s\" (known: nonsense, prosody)\n", target.c_str());
     return 2;
   }
   if (table.empty() || out.empty()) return usage();
-  std::ifstream in(table, std::ios::binary);
-  if (!in) {
+  if (target == "prosody") return prosody(table, out, hold);
+  bool ok = false;
+  const std::string text = read_file(table, &ok);
+  if (!ok) {
     std::fprintf(stderr, "scorefit: cannot read %s\n", table.c_str());
     return 1;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::vector<scorefit::answer> set = scorefit::answer_set(sentences);
   std::vector<bool> found;
   const auto rej = scorefit::read_rej_table(text, set.size(), &found);

@@ -1,6 +1,8 @@
 #include "engine/checks/detectcalc/paper_access.h"
 
 #include <pthread.h>
+#include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMNode.hpp>
 
 #include <cstdio>
 #include <filesystem>
@@ -37,14 +39,20 @@ int write_float(heap_mgr* pools, DOMElement* node, const char* name, float value
   return put_heap_float(pools, node, name, value, k_attr_flags);
 }
 
+DOMElement* parent_of(DOMElement* node) {
+  auto* parent = node ? node->getParentNode() : nullptr;
+  return parent && parent->getNodeType() == xercesc::DOMNode::ELEMENT_NODE ? static_cast<DOMElement*>(parent)
+                                                                           : nullptr;
+}
+
 bool is_vowel(const std::string& content) {
   if (content.empty()) return false;
   const char c = content[0];
   return c == 'a' || c == 'i' || c == 'u' || c == 'e' || c == 'o';
 }
 
-sres::res_if* find_en_interface(const char* name) {
-  sres::SRes_Pack* package = map_stg::find_package("en");
+sres::res_if* find_interface(const char* package_name, const char* name) {
+  sres::SRes_Pack* package = package_name && *package_name ? map_stg::find_package(package_name) : nullptr;
   sres::SRes_Resource* res = package && name && *name ? package->find_resource(name, nullptr) : nullptr;
   void* p = nullptr;
   if (!res || res->query_if(nullptr, &p) != 0 || !p) return nullptr;

@@ -38,14 +38,21 @@ struct step_scope {
   func_trace trace;
 };
 
+// The node's parent element, or null.
+DOMElement* parent_of(DOMElement* node);
+
 // A phone whose content begins with one of the letters of "aiueo".
 bool is_vowel(const std::string& content);
 
-// The resource of that name in the package "en" as the interface T, or null.
-sres::res_if* find_en_interface(const char* name);
+// The resource of that name in the package (or "en") as the interface T, or null.
+sres::res_if* find_interface(const char* package, const char* name);
+template <class T>
+T* find_resource_as(const char* package, const char* name) {
+  return dynamic_cast<T*>(find_interface(package, name));
+}
 template <class T>
 T* find_en_resource_as(const char* name) {
-  return dynamic_cast<T*>(find_en_interface(name));
+  return find_resource_as<T>("en", name);
 }
 
 // The engine instance's debug folder of this module: the subfolder "detectcalc_0x<thread>" of the

@@ -91,8 +91,8 @@ TEST(DetectcalcModule, ProducesTheListedSubModules) {
        {"syll_error"},
        {"factory_base::produce cannot produce \"no_such_check\"!",
         "detectcalc::module_proxy::submod_register produce sub module(syll_error|no_such_check) failed"}},
-      // Rows still without their check.
-      {"conti_read", -1, {}, {"factory_base::produce cannot produce \"conti_read\"!"}},
+      // The prosody checks; rising_tone answers the base's name.
+      {"sense_group_pause|conti_read|rising_tone", 0, {"sense_group_pause", "conti_read", "rising_tone"}, {}},
       // Listed twice: made once.
       {"syll_error|syll_error", 0, {"syll_error"}, {"\"syll_error\" is listed again, made once"}},
       {"detectcalc_sub_module", 0, {"detectcalc_sub_module"}, {}},
@@ -127,6 +127,10 @@ TEST(DetectcalcModule, ProducesTheListedSubModules) {
   ASSERT_EQ(f.produce("syll_error|detectcalc_sub_module"), 0);
   EXPECT_STREQ(f.find("syll_error")->name(), "syll_error");
   EXPECT_STREQ(f.find("detectcalc_sub_module")->name(), "sub_module_base");
+  ASSERT_EQ(f.produce("rising_tone|conti_read|sense_group_pause"), 0);
+  EXPECT_STREQ(f.find("rising_tone")->name(), "sub_module_base");
+  EXPECT_STREQ(f.find("conti_read")->name(), "conti_read");
+  EXPECT_STREQ(f.find("sense_group_pause")->name(), "sense_group_pause");
 }
 
 using scripted = submod_test::scripted_factory<detectcalc::sub_module_base, detectcalc::detectcalc_submod_factory>;

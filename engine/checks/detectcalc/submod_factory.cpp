@@ -1,5 +1,8 @@
 #include "engine/checks/detectcalc/submod_factory.h"
 
+#include "engine/checks/detectcalc/conti_read.h"
+#include "engine/checks/detectcalc/rising_tone.h"
+#include "engine/checks/detectcalc/sense_group_pause.h"
 #include "engine/checks/detectcalc/sub_module_base.h"
 #include "engine/checks/detectcalc/syll_error.h"
 #include "engine/checks/detectcalc/syll_stress.h"
@@ -9,15 +12,14 @@ namespace detectcalc {
 
 namespace {
 
-// Interim: the linking, sense-group pause and rising-tone checks fill their rows (PR1).
 pexa::submod_row<submod_data> k_submods[] = {
     {"detectcalc_sub_module", pexa::make_sub_module<sub_module_base>},
     {"syll_error", pexa::make_sub_module<syll_error>},
-    {"conti_read", nullptr},
-    {"rising_tone", nullptr},
+    {"conti_read", pexa::make_sub_module<conti_read>},
+    {"rising_tone", pexa::make_sub_module<rising_tone>},
     {"syll_stress", pexa::make_sub_module<syll_stress>},
     {"word_stress", pexa::make_sub_module<word_stress>},
-    {"sense_group_pause", nullptr},
+    {"sense_group_pause", pexa::make_sub_module<sense_group_pause>},
 };
 
 }  // namespace

@@ -1,9 +1,11 @@
 #pragma once
 // The factory of error-detection sub-modules (pexa::submod_factory over the name table in
 // submod_factory.cpp): "detectcalc_sub_module" makes a plain sub_module_base, "syll_error",
-// "syll_stress" and "word_stress" the syllable-error, syllable-stress and word-stress checks.
-// "conti_read", "rising_tone" and "sense_group_pause" have rows without a maker yet; they and any
-// other name make nothing (the module's init then fails with -1 after the factory's line).
+// "syll_stress" and "word_stress" the syllable-error, syllable-stress and word-stress checks,
+// "conti_read" and "sense_group_pause" the linking and sense-group pause checks (the latter with
+// its own rate 1.4 and pitch gap 10.0 until init), "rising_tone" the rising-tone check (whose
+// name answers "sub_module_base"). Any other name makes nothing (the module's init then fails
+// with -1 after the factory's line).
 //
 // A name listed twice is made once: the repeat is skipped with a warning line, so the name map
 // and the list always hold the same products.

@@ -1,7 +1,6 @@
 // The syllable-error check on hand-built recognised papers with hand-made threshold lists and
 // error lists: the means, the marks and what each strategy looks up.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,8 +10,6 @@
 #include "engine/api/testutil/test_log.h"
 #include "engine/checks/detectcalc/syll_error.h"
 #include "engine/checks/detectcalc/testutil/detectcalc_world.h"
-#include "engine/framework/getters.h"
-#include "engine/framework/srconf.h"
 #include "platform/win/file.h"
 
 namespace {
@@ -200,10 +197,7 @@ namespace {
 TEST(SedWordEn, DebugFilesOnlyWhenConfiguredInTheInstancesLogFolder) {
   for (const bool output : {false, true}) {
     SCOPED_TRACE(output);
-    testutil::ScratchDir home("/tmp/detectcalc_home_XXXXXX");
-    cfg::srconf conf;
-    conf.set_home(home.path().c_str());
-    *pexa::get_srconf() = static_cast<cfg::srconf_i*>(&conf);
+    detectcalc_test::scratch_home home;
     {
       check_world w("sed_word_en");
       w.u.cfg.syll_error.is_output_file = output;
@@ -213,10 +207,7 @@ TEST(SedWordEn, DebugFilesOnlyWhenConfiguredInTheInstancesLogFolder) {
       w.word("ago", {{{"ax", -0.5f}}, {{"g", -3.0f}}});
       EXPECT_EQ(w.run(), 0);
     }
-    *pexa::get_srconf() = nullptr;
-    char sub[40];
-    std::snprintf(sub, sizeof sub, "detectcalc_0x%lx", static_cast<unsigned long>(pthread_self()));
-    const std::string folder = win::NormalizePath(std::string(conf.log_folder()) + "/" + sub);
+    const std::string folder = home.debug_folder();
     EXPECT_EQ(std::filesystem::exists(folder), output);
     if (output) {
       EXPECT_EQ(testutil::ReadText(folder + "/syll_erro_sign.txt"), "answer.wav\t01 \n");

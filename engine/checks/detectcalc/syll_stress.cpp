@@ -1,8 +1,5 @@
 #include "engine/checks/detectcalc/syll_stress.h"
 
-#include <xercesc/dom/DOMElement.hpp>
-#include <xercesc/dom/DOMNode.hpp>
-
 #include <algorithm>
 
 #include "engine/checks/detectcalc/paper_access.h"
@@ -29,12 +26,6 @@ constexpr std::int32_t k_deleted = 16, k_stress_error = 0x800;
 int read_failed(int rc) {
   log_error("detectcalc_syll_stress::final_run get_ref_attr failed, ERR[0x%x]", static_cast<unsigned>(rc));
   return rc;
-}
-
-DOMElement* parent_of(DOMElement* node) {
-  auto* parent = node ? node->getParentNode() : nullptr;
-  return parent && parent->getNodeType() == xercesc::DOMNode::ELEMENT_NODE ? static_cast<DOMElement*>(parent)
-                                                                           : nullptr;
 }
 
 }  // namespace

@@ -311,24 +311,6 @@ void fa_decoder_base::sum_frame_values() {
 
 const float* fa_decoder_base::seek_feature() { return seek_frame(reader_, counter_); }
 
-const float* seek_frame(ring_reader<float>* reader, int index) {
-  if (!reader || index < 0) return nullptr;
-  data_buffer<float>* b = reader->buffer();
-  std::lock_guard<std::recursive_mutex> hold(b->mutex());
-  const std::uint64_t step = reader->step();
-  const std::uint64_t ring = b->capacity() / sizeof(float) * sizeof(float);
-  if (step == 0 || ring == 0) return nullptr;
-  // Frames before the held data have been released; frames past it have not arrived.
-  const std::uint64_t first = b->released() / step;
-  if (static_cast<std::uint64_t>(index) < first) return nullptr;
-  const std::uint64_t ahead = (static_cast<std::uint64_t>(index) - first) * step;
-  if (ahead + reader->frame_bytes() > b->data_size()) return nullptr;
-  const std::uint64_t at = (static_cast<std::uint64_t>(b->read_position() - b->buffer_begin()) + ahead) % ring;
-  reader->set_position(b->buffer_begin() + at);
-  if (reader->fetch() != 0) return nullptr;
-  return reader->frame();
-}
-
 int fa_decoder_base::fa_calc() {
   if (!decoder_) return fail();
   const int type = decode_type();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/data_buffer.h"
 #include "engine/decode/decinvoke/sub_module_base.h"
 #include "engine/decode/search/viterbi_decode.h"
 #include "engine/decode/submods/user_hmm_helper.h"
@@ -33,10 +34,8 @@ class decinvoke_decoder_base;
 
 namespace decinvoke {
 
-// Positions a frame reader at frame `index` of its buffer (counted from the buffer's first frame,
-// released frames included) and copies that frame: its values, or null when the frame has been
-// released or has not arrived. Readers shared by several sub-modules may be sought in any order.
-const float* seek_frame(ring_reader<float>* reader, int index);
+// The frame reader's seek (engine/data/data_buffer.h).
+using ::seek_frame;
 
 // The resource `name` of package `package` (an sres::SRes_Resource), or null when the package
 // manager, the package or the resource is missing.

@@ -4,7 +4,10 @@
 // category section), the package "en" with the test's own threshold lists, error lists and SVM
 // models, and an evaluation tree whose current item has a task paper, a recognised paper built
 // level by level with its attributes, a result node and, on request, amplitude and pitch tracks.
+#include <pthread.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -18,9 +21,12 @@
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/feature_buffer.h"
 #include "engine/data/inner/tree_values.h"
+#include "engine/framework/getters.h"
+#include "engine/framework/srconf.h"
 #include "engine/res/lexical/list_res.h"
 #include "engine/res/models/svm_res.h"
 #include "engine/scoring/mapping/mapping_strategies.h"
+#include "platform/win/file.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 
 namespace detectcalc_test {
@@ -148,6 +154,26 @@ class tree_world : public submod_test::tree_world {
   paper_info_mgr* task = nullptr;
   paper_info_mgr* rec = nullptr;
   std::unique_ptr<feature_buffer<float>> track;
+};
+
+// The engine's configuration with its home in a scratch folder, published while the object lives:
+// the module's debug files go below it.
+struct scratch_home {
+  scratch_home() {
+    conf.set_home(home.path().c_str());
+    *pexa::get_srconf() = static_cast<cfg::srconf_i*>(&conf);
+  }
+  ~scratch_home() { *pexa::get_srconf() = nullptr; }
+  scratch_home(const scratch_home&) = delete;
+  scratch_home& operator=(const scratch_home&) = delete;
+  // This thread's debug folder of the module.
+  std::string debug_folder() {
+    char sub[40];
+    std::snprintf(sub, sizeof sub, "detectcalc_0x%lx", static_cast<unsigned long>(pthread_self()));
+    return win::NormalizePath(std::string(conf.log_folder()) + "/" + sub);
+  }
+  testutil::ScratchDir home{"/tmp/detectcalc_home_XXXXXX"};
+  cfg::srconf conf;
 };
 
 // Configuration, models, tree and the record over them (the module's pools are the test's).
