@@ -3,6 +3,7 @@
 #include "tools/feres/codetables.h"
 #include "tools/feres/cnlex.h"
 #include "tools/feres/txtcnlex.h"
+#include "tools/feres/txtcnpoly.h"
 #include "tools/feres/txtcnpos.h"
 #include "tools/feres/enlex.h"
 #include "tools/feres/enprosody.h"
@@ -377,13 +378,28 @@ result build_text(std::string_view layout, const std::filesystem::path& base,
       }
       cur.data.insert(cur.data.end(), bytes.begin(), bytes.end());
     } else if (word == "txtcnlexicon") {
-      // txtcnlexicon WORDS READINGS WORD_READINGS: the paper-text front end's Chinese lexicon.
+      // txtcnlexicon WORDS READINGS WORD_READINGS [OWN_READINGS]: the paper-text front end's
+      // Chinese lexicon.
       std::istringstream args(arg);
-      std::string words_path, readings_path, extra_path;
+      std::string words_path, readings_path, extra_path, own_path;
       if (!(args >> words_path >> readings_path >> extra_path)) return fail("txtcnlexicon needs three inputs");
+      args >> own_path;
       std::vector<std::uint8_t> bytes;
       std::string error;
-      if (!txtcn_lexicon_build(input(words_path), input(readings_path), input(extra_path), bytes, error)) {
+      if (!txtcn_lexicon_build(input(words_path), input(readings_path), input(extra_path),
+                               own_path.empty() ? std::filesystem::path() : input(own_path), bytes, error)) {
+        r.error = error;
+        return r;
+      }
+      cur.data.insert(cur.data.end(), bytes.begin(), bytes.end());
+    } else if (word == "txtcnpoly") {
+      // txtcnpoly RULES: the polyphone rules compiled from their written form.
+      std::istringstream args(arg);
+      std::string rules_path;
+      if (!(args >> rules_path)) return fail("txtcnpoly needs its rules");
+      std::vector<std::uint8_t> bytes;
+      std::string error;
+      if (!txtcn_poly_build(input(rules_path).string(), bytes, error)) {
         r.error = error;
         return r;
       }

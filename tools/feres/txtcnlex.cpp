@@ -1,10 +1,13 @@
 #include "tools/feres/txtcnlex.h"
 
 #include <algorithm>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "engine/text/normalise/phones.h"
 #include "engine/text/txtfe/pinyin.h"
+#include "platform/win/codepage.h"
 #include "tools/feres/cnlex.h"
 
 namespace feres {
@@ -217,8 +220,8 @@ bool txtcn_lexicon_bytes(const std::vector<txtcn_char>& chars, const std::vector
 }
 
 bool txtcn_lexicon_sources(const std::filesystem::path& words_path, const std::filesystem::path& readings_path,
-                           const std::filesystem::path& word_readings_path, std::vector<txtcn_char>& chars,
-                           std::vector<txtcn_word>& out_words, std::string& error) {
+                           const std::filesystem::path& word_readings_path, const std::filesystem::path& own_path,
+                           std::vector<txtcn_char>& chars, std::vector<txtcn_word>& out_words, std::string& error) {
   std::vector<cn_char_entry> source_chars;
   std::vector<cn_word_entry> source_words;
   if (!cn_lexicon_sources(words_path, readings_path, word_readings_path, source_chars, source_words, error)) return false;
@@ -268,15 +271,55 @@ bool txtcn_lexicon_sources(const std::filesystem::path& words_path, const std::f
     }
     if (ok) out_words.push_back(std::move(t));
   }
+  if (own_path.empty()) return true;
+  std::ifstream f(own_path, std::ios::binary);
+  if (!f) return error = "missing input: " + own_path.string(), false;
+  std::map<std::string, txtcn_char*> by_char;
+  for (auto& c : chars) by_char[c.gbk] = &c;
+  std::string line;
+  while (std::getline(f, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream items(line);
+    std::string word, p;
+    items >> word;
+    std::vector<std::string> syllables;
+    while (items >> p) syllables.push_back(p);
+    const std::string gbk = win::Utf8ToGbk(word);
+    if (gbk.empty() || syllables.size() * 2 != gbk.size() || syllables.size() < 2 || syllables.size() > 4)
+      return error = "word reading line does not fit its word: " + line, false;
+    std::vector<int> tones;
+    for (std::size_t s = 0; s < syllables.size(); ++s) {
+      const std::uint16_t code = txtfe::fe_pinyin_parse(syllables[s].data(), static_cast<int>(syllables[s].size()));
+      auto it = by_char.find(gbk.substr(2 * s, 2));
+      if (code == 0 || it == by_char.end()) return error = "unknown syllable or character: " + line, false;
+      auto& r = it->second->readings;
+      auto at = std::find(r.begin(), r.end(), code);
+      if (at == r.end()) {
+        if (r.size() >= 7) return error = "a character has no room for another reading: " + line, false;
+        r.push_back(code);
+        at = r.end() - 1;
+      }
+      tones.push_back(static_cast<int>(at - r.begin()));
+    }
+    auto w = std::find_if(out_words.begin(), out_words.end(), [&](const txtcn_word& x) { return x.gbk == gbk; });
+    if (w == out_words.end()) {
+      txtcn_word t;
+      t.gbk = gbk;
+      t.cost = 20 * cost_scale > 255 ? 255 : 20 * cost_scale;
+      out_words.push_back(t);
+      w = out_words.end() - 1;
+    }
+    w->tones = tones;
+  }
   return true;
 }
 
 bool txtcn_lexicon_build(const std::filesystem::path& words, const std::filesystem::path& readings,
-                         const std::filesystem::path& word_readings, std::vector<std::uint8_t>& out,
-                         std::string& error) {
+                         const std::filesystem::path& word_readings, const std::filesystem::path& own_readings,
+                         std::vector<std::uint8_t>& out, std::string& error) {
   std::vector<txtcn_char> chars;
   std::vector<txtcn_word> w;
-  return txtcn_lexicon_sources(words, readings, word_readings, chars, w, error) &&
+  return txtcn_lexicon_sources(words, readings, word_readings, own_readings, chars, w, error) &&
          txtcn_lexicon_bytes(chars, w, out, error);
 }
 

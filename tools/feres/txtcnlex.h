@@ -39,12 +39,14 @@ struct txtcn_word {
 bool txtcn_lexicon_bytes(const std::vector<txtcn_char>& chars, const std::vector<txtcn_word>& words,
                          std::vector<std::uint8_t>& out, std::string& error);
 
-// The builder's characters and words from the word list, the readings and the word readings.
+// The builder's characters and words from the word list, the readings and the word readings;
+// then this front end's own word readings (lines "WORD pin1 yin1", UTF-8; none when the path is
+// empty) set the readings of their words (added with a low cost when the list lacks them).
 bool txtcn_lexicon_sources(const std::filesystem::path& words, const std::filesystem::path& readings,
-                           const std::filesystem::path& word_readings, std::vector<txtcn_char>& chars,
-                           std::vector<txtcn_word>& out_words, std::string& error);
+                           const std::filesystem::path& word_readings, const std::filesystem::path& own_readings,
+                           std::vector<txtcn_char>& chars, std::vector<txtcn_word>& out_words, std::string& error);
 bool txtcn_lexicon_build(const std::filesystem::path& words, const std::filesystem::path& readings,
-                         const std::filesystem::path& word_readings, std::vector<std::uint8_t>& out,
-                         std::string& error);
+                         const std::filesystem::path& word_readings, const std::filesystem::path& own_readings,
+                         std::vector<std::uint8_t>& out, std::string& error);
 
 }  // namespace feres

@@ -1,6 +1,7 @@
 #include "engine/text/txtfe/cn_phrase.h"
 
 #include "engine/text/txtfe/cn_lexicon.h"
+#include "engine/text/txtfe/cn_poly.h"
 #include "engine/text/txtfe/cn_pos.h"
 #include "engine/text/txtfe/cn_sandhi.h"
 #include "engine/text/txtfe/instance.h"
@@ -19,8 +20,9 @@ void fe_cn_res_load(fe_context* context, fe_cn_res* res, fe_stream_set* streams,
   if (context->status == 0) return;
   fe_cn_lex_load(context, streams, res);
   if (context->status == 0) return;
-  // The prosodic grammar and the polyphone rules are opened by their steps' loaders when built.
   fe_cn_pos_load(context, streams, res);
+  if (context->status == 0) return;
+  fe_poly_load(context, streams, res);
   if (context->status == 0) return;
   res->english_open = fe_lex_open(context, &res->english, streams);
   if (context->status == 0) return;
@@ -110,10 +112,11 @@ void fe_cn_close_run(fe_cn_res* res, fe_context* context, fe_cn_phrase* phrase) 
 }
 
 void fe_cn_finish(fe_context* context, fe_cn_res* res, fe_cn_phrase* phrase, bool surname) {
-  (void)surname;
   fe_cn_close_run(res, context, phrase);
   if (context->status == 0 || phrase->a.count == 0) return;
   fe_cn_pos_tag(context, res, phrase);
+  if (context->status == 0) return;
+  fe_poly_run(context, res, phrase, surname);
   if (context->status == 0) return;
   fe_cn_tone_sandhi(context, res, phrase);
 }
