@@ -3,6 +3,7 @@
 #include "tools/feres/codetables.h"
 #include "tools/feres/cnlex.h"
 #include "tools/feres/txtcnlex.h"
+#include "tools/feres/txtcngram.h"
 #include "tools/feres/txtcnpoly.h"
 #include "tools/feres/txtcnpos.h"
 #include "tools/feres/enlex.h"
@@ -400,6 +401,18 @@ result build_text(std::string_view layout, const std::filesystem::path& base,
       std::vector<std::uint8_t> bytes;
       std::string error;
       if (!txtcn_poly_build(input(rules_path).string(), bytes, error)) {
+        r.error = error;
+        return r;
+      }
+      cur.data.insert(cur.data.end(), bytes.begin(), bytes.end());
+    } else if (word == "txtcngrammar") {
+      // txtcngrammar RULES: the prosodic word grammar compiled from its written form.
+      std::istringstream args(arg);
+      std::string rules_path;
+      if (!(args >> rules_path)) return fail("txtcngrammar needs its rules");
+      std::vector<std::uint8_t> bytes;
+      std::string error;
+      if (!txtcn_grammar_build(input(rules_path).string(), bytes, error)) {
         r.error = error;
         return r;
       }

@@ -18,6 +18,8 @@ constexpr std::size_t max_list_words = 0xfff;
 // Costs of the word list come in bits of -log2 frequency; the section's cost byte is that scaled
 // by this factor, so that the segmentation's word penalty of 110-142 weighs about a dozen bits.
 constexpr int cost_scale = 10;
+// The score byte of a grammar letter the builder gives (the letter's score + 178).
+constexpr int grammar_score = 188;
 
 void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
   out.push_back(static_cast<std::uint8_t>(v & 0xff));
@@ -271,6 +273,26 @@ bool txtcn_lexicon_sources(const std::filesystem::path& words_path, const std::f
     }
     if (ok) out_words.push_back(std::move(t));
   }
+  // Grammar letters: every character carries "n" with the score byte 0 (it counts only where the
+  // word before repeats it), and numbers and measure words (jieba's m and q) carry "M" and "Q".
+  auto letters_of = [](txtcn_word* w, txtcn_char* c) {
+    const std::string& pos = w != nullptr ? w->pos : c->pos;
+    std::string letters = c != nullptr ? "n" : "";
+    std::vector<int> scores(letters.size(), 0);
+    if (pos == "m" || pos == "q") {
+      letters += pos == "m" ? "M" : "Q";
+      scores.push_back(grammar_score);
+    }
+    if (w != nullptr) {
+      w->letters = letters;
+      w->scores = scores;
+    } else {
+      c->letters = letters;
+      c->scores = scores;
+    }
+  };
+  for (auto& c : chars) letters_of(nullptr, &c);
+  for (auto& w : out_words) letters_of(&w, nullptr);
   if (own_path.empty()) return true;
   std::ifstream f(own_path, std::ios::binary);
   if (!f) return error = "missing input: " + own_path.string(), false;

@@ -1,5 +1,6 @@
 #include "engine/text/txtfe/cn_phrase.h"
 
+#include "engine/text/txtfe/cn_grammar.h"
 #include "engine/text/txtfe/cn_lexicon.h"
 #include "engine/text/txtfe/cn_poly.h"
 #include "engine/text/txtfe/cn_pos.h"
@@ -19,6 +20,8 @@ void fe_cn_res_load(fe_context* context, fe_cn_res* res, fe_stream_set* streams,
   res->user_mode = user_mode;
   if (context->status == 0) return;
   fe_cn_lex_load(context, streams, res);
+  if (context->status == 0) return;
+  fe_cn_grammar_load(context, streams, res);
   if (context->status == 0) return;
   fe_cn_pos_load(context, streams, res);
   if (context->status == 0) return;
@@ -91,7 +94,9 @@ void fe_cn_flush_run(fe_cn_phrase* phrase, fe_context* context, fe_cn_res* res) 
   if (context->status == 0) return;
   fe_cn_text& t = phrase->t;
   if (t.run_kind == 1) {
+    const int first = phrase->a.count;
     fe_cn_segment(context, phrase, res);
+    fe_cn_grammar(context, res, phrase, first);
   } else if (t.run_kind == 2 && res->english_run != nullptr) {
     const std::uint8_t length = t.length;
     const std::uint8_t start = t.run_start;

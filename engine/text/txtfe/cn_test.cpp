@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/text/txtfe/cn_grammar.h"
 #include "engine/text/txtfe/cn_lexicon.h"
 #include "engine/text/txtfe/cn_phrase.h"
 #include "engine/text/txtfe/cn_poly.h"
@@ -14,6 +15,7 @@
 #include "engine/text/txtfe/pinyin.h"
 #include "engine/text/txtfe/testutil/cn_phrase_run.h"
 #include "engine/text/txtfe/testutil/recording.h"
+#include "tools/feres/txtcngram.h"
 #include "tools/feres/txtcnlex.h"
 #include "tools/feres/txtcnpoly.h"
 
@@ -442,6 +444,75 @@ TEST(CnSandhi, YiBuThirdTonesAndParticles) {
   w.run.run("你好", false);
   fe_cn_tone_sandhi(w.context(), &w.run.res, &p);
   EXPECT_EQ(txtfe_testutil::readings(p), "- -");
+}
+
+
+TEST(CnGrammar, RulesGroupWordsAndLongSingleRunsAreCut) {
+  std::vector<feres::txtcn_char> chars = bank_chars();
+  for (const char* c : {"甲", "乙", "丙", "丁", "斯", "戊", "己", "看", "谢", "单"}) chars.push_back(ch(c, "a1", 150));
+  // n counts only for a repeated character: its score byte is 0.
+  for (auto& c : chars) {
+    c.letters = "n";
+    c.scores = {0};
+  }
+  const std::vector<feres::txtcn_word> words = {wd("谢谢", {0, 0}), wd("银行", {0, 1})};
+  std::vector<std::uint8_t> grammar;
+  std::string error;
+  // k matches only the end record: the seven words are the whole run.
+  ASSERT_TRUE(feres::txtcn_grammar_bytes("s s s s s s s k -> - 1 7 200\n"
+                                         "s n -> - 1 2 180\n"
+                                         "o -> v 1 1 170\n",
+                                         grammar, error))
+      << error;
+  cn_world w({section{fe_cn_lexicon_id, lexicon_bytes(chars, words)}, section{fe_cn_grammar_id, grammar}});
+  const struct {
+    const char* text;
+    const char* prosodic;
+  } cases[] = {
+      {"甲乙丙丁斯戊己", "2 2 3"},  // the third of the last five is 斯: 2 + 3
+      {"甲乙丙丁戊斯己", "2 3 2"},
+      {"看看", "2"},                // a repeated character
+      {"银看", "1 1"},              // n does not count for another one
+  };
+  for (const auto& c : cases) {
+    w.run.run(c.text, false);
+    EXPECT_EQ(txtfe_testutil::words_of(w.run.phrase, true), c.prosodic) << c.text;
+  }
+  // A reduplicated two-character word matches "o" with 0 and takes the rule's tag; another
+  // two-character word scores -27 and stays.
+  w.run.run("谢谢", false);
+  EXPECT_EQ(w.run.phrase.a.syll[0].pos, 13);
+  w.run.run("银行", false);
+  EXPECT_NE(w.run.phrase.a.syll[0].pos, 13);
+  EXPECT_NE(w.context()->status, 0);
+  // A name group (tag 20) gives a surname at its name position the surname reading.
+  std::vector<std::uint8_t> names;
+  ASSERT_TRUE(feres::txtcn_grammar_bytes("x s k -> } 1 2 180\n", names, error)) << error;
+  cn_world n({section{fe_cn_lexicon_id, lexicon_bytes(chars, words)}, section{fe_cn_grammar_id, names}});
+  n.run.run("单长", false);
+  EXPECT_EQ(n.run.phrase.a.syll[0].pos, 20);
+  EXPECT_EQ(txtfe_testutil::reading_of(n.run.phrase, 0), "shan4");
+  n.run.run("银长", false);
+  EXPECT_EQ(txtfe_testutil::reading_of(n.run.phrase, 0), "yin2");  // no surname
+  EXPECT_NE(n.context()->status, 0);
+}
+
+TEST(CnGrammar, AOneCharacterWordAfterALongerOneJoinsIt) {
+  const struct {
+    std::vector<std::int8_t> before;
+    int index;
+    std::vector<std::int8_t> after;
+  } cases[] = {
+      {{2, -1, 1}, 0, {3, -1, -2}},
+      {{3, -1, -2, 1}, 0, {0x24, -1, -2, -3}},
+      {{0x24, -1, -2, -3, 1}, 0, {2, -1, 3, -1, -2}},
+      {{4, -1, -2, -3, 1}, 0, {3, -1, -2, 2, -1}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::int8_t> s = c.before;
+    fe_cn_prosodic_split(s.data(), c.index);
+    EXPECT_EQ(s, c.after);
+  }
 }
 
 }  // namespace cn_test
