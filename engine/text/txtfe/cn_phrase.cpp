@@ -142,9 +142,12 @@ void fe_trad_convert(fe_context* context, fe_stream* table, std::uint8_t* text, 
     if (row >= 0 && trail >= 0xa1 && trail <= 0xfe) {
       std::uint8_t b[2];
       if (fe_read_at(table, context, 2u * static_cast<std::uint32_t>(row * 94 + trail - 0xa1), b, 2) == 0) return;
+      // An empty entry (no other form) leaves the character: it would become two zero bytes.
       const std::uint16_t v = static_cast<std::uint16_t>(b[0] | b[1] << 8);
-      text[i] = static_cast<std::uint8_t>(v & 0xff);
-      text[i + 1] = static_cast<std::uint8_t>(v >> 8);
+      if (v != 0) {
+        text[i] = static_cast<std::uint8_t>(v & 0xff);
+        text[i + 1] = static_cast<std::uint8_t>(v >> 8);
+      }
     }
     i += 2;
   }

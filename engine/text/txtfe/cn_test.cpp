@@ -515,4 +515,41 @@ TEST(CnGrammar, AOneCharacterWordAfterALongerOneJoinsIt) {
   }
 }
 
+TEST(CnPhrase, TraditionalCharactersGoToTheOutputCopyOnly) {
+  // A conversion table of 75 rows of 94 entries: 银 (0xD2F8) becomes 0xBBC8 (its Big5 bytes
+  // 0xBB 0xC8, stored low byte first), the ideographic comma (0xA1A2) 0xA141.
+  std::vector<std::uint8_t> table(75 * 94 * 2, 0);
+  auto set = [&](int lead, int trail, std::uint16_t v) {
+    const int row = lead <= 0xa3 ? lead - 0xa1 : lead - 0xad;
+    const std::size_t at = 2 * static_cast<std::size_t>(row * 94 + trail - 0xa1);
+    table[at] = static_cast<std::uint8_t>(v);
+    table[at + 1] = static_cast<std::uint8_t>(v >> 8);
+  };
+  set(0xd2, 0xf8, 0xc8bb);
+  set(0xa1, 0xa2, 0x41a1);
+  const fe_id table_id = {0x5e1f0a11, 0x0001, 0x0002, {1, 2, 3, 4, 5, 6, 7, 8}};
+  cn_world w({section{fe_cn_lexicon_id, lexicon_bytes(bank_chars(), {})}, section{table_id, table}});
+  w.run.res.trad_table = fe_find_section(w.w.instance->streams, w.context(), &table_id);
+  ASSERT_NE(w.run.res.trad_table, nullptr);
+  const std::string text = utf8_to_gbk("银、行") + "ab";
+  std::uint8_t copy[256] = {};
+  std::uint16_t copy_length = 0;
+  fe_cn_phrase& p = w.run.phrase;
+  fe_cn_phrase_reset(&p);
+  w.w.instance->output_code_page = 936;
+  fe_cn_append(static_cast<int>(text.size()), &p, w.context(), &w.run.res, 1,
+               reinterpret_cast<const std::uint8_t*>(text.data()), copy, &copy_length);
+  EXPECT_EQ(copy_length, 0);  // only for a Big5 output
+  fe_cn_phrase_reset(&p);
+  w.w.instance->output_code_page = 950;
+  fe_cn_append(static_cast<int>(text.size()), &p, w.context(), &w.run.res, 1,
+               reinterpret_cast<const std::uint8_t*>(text.data()), copy, &copy_length);
+  ASSERT_EQ(copy_length, text.size());
+  // 行 has no entry in the table: it stays; ASCII stays.
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(copy), copy_length), "\xbb\xc8\xa1\x41" + utf8_to_gbk("行") + "ab");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(p.t.text), p.t.length), text);  // the phrase keeps its text
+  fe_stream_release(w.run.res.trad_table, w.context());
+  w.run.res.trad_table = nullptr;
+}
+
 }  // namespace cn_test
