@@ -20,7 +20,8 @@ extern const fe_id fe_cn_poly_id;         // {c7e90eec-…}
 struct fe_cn_phrase;
 struct fe_cn_res;
 // The analysis of an English run of the phrase (words of mixed text), called in pieces of at most
-// 15 bytes. Interim: FE6 — no analyser of English runs is set, so their syllables are not made.
+// 15 bytes. Interim: the analysis of English words in mixed text (FE6) is set here; until then
+// English runs make no syllables.
 using fe_en_run_fn = void (*)(fe_context* context, fe_cn_res* res, fe_cn_phrase* phrase);
 
 // The Chinese language resources, in this order.
