@@ -1,6 +1,7 @@
 // The Chinese phrase buffer of the paper-text front end over the shipped Chinese sections (the
-// lexicon, the part-of-speech transitions, the polyphone rules) and over truncated copies of one of
-// them. Byte 0: bits 0-1 the section cut (0 none), bit 2 the Taiwan readings, bit 3 the surname
+// lexicon, the part-of-speech transitions, the polyphone rules, the prosodic grammar) and over
+// truncated copies of one of them. Byte 0: bits 0-1 the section cut (0 none; 1-3 the lexicon, the
+// transitions, the polyphone rules, or with bit 6 the next one), bit 2 the Taiwan readings, bit 3 the surname
 // flag, bit 4 reading mode 4, bit 5 prosody given by the user; byte 1: where the cut falls (in
 // 256ths of the section). The rest becomes phrase text: pairs of bytes as GB2312 hanzi, a byte below
 // 0x20 as a Chinese digit or unit, others as they are, appended in runs of one to eight
@@ -36,7 +37,8 @@ std::vector<cn_section> shipped() {
   std::ifstream in(TXTFE_RESOURCE, std::ios::binary);
   const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   std::vector<cn_section> out;
-  const txtfe::fe_id* ids[] = {&txtfe::fe_cn_lexicon_id, &txtfe::fe_cn_pos_id, &txtfe::fe_cn_poly_id};
+  const txtfe::fe_id* ids[] = {&txtfe::fe_cn_lexicon_id, &txtfe::fe_cn_pos_id, &txtfe::fe_cn_poly_id,
+                               &txtfe::fe_cn_grammar_id};
   for (const auto* id : ids) {
     for (std::uint32_t k = 0; file.size() >= 16 && k < u32(file, 12); ++k) {
       const std::size_t e = 16 + 24 * static_cast<std::size_t>(k);
@@ -47,7 +49,7 @@ std::vector<cn_section> shipped() {
       break;
     }
   }
-  if (out.size() != 3) {
+  if (out.size() != 4) {
     std::fprintf(stderr, "txtfe_cn: %s lacks its Chinese sections\n", TXTFE_RESOURCE);
     __builtin_trap();
   }
@@ -95,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   current = &whole;
   if ((flags & 3) != 0) {
     std::vector<cn_section> copy = sections;
-    auto& s = copy[(flags & 3) - 1].bytes;
+    auto& s = copy[static_cast<std::size_t>((flags & 3) - 1 + ((flags & 0x40) != 0 ? 1 : 0))].bytes;
     s.resize(s.size() * data[1] / 256);
     cut = resource_of(copy);
     current = &cut;

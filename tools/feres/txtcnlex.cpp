@@ -21,13 +21,8 @@ constexpr int cost_scale = 10;
 // The score byte of a grammar letter the builder gives (the letter's score + 178).
 constexpr int grammar_score = 188;
 
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v & 0xff));
-  out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xff));
-}
-void set32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xff);
-}
+void put16(std::vector<std::uint8_t>& out, std::uint32_t v) { cn_put16(out, v); }
+void set32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) { cn_set32(out, at, v); }
 
 bool valid_char(const std::string& s, std::size_t at) {
   if (at + 1 >= s.size()) return false;
@@ -35,24 +30,14 @@ bool valid_char(const std::string& s, std::size_t at) {
   const auto trail = static_cast<unsigned char>(s[at + 1]);
   return lead >= 0xb0 && lead <= 0xf7 && trail >= 0xa1 && trail <= 0xfe;
 }
-int entry_number(const std::string& s) {
-  return (static_cast<unsigned char>(s[1]) - 0xa1) * 72 + (static_cast<unsigned char>(s[0]) - 0xb0);
-}
+int entry_number(const std::string& s) { return cn_index_entry(s); }
 std::uint16_t char_key(const std::string& s, std::size_t at) {
   return static_cast<std::uint16_t>(((static_cast<unsigned char>(s[at]) << 8) | static_cast<unsigned char>(s[at + 1])) & 0x7fff);
 }
 
-struct strings {
-  std::vector<std::string> list{""};  // index 0: none (second strings) or the first string
-  std::map<std::string, int> index{{"", 0}};
-  int of(const std::string& s) {
-    auto it = index.find(s);
-    if (it != index.end()) return it->second;
-    const int i = static_cast<int>(list.size());
-    list.push_back(s);
-    index[s] = i;
-    return i;
-  }
+// Strings numbered by first use; index 0 is the empty string (for the second strings: none).
+struct strings : cn_strings {
+  strings() { of(""); }
 };
 
 // Penalty words of a string of 3 or more tags: pairs (a, b) as a / 2 in bits 0-6, b in 7-14.
@@ -191,33 +176,10 @@ bool txtcn_lexicon_bytes(const std::vector<txtcn_char>& chars, const std::vector
       for (auto w : b) put16(out, w);
     set32(out, at_index, offset);
   }
-  // The second string table: offsets of strings 0..n-1, then the strings (9 bytes at most).
-  const std::size_t s_table = out.size();
-  set32(out, 4, static_cast<std::uint32_t>(s_table));
-  std::size_t text = 2 * second.list.size();
-  for (const auto& str : second.list) {
-    put16(out, static_cast<std::uint32_t>(text));
-    text += str.size() < 9 ? str.size() + 1 : 9;
-  }
-  for (const auto& str : second.list) {
-    for (char ch : str) out.push_back(static_cast<std::uint8_t>(ch));
-    if (str.size() < 9) out.push_back(0);
-  }
-  if (out.size() % 2 != 0) out.push_back(0);
-  // The part-of-speech string table: a count, offsets, strings.
-  const std::size_t p_table = out.size();
-  set32(out, 0, static_cast<std::uint32_t>(p_table));
-  put16(out, static_cast<std::uint32_t>(pos.list.size()));
-  text = 2 + 2 * pos.list.size();
-  for (const auto& str : pos.list) {
-    put16(out, static_cast<std::uint32_t>(text));
-    text += str.size() < 8 ? str.size() + 1 : 8;
-  }
-  for (const auto& str : pos.list) {
-    for (char ch : str) out.push_back(static_cast<std::uint8_t>(ch));
-    if (str.size() < 8) out.push_back(0);
-  }
-  if (out.size() % 2 != 0) out.push_back(0);
+  // The second string table (offsets of strings 0..n-1, strings of 9 bytes at most), then the
+  // part-of-speech string table (a count first, strings of 8 bytes at most).
+  set32(out, 4, static_cast<std::uint32_t>(cn_string_table(out, second.list, false, 9)));
+  set32(out, 0, static_cast<std::uint32_t>(cn_string_table(out, pos.list, true, 8)));
   return true;
 }
 

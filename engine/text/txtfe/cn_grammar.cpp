@@ -37,6 +37,15 @@ struct gram_state {
   fe_cn_phrase* phrase;
 };
 
+// The start (edge 1) and end (edge 2) records: two letters, each with the score 0.
+void edge_record(word_record* r, std::uint8_t edge, char a, char b) {
+  r->edge = edge;
+  r->letters.count = 2;
+  r->letters.letters[0] = a;
+  r->letters.letters[1] = b;
+  r->letters.scores[0] = r->letters.scores[1] = 178;
+}
+
 bool rd(fe_context* c, fe_cn_res* res, std::uint32_t at, void* out, std::uint32_t n) {
   return fe_read_at(res->grammar, c, at, out, n) != 0 && c->status != 0;
 }
@@ -285,15 +294,9 @@ void fe_cn_prosodic_split(std::int8_t* pw, int index) {
 }
 
 bool fe_cn_grammar_load(fe_context* context, fe_stream_set* streams, fe_cn_res* res) {
-  res->grammar = fe_find_section(streams, context, &fe_cn_grammar_id);
-  if (res->grammar == nullptr) return false;
   std::uint8_t h[4];
-  if (fe_read_at(res->grammar, context, 0, h, 4) == 0 || context->status == 0) {
-    context->status = 0;
-    fe_stream_release(res->grammar, context);
-    res->grammar = nullptr;
-    return false;
-  }
+  res->grammar = fe_cn_open_section(context, streams, &fe_cn_grammar_id, h, 4);
+  if (res->grammar == nullptr) return false;
   res->grammar_roots = static_cast<std::uint16_t>(h[2] | h[3] << 8);
   return true;
 }
@@ -311,12 +314,7 @@ void fe_cn_grammar(fe_context* context, fe_cn_res* res, fe_cn_phrase* phrase, in
   st->phrase = phrase;
   fe_cn_analysis& a = phrase->a;
   // The records: the start record, the run's words, the end record.
-  word_record& start = st->words[st->count++];
-  start.edge = 1;
-  start.letters.count = 2;
-  start.letters.letters[0] = 'q';
-  start.letters.letters[1] = 'r';
-  start.letters.scores[0] = start.letters.scores[1] = 178;
+  edge_record(&st->words[st->count++], 1, 'q', 'r');
   for (int s = first; s < a.count && context->status != 0 && st->count < max_words - 1;) {
     const int n = a.word[s] > 0 ? a.word[s] : 1;
     word_record& w = st->words[st->count++];
@@ -325,12 +323,7 @@ void fe_cn_grammar(fe_context* context, fe_cn_res* res, fe_cn_phrase* phrase, in
     if (a.entry[s] != 0) fe_cn_entry_info(context, res, a.entry[s], &w.letters);
     s += n;
   }
-  word_record& end = st->words[st->count++];
-  end.edge = 2;
-  end.letters.count = 2;
-  end.letters.letters[0] = 'k';
-  end.letters.letters[1] = 's';
-  end.letters.scores[0] = end.letters.scores[1] = 178;
+  edge_record(&st->words[st->count++], 2, 'k', 's');
   for (int from = 0; from < st->count - 1 && context->status != 0; ++from) {
     st->best = 0;
     st->best_rule = 0;

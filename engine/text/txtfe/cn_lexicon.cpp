@@ -290,17 +290,11 @@ void fe_cn_set_reading(fe_cn_phrase* phrase, int s, std::uint16_t code) {
 }
 
 bool fe_cn_lex_load(fe_context* context, fe_stream_set* streams, fe_cn_res* res) {
-  res->lexicon = fe_find_section(streams, context, &fe_cn_lexicon_id);
+  std::uint8_t h[8];
+  res->lexicon = fe_cn_open_section(context, streams, &fe_cn_lexicon_id, h, 8);
   if (res->lexicon == nullptr) return false;
-  std::uint32_t p = 0, s = 0;
-  if (fe_section_size(res->lexicon) == fe_unbounded || !rd32(context, res, 0, &p) || !rd32(context, res, 4, &s)) {
-    context->status = 0;
-    fe_stream_release(res->lexicon, context);
-    res->lexicon = nullptr;
-    return false;
-  }
-  res->pos_table = p;
-  res->second_table = s;
+  res->pos_table = static_cast<std::uint32_t>(h[0] | h[1] << 8 | h[2] << 16) | static_cast<std::uint32_t>(h[3]) << 24;
+  res->second_table = static_cast<std::uint32_t>(h[4] | h[5] << 8 | h[6] << 16) | static_cast<std::uint32_t>(h[7]) << 24;
   return true;
 }
 

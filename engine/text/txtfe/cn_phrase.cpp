@@ -15,6 +15,17 @@ constexpr std::uint16_t traditional_code_page = 950;
 constexpr std::uint16_t max_out_copy = 254;
 }  // namespace
 
+fe_stream* fe_cn_open_section(fe_context* context, fe_stream_set* streams, const fe_id* id, void* head, std::uint32_t n) {
+  fe_stream* stream = fe_find_section(streams, context, id);
+  if (stream == nullptr) return nullptr;
+  if (fe_section_size(stream) == fe_unbounded || fe_read_at(stream, context, 0, head, n) == 0 || context->status == 0) {
+    context->status = 0;
+    fe_stream_release(stream, context);
+    return nullptr;
+  }
+  return stream;
+}
+
 void fe_cn_res_load(fe_context* context, fe_cn_res* res, fe_stream_set* streams, std::uint8_t user_mode) {
   res->mode = 1;
   res->user_mode = user_mode;

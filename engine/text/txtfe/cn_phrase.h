@@ -108,6 +108,10 @@ struct fe_cn_phrase {
   fe_cn_analysis a;
 };
 
+// The first section of an id with its first n bytes read into `head`; null when it is absent, or
+// (status word dropped, nothing kept) when the head cannot be read or the section is unbounded.
+fe_stream* fe_cn_open_section(fe_context* context, fe_stream_set* streams, const fe_id* id, void* head, std::uint32_t n);
+
 // Opens the Chinese lexicon, the prosodic grammar, the part-of-speech transitions, the polyphone
 // rules, the English lexicon and the letter-to-sound resources, in this order; a missing section
 // leaves its step out. Stops at the first failure of the status word.

@@ -331,15 +331,9 @@ std::uint16_t fe_surname_pinyin(std::uint16_t surname) {
 }
 
 bool fe_poly_load(fe_context* context, fe_stream_set* streams, fe_cn_res* res) {
-  res->poly = fe_find_section(streams, context, &fe_cn_poly_id);
-  if (res->poly == nullptr) return false;
   std::uint8_t h[13];
-  if (fe_read_at(res->poly, context, 0, h, 13) == 0 || context->status == 0) {
-    context->status = 0;
-    fe_stream_release(res->poly, context);
-    res->poly = nullptr;
-    return false;
-  }
+  res->poly = fe_cn_open_section(context, streams, &fe_cn_poly_id, h, 13);
+  if (res->poly == nullptr) return false;
   res->poly_keys1 = h[0];
   res->poly_key_table1 = static_cast<std::uint16_t>(h[1] | h[2] << 8);
   res->poly_index_table1 = static_cast<std::uint16_t>(h[3] | h[4] << 8);
