@@ -393,26 +393,16 @@ result build_text(std::string_view layout, const std::filesystem::path& base,
         return r;
       }
       cur.data.insert(cur.data.end(), bytes.begin(), bytes.end());
-    } else if (word == "txtcnpoly") {
-      // txtcnpoly RULES: the polyphone rules compiled from their written form.
+    } else if (word == "txtcnpoly" || word == "txtcngrammar") {
+      // txtcnpoly RULES | txtcngrammar RULES: the polyphone rules or the prosodic word grammar,
+      // compiled from their written forms.
       std::istringstream args(arg);
       std::string rules_path;
-      if (!(args >> rules_path)) return fail("txtcnpoly needs its rules");
+      if (!(args >> rules_path)) return fail(word + " needs its rules");
       std::vector<std::uint8_t> bytes;
       std::string error;
-      if (!txtcn_poly_build(input(rules_path).string(), bytes, error)) {
-        r.error = error;
-        return r;
-      }
-      cur.data.insert(cur.data.end(), bytes.begin(), bytes.end());
-    } else if (word == "txtcngrammar") {
-      // txtcngrammar RULES: the prosodic word grammar compiled from its written form.
-      std::istringstream args(arg);
-      std::string rules_path;
-      if (!(args >> rules_path)) return fail("txtcngrammar needs its rules");
-      std::vector<std::uint8_t> bytes;
-      std::string error;
-      if (!txtcn_grammar_build(input(rules_path).string(), bytes, error)) {
+      const std::string path = input(rules_path).string();
+      if (!(word == "txtcnpoly" ? txtcn_poly_build(path, bytes, error) : txtcn_grammar_build(path, bytes, error))) {
         r.error = error;
         return r;
       }
