@@ -84,8 +84,6 @@ struct rule_state {
   std::int32_t first[6];
   std::int32_t second[6];
   std::int32_t pos[16];
-  std::uint8_t counts;  // candidate counts of the word's own key
-  std::uint32_t codes;  // offset of its candidate codes
 };
 
 bool rd(fe_context* c, fe_cn_res* res, std::uint32_t at, void* out, std::uint32_t n) {
@@ -276,7 +274,6 @@ void poly_choose(fe_context* c, rule_state* st, int length) {
   for (int ch = 0; ch < length && ch < 2; ++ch) {
     const int s = st->starts[st->current] + ch;
     std::int32_t* scores = ch == 0 ? st->first : st->second;
-    std::uint16_t current = 0;
     const fe_cn_syll& y = ph->a.syll[s];
     int best = -1;
     std::int32_t best_score = 0;
@@ -293,7 +290,6 @@ void poly_choose(fe_context* c, rule_state* st, int length) {
         best_score = score;
         best_code = code;
       }
-      (void)current;
     }
     codes += 2u * static_cast<std::uint32_t>(n[ch]);
     if (best >= 0 && (ph->a.flags[s] & fe_cn_fixed) == 0 && res->mode != 4) fe_cn_set_reading(ph, s, best_code);
