@@ -20,13 +20,8 @@ namespace {
 constexpr int index_entries = 6840;
 constexpr std::size_t max_list_words = 0xfff;
 
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v & 0xff));
-  out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xff));
-}
-void set32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xff);
-}
+void put16(std::vector<std::uint8_t>& out, std::uint32_t v) { cn_put16(out, v); }
+void set32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) { cn_set32(out, at, v); }
 
 bool valid_char(const std::string& s, std::size_t at) {
   if (at + 1 >= s.size()) return false;
@@ -35,29 +30,52 @@ bool valid_char(const std::string& s, std::size_t at) {
   return lead >= 0xb0 && lead <= 0xf7 && trail >= 0xa1;
 }
 
-int entry_number(const std::string& s) {
-  return (static_cast<unsigned char>(s[1]) - 0xa1) * 72 + (static_cast<unsigned char>(s[0]) - 0xb0);
-}
+int entry_number(const std::string& s) { return cn_index_entry(s); }
 
 std::uint16_t char_code(const std::string& s, std::size_t at) {
   return static_cast<std::uint16_t>((static_cast<unsigned char>(s[at]) << 8) | static_cast<unsigned char>(s[at + 1]));
 }
 
-struct pos_strings {
-  std::vector<std::string> list;
-  std::map<std::string, int> index;
-  int of(const std::string& pos) {
-    const std::string key = pos.substr(0, 8);
-    auto it = index.find(key);
-    if (it != index.end()) return it->second;
-    const int i = static_cast<int>(list.size());
-    list.push_back(key);
-    index[key] = i;
-    return i;
-  }
+struct pos_strings : cn_strings {
+  int of(const std::string& pos) { return cn_strings::of(pos.substr(0, 8)); }
 };
 
 }  // namespace
+
+void cn_put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v & 0xff));
+  out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xff));
+}
+void cn_set32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xff);
+}
+int cn_index_entry(const std::string& s) {
+  return (static_cast<unsigned char>(s[1]) - 0xa1) * 72 + (static_cast<unsigned char>(s[0]) - 0xb0);
+}
+int cn_strings::of(const std::string& s) {
+  auto it = index.find(s);
+  if (it != index.end()) return it->second;
+  const int i = static_cast<int>(list.size());
+  list.push_back(s);
+  index[s] = i;
+  return i;
+}
+std::size_t cn_string_table(std::vector<std::uint8_t>& out, const std::vector<std::string>& list, bool counted,
+                            std::size_t longest) {
+  const std::size_t table = out.size();
+  if (counted) cn_put16(out, static_cast<std::uint32_t>(list.size()));
+  std::size_t text = (counted ? 2 : 0) + 2 * list.size();
+  for (const auto& s : list) {
+    cn_put16(out, static_cast<std::uint32_t>(text));
+    text += s.size() < longest ? s.size() + 1 : longest;
+  }
+  for (const auto& s : list) {
+    for (char ch : s) out.push_back(static_cast<std::uint8_t>(ch));
+    if (s.size() < longest) out.push_back(0);
+  }
+  if (out.size() % 2 != 0) out.push_back(0);
+  return table;
+}
 
 bool cn_lexicon_bytes(const std::vector<cn_char_entry>& chars, const std::vector<cn_word_entry>& words,
                       std::vector<std::uint8_t>& out, std::string& error, std::vector<std::string>* dropped) {
@@ -162,19 +180,8 @@ bool cn_lexicon_bytes(const std::vector<cn_char_entry>& chars, const std::vector
   set32(out, 4, static_cast<std::uint32_t>(out.size()));
   put16(out, 0);
   // POS strings.
-  const std::size_t table = out.size();
+  const std::size_t table = cn_string_table(out, pos.list, true, 8);
   set32(out, 0, static_cast<std::uint32_t>(table));
-  put16(out, static_cast<std::uint32_t>(pos.list.size()));
-  std::size_t text = 2 + 2 * pos.list.size();
-  for (const auto& s : pos.list) {
-    put16(out, static_cast<std::uint32_t>(text));
-    text += s.size() < 8 ? s.size() + 1 : 8;
-  }
-  for (const auto& s : pos.list) {
-    for (char ch : s) out.push_back(static_cast<std::uint8_t>(ch));
-    if (s.size() < 8) out.push_back(0);
-  }
-  if (out.size() % 2 != 0) out.push_back(0);
   return true;
 }
 

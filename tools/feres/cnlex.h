@@ -28,6 +28,23 @@ struct cn_word_entry {
   int structure = 0;  // the section's code: 3 characters 1 = 1+2, 2 = 2+1; 4 characters 1 = 1+3, 2 = 2+2, 3 = 3+1
 };
 
+// Little-endian writes and the index of a GB2312 hanzi (lead 0xB0..0xF7, trail from 0xA1) in a
+// lexicon's character index of 72 x 94 entries; shared by both front ends' lexicon writers.
+void cn_put16(std::vector<std::uint8_t>& out, std::uint32_t v);
+void cn_set32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v);
+int cn_index_entry(const std::string& gbk);
+// Strings numbered in the order of their first use.
+struct cn_strings {
+  std::vector<std::string> list;
+  std::map<std::string, int> index;
+  int of(const std::string& s);
+};
+// A string table at the end of `out`: a u16 count when `counted`, the u16 offsets (from the
+// table's start) of the strings, then the strings, zero-terminated when shorter than `longest`;
+// padded to an even size. Answers the table's offset.
+std::size_t cn_string_table(std::vector<std::uint8_t>& out, const std::vector<std::string>& list, bool counted,
+                            std::size_t longest);
+
 // Writes the section; false with an error for a character or word that cannot be stored. Longer
 // words whose first character is missing are left out; a list that would pass 4,095 words keeps
 // its cheapest words.

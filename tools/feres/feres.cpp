@@ -2,6 +2,10 @@
 
 #include "tools/feres/codetables.h"
 #include "tools/feres/cnlex.h"
+#include "tools/feres/txtcnlex.h"
+#include "tools/feres/txtcngram.h"
+#include "tools/feres/txtcnpoly.h"
+#include "tools/feres/txtcnpos.h"
 #include "tools/feres/enlex.h"
 #include "tools/feres/enprosody.h"
 #include "tools/feres/enlts.h"
@@ -370,6 +374,47 @@ result build_text(std::string_view layout, const std::filesystem::path& base,
       std::vector<std::uint8_t> bytes;
       std::string error;
       if (!cn_lexicon_build(base / words_path, base / readings_path, base / extra_path, bytes, error)) {
+        r.error = error;
+        return r;
+      }
+      cur.data.insert(cur.data.end(), bytes.begin(), bytes.end());
+    } else if (word == "txtcnlexicon") {
+      // txtcnlexicon WORDS READINGS WORD_READINGS [OWN_READINGS]: the paper-text front end's
+      // Chinese lexicon.
+      std::istringstream args(arg);
+      std::string words_path, readings_path, extra_path, own_path;
+      if (!(args >> words_path >> readings_path >> extra_path)) return fail("txtcnlexicon needs three inputs");
+      args >> own_path;
+      std::vector<std::uint8_t> bytes;
+      std::string error;
+      if (!txtcn_lexicon_build(input(words_path), input(readings_path), input(extra_path),
+                               own_path.empty() ? std::filesystem::path() : input(own_path), bytes, error)) {
+        r.error = error;
+        return r;
+      }
+      cur.data.insert(cur.data.end(), bytes.begin(), bytes.end());
+    } else if (word == "txtcnpoly" || word == "txtcngrammar") {
+      // txtcnpoly RULES | txtcngrammar RULES: the polyphone rules or the prosodic word grammar,
+      // compiled from their written forms.
+      std::istringstream args(arg);
+      std::string rules_path;
+      if (!(args >> rules_path)) return fail(word + " needs its rules");
+      std::vector<std::uint8_t> bytes;
+      std::string error;
+      const std::string path = input(rules_path).string();
+      if (!(word == "txtcnpoly" ? txtcn_poly_build(path, bytes, error) : txtcn_grammar_build(path, bytes, error))) {
+        r.error = error;
+        return r;
+      }
+      cur.data.insert(cur.data.end(), bytes.begin(), bytes.end());
+    } else if (word == "txtcnpos") {
+      // txtcnpos TAGGED CLASSES: part-of-speech transition costs counted from tagged text.
+      std::istringstream args(arg);
+      std::string tagged_path, classes_path;
+      if (!(args >> tagged_path >> classes_path)) return fail("txtcnpos needs two inputs");
+      std::vector<std::uint8_t> bytes;
+      std::string error;
+      if (!txtcn_pos_build(input(tagged_path), input(classes_path), bytes, error)) {
         r.error = error;
         return r;
       }

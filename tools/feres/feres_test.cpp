@@ -4,7 +4,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "engine/text/normalise/instance.h"
 #include "engine/text/normalise/pool.h"
@@ -279,3 +282,57 @@ TEST(FeresRules, LeadingTestsAreSharedAndMistakesNameTheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bytes of the first section of an id in a resource file (empty when absent).
+std::vector<std::uint8_t> section_bytes(const char* path, const char* id_text) {
+  std::ifstream f(path, std::ios::binary);
+  const std::vector<std::uint8_t> b{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  auto u32 = [&](std::size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24; };
+  unsigned d1 = 0, d2 = 0, d3 = 0, d4[8] = {};
+  std::sscanf(id_text, "%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x", &d1, &d2, &d3, &d4[0], &d4[1], &d4[2], &d4[3], &d4[4],
+              &d4[5], &d4[6], &d4[7]);
+  std::uint8_t id[16] = {static_cast<std::uint8_t>(d1), static_cast<std::uint8_t>(d1 >> 8), static_cast<std::uint8_t>(d1 >> 16),
+                         static_cast<std::uint8_t>(d1 >> 24), static_cast<std::uint8_t>(d2), static_cast<std::uint8_t>(d2 >> 8),
+                         static_cast<std::uint8_t>(d3), static_cast<std::uint8_t>(d3 >> 8)};
+  for (int i = 0; i < 8; ++i) id[8 + i] = static_cast<std::uint8_t>(d4[i]);
+  for (std::uint32_t k = 0; b.size() >= 16 && k < u32(12); ++k) {
+    const std::size_t e = 16 + 24 * static_cast<std::size_t>(k);
+    if (e + 24 > b.size() || std::memcmp(b.data() + e, id, 16) != 0) continue;
+    const std::uint32_t offset = u32(e + 16), size = u32(e + 20);
+    if (offset > b.size() || size > b.size() - offset) return {};
+    return {b.begin() + offset, b.begin() + offset + size};
+  }
+  return {};
+}
+
+}  // namespace
+
+// The paper-text front end's Chinese sections beside the sections of the same ids in the
+// text-processing front end's file: both lexicons are written from the same word list and
+// readings, so the same characters are indexed (each file in its own block layout and pinyin
+// table); the other three ids hold other contents in the two files (the part-of-speech trigrams,
+// the polyphone programs and the name model there), never copied.
+TEST(FeresChinese, TheTwoFrontEndsSectionsOfTheSameIds) {
+  const std::vector<std::uint8_t> mine = section_bytes(VEK_TXTFE_RESOURCE, "1dae236a-73c2-45d3-bb04-a780116bcdad");
+  const std::vector<std::uint8_t> theirs = section_bytes(VEK_FRONT_RESOURCE, "1dae236a-73c2-45d3-bb04-a780116bcdad");
+  ASSERT_GT(mine.size(), 8u + 4 * 6840);
+  ASSERT_GT(theirs.size(), 8u + 4 * 6840);
+  int indexed = 0, differ = 0;
+  for (std::size_t i = 0; i < 6840; ++i) {
+    const bool a = std::memcmp(mine.data() + 8 + 4 * i, "\0\0\0\0", 4) != 0;
+    const bool b = std::memcmp(theirs.data() + 8 + 4 * i, "\0\0\0\0", 4) != 0;
+    indexed += a ? 1 : 0;
+    differ += a != b ? 1 : 0;
+  }
+  EXPECT_GT(indexed, 6000);
+  EXPECT_EQ(differ, 0);
+  EXPECT_NE(mine, theirs);  // another block layout and pinyin table
+  for (const char* id : {"26508d1f-9731-4dcb-92df-db6477553fc1", "c7e90eec-5500-45ed-8df5-186c33183903",
+                         "41005f49-a9e2-4d7f-83e6-b916278a1114"}) {
+    const std::vector<std::uint8_t> m = section_bytes(VEK_TXTFE_RESOURCE, id), t = section_bytes(VEK_FRONT_RESOURCE, id);
+    EXPECT_FALSE(m.empty()) << id;
+    EXPECT_NE(m, t) << id;
+  }
+}

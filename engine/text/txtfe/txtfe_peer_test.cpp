@@ -10,8 +10,10 @@
 
 #include "engine/text/normalise/en_numbers.h"
 #include "engine/text/normalise/instance.h"
+#include "engine/text/normalise/phones.h"
 #include "engine/text/normalise/pipeline.h"
 #include "engine/text/txtfe/en_numbers.h"
+#include "engine/text/txtfe/pinyin.h"
 #include "engine/text/txtfe/symbols.h"
 #include "engine/text/txtfe/testutil/recording.h"
 
@@ -74,6 +76,26 @@ TEST(TxtfePeers, TheSymbolTablesDifferWhereStated) {
     for (const txtfe::fe_symbol_row& r : txtfe::fe_symbol_table) ours = ours || r.code == code;
     EXPECT_FALSE(ours) << std::hex << code;
   }
+}
+
+// The two pinyin tables: this front end's 696 rows are the other's 698 without "seh" and "zeh", so
+// the same syllable has another number past them (the codes are never shared).
+TEST(TxtfePeers, ThePinyinTablesDifferByTwoRows) {
+  std::set<std::string> theirs, ours;
+  char buffer[32];
+  for (int row = 0; row < pinyin_row_count; ++row) {
+    const int n = pinyin_text(row, buffer);
+    if (n > 0) theirs.insert(std::string(buffer, static_cast<std::size_t>(n)));
+  }
+  for (const auto& r : txtfe::fe_pinyin_table) ours.insert(r.text);
+  std::vector<std::string> only_theirs, only_ours;
+  for (const auto& t : theirs)
+    if (ours.count(t) == 0) only_theirs.push_back(t);
+  for (const auto& t : ours)
+    if (theirs.count(t) == 0) only_ours.push_back(t);
+  EXPECT_EQ(only_theirs, (std::vector<std::string>{"seh", "zeh"}));
+  EXPECT_TRUE(only_ours.empty());
+  EXPECT_EQ(ours.size(), 696u);
 }
 
 }  // namespace txtfe_peer_test
