@@ -509,6 +509,18 @@ void CStepItemFrameWnd::PlayPageAudio(const CString& setId, const PageAudio& req
   if (m_player->Open(path) != 0) m_player->Play(2);
 }
 
+void CStepItemFrameWnd::PlayPageRequest(WPARAM wParam, LPARAM lParam, const char* what) {
+  const std::optional<PageAudio> request = TakePageAudio(wParam, lParam, what);
+  if (!request) return;
+  if (m_player->IsPlaying()) {
+    m_player->Stop();
+    m_player->Release();
+    ListenMaterial(false);
+    ReplayRecording(false);
+  }
+  PlayPageAudio(request->setId, *request, false);
+}
+
 // ---- the section's scores in the page -------------------------------------------------------------
 
 void CStepItemFrameWnd::ShowCategoryScores(const PracticeItemInfo& section, bool readWordScores) {

@@ -170,6 +170,9 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   // name for the page's word image.
   void PlayPageAudio(const CString& setId, const PageAudio& request, bool materialForUnsafeName,
                      const std::function<CString(const PageAudio&)>& firstMaterial = nullptr);
+  // 1137 of the windows that play what the page asks for as it asks: TakePageAudio, then a
+  // playing media stopped (listening and replaying too) and PlayPageAudio of the request's set.
+  void PlayPageRequest(WPARAM wParam, LPARAM lParam, const char* what);
   // The send step's context of this window's paper with the sender's title.
   SendStepContext SendContextAs(const CString& senderTitle) const;
   // The section's item scores in the page by its category ("read_word" among the ones of

@@ -14,6 +14,7 @@
 #include "client/practice/symbol/symbol_navi_frame.h"
 #include "platform/dui/dui.h"
 #include "platform/win/file.h"
+#include "tools/paperfixture/common_pages.h"
 
 using namespace DuiLib;
 
@@ -74,21 +75,8 @@ bool PrepareSymbolPaper() {
   return true;
 }
 
-// The pages of the scenes: the map of the common package, a paper's introduction and an item's
-// view page, each drawing what its scripts are given.
-constexpr const char kMapPage[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><style>
-body{font-family:sans-serif;background:#f5f7fa;margin:24px}h2{color:#333}
-.grid{display:flex;flex-wrap:wrap;gap:18px}.p{width:150px;height:110px;border-radius:12px;background:#fff;
-box-shadow:0 1px 4px #ccd;display:flex;flex-direction:column;align-items:center;justify-content:center}
-.n{font-size:28px;color:#26b5a8}.s{color:#f5a623;height:20px}</style></head><body><h2>音标地图</h2>
-<div class="grid" id="g"></div><script>
-var papers=[['S1','/æ/'],['S2','/iː/'],['S3','/ɪ/'],['S4','/e/'],['S5','/ʌ/'],['S6','/ɑː/']];
-var g=document.getElementById('g');papers.forEach(function(p){var d=document.createElement('div');d.className='p';
-d.innerHTML='<div class="n">'+p[1]+'</div><div class="s" id="s'+p[0]+'"></div>';g.appendChild(d);});
-function phonogramSetStar(t){JSON.parse(t).forEach(function(o){var e=document.getElementById('s'+o.id);
-if(e)e.textContent='★★★★★'.slice(0,+o.num);});}
-</script></body></html>)";
-
+// The pages of the scenes (the map is the common package's, tools/paperfixture): a paper's
+// introduction and an item's view page, each drawing what its scripts are given.
 constexpr const char kIntroPage[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><style>
 body{font-family:sans-serif;margin:30px;color:#333}.big{font-size:64px;color:#26b5a8}.star{color:#f5a623;font-size:22px}
 </style></head><body><div class="big">/æ/</div><p>张大嘴巴，舌尖抵住下齿，发短促的 /æ/ 音：cat, bag, apple。</p>
@@ -139,7 +127,7 @@ bool ShowSymbolScene(const std::string& scene, const std::function<void(HWND)>& 
   AddSymbolRows();
   const std::string data = CCommonUtil::GetDataFolder().str();
   if (scene == "symbol-map") {
-    WritePage(data + "/common/phonogramMap.html", kMapPage);
+    WritePage(data + "/common/phonogramMap.html", paperfix::kPhonogramMapPage);
     auto* map = new CSymbolMapFrame;
     map->Create(nullptr, "SymbolMapFrame", WS_POPUP | WS_VISIBLE, 0, 220, 70, 820, 600);
     whenShown(map->GetHWND());

@@ -331,7 +331,7 @@ LRESULT CSymbolItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARA
     case WM_MIC_LEVEL:
       return OnRecordLevel(uMsg, wParam, lParam, bHandled);
     case WM_RECORD_COMMAND:
-      OnPageAudio(wParam, lParam);
+      PlayPageRequest(wParam, lParam, "symbol page audio");
       break;
     case WM_LISTEN_PRESS_PLAY: {
       TNotifyUI click;

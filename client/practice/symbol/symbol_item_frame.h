@@ -112,8 +112,6 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   void OnMediaEnd();
   // The result step of ShowResult; false when the window went away meanwhile.
   bool PrepareResult(int mode);
-  // 1137: the page asks to play an item's recording (or its material).
-  void OnPageAudio(WPARAM wParam, LPARAM lParam);
   void OnNavigationPick(WPARAM wParam);
   void OnChallengeComplete();
   void OnChallengeTimer();

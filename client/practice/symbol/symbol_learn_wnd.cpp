@@ -11,7 +11,6 @@
 #include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
 #include "client/practice/symbol/symbol_windows.h"
-#include "client/ui/cef_browser_ui.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/file.h"
 #include "platform/win/window.h"
@@ -38,7 +37,7 @@ const std::vector<std::string>& CSymbolLearnWnd::ClientClasses() const {
 
 void CSymbolLearnWnd::InitWindow() {
   CCommonUtil::SetTranslateSwitch("", false);
-  m_page = dynamic_cast<CCefBrowserUI*>(m_pm.FindControl("cefLearn"));
+  m_page = m_pm.FindControl("cefLearn");
   m_video = m_pm.FindControl("VedioPlayer");
   if (m_pubNo.IsEmpty()) return;
   // The introduction pages: the ".html" files directly in the paper's intro folder.
@@ -51,14 +50,7 @@ void CSymbolLearnWnd::InitWindow() {
     pages.push_back(folder + CString(name.c_str()));
   }
   LoadPage(pages.empty() ? CString("about:blank") : pages.front());
-  if (CControlUI* title = m_pm.FindControl("lbTitle")) {
-    CString image;
-    image.Format("Symbol\\CommonFrame_Icon\\Icon_Paper_%s.png", m_pubNo.GetString());
-    title->SetBkImage(image.GetString());
-    title->SetFixedHeight(32);
-    title->SetFixedWidth(96);
-    title->SetText("");
-  }
+  SymbolWindows::SetPaperTitle(m_pm, m_pubNo);
   ::SetTimer(m_hWnd, kTimerPageLoaded, 500, nullptr);
   m_player = std::make_unique<CMediaPlayer>();
   if (m_video != nullptr) m_video->SetVisible(false);
@@ -67,17 +59,9 @@ void CSymbolLearnWnd::InitWindow() {
   VekGlobal::SetItemWindowKind("Symbol");
 }
 
-void CSymbolLearnWnd::LoadPage(const CString& url) {
-  if (m_page == nullptr) return;
-  std::weak_ptr<std::atomic<bool>> ready = m_pageReady;
-  m_page->LoadUrl(url, [ready] {
-    if (auto flag = ready.lock()) *flag = true;
-  });
-}
+void CSymbolLearnWnd::LoadPage(const CString& url) { SymbolWindows::LoadPage(m_page, url, m_pageReady); }
 
-void CSymbolLearnWnd::RunPageScript(const CString& script) {
-  if (m_page != nullptr) m_page->ExecuteJavaScript(script.GetString());
-}
+void CSymbolLearnWnd::RunPageScript(const CString& script) { SymbolWindows::RunScript(m_page, script); }
 
 LRESULT CSymbolLearnWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
   bHandled = TRUE;

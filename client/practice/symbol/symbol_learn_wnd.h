@@ -13,7 +13,6 @@
 #include "client/core/mic_recorder.h"
 #include "platform/mfc/cstring.h"
 
-class CCefBrowserUI;
 class CMediaPlayer;
 
 class CSymbolLearnWnd : public FrameSkeleton {
@@ -59,6 +58,6 @@ class CSymbolLearnWnd : public FrameSkeleton {
   CMicRecorder m_recorder;
   std::unique_ptr<CMediaPlayer> m_player;
   DuiLib::CControlUI* m_video = nullptr;
-  CCefBrowserUI* m_page = nullptr;
+  DuiLib::CControlUI* m_page = nullptr;  // "cefLearn"
   std::shared_ptr<std::atomic<bool>> m_pageReady = std::make_shared<std::atomic<bool>>(false);
 };

@@ -7,7 +7,6 @@
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
 #include "client/practice/symbol/symbol_windows.h"
-#include "client/ui/cef_browser_ui.h"
 #include "platform/win/window.h"
 
 using namespace DuiLib;
@@ -24,18 +23,9 @@ void CSymbolMapFrame::InitWindow() {
   ::SetTimer(m_hWnd, kTimerPageLoaded, 200, nullptr);
 }
 
-void CSymbolMapFrame::LoadPage(const CString& url) {
-  auto* map = dynamic_cast<CCefBrowserUI*>(m_map);
-  if (map == nullptr) return;
-  std::weak_ptr<std::atomic<bool>> ready = m_pageReady;
-  map->LoadUrl(url, [ready] {
-    if (auto flag = ready.lock()) *flag = true;
-  });
-}
+void CSymbolMapFrame::LoadPage(const CString& url) { SymbolWindows::LoadPage(m_map, url, m_pageReady); }
 
-void CSymbolMapFrame::RunPageScript(const CString& script) {
-  if (auto* map = dynamic_cast<CCefBrowserUI*>(m_map)) map->ExecuteJavaScript(script.GetString());
-}
+void CSymbolMapFrame::RunPageScript(const CString& script) { SymbolWindows::RunScript(m_map, script); }
 
 LRESULT CSymbolMapFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
   bHandled = TRUE;

@@ -110,14 +110,7 @@ void CSymbolNaviFrame::InitWindow() {
                        "thumbhotimage=\"file='Common\\Icon_ScrollBar_Hover.png' corner='0,2,0,2'\" "
                        "thumbpushedimage=\"file='Common\\Icon_ScrollBar_Pushed.png' corner='0,2,0,2'\" width=\"7\"");
   }
-  if (CControlUI* title = Find("lbTitle")) {
-    CString image;
-    image.Format("Symbol\\CommonFrame_Icon\\Icon_Paper_%s.png", m_pubNo.GetString());
-    title->SetBkImage(image.GetString());
-    title->SetFixedHeight(32);
-    title->SetFixedWidth(96);
-    title->SetText("");
-  }
+  SymbolWindows::SetPaperTitle(m_pm, m_pubNo);
   if (m_fromLearning) {
     Show(Find("btnReturn"), false);
     Show(Find("btnFinish"), false);

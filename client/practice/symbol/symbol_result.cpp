@@ -168,15 +168,3 @@ CString CSymbolItemFrameWnd::ReplayRecordingFile() {
   }
   return file;
 }
-
-void CSymbolItemFrameWnd::OnPageAudio(WPARAM wParam, LPARAM lParam) {
-  const std::optional<PageAudio> request = TakePageAudio(wParam, lParam, "symbol page audio");
-  if (!request) return;
-  if (m_player->IsPlaying()) {
-    m_player->Stop();
-    m_player->Release();
-  }
-  ListenMaterial(false);
-  ReplayRecording(false);
-  PlayPageAudio(request->setId, *request, false);
-}

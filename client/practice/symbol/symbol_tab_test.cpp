@@ -27,6 +27,7 @@
 #include "client/practice/symbol/symbol_wnd_controller.h"
 #include "client/server/net_check.h"
 #include "client/ui/dialog_builder_callback.h"
+#include "client/ui/frame_makers.h"
 #include "client/ui/own_controls.h"
 
 namespace {
@@ -144,6 +145,28 @@ class SymbolTabTest : public Base {
   TabFactory tabFactory_;
 };
 
+// The openers' values reach the windows: the learning page (homework id, publish number) and
+// the answer card (homework id, publish number, the flag, the candidates, the completion flag).
+TEST_F(SymbolTabTest, MakersTakeTheOpenersValues) {
+  CSymbolLearnWnd::RegisterMaker();
+  CSymbolNaviFrame::RegisterMaker();
+  MadeFrame learn = FrameMakers::Make("CSymbolLearnWnd", FrameArgs::Of(CString("H1"), CString("Y1")));
+  auto* learnWnd = dynamic_cast<CSymbolLearnWnd*>(learn.window);
+  ASSERT_NE(learnWnd, nullptr);
+  EXPECT_STREQ(learnWnd->GetWindowClassName(), "SymbollearnWnd");
+  MadeFrame card = FrameMakers::Make("CSymbolNaviFrame", FrameArgs::Of(CString("H1"), CString("Y1"),
+                                                                       static_cast<unsigned char>(1),
+                                                                       std::vector<CString>{"I11"}, true));
+  auto* cardWnd = dynamic_cast<CSymbolNaviFrame*>(card.window);
+  ASSERT_NE(cardWnd, nullptr);
+  EXPECT_STREQ(cardWnd->GetWindowClassName(), "NorvVekSymbolNavi");
+  delete learn.window;
+  delete card.window;
+  FrameMakers::Clear();
+  EXPECT_EQ(std::string(CSymbolNaviFrame::WindowTitle().GetString()),
+            std::string(ProductTexts::Name().GetString()) + "-音标练习-答题卡");
+}
+
 TEST_F(SymbolTabTest, StarLevels) {
   const struct {
     float score;
@@ -179,7 +202,9 @@ TEST_F(SymbolTabTest, MapAndLearningPageStars) {
     EXPECT_EQ(learn->loads.at(0), "about:blank") << "no introduction page";
     Tick(600);
     EXPECT_EQ(learn->Scripts("setChallengeStar(").size(), std::string(pubNo) == "S3" ? 1u : 0u) << pubNo;
-    if (std::string(pubNo) == "S3") EXPECT_EQ(learn->Scripts("setChallengeStar(")[0], "setChallengeStar('3')");
+    if (std::string(pubNo) == "S3") {
+      EXPECT_EQ(learn->Scripts("setChallengeStar(")[0], "setChallengeStar('3')");
+    }
     Destroy(learn);
   }
   Pump();
@@ -257,7 +282,9 @@ TEST_F(SymbolTabTest, AnswerCardCountsAndButtons) {
     auto* tab = dynamic_cast<DuiLib::CTabLayoutUI*>(card->PaintManager().FindControl("tbComRate"));
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(tab->GetCurSel(), c.tab);
-    if (c.tab == 0) EXPECT_EQ(std::string(card->PaintManager().FindControl("lbLeftCount")->GetText()), "1");
+    if (c.tab == 0) {
+      EXPECT_EQ(std::string(card->PaintManager().FindControl("lbLeftCount")->GetText()), "1");
+    }
     if (c.tab == 1) {
       EXPECT_NE(card->PaintManager().FindControl("lbScoreRate")->GetBkImage().find("star_5.png"), std::string::npos);
     }
@@ -399,7 +426,9 @@ TEST_F(SymbolTabTest, ControllerOpensAPaper) {
     WithClockMoving([&] { EXPECT_EQ(controller.OpenSymbolPaper(c.pubNo), c.opens); });
     Pump();
     EXPECT_EQ(Calls("ShowDownload"), c.downloadWindows);
-    if (c.downloadWindows > 0) EXPECT_EQ(networkTests, 1) << "the network is tested once";
+    if (c.downloadWindows > 0) {
+      EXPECT_EQ(networkTests, 1) << "the network is tested once";
+    }
     if (*c.message != '\0') {
       EXPECT_EQ(Calls("ShowInfo", c.message) + Calls("ShowConfirm", c.message) + Calls("ShowWarning", c.message), 1);
     }

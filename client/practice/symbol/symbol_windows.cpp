@@ -9,6 +9,8 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
+#include "client/ui/cef_browser_ui.h"
+#include "platform/dui/dui.h"
 
 namespace SymbolWindows {
 
@@ -31,6 +33,30 @@ void PostTextToMain(UINT message, const CString& text) {
   std::unique_ptr<char[]> copy(new char[bytes.size() + 1]);
   std::memcpy(copy.get(), bytes.c_str(), bytes.size() + 1);
   if (::PostMessage(main, message, reinterpret_cast<WPARAM>(copy.get()), 0)) copy.release();
+}
+
+void SetPaperTitle(DuiLib::CPaintManagerUI& pm, const CString& publishNo) {
+  DuiLib::CControlUI* title = pm.FindControl("lbTitle");
+  if (title == nullptr) return;
+  CString image;
+  image.Format("Symbol\\CommonFrame_Icon\\Icon_Paper_%s.png", publishNo.GetString());
+  title->SetBkImage(image.GetString());
+  title->SetFixedHeight(32);
+  title->SetFixedWidth(96);
+  title->SetText("");
+}
+
+void LoadPage(DuiLib::CControlUI* browser, const CString& url, const std::shared_ptr<std::atomic<bool>>& ready) {
+  auto* page = dynamic_cast<CCefBrowserUI*>(browser);
+  if (page == nullptr) return;
+  std::weak_ptr<std::atomic<bool>> flag = ready;
+  page->LoadUrl(url, [flag] {
+    if (auto set = flag.lock()) *set = true;
+  });
+}
+
+void RunScript(DuiLib::CControlUI* browser, const CString& script) {
+  if (auto* page = dynamic_cast<CCefBrowserUI*>(browser)) page->ExecuteJavaScript(script.GetString());
 }
 
 const std::vector<std::string>& CaptionClientClasses() {
