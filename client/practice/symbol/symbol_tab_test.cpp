@@ -388,6 +388,14 @@ TEST_F(SymbolTabTest, WrongbookButtonByMistakeSupport) {
 // paper opens after the sync only.
 TEST_F(SymbolTabTest, ControllerOpensAPaper) {
   AddResource("P1", 0, 0, "Paper One");
+  // "P2" is present: its package, its items and its unpacked folder.
+  AddResource("P2", 0, 0, "Paper Two");
+  AddPaper("P2");
+  AddSection(1, "read_word", {{"wait", 0}});
+  std::filesystem::create_directories(dir_ + "/load");
+  std::filesystem::create_directories(dir_ + "/data/P2");
+  std::ofstream(dir_ + "/load/P2.zip") << "zip";
+  std::ofstream(dir_ + "/data/P2/paper.res") << "res";
   int networkTests = 0;
   bool network = true;
   CNetCheck::SetNetworkTestForTest([&] {
@@ -413,6 +421,7 @@ TEST_F(SymbolTabTest, ControllerOpensAPaper) {
       {"download failed, given up", "P1", true, {-1}, 0, 0, false, 1, "{g 1}下载失败, 请重试{/g}"},
       {"cancelled", "P1", true, {1}, 0, 0, false, 1, ""},
       {"sync failed", "P1", true, {0}, 0, -1, false, 1, "网络异常, 请重试"},
+      {"a present paper: the sync, then the learning page", "P2", false, {}, 0, 0, true, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -435,8 +444,8 @@ TEST_F(SymbolTabTest, ControllerOpensAPaper) {
     ASSERT_EQ(MainGot(WM_OPEN_SYMBOL_LEARN).size(), c.opens ? 1u : 0u);
     if (c.opens) {
       const MainWndMsgParam r = MainGot(WM_OPEN_SYMBOL_LEARN)[0].request;
-      EXPECT_EQ(std::string(r.id.GetString()), "P1");
-      EXPECT_EQ(std::string(r.subId.GetString()), "Paper One");
+      EXPECT_EQ(std::string(r.id.GetString()), c.pubNo);
+      EXPECT_EQ(std::string(r.subId.GetString()), std::string(c.pubNo) == "P2" ? "Paper Two" : "Paper One");
       EXPECT_TRUE(r.name.IsEmpty());
       EXPECT_EQ(Calls("ShowLoading"), 1) << "the scores synchronised first";
     }
