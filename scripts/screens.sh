@@ -28,7 +28,9 @@
 #   folded) and blackboard "blackboard" (strokes over a lesson, the pen pop-up open), a unit's paper
 #   list "listen-list"
 #   and a paper's section selector "listen-select"; the phonetic-symbol item window "symbol-item"
-#   (a paper of three symbol items, the second current and waiting for its start); the
+#   (a paper of three symbol items, the second current and waiting for its start) and its first
+#   item's stored result "symbol-result", the symbol map "symbol-map" (two papers starred), a
+#   complete paper's learning page "symbol-learn" and a paper's answer card "symbol-navi"; the
 #   essay tab's list "essay-list" and the essay practice window writing "essay-prac", marking
 #   "essay-prac-marking" and on its result page "essay-prac-result"; the read-write paper's
 #   time-limit notice "limit-reached", a read-write homework's home page "write-home" and an

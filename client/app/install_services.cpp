@@ -40,6 +40,9 @@
 #include "client/exam/special_item_frame.h"
 #include "client/exam/listen_item_frame.h"
 #include "client/practice/symbol/symbol_item_frame.h"
+#include "client/practice/symbol/symbol_learn_wnd.h"
+#include "client/practice/symbol/symbol_navi_frame.h"
+#include "client/practice/symbol/symbol_wnd_controller.h"
 #include "client/exam/examine_sim_mode_wnd.h"
 #include "client/exam/practice_item_frame.h"
 #include "client/exam/pprcheck_frame.h"
@@ -307,8 +310,12 @@ void InstallFrameMakers() {
   RegisterCcPaperFrames();
   // The special-training window.
   CSpecialItemFrameWnd::RegisterMaker();
-  // The phonetic-symbol item window (message 1187).
+  // The phonetic-symbol item window (message 1187), the learning page (1188), the answer card
+  // (1257) and the tab's controller.
   CSymbolItemFrameWnd::RegisterMaker();
+  CSymbolLearnWnd::RegisterMaker();
+  CSymbolNaviFrame::RegisterMaker();
+  CSymbolWndController::RegisterMaker();
   // The listening item window (message 1173 and the module work "Listen"), the listening tab's
   // controller, its paper list (1211) and section selector (1182).
   CListenItemFrameWnd::RegisterMaker();

@@ -261,7 +261,7 @@ CWindowWnd* OpenSymbolItem(const CString& text1, const CString& text2, bool flag
 
 CWindowWnd* OpenSymbolNavi(MainWndMsgParam r, int kind) {
   MadeFrame made = Open("CSymbolNaviFrame",
-                        FrameArgs::Of(r.name, r.id, static_cast<unsigned char>(kind), r.idList, r.useIdList),
+                        FrameArgs::Of(r.name, r.id, static_cast<unsigned char>(kind), r.idList, r.option1),
                         P("-音标练习-答题卡"), Place::Main);
   Hide(made);
   if (made.window == nullptr || FrameUtil::IsStudyPlanOpen()) return made.window;

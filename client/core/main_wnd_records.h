@@ -75,7 +75,7 @@ struct MainWndMsgParam {
   bool option5 = false;
   MainWndWordContext wordContext;
   unsigned int followUpMsg = 0;
-  int followUpWParam = 0;
+  std::uintptr_t followUpWParam = 0;  // a value or a heap record the receiver frees
 };
 
 // The optional second record of a page request (LPARAM). Both bytes are set by every sender.

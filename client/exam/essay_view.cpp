@@ -54,6 +54,12 @@ CString EssayScript(const std::vector<EssayWord>& words, const std::function<voi
   if (words.empty()) return CString();
   std::string args;
   for (const EssayWord& w : words) {
+    if (!args.empty()) args += ',';
+    if (w.score.IsEmpty() && (w.text == "<br>" || w.text == "<tab>")) {
+      // A line or paragraph mark is an argument of its own.
+      args += ScriptStringLiteral(w.text.str());
+      continue;
+    }
     WordDictRow row;
     if (!w.score.IsEmpty() && lookup) {
       CString core = CStringUtil::TrimToWordCore(w.text);
@@ -67,7 +73,6 @@ CString EssayScript(const std::vector<EssayWord>& words, const std::function<voi
       if (i > 0) joined += '\x01';
       joined += fields[i].str();
     }
-    if (!args.empty()) args += ',';
     args += ScriptStringLiteral(joined);
   }
   std::string script = std::string(function) + "(" + args + ")";

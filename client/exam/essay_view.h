@@ -20,7 +20,7 @@ std::vector<EssayWord> SplitEssayWords(const CString& wordList);
 
 // "showEssay_2(<entries>)" (or the function named): each entry the eight texts (text, Spell_EN,
 // Spell_US, AudioUrl_EN, AudioUrl_US, score, "100", Trans) joined by the byte 0x01, as a JSON
-// string literal; the dictionary row of a word comes from lookup (empty when absent). Empty for no
-// entries.
+// string literal; the dictionary row of a word comes from lookup (empty when absent). A line or
+// paragraph mark ("<br>", "<tab>" without a score) is its own argument. Empty for no entries.
 CString EssayScript(const std::vector<EssayWord>& words, const std::function<void(const CString&, WordDictRow&)>& lookup,
                     const char* function = "showEssay_2");

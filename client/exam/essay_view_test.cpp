@@ -2,6 +2,7 @@
 // call with the dictionary's fields.
 #include "client/exam/essay_view.h"
 
+#include <algorithm>
 #include <cJSON.h>
 
 #include "client/db/user_tables.h"
@@ -23,6 +24,22 @@ TEST(EssayView, WordsScoresAndMarkers) {
   EXPECT_EQ(words[5].text, "<br>");
   EXPECT_EQ(words[6].text, "<tab>");
   EXPECT_TRUE(SplitEssayWords("").empty());
+
+  // The marks reach the page as the arguments "<br>" and "<tab>" of their own, in place.
+  const std::string script = EssayScript(words, nullptr).str();
+  cJSON* args = cJSON_Parse(("[" + script.substr(12, script.size() - 13) + "]").c_str());
+  ASSERT_NE(args, nullptr) << script;
+  ASSERT_EQ(cJSON_GetArraySize(args), 7);
+  const char* expected[] = {nullptr, "<br>", "<tab>", nullptr, nullptr, "<br>", "<tab>"};
+  for (int i = 0; i < 7; ++i) {
+    const std::string arg = cJSON_GetArrayItem(args, i)->valuestring;
+    if (expected[i] != nullptr) {
+      EXPECT_EQ(arg, expected[i]) << i;
+    } else {
+      EXPECT_EQ(std::count(arg.begin(), arg.end(), '\x01'), 7) << i;
+    }
+  }
+  cJSON_Delete(args);
 }
 
 TEST(EssayView, ScriptCarriesOutsideTextAsLiterals) {

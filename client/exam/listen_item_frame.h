@@ -224,9 +224,6 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   void Later(DWORD delayMs, std::function<void()> fn);
   // The page's zoom setting.
   void ApplyPageZoom();
-  // Fetches stored files of the server behind the loading window (with PostToServer_Flag "1" and
-  // the network up); false when the window went away meanwhile.
-  bool FetchServerFiles(const std::vector<CString>& entries);
   // The material of the current item: read items by their own publish number, other items by
   // their section's; empty when there is none.
   CString OralMaterialPath();

@@ -195,15 +195,6 @@ LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
 
 // ---- the result view ----------------------------------------------------------------------------------
 
-bool CListenItemFrameWnd::FetchServerFiles(const std::vector<CString>& entries) {
-  if (entries.empty() || CSrvInterface::PostToServerFlag() != "1" || !CNetCheck::IsNetworkAvailable()) return true;
-  std::weak_ptr<bool> alive = m_alive;
-  const HWND self = m_hWnd;
-  (new CLoadingThread)->Post(entries);
-  FrameUtil::ShowLoading(m_hWnd, 0, 0);
-  return !alive.expired() && ::IsWindow(self);
-}
-
 void CListenItemFrameWnd::ApplyPageZoom() {
   CString zoom;
   zoom.Format("setZoom(%.02f)", CCommonUtil::GetWebViewFontSize(false));

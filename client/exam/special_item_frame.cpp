@@ -281,7 +281,7 @@ LRESULT CSpecialItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPAR
       bHandled = TRUE;
       return 1;
     case WM_RECORD_COMMAND:
-      OnPageAudioCommand(wParam, lParam);
+      PlayPageRequest(wParam, lParam, "page audio");
       bHandled = TRUE;
       return 1;
     default:
@@ -293,18 +293,6 @@ void CSpecialItemFrameWnd::OnMediaEnd() { OnStepMediaEnd(); }
 
 void CSpecialItemFrameWnd::OnScoreWaitEnd(LPARAM mode) {
   if (m_waitingResults) ShowResult(static_cast<int>(mode));
-}
-
-void CSpecialItemFrameWnd::OnPageAudioCommand(WPARAM wParam, LPARAM lParam) {
-  const std::optional<PageAudio> request = TakePageAudio(wParam, lParam, "page audio");
-  if (!request) return;
-  if (m_player->IsPlaying()) {
-    m_player->Stop();
-    m_player->Release();
-    ListenMaterial(false);
-    ReplayRecording(false);
-  }
-  PlayPageAudio(request->setId, *request, false);
 }
 
 // Where the listen and replay buttons show at a result (special_item_results.cpp reads them).

@@ -89,7 +89,6 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
   void AddSectionNode(PracticeItemInfo& section);
   void OnMediaEnd();
   void OnScoreWaitEnd(LPARAM mode);
-  void OnPageAudioCommand(WPARAM wParam, LPARAM lParam);
   void OnCountDownTick() override;
   void OnResultWaitTimeout() override;
   void PlayVideo(const ItemCtrlInfo& step, int attempt) override;

@@ -92,6 +92,10 @@ CString CStepItemFrameWnd::MediaPathOf(const ItemCtrlInfo& step) {
 CString CStepItemFrameWnd::SectionMaterial(const PracticeItemInfo& section) {
   CString pubNo;
   CTblOpr::getPubNoBySec(section.SecID, pubNo);
+  return MaterialOfPubNo(pubNo);
+}
+
+CString CStepItemFrameWnd::MaterialOfPubNo(const CString& pubNo) {
   if (pubNo.IsEmpty()) return "";
   if (m_paperReader) {
     CString path;
@@ -372,7 +376,7 @@ void CStepItemFrameWnd::ListenMaterial(bool on) {
       RestoreWordAudioImage();
     }
     if (m_replayDescBtn != nullptr && m_replayDescBtn->IsVisible()) ReplayRecording(false);
-    const CString material = m_curItem != nullptr ? SectionMaterial(*m_curItem) : CString();
+    const CString material = ListenMaterialPath();
     if (material.IsEmpty() || !::PathFileExists(material.GetString())) {
       FrameUtil::ShowWarning(m_hWnd, 0, "音频播放失败", 2000, 300, 102);
       return;
@@ -387,6 +391,25 @@ void CStepItemFrameWnd::ListenMaterial(bool on) {
     StopPlayer();
   }
   m_listening = on;
+}
+
+CString CStepItemFrameWnd::ListenMaterialPath() {
+  return m_curItem != nullptr ? SectionMaterial(*m_curItem) : CString();
+}
+
+CString CStepItemFrameWnd::ReplayRecordingFile() {
+  CString file;
+  if (m_curItem != nullptr) CTblOpr::getRecordFileBySec(m_curItem->SecID, file);
+  return file;
+}
+
+bool CStepItemFrameWnd::FetchServerFiles(const std::vector<CString>& entries) {
+  if (entries.empty() || CSrvInterface::PostToServerFlag() != "1" || !CNetCheck::IsNetworkAvailable()) return true;
+  std::weak_ptr<bool> alive = m_alive;
+  const HWND self = m_hWnd;
+  (new CLoadingThread)->Post(entries);
+  FrameUtil::ShowLoading(m_hWnd, 0, 0);
+  return !alive.expired() && ::IsWindow(self);
 }
 
 void CStepItemFrameWnd::ReplayRecording(bool on) {
@@ -406,8 +429,7 @@ void CStepItemFrameWnd::ReplayRecording(bool on) {
         FrameUtil::ShowLoading(m_hWnd, 0, 0);
       }
     }
-    CString file;
-    CTblOpr::getRecordFileBySec(m_curItem->SecID, file);
+    const CString file = ReplayRecordingFile();
     if (!CParsePaper::IsPlainName(file)) return;
     const CString path = GetRecordPath(file);
     if (!CCommonUtil::IsRecordExpired(path, m_hWnd)) return;
@@ -466,7 +488,8 @@ void CStepItemFrameWnd::PlayPageAudio(const CString& setId, const PageAudio& req
     FrameUtil::ShowLoading(m_hWnd, 0, 0);
   }
   CString recordFile, level, path;
-  const bool recorded = CTblOpr::getRecordFiles(setId, request.publishId, recordFile, level) > 0;
+  // A score row without a recording file (a choice, a score taken over) has no recording to play.
+  const bool recorded = CTblOpr::getRecordFiles(setId, request.publishId, recordFile, level) > 0 && !recordFile.IsEmpty();
   if (recorded && !CParsePaper::IsPlainName(recordFile) && !materialForUnsafeName) return;
   if (recorded && CParsePaper::IsPlainName(recordFile)) {
     path = GetRecordPath(recordFile);
@@ -484,6 +507,18 @@ void CStepItemFrameWnd::PlayPageAudio(const CString& setId, const PageAudio& req
   m_player->SetMediaPath(request.media);
   m_wordAudioPlaying = true;
   if (m_player->Open(path) != 0) m_player->Play(2);
+}
+
+void CStepItemFrameWnd::PlayPageRequest(WPARAM wParam, LPARAM lParam, const char* what) {
+  const std::optional<PageAudio> request = TakePageAudio(wParam, lParam, what);
+  if (!request) return;
+  if (m_player->IsPlaying()) {
+    m_player->Stop();
+    m_player->Release();
+    ListenMaterial(false);
+    ReplayRecording(false);
+  }
+  PlayPageAudio(request->setId, *request, false);
 }
 
 // ---- the section's scores in the page -------------------------------------------------------------

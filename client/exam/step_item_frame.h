@@ -85,6 +85,18 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   CString MediaPathOf(const ItemCtrlInfo& step);
   // A section's material audio, empty when it has none.
   CString SectionMaterial(const PracticeItemInfo& section);
+  // The media of the publish number: the version-2 reader's media file, else the first of its
+  // ".mp3", ".mpg" and ".mp4" in the paper's material folder; empty when there is none.
+  CString MaterialOfPubNo(const CString& pubNo);
+  // What the listen button plays (the current section's material) and the name of the recording
+  // the replay button plays (the current section's); a window whose items carry their own
+  // material and recordings names those.
+  virtual CString ListenMaterialPath();
+  virtual CString ReplayRecordingFile();
+  // Fetches the result or recording files the service holds and this machine lacks (the list of
+  // entries) with a loading job under the loading window, when results live on the service and
+  // the network is up. False when the window went away meanwhile: nothing of it may be touched.
+  bool FetchServerFiles(const std::vector<CString>& entries);
   // Stops and releases the media player when it plays or is paused.
   void StopPlayer();
   // The speed chosen in the volume window (2 without one).
@@ -158,6 +170,9 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   // name for the page's word image.
   void PlayPageAudio(const CString& setId, const PageAudio& request, bool materialForUnsafeName,
                      const std::function<CString(const PageAudio&)>& firstMaterial = nullptr);
+  // 1137 of the windows that play what the page asks for as it asks: TakePageAudio, then a
+  // playing media stopped (listening and replaying too) and PlayPageAudio of the request's set.
+  void PlayPageRequest(WPARAM wParam, LPARAM lParam, const char* what);
   // The send step's context of this window's paper with the sender's title.
   SendStepContext SendContextAs(const CString& senderTitle) const;
   // The section's item scores in the page by its category ("read_word" among the ones of

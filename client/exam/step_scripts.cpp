@@ -95,13 +95,14 @@ CString ScoreListCall(const char* function, const std::vector<CString>& values) 
   return CString(out);
 }
 
-CString ScoreDetailCall(double accuracy, double fluency, double integrity, double standard, bool showStandard) {
+CString ScoreDetailCall(double accuracy, double fluency, double integrity, double standard, bool showStandard,
+                        const char* function) {
   CString call;
   if (standard > 0.00001 && showStandard) {
-    call.Format("showScoreDetail(%.0lf, %.0lf, %.0lf, %.0lf)", accuracy * 20, fluency * 20, integrity * 20,
+    call.Format("%s(%.0lf, %.0lf, %.0lf, %.0lf)", function, accuracy * 20, fluency * 20, integrity * 20,
                 standard * 20);
   } else {
-    call.Format("showScoreDetail(%.0lf, %.0lf, %.0lf)", accuracy * 20, fluency * 20, integrity * 20);
+    call.Format("%s(%.0lf, %.0lf, %.0lf)", function, accuracy * 20, fluency * 20, integrity * 20);
   }
   return call;
 }

@@ -36,8 +36,10 @@ CString PractiseCollectCall(const CString& category);
 // "<function>(<v1>,<v2>,...)" with every value a JSON string literal (a section's item scores).
 CString ScoreListCall(const char* function, const std::vector<CString>& values);
 // "showScoreDetail(<accuracy>, <fluency>, <integrity>)" of the 0..5 values on the 0..100 scale,
-// with the standard score as a fourth value when it is above 0 and showStandard.
-CString ScoreDetailCall(double accuracy, double fluency, double integrity, double standard, bool showStandard);
+// with the standard score as a fourth value when it is above 0 and showStandard (or the same of
+// the function named).
+CString ScoreDetailCall(double accuracy, double fluency, double integrity, double standard, bool showStandard,
+                        const char* function = "showScoreDetail");
 // Whether the text is a plain script identifier (letters, digits, "_" and "$", not led by a digit).
 bool IsPlainIdentifier(const CString& name);
 // The status line of a count-down step: "<hint> <mm:ss>", "等待" standing for an empty hint.

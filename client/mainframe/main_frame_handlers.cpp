@@ -250,8 +250,9 @@ LRESULT CMainFrameWnd::OnSymbolPaper(UINT, WPARAM wParam, LPARAM, BOOL&) {
     FrameUtil::ShowWarning(m_hWnd, 0, "即将开放, 敬请期待", 3000, 0, 0);
     return 0;
   }
-  // The phonetic-symbol page controller opens the paper (its feature is still to come).
-  return 0;
+  // The phonetic-symbol tab's controller opens the paper.
+  const auto symbol = MainFrameFeeds::symbolPaper;
+  return symbol && symbol(m_pController, WM_SYMBOL_PAPER, publishNo) ? 1 : 0;
 }
 
 LRESULT CMainFrameWnd::OnAccountResources(UINT, WPARAM, LPARAM lParam, BOOL&) {

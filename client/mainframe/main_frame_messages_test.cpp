@@ -9,6 +9,7 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/update_choose_thread.h"
 #include "client/core/window_messages.h"
+#include "client/db/base_opr.h"
 #include "client/db/paper_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/msg_detail.h"
@@ -262,6 +263,24 @@ TEST_F(MainFrameMessagesTest, SymbolPaperUnknownToTheResourcesIsComingSoon) {
   EXPECT_EQ(Send(1185, reinterpret_cast<WPARAM>(HeapText("S77"))), 0);
   ASSERT_EQ(frames_.calls.size(), 1u);
   EXPECT_EQ(frames_.calls[0], "ShowWarning 即将开放, 敬请期待 3000");
+}
+
+// A known paper goes to the phonetic-symbol tab's feed, as does a closed answer card's text.
+TEST_F(MainFrameMessagesTest, SymbolPaperAndCardTextReachTheSymbolTab) {
+  CBaseOpr::execSql("insert into ResourceDetail(ResID, PaperPubNo, Type, PaperName) values ('R1', 'S78', '6', 'P')");
+  std::vector<std::pair<UINT, std::string>> got;
+  MainFrameFeeds::symbolPaper = [&](CWndController*, UINT message, const CString& publishNo) {
+    got.emplace_back(message, publishNo.GetString());
+    return true;
+  };
+  EXPECT_EQ(Send(1185, reinterpret_cast<WPARAM>(HeapText("S78"))), 1);
+  EXPECT_EQ(Send(1195, reinterpret_cast<WPARAM>(new CString("S78"))), 1);
+  MainFrameFeeds::symbolPaper = nullptr;
+  EXPECT_EQ(Send(1195, reinterpret_cast<WPARAM>(new CString("S78"))), 0) << "no symbol tab: nothing";
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], std::make_pair(UINT{1185}, std::string("S78")));
+  EXPECT_EQ(got[1], std::make_pair(UINT{1195}, std::string("S78")));
+  EXPECT_TRUE(frames_.calls.empty());
 }
 
 TEST_F(MainFrameMessagesTest, ProfileCompletionOnlyForAClassWithoutStudentName) {

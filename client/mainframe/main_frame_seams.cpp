@@ -44,11 +44,17 @@ LRESULT CMainFrameWnd::OnRebuildModuleEntries(UINT, WPARAM, LPARAM, BOOL&) {
 // 1212, 1213: local paper import: main_frame_local_import.cpp.
 
 // Texts for the module controllers (phonetic symbols 1195, read-write 1255, wrongbook 1287;
-// the symbols' and the wrongbook's still to come). 1195 gives 0 while no phonetic-symbol
-// controller is current; 1255 runs the read-write exam's score refresh (the text is the exam id).
+// the wrongbook's still to come). 1195 refreshes the paper's stars on the map while the
+// phonetic-symbol tab is current (0 otherwise); 1255 runs the read-write exam's score refresh
+// (the text is the exam id).
 LRESULT CMainFrameWnd::OnModuleControllerText(UINT uMsg, WPARAM wParam, LPARAM, BOOL&) {
   std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));
-  if (uMsg == WM_SYMBOL_TEXT) return 0;
+  if (uMsg == WM_SYMBOL_TEXT) {
+    const auto symbol = MainFrameFeeds::symbolPaper;
+    // The feed answers only while the phonetic-symbol tab's controller is the current one.
+    if (!text || !symbol) return 0;
+    return symbol(m_pController, WM_SYMBOL_TEXT, *text) ? 1 : 0;
+  }
   if (uMsg == WM_WRITE_TEXT) {
     const auto reload = MainFrameFeeds::reloadExamScores;
     if (text && reload) reload(*text);
@@ -59,6 +65,7 @@ LRESULT CMainFrameWnd::OnModuleControllerText(UINT uMsg, WPARAM wParam, LPARAM, 
 
 std::function<void(CWndController*, UINT, const CString&, const CString&)> MainFrameFeeds::essayRecord;
 std::function<void(const CString&)> MainFrameFeeds::reloadExamScores;
+std::function<bool(CWndController*, UINT, const CString&)> MainFrameFeeds::symbolPaper;
 
 // 1199 (an essay's score refreshed), 1200 (its draft changed): handed to the essay page when it
 // is current; the pair of texts is freed here. 0.

@@ -415,6 +415,10 @@ struct MainFrameFeeds {
   // The wrongbook page's answer to a paper download's end (its controller, the publish number,
   // the result), installed by that page; none: the end is dropped while that page is current.
   static std::function<void(CWndController*, const CString&, int)> wrongbookPaperDownloaded;
+  // The phonetic-symbol tab's answer to 1185 (a paper clicked: open it) and 1195 (an answer card
+  // closed: the paper's stars on the map): the current controller, the message and the publish
+  // number; installed by that tab, none: nothing happens.
+  static std::function<bool(CWndController*, UINT, const CString&)> symbolPaper;
   // The essay page's answer to 1199 (score refreshed) and 1200 (draft changed) of an essay: the
   // current controller, the message, the essay id and the text; installed by the essay page,
   // none: the messages are dropped.

@@ -45,4 +45,26 @@ function done(){if(typeof closeResult==='function')closeResult();}
 <button class="b" onclick="done()">关闭</button></body></html>
 )html";
 
+// "phonogramMap.html", the phonetic-symbol tab's map: six symbol papers ("S1".."S6") as tiles;
+// phonogramSetStar(text) keeps its argument (window.lastStars, and the page title "stars <text>")
+// and draws the stars of each paper the JSON array names ({"id", "num"}).
+inline constexpr char kPhonogramMapPage[] = R"html(<!DOCTYPE html>
+<html lang="zh-CN"><head><meta charset="utf-8"><title>map</title>
+<style>
+body{font-family:"Noto Sans CJK SC",sans-serif;background:#f5f7fa;margin:24px}h2{color:#333}
+.grid{display:flex;flex-wrap:wrap;gap:18px}.p{width:150px;height:110px;border-radius:12px;background:#fff;
+box-shadow:0 1px 4px #ccd;display:flex;flex-direction:column;align-items:center;justify-content:center}
+.n{font-size:28px;color:#26b5a8}.s{color:#f5a623;height:20px}
+</style>
+<script>
+var papers=[['S1','/æ/'],['S2','/iː/'],['S3','/ɪ/'],['S4','/e/'],['S5','/ʌ/'],['S6','/ɑː/']];
+function build(){var g=document.getElementById('g');papers.forEach(function(p){var d=document.createElement('div');
+d.className='p';d.innerHTML='<div class="n">'+p[1]+'</div><div class="s" id="s'+p[0]+'"></div>';
+d.onclick=function(){if(typeof SymbolPaperClicked==='function')SymbolPaperClicked(p[0]);};g.appendChild(d);});}
+function phonogramSetStar(t){window.lastStars=t;document.title='stars '+t;var list=[];try{list=JSON.parse(t);}catch(e){}
+list.forEach(function(o){var e=document.getElementById('s'+o.id);if(e)e.textContent='★★★★★'.slice(0,+o.num);});}
+</script></head>
+<body onload="build()"><h2>音标地图</h2><div class="grid" id="g"></div></body></html>
+)html";
+
 }  // namespace paperfix

@@ -228,7 +228,7 @@ int RunMessageScene(const std::string& scene, long quitAfter, int argc, char** a
   // pages; the word result window's answer card is one of the own controls.
   const std::vector<std::string>& essayScenes = EssaySceneNames();
   const bool browsers = std::find(mainScenes.begin(), mainScenes.end(), scene) != mainScenes.end() ||
-                        scene == "listen-item" || scene == "listen-result" || scene == "symbol-item" || scene == "word-tip" ||
+                        scene == "listen-item" || scene == "listen-result" || scene.rfind("symbol-", 0) == 0 || scene == "word-tip" ||
                         scene == "word-detail" || scene == "word-result" || scene == "write-item" || scene == "write-composition" ||
                         (scene.rfind("word-prac", 0) == 0 && scene != "word-prac-setting") ||
                         (scene != "essay-list" && std::find(essayScenes.begin(), essayScenes.end(), scene) != essayScenes.end());
@@ -283,7 +283,7 @@ int main(int argc, char** argv) {
   for (const std::string& name : ExamSceneNames()) messageScenes.push_back(name);
   for (const std::string& name : FollowSceneNames()) messageScenes.push_back(name);
   for (const std::string& name : ListenSceneNames()) messageScenes.push_back(name);
-  messageScenes.push_back("symbol-item");
+  for (const std::string& name : SymbolSceneNames()) messageScenes.push_back(name);
   for (const std::string& name : EssaySceneNames()) messageScenes.push_back(name);
   for (const std::string& name : CcPaperSceneNames()) messageScenes.push_back(name);
   for (const std::string& name : WriteSceneNames()) messageScenes.push_back(name);

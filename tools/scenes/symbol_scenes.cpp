@@ -1,12 +1,20 @@
 #include "tools/scenes/symbol_scenes.h"
 #include "tools/scenes/scene_data.h"
 
+#include <algorithm>
+
 #include "client/core/message_window.h"
 #include "client/db/base_opr.h"
 #include "client/db/paper_tables.h"
+#include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
 #include "client/practice/symbol/symbol_item_frame.h"
+#include "client/practice/symbol/symbol_learn_wnd.h"
+#include "client/practice/symbol/symbol_map_frame.h"
+#include "client/practice/symbol/symbol_navi_frame.h"
 #include "platform/dui/dui.h"
+#include "platform/win/file.h"
+#include "tools/paperfixture/common_pages.h"
 
 using namespace DuiLib;
 
@@ -60,17 +68,99 @@ bool PrepareSymbolPaper() {
       CItemCtrlTable::insertItemCtrl(&c);
     }
   }
-  CBaseOpr::execSql("insert into historyscore(PaperID, SecID, ItemID, Score) values (1, 1, 11, 4.2)");
+  CBaseOpr::execSql("insert into historyscore(PaperID, SecID, ItemID, Score, MaxScore, RecordFile) values "
+                    "(1, 1, 11, 4.2, 5, 'r11.wav')");
+  CBaseOpr::execSql("insert into Word(ItemID, PaperID, SecID, Content) values (11, 1, 1, 'cat'), (12, 1, 1, 'see'), "
+                    "(13, 1, 1, 'I can see a cat.')");
   return true;
+}
+
+// The pages of the scenes (the map is the common package's, tools/paperfixture): a paper's
+// introduction and an item's view page, each drawing what its scripts are given.
+constexpr const char kIntroPage[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><style>
+body{font-family:sans-serif;margin:30px;color:#333}.big{font-size:64px;color:#26b5a8}.star{color:#f5a623;font-size:22px}
+</style></head><body><div class="big">/æ/</div><p>张大嘴巴，舌尖抵住下齿，发短促的 /æ/ 音：cat, bag, apple。</p>
+<p>先听示范，再录下自己的发音回放比较。</p><div class="star" id="star"></div><script>
+function setChallengeStar(n){document.getElementById('star').textContent='挑战星级 '+'★★★★★'.slice(0,+n);}
+function canListen(){}</script></body></html>)";
+
+constexpr const char kViewPage[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><style>
+body{font-family:sans-serif;margin:40px;color:#333;text-align:center}.w{font-size:56px}.sc{font-size:30px;color:#26b5a8}
+</style></head><body><div class="w">cat</div><div>/kæt/</div><div class="sc" id="sc"></div><script>
+function showScore_1(full,rate,colour){document.getElementById('sc').textContent='得分 '+Math.round(rate)+' / '+full;}
+function setZoom(){}</script></body></html>)";
+
+void WritePage(const std::string& path, const char* text) {
+  const std::string folder = path.substr(0, path.rfind('/'));
+  win::CreateDirectories(folder);
+  win::WriteFileBytes(path, text);
+}
+
+void AddSymbolRows() {
+  const struct {
+    const char* pubNo;
+    double complete, average;
+  } rows[] = {{"S1", 100, 95}, {"S2", 100, 62}, {"S3", 40, 0}, {"S4", 0, 0}, {"S5", 0, 0}, {"S6", 0, 0}, {"Y1", 100, 95}};
+  for (const auto& r : rows) {
+    CString sql;
+    sql.Format("insert into ResourceDetail(ResID, PaperPubNo, Type, PaperName, AvgPoint, CompleteRate, IsPaperNew) "
+               "values ('', '%s', '6', '音标 %s', %f, %f, 0)",
+               r.pubNo, r.pubNo, r.average, r.complete);
+    CBaseOpr::execSql(sql);
+  }
 }
 
 }  // namespace
 
+const std::vector<std::string>& SymbolSceneNames() {
+  static const std::vector<std::string> names{"symbol-item", "symbol-result", "symbol-map", "symbol-learn",
+                                              "symbol-navi"};
+  return names;
+}
+
 bool ShowSymbolScene(const std::string& scene, const std::function<void(HWND)>& whenShown) {
-  if (scene != "symbol-item") return false;
+  const auto& names = SymbolSceneNames();
+  if (std::find(names.begin(), names.end(), scene) == names.end()) return false;
   CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
   CMessageWindow::Instance();
   if (!PrepareSymbolPaper()) return true;
+  AddSymbolRows();
+  const std::string data = CCommonUtil::GetDataFolder().str();
+  if (scene == "symbol-map") {
+    WritePage(data + "/common/phonogramMap.html", paperfix::kPhonogramMapPage);
+    auto* map = new CSymbolMapFrame;
+    map->Create(nullptr, "SymbolMapFrame", WS_POPUP | WS_VISIBLE, 0, 220, 70, 820, 600);
+    whenShown(map->GetHWND());
+    return true;
+  }
+  if (scene == "symbol-learn") {
+    WritePage(data + "/Y1/intro/intro_1.html", kIntroPage);
+    auto* learn = new CSymbolLearnWnd("", "Y1");
+    learn->Create(nullptr, CSymbolLearnWnd::WindowTitle().GetString(), kSymbolOverlapped, 0, 40, 30, 1000, 680);
+    whenShown(learn->GetHWND());
+    return true;
+  }
+  if (scene == "symbol-navi") {
+    auto* card = new CSymbolNaviFrame("", "Y1", false, {}, false);
+    card->Create(nullptr, CSymbolNaviFrame::WindowTitle().GetString(), kSymbolOverlapped, 0, 40, 30, 1000, 680);
+    whenShown(card->GetHWND());
+    return true;
+  }
+  if (scene == "symbol-result") {
+    WritePage(data + "/Y1/I11/view/view.html", kViewPage);
+    win::CreateDirectories(data + "/Y1/material");
+    win::WriteFileBytes(data + "/Y1/material/I11.mp3", "ID3");
+    auto* window = new CSymbolItemFrameWnd;
+    window->SetPubNo("Y1");
+    window->SetHomeworkId("");
+    window->SetFromLearning(true);
+    CTblOpr::saveLastAccess(1, 1, 11, "");
+    window->Create(nullptr, CSymbolItemFrameWnd::WindowTitle().GetString(), kSymbolOverlapped, 0, 40, 30, 1100, 700);
+    // The first item's stored result, as "查看成绩" shows it.
+    window->ShowResult(0);
+    whenShown(window->GetHWND());
+    return true;
+  }
   auto* window = new CSymbolItemFrameWnd;
   window->SetPubNo("Y1");
   window->SetHomeworkId("");

@@ -269,7 +269,7 @@ class ItemWindowFixture : public DbFixture {
     if (m < WM_USER) return ::DefWindowProc(h, m, w, l);
     Got got{m, w, l};
     switch (m) {
-      case WM_WRONGBOOK_TEXT:
+      case WM_WRONGBOOK_TEXT: case WM_SYMBOL_TEXT:
         got.text = reinterpret_cast<CString*>(w)->GetString();
         delete reinterpret_cast<CString*>(w);
         break;
@@ -280,9 +280,13 @@ class ItemWindowFixture : public DbFixture {
         }
         break;
       case WM_OPEN_FOLLOW_STUDY: case WM_OPEN_LISTEN_LIST: case WM_OPEN_PRACTICE_LIST: case WM_OPEN_TEXT_LIST:
-      case WM_OPEN_ZXXL_DETAIL: case WM_OPEN_SYMBOL_NAVI: case WM_OPEN_SYMBOL_LEARN:
+      case WM_OPEN_ZXXL_DETAIL: case WM_OPEN_SYMBOL_NAVI: case WM_OPEN_SYMBOL_LEARN: case WM_OPEN_SYMBOL_ITEM:
         got.request = *reinterpret_cast<MainWndMsgParam*>(w);
         delete reinterpret_cast<MainWndMsgParam*>(w);
+        break;
+      case WM_SYMBOL_PAPER:
+        got.text = reinterpret_cast<const char*>(w);
+        delete[] reinterpret_cast<char*>(w);
         break;
       default:
         break;

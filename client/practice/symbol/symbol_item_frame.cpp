@@ -330,11 +330,9 @@ LRESULT CSymbolItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARA
       break;
     case WM_MIC_LEVEL:
       return OnRecordLevel(uMsg, wParam, lParam, bHandled);
-    case WM_RECORD_COMMAND: {
-      // The page's recordings are shown with the result display; the request is freed here.
-      (void)TakePageAudio(wParam, lParam, "symbol page audio");
+    case WM_RECORD_COMMAND:
+      PlayPageRequest(wParam, lParam, "symbol page audio");
       break;
-    }
     case WM_LISTEN_PRESS_PLAY: {
       TNotifyUI click;
       click.sType = DUI_MSGTYPE_CLICK;

@@ -8,7 +8,8 @@
 // Files: symbol_item_frame.cpp (start-up, the item list, the current item, buttons, messages,
 // exit, navigation and the challenge's completion), symbol_steps.cpp (the step player),
 // symbol_scoring.cpp (the recording steps and the scoring routes, the scoring wait),
-// symbol_reply.cpp (the scoring replies).
+// symbol_reply.cpp (the scoring replies), symbol_result.cpp (the result, listening, replaying and
+// the recordings the page asks to play).
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -69,8 +70,14 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   // ---- scoring (symbol_scoring.cpp, symbol_reply.cpp) -----------------------------------------
   // 1 when a route was started, -1 when the current item has no task for the item id.
   int StopRecordAndScore(const CString& engineText, int itemId);
+  // The result of the current item: 1 = it was just scored (its total from its tasks, or the
+  // section's total for a choice or fill-in item), 0 = the stored result. A call while one runs
+  // is logged and ignored.
   void ShowResult(int mode) override;
+  // Timer 1019 found the page loaded: the item buttons, then ShowScoreDetails.
   void ShowSectionScore() override;
+  // The page's score scripts of the current item (nothing for an item without a stored score).
+  void ShowScoreDetails();
   // The recorder's level of 16-bit samples: 1000 × peak / 65535 (0 for an empty buffer).
   static unsigned RecordLevel(const std::int16_t* samples, int count);
   // The same of a recorder buffer of little-endian 16-bit samples.
@@ -94,11 +101,17 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   int ListenSpeed() const override { return VoiceSpeed(); }
+  // A word or sentence item listens to its own model audio and replays its own recording; the
+  // others those of their section.
+  CString ListenMaterialPath() override;
+  CString ReplayRecordingFile() override;
   // The scoring wait of this page kind (ms).
   static int ScoringWaitMs();
 
  private:
   void OnMediaEnd();
+  // The result step of ShowResult; false when the window went away meanwhile.
+  bool PrepareResult(int mode);
   void OnNavigationPick(WPARAM wParam);
   void OnChallengeComplete();
   void OnChallengeTimer();

@@ -6,6 +6,7 @@
 #include <cJSON.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,11 +14,13 @@
 #include "client/core/client_settings.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/media_player.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/exam/score_reply.h"
+#include "client/exam/testutil/scripted_host.h"
 #include "client/exam/testutil/step_window_fixture.h"
 #include "client/exam/testutil/wrongbook_service.h"
 #include "client/scoring/score_switches.h"
@@ -86,6 +89,33 @@ class SymbolItemTest : public itemtest::StepWindowFixture<TestSymbolWnd> {
   }
   bool CurrentStepIs(const char* type) const { return wnd_->CurrentStep().PlayType == type; }
   static std::string Sql(const char* sql) { return DbFixture::Text(sql); }
+  // Shows the current item's stored result and lets its page load; the scripts it ran.
+  std::vector<std::string> StoredResultScripts() {
+    wnd_->scripts.clear();
+    wnd_->ShowResult(0);
+    WithClockMoving([this] { harness_->Advance(400, 100); });
+    Pump();
+    return wnd_->scripts;
+  }
+  static std::string Starting(const std::vector<std::string>& scripts, const std::string& prefix) {
+    for (const std::string& s : scripts) {
+      if (s.rfind(prefix, 0) == 0) return s;
+    }
+    return std::string();
+  }
+  // The arguments of a page call "f(<JSON literals>)".
+  static std::vector<std::string> CallArguments(const std::string& call) {
+    std::vector<std::string> out;
+    const size_t open = call.find('(');
+    if (open == std::string::npos || call.back() != ')') return out;
+    cJSON* args = cJSON_Parse(("[" + call.substr(open + 1, call.size() - open - 2) + "]").c_str());
+    for (int i = 0; args != nullptr && i < cJSON_GetArraySize(args); ++i) {
+      const cJSON* a = cJSON_GetArrayItem(args, i);
+      out.push_back(cJSON_IsString(a) ? a->valuestring : "<not text>");
+    }
+    cJSON_Delete(args);
+    return out;
+  }
   std::unique_ptr<itemtest::WrongbookService> wrongbook_;
   std::vector<itemtest::Got> Navi() const { return MainGot(WM_OPEN_SYMBOL_NAVI); }
   int Warnings(const std::string& text) const {
@@ -373,6 +403,114 @@ TEST_F(SymbolItemTest, NoEngineHostSendsNothingAndTheWaitTurnsStreamScoringOn) {
     Pump();
   });
   EXPECT_TRUE(StreamScoreOn.load());
+}
+
+// The stored result's page scripts by category: a choice item shows its section's total, not its
+// own score; a chapter shows three detail values while its standard score is 0, and its words with
+// the dictionary's fields (empty for a word the dictionary lacks; the line marks are the essay
+// view's, client/exam/essay_view_test.cpp); a
+// sentence shows its words as a phrase, quotes intact; an item whose maximum stays 0 shows 0.
+TEST_F(SymbolItemTest, StoredResultScriptsByCategory) {
+  CClientSettings::Update([](ClientSettingValues& v) { v.show_standard_score = true; });
+  CBaseOpr::execSql("replace into WordDict(Word, Spell_EN, Spell_US, AudioUrl_EN, AudioUrl_US, Trans) values "
+                    "('cat', 'kaet', 'kat', 'en.mp3', 'us.mp3', 'mao')");
+  AddPaper("Y1");
+  AddSection(1);
+  AddItem(1, 1, "choose", {{"wait", 0}});
+  AddItem(1, 2, "choose", {{"wait", 0}});
+  AddSection(2, "read_chapter", {{"wait", 0}});
+  AddSection(3, "read_sentence", {{"wait", 0}});
+  AddSection(4, "read_word", {{"wait", 0}}, 0);
+  CBaseOpr::execSql("insert into historyscore(PaperID, SecID, ItemID, Score) values (1, 1, 11, 2), (1, 1, 12, 3), "
+                    "(1, 4, 41, 3)");
+  CBaseOpr::execSql("insert into historyscore(PaperID, SecID, ItemID, Score, Integrity, Fluency, Accuracy, "
+                    "StandardScore, WordList) values (1, 2, 21, 4, 5, 4, 3, 0, 'cat' || char(1) || '4' || "
+                    "char(2) || 'dog' || char(1) || '3'), (1, 3, 31, 4, 5, 4, 3, 2, 'it''s' || char(1) || '5' || "
+                    "char(2) || 'hi' || char(1) || '4')");
+  CBaseOpr::execSql("insert into Word(ItemID, PaperID, SecID, Content) values (21, 1, 2, 'Cat dog'), "
+                    "(31, 1, 3, 'it''s \"hi\"')");
+  ASSERT_NE(OpenSymbol(true), nullptr);
+
+  // Item 11: the section's 5 of 5, not the item's 2.
+  std::vector<std::string> got = StoredResultScripts();
+  EXPECT_EQ(Starting(got, "showScore_1("), "showScore_1( 100, 100.000000, 1)");
+  EXPECT_FALSE(Starting(got, "setPCChoose(").empty());
+  EXPECT_TRUE(Shown("NextItemBtn")) << "the item buttons once the page has loaded";
+
+  Click("NextItemBtn");
+  Click("NextItemBtn");
+  ASSERT_EQ(wnd_->CurrentItem()->Category, "read_chapter");
+  got = StoredResultScripts();
+  EXPECT_EQ(Starting(got, "showScore_1("), "showScore_1( 100, 80.000000, 1)");
+  EXPECT_EQ(Starting(got, "showScoreDetail_1("), "showScoreDetail_1(60, 80, 100)");
+  const std::vector<std::string> essay = CallArguments(Starting(got, "showEssay_2("));
+  ASSERT_EQ(essay.size(), 2u) << Starting(got, "showEssay_2(");
+  EXPECT_EQ(essay[0], "Cat\x01kaet\x01kat\x01" "en.mp3\x01us.mp3\x01" "80\x01" "100\x01mao");
+  EXPECT_EQ(essay[1], "dog\x01\x01\x01\x01\x01" "60\x01" "100\x01");
+
+  Click("NextItemBtn");
+  got = StoredResultScripts();
+  EXPECT_EQ(Starting(got, "showScoreDetail_1("), "showScoreDetail_1(60, 80, 100, 40)");
+  EXPECT_FALSE(Starting(got, "set3q5aScore(").empty());
+  const std::vector<std::string> phrase = CallArguments(Starting(got, "showPhrase_2("));
+  ASSERT_EQ(phrase.size(), 2u) << Starting(got, "showPhrase_2(");
+  EXPECT_EQ(phrase[0].substr(0, 5), "it's\x01");
+  EXPECT_EQ(phrase[1].substr(0, 5), "\"hi\"\x01");
+
+  Click("NextItemBtn");
+  got = StoredResultScripts();
+  EXPECT_EQ(Starting(got, "showScore_1("), "showScore_1( 100, 0.000000, 1)");
+  EXPECT_TRUE(Starting(got, "showEssay_2(").empty());
+  CClientSettings::ResetForTest();
+}
+
+// Listening and replaying at the result, and the recordings the page asks for: replay while the
+// model audio plays stops it and gives its buttons back; a recording name that is not plain plays
+// nothing; a page request for an item without a recording plays the material of its publish id
+// with "-" read as ".".
+TEST_F(SymbolItemTest, ListenReplayAndThePagesRecordings) {
+  AddPaperOfThree();
+  CBaseOpr::execSql("update item set PublishID = 'a-b-mp3' where ItemID = 12");
+  CBaseOpr::execSql("insert into historyscore(PaperID, SecID, ItemID, Score, RecordFile) values (1, 1, 11, 3, 'r11.wav')");
+  StoreScore(12, 2);
+  StoreScore(13, 2);
+  std::filesystem::create_directories(dir_ + "/Paper/Y1/material");
+  std::filesystem::create_directories(dir_ + "/userdata/record");
+  std::ofstream(dir_ + "/Paper/Y1/material/I11.mp3", std::ios::binary) << itemtest::SilentWav(3000);
+  std::ofstream(dir_ + "/Paper/Y1/material/a.b.mp3", std::ios::binary) << itemtest::SilentWav(3000);
+  std::ofstream(dir_ + "/userdata/record/r11.wav", std::ios::binary) << itemtest::SilentWav(3000);
+  ASSERT_NE(OpenSymbol(true), nullptr);
+  EXPECT_FALSE(Shown("ListenBtn"));
+  StoredResultScripts();
+  ASSERT_TRUE(Shown("ListenBtn"));
+  ASSERT_TRUE(Shown("ReplayBtn"));
+  CMediaPlayer* player = wnd_->MediaPlayer();
+
+  Click("ListenBtn");
+  EXPECT_TRUE(Shown("ListenGif"));
+  EXPECT_NE(std::string(player->OpenedFile().GetString()).find("I11.mp3"), std::string::npos);
+  ASSERT_TRUE(PumpUntil([&] { return player->IsPlaying(); }));
+  Click("ReplayBtn");
+  EXPECT_TRUE(Shown("ListenBtn"));
+  EXPECT_FALSE(Shown("ListenGif"));
+  EXPECT_TRUE(Shown("ReplayGif"));
+  EXPECT_NE(std::string(player->OpenedFile().GetString()).find("r11.wav"), std::string::npos);
+  Click("ReplayDescBtn");
+  EXPECT_TRUE(Shown("ReplayBtn"));
+
+  CBaseOpr::execSql("update historyscore set RecordFile = '../r11.wav' where ItemID = 11");
+  player->Stop();
+  const std::string before = player->OpenedFile().GetString();
+  Click("ReplayBtn");
+  EXPECT_EQ(std::string(player->OpenedFile().GetString()), before) << "a name that is not plain plays nothing";
+
+  ::SendMessage(wnd_->GetHWND(), WM_RECORD_COMMAND,
+                reinterpret_cast<WPARAM>(new std::vector<CString>{"Y1", "a-b-mp3", "img2"}), 1);
+  Pump();
+  EXPECT_NE(std::string(player->OpenedFile().GetString()).find("a.b.mp3"), std::string::npos)
+      << player->OpenedFile().GetString();
+  EXPECT_EQ(std::string(player->GetMediaPath().GetString()), "img2");
+  EXPECT_TRUE(wnd_->IsWordAudioPlaying());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The phonetic-symbol item window's scoring replies ("resultmark" as WM_COPYDATA from every
-// route) through the shared reply handler, and the result of a finished item.
+// route) through the shared reply handler.
 #include <cstdlib>
 
 #include "client/core/client_settings.h"
@@ -112,55 +112,4 @@ LRESULT CSymbolItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
     if (CompletionCheck()) ::PostMessage(m_hWnd, WM_SYMBOL_CHALLENGE_DONE, 0, 0);
   }
   return 0;
-}
-
-// ---- the result ---------------------------------------------------------------------------------
-
-void CSymbolItemFrameWnd::ShowResult(int mode) {
-  if (m_refreshing.exchange(true)) {
-    VEK_LOG(LOG_INFO, "CSymbolItemFrameWnd::ShowResult() break");
-    return;
-  }
-  VEK_LOG(LOG_INFO, "CSymbolItemFrameWnd::ShowResult() m_atoRefreshSel->true");
-  PracticeItemInfo* item = m_curItem;
-  if (mode == 1) m_voiceDone = 0;
-  if (mode == 1 && !m_redoRequested) {
-    // Comes back through 1220 once the homework's recordings are uploaded.
-    RedoAfterUpload();
-    m_refreshing = false;
-    VEK_LOG(LOG_INFO, "CSymbolItemFrameWnd::ShowResult() m_atoRefreshSel->false->1");
-    return;
-  }
-  m_waitingResults = false;
-  ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
-  if (item != nullptr && mode == 1) {
-    if (item->Category == "choose" || item->Category == "Fill_in_the_blanks") {
-      double total = 0;
-      CTblOpr::getSectionTotal(item->PaperID, item->SecID, total);
-      item->SectionTotal = total;
-    } else {
-      for (const auto& [itemId, task] : item->Tasks) item->SectionTotal += task ? task->point : 0;
-      item->Tasks.clear();
-    }
-    item->PointScore = item->SectionTotal;
-    item->Score.Score = item->SectionTotal;
-  }
-  ++m_resultShows;
-  m_askBeforeExit = false;
-  m_recordStarted = false;
-  SetControlState(kComplete);
-  ShowNavButtons(true, false);
-  UpdatePrevNextButtons();
-  if (m_cefContent != nullptr) m_cefContent->SetVisible(true);
-  if (item != nullptr && !DetailCategory(item->Category)) LoadPage(item->AnswerPagePath);
-  if (m_videoPlayer != nullptr) m_videoPlayer->SetVisible(false);
-  ::SetTimer(m_hWnd, kTimerPageReady, 200, nullptr);
-  CCommonFrameWnd::ShowResult(mode);
-  VEK_LOG(LOG_DEBUG, "CSymbolItemFrameWnd::ShowResult>>");
-  m_refreshing = false;
-  VEK_LOG(LOG_INFO, "CSymbolItemFrameWnd::ShowResult() m_atoRefreshSel->false->2");
-}
-
-void CSymbolItemFrameWnd::ShowSectionScore() {
-  // Interim: the item page's score scripts, listen and replay come with the result display (SY2).
 }

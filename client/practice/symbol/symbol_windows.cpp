@@ -1,0 +1,84 @@
+#include "client/practice/symbol/symbol_windows.h"
+
+#include <cJSON.h>
+
+#include <cstring>
+
+#include "client/core/common_util.h"
+#include "client/core/main_wnd_records.h"
+#include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
+#include "client/db/resource_tables.h"
+#include "client/ui/cef_browser_ui.h"
+#include "platform/dui/dui.h"
+
+namespace SymbolWindows {
+
+void PostToMain(UINT message, std::unique_ptr<MainWndMsgParam> request, LPARAM lParam) {
+  HWND main = VekGlobal::mainWindow.load();
+  if (main != nullptr && ::PostMessage(main, message, reinterpret_cast<WPARAM>(request.get()), lParam)) {
+    request.release();
+  }
+}
+
+void PostTextToMain(UINT message, const CString& text) {
+  HWND main = VekGlobal::mainWindow.load();
+  if (main == nullptr) return;
+  if (message == WM_SYMBOL_TEXT) {
+    auto copy = std::make_unique<CString>(text);
+    if (::PostMessage(main, message, reinterpret_cast<WPARAM>(copy.get()), 0)) copy.release();
+    return;
+  }
+  const std::string bytes = text.str();
+  std::unique_ptr<char[]> copy(new char[bytes.size() + 1]);
+  std::memcpy(copy.get(), bytes.c_str(), bytes.size() + 1);
+  if (::PostMessage(main, message, reinterpret_cast<WPARAM>(copy.get()), 0)) copy.release();
+}
+
+void SetPaperTitle(DuiLib::CPaintManagerUI& pm, const CString& publishNo) {
+  DuiLib::CControlUI* title = pm.FindControl("lbTitle");
+  if (title == nullptr) return;
+  CString image;
+  image.Format("Symbol\\CommonFrame_Icon\\Icon_Paper_%s.png", publishNo.GetString());
+  title->SetBkImage(image.GetString());
+  title->SetFixedHeight(32);
+  title->SetFixedWidth(96);
+  title->SetText("");
+}
+
+void LoadPage(DuiLib::CControlUI* browser, const CString& url, const std::shared_ptr<std::atomic<bool>>& ready) {
+  auto* page = dynamic_cast<CCefBrowserUI*>(browser);
+  if (page == nullptr) return;
+  std::weak_ptr<std::atomic<bool>> flag = ready;
+  page->LoadUrl(url, [flag] {
+    if (auto set = flag.lock()) *set = true;
+  });
+}
+
+void RunScript(DuiLib::CControlUI* browser, const CString& script) {
+  if (auto* page = dynamic_cast<CCefBrowserUI*>(browser)) page->ExecuteJavaScript(script.GetString());
+}
+
+const std::vector<std::string>& CaptionClientClasses() {
+  static const std::vector<std::string> classes{"ButtonUI", "OptionUI", "TextUI"};
+  return classes;
+}
+
+CString StarList(const std::vector<const ResourceDetailRow*>& rows) {
+  cJSON* list = cJSON_CreateArray();
+  for (const ResourceDetailRow* row : rows) {
+    if (row == nullptr || !(row->CompleteRate >= kMapComplete)) continue;
+    cJSON* entry = cJSON_CreateObject();
+    cJSON_AddStringToObject(entry, "id", row->PaperPubNo.GetString());
+    cJSON_AddStringToObject(entry, "num",
+                            std::to_string(CCommonUtil::GetStarLevel(static_cast<float>(row->AvgPoint))).c_str());
+    cJSON_AddItemToArray(list, entry);
+  }
+  char* text = cJSON_PrintUnformatted(list);
+  CString out(text != nullptr ? text : "[]");
+  cJSON_free(text);
+  cJSON_Delete(list);
+  return out;
+}
+
+}  // namespace SymbolWindows

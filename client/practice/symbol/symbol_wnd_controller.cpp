@@ -1,0 +1,122 @@
+#include "client/practice/symbol/symbol_wnd_controller.h"
+
+#include <memory>
+
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/main_wnd_records.h"
+#include "client/core/sync_score_thread.h"
+#include "client/core/thread_pool.h"
+#include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
+#include "client/db/resource_tables.h"
+#include "client/mainframe/controller_factory.h"
+#include "client/mainframe/main_frame_wnd.h"
+#include "client/practice/symbol/symbol_map_frame.h"
+#include "client/practice/symbol/symbol_windows.h"
+#include "client/server/net_check.h"
+#include "platform/win/window.h"
+
+using namespace DuiLib;
+
+namespace {
+constexpr int kMapLeft = 180;
+constexpr int kMapTop = 40;
+}  // namespace
+
+CSymbolWndController::CSymbolWndController(CPaintManagerUI* paintManager) {
+  m_pPaintManager = paintManager;
+  m_pageKind = kPageKind;
+}
+
+CSymbolWndController::~CSymbolWndController() {
+  if (m_map != nullptr && ::IsWindow(m_mapHwnd)) m_map->Close(1);
+  m_map = nullptr;
+}
+
+void CSymbolWndController::RegisterMaker() {
+  ControllerMakers::Register<CSymbolWndController>("CSymbolWndController", [](const ControllerInputs& in) {
+    return new CSymbolWndController(in.paintManager);
+  });
+  MainFrameFeeds::symbolPaper = [](CWndController* current, UINT message, const CString& publishNo) {
+    if (!ControllerMakers::IsInstanceOf("CSymbolWndController", current)) return false;
+    auto* symbol = static_cast<CSymbolWndController*>(current);
+    if (message == WM_SYMBOL_PAPER) return symbol->OpenSymbolPaper(publishNo);
+    symbol->UpdatePaperStar(publishNo);
+    return true;
+  };
+}
+
+HWND CSymbolWndController::MainWindow() const {
+  HWND main = m_pPaintManager != nullptr ? m_pPaintManager->GetPaintWindow() : nullptr;
+  return main != nullptr ? main : VekGlobal::mainWindow.load();
+}
+
+void CSymbolWndController::Notify(const CString&, int, TNotifyUI& msg) {
+  if (msg.sType == "InitWindow") CreateMapFrame();
+}
+
+void CSymbolWndController::CreateMapFrame() {
+  if (m_map != nullptr && ::IsWindow(m_mapHwnd)) return;
+  HWND main = MainWindow();
+  auto* map = new CSymbolMapFrame;
+  HWND hwnd = map->Create(main, "SymbolMapFrame", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0);
+  if (hwnd == nullptr) {
+    delete map;
+    return;
+  }
+  m_map = map;
+  m_mapHwnd = hwnd;
+  RECT client{};
+  ::GetClientRect(main, &client);
+  ::SetWindowPos(hwnd, nullptr, kMapLeft, kMapTop, (client.right - client.left) - kMapLeft,
+                 (client.bottom - client.top) - kMapTop, SWP_NOZORDER);
+  ::ShowWindow(hwnd, SW_SHOW);
+  ::SetFocus(hwnd);
+}
+
+bool CSymbolWndController::OpenSymbolPaper(const CString& publishNo) {
+  HWND main = MainWindow();
+  if (publishNo.Find("test") >= 0) {
+    FrameUtil::ShowInfo(main, "即将开放，敬请期待", "确定", -1, -1, 0, true, true);
+    return false;
+  }
+  if (CCommonUtil::IsPaperPackageValid(publishNo) != 0 || CCommonUtil::IsPaperUnpacked(publishNo) != 0) {
+    // A download needs the network; a retry does not ask again.
+    if (CCommonUtil::IsPaperPackageValid(publishNo) != 0 && !CNetCheck::CheckNetworkWithTip()) return false;
+    for (;;) {
+      const int result = FrameUtil::ShowDownload(main, publishNo.str());
+      if (result == 0) break;
+      if (result == 1) return false;
+      const char* message = result == -1 ? "{g 1}下载失败, 请重试{/g}" : result == -2 ? "{g 1}解压失败, 请重试{/g}" : "";
+      if (FrameUtil::ShowConfirm(main, message, "重试", "取消", 0, 0, 0) != 1) return false;
+    }
+  }
+  if (!SyncPaperScores(publishNo)) return false;
+  ResourceDetailRow row;
+  CResourceDetailTable::getRowByPubNo(publishNo, &row, "", false, "");
+  auto request = std::make_unique<MainWndMsgParam>();
+  request->id = publishNo;
+  request->subId = row.PaperName;
+  request->name = "";
+  SymbolWindows::PostToMain(WM_OPEN_SYMBOL_LEARN, std::move(request), 0);
+  return true;
+}
+
+bool CSymbolWndController::SyncPaperScores(const CString& publishNo) {
+  HWND main = MainWindow();
+  auto* job = new CSyncScoreThread;
+  job->SetParam(publishNo);
+  if (!VekGlobal::GetThreadPool().PostRequest(job)) {
+    delete job;
+    FrameUtil::ShowWarning(main, 0, "网络异常, 请重试", 3000, 0, 100);
+    return false;
+  }
+  if (FrameUtil::ShowLoading(main, 0, 0) == 0) return true;
+  FrameUtil::ShowWarning(main, 0, "网络异常, 请重试", 3000, 0, 100);
+  return false;
+}
+
+void CSymbolWndController::UpdatePaperStar(const CString& publishNo) {
+  if (m_map != nullptr && ::IsWindow(m_mapHwnd)) m_map->SetPaperStar(publishNo);
+}
