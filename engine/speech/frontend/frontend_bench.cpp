@@ -1,7 +1,9 @@
 // Front-end benchmark: 60 s of the speech fixtures through the MFCC front end (shipped settings)
 // and the offline mean normalisation, as the offline MFCC road does it: each finished frame is
-// appended to an MFCC buffer and handed to the normaliser. Prints the median of 20 runs, the
-// factor over real time and the time per frame. Run it from a build without sanitizers.
+// appended to an MFCC buffer and handed to the normaliser; then the same 60 s through the pitch
+// tracker (blocks of 160 samples, the end frames and the path search). Prints for each the
+// median of 20 runs, the factor over real time and the time per frame. Run it from a build
+// without sanitizers.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include "engine/speech/featbuf/cmn.h"
 #include "engine/speech/featbuf/feature_buffers.h"
 #include "engine/speech/frontend/mfcc.h"
+#include "engine/speech/frontend/pitcher.h"
 #include "engine/speech/frontend/testutil/run_mfcc.h"
 #include "engine/speech/frontend/testutil/signals.h"
 
@@ -67,7 +70,24 @@ int main() {
   front.fini();
   std::sort(ms.begin(), ms.end());
   const double median = (ms[9] + ms[10]) / 2;
-  std::printf("frames %zu, median %.2f ms (min %.2f, max %.2f), %.0fx real time, %.2f us per frame\n", frames,
+  std::printf("mfcc: frames %zu, median %.2f ms (min %.2f, max %.2f), %.0fx real time, %.2f us per frame\n", frames,
               median, ms.front(), ms.back(), 60000.0 / median, median * 1000.0 / static_cast<double>(frames));
+
+  std::vector<double> pitch_ms;
+  int pitch_frames = 0;
+  for (int run = 0; run < 21; ++run) {
+    mfcc_ns::pitcher t;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i + 160 <= audio.size(); i += 160) t.append_data(&audio[i], nullptr);
+    t.append_finished();
+    t.find_path(&pitch_frames);
+    const auto t1 = std::chrono::steady_clock::now();
+    if (run > 0) pitch_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+  }
+  std::sort(pitch_ms.begin(), pitch_ms.end());
+  const double pm = (pitch_ms[9] + pitch_ms[10]) / 2;
+  std::printf("pitch: frames %d, median %.2f ms (min %.2f, max %.2f), %.0fx real time, %.2f us per frame\n",
+              pitch_frames, pm, pitch_ms.front(), pitch_ms.back(), 60000.0 / pm,
+              pm * 1000.0 / static_cast<double>(pitch_frames));
   return 0;
 }

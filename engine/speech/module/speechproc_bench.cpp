@@ -2,12 +2,16 @@
 // ready to clear, median of 20 runs: the shipped chain of sub-modules (offline MFCC, model VAD)
 // over the whole recording, and the online chain (voxgate first pass, model-VAD second pass,
 // recording-end watcher; the engine home's libvoxgate_iv.so) with the audio in 100 ms chunks, a
-// run after each. Figures go into docs/performance.md; build it without sanitizers for them.
+// run after each; the shipped read sentence's chain with its pitch track; and the offline noise
+// imposition's mixing over the same audio beside `sox -m` mixing the same noise in the same run.
+// Figures go into docs/performance.md; build it without sanitizers for them.
 //   speechproc_bench [runs]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "engine/framework/getters.h"
@@ -15,6 +19,8 @@
 #include "engine/res/acoustic/hmm_res.h"
 #include "engine/res/res_cfg.h"
 #include "engine/speech/frontend/testutil/signals.h"
+#include "engine/speech/submodules/imnoise_mix.h"
+#include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "engine/speech/module/testutil/speech_world.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 
@@ -84,6 +90,47 @@ int main(int argc, char** argv) {
   if (!measure("mfcc_on_evad_cmn|mfcc_on_2mvad_cmn|auto_record", 1600,
                "mfcc_on_evad_cmn|mfcc_on_2mvad_cmn|auto_record, 100 ms chunks"))
     return 1;
+  if (!measure("mfcc_off_cmn|model_vad|pitch_base", 0, "mfcc_off_cmn|model_vad|pitch_base, whole")) return 1;
+
+  // The offline mixing beside sox: the staged white noise at the gain of a 30 RMS default.
+  std::vector<std::int16_t> noise(audio.size());
+  {
+    std::ifstream in(VEK_ENGINE_HOME "/data/zh-cn/white_noise.pcm", std::ios::binary);
+    in.read(reinterpret_cast<char*>(noise.data()), static_cast<std::streamsize>(noise.size() * 2));
+  }
+  speechproc::white_noise w;
+  w.samples = noise.data();
+  w.count = static_cast<std::int32_t>(noise.size());
+  const float gain = speechproc::default_gain(30.0f, speechproc::white_noise_level(w));
+  std::vector<double> ours, sox;
+  std::vector<std::int16_t> out(audio.size());
+  const std::string dir = "/tmp/speechproc_bench_mix";
+  std::system(("mkdir -p " + dir).c_str());
+  auto wav = [](const std::string& path, const std::vector<std::int16_t>& x) {
+    std::ofstream(path, std::ios::binary) << espeak_fixture::wav16k(x);
+  };
+  wav(dir + "/speech.wav", audio);
+  wav(dir + "/noise.wav", noise);
+  const std::string command = "sox -m -v 1 " + dir + "/speech.wav -v " + std::to_string(gain) + " " + dir +
+                              "/noise.wav " + dir + "/out.wav 2>/dev/null";
+  for (int i = 0; i < runs; ++i) {
+    w.pos = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (std::size_t k = 0; k < audio.size(); ++k) out[k] = speechproc::mix_offline(audio[k], gain, &w);
+    const auto t1 = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0) {
+      std::fprintf(stderr, "speechproc_bench: sox -m failed\n");
+      return 1;
+    }
+    const auto t2 = std::chrono::steady_clock::now();
+    ours.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    sox.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+  }
+  std::sort(ours.begin(), ours.end());
+  std::sort(sox.begin(), sox.end());
+  std::printf("offline noise mix over 6.92 s: median %.3f ms; sox -m of the same files: median %.2f ms (%d runs)\n",
+              ours[ours.size() / 2], sox[sox.size() / 2], runs);
+  std::system(("rm -rf " + dir).c_str());
   *pexa::get_srconf() = nullptr;
   *pexa::get_res_pack_mngr() = nullptr;
   return 0;
