@@ -8,6 +8,10 @@
 // reaches the window as 1231); a pool job marks, stores and sends them (WriteAnswers) while the
 // loading window waits. The answer sheet (1225), the return to the tab (1228), the selection's
 // score refresh (1255) and the expired homework (1266) are posted to the main window.
+// A homework (mode 0) counts its answer time on timer 1054 ("LeftTime": the time left of a
+// limit, else the time used) and, once a limit has passed, submits the paper by itself (1236)
+// and opens the report; answers still pending in RW_Result_Ex are submitted when the window
+// opens; the time used is stored at close.
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +28,9 @@ class CWriteItemFrame : public FrameSkeleton {
  public:
   static constexpr const char* kClassName = "WriteItemFrame";
   static constexpr const char* kTitleSuffix = "-读写同步-练习页";
+  static constexpr const char* kSheetTitleSuffix = "-读写同步-答题卡";
+  static constexpr UINT_PTR kAnswerTimer = 1054;
+  ~CWriteItemFrame() override;
   // The maker "CWriteItemFrame".
   static void RegisterMaker();
 
@@ -36,6 +43,14 @@ class CWriteItemFrame : public FrameSkeleton {
   // The number of the group's first question: 1 + the answer rows of the groups before it that
   // do not continue into the next row (HasNext 0).
   static int FirstQuestionNumber(const RwCombList& groups, unsigned group);
+  // "LeftTime"'s text: "%02d:%02d" of the seconds left of a positive limit, else of those used.
+  static std::string AnswerTimeText(int limitSeconds, int usedSeconds);
+  // The pending answers of the paper (RW_Result_Ex rows not handled) synchronised and the paper
+  // submitted (a homework's "m/homework/submit", else "m/exam/submit"); on success the rows are
+  // marked handled and the paper's scores copied into the shared data. 0, -2 the sync failed,
+  // -1 the submission (on a pool thread; writes the shared data).
+  static int SubmitPendingRows(int mode, const CString& paperId, const CString& selectionKey,
+                               const std::vector<RwResultRow>& rows);
 
   // The code of one collection of the page's answers: 0 handled, 91007 the homework expired, any
   // other code a failure (-1 when the loading window gave up).
@@ -54,6 +69,19 @@ class CWriteItemFrame : public FrameSkeleton {
   // "LbTextCount" shows the words of "EdPratice"; "BtnSave" is enabled while there is one.
   void UpdateWordCount();
 
+  // Mode 0, after the page is first shown: the time-limit notice for a limited homework, then
+  // timer 1054.
+  void StartAnswerClock();
+  // One second of answer time: the label and the count, or, once the limit has passed, the clock
+  // stopped, a dialog in front closed (not this window nor the answer sheet) and 1236 posted.
+  virtual void OnAnswerTimeTick();
+  // 1236: the page's answers kept, the paper submitted (with a retry question), then the notice
+  // and the report (1226, follow-up 1230/4); giving up returns to the tab (1228), 91007 posts 1266.
+  void OnAnswerTimeUp();
+  // The pending rows submitted behind the loading window; true on success.
+  bool SubmitPendingAnswers(const std::vector<RwResultRow>& rows);
+  bool AnswerClockRunning() const { return m_clockRunning; }
+
   int PageCount() const { return m_pageCount; }
   unsigned PageIndex() const { return m_index; }
   const RwCombList& Groups() const { return m_groups; }
@@ -62,7 +90,11 @@ class CWriteItemFrame : public FrameSkeleton {
   const char* LayoutFile() const override { return "Layout\\Write\\WriteItemFrame.xml"; }
   const std::vector<std::string>& ClientClasses() const override;
   void InitWindow() override;
-  void OnWindowInit(DuiLib::TNotifyUI&) override { ShowPage(); }
+  unsigned Routes() const override { return kSkeletonRoutes | kRouteTimer; }
+  LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  // Mode 0: "LeftTime" shown with the time left or used; other modes leave it as the layout has it.
+  virtual void UpdateLeftTime();
+  void OnWindowInit(DuiLib::TNotifyUI&) override;
   void OnClick(DuiLib::TNotifyUI& msg) override;
   LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
@@ -84,6 +116,10 @@ class CWriteItemFrame : public FrameSkeleton {
   // Collects on a question page; false (after 1266 is posted) when the homework expired.
   bool LeavePage();
   bool OnQuestionPage() const { return m_index < m_groups.size(); }
+  // After the first page: pending answers submitted (then the notice and the report), else the
+  // answer clock in mode 0.
+  void AfterFirstPage();
+  void OpenSubmittedReport();
   CString EditText();
 
   RwCombList m_groups;
@@ -95,5 +131,6 @@ class CWriteItemFrame : public FrameSkeleton {
   CString m_selectionKey;
   CString m_paperName;
   CCefBrowserUI* m_cef = nullptr;
+  bool m_clockRunning = false;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -46,6 +46,24 @@ class RecordingFactory : public CFrameFactory {
     answers.erase(answers.begin());
     return answer;
   }
+  // The time-limit notices as "limit-reached" and "limit-tip <homework id>" (not shown).
+  int ShowSimple(const std::string& opener, HWND owner, const std::vector<std::string>& texts,
+                 const std::vector<int>& numbers, const std::shared_ptr<void>& object, DuiLib::CWindowWnd** frame,
+                 HWND* window) override {
+    if (opener == "ShowLimitReached") {
+      shown.push_back("limit-reached");
+      return 0;
+    }
+    return CFrameFactory::ShowSimple(opener, owner, texts, numbers, object, frame, window);
+  }
+  bool OpenPage(const std::string& opener, PageCall& call) override {
+    if (opener == "ShowLimitTimeTip") {
+      shown.push_back("limit-tip " + (call.texts.empty() ? std::string() : call.texts[0]));
+      call.result = 0;
+      return true;
+    }
+    return CFrameFactory::OpenPage(opener, call);
+  }
   std::vector<std::string> shown;
   std::vector<int> answers;
 };
