@@ -7,6 +7,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
 #include "client/practice/Write/limit_reached_frame.h"
+#include "client/practice/Write/write_answer_sheet_frame.h"
 #include "client/practice/Write/testutil/write_exam_fixture.h"
 #include "client/practice/Write/write_home_page_frame.h"
 #include "client/practice/Write/write_item_frame.h"
@@ -136,21 +137,40 @@ bool ShowItemPage(const std::function<void(HWND)>& whenShown, bool composition) 
   return true;
 }
 
+// The answer sheet of the exam: the first reading group answered, the second in part, the cloze
+// and the task open, the composition drafted.
+void ShowAnswerSheet(const std::function<void(HWND)>& whenShown) {
+  auto data = std::make_shared<RWDataStruct::UISharedData>();
+  data->homeworkId = "x1";
+  data->name = "七年级下册 期中读写模拟 (一)";
+  data->completion = 35;
+  data->point = 12;
+  data->totalPoint = 65;
+  SetUISharedData(data);
+  auto* frame = new CWriteAnswerSheetFrame;
+  HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle(CWriteAnswerSheetFrame::kTitleSuffix).GetString(),
+                            kOverlapped, 0, 60, 40, 1000, 680);
+  whenShown(hwnd);
+}
+
 }  // namespace
 
 const std::vector<std::string>& WriteSceneNames() {
   static const std::vector<std::string> names = {"limit-reached", "write-home", "write-select", "write-item",
-                                                 "write-composition"};
+                                                 "write-composition", "write-sheet"};
   return names;
 }
 
 bool ShowWriteScene(const std::string& scene, const std::function<void(HWND)>& whenShown) {
-  if (scene == "write-home" || scene == "write-select" || scene == "write-item" || scene == "write-composition") {
+  if (scene == "write-home" || scene == "write-select" || scene == "write-item" || scene == "write-composition" ||
+      scene == "write-sheet") {
     CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
     CMessageWindow::Instance();
     if (!PrepareWriteData()) return false;
     if (scene == "write-item" || scene == "write-composition") return ShowItemPage(whenShown, scene == "write-composition");
-    if (scene == "write-home") {
+    if (scene == "write-sheet") {
+      ShowAnswerSheet(whenShown);
+    } else if (scene == "write-home") {
       ShowHomePage(whenShown);
     } else {
       ShowSelection(whenShown);

@@ -91,7 +91,12 @@ class MainSink : public DuiLib::CWindowWnd {
       case WM_OPEN_ESSAY_WRITING:
       case WM_OPEN_ZXXL_DETAIL: {
         std::unique_ptr<MainWndMsgParam> r(reinterpret_cast<MainWndMsgParam*>(wParam));
-        std::string line = std::to_string(uMsg) + (r->recreate ? " first" : "");
+        if (!r) {
+          // A window raised as it is.
+          got.push_back(std::to_string(uMsg) + " raise");
+          return 0;
+        }
+        std::string line = std::to_string(uMsg) + (r->recreate ? " first" : "") + (r->closeCurrent ? " close" : "");
         if (!r->sourceTitle.IsEmpty()) line += " origin=" + r->sourceTitle.str();
         if (!r->subId.IsEmpty()) line += " part=" + r->subId.str() + " exam=" + r->text3.str();
         if (r->followUpMsg != 0) line += " then " + std::to_string(r->followUpMsg) + "/" + std::to_string(r->followUpWParam);
