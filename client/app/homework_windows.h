@@ -5,11 +5,11 @@
 //
 // The reading-writing frames come with the reading-writing feature (client/practice/Write), which
 // registers their makers: the home page CWriteHomePageFrame, the part selection
-// CWriteSelectFrame, the practice window CWriteItemFrame and the answer sheet
-// CWriteAnswerSheetFrame. Frame classes still to come: CWriteResultItemFrame (captioned
-// "错题详情") and CWriteReportFrame over the navigator; until their makers are registered
-// OpenWriteItem(1) and OpenWriteNavi(1) open nothing (null).
-// Interim: the answer view and report (RW4) register these frames.
+// CWriteSelectFrame, the practice window CWriteItemFrame, the answer sheet
+// CWriteAnswerSheetFrame and the report CWriteReportFrame. The frame class still to come:
+// CWriteResultItemFrame (captioned "错题详情"); until its maker is registered OpenWriteItem(1)
+// opens nothing (null).
+// Interim: the answer view (RW4) registers this frame.
 #include <functional>
 #include <memory>
 #include <mutex>

@@ -53,6 +53,7 @@
 #include "client/practice/Write/write_select_frame.h"
 #include "client/practice/Write/write_answer_sheet_frame.h"
 #include "client/practice/Write/write_item_frame.h"
+#include "client/practice/Write/write_report_frame.h"
 #include "client/practice/Write/write_wnd_controller.h"
 #include "client/practice/listen/listen_list_frame.h"
 #include "client/practice/listen/listen_select_frame.h"
@@ -298,6 +299,7 @@ void InstallFrameMakers() {
   CWriteSelectFrame::RegisterMaker();
   CWriteItemFrame::RegisterMaker();
   CWriteAnswerSheetFrame::RegisterMaker();
+  CWriteReportFrame::RegisterMaker();
   // Follow-reading: the practice page, the study page, the unit list, the result page and the
   // follow tab's controller.
   CFollowItemFrameWnd::RegisterMaker();

@@ -120,24 +120,13 @@ LRESULT CWriteAnswerSheetFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LP
 }
 
 void CWriteAnswerSheetFrame::RaisePractice(bool recreate, const WriteJumpRequest* jump) {
+  std::unique_ptr<MainWndMsgParam> request;
   if (recreate) {
-    auto request = std::make_unique<MainWndMsgParam>();
+    request = std::make_unique<MainWndMsgParam>();
     request->recreate = true;
     request->closeCurrent = true;
-    PostPageRequest(WM_OPEN_WRITE_ITEM, std::move(request));
-  } else {
-    PostToMain(WM_OPEN_WRITE_ITEM);
   }
-  if (jump == nullptr) return;
-  // A page request carries no record for its follow-up: the jump goes to the practice window
-  // itself once the main window has handled 1223 (the task is queued behind it).
-  const WriteJumpRequest copy = *jump;
-  CMessageWindow::Post(nullptr, [copy] {
-    HWND practice = FindPracticeWindow();
-    if (practice == nullptr) return;
-    auto* request = new WriteJumpRequest(copy);
-    if (!::PostMessage(practice, WM_WRITE_JUMP, reinterpret_cast<WPARAM>(request), 0)) delete request;
-  });
+  OpenWithJump(WM_OPEN_WRITE_ITEM, std::move(request), jump, CWriteItemFrame::kTitleSuffix);
 }
 
 void CWriteAnswerSheetFrame::OnItemSelect(CControlUI* sender) {
@@ -146,10 +135,7 @@ void CWriteAnswerSheetFrame::OnItemSelect(CControlUI* sender) {
     RaisePractice(false, nullptr);
     return;
   }
-  WriteJumpRequest jump;
-  if (!ParseQuestionNode(sender, jump.preOrder, jump.order, jump.questionId, jump.combinationId)) {
-    ParseEssayNode(sender, jump.compositionId);
-  }
+  const WriteJumpRequest jump = JumpOf(sender);
   RaisePractice((m_modeFlags & 2) != 0, &jump);
 }
 

@@ -2,7 +2,10 @@
 
 #include <ctime>
 
+#include "client/core/message_window.h"
 #include "client/core/product_texts.h"
+#include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/core/string_util.h"
 #include "client/db/essay_table.h"
 #include "client/practice/Write/write_item_frame.h"
@@ -77,6 +80,33 @@ void CWriteNaviFrame::ShowButtons(unsigned flags) {
     if (CControlUI* c = m_pm.FindControl(kNames[bit])) c->SetVisible((flags & (1u << bit)) != 0);
   }
   if (CControlUI* bar = m_pm.FindControl("LyButtons")) bar->NeedUpdate();
+}
+
+WriteJumpRequest CWriteNaviFrame::JumpOf(CControlUI* node) {
+  WriteJumpRequest jump;
+  if (!ParseQuestionNode(node, jump.preOrder, jump.order, jump.questionId, jump.combinationId)) {
+    jump = WriteJumpRequest{};
+    ParseEssayNode(node, jump.compositionId);
+  }
+  return jump;
+}
+
+void CWriteNaviFrame::OpenWithJump(UINT message, std::unique_ptr<MainWndMsgParam> request,
+                                   const WriteJumpRequest* jump, const char* titleSuffix) {
+  if (request) {
+    PostPageRequest(message, std::move(request));
+  } else if (HWND main = VekGlobal::mainWindow.load()) {
+    ::PostMessage(main, message, 0, 0);
+  }
+  if (jump == nullptr) return;
+  const WriteJumpRequest copy = *jump;
+  const CString title = ProductTexts::Name() + titleSuffix;
+  CMessageWindow::Post(nullptr, [copy, title] {
+    HWND target = ::FindWindow(nullptr, title.GetString());
+    if (target == nullptr) return;
+    auto* posted = new WriteJumpRequest(copy);
+    if (!::PostMessage(target, WM_WRITE_JUMP, reinterpret_cast<WPARAM>(posted), 0)) delete posted;
+  });
 }
 
 HWND CWriteNaviFrame::FindPracticeWindow() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/account/frame/frame_skeleton.h"
+#include "client/core/main_wnd_records.h"
 #include "client/practice/Write/write_page_data.h"
 #include "platform/mfc/cstring.h"
 
@@ -64,6 +65,13 @@ class CWriteNaviFrame : public FrameSkeleton {
   virtual std::string FormatQuestionNodeText(const WriteNaviEntry& part) = 0;
   virtual bool CanShowAnswer() const { return true; }
 
+  // The item of a tree button: an answer row's, else a composition's (empty when neither reads).
+  static WriteJumpRequest JumpOf(DuiLib::CControlUI* node);
+  // Posts `message` to the main window (with the request, else as a raise of the window it keeps)
+  // and, when given, hands the jump (1229) to the window of that title once the main window has
+  // shown it: a page request carries no record for its follow-up, so the jump is queued behind it.
+  static void OpenWithJump(UINT message, std::unique_ptr<MainWndMsgParam> request, const WriteJumpRequest* jump,
+                           const char* titleSuffix);
   // "LeftTime" with the homework's limit minus its time used ("%02d:%02d").
   void ShowTimeLeft();
   // The practice window of this product ("-读写同步-练习页"), or null.

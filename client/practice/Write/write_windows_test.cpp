@@ -529,7 +529,7 @@ TEST(WriteLayouts, HoldEveryControlTheCodeLooksUp) {
       {"write_select_frame.cpp", {"Layout\\Write\\WriteSelect.xml", "Layout\\Write\\WriteSelectItem.xml"}},
       {"write_item_frame.cpp", {"Layout\\Write\\WriteItemFrame.xml"}},
       {"write_navi_frame.cpp", {"Layout\\Write\\WriteNaviFrame.xml"}},
-      {"write_answer_sheet_frame.cpp", {"Layout\\Write\\WriteNaviFrame.xml"}},
+      {"write_report_frame.cpp", {"Layout\\Write\\WriteNaviFrame.xml"}},
   };
   // FindControl(...) anywhere; the windows' own Find(...) and Child(...), not a text's .Find(...).
   const std::regex lookup(R"re((?:FindControl\(|(?:^|[^.\w])(?:Find|Child)\()(?:[^(),"]+,\s*)*"([^"]+)"\))re");

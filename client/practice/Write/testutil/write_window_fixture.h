@@ -69,7 +69,8 @@ class RecordingFactory : public CFrameFactory {
 };
 
 // The main window's stand-in: one line per page request ("<message>[ first][ origin=<text>]
-// [ part=<id> exam=<id>][ then <follow-up>/<value>][ l=<lParam>]", "1228", "1255 <id>", "1266").
+// [ part=<id> exam=<id>][ then <follow-up>/<value>][ l=<lParam>]", "<message> raise" without a
+// request, "1228", "1255 <id>", "1266", "1286 <value>", "1287 <id>").
 class MainSink : public DuiLib::CWindowWnd {
  public:
   static MainSink* Open() {
@@ -86,6 +87,7 @@ class MainSink : public DuiLib::CWindowWnd {
       case WM_OPEN_WRITE_HOME:
       case WM_OPEN_WRITE_SELECT:
       case WM_OPEN_WRITE_ITEM:
+      case WM_OPEN_WRITE_ANSWER:
       case WM_OPEN_WRITE_SHEET:
       case WM_OPEN_WRITE_REPORT:
       case WM_OPEN_ESSAY_WRITING:
@@ -116,6 +118,14 @@ class MainSink : public DuiLib::CWindowWnd {
       case WM_HOMEWORK_EXPIRED:
         got.push_back("1266");
         return 0;
+      case WM_MAIN_WRONGBOOK:
+        got.push_back("1286 " + std::to_string(wParam));
+        return 0;
+      case WM_WRONGBOOK_TEXT: {
+        std::unique_ptr<CString> id(reinterpret_cast<CString*>(wParam));
+        got.push_back("1287 " + (id ? id->str() : std::string()));
+        return 0;
+      }
       default:
         return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
     }
