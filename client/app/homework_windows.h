@@ -5,11 +5,8 @@
 //
 // The reading-writing frames come with the reading-writing feature (client/practice/Write), which
 // registers their makers: the home page CWriteHomePageFrame, the part selection
-// CWriteSelectFrame, the practice window CWriteItemFrame, the answer sheet
-// CWriteAnswerSheetFrame and the report CWriteReportFrame. The frame class still to come:
-// CWriteResultItemFrame (captioned "错题详情"); until its maker is registered OpenWriteItem(1)
-// opens nothing (null).
-// Interim: the answer view (RW4) registers this frame.
+// CWriteSelectFrame, the practice window CWriteItemFrame, the answer view CWriteResultItemFrame,
+// the answer sheet CWriteAnswerSheetFrame and the report CWriteReportFrame.
 #include <functional>
 #include <memory>
 #include <mutex>

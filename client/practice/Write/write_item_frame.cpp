@@ -92,7 +92,7 @@ int CWriteItemFrame::FirstQuestionNumber(const RwCombList& groups, unsigned grou
 }
 
 CWriteItemFrame::~CWriteItemFrame() {
-  if (m_paperId.IsEmpty()) return;
+  if (m_paperId.IsEmpty() || m_reviewOnly) return;
   const auto data = GetUISharedData(false);
   if (m_mode == 0) {
     // A submitted paper starts its next attempt from zero.
@@ -458,12 +458,23 @@ void CWriteItemFrame::SetPanelState(int state) {
       tab = 2;
       shown = "BtnSubmitMisNoChapter";
     }
+  } else if (state == 5) {
+    const auto mistake = GetUISharedData(false)->mistake;
+    const int kind = mistake ? mistake->kind : 0;
+    if (kind == 0 || kind == 2) {
+      height = 64;
+      tab = 2;
+      const bool notCorrected = mistake && mistake->notCorrected;
+      const bool before = mistake && mistake->correctedBefore;
+      if (CControlUI* revise = m_pm.FindControl("BtnRevise")) revise->SetVisible(notCorrected);
+      if (CControlUI* next = m_pm.FindControl("BtnNextMistake")) next->SetVisible(!notCorrected && !before);
+    }
   }
   if (panel != nullptr) {
     panel->SetFixedHeight(height);
     panel->SelectItem(tab);
   }
-  if (state == 2 || state == 3) {
+  if (state == 2 || state == 3 || state == 5) {
     if (CControlUI* practice = m_pm.FindControl("BtnPratice")) practice->SetVisible(false);
   }
   if (shown != nullptr) {
@@ -472,6 +483,7 @@ void CWriteItemFrame::SetPanelState(int state) {
 }
 
 int CWriteItemFrame::CollectAnswers() {
+  if (m_reviewOnly) return 0;
   if (m_cef != nullptr) m_cef->ExecuteJavaScript("getAns()");
   return FrameUtil::ShowLoading(GetHWND(), 1500, 0);
 }
@@ -586,9 +598,55 @@ void CWriteItemFrame::ConfirmExit() {
   PostToMain(WM_RETURN_TO_MAIN);
 }
 
+void CWriteItemFrame::PostToMainWindow(UINT message, WPARAM wParam) { PostToMain(message, wParam); }
+
+void CWriteItemFrame::SubmitCorrection() {
+  if (m_mode != 2) return;
+  const auto mistake = GetUISharedData(false)->mistake;
+  if (mistake && mistake->kind == 0) {
+    SaveComposition();
+  } else if (CollectAnswers() == kExpired) {
+    PostToMain(WM_HOMEWORK_EXPIRED);
+    return;
+  }
+  const CString mistakeId = m_paperId;
+  const int code = WriteUtil::RunBehindLoading(FrontOr(GetHWND()), "read-write mistake " + mistakeId + " corrected",
+                                               [mistakeId] { return ReadWriteReq::SubmitPaper(2, mistakeId, CString(), 0); });
+  if (code < 0) {
+    UpdateUISharedData([](RWDataStruct::UISharedData& d) {
+      d.submitted = false;
+      if (d.mistake) d.mistake->notCorrected = true;
+    });
+    FrameUtil::ShowWarning(FrontOr(GetHWND()), 0, "网络请求失败，请重试", 3000, 0, 100);
+    return;
+  }
+  UpdateUISharedData([code](RWDataStruct::UISharedData& d) {
+    d.submitted = true;
+    if (d.mistake) d.mistake->notCorrected = code == 0;
+  });
+  auto request = std::make_unique<MainWndMsgParam>();
+  request->recreate = true;
+  request->followUpMsg = WM_WRITE_FIRST_PAGE;
+  PostPageRequest(WM_OPEN_WRITE_ANSWER, std::move(request));
+}
+
+void CWriteItemFrame::NextMistake() {
+  if (m_mode != 2) return;
+  PostToMain(WM_RETURN_TO_MAIN);
+  HWND main = VekGlobal::mainWindow.load();
+  auto* id = new CString(m_paperId);
+  if (main == nullptr || !::PostMessage(main, WM_WRONGBOOK_TEXT, reinterpret_cast<WPARAM>(id), 0)) delete id;
+}
+
 void CWriteItemFrame::OnClick(TNotifyUI& msg) {
   const std::string name = msg.pSender->GetName();
-  if (name == "BtnClose") {
+  if (name == "BtnSubmitMisEssay" || name == "BtnSubmitMisNoChapter") {
+    SubmitCorrection();
+  } else if (name == "BtnNextMistake") {
+    NextMistake();
+  } else if (name == "BtnRevise") {
+    OnResultAction();
+  } else if (name == "BtnClose") {
     ConfirmExit();
   } else if (name == "BtnPrevItem") {
     PrevQuestion();

@@ -55,13 +55,21 @@ class CWriteItemFrame : public FrameSkeleton {
   // The code of one collection of the page's answers: 0 handled, 91007 the homework expired, any
   // other code a failure (-1 when the loading window gave up).
   int CollectAnswers();
-  void NextQuestion();
-  void PrevQuestion();
+  virtual void NextQuestion();
+  virtual void PrevQuestion();
   // On the last page the answer sheet, else the next page.
-  void OnNextClicked();
-  void OpenAnswerSheet();
-  void ConfirmExit();
-  void ShowPage();
+  virtual void OnNextClicked();
+  virtual void OpenAnswerSheet();
+  virtual void ConfirmExit();
+  virtual void ShowPage();
+  // Correction mode ("BtnSubmitMisEssay", "BtnSubmitMisNoChapter"): the corrected answer kept
+  // (the composition's local draft, or the page's answers; 91007 posts 1266 and ends it) and
+  // sent ("m/mistake/update" through the paper's submission) behind the loading window; a
+  // failure clears the submitted flag, sets the not-corrected flag and warns "网络请求失败，请重试",
+  // else the flags take the outcome and the answer view opens on its first page (1224, 1288).
+  void SubmitCorrection();
+  // Correction mode ("BtnNextMistake"): 1228, then 1287 with the mistake id.
+  void NextMistake();
   // The composition page's text saved as its draft: locally, and (not in correction mode) to the
   // service behind the loading window. The service's code, 0 when only stored locally; a failure
   // keeps the local draft and warns.
@@ -95,18 +103,22 @@ class CWriteItemFrame : public FrameSkeleton {
   // Mode 0: "LeftTime" shown with the time left or used; other modes leave it as the layout has it.
   virtual void UpdateLeftTime();
   void OnWindowInit(DuiLib::TNotifyUI&) override;
+  // "BtnRevise": nothing in the practice window.
+  virtual void OnResultAction() {}
+  virtual void SetTitleText();
+  // The current group's page; with a question id the page scrolls to that question's row.
+  virtual void ShowQuestion(const CString& questionId = CString(), int preOrder = -1, int order = 0);
+  virtual void ShowCompositionPart();
+  virtual void UpdateNextButton();
+  void SetPanelState(int state);
+  bool OnQuestionPage() const { return m_index < m_groups.size(); }
+  void PostToMainWindow(UINT message, WPARAM wParam = 0);
   void OnClick(DuiLib::TNotifyUI& msg) override;
   LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
 
  private:
   void LoadPaper();
-  void SetTitleText();
-  // The current group's page; with a question id the page scrolls to that question's row.
-  void ShowQuestion(const CString& questionId = CString(), int preOrder = -1, int order = 0);
-  void ShowCompositionPart();
-  void UpdateNextButton();
-  void SetPanelState(int state);
   // Message 1231: the page's answers (a heap text copy, null allowed) saved on the pool; the
   // job's code closes the loading window.
   void OnPageAnswers(char* text);
@@ -115,13 +127,13 @@ class CWriteItemFrame : public FrameSkeleton {
   void OnJumpTo(WriteJumpRequest* request);
   // Collects on a question page; false (after 1266 is posted) when the homework expired.
   bool LeavePage();
-  bool OnQuestionPage() const { return m_index < m_groups.size(); }
   // After the first page: pending answers submitted (then the notice and the report), else the
   // answer clock in mode 0.
   void AfterFirstPage();
   void OpenSubmittedReport();
   CString EditText();
 
+ protected:
   RwCombList m_groups;
   std::vector<EssayRow> m_essays;
   int m_pageCount = 0;
@@ -132,5 +144,7 @@ class CWriteItemFrame : public FrameSkeleton {
   CString m_paperName;
   CCefBrowserUI* m_cef = nullptr;
   bool m_clockRunning = false;
+  // The answer view: nothing is collected, no answer time is kept or stored.
+  bool m_reviewOnly = false;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
