@@ -187,19 +187,7 @@ int CWriteAnswerSheetFrame::SubmitTask() {
     return result;
   }
   if (result != 0) return result;
-  if (mode == 0) {
-    tag_HomeworkItem record = data->homework ? *data->homework : tag_HomeworkItem{};
-    HomeworkList::LoadHomework(id, record);
-    UpdateUISharedData([&record](RWDataStruct::UISharedData& d) {
-      d.submitted = true;
-      d.completion = record.Complete;
-      d.point = record.Point;
-      d.average = record.AvgPoint;
-      d.totalPoint = record.TotalPoint;
-      d.submitTime = record.SubmitTime;
-      d.homework = std::make_shared<tag_HomeworkItem>(record);
-    });
-  }
+  if (mode == 0) TakeSubmittedHomework(id);
   PostReport();
   return 0;
 }

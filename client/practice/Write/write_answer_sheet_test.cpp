@@ -74,14 +74,6 @@ class WriteAnswerSheetTest : public writetest::WriteWindowFixture {
     Pump();
     return frame;
   }
-  static std::string TextOf(CWriteNaviFrame* f, const char* name) {
-    CControlUI* c = f->PaintManager().FindControl(name);
-    return c != nullptr ? std::string(c->GetText()) : "<missing>";
-  }
-  static bool Visible(CWriteNaviFrame* f, const char* name) {
-    CControlUI* c = f->PaintManager().FindControl(name);
-    return c != nullptr && c->IsVisible();
-  }
   // The tree's item buttons by name, in order.
   static std::vector<std::string> Items(CWriteNaviFrame* f) {
     std::vector<std::string> names;
@@ -104,14 +96,6 @@ class WriteAnswerSheetTest : public writetest::WriteWindowFixture {
   static int Tab(CWriteNaviFrame* f, const char* name) {
     auto* tab = dynamic_cast<CTabLayoutUI*>(f->PaintManager().FindControl(name));
     return tab != nullptr ? tab->GetCurSel() : -1;
-  }
-  void Click(CWriteNaviFrame* f, const std::string& name) {
-    TNotifyUI click;
-    click.sType = "click";
-    click.pSender = f->PaintManager().FindControl(name.c_str());
-    ASSERT_NE(click.pSender, nullptr) << name;
-    f->Notify(click);
-    Pump();
   }
 };
 

@@ -240,21 +240,7 @@ int CWriteItemFrame::SubmitPendingRows(int mode, const CString& paperId, const C
   if (submitted != 0) return -1;
   CReadWriteTable::markExHandled(mode != 0, paperId);
   if (mode == 0) {
-    tag_HomeworkItem record = data->homework ? *data->homework : tag_HomeworkItem{};
-    HomeworkList::LoadHomework(paperId, record);
-    UpdateUISharedData([&record](RWDataStruct::UISharedData& d) {
-      d.submitted = true;
-      d.completion = record.Complete;
-      d.point = record.Point;
-      d.average = record.AvgPoint;
-      d.totalPoint = record.TotalPoint;
-      if (d.homework) {
-        d.homework->Complete = record.Complete;
-        d.homework->Point = record.Point;
-        d.homework->AvgPoint = record.AvgPoint;
-        d.homework->TotalPoint = record.TotalPoint;
-      }
-    });
+    TakeSubmittedHomework(paperId);
   } else {
     RWStructRow exam;
     CReadWriteTable::getStruct(paperId, exam);

@@ -142,22 +142,6 @@ class WriteReportTest : public writetest::WriteWindowFixture {
     }
     return names;
   }
-  static bool Visible(CWriteNaviFrame* f, const char* name) {
-    CControlUI* c = f->PaintManager().FindControl(name);
-    return c != nullptr && c->IsVisible();
-  }
-  static std::string TextOf(CWriteNaviFrame* f, const char* name) {
-    CControlUI* c = f->PaintManager().FindControl(name);
-    return c != nullptr ? std::string(c->GetText()) : "<missing>";
-  }
-  void Click(CWriteNaviFrame* f, const std::string& name) {
-    TNotifyUI click;
-    click.sType = "click";
-    click.pSender = f->PaintManager().FindControl(name.c_str());
-    ASSERT_NE(click.pSender, nullptr) << name;
-    f->Notify(click);
-    Pump();
-  }
 };
 
 TEST_F(WriteReportTest, AHomeworkWaitingForPublicationPastItsDeadlineIsGradedButOpensNoAnswer) {

@@ -61,22 +61,10 @@ class WriteResultItemTest : public writetest::WriteWindowFixture {
     Pump();
     return frame;
   }
-  static std::string TextOf(CWriteItemFrame* f, const char* name) {
-    CControlUI* c = f->PaintManager().FindControl(name);
-    return c != nullptr ? std::string(c->GetText()) : "<missing>";
-  }
   static void PageAnswers(CWriteItemFrame* f, const std::string& json) {
     char* copy = new char[json.size() + 1];
     std::memcpy(copy, json.c_str(), json.size() + 1);
     ::PostMessage(f->GetHWND(), WM_PC_REG, reinterpret_cast<WPARAM>(copy), 0);
-  }
-  void Click(CWriteItemFrame* f, const char* name) {
-    TNotifyUI click;
-    click.sType = "click";
-    click.pSender = f->PaintManager().FindControl(name);
-    ASSERT_NE(click.pSender, nullptr) << name;
-    f->Notify(click);
-    Pump();
   }
 };
 

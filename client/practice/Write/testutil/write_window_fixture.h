@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/account/frame/frame_skeleton.h"
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
 #include "client/app/testutil/app_test_support.h"
@@ -166,6 +167,24 @@ class WriteWindowFixture : public WriteFixture {
       if (std::chrono::steady_clock::now() > end) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+  }
+
+  // A window's control by name: its text ("<missing>" without it), whether it shows, a click.
+  static std::string TextOf(FrameSkeleton* f, const char* name) {
+    DuiLib::CControlUI* c = f->PaintManager().FindControl(name);
+    return c != nullptr ? std::string(c->GetText()) : "<missing>";
+  }
+  static bool Visible(FrameSkeleton* f, const char* name) {
+    DuiLib::CControlUI* c = f->PaintManager().FindControl(name);
+    return c != nullptr && c->IsVisible();
+  }
+  static void Click(FrameSkeleton* f, const std::string& name) {
+    DuiLib::TNotifyUI click;
+    click.sType = "click";
+    click.pSender = f->PaintManager().FindControl(name.c_str());
+    ASSERT_NE(click.pSender, nullptr) << name;
+    f->Notify(click);
+    Pump();
   }
 
   apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};
