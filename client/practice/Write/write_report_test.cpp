@@ -192,6 +192,20 @@ TEST_F(WriteReportTest, AHomeworkWaitingForPublicationPastItsDeadlineIsGradedBut
   Click(f, "Comb_c1_qc1_-1_2_2_2_1");
   EXPECT_TRUE(frames_.shown.empty());
   EXPECT_EQ(main_->got, std::vector<std::string>{"1224"});
+
+  // Another publication mode: the buttons stay as the layout has them and clicks only warn.
+  ::DestroyWindow(f->GetHWND());
+  record.ShowAnswerTime = 0;
+  GetUISharedData(false)->SetHomework(record);
+  f = Open(2);
+  ASSERT_NE(f, nullptr);
+  EXPECT_FALSE(Visible(f, "BtnAnswer"));
+  EXPECT_FALSE(Visible(f, "LbDisable"));
+  frames_.shown.clear();
+  main_->got.clear();
+  Click(f, "Comb_c1_qc1_-1_2_2_2_1");
+  EXPECT_EQ(frames_.shown, std::vector<std::string>{"warning 答案将在练习结束后公布 3000"});
+  EXPECT_TRUE(main_->got.empty());
 }
 
 TEST_F(WriteReportTest, APartOpenedFromTheSelectionShowsOnlyItsAnswerButtonAndClosesToTheSelection) {
