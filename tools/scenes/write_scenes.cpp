@@ -139,16 +139,22 @@ bool ShowItemPage(const std::function<void(HWND)>& whenShown, bool composition) 
   return true;
 }
 
-// The answer sheet of the exam: the first reading group answered, the second in part, the cloze
-// and the task open, the composition drafted.
-void ShowAnswerSheet(const std::function<void(HWND)>& whenShown) {
+// The exam as the shared paper of its own practice, with its completion and score.
+void ShareExam(double completion, double point, bool submitted) {
   auto data = std::make_shared<RWDataStruct::UISharedData>();
   data->homeworkId = "x1";
   data->name = "七年级下册 期中读写模拟 (一)";
-  data->completion = 35;
-  data->point = 12;
+  data->completion = completion;
+  data->point = point;
   data->totalPoint = 65;
+  data->submitted = submitted;
   SetUISharedData(data);
+}
+
+// The answer sheet of the exam: the first reading group answered, the second in part, the cloze
+// and the task open, the composition drafted.
+void ShowAnswerSheet(const std::function<void(HWND)>& whenShown) {
+  ShareExam(35, 12, false);
   auto* frame = new CWriteAnswerSheetFrame;
   HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle(CWriteAnswerSheetFrame::kTitleSuffix).GetString(),
                             kOverlapped, 0, 60, 40, 1000, 680);
@@ -158,14 +164,7 @@ void ShowAnswerSheet(const std::function<void(HWND)>& whenShown) {
 // The report of the exam after its submission: the first reading group right, the second in part,
 // the cloze and the task open, the composition scored 17 of 20; the wrongbook offered.
 void ShowReport(const std::function<void(HWND)>& whenShown) {
-  auto data = std::make_shared<RWDataStruct::UISharedData>();
-  data->homeworkId = "x1";
-  data->name = "七年级下册 期中读写模拟 (一)";
-  data->completion = 100;
-  data->point = 29;
-  data->totalPoint = 65;
-  data->submitted = true;
-  SetUISharedData(data);
+  ShareExam(100, 29, true);
   CBaseOpr::execSql("update rw_result set Input='[{\"value\":\"gone\"}]' where CombID='c2' and [Order]='2'");
   auto* frame = new CWriteReportFrame;
   HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle(CWriteReportFrame::kTitleSuffix).GetString(), kOverlapped,

@@ -17,26 +17,6 @@
 
 using namespace DuiLib;
 
-namespace {
-
-// A query value percent-encoded (unreserved characters kept).
-std::string QueryValue(const std::string& value) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : value) {
-    if (std::isalnum(c) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 void CWriteResultItemFrame::RegisterMaker() {
   FrameMakers::Register("CWriteResultItemFrame", [](const FrameArgs&) {
     auto* frame = new CWriteResultItemFrame;
@@ -115,8 +95,8 @@ void CWriteResultItemFrame::ShowCompositionPart() {
   UpdateNextButton();
   const EssayRow& essay = m_essays[m_index - m_groups.size()];
   if (!essay.exRow) return;
-  std::string url = ServiceWebBase().str() + "/zw/pc-result.html?seq_id=" + QueryValue(essay.exRow->SeqID.str());
-  if (m_mode == 2) url += "&mistake_id=" + QueryValue(m_paperId.str());
+  std::string url = ServiceWebBase().str() + "/zw/pc-result.html?seq_id=" + CStringUtil::UrlEncode(essay.exRow->SeqID, false).str();
+  if (m_mode == 2) url += "&mistake_id=" + CStringUtil::UrlEncode(m_paperId, false).str();
   if (m_cef != nullptr) {
     m_cef->LoadUrl(url.c_str());
     m_cef->ExecuteJavaScriptFormat("setZoom(%.02f)", CCommonUtil::GetWebViewFontSize(false));
