@@ -35,7 +35,7 @@
 #   "essay-prac-marking" and on its result page "essay-prac-result"; the read-write paper's
 #   time-limit notice "limit-reached", a read-write homework's home page "write-home" and an
 #   exam's part selection "write-select", the practice window on a question page "write-item"
-#   and writing a composition "write-composition"; the word tab's list window
+#   and writing a composition "write-composition", the answer sheet "write-sheet", the report "write-report"; the word tab's list window
 #   "word-list", the practice choice "word-sel", the practice settings "word-prac-setting", the
 #   list's settings "word-setting", the word tip over the practice window "word-tip", and the
 #   practice window on its recognition page "word-prac", a choice answered wrongly twice

@@ -5,11 +5,8 @@
 //
 // The reading-writing frames come with the reading-writing feature (client/practice/Write), which
 // registers their makers: the home page CWriteHomePageFrame, the part selection
-// CWriteSelectFrame and the practice window CWriteItemFrame. Frame classes still to come:
-// CWriteResultItemFrame (captioned "错题详情"), CWriteAnswerSheetFrame and CWriteReportFrame over
-// the navigator (answer-sheet flag 1 and 0); until their makers are registered OpenWriteItem(1)
-// and the OpenWriteNavi openers open nothing (null).
-// Interim: the answer view, answer sheet and report (RW4) register these frames.
+// CWriteSelectFrame, the practice window CWriteItemFrame, the answer view CWriteResultItemFrame,
+// the answer sheet CWriteAnswerSheetFrame and the report CWriteReportFrame.
 #include <functional>
 #include <memory>
 #include <mutex>

@@ -54,7 +54,10 @@
 #include "client/practice/Write/limit_reached_frame.h"
 #include "client/practice/Write/write_home_page_frame.h"
 #include "client/practice/Write/write_select_frame.h"
+#include "client/practice/Write/write_answer_sheet_frame.h"
 #include "client/practice/Write/write_item_frame.h"
+#include "client/practice/Write/write_report_frame.h"
+#include "client/practice/Write/write_result_item_frame.h"
 #include "client/practice/Write/write_wnd_controller.h"
 #include "client/practice/listen/listen_list_frame.h"
 #include "client/practice/listen/listen_select_frame.h"
@@ -299,6 +302,9 @@ void InstallFrameMakers() {
   CWriteHomePageFrame::RegisterMaker();
   CWriteSelectFrame::RegisterMaker();
   CWriteItemFrame::RegisterMaker();
+  CWriteAnswerSheetFrame::RegisterMaker();
+  CWriteReportFrame::RegisterMaker();
+  CWriteResultItemFrame::RegisterMaker();
   // Follow-reading: the practice page, the study page, the unit list, the result page and the
   // follow tab's controller.
   CFollowItemFrameWnd::RegisterMaker();

@@ -293,6 +293,8 @@ inline constexpr UINT WM_WRITE_FIRST_PAGE = 1288;
 // Read-write practice window: jump to a question or composition; wParam a WriteJumpRequest
 // (main_wnd_records.h), freed by the receiver.
 inline constexpr UINT WM_WRITE_JUMP = 1229;
+// Read-write practice window: its answer time has run out (posted by its own clock). No payload.
+inline constexpr UINT WM_WRITE_TIME_UP = 1236;
 // Privacy window: show the privacy page. No payload.
 inline constexpr UINT WM_SHOW_PRIVACY = 1259;
 // Classroom window: wParam a text object, freed by the receiver (1276 record, 1277 page,

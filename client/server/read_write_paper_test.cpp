@@ -175,6 +175,10 @@ TEST_F(ReadWritePaperTest, FailuresStopWithTheirCodesAndLeaveTheRowsUnhandled) {
       {"sync", "m/exam/sync", Code(5002), -1, {"m/composition/recognize", "m/composition/mark", "m/exam/sync"}},
       {"submission", "m/homework/submit", Code(5003), -1,
        {"m/composition/recognize", "m/composition/mark", "m/exam/sync", "m/homework/submit"}},
+      // An expired homework comes back as its own code from either request.
+      {"sync expired", "m/exam/sync", Code(91007), 91007, {"m/composition/recognize", "m/composition/mark", "m/exam/sync"}},
+      {"submission expired", "m/homework/submit", Code(91007), 91007,
+       {"m/composition/recognize", "m/composition/mark", "m/exam/sync", "m/homework/submit"}},
       // The homework's essay has no history: the answers are in, the refresh fails.
       {"history", "m/composition/history", ServiceReply::Ok(R"({"detail":[]})"), -3,
        {"m/composition/recognize", "m/composition/mark", "m/exam/sync", "m/homework/submit",

@@ -31,6 +31,9 @@
 
 namespace {
 
+// The service code of a homework past its end; it comes back to the windows as itself.
+constexpr int kHomeworkExpired = 91007;
+
 using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 
 const cJSON* Member(const cJSON* object, const char* name) {
@@ -519,7 +522,7 @@ bool ReadWriteReq::SubmitCompositions(int type, const CString& id) {
   return true;
 }
 
-bool ReadWriteReq::SubmitAnswers(int type, const CString& id, const CString& combinationId, int useTime) {
+int ReadWriteReq::SubmitAnswers(int type, const CString& id, const CString& combinationId, int useTime) {
   const bool byExam = ByExam(type);
   std::vector<RwAnswerRow> unhandled;
   CReadWriteTable::getUnhandled(byExam, id, combinationId, unhandled);
@@ -545,7 +548,7 @@ bool ReadWriteReq::SubmitAnswers(int type, const CString& id, const CString& com
     const int synced = HomeworkStruct::SyncExam(type, id, rows, useTime);
     if (synced != 0) {
       RW_LOG(LOG_ERROR, "sync answers fail, id:%s, code=%d", id.GetString(), synced);
-      return false;
+      return synced == kHomeworkExpired ? kHomeworkExpired : -1;
     }
   }
   int submitted = 0;
@@ -556,14 +559,14 @@ bool ReadWriteReq::SubmitAnswers(int type, const CString& id, const CString& com
   }
   if (submitted != 0) {
     RW_LOG(LOG_ERROR, "submit paper fail, id:%s, code=%d", id.GetString(), submitted);
-    return false;
+    return submitted == kHomeworkExpired ? kHomeworkExpired : -1;
   }
   for (const RwResultRow& row : rows) {
     int preOrder = -1, order = 0;
     CReadWriteTable::parseOrderKey(row.Order, preOrder, order);
     CReadWriteTable::setHandled(byExam, id, row.CombID, row.QuesID, preOrder, order, true);
   }
-  return true;
+  return 0;
 }
 
 bool ReadWriteReq::RefreshHomeworkCompositions(int type, const CString& id) {
@@ -591,7 +594,7 @@ int ReadWriteReq::SubmitPaper(int type, const CString& id, const CString& combin
   const int time = type == 0 ? useTime : 0;
   // A single combination of an exam is handed in without the compositions.
   if (combination.IsEmpty() && !SubmitCompositions(type, id)) return -2;
-  if (!SubmitAnswers(type, id, combination, time)) return -1;
+  if (const int answers = SubmitAnswers(type, id, combination, time); answers != 0) return answers;
   if (!RefreshHomeworkCompositions(type, id)) return -3;
   CString message;
   int count = 0;

@@ -124,15 +124,17 @@ class ReadWriteReq {
   // Hands the paper in, in this order: its compositions (not when a single combination of an exam
   // is handed in), its answers, the homework's composition scores, then the mistake book. 0 when
   // everything went through; -2 a composition failed, -1 the answers, -3 the homework's essay
-  // refresh; else the mistake book's result (for a mistake, when that is 0, its corrected count).
+  // refresh; 91007 the answers' sync or submit answered that the homework expired; else the
+  // mistake book's result (for a mistake, when that is 0, its corrected count).
   // combinationId counts for an exam, useTime for a homework.
   static int SubmitPaper(int type, const CString& id, const CString& combinationId, int useTime);
   // Marks every composition of the paper that has its homework or exam row with its stored draft.
   static bool SubmitCompositions(int type, const CString& id);
   // The answers not yet accepted (of one combination when given; unanswered items as empty
   // answers), synchronised ("m/exam/sync") and then submitted ("m/homework/submit" for a homework,
-  // "m/exam/submit" for an exam); the rows are marked handled only after both succeeded.
-  static bool SubmitAnswers(int type, const CString& id, const CString& combinationId, int useTime);
+  // "m/exam/submit" for an exam); the rows are marked handled only after both succeeded. 0, 91007
+  // when either request answered that the homework expired, else -1.
+  static int SubmitAnswers(int type, const CString& id, const CString& combinationId, int useTime);
   // A homework's compositions take their latest marks from the history (draft emptied); false
   // when one has no history. Other types: true.
   static bool RefreshHomeworkCompositions(int type, const CString& id);

@@ -5,8 +5,11 @@
 #include "client/core/product_texts.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/practice/Write/limit_reached_frame.h"
+#include "client/practice/Write/write_answer_sheet_frame.h"
+#include "client/practice/Write/write_report_frame.h"
 #include "client/practice/Write/testutil/write_exam_fixture.h"
 #include "client/practice/Write/write_home_page_frame.h"
 #include "client/practice/Write/write_item_frame.h"
@@ -136,21 +139,60 @@ bool ShowItemPage(const std::function<void(HWND)>& whenShown, bool composition) 
   return true;
 }
 
+// The exam as the shared paper of its own practice, with its completion and score.
+void ShareExam(double completion, double point, bool submitted) {
+  auto data = std::make_shared<RWDataStruct::UISharedData>();
+  data->homeworkId = "x1";
+  data->name = "七年级下册 期中读写模拟 (一)";
+  data->completion = completion;
+  data->point = point;
+  data->totalPoint = 65;
+  data->submitted = submitted;
+  SetUISharedData(data);
+}
+
+// The answer sheet of the exam: the first reading group answered, the second in part, the cloze
+// and the task open, the composition drafted.
+void ShowAnswerSheet(const std::function<void(HWND)>& whenShown) {
+  ShareExam(35, 12, false);
+  auto* frame = new CWriteAnswerSheetFrame;
+  HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle(CWriteAnswerSheetFrame::kTitleSuffix).GetString(),
+                            kOverlapped, 0, 60, 40, 1000, 680);
+  whenShown(hwnd);
+}
+
+// The report of the exam after its submission: the first reading group right, the second in part,
+// the cloze and the task open, the composition scored 17 of 20; the wrongbook offered.
+void ShowReport(const std::function<void(HWND)>& whenShown) {
+  ShareExam(100, 29, true);
+  CBaseOpr::execSql("update rw_result set Input='[{\"value\":\"gone\"}]' where CombID='c2' and [Order]='2'");
+  auto* frame = new CWriteReportFrame;
+  HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle(CWriteReportFrame::kTitleSuffix).GetString(), kOverlapped,
+                            0, 60, 40, 1000, 680);
+  ::PostMessage(hwnd, WM_WRITE_REPORT_VIEW, 4, 0);
+  whenShown(hwnd);
+}
+
 }  // namespace
 
 const std::vector<std::string>& WriteSceneNames() {
   static const std::vector<std::string> names = {"limit-reached", "write-home", "write-select", "write-item",
-                                                 "write-composition"};
+                                                 "write-composition", "write-sheet", "write-report"};
   return names;
 }
 
 bool ShowWriteScene(const std::string& scene, const std::function<void(HWND)>& whenShown) {
-  if (scene == "write-home" || scene == "write-select" || scene == "write-item" || scene == "write-composition") {
+  if (scene == "write-home" || scene == "write-select" || scene == "write-item" || scene == "write-composition" ||
+      scene == "write-sheet" || scene == "write-report") {
     CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
     CMessageWindow::Instance();
     if (!PrepareWriteData()) return false;
     if (scene == "write-item" || scene == "write-composition") return ShowItemPage(whenShown, scene == "write-composition");
-    if (scene == "write-home") {
+    if (scene == "write-sheet") {
+      ShowAnswerSheet(whenShown);
+    } else if (scene == "write-report") {
+      ShowReport(whenShown);
+    } else if (scene == "write-home") {
       ShowHomePage(whenShown);
     } else {
       ShowSelection(whenShown);

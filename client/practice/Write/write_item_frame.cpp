@@ -6,6 +6,8 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_window.h"
+#include "client/core/product_texts.h"
 #include "client/core/script_literal.h"
 #include "client/core/string_util.h"
 #include "client/core/thread_pool.h"
@@ -15,6 +17,8 @@
 #include "client/practice/Write/write_answers.h"
 #include "client/practice/Write/write_shared_data.h"
 #include "client/practice/Write/write_util.h"
+#include "client/db/homework_list.h"
+#include "client/server/homework_struct.h"
 #include "client/server/net_check.h"
 #include "client/server/read_write_req.h"
 #include "client/ui/cef_browser_ui.h"
@@ -29,6 +33,17 @@ constexpr const char* kSaveFailed = "{g 1}练习进度保存失败, 请检查网
 
 void PostToMain(UINT message, WPARAM wParam = 0) {
   if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, message, wParam, 0);
+}
+
+// The window in front (a dialog or the answer sheet over the practice window), else `self`.
+HWND FrontOr(HWND self) {
+  HWND active = ::GetActiveWindow();
+  return active != nullptr && ::IsWindow(active) ? active : self;
+}
+
+// The time-limit notice shown modally over owner.
+void ShowLimitReachedModal(HWND owner) {
+  if (DuiLib::CWindowWnd* notice = FrameUtil::ShowLimitReached(owner)) notice->ShowModal();
 }
 
 }  // namespace
@@ -76,6 +91,187 @@ int CWriteItemFrame::FirstQuestionNumber(const RwCombList& groups, unsigned grou
   return number;
 }
 
+CWriteItemFrame::~CWriteItemFrame() {
+  if (m_paperId.IsEmpty() || m_reviewOnly) return;
+  const auto data = GetUISharedData(false);
+  if (m_mode == 0) {
+    // A submitted paper starts its next attempt from zero.
+    const int used = data->submitted ? 0 : data->homework ? data->homework->UseTime : 0;
+    HomeworkList::SaveUseTime(m_paperId, used, false);
+  }
+  CReadWriteTable::deleteHandledEx(m_mode != 0, m_paperId);
+}
+
+std::string CWriteItemFrame::AnswerTimeText(int limitSeconds, int usedSeconds) {
+  const int value = limitSeconds > 0 ? limitSeconds - usedSeconds : usedSeconds;
+  CString text;
+  text.Format("%02d:%02d", value / 60, value % 60);
+  return text.str();
+}
+
+void CWriteItemFrame::OnWindowInit(TNotifyUI&) {
+  ShowPage();
+  // The pending answers and the clock wait until the page is up (the loading window and the
+  // notices are modal).
+  CMessageWindow::Post(GetHWND(), [this] { AfterFirstPage(); });
+}
+
+void CWriteItemFrame::AfterFirstPage() {
+  std::vector<RwResultRow> pending;
+  CReadWriteTable::getResultEx(m_mode != 0, m_paperId, pending);
+  if (pending.empty()) {
+    if (m_mode == 0) StartAnswerClock();
+    return;
+  }
+  if (!SubmitPendingAnswers(pending)) return;
+  UpdateUISharedData([](RWDataStruct::UISharedData& d) { d.submitted = true; });
+  ShowLimitReachedModal(GetHWND());
+  OpenSubmittedReport();
+}
+
+void CWriteItemFrame::OpenSubmittedReport() {
+  auto request = std::make_unique<MainWndMsgParam>();
+  request->recreate = true;
+  request->followUpMsg = WM_WRITE_REPORT_VIEW;
+  request->followUpWParam = 4;
+  PostPageRequest(WM_OPEN_WRITE_REPORT, std::move(request));
+}
+
+void CWriteItemFrame::StartAnswerClock() {
+  ::SetForegroundWindow(GetHWND());
+  const auto data = GetUISharedData(false);
+  if (data->homework && data->homework->LimitTime >= 1) FrameUtil::ShowLimitTimeTip(GetHWND(), m_paperId);
+  if (!::IsWindow(GetHWND())) return;
+  ::SetTimer(GetHWND(), kAnswerTimer, 1000, nullptr);
+  m_clockRunning = true;
+}
+
+void CWriteItemFrame::UpdateLeftTime() {
+  if (m_mode != 0) return;
+  CControlUI* label = m_pm.FindControl("LeftTime");
+  if (label == nullptr) return;
+  label->SetVisible(true);
+  const auto data = GetUISharedData(false);
+  const int limit = data->homework ? data->homework->LimitTime : 0;
+  const int used = data->homework ? data->homework->UseTime : 0;
+  label->SetText(AnswerTimeText(limit, used).c_str());
+}
+
+void CWriteItemFrame::OnAnswerTimeTick() {
+  // The homework record is the shared one: the time used grows in it (UI thread only while the
+  // clock runs) and is stored at close.
+  const auto data = GetUISharedData(false);
+  tag_HomeworkItem* homework = data->homework.get();
+  if (homework == nullptr) return;
+  if (homework->LimitTime > 0 && homework->LimitTime < homework->UseTime) {
+    homework->UseTime = homework->LimitTime;
+    ::KillTimer(GetHWND(), kAnswerTimer);
+    m_clockRunning = false;
+    HWND front = ::GetActiveWindow();
+    if (front != nullptr && front != GetHWND()) {
+      char title[101] = {};
+      ::GetWindowText(front, title, sizeof title);
+      const std::string product = ProductTexts::Name().str();
+      const std::string shown = title;
+      if (shown != product + kTitleSuffix && shown != product + kSheetTitleSuffix) ::PostMessage(front, WM_CLOSE, 0, 0);
+    }
+    ::PostMessage(GetHWND(), WM_WRITE_TIME_UP, 0, 0);
+    return;
+  }
+  if (CControlUI* label = m_pm.FindControl("LeftTime")) {
+    label->SetText(AnswerTimeText(homework->LimitTime, homework->UseTime).c_str());
+  }
+  homework->UseTime += 1;
+}
+
+void CWriteItemFrame::OnAnswerTimeUp() {
+  HWND self = GetHWND();
+  // A two-second pause before the paper goes in (it ends by its own time-out).
+  FrameUtil::ShowLoading(self, 0, 2000);
+  if (m_pageCount > 0) {
+    if (OnQuestionPage()) {
+      CollectAnswers();
+    } else {
+      SaveComposition();
+    }
+  }
+  const int mode = m_mode;
+  const CString paperId = m_paperId;
+  const CString selectionKey = m_selectionKey;
+  int code = 0;
+  for (;;) {
+    const auto data = GetUISharedData(false);
+    const int useTime = data->homework ? data->homework->UseTime : 0;
+    code = WriteUtil::RunBehindLoading(FrontOr(self), "read-write paper " + paperId + " submitted on time-up",
+                                       [mode, paperId, selectionKey, useTime] {
+                                         return ReadWriteReq::SubmitPaper(mode, paperId, selectionKey, useTime);
+                                       });
+    if (code == kExpired) {
+      PostToMain(WM_HOMEWORK_EXPIRED);
+      return;
+    }
+    if (code == 0) break;
+    if (FrameUtil::ShowConfirm(FrontOr(self), "{g 1}作答时间耗尽，自动提交失败\n请检查网络{/g}", "重试", "取消", 0, 1,
+                               0) != 1) {
+      break;
+    }
+  }
+  if (code != 0) {
+    PostToMain(WM_RETURN_TO_MAIN);
+    return;
+  }
+  // The paper is in: its next attempt starts from zero.
+  const double point = HomeworkList::GetHomework(paperId).Point;
+  UpdateUISharedData([point](RWDataStruct::UISharedData& d) {
+    d.submitted = true;
+    d.point = point;
+  });
+  ShowLimitReachedModal(FrontOr(self));
+  OpenSubmittedReport();
+}
+
+int CWriteItemFrame::SubmitPendingRows(int mode, const CString& paperId, const CString& selectionKey,
+                                       const std::vector<RwResultRow>& rows) {
+  const auto data = GetUISharedData(false);
+  const int useTime = mode == 0 && data->homework ? data->homework->UseTime : 0;
+  if (HomeworkStruct::SyncExam(mode, paperId, rows, useTime) != 0) return -2;
+  const int submitted = mode == 0 ? HomeworkList::SubmitHomework(paperId, useTime, CString())
+                                  : ReadWriteReq::SubmitExam(mode, paperId, selectionKey);
+  if (submitted != 0) return -1;
+  CReadWriteTable::markExHandled(mode != 0, paperId);
+  if (mode == 0) {
+    TakeSubmittedHomework(paperId);
+  } else {
+    RWStructRow exam;
+    CReadWriteTable::getStruct(paperId, exam);
+    UpdateUISharedData([&exam](RWDataStruct::UISharedData& d) {
+      d.point = exam.Point;
+      d.totalPoint = exam.TotalPoint;
+      d.average = exam.AvgPoint;
+      d.completion = exam.Complete;
+    });
+  }
+  return 0;
+}
+
+bool CWriteItemFrame::SubmitPendingAnswers(const std::vector<RwResultRow>& rows) {
+  const int mode = m_mode;
+  const CString paperId = m_paperId;
+  const CString selectionKey = m_selectionKey;
+  return WriteUtil::RunBehindLoading(GetHWND(), "read-write pending answers of " + paperId + " submitted",
+                                     [mode, paperId, selectionKey, rows] {
+                                       return SubmitPendingRows(mode, paperId, selectionKey, rows);
+                                     }) == 0;
+}
+
+LRESULT CWriteItemFrame::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  if (wParam == kAnswerTimer) {
+    OnAnswerTimeTick();
+    return 0;
+  }
+  return FrameSkeleton::OnTimer(uMsg, wParam, lParam, bHandled);
+}
+
 void CWriteItemFrame::InitWindow() {
   const auto data = GetUISharedData(false);
   m_mode = data->mode;
@@ -88,6 +284,7 @@ void CWriteItemFrame::InitWindow() {
   }
   LoadPaper();
   SetTitleText();
+  UpdateLeftTime();
   CCommonUtil::FitLabelWidth(m_pm.FindControl("ItemName"), &m_pm);
 }
 
@@ -160,8 +357,7 @@ void CWriteItemFrame::ShowQuestion(const CString& questionId, int preOrder, int 
   SetControlText("UnitName", group ? group->Name.str() : std::string());
 }
 
-// Interim: a composition page has no topic page or topic choice, and the paper no answer time,
-// limit or submission yet (RW3).
+// Interim: a composition page has no topic page or topic choice yet (RW3).
 void CWriteItemFrame::ShowCompositionPart() {
   UpdateNextButton();
   CString index;
@@ -248,12 +444,23 @@ void CWriteItemFrame::SetPanelState(int state) {
       tab = 2;
       shown = "BtnSubmitMisNoChapter";
     }
+  } else if (state == 5) {
+    const auto mistake = GetUISharedData(false)->mistake;
+    const int kind = mistake ? mistake->kind : 0;
+    if (kind == 0 || kind == 2) {
+      height = 64;
+      tab = 2;
+      const bool notCorrected = mistake && mistake->notCorrected;
+      const bool before = mistake && mistake->correctedBefore;
+      if (CControlUI* revise = m_pm.FindControl("BtnRevise")) revise->SetVisible(notCorrected);
+      if (CControlUI* next = m_pm.FindControl("BtnNextMistake")) next->SetVisible(!notCorrected && !before);
+    }
   }
   if (panel != nullptr) {
     panel->SetFixedHeight(height);
     panel->SelectItem(tab);
   }
-  if (state == 2 || state == 3) {
+  if (state == 2 || state == 3 || state == 5) {
     if (CControlUI* practice = m_pm.FindControl("BtnPratice")) practice->SetVisible(false);
   }
   if (shown != nullptr) {
@@ -262,6 +469,7 @@ void CWriteItemFrame::SetPanelState(int state) {
 }
 
 int CWriteItemFrame::CollectAnswers() {
+  if (m_reviewOnly) return 0;
   if (m_cef != nullptr) m_cef->ExecuteJavaScript("getAns()");
   return FrameUtil::ShowLoading(GetHWND(), 1500, 0);
 }
@@ -376,9 +584,55 @@ void CWriteItemFrame::ConfirmExit() {
   PostToMain(WM_RETURN_TO_MAIN);
 }
 
+void CWriteItemFrame::PostToMainWindow(UINT message, WPARAM wParam) { PostToMain(message, wParam); }
+
+void CWriteItemFrame::SubmitCorrection() {
+  if (m_mode != 2) return;
+  const auto mistake = GetUISharedData(false)->mistake;
+  if (mistake && mistake->kind == 0) {
+    SaveComposition();
+  } else if (CollectAnswers() == kExpired) {
+    PostToMain(WM_HOMEWORK_EXPIRED);
+    return;
+  }
+  const CString mistakeId = m_paperId;
+  const int code = WriteUtil::RunBehindLoading(FrontOr(GetHWND()), "read-write mistake " + mistakeId + " corrected",
+                                               [mistakeId] { return ReadWriteReq::SubmitPaper(2, mistakeId, CString(), 0); });
+  if (code < 0) {
+    UpdateUISharedData([](RWDataStruct::UISharedData& d) {
+      d.submitted = false;
+      if (d.mistake) d.mistake->notCorrected = true;
+    });
+    FrameUtil::ShowWarning(FrontOr(GetHWND()), 0, "网络请求失败，请重试", 3000, 0, 100);
+    return;
+  }
+  UpdateUISharedData([code](RWDataStruct::UISharedData& d) {
+    d.submitted = true;
+    if (d.mistake) d.mistake->notCorrected = code == 0;
+  });
+  auto request = std::make_unique<MainWndMsgParam>();
+  request->recreate = true;
+  request->followUpMsg = WM_WRITE_FIRST_PAGE;
+  PostPageRequest(WM_OPEN_WRITE_ANSWER, std::move(request));
+}
+
+void CWriteItemFrame::NextMistake() {
+  if (m_mode != 2) return;
+  PostToMain(WM_RETURN_TO_MAIN);
+  HWND main = VekGlobal::mainWindow.load();
+  auto* id = new CString(m_paperId);
+  if (main == nullptr || !::PostMessage(main, WM_WRONGBOOK_TEXT, reinterpret_cast<WPARAM>(id), 0)) delete id;
+}
+
 void CWriteItemFrame::OnClick(TNotifyUI& msg) {
   const std::string name = msg.pSender->GetName();
-  if (name == "BtnClose") {
+  if (name == "BtnSubmitMisEssay" || name == "BtnSubmitMisNoChapter") {
+    SubmitCorrection();
+  } else if (name == "BtnNextMistake") {
+    NextMistake();
+  } else if (name == "BtnRevise") {
+    OnResultAction();
+  } else if (name == "BtnClose") {
     ConfirmExit();
   } else if (name == "BtnPrevItem") {
     PrevQuestion();
@@ -426,6 +680,9 @@ LRESULT CWriteItemFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lP
       return 0;
     case WM_WRITE_JUMP:
       OnJumpTo(reinterpret_cast<WriteJumpRequest*>(wParam));
+      return 0;
+    case WM_WRITE_TIME_UP:
+      OnAnswerTimeUp();
       return 0;
     case WM_WRITE_FIRST_PAGE:
       m_index = 0;

@@ -8,6 +8,10 @@
 // reaches the window as 1231); a pool job marks, stores and sends them (WriteAnswers) while the
 // loading window waits. The answer sheet (1225), the return to the tab (1228), the selection's
 // score refresh (1255) and the expired homework (1266) are posted to the main window.
+// A homework (mode 0) counts its answer time on timer 1054 ("LeftTime": the time left of a
+// limit, else the time used) and, once a limit has passed, submits the paper by itself (1236)
+// and opens the report; answers still pending in RW_Result_Ex are submitted when the window
+// opens; the time used is stored at close.
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +28,9 @@ class CWriteItemFrame : public FrameSkeleton {
  public:
   static constexpr const char* kClassName = "WriteItemFrame";
   static constexpr const char* kTitleSuffix = "-读写同步-练习页";
+  static constexpr const char* kSheetTitleSuffix = "-读写同步-答题卡";
+  static constexpr UINT_PTR kAnswerTimer = 1054;
+  ~CWriteItemFrame() override;
   // The maker "CWriteItemFrame".
   static void RegisterMaker();
 
@@ -36,23 +43,52 @@ class CWriteItemFrame : public FrameSkeleton {
   // The number of the group's first question: 1 + the answer rows of the groups before it that
   // do not continue into the next row (HasNext 0).
   static int FirstQuestionNumber(const RwCombList& groups, unsigned group);
+  // "LeftTime"'s text: "%02d:%02d" of the seconds left of a positive limit, else of those used.
+  static std::string AnswerTimeText(int limitSeconds, int usedSeconds);
+  // The pending answers of the paper (RW_Result_Ex rows not handled) synchronised and the paper
+  // submitted (a homework's "m/homework/submit", else "m/exam/submit"); on success the rows are
+  // marked handled and the paper's scores copied into the shared data. 0, -2 the sync failed,
+  // -1 the submission (on a pool thread; writes the shared data).
+  static int SubmitPendingRows(int mode, const CString& paperId, const CString& selectionKey,
+                               const std::vector<RwResultRow>& rows);
 
   // The code of one collection of the page's answers: 0 handled, 91007 the homework expired, any
   // other code a failure (-1 when the loading window gave up).
   int CollectAnswers();
-  void NextQuestion();
-  void PrevQuestion();
+  virtual void NextQuestion();
+  virtual void PrevQuestion();
   // On the last page the answer sheet, else the next page.
-  void OnNextClicked();
-  void OpenAnswerSheet();
-  void ConfirmExit();
-  void ShowPage();
+  virtual void OnNextClicked();
+  virtual void OpenAnswerSheet();
+  virtual void ConfirmExit();
+  virtual void ShowPage();
+  // Correction mode ("BtnSubmitMisEssay", "BtnSubmitMisNoChapter"): the corrected answer kept
+  // (the composition's local draft, or the page's answers; 91007 posts 1266 and ends it) and
+  // sent ("m/mistake/update" through the paper's submission) behind the loading window; a
+  // failure clears the submitted flag, sets the not-corrected flag and warns "网络请求失败，请重试",
+  // else the flags take the outcome and the answer view opens on its first page (1224, 1288).
+  void SubmitCorrection();
+  // Correction mode ("BtnNextMistake"): 1228, then 1287 with the mistake id.
+  void NextMistake();
   // The composition page's text saved as its draft: locally, and (not in correction mode) to the
   // service behind the loading window. The service's code, 0 when only stored locally; a failure
   // keeps the local draft and warns.
   int SaveComposition();
   // "LbTextCount" shows the words of "EdPratice"; "BtnSave" is enabled while there is one.
   void UpdateWordCount();
+
+  // Mode 0, after the page is first shown: the time-limit notice for a limited homework, then
+  // timer 1054.
+  void StartAnswerClock();
+  // One second of answer time: the label and the count, or, once the limit has passed, the clock
+  // stopped, a dialog in front closed (not this window nor the answer sheet) and 1236 posted.
+  virtual void OnAnswerTimeTick();
+  // 1236: the page's answers kept, the paper submitted (with a retry question), then the notice
+  // and the report (1226, follow-up 1230/4); giving up returns to the tab (1228), 91007 posts 1266.
+  void OnAnswerTimeUp();
+  // The pending rows submitted behind the loading window; true on success.
+  bool SubmitPendingAnswers(const std::vector<RwResultRow>& rows);
+  bool AnswerClockRunning() const { return m_clockRunning; }
 
   int PageCount() const { return m_pageCount; }
   unsigned PageIndex() const { return m_index; }
@@ -62,19 +98,27 @@ class CWriteItemFrame : public FrameSkeleton {
   const char* LayoutFile() const override { return "Layout\\Write\\WriteItemFrame.xml"; }
   const std::vector<std::string>& ClientClasses() const override;
   void InitWindow() override;
-  void OnWindowInit(DuiLib::TNotifyUI&) override { ShowPage(); }
+  unsigned Routes() const override { return kSkeletonRoutes | kRouteTimer; }
+  LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  // Mode 0: "LeftTime" shown with the time left or used; other modes leave it as the layout has it.
+  virtual void UpdateLeftTime();
+  void OnWindowInit(DuiLib::TNotifyUI&) override;
+  // "BtnRevise": nothing in the practice window.
+  virtual void OnResultAction() {}
+  virtual void SetTitleText();
+  // The current group's page; with a question id the page scrolls to that question's row.
+  virtual void ShowQuestion(const CString& questionId = CString(), int preOrder = -1, int order = 0);
+  virtual void ShowCompositionPart();
+  virtual void UpdateNextButton();
+  void SetPanelState(int state);
+  bool OnQuestionPage() const { return m_index < m_groups.size(); }
+  void PostToMainWindow(UINT message, WPARAM wParam = 0);
   void OnClick(DuiLib::TNotifyUI& msg) override;
   LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
 
  private:
   void LoadPaper();
-  void SetTitleText();
-  // The current group's page; with a question id the page scrolls to that question's row.
-  void ShowQuestion(const CString& questionId = CString(), int preOrder = -1, int order = 0);
-  void ShowCompositionPart();
-  void UpdateNextButton();
-  void SetPanelState(int state);
   // Message 1231: the page's answers (a heap text copy, null allowed) saved on the pool; the
   // job's code closes the loading window.
   void OnPageAnswers(char* text);
@@ -83,9 +127,13 @@ class CWriteItemFrame : public FrameSkeleton {
   void OnJumpTo(WriteJumpRequest* request);
   // Collects on a question page; false (after 1266 is posted) when the homework expired.
   bool LeavePage();
-  bool OnQuestionPage() const { return m_index < m_groups.size(); }
+  // After the first page: pending answers submitted (then the notice and the report), else the
+  // answer clock in mode 0.
+  void AfterFirstPage();
+  void OpenSubmittedReport();
   CString EditText();
 
+ protected:
   RwCombList m_groups;
   std::vector<EssayRow> m_essays;
   int m_pageCount = 0;
@@ -95,5 +143,8 @@ class CWriteItemFrame : public FrameSkeleton {
   CString m_selectionKey;
   CString m_paperName;
   CCefBrowserUI* m_cef = nullptr;
+  bool m_clockRunning = false;
+  // The answer view: nothing is collected, no answer time is kept or stored.
+  bool m_reviewOnly = false;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -6,6 +6,7 @@
 // practise button reloads the exam and asks for the practice window with the part as the key.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -13,7 +14,10 @@
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/window_messages.h"
+#include "client/practice/Write/write_answer_sheet_frame.h"
 #include "client/practice/Write/write_home_page_frame.h"
+#include "client/practice/Write/write_item_frame.h"
+#include "client/practice/Write/write_report_frame.h"
 #include "client/practice/Write/write_select_frame.h"
 #include "client/practice/Write/write_shared_data.h"
 
@@ -136,6 +140,38 @@ TEST_F(WriteRoadTest, TabRowOpensTheHomePageAndTheSelection) {
     ClickOn(spm, practise);
     ASSERT_TRUE(PumpUntil([&] { return GetUISharedData(false)->selectionKey == "c1"; }, 20000));
     EXPECT_EQ(routes_->CallCount("m/exam/get-score-detail"), details + 1) << "the exam reloaded for the part";
+
+    // The practice window on the part; its page hands both answers back (acting as the page's
+    // PCreg) when the answer sheet is asked for, which the main window then opens.
+    ASSERT_TRUE(PumpUntil([&] { return WindowOf<CWriteItemFrame>(CWriteItemFrame::kClassName) != nullptr; }, 20000));
+    CWriteItemFrame* practice = WindowOf<CWriteItemFrame>(CWriteItemFrame::kClassName);
+    EXPECT_EQ(practice->PageCount(), 1);
+    const std::string answers = R"([{"id":"c1_q1_1","answer":[{"value":"went"}]},{"id":"c1_q1_2","answer":[{"value":"see"}]}])";
+    char* copy = new char[answers.size() + 1];
+    std::memcpy(copy, answers.c_str(), answers.size() + 1);
+    ::PostMessage(practice->GetHWND(), WM_PC_REG, reinterpret_cast<WPARAM>(copy), 0);
+    ClickOn(practice->PaintManager(), practice->PaintManager().FindControl("BtnNavi"));
+    const auto sheetWindow = [] {
+      HWND w = ::FindWindow(nullptr, ProductTexts::PageTitle(CWriteAnswerSheetFrame::kTitleSuffix).GetString());
+      return w != nullptr ? dynamic_cast<CWriteAnswerSheetFrame*>(apptest::FrameOf(w)) : nullptr;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return sheetWindow() != nullptr; }, 20000));
+    EXPECT_EQ(routes_->Calls("m/exam/sync").size(), 1u) << "the page's answers went out once";
+    CWriteAnswerSheetFrame* sheet = sheetWindow();
+    EXPECT_EQ(sheet->UnansweredCount(), 0);
+
+    // Everything answered: the paper goes in without a question and the report follows (1230/4).
+    ClickOn(sheet->PaintManager(), sheet->PaintManager().FindControl("BtnSubmit"));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          // The sheet and the report share their window class: the report by its title.
+          HWND w = ::FindWindow(nullptr, ProductTexts::PageTitle(CWriteReportFrame::kTitleSuffix).GetString());
+          auto* report = w != nullptr ? dynamic_cast<CWriteReportFrame*>(apptest::FrameOf(w)) : nullptr;
+          return report != nullptr && report->OpenFlag() == 4;
+        },
+        20000));
+    EXPECT_EQ(routes_->CallCount("m/exam/submit"), 1);
+    EXPECT_EQ(routes_->Calls("m/exam/submit").back().Param("combination_id"), "c1");
 
     main->StopUploading();
     ::DestroyWindow(main->GetHWND());

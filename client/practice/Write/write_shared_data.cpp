@@ -48,3 +48,18 @@ void UpdateUISharedData(const std::function<void(RWDataStruct::UISharedData&)>& 
   change(*data);
   Shared() = std::move(data);
 }
+
+void TakeSubmittedHomework(const CString& homeworkId) {
+  const auto data = GetUISharedData(false);
+  tag_HomeworkItem record = data->homework ? *data->homework : tag_HomeworkItem{};
+  HomeworkList::LoadHomework(homeworkId, record);
+  UpdateUISharedData([&record](RWDataStruct::UISharedData& d) {
+    d.submitted = true;
+    d.completion = record.Complete;
+    d.point = record.Point;
+    d.average = record.AvgPoint;
+    d.totalPoint = record.TotalPoint;
+    d.submitTime = record.SubmitTime;
+    d.homework = std::make_shared<tag_HomeworkItem>(record);
+  });
+}

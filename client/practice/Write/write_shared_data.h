@@ -50,3 +50,6 @@ void SetUISharedData(std::shared_ptr<RWDataStruct::UISharedData> data);
 // Publishes a copy of the shared object with the change applied (the homework record is shared
 // with the copy).
 void UpdateUISharedData(const std::function<void(RWDataStruct::UISharedData&)>& change);
+// After a homework went in: its row read back (over the shared record) and published with the
+// submitted flag, its completion, points, submit time and the record itself.
+void TakeSubmittedHomework(const CString& homeworkId);

@@ -528,13 +528,16 @@ TEST(WriteLayouts, HoldEveryControlTheCodeLooksUp) {
       {"write_home_page_frame.cpp", {"Layout\\Write\\WriteHomePage.xml"}},
       {"write_select_frame.cpp", {"Layout\\Write\\WriteSelect.xml", "Layout\\Write\\WriteSelectItem.xml"}},
       {"write_item_frame.cpp", {"Layout\\Write\\WriteItemFrame.xml"}},
+      {"write_navi_frame.cpp", {"Layout\\Write\\WriteNaviFrame.xml"}},
+      {"write_report_frame.cpp", {"Layout\\Write\\WriteNaviFrame.xml"}},
   };
   // FindControl(...) anywhere; the windows' own Find(...) and Child(...), not a text's .Find(...).
   const std::regex lookup(R"re((?:FindControl\(|(?:^|[^.\w])(?:Find|Child)\()(?:[^(),"]+,\s*)*"([^"]+)"\))re");
   // The tab's row template is looked up as every module page's is; the module pages hold none.
   // The practice window's page host is an own control the builder makes only with the program's
   // callback (not built here): its tag is checked by name below.
-  const std::set<std::string> notInLayouts = {"Write_SortListItemCtrl", "CefContent"};
+  // So is the tree of the answer sheet and the report.
+  const std::set<std::string> notInLayouts = {"Write_SortListItemCtrl", "CefContent", "TreeNavi"};
   for (const auto& c : cases) {
     std::ifstream in(std::string(VEK_SOURCE_DIR "/client/practice/Write/") + c.source);
     const std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/account/frame/frame_skeleton.h"
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
 #include "client/app/testutil/app_test_support.h"
@@ -46,12 +47,31 @@ class RecordingFactory : public CFrameFactory {
     answers.erase(answers.begin());
     return answer;
   }
+  // The time-limit notices as "limit-reached" and "limit-tip <homework id>" (not shown).
+  int ShowSimple(const std::string& opener, HWND owner, const std::vector<std::string>& texts,
+                 const std::vector<int>& numbers, const std::shared_ptr<void>& object, DuiLib::CWindowWnd** frame,
+                 HWND* window) override {
+    if (opener == "ShowLimitReached") {
+      shown.push_back("limit-reached");
+      return 0;
+    }
+    return CFrameFactory::ShowSimple(opener, owner, texts, numbers, object, frame, window);
+  }
+  bool OpenPage(const std::string& opener, PageCall& call) override {
+    if (opener == "ShowLimitTimeTip") {
+      shown.push_back("limit-tip " + (call.texts.empty() ? std::string() : call.texts[0]));
+      call.result = 0;
+      return true;
+    }
+    return CFrameFactory::OpenPage(opener, call);
+  }
   std::vector<std::string> shown;
   std::vector<int> answers;
 };
 
 // The main window's stand-in: one line per page request ("<message>[ first][ origin=<text>]
-// [ part=<id> exam=<id>][ then <follow-up>/<value>][ l=<lParam>]", "1228", "1255 <id>", "1266").
+// [ part=<id> exam=<id>][ then <follow-up>/<value>][ l=<lParam>]", "<message> raise" without a
+// request, "1228", "1255 <id>", "1266", "1286 <value>", "1287 <id>").
 class MainSink : public DuiLib::CWindowWnd {
  public:
   static MainSink* Open() {
@@ -68,12 +88,18 @@ class MainSink : public DuiLib::CWindowWnd {
       case WM_OPEN_WRITE_HOME:
       case WM_OPEN_WRITE_SELECT:
       case WM_OPEN_WRITE_ITEM:
+      case WM_OPEN_WRITE_ANSWER:
       case WM_OPEN_WRITE_SHEET:
       case WM_OPEN_WRITE_REPORT:
       case WM_OPEN_ESSAY_WRITING:
       case WM_OPEN_ZXXL_DETAIL: {
         std::unique_ptr<MainWndMsgParam> r(reinterpret_cast<MainWndMsgParam*>(wParam));
-        std::string line = std::to_string(uMsg) + (r->recreate ? " first" : "");
+        if (!r) {
+          // A window raised as it is.
+          got.push_back(std::to_string(uMsg) + " raise");
+          return 0;
+        }
+        std::string line = std::to_string(uMsg) + (r->recreate ? " first" : "") + (r->closeCurrent ? " close" : "");
         if (!r->sourceTitle.IsEmpty()) line += " origin=" + r->sourceTitle.str();
         if (!r->subId.IsEmpty()) line += " part=" + r->subId.str() + " exam=" + r->text3.str();
         if (r->followUpMsg != 0) line += " then " + std::to_string(r->followUpMsg) + "/" + std::to_string(r->followUpWParam);
@@ -93,6 +119,14 @@ class MainSink : public DuiLib::CWindowWnd {
       case WM_HOMEWORK_EXPIRED:
         got.push_back("1266");
         return 0;
+      case WM_MAIN_WRONGBOOK:
+        got.push_back("1286 " + std::to_string(wParam));
+        return 0;
+      case WM_WRONGBOOK_TEXT: {
+        std::unique_ptr<CString> id(reinterpret_cast<CString*>(wParam));
+        got.push_back("1287 " + (id ? id->str() : std::string()));
+        return 0;
+      }
       default:
         return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
     }
@@ -133,6 +167,24 @@ class WriteWindowFixture : public WriteFixture {
       if (std::chrono::steady_clock::now() > end) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+  }
+
+  // A window's control by name: its text ("<missing>" without it), whether it shows, a click.
+  static std::string TextOf(FrameSkeleton* f, const char* name) {
+    DuiLib::CControlUI* c = f->PaintManager().FindControl(name);
+    return c != nullptr ? std::string(c->GetText()) : "<missing>";
+  }
+  static bool Visible(FrameSkeleton* f, const char* name) {
+    DuiLib::CControlUI* c = f->PaintManager().FindControl(name);
+    return c != nullptr && c->IsVisible();
+  }
+  static void Click(FrameSkeleton* f, const std::string& name) {
+    DuiLib::TNotifyUI click;
+    click.sType = "click";
+    click.pSender = f->PaintManager().FindControl(name.c_str());
+    ASSERT_NE(click.pSender, nullptr) << name;
+    f->Notify(click);
+    Pump();
   }
 
   apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};
