@@ -299,26 +299,54 @@ int adaptation::align(const std::vector<sres::hmm_def*>& models, int T) {
   }
   const double P = in(0, 0) ? B(0, 0, 0) : LZ;
   if (P <= LZ) return 0;
-  // Forward with accumulation.
+  // Forward with accumulation, each frame's window of models narrowed to those whose best
+  // alpha + beta of the previous frame lies within 10 of the total.
   std::vector<double> prev(cells, LZ), cur(cells, LZ), incoming(cells, LZ);
+  std::vector<int> wlo(static_cast<std::size_t>(T)), whi(static_cast<std::size_t>(T));
+  auto inw = [&](int t, int q) { return t >= 0 && q >= 0 && q < Q && q >= wlo[t] && q <= whi[t]; };
+  auto A = [&](std::vector<double>& v, int q, int j) -> double& { return v[off[q] + j]; };
   const int S = L_ + 1;
   for (int t = 0; t < T; ++t) {
+    if (t == 0) {
+      wlo[0] = lo[0];
+      whi[0] = hi[0];
+    } else {
+      // The best alpha + beta of model q at the previous frame (its entry and emitting states, and
+      // the exit of q - 1 when that lies in the previous window).
+      auto M = [&](int q) {
+        double m = LZ;
+        if (inw(t - 1, q))
+          for (int j = 0; j < static_cast<int>(models[q]->state_count) - 1; ++j)
+            m = std::max(m, plus(A(prev, q, j), B(t - 1, q, j)));
+        if (q > wlo[t - 1] && inw(t - 1, q - 1)) {
+          const int x = static_cast<int>(models[q - 1]->state_count) - 1;
+          m = std::max(m, plus(A(prev, q - 1, x), B(t - 1, q - 1, x)));
+        }
+        return m;
+      };
+      int low = wlo[t - 1], high = std::min(whi[t - 1] + 1, Q - 1);
+      while (low < high && P - M(low) > 10.0) ++low;
+      low = std::max(low, lo[t]);
+      while (low < high && P - M(high) > 10.0) --high;
+      high = std::min(high, hi[t]);
+      wlo[t] = low;
+      whi[t] = high;
+    }
     std::fill(cur.begin(), cur.end(), LZ);
-    auto A = [&](std::vector<double>& v, int q, int j) -> double& { return v[off[q] + j]; };
-    for (int q = lo[t]; q <= hi[t]; ++q) {
+    for (int q = wlo[t]; q <= whi[t]; ++q) {
       const sres::hmm_def* h = models[q];
       const int X = static_cast<int>(h->state_count) - 1;
       double en;
       if (t == 0) {
         en = q == 0 ? 0.0
-                    : (in(0, q - 1) ? plus(A(cur, q - 1, 0), trans(models[q - 1], 0,
+                    : (inw(0, q - 1) ? plus(A(cur, q - 1, 0), trans(models[q - 1], 0,
                                                                    static_cast<int>(models[q - 1]->state_count) - 1))
                                     : LZ);
       } else if (q == 0) {
         en = LZ;
       } else {
-        const double from_exit = in(t - 1, q - 1) ? A(prev, q - 1, static_cast<int>(models[q - 1]->state_count) - 1) : LZ;
-        const double skip = q - 1 >= lo[t] ? plus(A(cur, q - 1, 0), trans(models[q - 1], 0,
+        const double from_exit = inw(t - 1, q - 1) ? A(prev, q - 1, static_cast<int>(models[q - 1]->state_count) - 1) : LZ;
+        const double skip = q - 1 >= wlo[t] ? plus(A(cur, q - 1, 0), trans(models[q - 1], 0,
                                                                          static_cast<int>(models[q - 1]->state_count) - 1))
                                            : LZ;
         en = log_add(from_exit, skip);
@@ -327,7 +355,7 @@ int adaptation::align(const std::vector<sres::hmm_def*>& models, int T) {
       double ex = LZ;
       for (int j = 1; j < X; ++j) {
         double v = plus(en, trans(h, 0, j));
-        if (t > 0 && in(t - 1, q))
+        if (t > 0 && inw(t - 1, q))
           for (int i = 1; i < X; ++i) v = log_add(v, plus(A(prev, q, i), trans(h, i, j)));
         incoming[off[q] + j] = v;
         A(cur, q, j) = plus(v, Bp(t, q, j));
