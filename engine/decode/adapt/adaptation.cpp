@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "engine/decode/adapt/svd.h"
+#include "engine/decode/search/search_score.h"
 #include "engine/decode/submods/rec_decoder_base.h"
 #include "engine/decode/submods/user_hmm_helper.h"
 #include "engine/framework/log.h"
@@ -78,16 +79,11 @@ int adaptation::SetModel(sres::hmm_res_i* set, int, int) {
       return -1;
     }
   }
-  sres::hmm_set_head* data = set->CloneHMMSet();
+  sres::hmm_set_head* data = submods::copy_model_data(set, copy_) ? copy_->GetHMMSet() : nullptr;
   if (!data) {
     log_error("adaptation::SetModel | the set has no model data to copy.");
     return -1;
   }
-  copy_->SetModelForm(set->GetModelForm());
-  copy_->SetVecSize(set->GetVecSize());
-  copy_->SetPackVecSize(set->GetPackVecSize());
-  copy_->SetHMMSetSize(set->GetHMMSetSize());
-  copy_->ReplaceHMMSet(data);
   data->reg_tree = nullptr;
   L_ = static_cast<int>(data->vec_size) / 3 - 1;
   V_ = 3 * (L_ + 1);
@@ -162,6 +158,16 @@ const gaussian_stats* adaptation::stats_of(const sres::hmm_mix* mix) const {
 
 double adaptation::mix_log_prob(const sres::hmm_mix* m, int t) const {
   const int S = L_ + 1;
+  const float* const* o3 = &streams_[static_cast<std::size_t>(t) * 3];
+  // MFCC frames held as one 40-float row (16-byte aligned, the fortieth a fill value against the
+  // set's zero fill): the packed distance.
+  if (V_ == 39 && o3[0] && o3[1] == o3[0] + 13 && o3[2] == o3[0] + 26 &&
+      (reinterpret_cast<std::uintptr_t>(o3[0]) | reinterpret_cast<std::uintptr_t>(m->mean) |
+       reinterpret_cast<std::uintptr_t>(m->ivar)) % 16 == 0) {
+    float dist = 0.0f;
+    gauss_dist40(m->mean, o3[0], &dist, m->ivar);
+    return m->term - 0.5 * (m->gconst + dist);
+  }
   double d = 0.0;
   for (int k = 0; k < 3; ++k) {
     const float* o = streams_[static_cast<std::size_t>(t) * 3 + static_cast<std::size_t>(k)];
@@ -259,18 +265,29 @@ int adaptation::align(const std::vector<sres::hmm_def*>& models, int T) {
   for (int q = 0; q < Q; ++q) off[q + 1] = off[q] + static_cast<int>(models[q]->state_count);
   auto in = [&](int t, int q) { return t >= 0 && t < T && q >= 0 && q < Q && q >= lo[t] && q <= hi[t]; };
   const auto cells = static_cast<std::size_t>(off[Q]);
+  // The output probabilities per frame and distinct state of the sequence (a state that several
+  // labels share is evaluated once a frame).
+  std::unordered_map<const sres::hmm_state*, int> state_index;
+  std::vector<int> cell_state(cells, -1);
+  for (int q = 0; q < Q; ++q)
+    for (int j = 1; j <= emitting(models[q]); ++j) {
+      const auto at = state_index.emplace(models[q]->states[j - 1], static_cast<int>(state_index.size())).first;
+      cell_state[static_cast<std::size_t>(off[q] + j)] = at->second;
+    }
+  const std::size_t D = state_index.size();
   std::vector<double> beta, bprob;
   try {
     beta.assign(static_cast<std::size_t>(T) * cells, LZ);
-    bprob.assign(static_cast<std::size_t>(T) * cells, LZ);
+    bprob.assign(static_cast<std::size_t>(T) * D, std::nan(""));  // not evaluated yet
   } catch (const std::bad_alloc&) {
     return -1;
   }
   auto B = [&](int t, int q, int j) -> double& { return beta[static_cast<std::size_t>(t) * cells + off[q] + j]; };
-  auto Bp = [&](int t, int q, int j) -> double& { return bprob[static_cast<std::size_t>(t) * cells + off[q] + j]; };
-  for (int t = 0; t < T; ++t)
-    for (int q = lo[t]; q <= hi[t]; ++q)
-      for (int j = 1; j <= emitting(models[q]); ++j) Bp(t, q, j) = state_log_prob(models[q]->states[j - 1], t);
+  auto Bp = [&](int t, int q, int j) -> double {
+    double& v = bprob[static_cast<std::size_t>(t) * D + static_cast<std::size_t>(cell_state[static_cast<std::size_t>(off[q] + j)])];
+    if (std::isnan(v)) v = state_log_prob(models[q]->states[j - 1], t);
+    return v;
+  };
   // Backward.
   for (int t = T - 1; t >= 0; --t) {
     for (int q = hi[t]; q >= lo[t]; --q) {
