@@ -12,6 +12,7 @@
 #include "engine/data/heap/element_heap.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_world.h"
 #include "engine/framework/getters.h"
+#include "engine/framework/text.h"
 #include "engine/res/lexical/dict_res.h"
 #include "engine/res/lexical/index_res.h"
 #include "engine/res/testutil/res_files.h"
@@ -28,16 +29,7 @@ std::string numbered(const char* stem, int first, int n) {
 
 std::vector<std::string> split(const std::string& s) {
   std::vector<std::string> out;
-  std::string cur;
-  for (char c : s) {
-    if (c == ' ') {
-      if (!cur.empty()) out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (!cur.empty()) out.push_back(cur);
+  scom::split_str(" ", s.c_str(), &out, false, true);
   return out;
 }
 
