@@ -15,6 +15,7 @@
 #include "engine/decode/submods/user_hmm_helper.h"
 #include "engine/framework/log.h"
 #include "engine/framework/unique_stamp.h"
+#include "engine/res/acoustic/hmm_res.h"
 #include "engine/res/acoustic/hmm_res_i.h"
 #include "engine/res/acoustic/regression_tree.h"
 #include "engine/res/models/matrix_res.h"
@@ -64,7 +65,8 @@ adaptation::adaptation() = default;
 
 adaptation::~adaptation() {
   Release();
-  if (copy_) submods::release_res(&copy_);
+  if (own_copy_) copy_ = nullptr;
+  else if (copy_) submods::release_res(&copy_);
 }
 
 int adaptation::SetModel(sres::hmm_res_i* set, int, int) {
@@ -72,7 +74,13 @@ int adaptation::SetModel(sres::hmm_res_i* set, int, int) {
   if (copy_failed_ || !set) return -1;
   if (!copy_) {
     copy_name_ = "adapt_hmm_" + scom::make_unique_stamp();
-    if (submods::copy_create_res(set, &copy_, copy_name_.c_str()) != 0 || !copy_) {
+    auto* res = dynamic_cast<sres::SRes_Resource*>(set);
+    if (res && !res->package()) {
+      // A set that no package holds (a tool's own model): the copy is this object's.
+      own_copy_ = std::make_unique<sres::hmm_res>();
+      own_copy_->set_name(copy_name_.c_str());
+      copy_ = own_copy_.get();
+    } else if (submods::copy_create_res(set, &copy_, copy_name_.c_str()) != 0 || !copy_) {
       log_error("adaptation::SetModel | the private copy %s could not be made.", copy_name_.c_str());
       copy_ = nullptr;
       copy_failed_ = true;

@@ -15,9 +15,10 @@
 // stream after stream; means and inverse variances in the same order. The private copy is a
 // run-time resource of the given set's package named "adapt_hmm_<unique stamp>" (two engines of
 // one instance making copies in the same millisecond get different names), released by the
-// destructor. One object serves one sub-module on the engine instance's worker thread; SetModel
+// destructor; a set that no package holds (a tool's own model) gets a copy the object owns. One object serves one sub-module on the engine instance's worker thread; SetModel
 // holds the object's lock while it copies.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "engine/framework/if_base.h"
 
 namespace sres {
+class hmm_res;
 class hmm_res_i;
 class matrix_res_i;
 struct hmm_mix;
@@ -105,8 +107,8 @@ class adaptation final : public adaptation_i {
   // 0; -1 without a set or statistics table (allocation).
   int Initialize(bool update_each_call, int kind, int blocks, bool global) override;
   int Release() override;
-  // 0; -1 when the private copy cannot be made (the set is no package resource, the package makes
-  // none, the set has no model data); after such a failure every later call answers -1.
+  // 0; -1 when the private copy cannot be made (the set's package makes none, the set has no
+  // model data); after a copy that could not be made every later call answers -1.
   int SetModel(sres::hmm_res_i* set, int, int) override;
   // 0 (also when the frames are too few for the labels' minimum durations: nothing is added);
   // -1 for an empty list, a label that names no model (before any pass) or no Initialize.
@@ -163,6 +165,7 @@ class adaptation final : public adaptation_i {
   bool update_each_call_ = false, global_ = true;
   bool initialised_ = false;
   sres::hmm_res_i* copy_ = nullptr;
+  std::unique_ptr<sres::hmm_res> own_copy_;  // for a set that no package holds
   std::string copy_name_;
   bool copy_failed_ = false;
   // The current call: three stream pointers per frame.

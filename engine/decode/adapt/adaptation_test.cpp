@@ -146,9 +146,9 @@ TEST(Adaptation, RefusesEmptyListsUnknownLabelsAndAMissingCopy) {
   // A label naming no model fails before any pass: nothing is added for the known one.
   EXPECT_EQ(a->DoAdaptation(f.refs, {"a", "zz"}), -1);
   EXPECT_EQ(a->total_occupation(), 0.0);
-  // A set in no package: no private copy; every later call answers -1.
+  // A package that makes no resource: no private copy; every later call answers -1.
   model_world lone({"a"}, 3, 39, 2.0f, 1.0f);
-  lone.set.set_package(nullptr);
+  lone.pack.refuse = true;
   adaptation b;
   EXPECT_EQ(b.SetModel(&lone.set, 0, 0), -1);
   EXPECT_EQ(b.Initialize(false, 1, 1, true), -1);
@@ -170,6 +170,17 @@ TEST(Adaptation, PrivateCopiesHaveTheirOwnNamesAndLeaveWithTheObject) {
     EXPECT_EQ(w.pack.held.size(), 2u);
   }
   EXPECT_TRUE(w.pack.held.empty());
+  // A set that no package holds: the object's own copy, aligned like any other.
+  w.set.set_package(nullptr);
+  adaptation own;
+  ASSERT_EQ(own.SetModel(&w.set, 0, 0), 0);
+  ASSERT_NE(own.model(), nullptr);
+  EXPECT_NE(own.model(), static_cast<sres::hmm_res_i*>(&w.set));
+  EXPECT_TRUE(w.pack.held.empty());
+  ASSERT_EQ(own.Initialize(false, 1, 1, true), 0);
+  frames f(w, {"a"}, 4, 0.1f, same);
+  EXPECT_EQ(own.DoAdaptation(f.refs, {"a"}), 0);
+  EXPECT_NEAR(own.total_occupation(), 12.0, 1e-3);
 }
 
 TEST(Adaptation, BiasOfTheStaticStreamOnly) {
