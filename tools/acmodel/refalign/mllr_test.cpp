@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "tools/acmodel/refalign/features.h"
+#include "tools/acmodel/refalign/testutil/librivox_case.h"
 
 namespace {
 
@@ -21,24 +21,12 @@ TEST(RefalignMllr, AdaptingToTheUtteranceRaisesItsLikelihoodAndKeepsTheWords) {
   cfg.set_file(path.c_str());
   cfg.set_mode(sres::res_mode_binary);
   ASSERT_EQ(model.load(&cfg), 0);
-  std::vector<std::int16_t> samples;
-  refalign::Frames frames;
+  refalign_test::librivox_case c;
   std::string error;
-  ASSERT_TRUE(refalign::read_wav16k("/usr/share/pocketsphinx/test/data/librivox/"
-                                    "sense_and_sensibility_01_austen_64kb-0880.wav",
-                                    &samples, &error))
-      << error;
-  ASSERT_TRUE(refalign::engine_features(samples, &frames, &error)) << error;
-  refalign::Dictionary dict{{"he", {{"hh", "iy"}}},
-                            {"was", {{"w", "aa", "z"}, {"w", "ah", "z"}}},
-                            {"not", {{"n", "aa", "t"}}},
-                            {"an", {{"ae", "n"}, {"ah", "n"}}},
-                            {"ill", {{"ih", "l"}}},
-                            {"disposed", {{"d", "ih", "s", "p", "ow", "z", "d"}}},
-                            {"young", {{"y", "ah", "ng"}}},
-                            {"man", {{"m", "ae", "n"}}}};
-  const std::vector<std::string> words{"he", "was", "not", "an", "ill", "disposed", "young", "man"};
-  const int pocketsphinx[] = {21, 33, 56, 115, 130, 148, 212, 233};  // word starts, frames
+  ASSERT_TRUE(c.load(&error)) << error;
+  const refalign::Frames& frames = c.frames;
+  const refalign::Dictionary& dict = c.dict;
+  const std::vector<std::string>& words = c.words;
   refalign::Alignment first;
   ASSERT_TRUE(refalign::align(model, dict, words, frames, &first, &error)) << error;
   for (const bool global : {true, false}) {
@@ -55,7 +43,7 @@ TEST(RefalignMllr, AdaptingToTheUtteranceRaisesItsLikelihoodAndKeepsTheWords) {
     ASSERT_TRUE(refalign::align(*adapted, dict, words, frames, &second, &error)) << error;
     EXPECT_GT(second.score / frames.size(), first.score / frames.size());
     ASSERT_EQ(second.words.size(), words.size());
-    for (std::size_t w = 0; w < words.size(); ++w) EXPECT_LE(std::abs(second.words[w].first - pocketsphinx[w]), 8) << words[w];
+    for (std::size_t w = 0; w < words.size(); ++w) EXPECT_LE(std::abs(second.words[w].first - c.pocketsphinx[w]), 8) << words[w];
   }
   // The model itself is unchanged: aligned again, the same score.
   refalign::Alignment again;
