@@ -3,7 +3,7 @@
 
   bench_align.py --refalign PATH (--model-dir DIR | --models SOURCE=DIR ...) [--cards]
                  [--frontend engine|source] [--runs 5] [--work DIR]
-                 [--out FILE] [--limit N | --short] [--engine PATH] [--host PATH] [--no-refalign]
+                 [--out FILE] [--limit N | --short] [--engine PATH] [--host PATH] [--no-refalign] [--adapted]
                  [--check ROW[@SET]:LIMITS ...] [--clips DIR]
   bench_align.py --fit-gains FILE --acfeat PATH [--work DIR]
   bench_align.py --make-clips DIR
@@ -44,7 +44,9 @@ figures), which keeps the short form's check quick.
 "reestimated CI", ... for the models in each DIR), --cards adds the cards recordings of
 pocketsphinx-testdata (real speech, like LibriVox), and a second table gives each row per clip set
 (LibriVox, cards, espeak-ng) with its own GOP r; "--check ROW@SET:..." checks one set's boundaries.
---no-refalign leaves refalign's rows out. --short takes the first LibriVox utterance and the first
+--adapted adds each refalign row again with the model adapted to the utterance by the engine's
+adaptation (refalign --mllr global: align, estimate the MLLR transform from the utterance's own aligned
+speech, align again). --no-refalign leaves refalign's rows out. --short takes the first LibriVox utterance and the first
 six espeak-ng sentences (one text, three voices, two rates). --check "ROW:M,S20,S50,T" (repeatable) exits 1
 (after the table) unless row ROW has a median of at most M ms against pocketsphinx, at least S20
 and S50 (fractions) within 20 and 50 ms, and an espeak-truth median at most T ms above
@@ -300,8 +302,9 @@ def features(clip, work, frontend):
     return ['--cepstra', mfc], mfc
 
 
-def refalign(clip, model, dict_path, feats, exe, runs):
-    out, s, m = timed([exe, '--model', model, '--dict', dict_path, *feats, '--text', ' '.join(clip['words'])], runs)
+def refalign(clip, model, dict_path, feats, exe, runs, extra=()):
+    out, s, m = timed([exe, '--model', model, '--dict', dict_path, *feats, '--text', ' '.join(clip['words']),
+                       *extra], runs)
     words, phones, load, rss = [], [], 0.0, 0.0
     for line in out.splitlines():
         t = line.split()
@@ -466,6 +469,8 @@ def main():
     ap.add_argument('--host', default=None, help='the alignment through the staged EvalHost (evalhost_align_bench)')
     ap.add_argument('--host-batch', action='store_true', help='all clips in one host process (no cost figures)')
     ap.add_argument('--no-refalign', action='store_true')
+    ap.add_argument('--adapted', action='store_true',
+                    help='each refalign row again with the model adapted to the utterance (refalign --mllr global)')
     ap.add_argument('--model-dir', default=None, help='staged data/en (models and trellis_dict.txt)')
     ap.add_argument('--models', action='append', default=[], metavar='SOURCE=DIR',
                     help='refalign rows "SOURCE CI" / "SOURCE CD" for the models in DIR (repeatable)')
@@ -519,6 +524,8 @@ def run(args, work):
         models = [m for source, folder in args.models for m in in_dir(folder, source + ' ')]
     else:
         models = list(found)
+    if args.adapted:  # each refalign row again with the model adapted to the utterance (--mllr global)
+        models += [(n + ' adapted', path) for n, path in list(models)]
     if args.engine:
         models += [('engine ' + n, path) for n, path in found]
     if args.host:  # the home's "hmm_main": the CD model when the build made it
@@ -558,7 +565,8 @@ def run(args, work):
                 host_spans += spans
                 load, rss = float('nan'), float('nan')
             else:
-                words, phones, s, m, (load, rss) = refalign(clip, path, dict_path, feats, exe_of(n), args.runs)
+                extra = ('--mllr', 'global') if n.endswith(' adapted') else ()
+                words, phones, s, m, (load, rss) = refalign(clip, path, dict_path, feats, exe_of(n), args.runs, extra)
             r = res[n]
             per_set = r['sets'].setdefault(clip['set'], dict(vs_ps=[], vs_truth=[], ours_gop=[], src_gop=[]))
             errs = boundary_errors(words, ps_words)
@@ -598,7 +606,8 @@ def run(args, work):
         for n, path in gop_models:
             g = {}
             for w, (clip, feats) in spoken.items():
-                _, phones, *_ = refalign(clip, path, dict_path, feats, args.refalign, 1)
+                extra = ('--mllr', 'global') if n.endswith(' adapted') else ()
+                _, phones, *_ = refalign(clip, path, dict_path, feats, args.refalign, 1, extra)
                 g[w] = min((p[3] for p in phones if p[0] not in phone_plan.CONTEXT_FREE), default=0.0)
             subs[n].append(g[other] < g[word])
 

@@ -425,19 +425,7 @@ sres::hmm_res_i* make_user_model(submod_data* d, const std::string& package, con
   // are not shared: the transform changes the copy's means only).
   (void)second;
   const std::uint32_t form = base->GetModelForm();
-  copy->SetModelForm(form);
-  copy->SetVecSize(base->GetVecSize());
-  copy->SetPackVecSize(base->GetPackVecSize());
-  bool made = false;
-  if (form == 3 || form == 4) {
-    copy->SetACModelSize(base->GetACModelSize());
-    void* blob = base->CopyACModelData();
-    made = blob && copy->SetACModelData(blob) == 0 && (form == 4 || copy->LoadACModel2HMMSet() == 0);
-  } else if (sres::hmm_set_head* data_copy = base->CloneHMMSet()) {
-    copy->SetHMMSetSize(base->GetHMMSetSize());
-    copy->ReplaceHMMSet(data_copy);
-    made = true;
-  }
+  const bool made = submods::copy_model_data(base, copy);
   // Every HMM takes the speaker's transforms; the decoder model's tables are requantised from the
   // new means (a list update with no names would change nothing, and none at all in form 3).
   const std::map<std::string, int>* no_numbers = nullptr;

@@ -9,4 +9,6 @@ void install_fa_submods();
 void install_rec_submods();
 // Installs the maker of the Trellis recognition ("trc", engine_decode_trvd_rec).
 void install_trc_submod();
+// Installs the maker of the book search ("search").
+void install_search_submod();
 }  // namespace decinvoke

@@ -43,6 +43,16 @@ bool walk(const char* paper, std::int32_t size, Take take) {
 
 }  // namespace
 
+bool find_entry(const char* paper, std::int32_t size, const char* name, block* out) {
+  block found;
+  const bool whole = walk(paper, size, [&](const std::string& n, const block& b) {
+    if (n == name) found = b;
+  });
+  if (!whole || !found.found) return false;
+  *out = found;
+  return true;
+}
+
 int find_blocks(const char* paper, std::int32_t size, bool sentence_models, blocks* out) {
   if (!paper || !out || size < paper_bin::k_head_size) {
     log_error("trvd_rec::load_bin_paper the paper binary data is some wrong.");

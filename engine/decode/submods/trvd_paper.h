@@ -29,6 +29,10 @@ struct blocks {
 // an entry is missing or a model entry is empty. Each refusal is logged.
 int find_blocks(const char* paper, std::int32_t size, bool sentence_models, blocks* out);
 
+// The block of the last entry named `name`: false when there is none or the directory leaves the
+// paper (or the paper is shorter than its head).
+bool find_entry(const char* paper, std::int32_t size, const char* name, block* out);
+
 // Whether the directory names "NEW_WORDS", "SENT_FORWARD_LM" and "SENT_BACKWARD_LM" (only their
 // presence counts; false for a directory that leaves the paper).
 bool has_sentence_models(const char* paper, std::int32_t size);

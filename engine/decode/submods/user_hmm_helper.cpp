@@ -124,6 +124,24 @@ int copy_create_res(sres::hmm_res_i* base, sres::hmm_res_i** out, const char* na
   return 0;
 }
 
+bool copy_model_data(sres::hmm_res_i* base, sres::hmm_res_i* copy) {
+  if (!base || !copy) return false;
+  const std::uint32_t form = base->GetModelForm();
+  copy->SetModelForm(form);
+  copy->SetVecSize(base->GetVecSize());
+  copy->SetPackVecSize(base->GetPackVecSize());
+  if (form == 3 || form == 4) {
+    copy->SetACModelSize(base->GetACModelSize());
+    void* blob = base->CopyACModelData();
+    return blob && copy->SetACModelData(blob) == 0 && (form == 4 || copy->LoadACModel2HMMSet() == 0);
+  }
+  sres::hmm_set_head* data_copy = base->CloneHMMSet();
+  if (!data_copy) return false;
+  copy->SetHMMSetSize(base->GetHMMSetSize());
+  copy->ReplaceHMMSet(data_copy);
+  return true;
+}
+
 int release_res(sres::hmm_res_i** set) {
   if (!set || !*set) return -1;
   if (release_package_res(dynamic_cast<sres::SRes_Resource*>(*set)) != 0) return -1;

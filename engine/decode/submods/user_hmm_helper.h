@@ -53,6 +53,10 @@ int release_package_res(sres::SRes_Resource* res);
 // named `name` and marked as made at run time; 0, or -1 (null result) when the base set is not a
 // package resource, has no package or the package makes none.
 int copy_create_res(sres::hmm_res_i* base, sres::hmm_res_i** out, const char* name);
+// Gives `copy` the base set's form, sizes and model data of its own: the decoder model's blob
+// (mapped, and for form 3 its set view loaded) or a clone of the set image. False when the base has
+// no model data or the copy does not take it.
+bool copy_model_data(sres::hmm_res_i* base, sres::hmm_res_i* copy);
 // Removes a run-time set from its package and clears the pointer; -1 when it is not a package
 // resource, has no package or the package does not hold it.
 int release_res(sres::hmm_res_i** set);

@@ -315,7 +315,7 @@ bool align_pronunciations(sres::hmm_res& model, const Pronunciations& prons, con
   for (int t = 0, step = 0; t < T; ++t) {
     const Node& node = g.nodes[path[t]];
     if (t > 0 && node.unit != g.nodes[path[t - 1]].unit) ++step;
-    out->path[t] = PathFrame{node.state, g.units[node.unit].phone, path[t] - g.first(node.unit), step};
+    out->path[t] = PathFrame{node.state, g.units[node.unit].hmm, g.units[node.unit].phone, path[t] - g.first(node.unit), step};
   }
   // Segments: runs of frames in one unit (a unit is one pass through one HMM).
   for (int t = 0; t < T;) {

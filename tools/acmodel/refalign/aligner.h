@@ -32,6 +32,7 @@ struct Segment {
 // from the start, so a frame leaves its state where the next frame's state or step differs.
 struct PathFrame {
   const sres::hmm_state* state = nullptr;
+  const sres::hmm_def* hmm = nullptr;  // the HMM of the unit
   std::string phone;
   int position = 0;
   int step = 0;

@@ -1,6 +1,7 @@
 // refalign: forced alignment of one utterance with a converted acoustic model.
 //   refalign --model FILE (--dict FILE --text "words ..." | --prons FILE)
 //            (--wav FILE | --features FILE | --cepstra FILE) [--states FILE] [--feat-out FILE]
+//            [--mllr global|tree]
 // --wav computes the engine's features of a 16 kHz recording; --features reads raw float32 frames
 // of 39 values (acfeat's output); --cepstra reads the source front end's cepstra. --prons gives
 // the transcription as the phones spoken instead of dictionary words: a line per word, "word
@@ -9,6 +10,12 @@
 // Prints "load <ms>" (read, map and derive), "rss <KiB before> <KiB after>" (resident memory
 // around the load), then "word <name> <start s> <end s>" and
 // "phone <name> <start s> <end s> <gop> <gop_ci>" lines (10 ms frames), and "score <log likelihood>".
+// --mllr adapts the model's means to the utterance before the lines are printed: the utterance is
+// aligned, the adaptation engine estimates MLLR transforms (one for the whole set, or one per
+// regression class) from the aligned speech's own HMMs and frames (occupation threshold 100), and
+// the utterance is aligned again with the adapted copy; "mllr <mode> <transforms> <log likelihood
+// per frame before> <after>" is printed first and the lines are the second alignment's.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <chrono>
@@ -18,9 +25,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "engine/decode/adapt/adaptation.h"
 #include "tools/acmodel/refalign/aligner.h"
 #include "tools/acmodel/refalign/features.h"
+#include "tools/acmodel/refalign/mllr.h"
 
 namespace {
 
@@ -39,7 +49,7 @@ long resident_kib() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string model_path, dict_path, features, cepstra, wav, text, prons_path, states_path, feat_out;
+  std::string model_path, dict_path, features, cepstra, wav, text, prons_path, states_path, feat_out, mllr;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string k = argv[i], v = argv[i + 1];
     if (k == "--model") model_path = v;
@@ -51,6 +61,7 @@ int main(int argc, char** argv) {
     else if (k == "--prons") prons_path = v;
     else if (k == "--states") states_path = v;
     else if (k == "--feat-out") feat_out = v;
+    else if (k == "--mllr") mllr = v;
     else {
       std::fprintf(stderr, "refalign: unknown option %s\n", k.c_str());
       return 2;
@@ -58,10 +69,12 @@ int main(int argc, char** argv) {
   }
   const int inputs = !features.empty() + !cepstra.empty() + !wav.empty();
   const bool by_dict = !dict_path.empty() && !text.empty();
-  if (model_path.empty() || by_dict == !prons_path.empty() || inputs != 1) {
+  if (model_path.empty() || by_dict == !prons_path.empty() || inputs != 1 ||
+      !(mllr.empty() || mllr == "global" || mllr == "tree")) {
     std::fprintf(stderr,
                  "usage: refalign --model FILE (--dict FILE --text WORDS | --prons FILE) "
-                 "(--wav FILE | --features FILE | --cepstra FILE) [--states FILE] [--feat-out FILE]\n");
+                 "(--wav FILE | --features FILE | --cepstra FILE) [--states FILE] [--feat-out FILE] "
+                 "[--mllr global|tree]\n");
     return 2;
   }
   std::string error;
@@ -132,6 +145,23 @@ int main(int argc, char** argv) {
   if (!aligned) {
     std::fprintf(stderr, "refalign: %s\n", error.c_str());
     return 1;
+  }
+  adapt::adaptation adaptation;
+  std::vector<float> rows;
+  if (!mllr.empty()) {
+    int transforms = 0;
+    sres::hmm_res* adapted = refalign::adapt_to(model, a, frames, mllr == "global", &adaptation, &rows, &transforms, &error);
+    const double before = a.score / static_cast<double>(frames.size());
+    refalign::Alignment second;
+    const bool realigned =
+        adapted && (by_dict ? refalign::align(*adapted, dict, words, frames, &second, &error)
+                            : refalign::align_pronunciations(*adapted, prons, words, frames, &second, &error));
+    if (!realigned) {
+      std::fprintf(stderr, "refalign: --mllr: %s\n", error.c_str());
+      return 1;
+    }
+    a = std::move(second);
+    std::printf("mllr %s %d %.3f %.3f\n", mllr.c_str(), transforms, before, a.score / static_cast<double>(frames.size()));
   }
   if (!states_path.empty()) {
     std::FILE* f = std::fopen(states_path.c_str(), "w");

@@ -12,6 +12,7 @@
 
 #include "tools/acmodel/refalign/aligner.h"
 #include "tools/acmodel/refalign/features.h"
+#include "tools/acmodel/refalign/testutil/librivox_case.h"
 
 namespace {
 
@@ -142,31 +143,16 @@ TEST_F(Refalign, RefusesWhatItCannotAlign) {
 // pocketsphinx's alignment of the same clip with its own model and front end (JSGF of the text).
 // Catches a front end, gain or dimension order that no longer fits the model.
 TEST_F(Refalign, RecordingThroughTheEngineFrontEndFollowsPocketsphinx) {
-  std::vector<std::int16_t> samples;
-  refalign::Frames frames;
+  refalign_test::librivox_case c;
   std::string error;
-  ASSERT_TRUE(refalign::read_wav16k("/usr/share/pocketsphinx/test/data/librivox/"
-                                    "sense_and_sensibility_01_austen_64kb-0880.wav",
-                                    &samples, &error))
-      << error;
-  ASSERT_TRUE(refalign::engine_features(samples, &frames, &error)) << error;
-  refalign::Dictionary dict{{"he", {{"hh", "iy"}}},
-                            {"was", {{"w", "aa", "z"}, {"w", "ah", "z"}}},
-                            {"not", {{"n", "aa", "t"}}},
-                            {"an", {{"ae", "n"}, {"ah", "n"}}},
-                            {"ill", {{"ih", "l"}}},
-                            {"disposed", {{"d", "ih", "s", "p", "ow", "z", "d"}}},
-                            {"young", {{"y", "ah", "ng"}}},
-                            {"man", {{"m", "ae", "n"}}}};
-  const std::vector<std::string> words{"he", "was", "not", "an", "ill", "disposed", "young", "man"};
-  const int pocketsphinx[] = {21, 33, 56, 115, 130, 148, 212, 233};  // word starts, frames
+  ASSERT_TRUE(c.load(&error)) << error;
   refalign::Alignment a;
-  ASSERT_TRUE(refalign::align(*model_, dict, words, frames, &a, &error)) << error;
-  ASSERT_EQ(a.words.size(), words.size());
+  ASSERT_TRUE(refalign::align(*model_, c.dict, c.words, c.frames, &a, &error)) << error;
+  ASSERT_EQ(a.words.size(), c.words.size());
   std::vector<int> off;
-  for (std::size_t w = 0; w < words.size(); ++w) {
-    off.push_back(std::abs(a.words[w].first - pocketsphinx[w]));
-    EXPECT_LE(off.back(), 8) << words[w];
+  for (std::size_t w = 0; w < c.words.size(); ++w) {
+    off.push_back(std::abs(a.words[w].first - c.pocketsphinx[w]));
+    EXPECT_LE(off.back(), 8) << c.words[w];
   }
   std::sort(off.begin(), off.end());
   EXPECT_LE(off[off.size() / 2], 4);

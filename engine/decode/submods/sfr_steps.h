@@ -1,0 +1,69 @@
+#pragma once
+// The steps of the segmenting alignment and recognition that decide what is aligned and how an
+// aligned phone is measured: which recognised sentences are taken and with which words and
+// frames, the pronunciations of a word (customer dictionary, the paper's new words, the embedded
+// dictionary; a hyphenated word from its halves), the paper's new words, and the goodness (gwpp)
+// of an aligned phone against its competitors.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <xercesc/util/XercesDefs.hpp>
+
+#include "engine/decode/decinvoke/decoded_unit.h"
+
+XERCES_CPP_NAMESPACE_BEGIN
+class DOMElement;
+XERCES_CPP_NAMESPACE_END
+using DOMElement = XERCES_CPP_NAMESPACE::DOMElement;
+class paper_info_mgr_i;
+namespace sres {
+class dict_res_i;
+}
+
+namespace sfr {
+
+// A recognised sentence as the alignment takes it.
+struct sentence_pick {
+  bool selected = false;
+  std::vector<std::string> words;  // "<s>" and "</s>" left out
+  std::int32_t first = 0;          // beg_pos of the first word taken
+  std::int32_t last = 0;           // the last end_pos of the sentence's words
+  float mean_gwpp = 0.0f;
+};
+
+// Walks the sentence's "word" children: every readable end_pos moves the last frame; the first
+// word lacking content, end_pos or gwpp ends the words taken (it and every later word). The first
+// word taken gives the first frame (0 without beg_pos, and then it is the only word taken). With
+// sel_data the sentence is selected when the mean gwpp of its words is strictly above threshold,
+// without it when it has a word; a sentence without words is never selected (its alignment would
+// have nothing to align).
+sentence_pick select_sentence(paper_info_mgr_i* tree, DOMElement* sentence, bool sel_data, float threshold);
+
+// Where a word's pronunciations are looked up, in order (any may be missing).
+struct vocabulary_sources {
+  sres::dict_res_i* customer = nullptr;
+  const std::map<std::string, std::string>* new_words = nullptr;
+  sres::dict_res_i* embedded = nullptr;
+};
+
+// The word's pronunciations (phone strings; the entry's text split at "|"): 0; 1290 "资源数据冲突"
+// for an entry without one; a word found nowhere that holds "-" gets every pronunciation of the
+// part before the first "-" joined by a space to every one of the rest (left outer, right inner);
+// else 2055 "找不到数据". Entries of any length are kept whole.
+int vocabulary(const vocabulary_sources& from, const std::string& word, std::vector<std::string>* prons);
+
+// The paper's new words (word -> pronunciations) from the "NEW_WORDS" entry of the binary paper,
+// added to out: 0; 28693 "试卷格式有误" with a log line when the directory has no such entry or
+// leaves the paper; the entry's own refusal (40 "非法数据") for a damaged list.
+int load_new_words(const char* paper, std::int32_t size, std::map<std::string, std::string>* out);
+
+// The goodness of an aligned phone: n = the first competitor's frames, r = the score per frame of
+// the first competitor whose phone code (mark[1]) is target, gwpp = -ln(sum over all competitors
+// of exp(min(score / n - r, cap))), stored in *result and in the first competitor's gwpp. FAIL
+// (logged) for an empty list or no such competitor; a first competitor of no frame stores 0 in
+// both (logged) and answers 0.
+int calc_gwpp(std::vector<decinvoke::decoded_unit>* competitors, std::uint8_t target, float* result, float cap);
+
+}  // namespace sfr

@@ -1,0 +1,166 @@
+// The segmenting alignment's steps: which recognised sentences are taken (marks only, the
+// threshold's equality, a word without gwpp), a word's pronunciations (the sources' order, a
+// hyphenated word from its halves, refusals), the paper's new words and the gwpp of competitors.
+#include "engine/decode/submods/sfr_steps.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+#include "engine/control/named/heap_forms.h"
+#include "engine/data/heap/element_heap.h"
+#include "engine/decode/decinvoke/testutil/decinvoke_world.h"
+#include "engine/decode/submods/testutil/bin_paper.h"
+#include "engine/res/lexical/dict_res.h"
+#include "engine/res/testutil/res_files.h"
+
+namespace {
+
+struct w_def {
+  const char* content;
+  std::optional<float> gwpp;
+  std::optional<int> beg, end;
+};
+
+struct sentence_world {
+  decinvoke_test::world w;
+  paper_info_mgr* rec = w.make_tree(true, false, "trvd_rec");
+  DOMElement* sentence(const std::vector<w_def>& words) {
+    DOMElement* s = rec->create_child(rec->get_root(), -1, "sentence", 1, 1, 1);
+    for (const w_def& d : words) {
+      DOMElement* n = rec->create_child(s, -1, "word", 1, 1, 1);
+      put_private_attr_text(&w.heap, n, "content", d.content);
+      if (d.gwpp) put_private_value(&w.heap, n, "gwpp", *d.gwpp, 0x101);
+      if (d.beg) put_heap_value(&w.heap, "beg_pos", n, std::int32_t{*d.beg}, 0x101);
+      if (d.end) put_heap_value(&w.heap, "end_pos", n, std::int32_t{*d.end}, 0x101);
+    }
+    return s;
+  }
+};
+
+TEST(SfrSelection, WhichSentencesAreTakenWithWhichWordsAndFrames) {
+  struct row {
+    const char* what;
+    std::vector<w_def> words;
+    bool sel_data;
+    float threshold;
+    bool selected;
+    std::vector<std::string> taken;
+    int first, last;
+  } rows[] = {
+      {"plain", {{"<s>", 0.9f, 0, 5}, {"good", 0.8f, 5, 20}, {"day", 0.6f, 20, 30}, {"</s>", 0.9f, 30, 35}}, false, 0,
+       true, {"good", "day"}, 0, 35},
+      {"only marks", {{"<s>", 0.9f, 0, 5}, {"</s>", 0.9f, 5, 9}}, false, 0, false, {}, 0, 9},
+      {"only marks, threshold below", {{"<s>", 0.9f, 0, 5}, {"</s>", 0.9f, 5, 9}}, true, -1.0f, false, {}, 0, 9},
+      // Mean gwpp 0.5 (0.25 and 0.75) against 0.5: strictly above is needed.
+      {"mean at the threshold", {{"a", 0.25f, 3, 5}, {"b", 0.75f, 5, 9}}, true, 0.5f, false, {"a", "b"}, 3, 9},
+      {"mean above the threshold", {{"a", 0.25f, 3, 5}, {"b", 0.75f, 5, 9}}, true, 0.49f, true, {"a", "b"}, 3, 9},
+      // The second word has no gwpp: only the first is taken, the last frame still follows.
+      {"second word without gwpp", {{"a", 0.9f, 3, 5}, {"b", std::nullopt, 5, 9}, {"c", 0.9f, 9, 14}}, false, 0, true,
+       {"a"}, 3, 14},
+      // The first word without beg_pos starts at 0 and is the only word taken.
+      {"first word without beg_pos", {{"a", 0.9f, std::nullopt, 5}, {"b", 0.9f, 5, 9}}, false, 0, true, {"a"}, 0, 9},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    sentence_world s;
+    const sfr::sentence_pick p = sfr::select_sentence(s.rec, s.sentence(r.words), r.sel_data, r.threshold);
+    EXPECT_EQ(p.selected, r.selected);
+    EXPECT_EQ(p.words, r.taken);
+    EXPECT_EQ(p.first, r.first);
+    EXPECT_EQ(p.last, r.last);
+  }
+}
+
+struct dicts {
+  sres::dict_res customer, embedded;
+  std::map<std::string, std::string> fresh{{"zork", "z ao r k"}, {"hollow", "h aa l ow"}};
+  dicts() {
+    EXPECT_EQ(sres::test::load_text_lines(&customer, "customer", "hollow|h ow l ow\n"), 0);
+    EXPECT_EQ(sres::test::load_text_lines(&embedded, "embedded",
+                                          "well|w eh l|w ih l\nknown|n ow n|n ow ah n\nhollow|h aa l ax\nbare|\n"),
+              0);
+  }
+  sfr::vocabulary_sources sources() { return {&customer, &fresh, &embedded}; }
+};
+
+TEST(SfrVocabulary, SourcesInOrderHyphenHalvesAndRefusals) {
+  dicts d;
+  struct row {
+    const char* word;
+    int code;
+    std::vector<std::string> prons;
+  } rows[] = {
+      {"hollow", 0, {"h ow l ow"}},  // the customer dictionary first
+      {"zork", 0, {"z ao r k"}},     // then the paper's new words
+      {"well", 0, {"w eh l", "w ih l"}},
+      // Every left pronunciation joined to every right one, the left half outer.
+      {"well-known", 0, {"w eh l n ow n", "w eh l n ow ah n", "w ih l n ow n", "w ih l n ow ah n"}},
+      {"well-zork", 0, {"w eh l z ao r k", "w ih l z ao r k"}},
+      {"well-nothing", 2055, {}},
+      {"nothing", 2055, {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.word);
+    std::vector<std::string> p;
+    EXPECT_EQ(sfr::vocabulary(d.sources(), r.word, &p), r.code);
+    if (r.code == 0) EXPECT_EQ(p, r.prons);
+  }
+  // A new-word entry longer than 2047 characters is kept whole.
+  std::string longer;
+  for (int i = 0; i < 700; ++i) longer += (i ? "|" : "") + std::string("aa");
+  d.fresh["lengthy"] = longer;
+  std::vector<std::string> p;
+  ASSERT_EQ(sfr::vocabulary(d.sources(), "lengthy", &p), 0);
+  EXPECT_EQ(p.size(), 700u);
+  // An entry of only separators has no pronunciation.
+  d.fresh["empty"] = "| |";
+  EXPECT_EQ(sfr::vocabulary(d.sources(), "empty", &p), 1290);
+}
+
+TEST(SfrNewWords, FromTheBinaryPaperOrRefused) {
+  const bin_paper::bytes with = bin_paper::make_paper(
+      {{"FORWARD_LM", {}}, {"NEW_WORDS", bin_paper::new_words_block({{"zork", "z ao r k"}, {"blorp", "b l ao r p"}})}});
+  std::map<std::string, std::string> words;
+  ASSERT_EQ(sfr::load_new_words(with.data(), static_cast<std::int32_t>(with.size()), &words), 0);
+  EXPECT_EQ(words.size(), 2u);
+  EXPECT_EQ(words["blorp"], "b l ao r p");
+  const bin_paper::bytes without = bin_paper::make_paper({{"FORWARD_LM", {}}});
+  EXPECT_EQ(sfr::load_new_words(without.data(), static_cast<std::int32_t>(without.size()), &words), 28693);
+  EXPECT_EQ(sfr::load_new_words(nullptr, 0, &words), 28693);
+}
+
+decinvoke::decoded_unit competitor(std::uint8_t code, int start, int end, float score) {
+  decinvoke::decoded_unit u;
+  u.mark[1] = code;
+  u.start = start;
+  u.end = end;
+  u.total_likelihood = score;
+  return u;
+}
+
+TEST(SfrGwpp, CompetitorsAgainstTheReferenceWithTheCap) {
+  // Four frames; scores per frame -10, 0 and +10 from the reference (the last capped at 8).
+  std::vector<decinvoke::decoded_unit> list = {competitor(7, 10, 14, -140.0f), competitor(3, 10, 14, -100.0f),
+                                               competitor(9, 10, 14, -60.0f)};
+  float g = 1.0f;
+  ASSERT_EQ(sfr::calc_gwpp(&list, 3, &g, 8.0f), 0);
+  const double want = -std::log(std::exp(-10.0) + 1.0 + std::exp(8.0));
+  EXPECT_NEAR(g, want, 1e-5);
+  EXPECT_FLOAT_EQ(list[0].gwpp, g);  // stored on the first competitor, not the reference
+  EXPECT_EQ(list[1].gwpp, 0.0f);
+  // No reference, no competitor: FAIL, nothing stored.
+  g = 1.0f;
+  EXPECT_EQ(sfr::calc_gwpp(&list, 42, &g, 8.0f), static_cast<int>(0x80000000u));
+  EXPECT_EQ(g, 1.0f);
+  std::vector<decinvoke::decoded_unit> none;
+  EXPECT_EQ(sfr::calc_gwpp(&none, 3, &g, 8.0f), static_cast<int>(0x80000000u));
+  // A first competitor of no frame: 0 stored, no division.
+  std::vector<decinvoke::decoded_unit> flat = {competitor(3, 10, 10, -5.0f)};
+  ASSERT_EQ(sfr::calc_gwpp(&flat, 3, &g, 8.0f), 0);
+  EXPECT_EQ(g, 0.0f);
+  EXPECT_EQ(flat[0].gwpp, 0.0f);
+}
+
+}  // namespace
