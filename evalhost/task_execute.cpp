@@ -13,7 +13,7 @@
 #include "evalhost/eval_host_dlg.h"
 #include "evalhost/singleton_static.h"
 #include "evalhost/task_json.h"
-#include "evalhost/write_log.h"
+#include "evalhost/daily_log/write_log.h"
 #include "platform/win/file.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "evalhost/eval_host_dlg.h"
 #include "evalhost/singleton_static.h"
 #include "evalhost/testutil/peer.h"
-#include "evalhost/write_log.h"
+#include "evalhost/daily_log/write_log.h"
 #include "platform/win/clock.h"
 #include "platform/win/copydata.h"
 #include "platform/win/testutil/scratch.h"

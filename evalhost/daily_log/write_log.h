@@ -1,5 +1,6 @@
 #pragma once
-// The engine host's log and console.
+// The daily log of the companion programs (the engine host, the telemetry relay) and the engine
+// host's console.
 //
 // Log files are "log_YYYYMMDD.log" in the log folder, named by the local date of the first entry;
 // a file that has grown past 524,288 bytes is left for the file of the date of that moment (the
@@ -18,6 +19,11 @@ std::string GetLogFolder();
 
 // Appends printf-style text to the current log file (one lock for the process).
 void WriteLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// One entry of five writes: "YYYY-MM-DD hh:mm:ss ", the level text (" [INFO] "),
+// "FILE:<file>\t\tLINE:<line>\t\t", the message, "\n".
+void LogEntryAs(const char* levelText, const char* file, int line, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
 
 enum class LogLevel { Terse, Error };
 // One entry of five writes: "YYYY-MM-DD hh:mm:ss ", " [DBG_TERSE] " or " [DBG_ERROR] ",

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "evalhost/write_log.h"
+#include "evalhost/daily_log/write_log.h"
 #include "platform/win/testutil/scratch.h"
 
 namespace {
