@@ -4,8 +4,12 @@
 
 namespace fake {
 
-StatsEndpoint::StatsEndpoint(unsigned char mask) : mask_(mask) {
-  server_.AddRoute("POST", "/scs", [this](const Request& r) { return Answer(r); });
+StatsEndpoint::StatsEndpoint(unsigned char mask) : mask_(mask), own_(std::make_unique<HttpServer>()), server_(own_.get()) {
+  server_->AddRoute("POST", "/scs", [this](const Request& r) { return Answer(r); });
+}
+
+StatsEndpoint::StatsEndpoint(HttpServer& host, unsigned char mask) : mask_(mask), server_(&host) {
+  server_->AddRoute("POST", "/scs", [this](const Request& r) { return Answer(r); });
 }
 
 void StatsEndpoint::ScriptStatus(std::vector<int> statuses) {

@@ -4,6 +4,7 @@
 // inflates each body and records the document text, answers with a masked gzip "{"code":0}" and
 // can be scripted: the statuses of the next posts (the last one repeats), a delay before
 // answering, or a cut connection (the answer's length announced, nothing sent).
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,11 +21,13 @@ class StatsEndpoint {
     int status = 0;        // what the fake answered (0: cut off)
   };
 
+  // On a server of its own (Start and Stop it), or on a host server's "/scs" route.
   explicit StatsEndpoint(unsigned char mask = 0x5A);
-  bool Start() { return server_.Start(); }
-  void Stop() { server_.Stop(); }
-  std::string BaseUrl() const { return server_.BaseUrl(); }
-  HttpServer& Server() { return server_; }
+  explicit StatsEndpoint(HttpServer& host, unsigned char mask = 0x5A);
+  bool Start() { return server_->Start(); }
+  void Stop() { server_->Stop(); }
+  std::string BaseUrl() const { return server_->BaseUrl(); }
+  HttpServer& Server() { return *server_; }
 
   void ScriptStatus(std::vector<int> statuses);
   void SetDelayMs(int ms);
@@ -42,7 +45,8 @@ class StatsEndpoint {
   Reply Answer(const Request& request);
 
   unsigned char mask_;
-  HttpServer server_;
+  std::unique_ptr<HttpServer> own_;
+  HttpServer* server_;
   mutable std::mutex lock_;
   std::vector<int> statuses_;
   int delayMs_ = 0;
