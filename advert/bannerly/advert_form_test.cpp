@@ -39,7 +39,7 @@ class AdvertFormTest : public ::testing::Test {
       tlm::State() = tlm::SessionState();
     }
     std::filesystem::create_directories(dir_.path() + "/log");
-    SetLogFolder(dir_.path() + "/log");
+    daily_log::SetLogFolder(dir_.path() + "/log");
     auto engine = std::make_unique<cef::HeadlessEngine>();
     engine_ = engine.get();
     ASSERT_TRUE(cef::InstallEngine(std::move(engine)));
@@ -63,7 +63,7 @@ class AdvertFormTest : public ::testing::Test {
     CefShutdown();
     cef::SetLogSink(nullptr);
     cef::SetBridgeOrigins({});
-    SetLogFolder("");
+    daily_log::SetLogFolder("");
     stats_.Stop();
     web_.Stop();
   }

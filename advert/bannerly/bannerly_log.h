@@ -3,6 +3,6 @@
 // (nothing is written when the installation has no such folder).
 #include "evalhost/daily_log/write_log.h"
 
-#define BANNERLY_DEBUG(...) LogEntryAs(" [DEBUG] ", __FILE_NAME__, __LINE__, __VA_ARGS__)
-#define BANNERLY_INFO(...) LogEntryAs(" [INFO] ", __FILE_NAME__, __LINE__, __VA_ARGS__)
-#define BANNERLY_ERROR(...) LogEntryAs(" [ERROR] ", __FILE_NAME__, __LINE__, __VA_ARGS__)
+#define BANNERLY_DEBUG(...) daily_log::LogEntryAs(" [DEBUG] ", __FILE_NAME__, __LINE__, __VA_ARGS__)
+#define BANNERLY_INFO(...) daily_log::LogEntryAs(" [INFO] ", __FILE_NAME__, __LINE__, __VA_ARGS__)
+#define BANNERLY_ERROR(...) daily_log::LogEntryAs(" [ERROR] ", __FILE_NAME__, __LINE__, __VA_ARGS__)

@@ -6,7 +6,7 @@
 #include "platform/win/module.h"
 
 int main(int argc, char** argv) {
-  SetLogFolder(win::ProgramFolder() + "\\Log\\Bannerly");
+  daily_log::SetLogFolder(win::ProgramFolder() + "\\Log\\Bannerly");
   BANNERLY_INFO("************Bannerly_APP Start***************** ");
   win::StartDisplay();
   InstallAdvertPageSide();

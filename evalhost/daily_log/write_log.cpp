@@ -8,6 +8,8 @@
 
 #include "platform/win/file.h"
 
+namespace daily_log {
+
 namespace {
 
 constexpr long kRollBytes = 524288;
@@ -146,3 +148,5 @@ void ResetLogForTest() {
   g_nameComputed = false;
   g_name.clear();
 }
+
+}  // namespace daily_log

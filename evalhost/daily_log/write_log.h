@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+namespace daily_log {
+
 // The folder of the log files; empty: no log.
 void SetLogFolder(const std::string& folder);
 std::string GetLogFolder();
@@ -30,8 +32,12 @@ enum class LogLevel { Terse, Error };
 // "FILE:<file>\t\tLINE:<line>\t\t", the message, "\n".
 void LogEntry(LogLevel level, const char* file, int line, const char* format, ...) __attribute__((format(printf, 4, 5)));
 
-#define EH_LOG_TERSE(...) LogEntry(LogLevel::Terse, __FILE_NAME__, __LINE__, __VA_ARGS__)
-#define EH_LOG_ERROR(...) LogEntry(LogLevel::Error, __FILE_NAME__, __LINE__, __VA_ARGS__)
+}  // namespace daily_log
+
+#define EH_LOG_TERSE(...) daily_log::LogEntry(daily_log::LogLevel::Terse, __FILE_NAME__, __LINE__, __VA_ARGS__)
+#define EH_LOG_ERROR(...) daily_log::LogEntry(daily_log::LogLevel::Error, __FILE_NAME__, __LINE__, __VA_ARGS__)
+
+namespace daily_log {
 
 // The console of the host: printf-style lines on standard output while it is shown.
 void SetConsoleShown(bool shown);
@@ -41,3 +47,5 @@ void ConsolePrint(const char* format, ...) __attribute__((format(printf, 1, 2)))
 // Tests: the local time the log uses (null: the system's), and forgetting the computed name.
 void SetLogClockForTest(std::function<std::tm()> now);
 void ResetLogForTest();
+
+}  // namespace daily_log

@@ -82,7 +82,7 @@ int CTLMApp::InitInstance(const std::vector<std::string>& args) {
   const std::time_t begin = std::time(nullptr);
   const std::string params = args.size() > 1 ? args[1] : std::string();
   const std::string folder = win::ProgramFolder();
-  SetLogFolder(folder + "\\Log\\TLM_AppLog");
+  daily_log::SetLogFolder(folder + "\\Log\\TLM_AppLog");
   TLM_LOG_INFO("---------------TLM relay Start Logging---------------");
   TLM_LOG_INFO("LogLevel = %d", kLogLevel);
   CTLMSingleton* tlm = CTLMSingleton::getInstance();
