@@ -5,7 +5,7 @@
 // begin-to-end and send-to-end per task, the flush's send-to-end time, and whether every event
 // reached the endpoint exactly once.
 //
-//   tlmload [N]      (default 10000)
+//   tlmload [N [W]]      (default 10000 tasks, at most W = 60 unanswered per sender)
 #include <cjson/cJSON.h>
 #include <signal.h>
 
@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kSenders = 4;
-constexpr int kWindow = 60;
+constexpr int kDefaultWindow = 60;
 
 struct Task {
   Clock::time_point sent, begin, end;
@@ -54,6 +54,7 @@ double Percentile(std::vector<double> v, double p) {
 
 int main(int argc, char** argv) {
   const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
+  const int kWindow = argc > 2 ? std::max(1, std::min(60, std::atoi(argv[2]))) : kDefaultWindow;
   testutil::ScratchDir dir("/tmp/vek-tlmload-XXXXXX");
   testutil::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path() + "/runtime");
   fs::create_directories(dir.path() + "/runtime");
