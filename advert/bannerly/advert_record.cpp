@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/win/codepage.h"
+#include "platform/win/copydata.h"
 
 void AdvertRecord::Assign(const std::vector<std::string>& items) {
   for (std::size_t i = 0; i < items.size() && i < kFields; ++i) fields[i] = items[i];
@@ -24,18 +25,7 @@ std::vector<std::string> SplitAdvertRecord(const std::string& text) {
   return items;
 }
 
-std::string ReadAdvertPayload(const COPYDATASTRUCT* data) {
-  if (!data || !data->lpData) return {};
-  const char* bytes = static_cast<const char*>(data->lpData);
-  std::u16string wide;
-  for (DWORD i = 0; i + 1 < data->cbData; i += 2) {
-    char16_t unit;
-    std::memcpy(&unit, bytes + i, sizeof unit);
-    if (unit == 0) break;
-    wide.push_back(unit);
-  }
-  return win::Utf16ToUtf8(wide);
-}
+std::string ReadAdvertPayload(const COPYDATASTRUCT* data) { return win::Utf16ToUtf8(win::CopyDataWideText(data)); }
 
 std::string LoggedRecord(const AdvertRecord& record) {
   static constexpr bool kUsed[AdvertRecord::kFields] = {true, true,  true,  true,  false, true,  true,

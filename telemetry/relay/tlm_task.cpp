@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/win/codepage.h"
+#include "platform/win/copydata.h"
 
 namespace {
 
@@ -58,23 +59,13 @@ TaskRead ReadTaskText(const std::string& text, TLMTaskInfo* task) {
 
 TaskRead ReadTaskPayload(const COPYDATASTRUCT* data, TLMTaskInfo* task) {
   if (!data || !data->lpData || data->cbData == 0) return TaskRead::kNotJson;
-  const char* bytes = static_cast<const char*>(data->lpData);
-  // UTF-16: whole code units within cbData, up to the first NUL unit.
-  std::u16string wide;
-  for (DWORD i = 0; i + 1 < data->cbData; i += 2) {
-    char16_t unit;
-    std::memcpy(&unit, bytes + i, sizeof unit);
-    if (unit == 0) break;
-    wide.push_back(unit);
-  }
+  const std::u16string wide = win::CopyDataWideText(data);
   const std::string fromWide = wide.empty() ? std::string() : win::Utf16ToAnsi(wide);
   if (!fromWide.empty()) {
     const TaskRead r = ReadTaskText(fromWide, task);
     if (r != TaskRead::kNotJson) return r;
   }
-  std::size_t length = 0;
-  while (length < data->cbData && bytes[length] != '\0') ++length;
-  return ReadTaskText(std::string(bytes, length), task);
+  return ReadTaskText(win::CopyDataText(data), task);
 }
 
 std::string BuildReply(const std::string& id, const std::string& task, const std::string& msgcode,
