@@ -90,7 +90,8 @@ TEST_F(TlmFixture, StartCodesAndWhatAFailedStartLeaves) {
   EXPECT_EQ(tlm::State().appid, "a1");
   EXPECT_EQ(tlm::State().gender, "female");
   EXPECT_EQ(OnStart("devid=D1"), 20034) << "no appid";
-  EXPECT_TRUE(stats_.Posts().empty());
+  EXPECT_EQ(OnClose(), 0);
+  EXPECT_TRUE(stats_.Posts().empty()) << "no session, no close record";
 
   ASSERT_EQ(OnStart(kStart), 0);
   EXPECT_TRUE(tlm::State().started);

@@ -14,7 +14,8 @@ extern "C" {
 // library could not start; 20034 devid or appid empty; 20038 the boot document could be neither
 // sent nor stored.
 VEK_EXPORT int OnStart(const char* params);
-// Ends the session: the held events and the close record are sent or stored. Always 0.
+// Ends the session: the held events and the close record are sent or stored. Always 0; without
+// a started session it does nothing.
 VEK_EXPORT int OnClose();
 // 0, -1 when an argument is null, 20036 when 10,000 events are held already.
 VEK_EXPORT int LogEvent(const char* id, const char* label, const char* udmap);

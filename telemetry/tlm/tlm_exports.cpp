@@ -61,11 +61,12 @@ int OnStart(const char* params) {
 int OnClose() {
   Guard g(tlm::StateLock());
   tlm::SessionState& s = tlm::State();
+  if (!s.started) return 0;  // no session: no close record (its sid and length would be empty)
   s.closeCounter = win::PerformanceCounter();
   s.closeTime = tlm::NowSeconds();
   std::int32_t status = 0;
   if (tlm::FlushRecords(s, {false, true, true}, &status) == 0) ReportFlush(status);
-  if (s.started) curl_global_cleanup();
+  curl_global_cleanup();
   s.started = false;
   return 0;
 }
