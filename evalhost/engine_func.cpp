@@ -3,7 +3,7 @@
 #include <cstring>
 #include <map>
 
-#include "evalhost/write_log.h"
+#include "evalhost/daily_log/write_log.h"
 #include "platform/win/module.h"
 
 namespace {

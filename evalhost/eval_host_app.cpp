@@ -5,7 +5,7 @@
 #include "evalhost/eval_host_dlg.h"
 #include "evalhost/mini_dumper.h"
 #include "evalhost/singleton_static.h"
-#include "evalhost/write_log.h"
+#include "evalhost/daily_log/write_log.h"
 #include "platform/win/file.h"
 #include "platform/win/module.h"
 
@@ -23,7 +23,7 @@ void CEvalHostApp::Start(const std::vector<std::string>& args) {
     if (args.size() > 2) s->CallerName = args[2];
     if (args.size() > 3) s->ShowConsole = args[3];
     if (args.size() > 4) s->ShowDlgWindow = args[4];
-    SetLogFolder(s->ProgramFolder + "\\Log\\VERar");
+    daily_log::SetLogFolder(s->ProgramFolder + "\\Log\\VERar");
     EH_LOG_TERSE("---------------Quenda.0 BN_Engine Start Logging---------------");
     const std::string build1011_7 = s->EnginePath(true);
     s->m_gPEXA_DLL = win::PathExists(win::DllNameToFile(build1011_7)) ? build1011_7 : s->EnginePath(false);
@@ -32,7 +32,7 @@ void CEvalHostApp::Start(const std::vector<std::string>& args) {
   EH_LOG_TERSE(
       "m_gEnginPEXA = False, EngineType: RidiruVI, m_gPEXA_DLL: %s, CallerName: %s, ShowConsole:%s, ShowDlgWindow: %s ",
       s->m_gPEXA_DLL.c_str(), s->CallerName.c_str(), s->ShowConsole.c_str(), s->ShowDlgWindow.c_str());
-  if (strcasecmp(s->ShowConsole.c_str(), "true") == 0) SetConsoleShown(true);
+  if (strcasecmp(s->ShowConsole.c_str(), "true") == 0) daily_log::SetConsoleShown(true);
 }
 
 int CEvalHostApp::RunDialog() {
@@ -41,7 +41,7 @@ int CEvalHostApp::RunDialog() {
 }
 
 void CEvalHostApp::End() {
-  SetConsoleShown(false);
+  daily_log::SetConsoleShown(false);
   SingletonStatic::deleteInstance();
   EH_LOG_TERSE("---------------Quenda.0 Engine End Logging---------------\n\n\n");
 }

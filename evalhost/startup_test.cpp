@@ -40,7 +40,7 @@ class Startup : public HostFixture {
  protected:
   void SetUp() override {
     HostFixture::SetUp();
-    SetLogFolder("");  // start-up decides
+    daily_log::SetLogFolder("");  // start-up decides
     // The _1011_7 build exists beside the plain one.
     fs::create_directories(bin1011_);
     fs::copy_file(bin_ + "/libPexapi.so", bin1011_ + "/libPexapi.so");
@@ -77,8 +77,8 @@ TEST_F(Startup, WithoutArgumentsNothingIsLoggedAndThePlainBuildIsUsed) {
     EXPECT_EQ(s->ShowConsole, "false");
     EXPECT_EQ(s->ShowDlgWindow, "false");
     EXPECT_EQ(s->m_gPEXA_DLL, program_ + "\\engine\\PEXA65_EN_Study_LMT\\bin\\Pexapi.dll");
-    EXPECT_EQ(GetLogFolder(), "");
-    EXPECT_FALSE(ConsoleShown());
+    EXPECT_EQ(daily_log::GetLogFolder(), "");
+    EXPECT_FALSE(daily_log::ConsoleShown());
     EXPECT_TRUE(MiniDumper::Installed());
     app.End();
     EXPECT_TRUE(LogFiles().empty());
@@ -95,7 +95,7 @@ TEST_F(Startup, OneArgumentSetsTheLogAndTheEngineChoice) {
     EXPECT_EQ(s->ShowDlgWindow, "false");
     const std::string engine = program_ + "\\engine\\PEXA65_EN_Study_LMT_1011_7\\bin\\Pexapi.dll";
     EXPECT_EQ(s->m_gPEXA_DLL, engine);
-    EXPECT_EQ(GetLogFolder(), program_ + "\\Log\\VERar");
+    EXPECT_EQ(daily_log::GetLogFolder(), program_ + "\\Log\\VERar");
     const std::string log = Log();
     EXPECT_NE(log.find("---------------Quenda.0 BN_Engine Start Logging---------------\n"), std::string::npos);
     EXPECT_NE(log.find("\t\tengine path = " + engine + "\n"), std::string::npos);
@@ -115,12 +115,12 @@ TEST_F(Startup, TheFlagsAreTakenInAnyCase) {
     EXPECT_EQ(s->ShowConsole, "TRUE");
     EXPECT_EQ(s->ShowDlgWindow, "False");
     EXPECT_EQ(s->m_gPEXA_DLL, program_ + "\\engine\\PEXA65_EN_Study_LMT\\bin\\Pexapi.dll");
-    EXPECT_TRUE(ConsoleShown());
+    EXPECT_TRUE(daily_log::ConsoleShown());
     testing::internal::CaptureStdout();
-    ConsolePrint("Thread Execute Finished\n");
+    daily_log::ConsolePrint("Thread Execute Finished\n");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Thread Execute Finished\n");
     app.End();
-    EXPECT_FALSE(ConsoleShown());
+    EXPECT_FALSE(daily_log::ConsoleShown());
   });
 }
 
@@ -206,7 +206,7 @@ TEST_F(Startup, ShowDialogFalseInAnyCaseHidesTheWindow) {
 }
 
 TEST_F(Startup, TheEndUnloadsTheEngineThenLogsItsLastLine) {
-  SetLogFolder(program_ + "\\Log\\VERar");
+  daily_log::SetLogFolder(program_ + "\\Log\\VERar");
   StartHost();
   dlg_.reset();
   CEvalHostApp app;

@@ -13,7 +13,7 @@
 #include "evalhost/eval_host_dlg.h"
 #include "evalhost/singleton_static.h"
 #include "evalhost/task_json.h"
-#include "evalhost/write_log.h"
+#include "evalhost/daily_log/write_log.h"
 #include "platform/win/file.h"
 
 namespace {
@@ -110,13 +110,13 @@ void TaskRun::Release(bool cancel) {
 
 DWORD TaskRun::EngineFailure(const std::string& what, int rc) {
   const std::string text = "TaskExecute " + what + " raise exception";
-  ConsolePrint("%s = %d\n", text.c_str(), rc);
+  daily_log::ConsolePrint("%s = %d\n", text.c_str(), rc);
   EH_LOG_ERROR("%s, ErrorCode = %d ", text.c_str(), rc);
   return Fail(rc, EngineFunc::ErrorName(rc));
 }
 
 DWORD TaskRun::FileFailure(const char* what, int code, const char* message) {
-  ConsolePrint("TaskExecute %s raise exception, ErrorCode = %d \n", what, code);
+  daily_log::ConsolePrint("TaskExecute %s raise exception, ErrorCode = %d \n", what, code);
   EH_LOG_ERROR("TaskExecute %s raise exception, ErrorCode = %d ", what, code);
   return Fail(code, message);
 }
@@ -144,7 +144,7 @@ bool TaskRun::Input(const InputFile& kind, const std::string& path, const std::f
 
 bool TaskRun::Terminated(DWORD* code) {
   if (!entry_->ThreadTerminated) return false;
-  ConsolePrint("TaskExecute ThreadTerminated=true, ErrorCode = -1 \n");
+  daily_log::ConsolePrint("TaskExecute ThreadTerminated=true, ErrorCode = -1 \n");
   EH_LOG_ERROR("TaskExecute ThreadTerminated=true, ErrorCode = -1 ");
   *code = Fail(-1, kTerminated, true);
   return true;
@@ -154,7 +154,7 @@ DWORD TaskRun::Run() {
   EH_LOG_TERSE("MarkThreadList Count = %d ", static_cast<int>(host_.Tasks().Size()));
   entry_ = host_.Tasks().Find(task_.TaskID);
   if (!entry_) {
-    ConsolePrint("thrIterator object can not find ");
+    daily_log::ConsolePrint("thrIterator object can not find ");
     EH_LOG_ERROR("thrIterator object can not find ");
     return Fail(-2, "thrIterator object can not find ");
   }
@@ -162,7 +162,7 @@ DWORD TaskRun::Run() {
 
   MarkContent content;
   if (!ParseMarkContent(task_.Content, &content)) {
-    ConsolePrint("%s = %d\n", "TaskExecute cJSON_Parse raise exception", -1001);
+    daily_log::ConsolePrint("%s = %d\n", "TaskExecute cJSON_Parse raise exception", -1001);
     EH_LOG_ERROR("TaskExecute cJSON_Parse raise exception, ErrorCode = %d ", -1001);
     return Fail(-1001, "Content cJSON_Parse raise exception");
   }
@@ -171,7 +171,7 @@ DWORD TaskRun::Run() {
   EH_LOG_TERSE(" pprname = %s, wavname = %s, Category = %s, Region = %s ", content.pprfile.c_str(),
                content.wavefile.c_str(), content.category.c_str(), content.region.c_str());
   if (!win::PathExists(content.pprfile) || !win::PathExists(content.wavefile)) {
-    ConsolePrint("%s = %d\n", "TaskExecute _access raise exception", -1404);
+    daily_log::ConsolePrint("%s = %d\n", "TaskExecute _access raise exception", -1404);
     EH_LOG_ERROR("TaskExecute _access raise exception, ErrorCode = %d ", -1404);
     return Fail(-1404, "_access raise exception");
   }
@@ -220,7 +220,7 @@ DWORD TaskRun::Run() {
                    SingletonStatic::getInstance()->EngineWaitSeconds);
       return Fail(-1, kTerminated, true);
     }
-    ConsolePrint("TaskExecute waiting\n");
+    daily_log::ConsolePrint("TaskExecute waiting\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (Terminated(&code)) return code;
@@ -254,12 +254,12 @@ DWORD TaskRun::Run() {
     resultXml_ = xml.data();
   }
   if (rc != 0) return EngineFailure("pxeGetResultXMLEx", rc);
-  ConsolePrint("ResultXml:\n %s\n", resultXml_.c_str());
+  daily_log::ConsolePrint("ResultXml:\n %s\n", resultXml_.c_str());
 
   host_.QueueResult(outcome, resultFs_, category_, region_, outcome ? EngineFunc::ErrorName(outcome) : "", task_,
                     resultXml_);
   Release(false);
-  ConsolePrint("Thread Execute Finished\n");
+  daily_log::ConsolePrint("Thread Execute Finished\n");
   EH_LOG_TERSE("TaskExecute Execute Finished");
   return 0;
 }

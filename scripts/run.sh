@@ -49,6 +49,11 @@ cmake --build "$build" -j "${VEK_JOBS:-$(nproc)}"
 
 settings="$build/stage/config/apprt.cfg"
 saved=""
+# The telemetry relay's upload settings (the demo points them at the demo service's statistics
+# endpoint), restored the same way.
+tlm_settings="$build/stage/config/tlm.ini"
+tlm_saved=""
+tlm_written=0
 service_pid=""
 service_in=""
 restore() {
@@ -57,6 +62,11 @@ restore() {
     mv -f "$saved" "$settings"
   elif [ -z "$saved" ]; then
     rm -f "$settings"
+  fi
+  if [ -n "$tlm_saved" ] && [ -f "$tlm_saved" ]; then
+    mv -f "$tlm_saved" "$tlm_settings"
+  elif [ "$tlm_written" = 1 ]; then
+    rm -f "$tlm_settings"
   fi
   # The service ends when its stdin closes.
   if [ -n "$service_in" ]; then exec {service_in}>&-; fi
@@ -69,6 +79,10 @@ keep_settings() {
   if [ -f "$settings" ]; then
     saved="$(mktemp "$build/stage/config/.apprt.cfg.XXXXXX")"
     cp -p "$settings" "$saved"
+  fi
+  if [ -f "$tlm_settings" ]; then
+    tlm_saved="$(mktemp "$build/stage/config/.tlm.ini.XXXXXX")"
+    cp -p "$tlm_settings" "$tlm_saved"
   fi
   trap restore EXIT
   trap 'exit 130' INT TERM
@@ -110,6 +124,12 @@ else
     exit 1
   fi
   printf '{"servername":"%s","configname":"%s"}\n' "$base" "$policy" >"$settings"
+  stats="$(sed -n 's/^stats //p' "$out")"
+  if [ -n "$stats" ]; then
+    tlm_written=1
+    printf '[Upload]\nEndpoint=%s\n' "$stats" >"$tlm_settings"
+    echo "   telemetry (the relay TLM) goes to the demo service's statistics endpoint $stats/scs"
+  fi
   echo "   demo service at $base (requests logged to $log)"
   for account in "${accounts[@]}"; do echo "   demo student (phone / password): $account"; done
 

@@ -45,7 +45,8 @@
 #   a holiday homework "homework-home-holiday" and of a wrong-question homework
 #   "homework-home-wrongbook", the pass-line notice "homework-fail", the feedback window
 #   "homework-feedback" and the time-limit tip "limit-time-tip"; the study plan window's current
-#   plan "study-plan", its history list "study-plan-history" and the teacher's remark "sp-remark")
+#   plan "study-plan", its history list "study-plan-history" and the teacher's remark "sp-remark";
+#   the advert window "bannerly" over a loopback advert page)
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
 # the client's windows paint and pages load before the shot (default 3); VEK_SCENE_SETTLE the
@@ -98,7 +99,7 @@ for scene in "${scenes[@]}"; do
       sleep "$settle"
     else
       want=painted
-      { [ "$scene" = browser ] || [ "$scene" = web ]; } && want=loaded
+      { [ "$scene" = browser ] || [ "$scene" = web ] || [ "$scene" = bannerly ]; } && want=loaded
       for _ in $(seq 1 300); do grep -q "^$want " "$report" && break; sleep 0.1; done
       # The main window's scenes load the home page's data and web pages first.
       pause=1

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "client/core/common_util.h"
 #include "client/core/log.h"
@@ -23,6 +25,8 @@ constexpr char kEngineWindowTitle[] = "RidiruVI";
 constexpr char kEngineType[] = "RidiruVI";
 constexpr char kEngineProcess[] = "EvalHost.exe";
 constexpr char kRelayProcess[] = "TLM.exe";
+constexpr char kRelayWindowTitle[] = "TLMLog";
+constexpr int kRelayCloseWaitMs = 2000;
 constexpr char kUpdaterProcess[] = "VekUpdate.exe";
 constexpr UINT kCloseSendTimeoutMs = 1000;
 constexpr int kCloseRounds = 30;
@@ -231,7 +235,18 @@ void CCommonUtil::StartTLMLog() {
   ShellOpen(nullptr, "open", program, GetTLMStartString(), "", SW_SHOW);
 }
 
-void CCommonUtil::CloseTLMLog() { KillProcessByName(kRelayProcess); }
+void CCommonUtil::CloseTLMLog() {
+  // The relay flushes and closes its session on WM_CLOSE; one that has not ended within the
+  // bound is ended (what it acknowledged waits in its spool).
+  if (HWND relay = FindWindow(nullptr, kRelayWindowTitle)) {
+    PostMessage(relay, WM_CLOSE, 0, 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRelayCloseWaitMs);
+    while (!FindOwnProcesses(kRelayProcess).empty() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  KillProcessByName(kRelayProcess);
+}
 
 void CCommonUtil::StopHelperProcesses() {
   CloseWindowsByTitle(kEngineWindowTitle);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -144,6 +145,26 @@ TEST_F(CompanionTest, RelayGetsTheNinePairsAndEndsWithCloseTLMLog) {
   DWORD pid = std::stoul(fs::path(ArgFiles("TLM")[0]).stem().extension().string().substr(1));
   CCommonUtil::CloseTLMLog();
   EXPECT_TRUE(win::WaitForProcessExit(pid, 20000));
+}
+
+// A relay whose window "TLMLog" ends on WM_CLOSE closes by itself (it flushes its session then);
+// one that does not end within 2 s is ended.
+TEST_F(CompanionTest, CloseTLMLogAsksTheRelayFirstAndEndsItAfterTwoSeconds) {
+  for (const char* refuse : {"0", "1"}) {
+    SCOPED_TRACE(refuse);
+    ScopedEnv title("DUMMY_TITLE", "TLMLog");
+    const DWORD pid = Start("TLM", "1", refuse);
+    ASSERT_NE(FindWindow(nullptr, "TLMLog"), nullptr);
+    const auto begin = std::chrono::steady_clock::now();
+    CCommonUtil::CloseTLMLog();
+    const auto took = std::chrono::steady_clock::now() - begin;
+    EXPECT_TRUE(win::WaitForProcessExit(pid, 20000));
+    if (refuse[0] == '1') {
+      EXPECT_GE(took, std::chrono::milliseconds(1900)) << "waited for the relay before ending it";
+    } else {
+      EXPECT_LT(took, std::chrono::milliseconds(1900)) << "the relay ended by itself";
+    }
+  }
 }
 
 // The relay cuts its start string at ";" and "=" with no escape: account texts holding them, or

@@ -136,9 +136,13 @@ void CMainFrameWnd::SendTelemetry(const TlmLogRow& row) {
   const std::string text = printed;
   cJSON_free(printed);
   {
+    // Busy from the send on, not only from the begin reply: a tick before the relay's first
+    // reply would send the same record again.
     RelayState& r = Relay();
     std::lock_guard<std::mutex> lk(r.lock);
     r.inFlight = row.LogID;
+    r.busy = true;
+    r.since = ::GetTickCount();
   }
   win::SendCopyDataText(relay, text);
 }

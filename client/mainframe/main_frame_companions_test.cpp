@@ -114,9 +114,11 @@ TEST_F(CompanionRepliesTest, RelayEndMarksTheRecordInFlightHandled) {
   const int id = Telemetry("B");
   // No relay window: nothing is sent, the record waits.
   frame_->SendTelemetry(Row(id));
+  EXPECT_FALSE(CMainFrameWnd::RelayBusy());
   HWND relayWnd = wintest::MakeWindow(&relay, "TLMLog", nullptr);
   frame_->SendTelemetry(Row(id));
   ASSERT_EQ(received.size(), 1u) << "sent once the relay runs";
+  EXPECT_TRUE(CMainFrameWnd::RelayBusy()) << "busy from the send on: the next tick sends nothing before a reply";
   EXPECT_EQ(received[0], "{\n\t\"sender\":\t\"" + std::string(ProductTexts::Name().GetString()) +
                              "\",\n\t\"receiver\":\t\"TLMLog\",\n\t\"logid\":\t" + std::to_string(id) +
                              ",\n\t\"msgtype\":\t\"dolog\",\n\t\"eventid\":\t\"E\",\n\t\"eventlabel\":\t\"label\",\n\t"

@@ -19,7 +19,7 @@
 #include "evalhost/eval_host_dlg.h"
 #include "evalhost/singleton_static.h"
 #include "evalhost/testutil/peer.h"
-#include "evalhost/write_log.h"
+#include "evalhost/daily_log/write_log.h"
 #include "platform/win/clock.h"
 #include "platform/win/copydata.h"
 #include "platform/win/testutil/scratch.h"
@@ -109,8 +109,8 @@ class HostFixture : public ::testing::Test {
     }
     SingletonStatic::deleteInstance();
     SingletonStatic::getInstance()->SetProgramFolder(program_);
-    SetLogFolder(program_ + "\\Log\\VERar");
-    ResetLogForTest();
+    daily_log::SetLogFolder(program_ + "\\Log\\VERar");
+    daily_log::ResetLogForTest();
     win::SetClock(&clock_);
     caller_ = std::make_unique<Peer>("TestEngine");
     sender_ = std::make_unique<Peer>("VekMain");
@@ -124,8 +124,8 @@ class HostFixture : public ::testing::Test {
     caller_.reset();
     wintest::Pump();
     win::SetClock(nullptr);
-    SetLogFolder("");
-    SetConsoleShown(false);
+    daily_log::SetLogFolder("");
+    daily_log::SetConsoleShown(false);
   }
 
   void StartHost() {

@@ -31,4 +31,17 @@ std::string CopyDataText(const COPYDATASTRUCT* data) {
   return std::string(bytes, length);
 }
 
+std::u16string CopyDataWideText(const COPYDATASTRUCT* data) {
+  std::u16string wide;
+  if (!data || !data->lpData) return wide;
+  const char* bytes = static_cast<const char*>(data->lpData);
+  for (DWORD i = 0; i + 1 < data->cbData; i += 2) {
+    char16_t unit;
+    std::memcpy(&unit, bytes + i, sizeof unit);
+    if (unit == 0) break;
+    wide.push_back(unit);
+  }
+  return wide;
+}
+
 }  // namespace win

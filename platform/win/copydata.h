@@ -19,5 +19,7 @@ VEK_EXPORT DWORD CopyDataSize(std::size_t textLength);
 VEK_EXPORT LRESULT SendCopyDataText(HWND to, const std::string& text, WPARAM wParam = 0, ULONG_PTR dwData = 0);
 // The text of a received WM_COPYDATA payload (empty for a null or empty payload).
 VEK_EXPORT std::string CopyDataText(const COPYDATASTRUCT* data);
+// A payload read as UTF-16: the whole code units within cbData, up to the first NUL unit.
+VEK_EXPORT std::u16string CopyDataWideText(const COPYDATASTRUCT* data);
 
 }  // namespace win

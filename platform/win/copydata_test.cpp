@@ -64,4 +64,27 @@ TEST(CopyData, ReaderStopsAtTheFirstNulOrAtTheSize) {
   EXPECT_EQ(win::CopyDataText(&none), "");
 }
 
+TEST(CopyData, WideReaderTakesWholeUnitsUpToTheFirstNul) {
+  const std::u16string text = u"ab\u5e7fc";
+  struct Case {
+    const char* what;
+    std::u16string units;
+    DWORD size;
+    std::u16string read;
+  } cases[] = {
+      {"text and a NUL", text + u'\0' + u"zz", 14, text},
+      {"no NUL: cut at the size", text, 6, u"ab\u5e7f"},
+      {"half a unit is not read", text, 5, u"ab"},
+      {"empty", u"", 0, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    COPYDATASTRUCT cds;
+    cds.cbData = c.size;
+    cds.lpData = const_cast<char16_t*>(c.units.data());
+    EXPECT_EQ(win::CopyDataWideText(&cds), c.read);
+  }
+  EXPECT_EQ(win::CopyDataWideText(nullptr), u"");
+}
+
 }  // namespace

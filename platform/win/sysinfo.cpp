@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -148,6 +149,11 @@ std::vector<NetworkAdapter> NetworkAdapters() {
       }
     }
     ad.physical = Exists(sys + "/device");
+    if (ad.physical) {
+      std::error_code ec;
+      const std::string bus = std::filesystem::read_symlink(sys + "/device/subsystem", ec).filename().string();
+      ad.usb = !ec && bus == "usb";
+    }
     out.push_back(std::move(ad));
   }
   return out;

@@ -48,6 +48,7 @@ struct NetworkAdapter {
   std::vector<std::string> ipv4;   // dotted addresses
   bool up = false;
   bool physical = false;           // backed by a device (not virtual: bridges, tunnels, veth)
+  bool usb = false;                // that device sits on a USB bus
 };
 
 struct CpuFeatures {

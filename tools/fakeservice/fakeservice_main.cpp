@@ -4,7 +4,8 @@
 //   FakeService [--tls] [--pid P] [--key K] [--file /url/path=local-file]...
 //   FakeService --demo DIR [--fault route=kind]... [--log FILE]
 //
-// Prints "base <url>", "oss <upload url>" (with --demo also "policy <object store policy url>",
+// Prints "base <url>", "oss <upload url>" (with --demo also "policy <object store policy url>" and
+// "stats <base of the telemetry statistics endpoint>",
 // with --tls "ca <certificate file>") on stdout, then serves until stdin reaches its end or the
 // process gets SIGINT/SIGTERM. --demo serves the demo school in DIR (tools/demoschool writes it;
 // see tools/fakeservice/demo_school.h) and prints its accounts ("student <phone> <password>");
@@ -24,6 +25,7 @@
 #include <thread>
 
 #include "tools/fakeservice/demo_school.h"
+#include "tools/fakeservice/stats_endpoint.h"
 #include "tools/fakeservice/faults.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/object_store.h"
@@ -122,13 +124,15 @@ int main(int argc, char** argv) {
   for (const fake::Fault& fault : faults) fake::ApplyFault(server, fault);
 
   std::unique_ptr<fake::DemoSchool> school;
+  std::unique_ptr<fake::StatsEndpoint> stats;
   std::unique_ptr<fake::SignedService> service;
   std::unique_ptr<fake::ObjectStore> store;
   std::unique_ptr<fake::FileHost> host;
   if (!demo.empty()) {
     school = std::make_unique<fake::DemoSchool>(server, std::move(data));
+    stats = std::make_unique<fake::StatsEndpoint>(server);
     std::cout << "base " << school->BaseUrl() << "\noss " << school->Store().UploadUrl() << "\npolicy "
-              << school->PolicyUrl() << "\n";
+              << school->PolicyUrl() << "\nstats " << server.BaseUrl() << "\n";
     for (const fake::DemoStudent& s : school->Data().students) std::cout << "student " << s.phone << " " << s.password << "\n";
   } else {
     service = std::make_unique<fake::SignedService>(server, options);

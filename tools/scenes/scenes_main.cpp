@@ -34,6 +34,7 @@
 #include "platform/win/display.h"
 #include "platform/win/file.h"
 #include "platform/win/gtk/gtk_display.h"
+#include "tools/scenes/advert_scenes.h"
 #include "tools/scenes/ccpaper_scenes.h"
 #include "tools/scenes/dialog_scenes.h"
 #include "tools/scenes/essay_scenes.h"
@@ -292,15 +293,21 @@ int main(int argc, char** argv) {
   for (const std::string& name : HomeworkSceneNames()) messageScenes.push_back(name);
   for (const std::string& name : StudySceneNames()) messageScenes.push_back(name);
   const bool messageScene = std::find(messageScenes.begin(), messageScenes.end(), scene) != messageScenes.end();
-  if (scene != "kit" && scene != "browser" && scene != "web" && !messageScene) {
+  if (scene != "kit" && scene != "browser" && scene != "web" && scene != "bannerly" && !messageScene) {
     std::string names;
     for (const std::string& name : messageScenes) names += "|" + name;
-    std::fprintf(stderr, "usage: vek_scenes kit|browser|web%s [--quit-after MS]\n", names.c_str());
+    std::fprintf(stderr, "usage: vek_scenes kit|browser|web|bannerly%s [--quit-after MS]\n", names.c_str());
     return 2;
   }
   if (!win::StartDisplay()) std::fprintf(stderr, "no desktop display: the scene runs headless\n");
   if (messageScene) return RunMessageScene(scene, quitAfter, argc, argv);
   if (scene == "web") return RunWebScene(argc, argv, quitAfter);
+  if (scene == "bannerly") {
+    return RunBannerlyScene(argc, argv, quitAfter, [] {
+      std::printf("loaded %.0f\n", SinceStart());
+      std::fflush(stdout);
+    });
+  }
 
   SceneFrame frame(scene == "kit" ? kKitLayout : kBrowserLayout);
   if (!frame.Create(nullptr, scene == "kit" ? "Vek scene: kit" : "Vek scene: browser", WS_POPUP, 0, 80, 60, 10, 10))

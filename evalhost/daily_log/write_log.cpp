@@ -1,4 +1,4 @@
-#include "evalhost/write_log.h"
+#include "evalhost/daily_log/write_log.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/win/file.h"
+
+namespace daily_log {
 
 namespace {
 
@@ -94,18 +96,34 @@ void WriteLog(const char* format, ...) {
   WriteText(text);
 }
 
+namespace {
+
+void WriteEntry(const char* levelText, const char* file, int line, const std::string& message) {
+  const std::tm tm = LocalNow();
+  WriteLog("%04d-%02d-%02d %02d:%02d:%02d ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+           tm.tm_sec);
+  WriteLog("%s", levelText);
+  WriteLog("FILE:%s\t\tLINE:%d\t\t", file, line);
+  WriteLog("%s", message.c_str());
+  WriteLog("\n");
+}
+
+}  // namespace
+
+void LogEntryAs(const char* levelText, const char* file, int line, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string message = Format(format, args);
+  va_end(args);
+  WriteEntry(levelText, file, line, message);
+}
+
 void LogEntry(LogLevel level, const char* file, int line, const char* format, ...) {
   va_list args;
   va_start(args, format);
   const std::string message = Format(format, args);
   va_end(args);
-  const std::tm tm = LocalNow();
-  WriteLog("%04d-%02d-%02d %02d:%02d:%02d ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-           tm.tm_sec);
-  WriteLog("%s", level == LogLevel::Error ? " [DBG_ERROR] " : " [DBG_TERSE] ");
-  WriteLog("FILE:%s\t\tLINE:%d\t\t", file, line);
-  WriteLog("%s", message.c_str());
-  WriteLog("\n");
+  WriteEntry(level == LogLevel::Error ? " [DBG_ERROR] " : " [DBG_TERSE] ", file, line, message);
 }
 
 void SetConsoleShown(bool shown) { g_console.store(shown); }
@@ -130,3 +148,5 @@ void ResetLogForTest() {
   g_nameComputed = false;
   g_name.clear();
 }
+
+}  // namespace daily_log

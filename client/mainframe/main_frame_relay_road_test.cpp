@@ -1,0 +1,102 @@
+// The client's telemetry road with the real relay: the main window started from a database copy
+// starts the staged TLM (CCommonUtil::StartTLMLog), its telemetry timer hands the TLMLog rows to
+// the relay, the events reach the statistics endpoint fake and the rows are marked handled;
+// CloseTLMLog lets the relay send its close record.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "client/core/common_util.h"
+#include "client/db/log_tables.h"
+#include "client/mainframe/testutil/main_frame_fixture.h"
+#include "platform/win/process.h"
+#include "platform/win/testutil/scratch.h"
+#include "tools/fakeservice/stats_endpoint.h"
+
+using mainframetest::MainFrameFixture;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RelayRoadTest : public MainFrameFixture {
+ protected:
+  void SetUp() override {
+    MainFrameFixture::SetUp();
+    ASSERT_TRUE(stats_.Start());
+    fs::create_directories(prog_ + "/Log/TLM_AppLog");
+    fs::create_directories(prog_ + "/config");
+    fs::copy_file(std::string(VEK_STAGE_DIR) + "/TLM", prog_ + "/TLM");
+    fs::copy_file(std::string(VEK_STAGE_DIR) + "/libtlm.so", prog_ + "/libtlm.so");
+    testutil::WriteText(prog_ + "/config/tlm.ini", "[Upload]\nEndpoint=" + stats_.BaseUrl() + "\n");
+    CCommonUtil::SetAppDirectoryForTest(prog_.c_str());
+    const std::string folder = prog_ + "/";
+    CCommonUtil::SetProcessFilterForTest(
+        [folder](DWORD, const std::string& exePath) { return exePath.rfind(folder, 0) == 0; });
+    frame_ = OpenMain();
+  }
+  void TearDown() override {
+    CCommonUtil::KillProcessByName("TLM.exe");
+    CCommonUtil::SetProcessFilterForTest(nullptr);
+    CCommonUtil::SetAppDirectoryForTest("");
+    MainFrameFixture::TearDown();
+  }
+  int Save(const char* msgType, const char* eventId) {
+    TlmLogRow row;
+    row.MsgType = msgType;
+    row.EventID = eventId;
+    row.EventLabel = "label";
+    row.EventMsg = "{\"page\":\"home\"}";
+    EXPECT_EQ(CTlmLogTable::saveLog(row), 1);
+    return Int("select max(LogID) from TLMLog");
+  }
+  // Moves the client's clock a telemetry period at a time and pumps, until done or 30 s.
+  bool RunUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      ui_.Clock().Advance(5000);
+      for (int i = 0; i < 10; ++i) {
+        ui_.PumpUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    return true;
+  }
+  std::vector<std::string> AcceptedEvents() {
+    std::vector<std::string> ids;
+    for (const std::string& d : stats_.Accepted()) {
+      for (std::size_t at = 0; (at = d.find("\"id\":\"", at)) != std::string::npos; at += 6) {
+        ids.push_back(d.substr(at + 6, d.find('"', at + 6) - at - 6));
+      }
+    }
+    return ids;
+  }
+
+  testutil::ScratchDir dir_{"/tmp/vek-mainframe-relay-XXXXXX"};
+  const std::string prog_ = dir_.path() + "/prog";
+  fake::StatsEndpoint stats_;
+  CMainFrameWnd* frame_ = nullptr;
+};
+
+TEST_F(RelayRoadTest, TelemetryRowsReachTheEndpointThroughTheRelayAndAreMarkedHandled) {
+  CCommonUtil::StartTLMLog();
+  ASSERT_TRUE(RunUntil([] { return ::FindWindow(nullptr, "TLMLog") != nullptr; }));
+  const int a = Save("dolog", "Event_A");
+  const int b = Save("dolog", "Event_B");
+  const int flush = Save("doflush", "");
+  ASSERT_TRUE(RunUntil([&] {
+    return Int("select count(*) from TLMLog where IsHandled = 1 and LogID in (" + std::to_string(a) + "," +
+               std::to_string(b) + "," + std::to_string(flush) + ")") == 3;
+  })) << "every row answered by its end reply";
+  EXPECT_EQ(AcceptedEvents(), (std::vector<std::string>{"Event_A", "Event_B"}));
+  const std::size_t before = stats_.Accepted().size();
+  CCommonUtil::CloseTLMLog();
+  EXPECT_TRUE(RunUntil([] { return ::FindWindow(nullptr, "TLMLog") == nullptr; }));
+  EXPECT_EQ(stats_.Accepted().size(), before + 1) << "the relay's close record";
+}
+
+}  // namespace
