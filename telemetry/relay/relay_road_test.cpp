@@ -172,7 +172,11 @@ TEST_F(RelayRoad, TasksCloseTogetherAreAllAnsweredInOrder) {
   Pump([] { return false; }, 50);
   Send(Task(32, "dolog", "B"));
   Send(Task(33, "doflush", ""));
-  ASSERT_TRUE(Pump([&] { return replies_.size() >= 6; }));
+  ASSERT_TRUE(Pump([&] { return replies_.size() >= 6; })) << [&] {
+    std::string got;
+    for (const auto& r : replies_) got += r.id + "/" + r.task + " ";
+    return got;
+  }();
   EXPECT_EQ(Ends(), (std::vector<std::string>{"31", "32"}));
   EXPECT_EQ(replies_.back().task, "tlmflush_end");
   EXPECT_EQ(EventIds(stats_.Accepted()), (std::vector<std::string>{"A", "B"})) << "the flush logged no event of its own";
@@ -198,7 +202,8 @@ TEST_F(RelayRoad, AcknowledgedEventsSurviveASigkillExactlyOnce) {
   Start();
   constexpr int kEvents = 100;
   for (int i = 1; i <= kEvents; ++i) Send(Task(100 + i, "dolog", "K" + std::to_string(i)));
-  ASSERT_TRUE(Pump([&] { return static_cast<int>(Ends().size()) >= kEvents; }, 30000));
+  // Two cross-process replies an event: on a loaded two-core machine they take well over 30 s.
+  ASSERT_TRUE(Pump([&] { return static_cast<int>(Ends().size()) >= kEvents; }, 90000));
   Kill();
   EXPECT_TRUE(fs::exists(prog_ + "/tlm.pending"));
   Start();
