@@ -98,7 +98,17 @@ class RelayRoad : public ::testing::Test {
   void Start() {
     pid_ = win::StartProcess(prog_ + "/TLM", {kStart}, prog_);
     ASSERT_NE(pid_, 0u);
-    ASSERT_TRUE(Pump([] { return FindWindow(nullptr, "TLMLog") != nullptr; })) << "the relay's window";
+    // The window of this relay (a killed one's may still be published under the same title). The
+    // relay sends its start document and any spooled events before it makes its window: on a
+    // loaded two-core machine that takes seconds.
+    ASSERT_TRUE(Pump(
+        [&] {
+          HWND w = FindWindow(nullptr, "TLMLog");
+          DWORD owner = 0;
+          return w != nullptr && GetWindowThreadProcessId(w, &owner) != 0 && owner == pid_;
+        },
+        30000))
+        << "the relay's window";
   }
   void Close() {
     PostMessage(FindWindow(nullptr, "TLMLog"), WM_CLOSE, 0, 0);
