@@ -363,6 +363,8 @@ TEST_F(UpdateHandlerTest, EveryFailureLeavesTheInstallAsItWas) {
       {"no key", [&] { return good; }, [] { SetKey(""); }, -2, ""},
       {"installer exit 3", [&] { return Serve({{"Vek", "vek 125"}, {"@exit", "3"}}); }, [] {}, -2, ""},
       {"read-only file", [&] { return good; }, [&] { ::chmod((app_ / "Vek").c_str(), 0444); }, -3, ""},
+      {"target that cannot be made", [&] { return Serve({{"data/words.txt", "words 125"}, {"Vek/inner", "x"}}); },
+       [] {}, -3, ""},
       {"failing script", [&] { return Serve({{"SQL/VEK.db.sql", "INSERT INTO Missing VALUES (1);"}}); }, [] {}, 0,
        "更新数据库失败"},
   };

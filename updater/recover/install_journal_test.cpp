@@ -98,11 +98,17 @@ TEST_F(InstallJournalTest, ApplySwapsEveryFileAndLeavesNoTempOrJournal) {
 }
 
 TEST_F(InstallJournalTest, UnwritableOrOutsideTargetChangesNothing) {
-  ::chmod((app / "data/words.txt").c_str(), 0444);
-  if (::access((app / "data/words.txt").c_str(), W_OK) == 0) GTEST_SKIP() << "running as root";
-  EXPECT_EQ(updater::ApplyInstall(app.path(), files), -3);
   before["localdata/VEK.db-journal"] = "hot journal of db 1";
+  // A copy that fails after others were made (a target under a file cannot be created).
+  std::vector<InstallFile> blocked = files;
+  blocked.push_back({stage / "Vek", "keep.txt/inner"});
+  EXPECT_EQ(updater::ApplyInstall(app.path(), blocked), -3);
   EXPECT_EQ(Tree(app.path()), before) << "byte-identical, no temps";
+  ::chmod((app / "data/words.txt").c_str(), 0444);
+  if (::access((app / "data/words.txt").c_str(), W_OK) != 0) {  // not as root
+    EXPECT_EQ(updater::ApplyInstall(app.path(), files), -3);
+    EXPECT_EQ(Tree(app.path()), before) << "a read-only target";
+  }
   ::chmod((app / "data/words.txt").c_str(), 0644);
   for (const char* outside : {"../escape.txt", "/tmp/escape.txt", "data/../../escape.txt"}) {
     EXPECT_EQ(updater::ApplyInstall(app.path(), {{stage / "Vek", outside}}), -3) << outside;
