@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -71,6 +72,37 @@ bool WritePrivate(const std::string& path, const std::string& bytes) {
   }
   const bool ok = ::fsync(fd) == 0;
   return ::close(fd) == 0 && ok;
+}
+
+constexpr const char* kRunOnceKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+constexpr const char* kRunOnceValue = "VEK_UPDATE";
+std::mutex g_autostartLock;
+std::string g_autostartFolder;
+
+// One argument of a desktop entry's Exec line: quoted, with its reserved characters escaped.
+std::string ExecQuoted(const std::string& arg) {
+  std::string out = "\"";
+  for (char c : arg) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// The re-launch arguments as separate options: each ends at a blank followed by "-".
+std::vector<std::string> SplitOptions(const std::string& text) {
+  std::vector<std::string> out;
+  std::string current;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ' ' && i + 1 < text.size() && text[i + 1] == '-') {
+      if (!current.empty()) out.push_back(current);
+      current.clear();
+    } else {
+      current += text[i];
+    }
+  }
+  if (!current.empty()) out.push_back(current);
+  return out;
 }
 
 }  // namespace
@@ -349,6 +381,89 @@ void UpdateHandler::RunInstallTask(const Progress& progress, const Done& done, c
   progress(100);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   done();
+}
+
+void UpdateHandler::SetAutostartFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(g_autostartLock);
+  g_autostartFolder = folder;
+}
+
+std::string UpdateHandler::AutostartEntryPath() {
+  std::string folder;
+  {
+    std::lock_guard<std::mutex> lock(g_autostartLock);
+    folder = g_autostartFolder;
+  }
+  if (folder.empty()) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    if (config != nullptr && config[0] == '/') {
+      folder = std::string(config) + "/autostart";
+    } else if (home != nullptr && home[0] == '/') {
+      folder = std::string(home) + "/.config/autostart";
+    } else {
+      return {};
+    }
+  }
+  return folder + "/vek-update.desktop";
+}
+
+int UpdateHandler::SetRunOnce(const std::string& relaunchArguments) {
+  HKEY key = nullptr;
+  const LONG rc = RegCreateKeyEx(HKEY_CURRENT_USER, kRunOnceKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (rc != ERROR_SUCCESS) {
+    ULOG_ERROR << "[RunOnce] the key cannot be opened: " << rc;
+    return static_cast<int>(rc);
+  }
+  // The running program's file (the system form "X.exe" names the file X).
+  std::error_code ec;
+  const std::string running = fs::read_symlink("/proc/self/exe", ec).string();
+  const std::string copy = JoinPath(TempDir(), fs::path(running).filename().string());
+  if (!fs::exists(copy, ec) || !fs::equivalent(running, copy, ec)) {
+    fs::remove(copy, ec);
+    fs::copy_file(running, copy, ec);
+    if (ec) ULOG_ERROR << "[RunOnce] the updater cannot be copied to " << copy << ": " << ec.message();
+  }
+  std::string command = "\"" + copy + "\" " + relaunchArguments;
+  if (command.size() > 2599) {
+    ULOG_ERROR << "[RunOnce] the command is too long (" << command.size() << " characters): nothing is stored";
+    RegCloseKey(key);
+    return static_cast<int>(ERROR_INVALID_PARAMETER);
+  }
+  RegSetValueEx(key, kRunOnceValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                static_cast<DWORD>(command.size() + 1));
+  RegCloseKey(key);
+  const std::string entry = AutostartEntryPath();
+  if (!entry.empty()) {
+    std::string exec = ExecQuoted(copy);
+    for (const std::string& option : SplitOptions(relaunchArguments)) exec += " " + ExecQuoted(option);
+    fs::create_directories(fs::path(entry).parent_path(), ec);
+    std::ofstream out(entry, std::ios::binary | std::ios::trunc);
+    out << "[Desktop Entry]\nType=Application\nName=VEK更新器\nExec=" << exec << "\nX-GNOME-Autostart-enabled=true\n";
+    if (!out) ULOG_ERROR << "[RunOnce] the autostart entry cannot be written: " << entry;
+  }
+  return 0;
+}
+
+bool UpdateHandler::ReadRunOnce() {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, kRunOnceKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+  DWORD size = 0;
+  DWORD type = 0;
+  const LONG rc = RegQueryValueEx(key, kRunOnceValue, nullptr, &type, nullptr, &size);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS && size > 0;
+}
+
+void UpdateHandler::ClearRunOnce() {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, kRunOnceKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+    RegDeleteValue(key, kRunOnceValue);
+    RegCloseKey(key);
+  }
+  const std::string entry = AutostartEntryPath();
+  std::error_code ec;
+  if (!entry.empty()) fs::remove(entry, ec);
 }
 
 int UpdateHandler::InstalledUpdateId() const { return ReadUpdateVersion(); }

@@ -63,6 +63,19 @@ class UpdateHandler {
   bool IsSkipSet() const;
   const UpdateInfoHandler::Entries& Updates() const;
 
+  // The resumption of an interrupted update at the next login: the running updater copied to the
+  // temporary folder, and the command (the copy and the re-launch arguments, at most 2599
+  // characters) stored as the current user's RunOnce value "VEK_UPDATE" and as an autostart
+  // entry. 0, or the error code of a key that cannot be opened (nothing is stored then).
+  int SetRunOnce(const std::string& relaunchArguments);
+  // True when the RunOnce value exists with data.
+  static bool ReadRunOnce();
+  // Removes the value and the autostart entry (an unattended run does at its start).
+  static void ClearRunOnce();
+  // The autostart folder ($XDG_CONFIG_HOME/autostart, else ~/.config/autostart, until set).
+  static void SetAutostartFolder(const std::string& folder);
+  static std::string AutostartEntryPath();
+
   // Ends the client and its companions and waits up to 10 s for them: 0, or -3 when
   // one is still running.
   int KillClientProcesses();

@@ -388,3 +388,37 @@ TEST_F(UpdateHandlerTest, EveryFailureLeavesTheInstallAsItWas) {
     EXPECT_EQ(Slurp(app_ / "localdata/VEK.db"), dbBefore);
   }
 }
+
+TEST(UpdateRunOnceTest, RunOnceIsStoredReadAndClearedWithItsAutostartEntry) {
+  testutil::ScratchDir home("/tmp/vek-update-home-XXXXXX");
+  testutil::ScopedEnv data("XDG_DATA_HOME", home / "data");
+  testutil::ScratchDir app("/tmp/vek-update-runonce-XXXXXX");
+  SetAppDir(app.path());
+  UpdateHandler::SetAutostartFolder(home / "autostart");
+  EXPECT_FALSE(UpdateHandler::ReadRunOnce()) << "no key";
+  {
+    // A value without data does not count.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce", 0, nullptr, 0,
+                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueEx(key, "VEK_UPDATE", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 0);
+    RegCloseKey(key);
+  }
+  EXPECT_FALSE(UpdateHandler::ReadRunOnce()) << "size 0";
+  UpdateHandler handler;
+  EXPECT_EQ(handler.SetRunOnce("--AutoRun=1 --AppDirectory=/opt/my \"vek\"/ --UpdateID=120"), 0);
+  EXPECT_TRUE(UpdateHandler::ReadRunOnce());
+  const std::string copy = TempDir() + "/" + fs::read_symlink("/proc/self/exe").filename().string();
+  EXPECT_TRUE(fs::exists(copy)) << "the updater waits in the temporary folder";
+  const std::string entry = Slurp(UpdateHandler::AutostartEntryPath());
+  EXPECT_NE(entry.find("Exec=\"" + copy + "\" \"--AutoRun=1\" \"--AppDirectory=/opt/my \\\"vek\\\"/\" \"--UpdateID=120\"\n"),
+            std::string::npos)
+      << entry;
+  EXPECT_EQ(handler.SetRunOnce(std::string(2600, 'x')), static_cast<int>(ERROR_INVALID_PARAMETER)) << "too long";
+  UpdateHandler::ClearRunOnce();
+  EXPECT_FALSE(UpdateHandler::ReadRunOnce());
+  EXPECT_FALSE(fs::exists(UpdateHandler::AutostartEntryPath()));
+  UpdateHandler::SetAutostartFolder("");
+  SetAppDir("");
+}
