@@ -1,14 +1,15 @@
 // The journalled swap of an installation's files and its recovery after an interruption at any
 // step: the install is always wholly the old version or wholly the new one.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,10 +43,6 @@ std::map<std::string, std::string> Tree(const std::string& root) {
   }
   return files;
 }
-
-struct Interrupted : std::runtime_error {
-  Interrupted() : std::runtime_error("stopped") {}
-};
 
 // An installed version 1 and a staged version 2 that changes two files, adds one and
 // replaces the database (whose old hot journal lies beside it).
@@ -117,9 +114,9 @@ TEST_F(InstallJournalTest, UnwritableOrOutsideTargetChangesNothing) {
   EXPECT_EQ(Tree(app.path()), before);
 }
 
-// A stop at each step (the hook throws, so nothing after it runs, as after a kill), then the
-// recovery: before the journal's rename the old version stays, after it the new one is finished;
-// a rerun then completes.
+// A kill at each step (a child process running the apply is SIGKILLed by the step hook), then
+// the recovery: before the journal's rename the old version stays, after it the new one is
+// finished; a rerun then completes.
 TEST_F(InstallJournalTest, RecoveryAfterAStopAtAnyStepLeavesOneWholeVersion) {
   struct Case {
     const char* step;
@@ -131,11 +128,18 @@ TEST_F(InstallJournalTest, RecoveryAfterAStopAtAnyStepLeavesOneWholeVersion) {
     for (const auto& [rel, text] : before) Put(app / rel, text);
     fs::remove_all(app / "data/new");
     fs::remove(app / "localdata/VEK.db-journal");
-    updater::installStepHook = [&](const char* step, int k) {
-      if (std::string(step) == c.step && k == c.k) throw Interrupted();
-    };
-    EXPECT_THROW(updater::ApplyInstall(app.path(), files), Interrupted);
-    updater::installStepHook = nullptr;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      updater::installStepHook = [&](const char* step, int k) {
+        if (std::string(step) == c.step && k == c.k) ::raise(SIGKILL);
+      };
+      updater::ApplyInstall(app.path(), files);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "killed at the step";
     EXPECT_EQ(fs::exists(updater::JournalPath(app.path())), c.committed);
     ASSERT_TRUE(updater::RecoverInstall(app.path()));
     EXPECT_EQ(Tree(app.path()), c.committed ? after : before);
