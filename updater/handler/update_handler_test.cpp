@@ -30,33 +30,19 @@
 #include "updater/infra/ui_task_window.h"
 #include "updater/infra/work_dirs.h"
 #include "updater/query/update_request.h"
+#include "updater/testutil/files.h"
 
 namespace fs = std::filesystem;
 using namespace vekupdate;
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Put(const std::string& path, const std::string& text) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
+using updatertest::Put;
+using updatertest::Slurp;
 
 // The install's files but its work folder and the database, with their bytes.
 std::map<std::string, std::string> Tree(const std::string& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    const std::string rel = fs::relative(e.path(), root).string();
-    if (rel.rfind("Temp", 0) == 0 || rel.rfind("localdata", 0) == 0 || !e.is_regular_file()) continue;
-    files[rel] = Slurp(e.path().string());
-  }
-  return files;
+  return updatertest::Tree(root, {"Temp", "localdata"});
 }
 
 std::string DbValue(const std::string& db, const std::string& sql) try {

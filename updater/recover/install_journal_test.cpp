@@ -15,34 +15,18 @@
 
 #include "platform/win/testutil/scratch.h"
 #include "updater/recover/install_journal.h"
+#include "updater/testutil/files.h"
 
 namespace fs = std::filesystem;
 using updater::InstallFile;
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using updatertest::Put;
+using updatertest::Slurp;
 
-void Put(const std::string& path, const std::string& text) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-// Every regular file under a folder with its bytes, the work folder left out.
-std::map<std::string, std::string> Tree(const std::string& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    const std::string rel = fs::relative(e.path(), root).string();
-    if (rel.rfind("Temp", 0) == 0 || !e.is_regular_file()) continue;
-    files[rel] = Slurp(e.path().string());
-  }
-  return files;
-}
+// The install's files, its work folder left out.
+std::map<std::string, std::string> Tree(const std::string& root) { return updatertest::Tree(root, {"Temp"}); }
 
 // An installed version 1 and a staged version 2 that changes two files, adds one and
 // replaces the database (whose old hot journal lies beside it).

@@ -1,51 +1,26 @@
 #include "updater/state/shared_update_state.h"
 
-#include <cJSON.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "platform/win/process.h"
+#include "platform/win/process_window.h"
 #include "platform/win/window.h"
 #include "updater/app/process.h"
 #include "updater/infra/logging.h"
+#include "updater/state/update_state_text.h"
 
 namespace vekupdate {
 
 namespace {
 
-// A member as an integer when it is a number (exact up to 2^53, beyond any handle number), else 0.
-long long ReadMember(const cJSON* root, const char* key) {
-  const cJSON* item = cJSON_GetObjectItemCaseSensitive(root, key);
-  if (!cJSON_IsNumber(item)) return 0;
-  const double value = item->valuedouble;
-  if (!(value >= -9.2e18 && value <= 9.2e18)) return 0;
-  return static_cast<long long>(value);
-}
-
-struct WindowSearch {
-  DWORD pid = 0;
-  HWND found = nullptr;
-};
-
-BOOL MatchWindowOfProcess(HWND hwnd, LPARAM lParam) {
-  auto* search = reinterpret_cast<WindowSearch*>(lParam);
-  DWORD pid = 0;
-  ::GetWindowThreadProcessId(hwnd, &pid);
-  if (pid != search->pid) return TRUE;
-  search->found = hwnd;
-  return FALSE;
-}
-
 // Window handles are numbers of their own process: the publisher's window is found as a window
 // of the publishing process.
 HWND FindPublishedWindow(const SharedUpdateState::Record& record) {
   if (record.updateWnd == 0 || record.updatePid <= 0 || record.updatePid > 0xFFFFFFFFLL) return nullptr;
-  WindowSearch search;
-  search.pid = static_cast<DWORD>(record.updatePid);
-  if (search.pid == ::GetCurrentProcessId()) return nullptr;
-  ::EnumWindows(&MatchWindowOfProcess, reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  const DWORD pid = static_cast<DWORD>(record.updatePid);
+  if (pid == ::GetCurrentProcessId()) return nullptr;
+  return win::FindProcessWindow(pid);
 }
 
 bool IsUpdaterImage(const std::string& image) { return image == "VekUpdate.exe" || image == "VekUpdate"; }
@@ -94,17 +69,13 @@ SharedUpdateState::Record SharedUpdateState::Read() { return Parse(SharedMemory(
 SharedUpdateState::Record SharedUpdateState::Parse(const std::string& text) {
   Record record;
   record.text = text.substr(0, ::strnlen(text.c_str(), std::min(text.size(), kCapacity)));
-  cJSON* root = cJSON_ParseWithLength(record.text.c_str(), record.text.size());
-  if (root == nullptr) return record;
-  if (cJSON_IsObject(root)) {
-    record.curUpdateId = ReadMember(root, "cur_update_id");
-    record.newUpdateId = ReadMember(root, "new_update_id");
-    record.updateWnd = ReadMember(root, "update_wnd");
-    record.updatePid = ReadMember(root, "update_pid");
-    record.forceUpdate = ReadMember(root, "force_update");
-    record.skipNormalUpdate = ReadMember(root, "skip_normal_update");
-  }
-  cJSON_Delete(root);
+  const UpdateStateFields fields = ParseUpdateStateText(record.text);
+  record.curUpdateId = fields.curUpdateId;
+  record.newUpdateId = fields.newUpdateId;
+  record.updateWnd = fields.updateWnd;
+  record.updatePid = fields.updatePid;
+  record.forceUpdate = fields.forceUpdate;
+  record.skipNormalUpdate = fields.skipNormalUpdate;
   return record;
 }
 
