@@ -8,7 +8,6 @@
 #include "platform/win/window.h"
 #include "updater/app/process.h"
 #include "updater/infra/logging.h"
-#include "updater/state/update_state_text.h"
 
 namespace vekupdate {
 
@@ -69,13 +68,7 @@ SharedUpdateState::Record SharedUpdateState::Read() { return Parse(SharedMemory(
 SharedUpdateState::Record SharedUpdateState::Parse(const std::string& text) {
   Record record;
   record.text = text.substr(0, ::strnlen(text.c_str(), std::min(text.size(), kCapacity)));
-  const UpdateStateFields fields = ParseUpdateStateText(record.text);
-  record.curUpdateId = fields.curUpdateId;
-  record.newUpdateId = fields.newUpdateId;
-  record.updateWnd = fields.updateWnd;
-  record.updatePid = fields.updatePid;
-  record.forceUpdate = fields.forceUpdate;
-  record.skipNormalUpdate = fields.skipNormalUpdate;
+  static_cast<UpdateStateFields&>(record) = ParseUpdateStateText(record.text);
   return record;
 }
 

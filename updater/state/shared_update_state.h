@@ -6,6 +6,7 @@
 #include <string>
 
 #include "updater/infra/shared_memory.h"
+#include "updater/state/update_state_text.h"
 
 namespace vekupdate {
 
@@ -16,14 +17,8 @@ class SharedUpdateState {
   static constexpr std::size_t kCapacity = 65536;
 
   // What a reader finds: the text and its six members; a missing document or member reads 0.
-  struct Record {
+  struct Record : UpdateStateFields {
     std::string text;
-    long long curUpdateId = 0;
-    long long newUpdateId = 0;
-    long long updateWnd = 0;
-    long long updatePid = 0;
-    long long forceUpdate = 0;
-    long long skipNormalUpdate = 0;
     bool Exists() const { return !text.empty(); }
   };
 
