@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -181,7 +182,7 @@ void UpdateHandler::CheckUpdate(std::function<void(bool available)> callback) {
   query_ = BuildUpdateRequest(installed);
   std::weak_ptr<int> alive = alive_;
   std::weak_ptr<UpdateInfoHandler> query = query_;
-  query_->SetCallback([this, alive, query, installed, callback] {
+  query_->SetCallback([alive, query, installed, callback] {
     if (alive.expired()) return;
     auto q = query.lock();
     const bool available = q && q->ErrorCode() == 0 && q->LatestUpdateId() > installed;
