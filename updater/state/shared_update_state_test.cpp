@@ -168,9 +168,11 @@ TEST(UpdaterProcessTest, PidZeroEndsNothingAndFindNeverReturnsItself) {
   const std::string name = fs::path(std::string(self, n)).filename().string();
   EXPECT_NE(FindProcessByName(name), ::GetCurrentProcessId());
   EXPECT_NE(FindProcessByName(name + ".exe"), ::GetCurrentProcessId());
-  NamedProcess other(name, true);
-  EXPECT_EQ(FindProcessByName(name), other.pid()) << "another process of the same image is found";
-  EXPECT_EQ(KillProcessByName(name + ".exe"), 1);
-  EXPECT_TRUE(win::WaitForProcessExit(other.pid(), 3000)) << "\"X.exe\" ends the processes of X";
-  EXPECT_TRUE(win::IsProcessAlive(::GetCurrentProcessId()));
+  // A process of a name of its own (ending processes by name must reach no other test's).
+  const std::string other = "UpdaterKillTest" + Pid();
+  NamedProcess process(other, true);
+  EXPECT_EQ(FindProcessByName(other), process.pid()) << "another process of the image is found";
+  EXPECT_EQ(FindProcessByName(other + "X"), 0u);
+  EXPECT_EQ(KillProcessByName(other + ".exe"), 1);
+  EXPECT_TRUE(win::WaitForProcessExit(process.pid(), 3000)) << "\"X.exe\" ends the processes of X";
 }
