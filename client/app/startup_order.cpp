@@ -26,6 +26,8 @@
 #include "platform/dui/dui.h"
 #include "platform/win/process.h"
 #include "platform/win/window.h"
+#include "platform/win/file.h"
+#include "updater/recover/install_journal.h"
 
 namespace {
 
@@ -109,6 +111,9 @@ int VekMain(int argc, char** argv) {
   quit_signals::Block();
   CefRuntime runtime;
   if (!runtime.RunCefProcess(CefMainArgs(argc, argv), true)) return -1;
+  // An update killed after it committed its files is finished, one killed before is undone,
+  // before anything reads the program folder.
+  updater::RecoverInstall(win::ResolvePath(CCommonUtil::GetAppDirectory().str()));
 
   StartupHooks hooks = InstalledStartupHooks();
   if (hooks.installCrashDumper) hooks.installCrashDumper();

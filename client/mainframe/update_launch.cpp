@@ -1,7 +1,5 @@
 #include "client/mainframe/update_launch.h"
 
-#include <cJSON.h>
-
 #include <cstring>
 #include <thread>
 
@@ -14,8 +12,10 @@
 #include "platform/win/clock.h"
 #include "platform/win/module.h"
 #include "platform/win/process.h"
+#include "platform/win/process_window.h"
 #include "platform/win/shm.h"
 #include "platform/win/window.h"
+#include "updater/state/update_state_text.h"
 
 std::function<void(HWND owner)> updater::openPrompt;
 std::function<void(DWORD ms)> updater::sleep = [](DWORD ms) { ::Sleep(ms); };
@@ -44,24 +44,13 @@ SharedUpdateState SharedUpdateState::FromText(const std::string& text) {
 }
 
 void SharedUpdateState::Parse() {
-  cJSON* root = cJSON_ParseWithLength(text_.c_str(), text_.size());
-  if (root == nullptr) return;
-  if (cJSON_IsObject(root)) {
-    auto read = [root](const char* key) -> long long {
-      const cJSON* item = cJSON_GetObjectItemCaseSensitive(root, key);
-      if (!cJSON_IsNumber(item)) return 0;
-      const double value = item->valuedouble;
-      if (!(value >= -9.2e18 && value <= 9.2e18)) return 0;
-      return static_cast<long long>(value);
-    };
-    curUpdateId = read("cur_update_id");
-    newUpdateId = read("new_update_id");
-    updateWnd = read("update_wnd");
-    updatePid = read("update_pid");
-    forceUpdate = read("force_update");
-    skipNormalUpdate = read("skip_normal_update");
-  }
-  cJSON_Delete(root);
+  const vekupdate::UpdateStateFields fields = vekupdate::ParseUpdateStateText(text_);
+  curUpdateId = fields.curUpdateId;
+  newUpdateId = fields.newUpdateId;
+  updateWnd = fields.updateWnd;
+  updatePid = fields.updatePid;
+  forceUpdate = fields.forceUpdate;
+  skipNormalUpdate = fields.skipNormalUpdate;
 }
 
 namespace updater {
@@ -72,20 +61,6 @@ CString ProgramFolder() {
   CString folder = CCommonUtil::GetAppDirectory();
   if (!folder.IsEmpty() && folder.Right(1) != "\\" && folder.Right(1) != "/") folder += "\\";
   return folder;
-}
-
-struct WindowSearch {
-  DWORD pid = 0;
-  HWND found = nullptr;
-};
-
-BOOL MatchUpdaterWindow(HWND hwnd, LPARAM lParam) {
-  auto* search = reinterpret_cast<WindowSearch*>(lParam);
-  DWORD pid = 0;
-  ::GetWindowThreadProcessId(hwnd, &pid);
-  if (pid != search->pid) return TRUE;
-  search->found = hwnd;
-  return FALSE;
 }
 
 }  // namespace
@@ -119,11 +94,9 @@ DWORD StartUpdater(int detectionTimeoutMs) {
 
 HWND FindUpdaterWindow(const SharedUpdateState& state) {
   if (state.updateWnd == 0 || state.updatePid <= 0 || state.updatePid > 0xFFFFFFFFLL) return nullptr;
-  WindowSearch search;
-  search.pid = static_cast<DWORD>(state.updatePid);
-  if (search.pid == ::GetCurrentProcessId()) return nullptr;
-  ::EnumWindows(&MatchUpdaterWindow, reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  const DWORD pid = static_cast<DWORD>(state.updatePid);
+  if (pid == ::GetCurrentProcessId()) return nullptr;
+  return win::FindProcessWindow(pid);
 }
 
 namespace {

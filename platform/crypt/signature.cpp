@@ -1,6 +1,7 @@
 #include "platform/crypt/signature.h"
 
 #include <openssl/evp.h>
+#include <openssl/sha.h>
 
 #include <fstream>
 #include <iterator>
@@ -44,14 +45,71 @@ std::string Trimmed(const std::string& text) {
   return text.substr(begin, end - begin + 1);
 }
 
+bool DecodeKey(const std::string& publicKeyBase64, std::string* key) {
+  return Base64Decode(Trimmed(publicKeyBase64), key) && key->size() == kKeySize;
+}
+
+// The Ed25519 check of a raw signature over data under a raw key.
+bool VerifyRaw(const std::string& key, const char* signature, const char* data, std::size_t size,
+               std::string* error) {
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
+      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+                                  key.size()),
+      &EVP_PKEY_free);
+  if (!pkey) return Fail(error, "the public key is not a base64 Ed25519 key");
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) {
+    return Fail(error, "the signature check cannot start");
+  }
+  const int rc = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature), kSignatureSize,
+                                  reinterpret_cast<const unsigned char*>(data), size);
+  if (rc != 1) return Fail(error, "the signature does not verify");
+  return true;
+}
+
+std::string KeyIdOfRaw(const std::string& key) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(key.data()), key.size(), digest);
+  return std::string(reinterpret_cast<const char*>(digest), 8);
+}
+
 }  // namespace
+
+std::string TrailerKeyId(const std::string& publicKeyBase64) {
+  std::string key;
+  if (!DecodeKey(publicKeyBase64, &key)) return "";
+  return KeyIdOfRaw(key);
+}
+
+bool VerifyTrailerBytes(const std::string& bytes, const std::string& publicKeyBase64, std::uint64_t* payloadSize,
+                        std::string* error) {
+  std::string key;
+  if (!DecodeKey(publicKeyBase64, &key)) return Fail(error, "the public key is not a base64 Ed25519 key");
+  if (bytes.size() < kTrailerSize) return Fail(error, "the package has no signature trailer");
+  const std::size_t payload = bytes.size() - kTrailerSize;
+  const char* trailer = bytes.data() + payload;
+  if (std::string(trailer + kSignatureSize + 8, 8) != kTrailerMagic) {
+    return Fail(error, "the package has no signature trailer");
+  }
+  if (std::string(trailer + kSignatureSize, 8) != KeyIdOfRaw(key)) {
+    return Fail(error, "the package is signed by another key");
+  }
+  if (!VerifyRaw(key, trailer, bytes.data(), payload, error)) return false;
+  if (payloadSize != nullptr) *payloadSize = payload;
+  return true;
+}
+
+bool VerifyTrailerSignature(const std::string& filePath, const std::string& publicKeyBase64, std::uint64_t* payloadSize,
+                            std::string* error) {
+  std::string data;
+  if (!ReadFile(filePath, &data, 0)) return Fail(error, "the file cannot be read");
+  return VerifyTrailerBytes(data, publicKeyBase64, payloadSize, error);
+}
 
 bool VerifyFileSignature(const std::string& filePath, const std::string& signaturePath,
                          const std::string& publicKeyBase64, std::string* error) {
   std::string key;
-  if (!Base64Decode(Trimmed(publicKeyBase64), &key) || key.size() != kKeySize) {
-    return Fail(error, "the public key is not a base64 Ed25519 key");
-  }
+  if (!DecodeKey(publicKeyBase64, &key)) return Fail(error, "the public key is not a base64 Ed25519 key");
   std::string signature;
   if (!ReadFile(signaturePath, &signature, kMaxSignatureFile)) return Fail(error, "the signature cannot be read");
   if (signature.size() != kSignatureSize) {
@@ -63,20 +121,7 @@ bool VerifyFileSignature(const std::string& filePath, const std::string& signatu
   }
   std::string data;
   if (!ReadFile(filePath, &data, 0)) return Fail(error, "the file cannot be read");
-
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
-      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
-                                  key.size()),
-      &EVP_PKEY_free);
-  if (!pkey) return Fail(error, "the public key is not a base64 Ed25519 key");
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) {
-    return Fail(error, "the signature check cannot start");
-  }
-  const int rc = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()),
-                                  signature.size(), reinterpret_cast<const unsigned char*>(data.data()), data.size());
-  if (rc != 1) return Fail(error, "the signature does not verify");
-  return true;
+  return VerifyRaw(key, signature.data(), data.data(), data.size(), error);
 }
 
 }  // namespace secret

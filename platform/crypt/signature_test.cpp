@@ -51,4 +51,48 @@ TEST(FileSignatureTest, VerifiesOnlyTheSignedFileUnderItsKey) {
   EXPECT_FALSE(secret::VerifyFileSignature(dir.path() + "/absent", sig, ours.PublicKey(), &error));
 }
 
+TEST(TrailerSignatureTest, VerifiesOnlyAPackageSignedByItsKey) {
+  testutil::ScratchDir dir("/tmp/vek-sig-XXXXXX");
+  const std::string file = dir.path() + "/package.exe";
+  KeyPair ours, foreign;
+  const std::string payload = std::string("\x7f" "ELF installer", 14) + std::string(70000, 'y');
+  const std::string signedPackage = ours.SignPackage(payload);
+  std::string flipped = signedPackage;
+  flipped[100] ^= 1;
+  std::string wrongMagic = signedPackage;
+  wrongMagic.back() = '2';
+  // Another key's trailer re-labelled with our key's id: the signature itself must fail.
+  std::string relabelled = foreign.SignPackage(payload);
+  relabelled.replace(relabelled.size() - 16, 8, secret::TrailerKeyId(ours.PublicKey()));
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string key;
+    const char* error;  // nullptr: verifies
+  } cases[] = {
+      {"signed package", signedPackage, ours.PublicKey(), nullptr},
+      {"empty payload", ours.SignPackage(""), ours.PublicKey(), nullptr},
+      {"altered payload", flipped, ours.PublicKey(), "the signature does not verify"},
+      {"foreign key", foreign.SignPackage(payload), ours.PublicKey(), "the package is signed by another key"},
+      {"relabelled foreign signature", relabelled, ours.PublicKey(), "the signature does not verify"},
+      {"no trailer", payload, ours.PublicKey(), "the package has no signature trailer"},
+      {"wrong magic", wrongMagic, ours.PublicKey(), "the package has no signature trailer"},
+      {"shorter than a trailer", "VEKPKG01", ours.PublicKey(), "the package has no signature trailer"},
+      {"no key", signedPackage, "", "the public key is not a base64 Ed25519 key"},
+  };
+  for (const Case& c : cases) {
+    Write(file, c.bytes);
+    std::uint64_t size = 12345;
+    std::string error;
+    EXPECT_EQ(secret::VerifyTrailerSignature(file, c.key, &size, &error), c.error == nullptr) << c.what;
+    if (c.error == nullptr) {
+      EXPECT_EQ(size, c.bytes.size() - secret::kTrailerSize) << c.what;
+    } else {
+      EXPECT_EQ(error, c.error) << c.what;
+      EXPECT_EQ(size, 12345u) << c.what << ": no size on a refusal";
+    }
+  }
+  EXPECT_FALSE(secret::VerifyTrailerSignature(dir.path() + "/absent", ours.PublicKey(), nullptr));
+}
+
 }  // namespace

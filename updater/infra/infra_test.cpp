@@ -40,7 +40,7 @@ TEST(UpdaterInfraTest, ObjectNamesMatchTheBlockTheClientReads) {
     const char* key;
     std::string name;
   } cases[] = {
-      {"Global\\", "vek_update_info", SharedUpdateState::kBlockName},
+      {"Global\\", "vek_update_info", ::SharedUpdateState::kBlockName},
       {"Global\\", "k", "Global\\##k##"},
       {"", "vek_update_info", "vek_update_info"},
   };

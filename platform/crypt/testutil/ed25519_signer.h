@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/crypt/protect.h"
+#include "platform/crypt/signature.h"
 
 namespace testutil {
 
@@ -36,6 +37,11 @@ class Ed25519Signer {
     EVP_DigestSign(ctx, sig, &size, reinterpret_cast<const unsigned char*>(data.data()), data.size());
     EVP_MD_CTX_free(ctx);
     return std::string(reinterpret_cast<char*>(sig), size);
+  }
+
+ // The payload with its signature trailer (signature, key id, magic).
+  std::string SignPackage(const std::string& payload) const {
+    return payload + Sign(payload) + secret::TrailerKeyId(PublicKey()) + secret::kTrailerMagic;
   }
 
  private:
