@@ -57,6 +57,8 @@
 #include "client/practice/listen/listen_select_frame.h"
 #include "client/practice/listen/listen_wnd_controller.h"
 #include "client/practice/practice_list_frame.h"
+#include "client/practice/study/item_select_frame.h"
+#include "client/practice/study/study_center_controller.h"
 #include "client/practice/study/study_plan_frame.h"
 #include "client/practice/ccpaper/ccpaper_frame.h"
 #include "client/practice/follow/follow_frame.h"
@@ -327,6 +329,10 @@ void InstallFrameMakers() {
   CListenClassWndController::RegisterMaker();
   // The study plan window (1303) and the module entries' plan reader.
   RegisterStudyPlanFrames();
+  // The study centre tab (after the classroom tab: its 1272 dispatch goes first) and its book
+  // selector.
+  RegisterStudyCenterController();
+  CItemSelectFrame::RegisterMaker();
 }
 
 void LoadInstallationSettings() {
