@@ -89,8 +89,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // ---- start-up continuation (main_frame_startup.cpp) --------------------------------------
   // Hides "Track" and "MessageLayout" when both exist.
   void HideTrackAndMessage();
-  // The home tab: the option "OpStudyCenter", or the home page option "Homepage" in a layout
-  // without the study centre; nullptr when neither is there.
+  // The home tab: the study centre option "OpStudyCenter"; nullptr when the layout has none.
   DuiLib::COptionUI* HomeOption();
   // Ends and joins both watchers (bounded: the watch looks at its stop every 200 ms).
   void StopWatchers();

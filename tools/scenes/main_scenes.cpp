@@ -1,6 +1,9 @@
 #include "tools/scenes/main_scenes.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,9 +18,14 @@
 #include "client/db/user_util.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
+#include "client/core/study_context.h"
+#include "client/exam/level_tips.h"
+#include "client/practice/study/item_select_frame.h"
+#include "client/practice/study/study_center_controller.h"
 #include "client/practice/homework/listen_class_util.h"
 #include "client/practice/homework/listen_class_wnd_controller.h"
 #include "client/practice/listen/listen_wnd_controller.h"
+#include "client/practice/study/study_center_handler.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/float_layout_ui.h"
 #include "client/server/curl_ex.h"
@@ -100,6 +108,59 @@ void WriteWebPages() {
   CCommonUtil::SetDataFolder(data.c_str());
 }
 
+// The study centre's catalogue: two volumes of one series, the chosen one's units and modules,
+// the grades with their mock-test and special-training columns.
+void ScriptStudyCentre(fake::SignedService& service) {
+  using fake::ServiceReply;
+  service.Script("g/set/unit-list",
+                 {ServiceReply::Ok(R"({"data":[{"unit_id":41,"unit_name":"Unit 1  Where did you go on vacation?",)"
+                                   R"("unit_set_complete":100,"unit_score_average":88},)"
+                                   R"({"unit_id":42,"unit_name":"Unit 2  How often do you exercise?","unit_set_complete":45},)"
+                                   R"({"unit_id":43,"unit_name":"Unit 3  I'm more outgoing than my sister.",)"
+                                   R"("unit_set_complete":0}]})")});
+  service.Script("g/set/unit-info",
+                 {ServiceReply::Ok(R"({"data":{"unit_id":42,"unit_name":"Unit 2  How often do you exercise?",)"
+                                   R"("unit_set_complete":45}})")});
+  service.Script("g/set/module-list",
+                 {ServiceReply::Ok(R"({"data":[{"module_id":127,"module_name":"单词","module_set_complete":100,)"
+                                   R"("module_score_average":92,"module_set_infos":[{"set_ids":["w42"]}]},)"
+                                   R"({"module_id":159,"module_name":"课文","module_set_complete":60,)"
+                                   R"("module_set_infos":[{"set_ids":["t42"]}]},)"
+                                   R"({"module_id":5,"module_name":"听说","module_tag":"新","module_set_complete":0,)"
+                                   R"("module_set_infos":[{"set_ids":["l42"]}]},)"
+                                   R"({"module_id":8,"module_name":"作文","module_set_complete":20,)"
+                                   R"("module_set_infos":[{"set_ids":["e42"]}]}]})")});
+  service.Script("g/set/column-v2",
+                 {ServiceReply::Ok(R"({"data":[{"column_id":1,"column_name":"听说模拟考试","column_set_complete_count":3,)"
+                                   R"("column_set_count":12,"column_score_average":76},)"
+                                   R"({"column_id":88,"column_name":"听力专项模拟","column_set_complete_count":1,)"
+                                   R"("column_set_count":8,"column_score_average":64},)"
+                                   R"({"column_id":5,"column_name":"听力训练","column_set_complete_count":2,)"
+                                   R"("column_set_count":10,"column_score_average":58}]})")});
+  service.Script("m/set/column", {ServiceReply::Ok(R"({"column":[]})")});
+  CStudyContext* context = CStudyContext::GetInstance();
+  for (int id : {21, 22}) {
+    BookItem book;
+    book.id = id;
+    book.name = "人教版";
+    book.display_name = id == 21 ? "八年级上册" : "八年级下册";
+    book.resource_id = id == 21 ? "B21" : "B22";
+    context->AddOrReplaceBook(book);
+  }
+  for (int id : {8, 9}) {
+    GradeItem grade;
+    grade.id = id;
+    grade.name = id == 8 ? "八年级" : "九年级";
+    grade.resource_id = id == 8 ? "G8" : "G9";
+    grade.is_graduate = id == 9 ? 1 : 0;
+    context->AddGrade(grade);
+  }
+  CUserUtil::SetCurrentBook(21);
+  CUserUtil::SetCurrentUnit(21, 42);
+  RegisterStudyCenterController();
+  CItemSelectFrame::RegisterMaker();
+}
+
 void FillHomeData() {
   static auto* server = new fake::HttpServer;
   server->UseTls();  // the client reaches the service over TLS: it trusts the fake's certificate
@@ -115,6 +176,8 @@ void FillHomeData() {
                                           R"({"id":"2","title":"朗读短文：如何读出连读和弱读","wechat_url":"https://vek.cn/i/2"},)"
                                           R"({"id":"3","title":"本周听力练习安排","wechat_url":"https://vek.cn/i/3"},)"
                                           R"({"id":"4","title":"口语表达：看图说话的三个步骤","wechat_url":"https://vek.cn/i/4"}]})")});
+  ScriptStudyCentre(*service);
+  SetPredictScoreHosts(service->BaseUrl().c_str(), service->BaseUrl().c_str());
   CSrvInterface::SetCachedServerName(service->BaseUrl().c_str());
   WriteWebPages();
   CSrvInterface::SetPostToServerFlag("1");
@@ -203,16 +266,15 @@ void OpenModuleTab(CMainFrameWnd* frame, const ModuleTab& tab) {
 }  // namespace
 
 const std::vector<std::string>& MainSceneNames() {
-  static const std::vector<std::string> names = {"main", "startup", "me", "teacher", "identity", "listen-tab",
-                                                 "listen-class-tab"};
+  static const std::vector<std::string> names = {"main",     "startup",          "me",           "teacher",
+                                                 "identity", "listen-tab",       "listen-class-tab",
+                                                 "study-center", "item-select"};
   return names;
 }
 
 bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& whenShown) {
-  if (scene != "main" && scene != "startup" && scene != "me" && scene != "teacher" && scene != "identity" &&
-      scene != "listen-tab" && scene != "listen-class-tab") {
-    return false;
-  }
+  const std::vector<std::string>& names = MainSceneNames();
+  if (std::find(names.begin(), names.end(), scene) == names.end()) return false;
   CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
   PrepareProgramFolder();
   if (scene == "startup") {
@@ -270,6 +332,28 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
     });
   }
   if (scene == "identity") frame->ShowIdentityLayout();  // the school period and grade chooser
+  if (scene == "item-select") {
+    // The selector as "BtnTbBook" opens it, on the unit page of the current volume.
+    static std::function<void(HWND)> shown;
+    shown = whenShown;
+    ::SetTimer(nullptr, 0, 1200, [](HWND, UINT, UINT_PTR id, DWORD) {
+      ::KillTimer(nullptr, id);
+      auto handler = std::make_shared<CStudyCenterHandler>(mainWindow);
+      handler->SetOwnerName(CStudyCenterController::kName);
+      static std::shared_ptr<CStudyCenterHandler> kept;
+      kept = handler;
+      auto* select = new CItemSelectFrame(handler);
+      HWND window = select->Create(mainWindow, ProductTexts::Name().GetString(), 0x10CF0000, 0, 240, 140, 640, 460);
+      CControlUI* next = select->PaintManager().FindControl("BtnNext");
+      if (next != nullptr) select->PaintManager().SendNotify(next, DUI_MSGTYPE_CLICK);
+      ::SetTimer(nullptr, 0, 800, [](HWND, UINT, UINT_PTR later, DWORD) {
+        ::KillTimer(nullptr, later);
+        if (HWND w = ::FindWindow("ItemSelectFrame", nullptr)) shown(w);
+      });
+      (void)window;
+    });
+    return true;
+  }
   if (scene == "listen-tab") {
     // The listening tab with the units of its first column.
     const struct {
