@@ -25,6 +25,7 @@
 #include "client/exam/level_tips.h"
 #include "client/db/user_util.h"
 #include "client/paper/controller_mgr.h"
+#include "client/practice/homework/listen_class_util.h"
 #include "client/practice/study/item_select_frame.h"
 #include "client/practice/study/study_center_handler.h"
 #include "client/server/advert_info.h"
@@ -528,6 +529,47 @@ TEST_F(StudyCenterControllerTest, RefreshAfterPracticeAndLateResults) {
   Leave();
   ui_.PumpUntilIdle();
   EXPECT_EQ(Text("LblTbUnitList"), "Unit 31");
+}
+
+// Classroom lessons: one option per column, the first column's lessons with the completion the
+// progress map holds in memory; 1272 reselects the column and shows the rates recorded since.
+TEST_F(StudyCenterControllerTest, ClassroomColumnsAndTheirReselection) {
+  Enter();
+  EXPECT_FALSE(Find("LyTskt")->IsVisible()) << "no lessons: no section";
+  const struct {
+    const char* no;
+    const char* column;
+  } lessons[] = {{"8101", "八年级上"}, {"8102", "八年级上"}, {"8201", "八年级下"}};
+  int order = 0;
+  for (const auto& l : lessons) {
+    Exec("insert into ResourceDetail (ResID, PaperPubNo, Type, [Column], PaperName, CompleteRate, [Order], Hide, "
+         "Lock, Show) values ('R1', '" + std::string(l.no) + "', '108', '" + l.column + "', 'L" + l.no +
+         "', 0, " + std::to_string(++order) + ", 0, 0, 1)");
+  }
+  ClassProgress progress;
+  progress.pptId = "8102";
+  progress.complete = 40;
+  GetListenClassState().progress["8102"] = progress;
+  Enter();
+  EXPECT_TRUE(Find("LyTskt")->IsVisible());
+  CContainerUI* columns = Box("LyTsktColList");
+  ASSERT_EQ(columns->GetCount(), 2);
+  EXPECT_TRUE(static_cast<COptionUI*>(columns->GetItemAt(0))->IsSelected());
+  CContainerUI* rows = Box("LyTsktPaperList");
+  auto percent = [&](int row) {
+    return static_cast<CProgressUI*>(In(rows->GetItemAt(row), "ItemPercent"))->GetValue();
+  };
+  ASSERT_EQ(rows->GetCount(), 2) << "the first column's lessons";
+  EXPECT_EQ(percent(1), 40) << "the rate held in memory";
+
+  GetListenClassState().progress["8101"] = progress;
+  GetListenClassState().progress["8101"].complete = 75;
+  controller_->ReloadClassColumn();
+  ui_.PumpUntilIdle();
+  rows = Box("LyTsktPaperList");
+  ASSERT_EQ(rows->GetCount(), 2);
+  EXPECT_EQ(percent(0), 75) << "reselected with the fresh rates";
+  GetListenClassState().progress.clear();
 }
 
 // The book selector over the real layout: preselection with and without a current book, the
