@@ -52,15 +52,10 @@ void PostToMain(HWND main, UINT message, MainWndMsgParam* param, LPARAM lParam =
   if (main == nullptr || !::PostMessage(main, message, reinterpret_cast<WPARAM>(param), lParam)) delete param;
 }
 
+// The control of that name in the subtree (the root too); null without a root.
 CControlUI* Child(CControlUI* root, const char* name) {
-  if (root == nullptr) return nullptr;
-  if (CString(root->GetName()) == name) return root;
-  auto* box = static_cast<CContainerUI*>(root->GetInterface("IContainer"));
-  if (box == nullptr) return nullptr;
-  for (int i = 0; i < box->GetCount(); ++i) {
-    if (CControlUI* found = Child(box->GetItemAt(i), name)) return found;
-  }
-  return nullptr;
+  return root != nullptr && root->GetManager() != nullptr ? root->GetManager()->FindSubControlByName(root, name)
+                                                           : nullptr;
 }
 
 CTabLayoutUI* AsTab(CControlUI* c) {

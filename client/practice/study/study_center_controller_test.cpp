@@ -244,12 +244,13 @@ class StudyCenterControllerTest : public NetFixture {
   }
   CContainerUI* Box(const char* name) { return static_cast<CContainerUI*>(Find(name)->GetInterface("IContainer")); }
   CControlUI* In(CControlUI* root, const char* name) { return host_->pm.FindSubControlByName(root, name); }
-  void Click(CControlUI* control) {
+  // A click on the control as its window hands it to the notifier (the page's by default).
+  void Click(CControlUI* control, INotifyUI* to = nullptr) {
     ASSERT_NE(control, nullptr);
     TNotifyUI msg;
     msg.sType = "click";
     msg.pSender = control;
-    host_->Notify(msg);
+    (to != nullptr ? to : host_)->Notify(msg);
     Settle();
   }
 
@@ -583,14 +584,7 @@ class ItemSelectFrameTest : public StudyCenterControllerTest {
     return frame_;
   }
   CControlUI* F(const char* name) { return frame_->PaintManager().FindControl(name); }
-  void FrameClick(CControlUI* c) {
-    ASSERT_NE(c, nullptr);
-    TNotifyUI msg;
-    msg.sType = "click";
-    msg.pSender = c;
-    frame_->Notify(msg);
-    Settle();
-  }
+  void FrameClick(CControlUI* c) { Click(c, frame_); }
   std::vector<std::string> Texts(const char* box) {
     std::vector<std::string> out;
     auto* b = static_cast<CContainerUI*>(F(box)->GetInterface("IContainer"));
