@@ -59,6 +59,8 @@
 #include "client/practice/practice_list_frame.h"
 #include "client/practice/study/item_select_frame.h"
 #include "client/practice/study/study_center_controller.h"
+#include "client/practice/study/study_info_frames.h"
+#include "client/practice/study/study_info_wnd_controller.h"
 #include "client/practice/study/study_plan_frame.h"
 #include "client/practice/ccpaper/ccpaper_frame.h"
 #include "client/practice/follow/follow_frame.h"
@@ -333,6 +335,10 @@ void InstallFrameMakers() {
   // selector.
   RegisterStudyCenterController();
   CItemSelectFrame::RegisterMaker();
+  // Study information: the list page (module "StudyInfo"), its window and the article window.
+  CStudyInfoWndController::RegisterMaker();
+  CStudyInfoListFrame::RegisterMaker();
+  CStudyInfoItemFrame::RegisterMaker();
 }
 
 void LoadInstallationSettings() {

@@ -29,7 +29,6 @@ class CItemSelectFrame : public FrameSkeleton {
 
  protected:
   const char* LayoutFile() const override { return "Layout\\StudyCenter\\ItemSelect.xml"; }
-  unsigned Routes() const override { return kSkeletonRoutes | kRouteTimer; }
   void InitWindow() override;
   void OnClick(DuiLib::TNotifyUI& msg) override;
 
