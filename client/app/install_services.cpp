@@ -60,6 +60,7 @@
 #include "client/practice/study/item_select_frame.h"
 #include "client/practice/study/study_center_controller.h"
 #include "client/practice/study/study_info_frames.h"
+#include "client/practice/study/study_info_handler.h"
 #include "client/practice/study/study_info_wnd_controller.h"
 #include "client/practice/study/study_plan_frame.h"
 #include "client/practice/ccpaper/ccpaper_frame.h"
@@ -337,6 +338,7 @@ void InstallFrameMakers() {
   CItemSelectFrame::RegisterMaker();
   // Study information: the list page (module "StudyInfo"), its window and the article window.
   CStudyInfoWndController::RegisterMaker();
+  MainFrameFeeds::makeStudyInfoHandler = [] { return std::make_shared<CStudyInfoHandler>(); };
   CStudyInfoListFrame::RegisterMaker();
   CStudyInfoItemFrame::RegisterMaker();
 }

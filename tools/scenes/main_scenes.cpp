@@ -26,6 +26,8 @@
 #include "client/practice/homework/listen_class_wnd_controller.h"
 #include "client/practice/listen/listen_wnd_controller.h"
 #include "client/practice/study/study_center_handler.h"
+#include "client/practice/study/study_info_frames.h"
+#include "tools/fakeservice/http_server.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/float_layout_ui.h"
 #include "client/server/curl_ex.h"
@@ -157,6 +159,7 @@ void ScriptStudyCentre(fake::SignedService& service) {
   }
   CUserUtil::SetCurrentBook(21);
   CUserUtil::SetCurrentUnit(21, 42);
+  CStudyInfoItemFrame::RegisterMaker();
   RegisterStudyCenterController();
   CItemSelectFrame::RegisterMaker();
 }
@@ -172,7 +175,8 @@ void FillHomeData() {
                                           R"({"id":"5"},{"id":"104"},{"id":"8"}],"predict_available":1})")});
   service->Script("m/info/list",
                   {fake::ServiceReply::Ok(R"({"total_count":4,"info":[)"
-                                          R"({"id":"1","title":"期中听说考试备考指南","wechat_url":"https://vek.cn/i/1"},)"
+                                          R"({"id":"1","title":"期中听说考试备考指南","description":"考前两周的跟读、听力和口语安排",)"
+                                          R"("create":"2026-03-02","wechat_url":"https://vek.cn/i/1"},)"
                                           R"({"id":"2","title":"朗读短文：如何读出连读和弱读","wechat_url":"https://vek.cn/i/2"},)"
                                           R"({"id":"3","title":"本周听力练习安排","wechat_url":"https://vek.cn/i/3"},)"
                                           R"({"id":"4","title":"口语表达：看图说话的三个步骤","wechat_url":"https://vek.cn/i/4"}]})")});
@@ -268,7 +272,8 @@ void OpenModuleTab(CMainFrameWnd* frame, const ModuleTab& tab) {
 const std::vector<std::string>& MainSceneNames() {
   static const std::vector<std::string> names = {"main",     "startup",          "me",           "teacher",
                                                  "identity", "listen-tab",       "listen-class-tab",
-                                                 "study-center", "item-select"};
+                                                 "study-center", "item-select", "study-info-list",
+                                                 "study-info-item"};
   return names;
 }
 
@@ -332,6 +337,43 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
     });
   }
   if (scene == "identity") frame->ShowIdentityLayout();  // the school period and grade chooser
+  if (scene == "study-info-list" || scene == "study-info-item") {
+    // The skill-advance page's article list over the hidden main window, or one article's page
+    // (served on loopback: the article window loads only http(s) addresses).
+    static std::function<void(HWND)> shown;
+    static bool list = false;
+    shown = whenShown;
+    list = scene == "study-info-list";
+    ::SetTimer(nullptr, 0, 900, [](HWND, UINT, UINT_PTR id, DWORD) {
+      ::KillTimer(nullptr, id);
+      HWND window = nullptr;
+      if (list) {
+        ::ShowWindow(mainWindow, SW_HIDE);
+        auto* frame = new CStudyInfoListFrame;
+        window = frame->Create(nullptr, ProductTexts::Name().GetString(), 0x10CF0000, 0, 120, 80, 800, 600);
+      } else {
+        static auto* pages = new fake::HttpServer;
+        pages->AddRoute("GET", "/i/1", [](const fake::Request&) {
+          fake::Reply page = fake::Reply::Text(200, R"(<!doctype html><html><head><meta charset="utf-8"><style>)"
+                                        R"(body{font-family:'Noto Sans CJK SC',sans-serif;margin:32px 64px;color:#333})"
+                                        R"(h1{font-size:26px}p{font-size:17px;line-height:1.8}</style></head><body>)"
+                                        R"(<h1>期中听说考试备考指南</h1><p>考前两周, 每天安排二十分钟跟读课文, )"
+                                        R"(注意连读和弱读; 听力部分先读题再听录音, 抓住关键词。</p></body></html>)");
+          page.contentType = "text/html; charset=utf-8";
+          return page;
+        });
+        if (!pages->Start()) return;
+        auto* frame = new CStudyInfoItemFrame("期中听说考试备考指南", (pages->BaseUrl() + "/i/1").c_str());
+        window = frame->Create(nullptr, ProductTexts::Name().GetString(), 0x10CF0000, 0, 0, 0, 1280, 1024);
+      }
+      ::SetTimer(nullptr, 0, 1500, [](HWND, UINT, UINT_PTR later, DWORD) {
+        ::KillTimer(nullptr, later);
+        if (HWND w = ::FindWindow(list ? "StudyInfoListFrame" : "CStudyInfoItemFrame", nullptr)) shown(w);
+      });
+      (void)window;
+    });
+    return true;
+  }
   if (scene == "item-select") {
     // The selector as "BtnTbBook" opens it, on the unit page of the current volume.
     static std::function<void(HWND)> shown;
