@@ -28,6 +28,8 @@
 #include "client/practice/homework/listen_class_util.h"
 #include "client/practice/study/item_select_frame.h"
 #include "client/practice/study/study_center_handler.h"
+#include "client/practice/study/testutil/study_centre_page.h"
+#include "client/practice/study/testutil/study_student.h"
 #include "client/server/advert_info.h"
 #include "client/server/testutil/net_fixture.h"
 #include "client/ui/dialog_builder_callback.h"
@@ -64,50 +66,6 @@ class PageFrames : public RecordingFrameUtil {
   int selectResult = 0;
 };
 
-// The main window: the page's paint manager (notifications go to the controller as the main
-// window hands them over) and the messages the page posts.
-class PageHost : public CWindowWnd, public INotifyUI {
- public:
-  CPaintManagerUI pm;
-  CWndController* controller = nullptr;
-  std::vector<std::string> posted;
-
-  void Notify(TNotifyUI& msg) override {
-    if (controller == nullptr || msg.pSender == nullptr) return;
-    CString prefix, suffix;
-    int number = 0;
-    CWndController::SplitControlName(CString(msg.pSender->GetName()), prefix, suffix, number);
-    controller->Notify(suffix, number, msg);
-  }
-
- protected:
-  LPCTSTR GetWindowClassName() const override { return "VekStudyCentreHost"; }
-  LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override {
-    if (uMsg == WM_CREATE) {
-      pm.Init(m_hWnd);
-      CDialogBuilderCallbackEx callback;
-      CDialogBuilder builder;
-      CControlUI* root = builder.Create("Layout\\StudyCenter.xml", nullptr, &callback, &pm, nullptr);
-      // The main window's prediction option, which the predicted score hides.
-      auto* track = new CControlUI;
-      track->SetName("Track");
-      static_cast<CContainerUI*>(root->GetInterface("IContainer"))->Add(track);
-      pm.AttachDialog(root);
-      pm.AddNotifier(this);
-      return 0;
-    }
-    if (uMsg == WM_OPEN_LISTEN_LIST || uMsg == WM_OPEN_ESSAY_QUESTION || uMsg == WM_OPEN_TEXT_LIST) {
-      std::unique_ptr<MainWndMsgParam> p(reinterpret_cast<MainWndMsgParam*>(wParam));
-      posted.push_back(std::to_string(uMsg) + " " + p->id.GetString() + "|" + p->text2.GetString() + " modal " +
-                       std::to_string(p->modal) + " l" + std::to_string(lParam));
-      return 0;
-    }
-    LRESULT handled = 0;
-    if (pm.MessageHandler(uMsg, wParam, lParam, handled)) return handled;
-    return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
-  }
-  void OnFinalMessage(HWND) override { delete this; }
-};
 
 std::string UnitsReply(const std::string& items) { return R"({"data":[)" + items + "]}"; }
 std::string Unit(int id, int complete, int score = 0) {
@@ -137,19 +95,7 @@ class StudyCenterControllerTest : public NetFixture {
     CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     // The banner's browser stands as a plain control (the page's script is checked as text).
     SetOwnControlFactory("Cef", [](CPaintManagerUI*) -> CControlUI* { return new CControlUI; });
-    UserRow user;
-    user.Account = "stu1";
-    VekGlobal::SetActiveUser(user);
-    VekGlobal::SetToken("tok-sc");
-    ResourceRow row;
-    row.ID = "item1";
-    row.ResID = "R1";
-    row.ParentID = "PA";
-    row.Name = "北京";
-    row.grade_id = 7;
-    CUserUtil::SetCurrentUserInfo(row);
-    CUserUtil::PutResourceRow("item1", row);
-    VekGlobal::SetActiveResourceItemId("item1");
+    SignInStudyStudent();
     context_->ResetForTest();
     ClearAdvertisementListsForTest();
     FrameUtil::Install(&frames_);
@@ -172,10 +118,7 @@ class StudyCenterControllerTest : public NetFixture {
     FrameUtil::Install(nullptr);
     ClearAdvertisementListsForTest();
     context_->ResetForTest();
-    CUserUtil::SetCurrentUserInfo(ResourceRow());
-    CUserUtil::ClearResourceRows();
-    VekGlobal::SetActiveResourceItemId("");
-    VekGlobal::SetActiveUser(UserRow{});
+    SignOutStudyStudent();
     predict_.Stop();
     SetOwnControlFactory("Cef", nullptr);
     ResetPredictScoreHostsForTest();
