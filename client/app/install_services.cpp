@@ -63,6 +63,11 @@
 #include "client/practice/listen/listen_select_frame.h"
 #include "client/practice/listen/listen_wnd_controller.h"
 #include "client/practice/practice_list_frame.h"
+#include "client/practice/study/item_select_frame.h"
+#include "client/practice/study/study_center_controller.h"
+#include "client/practice/study/study_info_frames.h"
+#include "client/practice/study/study_info_handler.h"
+#include "client/practice/study/study_info_wnd_controller.h"
 #include "client/practice/study/study_plan_frame.h"
 #include "client/practice/ccpaper/ccpaper_frame.h"
 #include "client/practice/follow/follow_frame.h"
@@ -340,6 +345,15 @@ void InstallFrameMakers() {
   CListenClassWndController::RegisterMaker();
   // The study plan window (1303) and the module entries' plan reader.
   RegisterStudyPlanFrames();
+  // The study centre tab (after the classroom tab: its 1272 dispatch goes first) and its book
+  // selector.
+  RegisterStudyCenterController();
+  CItemSelectFrame::RegisterMaker();
+  // Study information: the list page (module "StudyInfo"), its window and the article window.
+  CStudyInfoWndController::RegisterMaker();
+  MainFrameFeeds::makeStudyInfoHandler = [] { return std::make_shared<CStudyInfoHandler>(); };
+  CStudyInfoListFrame::RegisterMaker();
+  CStudyInfoItemFrame::RegisterMaker();
 }
 
 void LoadInstallationSettings() {

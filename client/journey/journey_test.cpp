@@ -311,6 +311,8 @@ class FaultJourney : public StudentJourney {
   void SignInWhole() {
     Step("sign-in", [&] {
       ASSERT_TRUE(Click("login", kLogin));
+      // The main window opens on the study centre; the recommended papers are on the home page.
+      ASSERT_TRUE(Click("Homepage", kMain, 60000)) << Query().Texts();
       Report r;
       ASSERT_TRUE(WaitFor(
           [](const Report& rep) { return rep.Has(kMain) && rep.Find("Examine_WorkItem_5001", kMain) != nullptr; },

@@ -77,6 +77,7 @@ LRESULT CMainFrameWnd::OnModuleControllerRecord(UINT uMsg, WPARAM wParam, LPARAM
 }
 
 std::function<void(CWndController*)> MainFrameFeeds::classroomRefresh;
+std::function<std::shared_ptr<void>()> MainFrameFeeds::makeStudyInfoHandler;
 
 // 1270 (wrongbook), 1272 (classroom, study centre): handed to the classroom tab for 1272; 0.
 LRESULT CMainFrameWnd::OnModuleControllerRefresh(UINT uMsg, WPARAM, LPARAM, BOOL&) {

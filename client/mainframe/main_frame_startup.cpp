@@ -51,13 +51,9 @@ bool CMainFrameWnd::ContinueStartup() {
 }
 
 COptionUI* CMainFrameWnd::HomeOption() {
-  // Interim: the study centre tab (ST2) adds "OpStudyCenter" to Main.xml; until then the home
-  // page option "Homepage" stands for it.
-  for (const char* name : {"OpStudyCenter", "Homepage"}) {
-    CControlUI* found = m_pm.FindControl(name);
-    if (found != nullptr && found->GetInterface("Option") != nullptr) return static_cast<COptionUI*>(found);
-  }
-  return nullptr;
+  // The study centre tab is the home tab.
+  CControlUI* found = m_pm.FindControl("OpStudyCenter");
+  return found != nullptr ? static_cast<COptionUI*>(found->GetInterface("Option")) : nullptr;
 }
 
 void CMainFrameWnd::HideTrackAndMessage() {

@@ -86,13 +86,10 @@ TEST_F(SwitchTest, OptionByNameUnknownLeavesNoControllerAndKnownReselects) {
   EXPECT_TRUE(Opt("Track")->IsSelected());
 }
 
-TEST_F(SwitchTest, HomePageJumpWithAndWithoutTheStudyCentre) {
+TEST_F(SwitchTest, HomePageJumpSelectsTheStudyCentre) {
   frame_->ShowLayout(0);
   EXPECT_EQ(Send(1237), 1);
   EXPECT_TRUE(Visible(frame_, "LyMain"));
-  EXPECT_TRUE(Opt("Homepage")->IsSelected()) << "without OpStudyCenter the home page option is the home tab";
-  MainOptions({"OpStudyCenter"});
-  EXPECT_EQ(Send(1237), 1);
   EXPECT_TRUE(Opt("OpStudyCenter")->IsSelected());
   EXPECT_FALSE(Opt("Homepage")->IsSelected());
 }

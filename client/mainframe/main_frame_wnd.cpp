@@ -142,9 +142,10 @@ void CMainFrameWnd::InitWindow() {
   m_pGradeIcon = m_pm.FindControl("GradeIcon");
   // 14.
   OnMailBindingChanged();
-  // 15. The home page handler keeps the home page and its data for the window's life; the study
-  // information handler belongs to its feature (still to come).
+  // 15. The home page handler keeps the home page and its data for the window's life, the study
+  // information handler (made by its feature) the study information pages'.
   m_homepageHandler = std::make_shared<CHomepageHandler>();
+  if (MainFrameFeeds::makeStudyInfoHandler) m_studyInfoHandler = MainFrameFeeds::makeStudyInfoHandler();
   LinkPageControllers();
   // 16.
   CheckIdentityAndDistrict();

@@ -89,8 +89,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // ---- start-up continuation (main_frame_startup.cpp) --------------------------------------
   // Hides "Track" and "MessageLayout" when both exist.
   void HideTrackAndMessage();
-  // The home tab: the option "OpStudyCenter", or the home page option "Homepage" in a layout
-  // without the study centre; nullptr when neither is there.
+  // The home tab: the study centre option "OpStudyCenter"; nullptr when the layout has none.
   DuiLib::COptionUI* HomeOption();
   // Ends and joins both watchers (bounded: the watch looks at its stop every 200 ms).
   void StopWatchers();
@@ -398,6 +397,9 @@ struct HomeworkBadgeCounts {
 // the exam-entry flag that 1159 shows "Main_ExamineBtn" by, and the resource check of the module
 // entries (a module type code accepted?) that 1137 consults for modules it does not name.
 struct MainFrameFeeds {
+  // Makes the study information handler the window keeps for its life (the study information
+  // feature installs it); null: the pages make their own.
+  static std::function<std::shared_ptr<void>()> makeStudyInfoHandler;
   static std::atomic<bool> examineEntry;
   static std::function<bool(const CString&)> checkResource;
   // The advert job of timer 1011 (jump), 1012 (icon) or 1013 (logo), made by the program's

@@ -1,6 +1,9 @@
 #include "tools/scenes/main_scenes.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,9 +18,16 @@
 #include "client/db/user_util.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
+#include "client/core/study_context.h"
+#include "client/exam/level_tips.h"
+#include "client/practice/study/item_select_frame.h"
+#include "client/practice/study/study_center_controller.h"
 #include "client/practice/homework/listen_class_util.h"
 #include "client/practice/homework/listen_class_wnd_controller.h"
 #include "client/practice/listen/listen_wnd_controller.h"
+#include "client/practice/study/study_center_handler.h"
+#include "client/practice/study/study_info_frames.h"
+#include "tools/fakeservice/http_server.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/float_layout_ui.h"
 #include "client/server/curl_ex.h"
@@ -100,6 +110,60 @@ void WriteWebPages() {
   CCommonUtil::SetDataFolder(data.c_str());
 }
 
+// The study centre's catalogue: two volumes of one series, the chosen one's units and modules,
+// the grades with their mock-test and special-training columns.
+void ScriptStudyCentre(fake::SignedService& service) {
+  using fake::ServiceReply;
+  service.Script("g/set/unit-list",
+                 {ServiceReply::Ok(R"({"data":[{"unit_id":41,"unit_name":"Unit 1  Where did you go on vacation?",)"
+                                   R"("unit_set_complete":100,"unit_score_average":88},)"
+                                   R"({"unit_id":42,"unit_name":"Unit 2  How often do you exercise?","unit_set_complete":45},)"
+                                   R"({"unit_id":43,"unit_name":"Unit 3  I'm more outgoing than my sister.",)"
+                                   R"("unit_set_complete":0}]})")});
+  service.Script("g/set/unit-info",
+                 {ServiceReply::Ok(R"({"data":{"unit_id":42,"unit_name":"Unit 2  How often do you exercise?",)"
+                                   R"("unit_set_complete":45}})")});
+  service.Script("g/set/module-list",
+                 {ServiceReply::Ok(R"({"data":[{"module_id":127,"module_name":"单词","module_set_complete":100,)"
+                                   R"("module_score_average":92,"module_set_infos":[{"set_ids":["w42"]}]},)"
+                                   R"({"module_id":159,"module_name":"课文","module_set_complete":60,)"
+                                   R"("module_set_infos":[{"set_ids":["t42"]}]},)"
+                                   R"({"module_id":5,"module_name":"听说","module_tag":"新","module_set_complete":0,)"
+                                   R"("module_set_infos":[{"set_ids":["l42"]}]},)"
+                                   R"({"module_id":8,"module_name":"作文","module_set_complete":20,)"
+                                   R"("module_set_infos":[{"set_ids":["e42"]}]}]})")});
+  service.Script("g/set/column-v2",
+                 {ServiceReply::Ok(R"({"data":[{"column_id":1,"column_name":"听说模拟考试","column_set_complete_count":3,)"
+                                   R"("column_set_count":12,"column_score_average":76},)"
+                                   R"({"column_id":88,"column_name":"听力专项模拟","column_set_complete_count":1,)"
+                                   R"("column_set_count":8,"column_score_average":64},)"
+                                   R"({"column_id":5,"column_name":"听力训练","column_set_complete_count":2,)"
+                                   R"("column_set_count":10,"column_score_average":58}]})")});
+  service.Script("m/set/column", {ServiceReply::Ok(R"({"column":[]})")});
+  CStudyContext* context = CStudyContext::GetInstance();
+  for (int id : {21, 22}) {
+    BookItem book;
+    book.id = id;
+    book.name = "人教版";
+    book.display_name = id == 21 ? "八年级上册" : "八年级下册";
+    book.resource_id = id == 21 ? "B21" : "B22";
+    context->AddOrReplaceBook(book);
+  }
+  for (int id : {8, 9}) {
+    GradeItem grade;
+    grade.id = id;
+    grade.name = id == 8 ? "八年级" : "九年级";
+    grade.resource_id = id == 8 ? "G8" : "G9";
+    grade.is_graduate = id == 9 ? 1 : 0;
+    context->AddGrade(grade);
+  }
+  CUserUtil::SetCurrentBook(21);
+  CUserUtil::SetCurrentUnit(21, 42);
+  CStudyInfoItemFrame::RegisterMaker();
+  RegisterStudyCenterController();
+  CItemSelectFrame::RegisterMaker();
+}
+
 void FillHomeData() {
   static auto* server = new fake::HttpServer;
   server->UseTls();  // the client reaches the service over TLS: it trusts the fake's certificate
@@ -111,10 +175,13 @@ void FillHomeData() {
                                           R"({"id":"5"},{"id":"104"},{"id":"8"}],"predict_available":1})")});
   service->Script("m/info/list",
                   {fake::ServiceReply::Ok(R"({"total_count":4,"info":[)"
-                                          R"({"id":"1","title":"期中听说考试备考指南","wechat_url":"https://vek.cn/i/1"},)"
+                                          R"({"id":"1","title":"期中听说考试备考指南","description":"考前两周的跟读、听力和口语安排",)"
+                                          R"("create":"2026-03-02","wechat_url":"https://vek.cn/i/1"},)"
                                           R"({"id":"2","title":"朗读短文：如何读出连读和弱读","wechat_url":"https://vek.cn/i/2"},)"
                                           R"({"id":"3","title":"本周听力练习安排","wechat_url":"https://vek.cn/i/3"},)"
                                           R"({"id":"4","title":"口语表达：看图说话的三个步骤","wechat_url":"https://vek.cn/i/4"}]})")});
+  ScriptStudyCentre(*service);
+  SetPredictScoreHosts(service->BaseUrl().c_str(), service->BaseUrl().c_str());
   CSrvInterface::SetCachedServerName(service->BaseUrl().c_str());
   WriteWebPages();
   CSrvInterface::SetPostToServerFlag("1");
@@ -203,16 +270,16 @@ void OpenModuleTab(CMainFrameWnd* frame, const ModuleTab& tab) {
 }  // namespace
 
 const std::vector<std::string>& MainSceneNames() {
-  static const std::vector<std::string> names = {"main", "startup", "me", "teacher", "identity", "listen-tab",
-                                                 "listen-class-tab"};
+  static const std::vector<std::string> names = {"main",     "startup",          "me",           "teacher",
+                                                 "identity", "listen-tab",       "listen-class-tab",
+                                                 "study-center", "item-select", "study-info-list",
+                                                 "study-info-item"};
   return names;
 }
 
 bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& whenShown) {
-  if (scene != "main" && scene != "startup" && scene != "me" && scene != "teacher" && scene != "identity" &&
-      scene != "listen-tab" && scene != "listen-class-tab") {
-    return false;
-  }
+  const std::vector<std::string>& names = MainSceneNames();
+  if (std::find(names.begin(), names.end(), scene) == names.end()) return false;
   CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
   PrepareProgramFolder();
   if (scene == "startup") {
@@ -270,6 +337,65 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
     });
   }
   if (scene == "identity") frame->ShowIdentityLayout();  // the school period and grade chooser
+  if (scene == "study-info-list" || scene == "study-info-item") {
+    // The skill-advance page's article list over the hidden main window, or one article's page
+    // (served on loopback: the article window loads only http(s) addresses).
+    static std::function<void(HWND)> shown;
+    static bool list = false;
+    shown = whenShown;
+    list = scene == "study-info-list";
+    ::SetTimer(nullptr, 0, 900, [](HWND, UINT, UINT_PTR id, DWORD) {
+      ::KillTimer(nullptr, id);
+      HWND window = nullptr;
+      if (list) {
+        ::ShowWindow(mainWindow, SW_HIDE);
+        auto* frame = new CStudyInfoListFrame;
+        window = frame->Create(nullptr, ProductTexts::Name().GetString(), 0x10CF0000, 0, 120, 80, 800, 600);
+      } else {
+        static auto* pages = new fake::HttpServer;
+        pages->AddRoute("GET", "/i/1", [](const fake::Request&) {
+          fake::Reply page = fake::Reply::Text(200, R"(<!doctype html><html><head><meta charset="utf-8"><style>)"
+                                        R"(body{font-family:'Noto Sans CJK SC',sans-serif;margin:32px 64px;color:#333})"
+                                        R"(h1{font-size:26px}p{font-size:17px;line-height:1.8}</style></head><body>)"
+                                        R"(<h1>期中听说考试备考指南</h1><p>考前两周, 每天安排二十分钟跟读课文, )"
+                                        R"(注意连读和弱读; 听力部分先读题再听录音, 抓住关键词。</p></body></html>)");
+          page.contentType = "text/html; charset=utf-8";
+          return page;
+        });
+        if (!pages->Start()) return;
+        auto* frame = new CStudyInfoItemFrame("期中听说考试备考指南", (pages->BaseUrl() + "/i/1").c_str());
+        window = frame->Create(nullptr, ProductTexts::Name().GetString(), 0x10CF0000, 0, 0, 0, 1280, 1024);
+      }
+      ::SetTimer(nullptr, 0, 1500, [](HWND, UINT, UINT_PTR later, DWORD) {
+        ::KillTimer(nullptr, later);
+        if (HWND w = ::FindWindow(list ? "StudyInfoListFrame" : "CStudyInfoItemFrame", nullptr)) shown(w);
+      });
+      (void)window;
+    });
+    return true;
+  }
+  if (scene == "item-select") {
+    // The selector as "BtnTbBook" opens it, on the unit page of the current volume.
+    static std::function<void(HWND)> shown;
+    shown = whenShown;
+    ::SetTimer(nullptr, 0, 1200, [](HWND, UINT, UINT_PTR id, DWORD) {
+      ::KillTimer(nullptr, id);
+      auto handler = std::make_shared<CStudyCenterHandler>(mainWindow);
+      handler->SetOwnerName(CStudyCenterController::kName);
+      static std::shared_ptr<CStudyCenterHandler> kept;
+      kept = handler;
+      auto* select = new CItemSelectFrame(handler);
+      HWND window = select->Create(mainWindow, ProductTexts::Name().GetString(), 0x10CF0000, 0, 240, 140, 640, 460);
+      CControlUI* next = select->PaintManager().FindControl("BtnNext");
+      if (next != nullptr) select->PaintManager().SendNotify(next, DUI_MSGTYPE_CLICK);
+      ::SetTimer(nullptr, 0, 800, [](HWND, UINT, UINT_PTR later, DWORD) {
+        ::KillTimer(nullptr, later);
+        if (HWND w = ::FindWindow("ItemSelectFrame", nullptr)) shown(w);
+      });
+      (void)window;
+    });
+    return true;
+  }
   if (scene == "listen-tab") {
     // The listening tab with the units of its first column.
     const struct {

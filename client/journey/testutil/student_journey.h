@@ -51,6 +51,8 @@ class StudentJourney : public Journey {
     ASSERT_FALSE(Failed());
     Step("catalogue", [&] {
       const auto signedIn = Clock::now();
+      // The main window opens on the study centre; the recommended papers are on the home page.
+      ASSERT_TRUE(Click("Homepage", kMain, 60000)) << Query().Texts();
       Report r;
       ASSERT_TRUE(WaitFor(
           [](const Report& rep) {

@@ -21,6 +21,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/paper/controller_mgr.h"
+#include "client/practice/study/testutil/study_student.h"
 #include "client/server/testutil/net_fixture.h"
 #include "platform/dui/dui.h"
 #include "platform/dui/harness.h"
@@ -57,17 +58,7 @@ class StudyCenterHandlerTest : public NetFixture {
  protected:
   void SetUp() override {
     NetFixture::SetUp();
-    UserRow user;
-    user.Account = "stu1";
-    VekGlobal::SetActiveUser(user);
-    VekGlobal::SetToken("tok-sc");
-    ResourceRow row;
-    row.ID = "item1";
-    row.ResID = "R1";
-    row.grade_id = 7;
-    CUserUtil::SetCurrentUserInfo(row);
-    CUserUtil::PutResourceRow("item1", row);
-    VekGlobal::SetActiveResourceItemId("item1");
+    SignInStudyStudent();
     context_->ResetForTest();
     FrameUtil::Install(&frames_);
     CMessageWindow::Instance();  // the task window belongs to this (the UI) thread
@@ -83,10 +74,7 @@ class StudyCenterHandlerTest : public NetFixture {
     ui_.PumpUntilIdle();
     FrameUtil::Install(nullptr);
     context_->ResetForTest();
-    CUserUtil::SetCurrentUserInfo(ResourceRow());
-    CUserUtil::ClearResourceRows();
-    VekGlobal::SetActiveResourceItemId("");
-    VekGlobal::SetActiveUser(UserRow{});
+    SignOutStudyStudent();
     NetFixture::TearDown();
   }
   void Books(const std::vector<int>& ids) {

@@ -1,0 +1,105 @@
+#pragma once
+// CStudyCenterController: the study centre tab of the main window ("OpStudyCenter",
+// "Layout\StudyCenter.xml"). One scrolling page: the synchronised-textbook section (book, unit,
+// the unit's modules), the mock-test and special-training columns of a grade chosen in a combo,
+// the classroom lessons by column, the misc row (predicted score, homework or study plan,
+// wrongbook), the advert banner and the teaching-platform entry.
+//
+// Every service request goes through the page's CStudyCenterHandler, whose results run on the UI
+// thread only while this controller is alive (its name is active with CControllerMgr from the
+// constructor to the destructor). Clicks that start practice post the main window's open
+// messages or call the word, read-write and paper openers.
+#include <memory>
+
+#include "client/core/thread_worker.h"
+#include "client/mainframe/wnd_controller.h"
+
+class CStudyCenterHandler;
+namespace DuiLib {
+class CButtonUI;
+class CComboUI;
+class CContainerUI;
+class CControlUI;
+class CTabLayoutUI;
+class COptionUI;
+}  // namespace DuiLib
+
+class CStudyCenterController : public CWndController {
+ public:
+  static constexpr const char* kName = "CStudyCenterController";
+
+  explicit CStudyCenterController(DuiLib::CPaintManagerUI* paintManager);
+  ~CStudyCenterController() override;
+
+  void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
+  void OnListItemSelect(const CString& text, int number, DuiLib::TNotifyUI& msg) override;
+  // Message 1228 (a practice window closed): RefreshAfterPractice.
+  void Refresh() override;
+
+  // Refreshes the section the student opened last (the study context's section record).
+  void RefreshAfterPractice();
+  // Message 1272 (the classroom lesson window closed): reselects the remembered column.
+  void ReloadClassColumn();
+  // Kind 1 mock tests, 2 special training: the grade's columns into their list.
+  void LoadGradeList(int kind, const CString& gradeResId);
+  // The textbook header for the handler's current book (after the selector returned 1).
+  void RefreshTextbookHeader();
+  // The unit, first step: the unit information, then the unit and its modules.
+  void ShowUnit(int unitId);
+
+  // The banner script for the adverts of position "1": every value a script string literal, a
+  // cover or link only as an http(s) address or a local file, the comma after each element kept.
+  static CString BannerScript();
+
+  const std::shared_ptr<CStudyCenterHandler>& StudyHandler() const { return m_studyHandler; }
+  // Test hook: the controller's own worker has run everything queued so far (bounded wait).
+  bool WaitIdleForTest(int timeoutMs);
+
+ private:
+  void OnInit(DuiLib::TNotifyUI& msg);
+  void OnClick(const CString& suffix, int number, DuiLib::TNotifyUI& msg);
+  void OnGradeChanged(DuiLib::CControlUI* combo);
+  void FillGradeCombo(int kind);
+  void FillMnksList(const CString& gradeResId);
+  void FillZxxlList(const CString& gradeResId);
+  void LoadBook(int bookId);
+  void ShowUnitSecond(int unitId);
+  void FillModuleList();
+  void OpenModule(const CString& userData, int scoreFlag);
+  void OpenModuleSets(const CString& moduleType, const CString& setIds, int scoreFlag);
+  void FillClassColumns();
+  void FillLessons(const CString& column);
+  void OpenLesson(int number);
+  void FillBanner();
+  void FillMisc();
+  void ShowPredictScore(DuiLib::CControlUI* entry, double score, int code);
+  void SelectMainOption(const char* layout, const char* option);
+
+  DuiLib::CControlUI* Find(const char* name) const;
+  DuiLib::CContainerUI* FindBox(const char* name) const;
+  DuiLib::CTabLayoutUI* FindTab(const char* name) const;
+  DuiLib::CControlUI* Build(const char* layout) const;
+
+  DuiLib::CControlUI* m_bookButton = nullptr;
+  DuiLib::CControlUI* m_unitLabel = nullptr;
+  DuiLib::CControlUI* m_unitLeft = nullptr;
+  DuiLib::CControlUI* m_unitRight = nullptr;
+  DuiLib::CComboUI* m_mnksGrade = nullptr;
+  DuiLib::CComboUI* m_zxGrade = nullptr;
+  DuiLib::CContainerUI* m_zxxlList = nullptr;
+  DuiLib::CTabLayoutUI* m_moduleContent = nullptr;
+  DuiLib::CControlUI* m_lyMnks = nullptr;
+  DuiLib::CControlUI* m_lyZxxl = nullptr;
+  DuiLib::CControlUI* m_lyTongbu = nullptr;
+  DuiLib::CControlUI* m_lyTskt = nullptr;
+  DuiLib::CTabLayoutUI* m_mnksTabs = nullptr;
+  DuiLib::CTabLayoutUI* m_zxxlTabs = nullptr;
+  std::shared_ptr<CStudyCenterHandler> m_studyHandler;
+  HWND m_mainWindow = nullptr;
+  bool m_initialised = false;
+  DuiLib::COptionUI* m_columnOption = nullptr;
+  CThreadWorker m_worker{1024};
+};
+
+// Registers the controller with ControllerMakers and its classroom refresh (1272).
+void RegisterStudyCenterController();

@@ -1,0 +1,35 @@
+#pragma once
+// CStudyInfoWndController: the study information list with its pager ("StudyList",
+// "bottom_layout", "page_layout"), a page of the main window (module "StudyInfo") and of the
+// stand-alone list window. Ten articles a page; the pager's page index is the request's offset.
+// A row's "action" opens the article window with the row's title and page address.
+#include <memory>
+
+#include "client/core/message_window.h"
+#include "client/mainframe/wnd_controller.h"
+#include "client/server/img_cache_manager.h"
+
+class CStudyInfoHandler;
+struct StudyInfoGroup;
+class CPagingLayoutUI;
+
+class CStudyInfoWndController : public CWndController, public CTaskVirtualWin, public CImgCacheQueueInterface {
+ public:
+  CStudyInfoWndController(DuiLib::CPaintManagerUI* paintManager, std::shared_ptr<CStudyInfoHandler> handler);
+  ~CStudyInfoWndController() override;
+
+  void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
+  void Init();
+  void OnListLoaded(const std::shared_ptr<StudyInfoGroup>& group);
+  void OnItemClick(DuiLib::TNotifyUI& msg);
+
+  static void RegisterMaker();
+
+ private:
+  void Request(int limit, int offset);
+
+  std::shared_ptr<CStudyInfoHandler> m_infoHandler;
+  DuiLib::CControlUI* m_tab = nullptr;
+  DuiLib::CControlUI* m_bottom = nullptr;
+  CPagingLayoutUI* m_pager = nullptr;
+};
