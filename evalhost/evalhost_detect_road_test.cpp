@@ -12,51 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "evalhost/testutil/peer.h"
+#include "evalhost/testutil/mark_session.h"
 #include "evalhost/testutil/staged_host.h"
-#include "platform/win/process.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 
 namespace {
 
-using evalhost_test::Peer;
 using evalhost_test::Received;
 
 const char* const k_marked = "The children played (c0) happily | in the park after school.";
 const char* const k_plain = "The children played happily in the park after school.";
-
-// The result replies of one host session scoring each (paper text, wav bytes) in turn.
-std::vector<Received> mark_all(const evalhost_test::staged_host& staged,
-                               const std::vector<std::pair<std::string, std::string>>& items) {
-  std::vector<Received> out;
-  Peer client("VekDetectClient");
-  const DWORD pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "VekDetectClient", "false", "false"});
-  EXPECT_NE(pid, 0u);
-  if (pid == 0) return out;
-  if (!evalhost_test::pump_until([&] { return !client.of("callback").empty(); }, 60000)) {
-    ADD_FAILURE() << "the host did not start";
-    return out;
-  }
-  HWND host = FindWindow(nullptr, "RidiruVI");
-  EXPECT_NE(host, nullptr);
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    testutil::WriteText(staged.paper, paper_fixture::make_paper(paper_fixture::read_aloud_text(items[i].first)));
-    testutil::WriteText(staged.wave, items[i].second);
-    const std::size_t before = client.of("resultmark").size();
-    win::SendCopyDataText(host, evalhost_test::Request(std::to_string(20 + i), "domark",
-                                                       evalhost_test::MarkContent(staged.paper, staged.wave,
-                                                                                  "read_sentence", ""),
-                                                       "1", "VekDetectClient"));
-    if (!evalhost_test::pump_until([&] { return client.of("resultmark").size() > before; }, 120000)) {
-      ADD_FAILURE() << "no result for answer " << i << "\n" << staged.home.all_logs();
-      break;
-    }
-    out.push_back(client.of("resultmark")[before]);
-  }
-  PostMessage(host, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
-  return out;
-}
 
 // Each word element's "werr_msg" of the result XML by its content (-1 where the word has none).
 std::map<std::string, int> word_marks(const std::string& xml) {
@@ -78,7 +43,7 @@ TEST(DetectRoad, AMissingPauseIsMarkedOnlyWhereThePaperEndsASenseGroup) {
   const std::string wav = espeak_fixture::padded_wav(readings[1].samples);  // the sentence at 175 words a minute
 
   evalhost_test::staged_host staged;
-  const std::vector<Received> results = mark_all(staged, {{k_marked, wav}, {k_plain, wav}});
+  const std::vector<Received> results = evalhost_test::mark_session(staged, "VekDetectClient", {{k_marked, wav}, {k_plain, wav}});
   ASSERT_EQ(results.size(), 2u);
   std::vector<std::map<std::string, int>> marks;
   for (const Received& result : results) {

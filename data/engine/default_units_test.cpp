@@ -67,7 +67,9 @@ TEST(DefaultHome, OpensAndStartsTheLogger) {
   std::string modules, wordModules;
   EXPECT_EQ(holder.find("read_sentence\\module")->get_value("value", &modules), 0);
   EXPECT_EQ(holder.find("read_word\\module")->get_value("value", &wordModules), 0);
-  EXPECT_EQ(wordModules, modules) << "a word is read through the sentence's chain";
+  EXPECT_EQ(wordModules, "textproc|speechproc|decinvoke|featextract|exceptcheck|scorecalc|outputctl");
+  EXPECT_EQ(modules, "textproc|speechproc|decinvoke|featextract|detectcalc|exceptcheck|scorecalc|outputctl")
+      << "a sentence also runs the error detection";
 
   cfghelper_isu vars;
   EXPECT_EQ(vars.load_cfg_vars(holder.find("isu"), nullptr, holder.find("global\\module\\common")), 0);
