@@ -64,7 +64,8 @@ const tinyxml2::XMLElement* rec_root(const tinyxml2::XMLDocument& doc, const std
 }
 
 // Every value the rules list is on every element they name (the category's own rule on the
-// category element and the recognised paper's root together: the writer names both alike).
+// category element and the recognised paper's root together: the writer names both alike), but
+// "werr_msg", which is on a word only where the error detection marked it.
 void expect_rules_met(const tinyxml2::XMLDocument& doc, const std::string& category, const std::string& what) {
   const tinyxml2::XMLElement* outer = doc.RootElement() ? doc.RootElement()->FirstChildElement(category.c_str()) : nullptr;
   const tinyxml2::XMLElement* root = rec_root(doc, category);
@@ -87,9 +88,12 @@ void expect_rules_met(const tinyxml2::XMLDocument& doc, const std::string& categ
     if (rule.element == "sentence" || rule.element == "word") EXPECT_FALSE(named.empty()) << what << ": no " << rule.element;
     for (const tinyxml2::XMLElement* e : named) {
       if (rule.element == "word" && !speech_word(e->Attribute("content"))) continue;
-      for (const std::string& a : rule.attributes)
+      for (const std::string& a : rule.attributes) {
+        // The error detection's word mark is on a word only where it found an error.
+        if (a == "werr_msg") continue;
         EXPECT_NE(e->Attribute(a.c_str()), nullptr) << what << ": " << a << " of " << rule.element << " "
                                                      << (e->Attribute("content") ? e->Attribute("content") : "");
+      }
     }
   }
 }

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "evalhost/testutil/label_file.h"
-#include "evalhost/testutil/peer.h"
+#include "evalhost/testutil/mark_session.h"
 #include "evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"
 #include "platform/win/testutil/scratch.h"
@@ -28,7 +28,6 @@ extern char** environ;
 
 namespace {
 
-using evalhost_test::Peer;
 using evalhost_test::Received;
 namespace fs = std::filesystem;
 
@@ -102,35 +101,13 @@ struct answer {
   std::vector<evalhost_test::label_record> labels;
 };
 
-// One host session scoring each (paper text, wav bytes) in turn.
+// One host session scoring each (paper text, wav bytes) in turn, with what each answer left.
 std::vector<answer> mark_all(const evalhost_test::staged_host& staged,
                              const std::vector<std::pair<std::string, std::string>>& items) {
   std::vector<answer> out;
-  Peer client("VekFluencyClient");
-  const DWORD pid =
-      win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "VekFluencyClient", "false", "false"});
-  EXPECT_NE(pid, 0u);
-  if (pid == 0) return out;
-  if (!evalhost_test::pump_until([&] { return !client.of("callback").empty(); }, 60000)) {
-    ADD_FAILURE() << "the host did not start";
-    return out;
-  }
-  HWND host = FindWindow(nullptr, "RidiruVI");
-  EXPECT_NE(host, nullptr);
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    testutil::WriteText(staged.paper, paper_fixture::make_paper(paper_fixture::read_aloud_text(items[i].first)));
-    testutil::WriteText(staged.wave, items[i].second);
-    const std::size_t before = client.of("resultmark").size();
-    win::SendCopyDataText(host, evalhost_test::Request(std::to_string(10 + i), "domark",
-                                                       evalhost_test::MarkContent(staged.paper, staged.wave,
-                                                                                  "read_sentence", ""),
-                                                       "1", "VekFluencyClient"));
+  evalhost_test::mark_session(staged, "VekFluencyClient", items, [&](std::size_t, const Received& result) {
     answer a;
-    if (!evalhost_test::pump_until([&] { return client.of("resultmark").size() > before; }, 120000)) {
-      ADD_FAILURE() << "no result for answer " << i << "\n" << staged.home.all_logs();
-      break;
-    }
-    a.result = client.of("resultmark")[before];
+    a.result = result;
     // The modules' debug files are in the engine's log folder.
     a.features = sentence_features(take_file(staged.home.root / "log", "per_sent_ftr.feature_str"));
     a.recognition = take_file(staged.home.root / "log", "on_1st_rec_rec_gwpp.mlf");
@@ -140,9 +117,7 @@ std::vector<answer> mark_all(const evalhost_test::staged_host& staged,
       fs::remove(labels);
     }
     out.push_back(a);
-  }
-  PostMessage(host, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
+  });
   return out;
 }
 

@@ -67,7 +67,9 @@ TEST(DefaultHome, OpensAndStartsTheLogger) {
   std::string modules, wordModules;
   EXPECT_EQ(holder.find("read_sentence\\module")->get_value("value", &modules), 0);
   EXPECT_EQ(holder.find("read_word\\module")->get_value("value", &wordModules), 0);
-  EXPECT_EQ(wordModules, modules) << "a word is read through the sentence's chain";
+  EXPECT_EQ(wordModules, "textproc|speechproc|decinvoke|featextract|exceptcheck|scorecalc|outputctl");
+  EXPECT_EQ(modules, "textproc|speechproc|decinvoke|featextract|detectcalc|exceptcheck|scorecalc|outputctl")
+      << "a sentence also runs the error detection";
 
   cfghelper_isu vars;
   EXPECT_EQ(vars.load_cfg_vars(holder.find("isu"), nullptr, holder.find("global\\module\\common")), 0);
@@ -90,20 +92,38 @@ TEST(DefaultHome, TheShippedChainEndsWithTheOutputStrategy) {
     ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
     cfgunit* category = holder.find(name);
     ASSERT_NE(category, nullptr);
-    EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|featextract|exceptcheck|scorecalc|outputctl");
+    const bool sentence = std::string(name) == "read_sentence";
+    // The sentence chain runs the error detection after the features it reads.
+    EXPECT_EQ(chain_of(category), sentence
+                                      ? "textproc|speechproc|decinvoke|featextract|detectcalc|exceptcheck|scorecalc|outputctl"
+                                      : "textproc|speechproc|decinvoke|featextract|exceptcheck|scorecalc|outputctl");
     // Every element and value the client's result reader walks is kept.
     const std::vector<std::pair<std::string, std::vector<std::string>>> walked = {
         {name, {"version", "accuracy_score", "fluency_score", "integrity_score", "standard_score", "total_score",
                 "content", "is_rejected"}},
         {"rec_paper", {}},
         {"sentence", {}},
-        {"word", {"content", "total_score", "dp_message"}},
+        {"word", sentence ? std::vector<std::string>{"content", "total_score", "dp_message", "werr_msg"}
+                          : std::vector<std::string>{"content", "total_score", "dp_message"}},
         // (The syllable's "serr_msg", which the reader also takes, is not written: the engine has no
         // stress or syllable check; the reader takes its absence as no error.)
         {"syll", {"syll_accent"}},
     };
     expect_rules_keep(category, walked);
   }
+}
+
+// The pause check replaces a word's "werr_msg", so it runs before every check that adds bits to it.
+TEST(DefaultHome, TheSentenceChainRunsThePauseCheckBeforeTheLinkingCheck) {
+  cfg_holder_ini holder;
+  ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
+  cfgunit* category = holder.find("read_sentence");
+  ASSERT_NE(category, nullptr);
+  cfgunit* list = category->find_child("module\\detectcalc\\sub_module");
+  ASSERT_NE(list, nullptr);
+  std::string value;
+  EXPECT_EQ(list->get_value("value", &value), 0);
+  EXPECT_EQ(value, "sense_group_pause|conti_read");
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ struct engine_home {
     add(SMALLRES_PATH);
     add(ACOUSTICRES_PATH);
     for (const char* chain : {DATATREES_PATH, PROCMANAGE_PATH, STEPPER_PATH, SPEECHPROC_PATH, DECINVOKE_PATH,
-                              FEATEXTRACT_PATH, EXCEPTCHECK_PATH, SCORECALC_PATH, EMPTY_PATH, OUTPUTCTL_PATH})
+                              FEATEXTRACT_PATH, DETECTCALC_PATH, EXCEPTCHECK_PATH, SCORECALC_PATH, EMPTY_PATH, OUTPUTCTL_PATH})
       add(chain);
     // The voice-activity library of the online chain, with its configuration (bin/cfg/module).
     add(VOXGATE_PATH);

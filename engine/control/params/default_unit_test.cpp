@@ -25,7 +25,7 @@ TEST(DefaultCategory, StoreParsesTheStagedUnit) {
   store.get_flow(&unit, &params, &flow);
   ASSERT_NE(unit, nullptr);
   EXPECT_STREQ(unit->name(), "read_sentence");
-  EXPECT_EQ(flow.modules, (std::vector<std::string>{"textproc", "speechproc", "decinvoke", "featextract", "exceptcheck",
+  EXPECT_EQ(flow.modules, (std::vector<std::string>{"textproc", "speechproc", "decinvoke", "featextract", "detectcalc", "exceptcheck",
                                                      "scorecalc", "outputctl"}));
   EXPECT_EQ(flow.key, "read_sentence\\module");
 

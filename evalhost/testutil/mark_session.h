@@ -1,0 +1,53 @@
+#pragma once
+// One session of the staged host (testutil/staged_host.h) scoring answers in turn: the host is
+// started for a client window of the given name, each (paper text, wav bytes) is written to the
+// staged paper and recording and sent as a read_sentence "domark", and the host is closed at the
+// end. after(i, result) runs once answer i's "resultmark" came, before the next is sent (to read
+// what the answer left in the engine home).
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "evalhost/testutil/peer.h"
+#include "evalhost/testutil/staged_host.h"
+#include "platform/win/process.h"
+
+namespace evalhost_test {
+
+inline std::vector<Received> mark_session(const staged_host& staged, const std::string& client_name,
+                                          const std::vector<std::pair<std::string, std::string>>& items,
+                                          const std::function<void(std::size_t, const Received&)>& after = {}) {
+  std::vector<Received> out;
+  Peer client(client_name);
+  const DWORD pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", client_name, "false", "false"});
+  EXPECT_NE(pid, 0u);
+  if (pid == 0) return out;
+  if (!pump_until([&] { return !client.of("callback").empty(); }, 60000)) {
+    ADD_FAILURE() << "the host did not start";
+    return out;
+  }
+  HWND host = FindWindow(nullptr, "RidiruVI");
+  EXPECT_NE(host, nullptr);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    testutil::WriteText(staged.paper, paper_fixture::make_paper(paper_fixture::read_aloud_text(items[i].first)));
+    testutil::WriteText(staged.wave, items[i].second);
+    const std::size_t before = client.of("resultmark").size();
+    win::SendCopyDataText(host, Request(std::to_string(10 + i), "domark",
+                                        MarkContent(staged.paper, staged.wave, "read_sentence", ""), "1", client_name));
+    if (!pump_until([&] { return client.of("resultmark").size() > before; }, 120000)) {
+      ADD_FAILURE() << "no result for answer " << i << "\n" << staged.home.all_logs();
+      break;
+    }
+    out.push_back(client.of("resultmark")[before]);
+    if (after) after(i, out.back());
+  }
+  PostMessage(host, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
+  return out;
+}
+
+}  // namespace evalhost_test
