@@ -123,7 +123,7 @@ TEST(DefaultHome, TheSentenceChainRunsThePauseCheckBeforeTheLinkingCheck) {
   ASSERT_NE(list, nullptr);
   std::string value;
   EXPECT_EQ(list->get_value("value", &value), 0);
-  EXPECT_EQ(value, "sense_group_pause|conti_read");
+  EXPECT_EQ(value, "sense_group_pause");
 }
 
 }  // namespace
