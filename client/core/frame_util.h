@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -366,6 +367,8 @@ class FrameUtil {
 };
 
 // Records every call; answers with the configured results. For tests of code that opens frames.
+// Calls may come from pool jobs: they are recorded under a lock, and a test that reads while
+// jobs may still call takes a snapshot.
 class RecordingFrameUtil : public IFrameUtil {
  public:
   struct Call {
@@ -376,35 +379,49 @@ class RecordingFrameUtil : public IFrameUtil {
     double score = 0;
   };
   std::vector<Call> calls;
+  // Appends a call under the lock.
+  void Record(Call c) {
+    std::lock_guard<std::mutex> g(callsMutex);
+    calls.push_back(std::move(c));
+  }
+  std::vector<Call> Snapshot() const {
+    std::lock_guard<std::mutex> g(callsMutex);
+    return calls;
+  }
+  void ClearCalls() {
+    std::lock_guard<std::mutex> g(callsMutex);
+    calls.clear();
+  }
+  mutable std::mutex callsMutex;
   int loadingResult = 0;
   int bestTipsResult = 0;
   int confirmResult = 0;
 
   int CloseLoading(int result) override {
-    calls.push_back({"CloseLoading", "", result});
+    Record({"CloseLoading", "", result});
     return 0;
   }
-  void CloseTransLayoutFrame() override { calls.push_back({"CloseTransLayoutFrame"}); }
+  void CloseTransLayoutFrame() override { Record({"CloseTransLayoutFrame"}); }
   int ShowLoading(HWND, int mode, int timerId) override {
-    calls.push_back({"ShowLoading", "", mode, timerId});
+    Record({"ShowLoading", "", mode, timerId});
     return loadingResult;
   }
   int ShowScoreBestTips(HWND, int tipValue, double score, bool better) override {
-    calls.push_back({"ShowScoreBestTips", "", tipValue, better ? 1 : 0, score});
+    Record({"ShowScoreBestTips", "", tipValue, better ? 1 : 0, score});
     return bestTipsResult;
   }
   void ShowWarning(HWND, int kind, const std::string& text, int displayMs, int, int) override {
-    calls.push_back({"ShowWarning", text, kind, displayMs});
+    Record({"ShowWarning", text, kind, displayMs});
   }
-  void ShowTranslationGuide(HWND) override { calls.push_back({"ShowTranslationGuide"}); }
+  void ShowTranslationGuide(HWND) override { Record({"ShowTranslationGuide"}); }
   int ShowConfirm(HWND, const std::string& text, const std::string&, const std::string&, int layout, int,
                   int) override {
-    calls.push_back({"ShowConfirm", text, layout});
+    Record({"ShowConfirm", text, layout});
     return confirmResult;
   }
   DuiLib::CWindowWnd* ShowInfo(HWND, const std::string& text, const RECT*, const std::string&, int, int, int page,
                                bool, bool) override {
-    calls.push_back({"ShowInfo", text, page});
+    Record({"ShowInfo", text, page});
     return nullptr;
   }
 };

@@ -62,7 +62,7 @@ class TabFactory : public itemtest::Factory {
   std::deque<int> downloads;
   int tips = 0;
   int ShowDownload(HWND, const std::string& paper) override {
-    calls.push_back({"ShowDownload", paper});
+    Record({"ShowDownload", paper});
     if (downloads.empty()) return 1;
     const int r = downloads.front();
     downloads.pop_front();
@@ -139,7 +139,7 @@ class SymbolTabTest : public Base {
   }
   int Calls(const std::string& name, const std::string& text = std::string()) const {
     int n = 0;
-    for (const auto& c : tabFactory_.calls) n += c.name == name && (text.empty() || c.text == text) ? 1 : 0;
+    for (const auto& c : tabFactory_.Snapshot()) n += c.name == name && (text.empty() || c.text == text) ? 1 : 0;
     return n;
   }
   TabFactory tabFactory_;
@@ -425,7 +425,7 @@ TEST_F(SymbolTabTest, ControllerOpensAPaper) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    tabFactory_.calls.clear();
+    tabFactory_.ClearCalls();
     mainGot_.clear();
     network = c.network;
     networkTests = 0;
