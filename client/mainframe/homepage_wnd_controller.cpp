@@ -271,7 +271,8 @@ void CHomepageWndController::OnClick(const CString& suffix, int number, TNotifyU
     paper.Format("%d", number);
     FrameUtil::OpenPaperWithResume(paper.GetString(), "");
   } else if (suffix == "StudyInfoDetail" && msg.pSender != nullptr) {
-    FrameUtil::ShowStudyInfoItem(nullptr, msg.pSender->GetUserData(), msg.pSender->GetText());
+    // The opener takes the title, then the address (kept as the button's user data).
+    FrameUtil::ShowStudyInfoItem(nullptr, msg.pSender->GetText().c_str(), msg.pSender->GetUserData().c_str());
   } else if (suffix == "BtnCcCheck") {
     PostToMain(WM_OPEN_CC_PAPER, new MainWndMsgParam);
   } else if (suffix == "BtnCcPaperCol" && msg.pSender != nullptr) {

@@ -169,6 +169,17 @@ TEST_F(HomepageTest, PredictionListsFourPapersAndShowsTheGrowthTab) {
   auto* info = static_cast<CContainerUI*>(Find(frame_, "InfoList"));
   EXPECT_EQ(info->GetItemAt(0)->GetName(), "Homepage_StudyInfoDetail");
   EXPECT_EQ(info->GetItemAt(1)->GetUserData(), "https://w/2");
+
+  // An article opens with its title, then its address (the opener's order).
+  TNotifyUI click;
+  click.sType = "click";
+  click.pSender = info->GetItemAt(1);
+  const std::string title = info->GetItemAt(1)->GetText().c_str();
+  ASSERT_FALSE(title.empty());
+  frame_->CurrentController()->Notify("StudyInfoDetail", 0, click);
+  ui_.PumpUntilIdle();
+  ASSERT_FALSE(resume_.calls.empty());
+  EXPECT_EQ(resume_.calls.back(), "ShowStudyInfoItem " + title + " https://w/2");
 }
 
 TEST_F(HomepageTest, WithoutPredictionEightPapersAndClassroomColumnsReplaceThem) {
