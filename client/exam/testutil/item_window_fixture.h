@@ -213,9 +213,10 @@ class ItemWindowFixture : public DbFixture {
   void Pump() { harness_->PumpUntilIdle(); }
   // Pumps until pred holds; tasks of other threads (the UI task window's delayed tasks poll the
   // manual clock) need a little real time, and a loaded machine much more. False when it never
-  // held (bounded: 30 s of real time).
+  // held (bounded: 90 s of real time; a score from the scripted host, another process, took over
+  // 30 s on a loaded machine).
   bool PumpUntil(const std::function<bool()>& pred) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     do {
       harness_->PumpUntilIdle();
       if (pred()) return true;
