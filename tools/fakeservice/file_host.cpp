@@ -11,12 +11,12 @@ std::string Rooted(const std::string& path) { return (path.empty() || path[0] !=
 bool ParseRange(const std::string& header, long long size, long long* first, long long* last) {
   const std::string prefix = "bytes=";
   if (header.compare(0, prefix.size(), prefix) != 0) return false;
-  const std::string spec = header.substr(prefix.size());
-  const std::size_t dash = spec.find('-');
-  if (dash == std::string::npos || dash == 0 || spec.find(',') != std::string::npos) return false;
+  const std::string range = header.substr(prefix.size());
+  const std::size_t dash = range.find('-');
+  if (dash == std::string::npos || dash == 0 || range.find(',') != std::string::npos) return false;
   try {
-    *first = std::stoll(spec.substr(0, dash));
-    *last = dash + 1 < spec.size() ? std::stoll(spec.substr(dash + 1)) : size - 1;
+    *first = std::stoll(range.substr(0, dash));
+    *last = dash + 1 < range.size() ? std::stoll(range.substr(dash + 1)) : size - 1;
   } catch (...) {
     return false;
   }

@@ -34,7 +34,7 @@ float* fixture::random_floats(std::size_t n, float scale) {
   return p;
 }
 
-fixture::fixture(const spec& s) : spec_(s), rng_(s.seed * 2654435761u + 17u) {
+fixture::fixture(const net_shape& s) : shape_(s), rng_(s.seed * 2654435761u + 17u) {
   using seqnet::FcLayerRes;
   using seqnet::LstmLayerRes;
   const int K = static_cast<int>(s.cells.size());

@@ -12,7 +12,7 @@
 
 namespace seqnetfix {
 
-struct spec {
+struct net_shape {
   std::int32_t kind = 3;  // MLP_RES_RNN or MLP_RES_RNN_CTC
   int frame_width = 16;
   int frames = 3;
@@ -33,10 +33,10 @@ struct exponents {
 
 class fixture {
  public:
-  explicit fixture(const spec& s);
+  explicit fixture(const net_shape& s);
   const seqnet::RnnNetRes* net() const { return &net_; }
   seqnet::RnnNetRes* mutable_net() { return &net_; }
-  const spec& shape() const { return spec_; }
+  const net_shape& shape() const { return shape_; }
   // An adaptation record (k_rnn_adapt_entries pointers) with seeded transforms, biases and
   // output-gate peepholes for every recurrent and fully connected layer.
   const void* adaptation(unsigned seed);
@@ -47,7 +47,7 @@ class fixture {
   template <class T>
   T* alloc(std::size_t n);
   float* random_floats(std::size_t n, float scale);
-  spec spec_;
+  net_shape shape_;
   unsigned rng_;
   std::vector<std::unique_ptr<unsigned char[]>> store_;
   std::vector<seqnet::LstmLayerRes> lstm_, lstm8_;

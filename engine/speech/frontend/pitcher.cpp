@@ -57,14 +57,14 @@ void release_plans() {
 }
 
 // The autocorrelation of in[0..1023] (zero-padded) into in: power spectrum, transformed back.
-void autocorrelate(double* in, fftw_complex* spec) {
+void autocorrelate(double* in, fftw_complex* spectrum) {
   fft_plans& p = plans();
-  fftw_execute_dft_r2c(p.forward, in, spec);
+  fftw_execute_dft_r2c(p.forward, in, spectrum);
   for (int k = 0; k <= 512; ++k) {
-    spec[k][0] = spec[k][0] * spec[k][0] + spec[k][1] * spec[k][1];
-    spec[k][1] = 0.0;
+    spectrum[k][0] = spectrum[k][0] * spectrum[k][0] + spectrum[k][1] * spectrum[k][1];
+    spectrum[k][1] = 0.0;
   }
-  fftw_execute_dft_c2r(p.backward, spec, in);
+  fftw_execute_dft_c2r(p.backward, spectrum, in);
 }
 
 double sinc(double x) { return x == 0.0 ? 1.0 : std::sin(x) / x; }

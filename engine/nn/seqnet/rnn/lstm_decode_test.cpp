@@ -62,7 +62,7 @@ void expect_near(const std::vector<std::vector<float>>& got, const std::vector<s
 }
 
 TEST(LstmFloatDecoder, AdaptationAndIvecApplyToTheirOwnGroupOnly) {
-  seqnetfix::spec shape;
+  seqnetfix::net_shape shape;
   shape.adapt_tables = true;
   seqnetfix::fixture fix(shape);
   const seqnet::RnnNetRes* net = fix.net();
@@ -98,7 +98,7 @@ TEST(LstmFloatDecoder, AdaptationAndIvecApplyToTheirOwnGroupOnly) {
 }
 
 TEST(LstmFloatDecoder, TwoCallsOfOneStreamTakeItsBlocksInOrder) {
-  seqnetfix::fixture fix{seqnetfix::spec{}};
+  seqnetfix::fixture fix{seqnetfix::net_shape{}};
   const seqnet::RnnNetRes* net = fix.net();
   // Two decoder sets, as two workers would hold.
   seqnet::MLPDecodeRnnInst first(seqnet::kernels_sse::table()), second(seqnet::kernels_sse::table());

@@ -98,12 +98,12 @@ bool runnable(const char* file) { return std::string(file).find("avx2") == std::
 TEST(SeqnetLstm, FloatFormFollowsTheNetworkEquations) {
   struct {
     const char* what;
-    seqnetfix::spec shape;
+    seqnetfix::net_shape shape;
     int zero_frame;
   } const cases[] = {
-      {"two recurrent and two fully connected layers", seqnetfix::spec{}, -1},
-      {"one fully connected layer, linear", seqnetfix::spec{3, 16, 3, 4, {32, 32}, {32, 32}, {12}, false, false, 5}, -1},
-      {"CTC with an all-zero frame", seqnetfix::spec{10, 16, 3, 4, {32}, {32}, {16, 4}, false, false, 9}, 4},
+      {"two recurrent and two fully connected layers", seqnetfix::net_shape{}, -1},
+      {"one fully connected layer, linear", seqnetfix::net_shape{3, 16, 3, 4, {32, 32}, {32, 32}, {12}, false, false, 5}, -1},
+      {"CTC with an all-zero frame", seqnetfix::net_shape{10, 16, 3, 4, {32}, {32}, {16, 4}, false, false, 9}, 4},
   };
   for (const char* file : k_builds) {
     if (!runnable(file)) continue;
@@ -134,14 +134,14 @@ TEST(SeqnetLstm, FloatFormFollowsTheNetworkEquations) {
 }
 
 TEST(SeqnetLstm, EightBitFormFollowsTheIntegerRulesInBothBuilds) {
-  seqnetfix::spec shape;
+  seqnetfix::net_shape shape;
   shape.fc_rows = {12};
   shape.eight_bit = true;
   shape.seed = 21;
   seqnetfix::fixture fix(shape);
   const auto frames = stream_frames(10, 16, 5);
   // A CTC network with an all-zero frame: one output a block, the zero frame quantised to zeros.
-  seqnetfix::fixture ctc(seqnetfix::spec{10, 16, 3, 4, {32}, {32}, {4}, true, false, 13});
+  seqnetfix::fixture ctc(seqnetfix::net_shape{10, 16, 3, 4, {32}, {32}, {4}, true, false, 13});
   const auto ctc_frames = stream_frames(7, 16, 8, 1);
   std::vector<std::vector<float>> first_build;
   for (const char* file : k_builds) {
@@ -199,7 +199,7 @@ TEST(SeqnetLstm, NetworksThatDoNotFitAreRefusedAndUnbuiltFormsEndFailed) {
       {"a last layer narrower than the outputs", "MLP_USE_FLOAT", [](seqnet::RnnNetRes* n) { n->out_width = 5; }},
   };
   for (const auto& c : cases) {
-    seqnetfix::fixture fix{seqnetfix::spec{}};
+    seqnetfix::fixture fix{seqnetfix::net_shape{}};
     c.spoil(fix.mutable_net());
     SeqnetHandle h = nullptr;
     ASSERT_EQ(lib.create(&h), 0);
@@ -209,7 +209,7 @@ TEST(SeqnetLstm, NetworksThatDoNotFitAreRefusedAndUnbuiltFormsEndFailed) {
     lib.destroy(h);
   }
   // The 16-bit form is not built: its handle starts, and its tasks end failed (waits answer 0).
-  seqnetfix::fixture fix{seqnetfix::spec{}};
+  seqnetfix::fixture fix{seqnetfix::net_shape{}};
   SeqnetHandle h = lib.handle(fix.net(), "MLP_USE_16BIT");
   ASSERT_NE(h, nullptr);
   float in[16] = {}, out[4] = {};

@@ -86,7 +86,7 @@ class probe final : public seqnet::Decode_rnn_imp {
 };
 
 struct Instance : ::testing::Test {
-  seqnetfix::fixture fix{seqnetfix::spec{}};  // F = 3, frames of 16
+  seqnetfix::fixture fix{seqnetfix::net_shape{}};  // F = 3, frames of 16
   const seqnet::RnnNetRes* net = fix.net();
   MLPDecodeRnnInst inst{seqnet::kernels_sse::table()};
   probe dec{seqnet::kernels_sse::table()};
@@ -131,7 +131,7 @@ TEST_F(Instance, BatchChecksAndGathering) {
   EXPECT_EQ(a.h.pending, 2) << "the two tasks left out of the batch stay pending";
 
   // A task of another network in the call.
-  seqnetfix::fixture other{seqnetfix::spec{}};
+  seqnetfix::fixture other{seqnetfix::net_shape{}};
   stream b(other.net(), 0);
   std::vector<MlpTask*> mixed(12, nullptr);
   mixed[0] = a.push(1.0f, 16, 12);
