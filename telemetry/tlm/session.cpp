@@ -9,14 +9,16 @@
 
 namespace tlm {
 
+// Plain statics: the state goes with the library when the relay unloads it (a state kept on the
+// heap would outlive the unload with nothing pointing at it).
 SessionState& State() {
-  static SessionState* state = new SessionState();
-  return *state;
+  static SessionState state;
+  return state;
 }
 
 std::mutex& StateLock() {
-  static std::mutex* lock = new std::mutex();
-  return *lock;
+  static std::mutex lock;
+  return lock;
 }
 
 std::int32_t NowSeconds() { return static_cast<std::int32_t>(static_cast<std::int64_t>(std::time(nullptr))); }
