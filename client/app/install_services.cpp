@@ -43,6 +43,7 @@
 #include "client/practice/symbol/symbol_learn_wnd.h"
 #include "client/practice/symbol/symbol_navi_frame.h"
 #include "client/practice/symbol/symbol_wnd_controller.h"
+#include "client/practice/wrongbook/wrongbook_wnd_controller.h"
 #include "client/exam/examine_sim_mode_wnd.h"
 #include "client/exam/practice_item_frame.h"
 #include "client/exam/pprcheck_frame.h"
@@ -327,6 +328,7 @@ void InstallFrameMakers() {
   CSymbolLearnWnd::RegisterMaker();
   CSymbolNaviFrame::RegisterMaker();
   CSymbolWndController::RegisterMaker();
+  CWrongbookWndController::RegisterMaker();
   // The listening item window (message 1173 and the module work "Listen"), the listening tab's
   // controller, its paper list (1211) and section selector (1182).
   CListenItemFrameWnd::RegisterMaker();

@@ -91,3 +91,10 @@ CString CTblOpr::getFileMD5(const CString& paperPublishNo) {
   return CBaseOpr::getFirstFieldAsString(
       Sql("select MD5 from FileMD5 where paperpubno = %Q", paperPublishNo).c_str());
 }
+
+int CTblOpr::getSubItemCount(const CString& paperPublishNo) {
+  return CBaseOpr::getFirstFieldAsInt(Sql("select count(*) from Item where Item_mc = 'subitem' and PaperID in "
+                                          "(select PaperID from Paper where Publish_No = %Q)",
+                                          paperPublishNo)
+                                          .c_str());
+}

@@ -48,6 +48,8 @@ class CTblOpr {
 
   // The recorded MD5 of the paper's package; empty when none.
   static CString getFileMD5(const CString& paperPublishNo);
+  // The sub-items (Item rows of kind "subitem") of the paper of the publish number; 0 without one.
+  static int getSubItemCount(const CString& paperPublishNo);
   // ---------------------------------------------------------------------------------------
   // Scores: history, completion and points, choice copies (tbl_opr_scores.cpp)
   // ---------------------------------------------------------------------------------------

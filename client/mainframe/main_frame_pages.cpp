@@ -114,8 +114,6 @@ void CMainFrameWnd::ShowWrongbookPage(bool flag) {
   ControllerInputs inputs;
   inputs.paintManager = &m_pm;
   inputs.typeText = flag ? "1" : "0";  // the wrongbook controller's flag
-  // Interim: no controller of this name is registered and the page has no layout until the
-  // wrongbook tab lands (RW4).
   SetController(ControllerMakers::Make("CWrongbookWndController", inputs));
   SendFirstNotification("InitMessage", nullptr);
 }

@@ -19,6 +19,8 @@
 using namespace DuiLib;
 
 std::function<void(CWndController*, const CString&, int)> MainFrameFeeds::wrongbookPaperDownloaded;
+std::function<void(CWndController*)> MainFrameFeeds::wrongbookRefresh;
+std::function<void(CWndController*, const CString&)> MainFrameFeeds::wrongbookNext;
 
 namespace {
 

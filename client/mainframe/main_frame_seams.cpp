@@ -43,10 +43,10 @@ LRESULT CMainFrameWnd::OnRebuildModuleEntries(UINT, WPARAM, LPARAM, BOOL&) {
 
 // 1212, 1213: local paper import: main_frame_local_import.cpp.
 
-// Texts for the module controllers (phonetic symbols 1195, read-write 1255, wrongbook 1287;
-// the wrongbook's still to come). 1195 refreshes the paper's stars on the map while the
-// phonetic-symbol tab is current (0 otherwise); 1255 runs the read-write exam's score refresh
-// (the text is the exam id).
+// Texts for the module controllers (phonetic symbols 1195, read-write 1255, wrongbook 1287).
+// 1195 refreshes the paper's stars on the map while the phonetic-symbol tab is current (0
+// otherwise); 1255 runs the read-write exam's score refresh (the text is the exam id); 1287
+// brings the wrongbook tab, when current, to its next mistake.
 LRESULT CMainFrameWnd::OnModuleControllerText(UINT uMsg, WPARAM wParam, LPARAM, BOOL&) {
   std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));
   if (uMsg == WM_SYMBOL_TEXT) {
@@ -59,6 +59,10 @@ LRESULT CMainFrameWnd::OnModuleControllerText(UINT uMsg, WPARAM wParam, LPARAM, 
     const auto reload = MainFrameFeeds::reloadExamScores;
     if (text && reload) reload(*text);
     return text ? 1 : 0;
+  }
+  if (uMsg == WM_WRONGBOOK_TEXT) {
+    const auto next = MainFrameFeeds::wrongbookNext;
+    if (next && m_pController != nullptr) next(m_pController, text ? *text : CString());
   }
   return 1;
 }
@@ -79,9 +83,12 @@ LRESULT CMainFrameWnd::OnModuleControllerRecord(UINT uMsg, WPARAM wParam, LPARAM
 std::function<void(CWndController*)> MainFrameFeeds::classroomRefresh;
 std::function<std::shared_ptr<void>()> MainFrameFeeds::makeStudyInfoHandler;
 
-// 1270 (wrongbook), 1272 (classroom, study centre): handed to the classroom tab for 1272; 0.
+// 1270 (wrongbook), 1272 (classroom, study centre): handed to the current tab's feed; 0.
 LRESULT CMainFrameWnd::OnModuleControllerRefresh(UINT uMsg, WPARAM, LPARAM, BOOL&) {
-  const auto handOver = MainFrameFeeds::classroomRefresh;
-  if (uMsg == WM_CLASSROOM_REFRESH && handOver && m_pController != nullptr) handOver(m_pController);
+  const auto handOver = uMsg == WM_CLASSROOM_REFRESH ? MainFrameFeeds::classroomRefresh
+                                                     : MainFrameFeeds::wrongbookRefresh;
+  if ((uMsg == WM_CLASSROOM_REFRESH || uMsg == WM_WRONGBOOK_REFRESH) && handOver && m_pController != nullptr) {
+    handOver(m_pController);
+  }
   return 0;
 }

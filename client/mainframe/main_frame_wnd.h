@@ -417,6 +417,11 @@ struct MainFrameFeeds {
   // The wrongbook page's answer to a paper download's end (its controller, the publish number,
   // the result), installed by that page; none: the end is dropped while that page is current.
   static std::function<void(CWndController*, const CString&, int)> wrongbookPaperDownloaded;
+  // The wrongbook page's answers to 1270 (reload the tab) and 1287 (a correction ended: the next
+  // mistake; the message's text): the current controller; installed by that page, none: the
+  // messages are dropped.
+  static std::function<void(CWndController*)> wrongbookRefresh;
+  static std::function<void(CWndController*, const CString&)> wrongbookNext;
   // The phonetic-symbol tab's answer to 1185 (a paper clicked: open it) and 1195 (an answer card
   // closed: the paper's stars on the map): the current controller, the message and the publish
   // number; installed by that tab, none: nothing happens.

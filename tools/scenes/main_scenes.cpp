@@ -27,6 +27,7 @@
 #include "client/practice/listen/listen_wnd_controller.h"
 #include "client/practice/study/study_center_handler.h"
 #include "client/practice/study/study_info_frames.h"
+#include "client/practice/wrongbook/wrongbook_wnd_controller.h"
 #include "tools/fakeservice/http_server.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/float_layout_ui.h"
@@ -35,7 +36,10 @@
 #include "client/server/srv_interface.h"
 #include "platform/dui/dui.h"
 #include "platform/win/file.h"
+#include "tools/fakeservice/mistake_routes.h"
 #include "tools/fakeservice/signed_service.h"
+#include "tools/scenes/scene_loading.h"
+#include "tools/scenes/scene_service.h"
 
 using namespace DuiLib;
 
@@ -164,6 +168,48 @@ void ScriptStudyCentre(fake::SignedService& service) {
   CItemSelectFrame::RegisterMaker();
 }
 
+// The student's wrongbook: four listening and speaking mistakes to correct (one corrected), two
+// reading-writing ones; each item's question page from the teacher site on loopback.
+void ScriptWrongbook(fake::SignedService& service) {
+  static auto* mistakes = new fake::MistakeRoutes(service);
+  const struct {
+    const char* id;
+    const char* type;
+    int status;
+    int readType;
+    const char* date;
+  } items[] = {{"501", "朗读短文", 0, 3, "2026-12-18"},
+               {"502", "听后选择", 0, 1, "2026-12-16"},
+               {"503", "情景问答", 0, 2, "2026-12-11"},
+               {"504", "听后回答", 1, 2, "2026-12-02"}};
+  for (const auto& m : items) {
+    mistakes->Add({1, m.status,
+                   std::string(R"({"id":)") + m.id + R"(,"update_time":")" + m.date +
+                       R"( 19:20:00","entity_type":"5","question_type":")" + m.type +
+                       R"(","read_type":)" + std::to_string(m.readType) + R"(,"struct":{"set_id":"S)" + m.id +
+                       R"(","set_name":"八年级上 Unit 4","contents":[{"real_id":"E)" + m.id + R"(","min_unit":1}]}})"});
+  }
+  mistakes->Add({2, 0, R"({"id":601,"type":2,"is_chapter":1,"update_time":"2026-12-15 08:00:00","question_type":"阅读理解"})"});
+  mistakes->Add({4, 0, R"({"id":602,"type":4,"update_time":"2026-12-12 08:00:00","question_type":"书面表达"})"});
+  fake::HttpServer& pages = SceneServer();
+  auto page = [](const fake::Request& r) {
+    const std::string id = r.Query("id") + r.Query("question_id") + r.Query("composition_id");
+    const char* text = id == "E501"   ? "Read the passage aloud: Last Sunday, my family and I went to the park."
+                       : id == "E502" ? "1. What is the weather like today?  A. Sunny  B. Rainy  C. Windy"
+                       : id == "E503" ? "Question: Where will Tom meet his friends this afternoon?"
+                                      : "Listen and answer: How does Lucy go to school every day?";
+    fake::Reply reply = fake::Reply::Text(200, std::string(R"(<!doctype html><html><head><meta charset="utf-8"><style>)"
+                                              R"(body{font-family:'Noto Sans CJK SC',sans-serif;margin:10px 16px;)"
+                                              R"(color:#333;font-size:15px;background:#F9FAFB}</style></head><body>)") +
+                                      text + "</body></html>");
+    reply.contentType = "text/html; charset=utf-8";
+    return reply;
+  };
+  pages.AddRoute("GET", "/dist/pc-entity.html", page);
+  pages.AddRoute("GET", "/src/pc-entity.html", page);
+  CCommonUtil::SetTeacherPageHosts(pages.BaseUrl().c_str(), pages.BaseUrl().c_str());
+}
+
 void FillHomeData() {
   static auto* server = new fake::HttpServer;
   server->UseTls();  // the client reaches the service over TLS: it trusts the fake's certificate
@@ -181,6 +227,7 @@ void FillHomeData() {
                                           R"({"id":"3","title":"本周听力练习安排","wechat_url":"https://vek.cn/i/3"},)"
                                           R"({"id":"4","title":"口语表达：看图说话的三个步骤","wechat_url":"https://vek.cn/i/4"}]})")});
   ScriptStudyCentre(*service);
+  ScriptWrongbook(*service);
   SetPredictScoreHosts(service->BaseUrl().c_str(), service->BaseUrl().c_str());
   CSrvInterface::SetCachedServerName(service->BaseUrl().c_str());
   WriteWebPages();
@@ -273,7 +320,7 @@ const std::vector<std::string>& MainSceneNames() {
   static const std::vector<std::string> names = {"main",     "startup",          "me",           "teacher",
                                                  "identity", "listen-tab",       "listen-class-tab",
                                                  "study-center", "item-select", "study-info-list",
-                                                 "study-info-item"};
+                                                 "study-info-item", "wrongbook-tab"};
   return names;
 }
 
@@ -395,6 +442,18 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
       (void)window;
     });
     return true;
+  }
+  if (scene == "wrongbook-tab") {
+    // The wrongbook tab as its main option opens it, after the start-up opened the home tab.
+    CWrongbookWndController::RegisterMaker();
+    ::SetTimer(nullptr, 0, 800, [](HWND, UINT, UINT_PTR id, DWORD) {
+      ::KillTimer(nullptr, id);
+      // The summary comes back under the loading window: a fresh one, that no close of the home
+      // page's jobs reaches.
+      static SceneLoadingFrames frames;
+      FrameUtil::Install(&frames);
+      ::PostMessage(mainWindow, WM_MAIN_WRONGBOOK, 0, 0);
+    });
   }
   if (scene == "listen-tab") {
     // The listening tab with the units of its first column.

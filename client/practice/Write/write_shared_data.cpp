@@ -30,6 +30,15 @@ void RWDataStruct::UISharedData::SetHomework(const tag_HomeworkItem& record) {
   difficulty = h.DifficultyRate;
 }
 
+void RWDataStruct::UISharedData::SetMistakeDetail(int kind, bool notCorrected, bool correctedBefore) {
+  auto detail = std::make_shared<MistakeDetail>();
+  detail->kind = kind;
+  detail->notCorrected = notCorrected;
+  detail->correctedBefore = correctedBefore;
+  mistake = std::move(detail);
+  mode = 2;
+}
+
 std::shared_ptr<RWDataStruct::UISharedData> GetUISharedData(bool recreate) {
   std::lock_guard<std::mutex> lock(g_sharedLock);
   if (recreate || !Shared()) Shared() = std::make_shared<RWDataStruct::UISharedData>();

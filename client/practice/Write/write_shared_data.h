@@ -38,6 +38,8 @@ struct UISharedData {
 
   // Copies the record into a new shared object and takes the values from that copy.
   void SetHomework(const tag_HomeworkItem& record);
+  // A new mistake record with these values in place of the old one; the mode becomes 2.
+  void SetMistakeDetail(int kind, bool notCorrected, bool correctedBefore);
 };
 }  // namespace RWDataStruct
 

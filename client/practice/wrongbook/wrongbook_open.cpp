@@ -1,0 +1,229 @@
+// Opening a mistake of the wrongbook tab: for viewing from an item's "detail" (open kind 1 from
+// the mistakes list, 3 from the corrected list) or for correcting (open kind 2). A listening or
+// speaking mistake needs its set's package (follow reading: the download window; the others: the
+// download manager, which answers with 1158) and, for viewing, its scores in the local history;
+// then the request record goes to the window of its entity type. A reading-writing mistake is
+// loaded into the read-write tables, the shared read-write state is filled in correction mode and
+// the main window is asked for the practice window, the report or the answer view.
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "client/core/common_util.h"
+#include "client/core/frame_util.h"
+#include "client/core/main_wnd_records.h"
+#include "client/core/product_texts.h"
+#include "client/core/string_util.h"
+#include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
+#include "client/db/paper_tables.h"
+#include "client/db/read_write_table.h"
+#include "client/db/tbl_opr.h"
+#include "client/paper/paper_download_mgr.h"
+#include "client/practice/Write/write_shared_data.h"
+#include "client/practice/wrongbook/wrongbook_wnd_controller.h"
+#include "client/server/read_write_req.h"
+#include "client/server/score_utils.h"
+
+namespace {
+
+constexpr int kOpenFromList = 1;
+constexpr int kOpenForCorrection = 2;
+constexpr int kOpenFromCorrected = 3;
+
+CString FirstChars(const CString& text, int n) { return text.GetLength() <= n ? text : text.Left(n); }
+
+// The mistake id as 1158 carries it (a number; 0 for an id that is not one).
+WPARAM MistakeNumber(const CString& id) { return static_cast<WPARAM>(std::strtoull(id.GetString(), nullptr, 10)); }
+
+}  // namespace
+
+std::vector<CString> CWrongbookWndController::AudioEntities(const Wrongbook_Detail& mistake, int openKind) {
+  std::vector<CString> entities;
+  if (mistake.min_unit != 2) return entities;
+  const CString orders = openKind == kOpenFromCorrected ? mistake.correct_orders : mistake.wrong_orders;
+  for (const CString& order : CStringUtil::SplitByChar(orders, ',')) {
+    CString entity;
+    entity.Format("%s_%s", mistake.real_id.GetString(), order.GetString());
+    entities.push_back(entity);
+  }
+  return entities;
+}
+
+void CWrongbookWndController::OpenItem(int openKind, const CString& id) {
+  if (CurrentPage()) {
+    m_selected = FindMistake(id);
+    if (m_selected) m_selected->open_kind = openKind;
+  }
+  if (ListenSelected()) {
+    if (m_selected) OpenAudioMistake(openKind);
+  } else {
+    OpenReadWriteMistake(id, false);
+  }
+}
+
+void CWrongbookWndController::OpenNext(const std::shared_ptr<Wrongbook_Group>& group) {
+  if (!group || group->details.empty()) return;
+  m_selected = group->details.front();
+  m_selected->open_kind = kOpenForCorrection;
+  if (m_selected->type == 2 || m_selected->type == 4) {
+    OpenReadWriteMistake(m_selected->id, true);
+  } else {
+    OpenAudioMistake(kOpenForCorrection);
+  }
+}
+
+void CWrongbookWndController::OpenAudioMistake(int openKind) {
+  if (!m_selected) return;
+  if (m_selected->entity_type == "9") {
+    DownloadFollowPackage();
+  } else {
+    AcquireAudioPackage(openKind);
+  }
+}
+
+void CWrongbookWndController::AcquireAudioPackage(int openKind) {
+  if (!m_selected) return;
+  const HWND main = MainWindow();
+  GetPaperDownloadMgr().Acquire(main, m_selected->set_id, 2, "", m_selected->id, AudioEntities(*m_selected, openKind));
+  // The wrongbook listener closes it when the acquisition ends and posts 1158.
+  FrameUtil::ShowLoading(main, 0, 0);
+}
+
+void CWrongbookWndController::DownloadFollowPackage() {
+  if (!m_selected) return;
+  const HWND main = MainWindow();
+  for (;;) {
+    const int code = FrameUtil::ShowDownload(main, m_selected->set_id.str());
+    if (code == 0) {
+      ::PostMessage(VekGlobal::mainWindow.load(), WM_PAPER_DONE, MistakeNumber(m_selected->id), 0);
+      return;
+    }
+    if (code == 1) return;  // the student cancelled the download
+    const char* text = code == -1 ? "{g 1}下载失败, 请重试{/g}" : code == -2 ? "{g 1}解压失败, 请重试{/g}" : "";
+    if (FrameUtil::ShowConfirm(main, text, "重试", "取消", 0, 0, 0) != 1) break;
+  }
+  FrameUtil::ShowWarning(main, 0, "分数同步失败, 请重试", 3000, 0, 100);
+}
+
+void CWrongbookWndController::OnPaperReady(const CString&, bool failed) {
+  if (failed) {
+    FrameUtil::ShowWarning(MainWindow(), 0, "获取数据失败, 请重试", 3000, 0, 100);
+  } else {
+    OpenAudioCorrection(m_selected);
+  }
+  m_selected.reset();
+}
+
+void CWrongbookWndController::OpenAudioCorrection(const std::shared_ptr<Wrongbook_Detail>& mistake) {
+  if (!mistake) return;
+  const HWND main = MainWindow();
+  RECT rect{};
+  if (::GetWindowRect(VekGlobal::mainWindow.load(), &rect)) FrameState::SetPageRect(rect);
+  const bool viewing = mistake->open_kind == kOpenFromList || mistake->open_kind == kOpenFromCorrected;
+  auto request = std::make_unique<MainWndMsgParam>();
+  request->id = mistake->set_id;
+  request->subId = !viewing ? "错题订正" : mistake->open_kind == kOpenFromList ? "错题详情" : "已订正错题详情";
+  request->text4 = mistake->id;
+  request->number1 = mistake->status;
+  if (viewing) request->text5 = FirstChars(mistake->update_time, 10);
+  request->number2 = mistake->follow_type;
+  request->mode = viewing ? 5 : 4;
+  if (viewing) {
+    // The window shows the answer with the scores the local history holds.
+    const std::vector<ScoreDetailEntry> entries = mistake->score_details;
+    const CString setId = mistake->set_id;
+    std::thread([entries, setId] {
+      CScoreUtils().SyncHistoryScore(entries, setId, "");
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      FrameUtil::CloseLoading(0);
+    }).detach();
+    FrameUtil::ShowLoading(main, 0, 0);
+  }
+  const CString& entity = mistake->entity_type;
+  if (entity == "4") {
+    ShowFrame(WM_OPEN_PRACTICE_ITEM, request.release(), 0);
+  } else if (entity == "5") {
+    ShowFrame(WM_OPEN_LISTEN_ITEM, request.release(), 0);
+  } else if (entity == "9") {
+    CTblOpr::updateCompleteRate(CPaperTable::getPaperIDByPubNo(mistake->set_id), "");
+    if (viewing) {
+      auto* extra = new MainWndMsgExtra;
+      extra->text = ProductTexts::Name();
+      extra->kind = 0;
+      extra->flag = 1;
+      ShowFrame(WM_OPEN_FOLLOW_RESULT, request.release(), reinterpret_cast<LPARAM>(extra));
+    } else {
+      ShowFrame(WM_OPEN_FOLLOW_ITEM, request.release(), 0);
+    }
+  } else {
+    // The exam window opens without resuming an earlier attempt.
+    auto* extra = new MainWndMsgExtra;
+    extra->text = "no";
+    extra->kind = static_cast<unsigned char>(request->mode);
+    extra->flag = 0;
+    ShowFrame(WM_OPEN_EXAMINE_ITEM, request.release(), reinterpret_cast<LPARAM>(extra));
+  }
+}
+
+void CWrongbookWndController::OpenReadWriteMistake(const CString& id, bool next) {
+  if (!CCommonUtil::IsMainThread()) return;
+  std::shared_ptr<Wrongbook_Detail> mistake = m_selected && m_selected->id == id ? m_selected : FindMistake(id);
+  const int type = mistake ? mistake->type : 0;
+  const bool chapter = mistake && mistake->is_chapter == 1;
+  const int kind = type == 2 ? (chapter ? 1 : 2) : 0;
+  // The request replaces the local read-write tables with the mistake's content.
+  struct Outcome {
+    std::mutex lock;
+    bool done = false;
+    int result = -1;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  std::thread([outcome, id, kind] {
+    const int result = ReadWriteReq::LoadMistakeDetail(id, kind != 0);
+    {
+      std::lock_guard<std::mutex> g(outcome->lock);
+      outcome->result = result;
+      outcome->done = true;
+    }
+    FrameUtil::CloseLoading(result);
+  }).detach();
+  const HWND active = ::GetActiveWindow();
+  int result = FrameUtil::ShowLoading(active, 0, 0);
+  {
+    std::lock_guard<std::mutex> g(outcome->lock);
+    // A loading window that timed out leaves the request unanswered: a failure.
+    if (!outcome->done) result = -1;
+  }
+  if (result != 0) {
+    FrameUtil::ShowWarning(active, 0, "获取读写错题信息失败", 3000, 0, 100);
+    return;
+  }
+  RWStructRow row;
+  CReadWriteTable::getStruct(id, row);
+  auto shared = std::make_shared<RWDataStruct::UISharedData>();
+  shared->homeworkId = id;
+  shared->point = row.Point;
+  shared->pointOrNone = row.PointLast;
+  shared->average = row.AvgPoint;
+  shared->averageOrNone = row.AvgPointLast;
+  shared->totalPoint = row.TotalPoint;
+  shared->completion = row.Complete;
+  shared->name = row.Name;
+  shared->SetMistakeDetail(kind, m_view == 0, m_view != 0);
+  SetUISharedData(shared);
+  auto request = std::make_unique<MainWndMsgParam>();
+  if (next) {
+    request->recreate = true;
+    PostPageRequest(WM_OPEN_WRITE_ITEM, std::move(request));
+  } else if (type == 2 && chapter) {
+    request->recreate = true;
+    request->followUpMsg = WM_WRITE_REPORT_VIEW;
+    request->followUpWParam = 16;
+    PostPageRequest(WM_OPEN_WRITE_REPORT, std::move(request));
+  } else {
+    request->followUpMsg = WM_WRITE_FIRST_PAGE;
+    PostPageRequest(WM_OPEN_WRITE_ANSWER, std::move(request));
+  }
+}
