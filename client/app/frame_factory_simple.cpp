@@ -117,6 +117,10 @@ const std::map<std::string, Row>& Rows() {
       {"CreateRemarkWnd", {"CRemarkWnd", Title::Short, "", Owner::Given, kPopup, 0, 0, 0, kCentre, Run::Hide, None}},
       {"ShowLimitReached", {"CLimitReachedFrame", Title::Short, "", Owner::Given, kPopup, 0, 0, 0, kCentre,
                             Run::Nothing, None}},
+      {"ShowLevelTips", {"CLevelTipsFrame", Title::Product, "", Owner::Given, kOverlapped, 0, 0, 0, kCentre,
+                         Run::Modal, None}},
+      {"ShowStudyInfoList", {"CStudyInfoListFrame", Title::Product, "", Owner::None, kOverlapped, 0, 0, 0, kCentre,
+                             Run::ShowActivate, None}},
   };
   return *rows;
 }

@@ -65,6 +65,7 @@
 #include "client/practice/listen/listen_wnd_controller.h"
 #include "client/practice/practice_list_frame.h"
 #include "client/practice/study/item_select_frame.h"
+#include "client/practice/study/skill_advance_controller.h"
 #include "client/practice/study/study_center_controller.h"
 #include "client/practice/study/study_info_frames.h"
 #include "client/practice/study/study_info_handler.h"
@@ -350,6 +351,7 @@ void InstallFrameMakers() {
   // The study centre tab (after the classroom tab: its 1272 dispatch goes first) and its book
   // selector.
   RegisterStudyCenterController();
+  RegisterSkillAdvanceController();
   CItemSelectFrame::RegisterMaker();
   // Study information: the list page (module "StudyInfo"), its window and the article window.
   CStudyInfoWndController::RegisterMaker();

@@ -262,6 +262,10 @@ class FrameUtil {
   static DuiLib::CWindowWnd* CreateMessageFrame(HWND owner);
   static DuiLib::CWindowWnd* CreateRemarkWnd(HWND owner);
   static DuiLib::CWindowWnd* ShowLimitReached(HWND owner);
+  // The graded-reading notice (CLevelTipsFrame), modal over the owner; its close code.
+  static int ShowLevelTips(HWND owner);
+  // The study-information list window (CStudyInfoListFrame), without owner, shown modeless.
+  static DuiLib::CWindowWnd* ShowStudyInfoList();
 
   // ---- page windows (frame_util_pages.cpp) ------------------------------------------------
   // The windows in which the student works, over the main window's rectangle or the page

@@ -163,3 +163,5 @@ void FrameUtil::ShowStudyInfoItem(HWND owner, const std::string& text1, const st
 DuiLib::CWindowWnd* FrameUtil::CreateMessageFrame(HWND owner) { return Open("CreateMessageFrame", owner).frame; }
 DuiLib::CWindowWnd* FrameUtil::CreateRemarkWnd(HWND owner) { return Open("CreateRemarkWnd", owner).frame; }
 DuiLib::CWindowWnd* FrameUtil::ShowLimitReached(HWND owner) { return Open("ShowLimitReached", owner).frame; }
+int FrameUtil::ShowLevelTips(HWND owner) { return Open("ShowLevelTips", owner).result; }
+DuiLib::CWindowWnd* FrameUtil::ShowStudyInfoList() { return Open("ShowStudyInfoList", nullptr).frame; }

@@ -26,6 +26,7 @@
 #include "client/practice/homework/listen_class_wnd_controller.h"
 #include "client/practice/listen/listen_wnd_controller.h"
 #include "client/practice/study/study_center_handler.h"
+#include "client/practice/study/skill_advance_controller.h"
 #include "client/practice/study/study_info_frames.h"
 #include "client/practice/wrongbook/wrongbook_wnd_controller.h"
 #include "tools/fakeservice/http_server.h"
@@ -228,6 +229,11 @@ void FillHomeData() {
                                           R"({"id":"4","title":"口语表达：看图说话的三个步骤","wechat_url":"https://vek.cn/i/4"}]})")});
   ScriptStudyCentre(*service);
   ScriptWrongbook(*service);
+  service->Script("m/dub/list",
+                  {fake::ServiceReply::Ok(R"({"total_count":3,"dub":[{"id":701,"name":"Zootopia: Try Everything","duration":65000,)"
+                                          R"("score":{"complete_rate":100,"avg_point":92}},)"
+                                          R"({"id":702,"name":"Coco: Remember Me","duration":48000},)"
+                                          R"({"id":703,"name":"Frozen: Let It Go","duration":72000}]})")});
   SetPredictScoreHosts(service->BaseUrl().c_str(), service->BaseUrl().c_str());
   CSrvInterface::SetCachedServerName(service->BaseUrl().c_str());
   WriteWebPages();
@@ -320,7 +326,7 @@ const std::vector<std::string>& MainSceneNames() {
   static const std::vector<std::string> names = {"main",     "startup",          "me",           "teacher",
                                                  "identity", "listen-tab",       "listen-class-tab",
                                                  "study-center", "item-select", "study-info-list",
-                                                 "study-info-item", "wrongbook-tab"};
+                                                 "study-info-item", "wrongbook-tab", "skill-advance-tab"};
   return names;
 }
 
@@ -453,6 +459,30 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
       static SceneLoadingFrames frames;
       FrameUtil::Install(&frames);
       ::PostMessage(mainWindow, WM_MAIN_WRONGBOOK, 0, 0);
+    });
+  }
+  if (scene == "skill-advance-tab") {
+    // The skill-advance page with every area switched on: three dubbing works (one complete), the
+    // articles of the home data, two of five symbol sets complete.
+    ExpandModule modules;
+    modules.banner = 0;
+    modules.study_plan = 1;
+    modules.level_read = 1;
+    modules.fun_dub = 1;
+    CStudyContext::GetInstance()->SetExpandModule(modules);
+    for (int i = 1; i <= 5; ++i) {
+      CBaseOpr::execSqlWithTexts("insert into ResourceDetail (ResID, PaperPubNo, Type, CompleteRate) values (?, ?, '6', ?)",
+                                 {kResId, "Y" + std::to_string(i), i <= 2 ? "100" : "30"});
+    }
+    RegisterSkillAdvanceController();
+    static CMainFrameWnd* target = nullptr;
+    target = frame;
+    ::SetTimer(nullptr, 0, 800, [](HWND, UINT, UINT_PTR id, DWORD) {
+      ::KillTimer(nullptr, id);
+      CControlUI* option = target->PaintManager().FindControl("OpSkillAdvance");
+      if (auto* op = option != nullptr ? static_cast<COptionUI*>(option->GetInterface("Option")) : nullptr) {
+        op->Selected(true);
+      }
     });
   }
   if (scene == "listen-tab") {

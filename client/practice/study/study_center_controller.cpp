@@ -28,6 +28,7 @@
 #include "client/practice/Word/word_handlers.h"
 #include "client/practice/Write/write_util.h"
 #include "client/practice/homework/listen_class_util.h"
+#include "client/practice/study/page_banner.h"
 #include "client/practice/study/study_center_handler.h"
 #include "client/server/advert_info.h"
 #include "client/server/study_plan.h"
@@ -83,21 +84,6 @@ CControlUI* CurrentPage(CControlUI* tab) {
   CTabLayoutUI* t = AsTab(tab);
   if (t == nullptr) return tab;
   return t->GetItemAt(t->GetCurSel());
-}
-
-// A cover or link of an advert as the banner page may load it: http(s) as it is, a local file as
-// a file address; anything else is refused (empty).
-std::string BannerAddress(const CString& value) {
-  std::string text = value.GetString();
-  if (text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0) return text;
-  if (!text.empty() && text[0] == '/') return "file://" + text;
-  return std::string();
-}
-
-CString CommonPage(const char* name) {
-  CString folder = CCommonUtil::GetDataFolder();
-  folder.Replace("\\", "/");
-  return "file://" + folder + "/common/" + name;
 }
 
 }  // namespace
@@ -535,27 +521,11 @@ void CStudyCenterController::OpenLesson(int number) {
   PostOpenPptCourse(id);
 }
 
-CString CStudyCenterController::BannerScript() {
-  std::string script = "cppSetBanner(5000,[";
-  const AdvertisementLists lists = GetAdvertisementLists();
-  auto found = lists.find("1");
-  if (found != lists.end()) {
-    for (const auto& advert : found->second) {
-      const std::string cover = BannerAddress(advert->cover);
-      if (cover.empty()) continue;
-      script += "[" + ScriptStringLiteral(cover) + "," + ScriptStringLiteral(BannerAddress(advert->url)) + "," +
-                ScriptStringLiteral(advert->id) + "],";
-    }
-  }
-  script += "])";
-  return script.c_str();
-}
+CString CStudyCenterController::BannerScript() { return page_banner::Script("1"); }
 
 void CStudyCenterController::FillBanner() {
   CControlUI* tab = Find("TabBannerLayout");
-  const AdvertisementLists lists = GetAdvertisementLists();
-  auto found = lists.find("1");
-  if (found == lists.end() || found->second.empty()) {
+  if (!page_banner::HasAdverts("1")) {
     if (tab != nullptr) tab->SetVisible(false);
     return;
   }
@@ -565,7 +535,7 @@ void CStudyCenterController::FillBanner() {
   const CString script = BannerScript();
   VEK_LOG(LOG_INFO, "StudyCenter GenerateBannerCode->%s", script.GetString());
   if (browser == nullptr) return;
-  browser->LoadUrl(CommonPage("pc-banner-study-center.html"), [] {});
+  browser->LoadUrl(page_banner::CommonPage("pc-banner-study-center.html"), [] {});
   browser->ExecuteJavaScript(script.GetString());
   SelectPage(tab, 1);
 }

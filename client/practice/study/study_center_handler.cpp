@@ -13,6 +13,7 @@
 #include "client/db/user_util.h"
 #include "client/exam/level_tips.h"
 #include "client/paper/controller_mgr.h"
+#include "client/practice/study/owned_requests.h"
 
 CStudyCenterHandler::CStudyCenterHandler(HWND mainWindow) : m_mainWindow(mainWindow) { m_worker.Start(); }
 
@@ -81,16 +82,7 @@ bool CStudyCenterHandler::IsGraduateGrade() {
 // ---- requests ----------------------------------------------------------------------------------
 
 void CStudyCenterHandler::Post(std::function<std::function<void()>()> request) {
-  const HWND main = m_mainWindow;
-  const CString owner = m_ownerName;
-  const bool queued = m_worker.PostTask([request = std::move(request), main, owner] {
-    std::function<void()> deliver = request();
-    if (!deliver) return;
-    CMessageWindow::Post(main, [deliver = std::move(deliver), owner] {
-      if (CControllerMgr::GetInstance().IsActive(owner)) deliver();
-    });
-  });
-  if (!queued) VEK_LOG(LOG_WARNING, "study centre request not queued (owner %s)", owner.GetString());
+  owned_requests::Post(m_worker, m_mainWindow, m_ownerName, std::move(request));
 }
 
 void CStudyCenterHandler::RequestUnitList(int bookId, Callback callback) {

@@ -1,7 +1,8 @@
 #pragma once
-// The main window as the study centre's tests and benchmark see it: "Layout\StudyCenter.xml" in
-// its paint manager with a "Track" option beside it, notifications handed to the current page
-// controller as the main window hands them over, and the open messages the page posts recorded.
+// The main window as the study pages' tests and benchmark see it: "Layout\StudyCenter.xml" (or
+// another page) in its paint manager with a "Track" option beside it, notifications handed to the
+// current page controller as the main window hands them over, and the open messages the page
+// posts recorded.
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ class PageHost : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   DuiLib::CPaintManagerUI pm;
   CWndController* controller = nullptr;
   std::vector<std::string> posted;
+  // The page built at creation (set before Create).
+  const char* layout = "Layout\\StudyCenter.xml";
 
   void Notify(DuiLib::TNotifyUI& msg) override {
     if (controller == nullptr || msg.pSender == nullptr) return;
@@ -36,7 +39,7 @@ class PageHost : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
       pm.Init(m_hWnd);
       CDialogBuilderCallbackEx callback;
       DuiLib::CDialogBuilder builder;
-      DuiLib::CControlUI* root = builder.Create("Layout\\StudyCenter.xml", nullptr, &callback, &pm, nullptr);
+      DuiLib::CControlUI* root = builder.Create(layout, nullptr, &callback, &pm, nullptr);
       // The main window's prediction option, which the predicted score hides.
       auto* track = new DuiLib::CControlUI;
       track->SetName("Track");
@@ -45,7 +48,8 @@ class PageHost : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
       pm.AddNotifier(this);
       return 0;
     }
-    if (uMsg == WM_OPEN_LISTEN_LIST || uMsg == WM_OPEN_ESSAY_QUESTION || uMsg == WM_OPEN_TEXT_LIST) {
+    if (uMsg == WM_OPEN_LISTEN_LIST || uMsg == WM_OPEN_ESSAY_QUESTION || uMsg == WM_OPEN_TEXT_LIST ||
+        uMsg == WM_OPEN_DUB_LIST) {
       std::unique_ptr<MainWndMsgParam> p(reinterpret_cast<MainWndMsgParam*>(wParam));
       posted.push_back(std::to_string(uMsg) + " " + p->id.GetString() + "|" + p->text2.GetString() + " modal " +
                        std::to_string(p->modal) + " l" + std::to_string(lParam));

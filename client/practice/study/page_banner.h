@@ -1,0 +1,18 @@
+#pragma once
+// The advert banner of the study pages (study centre, skill advance): the local banner page of
+// the "common" content folder, run with "cppSetBanner(5000,[[cover, link, id],...])" over the
+// adverts of one position of the advert store.
+#include "platform/mfc/cstring.h"
+
+namespace page_banner {
+
+// The banner script for the adverts of the position ("1" the study centre, "5" skill advance):
+// every value a script string literal; a cover or link that is neither http(s) nor a local file
+// is left out (the advert without a cover is skipped).
+CString Script(const char* position);
+// True when the advert store holds an advert of the position.
+bool HasAdverts(const char* position);
+// The file address of a page of the local content's "common" folder.
+CString CommonPage(const char* name);
+
+}  // namespace page_banner

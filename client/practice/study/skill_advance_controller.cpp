@@ -1,0 +1,222 @@
+#include "client/practice/study/skill_advance_controller.h"
+
+#include "client/core/dub_data.h"
+#include "client/core/frame_util.h"
+#include "client/core/log.h"
+#include "client/core/main_wnd_records.h"
+#include "client/core/message_window.h"
+#include "client/core/string_util.h"
+#include "client/core/study_context.h"
+#include "client/core/time_util.h"
+#include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
+#include "client/mainframe/controller_factory.h"
+#include "client/paper/controller_mgr.h"
+#include "client/practice/dub/dub_handler.h"
+#include "client/practice/dub/dub_util.h"
+#include "client/practice/study/page_banner.h"
+#include "client/practice/study/skill_advance_handler.h"
+#include "client/ui/cef_browser_ui.h"
+#include "client/ui/dialog_builder_callback.h"
+#include "platform/dui/builder.h"
+
+using namespace DuiLib;
+
+namespace {
+
+CControlUI* Build(CPaintManagerUI* pm, const char* layout) {
+  CDialogBuilderCallbackEx callback;
+  CDialogBuilder builder;
+  return builder.Create(layout, nullptr, &callback, pm, nullptr);
+}
+
+CContainerUI* AsBox(CControlUI* c) {
+  return c != nullptr ? static_cast<CContainerUI*>(c->GetInterface("IContainer")) : nullptr;
+}
+
+}  // namespace
+
+void RegisterSkillAdvanceController() {
+  ControllerMakers::Register<CSkillAdvanceController>(
+      CSkillAdvanceController::kName, [](const ControllerInputs& in) { return new CSkillAdvanceController(in.paintManager); });
+}
+
+CSkillAdvanceController::CSkillAdvanceController(CPaintManagerUI* paintManager) {
+  m_pPaintManager = paintManager;
+  m_mainWindow = VekGlobal::mainWindow.load();
+  CMessageWindow::Instance();  // the answers come back through the UI thread's task window
+  m_skillHandler = std::make_shared<CSkillAdvanceHandler>(m_mainWindow);
+  m_skillHandler->SetOwnerName(kName);
+  m_dubHandler = std::make_shared<CDubHandler>();
+  CControllerMgr::GetInstance().Active(kName);
+}
+
+CSkillAdvanceController::~CSkillAdvanceController() {
+  ClearRequests();  // covers still on their way find no control
+  CControllerMgr::GetInstance().Destroy(kName);
+  m_skillHandler.reset();  // its worker finishes the request in hand; the answer is dropped
+}
+
+CControlUI* CSkillAdvanceController::Find(const char* name) const {
+  return m_pPaintManager != nullptr ? m_pPaintManager->FindControl(name) : nullptr;
+}
+
+void CSkillAdvanceController::Notify(const CString&, int, TNotifyUI& msg) {
+  if (msg.sType == "click") {
+    OnClick(msg.pSender);
+  } else if (msg.sType == "selectchanged") {
+    OnListItemSelect(CString(), 0, msg);
+  } else if (msg.sType == "init") {
+    OnInit(msg);
+  }
+}
+
+void CSkillAdvanceController::OnListItemSelect(const CString&, int, TNotifyUI&) {}
+
+void CSkillAdvanceController::Refresh() {
+  if (!m_initialised) return;
+  LoadSymbolMission();
+  LoadStudyPlan();
+  LoadDubList();
+}
+
+void CSkillAdvanceController::OnInit(TNotifyUI& msg) {
+  if (m_initialised) return;
+  if (msg.pSender != nullptr && msg.pSender->GetManager() != nullptr) m_pPaintManager = msg.pSender->GetManager();
+  if (m_pPaintManager == nullptr) return;
+  m_initialised = true;
+  ApplyThinScrollBar(Find("SA_LyMainFrame"));
+  m_bannerTab = Find("TabBannerLayout");
+  m_symbol = Find("LySymbol");
+  m_studyPlan = Find("LyStudyPlan");
+  m_level = Find("LyLevel");
+  m_dub = Find("LyDub");
+  FillBanner();
+  LoadSymbolMission();
+  LoadStudyPlan();
+  if (CStudyContext::GetInstance()->GetExpandModule().level_read == 0 && m_level != nullptr) m_level->SetVisible(false);
+  m_skillHandler->RequestStudyInfo([this] { FillStudyInfo(); });
+  LoadDubList();
+}
+
+void CSkillAdvanceController::FillBanner() {
+  if (CStudyContext::GetInstance()->GetExpandModule().banner == 0 || !page_banner::HasAdverts("5")) {
+    if (m_bannerTab != nullptr) m_bannerTab->SetVisible(false);
+    return;
+  }
+  auto* tab = m_bannerTab != nullptr ? static_cast<CTabLayoutUI*>(m_bannerTab->GetInterface("TabLayout")) : nullptr;
+  CControlUI* control = m_pPaintManager->FindSubControlByName(m_bannerTab, "banner");
+  auto* browser = control != nullptr ? static_cast<CCefBrowserUI*>(control->GetInterface("CefBrowser")) : nullptr;
+  const CString script = page_banner::Script("5");
+  VEK_LOG(LOG_INFO, "SkillAdvance GenerateBannerCode->%s", script.GetString());
+  if (browser == nullptr) return;
+  browser->LoadUrl(page_banner::CommonPage("pc-banner-skill-advance.html"), [] {});
+  browser->ExecuteJavaScript(script.GetString());
+  if (tab != nullptr) tab->SelectItem(control);
+}
+
+void CSkillAdvanceController::FillStudyInfo() {
+  CContainerUI* list = AsBox(Find("InfoList"));
+  if (list == nullptr) return;
+  list->RemoveAll();
+  const std::shared_ptr<StudyInfoGroup> group = m_skillHandler->GetStudyInfoGroup();
+  if (!group) return;
+  for (const std::shared_ptr<StudyInfoRow>& row : group->Rows) {
+    CControlUI* item = Build(m_pPaintManager, "Layout\\SkillAdvance\\StudyInfoItem.xml");
+    if (item == nullptr) continue;
+    item->SetFixedHeight(25);
+    item->SetText(row->Title.GetString());
+    item->SetUserData(row->WechatUrl.GetString());
+    list->Add(item);
+  }
+}
+
+void CSkillAdvanceController::LoadSymbolMission() {
+  m_skillHandler->RequestSymbolMission([this](int completed, int total) {
+    CString text;
+    text.Format("关卡: %d/%d", completed, total);
+    if (CControlUI* label = Find("LbSymbolMission")) label->SetText(text.GetString());
+  });
+}
+
+void CSkillAdvanceController::LoadStudyPlan() {
+  if (CStudyContext::GetInstance()->GetExpandModule().study_plan == 0) {
+    if (m_studyPlan != nullptr) m_studyPlan->SetVisible(false);
+    return;
+  }
+  m_skillHandler->RequestStudyPlan([this](int count) {
+    if (CControlUI* info = Find("LyStudyPlanInfo")) info->SetVisible(true);
+    CString text;
+    if (count > 0) {
+      text.Format("待完成: %d个, 马上去完成", count);
+    } else {
+      text = "暂无待完成练习";
+    }
+    if (CControlUI* label = Find("LbStudyPlanTodo")) label->SetText(text.GetString());
+  });
+}
+
+void CSkillAdvanceController::LoadDubList() {
+  if (CStudyContext::GetInstance()->GetExpandModule().fun_dub == 0) {
+    if (m_dub != nullptr) m_dub->SetVisible(false);
+    return;
+  }
+  ClearRequests();  // covers asked for the tiles about to go
+  if (CContainerUI* tiles = AsBox(Find("LyTileList"))) tiles->RemoveAll();
+  m_skillHandler->RequestDubList([this] { FillDubTiles(); });
+}
+
+void CSkillAdvanceController::FillDubTiles() {
+  const std::shared_ptr<const DubGroup> group =
+      DubData::GetInstance().GetDubGroup(CSkillAdvanceHandler::kDubModule, false);
+  if (!group) return;
+  CContainerUI* tiles = AsBox(Find("LyTileList"));
+  if (tiles == nullptr) return;
+  ClearRequests();
+  tiles->RemoveAll();
+  int shown = 0;
+  for (const std::shared_ptr<DubListItem>& work : group->items) {
+    if (shown == kMaxDubTiles) break;
+    CControlUI* tile = Build(m_pPaintManager, "Layout\\SkillAdvance\\DubItem.xml");
+    if (tile == nullptr) continue;
+    tiles->Add(tile);
+    ++shown;
+    auto sub = [&](const char* name) { return m_pPaintManager->FindSubControlByName(tile, name); };
+    if (CControlUI* name = sub("LblDubName")) {
+      name->SetText(CStringUtil::Utf8ToAnsiString(work->name.GetString()).GetString());
+    }
+    if (CControlUI* go = sub("BtnDubGo")) {
+      CString id;
+      id.Format("%d", work->id);
+      go->SetUserData(id.GetString());
+    }
+    if (CControlUI* cover = sub("LyCover")) {
+      LoadImage(cover, work->cover, cover->GetFixedWidth(), cover->GetFixedHeight());
+    }
+    if (CControlUI* time = sub("LblDubTime")) time->SetText(CTimeUtil::FormatMinSec(work->duration / 1000).GetString());
+    if (work->score && work->score->complete_rate == 100) {
+      if (CControlUI* tag = sub("LblTag")) tag->SetVisible(true);
+    }
+  }
+  if (CControlUI* content = Find("LyContent")) content->SetFixedHeight(1);
+}
+
+void CSkillAdvanceController::OnClick(CControlUI* sender) {
+  if (sender == nullptr) return;
+  const CString name(sender->GetName());
+  if (name == "StudyInfoMoreItem") {
+    const HWND main = m_mainWindow;
+    CMessageWindow::Post(nullptr, [main] { ::ShowWindow(main, SW_HIDE); });
+    // The list window shows the main window again when it is gone.
+    FrameUtil::ShowStudyInfoList();
+  } else if (name == "StudyInfoDetail") {
+    FrameUtil::ShowStudyInfoItem(m_mainWindow, sender->GetText(), sender->GetUserData());
+  } else if (name == "BtnLevel") {
+    FrameUtil::ShowLevelTips(m_mainWindow);
+  } else if (name == "BtnDubCheckAll") {
+    auto* request = new MainWndMsgParam;  // the main window frees it
+    if (!::PostMessage(m_mainWindow, WM_OPEN_DUB_LIST, reinterpret_cast<WPARAM>(request), 0)) delete request;
+  } else if (name == "BtnDubGo") {
+    DubUtil::OpenDub(m_mainWindow, "SkillAdvance", CString(sender->GetUserData()), CSkillAdvanceHandler::kDubModule);
+  }
+}
