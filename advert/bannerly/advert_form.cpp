@@ -1,5 +1,6 @@
 #include "advert/bannerly/advert_form.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "advert/bannerly/bannerly_log.h"
@@ -7,6 +8,7 @@
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser.h"
 #include "platform/cef/cef_policy.h"
+#include "platform/win/clock.h"
 #include "platform/win/geometry.h"
 
 namespace {
@@ -147,9 +149,13 @@ HWND CAdvertForm::Create() {
   MONITORINFO info{};
   info.cbSize = sizeof info;
   if (GetMonitorInfo(MonitorFromWindow(nullptr, MONITOR_DEFAULTTOPRIMARY), &info)) work = info.rcWork;
+  // The window starts just below the work area and rolls up into its corner.
+  rollTarget_ = RECT{work.right - kWidth, work.bottom - kHeight, work.right, work.bottom};
   HWND hwnd = CWindowWnd::Create(nullptr, kTitle, WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
-                                 work.right - kWidth, work.bottom - kHeight, kWidth, kHeight);
+                                 rollTarget_.left, work.bottom, kWidth, kHeight);
   if (!hwnd) return nullptr;
+  rollStart_ = std::max<std::uint64_t>(1, win::CurrentClock().NowMs());
+  SetTimer(hwnd, kRollInTimer, kRollInStepMs, nullptr);
   client_ = new AdvertBrowserClient(hwnd);
   CefWindowInfo window;
   window.SetAsChild(hwnd, RECT{kFrame, kStrip, kWidth - kFrame, kHeight - kFrame});
@@ -187,6 +193,12 @@ LRESULT CAdvertForm::HandleMessage(UINT m, WPARAM w, LPARAM l) {
     case kPageClicked:
       OnPageClicked();
       return 0;
+    case WM_TIMER:
+      if (w == kRollInTimer) {
+        OnRollInTick();
+        return 0;
+      }
+      break;
     case WM_DESTROY:
       if (client_) {
         if (CefRefPtr<CefBrowser> b = client_->Browser()) b->GetHost()->CloseBrowser(true);
@@ -203,6 +215,20 @@ LRESULT CAdvertForm::HandleMessage(UINT m, WPARAM w, LPARAM l) {
 }
 
 void CAdvertForm::OnFinalMessage(HWND) { PostQuitMessage(0); }
+
+void CAdvertForm::OnRollInTick() {
+  if (rollStart_ == 0) return;
+  const std::uint64_t elapsed = win::CurrentClock().NowMs() - rollStart_;
+  const int travelled = elapsed >= static_cast<std::uint64_t>(kRollInMs)
+                            ? kHeight
+                            : static_cast<int>(static_cast<std::uint64_t>(kHeight) * elapsed / kRollInMs);
+  SetWindowPos(m_hWnd, nullptr, rollTarget_.left, rollTarget_.bottom - travelled, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (travelled == kHeight) {
+    KillTimer(m_hWnd, kRollInTimer);
+    rollStart_ = 0;
+  }
+}
 
 void CAdvertForm::Notify(DuiLib::TNotifyUI& msg) {
   if (msg.sType == "click" && msg.pSender && msg.pSender->GetName() == "btnpClose") {

@@ -9,6 +9,7 @@
 // click opens the advert's link in the user's browser when it answers (http and https only),
 // reports the click, closes the telemetry session and the window, which ends the program. The
 // page shows no context menu and opens no pop-ups.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,12 +37,19 @@ class CAdvertForm : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   static constexpr UINT kBrowserReady = WM_USER + 203;
   static constexpr UINT kPageLoaded = WM_USER + 204;    // wParam: load number of the browser client
   static constexpr UINT kPageClicked = WM_USER + 205;
+  // The window rolls in from the work area's bottom edge over this time, one step a tick.
+  static constexpr UINT_PTR kRollInTimer = 1;
+  static constexpr int kRollInMs = 300;
+  static constexpr int kRollInStepMs = 15;
 
   CAdvertForm();
   ~CAdvertForm() override;
 
-  // Creates the window at the work area's bottom right and makes its browser view.
+  // Creates the window at the work area's bottom right, rolling in from below, and makes its
+  // browser view.
   HWND Create();
+  // Whether the window has reached its place.
+  bool RolledIn() const { return rollStart_ == 0; }
 
   // Seams: the address check (on a worker thread) and the link opener (cef::OpenExternally).
   std::function<bool(const std::string&)> checkUrl;
@@ -62,6 +70,7 @@ class CAdvertForm : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   void OnFinalMessage(HWND) override;
 
  private:
+  void OnRollInTick();
   void OnAdvertRecord(const COPYDATASTRUCT* data);
   void OnUrlChecked(unsigned number, bool answered);
   void OnPageLoaded();
@@ -82,6 +91,9 @@ class CAdvertForm : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   std::string shownUrl_;        // the advert in the view
   bool exposurePending_ = false;
   int exposures_ = 0;
+  // The roll-in: its start on the platform clock (0 once in place) and the place it ends at.
+  std::uint64_t rollStart_ = 0;
+  RECT rollTarget_{};
   bool clicked_ = false;
   unsigned checks_ = 0;
   std::mutex workersLock_;

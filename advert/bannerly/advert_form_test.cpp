@@ -53,6 +53,7 @@ class AdvertFormTest : public ::testing::Test {
     };
     form_->now = [] { return std::string("2026-12-19 10:00:00"); };
     ASSERT_NE(hwnd_ = form_->Create(), nullptr);
+    GetWindowRect(hwnd_, &startRect_);
     ASSERT_TRUE(Pump([&] { return !engine_->BrowserIds().empty(); }));
     id_ = engine_->BrowserIds().front();
   }
@@ -115,18 +116,21 @@ class AdvertFormTest : public ::testing::Test {
   cef::HeadlessEngine* engine_ = nullptr;
   std::unique_ptr<CAdvertForm> form_;
   HWND hwnd_ = nullptr;
+  RECT startRect_{};  // where the window was made
   int id_ = 0;
   bool quit_ = false;
   std::vector<std::string> opened_;
 };
 
-TEST_F(AdvertFormTest, TheWindowIsTheAdvertWindowAtTheWorkAreasBottomRight) {
+TEST_F(AdvertFormTest, TheWindowRollsInToTheWorkAreasBottomRight) {
   EXPECT_EQ(FindWindow(nullptr, "VEKBannerly"), hwnd_);
+  ASSERT_TRUE(Pump([&] { return form_->RolledIn(); }, 5000)) << "in place within the roll-in";
   RECT rc{};
   GetWindowRect(hwnd_, &rc);
   MONITORINFO info{};
   info.cbSize = sizeof info;
   ASSERT_TRUE(GetMonitorInfo(MonitorFromWindow(nullptr, MONITOR_DEFAULTTOPRIMARY), &info));
+  EXPECT_EQ(startRect_.top, info.rcWork.bottom) << "made just below the work area";
   EXPECT_EQ(rc.right, info.rcWork.right);
   EXPECT_EQ(rc.bottom, info.rcWork.bottom);
   EXPECT_EQ(rc.right - rc.left, 280);

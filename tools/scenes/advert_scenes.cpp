@@ -7,6 +7,7 @@
 #include <string>
 
 #include "advert/bannerly/advert_form.h"
+#include "advert/guide/splash.h"
 #include "platform/cef/cef_app.h"
 #include "platform/win/codepage.h"
 #include "telemetry/tlm/upload.h"
@@ -48,10 +49,6 @@ int RunBannerlyScene(int argc, char** argv, long quitAfter, const std::function<
   static CAdvertForm* form = new CAdvertForm();
   form->openLink = [](const std::string&) { return true; };
   if (!form->Create()) return 1;
-  // The window system's work area is 1920 x 1040 whatever the screen: the screens' X server is
-  // smaller, so the scene brings the window into its sight (its own place is a test's matter).
-  SetWindowPos(form->GetHWND(), nullptr, 1280 - CAdvertForm::kWidth - 20, 800 - CAdvertForm::kHeight - 40, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER);
   const std::string record = server.Url("/scene/ad.html") + ";" + server.Url("/scene/link") +
                              ";42;app1;x;res1;5.2.1;x;chan1;x;x;ser1;x;Vek;x;stu001;x;machine-1;x;x;x";
   const std::u16string wide = win::Utf8ToUtf16(record) + u'\0';
@@ -61,8 +58,13 @@ int RunBannerlyScene(int argc, char** argv, long quitAfter, const std::function<
   SendMessage(form->GetHWND(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
   static std::function<void()> onLoaded = loaded;
   SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) {
-    if (form->Exposures() == 0) return;
+    if (form->Exposures() == 0 || !form->RolledIn()) return;
     KillTimer(nullptr, id);
+    // The window system's work area is 1920 x 1040 whatever the screen: the screens' X server is
+    // smaller, so the scene brings the rolled-in window into its sight (its own place is a
+    // test's matter).
+    SetWindowPos(form->GetHWND(), nullptr, 1280 - CAdvertForm::kWidth - 20, 800 - CAdvertForm::kHeight - 40, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
     if (onLoaded) onLoaded();
   });
   if (quitAfter > 0) SetTimer(nullptr, 0, static_cast<UINT>(quitAfter), [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
@@ -71,4 +73,17 @@ int RunBannerlyScene(int argc, char** argv, long quitAfter, const std::function<
   CefShutdown();
   std::filesystem::remove_all(folder);
   return 0;
+}
+
+const std::vector<std::string>& GuideSceneNames() {
+  static const std::vector<std::string> names = {"guide-splash"};
+  return names;
+}
+
+bool ShowGuideScene(const std::string& scene, const std::function<void(HWND)>& whenShown) {
+  if (scene != "guide-splash") return false;
+  static auto* splash = new CGuideSplash;  // lives as long as the scene
+  HWND hwnd = splash->Create();
+  whenShown(hwnd);
+  return hwnd != nullptr;
 }

@@ -252,7 +252,8 @@ int RunMessageScene(const std::string& scene, long quitAfter, int argc, char** a
       !ShowWriteScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
       !ShowWordScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
       !ShowHomeworkScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
-      !ShowStudyScene(scene, [&last](HWND hwnd) { last = hwnd; })) {
+      !ShowStudyScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
+      !ShowGuideScene(scene, [&last](HWND hwnd) { last = hwnd; })) {
     ShowMainScene(scene, [&last](HWND hwnd) { last = hwnd; });
   }
   if (GtkWidget* w = vekgtk::WindowWidget(last)) {
@@ -292,6 +293,7 @@ int main(int argc, char** argv) {
   for (const std::string& name : WordSceneNames()) messageScenes.push_back(name);
   for (const std::string& name : HomeworkSceneNames()) messageScenes.push_back(name);
   for (const std::string& name : StudySceneNames()) messageScenes.push_back(name);
+  for (const std::string& name : GuideSceneNames()) messageScenes.push_back(name);
   const bool messageScene = std::find(messageScenes.begin(), messageScenes.end(), scene) != messageScenes.end();
   if (scene != "kit" && scene != "browser" && scene != "web" && scene != "bannerly" && !messageScene) {
     std::string names;
