@@ -104,6 +104,7 @@ struct Window {
   SIZE regionCorners;
   bool hasRestoreRect = false;  // maximised: where it goes back to
   RECT restoreRect;
+  bool noInputMethod = false;  // ImmAssociateContext took its context away
 };
 
 struct WindowClass {

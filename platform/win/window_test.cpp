@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win/imm.h"
 #include "platform/win/window.h"
 #include "platform/win/testutil/fn_window.h"
 
@@ -201,6 +202,28 @@ TEST(Windows, MessageBoxGoesThroughThePresenter) {
   SetMessageBoxPresenter(nullptr);
   EXPECT_EQ(MessageBox(nullptr, "text", nullptr, MB_YESNO), IDYES);
   EXPECT_EQ(MessageBox(nullptr, nullptr, nullptr, MB_OK), IDOK);
+}
+
+TEST(Windows, InputMethodContextsAreTakenAwayAndGivenBackPerWindow) {
+  Handler fn = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT { return DefWindowProc(h, m, w, l); };
+  HWND a = CreateWindowEx(0, wintest::FunctionClass(), "a", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, &fn);
+  HWND b = CreateWindowEx(0, wintest::FunctionClass(), "b", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, &fn);
+  ASSERT_NE(a, nullptr);
+  HIMC original = ImmGetContext(a);
+  ASSERT_NE(original, nullptr) << "a window starts with the input method";
+  EXPECT_TRUE(win::WindowUsesInputMethod(a));
+  EXPECT_EQ(ImmAssociateContext(a, nullptr), original) << "the context it had";
+  EXPECT_EQ(ImmGetContext(a), nullptr);
+  EXPECT_FALSE(win::WindowUsesInputMethod(a));
+  EXPECT_TRUE(win::WindowUsesInputMethod(b)) << "the other window keeps its own";
+  EXPECT_EQ(ImmAssociateContext(a, nullptr), nullptr) << "taken twice: nothing more to give";
+  EXPECT_EQ(ImmAssociateContext(a, original), nullptr);
+  EXPECT_EQ(ImmGetContext(a), original);
+  DestroyWindow(a);
+  DestroyWindow(b);
+  EXPECT_EQ(ImmGetContext(a), nullptr) << "no window, no context";
+  EXPECT_EQ(ImmAssociateContext(a, original), nullptr);
+  EXPECT_FALSE(win::WindowUsesInputMethod(a));
 }
 
 TEST(LastError, IsKeptPerThread) {

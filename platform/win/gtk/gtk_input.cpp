@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/win/gtk/gtk_display.h"
+#include "platform/win/imm.h"
 
 namespace vekgtk {
 
@@ -150,8 +151,17 @@ gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
   const LPARAM keyData = 1 | (static_cast<LPARAM>(e->hardware_keycode & 0xFF) << 16) | (press ? 0 : (LPARAM(3) << 30));
   if (vk) PostMessage(target, press ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : WM_KEYUP, vk, keyData);
   if (alt || ctrl) return TRUE;
-  // Printable keys become text through the input method, which commits them as WM_CHAR.
-  if (d && gtk_im_context_filter_keypress(d->Im(), e)) return TRUE;
+  // Printable keys become text through the input method, which commits them as WM_CHAR; a
+  // window without an input-method context gets them as plain characters.
+  if (!win::WindowUsesInputMethod(target)) {
+    const gunichar c = gdk_keyval_to_unicode(e->keyval);
+    if (press && c >= 0x20 && c != 0x7F) {
+      PostMessage(target, WM_CHAR, c, keyData);
+      return TRUE;
+    }
+  } else if (d && gtk_im_context_filter_keypress(d->Im(), e)) {
+    return TRUE;
+  }
   if (press) {
     static const std::pair<guint, WPARAM> kControlChars[] = {
         {GDK_KEY_Return, 0x0D}, {GDK_KEY_KP_Enter, 0x0D}, {GDK_KEY_BackSpace, 0x08}, {GDK_KEY_Tab, 0x09},

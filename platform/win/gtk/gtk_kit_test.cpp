@@ -16,6 +16,7 @@
 #include "platform/win/gtk/gtk_display.h"
 #include "platform/win/gtk/testutil/desktop.h"
 #include "platform/win/gtk/testutil/desktop_environment.h"
+#include "platform/win/imm.h"
 
 using namespace DuiLib;
 
@@ -204,6 +205,16 @@ TEST_F(GtkKitTest, PointerKeysAndInputMethodTextReachTheFrame) {
   // input method runs on the test's server).
   g_signal_emit_by_name(vekgtk::InputMethod(), "commit", "你好");
   EXPECT_TRUE(testutil::PumpUntil([&] { return name->GetText() == "abc你好"; })) << name->GetText();
+
+  // Without an input-method context the keys come as plain characters; the kept context goes
+  // back and the keys go through the input method again.
+  HIMC kept = ImmAssociateContext(f->GetHWND(), nullptr);
+  ASSERT_NE(kept, nullptr);
+  testutil::Key(XK_d);
+  EXPECT_TRUE(testutil::PumpUntil([&] { return name->GetText() == "abc你好d"; })) << name->GetText();
+  EXPECT_EQ(ImmAssociateContext(f->GetHWND(), kept), nullptr);
+  testutil::Key(XK_e);
+  EXPECT_TRUE(testutil::PumpUntil([&] { return name->GetText() == "abc你好de"; })) << name->GetText();
 
   testutil::MovePointer(rc.right + 100, rc.bottom + 100);
   EXPECT_TRUE(testutil::PumpUntil([&] { return f->leaves.load() >= 1; })) << "WM_MOUSELEAVE after tracking";
