@@ -18,6 +18,7 @@
 #include "client/db/essay_table.h"
 #include "client/db/homework_list.h"
 #include "client/db/user_tables.h"
+#include "client/practice/Essay/essay_topics.h"
 #include "client/practice/practice_stat_recorder.h"
 #include "client/server/net_check.h"
 #include "client/ui/cef_browser_ui.h"
@@ -208,33 +209,7 @@ void CEssayPraticeFrame::InitTopic() {
   if (CControlUI* ver = Find("VerSelect")) ver->SetVisible(true);
   auto* hor = static_cast<CContainerUI*>(Find("HorSelect") != nullptr ? Find("HorSelect")->GetInterface("Container")
                                                                         : nullptr);
-  if (hor == nullptr) return;
-  hor->RemoveAll();
-  const std::vector<CString> ids = CStringUtil::SplitByChar(m_param.ChildIDList, ',');
-  CDialogBuilder builder;
-  int n = 0;
-  for (const CString& id : ids) {
-    ++n;
-    CDialogBuilderCallbackEx callback;
-    CControlUI* built = builder.IsLoaded() ? builder.Create(&callback, &m_pm, nullptr)
-                                           : builder.Create("Layout\\Essay\\EssayChildOption.xml", nullptr, &callback,
-                                                            &m_pm, nullptr);
-    auto* option = built != nullptr ? static_cast<COptionUI*>(built->GetInterface("Option")) : nullptr;
-    if (option == nullptr) {
-      delete built;
-      continue;
-    }
-    CString text;
-    text.Format("选题%d", n);
-    option->SetText(text.GetString());
-    option->SetName((CString("OpDesc_") + id).GetString());
-    EssayRow child;
-    EssayTbl::GetEssayChild(id, child);
-    option->SetUserData(child.Desc.GetString());
-    hor->Add(option);
-    const bool select = m_param.Draft.IsEmpty() ? n == 1 : id == m_param.ActiveChildID;
-    if (select) option->Selected(true);
-  }
+  essay_topics::Fill(&m_pm, hor, m_param.ChildIDList, m_param.Draft, m_param.ActiveChildID);
 }
 
 void CEssayPraticeFrame::Notify(TNotifyUI& msg) {
@@ -251,10 +226,9 @@ void CEssayPraticeFrame::OnTopicSelected(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   const CString name = msg.pSender->GetName().c_str();
   if (name.Find("OpDesc") < 0) return;
-  std::vector<CString> pieces;
-  CStringUtil::SplitByCharKeepEmpty(name, '_', pieces);
-  if (pieces.size() != 2) return;
-  m_param.ActiveChildID = pieces[1];
+  const CString topic = essay_topics::TopicId(name);
+  if (topic.IsEmpty()) return;
+  m_param.ActiveChildID = topic;
   EssayTbl::SetActiveChild(m_param.HomeworkID, m_param.ExamID, m_param.EssayID, m_param.ActiveChildID);
   EssaySetPaper(m_cefSubject, msg.pSender->GetUserData().c_str());
   if (m_lbEdit != nullptr) {
@@ -279,15 +253,8 @@ void CEssayPraticeFrame::OnTopicClick(TNotifyUI& msg) {
       UpdateWordCount();
     } else {
       // The kit selects the clicked option after this click: select the old one again then.
-      COptionUI* previous = nullptr;
-      if (auto* hor = static_cast<CContainerUI*>(Find("HorSelect") != nullptr
-                                                     ? Find("HorSelect")->GetInterface("Container")
-                                                     : nullptr)) {
-        for (int i = 0; i < hor->GetCount(); ++i) {
-          auto* o = static_cast<COptionUI*>(hor->GetItemAt(i)->GetInterface("Option"));
-          if (o != nullptr && o->IsSelected()) previous = o;
-        }
-      }
+      COptionUI* previous = essay_topics::Selected(static_cast<CContainerUI*>(
+          Find("HorSelect") != nullptr ? Find("HorSelect")->GetInterface("Container") : nullptr));
       const bool editing = m_tbUnderPannel != nullptr && m_tbUnderPannel->GetCurSel() == 1;
       CMessageWindow::Post(m_hWnd, [this, previous, editing] {
         if (previous != nullptr) previous->Selected(true);

@@ -14,6 +14,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/practice/Essay/essay_prac_frame.h"
+#include "client/practice/Essay/essay_topics.h"
 #include "client/practice/Write/write_answers.h"
 #include "client/practice/Write/write_shared_data.h"
 #include "client/practice/Write/write_util.h"
@@ -22,6 +23,7 @@
 #include "client/server/net_check.h"
 #include "client/server/read_write_req.h"
 #include "client/ui/cef_browser_ui.h"
+#include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
 
 using namespace DuiLib;
@@ -280,12 +282,14 @@ void CWriteItemFrame::InitWindow() {
   CCommonUtil::SetTranslateSwitch(m_mode == 0 ? m_paperId : CString(), false);
   m_cef = dynamic_cast<CCefBrowserUI*>(m_pm.FindControl("CefContent"));
   if (CControlUI* edit = m_pm.FindControl("EdPratice")) {
+    ApplyThinScrollBar(edit);  // the box's style and its scroll bar's: thin, no arrows
     if (CCommonUtil::GetTestIniValue("UI", "allow_paste") == "1") edit->SetAttribute("allowpaste", "true");
   }
   LoadPaper();
   SetTitleText();
   UpdateLeftTime();
   CCommonUtil::FitLabelWidth(m_pm.FindControl("ItemName"), &m_pm);
+  CCommonUtil::ShowTranslateGuideLater(m_hWnd);  // once, 500 ms later
 }
 
 void CWriteItemFrame::LoadPaper() {
@@ -329,6 +333,11 @@ void CWriteItemFrame::ShowPage() {
 }
 
 void CWriteItemFrame::ShowQuestion(const CString& questionId, int preOrder, int order) {
+  if (m_imcTaken) {
+    ImmAssociateContext(m_hWnd, m_keptImc);
+    m_imcTaken = false;
+    m_keptImc = nullptr;
+  }
   UpdateNextButton();
   CString index;
   index.Format("%u/%d", m_index + 1, m_pageCount);
@@ -357,19 +366,93 @@ void CWriteItemFrame::ShowQuestion(const CString& questionId, int preOrder, int 
   SetControlText("UnitName", group ? group->Name.str() : std::string());
 }
 
-// Interim: a composition page has no topic page or topic choice yet (RW3).
 void CWriteItemFrame::ShowCompositionPart() {
+  // English is written here: the window's input method is kept aside until a question page.
+  if (!m_imcTaken) {
+    m_keptImc = ImmAssociateContext(m_hWnd, nullptr);
+    m_imcTaken = true;
+  }
   UpdateNextButton();
+  EssayRow& essay = m_essays[m_index - m_groups.size()];
+  const CString desc = CStringUtil::Utf8ToAnsiString(essay.Desc.GetString());
+  if (m_cef != nullptr) {
+    m_cef->LoadUrl(CCommonUtil::GetDataFolder() + "\\common\\pc-paper.html", [] {});
+    m_cef->ExecuteJavaScriptFormat("setZoom(%.02f)", CCommonUtil::GetWebViewFontSize(false));
+    // The task text goes in as a string literal (the service's text never runs as script).
+    m_cef->ExecuteJavaScriptFormat("setPaper(%s)", ScriptStringLiteral(desc).c_str());
+  }
   CString index;
   index.Format("%u/%d", m_index + 1, m_pageCount);
   SetControlText("SelectIdxTxt", index.str());
-  const EssayRow& essay = m_essays[m_index - m_groups.size()];
   SetControlText("UnitName", CStringUtil::Utf8ToAnsiString(essay.Name.GetString()).str());
-  SetControlText("LbPratice", CStringUtil::Utf8ToAnsiString(essay.Desc.GetString()).str());
-  SetControlText("EdPratice", essay.exRow ? CStringUtil::Utf8ToAnsiString(essay.exRow->Draft.GetString()).str()
-                                          : std::string());
+  SetPanelState(m_mode == 2 ? 4 : 1);
+  const CString draft = essay.exRow ? essay.exRow->Draft : CString();
+  SetControlText("EdPratice", CStringUtil::Utf8ToAnsiString(draft.GetString()).str());
+  SetControlText("LbPratice", draft.IsEmpty() ? "开始写作" : "修改作文");
   UpdateWordCount();
+  CControlUI* select = m_pm.FindControl("VerSelect");
+  if (essay.HasChild == 0 || essay.ChildIDList.IsEmpty()) {
+    if (select != nullptr) select->SetVisible(false);
+    return;
+  }
+  if (select != nullptr) select->SetVisible(true);
+  CControlUI* row = m_pm.FindControl("HorSelect");
+  essay_topics::Fill(&m_pm, row != nullptr ? static_cast<CContainerUI*>(row->GetInterface("Container")) : nullptr,
+                     essay.ChildIDList, draft, essay.exRow ? essay.exRow->ActiveChildID : CString());
+}
+
+void CWriteItemFrame::OnSelectChanged(TNotifyUI& msg) {
+  if (msg.pSender == nullptr || OnQuestionPage() || m_index >= m_groups.size() + m_essays.size()) return;
+  const CString name(msg.pSender->GetName().c_str());
+  if (name.Find("OpDesc") < 0) return;
+  const CString topic = essay_topics::TopicId(name);
+  if (topic.IsEmpty()) return;
+  EssayRow& essay = m_essays[m_index - m_groups.size()];
+  if (essay.exRow) essay.exRow->ActiveChildID = topic;
+  EssayTbl::SetActiveChild(m_mode == 0 ? m_paperId : CString(), m_mode == 0 ? CString() : m_paperId, essay.EssayID,
+                           topic);
+  if (m_cef != nullptr) {
+    m_cef->ExecuteJavaScriptFormat("setPaper(%s)", ScriptStringLiteral(std::string(msg.pSender->GetUserData())).c_str());
+  }
+  CString label;
+  label.Format("%s（%s）", EditText().IsEmpty() ? "开始写作" : "修改作文", msg.pSender->GetText().c_str());
+  SetControlText("LbPratice", label.str());
   SetPanelState(1);
+}
+
+void CWriteItemFrame::OnTopicClicked(TNotifyUI& msg) {
+  auto* clicked = msg.pSender != nullptr ? static_cast<COptionUI*>(msg.pSender->GetInterface("Option")) : nullptr;
+  if (clicked == nullptr || clicked->IsSelected() || CEssayPraticeFrame::CountWords(EditText()) < 1) return;
+  const int answer = FrameUtil::ShowConfirm(m_hWnd, "{g 1}更换作文选题将会清空编辑中的作文\n是否确定更换选题?{/g}", "",
+                                            "", 0, 1, 0);
+  if (answer == 1) {
+    ClearComposition();
+    UpdateWordCount();
+    return;
+  }
+  // The kit selects the clicked option after this click: the old topic (and the open writing
+  // panel) come back once it has.
+  CControlUI* row = m_pm.FindControl("HorSelect");
+  COptionUI* previous =
+      essay_topics::Selected(row != nullptr ? static_cast<CContainerUI*>(row->GetInterface("Container")) : nullptr);
+  CTabLayoutUI* panel = FindTabLayout("TbUnderPannel");
+  const bool writing = panel != nullptr && panel->GetCurSel() == 1;
+  std::weak_ptr<bool> alive = m_alive;
+  CMessageWindow::Post(m_hWnd, [this, alive, previous, writing] {
+    if (alive.expired()) return;
+    if (previous != nullptr) previous->Selected(true);
+    if (writing) {
+      if (CControlUI* open = m_pm.FindControl("BtnPratice")) open->Activate();
+    }
+  });
+}
+
+void CWriteItemFrame::ClearComposition() {
+  SetControlText("EdPratice", "");
+  if (!OnQuestionPage() && m_index < m_groups.size() + m_essays.size()) {
+    EssayRow& essay = m_essays[m_index - m_groups.size()];
+    if (essay.exRow) essay.exRow->Draft.Empty();
+  }
 }
 
 CString CWriteItemFrame::EditText() {
@@ -380,7 +463,7 @@ CString CWriteItemFrame::EditText() {
 void CWriteItemFrame::UpdateWordCount() {
   const int words = CEssayPraticeFrame::CountWords(EditText());
   CString text;
-  text.Format("%d词", words);
+  text.Format("字数:  %d", words);
   SetControlText("LbTextCount", text.str());
   if (CControlUI* save = m_pm.FindControl("BtnSave")) save->SetEnabled(words > 0);
 }
@@ -392,6 +475,16 @@ int CWriteItemFrame::SaveComposition() {
   const CString table = m_mode == 0 ? EssayTbl::kHomeworkTable : EssayTbl::kExamTable;
   EssayTbl::UpdateExDraft(table, m_paperId, essay.EssayID, draft, "");
   if (essay.exRow) essay.exRow->Draft = draft;
+  CString label = "修改作文";
+  CControlUI* select = m_pm.FindControl("VerSelect");
+  CControlUI* row = m_pm.FindControl("HorSelect");
+  if (select != nullptr && select->IsVisible()) {
+    if (COptionUI* topic = essay_topics::Selected(
+            row != nullptr ? static_cast<CContainerUI*>(row->GetInterface("Container")) : nullptr)) {
+      label += " (" + CString(topic->GetText().c_str()) + ")";
+    }
+  }
+  SetControlText("LbPratice", label.str());
   if (m_mode == 2) return 0;
   const auto data = GetUISharedData(false);
   const int useTime = m_mode == 0 && data->homework ? data->homework->UseTime : 0;
@@ -651,6 +744,8 @@ void CWriteItemFrame::OnClick(TNotifyUI& msg) {
     SetPanelState(1);
   } else if (name == "ViewZoom") {
     FrameUtil::ShowWebViewFontConfig(GetHWND(), msg.pSender);
+  } else if (name.find("OpDesc") != std::string::npos) {
+    OnTopicClicked(msg);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "client/db/essay_table.h"
 #include "client/db/read_write_table.h"
 #include "platform/mfc/cstring.h"
+#include "platform/win/imm.h"
 
 class CCefBrowserUI;
 struct WriteJumpRequest;
@@ -114,6 +115,13 @@ class CWriteItemFrame : public FrameSkeleton {
   bool OnQuestionPage() const { return m_index < m_groups.size(); }
   void PostToMainWindow(UINT message, WPARAM wParam = 0);
   void OnClick(DuiLib::TNotifyUI& msg) override;
+  // A topic option of a composition page chosen: kept as the composition's topic, its task shown.
+  void OnSelectChanged(DuiLib::TNotifyUI& msg) override;
+  // A click on a topic option: with words written the student confirms the change (the text is
+  // cleared) or keeps the old topic (and the open writing panel).
+  void OnTopicClicked(DuiLib::TNotifyUI& msg);
+  // Empties the writing box and the composition's draft in memory.
+  void ClearComposition();
   LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
 
@@ -143,6 +151,9 @@ class CWriteItemFrame : public FrameSkeleton {
   CString m_selectionKey;
   CString m_paperName;
   CCefBrowserUI* m_cef = nullptr;
+  // The window's input-method context while composition pages show (English is typed there).
+  HIMC m_keptImc = nullptr;
+  bool m_imcTaken = false;
   bool m_clockRunning = false;
   // The answer view: nothing is collected, no answer time is kept or stored.
   bool m_reviewOnly = false;

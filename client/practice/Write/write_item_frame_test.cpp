@@ -17,6 +17,7 @@
 #include "client/practice/Write/testutil/write_window_fixture.h"
 #include "client/practice/Write/write_item_frame.h"
 #include "client/practice/Write/write_shared_data.h"
+#include "platform/win/imm.h"
 
 [[maybe_unused]] static ::testing::Environment* const kItemIsolated =
     ::testing::AddGlobalTestEnvironment(new apptest::IsolatedUserFolders);
@@ -241,11 +242,11 @@ TEST_F(WriteItemFrameTest, CompositionPageCountsWordsAndSavesTheDraftLocallyAndT
     CControlUI* edit = f->PaintManager().FindControl("EdPratice");
     CControlUI* save = f->PaintManager().FindControl("BtnSave");
     for (const auto& [text, words] : std::vector<std::pair<const char*, const char*>>{
-             {"", "0词"}, {"  one  two \r\nthree", "3词"}, {"\r\n", "0词"}, {"My day was long.", "4词"}}) {
+             {"", "字数:  0"}, {"  one  two \r\nthree", "字数:  3"}, {"\r\n", "字数:  0"}, {"My day was long.", "字数:  4"}}) {
       edit->SetText(text);
       f->UpdateWordCount();
       EXPECT_EQ(TextOf(f, "LbTextCount"), words) << text;
-      EXPECT_EQ(save->IsEnabled(), std::string(words) != "0词") << text;
+      EXPECT_EQ(save->IsEnabled(), std::string(words) != "字数:  0") << text;
     }
     const size_t before = routes_->Calls("m/composition/save-draft").size();
     Click(f, "BtnPratice");
@@ -257,6 +258,76 @@ TEST_F(WriteItemFrameTest, CompositionPageCountsWordsAndSavesTheDraftLocallyAndT
     if (mode != 2) EXPECT_NE(calls.back().Param("detail").find("My day was long."), std::string::npos);
     Close(f);
   }
+}
+
+TEST_F(WriteItemFrameTest, CompositionTopicsAreChosenKeptAndChangedOnlyWhenTheStudentAgrees) {
+  StoreExam();
+  CBaseOpr::execSql("update essay set HasChild=1, ChildIDList='t1,t2' where EssayID='e1'");
+  for (const char* topic : {"t1", "t2"}) {
+    EssayRow child;
+    child.EssayID = topic;
+    child.Desc = (std::string("Task of ") + topic).c_str();
+    EssayTbl::SaveEssayChild(child);
+  }
+  CWriteItemFrame* f = Open(1);
+  ASSERT_NE(f, nullptr);
+  EXPECT_NE(ImmGetContext(f->GetHWND()), nullptr) << "a question page types with the input method";
+  ToComposition(f);
+  ASSERT_EQ(f->PageIndex(), 2u);
+  EXPECT_EQ(ImmGetContext(f->GetHWND()), nullptr) << "a composition is typed without it";
+  auto option = [&f](const char* name) {
+    return static_cast<COptionUI*>(f->PaintManager().FindControl(name)->GetInterface("Option"));
+  };
+  ASSERT_TRUE(f->PaintManager().FindControl("VerSelect")->IsVisible());
+  ASSERT_NE(option("OpDesc_t1"), nullptr);
+  EXPECT_EQ(std::string(option("OpDesc_t2")->GetText()), "选题2");
+  EXPECT_TRUE(option("OpDesc_t1")->IsSelected()) << "an empty draft opens on the first topic";
+  EXPECT_EQ(TextOf(f, "LbPratice"), "开始写作（选题1）");
+  const char* kActive = "select ActiveChildID from Essay_Write where ExamID='x1' and EssayID='e1'";
+  EXPECT_EQ(Text(kActive), "t1");
+
+  // Words written: "no" keeps the old topic (the kit selects the clicked one after the click).
+  f->PaintManager().FindControl("EdPratice")->SetText("Three short words");
+  // A click as the kit makes it: the click, then the option selected, then the loop runs.
+  auto clickTopic = [&](const char* name) {
+    TNotifyUI click;
+    click.sType = "click";
+    click.pSender = option(name);
+    f->Notify(click);
+    option(name)->Selected(true);
+    Pump();
+  };
+  frames_.answers = {0};
+  frames_.shown.clear();
+  clickTopic("OpDesc_t2");
+  EXPECT_EQ(frames_.shown,
+            std::vector<std::string>{"confirm {g 1}更换作文选题将会清空编辑中的作文\n是否确定更换选题?{/g}"});
+  EXPECT_TRUE(option("OpDesc_t1")->IsSelected());
+  EXPECT_EQ(TextOf(f, "EdPratice"), "Three short words");
+  // "yes" clears the text and takes the new topic.
+  frames_.answers = {1};
+  clickTopic("OpDesc_t2");
+  EXPECT_TRUE(option("OpDesc_t2")->IsSelected());
+  EXPECT_EQ(TextOf(f, "EdPratice"), "");
+  EXPECT_EQ(TextOf(f, "LbTextCount"), "字数:  0");
+  EXPECT_EQ(Text(kActive), "t2");
+  // A saved draft opens on its saved topic, and the label names it.
+  f->PaintManager().FindControl("EdPratice")->SetText("About my school");
+  Click(f, "BtnPratice");
+  Click(f, "BtnSave");
+  EXPECT_EQ(TextOf(f, "LbPratice"), "修改作文 (选题2)");
+  Close(f);
+  f = Open(1);
+  ASSERT_NE(f, nullptr);
+  ToComposition(f);
+  EXPECT_TRUE(option("OpDesc_t2")->IsSelected());
+  EXPECT_EQ(TextOf(f, "LbPratice"), "修改作文（选题2）");
+  // Back on a question page the window has its input method again.
+  PageAnswers(f, "[]");
+  Click(f, "BtnPrevItem");
+  EXPECT_EQ(f->PageIndex(), 1u);
+  EXPECT_NE(ImmGetContext(f->GetHWND()), nullptr);
+  Close(f);
 }
 
 TEST_F(WriteItemFrameTest, AFailedDraftSaveKeepsTheLocalDraftAndWarns) {

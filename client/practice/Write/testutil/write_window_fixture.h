@@ -23,6 +23,7 @@
 #include "client/mainframe/page_frame_openers.h"
 #include "client/practice/Write/write_shared_data.h"
 #include "client/server/testutil/write_fixture.h"
+#include "client/db/user_tables.h"
 #include "platform/dui/dui.h"
 
 namespace writetest {
@@ -144,6 +145,7 @@ class WriteWindowFixture : public WriteFixture {
     main_ = MainSink::Open();
     VekGlobal::mainWindow.store(main_->GetHWND());
     GetUISharedData(true);
+    CConfigTable::SetGuideShown("Translate");  // the window's one-time guide is seen already
   }
   void TearDown() override {
     ::DestroyWindow(main_->GetHWND());
