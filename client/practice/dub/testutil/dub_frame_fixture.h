@@ -1,0 +1,286 @@
+#pragma once
+// Fixture of the dubbing window tests: a program folder with a copy of the built database and
+// the fake web service with its file host (NetFixture), the shipped skin, the window kit's
+// harness with its manual clock, libVLC's dummy outputs, a main-window stand-in that records the
+// page requests posted to it (1296, 1228), a window factory whose loading window waits for the
+// job that closes it (moving the manual clock) and whose answers the test sets, and a dub of
+// three timed sentences whose voice-free video is served by the file host.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/core/dub_data.h"
+#include "client/core/frame_util.h"
+#include "client/core/main_wnd_records.h"
+#include "client/core/md5.h"
+#include "client/core/media_player.h"
+#include "client/core/message_window.h"
+#include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
+#include "client/db/paper_items.h"
+#include "client/db/tbl_opr.h"
+#include "client/server/testutil/net_fixture.h"
+#include "platform/dui/harness.h"
+#include "platform/win/file.h"
+#include "platform/win/testutil/fn_window.h"
+#include "tools/fakeservice/file_host.h"
+
+namespace dubtest {
+
+// The window factory: every call a line; the loading window returns what its job closed it with
+// (or -1 after 30 s of real time) while it moves the manual clock.
+class DubFrames : public IFrameUtil {
+ public:
+  explicit DubFrames(win::ManualClock* clock) : m_clock(clock) {}
+
+  int ShowLoading(HWND, int, int) override {
+    Record("ShowLoading");
+    return Wait();
+  }
+  int ShowLoadingWithText(HWND, int width, int height, const std::string& text) override {
+    Record("ShowLoading " + std::to_string(width) + "x" + std::to_string(height) + " " + text);
+    return Wait();
+  }
+  int CloseLoading(int code) override {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_closed = true;
+    m_code = code;
+    m_cv.notify_all();
+    return code;
+  }
+  void ShowWarning(HWND, int kind, const std::string& text, int displayMs, int, int) override {
+    Record("ShowWarning " + std::to_string(kind) + " " + text + " " + std::to_string(displayMs));
+  }
+  int ShowConfirm(HWND, const std::string& text, const std::string& b1, const std::string& b2, int layout, int,
+                  int) override {
+    Record("ShowConfirm " + text + " [" + b1 + "|" + b2 + "] " + std::to_string(layout));
+    return confirmAnswer;
+  }
+  bool OpenPage(const std::string& opener, PageCall& call) override {
+    std::string line = opener;
+    for (const std::string& t : call.texts) line += " " + t;
+    for (int n : call.numbers) line += " " + std::to_string(n);
+    Record(line);
+    if (opener == "ShowHomeworkFail") {
+      call.result = homeworkFail;
+      return true;
+    }
+    return false;
+  }
+  void CloseTransLayoutFrame() override {}
+  int ShowScoreBestTips(HWND, int, double, bool) override { return 0; }
+  void ShowTranslationGuide(HWND) override {}
+  DuiLib::CWindowWnd* ShowInfo(HWND, const std::string&, const RECT*, const std::string&, int, int, int, bool,
+                               bool) override {
+    return nullptr;
+  }
+
+  std::vector<std::string> Calls() {
+    std::lock_guard<std::mutex> lock(m_callsLock);
+    return m_calls;
+  }
+  std::vector<std::string> CallsOf(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& c : Calls())
+      if (c.rfind(prefix, 0) == 0) out.push_back(c);
+    return out;
+  }
+  void ClearCalls() {
+    std::lock_guard<std::mutex> lock(m_callsLock);
+    m_calls.clear();
+  }
+
+  int confirmAnswer = 1;
+  int homeworkFail = 0;
+
+ private:
+  int Wait() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::unique_lock<std::mutex> lock(m_lock);
+    while (!m_closed) {
+      if (std::chrono::steady_clock::now() > end) return -1;
+      lock.unlock();
+      m_clock->Advance(50);
+      lock.lock();
+      m_cv.wait_for(lock, std::chrono::milliseconds(1), [this] { return m_closed; });
+    }
+    m_closed = false;
+    return m_code;
+  }
+  void Record(const std::string& line) {
+    std::lock_guard<std::mutex> lock(m_callsLock);
+    m_calls.push_back(line);
+  }
+
+  win::ManualClock* m_clock;
+  std::mutex m_lock;
+  std::condition_variable m_cv;
+  bool m_closed = false;
+  int m_code = 0;
+  std::mutex m_callsLock;
+  std::vector<std::string> m_calls;
+};
+
+// The main window's stand-in: what was posted to it (1296 with its request, 1228).
+class MainStandIn {
+ public:
+  struct Got {
+    UINT message = 0;
+    MainWndMsgParam request;
+  };
+  MainStandIn() {
+    fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (m == WM_OPEN_DUB_RESULT || m == WM_OPEN_DUB_PRACTICE) {
+        std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(w));
+        got.push_back({m, request ? *request : MainWndMsgParam()});
+        return 0;
+      }
+      if (m == WM_RETURN_TO_MAIN) {
+        got.push_back({m, MainWndMsgParam()});
+        return 0;
+      }
+      return DefWindowProc(h, m, w, l);
+    };
+    window = wintest::MakeWindow(&fn_);
+    VekGlobal::mainWindow.store(window);
+  }
+  ~MainStandIn() {
+    VekGlobal::mainWindow.store(nullptr);
+    ::DestroyWindow(window);
+  }
+  int Count(UINT message) const {
+    int n = 0;
+    for (const Got& g : got) n += g.message == message ? 1 : 0;
+    return n;
+  }
+  HWND window = nullptr;
+  std::vector<Got> got;
+
+ private:
+  wintest::Handler fn_;
+};
+
+inline DubSentence Sentence(const char* material, int index, int beginMs, int durationMs, const char* content) {
+  DubSentence s;
+  s.material_id = material;
+  s.index = index;
+  s.content = content;
+  s.translate = "译文";
+  s.mark_type = "read_sentence";
+  s.engine_area = "en";
+  s.begin_ms = beginMs;
+  s.duration_ms = durationMs;
+  s.duration_s = durationMs / 1000;
+  s.end_ms = beginMs + durationMs;
+  return s;
+}
+
+class DubFrameFixture : public NetFixture {
+ protected:
+  static constexpr const char* kVideoBytes = "voice-free video bytes";
+
+  void SetUp() override {
+    NetFixture::SetUp();
+    DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
+    CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
+    CMessageWindow::Instance();
+    files_ = std::make_unique<fake::FileHost>(server_);
+    FrameUtil::Install(&frames_);
+    main_ = std::make_unique<MainStandIn>();
+    digest_ = Cmd5Util::MD5(kVideoBytes);
+    for (char& c : digest_) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    videoUrl_ = files_->AddFile("/video/" + digest_ + ".mp4", kVideoBytes);
+    dub_.id = "7";
+    dub_.name = "Lion King";
+    dub_.level = "初级";
+    dub_.themes = {"动画"};
+    dub_.introduction = "A short scene.";
+    dub_.cover = "";
+    dub_.video_url = videoUrl_.c_str();
+    dub_.sentences = {Sentence("m1", 1, 0, 500, "Hello there"), Sentence("m2", 2, 1000, 500, "Good morning"),
+                      Sentence("m3", 3, 2000, 500, "See you")};
+    std::vector<SixFieldRow> rows(3);
+    for (int i = 0; i < 3; ++i) {
+      rows[i].Text1 = ("m" + std::to_string(i + 1)).c_str();
+      rows[i].Text4 = "res-1";
+      rows[i].Text5 = "read_sentence";
+    }
+    CTblOpr::savePprResMtl(rows);
+  }
+  void TearDown() override {
+    ui_.PumpUntilIdle();
+    main_.reset();
+    // Pool jobs still waiting on the manual clock get their time.
+    for (int i = 0; i < 300 && !VekGlobal::GetThreadPool().Idle(); ++i) {
+      ui_.Clock().Advance(100);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ui_.PumpUntilIdle();
+    FrameUtil::Install(nullptr);
+    server_.Stop();
+    files_.reset();
+    DubData::GetInstance().ClearDubForTest();
+    NetFixture::TearDown();
+  }
+
+  // The voice-free video in the cache folder as the window looks for it.
+  std::string CachedVideo() const { return dir_ + "/ffmpeg/temp/" + digest_ + ".mp4"; }
+  void PutCachedVideo(const std::string& bytes) {
+    win::CreateDirectories(dir_ + "/ffmpeg/temp");
+    ASSERT_TRUE(win::WriteFileBytes(CachedVideo(), bytes));
+  }
+  // Moves the clock, then gives the delayed-task thread the time to hand over what fell due.
+  void Settle(std::uint64_t ms, std::uint64_t stepMs = 10) {
+    ui_.Advance(ms, stepMs);
+    for (int i = 0; i < 15; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ui_.PumpUntilIdle();
+    }
+  }
+  // Pumps and moves the clock until the condition holds (bounded by real time).
+  bool SettleUntil(const std::function<bool()>& done, int seconds = 20) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      Settle(50);
+    }
+    return true;
+  }
+  // Hands the frame a notification of that type from the named control.
+  void Notify(DuiLib::INotifyUI* frame, DuiLib::CPaintManagerUI& pm, const char* name, const char* type = "click") {
+    DuiLib::CControlUI* sender = pm.FindControl(name);
+    ASSERT_NE(sender, nullptr) << name;
+    DuiLib::TNotifyUI msg;
+    msg.sType = type;
+    msg.pSender = sender;
+    frame->Notify(msg);
+    ui_.PumpUntilIdle();
+  }
+
+  DuiLib::CUiHarness ui_;
+  DubFrames frames_{&ui_.Clock()};
+  std::unique_ptr<fake::FileHost> files_;
+  std::unique_ptr<MainStandIn> main_;
+  std::string digest_;
+  std::string videoUrl_;
+  DubStruct dub_;
+};
+
+inline bool Shown(DuiLib::CPaintManagerUI& pm, const char* name) {
+  DuiLib::CControlUI* c = pm.FindControl(name);
+  return c != nullptr && c->IsVisible();
+}
+inline std::string Text(DuiLib::CPaintManagerUI& pm, const char* name) {
+  DuiLib::CControlUI* c = pm.FindControl(name);
+  return c != nullptr ? std::string(c->GetText()) : "<missing>";
+}
+
+}  // namespace dubtest
