@@ -212,7 +212,10 @@ void CDubResultFrame::Upload() {
   HWND self = m_hWnd;
   m_handler.UploadVideo(
       [alive, this](int state) {
-        if (alive.lock()) SetUploadState(state);
+        if (!alive.lock()) return;
+        // The bytes may all have gone out before the store refused them: not complete.
+        ShowCompleteButton(false);
+        SetUploadState(state);
       },
       // The upload reports from its pool thread.
       [alive, self, this](double percent) {

@@ -1,6 +1,7 @@
 #pragma once
-// Fixture of the dubbing window tests: a program folder with a copy of the built database and
-// the fake web service with its file host (NetFixture), the shipped skin, the window kit's
+// Fixture of the dubbing window tests: a program folder with a copy of the built database, the
+// fake web service with its file host and the object store behind its policy address
+// (ScoreFixture), the shipped skin, the window kit's
 // harness with its manual clock, libVLC's dummy outputs, a main-window stand-in that records the
 // page requests posted to it (1296, 1228), a window factory whose loading window waits for the
 // job that closes it (moving the manual clock) and whose answers the test sets, and a dub of
@@ -27,7 +28,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/paper_items.h"
 #include "client/db/tbl_opr.h"
-#include "client/server/testutil/net_fixture.h"
+#include "client/server/testutil/score_fixture.h"
 #include "platform/dui/harness.h"
 #include "platform/win/file.h"
 #include "platform/win/testutil/fn_window.h"
@@ -183,12 +184,12 @@ inline DubSentence Sentence(const char* material, int index, int beginMs, int du
   return s;
 }
 
-class DubFrameFixture : public NetFixture {
+class DubFrameFixture : public ScoreFixture {
  protected:
   static constexpr const char* kVideoBytes = "voice-free video bytes";
 
   void SetUp() override {
-    NetFixture::SetUp();
+    ScoreFixture::SetUp();
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
     CMessageWindow::Instance();
@@ -228,7 +229,7 @@ class DubFrameFixture : public NetFixture {
     server_.Stop();
     files_.reset();
     DubData::GetInstance().ClearDubForTest();
-    NetFixture::TearDown();
+    ScoreFixture::TearDown();
   }
 
   // The voice-free video in the cache folder as the window looks for it.
