@@ -50,6 +50,7 @@
 #include "client/exam/dub_list_frame.h"
 #include "client/practice/dub/dub_practice_frame.h"
 #include "client/practice/dub/dub_result_frame.h"
+#include "client/wordbook/new_notebook_wnd_controller.h"
 #include "client/exam/level_tips.h"
 #include "client/practice/Essay/essay_prac_frame.h"
 #include "client/practice/Essay/essay_wnd_controller.h"
@@ -300,6 +301,8 @@ void InstallFrameMakers() {
   RegisterPracticeFrames();
   // The word tab's controller, the word list window and its small windows.
   RegisterWordFrames();
+  // The word notebook tab's controller.
+  RegisterNotebookController();
   // The essay tab's controller and the essay practice window.
   RegisterEssayController();
   CEssayPraticeFrame::RegisterMaker();
