@@ -128,29 +128,12 @@ void CDubPracticeFrame::InitWindow() {
   const DubStruct& dub = m_handler.Dub();
   if (CControlUI* name = F("dub_name")) name->SetText(dub.name.GetString());
 
-  m_video = std::make_unique<CMediaPlayer>();
+  m_video = DubWindow::MakeVideoPlayer(m_hWnd, m_alive, m_player,
+                                       [this](std::int64_t time, std::int64_t length) { OnPlayTime(time, length); });
   m_audio = std::make_unique<CMediaPlayer>();
-  m_video->SetEndCallback(&OnMediaPlayerEnded);
   m_audio->SetEndCallback(&OnMediaPlayerEnded);
-  std::weak_ptr<bool> alive = m_alive;
-  HWND self = m_hWnd;
-  m_video->SetOnTime([alive, self, this](std::int64_t time, std::int64_t length) {
-    CMessageWindow::Post(self, [alive, this, time, length] {
-      if (alive.lock()) OnPlayTime(time, length);
-    });
-  });
-  if (auto* host = m_player != nullptr ? static_cast<CPlayerWnd*>(m_player->GetInterface("PlayerWnd")) : nullptr) {
-    if (host->GetHostHwnd() != nullptr) m_video->SetHwnd(host->GetHostHwnd());
-  }
   m_audio->SetHwnd(m_hWnd);
-
-  m_controlBar = DubWindow::CreateControlBar(
-      m_hWnd, m_alive,
-      {[this](int command) { OnVideoControl(command); },
-       [this](float position) {
-         if (!m_video->IsPlaying() || m_video->IsPaused()) OnVideoControl(0);
-         m_video->SetPosition(position);
-       }});
+  m_controlBar = DubWindow::CreateControlBar(m_hWnd, m_alive, *m_video, [this](int command) { OnVideoControl(command); });
   Later(300, [this] { PlaceControlBar(); });
   ::SetTimer(m_hWnd, kControlBarTimer, 500, nullptr);
 

@@ -194,7 +194,7 @@ TEST_F(DubPracticeFrameTest, ClosingAsksOnlyAwayFromTheIntroduction) {
   frames_.confirmAnswer = 0;
   Click("CloseBtn");
   ASSERT_EQ(frames_.CallsOf("ShowConfirm").size(), 1u);
-  EXPECT_NE(frames_.CallsOf("ShowConfirm")[0].find("确定退出配音练习吗? \n退出后将不保存练习进度哦{/g}{/p} [退出|再想想]"),
+  EXPECT_NE(frames_.CallsOf("ShowConfirm")[0].find("确定退出配音练习吗? \n退出后将不保存练习进度哦{/g}{/p} 退出 再想想"),
             std::string::npos);
   EXPECT_EQ(frame_->PageState(), CDubPracticeFrame::kPracticePage) << "kept on any answer but 1";
   EXPECT_TRUE(Scored(0));

@@ -70,25 +70,9 @@ void CDubResultFrame::InitWindow() {
   m_handler.SetListItem(m_module);
 
   m_player = F("player");
-  m_video = std::make_unique<CMediaPlayer>();
-  m_video->SetEndCallback(&OnMediaPlayerEnded);
-  std::weak_ptr<bool> alive = m_alive;
-  HWND self = m_hWnd;
-  m_video->SetOnTime([alive, self, this](std::int64_t time, std::int64_t length) {
-    CMessageWindow::Post(self, [alive, this, time, length] {
-      if (alive.lock()) OnPlayTime(time, length);
-    });
-  });
-  if (auto* host = m_player != nullptr ? static_cast<CPlayerWnd*>(m_player->GetInterface("PlayerWnd")) : nullptr) {
-    if (host->GetHostHwnd() != nullptr) m_video->SetHwnd(host->GetHostHwnd());
-  }
-  m_controlBar = DubWindow::CreateControlBar(
-      m_hWnd, m_alive,
-      {[this](int command) { OnVideoControl(command); },
-       [this](float position) {
-         if (!m_video->IsPlaying() || m_video->IsPaused()) OnVideoControl(0);
-         m_video->SetPosition(position);
-       }});
+  m_video = DubWindow::MakeVideoPlayer(m_hWnd, m_alive, m_player,
+                                       [this](std::int64_t time, std::int64_t length) { OnPlayTime(time, length); });
+  m_controlBar = DubWindow::CreateControlBar(m_hWnd, m_alive, *m_video, [this](int command) { OnVideoControl(command); });
   Later(300, [this] { DubWindow::PlaceControlBar(m_hWnd, m_controlBar, m_player); });
   ::KillTimer(m_hWnd, kControlBarTimer);
   if (m_controlBar != nullptr) {

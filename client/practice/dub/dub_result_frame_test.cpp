@@ -187,7 +187,7 @@ TEST_F(DubResultFrameTest, ClosingBeforeTheUploadAsksByTheKindOfDub) {
     frames_.confirmAnswer = 0;
     Notify(frame_, Pm(), "CloseBtn");
     ASSERT_EQ(frames_.CallsOf("ShowConfirm").size(), 1u);
-    EXPECT_EQ(frames_.CallsOf("ShowConfirm")[0], std::string("ShowConfirm ") + c.question + " [|] 1");
+    EXPECT_EQ(frames_.CallsOf("ShowConfirm")[0], std::string("ShowConfirm ") + c.question);
     EXPECT_EQ(main_->Count(WM_RETURN_TO_MAIN), 0) << "an answer of 0 stays";
     frames_.confirmAnswer = 1;
     Notify(frame_, Pm(), "CloseBtn");

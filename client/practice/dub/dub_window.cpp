@@ -3,9 +3,11 @@
 #include "client/core/frame_util.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
+#include "client/core/practice_helpers.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "client/ui/common_control_ui.h"
 #include "client/ui/popups/video_control_wnd.h"
 #include "platform/dui/dui.h"
 
@@ -17,14 +19,32 @@ void Later(HWND frame, const std::weak_ptr<bool>& alive, unsigned delayMs, std::
   });
 }
 
-CVideoControlWnd* CreateControlBar(HWND frame, std::weak_ptr<bool> alive, BarCommands commands) {
-  auto* bar = new CVideoControlWnd([alive, commands](DuiLib::CWindowWnd*, VideoControlAction action, void* data) {
+std::unique_ptr<CMediaPlayer> MakeVideoPlayer(HWND frame, std::weak_ptr<bool> alive, DuiLib::CControlUI* player,
+                                              std::function<void(std::int64_t, std::int64_t)> onPlayTime) {
+  auto video = std::make_unique<CMediaPlayer>();
+  video->SetEndCallback(&OnMediaPlayerEnded);
+  // Called on the player's thread: it only posts.
+  video->SetOnTime([frame, alive, onPlayTime](std::int64_t time, std::int64_t length) {
+    CMessageWindow::Post(frame, [alive, onPlayTime, time, length] {
+      if (alive.lock()) onPlayTime(time, length);
+    });
+  });
+  if (auto* host = player != nullptr ? static_cast<CPlayerWnd*>(player->GetInterface("PlayerWnd")) : nullptr) {
+    if (host->GetHostHwnd() != nullptr) video->SetHwnd(host->GetHostHwnd());
+  }
+  return video;
+}
+
+CVideoControlWnd* CreateControlBar(HWND frame, std::weak_ptr<bool> alive, CMediaPlayer& video,
+                                   std::function<void(int command)> control) {
+  auto* bar = new CVideoControlWnd([alive, &video, control](DuiLib::CWindowWnd*, VideoControlAction action, void* data) {
     auto* position = static_cast<float*>(data);
     if (alive.lock()) {
-      if (action == VideoSeek) {
-        if (position != nullptr && commands.seek) commands.seek(*position);
-      } else if (commands.control) {
-        commands.control(action == VideoPlay ? 0 : 1);
+      if (action != VideoSeek) {
+        control(action == VideoPlay ? 0 : 1);
+      } else if (position != nullptr) {
+        if (!video.IsPlaying() || video.IsPaused()) control(0);
+        video.SetPosition(*position);
       }
     }
     delete position;

@@ -17,14 +17,16 @@ class CControlUI;
 
 namespace DubWindow {
 
-// Commands of the bar for its frame: 0 play, 1 pause; a seek to a relative position (0..1).
-struct BarCommands {
-  std::function<void(int command)> control;
-  std::function<void(float position)> seek;
-};
+// The video player of a frame: the end callback posts 1125, the play time reaches onPlayTime on
+// the UI thread while alive holds, the picture goes into the host window of the "player" control.
+std::unique_ptr<CMediaPlayer> MakeVideoPlayer(HWND frame, std::weak_ptr<bool> alive, DuiLib::CControlUI* player,
+                                              std::function<void(std::int64_t, std::int64_t)> onPlayTime);
 // The bar as an owned window of the frame (titled with the product name, no size), whose
-// commands reach the frame on the UI thread while alive holds; null when it could not be made.
-CVideoControlWnd* CreateControlBar(HWND frame, std::weak_ptr<bool> alive, BarCommands commands);
+// commands reach the frame on the UI thread while alive holds: play (0) and pause (1) go to
+// control; a seek plays first (control 0) when the video is not playing or paused, then moves
+// the video to the relative position. Null when it could not be made.
+CVideoControlWnd* CreateControlBar(HWND frame, std::weak_ptr<bool> alive, CMediaPlayer& video,
+                                   std::function<void(int command)> control);
 // Timer 888001's step: the bar shown over the bottom of the video, as wide as it (screen
 // co-ordinates, no activation) while the cursor is over the visible video; hidden otherwise.
 void PlaceControlBar(HWND frame, CVideoControlWnd* bar, DuiLib::CControlUI* player);

@@ -1,11 +1,10 @@
 #pragma once
 // Fixture of the dubbing window tests: a program folder with a copy of the built database, the
 // fake web service with its file host and the object store behind its policy address
-// (ScoreFixture), the shipped skin, the window kit's
-// harness with its manual clock, libVLC's dummy outputs, a main-window stand-in that records the
-// page requests posted to it (1296, 1228), a window factory whose loading window waits for the
-// job that closes it (moving the manual clock) and whose answers the test sets, and a dub of
-// three timed sentences whose voice-free video is served by the file host.
+// (ScoreFixture), the shipped skin, the window kit's harness with its manual clock, libVLC's
+// dummy outputs, a main-window stand-in that records the page requests posted to it (1296,
+// 1228), the word windows' test factory, and a dub of three timed sentences whose voice-free
+// video is served by the file host.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -28,6 +27,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/paper_items.h"
 #include "client/db/tbl_opr.h"
+#include "client/practice/Word/testutil/word_fixture.h"
 #include "client/server/testutil/score_fixture.h"
 #include "platform/dui/harness.h"
 #include "platform/win/file.h"
@@ -36,98 +36,12 @@
 
 namespace dubtest {
 
-// The window factory: every call a line; the loading window returns what its job closed it with
-// (or -1 after 30 s of real time) while it moves the manual clock.
-class DubFrames : public IFrameUtil {
+// The word windows' test factory (every call a line, a loading window that waits for the job
+// that closes it while it moves the manual clock), with the composition's loading window too.
+class DubFrames : public wordtest::WordFrames {
  public:
-  explicit DubFrames(win::ManualClock* clock) : m_clock(clock) {}
-
-  int ShowLoading(HWND, int, int) override {
-    Record("ShowLoading");
-    return Wait();
-  }
-  int ShowLoadingWithText(HWND, int width, int height, const std::string& text) override {
-    Record("ShowLoading " + std::to_string(width) + "x" + std::to_string(height) + " " + text);
-    return Wait();
-  }
-  int CloseLoading(int code) override {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_closed = true;
-    m_code = code;
-    m_cv.notify_all();
-    return code;
-  }
-  void ShowWarning(HWND, int kind, const std::string& text, int displayMs, int, int) override {
-    Record("ShowWarning " + std::to_string(kind) + " " + text + " " + std::to_string(displayMs));
-  }
-  int ShowConfirm(HWND, const std::string& text, const std::string& b1, const std::string& b2, int layout, int,
-                  int) override {
-    Record("ShowConfirm " + text + " [" + b1 + "|" + b2 + "] " + std::to_string(layout));
-    return confirmAnswer;
-  }
-  bool OpenPage(const std::string& opener, PageCall& call) override {
-    std::string line = opener;
-    for (const std::string& t : call.texts) line += " " + t;
-    for (int n : call.numbers) line += " " + std::to_string(n);
-    Record(line);
-    if (opener == "ShowHomeworkFail") {
-      call.result = homeworkFail;
-      return true;
-    }
-    return false;
-  }
-  void CloseTransLayoutFrame() override {}
-  int ShowScoreBestTips(HWND, int, double, bool) override { return 0; }
-  void ShowTranslationGuide(HWND) override {}
-  DuiLib::CWindowWnd* ShowInfo(HWND, const std::string&, const RECT*, const std::string&, int, int, int, bool,
-                               bool) override {
-    return nullptr;
-  }
-
-  std::vector<std::string> Calls() {
-    std::lock_guard<std::mutex> lock(m_callsLock);
-    return m_calls;
-  }
-  std::vector<std::string> CallsOf(const std::string& prefix) {
-    std::vector<std::string> out;
-    for (const std::string& c : Calls())
-      if (c.rfind(prefix, 0) == 0) out.push_back(c);
-    return out;
-  }
-  void ClearCalls() {
-    std::lock_guard<std::mutex> lock(m_callsLock);
-    m_calls.clear();
-  }
-
-  int confirmAnswer = 1;
-  int homeworkFail = 0;
-
- private:
-  int Wait() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    std::unique_lock<std::mutex> lock(m_lock);
-    while (!m_closed) {
-      if (std::chrono::steady_clock::now() > end) return -1;
-      lock.unlock();
-      m_clock->Advance(50);
-      lock.lock();
-      m_cv.wait_for(lock, std::chrono::milliseconds(1), [this] { return m_closed; });
-    }
-    m_closed = false;
-    return m_code;
-  }
-  void Record(const std::string& line) {
-    std::lock_guard<std::mutex> lock(m_callsLock);
-    m_calls.push_back(line);
-  }
-
-  win::ManualClock* m_clock;
-  std::mutex m_lock;
-  std::condition_variable m_cv;
-  bool m_closed = false;
-  int m_code = 0;
-  std::mutex m_callsLock;
-  std::vector<std::string> m_calls;
+  using WordFrames::WordFrames;
+  int ShowLoadingWithText(HWND owner, int, int, const std::string&) override { return ShowLoading(owner, 0, 0); }
 };
 
 // The main window's stand-in: what was posted to it (1296 with its request, 1228).
