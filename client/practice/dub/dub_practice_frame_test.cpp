@@ -203,13 +203,13 @@ TEST_F(DubPracticeFrameTest, ClosingAsksOnlyAwayFromTheIntroduction) {
   Click("CloseBtn");
   EXPECT_EQ(frame_->PageState(), CDubPracticeFrame::kIntroPage);
   EXPECT_FALSE(Scored(0)) << "the practice's scores are dropped";
-  EXPECT_EQ(main_->Count(WM_RETURN_TO_MAIN), 0);
+  EXPECT_EQ(Count(WM_RETURN_TO_MAIN), 0);
 
   // On the introduction page control goes back without a question.
   Click("CloseBtn");
   EXPECT_EQ(frames_.CallsOf("ShowConfirm").size(), 2u);
   EXPECT_EQ(frames_.CallsOf("OpenHomeworkById").size(), 1u);
-  EXPECT_EQ(main_->Count(WM_RETURN_TO_MAIN), 1);
+  EXPECT_EQ(Count(WM_RETURN_TO_MAIN), 1);
 }
 
 TEST_F(DubPracticeFrameTest, ScoreButtonAsksForTheStoredResult) {
@@ -217,8 +217,8 @@ TEST_F(DubPracticeFrameTest, ScoreButtonAsksForTheStoredResult) {
   Open("HW-9");
   EXPECT_TRUE(Shown(Pm(), "UseTime"));
   Click("BtnScore");
-  ASSERT_EQ(main_->Count(WM_OPEN_DUB_RESULT), 1);
-  const MainWndMsgParam& request = main_->got.back().request;
+  ASSERT_EQ(Count(WM_OPEN_DUB_RESULT), 1);
+  const MainWndMsgParam request = main_->Posted(WM_OPEN_DUB_RESULT).back();
   EXPECT_EQ(request.name, "HW-9");
   EXPECT_EQ(request.number5, 4);
   EXPECT_TRUE(request.option1) << "view mode";

@@ -108,9 +108,9 @@ TEST_F(DubResultFrameTest, AnUploadedVideoMissingOnDiskIsFetchedBack) {
     // Closing asks nothing: the video is on the service.
     Notify(frame_, Pm(), "CloseBtn");
     EXPECT_TRUE(frames_.CallsOf("ShowConfirm").empty());
-    EXPECT_EQ(main_->Count(WM_RETURN_TO_MAIN), 1);
+    EXPECT_EQ(Count(WM_RETURN_TO_MAIN), 1);
     CloseFrame();
-    main_->got.clear();
+    main_->posted.clear();
   }
   EXPECT_EQ(files_->DownloadCount("/final/" + finalDigest_ + ".mp4"), 2);
 }
@@ -168,7 +168,7 @@ TEST_F(DubResultFrameTest, AFailedUploadIsRetriedAndTheFinishedUploadPlays) {
   // Uploaded: "complete_btn" leaves without a question.
   Notify(frame_, Pm(), "complete_btn");
   EXPECT_TRUE(frames_.CallsOf("ShowConfirm").empty());
-  EXPECT_EQ(main_->Count(WM_RETURN_TO_MAIN), 1);
+  EXPECT_EQ(Count(WM_RETURN_TO_MAIN), 1);
 }
 
 TEST_F(DubResultFrameTest, ClosingBeforeTheUploadAsksByTheKindOfDub) {
@@ -182,16 +182,16 @@ TEST_F(DubResultFrameTest, ClosingBeforeTheUploadAsksByTheKindOfDub) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.homework);
     frames_.ClearCalls();
-    main_->got.clear();
+    main_->posted.clear();
     Open(c.homework, false);
     frames_.confirmAnswer = 0;
     Notify(frame_, Pm(), "CloseBtn");
     ASSERT_EQ(frames_.CallsOf("ShowConfirm").size(), 1u);
     EXPECT_EQ(frames_.CallsOf("ShowConfirm")[0], std::string("ShowConfirm ") + c.question);
-    EXPECT_EQ(main_->Count(WM_RETURN_TO_MAIN), 0) << "an answer of 0 stays";
+    EXPECT_EQ(Count(WM_RETURN_TO_MAIN), 0) << "an answer of 0 stays";
     frames_.confirmAnswer = 1;
     Notify(frame_, Pm(), "CloseBtn");
-    EXPECT_EQ(main_->Count(WM_RETURN_TO_MAIN), 1);
+    EXPECT_EQ(Count(WM_RETURN_TO_MAIN), 1);
     EXPECT_FALSE(frame_->VideoPlayer()->HasPlayer()) << "the player is released";
     CloseFrame();
   }

@@ -44,45 +44,6 @@ class DubFrames : public wordtest::WordFrames {
   int ShowLoadingWithText(HWND owner, int, int, const std::string&) override { return ShowLoading(owner, 0, 0); }
 };
 
-// The main window's stand-in: what was posted to it (1296 with its request, 1228).
-class MainStandIn {
- public:
-  struct Got {
-    UINT message = 0;
-    MainWndMsgParam request;
-  };
-  MainStandIn() {
-    fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-      if (m == WM_OPEN_DUB_RESULT || m == WM_OPEN_DUB_PRACTICE) {
-        std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(w));
-        got.push_back({m, request ? *request : MainWndMsgParam()});
-        return 0;
-      }
-      if (m == WM_RETURN_TO_MAIN) {
-        got.push_back({m, MainWndMsgParam()});
-        return 0;
-      }
-      return DefWindowProc(h, m, w, l);
-    };
-    window = wintest::MakeWindow(&fn_);
-    VekGlobal::mainWindow.store(window);
-  }
-  ~MainStandIn() {
-    VekGlobal::mainWindow.store(nullptr);
-    ::DestroyWindow(window);
-  }
-  int Count(UINT message) const {
-    int n = 0;
-    for (const Got& g : got) n += g.message == message ? 1 : 0;
-    return n;
-  }
-  HWND window = nullptr;
-  std::vector<Got> got;
-
- private:
-  wintest::Handler fn_;
-};
-
 inline DubSentence Sentence(const char* material, int index, int beginMs, int durationMs, const char* content) {
   DubSentence s;
   s.material_id = material;
@@ -109,7 +70,7 @@ class DubFrameFixture : public ScoreFixture {
     CMessageWindow::Instance();
     files_ = std::make_unique<fake::FileHost>(server_);
     FrameUtil::Install(&frames_);
-    main_ = std::make_unique<MainStandIn>();
+    main_ = std::make_unique<wordtest::MainWindowStandIn>();
     digest_ = Cmd5Util::MD5(kVideoBytes);
     for (char& c : digest_) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     videoUrl_ = files_->AddFile("/video/" + digest_ + ".mp4", kVideoBytes);
@@ -180,10 +141,13 @@ class DubFrameFixture : public ScoreFixture {
     ui_.PumpUntilIdle();
   }
 
+  // How many requests of the message the main window got.
+  int Count(UINT message) const { return static_cast<int>(main_->Posted(message).size()); }
+
   DuiLib::CUiHarness ui_;
   DubFrames frames_{&ui_.Clock()};
   std::unique_ptr<fake::FileHost> files_;
-  std::unique_ptr<MainStandIn> main_;
+  std::unique_ptr<wordtest::MainWindowStandIn> main_;
   std::string digest_;
   std::string videoUrl_;
   DubStruct dub_;
