@@ -212,6 +212,23 @@ TEST_F(DubPracticeFrameTest, ClosingAsksOnlyAwayFromTheIntroduction) {
   EXPECT_EQ(Count(WM_RETURN_TO_MAIN), 1);
 }
 
+TEST_F(DubPracticeFrameTest, AFailedPreviewStaysOnThePracticePage) {
+  // Every sentence scored already; the dub has no voice-free video to compose from.
+  for (DubSentence& sentence : dub_.sentences) {
+    sentence.score->scored = true;
+    sentence.score->score = 80;
+  }
+  OpenPractising();
+  EXPECT_EQ(frame_->CurrentKey(), "m1") << "all scored: the first sentence";
+  ASSERT_EQ(dubtest::Text(Pm(), "next_btn"), "预览配音");
+  Settle(600);
+  Click("next_btn");
+  EXPECT_EQ(frames_.CallsOf("ShowLoading").size(), 1u);
+  EXPECT_EQ(Warnings("预览失败，请检查网络后点击预览配音重试"), 1);
+  Settle(600);
+  EXPECT_EQ(frame_->PageState(), CDubPracticeFrame::kPracticePage);
+}
+
 TEST_F(DubPracticeFrameTest, ScoreButtonAsksForTheStoredResult) {
   PutCachedVideo(kVideoBytes);
   Open("HW-9");
