@@ -12,7 +12,8 @@
 #   "engine-config", "upload-log", "update", "app-config", "about", "copyright", "trans-guide", "difficulty",
 #   "announcement", the pop-ups "font-menu", "import-progress", "wrongbook-tip", "wrongbook-fixed",
 #   "info-list", the paper check window "pprcheck"; the exam voice test "voice-test", the dubbing
-#   list "dub-list" and the level tips "level-tips"; the follow-reading texts "follow-essay" (a prose
+#   list "dub-list", the dubbing practice window's introduction "dub-intro" and practice page
+#   "dub-practice", the dubbing result window "dub-result" and the level tips "level-tips"; the follow-reading texts "follow-essay" (a prose
 #   text mid-run with its score badge), "follow-dialogue" (a dialogue with its current row grown)
 #   and the count-down "follow-countdown"; the practice page "follow-practice" (mid-text with the
 #   score badge) and "follow-practice-record" (its first sentence recording); the study page
@@ -46,7 +47,8 @@
 #   practice window on its recognition page "word-prac", a choice answered wrongly twice
 #   "word-prac-choose", a spoken word's score "word-prac-speak", a spelling "word-prac-write" and
 #   the completion page "word-prac-complete", the word detail window "word-detail", the word
-#   result window "word-result"; the homework home page of a handed-in test "homework-home", of
+#   result window "word-result", the main window's word notebook tab "notebook"; the homework
+#   home page of a handed-in test "homework-home", of
 #   a holiday homework "homework-home-holiday" and of a wrong-question homework
 #   "homework-home-wrongbook", the pass-line notice "homework-fail", the feedback window
 #   "homework-feedback" and the time-limit tip "limit-time-tip"; the study plan window's current
@@ -108,7 +110,7 @@ for scene in "${scenes[@]}"; do
       for _ in $(seq 1 300); do grep -q "^$want " "$report" && break; sleep 0.1; done
       # The main window's scenes load the home page's data and web pages first.
       pause=1
-      case "$scene" in main|me|teacher|listen-tab|listen-class-tab|study-center|item-select|study-info-list|study-info-item|wrongbook-tab|skill-advance-tab) pause=5 ;; listen-result) pause=2 ;; esac
+      case "$scene" in main|me|teacher|listen-tab|listen-class-tab|study-center|item-select|study-info-list|study-info-item|wrongbook-tab|skill-advance-tab|notebook) pause=5 ;; listen-result) pause=2 ;; esac
       sleep "${VEK_SCENE_SETTLE:-$pause}"
     fi
     ids="$(xdotool search --onlyvisible --pid "$app" 2>/dev/null || true)"

@@ -49,6 +49,9 @@
 #include "client/exam/pprcheck_frame.h"
 #include "client/exam/examine_voice_test.h"
 #include "client/exam/dub_list_frame.h"
+#include "client/practice/dub/dub_practice_frame.h"
+#include "client/practice/dub/dub_result_frame.h"
+#include "client/wordbook/new_notebook_wnd_controller.h"
 #include "client/exam/level_tips.h"
 #include "client/practice/Essay/essay_prac_frame.h"
 #include "client/practice/Essay/essay_wnd_controller.h"
@@ -300,6 +303,8 @@ void InstallFrameMakers() {
   RegisterPracticeFrames();
   // The word tab's controller, the word list window and its small windows.
   RegisterWordFrames();
+  // The word notebook tab's controller.
+  RegisterNotebookController();
   // The essay tab's controller and the essay practice window.
   RegisterEssayController();
   CEssayPraticeFrame::RegisterMaker();
@@ -341,6 +346,9 @@ void InstallFrameMakers() {
   // The exam voice test of the first look, the dubbing list and the level tips.
   CExamineVoiceTestWnd::RegisterMaker();
   CDubListFrame::RegisterMaker();
+  // The dubbing practice window (1295) and its result window (1296).
+  CDubPracticeFrame::RegisterMaker();
+  CDubResultFrame::RegisterMaker();
   CLevelTipsFrame::RegisterMaker();
   // The homework windows: the home page, the fail notice, the feedback window, the time-limit tip.
   RegisterHomeworkFrames();

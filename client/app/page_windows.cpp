@@ -218,8 +218,8 @@ CWindowWnd* OpenFollowResult(MainWndMsgParam r, const CString& text, bool flagA,
       .window;
 }
 
-// No maker is registered for the two dubbing frames yet, so these open nothing (null).
-// Interim: the dubbing practice and result windows (DB2) register these frames.
+// The dubbing windows: the homework id, the dub list's module number and, for the result, the
+// view-mode byte.
 CWindowWnd* OpenDubPractice(MainWndMsgParam r) {
   return Open("CDubPracticeFrame", FrameArgs::Of(r.name, r.number5), S(), Place::Page).window;
 }

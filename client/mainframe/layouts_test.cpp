@@ -84,11 +84,11 @@ TEST_F(LayoutsTest, EveryControlTheMainWindowLooksUpIsShipped) {
   pages->RemoveAll();
   // Not in any shipped layout, each for its reason: the period options ("OpPeriod1") are made by
   // the identity page's code; the others belong to pages or page parts not shipped yet - the Me
-  // page's student-number edit, the notebook tab's "new" marker, the keybook page's content, the
-  // homework page's refresh button, the no-teacher page's text and the homework rows' underlay.
+  // page's student-number edit, the keybook page's content, the homework page's refresh button,
+  // the no-teacher page's text and the homework rows' underlay.
   // The main window looks each up only when it exists.
-  const std::set<std::string> notShipped = {"ItemText",        "LyContent", "LyRefreshHomoworkButton", "Me_EditMyStuNo",
-                                            "NewNotebook_New", "OpPeriod1", "TbUnderLayout"};
+  const std::set<std::string> notShipped = {"ItemText", "LyContent", "LyRefreshHomoworkButton", "Me_EditMyStuNo",
+                                            "OpPeriod1", "TbUnderLayout"};
   EXPECT_EQ(missing, notShipped);
 }
 

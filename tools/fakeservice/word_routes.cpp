@@ -215,6 +215,11 @@ ServiceReply WordRoutes::Master(const ServiceCall& call) {
   return ServiceReply::Ok(Print(body));
 }
 
+int WordRoutes::NotebookSize() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<int>(notebook_.size());
+}
+
 ServiceReply WordRoutes::AddNew(const ServiceCall& call) {
   const std::vector<int> ids = IdList(call.Param("material_id"));
   const bool add = call.Param("add_new") == "0";
@@ -239,16 +244,19 @@ ServiceReply WordRoutes::Notebook(const ServiceCall& call) {
   cJSON* body = cJSON_CreateObject();
   cJSON_AddNumberToObject(body, "count", static_cast<double>(bySerial.size()));
   cJSON* data = cJSON_AddArrayToObject(body, "data");
-  for (size_t i = static_cast<size_t>(offset); i < bySerial.size(); ++i) {
-    if (limit > 0 && static_cast<int>(i) - offset >= limit) break;
+  // "offset" is the page's index, "limit" its size.
+  const size_t first = limit > 0 ? static_cast<size_t>(offset) * static_cast<size_t>(limit) : 0;
+  for (size_t i = first; i < bySerial.size(); ++i) {
+    if (limit > 0 && i - first >= static_cast<size_t>(limit)) break;
     for (const FakeWord& w : words_) {
       if (w.materialId != bySerial[i].second) continue;
       cJSON* o = cJSON_CreateObject();
       cJSON_AddNumberToObject(o, "point", w.point);
       cJSON_AddStringToObject(o, "link", w.link.c_str());
       char create[32];
-      std::snprintf(create, sizeof(create), "2024-01-01 00:%02d:%02d", bySerial[i].first / 60 % 60,
-                    bySerial[i].first % 60);
+      // Four words a day.
+      std::snprintf(create, sizeof(create), "2024-01-%02d 00:%02d:%02d", 1 + (bySerial[i].first - 1) / 4 % 28,
+                    bySerial[i].first / 60 % 60, bySerial[i].first % 60);
       cJSON_AddStringToObject(o, "create", create);
       cJSON_AddItemToObject(o, "struct", WordObject(w, audioBase_));
       cJSON_AddItemToArray(data, o);

@@ -13,7 +13,8 @@
 //   "g/word/master"        "word_ids", "unit_id" -> the words named count as grasped; "rate": the
 //                          unit's grasped words / the unit's words
 //   "g/word/add-new"       "material_id" [ids], "add_new" 0 adds, 1 removes -> {}
-//   "g/word/new-notebook"  "offset", "limit" -> "count", "data" (oldest first from the offset)
+//   "g/word/new-notebook"  "offset" (the page), "limit" (its size) -> "count", "data" (oldest first;
+//                          "create" "2024-01-<day> 00:mm:ss", four words added a day)
 //   "g/word/is-in-notebook" "material_ids" [ids] -> "data": {"material_id","is_in"} per id
 //   "g/word/score-report"  "word_id"/"material_id", "point", "audio_file_url" -> {}; the word's
 //                          point and link change, and it counts as grasped from 80 on
@@ -53,6 +54,8 @@ class WordRoutes {
   // The word of a material id ("" when the set has none): what an engine-backed scorer reads.
   std::string WordOfMaterial(int materialId) const;
   std::vector<FakeWord> Words() const;
+  // The number of words in the notebook.
+  int NotebookSize() const;
   // The words' audio paths, for a FileHost: "/word/<word>.mp3".
   static std::string AudioPath(const std::string& word);
   // The words of a unit (1..kUnits) in their order; none for another unit.

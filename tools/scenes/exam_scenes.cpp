@@ -3,14 +3,22 @@
 #include <cairo.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "client/core/dub_data.h"
 #include "client/core/product_texts.h"
 #include "client/exam/dub_list_frame.h"
 #include "client/exam/examine_voice_test.h"
 #include "client/exam/level_tips.h"
+#include "client/core/common_util.h"
+#include "client/core/md5.h"
+#include "client/practice/dub/dub_practice_frame.h"
+#include "client/practice/dub/dub_result_frame.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/own_controls.h"
 #include "platform/dui/dui.h"
@@ -105,10 +113,90 @@ void FillDubList() {
   DubData::GetInstance().SetDubGroup(4, group);
 }
 
+// The open dub of the dubbing windows' scenes: three sentences, two of them scored with word
+// scores, its voice-free video in a scratch program folder's cache (so that it counts as
+// downloaded) and a cover picture.
+void FillCurrentDub() {
+  char folder[] = "/tmp/vek-dub-work-XXXXXX";
+  const std::string dir = mkdtemp(folder) != nullptr ? folder : "/tmp";
+  CCommonUtil::SetAppDirectoryForTest(dir.c_str());
+  // The introduction's page comes from the program folder's skin.
+  (void)::symlink(VEK_STAGE_DIR "/Skin", (dir + "/Skin").c_str());
+  const std::string bytes = "scene video";
+  std::string digest = Cmd5Util::MD5(bytes.c_str());
+  for (char& c : digest) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  win::CreateDirectories(dir + "/ffmpeg/temp");
+  win::WriteFileBytes(dir + "/ffmpeg/temp/" + digest + ".mp4", bytes);
+  DubStruct dub;
+  dub.id = "301";
+  dub.name = "The Lion King: Hakuna Matata";
+  dub.level = "初级";
+  dub.themes = {"动画", "友情"};
+  dub.introduction = "Timon and Pumbaa teach young Simba the words that mean no worries for the rest of your days.";
+  dub.cover = MakeCover(dir, 0, 0.95, 0.62, 0.22).c_str();
+  dub.video_url = ("http://127.0.0.1:9/video/" + digest + ".mp4").c_str();
+  const struct {
+    const char* material;
+    const char* content;
+    const char* translate;
+    std::vector<std::pair<const char*, const char*>> words;  // empty: not scored
+    double score;
+  } rows[] = {
+      {"m1", "Hakuna Matata! What a wonderful phrase.", "哈库那玛塔塔! 多么美妙的一句话。",
+       {{"Hakuna", "4.2"}, {"Matata", "3.5"}, {"What", "4.6"}, {"a", "4.8"}, {"wonderful", "2.1"}, {"phrase.", "4.0"}},
+       84},
+      {"m2", "It means no worries for the rest of your days.", "它的意思是余生无忧无虑。",
+       {{"It", "4.5"}, {"means", "4.1"}, {"no", "3.2"}, {"worries", "4.4"}, {"for", "4.9"}, {"the", "4.2"},
+        {"rest", "3.8"}, {"of", "4.7"}, {"your", "4.6"}, {"days.", "4.3"}},
+       90},
+      {"m3", "It's our problem-free philosophy.", "这是我们无忧无虑的人生哲学。", {}, 0},
+  };
+  int index = 0;
+  for (const auto& r : rows) {
+    DubSentence sentence;
+    sentence.material_id = r.material;
+    sentence.content = r.content;
+    sentence.translate = r.translate;
+    sentence.index = ++index;
+    sentence.begin_ms = (index - 1) * 4000;
+    sentence.duration_ms = 3500;
+    sentence.duration_s = 3;
+    sentence.end_ms = sentence.begin_ms + 3500;
+    if (!r.words.empty()) {
+      std::string words;
+      for (const auto& [word, score] : r.words) words += (words.empty() ? "" : "\x02") + std::string(word) + "\x01" + score;
+      sentence.score->scored = true;
+      sentence.score->score = r.score;
+      sentence.score->word_scores = words.c_str();
+    }
+    dub.sentences.push_back(sentence);
+  }
+  dub.video->update_time = "2026-12-18 19:42:10";
+  dub.knowledge_points = "Hakuna Matata 是斯瓦希里语, 意思是“没有烦恼”。";
+  dub.words = {{"1", "wonderful", "/ˈwʌndəfl/", "adj. 极好的", "", ""},
+               {"2", "phrase", "/freɪz/", "n. 短语", "", ""},
+               {"3", "philosophy", "/fəˈlɒsəfi/", "n. 人生哲学", "", ""}};
+  DubData::GetInstance().SetCurrentDub(dub);
+  // The work in the list with its last result (the result window's view mode reads it).
+  auto group = std::make_shared<DubGroup>();
+  group->total_count = 1;
+  auto item = std::make_shared<DubListItem>();
+  item->id = 301;
+  item->name = dub.name;
+  item->score = std::make_shared<DubScore_2>();
+  item->score->complete_rate = 100;
+  item->score->avg_point = 87;
+  item->score->update_time = "2026-12-18 19:42:10";
+  item->score->video_url = "http://127.0.0.1:9/video/final.mp4";
+  group->items.push_back(item);
+  DubData::GetInstance().SetDubGroup(4, group);
+}
+
 }  // namespace
 
 const std::vector<std::string>& ExamSceneNames() {
-  static const std::vector<std::string> names = {"voice-test", "dub-list", "level-tips"};
+  static const std::vector<std::string> names = {"voice-test", "dub-list", "level-tips", "dub-intro", "dub-practice",
+                                                 "dub-result"};
   return names;
 }
 
@@ -132,6 +220,25 @@ bool ShowExamScene(const std::string& scene, const std::function<void(HWND)>& wh
     auto* list = new CDubListFrame;
     // The request fails at once; what is held is drawn, as after a page arrived.
     HWND hwnd = list->Create(nullptr, ProductTexts::BareName().GetString(), kOverlapped, 0, 80, 60, 960, 640);
+    whenShown(hwnd);
+    return true;
+  }
+  if (scene == "dub-intro" || scene == "dub-practice") {
+    FillCurrentDub();
+    auto* frame = new CDubPracticeFrame("", 4);
+    HWND hwnd = frame->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 60, 40, 1100, 700);
+    // "action": the practice page, its first unscored sentence selected 200 ms later.
+    if (scene == "dub-practice") {
+      if (CControlUI* action = frame->PaintManager().FindControl("action")) action->Activate();
+    }
+    whenShown(hwnd);
+    return true;
+  }
+  if (scene == "dub-result") {
+    FillCurrentDub();
+    // A stored result: the video is fetched from the (closed) service, the cover shows meanwhile.
+    auto* frame = new CDubResultFrame("", 4, true);
+    HWND hwnd = frame->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 60, 40, 1100, 700);
     whenShown(hwnd);
     return true;
   }

@@ -37,8 +37,11 @@
 #include "client/server/srv_interface.h"
 #include "platform/dui/dui.h"
 #include "platform/win/file.h"
+#include "client/practice/Word/word_data.h"
+#include "client/wordbook/new_notebook_wnd_controller.h"
 #include "tools/fakeservice/mistake_routes.h"
 #include "tools/fakeservice/signed_service.h"
+#include "tools/fakeservice/word_routes.h"
 #include "tools/scenes/scene_loading.h"
 #include "tools/scenes/scene_service.h"
 
@@ -211,12 +214,17 @@ void ScriptWrongbook(fake::SignedService& service) {
   CCommonUtil::SetTeacherPageHosts(pages.BaseUrl().c_str(), pages.BaseUrl().c_str());
 }
 
+// The scene's loopback service (made by FillHomeData).
+fake::SignedService* g_homeService = nullptr;
+fake::SignedService* HomeService() { return g_homeService; }
+
 void FillHomeData() {
   static auto* server = new fake::HttpServer;
   server->UseTls();  // the client reaches the service over TLS: it trusts the fake's certificate
   if (!server->Start()) return;
   CCurlEx::SetCaFile(server->CertificateFile());
   static auto* service = new fake::SignedService(*server);
+  g_homeService = service;
   service->Script("m/resource/home",
                   {fake::ServiceReply::Ok(R"({"advertisement":[],"recommend_column":[{"id":"127"},{"id":"159"},)"
                                           R"({"id":"5"},{"id":"104"},{"id":"8"}],"predict_available":1})")});
@@ -326,7 +334,7 @@ const std::vector<std::string>& MainSceneNames() {
   static const std::vector<std::string> names = {"main",     "startup",          "me",           "teacher",
                                                  "identity", "listen-tab",       "listen-class-tab",
                                                  "study-center", "item-select", "study-info-list",
-                                                 "study-info-item", "wrongbook-tab", "skill-advance-tab"};
+                                                 "study-info-item", "wrongbook-tab", "skill-advance-tab", "notebook"};
   return names;
 }
 
@@ -449,6 +457,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
     });
     return true;
   }
+<<<<<<< HEAD
   if (scene == "wrongbook-tab") {
     // The wrongbook tab as its main option opens it, after the start-up opened the home tab.
     CWrongbookWndController::RegisterMaker();
@@ -482,6 +491,25 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
       CControlUI* option = target->PaintManager().FindControl("OpSkillAdvance");
       if (auto* op = option != nullptr ? static_cast<COptionUI*>(option->GetInterface("Option")) : nullptr) {
         op->Selected(true);
+=======
+  if (scene == "notebook") {
+    // The word notebook tab with 13 words of the fake word service (four added a day).
+    if (HomeService() == nullptr) return false;
+    static auto* words = new fake::WordRoutes(*HomeService());
+    for (int unit = 1; unit <= 2; ++unit)
+      for (int n = 1; n <= (unit == 1 ? 12 : 1); ++n) WordUtil::AddToNotebook(5000 + unit * 100 + n, 1);
+    (void)words;
+    static auto* frames = new SceneLoadingFrames;
+    FrameUtil::Install(frames);
+    RegisterNotebookController();
+    static CMainFrameWnd* notebookFrame = nullptr;
+    notebookFrame = frame;
+    ::SetTimer(nullptr, 0, 900, [](HWND, UINT, UINT_PTR id, DWORD) {
+      ::KillTimer(nullptr, id);
+      // The tab chosen as a student chooses it.
+      if (auto* option = static_cast<COptionUI*>(notebookFrame->PaintManager().FindControl("NewNotebook"))) {
+        option->Selected(true);
+>>>>>>> db2
       }
     });
   }

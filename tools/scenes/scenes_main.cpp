@@ -226,12 +226,14 @@ int RunMessageScene(const std::string& scene, long quitAfter, int argc, char** a
   const std::vector<std::string>& mainScenes = MainSceneNames();
   // The listening window's item page is a browser control too (its item and its result view), and
   // so are the essay window's task and result pages and the word practice and detail windows'
-  // pages; the word result window's answer card is one of the own controls.
+  // pages, and the dubbing practice window's introduction; the word result window's answer card
+  // is one of the own controls.
   const std::vector<std::string>& essayScenes = EssaySceneNames();
   const bool browsers = std::find(mainScenes.begin(), mainScenes.end(), scene) != mainScenes.end() ||
                         scene == "listen-item" || scene == "listen-result" || scene.rfind("symbol-", 0) == 0 || scene == "word-tip" ||
                         scene == "word-detail" || scene == "word-result" || scene == "write-item" || scene == "write-composition" ||
-                        scene == "write-sheet" || scene == "write-report" ||
+                        scene == "write-sheet" || scene == "write-report" || scene == "dub-intro" ||
+                        scene == "dub-practice" ||
                         (scene.rfind("word-prac", 0) == 0 && scene != "word-prac-setting") ||
                         (scene != "essay-list" && std::find(essayScenes.begin(), essayScenes.end(), scene) != essayScenes.end());
   std::unique_ptr<CMainMessageLoopWin> loop;

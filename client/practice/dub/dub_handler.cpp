@@ -7,13 +7,17 @@
 #include <string>
 
 #include "client/core/common_util.h"
+#include "client/core/file_util.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/mic_recorder.h"
+#include "client/core/score_adjust.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_util.h"
+#include "client/paper/paper_util.h"
+#include "client/paper/score_result.h"
 #include "client/practice/dub/dub_util.h"
 #include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/engine_util.h"
@@ -114,6 +118,12 @@ CString DubSafeName(const CString& text) {
 }
 
 void DubRecorderData(const char* data, int count) { CDubHandler::OnRecordData(data, count); }
+
+// A recording's file name that can stand in a path: no separators, no "..", not empty.
+bool IsPlainFileName(const CString& name) {
+  const std::string text = name.GetString();
+  return !text.empty() && text.find_first_of("/\\:") == std::string::npos && text.find("..") == std::string::npos;
+}
 
 }  // namespace
 
@@ -287,11 +297,25 @@ bool CDubHandler::TakeScoreReply(const CString& replyText) {
   }
   if (m_owner != nullptr) ::KillTimer(m_owner, kScoreTimer);
   if (reply.msgcode == 28682 || reply.msgcode == 28684) return true;
-  const double engineScore = std::round(reply.resultfs * 100.0) / 100.0;
-  const double score = std::round(engineScore * 20.0 * 100.0) / 100.0;
+  // The word scores of the result document, for the coloured sentence.
+  ScoreResultDetail detail;
+  CString xml = reply.resultxml;
+  xml.Trim();
+  if (!xml.IsEmpty()) CPaperUtil::ParseResult(CString(), reply.resultxml, m_task->category, detail, CString(), u"");
+  // The engine's 0..5 score, adjusted by the configured rules of the dubbing module (key "110").
+  double engineScore = ScoreAdjust::GetInstance()->AdjustScore("", "110", m_task->category, reply.resultfs);
+  engineScore = ScoreAdjustRound2(engineScore);
+  const double score = ScoreAdjustRound2(engineScore * 20.0);
   m_task->scored = true;
   m_task->point = score;
-  SetSentenceResult(m_task->materialId, score, CString(), reply.wav_url, reply.xml_url, reply.wav_file_id,
+  const CString file = m_task->recordFile;
+  if (file.GetLength() > 4 && IsPlainFileName(file)) {
+    CString path;
+    path.Format("%s\\userdata\\xml\\%s.xml", CCommonUtil::GetAppDirectory().GetString(),
+                file.Left(file.GetLength() - 4).GetString());
+    CFileUtil::SaveResultXml(path, reply.resultxml);
+  }
+  SetSentenceResult(m_task->materialId, score, detail.wordScores, reply.wav_url, reply.xml_url, reply.wav_file_id,
                     reply.xml_file_id);
   return true;
 }

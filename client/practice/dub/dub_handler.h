@@ -108,7 +108,10 @@ class CDubHandler : public std::enable_shared_from_this<CDubHandler> {
                          const CString& xmlUrl, const CString& wavFileId, const CString& xmlFileId);
   // A scoring reply ("resultmark" text) for the current task: false, storing nothing, when it
   // is unreadable or its id is not the current task's; codes 28682 and 28684 store no score;
-  // otherwise the engine's 0..5 score × 20 (two decimals) goes to the task's sentence.
+  // otherwise the engine's 0..5 score, adjusted by the rules under key "110" and rounded to two
+  // decimals, × 20 (two decimals) goes to the task's sentence with the word scores of the result
+  // document, and the document is kept as "userdata\xml\<recording name>.xml". The owner's
+  // score timer is killed for every reply of the current task.
   bool TakeScoreReply(const CString& replyText);
   void ClearSentenceScores();
   // The sentence's recording path, or empty.

@@ -3,6 +3,8 @@
 #include <cjson/cJSON.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <memory>
 #include <mutex>
 
@@ -254,4 +256,37 @@ std::vector<DubUtil::OpenDubCall> DubUtil::OpenDubCalls() {
 void DubUtil::ClearOpenDubCalls() {
   std::lock_guard<std::mutex> lock(g_openLock);
   g_openCalls.clear();
+}
+
+CString DubUtil::ColouredWords(const CString& wordScores, int font) {
+  CString out;
+  const std::string text = wordScores.GetString();
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\x02', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string item = text.substr(start, end - start);
+    const std::size_t cut = item.find('\x01');
+    // Exactly two parts: a word and its score.
+    if (cut != std::string::npos && item.find('\x01', cut + 1) == std::string::npos) {
+      const double score = std::atof(item.substr(cut + 1).c_str());
+      const char* colour = score >= 3.9999 ? "#00CF6B" : score >= 2.9999 ? "#FFA70E" : "#FA4F4F";
+      CString word;
+      word.Format("{f %d}{c %s}%s{/c}{/f}", font, colour, item.substr(0, cut).c_str());
+      out += word + " ";
+    }
+    start = end + 1;
+  }
+  out.Trim();
+  return out;
+}
+
+bool DubUtil::RunJob(const char* what, std::function<void()> job) {
+  auto* request = new FunctionRequest(std::move(job));
+  if (!VekGlobal::GetThreadPool().PostRequest(request)) {
+    VEK_LOG(LOG_ERROR, "dub job %s not queued", what);
+    delete request;
+    return false;
+  }
+  return true;
 }

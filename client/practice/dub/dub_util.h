@@ -47,6 +47,13 @@ class DubUtil {
   // Gives dubbing homework structures to ParseDubStruct (HomeworkStructFeeds::dubStruct).
   static void InstallHomeworkFeed();
 
+  // A sentence's word scores (items "word" 0x01 "score 0..5" joined by 0x02; items that do not
+  // split in two are skipped) as rich text: each word "{f font}{c colour}word{/c}{/f}", green
+  // "#00CF6B" from 3.9999, orange "#FFA70E" from 2.9999, else red "#FA4F4F", joined by blanks.
+  static CString ColouredWords(const CString& wordScores, int font);
+  // Runs the job once on the client's pool; false (logged, nothing run) when the pool refuses it.
+  static bool RunJob(const char* what, std::function<void()> job);
+
   // Opens a work in the dubbing practice, on the UI thread: a pool job fetches the work's
   // structure (FetchDubStruct with the active resource item's resource id), asks the scoring
   // resources of every material id collected in this run ("g/set/material-res") and stores them

@@ -64,14 +64,7 @@ CString TempFolder() { return DubAppDir() + "\\ffmpeg\\temp"; }
 
 bool DubFileExists(const CString& path) { return ::PathFileExists(path.GetString()) != FALSE; }
 
-// 32 hexadecimal digits.
-bool IsDigestText(const CString& text) {
-  if (text.GetLength() != 32) return false;
-  for (int i = 0; i < text.GetLength(); ++i) {
-    if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
-  }
-  return true;
-}
+bool IsDigestText(const CString& text) { return DubVideoCommand::IsDigest(text); }
 
 // A command-line word: quoted when it holds a blank (our arguments hold no quotes).
 std::string QuotedWord(const std::string& word) {
@@ -149,6 +142,14 @@ int DubVideoCommand::Run(const CString& program, const std::vector<std::string>&
   ::CloseHandle(pi.hProcess);
   if (code != 0) failure.Format("ffmpeg exit code %u", static_cast<unsigned>(code));
   return static_cast<int>(code);
+}
+
+bool DubVideoCommand::IsDigest(const CString& text) {
+  if (text.GetLength() != 32) return false;
+  for (int i = 0; i < text.GetLength(); ++i) {
+    if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+  }
+  return true;
 }
 
 CString DubVideoCommand::CacheName(const CString& url) {

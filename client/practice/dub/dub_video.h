@@ -23,6 +23,8 @@ std::vector<std::string> MuxArguments();
 // start, -2 when it was ended at the deadline (failure says why).
 int Run(const CString& program, const std::vector<std::string>& args, const CString& folder, std::uint64_t deadlineMs,
         CString& failure);
+// 32 hexadecimal digits: a file title that names a content digest.
+bool IsDigest(const CString& text);
 // The cache file name of a voice-free video's address: "<md5>.mp4" (lower case) when the address
 // names a file of 32 hexadecimal digits and ".mp4", else the lower-case MD5 of the address and
 // ".mp4"; empty for an address that is not http or https.

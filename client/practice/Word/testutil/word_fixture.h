@@ -158,14 +158,15 @@ struct PostedRequest {
   MainWndMsgParam request;
 };
 
-// The main window's stand-in: the page requests (1297-1300) and returns (1228) posted to it, and
-// the row refreshes; it is VekGlobal::mainWindow while it lives.
+// The main window's stand-in: the page requests (1297-1300, and the dubbing windows' 1295 and
+// 1296) and returns (1228) posted to it, and the row refreshes; it is VekGlobal::mainWindow while
+// it lives.
 class MainWindowStandIn {
  public:
   MainWindowStandIn() {
     fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       if (m == WM_OPEN_WORD_PRAC || m == WM_OPEN_WORD_LIST || m == WM_OPEN_WORD_DETAIL ||
-          m == WM_OPEN_WORD_RESULT) {
+          m == WM_OPEN_WORD_RESULT || m == WM_OPEN_DUB_PRACTICE || m == WM_OPEN_DUB_RESULT) {
         std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(w));
         posted.push_back({m, *request});
         return 0;
