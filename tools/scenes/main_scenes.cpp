@@ -457,7 +457,6 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
     });
     return true;
   }
-<<<<<<< HEAD
   if (scene == "wrongbook-tab") {
     // The wrongbook tab as its main option opens it, after the start-up opened the home tab.
     CWrongbookWndController::RegisterMaker();
@@ -491,7 +490,9 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
       CControlUI* option = target->PaintManager().FindControl("OpSkillAdvance");
       if (auto* op = option != nullptr ? static_cast<COptionUI*>(option->GetInterface("Option")) : nullptr) {
         op->Selected(true);
-=======
+      }
+    });
+  }
   if (scene == "notebook") {
     // The word notebook tab with 13 words of the fake word service (four added a day).
     if (HomeService() == nullptr) return false;
@@ -509,7 +510,6 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
       // The tab chosen as a student chooses it.
       if (auto* option = static_cast<COptionUI*>(notebookFrame->PaintManager().FindControl("NewNotebook"))) {
         option->Selected(true);
->>>>>>> db2
       }
     });
   }
