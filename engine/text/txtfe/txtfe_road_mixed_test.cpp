@@ -16,15 +16,11 @@
 #include "engine/text/txtfe/pinyin.h"
 #include "engine/text/txtfe/syllables.h"
 #include "engine/text/txtfe/testutil/front_resource.h"
+#include "engine/text/txtfe/testutil/staged_front.h"
 
 namespace txtfe_road_mixed_test {
 
 using namespace txtfe;
-
-int mixed_read(pexa::tts_file_reader* self, void* buffer, std::uint32_t offset, std::uint32_t count) {
-  if (std::fseek(self->file, offset, SEEK_SET) != 0) return -1;
-  return std::fread(buffer, 1, count, self->file) == count ? 0 : -1;
-}
 
 // The pinyin of a Chinese syllable's two renumbered codes ("wo3"), "?" when they are no row.
 std::string mixed_pinyin(std::uint16_t first, std::uint16_t second, std::uint16_t tone) {
@@ -68,21 +64,8 @@ struct mixed_unit {
   }
 };
 
-struct mixed_world {
-  pexa::tts_file_reader reader{};
-  std::vector<std::uint64_t> work = std::vector<std::uint64_t>(60000 / 8);
-  void* handle = nullptr;
-  fe_instance* instance = nullptr;
-  mixed_world() {
-    reader.file = std::fopen(TXTFE_RESOURCE, "rb");
-    reader.read = mixed_read;
-    if (reader.file == nullptr || fe_front_end_api()->init(&reader, work.data(), 60000, &handle) != 0) return;
-    instance = static_cast<fe_instance*>(handle);
-  }
-  ~mixed_world() {
-    if (handle != nullptr) fe_front_end_api()->fini(handle);
-    if (reader.file != nullptr) std::fclose(reader.file);
-  }
+struct mixed_world : txtfe_testutil::staged_front {
+  mixed_world() : staged_front(TXTFE_RESOURCE) {}
   // The units of a UTF-8 text read in the given language (0 automatic: the text starts with the
   // tag [g0] after English was applied, as a paper's text does; 1 Chinese, 2 English).
   std::vector<mixed_unit> run(const std::string& utf8, int language = 0) {
