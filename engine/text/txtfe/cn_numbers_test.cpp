@@ -57,6 +57,28 @@ TEST(TxtfeCnNumbers, ValuesReadWithUnitsZerosAndTwo) {
   for (const auto& c : cases) EXPECT_EQ(decimal(c.digits), c.reading) << c.digits;
 }
 
+// The callers size their buffers at four bytes a digit: no value of up to sixteen digits (nor a
+// longer one, read digit by digit) takes more.
+TEST(TxtfeCnNumbers, AValueTakesAtMostFourBytesADigit) {
+  std::uint32_t state = 12345;
+  auto next = [&] { return state = state * 1103515245u + 12345u; };
+  for (int round = 0; round < 20000; ++round) {
+    const int n = 1 + static_cast<int>(next() >> 16) % 20;
+    std::string digits;
+    for (int i = 0; i < n; ++i) {
+      // Mostly zeros, ones and twos: the digits that add 零, 十 and 两.
+      const std::uint32_t r = (next() >> 16) % 10;
+      digits += static_cast<char>('0' + (r < 4 ? 0 : r < 6 ? 1 : r < 8 ? 2 : r));
+    }
+    std::uint8_t out[128];
+    std::uint8_t* at = out;
+    int count = 0;
+    fe_cn_cardinal(&at, &count, bytes(digits), n);
+    ASSERT_LE(count, 4 * n) << digits;
+    ASSERT_EQ(at, out + count);
+  }
+}
+
 TEST(TxtfeCnNumbers, DigitStringsAndTheirRoom) {
   EXPECT_EQ(digit_hanzi("10.1", true), "幺零点幺");
   EXPECT_EQ(digit_hanzi("10.1", false), "一零点一");

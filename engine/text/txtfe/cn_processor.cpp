@@ -360,9 +360,12 @@ int fe_cn_item(fe_context* context, fe_processor* self, std::uint8_t kind, const
     case fe_item_number:
     case fe_item_digits_12: {
       if (f->chinese_allowed == 0) return 0;
-      std::uint8_t clean[256];
-      const int m = cn_digits_only(text, n < 256 ? n : 256, clean);
-      if (m > 0) cn_read_digits(context, p, kind, strategy, clean, m);
+      // In pieces of 256 bytes (a piece that long is read digit by digit either way).
+      for (int at = 0; at < n && context->status != 0; at += 256) {
+        std::uint8_t clean[256];
+        const int m = cn_digits_only(text + at, n - at < 256 ? n - at : 256, clean);
+        if (m > 0) cn_read_digits(context, p, kind, strategy, clean, m);
+      }
       st->digit_string = 1;
       return context->status != 0 ? 1 : 0;
     }
@@ -398,6 +401,7 @@ void fe_cn_flush_phrase(fe_context* context, fe_cn_processor* p) {
     instance->english_words = static_cast<std::uint8_t>(words > 255 ? 255 : words);
   }
   fe_cn_phrase_reset(&ph);
+  ph.flags = 0;  // a cut English run flags only its own phrase
   fe_memzero(sizeof st->run_breaks, st->run_breaks);
 }
 

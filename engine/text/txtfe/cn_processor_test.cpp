@@ -16,6 +16,7 @@ using codes = std::vector<std::uint16_t>;
 // word), then English syllables of the given phone codes (one word).
 void make_phrase(fe_cn_phrase* p, const std::vector<int>& words, const std::vector<codes>& english = {}) {
   fe_cn_phrase_reset(p);
+  p->flags = 0;
   fe_cn_analysis& a = p->a;
   int s = 0;
   for (int length : words)
@@ -59,7 +60,7 @@ std::unique_ptr<pexa::fe_unit> fresh_unit() {
 codes unit_codes(const pexa::fe_unit& u) { return codes(u.boundary_codes, u.boundary_codes + u.boundary_count); }
 
 TEST(TxtfeCnWriter, SyllablesWordsAndRenumberedCodes) {
-  fe_cn_phrase p;
+  fe_cn_phrase p{};
   make_phrase(&p, {2, 1, 2});
   const std::uint8_t breaks[fe_cn_max_syllables] = {};
   auto u = fresh_unit();
@@ -88,7 +89,7 @@ TEST(TxtfeCnWriter, SyllablesWordsAndRenumberedCodes) {
 }
 
 TEST(TxtfeCnWriter, BreakStylesAndMarkedBoundaries) {
-  fe_cn_phrase p;
+  fe_cn_phrase p{};
   std::uint8_t breaks[fe_cn_max_syllables] = {};
   const struct {
     std::uint8_t style;
@@ -116,7 +117,7 @@ TEST(TxtfeCnWriter, BreakStylesAndMarkedBoundaries) {
 }
 
 TEST(TxtfeCnWriter, EnglishSyllablesKeepTheirSharedCodes) {
-  fe_cn_phrase p;
+  fe_cn_phrase p{};
   make_phrase(&p, {1}, {{117}, {92, 124}});
   const std::uint8_t breaks[fe_cn_max_syllables] = {};
   auto u = fresh_unit();
@@ -149,7 +150,7 @@ TEST(TxtfeCnWriter, LimitsFlagTheUnit) {
       {"a unit already cut", 0, 0, 1, fe_unit_cut, {2}, fe_unit_cut, 0},
   };
   for (const auto& c : cases) {
-    fe_cn_phrase p;
+    fe_cn_phrase p{};
     make_phrase(&p, c.words);
     const std::uint8_t breaks[fe_cn_max_syllables] = {};
     auto u = fresh_unit();
@@ -163,6 +164,16 @@ TEST(TxtfeCnWriter, LimitsFlagTheUnit) {
     EXPECT_EQ(u->output_length, c.output + 2 * c.written) << c.what;
     EXPECT_LE(u->boundary_count, 254) << c.what;
   }
+  // A phrase whose English run was cut is written, then flags the unit.
+  fe_cn_phrase p{};
+  make_phrase(&p, {2});
+  p.flags = fe_cn_phrase_cut;
+  const std::uint8_t breaks[fe_cn_max_syllables] = {};
+  auto u = fresh_unit();
+  std::uint16_t flags = 0;
+  fe_cn_write_unit(&p, breaks, u.get(), &flags, 0);
+  EXPECT_EQ(flags, fe_unit_cut);
+  EXPECT_EQ(u->syllable_count, 2);
 }
 
 }  // namespace cn_processor_test
