@@ -504,7 +504,10 @@ void fe_cn_segment(fe_context* context, fe_cn_phrase* phrase, fe_cn_res* res) {
   // 1. The syllables.
   for (int i = 0; i < n; ++i) {
     const int s = first + i;
+    // A reading fixed before the run was analysed (a pinyin annotation) keeps its tone.
+    const std::uint8_t fixed_tone = a.syll[s].tone;
     fe_memzero(sizeof(fe_cn_syll), &a.syll[s]);
+    if ((a.flags[s] & fe_cn_fixed) != 0) a.syll[s].tone = fixed_tone;
     a.syll[s].kind = 1;
     a.syll[s].text_offset = static_cast<std::uint8_t>(start + 2 * i);
     a.syll[s].out_pos = static_cast<std::uint16_t>(a.out_length + 2 * i);

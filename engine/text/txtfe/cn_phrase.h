@@ -19,9 +19,8 @@ extern const fe_id fe_cn_poly_id;         // {c7e90eec-…}
 
 struct fe_cn_phrase;
 struct fe_cn_res;
-// The analysis of an English run of the phrase (words of mixed text), called in pieces of at most
-// 15 bytes. Interim: the analysis of English words in mixed text (FE6) is set here; until then
-// English runs make no syllables.
+// The analysis of an English run of the phrase (words of mixed text, cn_english.h), called in
+// pieces of at most 15 bytes; the Chinese processor sets it.
 using fe_en_run_fn = void (*)(fe_context* context, fe_cn_res* res, fe_cn_phrase* phrase);
 
 // The Chinese language resources, in this order.
@@ -55,6 +54,9 @@ struct fe_cn_res {
 
 inline constexpr int fe_cn_max_text = 126;
 inline constexpr int fe_cn_max_syllables = 255;
+// Phone codes of a phrase's English syllables (by their output position; a Chinese syllable's two
+// are its initial and final).
+inline constexpr int fe_cn_max_phones = 2 * fe_cn_max_syllables;
 
 struct fe_cn_syll {
   std::uint16_t out_pos;
@@ -99,11 +101,14 @@ struct fe_cn_analysis {
   std::uint8_t initial[fe_cn_max_syllables];
   std::uint8_t final_[fe_cn_max_syllables];
   std::uint8_t byte_syllable[fe_cn_max_text + 2];  // per text byte, its syllable
+  std::uint8_t phones[fe_cn_max_phones];  // shared phone codes of English syllables, from out_pos
 };
+
+inline constexpr std::uint16_t fe_cn_phrase_cut = 0x01;
 
 struct fe_cn_phrase {
   std::uint8_t prev_boundary;  // kept by the Chinese processor
-  std::uint16_t flags;
+  std::uint16_t flags;  // fe_cn_phrase_cut: an English run was cut at its last whole word
   fe_cn_text t;
   fe_cn_analysis a;
 };

@@ -142,10 +142,9 @@ std::uint8_t dispatch_target(fe_context* context, const fe_dispatcher* d, std::u
     case fe_item_pinyin_letters:
     case fe_item_phrase_word:
       if (range) return d->picked[fe_pick_range];
-      if (language == 0) {
-        dispatch_flag(context, fe_unit_skipped);
-        return d->picked[fe_pick_q12];
-      }
+      // Under Chinese the Chinese processor reads English words of mixed text; one it leaves is
+      // skipped text (flagged in fe_dispatch_item).
+      if (language == 0) return d->picked[fe_pick_q12];
       return d->picked[fe_pick_q13];
     case fe_item_digits:
     case fe_item_digits_6:
@@ -262,9 +261,15 @@ int fe_dispatch_item(fe_context* context, fe_dispatcher* d, std::uint8_t kind, c
   }
   d->current = target;
   fe_processor* p = dispatch_processor(d, target);
-  if (p == nullptr) return 0;
-  if (changed) p->ops->attach(context, p, d->buffer, d->buffer_size);
-  return p->ops->process(context, p, kind, text, dispatch_fit(context, d, text, n));
+  int r = 0;
+  if (p != nullptr) {
+    if (changed) p->ops->attach(context, p, d->buffer, d->buffer_size);
+    r = p->ops->process(context, p, kind, text, dispatch_fit(context, d, text, n));
+  }
+  const bool word = kind == fe_item_word || kind == fe_item_pinyin_letters || kind == fe_item_phrase_word;
+  if (r == 0 && context->status != 0 && word && d->text_range == 0 && fe_dispatch_language(d) == 0)
+    dispatch_flag(context, fe_unit_skipped);
+  return r;
 }
 
 }  // namespace txtfe

@@ -56,7 +56,7 @@ TEST(TxtfeDispatch, ALanguageChangeFlushesReleasesAndPicksAgain) {
   dispatch_send(w, fe_item_word, "hello");  // an English word under Chinese: the Chinese processor
   EXPECT_EQ(w.rec.log, (strings{"E flush", "E release", "C release", "P release", "M release", "M create", "P create",
                                 "C create", "E create", "C attach room", "C 4 hello"}));
-  EXPECT_EQ(w.instance->unit_flags, fe_unit_skipped);
+  EXPECT_EQ(w.instance->unit_flags, 0);  // it read the word: nothing was skipped
 }
 
 TEST(TxtfeDispatch, RoutesByKindAndLanguage) {
@@ -70,7 +70,7 @@ TEST(TxtfeDispatch, RoutesByKindAndLanguage) {
       {2, fe_item_hanzi, "", fe_unit_skipped},     {2, fe_item_pinyin, "", fe_unit_skipped},
       {2, fe_item_kana, "", fe_unit_skipped},      {1, fe_item_hanzi, "C", 0},
       {2, fe_item_word, "E", 0},                   {2, fe_item_phrase_word, "E", 0},
-      {2, fe_item_pinyin_letters, "E", 0},         {1, fe_item_word, "C", fe_unit_skipped},
+      {2, fe_item_pinyin_letters, "E", 0},         {1, fe_item_word, "C", 0},
       {2, fe_item_number, "E", 0},                 {1, fe_item_number, "C", 0},
       {2, fe_item_symbol, "P", 0},                 {2, fe_item_tag, "M", 0},
       {2, fe_item_range, "", 0},                   {2, fe_item_ordinal, "", 0},

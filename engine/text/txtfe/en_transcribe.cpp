@@ -71,8 +71,9 @@ bool tr_marked(const std::uint8_t* text, int n) {
   return false;
 }
 
-// Whether a run is spelled in automatic mode.
-bool tr_spell_decision(const std::uint8_t* text, int n) {
+}  // namespace
+
+bool fe_spell_decision(const std::uint8_t* text, int n) {
   if (n >= 27) return true;
   const bool marked = tr_marked(text, n);
   if (n > 5) return marked;
@@ -87,6 +88,8 @@ bool tr_spell_decision(const std::uint8_t* text, int n) {
   }
   return !(vowel && lower);
 }
+
+namespace {
 
 // Adds the syllables of a word's phones (split with their stress bytes, or predicted by the stress
 // tree without them) and its record; false when the counts would pass their limits.
@@ -183,7 +186,7 @@ int fe_en_letter_phones(std::uint8_t letter, std::uint8_t* out, int* second) {
 
 int fe_en_spell(fe_en_work* w, const std::uint8_t* text, int letters) {
   if (w->spell_mode == 2) return 0;
-  if (w->spell_mode != 1 && !tr_spell_decision(text, letters)) return 0;
+  if (w->spell_mode != 1 && !fe_spell_decision(text, letters)) return 0;
   if (w->word_count + 1 >= fe_en_max_words) return 2;
   const std::uint32_t phones_before = w->phone_count;
   const std::uint32_t syllables_before = w->syllable_count;
@@ -242,24 +245,23 @@ bool fe_en_rule_word(fe_en_work* w, fe_context* context, const fe_en_res* res, c
   return tr_add_word(w, context, res, phones, nullptr, n, record) || context->status == 0;
 }
 
-bool fe_en_lex_word(const fe_en_piece* piece, fe_context* context, const fe_en_res* res, const std::uint8_t* text,
-                    fe_en_work* w) {
+int fe_en_lex_phones(const fe_en_piece* piece, fe_context* context, const fe_en_res* res, const std::uint8_t* text,
+                     std::uint8_t* phones, std::uint8_t* stress, fe_pron* entry) {
   const std::uint8_t* stem = text + piece->prefix_length;
-  fe_pron pron{};
+  fe_pron& pron = *entry;
+  pron = fe_pron{};
   fe_lex_entry(res->lexicon, context, piece->ref, &pron, stem, piece->stem_length, res->lts);
-  if (context->status == 0) return true;
+  if (context->status == 0) return 0;
   std::uint8_t pre[8];
   std::uint8_t suf[8];
   const int np = piece->prefix != 0 ? fe_prefix_phones(piece->prefix, &pron, pre) : 0;
   const int ns = piece->suffix != 0 ? fe_suffix_phones(stem, piece->stem_length, piece->suffix, &pron, suf) : 0;
-  std::uint8_t phones[fe_syllable_max_phones];
-  std::uint8_t stress[fe_syllable_max_phones];
-  std::uint32_t n = 0;
+  int n = 0;
   // The prefix: its first vowel secondary when the stem's primary is not on its first vowel and
   // the stem has no secondary stress.
   const bool prefix_stress = pron.primary != 0 && pron.secondary == 255;
   bool first_vowel = true;
-  for (int i = 0; i < np; ++i) {
+  for (int i = 0; i < np && n < fe_syllable_max_phones; ++i) {
     phones[n] = pre[i];
     stress[n] = 0;
     if (fe_is_vowel(pre[i]) && first_vowel) {
@@ -269,7 +271,7 @@ bool fe_en_lex_word(const fe_en_piece* piece, fe_context* context, const fe_en_r
     ++n;
   }
   int vowel = 0;
-  for (int i = 0; i < pron.count; ++i) {
+  for (int i = 0; i < pron.count && n < fe_syllable_max_phones; ++i) {
     phones[n] = pron.phones[i];
     stress[n] = 0;
     if (fe_is_vowel(pron.phones[i])) {
@@ -280,11 +282,21 @@ bool fe_en_lex_word(const fe_en_piece* piece, fe_context* context, const fe_en_r
     }
     ++n;
   }
-  for (int i = 0; i < ns; ++i) {
+  for (int i = 0; i < ns && n < fe_syllable_max_phones; ++i) {
     phones[n] = suf[i];
     stress[n] = 0;
     ++n;
   }
+  return n;
+}
+
+bool fe_en_lex_word(const fe_en_piece* piece, fe_context* context, const fe_en_res* res, const std::uint8_t* text,
+                    fe_en_work* w) {
+  std::uint8_t phones[fe_syllable_max_phones];
+  std::uint8_t stress[fe_syllable_max_phones];
+  fe_pron pron{};
+  const std::uint32_t n = static_cast<std::uint32_t>(fe_en_lex_phones(piece, context, res, text, phones, stress, &pron));
+  if (context->status == 0) return true;
   if (n == 0) return fe_en_rule_word(w, context, res, text, piece->length);
   fe_en_word record{text, piece->length, pron.cls, pron.weight, 0, 0, 0, piece->ref};
   return tr_add_word(w, context, res, phones, stress, n, record);

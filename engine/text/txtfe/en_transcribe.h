@@ -71,6 +71,13 @@ bool fe_en_rule_word(fe_en_work* work, fe_context* context, const fe_en_res* res
 // One word from a lexicon candidate at the text; false when it does not fit.
 bool fe_en_lex_word(const fe_en_piece* piece, fe_context* context, const fe_en_res* res, const std::uint8_t* text,
                     fe_en_work* work);
+// The phones of a lexicon candidate at the text (prefix, entry and suffix phones, at most 64) with
+// their stress marks (10 primary, 9 secondary, 1 first vowel without given stress, 0 none) and
+// the entry's record; their number (0: the entry gave none).
+int fe_en_lex_phones(const fe_en_piece* piece, fe_context* context, const fe_en_res* res, const std::uint8_t* text,
+                     std::uint8_t* phones, std::uint8_t* stress, fe_pron* entry);
+// The automatic spelling decision of a letter run: true spell, false pronounce.
+bool fe_spell_decision(const std::uint8_t* text, int letters);
 // Where to cut a compound whose lattice reached its end (`end` in and out).
 void fe_en_cut(const fe_en_piece* lattice, int* end);
 // The phones of a letter's name (at most 3) and, for w, the second syllable's (3).

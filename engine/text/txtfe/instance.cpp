@@ -1,5 +1,6 @@
 #include "engine/text/txtfe/instance.h"
 
+#include "engine/text/txtfe/cn_processor.h"
 #include "engine/text/txtfe/en_processor.h"
 #include "engine/text/txtfe/markup.h"
 #include "engine/text/txtfe/names.h"
@@ -24,9 +25,8 @@ const fe_id fe_voice_ids[fe_instance_voices] = {
 
 const std::uint8_t fe_languages[4][3] = {{255, 1, 1}, {0, 1, 1}, {1, 1, 1}, {1, 1, 2}};
 
-// Interim: the Chinese processor's factory (FE6) fills the third entry; without it hanzi are dropped.
-fe_component_makers fe_makers{fe_markup_factory_create, fe_punct_factory_create, nullptr, fe_en_factory_create,
-                              fe_dispatcher_create,     fe_processor_create};
+fe_component_makers fe_makers{fe_markup_factory_create, fe_punct_factory_create, fe_cn_factory_create,
+                              fe_en_factory_create,     fe_dispatcher_create,    fe_processor_create};
 
 namespace {
 

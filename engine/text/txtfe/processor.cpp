@@ -102,6 +102,9 @@ void proc_read_group(fe_context* context, fe_text_processor* p) {
   if (p->language == nullptr || p->language[0] == 255)
     inner = proc_language(head.language == fe_mark_english ? fe_lang_english : fe_lang_chinese);
   if (!proc_notify(context, p, fe_name_inner_language, inner)) return;
+  // The unit's writers (punctuation, the boundary codes' close) follow the group's language: with
+  // the language automatic a Chinese group of a window filled under English is Chinese.
+  if (p->inner != nullptr) context->window_language = p->inner[0];
   if (head.type == fe_seg_hanzi) proc_save_big5(instance, head);
   int consumed = 1;
   fe_dispatcher* sink = w->sink;

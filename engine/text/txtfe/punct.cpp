@@ -121,6 +121,8 @@ int fe_punct_item(fe_context* context, fe_processor* self, std::uint8_t kind, co
   if (close && unit != nullptr) punct_close(unit);
   // The output text, by the window's language.
   if (unit != nullptr && context->window_language == 0) {
+    // A blank does not open a unit's text (the blank between a Chinese and an English group).
+    if (code == 0xA1A1 && unit->output_length == 0) return 1;
     if (unit->output_length + 2u > punct_max_output) {
       punct_flag(instance, fe_unit_cut);
       return 0;

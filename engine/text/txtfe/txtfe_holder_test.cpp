@@ -9,6 +9,7 @@
 #include "engine/text/paper/text_utils.h"
 #include "engine/text/txtfe/front_api.h"
 #include "engine/text/txtfe/instance.h"
+#include "engine/text/txtfe/testutil/front_resource.h"
 #include "vek_paths.h"
 
 namespace txtfe_holder_test {
@@ -94,6 +95,29 @@ TEST(TxtfeHolder, NumbersDatesTimesAndAmountsThroughTheHolder) {
   std::string out;
   EXPECT_EQ(tts_normalise_text(&holder, "at 10:30 pm for $5.20", 21, &out), 0);
   EXPECT_EQ(out, "at / ten thirty / p m / for / five point two zero / dollars / ");
+  EXPECT_EQ(holder.release(), 0);
+  pxe::bind_front_end(nullptr);
+}
+
+// The road of mixed Chinese text: a paper's text carrying [g0] is read with the language automatic
+// for the rest of that text (the Chinese group by the Chinese processor, the English one by the
+// English processor, nothing dropped); the next text starts in English again.
+TEST(TxtfeHolder, MixedChineseTextThenEnglishAgain) {
+  pxe::bind_front_end(txtfe::fe_front_end_api());
+  pxe::tts_front_helper& holder = pxe::tts_front_helper::instance();
+  ASSERT_EQ(holder.load(VEK_ENGINE_HOME "/"), 0);
+  const std::string mixed = txtfe_testutil::utf8_to_gbk("[g0]我有3个apple。 I have 3 apples.");
+  std::string out;
+  // 0: no unit was flagged (no text dropped).
+  EXPECT_EQ(tts_normalise_text(&holder, mixed.data(), static_cast<int>(mixed.size()), &out), 0);
+  // The Chinese 3 reads 三, the English one "three"; the Chinese unit's words count before the
+  // English words' group marks.
+  EXPECT_EQ(txtfe_testutil::gbk_to_utf8(out), "我有三个apple。 I / have / three / apples. / ");
+  // The next text starts in English: the Chinese is dropped (a flagged unit: 28682).
+  const std::string plain = txtfe_testutil::utf8_to_gbk("我有3个apple。 I have 3 apples.");
+  out.clear();
+  EXPECT_EQ(tts_normalise_text(&holder, plain.data(), static_cast<int>(plain.size()), &out), 28682);
+  EXPECT_EQ(out, "three / apple / I / have / three / apples. / ");
   EXPECT_EQ(holder.release(), 0);
   pxe::bind_front_end(nullptr);
 }

@@ -4,14 +4,17 @@
 // difference is stated here, so that neither is "mended" from the other.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/text/normalise/cn_numerals.h"
 #include "engine/text/normalise/en_numbers.h"
 #include "engine/text/normalise/instance.h"
 #include "engine/text/normalise/phones.h"
 #include "engine/text/normalise/pipeline.h"
+#include "engine/text/txtfe/cn_numbers.h"
 #include "engine/text/txtfe/en_numbers.h"
 #include "engine/text/txtfe/pinyin.h"
 #include "engine/text/txtfe/symbols.h"
@@ -76,6 +79,39 @@ TEST(TxtfePeers, TheSymbolTablesDifferWhereStated) {
     for (const txtfe::fe_symbol_row& r : txtfe::fe_symbol_table) ours = ours || r.code == code;
     EXPECT_FALSE(ours) << std::hex << code;
   }
+}
+
+// Chinese numbers: the two readers are separate code with their own grouping rules; where both
+// read alike (values, a decimal, a mobile number's groups) one table holds them, so a divergence
+// shows here.
+TEST(TxtfePeers, ChineseNumbersBothFrontEndsReadAlike) {
+  const struct {
+    const char* digits;
+    const char* reading;  // GBK
+  } values[] = {{"2024", "\xc1\xbd\xc7\xa7\xc1\xe3\xb6\xfe\xca\xae\xcb\xc4"},  // 两千零二十四
+                {"0.5", "\xc1\xe3\xb5\xe3\xce\xe5"},                              // 零点五
+                {"120000", "\xca\xae\xb6\xfe\xcd\xf2"}};                            // 十二万
+  for (const auto& v : values) {
+    const int n = static_cast<int>(std::strlen(v.digits));
+    std::uint8_t ours[64];
+    int room = sizeof ours;
+    ASSERT_TRUE(txtfe::fe_cn_decimal(&room, reinterpret_cast<const std::uint8_t*>(v.digits), n, ours));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(ours), static_cast<std::size_t>(room)), v.reading) << v.digits;
+    char theirs[64];
+    int cap = sizeof theirs;
+    ASSERT_EQ(cn_read_number(v.digits, n, theirs, &cap), -1);
+    EXPECT_EQ(std::string(theirs, static_cast<std::size_t>(cap)), v.reading) << v.digits;
+  }
+  const std::string mobile = "13812345678";
+  std::uint8_t hanzi[64];
+  int room = sizeof hanzi;
+  ASSERT_TRUE(txtfe::fe_digit_hanzi(hanzi, static_cast<int>(mobile.size()), &room,
+                                    reinterpret_cast<const std::uint8_t*>(mobile.data()), false));
+  std::uint8_t ours[64], theirs[16] = {};
+  const int n_ours = txtfe::fe_phone_groups(room, ours, hanzi);
+  const int n_theirs = phone_group_digits(reinterpret_cast<const char*>(hanzi), room, theirs);
+  EXPECT_EQ(std::vector<int>(ours, ours + n_ours), (std::vector<int>{3, 4, 4}));
+  EXPECT_EQ(std::vector<int>(theirs, theirs + n_theirs), (std::vector<int>{3, 4, 4}));
 }
 
 // The two pinyin tables: this front end's 696 rows are the other's 698 without "seh" and "zeh", so

@@ -11,33 +11,16 @@
 #include "engine/text/txtfe/front_api.h"
 #include "engine/text/txtfe/instance.h"
 #include "engine/text/txtfe/testutil/cn_phrase_run.h"
+#include "engine/text/txtfe/testutil/staged_front.h"
 
 namespace txtfe_road_cn_test {
 
 using namespace txtfe;
 using txtfe_testutil::cn_run;
 
-int road_read(pexa::tts_file_reader* self, void* buffer, std::uint32_t offset, std::uint32_t count) {
-  if (std::fseek(self->file, offset, SEEK_SET) != 0) return -1;
-  return std::fread(buffer, 1, count, self->file) == count ? 0 : -1;
-}
-
 // The staged file set up in the holder's 60000 bytes.
-struct cn_world {
-  pexa::tts_file_reader reader{};
-  std::vector<std::uint64_t> work = std::vector<std::uint64_t>(60000 / 8);
-  void* handle = nullptr;
-  fe_instance* instance = nullptr;
-  cn_world() {
-    reader.file = std::fopen(TXTFE_RESOURCE, "rb");
-    reader.read = road_read;
-    if (reader.file == nullptr || fe_front_end_api()->init(&reader, work.data(), 60000, &handle) != 0) return;
-    instance = static_cast<fe_instance*>(handle);
-  }
-  ~cn_world() {
-    if (handle != nullptr) fe_front_end_api()->fini(handle);
-    if (reader.file != nullptr) std::fclose(reader.file);
-  }
+struct cn_world : txtfe_testutil::staged_front {
+  cn_world() : staged_front(TXTFE_RESOURCE) {}
 };
 
 TEST(TxtfeRoadChinese, TheIssuesExamplesReadAsSpoken) {
