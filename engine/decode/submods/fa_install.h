@@ -11,4 +11,7 @@ void install_rec_submods();
 void install_trc_submod();
 // Installs the maker of the book search ("search").
 void install_search_submod();
+// Installs the makers of the sub-modules over the adaptation engine ("adp",
+// engine_decode_adapt_submods).
+void install_adapt_submods();
 }  // namespace decinvoke
