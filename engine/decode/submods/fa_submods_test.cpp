@@ -16,6 +16,7 @@
 
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
+#include "engine/data/datatrees/paper_info_mgr.h"
 #include "engine/data/feature_buffer.h"
 #include "engine/data/heap/element_heap.h"
 #include "engine/data/inner/user_model.h"
@@ -24,6 +25,7 @@
 #include "engine/decode/decinvoke/submod_factory.h"
 #include "engine/decode/search/network_mngr.h"
 #include "engine/decode/search/testutil/real_inputs.h"
+#include "engine/decode/submods/adp.h"
 #include "engine/decode/submods/decoder_wrappers.h"
 #include "engine/decode/submods/fa_submods.h"
 #include "engine/framework/getters.h"
@@ -735,6 +737,121 @@ TEST(FaSubmods, AUserSetThatCannotBeMadeLeavesTheBase) {
   EXPECT_EQ(fa->hmm(), static_cast<sres::hmm_res_i*>(u.item.model.get()));
   EXPECT_EQ(u.item.pack->held.size(), held);
   EXPECT_FALSE(fa->results().empty());
+}
+
+// The log-likelihood per frame of a path (its records' scores over its frames).
+double per_frame(const std::vector<TPathLabel>& path) {
+  double sum = 0.0;
+  int frames = 0;
+  for (const auto& r : path) {
+    sum += r.total_likelihood;
+    frames += r.end - r.start;
+  }
+  return frames ? sum / frames : 0.0;
+}
+
+// The mean distance in frames of the speech records' ends from a reference path of the same labels.
+double boundary_error(const std::vector<TPathLabel>& path, const std::vector<TPathLabel>& truth) {
+  if (path.size() != truth.size() || path.empty()) return 1e9;
+  double sum = 0.0;
+  for (std::size_t i = 0; i < path.size(); ++i) sum += std::abs(path[i].end - truth[i].end);
+  return sum / static_cast<double>(path.size());
+}
+
+// A reading whose frames went through a known affine map (a speaker the model has not heard):
+// the streaming alignment, a recognition tree of its phones, the adaptation, and the second
+// alignment on the user's set; the second pass scores the reading higher per frame and finds
+// boundaries no worse than the first.
+TEST(FaSubmods, AdaptationToAMovedReadingRaisesTheSecondPass) {
+  const std::string text =
+      "good morning the weather is lovely this morning open the window please she sells sea shells good morning "
+      "the weather is lovely this morning";
+  // The boundaries on the reading as spoken.
+  std::vector<TPathLabel> truth;
+  {
+    fa_item plain(text);
+    ASSERT_TRUE(plain.ready);
+    plain.put_frames(0, plain.frames.size());
+    auto fa = plain.make<online_fa>("on_1st_fa");
+    ASSERT_EQ(fa->first_run(0), 0);
+    ASSERT_EQ(fa->final_run(0), 0);
+    truth = fa->results();
+  }
+  fa_item item(text);
+  ASSERT_TRUE(item.ready);
+  for (auto& f : item.frames)
+    for (float& v : f) v = 0.85f * v + 1.0f;
+  item.put_frames(0, item.frames.size());
+  item.model->set_package(item.pack);
+  item.model->set_type(1);
+  item.pack->make_typed = [](const char*, int type) -> std::unique_ptr<sres::SRes_Resource> {
+    if (type == 9) return std::make_unique<sres::matrix_res>();
+    return std::make_unique<sres::hmm_res>();
+  };
+  item.cfg.adp_attribute.select_strategy = "sent_segment";
+  item.cfg.adp_attribute.selete_label_gete = 0.5f;
+  item.cfg.adp_strategy.global = true;
+  item.cfg.adp_strategy.using_rec_module = "on_1st_rec";
+  item.cfg.fa_strategy.is_check_same_user_hmm = false;
+  eva_data_mgr_i* dm = item.paper->w.data;
+  usm::user_model_t um;
+  DOMElement* node = dm->create_by_path("NODE_USER_MODEL", dm->current_item(), 1, 0, 0);
+  ASSERT_EQ(put_slot_data(&item.paper->w.heap, node, dm, reinterpret_cast<float*>(&um)), 0);
+  // First pass.
+  auto first = item.make<online_fa>("on_1st_fa");
+  ASSERT_EQ(first->first_run(0), 0);
+  ASSERT_EQ(first->final_run(0), 0);
+  const std::vector<TPathLabel> path1 = first->results();
+  ASSERT_FALSE(path1.empty());
+  // Its phones as a recognition tree read correctly (gwpp 1): one word a phone, pauses as words.
+  paper_info_mgr rec;
+  DOMElement* root = nullptr;
+  rec.create_root("read_chapter", &root, &item.paper->w.heap);
+  DOMElement* sentence = rec.create_child(root, -1, "sentence", 1, 1, 1);
+  heap_mgr* heap = &item.paper->w.heap;
+  for (const auto& r : path1) {
+    const bool pause = std::string(r.label) == "sil" || std::string(r.label) == "sp";
+    DOMElement* w = rec.create_child(sentence, -1, "word", pause ? 2 : 1, 1, 1);
+    DOMElement* syll = rec.create_child(w, -1, "syll", pause ? 2 : 1, 1, 1);
+    for (DOMElement* n : {w, syll}) {
+      put_private_attr_text(heap, n, "content", r.label);
+      put_heap_value(heap, "beg_pos", n, std::int32_t{r.start}, 0x101);
+      put_heap_value(heap, "end_pos", n, std::int32_t{r.end}, 0x101);
+    }
+    if (pause) continue;
+    DOMElement* p = rec.create_child(syll, -1, "phone", 1, 1, 1);
+    put_private_attr_text(heap, p, "content", r.label);
+    put_private_value(heap, p, "gwpp", 1.0f, 0x101);
+    put_heap_value(heap, "beg_pos", p, std::int32_t{r.start}, 0x101);
+    put_heap_value(heap, "end_pos", p, std::int32_t{r.end}, 0x101);
+  }
+  item.data.rec_trees.push_back({"on_1st_rec", &rec, 1, false});
+  // The adaptation.
+  auto adapt = item.make<decinvoke::adp>("adp");
+  ASSERT_EQ(adapt->first_run(0), 0);
+  ASSERT_EQ(adapt->final_run(0), 0);
+  ASSERT_TRUE(item.data.user_model_updated);
+  ASSERT_GT(adapt->user_matrix()->matrix_count(), 0);
+  ASSERT_NE(um.find_adapt("user_model"), nullptr);
+  // Second pass on the user's set.
+  auto second = item.make<offline_fa>("off_2ndfa_after_adp");
+  ASSERT_EQ(second->first_run(0), 0);
+  ASSERT_EQ(second->final_run(0), 0);
+  ASSERT_NE(second->user_hmm(), nullptr);
+  const std::vector<TPathLabel> path2 = second->results();
+  ASSERT_FALSE(path2.empty());
+  const double ll1 = per_frame(path1), ll2 = per_frame(path2);
+  const double e1 = boundary_error(path1, truth), e2 = boundary_error(path2, truth);
+  std::printf("adapted reading: log-likelihood per frame %.2f -> %.2f, mean boundary distance %.2f -> %.2f frames\n", ll1,
+              ll2, e1, e2);
+  EXPECT_GT(ll2, ll1 + 1.0);
+  EXPECT_LE(e2, e1 + 0.5);
+  // No matrix stays in the package once the instances end.
+  EXPECT_EQ(second->clear(), 0);
+  EXPECT_EQ(adapt->fini(), 0);
+  for (const auto& r : item.pack->held) EXPECT_EQ(dynamic_cast<sres::matrix_res*>(r.get()), nullptr);
+  item.pack->make_typed = nullptr;
+  item.model->set_package(nullptr);
 }
 
 }  // namespace
