@@ -15,6 +15,7 @@
 #include "engine/decode/decinvoke/submod_factory.h"
 #include "engine/decode/rectree/node_reads.h"
 #include "engine/decode/submods/fa_decoder_base.h"
+#include "engine/decode/submods/tone_evaluate.h"
 #include "engine/framework/codes.h"
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
@@ -592,6 +593,9 @@ int adp::final_run(int) {
   return spectral_adaptation();
 }
 
-void install_adapt_submods() { decinvoke_submod_factory::install_maker("adp", pexa::make_named_sub_module<adp>); }
+void install_adapt_submods() {
+  decinvoke_submod_factory::install_maker("adp", pexa::make_named_sub_module<adp>);
+  decinvoke_submod_factory::install_maker("tone_evaluate", pexa::make_named_sub_module<tone_evaluate>);
+}
 
 }  // namespace decinvoke

@@ -12,6 +12,6 @@ void install_trc_submod();
 // Installs the maker of the book search ("search").
 void install_search_submod();
 // Installs the makers of the sub-modules over the adaptation engine ("adp",
-// engine_decode_adapt_submods).
+// "tone_evaluate"; engine_decode_adapt_submods).
 void install_adapt_submods();
 }  // namespace decinvoke
