@@ -259,6 +259,7 @@ void install_fa_submods() {
   decinvoke_submod_factory::install_maker("off_1stfa_before_adp", pexa::make_named_sub_module<offline_fa>);
   decinvoke_submod_factory::install_maker("off_1stfa_after_adp", pexa::make_named_sub_module<offline_fa>);
   decinvoke_submod_factory::install_maker("off_2ndfa_after_adp", pexa::make_named_sub_module<offline_fa>);
+  install_track_submod();
 }
 
 }  // namespace decinvoke

@@ -26,6 +26,7 @@
 #include "engine/decode/search/network_mngr.h"
 #include "engine/decode/search/testutil/real_inputs.h"
 #include "engine/decode/submods/adp.h"
+#include "engine/decode/submods/auto_track.h"
 #include "engine/decode/submods/decoder_wrappers.h"
 #include "engine/decode/submods/fa_submods.h"
 #include "engine/framework/getters.h"
@@ -852,6 +853,72 @@ TEST(FaSubmods, AdaptationToAMovedReadingRaisesTheSecondPass) {
   for (const auto& r : item.pack->held) EXPECT_EQ(dynamic_cast<sres::matrix_res*>(r.get()), nullptr);
   item.pack->make_typed = nullptr;
   item.model->set_package(nullptr);
+}
+
+// Event 7 as the module's callback receives it, with the items the tracking reported.
+struct track_events {
+  std::vector<int> positions;
+  static int on_event(int event, int position, int, void* self) {
+    if (event == 7) static_cast<track_events*>(self)->positions.push_back(position);
+    return 0;
+  }
+};
+
+// The reading position of an espeak-ng reading streamed in 100 ms chunks: the tracking reports
+// the words in the paper's order as they are read, each finished before the next begins, and
+// every word of the text ends finished.
+TEST(FaSubmods, TrackingFollowsAStreamedReading) {
+  const std::string text = "the weather is lovely this morning";
+  fa_item item(text);
+  ASSERT_TRUE(item.ready);
+  item.cfg.auto_track.is_realtime_give_path = true;
+  item.cfg.auto_track.track_type = "easy";
+  item.cfg.auto_track.hmm_res_trk = "hmm_main";
+  track_events events;
+  item.data.callback = reinterpret_cast<void*>(&track_events::on_event);
+  item.data.owner = &events;
+  // The simplified stream: the item's features under NODE_SIMP_MFCC.
+  eva_data_mgr_i* dm = item.paper->w.data;
+  feature_buffer<float> simp;
+  simp.set_dims(13, 3, 6000);
+  DOMElement* node = dm->create_by_path("NODE_SIMP_MFCC", dm->current_item(), 1, 0, 0);
+  ASSERT_EQ(put_slot_data(&item.paper->w.heap, node, dm, &simp), 0);
+  auto t = item.make<decinvoke::auto_track>("auto_track");
+  EXPECT_EQ(t->track_type(), 1);
+  ASSERT_EQ(t->first_run(0), 0);
+  for (std::size_t f = 0; f < item.frames.size(); f += 10) {
+    for (std::size_t k = f; k < f + 10 && k < item.frames.size(); ++k)
+      simp.write(item.frames[k].data(), static_cast<std::uint32_t>(item.frames[k].size() * sizeof(float)));
+    ASSERT_EQ(t->run(0), 0);
+  }
+  ASSERT_EQ(t->final_run(0), 0);
+  const auto& items = t->reported();
+  ASSERT_FALSE(items.empty());
+  ASSERT_EQ(events.positions.size(), items.size());
+  for (std::size_t i = 0; i < events.positions.size(); ++i) EXPECT_EQ(events.positions[i], static_cast<int>(i));
+  // What stands at the end: the last report's items, every word of the text once, in order,
+  // finished.
+  const auto& last = t->final_path();
+  ASSERT_FALSE(last.empty());
+  const std::vector<decinvoke::track_item> words = decinvoke::track_report::items_of(last);
+  ASSERT_EQ(words.size(), 6u);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    EXPECT_EQ(words[i].word, static_cast<int>(i));
+    EXPECT_EQ(words[i].state, 2);
+    if (i) EXPECT_GE(words[i].first_frame, words[i - 1].end_frame);
+  }
+  // Streaming reported words before the end: more than the final report alone.
+  int finished_early = 0;
+  for (const auto& it : items) finished_early += it.state == 2;
+  EXPECT_GE(finished_early, 6);
+  // No word was sent finished before an earlier word of the text was.
+  int highest = -1;
+  for (const auto& it : items) {
+    if (it.state != 2) continue;
+    EXPECT_LE(it.word, highest + 1) << "word " << it.word << " finished before word " << highest + 1;
+    highest = std::max(highest, it.word);
+  }
+  EXPECT_EQ(t->fini(), 0);
 }
 
 }  // namespace
