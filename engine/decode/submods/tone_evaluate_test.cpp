@@ -121,10 +121,11 @@ struct tone_pack {
     desc.vec = 3;
     desc.packed = 4;
     // Tone contours with the speaker's offset removed: 1 high level, 2 rising, 3 low, 4 falling.
-    const float level[] = {30.0f, 0.0f, -40.0f, 0.0f}, slope[] = {0.0f, 2.0f, 0.0f, -2.0f};
-    for (int t = 0; t < 4; ++t) {
+    const float level[] = {30.0f, 0.0f, -40.0f, 0.0f, 0.0f}, slope[] = {0.0f, 2.0f, 0.0f, -2.0f, 0.0f};
+    for (int t = 0; t < 5; ++t) {
       hmmimage::Hmm h;
-      h.name = "TONEs-" + std::to_string(t + 1) + "+s";
+      // The fifth: the neutral tone.
+      h.name = "TONEs-" + std::to_string(t < 4 ? t + 1 : 0) + "+s";
       for (int s = 0; s < 3; ++s) {
         hmmimage::State st;
         st.self = 0.8f;
@@ -373,6 +374,19 @@ TEST(ToneEvaluate, FinalsThatCannotBeRecognised) {
     EXPECT_TRUE(t.has(0, "tone_beg_pos"));
     EXPECT_EQ(t.text(0, "rec_tone"), "<none>");
     EXPECT_FALSE(t.has(0, "tgpp"));
+  }
+  {
+    SCOPED_TRACE("a neutral tone is recognised as itself with goodness and margin 0");
+    tone_world t;
+    t.paper({{"TONE0", 0, 30}});
+    t.track(30, [](int) { return 210.0f; });
+    ASSERT_EQ(t.run(), 0);
+    EXPECT_EQ(t.text(0, "rec_tone"), "TONEs-0+s");
+    float tgpp = 1.0f, pair = 1.0f;
+    ASSERT_EQ(get_private_value("tgpp", t.finals[0], &tgpp), 0);
+    ASSERT_EQ(get_private_value("pair_score", t.finals[0], &pair), 0);
+    EXPECT_EQ(tgpp, 0.0f);
+    EXPECT_EQ(pair, 0.0f);
   }
   {
     SCOPED_TRACE("labels the tone set has no model of");
