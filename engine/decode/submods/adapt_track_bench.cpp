@@ -1,0 +1,211 @@
+// Benchmark: the speaker adaptation and the reading-position tracking in process, over the staged English CI model and espeak-ng speech (figures in
+// docs/performance.md):
+//  - adaptation: "adp" ("sent_segment", global) over a 60 s reading (the build's 7.2 s reading nine
+//    times, its aligned phones as the recognition tree), first_run and final_run;
+//  - tracking: "auto_track" over the 10 s reading fed in 100 ms chunks: time per chunk, and the
+//    delay in audio from a word's last frame to the chunk whose run reports it finished.
+//
+//   adapt_track_bench [--gtest_filter=...]
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/control/named/heap_forms.h"
+#include "engine/data/datatrees/eva_data_mgr_i.h"
+#include "engine/data/datatrees/paper_info_mgr.h"
+#include "engine/data/feature_buffer.h"
+#include "engine/data/heap/element_heap.h"
+#include "engine/data/inner/user_model.h"
+#include "engine/decode/decinvoke/cfghelper_decinvoke.h"
+#include "engine/decode/decinvoke/submod_data.h"
+#include "engine/decode/search/testutil/real_inputs.h"
+#include "engine/decode/submods/adp.h"
+#include "engine/decode/submods/auto_track.h"
+#include "engine/decode/submods/fa_submods.h"
+#include "engine/framework/getters.h"
+#include "engine/res/models/matrix_res.h"
+#include "tools/acmodel/refalign/features.h"
+#include "tools/fake_res_pack/fake_res_pack.h"
+
+namespace {
+
+const char* const k_text =
+    "good morning the weather is lovely this morning open the window please she sells sea shells good morning "
+    "the weather is lovely this morning";
+
+double ms_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+struct bench_item {
+  std::unique_ptr<sres::hmm_res> model = search_test::staged_model();
+  std::unique_ptr<search_test::parsed_paper> paper;
+  fake_res::pack* pack = nullptr;
+  std::vector<std::vector<float>> frames;
+  feature_buffer<float> buffer;
+  cfghelper_decinvoke cfg;
+  decinvoke::submod_data data;
+  bool ready = false;
+
+  bench_item() {
+    paper = std::make_unique<search_test::parsed_paper>(std::string("[content]") + k_text + ".");
+    if (!model || !paper->tree || !paper->give_readings()) return;
+    auto* mngr = static_cast<sres::SRes_Pack_Mngr*>(*pexa::get_res_pack_mngr());
+    pack = mngr ? static_cast<fake_res::pack*>(mngr->find_package("en")) : nullptr;
+    if (!pack) return;
+    pack->resources["hmm_main"] = model.get();
+    std::string error;
+    if (!refalign::engine_features(search_test::speak("fa_submods", k_text), &frames, &error) || frames.empty()) return;
+    buffer.set_dims(13, 3, 12000);
+    cfg.res.package = "en";
+    cfg.res.hmm_res = "hmm_main";
+    cfg.res.hmm_dict = "dict_main";
+    cfg.flow.user_model_name = "user_model";
+    cfg.sub_module_strategy.decode_type = 1;
+    cfg.fa_strategy.scale_factor = 1.0f;
+    cfg.fa_network.net_manager = "com_manager";
+    cfg.fa_network.net_type = "track";
+    cfg.online_fa_params.names = {"on_1st_fa", "on_2nd_fa"};
+    cfg.online_fa_params.rebuild();
+    for (auto& p : cfg.online_fa_params.instances) p.beam_thre = 300;
+    data.params = &cfg;
+    data.this_eva_data = paper->w.data;
+    data.mfcc_buf_ = &buffer;
+    data.paper_tree = paper->tree;
+    ready = true;
+  }
+  ~bench_item() {
+    if (pack) pack->resources.erase("hmm_main");
+  }
+  template <class M>
+  std::unique_ptr<M> make(const char* name) {
+    auto m = std::make_unique<M>(name);
+    m->set_submod_data(&data);
+    EXPECT_EQ(m->init(), 0);
+    return m;
+  }
+};
+
+TEST(AdaptTrackBench, AdaptationOfA60SecondReading) {
+  bench_item item;
+  ASSERT_TRUE(item.ready);
+  for (const auto& f : item.frames) item.buffer.write(f.data(), static_cast<std::uint32_t>(f.size() * sizeof(float)));
+  auto fa = item.make<decinvoke::online_fa>("on_1st_fa");
+  ASSERT_EQ(fa->first_run(0), 0);
+  ASSERT_EQ(fa->final_run(0), 0);
+  const std::vector<TPathLabel> path = fa->results();
+  const int n = static_cast<int>(item.frames.size());
+  // Copies of the frames up to 60 s at least.
+  const int copies = (6000 + n - 1) / n;
+  for (int copy = 1; copy < copies; ++copy)
+    for (const auto& f : item.frames) item.buffer.write(f.data(), static_cast<std::uint32_t>(f.size() * sizeof(float)));
+  item.model->set_package(item.pack);
+  item.model->set_type(1);
+  item.pack->make_typed = [](const char*, int type) -> std::unique_ptr<sres::SRes_Resource> {
+    if (type == 9) return std::make_unique<sres::matrix_res>();
+    return std::make_unique<sres::hmm_res>();
+  };
+  item.cfg.adp_attribute.select_strategy = "sent_segment";
+  item.cfg.adp_attribute.selete_label_gete = 0.5f;
+  item.cfg.adp_strategy.global = true;
+  item.cfg.adp_strategy.using_rec_module = "on_1st_rec";
+  eva_data_mgr_i* dm = item.paper->w.data;
+  usm::user_model_t um;
+  DOMElement* node = dm->create_by_path("NODE_USER_MODEL", dm->current_item(), 1, 0, 0);
+  ASSERT_EQ(put_slot_data(&item.paper->w.heap, node, dm, reinterpret_cast<float*>(&um)), 0);
+  paper_info_mgr rec;
+  DOMElement* root = nullptr;
+  heap_mgr* heap = &item.paper->w.heap;
+  rec.create_root("read_chapter", &root, heap);
+  for (int copy = 0; copy < copies; ++copy) {
+    DOMElement* sentence = rec.create_child(root, -1, "sentence", 1, 1, 1);
+    for (const auto& r : path) {
+      const bool pause = std::string(r.label) == "sil" || std::string(r.label) == "sp";
+      DOMElement* w = rec.create_child(sentence, -1, "word", pause ? 2 : 1, 1, 1);
+      DOMElement* syll = rec.create_child(w, -1, "syll", pause ? 2 : 1, 1, 1);
+      const std::int32_t b = r.start + copy * n, e = r.end + copy * n;
+      for (DOMElement* x : {w, syll}) {
+        put_private_attr_text(heap, x, "content", r.label);
+        put_heap_value(heap, "beg_pos", x, b, 0x101);
+        put_heap_value(heap, "end_pos", x, e, 0x101);
+      }
+      if (pause) continue;
+      DOMElement* p = rec.create_child(syll, -1, "phone", 1, 1, 1);
+      put_private_attr_text(heap, p, "content", r.label);
+      put_private_value(heap, p, "gwpp", 1.0f, 0x101);
+      put_heap_value(heap, "beg_pos", p, b, 0x101);
+      put_heap_value(heap, "end_pos", p, e, 0x101);
+    }
+  }
+  item.data.rec_trees.push_back({"on_1st_rec", &rec, 1, false});
+  std::vector<double> times;
+  for (int run = 0; run < 3; ++run) {
+    item.data.user_model_updated = false;
+    auto adapt = item.make<decinvoke::adp>("adp");
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(adapt->first_run(0), 0);
+    ASSERT_EQ(adapt->final_run(0), 0);
+    times.push_back(ms_since(t0));
+    ASSERT_TRUE(item.data.user_model_updated);
+    EXPECT_EQ(adapt->fini(), 0);
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("adaptation of %.1f s: median %.1f ms (min %.1f, max %.1f)\n", static_cast<double>(copies) * n / 100.0, times[1], times[0], times[2]);
+  item.pack->make_typed = nullptr;
+  item.model->set_package(nullptr);
+}
+
+struct chunk_events {
+  static int on_event(int, int, int, void*) { return 0; }
+};
+
+TEST(AdaptTrackBench, TrackingIn100msChunks) {
+  bench_item item;
+  ASSERT_TRUE(item.ready);
+  item.cfg.auto_track.is_realtime_give_path = true;
+  item.cfg.auto_track.track_type = "easy";
+  item.cfg.auto_track.hmm_res_trk = "hmm_main";
+  item.data.callback = reinterpret_cast<void*>(&chunk_events::on_event);
+  eva_data_mgr_i* dm = item.paper->w.data;
+  feature_buffer<float> simp;
+  simp.set_dims(13, 3, 6000);
+  DOMElement* node = dm->create_by_path("NODE_SIMP_MFCC", dm->current_item(), 1, 0, 0);
+  ASSERT_EQ(put_slot_data(&item.paper->w.heap, node, dm, &simp), 0);
+  auto t = item.make<decinvoke::auto_track>("auto_track");
+  ASSERT_EQ(t->first_run(0), 0);
+  std::vector<double> chunk_ms;
+  // The frame count fed when each word (by its place) was first reported finished.
+  std::vector<int> fed_at(200, -1);
+  std::size_t seen = 0;
+  for (std::size_t f = 0; f < item.frames.size(); f += 10) {
+    for (std::size_t k = f; k < f + 10 && k < item.frames.size(); ++k)
+      simp.write(item.frames[k].data(), static_cast<std::uint32_t>(item.frames[k].size() * sizeof(float)));
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(t->run(0), 0);
+    chunk_ms.push_back(ms_since(t0));
+    const auto& items = t->reported();
+    for (; seen < items.size(); ++seen)
+      if (items[seen].state == 2 && items[seen].word >= 0 && items[seen].word < 200 && fed_at[items[seen].word] < 0)
+        fed_at[items[seen].word] = static_cast<int>(std::min(f + 10, item.frames.size()));
+  }
+  ASSERT_EQ(t->final_run(0), 0);
+  const std::vector<decinvoke::track_item> words = decinvoke::track_report::items_of(t->final_path());
+  std::vector<double> delays;
+  for (const auto& w : words)
+    if (w.word >= 0 && w.word < 200 && fed_at[w.word] >= 0) delays.push_back((fed_at[w.word] - w.end_frame) / 100.0);
+  std::sort(chunk_ms.begin(), chunk_ms.end());
+  std::sort(delays.begin(), delays.end());
+  std::printf("tracking: %zu chunks, median %.2f ms, 95th %.2f ms, max %.2f ms a chunk\n", chunk_ms.size(),
+              chunk_ms[chunk_ms.size() / 2], chunk_ms[chunk_ms.size() * 95 / 100], chunk_ms.back());
+  if (!delays.empty())
+    std::printf("tracking: %zu of %zu words finished while streaming; delay median %.2f s, max %.2f s of audio\n",
+                delays.size(), words.size(), delays[delays.size() / 2], delays.back());
+  EXPECT_EQ(t->fini(), 0);
+}
+
+}  // namespace
