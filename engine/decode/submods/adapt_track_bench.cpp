@@ -27,6 +27,7 @@
 #include "engine/decode/submods/adp.h"
 #include "engine/decode/submods/auto_track.h"
 #include "engine/decode/submods/fa_submods.h"
+#include "engine/decode/submods/testutil/fa_item.h"
 #include "engine/framework/getters.h"
 #include "engine/res/models/matrix_res.h"
 #include "tools/acmodel/refalign/features.h"
@@ -42,59 +43,15 @@ double ms_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-struct bench_item {
-  std::unique_ptr<sres::hmm_res> model = search_test::staged_model();
-  std::unique_ptr<search_test::parsed_paper> paper;
-  fake_res::pack* pack = nullptr;
-  std::vector<std::vector<float>> frames;
-  feature_buffer<float> buffer;
-  cfghelper_decinvoke cfg;
-  decinvoke::submod_data data;
-  bool ready = false;
-
-  bench_item() {
-    paper = std::make_unique<search_test::parsed_paper>(std::string("[content]") + k_text + ".");
-    if (!model || !paper->tree || !paper->give_readings()) return;
-    auto* mngr = static_cast<sres::SRes_Pack_Mngr*>(*pexa::get_res_pack_mngr());
-    pack = mngr ? static_cast<fake_res::pack*>(mngr->find_package("en")) : nullptr;
-    if (!pack) return;
-    pack->resources["hmm_main"] = model.get();
-    std::string error;
-    if (!refalign::engine_features(search_test::speak("fa_submods", k_text), &frames, &error) || frames.empty()) return;
-    buffer.set_dims(13, 3, 12000);
-    cfg.res.package = "en";
-    cfg.res.hmm_res = "hmm_main";
-    cfg.res.hmm_dict = "dict_main";
-    cfg.flow.user_model_name = "user_model";
-    cfg.sub_module_strategy.decode_type = 1;
-    cfg.fa_strategy.scale_factor = 1.0f;
-    cfg.fa_network.net_manager = "com_manager";
-    cfg.fa_network.net_type = "track";
-    cfg.online_fa_params.names = {"on_1st_fa", "on_2nd_fa"};
-    cfg.online_fa_params.rebuild();
-    for (auto& p : cfg.online_fa_params.instances) p.beam_thre = 300;
-    data.params = &cfg;
-    data.this_eva_data = paper->w.data;
-    data.mfcc_buf_ = &buffer;
-    data.paper_tree = paper->tree;
-    ready = true;
-  }
-  ~bench_item() {
-    if (pack) pack->resources.erase("hmm_main");
-  }
-  template <class M>
-  std::unique_ptr<M> make(const char* name) {
-    auto m = std::make_unique<M>(name);
-    m->set_submod_data(&data);
-    EXPECT_EQ(m->init(), 0);
-    return m;
-  }
+// The reading's item.
+struct bench_item : submods_test::fa_item {
+  bench_item() : fa_item(k_text) {}
 };
 
 TEST(AdaptTrackBench, AdaptationOfA60SecondReading) {
   bench_item item;
   ASSERT_TRUE(item.ready);
-  for (const auto& f : item.frames) item.buffer.write(f.data(), static_cast<std::uint32_t>(f.size() * sizeof(float)));
+  item.put_frames(0, item.frames.size());
   auto fa = item.make<decinvoke::online_fa>("on_1st_fa");
   ASSERT_EQ(fa->first_run(0), 0);
   ASSERT_EQ(fa->final_run(0), 0);

@@ -245,15 +245,7 @@ int auto_track::first_run(int pass) {
       if (const int rc = d->set_value(11, sd->dbn_score_buf_)) return rc;
     }
   } else if (track_decode_type_ == 3) {
-    if (const int rc = d->set_res(6, dnn_)) return rc;
-    if (sd->dbn_param)
-      if (const int rc = d->set_value(27, sd->dbn_param)) return rc;
-    if (sd->hidden_value_ite_)
-      if (const int rc = d->set_value(29, sd->hidden_value_ite_)) return rc;
-    if (sd->hidden_value_buf)
-      if (const int rc = d->set_value(28, sd->hidden_value_buf)) return rc;
-    if (!sd->hidden_map) sd->hidden_map = std::make_unique<hidden_data_map>();
-    if (const int rc = d->set_value(30, sd->hidden_map.get())) return rc;
+    if (const int rc = pass_hidden_data(d)) return rc;
   }
   sync_beam();
   if (const int rc = d->open()) return rc;

@@ -111,6 +111,9 @@ class fa_decoder_base : public sub_module_base {
   int build_network(const char* section);
   // The beam of this pass, kept over the passes of the item (never shrinking).
   int sync_beam();
+  // Hands the decoder what decode type 3 scores with: the neural resource, the shared
+  // hidden-data objects, the skip switch and the row cache (made empty when missing).
+  int pass_hidden_data(decinvoke_family::decinvoke_decoder_base* d);
   // The per-frame value table summed into the results (when the table has entries).
   void sum_frame_values();
   // The speaker-adapted copy of `base` (tables shared with `second`), or null.
