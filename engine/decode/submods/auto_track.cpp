@@ -264,16 +264,8 @@ int auto_track::run(int) {
 int auto_track::final_run(int) {
   scope s("decinvoke::auto_track::final_run");
   int rc = feed();
-  if (decoder_) {
-    rc |= decoder_->stop();
-    if (path_by_sent_) {
-      // Already reported sentence by sentence: the report below repeats the earlier list.
-      std::vector<TPathLabel> scratch;
-      rc |= decoder_->end_search(&scratch);
-    } else {
-      rc |= decoder_->end_search(&final_path_);
-    }
-  }
+  // With the path by sentence, already reported: the report below repeats the earlier list.
+  rc |= end_streaming_search(&final_path_);
   deliver(final_path_);
   rc |= write_debug_files();
   if (rc != 0) log_error("decinvoke::auto_track::final_run is failed! [0x%x]", static_cast<unsigned>(rc));

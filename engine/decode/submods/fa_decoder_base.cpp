@@ -361,6 +361,14 @@ int fa_decoder_base::fa_calc_rest() {
   return 0;
 }
 
+int fa_decoder_base::end_streaming_search(std::vector<TPathLabel>* path) {
+  if (!decoder_) return 0;
+  int rc = decoder_->stop();
+  std::vector<TPathLabel> scratch;
+  rc |= decoder_->end_search(path_by_sent_ || !path ? &scratch : path);
+  return rc;
+}
+
 int fa_decoder_base::pass_hidden_data(decinvoke_family::decinvoke_decoder_base* d) {
   submod_data* sd = data();
   if (!d || !sd) return fail();

@@ -124,15 +124,7 @@ int online_fa::run(int) {
 int online_fa::final_run(int) {
   scope s("decinvoke::online_fa::final_run");
   int rc = feed();
-  if (decoder_) {
-    rc |= decoder_->stop();
-    if (path_by_sent_) {
-      std::vector<TPathLabel> scratch;
-      rc |= decoder_->end_search(&scratch);
-    } else {
-      rc |= decoder_->end_search(&results_);
-    }
-  }
+  rc |= end_streaming_search(&results_);
   sum_frame_values();
   rc |= write_debug_files();
   if (rc != 0) log_error("decinvoke::online_fa::final_run is failed! [0x%x]", static_cast<unsigned>(rc));
