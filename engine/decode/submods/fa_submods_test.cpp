@@ -860,6 +860,17 @@ TEST(FaSubmods, TrackingFollowsAStreamedReading) {
     highest = std::max(highest, it.word);
   }
   EXPECT_EQ(t->fini(), 0);
+  // With the path by sentence the search's last path is dropped: the final report is the list
+  // left from before (none here), which leaves only finished sentences standing.
+  item.cfg.auto_track.is_get_path_by_sent = true;
+  auto by_sent = item.make<decinvoke::auto_track>("auto_track");
+  ASSERT_EQ(by_sent->first_run(0), 0);
+  ASSERT_EQ(by_sent->run(0), 0);
+  const std::size_t before = by_sent->reported().size();
+  ASSERT_EQ(by_sent->final_run(0), 0);
+  EXPECT_TRUE(by_sent->final_path().empty());
+  for (std::size_t i = before; i < by_sent->reported().size(); ++i) EXPECT_EQ(by_sent->reported()[i].state, 0);
+  EXPECT_EQ(by_sent->fini(), 0);
 }
 
 }  // namespace
