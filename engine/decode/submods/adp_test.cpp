@@ -428,4 +428,96 @@ TEST(Adp, TheEstimatedTransformRaisesTheSpeakersLikelihood) {
   submods::release_res(&user);
 }
 
+// A tone set "tone_hmm" of the package: "TONE1" to "TONE4" over (pitch, delta, acceleration).
+void add_tone_set(adp_world& a, sres::hmm_res* set) {
+  hmmimage::Desc desc;
+  desc.form = 0;
+  desc.vec = 3;
+  desc.packed = 4;
+  for (int t = 1; t <= 4; ++t) {
+    hmmimage::Hmm h;
+    h.name = "TONE" + std::to_string(t);
+    for (int s = 0; s < k_states; ++s) {
+      hmmimage::State st;
+      st.self = 0.8f;
+      st.forward = 0.2f;
+      hmmimage::Mixture m;
+      m.mean = {10.0f * static_cast<float>(t), static_cast<float>(t - 2), 0.0f};
+      m.var = {25.0f, 1.0f, 1.0f};
+      st.mixes.push_back(m);
+      h.states.push_back(st);
+    }
+    desc.hmms.push_back(h);
+  }
+  ASSERT_EQ(acoustic_test::load_file(*set, a.models.dir.file("tone.bin"), hmmimage::write_resource(desc)), 0);
+  set->set_name("tone_hmm");
+  set->set_type(1);
+  set->set_package(&a.models.pack);
+  a.models.pack.resources["tone_hmm"] = set;
+}
+
+TEST(Adp, TheToneSetIsAdaptedFromTheNormalisedPitch) {
+  struct row {
+    const char* what;
+    bool tone_set, pitch;
+    int first_run, final_run;
+  } rows[] = {
+      {"no tone set configured", false, false, 52, 0},
+      {"no NODE_NORM_PITCH: the spectral transform alone", true, false, 0, 0},
+      {"pitch frames: a tone transform joins the matrix", true, true, 0, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    adp_world a("sent_segment");
+    a.w.set("adp\\attribute", "tone_adapt", "true");
+    if (r.tone_set) a.w.set("sub_module\\res", "tone_hmm_res", "tone_hmm");
+    ASSERT_EQ(a.w.load(), 0);
+    sres::hmm_res tones;
+    if (r.tone_set) add_tone_set(a, &tones);
+    a.user_model();
+    std::vector<sentence_def> sentences;
+    for (int s = 0; s < 6; ++s) {
+      sentence_def words;
+      speak_moved(a, {"a", "b", "c", "d"}, 10, &words);
+      sentences.push_back(words);
+    }
+    a.flush();
+    a.paper(sentences);
+    // Every phone a final of tone 2 over its whole span.
+    DOMElement* root = a.rec->get_root();
+    for (DOMElement* p = a.rec->first_at_level(root, "phone", 0); p; p = a.rec->next_of_kind(p, 0, root)) {
+      put_private_attr_text(&a.w.heap, p, "tone", "TONE2");
+      std::int32_t b = 0, e = 0;
+      get_private_value("beg_pos", p, &b);
+      get_private_value("end_pos", p, &e);
+      put_heap_value(&a.w.heap, "tone_beg_pos", p, b, 0x101);
+      put_heap_value(&a.w.heap, "tone_end_pos", p, e, 0x101);
+    }
+    feature_buffer<float> pitch;
+    if (r.pitch) {
+      pitch.set_dims(1, 3, 6000);
+      std::mt19937 rng(2);
+      std::normal_distribution<float> n(0.0f, 0.5f);
+      for (std::size_t f = 0; f < a.frames.size(); ++f) {
+        const float v[3] = {26.0f + n(rng), 0.5f + n(rng), n(rng)};
+        pitch.write(v, sizeof v);
+      }
+      ASSERT_EQ(put_slot_data(&a.w.heap, a.w.make_node("NODE_NORM_PITCH"), &a.w.tree, &pitch), 0);
+    }
+    EXPECT_EQ(a.start(), r.first_run);
+    if (r.first_run != 0) continue;
+    EXPECT_EQ(a.m->final_run(0), r.final_run);
+    EXPECT_TRUE(a.d.user_model_updated);
+    if (r.pitch) {
+      // The tone records: one per final; the transform of the tone set is the second.
+      EXPECT_EQ(a.m->adapt_records().size(), 24u);
+      EXPECT_EQ(a.m->user_matrix()->matrix_count(), 2);
+    } else {
+      EXPECT_EQ(a.m->user_matrix()->matrix_count(), 1);
+    }
+    a.m->fini();
+    tones.set_package(nullptr);
+  }
+}
+
 }  // namespace
