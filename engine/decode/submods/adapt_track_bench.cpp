@@ -5,6 +5,9 @@
 //  - tracking: "auto_track" over the 10 s reading fed in 100 ms chunks: time per chunk, and the
 //    delay in audio from a word's last frame to the chunk whose run reports it finished.
 //
+//  - tone evaluation: "tone_evaluate" ("zp") of one syllable of a generated rising contour with
+//    the five-model tone set of the unit tests, the whole final_run (an upper bound per syllable).
+//
 //   adapt_track_bench [--gtest_filter=...]
 #include <gtest/gtest.h>
 
@@ -28,6 +31,7 @@
 #include "engine/decode/submods/auto_track.h"
 #include "engine/decode/submods/fa_submods.h"
 #include "engine/decode/submods/testutil/fa_item.h"
+#include "engine/decode/submods/testutil/tone_world.h"
 #include "engine/framework/getters.h"
 #include "engine/res/models/matrix_res.h"
 #include "tools/acmodel/refalign/features.h"
@@ -163,6 +167,25 @@ TEST(AdaptTrackBench, TrackingIn100msChunks) {
     std::printf("tracking: %zu of %zu words finished while streaming; delay median %.2f s, max %.2f s of audio\n",
                 delays.size(), words.size(), delays[delays.size() / 2], delays.back());
   EXPECT_EQ(t->fini(), 0);
+}
+
+TEST(AdaptTrackBench, ToneEvaluationOfOneSyllable) {
+  std::vector<double> times;
+  for (int run = 0; run < 40; ++run) {
+    submods_test::tone_world t;
+    t.paper({{"TONE2", 0, 30}});
+    t.track(30, [](int f) { return 200.0f + 2.0f * static_cast<float>(f); });
+    t.m = std::make_unique<decinvoke::tone_evaluate>("tone_evaluate");
+    t.m->set_submod_data(&t.d);
+    ASSERT_EQ(t.m->init(), 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(t.m->final_run(0), 0);
+    times.push_back(ms_since(t0));
+    ASSERT_EQ(t.text(0, "rec_tone"), "TONEs-2+s");
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("tone evaluation of one syllable: median %.3f ms, max %.3f ms (40 items)\n", times[times.size() / 2],
+              times.back());
 }
 
 }  // namespace
