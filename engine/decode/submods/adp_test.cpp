@@ -74,7 +74,9 @@ struct model_pack {
     set.set_type(1);
     set.set_package(&pack);
     // The list names the model of two context names; the others fall back to their centre.
-    EXPECT_EQ(sres::test::load_text_lines(&list, "dict_main", "sil-a+b a\nx-y+z zz\n"), 0);
+    EXPECT_EQ(sres::test::load_text_lines(&list, "dict_main",
+                                          "sil-a+b a\nsil-c+sil " + std::string(32, 'm') + "\n"),
+              0);
     pack.resources["hmm_main"] = &set;
     pack.resources["dict_main"] = &list;
     pack.make_typed = [](const char*, int type) -> std::unique_ptr<sres::SRes_Resource> {
@@ -327,6 +329,28 @@ TEST(Adp, UnitsCarryContextNamesAndAtLeastOneFrame) {
   EXPECT_EQ(r.frames.size(), 60u);
   // Frames shared by two units are stored once.
   EXPECT_EQ(a.m->stored_frames(), 59u);
+}
+
+TEST(Adp, OverLongLabelsAndModelNamesRefuseTheSelection) {
+  struct row {
+    const char* what;
+    std::vector<sentence_def> paper;
+  } rows[] = {
+      {"a label of 64 characters", {{{"w", {{std::string(64, 'a'), 0, 20}}}}}},
+      // "sil-c+sil" is named by the HMM list with 32 characters.
+      {"a model name of 32 characters", {{{"w", {{"c", 0, 20}}}}}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    adp_world a("sent_segment");
+    a.user_model();
+    a.put_frames(40);
+    a.paper(r.paper);
+    ASSERT_EQ(a.start(), 0);
+    // Logged and answered 0; nothing adapted.
+    EXPECT_EQ(a.m->final_run(0), 0);
+    EXPECT_FALSE(a.d.user_model_updated);
+  }
 }
 
 TEST(Adp, AnUnknownStrategyStillMarksTheUserModel) {
