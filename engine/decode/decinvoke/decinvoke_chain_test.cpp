@@ -30,6 +30,17 @@ namespace {
 
 using decinvoke_test::decinvoke_chain;
 
+// The item's recording as the speech module reads it, and its result node.
+void put_recording(textproc_test::world& w, DOMElement* item, const std::vector<std::int16_t>& samples) {
+  for (const char* name : {"NODE_ORI_WAV", "NODE_WORKED_WAV"}) {
+    audio_buffer* buffer = nullptr;
+    ASSERT_EQ(alloc_pooled(&w.heap, &buffer), 0);
+    ASSERT_EQ(put_audio_buffer(&w.heap, w.data->create_by_path(name, item, 1, 0, 0), buffer), 0);
+    buffer->write(samples.data(), static_cast<std::uint32_t>(samples.size() * 2));
+  }
+  w.data->create_by_path("NODE_RESULT", item, 1, 1, 0);
+}
+
 // The recogniser alone (no alignment before it): nothing to recognise, and the paper it hangs has
 // every word of the paper unread.
 TEST(DecinvokeChain, TheRecogniserAloneHangsAnUnreadPaper) {
@@ -45,13 +56,7 @@ TEST(DecinvokeChain, TheRecogniserAloneHangsAnUnreadPaper) {
 
   const auto samples = speech_test::read_wav(speech_test::fixture_path("en-gb_weather_r150.wav"));
   ASSERT_FALSE(samples.empty());
-  for (const char* name : {"NODE_ORI_WAV", "NODE_WORKED_WAV"}) {
-    audio_buffer* buffer = nullptr;
-    ASSERT_EQ(alloc_pooled(&w.heap, &buffer), 0);
-    ASSERT_EQ(put_audio_buffer(&w.heap, w.data->create_by_path(name, item, 1, 0, 0), buffer), 0);
-    buffer->write(samples.data(), static_cast<std::uint32_t>(samples.size() * 2));
-  }
-  w.data->create_by_path("NODE_RESULT", item, 1, 1, 0);
+  put_recording(w, item, samples);
 
   ASSERT_EQ(c.s.chain.process(1000, 0), 0);
   ASSERT_EQ(c.s.chain.process(1000, 1), 0);
@@ -92,13 +97,7 @@ TEST(DecinvokeChain, TheStreamingAlignmentGivesTheRecogniserItsTimes) {
 
   const auto samples = speech_test::read_wav(speech_test::fixture_path("en-gb_weather_r150_padded.wav"));
   ASSERT_FALSE(samples.empty());
-  for (const char* name : {"NODE_ORI_WAV", "NODE_WORKED_WAV"}) {
-    audio_buffer* buffer = nullptr;
-    ASSERT_EQ(alloc_pooled(&w.heap, &buffer), 0);
-    ASSERT_EQ(put_audio_buffer(&w.heap, w.data->create_by_path(name, item, 1, 0, 0), buffer), 0);
-    buffer->write(samples.data(), static_cast<std::uint32_t>(samples.size() * 2));
-  }
-  w.data->create_by_path("NODE_RESULT", item, 1, 1, 0);
+  put_recording(w, item, samples);
   ASSERT_EQ(c.s.chain.process(1000, 0), 0);
   ASSERT_EQ(c.s.chain.process(1000, 1), 0);
   EXPECT_TRUE(c.s.chain.is_finished());
@@ -167,13 +166,7 @@ TEST(DecinvokeChain, APaperWithoutReadingsStopsTheAlignment) {
   DOMElement* item = w.data->current_item();
   const auto samples = speech_test::read_wav(speech_test::fixture_path("en-gb_weather_r150_padded.wav"));
   ASSERT_FALSE(samples.empty());
-  for (const char* name : {"NODE_ORI_WAV", "NODE_WORKED_WAV"}) {
-    audio_buffer* buffer = nullptr;
-    ASSERT_EQ(alloc_pooled(&w.heap, &buffer), 0);
-    ASSERT_EQ(put_audio_buffer(&w.heap, w.data->create_by_path(name, item, 1, 0, 0), buffer), 0);
-    buffer->write(samples.data(), static_cast<std::uint32_t>(samples.size() * 2));
-  }
-  w.data->create_by_path("NODE_RESULT", item, 1, 1, 0);
+  put_recording(w, item, samples);
   const int first = c.s.chain.process(1000, 0);
   const int last = first == 0 ? c.s.chain.process(1000, 1) : first;
   EXPECT_NE(last, 0);
@@ -232,13 +225,7 @@ TEST(DecinvokeChain, TheAdaptationFeedsTheSecondAlignment) {
     samples.insert(samples.end(), speech.begin(), speech.end());
     samples.insert(samples.end(), 16000, 0);
   }
-  for (const char* name : {"NODE_ORI_WAV", "NODE_WORKED_WAV"}) {
-    audio_buffer* buffer = nullptr;
-    ASSERT_EQ(alloc_pooled(&w.heap, &buffer), 0);
-    ASSERT_EQ(put_audio_buffer(&w.heap, w.data->create_by_path(name, item, 1, 0, 0), buffer), 0);
-    buffer->write(samples.data(), static_cast<std::uint32_t>(samples.size() * 2));
-  }
-  w.data->create_by_path("NODE_RESULT", item, 1, 1, 0);
+  put_recording(w, item, samples);
   ASSERT_EQ(c.s.chain.process(1000, 0), 0);
   ASSERT_EQ(c.s.chain.process(1000, 1), 0);
   EXPECT_TRUE(c.s.chain.is_finished());

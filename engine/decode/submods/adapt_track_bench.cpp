@@ -83,26 +83,7 @@ TEST(AdaptTrackBench, AdaptationOfA60SecondReading) {
   DOMElement* root = nullptr;
   heap_mgr* heap = &item.paper->w.heap;
   rec.create_root("read_chapter", &root, heap);
-  for (int copy = 0; copy < copies; ++copy) {
-    DOMElement* sentence = rec.create_child(root, -1, "sentence", 1, 1, 1);
-    for (const auto& r : path) {
-      const bool pause = std::string(r.label) == "sil" || std::string(r.label) == "sp";
-      DOMElement* w = rec.create_child(sentence, -1, "word", pause ? 2 : 1, 1, 1);
-      DOMElement* syll = rec.create_child(w, -1, "syll", pause ? 2 : 1, 1, 1);
-      const std::int32_t b = r.start + copy * n, e = r.end + copy * n;
-      for (DOMElement* x : {w, syll}) {
-        put_private_attr_text(heap, x, "content", r.label);
-        put_heap_value(heap, "beg_pos", x, b, 0x101);
-        put_heap_value(heap, "end_pos", x, e, 0x101);
-      }
-      if (pause) continue;
-      DOMElement* p = rec.create_child(syll, -1, "phone", 1, 1, 1);
-      put_private_attr_text(heap, p, "content", r.label);
-      put_private_value(heap, p, "gwpp", 1.0f, 0x101);
-      put_heap_value(heap, "beg_pos", p, b, 0x101);
-      put_heap_value(heap, "end_pos", p, e, 0x101);
-    }
-  }
+  for (int copy = 0; copy < copies; ++copy) submods_test::add_read_sentence(&rec, heap, path, copy * n);
   item.data.rec_trees.push_back({"on_1st_rec", &rec, 1, false});
   std::vector<double> times;
   for (int run = 0; run < 3; ++run) {

@@ -412,9 +412,8 @@ void speak_moved(adp_world& a, const std::vector<std::string>& labels, int per_s
   words->push_back(word);
 }
 
-TEST(Adp, TheEstimatedTransformRaisesTheSpeakersLikelihood) {
-  adp_world a("sent_segment");
-  a.user_model();
+// Six sentences of "a b c d" moved so, as the item's frames and recognition tree: 720 frames.
+void moved_reading(adp_world& a) {
   std::vector<sentence_def> sentences;
   for (int s = 0; s < 6; ++s) {
     sentence_def words;
@@ -423,6 +422,12 @@ TEST(Adp, TheEstimatedTransformRaisesTheSpeakersLikelihood) {
   }
   a.flush();
   a.paper(sentences);
+}
+
+TEST(Adp, TheEstimatedTransformRaisesTheSpeakersLikelihood) {
+  adp_world a("sent_segment");
+  a.user_model();
+  moved_reading(a);
   ASSERT_EQ(a.start(), 0);
   ASSERT_EQ(a.m->final_run(0), 0);
   ASSERT_TRUE(a.d.user_model_updated);
@@ -499,14 +504,7 @@ TEST(Adp, TheToneSetIsAdaptedFromTheNormalisedPitch) {
     sres::hmm_res tones;
     if (r.tone_set) add_tone_set(a, &tones);
     a.user_model();
-    std::vector<sentence_def> sentences;
-    for (int s = 0; s < 6; ++s) {
-      sentence_def words;
-      speak_moved(a, {"a", "b", "c", "d"}, 10, &words);
-      sentences.push_back(words);
-    }
-    a.flush();
-    a.paper(sentences);
+    moved_reading(a);
     // Every phone a final of tone 2 over its whole span.
     DOMElement* root = a.rec->get_root();
     for (DOMElement* p = a.rec->first_at_level(root, "phone", 0); p; p = a.rec->next_of_kind(p, 0, root)) {

@@ -749,24 +749,7 @@ TEST(FaSubmods, AdaptationToAMovedReadingRaisesTheSecondPass) {
   paper_info_mgr rec;
   DOMElement* root = nullptr;
   rec.create_root("read_chapter", &root, &item.paper->w.heap);
-  DOMElement* sentence = rec.create_child(root, -1, "sentence", 1, 1, 1);
-  heap_mgr* heap = &item.paper->w.heap;
-  for (const auto& r : path1) {
-    const bool pause = std::string(r.label) == "sil" || std::string(r.label) == "sp";
-    DOMElement* w = rec.create_child(sentence, -1, "word", pause ? 2 : 1, 1, 1);
-    DOMElement* syll = rec.create_child(w, -1, "syll", pause ? 2 : 1, 1, 1);
-    for (DOMElement* n : {w, syll}) {
-      put_private_attr_text(heap, n, "content", r.label);
-      put_heap_value(heap, "beg_pos", n, std::int32_t{r.start}, 0x101);
-      put_heap_value(heap, "end_pos", n, std::int32_t{r.end}, 0x101);
-    }
-    if (pause) continue;
-    DOMElement* p = rec.create_child(syll, -1, "phone", 1, 1, 1);
-    put_private_attr_text(heap, p, "content", r.label);
-    put_private_value(heap, p, "gwpp", 1.0f, 0x101);
-    put_heap_value(heap, "beg_pos", p, std::int32_t{r.start}, 0x101);
-    put_heap_value(heap, "end_pos", p, std::int32_t{r.end}, 0x101);
-  }
+  submods_test::add_read_sentence(&rec, &item.paper->w.heap, path1);
   item.data.rec_trees.push_back({"on_1st_rec", &rec, 1, false});
   // The adaptation.
   auto adapt = item.make<decinvoke::adp>("adp");

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/control/heap/heap_mgr.h"
+#include "engine/control/named/heap_forms.h"
+#include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/data/feature_buffer.h"
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/decode/decinvoke/submod_data.h"
@@ -81,5 +84,30 @@ struct fa_item {
   decinvoke::submod_data data;
   bool ready = false;
 };
+
+// A path's records as one sentence of a recognition tree read correctly (gwpp 1): a word and a
+// syllable a record, pauses ("sil", "sp") as words, a phone below every other; frames moved by
+// offset.
+inline void add_read_sentence(paper_info_mgr_i* rec, heap_mgr* heap, const std::vector<TPathLabel>& path,
+                              std::int32_t offset = 0) {
+  DOMElement* sentence = rec->create_child(rec->get_root(), -1, "sentence", 1, 1, 1);
+  for (const auto& r : path) {
+    const bool pause = std::string(r.label) == "sil" || std::string(r.label) == "sp";
+    const std::int32_t b = r.start + offset, e = r.end + offset;
+    DOMElement* w = rec->create_child(sentence, -1, "word", pause ? 2 : 1, 1, 1);
+    DOMElement* syll = rec->create_child(w, -1, "syll", pause ? 2 : 1, 1, 1);
+    for (DOMElement* n : {w, syll}) {
+      put_private_attr_text(heap, n, "content", r.label);
+      put_heap_value(heap, "beg_pos", n, b, 0x101);
+      put_heap_value(heap, "end_pos", n, e, 0x101);
+    }
+    if (pause) continue;
+    DOMElement* p = rec->create_child(syll, -1, "phone", 1, 1, 1);
+    put_private_attr_text(heap, p, "content", r.label);
+    put_private_value(heap, p, "gwpp", 1.0f, 0x101);
+    put_heap_value(heap, "beg_pos", p, b, 0x101);
+    put_heap_value(heap, "end_pos", p, e, 0x101);
+  }
+}
 
 }  // namespace submods_test
