@@ -65,16 +65,7 @@ TEST(AdaptTrackBench, AdaptationOfA60SecondReading) {
   const int copies = (6000 + n - 1) / n;
   for (int copy = 1; copy < copies; ++copy)
     for (const auto& f : item.frames) item.buffer.write(f.data(), static_cast<std::uint32_t>(f.size() * sizeof(float)));
-  item.model->set_package(item.pack);
-  item.model->set_type(1);
-  item.pack->make_typed = [](const char*, int type) -> std::unique_ptr<sres::SRes_Resource> {
-    if (type == 9) return std::make_unique<sres::matrix_res>();
-    return std::make_unique<sres::hmm_res>();
-  };
-  item.cfg.adp_attribute.select_strategy = "sent_segment";
-  item.cfg.adp_attribute.selete_label_gete = 0.5f;
-  item.cfg.adp_strategy.global = true;
-  item.cfg.adp_strategy.using_rec_module = "on_1st_rec";
+  item.prepare_adaptation();
   eva_data_mgr_i* dm = item.paper->w.data;
   usm::user_model_t um;
   DOMElement* node = dm->create_by_path("NODE_USER_MODEL", dm->current_item(), 1, 0, 0);
@@ -98,8 +89,6 @@ TEST(AdaptTrackBench, AdaptationOfA60SecondReading) {
   }
   std::sort(times.begin(), times.end());
   std::printf("adaptation of %.1f s: median %.1f ms (min %.1f, max %.1f)\n", static_cast<double>(copies) * n / 100.0, times[1], times[0], times[2]);
-  item.pack->make_typed = nullptr;
-  item.model->set_package(nullptr);
 }
 
 struct chunk_events {

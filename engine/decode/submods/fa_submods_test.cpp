@@ -724,16 +724,7 @@ TEST(FaSubmods, AdaptationToAMovedReadingRaisesTheSecondPass) {
   for (auto& f : item.frames)
     for (float& v : f) v = 0.85f * v + 1.0f;
   item.put_frames(0, item.frames.size());
-  item.model->set_package(item.pack);
-  item.model->set_type(1);
-  item.pack->make_typed = [](const char*, int type) -> std::unique_ptr<sres::SRes_Resource> {
-    if (type == 9) return std::make_unique<sres::matrix_res>();
-    return std::make_unique<sres::hmm_res>();
-  };
-  item.cfg.adp_attribute.select_strategy = "sent_segment";
-  item.cfg.adp_attribute.selete_label_gete = 0.5f;
-  item.cfg.adp_strategy.global = true;
-  item.cfg.adp_strategy.using_rec_module = "on_1st_rec";
+  item.prepare_adaptation();
   item.cfg.fa_strategy.is_check_same_user_hmm = false;
   eva_data_mgr_i* dm = item.paper->w.data;
   usm::user_model_t um;
@@ -775,8 +766,6 @@ TEST(FaSubmods, AdaptationToAMovedReadingRaisesTheSecondPass) {
   EXPECT_EQ(second->clear(), 0);
   EXPECT_EQ(adapt->fini(), 0);
   for (const auto& r : item.pack->held) EXPECT_EQ(dynamic_cast<sres::matrix_res*>(r.get()), nullptr);
-  item.pack->make_typed = nullptr;
-  item.model->set_package(nullptr);
 }
 
 // Event 7 as the module's callback receives it, with the items the tracking reported.

@@ -18,6 +18,7 @@
 #include "engine/decode/decinvoke/submod_data.h"
 #include "engine/decode/search/testutil/real_inputs.h"
 #include "engine/framework/getters.h"
+#include "engine/res/models/matrix_res.h"
 #include "tools/acmodel/refalign/features.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 
@@ -54,7 +55,12 @@ struct fa_item {
     ready = true;
   }
   ~fa_item() {
-    if (pack) pack->resources.erase("hmm_main");
+    if (!pack) return;
+    pack->resources.erase("hmm_main");
+    if (adapting) {
+      pack->make_typed = nullptr;
+      model->set_package(nullptr);
+    }
   }
   void bind() {
     data.params = &cfg;
@@ -66,6 +72,21 @@ struct fa_item {
   void put_frames(std::size_t from, std::size_t to) {
     for (std::size_t f = from; f < to && f < frames.size(); ++f)
       buffer.write(frames[f].data(), static_cast<std::uint32_t>(frames[f].size() * sizeof(float)));
+  }
+  // The adaptation's settings ("sent_segment" over the tree of "on_1st_rec", gwpp above 0.5, one
+  // global transform) and a package that makes matrices and HMM-set copies (undone at the end).
+  void prepare_adaptation() {
+    model->set_package(pack);
+    model->set_type(1);
+    pack->make_typed = [](const char*, int type) -> std::unique_ptr<sres::SRes_Resource> {
+      if (type == 9) return std::make_unique<sres::matrix_res>();
+      return std::make_unique<sres::hmm_res>();
+    };
+    cfg.adp_attribute.select_strategy = "sent_segment";
+    cfg.adp_attribute.selete_label_gete = 0.5f;
+    cfg.adp_strategy.global = true;
+    cfg.adp_strategy.using_rec_module = "on_1st_rec";
+    adapting = true;
   }
   template <class M>
   std::unique_ptr<M> make(const char* name) {
@@ -83,6 +104,7 @@ struct fa_item {
   cfghelper_decinvoke cfg;
   decinvoke::submod_data data;
   bool ready = false;
+  bool adapting = false;
 };
 
 // A path's records as one sentence of a recognition tree read correctly (gwpp 1): a word and a
