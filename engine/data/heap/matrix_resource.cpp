@@ -18,9 +18,10 @@ struct made_resources {
   std::mutex lock;
   std::map<const void*, sres::SRes_Resource*> by_if;
 };
+// Never destroyed: a module released at exit (after this file's statics) still finds it.
 made_resources& made() {
-  static made_resources m;
-  return m;
+  static made_resources* m = new made_resources;
+  return *m;
 }
 
 sres::SRes_Pack_Mngr* pack_mngr() { return static_cast<sres::SRes_Pack_Mngr*>(*pexa::get_res_pack_mngr()); }

@@ -320,6 +320,12 @@ int network_mngr_eot_impl::get_tnetwork(const eotnet::mono_net_head* net) {
         copy_field(n->name, text);
         copy_field(n->label, text);
         copy_field(n->base_label, text);
+        // A unit no phone code names (the context labels of a tone set): its model by name.
+        const std::size_t at = static_cast<std::size_t>(reinterpret_cast<const std::uint8_t*>(rec) - phone_base) / 28;
+        if (!n->hmm && hmms_ && at < unit_names_.size() && hmms_->GetHMMByName(unit_names_[at].c_str())) {
+          set_hmm_node(n, unit_names_[at].c_str());
+          n->centre_phone = static_cast<std::uint8_t>(id);
+        }
         const int from_end = unit_count_ - static_cast<std::uint16_t>(rec->field[2]);
         labels_[i].penalty = late_phone_window_ > 0 && late_phone_window_ >= from_end ? late_phone_penalty_ : phone_penalty_;
         ++block_->inner_count;
@@ -528,7 +534,10 @@ int network_mngr_eot_impl::BuildParalPhoneNetwork(void* unit, void* list) {
     buf.third_size = total / 4;
   }
   if (int rc = eotnet::mono_net_build_parallel(buf, label_head())) return rc;
-  return get_tnetwork(static_cast<const eotnet::mono_net_head*>(buf.out));
+  for (const TPathLabel& u : units) unit_names_.emplace_back(u.label);
+  const int rc = get_tnetwork(static_cast<const eotnet::mono_net_head*>(buf.out));
+  unit_names_.clear();
+  return rc;
 }
 
 int network_mngr_eot_impl::build_phone_chain() {

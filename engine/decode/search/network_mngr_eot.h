@@ -114,6 +114,8 @@ class network_mngr_eot_impl : public network_mngr {
   float late_phone_penalty_ = 0.0f;
   std::int32_t late_phone_window_ = 0;
   std::vector<std::uint64_t> work_;
+  // The unit names of the phone-parallel network being converted (one per phone record).
+  std::vector<std::string> unit_names_;
 };
 
 class network_mngr_eot : public network_mngr {

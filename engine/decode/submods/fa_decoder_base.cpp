@@ -361,6 +361,30 @@ int fa_decoder_base::fa_calc_rest() {
   return 0;
 }
 
+int fa_decoder_base::end_streaming_search(std::vector<TPathLabel>* path) {
+  if (!decoder_) return 0;
+  int rc = decoder_->stop();
+  std::vector<TPathLabel> scratch;
+  rc |= decoder_->end_search(path_by_sent_ || !path ? &scratch : path);
+  return rc;
+}
+
+int fa_decoder_base::pass_hidden_data(decinvoke_family::decinvoke_decoder_base* d) {
+  submod_data* sd = data();
+  if (!d || !sd) return fail();
+  if (const int rc = d->set_res(6, dnn_)) return rc;
+  if (sd->dbn_param)
+    if (const int rc = d->set_value(27, sd->dbn_param)) return rc;
+  if (sd->hidden_value_ite_)
+    if (const int rc = d->set_value(29, sd->hidden_value_ite_)) return rc;
+  if (sd->hidden_value_buf)
+    if (const int rc = d->set_value(28, sd->hidden_value_buf)) return rc;
+  std::int32_t skip = dbn_skip_;
+  if (const int rc = d->set_value(18, &skip)) return rc;
+  if (!sd->hidden_map) sd->hidden_map = std::make_unique<hidden_data_map>();
+  return d->set_value(30, sd->hidden_map.get());
+}
+
 bool fa_decoder_base::check_node(const char* name) { return submod_flag(submod_data_, name); }
 
 int fa_decoder_base::write_debug_files() {

@@ -111,6 +111,13 @@ class fa_decoder_base : public sub_module_base {
   int build_network(const char* section);
   // The beam of this pass, kept over the passes of the item (never shrinking).
   int sync_beam();
+  // Stops the streaming search and takes its best path into `path`, or (path by sentence: the
+  // path came sentence by sentence through the callback) into a list that is dropped; the codes
+  // or-ed, 0 without a decoder.
+  int end_streaming_search(std::vector<TPathLabel>* path);
+  // Hands the decoder what decode type 3 scores with: the neural resource, the shared
+  // hidden-data objects, the skip switch and the row cache (made empty when missing).
+  int pass_hidden_data(decinvoke_family::decinvoke_decoder_base* d);
   // The per-frame value table summed into the results (when the table has entries).
   void sum_frame_values();
   // The speaker-adapted copy of `base` (tables shared with `second`), or null.

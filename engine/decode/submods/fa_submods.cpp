@@ -105,16 +105,7 @@ int online_fa::first_run(int pass) {
         if (const int rc = d->set_value(11, sd->dbn_score_buf_)) return rc;
     }
   } else if (type == 3) {
-    if (const int rc = d->set_res(6, dnn_)) return rc;
-    if (sd->dbn_param)
-      if (const int rc = d->set_value(27, sd->dbn_param)) return rc;
-    if (sd->hidden_value_ite_)
-      if (const int rc = d->set_value(29, sd->hidden_value_ite_)) return rc;
-    if (sd->hidden_value_buf)
-      if (const int rc = d->set_value(28, sd->hidden_value_buf)) return rc;
-    if (const int rc = set_value<std::int32_t>(d, 18, dbn_skip_)) return rc;
-    if (!sd->hidden_map) sd->hidden_map = std::make_unique<hidden_data_map>();
-    if (const int rc = d->set_value(30, sd->hidden_map.get())) return rc;
+    if (const int rc = pass_hidden_data(d)) return rc;
   }
   sync_beam();
   if (const int rc = d->open()) return rc;
@@ -133,15 +124,7 @@ int online_fa::run(int) {
 int online_fa::final_run(int) {
   scope s("decinvoke::online_fa::final_run");
   int rc = feed();
-  if (decoder_) {
-    rc |= decoder_->stop();
-    if (path_by_sent_) {
-      std::vector<TPathLabel> scratch;
-      rc |= decoder_->end_search(&scratch);
-    } else {
-      rc |= decoder_->end_search(&results_);
-    }
-  }
+  rc |= end_streaming_search(&results_);
   sum_frame_values();
   rc |= write_debug_files();
   if (rc != 0) log_error("decinvoke::online_fa::final_run is failed! [0x%x]", static_cast<unsigned>(rc));
@@ -259,6 +242,7 @@ void install_fa_submods() {
   decinvoke_submod_factory::install_maker("off_1stfa_before_adp", pexa::make_named_sub_module<offline_fa>);
   decinvoke_submod_factory::install_maker("off_1stfa_after_adp", pexa::make_named_sub_module<offline_fa>);
   decinvoke_submod_factory::install_maker("off_2ndfa_after_adp", pexa::make_named_sub_module<offline_fa>);
+  install_track_submod();
 }
 
 }  // namespace decinvoke

@@ -16,6 +16,7 @@
 
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
+#include "engine/data/datatrees/paper_info_mgr.h"
 #include "engine/data/feature_buffer.h"
 #include "engine/data/heap/element_heap.h"
 #include "engine/data/inner/user_model.h"
@@ -24,12 +25,15 @@
 #include "engine/decode/decinvoke/submod_factory.h"
 #include "engine/decode/search/network_mngr.h"
 #include "engine/decode/search/testutil/real_inputs.h"
+#include "engine/decode/submods/adp.h"
+#include "engine/decode/submods/auto_track.h"
 #include "engine/decode/submods/decoder_wrappers.h"
 #include "engine/decode/submods/fa_submods.h"
 #include "engine/framework/getters.h"
 #include "engine/framework/srconf.h"
 #include "engine/res/models/matrix_res.h"
 #include "engine/decode/submods/user_hmm_helper.h"
+#include "engine/decode/submods/testutil/fa_item.h"
 #include "platform/win/file.h"
 #include "platform/win/testutil/scratch.h"
 #include "tools/acmodel/refalign/aligner.h"
@@ -41,67 +45,7 @@ namespace {
 using decinvoke::offline_fa;
 using decinvoke::online_fa;
 
-// One item: the paper of `text`, its frames, the module's settings and the shared record.
-struct fa_item {
-  explicit fa_item(const std::string& text = "good morning") {
-    model = search_test::staged_model();
-    paper = std::make_unique<search_test::parsed_paper>("[content]" + text + ".");
-    if (!model || !paper->tree || !paper->give_readings()) return;
-    auto* mngr = static_cast<sres::SRes_Pack_Mngr*>(*pexa::get_res_pack_mngr());
-    pack = mngr ? static_cast<fake_res::pack*>(mngr->find_package("en")) : nullptr;
-    if (!pack) return;
-    pack->resources["hmm_main"] = model.get();
-    std::string error;
-    if (!refalign::engine_features(search_test::speak("fa_submods", text), &frames, &error) || frames.empty()) return;
-    buffer.set_dims(13, 3, 6000);
-    cfg.res.package = "en";
-    cfg.res.hmm_res = "hmm_main";
-    cfg.res.hmm_dict = "dict_main";
-    cfg.flow.user_model_name = "user_model";
-    cfg.sub_module_strategy.decode_type = 1;
-    cfg.fa_strategy.scale_factor = 1.0f;
-    cfg.fa_network.net_manager = "com_manager";
-    cfg.fa_network.net_type = "track";
-    cfg.online_fa_params.names = {"on_1st_fa", "on_2nd_fa"};
-    cfg.online_fa_params.rebuild();
-    for (auto& p : cfg.online_fa_params.instances) p.beam_thre = 300;
-    cfg.offline_fa_params.names = {"off_1stfa_after_adp", "off_1stfa_before_adp", "off_2ndfa_after_adp"};
-    cfg.offline_fa_params.rebuild();
-    for (auto& p : cfg.offline_fa_params.instances) p.beam_thre = 300;
-    bind();
-    ready = true;
-  }
-  ~fa_item() {
-    if (pack) pack->resources.erase("hmm_main");
-  }
-  void bind() {
-    data.params = &cfg;
-    data.this_eva_data = paper->w.data;
-    data.mfcc_buf_ = &buffer;
-    data.paper_tree = paper->tree;
-  }
-  // Writes frames [from, to) into the feature buffer.
-  void put_frames(std::size_t from, std::size_t to) {
-    for (std::size_t f = from; f < to && f < frames.size(); ++f)
-      buffer.write(frames[f].data(), static_cast<std::uint32_t>(frames[f].size() * sizeof(float)));
-  }
-  template <class M>
-  std::unique_ptr<M> make(const char* name) {
-    auto m = std::make_unique<M>(name);
-    m->set_submod_data(&data);
-    EXPECT_EQ(m->init(), 0);
-    return m;
-  }
-
-  std::unique_ptr<sres::hmm_res> model;
-  std::unique_ptr<search_test::parsed_paper> paper;
-  fake_res::pack* pack = nullptr;
-  std::vector<std::vector<float>> frames;
-  feature_buffer<float> buffer;
-  cfghelper_decinvoke cfg;
-  decinvoke::submod_data data;
-  bool ready = false;
-};
+using submods_test::fa_item;
 
 std::vector<std::string> speech_labels(const std::vector<TPathLabel>& path) {
   std::vector<std::string> out;
@@ -735,6 +679,170 @@ TEST(FaSubmods, AUserSetThatCannotBeMadeLeavesTheBase) {
   EXPECT_EQ(fa->hmm(), static_cast<sres::hmm_res_i*>(u.item.model.get()));
   EXPECT_EQ(u.item.pack->held.size(), held);
   EXPECT_FALSE(fa->results().empty());
+}
+
+// The log-likelihood per frame of a path (its records' scores over its frames).
+double per_frame(const std::vector<TPathLabel>& path) {
+  double sum = 0.0;
+  int frames = 0;
+  for (const auto& r : path) {
+    sum += r.total_likelihood;
+    frames += r.end - r.start;
+  }
+  return frames ? sum / frames : 0.0;
+}
+
+// The mean distance in frames of the speech records' ends from a reference path of the same labels.
+double boundary_error(const std::vector<TPathLabel>& path, const std::vector<TPathLabel>& truth) {
+  if (path.size() != truth.size() || path.empty()) return 1e9;
+  double sum = 0.0;
+  for (std::size_t i = 0; i < path.size(); ++i) sum += std::abs(path[i].end - truth[i].end);
+  return sum / static_cast<double>(path.size());
+}
+
+// A reading whose frames went through a known affine map (a speaker the model has not heard):
+// the streaming alignment, a recognition tree of its phones, the adaptation, and the second
+// alignment on the user's set; the second pass scores the reading higher per frame and finds
+// boundaries no worse than the first.
+TEST(FaSubmods, AdaptationToAMovedReadingRaisesTheSecondPass) {
+  const std::string text =
+      "good morning the weather is lovely this morning open the window please she sells sea shells good morning "
+      "the weather is lovely this morning";
+  // The boundaries on the reading as spoken.
+  std::vector<TPathLabel> truth;
+  {
+    fa_item plain(text);
+    ASSERT_TRUE(plain.ready);
+    plain.put_frames(0, plain.frames.size());
+    auto fa = plain.make<online_fa>("on_1st_fa");
+    ASSERT_EQ(fa->first_run(0), 0);
+    ASSERT_EQ(fa->final_run(0), 0);
+    truth = fa->results();
+  }
+  fa_item item(text);
+  ASSERT_TRUE(item.ready);
+  for (auto& f : item.frames)
+    for (float& v : f) v = 0.85f * v + 1.0f;
+  item.put_frames(0, item.frames.size());
+  item.prepare_adaptation();
+  item.cfg.fa_strategy.is_check_same_user_hmm = false;
+  eva_data_mgr_i* dm = item.paper->w.data;
+  usm::user_model_t um;
+  DOMElement* node = dm->create_by_path("NODE_USER_MODEL", dm->current_item(), 1, 0, 0);
+  ASSERT_EQ(put_slot_data(&item.paper->w.heap, node, dm, reinterpret_cast<float*>(&um)), 0);
+  // First pass.
+  auto first = item.make<online_fa>("on_1st_fa");
+  ASSERT_EQ(first->first_run(0), 0);
+  ASSERT_EQ(first->final_run(0), 0);
+  const std::vector<TPathLabel> path1 = first->results();
+  ASSERT_FALSE(path1.empty());
+  // Its phones as a recognition tree read correctly (gwpp 1): one word a phone, pauses as words.
+  paper_info_mgr rec;
+  DOMElement* root = nullptr;
+  rec.create_root("read_chapter", &root, &item.paper->w.heap);
+  submods_test::add_read_sentence(&rec, &item.paper->w.heap, path1);
+  item.data.rec_trees.push_back({"on_1st_rec", &rec, 1, false});
+  // The adaptation.
+  auto adapt = item.make<decinvoke::adp>("adp");
+  ASSERT_EQ(adapt->first_run(0), 0);
+  ASSERT_EQ(adapt->final_run(0), 0);
+  ASSERT_TRUE(item.data.user_model_updated);
+  ASSERT_GT(adapt->user_matrix()->matrix_count(), 0);
+  ASSERT_NE(um.find_adapt("user_model"), nullptr);
+  // Second pass on the user's set.
+  auto second = item.make<offline_fa>("off_2ndfa_after_adp");
+  ASSERT_EQ(second->first_run(0), 0);
+  ASSERT_EQ(second->final_run(0), 0);
+  ASSERT_NE(second->user_hmm(), nullptr);
+  const std::vector<TPathLabel> path2 = second->results();
+  ASSERT_FALSE(path2.empty());
+  const double ll1 = per_frame(path1), ll2 = per_frame(path2);
+  const double e1 = boundary_error(path1, truth), e2 = boundary_error(path2, truth);
+  std::printf("adapted reading: log-likelihood per frame %.2f -> %.2f, mean boundary distance %.2f -> %.2f frames\n", ll1,
+              ll2, e1, e2);
+  EXPECT_GT(ll2, ll1 + 1.0);
+  EXPECT_LE(e2, e1 + 0.5);
+  // No matrix stays in the package once the instances end.
+  EXPECT_EQ(second->clear(), 0);
+  EXPECT_EQ(adapt->fini(), 0);
+  for (const auto& r : item.pack->held) EXPECT_EQ(dynamic_cast<sres::matrix_res*>(r.get()), nullptr);
+}
+
+// Event 7 as the module's callback receives it, with the items the tracking reported.
+struct track_events {
+  std::vector<int> positions;
+  static int on_event(int event, int position, int, void* self) {
+    if (event == 7) static_cast<track_events*>(self)->positions.push_back(position);
+    return 0;
+  }
+};
+
+// The reading position of an espeak-ng reading streamed in 100 ms chunks: the tracking reports
+// the words in the paper's order as they are read, each finished before the next begins, and
+// every word of the text ends finished.
+TEST(FaSubmods, TrackingFollowsAStreamedReading) {
+  const std::string text = "the weather is lovely this morning";
+  fa_item item(text);
+  ASSERT_TRUE(item.ready);
+  item.cfg.auto_track.is_realtime_give_path = true;
+  item.cfg.auto_track.track_type = "easy";
+  item.cfg.auto_track.hmm_res_trk = "hmm_main";
+  track_events events;
+  item.data.callback = reinterpret_cast<void*>(&track_events::on_event);
+  item.data.owner = &events;
+  // The simplified stream: the item's features under NODE_SIMP_MFCC.
+  eva_data_mgr_i* dm = item.paper->w.data;
+  feature_buffer<float> simp;
+  simp.set_dims(13, 3, 6000);
+  DOMElement* node = dm->create_by_path("NODE_SIMP_MFCC", dm->current_item(), 1, 0, 0);
+  ASSERT_EQ(put_slot_data(&item.paper->w.heap, node, dm, &simp), 0);
+  auto t = item.make<decinvoke::auto_track>("auto_track");
+  EXPECT_EQ(t->track_type(), 1);
+  ASSERT_EQ(t->first_run(0), 0);
+  for (std::size_t f = 0; f < item.frames.size(); f += 10) {
+    for (std::size_t k = f; k < f + 10 && k < item.frames.size(); ++k)
+      simp.write(item.frames[k].data(), static_cast<std::uint32_t>(item.frames[k].size() * sizeof(float)));
+    ASSERT_EQ(t->run(0), 0);
+  }
+  ASSERT_EQ(t->final_run(0), 0);
+  const auto& items = t->reported();
+  ASSERT_FALSE(items.empty());
+  ASSERT_EQ(events.positions.size(), items.size());
+  for (std::size_t i = 0; i < events.positions.size(); ++i) EXPECT_EQ(events.positions[i], static_cast<int>(i));
+  // What stands at the end: the last report's items, every word of the text once, in order,
+  // finished.
+  const auto& last = t->final_path();
+  ASSERT_FALSE(last.empty());
+  const std::vector<decinvoke::track_item> words = decinvoke::track_report::items_of(last);
+  ASSERT_EQ(words.size(), 6u);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    EXPECT_EQ(words[i].word, static_cast<int>(i));
+    EXPECT_EQ(words[i].state, 2);
+    if (i) EXPECT_GE(words[i].first_frame, words[i - 1].end_frame);
+  }
+  // Streaming reported words before the end: more than the final report alone.
+  int finished_early = 0;
+  for (const auto& it : items) finished_early += it.state == 2;
+  EXPECT_GE(finished_early, 6);
+  // No word was sent finished before an earlier word of the text was.
+  int highest = -1;
+  for (const auto& it : items) {
+    if (it.state != 2) continue;
+    EXPECT_LE(it.word, highest + 1) << "word " << it.word << " finished before word " << highest + 1;
+    highest = std::max(highest, it.word);
+  }
+  EXPECT_EQ(t->fini(), 0);
+  // With the path by sentence the search's last path is dropped: the final report is the list
+  // left from before (none here), which leaves only finished sentences standing.
+  item.cfg.auto_track.is_get_path_by_sent = true;
+  auto by_sent = item.make<decinvoke::auto_track>("auto_track");
+  ASSERT_EQ(by_sent->first_run(0), 0);
+  ASSERT_EQ(by_sent->run(0), 0);
+  const std::size_t before = by_sent->reported().size();
+  ASSERT_EQ(by_sent->final_run(0), 0);
+  EXPECT_TRUE(by_sent->final_path().empty());
+  for (std::size_t i = before; i < by_sent->reported().size(); ++i) EXPECT_EQ(by_sent->reported()[i].state, 0);
+  EXPECT_EQ(by_sent->fini(), 0);
 }
 
 }  // namespace
