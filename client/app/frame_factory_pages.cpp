@@ -49,6 +49,7 @@ const std::map<std::string, Opener>& Openers() {
       {"OpenSymbolNavi", [](PageCall& c) { c.frame = OpenSymbolNavi(Request(c), Number(c, 0)); }},
       {"OpenClassroom", [](PageCall& c) { c.frame = OpenClassroom(Text(c, 0)); }},
       {"OpenStudyPlan", [](PageCall& c) { c.frame = OpenStudyPlan(); }},
+      {"OpenZxxlDetail", [](PageCall& c) { c.frame = OpenZxxlDetail(Number(c, 0)); }},
       {"OpenCcPaper", [](PageCall& c) { c.frame = OpenCcPaper(Text(c, 0)); }},
       {"OpenCcPaperPrac", [](PageCall& c) { c.frame = OpenCcPaperPrac(Text(c, 0)); }},
       // ---- homework and reading-writing windows ----

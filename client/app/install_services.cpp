@@ -71,6 +71,7 @@
 #include "client/practice/study/skill_advance_controller.h"
 #include "client/practice/study/study_center_controller.h"
 #include "client/practice/study/study_info_frames.h"
+#include "client/practice/study/zxxl_detail_frame.h"
 #include "client/practice/study/study_info_handler.h"
 #include "client/practice/study/study_info_wnd_controller.h"
 #include "client/practice/study/study_plan_frame.h"
@@ -365,6 +366,7 @@ void InstallFrameMakers() {
   CStudyInfoWndController::RegisterMaker();
   MainFrameFeeds::makeStudyInfoHandler = [] { return std::make_shared<CStudyInfoHandler>(); };
   CStudyInfoListFrame::RegisterMaker();
+  CZxxlDetailFrame::RegisterMaker();
   CStudyInfoItemFrame::RegisterMaker();
 }
 

@@ -298,6 +298,13 @@ CWindowWnd* OpenClassroom(const CString& lessonId) {
 
 CWindowWnd* OpenStudyPlan() { return Open("CStudyPlanFrame", {}, B(), Place::Zero).window; }
 
+CWindowWnd* OpenZxxlDetail(int module) {
+  MadeFrame made = Open("CZxxlDetailFrame", FrameArgs::Of(module), ProductTexts::Name().str(), Place::Zero);
+  Centre(made);
+  if (made.window != nullptr) made.window->ShowWindow(true, true);
+  return made.window;
+}
+
 CWindowWnd* OpenCcPaper(const CString& text) {
   return Open("CCcPaperFrame", FrameArgs::Of(text), B(), Place::Zero).window;
 }

@@ -63,6 +63,8 @@ DuiLib::CWindowWnd* OpenSymbolItem(const CString& text1, const CString& text2, b
 DuiLib::CWindowWnd* OpenSymbolNavi(MainWndMsgParam request, int kind);
 DuiLib::CWindowWnd* OpenClassroom(const CString& lessonId);
 DuiLib::CWindowWnd* OpenStudyPlan();
+// The special-training window: visible, titled with the product name, centred on the screen.
+DuiLib::CWindowWnd* OpenZxxlDetail(int module);
 DuiLib::CWindowWnd* OpenCcPaper(const CString& text);
 DuiLib::CWindowWnd* OpenCcPaperPrac(const CString& text);
 }  // namespace PageWindows

@@ -298,6 +298,8 @@ class FrameUtil {
   static DuiLib::CWindowWnd* OpenSymbolNavi(const MainWndMsgParam& request, int kind);
   static DuiLib::CWindowWnd* OpenClassroom(const CString& lessonId);
   static DuiLib::CWindowWnd* OpenStudyPlan();
+  // The special-training window on the skill module (the level-1 column number).
+  static DuiLib::CWindowWnd* OpenZxxlDetail(int module);
   static DuiLib::CWindowWnd* OpenCcPaper(const CString& text);
   static DuiLib::CWindowWnd* OpenCcPaperPrac(const CString& text);
 

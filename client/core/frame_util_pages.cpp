@@ -102,6 +102,7 @@ CWindowWnd* FrameUtil::OpenClassroom(const CString& lessonId) {
   return Frame("OpenClassroom", {.texts = Texts({&lessonId})});
 }
 CWindowWnd* FrameUtil::OpenStudyPlan() { return Frame("OpenStudyPlan", {}); }
+CWindowWnd* FrameUtil::OpenZxxlDetail(int module) { return Frame("OpenZxxlDetail", {.numbers = {module}}); }
 CWindowWnd* FrameUtil::OpenCcPaper(const CString& text) { return Frame("OpenCcPaper", {.texts = Texts({&text})}); }
 CWindowWnd* FrameUtil::OpenCcPaperPrac(const CString& text) {
   return Frame("OpenCcPaperPrac", {.texts = Texts({&text})});

@@ -10,6 +10,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/listen_class_rates.h"
+#include "client/ui/common_control_ui.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/module_list.h"
 
@@ -139,6 +140,85 @@ int CTbxlWndController::BuildModuleCards() {
   return result;
 }
 
+// ---- special training -----------------------------------------------------------------------
+
+CZxxlWndController::~CZxxlWndController() = default;
+
+void CZxxlWndController::Notify(const CString&, int, TNotifyUI& msg) {
+  if (msg.sType == "init") BuildOverview(msg);
+}
+
+int CZxxlWndController::BuildOverview(TNotifyUI& msg) {
+  std::map<CString, double> completes, averages;
+  CTblOpr::getSetColumnCompletes(completes);
+  CTblOpr::getSetColumnAvgPoints(averages);
+  CPaintManagerUI* pm = msg.pSender != nullptr ? msg.pSender->GetManager() : m_pPaintManager;
+  CControlUI* frame = pm != nullptr ? pm->FindControl("Zxxl_MainFrame") : nullptr;
+  CControlUI* items = pm != nullptr ? pm->FindControl("Zxxl_Item") : nullptr;
+  auto* box = items != nullptr ? static_cast<CContainerUI*>(items->GetInterface("Container")) : nullptr;
+  auto* frameBox = frame != nullptr ? static_cast<CContainerUI*>(frame->GetInterface("Container")) : nullptr;
+  if (box == nullptr || frameBox == nullptr) return -1;
+  int height = 0;
+  for (const char* module : {"2", "5", "3"}) {
+    const int section = BuildSection(pm, box, CSetColumnTable::getByLevel1(module, ""), completes, averages);
+    if (section > 0) height += section;
+  }
+  const RECT inset = frameBox->GetInset();
+  height += inset.top + inset.bottom;
+  frame->SetFixedHeight(height);
+  items->SetFixedHeight(height);
+  return 0;
+}
+
+int CZxxlWndController::BuildSection(CPaintManagerUI* pm, CContainerUI* items, const std::vector<SetColumnRow>& rows,
+                                     const std::map<CString, double>& completes,
+                                     const std::map<CString, double>& averages) {
+  if (rows.empty() || items == nullptr) return 0;
+  auto* section = new CCommonControlUI("ZxxlItem");
+  items->Add(section);
+  CControlUI* listControl = pm->FindSubControlByName(section, "Zxxl_List");
+  CControlUI* mainControl = pm->FindSubControlByName(section, "Zxxl_Item_Main");
+  CControlUI* name = pm->FindSubControlByName(section, "Zxxl_Name");
+  auto* list = listControl != nullptr ? static_cast<CContainerUI*>(listControl->GetInterface("Container")) : nullptr;
+  auto* main = mainControl != nullptr ? static_cast<CContainerUI*>(mainControl->GetInterface("Container")) : nullptr;
+  if (list == nullptr || main == nullptr || name == nullptr) return 0;
+  name->SetText(rows.front().L1_name.GetString());
+  std::vector<CControlUI*> tiles = BuildControlsFromLayout("ModuleItemSmall", static_cast<int>(rows.size()));
+  int rowsHeight = 0;
+  for (std::size_t i = 0; i < tiles.size(); ++i) {
+    CControlUI* tile = tiles[i];
+    const SetColumnRow& row = rows[i];
+    CControlUI* tileName = Child(pm, tile, "module_name");
+    CControlUI* rate = Child(pm, tile, "comp_rate");
+    CControlUI* work = Child(pm, tile, "work_module");
+    CControlUI* score = Child(pm, tile, "ScoreLayout");
+    if (!tileName || !rate || !work || !score) {
+      for (std::size_t j = i; j < tiles.size(); ++j) delete tiles[j];
+      return -1;
+    }
+    tileName->SetText(row.L2_name.GetString());
+    rate->SetText(CompletionText(ShownCompletion(Lookup(completes, row.L2_id))).GetString());
+    work->SetText("开始练习");
+    CString data;
+    data.Format("%s_%s", row.L1_id.GetString(), row.L2_id.GetString());
+    work->SetUserData(data.GetString());
+    ShowStars(score, Lookup(averages, row.L2_id));
+    list->Add(tile);
+    if (i % 3 == 0) rowsHeight += tile->GetFixedHeight() + list->GetChildPadding();
+  }
+  const RECT listInset = list->GetInset();
+  const RECT mainInset = main->GetInset();
+  const int height = rowsHeight + name->GetFixedHeight() + listInset.top + listInset.bottom + mainInset.top +
+                     mainInset.bottom - list->GetChildPadding();
+  section->SetFixedHeight(height);
+  return height;
+}
+
+void RegisterZxxlController() {
+  ControllerMakers::Register<CZxxlWndController>("CZxxlWndController",
+                                                 [](const ControllerInputs&) { return new CZxxlWndController; });
+}
+
 // ---- mock tests ---------------------------------------------------------------------------
 
 namespace {
@@ -253,6 +333,7 @@ namespace {
 const bool kRegistered = [] {
   RegisterTbxlController();
   RegisterMnksController();
+  RegisterZxxlController();
   return true;
 }();
 }  // namespace

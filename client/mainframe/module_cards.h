@@ -1,8 +1,13 @@
 #pragma once
 // The card pages of the main window: "Tbxl" (CTbxlWndController, one card per module of the
-// level-1 column "1") and "Mnks" (CMnksWndController, the two or three mock-test cards and the
-// education-platform row). Both build their cards on "init" from the sender's paint manager;
+// level-1 column "1"), "Mnks" (CMnksWndController, the two or three mock-test cards and the
+// education-platform row) and "Zxxl" (CZxxlWndController, the special-training overview: a
+// section per skill module "2", "5", "3" with a tile per topic column). Both build their cards on "init" from the sender's paint manager;
 // the start buttons carry the module name for the main window.
+#include <map>
+#include <vector>
+
+#include "client/db/set_column_table.h"
 #include "client/mainframe/wnd_controller.h"
 
 // A completion between 0.00001 and 1 (both excluded) shows as 1; any other value as it is.
@@ -31,5 +36,19 @@ class CMnksWndController : public CWndController {
   int BuildCards(DuiLib::CPaintManagerUI* pm);
 };
 
+class CZxxlWndController : public CWndController {
+ public:
+  CZxxlWndController() = default;
+  ~CZxxlWndController() override;
+  void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
+  // 0, or -1 when the manager, "Zxxl_MainFrame" or "Zxxl_Item" is missing.
+  int BuildOverview(DuiLib::TNotifyUI& msg);
+  // The section's height; 0 for an empty list or a missing control, -1 when a tile lacks one.
+  static int BuildSection(DuiLib::CPaintManagerUI* pm, DuiLib::CContainerUI* items,
+                          const std::vector<SetColumnRow>& rows, const std::map<CString, double>& completes,
+                          const std::map<CString, double>& averages);
+};
+
 void RegisterTbxlController();
+void RegisterZxxlController();
 void RegisterMnksController();

@@ -95,9 +95,8 @@ const PageFrameRow kRows[] = {
      [](R r, E, LPARAM) -> W { return PlacedAtMainWindow(FrameUtil::OpenCcPaper(r.id)); }},
     {WM_OPEN_CC_PAPER_PRAC, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenCcPaperPrac(r.setId); }},
     {WM_OPEN_FOLLOW_SENTENCE, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenFollowStudy(r); }},
-    // The practice-detail frame (CZxxlDetailFrame) opens nothing yet.
-    // Interim: the study centre's maker of the practice-detail frame (ST2)
-    {WM_OPEN_ZXXL_DETAIL, kForwarded, kPlain, nullptr},
+    // The special-training window on the module the study centre's button carries.
+    {WM_OPEN_ZXXL_DETAIL, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenZxxlDetail(r.number3); }},
     {WM_OPEN_DUB_LIST, kForwarded, kPlain, [](R, E, LPARAM) -> W { return FrameUtil::OpenDubList(); }},
 };
 

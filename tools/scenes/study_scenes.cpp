@@ -1,5 +1,7 @@
 #include "tools/scenes/study_scenes.h"
 
+#include <tuple>
+
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -9,10 +11,13 @@
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
+#include "client/core/study_context.h"
 #include "client/core/vek_global.h"
+#include "client/db/base_opr.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/practice/study/study_plan_frame.h"
+#include "client/practice/study/zxxl_detail_frame.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/own_controls.h"
@@ -147,7 +152,7 @@ void ReportRemark(const std::function<void(HWND)>& whenShown) {
 }  // namespace
 
 const std::vector<std::string>& StudySceneNames() {
-  static const std::vector<std::string> names = {"study-plan", "study-plan-history", "sp-remark"};
+  static const std::vector<std::string> names = {"study-plan", "study-plan-history", "sp-remark", "zxxl-detail"};
   return names;
 }
 
@@ -159,6 +164,40 @@ bool ShowStudyScene(const std::string& scene, const std::function<void(HWND)>& w
   RegisterOwnControls();
   SetOwnControlFactory("Cef", nullptr);  // no word homework in these plans
   if (!Prepare()) return true;
+  if (scene == "zxxl-detail") {
+    // The special-training window on the speaking module of grade G7: four modules, three topics,
+    // the second topic's sets (one half done, one done).
+    auto* context = CStudyContext::GetInstance();
+    context->SetZxGradeResId("G7");
+    std::vector<ColumnPtr> modules;
+    for (const auto& [id, name, rate, score] : std::vector<std::tuple<int, const char*, int, int>>{
+             {2, "听力理解", 60, 85}, {5, "口语表达", 35, 72}, {3, "阅读写作", 10, 60}, {6, "语音基础", 0, 0}}) {
+      auto column = std::make_shared<SetColV2>();
+      column->column_id = id;
+      column->column_name = name;
+      column->column_set_complete = rate;
+      column->column_score_average = score;
+      modules.push_back(column);
+    }
+    context->SetColumns(2, "G7", modules);
+    CConfigTable::SetValueNow("zxxl_last_col", CZxxlDetailFrame::RememberedColumnKey("G7", "5"), "52");
+    for (const char* row : {"('5','口语表达','51','朗读短文',1,'G7')", "('5','口语表达','52','情景问答',2,'G7')",
+                            "('5','口语表达','53','话题简述',3,'G7')"}) {
+      CBaseOpr::execSql(
+          (std::string("insert into setcolumn (L1_id, L1_name, L2_id, L2_name, [Order], ResID) values ") + row).c_str());
+    }
+    for (const char* row : {"('G7','Z1','52','情景问答 第一套',1,0,50,0)", "('G7','Z2','52','情景问答 第二套',2,0,100,88)",
+                            "('G7','Z3','52','情景问答 第三套',3,0,0,0)"}) {
+      CBaseOpr::execSql((std::string("insert into ResourceDetail (ResID, PaperPubNo, Type, PaperName, [Order], Hide, "
+                                     "CompleteRate, Point) values ") +
+                         row)
+                            .c_str());
+    }
+    auto* frame = new CZxxlDetailFrame(5);
+    HWND window = frame->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 80, 60, 1000, 680);
+    whenShown(window);
+    return true;
+  }
   if (scene == "study-plan") {
     AddCurrentPlan(true);
     // The remark was seen before: the button stays, the window does not open by itself.

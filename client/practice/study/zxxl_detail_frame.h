@@ -1,0 +1,66 @@
+#pragma once
+// CZxxlDetailFrame ("ZxxlDetailFrame", "Layout\StudyCenter\ZxxlDetail.xml"): the special-training
+// window of the remembered special-training grade. Three strips select the skill module
+// ("LyOptionGrp", the grade's special-training columns of the study context), its topic columns
+// ("FloatSortItems", from setcolumn) and, for the essay columns "8" and "11", the essay categories
+// ("FloatSortItems_2"); below them the topic's practice sets ("LyList", one sort-list row a set,
+// whose button opens the paper or read-write exam) or the essay list ("LyList2", the essay list
+// controller on this window). The topic chosen last is kept per account, grade and module
+// (Config "zxxl_last_col"). 1310 (a practice opened from here ended) reloads the grade's columns
+// and rebuilds the header and the list.
+#include <memory>
+
+#include "client/account/frame/frame_skeleton.h"
+#include "platform/mfc/cstring.h"
+
+class CZxxlHandler;
+class CEssayWndController;
+class CFloatLayoutUI;
+
+class CZxxlDetailFrame : public FrameSkeleton {
+ public:
+  // The essay column ids: their topics are essay categories.
+  static bool IsEssayColumn(const CString& columnId) { return columnId == "8" || columnId == "11"; }
+
+  explicit CZxxlDetailFrame(int module);
+  ~CZxxlDetailFrame() override;
+
+  DuiLib::LPCTSTR GetWindowClassName() const override { return "ZxxlDetailFrame"; }
+  // Registers the frame class "CZxxlDetailFrame" (the module number).
+  static void RegisterMaker();
+
+  void SelectModule(const CString& id);
+  void SelectColumn(const CString& columnId);
+  void ShowWorks(const CString& columnId);
+  void SelectEssayCategory(const CString& category);
+  // The Config entry of the remembered topic of a module.
+  static CString RememberedColumnKey(const CString& grade, const CString& module);
+
+  int SelectedModule() const { return m_module; }
+  const CString& SelectedColumn() const { return m_column; }
+  CZxxlHandler* Handler() const { return m_handler.get(); }
+
+ protected:
+  const char* LayoutFile() const override { return "Layout\\StudyCenter\\ZxxlDetail.xml"; }
+  void InitWindow() override;
+  void OnClick(DuiLib::TNotifyUI& msg) override;
+  void OnSelectChanged(DuiLib::TNotifyUI& msg) override;
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+
+ private:
+  void ShowHeader(const CString& id);
+  void Refresh();
+
+  int m_module = 0;
+  DuiLib::CContainerUI* m_works = nullptr;
+  DuiLib::CContainerUI* m_list = nullptr;
+  DuiLib::CContainerUI* m_essayPage = nullptr;
+  CFloatLayoutUI* m_columns = nullptr;
+  CFloatLayoutUI* m_essayColumns = nullptr;
+  std::shared_ptr<CZxxlHandler> m_handler;
+  CString m_grade;
+  CEssayWndController* m_essay = nullptr;
+  CString m_moduleText;
+  CString m_column;
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
