@@ -19,6 +19,7 @@
 #include "engine/nn/seqnet/rnn/rnn_net.h"
 #include "engine/nn/seqnet/rnn/rnn_stream_state.h"
 #include "engine/nn/seqnet/seqnet_log.h"
+#include "engine/nn/seqnet/softmax_scores.h"
 #include "engine/nn/seqnet/task_mgr.h"
 
 namespace seqnet {
@@ -376,13 +377,10 @@ int wind_size(SeqnetHandle h) {
   return h && h->model ? h->shape.window : 0;
 }
 
-int calcu_soft_max(SeqnetHandle h, void**, int, int) {
+int calcu_soft_max(SeqnetHandle h, void** scores, int frames, int dim) {
   call_trace trace("SeqnetCalcuSoftMax");
   if (!h) return null_handle("SeqnetCalcuSoftMax");
-  // Interim: the log-softmax conversion of recurrent scores (NL4) answers for LSTM handles.
-  seqnet_log(LOG_LVL_ERR, " m_mlp_type = %d don't support.", h->res_type);
-  seqnet_log_code("ret", SEQNET_ERROR_DONNT_SUPPORT);
-  return SEQNET_ERROR_DONNT_SUPPORT;
+  return calc_softmax_scores(h, scores, frames, dim);
 }
 
 }  // namespace seqnet
