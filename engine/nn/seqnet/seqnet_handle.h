@@ -73,6 +73,9 @@ struct MlpTask {
 
 // Signals a task's record (done or failed) and lets its handle know; a task is finished once.
 void finish_task(MlpTask* task, bool ok);
+// The same for a record kept after its task went (a decoder that answers frames in a later call
+// marks the task finished without signalling and keeps its record and handle).
+void finish_record(done_record* record, SeqnetHandleRec* h, bool ok);
 
 }  // namespace seqnet
 
@@ -89,6 +92,8 @@ struct SeqnetHandleRec {
   std::shared_ptr<seqnet::RnnStreamState> rnn_state;  // made with the handle
   std::unique_ptr<std::int16_t[]> score_buf;
   seqnet::model_shape shape;  // of the bound model, read at start
+  const void* net_view = nullptr;  // the block-RNN decoder's view of the bound model
+  std::shared_ptr<const void> net_view_keep;  // held from start to stop
   // Tasks pushed and not yet finished: stop and destroy wait for them.
   std::mutex pending_mutex;
   std::condition_variable pending_cond;
