@@ -106,6 +106,7 @@ int initialize(bool avx2, const kernel_set* kernels) {
   call_trace trace("SeqnetInitialize");
   default_cfg().init();
   CPUSingleton::instance();
+  ubrnn::release_views();  // makes the view cache before the shutdown below (it outlives it)
   start_task_system(default_cfg().xnn_mask, avx2, kernels);
   g_initialised = true;
   // A library unloaded (or a process ending) while initialised shuts down first: its threads,

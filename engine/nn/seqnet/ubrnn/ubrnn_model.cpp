@@ -15,6 +15,8 @@ using sres::nnblob::block_record;
 using sres::nnblob::dense_record;
 using sres::nnblob::network_holder;
 
+// Made by the library's initialisation (release_views) before its shutdown at unload, so they
+// outlive it among the static destructors.
 std::mutex& views_mutex() {
   static std::mutex m;
   return m;
