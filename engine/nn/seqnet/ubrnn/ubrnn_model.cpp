@@ -45,7 +45,8 @@ std::vector<float> copy_floats(const float* src, int n) {
 }
 
 constexpr int k_max_width = 4096;   // a history or ring slot of 16 KiB of floats
-constexpr int k_saved_values = 320; // a saved forward-branch output lives in one pool block
+constexpr int k_saved_values = 320;  // a saved forward-branch output lives in one pool block
+constexpr int k_max_dense_width = 65536;
 
 void build_layer(const network_record& r, int g, lstm_layer_f* l) {
   const block_record& b = r.blocks[g];
@@ -88,8 +89,8 @@ const char* check(const network_record& r, const view& v) {
     return "the forward branch is narrower than the joined part or wider than a saved block";
   if (r.dense[0].rows < 2 * v.join_part) return "output layer 0 is narrower than the two joined parts";
   for (int k = 0; k < v.K; ++k) {
-    if (r.dense[k].cols < 1 || r.dense[k].cols > k_max_width || r.dense[k].rows > k_max_width)
-      return "an output layer's width is outside 1 .. 4096";
+    if (r.dense[k].cols < 1 || r.dense[k].cols > k_max_dense_width || r.dense[k].rows > k_max_dense_width)
+      return "an output layer's width is outside 1 .. 65536";
     if (k > 0 && r.dense[k].rows != r.dense[k - 1].cols) return "an output layer's input is not the layer before";
   }
   return nullptr;
