@@ -16,6 +16,8 @@ constexpr int k_bin_data_type_id = 21;
 constexpr int k_hmm_res_type_id = 1;
 // Resource kind of a deep network's weights ("dbn_res").
 constexpr int k_dbn_res_type_id = 27;
+// Resource kind of an online recurrent network ("online_seqnet_res").
+constexpr int k_online_seqnet_res_type_id = 31;
 }  // namespace
 
 heap_mgr* eval_pools(eva_data_mgr_i* dm) { return dm ? node_heap(dm->get_root()) : nullptr; }
@@ -75,5 +77,8 @@ sres::hmm_res_i* find_hmm_res(const char* package, const char* name) {
 }
 sres::dbn_res_i* find_dbn_res(const char* package, const char* name) {
   return find_pw_res<sres::dbn_res_i>(package, name, speechproc::k_dbn_res_type_id);
+}
+sres::dbn_res_i* find_online_seqnet_res(const char* package, const char* name) {
+  return find_pw_res<sres::dbn_res_i>(package, name, speechproc::k_online_seqnet_res_type_id);
 }
 }  // namespace pexa

@@ -64,4 +64,6 @@ sres::binary_data_res_i* find_binary_data_res(const char* package, const char* n
 sres::hmm_res_i* find_hmm_res(const char* package, const char* name);
 // The neural network weight resource of that name ("dbn_res", kind 27); null as above.
 sres::dbn_res_i* find_dbn_res(const char* package, const char* name);
+// The online recurrent network resource of that name ("online_seqnet_res", kind 31); null as above.
+sres::dbn_res_i* find_online_seqnet_res(const char* package, const char* name);
 }  // namespace pexa
