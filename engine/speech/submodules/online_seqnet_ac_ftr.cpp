@@ -88,30 +88,10 @@ int online_seqnet_ac_ftr::update_worked_data() {
     log_error("speechproc::online_seqnet_ac_ftr::update_worked_data current eval item is NULL!");
     return -1;
   }
-  DOMElement* node = dm->find_by_path("NODE_WORKED_MFCC", item);
-  if (!node) {
-    log_error("speechproc::online_seqnet_ac_ftr::update_worked_data worked_mfcc_node is NULL!");
+  if (worked_buffer(dm, item, "NODE_WORKED_MFCC", "online_seqnet_ac_ftr", "worked_mfcc", &worked_mfcc_buf_) ||
+      worked_buffer(dm, item, "NODE_WORKED_FTBK", "online_seqnet_ac_ftr", "worked_ftbk", &worked_ftbk_buf_))
     return -1;
-  }
-  feature_buffer<float>* mfcc = nullptr;
-  get_slot_data(dm, node, &mfcc);
-  if (!mfcc) {
-    log_error("speechproc::online_seqnet_ac_ftr::update_worked_data worked_mfcc_buf_ is NULL!");
-    return -1;
-  }
-  worked_mfcc_buf_ = mfcc;
-  node = dm->find_by_path("NODE_WORKED_FTBK", item);
-  if (!node) {
-    log_error("speechproc::online_seqnet_ac_ftr::update_worked_data worked_ftbk_node is NULL!");
-    return -1;
-  }
-  feature_buffer<float>* ftbk = nullptr;
-  get_slot_data(dm, node, &ftbk);
-  if (!ftbk) {
-    log_error("speechproc::online_seqnet_ac_ftr::update_worked_data worked_ftbk_buf_ is NULL!");
-    return -1;
-  }
-  worked_ftbk_buf_ = ftbk;
+  feature_buffer<float>* ftbk = worked_ftbk_buf_;
   worked_ftbk_buf_iter_ = ftbk->reader_by_kind(feature_buffer<float>::k_frame_reader, "for_rnn");
   if (!worked_ftbk_buf_iter_) {
     log_error("speechproc::online_seqnet_ac_ftr::update_worked_data worked_ftbk_buf_iter_ is NULL!");

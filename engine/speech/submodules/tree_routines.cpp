@@ -66,6 +66,22 @@ int prepare(eva_data_mgr_i* dm, vad_ns::vad_endpoint** out, const char* node_nam
   return 0;
 }
 
+int worked_buffer(eva_data_mgr_i* dm, DOMElement* item, const char* node_name, const char* owner, const char* what,
+                  feature_buffer<float>** out) {
+  *out = nullptr;
+  DOMElement* node = dm->find_by_path(node_name, item);
+  if (!node) {
+    log_error("speechproc::%s::update_worked_data %s_node is NULL!", owner, what);
+    return -1;
+  }
+  get_slot_data(dm, node, out);
+  if (!*out) {
+    log_error("speechproc::%s::update_worked_data %s_buf_ is NULL!", owner, what);
+    return -1;
+  }
+  return 0;
+}
+
 }  // namespace speechproc
 
 namespace pexa {

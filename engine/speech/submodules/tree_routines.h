@@ -6,6 +6,7 @@
 // What a sub-module hangs on a tree node comes from the evaluation tree's registry (its root's
 // "heap_mgr", eval_pools), never from the module's own registry, which init and fini empty while
 // the nodes may live on.
+#include "engine/data/feature_buffer.h"
 #include "engine/data/heap/element_heap.h"
 
 class eva_data_mgr_i;
@@ -53,6 +54,12 @@ int put_int_attr(heap_mgr* pools, DOMElement* node, const char* name, std::int32
 // 0x80000000 "FAIL" without a current item, when the child exists without content, or when no
 // list or node can be had; set_ptr_content's code when the attach fails (*out stays null).
 int prepare(eva_data_mgr_i* dm, vad_ns::vad_endpoint** out, const char* node_name, heap_mgr* pools);
+
+// The float feature buffer of item's child node_name (a sub-module's update_worked_data): 0 with
+// *out set; -1 with the line "speechproc::<owner>::update_worked_data <what>_node is NULL!" when
+// the child is missing, or "... <what>_buf_ is NULL!" when it holds no buffer.
+int worked_buffer(eva_data_mgr_i* dm, DOMElement* item, const char* node_name, const char* owner, const char* what,
+                  feature_buffer<float>** out);
 
 }  // namespace speechproc
 

@@ -14,9 +14,10 @@ namespace {
 using ubrnn::k_window;
 using ubrnn::k_window_step;
 
-// Stream queues of the block RNN: 0 pending output records, 1 saved forward-branch outputs,
-// 2 their offsets. Pool 0 holds the pending records, pool 1 the saved outputs.
-constexpr int k_pending = 0, k_saved = 1, k_saved_off = 2;
+// Stream queues of the block RNN: 0 pending output records, 2 saved forward-branch outputs, 3
+// their offsets (all emptied by a reset). Pool 0 holds the pending records, pool 1 the saved
+// outputs.
+constexpr int k_pending = 0, k_saved = 2, k_saved_off = 3;
 
 void* as_ptr(std::uint8_t v) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(v)); }
 std::uint8_t as_byte(void* p) { return static_cast<std::uint8_t>(reinterpret_cast<std::uintptr_t>(p)); }

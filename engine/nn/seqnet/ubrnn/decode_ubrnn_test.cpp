@@ -153,6 +153,7 @@ TEST(BlockRnnModelView, RefusedNetworks) {
       {"a super-frame of 3 frames", [] { netblob::ubrnn_shape s; s.b = 3; s.fea_dim = 8; return s; }(), nullptr},
       {"one output layer", [] { netblob::ubrnn_shape s; s.dense_out = {}; return s; }(), nullptr},
       {"output layer 0 narrower than the joined parts", [] { netblob::ubrnn_shape s; s.dense0_in = 12; return s; }(), nullptr},
+      {"a layer width that is not a multiple of 4", [] { netblob::ubrnn_shape s; s.joined = 6; return s; }(), nullptr},
       {"no backward layer", netblob::ubrnn_shape{}, [](sres::nnblob::network_record* r) { r->layers->backward = 0; }},
       {"a layer's input is not the layer before", netblob::ubrnn_shape{},
        [](sres::nnblob::network_record* r) { r->blocks[1].in_rows = 8; }},

@@ -82,6 +82,8 @@ const char* check(const network_record& r, const view& v) {
     if (b.cell != b.in_width || b.rec_width != b.in_width || b.proj_rows != b.in_width)
       return "a layer's gates, peepholes and projection differ in width";
     if (b.rec_rows != b.proj_cols) return "a layer's recurrent input is not its own output";
+    if (b.in_width % 4 != 0 || b.proj_cols % 4 != 0 || b.in_rows % 4 != 0)
+      return "a layer's widths are not multiples of 4 (the four-row kernels' rows)";
     const int in = g == 0 ? v.b * v.fea_dim : g == v.F + v.G ? r.blocks[v.F - 1].proj_cols : r.blocks[g - 1].proj_cols;
     if (b.in_rows != in) return "a layer's input is not the width of the layer before";
   }
@@ -92,6 +94,7 @@ const char* check(const network_record& r, const view& v) {
     if (r.dense[k].cols < 1 || r.dense[k].cols > k_max_dense_width || r.dense[k].rows > k_max_dense_width)
       return "an output layer's width is outside 1 .. 65536";
     if (k > 0 && r.dense[k].rows != r.dense[k - 1].cols) return "an output layer's input is not the layer before";
+    if (r.dense[k].cols % 4 != 0 || r.dense[k].rows % 4 != 0) return "an output layer's widths are not multiples of 4";
   }
   return nullptr;
 }

@@ -8,8 +8,8 @@
 // The record's blocks are the lower forward layers (X of them, F = X), the forward branch (G = 1)
 // and the backward layer (L = F + G); its dense layers are the output layers (K of them). Refused
 // (17016 at SeqnetStart): a super-frame of b != 4 frames, no backward layer, K < 2, a layer whose
-// input is not the width of the layer before, widths past the decoder's buffers, or an output
-// layer 0 narrower than the two joined parts.
+// input is not the width of the layer before, widths past the decoder's buffers or not multiples
+// of 4, or an output layer 0 narrower than the two joined parts.
 #include <cstdint>
 #include <memory>
 #include <vector>
