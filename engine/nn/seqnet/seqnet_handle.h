@@ -5,6 +5,7 @@
 // failed (a task no decoder could score, or one left when the library stopped). Records come from
 // the handle's pool in blocks of 1024; a record goes back to the pool after a successful wait (a
 // failed record stays taken). The pool is used only on the handle's calling thread.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -87,7 +88,8 @@ struct SeqnetHandleRec {
   void* ivec = nullptr;
   std::int32_t useType = MLP_USE_UNSET;
   seqnet::CFG_MLP cfg;
-  std::int32_t flush_mark = 0;
+  // Written by the caller's flush, read by the scheduler and the block-RNN decoder.
+  std::atomic<std::int32_t> flush_mark{0};
   seqnet::completion_pool completion_pool;
   std::shared_ptr<seqnet::RnnStreamState> rnn_state;  // made with the handle
   std::unique_ptr<std::int16_t[]> score_buf;
