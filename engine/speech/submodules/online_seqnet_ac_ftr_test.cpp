@@ -150,6 +150,8 @@ TEST(OnlineSeqnetAcFtr, DelayPadsAndDropsAndRunWaitsForTheDetector) {
     SCOPED_TRACE(delay);
     rnn_world t;
     t.strategy("rnn_delay", std::to_string(delay).c_str());
+    t.m.set("online_seqnet_ac_ftr", "save_rnn", "1");
+    t.m.make_log_folder();
     ASSERT_EQ(t.start(), 0);
     EXPECT_EQ(t.node_int("NODE_SKIP_FLAG"), 1);  // W = 4
     t.add_frames(70, 11);
@@ -161,6 +163,7 @@ TEST(OnlineSeqnetAcFtr, DelayPadsAndDropsAndRunWaitsForTheDetector) {
     EXPECT_EQ(t.a.frames_fed(), 70 + delay);  // the last frame fed delay + 1 times
     EXPECT_EQ(t.node_int("NODE_DNN_CALCU_SIZE"), 70 + delay);
     expect_rows(t.rows(), t.want(delay), delay);  // row k from output k + delay
+    EXPECT_TRUE(fs::exists(t.m.log_file(std::to_string(t.a.instance()) + "_rnn_result.mfc")));
     EXPECT_EQ(t.a.clear(), 0);
   }
 }
@@ -222,6 +225,7 @@ TEST(OnlineSeqnetAcFtr, TheListFormFreesDroppedGapsAndConsumedFrames) {
   t.strategy("is_use_vec_buf", "1");
   t.strategy("rnn_delay", "2");
   t.m.set("online_seqnet_ac_ftr", "save_rnn", "1");
+  t.m.make_log_folder();
   ASSERT_EQ(t.start(), 0);
   t.vad->segments = {{10, 20}, {40, 50}};
   t.vad->settled_frame = 70;
