@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,40 @@ TEST(RnnOnline, TheCounterMovesInStepsAndAllAtTheLastFrame) {
     EXPECT_EQ(s.unload_res(), 0);
     EXPECT_EQ(s.handle(), nullptr);
   }
+}
+
+TEST(RnnOnline, TheCounterOverALibraryThatAnswersAtOnce) {
+  // task_delay 2, task_step 1: a ring of 8 frames, waits of 4.
+  static seqnet_lib fake;
+  if (fake.load_count() == 0) ASSERT_EQ(fake.load(FAKE_SEQNET_PATH), 0);
+  netblob::ubrnn_record net{netblob::ubrnn_shape{}};
+  online_res res(&net);
+  res.task_delay = 2;
+  res.task_step = 1;
+  rnn_online s(&fake);
+  ASSERT_EQ(s.load_res(&res), 0);
+  ASSERT_EQ(s.start(), 0);
+  const std::vector<int> counter = {0, 0, 0, 0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 18};
+  std::vector<float> frame(8, 1.0f), out(18 * 3, 0.0f);
+  int produced = 0;
+  for (int i = 0; i < 18; ++i) {
+    ASSERT_EQ(s.process_frame(frame.data(), &out[static_cast<std::size_t>(i) * 3], &produced, 0, i == 17), 0);
+    EXPECT_EQ(produced, counter[static_cast<std::size_t>(i)]) << "frame " << i + 1;
+  }
+  EXPECT_EQ(s.stop(), 0);
+  EXPECT_EQ(s.unload_res(), 0);
+  // A task that does not complete ends the run.
+  rnn_online t(&fake);
+  ASSERT_EQ(t.load_res(&res), 0);
+  ASSERT_EQ(t.start(), 0);
+  produced = 0;
+  for (int i = 0; i < 7; ++i) ASSERT_EQ(t.process_frame(frame.data(), out.data(), &produced, 0, false), 0);
+  frame[0] = std::nanf("");
+  EXPECT_EQ(t.process_frame(frame.data(), out.data(), &produced, 0, false), 0);  // frame 8 waits for 1-4
+  std::vector<float> bad(8, std::nanf(""));
+  for (int i = 0; i < 3; ++i) t.process_frame(frame.data(), out.data(), &produced, 0, false);
+  EXPECT_EQ(t.process_frame(bad.data(), out.data(), &produced, 0, false), static_cast<int>(0x80000000u));  // 5-8
+  t.unload_res();
 }
 
 TEST(RnnOnline, StopBeforeTheLastFramePushesOneZeroFrameAndWaitsForAll) {
