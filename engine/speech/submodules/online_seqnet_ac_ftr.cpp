@@ -26,11 +26,6 @@ namespace {
 constexpr std::int32_t k_min_frames = 6000;
 constexpr int k_fail = static_cast<int>(0x80000000u);
 
-template <class T>
-int publish(heap_mgr* pools, DOMElement* node, eva_data_mgr_i* dm, T* value) {
-  return put_typed_data(value, node, slot_name(dm), pools, k_attr_kind_output, false);
-}
-
 }  // namespace
 
 online_seqnet_ac_ftr::online_seqnet_ac_ftr() : instance_(next_debug_instance()) {}
@@ -147,7 +142,7 @@ int online_seqnet_ac_ftr::output_to_tree() {
     return scom::ret_code(scom::ec::fail);
   }
   if (is_use_vec_buf_) {
-    publish(pools_, node, dm, &frame_outputs_);
+    publish_output(pools_, node, dm, &frame_outputs_);
   } else {
     state_score_buf_ = take_score_buffer(pools_);
     if (!state_score_buf_) {
@@ -168,14 +163,14 @@ int online_seqnet_ac_ftr::output_to_tree() {
     log_error("speechproc::mlp_ac_ftr::output_to_tree::insert_node-->buf_size_node is NULL!");
     return scom::ret_code(scom::ec::fail);
   }
-  publish(pools_, size_node, dm, calc_size_);
+  publish_output(pools_, size_node, dm, calc_size_);
   *skip_flag_ = 1 - ((window_ / 2) % 2);
   DOMElement* skip_node = node_of("NODE_SKIP_FLAG");
   if (!skip_node) {
     log_error("speechproc::mlp_ac_ftr::output_to_tree::insert_node-->skip_flag_node is NULL!");
     return scom::ret_code(scom::ec::fail);
   }
-  publish(pools_, skip_node, dm, skip_flag_);
+  publish_output(pools_, skip_node, dm, skip_flag_);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 // What a sub-module hangs on a tree node comes from the evaluation tree's registry (its root's
 // "heap_mgr", eval_pools), never from the module's own registry, which init and fini empty while
 // the nodes may live on.
+#include "engine/control/heap/heap_mgr.h"
 #include "engine/data/feature_buffer.h"
 #include "engine/data/heap/element_heap.h"
 
@@ -54,6 +55,13 @@ int put_int_attr(heap_mgr* pools, DOMElement* node, const char* name, std::int32
 // 0x80000000 "FAIL" without a current item, when the child exists without content, or when no
 // list or node can be had; set_ptr_content's code when the attach fails (*out stays null).
 int prepare(eva_data_mgr_i* dm, vad_ns::vad_endpoint** out, const char* node_name, heap_mgr* pools);
+
+// Hangs value on node as its content of the published kind (0x101, not declared), the way the
+// sub-modules publish their output nodes: put_typed_data's code.
+template <class T>
+int publish_output(heap_mgr* pools, DOMElement* node, eva_data_mgr_i* dm, T* value) {
+  return put_typed_data(value, node, slot_name(dm), pools, k_attr_kind_output, false);
+}
 
 // The float feature buffer of item's child node_name (a sub-module's update_worked_data): 0 with
 // *out set; -1 with the line "speechproc::<owner>::update_worked_data <what>_node is NULL!" when
