@@ -18,7 +18,7 @@
 #include "engine/api/lts.h"
 #include "engine/api/published.h"
 #include "engine/api/res_helper.h"
-#include "engine/api/seqnet.h"
+#include "engine/speech/bindings/seqnet_lib.h"
 #include "engine/api/startup.h"
 #include "engine/api/testutil/test_log.h"
 #include "engine/api/tts_front.h"

@@ -8,7 +8,7 @@
 #include "engine/api/lts.h"
 #include "engine/api/published.h"
 #include "engine/api/res_helper.h"
-#include "engine/api/seqnet.h"
+#include "engine/speech/bindings/seqnet_lib.h"
 #include "engine/api/tts_front.h"
 #include "engine/control/ifaces/module_if.h"
 #include "engine/control/ifaces/user_hmm_if.h"

@@ -4,6 +4,7 @@
 
 #include "engine/nn/seqnet/rnn/rnn_net.h"
 #include "engine/nn/seqnet/seqnet_api.h"
+#include "engine/nn/seqnet/ubrnn/ubrnn_model.h"
 
 namespace seqnet {
 
@@ -15,7 +16,11 @@ model_shape built_in_shape(const void* model, std::int32_t res_type) {
     const auto* net = static_cast<const RnnNetRes*>(model);
     return model_shape{net->frames, net->out_width, 1};
   }
-  // Interim: the block-RNN and feed-forward model records' readers (NL4, NL5) give windows and sizes.
+  if (res_type == MLP_RES_UBRNN && model) {
+    const std::shared_ptr<const ubrnn::view> v = ubrnn::view_of(model);
+    return v ? model_shape{v->b, v->n, 1} : model_shape{};
+  }
+  // Interim: the feed-forward model records' reader (NL5) gives windows and sizes.
   return model_shape{};
 }
 }  // namespace
@@ -48,8 +53,11 @@ model_shape shape_of(const void* model, std::int32_t res_type) {
 void finish_task(MlpTask* task, bool ok) {
   if (!task || task->finished) return;
   task->finished = true;
-  SeqnetHandleRec* h = task->handle;
-  if (done_record* r = task->done_record_) {
+  finish_record(task->done_record_, task->handle, ok);
+}
+
+void finish_record(done_record* r, SeqnetHandleRec* h, bool ok) {
+  if (r) {
     std::lock_guard<std::mutex> g(r->mutex);
     r->failed = !ok;
     r->done = true;

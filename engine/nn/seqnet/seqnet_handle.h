@@ -5,6 +5,7 @@
 // failed (a task no decoder could score, or one left when the library stopped). Records come from
 // the handle's pool in blocks of 1024; a record goes back to the pool after a successful wait (a
 // failed record stays taken). The pool is used only on the handle's calling thread.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -73,6 +74,9 @@ struct MlpTask {
 
 // Signals a task's record (done or failed) and lets its handle know; a task is finished once.
 void finish_task(MlpTask* task, bool ok);
+// The same for a record kept after its task went (a decoder that answers frames in a later call
+// marks the task finished without signalling and keeps its record and handle).
+void finish_record(done_record* record, SeqnetHandleRec* h, bool ok);
 
 }  // namespace seqnet
 
@@ -84,11 +88,14 @@ struct SeqnetHandleRec {
   void* ivec = nullptr;
   std::int32_t useType = MLP_USE_UNSET;
   seqnet::CFG_MLP cfg;
-  std::int32_t flush_mark = 0;
+  // Written by the caller's flush, read by the scheduler and the block-RNN decoder.
+  std::atomic<std::int32_t> flush_mark{0};
   seqnet::completion_pool completion_pool;
   std::shared_ptr<seqnet::RnnStreamState> rnn_state;  // made with the handle
   std::unique_ptr<std::int16_t[]> score_buf;
   seqnet::model_shape shape;  // of the bound model, read at start
+  const void* net_view = nullptr;  // the block-RNN decoder's view of the bound model
+  std::shared_ptr<const void> net_view_keep;  // held from start to stop
   // Tasks pushed and not yet finished: stop and destroy wait for them.
   std::mutex pending_mutex;
   std::condition_variable pending_cond;

@@ -19,12 +19,15 @@
 #include "engine/nn/seqnet/rnn/rnn_net.h"
 #include "engine/nn/seqnet/rnn/rnn_stream_state.h"
 #include "engine/nn/seqnet/seqnet_log.h"
+#include "engine/nn/seqnet/softmax_scores.h"
 #include "engine/nn/seqnet/task_mgr.h"
+#include "engine/nn/seqnet/ubrnn/ubrnn_model.h"
 
 namespace seqnet {
 
 namespace {
 
+constexpr int k_rnn_input_floats = 2048;  // the recurrent decode instance's input area
 std::atomic<bool> g_initialised{false};
 bool g_logger_opened = false;
 
@@ -103,6 +106,7 @@ int initialize(bool avx2, const kernel_set* kernels) {
   call_trace trace("SeqnetInitialize");
   default_cfg().init();
   CPUSingleton::instance();
+  ubrnn::release_views();  // makes the view cache before the shutdown below (it outlives it)
   start_task_system(default_cfg().xnn_mask, avx2, kernels);
   g_initialised = true;
   // A library unloaded (or a process ending) while initialised shuts down first: its threads,
@@ -127,6 +131,7 @@ int uninitialize() {
     call_trace trace("SeqnetUninitialize");
     g_initialised = false;
     stop_task_system();
+    ubrnn::release_views();
     seqnet_log(LOG_LVL_VBS, "SeqnetUninitialize | srlog_close succeed!");
   }
   if (g_logger_opened) {
@@ -271,6 +276,23 @@ int start(SeqnetHandle h, const SeqnetResEntry* entries, int count) {
       return SEQNET_ERROR_DONNT_SUPPORT;
     }
   }
+  std::shared_ptr<const ubrnn::view> view;
+  if (main->kind == MLP_RES_UBRNN && built_in_models()) {
+    // The block-RNN decoder works on its view of the record, built once per record.
+    view = ubrnn::view_of(main->resource);
+    const char* misfit = !view ? "no network record"
+                         : view->misfit ? view->misfit
+                         : !h->rnn_state || !h->rnn_state->has_history() ? "the handle keeps no recurrent history"
+                         : 4 * view->b * view->fea_dim > k_rnn_input_floats ? "four input rows pass the input area"
+                                                                             : nullptr;
+    if (misfit) {
+      seqnet_log(LOG_LVL_ERR, "%s | the block-RNN network does not fit: %s. %s = %d", "SeqnetStart", misfit,
+                 "SEQNET_ERROR_DONNT_SUPPORT", SEQNET_ERROR_DONNT_SUPPORT);
+      return SEQNET_ERROR_DONNT_SUPPORT;
+    }
+  }
+  h->net_view = view.get();
+  h->net_view_keep = view;
   h->model = main->resource;
   h->res_type = main->kind;
   h->shape = shape;
@@ -292,8 +314,11 @@ int stop(SeqnetHandle h) {
   call_trace trace("SeqnetStop");
   if (!h) return null_handle("SeqnetStop");
   if (!g_initialised) return not_init("SeqnetStop");
-  // The handle's tasks end before its counters go back.
-  wait_pending(h);
+  // The handle's tasks end before its counters go back; the block-RNN view goes only with them.
+  if (wait_pending(h)) {
+    h->net_view = nullptr;
+    h->net_view_keep.reset();
+  }
   // Interim: a handle with is_debug_on writes its name to the debug file (NL5).
   h->flush_mark = 0;
   h->task_counter = 0;
@@ -349,6 +374,20 @@ int flush_task(SeqnetHandle h) {
   if (!h) return null_handle("SeqnetFlushTask");
   if (!g_initialised) return not_init("SeqnetFlushTask");
   h->flush_mark = h->task_counter;
+  // A block-RNN handle whose frames filled whole super-frames may have had its last one computed
+  // before this mark was set: nothing would then answer its held frames. A flush marker (a task
+  // without a frame) goes after them for the decoder.
+  if (h->res_type == MLP_RES_UBRNN && h->net_view && h->task_counter > 0 && h->shape.window > 0 &&
+      h->task_counter % h->shape.window == 0) {
+    if (auto* marker = new (std::nothrow) MlpTask) {
+      marker->handle = h;
+      {
+        std::lock_guard<std::mutex> g(h->pending_mutex);
+        ++h->pending;
+      }
+      G_Mlp_Task_Mgr().push(marker);
+    }
+  }
   G_Mlp_Task_Mgr().flush(h);
   return 0;
 }
@@ -376,13 +415,10 @@ int wind_size(SeqnetHandle h) {
   return h && h->model ? h->shape.window : 0;
 }
 
-int calcu_soft_max(SeqnetHandle h, void**, int, int) {
+int calcu_soft_max(SeqnetHandle h, void** scores, int frames, int dim) {
   call_trace trace("SeqnetCalcuSoftMax");
   if (!h) return null_handle("SeqnetCalcuSoftMax");
-  // Interim: the log-softmax conversion of recurrent scores (NL4) answers for LSTM handles.
-  seqnet_log(LOG_LVL_ERR, " m_mlp_type = %d don't support.", h->res_type);
-  seqnet_log_code("ret", SEQNET_ERROR_DONNT_SUPPORT);
-  return SEQNET_ERROR_DONNT_SUPPORT;
+  return calc_softmax_scores(h, scores, frames, dim);
 }
 
 }  // namespace seqnet

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "engine/nn/seqnet/cfg_mlp.h"
-#include "engine/nn/seqnet/rnn/mlp_decode_rnn_inst.h"
+#include "engine/nn/seqnet/factories/decoder_factories.h"
 #include "engine/nn/seqnet/seqnet_log.h"
 
 namespace seqnet {
@@ -21,17 +21,19 @@ decoder_factory& rnn_factory() {
   return f;
 }
 
+// The decoder set's members: a test's factory, else the decoder factories for the set's device.
 std::unique_ptr<mlp_decoder_i> make_decoder(const decoder_factory& f, int device_kind) {
-  // Interim: the feed-forward decoders (NL5) come from the decoder factories.
-  return f ? f(device_kind) : nullptr;
+  if (f) return f(device_kind);
+  std::unique_ptr<mlp_decoder_i> d;
+  create_dnn_decoder(&d, static_cast<std::uint8_t>(device_kind));
+  return d;
 }
 
-// The recurrent decoder set's member: a test's factory, else the recurrent decode instance over
-// the build's kernels on the processor device.
 std::unique_ptr<mlp_decoder_i> make_rnn_decoder(const decoder_factory& f, int device_kind, const kernel_set* kernels) {
   if (f) return f(device_kind);
-  if (kernels && device_kind == 1) return std::make_unique<MLPDecodeRnnInst>(*kernels);
-  return nullptr;
+  std::unique_ptr<mlp_decoder_i> d;
+  if (kernels) create_rnn_decoder(&d, static_cast<std::uint8_t>(device_kind), *kernels);
+  return d;
 }
 
 // The decoder sets of the workers (one).

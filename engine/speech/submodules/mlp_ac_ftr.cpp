@@ -30,11 +30,6 @@ constexpr std::int32_t k_min_frames = 6000;
 // The next multiple of 8 strictly above v.
 int stride_above(int v) { return v + 8 - v % 8; }
 
-template <class T>
-int publish(heap_mgr* pools, DOMElement* node, eva_data_mgr_i* dm, T* value) {
-  return put_typed_data(value, node, slot_name(dm), pools, k_attr_kind_output, false);
-}
-
 }  // namespace
 
 mlp_ac_ftr::mlp_ac_ftr() : instance_(next_debug_instance()) {}
@@ -99,17 +94,8 @@ int mlp_ac_ftr::update_worked_data() {
     log_error("speechproc::mlp_ac_ftr::update_worked_data current eval item is NULL!");
     return -1;
   }
-  DOMElement* node = dm->find_by_path("NODE_WORKED_MFCC", item);
-  if (!node) {
-    log_error("speechproc::mlp_ac_ftr::update_worked_data worked_mfcc_node is NULL!");
-    return -1;
-  }
   feature_buffer<float>* buf = nullptr;
-  get_slot_data(dm, node, &buf);
-  if (!buf) {
-    log_error("speechproc::mlp_ac_ftr::update_worked_data worked_mfcc_buf_ is NULL!");
-    return -1;
-  }
+  if (worked_buffer(dm, item, "NODE_WORKED_MFCC", "mlp_ac_ftr", "worked_mfcc", &buf)) return -1;
   worked_mfcc_buf_ = buf;
   vad_bound_ = nullptr;
   if (is_need_vad_info_) {
@@ -233,7 +219,7 @@ int mlp_ac_ftr::output_to_tree() {
         out_buf_ = buf;
         set_ptr_content(pools_, node, dm, static_cast<feature_buffer<float>*>(buf));
       } else {
-        publish(pools_, node, dm, &pending_);
+        publish_output(pools_, node, dm, &pending_);
       }
       if (!scores) return 0;
       put_private_value<bool>(pools_, node, "NODE_DNN_IS_NEED_VAD_INFO", is_need_vad_info_, k_attr_kind_output);
@@ -242,13 +228,13 @@ int mlp_ac_ftr::output_to_tree() {
         log_error("speechproc::mlp_ac_ftr::output_to_tree::insert_node-->buf_size_node is NULL!");
         return scom::ret_code(scom::ec::fail);
       }
-      publish(pools_, size_node, dm, calc_size_);
+      publish_output(pools_, size_node, dm, calc_size_);
       DOMElement* skip_node = node_of("NODE_SKIP_FLAG");
       if (!skip_node) {
         log_error("speechproc::mlp_ac_ftr::output_to_tree::insert_node-->skip_flag_node is NULL!");
         return scom::ret_code(scom::ec::fail);
       }
-      publish(pools_, skip_node, dm, skip_flag_);
+      publish_output(pools_, skip_node, dm, skip_flag_);
       return 0;
     }
     case 2: {
@@ -265,13 +251,13 @@ int mlp_ac_ftr::output_to_tree() {
         log_error("speechproc::mlp_ac_ftr::output_to_tree::insert_node-->buf_node is NULL!");
         return scom::ret_code(scom::ec::fail);
       }
-      publish(pools_, node, dm, buf);
+      publish_output(pools_, node, dm, buf);
       DOMElement* param_node = node_of("NODE_DBN_PARAM");
       if (!param_node || !dbn_param_pack_) {
         log_error("speechproc::mlp_ac_ftr::first_run::insert_node-->parm_node is NULL!");
         return scom::ret_code(scom::ec::fail);
       }
-      publish(pools_, param_node, dm, dbn_param_pack_.get());
+      publish_output(pools_, param_node, dm, dbn_param_pack_.get());
       return 0;
     }
     default:

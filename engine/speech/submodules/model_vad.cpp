@@ -45,17 +45,8 @@ int model_vad::update_worked_data() {
     log_error("speechproc::model_vad::update_worked_data current eval item is NULL!");
     return -1;
   }
-  DOMElement* node = dm->find_by_path("NODE_WORKED_MFCC", item);
-  if (!node) {
-    log_error("speechproc::model_vad::update_worked_data worked_mfcc_node is NULL!");
-    return -1;
-  }
   feature_buffer<float>* buf = nullptr;
-  get_slot_data(dm, node, &buf);
-  if (!buf) {
-    log_error("speechproc::model_vad::update_worked_data worked_mfcc_buf_ is NULL!");
-    return -1;
-  }
+  if (worked_buffer(dm, item, "NODE_WORKED_MFCC", "model_vad", "worked_mfcc", &buf)) return -1;
   worked_mfcc_buf_ = buf;
   return 0;
 }

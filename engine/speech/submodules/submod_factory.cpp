@@ -10,6 +10,7 @@
 #include "engine/speech/submodules/mfcc_on_simp_cmn.h"
 #include "engine/speech/submodules/mlp_ac_ftr.h"
 #include "engine/speech/submodules/model_vad.h"
+#include "engine/speech/submodules/online_seqnet_ac_ftr.h"
 #include "engine/speech/submodules/pitch_base.h"
 #include "engine/speech/submodules/sub_module_base.h"
 #include "engine/speech/submodules/tonal_invoking.h"
@@ -34,7 +35,7 @@ pexa::submod_row<submod_data> k_submods[] = {
     {"model_vad", make_sub_module<model_vad>},
     {"mlp_ac_ftr", make_sub_module<mlp_ac_ftr>},
     {"rnn_ac_ftr", nullptr},
-    {"online_seqnet_ac_ftr", nullptr},
+    {"online_seqnet_ac_ftr", make_sub_module<online_seqnet_ac_ftr>},
     {"seqnet_gpu_ac_ftr", nullptr},
     {"pitch_base", make_sub_module<pitch_base>},
     {"waveform_feature", make_sub_module<waveform_feature>},

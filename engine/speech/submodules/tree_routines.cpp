@@ -16,6 +16,8 @@ constexpr int k_bin_data_type_id = 21;
 constexpr int k_hmm_res_type_id = 1;
 // Resource kind of a deep network's weights ("dbn_res").
 constexpr int k_dbn_res_type_id = 27;
+// Resource kind of an online recurrent network ("online_seqnet_res").
+constexpr int k_online_seqnet_res_type_id = 31;
 }  // namespace
 
 heap_mgr* eval_pools(eva_data_mgr_i* dm) { return dm ? node_heap(dm->get_root()) : nullptr; }
@@ -64,6 +66,22 @@ int prepare(eva_data_mgr_i* dm, vad_ns::vad_endpoint** out, const char* node_nam
   return 0;
 }
 
+int worked_buffer(eva_data_mgr_i* dm, DOMElement* item, const char* node_name, const char* owner, const char* what,
+                  feature_buffer<float>** out) {
+  *out = nullptr;
+  DOMElement* node = dm->find_by_path(node_name, item);
+  if (!node) {
+    log_error("speechproc::%s::update_worked_data %s_node is NULL!", owner, what);
+    return -1;
+  }
+  get_slot_data(dm, node, out);
+  if (!*out) {
+    log_error("speechproc::%s::update_worked_data %s_buf_ is NULL!", owner, what);
+    return -1;
+  }
+  return 0;
+}
+
 }  // namespace speechproc
 
 namespace pexa {
@@ -75,5 +93,8 @@ sres::hmm_res_i* find_hmm_res(const char* package, const char* name) {
 }
 sres::dbn_res_i* find_dbn_res(const char* package, const char* name) {
   return find_pw_res<sres::dbn_res_i>(package, name, speechproc::k_dbn_res_type_id);
+}
+sres::dbn_res_i* find_online_seqnet_res(const char* package, const char* name) {
+  return find_pw_res<sres::dbn_res_i>(package, name, speechproc::k_online_seqnet_res_type_id);
 }
 }  // namespace pexa

@@ -6,6 +6,8 @@
 // What a sub-module hangs on a tree node comes from the evaluation tree's registry (its root's
 // "heap_mgr", eval_pools), never from the module's own registry, which init and fini empty while
 // the nodes may live on.
+#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/feature_buffer.h"
 #include "engine/data/heap/element_heap.h"
 
 class eva_data_mgr_i;
@@ -54,6 +56,19 @@ int put_int_attr(heap_mgr* pools, DOMElement* node, const char* name, std::int32
 // list or node can be had; set_ptr_content's code when the attach fails (*out stays null).
 int prepare(eva_data_mgr_i* dm, vad_ns::vad_endpoint** out, const char* node_name, heap_mgr* pools);
 
+// Hangs value on node as its content of the published kind (0x101, not declared), the way the
+// sub-modules publish their output nodes: put_typed_data's code.
+template <class T>
+int publish_output(heap_mgr* pools, DOMElement* node, eva_data_mgr_i* dm, T* value) {
+  return put_typed_data(value, node, slot_name(dm), pools, k_attr_kind_output, false);
+}
+
+// The float feature buffer of item's child node_name (a sub-module's update_worked_data): 0 with
+// *out set; -1 with the line "speechproc::<owner>::update_worked_data <what>_node is NULL!" when
+// the child is missing, or "... <what>_buf_ is NULL!" when it holds no buffer.
+int worked_buffer(eva_data_mgr_i* dm, DOMElement* item, const char* node_name, const char* owner, const char* what,
+                  feature_buffer<float>** out);
+
 }  // namespace speechproc
 
 namespace pexa {
@@ -64,4 +79,6 @@ sres::binary_data_res_i* find_binary_data_res(const char* package, const char* n
 sres::hmm_res_i* find_hmm_res(const char* package, const char* name);
 // The neural network weight resource of that name ("dbn_res", kind 27); null as above.
 sres::dbn_res_i* find_dbn_res(const char* package, const char* name);
+// The online recurrent network resource of that name ("online_seqnet_res", kind 31); null as above.
+sres::dbn_res_i* find_online_seqnet_res(const char* package, const char* name);
 }  // namespace pexa

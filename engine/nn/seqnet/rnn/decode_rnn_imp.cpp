@@ -13,8 +13,8 @@ void Decode_rnn_imp::bind_buffers(MLPDecodeRnnInst& inst) { input_rows_ = inst.l
 int Decode_rnn_imp::decode(MlpTask** tasks, int count, task_callback callback, void* param) {
   MlpTask* first = count > 0 ? tasks[0] : nullptr;
   if (!first || !first->handle) return SEQNET_ERROR_INVALID_PARA_VALUE;
-  const auto* net = static_cast<const RnnNetRes*>(first->model);
-  const int F = net ? net->frames : 0;
+  int F = 0, width = 0;
+  if (!bind_model(first, &F, &width)) F = 0;
   if (count != 4 * F) {
     seqnet_log(LOG_LVL_ERR, "%s | nTaskNum : %d, should be the same with internal task num : %d", "Decode_rnn_imp::decode",
                count, 4 * F);
@@ -27,20 +27,24 @@ int Decode_rnn_imp::decode(MlpTask** tasks, int count, task_callback callback, v
       seqnet_log_code("SEQNET_ERROR_INVALID_PARA_VALUE", SEQNET_ERROR_INVALID_PARA_VALUE);
       return SEQNET_ERROR_INVALID_PARA_VALUE;
     }
-  set_res(net);
   use_type_ = first->handle->useType;
   frames_ = F;
-  const int width = net->frame_width;
   const int distance = F * width;  // the first layer's input width
   // Gather the groups that hold tasks (the caller fills them from the front).
   int N = 0;
   any_adapt_ = any_ivec_ = false;
+  flush_markers_.clear();
   for (int g = 0; g < 4; ++g) {
     MlpTask* head = tasks[g * F];
     if (!head) break;
+    if (!head->in_frame) {
+      flush_markers_.push_back(head);
+      continue;
+    }
     RnnStreamState* st = head->handle ? head->handle->rnn_state.get() : nullptr;
     group& gr = groups_[N];
     gr.state = st;
+    gr.tasks = tasks + g * F;
     gr.block = head->seq / F;
     gr.adapt = st ? static_cast<const float* const*>(st->adapt_res) : nullptr;
     gr.ivec = st ? static_cast<const IvecRes*>(st->ivec_res) : nullptr;
@@ -63,6 +67,15 @@ int Decode_rnn_imp::decode(MlpTask** tasks, int count, task_callback callback, v
   if (callback) callback(param, &info);
   notify_tasks(tasks, count);
   return 0;
+}
+
+bool Decode_rnn_imp::bind_model(const MlpTask* first, int* frames, int* frame_width) {
+  const auto* net = static_cast<const RnnNetRes*>(first->model);
+  if (!net) return false;
+  set_res(net);
+  *frames = net->frames;
+  *frame_width = net->frame_width;
+  return true;
 }
 
 void Decode_rnn_imp::notify_tasks(MlpTask** tasks, int count) {

@@ -9,6 +9,7 @@
 // (j + 10 b) mod 640 before they read its history and set (j + 10 b + 10) mod 640 after they
 // wrote it, so calls of one stream on different threads take its blocks in order.
 #include <cstdint>
+#include <vector>
 
 #include "engine/nn/seqnet/kernels/kernels.h"
 #include "engine/nn/seqnet/rnn/rnn_net.h"
@@ -39,6 +40,9 @@ class Decode_rnn_imp : public mlp_decoder_i {
 
  protected:
   virtual void normalize_input(int N, int F, int frame_width, int row_distance) = 0;
+  // Binds the batch's network (its first task's model) and gives its frames per group and frame
+  // width; false when the task has none. The LSTM forms read the LSTM record.
+  virtual bool bind_model(const MlpTask* first, int* frames, int* frame_width);
   virtual void set_res(const RnnNetRes* net) { net_ = net; }
   virtual void notify_tasks(MlpTask** tasks, int count);
   virtual void forward_layers(int N, task_callback callback, void* param, MlpTask** tasks) = 0;
@@ -52,6 +56,7 @@ class Decode_rnn_imp : public mlp_decoder_i {
 
   struct group {
     RnnStreamState* state;
+    MlpTask* const* tasks;  // its F task slots in the batch
     std::int32_t block;
     const float* const* adapt;
     const IvecRes* ivec;
@@ -59,6 +64,9 @@ class Decode_rnn_imp : public mlp_decoder_i {
   const kernel_set& k_;
   float* input_rows_ = nullptr;
   group groups_[4] = {};
+  // Groups headed by a flush marker (a task without a frame): a handle flushed after its last
+  // whole group was batched. They are not computed; the decoder answers what the handle holds.
+  std::vector<MlpTask*> flush_markers_;
   bool any_adapt_ = false, any_ivec_ = false;
   const RnnNetRes* net_ = nullptr;
   std::int32_t use_type_ = 0;

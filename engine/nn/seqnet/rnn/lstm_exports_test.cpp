@@ -9,76 +9,14 @@
 #include <vector>
 
 #include "engine/nn/seqnet/seqnet_api.h"
+#include "engine/nn/seqnet/testutil/exports_library.h"
 #include "platform/win/cpuid.h"
 #include "tools/seqnetfix/reference.h"
 #include "tools/seqnetfix/seqnetfix.h"
 
 namespace {
 
-struct library {
-  void* lib = nullptr;
-  bool avx2 = false;
-  decltype(&SeqnetInitialize) init;
-  decltype(&SeqnetUninitialize) uninit;
-  decltype(&SeqnetCreate) create;
-  decltype(&SeqnetDestroy) destroy;
-  decltype(&SeqnetParameterSet) set;
-  decltype(&SeqnetStart) start;
-  decltype(&SeqnetStop) stop;
-  decltype(&SeqnetReset) reset;
-  decltype(&SeqnetPushTask) push;
-  decltype(&SeqnetFlushTask) flush;
-  decltype(&SeqnetWaitComplete) wait;
-  decltype(&SeqnetGetWindSize) wind;
-  decltype(&SeqnetGetOutputFeatureSize) outputs;
-  explicit library(const char* file) : avx2(std::string(file).find("avx2") != std::string::npos) {
-    lib = ::dlopen((std::string(VEK_ENGINE_HOME) + "/bin/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return;
-    auto f = [&](const char* n) { return ::dlsym(lib, n); };
-    init = reinterpret_cast<decltype(init)>(f("SeqnetInitialize"));
-    uninit = reinterpret_cast<decltype(uninit)>(f("SeqnetUninitialize"));
-    create = reinterpret_cast<decltype(create)>(f("SeqnetCreate"));
-    destroy = reinterpret_cast<decltype(destroy)>(f("SeqnetDestroy"));
-    set = reinterpret_cast<decltype(set)>(f("SeqnetParameterSet"));
-    start = reinterpret_cast<decltype(start)>(f("SeqnetStart"));
-    stop = reinterpret_cast<decltype(stop)>(f("SeqnetStop"));
-    reset = reinterpret_cast<decltype(reset)>(f("SeqnetReset"));
-    push = reinterpret_cast<decltype(push)>(f("SeqnetPushTask"));
-    flush = reinterpret_cast<decltype(flush)>(f("SeqnetFlushTask"));
-    wait = reinterpret_cast<decltype(wait)>(f("SeqnetWaitComplete"));
-    wind = reinterpret_cast<decltype(wind)>(f("SeqnetGetWindSize"));
-    outputs = reinterpret_cast<decltype(outputs)>(f("SeqnetGetOutputFeatureSize"));
-    init(nullptr);
-  }
-  ~library() {
-    if (!lib) return;
-    uninit();
-    ::dlclose(lib);
-  }
-  // A started handle of a use type with its parameters.
-  SeqnetHandle handle(const seqnet::RnnNetRes* net, const char* use, std::vector<std::pair<const char*, const char*>> params = {},
-                      const void* ivec = nullptr) {
-    SeqnetHandle h = nullptr;
-    if (create(&h) != 0) return nullptr;
-    set(h, "seqnet_param_mlp_use_type", use);
-    for (auto& [k, v] : params) set(h, k, v);
-    SeqnetResEntry e[2] = {{const_cast<seqnet::RnnNetRes*>(net), net->kind}, {const_cast<void*>(ivec), MLP_RES_IVEC}};
-    if (start(h, e, ivec ? 2 : 1) != 0) {
-      destroy(h);
-      return nullptr;
-    }
-    return h;
-  }
-  // Pushes every frame, flushes and waits: the output frames (initially -99).
-  std::vector<std::vector<float>> run(SeqnetHandle h, const seqnetfix::frames_t& frames, int width) {
-    std::vector<std::vector<float>> out(frames.size(), std::vector<float>(static_cast<std::size_t>(width), -99.0f));
-    std::vector<void*> records(frames.size());
-    for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(push(h, frames[i].data(), out[i].data(), &records[i]), 0);
-    flush(h);
-    for (void* r : records) EXPECT_EQ(wait(h, r, 20000), 1);
-    return out;
-  }
-};
+using seqnet_test::library;
 
 seqnetfix::frames_t stream_frames(int n, int width, unsigned seed, int zero_frame = -1) {
   seqnetfix::frames_t f(static_cast<std::size_t>(n), std::vector<float>(static_cast<std::size_t>(width)));
@@ -91,9 +29,8 @@ seqnetfix::frames_t stream_frames(int n, int width, unsigned seed, int zero_fram
   return f;
 }
 
-const char* const k_builds[] = {"libseqnet.so", "libseqnet_avx2.so"};
-
-bool runnable(const char* file) { return std::string(file).find("avx2") == std::string::npos || win::GetCpuidInfo().Avx2Usable(); }
+using seqnet_test::k_builds;
+using seqnet_test::runnable;
 
 TEST(SeqnetLstm, FloatFormFollowsTheNetworkEquations) {
   struct {

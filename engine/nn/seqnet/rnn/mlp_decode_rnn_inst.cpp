@@ -9,6 +9,7 @@
 #include "engine/nn/seqnet/rnn/decode_rnn_8bit.h"
 #include "engine/nn/seqnet/rnn/decode_rnn_float.h"
 #include "engine/nn/seqnet/seqnet_log.h"
+#include "engine/nn/seqnet/ubrnn/decode_ubrnn_float.h"
 
 namespace seqnet {
 
@@ -32,6 +33,7 @@ MLPDecodeRnnInst::MLPDecodeRnnInst(const kernel_set& kernels) {
     for (int k = 0; k < 10; ++k) layer_areas[1 + k] = base + k_input_floats + k_area_floats * k;
     decoders[0] = std::make_unique<Decode_rnn_imp_8bit>(kernels);
     decoders[2] = std::make_unique<Decode_rnn_imp_float>(kernels);
+    decoders[3] = std::make_unique<Decode_ubrnn_imp_float>(kernels);
   } catch (...) {
     release();
     throw;
@@ -65,7 +67,7 @@ int MLPDecodeRnnInst::decode(MlpTask** tasks, int count, task_callback callback,
   }
   used = decoders[k_slot[block_rnn ? 1 : 0][use]].get();
   if (!used) {
-    // Interim: the 16-bit LSTM and the block-RNN decoders (NL4, NL5) take these batches.
+    // Interim: the 16-bit LSTM decoder (NL5) and the fixed-point block-RNN decoders (NL4) take these batches.
     seqnet_log(LOG_LVL_ERR, "%s | useType = %d of kind %d is not built.", "MLPDecodeRnnInst::decode", use,
                h->res_type);
     seqnet_log_code("SEQNET_ERROR_DONNT_SUPPORT", SEQNET_ERROR_DONNT_SUPPORT);

@@ -1,7 +1,8 @@
-#include "engine/api/seqnet.h"
+#include "engine/speech/bindings/seqnet_lib.h"
 
 #include "engine/framework/log.h"
 #include "engine/framework/path.h"
+#include "engine/speech/bindings/bound_library.h"
 
 namespace rnn_online_ns {
 
@@ -27,6 +28,15 @@ int seqnet_lib::unload() {
   for (void*& p : procs_) p = nullptr;
   return su_lib::unload();
 }
+
+bool seqnet_lib::complete() const {
+  if (load_count() <= 0) return false;
+  for (void* p : procs_)
+    if (!p) return false;
+  return true;
+}
+
+seqnet_mngr& seqnet_mngr::instance() { return instance(sp::engine_bin_folder()); }
 
 seqnet_mngr& seqnet_mngr::instance(const std::string& bin_folder) {
   static seqnet_mngr manager(bin_folder);

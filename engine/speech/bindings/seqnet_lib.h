@@ -31,6 +31,12 @@ class seqnet_lib final : public sp::su_lib<sp::dll_loader<sp::loader_win32>, cha
   int unload() override;
 
   void* entry_point(entry e) const { return procs_[e]; }
+  template <class F>
+  F fn(entry e) const {
+    return reinterpret_cast<F>(procs_[e]);
+  }
+  // Loaded with every entry point bound.
+  bool complete() const;
   initialize_fn initialize_entry() const { return reinterpret_cast<initialize_fn>(procs_[initialize]); }
   uninitialize_fn uninitialize_entry() const { return reinterpret_cast<uninitialize_fn>(procs_[uninitialize]); }
 
@@ -42,6 +48,8 @@ class seqnet_mngr {
  public:
   // The process's manager; the first call chooses the build and loads it from bin_folder.
   static seqnet_mngr& instance(const std::string& bin_folder);
+  // The same, from the engine's bin folder (the scorers' first use).
+  static seqnet_mngr& instance();
 
   seqnet_lib& lib() { return lib_; }
   bool loaded() const { return loaded_; }

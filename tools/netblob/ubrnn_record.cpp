@@ -1,0 +1,253 @@
+#include "tools/netblob/ubrnn_record.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace netblob {
+
+namespace {
+
+using sres::nnblob::block_record;
+using sres::nnblob::network_record;
+
+constexpr int k_ew0 = 10, k_ew = 7, k_ea = 20, k_eu = 7, k_ep = 12, k_ej = 10, k_em = 12, k_ex = 5, k_ef = 7,
+              k_eb = 20;
+
+}  // namespace
+
+template <class T>
+T* ubrnn_record::alloc(std::size_t n) {
+  store_.emplace_back(new unsigned char[sizeof(T) * (n ? n : 1) + 64]());
+  auto p = reinterpret_cast<std::uintptr_t>(store_.back().get());
+  return reinterpret_cast<T*>((p + 63) / 64 * 64);
+}
+
+template <class T>
+T* ubrnn_record::seeded(std::size_t n, int range) {
+  T* out = alloc<T>(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    rng_ = rng_ * 1103515245u + 12345u;
+    out[i] = static_cast<T>(static_cast<int>((rng_ >> 8) % static_cast<unsigned>(2 * range + 1)) - range);
+  }
+  return out;
+}
+
+ubrnn_record::ubrnn_record(const ubrnn_shape& s) : shape_(s), rng_(s.seed * 2654435761u + 7u) {
+  const int F = static_cast<int>(s.cells.size());
+  rec_.layers = &table_;
+  table_.fea_dim = s.fea_dim;
+  table_.lstm_layers = F;
+  table_.backward = 1;
+  table_.splice = s.b;
+  table_.pri_per_splice = s.n;
+  auto floats = [&](int n, float base, float step) {
+    float* p = alloc<float>(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) p[i] = base + step * static_cast<float>(i % 7);
+    return p;
+  };
+  table_.mean = floats(s.fea_dim, -0.3f, 0.1f);
+  table_.var = floats(s.fea_dim, 0.5f, 0.05f);
+  table_.pri = floats(s.b * s.n, -2.0f, 0.25f);
+  // Blocks: the lower layers, the forward branch, the backward layer.
+  std::vector<int> cells = s.cells, outs = s.projections, ins;
+  cells.push_back(s.branch_cells);
+  outs.push_back(s.branch_out);
+  cells.push_back(s.backward_cells);
+  outs.push_back(s.joined);
+  for (int g = 0; g <= F + 1; ++g) ins.push_back(g == 0 ? s.b * s.fea_dim : g == F + 1 ? outs[F - 1] : outs[g - 1]);
+  for (int g = 0; g <= F + 1; ++g) {
+    block_record& b = rec_.blocks[g];
+    const std::size_t N = static_cast<std::size_t>(cells[g]), in = static_cast<std::size_t>(ins[g]),
+                      P = static_cast<std::size_t>(outs[g]);
+    b.in_width = cells[g];
+    b.in_rows = ins[g];
+    b.rec_width = cells[g];
+    b.rec_rows = outs[g];
+    b.cell = cells[g];
+    b.proj_cols = outs[g];
+    b.proj_rows = cells[g];
+    for (int k = 0; k < 4; ++k) {
+      if (g == 0) b.in_gate[k] = seeded<std::int16_t>(N * in, 300);
+      else b.in_gate[k] = seeded<std::int8_t>(N * in, 40);
+      b.bias[k] = alloc<float>(N);
+      for (std::size_t i = 0; i < N; ++i) b.bias[k][i] = static_cast<float>(seeded<std::int8_t>(1, 100)[0]) / 1000.0f;
+      b.rec_gate[k] = seeded<std::int8_t>(N * P, 40);
+      rec_.gate_c1[g][k] = static_cast<std::int8_t>(g == 0 ? k_ew0 : k_ew);
+      rec_.gate_c2[g][k] = k_ea;
+      rec_.gate_c3[g][k] = k_eu;
+    }
+    for (int k = 0; k < 3; ++k) {
+      b.peephole[k] = seeded<std::int16_t>(N, 400);
+      rec_.gate_c4[g][k] = k_ep;
+    }
+    b.projection = seeded<std::int16_t>(P * N, 300);
+    rec_.block_c1[g] = k_ej;
+    rec_.block_c2[g] = k_em;
+  }
+  for (int g = 0; g <= F + 2; ++g) rec_.block_c3[g] = k_ex;
+  std::vector<int> d_out = s.dense_out;
+  d_out.push_back(s.b * s.n);
+  table_.dense = static_cast<int>(d_out.size());
+  int in = s.dense0_in > 0 ? s.dense0_in : 2 * s.joined;
+  for (std::size_t k = 0; k < d_out.size(); ++k) {
+    auto& d = rec_.dense[k];
+    d.cols = d_out[k];
+    d.rows = in;
+    d.weight = seeded<std::int8_t>(static_cast<std::size_t>(d.cols) * static_cast<std::size_t>(d.rows), 40);
+    d.bias = alloc<float>(static_cast<std::size_t>(d.cols));
+    for (int i = 0; i < d.cols; ++i) d.bias[i] = static_cast<float>(seeded<std::int8_t>(1, 100)[0]) / 500.0f;
+    rec_.dense_c1[k] = k_ef;
+    rec_.dense_c2[k] = k_eb;
+    rec_.dense_c3[k] = static_cast<std::int8_t>(k == 0 ? 6 : 5);
+    in = d.cols;
+  }
+  rec_.shared_c[0] = 11;
+  rec_.shared_c[1] = 22;
+  rec_.shared_c[2] = 11;
+  holder_ = {&rec_, sres::nnblob::k_holder_kind_network};
+}
+
+namespace {
+
+using vec = std::vector<double>;
+
+double sig(double v) { return 1.0 / (1.0 + std::exp(-v)); }
+
+struct layer_d {
+  int N = 0, in = 0, P = 0;
+  std::vector<vec> W, U;  // per gate, N x in / N x P
+  std::vector<vec> bias, peep;
+  vec proj;  // P x N
+};
+
+template <class T>
+vec deq(const T* p, std::size_t n, int e) {
+  vec v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<double>(p[i]) * std::ldexp(1.0, -e);
+  return v;
+}
+
+layer_d layer_of(const network_record& r, int g) {
+  const block_record& b = r.blocks[g];
+  layer_d l;
+  l.N = b.in_width;
+  l.in = b.in_rows;
+  l.P = b.proj_cols;
+  const std::size_t N = static_cast<std::size_t>(l.N);
+  for (int k = 0; k < 4; ++k) {
+    const std::size_t n = N * static_cast<std::size_t>(l.in);
+    l.W.push_back(g == 0 ? deq(static_cast<const std::int16_t*>(b.in_gate[k]), n, r.gate_c1[g][k])
+                         : deq(static_cast<const std::int8_t*>(b.in_gate[k]), n, r.gate_c1[g][k]));
+    l.U.push_back(deq(b.rec_gate[k], N * static_cast<std::size_t>(l.P), r.gate_c3[g][k]));
+    l.bias.emplace_back(b.bias[k], b.bias[k] + N);
+  }
+  for (int k = 0; k < 3; ++k) l.peep.push_back(deq(b.peephole[k], N, r.gate_c4[g][k]));
+  l.proj = deq(b.projection, static_cast<std::size_t>(l.P) * N, r.block_c1[g]);
+  return l;
+}
+
+struct state {
+  vec out, c;
+};
+
+// One step: peepholes of the input and forget gates on tanh of the previous cell, of the output
+// gate on tanh of the new one.
+vec step(const layer_d& l, const vec& x, state* s) {
+  const std::size_t N = static_cast<std::size_t>(l.N), in = static_cast<std::size_t>(l.in),
+                    P = static_cast<std::size_t>(l.P);
+  if (s->out.empty()) s->out.assign(P, 0.0);
+  if (s->c.empty()) s->c.assign(N, 0.0);
+  vec m(N);
+  vec c_new(N);
+  for (std::size_t i = 0; i < N; ++i) {
+    double a[4];
+    for (int k = 0; k < 4; ++k) {
+      double v = l.bias[k][i];
+      for (std::size_t t = 0; t < in; ++t) v += l.W[k][i * in + t] * x[t];
+      for (std::size_t t = 0; t < P; ++t) v += l.U[k][i * P + t] * s->out[t];
+      a[k] = v;
+    }
+    const double tc_prev = std::tanh(s->c[i]);
+    const double ig = sig(a[0] + l.peep[0][i] * tc_prev);
+    const double fg = sig(a[1] + l.peep[1][i] * tc_prev);
+    const double gg = std::tanh(a[3]);
+    c_new[i] = fg * s->c[i] + ig * gg;
+    const double tc = std::tanh(c_new[i]);
+    const double og = sig(a[2] + l.peep[2][i] * tc);
+    m[i] = og * tc;
+  }
+  vec out(P, 0.0);
+  for (std::size_t p = 0; p < P; ++p)
+    for (std::size_t i = 0; i < N; ++i) out[p] += l.proj[p * N + i] * m[i];
+  s->c = c_new;
+  s->out = out;
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::vector<double>> ubrnn_reference(const network_record& r, const std::vector<std::vector<float>>& frames) {
+  const auto& lt = *r.layers;
+  const int b = lt.splice, n = lt.pri_per_splice, fea = lt.fea_dim, F = lt.lstm_layers, K = lt.dense;
+  const int T = static_cast<int>(frames.size());
+  const int D = (T + b - 1) / b;
+  std::vector<layer_d> layers;
+  for (int g = 0; g <= F + 1; ++g) layers.push_back(layer_of(r, g));
+  const int part = layers[static_cast<std::size_t>(F + 1)].P;
+  std::vector<state> st(static_cast<std::size_t>(F + 1));
+  std::vector<vec> ring(static_cast<std::size_t>(D)), branch(static_cast<std::size_t>(D));
+  for (int t = 0; t < D; ++t) {
+    vec x(static_cast<std::size_t>(b * fea));
+    for (int s = 0; s < b; ++s) {
+      const int f = std::min(t * b + s, T - 1);
+      for (int d = 0; d < fea; ++d)
+        x[static_cast<std::size_t>(s * fea + d)] =
+            (static_cast<double>(frames[static_cast<std::size_t>(f)][static_cast<std::size_t>(d)]) - lt.mean[d]) * lt.var[d];
+    }
+    for (int j = 0; j <= F; ++j) {
+      x = step(layers[static_cast<std::size_t>(j)], j == F ? ring[static_cast<std::size_t>(t)] : x,
+               &st[static_cast<std::size_t>(j)]);
+      if (j == F - 1) ring[static_cast<std::size_t>(t)] = x;
+    }
+    branch[static_cast<std::size_t>(t)] = x;
+  }
+  std::vector<std::vector<double>> out(static_cast<std::size_t>(T));
+  // Super-frames from..to answered by one backward pass over newest .. oldest.
+  auto answer = [&](int newest, int oldest, int from, int to) {
+    state bs;
+    std::vector<vec> bwd(static_cast<std::size_t>(newest + 1));
+    for (int t = newest; t >= oldest; --t) bwd[static_cast<std::size_t>(t)] = step(layers.back(), ring[static_cast<std::size_t>(t)], &bs);
+    for (int t = from; t <= to; ++t) {
+      vec y(static_cast<std::size_t>(r.dense[0].rows), 0.0);
+      for (int i = 0; i < part; ++i) {
+        y[static_cast<std::size_t>(i)] = branch[static_cast<std::size_t>(t)][static_cast<std::size_t>(i)];
+        y[static_cast<std::size_t>(part + i)] = bwd[static_cast<std::size_t>(t)][static_cast<std::size_t>(i)];
+      }
+      for (int k = 0; k < K; ++k) {
+        const auto& d = r.dense[k];
+        vec z(static_cast<std::size_t>(d.cols));
+        for (int o = 0; o < d.cols; ++o) {
+          double v = d.bias[o];
+          for (int i = 0; i < d.rows; ++i)
+            v += static_cast<double>(d.weight[static_cast<std::size_t>(o) * static_cast<std::size_t>(d.rows) + static_cast<std::size_t>(i)]) *
+                 std::ldexp(1.0, -r.dense_c1[k]) * y[static_cast<std::size_t>(i)];
+          z[static_cast<std::size_t>(o)] = k == 0 ? std::max(0.0, v) : v;
+        }
+        y = z;
+      }
+      for (int k = 0; k < b; ++k) {
+        const int f = t * b + k;
+        if (f < T) out[static_cast<std::size_t>(f)].assign(y.begin() + k * n, y.begin() + (k + 1) * n);
+      }
+    }
+  };
+  int first = 0;
+  for (int w = 14; w < D; w += 5) {
+    answer(w, w - 14, w - 14, w - 10);
+    first = w - 9;
+  }
+  if (first < D) answer(D - 1, first, first, D - 1);
+  return out;
+}
+
+}  // namespace netblob

@@ -1,0 +1,52 @@
+#pragma once
+// Block-RNN network records (the online network record of kind 12) built in memory from seeded
+// integer weights, for the neural library's tests, and their oracle: the dequantised network
+// (every integer times 2^-E of its exponent) computed in double precision with the decoder's
+// windows (the backward layer over the 15 latest super-frames every 5, and the flush).
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/res/models/network_record.h"
+
+namespace netblob {
+
+struct ubrnn_shape {
+  int fea_dim = 8;
+  int b = 4;                        // frames per super-frame
+  int n = 3;                        // outputs per frame
+  std::vector<int> cells = {16};    // the lower forward layers (F of them)
+  std::vector<int> projections = {12};
+  int branch_cells = 16, branch_out = 8;  // the forward branch
+  int backward_cells = 8, joined = 8;     // the backward layer; its output is each joined part
+  std::vector<int> dense_out = {12};      // output layers but the last (which has b x n rows)
+  int dense0_in = 0;                      // columns of output layer 0 (0: 2 x joined)
+  unsigned seed = 1;
+};
+
+class ubrnn_record {
+ public:
+  explicit ubrnn_record(const ubrnn_shape& s);
+  sres::nnblob::network_record* record() { return &rec_; }
+  sres::nnblob::network_holder* holder() { return &holder_; }
+  const ubrnn_shape& shape() const { return shape_; }
+
+ private:
+  template <class T>
+  T* alloc(std::size_t n);
+  template <class T>
+  T* seeded(std::size_t n, int range);
+  ubrnn_shape shape_;
+  unsigned rng_;
+  std::vector<std::unique_ptr<unsigned char[]>> store_;
+  sres::nnblob::layer_table table_{};
+  sres::nnblob::network_record rec_{};
+  sres::nnblob::network_holder holder_{};
+};
+
+// The outputs of T frames of one stream (the last super-frame padded with copies of its last
+// frame), one row of n per frame.
+std::vector<std::vector<double>> ubrnn_reference(const sres::nnblob::network_record& rec,
+                                                 const std::vector<std::vector<float>>& frames);
+
+}  // namespace netblob
