@@ -8,6 +8,12 @@
 // "svm_rising_tone" from a table of judged words' contour features (prosody.h), on the rows of
 // every voice but VOICE when given, writes DIR/svm_rising_tone.txt and prints the training and
 // held-out figures (correct share and equal-error rate).
+//
+// scorefit --target detect --table FILE --out DIR [--sentences N]: fits the syllable-error check's
+// resources ("syll_threshold", "phone_threshold", "syll_error_list", detect.h) on the training
+// sentences of the detect set from a table of its syllables as the check left them (the detect
+// road test's), writes them as DIR/<name>.txt and prints the training and held-out figures.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +22,7 @@
 #include <string>
 
 #include "tools/scorefit/answer_set.h"
+#include "tools/scorefit/detect.h"
 #include "tools/scorefit/fit.h"
 #include "tools/scorefit/nonsense.h"
 #include "tools/scorefit/prosody.h"
@@ -25,7 +32,8 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: scorefit --target nonsense --table FILE --out DIR [--sentences N]\n"
-               "       scorefit --target prosody --table FILE --out DIR [--hold VOICE]\n");
+               "       scorefit --target prosody --table FILE --out DIR [--hold VOICE]\n"
+               "       scorefit --target detect --table FILE --out DIR [--sentences N]\n");
   return 2;
 }
 
@@ -77,6 +85,50 @@ int prosody(const std::string& table, const std::string& out, const std::string&
   return 0;
 }
 
+int detect(const std::string& table, const std::string& out, int sentences) {
+  bool ok = false;
+  const std::string text = read_file(table, &ok);
+  if (!ok) {
+    std::fprintf(stderr, "scorefit: cannot read %s\n", table.c_str());
+    return 1;
+  }
+  std::size_t skipped = 0;
+  const std::vector<scorefit::syll_row> rows = scorefit::read_syll_table(text, &skipped);
+  const std::vector<scorefit::detect_answer> set = scorefit::detect_set(sentences);
+  const std::vector<bool> train = scorefit::detect_training(set);
+  std::vector<bool> use_train(rows.size()), use_held(rows.size());
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    if (rows[n].answer >= set.size()) {
+      std::fprintf(stderr, "scorefit: the table's answer %zu is not in the set of %d sentences\n", rows[n].answer,
+                   sentences);
+      return 1;
+    }
+    use_train[n] = train[rows[n].answer];
+    use_held[n] = !use_train[n];
+  }
+  const scorefit::detect_models m = scorefit::fit_detect(rows, use_train);
+  if (m.syll.empty() || std::none_of(rows.begin(), rows.end(), [](const scorefit::syll_row& r) { return r.substituted; })) {
+    std::fprintf(stderr, "scorefit: no substituted syllable in the table's %zu rows\n", rows.size());
+    return 1;
+  }
+  for (const auto& [name, body] : {std::pair<const char*, const std::string*>{"syll_threshold", &m.syll_text},
+                                   {"phone_threshold", &m.phone_text},
+                                   {"syll_error_list", &m.list_text}}) {
+    const std::string path = out + "/" + name + ".txt";
+    if (!write_file(path, *body)) {
+      std::fprintf(stderr, "scorefit: cannot write %s\n", path.c_str());
+      return 1;
+    }
+  }
+  for (const auto& [what, use] : {std::pair<const char*, const std::vector<bool>*>{"training", &use_train}, {"held out", &use_held}}) {
+    const scorefit::syll_rates r = scorefit::syll_rates_of(m, rows, *use);
+    std::printf("scorefit detect: %s: substituted syllables marked %d/%d, others marked %d/%d\n", what,
+                r.substituted_marked, r.substituted, r.clean_marked, r.clean);
+  }
+  if (skipped) std::printf("scorefit detect: %zu lines of the table skipped\n", skipped);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,12 +153,13 @@ int main(int argc, char** argv) {
     } else
       return usage();
   }
-  if (target != "nonsense" && target != "prosody") {
-    std::fprintf(stderr, "scorefit: unknown target \"%s\" (known: nonsense, prosody)\n", target.c_str());
+  if (target != "nonsense" && target != "prosody" && target != "detect") {
+    std::fprintf(stderr, "scorefit: unknown target \"%s\" (known: nonsense, prosody, detect)\n", target.c_str());
     return 2;
   }
   if (table.empty() || out.empty()) return usage();
   if (target == "prosody") return prosody(table, out, hold);
+  if (target == "detect") return detect(table, out, sentences);
   bool ok = false;
   const std::string text = read_file(table, &ok);
   if (!ok) {
