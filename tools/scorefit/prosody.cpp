@@ -2,13 +2,52 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <sstream>
 
 namespace scorefit {
 
+const char* const k_tone_questions_text[k_tone_questions] = {
+    "Is it ready?",
+    "Are you coming home today?",
+    "Can you see the river?",
+    "Did she finish her homework?",
+    "Is the library open now?",
+    "Do you like green apples?",
+    "Will it rain tomorrow?",
+    "Have you seen my blue pen?",
+    "Is your brother at school?",
+    "Can we play in the garden?",
+    "Does the bus stop here?",
+    "Are the shops still open?",
+    "Did you close the door?",
+    "Is this your bicycle?",
+    "Can he swim across the lake?",
+    "Would you like some tea?",
+    "Is the water cold?",
+    "Did they win the match?",
+    "Are you feeling better?",
+    "Can I borrow your book?",
+    "Is the train on time?",
+    "Do you know the answer?",
+    "Was the film good?",
+    "Has the teacher arrived?",
+    "Is there any milk left?",
+    "Could you help me please?",
+    "Are we late again?",
+    "Did the dog eat its dinner?",
+    "Is the museum far from here?",
+    "Shall we go to the beach?",
+};
+
 namespace {
+
+// Each question in the three languages, the variant turning with the question.
+const char* const k_tone_varieties[] = {"en-us", "en", "en-gb-x-rp"};
+const char* const k_tone_variants[] = {"", "+m1", "+f2", "+m3", "+f4"};
 
 std::vector<double> row_values(const tone_row& r) {
   std::vector<double> x;
@@ -88,6 +127,59 @@ std::string rising_tone_file(const svc_model& m) {
   return svc_file("svm_rising_tone",
                   "Rising-tone check: RBF support-vector classifier over the contour features, fitted by the score fitter",
                   m, svc_lists::min_max);
+}
+
+std::vector<tone_answer> tone_set(int questions) {
+  std::vector<tone_answer> out;
+  for (int q = 0; q < questions && q < k_tone_questions; ++q) {
+    std::string falling = k_tone_questions_text[q];
+    falling.back() = '.';
+    for (std::size_t k = 0; k < std::size(k_tone_varieties); ++k) {
+      const std::string variety = k_tone_varieties[k];
+      const std::string voice = variety + k_tone_variants[(static_cast<std::size_t>(q) + k) % std::size(k_tone_variants)];
+      const int wpm = 130 + (q * 23 + static_cast<int>(k) * 17) % 61;
+      out.push_back({q, true, voice, variety, wpm, k_tone_questions_text[q]});
+      out.push_back({q, false, voice, variety, wpm, falling});
+    }
+  }
+  return out;
+}
+
+std::string tone_recording_name(std::size_t index) {
+  char name[16];
+  std::snprintf(name, sizeof name, "t%03zu", index);
+  return name;
+}
+
+std::string tone_speech_list() {
+  std::string out = "# The score fitter's tone set (tools/scorefit/prosody.cpp): questions read rising and falling.\n";
+  const std::vector<tone_answer> set = tone_set();
+  for (std::size_t i = 0; i < set.size(); ++i)
+    out += tone_recording_name(i) + "\t" + set[i].voice + "\t" + std::to_string(set[i].wpm) + "\ttext\t" +
+           set[i].spoken + "\n";
+  return out;
+}
+
+bool judged_log_line(const std::string& line, std::map<std::string, double>* features, int* verdict) {
+  static const std::string mark = "detectcalc::rising_tone::judged ";
+  const std::size_t at = line.find(mark);
+  if (at == std::string::npos) return false;
+  std::istringstream in(line.substr(at + mark.size()));
+  std::string content, field;
+  int v = 0;
+  if (!(in >> content >> v) || (v != 1 && v != -1)) return false;
+  std::map<std::string, double> out;
+  while (in >> field) {
+    const std::size_t eq = field.find('=');
+    char* end = nullptr;
+    const double x = eq == std::string::npos ? 0.0 : std::strtod(field.c_str() + eq + 1, &end);
+    if (eq == 0 || eq == std::string::npos || !end || *end || end == field.c_str() + eq + 1 || !std::isfinite(x)) return false;
+    out[field.substr(0, eq)] = x;
+  }
+  if (out.empty()) return false;
+  *features = std::move(out);
+  if (verdict) *verdict = v;
+  return true;
 }
 
 double tone_rates::correct() const {

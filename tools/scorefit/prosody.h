@@ -47,4 +47,34 @@ tone_rates tone_rates_of(const svc_model& m, const std::vector<tone_row>& rows, 
 // mean there.
 double tone_equal_error(const svc_model& m, const std::vector<tone_row>& rows, const std::vector<bool>& use = {});
 
+// ---- the tone set ---------------------------------------------------------------------------
+
+constexpr int k_tone_questions = 30;
+// Short yes-no questions, each ending in "?".
+extern const char* const k_tone_questions_text[k_tone_questions];
+
+// One answer of the tone set: a question read as a question (rising: espeak-ng's question
+// intonation) or with a full stop (falling); the paper is the question either way, so its last
+// word is marked for a rising tone.
+struct tone_answer {
+  int question = 0;
+  bool rising = false;
+  std::string voice;    // the espeak-ng voice
+  std::string variety;  // its language ("en-us", "en", "en-gb-x-rp"): the held-out split's key
+  int wpm = 160;
+  std::string spoken;
+};
+
+// For each of the first `questions` questions, in each language (en-us, en, en-gb-x-rp, a voice
+// variant turning with the question): read rising, then falling; rates turn too.
+std::vector<tone_answer> tone_set(int questions = k_tone_questions);
+std::string tone_recording_name(std::size_t index);
+// The whole set's espeak-ng list (tools/espeakset, list "scorefit_tone").
+std::string tone_speech_list();
+
+// A judged word of the engine's log ("detectcalc::rising_tone::judged <content> <verdict>
+// name=value ..."), anywhere in the line: its features into *features; false when the line holds
+// none.
+bool judged_log_line(const std::string& line, std::map<std::string, double>* features, int* verdict = nullptr);
+
 }  // namespace scorefit

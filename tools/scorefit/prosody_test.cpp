@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -89,6 +90,61 @@ TEST(ScorefitProsody, TheEngineDecidesWhatTheFitterSays) {
     if ((c.verdict() == 1) != (value >= 0.0) && std::fabs(value) > 1e-4) ++disagree;
   }
   EXPECT_EQ(disagree, 0);
+}
+
+TEST(ScorefitProsody, TheToneSetReadsEachQuestionRisingAndFallingInEveryLanguage) {
+  const std::vector<scorefit::tone_answer> set = scorefit::tone_set();
+  ASSERT_EQ(set.size(), static_cast<std::size_t>(scorefit::k_tone_questions) * 6);
+  std::map<std::string, int> per_variety;
+  for (std::size_t i = 0; i < set.size(); i += 2) {
+    const scorefit::tone_answer& up = set[i];
+    const scorefit::tone_answer& down = set[i + 1];
+    const std::string question = scorefit::k_tone_questions_text[up.question];
+    ASSERT_EQ(question.back(), '?');
+    EXPECT_TRUE(up.rising);
+    EXPECT_FALSE(down.rising);
+    EXPECT_EQ(up.spoken, question);
+    EXPECT_EQ(down.spoken, question.substr(0, question.size() - 1) + ".");
+    EXPECT_EQ(up.voice, down.voice);
+    EXPECT_EQ(up.voice.rfind(up.variety, 0), 0u) << up.voice;
+    ++per_variety[up.variety];
+  }
+  EXPECT_EQ(per_variety, (std::map<std::string, int>{{"en", 30}, {"en-gb-x-rp", 30}, {"en-us", 30}}));
+  const std::string list = scorefit::tone_speech_list();
+  EXPECT_NE(list.find("\nt001\t" + set[1].voice + "\t" + std::to_string(set[1].wpm) + "\ttext\t" + set[1].spoken + "\n"),
+            std::string::npos);
+}
+
+TEST(ScorefitProsody, JudgedWordsAreReadFromTheChecksLogLines) {
+  struct row {
+    const char* line;
+    bool ok;
+    int verdict;
+    std::size_t features;
+  } rows[] = {
+      {"[26/12/19-23:02:36 628][DBG][Px1][Tx2] detectcalc::rising_tone::judged ready -1 total_slope=-0.5 word_pitch_var=19.2",
+       true, -1, 2},
+      {"detectcalc::rising_tone::judged ready 1 total_slope=1e-3", true, 1, 1},
+      {"detectcalc::rising_tone::judged ready 1", false, 0, 0},                 // no features
+      {"detectcalc::rising_tone::judged ready 0 total_slope=1", false, 0, 0},   // no verdict
+      {"detectcalc::rising_tone::judged ready 1 total_slope=x", false, 0, 0},
+      {"detectcalc::rising_tone::judged ready 1 total_slope=nan", false, 0, 0},
+      {"detectcalc::rising_tone::judged ready 1 =1", false, 0, 0},
+      {"detectcalc::rising_tone::first_run", false, 0, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.line);
+    std::map<std::string, double> f;
+    int verdict = 0;
+    EXPECT_EQ(scorefit::judged_log_line(r.line, &f, &verdict), r.ok);
+    if (!r.ok) continue;
+    EXPECT_EQ(verdict, r.verdict);
+    EXPECT_EQ(f.size(), r.features);
+  }
+  std::map<std::string, double> f;
+  ASSERT_TRUE(scorefit::judged_log_line(rows[0].line, &f));
+  EXPECT_EQ(f.at("total_slope"), -0.5);
+  EXPECT_EQ(f.at("word_pitch_var"), 19.2);
 }
 
 TEST(ScorefitProsody, NoModelWithoutBothClasses) {

@@ -1,5 +1,5 @@
-// scorefit_set [--detect] LIST: writes the score fitter's answer set (with --detect: its detect
-// set, tools/scorefit/detect.h) as an espeak-ng list for tools/espeakset (the build runs it); an
+// scorefit_set [--detect | --tone] LIST: writes the score fitter's answer set (with --detect: its
+// detect set, tools/scorefit/detect.h; with --tone: its tone set, prosody.h) as an espeak-ng list for tools/espeakset (the build runs it); an
 // unchanged list is left as it is, so that nothing is spoken again.
 #include <cstdio>
 #include <fstream>
@@ -8,15 +8,18 @@
 
 #include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/detect.h"
+#include "tools/scorefit/prosody.h"
 
 int main(int argc, char** argv) {
-  const bool detect = argc == 3 && std::string(argv[1]) == "--detect";
-  if (argc != 2 && !detect) {
-    std::fprintf(stderr, "usage: scorefit_set [--detect] LIST\n");
+  const std::string set = argc == 3 ? argv[1] : "";
+  if (argc < 2 || argc > 3 || (argc == 3 && set != "--detect" && set != "--tone")) {
+    std::fprintf(stderr, "usage: scorefit_set [--detect | --tone] LIST\n");
     return 2;
   }
   const char* path = argv[argc - 1];
-  const std::string list = detect ? scorefit::detect_speech_list() : scorefit::speech_list();
+  const std::string list = set == "--detect" ? scorefit::detect_speech_list()
+                           : set == "--tone" ? scorefit::tone_speech_list()
+                                             : scorefit::speech_list();
   {
     std::ifstream in(path, std::ios::binary);
     if (std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == list) return 0;
