@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -31,6 +32,9 @@
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
+#include "tools/scorefit/answer_set.h"
+#include "tools/scorefit/fit.h"
+#include "tools/scorefit/nonsense.h"
 #include "tools/scorefit/prosody.h"
 
 namespace {
@@ -264,5 +268,222 @@ TEST(ScorefitProsodyRoad, ShortForm) { run({4, 90, 60}); }
 // language's answers told right. Reached (docs/models.md): 175 of 180 judged; through the engine
 // 41 of 60 (68 %: rising 21 of 30, falling 20 of 30); pinned less a margin.
 TEST(ScorefitProsodyRoad, FullForm) { run({scorefit::k_tone_questions, 90, 60}); }
+
+// ---- the linking check ---------------------------------------------------------------------
+
+// The rates that tell a boundary phone's class in the trace of the first pass.
+constexpr double k_consonant_mark = 1.0, k_vowel_mark = 2.0;
+
+// The new text of every trace file of the home's detectcalc folders since the sizes in *seen.
+std::string new_trace(const fs::path& log, std::map<std::string, std::size_t>* seen) {
+  std::string out;
+  for (const auto& e : fs::directory_iterator(log)) {
+    const fs::path f = e.path() / "continuas_check.txt";
+    if (!e.is_directory() || e.path().filename().string().rfind("detectcalc_0x", 0) != 0 || !fs::exists(f)) continue;
+    const std::string text = testutil::ReadText(f.string());
+    std::size_t& at = (*seen)[f.string()];
+    if (text.size() > at) out += text.substr(at);
+    at = text.size();
+  }
+  return out;
+}
+
+// Evaluates the listed answers of the link set with the linking check listed and tracing, at the
+// thresholds t (the first pass: the shipped ones with the classes' rates set apart); the table
+// gets one line a traced link: "index\tbroken\t<the record's fields>".
+void evaluate_links(const std::vector<scorefit::link_answer>& set, const std::vector<std::size_t>& which,
+                    const scorefit::link_thresholds* t, const std::string& table_path) {
+  engine_home home;
+  home.set_log_level("error");
+  {
+    const std::string text = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_sentence.cfu");
+    const std::string head = "[module\\detectcalc\\sub_module]\nvalue = ";
+    const std::size_t at = text.find(head);
+    ASSERT_NE(at, std::string::npos);
+    std::string value = text.substr(at + head.size(), text.find('\n', at + head.size()) - at - head.size());
+    if (value.find("conti_read") == std::string::npos) value += "|conti_read";
+    std::string strategy = "[module\\detectcalc\\conti_read\\strategy]\nis_output_file = true\n";
+    auto key = [&](const char* name, double v) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%s = %.9g\n", name, v);
+      strategy += buf;
+    };
+    if (t) {
+      key("consonant_rate", t->consonant_rate);
+      key("vowel_rate", t->vowel_rate);
+      key("min_pitch_size", t->min_pitch_size);
+      key("time_min_threshold", t->time_min);
+      key("time_max_threshold", t->time_max);
+      key("like_diff_threshold", t->like_diff);
+    } else {
+      key("consonant_rate", k_consonant_mark);
+      key("vowel_rate", k_vowel_mark);
+    }
+    override_category(home.root, "read_sentence", head + value + "\n\n" + strategy);
+  }
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
+  std::map<std::string, std::size_t> seen;
+  std::string table;
+  static std::map<int, std::string> papers;
+  for (std::size_t i : which) {
+    const scorefit::link_answer& a = set[i];
+    const std::string wav =
+        espeak_fixture::padded_file(espeak_fixture::list_dir("scorefit_link") / (scorefit::link_recording_name(i) + ".wav"));
+    ASSERT_FALSE(wav.empty()) << "no recording of answer " << i << " (target espeak_fixtures)";
+    std::string& paper = papers[a.sentence];
+    if (paper.empty()) paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(scorefit::link_paper_text(a.sentence)));
+    HPXEINST h = 0;
+    ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
+    ASSERT_EQ(pxe.pxeSetParam(h, "category", "read_sentence", 13), 0);
+    const int before = events::count();
+    ASSERT_EQ(pxe.pxeOfflineProcess(h, paper.data(), static_cast<int>(paper.size()), wav.data(),
+                                    static_cast<int>(wav.size()), &events::on_status, nullptr, 1),
+              0);
+    ASSERT_TRUE(events::wait_for(before + 1)) << i;
+    pxe.pxeDestroyInstance(&h);
+    // Each record is labelled by its pair: broken when the pair's second word is one the answer
+    // paused before.
+    const std::vector<std::string> words = scorefit::words_of(scorefit::k_set_texts[a.sentence]);
+    for (const scorefit::link_row& r : scorefit::read_link_trace(new_trace(home.root / "log", &seen))) {
+      bool broken = false;
+      for (int b : a.broken) broken |= words[b - 1] == r.word && words[b] == r.next;
+      char line[512];
+      std::snprintf(line, sizeof line, "%zu\t%d\t%s\t%s\t%d\t%.9g\t%.9g\t%d\t%.9g\t%.9g\t%d\t%.9g\t%d\n", i, broken ? 1 : 0,
+                    r.word.c_str(), r.next.c_str(), r.len1, r.mean1, r.rate1, r.len2, r.mean2, r.rate2, r.gap, r.diff_like,
+                    r.error ? 1 : 0);
+      table += line;
+    }
+  }
+  testutil::WriteText(table_path, table);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+struct link_line {
+  std::size_t answer = 0;
+  bool broken = false;
+  scorefit::link_row row;
+};
+
+std::vector<link_line> read_links(const std::string& text) {
+  std::vector<link_line> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    link_line l;
+    char word[128], next[128];
+    int broken = 0, error = 0;
+    if (std::sscanf(line.c_str(), "%zu\t%d\t%127[^\t]\t%127[^\t]\t%d\t%lf\t%lf\t%d\t%lf\t%lf\t%d\t%lf\t%d", &l.answer, &broken, word,
+                    next, &l.row.len1, &l.row.mean1, &l.row.rate1, &l.row.len2, &l.row.mean2, &l.row.rate2, &l.row.gap,
+                    &l.row.diff_like, &error) != 13)
+      continue;
+    l.broken = broken == 1;
+    l.row.word = word;
+    l.row.next = next;
+    l.row.error = error == 1;
+    l.row.adjacent = l.row.rate1 > 0.0 && l.row.rate2 > 0.0;
+    out.push_back(l);
+  }
+  return out;
+}
+
+struct link_form {
+  int sentences;
+  int engine_broken_percent;  // held-out broken links flagged by the engine, at least
+  int engine_joined_percent;  // held-out joined links flagged, at most
+};
+
+void run_links(const link_form& form) {
+  const std::vector<scorefit::link_answer> set = scorefit::link_set(form.sentences);
+  std::vector<std::string> texts;
+  for (const auto& a : set) texts.push_back(scorefit::k_set_texts[a.sentence]);
+  const std::vector<bool> train = scorefit::training_split(texts, scorefit::k_set_seed);
+  std::vector<std::size_t> all(set.size()), held;
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    all[i] = i;
+    if (!train[i]) held.push_back(i);
+  }
+  ASSERT_FALSE(held.empty());
+  const fs::path out = fs::path(VEK_BUILD_DIR) / ("scorefit-link-" + std::to_string(form.sentences));
+  fs::create_directories(out);
+
+  // 1. The answers through the road at the shipped thresholds, the classes' rates set apart.
+  const std::string table_path = (out / "links.tsv").string();
+  PEXAPI_ISOLATED(evaluate_links(set, all, nullptr, table_path));
+  const std::vector<link_line> lines = read_links(testutil::ReadText(table_path));
+  ASSERT_FALSE(lines.empty());
+  int shipped_joined = 0, shipped_joined_flagged = 0;
+  std::vector<scorefit::link_row> rows;
+  std::vector<bool> broken;
+  for (const link_line& l : lines) {
+    if (!train[l.answer]) continue;
+    rows.push_back(l.row);
+    broken.push_back(l.broken);
+  }
+  for (const link_line& l : lines)
+    if (!l.broken && set[l.answer].broken.empty()) {
+      ++shipped_joined;
+      shipped_joined_flagged += l.row.error;
+    }
+
+  // 2. The fit on the training sentences' joined links; the same rows give the same thresholds.
+  const scorefit::link_thresholds t = scorefit::fit_link_thresholds(rows, broken, k_consonant_mark, k_vowel_mark);
+  const scorefit::link_thresholds again = scorefit::fit_link_thresholds(rows, broken, k_consonant_mark, k_vowel_mark);
+  EXPECT_EQ(std::memcmp(&t, &again, sizeof t), 0);
+  std::printf("scorefit links: fitted consonant_rate = %.9g, vowel_rate = %.9g, min_pitch_size = %.9g, "
+              "time_min_threshold = %.9g, time_max_threshold = %.9g, like_diff_threshold = %.9g\n",
+              t.consonant_rate, t.vowel_rate, t.min_pitch_size, t.time_min, t.time_max, t.like_diff);
+  int fb = 0, fbf = 0, fj = 0, fjf = 0;
+  for (const link_line& l : lines) {
+    if (train[l.answer]) continue;
+    const bool flagged = !scorefit::link_passes(t, l.row, k_consonant_mark, k_vowel_mark);
+    (l.broken ? fb : fj) += 1;
+    (l.broken ? fbf : fjf) += flagged;
+  }
+  std::printf("scorefit links: the shipped thresholds flag %d of %d links read straight through; the fitted ones, held "
+              "out: broken %d/%d, joined %d/%d\n",
+              shipped_joined_flagged, shipped_joined, fbf, fb, fjf, fj);
+
+  // 3. The held-out sentences through the engine at the fitted thresholds.
+  const std::string held_path = (out / "held_out.tsv").string();
+  PEXAPI_ISOLATED(evaluate_links(set, held, &t, held_path));
+  int broken_all = 0, broken_flagged = 0, joined = 0, joined_flagged = 0, straight = 0, straight_flagged = 0;
+  for (std::size_t i : held) broken_all += static_cast<int>(set[i].broken.size());
+  for (const link_line& l : read_links(testutil::ReadText(held_path))) {
+    if (l.broken) {
+      broken_flagged += l.row.error;
+      continue;
+    }
+    ++joined;
+    joined_flagged += l.row.error;
+    if (set[l.answer].broken.empty()) {
+      ++straight;
+      straight_flagged += l.row.error;
+    }
+  }
+  std::printf("scorefit links: through the engine, held out: broken links flagged %d/%d (a pair whose first word "
+              "was not read as written is not judged), joined %d/%d (read straight through %d/%d)\n",
+              broken_flagged, broken_all, joined_flagged, joined, straight_flagged, straight);
+  testutil::WriteText((out / "thresholds.txt").string(),
+                      "consonant_rate = " + scorefit::exact(t.consonant_rate) + "\nvowel_rate = " + scorefit::exact(t.vowel_rate) +
+                          "\nmin_pitch_size = " + scorefit::exact(t.min_pitch_size) +
+                          "\ntime_min_threshold = " + scorefit::exact(t.time_min) +
+                          "\ntime_max_threshold = " + scorefit::exact(t.time_max) +
+                          "\nlike_diff_threshold = " + scorefit::exact(t.like_diff) + "\n");
+  ASSERT_GT(broken_all, 0);
+  ASSERT_GT(joined, 0);
+  EXPECT_GE(broken_flagged * 100, broken_all * form.engine_broken_percent);
+  EXPECT_LE(joined_flagged * 100, joined * form.engine_joined_percent);
+}
+
+// The linking check's short form: 4 sentences (8 answers, 1 sentence held out). The default test
+// run. Reached: held-out broken links flagged 2 of 2, joined ones 11 of 18.
+TEST(ScorefitProsodyRoad, LinkShortForm) { run_links({4, 50, 75}); }
+
+// The full form: all 40 sentences (80 answers). CTest label "slow"; its thresholds are the shipped
+// ones (detectcalc.cfu). Targets: broken links flagged at least 80 %, joined ones at most 20 %.
+// Reached through the engine on the held-out sentences (docs/models.md): broken 21 of 24 (88 %),
+// joined 54 of 208 (26 %; read straight through 29 of 117); pinned less a margin.
+TEST(ScorefitProsodyRoad, LinkFullForm) { run_links({scorefit::k_set_sentences, 75, 32}); }
 
 }  // namespace
