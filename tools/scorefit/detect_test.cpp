@@ -12,17 +12,11 @@
 #include "platform/win/testutil/scratch.h"
 #include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/fit.h"
+#include "tools/scorefit/testutil/load_resource.h"
 
 namespace {
 
-// Loads a resource file as the engine's resource manager does (text mode).
-template <class R>
-int load_resource(R& r, const std::string& path) {
-  sres::sr_res_cfg c;
-  c.set_file(path.c_str());
-  c.set_mode(sres::res_mode_text);
-  return r.load(&c);
-}
+using scorefit_road::load_resource;
 
 using scorefit::phone_obs;
 using scorefit::syll_row;

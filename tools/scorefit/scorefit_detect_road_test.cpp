@@ -30,22 +30,17 @@
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/detect.h"
+#include "tools/scorefit/testutil/load_resource.h"
+#include "tools/scorefit/testutil/road.h"
+#include "tools/scorefit/manifest.h"
 
 namespace {
 
-// Loads a resource file as the engine's resource manager does (text mode).
-template <class R>
-int load_resource(R& r, const std::string& path) {
-  sres::sr_res_cfg c;
-  c.set_file(path.c_str());
-  c.set_mode(sres::res_mode_text);
-  return r.load(&c);
-}
+using scorefit_road::load_resource;
 
 using namespace pexapi_test;
 using scorefit::detect_answer;
 using scorefit::syll_row;
-using events = pexapi_test::status_events;
 
 constexpr int k_link = 1;  // the paper tree's link set without silences and fillers
 
@@ -64,18 +59,12 @@ std::string text_of(DOMElement* e, const char* name) {
 // paper; false when the evaluation did not end.
 bool evaluate(const pexapi_lib& pxe, std::size_t index, const detect_answer& a, const std::string& wav,
               std::vector<syll_row>* rows) {
-  HPXEINST h = 0;
-  if (pxe.pxeCreateInstance(&h, nullptr, nullptr) != 0) return false;
-  bool ok = pxe.pxeSetParam(h, "category", "read_sentence", 13) == 0;
   static std::map<int, std::string> papers;
   std::string& paper = papers[a.sentence];
   if (paper.empty()) paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(scorefit::k_set_texts[a.sentence]));
-  const int before = events::count();
-  ok = ok && !wav.empty() &&
-       pxe.pxeOfflineProcess(h, paper.data(), static_cast<int>(paper.size()), wav.data(), static_cast<int>(wav.size()),
-                             &events::on_status, nullptr, 1) == 0 &&
-       events::wait_for(before + 1);
-  paper_info_mgr_i* rec = ok ? rec_paper_of(h) : nullptr;
+  HPXEINST h = scorefit_road::score_sentence(pxe, paper, wav);
+  if (!h) return false;
+  paper_info_mgr_i* rec = rec_paper_of(h);
   DOMElement* root = rec ? rec->get_root() : nullptr;
   // The swapped word is the paper's word of that content (it occurs once in the sentence).
   const std::string swapped = a.swap >= 0 ? scorefit::k_phone_swaps[a.swap].text : "";
@@ -114,7 +103,7 @@ bool evaluate(const pexapi_lib& pxe, std::size_t index, const detect_answer& a, 
     }
   }
   pxe.pxeDestroyInstance(&h);
-  return ok && root;
+  return root != nullptr;
 }
 
 // The package's three resources: thresholds that mark nothing (the first pass), or the files of
@@ -158,6 +147,7 @@ struct road_form {
   int sentences;
   double held_marked_at_least;  // held-out substituted syllables marked by the engine
   double held_false_at_most;    // held-out other syllables marked by the engine
+  bool check_shipped = false;   // the committed files and manifest section are this fit's
 };
 
 void run(const road_form& form) {
@@ -262,6 +252,31 @@ void run(const road_form& form) {
   ASSERT_GT(sub, 0);
   EXPECT_GE(sub_marked, form.held_marked_at_least * sub);
   EXPECT_LE(other_marked, form.held_false_at_most * other);
+
+  // 4. The manifest's section of this fit; the full form checks that the committed manifest and
+  // package files are what it fitted.
+  const std::string section = scorefit::manifest_section(
+      form.sentences == scorefit::k_set_sentences ? "detect" : "detect short",
+      {{"tool_hash", scorefit::sources_digest(VEK_SOURCE_DIR, {"tools/scorefit/detect.cpp", "tools/scorefit/detect.h",
+                                                               "tools/scorefit/scorefit_detect_road_test.cpp"})},
+       {"set_digest", scorefit::digest(scorefit::detect_speech_list())},
+       {"split_seed", std::to_string(scorefit::k_set_seed)},
+       {"answers", std::to_string(set.size())},
+       {"held_out_answers", std::to_string(held.size())},
+       {"table_digest", scorefit::digest(testutil::ReadText(table_path))},
+       {"syll_threshold.txt", scorefit::digest(m.syll_text)},
+       {"phone_threshold.txt", scorefit::digest(m.phone_text)},
+       {"syll_error_list.txt", scorefit::digest(m.list_text)},
+       {"held_out_substituted_marked", std::to_string(sub_marked) + " of " + std::to_string(sub)},
+       {"held_out_others_marked", std::to_string(other_marked) + " of " + std::to_string(other)}});
+  testutil::WriteText((out / "manifest_section.txt").string(), section);
+  if (!form.check_shipped) return;
+  const std::string shipped = std::string(VEK_SOURCE_DIR) + "/data/engine/data/en/";
+  EXPECT_EQ(testutil::ReadText(shipped + "syll_threshold.txt"), m.syll_text) << "refit: docs/models.md";
+  EXPECT_EQ(testutil::ReadText(shipped + "phone_threshold.txt"), m.phone_text);
+  EXPECT_EQ(testutil::ReadText(shipped + "syll_error_list.txt"), m.list_text);
+  EXPECT_EQ(scorefit::section_of(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/fit/manifest.txt"), "detect"),
+            section);
 }
 
 // The short form: the first 4 sentences (12 answers, 3 sentences in training). The default test
@@ -273,6 +288,6 @@ TEST(ScorefitDetectRoad, ShortForm) { run({4, 0.5, 0.6}); }
 // (scorefit_detect_road_full_test); its resources are the shipped ones. Targets: substituted
 // syllables marked at least 80 %, others at most 15 %. Reached through the engine on the held-out
 // sentences (docs/models.md): 11 of 23 (48 %) at 99 of 359 (28 %) false marks; pinned less a margin.
-TEST(ScorefitDetectRoad, FullForm) { run({scorefit::k_set_sentences, 0.4, 0.33}); }
+TEST(ScorefitDetectRoad, FullForm) { run({scorefit::k_set_sentences, 0.4, 0.33, true}); }
 
 }  // namespace

@@ -34,15 +34,16 @@
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/fit.h"
+#include "tools/scorefit/manifest.h"
 #include "tools/scorefit/nonsense.h"
 #include "tools/scorefit/prosody.h"
+#include "tools/scorefit/testutil/road.h"
 
 namespace {
 
 using namespace pexapi_test;
 using scorefit::tone_answer;
 using scorefit::tone_row;
-using events = pexapi_test::status_events;
 
 constexpr int k_link = 1;  // the paper tree's link set without silences and fillers
 const char* const k_held = "en-gb-x-rp";
@@ -115,14 +116,8 @@ void evaluate_all(const std::vector<tone_answer>& set, const std::vector<std::si
     ASSERT_FALSE(wav.empty()) << "no recording of answer " << i << " (target espeak_fixtures)";
     std::string& paper = papers[a.question];
     if (paper.empty()) paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(tone_paper(a.question)));
-    HPXEINST h = 0;
-    ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
-    ASSERT_EQ(pxe.pxeSetParam(h, "category", "read_sentence", 13), 0);
-    const int before = events::count();
-    ASSERT_EQ(pxe.pxeOfflineProcess(h, paper.data(), static_cast<int>(paper.size()), wav.data(),
-                                    static_cast<int>(wav.size()), &events::on_status, nullptr, 1),
-              0);
-    ASSERT_TRUE(events::wait_for(before + 1)) << i;
+    HPXEINST h = scorefit_road::score_sentence(pxe, paper, wav);
+    ASSERT_NE(h, 0) << "answer " << i << " not scored";
     outcome o;
     if (paper_info_mgr_i* rec = rec_paper_of(h)) {
       DOMElement* root = rec->get_root();
@@ -255,6 +250,26 @@ void run(const road_form& form) {
               k_held, right, held.size(), rising_right, rising, right - rising_right, held.size() - rising, rows.size(),
               set.size(), (out / "tone_features.tsv").c_str());
   EXPECT_GE(right * 100, static_cast<int>(held.size()) * form.engine_correct_percent);
+
+  // 4. The manifest's section; the full form checks the committed model and section.
+  const std::string section = scorefit::manifest_section(
+      form.questions == scorefit::k_tone_questions ? "rising tone" : "rising tone short",
+      {{"tool_hash", scorefit::sources_digest(VEK_SOURCE_DIR, {"tools/scorefit/prosody.cpp", "tools/scorefit/prosody.h",
+                                                               "tools/scorefit/scorefit_prosody_road_test.cpp"})},
+       {"set_digest", scorefit::digest(scorefit::tone_speech_list())},
+       {"held_out_language", k_held},
+       {"answers", std::to_string(set.size())},
+       {"judged", std::to_string(rows.size())},
+       {"table_digest", scorefit::digest(table)},
+       {"svm_rising_tone.txt", scorefit::digest(text)},
+       {"held_out_told_right", std::to_string(right) + " of " + std::to_string(held.size())}});
+  testutil::WriteText((out / "manifest_section.txt").string(), section);
+  if (form.questions != scorefit::k_tone_questions) return;
+  EXPECT_EQ(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/data/en/svm_rising_tone.txt"), text)
+      << "refit: docs/models.md";
+  EXPECT_EQ(scorefit::section_of(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/fit/manifest.txt"),
+                                 "rising tone"),
+            section);
 }
 
 // The short form: the first 4 questions (24 answers, 8 of them in the held-out language). The
@@ -333,14 +348,8 @@ void evaluate_links(const std::vector<scorefit::link_answer>& set, const std::ve
     ASSERT_FALSE(wav.empty()) << "no recording of answer " << i << " (target espeak_fixtures)";
     std::string& paper = papers[a.sentence];
     if (paper.empty()) paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(scorefit::link_paper_text(a.sentence)));
-    HPXEINST h = 0;
-    ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
-    ASSERT_EQ(pxe.pxeSetParam(h, "category", "read_sentence", 13), 0);
-    const int before = events::count();
-    ASSERT_EQ(pxe.pxeOfflineProcess(h, paper.data(), static_cast<int>(paper.size()), wav.data(),
-                                    static_cast<int>(wav.size()), &events::on_status, nullptr, 1),
-              0);
-    ASSERT_TRUE(events::wait_for(before + 1)) << i;
+    HPXEINST h = scorefit_road::score_sentence(pxe, paper, wav);
+    ASSERT_NE(h, 0) << "answer " << i << " not scored";
     pxe.pxeDestroyInstance(&h);
     // Each record is labelled by its pair: broken when the pair's second word is one the answer
     // paused before.
@@ -440,7 +449,7 @@ void run_links(const link_form& form) {
     (l.broken ? fb : fj) += 1;
     (l.broken ? fbf : fjf) += flagged;
   }
-  std::printf("scorefit links: the shipped thresholds flag %d of %d links read straight through; the fitted ones, held "
+  std::printf("scorefit links: the first pass (the shipped thresholds, the classes' rates set apart) flags %d of %d links read straight through; the fitted ones, held "
               "out: broken %d/%d, joined %d/%d\n",
               shipped_joined_flagged, shipped_joined, fbf, fb, fjf, fj);
 
@@ -474,6 +483,32 @@ void run_links(const link_form& form) {
   ASSERT_GT(joined, 0);
   EXPECT_GE(broken_flagged * 100, broken_all * form.engine_broken_percent);
   EXPECT_LE(joined_flagged * 100, joined * form.engine_joined_percent);
+
+  // 4. The manifest's section; the full form checks the committed thresholds and section.
+  const std::vector<std::pair<std::string, double>> keys = {
+      {"consonant_rate", t.consonant_rate},   {"vowel_rate", t.vowel_rate},
+      {"min_pitch_size", t.min_pitch_size},   {"time_min_threshold", t.time_min},
+      {"time_max_threshold", t.time_max},     {"like_diff_threshold", t.like_diff}};
+  std::vector<std::pair<std::string, std::string>> entries = {
+      {"tool_hash", scorefit::sources_digest(VEK_SOURCE_DIR, {"tools/scorefit/prosody.cpp", "tools/scorefit/prosody.h",
+                                                              "tools/scorefit/scorefit_prosody_road_test.cpp"})},
+      {"set_digest", scorefit::digest(scorefit::link_speech_list())},
+      {"split_seed", std::to_string(scorefit::k_set_seed)},
+      {"answers", std::to_string(set.size())},
+      {"table_digest", scorefit::digest(testutil::ReadText(table_path))}};
+  for (const auto& [k, v] : keys) entries.emplace_back(k, v == std::floor(v) ? std::to_string(static_cast<long>(v)) : scorefit::exact(v));
+  entries.emplace_back("held_out_broken_flagged", std::to_string(broken_flagged) + " of " + std::to_string(broken_all));
+  entries.emplace_back("held_out_joined_flagged", std::to_string(joined_flagged) + " of " + std::to_string(joined));
+  const std::string section =
+      scorefit::manifest_section(form.sentences == scorefit::k_set_sentences ? "linking" : "linking short", entries);
+  testutil::WriteText((out / "manifest_section.txt").string(), section);
+  if (form.sentences != scorefit::k_set_sentences) return;
+  const std::string cfu = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/detectcalc.cfu");
+  for (std::size_t k = 5; k < 11; ++k)
+    EXPECT_NE(cfu.find("\n" + entries[k].first + " = " + entries[k].second + "\n"), std::string::npos)
+        << entries[k].first << " = " << entries[k].second << " (refit: docs/models.md)";
+  EXPECT_EQ(scorefit::section_of(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/fit/manifest.txt"), "linking"),
+            section);
 }
 
 // The linking check's short form: 4 sentences (8 answers, 1 sentence held out). The default test
