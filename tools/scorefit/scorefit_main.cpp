@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 
@@ -42,6 +43,18 @@ bool write_file(const std::string& path, const std::string& text) {
   out << text;
   out.close();
   return static_cast<bool>(out);
+}
+
+// Writes each model's text as DIR/<name>.txt; false (with a message) when one cannot be written.
+bool write_models(const std::string& dir, std::initializer_list<std::pair<const char*, const std::string*>> models) {
+  for (const auto& [name, body] : models) {
+    const std::string path = dir + "/" + name + ".txt";
+    if (!write_file(path, *body)) {
+      std::fprintf(stderr, "scorefit: cannot write %s\n", path.c_str());
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string read_file(const std::string& path, bool* ok) {
@@ -111,15 +124,8 @@ int detect(const std::string& table, const std::string& out, int sentences) {
     std::fprintf(stderr, "scorefit: no substituted syllable in the table's %zu rows\n", rows.size());
     return 1;
   }
-  for (const auto& [name, body] : {std::pair<const char*, const std::string*>{"syll_threshold", &m.syll_text},
-                                   {"phone_threshold", &m.phone_text},
-                                   {"syll_error_list", &m.list_text}}) {
-    const std::string path = out + "/" + name + ".txt";
-    if (!write_file(path, *body)) {
-      std::fprintf(stderr, "scorefit: cannot write %s\n", path.c_str());
-      return 1;
-    }
-  }
+  if (!write_models(out, {{"syll_threshold", &m.syll_text}, {"phone_threshold", &m.phone_text}, {"syll_error_list", &m.list_text}}))
+    return 1;
   for (const auto& [what, use] : {std::pair<const char*, const std::vector<bool>*>{"training", &use_train}, {"held out", &use_held}}) {
     const scorefit::syll_rates r = scorefit::syll_rates_of(m, rows, *use);
     std::printf("scorefit detect: %s: substituted syllables marked %d/%d, others marked %d/%d\n", what,
@@ -188,15 +194,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "scorefit: no model could be fitted (%zu on-topic, %zu off-topic rows)\n", m.on_rows, m.off_rows);
     return 1;
   }
-  for (const auto& [name, body] : {std::pair<const char*, const std::string*>{"rej_svm", &m.svm_text},
-                                   {"rej_svm_2", &m.svm_2_text},
-                                   {"rej_vsm_svm", &m.vsm_svm_text}}) {
-    const std::string path = out + "/" + name + ".txt";
-    if (!write_file(path, *body)) {
-      std::fprintf(stderr, "scorefit: cannot write %s\n", path.c_str());
-      return 1;
-    }
-  }
+  if (!write_models(out, {{"rej_svm", &m.svm_text}, {"rej_svm_2", &m.svm_2_text}, {"rej_vsm_svm", &m.vsm_svm_text}})) return 1;
   std::printf("scorefit nonsense: %zu on-topic and %zu off-topic training answers, %zu features\n", m.on_rows,
               m.off_rows, m.names.size());
   for (const auto& [name, model] : {std::pair<const char*, const scorefit::svc_model*>{"rej_svm", &m.svm},
