@@ -15,6 +15,8 @@
 #include "evalhost/testutil/mark_session.h"
 #include "evalhost/testutil/staged_host.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
+#include "tools/scorefit/answer_set.h"
+#include "tools/scorefit/detect.h"
 
 namespace {
 
@@ -57,6 +59,52 @@ TEST(DetectRoad, AMissingPauseIsMarkedOnlyWhereThePaperEndsASenseGroup) {
   EXPECT_EQ(marks[0].at("happily"), 0x100) << "read straight through: the pause after \"happily\" is missing";
   EXPECT_LE(marks[1].at("happily"), 0) << "no group end on the paper";
   EXPECT_LE(marks[1].at("played"), 0) << "no link on the paper";
+}
+
+// Each syllable element's "serr_msg" of the result XML by its word's content (-1 where the
+// syllable has none), one entry a word.
+std::map<std::string, int> syllable_marks(const std::string& xml) {
+  std::map<std::string, int> out;
+  std::string word;
+  for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+    const std::string tag = xml.substr(at, xml.find('>', at) - at);
+    auto attr = [&](const char* name) -> std::string {
+      const std::string key = std::string(" ") + name + "=\"";
+      const std::size_t c = tag.find(key);
+      return c == std::string::npos ? "" : tag.substr(c + key.size(), tag.find('"', c + key.size()) - c - key.size());
+    };
+    if (tag.rfind("<word ", 0) == 0) word = attr("content");
+    if (tag.rfind("<syll ", 0) == 0 && !word.empty() && word != "sil" && word != "fil") {
+      const std::string v = attr("serr_msg");
+      out[word] = v.empty() ? -1 : std::atoi(v.c_str());
+    }
+  }
+  return out;
+}
+
+TEST(DetectRoad, ASubstitutedVowelMarksItsSyllable) {
+  const std::vector<scorefit::detect_answer> set = scorefit::detect_set(1);
+  ASSERT_EQ(set.size(), 3u);
+  ASSERT_EQ(std::string(scorefit::k_phone_swaps[set[2].swap].text), "shore");
+  std::vector<std::pair<std::string, std::string>> items;
+  for (std::size_t i : {0u, 2u}) {
+    const std::string wav = espeak_fixture::padded_file(espeak_fixture::list_dir("scorefit_detect") /
+                                                        (scorefit::detect_recording_name(i) + ".wav"));
+    ASSERT_FALSE(wav.empty()) << "the build's espeak-ng readings (target espeak_fixtures)";
+    items.emplace_back(scorefit::k_set_texts[0], wav);
+  }
+  evalhost_test::staged_host staged;
+  const std::vector<Received> results = evalhost_test::mark_session(staged, "VekDetectClient", items);
+  ASSERT_EQ(results.size(), 2u);
+  std::vector<std::map<std::string, int>> marks;
+  for (const Received& result : results) {
+    EXPECT_EQ(result.c("msgcode"), "0") << result.text;
+    marks.push_back(syllable_marks(result.c("resultxml")));
+    ASSERT_EQ(marks.back().size(), 8u) << result.c("resultxml");  // the words of the sentence ("the" twice)
+    for (const auto& [word, mark] : marks.back()) EXPECT_TRUE(mark == 0 || mark == 1) << word << " " << mark;
+  }
+  EXPECT_EQ(marks[0].at("shore"), 0) << "read as written\n" << results[0].c("resultxml");
+  EXPECT_EQ(marks[1].at("shore"), 1) << "its vowel replaced\n" << results[1].c("resultxml");
 }
 
 }  // namespace

@@ -105,16 +105,17 @@ TEST(DefaultHome, TheShippedChainEndsWithTheOutputStrategy) {
         {"sentence", {}},
         {"word", sentence ? std::vector<std::string>{"content", "total_score", "dp_message", "werr_msg"}
                           : std::vector<std::string>{"content", "total_score", "dp_message"}},
-        // (The syllable's "serr_msg", which the reader also takes, is not written: the engine has no
-        // stress or syllable check; the reader takes its absence as no error.)
-        {"syll", {"syll_accent"}},
+        // (A word's syllables carry "serr_msg" only where the syllable check runs: the sentence
+        // chain; the reader takes its absence as no error.)
+        {"syll", sentence ? std::vector<std::string>{"syll_accent", "serr_msg"} : std::vector<std::string>{"syll_accent"}},
     };
     expect_rules_keep(category, walked);
   }
 }
 
-// The pause check replaces a word's "werr_msg", so it runs before every check that adds bits to it.
-TEST(DefaultHome, TheSentenceChainRunsThePauseCheckBeforeTheLinkingCheck) {
+// The syllable check writes "serr_msg" whole, so it runs first; the pause check replaces a word's
+// "werr_msg", so it runs before every check that adds bits to it.
+TEST(DefaultHome, TheSentenceChainRunsTheSyllableCheckFirstAndThePauseCheckBeforeTheWordChecks) {
   cfg_holder_ini holder;
   ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
   cfgunit* category = holder.find("read_sentence");
@@ -123,7 +124,7 @@ TEST(DefaultHome, TheSentenceChainRunsThePauseCheckBeforeTheLinkingCheck) {
   ASSERT_NE(list, nullptr);
   std::string value;
   EXPECT_EQ(list->get_value("value", &value), 0);
-  EXPECT_EQ(value, "sense_group_pause");
+  EXPECT_EQ(value, "syll_error|sense_group_pause");
 }
 
 }  // namespace

@@ -1,14 +1,58 @@
 #include "tools/scorefit/prosody.h"
 
+#include "tools/scorefit/answer_set.h"
+#include "tools/scorefit/fit.h"
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <sstream>
+#include <tuple>
 
 namespace scorefit {
 
+const char* const k_tone_questions_text[k_tone_questions] = {
+    "Is it ready?",
+    "Are you coming home today?",
+    "Can you see the river?",
+    "Did she finish her homework?",
+    "Is the library open now?",
+    "Do you like green apples?",
+    "Will it rain tomorrow?",
+    "Have you seen my blue pen?",
+    "Is your brother at school?",
+    "Can we play in the garden?",
+    "Does the bus stop here?",
+    "Are the shops still open?",
+    "Did you close the door?",
+    "Is this your bicycle?",
+    "Can he swim across the lake?",
+    "Would you like some tea?",
+    "Is the water cold?",
+    "Did they win the match?",
+    "Are you feeling better?",
+    "Can I borrow your book?",
+    "Is the train on time?",
+    "Do you know the answer?",
+    "Was the film good?",
+    "Has the teacher arrived?",
+    "Is there any milk left?",
+    "Could you help me please?",
+    "Are we late again?",
+    "Did the dog eat its dinner?",
+    "Is the museum far from here?",
+    "Shall we go to the beach?",
+};
+
 namespace {
+
+// Each question in the three languages, the variant turning with the question.
+const char* const k_tone_varieties[] = {"en-us", "en", "en-gb-x-rp"};
+const char* const k_tone_variants[] = {"", "+m1", "+f2", "+m3", "+f4"};
 
 std::vector<double> row_values(const tone_row& r) {
   std::vector<double> x;
@@ -88,6 +132,243 @@ std::string rising_tone_file(const svc_model& m) {
   return svc_file("svm_rising_tone",
                   "Rising-tone check: RBF support-vector classifier over the contour features, fitted by the score fitter",
                   m, svc_lists::min_max);
+}
+
+std::vector<tone_answer> tone_set(int questions) {
+  std::vector<tone_answer> out;
+  for (int q = 0; q < questions && q < k_tone_questions; ++q) {
+    std::string falling = k_tone_questions_text[q];
+    falling.back() = '.';
+    for (std::size_t k = 0; k < std::size(k_tone_varieties); ++k) {
+      const std::string variety = k_tone_varieties[k];
+      const std::string voice = variety + k_tone_variants[(static_cast<std::size_t>(q) + k) % std::size(k_tone_variants)];
+      const int wpm = 130 + (q * 23 + static_cast<int>(k) * 17) % 61;
+      out.push_back({q, true, voice, variety, wpm, k_tone_questions_text[q]});
+      out.push_back({q, false, voice, variety, wpm, falling});
+    }
+  }
+  return out;
+}
+
+std::string tone_recording_name(std::size_t index) {
+  char name[16];
+  std::snprintf(name, sizeof name, "t%03zu", index);
+  return name;
+}
+
+std::string tone_speech_list() {
+  std::string out = "# The score fitter's tone set (tools/scorefit/prosody.cpp): questions read rising and falling.\n";
+  const std::vector<tone_answer> set = tone_set();
+  for (std::size_t i = 0; i < set.size(); ++i)
+    out += tone_recording_name(i) + "\t" + set[i].voice + "\t" + std::to_string(set[i].wpm) + "\ttext\t" +
+           set[i].spoken + "\n";
+  return out;
+}
+
+bool judged_log_line(const std::string& line, std::map<std::string, double>* features, int* verdict) {
+  static const std::string mark = "detectcalc::rising_tone::judged ";
+  const std::size_t at = line.find(mark);
+  if (at == std::string::npos) return false;
+  std::istringstream in(line.substr(at + mark.size()));
+  std::string content, field;
+  int v = 0;
+  if (!(in >> content >> v) || (v != 1 && v != -1)) return false;
+  std::map<std::string, double> out;
+  while (in >> field) {
+    const std::size_t eq = field.find('=');
+    char* end = nullptr;
+    const double x = eq == std::string::npos ? 0.0 : std::strtod(field.c_str() + eq + 1, &end);
+    if (eq == 0 || eq == std::string::npos || !end || *end || end == field.c_str() + eq + 1 || !std::isfinite(x)) return false;
+    out[field.substr(0, eq)] = x;
+  }
+  if (out.empty()) return false;
+  *features = std::move(out);
+  if (verdict) *verdict = v;
+  return true;
+}
+
+// ---- the link set ---------------------------------------------------------------------------
+
+namespace {
+
+// The sentence's word tokens as written (with the punctuation that follows each).
+std::vector<std::string> tokens_of(int sentence) {
+  std::vector<std::string> out;
+  std::istringstream in(k_set_texts[sentence]);
+  std::string t;
+  while (in >> t) out.push_back(t);
+  return out;
+}
+
+bool ends_in_punctuation(const std::string& token) {
+  return !token.empty() && !std::isalnum(static_cast<unsigned char>(token.back())) && token.back() != '\'';
+}
+
+const char* const k_link_voices[] = {"en-us", "en+m1", "en-gb-x-rp", "en-us+f2", "en+m3", "en-gb-x-rp+f4"};
+
+}  // namespace
+
+bool linked_in_paper(int sentence, int w) {
+  const std::vector<std::string> t = tokens_of(sentence);
+  return w >= 0 && static_cast<std::size_t>(w) + 1 < t.size() && !ends_in_punctuation(t[static_cast<std::size_t>(w)]);
+}
+
+std::string link_paper_text(int sentence) {
+  const std::vector<std::string> t = tokens_of(sentence);
+  std::string out;
+  for (std::size_t w = 0; w < t.size(); ++w) {
+    out += (w ? " " : "") + t[w];
+    if (linked_in_paper(sentence, static_cast<int>(w))) out += " (c0)";
+  }
+  return out;
+}
+
+std::vector<link_answer> link_set(int sentences) {
+  std::vector<link_answer> out;
+  for (int s = 0; s < sentences && s < k_set_sentences; ++s) {
+    const std::vector<std::string> t = tokens_of(s);
+    const std::string voice = k_link_voices[s % std::size(k_link_voices)];
+    const int wpm = 130 + (s * 19) % 61;
+    out.push_back({s, {}, 0, voice, wpm, std::string("<speak>") + k_set_texts[s] + "</speak>"});
+    // Two links broken: after the second word and two thirds into the sentence, where the paper links.
+    std::vector<int> broken;
+    for (int w : {1, static_cast<int>(t.size() * 2 / 3)}) {
+      int at = w;
+      while (at + 1 < static_cast<int>(t.size()) && !linked_in_paper(s, at)) ++at;
+      if (linked_in_paper(s, at) && (broken.empty() || broken.back() != at + 1)) broken.push_back(at + 1);
+    }
+    const int pause = 150 + (s * 37) % 251;
+    std::string ssml = "<speak>";
+    for (std::size_t w = 0; w < t.size(); ++w) {
+      if (std::find(broken.begin(), broken.end(), static_cast<int>(w)) != broken.end())
+        ssml += "<break time=\"" + std::to_string(pause) + "ms\"/> ";
+      ssml += t[w] + " ";
+    }
+    out.push_back({s, broken, pause, voice, wpm, ssml + "</speak>"});
+  }
+  return out;
+}
+
+std::string link_recording_name(std::size_t index) {
+  char name[16];
+  std::snprintf(name, sizeof name, "l%03zu", index);
+  return name;
+}
+
+std::string link_speech_list() {
+  std::string out = "# The score fitter's link set (tools/scorefit/prosody.cpp): sentences read straight through and with two "
+                    "links broken by silence.\n";
+  const std::vector<link_answer> set = link_set();
+  for (std::size_t i = 0; i < set.size(); ++i)
+    out += link_recording_name(i) + "\t" + set[i].voice + "\t" + std::to_string(set[i].wpm) + "\tssml\t" + set[i].ssml + "\n";
+  return out;
+}
+
+std::vector<link_row> read_link_trace(const std::string& text, std::size_t* skipped) {
+  std::vector<link_row> rows;
+  std::size_t bad = 0;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t e = text.find("error!", from), c = text.find("correct!", from);
+    const std::size_t at = std::min(e, c);
+    if (at == std::string::npos) break;
+    const bool error = at == e;
+    std::string record = text.substr(from, at - from);
+    from = at + (error ? 6 : 8);
+    while (!record.empty() && (record.front() == '\t' || record.front() == '\n')) record.erase(0, 1);
+    std::vector<std::string> f;
+    std::size_t p = 0;
+    for (std::size_t tab; (tab = record.find('\t', p)) != std::string::npos; p = tab + 1) f.push_back(record.substr(p, tab - p));
+    if (f.size() != 15 || f[0].empty()) {
+      ++bad;
+      continue;
+    }
+    link_row r;
+    char* end = nullptr;
+    bool ok = true;
+    auto num = [&](const std::string& v) {
+      const double x = std::strtod(v.c_str(), &end);
+      if (v.empty() || *end || !std::isfinite(x)) ok = false;
+      return x;
+    };
+    r.word = f[0];
+    r.next = f[1];
+    r.len1 = static_cast<int>(num(f[2]));
+    r.mean1 = num(f[3]);
+    r.rate1 = num(f[4]);
+    r.len2 = static_cast<int>(num(f[5]));
+    r.mean2 = num(f[6]);
+    r.rate2 = num(f[7]);
+    r.gap = static_cast<int>(num(f[8]));
+    r.diff_like = num(f[14]);
+    r.error = error;
+    r.adjacent = r.rate1 > 0.0 && r.rate2 > 0.0;
+    if (!ok) {
+      ++bad;
+      continue;
+    }
+    rows.push_back(r);
+  }
+  if (skipped) *skipped = bad;
+  return rows;
+}
+
+namespace {
+
+double upper_quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const std::size_t at = std::min(v.size() - 1, static_cast<std::size_t>(std::ceil(q * static_cast<double>(v.size() - 1))));
+  return v[at];
+}
+
+double ratio(int len, double mean) { return mean > 0.0 ? len / mean : std::numeric_limits<double>::infinity(); }
+
+// Single precision, as the engine reads the keys.
+double as_float(double v) { return static_cast<double>(static_cast<float>(v)); }
+
+}  // namespace
+
+link_thresholds fit_link_thresholds(const std::vector<link_row>& rows, const std::vector<bool>& broken, double consonant_mark,
+                                    double vowel_mark) {
+  std::vector<double> consonant, vowel, gap, joint, diff;
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    const link_row& r = rows[n];
+    if ((n < broken.size() && broken[n]) || !r.adjacent) continue;
+    for (const auto& [len, mean, rate] : {std::tuple<int, double, double>{r.len1, r.mean1, r.rate1}, {r.len2, r.mean2, r.rate2}}) {
+      const double x = ratio(len, mean);
+      if (!std::isfinite(x)) continue;
+      if (rate == consonant_mark) consonant.push_back(x);
+      if (rate == vowel_mark) vowel.push_back(x);
+    }
+    gap.push_back(r.gap);
+    joint.push_back(r.len1 + r.len2);
+    diff.push_back(r.diff_like);
+  }
+  link_thresholds t;
+  if (joint.empty()) return t;
+  auto past = [](double v) { return as_float(std::nextafter(static_cast<float>(v), 3.4e38f) + 1e-3 * std::fabs(v) + 1e-3); };
+  if (!consonant.empty()) t.consonant_rate = past(upper_quantile(consonant, k_link_quantile));
+  if (!vowel.empty()) t.vowel_rate = past(upper_quantile(vowel, k_link_quantile));
+  t.min_pitch_size = std::floor(upper_quantile(gap, k_link_quantile)) + 1.0;
+  std::vector<double> negated;
+  for (double j : joint) negated.push_back(-j);
+  t.time_min = std::max(0.0, -upper_quantile(negated, k_link_quantile) - 1.0);
+  t.time_max = upper_quantile(joint, k_link_quantile);
+  // A road that writes no "diff_like" leaves it 0 on every link: nothing to learn, the first value
+  // stays.
+  if (std::any_of(diff.begin(), diff.end(), [](double d) { return d != 0.0; })) t.like_diff = past(upper_quantile(diff, k_link_quantile));
+  return t;
+}
+
+bool link_passes(const link_thresholds& t, const link_row& r, double consonant_mark, double vowel_mark) {
+  if (!r.adjacent) return false;
+  auto rate_of = [&](double mark) { return mark == consonant_mark ? t.consonant_rate : mark == vowel_mark ? t.vowel_rate : 0.0; };
+  const float r1 = static_cast<float>(ratio(r.len1, r.mean1)), r2 = static_cast<float>(ratio(r.len2, r.mean2));
+  const float joint = static_cast<float>(r.len1 + r.len2);
+  return static_cast<float>(rate_of(r.rate1)) > r1 && static_cast<float>(rate_of(r.rate2)) > r2 &&
+         static_cast<float>(t.min_pitch_size) > static_cast<float>(r.gap) && !(r.diff_like > t.like_diff) &&
+         static_cast<float>(t.time_min) < joint && joint <= static_cast<float>(t.time_max);
 }
 
 double tone_rates::correct() const {

@@ -47,4 +47,90 @@ tone_rates tone_rates_of(const svc_model& m, const std::vector<tone_row>& rows, 
 // mean there.
 double tone_equal_error(const svc_model& m, const std::vector<tone_row>& rows, const std::vector<bool>& use = {});
 
+// ---- the tone set ---------------------------------------------------------------------------
+
+constexpr int k_tone_questions = 30;
+// Short yes-no questions, each ending in "?".
+extern const char* const k_tone_questions_text[k_tone_questions];
+
+// One answer of the tone set: a question read as a question (rising: espeak-ng's question
+// intonation) or with a full stop (falling); the paper is the question either way, so its last
+// word is marked for a rising tone.
+struct tone_answer {
+  int question = 0;
+  bool rising = false;
+  std::string voice;    // the espeak-ng voice
+  std::string variety;  // its language ("en-us", "en", "en-gb-x-rp"): the held-out split's key
+  int wpm = 160;
+  std::string spoken;
+};
+
+// For each of the first `questions` questions, in each language (en-us, en, en-gb-x-rp, a voice
+// variant turning with the question): read rising, then falling; rates turn too.
+std::vector<tone_answer> tone_set(int questions = k_tone_questions);
+std::string tone_recording_name(std::size_t index);
+// The whole set's espeak-ng list (tools/espeakset, list "scorefit_tone").
+std::string tone_speech_list();
+
+// A judged word of the engine's log ("detectcalc::rising_tone::judged <content> <verdict>
+// name=value ..."), anywhere in the line: its features into *features; false when the line holds
+// none.
+bool judged_log_line(const std::string& line, std::map<std::string, double>* features, int* verdict = nullptr);
+
+// ---- the link set and the linking thresholds ------------------------------------------------
+
+// One answer of the link set: a sentence of the answer set (k_set_texts) read straight through,
+// or with a pause of pause_ms before each word of `broken` (their links to the word before are
+// broken). The paper links every word to the next where no punctuation parts them ("(c0)").
+struct link_answer {
+  int sentence = 0;
+  std::vector<int> broken;  // indices among words_of(sentence): the second word of a broken pair
+  int pause_ms = 0;
+  std::string voice;
+  int wpm = 160;
+  std::string ssml;
+};
+
+// For each of the first `sentences` sentences: straight through, then with two links broken by
+// 150-400 ms of silence; voices and rates turn with the sentence.
+std::vector<link_answer> link_set(int sentences = 40);
+std::string link_recording_name(std::size_t index);
+std::string link_speech_list();
+// The paper text of a sentence with every link the set judges marked "(c0)".
+std::string link_paper_text(int sentence);
+// Whether the paper links word w of the sentence to the next (no punctuation between them).
+bool linked_in_paper(int sentence, int w);
+
+// One judged link of the linking check's trace file (continuas_check.txt): the two words, the
+// boundary phones' lengths, their classes' means and rates, the pitch gap, the word's "diff_like"
+// and the verdict. adjacent: the words met (the check recorded their boundary phones).
+struct link_row {
+  std::string word, next;
+  int len1 = 0, len2 = 0;
+  double mean1 = 0, rate1 = 0, mean2 = 0, rate2 = 0;
+  int gap = 0;
+  double diff_like = 0;
+  bool error = false;
+  bool adjacent = false;
+};
+// The records of a trace file, in file order; malformed records are skipped (counted).
+std::vector<link_row> read_link_trace(const std::string& text, std::size_t* skipped = nullptr);
+
+// The linking check's thresholds (conti_read\strategy).
+struct link_thresholds {
+  double consonant_rate = 1.0, vowel_rate = 1.0, min_pitch_size = 3.0;
+  double time_min = 6.0, time_max = 50.0, like_diff = 10.0;
+};
+// The quantile of the joined links each limit lets through.
+constexpr double k_link_quantile = 0.98;
+// Fitted on the joined links (broken false) of rows whose rates tell the class (consonant rate
+// `consonant_mark`, vowel rate `vowel_mark`, set apart in the run that wrote them): each limit at
+// the k_link_quantile quantile of the joined links' values, just past it (the lower window limit
+// just below the lower quantile); "diff_like" keeps its first value when every link has 0.
+link_thresholds fit_link_thresholds(const std::vector<link_row>& rows, const std::vector<bool>& broken, double consonant_mark,
+                                    double vowel_mark);
+// Whether the check with thresholds t passes a row (a joined link); a row whose words did not meet
+// never passes.
+bool link_passes(const link_thresholds& t, const link_row& row, double consonant_mark, double vowel_mark);
+
 }  // namespace scorefit

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -89,6 +90,122 @@ TEST(ScorefitProsody, TheEngineDecidesWhatTheFitterSays) {
     if ((c.verdict() == 1) != (value >= 0.0) && std::fabs(value) > 1e-4) ++disagree;
   }
   EXPECT_EQ(disagree, 0);
+}
+
+TEST(ScorefitProsody, TheToneSetReadsEachQuestionRisingAndFallingInEveryLanguage) {
+  const std::vector<scorefit::tone_answer> set = scorefit::tone_set();
+  ASSERT_EQ(set.size(), static_cast<std::size_t>(scorefit::k_tone_questions) * 6);
+  std::map<std::string, int> per_variety;
+  for (std::size_t i = 0; i < set.size(); i += 2) {
+    const scorefit::tone_answer& up = set[i];
+    const scorefit::tone_answer& down = set[i + 1];
+    const std::string question = scorefit::k_tone_questions_text[up.question];
+    ASSERT_EQ(question.back(), '?');
+    EXPECT_TRUE(up.rising);
+    EXPECT_FALSE(down.rising);
+    EXPECT_EQ(up.spoken, question);
+    EXPECT_EQ(down.spoken, question.substr(0, question.size() - 1) + ".");
+    EXPECT_EQ(up.voice, down.voice);
+    EXPECT_EQ(up.voice.rfind(up.variety, 0), 0u) << up.voice;
+    ++per_variety[up.variety];
+  }
+  EXPECT_EQ(per_variety, (std::map<std::string, int>{{"en", 30}, {"en-gb-x-rp", 30}, {"en-us", 30}}));
+  const std::string list = scorefit::tone_speech_list();
+  EXPECT_NE(list.find("\nt001\t" + set[1].voice + "\t" + std::to_string(set[1].wpm) + "\ttext\t" + set[1].spoken + "\n"),
+            std::string::npos);
+}
+
+TEST(ScorefitProsody, JudgedWordsAreReadFromTheChecksLogLines) {
+  struct row {
+    const char* line;
+    bool ok;
+    int verdict;
+    std::size_t features;
+  } rows[] = {
+      {"[26/12/19-23:02:36 628][DBG][Px1][Tx2] detectcalc::rising_tone::judged ready -1 total_slope=-0.5 word_pitch_var=19.2",
+       true, -1, 2},
+      {"detectcalc::rising_tone::judged ready 1 total_slope=1e-3", true, 1, 1},
+      {"detectcalc::rising_tone::judged ready 1", false, 0, 0},                 // no features
+      {"detectcalc::rising_tone::judged ready 0 total_slope=1", false, 0, 0},   // no verdict
+      {"detectcalc::rising_tone::judged ready 1 total_slope=x", false, 0, 0},
+      {"detectcalc::rising_tone::judged ready 1 total_slope=nan", false, 0, 0},
+      {"detectcalc::rising_tone::judged ready 1 =1", false, 0, 0},
+      {"detectcalc::rising_tone::first_run", false, 0, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.line);
+    std::map<std::string, double> f;
+    int verdict = 0;
+    EXPECT_EQ(scorefit::judged_log_line(r.line, &f, &verdict), r.ok);
+    if (!r.ok) continue;
+    EXPECT_EQ(verdict, r.verdict);
+    EXPECT_EQ(f.size(), r.features);
+  }
+  std::map<std::string, double> f;
+  ASSERT_TRUE(scorefit::judged_log_line(rows[0].line, &f));
+  EXPECT_EQ(f.at("total_slope"), -0.5);
+  EXPECT_EQ(f.at("word_pitch_var"), 19.2);
+}
+
+TEST(ScorefitProsody, TheLinkSetBreaksLinksThePaperMarks) {
+  const std::vector<scorefit::link_answer> set = scorefit::link_set();
+  ASSERT_EQ(set.size(), 80u);
+  // "fish, fruit": no link across the comma; the last word links to nothing.
+  EXPECT_EQ(scorefit::link_paper_text(17),
+            "The (c0) market (c0) sells (c0) fresh (c0) fish, fruit (c0) and (c0) vegetables (c0) every (c0) day.");
+  for (std::size_t i = 0; i < set.size(); i += 2) {
+    const scorefit::link_answer& straight = set[i];
+    const scorefit::link_answer& broken = set[i + 1];
+    EXPECT_TRUE(straight.broken.empty());
+    EXPECT_EQ(straight.ssml, std::string("<speak>") + scorefit::k_set_texts[straight.sentence] + "</speak>");
+    ASSERT_FALSE(broken.broken.empty()) << broken.sentence;
+    EXPECT_GE(broken.pause_ms, 150);
+    EXPECT_LE(broken.pause_ms, 400);
+    for (int b : broken.broken) {
+      EXPECT_TRUE(scorefit::linked_in_paper(broken.sentence, b - 1)) << broken.ssml;
+      const std::string words = scorefit::words_of(scorefit::k_set_texts[broken.sentence])[b];
+      EXPECT_NE(broken.ssml.find("ms\"/> " + words), std::string::npos) << broken.ssml;
+    }
+  }
+}
+
+TEST(ScorefitProsody, LinkTraceRecordsAndTheirThresholds) {
+  // Two records as the linking check writes them, a malformed one between.
+  const std::string trace =
+      "the\tsmall\t4\t10.3\t2.0\t8\t8.5\t1.0\t4\t0\t0\t0\t0\t0\t0\tcorrect!\n\t"
+      "small\tboat\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\terror!\n\t"
+      "bad\trecord\terror!\n\t"
+      "boat\tdrifted\t21\t8.5\t1.0\t10\t8.5\t1.0\t1\t0\t0\t0\t0\t0\t0.5\terror!\n\t\n";
+  std::size_t skipped = 0;
+  const std::vector<scorefit::link_row> rows = scorefit::read_link_trace(trace, &skipped);
+  EXPECT_EQ(skipped, 1u);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].word, "the");
+  EXPECT_EQ(rows[0].next, "small");
+  EXPECT_FALSE(rows[0].error);
+  EXPECT_TRUE(rows[0].adjacent);
+  EXPECT_FALSE(rows[1].adjacent);  // the words did not meet: no boundary phones recorded
+  EXPECT_EQ(rows[2].len1, 21);
+  EXPECT_EQ(rows[2].diff_like, 0.5);
+
+  // The limits let the joined links through (rates 1.0 mark consonants, 2.0 vowels), and a link
+  // whose words did not meet is never passed.
+  const std::vector<bool> broken{false, false, false};
+  const scorefit::link_thresholds t = scorefit::fit_link_thresholds(rows, broken, 1.0, 2.0);
+  EXPECT_GT(t.vowel_rate, 4 / 10.3);
+  EXPECT_GT(t.consonant_rate, 21 / 8.5);
+  EXPECT_EQ(t.min_pitch_size, 5.0);
+  EXPECT_EQ(t.time_min, 11.0);
+  EXPECT_EQ(t.time_max, 31.0);
+  EXPECT_GT(t.like_diff, 0.5);
+  EXPECT_TRUE(scorefit::link_passes(t, rows[0], 1.0, 2.0));
+  EXPECT_TRUE(scorefit::link_passes(t, rows[2], 1.0, 2.0));
+  EXPECT_FALSE(scorefit::link_passes(t, rows[1], 1.0, 2.0));
+  // Broken links teach nothing; "diff_like" 0 everywhere keeps its first value.
+  std::vector<scorefit::link_row> zero = {rows[0]};
+  EXPECT_EQ(scorefit::fit_link_thresholds(zero, {false}, 1.0, 2.0).like_diff, 10.0);
+  const scorefit::link_thresholds none = scorefit::fit_link_thresholds(rows, {true, true, true}, 1.0, 2.0);
+  EXPECT_EQ(none.time_max, scorefit::link_thresholds{}.time_max);
 }
 
 TEST(ScorefitProsody, NoModelWithoutBothClasses) {

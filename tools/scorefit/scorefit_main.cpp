@@ -8,14 +8,22 @@
 // "svm_rising_tone" from a table of judged words' contour features (prosody.h), on the rows of
 // every voice but VOICE when given, writes DIR/svm_rising_tone.txt and prints the training and
 // held-out figures (correct share and equal-error rate).
+//
+// scorefit --target detect --table FILE --out DIR [--sentences N]: fits the syllable-error check's
+// resources ("syll_threshold", "phone_threshold", "syll_error_list", detect.h) on the training
+// sentences of the detect set from a table of its syllables as the check left them (the detect
+// road test's), writes them as DIR/<name>.txt and prints the training and held-out figures.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 
 #include "tools/scorefit/answer_set.h"
+#include "tools/scorefit/detect.h"
 #include "tools/scorefit/fit.h"
 #include "tools/scorefit/nonsense.h"
 #include "tools/scorefit/prosody.h"
@@ -25,7 +33,8 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: scorefit --target nonsense --table FILE --out DIR [--sentences N]\n"
-               "       scorefit --target prosody --table FILE --out DIR [--hold VOICE]\n");
+               "       scorefit --target prosody --table FILE --out DIR [--hold VOICE]\n"
+               "       scorefit --target detect --table FILE --out DIR [--sentences N]\n");
   return 2;
 }
 
@@ -34,6 +43,18 @@ bool write_file(const std::string& path, const std::string& text) {
   out << text;
   out.close();
   return static_cast<bool>(out);
+}
+
+// Writes each model's text as DIR/<name>.txt; false (with a message) when one cannot be written.
+bool write_models(const std::string& dir, std::initializer_list<std::pair<const char*, const std::string*>> models) {
+  for (const auto& [name, body] : models) {
+    const std::string path = dir + "/" + name + ".txt";
+    if (!write_file(path, *body)) {
+      std::fprintf(stderr, "scorefit: cannot write %s\n", path.c_str());
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string read_file(const std::string& path, bool* ok) {
@@ -77,6 +98,43 @@ int prosody(const std::string& table, const std::string& out, const std::string&
   return 0;
 }
 
+int detect(const std::string& table, const std::string& out, int sentences) {
+  bool ok = false;
+  const std::string text = read_file(table, &ok);
+  if (!ok) {
+    std::fprintf(stderr, "scorefit: cannot read %s\n", table.c_str());
+    return 1;
+  }
+  std::size_t skipped = 0;
+  const std::vector<scorefit::syll_row> rows = scorefit::read_syll_table(text, &skipped);
+  const std::vector<scorefit::detect_answer> set = scorefit::detect_set(sentences);
+  const std::vector<bool> train = scorefit::detect_training(set);
+  std::vector<bool> use_train(rows.size()), use_held(rows.size());
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    if (rows[n].answer >= set.size()) {
+      std::fprintf(stderr, "scorefit: the table's answer %zu is not in the set of %d sentences\n", rows[n].answer,
+                   sentences);
+      return 1;
+    }
+    use_train[n] = train[rows[n].answer];
+    use_held[n] = !use_train[n];
+  }
+  const scorefit::detect_models m = scorefit::fit_detect(rows, use_train);
+  if (m.syll.empty() || std::none_of(rows.begin(), rows.end(), [](const scorefit::syll_row& r) { return r.substituted; })) {
+    std::fprintf(stderr, "scorefit: no substituted syllable in the table's %zu rows\n", rows.size());
+    return 1;
+  }
+  if (!write_models(out, {{"syll_threshold", &m.syll_text}, {"phone_threshold", &m.phone_text}, {"syll_error_list", &m.list_text}}))
+    return 1;
+  for (const auto& [what, use] : {std::pair<const char*, const std::vector<bool>*>{"training", &use_train}, {"held out", &use_held}}) {
+    const scorefit::syll_rates r = scorefit::syll_rates_of(m, rows, *use);
+    std::printf("scorefit detect: %s: substituted syllables marked %d/%d, others marked %d/%d\n", what,
+                r.substituted_marked, r.substituted, r.clean_marked, r.clean);
+  }
+  if (skipped) std::printf("scorefit detect: %zu lines of the table skipped\n", skipped);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,12 +159,13 @@ int main(int argc, char** argv) {
     } else
       return usage();
   }
-  if (target != "nonsense" && target != "prosody") {
-    std::fprintf(stderr, "scorefit: unknown target \"%s\" (known: nonsense, prosody)\n", target.c_str());
+  if (target != "nonsense" && target != "prosody" && target != "detect") {
+    std::fprintf(stderr, "scorefit: unknown target \"%s\" (known: nonsense, prosody, detect)\n", target.c_str());
     return 2;
   }
   if (table.empty() || out.empty()) return usage();
   if (target == "prosody") return prosody(table, out, hold);
+  if (target == "detect") return detect(table, out, sentences);
   bool ok = false;
   const std::string text = read_file(table, &ok);
   if (!ok) {
@@ -135,15 +194,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "scorefit: no model could be fitted (%zu on-topic, %zu off-topic rows)\n", m.on_rows, m.off_rows);
     return 1;
   }
-  for (const auto& [name, body] : {std::pair<const char*, const std::string*>{"rej_svm", &m.svm_text},
-                                   {"rej_svm_2", &m.svm_2_text},
-                                   {"rej_vsm_svm", &m.vsm_svm_text}}) {
-    const std::string path = out + "/" + name + ".txt";
-    if (!write_file(path, *body)) {
-      std::fprintf(stderr, "scorefit: cannot write %s\n", path.c_str());
-      return 1;
-    }
-  }
+  if (!write_models(out, {{"rej_svm", &m.svm_text}, {"rej_svm_2", &m.svm_2_text}, {"rej_vsm_svm", &m.vsm_svm_text}})) return 1;
   std::printf("scorefit nonsense: %zu on-topic and %zu off-topic training answers, %zu features\n", m.on_rows,
               m.off_rows, m.names.size());
   for (const auto& [name, model] : {std::pair<const char*, const scorefit::svc_model*>{"rej_svm", &m.svm},

@@ -1,27 +1,35 @@
-// scorefit_set LIST: writes the score fitter's answer set as an espeak-ng list for tools/espeakset
-// (the build runs it); an unchanged list is left as it is, so that nothing is spoken again.
+// scorefit_set [--detect | --tone | --link] LIST: writes the score fitter's answer set (with --detect: its
+// detect set, tools/scorefit/detect.h; with --tone and --link: its tone and link sets, prosody.h) as an espeak-ng list for tools/espeakset (the build runs it); an
+// unchanged list is left as it is, so that nothing is spoken again.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "tools/scorefit/answer_set.h"
+#include "tools/scorefit/detect.h"
+#include "tools/scorefit/prosody.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: scorefit_set LIST\n");
+  const std::string set = argc == 3 ? argv[1] : "";
+  if (argc < 2 || argc > 3 || (argc == 3 && set != "--detect" && set != "--tone" && set != "--link")) {
+    std::fprintf(stderr, "usage: scorefit_set [--detect | --tone | --link] LIST\n");
     return 2;
   }
-  const std::string list = scorefit::speech_list();
+  const char* path = argv[argc - 1];
+  const std::string list = set == "--detect" ? scorefit::detect_speech_list()
+                           : set == "--tone" ? scorefit::tone_speech_list()
+                           : set == "--link" ? scorefit::link_speech_list()
+                                             : scorefit::speech_list();
   {
-    std::ifstream in(argv[1], std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     if (std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == list) return 0;
   }
-  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << list;
   out.close();
   if (!out) {
-    std::fprintf(stderr, "scorefit_set: cannot write %s\n", argv[1]);
+    std::fprintf(stderr, "scorefit_set: cannot write %s\n", path);
     return 1;
   }
   return 0;

@@ -135,14 +135,16 @@ int conti_read::final_run(int) {
         std::string content;
         std::int32_t at = 0;
         read_text(f, "content", &content);
-        if (content == "fil" && read_int(f, "beg_pos", &at) == 0 && at == end) {
+        if (content == "fil" && read_int(f, "beg_pos", &at) == 0 && (at == end || at == end + 1)) {
           filler = true;
           filler_beg = at;
         }
       }
       DOMElement* last = rec->last_at_level(w, "phone", k_link);
       DOMElement* first = rec->first_at_level(next, "phone", k_link);
-      if ((end == beg || filler) && end > 0) {
+      // The aligner writes a word's last frame as its end, so the next word starts one frame
+      // later; a start on the end frame itself counts as joined too.
+      if ((end == beg || end + 1 == beg || filler) && end > 0) {
         float consonant_mean = 0.0f, vowel_mean = 0.0f;
         get_vowel_consonant_len(parent_of(w), &consonant_mean, &vowel_mean);
         bool vowel1 = false, vowel2 = false;

@@ -1,7 +1,8 @@
 #pragma once
 // The linking sub-module "conti_read": a word read as expected (dp_message 0) that the paper links
 // to the next one (bit 0x10 of "property") must run into that word: the next word follows it in
-// the paper ("index" + 1) and starts where it ends (or a filler "fil" starts there), the two
+// the paper ("index" + 1) and starts where it ends or on the frame after its last ("end_pos" is
+// the aligner's last frame of the word), or a filler "fil" starts there, the two
 // boundary phones are shorter than their rate times the mean length of their class in the
 // sentence, their joint length lies in (time_min_threshold, time_max_threshold], the pitch gap
 // across the join is below min_pitch_size frames and the word's "diff_like" is not above

@@ -34,6 +34,12 @@ struct join_phone {
 template <class Check>
 struct prosody_world : world {
   prosody_world() {
+    // The linking cases are written for these thresholds (the shipped ones are fitted).
+    for (const auto& [key, value] : {std::pair<const char*, const char*>{"consonant_rate", "1.0"}, {"vowel_rate", "1.0"},
+                                     {"min_pitch_size", "3.0"}, {"time_min_threshold", "6.0"},
+                                     {"time_max_threshold", "50.0"}, {"like_diff_threshold", "10.0"}})
+      u.put("conti_read\\strategy", key, value);
+    load_rc = u.load();
     check.set_submod_data(&d);
     sentence = t.sentence();
   }
@@ -119,13 +125,28 @@ TEST(ContiRead, JudgesLinkedJoins) {
          w.word("now", {{"n", 60, 70}, {"aw", 70, 90}});
        },
        0x800},
-      {"filler one frame after the end",
+      {"filler two frames after the end",
        [](linking_world& w) {
          w.word("go", {{"g", 0, 3}, {"ow", 3, 13}}, {{"property", std::int32_t{0x10}}});
-         w.filler("fil", 14, 40);
+         w.filler("fil", 15, 40);
          w.word("on", {{"aa", 40, 48}, {"n", 48, 60}});
        },
        0xA00},
+      // The aligner's word ends are their last frames: the next word then starts one frame later.
+      {"next word starts on the frame after the word's last",
+       [](linking_world& w) {
+         w.word("get", {{"g", 0, 3}, {"eh", 3, 10}, {"t", 10, 13}}, {{"property", std::int32_t{0x10}}});
+         w.word("up", {{"ah", 14, 18}, {"p", 18, 22}});
+       },
+       0x800},
+      {"filler on the frame after the word's last",
+       [](linking_world& w) {
+         w.word("go", {{"g", 0, 3}, {"ow", 3, 13}}, {{"property", std::int32_t{0x10}}, {"pitch_end", std::int32_t{12}}});
+         w.filler("fil", 14, 40);
+         w.word("on", {{"aa", 40, 48}, {"n", 48, 60}});
+         w.word("now", {{"n", 60, 70}, {"aw", 70, 90}});
+       },
+       0x800},
       {"a silence is no filler",
        [](linking_world& w) {
          w.word("go", {{"g", 0, 3}, {"ow", 3, 13}}, {{"property", std::int32_t{0x10}}});

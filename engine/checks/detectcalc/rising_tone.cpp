@@ -1,5 +1,6 @@
 #include "engine/checks/detectcalc/rising_tone.h"
 
+#include <cstdio>
 #include <new>
 
 #include "engine/checks/detectcalc/cfghelper_detectcalc.h"
@@ -70,6 +71,23 @@ int rising_tone::first_run(int) {
   return load_res();
 }
 
+namespace {
+
+// At the debug level, one line a judged word: its content, the verdict (1 rising, -1 not) and the
+// features the model saw (the model fitter reads them from the log).
+void log_judged(DOMElement* word, const std::map<std::string, float>& features, int verdict) {
+  std::string content, line;
+  read_text(word, "content", &content);
+  for (const auto& [name, v] : features) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%.9g", static_cast<double>(v));
+    line += " " + name + "=" + value;
+  }
+  log_debug("detectcalc::rising_tone::judged %s %d%s", content.c_str(), verdict, line.c_str());
+}
+
+}  // namespace
+
 int rising_tone::final_run(int) {
   step_scope s("detectcalc::rising_tone::final_run");
   judged_.clear();
@@ -98,6 +116,7 @@ int rising_tone::final_run(int) {
     }
     if (!checker_->judged()) continue;
     judged_.push_back(checker_->features());
+    log_judged(word, judged_.back(), checker_->verdict());
     if (checker_->verdict() != -1) continue;
     std::int32_t werr = 0;
     const std::int32_t value = read_int(word, "werr_msg", &werr) == 0 ? werr | k_tone_error : k_tone_error;

@@ -8,7 +8,8 @@
 // first_run binds the current item's pitch track ("NODE_PITCH") and the model: without either it
 // fails (0x80000000 "FAIL", the read's code, 1294 "资源不存在") and the module stops its chain. A
 // word the checker cannot judge (no frames, track not covering it) is passed over, logged; a
-// failure of the checker ends the run with its code.
+// failure of the checker ends the run with its code. At the debug level each judged word's
+// features go to the log ("detectcalc::rising_tone::judged <content> <verdict> name=value ...").
 #include <map>
 #include <memory>
 #include <string>

@@ -30,7 +30,7 @@ TEST(DetectcalcConfig, ReadsEveryKeyRequiresEachAndPrefersTheLaterUnits) {
   EXPECT_EQ(u.cfg.sub_module, "syll_error|syll_stress|word_stress");
   EXPECT_EQ(u.cfg.syll_error.detectcalc_stg_name, "sed_sent_en");
   EXPECT_EQ(u.cfg.syll_error.sent_error_list_rule_res, "syll_error_list");
-  EXPECT_FLOAT_EQ(u.cfg.conti_read.time_max_threshold, 50.0f);
+  EXPECT_FLOAT_EQ(u.cfg.conti_read.time_max_threshold, 34.0f);
   EXPECT_FLOAT_EQ(u.cfg.improper_pause_rate, 1.4f);
   EXPECT_EQ(u.cfg.flow.rec_paper_name, "rec_paper");  // the common keys come last
 

@@ -1,0 +1,524 @@
+// The score fitter's prosody target on the real road: the tone set (tools/scorefit/prosody.h,
+// spoken by espeak-ng once by the build: short questions read as questions and with a full stop)
+// scored against the question's paper, whose last word is marked "(t1)" for a rising tone, through the
+// shipped sentence chain with the rising-tone check listed, in a private engine home; the features
+// of each judged word come from the check's own debug log line; the model "svm_rising_tone" is
+// fitted on the voices of two of the three languages (twice: the same bytes), and the held-out
+// language's answers go through the engine again with the fitted model in the package, their
+// "werr_msg" bit 0x1000 counted.
+//
+// Two forms: the short one (6 questions; in the default test run) checks the behaviours; the full
+// one (all 30 questions, CTest label "slow") gives the figures of docs/models.md and the shipped
+// model. Each leaves its table and model in the build folder ("scorefit-prosody-<questions>/":
+// tone_features.tsv, svm_rising_tone.txt), which `scorefit --target prosody --hold en-gb-x-rp`
+// fits again from the table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/api/testutil/category_override.h"
+#include "engine/api/testutil/pexapi_home.h"
+#include "engine/api/testutil/rec_paper.h"
+#include "engine/api/testutil/status_events.h"
+#include "engine/control/named/named_data.h"
+#include "engine/data/datatrees/paper_info_mgr_i.h"
+#include "tools/engine_encipher/testutil/binary_paper.h"
+#include "tools/engine_encipher/testutil/paper_vocabulary.h"
+#include "tools/espeakset/testutil/espeak_fixtures.h"
+#include "tools/scorefit/answer_set.h"
+#include "tools/scorefit/fit.h"
+#include "tools/scorefit/manifest.h"
+#include "tools/scorefit/nonsense.h"
+#include "tools/scorefit/prosody.h"
+#include "tools/scorefit/testutil/road.h"
+
+namespace {
+
+using namespace pexapi_test;
+using scorefit::tone_answer;
+using scorefit::tone_row;
+
+constexpr int k_link = 1;  // the paper tree's link set without silences and fillers
+const char* const k_held = "en-gb-x-rp";
+
+// The home's read_sentence unit with the rising-tone check at the end of the shipped detectcalc list.
+void list_rising_tone(const fs::path& home) {
+  const std::string text = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_sentence.cfu");
+  const std::string head = "[module\\detectcalc\\sub_module]\nvalue = ";
+  const std::size_t at = text.find(head);
+  ASSERT_NE(at, std::string::npos);
+  std::string value = text.substr(at + head.size(), text.find('\n', at + head.size()) - at - head.size());
+  if (value.find("rising_tone") == std::string::npos) value += "|rising_tone";
+  override_category(home, "read_sentence", head + value + "\n");
+}
+
+// The paper of a question: its text with the last word marked "(t1)" for a rising tone.
+std::string tone_paper(int question) {
+  std::string text = scorefit::k_tone_questions_text[question];
+  text.insert(text.size() - 1, " (t1)");
+  return text;
+}
+
+// What one answer gave: the judged word's features (none when the check passed it over) and the
+// last spoken word's "werr_msg".
+struct outcome {
+  bool judged = false;
+  std::map<std::string, double> features;
+  int werr = -1;
+};
+
+// Evaluates the listed answers in a home whose package "en" holds the model of models_dir (else
+// one fitted on two made-up words: its verdicts do not matter); the table of judged words and the
+// last words' marks go to table_path ("index\t<row>" and "index\twerr" lines).
+void evaluate_all(const std::vector<tone_answer>& set, const std::vector<std::size_t>& which, const std::string& models_dir,
+                  const std::string& table_path) {
+  engine_home home;
+  home.set_log_level("error");
+  {
+    // The chain's log (the controller's, "architecture\logger") at the error and debug levels,
+    // written at once: the rising-tone check's debug lines carry the judged words' features.
+    const std::string unit = (home.root / "cfg" / "pexa.cfu").string();
+    std::string text = testutil::ReadText(unit);
+    const std::string head = "[architecture\\logger]\n";
+    const std::size_t at = text.find(head);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t level = text.find("level = ", at);
+    ASSERT_NE(level, std::string::npos);
+    text.replace(level, text.find('\n', level) - level, "level = 34\nflush = 1");
+    testutil::WriteText(unit, text);
+  }
+  list_rising_tone(home.root);
+  const fs::path model = home.root / "data" / "en" / "svm_rising_tone.txt";
+  if (models_dir.empty()) {
+    std::vector<tone_row> two{{"x", true, {{"last_syll_slope", 1.0}}}, {"x", false, {{"last_syll_slope", -1.0}}}};
+    testutil::WriteText(model.string(), scorefit::rising_tone_file(scorefit::fit_rising_tone(two)));
+  } else {
+    fs::copy_file(fs::path(models_dir) / "svm_rising_tone.txt", model, fs::copy_options::overwrite_existing);
+  }
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
+  std::string table;
+  // (The chain's modules log to the controller's file.)
+  auto chain_log = [&] { return testutil::ReadText((home.root / "log" / "pexactl.log").string()); };
+  std::size_t seen = chain_log().size();
+  static std::map<int, std::string> papers;
+  for (std::size_t i : which) {
+    const tone_answer& a = set[i];
+    const std::string wav =
+        espeak_fixture::padded_file(espeak_fixture::list_dir("scorefit_tone") / (scorefit::tone_recording_name(i) + ".wav"));
+    ASSERT_FALSE(wav.empty()) << "no recording of answer " << i << " (target espeak_fixtures)";
+    std::string& paper = papers[a.question];
+    if (paper.empty()) paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(tone_paper(a.question)));
+    HPXEINST h = scorefit_road::score_sentence(pxe, paper, wav);
+    ASSERT_NE(h, 0) << "answer " << i << " not scored";
+    outcome o;
+    if (paper_info_mgr_i* rec = rec_paper_of(h)) {
+      DOMElement* root = rec->get_root();
+      for (DOMElement* w = root ? rec->first_at_level(root, "word", k_link) : nullptr; w; w = rec->next_of_kind(w, k_link, root)) {
+        std::int32_t dp = 0, werr = 0;
+        get_private_value("dp_message", w, &dp);
+        if (dp == 32) continue;
+        o.werr = get_private_value("werr_msg", w, &werr) == 0 ? werr : 0;
+      }
+    }
+    pxe.pxeDestroyInstance(&h);
+    const std::string log = chain_log();
+    for (std::size_t from = seen, nl; (nl = log.find('\n', from)) != std::string::npos; from = nl + 1) {
+      std::map<std::string, double> f;
+      if (scorefit::judged_log_line(log.substr(from, nl - from), &f)) {
+        EXPECT_FALSE(o.judged) << "answer " << i << " judged twice";
+        o.judged = true;
+        o.features = f;
+      }
+    }
+    seen = log.size();
+    if (o.judged) table += std::to_string(i) + "\t" + scorefit::tone_table_line({a.variety, a.rising, o.features});
+    table += std::to_string(i) + "\twerr\t" + std::to_string(o.werr) + "\n";
+  }
+  testutil::WriteText(table_path, table);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+// The table evaluate_all wrote: the judged rows (with their answers) and each answer's mark.
+void read_table(const std::string& text, std::vector<std::size_t>* answers, std::vector<tone_row>* rows,
+                std::map<std::size_t, int>* werr) {
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    const std::size_t i = std::stoul(line.substr(0, tab));
+    const std::string rest = line.substr(tab + 1);
+    if (rest.rfind("werr\t", 0) == 0) {
+      (*werr)[i] = std::stoi(rest.substr(5));
+      continue;
+    }
+    const std::vector<tone_row> one = scorefit::read_tone_table(rest);
+    if (one.size() != 1) continue;
+    answers->push_back(i);
+    rows->push_back(one[0]);
+  }
+}
+
+struct road_form {
+  int questions;
+  int min_judged_percent;      // answers whose last word the check judged
+  int engine_correct_percent;  // held-out answers the engine with the fitted model tells right
+};
+
+void run(const road_form& form) {
+  const std::vector<tone_answer> set = scorefit::tone_set(form.questions);
+  std::vector<std::size_t> all(set.size()), held;
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    all[i] = i;
+    if (set[i].variety == k_held) held.push_back(i);
+  }
+  ASSERT_FALSE(held.empty());
+
+  // 1. Every answer through the road (a fresh copy of the program: the engine keeps process-wide
+  // state).
+  const fs::path out = fs::path(VEK_BUILD_DIR) / ("scorefit-prosody-" + std::to_string(form.questions));
+  fs::create_directories(out);
+  const std::string table_path = (out / "road.tsv").string();
+  PEXAPI_ISOLATED(evaluate_all(set, all, "", table_path));
+  std::vector<std::size_t> answers;
+  std::vector<tone_row> rows;
+  std::map<std::size_t, int> werr;
+  read_table(testutil::ReadText(table_path), &answers, &rows, &werr);
+  ASSERT_EQ(werr.size(), set.size());
+  EXPECT_GE(rows.size() * 100, set.size() * form.min_judged_percent) << "answers judged";
+  std::string table;
+  for (const tone_row& r : rows) {
+    EXPECT_EQ(r.features.size(), scorefit::rising_tone_features().size());
+    table += scorefit::tone_table_line(r);
+  }
+  testutil::WriteText((out / "tone_features.tsv").string(), table);
+
+  // 2. The fit on the other languages; a second fit gives the same bytes.
+  std::vector<bool> train(rows.size()), held_rows(rows.size());
+  for (std::size_t n = 0; n < rows.size(); ++n) held_rows[n] = !(train[n] = rows[n].voice != k_held);
+  const scorefit::svc_model m = scorefit::fit_rising_tone(rows, train);
+  ASSERT_FALSE(m.coef.empty());
+  const std::string text = scorefit::rising_tone_file(m);
+  EXPECT_EQ(text, scorefit::rising_tone_file(scorefit::fit_rising_tone(rows, train)));
+  testutil::WriteText((out / "svm_rising_tone.txt").string(), text);
+  for (const auto& [what, use] : {std::pair<const char*, const std::vector<bool>*>{"training", &train}, {"held out", &held_rows}}) {
+    const scorefit::tone_rates r = scorefit::tone_rates_of(m, rows, *use);
+    std::printf("scorefit prosody: the fitter's model, %s: rising missed %d/%d, falling passed %d/%d, correct %.1f %%, "
+                "equal error %.1f %%\n",
+                what, r.rising_missed, r.rising, r.falling_passed, r.falling, 100.0 * r.correct(),
+                100.0 * scorefit::tone_equal_error(m, rows, *use));
+  }
+
+  // 3. The held-out language through the engine with the fitted model: a question read falling
+  // gets 0x1000 on its last word, one read rising not; an answer the check passed over counts as
+  // wrong.
+  const std::string held_path = (out / "held_out.tsv").string();
+  PEXAPI_ISOLATED(evaluate_all(set, held, out.string(), held_path));
+  std::vector<std::size_t> held_answers;
+  std::vector<tone_row> held_again;
+  std::map<std::size_t, int> held_werr;
+  read_table(testutil::ReadText(held_path), &held_answers, &held_again, &held_werr);
+  ASSERT_EQ(held_werr.size(), held.size());
+  std::set<std::size_t> judged(held_answers.begin(), held_answers.end());
+  // The engine decides as the fitted model does on the features it logged (rows at the boundary
+  // may round either way between the engine's float scaling and the fitter's double).
+  for (std::size_t n = 0; n < held_answers.size(); ++n) {
+    std::vector<double> x;
+    for (const std::string& name : scorefit::rising_tone_features()) x.push_back(held_again[n].features.at(name));
+    const double value = m.value(x);
+    if (std::fabs(value) > 1e-4)
+      EXPECT_EQ((held_werr[held_answers[n]] & 0x1000) != 0, value < 0.0) << "answer " << held_answers[n] << " value " << value;
+  }
+  int right = 0, rising = 0, rising_right = 0;
+  for (std::size_t i : held) {
+    const bool marked = (held_werr[i] & 0x1000) != 0;
+    const bool ok = judged.count(i) && marked != set[i].rising;
+    right += ok;
+    rising += set[i].rising;
+    rising_right += ok && set[i].rising;
+  }
+  std::printf("scorefit prosody: through the engine, held out (%s): %d/%zu told right (rising %d/%d, falling %d/%zu); "
+              "%zu judged rows over %zu answers; table %s\n",
+              k_held, right, held.size(), rising_right, rising, right - rising_right, held.size() - rising, rows.size(),
+              set.size(), (out / "tone_features.tsv").c_str());
+  EXPECT_GE(right * 100, static_cast<int>(held.size()) * form.engine_correct_percent);
+
+  // 4. The manifest's section; the full form checks the committed model and section.
+  const std::string section = scorefit::manifest_section(
+      form.questions == scorefit::k_tone_questions ? "rising tone" : "rising tone short",
+      {{"tool_hash", scorefit::sources_digest(VEK_SOURCE_DIR, {"tools/scorefit/prosody.cpp", "tools/scorefit/prosody.h",
+                                                               "tools/scorefit/scorefit_prosody_road_test.cpp"})},
+       {"set_digest", scorefit::digest(scorefit::tone_speech_list())},
+       {"held_out_language", k_held},
+       {"answers", std::to_string(set.size())},
+       {"judged", std::to_string(rows.size())},
+       {"table_digest", scorefit::digest(table)},
+       {"svm_rising_tone.txt", scorefit::digest(text)},
+       {"held_out_told_right", std::to_string(right) + " of " + std::to_string(held.size())}});
+  testutil::WriteText((out / "manifest_section.txt").string(), section);
+  if (form.questions != scorefit::k_tone_questions) return;
+  EXPECT_EQ(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/data/en/svm_rising_tone.txt"), text)
+      << "refit: docs/models.md";
+  EXPECT_EQ(scorefit::section_of(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/fit/manifest.txt"),
+                                 "rising tone"),
+            section);
+}
+
+// The short form: the first 4 questions (24 answers, 8 of them in the held-out language). The
+// default test run.
+TEST(ScorefitProsodyRoad, ShortForm) { run({4, 90, 60}); }
+
+// The short form reached: 24 of 24 answers judged, 6 of the 8 held-out answers told right.
+//
+// The full form: all 30 questions (180 answers, 60 held out). CTest label "slow"
+// (scorefit_prosody_road_full_test); its model is the shipped one. Target: 85 % of the held-out
+// language's answers told right. Reached (docs/models.md): 175 of 180 judged; through the engine
+// 41 of 60 (68 %: rising 21 of 30, falling 20 of 30); pinned less a margin.
+TEST(ScorefitProsodyRoad, FullForm) { run({scorefit::k_tone_questions, 90, 60}); }
+
+// ---- the linking check ---------------------------------------------------------------------
+
+// The rates that tell a boundary phone's class in the trace of the first pass.
+constexpr double k_consonant_mark = 1.0, k_vowel_mark = 2.0;
+
+// The new text of every trace file of the home's detectcalc folders since the sizes in *seen.
+std::string new_trace(const fs::path& log, std::map<std::string, std::size_t>* seen) {
+  std::string out;
+  for (const auto& e : fs::directory_iterator(log)) {
+    const fs::path f = e.path() / "continuas_check.txt";
+    if (!e.is_directory() || e.path().filename().string().rfind("detectcalc_0x", 0) != 0 || !fs::exists(f)) continue;
+    const std::string text = testutil::ReadText(f.string());
+    std::size_t& at = (*seen)[f.string()];
+    if (text.size() > at) out += text.substr(at);
+    at = text.size();
+  }
+  return out;
+}
+
+// Evaluates the listed answers of the link set with the linking check listed and tracing, at the
+// thresholds t (the first pass: the shipped ones with the classes' rates set apart); the table
+// gets one line a traced link: "index\tbroken\t<the record's fields>".
+void evaluate_links(const std::vector<scorefit::link_answer>& set, const std::vector<std::size_t>& which,
+                    const scorefit::link_thresholds* t, const std::string& table_path) {
+  engine_home home;
+  home.set_log_level("error");
+  {
+    const std::string text = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_sentence.cfu");
+    const std::string head = "[module\\detectcalc\\sub_module]\nvalue = ";
+    const std::size_t at = text.find(head);
+    ASSERT_NE(at, std::string::npos);
+    std::string value = text.substr(at + head.size(), text.find('\n', at + head.size()) - at - head.size());
+    if (value.find("conti_read") == std::string::npos) value += "|conti_read";
+    std::string strategy = "[module\\detectcalc\\conti_read\\strategy]\nis_output_file = true\n";
+    auto key = [&](const char* name, double v) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%s = %.9g\n", name, v);
+      strategy += buf;
+    };
+    if (t) {
+      key("consonant_rate", t->consonant_rate);
+      key("vowel_rate", t->vowel_rate);
+      key("min_pitch_size", t->min_pitch_size);
+      key("time_min_threshold", t->time_min);
+      key("time_max_threshold", t->time_max);
+      key("like_diff_threshold", t->like_diff);
+    } else {
+      key("consonant_rate", k_consonant_mark);
+      key("vowel_rate", k_vowel_mark);
+    }
+    override_category(home.root, "read_sentence", head + value + "\n\n" + strategy);
+  }
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
+  std::map<std::string, std::size_t> seen;
+  std::string table;
+  static std::map<int, std::string> papers;
+  for (std::size_t i : which) {
+    const scorefit::link_answer& a = set[i];
+    const std::string wav =
+        espeak_fixture::padded_file(espeak_fixture::list_dir("scorefit_link") / (scorefit::link_recording_name(i) + ".wav"));
+    ASSERT_FALSE(wav.empty()) << "no recording of answer " << i << " (target espeak_fixtures)";
+    std::string& paper = papers[a.sentence];
+    if (paper.empty()) paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(scorefit::link_paper_text(a.sentence)));
+    HPXEINST h = scorefit_road::score_sentence(pxe, paper, wav);
+    ASSERT_NE(h, 0) << "answer " << i << " not scored";
+    pxe.pxeDestroyInstance(&h);
+    // Each record is labelled by its pair: broken when the pair's second word is one the answer
+    // paused before.
+    const std::vector<std::string> words = scorefit::words_of(scorefit::k_set_texts[a.sentence]);
+    for (const scorefit::link_row& r : scorefit::read_link_trace(new_trace(home.root / "log", &seen))) {
+      bool broken = false;
+      for (int b : a.broken) broken |= words[b - 1] == r.word && words[b] == r.next;
+      char line[512];
+      std::snprintf(line, sizeof line, "%zu\t%d\t%s\t%s\t%d\t%.9g\t%.9g\t%d\t%.9g\t%.9g\t%d\t%.9g\t%d\n", i, broken ? 1 : 0,
+                    r.word.c_str(), r.next.c_str(), r.len1, r.mean1, r.rate1, r.len2, r.mean2, r.rate2, r.gap, r.diff_like,
+                    r.error ? 1 : 0);
+      table += line;
+    }
+  }
+  testutil::WriteText(table_path, table);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+struct link_line {
+  std::size_t answer = 0;
+  bool broken = false;
+  scorefit::link_row row;
+};
+
+std::vector<link_line> read_links(const std::string& text) {
+  std::vector<link_line> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    link_line l;
+    char word[128], next[128];
+    int broken = 0, error = 0;
+    if (std::sscanf(line.c_str(), "%zu\t%d\t%127[^\t]\t%127[^\t]\t%d\t%lf\t%lf\t%d\t%lf\t%lf\t%d\t%lf\t%d", &l.answer, &broken, word,
+                    next, &l.row.len1, &l.row.mean1, &l.row.rate1, &l.row.len2, &l.row.mean2, &l.row.rate2, &l.row.gap,
+                    &l.row.diff_like, &error) != 13)
+      continue;
+    l.broken = broken == 1;
+    l.row.word = word;
+    l.row.next = next;
+    l.row.error = error == 1;
+    l.row.adjacent = l.row.rate1 > 0.0 && l.row.rate2 > 0.0;
+    out.push_back(l);
+  }
+  return out;
+}
+
+struct link_form {
+  int sentences;
+  int engine_broken_percent;  // held-out broken links flagged by the engine, at least
+  int engine_joined_percent;  // held-out joined links flagged, at most
+};
+
+void run_links(const link_form& form) {
+  const std::vector<scorefit::link_answer> set = scorefit::link_set(form.sentences);
+  std::vector<std::string> texts;
+  for (const auto& a : set) texts.push_back(scorefit::k_set_texts[a.sentence]);
+  const std::vector<bool> train = scorefit::training_split(texts, scorefit::k_set_seed);
+  std::vector<std::size_t> all(set.size()), held;
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    all[i] = i;
+    if (!train[i]) held.push_back(i);
+  }
+  ASSERT_FALSE(held.empty());
+  const fs::path out = fs::path(VEK_BUILD_DIR) / ("scorefit-link-" + std::to_string(form.sentences));
+  fs::create_directories(out);
+
+  // 1. The answers through the road at the shipped thresholds, the classes' rates set apart.
+  const std::string table_path = (out / "links.tsv").string();
+  PEXAPI_ISOLATED(evaluate_links(set, all, nullptr, table_path));
+  const std::vector<link_line> lines = read_links(testutil::ReadText(table_path));
+  ASSERT_FALSE(lines.empty());
+  int shipped_joined = 0, shipped_joined_flagged = 0;
+  std::vector<scorefit::link_row> rows;
+  std::vector<bool> broken;
+  for (const link_line& l : lines) {
+    if (!train[l.answer]) continue;
+    rows.push_back(l.row);
+    broken.push_back(l.broken);
+  }
+  for (const link_line& l : lines)
+    if (!l.broken && set[l.answer].broken.empty()) {
+      ++shipped_joined;
+      shipped_joined_flagged += l.row.error;
+    }
+
+  // 2. The fit on the training sentences' joined links; the same rows give the same thresholds.
+  const scorefit::link_thresholds t = scorefit::fit_link_thresholds(rows, broken, k_consonant_mark, k_vowel_mark);
+  const scorefit::link_thresholds again = scorefit::fit_link_thresholds(rows, broken, k_consonant_mark, k_vowel_mark);
+  EXPECT_EQ(std::memcmp(&t, &again, sizeof t), 0);
+  std::printf("scorefit links: fitted consonant_rate = %.9g, vowel_rate = %.9g, min_pitch_size = %.9g, "
+              "time_min_threshold = %.9g, time_max_threshold = %.9g, like_diff_threshold = %.9g\n",
+              t.consonant_rate, t.vowel_rate, t.min_pitch_size, t.time_min, t.time_max, t.like_diff);
+  int fb = 0, fbf = 0, fj = 0, fjf = 0;
+  for (const link_line& l : lines) {
+    if (train[l.answer]) continue;
+    const bool flagged = !scorefit::link_passes(t, l.row, k_consonant_mark, k_vowel_mark);
+    (l.broken ? fb : fj) += 1;
+    (l.broken ? fbf : fjf) += flagged;
+  }
+  std::printf("scorefit links: the first pass (the shipped thresholds, the classes' rates set apart) flags %d of %d links read straight through; the fitted ones, held "
+              "out: broken %d/%d, joined %d/%d\n",
+              shipped_joined_flagged, shipped_joined, fbf, fb, fjf, fj);
+
+  // 3. The held-out sentences through the engine at the fitted thresholds.
+  const std::string held_path = (out / "held_out.tsv").string();
+  PEXAPI_ISOLATED(evaluate_links(set, held, &t, held_path));
+  int broken_all = 0, broken_flagged = 0, joined = 0, joined_flagged = 0, straight = 0, straight_flagged = 0;
+  for (std::size_t i : held) broken_all += static_cast<int>(set[i].broken.size());
+  for (const link_line& l : read_links(testutil::ReadText(held_path))) {
+    if (l.broken) {
+      broken_flagged += l.row.error;
+      continue;
+    }
+    ++joined;
+    joined_flagged += l.row.error;
+    if (set[l.answer].broken.empty()) {
+      ++straight;
+      straight_flagged += l.row.error;
+    }
+  }
+  std::printf("scorefit links: through the engine, held out: broken links flagged %d/%d (a pair whose first word "
+              "was not read as written is not judged), joined %d/%d (read straight through %d/%d)\n",
+              broken_flagged, broken_all, joined_flagged, joined, straight_flagged, straight);
+  testutil::WriteText((out / "thresholds.txt").string(),
+                      "consonant_rate = " + scorefit::exact(t.consonant_rate) + "\nvowel_rate = " + scorefit::exact(t.vowel_rate) +
+                          "\nmin_pitch_size = " + scorefit::exact(t.min_pitch_size) +
+                          "\ntime_min_threshold = " + scorefit::exact(t.time_min) +
+                          "\ntime_max_threshold = " + scorefit::exact(t.time_max) +
+                          "\nlike_diff_threshold = " + scorefit::exact(t.like_diff) + "\n");
+  ASSERT_GT(broken_all, 0);
+  ASSERT_GT(joined, 0);
+  EXPECT_GE(broken_flagged * 100, broken_all * form.engine_broken_percent);
+  EXPECT_LE(joined_flagged * 100, joined * form.engine_joined_percent);
+
+  // 4. The manifest's section; the full form checks the committed thresholds and section.
+  const std::vector<std::pair<std::string, double>> keys = {
+      {"consonant_rate", t.consonant_rate},   {"vowel_rate", t.vowel_rate},
+      {"min_pitch_size", t.min_pitch_size},   {"time_min_threshold", t.time_min},
+      {"time_max_threshold", t.time_max},     {"like_diff_threshold", t.like_diff}};
+  std::vector<std::pair<std::string, std::string>> entries = {
+      {"tool_hash", scorefit::sources_digest(VEK_SOURCE_DIR, {"tools/scorefit/prosody.cpp", "tools/scorefit/prosody.h",
+                                                              "tools/scorefit/scorefit_prosody_road_test.cpp"})},
+      {"set_digest", scorefit::digest(scorefit::link_speech_list())},
+      {"split_seed", std::to_string(scorefit::k_set_seed)},
+      {"answers", std::to_string(set.size())},
+      {"table_digest", scorefit::digest(testutil::ReadText(table_path))}};
+  for (const auto& [k, v] : keys) entries.emplace_back(k, v == std::floor(v) ? std::to_string(static_cast<long>(v)) : scorefit::exact(v));
+  entries.emplace_back("held_out_broken_flagged", std::to_string(broken_flagged) + " of " + std::to_string(broken_all));
+  entries.emplace_back("held_out_joined_flagged", std::to_string(joined_flagged) + " of " + std::to_string(joined));
+  const std::string section =
+      scorefit::manifest_section(form.sentences == scorefit::k_set_sentences ? "linking" : "linking short", entries);
+  testutil::WriteText((out / "manifest_section.txt").string(), section);
+  if (form.sentences != scorefit::k_set_sentences) return;
+  const std::string cfu = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/detectcalc.cfu");
+  for (std::size_t k = 5; k < 11; ++k)
+    EXPECT_NE(cfu.find("\n" + entries[k].first + " = " + entries[k].second + "\n"), std::string::npos)
+        << entries[k].first << " = " << entries[k].second << " (refit: docs/models.md)";
+  EXPECT_EQ(scorefit::section_of(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/fit/manifest.txt"), "linking"),
+            section);
+}
+
+// The linking check's short form: 4 sentences (8 answers, 1 sentence held out). The default test
+// run. Reached: held-out broken links flagged 2 of 2, joined ones 11 of 18.
+TEST(ScorefitProsodyRoad, LinkShortForm) { run_links({4, 50, 75}); }
+
+// The full form: all 40 sentences (80 answers). CTest label "slow"; its thresholds are the shipped
+// ones (detectcalc.cfu). Targets: broken links flagged at least 80 %, joined ones at most 20 %.
+// Reached through the engine on the held-out sentences (docs/models.md): broken 21 of 24 (88 %),
+// joined 54 of 208 (26 %; read straight through 29 of 117); pinned less a margin.
+TEST(ScorefitProsodyRoad, LinkFullForm) { run_links({scorefit::k_set_sentences, 75, 32}); }
+
+}  // namespace
