@@ -119,9 +119,10 @@ TEST_F(DubWindowsRoadTest, ADubIsPractisedComposedSavedAndUploaded) {
   practice_ = nullptr;
   result_ = new CDubResultFrame(saved[0].name, saved[0].number5, saved[0].option1);
   ASSERT_NE(result_->Create(nullptr, "Vek", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 1100, 700), nullptr);
-  ASSERT_TRUE(SettleUntil([&] { return Shown(result_->PaintManager(), "complete_btn"); }, 60))
-      << "upload state " << result_->UploadStateShown();
-  EXPECT_TRUE(DubVideoTbl::IsVideoUploaded("HW-E", dub_.id));
+  // The finish button shows with the progress at 100 %, before the store's answer is recorded.
+  ASSERT_TRUE(SettleUntil([&] {
+    return Shown(result_->PaintManager(), "complete_btn") && DubVideoTbl::IsVideoUploaded("HW-E", dub_.id);
+  }, 60)) << "upload state " << result_->UploadStateShown();
   ASSERT_EQ(store_->Keys().size(), 1u);
   std::string composed;
   ASSERT_TRUE(win::ReadFileBytes(dir_ + "/ffmpeg/temp/" + md5 + ".mp4", &composed));
