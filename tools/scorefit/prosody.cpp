@@ -291,15 +291,25 @@ std::vector<link_row> read_link_trace(const std::string& text, std::size_t* skip
       if (v.empty() || *end || !std::isfinite(x)) ok = false;
       return x;
     };
+    // Frame counts: a value that is no number or lies outside an int is refused before the cast.
+    auto whole = [&](const std::string& v) {
+      const double x = num(v);
+      if (!ok || x < static_cast<double>(std::numeric_limits<int>::min()) ||
+          x > static_cast<double>(std::numeric_limits<int>::max())) {
+        ok = false;
+        return 0;
+      }
+      return static_cast<int>(x);
+    };
     r.word = f[0];
     r.next = f[1];
-    r.len1 = static_cast<int>(num(f[2]));
+    r.len1 = whole(f[2]);
     r.mean1 = num(f[3]);
     r.rate1 = num(f[4]);
-    r.len2 = static_cast<int>(num(f[5]));
+    r.len2 = whole(f[5]);
     r.mean2 = num(f[6]);
     r.rate2 = num(f[7]);
-    r.gap = static_cast<int>(num(f[8]));
+    r.gap = whole(f[8]);
     r.diff_like = num(f[14]);
     r.error = error;
     r.adjacent = r.rate1 > 0.0 && r.rate2 > 0.0;
