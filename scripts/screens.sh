@@ -50,7 +50,9 @@
 #   "homework-home-wrongbook", the pass-line notice "homework-fail", the feedback window
 #   "homework-feedback" and the time-limit tip "limit-time-tip"; the study plan window's current
 #   plan "study-plan", its history list "study-plan-history" and the teacher's remark "sp-remark";
-#   the advert window "bannerly" over a loopback advert page)
+#   the advert window "bannerly" over a loopback advert page; the updater's window offering a
+#   version "update-offer", downloading "update-download" and after a failed download
+#   "update-error")
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
 # the client's windows paint and pages load before the shot (default 3); VEK_SCENE_SETTLE the

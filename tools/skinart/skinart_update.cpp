@@ -118,8 +118,8 @@ bool DrawUpdatePictures(const std::filesystem::path& skin) {
   ok &= Draw(dir / "bg3.png", kW, kH, [](cairo_t* cr) { Card(cr, kW, kH, 8, 270, kGreen, kDeepGreen); });
   // bg4: the error and restart pages (626 x 453, bottom-aligned; cross at 575,25 of the window).
   ok &= Draw(dir / "bg4.png", 626, 453, [](cairo_t* cr) {
-    Card(cr, 626, 453, 0, 180, 0xFFB8BEC6, 0xFF8E96A0);
-    Emblem(cr, 313, 95, Mark::Warn, 0xFF8E96A0);
+    Card(cr, 626, 453, 0, 160, 0xFFB8BEC6, 0xFF8E96A0);
+    Emblem(cr, 313, 82, Mark::Warn, 0xFF8E96A0);
   });
   // bg5: the update is complete.
   ok &= Draw(dir / "bg5.png", kW, kH, [](cairo_t* cr) {
