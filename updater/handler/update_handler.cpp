@@ -32,6 +32,7 @@ namespace fs = std::filesystem;
 namespace vekupdate {
 
 std::function<void(const char* step, long long value)> UpdateHandler::stepHook;
+std::vector<std::string> UpdateHandler::defaultCompanions = {"EvalHost.exe", "TLM.exe"};
 
 namespace {
 

@@ -50,6 +50,9 @@ class UpdateHandler {
   void SetAppName(const std::string& appName) { appName_ = appName; }
   // The companions ended with it ("EvalHost.exe" and "TLM.exe"; tests name their own).
   void SetCompanionNames(std::vector<std::string> names) { companions_ = std::move(names); }
+  // The companions of every handler made from now on (a test harness of the whole program
+  // narrows them to its own stand-ins, so no other process of the user is ended).
+  static std::vector<std::string> defaultCompanions;
 
   void CheckUpdate(std::function<void(bool available)> callback);
   void StartDownload(Progress progress, Done done, Failed failed);
@@ -93,7 +96,7 @@ class UpdateHandler {
   std::shared_ptr<UpdateInfoHandler> query_;
   CThreadWorker worker_{1024};
   std::string appName_ = "Vek.exe";
-  std::vector<std::string> companions_ = {"EvalHost.exe", "TLM.exe"};
+  std::vector<std::string> companions_ = defaultCompanions;
 };
 
 }  // namespace vekupdate

@@ -223,7 +223,9 @@ void CWndUpdateFrame::InstallUnattended() {
       [this](const std::string&) { PostToWindow([this] { CloseWithCode(10); }); });
 }
 
-void CWndUpdateFrame::PostToWindow(std::function<void()> task) { UiTaskWindow::Instance().Post(m_hWnd, std::move(task)); }
+void CWndUpdateFrame::PostToWindow(std::function<void()> task) {
+  UiTaskWindow::Instance().Post(std::weak_ptr<void>(alive_), std::move(task));
+}
 
 void CWndUpdateFrame::CloseWithCode(int code) {
   SetExitCode(code);

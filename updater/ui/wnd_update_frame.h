@@ -77,6 +77,9 @@ class CWndUpdateFrame : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   void PostToWindow(std::function<void()> task);
   DuiLib::CControlUI* Find(const char* name);
 
+  // The window's own token: its posted work is dropped once the window object is gone (declared
+  // first, so it outlives the handler whose worker may still post while the window goes).
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   DuiLib::CPaintManagerUI pm_;
   UpdateHandler handler_;
   SharedUpdateState state_;
