@@ -65,14 +65,24 @@ class VekUpdateRoadTest : public ::testing::Test {
   std::string UpdateVersion() {
     return updatertest::DbValue(app_ / "localdata/VEK.db", "SELECT Value FROM Config WHERE Entry='Update_Version'");
   }
-  // The program, unattended, as the RunOnce command starts it.
-  void StartUpdater() {
+  // The program, unattended, as the RunOnce command starts it (on another install folder when
+  // given, ended by SIGKILL at a step when given).
+  void StartUpdater(const std::string& app = {}, const std::string& killAt = {}) {
+    const std::string folder = app.empty() ? app_.path() : app;
     testutil::ScopedEnv companions("VEKUPDATE_COMPANIONS", evalHost_ + ".exe," + tlm_ + ".exe");
+    testutil::ScopedEnv kill("VEKUPDATE_KILL_AT", killAt);
     updater_ = win::StartProcess(VEK_TEST_BIN_DIR "/vekupdate_harness",
-                                 {"--AutoRun=1", "--AppName=" + client_ + ".exe", "--AppDirectory=" + app_.path() + "/",
+                                 {"--AutoRun=1", "--AppName=" + client_ + ".exe", "--AppDirectory=" + folder + "/",
                                   "--RequestURL=" + site_.BaseUrl()},
-                                 app_.path());
+                                 folder);
     ASSERT_NE(updater_, 0u);
+  }
+  // Waits for the done page of the running updater and closes it.
+  void CloseDonePage() {
+    HWND window = nullptr;
+    ASSERT_TRUE(Until([&] { return (window = win::FindProcessWindow(updater_)) != nullptr && ::IsWindowVisible(window); }));
+    ::PostMessage(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(ExitCode(), 0);
   }
   int ExitCode() {
     HANDLE process = ::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, updater_);
@@ -117,10 +127,7 @@ TEST_F(VekUpdateRoadTest, UnattendedRunEndsTheClientAndInstallsBothVersions) {
   EXPECT_EQ(updatertest::DbValue(db, "PRAGMA integrity_check"), "ok");
   // The done page shows; the window is closed by the system (input from another process reaches
   // it only as a close): the run ends, and with no code chosen the client is left alone.
-  HWND window = nullptr;
-  ASSERT_TRUE(Until([&] { return (window = win::FindProcessWindow(updater_)) != nullptr && ::IsWindowVisible(window); }));
-  ::PostMessage(window, WM_CLOSE, 0, 0);
-  EXPECT_EQ(ExitCode(), 0);
+  CloseDonePage();
   EXPECT_FALSE(fs::exists(app_ / "Temp/update/install.journal"));
 }
 
@@ -133,6 +140,67 @@ TEST_F(VekUpdateRoadTest, TamperedPackageEndsWithTenAndChangesNothing) {
   StartUpdater();
   EXPECT_EQ(ExitCode(), 10);
   EXPECT_EQ(updatertest::Tree(app_.path(), {"Temp"}), before) << "files and database byte for byte";
+}
+
+// A kill at any step of the run leaves an install the launcher makes runnable: one version's files
+// and the database of that version, no journal or temp left, the client started; a second run
+// then completes the update.
+TEST_F(VekUpdateRoadTest, KillAtAnyStepLeavesARunnableInstallAndARerunCompletes) {
+  const std::string link = site_.Serve({{"data/words.txt", "words 125"}, {"data/more.txt", "more 125"},
+                                        {"SQL/VEK.db.sql", "CREATE TABLE Added125 (Id INTEGER);"}});
+  site_.Reply(125, {site_.Entry(125, link)});
+  const char* steps[] = {"download:0", "kill:0", "installer:0", "temp:1", "temp:2", "journal:0", "rename:1", "rename:2",
+                         "rename:3"};
+  for (const char* step : steps) {
+    SCOPED_TRACE(step);
+    testutil::ScratchDir app("/tmp/vek-upd-kill-XXXXXX");
+    testutil::ScratchDir records("/tmp/vek-upd-kill-rec-XXXXXX");
+    updatertest::InstallDatabase(app.path(), VEK_STAGED_DB, 120);
+    Put(app / "data/words.txt", "words 120");
+    fs::copy_file(std::string(VEK_STAGE_DIR) + "/VEKGuide", app / "VEKGuide");
+    fs::copy_file(VEK_TEST_BIN_DIR "/dummycompanion", app / "Vek");
+    StartUpdater(app.path(), step);
+    ExitCode();
+    {
+      testutil::ScopedEnv record("DUMMY_RECORD_DIR", records.path());
+      testutil::ScopedEnv life("DUMMY_LIFETIME_MS", "3000");
+      const DWORD guide = win::StartProcess(app / "VEKGuide", {}, app.path());
+      ASSERT_NE(guide, 0u);
+      ASSERT_TRUE(win::WaitForProcessExit(guide, 20000));
+    }
+    const std::string db = app / "localdata/VEK.db";
+    const std::string version =
+        updatertest::DbValue(db, "SELECT Value FROM Config WHERE Entry='Update_Version'");
+    EXPECT_EQ(updatertest::DbValue(db, "PRAGMA integrity_check"), "ok");
+    if (version == "125") {
+      EXPECT_EQ(Slurp(app / "data/words.txt"), "words 125");
+      EXPECT_EQ(Slurp(app / "data/more.txt"), "more 125");
+    } else {
+      EXPECT_EQ(version, "120");
+      EXPECT_EQ(Slurp(app / "data/words.txt"), "words 120");
+      EXPECT_FALSE(fs::exists(app / "data/more.txt"));
+    }
+    EXPECT_FALSE(fs::exists(app / "Temp/update/install.journal"));
+    for (const auto& e : fs::recursive_directory_iterator(app.path())) {
+      EXPECT_NE(e.path().extension(), ".vekupd") << e.path();
+    }
+    bool started = false;
+    for (int i = 0; i < 300 && !started; ++i) {
+      for (const auto& e : fs::directory_iterator(records.path())) started = started || e.path().extension() == ".ready";
+      if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(started) << "the stand-in client starts";
+    StartUpdater(app.path());
+    if (version == "125") {
+      EXPECT_EQ(ExitCode(), 1) << "rolled forward: nothing newer is left to install";
+    } else {
+      ASSERT_TRUE(Until([&] { return updatertest::DbValue(db, "SELECT Value FROM Config WHERE Entry='Update_Version'") == "125"; },
+                        60000));
+      CloseDonePage();
+    }
+    EXPECT_EQ(Slurp(app / "data/words.txt"), "words 125");
+    EXPECT_EQ(Slurp(app / "data/more.txt"), "more 125");
+  }
 }
 
 }  // namespace

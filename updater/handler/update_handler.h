@@ -37,8 +37,9 @@ class UpdateHandler {
   using Failed = std::function<void(int code)>;
   using FailedText = std::function<void(const std::string& text)>;
 
-  // Where the installation may be observed (tests stop a run there): "kill" after the
-  // companions have ended, "installer" with the installer's pid while it runs.
+  // Where a run may be observed (tests stop it there): "download" with the package's index while
+  // its bytes arrive, "kill" after the companions have ended, "installer" with the installer's
+  // pid while it runs.
   static std::function<void(const char* step, long long value)> stepHook;
 
   UpdateHandler();
