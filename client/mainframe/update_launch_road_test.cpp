@@ -33,6 +33,17 @@ class UpdaterStartupRoadTest : public ::testing::Test {
     VekGlobal::testVersion.store(true);
   }
   void TearDown() override {
+    // An updater still offering its version (its window was never closed) is ended, so no copy
+    // outlives the test.
+    const SharedUpdateState state;
+    if (state.Exists() && state.updatePid > 0 && state.updatePid <= 0xFFFFFFFFLL) {
+      HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(state.updatePid));
+      if (process != nullptr) {
+        ::TerminateProcess(process, 1);
+        ::CloseHandle(process);
+      }
+      win::WaitForProcessExit(static_cast<DWORD>(state.updatePid), 5000);
+    }
     updater::sleep = [](DWORD ms) { ::Sleep(ms); };
     VekGlobal::testVersion.store(false);
     CCommonUtil::SetDataFolder("");
