@@ -69,12 +69,11 @@ TEST_F(UpdaterStartupRoadTest, AnOfferIsPublishedShownAndAwaited) {
   int sleeps = 0;
   long long seenNewId = 0;
   updater::sleep = [&](DWORD ms) {
-    // The offer shows: the user closes it (the window's own close, exit code 0).
-    if (++sleeps == 1) {
-      seenNewId = updater::GetNewUpdateId();
-      HWND window = updater::FindUpdaterWindow(SharedUpdateState());
-      if (window != nullptr) ::PostMessage(window, WM_CLOSE, 0, 0);
-    }
+    // The offer shows: the user closes it (the window's own close, exit code 0); asked again at
+    // every wait until the window is gone.
+    if (++sleeps == 1) seenNewId = updater::GetNewUpdateId();
+    HWND window = updater::FindUpdaterWindow(SharedUpdateState());
+    if (window != nullptr) ::PostMessage(window, WM_CLOSE, 0, 0);
     ::Sleep(ms);
   };
   // The detection time-out the start-up waits for the updater's end: the offer keeps it running.
