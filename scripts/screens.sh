@@ -54,7 +54,8 @@
 #   "homework-feedback" and the time-limit tip "limit-time-tip"; the study plan window's current
 #   plan "study-plan", its history list "study-plan-history" and the teacher's remark "sp-remark";
 #   the advert window "bannerly" over a loopback advert page, the launcher's splash "guide-splash", the
-#   special-training window "zxxl-detail")
+#   special-training window "zxxl-detail"; the updater's window offering a version "update-offer",
+#   downloading "update-download" and after a failed download "update-error")
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
 # the client's windows paint and pages load before the shot (default 3); VEK_SCENE_SETTLE the

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/win/file.h"
 #include "platform/win/process.h"
 #include "platform/win/testutil/scratch.h"
+#include "updater/recover/install_journal.h"
 
 namespace {
 
@@ -46,6 +48,26 @@ TEST(Guide, StartsTheClientBesideItFromAnotherFolder) {
   fs::remove(prog + "/Vek");
   const DWORD alone = win::StartProcess(prog + "/VEKGuide", {}, dir.path() + "/elsewhere");
   EXPECT_TRUE(win::WaitForProcessExit(alone, 10000)) << "no client: the launcher ends all the same";
+}
+
+// An installation killed after its commit point: the launcher rolls it forward before it starts
+// the client.
+TEST(Guide, CompletesACommittedInstallationFirst) {
+  testutil::ScratchDir dir("/tmp/vek-guide-rec-XXXXXX");
+  const std::string prog = dir.path();
+  fs::copy_file(std::string(VEK_STAGE_DIR) + "/VEKGuide", prog + "/VEKGuide");
+  win::WriteFileBytes(prog + "/words.txt", "old");
+  win::WriteFileBytes(updater::TempPathOf(prog + "/words.txt"), "new");
+  fs::create_directories(fs::path(updater::JournalPath(prog)).parent_path());
+  win::WriteFileBytes(updater::JournalPath(prog), updater::JournalText({"words.txt"}));
+  const DWORD guide = win::StartProcess(prog + "/VEKGuide", {}, prog);
+  ASSERT_NE(guide, 0u);
+  ASSERT_TRUE(win::WaitForProcessExit(guide, 10000));
+  std::string text;
+  ASSERT_TRUE(win::ReadFileBytes(prog + "/words.txt", &text));
+  EXPECT_EQ(text, "new");
+  EXPECT_FALSE(fs::exists(updater::JournalPath(prog)));
+  EXPECT_FALSE(fs::exists(updater::TempPathOf(prog + "/words.txt")));
 }
 
 }  // namespace

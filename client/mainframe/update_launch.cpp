@@ -84,11 +84,16 @@ std::vector<std::string> CommandLine(int detectionTimeoutMs) {
 CString UpdaterCopyPath() { return ProgramFolder() + "Temp\\VekUpdate.exe"; }
 
 DWORD StartUpdater(int detectionTimeoutMs) {
-  const CString copy = UpdaterCopyPath();
-  ::DeleteFile(copy.GetString());
-  ::CopyFile((ProgramFolder() + "VekUpdate.exe").GetString(), copy.GetString(), FALSE);
-  const DWORD pid = win::StartProcess(copy.str(), CommandLine(detectionTimeoutMs), ProgramFolder().str());
-  if (pid == 0) VEK_LOG(LOG_WARNING, "updater not started: %s", copy.GetString());
+  // "VekUpdate.exe" is the staged program file "VekUpdate".
+  const std::string copy = win::ExeNameToFile(UpdaterCopyPath().str());
+  win::CreateDirectories((ProgramFolder() + "Temp").str());
+  ::DeleteFile(copy.c_str());
+  if (!::CopyFile(win::ExeNameToFile((ProgramFolder() + "VekUpdate.exe").str()).c_str(), copy.c_str(), FALSE)) {
+    VEK_LOG(LOG_WARNING, "updater not copied to %s: error %u", copy.c_str(), static_cast<unsigned>(::GetLastError()));
+    return 0;
+  }
+  const DWORD pid = win::StartProcess(copy, CommandLine(detectionTimeoutMs), ProgramFolder().str());
+  if (pid == 0) VEK_LOG(LOG_WARNING, "updater not started: %s", copy.c_str());
   return pid;
 }
 

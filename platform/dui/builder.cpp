@@ -63,9 +63,7 @@ bool CDialogBuilder::ReadLayoutText(LPCTSTR xml, std::string* out) {
     *out = xml;
     return true;
   }
-  std::string path = CPaintManagerUI::ResolveResourceFile(xml);
-  if (!win::IsRegularFile(path)) return false;
-  return win::ReadFileBytes(path, out);
+  return CPaintManagerUI::ReadResourceFile(CPaintManagerUI::ResolveResourceFile(xml), out);
 }
 
 bool CDialogBuilder::Load(LPCTSTR xml) {

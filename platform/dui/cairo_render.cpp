@@ -2,9 +2,11 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "platform/dui/render.h"
+#include "platform/dui/zip_source.h"
 
 namespace DuiLib {
 
@@ -55,7 +57,26 @@ struct CCairoRenderer::Impl {
   cairo_surface_t* Image(const std::string& path) {
     auto it = images.find(path);
     if (it != images.end()) return it->second;
-    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    cairo_surface_t* s = nullptr;
+    if (zipsource::IsArchiveName(path)) {
+      std::string bytes;
+      if (!zipsource::ReadFile(path, &bytes)) {
+        images[path] = nullptr;
+        return nullptr;
+      }
+      std::pair<const std::string*, std::size_t> reader{&bytes, 0};
+      s = cairo_image_surface_create_from_png_stream(
+          [](void* closure, unsigned char* data, unsigned int length) {
+            auto* r = static_cast<std::pair<const std::string*, std::size_t>*>(closure);
+            if (r->first->size() - r->second < length) return CAIRO_STATUS_READ_ERROR;
+            std::memcpy(data, r->first->data() + r->second, length);
+            r->second += length;
+            return CAIRO_STATUS_SUCCESS;
+          },
+          &reader);
+    } else {
+      s = cairo_image_surface_create_from_png(path.c_str());
+    }
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(s);
       s = nullptr;

@@ -1,9 +1,11 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/dui/gif_anim.h"
 #include "platform/dui/paint_manager.h"
+#include "platform/dui/zip_source.h"
 
 namespace DuiLib {
 
@@ -46,7 +48,21 @@ bool CGifAnimUI::Load() {
   if (!ParseDrawInfo(m_sBkImage, &info) || info.sFile.empty()) return false;
   std::string path = CPaintManagerUI::ResolveResourceFile(info.sFile);
   int err = 0;
-  GifFileType* gif = DGifOpenFileName(path.c_str(), &err);
+  std::string bytes;
+  std::pair<const std::string*, std::size_t> reader{&bytes, 0};
+  GifFileType* gif = nullptr;
+  if (zipsource::IsArchiveName(path)) {
+    if (!zipsource::ReadFile(path, &bytes)) return false;
+    gif = DGifOpen(&reader, [](GifFileType* g, GifByteType* data, int length) {
+      auto* r = static_cast<std::pair<const std::string*, std::size_t>*>(g->UserData);
+      const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(length, 0)), r->first->size() - r->second);
+      std::memcpy(data, r->first->data() + r->second, n);
+      r->second += n;
+      return static_cast<int>(n);
+    }, &err);
+  } else {
+    gif = DGifOpenFileName(path.c_str(), &err);
+  }
   if (!gif) return false;
   if (DGifSlurp(gif) != GIF_OK || gif->SWidth <= 0 || gif->SHeight <= 0 || gif->SWidth > 4096 || gif->SHeight > 4096) {
     DGifCloseFile(gif, &err);

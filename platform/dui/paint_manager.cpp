@@ -6,6 +6,7 @@
 
 #include "platform/dui/container.h"
 #include "platform/dui/controls.h"
+#include "platform/dui/zip_source.h"
 #include "platform/win/clock.h"
 #include "platform/win/display.h"
 #include "platform/win/geometry.h"
@@ -125,8 +126,18 @@ CDuiString CPaintManagerUI::GetInstancePath() { return win::ProgramFolder(); }
 CDuiString CPaintManagerUI::ResolveResourceFile(const CDuiString& name) {
   std::string n = win::NormalizePath(name);
   if (n.empty()) return n;
+  if (n[0] != '/' && zipsource::Installed()) {
+    const std::string entry = zipsource::Resolve(n);
+    return entry.empty() ? zipsource::kPrefix + n : entry;
+  }
   if (n[0] != '/') n = GetResourcePath() + "/" + n;
   return win::ResolvePath(n);
+}
+bool CPaintManagerUI::SetResourceZip(const void* data, std::size_t size) {
+  return zipsource::Install(data, size);
+}
+bool CPaintManagerUI::ReadResourceFile(const CDuiString& resolved, std::string* out) {
+  return zipsource::ReadFile(resolved, out);
 }
 void CPaintManagerUI::RemoveImage(LPCTSTR bitmap) {
   if (!bitmap) return;

@@ -32,8 +32,15 @@ class VEK_EXPORT CPaintManagerUI {
   static void SetResourcePath(LPCTSTR pStrPath);
   static CDuiString GetResourcePath();
   static CDuiString GetInstancePath();
-  // The real path of a skin file named relative to the resource path ('\' or '/', any case).
+  // The real path of a skin file named relative to the resource path ('\' or '/', any case);
+  // while a skin archive is installed, the archive's name of it ("zip:" + the entry).
   static CDuiString ResolveResourceFile(const CDuiString& name);
+  // Skin from a zip archive in memory (the bytes are copied): relative skin names are then read
+  // from the archive only. False when the bytes are no zip archive (nothing changes); size 0
+  // goes back to the resource path.
+  static bool SetResourceZip(const void* data, std::size_t size);
+  // Reads a resolved skin file, from the archive or the disk.
+  static bool ReadResourceFile(const CDuiString& resolved, std::string* out);
   void RemoveImage(LPCTSTR bitmap);
   void RemoveAllImages();
 

@@ -1,8 +1,12 @@
 #include "platform/dui/render.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <cstring>
 #include <fstream>
+
+#include "platform/dui/zip_source.h"
 
 namespace DuiLib {
 
@@ -137,11 +141,19 @@ void CHeadlessRenderer::DrawTextRuns(const RECT& rc, const std::string& text, co
   }
 }
 bool CHeadlessRenderer::GetImageSize(const std::string& path, SIZE* size) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
   unsigned char h[24] = {};
-  in.read(reinterpret_cast<char*>(h), sizeof h);
-  std::streamsize got = in.gcount();
+  std::streamsize got = 0;
+  if (zipsource::IsArchiveName(path)) {
+    std::string bytes;
+    if (!zipsource::ReadFile(path, &bytes)) return false;
+    got = static_cast<std::streamsize>(std::min<std::size_t>(bytes.size(), sizeof h));
+    std::memcpy(h, bytes.data(), static_cast<std::size_t>(got));
+  } else {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    in.read(reinterpret_cast<char*>(h), sizeof h);
+    got = in.gcount();
+  }
   if (got >= 24 && std::memcmp(h, "\x89PNG", 4) == 0) {
     size->cx = static_cast<LONG>((h[16] << 24) | (h[17] << 16) | (h[18] << 8) | h[19]);
     size->cy = static_cast<LONG>((h[20] << 24) | (h[21] << 16) | (h[22] << 8) | h[23]);

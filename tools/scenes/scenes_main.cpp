@@ -45,6 +45,7 @@
 #include "tools/scenes/follow_scenes.h"
 #include "tools/scenes/homework_scenes.h"
 #include "tools/scenes/study_scenes.h"
+#include "tools/scenes/updater_scenes.h"
 #include "tools/scenes/login_scenes.h"
 #include "tools/scenes/main_scenes.h"
 #include "tools/scenes/message_scenes.h"
@@ -255,7 +256,8 @@ int RunMessageScene(const std::string& scene, long quitAfter, int argc, char** a
       !ShowWordScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
       !ShowHomeworkScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
       !ShowStudyScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
-      !ShowGuideScene(scene, [&last](HWND hwnd) { last = hwnd; })) {
+      !ShowGuideScene(scene, [&last](HWND hwnd) { last = hwnd; }) &&
+      !ShowUpdaterScene(scene, [&last](HWND hwnd) { last = hwnd; })) {
     ShowMainScene(scene, [&last](HWND hwnd) { last = hwnd; });
   }
   if (GtkWidget* w = vekgtk::WindowWidget(last)) {
@@ -296,6 +298,7 @@ int main(int argc, char** argv) {
   for (const std::string& name : HomeworkSceneNames()) messageScenes.push_back(name);
   for (const std::string& name : StudySceneNames()) messageScenes.push_back(name);
   for (const std::string& name : GuideSceneNames()) messageScenes.push_back(name);
+  for (const std::string& name : UpdaterSceneNames()) messageScenes.push_back(name);
   const bool messageScene = std::find(messageScenes.begin(), messageScenes.end(), scene) != messageScenes.end();
   if (scene != "kit" && scene != "browser" && scene != "web" && scene != "bannerly" && !messageScene) {
     std::string names;

@@ -82,3 +82,6 @@ bool DrawWordPictures(const std::filesystem::path& skin);
 bool DrawClassPictures(const std::filesystem::path& skin);
 // The study plan's pictures (skinart_study.cpp).
 bool DrawStudyPictures(const std::filesystem::path& skin);
+
+// The updater's pictures, in the folder "Update" of the given skin folder.
+bool DrawUpdatePictures(const std::filesystem::path& skin);

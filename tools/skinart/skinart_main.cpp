@@ -28,6 +28,7 @@
 //   (skinart_study.cpp)
 //
 //   vek_skinart <skin folder>
+//   vek_skinart --updater <updater skin folder>   the updater's pictures (skinart_update.cpp)
 #include <cairo.h>
 #include <gif_lib.h>
 
@@ -266,8 +267,9 @@ void SampleCard(cairo_t* cr, const unsigned (&colours)[3], int state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--updater") return DrawUpdatePictures(argv[2]) ? 0 : 1;
   if (argc != 2) {
-    std::fprintf(stderr, "usage: vek_skinart <skin folder>\n");
+    std::fprintf(stderr, "usage: vek_skinart <skin folder> | --updater <updater skin folder>\n");
     return 2;
   }
   const std::filesystem::path skin = argv[1];

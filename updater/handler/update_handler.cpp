@@ -32,6 +32,7 @@ namespace fs = std::filesystem;
 namespace vekupdate {
 
 std::function<void(const char* step, long long value)> UpdateHandler::stepHook;
+std::vector<std::string> UpdateHandler::defaultCompanions = {"EvalHost.exe", "TLM.exe"};
 
 namespace {
 
@@ -217,6 +218,7 @@ void UpdateHandler::RunDownloadTask(const Progress& progress, const Done& done, 
       break;
     }
     client.DownloadFile(link, path, false, [post, progress, i, n](double x) {
+      Step("download", i);
       const int percent = static_cast<int>((100.0 * i + x) / n);
       post([progress, percent] { progress(percent); });
     });

@@ -37,8 +37,9 @@ class UpdateHandler {
   using Failed = std::function<void(int code)>;
   using FailedText = std::function<void(const std::string& text)>;
 
-  // Where the installation may be observed (tests stop a run there): "kill" after the
-  // companions have ended, "installer" with the installer's pid while it runs.
+  // Where a run may be observed (tests stop it there): "download" with the package's index while
+  // its bytes arrive, "kill" after the companions have ended, "installer" with the installer's
+  // pid while it runs.
   static std::function<void(const char* step, long long value)> stepHook;
 
   UpdateHandler();
@@ -50,6 +51,9 @@ class UpdateHandler {
   void SetAppName(const std::string& appName) { appName_ = appName; }
   // The companions ended with it ("EvalHost.exe" and "TLM.exe"; tests name their own).
   void SetCompanionNames(std::vector<std::string> names) { companions_ = std::move(names); }
+  // The companions of every handler made from now on (a test harness of the whole program
+  // narrows them to its own stand-ins, so no other process of the user is ended).
+  static std::vector<std::string> defaultCompanions;
 
   void CheckUpdate(std::function<void(bool available)> callback);
   void StartDownload(Progress progress, Done done, Failed failed);
@@ -93,7 +97,7 @@ class UpdateHandler {
   std::shared_ptr<UpdateInfoHandler> query_;
   CThreadWorker worker_{1024};
   std::string appName_ = "Vek.exe";
-  std::vector<std::string> companions_ = {"EvalHost.exe", "TLM.exe"};
+  std::vector<std::string> companions_ = defaultCompanions;
 };
 
 }  // namespace vekupdate

@@ -30,6 +30,7 @@
 #include "updater/infra/ui_task_window.h"
 #include "updater/infra/work_dirs.h"
 #include "updater/query/update_request.h"
+#include "updater/testutil/fake_update.h"
 #include "updater/testutil/files.h"
 
 namespace fs = std::filesystem;
@@ -45,32 +46,9 @@ std::map<std::string, std::string> Tree(const std::string& root) {
   return updatertest::Tree(root, {"Temp", "localdata"});
 }
 
-std::string DbValue(const std::string& db, const std::string& sql) try {
-  CppSQLite3DB conn;
-  conn.open(db.c_str());
-  std::string value;
-  {
-    CppSQLite3Query q = conn.execQuery(sql.c_str());
-    value = q.eof() ? "" : q.getStringField(0);
-  }
-  conn.close();
-  return value;
-} catch (const CppSQLite3Exception& e) {
-  return std::string("error: ") + e.errorMessage();
-}
+using updatertest::DbValue;
 
-void SetKey(const std::string& value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\VEKKey", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  if (value.empty()) {
-    RegDeleteValue(key, "UpdaterPublicKey");
-  } else {
-    RegSetValueEx(key, "UpdaterPublicKey", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                  static_cast<DWORD>(value.size()));
-  }
-  RegCloseKey(key);
-}
+void SetKey(const std::string& value) { ASSERT_TRUE(updatertest::SetUpdaterKey(value)); }
 
 struct Recorded {
   std::mutex mu;

@@ -117,6 +117,11 @@ TEST(UpdaterInfraTest, WorkFoldersAreMadeOnDemandUnderTheApplicationFolder) {
       },
       std::runtime_error);
   EXPECT_EQ(JoinPath("a/", "b"), "a/b");
+  // The client's form of the folder: a trailing backslash.
+  SetAppDir(dir.path() + "\\");
+  EXPECT_EQ(AppDir(), dir.path());
+  EXPECT_EQ(LogDir(), dir / "Temp/update/log");
+  EXPECT_FALSE(fs::exists(dir.path() + "\\Temp")) << "nothing made beside the folder";
   SetAppDir("");
 }
 

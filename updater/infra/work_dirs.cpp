@@ -24,8 +24,12 @@ std::string Made(const std::string& path) {
 }  // namespace
 
 void SetAppDir(const std::string& folder) {
+  // The client names its folder with a trailing backslash ("...\\"): the work folders must be
+  // made inside it, not beside it under a name that ends in one.
+  std::string normal = win::NormalizePath(folder);
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
   std::lock_guard<std::mutex> guard(appDirLock);
-  appDir = folder;
+  appDir = normal;
 }
 
 std::string AppDir() {

@@ -12,8 +12,8 @@
 
 namespace vekupdate {
 
-// The application folder: set by the program from its options; the executable's folder until
-// then.
+// The application folder: set by the program from its options (backslashes read as "/", a
+// trailing separator dropped); the executable's folder until then.
 void SetAppDir(const std::string& folder);
 std::string AppDir();
 

@@ -1,0 +1,206 @@
+// The whole updater program on an install folder of stand-ins: an unattended run against the fake
+// update service downloads two signed packages, ends the client and its companions, runs both
+// installers in order, applies both database scripts and swaps files and database in, showing its
+// done page; a tampered package ends the run with 10 and leaves the install as it was.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/win/process.h"
+#include "platform/win/process_window.h"
+#include "platform/win/sync.h"
+#include "platform/win/testutil/scratch.h"
+#include "platform/win/window.h"
+#include "updater/app/process.h"
+#include "updater/handler/update_handler.h"
+#include "updater/testutil/fake_update.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using updatertest::Put;
+using updatertest::Slurp;
+
+class VekUpdateRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(site_.Start());
+    ASSERT_TRUE(updatertest::SetUpdaterKey(site_.PublicKey()));
+    updatertest::InstallDatabase(app_.path(), VEK_STAGED_DB, 120);
+    Put(app_ / "data/words.txt", "words 120");
+    for (const std::string& name : {client_, evalHost_, tlm_}) {
+      fs::copy_file(VEK_TEST_BIN_DIR "/dummycompanion", app_ / name);
+      ASSERT_NE(win::StartProcess(app_ / name, {}, app_.path()), 0u) << name;
+    }
+    for (const std::string& name : {client_, evalHost_, tlm_}) ASSERT_TRUE(Until([&] { return Running(name); })) << name;
+  }
+  void TearDown() override {
+    for (const std::string& name : {client_, evalHost_, tlm_}) {
+      for (DWORD pid = vekupdate::FindProcessByName(name + ".exe"); pid != 0; pid = vekupdate::FindProcessByName(name + ".exe")) {
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        win::WaitForProcessExit(pid, 5000);
+      }
+    }
+    if (updater_ != 0) {
+      ::kill(static_cast<pid_t>(updater_), SIGKILL);
+      win::WaitForProcessExit(updater_, 5000);
+    }
+  }
+  template <typename Pred>
+  static bool Until(Pred pred, int ms = 30000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+  static bool Running(const std::string& name) { return vekupdate::FindProcessByName(name + ".exe") != 0; }
+  std::string UpdateVersion() {
+    return updatertest::DbValue(app_ / "localdata/VEK.db", "SELECT Value FROM Config WHERE Entry='Update_Version'");
+  }
+  // The program, unattended, as the RunOnce command starts it (on another install folder when
+  // given, ended by SIGKILL at a step when given).
+  void StartUpdater(const std::string& app = {}, const std::string& killAt = {}) {
+    const std::string folder = app.empty() ? app_.path() : app;
+    testutil::ScopedEnv companions("VEKUPDATE_COMPANIONS", evalHost_ + ".exe," + tlm_ + ".exe");
+    testutil::ScopedEnv kill("VEKUPDATE_KILL_AT", killAt);
+    updater_ = win::StartProcess(VEK_TEST_BIN_DIR "/vekupdate_harness",
+                                 {"--AutoRun=1", "--AppName=" + client_ + ".exe", "--AppDirectory=" + folder + "/",
+                                  "--RequestURL=" + site_.BaseUrl()},
+                                 folder);
+    ASSERT_NE(updater_, 0u);
+  }
+  // Waits for the done page of the running updater and closes it.
+  void CloseDonePage() {
+    HWND window = nullptr;
+    ASSERT_TRUE(Until([&] { return (window = win::FindProcessWindow(updater_)) != nullptr && ::IsWindowVisible(window); }));
+    ::PostMessage(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(ExitCode(), 0);
+  }
+  int ExitCode() {
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, updater_);
+    DWORD code = STILL_ACTIVE;
+    if (process != nullptr) {
+      ::WaitForSingleObject(process, 60000);
+      ::GetExitCodeProcess(process, &code);
+      ::CloseHandle(process);
+    }
+    updater_ = 0;
+    return static_cast<int>(code);
+  }
+
+  testutil::ScratchDir app_{"/tmp/vek-upd-road-XXXXXX"};
+  testutil::ScratchDir hklm_{"/tmp/vek-upd-road-hklm-XXXXXX"};
+  testutil::ScratchDir user_{"/tmp/vek-upd-road-user-XXXXXX"};
+  testutil::ScopedEnv hklmEnv_{"VEK_HKLM_DIR", hklm_.path()};
+  testutil::ScopedEnv userEnv_{"XDG_DATA_HOME", user_.path()};
+  testutil::ScopedEnv configEnv_{"XDG_CONFIG_HOME", user_.path()};
+  testutil::ScopedEnv records_{"DUMMY_RECORD_DIR", user_.path()};
+  const std::string stem_ = std::to_string(::getpid());
+  const std::string client_ = "VekRoad" + stem_, evalHost_ = "EvalHostRoad" + stem_, tlm_ = "TLMRoad" + stem_;
+  updatertest::FakeUpdateSite site_;
+  DWORD updater_ = 0;
+};
+
+TEST_F(VekUpdateRoadTest, UnattendedRunEndsTheClientAndInstallsBothVersions) {
+  const std::string v121 = site_.Serve({{"data/words.txt", "words 121"}, {"data/121.txt", "only in 121"},
+                                        {"SQL/VEK.db.sql", "CREATE TABLE Added121 (Id INTEGER);"}});
+  const std::string v125 = site_.Serve({{"data/words.txt", "words 125"},
+                                        {"SQL/VEK.db.sql", "CREATE TABLE Added125 (Id INTEGER);"}});
+  site_.Reply(125, {site_.Entry(121, v121), site_.Entry(125, v125)});
+  StartUpdater();
+  ASSERT_TRUE(Until([&] { return UpdateVersion() == "125"; }, 90000)) << UpdateVersion();
+  EXPECT_FALSE(Running(client_));
+  EXPECT_FALSE(Running(evalHost_));
+  EXPECT_FALSE(Running(tlm_));
+  EXPECT_EQ(Slurp(app_ / "data/words.txt"), "words 125");
+  EXPECT_EQ(Slurp(app_ / "data/121.txt"), "only in 121") << "both installers ran, in order";
+  const std::string db = app_ / "localdata/VEK.db";
+  EXPECT_EQ(updatertest::DbValue(db, "SELECT count(*) FROM sqlite_master WHERE name IN ('Added121','Added125')"), "2");
+  EXPECT_EQ(updatertest::DbValue(db, "PRAGMA integrity_check"), "ok");
+  // The done page shows; the window is closed by the system (input from another process reaches
+  // it only as a close): the run ends, and with no code chosen the client is left alone.
+  CloseDonePage();
+  EXPECT_FALSE(fs::exists(app_ / "Temp/update/install.journal"));
+}
+
+TEST_F(VekUpdateRoadTest, TamperedPackageEndsWithTenAndChangesNothing) {
+  std::string package = site_.Serve({{"data/words.txt", "words 125"}});
+  std::string bytes = site_.Package(vekupdate::PackageStem(package));
+  bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x20);
+  site_.Reply(125, {site_.Entry(125, site_.ServeBytes(bytes))});
+  const auto before = updatertest::Tree(app_.path(), {"Temp"});
+  StartUpdater();
+  EXPECT_EQ(ExitCode(), 10);
+  EXPECT_EQ(updatertest::Tree(app_.path(), {"Temp"}), before) << "files and database byte for byte";
+}
+
+// A kill at any step of the run leaves an install the launcher makes runnable: one version's files
+// and the database of that version, no journal or temp left, the client started; a second run
+// then completes the update.
+TEST_F(VekUpdateRoadTest, KillAtAnyStepLeavesARunnableInstallAndARerunCompletes) {
+  const std::string link = site_.Serve({{"data/words.txt", "words 125"}, {"data/more.txt", "more 125"},
+                                        {"SQL/VEK.db.sql", "CREATE TABLE Added125 (Id INTEGER);"}});
+  site_.Reply(125, {site_.Entry(125, link)});
+  const char* steps[] = {"download:0", "kill:0", "installer:0", "temp:1", "temp:2", "journal:0", "rename:1", "rename:2",
+                         "rename:3"};
+  for (const char* step : steps) {
+    SCOPED_TRACE(step);
+    testutil::ScratchDir app("/tmp/vek-upd-kill-XXXXXX");
+    testutil::ScratchDir records("/tmp/vek-upd-kill-rec-XXXXXX");
+    updatertest::InstallDatabase(app.path(), VEK_STAGED_DB, 120);
+    Put(app / "data/words.txt", "words 120");
+    fs::copy_file(std::string(VEK_STAGE_DIR) + "/VEKGuide", app / "VEKGuide");
+    fs::copy_file(VEK_TEST_BIN_DIR "/dummycompanion", app / "Vek");
+    StartUpdater(app.path(), step);
+    ExitCode();
+    {
+      testutil::ScopedEnv record("DUMMY_RECORD_DIR", records.path());
+      testutil::ScopedEnv life("DUMMY_LIFETIME_MS", "3000");
+      const DWORD guide = win::StartProcess(app / "VEKGuide", {}, app.path());
+      ASSERT_NE(guide, 0u);
+      ASSERT_TRUE(win::WaitForProcessExit(guide, 20000));
+    }
+    const std::string db = app / "localdata/VEK.db";
+    const std::string version =
+        updatertest::DbValue(db, "SELECT Value FROM Config WHERE Entry='Update_Version'");
+    EXPECT_EQ(updatertest::DbValue(db, "PRAGMA integrity_check"), "ok");
+    if (version == "125") {
+      EXPECT_EQ(Slurp(app / "data/words.txt"), "words 125");
+      EXPECT_EQ(Slurp(app / "data/more.txt"), "more 125");
+    } else {
+      EXPECT_EQ(version, "120");
+      EXPECT_EQ(Slurp(app / "data/words.txt"), "words 120");
+      EXPECT_FALSE(fs::exists(app / "data/more.txt"));
+    }
+    EXPECT_FALSE(fs::exists(app / "Temp/update/install.journal"));
+    for (const auto& e : fs::recursive_directory_iterator(app.path())) {
+      EXPECT_NE(e.path().extension(), ".vekupd") << e.path();
+    }
+    bool started = false;
+    for (int i = 0; i < 300 && !started; ++i) {
+      for (const auto& e : fs::directory_iterator(records.path())) started = started || e.path().extension() == ".ready";
+      if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(started) << "the stand-in client starts";
+    StartUpdater(app.path());
+    if (version == "125") {
+      EXPECT_EQ(ExitCode(), 1) << "rolled forward: nothing newer is left to install";
+    } else {
+      ASSERT_TRUE(Until([&] { return updatertest::DbValue(db, "SELECT Value FROM Config WHERE Entry='Update_Version'") == "125"; },
+                        60000));
+      CloseDonePage();
+    }
+    EXPECT_EQ(Slurp(app / "data/words.txt"), "words 125");
+    EXPECT_EQ(Slurp(app / "data/more.txt"), "more 125");
+  }
+}
+
+}  // namespace
