@@ -335,6 +335,9 @@ TEST_F(WriteItemFrameTest, AFailedDraftSaveKeepsTheLocalDraftAndWarns) {
   CWriteItemFrame* f = Open(1);
   ASSERT_NE(f, nullptr);
   ToComposition(f);
+  // A loading window's closer looks for a window for up to 2 s: the page moves' closers are done
+  // before the save opens its own (else a late one could end it with their 0).
+  PumpUntil([] { return false; }, 2200);
   routes_->Script("m/composition/save-draft", {ServiceReply::Error(500, "x")});
   frames_.shown.clear();
   f->PaintManager().FindControl("EdPratice")->SetText("Kept text");
