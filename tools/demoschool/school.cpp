@@ -496,11 +496,38 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "g/set/ppr-res"), "batch");
   cJSON_AddObjectToObject(routes, "m/resource/list");
   {
+    // The student's wrongbook: two listening mistakes still to correct.
     cJSON* body = cJSON_AddObjectToObject(routes, "m/mistake/summary");
     for (const char* group : {"to_correct_count", "corrected_count"}) {
       cJSON* counts = cJSON_AddObjectToObject(body, group);
-      Add(counts, "audio", 0);
+      Add(counts, "audio", std::string(group) == "to_correct_count" ? 2 : 0);
       Add(counts, "read_write", 0);
+    }
+    cJSON* list = cJSON_AddObjectToObject(routes, "m/mistake/list");
+    Add(list, "total_count", 2);
+    cJSON* mistakes = cJSON_AddArrayToObject(list, "mistake");
+    const struct {
+      int id;
+      const char* type;
+      const char* date;
+    } entries[] = {{9101, "听后选择", "2026-12-16 18:20:00"}, {9102, "情景问答", "2026-12-11 19:05:00"}};
+    for (const auto& e : entries) {
+      cJSON* m = cJSON_CreateObject();
+      Add(m, "id", e.id);
+      Add(m, "status", 0);
+      Add(m, "update_time", e.date);
+      Add(m, "entity_type", "5");
+      Add(m, "question_type", e.type);
+      Add(m, "read_type", 1);
+      cJSON* set = cJSON_AddObjectToObject(m, "struct");
+      Add(set, "set_id", "M" + std::to_string(e.id));
+      Add(set, "set_name", "Unit 4 听说练习");
+      cJSON* contents = cJSON_AddArrayToObject(set, "contents");
+      cJSON* content = cJSON_CreateObject();
+      Add(content, "real_id", "E" + std::to_string(e.id));
+      Add(content, "min_unit", 1);
+      cJSON_AddItemToArray(contents, content);
+      cJSON_AddItemToArray(mistakes, m);
     }
   }
   cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "g/resource/book-list"), "books");
