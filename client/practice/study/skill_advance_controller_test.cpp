@@ -116,7 +116,9 @@ class SkillAdvanceTest : public NetFixture {
   }
   void Settle() {
     for (int i = 0; i < 4; ++i) {
-      if (controller_) ASSERT_TRUE(controller_->SkillHandler()->WaitIdleForTest(10000));
+      if (controller_) {
+        ASSERT_TRUE(controller_->SkillHandler()->WaitIdleForTest(10000));
+      }
       ui_.PumpUntilIdle();
     }
   }
@@ -169,6 +171,11 @@ TEST_F(SkillAdvanceTest, DubbingShowsSixTilesWithLengthsAndTheCompleteTag) {
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].dubId, "102");
   EXPECT_EQ(opened[0].module, 5);
+  // The opening job posts its practice request to this window: it is taken before the window goes.
+  for (int i = 0; i < 1000 && !VekGlobal::GetThreadPool().Idle(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ui_.PumpUntilIdle();
   Click(Find("BtnDubCheckAll"));
   ASSERT_EQ(host_->posted.size(), 1u);
   EXPECT_EQ(host_->posted[0].rfind("1312 ", 0), 0u);

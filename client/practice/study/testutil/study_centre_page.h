@@ -55,6 +55,12 @@ class PageHost : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
                        std::to_string(p->modal) + " l" + std::to_string(lParam));
       return 0;
     }
+    if (uMsg == WM_OPEN_DUB_PRACTICE) {
+      // A dubbing work's opening job ends here once its structure was fetched; the main window
+      // owns the record it carries.
+      std::unique_ptr<MainWndMsgParam> p(reinterpret_cast<MainWndMsgParam*>(wParam));
+      return 0;
+    }
     LRESULT handled = 0;
     if (pm.MessageHandler(uMsg, wParam, lParam, handled)) return handled;
     return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
