@@ -58,10 +58,40 @@ function(vek_hot_sources)
     PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:Sanitize>:-O2>")
 endfunction()
 
+# Library sources are compiled a few files at a time in one translation unit (a unity build), as
+# the test programs are: a folder's files include the same headers and instantiate the same
+# templates, which is most of a file's compile time. A file that cannot share a unit with its
+# neighbours (it defines a name of file scope that another file of its library defines too, or
+# a macro another file defines otherwise) is listed in cmake/lib_own_units.txt and compiled on
+# its own. Files with compile options of their own (vek_hot_sources) are never combined.
+option(VEK_LIB_UNITY "Compile the libraries' files a few at a time in one translation unit" ON)
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/lib_own_units.txt _vek_lib_own_units REGEX "^[^#]")
+set(VEK_LIB_OWN_UNITS ${_vek_lib_own_units} CACHE INTERNAL "library files compiled on their own")
+function(_vek_lib_unity target)
+  if(NOT VEK_LIB_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  get_target_property(_sources ${target} SOURCES)
+  foreach(_src IN LISTS _sources)
+    if(_src MATCHES "^\\$<")
+      continue()
+    endif()
+    get_filename_component(_abs ${_src} ABSOLUTE)
+    file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_abs})
+    # Generated sources (the protocol buffers' messages) each define the same file-scope tables.
+    string(FIND "${_abs}" "${PROJECT_BINARY_DIR}/" _generated)
+    if(_rel IN_LIST VEK_LIB_OWN_UNITS OR _generated EQUAL 0)
+      set_source_files_properties(${_abs} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 function(vek_static name)
   cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${L_SOURCES})
   target_link_libraries(${name} PUBLIC ${L_LIBS})
+  _vek_lib_unity(${name})
 endfunction()
 
 # vek_shared(<name> SOURCES ... [LIBS ...] [OUTPUT_NAME n]) - a shared library of the suite,
@@ -70,6 +100,7 @@ function(vek_shared name)
   cmake_parse_arguments(L "" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
   add_library(${name} SHARED ${L_SOURCES})
   target_link_libraries(${name} PUBLIC ${L_LIBS})
+  _vek_lib_unity(${name})
   set_target_properties(${name} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${VEK_STAGE_DIR}
     INSTALL_RPATH "${VEK_RPATH}" BUILD_WITH_INSTALL_RPATH OFF)
@@ -84,6 +115,7 @@ function(vek_engine_plugin name)
   cmake_parse_arguments(L "" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
   add_library(${name} SHARED ${L_SOURCES})
   target_link_libraries(${name} PRIVATE ${L_LIBS})
+  _vek_lib_unity(${name})
   set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${VEK_ENGINE_BIN})
   if(L_OUTPUT_NAME)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${L_OUTPUT_NAME})
