@@ -16,6 +16,7 @@
 #include "engine/framework/log.h"
 #include "engine/framework/srconf.h"
 #include "engine/framework/trace.h"
+#include "engine/nn/seqnet/dnn/dnn_model.h"
 #include "engine/nn/seqnet/rnn/rnn_net.h"
 #include "engine/nn/seqnet/rnn/rnn_stream_state.h"
 #include "engine/nn/seqnet/seqnet_log.h"
@@ -272,6 +273,15 @@ int start(SeqnetHandle h, const SeqnetResEntry* entries, int count) {
       misfit = "an adaptation record is bound but the network has no default transforms";
     if (misfit) {
       seqnet_log(LOG_LVL_ERR, "%s | the recurrent network does not fit: %s. %s = %d", "SeqnetStart", misfit,
+                 "SEQNET_ERROR_DONNT_SUPPORT", SEQNET_ERROR_DONNT_SUPPORT);
+      return SEQNET_ERROR_DONNT_SUPPORT;
+    }
+  }
+  if ((control_kind(main->kind) == 0 || control_kind(main->kind) == 2) && built_in_models()) {
+    // The feed-forward decoder reads the record in place by the build's kernels: a record that
+    // does not fit them for the handle's use type (a block network has no 16-bit form) is refused.
+    if (const char* misfit = dnn_model_misfit(static_cast<const DnnModelRes*>(main->resource), use)) {
+      seqnet_log(LOG_LVL_ERR, "%s | the feed-forward network does not fit: %s. %s = %d", "SeqnetStart", misfit,
                  "SEQNET_ERROR_DONNT_SUPPORT", SEQNET_ERROR_DONNT_SUPPORT);
       return SEQNET_ERROR_DONNT_SUPPORT;
     }
