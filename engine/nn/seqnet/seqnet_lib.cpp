@@ -16,6 +16,8 @@
 #include "engine/framework/log.h"
 #include "engine/framework/srconf.h"
 #include "engine/framework/trace.h"
+#include "engine/nn/seqnet/diag/file_log.h"
+#include "engine/nn/seqnet/diag/mem_trace.h"
 #include "engine/nn/seqnet/dnn/dnn_model.h"
 #include "engine/nn/seqnet/rnn/rnn_net.h"
 #include "engine/nn/seqnet/rnn/rnn_stream_state.h"
@@ -35,9 +37,10 @@ bool g_logger_opened = false;
 const char* const k_use_types[3] = {"MLP_USE_FLOAT", "MLP_USE_8BIT", "MLP_USE_16BIT"};
 
 struct call_trace {
-  explicit call_trace(const char* name) : timer(name), trace(name) {}
+  explicit call_trace(const char* name) : timer(name), trace(name), memory(name) {}
   perf_timer timer;  // reports after the trace has left
   func_trace trace;
+  MlpMemScope memory;  // reports before the trace leaves
 };
 
 int not_init(const char* fn) {
@@ -105,6 +108,7 @@ int initialize(bool avx2, const kernel_set* kernels) {
   open_library_log();
   if (scom::module_logger()) seqnet_log(LOG_LVL_VBS, "SeqnetInitialize | srlog_inst has been created!!");
   call_trace trace("SeqnetInitialize");
+  FileLogSingleton::instance().start();
   default_cfg().init();
   CPUSingleton::instance();
   ubrnn::release_views();  // makes the view cache before the shutdown below (it outlives it)
@@ -132,10 +136,13 @@ int uninitialize() {
     call_trace trace("SeqnetUninitialize");
     g_initialised = false;
     stop_task_system();
+    FileLogSingleton::instance().stop();
     ubrnn::release_views();
     seqnet_log(LOG_LVL_VBS, "SeqnetUninitialize | srlog_close succeed!");
   }
   if (g_logger_opened) {
+    // The log closes here: the memory report goes first (a report at unload would find it closed).
+    MlpMemTrace::report();
     log_release();
     g_logger_opened = false;
   }
@@ -329,7 +336,11 @@ int stop(SeqnetHandle h) {
     h->net_view = nullptr;
     h->net_view_keep.reset();
   }
-  // Interim: a handle with is_debug_on writes its name to the debug file (NL5).
+  if (h->cfg.is_debug_on) {
+    const std::string file = debug_file_path(h->cfg.debug_log_filename);
+    if (!file.empty()) FileLogSingleton::instance().write(std::string(h->name) + "\n", file);
+    else seqnet_log(LOG_LVL_ERR, "%s | the debug file name \"%s\" names no file", "SeqnetStop", h->cfg.debug_log_filename.c_str());
+  }
   h->flush_mark = 0;
   h->task_counter = 0;
   h->ivec = nullptr;
