@@ -109,6 +109,7 @@ fixture::fixture(const net_shape& s) : shape_(s), rng_(s.seed * 2654435761u + 17
     net_.fc_adapt = fc_adapt_.data();
   }
 
+  if (s.sixteen_bit) build_sixteen_bit();
   if (!s.eight_bit) return;
   // The 8-bit form of the same weights.
   using E = exponents;
@@ -185,6 +186,55 @@ fixture::fixture(const net_shape& s) : shape_(s), rng_(s.seed * 2654435761u + 17
   net_.fc8 = fc8_.data();
 }
 
+void fixture::build_sixteen_bit() {
+  using E = exponents16;
+  auto q16 = [&](const void* src, std::size_t n, int bits) {
+    auto* q = alloc<std::int16_t>(n);
+    for (std::size_t i = 0; i < n; ++i) q[i] = quantise<std::int16_t>(static_cast<const float*>(src)[i], bits, -32768, 32767);
+    return q;
+  };
+  auto q32 = [&](const void* src, std::size_t n, int bits) {
+    auto* q = alloc<std::int32_t>(n);
+    for (std::size_t i = 0; i < n; ++i)
+      q[i] = quantise<std::int32_t>(static_cast<const float*>(src)[i], bits, -2147483647L, 2147483647L);
+    return q;
+  };
+  for (std::size_t j = 0; j < lstm_.size(); ++j) {
+    const seqnet::LstmLayerRes& f = lstm_[j];
+    seqnet::LstmLayerRes l = f;
+    const std::size_t c = static_cast<std::size_t>(f.cell_width), h = static_cast<std::size_t>(f.proj_width);
+    const std::size_t w = static_cast<std::size_t>(f.input_width);
+    const int in_bits = j == 0 ? E::in : E::out;
+    for (int k = 0; k < 4; ++k) {
+      l.W[k] = q16(f.W[k], c * w, E::acc - in_bits);
+      l.bias[k] = q32(f.bias[k], c, E::acc);
+      l.U[k] = q16(f.U[k], c * h, E::rec);
+    }
+    for (int k = 0; k < 3; ++k) l.peep[k] = q16(f.peep[k], c, E::peep);
+    l.proj = q16(f.proj, h * c, E::proj);
+    l.proj_bias = q32(f.proj_bias, h, E::proj + E::m);
+    lstm16_.push_back(l);
+    net_.e16_acc[j] = E::acc;
+    net_.e16_rec[j] = E::rec;
+    net_.e16_peep[j] = E::peep;
+    net_.e16_proj[j] = E::proj;
+    net_.e16_m[j] = E::m;
+    net_.e16_out[j] = E::out;
+  }
+  const seqnet::FcLayerRes& f = fc_.back();
+  seqnet::FcLayerRes l = f;
+  l.W = q16(f.W, static_cast<std::size_t>(f.rows) * f.cols, E::fc_w);
+  l.bias = q32(f.bias, static_cast<std::size_t>(f.rows), E::fc_acc);
+  fc16_.push_back(l);
+  net_.e16_t = E::tanh;
+  net_.e16_c = E::cell;
+  net_.e16_s = E::sigmoid;
+  net_.e16_fw = E::fc_w;
+  net_.e16_fb = E::fc_acc;
+  net_.lstm16 = lstm16_.data();
+  net_.fc16 = fc16_.data();
+}
+
 const void* fixture::adaptation(unsigned seed) {
   const unsigned saved = rng_;
   rng_ = seed * 40503u + 3u;
@@ -193,6 +243,10 @@ const void* fixture::adaptation(unsigned seed) {
     const int w = lstm_[j].input_width, c = lstm_[j].cell_width;
     for (int k = 2; k < 4; ++k) a[4 * j + k] = random_floats(static_cast<std::size_t>(w) * w, 1.0f / std::sqrt(static_cast<float>(w)));
     a[512 + j] = random_floats(static_cast<std::size_t>(c), 0.5f);
+    // The same peephole as 16-bit values for the 16-bit form.
+    auto* p16 = alloc<std::int16_t>(static_cast<std::size_t>(c));
+    for (int r = 0; r < c; ++r) p16[r] = quantise<std::int16_t>(a[512 + j][r], exponents16::peep, -32768, 32767);
+    a[544 + j] = reinterpret_cast<const float*>(p16);
     for (int g = 0; g < 4; ++g) a[640 + 4 * j + g] = random_floats(static_cast<std::size_t>(c), 0.3f);
   }
   // One fully connected transform and bias (the fixtures' adapted layers share one width).

@@ -6,6 +6,7 @@
 
 #include "engine/nn/seqnet/cfg_mlp.h"
 #include "engine/nn/seqnet/factories/decoder_factories.h"
+#include "engine/nn/seqnet/rnn/decode_rnn_16bit.h"
 #include "engine/nn/seqnet/seqnet_log.h"
 
 namespace seqnet {
@@ -361,6 +362,7 @@ void start_task_system(int net_mask, bool avx2, const kernel_set* kernels) {
 
 void stop_task_system() {
   G_Mlp_Thr_Pool().stop_and_join();
+  stop_lstm16_jobs();
   decoder_set& set = decoder_sets();
   set.decoders.reset();
   set.count = 0;
