@@ -162,7 +162,9 @@ TEST(SeqnetDnn, ScoresUseEachHandlesOwnParametersAndHoldTheirRange) {
       for (const auto& row : held)
         for (std::int16_t s : row) at_ends += s == 32767 || s == -32768;
       EXPECT_GT(at_ends, 0);
-      if (use != MLP_USE_FLOAT) EXPECT_EQ(held, seqnetfix::dnn_fixed_reference(*m, use, w, pbig));
+      if (use != MLP_USE_FLOAT) {
+        EXPECT_EQ(held, seqnetfix::dnn_fixed_reference(*m, use, w, pbig));
+      }
       for (SeqnetHandle h : {a, b, big}) lib.destroy(h);
     }
   }
@@ -204,7 +206,9 @@ TEST(SeqnetDnn, AdaptationRecordsChangeOnlyTheirOwnFrames) {
           changed = changed || seqnetfix::dnn_fixed_reference(*m, use, one, with)[0] != seqnetfix::dnn_fixed_reference(*m, use, one, without)[0];
         }
       }
-      if (use != MLP_USE_FLOAT && c.applies) EXPECT_TRUE(changed) << what << ": the vector moves the scores";
+      if (use != MLP_USE_FLOAT && c.applies) {
+        EXPECT_TRUE(changed) << what << ": the vector moves the scores";
+      }
       lib.destroy(adapted);
       lib.destroy(plain);
     }

@@ -151,7 +151,9 @@ TEST(SeqnetLstm, SixteenBitFormFollowsTheIntegerRulesAndTracksTheFloatForm) {
     // The outputs' own rounding to 1/32 is 2^-6; the tables' index step (1/256 of the logistic's
     // and tanh's input) adds to it.
     EXPECT_LE(worst, std::ldexp(1.0, -6) + std::ldexp(1.0, -8)) << "16-bit against float";
-    if (!lib.avx2) EXPECT_EQ(got, want);
+    if (!lib.avx2) {
+      EXPECT_EQ(got, want);
+    }
     lib.destroy(h);
     lib.destroy(f);
   }
