@@ -146,10 +146,12 @@ ivec_t product8(const std::int8_t* W, const ivec_t& x, int rows) {
   for (int r = 0; r < rows; ++r) {
     const std::int8_t* w = W + r * n;
     std::int64_t lane[8] = {};
-    for (std::size_t j = 0; j < n / 16; ++j)
+    // A width that is not a multiple of 16 counts as padded with zeros.
+    auto at = [&](std::size_t k) { return k < n ? x[k] * w[k] : 0; };
+    for (std::size_t j = 0; j < (n + 15) / 16; ++j)
       for (int l = 0; l < 8; ++l) {
         const std::size_t k = 16 * j + 2 * l;
-        lane[l] = sat(lane[l] + sat(x[k] * w[k] + x[k + 1] * w[k + 1]));
+        lane[l] = sat(lane[l] + sat(at(k) + at(k + 1)));
       }
     y[static_cast<std::size_t>(r)] = sat(sat(sat(lane[0] + lane[1]) + sat(lane[2] + lane[3])) +
                                          sat(sat(lane[4] + lane[5]) + sat(lane[6] + lane[7])));

@@ -47,7 +47,7 @@ dnn_fixture::dnn_fixture(const dnn_shape& s) : shape_(s), rng_(s.seed * 22468225
   m_.input_shift = S::input;
   m_.block_frames = tree ? K : 0;
   const int real = s.feat_dim * (tree ? K + s.win_frames - 1 : s.win_frames);
-  m_.in_dim = (real + 15) / 16 * 16;
+  m_.in_dim = s.pad_input ? (real + 15) / 16 * 16 : real;
   for (int l = 0; l < L; ++l) m_.dims[l] = s.hidden[static_cast<std::size_t>(l)];
   m_.dims[L] = s.out_dim;
   m_.mean = random_floats(static_cast<std::size_t>(s.feat_dim), 0.5f);

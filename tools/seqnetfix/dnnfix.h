@@ -17,12 +17,13 @@ struct dnn_shape {
   std::int32_t kind = 1;  // MLP_RES_DNN, _GENERAL, _LR or _TREE
   int feat_dim = 16;
   int win_frames = 3;
-  std::vector<int> hidden = {32, 32};  // hidden widths (multiples of 16)
-  int out_dim = 6;                     // even
+  std::vector<int> hidden = {32, 32};  // hidden widths
+  int out_dim = 6;
   int block_frames = 2;                // block networks: K
   int f1_out = 8;                      // block networks: rows of the output layer's first factor
   bool alt_float = false;              // the float weights in float_block_alt (float_block null)
   unsigned seed = 1;
+  bool pad_input = true;               // in_dim rounded up to a multiple of 16 (else F x C, or the block's)
 };
 
 class dnn_fixture {

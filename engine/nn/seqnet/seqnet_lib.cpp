@@ -19,6 +19,7 @@
 #include "engine/nn/seqnet/diag/file_log.h"
 #include "engine/nn/seqnet/diag/mem_trace.h"
 #include "engine/nn/seqnet/dnn/dnn_model.h"
+#include "engine/nn/seqnet/dnn/dnn_padded.h"
 #include "engine/nn/seqnet/rnn/rnn_net.h"
 #include "engine/nn/seqnet/rnn/rnn_stream_state.h"
 #include "engine/nn/seqnet/seqnet_log.h"
@@ -111,7 +112,8 @@ int initialize(bool avx2, const kernel_set* kernels) {
   FileLogSingleton::instance().start();
   default_cfg().init();
   CPUSingleton::instance();
-  ubrnn::release_views();  // makes the view cache before the shutdown below (it outlives it)
+  ubrnn::release_views();  // makes the view caches before the shutdown below (they outlive it)
+  release_dnn_copies();
   start_task_system(default_cfg().xnn_mask, avx2, kernels);
   g_initialised = true;
   // A library unloaded (or a process ending) while initialised shuts down first: its threads,
@@ -138,6 +140,7 @@ int uninitialize() {
     stop_task_system();
     FileLogSingleton::instance().stop();
     ubrnn::release_views();
+    release_dnn_copies();
     seqnet_log(LOG_LVL_VBS, "SeqnetUninitialize | srlog_close succeed!");
   }
   if (g_logger_opened) {
@@ -284,10 +287,15 @@ int start(SeqnetHandle h, const SeqnetResEntry* entries, int count) {
       return SEQNET_ERROR_DONNT_SUPPORT;
     }
   }
+  std::shared_ptr<const dnn_padded> dnn_copy;
   if ((control_kind(main->kind) == 0 || control_kind(main->kind) == 2) && built_in_models()) {
-    // The feed-forward decoder reads the record in place by the build's kernels: a record that
-    // does not fit them for the handle's use type (a block network has no 16-bit form) is refused.
-    if (const char* misfit = dnn_model_misfit(static_cast<const DnnModelRes*>(main->resource), use)) {
+    // The feed-forward decoder reads the record laid out for the build's kernels (a copy shared by
+    // the record's handles): one that cannot be laid out, or whose copy does not fit the kernels
+    // for the handle's use type (a block network has no 16-bit form), is refused.
+    const char* misfit = nullptr;
+    dnn_copy = dnn_padded_of(static_cast<const DnnModelRes*>(main->resource), &misfit);
+    if (dnn_copy) misfit = dnn_model_misfit(&dnn_copy->model, use);
+    if (misfit) {
       seqnet_log(LOG_LVL_ERR, "%s | the feed-forward network does not fit: %s. %s = %d", "SeqnetStart", misfit,
                  "SEQNET_ERROR_DONNT_SUPPORT", SEQNET_ERROR_DONNT_SUPPORT);
       return SEQNET_ERROR_DONNT_SUPPORT;
@@ -308,8 +316,13 @@ int start(SeqnetHandle h, const SeqnetResEntry* entries, int count) {
       return SEQNET_ERROR_DONNT_SUPPORT;
     }
   }
-  h->net_view = view.get();
-  h->net_view_keep = view;
+  if (dnn_copy) {
+    h->net_view = dnn_copy.get();
+    h->net_view_keep = dnn_copy;
+  } else {
+    h->net_view = view.get();
+    h->net_view_keep = view;
+  }
   h->model = main->resource;
   h->res_type = main->kind;
   h->shape = shape;

@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "engine/nn/seqnet/cfg_mlp.h"
+#include "engine/nn/seqnet/dnn/dnn_padded.h"
 #include "engine/nn/seqnet/dnn/dnn_steps.h"
+#include "engine/nn/seqnet/task_control.h"
 #include "engine/nn/seqnet/rnn/mlp_decode_rnn_inst.h"
 #include "engine/nn/seqnet/seqnet_log.h"
 
@@ -68,8 +70,11 @@ void MLPDecodeDNNInst::ensureBuffers(const DnnModelRes& m) {
 }
 
 void MLPDecodeDNNInst::gatherInputs(MlpTask** tasks, int count) {
-  const std::size_t d = static_cast<std::size_t>(model->in_dim);
-  for (int i = 0; i < count; ++i) std::memcpy(buffers.in_f + i * d, tasks[i]->in_frame, d * sizeof(float));
+  const std::size_t d = static_cast<std::size_t>(model->in_dim), n = static_cast<std::size_t>(caller_in);
+  for (int i = 0; i < count; ++i) {
+    std::memcpy(buffers.in_f + i * d, tasks[i]->in_frame, n * sizeof(float));
+    std::fill(buffers.in_f + i * d + n, buffers.in_f + (i + 1) * d, 0.0f);
+  }
 }
 
 int MLPDecodeDNNInst::decode(MlpTask** tasks, int count, task_callback callback, void* param) {
@@ -83,8 +88,14 @@ int MLPDecodeDNNInst::decode(MlpTask** tasks, int count, task_callback callback,
       seqnet_log(LOG_LVL_ERR, "%s | task %d of the call is null", "MLPDecodeDNNInst::decode", i);
       return SEQNET_ERROR_INVALID_PARA_VALUE;
     }
-  model = static_cast<const DnnModelRes*>(tasks[0]->model);
-  use_type = tasks[0]->handle->useType;
+  const SeqnetHandleRec* h = tasks[0]->handle;
+  const int kind = control_kind(h->res_type);
+  const auto* copy = (kind == 0 || kind == 2) ? static_cast<const dnn_padded*>(h->net_view) : nullptr;
+  model = copy ? &copy->model : static_cast<const DnnModelRes*>(tasks[0]->model);
+  caller_in = copy ? copy->in_dim : model->in_dim;
+  caller_out = copy ? copy->out_dim : model->out_dim;
+  caller_first = copy ? copy->first_dim : model->dims[0];
+  use_type = h->useType;
   try {
     ensureBuffers(*model);
   } catch (const std::bad_alloc&) {
@@ -138,7 +149,7 @@ int Decode_online::bindModel(const DnnModelRes* m, std::int32_t use) {
       seqnet_log_code("SEQNET_ERROR_DONNT_SUPPORT", SEQNET_ERROR_DONNT_SUPPORT);
       return SEQNET_ERROR_DONNT_SUPPORT;
   }
-  bound_->bind(m, &buffers, &kernels_, default_cfg().active_func);
+  bound_->bind(m, &buffers, &kernels_, default_cfg().active_func, caller_first);
   return 0;
 }
 
@@ -158,8 +169,8 @@ int Decode_online::normalizeBufs(MlpTask** tasks, int count) {
 int Decode_online::forward(MlpTask** tasks, int count) { return bound_->forward(tasks, count); }
 
 int Decode_online::updateOutput(MlpTask** tasks, int count) {
-  const std::size_t n = static_cast<std::size_t>(model->out_dim);
-  for (int i = 0; i < count; ++i) std::memcpy(tasks[i]->out_scores, buffers.scores + i * n, n * sizeof(std::int16_t));
+  const std::size_t n = static_cast<std::size_t>(model->out_dim), out = static_cast<std::size_t>(caller_out);
+  for (int i = 0; i < count; ++i) std::memcpy(tasks[i]->out_scores, buffers.scores + i * n, out * sizeof(std::int16_t));
   return 0;
 }
 

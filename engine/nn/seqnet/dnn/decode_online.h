@@ -42,7 +42,9 @@ class MLPDecodeDNNInst : public MlpDecodeInstBase {
   virtual int updateOutput(MlpTask** tasks, int count) = 0;
 
   std::int32_t use_type = MLP_USE_UNSET;
+  // The record computed (the handle's padded copy when it has one) and the caller's sizes.
   const DnnModelRes* model = nullptr;
+  std::int32_t caller_in = 0, caller_out = 0, caller_first = 0;
   std::int32_t capacity = k_start_capacity;
   std::int32_t block_cap = 1;
   dnn_buffers buffers;

@@ -27,7 +27,7 @@ void Decode_online_imp::gather_ivecs(MlpTask** tasks, int count) {
   any_ivec = false;
   for (int i = 0; i < count && i < k_max_frames; ++i) {
     const auto* r = static_cast<const DnnIvecRes*>(tasks[i]->handle ? tasks[i]->handle->ivec : nullptr);
-    ivec[i] = r && r->dim == model->dims[0] ? r : nullptr;
+    ivec[i] = r && r->dim == first_dim_ ? r : nullptr;
     any_ivec = any_ivec || ivec[i];
   }
 }
@@ -71,7 +71,7 @@ float* Decode_online_imp_float::hidden(int frames, const DnnIvecRes* const* ivec
     if (l == 0)
       for (int f = 0; f < frames; ++f)
         if (ivecs[f])
-          for (int j = 0; j < M; ++j) Y[f * M + j] = Y[f * M + j] + ivecs[f]->vec_f[j];
+          for (int j = 0; j < ivecs[f]->dim; ++j) Y[f * M + j] = Y[f * M + j] + ivecs[f]->vec_f[j];
     if (!(low_rank && l % 2 == 1))
       for (int i = 0; i < frames * M; ++i) {
         const float x = Y[i];
@@ -120,7 +120,7 @@ int Decode_online_imp_16bit::forward(MlpTask** tasks, int count) {
     for (int f = 0; f < count; ++f)
       for (int j = 0; j < M; ++j) {
         std::int32_t a = add_bias_fix16(acc[f * M + j], b.bias[l][j], b.bias_shift[l][0], b.bias_shift[l][1]);
-        if (l == 0 && ivec[f])
+        if (l == 0 && ivec[f] && j < ivec[f]->dim)
           a = static_cast<std::int32_t>(
               static_cast<std::int64_t>(shift32(a, ivec[f]->shift16 - b.bias_shift[0][1])) + ivec[f]->vec16[j]);
         std::int16_t& out = X[f * M + j];
@@ -159,7 +159,7 @@ int Decode_online_imp_8bit::forward(MlpTask** tasks, int count) {
   for (int f = 0; f < count; ++f)
     for (int j = 0; j < M0; ++j) {
       std::int32_t a = static_cast<std::int32_t>(static_cast<std::int64_t>(buf->acc[f * M0 + j]) + b.bias[0][j]);
-      if (ivec[f])
+      if (ivec[f] && j < ivec[f]->dim)
         a = static_cast<std::int32_t>(static_cast<std::int64_t>(shift32(a, ivec[f]->shift8 - b.bias_shift[0][1])) +
                                       ivec[f]->vec8[j]);
       X[f * M0 + j] = activate(a, 0);

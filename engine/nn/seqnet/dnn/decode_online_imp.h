@@ -45,15 +45,19 @@ class Decode_online_imp {
   virtual void normalize(float* vector, int feat_dim, int frames);
   virtual const float* priorVector() const;
 
-  void bind(const DnnModelRes* m, dnn_buffers* buffers, const kernel_set* kernels, std::int32_t active_func) {
+  // first_dim: the dims[0] an adaptation record must have (the caller's, before padding).
+  void bind(const DnnModelRes* m, dnn_buffers* buffers, const kernel_set* kernels, std::int32_t active_func,
+            std::int32_t first_dim) {
     model = m;
+    first_dim_ = first_dim;
     buf = buffers;
     k = kernels;
     active_func_ = active_func;
   }
 
  protected:
-  // ivec[i]: task i's handle's record when it applies (its dim equals dims[0]), else null.
+  // ivec[i]: task i's handle's record when it applies (its dim equals the caller's dims[0]), else
+  // null; it adds its dim values.
   void gather_ivecs(MlpTask** tasks, int count);
   // The score step over count frames of out_dim output values y: buf->scores.
   void write_scores(MlpTask** tasks, int count, const float* y) const;
@@ -64,6 +68,7 @@ class Decode_online_imp {
   dnn_buffers* buf = nullptr;
   const kernel_set* k = nullptr;
   std::int32_t active_func_ = 0;
+  std::int32_t first_dim_ = 0;
 };
 
 class Decode_online_imp_float final : public Decode_online_imp {

@@ -304,6 +304,35 @@ TEST(SeqnetDnn, BlockNetworksScoreKFramesPerPass) {
   ASSERT_EQ(::chdir(cwd), 0);
 }
 
+TEST(SeqnetDnn, RecordsOfAnyWidthAreLaidOutForTheKernels) {
+  // Widths no kernel takes as they are (39 inputs, hidden 30 and 20, 5 outputs; a block network's
+  // first factor of 7 rows): the handles compute a padded copy and score as the caller's record.
+  struct {
+    const char* what;
+    seqnetfix::dnn_shape shape;
+    std::vector<int> uses;
+  } const cases[] = {
+      {"plain", seqnetfix::dnn_shape{MLP_RES_DNN, 13, 3, {30, 20}, 5, 2, 8, false, 31, false}, {0, 1, 2}},
+      {"low-rank", seqnetfix::dnn_shape{MLP_RES_DNN_LR, 13, 3, {30, 10, 20}, 5, 2, 8, false, 32, false}, {0, 1, 2}},
+      {"block network", seqnetfix::dnn_shape{MLP_RES_DNN_TREE, 13, 3, {30, 20}, 5, 2, 7, false, 33, false}, {0, 1}},
+  };
+  library lib(k_builds[0]);
+  ASSERT_NE(lib.lib, nullptr) << ::dlerror();
+  for (const auto& c : cases) {
+    seqnetfix::dnn_fixture fix(c.shape);
+    ASSERT_NE(fix.model()->in_dim % 16, 0) << c.what;
+    const auto w = windows(8, fix.model()->in_dim, 17);
+    for (int use : c.uses) {
+      expect_form(lib, fix, use, {{"seqnet_param_is_softmax", "0"}}, {}, w, std::string(c.what) + ", " + use_name(use));
+      if (c.shape.kind == MLP_RES_DNN_TREE) continue;
+      // An adaptation record of the caller's first width (30) applies to the padded layer.
+      seqnetfix::dnn_params p;
+      p.ivec = fix.ivec(5);
+      expect_form(lib, fix, use, {{"seqnet_param_is_softmax", "0"}}, p, w, std::string(c.what) + " adapted, " + use_name(use));
+    }
+  }
+}
+
 TEST(SeqnetDnn, RecordsTheKernelsCannotTakeAreRefusedAtStart) {
   library lib(k_builds[0]);
   ASSERT_NE(lib.lib, nullptr);
@@ -316,7 +345,9 @@ TEST(SeqnetDnn, RecordsTheKernelsCannotTakeAreRefusedAtStart) {
       {"one layer", "MLP_USE_FLOAT", MLP_RES_DNN, [](seqnet::DnnModelRes* m) { m->layer_count = 1; }},
       {"33 layers", "MLP_USE_FLOAT", MLP_RES_DNN, [](seqnet::DnnModelRes* m) { m->layer_count = 33; }},
       {"an input shorter than its window", "MLP_USE_FLOAT", MLP_RES_DNN, [](seqnet::DnnModelRes* m) { m->in_dim = 32; }},
-      {"a hidden width the 8-bit product cannot take", "MLP_USE_8BIT", MLP_RES_DNN, [](seqnet::DnnModelRes* m) { m->dims[0] = 36; }},
+      {"a hidden layer without rows", "MLP_USE_8BIT", MLP_RES_DNN, [](seqnet::DnnModelRes* m) { m->dims[0] = 0; }},
+      {"no 8-bit layer 0 weights", "MLP_USE_8BIT", MLP_RES_DNN,
+       [](seqnet::DnnModelRes* m) { const_cast<seqnet::DnnFix8Block*>(m->fix8_block)->weight[0] = nullptr; }},
       {"no 16-bit weights", "MLP_USE_16BIT", MLP_RES_DNN, [](seqnet::DnnModelRes* m) { m->fix16_block = nullptr; }},
       {"no float weights at all", "MLP_USE_FLOAT", MLP_RES_DNN, [](seqnet::DnnModelRes* m) { m->float_block = nullptr; }},
       {"a block network with an even window", "MLP_USE_FLOAT", MLP_RES_DNN_TREE,

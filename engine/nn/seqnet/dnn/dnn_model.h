@@ -89,7 +89,8 @@ struct DnnIvecRes {
 const DnnFloatBlock* dnn_float_weights(const DnnModelRes& m);
 
 // Why the record cannot be scored with this use type by the decoder's kernels and steps (sizes,
-// widths, alignment, missing blocks, shifts the steps cannot take), or null when it can.
+// widths, alignment, missing blocks, shifts the steps cannot take), or null when it can. The
+// library asks it of the padded copy (dnn_padded.h), whose widths and alignment always fit.
 const char* dnn_model_misfit(const DnnModelRes* m, std::int32_t use_type);
 
 }  // namespace seqnet
