@@ -117,9 +117,10 @@ int Decode_online_imp_16bit::forward(MlpTask** tasks, int count) {
     const int M = m.dims[l];
     k->matvec4x2_s16_s32(in, M, b.weight[l], X, acc);
     const int s_in = b.act_shift[l][0], s_out = b.act_shift[l][1];
+    const float rescale = dnn::bias_factor(b.bias_shift[l][0], b.bias_shift[l][1]);
     for (int f = 0; f < count; ++f)
       for (int j = 0; j < M; ++j) {
-        std::int32_t a = add_bias_fix16(acc[f * M + j], b.bias[l][j], b.bias_shift[l][0], b.bias_shift[l][1]);
+        std::int32_t a = add_bias_fix16(acc[f * M + j], b.bias[l][j], rescale);
         if (l == 0 && ivec[f] && j < ivec[f]->dim)
           a = static_cast<std::int32_t>(
               static_cast<std::int64_t>(shift32(a, ivec[f]->shift16 - b.bias_shift[0][1])) + ivec[f]->vec16[j]);
@@ -132,9 +133,10 @@ int Decode_online_imp_16bit::forward(MlpTask** tasks, int count) {
   }
   k->matvec4x2_s16_s32(in, m.out_dim, b.weight[L], X, acc);
   const float to_float = std::ldexp(1.0f, -b.act_shift[L][0]);
+  const float rescale = dnn::bias_factor(b.bias_shift[L][0], b.bias_shift[L][1]);
   for (int i = 0; i < count * m.out_dim; ++i) {
     const int j = i % m.out_dim;
-    buf->work_f[i] = static_cast<float>(add_bias_fix16(acc[i], b.bias[L][j], b.bias_shift[L][0], b.bias_shift[L][1])) * to_float;
+    buf->work_f[i] = static_cast<float>(add_bias_fix16(acc[i], b.bias[L][j], rescale)) * to_float;
   }
   write_scores(tasks, count, buf->work_f);
   return 0;
@@ -169,9 +171,10 @@ int Decode_online_imp_8bit::forward(MlpTask** tasks, int count) {
     const int M = l == L ? m.out_dim : m.dims[l];
     k->matvec4x2_u8s8_sat16(in, M, static_cast<const std::int8_t*>(b.weight[l]), X, buf->r16);
     const float to_float = std::ldexp(1.0f, -b.act_shift[l][0]);
+    const float rescale = dnn::bias_factor(b.bias_shift[l][0], b.bias_shift[l][1]);
     for (int f = 0; f < count; ++f)
       for (int j = 0; j < M; ++j) {
-        const std::int32_t a = add_bias_fix8(buf->r16[f * M + j], b.bias[l][j], b.bias_shift[l][0], b.bias_shift[l][1]);
+        const std::int32_t a = add_bias_fix8(buf->r16[f * M + j], b.bias[l][j], rescale);
         if (l == L) buf->work_f[f * M + j] = static_cast<float>(a) * to_float;
         else X[f * M + j] = activate(a, l);
       }

@@ -31,16 +31,24 @@ std::int32_t trunc_low32(double x) {
 
 std::int16_t trunc_low16(double x) { return static_cast<std::int16_t>(trunc_low32(x)); }
 
-std::int32_t add_bias_fix16(std::int32_t acc, std::int32_t bias, int product_bits, int bias_bits) {
-  const float f = std::ldexp(1.0f, bias_bits - product_bits);
+float bias_factor(int product_bits, int bias_bits) { return std::ldexp(1.0f, bias_bits - product_bits); }
+
+std::int32_t add_bias_fix16(std::int32_t acc, std::int32_t bias, float f) {
   const float v = static_cast<float>(bias) + static_cast<float>(acc) * f;
   return trunc_low32(v);
 }
 
-std::int32_t add_bias_fix8(std::int16_t r, std::int32_t bias, int product_bits, int bias_bits) {
-  const float f = std::ldexp(1.0f, bias_bits - product_bits);
+std::int32_t add_bias_fix8(std::int16_t r, std::int32_t bias, float f) {
   const float p = f * static_cast<float>(r);
   return static_cast<std::int32_t>(static_cast<std::int64_t>(trunc_low32(p)) + bias);
+}
+
+std::int32_t add_bias_fix16(std::int32_t acc, std::int32_t bias, int product_bits, int bias_bits) {
+  return add_bias_fix16(acc, bias, bias_factor(product_bits, bias_bits));
+}
+
+std::int32_t add_bias_fix8(std::int16_t r, std::int32_t bias, int product_bits, int bias_bits) {
+  return add_bias_fix8(r, bias, bias_factor(product_bits, bias_bits));
 }
 
 std::int16_t sigmoid_fix16(std::int32_t acc, int s_in, int s_out) {

@@ -16,6 +16,10 @@ std::int16_t trunc_low16(double x);
 std::int32_t add_bias_fix16(std::int32_t acc, std::int32_t bias, int product_bits, int bias_bits);
 // acc = trunc(2^(bias_bits - product_bits) * r) + bias (the product truncated first).
 std::int32_t add_bias_fix8(std::int16_t r, std::int32_t bias, int product_bits, int bias_bits);
+// The same with the layer's factor f = 2^(bias_bits - product_bits) worked out once.
+float bias_factor(int product_bits, int bias_bits);
+std::int32_t add_bias_fix16(std::int32_t acc, std::int32_t bias, float f);
+std::int32_t add_bias_fix8(std::int16_t r, std::int32_t bias, float f);
 // The table logistic: idx = (acc + 2^(s_in+4)) >> (s_in - 8); idx >= 8192 gives 2^s_out, idx <= 0
 // gives 0, else table[idx] >> (30 - s_out) (16-bit, truncating) or rounded to nearest (8-bit).
 std::int16_t sigmoid_fix16(std::int32_t acc, int s_in, int s_out);
