@@ -7,33 +7,7 @@
 
 namespace seqnetfix {
 
-namespace {
-float next_unit(unsigned* state) {
-  *state = *state * 1664525u + 1013904223u;
-  return static_cast<float>((*state >> 8) & 0xffffff) / 8388608.0f - 1.0f;  // [-1, 1)
-}
-template <class T>
-T quantise(float v, int bits, long lo, long hi) {
-  const double q = std::round(static_cast<double>(v) * std::ldexp(1.0, bits));
-  return static_cast<T>(q < lo ? lo : q > hi ? hi : static_cast<long>(q));
-}
-}  // namespace
-
-template <class T>
-T* dnn_fixture::alloc(std::size_t n) {
-  const std::size_t bytes = n * sizeof(T) + 16;
-  store_.emplace_back(new unsigned char[bytes + 16]());
-  auto addr = reinterpret_cast<std::uintptr_t>(store_.back().get());
-  return reinterpret_cast<T*>((addr + 15) / 16 * 16);
-}
-
-float* dnn_fixture::random_floats(std::size_t n, float scale) {
-  float* p = alloc<float>(n);
-  for (std::size_t i = 0; i < n; ++i) p[i] = next_unit(&rng_) * scale;
-  return p;
-}
-
-dnn_fixture::dnn_fixture(const dnn_shape& s) : shape_(s), rng_(s.seed * 2246822519u + 3u) {
+dnn_fixture::dnn_fixture(const dnn_shape& s) : shape_(s), arena_(s.seed * 2246822519u + 3u) {
   using S = dnn_shifts;
   const bool tree = s.kind == MLP_RES_DNN_TREE;
   const int N = static_cast<int>(s.hidden.size()) + 1;
@@ -135,8 +109,8 @@ dnn_fixture::dnn_fixture(const dnn_shape& s) : shape_(s), rng_(s.seed * 22468225
 
 const seqnet::DnnIvecRes* dnn_fixture::ivec(unsigned seed, int dim, int shift_offset, std::int32_t kind) {
   const int n = dim < 0 ? m_.dims[0] : dim;
-  unsigned saved = rng_;
-  rng_ = seed * 747796405u + 1u;
+  unsigned saved = arena_.rng;
+  arena_.rng = seed * 747796405u + 1u;
   seqnet::DnnIvecRes r{};
   r.kind = kind;
   r.dim = n;
@@ -152,7 +126,7 @@ const seqnet::DnnIvecRes* dnn_fixture::ivec(unsigned seed, int dim, int shift_of
   r.vec_f = v;
   r.vec16 = v16;
   r.vec8 = v8;
-  rng_ = saved;
+  arena_.rng = saved;
   ivecs_.push_back(r);
   return &ivecs_.back();
 }

@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "tools/seqnetfix/seeded.h"
 #include "engine/nn/seqnet/dnn/dnn_model.h"
+#include "tools/seqnetfix/seeded.h"
 
 namespace seqnetfix {
 
@@ -38,11 +40,12 @@ class dnn_fixture {
 
  private:
   template <class T>
-  T* alloc(std::size_t n);
-  float* random_floats(std::size_t n, float scale);
+  T* alloc(std::size_t n) {
+    return arena_.alloc<T>(n);
+  }
+  float* random_floats(std::size_t n, float scale) { return arena_.random_floats(n, scale); }
   dnn_shape shape_;
-  unsigned rng_;
-  std::vector<std::unique_ptr<unsigned char[]>> store_;
+  arena arena_;
   seqnet::DnnFloatBlock fb_{};
   seqnet::DnnFix16Block f16_{};
   seqnet::DnnFix8Block f8_{};

@@ -7,34 +7,7 @@
 
 namespace seqnetfix {
 
-namespace {
-// A small seeded generator (the same numbers on every machine).
-float next_unit(unsigned* state) {
-  *state = *state * 1664525u + 1013904223u;
-  return static_cast<float>((*state >> 8) & 0xffffff) / 8388608.0f - 1.0f;  // [-1, 1)
-}
-template <class T>
-T quantise(float v, int exponent, long lo, long hi) {
-  const double q = std::round(static_cast<double>(v) * std::ldexp(1.0, exponent));
-  return static_cast<T>(q < lo ? lo : q > hi ? hi : static_cast<long>(q));
-}
-}  // namespace
-
-template <class T>
-T* fixture::alloc(std::size_t n) {
-  const std::size_t bytes = n * sizeof(T) + 16;
-  store_.emplace_back(new unsigned char[bytes + 16]());
-  auto addr = reinterpret_cast<std::uintptr_t>(store_.back().get());
-  return reinterpret_cast<T*>((addr + 15) / 16 * 16);
-}
-
-float* fixture::random_floats(std::size_t n, float scale) {
-  float* p = alloc<float>(n);
-  for (std::size_t i = 0; i < n; ++i) p[i] = next_unit(&rng_) * scale;
-  return p;
-}
-
-fixture::fixture(const net_shape& s) : shape_(s), rng_(s.seed * 2654435761u + 17u) {
+fixture::fixture(const net_shape& s) : shape_(s), arena_(s.seed * 2654435761u + 17u) {
   using seqnet::FcLayerRes;
   using seqnet::LstmLayerRes;
   const int K = static_cast<int>(s.cells.size());
@@ -236,8 +209,8 @@ void fixture::build_sixteen_bit() {
 }
 
 const void* fixture::adaptation(unsigned seed) {
-  const unsigned saved = rng_;
-  rng_ = seed * 40503u + 3u;
+  const unsigned saved = arena_.rng;
+  arena_.rng = seed * 40503u + 3u;
   std::vector<const float*> a(seqnet::k_rnn_adapt_entries, nullptr);
   for (std::size_t j = 0; j < lstm_.size(); ++j) {
     const int w = lstm_[j].input_width, c = lstm_[j].cell_width;
@@ -253,20 +226,20 @@ const void* fixture::adaptation(unsigned seed) {
   const int w = fc_.front().cols;
   a[1024] = random_floats(static_cast<std::size_t>(w) * w, 1.0f / std::sqrt(static_cast<float>(w)));
   a[1028] = random_floats(static_cast<std::size_t>(fc_.front().rows), 0.2f);
-  rng_ = saved;
+  arena_.rng = saved;
   adapt_records_.push_back(std::move(a));
   return adapt_records_.back().data();
 }
 
 const seqnet::IvecRes* fixture::ivec(unsigned seed, int length) {
-  const unsigned saved = rng_;
-  rng_ = seed * 69069u + 5u;
+  const unsigned saved = arena_.rng;
+  arena_.rng = seed * 69069u + 5u;
   const int n = length >= 0 ? length : 4 * lstm_.front().gate_width;
   seqnet::IvecRes iv{};
   iv.bound_here = 1;
   iv.length = n;
   iv.values = random_floats(static_cast<std::size_t>(n > 0 ? n : 1), 0.4f);
-  rng_ = saved;
+  arena_.rng = saved;
   ivecs_.push_back(iv);
   return &ivecs_.back();
 }

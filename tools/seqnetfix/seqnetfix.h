@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/nn/seqnet/rnn/rnn_net.h"
+#include "tools/seqnetfix/seeded.h"
 
 namespace seqnetfix {
 
@@ -53,11 +54,12 @@ class fixture {
 
  private:
   template <class T>
-  T* alloc(std::size_t n);
-  float* random_floats(std::size_t n, float scale);
+  T* alloc(std::size_t n) {
+    return arena_.alloc<T>(n);
+  }
+  float* random_floats(std::size_t n, float scale) { return arena_.random_floats(n, scale); }
   net_shape shape_;
-  unsigned rng_;
-  std::vector<std::unique_ptr<unsigned char[]>> store_;
+  arena arena_;
   void build_sixteen_bit();
   std::vector<seqnet::LstmLayerRes> lstm_, lstm8_, lstm16_;
   std::vector<seqnet::FcLayerRes> fc_, fc8_, fc16_;

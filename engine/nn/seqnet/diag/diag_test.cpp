@@ -98,7 +98,7 @@ std::int64_t scripted() { return g_script[g_next++ % 16]; }
 // The report line of a path: name, count and KB in their columns.
 std::string line(const std::string& name, int count, long kb) {
   char buf[128];
-  std::snprintf(buf, sizeof buf, "%- 40s%- 10d%- 15ldKB\n", name.c_str(), count, kb);
+  std::snprintf(buf, sizeof buf, "%-40s%- 10d%- 15ldKB\n", name.c_str(), count, kb);
   return buf;
 }
 

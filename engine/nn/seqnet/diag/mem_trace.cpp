@@ -101,7 +101,9 @@ void MlpMemTrace::report() {
   for (const path& p : trace->order_) {
     entry& e = trace->table_[p];
     if (e.count <= 0) continue;
-    seqnet_log(LOG_LVL_INF, "%- 40s%- 10d%- 15ldKB\n", e.display.c_str(), e.count, static_cast<long>(static_cast<std::int32_t>(e.growth >> 10)));
+    // The name's column is "%- 40s" as the report has always been laid out (the space flag does
+    // nothing on text).
+    seqnet_log(LOG_LVL_INF, "%-40s%- 10d%- 15ldKB\n", e.display.c_str(), e.count, static_cast<long>(static_cast<std::int32_t>(e.growth >> 10)));
     e.count = 0;
   }
 }
