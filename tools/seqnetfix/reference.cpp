@@ -252,4 +252,96 @@ std::vector<std::vector<float>> int8_reference(const RnnNetRes& net, const frame
   return result;
 }
 
+namespace {
+// v shifted left (s >= 0) or arithmetically right, in 64 bits, then its low 32 bits.
+std::int32_t sh(std::int64_t v, int s) {
+  return static_cast<std::int32_t>(s >= 0 ? static_cast<std::int64_t>(static_cast<std::uint64_t>(v) << s) : v >> -s);
+}
+std::int32_t lo(std::int64_t v) { return static_cast<std::int32_t>(v); }
+// 32-bit sums of 16-bit products over n values (the sums wrap).
+std::int32_t dot16(const std::int16_t* w, const std::int16_t* x, int n) {
+  std::int64_t s = 0;
+  for (int i = 0; i < n; ++i) s += static_cast<std::int64_t>(w[i]) * x[i];
+  return lo(s);
+}
+}  // namespace
+
+std::vector<std::vector<float>> int16_reference(const RnnNetRes& net, const frames_t& frames, const void* adapt,
+                                                bool adapted_call) {
+  std::vector<std::vector<float>> result(frames.size());
+  const int K = net.rec_count, Et = ex(net.e16_t), Ec = ex(net.e16_c), Es = ex(net.e16_s);
+  const auto* ad = static_cast<const float* const*>(adapt);
+  const bool adapted = adapted_call || ad;
+  std::vector<std::vector<std::int16_t>> out(K), tc(K);
+  std::vector<std::vector<std::int32_t>> cell(K);
+  for (int j = 0; j < K; ++j) {
+    out[j].assign(static_cast<std::size_t>(net.lstm16[j].proj_width), 0);
+    cell[j].assign(static_cast<std::size_t>(net.lstm16[j].cell_width), 0);
+    tc[j].assign(cell[j].size(), 0);
+  }
+  for (std::size_t first = 0; first < frames.size(); first += static_cast<std::size_t>(net.frames)) {
+    std::vector<std::int16_t> x;
+    const std::vector<float>* last = &frames[first];
+    for (int s = 0; s < net.frames; ++s) {
+      if (first + s < frames.size()) last = &frames[first + s];
+      const bool zero = net.kind == MLP_RES_RNN_CTC && std::all_of(last->begin(), last->end(), [](float v) { return v == 0.0f; });
+      for (int k = 0; k < net.frame_width; ++k) {
+        const float y = ((*last)[k] - net.mean[k]) * net.scale[k];
+        x.push_back(zero ? 0 : static_cast<std::int16_t>(rnd(static_cast<double>(y) * 1024.0)));
+      }
+    }
+    for (int j = 0; j < K; ++j) {
+      const LstmLayerRes& l = net.lstm16[j];
+      const int c = l.cell_width, h = l.proj_width, in = l.input_width;
+      const int B = ex(net.e16_acc[j]), Fj = ex(net.e16_rec[j]), D = ex(net.e16_out[j]), A = ex(net.e16_peep[j]);
+      const int C = ex(net.e16_proj[j]), E = ex(net.e16_m[j]);
+      const auto* peep_o = ad && ad[544 + j] ? reinterpret_cast<const std::int16_t*>(ad[544 + j])
+                                             : static_cast<const std::int16_t*>(l.peep[2]);
+      std::vector<std::int16_t> m(static_cast<std::size_t>(c));
+      for (int v = 0; v < c; ++v) {
+        std::int32_t a[4], u[4];
+        for (int k = 0; k < 4; ++k) {
+          a[k] = lo(static_cast<std::int64_t>(dot16(static_cast<const std::int16_t*>(l.W[k]) + v * in, x.data(), in)) +
+                    static_cast<const std::int32_t*>(l.bias[k])[v]);
+          u[k] = dot16(static_cast<const std::int16_t*>(l.U[k]) + v * h, out[j].data(), h);
+        }
+        std::int16_t g16[4];
+        for (int k : {0, 1, 3}) {
+          std::int64_t t = static_cast<std::int64_t>(a[k]) + sh(u[k], B - (Fj + D));
+          if (k < 2) t = lo(t) + static_cast<std::int64_t>(sh(static_cast<std::int64_t>(static_cast<const std::int16_t*>(l.peep[k])[v]) * tc[j][v], B - (A + Et)));
+          g16[k] = table_fn(k == 3, k == 3 ? Et : Es, B, lo(t));
+        }
+        cell[j][v] = lo(static_cast<std::int64_t>(g16[3]) * g16[0] + static_cast<std::int64_t>(g16[1]) * sh(cell[j][v], Et - Ec));
+        tc[j][v] = table_fn(true, Et, Ec, cell[j][v]);
+        const std::int64_t pt = static_cast<std::int64_t>(peep_o[v]) * tc[j][v];
+        const std::int32_t xo = adapted ? lo(sh(sh(u[2], B - (Fj + D)), A - B + Et) + pt) : lo(sh(u[2], Et + A - Fj - D) + pt);
+        const int d = Et + A;
+        const std::int32_t z = d >= B ? sh(static_cast<std::int64_t>(sh(a[2], d - B)) + xo, B - d)
+                                      : lo(static_cast<std::int64_t>(sh(xo, B - d)) + a[2]);
+        const std::int16_t o = table_fn(false, Es, B, z);
+        m[v] = static_cast<std::int16_t>(sh(static_cast<std::int64_t>(o) * tc[j][v], E - Es - Et));
+      }
+      for (int r = 0; r < h; ++r) {
+        const std::int32_t acc = dot16(static_cast<const std::int16_t*>(l.proj) + r * c, m.data(), c);
+        const long double t = (static_cast<long double>(acc) + static_cast<const std::int32_t*>(l.proj_bias)[r]) *
+                              std::ldexp(1.0L, D - C - E);
+        out[j][r] = static_cast<std::int16_t>(static_cast<std::int64_t>(std::trunc(t)));
+      }
+      x = out[j];
+    }
+    const FcLayerRes& l = net.fc16[0];
+    std::vector<std::int16_t> y(static_cast<std::size_t>(l.rows));
+    for (int r = 0; r < l.rows; ++r) {
+      const std::int32_t acc = dot16(static_cast<const std::int16_t*>(l.W) + r * l.cols, x.data(), l.cols);
+      const std::int32_t a = shift_add(ex(net.e16_fb), ex(net.e16_fw) + ex(net.e16_out[K - 1]), acc,
+                                       static_cast<const std::int32_t*>(l.bias)[r]);
+      y[r] = rq16(ex(net.e16_fb), 5, a);
+    }
+    const int slots = net.kind == MLP_RES_RNN_CTC ? 1 : net.frames;
+    for (int s = 0; s < slots && first + s < frames.size(); ++s)
+      for (int k = 0; k < net.out_width; ++k) result[first + s].push_back(static_cast<float>(y[s * net.out_width + k]) / 32.0f);
+  }
+  return result;
+}
+
 }  // namespace seqnetfix

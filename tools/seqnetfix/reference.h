@@ -17,5 +17,10 @@ using frames_t = std::vector<std::vector<float>>;
 std::vector<std::vector<double>> float_reference(const seqnet::RnnNetRes& net, const frames_t& frames,
                                                  const void* adapt = nullptr, const seqnet::IvecRes* ivec = nullptr);
 std::vector<std::vector<float>> int8_reference(const seqnet::RnnNetRes& net, const frames_t& frames, bool avx2_products);
+// The 16-bit form in integers (kernels_sse's rescale); adapt: the stream's adaptation record (its
+// 16-bit output-gate peepholes), or null; adapted_call: the stream's calls hold an adapted group
+// (always so when adapt is given).
+std::vector<std::vector<float>> int16_reference(const seqnet::RnnNetRes& net, const frames_t& frames,
+                                                const void* adapt = nullptr, bool adapted_call = false);
 
 }  // namespace seqnetfix

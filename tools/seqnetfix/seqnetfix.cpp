@@ -7,34 +7,7 @@
 
 namespace seqnetfix {
 
-namespace {
-// A small seeded generator (the same numbers on every machine).
-float next_unit(unsigned* state) {
-  *state = *state * 1664525u + 1013904223u;
-  return static_cast<float>((*state >> 8) & 0xffffff) / 8388608.0f - 1.0f;  // [-1, 1)
-}
-template <class T>
-T quantise(float v, int exponent, long lo, long hi) {
-  const double q = std::round(static_cast<double>(v) * std::ldexp(1.0, exponent));
-  return static_cast<T>(q < lo ? lo : q > hi ? hi : static_cast<long>(q));
-}
-}  // namespace
-
-template <class T>
-T* fixture::alloc(std::size_t n) {
-  const std::size_t bytes = n * sizeof(T) + 16;
-  store_.emplace_back(new unsigned char[bytes + 16]());
-  auto addr = reinterpret_cast<std::uintptr_t>(store_.back().get());
-  return reinterpret_cast<T*>((addr + 15) / 16 * 16);
-}
-
-float* fixture::random_floats(std::size_t n, float scale) {
-  float* p = alloc<float>(n);
-  for (std::size_t i = 0; i < n; ++i) p[i] = next_unit(&rng_) * scale;
-  return p;
-}
-
-fixture::fixture(const net_shape& s) : shape_(s), rng_(s.seed * 2654435761u + 17u) {
+fixture::fixture(const net_shape& s) : shape_(s), arena_(s.seed * 2654435761u + 17u) {
   using seqnet::FcLayerRes;
   using seqnet::LstmLayerRes;
   const int K = static_cast<int>(s.cells.size());
@@ -109,6 +82,7 @@ fixture::fixture(const net_shape& s) : shape_(s), rng_(s.seed * 2654435761u + 17
     net_.fc_adapt = fc_adapt_.data();
   }
 
+  if (s.sixteen_bit) build_sixteen_bit();
   if (!s.eight_bit) return;
   // The 8-bit form of the same weights.
   using E = exponents;
@@ -185,34 +159,87 @@ fixture::fixture(const net_shape& s) : shape_(s), rng_(s.seed * 2654435761u + 17
   net_.fc8 = fc8_.data();
 }
 
+void fixture::build_sixteen_bit() {
+  using E = exponents16;
+  auto q16 = [&](const void* src, std::size_t n, int bits) {
+    auto* q = alloc<std::int16_t>(n);
+    for (std::size_t i = 0; i < n; ++i) q[i] = quantise<std::int16_t>(static_cast<const float*>(src)[i], bits, -32768, 32767);
+    return q;
+  };
+  auto q32 = [&](const void* src, std::size_t n, int bits) {
+    auto* q = alloc<std::int32_t>(n);
+    for (std::size_t i = 0; i < n; ++i)
+      q[i] = quantise<std::int32_t>(static_cast<const float*>(src)[i], bits, -2147483647L, 2147483647L);
+    return q;
+  };
+  for (std::size_t j = 0; j < lstm_.size(); ++j) {
+    const seqnet::LstmLayerRes& f = lstm_[j];
+    seqnet::LstmLayerRes l = f;
+    const std::size_t c = static_cast<std::size_t>(f.cell_width), h = static_cast<std::size_t>(f.proj_width);
+    const std::size_t w = static_cast<std::size_t>(f.input_width);
+    const int in_bits = j == 0 ? E::in : E::out;
+    for (int k = 0; k < 4; ++k) {
+      l.W[k] = q16(f.W[k], c * w, E::acc - in_bits);
+      l.bias[k] = q32(f.bias[k], c, E::acc);
+      l.U[k] = q16(f.U[k], c * h, E::rec);
+    }
+    for (int k = 0; k < 3; ++k) l.peep[k] = q16(f.peep[k], c, E::peep);
+    l.proj = q16(f.proj, h * c, E::proj);
+    l.proj_bias = q32(f.proj_bias, h, E::proj + E::m);
+    lstm16_.push_back(l);
+    net_.e16_acc[j] = E::acc;
+    net_.e16_rec[j] = E::rec;
+    net_.e16_peep[j] = E::peep;
+    net_.e16_proj[j] = E::proj;
+    net_.e16_m[j] = E::m;
+    net_.e16_out[j] = E::out;
+  }
+  const seqnet::FcLayerRes& f = fc_.back();
+  seqnet::FcLayerRes l = f;
+  l.W = q16(f.W, static_cast<std::size_t>(f.rows) * f.cols, E::fc_w);
+  l.bias = q32(f.bias, static_cast<std::size_t>(f.rows), E::fc_acc);
+  fc16_.push_back(l);
+  net_.e16_t = E::tanh;
+  net_.e16_c = E::cell;
+  net_.e16_s = E::sigmoid;
+  net_.e16_fw = E::fc_w;
+  net_.e16_fb = E::fc_acc;
+  net_.lstm16 = lstm16_.data();
+  net_.fc16 = fc16_.data();
+}
+
 const void* fixture::adaptation(unsigned seed) {
-  const unsigned saved = rng_;
-  rng_ = seed * 40503u + 3u;
+  const unsigned saved = arena_.rng;
+  arena_.rng = seed * 40503u + 3u;
   std::vector<const float*> a(seqnet::k_rnn_adapt_entries, nullptr);
   for (std::size_t j = 0; j < lstm_.size(); ++j) {
     const int w = lstm_[j].input_width, c = lstm_[j].cell_width;
     for (int k = 2; k < 4; ++k) a[4 * j + k] = random_floats(static_cast<std::size_t>(w) * w, 1.0f / std::sqrt(static_cast<float>(w)));
     a[512 + j] = random_floats(static_cast<std::size_t>(c), 0.5f);
+    // The same peephole as 16-bit values for the 16-bit form.
+    auto* p16 = alloc<std::int16_t>(static_cast<std::size_t>(c));
+    for (int r = 0; r < c; ++r) p16[r] = quantise<std::int16_t>(a[512 + j][r], exponents16::peep, -32768, 32767);
+    a[544 + j] = reinterpret_cast<const float*>(p16);
     for (int g = 0; g < 4; ++g) a[640 + 4 * j + g] = random_floats(static_cast<std::size_t>(c), 0.3f);
   }
   // One fully connected transform and bias (the fixtures' adapted layers share one width).
   const int w = fc_.front().cols;
   a[1024] = random_floats(static_cast<std::size_t>(w) * w, 1.0f / std::sqrt(static_cast<float>(w)));
   a[1028] = random_floats(static_cast<std::size_t>(fc_.front().rows), 0.2f);
-  rng_ = saved;
+  arena_.rng = saved;
   adapt_records_.push_back(std::move(a));
   return adapt_records_.back().data();
 }
 
 const seqnet::IvecRes* fixture::ivec(unsigned seed, int length) {
-  const unsigned saved = rng_;
-  rng_ = seed * 69069u + 5u;
+  const unsigned saved = arena_.rng;
+  arena_.rng = seed * 69069u + 5u;
   const int n = length >= 0 ? length : 4 * lstm_.front().gate_width;
   seqnet::IvecRes iv{};
   iv.bound_here = 1;
   iv.length = n;
   iv.values = random_floats(static_cast<std::size_t>(n > 0 ? n : 1), 0.4f);
-  rng_ = saved;
+  arena_.rng = saved;
   ivecs_.push_back(iv);
   return &ivecs_.back();
 }

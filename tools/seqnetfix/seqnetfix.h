@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/nn/seqnet/rnn/rnn_net.h"
+#include "tools/seqnetfix/seeded.h"
 
 namespace seqnetfix {
 
@@ -23,11 +24,19 @@ struct net_shape {
   bool eight_bit = false;                   // also the 8-bit form (one fully connected layer)
   bool adapt_tables = false;                // the network's default adaptation transforms
   unsigned seed = 1;
+  bool sixteen_bit = false;                 // also the 16-bit form (one fully connected layer)
 };
 
 // The exponents of the 8-bit form (the fixture's choice; the record holds them per matrix).
 struct exponents {
   static constexpr int in_w0 = 14, w = 7, u = 7, acc = 12, peep = 12, proj = 14, m = 12, x = 5, fc_w = 7, fc_acc = 12;
+  static constexpr int tanh = 13, sigmoid = 14, cell = 27;
+};
+// The exponents of the 16-bit form: input features 10, gate accumulators 24 (input weights 14 on
+// layer 0, 12 after it), recurrent weights 14, peepholes 14, projections 14 (bias 28), cell
+// outputs 14, layer rows 12, tanh 13, logistic 14, cell 27, output weights 14, accumulator 26.
+struct exponents16 {
+  static constexpr int in = 10, acc = 24, rec = 14, peep = 14, proj = 14, m = 14, out = 12, fc_w = 14, fc_acc = 26;
   static constexpr int tanh = 13, sigmoid = 14, cell = 27;
 };
 
@@ -45,13 +54,15 @@ class fixture {
 
  private:
   template <class T>
-  T* alloc(std::size_t n);
-  float* random_floats(std::size_t n, float scale);
+  T* alloc(std::size_t n) {
+    return arena_.alloc<T>(n);
+  }
+  float* random_floats(std::size_t n, float scale) { return arena_.random_floats(n, scale); }
   net_shape shape_;
-  unsigned rng_;
-  std::vector<std::unique_ptr<unsigned char[]>> store_;
-  std::vector<seqnet::LstmLayerRes> lstm_, lstm8_;
-  std::vector<seqnet::FcLayerRes> fc_, fc8_;
+  arena arena_;
+  void build_sixteen_bit();
+  std::vector<seqnet::LstmLayerRes> lstm_, lstm8_, lstm16_;
+  std::vector<seqnet::FcLayerRes> fc_, fc8_, fc16_;
   std::vector<std::int32_t> rec_list_, fc_list_;
   std::vector<const float*> rec_adapt_, fc_adapt_;
   std::vector<std::vector<const float*>> adapt_records_;

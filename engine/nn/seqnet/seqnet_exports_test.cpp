@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "engine/nn/seqnet/dnn/dnn_model.h"
 #include "engine/nn/seqnet/seqnet_api.h"
 
 namespace {
@@ -60,17 +61,10 @@ TEST(SeqnetExports, BothBuildsAnswerTheSame) {
     EXPECT_STREQ(buf, "stream");
     EXPECT_EQ(get(h, "seqnet_param_is_softmax", buf, sizeof buf), 0);
     EXPECT_STREQ(buf, "0");
-    int model = 0;
+    // A feed-forward record without layers is refused: the decoder could not score it.
+    seqnet::DnnModelRes model{};
     SeqnetResEntry entry{&model, MLP_RES_DNN};
-    ASSERT_EQ(fn<decltype(&SeqnetStart)>(lib, "SeqnetStart")(h, &entry, 1), 0);
-    // No decoder yet: a group of four frames is scored by none and ends failed.
-    float in[4][8] = {};
-    std::int16_t out[4][8] = {};
-    void* records[4] = {};
-    auto push = fn<decltype(&SeqnetPushTask)>(lib, "SeqnetPushTask");
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(push(h, in[i], out[i], &records[i]), 0);
-    auto wait = fn<decltype(&SeqnetWaitComplete)>(lib, "SeqnetWaitComplete");
-    for (void* r : records) EXPECT_EQ(wait(h, r, -1), 0);
+    EXPECT_EQ(fn<decltype(&SeqnetStart)>(lib, "SeqnetStart")(h, &entry, 1), 17016);
     EXPECT_EQ(fn<decltype(&SeqnetFlushTask)>(lib, "SeqnetFlushTask")(h), 0);
     EXPECT_EQ(fn<decltype(&SeqnetStop)>(lib, "SeqnetStop")(h), 0);
     fn<decltype(&SeqnetDestroy)>(lib, "SeqnetDestroy")(h);

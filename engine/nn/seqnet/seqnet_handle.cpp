@@ -2,7 +2,9 @@
 
 #include <atomic>
 
+#include "engine/nn/seqnet/dnn/dnn_model.h"
 #include "engine/nn/seqnet/rnn/rnn_net.h"
+#include "engine/nn/seqnet/task_control.h"
 #include "engine/nn/seqnet/seqnet_api.h"
 #include "engine/nn/seqnet/ubrnn/ubrnn_model.h"
 
@@ -20,7 +22,10 @@ model_shape built_in_shape(const void* model, std::int32_t res_type) {
     const std::shared_ptr<const ubrnn::view> v = ubrnn::view_of(model);
     return v ? model_shape{v->b, v->n, 1} : model_shape{};
   }
-  // Interim: the feed-forward model records' reader (NL5) gives windows and sizes.
+  if (control_kind(res_type) != 1 && control_kind(res_type) != 3 && model) {
+    const auto* m = static_cast<const DnnModelRes*>(model);
+    return model_shape{m->win_frames, m->out_dim, res_type == MLP_RES_DNN_TREE ? m->block_frames : 1};
+  }
   return model_shape{};
 }
 }  // namespace

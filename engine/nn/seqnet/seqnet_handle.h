@@ -94,7 +94,9 @@ struct SeqnetHandleRec {
   std::shared_ptr<seqnet::RnnStreamState> rnn_state;  // made with the handle
   std::unique_ptr<std::int16_t[]> score_buf;
   seqnet::model_shape shape;  // of the bound model, read at start
-  const void* net_view = nullptr;  // the block-RNN decoder's view of the bound model
+  // The decoder's view of the bound model: the block-RNN decoder's, or the feed-forward
+  // decoder's padded copy.
+  const void* net_view = nullptr;
   std::shared_ptr<const void> net_view_keep;  // held from start to stop
   // Tasks pushed and not yet finished: stop and destroy wait for them.
   std::mutex pending_mutex;

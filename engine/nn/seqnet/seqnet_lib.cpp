@@ -16,6 +16,10 @@
 #include "engine/framework/log.h"
 #include "engine/framework/srconf.h"
 #include "engine/framework/trace.h"
+#include "engine/nn/seqnet/diag/file_log.h"
+#include "engine/nn/seqnet/diag/mem_trace.h"
+#include "engine/nn/seqnet/dnn/dnn_model.h"
+#include "engine/nn/seqnet/dnn/dnn_padded.h"
 #include "engine/nn/seqnet/rnn/rnn_net.h"
 #include "engine/nn/seqnet/rnn/rnn_stream_state.h"
 #include "engine/nn/seqnet/seqnet_log.h"
@@ -34,9 +38,10 @@ bool g_logger_opened = false;
 const char* const k_use_types[3] = {"MLP_USE_FLOAT", "MLP_USE_8BIT", "MLP_USE_16BIT"};
 
 struct call_trace {
-  explicit call_trace(const char* name) : timer(name), trace(name) {}
+  explicit call_trace(const char* name) : timer(name), trace(name), memory(name) {}
   perf_timer timer;  // reports after the trace has left
   func_trace trace;
+  MlpMemScope memory;  // reports before the trace leaves
 };
 
 int not_init(const char* fn) {
@@ -104,9 +109,11 @@ int initialize(bool avx2, const kernel_set* kernels) {
   open_library_log();
   if (scom::module_logger()) seqnet_log(LOG_LVL_VBS, "SeqnetInitialize | srlog_inst has been created!!");
   call_trace trace("SeqnetInitialize");
+  FileLogSingleton::instance().start();
   default_cfg().init();
   CPUSingleton::instance();
-  ubrnn::release_views();  // makes the view cache before the shutdown below (it outlives it)
+  ubrnn::release_views();  // makes the view caches before the shutdown below (they outlive it)
+  release_dnn_copies();
   start_task_system(default_cfg().xnn_mask, avx2, kernels);
   g_initialised = true;
   // A library unloaded (or a process ending) while initialised shuts down first: its threads,
@@ -131,10 +138,14 @@ int uninitialize() {
     call_trace trace("SeqnetUninitialize");
     g_initialised = false;
     stop_task_system();
+    FileLogSingleton::instance().stop();
     ubrnn::release_views();
+    release_dnn_copies();
     seqnet_log(LOG_LVL_VBS, "SeqnetUninitialize | srlog_close succeed!");
   }
   if (g_logger_opened) {
+    // The log closes here: the memory report goes first (a report at unload would find it closed).
+    MlpMemTrace::report();
     log_release();
     g_logger_opened = false;
   }
@@ -276,6 +287,20 @@ int start(SeqnetHandle h, const SeqnetResEntry* entries, int count) {
       return SEQNET_ERROR_DONNT_SUPPORT;
     }
   }
+  std::shared_ptr<const dnn_padded> dnn_copy;
+  if ((control_kind(main->kind) == 0 || control_kind(main->kind) == 2) && built_in_models()) {
+    // The feed-forward decoder reads the record laid out for the build's kernels (a copy shared by
+    // the record's handles): one that cannot be laid out, or whose copy does not fit the kernels
+    // for the handle's use type (a block network has no 16-bit form), is refused.
+    const char* misfit = nullptr;
+    dnn_copy = dnn_padded_of(static_cast<const DnnModelRes*>(main->resource), &misfit);
+    if (dnn_copy) misfit = dnn_model_misfit(&dnn_copy->model, use);
+    if (misfit) {
+      seqnet_log(LOG_LVL_ERR, "%s | the feed-forward network does not fit: %s. %s = %d", "SeqnetStart", misfit,
+                 "SEQNET_ERROR_DONNT_SUPPORT", SEQNET_ERROR_DONNT_SUPPORT);
+      return SEQNET_ERROR_DONNT_SUPPORT;
+    }
+  }
   std::shared_ptr<const ubrnn::view> view;
   if (main->kind == MLP_RES_UBRNN && built_in_models()) {
     // The block-RNN decoder works on its view of the record, built once per record.
@@ -291,8 +316,13 @@ int start(SeqnetHandle h, const SeqnetResEntry* entries, int count) {
       return SEQNET_ERROR_DONNT_SUPPORT;
     }
   }
-  h->net_view = view.get();
-  h->net_view_keep = view;
+  if (dnn_copy) {
+    h->net_view = dnn_copy.get();
+    h->net_view_keep = dnn_copy;
+  } else {
+    h->net_view = view.get();
+    h->net_view_keep = view;
+  }
   h->model = main->resource;
   h->res_type = main->kind;
   h->shape = shape;
@@ -319,7 +349,11 @@ int stop(SeqnetHandle h) {
     h->net_view = nullptr;
     h->net_view_keep.reset();
   }
-  // Interim: a handle with is_debug_on writes its name to the debug file (NL5).
+  if (h->cfg.is_debug_on) {
+    const std::string file = debug_file_path(h->cfg.debug_log_filename);
+    if (!file.empty()) FileLogSingleton::instance().write(std::string(h->name) + "\n", file);
+    else seqnet_log(LOG_LVL_ERR, "%s | the debug file name \"%s\" names no file", "SeqnetStop", h->cfg.debug_log_filename.c_str());
+  }
   h->flush_mark = 0;
   h->task_counter = 0;
   h->ivec = nullptr;

@@ -6,6 +6,7 @@
 
 #include "engine/nn/seqnet/cfg_mlp.h"
 #include "engine/nn/seqnet/factories/decoder_factories.h"
+#include "engine/nn/seqnet/rnn/decode_rnn_16bit.h"
 #include "engine/nn/seqnet/seqnet_log.h"
 
 namespace seqnet {
@@ -22,10 +23,10 @@ decoder_factory& rnn_factory() {
 }
 
 // The decoder set's members: a test's factory, else the decoder factories for the set's device.
-std::unique_ptr<mlp_decoder_i> make_decoder(const decoder_factory& f, int device_kind) {
+std::unique_ptr<mlp_decoder_i> make_decoder(const decoder_factory& f, int device_kind, const kernel_set* kernels) {
   if (f) return f(device_kind);
   std::unique_ptr<mlp_decoder_i> d;
-  create_dnn_decoder(&d, static_cast<std::uint8_t>(device_kind));
+  create_dnn_decoder(&d, static_cast<std::uint8_t>(device_kind), kernels);
   return d;
 }
 
@@ -343,7 +344,7 @@ void start_task_system(int net_mask, bool avx2, const kernel_set* kernels) {
   set.net_mask = net_mask;
   set.count = 1;
   set.decoders.reset(new MlpDecoders[1]);
-  if (net_mask & 1) set.decoders[0].dnn_decoder = make_decoder(dnn_factory(), set.device_kind);
+  if (net_mask & 1) set.decoders[0].dnn_decoder = make_decoder(dnn_factory(), set.device_kind, kernels);
   if (net_mask & 2) set.decoders[0].rnn_decoder = make_rnn_decoder(rnn_factory(), set.device_kind, kernels);
   const int processors = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
   const std::uint64_t group = cpu.mask_of("mlpdecode");
@@ -361,6 +362,7 @@ void start_task_system(int net_mask, bool avx2, const kernel_set* kernels) {
 
 void stop_task_system() {
   G_Mlp_Thr_Pool().stop_and_join();
+  stop_lstm16_jobs();
   decoder_set& set = decoder_sets();
   set.decoders.reset();
   set.count = 0;

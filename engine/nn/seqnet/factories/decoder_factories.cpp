@@ -4,6 +4,7 @@
 
 #include "engine/framework/log.h"
 #include "engine/nn/seqnet/cfg_mlp.h"
+#include "engine/nn/seqnet/dnn/decode_online.h"
 #include "engine/nn/seqnet/rnn/mlp_decode_rnn_inst.h"
 #include "engine/nn/seqnet/seqnet_log.h"
 
@@ -28,7 +29,8 @@ bool accelerator_check(const CPUSingleton* devices) {
 
 }  // namespace
 
-int create_dnn_decoder(std::unique_ptr<mlp_decoder_i>* out, std::uint8_t device_flags, const CPUSingleton* devices) {
+int create_dnn_decoder(std::unique_ptr<mlp_decoder_i>* out, std::uint8_t device_flags, const kernel_set* kernels,
+                       const CPUSingleton* devices) {
   out->reset();
   if (device_flags & k_accelerator) {
     seqnet_log(LOG_LVL_CRT, "Compute With GPU");
@@ -36,7 +38,8 @@ int create_dnn_decoder(std::unique_ptr<mlp_decoder_i>* out, std::uint8_t device_
   } else if (device_flags & k_rnn_only) {
     return 0;
   }
-  // Interim: the feed-forward decoder (NL5) is made here.
+  if (!kernels) return 0;
+  *out = std::make_unique<Decode_online>(*kernels);
   seqnet_log(LOG_LVL_CRT, "Compute With CPU");
   return 0;
 }

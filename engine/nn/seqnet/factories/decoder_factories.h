@@ -6,7 +6,7 @@
 //     heterogeneous device (4), which would leave every task unrun: a critical line and the
 //     processor's decoders instead;
 //   bit value 4 (bit 2 clear): no feed-forward decoder, the recurrent decode instance;
-//   neither: both decoders on the processor ("Compute With CPU", "Compute RNN With CPU").
+//   neither: both decode instances on the processor ("Compute With CPU", "Compute RNN With CPU").
 #include <cstdint>
 #include <memory>
 
@@ -18,7 +18,8 @@ namespace seqnet {
 class CPUSingleton;
 
 // Both set *out (null first) and answer 0. The device choice is the process's unless given.
-int create_dnn_decoder(std::unique_ptr<mlp_decoder_i>* out, std::uint8_t device_flags,
+// kernels: the build's (null: no feed-forward decoder).
+int create_dnn_decoder(std::unique_ptr<mlp_decoder_i>* out, std::uint8_t device_flags, const kernel_set* kernels,
                        const CPUSingleton* devices = nullptr);
 int create_rnn_decoder(std::unique_ptr<mlp_decoder_i>* out, std::uint8_t device_flags, const kernel_set& kernels,
                        const CPUSingleton* devices = nullptr);

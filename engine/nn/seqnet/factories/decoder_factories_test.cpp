@@ -8,6 +8,7 @@
 #include "engine/api/testutil/test_log.h"
 #include "engine/nn/seqnet/cfg_mlp.h"
 #include "engine/nn/seqnet/rnn/mlp_decode_rnn_inst.h"
+#include "engine/nn/seqnet/dnn/decode_online.h"
 #include "platform/win/testutil/scratch.h"
 
 namespace {
@@ -41,12 +42,15 @@ TEST(DecoderFactories, ByDeviceFlagsAndDevice) {
     pexapi_test::test_log log;
     std::unique_ptr<seqnet::mlp_decoder_i> dnn, rnn;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(seqnet::create_dnn_decoder(&dnn, c.flags, &devices), 0);
+    EXPECT_EQ(seqnet::create_dnn_decoder(&dnn, c.flags, &seqnet::kernels_sse::table(), &devices), 0);
     EXPECT_EQ(seqnet::create_rnn_decoder(&rnn, c.flags, seqnet::kernels_sse::table(), &devices), 0);
     const std::string printed = testing::internal::GetCapturedStdout();
     const std::string text = log.text();
     EXPECT_EQ(count_of(printed, "Not Sppport Device Option\n"), c.printed ? 2u : 0u);
-    EXPECT_EQ(dnn, nullptr);  // no feed-forward decoder is built yet
+    EXPECT_EQ(dnn != nullptr, c.dnn_logged_cpu);
+    if (dnn) {
+      EXPECT_NE(dynamic_cast<seqnet::Decode_online*>(dnn.get()), nullptr);
+    }
     EXPECT_EQ(count_of(text, "Compute With CPU"), c.dnn_logged_cpu ? 1u : 0u);
     EXPECT_EQ(count_of(text, "Compute With GPU"), c.flags & 2 ? 1u : 0u);
     EXPECT_EQ(rnn != nullptr, c.rnn_made);

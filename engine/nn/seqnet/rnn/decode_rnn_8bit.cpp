@@ -51,9 +51,9 @@ void Decode_rnn_imp_8bit::bind_buffers(MLPDecodeRnnInst& inst) {
   std::memset(offsets_, 0, sizeof offsets_);
 }
 
-void Decode_rnn_imp_8bit::normalize_input(int N, int F, int width, int distance) {
-  const bool ctc = net_->kind == MLP_RES_RNN_CTC;
-  auto* bytes = reinterpret_cast<unsigned char*>(input_rows_);
+void quantise_rows(const RnnNetRes& net, float* rows, int N, int F, int width, int distance) {
+  const bool ctc = net.kind == MLP_RES_RNN_CTC;
+  auto* bytes = reinterpret_cast<unsigned char*>(rows);
   // The 16-bit features go into the same area, element for element: each float is read before
   // its place is written.
   for (int r = 0; r < N; ++r)
@@ -70,12 +70,16 @@ void Decode_rnn_imp_8bit::normalize_input(int N, int F, int width, int distance)
         std::memcpy(&v, bytes + 4 * (base + k), 4);
         std::int16_t q = 0;
         if (!zero) {
-          const float d = v - net_->mean[k];
-          q = fixp::quantise_input(d * net_->scale[k]);
+          const float d = v - net.mean[k];
+          q = fixp::quantise_input(d * net.scale[k]);
         }
         std::memcpy(bytes + 2 * (base + k), &q, 2);
       }
     }
+}
+
+void Decode_rnn_imp_8bit::normalize_input(int N, int F, int width, int distance) {
+  quantise_rows(*net_, input_rows_, N, F, width, distance);
 }
 
 void Decode_rnn_imp_8bit::forward_layers(int N, task_callback callback, void* param, MlpTask** tasks) {
@@ -187,22 +191,26 @@ void Decode_rnn_imp_8bit::output_layer(int N, int K) {
   fixp::requant16(e(n.eb), 5, scratch1_, N * l.rows, out16_);
 }
 
-void Decode_rnn_imp_8bit::put_outputs(MlpTask** tasks, int count) {
-  const int R = net_->fc8[0].rows, F = net_->frames, out = net_->out_width;
-  const int slots = net_->kind == MLP_RES_RNN_CTC ? 1 : F;
+void put_fixed_outputs(const RnnNetRes& net, const std::int16_t* out16, int R, MlpTask** tasks, int count) {
+  const int F = net.frames, out = net.out_width;
+  const int slots = net.kind == MLP_RES_RNN_CTC ? 1 : F;
   for (int g = 0; g < count / F; ++g)
     for (int s = 0; s < slots; ++s) {
       MlpTask* t = tasks[g * F + s];
       if (!t) continue;
-      const std::int16_t* v = out16_ + static_cast<std::ptrdiff_t>(g) * R + s * out;
+      const std::int16_t* v = out16 + static_cast<std::ptrdiff_t>(g) * R + s * out;
       auto* dst = static_cast<float*>(t->out_scores);
       const CFG_MLP& cfg = t->handle->cfg;
       for (int k = 0; k < out; ++k) {
         const float x = fixp::output_value(v[k]);
         // With the softmax parameter on, the prior-adjusted score; the same scale as the other forms.
-        dst[k] = cfg.is_softmax ? (net_->prior[k] * cfg.acmodel_prior_factor + x) * cfg.acmodel_factor : x;
+        dst[k] = cfg.is_softmax ? (net.prior[k] * cfg.acmodel_prior_factor + x) * cfg.acmodel_factor : x;
       }
     }
+}
+
+void Decode_rnn_imp_8bit::put_outputs(MlpTask** tasks, int count) {
+  put_fixed_outputs(*net_, out16_, net_->fc8[0].rows, tasks, count);
 }
 
 }  // namespace seqnet

@@ -10,6 +10,14 @@
 
 namespace seqnet {
 
+// The fixed-point forms' shared steps. The N input rows (floats, F frames of `width` a row,
+// rows `distance` apart) normalised and rewritten in place as 16-bit features with 10 fractional
+// bits (an all-zero frame of a CTC network stays zero).
+void quantise_rows(const RnnNetRes& net, float* rows, int N, int F, int width, int distance);
+// Each task's output values from the 16-bit output rows (R values a group, exponent 5): v / 32,
+// or with the softmax parameter (prior x prior factor + v / 32) x factor.
+void put_fixed_outputs(const RnnNetRes& net, const std::int16_t* out16, int R, MlpTask** tasks, int count);
+
 class Decode_rnn_imp_8bit final : public Decode_rnn_imp {
  public:
   explicit Decode_rnn_imp_8bit(const kernel_set& k);

@@ -1,5 +1,6 @@
-// The float LSTM decoder over batches built directly: adaptation and the i-vector on one group of
-// a call only, and two calls of one stream on two threads taking its blocks in order.
+// The LSTM decoders over batches built directly: adaptation and the i-vector on one group of a
+// call only, two calls of one stream on two threads taking its blocks in order, and the 16-bit
+// form's per-group output-gate peephole with and without its job pools.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/nn/seqnet/rnn/decode_rnn_16bit.h"
 #include "engine/nn/seqnet/rnn/mlp_decode_rnn_inst.h"
 #include "engine/nn/seqnet/rnn/rnn_stream_state.h"
 #include "tools/seqnetfix/reference.h"
@@ -113,6 +115,47 @@ TEST(LstmFloatDecoder, TwoCallsOfOneStreamTakeItsBlocksInOrder) {
   EXPECT_EQ(first.decode(b0.data(), 12, nullptr, nullptr), 0);
   later.join();
   expect_near(s.out, seqnetfix::float_reference(*net, s.in));
+}
+
+TEST(LstmSixteenBitDecoder, AGroupWithoutRecordKeepsItsOwnPeepholeAndJobPoolsChangeNothing) {
+  seqnetfix::net_shape shape;
+  shape.fc_rows = {12};
+  shape.sixteen_bit = true;
+  shape.seed = 21;
+  seqnetfix::fixture fix(shape);
+  const seqnet::RnnNetRes* net = fix.net();
+  const char* misfit = seqnet::rnn_net_misfit(net, MLP_USE_16BIT);
+  ASSERT_EQ(misfit, nullptr) << misfit;
+  const void* adapt = fix.adaptation(4);
+  std::vector<std::vector<float>> first_adapted, first_plain;
+  for (bool pool : {false, true}) {
+    SCOPED_TRACE(pool ? "jobs on a started pool" : "jobs on the calling thread");
+    if (pool) seqnet::start_lstm16_jobs(2);
+    seqnet::MLPDecodeRnnInst inst(seqnet::kernels_sse::table());
+    frame_stream adapted(net, 9, 2, adapt), plain(net, 9, 1);
+    for (frame_stream* s : {&adapted, &plain}) {
+      s->h.useType = MLP_USE_16BIT;
+      s->h.cfg.is_softmax = false;
+    }
+    for (int b = 0; b < 3; ++b) {
+      std::vector<MlpTask*> batch(12, nullptr);
+      adapted.place(batch, 0, b, 3);
+      plain.place(batch, 1, b, 3);
+      ASSERT_EQ(inst.decode(batch.data(), 12, nullptr, nullptr), 0);
+    }
+    EXPECT_EQ(adapted.out, seqnetfix::int16_reference(*net, adapted.in, adapt));
+    // In a call with adaptation, the group without a record takes the layer's own peephole.
+    EXPECT_EQ(plain.out, seqnetfix::int16_reference(*net, plain.in, nullptr, true));
+    EXPECT_NE(adapted.out, seqnetfix::int16_reference(*net, adapted.in, nullptr, true)) << "the record's peephole counts";
+    if (pool) {
+      seqnet::stop_lstm16_jobs();
+      EXPECT_EQ(adapted.out, first_adapted);
+      EXPECT_EQ(plain.out, first_plain);
+    } else {
+      first_adapted = adapted.out;
+      first_plain = plain.out;
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -121,7 +122,44 @@ TEST(SeqnetLstm, EightBitFormFollowsTheIntegerRulesInBothBuilds) {
   }
 }
 
-TEST(SeqnetLstm, NetworksThatDoNotFitAreRefusedAndUnbuiltFormsEndFailed) {
+TEST(SeqnetLstm, SixteenBitFormFollowsTheIntegerRulesAndTracksTheFloatForm) {
+  seqnetfix::net_shape shape;
+  shape.fc_rows = {12};
+  shape.sixteen_bit = true;
+  shape.seed = 21;
+  seqnetfix::fixture fix(shape);
+  const auto frames = stream_frames(10, 16, 5);
+  const auto want = seqnetfix::int16_reference(*fix.net(), frames);
+  for (const char* file : k_builds) {
+    if (!runnable(file)) continue;
+    SCOPED_TRACE(file);
+    library lib(file);
+    ASSERT_NE(lib.lib, nullptr) << ::dlerror();
+    SeqnetHandle h = lib.handle(fix.net(), "MLP_USE_16BIT", {{"seqnet_param_is_softmax", "0"}});
+    SeqnetHandle f = lib.handle(fix.net(), "MLP_USE_FLOAT", {{"seqnet_param_is_softmax", "0"}});
+    ASSERT_TRUE(h && f);
+    const auto got = lib.run(h, frames, 4);
+    const auto flt = lib.run(f, frames, 4);
+    double worst = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i)
+      for (int k = 0; k < 4; ++k) {
+        // One least significant bit (1/32): the AVX2 build rescales its projections in single
+        // precision.
+        EXPECT_NEAR(got[i][k], want[i][k], 1.0 / 32 + 1e-6) << "frame " << i << " value " << k;
+        worst = std::max(worst, std::fabs(static_cast<double>(got[i][k]) - flt[i][k]));
+      }
+    // The outputs' own rounding to 1/32 is 2^-6; the tables' index step (1/256 of the logistic's
+    // and tanh's input) adds to it.
+    EXPECT_LE(worst, std::ldexp(1.0, -6) + std::ldexp(1.0, -8)) << "16-bit against float";
+    if (!lib.avx2) {
+      EXPECT_EQ(got, want);
+    }
+    lib.destroy(h);
+    lib.destroy(f);
+  }
+}
+
+TEST(SeqnetLstm, NetworksThatDoNotFitAreRefused) {
   library lib(k_builds[0]);
   ASSERT_NE(lib.lib, nullptr);
   struct {
@@ -133,6 +171,7 @@ TEST(SeqnetLstm, NetworksThatDoNotFitAreRefusedAndUnbuiltFormsEndFailed) {
       {"more than ten layers", "MLP_USE_FLOAT", [](seqnet::RnnNetRes* n) { n->layers = 11; }},
       {"input rows past the input area", "MLP_USE_FLOAT", [](seqnet::RnnNetRes* n) { n->frames = 40; }},
       {"an 8-bit handle on a float-only network", "MLP_USE_8BIT", [](seqnet::RnnNetRes*) {}},
+      {"a 16-bit handle on a float-only network", "MLP_USE_16BIT", [](seqnet::RnnNetRes*) {}},
       {"a last layer narrower than the outputs", "MLP_USE_FLOAT", [](seqnet::RnnNetRes* n) { n->out_width = 5; }},
   };
   for (const auto& c : cases) {
@@ -145,16 +184,6 @@ TEST(SeqnetLstm, NetworksThatDoNotFitAreRefusedAndUnbuiltFormsEndFailed) {
     EXPECT_EQ(lib.start(h, &e, 1), 17016) << c.what;
     lib.destroy(h);
   }
-  // The 16-bit form is not built: its handle starts, and its tasks end failed (waits answer 0).
-  seqnetfix::fixture fix{seqnetfix::net_shape{}};
-  SeqnetHandle h = lib.handle(fix.net(), "MLP_USE_16BIT");
-  ASSERT_NE(h, nullptr);
-  float in[16] = {}, out[4] = {};
-  void* records[3] = {};
-  for (void*& r : records) ASSERT_EQ(lib.push(h, in, out, &r), 0);
-  lib.flush(h);
-  for (void* r : records) EXPECT_EQ(lib.wait(h, r, 20000), 0);
-  lib.destroy(h);
 }
 
 }  // namespace

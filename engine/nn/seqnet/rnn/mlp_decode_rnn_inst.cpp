@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/nn/seqnet/rnn/decode_rnn_16bit.h"
 #include "engine/nn/seqnet/rnn/decode_rnn_8bit.h"
 #include "engine/nn/seqnet/rnn/decode_rnn_float.h"
 #include "engine/nn/seqnet/seqnet_log.h"
@@ -32,6 +33,7 @@ MLPDecodeRnnInst::MLPDecodeRnnInst(const kernel_set& kernels) {
     layer_areas[0] = base;
     for (int k = 0; k < 10; ++k) layer_areas[1 + k] = base + k_input_floats + k_area_floats * k;
     decoders[0] = std::make_unique<Decode_rnn_imp_8bit>(kernels);
+    decoders[1] = std::make_unique<Decode_rnn_imp_16bit>(kernels);
     decoders[2] = std::make_unique<Decode_rnn_imp_float>(kernels);
     decoders[3] = std::make_unique<Decode_ubrnn_imp_float>(kernels);
   } catch (...) {
@@ -66,9 +68,12 @@ int MLPDecodeRnnInst::decode(MlpTask** tasks, int count, task_callback callback,
     return SEQNET_ERROR_DONNT_SUPPORT;
   }
   used = decoders[k_slot[block_rnn ? 1 : 0][use]].get();
+  // A network without the 16-bit form (the start refuses it; a batch built directly may not).
+  const auto* net = static_cast<const RnnNetRes*>(first->model);
+  if (!block_rnn && use == MLP_USE_16BIT && (!net || !net->lstm16 || !net->fc16)) used = nullptr;
   if (!used) {
-    // Interim: the 16-bit LSTM decoder (NL5) and the fixed-point block-RNN decoders (NL4) take these batches.
-    seqnet_log(LOG_LVL_ERR, "%s | useType = %d of kind %d is not built.", "MLPDecodeRnnInst::decode", use,
+    // Interim: the fixed-point block-RNN decoders (NL4) take these batches.
+    seqnet_log(LOG_LVL_ERR, "%s | useType = %d of kind %d is not built for this network.", "MLPDecodeRnnInst::decode", use,
                h->res_type);
     seqnet_log_code("SEQNET_ERROR_DONNT_SUPPORT", SEQNET_ERROR_DONNT_SUPPORT);
     return SEQNET_ERROR_DONNT_SUPPORT;

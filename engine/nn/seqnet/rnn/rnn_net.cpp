@@ -98,6 +98,38 @@ const char* fixed8_misfit(const RnnNetRes& n) {
   if (static_cast<std::int8_t>(n.ec) < 8) return "the cell exponent is below 8";
   return nullptr;
 }
+const char* fixed16_misfit(const RnnNetRes& n) {
+  if (!n.lstm16 || !n.fc16 || !n.prior) return "it has no 16-bit form";
+  const int K = n.rec_count;
+  if (K < 1 || K > 8 || n.fc_count != 1) return "the 16-bit form takes one to eight recurrent layers and one output layer";
+  for (int j = 0; j < K; ++j)
+    if (n.rec_list[j] != j) return "the 16-bit form's recurrent layers come first, in order";
+  int prev = n.frames * n.frame_width;
+  auto e = [](std::int32_t w) { return static_cast<int>(static_cast<std::int8_t>(w & 0xff)); };
+  for (int j = 0; j < K; ++j) {
+    const LstmLayerRes& l = n.lstm16[j];
+    // 16-bit products take rows of multiples of 8 in pairs; the history keeps 16-bit rows.
+    if (l.input_width != prev || !multiple(l.input_width, 8) || l.gate_width != l.cell_width ||
+        l.rec_width != l.proj_width || !multiple(l.proj_width, 8) || !multiple(l.cell_width, 8) ||
+        l.proj_width > 4096 || l.cell_width > k_row_limit)
+      return "a 16-bit recurrent layer's sizes do not fit";
+    for (int k = 0; k < 4; ++k)
+      if (!aligned(l.W[k]) || !aligned(l.U[k]) || !l.bias[k]) return "a 16-bit recurrent layer is incomplete or not aligned";
+    for (int k = 0; k < 3; ++k)
+      if (!l.peep[k]) return "a 16-bit recurrent layer is incomplete";
+    if (!aligned(l.proj) || !l.proj_bias) return "a 16-bit recurrent layer is incomplete or not aligned";
+    if (e(n.e16_acc[j]) < 8 || e(n.e16_acc[j]) > 40) return "a 16-bit accumulator exponent outside 8 .. 40";
+    prev = l.proj_width;
+  }
+  const FcLayerRes& f = n.fc16[0];
+  const int outputs = n.kind == MLP_RES_RNN_CTC ? n.out_width : n.frames * n.out_width;
+  if (f.cols != prev || f.rows < outputs || f.rows % n.out_width != 0 || !multiple(n.out_width, 2) ||
+      f.rows > k_row_limit || f.rows / n.out_width > 16 || !aligned(f.W) || !f.bias)
+    return "the 16-bit output layer's sizes do not fit";
+  if (e(n.e16_c) != e(n.e16_t) + e(n.e16_s) || e(n.e16_c) < 8 || e(n.e16_c) > 40)
+    return "the 16-bit cell exponent is not the tanh and logistic exponents' sum within 8 .. 40";
+  return nullptr;
+}
 }  // namespace
 
 const char* rnn_net_misfit(const RnnNetRes* net, std::int32_t use_type) {
@@ -110,6 +142,8 @@ const char* rnn_net_misfit(const RnnNetRes* net, std::int32_t use_type) {
   } else if (use_type == MLP_USE_8BIT) {
     if (const char* m = fixed8_misfit(*net)) return m;
     if (net->fc8[0].rows < outputs) return "its last layer is narrower than its outputs";
+  } else if (use_type == MLP_USE_16BIT) {
+    if (const char* m = fixed16_misfit(*net)) return m;
   }
   return nullptr;
 }

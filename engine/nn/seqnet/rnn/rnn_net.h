@@ -76,6 +76,19 @@ struct RnnNetRes {
   // two per fully connected layer j (2j the default transform, 2j + 1 the weights after it).
   const float* const* rec_adapt;
   const float* const* fc_adapt;
+  // Exponents of the 16-bit form, per recurrent layer j: the gate accumulators (input weights by
+  // the layer's input, and the biases), the recurrent weights, the peepholes, the projection
+  // weights (its bias has these plus the cell outputs' bits), the cell outputs m and the layer's
+  // output rows; for the network the tanh values, the cell state and the logistic values (the
+  // cell state's bits are the other two's sum), and the output layer's weights and accumulator.
+  std::int32_t e16_acc[10];
+  std::int32_t e16_rec[10];
+  std::int32_t e16_peep[10];
+  std::int32_t e16_proj[10];
+  std::int32_t e16_m[10];
+  std::int32_t e16_out[10];
+  std::int32_t e16_t, e16_c, e16_s;
+  std::int32_t e16_fw, e16_fb;
 };
 
 // The i-vector record of the recurrent kind (bound to the stream when its first word is 1).
@@ -88,7 +101,8 @@ struct IvecRes {
 
 // The adaptation record (MLP_RES_RNN_APT) is an array of pointers of at least this many entries:
 // 4j + 2 and 4j + 3 the stream's input transforms of the output gate and cell input of layer j,
-// 512 + j its output-gate peephole, 640 + 4j + g its bias of gate g, 1024 the input transform of a
+// 512 + j its output-gate peephole, 544 + j that peephole as 16-bit values (exponent e16_peep[j],
+// the 16-bit form), 640 + 4j + g its bias of gate g, 1024 the input transform of a
 // fully connected layer, 1028 its bias.
 constexpr int k_rnn_adapt_entries = 1029;
 

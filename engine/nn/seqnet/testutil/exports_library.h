@@ -11,49 +11,19 @@
 
 #include "engine/nn/seqnet/rnn/rnn_net.h"
 #include "engine/nn/seqnet/seqnet_api.h"
+#include "engine/nn/seqnet/testutil/exports.h"
 #include "platform/win/cpuid.h"
 
 namespace seqnet_test {
 
-struct library {
-  void* lib = nullptr;
+struct library : exports {
   bool avx2 = false;
-  decltype(&SeqnetInitialize) init;
-  decltype(&SeqnetUninitialize) uninit;
-  decltype(&SeqnetCreate) create;
-  decltype(&SeqnetDestroy) destroy;
-  decltype(&SeqnetParameterSet) set;
-  decltype(&SeqnetStart) start;
-  decltype(&SeqnetStop) stop;
-  decltype(&SeqnetReset) reset;
-  decltype(&SeqnetPushTask) push;
-  decltype(&SeqnetFlushTask) flush;
-  decltype(&SeqnetWaitComplete) wait;
-  decltype(&SeqnetGetWindSize) wind;
-  decltype(&SeqnetGetOutputFeatureSize) outputs;
-  explicit library(const char* file) : avx2(std::string(file).find("avx2") != std::string::npos) {
-    lib = ::dlopen((std::string(VEK_ENGINE_HOME) + "/bin/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return;
-    auto f = [&](const char* n) { return ::dlsym(lib, n); };
-    init = reinterpret_cast<decltype(init)>(f("SeqnetInitialize"));
-    uninit = reinterpret_cast<decltype(uninit)>(f("SeqnetUninitialize"));
-    create = reinterpret_cast<decltype(create)>(f("SeqnetCreate"));
-    destroy = reinterpret_cast<decltype(destroy)>(f("SeqnetDestroy"));
-    set = reinterpret_cast<decltype(set)>(f("SeqnetParameterSet"));
-    start = reinterpret_cast<decltype(start)>(f("SeqnetStart"));
-    stop = reinterpret_cast<decltype(stop)>(f("SeqnetStop"));
-    reset = reinterpret_cast<decltype(reset)>(f("SeqnetReset"));
-    push = reinterpret_cast<decltype(push)>(f("SeqnetPushTask"));
-    flush = reinterpret_cast<decltype(flush)>(f("SeqnetFlushTask"));
-    wait = reinterpret_cast<decltype(wait)>(f("SeqnetWaitComplete"));
-    wind = reinterpret_cast<decltype(wind)>(f("SeqnetGetWindSize"));
-    outputs = reinterpret_cast<decltype(outputs)>(f("SeqnetGetOutputFeatureSize"));
-    init(nullptr);
+  // Initialised on load, uninitialised before it is closed.
+  explicit library(const char* file) : exports(file), avx2(std::string(file).find("avx2") != std::string::npos) {
+    if (lib) init(nullptr);
   }
   ~library() {
-    if (!lib) return;
-    uninit();
-    ::dlclose(lib);
+    if (lib) uninit();
   }
   // A started handle of a use type with its parameters.
   SeqnetHandle handle(const seqnet::RnnNetRes* net, const char* use, std::vector<std::pair<const char*, const char*>> params = {},

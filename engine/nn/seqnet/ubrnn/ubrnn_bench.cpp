@@ -6,8 +6,6 @@
 // Prints the seconds of audio per second of computing (frames of 10 ms), best of three runs.
 //
 //   seqnet_ubrnn_bench [libseqnet.so|libseqnet_avx2.so] [use type] [frames]
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,29 +14,19 @@
 #include <vector>
 
 #include "engine/nn/seqnet/seqnet_api.h"
+#include "engine/nn/seqnet/testutil/exports.h"
 #include "tools/netblob/ubrnn_record.h"
 
 int main(int argc, char** argv) {
   const std::string file = argc > 1 ? argv[1] : "libseqnet.so";
   const char* use = argc > 2 ? argv[2] : "MLP_USE_FLOAT";
   const int frames = argc > 3 ? std::max(64, std::atoi(argv[3])) : 3000;
-  void* lib = ::dlopen((std::string(VEK_ENGINE_HOME) + "/bin/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib) {
+  seqnet_test::exports x(file);
+  if (!x.lib) {
     std::fprintf(stderr, "cannot load %s\n", file.c_str());
     return 1;
   }
-  auto f = [&](const char* n) { return ::dlsym(lib, n); };
-  auto init = reinterpret_cast<decltype(&SeqnetInitialize)>(f("SeqnetInitialize"));
-  auto uninit = reinterpret_cast<decltype(&SeqnetUninitialize)>(f("SeqnetUninitialize"));
-  auto create = reinterpret_cast<decltype(&SeqnetCreate)>(f("SeqnetCreate"));
-  auto destroy = reinterpret_cast<decltype(&SeqnetDestroy)>(f("SeqnetDestroy"));
-  auto set = reinterpret_cast<decltype(&SeqnetParameterSet)>(f("SeqnetParameterSet"));
-  auto start = reinterpret_cast<decltype(&SeqnetStart)>(f("SeqnetStart"));
-  auto stop = reinterpret_cast<decltype(&SeqnetStop)>(f("SeqnetStop"));
-  auto push = reinterpret_cast<decltype(&SeqnetPushTask)>(f("SeqnetPushTask"));
-  auto flush = reinterpret_cast<decltype(&SeqnetFlushTask)>(f("SeqnetFlushTask"));
-  auto wait = reinterpret_cast<decltype(&SeqnetWaitComplete)>(f("SeqnetWaitComplete"));
-  init(nullptr);
+  x.init(nullptr);
   netblob::ubrnn_shape shape;
   shape.fea_dim = 120;
   shape.n = 3000;
@@ -61,11 +49,11 @@ int main(int argc, char** argv) {
   double best = 0;
   for (int run = 0; run < 3; ++run) {
     SeqnetHandle h = nullptr;
-    create(&h);
-    set(h, "seqnet_param_is_softmax", "0");
-    set(h, "seqnet_param_mlp_use_type", use);
+    x.create(&h);
+    x.set(h, "seqnet_param_is_softmax", "0");
+    x.set(h, "seqnet_param_mlp_use_type", use);
     SeqnetResEntry e{net.holder(), MLP_RES_UBRNN};
-    if (start(h, &e, 1) != 0) {
+    if (x.start(h, &e, 1) != 0) {
       std::fprintf(stderr, "the network is refused\n");
       return 1;
     }
@@ -73,18 +61,18 @@ int main(int argc, char** argv) {
     const auto t0 = std::chrono::steady_clock::now();
     int waited = 0;
     for (int i = 0; i < frames; ++i) {
-      push(h, in[static_cast<std::size_t>(i)].data(), out[static_cast<std::size_t>(i)].data(), &records[static_cast<std::size_t>(i)]);
+      x.push(h, in[static_cast<std::size_t>(i)].data(), out[static_cast<std::size_t>(i)].data(), &records[static_cast<std::size_t>(i)]);
       if (i + 1 < frames && (i + 1 - waited) % 60 == 0) {
-        for (int k = waited; k < waited + 20; ++k) wait(h, records[static_cast<std::size_t>(k)], -1);
+        for (int k = waited; k < waited + 20; ++k) x.wait(h, records[static_cast<std::size_t>(k)], -1);
         waited += 20;
       }
     }
-    flush(h);
+    x.flush(h);
     bool ok = true;
-    for (int k = waited; k < frames; ++k) ok = wait(h, records[static_cast<std::size_t>(k)], -1) != 0 && ok;
+    for (int k = waited; k < frames; ++k) ok = x.wait(h, records[static_cast<std::size_t>(k)], -1) != 0 && ok;
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    stop(h);
-    destroy(h);
+    x.stop(h);
+    x.destroy(h);
     if (!ok) {
       std::fprintf(stderr, "frames ended failed\n");
       return 1;
@@ -92,7 +80,6 @@ int main(int argc, char** argv) {
     best = std::max(best, frames * 0.01 / secs);
   }
   std::printf("%s %s: %d frames, %.2f x real time (best of 3)\n", file.c_str(), use, frames, best);
-  uninit();
-  ::dlclose(lib);
+  x.uninit();
   return 0;
 }
