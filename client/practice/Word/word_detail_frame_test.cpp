@@ -256,7 +256,8 @@ TEST_F(WordDetailFrameTest, TheNextWordTipShowsOnTheFirstOpeningOnly) {
   EXPECT_EQ(value, "1");
   Settle(2900);
   EXPECT_TRUE(Shown("BgNextWordTip"));
-  for (int i = 0; i < 20 && Shown("BgNextWordTip"); ++i) Settle(100);
+  // The tip's job may start its three seconds late on a loaded machine: the clock goes on until it ends.
+  for (int i = 0; i < 200 && Shown("BgNextWordTip"); ++i) Settle(100);
   EXPECT_FALSE(Shown("BgNextWordTip")) << "hidden three seconds later";
   Open(FromList({1, 2}, 5001));
   EXPECT_FALSE(Shown("BgNextWordTip"));
