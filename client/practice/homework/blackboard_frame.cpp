@@ -193,11 +193,6 @@ void CBlackboardFrame::ShowPenPopup() {
 
 namespace Blackboard {
 
-namespace {
-constexpr DWORD kPopupWindow = WS_POPUP | WS_BORDER | WS_SYSMENU;
-constexpr DWORD kDialogFrame = 0x00400000;
-}  // namespace
-
 int Open(HWND lesson, CPaintManagerUI& lessonPaint) {
   char path[] = "/tmp/vek-blackboard-XXXXXX.png";
   const int fd = ::mkstemps(path, 4);  // created 0600, for this user only
@@ -219,7 +214,7 @@ int Open(HWND lesson, CPaintManagerUI& lessonPaint) {
   RECT rc{};
   ::GetWindowRect(lesson, &rc);
   auto* board = new CBlackboardFrame(path);
-  if (board->Create(lesson, "黑板", kPopupWindow | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | kDialogFrame, 0,
+  if (board->Create(lesson, "黑板", kPopupStyle, 0,
                     rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top) == nullptr) {
     delete board;
     return -1;

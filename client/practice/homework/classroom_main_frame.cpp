@@ -9,6 +9,7 @@
 #include "client/core/log.h"
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
+#include "client/core/mic_recorder.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
@@ -17,10 +18,12 @@
 #include "client/paper/controller_mgr.h"
 #include "client/practice/homework/blackboard_frame.h"
 #include "client/practice/homework/listen_class_util.h"
+#include "client/scoring/score_switches.h"
 #include "client/server/net_check.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
+#include "livegrade/livegrade.h"
 
 using namespace DuiLib;
 
@@ -363,12 +366,25 @@ LRESULT CClassroomMainFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARA
     case WM_CLASS_OPEN_NEXT:
       OnOpenNextLesson();
       return 0;
+    case WM_CLASS_RECORD:
+      StartRecord(msgpayload::TakeText<WM_CLASS_RECORD>(wParam));
+      return 0;
+    case WM_CLASS_STOP_RECORD:
+      bHandled = OnClassStopRecord(msgpayload::TakeText<WM_CLASS_STOP_RECORD>(wParam)) ? TRUE : FALSE;
+      return 0;
+    case WM_COPYDATA:
+      OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+      return 1;
+    case WM_TIMER:
+      if (wParam == kScoreTimer) OnScoreTimer();
+      bHandled = FALSE;
+      return 0;
     case WM_DESTROY:
       Finish();
       bHandled = FALSE;
       return 0;
     default:
-      // Interim: the speaking tasks and full screen (CL1) take 1276, 1279, 1281 and the scores.
+      // Interim: full screen (CL1) takes 1281.
       bHandled = FALSE;
       return 0;
   }
@@ -463,6 +479,9 @@ void CClassroomMainFrame::OnOpenNextLesson() {
 void CClassroomMainFrame::Finish() {
   if (m_finished) return;
   m_finished = true;
+  ::KillTimer(m_hWnd, kScoreTimer);
+  if (StreamScoreOn.load() && StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
+  if (m_recorder && m_recorder->IsRecording()) m_recorder->StopRecord();
   std::set<CString> lessonPages;
   for (const auto& [id, shown] : m_pageIds) lessonPages.insert(id);
   ListenClassUtil::SaveProgress(m_lesson, lessonPages, m_visited);
