@@ -73,6 +73,13 @@ class CClassroomMainFrame : public FrameSkeleton {
   void ExpandPage(const CString& id, bool expand);
   void ExpandLeftBanner();
   void CollapseLeftBanner();
+  // Full screen ("BtnFullScreen"): the window covers the screen and the page the window (the title
+  // bar, the left banner and the page buttons give way); the page is told ("setWin()",
+  // "classFull()", "buttonDisplay(1)"). Leaving it ("quitFull", Escape) puts the window and the
+  // page back where they were ("setWin()", "classQuit()", "buttonDisplay(-1)").
+  void EnterFullScreen();
+  void QuitFullScreen();
+  bool IsFullScreen() const { return m_fullScreen == 1; }
 
   const CString& CurrentPage() const { return m_currentPage; }
   const std::vector<CString>& VisitedPages() const { return m_visited; }
@@ -116,6 +123,7 @@ class CClassroomMainFrame : public FrameSkeleton {
  private:
   void BuildPageList();
   void ShowLeftBanner(bool shown);
+  void FitLeftBanner();
   DuiLib::CControlUI* BuildItem(const std::string& markup, const ClassPageNode& node);
   void SelectPageItem(const CString& id);
   void OnCloseClicked();
@@ -145,6 +153,10 @@ class CClassroomMainFrame : public FrameSkeleton {
   DuiLib::CControlUI* m_maxButton = nullptr;
   DuiLib::CControlUI* m_restoreButton = nullptr;
   int m_leftBanner = 1;
+  int m_fullScreen = 0;
+  RECT m_savedPagePos{};
+  RECT m_savedWindowRect{};
+  RECT m_savedPanelInset{};
   std::string m_parentMarkup;
   std::string m_childMarkup;
   CString m_lesson;

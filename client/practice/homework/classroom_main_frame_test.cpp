@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <string>
@@ -166,11 +167,14 @@ TEST_F(ClassroomTest, PagesResumeTurnAndFold) {
   EXPECT_EQ(frame->CurrentPage(), "A1");
   EXPECT_EQ(Items(frame)[1], "A1:Words") << "unfolded to show the page";
 
-  // The left banner folds away and comes back.
+  // The left banner folds away and comes back; pages still turn while it is folded.
   auto shown = [frame](const char* name) { return frame->PaintManager().FindControl(name)->IsVisible(); };
   Click(frame, "LeftBannerCollapseBtn");
   EXPECT_FALSE(shown("LeftBannerLayout"));
   EXPECT_TRUE(shown("LeftBannerExpandBtn"));
+  Click(frame, "BtnNextPage");
+  EXPECT_EQ(frame->CurrentPage(), "A2") << "pages turn with the banner folded";
+  EXPECT_FALSE(shown("LeftBannerLayout"));
   Click(frame, "LeftBannerExpandBtn");
   EXPECT_TRUE(shown("LeftBannerLayout"));
   EXPECT_FALSE(shown("LeftBannerExpandBtn"));
@@ -230,6 +234,60 @@ TEST_F(ClassroomTest, LeavingStoresThePageAndTheWindowsEndSavesTheProgress) {
   EXPECT_DOUBLE_EQ(stored["L1"].complete, 75);
   EXPECT_EQ(stored["L1"].pages, (std::set<CString>{"A", "B", "C"}));
   EXPECT_EQ(Posts(WM_CLASSROOM_REFRESH).size(), 1u);
+}
+
+// Full screen: the window covers the screen and the page the window; Escape (only then) and the
+// page's "quitFull" put both back, the left banner as the student left it.
+TEST_F(ClassroomTest, FullScreenCoversTheScreenAndEscapeOrThePageLeavesIt) {
+  Row("A", "", "One");
+  Row("B", "", "Two");
+  CClassroomMainFrame* frame = Open();
+  ASSERT_NE(frame, nullptr);
+  RECT before{};
+  ::GetWindowRect(frame->GetHWND(), &before);
+  auto shown = [frame](const char* name) { return frame->PaintManager().FindControl(name)->IsVisible(); };
+  auto rect = [frame] {
+    RECT r{};
+    ::GetWindowRect(frame->GetHWND(), &r);
+    return std::vector<long>{r.left, r.top, r.right, r.bottom};
+  };
+  const std::vector<long> normal = rect();
+  Key(frame, 27);
+  EXPECT_FALSE(frame->IsFullScreen()) << "Escape outside full screen does nothing";
+  EXPECT_EQ(rect(), normal);
+  Click(frame, "LeftBannerCollapseBtn");
+
+  const struct {
+    const char* name;
+    std::function<void()> leave;
+  } ways[] = {{"Escape", [&] { Key(frame, 27); }},
+              {"quitFull", [&] { ::SendMessage(frame->GetHWND(), WM_CLASS_QUIT_FULL, 0, 0); }}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    Click(frame, "BtnFullScreen");
+    AdvanceAndSettle(10);
+    EXPECT_TRUE(frame->IsFullScreen());
+    EXPECT_EQ(rect(), (std::vector<long>{0, 0, win::kScreenWidth, win::kScreenHeight}));
+    for (const char* part : {"TitleBar", "PageBar", "LeftBannerLayout", "LeftBannerExpandBtn"}) {
+      EXPECT_FALSE(shown(part)) << part;
+    }
+    CControlUI* page = frame->PaintManager().FindControl("MainContentPanel");
+    EXPECT_EQ(page->GetPos().left, 0) << "the page takes the whole window";
+    EXPECT_EQ(page->GetPos().top, 0);
+    Key(frame, 39);
+    EXPECT_EQ(frame->CurrentPage(), "B") << "the keys still turn pages";
+    Key(frame, 37);
+    way.leave();
+    AdvanceAndSettle(10);
+    EXPECT_FALSE(frame->IsFullScreen());
+    EXPECT_EQ(rect(), normal);
+    EXPECT_TRUE(shown("TitleBar"));
+    EXPECT_TRUE(shown("PageBar"));
+    EXPECT_FALSE(shown("LeftBannerLayout")) << "the banner stays folded";
+    EXPECT_TRUE(shown("LeftBannerExpandBtn"));
+  }
+  ::SendMessage(frame->GetHWND(), WM_CLASS_QUIT_FULL, 0, 0);
+  EXPECT_EQ(rect(), normal) << "leaving twice changes nothing";
 }
 
 // "classNext": the next lesson of the column opens when its package is in place and unpacks;
