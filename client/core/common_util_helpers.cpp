@@ -143,7 +143,6 @@ bool CCommonUtil::IsPaperDownloading(const CString& key, int* percent) {
   return true;
 }
 
-// Interim: no download records its percent here yet (CL1).
 void CCommonUtil::SetPaperDownloadPercent(const CString& key, int percent) {
   std::lock_guard<std::mutex> lock(g_downloadsLock);
   g_downloads[key] = percent;

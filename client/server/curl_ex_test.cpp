@@ -14,6 +14,7 @@
 #include <fstream>
 #include <thread>
 
+#include "client/core/common_util.h"
 #include "client/core/window_messages.h"
 #include "client/server/curl_downloader.h"
 #include "client/server/testutil/net_fixture.h"
@@ -451,6 +452,12 @@ TEST(CurlExProgress, PaperProgressPosts) {
   wintest::Pump();
   EXPECT_EQ(atDownload, (std::vector<std::pair<WPARAM, LPARAM>>{{4711, 10}, {4711, 30}, {4711, 100}}));
   EXPECT_EQ(atMain, (std::vector<std::pair<WPARAM, LPARAM>>{{4711, 10}, {4711, 10}}));
+  // The last percent is recorded among the running downloads; an untagged transfer records nothing.
+  int percent = -1;
+  EXPECT_TRUE(CCommonUtil::IsPaperDownloading("4711", &percent));
+  EXPECT_EQ(percent, 10);
+  EXPECT_EQ(CCommonUtil::DownloadingPaperCount(), 1u);
+  CCommonUtil::RemoveDownloadingPaper("4711");
   VekGlobal::mainWindow = nullptr;
   DestroyWindow(download);
   DestroyWindow(main);
