@@ -94,6 +94,13 @@ void CBlackboardFrame::InitWindow() {
   m_ink->SetFloat(true);
   m_ink->SetFloatPos(RECT{0, 0, client.right - client.left, client.bottom - client.top});
   area->AddAt(m_ink, 0);
+  // The pen's cursor over the whole board (the window class's cursor).
+  const std::string cursorFile = std::string(CPaintManagerUI::GetResourcePath()) + "\\ListenClass\\Pen_Cursor.cur";
+  if (HCURSOR pen = LoadCursorFromFile(cursorFile.c_str())) {
+    ::SetClassLongPtr(m_hWnd, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(pen));
+  } else {
+    VEK_LOG(LOG_WARNING, "blackboard: no pen cursor %s", cursorFile.c_str());
+  }
 }
 
 LRESULT CBlackboardFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {

@@ -5,6 +5,10 @@
 // the window goes, the system menu's close ending the client, and the way on to the next lesson.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <chrono>
+#include <thread>
+#include <mutex>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -14,6 +18,9 @@
 
 #include "client/app/homework_prepare.h"
 #include "client/app/page_windows.h"
+#include "client/app/install_services.h"
+#include "client/core/job_services.h"
+#include "client/core/md5.h"
 #include "client/core/message_payload.h"
 #include "client/core/product_texts.h"
 #include "client/practice/homework/class_task_list.h"
@@ -23,6 +30,8 @@
 #include "client/scoring/score_switches.h"
 #include "client/account/frame/testutil/frame_test_support.h"
 #include "platform/win/copydata.h"
+#include "platform/win/file.h"
+#include "tools/fakeservice/file_host.h"
 #include "client/core/string_util.h"
 #include "client/db/base_opr.h"
 #include "client/db/ppt_page_table.h"
@@ -354,20 +363,7 @@ TEST_F(ClassroomTest, TheNextLessonOpensOnlyWhenItsPackageIsReady) {
 
 }  // namespace
 
-// ---- speaking tasks --------------------------------------------------------------------------------
-
 namespace {
-
-// The engine host stand-in: a top-level window titled "RidiruVI" keeping every task it is sent.
-std::vector<std::string>* g_hostTasks = nullptr;
-
-LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_COPYDATA && g_hostTasks != nullptr) {
-    g_hostTasks->push_back(win::CopyDataText(reinterpret_cast<const COPYDATASTRUCT*>(lParam)));
-    return 1;
-  }
-  return ::DefWindowProc(hwnd, msg, wParam, lParam);
-}
 
 // The shield the lesson window covers itself with.
 class TestShield : public CWindowWnd {
@@ -377,16 +373,34 @@ class TestShield : public CWindowWnd {
 };
 
 // The factory of the tests with a real shield window and a loading window that returns at once
-// (the program's is modal until the result closes it).
+// (the program's is modal until the result closes it), or, modal, runs the window's messages
+// until it is closed (bounded).
 class TaskFrames : public hwtest::PageFrames {
  public:
   using PageFrames::PageFrames;
   int ShowLoading(HWND, int, int) override {
     Note("loading");
-    return 0;
+    if (!modal) return 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!codes.empty()) {
+          const int code = codes.front();
+          codes.pop_front();
+          return code;
+        }
+      }
+      if (std::chrono::steady_clock::now() > end) return -100;
+      MSG msg;
+      while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessage(&msg);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
   int CloseLoading(int code) override {
     Note("close " + std::to_string(code));
+    std::lock_guard<std::mutex> lock(mutex);
+    if (modal) codes.push_back(code);
     return 0;
   }
   int ShowSimple(const std::string& opener, HWND owner, const std::vector<std::string>& texts,
@@ -411,11 +425,90 @@ class TaskFrames : public hwtest::PageFrames {
     std::lock_guard<std::mutex> lock(mutex);
     return notes;
   }
+  bool modal = false;
   std::mutex mutex;
+  std::deque<int> codes;
   std::vector<std::string> notes;
   std::vector<HWND> shields;
   std::vector<HWND> warningParents;
 };
+
+}  // namespace
+
+// "classNext" with the next lesson's package on the file host: the download thread fetches it
+// (the link's name is its digest), 1158 reports it to the lesson window, the new flag is cleared,
+// the package unpacks and the next lesson opens (1228, then 1271).
+TEST_F(ClassroomTest, TheNextLessonIsDownloadedFromTheFileHostAndOpened) {
+  Row("A", "", "One");
+  const std::string package = "the next lesson's package";
+  fake::FileHost files(server_);
+  const std::string link = files.AddFile("/ppt/" + Cmd5Util::MD5(package.c_str()) + ".zip", package);
+  CBaseOpr::execSqlWithTexts("insert into ResourceDetail (ResID, PaperPubNo, Type, [Column], PaperName, [Order], Hide, "
+                             "IsPaperNew, Link) values ('r1', 'L1', '108', 'c', 'Lesson 1', 0, 0, 0, ''), ('r1', "
+                             "'L2', '108', 'c', 'Lesson 2', 1, 0, 1, ?)",
+                             {link});
+  testutil::ScratchDir app("/tmp/vek-classroom-app-XXXXXX");
+  CCommonUtil::SetAppDirectoryForTest(app.path().c_str());
+  CCommonUtil::SetDataFolder(app.path().c_str());
+  std::filesystem::create_directories(app.path() + "/load");
+  InstallJobServices();
+  CNetCheck::SetNetworkTestForTest([] { return true; });
+  PaperImportJobs jobs;
+  std::vector<std::string> unpacked;
+  jobs.startPptUnzip = [&unpacked](const CString& zip, const CString& folder, int) {
+    unpacked.push_back(zip.GetString());
+    CPathUtil::CreateDirectories(folder);
+    FrameUtil::CloseLoading(0);
+  };
+  SetPaperImportJobs(jobs);
+  TaskFrames modalFrames(ui_.Clock());
+  modalFrames.modal = true;
+  FrameUtil::Install(&modalFrames);
+  CClassroomMainFrame* frame = Open();
+  ASSERT_NE(frame, nullptr);
+
+  ::SendMessage(frame->GetHWND(), WM_CLASS_NEXT, 0, 0);
+  EXPECT_TRUE(PumpUntil([&] { return !Posts(WM_OPEN_PPT_COURSE).empty(); }, 20000));
+  EXPECT_EQ(files.DownloadCount(link.substr(link.find("/ppt/"))), 1);
+  const std::vector<std::string> notes = modalFrames.Notes();
+  ASSERT_GE(notes.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(notes.begin(), notes.begin() + 2), (std::vector<std::string>{"loading", "close 0"}))
+      << "the download ran under the loading window, which its end closed";
+  EXPECT_TRUE(modalFrames.Calls("warn").empty());
+  std::string zip;
+  ASSERT_TRUE(win::ReadFileBytes(CCommonUtil::GetPaperZipPath("L2").GetString(), &zip));
+  EXPECT_EQ(zip, package);
+  ResourceDetailRow row;
+  ASSERT_EQ(CResourceDetailTable::getRowByPubNo("L2", &row, "", false, ""), 1);
+  EXPECT_EQ(row.IsPaperNew, 0) << "the new flag is cleared";
+  EXPECT_EQ(unpacked.size(), 1u);
+  EXPECT_FALSE(CCommonUtil::IsPaperDownloading("L2")) << "the ended download no longer counts";
+  ASSERT_EQ(Posts(WM_RETURN_TO_MAIN).size(), 1u);
+  ASSERT_EQ(Posts(WM_OPEN_PPT_COURSE).size(), 1u);
+  EXPECT_EQ(Posts(WM_OPEN_PPT_COURSE)[0].lesson, "L2");
+
+  FrameUtil::Install(&frames_);
+  SetPaperImportJobs({});
+  CJobServices::Install(JobServices{});
+  CNetCheck::SetNetworkTestForTest(nullptr);
+  CCommonUtil::SetDataFolder("");
+  CCommonUtil::SetAppDirectoryForTest("");
+}
+
+// ---- speaking tasks --------------------------------------------------------------------------------
+
+namespace {
+
+// The engine host stand-in: a top-level window titled "RidiruVI" keeping every task it is sent.
+std::vector<std::string>* g_hostTasks = nullptr;
+
+LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COPYDATA && g_hostTasks != nullptr) {
+    g_hostTasks->push_back(win::CopyDataText(reinterpret_cast<const COPYDATASTRUCT*>(lParam)));
+    return 1;
+  }
+  return ::DefWindowProc(hwnd, msg, wParam, lParam);
+}
 
 class ClassTaskTest : public ClassroomTest {
  protected:
