@@ -3,10 +3,10 @@
 #include <cjson/cJSON.h>
 
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "client/core/json_value.h"
+#include "client/core/string_util.h"
 
 namespace {
 
@@ -66,21 +66,14 @@ bool ReadReply(const CString& text, Reply& out) {
 }
 
 bool SplitPprName(const CString& pprName, CString& setId, CString& entityId, CString& order) {
-  std::vector<std::string> parts;
-  const std::string name = pprName.GetString();
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = name.find('_', start);
-    parts.push_back(name.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
+  std::vector<CString> parts;
+  CStringUtil::SplitByCharKeepEmpty(pprName, '_', parts);
   if (parts.size() < 3) return false;
-  std::string third = parts[2];
-  if (third.size() >= 4 && third.compare(third.size() - 4, 4, ".ppr") == 0) third.erase(third.size() - 4);
-  setId = parts[0].c_str();
-  entityId = parts[1].c_str();
-  order = third.c_str();
+  CString third = parts[2];
+  if (third.GetLength() >= 4 && third.Right(4) == ".ppr") third = third.Left(third.GetLength() - 4);
+  setId = parts[0];
+  entityId = parts[1];
+  order = third;
   return true;
 }
 

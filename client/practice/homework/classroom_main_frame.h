@@ -101,6 +101,9 @@ class CClassroomMainFrame : public FrameSkeleton {
   // stopped (scored as a file when none runs), the cloud task finished, or "domark" sent.
   static void StopRecordAndScore(HWND window, const CString& lesson, const std::shared_ptr<const ClassSpeakingTask>& task,
                                  HWND shield);
+  // The online file scoring of a task's recording: task id, recording, category, the label's
+  // region and set, entity and order from the ppr name's three parts; false for fewer parts.
+  static bool FileScoringTask(const ClassSpeakingTask& task, const CString& engineLabel, TaskResource& out);
   // The result page's scripts of a result message for the task, or the warning.
   static ClassTaskOutcome JudgeResult(const CString& text, const ClassSpeakingTask& task, const CString& lesson);
   // The arguments of "showEssay_2" for the marked words (entries of word 0x01 score, joined by

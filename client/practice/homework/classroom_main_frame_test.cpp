@@ -690,6 +690,7 @@ TEST_F(ClassTaskTest, ASilentEngineHostSendsTheTaskOnlineAndTheSecondExpiryEndsT
   EXPECT_EQ(taskFrames_.Calls("warn").back(), "warn 引擎评分超时! 3000 100");
   EXPECT_EQ(taskFrames_.Notes().back(), "close 0");
   EXPECT_EQ(taskFrames_.warningParents.back(), taskFrames_.shields[0]) << "over the shield";
+  EXPECT_EQ(frame->Shield(), nullptr) << "the closed shield is forgotten";
   EXPECT_NE(frame->CurrentTask(), nullptr) << "only a result releases the task";
   StreamScoreOn.store(false);
 }
@@ -752,6 +753,25 @@ TEST_F(ClassTaskTest, LineBreakMarkersAroundWordsBecomeArguments) {
   };
   EXPECT_EQ(args, "\"<br>\",\"<tab>\"," + entry("One", "88") + "," + entry("two", "40") + ",\"<br>\",\"<tab>\",\"<br>\",\"<tab>\"," +
                       entry("three<br><tab>", "20"));
+}
+
+// The recording of a stream that ended first is scored as a file named by the ppr name's parts.
+TEST_F(ClassTaskTest, TheOnlineFileScoringTakesSetEntityAndOrderFromThePprName) {
+  ClassSpeakingTask task;
+  task.task.id = "SCORE_1";
+  task.task.wavPath = "/rec/t1.wav";
+  task.task.category = "topic";
+  task.pprName = "8102_E77_12.ppr";
+  TaskResource file;
+  ASSERT_TRUE(CClassroomMainFrame::FileScoringTask(task, "RidiruVI", file));
+  EXPECT_EQ(file.id, "SCORE_1");
+  EXPECT_EQ(file.wavPath, "/rec/t1.wav");
+  EXPECT_EQ(file.category, "topic");
+  EXPECT_EQ(file.setId, "8102");
+  EXPECT_EQ(file.entityId, "E77");
+  EXPECT_EQ(file.order, 12);
+  task.pprName = "8102_E77.ppr";
+  EXPECT_FALSE(CClassroomMainFrame::FileScoringTask(task, "RidiruVI", file));
 }
 
 TEST(ClassTaskListTest, ReadsTheTaskListAndSplitsPprNames) {

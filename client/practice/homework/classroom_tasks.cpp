@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
@@ -80,20 +81,11 @@ CString ReadContent(const CString& lesson, const CString& pprName) {
 
 CString CClassroomMainFrame::WordArguments(const CString& merged) {
   CString args;
-  const std::string text = merged.GetString();
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\x02', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string entry = text.substr(start, end - start);
-    start = end + 1;
-    const std::size_t sep = entry.find('\x01');
-    if (sep == std::string::npos) continue;
-    std::string word = entry.substr(0, sep);
-    const std::size_t scoreEnd = entry.find('\x01', sep + 1);
-    const double score = std::atof(entry.substr(sep + 1, scoreEnd == std::string::npos ? std::string::npos
-                                                                                       : scoreEnd - sep - 1)
-                                       .c_str());
+  for (const CString& entry : CStringUtil::SplitByChar(merged, '\x02')) {
+    const std::vector<CString> fields = CStringUtil::SplitByChar(entry, '\x01');
+    if (fields.size() < 2) continue;
+    std::string word = fields[0].GetString();
+    const double score = std::atof(fields[1].GetString());
     bool after = false;
     if (word.compare(0, kBreakTabLength, kBreakTab) == 0) {
       CWndController::AppendJsStringArg(args, "<br>");
@@ -252,10 +244,8 @@ void CClassroomMainFrame::StopRecordAndScore(HWND window, const CString& lesson,
       return;
     }
     // The stream ended before the recording did: the wav file goes to the online file scoring.
-    CString setId;
-    CString entityId;
-    CString order;
-    if (!ClassTaskList::SplitPprName(task->pprName, setId, entityId, order)) {
+    TaskResource file;
+    if (!FileScoringTask(*task, label, file)) {
       CMessageWindow::Post(window, [window, shield] {
         FrameUtil::CloseLoading(-1);
         FrameUtil::ShowWarning(window, 0, "数据异常", 3000, 0, 100);
@@ -263,14 +253,6 @@ void CClassroomMainFrame::StopRecordAndScore(HWND window, const CString& lesson,
       });
       return;
     }
-    TaskResource file;
-    file.id = t.id;
-    file.wavPath = t.wavPath;
-    file.category = t.category;
-    file.region = EngineUtil::GetEngineRegion(label);
-    file.setId = setId;
-    file.entityId = entityId;
-    file.order = std::atoi(order.GetString());
     const int practice = label == "RidiruVI" ? 1 : 0;
     RunScoringJob("ClassFileScore", [practice, file, window] { FileScoreEngine::ScoreFile(practice, file, window); });
     return;
@@ -288,6 +270,22 @@ void CClassroomMainFrame::StopRecordAndScore(HWND window, const CString& lesson,
           t.wavPath.GetString(), task->pprName.GetString(), "");
 }
 
+bool CClassroomMainFrame::FileScoringTask(const ClassSpeakingTask& task, const CString& engineLabel, TaskResource& out) {
+  CString setId;
+  CString entityId;
+  CString order;
+  if (!ClassTaskList::SplitPprName(task.pprName, setId, entityId, order)) return false;
+  out = TaskResource{};
+  out.id = task.task.id;
+  out.wavPath = task.task.wavPath;
+  out.category = task.task.category;
+  out.region = EngineUtil::GetEngineRegion(engineLabel);
+  out.setId = setId;
+  out.entityId = entityId;
+  out.order = std::atoi(order.GetString());
+  return true;
+}
+
 void CClassroomMainFrame::OnScoreTimer() {
   ::KillTimer(m_hWnd, kScoreTimer);
   if (!StreamScoreOn.load()) {
@@ -302,6 +300,7 @@ void CClassroomMainFrame::OnScoreTimer() {
   FrameUtil::CloseLoading(0);
   FrameUtil::ShowWarning(m_shield, 0, "引擎评分超时!", 3000, 0, 100);
   if (m_shield != nullptr) ::PostMessage(m_shield, WM_CLOSE, 0, 0);
+  m_shield = nullptr;
 }
 
 ClassTaskOutcome CClassroomMainFrame::JudgeResult(const CString& text, const ClassSpeakingTask& task,
