@@ -423,6 +423,8 @@ bool CCurlEx::DownloadFile(CString url, CString destPath, CString paperPubNo, bo
     delete record->tag;
     delete record;
   }
+  // The paper's transfer is over: it no longer counts among the running downloads.
+  if (!paperPubNo.IsEmpty()) CCommonUtil::RemoveDownloadingPaper(paperPubNo);
   return ok;
 }
 

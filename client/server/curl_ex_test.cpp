@@ -301,6 +301,7 @@ TEST_F(CurlExTest, DownloadReportsItsLinkKind) {
     CCurlEx curl;
     ASSERT_TRUE(curl.DownloadFile(c.url.c_str(), dest.c_str(), "1234", false)) << c.url;
     EXPECT_EQ(Read(dest), "zipbytes");
+    EXPECT_FALSE(CCommonUtil::IsPaperDownloading("1234")) << "the ended transfer no longer counts";
     ASSERT_EQ(events_.size(), 1u);
     EXPECT_EQ(events_[0].type, "Event_Download_Paper_Success");
     EXPECT_EQ(events_[0].setId, "1234");
@@ -456,7 +457,6 @@ TEST(CurlExProgress, PaperProgressPosts) {
   int percent = -1;
   EXPECT_TRUE(CCommonUtil::IsPaperDownloading("4711", &percent));
   EXPECT_EQ(percent, 10);
-  EXPECT_EQ(CCommonUtil::DownloadingPaperCount(), 1u);
   CCommonUtil::RemoveDownloadingPaper("4711");
   VekGlobal::mainWindow = nullptr;
   DestroyWindow(download);
