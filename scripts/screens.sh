@@ -31,7 +31,8 @@
 #   tab "listen-class-tab", the wrongbook tab "wrongbook-tab" (mistakes of both subjects, the
 #   listening list's question pages by read type), the skill-advance page "skill-advance-tab"
 #   (a column's lesson tiles), the classroom's lesson window "classroom" (its page list, a section
-#   folded) and blackboard "blackboard" (strokes over a lesson, the pen pop-up open), a unit's paper
+#   folded), a speaking task's result page "classroom-result" and blackboard "blackboard" (strokes
+#   over a lesson, the pen pop-up open), a unit's paper
 #   list "listen-list"
 #   and a paper's section selector "listen-select"; the phonetic-symbol item window "symbol-item"
 #   (a paper of three symbol items, the second current and waiting for its start) and its first

@@ -17,7 +17,10 @@
 #include "client/practice/homework/listen_class_wnd_controller.h"
 #include "client/practice/homework/listen_class_util.h"
 #include "client/practice/homework/listen_class_record.h"
+#include "client/core/message_payload.h"
 #include "client/practice/homework/classroom_main_frame.h"
+#include "client/practice/homework/web_result_wnd.h"
+#include "client/scoring/score_switches.h"
 #include "client/mainframe/listen_class_rates.h"
 #include "client/db/user_util.h"
 #include "client/db/base_opr.h"
@@ -452,9 +455,12 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
   // The lesson's package is in place and unpacked.
   std::filesystem::create_directories(dir_ + "/load");
   std::ofstream(dir_ + "/load/7401.zip") << "zip";
-  const std::string data = scratch_ + "/data";
-  std::filesystem::create_directories(data + "/7401/html");
-  std::ofstream(data + "/7401/html/p1.html") << "<html></html>";
+  const std::string data = scratch_ + "/data/";
+  std::filesystem::create_directories(data + "7401/html");
+  std::ofstream(data + "7401/html/p1.html") << "<html></html>";
+  // The second page's speaking task and its reference text.
+  std::filesystem::create_directories(data + "7401/Score_Content");
+  std::ofstream(data + "7401/Score_Content/7401_E1_1.txt") << "Good morning";
   CCommonUtil::SetDataFolder(data.c_str());
   for (const char* id : {"p1", "p2", "p3"}) {
     PptPageRow page;
@@ -462,8 +468,20 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
     page.Id = id;
     page.Caption = id;
     page.Html = CString(id) + ".html";
+    if (std::string(id) == "p2") page.Ppr = R"([{"html_id":"t1","name":"7401_E1_1.ppr","category":"read_chapter"}])";
     ASSERT_EQ(CPptPageTable::insertPage(page), 1);
   }
+  // The recorder on the fake microphone; the scripted engine host scores the recording 4.
+  itemtest::UseFakeMicSaying(scratch_ + "/answer.wav", itemtest::SilentWav(1500), dir_);
+  testutil::ScratchDir marks("/tmp/vek-class-road-XXXXXX");
+  const DWORD hostPid = itemtest::StartScriptedHost(
+      marks.path(), "0\t4.0\tread_chapter\t<?xml version=\"1.0\"?><xml_result><read_chapter version=\"7.1\"><rec_paper>"
+                    "<read_chapter total_score=\"4\" integrity_score=\"5\" accuracy_score=\"4\" fluency_score=\"3.5\" "
+                    "standard_score=\"4\"><sentence><word content=\"Good\" total_score=\"4.5\"/><word "
+                    "content=\"morning\" total_score=\"3.5\"/></sentence></read_chapter></rec_paper></read_chapter>"
+                    "</xml_result>\n");
+  ASSERT_NE(hostPid, 0u);
+  StreamScoreOn.store(false);
   ASSERT_EQ(CCommonUtil::SetUserRecord("p2", "Listen_Class_Last_Page_7401", true, "class-res"), 0);
 
   StartStudent();
@@ -494,6 +512,43 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
   ASSERT_NE(lesson, nullptr);
   EXPECT_EQ(lesson->CurrentPage(), "p2") << "resumed at the stored page";
   EXPECT_EQ(ListenClassUtil::GetLastUsedClass(false), "7401");
+
+  // The page's speaking task: recorded, stopped under the shield and the loading window, scored by
+  // the engine host, shown on the result page (read and closed by its page from inside its modal
+  // loop), and the shield gone.
+  ::SendMessage(lessonWindow, WM_CLASS_RECORD, msgpayload::PackText<WM_CLASS_RECORD>("t1"), 0);
+  ASSERT_NE(lesson->CurrentTask(), nullptr);
+  struct Result {
+    std::vector<std::string> scripts;
+    bool shown = false;
+    bool over = false;
+  };
+  auto result = std::make_shared<Result>();
+  std::function<void()> closeResult;
+  closeResult = [result, &closeResult] {
+    if (result->over) return;
+    if (HWND page = ::FindWindow("NorvVekWebResultWnd", nullptr)) {
+      result->scripts = dynamic_cast<CWebResultWnd*>(apptest::FrameOf(page))->Scripts();
+      result->shown = true;
+      result->over = true;
+      ::PostMessage(page, WM_CLASS_CLOSE_RESULT, 0, 0);
+      return;
+    }
+    CMessageWindow::PostDelayed(nullptr, 50, closeResult);
+  };
+  CMessageWindow::Post(nullptr, closeResult);
+  ::SendMessage(lessonWindow, WM_CLASS_STOP_RECORD, msgpayload::PackText<WM_CLASS_STOP_RECORD>("p2.mp3"), 0);
+  ASSERT_TRUE(PumpUntil([&] { return result->shown; }))
+      << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  result->over = true;
+  ASSERT_EQ(result->scripts.size(), 3u);
+  EXPECT_EQ(result->scripts[0], "setData('80','100', '80', '70', '80')");
+  EXPECT_EQ(result->scripts[1].rfind("showEssay_2(\"Good\\u0001", 0), 0u) << result->scripts[1];
+  EXPECT_EQ(result->scripts[2].rfind("setResultRecord(\"", 0), 0u) << result->scripts[2];
+  EXPECT_EQ(lesson->CurrentTask(), nullptr);
+  EXPECT_TRUE(PumpUntil([] { return ::FindWindow(nullptr, "挡板") == nullptr; })) << "the shield closes";
+  itemtest::StopScriptedHost(hostPid);
+  winmm::UseSystemDevices();
   ::SendMessage(lessonWindow, WM_KEYUP, 39, 0);
   EXPECT_EQ(lesson->CurrentPage(), "p3");
 

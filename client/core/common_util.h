@@ -263,7 +263,9 @@ class CCommonUtil {
   static bool IsPaperDownloading(const CString& key);
   // The same, with the download's percent (when percent is not null and the key is running).
   static bool IsPaperDownloading(const CString& key, int* percent);
-  // Records the running download's percent (adding it to the running downloads).
+  // Records the running download's percent (adding it to the running downloads): a paper
+  // download's transfer does (tagged with its publish number); the paper download manager's
+  // packages are counted by the manager itself, not here, so none counts twice against its limit.
   static void SetPaperDownloadPercent(const CString& key, int percent);
   static bool RemoveDownloadingPaper(const CString& key);
   // How many papers are being downloaded.

@@ -46,6 +46,7 @@ int CDownloadFileThread::Execute() {
   if (!pubNo_.IsEmpty() && !IsSafeName(pubNo_)) {
     VEK_LOG(LOG_ERROR, "Download refused: publish number %s is not a folder name", pubNo_.GetString());
     if (services.trackEvent) services.trackEvent("Event_Download_Paper_Fail_Final", "bad paper_pub_no", pubNo_);
+    CCommonUtil::RemoveDownloadingPaper(pubNo_);
     PostMessage(window_, WM_PAPER_DONE, static_cast<WPARAM>(std::atol(pubNo_)), static_cast<LPARAM>(result));
     delete this;
     return 1;
@@ -84,6 +85,8 @@ int CDownloadFileThread::Execute() {
   } else {
     if (services.trackEvent) services.trackEvent("Event_Download_Paper_Fail_Final", "Download paper failed", pubNo_);
   }
+  // Whoever the end is reported to, the paper no longer counts as being downloaded.
+  if (!pubNo_.IsEmpty()) CCommonUtil::RemoveDownloadingPaper(pubNo_);
   PostMessage(window_, WM_PAPER_DONE, static_cast<WPARAM>(std::atol(pubNo_)), static_cast<LPARAM>(result));
   delete this;
   return 1;

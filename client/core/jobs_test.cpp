@@ -96,10 +96,13 @@ TEST_F(DownloadTest, EndingsOfAPaperDownload) {
     if (safe) fs::create_directories(data_ / (std::string(c.pubNo) + "/old"));
     std::string dest = load_ / "paper.zip";
 
+    // Its transfer recorded a percent; every ending takes the paper out of the running downloads.
+    if (*c.pubNo) CCommonUtil::SetPaperDownloadPercent(c.pubNo, 40);
     auto* job = new CDownloadFileThread(c.url.c_str(), dest.c_str(), nullptr, inbox_.hwnd);
     job->SetPaperPubNo(c.pubNo);
     job->SetCancellable(true);
     job->Execute();
+    EXPECT_FALSE(CCommonUtil::IsPaperDownloading(c.pubNo)) << c.name;
 
     std::vector<Posted> posted = inbox_.Take();
     ASSERT_EQ(posted.size(), 1u) << c.name;

@@ -134,6 +134,8 @@ int CCurlEx::ProgressCallback(void* record, curl_off_t dlTotal, curl_off_t dlNow
   if (rec == nullptr || rec->tag == nullptr || rec->tag->first != "PaperPubNo" || dlTotal <= 0) return 0;
   int paper = std::atoi(rec->tag->second);
   long long percent = static_cast<long long>(dlNow) * 100 / static_cast<long long>(dlTotal);
+  // The running downloads' percents (the classroom tab's tiles draw them when they are refilled).
+  CCommonUtil::SetPaperDownloadPercent(rec->tag->second, static_cast<int>(percent));
   HWND target = DownloadState::downloadWindow.load();
   if (target != nullptr) {
     int last = DownloadState::lastPercent.load();
@@ -421,6 +423,8 @@ bool CCurlEx::DownloadFile(CString url, CString destPath, CString paperPubNo, bo
     delete record->tag;
     delete record;
   }
+  // The paper's transfer is over: it no longer counts among the running downloads.
+  if (!paperPubNo.IsEmpty()) CCommonUtil::RemoveDownloadingPaper(paperPubNo);
   return ok;
 }
 

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <thread>
 
+#include "client/core/common_util.h"
 #include "client/core/window_messages.h"
 #include "client/server/curl_downloader.h"
 #include "client/server/testutil/net_fixture.h"
@@ -300,6 +301,7 @@ TEST_F(CurlExTest, DownloadReportsItsLinkKind) {
     CCurlEx curl;
     ASSERT_TRUE(curl.DownloadFile(c.url.c_str(), dest.c_str(), "1234", false)) << c.url;
     EXPECT_EQ(Read(dest), "zipbytes");
+    EXPECT_FALSE(CCommonUtil::IsPaperDownloading("1234")) << "the ended transfer no longer counts";
     ASSERT_EQ(events_.size(), 1u);
     EXPECT_EQ(events_[0].type, "Event_Download_Paper_Success");
     EXPECT_EQ(events_[0].setId, "1234");
@@ -451,6 +453,11 @@ TEST(CurlExProgress, PaperProgressPosts) {
   wintest::Pump();
   EXPECT_EQ(atDownload, (std::vector<std::pair<WPARAM, LPARAM>>{{4711, 10}, {4711, 30}, {4711, 100}}));
   EXPECT_EQ(atMain, (std::vector<std::pair<WPARAM, LPARAM>>{{4711, 10}, {4711, 10}}));
+  // The last percent is recorded among the running downloads; an untagged transfer records nothing.
+  int percent = -1;
+  EXPECT_TRUE(CCommonUtil::IsPaperDownloading("4711", &percent));
+  EXPECT_EQ(percent, 10);
+  CCommonUtil::RemoveDownloadingPaper("4711");
   VekGlobal::mainWindow = nullptr;
   DestroyWindow(download);
   DestroyWindow(main);

@@ -245,6 +245,14 @@ VEK_EXPORT BOOL RegisterClass(const WNDCLASS* wc);  // FALSE + ERROR_CLASS_ALREA
 VEK_EXPORT BOOL UnregisterClass(const char* className, HINSTANCE instance);
 // A stock cursor by its IDC_ id (instance null); null for other ids.
 VEK_EXPORT HCURSOR LoadCursor(HINSTANCE instance, int cursorId);
+// The cursor of a cursor file (".cur"), one handle per file; null when the file cannot be read or
+// is no cursor file.
+VEK_EXPORT HCURSOR LoadCursorFromFile(const char* path);
+namespace win {
+// The bytes are a cursor file: the icon directory of type 2 with at least one image, each image
+// inside the file after the directory.
+VEK_EXPORT bool IsCursorFile(const std::string& bytes);
+}  // namespace win
 // The cursor shape the calling thread shows now (nothing is drawn; it is kept as state, null until
 // set). SetCursor returns the previous one.
 VEK_EXPORT HCURSOR SetCursor(HCURSOR cursor);

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -270,3 +272,47 @@ TEST(Windows, WindowFromPointFindsTheTopmostVisibleTopLevelWindowUnderTheKeptPoi
 }
 
 }  // namespace
+
+// A cursor file becomes one handle per file; anything else (no file, another format, a directory
+// that promises images past the file's end) gives none.
+TEST(CursorFileTest, CursorFilesGiveOneHandleEachAndOthersNone) {
+  auto le = [](std::string& s, unsigned v, int bytes) {
+    for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  auto cursor = [&](unsigned type, unsigned count, unsigned size, unsigned offset, std::size_t payload) {
+    std::string s;
+    le(s, 0, 2), le(s, type, 2), le(s, count, 2);
+    for (unsigned i = 0; i < count; ++i) le(s, 32, 1), le(s, 32, 1), le(s, 0, 2), le(s, 3, 2), le(s, 28, 2),
+        le(s, size, 4), le(s, offset, 4);
+    s.append(payload, '\x7F');
+    return s;
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool cursor;
+  } cases[] = {
+      {"one image", cursor(2, 1, 8, 22, 8), true},
+      {"an icon", cursor(1, 1, 8, 22, 8), false},
+      {"no image", cursor(2, 0, 8, 6, 8), false},
+      {"image past the end", cursor(2, 1, 9, 22, 8), false},
+      {"image inside the directory", cursor(2, 1, 8, 10, 20), false},
+      {"directory past the end", cursor(2, 3, 8, 22, 0).substr(0, 30), false},
+      {"too short", std::string("\0\0\2", 3), false},
+  };
+  char folder[] = "/tmp/vek-cursor-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  for (const auto& c : cases) {
+    EXPECT_EQ(win::IsCursorFile(c.bytes), c.cursor) << c.name;
+    const std::string path = std::string(folder) + "/c.cur";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+    std::fclose(f);
+    HCURSOR handle = LoadCursorFromFile(path.c_str());
+    EXPECT_EQ(handle != nullptr, c.cursor) << c.name;
+    if (handle != nullptr) EXPECT_EQ(LoadCursorFromFile(path.c_str()), handle) << "one handle per file";
+    std::remove(path.c_str());
+  }
+  EXPECT_EQ(LoadCursorFromFile((std::string(folder) + "/none.cur").c_str()), nullptr);
+  ::rmdir(folder);
+}

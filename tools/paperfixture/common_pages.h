@@ -18,30 +18,41 @@ function setZoom(z){var n=parseFloat(z);if(n>0)document.body.style.zoom=n;}
 <body><div class="task" id="task"></div></body></html>
 )";
 
-// "pc-class-result-index.html", the classroom's result page of a speaking task: setData(json)
-// shows the task's score and texts, setAnswerPart(text) the reference answer, setRecordPart(text,
-// audio) and setResultRecord(text, audio) the student's recording, showEssay_2(text) a passage;
-// "关闭" calls the bridge's closeResult, which closes the window.
+// "pc-class-result-index.html", the classroom's result page of a speaking task: the lesson window's
+// five scripts in their argument order (setData: total, integrity, accuracy, fluency, standard on
+// 0-100; setAnswerPart: the expected answer; setRecordPart: the prompt and its audio;
+// setResultRecord: the recording and the page's audio; showEssay_2: one text per marked word,
+// its fields joined by the byte 1: word, spellings, audio links, score, full score, translation),
+// and a close button calling "closeResult".
 inline constexpr char kClassResultPage[] = R"html(<!DOCTYPE html>
 <html lang="zh-CN"><head><meta charset="utf-8"><title>result</title>
 <style>
 html,body{margin:0;background:#fff;color:#333;font-family:"Noto Sans CJK SC",sans-serif}
 .r{padding:24px 32px}.h{font-size:18px;font-weight:bold}.s{font-size:40px;color:#00B860;margin:12px 0}
-.p{font-size:15px;line-height:1.7;margin-top:8px;white-space:pre-wrap}.b{position:fixed;right:24px;bottom:20px;
-padding:8px 28px;border:0;border-radius:18px;background:#00B860;color:#fff;font-size:15px}
+.d{font-size:14px;color:#666}.p{font-size:15px;line-height:1.7;margin-top:8px;white-space:pre-wrap}
+.w{display:inline-block;margin:0 6px 4px 0}.lo{color:#E8554E}.mid{color:#F5A623}.hi{color:#00B860}
+.b{position:fixed;right:24px;bottom:20px;padding:8px 28px;border:0;border-radius:18px;background:#00B860;
+color:#fff;font-size:15px}
 </style>
 <script>
 function text(id,t){document.getElementById(id).textContent=typeof t==='string'?t:'';}
-function setData(json){var d={};try{d=JSON.parse(json);}catch(e){}text('score',d.score!==undefined?String(d.score):'');
-text('title',typeof d.title==='string'?d.title:'练习结果');}
-function setAnswerPart(t){text('answer',t);}
-function setRecordPart(t,audio){text('record',t);}
-function setResultRecord(t,audio){text('record',t);}
-function showEssay_2(t){text('essay',t);}
+function setData(total,integrity,accuracy,fluency,standard){text('score',String(total));
+var parts=[];if(integrity!=='0')parts.push('完整度 '+integrity);if(accuracy!=='0')parts.push('准确度 '+accuracy);
+if(fluency!=='0')parts.push('流利度 '+fluency);if(standard!=='0')parts.push('标准度 '+standard);
+text('dims',parts.join(' · '));}
+function setAnswerPart(t){text('answer','参考答案: '+t);}
+function setRecordPart(t,audio){text('prompt',t);}
+function setResultRecord(record,audio){text('record','我的录音: '+record.split('/').pop());}
+function showEssay_2(){var box=document.getElementById('essay');box.textContent='';
+for(var i=0;i<arguments.length;i++){var f=String(arguments[i]).split('\u0001');
+if(f[0]==='<br>'){box.appendChild(document.createElement('br'));continue;}if(f[0]==='<tab>')continue;
+var s=document.createElement('span');var n=Number(f[5]);s.className='w '+(n<60?'lo':n<80?'mid':'hi');
+s.textContent=f[0];box.appendChild(s);}}
 function done(){if(typeof closeResult==='function')closeResult();}
 </script></head>
 <body><div class="r"><div class="h" id="title">练习结果</div><div class="s" id="score"></div>
-<div class="p" id="answer"></div><div class="p" id="record"></div><div class="p" id="essay"></div></div>
+<div class="d" id="dims"></div><div class="p" id="prompt"></div><div class="p" id="answer"></div>
+<div class="p" id="essay"></div><div class="p" id="record"></div></div>
 <button class="b" onclick="done()">关闭</button></body></html>
 )html";
 

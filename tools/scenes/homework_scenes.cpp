@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/core/client_settings.h"
+#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
@@ -20,6 +21,7 @@
 #include "client/practice/homework/homework_feedback_frame.h"
 #include "client/practice/homework/homework_home_page.h"
 #include "client/practice/homework/limit_time_tip_frame.h"
+#include "client/practice/homework/web_result_wnd.h"
 #include "client/server/homework_list_load.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/dialog_builder_callback.h"
@@ -27,9 +29,11 @@
 #include "platform/dui/dui.h"
 #include "platform/dui/render.h"
 #include "platform/win/clock.h"
+#include "platform/win/file.h"
 #include "tools/fakeservice/homework_routes.h"
 #include "tools/fakeservice/rank_routes.h"
 #include "tools/fakeservice/signed_service.h"
+#include "tools/paperfixture/common_pages.h"
 #include "tools/scenes/follow_scenes.h"
 #include "tools/scenes/scene_loading.h"
 #include "tools/scenes/scene_service.h"
@@ -264,12 +268,43 @@ void ShowClassroom(const std::function<void(HWND)>& whenShown) {
   whenShown(window);
 }
 
+// A read-aloud task's result page: the score with its four parts, the passage with each word in the
+// colour of its score, the recording's name.
+void ShowClassroomResult(const std::function<void(HWND)>& whenShown) {
+  const std::string common = std::string(CCommonUtil::GetDataFolder().GetString()) + "/common";
+  win::CreateDirectories(common);
+  if (!win::WriteFileBytes(common + "/pc-class-result-index.html", paperfix::kClassResultPage)) return;
+  ClassSpeakingTask task;
+  task.task.category = "read_chapter";
+  task.task.wavPath = CCommonUtil::GetAppDirectory() + "\\userdata\\record\\t1_20261220093000.wav";
+  task.audioName = "t1.mp3";
+  task.content = "I get up at six o'clock. Then I have breakfast with my family.";
+  const struct {
+    const char* word;
+    const char* score;
+  } words[] = {{"I", "4.8"},  {"get", "4.5"},   {"up", "4.6"},       {"at", "3.2"}, {"six", "2.1"},
+               {"o'clock", "3.9"}, {"Then", "4.4"}, {"I", "4.7"}, {"have", "4.2"}, {"breakfast", "2.6"},
+               {"with", "4.1"}, {"my", "4.9"},    {"family", "3.5"}};
+  std::string body;
+  for (const auto& w : words) body += std::string("<word content=\\\"") + w.word + "\\\" total_score=\\\"" + w.score + "\\\"/>";
+  const std::string reply =
+      R"({"id":"","task":"resultmark","sender":"RidiruVI","content":{"msgcode":"0","msgstr":"","resultfs":"4.1",)"
+      R"("resultxml":"<?xml version=\"1.0\"?><xml_result><read_chapter version=\"7.1\"><rec_paper>)"
+      R"(<read_chapter total_score=\"4.1\" integrity_score=\"4.9\" accuracy_score=\"3.9\" fluency_score=\"4.2\")"
+      R"( standard_score=\"3.8\"><sentence>)" +
+      body + R"(</sentence></read_chapter></rec_paper></read_chapter></xml_result>"}})";
+  const ClassTaskOutcome outcome = CClassroomMainFrame::JudgeResult(reply.c_str(), task, "8102");
+  auto* result = new CWebResultWnd(outcome.scripts);
+  HWND window = result->Create(nullptr, CWebResultWnd::Title().c_str(), Blackboard::kPopupStyle, 0, 80, 60, 760, 520);
+  whenShown(window);
+}
+
 }  // namespace
 
 const std::vector<std::string>& HomeworkSceneNames() {
   static const std::vector<std::string> names = {"homework-home", "homework-home-holiday", "homework-home-wrongbook",
                                                  "homework-fail", "homework-feedback", "limit-time-tip",
-                                                 "blackboard", "classroom"};
+                                                 "blackboard", "classroom", "classroom-result"};
   return names;
 }
 
@@ -287,6 +322,11 @@ bool ShowHomeworkScene(const std::string& scene, const std::function<void(HWND)>
   if (!PrepareHomeworkData()) return true;
   if (scene == "classroom") {
     ShowClassroom(whenShown);
+    return true;
+  }
+  if (scene == "classroom-result") {
+    RegisterOwnControls();  // the result page is a browser control
+    ShowClassroomResult(whenShown);
     return true;
   }
   if (scene == "homework-home") {

@@ -94,6 +94,13 @@ void CBlackboardFrame::InitWindow() {
   m_ink->SetFloat(true);
   m_ink->SetFloatPos(RECT{0, 0, client.right - client.left, client.bottom - client.top});
   area->AddAt(m_ink, 0);
+  // The pen's cursor over the whole board (the window class's cursor).
+  const std::string cursorFile = std::string(CPaintManagerUI::GetResourcePath()) + "\\ListenClass\\Pen_Cursor.cur";
+  if (HCURSOR pen = LoadCursorFromFile(cursorFile.c_str())) {
+    ::SetClassLongPtr(m_hWnd, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(pen));
+  } else {
+    VEK_LOG(LOG_WARNING, "blackboard: no pen cursor %s", cursorFile.c_str());
+  }
 }
 
 LRESULT CBlackboardFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
@@ -193,11 +200,6 @@ void CBlackboardFrame::ShowPenPopup() {
 
 namespace Blackboard {
 
-namespace {
-constexpr DWORD kPopupWindow = WS_POPUP | WS_BORDER | WS_SYSMENU;
-constexpr DWORD kDialogFrame = 0x00400000;
-}  // namespace
-
 int Open(HWND lesson, CPaintManagerUI& lessonPaint) {
   char path[] = "/tmp/vek-blackboard-XXXXXX.png";
   const int fd = ::mkstemps(path, 4);  // created 0600, for this user only
@@ -219,7 +221,7 @@ int Open(HWND lesson, CPaintManagerUI& lessonPaint) {
   RECT rc{};
   ::GetWindowRect(lesson, &rc);
   auto* board = new CBlackboardFrame(path);
-  if (board->Create(lesson, "黑板", kPopupWindow | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | kDialogFrame, 0,
+  if (board->Create(lesson, "黑板", kPopupStyle, 0,
                     rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top) == nullptr) {
     delete board;
     return -1;

@@ -77,6 +77,11 @@ class CBlackboardFrame : public FrameSkeleton {
 
 namespace Blackboard {
 
+// The style of the classroom's modal pop-ups (the blackboard, the result window): a bordered
+// pop-up window with a dialog frame, visible, clipping its children and siblings.
+inline constexpr DWORD kPopupStyle =
+    WS_POPUP | WS_BORDER | WS_SYSMENU | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | 0x00400000;
+
 // Captures the lesson window (its paint manager's picture) into a private temporary PNG (0600),
 // runs the blackboard modal over the window with it and removes the picture afterwards. The
 // blackboard's close code, or -1 when the picture could not be made (logged; nothing opens).

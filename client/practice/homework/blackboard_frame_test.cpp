@@ -75,6 +75,10 @@ class BlackboardTest : public ::testing::Test {
 TEST_F(BlackboardTest, StrokesAreFivePixelSegmentsOnTheInkOnly) {
   OpenBoard();
   ASSERT_NE(board_->Ink(), nullptr);
+  // The board's class has the skin's pen cursor.
+  HCURSOR pen = LoadCursorFromFile(VEK_SOURCE_DIR "/data/Skin/ListenClass/Pen_Cursor.cur");
+  ASSERT_NE(pen, nullptr);
+  EXPECT_EQ(::GetClassLongPtr(board_->GetHWND(), GCLP_HCURSOR), reinterpret_cast<ULONG_PTR>(pen));
   const std::string before = FileText(picture_);
 
   // Without the button nothing is drawn.

@@ -9,6 +9,7 @@
 #include "client/core/log.h"
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
+#include "client/core/mic_recorder.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
@@ -17,10 +18,12 @@
 #include "client/paper/controller_mgr.h"
 #include "client/practice/homework/blackboard_frame.h"
 #include "client/practice/homework/listen_class_util.h"
+#include "client/scoring/score_switches.h"
 #include "client/server/net_check.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
+#include "livegrade/livegrade.h"
 
 using namespace DuiLib;
 
@@ -207,7 +210,12 @@ void CClassroomMainFrame::ShowPage(const CString& id) {
   if (std::shared_ptr<ClassPageNode> node = FindPage(id); node && m_page != nullptr) {
     m_page->LoadUrlFormat("%s%s\\html\\pc-class\\chapter_1\\%s", CCommonUtil::GetDataFolder().GetString(),
                           m_lesson.GetString(), node->html.GetString());
-    RunScript("buttonDisplay(-1)");
+    if (m_fullScreen == 1) {
+      RunScript("buttonDisplay(1)");
+      RunScript("classFull()");
+    } else {
+      RunScript("buttonDisplay(-1)");
+    }
   }
   if (m_prev != nullptr) m_prev->SetEnabled(true);
   if (m_next != nullptr) m_next->SetEnabled(true);
@@ -224,7 +232,14 @@ void CClassroomMainFrame::SelectPageItem(const CString& id) {
   std::shared_ptr<ClassPageNode> node = FindPage(id);
   if (!node || node->item == nullptr || m_list == nullptr) return;
   const int index = m_list->GetItemIndex(node->item);
-  if (index >= 0) m_list->SelectItem(index, false);
+  if (index < 0) return;
+  // A list on a folded banner (or in full screen) refuses selections: it is shown for the one that
+  // turns the page (which shows the page at once) and folded again.
+  CControlUI* banner = m_pm.FindControl("LeftBannerLayout");
+  const bool folded = banner != nullptr && !banner->IsVisible();
+  if (folded) banner->SetVisible(true);
+  m_list->SelectItem(index, false);
+  if (folded) banner->SetVisible(false);
 }
 
 void CClassroomMainFrame::NextPage() {
@@ -263,8 +278,13 @@ void CClassroomMainFrame::ShowLeftBanner(bool shown) {
   m_leftBanner = shown ? 1 : 0;
   PostLayout(m_maxButton != nullptr && m_maxButton->IsVisible() ? 4 : 3);
   if (CControlUI* c = m_pm.FindControl("LeftBannerCollapseBtn")) c->SetVisible(shown);
-  if (CControlUI* c = m_pm.FindControl("LeftBannerLayout")) c->SetVisible(shown);
-  if (CControlUI* c = m_pm.FindControl("LeftBannerExpandBtn")) c->SetVisible(!shown);
+  FitLeftBanner();
+}
+
+// The banner shows while it is expanded and the window is not in full screen.
+void CClassroomMainFrame::FitLeftBanner() {
+  if (CControlUI* c = m_pm.FindControl("LeftBannerLayout")) c->SetVisible(m_leftBanner == 1 && m_fullScreen == 0);
+  if (CControlUI* c = m_pm.FindControl("LeftBannerExpandBtn")) c->SetVisible(m_leftBanner == 0 && m_fullScreen == 0);
 }
 
 void CClassroomMainFrame::RunScript(const char* script) {
@@ -276,10 +296,54 @@ void CClassroomMainFrame::PostLayout(int mode) {
   CMessageWindow::PostDelayed(m_hWnd, 10, [this, mode] { ApplyLayout(mode); });
 }
 
-void CClassroomMainFrame::ApplyLayout(int) {
+// Modes: 1 full screen, 2 leaving it, 3 maximised, 4 normal. In full screen the page takes the
+// whole window: the window's other parts give way and the page's panel loses its margins; leaving
+// it brings them back (the left banner as it was) and the page to where it was.
+void CClassroomMainFrame::ApplyLayout(int mode) {
+  if (mode == 1 || mode == 2) {
+    const bool full = mode == 1;
+    for (const char* name : {"TitleBar", "PageBar"}) {
+      if (CControlUI* c = m_pm.FindControl(name)) c->SetVisible(!full);
+    }
+    FitLeftBanner();
+    if (auto* panel = static_cast<CContainerUI*>(
+            m_pm.FindControl("MainContentPanel") != nullptr ? m_pm.FindControl("MainContentPanel")->GetInterface("Container")
+                                                            : nullptr)) {
+      panel->SetInset(full ? RECT{0, 0, 0, 0} : m_savedPanelInset);
+    }
+  }
   m_pm.NeedUpdate();
   m_pm.LayoutNow();
-  if (m_page != nullptr) m_page->UpdateBrowserPos();
+  if (m_page != nullptr) {
+    if (mode == 2) m_page->SetPos(m_savedPagePos);
+    m_page->UpdateBrowserPos();
+  }
+}
+
+void CClassroomMainFrame::EnterFullScreen() {
+  if (m_fullScreen == 1) return;
+  m_fullScreen = 1;
+  if (m_page != nullptr) m_savedPagePos = m_page->GetPos();
+  if (CControlUI* panel = m_pm.FindControl("MainContentPanel")) {
+    if (auto* box = static_cast<CContainerUI*>(panel->GetInterface("Container"))) m_savedPanelInset = box->GetInset();
+  }
+  PostLayout(1);
+  ::GetWindowRect(m_hWnd, &m_savedWindowRect);
+  ::SetWindowPos(m_hWnd, nullptr, 0, 0, win::kScreenWidth, win::kScreenHeight, SWP_SHOWWINDOW);
+  RunScript("setWin()");
+  RunScript("classFull()");
+  RunScript("buttonDisplay(1)");
+}
+
+void CClassroomMainFrame::QuitFullScreen() {
+  if (m_fullScreen == 0) return;
+  m_fullScreen = 0;
+  PostLayout(2);
+  const RECT& r = m_savedWindowRect;
+  ::SetWindowPos(m_hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_SHOWWINDOW);
+  RunScript("setWin()");
+  RunScript("classQuit()");
+  RunScript("buttonDisplay(-1)");
 }
 
 // ---- input ---------------------------------------------------------------------------------------
@@ -315,6 +379,8 @@ void CClassroomMainFrame::Notify(TNotifyUI& msg) {
     ::SendMessage(m_hWnd, WM_SYSCOMMAND, win::SC_MAXIMIZE, 0);
   } else if (msg.pSender == m_restoreButton) {
     ::SendMessage(m_hWnd, WM_SYSCOMMAND, win::SC_RESTORE, 0);
+  } else if (name == "BtnFullScreen") {
+    EnterFullScreen();
   } else if (name == "BtnNextPage") {
     NextPage();
   } else if (name == "BtnPrevPage") {
@@ -326,6 +392,10 @@ void CClassroomMainFrame::Notify(TNotifyUI& msg) {
 
 bool CClassroomMainFrame::OnKeyUp(WPARAM key) {
   switch (key) {
+    case 27:
+      if (m_fullScreen != 1) return false;
+      QuitFullScreen();
+      return true;
     case 37:
     case 38: PrevPage(); return true;
     case 39:
@@ -363,12 +433,27 @@ LRESULT CClassroomMainFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARA
     case WM_CLASS_OPEN_NEXT:
       OnOpenNextLesson();
       return 0;
+    case WM_CLASS_RECORD:
+      StartRecord(msgpayload::TakeText<WM_CLASS_RECORD>(wParam));
+      return 0;
+    case WM_CLASS_STOP_RECORD:
+      bHandled = OnClassStopRecord(msgpayload::TakeText<WM_CLASS_STOP_RECORD>(wParam)) ? TRUE : FALSE;
+      return 0;
+    case WM_COPYDATA:
+      OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+      return 1;
+    case WM_TIMER:
+      if (wParam == kScoreTimer) OnScoreTimer();
+      bHandled = FALSE;
+      return 0;
     case WM_DESTROY:
       Finish();
       bHandled = FALSE;
       return 0;
+    case WM_CLASS_QUIT_FULL:
+      QuitFullScreen();
+      return 0;
     default:
-      // Interim: the speaking tasks and full screen (CL1) take 1276, 1279, 1281 and the scores.
       bHandled = FALSE;
       return 0;
   }
@@ -463,6 +548,9 @@ void CClassroomMainFrame::OnOpenNextLesson() {
 void CClassroomMainFrame::Finish() {
   if (m_finished) return;
   m_finished = true;
+  ::KillTimer(m_hWnd, kScoreTimer);
+  if (StreamScoreOn.load() && StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
+  if (m_recorder && m_recorder->IsRecording()) m_recorder->StopRecord();
   std::set<CString> lessonPages;
   for (const auto& [id, shown] : m_pageIds) lessonPages.insert(id);
   ListenClassUtil::SaveProgress(m_lesson, lessonPages, m_visited);

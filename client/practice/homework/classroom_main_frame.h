@@ -6,6 +6,8 @@
 // and records the pages shown (ListenClassUtil). "CloseBtn" stores the selected page,
 // "classReturn" the first, then 1228 to the main window; the system menu's close ends the client.
 // When the window goes, the progress is saved and 1272 tells the main window.
+// A page's speaking task ("classRecord", "classStopRecord") is recorded and scored on the route the
+// client uses (classroom_tasks.cpp); its result shows in CWebResultWnd over a shield window.
 #include <map>
 #include <memory>
 #include <string>
@@ -13,9 +15,11 @@
 
 #include "client/account/frame/frame_skeleton.h"
 #include "client/core/classroom_pages.h"
+#include "client/scoring/task_resource.h"
 #include "platform/mfc/cstring.h"
 
 class CCefBrowserUI;
+class CMicRecorder;
 
 // One page of the lesson.
 struct ClassPageNode {
@@ -27,6 +31,22 @@ struct ClassPageNode {
   bool complete = false;
   DuiLib::CControlUI* item = nullptr;  // its list item
   std::vector<std::shared_ptr<ClassPageNode>> children;
+};
+
+// One speaking task of a page: its scoring request and what its result page needs.
+struct ClassSpeakingTask {
+  TaskResource task;  // task id, recording path and file name, category, ppr path, engine type
+  CString htmlId;     // the task's id in the page
+  CString pprName;    // "<lesson>_<entity>_<order>.ppr"
+  CString content;    // the reference content (Score_Content)
+  CString audioName;  // the page's audio of the task ("classStopRecord")
+};
+
+// What a result message comes to: the result page's scripts, or a warning.
+struct ClassTaskOutcome {
+  bool success = true;
+  std::string warning;
+  std::vector<std::string> scripts;
 };
 
 class CClassroomMainFrame : public FrameSkeleton {
@@ -53,12 +73,45 @@ class CClassroomMainFrame : public FrameSkeleton {
   void ExpandPage(const CString& id, bool expand);
   void ExpandLeftBanner();
   void CollapseLeftBanner();
+  // Full screen ("BtnFullScreen"): the window covers the screen and the page the window (the title
+  // bar, the left banner and the page buttons give way); the page is told ("setWin()",
+  // "classFull()", "buttonDisplay(1)"). Leaving it ("quitFull", Escape) puts the window and the
+  // page back where they were ("setWin()", "classQuit()", "buttonDisplay(-1)").
+  void EnterFullScreen();
+  void QuitFullScreen();
+  bool IsFullScreen() const { return m_fullScreen == 1; }
 
   const CString& CurrentPage() const { return m_currentPage; }
   const std::vector<CString>& VisitedPages() const { return m_visited; }
   std::size_t PageCount() const { return m_pageIds.size(); }
 
   LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+
+  // ---- speaking tasks (classroom_tasks.cpp) --------------------------------------------------
+  static constexpr UINT kScoreTimer = 1057;
+  // "classRecord": a new current task for the html id of the selected page, recorded into
+  // "<program>\userdata\record\<html id>_<time>.wav"; stream or cloud scoring starts with it on
+  // the online route; timer 1057 bounds the wait.
+  void StartRecord(const CString& htmlId);
+  // "classStopRecord": false (not handled) without a text or a current task.
+  bool OnClassStopRecord(const CString& audioName);
+  // The shield over the window, then the recorder's stop and the scoring on a job; -1 without a task.
+  int StopRecord();
+  // The end of the recording's scoring on the route the client uses (any thread): the stream
+  // stopped (scored as a file when none runs), the cloud task finished, or "domark" sent.
+  static void StopRecordAndScore(HWND window, const CString& lesson, const std::shared_ptr<const ClassSpeakingTask>& task,
+                                 HWND shield);
+  // The online file scoring of a task's recording: task id, recording, category, the label's
+  // region and set, entity and order from the ppr name's three parts; false for fewer parts.
+  static bool FileScoringTask(const ClassSpeakingTask& task, const CString& engineLabel, TaskResource& out);
+  // The result page's scripts of a result message for the task, or the warning.
+  static ClassTaskOutcome JudgeResult(const CString& text, const ClassSpeakingTask& task, const CString& lesson);
+  // The arguments of "showEssay_2" for the marked words (entries of word 0x01 score, joined by
+  // 0x02): each word with its dictionary data and its score × 20; a "<br><tab>" at its start, else
+  // at its end, becomes the arguments "<br>", "<tab>" before, respectively after, it.
+  static CString WordArguments(const CString& markedWords);
+  const ClassSpeakingTask* CurrentTask() const { return m_task.get(); }
+  HWND Shield() const { return m_shield; }
 
  protected:
   const char* LayoutFile() const override { return "Layout\\ListenClass\\ClassroomMainFrame.xml"; }
@@ -73,6 +126,7 @@ class CClassroomMainFrame : public FrameSkeleton {
  private:
   void BuildPageList();
   void ShowLeftBanner(bool shown);
+  void FitLeftBanner();
   DuiLib::CControlUI* BuildItem(const std::string& markup, const ClassPageNode& node);
   void SelectPageItem(const CString& id);
   void OnCloseClicked();
@@ -89,6 +143,9 @@ class CClassroomMainFrame : public FrameSkeleton {
   CString ItemIdOf(DuiLib::CControlUI* control) const;
   CString ItemIdAt(int index) const;
   void Finish();
+  void OnScoreTimer();
+  void OnCopyData(const COPYDATASTRUCT* data);
+  CString WindowTitle() const;
 
   std::vector<std::shared_ptr<ClassPageNode>> m_tree;
   std::map<CString, bool> m_pageIds;
@@ -99,6 +156,10 @@ class CClassroomMainFrame : public FrameSkeleton {
   DuiLib::CControlUI* m_maxButton = nullptr;
   DuiLib::CControlUI* m_restoreButton = nullptr;
   int m_leftBanner = 1;
+  int m_fullScreen = 0;
+  RECT m_savedPagePos{};
+  RECT m_savedWindowRect{};
+  RECT m_savedPanelInset{};
   std::string m_parentMarkup;
   std::string m_childMarkup;
   CString m_lesson;
@@ -107,5 +168,8 @@ class CClassroomMainFrame : public FrameSkeleton {
   CString m_lastPage;
   CString m_nextLesson;
   std::vector<CString> m_visited;
+  std::shared_ptr<ClassSpeakingTask> m_task;
+  std::shared_ptr<CMicRecorder> m_recorder;  // shared with the job that stops it
+  HWND m_shield = nullptr;
   bool m_finished = false;
 };

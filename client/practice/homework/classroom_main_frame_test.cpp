@@ -5,7 +5,12 @@
 // the window goes, the system menu's close ending the client, and the way on to the next lesson.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <chrono>
+#include <thread>
+#include <mutex>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <string>
@@ -13,7 +18,20 @@
 
 #include "client/app/homework_prepare.h"
 #include "client/app/page_windows.h"
+#include "client/app/install_services.h"
+#include "client/core/job_services.h"
+#include "client/core/md5.h"
 #include "client/core/message_payload.h"
+#include "client/core/product_texts.h"
+#include "client/practice/homework/class_task_list.h"
+#include "client/practice/homework/web_result_wnd.h"
+#include "client/scoring/engine_util.h"
+#include "client/scoring/file_score_engine.h"
+#include "client/scoring/score_switches.h"
+#include "client/account/frame/testutil/frame_test_support.h"
+#include "platform/win/copydata.h"
+#include "platform/win/file.h"
+#include "tools/fakeservice/file_host.h"
 #include "client/core/string_util.h"
 #include "client/db/base_opr.h"
 #include "client/db/ppt_page_table.h"
@@ -158,11 +176,14 @@ TEST_F(ClassroomTest, PagesResumeTurnAndFold) {
   EXPECT_EQ(frame->CurrentPage(), "A1");
   EXPECT_EQ(Items(frame)[1], "A1:Words") << "unfolded to show the page";
 
-  // The left banner folds away and comes back.
+  // The left banner folds away and comes back; pages still turn while it is folded.
   auto shown = [frame](const char* name) { return frame->PaintManager().FindControl(name)->IsVisible(); };
   Click(frame, "LeftBannerCollapseBtn");
   EXPECT_FALSE(shown("LeftBannerLayout"));
   EXPECT_TRUE(shown("LeftBannerExpandBtn"));
+  Click(frame, "BtnNextPage");
+  EXPECT_EQ(frame->CurrentPage(), "A2") << "pages turn with the banner folded";
+  EXPECT_FALSE(shown("LeftBannerLayout"));
   Click(frame, "LeftBannerExpandBtn");
   EXPECT_TRUE(shown("LeftBannerLayout"));
   EXPECT_FALSE(shown("LeftBannerExpandBtn"));
@@ -222,6 +243,60 @@ TEST_F(ClassroomTest, LeavingStoresThePageAndTheWindowsEndSavesTheProgress) {
   EXPECT_DOUBLE_EQ(stored["L1"].complete, 75);
   EXPECT_EQ(stored["L1"].pages, (std::set<CString>{"A", "B", "C"}));
   EXPECT_EQ(Posts(WM_CLASSROOM_REFRESH).size(), 1u);
+}
+
+// Full screen: the window covers the screen and the page the window; Escape (only then) and the
+// page's "quitFull" put both back, the left banner as the student left it.
+TEST_F(ClassroomTest, FullScreenCoversTheScreenAndEscapeOrThePageLeavesIt) {
+  Row("A", "", "One");
+  Row("B", "", "Two");
+  CClassroomMainFrame* frame = Open();
+  ASSERT_NE(frame, nullptr);
+  RECT before{};
+  ::GetWindowRect(frame->GetHWND(), &before);
+  auto shown = [frame](const char* name) { return frame->PaintManager().FindControl(name)->IsVisible(); };
+  auto rect = [frame] {
+    RECT r{};
+    ::GetWindowRect(frame->GetHWND(), &r);
+    return std::vector<long>{r.left, r.top, r.right, r.bottom};
+  };
+  const std::vector<long> normal = rect();
+  Key(frame, 27);
+  EXPECT_FALSE(frame->IsFullScreen()) << "Escape outside full screen does nothing";
+  EXPECT_EQ(rect(), normal);
+  Click(frame, "LeftBannerCollapseBtn");
+
+  const struct {
+    const char* name;
+    std::function<void()> leave;
+  } ways[] = {{"Escape", [&] { Key(frame, 27); }},
+              {"quitFull", [&] { ::SendMessage(frame->GetHWND(), WM_CLASS_QUIT_FULL, 0, 0); }}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    Click(frame, "BtnFullScreen");
+    AdvanceAndSettle(10);
+    EXPECT_TRUE(frame->IsFullScreen());
+    EXPECT_EQ(rect(), (std::vector<long>{0, 0, win::kScreenWidth, win::kScreenHeight}));
+    for (const char* part : {"TitleBar", "PageBar", "LeftBannerLayout", "LeftBannerExpandBtn"}) {
+      EXPECT_FALSE(shown(part)) << part;
+    }
+    CControlUI* page = frame->PaintManager().FindControl("MainContentPanel");
+    EXPECT_EQ(page->GetPos().left, 0) << "the page takes the whole window";
+    EXPECT_EQ(page->GetPos().top, 0);
+    Key(frame, 39);
+    EXPECT_EQ(frame->CurrentPage(), "B") << "the keys still turn pages";
+    Key(frame, 37);
+    way.leave();
+    AdvanceAndSettle(10);
+    EXPECT_FALSE(frame->IsFullScreen());
+    EXPECT_EQ(rect(), normal);
+    EXPECT_TRUE(shown("TitleBar"));
+    EXPECT_TRUE(shown("PageBar"));
+    EXPECT_FALSE(shown("LeftBannerLayout")) << "the banner stays folded";
+    EXPECT_TRUE(shown("LeftBannerExpandBtn"));
+  }
+  ::SendMessage(frame->GetHWND(), WM_CLASS_QUIT_FULL, 0, 0);
+  EXPECT_EQ(rect(), normal) << "leaving twice changes nothing";
 }
 
 // "classNext": the next lesson of the column opens when its package is in place and unpacks;
@@ -287,3 +362,436 @@ TEST_F(ClassroomTest, TheNextLessonOpensOnlyWhenItsPackageIsReady) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shield the lesson window covers itself with.
+class TestShield : public CWindowWnd {
+ public:
+  LPCTSTR GetWindowClassName() const override { return "ClassTestShield"; }
+  void OnFinalMessage(HWND) override { delete this; }
+};
+
+// The factory of the tests with a real shield window and a loading window that returns at once
+// (the program's is modal until the result closes it), or, modal, runs the window's messages
+// until it is closed (bounded).
+class TaskFrames : public hwtest::PageFrames {
+ public:
+  using PageFrames::PageFrames;
+  int ShowLoading(HWND, int, int) override {
+    Note("loading");
+    if (!modal) return 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!codes.empty()) {
+          const int code = codes.front();
+          codes.pop_front();
+          return code;
+        }
+      }
+      if (std::chrono::steady_clock::now() > end) return -100;
+      MSG msg;
+      while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessage(&msg);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  int CloseLoading(int code) override {
+    Note("close " + std::to_string(code));
+    std::lock_guard<std::mutex> lock(mutex);
+    if (modal) codes.push_back(code);
+    return 0;
+  }
+  int ShowSimple(const std::string& opener, HWND owner, const std::vector<std::string>& texts,
+                 const std::vector<int>& numbers, const std::shared_ptr<void>& object, CWindowWnd** frame,
+                 HWND* window) override {
+    if (opener != "CreateBoardFrame") return PageFrames::ShowSimple(opener, owner, texts, numbers, object, frame, window);
+    auto* shield = new TestShield;
+    shield->Create(owner, "挡板", WS_POPUP, 0, 0, 0, 100, 100);
+    shields.push_back(shield->GetHWND());
+    if (frame != nullptr) *frame = shield;
+    return 0;
+  }
+  void ShowWarning(HWND parent, int kind, const std::string& text, int displayMs, int width, int height) override {
+    warningParents.push_back(parent);
+    PageFrames::ShowWarning(parent, kind, text, displayMs, width, height);
+  }
+  void Note(const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex);
+    notes.push_back(line);
+  }
+  std::vector<std::string> Notes() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return notes;
+  }
+  bool modal = false;
+  std::mutex mutex;
+  std::deque<int> codes;
+  std::vector<std::string> notes;
+  std::vector<HWND> shields;
+  std::vector<HWND> warningParents;
+};
+
+}  // namespace
+
+// "classNext" with the next lesson's package on the file host: the download thread fetches it
+// (the link's name is its digest), 1158 reports it to the lesson window, the new flag is cleared,
+// the package unpacks and the next lesson opens (1228, then 1271).
+TEST_F(ClassroomTest, TheNextLessonIsDownloadedFromTheFileHostAndOpened) {
+  Row("A", "", "One");
+  const std::string package = "the next lesson's package";
+  fake::FileHost files(server_);
+  const std::string link = files.AddFile("/ppt/" + Cmd5Util::MD5(package.c_str()) + ".zip", package);
+  CBaseOpr::execSqlWithTexts("insert into ResourceDetail (ResID, PaperPubNo, Type, [Column], PaperName, [Order], Hide, "
+                             "IsPaperNew, Link) values ('r1', 'L1', '108', 'c', 'Lesson 1', 0, 0, 0, ''), ('r1', "
+                             "'L2', '108', 'c', 'Lesson 2', 1, 0, 1, ?)",
+                             {link});
+  testutil::ScratchDir app("/tmp/vek-classroom-app-XXXXXX");
+  CCommonUtil::SetAppDirectoryForTest(app.path().c_str());
+  CCommonUtil::SetDataFolder(app.path().c_str());
+  std::filesystem::create_directories(app.path() + "/load");
+  InstallJobServices();
+  CNetCheck::SetNetworkTestForTest([] { return true; });
+  PaperImportJobs jobs;
+  std::vector<std::string> unpacked;
+  jobs.startPptUnzip = [&unpacked](const CString& zip, const CString& folder, int) {
+    unpacked.push_back(zip.GetString());
+    CPathUtil::CreateDirectories(folder);
+    FrameUtil::CloseLoading(0);
+  };
+  SetPaperImportJobs(jobs);
+  TaskFrames modalFrames(ui_.Clock());
+  modalFrames.modal = true;
+  FrameUtil::Install(&modalFrames);
+  CClassroomMainFrame* frame = Open();
+  ASSERT_NE(frame, nullptr);
+
+  ::SendMessage(frame->GetHWND(), WM_CLASS_NEXT, 0, 0);
+  EXPECT_TRUE(PumpUntil([&] { return !Posts(WM_OPEN_PPT_COURSE).empty(); }, 20000));
+  EXPECT_EQ(files.DownloadCount(link.substr(link.find("/ppt/"))), 1);
+  const std::vector<std::string> notes = modalFrames.Notes();
+  ASSERT_GE(notes.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(notes.begin(), notes.begin() + 2), (std::vector<std::string>{"loading", "close 0"}))
+      << "the download ran under the loading window, which its end closed";
+  EXPECT_TRUE(modalFrames.Calls("warn").empty());
+  std::string zip;
+  ASSERT_TRUE(win::ReadFileBytes(CCommonUtil::GetPaperZipPath("L2").GetString(), &zip));
+  EXPECT_EQ(zip, package);
+  ResourceDetailRow row;
+  ASSERT_EQ(CResourceDetailTable::getRowByPubNo("L2", &row, "", false, ""), 1);
+  EXPECT_EQ(row.IsPaperNew, 0) << "the new flag is cleared";
+  EXPECT_EQ(unpacked.size(), 1u);
+  EXPECT_FALSE(CCommonUtil::IsPaperDownloading("L2")) << "the ended download no longer counts";
+  ASSERT_EQ(Posts(WM_RETURN_TO_MAIN).size(), 1u);
+  ASSERT_EQ(Posts(WM_OPEN_PPT_COURSE).size(), 1u);
+  EXPECT_EQ(Posts(WM_OPEN_PPT_COURSE)[0].lesson, "L2");
+
+  FrameUtil::Install(&frames_);
+  SetPaperImportJobs({});
+  CJobServices::Install(JobServices{});
+  CNetCheck::SetNetworkTestForTest(nullptr);
+  CCommonUtil::SetDataFolder("");
+  CCommonUtil::SetAppDirectoryForTest("");
+}
+
+// ---- speaking tasks --------------------------------------------------------------------------------
+
+namespace {
+
+// The engine host stand-in: a top-level window titled "RidiruVI" keeping every task it is sent.
+std::vector<std::string>* g_hostTasks = nullptr;
+
+LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COPYDATA && g_hostTasks != nullptr) {
+    g_hostTasks->push_back(win::CopyDataText(reinterpret_cast<const COPYDATASTRUCT*>(lParam)));
+    return 1;
+  }
+  return ::DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+class ClassTaskTest : public ClassroomTest {
+ protected:
+  void SetUp() override {
+    ClassroomTest::SetUp();
+    FrameUtil::Install(&taskFrames_);
+    ScoreWaits::ResetForTest();
+    app_ = std::make_unique<testutil::ScratchDir>("/tmp/vek-classtask-XXXXXX");
+    CCommonUtil::SetAppDirectoryForTest(app_->path().c_str());
+    data_ = app_->path() + "/data/";
+    CCommonUtil::SetDataFolder(data_.c_str());
+    std::filesystem::create_directories(data_ + "L1/Score_Content");
+    std::filesystem::create_directories(app_->path() + "/userdata/record");
+    g_hostTasks = &hostTasks_;
+  }
+  void TearDown() override {
+    if (host_ != nullptr) ::DestroyWindow(host_);
+    g_hostTasks = nullptr;
+    for (HWND s : taskFrames_.shields) {
+      if (::IsWindow(s)) ::DestroyWindow(s);
+    }
+    WaitScoringJobs();
+    ScoreWaits::ResetForTest();
+    VekGlobal::useStreamScore = false;
+    ClassroomTest::TearDown();
+    CCommonUtil::SetDataFolder("");
+    CCommonUtil::SetAppDirectoryForTest("");
+  }
+  void StartHost() {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = &HostProc;
+    wc.lpszClassName = "ClassTestEngineHost";
+    ::RegisterClass(&wc);
+    host_ = ::CreateWindowEx(0, "ClassTestEngineHost", "RidiruVI", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  }
+  void TaskRow(const char* id, const char* tasks) {
+    PptPageRow row;
+    row.PptID = "L1";
+    row.Id = id;
+    row.Caption = id;
+    row.Html = CString(id) + ".html";
+    row.Ppr = tasks;
+    ASSERT_EQ(CPptPageTable::insertPage(row), 1);
+  }
+  void Record(CClassroomMainFrame* frame, const char* htmlId) {
+    ::SendMessage(frame->GetHWND(), WM_CLASS_RECORD, msgpayload::PackText<WM_CLASS_RECORD>(htmlId), 0);
+  }
+  void Stop(CClassroomMainFrame* frame, const char* audio) {
+    ::SendMessage(frame->GetHWND(), WM_CLASS_STOP_RECORD, msgpayload::PackText<WM_CLASS_STOP_RECORD>(audio), 0);
+  }
+  // Sends the reply to the lesson window; a result window it opens is read and closed by its page.
+  std::vector<std::string> Reply(CClassroomMainFrame* frame, const std::string& text, bool* shown) {
+    std::vector<std::string> scripts;
+    *shown = false;
+    CMessageWindow::Post(nullptr, [&scripts, shown] {
+      HWND result = ::FindWindow("NorvVekWebResultWnd", nullptr);
+      if (result == nullptr) return;
+      *shown = true;
+      scripts = dynamic_cast<CWebResultWnd*>(frametest::FrameOf(result))->Scripts();
+      ::PostMessage(result, WM_CLASS_CLOSE_RESULT, 0, 0);
+    });
+    EngineUtil::SendTaskText(frame->GetHWND(), CString(text.c_str()));
+    ui_.PumpUntilIdle();
+    return scripts;
+  }
+  static std::string ResultMark(double score, const std::string& inner) {
+    return R"({"id":"","task":"resultmark","sender":"RidiruVI","content":{"msgcode":"0","msgstr":"","resultfs":")" +
+           std::to_string(score) + R"(","resultxml":")" + ResultJson(inner) + R"("}})";
+  }
+  // The engine's JSON result with the inner result (base64) quoted for a JSON string.
+  static std::string ResultJson(const std::string& inner) {
+    std::string json = R"({"header":{"sid":"S1"},"payload":{"result":{"text":")" +
+                       CCommonUtil::Base64EncodeString(inner.c_str()).str() + R"("}}})";
+    std::string quoted;
+    for (char c : json) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+    return quoted;
+  }
+
+  TaskFrames taskFrames_{ui_.Clock()};
+  std::unique_ptr<testutil::ScratchDir> app_;
+  std::string data_;
+  std::vector<std::string> hostTasks_;
+  HWND host_ = nullptr;
+};
+
+constexpr char kScores[] =
+    R"({"results":{"evalution":{"total_score":4.375,"integrity_score":5,"accuracy_score":4,"fluency_score":3,)"
+    R"("standard_score":2}}})";
+
+}  // namespace
+
+// A task recorded, stopped and scored on the engine host: the task from the page's list with its
+// reference content, the "domark" the host is sent, the result page's scripts and the shield closed.
+TEST_F(ClassTaskTest, ATaskIsRecordedScoredByTheEngineHostAndShownOnTheResultPage) {
+  TaskRow("A", R"([{"html_id":"t0","name":"L1_E6_1.ppr","category":"read_word"},)"
+               R"({"html_id":"t1","name":"L1_E7_3.ppr","category":"read_chapter"},)"
+               R"({"html_id":"t2","name":"..\\x.ppr","category":"read_word"},{"html_id":"t3","category":"topic"}])");
+  testutil::WriteText(data_ + "L1/Score_Content/L1_E7_3.txt", "\xEF\xBB\xBFHello world");
+  StartHost();
+  CClassroomMainFrame* frame = Open();
+  ASSERT_NE(frame, nullptr);
+
+  // Entries without a name, names that are no plain names and ids the page does not list record nothing.
+  for (const char* id : {"t2", "t3", "none"}) {
+    SCOPED_TRACE(id);
+    Record(frame, id);
+    EXPECT_EQ(frame->CurrentTask(), nullptr);
+    Stop(frame, "a.mp3");
+  }
+  EXPECT_TRUE(taskFrames_.shields.empty());
+
+  Record(frame, "t1");
+  const ClassSpeakingTask* task = frame->CurrentTask();
+  ASSERT_NE(task, nullptr);
+  EXPECT_EQ(task->task.category, "read_chapter");
+  EXPECT_EQ(task->content, "Hello world") << "the byte-order mark dropped";
+  EXPECT_EQ(task->task.recordFile.Left(3), "t1_");
+  EXPECT_EQ(task->task.recordFile.GetLength(), static_cast<int>(std::string("t1_20261220013000.wav").size()));
+  EXPECT_EQ(task->task.wavPath, CString(app_->path().c_str()) + "\\userdata\\record\\" + task->task.recordFile);
+  const CString wav = task->task.wavPath;
+
+  // Without a text the stop is not handled.
+  Stop(frame, "");
+  EXPECT_TRUE(taskFrames_.shields.empty());
+  Stop(frame, "a.mp3");
+  ASSERT_EQ(taskFrames_.shields.size(), 1u);
+  ASSERT_TRUE(PumpUntil([&] { return !hostTasks_.empty(); }));
+  EXPECT_EQ(taskFrames_.Notes(), (std::vector<std::string>{"loading"}));
+  const std::string domark = hostTasks_[0];
+  for (const std::string& part :
+       {std::string(R"("id":	"")"), std::string(R"("task":	"domark")"),
+        std::string(R"("sender":	")") + std::string(ProductTexts::PageTitle("-听说课堂").GetString()) + "\"",
+        std::string(R"("pprfile":	")") + data_ + R"(\\L1\\ppr\\L1_E7_3.ppr")",
+        std::string(R"("category":	"read_chapter")")}) {
+    EXPECT_NE(domark.find(part), std::string::npos) << part << " in " << domark;
+  }
+
+  bool shown = false;
+  const std::string inner = R"({"results":{"evalution":{"total_score":4.375,"integrity_score":5,"accuracy_score":4,)"
+                            R"("fluency_score":3,"standard_score":2},"detail":[{"sentence_detail":[{"word_detail":[)"
+                            R"({"content":"hello","total_score":"4.375"},{"content":"world","total_score":"2"}]}]}]}})";
+  const std::vector<std::string> scripts = Reply(frame, ResultMark(4.375, inner), &shown);
+  EXPECT_TRUE(shown);
+  ASSERT_EQ(scripts.size(), 3u);
+  EXPECT_EQ(scripts[0], "setData('88','100', '80', '60', '40')");
+  EXPECT_EQ(scripts[1].rfind("showEssay_2(\"Hello\\u0001", 0), 0u) << scripts[1];
+  EXPECT_NE(scripts[1].find("\\u000188\\u0001100\\u0001"), std::string::npos) << scripts[1];
+  EXPECT_NE(scripts[1].find("\"world\\u0001"), std::string::npos) << scripts[1];
+  std::string slashed = wav.GetString();
+  for (char& c : slashed) c = c == '\\' ? '/' : c;
+  EXPECT_EQ(scripts[2], "setResultRecord(\"" + slashed + "\",\"" + data_ + "L1/html/pc-class/audio/a.mp3\")");
+  EXPECT_EQ(frame->CurrentTask(), nullptr) << "the result releases the task";
+  EXPECT_EQ(taskFrames_.Notes(), (std::vector<std::string>{"loading", "close 0"}));
+  EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(taskFrames_.shields[0]); })) << "the shield closes";
+}
+
+// The wait: a silent engine host moves the task to the online route after the first expiry of
+// timer 1057 (a running stream being none, the recording goes to the online file scoring, which
+// a ppr name without its three parts refuses); the second expiry ends the wait and keeps the task.
+TEST_F(ClassTaskTest, ASilentEngineHostSendsTheTaskOnlineAndTheSecondExpiryEndsTheWait) {
+  TaskRow("A", R"([{"html_id":"t1","name":"E7.ppr","category":"read_sentence"}])");
+  VekGlobal::useStreamScore = true;
+  CClassroomMainFrame* frame = Open();
+  ASSERT_NE(frame, nullptr);
+  Record(frame, "t1");
+  Stop(frame, "a.mp3");
+  ASSERT_EQ(taskFrames_.shields.size(), 1u);
+  WaitScoringJobs();
+  ui_.PumpUntilIdle();
+  EXPECT_TRUE(taskFrames_.Calls("warn").empty()) << "no engine host: nothing sent, the wait goes on";
+
+  AdvanceAndSettle(120000);
+  EXPECT_TRUE(StreamScoreOn.load()) << "the client scores online from now on";
+  ASSERT_TRUE(PumpUntil([&] { return !taskFrames_.Calls("warn").empty(); }));
+  EXPECT_EQ(taskFrames_.Calls("warn"), (std::vector<std::string>{"warn 数据异常 3000 100"}));
+  EXPECT_EQ(taskFrames_.Notes(), (std::vector<std::string>{"loading", "close -1"}));
+
+  AdvanceAndSettle(120000);
+  EXPECT_EQ(taskFrames_.Calls("warn").back(), "warn 引擎评分超时! 3000 100");
+  EXPECT_EQ(taskFrames_.Notes().back(), "close 0");
+  EXPECT_EQ(taskFrames_.warningParents.back(), taskFrames_.shields[0]) << "over the shield";
+  EXPECT_EQ(frame->Shield(), nullptr) << "the closed shield is forgotten";
+  EXPECT_NE(frame->CurrentTask(), nullptr) << "only a result releases the task";
+  StreamScoreOn.store(false);
+}
+
+// What a reply comes to, by its code, its task and the task's category.
+TEST_F(ClassTaskTest, RepliesGiveTheResultScriptsOrAWarning) {
+  ClassSpeakingTask task;
+  task.task.wavPath = "C:\\app\\userdata\\record\\t1.wav";
+  task.audioName = "q1.mp3";
+  const std::string choice = R"({"audio":"q1.mp3","choice":"It's \"fine\"","content":"How are you?"})";
+  struct Case {
+    const char* name;
+    std::string reply;
+    const char* category;
+    std::string content;
+    bool success;
+    std::string warning;
+    std::vector<std::string> scripts;
+  };
+  const std::string mark = ResultMark(4.375, kScores);
+  auto code = [](int c) {
+    return R"({"id":"","task":"resultmark","content":{"msgcode":")" + std::to_string(c) + R"(","resultxml":"x"}})";
+  };
+  const std::string record = R"(setResultRecord("C:/app/userdata/record/t1.wav")";
+  const Case cases[] = {
+      {"not json", "{broken", "read_word", "", false, "", {}},
+      {"rejected", code(28676), "read_word", "", false, "请正常朗读!", {}},
+      {"too quiet", code(28673), "read_word", "", false, "声音太小", {}},
+      {"engine error", code(17), "read_word", "", false, "引擎返回错误!", {}},
+      {"another task", R"({"task":"callback","content":{"msgcode":"0"}})", "read_word", "", true, "", {}},
+      {"empty result", R"({"task":"resultmark","content":{"msgcode":0,"resultxml":"  "}})", "read_word", "", false,
+       "请正常朗读", {}},
+      {"read_word without words", mark, "read_word", "", true, "",
+       {"setData('88','100', '80', '60', '40')", record + R"(,"/data/L1/html/pc-class/audio/q1.mp3"))"}},
+      {"topic without words: the content branch", mark, "topic", choice, true, "",
+       {"setData('88','0', '0', '0', '0')", R"(setAnswerPart("It's \"fine\""))",
+        R"(setRecordPart("How are you?","/data//L1/material/q1.mp3"))", record + ",'')"}},
+      {"topic whose content is no JSON", mark, "topic", "How are you?", false, "请正常朗读", {}},
+      {"sentence without words", mark, "read_sentence", "", false, "请正常朗读", {}},
+  };
+  CCommonUtil::SetDataFolder("/data/");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    task.task.category = c.category;
+    task.content = c.content.c_str();
+    const ClassTaskOutcome out = CClassroomMainFrame::JudgeResult(c.reply.c_str(), task, "L1");
+    EXPECT_EQ(out.success, c.success);
+    EXPECT_EQ(out.warning, c.warning);
+    EXPECT_EQ(out.scripts, c.scripts);
+  }
+}
+
+// Line breaks around a word become arguments of their own; a word marked at both ends loses only
+// the leading marker; each word's score shows × 20.
+TEST_F(ClassTaskTest, LineBreakMarkersAroundWordsBecomeArguments) {
+  const CString marked("<br><tab>One\x01" "4.375\x02two<br><tab>\x01" "2\x02<br><tab>three<br><tab>\x01" "1\x02stray");
+  const std::string args = CClassroomMainFrame::WordArguments(marked).GetString();
+  auto entry = [](const char* word, const char* percent) {
+    return std::string("\"") + word + "\\u0001\\u0001\\u0001\\u0001\\u0001" + percent + "\\u0001100\\u0001\"";
+  };
+  EXPECT_EQ(args, "\"<br>\",\"<tab>\"," + entry("One", "88") + "," + entry("two", "40") + ",\"<br>\",\"<tab>\",\"<br>\",\"<tab>\"," +
+                      entry("three<br><tab>", "20"));
+}
+
+// The recording of a stream that ended first is scored as a file named by the ppr name's parts.
+TEST_F(ClassTaskTest, TheOnlineFileScoringTakesSetEntityAndOrderFromThePprName) {
+  ClassSpeakingTask task;
+  task.task.id = "SCORE_1";
+  task.task.wavPath = "/rec/t1.wav";
+  task.task.category = "topic";
+  task.pprName = "8102_E77_12.ppr";
+  TaskResource file;
+  ASSERT_TRUE(CClassroomMainFrame::FileScoringTask(task, "RidiruVI", file));
+  EXPECT_EQ(file.id, "SCORE_1");
+  EXPECT_EQ(file.wavPath, "/rec/t1.wav");
+  EXPECT_EQ(file.category, "topic");
+  EXPECT_EQ(file.setId, "8102");
+  EXPECT_EQ(file.entityId, "E77");
+  EXPECT_EQ(file.order, 12);
+  task.pprName = "8102_E77.ppr";
+  EXPECT_FALSE(CClassroomMainFrame::FileScoringTask(task, "RidiruVI", file));
+}
+
+TEST(ClassTaskListTest, ReadsTheTaskListAndSplitsPprNames) {
+  CString name;
+  CString category;
+  EXPECT_TRUE(ClassTaskList::Find(R"([1,{"html_id":"a","name":"n.ppr","category":"topic"}])", "a", name, category));
+  EXPECT_EQ(name, "n.ppr");
+  EXPECT_EQ(category, "topic");
+  for (const char* broken : {"", "{}", "[", R"([{"html_id":"b"}])"}) {
+    EXPECT_FALSE(ClassTaskList::Find(broken, "a", name, category)) << broken;
+    EXPECT_TRUE(name.IsEmpty() && category.IsEmpty());
+  }
+  const struct {
+    const char* ppr;
+    bool split;
+    const char* parts;
+  } cases[] = {{"L1_E7_3.ppr", true, "L1|E7|3"}, {"L1_E7_3_9.ppr", true, "L1|E7|3"}, {"L1_E7.ppr", false, ""}};
+  for (const auto& c : cases) {
+    CString set, entity, order;
+    EXPECT_EQ(ClassTaskList::SplitPprName(c.ppr, set, entity, order), c.split) << c.ppr;
+    if (c.split) EXPECT_EQ(set + "|" + entity + "|" + order, c.parts);
+  }
+}

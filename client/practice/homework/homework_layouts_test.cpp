@@ -61,6 +61,10 @@ TEST(HomeworkLayouts, NameTheControlsOfTheirWindows) {
       {"Layout\\ListenClass\\BlackboardFrame.xml", {"background", "BtnPen"}},
       {"Layout\\ListenClass\\PenPopUpWnd.xml", {"BtnPen", "BtnErase"}},
       {"Layout\\ListenClass\\WebResultWnd.xml", {"CefPage"}},
+      {"Layout\\ListenClass\\ClassroomMainFrame.xml",
+       {"CefPage", "LstPages", "BtnPrevPage", "BtnNextPage", "MaxBtn", "RestoreBtn", "ItemName", "MainContentPanel",
+        "LeftBannerLayout", "LeftBannerExpandBtn", "LeftBannerCollapseBtn", "CloseBtn", "BtnFullScreen", "BtnPen",
+        "TitleBar", "PageBar"}},
   };
   for (const LayoutNames& layout : layouts) {
     EXPECT_TRUE(MissingNames(layout).empty())

@@ -18,6 +18,7 @@ class CWebResultWnd : public FrameSkeleton {
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekWebResultWnd"; }
   // The window's title (the bridge finds it by its end).
   static std::string Title();
+  const std::vector<std::string>& Scripts() const { return m_scripts; }
   // SC_CLOSE ends the client's message loop (the pen pop-up's answer).
   LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
 
