@@ -27,6 +27,31 @@ class EssayJourney : public StudentJourney {
                         "[Web]\nEssayScoreBaseUrl=" + server_.Url("/") + "\nEssayTestBaseUrl=" + web +
                             "\nEssaySecureBaseUrl=" + web + "\nEssayPlainBaseUrl=" + web + "\n");
   }
+  // Opens the writing panel of the essay window ("btnPratice") and waits for its edit box.
+  void StartWriting() {
+    ASSERT_TRUE(Click("btnPratice", kEssay));
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) {
+      const Control* edit = rep.Find("edPratice", kEssay);
+      return edit != nullptr && !edit->Empty();
+    }, 10000, &r)) << r.Texts();
+  }
+  // Types the essay; the submit button is enabled by its words.
+  void TypeTheEssay(const std::string& text) {
+    ASSERT_TRUE(TypeInto("edPratice", kEssay, text));
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) {
+      const Control* submit = rep.Find("btnSubmit", kEssay);
+      return submit != nullptr && !submit->Disabled();
+    }, 10000, &r)) << r.Texts();
+  }
+  // Submits the essay and waits for its marking request at the service.
+  void SubmitForMarking() {
+    ASSERT_TRUE(Click("btnSubmit", kEssay));
+    Report r;
+    ASSERT_TRUE(WaitFor([&](const Report&) { return !school_->Service().Calls("m/composition/mark").empty(); }, 30000, &r))
+        << "the essay was not marked:\n" << r.Texts();
+  }
   // The service's traffic holds a request that begins so.
   bool Traffic(const std::string& request) {
     std::lock_guard<std::mutex> lock(trafficLock_);
@@ -74,29 +99,23 @@ TEST_F(EssayJourney, AnEssayIsWrittenOnItsSecondTopicSubmittedAndMarked) {
       const Control* topic = rep.Find("OpDesc_81022", kEssay);
       return topic != nullptr && topic->Selected();
     }, 10000, &r)) << r.Texts();
-    ASSERT_TRUE(Click("btnPratice", kEssay));
-    ASSERT_TRUE(WaitFor([](const Report& rep) {
-      const Control* edit = rep.Find("edPratice", kEssay);
-      return edit != nullptr && !edit->Empty();
-    }, 10000, &r)) << r.Texts();
+    ASSERT_NO_FATAL_FAILURE(StartWriting());
   });
   ASSERT_FALSE(Failed());
   Step("typed", [&] {
-    ASSERT_TRUE(TypeInto("edPratice", kEssay, "Last Sunday we went to the museum with our class."));
+    ASSERT_NO_FATAL_FAILURE(TypeTheEssay("Last Sunday we went to the museum with our class."));
+    // Its ten words counted as they come.
     Report r;
     ASSERT_TRUE(WaitFor([](const Report& rep) {
       const Control* count = rep.Find("lbTextCount", kEssay);
-      const Control* submit = rep.Find("btnSubmit", kEssay);
-      return count != nullptr && count->text.find("10") != std::string::npos && submit != nullptr && !submit->Disabled();
+      return count != nullptr && count->text.find("10") != std::string::npos;
     }, 10000, &r)) << r.Texts();
   });
   ASSERT_FALSE(Failed());
   Step("marked", [&] {
-    ASSERT_TRUE(Click("btnSubmit", kEssay));
-    Report r;
     // Recognized, marked and polled at the demo service; the window shows the mark's result.
-    ASSERT_TRUE(WaitFor([&](const Report&) { return !school_->Service().Calls("m/composition/mark").empty(); }, 30000, &r))
-        << "the essay was not marked:\n" << r.Texts();
+    ASSERT_NO_FATAL_FAILURE(SubmitForMarking());
+    Report r;
     EXPECT_EQ(school_->Service().Calls("m/composition/mark").back().Param("composition_id"), "81022");
     // The text was recognized first (a free practice's type 3), and the mark polled at the
     // marking host.
@@ -176,29 +195,14 @@ TEST_F(HomeworkEssayJourney, AHomeworkEssayIsWrittenAndItsMarkStoredWithTheHomew
       return (edit != nullptr && !edit->Empty()) || (start != nullptr && !start->Empty());
     }, 30000, &r)) << "no essay window:\n" << r.Texts();
     const Control* edit = r.Find("edPratice", kEssay);
-    if (edit == nullptr || edit->Empty()) {
-      ASSERT_TRUE(Click("btnPratice", kEssay));
-      ASSERT_TRUE(WaitFor([](const Report& rep) {
-        const Control* e = rep.Find("edPratice", kEssay);
-        return e != nullptr && !e->Empty();
-      }, 10000, &r)) << r.Texts();
-    }
+    if (edit == nullptr || edit->Empty()) ASSERT_NO_FATAL_FAILURE(StartWriting());
   });
   ASSERT_FALSE(Failed());
-  Step("typed", [&] {
-    ASSERT_TRUE(TypeInto("edPratice", kEssay, "My best friend is Tom and he likes football."));
-    Report r;
-    ASSERT_TRUE(WaitFor([](const Report& rep) {
-      const Control* submit = rep.Find("btnSubmit", kEssay);
-      return submit != nullptr && !submit->Disabled();
-    }, 10000, &r)) << r.Texts();
-  });
+  Step("typed", [&] { ASSERT_NO_FATAL_FAILURE(TypeTheEssay("My best friend is Tom and he likes football.")); });
   ASSERT_FALSE(Failed());
   Step("marked", [&] {
-    ASSERT_TRUE(Click("btnSubmit", kEssay));
+    ASSERT_NO_FATAL_FAILURE(SubmitForMarking());
     Report r;
-    ASSERT_TRUE(WaitFor([&](const Report&) { return !school_->Service().Calls("m/composition/mark").empty(); }, 30000, &r))
-        << "the essay was not marked:\n" << r.Texts();
     EXPECT_EQ(school_->Service().Calls("m/composition/mark").back().Param("composition_id"), "8101");
     // The mark is the homework's: on its list row at once, and the window turned to the result
     // page of the attempt.
