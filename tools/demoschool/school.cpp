@@ -2,6 +2,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -223,7 +224,8 @@ bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::s
   out->row.reset(cJSON_CreateObject());
   Add(out->row.get(), "id", paper.id);
   Add(out->row.get(), "type", paper.type);
-  Add(out->row.get(), "column", "模拟考试");
+  Add(out->row.get(), "column", paper.column);
+  if (!paper.unit.empty()) Add(out->row.get(), "unit_name", paper.unit);
   Add(out->row.get(), "name", paper.name);
   Add(out->row.get(), "new_struct", 1);
   Add(out->row.get(), "new", 1);
@@ -306,7 +308,17 @@ School DemoSchool() {
                     {{Item::kRead, "Nice to meet you."},
                      {Item::kRead, "Thank you very much for your help."},
                      {Item::kRead, "Excuse me, where is the nearest bus stop?"}}}};
-  s.catalogue = {read, mock, talk};
+  // The listening module's paper of the textbook's first unit.
+  Paper listen;
+  listen.id = "5201";
+  listen.name = "Unit 1 听说练习";
+  listen.kind = "听力: 两个句子朗读";
+  listen.type = "5";
+  listen.column = "八年级上";
+  listen.unit = "Unit 1 Food and Drinks";
+  listen.sections = {{"句子朗读", "请朗读屏幕上的句子。",
+                      {{Item::kRead, "I like apples and oranges."}, {Item::kRead, "Would you like a cup of tea?"}}}};
+  s.catalogue = {read, mock, talk, listen};
 
   Paper unit;
   unit.id = "5101";
@@ -323,8 +335,10 @@ School DemoSchool() {
   s.announcementTitle = "欢迎来到 Vek 演示学校";
   s.announcementText = "这是一所演示学校: 账号、试卷和作业都在本机的演示服务上, 成绩也只上传到那里。";
 
-  s.modules = {{"9", "课文跟读"}, {"8", "作文"}, {"127", "单词"}};
-  s.studyColumns = {{1, 1, "模拟考试", static_cast<int>(s.catalogue.size())}, {2, 5, "听力专项", 0}};
+  s.modules = {{"9", "课文跟读"}, {"8", "作文"}, {"127", "单词"}, {"5", "听力"}};
+  const int mockPapers = static_cast<int>(
+      std::count_if(s.catalogue.begin(), s.catalogue.end(), [](const Paper& p) { return p.type == "1"; }));
+  s.studyColumns = {{1, 1, "模拟考试", mockPapers}, {2, 5, "听力专项", 0}};
   FollowText classroom;
   classroom.id = "6101";
   classroom.name = "Our Classroom";
@@ -353,6 +367,8 @@ School DemoSchool() {
   // The textbook's units are the word units, each with its words as a module.
   s.textbook = {301, "八年级上册", {}};
   for (const WordUnit& u : s.wordUnits) s.textbook.units.push_back({u.id, u.name, {{127, "单词", std::to_string(u.id)}}});
+  // The first unit's listening paper.
+  s.textbook.units.front().modules.push_back({5, "听力", listen.id});
   return s;
 }
 

@@ -36,7 +36,9 @@ struct Paper {
   std::string id;    // the set id (its publish number)
   std::string name;  // the catalogue's title
   std::string kind;  // what kind of paper it is (for people; the README lists them)
-  std::string type = "1";  // the catalogue's type: 1 the mock test module
+  std::string type = "1";  // the catalogue's type: 1 the mock test module, 5 the listening module
+  std::string column = "模拟考试";  // the module's column it is listed in
+  std::string unit;                // its unit (a listening paper's)
   std::vector<Section> sections;
   int secondsPerAnswer = 6;
 };
