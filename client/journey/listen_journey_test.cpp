@@ -1,8 +1,8 @@
 // The listening journey through the staged program against the demo school, by real X input
 // (client/journey/testutil/journey.h): the study centre's textbook unit and its listening module,
 // the unit's paper list, the paper's package downloaded by the download window, the listening
-// window: each read item recorded from the demo microphone (espeak-ng readings), scored by the
-// staged engine host, stored for upload and shown.
+// window: each read item recorded from the demo microphone (espeak-ng readings) and submitted once
+// read, scored by the staged engine host, shown in its result view, logged and uploaded.
 #include <gtest/gtest.h>
 
 #include "client/journey/testutil/student_journey.h"
@@ -62,8 +62,8 @@ TEST_F(ListenJourney, AUnitsListeningPaperIsAnsweredScoredAndShown) {
   ASSERT_FALSE(Failed());
   WaitForTheEngine();
   ASSERT_FALSE(Failed());
-  // Each read item: its page, the recording started by the student, stopped when its time is
-  // up, scored by the engine host.
+  // Each read item: its page, the recording started and submitted by the student, scored by the
+  // engine host.
   const char* const items[] = {"TreeChild_2", "TreeChild_4"};
   for (int n = 0; n < 2; ++n) {
     Step("answer-" + std::to_string(n + 1), [&] {
@@ -74,10 +74,14 @@ TEST_F(ListenJourney, AUnitsListeningPaperIsAnsweredScoredAndShown) {
         return start != nullptr && !start->Empty() && !start->Disabled();
       }, 30000, &r)) << "the item offers no recording:\n" << r.Texts();
       ASSERT_TRUE(Click("btnStartRecord", kListen));
-      // The student reads (the blinking recording picture while the window hears a voice); the
-      // window submits the recording when its time is up.
+      // The student reads (the blinking recording picture while the window hears a voice), then
+      // submits the recording: its stop button shows once the voice has ended.
       ASSERT_TRUE(WaitFor([](const Report& rep) { return Shown(rep, "RecordStopGif"); }, 20000, &r))
           << "the window hears no voice:\n" << r.Texts();
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return Shown(rep, "RecordStopBtn") && !Shown(rep, "RecordStopGif"); },
+                          20000, &r))
+          << "the recording cannot be submitted:\n" << r.Texts();
+      ASSERT_TRUE(Click("RecordStopBtn", kListen));
       ASSERT_TRUE(WaitFor([&](const Report&) { return Scored() > n; }, 90000, &r))
           << "item " << n + 1 << " was not scored:\n" << r.Texts()
           << SqlRows("select ItemID, Score, MaxScore from HistoryScore");
@@ -106,6 +110,7 @@ TEST_F(ListenJourney, AUnitsListeningPaperIsAnsweredScoredAndShown) {
     }
     std::printf("[journey %s] stored scores (item, score, engine score, full marks):\n%s", Name().c_str(),
                 SqlRows("select ItemID, Score, EngineScore, MaxScore from HistoryScore where PaperID = " + Paper()).c_str());
+    EXPECT_EQ(SqlInt("select count(*) from HistoryScore where PaperID = " + Paper() + " and Score > 0"), 2);
   });
 }
 
