@@ -365,6 +365,10 @@ LRESULT CListenItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARA
       bHandled = TRUE;
       return 1;
     }
+    case WM_MIC_LEVEL:
+      // The recording's level: the blinking picture while a voice is heard, the stop button
+      // (which submits the recording) in silence.
+      return OnRecordLevel(uMsg, wParam, lParam, bHandled);
     case WM_LISTEN_PRESS_PLAY:
       PressIfShown(m_playBtn);
       bHandled = TRUE;

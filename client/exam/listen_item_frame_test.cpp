@@ -251,6 +251,27 @@ TEST_F(ListenItemTest, ASectionTypeOpensAtItsFirstItem) {
   EXPECT_EQ(wnd_->CurrentIndex(), 3);
 }
 
+// The recording's level reaches the window: in silence its blink shows the stop button (the
+// recording's submit), while a voice is heard the blinking picture (the level was dropped, so the
+// picture stayed and no recording could be submitted before its time was up).
+TEST_F(ListenItemTest, TheRecordingLevelSwitchesBetweenTheStopButtonAndTheBlinkingPicture) {
+  AddPaper("L1");
+  AddSection(1, "choose", {{"view.html", 0, "c.html"}});
+  ASSERT_NE(OpenListen(), nullptr);
+  const HWND hwnd = wnd_->GetHWND();
+  const struct {
+    WPARAM level;
+    bool voice;
+  } cases[] = {{0, false}, {500, true}, {60, false}};
+  for (const auto& c : cases) {
+    ::SendMessage(hwnd, WM_MIC_LEVEL, c.level, 0);
+    // Past a running blink of the picture (eleven ticks) to the next choice.
+    for (int tick = 0; tick < 13; ++tick) ::SendMessage(hwnd, WM_TIMER, itemtimer::kRecordBlink, 0);
+    EXPECT_EQ(Shown("RecordStopGif"), c.voice) << c.level;
+    EXPECT_EQ(Shown("RecordStopBtn"), !c.voice) << c.level;
+  }
+}
+
 TEST_F(ListenItemTest, ATreeNodeNamingNoItemIsIgnored) {
   AddPaper("L1");
   AddSection(1, "choose", {{"view.html", 0, "c.html"}});

@@ -54,7 +54,6 @@ class FollowJourney : public StudentJourney {
 
 TEST_F(FollowJourney, ATextIsStudiedSentenceBySentenceThenReadThroughToItsResultPage) {
   WriteMicrophone({1, 2, 1, 2, 3, 1, 2, 3});
-  ASSERT_NO_FATAL_FAILURE(StoreModuleColumns());
   SignInToTheCatalogue("13800000001", "demo1234");
   ASSERT_FALSE(Failed());
   ChooseTheLocalEngine();

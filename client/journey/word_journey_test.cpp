@@ -1,6 +1,6 @@
 // The word journey through the staged program against the demo school, by real X input
-// (client/journey/testutil/journey.h): the home page's word entry, the word tab's column and its
-// units, a unit's word list window (the service's word list behind the loading window), the
+// (client/journey/testutil/journey.h): the study centre's textbook unit and its word module, the
+// unit's word list window (the service's word list behind the loading window), the
 // practice settings (five words, the full study), the practice window's first stage (know or
 // don't know) and its meaning stage answered question by question, up to the listening and
 // speaking stage.
@@ -73,26 +73,38 @@ TEST_F(WordJourney, AUnitsWordsAreListedAndPractisedUpToTheListeningStage) {
   const std::vector<std::string> words = fake::WordRoutes::UnitWords(1);
   ASSERT_FALSE(words.empty());
   std::vector<std::string> shownWords;  // the words the first stage shows
-  ASSERT_NO_FATAL_FAILURE(StoreModuleColumns());
   SignInToTheCatalogue("13800000001", "demo1234");
   ASSERT_FALSE(Failed());
-  Step("word-tab", [&] {
-    ASSERT_NO_FATAL_FAILURE(OpenModule("Word", "Word_List"));
+  Step("textbook-unit", [&] {
+    // The study centre's textbook: its only book chosen, its first unit shown with its modules.
+    ASSERT_TRUE(Click("OpStudyCenter", kMain)) << Query().Texts();
     Report r;
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("Word_WorkItem_1", kMain) != nullptr; }, 20000, &r))
-        << "the column lists no word unit:\n" << r.Texts();
-    EXPECT_TRUE(r.ShowsText("Unit 1 Food and Drinks")) << r.Texts();
-    EXPECT_TRUE(r.ShowsText("Unit 2 At School")) << r.Texts();
+    ASSERT_TRUE(WaitFor([](const Report& rep) {
+      const Control* unit = rep.Find("LblTbUnitList", kMain);
+      const Control* module = rep.Find("BtnWorkItem", kMain);
+      return unit != nullptr && unit->text == "Unit 1 Food and Drinks" && module != nullptr && !module->Empty();
+    }, 30000, &r)) << "the study centre shows no textbook unit:\n" << r.Texts();
+    const Control* book = r.Find("BtnTbBook", kMain);
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(book->text, "八年级上册");
+    EXPECT_TRUE(r.ShowsText("单词")) << r.Texts();
+    const Control* next = r.Find("BtnTbUnitRight", kMain);
+    ASSERT_NE(next, nullptr);
+    EXPECT_FALSE(next->Disabled()) << "a second unit follows";
   });
   ASSERT_FALSE(Failed());
   Step("word-list", [&] {
-    ASSERT_TRUE(Click("Word_WorkItem_1", kMain));
+    // The unit's word module: its sets behind the loading window, then the unit's words.
+    ASSERT_TRUE(Click("BtnWorkItem", kMain));
     Report r;
     // The unit's list from the service, behind the loading window, in a window of its own.
     ASSERT_TRUE(WaitFor([&](const Report& rep) { return rep.Has(kWordList) && rep.ShowsText(words.front()); }, 30000, &r))
         << "no word list:\n" << r.Texts();
     EXPECT_FALSE(school_->Service().Calls("g/set/word-list").empty());
     EXPECT_EQ(school_->Service().Calls("g/set/word-list").back().Param("unit_id"), "1");
+    ASSERT_FALSE(school_->Service().Calls("g/set/list-v2").empty());
+    EXPECT_EQ(school_->Service().Calls("g/set/list-v2").back().Param("unit_id"), "1");
+    EXPECT_EQ(school_->Service().Calls("g/set/list-v2").back().Param("book_id"), "301");
   });
   ASSERT_FALSE(Failed());
   Step("settings", [&] {

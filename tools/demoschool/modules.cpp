@@ -45,6 +45,91 @@ void AddColumnTree(const School& school, cJSON* routes) {
   cJSON_AddItemToArray(tree, first);
 }
 
+// The study centre's sections of the grade: its columns by tag ("g/set/column-v2", answered by
+// the request's "tag_id").
+void AddStudyColumns(const School& school, cJSON* keyed) {
+  cJSON* route = cJSON_AddObjectToObject(keyed, "g/set/column-v2");
+  Add(route, "param", "tag_id");
+  cJSON* bodies = cJSON_AddObjectToObject(route, "bodies");
+  for (const int tag : {1, 2}) {
+    cJSON* list = cJSON_AddArrayToObject(cJSON_AddObjectToObject(bodies, std::to_string(tag).c_str()), "data");
+    int order = 0;
+    for (const StudyColumn& c : school.studyColumns) {
+      if (c.tag != tag) continue;
+      cJSON* column = cJSON_CreateObject();
+      Add(column, "column_id", c.id);
+      Add(column, "column_name", c.name);
+      Add(column, "column_order", ++order);
+      Add(column, "column_set_count", c.sets);
+      Add(column, "column_set_complete_count", 0);
+      Add(column, "column_set_complete", 0);
+      Add(column, "column_score_average", 0);
+      cJSON_AddItemToArray(list, column);
+    }
+  }
+}
+
+// The study centre's textbook: the book, its units and each unit's modules (answered by the
+// request's "unit_id").
+void AddTextbook(const School& school, const std::string& resourceId, cJSON* routes, cJSON* keyed) {
+  const Textbook& book = school.textbook;
+  cJSON* books = cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "g/resource/book-list"), "books");
+  cJSON* b = cJSON_CreateObject();
+  Add(b, "id", book.id);
+  Add(b, "name", book.name);
+  Add(b, "grade_name", "初二");
+  Add(b, "term_name", "上学期");
+  Add(b, "order", 1);
+  Add(b, "resource_id", resourceId);
+  Add(b, "display_name", "");
+  cJSON_AddItemToArray(books, b);
+  auto unitOf = [](const TextbookUnit& u, int order) {
+    cJSON* e = cJSON_CreateObject();
+    Add(e, "unit_id", u.id);
+    Add(e, "unit_name", u.name);
+    Add(e, "unit_number", std::to_string(order));
+    Add(e, "unit_order", order);
+    Add(e, "unit_set_complete", 0);
+    Add(e, "unit_set_count", static_cast<int>(u.modules.size()));
+    Add(e, "unit_set_complete_count", 0);
+    Add(e, "unit_score_average", 0);
+    Add(e, "unit_is_lock", 0);
+    return e;
+  };
+  cJSON* units = cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "g/set/unit-list"), "data");
+  cJSON* info = cJSON_AddObjectToObject(keyed, "g/set/unit-info");
+  Add(info, "param", "unit_id");
+  cJSON* infoBodies = cJSON_AddObjectToObject(info, "bodies");
+  cJSON* modules = cJSON_AddObjectToObject(keyed, "g/set/module-list");
+  Add(modules, "param", "unit_id");
+  cJSON* moduleBodies = cJSON_AddObjectToObject(modules, "bodies");
+  int order = 0;
+  for (const TextbookUnit& u : book.units) {
+    ++order;
+    cJSON_AddItemToArray(units, unitOf(u, order));
+    const std::string key = std::to_string(u.id);
+    cJSON_AddItemToObject(cJSON_AddObjectToObject(infoBodies, key.c_str()), "data", unitOf(u, order));
+    cJSON* list = cJSON_AddArrayToObject(cJSON_AddObjectToObject(moduleBodies, key.c_str()), "data");
+    int moduleOrder = 0;
+    for (const TextbookModule& m : u.modules) {
+      cJSON* e = cJSON_CreateObject();
+      Add(e, "module_id", m.type);
+      Add(e, "module_name", m.name);
+      Add(e, "module_tag", "");
+      Add(e, "module_order", ++moduleOrder);
+      Add(e, "module_set_count", 1);
+      Add(e, "module_set_complete", 0);
+      Add(e, "module_set_complete_count", 0);
+      Add(e, "module_score_average", 0);
+      Add(e, "module_is_lock", 0);
+      cJSON* sets = cJSON_CreateObject();
+      cJSON_AddItemToArray(cJSON_AddArrayToObject(sets, "set_ids"), cJSON_CreateString(m.firstSet.c_str()));
+      cJSON_AddItemToArray(cJSON_AddArrayToObject(e, "module_set_infos"), sets);
+      cJSON_AddItemToArray(list, e);
+    }
+  }
+}
+
 // A follow text's two archives (its paper with the model recording, its sentences' engine
 // papers) and its set row.
 bool WriteFollowText(const FollowText& text, const std::string& audioFolder, const std::string& dictionary,
@@ -262,6 +347,8 @@ bool WriteModules(const School& school, const std::string& audioFolder, const st
     if (!WriteFollowText(t, audioFolder, dictionary, setRows, out, error)) return false;
   }
   cJSON* keyed = cJSON_AddObjectToObject(root, "keyed");
+  AddStudyColumns(school, keyed);
+  AddTextbook(school, school.resourceId, routes, keyed);
   AddEssays(school, root, sets, keyed, out);
   return AddWordUnits(school, audioFolder, sets, out, error);
 }

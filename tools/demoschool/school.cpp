@@ -2,6 +2,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -223,7 +224,8 @@ bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::s
   out->row.reset(cJSON_CreateObject());
   Add(out->row.get(), "id", paper.id);
   Add(out->row.get(), "type", paper.type);
-  Add(out->row.get(), "column", "模拟考试");
+  Add(out->row.get(), "column", paper.column);
+  if (!paper.unit.empty()) Add(out->row.get(), "unit_name", paper.unit);
   Add(out->row.get(), "name", paper.name);
   Add(out->row.get(), "new_struct", 1);
   Add(out->row.get(), "new", 1);
@@ -306,7 +308,17 @@ School DemoSchool() {
                     {{Item::kRead, "Nice to meet you."},
                      {Item::kRead, "Thank you very much for your help."},
                      {Item::kRead, "Excuse me, where is the nearest bus stop?"}}}};
-  s.catalogue = {read, mock, talk};
+  // The listening module's paper of the textbook's first unit.
+  Paper listen;
+  listen.id = "5201";
+  listen.name = "Unit 1 听说练习";
+  listen.kind = "听力: 两个句子朗读";
+  listen.type = "5";
+  listen.column = "八年级上";
+  listen.unit = "Unit 1 Food and Drinks";
+  listen.sections = {{"句子朗读", "请朗读屏幕上的句子。",
+                      {{Item::kRead, "I like apples and oranges."}, {Item::kRead, "Would you like a cup of tea?"}}}};
+  s.catalogue = {read, mock, talk, listen};
 
   Paper unit;
   unit.id = "5101";
@@ -318,11 +330,15 @@ School DemoSchool() {
                      {Item::kRead, "The flowers in the garden are red and yellow."},
                      {Item::kRead, "Let us plant some trees this Sunday."}}}};
   s.homeworkPapers = {unit};
-  s.homework = {{"7001", "Unit 3 朗读作业", unit.id, 7}};
+  // A reading homework on its paper, and an essay homework on the school's first essay.
+  s.homework = {{"7001", "Unit 3 朗读作业", unit.id, 7, ""}, {"7002", "作文作业 My Best Friend", "", 9, "8101"}};
   s.announcementTitle = "欢迎来到 Vek 演示学校";
   s.announcementText = "这是一所演示学校: 账号、试卷和作业都在本机的演示服务上, 成绩也只上传到那里。";
 
-  s.modules = {{"9", "课文跟读"}, {"8", "作文"}, {"127", "单词"}};
+  s.modules = {{"9", "课文跟读"}, {"8", "作文"}, {"127", "单词"}, {"5", "听力"}};
+  const int mockPapers = static_cast<int>(
+      std::count_if(s.catalogue.begin(), s.catalogue.end(), [](const Paper& p) { return p.type == "1"; }));
+  s.studyColumns = {{1, 1, "模拟考试", mockPapers}, {2, 5, "听力专项", 0}};
   FollowText classroom;
   classroom.id = "6101";
   classroom.name = "Our Classroom";
@@ -348,6 +364,11 @@ School DemoSchool() {
                {{"81021", "Write about a trip to the park with your family."},
                 {"81022", "Write about a visit to a museum with your class."}}}};
   s.wordUnits = {{1, "八年级上", "Unit 1 Food and Drinks"}, {2, "八年级上", "Unit 2 At School"}};
+  // The textbook's units are the word units, each with its words as a module.
+  s.textbook = {301, "八年级上册", {}};
+  for (const WordUnit& u : s.wordUnits) s.textbook.units.push_back({u.id, u.name, {{127, "单词", std::to_string(u.id)}}});
+  // The first unit's listening paper.
+  s.textbook.units.front().modules.push_back({5, "听力", listen.id});
   return s;
 }
 
@@ -492,6 +513,7 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "m/recommend-v2/config"), "config");
   cJSON_AddObjectToObject(routes, "m/policy/upload-info");
   cJSON_AddObjectToObject(routes, "m/data/mark-report");
+  cJSON_AddObjectToObject(routes, "m/homework/set-use-time");
   cJSON_AddObjectToObject(routes, "user/logout");
   cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "g/set/ppr-res"), "batch");
   cJSON_AddObjectToObject(routes, "m/resource/list");
@@ -530,7 +552,6 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
       cJSON_AddItemToArray(mistakes, m);
     }
   }
-  cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "g/resource/book-list"), "books");
   {
     cJSON* grades = cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "g/resource/grade-list"), "grades");
     cJSON* g = cJSON_CreateObject();
@@ -624,18 +645,35 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   for (const Homework& h : school.homework) {
     cJSON* entry = cJSON_CreateObject();
     Add(entry, "status", 1);
-    Add(entry, "array", "data");
+    // An essay homework is listed with the compositions.
+    Add(entry, "array", h.essayId.empty() ? "data" : "composition");
     cJSON* item = cJSON_AddObjectToObject(entry, "item");
     Add(item, "id", h.id);
     Add(item, "name", h.name);
-    Add(item, "set_id", h.paperId);
-    Add(item, "first_column_id", "1");
-    Add(item, "first_column_name", "模拟考试");
-    Add(item, "status", 1);
+    // The reading homework's answers are in (status 1: its score is listed); the essay homework
+    // is not begun yet (0).
+    Add(item, "status", h.essayId.empty() ? 1 : 0);
     // Times in seconds, filled in when served: set yesterday, due in a few days.
     Add(item, "begin", "{{now-86400}}");
     Add(item, "end", "{{now+" + std::to_string(h.daysToDeadline * 86400) + "}}");
     Add(item, "practise_count", 1);
+    // The student may work on it (bit 2: the homework of the student's own class).
+    Add(item, "operation", 2);
+    if (!h.essayId.empty()) {
+      Add(item, "composition_id", h.essayId);
+      Add(item, "first_column_id", "8");
+      Add(item, "first_column_name", "作文");
+      Add(item, "resource_id", school.resourceId);
+      for (const Essay& e : school.essays) {
+        if (e.id == h.essayId) Add(item, "total_point", e.maxScore);
+      }
+      Add(item, "point", 0);
+      cJSON_AddItemToArray(homework, entry);
+      continue;
+    }
+    Add(item, "set_id", h.paperId);
+    Add(item, "first_column_id", "1");
+    Add(item, "first_column_name", "模拟考试");
     // Its full marks: five an answer.
     for (const Paper& p : school.homeworkPapers) {
       if (p.id != h.paperId) continue;

@@ -36,7 +36,9 @@ struct Paper {
   std::string id;    // the set id (its publish number)
   std::string name;  // the catalogue's title
   std::string kind;  // what kind of paper it is (for people; the README lists them)
-  std::string type = "1";  // the catalogue's type: 1 the mock test module
+  std::string type = "1";  // the catalogue's type: 1 the mock test module, 5 the listening module
+  std::string column = "模拟考试";  // the module's column it is listed in
+  std::string unit;                // its unit (a listening paper's)
   std::vector<Section> sections;
   int secondsPerAnswer = 6;
 };
@@ -45,6 +47,7 @@ struct Homework {
   std::string id, name;
   std::string paperId;  // the homework's paper (not in the catalogue)
   int daysToDeadline = 7;
+  std::string essayId;  // an essay homework's essay (one of the school's essays; no paper)
 };
 
 // A column of the synchronised-practice modules (the service's column tree, "m/set/column"):
@@ -52,6 +55,35 @@ struct Homework {
 // page recommends them.
 struct ModuleColumn {
   std::string type, name;
+};
+
+// A column of the study centre's sections for the class's grade ("g/set/column-v2"): tag 1 the
+// mock-test section, tag 2 the special training. The study centre's request of the special
+// training's columns also fetches the grade's column tree ("m/set/column"), which the client
+// stores: the home page's module entries come from it.
+struct StudyColumn {
+  int tag = 1;
+  int id = 0;
+  std::string name;
+  int sets = 0;
+};
+
+// The study centre's textbook of the grade ("g/resource/book-list"): its units ("g/set/unit-list",
+// "g/set/unit-info") and each unit's modules ("g/set/module-list": the module's type, its name
+// and its first set).
+struct TextbookModule {
+  int type = 0;
+  std::string name, firstSet;
+};
+struct TextbookUnit {
+  int id = 0;
+  std::string name;
+  std::vector<TextbookModule> modules;
+};
+struct Textbook {
+  int id = 0;
+  std::string name;
+  std::vector<TextbookUnit> units;
 };
 
 // A follow-reading text of the follow tab: its sentences, which the model voice reads into one
@@ -94,6 +126,8 @@ struct School {
   std::vector<Homework> homework;
   std::string announcementTitle, announcementText;
   std::vector<ModuleColumn> modules;
+  std::vector<StudyColumn> studyColumns;
+  Textbook textbook;
   std::vector<FollowText> followTexts;
   std::vector<Essay> essays;
   std::vector<WordUnit> wordUnits;

@@ -152,12 +152,15 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
   for (HomeworkEntry h : data_.homework) {
     h.json = Fill(h.json);
     homework_->Add(h);
+    homeworkEntries_.push_back(h);
   }
   for (const Notification& n : data_.notifications) notify_->Add(n);
   homework_->SetBaseUrl(service_->BaseUrl() + "/");
 
   service_->AddRoute("user/login", [this](const ServiceCall& call) { return Login(call); });
   service_->AddRoute("g/set/list", [this](const ServiceCall& call) { return SetList(call); });
+  // A textbook unit's sets (the study centre's modules): the same rows by their columns.
+  service_->AddRoute("g/set/list-v2", [this](const ServiceCall& call) { return SetList(call); });
   service_->SetFallback([this](const ServiceCall& call) { return Serve(call.route, call); });
   service_->AddRoute("m/file/pre-upload", [this](const ServiceCall& call) { return PreUpload(call); });
   service_->AddRoute("m/audio/sync-v2", [this](const ServiceCall& call) { return ScoreSync(call); });
@@ -373,9 +376,30 @@ ServiceReply DemoSchool::EssayMark(const ServiceCall& call) {
     if (data_.essayMarks.count(id) == 0) continue;
     seq->second.second = id;
     essaysMarked_.push_back(seq->first);
+    if (!call.Param("homework_id").empty()) MarkHomework(call.Param("homework_id"), seq->first, data_.essayMarks.at(id));
     return ServiceReply::Ok("{}");
   }
   return ServiceReply::Error(10001, "unknown essay");
+}
+
+void DemoSchool::MarkHomework(const std::string& homeworkId, const std::string& seqId, const DemoData::EssayMark& mark) {
+  bool found = false;
+  for (HomeworkEntry& e : homeworkEntries_) {
+    Json item(cJSON_Parse(e.json.c_str()), &cJSON_Delete);
+    const cJSON* id = cJSON_GetObjectItemCaseSensitive(item.get(), "id");
+    if (!cJSON_IsString(id) || homeworkId != id->valuestring) continue;
+    // The list names the homework's mark from now on: its point, rate and the marked attempt.
+    for (const char* name : {"point", "avg_point", "complete", "seq_id"}) cJSON_DeleteItemFromObjectCaseSensitive(item.get(), name);
+    cJSON_AddNumberToObject(item.get(), "point", mark.point);
+    cJSON_AddNumberToObject(item.get(), "avg_point", mark.total > 0 ? mark.point * 100 / mark.total : 0);
+    cJSON_AddNumberToObject(item.get(), "complete", 100);
+    cJSON_AddStringToObject(item.get(), "seq_id", seqId.c_str());
+    e.json = Print(item.get());
+    found = true;
+  }
+  if (!found) return;
+  homework_->Clear();
+  for (const HomeworkEntry& e : homeworkEntries_) homework_->Add(e);
 }
 
 Reply DemoSchool::EssayPoll(const Request& request) {

@@ -8,7 +8,8 @@
 //                  "routes": {route: body, ...}}]   the student's own answers (user/info, ...)
 //   "routes":    {route: body, ...}  answers the same for every signed-in student
 //   "sets":      {"engine_area", "base_url", "data": [set rows], "homework_data": [set rows]}
-//                "g/set/list" answers the rows of "data" whose "type" is one of the request's
+//                "g/set/list" (and a textbook unit's "g/set/list-v2") answers the rows of
+//                "data" whose "type" is one of the request's
 //                "first_column_id" values; a homework's paper ("homework_data") is named by its
 //                set id in the homework list
 //                "composition_data", "word_data": the essays and word units, answered with the
@@ -16,7 +17,9 @@
 //   "keyed":     {route: {"param": name, "bodies": {value: body}}}  answers by one parameter of
 //                the request (an essay's topics by its "composition_id"); another value: code 404
 //   "essay_marks": {essay id: {"point", "total_point"}}  what the essay marking answers
-//   "homework":  [{"status", "array", "item": {...}}]        the class's homework list
+//   "homework":  [{"status", "array", "item": {...}}]        the class's homework list; an essay
+//                homework marked ("homework_id" of the mark) is listed with its point, rate
+//                ("avg_point" in percent), completion and the marked attempt ("seq_id")
 //   "notifications": [{"id", "title", "text", "create", "action", "detail"}]
 //   "files":     {"/url/path": "file below the demo folder", ...}   packages, pictures, audio
 //   "store":     {"dir": "folder of uploaded objects"}
@@ -115,6 +118,8 @@ class DemoSchool {
   ServiceReply Keyed(const std::string& route, const ServiceCall& call);
   ServiceReply EssayRecognize(const ServiceCall& call);
   ServiceReply EssayMark(const ServiceCall& call);
+  // A marked essay homework: its list entry carries the mark (called with scoresLock_ held).
+  void MarkHomework(const std::string& homeworkId, const std::string& seqId, const DemoData::EssayMark& mark);
   ServiceReply EssayHistory(const ServiceCall& call);
   Reply EssayPoll(const Request& request);
   const DemoStudent* StudentOf(const ServiceCall& call) const;
@@ -139,6 +144,8 @@ class DemoSchool {
   std::map<std::string, std::pair<std::string, std::string>> essaySeqs_;
   std::vector<std::string> essaysMarked_;
   int essaySeq_ = 0;
+  // The homework as listed (a marked essay homework's entry carries its mark).
+  std::vector<HomeworkEntry> homeworkEntries_;
 };
 
 }  // namespace fake

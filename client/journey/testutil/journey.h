@@ -646,21 +646,6 @@ class Journey : public ::testing::Test {
     return out;
   }
   int SqlInt(const std::string& query) const { return std::atoi(Sql(query).c_str()); }
-  // Runs statements on the client's database copy (before the client starts, or between its
-  // writes); false with the error in *error.
-  bool SqlExec(const std::string& statements, std::string* error) const {
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2((program_ + "/localdata/VEK.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
-    char* message = nullptr;
-    if (ok) {
-      sqlite3_busy_timeout(db, 5000);
-      ok = sqlite3_exec(db, statements.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
-    }
-    if (!ok) *error = message != nullptr ? message : sqlite3_errmsg(db);
-    sqlite3_free(message);
-    sqlite3_close(db);
-    return ok;
-  }
   // Every row of a query, a line each with its values joined by '|' (for failure messages).
   std::string SqlRows(const std::string& query) const {
     sqlite3* db = nullptr;

@@ -4,8 +4,6 @@
 // results, the full or short form of a journey, and the module entries of the home page.
 #include <gtest/gtest.h>
 
-#include <cjson/cJSON.h>
-
 #include <cstdlib>
 #include <map>
 
@@ -47,6 +45,26 @@ class StudentJourney : public Journey {
     Step("login-window", [&] {
       StartClient();
       ASSERT_NO_FATAL_FAILURE(SignIn(phone, password));
+    });
+    ASSERT_FALSE(Failed());
+    Step("study-centre", [&] {
+      // The main window opens on the study centre: its sections show the grade's mock-test and
+      // special-training columns from the school, and the special training's request brought the
+      // grade's column tree, which the client stored (the home page's module entries are made
+      // from it).
+      Report r;
+      ASSERT_TRUE(WaitFor(
+          [&](const Report& rep) {
+            return rep.Find("BtnZxxlModule", kMain) != nullptr && rep.Find("work_module_sc_mnks", kMain) != nullptr &&
+                   SqlInt("select count(*) from setcolumn where ResID = '" + resourceId_ + "'") > 0;
+          },
+          60000, &r))
+          << "the study centre shows no sections:\n" << r.Texts() << SqlRows("select L1_id, L2_id, ResID from setcolumn");
+      EXPECT_TRUE(r.ShowsText("听力专项")) << r.Texts();
+      EXPECT_TRUE(r.ShowsText("模拟考试")) << r.Texts();
+      EXPECT_FALSE(school_->Service().Calls("m/set/column").empty());
+      EXPECT_EQ(school_->Service().Calls("m/set/column").back().Param("resource_id"), resourceId_);
+      Shot("study-centre");
     });
     ASSERT_FALSE(Failed());
     Step("catalogue", [&] {
@@ -160,42 +178,6 @@ class StudentJourney : public Journey {
       Desktop::Pause(1500);
       std::printf("[journey %s] %s\n", Name().c_str(), total->text.c_str());
     });
-  }
-
-  // The school's module columns in the client's database copy, as an activation of the account
-  // stores them from the service's column tree ("m/set/column"): the home page recommends the
-  // modules of the columns the service names ("m/resource/home"). Runs before the client starts.
-  // Interim: the study centre tab (ST2) fetches the columns and leads into the modules; the
-  // journeys then go through it and store nothing themselves.
-  void StoreModuleColumns() {
-    const auto body = school_->Data().routes.find("m/set/column");
-    ASSERT_NE(body, school_->Data().routes.end()) << "the demo school serves no column tree";
-    std::unique_ptr<cJSON, decltype(&cJSON_Delete)> tree(cJSON_Parse(body->second.c_str()), &cJSON_Delete);
-    auto text = [](const cJSON* o, const char* name) {
-      const cJSON* v = cJSON_GetObjectItemCaseSensitive(o, name);
-      return std::string(cJSON_IsString(v) ? v->valuestring : "");
-    };
-    auto quoted = [](const std::string& t) {
-      char* q = sqlite3_mprintf("%Q", t.c_str());
-      std::string out = q;
-      sqlite3_free(q);
-      return out;
-    };
-    std::string sql;
-    const cJSON* first = nullptr;
-    cJSON_ArrayForEach(first, cJSON_GetObjectItemCaseSensitive(tree.get(), "column")) {
-      const cJSON* second = nullptr;
-      int order = 0;
-      cJSON_ArrayForEach(second, cJSON_GetObjectItemCaseSensitive(first, "first_column")) {
-        sql += "insert into setcolumn (L1_id, L1_name, L2_id, L2_name, [Order], Downloaded, SetCount, Complete, "
-               "AvgPoint, Text, ResID) values (" + quoted(text(first, "id")) + ", " + quoted(text(first, "name")) +
-               ", " + quoted(text(second, "id")) + ", " + quoted(text(second, "name")) + ", " +
-               std::to_string(++order) + ", 0, 0, 0, 0, '', " + quoted(resourceId_) + ");";
-      }
-    }
-    ASSERT_FALSE(sql.empty()) << body->second;
-    std::string error;
-    ASSERT_TRUE(SqlExec(sql, &error)) << error;
   }
 
   // The home page's recommended entry of a module (its tile "Homepage-NaviButton-<module>") opens

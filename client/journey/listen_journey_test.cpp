@@ -1,0 +1,118 @@
+// The listening journey through the staged program against the demo school, by real X input
+// (client/journey/testutil/journey.h): the study centre's textbook unit and its listening module,
+// the unit's paper list, the paper's package downloaded by the download window, the listening
+// window: each read item recorded from the demo microphone (espeak-ng readings) and submitted once
+// read, scored by the staged engine host, shown in its result view, logged and uploaded.
+#include <gtest/gtest.h>
+
+#include "client/journey/testutil/student_journey.h"
+
+namespace journey {
+namespace {
+
+constexpr const char* kList = "ListenListFrame";
+constexpr const char* kListen = "NorvVekListen";
+
+class ListenJourney : public StudentJourney {
+ protected:
+  ListenJourney() {
+    name_ = "listen";
+    paper_ = "5201";
+  }
+  std::string Paper() const { return "(select PaperID from Paper where Publish_no = '5201')"; }
+  int Scored() const { return SqlInt("select count(*) from HistoryScore where PaperID = " + Paper()); }
+  static bool Shown(const Report& r, const char* name) {
+    const Control* c = r.Find(name, kListen);
+    return c != nullptr && !c->Empty();
+  }
+};
+
+TEST_F(ListenJourney, AUnitsListeningPaperIsAnsweredScoredAndShown) {
+  SignInToTheCatalogue("13800000001", "demo1234");
+  ASSERT_FALSE(Failed());
+  ChooseTheLocalEngine();
+  ASSERT_FALSE(Failed());
+  Step("textbook-unit", [&] {
+    ASSERT_TRUE(Click("OpStudyCenter", kMain)) << Query().Texts();
+    Report r;
+    // The unit's modules: its words, then its listening.
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Nth("BtnWorkItem", kMain, 1) != nullptr; }, 30000, &r))
+        << "the study centre shows no listening module:\n" << r.Texts();
+    EXPECT_TRUE(r.ShowsText("听力")) << r.Texts();
+  });
+  ASSERT_FALSE(Failed());
+  Step("paper-list", [&] {
+    ASSERT_TRUE(ClickNth("BtnWorkItem", kMain, 1));
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("Action", kList) != nullptr; }, 30000, &r))
+        << "no paper list:\n" << r.Texts();
+    EXPECT_TRUE(r.ShowsText("Unit 1 听说练习")) << r.Texts();
+    ASSERT_FALSE(school_->Service().Calls("g/set/list-v2").empty());
+    EXPECT_EQ(school_->Service().Calls("g/set/list-v2").back().Param("first_column_id"), "[\"5\"]");
+  });
+  ASSERT_FALSE(Failed());
+  Step("listening-window", [&] {
+    ASSERT_TRUE(Click("Action", kList));
+    Report r;
+    // The download window fetches the paper's packages; the listening window opens on it.
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kListen); }, 60000, &r)) << "no listening window:\n"
+                                                                                      << r.Texts();
+    ASSERT_NO_FATAL_FAILURE(DismissTheGuide());
+  });
+  ASSERT_FALSE(Failed());
+  WaitForTheEngine();
+  ASSERT_FALSE(Failed());
+  // Each read item: its page, the recording started and submitted by the student, scored by the
+  // engine host.
+  const char* const items[] = {"TreeChild_2", "TreeChild_4"};
+  for (int n = 0; n < 2; ++n) {
+    Step("answer-" + std::to_string(n + 1), [&] {
+      ASSERT_TRUE(Click(items[n], kListen)) << Query().Texts();
+      Report r;
+      ASSERT_TRUE(WaitFor([](const Report& rep) {
+        const Control* start = rep.Find("btnStartRecord", kListen);
+        return start != nullptr && !start->Empty() && !start->Disabled();
+      }, 30000, &r)) << "the item offers no recording:\n" << r.Texts();
+      ASSERT_TRUE(Click("btnStartRecord", kListen));
+      // The student reads (the blinking recording picture while the window hears a voice), then
+      // submits the recording: its stop button shows once the voice has ended.
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return Shown(rep, "RecordStopGif"); }, 20000, &r))
+          << "the window hears no voice:\n" << r.Texts();
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return Shown(rep, "RecordStopBtn") && !Shown(rep, "RecordStopGif"); },
+                          20000, &r))
+          << "the recording cannot be submitted:\n" << r.Texts();
+      ASSERT_TRUE(Click("RecordStopBtn", kListen));
+      ASSERT_TRUE(WaitFor([&](const Report&) { return Scored() > n; }, 90000, &r))
+          << "item " << n + 1 << " was not scored:\n" << r.Texts()
+          << SqlRows("select ItemID, Score, MaxScore from HistoryScore");
+      // The item's result view: its recording to replay and the item to answer again.
+      ASSERT_TRUE(WaitFor([](const Report& rep) {
+        const Control* replay = rep.Find("ReplayBtn", kListen);
+        const Control* again = rep.Find("ReturnToFrameBtn", kListen);
+        return replay != nullptr && !replay->Empty() && again != nullptr && !again->Empty();
+      }, 20000, &r)) << "no result view:\n" << r.Texts();
+    });
+    ASSERT_FALSE(Failed());
+  }
+  Step("stored-and-uploaded", [&] {
+    // Each answer's engine result in the log of marks, and its recording and result reached the
+    // service: the score sync of the listening paper and the files in the store.
+    EXPECT_EQ(SqlInt("select count(*) from MarkLog where MarkType = 'read_sentence' and Memo like '%set_id:5201%'"), 2)
+        << SqlRows("select * from MarkLog");
+    Report r;
+    ASSERT_TRUE(WaitFor([&](const Report&) {
+      return school_->Service().CallCount("m/audio/sync-v2") >= 2 && school_->Store().Keys().size() >= 4 &&
+             SqlInt("select count(*) from RecDataForUpload where IsUploadRec = 1 and IsUploadXml = 1") == 2;
+    }, 90000, &r)) << "uploads: " << school_->Service().CallCount("m/audio/sync-v2") << " score syncs\n"
+                   << SqlRows("select * from RecDataForUpload") << Joined(school_->Store().Keys());
+    for (const fake::ServiceCall& call : school_->Service().Calls("m/audio/sync-v2")) {
+      EXPECT_EQ(call.Param("set_id"), "5201");
+    }
+    std::printf("[journey %s] stored scores (item, score, engine score, full marks):\n%s", Name().c_str(),
+                SqlRows("select ItemID, Score, EngineScore, MaxScore from HistoryScore where PaperID = " + Paper()).c_str());
+    EXPECT_EQ(SqlInt("select count(*) from HistoryScore where PaperID = " + Paper() + " and Score > 0"), 2);
+  });
+}
+
+}  // namespace
+}  // namespace journey
