@@ -74,6 +74,13 @@ inline int word_errors(const std::vector<std::string>& ref, const std::vector<st
   return d[hyp.size()];
 }
 
+// The decoder library in a test home (the interface's test home leaves it out).
+inline void add_decoder_library(pexapi_test::engine_home& home) {
+  namespace fs = std::filesystem;
+  for (const char* lib : {"libTrellis.so", "libTrellis_sse2.so"})
+    if (!fs::exists(home.root / "bin" / lib)) fs::copy_file(fs::path(VEK_ENGINE_HOME) / "bin" / lib, home.root / "bin" / lib);
+}
+
 // The paper compiler's own dictionaries in the home's package "en" (the shipped package holds
 // none: papers reach the product compiled): empty embedded, customer and replacement lists.
 inline void add_paper_dictionaries(pexapi_test::engine_home& home) {
