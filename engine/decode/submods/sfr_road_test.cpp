@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -107,93 +110,160 @@ struct host_process {
   }
 };
 
-TEST(SfrRoad, FreeReadingFindsThePassageOrAlignsConfidentSentences) {
-  const std::vector<espeak_fixture::recording> list = espeak_fixture::read_list("sfr_road");
-  ASSERT_EQ(list.size(), 2u) << "no recordings (target espeak_fixtures)";
-  const espeak_fixture::recording& passage = list[0];
-  const espeak_fixture::recording& elsewhere = list[1];
-  const std::vector<std::string> passages = book(passage.text);
-  ASSERT_GE(trc_test::words_of(passage.text).size(), 20u);
-
+// A staged host for free reading: the decoder library and the compiler's dictionaries in the home,
+// the book's index (none: the shipped one), the compiled topic paper of the book's passages, the
+// host process and a "domark" of a reading in category "read_chapter".
+struct road_world {
   evalhost_test::staged_host staged;
-  trc_test::add_decoder_library(staged.home);
-  trc_test::add_paper_dictionaries(staged.home);
-  ASSERT_TRUE(write_index(staged.home, passages));
-  std::string paper;
-  {
-    pexapi_test::pexapi_lib pxe(staged.home.root / "bin" / "libPexapi.so");
-    ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << staged.home.log();
-    paper = trc_test::compile_topic(pxe, "[topic]1. A book||lighthouse|garden|dog\n1.1. " + passages[0] + "\n1.2. " +
-                                             passages[1] + "\n1.3. " + passages[2] + "\n");
-    EXPECT_EQ(pxe.pxeUninitialize(), 0);
-  }
-  ASSERT_FALSE(paper.empty()) << staged.home.all_logs().substr(0, 20000);
-  const std::string ppr = staged.dir.path() + "/book.ppr";
-  testutil::WriteText(ppr, paper);
-
-  evalhost_test::Peer client("VekSfrClient");
+  std::string ppr = staged.dir.path() + "/book.ppr";
+  evalhost_test::Peer client{"VekSfrClient"};
   host_process process;
-  process.pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "VekSfrClient", "false", "false"});
-  ASSERT_NE(process.pid, 0u);
-  ASSERT_TRUE(evalhost_test::pump_until([&] { return !client.of("callback").empty(); }, 60000));
-  HWND host = FindWindow(nullptr, "RidiruVI");
-  ASSERT_NE(host, nullptr);
-  struct closer {
-    HWND host;
-    ~closer() { PostMessage(host, WM_CLOSE, 0, 0); }
-  } close_at_end{host};
-  auto mark = [&](const espeak_fixture::recording& rec, int id) {
+  HWND host = nullptr;
+  double last_seconds = 0.0;
+
+  ~road_world() {
+    if (host) PostMessage(host, WM_CLOSE, 0, 0);
+  }
+  // Prepares the home and starts the host: false (with the failure reported) when a step fails.
+  bool start(const std::vector<std::string>& passages, bool own_index) {
+    trc_test::add_decoder_library(staged.home);
+    trc_test::add_paper_dictionaries(staged.home);
+    if (own_index && !write_index(staged.home, passages)) {
+      ADD_FAILURE() << "bookindex failed";
+      return false;
+    }
+    std::string text = "[topic]1. A book||lighthouse|garden|dog\n";
+    for (std::size_t i = 0; i < passages.size(); ++i) text += "1." + std::to_string(i + 1) + ". " + passages[i] + "\n";
+    std::string paper;
+    {
+      pexapi_test::pexapi_lib pxe(staged.home.root / "bin" / "libPexapi.so");
+      EXPECT_EQ(pxe.pxeInitialize(nullptr), 0) << staged.home.log();
+      paper = trc_test::compile_topic(pxe, text);
+      EXPECT_EQ(pxe.pxeUninitialize(), 0);
+    }
+    if (paper.empty()) {
+      ADD_FAILURE() << staged.home.all_logs().substr(0, 20000);
+      return false;
+    }
+    testutil::WriteText(ppr, paper);
+    process.pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "VekSfrClient", "false", "false"});
+    if (!process.pid || !evalhost_test::pump_until([&] { return !client.of("callback").empty(); }, 60000)) {
+      ADD_FAILURE() << "the host did not start";
+      return false;
+    }
+    host = FindWindow(nullptr, "RidiruVI");
+    if (!host) ADD_FAILURE() << "no host window";
+    return host != nullptr;
+  }
+  // The result of one reading (its wall time in last_seconds).
+  reading mark(const espeak_fixture::recording& rec, int id) {
     const std::string wav = staged.dir.path() + "/" + rec.name + ".wav";
     testutil::WriteText(wav, espeak_fixture::padded_wav(rec.samples));
     const std::size_t before = client.of("resultmark").size();
+    const auto t0 = std::chrono::steady_clock::now();
     win::SendCopyDataText(host, evalhost_test::Request(std::to_string(id), "domark",
                                                        evalhost_test::MarkContent(ppr, wav, "read_chapter", ""), "1",
                                                        "VekSfrClient"));
-    EXPECT_TRUE(evalhost_test::pump_until([&] { return client.of("resultmark").size() > before; }, 300000))
+    EXPECT_TRUE(evalhost_test::pump_until([&] { return client.of("resultmark").size() > before; }, 600000))
         << staged.home.all_logs().substr(0, 20000);
+    last_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (client.of("resultmark").size() <= before) return reading{};
     const evalhost_test::Received reply = client.of("resultmark")[before];
     EXPECT_EQ(reply.c("msgcode"), "0") << reply.text;
     if (const char* dump = std::getenv("VEK_SFR_LOG_DUMP"); dump && *dump)
       testutil::WriteText(dump + std::to_string(id), staged.home.all_logs() + "\n" + reply.c("resultxml"));
     return read_result(reply.c("resultxml"));
-  };
+  }
+};
 
+// The passage found and aligned whole: the search's verdict and text, nearly all its words
+// aligned, most phones measured.
+void expect_passage_aligned(const reading& r, const std::string& spoken) {
+  ASSERT_TRUE(r.parsed);
+  EXPECT_EQ(r.is_search_paper, "true") << r.one_best;
+  // The index holds its passages as words (lower case, without punctuation).
+  const std::vector<std::string> said = trc_test::words_of(spoken);
+  EXPECT_EQ(trc_test::words_of(r.book_text), said) << r.book_text;
+  ASSERT_FALSE(r.sentences.empty());
+  const std::vector<std::string> aligned = all_words(r);
+  EXPECT_LE(trc_test::word_errors(said, aligned), static_cast<int>(said.size() / 10));
+  ASSERT_GT(r.phone_gwpp.size(), said.size());
+  int measured = 0;
+  for (const std::string& g : r.phone_gwpp) {
+    EXPECT_FALSE(g.empty());
+    measured += !g.empty() && std::atof(g.c_str()) != 0.0;
+  }
+  EXPECT_GT(measured, static_cast<int>(r.phone_gwpp.size()) / 2);
+}
+
+std::vector<espeak_fixture::recording> recordings() {
+  std::vector<espeak_fixture::recording> list = espeak_fixture::read_list("sfr_road");
+  EXPECT_EQ(list.size(), 3u) << "no recordings (target espeak_fixtures)";
+  return list;
+}
+
+TEST(SfrRoad, FreeReadingFindsThePassageOrAlignsConfidentSentences) {
+  const std::vector<espeak_fixture::recording> list = recordings();
+  ASSERT_EQ(list.size(), 3u);
+  const espeak_fixture::recording& passage = list[0];
+  const espeak_fixture::recording& elsewhere = list[1];
+  const std::vector<std::string> passages = book(passage.text);
+  ASSERT_GE(trc_test::words_of(passage.text).size(), 20u);
+  road_world w;
+  ASSERT_TRUE(w.start(passages, true));
   {
     SCOPED_TRACE(passage.name);
-    const reading r = mark(passage, 1);
-    ASSERT_TRUE(r.parsed);
-    EXPECT_EQ(r.is_search_paper, "true") << r.one_best;
-    // The index holds its passages as words (lower case, without punctuation).
-    const std::vector<std::string> said = trc_test::words_of(passage.text);
-    EXPECT_EQ(trc_test::words_of(r.book_text), said) << r.book_text;
-    // The whole passage aligned, every phone measured.
-    ASSERT_FALSE(r.sentences.empty());
-    const std::vector<std::string> aligned = all_words(r);
-    EXPECT_LE(trc_test::word_errors(said, aligned), static_cast<int>(said.size() / 10));
-    ASSERT_GT(r.phone_gwpp.size(), said.size());
-    int measured = 0;
-    for (const std::string& g : r.phone_gwpp) {
-      EXPECT_FALSE(g.empty());
-      measured += !g.empty() && std::atof(g.c_str()) != 0.0;
-    }
-    EXPECT_GT(measured, static_cast<int>(r.phone_gwpp.size()) / 2);
+    expect_passage_aligned(w.mark(passage, 1), passage.text);
   }
   {
     SCOPED_TRACE(elsewhere.name);
-    const reading r = mark(elsewhere, 2);
+    const reading r = w.mark(elsewhere, 2);
     ASSERT_TRUE(r.parsed);
     EXPECT_EQ(r.is_search_paper, "false");
     EXPECT_TRUE(r.book_text.empty()) << r.book_text;
     // Whatever is aligned is a recognised sentence's own words, in the recognition's order.
     const std::vector<std::string> heard = trc_test::words_of(r.one_best);
-    const std::vector<std::string> aligned = all_words(r);
     std::size_t at = 0;
-    for (const std::string& w : aligned) {
-      while (at < heard.size() && heard[at] != w) ++at;
-      EXPECT_LT(at, heard.size()) << w << " is not a recognised word: " << r.one_best;
+    for (const std::string& word : all_words(r)) {
+      while (at < heard.size() && heard[at] != word) ++at;
+      EXPECT_LT(at, heard.size()) << word << " is not a recognised word: " << r.one_best;
     }
   }
+}
+
+// A minute of reading (the shipped book's second passage, at 166 words a minute) against a book of
+// the shipped book's first three passages, through the host: the time, the recogniser's word
+// error rate against the spoken text and whether the search found the passage are printed (the
+// benchmark's host figures, docs/performance.md); the result is checked for the search's verdict
+// and, when the passage was found, for its whole alignment.
+TEST(SfrRoad, AMinuteOfReadingThroughTheHostFull) {
+  const std::vector<espeak_fixture::recording> list = recordings();
+  ASSERT_EQ(list.size(), 3u);
+  const espeak_fixture::recording& reading_rec = list[2];
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(fs::path(VEK_SOURCE_DIR) / "data" / "engine" / "data" / "en" / "books"))
+    if (e.path().extension() == ".txt") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  files.resize(std::min<std::size_t>(files.size(), 3));
+  std::vector<std::string> passages;
+  for (const fs::path& f : files) passages.push_back(testutil::ReadText(f.string()));
+  ASSERT_EQ(passages.size(), 3u);
+  road_world w;
+  ASSERT_TRUE(w.start(passages, true));
+  const double speech = static_cast<double>(reading_rec.samples.size()) / 16000.0;
+  const reading r = w.mark(reading_rec, 1);
+  ASSERT_TRUE(r.parsed);
+  const std::vector<std::string> said = trc_test::words_of(reading_rec.text);
+  std::vector<std::string> heard;
+  for (const std::string& word : trc_test::words_of(r.one_best))
+    if (word != "s") heard.push_back(word);  // the sentence marks' letters
+  std::printf("sfr road: %.1f s of speech through the host in %.1f s (%.2f s per second of speech); recognised WER "
+              "%.3f; passage found: %s\n",
+              speech, w.last_seconds, w.last_seconds / speech,
+              static_cast<double>(trc_test::word_errors(said, heard)) / static_cast<double>(said.size()),
+              r.is_search_paper.c_str());
+  ASSERT_TRUE(r.is_search_paper == "true" || r.is_search_paper == "false") << r.is_search_paper;
+  if (r.is_search_paper == "true") expect_passage_aligned(r, reading_rec.text);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/api/testutil/pexapi_home.h"
+#include "engine/decode/submods/testutil/words_of.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 
@@ -41,21 +42,6 @@ inline std::string topic_text(const topic& t) {
   std::string a, b;
   for (std::size_t i = 0; i < t.sentences.size(); ++i) (i < t.sentences.size() / 2 ? a : b) += t.sentences[i] + " ";
   return "[topic]1. " + t.title + "||" + t.keywords + "\n1.1. " + a + "\n1.2. " + b + "\n";
-}
-
-// The words of a text as the recognition writes them: lower case, punctuation left out.
-inline std::vector<std::string> words_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::string w;
-  for (char c : text + " ") {
-    if (std::isalpha(static_cast<unsigned char>(c)) || c == '\'') {
-      w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    } else if (!w.empty()) {
-      out.push_back(w);
-      w.clear();
-    }
-  }
-  return out;
 }
 
 // Word-level edit distance (substitutions, insertions and deletions cost 1 each).
