@@ -63,7 +63,7 @@ TEST(DefaultHome, OpensAndStartsTheLogger) {
   ASSERT_EQ(holder.open(home.c_str(), false, "cfg", true), 0);
   std::string categories;
   ASSERT_EQ(holder.find("global\\param\\category")->get_value("value", &categories), 0);
-  EXPECT_EQ(categories, "read_sentence|read_word|topic|retell");
+  EXPECT_EQ(categories, "read_sentence|read_word|topic|retell|read_chapter");
   std::string modules, wordModules;
   EXPECT_EQ(holder.find("read_sentence\\module")->get_value("value", &modules), 0);
   EXPECT_EQ(holder.find("read_word\\module")->get_value("value", &wordModules), 0);
@@ -224,6 +224,41 @@ TEST(DefaultHome, TheFreeSpeakingCategoriesRecogniseWithTheDecoderLibrary) {
         {"word", {"content", "gwpp"}}};
     expect_rules_keep(category, written);
   }
+}
+
+// Free reading recognises, searches the book and aligns: the chain "trc|search|sfr" finds every
+// key, the search its three resources of package "en", the recogniser's tree hangs apart from the
+// aligned paper, and the result XML carries the search's verdict and every phone's posterior.
+TEST(DefaultHome, FreeReadingRecognisesSearchesTheBookAndAligns) {
+  cfg_holder_ini holder;
+  ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
+  cfgunit* category = holder.find("read_chapter");
+  ASSERT_NE(category, nullptr);
+  EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|outputctl");
+  cfghelper_decinvoke cfg;
+  ASSERT_EQ(cfg.load_cfg_vars(holder.find("decinvoke"), category->find_child("module\\decinvoke"),
+                              category->find_child("module\\common")),
+            0);
+  EXPECT_EQ(cfg.sub_module.value, "trc|search|sfr");
+  EXPECT_EQ(cfg.sub_module.tree_maker, "tree_en_common");
+  EXPECT_NE(cfg.trc_strategy.rec_paper_name, cfg.flow.rec_paper_name);
+  std::string registered;
+  {
+    std::ifstream in(fs::path(VEK_ENGINE_HOME) / "cfg" / "pexares.cfu");
+    registered.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  for (const std::string& name : {cfg.search_res.stop_words_res_name, cfg.search_res.styma_words_res_name,
+                                  cfg.search_res.index_res_name, cfg.sub_module_res.error_list,
+                                  cfg.sub_module_res.embed_dict, cfg.sub_module_res.customer_dict,
+                                  std::string("search_dict")}) {
+    ASSERT_FALSE(name.empty());
+    EXPECT_NE(registered.find("[resource\\en\\" + name + "]"), std::string::npos) << name;
+  }
+  EXPECT_TRUE(cfg.sfr_strategy.is_sel_data);
+  const std::vector<std::pair<std::string, std::vector<std::string>>> written = {
+      {"read_chapter", {"version"}}, {"rec_paper", {}}, {"word", {"content", "beg_pos", "end_pos"}},
+      {"phone", {"content", "gwpp"}}, {"trc_rec_paper", {"is_search_paper", "book_text"}}};
+  expect_rules_keep(category, written);
 }
 
 // Every shipped category that runs the exception checks lists the abnormal-reading check with the

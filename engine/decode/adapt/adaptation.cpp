@@ -556,7 +556,13 @@ int adaptation::estimate_global(sres::matrix_res_i* user, bool update) {
     last_a_ = acc.A;
     last_b_ = acc.b;
     if (user) rc = add_transform(user, acc, model_names());
-    if (update) {
+    if (update && user) {
+      // The copy takes the resource's transforms through its own update, which also requantises
+      // the decoder tables of a quantised form (a direct change of the means left them stale).
+      const std::uint32_t form = copy_->GetModelForm();
+      const std::map<std::string, int>* every_model = nullptr;
+      if (rc == 0 && !copy_->Updata_HMMSet(static_cast<void*>(user), form == 3 || form == 4, every_model)) rc = -1;
+    } else if (update) {
       const sres::hmm_set_head* set = copy_->GetHMMSet();
       std::unordered_set<sres::hmm_mix*> done;
       for (std::uint32_t h = 0; set && h < set->hmm_count; ++h) {

@@ -362,6 +362,22 @@ TEST(Adaptation, AKnownMeanTransformIsRecoveredAndRaisesTheLikelihood) {
     norm += t * t;
   }
   EXPECT_LT(std::sqrt(err / norm), 0.02);
+  // The copy took the resource's transform through its own update: every mean is b + A mu of
+  // the estimate.
+  sres::hmm_set_head* copy = nullptr;
+  ASSERT_EQ(a->GetModel(&copy, nullptr), 0);
+  for (const int h : {0, 17, 39}) {
+    const std::vector<float>& mu = w.means[static_cast<std::size_t>(w.index_of(labels[static_cast<std::size_t>(h)]))][1];
+    const sres::hmm_def* hmm = sres::FindHMMInSet(copy, labels[static_cast<std::size_t>(h)].c_str());
+    ASSERT_NE(hmm, nullptr);
+    const float* got = hmm->states[1]->mixes[0]->mean;
+    for (int i = 0; i < 39; ++i) {
+      double want = a->last_b()[static_cast<std::size_t>(i)];
+      for (int j = 0; j < 39; ++j) want += static_cast<double>(a->last_a()[static_cast<std::size_t>(i * 39 + j)]) * mu[static_cast<std::size_t>(j)];
+      EXPECT_NEAR(got[i], want, 1e-3 * (1.0 + std::fabs(want))) << h << " " << i;
+    }
+  }
+  sres::free_hmm_image(copy);
   // The copy took the transform: the same frames align better.
   ASSERT_EQ(a->DoAdaptation(f.refs, labels), 0);
   EXPECT_GT(a->last_log_likelihood() / a->last_frames(), before);

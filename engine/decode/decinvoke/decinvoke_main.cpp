@@ -15,6 +15,7 @@ VEK_EXTERN_C scom::i_shdll_mod* shdll_get_mod(scom::i_shdll_mod* host, HMODULE h
   decinvoke::install_rec_submods();
   decinvoke::install_trc_submod();
   decinvoke::install_search_submod();
+  decinvoke::install_sfr_submod();
   decinvoke::install_adapt_submods();
   return pexa::step_module_get_mod<module_of_decinvoke, decinvoke::decinvoke_mngr>(host, handle);
 }

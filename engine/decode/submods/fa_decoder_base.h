@@ -15,6 +15,7 @@
 
 #include "engine/data/data_buffer.h"
 #include "engine/decode/decinvoke/sub_module_base.h"
+#include "engine/decode/search/build_net_node.h"
 #include "engine/decode/search/viterbi_decode.h"
 #include "engine/decode/submods/user_hmm_helper.h"
 
@@ -71,6 +72,10 @@ struct user_set_hold {
 sres::hmm_res_i* make_user_model(submod_data* data, const std::string& package, const std::string& entry_name,
                                  bool check_same, sres::hmm_res_i* base, sres::hmm_res_i* second,
                                  sres::hmm_res_i** in_use, user_set_hold* hold, const user_model_texts& texts);
+
+// Loads a network parameter set from the configuration section `section` of the two units (the
+// sub-module's own first, then the module's); a unit without the section gives no list.
+void load_net_params(cfgunit* primary, cfgunit* fallback, const char* section, CBuildNetNode::TNetNodeParam* params);
 
 // The flag recorded for a sub-module's name in the record (false for "NULL", "" or no record).
 bool submod_flag(const submod_data* data, const char* name);

@@ -52,23 +52,38 @@ std::string label_line(const TPathLabel& r) {
   return buf;
 }
 
-void sum_frame_values(std::vector<TPathLabel>* path, const std::vector<std::vector<float>>& table) {
-  if (!path || table.empty()) return;
-  const int rows = static_cast<int>(table.size());
+void store_sums(TPathLabel* r, const float* s) {
+  r->abn_sing_like = s[0];
+  r->abn_dialect_like = s[1];
+  r->abn_common_like = s[4];
+  r->abn_speakcn_like = s[2];
+  r->abn_hum_like = s[3];
+}
+
+void sum_frame_values(std::vector<TPathLabel>* path, int offset, const std::function<bool(int, float*)>& value) {
+  if (!path) return;
   for (TPathLabel& r : *path) {
     if (std::strcmp(r.label, "sil") == 0 || std::strcmp(r.label, "fil") == 0 || r.end <= r.start) continue;
     float s[5] = {0, 0, 0, 0, 0};
-    for (int f = r.start < 0 ? 0 : r.start; f < r.end && f < rows; ++f) {
-      const auto& e = table[static_cast<std::size_t>(f)];
-      if (e.size() < 5) continue;
-      for (int k = 0; k < 5; ++k) s[k] += e[static_cast<std::size_t>(k)];
+    for (int f = r.start + offset; f < r.end + offset; ++f) {
+      float v[5];
+      if (f < 0 || !value(f, v)) continue;
+      for (int k = 0; k < 5; ++k) s[k] += v[k];
     }
-    r.abn_sing_like = s[0];
-    r.abn_dialect_like = s[1];
-    r.abn_common_like = s[4];
-    r.abn_speakcn_like = s[2];
-    r.abn_hum_like = s[3];
+    store_sums(&r, s);
   }
+}
+
+void sum_frame_values(std::vector<TPathLabel>* path, const std::vector<std::vector<float>>& table, int offset) {
+  if (!path || table.empty()) return;
+  const int rows = static_cast<int>(table.size());
+  sum_frame_values(path, offset, [&](int f, float* v) {
+    if (f >= rows) return false;
+    const auto& e = table[static_cast<std::size_t>(f)];
+    if (e.size() < 5) return false;
+    for (int k = 0; k < 5; ++k) v[k] = e[static_cast<std::size_t>(k)];
+    return true;
+  });
 }
 
 int write_label_file(const std::string& folder, const std::string& name, const std::vector<TPathLabel>& path) {

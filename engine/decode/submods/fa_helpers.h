@@ -3,6 +3,7 @@
 // of one path record, the per-record sums of per-frame values, the beam kept over the passes of
 // one item, and the score row that a frame reads in vector mode.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,15 @@ namespace fa_helpers {
 // score strictly between -1 and 0), and the record's "sentence" and "word" values (0 without).
 std::string label_line(const TPathLabel& r);
 
-// For each record not named "sil" or "fil" that spans a frame: the sums over its frames of values
-// 0..4 of each frame's entry, stored as sums 0, 1, 3, 4, 2 (the record's five sum fields). Frames
-// without an entry of five values add nothing.
-void sum_frame_values(std::vector<TPathLabel>* path, const std::vector<std::vector<float>>& table);
+// For each record not named "sil" or "fil" that spans a frame: the sums over its frames (moved by
+// offset) of values 0..4 of each frame's entry, stored as sums 0, 1, 3, 4, 2 (the record's five
+// sum fields). Frames without an entry of five values add nothing.
+void sum_frame_values(std::vector<TPathLabel>* path, const std::vector<std::vector<float>>& table, int offset = 0);
+// The same over the five values that value(frame, out) gives for a frame (false: the frame adds
+// nothing).
+void sum_frame_values(std::vector<TPathLabel>* path, int offset, const std::function<bool(int, float*)>& value);
+// The five sums stored in a record's sum fields in the order of sum_frame_values.
+void store_sums(TPathLabel* r, const float* sums);
 
 // The label file "<name>_fa_1st.mlf" in `folder` (made when missing): one label line per record.
 // An empty path writes nothing; a name that is empty or names another folder gives 6; a file that

@@ -13,6 +13,8 @@ void install_rec_submods();
 void install_trc_submod();
 // Installs the maker of the book search ("search").
 void install_search_submod();
+// Installs the maker of the segmenting alignment and recognition ("sfr").
+void install_sfr_submod();
 // Installs the makers of the sub-modules over the adaptation engine ("adp",
 // "tone_evaluate"; engine_decode_adapt_submods).
 void install_adapt_submods();

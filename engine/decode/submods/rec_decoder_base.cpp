@@ -451,9 +451,8 @@ sres::hmm_res_i* rec_decoder_base::get_user_model(sres::hmm_res_i* base, sres::h
   return make_user_model(data(), package_, user_model_name_, check_same_user_hmm_, base, second, &hmm_, &user_, texts);
 }
 
-int rec_decoder_base::get_cur_network_param(paper_info_mgr_i* paper, std::vector<TPathLabel>* alignment) {
+int write_label_tree(paper_info_mgr_i* paper, heap_mgr* heap, std::vector<TPathLabel>* alignment, std::size_t from) {
   if (!paper || !alignment) return scom::ret_code(scom::ec::null_pointer);
-  heap_mgr* heap = content_heap();
   paper->clear_paper();
   DOMElement* root = nullptr;
   if (const int rc = paper->create_root("fa_label_tree", &root, heap); rc != 0 && rc != scom::ec::already_exists.code)
@@ -467,7 +466,7 @@ int rec_decoder_base::get_cur_network_param(paper_info_mgr_i* paper, std::vector
   }
   DOMElement* part = paper->create_child(node, -1, "part", paper_info_mgr_i::kind_paper, 1, 1);
   if (!part) return scom::ret_code(scom::ec::invalid_handle);
-  for (std::size_t i = static_cast<std::size_t>(cursor_ < 0 ? 0 : cursor_); i < alignment->size(); ++i) {
+  for (std::size_t i = from; i < alignment->size(); ++i) {
     TPathLabel& r = (*alignment)[i];
     DOMElement* phone = paper->create_child(part, -1, "phone", paper_info_mgr_i::kind_paper, 1, 1);
     if (!phone) return scom::ret_code(scom::ec::invalid_handle);
@@ -477,6 +476,10 @@ int rec_decoder_base::get_cur_network_param(paper_info_mgr_i* paper, std::vector
     if (rc != 0) return rc;
   }
   return 0;
+}
+
+int rec_decoder_base::get_cur_network_param(paper_info_mgr_i* paper, std::vector<TPathLabel>* alignment) {
+  return write_label_tree(paper, content_heap(), alignment, static_cast<std::size_t>(cursor_ < 0 ? 0 : cursor_));
 }
 
 int rec_decoder_base::entire_rec(std::vector<TPathLabel>* alignment, rec_lists* lists) {

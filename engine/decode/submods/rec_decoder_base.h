@@ -21,6 +21,7 @@
 #include "engine/decode/search/build_error_list_net.h"
 #include "engine/decode/submods/fa_decoder_base.h"
 
+class heap_mgr;
 class network_mngr;
 class paper_info_mgr_i;
 namespace sres {
@@ -53,6 +54,11 @@ int calc_gwpp(const std::vector<TPathLabel>& list, std::uint8_t code, float* res
 int calc_gwpp(const std::vector<TPathLabel>& list, const TPathLabel& phone, float* result, float cap);
 
 }  // namespace vctrl
+
+// The alignment paper "fa_label_tree" (root, a "node" named "content", a "part", one "phone" a
+// record: the record itself as "content", its frames as "beg_pos" and "end_pos") of the records
+// from `from` on: 0; 259 "无效句柄" when a node cannot be made (the root's line logged).
+int write_label_tree(paper_info_mgr_i* paper, heap_mgr* heap, std::vector<TPathLabel>* alignment, std::size_t from);
 
 // The debug files' number: "%s%d.%03d" with "-" for values strictly between -1 and 0, the value
 // truncated toward zero and three decimals rounded (|v| x 1000 + 0.5, modulo 1000).

@@ -6,6 +6,7 @@
 #include "engine/control/heap/heap_mgr.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
+#include "engine/decode/submods/fa_helpers.h"
 #include "engine/decode/submods/trvd_paper.h"
 #include "engine/framework/codes.h"
 #include "engine/framework/log.h"
@@ -139,6 +140,23 @@ int calc_gwpp(std::vector<decinvoke::decoded_unit>* competitors, std::uint8_t ta
     sum += std::exp(std::min(static_cast<double>(c.total_likelihood) / n - r, static_cast<double>(cap)));
   *result = first.gwpp = static_cast<float>(-std::log(sum));
   return 0;
+}
+
+void sum_neural_rows(std::vector<decinvoke::decoded_unit>* path, int offset, int outputs,
+                     const std::function<const float*(int)>& row_of) {
+  constexpr int k_outputs = 3999, k_first = 3993;
+  if (outputs != k_outputs) return;
+  fa_helpers::sum_frame_values(path, offset, [&](int j, float* v) {
+    const float* row = row_of(j);
+    if (!row) return false;
+    for (int k = 0; k < 5; ++k) v[k] = row[k_first + k] - row[k_first + 5];
+    return true;
+  });
+}
+
+int neural_vector_row(int j, bool dnn_skip, int q) {
+  if (!dnn_skip || (j % 2) == (q % 2)) return j;
+  return j - 1;
 }
 
 }  // namespace sfr

@@ -5,6 +5,7 @@
 // dictionary; a hyphenated word from its halves), the paper's new words, and the goodness (gwpp)
 // of an aligned phone against its competitors.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,5 +66,16 @@ int load_new_words(const char* paper, std::int32_t size, std::map<std::string, s
 // (logged) for an empty list or no such competitor; a first competitor of no frame stores 0 in
 // both (logged) and answers 0.
 int calc_gwpp(std::vector<decinvoke::decoded_unit>* competitors, std::uint8_t target, float* result, float cap);
+
+// The neural per-label sums: for each record not named "sil" or "fil" that spans a frame, the sums
+// over its frames j (moved by offset) of row[3993 + k] - row[3998] (k = 0..4) of the score row
+// row_of(j) gives (null: the frame adds nothing), stored as fa_helpers::sum_frame_values stores
+// them. Only a network of 3999 outputs has these rows: with another count nothing changes.
+void sum_neural_rows(std::vector<decinvoke::decoded_unit>* path, int offset, int outputs,
+                     const std::function<const float*(int)>& row_of);
+
+// The score-vector row of frame j: j without DNN skip; with it, j when j has the parity of q and
+// j - 1 otherwise (-1 for frame 0 with an odd q: no row).
+int neural_vector_row(int j, bool dnn_skip, int q);
 
 }  // namespace sfr

@@ -163,4 +163,56 @@ TEST(SfrGwpp, CompetitorsAgainstTheReferenceWithTheCap) {
   EXPECT_EQ(flat[0].gwpp, 0.0f);
 }
 
+TEST(SfrNeuralSums, TheLastSixOutputsOfEachFramesRowMinusTheLast) {
+  // Rows of 3999 outputs: output 3993 + k of frame j is 10 j + k + 1, output 3998 is 1.
+  std::vector<std::vector<float>> rows(10, std::vector<float>(3999, 0.0f));
+  for (std::size_t j = 0; j < rows.size(); ++j) {
+    for (int k = 0; k < 5; ++k) rows[j][3993 + k] = static_cast<float>(10 * j + k + 1);
+    rows[j][3998] = 1.0f;
+  }
+  auto row_of = [&](int j) -> const float* {
+    return j >= 0 && j < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(j)].data() : nullptr;
+  };
+  std::vector<decinvoke::decoded_unit> path(3);
+  path[0].set_label("ah");  // frames 1..2 of the segment, 3..4 of the item
+  path[0].start = 1;
+  path[0].end = 3;
+  path[1].set_label("sil");  // never summed
+  path[1].start = 3;
+  path[1].end = 5;
+  path[2].set_label("t");  // frames 8..9 of the item and 10, which has no row: adds nothing
+  path[2].start = 6;
+  path[2].end = 9;
+  sfr::sum_neural_rows(&path, 2, 3999, row_of);
+  // Value k over frames 3 and 4: (30 + k) + (40 + k); stored as sums 0, 1, 3, 4, 2.
+  EXPECT_FLOAT_EQ(path[0].abn_sing_like, 70.0f);
+  EXPECT_FLOAT_EQ(path[0].abn_dialect_like, 72.0f);
+  EXPECT_FLOAT_EQ(path[0].abn_speakcn_like, 74.0f);
+  EXPECT_FLOAT_EQ(path[0].abn_hum_like, 76.0f);
+  EXPECT_FLOAT_EQ(path[0].abn_common_like, 78.0f);
+  EXPECT_FLOAT_EQ(path[1].abn_sing_like, 0.0f);
+  EXPECT_FLOAT_EQ(path[2].abn_sing_like, 80.0f + 90.0f);
+  // Another output count leaves the sums as they were.
+  std::vector<decinvoke::decoded_unit> kept(1);
+  kept[0].set_label("ah");
+  kept[0].end = 3;
+  kept[0].abn_sing_like = 5.0f;
+  sfr::sum_neural_rows(&kept, 0, 3998, row_of);
+  EXPECT_FLOAT_EQ(kept[0].abn_sing_like, 5.0f);
+}
+
+TEST(SfrNeuralSums, VectorRowsWithSkippedFramesFollowTheParity) {
+  struct row {
+    int j;
+    bool skip;
+    int q;
+    int want;
+  } rows[] = {{0, false, 1, 0}, {5, false, 0, 5}, {4, true, 0, 4}, {5, true, 0, 4}, {5, true, 1, 5},
+              {4, true, 1, 3}, {0, true, 1, -1}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.j);
+    EXPECT_EQ(sfr::neural_vector_row(r.j, r.skip, r.q), r.want);
+  }
+}
+
 }  // namespace

@@ -63,8 +63,7 @@ std::vector<answer> answers(const std::vector<topic>& topics, std::size_t count)
 // The engine home of a test: the decoder library added (the interface's test home leaves it out)
 // and the recogniser's settings changed as given (key = value lines of [trc\strategy]).
 void prepare_home(pexapi_test::engine_home& home, const std::vector<std::pair<std::string, std::string>>& settings) {
-  for (const char* lib : {"libTrellis.so", "libTrellis_sse2.so"})
-    if (!fs::exists(home.root / "bin" / lib)) fs::copy_file(fs::path(VEK_ENGINE_HOME) / "bin" / lib, home.root / "bin" / lib);
+  trc_test::add_decoder_library(home);
   const fs::path unit = home.root / "cfg" / "decinvoke.cfu";
   std::string text = testutil::ReadText(unit.string());
   const std::size_t section = text.find("[trc\\strategy]");

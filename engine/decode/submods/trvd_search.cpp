@@ -94,6 +94,9 @@ int trvd_search::load_res() {
 
 int trvd_search::first_run(int) {
   scope s("trvd_search::first_run");
+  // The record's clear at the end of an item empties the announcement made at init: every item
+  // announces the search again, so that the segmenting alignment waits for its passage.
+  if (submod_data* d = data()) d->search_started = true;
   if (const int rc = load_res()) return rc;
   if (!tree_) {
     submod_data* d = data();

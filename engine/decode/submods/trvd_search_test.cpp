@@ -163,6 +163,19 @@ TEST(TrvdSearch, ABookTextOfAnEarlierItemStaysUntilTheRecordIsCleared) {
   EXPECT_EQ(s.root_text(), "earlier");
 }
 
+TEST(TrvdSearch, EveryItemAnnouncesTheSearchAgainAfterTheRecordIsCleared) {
+  search_world s(k_three);
+  ASSERT_EQ(s.m.init(), 0);
+  EXPECT_TRUE(s.d.search_started);
+  // The flow's clear at the end of the item empties the kept part with the announcement.
+  s.d.empty(true);
+  s.d.set_refs(s.w.refs());
+  s.d.trvd_tree = s.rec;
+  EXPECT_FALSE(s.d.search_started);
+  ASSERT_EQ(s.m.first_run(0), 0);
+  EXPECT_TRUE(s.d.search_started);
+}
+
 TEST(TrvdSearch, RefusesMissingNamesResourcesAndTree) {
   struct row {
     const char* what;

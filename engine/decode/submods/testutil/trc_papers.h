@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/api/testutil/pexapi_home.h"
+#include "engine/decode/submods/testutil/words_of.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 
@@ -43,21 +44,6 @@ inline std::string topic_text(const topic& t) {
   return "[topic]1. " + t.title + "||" + t.keywords + "\n1.1. " + a + "\n1.2. " + b + "\n";
 }
 
-// The words of a text as the recognition writes them: lower case, punctuation left out.
-inline std::vector<std::string> words_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::string w;
-  for (char c : text + " ") {
-    if (std::isalpha(static_cast<unsigned char>(c)) || c == '\'') {
-      w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    } else if (!w.empty()) {
-      out.push_back(w);
-      w.clear();
-    }
-  }
-  return out;
-}
-
 // Word-level edit distance (substitutions, insertions and deletions cost 1 each).
 inline int word_errors(const std::vector<std::string>& ref, const std::vector<std::string>& hyp) {
   std::vector<int> d(hyp.size() + 1);
@@ -72,6 +58,13 @@ inline int word_errors(const std::vector<std::string>& ref, const std::vector<st
     }
   }
   return d[hyp.size()];
+}
+
+// The decoder library in a test home (the interface's test home leaves it out).
+inline void add_decoder_library(pexapi_test::engine_home& home) {
+  namespace fs = std::filesystem;
+  for (const char* lib : {"libTrellis.so", "libTrellis_sse2.so"})
+    if (!fs::exists(home.root / "bin" / lib)) fs::copy_file(fs::path(VEK_ENGINE_HOME) / "bin" / lib, home.root / "bin" / lib);
 }
 
 // The paper compiler's own dictionaries in the home's package "en" (the shipped package holds
