@@ -1,13 +1,21 @@
 // The whole updater program on an install folder of stand-ins: an unattended run against the fake
 // update service downloads two signed packages, ends the client and its companions, runs both
 // installers in order, applies both database scripts and swaps files and database in, showing its
-// done page; a tampered package ends the run with 10 and leaves the install as it was.
+// done page; a tampered package, and every other failure of the run, ends it with 10 and leaves the
+// install as it was.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -16,6 +24,7 @@
 #include "platform/win/sync.h"
 #include "platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
+#include "platform/crypt/testutil/ed25519_signer.h"
 #include "updater/app/process.h"
 #include "updater/handler/update_handler.h"
 #include "updater/testutil/fake_update.h"
@@ -84,6 +93,31 @@ class VekUpdateRoadTest : public ::testing::Test {
     ::PostMessage(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(ExitCode(), 0);
   }
+  // The lines of the run's error logs.
+  static std::string ErrorLog(const std::string& app) {
+    std::string text;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(app + "/Temp/update/log", ec)) {
+      if (e.path().filename().string().rfind("ERROR.", 0) == 0) text += Slurp(e.path().string());
+    }
+    return text;
+  }
+  // A program of that name run by another user: a companion this updater cannot end. Root only
+  // (0 elsewhere); the test ends it.
+  static DWORD StartForeignCompanion(const std::string& folder, const std::string& name) {
+    if (::geteuid() != 0) return 0;
+    const std::string path = folder + "/" + name;
+    std::error_code ec;
+    fs::copy_file(fs::exists("/usr/bin/sleep") ? "/usr/bin/sleep" : "/bin/sleep", path, ec);
+    if (ec || ::chmod(folder.c_str(), 0755) != 0 || ::chmod(path.c_str(), 0755) != 0) return 0;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0)
+        ::execl(path.c_str(), path.c_str(), "90", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return pid > 0 ? static_cast<DWORD>(pid) : 0;
+  }
   int ExitCode() {
     HANDLE process = ::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, updater_);
     DWORD code = STILL_ACTIVE;
@@ -140,6 +174,72 @@ TEST_F(VekUpdateRoadTest, TamperedPackageEndsWithTenAndChangesNothing) {
   StartUpdater();
   EXPECT_EQ(ExitCode(), 10);
   EXPECT_EQ(updatertest::Tree(app_.path(), {"Temp"}), before) << "files and database byte for byte";
+}
+
+// Every failure of an unattended run ends it with 10, the failure's own code in its error log, and
+// the install's files and database byte for byte as before.
+TEST_F(VekUpdateRoadTest, EveryFailureEndsWithTenAndLeavesTheInstallAsItWas) {
+  testutil::Ed25519Signer foreign;
+  const std::string good = site_.Serve({{"data/words.txt", "words 125"}, {"data/more.txt", "more 125"}});
+  std::unique_ptr<updatertest::ScopedUnreplaceable> readOnly;
+  DWORD foreignPid = 0;
+  testutil::ScratchDir foreignDir("/tmp/vek-upd-foreign-XXXXXX");
+  auto nothing = [](const std::string&) { return true; };
+  struct Case {
+    const char* what;
+    std::function<std::string()> link;                // the package of entry 125
+    std::function<bool(const std::string&)> before;   // on the install; false: not to be made here
+    const char* logged;
+  } cases[] = {
+      {"wrong key", [&] { return site_.Serve({{"data/words.txt", "words 125"}}, &foreign); }, nothing,
+       "安装失败[errCode:-2]"},
+      {"no key", [&] { return good; }, [](const std::string&) { return updatertest::SetUpdaterKey(""); },
+       "安装失败[errCode:-2]"},
+      {"non-hex stem",
+       [&] { return site_.Host().AddFile("/cdn/package-125.zip", site_.Package(vekupdate::PackageStem(good))); },
+       nothing, "下载失败[errCode:-1]"},
+      {"installer exit 3", [&] { return site_.Serve({{"data/words.txt", "words 125"}, {"@exit", "3"}}); }, nothing,
+       "安装失败[errCode:-2]"},
+      {"hanging companion", [&] { return good; },
+       [&](const std::string&) {
+         foreignPid = StartForeignCompanion(foreignDir.path(), evalHost_);
+         return foreignPid != 0 && Until([&] {
+                  const auto pids = win::FindProcessesByName(evalHost_ + ".exe", true);
+                  return std::find(pids.begin(), pids.end(), foreignPid) != pids.end();
+                }, 10000);
+       },
+       "安装失败[errCode:-3]"},
+      {"read-only file", [&] { return good; },
+       [&](const std::string& app) {
+         readOnly = std::make_unique<updatertest::ScopedUnreplaceable>(app + "/data/words.txt");
+         return readOnly->made();
+       },
+       "安装失败[errCode:-3]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(updatertest::SetUpdaterKey(site_.PublicKey()));
+    testutil::ScratchDir app("/tmp/vek-upd-fail-XXXXXX");
+    updatertest::InstallDatabase(app.path(), VEK_STAGED_DB, 120);
+    Put(app / "data/words.txt", "words 120");
+    site_.Reply(125, {site_.Entry(125, c.link())});
+    const auto before = updatertest::Tree(app.path(), {"Temp"});
+    if (!c.before(app.path())) {
+      // Root writes a read-only file, and only root can run a program as another user.
+      std::fprintf(stderr, "%s: cannot be made on this machine as this user; not checked\n", c.what);
+    } else {
+      StartUpdater(app.path());
+      EXPECT_EQ(ExitCode(), 10);
+      EXPECT_NE(ErrorLog(app.path()).find(c.logged), std::string::npos) << ErrorLog(app.path());
+    }
+    readOnly.reset();
+    if (foreignPid != 0) {
+      ::kill(static_cast<pid_t>(foreignPid), SIGKILL);
+      ::waitpid(static_cast<pid_t>(foreignPid), nullptr, 0);
+      foreignPid = 0;
+    }
+    EXPECT_EQ(updatertest::Tree(app.path(), {"Temp"}), before) << "files and database byte for byte";
+  }
 }
 
 // A kill at any step of the run leaves an install the launcher makes runnable: one version's files

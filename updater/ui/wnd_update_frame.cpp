@@ -199,7 +199,11 @@ void CWndUpdateFrame::RunUnattended() {
           ShowDownloadProgress(percent);
           ShowFrame();
         },
-        [this] { InstallUnattended(); }, [this](int) { CloseWithCode(10); });
+        [this] { InstallUnattended(); },
+        [this](int code) {
+          ULOG_ERROR << Format("[无人值守] 下载失败[errCode:%d]", code);
+          CloseWithCode(10);
+        });
   });
 }
 
@@ -219,8 +223,14 @@ void CWndUpdateFrame::InstallUnattended() {
           ShowFrame();
         });
       },
-      [this](int) { PostToWindow([this] { CloseWithCode(10); }); },
-      [this](const std::string&) { PostToWindow([this] { CloseWithCode(10); }); });
+      [this](int code) {
+        ULOG_ERROR << Format("[无人值守] 安装失败[errCode:%d]", code);
+        PostToWindow([this] { CloseWithCode(10); });
+      },
+      [this](const std::string& text) {
+        ULOG_ERROR << "[无人值守] 安装失败：" << text;
+        PostToWindow([this] { CloseWithCode(10); });
+      });
 }
 
 void CWndUpdateFrame::PostToWindow(std::function<void()> task) {
