@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/win/process.h"
 #include "platform/win/process_window.h"
@@ -35,6 +36,18 @@ namespace {
 
 using updatertest::Put;
 using updatertest::Slurp;
+
+// A process's exit code once it has ended (STILL_ACTIVE when it has not within ms).
+int ExitCodeOf(DWORD pid, DWORD ms) {
+  HANDLE process = ::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
+  DWORD code = STILL_ACTIVE;
+  if (process != nullptr) {
+    ::WaitForSingleObject(process, ms);
+    ::GetExitCodeProcess(process, &code);
+    ::CloseHandle(process);
+  }
+  return static_cast<int>(code);
+}
 
 class VekUpdateRoadTest : public ::testing::Test {
  protected:
@@ -71,8 +84,9 @@ class VekUpdateRoadTest : public ::testing::Test {
     return true;
   }
   static bool Running(const std::string& name) { return vekupdate::FindProcessByName(name + ".exe") != 0; }
-  std::string UpdateVersion() {
-    return updatertest::DbValue(app_ / "localdata/VEK.db", "SELECT Value FROM Config WHERE Entry='Update_Version'");
+  std::string UpdateVersion() { return UpdateVersionOf(app_.path()); }
+  static std::string UpdateVersionOf(const std::string& app) {
+    return updatertest::DbValue(app + "/localdata/VEK.db", "SELECT Value FROM Config WHERE Entry='Update_Version'");
   }
   // The program, unattended, as the RunOnce command starts it (on another install folder when
   // given, ended by SIGKILL at a step when given).
@@ -119,15 +133,9 @@ class VekUpdateRoadTest : public ::testing::Test {
     return pid > 0 ? static_cast<DWORD>(pid) : 0;
   }
   int ExitCode() {
-    HANDLE process = ::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, updater_);
-    DWORD code = STILL_ACTIVE;
-    if (process != nullptr) {
-      ::WaitForSingleObject(process, 60000);
-      ::GetExitCodeProcess(process, &code);
-      ::CloseHandle(process);
-    }
+    const int code = ExitCodeOf(updater_, 60000);
     updater_ = 0;
-    return static_cast<int>(code);
+    return code;
   }
 
   testutil::ScratchDir app_{"/tmp/vek-upd-road-XXXXXX"};
@@ -174,6 +182,113 @@ TEST_F(VekUpdateRoadTest, TamperedPackageEndsWithTenAndChangesNothing) {
   StartUpdater();
   EXPECT_EQ(ExitCode(), 10);
   EXPECT_EQ(updatertest::Tree(app_.path(), {"Temp"}), before) << "files and database byte for byte";
+}
+
+// The arguments of unshare(1) that run a program with process ids and a /proc of its own (and a
+// mount table of its own), as root or mapped to root in a user namespace; empty where neither
+// can be made here.
+std::vector<std::string> OwnPidsCommand() {
+  const std::vector<std::vector<std::string>> tries = {
+      {"--pid", "--fork", "--mount-proc"}, {"--user", "--map-root-user", "--pid", "--fork", "--mount-proc"}};
+  for (const std::vector<std::string>& flags : tries) {
+    std::vector<std::string> probe = flags;
+    for (const char* arg : {"/bin/sh", "-c", "mount -t tmpfs vekshm /dev/shm && [ $$ = 1 ]"})
+      probe.push_back(arg);
+    const DWORD pid = win::StartProcess("unshare", probe);
+    if (pid != 0 && ExitCodeOf(pid, 20000) == 0) return flags;
+  }
+  return {};
+}
+
+// Inside its own process ids (the shell is their first process): a shared-memory folder of its
+// own, the three companions of the install started and awaited, then the updater; its exit code
+// and how each companion ended ("<name> <status>", 137 for a kill) are written to the out folder.
+constexpr const char* kOwnPidsRun = R"(set -u
+app=$1 out=$2
+shift 2
+mount -t tmpfs -o mode=1777 vekshm /dev/shm || exit 90
+cd "$app" || exit 91
+"$app/Vek" & vek=$!
+"$app/EvalHost" & evalhost=$!
+"$app/TLM" & tlm=$!
+for name in Vek EvalHost TLM; do
+  n=0
+  until ls "$DUMMY_RECORD_DIR/$name".*.ready >/dev/null 2>&1; do
+    n=$((n + 1))
+    [ "$n" -gt 600 ] && exit 92
+    sleep 0.05
+  done
+done
+: > "$out/companions-ready"
+"$@"
+echo $? > "$out/code.part" && mv "$out/code.part" "$out/code"
+wait "$vek"; echo "Vek $?" >> "$out/ended"
+wait "$evalhost"; echo "EvalHost $?" >> "$out/ended"
+wait "$tlm"; echo "TLM $?" >> "$out/ended"
+)";
+
+// The staged program itself on a copy of the stage: run where it sees only its own processes (it
+// ends every "Vek", "EvalHost" and "TLM" of the user it can see), it ends the client and both
+// companions, installs the two versions in order with both scripts and swaps them in.
+TEST_F(VekUpdateRoadTest, StagedProgramInstallsInAProcessSpaceOfItsOwn) {
+  const std::vector<std::string> ownPids = OwnPidsCommand();
+  if (ownPids.empty()) {
+    GTEST_SKIP() << "unshare(1) cannot give a run its own process ids and /proc here (needs root or user "
+                    "namespaces): the staged updater, which ends every client and companion it can see, is not "
+                    "run on a shared machine";
+  }
+  const std::string v121 = site_.Serve({{"data/words.txt", "words 121"}, {"data/121.txt", "only in 121"},
+                                        {"SQL/VEK.db.sql", "CREATE TABLE Added121 (Id INTEGER);"}});
+  const std::string v125 = site_.Serve({{"data/words.txt", "words 125"},
+                                        {"SQL/VEK.db.sql", "CREATE TABLE Added125 (Id INTEGER);"}});
+  site_.Reply(125, {site_.Entry(121, v121), site_.Entry(125, v125)});
+  // The stage's updater and its libraries, with the dummy as the client and both companions.
+  testutil::ScratchDir app("/tmp/vek-upd-stage-XXXXXX");
+  for (const auto& e : fs::directory_iterator(VEK_STAGE_DIR)) {
+    const std::string name = e.path().filename().string();
+    if (e.is_regular_file() && (name == "VekUpdate" || (name.rfind("lib", 0) == 0 && name.find(".so") != std::string::npos)))
+      fs::copy_file(e.path(), app / name);
+  }
+  ASSERT_TRUE(fs::exists(app / "VekUpdate"));
+  for (const char* name : {"Vek", "EvalHost", "TLM"}) fs::copy_file(VEK_TEST_BIN_DIR "/dummycompanion", app / name);
+  updatertest::InstallDatabase(app.path(), VEK_STAGED_DB, 120);
+  Put(app / "data/words.txt", "words 120");
+  testutil::ScratchDir out("/tmp/vek-upd-out-XXXXXX");
+  testutil::ScratchDir records("/tmp/vek-upd-rec-XXXXXX");
+  Put(out / "run.sh", kOwnPidsRun);
+  // Windows of that run are published in a runtime folder of its own, where this test finds them.
+  testutil::ScratchDir runtime("/tmp/vek-ns-XXXXXX");
+  testutil::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path());
+  testutil::ScopedEnv recordEnv("DUMMY_RECORD_DIR", records.path());
+  testutil::ScopedEnv life("DUMMY_LIFETIME_MS", "90000");
+  std::vector<std::string> args = ownPids;
+  for (const std::string& arg : {std::string("/bin/sh"), out / "run.sh", app.path(), out.path(), app / "VekUpdate",
+                                 std::string("--AutoRun=1"), std::string("--AppName=Vek.exe"),
+                                 "--AppDirectory=" + app.path() + "/", "--RequestURL=" + site_.BaseUrl()})
+    args.push_back(arg);
+  const DWORD run = win::StartProcess("unshare", args, out.path());
+  ASSERT_NE(run, 0u);
+  HWND window = nullptr;
+  const bool shown = Until([&] { return (window = ::FindWindow(nullptr, "VEK更新器")) != nullptr && ::IsWindowVisible(window) &&
+                                        UpdateVersionOf(app.path()) == "125"; },
+                           90000);
+  if (!shown) {
+    ::kill(static_cast<pid_t>(run), SIGKILL);  // the run's first process: the others end with it
+    ExitCodeOf(run, 10000);
+    FAIL() << "no done page; companions ready: " << fs::exists(out / "companions-ready")
+           << ", Update_Version " << UpdateVersionOf(app.path());
+  }
+  // The done page: closed by the system, the run ends with no code chosen.
+  ::PostMessage(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(ExitCodeOf(run, 60000), 0);
+  EXPECT_EQ(Slurp(out / "code"), "0\n");
+  EXPECT_EQ(Slurp(out / "ended"), "Vek 137\nEvalHost 137\nTLM 137\n") << "the client and both companions were ended";
+  EXPECT_EQ(Slurp(app / "data/words.txt"), "words 125");
+  EXPECT_EQ(Slurp(app / "data/121.txt"), "only in 121") << "both installers ran, in order";
+  const std::string db = app / "localdata/VEK.db";
+  EXPECT_EQ(updatertest::DbValue(db, "SELECT count(*) FROM sqlite_master WHERE name IN ('Added121','Added125')"), "2");
+  EXPECT_EQ(updatertest::DbValue(db, "PRAGMA integrity_check"), "ok");
+  EXPECT_FALSE(fs::exists(app / "Temp/update/install.journal"));
 }
 
 // Every failure of an unattended run ends it with 10, the failure's own code in its error log, and
