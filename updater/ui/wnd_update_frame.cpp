@@ -344,9 +344,14 @@ LRESULT CWndUpdateFrame::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) 
       static const std::vector<std::string> kClientClasses{"ButtonUI", "OptionUI"};
       return CaptionHitTest(pm_, pt, kClientClasses);
     }
-    case WM_NCACTIVATE:
-      if (wParam == 0) return TRUE;
+    case WM_SIZE:
+      RoundFrameCorners(pm_, m_hWnd);
       break;
+    case WM_NCACTIVATE: {
+      LRESULT result = 0;
+      if (KeepFrameActive(m_hWnd, wParam, &result)) return result;
+      break;
+    }
     default:
       break;
   }
