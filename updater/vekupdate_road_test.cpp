@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
 #include "platform/crypt/testutil/ed25519_signer.h"
+#include "platform/win/gtk/testutil/xvfb.h"
 #include "updater/app/process.h"
 #include "updater/handler/update_handler.h"
 #include "updater/testutil/fake_update.h"
@@ -189,7 +191,8 @@ TEST_F(VekUpdateRoadTest, TamperedPackageEndsWithTenAndChangesNothing) {
 // can be made here.
 std::vector<std::string> OwnPidsCommand() {
   const std::vector<std::vector<std::string>> tries = {
-      {"--pid", "--fork", "--mount-proc"}, {"--user", "--map-root-user", "--pid", "--fork", "--mount-proc"}};
+      {"--pid", "--fork", "--kill-child", "--mount-proc"},
+      {"--user", "--map-root-user", "--pid", "--fork", "--kill-child", "--mount-proc"}};
   for (const std::vector<std::string>& flags : tries) {
     std::vector<std::string> probe = flags;
     for (const char* arg : {"/bin/sh", "-c", "mount -t tmpfs vekshm /dev/shm && [ $$ = 1 ]"})
@@ -202,8 +205,9 @@ std::vector<std::string> OwnPidsCommand() {
 
 // Inside its own process ids (the shell is their first process): a shared-memory folder of its
 // own, the three companions of the install started and awaited, then the updater; its exit code
-// and how each companion ended ("<name> <status>", 137 for a kill) are written to the out folder.
-constexpr const char* kOwnPidsRun = R"(set -u
+// and how each companion ended ("<name> <status>", 137 for a kill) are written to the out folder,
+// and after a code 2 the count of the client's starts once the restarted one is up.
+constexpr const char* kOwnPidsRun = R"sh(set -u
 app=$1 out=$2
 shift 2
 mount -t tmpfs -o mode=1777 vekshm /dev/shm || exit 90
@@ -221,15 +225,34 @@ for name in Vek EvalHost TLM; do
 done
 : > "$out/companions-ready"
 "$@"
-echo $? > "$out/code.part" && mv "$out/code.part" "$out/code"
+code=$?
+echo "$code" > "$out/code.part" && mv "$out/code.part" "$out/code"
 wait "$vek"; echo "Vek $?" >> "$out/ended"
 wait "$evalhost"; echo "EvalHost $?" >> "$out/ended"
 wait "$tlm"; echo "TLM $?" >> "$out/ended"
-)";
+if [ "$code" = 2 ]; then
+  n=0
+  until [ "$(ls "$DUMMY_RECORD_DIR"/Vek.*.ready 2>/dev/null | wc -l)" -ge 2 ]; do
+    n=$((n + 1))
+    [ "$n" -gt 600 ] && break
+    sleep 0.05
+  done
+  ls "$DUMMY_RECORD_DIR"/Vek.*.ready | wc -l > "$out/vek-starts"
+fi
+)sh";
+
+bool HasProgram(const char* name) {
+  for (const char* folder : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {
+    if (::access((std::string(folder) + name).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
 
 // The staged program itself on a copy of the stage: run where it sees only its own processes (it
 // ends every "Vek", "EvalHost" and "TLM" of the user it can see), it ends the client and both
-// companions, installs the two versions in order with both scripts and swaps them in.
+// companions, installs the two versions in order with both scripts and swaps them in. On a
+// desktop of its own (Xvfb), "马上体验" is clicked as a person clicks it, and the program ends with
+// 2 and starts the client again; without one, the done page is closed by the system.
 TEST_F(VekUpdateRoadTest, StagedProgramInstallsInAProcessSpaceOfItsOwn) {
   const std::vector<std::string> ownPids = OwnPidsCommand();
   if (ownPids.empty()) {
@@ -242,12 +265,15 @@ TEST_F(VekUpdateRoadTest, StagedProgramInstallsInAProcessSpaceOfItsOwn) {
   const std::string v125 = site_.Serve({{"data/words.txt", "words 125"},
                                         {"SQL/VEK.db.sql", "CREATE TABLE Added125 (Id INTEGER);"}});
   site_.Reply(125, {site_.Entry(121, v121), site_.Entry(125, v125)});
-  // The stage's updater and its libraries, with the dummy as the client and both companions.
+  // The stage's updater and the libraries it loads (linked where the file system allows, they are
+  // only read), with the dummy as the client and both companions.
   testutil::ScratchDir app("/tmp/vek-upd-stage-XXXXXX");
-  for (const auto& e : fs::directory_iterator(VEK_STAGE_DIR)) {
-    const std::string name = e.path().filename().string();
-    if (e.is_regular_file() && (name == "VekUpdate" || (name.rfind("lib", 0) == 0 && name.find(".so") != std::string::npos)))
-      fs::copy_file(e.path(), app / name);
+  for (const char* name : {"VekUpdate", "libplat_win.so", "libplat_dui.so", "libplat_crypt.so", "libplat_gtk.so"}) {
+    const std::string from = std::string(VEK_STAGE_DIR) + "/" + name;
+    if (!fs::exists(from)) continue;
+    std::error_code ec;
+    fs::create_hard_link(from, app / name, ec);
+    if (ec) fs::copy_file(from, app / name);
   }
   ASSERT_TRUE(fs::exists(app / "VekUpdate"));
   for (const char* name : {"Vek", "EvalHost", "TLM"}) fs::copy_file(VEK_TEST_BIN_DIR "/dummycompanion", app / name);
@@ -261,6 +287,25 @@ TEST_F(VekUpdateRoadTest, StagedProgramInstallsInAProcessSpaceOfItsOwn) {
   testutil::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path());
   testutil::ScopedEnv recordEnv("DUMMY_RECORD_DIR", records.path());
   testutil::ScopedEnv life("DUMMY_LIFETIME_MS", "90000");
+  // The desktop: the server sets this process's display variables, put back at the end.
+  std::optional<testutil::ScopedEnv> display, choice, backend, wayland, lsan;
+  std::unique_ptr<testutil::Xvfb> desktop;
+  if (HasProgram("Xvfb") && HasProgram("xdotool")) {
+    for (auto [guard, name] : {std::pair{&display, "DISPLAY"}, std::pair{&choice, "VEK_DISPLAY"},
+                               std::pair{&backend, "GDK_BACKEND"}, std::pair{&wayland, "WAYLAND_DISPLAY"}}) {
+      const char* now = std::getenv(name);
+      guard->emplace(name, now != nullptr ? now : "");
+    }
+    desktop = std::make_unique<testutil::Xvfb>("1920x1080x24");  // the screen the window layer centres on
+    if (desktop->Display().empty()) desktop.reset();
+  }
+  if (desktop) {
+    lsan.emplace("LSAN_OPTIONS", "suppressions=" VEK_SOURCE_DIR "/platform/win/gtk/lsan.supp");
+  } else {
+    choice.reset();
+    choice.emplace("VEK_DISPLAY", "headless");
+    std::fprintf(stderr, "no desktop (Xvfb, xdotool): the done page is closed by the system, no click\n");
+  }
   std::vector<std::string> args = ownPids;
   for (const std::string& arg : {std::string("/bin/sh"), out / "run.sh", app.path(), out.path(), app / "VekUpdate",
                                  std::string("--AutoRun=1"), std::string("--AppName=Vek.exe"),
@@ -268,6 +313,16 @@ TEST_F(VekUpdateRoadTest, StagedProgramInstallsInAProcessSpaceOfItsOwn) {
     args.push_back(arg);
   const DWORD run = win::StartProcess("unshare", args, out.path());
   ASSERT_NE(run, 0u);
+  // However the test ends, the run ends with it (its first process, and so all of it, with unshare).
+  struct EndRun {
+    DWORD pid;
+    ~EndRun() {
+      if (win::IsProcessAlive(pid)) {
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        ExitCodeOf(pid, 10000);
+      }
+    }
+  } endRun{run};
   HWND window = nullptr;
   const bool shown = Until([&] { return (window = ::FindWindow(nullptr, "VEK更新器")) != nullptr && ::IsWindowVisible(window) &&
                                         UpdateVersionOf(app.path()) == "125"; },
@@ -278,10 +333,27 @@ TEST_F(VekUpdateRoadTest, StagedProgramInstallsInAProcessSpaceOfItsOwn) {
     FAIL() << "no done page; companions ready: " << fs::exists(out / "companions-ready")
            << ", Update_Version " << UpdateVersionOf(app.path());
   }
-  // The done page: closed by the system, the run ends with no code chosen.
-  ::PostMessage(window, WM_CLOSE, 0, 0);
-  EXPECT_EQ(ExitCodeOf(run, 60000), 0);
-  EXPECT_EQ(Slurp(out / "code"), "0\n");
+  if (desktop) {
+    // "马上体验" (118 x 37 at 258,321 of the done page) clicked on the desktop as a person clicks it:
+    // again while the run goes on, as the done page follows the installing one (where nothing
+    // there takes a click) only a moment after the swap.
+    bool clicked = false;
+    for (int i = 0; i < 40 && !fs::exists(out / "code"); ++i) {
+      const DWORD click = win::StartProcess("timeout", {"10", "xdotool", "search", "--onlyvisible", "--name", "VEK更新器",
+                                                        "mousemove", "--window", "%1", "317", "339", "click", "1"});
+      clicked = clicked || (click != 0 && ExitCodeOf(click, 15000) == 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    EXPECT_TRUE(clicked) << "the done page is on the desktop";
+    EXPECT_TRUE(win::WaitForProcessExit(run, 60000));
+    EXPECT_EQ(Slurp(out / "code"), "2\n") << "updated and run";
+    EXPECT_EQ(Slurp(out / "vek-starts"), "2\n") << "the client was started again";
+  } else {
+    // The done page: closed by the system, the run ends with no code chosen.
+    ::PostMessage(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(win::WaitForProcessExit(run, 60000));
+    EXPECT_EQ(Slurp(out / "code"), "0\n");
+  }
   EXPECT_EQ(Slurp(out / "ended"), "Vek 137\nEvalHost 137\nTLM 137\n") << "the client and both companions were ended";
   EXPECT_EQ(Slurp(app / "data/words.txt"), "words 125");
   EXPECT_EQ(Slurp(app / "data/121.txt"), "only in 121") << "both installers ran, in order";
