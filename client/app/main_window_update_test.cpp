@@ -4,22 +4,21 @@
 // updater runs with its window hidden, the menu's entry shows that window instead.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "client/account/dialogs/app_config_frame.h"
 #include "client/app/install_services.h"
-#include "client/core/release_res_thread.h"
-#include "client/mainframe/testutil/main_frame_fixture.h"
 #include "client/core/common_util.h"
+#include "client/core/release_res_thread.h"
 #include "client/db/user_tables.h"
+#include "client/mainframe/testutil/main_frame_fixture.h"
 #include "client/mainframe/update_launch.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/process.h"
 #include "platform/win/sync.h"
+#include "platform/win/testutil/fn_window.h"
 #include "platform/win/testutil/scratch.h"
 #include "updater/testutil/fake_update.h"
 
@@ -110,16 +109,6 @@ class MainWindowRealUpdaterTest : public MainWindowUpdateTest {
     CCommonUtil::SetDataFolder("");
     MainWindowUpdateTest::TearDown();
   }
-  template <typename Pred>
-  bool Until(Pred pred, int ms = 30000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-      ui_.PumpUntilIdle();
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-  }
   // The updater's own log says it has hidden the offer for good (its close with code 4).
   bool UpdaterHidTheOffer() {
     std::error_code ec;
@@ -141,7 +130,7 @@ TEST_F(MainWindowRealUpdaterTest, MenuUpdateEntryShowsTheRealUpdatersHiddenWindo
   site_.Reply(125, {updatertest::FakeUpdateSite::Entry(125, "http://127.0.0.1:9/cdn/0123456789abcdef0123456789abcdef.zip")});
   updater_ = updater::StartUpdater(20000);
   ASSERT_NE(updater_, 0u);
-  ASSERT_TRUE(Until([&] { return UpdaterHidTheOffer(); })) << "the skipped offer ends hidden";
+  ASSERT_TRUE(wintest::PumpUntil([&] { return UpdaterHidTheOffer(); }, 30000)) << "the skipped offer ends hidden";
   const SharedUpdateState state;
   EXPECT_EQ(state.newUpdateId, 125);
   EXPECT_EQ(state.skipNormalUpdate, 1);
@@ -158,7 +147,7 @@ TEST_F(MainWindowRealUpdaterTest, MenuUpdateEntryShowsTheRealUpdatersHiddenWindo
   ASSERT_NE(menuFrame, nullptr);
   frametest::PostClick(menuFrame->PaintManager(), "UpdateBtn");
   ui_.PumpUntilIdle();
-  EXPECT_TRUE(Until([&] { return ::IsWindowVisible(window) != FALSE; }, 10000)) << "the updater's window shows again";
+  EXPECT_TRUE(wintest::PumpUntil([&] { return ::IsWindowVisible(window) != FALSE; }, 10000)) << "the updater's window shows again";
   EXPECT_TRUE(prompts_.empty()) << "no prompt while the updater's window exists";
   EXPECT_TRUE(win::IsProcessAlive(updater_));
 }
