@@ -313,23 +313,22 @@ TEST_F(VekUpdateRoadTest, StagedProgramInstallsInAProcessSpaceOfItsOwn) {
     args.push_back(arg);
   const DWORD run = win::StartProcess("unshare", args, out.path());
   ASSERT_NE(run, 0u);
-  // However the test ends, the run ends with it (its first process, and so all of it, with unshare).
+  // However the test ends, the run ends with it (its first process, and so all of it, with unshare);
+  // by a handle, which never reaches a later process of the same id.
   struct EndRun {
-    DWORD pid;
+    HANDLE process;
     ~EndRun() {
-      if (win::IsProcessAlive(pid)) {
-        ::kill(static_cast<pid_t>(pid), SIGKILL);
-        ExitCodeOf(pid, 10000);
-      }
+      if (process == nullptr) return;
+      if (::WaitForSingleObject(process, 0) != WAIT_OBJECT_0 && ::TerminateProcess(process, 1))
+        ::WaitForSingleObject(process, 10000);
+      ::CloseHandle(process);
     }
-  } endRun{run};
+  } endRun{::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, run)};
   HWND window = nullptr;
   const bool shown = Until([&] { return (window = ::FindWindow(nullptr, "VEK更新器")) != nullptr && ::IsWindowVisible(window) &&
                                         UpdateVersionOf(app.path()) == "125"; },
                            90000);
   if (!shown) {
-    ::kill(static_cast<pid_t>(run), SIGKILL);  // the run's first process: the others end with it
-    ExitCodeOf(run, 10000);
     FAIL() << "no done page; companions ready: " << fs::exists(out / "companions-ready")
            << ", Update_Version " << UpdateVersionOf(app.path());
   }
@@ -421,8 +420,12 @@ TEST_F(VekUpdateRoadTest, EveryFailureEndsWithTenAndLeavesTheInstallAsItWas) {
     }
     readOnly.reset();
     if (foreignPid != 0) {
-      ::kill(static_cast<pid_t>(foreignPid), SIGKILL);
-      ::waitpid(static_cast<pid_t>(foreignPid), nullptr, 0);
+      // Still the sleeping copy (never a later process of that id): ended and reaped.
+      std::error_code ec;
+      if (fs::read_symlink("/proc/" + std::to_string(foreignPid) + "/exe", ec) == fs::path(foreignDir / evalHost_))
+        ::kill(static_cast<pid_t>(foreignPid), SIGKILL);
+      for (int i = 0; i < 100 && ::waitpid(static_cast<pid_t>(foreignPid), nullptr, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
       foreignPid = 0;
     }
     EXPECT_EQ(updatertest::Tree(app.path(), {"Temp"}), before) << "files and database byte for byte";
