@@ -12,6 +12,7 @@
 #include "platform/crypt/testutil/ed25519_signer.h"
 #include "platform/win/file.h"
 #include "platform/win/registry.h"
+#include "updater/testutil/updater_key.h"
 
 [[maybe_unused]] static ::testing::Environment* const kIsolated =
     ::testing::AddGlobalTestEnvironment(new apptest::IsolatedUserFolders);
@@ -21,20 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using Signer = testutil::Ed25519Signer;
-
-void SetUpdaterKey(const std::string& value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\VEKKey", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                           nullptr),
-            ERROR_SUCCESS);
-  if (value.empty()) {
-    RegDeleteValue(key, "UpdaterPublicKey");
-  } else {
-    RegSetValueEx(key, "UpdaterPublicKey", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                  static_cast<DWORD>(value.size()));
-  }
-  RegCloseKey(key);
-}
 
 class UpdaterSignatureTest : public ::testing::Test {
  protected:
@@ -50,7 +37,7 @@ class UpdaterSignatureTest : public ::testing::Test {
   }
   void TearDown() override {
     apptest::EndOnlyOwnProcesses();
-    SetUpdaterKey("");
+    ASSERT_TRUE(updatertest::SetUpdaterKey(""));
     CJobServices::Install({});
     CCommonUtil::SetDataFolder("");
     CCommonUtil::SetAppDirectoryForTest("");
@@ -84,7 +71,7 @@ TEST_F(UpdaterSignatureTest, OnlyASignedDifferentUpdaterReplacesTheProgram) {
     testutil::WriteText(data_.path() + "/common/VekUpdate", c.program);
     fs::remove(data_.path() + "/common/VekUpdate.exe.sig");
     if (!c.signature.empty()) testutil::WriteText(data_.path() + "/common/VekUpdate.exe.sig", c.signature);
-    SetUpdaterKey(c.key);
+    ASSERT_TRUE(updatertest::SetUpdaterKey(c.key));
     InstallJobServices();
     const std::size_t before = Log().size();
     CCommonUtil::UpdateVekUpdate();
@@ -102,7 +89,7 @@ TEST_F(UpdaterSignatureTest, OnlyASignedDifferentUpdaterReplacesTheProgram) {
   testutil::WriteText(app_.path() + "/VekUpdate", fresh);
   testutil::WriteText(data_.path() + "/common/VekUpdate", fresh);
   fs::remove(data_.path() + "/common/VekUpdate.exe.sig");
-  SetUpdaterKey(ours.PublicKey());
+  ASSERT_TRUE(updatertest::SetUpdaterKey(ours.PublicKey()));
   InstallJobServices();
   const auto stamp = fs::last_write_time(app_.path() + "/VekUpdate");
   const std::size_t before = Log().size();

@@ -192,6 +192,24 @@ LRESULT CaptionHitTest(CPaintManagerUI& pm, POINT pt, const std::vector<std::str
   return HTCLIENT;
 }
 
+bool RoundFrameCorners(CPaintManagerUI& pm, HWND hwnd) {
+  const SIZE corners = pm.GetRoundCorner();
+  if (::IsIconic(hwnd) || (corners.cx == 0 && corners.cy == 0)) return false;
+  RECT rc{};
+  if (!::GetWindowRect(hwnd, &rc)) return false;
+  HRGN region = ::CreateRoundRectRgn(0, 0, rc.right - rc.left + 1, rc.bottom - rc.top + 1, corners.cx, corners.cy);
+  if (region == nullptr) return false;
+  if (::SetWindowRgn(hwnd, region, TRUE)) return true;
+  ::DeleteObject(region);
+  return false;
+}
+
+bool KeepFrameActive(HWND hwnd, WPARAM active, LRESULT* result) {
+  if (::IsIconic(hwnd)) return false;
+  if (result != nullptr) *result = active == 0 ? TRUE : FALSE;
+  return true;
+}
+
 LRESULT CWindowWnd::ControlProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   auto* pThis = reinterpret_cast<CWindowWnd*>(::GetWindowLongPtr(hWnd, GWLP_USERDATA));
   if (!pThis) return ::DefWindowProc(hWnd, uMsg, wParam, lParam);

@@ -70,6 +70,14 @@ class CPaintManagerUI;
 // everywhere else.
 VEK_EXPORT LRESULT CaptionHitTest(CPaintManagerUI& pm, POINT clientPt);
 VEK_EXPORT LRESULT CaptionHitTest(CPaintManagerUI& pm, POINT clientPt, const std::vector<std::string>& clientClasses);
+// The usual answer of a frame with rounded corners to WM_SIZE, before default processing: a
+// window that is not minimised, whose layout gives a round-corner size, gets a rounded-rectangle
+// region of that size one pixel wider and taller than the window. True when a region was given.
+VEK_EXPORT bool RoundFrameCorners(CPaintManagerUI& pm, HWND hwnd);
+// The usual answer of a frame to WM_NCACTIVATE: its frame is never painted inactive. True when
+// the message is answered here (a window that is not minimised: TRUE to a deactivation, FALSE to
+// an activation, in *result); false while minimised: default processing.
+VEK_EXPORT bool KeepFrameActive(HWND hwnd, WPARAM active, LRESULT* result);
 
 // Class style bits frames return from GetClassStyle.
 constexpr UINT CS_VREDRAW = 0x0001;

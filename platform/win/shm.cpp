@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/win/errmap.h"
+#include "platform/win/file.h"
 #include "platform/win/handles_internal.h"
 
 namespace {
@@ -48,8 +49,11 @@ std::mutex g_lock;  // guards the two maps
 std::map<std::string, std::weak_ptr<MappingObj>> g_named;
 std::map<const void*, View> g_views;
 
+// The block belongs to the runtime folder whose lock keeps its lifetime: a process of another
+// runtime folder, which finds itself the first user of its own lock, must not take (and remove)
+// this folder's live block of the same name.
 std::string ShmName(const std::string& name) {
-  return "/vek-" + std::to_string(::geteuid()) + "-" + NameHash(name);
+  return "/vek-" + std::to_string(::geteuid()) + "-" + NameHash(win::UserRuntimeFolder() + "\n" + name);
 }
 
 // Opens or creates the named block; the caller holds g_lock.

@@ -86,3 +86,23 @@ TEST_F(SharedMemory, SameNameTwiceSharesTheBlockAndViewsOutliveTheHandle) {
   EXPECT_FALSE(UnmapViewOfFile(vb));
   EXPECT_EQ(RunReader(out), 3);
 }
+
+TEST_F(SharedMemory, BlocksOfAnotherRuntimeFolderAreApartAndLeaveThisOneAlone) {
+  HANDLE h = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name_.c_str());
+  ASSERT_NE(h, nullptr);
+  char* view = static_cast<char*>(MapViewOfFile(h, FILE_MAP_WRITE, 0, 0, 0));
+  ASSERT_NE(view, nullptr);
+  std::strcpy(view, "this folder's");
+  std::string out = dir_ / "read.txt";
+  {
+    // A reader of another runtime folder is the first user of its own lock: it finds no block of
+    // that name, and must not remove this one.
+    ScratchDir other;
+    ScopedEnv runtime("XDG_RUNTIME_DIR", other.path());
+    EXPECT_EQ(RunReader(out), 3);
+  }
+  EXPECT_EQ(RunReader(out), 0);
+  EXPECT_EQ(ReadText(out), "this folder's");
+  UnmapViewOfFile(view);
+  CloseHandle(h);
+}

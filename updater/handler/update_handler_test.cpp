@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -307,6 +308,7 @@ TEST_F(UpdateHandlerTest, ProgressOfSevenVersionsAndNoInstallerWhenNoEntryIsNewe
 TEST_F(UpdateHandlerTest, EveryFailureLeavesTheInstallAsItWas) {
   testutil::Ed25519Signer foreign;
   const std::string good = Serve({{"Vek", "vek 125"}});
+  bool readOnly = false;
   const std::string dbBefore = Slurp(app_ / "localdata/VEK.db");
   struct Case {
     const char* what;
@@ -326,7 +328,8 @@ TEST_F(UpdateHandlerTest, EveryFailureLeavesTheInstallAsItWas) {
       {"foreign key", [&] { return Serve({{"Vek", "vek 125 foreign"}}, foreign); }, [] {}, -2, ""},
       {"no key", [&] { return good; }, [] { SetKey(""); }, -2, ""},
       {"installer exit 3", [&] { return Serve({{"Vek", "vek 125"}, {"@exit", "3"}}); }, [] {}, -2, ""},
-      {"read-only file", [&] { return good; }, [&] { ::chmod((app_ / "Vek").c_str(), 0444); }, -3, ""},
+      {"read-only file", [&] { return good; }, [&] { readOnly = updatertest::SetUnreplaceable(app_ / "Vek", true); }, -3,
+       ""},
       {"target that cannot be made", [&] { return Serve({{"data/words.txt", "words 125"}, {"Vek/inner", "x"}}); },
        [] {}, -3, ""},
       {"failing script", [&] { return Serve({{"SQL/VEK.db.sql", "INSERT INTO Missing VALUES (1);"}}); }, [] {}, 0,
@@ -334,7 +337,6 @@ TEST_F(UpdateHandlerTest, EveryFailureLeavesTheInstallAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (std::string(c.what) == "read-only file" && ::geteuid() == 0) continue;  // root writes anyway
     SetKey(signer_.PublicKey());
     Reply(125, {Entry(125, c.link())});
     UpdateHandler handler;
@@ -343,11 +345,17 @@ TEST_F(UpdateHandlerTest, EveryFailureLeavesTheInstallAsItWas) {
     Download(handler, d);
     ASSERT_EQ(d.done, 1);
     c.before();
+    if (std::string(c.what) == "read-only file" && !readOnly) {
+      updatertest::SetUnreplaceable(app_ / "Vek", false);
+      std::fprintf(stderr, "no unwritable file can be made here: the read-only case is not checked\n");
+      continue;
+    }
     Install(handler, r);
     EXPECT_EQ(r.failed, 1);
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.text, c.text);
-    ::chmod((app_ / "Vek").c_str(), 0644);
+    if (readOnly) EXPECT_TRUE(updatertest::SetUnreplaceable(app_ / "Vek", false));
+    readOnly = false;
     EXPECT_EQ(Tree(app_.path()), before_);
     EXPECT_EQ(Slurp(app_ / "localdata/VEK.db"), dbBefore);
   }

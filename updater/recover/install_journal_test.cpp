@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -85,12 +86,15 @@ TEST_F(InstallJournalTest, UnwritableOrOutsideTargetChangesNothing) {
   blocked.push_back({stage / "Vek", "keep.txt/inner"});
   EXPECT_EQ(updater::ApplyInstall(app.path(), blocked), -3);
   EXPECT_EQ(Tree(app.path()), before) << "byte-identical, no temps";
-  ::chmod((app / "data/words.txt").c_str(), 0444);
-  if (::access((app / "data/words.txt").c_str(), W_OK) != 0) {  // not as root
-    EXPECT_EQ(updater::ApplyInstall(app.path(), files), -3);
-    EXPECT_EQ(Tree(app.path()), before) << "a read-only target";
+  {
+    updatertest::ScopedUnreplaceable readOnly(app / "data/words.txt");
+    if (readOnly.made()) {
+      EXPECT_EQ(updater::ApplyInstall(app.path(), files), -3);
+      EXPECT_EQ(Tree(app.path()), before) << "a read-only target";
+    } else {
+      std::fprintf(stderr, "no unwritable file can be made here: the read-only target is not checked\n");
+    }
   }
-  ::chmod((app / "data/words.txt").c_str(), 0644);
   for (const char* outside : {"../escape.txt", "/tmp/escape.txt", "data/../../escape.txt"}) {
     EXPECT_EQ(updater::ApplyInstall(app.path(), {{stage / "Vek", outside}}), -3) << outside;
   }

@@ -15,24 +15,9 @@
 #include "tools/fakeservice/http_server.h"
 #include "tools/fakeservice/signed_service.h"
 #include "updater/testutil/files.h"
+#include "updater/testutil/updater_key.h"
 
 namespace updatertest {
-
-// The installation's "UpdaterPublicKey" (HKLM\SOFTWARE\VEKKey); empty removes it.
-inline bool SetUpdaterKey(const std::string& value) {
-  HKEY key = nullptr;
-  if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\VEKKey", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS)
-    return false;
-  if (value.empty()) {
-    RegDeleteValue(key, "UpdaterPublicKey");
-  } else {
-    RegSetValueEx(key, "UpdaterPublicKey", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                  static_cast<DWORD>(value.size()));
-  }
-  RegCloseKey(key);
-  return true;
-}
 
 // An install folder's database copied from the staged one, at that update id.
 inline void InstallDatabase(const std::string& app, const std::string& stagedDb, int updateId) {

@@ -199,7 +199,11 @@ void CWndUpdateFrame::RunUnattended() {
           ShowDownloadProgress(percent);
           ShowFrame();
         },
-        [this] { InstallUnattended(); }, [this](int) { CloseWithCode(10); });
+        [this] { InstallUnattended(); },
+        [this](int code) {
+          ULOG_ERROR << Format("[无人值守] 下载失败[errCode:%d]", code);
+          CloseWithCode(10);
+        });
   });
 }
 
@@ -219,8 +223,14 @@ void CWndUpdateFrame::InstallUnattended() {
           ShowFrame();
         });
       },
-      [this](int) { PostToWindow([this] { CloseWithCode(10); }); },
-      [this](const std::string&) { PostToWindow([this] { CloseWithCode(10); }); });
+      [this](int code) {
+        ULOG_ERROR << Format("[无人值守] 安装失败[errCode:%d]", code);
+        PostToWindow([this] { CloseWithCode(10); });
+      },
+      [this](const std::string& text) {
+        ULOG_ERROR << "[无人值守] 安装失败：" << text;
+        PostToWindow([this] { CloseWithCode(10); });
+      });
 }
 
 void CWndUpdateFrame::PostToWindow(std::function<void()> task) {
@@ -334,9 +344,14 @@ LRESULT CWndUpdateFrame::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) 
       static const std::vector<std::string> kClientClasses{"ButtonUI", "OptionUI"};
       return CaptionHitTest(pm_, pt, kClientClasses);
     }
-    case WM_NCACTIVATE:
-      if (wParam == 0) return TRUE;
+    case WM_SIZE:
+      RoundFrameCorners(pm_, m_hWnd);
       break;
+    case WM_NCACTIVATE: {
+      LRESULT result = 0;
+      if (KeepFrameActive(m_hWnd, wParam, &result)) return result;
+      break;
+    }
     default:
       break;
   }

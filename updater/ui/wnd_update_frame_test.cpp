@@ -282,3 +282,30 @@ TEST_F(UpdateFrameTest, ErrorPageClosesWithFiveOrTenAndTheLinkOpensTheSite) {
 }
 
 }  // namespace
+
+// Its frame never looks inactive while it shows (a minimised one gets the default answer), and a
+// round-corner size gives it a rounded region on every resize but while minimised (its own skin
+// gives none: no region).
+TEST_F(UpdateFrameTest, FrameStaysActiveAndFollowsRoundCornersButWhileMinimised) {
+  site_.Reply(125, {site_.Entry(125, site_.Serve({{"data/words.txt", "words 125"}}))});
+  Open();
+  ASSERT_TRUE(Until([&] { return ::IsWindowVisible(window_) != FALSE; })) << "the offer shows";
+  win::WindowRegion region;
+  EXPECT_FALSE(win::GetWindowRegion(window_, &region)) << "the skin gives no round corners";
+  EXPECT_EQ(::SendMessage(window_, WM_NCACTIVATE, FALSE, 0), TRUE);
+  Pm().SetRoundCorner(6, 6);
+  ::SetWindowPos(window_, nullptr, 0, 0, 600, 480, SWP_NOMOVE | SWP_NOZORDER);
+  ASSERT_TRUE(win::GetWindowRegion(window_, &region));
+  EXPECT_EQ(region.box.right, 601);
+  EXPECT_EQ(region.box.bottom, 481);
+  EXPECT_EQ(region.corners.cx, 6);
+  ::ShowWindow(window_, SW_MINIMIZE);
+  ASSERT_TRUE(::IsIconic(window_));
+  EXPECT_EQ(::SendMessage(window_, WM_NCACTIVATE, FALSE, 0), 0) << "default processing while minimised";
+  ::SetWindowPos(window_, nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER);
+  ASSERT_TRUE(win::GetWindowRegion(window_, &region));
+  EXPECT_EQ(region.box.right, 601) << "no region is made while minimised";
+  ::ShowWindow(window_, SW_RESTORE);
+  ASSERT_TRUE(win::GetWindowRegion(window_, &region));
+  EXPECT_EQ(region.box.right, 501) << "restored: the region follows the size again";
+}

@@ -115,18 +115,7 @@ LRESULT FrameSkeleton::OnClose(UINT, WPARAM, LPARAM, BOOL& bHandled) {
 }
 
 LRESULT FrameSkeleton::OnSize(UINT, WPARAM, LPARAM, BOOL& bHandled) {
-  SIZE corners = m_pm.GetRoundCorner();
-  if (!::IsIconic(m_hWnd) && (corners.cx != 0 || corners.cy != 0)) {
-    RECT rc{};
-    ::GetWindowRect(m_hWnd, &rc);
-    rc.right -= rc.left;
-    rc.bottom -= rc.top;
-    rc.left = rc.top = 0;
-    rc.right++;
-    rc.bottom++;
-    HRGN region = ::CreateRoundRectRgn(rc.left, rc.top, rc.right, rc.bottom, corners.cx, corners.cy);
-    if (!::SetWindowRgn(m_hWnd, region, TRUE)) ::DeleteObject(region);
-  }
+  DuiLib::RoundFrameCorners(m_pm, m_hWnd);
   bHandled = FALSE;
   return 0;
 }
@@ -161,8 +150,9 @@ LRESULT FrameSkeleton::OnNcHitTest(UINT, WPARAM, LPARAM lParam, BOOL& bHandled) 
 }
 
 LRESULT FrameSkeleton::OnNcActivate(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
-  if (::IsIconic(m_hWnd)) bHandled = FALSE;
-  return wParam == 0 ? TRUE : FALSE;
+  LRESULT result = 0;
+  if (!DuiLib::KeepFrameActive(m_hWnd, wParam, &result)) bHandled = FALSE;
+  return result;
 }
 
 LRESULT FrameSkeleton::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
