@@ -190,9 +190,11 @@ TEST(TonalWrapper, LibraryRefusalsAreFailures) {
 }
 
 TEST(TonalWrapper, TheEngineHomesLibraryRunsAStream) {
-  // The staged voice-activity model, a seeded network for resource 3 and non-empty others.
+  // The staged voice-activity model and HMM set, a seeded network for resource 3 and a non-empty
+  // SVM file (not read: tonal_calc_snr_svm is 0).
   home h(home::real);
   h.model(0, testutil::ReadText(VEK_TONAL_MODEL));
+  h.model(1, testutil::ReadText(VEK_ENGINE_HOME "/data/common/hmmset_complex.or"));
   const auto rec = tonal_testutil::image_record(dnnblob::blob(tonal_testutil::snr_network()));
   h.model(3, std::string(rec.begin(), rec.end()));
   auto lib = h.open();
