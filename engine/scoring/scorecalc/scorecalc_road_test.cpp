@@ -115,7 +115,7 @@ TEST(ScorecalcRoad, TheShippedChainScoresTheSentence) {
   PEXAPI_ISOLATED(the_sentence_is_scored(""));
 }
 
-// A whole answer of digital silence and a clipped one: the speech module's audio-quality check
+// The reading as digital silence and raised 12 times (clipped): the speech module's audio-quality check
 // and the exception check's decline strategy report no input (28689) and clipping (28690) as the
 // answer's exception code, and the result XML is still there.
 void quality_is_reported(bool clipped, int code) {
@@ -123,11 +123,11 @@ void quality_is_reported(bool clipped, int code) {
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
   HPXEINST h = 0;
-  std::string wav = wav_fixture::pcm16_mono(2);
+  std::string wav = reading();
   for (std::size_t at = 44; at + 1 < wav.size(); at += 2) {
     std::int16_t v;
     std::memcpy(&v, wav.data() + at, 2);
-    v = clipped ? static_cast<std::int16_t>(std::clamp(v * 40, -32768, 32767)) : 0;
+    v = clipped ? static_cast<std::int16_t>(std::clamp(v * 12, -32768, 32767)) : 0;
     std::memcpy(wav.data() + at, &v, 2);
   }
   ASSERT_EQ(score_offline(pxe, &h, "en", wav), 0) << home.all_logs();
