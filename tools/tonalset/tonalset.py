@@ -394,7 +394,7 @@ def source_key(vad):
     for pattern in ("tools/tonalset/*.cpp", "tools/dnnblob/*.cpp", "tools/dnnblob/*.h", "tools/hmmimage/*.cpp",
                     "engine/quality/*.cpp", "engine/quality/*.h", "engine/quality/*/*.cpp", "engine/quality/*/*.h"):
         files += sorted(p for p in glob.glob(os.path.join(ROOT, pattern))
-                        if not p.endswith("_test.cpp") and "/testutil/" not in p and "/fuzz/" not in p)
+                        if not p.endswith(("_test.cpp", "_bench.cpp")) and "/testutil/" not in p and "/fuzz/" not in p)
     for path in files:
         h.update(os.path.relpath(path, ROOT).encode())
         with open(path, "rb") as f:

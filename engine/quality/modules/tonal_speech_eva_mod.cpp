@@ -86,43 +86,36 @@ int32_t se_stretch(speech_eva_mod* m, context* c, const uint8_t* copy, uint32_t 
   return TONAL_OK;
 }
 
-int32_t se_run(module_block* blk) {
-  speech_eva_mod* m = module_of<speech_eva_mod>(blk);
-  context* c = blk->ctx;
+// One stretch, once and only when its copy is full: the leading one at the run step (margin 4000,
+// 6000 at 8000 Hz; a share of frames), the trailing one at the final step (6000, 8000), the pitch
+// analyser reopened first when it was finished.
+int32_t se_examine(speech_eva_mod* m, context* c, bool leading) {
   const sample_window& w = c->signal->window;
-  if (m->front_done || w.front_capacity == 0 || w.front_filled < w.front_capacity) return TONAL_OK;
-  const params& prm = *c->parameters;
-  m->leading = true;
-  int32_t read = 0;
-  const int32_t rc = se_stretch(m, c, w.front_copy, w.front_capacity, m->front_frames, m->front_room,
-                                prm.sample_rate == 8000 ? 6000 : 4000, &m->front_count, &read);
-  if (rc != TONAL_OK) return rc;
-  statistics& st = c->signal->stats;
-  st.front_speech_share = static_cast<int16_t>(read > 0 ? m->front_count * 100 / read : 0);
-  m->front_done = true;
-  return TONAL_OK;
-}
-
-int32_t se_final(module_block* blk) {
-  speech_eva_mod* m = module_of<speech_eva_mod>(blk);
-  context* c = blk->ctx;
-  const sample_window& w = c->signal->window;
-  if (m->tail_done || w.tail_capacity == 0 || w.tail_filled < w.tail_capacity) return TONAL_OK;
-  const params& prm = *c->parameters;
-  if (!m->open) {
+  const uint32_t capacity = leading ? w.front_capacity : w.tail_capacity;
+  const uint32_t filled = leading ? w.front_filled : w.tail_filled;
+  if ((leading ? m->front_done : m->tail_done) || capacity == 0 || filled < capacity) return TONAL_OK;
+  const bool narrow = c->parameters->sample_rate == 8000;
+  if (!leading && !m->open) {
     fpitch_reset(m->pitch);
     m->open = true;
   }
-  m->leading = false;
+  m->leading = leading;
   int32_t read = 0;
-  const int32_t rc = se_stretch(m, c, w.tail_copy, w.tail_capacity, m->tail_frames, m->tail_room,
-                                prm.sample_rate == 8000 ? 8000 : 6000, &m->tail_count, &read);
+  int32_t& count = leading ? m->front_count : m->tail_count;
+  const int32_t margin = leading ? (narrow ? 6000 : 4000) : (narrow ? 8000 : 6000);
+  const int32_t rc = se_stretch(m, c, leading ? w.front_copy : w.tail_copy, capacity,
+                                leading ? m->front_frames : m->tail_frames, leading ? m->front_room : m->tail_room,
+                                margin, &count, &read);
   if (rc != TONAL_OK) return rc;
   statistics& st = c->signal->stats;
-  st.tail_speech_share = static_cast<int16_t>(read > 0 ? m->tail_count * 100 / read : 0);
-  m->tail_done = true;
+  (leading ? st.front_speech_share : st.tail_speech_share) = static_cast<int16_t>(read > 0 ? count * 100 / read : 0);
+  (leading ? m->front_done : m->tail_done) = true;
   return TONAL_OK;
 }
+
+int32_t se_run(module_block* blk) { return se_examine(module_of<speech_eva_mod>(blk), blk->ctx, true); }
+
+int32_t se_final(module_block* blk) { return se_examine(module_of<speech_eva_mod>(blk), blk->ctx, false); }
 
 void se_clear(speech_eva_mod* m) {
   m->leading = false;

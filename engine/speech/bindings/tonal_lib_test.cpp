@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -253,7 +252,6 @@ TEST(TonalWrapper, TheShippedModelsRefuseClippingAndSilence) {
     bool found = false;
     for (const tonal_item& it : items) found = found || (it.id == r.item && it.err_info == r.code);
     EXPECT_TRUE(found) << r.what << ": " << items.size() << " items";
-    for (const tonal_item& it : items) std::fprintf(stderr, "DBG %s %d %d %d %d\n", r.what, it.id, it.err_info, it.val1, it.val2);
     EXPECT_EQ(t.stop(), 0);
   }
 }
