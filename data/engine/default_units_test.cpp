@@ -138,8 +138,9 @@ TEST(DefaultHome, TheSpeechModuleReadsEveryKeyFromItsUnitAndTheCategory) {
   ASSERT_EQ(cfg.load_cfg_vars(holder.find("speechproc"), category->find_child("module\\speechproc"),
                               category->find_child("module\\common")),
             0);
-  // The read sentence adds the pitch track to the unit's chain.
-  EXPECT_EQ(cfg.sub_module.value, "mfcc_off_cmn|model_vad|pitch_base");
+  // The read sentence puts the audio-quality checks in front of the unit's chain and adds the
+  // pitch track.
+  EXPECT_EQ(cfg.sub_module.value, "tonal_invoking|mfcc_off_cmn|model_vad|pitch_base");
   EXPECT_EQ(cfg.res.package, "en");
   EXPECT_EQ(cfg.mfcc.FTBKNUMCEPS, 39);
 
@@ -151,7 +152,7 @@ TEST(DefaultHome, TheSpeechModuleReadsEveryKeyFromItsUnitAndTheCategory) {
                                   word->find_child("module\\common")),
             0);
   EXPECT_EQ(wordCfg.mfcc.FTBKNUMCEPS, 23);
-  EXPECT_EQ(wordCfg.sub_module.value, "mfcc_off_cmn|model_vad");
+  EXPECT_EQ(wordCfg.sub_module.value, "tonal_invoking|mfcc_off_cmn|model_vad");
 }
 
 TEST(DefaultHome, TheDecodingModuleReadsEveryKeyFromItsUnitAndTheCategory) {

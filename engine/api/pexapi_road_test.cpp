@@ -334,7 +334,8 @@ void speech_module_in_the_chain() {
     return n;
   };
   const std::size_t readies = count("speechproc::sub_module_base::ready | leave.");
-  const std::size_t refusals = count("speechproc::module_proxy::ready mfcc_off_cmn execute failed!");
+  // The first sub-module of the shipped read_sentence chain is the audio-quality check.
+  const std::size_t refusals = count("speechproc::module_proxy::ready tonal_invoking execute failed!");
   EXPECT_GT(refusals, 0u);        // before the audio arrived
   EXPECT_GT(readies, refusals);   // and ready once it had
 }

@@ -3,8 +3,11 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/quality/modules/tonal_exp_dtct_mod.h"
 #include "engine/quality/modules/tonal_mlp_fea_mod.h"
 #include "engine/quality/modules/tonal_prop_calc_mod.h"
+#include "engine/quality/modules/tonal_rate_mod.h"
+#include "engine/quality/modules/tonal_speech_eva_mod.h"
 #include "engine/quality/modules/tonal_vad_mod.h"
 #include "engine/quality/modules/tonal_vad_pro_mod.h"
 #include "engine/quality/tonal_api.h"
@@ -16,13 +19,13 @@ namespace {
 
 // The modules a chain may name, in the table's order, with their creators; a name without one is
 // skipped as unknown.
-// Interim: the creators of the evaluation, rate and decision modules fill their rows (QC4).
 const char* const chain_known_names[chain_max_modules] = {
     "TonalVadMod", "TonalVadProMod", "TonalPropCalcMod", "TonalSpeechEvaMod",
     "TonalRateMod", "TonalMlpFeaModEx", "TonalExpDtctMod",
 };
 const module_creator chain_known_creators[chain_max_modules] = {
-    vad_mod_create, vad_pro_mod_create, prop_calc_mod_create, nullptr, nullptr, mlp_fea_mod_create, nullptr,
+    vad_mod_create, vad_pro_mod_create, prop_calc_mod_create, speech_eva_mod_create, rate_mod_create, mlp_fea_mod_create,
+    exp_dtct_mod_create,
 };
 
 // Modules installed by tests.

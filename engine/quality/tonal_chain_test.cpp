@@ -67,7 +67,6 @@ TEST_F(TonalChain, BuildFromNameLists) {
       {"SegA##Dec", 0, {"SegA.init", "Dec.init"}},           // an empty name matches nothing
       {"", 0, {}},
       {nullptr, 0, {}},                                      // never set: an empty chain
-      {"TonalSpeechEvaMod#TonalRateMod#TonalExpDtctMod", 0, {}},  // known names without creators yet
       {"SegA#Dec#Extra#SegA#Dec#Extra#SegA#Dec", 332, {}},    // eight names
       {"SegA#Dec#Extra#SegA#Dec#Extra#SegA", 0,
        {"SegA.init", "Dec.init", "Extra.init", "SegA.init", "Dec.init", "Extra.init", "SegA.init"}},

@@ -7,9 +7,11 @@
 #include <barrier>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -113,15 +115,17 @@ class TonalExports : public ::testing::Test {
   }
   tonal_testutil::PoolUser user_;
   TonalPoolDesc desc_{};
-  // The shipped voice-activity model (tools/tonalgmm) as the speech module reads it: the whole
-  // file in memory.
-  std::vector<char> model_bytes_ = [] {
-    std::ifstream in(VEK_TONAL_MODEL, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // The shipped models (tools/tonalgmm, tools/tonalset) as the speech module reads them: each
+  // whole file in memory.
+  std::vector<std::vector<char>> model_bytes_ = [] {
+    std::vector<std::vector<char>> out;
+    for (const char* name : {"AccousticModel_16k.bin", "hmmset_complex.or", "svmmodel.bin", "DNNModel_F.bin"}) {
+      std::ifstream in(std::string(VEK_ENGINE_HOME "/data/common/") + name, std::ios::binary);
+      out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return out;
   }();
-  // A seeded network of ten frames of 39 values and three outputs in its image record (resource 3).
-  std::vector<uint8_t> network_ = tonal_testutil::image_record(dnnblob::blob(tonal_testutil::snr_network()));
-  void* models_[4] = {model_bytes_.data(), model_bytes_.data(), model_bytes_.data(), network_.data()};
+  void* models_[4] = {model_bytes_[0].data(), model_bytes_[1].data(), model_bytes_[2].data(), model_bytes_[3].data()};
 };
 
 TEST_F(TonalExports, TheLibraryExportsExactlyTheTwelveNames) {
@@ -136,12 +140,16 @@ TEST_F(TonalExports, ShippedLibraryRunsTheSpeechModulesCallOrder) {
   ASSERT_NE(e, nullptr);
   TonalInstance inst = nullptr;
   ASSERT_EQ(lib.create()(e, &inst), 0);
-  // The segmentation and property modules of the list run; no decision module writes items yet, so
-  // none is present.
+  // Every module of the list runs; the decision module writes items 2 to 10 (the declared second
+  // holds 16000 samples: item 1 stays absent, item 2 passes).
   const Recording r = run_recording(lib, inst, tone_wav(16000), 1000);
   EXPECT_EQ(r.write_rc, 0);
   EXPECT_EQ(r.result_rc, 0);
-  EXPECT_TRUE(r.items.empty());
+  std::vector<int32_t> present;
+  for (const TonalResultItem& it : r.items) present.push_back(it.index);
+  EXPECT_EQ(present, (std::vector<int32_t>{2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  ASSERT_FALSE(r.items.empty());
+  EXPECT_EQ(r.items[0].code, 1000);
   EXPECT_EQ(lib.destroy()(e, inst), 0);
   EXPECT_EQ(lib.uninit()(e), 0);
 }
@@ -199,6 +207,78 @@ TEST_F(TonalExports, EightInstancesOfTwoEnginesStartOnEightThreads) {
   }
   EXPECT_EQ(lib.uninit()(engines[0]), 0);
   EXPECT_EQ(lib.uninit()(engines[1]), 0);
+}
+
+// The held-out takes of the labelled set (tools/tonalset) through the shipped library and models
+// with the speech module's parameter text: the share of each class's takes that fail the check
+// meant for it (library codes). Figures pinned at what the shipped fit reaches (docs/models.md).
+TEST_F(TonalExports, HeldOutClassesFailTheirChecks) {
+  TonalBinding lib(VEK_ENGINE_HOME "/bin/Tonal.dll");
+  ASSERT_EQ(lib.load(nullptr), 0);
+  TonalEngine e = engine(lib);
+  ASSERT_NE(e, nullptr);
+  TonalInstance inst = nullptr;
+  ASSERT_EQ(lib.create()(e, &inst), 0);
+  struct Tally {
+    int takes = 0, hit = 0;
+  };
+  std::map<std::string, Tally> per;
+  std::ifstream index(VEK_TONALSET_HELDOUT "/index.tsv");
+  std::string name, label;
+  while (index >> name >> label) {
+    std::ifstream in(VEK_TONALSET_HELDOUT "/" + name, std::ios::binary);
+    const std::vector<uint8_t> wav{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // The declared length from the head's rate, as the speech module declares it.
+    ASSERT_GT(wav.size(), 44u) << name;
+    uint32_t rate = 0;
+    std::memcpy(&rate, wav.data() + 24, 4);
+    const Recording r = run_recording(lib, inst, wav, static_cast<int>((wav.size() - 44) * 500 / rate));
+    ASSERT_EQ(r.result_rc, 0) << name;
+    std::set<int32_t> failed;
+    for (const TonalResultItem& it : r.items)
+      if (it.code == 1000 + it.index) failed.insert(it.index);
+    const std::map<std::string, std::set<int32_t>> meant = {
+        {"digital", {3}}, {"dithered", {3}}, {"quiet", {3, 5}}, {"clipped", {4}}, {"front", {6}},
+        {"tail", {7}},    {"head8k", {1}},   {"noise", {9}}};
+    bool hit = false;
+    if (label == "clean" || label == "snr25") {
+      hit = !failed.count(3) && !failed.count(4) && !failed.count(5) && !failed.count(8);
+    } else if (meant.count(label)) {
+      for (int32_t k : meant.at(label)) hit = hit || failed.count(k);
+    } else {
+      continue;
+    }
+    ++per[label].takes;
+    per[label].hit += hit;
+  }
+  // Class, the least share of its takes that fail the meant check (clean: that fail none of 3, 4,
+  // 5 and 8).
+  const std::pair<const char*, double> pinned[] = {
+      {"clean", 0.95}, {"snr25", 0.95}, {"digital", 0.9}, {"dithered", 0.9}, {"quiet", 0.9}, {"clipped", 0.9},
+      {"front", 0.9},  {"tail", 0.75},  {"head8k", 0.9},  {"noise", 0.9}};
+  for (const auto& [cls, least] : pinned) {
+    const Tally& t = per[cls];
+    ASSERT_GT(t.takes, 0) << cls;
+    EXPECT_GE(static_cast<double>(t.hit) / t.takes, least) << cls << ": " << t.hit << " of " << t.takes;
+  }
+  // Real speech (pocketsphinx's test recordings, measuring only) is never silent, clipped or quiet.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator("/usr/share/pocketsphinx/test/data")) {
+    const std::string path = entry.path().string();
+    const bool raw = path.ends_with(".raw");
+    if (!raw && !path.ends_with(".wav")) continue;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (raw) {
+      std::vector<uint8_t> w = tonal_testutil::wav_head(44, 1, 16000, 16, static_cast<uint32_t>(bytes.size()));
+      w.insert(w.end(), bytes.begin(), bytes.end());
+      bytes = std::move(w);
+    }
+    const Recording r = run_recording(lib, inst, bytes, static_cast<int>((bytes.size() - 44) / 32));
+    for (const TonalResultItem& it : r.items)
+      EXPECT_FALSE(it.code == 1003 || it.code == 1004 || it.code == 1005) << path << " " << it.code;
+  }
+  EXPECT_EQ(lib.destroy()(e, inst), 0);
+  EXPECT_EQ(lib.uninit()(e), 0);
 }
 
 }  // namespace tonal_exports_test

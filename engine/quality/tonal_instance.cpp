@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/quality/fixed/tonal_frontend.h"
+#include "engine/quality/tonal_hmm.h"
 #include "engine/quality/tonal_network.h"
 #include "engine/quality/tonal_pool.h"
 #include "engine/quality/tonal_svm.h"
@@ -58,7 +59,8 @@ int32_t inst_build(TonalInstance i) {
 
 int32_t models_release(model_record* m);
 
-// The voice-activity engine from resource 0, the front-end model and the network of resource 3.
+// The voice-activity engine from resource 0, the front-end model, the HMM set of resource 1, the
+// SVM of resource 2 and the network of resource 3.
 int32_t models_build(model_record* m, pool* p, const params& prm) {
   int32_t rc = vad_engine_create(p, nullptr, m->resources[0], params_vad_text(prm), &m->vad);
   if (rc != TONAL_OK) return rc;
@@ -68,6 +70,7 @@ int32_t models_build(model_record* m, pool* p, const params& prm) {
     rc = frontend_model_create(p, nullptr, params_front_end_text, &m->front_model);
     m->owns_front = rc == TONAL_OK;
   }
+  if (rc == TONAL_OK && m->resource_count > 1 && m->resources[1]) rc = hmm_set_load(m->resources[1], &m->hmm_set);
   if (rc == TONAL_OK && m->resource_count > 3 && m->resources[3]) rc = network_load(m->resources[3], &m->network);
   if (rc == TONAL_OK && m->resource_count >= 3 && m->resources[2] && prm.calc_snr_svm == 1)
     rc = svm_image_load(m->resources[2], &m->svm);
@@ -82,6 +85,8 @@ int32_t models_release(model_record* m) {
     const int32_t v = vad_engine_destroy(m->vad);
     if (rc == TONAL_OK) rc = v;
   }
+  hmm_set_release(m->hmm_set);
+  m->hmm_set = nullptr;
   network_release(m->network);
   m->network = nullptr;
   svm_image_release(m->svm);

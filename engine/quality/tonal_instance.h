@@ -20,19 +20,22 @@ struct svm_image;
 namespace ffnet {
 struct dnn_net;
 }
+namespace sres {
+struct hmm_set_head;
+}
 namespace tonal {
 
 // The models handed to TonalInitialize, as the modules find them: the voice-activity engine made
 // from resource 0 (with the engine's detector text for its rate), the front-end model (the
-// voice-activity engine's when its resource holds one, else made from the front-end text) and the
-// SNR network of resource 3 (tonal_network.h; null when no fourth resource is given) and the SVM
-// of resource 2 (tonal_svm.h; only with tonal_calc_snr_svm 1).
-// Interim: the HMM set copy of resource 1 (QC4) is made here; until then that image is only kept.
+// voice-activity engine's when its resource holds one, else made from the front-end text), the
+// converted copy of the HMM set of resource 1 (tonal_hmm.h; null when no second resource is given),
+// the SNR network of resource 3 (tonal_network.h; null when no fourth resource is given) and the
+// SVM of resource 2 (tonal_svm.h; only with tonal_calc_snr_svm 1).
 struct model_record {
   vad_engine* vad;
   frontend_model* front_model;
   bool owns_front;  // made here, not the voice-activity engine's
-  void* hmm_set;
+  sres::hmm_set_head* hmm_set;
   svm_image* svm;
   ffnet::dnn_net* network;
   void** resources;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/quality/testutil/hmm_record.h"
 #include "engine/quality/testutil/network_record.h"
 #include "engine/quality/testutil/scripted_modules.h"
 #include "engine/quality/testutil/test_pool_desc.h"
@@ -78,7 +79,8 @@ class TonalInstanceOps : public ::testing::Test {
   TonalPoolDesc desc_{};
   std::vector<uint8_t> model_ = tonal_testutil::small_vad_resource();
   std::vector<uint8_t> network_ = tonal_testutil::image_record(dnnblob::blob(tonal_testutil::snr_network()));
-  void* resources_[4] = {model_.data(), model_.data(), model_.data(), network_.data()};
+  std::vector<uint8_t> hmm_ = tonal_testutil::hmm_record();
+  void* resources_[4] = {model_.data(), hmm_.data(), model_.data(), network_.data()};
   TonalEngine engine_ = nullptr;
   std::vector<TonalInstance> instances_;
   Pieces pieces_;

@@ -53,8 +53,6 @@ net_desc make_net(const net_options& o) {
   const int layers = static_cast<int>(n.sizes.size());
   n.weights.resize(layers);
   n.biases.resize(layers);
-  n.wq.assign(layers, 0);
-  n.bq.assign(layers, 0);
   for (int j = 0; j < layers; ++j) {
     const int in = n.inputs(j);
     const double limit = o.gain / std::sqrt(static_cast<double>(in));
@@ -64,6 +62,20 @@ net_desc make_net(const net_options& o) {
     std::vector<double>& b = n.biases[j];
     b.resize(n.sizes[j]);
     for (double& v : b) v = 0.5 * unit(rng);
+  }
+  quantise(&n, o);
+  return n;
+}
+
+void quantise(net_desc* net, const net_options& o) {
+  net_desc& n = *net;
+  const int layers = static_cast<int>(n.sizes.size());
+  n.wq.assign(layers, 0);
+  n.bq.assign(layers, 0);
+  for (int j = 0; j < layers; ++j) {
+    std::vector<double>& w = n.weights[j];
+    std::vector<double>& b = n.biases[j];
+    const int in = n.inputs(j);
     if (!integer_type(n.type)) {
       for (double& v : w) v = static_cast<float>(v);
       for (double& v : b) v = static_cast<float>(v);
@@ -92,8 +104,11 @@ net_desc make_net(const net_options& o) {
     } else {
       a = std::min(a, floor_log2(2147483647.0 / (row_abs * in_bound * std::ldexp(1.0, in_bits))) - 1);
     }
-    // Pre-activations (at most row_abs * in_bound + 0.5) must fit with B fractional bits.
-    const int b_room = 30 - static_cast<int>(std::ceil(std::log2(row_abs * in_bound + 0.5)));
+    // Pre-activations (at most row_abs * in_bound + the largest bias, at least 0.5) must fit with
+    // B fractional bits.
+    double bias_bound = 0.5;
+    for (double v : b) bias_bound = std::max(bias_bound, std::fabs(v));
+    const int b_room = 30 - static_cast<int>(std::ceil(std::log2(row_abs * in_bound + bias_bound)));
     const bool hidden = j < layers - 1;
     int bq = a + in_bits + o.extra_bias_bits;
     const int b_max = std::min(b_room, hidden ? 26 : 30);
@@ -110,7 +125,6 @@ net_desc make_net(const net_options& o) {
   const int pad = (n.type == 0 || n.type == 4) ? 8 : (n.type == 1 || n.type == 5) ? 16 : 4;
   n.largest = n.sizes.back();
   for (int j = 0; j + 1 < layers; ++j) n.largest = std::max(n.largest, round_up(n.sizes[j], pad));
-  return n;
 }
 
 std::string blob(const net_desc& n) {

@@ -43,6 +43,12 @@ struct net_desc {
 
 net_desc make_net(const net_options& options);
 
+// Chooses each layer's exponents A and B for the description's own weights and biases (as
+// make_net does for its seeded ones: no fixed-point sum overflows for normalised inputs within
+// +-8) and rounds the values to them; the head's largest width too. Trained networks go through
+// this before blob().
+void quantise(net_desc* net, const net_options& options);
+
 // The netcalc blob of a description (1148-byte head, then the body).
 std::string blob(const net_desc& net);
 

@@ -685,7 +685,7 @@ void run(const road_form& form) {
     ASSERT_GE(o.exception, 0) << i;
     if (a.kind == "mute") {
       ++silences;
-      silence_flagged += o.exception == 28673;
+      silence_flagged += o.exception == 28673 || o.exception == 28689;
       silence_low += o.total <= 0.5f;
     } else if (a.kind == "offtopic") {
       ++off;
@@ -821,7 +821,7 @@ void run(const road_form& form) {
   std::printf("scorefit: Spearman rho of the fitted tree %.3f, of the fitted SVR %.3f (the fitter's values)\n",
               scorefit::spearman(cart_values, rates), scorefit::spearman(smor_values, rates));
   std::printf("scorefit: Spearman rho of the split-linear model through the mapping controller %.3f\n", sl_rho);
-  std::printf("scorefit: silence 28673 on %d of %d, total <= 0.5 on %d\n", silence_flagged, silences, silence_low);
+  std::printf("scorefit: silence 28689 or 28673 on %d of %d, total <= 0.5 on %d\n", silence_flagged, silences, silence_low);
   std::printf("scorefit: off-topic 28676 on %d of %d off-topic answers, on %d of %d clean ones\n", off_flagged, off,
               clean_flagged, clean);
   std::printf("scorefit: ridge penalty %g (chosen on the training folds), %zu score features, %zu word features\n",
@@ -833,9 +833,9 @@ void run(const road_form& form) {
   // and clean answers on <= 10 %).
   EXPECT_LE(rho, form.rho_max);
   EXPECT_LE(sl_rho, form.sl_rho_max);
-  // The shipped chain has no audio-quality check yet: a whole-answer silence gets no code of its
-  // own (28673 comes with the exception check's decline strategy and the audio check).
-  EXPECT_EQ(silence_flagged, 0);
+  // The audio-quality check refuses every whole-answer silence: no input (28689) or, for speech
+  // too quiet, 28673.
+  EXPECT_EQ(silence_flagged, silences);
   if (form.silence_scores_low) {
     EXPECT_EQ(silence_low, silences);
   }

@@ -104,6 +104,9 @@ struct engine_home {
     add(VOXGATE_PATH);
     fs::create_directories(root / "bin" / "cfg" / "module");
     fs::copy_file(VOXGATE_CFG_PATH, root / "bin" / "cfg" / "module" / "vad_com.cfg");
+    // The audio-quality library the shipped categories' speech chains call (its four models are
+    // the home's data/common).
+    add(TONAL_PATH);
     if (libraries & lib_pexactl) add(PEXACTL_PATH);
     if (libraries & lib_fake_textproc)
       add(FAKE_TEXTPROC_PATH);

@@ -50,7 +50,9 @@ TEST(TonalVadModel, ShippedRecordHoldsTogetherAndInitialisesTheEngine) {
   EXPECT_EQ(text, tonal::params_front_end_text);
   tonal_testutil::PoolUser user;
   TonalPoolDesc d = tonal_testutil::chunk_desc(&user);
-  void* resources[4] = {model.data(), model.data(), model.data(), nullptr};
+  // Only the voice-activity model: the other resources hold nothing (empty records).
+  uint32_t empty = 4;
+  void* resources[4] = {model.data(), &empty, &empty, nullptr};
   TonalEngine e = nullptr;
   ASSERT_EQ(tonal::initialize(&e, &d, resources, 4, nullptr), 0);
   const tonal::vad_model_data* m = e->models.vad->model;

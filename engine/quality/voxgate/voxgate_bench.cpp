@@ -1,10 +1,10 @@
-// Benchmark: the voice-activity library and the quality chain so far on the 6.92 s utterance of
-// the speech module's benchmark (tools/speechfix's en-gb_weather_r150_padded.wav and
+// Benchmark: the voice-activity library and the quality chain on the 6.92 s utterance of the
+// speech module's benchmark (tools/speechfix's en-gb_weather_r150_padded.wav and
 // en-us_hello_r150_padded.wav one after the other, cut to 110,720 samples). voxgate: the shipped
 // vad_com.cfg, the recording written as one block, labels walked and the speech store drained, in
-// frames a second. The chain: an instance with TonalVadMod#TonalPropCalcMod and the shipped model,
-// written in records of 1024 bytes as the speech module writes them, in milliseconds a second of
-// audio. sox's `stats` over the same file, in the same run, as the peer. Medians of the runs.
+// frames a second. The chain: an instance with the speech module's parameter text (all six check
+// modules) and the four shipped models, written in records of 1024 bytes as the speech module
+// writes them, its items read, in milliseconds a second of audio. sox's `stats` over the same file, in the same run, as the peer. Medians of the runs.
 //
 //   voxgate_bench [RUNS]   (default 50)
 #include <sys/wait.h>
@@ -25,6 +25,7 @@
 #include "engine/quality/testutil/test_pool_desc.h"
 #include "engine/quality/tonal_instance.h"
 #include "engine/quality/voxgate/voxgate_ops.h"
+#include "engine/speech/bindings/tonal_lib.h"
 
 namespace {
 
@@ -89,16 +90,20 @@ int main(int argc, char** argv) {
     voxgate::uninitialize(e);
   }
   {
-    std::string model = read_file(VEK_TONAL_MODEL);
-    void* resources[1] = {model.data()};
+    // The whole shipped chain: the speech module's parameter text and the four models of the
+    // engine home, each file whole in memory as the speech module reads it.
+    std::vector<std::string> models;
+    for (const char* name : tonal_ns::tonal_lib::k_model_files) models.push_back(read_file(std::string(VEK_ENGINE_HOME "/") + name));
+    void* resources[4] = {models[0].data(), models[1].data(), models[2].data(), models[3].data()};
     TonalEngine e = nullptr;
     TonalInstance i = nullptr;
-    if (tonal::initialize(&e, &desc, resources, 1, "tonal_modules = TonalVadMod#TonalPropCalcMod") != 0 ||
+    if (tonal::initialize(&e, &desc, resources, 4, tonal_ns::tonal_lib::k_default_params) != 0 ||
         tonal::create_instance(e, &i) != 0)
       return 1;
     std::vector<double> ms;
     const auto* bytes = reinterpret_cast<uint8_t*>(audio.data());
     const size_t total = audio.size() * 2;
+    int32_t items = 0;
     for (int r = 0; r < runs; ++r) {
       const auto t = clock_type::now();
       tonal::start(i);
@@ -107,10 +112,13 @@ int main(int argc, char** argv) {
                              at + 1024 >= total ? 2 : (at ? 1 : 0)};
         tonal::audio_write(i, &rec);
       }
+      TonalResult* result = nullptr;
+      if (tonal::get_result(i, &result) == 0 && result) items = result->count;
       tonal::stop(i);
       ms.push_back(1000 * seconds_since(t) / seconds);
     }
-    std::printf("quality chain (TonalVadMod#TonalPropCalcMod, shipped model): %.3f ms a second of audio\n", median(ms));
+    std::printf("quality chain (the speech module's text and four models, %d items): %.3f ms a second of audio\n", items,
+                median(ms));
     tonal::destroy_instance(e, i);
     tonal::uninitialize(e);
   }

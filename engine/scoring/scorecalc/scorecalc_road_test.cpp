@@ -115,18 +115,21 @@ TEST(ScorecalcRoad, TheShippedChainScoresTheSentence) {
   PEXAPI_ISOLATED(the_sentence_is_scored(""));
 }
 
-// A whole answer of digital silence: the alignment keeps no recognised paper, so the exception
-// check (whose off-topic strategy reads the recognised paper's rejection features) and the score
-// mapping are skipped; the shipped chain has no audio-quality strategy yet, so no exception code
-// is reported (a silent answer gets 28673 once the decline strategy ships with the audio check),
-// and the result XML is still there.
-void silence_is_reported() {
+// The reading as digital silence and raised 12 times (clipped): the speech module's audio-quality check
+// and the exception check's decline strategy report no input (28689) and clipping (28690) as the
+// answer's exception code, and the result XML is still there.
+void quality_is_reported(bool clipped, int code) {
   engine_home home;
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
   HPXEINST h = 0;
-  std::string wav = wav_fixture::pcm16_mono(2);
-  std::fill(wav.begin() + 44, wav.end(), '\0');
+  std::string wav = reading();
+  for (std::size_t at = 44; at + 1 < wav.size(); at += 2) {
+    std::int16_t v;
+    std::memcpy(&v, wav.data() + at, 2);
+    v = clipped ? static_cast<std::int16_t>(std::clamp(v * 12, -32768, 32767)) : 0;
+    std::memcpy(wav.data() + at, &v, 2);
+  }
   ASSERT_EQ(score_offline(pxe, &h, "en", wav), 0) << home.all_logs();
   ASSERT_TRUE(events::wait_for(1));
   PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
@@ -134,8 +137,8 @@ void silence_is_reported() {
   int pron = 0, exception = -1, begin = 0, end = 0;
   std::vector<char> name(3200, '\0');
   EXPECT_EQ(pxe.pxeGetResult(h, &whole, &score, &pron, &exception, name.data(), &begin, &end), 0);
-  EXPECT_EQ(exception, 0) << home.all_logs();
-  EXPECT_EQ(score, 0.0f);
+  EXPECT_EQ(exception, code) << home.all_logs();
+  if (!clipped) EXPECT_EQ(score, 0.0f);
   const std::string xml = result_xml(pxe, h);
   EXPECT_NE(xml.find("<rec_paper>"), std::string::npos) << xml;
   EXPECT_EQ(xml.find("is_rejected=\"true\""), std::string::npos) << xml;
@@ -143,7 +146,10 @@ void silence_is_reported() {
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
 }
 
-TEST(ScorecalcRoad, AWholeAnswerOfSilenceEndsWithoutAnExceptionCode) { PEXAPI_ISOLATED(silence_is_reported()); }
+TEST(ScorecalcRoad, SilenceAndClippingAreReportedWithTheirCodes) {
+  PEXAPI_ISOLATED(quality_is_reported(false, 28689));
+  PEXAPI_ISOLATED(quality_is_reported(true, 28690));
+}
 
 void flow_decision_clears_the_flag() {
   engine_home home;

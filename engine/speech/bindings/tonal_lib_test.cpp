@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -190,9 +192,11 @@ TEST(TonalWrapper, LibraryRefusalsAreFailures) {
 }
 
 TEST(TonalWrapper, TheEngineHomesLibraryRunsAStream) {
-  // The staged voice-activity model, a seeded network for resource 3 and non-empty others.
+  // The staged voice-activity model and HMM set, a seeded network for resource 3 and a non-empty
+  // SVM file (not read: tonal_calc_snr_svm is 0).
   home h(home::real);
   h.model(0, testutil::ReadText(VEK_TONAL_MODEL));
+  h.model(1, testutil::ReadText(VEK_ENGINE_HOME "/data/common/hmmset_complex.or"));
   const auto rec = tonal_testutil::image_record(dnnblob::blob(tonal_testutil::snr_network()));
   h.model(3, std::string(rec.begin(), rec.end()));
   auto lib = h.open();
@@ -210,6 +214,46 @@ TEST(TonalWrapper, TheEngineHomesLibraryRunsAStream) {
   EXPECT_EQ(t.stop(), 0);
   EXPECT_EQ(t.destory(), 0);
   EXPECT_EQ(t.handle(), nullptr);
+}
+
+// The engine home's library with the four shipped models, fed as the speech module's audio check
+// feeds it (half-second frames, the rest, a one-byte last record): a clipped tone and digital
+// silence get their engine codes.
+TEST(TonalWrapper, TheShippedModelsRefuseClippingAndSilence) {
+  home h(home::real);
+  for (int i = 0; i < 4; ++i)
+    h.model(i, testutil::ReadText(std::string(VEK_ENGINE_HOME "/") + tonal_lib::k_model_files[i]));
+  auto lib = h.open();
+  ASSERT_TRUE(lib->initialised());
+  struct row {
+    const char* what;
+    double amplitude;
+    std::int32_t item, code;
+  };
+  for (const row& r : {row{"clipped", 300000.0, 4, 28690}, row{"silence", 0.0, 3, 28689}}) {
+    tonal t(lib.get());
+    ASSERT_EQ(t.create(), 0);
+    ASSERT_EQ(t.start(), 0);
+    std::vector<std::int16_t> audio(40000);
+    for (std::size_t i = 0; i < audio.size(); ++i) {
+      const double v = r.amplitude * std::sin(0.07 * static_cast<double>(i)) * (0.6 + 0.4 * std::sin(0.0005 * i));
+      audio[i] = static_cast<std::int16_t>(std::max(-32768.0, std::min(32767.0, v)));
+    }
+    const char* bytes = reinterpret_cast<const char*>(audio.data());
+    const std::uint32_t total = static_cast<std::uint32_t>(audio.size() * 2);
+    std::uint32_t at = 0;
+    for (; at + 16000 <= total; at += 16000) ASSERT_EQ(t.append_audio(bytes + at, 16000, false), 0) << r.what;
+    if (at < total) ASSERT_EQ(t.append_audio(bytes + at, total - at, false), 0) << r.what;
+    const char last = 0;
+    const int end = t.append_audio(&last, 1, true);
+    EXPECT_TRUE(end == 0 || end == 4) << r.what << " " << end;
+    std::vector<tonal_item> items;
+    ASSERT_EQ(t.get_result(&items), 0) << r.what;
+    bool found = false;
+    for (const tonal_item& it : items) found = found || (it.id == r.item && it.err_info == r.code);
+    EXPECT_TRUE(found) << r.what << ": " << items.size() << " items";
+    EXPECT_EQ(t.stop(), 0);
+  }
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // The speech module's audio services from end to end through the staged EvalHost: a read_sentence
-// category whose speech chain adds the audio-quality checks (the engine home's libTonal.so with
-// its four models in data/common) and the offline noise imposition in front of the shipped passes
+// category whose speech chain adds the offline noise imposition to the audio-quality checks (the
+// engine home's libTonal.so with its four models in data/common) in front of the shipped passes
 // (which track the pitch), every debug dump on. The "domark" answers without error; the noisy
 // audio is the recording plus a small noise; the pitch dump holds three values per 10 ms frame.
+// Then the shipped chain itself over recordings that its quality checks refuse, each with its code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -12,8 +16,6 @@
 #include <vector>
 
 #include "engine/api/testutil/category_override.h"
-#include "engine/quality/testutil/image_record.h"
-#include "engine/quality/testutil/network_record.h"
 #include "evalhost/testutil/peer.h"
 #include "evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"
@@ -34,20 +36,6 @@ void select_chain(const fs::path& home) {
       "\n[module\\speechproc\\pitch_base]\nsave_pitch = true\n");
 }
 
-// The quality library's other three models beside the staged voice-activity model: non-empty
-// records, and a seeded network for resource 3.
-void add_quality_models(const fs::path& home) {
-  const fs::path common = home / "data" / "common";
-  fs::create_directories(common);
-  const auto record = [](const std::string& image) {
-    const auto r = tonal_testutil::image_record(image);
-    return std::string(r.begin(), r.end());
-  };
-  testutil::WriteText((common / "hmmset_complex.or").string(), record("hmm set kept by the library"));
-  testutil::WriteText((common / "svmmodel.bin").string(), record("svm image, unused without tonal_calc_snr_svm"));
-  testutil::WriteText((common / "DNNModel_F.bin").string(), record(dnnblob::blob(tonal_testutil::snr_network())));
-}
-
 fs::path dump(const fs::path& home, const std::string& suffix) {
   for (const auto& f : fs::directory_iterator(home / "log"))
     if (f.path().filename().string().find(suffix) != std::string::npos) return f.path();
@@ -58,8 +46,6 @@ TEST(AudioServicesRoad, TheStagedHostMarksWithQualityChecksNoiseAndPitch) {
   evalhost_test::staged_host staged;
   const fs::path home = staged.home.root;
   select_chain(home);
-  add_quality_models(home);
-  staged.home.add(TONAL_PATH);
   fs::copy_file(std::string(VEK_SOURCE_DIR) + "/tools/speechfix/fixtures/" + k_fixture, staged.wave,
                 fs::copy_options::overwrite_existing);
   evalhost_test::Peer client("VekAudioClient");
@@ -106,6 +92,77 @@ TEST(AudioServicesRoad, TheStagedHostMarksWithQualityChecksNoiseAndPitch) {
   const std::size_t samples = (wav.size() - 44) / 2;
   const std::size_t frames = (samples / 160 * 160 >= 1100 ? (samples / 160 * 160 - 1100) / 160 + 1 : 0) + 6;
   EXPECT_EQ(values, 3 * frames);
+}
+
+// The fixture's samples changed by f, with its 44-byte head.
+std::string changed_wav(const std::string& wav, const std::function<std::vector<std::int16_t>(std::vector<std::int16_t>)>& f) {
+  std::vector<std::int16_t> x((wav.size() - 44) / 2);
+  std::memcpy(x.data(), wav.data() + 44, x.size() * 2);
+  x = f(std::move(x));
+  std::string out = wav.substr(0, 44);
+  const auto bytes = static_cast<std::uint32_t>(x.size() * 2);
+  std::memcpy(out.data() + 40, &bytes, 4);
+  const std::uint32_t riff = bytes + 36;
+  std::memcpy(out.data() + 4, &riff, 4);
+  out.append(reinterpret_cast<const char*>(x.data()), bytes);
+  return out;
+}
+
+std::vector<std::int16_t> scaled(std::vector<std::int16_t> x, double gain) {
+  for (std::int16_t& v : x) v = static_cast<std::int16_t>(std::clamp(std::lround(v * gain), -32768L, 32767L));
+  return x;
+}
+
+// The shipped read_sentence chain (tonal_invoking first in the speech processing, the decline
+// strategy first in the exception check) through the staged EvalHost. EvalHost passes only the
+// codes 28673 and 28676 on in "resultmark" (every other becomes 0): a quiet reading gets 28673;
+// digital silence (the engine's 28689, no input) and a clipped reading (28690) answer 0 there, as
+// do the clean reading and a cut one (the cut checks are reported only in the audio-quality
+// result). The engine's own codes for them are the score-computation road test's.
+TEST(AudioServicesRoad, TheShippedChainRefusesBadRecordingsWithTheirCodes) {
+  evalhost_test::staged_host staged;
+  const std::string reading = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/tools/speechfix/fixtures/" + k_fixture);
+  struct Case {
+    const char* name;
+    std::string wav;
+    const char* msgcode;
+  } cases[] = {
+      {"clean", reading, "0"},
+      {"digital silence", changed_wav(reading, [](auto x) { return std::vector<std::int16_t>(x.size(), 0); }), "0"},
+      // Peak about 38 dB below full scale: speech the detector still finds, too quiet.
+      {"quiet", changed_wav(reading, [](auto x) {
+         int peak = 1;
+         for (std::int16_t v : x) peak = std::max(peak, std::abs(int{v}));
+         return scaled(x, 412.0 / peak);
+       }), "28673"},
+      {"clipped", changed_wav(reading, [](auto x) { return scaled(x, 12.0); }), "0"},
+      {"tail cut", changed_wav(reading, [](auto x) {
+         x.resize(x.size() * 3 / 5);
+         return x;
+       }), "0"},
+  };
+  evalhost_test::Peer client("VekQualityClient");
+  const DWORD pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "VekQualityClient", "false", "false"});
+  ASSERT_NE(pid, 0u);
+  ASSERT_TRUE(evalhost_test::pump_until([&] { return !client.of("callback").empty(); }, 60000));
+  HWND host = FindWindow(nullptr, "RidiruVI");
+  ASSERT_NE(host, nullptr);
+  std::vector<evalhost_test::Received> replies;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string wav = staged.dir.path() + "/answer" + std::to_string(i) + ".wav";
+    testutil::WriteText(wav, cases[i].wav);
+    const std::size_t before = client.of("resultmark").size();
+    win::SendCopyDataText(host, evalhost_test::Request(std::to_string(i + 1), "domark",
+                                                       evalhost_test::MarkContent(staged.paper, wav, "read_sentence", ""),
+                                                       "1", "VekQualityClient"));
+    ASSERT_TRUE(evalhost_test::pump_until([&] { return client.of("resultmark").size() > before; }, 120000))
+        << cases[i].name << staged.home.all_logs().substr(0, 20000);
+    replies.push_back(client.of("resultmark")[before]);
+  }
+  PostMessage(host, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(replies[i].c("msgcode"), cases[i].msgcode) << cases[i].name << "\n" << replies[i].text.substr(0, 2000);
 }
 
 }  // namespace audio_services_road_test
