@@ -138,8 +138,8 @@ TEST(DefaultHome, TheSpeechModuleReadsEveryKeyFromItsUnitAndTheCategory) {
   ASSERT_EQ(cfg.load_cfg_vars(holder.find("speechproc"), category->find_child("module\\speechproc"),
                               category->find_child("module\\common")),
             0);
-  // The read sentence adds the pitch track to the unit's chain.
-  EXPECT_EQ(cfg.sub_module.value, "mfcc_off_cmn|model_vad|pitch_base");
+  // The read sentence adds the i-vector and the pitch track to the unit's chain.
+  EXPECT_EQ(cfg.sub_module.value, "mfcc_off_cmn|model_vad|ivect_extract|pitch_base");
   EXPECT_EQ(cfg.res.package, "en");
   EXPECT_EQ(cfg.mfcc.FTBKNUMCEPS, 39);
 

@@ -1,0 +1,170 @@
+// The i-vector of a recording from end to end, over the staged models of tools/ivtrain:
+//  - in this program: the speech module with the shipped read sentence's chain over an espeak-ng
+//    fixture publishes NODE_IVECTOR_FTR (ATTR_IVECTOR_DIMSIZE 48, and with texts asked for the
+//    text "ivector_ftr") equal to the extractor run directly on tools/featdump's frames inside
+//    the speech bounds;
+//  - through the staged EvalHost: a "domark" of a read sentence over the shipped chain, answered
+//    without error and without a line of the i-vector sub-module.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/api/testutil/test_log.h"
+#include "engine/control/module/submodule/testutil/item_world.h"
+#include "engine/control/named/named_data.h"
+#include "engine/framework/getters.h"
+#include "engine/framework/srconf.h"
+#include "engine/res/models/ivect_data_res.h"
+#include "engine/speech/frontend/testutil/signals.h"
+#include "engine/speech/ivector/ivector.h"
+#include "engine/speech/module/testutil/speech_world.h"
+#include "engine/speech/module/testutil/staged_vad.h"
+#include "evalhost/testutil/peer.h"
+#include "evalhost/testutil/staged_host.h"
+#include "platform/win/process.h"
+#include "tools/featdump/featdump.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The speech module's chain of the shipped read sentence category.
+std::string shipped_chain() {
+  std::istringstream in(submod_test::shipped_cfg_text("category/read_sentence.cfu"));
+  std::string line;
+  bool in_section = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '[') in_section = line == "[module\\speechproc\\sub_module]";
+    if (in_section && line.rfind("value = ", 0) == 0) return line.substr(8);
+  }
+  return "";
+}
+
+struct staged_ivect_models {
+  sres::hmm_res ubm;
+  sres::ivect_data_res mat;
+  explicit staged_ivect_models(speech_test::staged_vad& vad) {
+    sres::sr_res_cfg c;
+    c.set_file(VEK_ENGINE_HOME "/data/en/ivect_ubm.bin");
+    c.set_mode(sres::res_mode_binary);
+    EXPECT_EQ(ubm.load(&c), 0);
+    ubm.set_name("ivect_ubm");
+    ubm.set_type(1);
+    EXPECT_EQ(mat.LoadFromBinaryFile(VEK_ENGINE_HOME "/data/en/ivect_mat.bin", true), 0);
+    mat.set_name("ivect_mat");
+    mat.set_type(29);
+    vad.pack.resources["ivect_ubm"] = &ubm;
+    vad.pack.resources["ivect_mat"] = &mat;
+  }
+};
+
+TEST(IvectRoad, TheShippedChainPublishesTheExtractorsIvector) {
+  const std::string chain = shipped_chain();
+  ASSERT_NE(chain.find("model_vad|ivect_extract"), std::string::npos) << chain;
+  pexapi_test::test_log log;
+  speech_test::staged_vad vad;
+  staged_ivect_models models(vad);
+  cfg::srconf conf;
+  conf.set_home(VEK_ENGINE_HOME);
+  *pexa::get_srconf() = static_cast<cfg::srconf_i*>(&conf);
+  speech_test::world w;
+  w.set_common("sub_module", "value", chain);
+  // The text is written only when a category asks for texts (the shipped read sentence does not).
+  w.set_common("flow_msg", "is_output_str", "true");
+  auto m = w.make_module();
+  ASSERT_EQ(m->init(), 0) << log.text();
+  const std::vector<std::int16_t> samples =
+      speech_test::read_wav(speech_test::fixture_path("en-us_hello_r150_padded.wav"));
+  ASSERT_FALSE(samples.empty());
+  w.put_item_audio();
+  for (const char* name : {"NODE_ORI_WAV", "NODE_WORKED_WAV"}) {
+    audio_buffer* b = nullptr;
+    get_slot_data(static_cast<eva_data_mgr_i*>(&w.tree), w.node(name), &b);
+    b->write(samples.data(), static_cast<std::uint32_t>(samples.size() * 2));
+  }
+  ASSERT_EQ(m->ready(), 0);
+  ASSERT_EQ(m->first_run(0), 0) << log.text();
+  ASSERT_EQ(m->run(0), 0) << log.text();
+  ASSERT_EQ(m->final_run(1), 0) << log.text();
+
+  eva_data_mgr_i* dm = &w.tree;
+  DOMElement* item = dm->current_item();
+  DOMElement* node = dm->find_by_path("NODE_IVECTOR_FTR", item);
+  ASSERT_NE(node, nullptr) << log.text();
+  std::int32_t dim = 0;
+  ASSERT_EQ(get_ref_attr(dm, node, "ATTR_IVECTOR_DIMSIZE", &dim, nullptr), 0);
+  EXPECT_EQ(dim, 48);
+  float* published = nullptr;
+  ASSERT_EQ(get_slot_data(dm, node, &published), 0);
+  ASSERT_NE(published, nullptr);
+  vad_ns::vad_endpoint* bounds = nullptr;
+  get_slot_data(dm, dm->find_by_path("NODE_WORKED_VAD_BOUND", item), &bounds);
+  ASSERT_NE(bounds, nullptr);
+  ASSERT_FALSE(bounds->segments.empty());
+
+  // tools/featdump's frames of the same recording, those inside the bounds padded to 40 values.
+  cfghelper_speechproc cfg;
+  ASSERT_EQ(cfg.load_cfg_vars(nullptr, w.section, w.common), 0);
+  std::vector<float> frames;
+  std::string error;
+  ASSERT_TRUE(featdump::worked_frames(cfg.mfcc, samples, &frames, &error)) << error;
+  const int n = static_cast<int>(frames.size() / 39);
+  std::vector<float> rows;
+  for (const auto& [b, e] : bounds->segments)
+    for (int t = b; t < e && t < n; ++t) {
+      rows.insert(rows.end(), frames.begin() + t * 39, frames.begin() + (t + 1) * 39);
+      rows.push_back(0.0f);
+    }
+  ASSERT_GT(rows.size(), 40u * 50);
+  ivect_ns::ivector direct;
+  ASSERT_EQ(direct.loadRes(&models.ubm, &models.mat), 0);
+  std::vector<float> want(48);
+  ASSERT_EQ(direct.extract(rows.data(), 40, static_cast<int>(rows.size() / 40), want.data()), 0);
+  double norm = 0.0;
+  for (int i = 0; i < 48; ++i) {
+    EXPECT_NEAR(published[i], want[i], 1e-5) << i;
+    norm += static_cast<double>(want[i]) * want[i];
+  }
+  EXPECT_GT(norm, 0.0);
+  // The text the instance's "ivector_ftr" result reads: 48 values.
+  std::string text;
+  ASSERT_EQ(get_private_attr_text("ivector_ftr", node, &text), 0);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\t'), 47);
+
+  EXPECT_EQ(m->clear(), 0);
+  EXPECT_EQ(m->fini(), 0);
+  *pexa::get_srconf() = nullptr;
+}
+
+TEST(IvectRoad, TheStagedHostMarksWithTheShippedChain) {
+  evalhost_test::staged_host staged;
+  const fs::path home = staged.home.root;
+  ASSERT_TRUE(fs::exists(home / "data/en/ivect_ubm.bin"));
+  ASSERT_TRUE(fs::exists(home / "data/en/ivect_mat.bin"));
+  evalhost_test::Peer client("VekIvectClient");
+  const DWORD pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "VekIvectClient", "false", "false"});
+  ASSERT_NE(pid, 0u);
+  ASSERT_TRUE(evalhost_test::pump_until([&] { return !client.of("callback").empty(); }, 60000));
+  HWND host = FindWindow(nullptr, "RidiruVI");
+  ASSERT_NE(host, nullptr);
+  win::SendCopyDataText(host, evalhost_test::Request(
+      "3", "domark", evalhost_test::MarkContent(staged.paper, staged.wave, "read_sentence", ""), "1", "VekIvectClient"));
+  const bool answered = evalhost_test::pump_until([&] { return !client.of("resultmark").empty(); }, 120000);
+  PostMessage(host, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
+  ASSERT_TRUE(answered) << staged.home.all_logs();
+  const evalhost_test::Received result = client.of("resultmark")[0];
+  EXPECT_EQ(result.c("msgcode"), "0") << result.text << staged.home.all_logs();
+  const std::string logs = staged.home.all_logs();
+  EXPECT_EQ(logs.find("ivect_extract execute failed"), std::string::npos) << logs;
+  EXPECT_EQ(logs.find("ivector::loadRes"), std::string::npos) << logs;
+  EXPECT_EQ(logs.find("speechproc::ivect_extract::load_res Cannot find"), std::string::npos) << logs;
+  // The resource manager made both models of the package.
+  EXPECT_EQ(logs.find("ivect_ubm.bin] failed"), std::string::npos) << logs;
+  EXPECT_EQ(logs.find("ivect_mat.bin] failed"), std::string::npos) << logs;
+}
+
+}  // namespace
