@@ -2,6 +2,7 @@
 
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -76,7 +77,10 @@ int compute_adapt_bias(const ivect_ns::adapt_layout& a, const void* data, std::i
     if (r < 0 || c < 0 || o < 0 || u < 0 || u > r) return refuse("a block has negative sizes or keeps more rows than it has");
     if (c > length) return refuse("a block has more columns than the i-vector");
     if (padded && (r % 4 || c % 4 || o % 16)) return refuse("a padded block is not in groups of four");
-    if (r * c > 0 && (!data || o + r * c * 4 > size)) return refuse("a block reaches past the data");
+    // Rows times columns (a row of no columns counted as one float) must lie inside the data.
+    const std::int64_t room = size - o;
+    if (r > 0 && (!data || room < 0 || r > room / (4 * std::max<std::int64_t>(c, 1))))
+      return refuse("a block reaches past the data");
     total += r;
     kept += u;
   }

@@ -21,7 +21,8 @@ int normalize_ivector(int length, float* v);
 // (sum U(i)) in *used: 0; -1 with a line ("speechproc::mlp_ac_ftr::calc_sc_adapt_bias ...") for a
 // layout other than 0 or 1, a block count outside 0..20, a block wider than the i-vector, sizes
 // that are negative or not multiples of four in the padded layout, kept rows above a block's
-// rows, or a block reaching past the data. Nothing is written on failure.
+// rows, or a block reaching past the data (a block of rows without columns counts one float a
+// row). Nothing is written on failure.
 int compute_adapt_bias(const ivect_ns::adapt_layout& a, const void* data, std::int64_t size, const float* ivec,
                        int length, float** bias, int* rows, int* used);
 
