@@ -3,16 +3,24 @@
 //    fixture publishes NODE_IVECTOR_FTR (ATTR_IVECTOR_DIMSIZE 48, and with texts asked for the
 //    text "ivector_ftr") equal to the extractor run directly on tools/featdump's frames inside
 //    the speech bounds;
+//  - through the engine interface: the result type "ivector_ftr" of a read sentence whose
+//    category asks for texts gives the same values;
 //  - through the staged EvalHost: a "domark" of a read sentence over the shipped chain, answered
 //    without error and without a line of the i-vector sub-module.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/api/testutil/category_override.h"
+#include "engine/api/testutil/pexapi_home.h"
 #include "engine/api/testutil/test_log.h"
+#include "engine/control/inst/pexainst_i.h"
 #include "engine/control/module/submodule/testutil/item_world.h"
 #include "engine/control/named/named_data.h"
 #include "engine/framework/getters.h"
@@ -25,6 +33,8 @@
 #include "evalhost/testutil/peer.h"
 #include "evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"
+#include "tools/engine_encipher/testutil/binary_paper.h"
+#include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/featdump/featdump.h"
 
 namespace {
@@ -61,7 +71,14 @@ struct staged_ivect_models {
   }
 };
 
-TEST(IvectRoad, TheShippedChainPublishesTheExtractorsIvector) {
+// The shipped chain in this program over the fixture: the published i-vector (checked against the
+// extractor run directly) and its text.
+struct published_ivector {
+  std::vector<float> values;
+  std::string text;
+};
+
+void run_in_process(published_ivector* result) {
   const std::string chain = shipped_chain();
   ASSERT_NE(chain.find("model_vad|ivect_extract"), std::string::npos) << chain;
   pexapi_test::test_log log;
@@ -128,10 +145,72 @@ TEST(IvectRoad, TheShippedChainPublishesTheExtractorsIvector) {
   std::string text;
   ASSERT_EQ(get_private_attr_text("ivector_ftr", node, &text), 0);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\t'), 47);
+  result->values.assign(published, published + 48);
+  result->text = text;
 
   EXPECT_EQ(m->clear(), 0);
   EXPECT_EQ(m->fini(), 0);
   *pexa::get_srconf() = nullptr;
+}
+
+TEST(IvectRoad, TheShippedChainPublishesTheExtractorsIvector) {
+  published_ivector r;
+  run_in_process(&r);
+  EXPECT_EQ(r.values.size(), 48u);
+}
+
+// Through the engine interface in an engine home whose read sentence asks for texts and allows the
+// result type "ivector_ftr" (the shipped one does neither): that result gives the same 48 values
+// as the chain in this program.
+void ivector_result_through_the_interface(const published_ivector& want) {
+  pexapi_test::engine_home home;
+  pexapi_test::override_category(home.root, "read_sentence",
+                                 "[module\\common\\flow_msg]\nac_ftr_name = NODE_WORKED_MFCC\nrec_paper_name = rec_paper\n"
+                                 "user_model_name = user_model\nresplit_rec_paper_name = resplit_rec_paper\n"
+                                 "is_output_str = true\n"
+                                 "[param\\result_type]\nvalue_type = string\n"
+                                 "value = score|rec_paper|rec_binary|inner_data|ivector_ftr\n");
+  pexapi_test::pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
+  HPXEINST h = 0;
+  ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
+  auto set = [&](const char* name, const char* value) {
+    return pxe.pxeSetParam(h, name, value, static_cast<int>(std::strlen(value)));
+  };
+  ASSERT_EQ(set("category", "read_sentence"), 0);
+  const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text("Hello, how are you today?"));
+  const std::string wav =
+      testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/tools/speechfix/fixtures/en-us_hello_r150_padded.wav");
+  ASSERT_FALSE(wav.empty());
+  ASSERT_EQ(pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), nullptr, nullptr), 0) << home.all_logs();
+  ASSERT_EQ(pxe.pxeInputAppend(h, wav.data(), static_cast<int>(wav.size())), 0);
+  ASSERT_EQ(pxe.pxeInputFinish(h, nullptr), 0);
+  int status = 0;
+  for (int i = 0; i < 1200 && status != pexa::status_final_evaluated; ++i) {
+    ASSERT_EQ(pxe.pxeGetStatus(h, &status), 0);
+    if (status != pexa::status_final_evaluated) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_EQ(status, pexa::status_final_evaluated) << home.all_logs();
+  ASSERT_EQ(set("result_type", "ivector_ftr"), 0);
+  int size = 0;
+  ASSERT_EQ(pxe.pxeGetResultBinSize(h, &size), 0);
+  ASSERT_GT(size, 0) << home.all_logs();
+  std::vector<char> text(static_cast<std::size_t>(size) + 1, '\0');
+  ASSERT_EQ(pxe.pxeGetResultBin(h, text.data(), size + 1, 0), 0);
+  std::istringstream values(text.data());
+  std::vector<float> got;
+  for (float v = 0; values >> v;) got.push_back(v);
+  ASSERT_EQ(got.size(), 48u) << text.data();
+  for (int i = 0; i < 48; ++i) EXPECT_NEAR(got[i], want.values[i], 1e-6) << i;
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+TEST(IvectRoad, TheInstanceAnswersTheIvectorResult) {
+  published_ivector want;
+  run_in_process(&want);
+  ASSERT_EQ(want.values.size(), 48u);
+  PEXAPI_ISOLATED(ivector_result_through_the_interface(want));
 }
 
 TEST(IvectRoad, TheStagedHostMarksWithTheShippedChain) {
