@@ -12,9 +12,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/api/testutil/category_override.h"
@@ -30,6 +30,7 @@
 #include "engine/speech/ivector/ivector.h"
 #include "engine/speech/module/testutil/speech_world.h"
 #include "engine/speech/module/testutil/staged_vad.h"
+#include "evalhost/testutil/mark_session.h"
 #include "evalhost/testutil/peer.h"
 #include "evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"
@@ -218,20 +219,12 @@ TEST(IvectRoad, TheStagedHostMarksWithTheShippedChain) {
   const fs::path home = staged.home.root;
   ASSERT_TRUE(fs::exists(home / "data/en/ivect_ubm.bin"));
   ASSERT_TRUE(fs::exists(home / "data/en/ivect_mat.bin"));
-  evalhost_test::Peer client("VekIvectClient");
-  const DWORD pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "VekIvectClient", "false", "false"});
-  ASSERT_NE(pid, 0u);
-  ASSERT_TRUE(evalhost_test::pump_until([&] { return !client.of("callback").empty(); }, 60000));
-  HWND host = FindWindow(nullptr, "RidiruVI");
-  ASSERT_NE(host, nullptr);
-  win::SendCopyDataText(host, evalhost_test::Request(
-      "3", "domark", evalhost_test::MarkContent(staged.paper, staged.wave, "read_sentence", ""), "1", "VekIvectClient"));
-  const bool answered = evalhost_test::pump_until([&] { return !client.of("resultmark").empty(); }, 120000);
-  PostMessage(host, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
-  ASSERT_TRUE(answered) << staged.home.all_logs();
-  const evalhost_test::Received result = client.of("resultmark")[0];
-  EXPECT_EQ(result.c("msgcode"), "0") << result.text << staged.home.all_logs();
+  const std::string wav =
+      testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/tools/speechfix/fixtures/en-us_hello_r150_padded.wav");
+  const std::vector<evalhost_test::Received> results =
+      evalhost_test::mark_session(staged, "VekIvectClient", {{"Hello, how are you today?", wav}});
+  ASSERT_EQ(results.size(), 1u) << staged.home.all_logs();
+  EXPECT_EQ(results[0].c("msgcode"), "0") << results[0].text << staged.home.all_logs();
   const std::string logs = staged.home.all_logs();
   EXPECT_EQ(logs.find("ivect_extract execute failed"), std::string::npos) << logs;
   EXPECT_EQ(logs.find("ivector::loadRes"), std::string::npos) << logs;
