@@ -139,8 +139,8 @@ TEST(DefaultHome, TheSpeechModuleReadsEveryKeyFromItsUnitAndTheCategory) {
                               category->find_child("module\\common")),
             0);
   // The read sentence puts the audio-quality checks in front of the unit's chain and adds the
-  // pitch track.
-  EXPECT_EQ(cfg.sub_module.value, "tonal_invoking|mfcc_off_cmn|model_vad|pitch_base");
+  // i-vector and the pitch track.
+  EXPECT_EQ(cfg.sub_module.value, "tonal_invoking|mfcc_off_cmn|model_vad|ivect_extract|pitch_base");
   EXPECT_EQ(cfg.res.package, "en");
   EXPECT_EQ(cfg.mfcc.FTBKNUMCEPS, 39);
 

@@ -2,8 +2,11 @@
 // ready to clear, median of 20 runs: the shipped chain of sub-modules (offline MFCC, model VAD)
 // over the whole recording, and the online chain (voxgate first pass, model-VAD second pass,
 // recording-end watcher; the engine home's libvoxgate_iv.so) with the audio in 100 ms chunks, a
-// run after each; the shipped read sentence's chain with its pitch track; and the offline noise
-// imposition's mixing over the same audio beside `sox -m` mixing the same noise in the same run.
+// run after each; the read sentence's chain with its pitch track, without and with the i-vector
+// (the shipped one); and the offline noise
+// imposition's mixing over the same audio beside `sox -m` mixing the same noise in the same run;
+// and the i-vector sub-module's final step (frames inside the speech bounds, the extraction over
+// the staged models of tools/ivtrain) after the shipped chain.
 // Figures go into docs/performance.md; build it without sanitizers for them.
 //   speechproc_bench [runs]
 #include <algorithm>
@@ -19,7 +22,10 @@
 #include "engine/res/acoustic/hmm_res.h"
 #include "engine/res/res_cfg.h"
 #include "engine/speech/frontend/testutil/signals.h"
+#include "engine/res/models/ivect_data_res.h"
+#include "engine/speech/module/cfghelper_speechproc.h"
 #include "engine/speech/submodules/imnoise_mix.h"
+#include "engine/speech/submodules/ivect_extract.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "engine/speech/module/testutil/speech_world.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
@@ -36,8 +42,21 @@ int main(int argc, char** argv) {
   }
   models.set_name("mvad_hmm");
   models.set_type(1);
+  sres::hmm_res ubm;
+  sres::ivect_data_res mat;
+  c.set_file(VEK_ENGINE_HOME "/data/en/ivect_ubm.bin");
+  if (ubm.load(&c) != 0 || mat.LoadFromBinaryFile(VEK_ENGINE_HOME "/data/en/ivect_mat.bin", true) != 0) {
+    std::fprintf(stderr, "speechproc_bench: the staged i-vector models do not load\n");
+    return 1;
+  }
+  ubm.set_name("ivect_ubm");
+  ubm.set_type(1);
+  mat.set_name("ivect_mat");
+  mat.set_type(29);
   fake_res::pack pack("en");
   pack.resources["mvad_hmm"] = &models;
+  pack.resources["ivect_ubm"] = &ubm;
+  pack.resources["ivect_mat"] = &mat;
   fake_res::pack_mngr mngr(&pack);
   *pexa::get_res_pack_mngr() = static_cast<sres::SRes_Pack_Mngr*>(&mngr);
 
@@ -91,6 +110,42 @@ int main(int argc, char** argv) {
                "mfcc_on_evad_cmn|mfcc_on_2mvad_cmn|auto_record, 100 ms chunks"))
     return 1;
   if (!measure("mfcc_off_cmn|model_vad|pitch_base", 0, "mfcc_off_cmn|model_vad|pitch_base, whole")) return 1;
+  if (!measure("mfcc_off_cmn|model_vad|ivect_extract|pitch_base", 0,
+               "mfcc_off_cmn|model_vad|ivect_extract|pitch_base, whole"))
+    return 1;
+
+  // The i-vector sub-module's final step over the shipped chain's frames and bounds.
+  {
+    speech_test::world w;
+    auto m = w.make_module();
+    if (m->init() != 0) return 1;
+    w.put_item_samples(audio.data(), audio.size());
+    if (m->ready() != 0 || m->first_run(0) != 0 || m->run(0) != 0 || m->final_run(1) != 0) return 1;
+    cfghelper_speechproc cfg;
+    if (cfg.load_cfg_vars(nullptr, w.section, w.common) != 0) return 1;
+    heap_mgr pools;
+    speechproc::submod_data data;
+    data.cfg = &cfg;
+    data.data_mgr = &w.tree;
+    data.pools = &pools;
+    speechproc::ivect_extract x;
+    x.set_submod_data(&data);
+    if (x.init() != 0 || x.first_run(0) != 0) return 1;
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+      const auto t0 = std::chrono::steady_clock::now();
+      if (x.final_run(0) != 0) return 1;
+      const auto t1 = std::chrono::steady_clock::now();
+      ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("ivect_extract final step over 6.92 s (%d frames in the bounds): median %.3f ms, min %.3f ms, "
+                "max %.3f ms (%d runs)\n",
+                x.frame_count(), ms[ms.size() / 2], ms.front(), ms.back(), runs);
+    x.fini();
+    m->clear();
+    m->fini();
+  }
 
   // The offline mixing beside sox: the staged white noise at the gain of a 30 RMS default.
   std::vector<std::int16_t> noise(audio.size());

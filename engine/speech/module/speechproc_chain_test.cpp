@@ -82,12 +82,7 @@ TEST(SpeechprocChain, ARecordingGetsItsFeaturesAndSpeechBounds) {
   const std::string file = "en-us_hello_r150_padded.wav";
   const std::vector<std::int16_t> samples = speech_test::read_wav(speech_test::fixture_path(file));
   ASSERT_FALSE(samples.empty());
-  w.put_item_audio();
-  for (const char* name : {"NODE_ORI_WAV", "NODE_WORKED_WAV"}) {
-    audio_buffer* b = nullptr;
-    get_slot_data(static_cast<eva_data_mgr_i*>(&w.tree), w.node(name), &b);
-    b->write(samples.data(), static_cast<std::uint32_t>(samples.size() * 2));
-  }
+  w.put_item_samples(samples.data(), samples.size());
   ASSERT_EQ(m->ready(), 0);
   ASSERT_TRUE(m->is_ready());
   ASSERT_EQ(m->first_run(0), 0) << log.text();

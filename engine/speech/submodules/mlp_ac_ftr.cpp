@@ -13,8 +13,12 @@
 #include "engine/data/heap/element_heap.h"
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
+#include "engine/control/named/named_data.h"
 #include "engine/res/models/dbn_res.h"
+#include "engine/res/models/ivect_data_res.h"
+#include "engine/speech/frontend/aligned.h"
 #include "engine/speech/module/cfghelper_speechproc.h"
+#include "engine/speech/submodules/adapt_bias.h"
 #include "engine/speech/submodules/mfcc_base.h"
 #include "engine/speech/submodules/step_timing.h"
 #include "engine/speech/submodules/submod_data.h"
@@ -64,10 +68,29 @@ int mlp_ac_ftr::get_pri_param() {
   return mlp_ns::read_dbn_params(submod_data_->cfg->mlp_ac_ftr.softmax, "mlp_ac_ftr", &sections_);
 }
 
-int mlp_ac_ftr::calc_sc_adapt_bias(int*, int*) {
-  // Interim: the i-vector adaptation bias with its resource lookup (SP6) replaces this answer.
-  log_error("speechproc::mlp_ac_ftr::calc_sc_adapt_bias current sc_adapt_res_ item is NULL!");
-  return -1;
+int mlp_ac_ftr::calc_sc_adapt_bias(int* rows, int* used) {
+  if (!do_ivect_adapt_) {
+    log_error("speechproc::mlp_ac_ftr::calc_sc_adapt_bias current do_ivect_adapt_ is ERROR!");
+    return -1;
+  }
+  if (!ivct_ftr_buf_) {
+    log_error("speechproc::mlp_ac_ftr::calc_sc_adapt_bias current ivct_ftr_buf_ item is NULL!");
+    return -1;
+  }
+  if (!sc_adapt_res_) {
+    log_error("speechproc::mlp_ac_ftr::calc_sc_adapt_bias current sc_adapt_res_ item is NULL!");
+    return -1;
+  }
+  float* bias = nullptr;
+  int r = 0, u = 0;
+  if (compute_adapt_bias(ivect_ns::read_adapt_layout(sc_adapt_res_), sc_adapt_res_->get_data(),
+                         sc_adapt_res_->get_data_size(), ivct_ftr_buf_, ivct_dim_, &bias, &r, &u) != 0)
+    return -1;
+  mfcc_ns::aligned_free(adapt_bias_);
+  adapt_bias_ = bias;
+  *rows = r;
+  *used = u;
+  return 0;
 }
 
 int mlp_ac_ftr::load_res() {
@@ -80,6 +103,8 @@ int mlp_ac_ftr::load_res() {
   }
   dbn_res_sse2_ = pexa::find_dbn_res(cfg.res.package.c_str(), (name + "_sse2").c_str());
   if (!dbn_res_sse2_) dbn_res_sse2_ = dbn_res_;
+  sc_adapt_res_ = do_ivect_adapt_ ? pexa::find_ivect_data_res(cfg.res.package.c_str(), cfg.sub_module.res.ivect_net_res.c_str())
+                                  : nullptr;
   outputs_ = std::max(0, dbn_res_->get_output_size());
   padded_ = stride_above(outputs_);
   std::free(zero_frame_);
@@ -111,6 +136,19 @@ int mlp_ac_ftr::update_worked_data() {
       return -1;
     }
     vad_bound_ = bounds;
+  }
+  ivct_ftr_buf_ = nullptr;
+  ivct_dim_ = 0;
+  if (do_ivect_adapt_) {
+    // The item's i-vector, scaled to unit length in place.
+    DOMElement* node = dm->find_by_path("NODE_IVECTOR_FTR", item);
+    float* values = nullptr;
+    std::int32_t dim = 0;
+    if (node && get_slot_data(dm, node, &values) == 0 && values &&
+        get_ref_attr(dm, node, "ATTR_IVECTOR_DIMSIZE", &dim, nullptr) == 0 && normalize_ivector(dim, values) == 0) {
+      ivct_ftr_buf_ = values;
+      ivct_dim_ = dim;
+    }
   }
   return 0;
 }
@@ -144,8 +182,10 @@ int mlp_ac_ftr::first_run(int) {
   batch_ = std::max(1, used->get_mutil_frame());
   if (do_ivect_adapt_) {
     int rows = 0, used_length = 0;
-    // Without the bias the run goes on unadapted.
-    calc_sc_adapt_bias(&rows, &used_length);
+    // Without the bias (or when the network refuses it) the run goes on unadapted; no part of
+    // a bias is added.
+    if (calc_sc_adapt_bias(&rows, &used_length) != 0 || net_->add_dnn_bias(adapt_bias_, used_length) != 0)
+      log_warning("speechproc::mlp_ac_ftr::first_run goes on without the i-vector adaptation");
   }
   net_->set_decode_shift(sgdout_bitq_);
   if (mlp_type_ == 2) {
@@ -533,6 +573,8 @@ int mlp_ac_ftr::clear() {
   sections_.clear();
   std::free(zero_frame_);
   zero_frame_ = nullptr;
+  mfcc_ns::aligned_free(adapt_bias_);
+  ivct_ftr_buf_ = nullptr;
   for (std::int32_t* cell : cells_) give_back(cell, pools_);
   cells_.clear();
   calc_size_ = skip_flag_ = nullptr;

@@ -68,8 +68,13 @@ class mlp_ac_ftr : public sub_module_base {
   // The resources (mlp_dnn, its "_sse2" form, the adaptation resource with is_ivect_adapt) and a
   // new zero frame: 0; 1294 "资源不存在" without the DNN resource.
   int load_res();
-  // The adaptation bias of the item's i-vector: -1 until it is built.
+  // The adaptation bias of the item's unit-length i-vector (NODE_IVECTOR_FTR of the item, its
+  // length ATTR_IVECTOR_DIMSIZE) over the adaptation resource sub_module\res\ivect_net_res
+  // (compute_adapt_bias): 0 with the sums of computed rows and of kept rows; -1 with a line when
+  // adaptation is off, the i-vector or the resource is missing, or the resource's blocks do not
+  // fit. first_run adds it to the network's biases, or goes on unadapted with a warning.
   int calc_sc_adapt_bias(int* rows, int* used);
+  const float* adapt_bias() const { return adapt_bias_; }
 
   // Tests and the decoder's side read these.
   const std::vector<mlp_ns::dbn_param>& sections() const { return sections_; }
@@ -109,6 +114,8 @@ class mlp_ac_ftr : public sub_module_base {
   data_buffer<float>::reader* worked_mfcc_buf_iter_ = nullptr;
   vad_ns::vad_endpoint* vad_bound_ = nullptr;
   float* ivct_ftr_buf_ = nullptr;
+  std::int32_t ivct_dim_ = 0;
+  float* adapt_bias_ = nullptr;  // 16-byte aligned, until clear
   std::vector<mlp_ns::dbn_param> sections_;
   // Strategy.
   bool do_ivect_adapt_ = false, is_skip_frame_ = false, do_softmax_ = false, is_ring_buf_ = false;

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "engine/api/testutil/test_log.h"
+#include "engine/control/named/named_data.h"
 #include "engine/speech/featbuf/feature_buffers.h"
+#include "engine/speech/ivector/testutil/ivect_models.h"
 #include "engine/speech/scorers/testutil/dnn_resource.h"
 #include "engine/speech/submodules/feature_frames.h"
 #include "engine/speech/submodules/testutil/mfcc_world.h"
@@ -81,9 +83,10 @@ struct dnn_world {
 // The scorer driven directly over frames first .. last (the last flagged), each output
 // post-processed as the world's sections say.
 std::vector<std::vector<float>> direct_rows(dnn_world& t, const std::vector<float>& frames, int first, int last,
-                                            bool scores = true) {
+                                            bool scores = true, const std::vector<float>* bias = nullptr) {
   mlp_ns::mlp scorer(&dnn_test::built_netcalc());
   EXPECT_EQ(scorer.load_res(t.r.get(), nullptr), 0);
+  if (bias) EXPECT_EQ(scorer.add_dnn_bias(bias->data(), static_cast<int>(bias->size())), 0);
   EXPECT_EQ(scorer.start(), 0);
   const int n = last - first + 1;
   std::vector<std::vector<float>> out(n, std::vector<float>(scorer.out_stride(), 0.0f));
@@ -314,11 +317,13 @@ TEST(MlpAcFtr, ConfigurationAndFailures) {
     EXPECT_NE(log.text().find("speechproc::mlp_ac_ftr::load_res Cannot find res dbn_res_"), std::string::npos);
   }
   {
-    // Adaptation asked: without the bias the run goes on unadapted.
+    // Adaptation asked without an i-vector: the run goes on unadapted.
     dnn_world t;
     t.strategy("is_ivect_adapt", "true");
     ASSERT_EQ(t.start(), 0);
-    EXPECT_NE(log.text().find("speechproc::mlp_ac_ftr::calc_sc_adapt_bias current sc_adapt_res_ item is NULL!"),
+    EXPECT_NE(log.text().find("speechproc::mlp_ac_ftr::calc_sc_adapt_bias current ivct_ftr_buf_ item is NULL!"),
+              std::string::npos);
+    EXPECT_NE(log.text().find("speechproc::mlp_ac_ftr::first_run goes on without the i-vector adaptation"),
               std::string::npos);
     const std::vector<float> frames = dnnblob::frames(t.r.net, 15, 2);
     t.add_frames(frames);
@@ -335,6 +340,84 @@ TEST(MlpAcFtr, ConfigurationAndFailures) {
     EXPECT_EQ(a.first_run(0), -1);
     EXPECT_NE(log.text().find("speechproc::mlp_ac_ftr::update_worked_data worked_mfcc_node is NULL!"), std::string::npos);
   }
+}
+
+TEST(MlpAcFtr, TheIvectorAdaptsTheBiases) {
+  // Two padded blocks over a 4-value i-vector: 52 rows keeping 50, then 100 keeping 98, so that
+  // the kept 148 values are the network's every bias.
+  const int rows[2] = {52, 100}, kept[2] = {50, 98};
+  ivect_test::data_fields f;
+  f.kind = 2;
+  f.aligned = 1;
+  f.word2 = 2;
+  std::string block;
+  std::vector<std::vector<float>> m(2);
+  for (int b = 0; b < 2; ++b) {
+    f.tables[0][b] = rows[b];
+    f.tables[1][b] = kept[b];
+    f.tables[2][b] = 4;
+    f.tables[3][b] = static_cast<std::int32_t>(block.size());
+    for (int i = 0; i < rows[b] * 4; ++i) m[b].push_back(0.02f * static_cast<float>((i * 7 + b * 3) % 11) - 0.1f);
+    block.append(reinterpret_cast<const char*>(m[b].data()), m[b].size() * 4);
+  }
+  sres::ivect_data_res adapt;
+  ASSERT_EQ(ivect_test::load_data(adapt, f, block), 0);
+  adapt.set_name("ivect_net");
+  adapt.set_type(29);
+
+  pexapi_test::test_log log;
+  dnn_world t;
+  t.m.add_resource("ivect_net", &adapt);
+  alignas(16) static float ivec[4];
+  const float raw[4] = {1.0f, 2.0f, 2.0f, 4.0f};  // length 5
+  std::copy(raw, raw + 4, ivec);
+  DOMElement* node = t.m.w.make_node("NODE_IVECTOR_FTR");
+  put_slot_data(&t.m.w.heap, node, nullptr, ivec);
+  set_ref_attr(node, "ATTR_IVECTOR_DIMSIZE", std::int32_t{4}, k_attr_kind_output, &t.m.w.heap);
+  t.strategy("is_ivect_adapt", "true");
+  ASSERT_EQ(t.start(), 0) << log.text();
+  EXPECT_FLOAT_EQ(ivec[3], 0.8f);  // scaled to unit length in place
+  EXPECT_EQ(log.text().find("goes on without the i-vector adaptation"), std::string::npos) << log.text();
+
+  std::vector<float> bias;
+  for (int b = 0; b < 2; ++b)
+    for (int r = 0; r < kept[b]; ++r) {
+      double s = 0.0;
+      for (int c = 0; c < 4; ++c) s += static_cast<double>(m[b][r * 4 + c]) * (raw[c] / 5.0);
+      bias.push_back(static_cast<float>(s));
+    }
+  for (std::size_t i = 0; i < bias.size(); ++i) ASSERT_NEAR(t.a.adapt_bias()[i], bias[i], 1e-6) << i;
+  const std::vector<float> frames = dnnblob::frames(t.r.net, 15, 2);
+  t.add_frames(frames);
+  ASSERT_EQ(t.a.final_run(0), 0);
+  const auto got = t.rows();
+  const auto want = direct_rows(t, frames, 0, 14, true, &bias);
+  const auto plain = direct_rows(t, frames, 0, 14);
+  ASSERT_EQ(got.size(), want.size());
+  EXPECT_NE(got, plain);  // the bias changes the scores
+  for (std::size_t i = 0; i < got.size(); ++i)
+    for (int k = 0; k < k_outputs; ++k) EXPECT_NEAR(got[i][k], want[i][k], 1e-4) << i << " " << k;
+
+  // A block wider than the i-vector: no bias at all, the run unadapted.
+  f.tables[2][0] = 8;
+  sres::ivect_data_res wide;
+  ASSERT_EQ(ivect_test::load_data(wide, f, block + std::string(52 * 16, '\0')), 0);
+  wide.set_name("ivect_net");
+  wide.set_type(29);
+  dnn_world u;
+  u.m.add_resource("ivect_net", &wide);
+  DOMElement* n2 = u.m.w.make_node("NODE_IVECTOR_FTR");
+  put_slot_data(&u.m.w.heap, n2, nullptr, ivec);
+  set_ref_attr(n2, "ATTR_IVECTOR_DIMSIZE", std::int32_t{4}, k_attr_kind_output, &u.m.w.heap);
+  u.strategy("is_ivect_adapt", "true");
+  ASSERT_EQ(u.start(), 0);
+  EXPECT_EQ(u.a.adapt_bias(), nullptr);
+  EXPECT_NE(log.text().find("more columns than the i-vector"), std::string::npos) << log.text();
+  EXPECT_NE(log.text().find("speechproc::mlp_ac_ftr::first_run goes on without the i-vector adaptation"),
+            std::string::npos);
+  u.add_frames(frames);
+  ASSERT_EQ(u.a.final_run(0), 0);
+  EXPECT_EQ(u.rows(), plain);
 }
 
 }  // namespace

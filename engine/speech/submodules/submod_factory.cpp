@@ -4,6 +4,7 @@
 #include "engine/speech/submodules/audio_on_imnoise.h"
 #include "engine/speech/submodules/auto_record.h"
 #include "engine/speech/submodules/ftr_mngr_cn.h"
+#include "engine/speech/submodules/ivect_extract.h"
 #include "engine/speech/submodules/mfcc_off_cmn.h"
 #include "engine/speech/submodules/mfcc_on_2mvad_cmn.h"
 #include "engine/speech/submodules/mfcc_on_evad_cmn.h"
@@ -40,7 +41,7 @@ pexa::submod_row<submod_data> k_submods[] = {
     {"pitch_base", make_sub_module<pitch_base>},
     {"waveform_feature", make_sub_module<waveform_feature>},
     {"ftr_mngr_cn", make_sub_module<ftr_mngr_cn>},
-    {"ivect_extract", nullptr},
+    {"ivect_extract", make_sub_module<ivect_extract>},
     {"auto_record", make_sub_module<auto_record>},
 };
 

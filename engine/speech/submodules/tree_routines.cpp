@@ -6,6 +6,7 @@
 #include "engine/res/acoustic/hmm_res_i.h"
 #include "engine/res/lexical/data_res.h"
 #include "engine/res/models/dbn_res.h"
+#include "engine/res/models/ivect_data_res.h"
 
 namespace speechproc {
 
@@ -18,6 +19,8 @@ constexpr int k_hmm_res_type_id = 1;
 constexpr int k_dbn_res_type_id = 27;
 // Resource kind of an online recurrent network ("online_seqnet_res").
 constexpr int k_online_seqnet_res_type_id = 31;
+// Resource kind of the i-vector models' data ("ivect_data_res").
+constexpr int k_ivect_data_res_type_id = 29;
 }  // namespace
 
 heap_mgr* eval_pools(eva_data_mgr_i* dm) { return dm ? node_heap(dm->get_root()) : nullptr; }
@@ -96,5 +99,8 @@ sres::dbn_res_i* find_dbn_res(const char* package, const char* name) {
 }
 sres::dbn_res_i* find_online_seqnet_res(const char* package, const char* name) {
   return find_pw_res<sres::dbn_res_i>(package, name, speechproc::k_online_seqnet_res_type_id);
+}
+sres::ivect_data_res_i* find_ivect_data_res(const char* package, const char* name) {
+  return find_pw_res<sres::ivect_data_res_i>(package, name, speechproc::k_ivect_data_res_type_id);
 }
 }  // namespace pexa

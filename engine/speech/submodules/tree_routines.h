@@ -15,6 +15,7 @@ namespace sres {
 class binary_data_res_i;
 class dbn_res_i;
 class hmm_res_i;
+class ivect_data_res_i;
 }
 
 namespace speechproc {
@@ -81,4 +82,6 @@ sres::hmm_res_i* find_hmm_res(const char* package, const char* name);
 sres::dbn_res_i* find_dbn_res(const char* package, const char* name);
 // The online recurrent network resource of that name ("online_seqnet_res", kind 31); null as above.
 sres::dbn_res_i* find_online_seqnet_res(const char* package, const char* name);
+// The i-vector data resource of that name ("ivect_data_res", kind 29); null as above.
+sres::ivect_data_res_i* find_ivect_data_res(const char* package, const char* name);
 }  // namespace pexa

@@ -5,11 +5,13 @@
 // step procedure), and an evaluation tree whose current item gets audio and result nodes on
 // request. journal_speech is the module over scripted sub-modules whose ready is the bare
 // sub-module's, so that a test driving it through the step procedure sees their steps.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/control/module/submodule/testutil/item_world.h"
+#include "engine/data/audio_buffer.h"
 #include "engine/speech/module/speech_processing.h"
 #include "engine/speech/submodules/testutil/scripted_submods.h"
 
@@ -83,6 +85,15 @@ class world : public submod_test::tree_world {
     put_audio("NODE_ORI_WAV");
     put_audio("NODE_WORKED_WAV");
     make_node("NODE_RESULT");
+  }
+  // Both audio nodes holding the same samples, and the result node.
+  void put_item_samples(const std::int16_t* samples, std::size_t count) {
+    put_item_audio();
+    for (const char* name : {"NODE_ORI_WAV", "NODE_WORKED_WAV"}) {
+      audio_buffer* b = nullptr;
+      get_slot_data(static_cast<eva_data_mgr_i*>(&tree), node(name), &b);
+      b->write(samples, static_cast<std::uint32_t>(count * 2));
+    }
   }
   // A module over the shipped unit (as module-section unit) and the common unit, on the tree.
   std::unique_ptr<speechproc::speech_processing> make_module() {
