@@ -109,9 +109,18 @@ int32_t se_examine(speech_eva_mod* m, context* c, bool leading) {
   if (rc != TONAL_OK) return rc;
   statistics& st = c->signal->stats;
   (leading ? st.front_speech_share : st.tail_speech_share) = static_cast<int16_t>(read > 0 ? count * 100 / read : 0);
+  (leading ? m->front_speech : m->tail_speech) = speech_eva_mostly_speech(count, read, leading ? 56 : 65);
   (leading ? m->front_done : m->tail_done) = true;
   return TONAL_OK;
 }
+
+}  // namespace
+
+bool speech_eva_mostly_speech(int32_t count, int32_t frames, int32_t percent) {
+  return frames > 0 && static_cast<int64_t>(count) * 100 >= static_cast<int64_t>(frames) * percent;
+}
+
+namespace {
 
 int32_t se_run(module_block* blk) { return se_examine(module_of<speech_eva_mod>(blk), blk->ctx, true); }
 
@@ -121,6 +130,7 @@ void se_clear(speech_eva_mod* m) {
   m->leading = false;
   m->front_done = m->tail_done = false;
   m->front_count = m->tail_count = 0;
+  m->front_speech = m->tail_speech = false;
   m->carried = 0;
 }
 

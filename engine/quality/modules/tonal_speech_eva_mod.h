@@ -28,11 +28,16 @@ struct speech_eva_mod {
   bool leading;           // the phase flag: the leading stretch is analysed
   bool front_done, tail_done;
   int32_t front_count, tail_count;  // speech-like frames
+  bool front_speech, tail_speech;   // the stretch is mostly speech (56 % / 65 % of its frames)
   int16_t carry[160];     // samples waiting for the pitch analyser's next 160
   int32_t carried;
   module_block block;
 };
 
 module_block* speech_eva_mod_create(context* c);
+
+// Whether count speech-like frames of frames make at least percent of them (count x 100 >=
+// frames x percent; an empty stretch is not speech).
+bool speech_eva_mostly_speech(int32_t count, int32_t frames, int32_t percent);
 
 }  // namespace tonal

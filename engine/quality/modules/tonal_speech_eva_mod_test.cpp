@@ -75,7 +75,23 @@ TEST(TonalSpeechEvaMod, SharesFollowTheMarginsOfEachEndAndRate) {
     EXPECT_TRUE(ch.state()->tail_done) << c.name;
     EXPECT_EQ(ch.stats().front_speech_share, c.front) << c.name;
     EXPECT_EQ(ch.stats().tail_speech_share, c.tail) << c.name;
+    EXPECT_EQ(ch.state()->front_speech, c.front == 100) << c.name;
+    EXPECT_EQ(ch.state()->tail_speech, c.tail == 100) << c.name;
   }
+}
+
+TEST(TonalSpeechEvaMod, AStretchIsSpeechFromItsShareOn) {
+  // The leading stretch counts as speech from 56 % of its frames on, the trailing one from 65 %.
+  struct Case {
+    int32_t count, frames, percent;
+    bool speech;
+  } cases[] = {
+      {56, 100, 56, true}, {55, 100, 56, false}, {14, 25, 56, true},  {13, 25, 56, false},
+      {65, 100, 65, true}, {64, 100, 65, false}, {0, 0, 56, false},   {0, 10, 56, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(tonal::speech_eva_mostly_speech(c.count, c.frames, c.percent), c.speech)
+        << c.count << " of " << c.frames << " at " << c.percent << " %";
 }
 
 TEST(TonalSpeechEvaMod, VoicedFramesOfEachStretch) {
