@@ -60,7 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (res.LoadFromMemory(bytes.data(), static_cast<std::int64_t>(bytes.size()), true) != 0) return 0;
 
   ivect_ns::ivector iv;
-  if (iv.loadRes(&ubm(), &res) == 0 && iv.feat_dim() > 0 && iv.ivec_dim() > 0) {
+  // A loaded state extracts only with its aligned sizes, whose feature dimension the UBM's 8 stored
+  // values bound (and its i-vector dimension the data block); an unaligned state keeps the file's own
+  // sizes and answers -2.
+  if (iv.loadRes(&ubm(), &res) == 0 && iv.feat_dim() > 0 && iv.feat_dim() <= 8 && iv.ivec_dim() > 0 &&
+      iv.ivec_dim() <= 4096) {
     const int d = iv.feat_dim();
     std::vector<float> frames(static_cast<std::size_t>(d) * 5, 0.25f);
     std::vector<float> out(static_cast<std::size_t>(iv.ivec_dim()));

@@ -3,6 +3,7 @@
 #include <xmmintrin.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -166,6 +167,9 @@ int ivector::loadRes(sres::hmm_res_i* ubm, sres::ivect_data_res_i* matrix) {
   if (s.matrix_offset < 0 || !matrix->get_data() || matrix->get_data_size() < 0 ||
       s.matrix_offset + matrix_bytes > matrix->get_data_size())
     return fail_load("data block is short of C*D*R floats");
+  // The matrix is read as floats where it lies: an offset inside a float would misalign every row.
+  if (s.matrix_offset % 4 != 0 || reinterpret_cast<std::uintptr_t>(matrix->get_data()) % alignof(float) != 0)
+    return fail_load("matrix offset is not a whole float");
 
   const std::int64_t CD = C * D;
   gconst = aligned_alloc16<float>(C);

@@ -222,6 +222,8 @@ TEST(Ivector, LoadRefusals) {
       {"block one float short", &good_ubm, with([](auto&) {}), block.substr(0, block.size() - 4), "short of C*D*R"},
       {"offset past the block", &good_ubm, with([](auto& f) { f.tables[0][0] = 36; }), block, "short of C*D*R"},
       {"negative offset", &good_ubm, with([](auto& f) { f.tables[0][0] = -8; }), block, "short of C*D*R"},
+      {"offset inside a float", &good_ubm, with([](auto& f) { f.tables[0][0] = 3; }), block + std::string(4, '\0'),
+       "not a whole float"},
   };
   for (const row& r : rows) {
     pexapi_test::test_log log;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/framework/log.h"
@@ -77,6 +78,8 @@ int compute_adapt_bias(const ivect_ns::adapt_layout& a, const void* data, std::i
     if (r < 0 || c < 0 || o < 0 || u < 0 || u > r) return refuse("a block has negative sizes or keeps more rows than it has");
     if (c > length) return refuse("a block has more columns than the i-vector");
     if (padded && (r % 4 || c % 4 || o % 16)) return refuse("a padded block is not in groups of four");
+    // Blocks are read as floats where they lie: an offset inside a float would misalign every row.
+    if (o % 4 || reinterpret_cast<std::uintptr_t>(data) % alignof(float)) return refuse("a block does not start at a whole float");
     // Rows times columns (a row of no columns counted as one float) must lie inside the data.
     const std::int64_t room = size - o;
     if (r > 0 && (!data || room < 0 || r > room / (4 * std::max<std::int64_t>(c, 1))))

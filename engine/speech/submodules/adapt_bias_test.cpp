@@ -118,6 +118,7 @@ TEST(AdaptBias, Refusals) {
       {"layout 2", 2, {{4, 4, 4}}, 4, nullptr, "nUseAlig Type is Error!"},
       {"wider than the i-vector", 0, {{4, 4, 6}}, 5, nullptr, "more columns than the i-vector"},
       {"past the data", 0, {{4, 4, 4}}, 4, [](ivect_ns::adapt_layout& a) { a.offsets[0] = 16; }, "past the data"},
+      {"offset inside a float", 0, {{2, 2, 2}}, 2, [](ivect_ns::adapt_layout& a) { a.offsets[0] = 2; }, "whole float"},
       {"kept above rows", 1, {{4, 8, 4}}, 4, nullptr, "keeps more rows"},
       {"padded not in fours", 1, {{6, 6, 4}}, 4, nullptr, "groups of four"},
       {"count above 20", 0, {{4, 4, 4}}, 4, [](ivect_ns::adapt_layout& a) { a.blocks = 21; }, "outside 0..20"},
