@@ -136,8 +136,13 @@ void CListenItemFrameWnd::PlayAnswerSound(bool right) {
 }
 
 void CListenItemFrameWnd::OnSetFocus(TNotifyUI& msg) {
-  CStepItemFrameWnd::OnSetFocus(msg);
   if (msg.pSender == nullptr) return;
+  // The three pictures are this window's own: the shared handling would act on each a second
+  // time (a recording submitted twice, the step after it skipped).
+  if (msg.pSender != m_listenGif && msg.pSender != m_replayGif && msg.pSender != m_recordStopGif) {
+    CStepItemFrameWnd::OnSetFocus(msg);
+    return;
+  }
   if (msg.pSender == m_listenGif) {
     PlayMaterial(false);
   } else if (msg.pSender == m_replayGif) {
