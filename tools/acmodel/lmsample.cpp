@@ -21,8 +21,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <list>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,6 +49,41 @@ bool plain_word(const std::string& w) {
     if (!std::islower(c) && c != '\'') return false;
   return std::islower(static_cast<unsigned char>(w[0])) != 0;
 }
+
+// The candidates' scores after a history (the last two words), the most recently used ones kept:
+// a sentence's first words follow a few histories over and over, and asking the model for every
+// candidate is nearly all of the run's time. The scores are the model's own, so the drawn
+// sentences are the same with or without the cache.
+class score_cache {
+ public:
+  explicit score_cache(std::size_t capacity) : capacity_(capacity) {}
+  template <typename Fill>
+  const std::vector<int32>& Get(int32 h1, int32 h2, Fill fill) {
+    const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(h1)) << 32) |
+                              static_cast<std::uint32_t>(h2);
+    auto found = index_.find(key);
+    if (found != index_.end()) {
+      order_.splice(order_.begin(), order_, found->second);
+      return found->second->second;
+    }
+    if (index_.size() >= capacity_) {
+      // The least recently used entry gives its buffer to the new one.
+      order_.splice(order_.begin(), order_, std::prev(order_.end()));
+      index_.erase(order_.front().first);
+      order_.front().first = key;
+    } else {
+      order_.emplace_front(key, std::vector<int32>());
+    }
+    index_[key] = order_.begin();
+    fill(order_.front().second);
+    return order_.front().second;
+  }
+
+ private:
+  std::size_t capacity_;
+  std::list<std::pair<std::uint64_t, std::vector<int32>>> order_;
+  std::unordered_map<std::uint64_t, std::list<std::pair<std::uint64_t, std::vector<int32>>>::iterator> index_;
+};
 
 int usage() {
   std::fprintf(stderr, "usage: lmsample --lm FILE --dict FILE --count N --seed S [--vocab N] [--min N] [--max N]\n");
@@ -116,18 +154,20 @@ int main(int argc, char** argv) {
   const double ln_base = std::log(1.0001);
   random_source rng{seed * 0x2545F4914F6CDD1Dull + 1};
   std::vector<double> p(cand.size());
+  score_cache history_scores(8192);
   long written = 0;
   for (long tries = 0; written < count && tries < count * 50; ++tries) {
     std::vector<int32> sentence;
     int32 h1 = start, h2 = NGRAM_INVALID_WID;
     while (static_cast<long>(sentence.size()) <= max_words) {
-      int32 best = INT32_MIN;
-      std::vector<int32> scores(cand.size());
-      for (std::size_t j = 0; j < cand.size(); ++j) {
-        int32 used = 0;
-        scores[j] = ngram_tg_score(lm, cand[j], h1, h2, &used);
-        best = std::max(best, scores[j]);
-      }
+      const std::vector<int32>& scores = history_scores.Get(h1, h2, [&](std::vector<int32>& out) {
+        out.resize(cand.size());
+        for (std::size_t j = 0; j < cand.size(); ++j) {
+          int32 used = 0;
+          out[j] = ngram_tg_score(lm, cand[j], h1, h2, &used);
+        }
+      });
+      const int32 best = *std::max_element(scores.begin(), scores.end());
       double total = 0;
       for (std::size_t j = 0; j < cand.size(); ++j) total += p[j] = std::exp((scores[j] - best) * ln_base);
       double u = rng.uniform() * total;
