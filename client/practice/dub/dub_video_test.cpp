@@ -267,9 +267,11 @@ TEST_F(DubVideoTest, SubmissionRegistersTheVideoAndTheUploadFinishesIt) {
   EXPECT_EQ(store_->Object(store_->Keys()[0])->content, "made by video_final.mp4");
   EXPECT_TRUE(done.empty());
 
-  // A dub never submitted for that homework: only the log line.
+  // A dub never submitted for that homework: the log line and a failure told at once.
   handler_->SetHomeworkId("H4");
   handler_->UploadVideo([&](int code) { done.push_back(code); }, nullptr);
+  EXPECT_EQ(done, std::vector<int>{1});
+  done.clear();
   PumpUntilSettled();
   EXPECT_TRUE(done.empty());
   EXPECT_NE(Log().find("[dub] fail to find video info, homeworkid=H4"), std::string::npos);
