@@ -10,15 +10,12 @@
 
 #include <unistd.h>
 
-#include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "client/app/testutil/writing_road_fixture.h"
 #include "client/core/dub_data.h"
-#include "client/core/md5.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
 #include "client/core/service_hosts.h"
@@ -30,6 +27,7 @@
 #include "client/practice/dub/dub_handler.h"
 #include "client/practice/dub/dub_practice_frame.h"
 #include "client/practice/dub/dub_result_frame.h"
+#include "client/practice/dub/testutil/dub_clip.h"
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/testutil/scoring_fixture.h"
 #include "client/server/curl_ex.h"
@@ -50,23 +48,6 @@ using namespace DuiLib;
 namespace {
 
 constexpr const char* kFfmpeg = "/usr/bin/ffmpeg";
-
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
-std::string LowerMd5(const std::string& bytes) {
-  std::string digest = Cmd5Util::MD5(bytes.data(), false, bytes.size());
-  for (char& c : digest) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return digest;
-}
 
 template <class T>
 T* FrameOfClass(const char* windowClass) {
@@ -121,14 +102,6 @@ class DubRoadTest : public apptest::WritingRoadFixture {
     WritingRoadFixture::TearDown();
   }
 
-  // The scripts run in a browser control's page.
-  std::vector<std::string> ScriptsIn(CPaintManagerUI& pm, const char* name) {
-    std::vector<std::string> out;
-    if (const int id = BrowserOf(pm, name)) {
-      for (const auto& s : engine_->State(id).scripts) out.push_back(s.code);
-    }
-    return out;
-  }
   static void Click(CPaintManagerUI& pm, const char* name) {
     CControlUI* control = pm.FindControl(name);
     ASSERT_NE(control, nullptr) << name;
@@ -148,12 +121,9 @@ TEST_F(DubRoadTest, FromTheDubListToTheUploadedVideo) {
   const std::string app = dir_.path();
 
   // The voice-free video: three seconds with sound, served under its digest.
-  const std::string clipPath = app + "/clip.mp4";
-  RunCommand(std::string(kFfmpeg) + " -y -f lavfi -i color=c=blue:s=160x120:d=3 -f lavfi -i "
-             "anullsrc=r=44100:cl=stereo -t 3 -c:v mpeg4 -c:a aac -shortest '" + clipPath + "'");
-  std::string clip;
-  ASSERT_TRUE(win::ReadFileBytes(clipPath, &clip)) << "the generated clip";
-  const std::string clipUrl = files_->AddFile("/clip/" + LowerMd5(clip) + ".mp4", clip);
+  const std::string clip = dubtest::MakeClip(kFfmpeg, app + "/clip.mp4", 3);
+  ASSERT_FALSE(clip.empty()) << "the generated clip";
+  const std::string clipUrl = files_->AddFile("/clip/" + dubtest::DigestOf(clip) + ".mp4", clip);
   CDubHandler::SetFfmpegProgramForTest(kFfmpeg);
 
   // The service: the dub list's page of one work, the work's structure of three sentences, their
