@@ -1,6 +1,7 @@
 // The page windows with recording shells in place of their frames: the mock-exam flags, the
 // sizes of the mock exam and the voice test by version and test.ini, the exam item's title and
-// list, the phonetic-symbol answer sheet's result check and the classroom's pages.
+// list, the phonetic-symbol answer sheet's result check, the classroom's pages and the special
+// training's detail window behind 1311.
 #include "client/app/page_windows.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <thread>
 
 #include "client/app/testutil/opener_fixture.h"
+#include "client/core/product_texts.h"
+#include "client/mainframe/page_frame_openers.h"
 #include "platform/win/file.h"
 
 [[maybe_unused]] static ::testing::Environment* const kIsolated =
@@ -220,6 +223,33 @@ TEST_F(PageWindowsTest, SimWindowsOfVersionOneKeepTheirSizeWhenTestIniSaysSo) {
   EXPECT_TRUE(opened_[0].args.Get<bool>(3)) << "the resume flag";
   EXPECT_EQ(opened_[1].args.Get<CString>(0), "c");
   VekGlobal::SetConfig(saved);
+}
+
+// 1311 as the main window's dispatcher hands it on: the detail window of the request's module,
+// without an owner, titled with the product name, centred on the screen's work area and shown.
+TEST_F(PageWindowsTest, SpecialTrainingDetailOpensCentredForTheModule) {
+  VekGlobal::mainWindow = owner_;
+  Shell("CZxxlDetailFrame");
+  MainWndMsgParam request;
+  request.number3 = 5;
+  const PageFrameOpener open = PageFrameOpeners::Find(WM_OPEN_ZXXL_DETAIL);
+  ASSERT_TRUE(static_cast<bool>(open));
+  CWindowWnd* detail = open(request, nullptr, 0);
+  ASSERT_NE(detail, nullptr);
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_[0].frameClass, "CZxxlDetailFrame");
+  EXPECT_EQ(opened_[0].args.Get<int>(0), 5);
+  const HWND hwnd = detail->GetHWND();
+  EXPECT_EQ(::GetParent(hwnd), nullptr);
+  EXPECT_EQ(::GetWindow(hwnd, GW_OWNER), nullptr);
+  char title[128] = {};
+  ::GetWindowText(hwnd, title, sizeof title);
+  EXPECT_EQ(std::string(title), std::string(ProductTexts::Name().GetString()));
+  EXPECT_TRUE(::IsWindowVisible(hwnd));
+  const RECT r = apptest::RectOf(hwnd);
+  EXPECT_EQ((r.left + r.right) / 2, win::kWorkAreaWidth / 2);
+  EXPECT_EQ((r.top + r.bottom) / 2, win::kWorkAreaHeight / 2);
+  ::DestroyWindow(hwnd);
 }
 
 }  // namespace

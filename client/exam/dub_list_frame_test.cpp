@@ -300,7 +300,8 @@ TEST_F(DubListTest, RefreshRedrawsFromTheDataHeldAndTheGoButtonOpensTheWork) {
   // The opening asks the main window for the practice window (1295) once its job has run.
   ASSERT_TRUE(PumpUntil([&] { return !MainGot(WM_OPEN_DUB_PRACTICE).empty(); }));
   std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(MainGot(WM_OPEN_DUB_PRACTICE)[0].wParam));
-  EXPECT_EQ(request->name, "DubListFrame");
+  EXPECT_EQ(request->id, "DubListFrame");
+  EXPECT_EQ(request->name, "") << "no homework id: the work is practised outside any homework";
   EXPECT_EQ(request->number5, 4);
   EXPECT_STREQ(frame_->GetWindowClassName(), "DubListFrame");
   CDubListFrame::RegisterMaker();

@@ -91,14 +91,6 @@ class EssayRoadTest : public apptest::WritingRoadFixture {
     WritingRoadFixture::TearDown();
   }
 
-  // The scripts run in a browser control's page.
-  std::vector<std::string> ScriptsIn(CPaintManagerUI& pm, const char* name) {
-    std::vector<std::string> out;
-    if (const int id = BrowserOf(pm, name)) {
-      for (const auto& s : engine_->State(id).scripts) out.push_back(s.code);
-    }
-    return out;
-  }
   static CEssayPraticeFrame* EssayWindow() {
     HWND w = ::FindWindow("EssayPraticeWnd", nullptr);
     return w != nullptr ? dynamic_cast<CEssayPraticeFrame*>(apptest::FrameOf(w)) : nullptr;

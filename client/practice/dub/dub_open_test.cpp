@@ -53,7 +53,8 @@ class LoadingRecorder : public RecordingFrameUtil {
 };
 
 struct OpenRequest {
-  std::string name;
+  std::string page;      // the first text
+  std::string homework;  // the text the practice window takes as its homework id
   int module = 0;
 };
 
@@ -65,7 +66,7 @@ class DubOpenTest : public ScoreFixture {
     mainFn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       if (m == WM_OPEN_DUB_PRACTICE) {
         std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(w));
-        opened_.push_back({request->name.GetString(), request->number5});
+        opened_.push_back({request->id.GetString(), request->name.GetString(), request->number5});
         return 0;
       }
       return DefWindowProc(h, m, w, l);
@@ -126,7 +127,8 @@ TEST_F(DubOpenTest, OpeningFetchesTheWorkStoresItsResourcesAndAsksForThePractice
   ASSERT_EQ(dub.sentences.size(), 2u);
   EXPECT_EQ(dub.sentences[0].duration_ms, 1500);
   EXPECT_EQ(CTblOpr::getPprResIdByMaterial("m31b"), "res-m31b");
-  EXPECT_EQ(opened_.back().name, "DubListFrame");
+  EXPECT_EQ(opened_.back().page, "DubListFrame");
+  EXPECT_EQ(opened_.back().homework, "") << "a work opened from the list is no homework";
   EXPECT_EQ(opened_.back().module, 4);
   EXPECT_EQ(loading_.Shown(), (std::vector<std::pair<int, int>>{{0, 0}}));
   EXPECT_EQ(loading_.Closed(), std::vector<int>{0});

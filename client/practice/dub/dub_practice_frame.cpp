@@ -331,7 +331,7 @@ void CDubPracticeFrame::SelectSentence(const CString& key) {
     CControlUI* item = F(sentence.material_id.GetString());
     if (item == nullptr) continue;
     if (sentence.material_id == key) {
-      item->SetAttribute("bkcolor", "FFE9FFEE");
+      item->SetAttribute("bkcolor", "#FFE9FFEE");
       item->SetAttribute("bordersize", "1");
       item->SetAttribute("bordercolor", "#FF9FF0B2");
     } else {

@@ -176,6 +176,26 @@ TEST_F(DubPracticeFrameTest, SentencesAreScoredOnlyByTheirOwnRepliesAndNextFollo
   EXPECT_EQ(dubtest::Text(Pm(), "next_btn"), "预览配音");
 }
 
+// The chosen sentence's row stands out (light green with a green border), the others are plain.
+TEST_F(DubPracticeFrameTest, TheChosenSentenceIsHighlighted) {
+  OpenPractising();
+  auto look = [&](const char* key) {
+    DuiLib::CControlUI* row = Pm().FindControl(key);
+    EXPECT_NE(row, nullptr) << key;
+    return row == nullptr ? std::pair<DWORD, DWORD>{}
+                          : std::pair<DWORD, DWORD>{row->GetBkColor(), row->GetBorderSize().left > 0 ? row->GetBorderColor() : 0};
+  };
+  const std::pair<DWORD, DWORD> chosen{0xFFE9FFEE, 0xFF9FF0B2}, plain{0xFFF3F8FA, 0};
+  EXPECT_EQ(look("m1"), chosen);
+  EXPECT_EQ(look("m2"), plain);
+  Settle(600);
+  Click("sentence_btnm2");
+  EXPECT_EQ(frame_->CurrentKey(), "m2");
+  EXPECT_EQ(look("m1"), plain);
+  EXPECT_EQ(look("m2"), chosen);
+  EXPECT_EQ(look("m3"), plain);
+}
+
 TEST_F(DubPracticeFrameTest, ClicksWaitWhileRecordingOrScoring) {
   OpenPractising();
   Click("record_btn");

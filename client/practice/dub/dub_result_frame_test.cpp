@@ -171,6 +171,22 @@ TEST_F(DubResultFrameTest, AFailedUploadIsRetriedAndTheFinishedUploadPlays) {
   EXPECT_EQ(Count(WM_RETURN_TO_MAIN), 1);
 }
 
+// A composed video without its saved row (the work was never submitted for this homework): the
+// upload cannot start, and the window offers the retry rather than showing it running for good.
+TEST_F(DubResultFrameTest, AVideoNeverSubmittedShowsTheUploadFailed) {
+  win::CreateDirectories(dir_ + "/ffmpeg");
+  ASSERT_TRUE(win::WriteFileBytes(dir_ + "/ffmpeg/video_final.mp4", kFinalBytes));
+  ServeStorePolicy();
+  Open("HW-6", false);
+  ASSERT_TRUE(SettleUntil([&] { return frame_->VideoPrepared(); }));
+  Settle(200);
+  EXPECT_EQ(frame_->UploadStateShown(), CDubResultFrame::kUploadFailed);
+  EXPECT_TRUE(Shown(Pm(), "tab_2"));
+  EXPECT_FALSE(Shown(Pm(), "tab_3"));
+  EXPECT_EQ(store_->UploadCount(), 0);
+  EXPECT_NE(Log().find("[dub] fail to find video info, homeworkid=HW-6"), std::string::npos);
+}
+
 TEST_F(DubResultFrameTest, ClosingBeforeTheUploadAsksByTheKindOfDub) {
   const struct {
     const char* homework;

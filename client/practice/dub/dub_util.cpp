@@ -207,7 +207,7 @@ class CDubOpenJob : public ThreadRequest {
     }
     FrameUtil::CloseLoading(0);
     auto request = std::make_unique<MainWndMsgParam>();
-    request->name = m_caller;
+    request->id = m_caller;  // the name is the practice window's homework id: none here
     request->number5 = m_module;
     if (!PostPageRequest(WM_OPEN_DUB_PRACTICE, std::move(request))) {
       VEK_LOG(LOG_ERROR, "dub %s: no main window to open the practice", m_dubId.GetString());

@@ -58,8 +58,9 @@ class DubUtil {
   // structure (FetchDubStruct with the active resource item's resource id), asks the scoring
   // resources of every material id collected in this run ("g/set/material-res") and stores them
   // (PPRResMtl), then closes the loading window with 0 and posts 1295 to the main window with a
-  // page request whose name is the caller's page name and whose module number (number5) is the
-  // module; all of that whether or not the structure arrived. Meanwhile the loading window runs
+  // page request whose first text (id) is the caller's page name and whose module number
+  // (number5) is the module; its homework id (name) stays empty: a work opened from a list page
+  // is practised outside any homework. All of that whether or not the structure arrived. Meanwhile the loading window runs
   // modally over the window (no delay, the default time-out).
   struct OpenDubCall {
     HWND window = nullptr;

@@ -300,6 +300,9 @@ void CDubHandler::UploadVideo(std::function<void(int)> done, std::function<void(
   DubVideoTbl::Select(m_homeworkId, m_dub.id, fileId, md5, status);
   if (md5.IsEmpty() || !IsDigestText(md5)) {
     VEK_LOG(LOG_ERROR, "[dub] fail to find video info, homeworkid=%s", m_homeworkId.GetString());
+    // Nothing can be uploaded: the window is told it failed, or it would show the upload as
+    // running for good.
+    if (done) done(1);
     return;
   }
   CMessageWindow::Instance();

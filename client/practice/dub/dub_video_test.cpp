@@ -21,6 +21,7 @@
 #include "client/db/dub_video_table.h"
 #include "client/practice/dub/dub_handler.h"
 #include "client/practice/dub/dub_video.h"
+#include "client/practice/dub/testutil/dub_clip.h"
 #include "client/server/testutil/score_fixture.h"
 #include "platform/win/file.h"
 #include "platform/win/process.h"
@@ -31,12 +32,6 @@
 namespace dub_video_test {
 
 namespace fs = std::filesystem;
-
-std::string Md5Hex(const std::string& bytes) {
-  std::string hex = Cmd5Util::MD5(bytes.data(), false, bytes.size());
-  for (char& c : hex) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return hex;
-}
 
 // The executable ffmpeg on the search path, or empty.
 std::string FindFfmpeg() {
@@ -61,7 +56,7 @@ class DubVideoTest : public ScoreFixture {
     files_ = std::make_unique<fake::FileHost>(server_);
     win::CreateDirectories(dir_ + "/ffmpeg");
     videoBytes_ = "VOICE-FREE VIDEO";
-    videoUrl_ = files_->AddFile("/v/" + Md5Hex(videoBytes_) + ".mp4", videoBytes_);
+    videoUrl_ = files_->AddFile("/v/" + dubtest::DigestOf(videoBytes_) + ".mp4", videoBytes_);
   }
   void TearDown() override {
     CDubHandler::SetFfmpegProgramForTest("");
@@ -150,7 +145,7 @@ TEST(DubVideoCommandTest, MixDelaysEverySentenceToItsStart) {
   for (const auto& n : names) {
     const CString name = DubVideoCommand::CacheName(n.url);
     if (n.name == nullptr) {
-      EXPECT_EQ(name, (Md5Hex(n.url) + ".mp4").c_str()) << n.url;
+      EXPECT_EQ(name, (dubtest::DigestOf(n.url) + ".mp4").c_str()) << n.url;
     } else {
       EXPECT_EQ(name, n.name) << n.url;
     }
@@ -174,14 +169,14 @@ TEST_F(DubVideoTest, CompositionRunsFfmpegThreeTimesAndKeepsTheVideoByItsDigest)
   EXPECT_TRUE(fs::exists(dir_ + "/ffmpeg/.wav")) << "shorter than 5 characters";
   EXPECT_TRUE(fs::exists(dir_ + "/ffmpeg/dub_7_m2_100.wav")) << "the recordings are the inputs";
   EXPECT_EQ(testutil::ReadText(dir_ + "/ffmpeg/video.mp4"), videoBytes_);
-  const std::string md5 = Md5Hex("made by video_final.mp4");
+  const std::string md5 = dubtest::DigestOf("made by video_final.mp4");
   EXPECT_EQ(handler_->Dub().video->md5, md5.c_str());
   EXPECT_EQ(testutil::ReadText(dir_ + "/ffmpeg/temp/" + md5 + ".mp4"), "made by video_final.mp4");
   EXPECT_NE(Log().find("[dub] gennerate video success [" + md5 + "]"), std::string::npos);
 
   // The voice-free video is downloaded once.
   ASSERT_TRUE(handler_->GenerateVideo());
-  EXPECT_EQ(files_->DownloadCount("/v/" + Md5Hex(videoBytes_) + ".mp4"), 1);
+  EXPECT_EQ(files_->DownloadCount("/v/" + dubtest::DigestOf(videoBytes_) + ".mp4"), 1);
 }
 
 TEST_F(DubVideoTest, CompositionFailsWithoutItsInputs) {
@@ -267,9 +262,11 @@ TEST_F(DubVideoTest, SubmissionRegistersTheVideoAndTheUploadFinishesIt) {
   EXPECT_EQ(store_->Object(store_->Keys()[0])->content, "made by video_final.mp4");
   EXPECT_TRUE(done.empty());
 
-  // A dub never submitted for that homework: only the log line.
+  // A dub never submitted for that homework: the log line and a failure told at once.
   handler_->SetHomeworkId("H4");
   handler_->UploadVideo([&](int code) { done.push_back(code); }, nullptr);
+  EXPECT_EQ(done, std::vector<int>{1});
+  done.clear();
   PumpUntilSettled();
   EXPECT_TRUE(done.empty());
   EXPECT_NE(Log().find("[dub] fail to find video info, homeworkid=H4"), std::string::npos);
@@ -299,31 +296,19 @@ TEST_F(DubVideoTest, RealFfmpegPutsTheVoicesAtTheirStarts) {
                                       "program is not run";
   const std::string work = dir_ + "/gen";
   fs::create_directories(work);
-  auto run = [](const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-    return out;
-  };
-  run("'" + ffmpeg + "' -y -f lavfi -i color=c=blue:s=160x120:d=10 -f lavfi -i anullsrc=r=44100:cl=stereo -t 10 "
-      "-c:v mpeg4 -c:a aac -shortest '" + work + "/clip.mp4'");
-  const std::string clip = testutil::ReadText(work + "/clip.mp4");
+  const std::string clip = dubtest::MakeClip(ffmpeg, work + "/clip.mp4", 10);
   ASSERT_FALSE(clip.empty()) << "the generated clip";
-  const std::string url = files_->AddFile("/v/" + Md5Hex(clip) + ".mp4", clip);
+  const std::string url = files_->AddFile("/v/" + dubtest::DigestOf(clip) + ".mp4", clip);
   MakeHandler(url);
   for (int i = 0; i < 3; ++i) {
     const std::string wav = handler_->Dub().sentences[static_cast<std::size_t>(i)].score->record_path.GetString();
-    run("espeak-ng -w '" + wav + "' 'Hello there'");
+    dubtest::RunCommand("espeak-ng -w '" + wav + "' 'Hello there'");
   }
   CDubHandler::SetFfmpegProgramForTest(ffmpeg.c_str());
   ASSERT_TRUE(handler_->GenerateVideo()) << Log();
   const std::string video = dir_ + "/ffmpeg/temp/" + std::string(handler_->Dub().video->md5.GetString()) + ".mp4";
   auto meanVolume = [&](double from, double length) {
-    const std::string out = run("'" + ffmpeg + "' -ss " + std::to_string(from) + " -t " + std::to_string(length) +
+    const std::string out = dubtest::RunCommand("'" + ffmpeg + "' -ss " + std::to_string(from) + " -t " + std::to_string(length) +
                                 " -i '" + video + "' -vn -af volumedetect -f null -");
     std::smatch m;
     if (!std::regex_search(out, m, std::regex("mean_volume: (-?[0-9.inf]+) dB"))) return -200.0;

@@ -6,7 +6,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "client/db/dub_video_table.h"
 #include "client/practice/dub/dub_practice_frame.h"
 #include "client/practice/dub/dub_result_frame.h"
+#include "client/practice/dub/testutil/dub_clip.h"
 #include "client/practice/dub/testutil/dub_frame_fixture.h"
 #include "client/scoring/engine_util.h"
 #include "platform/win/copydata.h"
@@ -21,17 +21,6 @@
 namespace dub_windows_road_test {
 
 using dubtest::Shown;
-
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
 
 class DubWindowsRoadTest : public dubtest::DubFrameFixture {
  protected:
@@ -53,14 +42,9 @@ class DubWindowsRoadTest : public dubtest::DubFrameFixture {
 TEST_F(DubWindowsRoadTest, ADubIsPractisedComposedSavedAndUploaded) {
   if (::access("/usr/bin/ffmpeg", X_OK) != 0) GTEST_SKIP() << "ffmpeg is not installed (Debian package ffmpeg)";
   // A three-second clip with sound, served under its digest.
-  const std::string clipPath = dir_ + "/clip.mp4";
-  RunCommand("/usr/bin/ffmpeg -y -f lavfi -i color=c=blue:s=160x120:d=3 -f lavfi -i anullsrc=r=44100:cl=stereo -t 3 "
-      "-c:v mpeg4 -c:a aac -shortest '" + clipPath + "'");
-  std::string clip;
-  ASSERT_TRUE(win::ReadFileBytes(clipPath, &clip)) << "the generated clip";
-  std::string digest = Cmd5Util::MD5(clip.data(), false, clip.size());
-  for (char& c : digest) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const std::string url = files_->AddFile("/clip/" + digest + ".mp4", clip);
+  const std::string clip = dubtest::MakeClip("/usr/bin/ffmpeg", dir_ + "/clip.mp4", 3);
+  ASSERT_FALSE(clip.empty()) << "the generated clip";
+  const std::string url = files_->AddFile("/clip/" + dubtest::DigestOf(clip) + ".mp4", clip);
   dub_.video_url = url.c_str();
   dub_.erasure_video_url = url.c_str();
   DubData::GetInstance().SetCurrentDub(dub_);

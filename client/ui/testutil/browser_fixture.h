@@ -137,6 +137,14 @@ class BrowserFixture : public ::testing::Test {
     const int id = BrowserOf(pm, name);
     return id != 0 ? engine_->State(id).url : std::string();
   }
+  // The scripts run in the page of a frame's named browser control, in order.
+  std::vector<std::string> ScriptsIn(DuiLib::CPaintManagerUI& pm, const char* name) {
+    std::vector<std::string> out;
+    if (const int id = BrowserOf(pm, name)) {
+      for (const auto& s : engine_->State(id).scripts) out.push_back(s.code);
+    }
+    return out;
+  }
   void CloseFrames() {
     for (auto& f : frames_)
       if (IsWindow(f->GetHWND())) DestroyWindow(f->GetHWND());
