@@ -18,6 +18,7 @@
 #include "engine/control/named/named_data.h"
 #include "engine/control/pexactl/pexactlr_i.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
+#include "engine/data/inner/inner_data_operator.h"
 #include "engine/framework/testutil/wav_fixture.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
@@ -149,6 +150,71 @@ void quality_is_reported(bool clipped, int code) {
 TEST(ScorecalcRoad, SilenceAndClippingAreReportedWithTheirCodes) {
   PEXAPI_ISOLATED(quality_is_reported(false, 28689));
   PEXAPI_ISOLATED(quality_is_reported(true, 28690));
+}
+
+// The audio-quality items of the binary result ("result_type" "rec_binary"): (check, engine code)
+// of the message's audio-quality element.
+std::vector<std::pair<int, int>> audio_info_items(const pexapi_lib& pxe, HPXEINST h) {
+  const char* type = "rec_binary";
+  if (pxe.pxeSetParam(h, "result_type", type, static_cast<int>(std::strlen(type))) != 0) return {};
+  int size = 0;
+  if (pxe.pxeGetResultBinSize(h, &size) != 0 || size <= 0) return {};
+  std::vector<char> bin(static_cast<std::size_t>(size));
+  if (pxe.pxeGetResultBin(h, bin.data(), size, 0) != 0) return {};
+  inner_data_operator op;
+  if (op.unserialize(bin.data(), size) != 0) return {};
+  std::vector<std::pair<int, int>> items;
+  for (const auto& element : op.message().elem_tonal_result())
+    for (const auto& item : element.tonal_result_set()) items.emplace_back(item.id(), item.err_info());
+  return items;
+}
+
+// A reading cut at its start (it begins 0.3 s inside the speech) or at its end (the last two fifths
+// gone): no exception, a score, and the front and tail checks (items 6 and 7) among the audio-quality
+// items of the binary result, whose codes map to 0.
+void cut_reading_keeps_its_score(bool front) {
+  engine_home home;
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
+  const std::string whole = reading();
+  std::vector<std::int16_t> x((whole.size() - 44) / 2);
+  std::memcpy(x.data(), whole.data() + 44, x.size() * 2);
+  if (front) {
+    const auto speech = std::find_if(x.begin(), x.end(), [](std::int16_t v) { return std::abs(int{v}) > 1000; });
+    ASSERT_NE(speech, x.end());
+    x.erase(x.begin(), std::min(x.end(), speech + 4800));
+  } else {
+    x.resize(x.size() * 3 / 5);
+  }
+  std::string wav = whole.substr(0, 44);
+  const auto bytes = static_cast<std::uint32_t>(x.size() * 2);
+  const std::uint32_t riff = bytes + 36;
+  std::memcpy(wav.data() + 4, &riff, 4);
+  std::memcpy(wav.data() + 40, &bytes, 4);
+  wav.append(reinterpret_cast<const char*>(x.data()), bytes);
+  HPXEINST h = 0;
+  ASSERT_EQ(score_offline(pxe, &h, "en", wav), 0) << home.all_logs();
+  ASSERT_TRUE(events::wait_for(1));
+  PXE_SUB_LEVEL whole_level{-1, -1, -1, -1, -1};
+  float score = -1;
+  int pron = 0, exception = -1, begin = 0, end = 0;
+  std::vector<char> name(3200, '\0');
+  EXPECT_EQ(pxe.pxeGetResult(h, &whole_level, &score, &pron, &exception, name.data(), &begin, &end), 0);
+  EXPECT_EQ(exception, 0) << home.all_logs();
+  EXPECT_GT(score, 0.0f);
+  const std::vector<std::pair<int, int>> items = audio_info_items(pxe, h);
+  for (int check : {6, 7}) {
+    const auto found = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.first == check; });
+    ASSERT_NE(found, items.end()) << "check " << check << " of " << items.size() << " items";
+    EXPECT_EQ(found->second, 0) << "check " << check;
+  }
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+TEST(ScorecalcRoad, ACutReadingKeepsItsScoreAndShowsInTheAudioQualityItems) {
+  PEXAPI_ISOLATED(cut_reading_keeps_its_score(true));
+  PEXAPI_ISOLATED(cut_reading_keeps_its_score(false));
 }
 
 void flow_decision_clears_the_flag() {
