@@ -21,6 +21,8 @@ struct ubrnn_shape {
   int backward_cells = 8, joined = 8;     // the backward layer; its output is each joined part
   std::vector<int> dense_out = {12};      // output layers but the last (which has b x n rows)
   int dense0_in = 0;                      // columns of output layer 0 (0: 2 x joined)
+  int int8_range = 40;                    // 8-bit weights are drawn from -range .. range
+  int int8_exponent = 7;                  // their exponent (input, recurrent and output weights)
   unsigned seed = 1;
 };
 
@@ -48,5 +50,14 @@ class ubrnn_record {
 // frame), one row of n per frame.
 std::vector<std::vector<double>> ubrnn_reference(const sres::nnblob::network_record& rec,
                                                  const std::vector<std::vector<float>>& frames);
+
+// The 8-bit form of the same windows in integers, written from the fixed-point rules: 16-bit
+// features and layer-0 weights, 8-bit activations with one offset per row, biases as
+// round(b 2^EA), each joined part the first 175 bytes of its layer's output (zeros past a
+// narrower one, its row sums over the bytes that carry values), output layer 0 rectified to
+// bytes without an offset, the last layer's 16-bit values (exponent 5) as value / 32. The 8-bit
+// products are exact (pair sums of the fixtures' small weights never saturate).
+std::vector<std::vector<float>> ubrnn_int8_reference(const sres::nnblob::network_record& rec,
+                                                     const std::vector<std::vector<float>>& frames);
 
 }  // namespace netblob

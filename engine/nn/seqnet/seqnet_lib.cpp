@@ -306,7 +306,7 @@ int start(SeqnetHandle h, const SeqnetResEntry* entries, int count) {
     // The block-RNN decoder works on its view of the record, built once per record.
     view = ubrnn::view_of(main->resource);
     const char* misfit = !view ? "no network record"
-                         : view->misfit ? view->misfit
+                         : ubrnn::misfit_for(*view, use) ? ubrnn::misfit_for(*view, use)
                          : !h->rnn_state || !h->rnn_state->has_history() ? "the handle keeps no recurrent history"
                          : 4 * view->b * view->fea_dim > k_rnn_input_floats ? "four input rows pass the input area"
                                                                              : nullptr;

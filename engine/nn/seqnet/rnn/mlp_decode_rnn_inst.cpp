@@ -10,6 +10,7 @@
 #include "engine/nn/seqnet/rnn/decode_rnn_8bit.h"
 #include "engine/nn/seqnet/rnn/decode_rnn_float.h"
 #include "engine/nn/seqnet/seqnet_log.h"
+#include "engine/nn/seqnet/ubrnn/decode_ubrnn_8bit.h"
 #include "engine/nn/seqnet/ubrnn/decode_ubrnn_float.h"
 
 namespace seqnet {
@@ -36,6 +37,7 @@ MLPDecodeRnnInst::MLPDecodeRnnInst(const kernel_set& kernels) {
     decoders[1] = std::make_unique<Decode_rnn_imp_16bit>(kernels);
     decoders[2] = std::make_unique<Decode_rnn_imp_float>(kernels);
     decoders[3] = std::make_unique<Decode_ubrnn_imp_float>(kernels);
+    decoders[4] = std::make_unique<Decode_ubrnn_imp_8bit>(kernels);
   } catch (...) {
     release();
     throw;

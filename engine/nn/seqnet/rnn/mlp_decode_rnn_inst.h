@@ -4,8 +4,8 @@
 // hands each batch to the decoder of its first handle's use type and network kind. One instance
 // serves one call at a time (the decode worker runs its calls one after the other).
 //
-// Built here: the LSTM float, 8-bit and 16-bit forms and the block-RNN float form. The
-// fixed-point block-RNN forms are not: a batch for them answers 17016 and its tasks end failed.
+// Built here: the LSTM float, 8-bit and 16-bit forms and the block-RNN float and 8-bit forms. The
+// 16-bit block-RNN form is not: a batch for it answers 17016 and its tasks end failed.
 #include <cstddef>
 #include <memory>
 

@@ -1,7 +1,8 @@
-// The block-RNN decoder in float over batches built directly (one super-frame of up to four
-// streams a call): which frames each call answers (windows at w = 14, 19, the flush), short last
-// super-frames, fewer than four streams, the report after layer 0, and the outputs against the
-// double-precision oracle of the dequantised network. The model view's refusals.
+// The block-RNN decoder over batches built directly (one super-frame of up to four streams a
+// call): which frames each call answers (windows at w = 14, 19, the flush), short last
+// super-frames, fewer than four streams, the report after layer 0; the float form against the
+// double-precision oracle of the dequantised network, the 8-bit form bit for bit against the
+// integer reference in both kernel sets. The model view's refusals.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include "engine/nn/seqnet/seqnet_handle.h"
 #include "engine/nn/seqnet/task_control.h"
 #include "engine/nn/seqnet/ubrnn/ubrnn_model.h"
+#include "platform/win/cpuid.h"
 #include "tools/netblob/ubrnn_record.h"
 
 namespace {
@@ -25,9 +27,9 @@ struct stream {
   std::vector<seqnet::done_record*> records;
   std::shared_ptr<const seqnet::ubrnn::view> view;
   int next = 0;  // next super-frame to decode
-  stream(netblob::ubrnn_record& net, int frames, unsigned seed) {
+  stream(netblob::ubrnn_record& net, int frames, unsigned seed, std::int32_t use = MLP_USE_FLOAT) {
     const auto& s = net.shape();
-    h.useType = MLP_USE_FLOAT;
+    h.useType = use;
     h.res_type = MLP_RES_UBRNN;
     h.model = net.holder();
     view = seqnet::ubrnn::view_of(net.holder());
@@ -144,6 +146,53 @@ TEST(BlockRnnFloatDecoder, ShortStreamsAnswerAllAtTheFlushBesideLongerOnes) {
   }
 }
 
+// The fixed-point fixture: output layer 0 takes two joined parts of 175 bytes; small 8-bit
+// weights keep every pair sum of the 8-bit products within 16 bits (both kernel sets exact).
+netblob::ubrnn_shape fixed_shape() {
+  netblob::ubrnn_shape s;
+  s.dense0_in = 352;
+  s.int8_range = 16;
+  s.int8_exponent = 4;
+  s.seed = 4;
+  return s;
+}
+
+TEST(BlockRnnEightBitDecoder, EqualsTheIntegerReferenceInBothKernelSets) {
+  netblob::ubrnn_record net{fixed_shape()};
+  const seqnet::kernel_set* sets[] = {&seqnet::kernels_sse::table(), &seqnet::kernels_avx2::table()};
+  for (const seqnet::kernel_set* ks : sets) {
+    if (ks->avx2 && !win::GetCpuidInfo().Avx2Usable()) continue;
+    SCOPED_TRACE(ks->avx2 ? "avx2" : "sse");
+    seqnet::MLPDecodeRnnInst inst(*ks);
+    // A window at 14 and 19 then the flush with a short last super-frame; the flush alone; a
+    // whole last super-frame right after a window.
+    stream a(net, 78, 3, MLP_USE_8BIT), b(net, 23, 4, MLP_USE_8BIT), c(net, 80, 5, MLP_USE_8BIT);
+    reports rep;
+    int calls = 0;
+    while (!a.ended() || !b.ended() || !c.ended()) {
+      decode_round(inst, {&a, &b, &c}, &rep);
+      ++calls;
+      if (calls == 15) {
+        EXPECT_TRUE(a.prefix_answered(20));
+        EXPECT_TRUE(c.prefix_answered(20));
+      }
+    }
+    EXPECT_EQ(rep.layer_pass, calls);
+    for (stream* s : {&a, &b, &c}) {
+      SCOPED_TRACE(s->in.size());
+      const auto want = netblob::ubrnn_int8_reference(*net.record(), s->in);
+      ASSERT_EQ(s->answered(), static_cast<int>(want.size()));
+      std::size_t changes = 0;
+      for (std::size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(s->out[i].size(), want[i].size());
+        for (std::size_t k = 0; k < want[i].size(); ++k) ASSERT_EQ(s->out[i][k], want[i][k]) << "frame " << i << " output " << k;
+        changes += i > 0 && want[i] != want[i - 1] ? 1 : 0;
+      }
+      EXPECT_GT(changes, want.size() / 2);  // the outputs follow the input, not a constant
+    }
+  }
+}
+
 TEST(BlockRnnModelView, RefusedNetworks) {
   const struct {
     const char* what;
@@ -175,6 +224,15 @@ TEST(BlockRnnModelView, RefusedNetworks) {
   v.reset();
   EXPECT_TRUE(held.expired());  // gone with its last holder
   EXPECT_EQ(seqnet::ubrnn::view_of(nullptr), nullptr);
+  // The fixed-point forms need output layer 0 of two joined parts: 350 columns (8-bit) and 600
+  // (16-bit); the float form takes the narrow layer.
+  auto narrow = seqnet::ubrnn::view_of(good.holder());
+  EXPECT_EQ(seqnet::ubrnn::misfit_for(*narrow, MLP_USE_FLOAT), nullptr);
+  EXPECT_NE(seqnet::ubrnn::misfit_for(*narrow, MLP_USE_8BIT), nullptr);
+  netblob::ubrnn_record wide{fixed_shape()};
+  auto v8 = seqnet::ubrnn::view_of(wide.holder());
+  EXPECT_EQ(seqnet::ubrnn::misfit_for(*v8, MLP_USE_8BIT), nullptr);
+  EXPECT_NE(seqnet::ubrnn::misfit_for(*v8, MLP_USE_16BIT), nullptr);
   seqnet::ubrnn::release_views();
 }
 
