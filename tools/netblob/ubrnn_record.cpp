@@ -255,176 +255,133 @@ namespace {
 
 using namespace seqnetfix::int_rules;
 
-constexpr int k_part = 175;
-
 std::int32_t fixed(float b, int e) { return static_cast<std::int32_t>(std::round(static_cast<double>(b) * std::ldexp(1.0, e))); }
 
-// An 8-bit row: its bytes and offset.
-struct row8 {
-  std::vector<std::uint8_t> u;
-  int off = 0;
-};
+// Activations are held by their values (an 8-bit row's bytes plus its offset): every product of
+// the fixtures' small weights is exact in both forms.
+using ivec = std::vector<std::int64_t>;
 
 struct qstate {
-  row8 out;
-  std::vector<std::int32_t> c;
-  std::vector<std::int16_t> tc;
+  ivec out, c, tc;
 };
 
-// v / 2^a rounded to float, times 2^b, to 8 bits with the row's offset.
-row8 requant8_row(int a, int b, const std::vector<std::int32_t>& acc) {
-  std::vector<int> v(acc.size());
-  int low = 0;
-  for (std::size_t i = 0; i < acc.size(); ++i) {
-    const float y = static_cast<float>(static_cast<double>(acc[i]) / std::ldexp(1.0, a)) * std::ldexp(1.0f, b);
-    v[i] = static_cast<int>(clampl(rnd(y), -128, 127));
-    low = std::min(low, v[i]);
-  }
-  row8 r;
-  r.off = low;
-  for (int x : v) r.u.push_back(static_cast<std::uint8_t>(x - low));
-  return r;
+// v / 2^a rounded to float, times 2^b, rounded half away from zero, held in lo .. hi.
+std::int64_t requant(int a, int b, std::int64_t x, long lo, long hi) {
+  const float y = static_cast<float>(static_cast<double>(x) / std::ldexp(1.0, a)) * std::ldexp(1.0f, b);
+  return clampl(rnd(y), lo, hi);
 }
 
-// One step of block g (input exponent position p_in): x16 for block 0, else the 8-bit row x.
-row8 qstep(const network_record& r, int g, int p_in, const std::vector<std::int16_t>& x16, const row8& x, qstate* s) {
+std::int64_t dot(const std::int8_t* w, const ivec& x, int n) {
+  std::int64_t a = 0;
+  for (int i = 0; i < n; ++i) a += static_cast<std::int64_t>(w[i]) * x[static_cast<std::size_t>(i)];
+  return a;
+}
+
+// One step of block g (input exponent position p_in): x holds 16-bit features for block 0, else
+// the values of the layer before. Outputs are requantised to 8 bits or (wide) 16 bits.
+ivec qstep(const network_record& r, int g, int p_in, const ivec& x, bool wide, qstate* s) {
   const block_record& b = r.blocks[g];
   const int N = b.in_width, in = b.in_rows, P = b.proj_cols;
   const int Es = r.shared_c[0], Ec = r.shared_c[1], Et = r.shared_c[2];
   const int EXi = r.block_c3[p_in], EXo = r.block_c3[p_in + 1];
-  if (s->out.u.empty()) s->out.u.assign(static_cast<std::size_t>(P), 0);
+  if (s->out.empty()) s->out.assign(static_cast<std::size_t>(P), 0);
   if (s->c.empty()) s->c.assign(static_cast<std::size_t>(N), 0);
   if (s->tc.empty()) s->tc.assign(static_cast<std::size_t>(N), 0);
-  std::vector<std::int16_t> m(static_cast<std::size_t>(N));
+  ivec m(static_cast<std::size_t>(N));
   for (int i = 0; i < N; ++i) {
     std::int32_t G[4];
     for (int k = 0; k < 4; ++k) {
       const int EA = r.gate_c2[g][k], EW = r.gate_c1[g][k], EU = r.gate_c3[g][k];
       std::int64_t acc = 0;
-      int from;
       if (g == 0) {
         const auto* w = static_cast<const std::int16_t*>(b.in_gate[k]) + static_cast<std::ptrdiff_t>(i) * in;
-        for (int t = 0; t < in; ++t) acc += static_cast<std::int64_t>(w[t]) * x16[static_cast<std::size_t>(t)];
-        acc = static_cast<std::int32_t>(acc);
-        from = EW + 10;
+        for (int t = 0; t < in; ++t) acc += static_cast<std::int64_t>(w[t]) * x[static_cast<std::size_t>(t)];
       } else {
-        const auto* w = static_cast<const std::int8_t*>(b.in_gate[k]) + static_cast<std::ptrdiff_t>(i) * in;
-        long sum = 0;
-        for (int t = 0; t < in; ++t) sum += w[t];
-        acc = dot8(false, w, x.u.data(), in) + static_cast<std::int64_t>(x.off) * sum;
-        from = EW + EXi;
+        acc = dot(static_cast<const std::int8_t*>(b.in_gate[k]) + static_cast<std::ptrdiff_t>(i) * in, x, in);
       }
-      const std::int32_t gin = shift_add(EA, from, acc, fixed(b.bias[k][i], EA));
-      const std::int8_t* u = b.rec_gate[k] + static_cast<std::ptrdiff_t>(i) * P;
-      long usum = 0;
-      for (int t = 0; t < P; ++t) usum += u[t];
-      std::int32_t t = dot8(false, u, s->out.u.data(), P) + s->out.off * static_cast<std::int32_t>(usum);
-      if (k < 2) t = shift_add(EU + EXo, r.gate_c4[g][k] + Et, static_cast<std::int32_t>(b.peephole[k][i]) * s->tc[static_cast<std::size_t>(i)], t);
+      const std::int32_t gin = shift_add(EA, EW + (g == 0 ? 10 : EXi), static_cast<std::int32_t>(acc), fixed(b.bias[k][i], EA));
+      std::int32_t t = static_cast<std::int32_t>(dot(b.rec_gate[k] + static_cast<std::ptrdiff_t>(i) * P, s->out, P));
+      if (k < 2)
+        t = shift_add(EU + EXo, r.gate_c4[g][k] + Et, b.peephole[k][i] * s->tc[static_cast<std::size_t>(i)], t);
       G[k] = shift_add(EA, EXo + EU, t, gin);
     }
     const std::int16_t ig = table_fn(false, Es, r.gate_c2[g][0], G[0]);
     const std::int16_t fg = table_fn(false, Es, r.gate_c2[g][1], G[1]);
     const std::int16_t gg = table_fn(true, Et, r.gate_c2[g][3], G[3]);
-    std::int32_t& c = s->c[static_cast<std::size_t>(i)];
+    std::int64_t& c = s->c[static_cast<std::size_t>(i)];
     const std::int16_t c16 = rq16(Ec, Et, c);
     c = shift_add(Ec, Es + Et, static_cast<std::int32_t>(ig) * gg, static_cast<std::int32_t>(fg) * c16);
-    const std::int16_t tc = table_fn(true, Et, Ec, c);
+    const std::int16_t tc = table_fn(true, Et, Ec, static_cast<std::int32_t>(c));
     s->tc[static_cast<std::size_t>(i)] = tc;
     const std::int32_t go = shift_add(r.gate_c2[g][2], r.gate_c4[g][2] + Et, static_cast<std::int32_t>(b.peephole[2][i]) * tc, G[2]);
     const std::int16_t o = table_fn(false, Es, r.gate_c2[g][2], go);
     m[static_cast<std::size_t>(i)] = rq16(Es + Et, r.block_c2[g], static_cast<std::int32_t>(o) * tc);
   }
-  std::vector<std::int32_t> acc(static_cast<std::size_t>(P));
   for (int p = 0; p < P; ++p) {
     std::int64_t a = 0;
     for (int i = 0; i < N; ++i) a += static_cast<std::int64_t>(b.projection[static_cast<std::size_t>(p) * N + i]) * m[static_cast<std::size_t>(i)];
-    acc[static_cast<std::size_t>(p)] = static_cast<std::int32_t>(a);
+    s->out[static_cast<std::size_t>(p)] =
+        requant(r.block_c1[g] + r.block_c2[g], EXo, static_cast<std::int32_t>(a), wide ? -32768 : -128, wide ? 32767 : 127);
   }
-  s->out = requant8_row(r.block_c1[g] + r.block_c2[g], EXo, acc);
   return s->out;
-}
-
-// The first 175 bytes of a row (zeros past its width) and how many of them carry values.
-std::vector<std::uint8_t> part_of(const row8& r, int* width) {
-  *width = std::min(k_part, static_cast<int>(r.u.size()));
-  std::vector<std::uint8_t> out(k_part, 0);
-  std::copy(r.u.begin(), r.u.begin() + *width, out.begin());
-  return out;
 }
 
 }  // namespace
 
-std::vector<std::vector<float>> ubrnn_int8_reference(const network_record& r, const std::vector<std::vector<float>>& frames) {
+std::vector<std::vector<float>> ubrnn_fixed_reference(const network_record& r, const std::vector<std::vector<float>>& frames,
+                                                      bool wide) {
   const auto& lt = *r.layers;
   const int b = lt.splice, n = lt.pri_per_splice, fea = lt.fea_dim, F = lt.lstm_layers, K = lt.dense, L = F + 1;
+  const int part = wide ? 300 : 175;
   const int T = static_cast<int>(frames.size());
   const int D = (T + b - 1) / b;
   std::vector<qstate> st(static_cast<std::size_t>(F + 1));
-  std::vector<row8> ring(static_cast<std::size_t>(D)), branch(static_cast<std::size_t>(D));
+  std::vector<ivec> ring(static_cast<std::size_t>(D)), branch(static_cast<std::size_t>(D));
   for (int t = 0; t < D; ++t) {
-    std::vector<std::int16_t> x16(static_cast<std::size_t>(b * fea));
+    ivec x(static_cast<std::size_t>(b * fea));
     for (int s = 0; s < b; ++s) {
       const int f = std::min(t * b + s, T - 1);
       for (int d = 0; d < fea; ++d) {
         const float v = frames[static_cast<std::size_t>(f)][static_cast<std::size_t>(d)] - lt.mean[d];
         const float y = v * lt.var[d];
-        x16[static_cast<std::size_t>(s * fea + d)] = static_cast<std::int16_t>(rnd(static_cast<double>(y) * 1024.0));
+        x[static_cast<std::size_t>(s * fea + d)] = static_cast<std::int16_t>(rnd(static_cast<double>(y) * 1024.0));
       }
     }
-    row8 x;
-    for (int j = 0; j < F; ++j) x = qstep(r, j, j, x16, x, &st[static_cast<std::size_t>(j)]);
+    for (int j = 0; j < F; ++j) x = qstep(r, j, j, x, wide, &st[static_cast<std::size_t>(j)]);
     ring[static_cast<std::size_t>(t)] = x;
-    branch[static_cast<std::size_t>(t)] = qstep(r, F, F, x16, x, &st[static_cast<std::size_t>(F)]);
+    branch[static_cast<std::size_t>(t)] = qstep(r, F, F, x, wide, &st[static_cast<std::size_t>(F)]);
   }
   std::vector<std::vector<float>> out(static_cast<std::size_t>(T));
   auto answer = [&](int newest, int oldest, int from, int to) {
     qstate bs;
-    std::vector<row8> bwd(static_cast<std::size_t>(newest + 1));
+    std::vector<ivec> bwd(static_cast<std::size_t>(newest + 1));
     for (int t = newest; t >= oldest; --t)
-      bwd[static_cast<std::size_t>(t)] = qstep(r, L, L, {}, ring[static_cast<std::size_t>(t)], &bs);
+      bwd[static_cast<std::size_t>(t)] = qstep(r, L, L, ring[static_cast<std::size_t>(t)], wide, &bs);
     for (int t = from; t <= to; ++t) {
-      // Output layer 0 over the joined bytes, both parts' offsets.
+      // The joined input: the first part values of each (zeros past a narrower output).
       const auto& d0 = r.dense[0];
-      int wf = 0, wb = 0;
-      const auto pf = part_of(branch[static_cast<std::size_t>(t)], &wf);
-      const auto pb = part_of(bwd[static_cast<std::size_t>(t)], &wb);
-      std::vector<std::uint8_t> joined(static_cast<std::size_t>(d0.rows), 0);
-      std::copy(pf.begin(), pf.end(), joined.begin());
-      std::copy(pb.begin(), pb.end(), joined.begin() + k_part);
-      row8 y;
-      y.u.resize(static_cast<std::size_t>(d0.cols));
-      for (int o = 0; o < d0.cols; ++o) {
-        const std::int8_t* w = d0.weight + static_cast<std::ptrdiff_t>(o) * d0.rows;
-        long sf = 0, sb = 0;
-        for (int i = 0; i < wf; ++i) sf += w[i];
-        for (int i = 0; i < wb; ++i) sb += w[k_part + i];
-        const std::int64_t acc = dot8(false, w, joined.data(), d0.rows) + static_cast<std::int64_t>(branch[static_cast<std::size_t>(t)].off) * sf +
-                                 static_cast<std::int64_t>(bwd[static_cast<std::size_t>(t)].off) * sb;
-        const std::int32_t a = shift_add(r.dense_c2[0], r.dense_c1[0] + r.block_c3[L], acc, fixed(d0.bias[o], r.dense_c2[0]));
-        const float v = a <= 0 ? 0.0f : static_cast<float>(static_cast<double>(a) / std::ldexp(1.0, r.dense_c2[0])) * std::ldexp(1.0f, r.dense_c3[1]);
-        y.u[static_cast<std::size_t>(o)] = static_cast<std::uint8_t>(clampl(rnd(v), 0, 255));
-      }
-      std::vector<std::int16_t> last;
-      for (int k = 1; k < K; ++k) {
+      ivec y(static_cast<std::size_t>(d0.rows), 0);
+      const ivec& f = branch[static_cast<std::size_t>(t)];
+      const ivec& w = bwd[static_cast<std::size_t>(t)];
+      for (int i = 0; i < part && i < static_cast<int>(f.size()); ++i) y[static_cast<std::size_t>(i)] = f[static_cast<std::size_t>(i)];
+      for (int i = 0; i < part && i < static_cast<int>(w.size()); ++i) y[static_cast<std::size_t>(part + i)] = w[static_cast<std::size_t>(i)];
+      for (int k = 0; k < K; ++k) {
         const auto& d = r.dense[k];
-        std::vector<std::int32_t> acc(static_cast<std::size_t>(d.cols));
+        ivec z(static_cast<std::size_t>(d.cols));
         for (int o = 0; o < d.cols; ++o) {
-          const std::int8_t* w = d.weight + static_cast<std::ptrdiff_t>(o) * d.rows;
-          long sum = 0;
-          for (int i = 0; i < d.rows; ++i) sum += w[i];
-          const std::int64_t a = dot8(false, w, y.u.data(), d.rows) + (k >= 2 ? static_cast<std::int64_t>(y.off) * sum : 0);
-          acc[static_cast<std::size_t>(o)] = shift_add(r.dense_c2[k], r.dense_c1[k] + r.dense_c3[k], a, fixed(d.bias[o], r.dense_c2[k]));
+          const std::int64_t acc = dot(d.weight + static_cast<std::ptrdiff_t>(o) * d.rows, y, d.rows);
+          const int in_e = k == 0 ? r.block_c3[L] : r.dense_c3[k];
+          const std::int32_t a = shift_add(r.dense_c2[k], r.dense_c1[k] + in_e, static_cast<std::int32_t>(acc), fixed(d.bias[o], r.dense_c2[k]));
+          if (k == K - 1) z[static_cast<std::size_t>(o)] = rq16(r.dense_c2[k], 5, a);
+          else if (k == 0) z[static_cast<std::size_t>(o)] = a <= 0 ? 0 : requant(r.dense_c2[0], r.dense_c3[1], a, 0, wide ? 32767 : 255);
+          else z[static_cast<std::size_t>(o)] = requant(r.dense_c2[k], r.dense_c3[k + 1], a, wide ? -32768 : -128, wide ? 32767 : 127);
         }
-        if (k < K - 1) {
-          y = requant8_row(r.dense_c2[k], r.dense_c3[k + 1], acc);
-        } else {
-          for (std::int32_t a : acc) last.push_back(rq16(r.dense_c2[k], 5, a));
-        }
+        y = z;
       }
       for (int k = 0; k < b; ++k) {
-        const int f = t * b + k;
-        if (f >= T) continue;
-        for (int v = 0; v < n; ++v) out[static_cast<std::size_t>(f)].push_back(static_cast<float>(last[static_cast<std::size_t>(k * n + v)]) / 32.0f);
+        const int fr = t * b + k;
+        if (fr >= T) continue;
+        for (int v = 0; v < n; ++v) out[static_cast<std::size_t>(fr)].push_back(static_cast<float>(y[static_cast<std::size_t>(k * n + v)]) / 32.0f);
       }
     }
   };

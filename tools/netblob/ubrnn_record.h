@@ -51,13 +51,14 @@ class ubrnn_record {
 std::vector<std::vector<double>> ubrnn_reference(const sres::nnblob::network_record& rec,
                                                  const std::vector<std::vector<float>>& frames);
 
-// The 8-bit form of the same windows in integers, written from the fixed-point rules: 16-bit
-// features and layer-0 weights, 8-bit activations with one offset per row, biases as
-// round(b 2^EA), each joined part the first 175 bytes of its layer's output (zeros past a
-// narrower one, its row sums over the bytes that carry values), output layer 0 rectified to
-// bytes without an offset, the last layer's 16-bit values (exponent 5) as value / 32. The 8-bit
-// products are exact (pair sums of the fixtures' small weights never saturate).
-std::vector<std::vector<float>> ubrnn_int8_reference(const sres::nnblob::network_record& rec,
-                                                     const std::vector<std::vector<float>>& frames);
+// The fixed-point forms of the same windows in integers, written from the fixed-point rules:
+// 16-bit features and layer-0 weights, biases as round(b 2^EA), activations requantised to 8 bits
+// (held by their values: an 8-bit row's bytes plus its offset) or, wide, to 16 bits; each joined
+// part the first 175 (wide: 300) values of its layer's output, zeros past a narrower one; output
+// layer 0 rectified (to bytes or 16-bit values), the last layer's 16-bit values (exponent 5) as
+// value / 32. Products are exact: with the fixtures' small 8-bit weights no pair sum of the 8-bit
+// kernels saturates.
+std::vector<std::vector<float>> ubrnn_fixed_reference(const sres::nnblob::network_record& rec,
+                                                      const std::vector<std::vector<float>>& frames, bool wide);
 
 }  // namespace netblob

@@ -10,7 +10,7 @@
 #include "engine/nn/seqnet/rnn/decode_rnn_8bit.h"
 #include "engine/nn/seqnet/rnn/decode_rnn_float.h"
 #include "engine/nn/seqnet/seqnet_log.h"
-#include "engine/nn/seqnet/ubrnn/decode_ubrnn_8bit.h"
+#include "engine/nn/seqnet/ubrnn/decode_ubrnn_fixed.h"
 #include "engine/nn/seqnet/ubrnn/decode_ubrnn_float.h"
 
 namespace seqnet {
@@ -38,6 +38,7 @@ MLPDecodeRnnInst::MLPDecodeRnnInst(const kernel_set& kernels) {
     decoders[2] = std::make_unique<Decode_rnn_imp_float>(kernels);
     decoders[3] = std::make_unique<Decode_ubrnn_imp_float>(kernels);
     decoders[4] = std::make_unique<Decode_ubrnn_imp_8bit>(kernels);
+    decoders[5] = std::make_unique<Decode_ubrnn_imp_16bit>(kernels);
   } catch (...) {
     release();
     throw;
@@ -74,7 +75,7 @@ int MLPDecodeRnnInst::decode(MlpTask** tasks, int count, task_callback callback,
   const auto* net = static_cast<const RnnNetRes*>(first->model);
   if (!block_rnn && use == MLP_USE_16BIT && (!net || !net->lstm16 || !net->fc16)) used = nullptr;
   if (!used) {
-    // Interim: the fixed-point block-RNN decoders (NL4) take these batches.
+    // A 16-bit batch for an LSTM network without that form.
     seqnet_log(LOG_LVL_ERR, "%s | useType = %d of kind %d is not built for this network.", "MLPDecodeRnnInst::decode", use,
                h->res_type);
     seqnet_log_code("SEQNET_ERROR_DONNT_SUPPORT", SEQNET_ERROR_DONNT_SUPPORT);

@@ -4,8 +4,8 @@
 // hands each batch to the decoder of its first handle's use type and network kind. One instance
 // serves one call at a time (the decode worker runs its calls one after the other).
 //
-// Built here: the LSTM float, 8-bit and 16-bit forms and the block-RNN float and 8-bit forms. The
-// 16-bit block-RNN form is not: a batch for it answers 17016 and its tasks end failed.
+// The LSTM and block-RNN networks each in float, 8-bit and 16-bit arithmetic. A 16-bit batch for
+// an LSTM network without that form answers 17016 and its tasks end failed.
 #include <cstddef>
 #include <memory>
 

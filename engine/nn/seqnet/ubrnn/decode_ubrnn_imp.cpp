@@ -153,7 +153,7 @@ void Decode_ubrnn_imp::answer(int J, int B, int W) {
         const std::size_t at = static_cast<std::size_t>((i * J + q) * 4 + k);
         if (at >= pending_.size() || !pending_[at]) continue;
         const pending_record rec = *pending_[at];
-        if (rec.out) std::memcpy(rec.out, row + k * n, sizeof(float) * static_cast<std::size_t>(n));
+        if (rec.out) hand_over(rec, row, k);
         done.push_back(rec);
       }
     }

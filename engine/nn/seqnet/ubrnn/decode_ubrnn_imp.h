@@ -68,6 +68,10 @@ class Decode_ubrnn_imp : public Decode_rnn_imp {
     void* block;
     RnnStreamState* state;
   };
+  // Writes frame k's n values (from k n of its super-frame's final row) into its output buffer.
+  virtual void hand_over(const pending_record& rec, const float* row, int k) const {
+    std::memcpy(rec.out, row + k * view_->n, sizeof(float) * static_cast<std::size_t>(view_->n));
+  }
   const ubrnn::view* view_ = nullptr;
   std::vector<saved_part> saved_;
   std::vector<std::uint8_t> saved_off_;

@@ -52,33 +52,41 @@ TEST(SeqnetBlockRnn, FloatFormFollowsTheNetworkInBothBuilds) {
   }
 }
 
-TEST(SeqnetBlockRnn, EightBitFormIsBitExactInBothBuilds) {
-  netblob::ubrnn_shape shape;
-  shape.dense0_in = 352;
-  shape.int8_range = 16;
-  shape.int8_exponent = 4;
-  shape.seed = 8;
-  netblob::ubrnn_record net{shape};
-  int builds = 0;
-  for (const char* file : seqnet_test::k_builds) {
-    if (!seqnet_test::runnable(file)) continue;
-    SCOPED_TRACE(file);
-    library lib(file);
-    ASSERT_NE(lib.lib, nullptr);
-    for (int frames : {78, 23}) {
-      SCOPED_TRACE(frames);
-      SeqnetHandle h = lib.handle(net.holder(), MLP_RES_UBRNN, "MLP_USE_8BIT", {{"seqnet_param_is_softmax", "0"}});
-      ASSERT_NE(h, nullptr);
-      const auto in = frames_of(frames, 8, static_cast<unsigned>(frames) + 1);
-      const auto out = lib.run(h, in, 3);
-      // Equal to the integer reference in each build, so the builds equal each other.
-      EXPECT_EQ(out, netblob::ubrnn_int8_reference(*net.record(), in));
-      EXPECT_EQ(lib.stop(h), 0);
-      lib.destroy(h);
+TEST(SeqnetBlockRnn, FixedPointFormsAreBitExactInBothBuilds) {
+  const struct {
+    const char* use;
+    int dense0_in;
+    bool wide;
+  } forms[] = {{"MLP_USE_8BIT", 352, false}, {"MLP_USE_16BIT", 600, true}};
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.use);
+    netblob::ubrnn_shape shape;
+    shape.dense0_in = form.dense0_in;
+    shape.int8_range = 16;
+    shape.int8_exponent = 4;
+    shape.seed = 8;
+    netblob::ubrnn_record net{shape};
+    int builds = 0;
+    for (const char* file : seqnet_test::k_builds) {
+      if (!seqnet_test::runnable(file)) continue;
+      SCOPED_TRACE(file);
+      library lib(file);
+      ASSERT_NE(lib.lib, nullptr);
+      for (int frames : {78, 23}) {
+        SCOPED_TRACE(frames);
+        SeqnetHandle h = lib.handle(net.holder(), MLP_RES_UBRNN, form.use, {{"seqnet_param_is_softmax", "0"}});
+        ASSERT_NE(h, nullptr);
+        const auto in = frames_of(frames, 8, static_cast<unsigned>(frames) + 1);
+        const auto out = lib.run(h, in, 3);
+        // Equal to the integer reference in each build, so the builds equal each other.
+        EXPECT_EQ(out, netblob::ubrnn_fixed_reference(*net.record(), in, form.wide));
+        EXPECT_EQ(lib.stop(h), 0);
+        lib.destroy(h);
+      }
+      ++builds;
     }
-    ++builds;
+    EXPECT_GE(builds, 1);
   }
-  EXPECT_GE(builds, 1);
 }
 
 TEST(SeqnetBlockRnn, NetworksThatDoNotFitAreRefused) {

@@ -116,10 +116,12 @@ void build_layer_q(const network_record& r, int g, lstm_layer_q* l) {
     } else {
       l->W8[k] = padded(static_cast<const std::int8_t*>(b.in_gate[k]), b.in_width, b.in_rows, l->in_pad);
       l->in_sum[k] = row_sums(l->W8[k], b.in_width, l->in_pad, 0, b.in_rows);
+      l->W16[k] = widened(l->W8[k]);
     }
     l->bias[k] = fixed_bias(b.bias[k], b.in_width, l->EA[k]);
     l->U[k] = padded(b.rec_gate[k], b.rec_width, b.rec_rows, l->rec_pad);
     l->rec_sum[k] = row_sums(l->U[k], b.rec_width, l->rec_pad, 0, b.rec_rows);
+    l->U16[k] = widened(l->U[k]);
   }
   for (int k = 0; k < 3; ++k) {
     l->EP[k] = EP(r, g, k);
@@ -139,6 +141,7 @@ void build_dense_q(const network_record& r, int k, int fwd, int bwd, dense_layer
   o->EB = EB(r, k);
   o->EY = EY(r, k);
   o->W = padded(d.weight, d.cols, d.rows, o->cols_pad);
+  o->W16 = widened(o->W);
   o->bias = fixed_bias(d.bias, d.cols, o->EB);
   // The joined parts carry values in their first fwd and bwd columns only (zeros after).
   if (k == 0) {

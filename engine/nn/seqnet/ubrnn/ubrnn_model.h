@@ -36,16 +36,18 @@ struct dense_layer_f {
 // A layer in fixed point (the 8-bit and 16-bit forms): the record's integer weights with their
 // columns padded (8-bit inputs to 32, 16-bit inputs to 16, zeros in the pads), biases as
 // round(b 2^EA) at the gate accumulator's exponent, and the row sums of each 8-bit matrix over its
-// real columns (the offset correction).
+// real columns (the offset correction). The 16-bit form reads every matrix as 16-bit: the 8-bit
+// ones widened at the same exponents.
 struct lstm_layer_q {
   int cells = 0, out = 0;  // N, P
   int in = 0, in_pad = 0;  // input width; padded to 16 (layer 0, 16-bit features) or 32
   int rec_pad = 0;         // P padded to 32 (the recurrent input and the next layer's input)
   int cells_pad = 0;       // N padded to 16 (the projection's columns)
-  std::vector<std::int16_t> W16[4];  // layer 0's input weights (N x in_pad)
+  std::vector<std::int16_t> W16[4];  // input weights as 16-bit (N x in_pad; layer 0's as held)
   std::vector<std::int8_t> W8[4];    // later layers' input weights (N x in_pad)
   std::vector<std::int32_t> bias[4], in_sum[4], rec_sum[4];
   std::vector<std::int8_t> U[4];     // N x rec_pad
+  std::vector<std::int16_t> U16[4];
   std::vector<std::int16_t> peep[3]; // N
   std::vector<std::int16_t> proj;    // P x cells_pad
   int EW[4] = {}, EA[4] = {}, EU[4] = {}, EP[3] = {}, EJ = 0, EM = 0;
@@ -54,6 +56,7 @@ struct lstm_layer_q {
 struct dense_layer_q {
   int rows = 0, cols = 0, cols_pad = 0;  // outputs, inputs, inputs padded to 32
   std::vector<std::int8_t> W;            // rows x cols_pad
+  std::vector<std::int16_t> W16;
   std::vector<std::int32_t> bias;        // round(b 2^EB)
   // Row sums over the joined input's two parts (output layer 0) and over all columns.
   std::vector<std::int32_t> sum_fwd, sum_bwd, sum_all;
@@ -63,6 +66,9 @@ struct dense_layer_q {
 // Bytes (values) of each joined part in the fixed-point forms, whatever the layers' widths: a
 // narrower output fills the rest of its part with zeros, a wider one is cut.
 constexpr int k_join8 = 175, k_join16 = 300;
+
+// The 8-bit matrix widened to 16 bits.
+inline std::vector<std::int16_t> widened(const std::vector<std::int8_t>& w) { return {w.begin(), w.end()}; }
 
 struct view {
   const void* record = nullptr;

@@ -1,4 +1,4 @@
-#include "engine/nn/seqnet/ubrnn/decode_ubrnn_8bit.h"
+#include "engine/nn/seqnet/ubrnn/decode_ubrnn_fixed.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,7 @@
 
 #include "engine/nn/seqnet/rnn/fixpoint.h"
 #include "engine/nn/seqnet/rnn/rnn_stream_state.h"
+#include "engine/nn/seqnet/seqnet_handle.h"
 
 namespace seqnet {
 
@@ -25,20 +26,38 @@ void add_offsets(std::int32_t* acc, int rows, int M, const std::int8_t* f, const
   }
 }
 
-// v / 2^a rounded to float, times 2^b, rounded half away from zero and held in 0 .. 255 (the
-// rectified output of output layer 0, stored without an offset).
-std::uint8_t unsigned8(int a, int b, std::int32_t v) {
+// The rectified output of output layer 0: v / 2^a rounded to float, times 2^b, rounded half away
+// from zero and held in 0 .. top (bytes without an offset, or 16-bit values).
+template <class T>
+T rectified(int a, int b, std::int32_t v, double top) {
   if (v <= 0) return 0;
   const float y = static_cast<float>(static_cast<long double>(v) / std::ldexp(1.0L, a)) * std::ldexp(1.0f, b);
   const double r = std::trunc(static_cast<double>(y) + 0.5);
-  return static_cast<std::uint8_t>(r > 255 ? 255 : r);
+  return static_cast<T>(r > top ? top : r);
+}
+
+// A row of a layer's output from its 32-bit products: 8 bits with the row's offset, or 16 bits.
+template <class T>
+std::int8_t requant_row(int a, int b, const std::int32_t* x, int count, T* out) {
+  if constexpr (std::is_same_v<T, std::int16_t>) {
+    fixp::requant16(a, b, x, count, out);
+    return 0;
+  } else {
+    return fixp::requant8(a, b, x, count, out);
+  }
 }
 
 }  // namespace
 
-Decode_ubrnn_imp_8bit::Decode_ubrnn_imp_8bit(const kernel_set& k) : Decode_ubrnn_imp(k) {}
+template <bool Wide>
+void Decode_ubrnn_fixed<Wide>::product(int n, int M, const std::vector<std::int8_t>& W8,
+                                       const std::vector<std::int16_t>& W16, const act* x, std::int32_t* out) const {
+  if constexpr (Wide) k_.matvec4_s16_s32(n, M, W16.data(), x, out);
+  else k_.matvec4_u8s8_s32(n, M, W8.data(), x, out);
+}
 
-void Decode_ubrnn_imp_8bit::normalize_input(int N, int F, int width, int distance) {
+template <bool Wide>
+void Decode_ubrnn_fixed<Wide>::normalize_input(int N, int F, int width, int distance) {
   const int in = view_->qlayers[0].in_pad;
   std::int16_t* x = rows(x16_, sz(in));
   for (int r = 0; r < N; ++r)
@@ -52,9 +71,10 @@ void Decode_ubrnn_imp_8bit::normalize_input(int N, int F, int width, int distanc
     }
 }
 
-void Decode_ubrnn_imp_8bit::step(const ubrnn::lstm_layer_q& l, int j, const void* x, const std::int8_t* xo,
-                                 const std::uint8_t* r, const std::int8_t* ro, std::int32_t* c, std::int16_t* tc,
-                                 std::uint8_t* out, std::int8_t* oo) {
+template <bool Wide>
+void Decode_ubrnn_fixed<Wide>::step(const ubrnn::lstm_layer_q& l, int j, const void* x, const std::int8_t* xo,
+                                    const act* r, const std::int8_t* ro, std::int32_t* c, std::int16_t* tc, act* out,
+                                    std::int8_t* oo) {
   const int N = l.cells, rows_n = rows_in_call_;
   const int EXi = view_->EX[sz(j)], EXo = view_->EX[sz(j + 1)];
   const int Es = view_->Es, Et = view_->Et, Ec = view_->Ec;
@@ -66,18 +86,18 @@ void Decode_ubrnn_imp_8bit::step(const ubrnn::lstm_layer_q& l, int j, const void
     T[k] = rows(T_[k], sz(N));
   }
   std::int32_t* S = rows(S_, sz(N));
-  // Input part, recurrent part (with the offsets' corrections) and the sums of each gate.
+  // Input part, recurrent part (with the 8-bit offsets' corrections) and the sums of each gate.
   for (int k = 0; k < 4; ++k) {
     if (j == 0) {
       k_.matvec4_s16_s32(l.in_pad, N, l.W16[k].data(), static_cast<const std::int16_t*>(x), G[k]);
       fixp::align_add(l.EA[k], l.EW[k] + 10, G[k], l.bias[k].data(), false, rows_n, N, G[k]);
     } else {
-      k_.matvec4_u8s8_s32(l.in_pad, N, l.W8[k].data(), static_cast<const std::uint8_t*>(x), G[k]);
-      add_offsets(G[k], rows_n, N, xo, l.in_sum[k]);
+      product(l.in_pad, N, l.W8[k], l.W16[k], static_cast<const act*>(x), G[k]);
+      if (!Wide) add_offsets(G[k], rows_n, N, xo, l.in_sum[k]);
       fixp::align_add(l.EA[k], l.EW[k] + EXi, G[k], l.bias[k].data(), false, rows_n, N, G[k]);
     }
-    k_.matvec4_u8s8_s32(l.rec_pad, N, l.U[k].data(), r, T[k]);
-    add_offsets(T[k], rows_n, N, ro, l.rec_sum[k]);
+    product(l.rec_pad, N, l.U[k], l.U16[k], r, T[k]);
+    if (!Wide) add_offsets(T[k], rows_n, N, ro, l.rec_sum[k]);
   }
   for (int k = 0; k < 2; ++k) {
     fixp::mul16(tc, l.peep[k].data(), false, rows_n, N, S);
@@ -111,12 +131,13 @@ void Decode_ubrnn_imp_8bit::step(const ubrnn::lstm_layer_q& l, int j, const void
   std::int32_t* acc = rows(acc_, sz(l.out));
   k_.matvec4_s16_s32(l.cells_pad, l.out, l.proj.data(), m, acc);
   for (int q = 0; q < rows_n; ++q)
-    oo[q] = fixp::requant8(l.EJ + l.EM, EXo, acc + sz(q * l.out), l.out, out + sz(q * l.rec_pad));
+    oo[q] = requant_row(l.EJ + l.EM, EXo, acc + sz(q * l.out), l.out, out + sz(q * l.rec_pad));
 }
 
-void Decode_ubrnn_imp_8bit::layer(int N, int j) {
+template <bool Wide>
+void Decode_ubrnn_fixed<Wide>::layer(int N, int j) {
   const ubrnn::lstm_layer_q& l = view_->qlayers[sz(j)];
-  std::uint8_t* out = rows(out_[j], sz(l.rec_pad));
+  act* out = rows(out_[j], sz(l.rec_pad));
   std::int32_t* c = rows(cell_[j], sz(l.cells));
   std::int16_t* tc = rows(tanh_[j], sz(l.cells));
   // The streams' history: the previous output row (the recurrent input, read before the new row
@@ -124,8 +145,8 @@ void Decode_ubrnn_imp_8bit::layer(int N, int j) {
   for (int r = 0; r < N; ++r) {
     const RnnStreamState* st = groups_[r].state;
     const auto* h = static_cast<const std::uint8_t*>(st->hist_output(j));
-    std::memcpy(out + sz(r * l.rec_pad), h, sz(l.out));
-    off_[j][r] = static_cast<std::int8_t>(h[k_offset_byte]);
+    std::memcpy(out + sz(r * l.rec_pad), h, sizeof(act) * sz(l.out));
+    off_[j][r] = Wide ? 0 : static_cast<std::int8_t>(h[k_offset_byte]);
     std::memcpy(c + sz(r * l.cells), st->hist_cell(j), 4 * sz(l.cells));
     std::memcpy(tc + sz(r * l.cells), st->hist_tanh(j), 2 * sz(l.cells));
   }
@@ -135,103 +156,125 @@ void Decode_ubrnn_imp_8bit::layer(int N, int j) {
   for (int r = 0; r < N; ++r) {
     RnnStreamState* st = groups_[r].state;
     auto* h = static_cast<std::uint8_t*>(st->hist_output(j));
-    std::memcpy(h, out + sz(r * l.rec_pad), sz(l.out));
-    h[k_offset_byte] = static_cast<std::uint8_t>(off_[j][r]);
+    std::memcpy(h, out + sz(r * l.rec_pad), sizeof(act) * sz(l.out));
+    if (!Wide) h[k_offset_byte] = static_cast<std::uint8_t>(off_[j][r]);
     std::memcpy(st->hist_cell(j), c + sz(r * l.cells), 4 * sz(l.cells));
     std::memcpy(st->hist_tanh(j), tc + sz(r * l.cells), 2 * sz(l.cells));
   }
 }
 
-const void* Decode_ubrnn_imp_8bit::layer_row(int j, int r) const {
+template <bool Wide>
+const void* Decode_ubrnn_fixed<Wide>::layer_row(int j, int r) const {
   return out_[j].data() + sz(r * view_->qlayers[sz(j)].rec_pad);
 }
 
-std::uint8_t Decode_ubrnn_imp_8bit::layer_offset(int j, int r) const { return static_cast<std::uint8_t>(off_[j][r]); }
-
-std::size_t Decode_ubrnn_imp_8bit::ring_bytes() const { return sz(view_->qlayers[sz(view_->F - 1)].rec_pad); }
-
-std::size_t Decode_ubrnn_imp_8bit::saved_bytes() const { return ubrnn::k_join8; }
-
-void Decode_ubrnn_imp_8bit::save_row(void* block, int r) const {
-  const ubrnn::lstm_layer_q& l = view_->qlayers[sz(view_->F)];
-  std::memset(block, 0, ubrnn::k_join8);
-  std::memcpy(block, layer_row(view_->F, r), sz(std::min(l.out, ubrnn::k_join8)));
+template <bool Wide>
+std::uint8_t Decode_ubrnn_fixed<Wide>::layer_offset(int j, int r) const {
+  return static_cast<std::uint8_t>(off_[j][r]);
 }
 
-void* Decode_ubrnn_imp_8bit::ring_slot(RnnStreamState* st, int slot) const { return st->out_ring[slot]; }
+template <bool Wide>
+std::size_t Decode_ubrnn_fixed<Wide>::ring_bytes() const {
+  return sizeof(act) * sz(view_->qlayers[sz(view_->F - 1)].rec_pad);
+}
 
-void* Decode_ubrnn_imp_8bit::window_in(int k, int i) {
+template <bool Wide>
+std::size_t Decode_ubrnn_fixed<Wide>::saved_bytes() const {
+  return sizeof(act) * k_part;
+}
+
+template <bool Wide>
+void Decode_ubrnn_fixed<Wide>::save_row(void* block, int r) const {
+  const ubrnn::lstm_layer_q& l = view_->qlayers[sz(view_->F)];
+  std::memset(block, 0, saved_bytes());
+  std::memcpy(block, layer_row(view_->F, r), sizeof(act) * sz(std::min(l.out, k_part)));
+}
+
+template <bool Wide>
+void* Decode_ubrnn_fixed<Wide>::ring_slot(RnnStreamState* st, int slot) const {
+  return Wide ? st->wide_ring[slot] : st->out_ring[slot];
+}
+
+template <bool Wide>
+void* Decode_ubrnn_fixed<Wide>::window_in(int k, int i) {
   const int in = view_->qlayers.back().in_pad;
   return rows(win_in_[k], sz(in)) + sz(i * in);
 }
 
-void Decode_ubrnn_imp_8bit::backward(int W, int B) {
+template <bool Wide>
+void Decode_ubrnn_fixed<Wide>::backward(int W, int B) {
   const ubrnn::lstm_layer_q& l = view_->qlayers.back();
   const int L = view_->F + view_->G;
   std::int32_t* c = rows(bcell_, sz(l.cells));
   std::int16_t* tc = rows(btanh_, sz(l.cells));
   std::fill(c, c + 4 * sz(l.cells), 0);
   std::fill(tc, tc + 4 * sz(l.cells), std::int16_t{0});
-  std::uint8_t* zero = rows(zero_, sz(l.rec_pad));
-  std::fill(zero, zero + 4 * sz(l.rec_pad), std::uint8_t{0});
+  act* zero = rows(zero_, sz(l.rec_pad));
+  std::fill(zero, zero + 4 * sz(l.rec_pad), act{0});
   static constexpr std::int8_t k_no_offsets[4] = {};
   rows_in_call_ = B;
   for (int k = 0; k < W; ++k) {
-    std::uint8_t* out = rows(win_out_[k], sz(l.rec_pad));
-    step(l, L, win_in_[k].data(), reinterpret_cast<const std::int8_t*>(win_in_off_[k]), k == 0 ? zero : win_out_[k - 1].data(),
-         k == 0 ? k_no_offsets : win_out_off_[k - 1], c, tc, out, win_out_off_[k]);
+    act* out = rows(win_out_[k], sz(l.rec_pad));
+    step(l, L, win_in_[k].data(), reinterpret_cast<const std::int8_t*>(win_in_off_[k]),
+         k == 0 ? zero : win_out_[k - 1].data(), k == 0 ? k_no_offsets : win_out_off_[k - 1], c, tc, out,
+         win_out_off_[k]);
   }
 }
 
-void Decode_ubrnn_imp_8bit::join(int J, int B, int W) {
+template <bool Wide>
+void Decode_ubrnn_fixed<Wide>::join(int J, int B, int W) {
   const int cols = view_->qdense[0].cols_pad;
   const ubrnn::lstm_layer_q& bwd = view_->qlayers.back();
-  const std::size_t part = sz(std::min(bwd.out, ubrnn::k_join8));
+  const std::size_t part = sz(std::min(bwd.out, k_part));
   for (int q = 0; q < J; ++q) {
-    std::uint8_t* row = rows(joined_[q], sz(cols));
-    std::fill(row, row + 4 * sz(cols), std::uint8_t{0});
+    act* row = rows(joined_[q], sz(cols));
+    std::fill(row, row + 4 * sz(cols), act{0});
     for (int i = 0; i < B; ++i) {
-      std::uint8_t* dst = row + sz(i * cols);
+      act* dst = row + sz(i * cols);
       const std::size_t at = static_cast<std::size_t>(i * J + q);
       join_off_[q][0][i] = 0;
       if (at < saved_.size()) {
-        std::memcpy(dst, saved_[at].block, ubrnn::k_join8);
+        std::memcpy(dst, saved_[at].block, saved_bytes());
         join_off_[q][0][i] = static_cast<std::int8_t>(saved_off_[at]);
       }
-      std::memcpy(dst + ubrnn::k_join8, win_out_[W - 1 - q].data() + sz(i * bwd.rec_pad), part);
+      std::memcpy(dst + k_part, win_out_[W - 1 - q].data() + sz(i * bwd.rec_pad), sizeof(act) * part);
       join_off_[q][1][i] = win_out_off_[W - 1 - q][i];
     }
   }
 }
 
-void Decode_ubrnn_imp_8bit::outputs(int J, int B) {
+template <bool Wide>
+void Decode_ubrnn_fixed<Wide>::outputs(int J, int B) {
   B_ = B;
   const auto& d = view_->qdense;
   const int K = view_->K, EXL = view_->EX[sz(view_->F + view_->G)];
   for (int q = 0; q < J; ++q) {
-    // Output layer 0 over the joined rows: both parts' offsets, bias, rectified, to bytes.
+    // Output layer 0 over the joined rows: both parts' offsets, bias, rectified, without offset.
     const ubrnn::dense_layer_q& d0 = d[0];
     std::int32_t* acc = rows(acc_, sz(d0.rows));
-    k_.matvec4_u8s8_s32(d0.cols_pad, d0.rows, d0.W.data(), joined_[q].data(), acc);
-    add_offsets(acc, B, d0.rows, join_off_[q][0], d0.sum_fwd);
-    add_offsets(acc, B, d0.rows, join_off_[q][1], d0.sum_bwd);
+    product(d0.cols_pad, d0.rows, d0.W, d0.W16, joined_[q].data(), acc);
+    if (!Wide) {
+      add_offsets(acc, B, d0.rows, join_off_[q][0], d0.sum_fwd);
+      add_offsets(acc, B, d0.rows, join_off_[q][1], d0.sum_bwd);
+    }
     fixp::align_add(d0.EB, d0.EF + EXL, acc, d0.bias.data(), false, B, d0.rows, acc);
     const int stride0 = d[1].cols_pad;
-    std::uint8_t* y = rows(y8_[0], sz(stride0));
+    act* y = rows(y_[0], sz(stride0));
     for (int i = 0; i < B; ++i)
-      for (int o = 0; o < d0.rows; ++o) y[sz(i * stride0 + o)] = unsigned8(d0.EB, d[1].EY, acc[sz(i * d0.rows + o)]);
+      for (int o = 0; o < d0.rows; ++o)
+        y[sz(i * stride0 + o)] = rectified<act>(d0.EB, d[1].EY, acc[sz(i * d0.rows + o)], Wide ? 32767.0 : 255.0);
     std::int8_t yo[4] = {};
     for (int k = 1; k < K; ++k) {
       const ubrnn::dense_layer_q& dk = d[sz(k)];
       acc = rows(acc_, sz(dk.rows));
-      k_.matvec4_u8s8_s32(dk.cols_pad, dk.rows, dk.W.data(), y8_[(k + 1) % 2].data(), acc);
-      if (k >= 2) add_offsets(acc, B, dk.rows, yo, dk.sum_all);
+      product(dk.cols_pad, dk.rows, dk.W, dk.W16, y_[(k + 1) % 2].data(), acc);
+      if (!Wide && k >= 2) add_offsets(acc, B, dk.rows, yo, dk.sum_all);
       fixp::align_add(dk.EB, dk.EF + dk.EY, acc, dk.bias.data(), false, B, dk.rows, acc);
       if (k < K - 1) {
         const int stride = d[sz(k + 1)].cols_pad;
-        std::uint8_t* next = rows(y8_[k % 2], sz(stride));
+        act* next = rows(y_[k % 2], sz(stride));
         for (int i = 0; i < B; ++i)
-          yo[i] = fixp::requant8(dk.EB, d[sz(k + 1)].EY, acc + sz(i * dk.rows), dk.rows, next + sz(i * stride));
+          yo[i] = requant_row(dk.EB, d[sz(k + 1)].EY, acc + sz(i * dk.rows), dk.rows, next + sz(i * stride));
       } else {
         std::int16_t* v = rows(final16_, sz(dk.rows));
         fixp::requant16(dk.EB, 5, acc, B * dk.rows, v);
@@ -242,9 +285,24 @@ void Decode_ubrnn_imp_8bit::outputs(int J, int B) {
   }
 }
 
-const float* Decode_ubrnn_imp_8bit::final_row(int row) const {
+template <bool Wide>
+const float* Decode_ubrnn_fixed<Wide>::final_row(int row) const {
   const int q = row / B_, i = row % B_;
   return final_[q].data() + sz(i * view_->qdense.back().rows);
+}
+
+template class Decode_ubrnn_fixed<false>;
+template class Decode_ubrnn_fixed<true>;
+
+void Decode_ubrnn_imp_16bit::hand_over(const pending_record& rec, const float* row, int k) const {
+  // With the softmax parameter on, the prior-adjusted score (the LSTM forms' scale); the prior
+  // has one value per output of the super-frame's row.
+  const CFG_MLP& cfg = rec.handle->cfg;
+  const int n = view_->n;
+  for (int v = 0; v < n; ++v) {
+    const float x = row[k * n + v];
+    rec.out[v] = cfg.is_softmax ? (view_->prior[k * n + v] * cfg.acmodel_prior_factor + x) * cfg.acmodel_factor : x;
+  }
 }
 
 }  // namespace seqnet
