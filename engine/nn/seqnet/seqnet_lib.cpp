@@ -31,7 +31,6 @@ namespace seqnet {
 
 namespace {
 
-constexpr int k_rnn_input_floats = 2048;  // the recurrent decode instance's input area
 std::atomic<bool> g_initialised{false};
 bool g_logger_opened = false;
 
@@ -308,7 +307,6 @@ int start(SeqnetHandle h, const SeqnetResEntry* entries, int count) {
     const char* misfit = !view ? "no network record"
                          : ubrnn::misfit_for(*view, use) ? ubrnn::misfit_for(*view, use)
                          : !h->rnn_state || !h->rnn_state->has_history() ? "the handle keeps no recurrent history"
-                         : 4 * view->b * view->fea_dim > k_rnn_input_floats ? "four input rows pass the input area"
                                                                              : nullptr;
     if (misfit) {
       seqnet_log(LOG_LVL_ERR, "%s | the block-RNN network does not fit: %s. %s = %d", "SeqnetStart", misfit,
@@ -330,8 +328,12 @@ int start(SeqnetHandle h, const SeqnetResEntry* entries, int count) {
   h->flush_mark = 0;
   h->ivec = ivec && ivec->resource && *static_cast<const std::int32_t*>(ivec->resource) == 0 ? ivec->resource : nullptr;
   h->useType = use;
-  if (h->rnn_state)
+  if (h->rnn_state) {
+    // An LSTM network wider than the history slices gets slices of its widest row.
+    if ((main->kind == MLP_RES_RNN || main->kind == MLP_RES_RNN_CTC) && built_in_models())
+      h->rnn_state->fit_history(4 * static_cast<std::size_t>(rnn_net_row_values(static_cast<const RnnNetRes*>(main->resource))));
     h->rnn_state->bind(main->kind, ivec ? ivec->resource : nullptr, main->resource, adapt ? adapt->resource : nullptr);
+  }
   const int rc = G_Mlp_Task_Mgr().start(h);
   if (rc != 0) {
     seqnet_log(LOG_LVL_ERR, "%s | G_Mlp_Task_Mgr.start err, ret = %d", "SeqnetStart", rc);

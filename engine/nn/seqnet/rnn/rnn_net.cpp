@@ -1,5 +1,6 @@
 #include "engine/nn/seqnet/rnn/rnn_net.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/nn/seqnet/seqnet_api.h"
@@ -10,8 +11,9 @@ namespace {
 bool aligned(const void* p) { return p && (reinterpret_cast<std::uintptr_t>(p) & 15u) == 0; }
 bool multiple(int v, int m) { return v > 0 && v % m == 0; }
 
-// The work buffers: four input rows in 2,048 floats, four rows of a layer or gate in 16,384.
-constexpr int k_input_floats = 2048, k_row_limit = 4096;
+// The 16-bit form keeps rows of at most 4,096 values (its output layer's frame jobs); the work
+// buffers of the other forms grow with the network.
+constexpr int k_row_limit = 4096;
 
 // The positions: every one in exactly one list, the last a fully connected layer.
 const char* layout_misfit(const RnnNetRes& n) {
@@ -26,7 +28,7 @@ const char* layout_misfit(const RnnNetRes& n) {
     if (n.fc_list[j] < 0 || n.fc_list[j] >= n.layers || seen[n.fc_list[j]]++) return "a fully connected position is wrong";
   if (n.fc_list[n.fc_count - 1] != n.layers - 1) return "its last layer is not fully connected";
   if (n.frames < 1 || n.frame_width < 1 || n.out_width < 1) return "it has no frames or outputs";
-  if (4L * n.frames * n.frame_width > k_input_floats) return "four input rows pass the input area";
+  if (n.frames * static_cast<long>(n.frame_width) > (1L << 20)) return "its input rows pass a million values";
   if (!n.mean || !n.scale) return "it has no normalisation";
   return nullptr;
 }
@@ -43,7 +45,7 @@ const char* float_misfit(const RnnNetRes& n) {
       if (n.rec_list[j] == p) rec = j;
     if (fc >= 0) {
       const FcLayerRes& l = n.fc[fc];
-      if (l.cols != prev || !multiple(l.cols, 4) || !multiple(l.rows, 4) || l.rows > k_row_limit || !aligned(l.W) ||
+      if (l.cols != prev || !multiple(l.cols, 4) || !multiple(l.rows, 4) || !aligned(l.W) ||
           !aligned(l.bias))
         return "a fully connected layer's sizes do not fit";
       prev = l.rows;
@@ -51,8 +53,7 @@ const char* float_misfit(const RnnNetRes& n) {
       const LstmLayerRes& l = n.lstm[rec];
       if (l.input_width != prev || l.gate_width != l.cell_width || l.rec_width != l.proj_width ||
           l.proj_input_width != l.cell_width || !multiple(l.input_width, 4) || !multiple(l.cell_width, 4) ||
-          !multiple(l.proj_width, 4) || l.cell_width > k_row_limit || l.proj_width > k_row_limit ||
-          l.input_width > k_row_limit)
+          !multiple(l.proj_width, 4))
         return "a recurrent layer's sizes do not fit";
       for (int k = 0; k < 4; ++k)
         if (!aligned(l.W[k]) || !aligned(l.U[k]) || !aligned(l.bias[k])) return "a recurrent layer is not aligned";
@@ -77,7 +78,7 @@ const char* fixed8_misfit(const RnnNetRes& n) {
     // Layer 0 reads 16-bit features, the others 8-bit rows; the projection reads 16-bit values.
     const bool in_ok = j == 0 ? multiple(l.input_width, 16) : multiple(l.input_width, 32);
     if (l.input_width != prev || !in_ok || l.gate_width != l.cell_width || l.rec_width != l.proj_width ||
-        !multiple(l.proj_width, 32) || !multiple(l.cell_width, 16) || l.proj_width > 2048 || l.cell_width > k_row_limit)
+        !multiple(l.proj_width, 32) || !multiple(l.cell_width, 16) || l.proj_width > 2048)
       return "an 8-bit recurrent layer's sizes do not fit";
     for (int k = 0; k < 4; ++k) {
       if (!aligned(l.W[k]) || !aligned(l.U[k]) || !l.bias[k] || !n.rec_rowsum8[j][k] || (j > 0 && !n.in_rowsum8[j][k]))
@@ -89,7 +90,7 @@ const char* fixed8_misfit(const RnnNetRes& n) {
     prev = l.proj_width;
   }
   const FcLayerRes& f = n.fc8[0];
-  if (f.cols != prev || !multiple(f.rows, 2) || f.rows > k_row_limit || !aligned(f.W) || !f.bias || !n.fc_rowsum8[0])
+  if (f.cols != prev || !multiple(f.rows, 2) || !aligned(f.W) || !f.bias || !n.fc_rowsum8[0])
     return "the 8-bit output layer's sizes do not fit";
   // The table steps take accumulators with at least 8 fractional bits.
   for (int j = 0; j < K; ++j)
@@ -131,6 +132,19 @@ const char* fixed16_misfit(const RnnNetRes& n) {
   return nullptr;
 }
 }  // namespace
+
+int rnn_net_row_values(const RnnNetRes* net) {
+  if (!net) return 0;
+  int w = 0;
+  for (const LstmLayerRes* ls : {net->lstm, net->lstm8, net->lstm16})
+    for (int j = 0; ls && j < net->rec_count; ++j)
+      w = std::max({w, ls[j].input_width, ls[j].cell_width, ls[j].proj_width});
+  const int fcs[3] = {net->fc_count, 1, 1};
+  const FcLayerRes* fl[3] = {net->fc, net->fc8, net->fc16};
+  for (int f = 0; f < 3; ++f)
+    for (int j = 0; fl[f] && j < fcs[f]; ++j) w = std::max({w, fl[f][j].rows, fl[f][j].cols});
+  return w;
+}
 
 const char* rnn_net_misfit(const RnnNetRes* net, std::int32_t use_type) {
   if (!net) return "there is no network";

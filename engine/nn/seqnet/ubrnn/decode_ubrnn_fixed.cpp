@@ -146,7 +146,7 @@ void Decode_ubrnn_fixed<Wide>::layer(int N, int j) {
     const RnnStreamState* st = groups_[r].state;
     const auto* h = static_cast<const std::uint8_t*>(st->hist_output(j));
     std::memcpy(out + sz(r * l.rec_pad), h, sizeof(act) * sz(l.out));
-    off_[j][r] = Wide ? 0 : static_cast<std::int8_t>(h[k_offset_byte]);
+    off_[j][r] = Wide ? 0 : static_cast<std::int8_t>(h[st->hist_slice() - 1]);
     std::memcpy(c + sz(r * l.cells), st->hist_cell(j), 4 * sz(l.cells));
     std::memcpy(tc + sz(r * l.cells), st->hist_tanh(j), 2 * sz(l.cells));
   }
@@ -157,7 +157,7 @@ void Decode_ubrnn_fixed<Wide>::layer(int N, int j) {
     RnnStreamState* st = groups_[r].state;
     auto* h = static_cast<std::uint8_t*>(st->hist_output(j));
     std::memcpy(h, out + sz(r * l.rec_pad), sizeof(act) * sz(l.out));
-    if (!Wide) h[k_offset_byte] = static_cast<std::uint8_t>(off_[j][r]);
+    if (!Wide) h[st->hist_slice() - 1] = static_cast<std::uint8_t>(off_[j][r]);
     std::memcpy(st->hist_cell(j), c + sz(r * l.cells), 4 * sz(l.cells));
     std::memcpy(st->hist_tanh(j), tc + sz(r * l.cells), 2 * sz(l.cells));
   }

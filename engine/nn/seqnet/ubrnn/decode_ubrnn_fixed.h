@@ -25,8 +25,6 @@ class Decode_ubrnn_fixed : public Decode_ubrnn_imp {
  public:
   using act = std::conditional_t<Wide, std::int16_t, std::uint8_t>;  // an activation
   static constexpr int k_part = Wide ? ubrnn::k_join16 : ubrnn::k_join8;
-  // A layer's history slice keeps the 8-bit row's offset in its last byte.
-  static constexpr int k_offset_byte = 16383;
   explicit Decode_ubrnn_fixed(const kernel_set& k) : Decode_ubrnn_imp(k) {}
 
  protected:
