@@ -21,6 +21,7 @@
 #include "engine/nn/seqnet/dnn/dnn_model.h"
 #include "engine/nn/seqnet/dnn/dnn_padded.h"
 #include "engine/nn/seqnet/rnn/rnn_net.h"
+#include "engine/nn/seqnet/rnn/rnn_padded.h"
 #include "engine/nn/seqnet/rnn/rnn_stream_state.h"
 #include "engine/nn/seqnet/seqnet_log.h"
 #include "engine/nn/seqnet/softmax_scores.h"
@@ -113,6 +114,7 @@ int initialize(bool avx2, const kernel_set* kernels) {
   CPUSingleton::instance();
   ubrnn::release_views();  // makes the view caches before the shutdown below (they outlive it)
   release_dnn_copies();
+  release_rnn_copies();
   start_task_system(default_cfg().xnn_mask, avx2, kernels);
   g_initialised = true;
   // A library unloaded (or a process ending) while initialised shuts down first: its threads,
@@ -140,6 +142,7 @@ int uninitialize() {
     FileLogSingleton::instance().stop();
     ubrnn::release_views();
     release_dnn_copies();
+    release_rnn_copies();
     seqnet_log(LOG_LVL_VBS, "SeqnetUninitialize | srlog_close succeed!");
   }
   if (g_logger_opened) {
@@ -273,11 +276,16 @@ int start(SeqnetHandle h, const SeqnetResEntry* entries, int count) {
   const std::int32_t use = h->useType != MLP_USE_UNSET ? h->useType
                            : main->kind == MLP_RES_DNN_LR ? default_cfg().nMlpType_DnnLowRank
                                                           : default_cfg().nMlpType;
+  std::shared_ptr<const rnn_padded> rnn_copy;
   if ((main->kind == MLP_RES_RNN || main->kind == MLP_RES_RNN_CTC) && built_in_models()) {
-    // The LSTM decoders' kernels and buffers take the network as it is; one that does not fit
-    // them is refused here rather than computed wrongly.
+    // The LSTM decoders take the network as it is when it meets the kernels' widths, else a padded
+    // copy (shared by the record's handles of the form); one that neither fits nor can be padded
+    // is refused here rather than computed wrongly.
     const auto* net = static_cast<const RnnNetRes*>(main->resource);
-    const char* misfit = rnn_net_misfit(net, use);
+    const char* misfit = nullptr;
+    rnn_copy = rnn_padded_of(net, use, &misfit);
+    if (rnn_copy && ((adapt && adapt->resource) || (ivec && ivec->resource)))
+      misfit = "a padded network takes no adaptation or i-vector record (they are laid out at its own widths)";
     if (!misfit && adapt && adapt->resource && use == MLP_USE_FLOAT && (!net->rec_adapt || !net->fc_adapt))
       misfit = "an adaptation record is bound but the network has no default transforms";
     if (misfit) {
@@ -314,14 +322,21 @@ int start(SeqnetHandle h, const SeqnetResEntry* entries, int count) {
       return SEQNET_ERROR_DONNT_SUPPORT;
     }
   }
+  // The handle's model: the caller's record, or the padded copy the decoders compute (held by
+  // the handle until it is started again or goes).
+  void* model = main->resource;
   if (dnn_copy) {
     h->net_view = dnn_copy.get();
     h->net_view_keep = dnn_copy;
+  } else if (rnn_copy) {
+    model = const_cast<RnnNetRes*>(&rnn_copy->net);
+    h->net_view = nullptr;
+    h->net_view_keep = rnn_copy;
   } else {
     h->net_view = view.get();
     h->net_view_keep = view;
   }
-  h->model = main->resource;
+  h->model = model;
   h->res_type = main->kind;
   h->shape = shape;
   h->task_counter = 0;
@@ -331,8 +346,8 @@ int start(SeqnetHandle h, const SeqnetResEntry* entries, int count) {
   if (h->rnn_state) {
     // An LSTM network wider than the history slices gets slices of its widest row.
     if ((main->kind == MLP_RES_RNN || main->kind == MLP_RES_RNN_CTC) && built_in_models())
-      h->rnn_state->fit_history(4 * static_cast<std::size_t>(rnn_net_row_values(static_cast<const RnnNetRes*>(main->resource))));
-    h->rnn_state->bind(main->kind, ivec ? ivec->resource : nullptr, main->resource, adapt ? adapt->resource : nullptr);
+      h->rnn_state->fit_history(4 * static_cast<std::size_t>(rnn_net_row_values(static_cast<const RnnNetRes*>(model))));
+    h->rnn_state->bind(main->kind, ivec ? ivec->resource : nullptr, model, adapt ? adapt->resource : nullptr);
   }
   const int rc = G_Mlp_Task_Mgr().start(h);
   if (rc != 0) {

@@ -97,6 +97,9 @@ void quantise_rows(const RnnNetRes& net, float* rows, int N, int F, int width, i
         std::memcpy(bytes + 2 * (base + k), &q, 2);
       }
     }
+  // A padded network's row ends in zeros (after every value of the row was read).
+  for (int r = 0; r < N; ++r)
+    for (int k = F * width; k < distance; ++k) std::memset(bytes + 2 * (static_cast<std::size_t>(r) * distance + k), 0, 2);
 }
 
 void Decode_rnn_imp_8bit::normalize_input(int N, int F, int width, int distance) {

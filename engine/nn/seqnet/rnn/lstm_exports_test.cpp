@@ -193,6 +193,45 @@ TEST(SeqnetLstm, NetworksWiderThanTheFirstOneGrowTheBuffers) {
   }
 }
 
+TEST(SeqnetLstm, NetworksOffTheKernelsWidthsArePaddedAtStart) {
+  // Frames of 10 values (rows of 30), 30 cells, projections of 20, a hidden layer of 14 rows:
+  // none a width the kernels take; the decoders compute a padded copy with the same scores.
+  const seqnetfix::net_shape odd_float{3, 10, 3, 4, {30, 28}, {20, 12}, {14, 12}, false, false, 41};
+  const seqnetfix::net_shape odd_fixed{3, 10, 3, 4, {30}, {20}, {12}, true, false, 42};
+  seqnetfix::fixture f(odd_float), q(odd_fixed);
+  const auto frames = stream_frames(9, 10, 6);
+  std::vector<std::vector<float>> first_build;
+  for (const char* file : k_builds) {
+    if (!runnable(file)) continue;
+    SCOPED_TRACE(file);
+    library lib(file);
+    ASSERT_NE(lib.lib, nullptr) << ::dlerror();
+    SeqnetHandle h = lib.handle(f.net(), "MLP_USE_FLOAT");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(lib.wind(h), 3);
+    const auto got = lib.run(h, frames, 4);
+    const auto want = seqnetfix::float_reference(*f.net(), frames);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+      for (int k = 0; k < 4; ++k) ASSERT_NEAR(got[i][k], want[i][k], 1e-4) << "frame " << i << " value " << k;
+    // A second handle on the record shares the copy and gets the same scores.
+    SeqnetHandle h2 = lib.handle(f.net(), "MLP_USE_FLOAT");
+    ASSERT_NE(h2, nullptr);
+    EXPECT_EQ(lib.run(h2, frames, 4), got);
+    lib.destroy(h2);
+    lib.destroy(h);
+    SeqnetHandle e = lib.handle(q.net(), "MLP_USE_8BIT", {{"seqnet_param_is_softmax", "0"}});
+    ASSERT_NE(e, nullptr);
+    const auto fixed = lib.run(e, frames, 4);
+    EXPECT_EQ(fixed, seqnetfix::int8_reference(*q.net(), frames, false));
+    if (first_build.empty()) first_build = fixed;
+    else EXPECT_EQ(fixed, first_build) << "the two builds agree on the padded network";
+    lib.destroy(e);
+    // An i-vector record is laid out at the network's own widths: not with a padded copy.
+    SeqnetHandle iv = lib.handle(f.net(), "MLP_USE_FLOAT", {}, f.ivec(2));
+    EXPECT_EQ(iv, nullptr);
+  }
+}
+
 TEST(SeqnetLstm, NetworksThatDoNotFitAreRefused) {
   library lib(k_builds[0]);
   ASSERT_NE(lib.lib, nullptr);
