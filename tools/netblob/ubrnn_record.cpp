@@ -14,6 +14,19 @@ using sres::nnblob::network_record;
 
 constexpr int k_ew0 = 10, k_ea = 20, k_ep = 12, k_ej = 10, k_em = 12, k_ex = 5, k_eb = 20;
 
+// The decoder's windows over D super-frames: answer(newest, oldest, from, to) runs the backward
+// layer over newest .. oldest and answers from .. to; a window every 5 from 14 answers w-14 ..
+// w-10, the flush the rest.
+template <class F>
+void answer_windows(int D, F&& answer) {
+  int first = 0;
+  for (int w = 14; w < D; w += 5) {
+    answer(w, w - 14, w - 14, w - 10);
+    first = w - 9;
+  }
+  if (first < D) answer(D - 1, first, first, D - 1);
+}
+
 }  // namespace
 
 template <class T>
@@ -242,12 +255,7 @@ std::vector<std::vector<double>> ubrnn_reference(const network_record& r, const 
       }
     }
   };
-  int first = 0;
-  for (int w = 14; w < D; w += 5) {
-    answer(w, w - 14, w - 14, w - 10);
-    first = w - 9;
-  }
-  if (first < D) answer(D - 1, first, first, D - 1);
+  answer_windows(D, answer);
   return out;
 }
 
@@ -385,12 +393,7 @@ std::vector<std::vector<float>> ubrnn_fixed_reference(const network_record& r, c
       }
     }
   };
-  int first = 0;
-  for (int w = 14; w < D; w += 5) {
-    answer(w, w - 14, w - 14, w - 10);
-    first = w - 9;
-  }
-  if (first < D) answer(D - 1, first, first, D - 1);
+  answer_windows(D, answer);
   return out;
 }
 

@@ -10,6 +10,7 @@
 // decoding module's sub-module base with decode_type 2 in both buffer forms.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -27,7 +28,7 @@
 #include "engine/speech/submodules/feature_frames.h"
 #include "engine/decode/decinvoke/sub_module_base.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_units.h"
-#include "engine/res/models/dbn_res.h"
+#include "engine/speech/submodules/testutil/record_res.h"
 #include "tools/netblob/ubrnn_record.h"
 
 namespace online_chain_test {
@@ -48,6 +49,18 @@ int on_step(int a, int b, int c, void*) {
   return 0;
 }
 
+// Starts the module on an item whose audio arrives: its original and worked audio buffers.
+std::array<audio_buffer*, 2> begin_item(speech_test::world& w, speechproc::speech_processing& m) {
+  EXPECT_EQ(m.init(), 0);
+  w.put_item_audio();
+  std::array<audio_buffer*, 2> buffers{};
+  get_slot_data(static_cast<eva_data_mgr_i*>(&w.tree), w.node("NODE_ORI_WAV"), &buffers[0]);
+  get_slot_data(static_cast<eva_data_mgr_i*>(&w.tree), w.node("NODE_WORKED_WAV"), &buffers[1]);
+  EXPECT_EQ(m.ready(), 0);
+  EXPECT_EQ(m.first_run(0), 0);
+  return buffers;
+}
+
 struct outcome {
   std::vector<float> mfcc, ftbk;
   std::vector<vad_ns::vad_endpoint::segment> bounds;
@@ -64,13 +77,7 @@ outcome run_item(const std::vector<std::int16_t>& samples, std::size_t chunk, in
   w.set_common("auto_record", "silence_time", std::to_string(silence_time));
   auto m = w.make_module();
   m->set_callback(reinterpret_cast<void*>(&on_step));
-  EXPECT_EQ(m->init(), 0);
-  w.put_item_audio();
-  audio_buffer* buffers[2] = {};
-  get_slot_data(static_cast<eva_data_mgr_i*>(&w.tree), w.node("NODE_ORI_WAV"), &buffers[0]);
-  get_slot_data(static_cast<eva_data_mgr_i*>(&w.tree), w.node("NODE_WORKED_WAV"), &buffers[1]);
-  EXPECT_EQ(m->ready(), 0);
-  EXPECT_EQ(m->first_run(0), 0);
+  const std::array<audio_buffer*, 2> buffers = begin_item(w, *m);
   eva_data_mgr_i* dm = &w.tree;
   DOMElement* item = dm->current_item();
   feature_buffer<float>* worked = nullptr;
@@ -196,25 +203,7 @@ netblob::ubrnn_shape rnn_shape() {
   return s;
 }
 
-// The record as the online resource "rnn_fix" of package "en" (kind 31).
-class record_res final : public sres::online_seqnet_res {
- public:
-  explicit record_res(netblob::ubrnn_record* net) : net_(net) {
-    set_name("rnn_fix");
-    set_type(31);
-  }
-  void* get_data() override { return net_->holder(); }
-  const float* get_values() override { return net_->record()->layers->pri; }
-  std::int32_t get_fea_dim() override { return k_ftbk; }
-  std::int32_t get_output_size() override { return net_->shape().n; }
-  std::int32_t get_window_size() override { return 4; }
-  std::int32_t get_task_delay() override { return 15; }
-  std::int32_t get_task_step() override { return 5; }
-  std::int32_t get_use_type() override { return 0; }
-
- private:
-  netblob::ubrnn_record* net_;
-};
+using speech_test::record_res;
 
 struct scored {
   std::vector<float> mfcc, ftbk, scores;
@@ -239,13 +228,7 @@ scored run_scored_item(const std::vector<std::int16_t>& samples, std::size_t chu
            {"fil_id", "-1"}, {"restrict_type", "0"}, {"max_score", "0"}, {"min_score", "0"}})
     w.set_common("online_seqnet_ac_ftr\\softmax", key, value);
   auto m = w.make_module();
-  EXPECT_EQ(m->init(), 0);
-  w.put_item_audio();
-  audio_buffer* buffers[2] = {};
-  get_slot_data(static_cast<eva_data_mgr_i*>(&w.tree), w.node("NODE_ORI_WAV"), &buffers[0]);
-  get_slot_data(static_cast<eva_data_mgr_i*>(&w.tree), w.node("NODE_WORKED_WAV"), &buffers[1]);
-  EXPECT_EQ(m->ready(), 0);
-  EXPECT_EQ(m->first_run(0), 0);
+  const std::array<audio_buffer*, 2> buffers = begin_item(w, *m);
   const std::size_t step = chunk ? chunk : samples.size();
   for (std::size_t at = 0; at < samples.size(); at += step) {
     const std::size_t n = std::min(step, samples.size() - at);
