@@ -61,6 +61,13 @@ std::array<audio_buffer*, 2> begin_item(speech_test::world& w, speechproc::speec
   return buffers;
 }
 
+// The frames of an item's published feature buffer.
+std::vector<float> published_frames(eva_data_mgr_i* dm, DOMElement* item, const char* name) {
+  feature_buffer<float>* b = nullptr;
+  get_slot_data(dm, dm->find_by_path(name, item), &b);
+  return speechproc::all_frames(b);
+}
+
 struct outcome {
   std::vector<float> mfcc, ftbk;
   std::vector<vad_ns::vad_endpoint::segment> bounds;
@@ -96,11 +103,7 @@ outcome run_item(const std::vector<std::int16_t>& samples, std::size_t chunk, in
     if (current_chunk == mark_end_at) fa.mark_phone_event(5);
   }
   EXPECT_EQ(m->final_run(1), 0);
-  auto frames = [&](const char* name) {
-    feature_buffer<float>* b = nullptr;
-    get_slot_data(dm, dm->find_by_path(name, item), &b);
-    return speechproc::all_frames(b);
-  };
+  auto frames = [&](const char* name) { return published_frames(dm, item, name); };
   out.mfcc = frames("NODE_WORKED_MFCC");
   out.ftbk = frames("NODE_WORKED_FTBK");
   EXPECT_EQ(speechproc::all_frames(worked), out.mfcc);  // the buffer watched is the published one
@@ -238,11 +241,7 @@ scored run_scored_item(const std::vector<std::int16_t>& samples, std::size_t chu
   EXPECT_EQ(m->final_run(1), 0);
   eva_data_mgr_i* dm = &w.tree;
   DOMElement* item = dm->current_item();
-  auto frames = [&](const char* name) {
-    feature_buffer<float>* b = nullptr;
-    get_slot_data(dm, dm->find_by_path(name, item), &b);
-    return speechproc::all_frames(b);
-  };
+  auto frames = [&](const char* name) { return published_frames(dm, item, name); };
   out.mfcc = frames("NODE_WORKED_MFCC");
   out.ftbk = frames("NODE_WORKED_FTBK");
   if (!use_vec_buf) out.scores = frames("NODE_DNN_STATESCORE");
