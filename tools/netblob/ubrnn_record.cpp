@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "tools/seqnetfix/int_rules.h"
+
 namespace netblob {
 
 namespace {
@@ -10,8 +12,20 @@ namespace {
 using sres::nnblob::block_record;
 using sres::nnblob::network_record;
 
-constexpr int k_ew0 = 10, k_ew = 7, k_ea = 20, k_eu = 7, k_ep = 12, k_ej = 10, k_em = 12, k_ex = 5, k_ef = 7,
-              k_eb = 20;
+constexpr int k_ew0 = 10, k_ea = 20, k_ep = 12, k_ej = 10, k_em = 12, k_ex = 5, k_eb = 20;
+
+// The decoder's windows over D super-frames: answer(newest, oldest, from, to) runs the backward
+// layer over newest .. oldest and answers from .. to; a window every 5 from 14 answers w-14 ..
+// w-10, the flush the rest.
+template <class F>
+void answer_windows(int D, F&& answer) {
+  int first = 0;
+  for (int w = 14; w < D; w += 5) {
+    answer(w, w - 14, w - 14, w - 10);
+    first = w - 9;
+  }
+  if (first < D) answer(D - 1, first, first, D - 1);
+}
 
 }  // namespace
 
@@ -68,13 +82,13 @@ ubrnn_record::ubrnn_record(const ubrnn_shape& s) : shape_(s), rng_(s.seed * 2654
     b.proj_rows = cells[g];
     for (int k = 0; k < 4; ++k) {
       if (g == 0) b.in_gate[k] = seeded<std::int16_t>(N * in, 300);
-      else b.in_gate[k] = seeded<std::int8_t>(N * in, 40);
+      else b.in_gate[k] = seeded<std::int8_t>(N * in, s.int8_range);
       b.bias[k] = alloc<float>(N);
       for (std::size_t i = 0; i < N; ++i) b.bias[k][i] = static_cast<float>(seeded<std::int8_t>(1, 100)[0]) / 1000.0f;
-      b.rec_gate[k] = seeded<std::int8_t>(N * P, 40);
-      rec_.gate_c1[g][k] = static_cast<std::int8_t>(g == 0 ? k_ew0 : k_ew);
+      b.rec_gate[k] = seeded<std::int8_t>(N * P, s.int8_range);
+      rec_.gate_c1[g][k] = static_cast<std::int8_t>(g == 0 ? k_ew0 : s.int8_exponent);
       rec_.gate_c2[g][k] = k_ea;
-      rec_.gate_c3[g][k] = k_eu;
+      rec_.gate_c3[g][k] = static_cast<std::int8_t>(s.int8_exponent);
     }
     for (int k = 0; k < 3; ++k) {
       b.peephole[k] = seeded<std::int16_t>(N, 400);
@@ -93,10 +107,10 @@ ubrnn_record::ubrnn_record(const ubrnn_shape& s) : shape_(s), rng_(s.seed * 2654
     auto& d = rec_.dense[k];
     d.cols = d_out[k];
     d.rows = in;
-    d.weight = seeded<std::int8_t>(static_cast<std::size_t>(d.cols) * static_cast<std::size_t>(d.rows), 40);
+    d.weight = seeded<std::int8_t>(static_cast<std::size_t>(d.cols) * static_cast<std::size_t>(d.rows), s.int8_range);
     d.bias = alloc<float>(static_cast<std::size_t>(d.cols));
     for (int i = 0; i < d.cols; ++i) d.bias[i] = static_cast<float>(seeded<std::int8_t>(1, 100)[0]) / 500.0f;
-    rec_.dense_c1[k] = k_ef;
+    rec_.dense_c1[k] = static_cast<std::int8_t>(s.int8_exponent);
     rec_.dense_c2[k] = k_eb;
     rec_.dense_c3[k] = static_cast<std::int8_t>(k == 0 ? 6 : 5);
     in = d.cols;
@@ -241,12 +255,145 @@ std::vector<std::vector<double>> ubrnn_reference(const network_record& r, const 
       }
     }
   };
-  int first = 0;
-  for (int w = 14; w < D; w += 5) {
-    answer(w, w - 14, w - 14, w - 10);
-    first = w - 9;
+  answer_windows(D, answer);
+  return out;
+}
+
+namespace {
+
+using namespace seqnetfix::int_rules;
+
+std::int32_t fixed(float b, int e) { return static_cast<std::int32_t>(std::round(static_cast<double>(b) * std::ldexp(1.0, e))); }
+
+// Activations are held by their values (an 8-bit row's bytes plus its offset): every product of
+// the fixtures' small weights is exact in both forms.
+using ivec = std::vector<std::int64_t>;
+
+struct qstate {
+  ivec out, c, tc;
+};
+
+// v / 2^a rounded to float, times 2^b, rounded half away from zero, held in lo .. hi.
+std::int64_t requant(int a, int b, std::int64_t x, long lo, long hi) {
+  const float y = static_cast<float>(static_cast<double>(x) / std::ldexp(1.0, a)) * std::ldexp(1.0f, b);
+  return clampl(rnd(y), lo, hi);
+}
+
+std::int64_t dot(const std::int8_t* w, const ivec& x, int n) {
+  std::int64_t a = 0;
+  for (int i = 0; i < n; ++i) a += static_cast<std::int64_t>(w[i]) * x[static_cast<std::size_t>(i)];
+  return a;
+}
+
+// One step of block g (input exponent position p_in): x holds 16-bit features for block 0, else
+// the values of the layer before. Outputs are requantised to 8 bits or (wide) 16 bits.
+ivec qstep(const network_record& r, int g, int p_in, const ivec& x, bool wide, qstate* s) {
+  const block_record& b = r.blocks[g];
+  const int N = b.in_width, in = b.in_rows, P = b.proj_cols;
+  const int Es = r.shared_c[0], Ec = r.shared_c[1], Et = r.shared_c[2];
+  const int EXi = r.block_c3[p_in], EXo = r.block_c3[p_in + 1];
+  if (s->out.empty()) s->out.assign(static_cast<std::size_t>(P), 0);
+  if (s->c.empty()) s->c.assign(static_cast<std::size_t>(N), 0);
+  if (s->tc.empty()) s->tc.assign(static_cast<std::size_t>(N), 0);
+  ivec m(static_cast<std::size_t>(N));
+  for (int i = 0; i < N; ++i) {
+    std::int32_t G[4];
+    for (int k = 0; k < 4; ++k) {
+      const int EA = r.gate_c2[g][k], EW = r.gate_c1[g][k], EU = r.gate_c3[g][k];
+      std::int64_t acc = 0;
+      if (g == 0) {
+        const auto* w = static_cast<const std::int16_t*>(b.in_gate[k]) + static_cast<std::ptrdiff_t>(i) * in;
+        for (int t = 0; t < in; ++t) acc += static_cast<std::int64_t>(w[t]) * x[static_cast<std::size_t>(t)];
+      } else {
+        acc = dot(static_cast<const std::int8_t*>(b.in_gate[k]) + static_cast<std::ptrdiff_t>(i) * in, x, in);
+      }
+      const std::int32_t gin = shift_add(EA, EW + (g == 0 ? 10 : EXi), static_cast<std::int32_t>(acc), fixed(b.bias[k][i], EA));
+      std::int32_t t = static_cast<std::int32_t>(dot(b.rec_gate[k] + static_cast<std::ptrdiff_t>(i) * P, s->out, P));
+      if (k < 2)
+        t = shift_add(EU + EXo, r.gate_c4[g][k] + Et, b.peephole[k][i] * s->tc[static_cast<std::size_t>(i)], t);
+      G[k] = shift_add(EA, EXo + EU, t, gin);
+    }
+    const std::int16_t ig = table_fn(false, Es, r.gate_c2[g][0], G[0]);
+    const std::int16_t fg = table_fn(false, Es, r.gate_c2[g][1], G[1]);
+    const std::int16_t gg = table_fn(true, Et, r.gate_c2[g][3], G[3]);
+    std::int64_t& c = s->c[static_cast<std::size_t>(i)];
+    const std::int16_t c16 = rq16(Ec, Et, c);
+    c = shift_add(Ec, Es + Et, static_cast<std::int32_t>(ig) * gg, static_cast<std::int32_t>(fg) * c16);
+    const std::int16_t tc = table_fn(true, Et, Ec, static_cast<std::int32_t>(c));
+    s->tc[static_cast<std::size_t>(i)] = tc;
+    const std::int32_t go = shift_add(r.gate_c2[g][2], r.gate_c4[g][2] + Et, static_cast<std::int32_t>(b.peephole[2][i]) * tc, G[2]);
+    const std::int16_t o = table_fn(false, Es, r.gate_c2[g][2], go);
+    m[static_cast<std::size_t>(i)] = rq16(Es + Et, r.block_c2[g], static_cast<std::int32_t>(o) * tc);
   }
-  if (first < D) answer(D - 1, first, first, D - 1);
+  for (int p = 0; p < P; ++p) {
+    std::int64_t a = 0;
+    for (int i = 0; i < N; ++i) a += static_cast<std::int64_t>(b.projection[static_cast<std::size_t>(p) * N + i]) * m[static_cast<std::size_t>(i)];
+    s->out[static_cast<std::size_t>(p)] =
+        requant(r.block_c1[g] + r.block_c2[g], EXo, static_cast<std::int32_t>(a), wide ? -32768 : -128, wide ? 32767 : 127);
+  }
+  return s->out;
+}
+
+}  // namespace
+
+std::vector<std::vector<float>> ubrnn_fixed_reference(const network_record& r, const std::vector<std::vector<float>>& frames,
+                                                      bool wide) {
+  const auto& lt = *r.layers;
+  const int b = lt.splice, n = lt.pri_per_splice, fea = lt.fea_dim, F = lt.lstm_layers, K = lt.dense, L = F + 1;
+  const int part = wide ? 300 : 175;
+  const int T = static_cast<int>(frames.size());
+  const int D = (T + b - 1) / b;
+  std::vector<qstate> st(static_cast<std::size_t>(F + 1));
+  std::vector<ivec> ring(static_cast<std::size_t>(D)), branch(static_cast<std::size_t>(D));
+  for (int t = 0; t < D; ++t) {
+    ivec x(static_cast<std::size_t>(b * fea));
+    for (int s = 0; s < b; ++s) {
+      const int f = std::min(t * b + s, T - 1);
+      for (int d = 0; d < fea; ++d) {
+        const float v = frames[static_cast<std::size_t>(f)][static_cast<std::size_t>(d)] - lt.mean[d];
+        const float y = v * lt.var[d];
+        x[static_cast<std::size_t>(s * fea + d)] = static_cast<std::int16_t>(rnd(static_cast<double>(y) * 1024.0));
+      }
+    }
+    for (int j = 0; j < F; ++j) x = qstep(r, j, j, x, wide, &st[static_cast<std::size_t>(j)]);
+    ring[static_cast<std::size_t>(t)] = x;
+    branch[static_cast<std::size_t>(t)] = qstep(r, F, F, x, wide, &st[static_cast<std::size_t>(F)]);
+  }
+  std::vector<std::vector<float>> out(static_cast<std::size_t>(T));
+  auto answer = [&](int newest, int oldest, int from, int to) {
+    qstate bs;
+    std::vector<ivec> bwd(static_cast<std::size_t>(newest + 1));
+    for (int t = newest; t >= oldest; --t)
+      bwd[static_cast<std::size_t>(t)] = qstep(r, L, L, ring[static_cast<std::size_t>(t)], wide, &bs);
+    for (int t = from; t <= to; ++t) {
+      // The joined input: the first part values of each (zeros past a narrower output).
+      const auto& d0 = r.dense[0];
+      ivec y(static_cast<std::size_t>(d0.rows), 0);
+      const ivec& f = branch[static_cast<std::size_t>(t)];
+      const ivec& w = bwd[static_cast<std::size_t>(t)];
+      for (int i = 0; i < part && i < static_cast<int>(f.size()); ++i) y[static_cast<std::size_t>(i)] = f[static_cast<std::size_t>(i)];
+      for (int i = 0; i < part && i < static_cast<int>(w.size()); ++i) y[static_cast<std::size_t>(part + i)] = w[static_cast<std::size_t>(i)];
+      for (int k = 0; k < K; ++k) {
+        const auto& d = r.dense[k];
+        ivec z(static_cast<std::size_t>(d.cols));
+        for (int o = 0; o < d.cols; ++o) {
+          const std::int64_t acc = dot(d.weight + static_cast<std::ptrdiff_t>(o) * d.rows, y, d.rows);
+          const int in_e = k == 0 ? r.block_c3[L] : r.dense_c3[k];
+          const std::int32_t a = shift_add(r.dense_c2[k], r.dense_c1[k] + in_e, static_cast<std::int32_t>(acc), fixed(d.bias[o], r.dense_c2[k]));
+          if (k == K - 1) z[static_cast<std::size_t>(o)] = rq16(r.dense_c2[k], 5, a);
+          else if (k == 0) z[static_cast<std::size_t>(o)] = a <= 0 ? 0 : requant(r.dense_c2[0], r.dense_c3[1], a, 0, wide ? 32767 : 255);
+          else z[static_cast<std::size_t>(o)] = requant(r.dense_c2[k], r.dense_c3[k + 1], a, wide ? -32768 : -128, wide ? 32767 : 127);
+        }
+        y = z;
+      }
+      for (int k = 0; k < b; ++k) {
+        const int fr = t * b + k;
+        if (fr >= T) continue;
+        for (int v = 0; v < n; ++v) out[static_cast<std::size_t>(fr)].push_back(static_cast<float>(y[static_cast<std::size_t>(k * n + v)]) / 32.0f);
+      }
+    }
+  };
+  answer_windows(D, answer);
   return out;
 }
 

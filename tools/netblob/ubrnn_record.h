@@ -21,6 +21,8 @@ struct ubrnn_shape {
   int backward_cells = 8, joined = 8;     // the backward layer; its output is each joined part
   std::vector<int> dense_out = {12};      // output layers but the last (which has b x n rows)
   int dense0_in = 0;                      // columns of output layer 0 (0: 2 x joined)
+  int int8_range = 40;                    // 8-bit weights are drawn from -range .. range
+  int int8_exponent = 7;                  // their exponent (input, recurrent and output weights)
   unsigned seed = 1;
 };
 
@@ -48,5 +50,15 @@ class ubrnn_record {
 // frame), one row of n per frame.
 std::vector<std::vector<double>> ubrnn_reference(const sres::nnblob::network_record& rec,
                                                  const std::vector<std::vector<float>>& frames);
+
+// The fixed-point forms of the same windows in integers, written from the fixed-point rules:
+// 16-bit features and layer-0 weights, biases as round(b 2^EA), activations requantised to 8 bits
+// (held by their values: an 8-bit row's bytes plus its offset) or, wide, to 16 bits; each joined
+// part the first 175 (wide: 300) values of its layer's output, zeros past a narrower one; output
+// layer 0 rectified (to bytes or 16-bit values), the last layer's 16-bit values (exponent 5) as
+// value / 32. Products are exact: with the fixtures' small 8-bit weights no pair sum of the 8-bit
+// kernels saturates.
+std::vector<std::vector<float>> ubrnn_fixed_reference(const sres::nnblob::network_record& rec,
+                                                      const std::vector<std::vector<float>>& frames, bool wide);
 
 }  // namespace netblob

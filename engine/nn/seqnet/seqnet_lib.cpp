@@ -21,6 +21,7 @@
 #include "engine/nn/seqnet/dnn/dnn_model.h"
 #include "engine/nn/seqnet/dnn/dnn_padded.h"
 #include "engine/nn/seqnet/rnn/rnn_net.h"
+#include "engine/nn/seqnet/rnn/rnn_padded.h"
 #include "engine/nn/seqnet/rnn/rnn_stream_state.h"
 #include "engine/nn/seqnet/seqnet_log.h"
 #include "engine/nn/seqnet/softmax_scores.h"
@@ -31,7 +32,6 @@ namespace seqnet {
 
 namespace {
 
-constexpr int k_rnn_input_floats = 2048;  // the recurrent decode instance's input area
 std::atomic<bool> g_initialised{false};
 bool g_logger_opened = false;
 
@@ -114,6 +114,7 @@ int initialize(bool avx2, const kernel_set* kernels) {
   CPUSingleton::instance();
   ubrnn::release_views();  // makes the view caches before the shutdown below (they outlive it)
   release_dnn_copies();
+  release_rnn_copies();
   start_task_system(default_cfg().xnn_mask, avx2, kernels);
   g_initialised = true;
   // A library unloaded (or a process ending) while initialised shuts down first: its threads,
@@ -141,6 +142,7 @@ int uninitialize() {
     FileLogSingleton::instance().stop();
     ubrnn::release_views();
     release_dnn_copies();
+    release_rnn_copies();
     seqnet_log(LOG_LVL_VBS, "SeqnetUninitialize | srlog_close succeed!");
   }
   if (g_logger_opened) {
@@ -274,11 +276,16 @@ int start(SeqnetHandle h, const SeqnetResEntry* entries, int count) {
   const std::int32_t use = h->useType != MLP_USE_UNSET ? h->useType
                            : main->kind == MLP_RES_DNN_LR ? default_cfg().nMlpType_DnnLowRank
                                                           : default_cfg().nMlpType;
+  std::shared_ptr<const rnn_padded> rnn_copy;
   if ((main->kind == MLP_RES_RNN || main->kind == MLP_RES_RNN_CTC) && built_in_models()) {
-    // The LSTM decoders' kernels and buffers take the network as it is; one that does not fit
-    // them is refused here rather than computed wrongly.
+    // The LSTM decoders take the network as it is when it meets the kernels' widths, else a padded
+    // copy (shared by the record's handles of the form); one that neither fits nor can be padded
+    // is refused here rather than computed wrongly.
     const auto* net = static_cast<const RnnNetRes*>(main->resource);
-    const char* misfit = rnn_net_misfit(net, use);
+    const char* misfit = nullptr;
+    rnn_copy = rnn_padded_of(net, use, &misfit);
+    if (rnn_copy && ((adapt && adapt->resource) || (ivec && ivec->resource)))
+      misfit = "a padded network takes no adaptation or i-vector record (they are laid out at its own widths)";
     if (!misfit && adapt && adapt->resource && use == MLP_USE_FLOAT && (!net->rec_adapt || !net->fc_adapt))
       misfit = "an adaptation record is bound but the network has no default transforms";
     if (misfit) {
@@ -306,9 +313,8 @@ int start(SeqnetHandle h, const SeqnetResEntry* entries, int count) {
     // The block-RNN decoder works on its view of the record, built once per record.
     view = ubrnn::view_of(main->resource);
     const char* misfit = !view ? "no network record"
-                         : view->misfit ? view->misfit
+                         : ubrnn::misfit_for(*view, use) ? ubrnn::misfit_for(*view, use)
                          : !h->rnn_state || !h->rnn_state->has_history() ? "the handle keeps no recurrent history"
-                         : 4 * view->b * view->fea_dim > k_rnn_input_floats ? "four input rows pass the input area"
                                                                              : nullptr;
     if (misfit) {
       seqnet_log(LOG_LVL_ERR, "%s | the block-RNN network does not fit: %s. %s = %d", "SeqnetStart", misfit,
@@ -316,22 +322,33 @@ int start(SeqnetHandle h, const SeqnetResEntry* entries, int count) {
       return SEQNET_ERROR_DONNT_SUPPORT;
     }
   }
+  // The handle's model: the caller's record, or the padded copy the decoders compute (held by
+  // the handle until it is started again or goes).
+  void* model = main->resource;
   if (dnn_copy) {
     h->net_view = dnn_copy.get();
     h->net_view_keep = dnn_copy;
+  } else if (rnn_copy) {
+    model = const_cast<RnnNetRes*>(&rnn_copy->net);
+    h->net_view = nullptr;
+    h->net_view_keep = rnn_copy;
   } else {
     h->net_view = view.get();
     h->net_view_keep = view;
   }
-  h->model = main->resource;
+  h->model = model;
   h->res_type = main->kind;
   h->shape = shape;
   h->task_counter = 0;
   h->flush_mark = 0;
   h->ivec = ivec && ivec->resource && *static_cast<const std::int32_t*>(ivec->resource) == 0 ? ivec->resource : nullptr;
   h->useType = use;
-  if (h->rnn_state)
-    h->rnn_state->bind(main->kind, ivec ? ivec->resource : nullptr, main->resource, adapt ? adapt->resource : nullptr);
+  if (h->rnn_state) {
+    // An LSTM network wider than the history slices gets slices of its widest row.
+    if ((main->kind == MLP_RES_RNN || main->kind == MLP_RES_RNN_CTC) && built_in_models())
+      h->rnn_state->fit_history(4 * static_cast<std::size_t>(rnn_net_row_values(static_cast<const RnnNetRes*>(model))));
+    h->rnn_state->bind(main->kind, ivec ? ivec->resource : nullptr, model, adapt ? adapt->resource : nullptr);
+  }
   const int rc = G_Mlp_Task_Mgr().start(h);
   if (rc != 0) {
     seqnet_log(LOG_LVL_ERR, "%s | G_Mlp_Task_Mgr.start err, ret = %d", "SeqnetStart", rc);

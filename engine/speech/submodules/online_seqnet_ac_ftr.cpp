@@ -331,8 +331,12 @@ int online_seqnet_ac_ftr::clear() {
   }
   frame_outputs_.clear();
   if (state_score_buf_) {
-    std::lock_guard<std::recursive_mutex> g(state_score_buf_->mutex());
-    state_score_buf_->rewind();
+    {
+      std::lock_guard<std::recursive_mutex> g(state_score_buf_->mutex());
+      state_score_buf_->rewind();
+    }
+    // The pool's lock is taken without the buffer's: handing a buffer out takes them the other
+    // way round (the pool's, then the buffer's to rewind it).
     give_back(state_score_buf_, pools_);
     state_score_buf_ = nullptr;
   }

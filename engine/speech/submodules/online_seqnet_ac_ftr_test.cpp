@@ -17,6 +17,7 @@
 #include "engine/speech/submodules/dnn_buffers.h"
 #include "engine/speech/submodules/feature_frames.h"
 #include "engine/speech/submodules/testutil/mfcc_world.h"
+#include "engine/speech/submodules/testutil/record_res.h"
 #include "tools/netblob/ubrnn_record.h"
 
 namespace {
@@ -31,26 +32,7 @@ netblob::ubrnn_shape shape() {
   return s;
 }
 
-// An online network resource over the record (kind 31 of package "en").
-class record_res final : public sres::online_seqnet_res {
- public:
-  explicit record_res(netblob::ubrnn_record* net) : net_(net) {
-    set_name("rnn_fix");
-    set_type(31);
-  }
-  void* get_data() override { return net_->holder(); }
-  const float* get_values() override { return net_->record()->layers->pri; }
-  std::int32_t get_fea_dim() override { return fea_dim; }
-  std::int32_t get_output_size() override { return net_->shape().n; }
-  std::int32_t get_window_size() override { return window; }
-  std::int32_t get_task_delay() override { return 15; }
-  std::int32_t get_task_step() override { return 5; }
-  std::int32_t get_use_type() override { return 0; }
-  int window = 4, fea_dim = k_width;
-
- private:
-  netblob::ubrnn_record* net_;
-};
+using speech_test::record_res;
 
 struct rnn_world {
   speech_test::mfcc_world m{0};

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "engine/nn/seqnet/padded_store.h"
 #include "engine/nn/seqnet/seqnet_api.h"
 
 namespace seqnet {
@@ -23,31 +24,6 @@ std::map<const DnnModelRes*, std::weak_ptr<const dnn_padded>>& copies() {
   return c;
 }
 
-struct builder {
-  dnn_padded* p;
-  template <class T>
-  T* alloc(std::size_t n) {
-    p->store.emplace_back(new unsigned char[n * sizeof(T) + 16]());
-    const auto addr = reinterpret_cast<std::uintptr_t>(p->store.back().get());
-    return reinterpret_cast<T*>((addr + 15) / 16 * 16);
-  }
-  // `count` matrices of rows x cols, one after another, each laid out as prows x pcols.
-  template <class T>
-  const T* matrix(const void* src, int rows, int cols, int prows, int pcols, int count = 1) {
-    if (!src) return nullptr;
-    T* out = alloc<T>(static_cast<std::size_t>(count) * prows * pcols);
-    const auto* in = static_cast<const T*>(src);
-    for (int m = 0; m < count; ++m)
-      for (int r = 0; r < rows; ++r)
-        std::memcpy(out + (static_cast<std::size_t>(m) * prows + r) * pcols, in + (static_cast<std::size_t>(m) * rows + r) * cols,
-                    sizeof(T) * static_cast<std::size_t>(cols));
-    return out;
-  }
-  template <class T>
-  const T* vector(const void* src, int n, int pn, int count = 1) {
-    return matrix<T>(src, count, n, count, pn) ;
-  }
-};
 
 }  // namespace
 
@@ -76,7 +52,7 @@ std::shared_ptr<const dnn_padded> dnn_padded_of(const DnnModelRes* m, const char
   if (std::shared_ptr<const dnn_padded> p = slot.lock()) return p;
 
   auto p = std::make_shared<dnn_padded>();
-  builder b{p.get()};
+  padded_store b{&p->store};
   p->model = *m;
   p->in_dim = m->in_dim;
   p->out_dim = m->out_dim;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "engine/nn/seqnet/dnn/dnn_steps.h"
 #include "engine/nn/seqnet/rnn/decode_rnn_8bit.h"
@@ -82,6 +83,21 @@ Decode_rnn_imp_16bit::~Decode_rnn_imp_16bit() {
 
 void Decode_rnn_imp_16bit::bind_buffers(MLPDecodeRnnInst& inst) {
   Decode_rnn_imp::bind_buffers(inst);
+  if (inst.row_values() > rows_) {
+    // The own buffers grow with the instance's rows (four rows of four-byte values each).
+    const std::size_t bytes = 16 * static_cast<std::size_t>(inst.row_values());
+    void* fresh[3] = {};
+    try {
+      for (void*& b : fresh) b = zeroed_buffer(bytes);
+    } catch (...) {
+      for (void* b : fresh) std::free(b);
+      throw;
+    }
+    std::free(std::exchange(m16_, static_cast<std::int16_t*>(fresh[0])));
+    std::free(std::exchange(out32_, static_cast<std::int32_t*>(fresh[1])));
+    std::free(std::exchange(out16_, static_cast<std::int16_t*>(fresh[2])));
+    rows_ = inst.row_values();
+  }
   for (int k = 0; k < 4; ++k) {
     gate16_[k] = static_cast<std::int16_t*>(inst.gates[0][k]);
     acc_[k] = static_cast<std::int32_t*>(inst.gates[1][k]);

@@ -71,6 +71,7 @@ class Decode_rnn_imp_16bit final : public Decode_rnn_imp {
   std::int16_t* m16_ = nullptr;
   std::int32_t* out32_ = nullptr;
   std::int16_t* out16_ = nullptr;
+  int rows_ = 4096;  // the row values the own buffers hold (the instance's first rows)
 };
 
 }  // namespace seqnet

@@ -1,7 +1,9 @@
 #include "engine/nn/seqnet/rnn/decode_rnn_8bit.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "engine/nn/seqnet/rnn/fixpoint.h"
 #include "engine/nn/seqnet/rnn/mlp_decode_rnn_inst.h"
@@ -11,7 +13,6 @@ namespace seqnet {
 
 namespace {
 constexpr std::size_t k_scratch_bytes = 576512, k_out_bytes = 288256;
-constexpr int k_slot = 16384;  // int16 values per gate slot of the second scratch buffer
 int e(std::int32_t word) { return fixp::exponent(word); }
 const std::int16_t* s16(const void* p) { return static_cast<const std::int16_t*>(p); }
 const std::int8_t* s8(const void* p) { return static_cast<const std::int8_t*>(p); }
@@ -38,6 +39,26 @@ Decode_rnn_imp_8bit::~Decode_rnn_imp_8bit() {
 
 void Decode_rnn_imp_8bit::bind_buffers(MLPDecodeRnnInst& inst) {
   Decode_rnn_imp::bind_buffers(inst);
+  if (inst.row_values() > rows_) {
+    // Rows wider than the buffers were made for: the scratch buffers grow with the instance's
+    // (32-bit rows of four frames; six 16-bit slots of four rows in the second).
+    const std::size_t R = static_cast<std::size_t>(inst.row_values());
+    std::int32_t* s1 = static_cast<std::int32_t*>(zeroed_buffer(std::max(k_scratch_bytes, 16 * R)));
+    std::int32_t* s2 = nullptr;
+    std::int16_t* o = nullptr;
+    try {
+      s2 = static_cast<std::int32_t*>(zeroed_buffer(std::max(k_scratch_bytes, 48 * R)));
+      o = static_cast<std::int16_t*>(zeroed_buffer(std::max(k_out_bytes, 8 * R)));
+    } catch (...) {
+      std::free(s1);
+      std::free(s2);
+      throw;
+    }
+    std::free(std::exchange(scratch1_, s1));
+    std::free(std::exchange(scratch2_, s2));
+    std::free(std::exchange(out16_, o));
+    rows_ = inst.row_values();
+  }
   for (int k = 0; k < 4; ++k) {
     G_[k] = static_cast<std::int32_t*>(inst.gates[0][k]);
     T_[k] = static_cast<std::int32_t*>(inst.gates[1][k]);
@@ -76,6 +97,9 @@ void quantise_rows(const RnnNetRes& net, float* rows, int N, int F, int width, i
         std::memcpy(bytes + 2 * (base + k), &q, 2);
       }
     }
+  // A padded network's row ends in zeros (after every value of the row was read).
+  for (int r = 0; r < N; ++r)
+    for (int k = F * width; k < distance; ++k) std::memset(bytes + 2 * (static_cast<std::size_t>(r) * distance + k), 0, 2);
 }
 
 void Decode_rnn_imp_8bit::normalize_input(int N, int F, int width, int distance) {
@@ -104,7 +128,7 @@ void Decode_rnn_imp_8bit::lstm_layer(int N, int j) {
     std::uint8_t* row = area + static_cast<std::ptrdiff_t>(r) * h;
     if (st && st->has_history()) {
       std::memcpy(row, st->hist_output(j), static_cast<std::size_t>(h));
-      offsets_[j][r] = static_cast<std::int8_t>(static_cast<const std::uint8_t*>(st->hist_output(j))[k_offset_byte]);
+      offsets_[j][r] = static_cast<std::int8_t>(static_cast<const std::uint8_t*>(st->hist_output(j))[st->hist_slice() - 1]);
       std::memcpy(A_[j] + static_cast<std::ptrdiff_t>(r) * c, st->hist_cell(j), 4u * static_cast<std::size_t>(c));
       std::memcpy(B_[j] + static_cast<std::ptrdiff_t>(r) * c, st->hist_tanh(j), 2u * static_cast<std::size_t>(c));
     } else {
@@ -140,6 +164,7 @@ void Decode_rnn_imp_8bit::lstm_layer(int N, int j) {
   for (int k = 0; k < 4; ++k) fixp::align_add(e(n.ea[j][k]), EXo + e(n.eu[j][k]), T_[k], G_[k], true, N, c, G_[k]);
   // Gate values (16-bit) in the second scratch buffer: i, f, o, g, the 16-bit cell, m.
   auto* g16 = reinterpret_cast<std::int16_t*>(scratch2_);
+  const int k_slot = 4 * rows_;  // int16 values per gate slot: four rows
   std::int16_t* gi = g16;
   std::int16_t* gf = g16 + k_slot;
   std::int16_t* go = g16 + 2 * k_slot;
@@ -174,7 +199,7 @@ void Decode_rnn_imp_8bit::lstm_layer(int N, int j) {
     if (!st || !st->has_history()) continue;
     auto* out = static_cast<std::uint8_t*>(st->hist_output(j));
     std::memcpy(out, area + static_cast<std::ptrdiff_t>(r) * h, static_cast<std::size_t>(h));
-    out[k_offset_byte] = static_cast<std::uint8_t>(offsets_[j][r]);
+    out[st->hist_slice() - 1] = static_cast<std::uint8_t>(offsets_[j][r]);
     std::memcpy(st->hist_cell(j), A_[j] + static_cast<std::ptrdiff_t>(r) * c, 4u * static_cast<std::size_t>(c));
     std::memcpy(st->hist_tanh(j), B_[j] + static_cast<std::ptrdiff_t>(r) * c, 2u * static_cast<std::size_t>(c));
   }

@@ -24,7 +24,6 @@ class Decode_rnn_imp_8bit final : public Decode_rnn_imp {
   ~Decode_rnn_imp_8bit() override;
   void bind_buffers(MLPDecodeRnnInst& inst) override;
   // The history slice of a layer's output row keeps the row's offset in its last byte.
-  static constexpr int k_offset_byte = 16383;
 
  protected:
   void normalize_input(int N, int F, int frame_width, int row_distance) override;
@@ -46,6 +45,7 @@ class Decode_rnn_imp_8bit final : public Decode_rnn_imp {
   std::int32_t* scratch1_ = nullptr;
   std::int32_t* scratch2_ = nullptr;
   std::int16_t* out16_ = nullptr;
+  int rows_ = 4096;  // the row values the own buffers hold (the instance's first rows)
 };
 
 }  // namespace seqnet

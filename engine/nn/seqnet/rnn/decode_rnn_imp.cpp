@@ -1,5 +1,6 @@
 #include "engine/nn/seqnet/rnn/decode_rnn_imp.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/nn/seqnet/rnn/mlp_decode_rnn_inst.h"
@@ -14,6 +15,7 @@ int Decode_rnn_imp::decode(MlpTask** tasks, int count, task_callback callback, v
   MlpTask* first = count > 0 ? tasks[0] : nullptr;
   if (!first || !first->handle) return SEQNET_ERROR_INVALID_PARA_VALUE;
   int F = 0, width = 0;
+  row_width_ = 0;
   if (!bind_model(first, &F, &width)) F = 0;
   if (count != 4 * F) {
     seqnet_log(LOG_LVL_ERR, "%s | nTaskNum : %d, should be the same with internal task num : %d", "Decode_rnn_imp::decode",
@@ -29,7 +31,8 @@ int Decode_rnn_imp::decode(MlpTask** tasks, int count, task_callback callback, v
     }
   use_type_ = first->handle->useType;
   frames_ = F;
-  const int distance = F * width;  // the first layer's input width
+  // The first layer's input width: the frames' values, zeros after them in a padded network's row.
+  const int distance = std::max(F * width, row_width_);
   // Gather the groups that hold tasks (the caller fills them from the front).
   int N = 0;
   any_adapt_ = any_ivec_ = false;
@@ -56,6 +59,7 @@ int Decode_rnn_imp::decode(MlpTask** tasks, int count, task_callback callback, v
       if (MlpTask* t = tasks[g * F + s]) last = t->in_frame;
       std::memcpy(row + s * width, last, sizeof(float) * static_cast<std::size_t>(width));
     }
+    std::fill(row + F * width, row + distance, 0.0f);
     ++N;
   }
   normalize_input(N, F, width, distance);
@@ -73,6 +77,7 @@ bool Decode_rnn_imp::bind_model(const MlpTask* first, int* frames, int* frame_wi
   const auto* net = static_cast<const RnnNetRes*>(first->model);
   if (!net) return false;
   set_res(net);
+  row_width_ = rnn_first_input(*net, first->handle->useType);
   *frames = net->frames;
   *frame_width = net->frame_width;
   return true;

@@ -70,6 +70,7 @@ class Decode_rnn_imp : public mlp_decoder_i {
   bool any_adapt_ = false, any_ivec_ = false;
   const RnnNetRes* net_ = nullptr;
   std::int32_t use_type_ = 0;
+  int row_width_ = 0;  // values of an input row the first layer reads (bind_model; 0: the frames')
   int frames_ = 0;
 };
 

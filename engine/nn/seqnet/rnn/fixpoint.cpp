@@ -34,6 +34,30 @@ std::int16_t quantise_input(float y) {
 
 void align_add(int a, int b, const std::int32_t* P, const std::int32_t* Q, bool q_is_matrix, int rows, int cols,
                std::int32_t* out) {
+  const int d = a - b;
+  if (d >= -62 && d <= 62) {
+    // In exact integers: P 2^d + Q, or for d < 0 (P + Q 2^-d) / 2^-d truncated toward zero, the
+    // same as the extended-precision sum below (exact at these sizes) at a fraction of its cost.
+    auto hold = [](__int128 v) {
+      return v >= std::numeric_limits<std::int32_t>::max()   ? std::numeric_limits<std::int32_t>::max()
+             : v <= std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::min()
+                                                              : static_cast<std::int32_t>(v);
+    };
+    const int s = d >= 0 ? d : -d;
+    const __int128 unit = static_cast<__int128>(1) << s;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) {
+        const int i = r * cols + c;
+        const __int128 q = Q[q_is_matrix ? i : c];
+        if (d >= 0) {
+          out[i] = hold(P[i] * unit + q);
+        } else {
+          const __int128 n = P[i] + q * unit;
+          out[i] = hold(n >= 0 ? n >> s : -((-n) >> s));
+        }
+      }
+    return;
+  }
   const long double s = std::ldexp(1.0L, a - b);
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) {
@@ -49,14 +73,22 @@ std::int16_t requant16(int a, int b, std::int32_t x) {
 }
 
 void requant16(int a, int b, const std::int32_t* x, int count, std::int16_t* out) {
-  for (int i = 0; i < count; ++i) out[i] = requant16(a, b, x[i]);
+  // The scalar rule with its two powers of two made once.
+  const long double da = std::ldexp(1.0L, a);
+  const float fb = std::ldexp(1.0f, b);
+  for (int i = 0; i < count; ++i) {
+    const long double v = round_away(static_cast<float>(static_cast<long double>(x[i]) / da) * fb);
+    out[i] = static_cast<std::int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : static_cast<int>(v));
+  }
 }
 
 std::int8_t requant8(int a, int b, const std::int32_t* x, int count, std::uint8_t* out) {
   int v[2048];
   int low = 0;
+  const long double da = std::ldexp(1.0L, a);
+  const float fb = std::ldexp(1.0f, b);
   for (int i = 0; i < count && i < 2048; ++i) {
-    const float y = static_cast<float>(static_cast<long double>(x[i]) / std::ldexp(1.0L, a)) * std::ldexp(1.0f, b);
+    const float y = static_cast<float>(static_cast<long double>(x[i]) / da) * fb;
     const long double r = round_away(y);
     v[i] = r > 127 ? 127 : r < -128 ? -128 : static_cast<int>(r);
     if (v[i] < low) low = v[i];

@@ -49,6 +49,29 @@ TEST(FixedPoint, AlignedAdditionTruncatesTowardZero) {
   EXPECT_EQ(std::vector<int>(out, out + 4), (std::vector<int>{-11, 14, 31, -24}));
 }
 
+TEST(FixedPoint, AlignedAdditionIsTheExactSumHeldIn32Bits) {
+  // Seeded values with the ends of the 32-bit range, over shifts both ways: the result is
+  // trunc(P 2^(a-b) + Q) of the exact sum, held to the 32-bit range.
+  std::vector<std::int32_t> P = {INT32_MIN, INT32_MAX, -1, 1, 0}, Q = {INT32_MAX, INT32_MIN, 1, -1, 0};
+  unsigned s = 5;
+  while (P.size() < 64) {
+    s = s * 1103515245u + 12345u;
+    P.push_back(static_cast<std::int32_t>(s));
+    s = s * 1103515245u + 12345u;
+    Q.push_back(static_cast<std::int32_t>(s) >> (s % 24));
+  }
+  std::vector<std::int32_t> out(P.size());
+  for (int d : {-40, -31, -17, -1, 0, 3, 31, 40}) {
+    SCOPED_TRACE(d);
+    fixp::align_add(d, 0, P.data(), Q.data(), true, 8, 8, out.data());
+    for (std::size_t i = 0; i < P.size(); ++i) {
+      const long double v = std::trunc(static_cast<long double>(P[i]) * std::ldexp(1.0L, d) + Q[i]);
+      const std::int32_t want = v >= 2147483647.0L ? INT32_MAX : v <= -2147483648.0L ? INT32_MIN : static_cast<std::int32_t>(v);
+      ASSERT_EQ(out[i], want) << P[i] << " " << Q[i];
+    }
+  }
+}
+
 TEST(FixedPoint, TableFunctionsAtTheirEnds) {
   const int b = 12;  // an accumulator with 12 fractional bits
   const std::int32_t sixteen = 16 << b, zero = 0;

@@ -159,6 +159,79 @@ TEST(SeqnetLstm, SixteenBitFormFollowsTheIntegerRulesAndTracksTheFloatForm) {
   }
 }
 
+TEST(SeqnetLstm, NetworksWiderThanTheFirstOneGrowTheBuffers) {
+  // The first network fits the buffers as they are made; the second has 4,112 cells (past rows
+  // of 4,096) and input rows of 3 x 704 values (four of them pass the first input area); the first
+  // runs again on the grown buffers.
+  seqnetfix::net_shape small;
+  small.fc_rows = {12};
+  small.eight_bit = true;
+  small.seed = 31;
+  seqnetfix::net_shape wide{3, 704, 3, 4, {4112}, {32}, {12}, true, false, 32};
+  seqnetfix::fixture a(small), b(wide);
+  const auto fa = stream_frames(9, 16, 3), fb = stream_frames(9, 704, 4);
+  for (const char* file : k_builds) {
+    if (!runnable(file)) continue;
+    SCOPED_TRACE(file);
+    library lib(file);
+    ASSERT_NE(lib.lib, nullptr) << ::dlerror();
+    for (const seqnetfix::fixture* fix : {&a, &b, &a}) {
+      const auto& frames = fix == &a ? fa : fb;
+      SCOPED_TRACE(fix->shape().cells[0]);
+      SeqnetHandle f = lib.handle(fix->net(), "MLP_USE_FLOAT");
+      ASSERT_NE(f, nullptr);
+      const auto got = lib.run(f, frames, 4);
+      const auto want = seqnetfix::float_reference(*fix->net(), frames);
+      for (std::size_t i = 0; i < frames.size(); ++i)
+        for (int k = 0; k < 4; ++k) ASSERT_NEAR(got[i][k], want[i][k], 1e-4) << "frame " << i << " value " << k;
+      lib.destroy(f);
+      SeqnetHandle q = lib.handle(fix->net(), "MLP_USE_8BIT", {{"seqnet_param_is_softmax", "0"}});
+      ASSERT_NE(q, nullptr);
+      EXPECT_EQ(lib.run(q, frames, 4), seqnetfix::int8_reference(*fix->net(), frames, lib.avx2));
+      lib.destroy(q);
+    }
+  }
+}
+
+TEST(SeqnetLstm, NetworksOffTheKernelsWidthsArePaddedAtStart) {
+  // Frames of 10 values (rows of 30), 30 cells, projections of 20, a hidden layer of 14 rows:
+  // none a width the kernels take; the decoders compute a padded copy with the same scores.
+  const seqnetfix::net_shape odd_float{3, 10, 3, 4, {30, 28}, {20, 12}, {14, 12}, false, false, 41};
+  const seqnetfix::net_shape odd_fixed{3, 10, 3, 4, {30}, {20}, {12}, true, false, 42};
+  seqnetfix::fixture f(odd_float), q(odd_fixed);
+  const auto frames = stream_frames(9, 10, 6);
+  std::vector<std::vector<float>> first_build;
+  for (const char* file : k_builds) {
+    if (!runnable(file)) continue;
+    SCOPED_TRACE(file);
+    library lib(file);
+    ASSERT_NE(lib.lib, nullptr) << ::dlerror();
+    SeqnetHandle h = lib.handle(f.net(), "MLP_USE_FLOAT");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(lib.wind(h), 3);
+    const auto got = lib.run(h, frames, 4);
+    const auto want = seqnetfix::float_reference(*f.net(), frames);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+      for (int k = 0; k < 4; ++k) ASSERT_NEAR(got[i][k], want[i][k], 1e-4) << "frame " << i << " value " << k;
+    // A second handle on the record shares the copy and gets the same scores.
+    SeqnetHandle h2 = lib.handle(f.net(), "MLP_USE_FLOAT");
+    ASSERT_NE(h2, nullptr);
+    EXPECT_EQ(lib.run(h2, frames, 4), got);
+    lib.destroy(h2);
+    lib.destroy(h);
+    SeqnetHandle e = lib.handle(q.net(), "MLP_USE_8BIT", {{"seqnet_param_is_softmax", "0"}});
+    ASSERT_NE(e, nullptr);
+    const auto fixed = lib.run(e, frames, 4);
+    EXPECT_EQ(fixed, seqnetfix::int8_reference(*q.net(), frames, false));
+    if (first_build.empty()) first_build = fixed;
+    else EXPECT_EQ(fixed, first_build) << "the two builds agree on the padded network";
+    lib.destroy(e);
+    // An i-vector record is laid out at the network's own widths: not with a padded copy.
+    SeqnetHandle iv = lib.handle(f.net(), "MLP_USE_FLOAT", {}, f.ivec(2));
+    EXPECT_EQ(iv, nullptr);
+  }
+}
+
 TEST(SeqnetLstm, NetworksThatDoNotFitAreRefused) {
   library lib(k_builds[0]);
   ASSERT_NE(lib.lib, nullptr);
@@ -169,7 +242,7 @@ TEST(SeqnetLstm, NetworksThatDoNotFitAreRefused) {
   } const cases[] = {
       {"a width that is not a multiple of four", "MLP_USE_FLOAT", [](seqnet::RnnNetRes* n) { n->frame_width = 15; }},
       {"more than ten layers", "MLP_USE_FLOAT", [](seqnet::RnnNetRes* n) { n->layers = 11; }},
-      {"input rows past the input area", "MLP_USE_FLOAT", [](seqnet::RnnNetRes* n) { n->frames = 40; }},
+      {"frames that do not match the first layer's input", "MLP_USE_FLOAT", [](seqnet::RnnNetRes* n) { n->frames = 40; }},
       {"an 8-bit handle on a float-only network", "MLP_USE_8BIT", [](seqnet::RnnNetRes*) {}},
       {"a 16-bit handle on a float-only network", "MLP_USE_16BIT", [](seqnet::RnnNetRes*) {}},
       {"a last layer narrower than the outputs", "MLP_USE_FLOAT", [](seqnet::RnnNetRes* n) { n->out_width = 5; }},

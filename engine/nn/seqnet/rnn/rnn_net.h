@@ -109,5 +109,13 @@ constexpr int k_rnn_adapt_entries = 1029;
 // Whether a network fits the decoders (the kernels' widths and alignment, the work buffers'
 // limits, the fixed-point forms' layout) for a use type: empty, or what does not fit.
 const char* rnn_net_misfit(const RnnNetRes* net, std::int32_t use_type);
+// The same for a padded copy, whose first layer may read the input row padded to 16 values.
+const char* rnn_net_misfit(const RnnNetRes* net, std::int32_t use_type, bool padded_row);
+// The widest row of any form of the network (a recurrent layer's input, cells or projection, a
+// fully connected layer's rows or columns): what the decode instance's rows must hold.
+int rnn_net_row_values(const RnnNetRes* net);
+// The values of one input row the form's first layer reads (the frames' values, or a padded
+// copy's wider row).
+int rnn_first_input(const RnnNetRes& net, std::int32_t use_type);
 
 }  // namespace seqnet

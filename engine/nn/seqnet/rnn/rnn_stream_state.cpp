@@ -64,20 +64,42 @@ RnnStreamState::RnnStreamState(bool with_history) : history_(with_history), ring
     for (void*& b : buffers_) std::free(b);
     throw;
   }
-  auto* const out = static_cast<char*>(buffers_[0]);
-  auto* const cell = static_cast<char*>(buffers_[1]);
-  auto* const th = static_cast<char*>(buffers_[2]);
-  for (int j = 0; j < k_layers; ++j) {
-    hist_out_[j] = out + j * k_slice;
-    hist_cell_[j] = cell + j * k_slice;
-    hist_tanh_[j] = th + j * k_slice;
-  }
+  lay_out_history();
   for (int s = 0; s < k_slots; ++s) {
     slices[s] = static_cast<char*>(buffers_[3]) + s * k_slice;
     out_ring[s] = static_cast<char*>(buffers_[4]) + s * 4096;
     wide_ring[s] = static_cast<char*>(buffers_[5]) + s * 8192;
   }
   for (auto& p : pools) p = std::make_unique<block_pool>();
+}
+
+void RnnStreamState::lay_out_history() {
+  auto* const out = static_cast<char*>(buffers_[0]);
+  auto* const cell = static_cast<char*>(buffers_[1]);
+  auto* const th = static_cast<char*>(buffers_[2]);
+  for (int j = 0; j < k_layers; ++j) {
+    hist_out_[j] = out + j * hist_slice_;
+    hist_cell_[j] = cell + j * hist_slice_;
+    hist_tanh_[j] = th + j * hist_slice_;
+  }
+}
+
+void RnnStreamState::fit_history(std::size_t bytes) {
+  if (!history_ || bytes <= hist_slice_) return;
+  const std::size_t slice = (bytes + 63) / 64 * 64;
+  void* fresh[3] = {};
+  try {
+    for (void*& b : fresh) b = zeroed64(slice * k_layers);
+  } catch (...) {
+    for (void* b : fresh) std::free(b);
+    throw;
+  }
+  for (int i = 0; i < 3; ++i) {
+    std::free(buffers_[i]);
+    buffers_[i] = fresh[i];
+  }
+  hist_slice_ = slice;
+  lay_out_history();
 }
 
 RnnStreamState::~RnnStreamState() {
@@ -114,7 +136,7 @@ void RnnStreamState::reset_queues(std::int32_t task_counter, bool heterogeneous)
 
 void RnnStreamState::clear_history() {
   if (!history_) return;
-  for (int i = 0; i < 3; ++i) std::memset(buffers_[i], 0, k_sizes[i]);
+  for (int i = 0; i < 3; ++i) std::memset(buffers_[i], 0, hist_slice_ * k_layers);
   for (std::int32_t& c : hist_counters) c = 0;
 }
 

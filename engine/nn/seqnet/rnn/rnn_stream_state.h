@@ -71,9 +71,14 @@ class RnnStreamState {
   void reset_for_stop();
   // Entries 0-9 set (waking their waiters), entries 10-639 cleared: block 0 runs at once.
   void release_ring();
+  // Makes each layer's history slices at least `bytes` long (a network wider than the slices'
+  // 16,384 bytes), cleared; smaller requests keep the slices.
+  void fit_history(std::size_t bytes);
+  // The bytes of each history slice (at least k_slice).
+  std::size_t hist_slice() const { return hist_slice_; }
 
   bool has_history() const { return history_; }
-  // The history slices of recurrent layer j (16,384 bytes each): last output row, cell state,
+  // The history slices of recurrent layer j (hist_slice() bytes each): last output row, cell state,
   // tanh of the cell state; null without the history.
   void* hist_output(int j) const { return hist_out_[j]; }
   void* hist_cell(int j) const { return hist_cell_[j]; }
@@ -98,7 +103,9 @@ class RnnStreamState {
   void* wide_ring[k_slots] = {};
 
  private:
+  void lay_out_history();
   bool history_;
+  std::size_t hist_slice_ = k_slice;
   std::unique_ptr<layer_notification[]> ring_;
   void* buffers_[6] = {};
   void* hist_out_[k_layers] = {};

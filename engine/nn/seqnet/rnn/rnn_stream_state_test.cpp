@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <thread>
 
@@ -140,6 +142,28 @@ TEST(RnnStreamState, QueueResetRingAndPools) {
   pool.reset();
   EXPECT_EQ(pool.chunks(), 1u);
   EXPECT_EQ(pool.take(), first);
+}
+
+TEST(RnnStreamState, HistoryGrowsForAWiderNetworkAndStartsCleared) {
+  RnnStreamState s(true);
+  ASSERT_EQ(s.hist_slice(), RnnStreamState::k_slice);
+  static_cast<char*>(s.hist_cell(9))[RnnStreamState::k_slice - 1] = 7;
+  s.fit_history(100);  // fits already: kept as it is
+  EXPECT_EQ(s.hist_slice(), RnnStreamState::k_slice);
+  EXPECT_EQ(static_cast<char*>(s.hist_cell(9))[RnnStreamState::k_slice - 1], 7);
+  s.fit_history(4 * 4112);
+  EXPECT_EQ(s.hist_slice(), 16448u);  // whole 64-byte lines
+  for (void* (RnnStreamState::*slice)(int) const : {&RnnStreamState::hist_output, &RnnStreamState::hist_cell, &RnnStreamState::hist_tanh}) {
+    EXPECT_EQ(static_cast<char*>((s.*slice)(1)) - static_cast<char*>((s.*slice)(0)), 16448);
+    const auto* last = static_cast<const unsigned char*>((s.*slice)(9));
+    EXPECT_TRUE(std::all_of(last, last + 16448, [](unsigned char c) { return c == 0; }));
+  }
+  static_cast<char*>(s.hist_tanh(9))[16447] = 1;
+  s.clear_history();
+  EXPECT_EQ(static_cast<char*>(s.hist_tanh(9))[16447], 0) << "clearing covers the grown slices";
+  RnnStreamState none(false);
+  none.fit_history(1 << 20);
+  EXPECT_EQ(none.hist_output(0), nullptr);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ void Decode_ubrnn_imp::save_branch(int N) {
     RnnStreamState* st = groups_[r].state;
     std::lock_guard<std::mutex> g(st->lock);
     std::int32_t* block = st->pools[1]->take();
-    std::memcpy(block, layer_row(F, r), saved_bytes());
+    save_row(block, r);
     st->queues[k_saved].push_back(block);
     st->queues[k_saved_off].push_back(as_ptr(layer_offset(F, r)));
     if (closes_window(groups_[r].block)) {
@@ -153,7 +153,7 @@ void Decode_ubrnn_imp::answer(int J, int B, int W) {
         const std::size_t at = static_cast<std::size_t>((i * J + q) * 4 + k);
         if (at >= pending_.size() || !pending_[at]) continue;
         const pending_record rec = *pending_[at];
-        if (rec.out) std::memcpy(rec.out, row + k * n, sizeof(float) * static_cast<std::size_t>(n));
+        if (rec.out) hand_over(rec, row, k);
         done.push_back(rec);
       }
     }

@@ -18,6 +18,7 @@
 //
 // The stream's lock guards its queues, pools and ring; it is never held across a product.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/nn/seqnet/rnn/decode_rnn_imp.h"
@@ -42,6 +43,8 @@ class Decode_ubrnn_imp : public Decode_rnn_imp {
   virtual std::uint8_t layer_offset(int, int) const { return 0; }
   virtual std::size_t ring_bytes() const = 0;
   virtual std::size_t saved_bytes() const = 0;
+  // Saves row r of the forward branch (layer F) into a pool block (saved_bytes of it).
+  virtual void save_row(void* block, int r) const { std::memcpy(block, layer_row(view_->F, r), saved_bytes()); }
   // The stream's ring slot of the form.
   virtual void* ring_slot(RnnStreamState* st, int slot) const = 0;
   // Window input step k of block i (ring_bytes of it are written).
@@ -65,6 +68,10 @@ class Decode_ubrnn_imp : public Decode_rnn_imp {
     void* block;
     RnnStreamState* state;
   };
+  // Writes frame k's n values (from k n of its super-frame's final row) into its output buffer.
+  virtual void hand_over(const pending_record& rec, const float* row, int k) const {
+    std::memcpy(rec.out, row + k * view_->n, sizeof(float) * static_cast<std::size_t>(view_->n));
+  }
   const ubrnn::view* view_ = nullptr;
   std::vector<saved_part> saved_;
   std::vector<std::uint8_t> saved_off_;

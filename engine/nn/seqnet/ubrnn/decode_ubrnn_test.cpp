@@ -1,10 +1,12 @@
-// The block-RNN decoder in float over batches built directly (one super-frame of up to four
-// streams a call): which frames each call answers (windows at w = 14, 19, the flush), short last
-// super-frames, fewer than four streams, the report after layer 0, and the outputs against the
-// double-precision oracle of the dequantised network. The model view's refusals.
+// The block-RNN decoder over batches built directly (one super-frame of up to four streams a
+// call): which frames each call answers (windows at w = 14, 19, the flush), short last
+// super-frames, fewer than four streams, the report after layer 0; the float form against the
+// double-precision oracle of the dequantised network, the 8-bit form bit for bit against the
+// integer reference in both kernel sets. The model view's refusals.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/nn/seqnet/rnn/mlp_decode_rnn_inst.h"
@@ -12,6 +14,7 @@
 #include "engine/nn/seqnet/seqnet_handle.h"
 #include "engine/nn/seqnet/task_control.h"
 #include "engine/nn/seqnet/ubrnn/ubrnn_model.h"
+#include "platform/win/cpuid.h"
 #include "tools/netblob/ubrnn_record.h"
 
 namespace {
@@ -25,9 +28,9 @@ struct stream {
   std::vector<seqnet::done_record*> records;
   std::shared_ptr<const seqnet::ubrnn::view> view;
   int next = 0;  // next super-frame to decode
-  stream(netblob::ubrnn_record& net, int frames, unsigned seed) {
+  stream(netblob::ubrnn_record& net, int frames, unsigned seed, std::int32_t use = MLP_USE_FLOAT) {
     const auto& s = net.shape();
-    h.useType = MLP_USE_FLOAT;
+    h.useType = use;
     h.res_type = MLP_RES_UBRNN;
     h.model = net.holder();
     view = seqnet::ubrnn::view_of(net.holder());
@@ -144,6 +147,79 @@ TEST(BlockRnnFloatDecoder, ShortStreamsAnswerAllAtTheFlushBesideLongerOnes) {
   }
 }
 
+// The fixed-point fixture: output layer 0 takes two joined parts (175 bytes, or 300 values for
+// the 16-bit form); small 8-bit weights keep every pair sum of the 8-bit products within 16 bits
+// (both kernel sets exact).
+netblob::ubrnn_shape fixed_shape(int dense0_in = 352) {
+  netblob::ubrnn_shape s;
+  s.dense0_in = dense0_in;
+  s.int8_range = 16;
+  s.int8_exponent = 4;
+  s.seed = 4;
+  return s;
+}
+
+TEST(BlockRnnFixedDecoders, EqualTheIntegerReferenceInBothKernelSets) {
+  const struct {
+    const char* form;
+    std::int32_t use;
+    int dense0_in;
+    bool wide;
+  } forms[] = {{"8-bit", MLP_USE_8BIT, 352, false}, {"16-bit", MLP_USE_16BIT, 600, true}};
+  const seqnet::kernel_set* sets[] = {&seqnet::kernels_sse::table(), &seqnet::kernels_avx2::table()};
+  for (const auto& form : forms) {
+    netblob::ubrnn_record net{fixed_shape(form.dense0_in)};
+    for (const seqnet::kernel_set* ks : sets) {
+      if (ks->avx2 && !win::GetCpuidInfo().Avx2Usable()) continue;
+      SCOPED_TRACE(std::string(form.form) + (ks->avx2 ? " avx2" : " sse"));
+      seqnet::MLPDecodeRnnInst inst(*ks);
+      // A window at 14 and 19 then the flush with a short last super-frame; the flush alone; a
+      // whole last super-frame right after a window.
+      stream a(net, 78, 3, form.use), b(net, 23, 4, form.use), c(net, 80, 5, form.use);
+      for (stream* s : {&a, &b, &c}) s->h.cfg.is_softmax = false;
+      reports rep;
+      int calls = 0;
+      while (!a.ended() || !b.ended() || !c.ended()) {
+        decode_round(inst, {&a, &b, &c}, &rep);
+        ++calls;
+        if (calls == 15) {
+          EXPECT_TRUE(a.prefix_answered(20));
+          EXPECT_TRUE(c.prefix_answered(20));
+        }
+      }
+      EXPECT_EQ(rep.layer_pass, calls);
+      for (stream* s : {&a, &b, &c}) {
+        SCOPED_TRACE(s->in.size());
+        const auto want = netblob::ubrnn_fixed_reference(*net.record(), s->in, form.wide);
+        ASSERT_EQ(s->answered(), static_cast<int>(want.size()));
+        std::size_t changes = 0;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+          ASSERT_EQ(s->out[i].size(), want[i].size());
+          for (std::size_t k = 0; k < want[i].size(); ++k) ASSERT_EQ(s->out[i][k], want[i][k]) << "frame " << i << " output " << k;
+          changes += i > 0 && want[i] != want[i - 1] ? 1 : 0;
+        }
+        EXPECT_GT(changes, want.size() / 2);  // the outputs follow the input, not a constant
+      }
+    }
+  }
+}
+
+TEST(BlockRnnFixedDecoders, SixteenBitFormAddsThePriorWithTheSoftmaxParameter) {
+  netblob::ubrnn_record net{fixed_shape(600)};
+  seqnet::MLPDecodeRnnInst inst(seqnet::kernels_sse::table());
+  stream s(net, 30, 6, MLP_USE_16BIT);
+  s.h.cfg.is_softmax = true;
+  s.h.cfg.acmodel_prior_factor = 0.5f;
+  s.h.cfg.acmodel_factor = 2.0f;
+  reports rep;
+  while (!s.ended()) decode_round(inst, {&s}, &rep);
+  const auto want = netblob::ubrnn_fixed_reference(*net.record(), s.in, true);
+  const float* prior = net.record()->layers->pri;
+  for (std::size_t i = 0; i < want.size(); ++i)
+    for (std::size_t k = 0; k < want[i].size(); ++k)
+      ASSERT_EQ(s.out[i][k], (prior[(i % 4) * 3 + k] * 0.5f + want[i][k]) * 2.0f) << i << " " << k;
+}
+
 TEST(BlockRnnModelView, RefusedNetworks) {
   const struct {
     const char* what;
@@ -175,6 +251,17 @@ TEST(BlockRnnModelView, RefusedNetworks) {
   v.reset();
   EXPECT_TRUE(held.expired());  // gone with its last holder
   EXPECT_EQ(seqnet::ubrnn::view_of(nullptr), nullptr);
+  // The fixed-point forms need output layer 0 of two joined parts: 350 columns (8-bit) and 600
+  // (16-bit); the float form takes the narrow layer.
+  auto narrow = seqnet::ubrnn::view_of(good.holder());
+  EXPECT_EQ(seqnet::ubrnn::misfit_for(*narrow, MLP_USE_FLOAT), nullptr);
+  EXPECT_NE(seqnet::ubrnn::misfit_for(*narrow, MLP_USE_8BIT), nullptr);
+  netblob::ubrnn_record wide{fixed_shape(352)}, wider{fixed_shape(600)};
+  auto v8 = seqnet::ubrnn::view_of(wide.holder());
+  EXPECT_EQ(seqnet::ubrnn::misfit_for(*v8, MLP_USE_8BIT), nullptr);
+  EXPECT_NE(seqnet::ubrnn::misfit_for(*v8, MLP_USE_16BIT), nullptr);
+  auto v16 = seqnet::ubrnn::view_of(wider.holder());
+  EXPECT_EQ(seqnet::ubrnn::misfit_for(*v16, MLP_USE_16BIT), nullptr);
   seqnet::ubrnn::release_views();
 }
 

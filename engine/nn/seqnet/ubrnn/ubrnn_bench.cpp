@@ -1,8 +1,9 @@
 // Benchmark of the block-RNN decoder through a library build's exports (figures in
 // docs/performance.md): a generated network of working size (three forward LSTM layers of 1024
 // cells projected to 256, 480 inputs a super-frame of four 120-wide frames, a backward layer of
-// 1024/256, output layers 512 -> 1024 -> 4 x 3000), one handle, frames pushed one by one and
-// waited for as the online scorer does (run-ahead 15 super-frames, waits of 5), the last flushed.
+// 1024/256, output layers 512 (16-bit form: 608) -> 1024 -> 4 x 3000), one handle, frames pushed
+// one by one and waited for as the online scorer does (run-ahead 15 super-frames, waits of 5),
+// the last flushed.
 // Prints the seconds of audio per second of computing (frames of 10 ms), best of three runs.
 //
 //   seqnet_ubrnn_bench [libseqnet.so|libseqnet_avx2.so] [use type] [frames]
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
   shape.backward_cells = 1024;
   shape.joined = 256;
   shape.dense_out = {1024};
+  // The 16-bit form joins parts of 300 values: its output layer 0 takes 608 columns.
+  if (std::string(use) == "MLP_USE_16BIT") shape.dense0_in = 608;
   netblob::ubrnn_record net(shape);
   std::vector<std::vector<float>> in(static_cast<std::size_t>(frames), std::vector<float>(120));
   unsigned s = 1;

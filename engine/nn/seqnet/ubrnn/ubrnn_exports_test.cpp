@@ -52,6 +52,43 @@ TEST(SeqnetBlockRnn, FloatFormFollowsTheNetworkInBothBuilds) {
   }
 }
 
+TEST(SeqnetBlockRnn, FixedPointFormsAreBitExactInBothBuilds) {
+  const struct {
+    const char* use;
+    int dense0_in;
+    bool wide;
+  } forms[] = {{"MLP_USE_8BIT", 352, false}, {"MLP_USE_16BIT", 600, true}};
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.use);
+    netblob::ubrnn_shape shape;
+    shape.dense0_in = form.dense0_in;
+    shape.int8_range = 16;
+    shape.int8_exponent = 4;
+    shape.seed = 8;
+    netblob::ubrnn_record net{shape};
+    int builds = 0;
+    for (const char* file : seqnet_test::k_builds) {
+      if (!seqnet_test::runnable(file)) continue;
+      SCOPED_TRACE(file);
+      library lib(file);
+      ASSERT_NE(lib.lib, nullptr);
+      for (int frames : {78, 23}) {
+        SCOPED_TRACE(frames);
+        SeqnetHandle h = lib.handle(net.holder(), MLP_RES_UBRNN, form.use, {{"seqnet_param_is_softmax", "0"}});
+        ASSERT_NE(h, nullptr);
+        const auto in = frames_of(frames, 8, static_cast<unsigned>(frames) + 1);
+        const auto out = lib.run(h, in, 3);
+        // Equal to the integer reference in each build, so the builds equal each other.
+        EXPECT_EQ(out, netblob::ubrnn_fixed_reference(*net.record(), in, form.wide));
+        EXPECT_EQ(lib.stop(h), 0);
+        lib.destroy(h);
+      }
+      ++builds;
+    }
+    EXPECT_GE(builds, 1);
+  }
+}
+
 TEST(SeqnetBlockRnn, NetworksThatDoNotFitAreRefused) {
   library lib(seqnet_test::k_builds[0]);
   ASSERT_NE(lib.lib, nullptr);
@@ -77,6 +114,19 @@ TEST(SeqnetBlockRnn, NetworksThatDoNotFitAreRefused) {
   }
   SeqnetHandle h = nullptr;
   ASSERT_EQ(lib.create(&h), 0);
+  // Output layer 0 narrower than two 175-byte parts: the float form starts, the 8-bit one does not.
+  {
+    netblob::ubrnn_record narrow{netblob::ubrnn_shape{}};
+    SeqnetHandle f = lib.handle(narrow.holder(), MLP_RES_UBRNN, "MLP_USE_FLOAT");
+    EXPECT_NE(f, nullptr);
+    lib.destroy(f);
+    SeqnetHandle q = nullptr;
+    ASSERT_EQ(lib.create(&q), 0);
+    ASSERT_EQ(lib.set(q, "seqnet_param_mlp_use_type", "MLP_USE_8BIT"), 0);
+    SeqnetResEntry e{narrow.holder(), MLP_RES_UBRNN};
+    EXPECT_EQ(lib.start(q, &e, 1), 17016);
+    lib.destroy(q);
+  }
   sres::nnblob::network_holder empty{nullptr, 12};
   SeqnetResEntry e{&empty, MLP_RES_UBRNN};
   EXPECT_EQ(lib.start(h, &e, 1), 17016);

@@ -1,5 +1,6 @@
 #include "engine/nn/seqnet/ubrnn/ubrnn_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -68,6 +69,88 @@ void build_layer(const network_record& r, int g, lstm_layer_f* l) {
   l->proj = dequantise(b.projection, b.proj_cols, b.proj_rows, l->cells_pad, EJ(r, g));
 }
 
+// A float bias at exponent e as a 32-bit integer, rounded half away from zero and held in range.
+std::vector<std::int32_t> fixed_bias(const float* src, int n, int e) {
+  std::vector<std::int32_t> out(static_cast<std::size_t>(n > 0 ? n : 0), 0);
+  for (int i = 0; src && i < n; ++i) {
+    const double v = std::round(static_cast<double>(src[i]) * std::ldexp(1.0, e));
+    out[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+  }
+  return out;
+}
+
+// rows x cols integers into rows x cols_pad (zeros in the pads).
+template <class T>
+std::vector<T> padded(const T* src, int rows, int cols, int cols_pad) {
+  std::vector<T> out(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols_pad), 0);
+  for (int r = 0; src && r < rows; ++r)
+    std::copy(src + static_cast<std::size_t>(r) * cols, src + static_cast<std::size_t>(r) * cols + cols,
+              out.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(r) * cols_pad));
+  return out;
+}
+
+// Sums of each row's weights over columns [from, to) of a rows x stride matrix.
+std::vector<std::int32_t> row_sums(const std::vector<std::int8_t>& W, int rows, int stride, int from, int to) {
+  std::vector<std::int32_t> out(static_cast<std::size_t>(rows), 0);
+  for (int r = 0; r < rows; ++r)
+    for (int c = from; c < to && c < stride; ++c) out[static_cast<std::size_t>(r)] += W[static_cast<std::size_t>(r) * stride + c];
+  return out;
+}
+
+inline int pad_to(int v, int m) { return (v + m - 1) / m * m; }
+
+void build_layer_q(const network_record& r, int g, lstm_layer_q* l) {
+  const block_record& b = r.blocks[g];
+  l->cells = b.in_width;
+  l->out = b.proj_cols;
+  l->in = b.in_rows;
+  l->in_pad = pad_to(b.in_rows, g == 0 ? 16 : 32);
+  l->rec_pad = pad_to(b.proj_cols, 32);
+  l->cells_pad = pad_to(b.in_width, 16);
+  for (int k = 0; k < 4; ++k) {
+    l->EW[k] = EW(r, g, k);
+    l->EA[k] = EA(r, g, k);
+    l->EU[k] = EU(r, g, k);
+    if (g == 0) {
+      l->W16[k] = padded(static_cast<const std::int16_t*>(b.in_gate[k]), b.in_width, b.in_rows, l->in_pad);
+    } else {
+      l->W8[k] = padded(static_cast<const std::int8_t*>(b.in_gate[k]), b.in_width, b.in_rows, l->in_pad);
+      l->in_sum[k] = row_sums(l->W8[k], b.in_width, l->in_pad, 0, b.in_rows);
+      l->W16[k] = widened(l->W8[k]);
+    }
+    l->bias[k] = fixed_bias(b.bias[k], b.in_width, l->EA[k]);
+    l->U[k] = padded(b.rec_gate[k], b.rec_width, b.rec_rows, l->rec_pad);
+    l->rec_sum[k] = row_sums(l->U[k], b.rec_width, l->rec_pad, 0, b.rec_rows);
+    l->U16[k] = widened(l->U[k]);
+  }
+  for (int k = 0; k < 3; ++k) {
+    l->EP[k] = EP(r, g, k);
+    l->peep[k] = padded(b.peephole[k], 1, b.cell, b.cell);
+  }
+  l->EJ = EJ(r, g);
+  l->EM = EM(r, g);
+  l->proj = padded(b.projection, b.proj_cols, b.proj_rows, l->cells_pad);
+}
+
+void build_dense_q(const network_record& r, int k, int fwd, int bwd, dense_layer_q* o) {
+  const dense_record& d = r.dense[k];
+  o->rows = d.cols;
+  o->cols = d.rows;
+  o->cols_pad = pad_to(d.rows, 32);
+  o->EF = EF(r, k);
+  o->EB = EB(r, k);
+  o->EY = EY(r, k);
+  o->W = padded(d.weight, d.cols, d.rows, o->cols_pad);
+  o->W16 = widened(o->W);
+  o->bias = fixed_bias(d.bias, d.cols, o->EB);
+  // The joined parts carry values in their first fwd and bwd columns only (zeros after).
+  if (k == 0) {
+    o->sum_fwd = row_sums(o->W, d.cols, o->cols_pad, 0, fwd);
+    o->sum_bwd = row_sums(o->W, d.cols, o->cols_pad, k_join8, k_join8 + bwd);
+  }
+  o->sum_all = row_sums(o->W, d.cols, o->cols_pad, 0, d.rows);
+}
+
 const char* check(const network_record& r, const view& v) {
   const auto& lt = *r.layers;
   if (v.b != k_frames) return "a super-frame is not of 4 frames";
@@ -133,10 +216,33 @@ std::shared_ptr<view> build(const network_record& r) {
     o.W = dequantise(d.weight, d.cols, d.rows, o.cols, EF(r, k));
     o.bias = copy_floats(d.bias, d.cols);
   }
+  v->qlayers.resize(v->layers.size());
+  for (int g = 0; g <= v->F + v->G; ++g) build_layer_q(r, g, &v->qlayers[static_cast<std::size_t>(g)]);
+  const int fwd = std::min(k_join8, r.blocks[v->F].proj_cols), bwd = std::min(k_join8, r.blocks[v->F + v->G].proj_cols);
+  v->qdense.resize(static_cast<std::size_t>(v->K));
+  for (int k = 0; k < v->K; ++k) build_dense_q(r, k, fwd, bwd, &v->qdense[static_cast<std::size_t>(k)]);
+  for (int p = 0; p < sres::nnblob::k_const_slots; ++p) v->EX.push_back(EX(r, p));
+  v->Es = Es(r);
+  v->Et = Et(r);
+  v->Ec = Ec(r);
   return v;
 }
 
 }  // namespace
+
+const char* misfit_for(const view& v, int use_type) {
+  if (v.misfit) return v.misfit;
+  if (use_type != 1 && use_type != 2) return nullptr;
+  const int part = use_type == 1 ? k_join8 : k_join16;
+  if (v.qdense[0].cols < 2 * part)
+    return use_type == 1 ? "output layer 0 is narrower than 350 columns (two joined parts of 175)"
+                         : "output layer 0 is narrower than 600 columns (two joined parts of 300)";
+  for (const lstm_layer_q& l : v.qlayers)
+    if (l.rec_pad > 1024 || l.in_pad > 2048) return "a layer's output is wider than a fixed-point row (1024)";
+  for (std::size_t k = 0; k + 1 < v.qdense.size(); ++k)
+    if (v.qdense[k].rows > 2048) return "an output layer but the last is wider than 2048 rows";
+  return nullptr;
+}
 
 std::shared_ptr<const view> view_of(const void* holder) {
   const auto* h = static_cast<const network_holder*>(holder);

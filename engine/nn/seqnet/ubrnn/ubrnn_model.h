@@ -33,6 +33,43 @@ struct dense_layer_f {
   std::vector<float> W, bias;
 };
 
+// A layer in fixed point (the 8-bit and 16-bit forms): the record's integer weights with their
+// columns padded (8-bit inputs to 32, 16-bit inputs to 16, zeros in the pads), biases as
+// round(b 2^EA) at the gate accumulator's exponent, and the row sums of each 8-bit matrix over its
+// real columns (the offset correction). The 16-bit form reads every matrix as 16-bit: the 8-bit
+// ones widened at the same exponents.
+struct lstm_layer_q {
+  int cells = 0, out = 0;  // N, P
+  int in = 0, in_pad = 0;  // input width; padded to 16 (layer 0, 16-bit features) or 32
+  int rec_pad = 0;         // P padded to 32 (the recurrent input and the next layer's input)
+  int cells_pad = 0;       // N padded to 16 (the projection's columns)
+  std::vector<std::int16_t> W16[4];  // input weights as 16-bit (N x in_pad; layer 0's as held)
+  std::vector<std::int8_t> W8[4];    // later layers' input weights (N x in_pad)
+  std::vector<std::int32_t> bias[4], in_sum[4], rec_sum[4];
+  std::vector<std::int8_t> U[4];     // N x rec_pad
+  std::vector<std::int16_t> U16[4];
+  std::vector<std::int16_t> peep[3]; // N
+  std::vector<std::int16_t> proj;    // P x cells_pad
+  int EW[4] = {}, EA[4] = {}, EU[4] = {}, EP[3] = {}, EJ = 0, EM = 0;
+};
+
+struct dense_layer_q {
+  int rows = 0, cols = 0, cols_pad = 0;  // outputs, inputs, inputs padded to 32
+  std::vector<std::int8_t> W;            // rows x cols_pad
+  std::vector<std::int16_t> W16;
+  std::vector<std::int32_t> bias;        // round(b 2^EB)
+  // Row sums over the joined input's two parts (output layer 0) and over all columns.
+  std::vector<std::int32_t> sum_fwd, sum_bwd, sum_all;
+  int EF = 0, EB = 0, EY = 0;
+};
+
+// Bytes (values) of each joined part in the fixed-point forms, whatever the layers' widths: a
+// narrower output fills the rest of its part with zeros, a wider one is cut.
+constexpr int k_join8 = 175, k_join16 = 300;
+
+// The 8-bit matrix widened to 16 bits.
+inline std::vector<std::int16_t> widened(const std::vector<std::int8_t>& w) { return {w.begin(), w.end()}; }
+
 struct view {
   const void* record = nullptr;
   int fea_dim = 0;
@@ -46,7 +83,17 @@ struct view {
   std::vector<lstm_layer_f> layers;  // F + G forward layers, then the backward layer
   std::vector<dense_layer_f> dense;
   const char* misfit = nullptr;  // why the decoder cannot run it (null: it can)
+  // The fixed-point forms' layers and exponents (EX of every layer position; Es, Et, Ec).
+  std::vector<lstm_layer_q> qlayers;
+  std::vector<dense_layer_q> qdense;
+  std::vector<int> EX;
+  int Es = 0, Et = 0, Ec = 0;
 };
+
+// Why a handle of the use type cannot run the view (null: it can), beyond the view's own misfit:
+// the fixed-point forms need output layer 0 of at least two joined parts (350 columns for 8-bit,
+// 600 for 16-bit) and rows that fit the stream's rings.
+const char* misfit_for(const view& v, int use_type);
 
 // The view of a network holder's record; null for a null holder or record. Handles started on
 // the record share one view; it goes with the last of them (a record may be freed and another
