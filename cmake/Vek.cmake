@@ -220,8 +220,10 @@ function(_vek_test_unity target)
 endfunction()
 
 # The environment every test program runs in (sanitizer options, the staging folder, headless).
+# Allocation and free stacks are kept ten frames deep (thirty by default): recording them was a
+# sixth of the processor time of the tests that load the engine's dictionaries.
 function(_vek_test_env out extra)
-  set(${out} "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;VEK_STAGE_DIR=${VEK_STAGE_DIR};VEK_DISPLAY=headless;${extra}" PARENT_SCOPE)
+  set(${out} "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0:malloc_context_size=10;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;VEK_STAGE_DIR=${VEK_STAGE_DIR};VEK_DISPLAY=headless;${extra}" PARENT_SCOPE)
 endfunction()
 
 # Each test gets a runtime folder of its own (XDG_RUNTIME_DIR, unless its ENV names one): windows,
