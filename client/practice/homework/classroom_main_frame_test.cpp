@@ -980,6 +980,11 @@ TEST_F(ClassRouteTest, TheStreamRouteScoresWhileRecording) {
   ExpectGoodMorning(result->scripts, wav);
   EXPECT_EQ(result->owner, taskFrames_.shields.at(0)) << "over the shield";
   EXPECT_GE(StreamedBytes(), 24000u) << "the spoken second reached the stream server";
+  bool named = false;
+  for (const streamserver::Frame& f : streamServer_.Frames()) {
+    named = named || (f.body.find("E7_3") != std::string::npos && f.body.find("read_chapter") != std::string::npos);
+  }
+  EXPECT_TRUE(named) << "the stream started for the lesson's entity key and the task's category";
   EXPECT_TRUE(online_->Marks().empty()) << "not the file route";
   EXPECT_EQ(frame->CurrentTask(), nullptr);
   EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(taskFrames_.shields[0]); })) << "the shield closes";
