@@ -25,6 +25,7 @@ void CEngineStreamListenerImpl::SplitPaperPath(const CString& pprPath, CString& 
 
 void CEngineStreamListenerImpl::OnStreamScoreResult(int code, std::shared_ptr<AudioStreamResult> result) {
   const TaskResource& task = *task_;
+  const HWND owner = owner_.load();
   if (code == 0 && result) {
     SCORING_LOG(LOG_INFO, "[lgr] score finish! taskid:%s, score:%.2lf, err_code:%d, extra_code:%d, xml:%s, wav:%s",
             task.id.GetString(), static_cast<double>(result->score), result->error_code, result->extra_code,
@@ -34,12 +35,12 @@ void CEngineStreamListenerImpl::OnStreamScoreResult(int code, std::shared_ptr<Au
     CString msgcode, score;
     msgcode.Format("%d", error);
     score.Format("%f", static_cast<double>(result->score));
-    EngineUtil::SendResultToWindow(owner_, task.id, "resultmark", EngineUtil::kEngineWindowTitle, "",
+    EngineUtil::SendResultToWindow(owner, task.id, "resultmark", EngineUtil::kEngineWindowTitle, "",
                                    CString(result->xml.c_str()), msgcode, "", score, task.category,
                                    CString(result->xml_url.c_str()), CString(result->wav_url.c_str()), "", "");
     return;
   }
-  if (!IsWindow(owner_)) {
+  if (!IsWindow(owner)) {
     SCORING_LOG(LOG_INFO, "[lgr] score suspend! ");
     return;
   }
@@ -57,7 +58,7 @@ void CEngineStreamListenerImpl::OnStreamScoreResult(int code, std::shared_ptr<Au
   job.engineType = task.engineType.IsEmpty() || task.engineType == "study" ? CString(EngineUtil::kEngineWindowTitle)
                                                                            : task.engineType;
   job.setId = setId_;
-  job.owner = owner_;
+  job.owner = owner;
   job.materialId = task.materialId;
   job.region = task.region;
   job.engineTypeRaw = task.engineType;

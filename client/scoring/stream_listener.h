@@ -4,6 +4,7 @@
 // online file scoring of the finished recording on a detached job; nothing happens once the
 // asking window is gone. Made only by std::make_shared of itself (the interface has no virtual
 // destructor: the last shared owner destroys the concrete object).
+#include <atomic>
 #include <memory>
 
 #include "client/scoring/task_resource.h"
@@ -31,6 +32,9 @@ class CEngineStreamListenerImpl final : public IEngineStreamListener {
  public:
   CEngineStreamListenerImpl(HWND owner, const CString& setId, const TaskResource& task);
 
+  // The asking window is going (its handle still valid): nothing happens from now on, as once it
+  // is gone. Any thread.
+  void ForgetOwner() { owner_.store(nullptr); }
   // The library's one report: 1.
   void OnStreamScoreResult(int code, std::shared_ptr<AudioStreamResult> result) override;
   // Pool thread: the online file scoring of the job.
@@ -39,7 +43,7 @@ class CEngineStreamListenerImpl final : public IEngineStreamListener {
   static void SplitPaperPath(const CString& pprPath, CString& setId, CString& entityId, CString& order);
 
  private:
-  HWND owner_;
+  std::atomic<HWND> owner_;
   CString setId_;
   std::shared_ptr<TaskResource> task_;
 };

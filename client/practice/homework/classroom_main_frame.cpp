@@ -19,6 +19,7 @@
 #include "client/practice/homework/blackboard_frame.h"
 #include "client/practice/homework/listen_class_util.h"
 #include "client/scoring/score_switches.h"
+#include "client/scoring/stream_listener.h"
 #include "client/server/net_check.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/dialog_builder_callback.h"
@@ -549,6 +550,9 @@ void CClassroomMainFrame::Finish() {
   if (m_finished) return;
   m_finished = true;
   ::KillTimer(m_hWnd, kScoreTimer);
+  // A stream scoring still running is suspended; its listener, told first that the window goes,
+  // drops it (it would score the recording as a file for a window that is gone).
+  if (const std::shared_ptr<CEngineStreamListenerImpl> listener = m_streamListener.lock()) listener->ForgetOwner();
   if (StreamScoreOn.load() && StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
   if (m_recorder && m_recorder->IsRecording()) m_recorder->StopRecord();
   std::set<CString> lessonPages;

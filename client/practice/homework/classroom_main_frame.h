@@ -20,6 +20,7 @@
 
 class CCefBrowserUI;
 class CMicRecorder;
+class CEngineStreamListenerImpl;
 
 // One page of the lesson.
 struct ClassPageNode {
@@ -170,6 +171,7 @@ class CClassroomMainFrame : public FrameSkeleton {
   std::vector<CString> m_visited;
   std::shared_ptr<ClassSpeakingTask> m_task;
   std::shared_ptr<CMicRecorder> m_recorder;  // shared with the job that stops it
+  std::weak_ptr<CEngineStreamListenerImpl> m_streamListener;  // of the last stream started
   HWND m_shield = nullptr;
   bool m_finished = false;
 };

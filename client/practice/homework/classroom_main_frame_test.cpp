@@ -5,6 +5,10 @@
 // the window goes, the system menu's close ending the client, and the way on to the next lesson.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
 #include <deque>
 #include <chrono>
 #include <thread>
@@ -25,6 +29,17 @@
 #include "client/core/product_texts.h"
 #include "client/practice/homework/class_task_list.h"
 #include "client/practice/homework/web_result_wnd.h"
+#include "client/db/tbl_opr.h"
+#include "client/scoring/ai_cloud_task.h"
+#include "client/scoring/pxe_handler.h"
+#include "client/scoring/testutil/stream_loopback.h"
+#include "client/server/testutil/upload_store.h"
+#include "livegrade/livegrade.h"
+#include "livegrade/stream_settings.h"
+#include "platform/winmm/fake_device.h"
+#include "tools/fakeservice/online_score.h"
+#include "tools/fakevcs/fake_vcs.h"
+#include "tools/streamserver/fake_stream_server.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/score_switches.h"
@@ -794,4 +809,365 @@ TEST(ClassTaskListTest, ReadsTheTaskListAndSplitsPprNames) {
     EXPECT_EQ(ClassTaskList::SplitPprName(c.ppr, set, entity, order), c.split) << c.ppr;
     if (c.split) EXPECT_EQ(set + "|" + entity + "|" + order, c.parts);
   }
+}
+
+// ---- the scoring routes end to end -----------------------------------------------------------------
+
+namespace {
+
+// The engine's result of "Good morning": the total 4 with its dimensions and both words marked.
+constexpr char kMarkedXml[] =
+    "<?xml version=\"1.0\"?><xml_result><read_chapter version=\"7.1\"><rec_paper><read_chapter total_score=\"4\" "
+    "integrity_score=\"5\" accuracy_score=\"4\" fluency_score=\"3.5\" standard_score=\"4\"><sentence><word "
+    "content=\"Good\" total_score=\"4.5\"/><word content=\"morning\" total_score=\"3.5\"/></sentence></read_chapter>"
+    "</rec_paper></read_chapter></xml_result>";
+
+// What the result window was given, read on the UI thread from inside its modal loop, and the
+// window it was opened over.
+struct ShownResult {
+  std::atomic<bool> shown{false};
+  std::atomic<bool> stop{false};  // the watcher gives up
+  std::vector<std::string> scripts;
+  HWND owner = nullptr;
+};
+
+// The routes with their real clients and the fakes they talk to: the recorder on MicTap over the
+// fake microphone (a second of sound, then silence), Livegrade on the fake stream server, the
+// online file scoring (upload to the object store, "audio/mark", polls) and the cloud SDK's fake.
+class ClassRouteTest : public ClassTaskTest {
+ protected:
+  void SetUp() override {
+    ClassTaskTest::SetUp();
+    JobServices services;
+    services.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
+                              CString& msg) { return CCommonUtil::SendRequest(route, std::move(params), body, code, msg); };
+    CJobServices::Install(services);
+    ASSERT_TRUE(upload_.Start(server_));
+    upload_.ServeStorePolicy();
+    upload_.store->Script({fake::Reply::Json(200, R"({"upload_file_id":"U7","cdn":"http://cdn.test/r/a.wav.ogg"})")});
+    online_ = std::make_unique<fake::OnlineScoreService>(*service_, server_);
+    FileScoreEngine::SetPollHosts(online_->PollHost().c_str(), online_->PollHost().c_str());
+    server_.AddRoute("GET", "/xml/class.xml", [](const fake::Request&) { return fake::Reply::Text(200, kMarkedXml); });
+    // The engine's verdict that there was no reading: its code holds only with the rejection.
+    server_.AddRoute("GET", "/xml/rejected.xml", [](const fake::Request&) {
+      std::string xml = kMarkedXml;
+      xml.replace(xml.find("total_score=\"4\""), 15, "total_score=\"0\" is_rejected=\"true\"");
+      return fake::Reply::Text(200, xml);
+    });
+    ASSERT_TRUE(streamServer_.Start());
+    route_test::UseLoopbackStream(streamServer_.port());
+    std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", app_->path() + "/libMicTap.so");
+    winmm::FakeDevice mic;
+    mic.rampBytes = 32000;
+    mic.holdAfterContent = true;
+    winmm::UseFakeDevice(mic);
+    // The lesson's page with its one task, its reference text and its paper file.
+    TaskRow("A", R"([{"html_id":"t1","name":"L1_E7_3.ppr","category":"read_chapter"}])");
+    testutil::WriteText(data_ + "L1/Score_Content/L1_E7_3.txt", "Good morning");
+    std::filesystem::create_directories(data_ + "L1/ppr");
+    testutil::WriteText(data_ + "L1/ppr/L1_E7_3.ppr", "paper");
+  }
+  void TearDown() override {
+    for (HWND w : frames()) {
+      if (::IsWindow(w)) ::DestroyWindow(w);
+    }
+    ui_.PumpUntilIdle();
+    EXPECT_TRUE(WaitScoringJobs());
+    lgr::LogoutStreamScore();
+    CAICloudEngine::GetInstance().Uninit();
+    EXPECT_TRUE(CAICloudEngine::GetInstance().Handler().WaitLoopEnded());
+    StreamScoreOn.store(false);
+    VekGlobal::useStreamScore = false;
+    streamServer_.Stop();
+    livegrade::SetStreamSettings(livegrade::StreamSettings{});
+    winmm::UseSystemDevices();
+    TearDownWatchers();
+    online_.reset();
+    FileScoreEngine::ResetPollHostsForTest();
+    upload_.Stop();
+    CCurlEx::SetCaFile("");
+    CJobServices::Install(JobServices{});
+    ClassTaskTest::TearDown();
+  }
+  // Records task t1 of the lesson until the fake microphone has given its second of sound.
+  CClassroomMainFrame* OpenAndRecord() {
+    CClassroomMainFrame* frame = Open();
+    if (frame == nullptr) return nullptr;
+    Record(frame, "t1");
+    for (int i = 0; i < 5000 && winmm::GetFakeStats().bytesDelivered < 32000; ++i) usleep(1000);
+    return frame;
+  }
+  // Watches (in real time, bounded) for the result window; its scripts are read and it is closed
+  // by its page on the UI thread.
+  std::shared_ptr<ShownResult> WatchResult() {
+    auto result = std::make_shared<ShownResult>();
+    watched_.push_back(result);
+    watchers_.emplace_back([result] {
+      for (int i = 0; i < 30000 && !result->stop.load(); ++i) {
+        if (HWND window = ::FindWindow("NorvVekWebResultWnd", nullptr)) {
+          CMessageWindow::Post(nullptr, [result, window] {
+            result->scripts = dynamic_cast<CWebResultWnd*>(frametest::FrameOf(window))->Scripts();
+            result->owner = ::GetWindow(window, GW_OWNER);
+            result->shown = true;
+            ::PostMessage(window, WM_CLASS_CLOSE_RESULT, 0, 0);
+          });
+          return;
+        }
+        usleep(2000);
+      }
+    });
+    return result;
+  }
+  // Stops the task and moves the clock (the file scoring's polls wait on it) until the result
+  // window has been read, or a warning has been shown.
+  bool StopAndWait(CClassroomMainFrame* frame, const std::shared_ptr<ShownResult>& result) {
+    const std::size_t warned = taskFrames_.Calls("warn").size();
+    Stop(frame, "a.mp3");
+    return AdvanceUntil([&] { return result->shown.load() || taskFrames_.Calls("warn").size() > warned; }, 60000);
+  }
+  // The result page of "Good morning" scored 4 for the recording.
+  void ExpectGoodMorning(const std::vector<std::string>& scripts, const CString& wav) {
+    ASSERT_EQ(scripts.size(), 3u);
+    EXPECT_EQ(scripts[0], "setData('80','100', '80', '70', '80')");
+    EXPECT_EQ(scripts[1].rfind("showEssay_2(\"Good\\u0001", 0), 0u) << scripts[1];
+    EXPECT_NE(scripts[1].find("\"morning\\u0001"), std::string::npos) << scripts[1];
+    std::string slashed = wav.GetString();
+    for (char& c : slashed) c = c == '\\' ? '/' : c;
+    EXPECT_EQ(scripts[2], "setResultRecord(\"" + slashed + "\",\"" + data_ + "L1/html/pc-class/audio/a.mp3\")");
+  }
+  void TearDownWatchers() {
+    for (const auto& w : watched_) w->stop.store(true);
+    for (std::thread& t : watchers_) t.join();
+    watchers_.clear();
+    watched_.clear();
+  }
+  std::size_t StreamedBytes() {
+    std::size_t bytes = 0;
+    for (const streamserver::Frame& f : streamServer_.Frames()) bytes += f.body.size();
+    return bytes;
+  }
+
+  uploadtest::UploadStore upload_;
+  std::unique_ptr<fake::OnlineScoreService> online_;
+  streamserver::FakeStreamServer streamServer_;
+  fakevcs::FakeVcs sdk_;  // outlives the cloud task loop
+  std::vector<std::thread> watchers_;
+  std::vector<std::shared_ptr<ShownResult>> watched_;
+};
+
+}  // namespace
+
+// The stream route: the recording streamed while the student speaks, the stream stopped with the
+// recording, its final result the result page over the shield.
+TEST_F(ClassRouteTest, TheStreamRouteScoresWhileRecording) {
+  StreamScoreOn.store(true);
+  VekGlobal::useStreamScore = true;
+  ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
+  streamserver::FinalResult final;
+  final.score = 4.0f;
+  final.xml = kMarkedXml;
+  streamServer_.SetFinalResult(final);
+  CClassroomMainFrame* frame = OpenAndRecord();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(frame->CurrentTask(), nullptr);
+  EXPECT_TRUE(lgr::IsStreamScoreBusy());
+  const CString wav = frame->CurrentTask()->task.wavPath;
+  auto result = WatchResult();
+  ASSERT_TRUE(StopAndWait(frame, result)) << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  TearDownWatchers();
+  EXPECT_TRUE(taskFrames_.Calls("warn").empty());
+  ASSERT_TRUE(result->shown);
+  ExpectGoodMorning(result->scripts, wav);
+  EXPECT_EQ(result->owner, taskFrames_.shields.at(0)) << "over the shield";
+  EXPECT_GE(StreamedBytes(), 24000u) << "the spoken second reached the stream server";
+  bool named = false;
+  for (const streamserver::Frame& f : streamServer_.Frames()) {
+    named = named || (f.body.find("E7_3") != std::string::npos && f.body.find("read_chapter") != std::string::npos);
+  }
+  EXPECT_TRUE(named) << "the stream started for the lesson's entity key and the task's category";
+  EXPECT_TRUE(online_->Marks().empty()) << "not the file route";
+  EXPECT_EQ(frame->CurrentTask(), nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(taskFrames_.shields[0]); })) << "the shield closes";
+}
+
+// No stream runs when the recording ends: the recording goes to the online file scoring under
+// the ppr name's set, entity and order. A reply the engine rejected as no reading (28676) is a
+// warning over the shield; the next recording's score is the result page.
+TEST_F(ClassRouteTest, AStreamThatEndedFirstLeavesTheRecordingToTheOnlineFileScoring) {
+  StreamScoreOn.store(true);
+  VekGlobal::useStreamScore = true;
+  ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
+  // The lesson's paper file is not in place: the stream does not start, none runs at the stop.
+  std::filesystem::remove(data_ + "L1/ppr/L1_E7_3.ppr");
+  const struct {
+    const char* name;
+    int scoreCode;
+    const char* xml;
+    const char* warning;  // nullptr: the result page
+  } rounds[] = {{"not read", 28676, "/xml/rejected.xml", "warn 请正常朗读! 3000 100"},
+                {"scored", 0, "/xml/class.xml", nullptr}};
+  CClassroomMainFrame* frame = Open();
+  ASSERT_NE(frame, nullptr);
+  std::size_t round = 0;
+  for (const auto& r : rounds) {
+    SCOPED_TRACE(r.name);
+    online_->ScriptPolls(
+        {R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(r.scoreCode, 4.0, server_.Url(r.xml))});
+    Record(frame, "t1");
+    ASSERT_NE(frame->CurrentTask(), nullptr);
+    const CString wav = frame->CurrentTask()->task.wavPath;
+    ASSERT_FALSE(lgr::IsStreamScoreBusy());
+    usleep(300000);  // some of the microphone's sound in the recording
+    auto result = WatchResult();
+    ASSERT_TRUE(StopAndWait(frame, result)) << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+    if (r.warning != nullptr) {
+      TearDownWatchers();
+      ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(taskFrames_.shields.at(round)); })) << "the shield closes";
+      ASSERT_FALSE(result->shown) << ::testing::PrintToString(result->scripts);
+      ASSERT_FALSE(taskFrames_.Calls("warn").empty());
+      EXPECT_EQ(taskFrames_.Calls("warn").back(), r.warning);
+      EXPECT_EQ(taskFrames_.warningParents.back(), taskFrames_.shields[round]);
+    } else {
+      TearDownWatchers();
+      ASSERT_TRUE(result->shown);
+      ExpectGoodMorning(result->scripts, wav);
+      EXPECT_EQ(result->owner, taskFrames_.shields.at(round));
+    }
+    EXPECT_EQ(frame->CurrentTask(), nullptr) << "the reply releases the task";
+    ASSERT_EQ(online_->Marks().size(), round + 1);
+    const fake::ServiceCall mark = online_->Marks()[round];
+    EXPECT_EQ(mark.Param("set_id"), "L1");
+    EXPECT_EQ(mark.Param("entity_id"), "E7");
+    EXPECT_EQ(mark.Param("order"), "3");
+    EXPECT_EQ(mark.Param("type"), "read_chapter");
+    EXPECT_EQ(mark.Param("practice"), "1") << "the engine label RidiruVI";
+    EXPECT_EQ(mark.Param("upload_file_id"), "U7");
+    ++round;
+  }
+  EXPECT_EQ(taskFrames_.Calls("warn").size(), 1u);
+}
+
+// The local route with a silent engine host: the first expiry of 1057 turns the client online
+// and, no stream running, the recording goes to the online file scoring, which shows the result.
+TEST_F(ClassRouteTest, ASilentEngineHostsTaskIsScoredOnlineAfterTheFirstExpiry) {
+  StreamScoreOn.store(false);
+  VekGlobal::useStreamScore = true;
+  CClassroomMainFrame* frame = OpenAndRecord();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(frame->CurrentTask(), nullptr);
+  const CString wav = frame->CurrentTask()->task.wavPath;
+  online_->ScriptPolls({R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(0, 4.0, server_.Url("/xml/class.xml"))});
+  Stop(frame, "a.mp3");
+  WaitScoringJobs();
+  ui_.PumpUntilIdle();
+  EXPECT_TRUE(online_->Marks().empty()) << "the wait goes on";
+  EXPECT_TRUE(streamServer_.Frames().empty());
+  auto result = WatchResult();
+  AdvanceAndSettle(120000);
+  EXPECT_TRUE(StreamScoreOn.load());
+  ASSERT_TRUE(AdvanceUntil([&] { return result->shown.load(); }, 60000))
+      << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  TearDownWatchers();
+  ExpectGoodMorning(result->scripts, wav);
+  EXPECT_EQ(result->owner, taskFrames_.shields.at(0));
+  ASSERT_EQ(online_->Marks().size(), 1u);
+  EXPECT_EQ(online_->Marks()[0].Param("set_id"), "L1");
+  EXPECT_EQ(online_->Marks()[0].Param("entity_id"), "E7");
+  EXPECT_EQ(online_->Marks()[0].Param("order"), "3");
+  EXPECT_TRUE(taskFrames_.Calls("warn").empty());
+  EXPECT_EQ(frame->CurrentTask(), nullptr);
+}
+
+// The cloud route: the recording streamed to the cloud task under the page's resource id, the
+// task finished with the recording, its result the result page.
+TEST_F(ClassRouteTest, TheCloudRouteFinishesItsTaskWithTheRecording) {
+  sdk_.Install();
+  sdk_.SetResultXml(kMarkedXml);
+  StreamScoreOn.store(true);
+  VekGlobal::useStreamScore = false;
+  std::vector<SixFieldRow> res(1);
+  res[0].Text3 = "E7";
+  res[0].Int = 3;
+  res[0].Text4 = "RES-C1";
+  res[0].Text5 = "read_chapter";
+  ASSERT_EQ(CTblOpr::savePprRes(res), 1);
+  CAICloudEngine::GetInstance().Init(0);
+  ASSERT_TRUE(CAICloudEngine::GetInstance().Handler().IsLoggedIn());
+  CClassroomMainFrame* frame = OpenAndRecord();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(frame->CurrentTask(), nullptr);
+  const CString wav = frame->CurrentTask()->task.wavPath;
+  auto result = WatchResult();
+  ASSERT_TRUE(StopAndWait(frame, result)) << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  TearDownWatchers();
+  ASSERT_TRUE(result->shown);
+  ExpectGoodMorning(result->scripts, wav);
+  ASSERT_EQ(sdk_.Calls("SessionBegin").size(), 1u);
+  EXPECT_NE(sdk_.Calls("SessionBegin")[0].text.find("res_id=RES-C1"), std::string::npos);
+  EXPECT_GE(sdk_.Audio("session-1").size(), 24000u) << "the spoken second reached the cloud";
+  EXPECT_TRUE(online_->Marks().empty());
+  EXPECT_EQ(frame->CurrentTask(), nullptr);
+}
+
+// The local route with a silent engine host and the cloud route chosen: the first expiry finishes
+// a cloud task that never started (nothing comes of it), the second ends the wait and forgets
+// the closed shield; a reply that comes late still shows its result page, over no shield.
+TEST_F(ClassRouteTest, AfterTheWaitEndedALateReplyOpensTheResultOverNoShield) {
+  sdk_.Install();
+  StreamScoreOn.store(false);
+  VekGlobal::useStreamScore = false;
+  CAICloudEngine::GetInstance().Init(0);
+  CClassroomMainFrame* frame = OpenAndRecord();
+  ASSERT_NE(frame, nullptr);
+  Stop(frame, "a.mp3");
+  WaitScoringJobs();
+  AdvanceAndSettle(120000);
+  EXPECT_TRUE(StreamScoreOn.load());
+  EXPECT_TRUE(taskFrames_.Calls("warn").empty()) << "the wait goes on";
+  EXPECT_EQ(sdk_.Count("SessionBegin"), 0);
+  AdvanceAndSettle(120000);
+  EXPECT_EQ(taskFrames_.Calls("warn").back(), "warn 引擎评分超时! 3000 100");
+  EXPECT_EQ(frame->Shield(), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(taskFrames_.shields.at(0)); }));
+  ASSERT_NE(frame->CurrentTask(), nullptr);
+
+  const CString wav = frame->CurrentTask()->task.wavPath;
+  std::string xml;
+  for (const char* c = kMarkedXml; *c != '\0'; ++c) xml += *c == '"' ? std::string("\\\"") : std::string(1, *c);
+  auto result = WatchResult();
+  EngineUtil::SendTaskText(frame->GetHWND(),
+                           CString((R"({"id":"","task":"resultmark","sender":"RidiruVI","content":{"msgcode":"0",)"
+                                    R"("msgstr":"","resultfs":"4","resultxml":")" + xml + R"("}})").c_str()));
+  ASSERT_TRUE(AdvanceUntil([&] { return result->shown.load(); }));
+  TearDownWatchers();
+  ExpectGoodMorning(result->scripts, wav);
+  EXPECT_EQ(result->owner, nullptr) << "not the closed shield";
+  EXPECT_EQ(frame->CurrentTask(), nullptr);
+}
+
+// The window goes while the student is still recording: the recording and its stream end with it,
+// and no file scoring is started for the window that went.
+TEST_F(ClassRouteTest, TheWindowsEndStopsARunningRecordingAndItsStream) {
+  StreamScoreOn.store(true);
+  VekGlobal::useStreamScore = true;
+  ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
+  CClassroomMainFrame* frame = OpenAndRecord();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(frame->CurrentTask(), nullptr);
+  const std::string wav = win::ResolvePath(frame->CurrentTask()->task.wavPath.GetString());
+  EXPECT_EQ(winmm::GetFakeStats().openDevices, 1);
+  EXPECT_TRUE(lgr::IsStreamScoreBusy());
+  ::DestroyWindow(frame->GetHWND());
+  ui_.PumpUntilIdle();
+  EXPECT_EQ(winmm::GetFakeStats().openDevices, 0) << "the microphone closed";
+  EXPECT_FALSE(lgr::IsStreamScoreBusy()) << "the stream suspended";
+  // Suspended after the window had gone: nothing is left to score the recording for.
+  EXPECT_TRUE(WaitScoringJobs(2000));
+  EXPECT_TRUE(online_->Marks().empty());
+  std::string recorded;
+  ASSERT_TRUE(win::ReadFileBytes(wav, &recorded));
+  ASSERT_GE(recorded.size(), 44u + 24000u);
+  std::uint32_t dataBytes = 0;
+  std::memcpy(&dataBytes, recorded.data() + 40, 4);
+  EXPECT_EQ(dataBytes, recorded.size() - 44) << "the wave file was finished";
 }

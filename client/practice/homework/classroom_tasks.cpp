@@ -181,6 +181,7 @@ void CClassroomMainFrame::StartRecord(const CString& htmlId) {
     const CString region = EngineUtil::GetEngineRegion("RidiruVI");
     if (StreamEngineOn()) {
       auto listener = std::make_shared<CEngineStreamListenerImpl>(m_hWnd, m_lesson, t.task);
+      m_streamListener = listener;
       lgr::StartStreamScore(category.GetString(), t.task.pprPath.GetString(), region.GetString(),
                             m_lesson.GetString(), entityKey.GetString(), params.GetString(), listener);
     } else {

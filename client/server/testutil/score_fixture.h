@@ -2,7 +2,7 @@
 // Fixture of the score road tests: the transport fixture plus the UI-thread task window (made on
 // the test thread), an active account and resource item, a token and version, the userdata
 // folders of the program folder, a small paper in the tables, and the object store on TLS behind
-// a policy address. Queued UI tasks run when the test pumps.
+// a policy address (uploadtest::UploadStore). Queued UI tasks run when the test pumps.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,6 +18,7 @@
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
 #include "client/server/testutil/net_fixture.h"
+#include "client/server/testutil/upload_store.h"
 #include "client/server/upload_cycles.h"
 #include "client/server/upload_policy.h"
 #include "platform/win/file.h"
@@ -44,21 +45,14 @@ class ScoreFixture : public NetFixture {
                               CString& msg) { return CCommonUtil::SendRequest(route, std::move(params), body, code, msg); };
     CJobServices::Install(services);
 
-    storeServer_.UseTls({"localhost"});
-    ASSERT_TRUE(storeServer_.Start());
-    store_ = std::make_unique<fake::ObjectStore>(storeServer_);
-    store_->RequireCredentials("id-1", "store-secret");
-    CCurlEx::SetCaFile(storeServer_.CertificateFile());
-    CUploadPolicy::SetObjectStoreDomain("localhost");
-    VekGlobal::SetOSSName(server_.Url("/oss/config").c_str());
-    uploadUrl_ = "https://localhost:" + std::to_string(storeServer_.Port()) + "/oss";
+    ASSERT_TRUE(upload_.Start(server_));
+    store_ = upload_.store.get();
+    uploadUrl_ = upload_.url;
   }
   void TearDown() override {
     PumpUntilSettled();
-    storeServer_.Stop();
-    store_.reset();
-    VekGlobal::SetOSSName("");
-    CUploadPolicy::SetObjectStoreDomain(kDefaultObjectStoreDomain);
+    upload_.Stop();
+    store_ = nullptr;
     CJobServices::Install(JobServices{});
     VekGlobal::SetVersion(savedVersion_);
     VekGlobal::useStreamScore = false;
@@ -77,10 +71,8 @@ class ScoreFixture : public NetFixture {
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
   }
 
-  void ServePolicy(const std::string& json) {
-    server_.AddRoute("GET", "/oss/config", [json](const fake::Request&) { return fake::Reply::Json(200, json); });
-  }
-  void ServeStorePolicy() { ServePolicy(store_->PolicyJson("rec/", uploadUrl_)); }
+  void ServePolicy(const std::string& json) { upload_.ServePolicy(json); }
+  void ServeStorePolicy() { upload_.ServeStorePolicy(); }
 
   // A paper (level-1 name lev1) with one section "朗读" and items of the categories given;
   // item n has PublishID "E<n>_1", Publish_no "E<n>", Publish_xh "1" and full score 10.
@@ -115,8 +107,8 @@ class ScoreFixture : public NetFixture {
 
   std::string Param(const fake::ServiceCall& call, const std::string& name) const { return call.Param(name); }
 
-  fake::HttpServer storeServer_;
-  std::unique_ptr<fake::ObjectStore> store_;
+  uploadtest::UploadStore upload_;
+  fake::ObjectStore* store_ = nullptr;
   std::string uploadUrl_;
   std::string savedVersion_;
 };

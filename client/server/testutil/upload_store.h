@@ -1,0 +1,53 @@
+#pragma once
+// The object store the client uploads recordings to, for tests: a fake store on TLS (for
+// "localhost"), credentials required, trusted through its certificate, its domain the upload
+// policy's, and its policy served at "/oss/config" of the test's service server.
+#include <memory>
+#include <string>
+
+#include "client/core/service_hosts.h"
+#include "client/core/vek_global.h"
+#include "client/server/curl_ex.h"
+#include "client/server/upload_policy.h"
+#include "tools/fakeservice/http_server.h"
+#include "tools/fakeservice/object_store.h"
+
+namespace uploadtest {
+
+class UploadStore {
+ public:
+  // Starts the store; false when its server does not start.
+  bool Start(fake::HttpServer& policyServer) {
+    policy_ = &policyServer;
+    server.UseTls({"localhost"});
+    if (!server.Start()) return false;
+    store = std::make_unique<fake::ObjectStore>(server);
+    store->RequireCredentials("id-1", "store-secret");
+    CCurlEx::SetCaFile(server.CertificateFile());
+    CUploadPolicy::SetObjectStoreDomain("localhost");
+    VekGlobal::SetOSSName(policyServer.Url("/oss/config").c_str());
+    url = "https://localhost:" + std::to_string(server.Port()) + "/oss";
+    return true;
+  }
+  // Serves the policy reply at "/oss/config".
+  void ServePolicy(const std::string& json) {
+    policy_->AddRoute("GET", "/oss/config", [json](const fake::Request&) { return fake::Reply::Json(200, json); });
+  }
+  // The store's own policy: uploads under `dir` go to the store.
+  void ServeStorePolicy(const std::string& dir = "rec/") { ServePolicy(store->PolicyJson(dir, url)); }
+  void Stop() {
+    server.Stop();
+    store.reset();
+    VekGlobal::SetOSSName("");
+    CUploadPolicy::SetObjectStoreDomain(kDefaultObjectStoreDomain);
+  }
+
+  fake::HttpServer server;
+  std::unique_ptr<fake::ObjectStore> store;
+  std::string url;  // the store's upload address
+
+ private:
+  fake::HttpServer* policy_ = nullptr;
+};
+
+}  // namespace uploadtest
