@@ -1,7 +1,8 @@
 // Benchmark of the Trellis recognition (docs/performance.md).
 //  1. The per-item resources: load_res + load_network of the sub-module over the staged decoder
 //     resources (a private dictionary and tree of the staged 125,949 words, the paper's models
-//     merged with the general ones), median of 5.
+//     merged with the general ones), five items of one paper: the first, and the median of the
+//     other four.
 //  2. Decoding through the engine interface in this program (the shipped "topic" chain, a paper
 //     compiled by pxeParsePaper): time per second of speech and the process's peak resident memory,
 //     for decoder rows 0 and 1, beside pocketsphinx_continuous on the same clips with the same
@@ -99,8 +100,14 @@ void resources_figure(const std::vector<trc_test::topic>& topics) {
   }
   pack.resources.erase("hmm_main");
   model->set_package(nullptr);
-  std::printf("| load_res | %.1f ms |\n| load_network | %.1f ms |\n| both | %.1f ms |\n", median(res_ms), median(net_ms),
-              median(res_ms) + median(net_ms));
+  // The first item of the paper in this process builds what the later ones take as made (the
+  // dictionary's word tables, the merged models of the paper): both figures are shown.
+  const std::vector<double> later_res(res_ms.begin() + 1, res_ms.end()), later_net(net_ms.begin() + 1, net_ms.end());
+  std::printf("| first item: load_res | %.1f ms |\n| first item: load_network | %.1f ms |\n| first item: both | %.1f ms |\n",
+              res_ms[0], net_ms[0], res_ms[0] + net_ms[0]);
+  std::printf("| later items (median of 4): load_res | %.1f ms |\n| later items: load_network | %.1f ms |\n"
+              "| later items: both | %.1f ms |\n",
+              median(later_res), median(later_net), median(later_res) + median(later_net));
 }
 
 // pocketsphinx_continuous under GNU time: (seconds, peak resident KiB).
