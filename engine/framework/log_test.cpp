@@ -306,6 +306,43 @@ TEST(Logger, SettingsChangesAreSeenAfterElevenSeconds) {
   EXPECT_EQ(log.settings().console_level(), 15);
 }
 
+// Lines written on several threads while the settings' refresh comes due again and again: every
+// line is whole and the refreshed settings hold (the time of the last check is read by every
+// line and written by whichever line refreshes; the thread sanitizer watches this one).
+TEST(Logger, ThreadsWriteWhileTheSettingsRefresh) {
+  win::ManualClock clock(1000000);
+  win::SetClock(&clock);
+  {
+    file_logger l("refresh_threads", LOG_STY_NEWLINE | LOG_STY_LEVEL);
+    std::atomic<bool> done{false};
+    std::thread ticker([&] {
+      while (!done) {
+        clock.Advance(11000);
+        std::this_thread::yield();
+      }
+    });
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 3; ++t)
+      writers.emplace_back([&l, t] {
+        const std::string msg = "thread" + std::to_string(t) + std::string(50, static_cast<char>('a' + t));
+        for (int i = 0; i < 200; ++i) l.log.log_msg_i(nullptr, LOG_LVL_ERR, 0, msg.c_str());
+      });
+    for (auto& w : writers) w.join();
+    done = true;
+    ticker.join();
+    l.log.close();
+    std::istringstream in(read(l.file));
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("[ERR] thread", 0) != 0) continue;
+      ++lines;
+      EXPECT_EQ(line.substr(13), std::string(50, static_cast<char>('a' + (line[12] - '0'))));
+    }
+    EXPECT_EQ(lines, 600);
+  }
+  win::SetClock(nullptr);
+}
+
 TEST(GlobalLogger, OpenFromSettingsFileWriteAndRelease) {
   fs::path d = fresh_dir("global");
   fs::path ini = d / "cfg" / "pexa.cfu";

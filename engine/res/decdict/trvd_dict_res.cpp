@@ -315,7 +315,9 @@ int trvd_dict_res::clone_from(trvd_dict_res_i* source) {
   }
   if (from == this)
     return load_2_trvd(static_.data(), static_cast<std::int64_t>(static_.size()), words_match_blob_ ? blob_words_ : nullptr);
-  hmm_ = from->hmm_;
+  // A copy given its own model (an instance's, maybe a user's adapted copy) keeps it: the source
+  // is shared by every instance and is only read here.
+  if (!hmm_) hmm_ = from->hmm_;
   static_ = from->static_;
   text_path_ = from->text_path_;
   words_match_blob_ = false;

@@ -169,7 +169,7 @@ int trvd_lexnet_res::clone_from(trvd_lexnet_res_i* source, trvd_dict_res_i* dict
     log_error("trvd_lexnet_res::clone lexnet_rhs is NULL!");
     return scom::ret_code(scom::ec::null_pointer);
   }
-  hmm_ = from->hmm_;
+  if (!hmm_) hmm_ = from->hmm_;  // a copy given its own model keeps it; the source is only read
   dict_ = dict;
   if (from != this) lex_ = from->lex_;
   return load_2_trvd();
