@@ -158,6 +158,19 @@ TEST(Logger, StyleNoneWritesBareMessages) {
   EXPECT_EQ(read(l.file), "onetwo three");
 }
 
+// The lines "[ERR] thread<t>" + `body` letters 'a' + t that threads wrote: each must be whole
+// (its letters all its thread's); their count.
+int whole_thread_lines(const std::string& text, std::size_t body) {
+  std::istringstream in(text);
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("[ERR] thread", 0) != 0) continue;
+    ++lines;
+    EXPECT_EQ(line.substr(13), std::string(body, static_cast<char>('a' + (line[12] - '0'))));
+  }
+  return lines;
+}
+
 TEST(Logger, ThreadsWriteWholeLines) {
   file_logger l("threads", LOG_STY_NEWLINE | LOG_STY_LEVEL);
   std::vector<std::thread> threads;
@@ -168,15 +181,7 @@ TEST(Logger, ThreadsWriteWholeLines) {
     });
   for (auto& th : threads) th.join();
   l.log.close();
-  std::istringstream in(read(l.file));
-  int lines = 0;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("[ERR] thread", 0) != 0) continue;
-    ++lines;
-    char c = static_cast<char>('a' + (line[12] - '0'));
-    EXPECT_EQ(line.substr(13), std::string(100, c));
-  }
-  EXPECT_EQ(lines, 800);
+  EXPECT_EQ(whole_thread_lines(read(l.file), 100), 800);
 }
 
 TEST(Logger, LevelNames) {
@@ -331,14 +336,7 @@ TEST(Logger, ThreadsWriteWhileTheSettingsRefresh) {
     done = true;
     ticker.join();
     l.log.close();
-    std::istringstream in(read(l.file));
-    int lines = 0;
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind("[ERR] thread", 0) != 0) continue;
-      ++lines;
-      EXPECT_EQ(line.substr(13), std::string(50, static_cast<char>('a' + (line[12] - '0'))));
-    }
-    EXPECT_EQ(lines, 600);
+    EXPECT_EQ(whole_thread_lines(read(l.file), 50), 600);
   }
   win::SetClock(nullptr);
 }
