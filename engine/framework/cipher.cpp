@@ -128,16 +128,46 @@ void store64(std::uint64_t v, unsigned char* p) {
   }
 }
 
-std::uint32_t feistel(std::uint32_t r, std::uint64_t k) {
-  std::uint64_t x = permute(r, 32, k_e, 48) ^ k;
-  std::uint32_t s = 0;
-  for (int i = 0; i < 8; ++i) {
-    unsigned six = static_cast<unsigned>((x >> (42 - 6 * i)) & 0x3F);
-    unsigned row = ((six & 0x20) >> 4) | (six & 1);
-    unsigned col = (six >> 1) & 0xF;
-    s = (s << 4) | k_s[i][row * 16 + col];
+// The block function by tables made once from the permutations above: each permutation picks
+// single bits, so it is the OR of what each input byte (or S-box input) gives alone.
+struct des_tables {
+  std::uint64_t ip[8][256], fp[8][256];  // by byte position (0 = most significant) and value
+  std::uint64_t e[4][256];                // expansion, by byte of the 32-bit half
+  std::uint32_t sp[8][64];                // S-box then P, by the box's six input bits
+
+  des_tables() {
+    for (int b = 0; b < 8; ++b)
+      for (int v = 0; v < 256; ++v) {
+        const std::uint64_t in = std::uint64_t(v) << (56 - 8 * b);
+        ip[b][v] = permute(in, 64, k_ip, 64);
+        fp[b][v] = permute(in, 64, k_fp, 64);
+      }
+    for (int b = 0; b < 4; ++b)
+      for (int v = 0; v < 256; ++v) e[b][v] = permute(std::uint64_t(v) << (24 - 8 * b), 32, k_e, 48);
+    for (int i = 0; i < 8; ++i)
+      for (unsigned six = 0; six < 64; ++six) {
+        const unsigned row = ((six & 0x20) >> 4) | (six & 1), col = (six >> 1) & 0xF;
+        sp[i][six] = static_cast<std::uint32_t>(permute(std::uint64_t(k_s[i][row * 16 + col]) << (28 - 4 * i), 32, k_p, 32));
+      }
   }
-  return static_cast<std::uint32_t>(permute(s, 32, k_p, 32));
+};
+
+const des_tables& tables() {
+  static const des_tables t;
+  return t;
+}
+
+std::uint64_t permute_bytes(const std::uint64_t (&table)[8][256], std::uint64_t v) {
+  std::uint64_t out = 0;
+  for (int b = 0; b < 8; ++b) out |= table[b][(v >> (56 - 8 * b)) & 0xFF];
+  return out;
+}
+
+std::uint32_t feistel_fast(const des_tables& t, std::uint32_t r, std::uint64_t k) {
+  const std::uint64_t x = (t.e[0][r >> 24] | t.e[1][(r >> 16) & 0xFF] | t.e[2][(r >> 8) & 0xFF] | t.e[3][r & 0xFF]) ^ k;
+  std::uint32_t s = 0;
+  for (int i = 0; i < 8; ++i) s |= t.sp[i][(x >> (42 - 6 * i)) & 0x3F];
+  return s;
 }
 
 }  // namespace
@@ -158,14 +188,15 @@ des_subkeys des_set_key(const unsigned char key[8]) {
 }
 
 void des_crypt_block(const des_subkeys& keys, const unsigned char in[8], unsigned char out[8]) {
-  std::uint64_t v = permute(load64(in), 64, k_ip, 64);
+  const des_tables& tb = tables();
+  std::uint64_t v = permute_bytes(tb.ip, load64(in));
   std::uint32_t l = static_cast<std::uint32_t>(v >> 32), r = static_cast<std::uint32_t>(v);
   for (int i = 0; i < 16; ++i) {
     std::uint32_t t = r;
-    r = l ^ feistel(r, keys.k[i]);
+    r = l ^ feistel_fast(tb, r, keys.k[i]);
     l = t;
   }
-  store64(permute((std::uint64_t(r) << 32) | l, 64, k_fp, 64), out);
+  store64(permute_bytes(tb.fp, (std::uint64_t(r) << 32) | l), out);
 }
 
 des_key_pair des_set_key_pair(const unsigned char key[8]) {

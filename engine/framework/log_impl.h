@@ -249,7 +249,7 @@ class Log_Impl_T {
   bool owns_io_ = false;
   Log_Thread_Mutex* lock_ = nullptr;
   bool owns_lock_ = false;
-  std::int64_t last_check_ = 0;
+  log_shared<std::int64_t> last_check_ = 0;  // read by every line, written by the refresh
   bool console_ = false;
 };
 

@@ -158,6 +158,19 @@ TEST(Logger, StyleNoneWritesBareMessages) {
   EXPECT_EQ(read(l.file), "onetwo three");
 }
 
+// The lines "[ERR] thread<t>" + `body` letters 'a' + t that threads wrote: each must be whole
+// (its letters all its thread's); their count.
+int whole_thread_lines(const std::string& text, std::size_t body) {
+  std::istringstream in(text);
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("[ERR] thread", 0) != 0) continue;
+    ++lines;
+    EXPECT_EQ(line.substr(13), std::string(body, static_cast<char>('a' + (line[12] - '0'))));
+  }
+  return lines;
+}
+
 TEST(Logger, ThreadsWriteWholeLines) {
   file_logger l("threads", LOG_STY_NEWLINE | LOG_STY_LEVEL);
   std::vector<std::thread> threads;
@@ -168,15 +181,7 @@ TEST(Logger, ThreadsWriteWholeLines) {
     });
   for (auto& th : threads) th.join();
   l.log.close();
-  std::istringstream in(read(l.file));
-  int lines = 0;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("[ERR] thread", 0) != 0) continue;
-    ++lines;
-    char c = static_cast<char>('a' + (line[12] - '0'));
-    EXPECT_EQ(line.substr(13), std::string(100, c));
-  }
-  EXPECT_EQ(lines, 800);
+  EXPECT_EQ(whole_thread_lines(read(l.file), 100), 800);
 }
 
 TEST(Logger, LevelNames) {
@@ -304,6 +309,36 @@ TEST(Logger, SettingsChangesAreSeenAfterElevenSeconds) {
   win::SetClock(nullptr);
   EXPECT_EQ(read(d / "r.log"), "c");
   EXPECT_EQ(log.settings().console_level(), 15);
+}
+
+// Lines written on several threads while the settings' refresh comes due again and again: every
+// line is whole and the refreshed settings hold (the time of the last check is read by every
+// line and written by whichever line refreshes; the thread sanitizer watches this one).
+TEST(Logger, ThreadsWriteWhileTheSettingsRefresh) {
+  win::ManualClock clock(1000000);
+  win::SetClock(&clock);
+  {
+    file_logger l("refresh_threads", LOG_STY_NEWLINE | LOG_STY_LEVEL);
+    std::atomic<bool> done{false};
+    std::thread ticker([&] {
+      while (!done) {
+        clock.Advance(11000);
+        std::this_thread::yield();
+      }
+    });
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 3; ++t)
+      writers.emplace_back([&l, t] {
+        const std::string msg = "thread" + std::to_string(t) + std::string(50, static_cast<char>('a' + t));
+        for (int i = 0; i < 200; ++i) l.log.log_msg_i(nullptr, LOG_LVL_ERR, 0, msg.c_str());
+      });
+    for (auto& w : writers) w.join();
+    done = true;
+    ticker.join();
+    l.log.close();
+    EXPECT_EQ(whole_thread_lines(read(l.file), 50), 600);
+  }
+  win::SetClock(nullptr);
 }
 
 TEST(GlobalLogger, OpenFromSettingsFileWriteAndRelease) {

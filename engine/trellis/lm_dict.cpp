@@ -43,14 +43,19 @@ void LmDict::adopt(Tables&& t) {
   phone_ids_ = std::move(t.phone_ids);
   first_list_ = std::move(t.first_list);
   word_map_ = std::move(t.word_map);
+  added_map_.clear();
   loaded_ = true;
 }
 
 int32_t LmDict::word_id(std::string_view name) const {
   if (name == "<s>") return trvd::WORD_SENT_START;
   if (name == "</s>") return trvd::WORD_SENT_END;
-  auto it = word_map_.find(name);
-  return it == word_map_.end() ? -1 : it->second;
+  if (word_map_) {
+    auto it = word_map_->find(name);
+    if (it != word_map_->end()) return it->second;
+  }
+  auto it = added_map_.find(name);
+  return it == added_map_.end() ? -1 : it->second;
 }
 
 int32_t LmDict::phone_id(std::string_view name) const {
@@ -130,7 +135,7 @@ int32_t LmDict::Append(const char* word, const char* slots, int32_t count, bool*
   }
 
   const int32_t id = word_count();
-  if (!word_map_.emplace(word, id).second) {
+  if (!added_map_.emplace(word, id).second) {
     std::printf("LmDict::Append insert to map failed! \n");
     return kFormat;
   }

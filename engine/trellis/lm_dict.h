@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -68,7 +69,7 @@ class LmDict {
     std::string names;
     std::vector<int16_t> phone_ids;
     std::vector<int16_t> first_list;  // first-phone list: dense index -> phone id
-    NameMap<int32_t> word_map;
+    std::shared_ptr<const NameMap<int32_t>> word_map;  // the loaded words (read only, may be shared)
   };
 
   int32_t construct_phone_map();
@@ -88,7 +89,8 @@ class LmDict {
   std::string names_;
   std::vector<int16_t> phone_ids_;
   std::vector<int16_t> first_list_;
-  NameMap<int32_t> word_map_;
+  std::shared_ptr<const NameMap<int32_t>> word_map_;  // the loaded words
+  NameMap<int32_t> added_map_;                         // the words appended since
 };
 
 }  // namespace trellisres

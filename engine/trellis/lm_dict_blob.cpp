@@ -1,6 +1,7 @@
 // LmDict: the dictionary blobs (form 0 written and loaded, form 1 written for the decoder).
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <unordered_set>
 
 #include "engine/trellis/blob_io.h"
@@ -136,24 +137,61 @@ int32_t LmDict::check_blob(const unsigned char* b, int32_t size) const {
   return kOk;
 }
 
+namespace {
+
+// The word map of the last dictionary blob loaded in the process with the words and names it was
+// built from: the working copies of one dictionary (one per item and instance) load the same blob
+// and share the map instead of hashing every name again.
+struct last_word_map {
+  std::mutex lock;
+  std::vector<trvd::WordInfo> words;
+  std::string names;
+  std::shared_ptr<const NameMap<int32_t>> map;
+};
+
+last_word_map& last_map() {
+  static last_word_map m;
+  return m;
+}
+
+bool same_words(const std::vector<trvd::WordInfo>& a, const std::vector<trvd::WordInfo>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0);
+}
+
+}  // namespace
+
 int32_t LmDict::construct_word_map(Tables& t) {
-  t.word_map.clear();
+  t.word_map.reset();
   if (t.words.empty()) {
     std::printf("LmDict::ConstructWord2IDMap WordInfoPool is NULL!\n");
     return kFormat;
   }
-  t.word_map.reserve(t.words.size());
-  t.word_map.emplace("sil", trvd::WORD_SIL);
-  t.word_map.emplace("-sp-", trvd::WORD_SP);
-  t.word_map.emplace("<s>", trvd::WORD_SENT_START);
-  t.word_map.emplace("</s>", trvd::WORD_SENT_END);
+  last_word_map& last = last_map();
+  {
+    std::lock_guard<std::mutex> hold(last.lock);
+    if (last.map && last.names == t.names && same_words(last.words, t.words)) {
+      t.word_map = last.map;
+      return kOk;
+    }
+  }
+  auto map = std::make_shared<NameMap<int32_t>>();
+  map->reserve(t.words.size());
+  map->emplace("sil", trvd::WORD_SIL);
+  map->emplace("-sp-", trvd::WORD_SP);
+  map->emplace("<s>", trvd::WORD_SENT_START);
+  map->emplace("</s>", trvd::WORD_SENT_END);
   for (std::size_t i = trvd::RESERVED_WORDS; i < t.words.size(); ++i) {
     const trvd::WordInfo& w = t.words[i];
-    if (!t.word_map.emplace(t.names.substr(w.name_offset, w.name_len), static_cast<int32_t>(i)).second) {
+    if (!map->emplace(t.names.substr(w.name_offset, w.name_len), static_cast<int32_t>(i)).second) {
       std::printf("LmDict::ConstructWord2IDMap word name is wrong!\n");
       return kFormat;
     }
   }
+  t.word_map = map;
+  std::lock_guard<std::mutex> hold(last.lock);
+  last.words = t.words;
+  last.names = t.names;
+  last.map = std::move(map);
   return kOk;
 }
 

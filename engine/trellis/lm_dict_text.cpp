@@ -139,13 +139,15 @@ int32_t LmDict::read_text(std::FILE* f, Tables& out) {
   out.names = std::move(names);
   out.phone_ids.reserve(static_cast<std::size_t>(phone_total));
   out.first_list = std::move(first_list);
-  out.word_map.reserve(seen.size());
+  auto word_map = std::make_shared<NameMap<int32_t>>();
+  word_map->reserve(seen.size());
   // Words by index: the text map is keyed by name, so index it first.
   std::vector<const std::vector<int32_t>*> prns_of(words.size(), nullptr);
   for (const auto& [name, tw] : seen) {
     prns_of[tw.index] = &tw.prns;
-    out.word_map.emplace(name, tw.index);
+    word_map->emplace(name, tw.index);
   }
+  out.word_map = std::move(word_map);
   int32_t c = 0;
   std::size_t s = 0;
   for (std::size_t wi = 0; wi < words.size(); ++wi) {

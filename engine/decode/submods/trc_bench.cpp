@@ -1,14 +1,16 @@
 // Benchmark of the Trellis recognition (docs/performance.md).
 //  1. The per-item resources: load_res + load_network of the sub-module over the staged decoder
 //     resources (a private dictionary and tree of the staged 125,949 words, the paper's models
-//     merged with the general ones), median of 5.
+//     merged with the general ones), five items of one paper: the first, and the median of the
+//     other four.
 //  2. Decoding through the engine interface in this program (the shipped "topic" chain, a paper
 //     compiled by pxeParsePaper): time per second of speech and the process's peak resident memory,
 //     for decoder rows 0 and 1, beside pocketsphinx_continuous on the same clips with the same
 //     merged forward model (GNU time's figures), median of 5 per clip.
 //
 //   trc_bench [clips]     (default 6 of the build's espeak-ng list "trc_road"; each part runs in a
-//                          process of its own: "trc_bench resources", "trc_bench decode ROW clips")
+//                          process of its own: "trc_bench resources", "trc_bench lms 1 clips DIR"
+//                          (the merged models for pocketsphinx), "trc_bench decode ROW clips DIR")
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -99,8 +101,14 @@ void resources_figure(const std::vector<trc_test::topic>& topics) {
   }
   pack.resources.erase("hmm_main");
   model->set_package(nullptr);
-  std::printf("| load_res | %.1f ms |\n| load_network | %.1f ms |\n| both | %.1f ms |\n", median(res_ms), median(net_ms),
-              median(res_ms) + median(net_ms));
+  // The first item of the paper in this process builds what the later ones take as made (the
+  // dictionary's word tables, the merged models of the paper): both figures are shown.
+  const std::vector<double> later_res(res_ms.begin() + 1, res_ms.end()), later_net(net_ms.begin() + 1, net_ms.end());
+  std::printf("| first item: load_res | %.1f ms |\n| first item: load_network | %.1f ms |\n| first item: both | %.1f ms |\n",
+              res_ms[0], net_ms[0], res_ms[0] + net_ms[0]);
+  std::printf("| later items (median of 4): load_res | %.1f ms |\n| later items: load_network | %.1f ms |\n"
+              "| later items: both | %.1f ms |\n",
+              median(later_res), median(later_net), median(later_res) + median(later_net));
 }
 
 // pocketsphinx_continuous under GNU time: (seconds, peak resident KiB).
@@ -118,9 +126,12 @@ std::pair<double, double> pocketsphinx_run(const fs::path& wav, const fs::path& 
   return {secs, kib};
 }
 
-// 2. Decoding for one decoder row.
+// 2. Decoding for one decoder row. With make_lms, the engine saves each topic's merged forward
+// model and one answer of each topic is evaluated to copy it to lm_dir as "<topic>.arpa" (for
+// pocketsphinx); otherwise the answers are timed with the shipped setting (nothing saved) and
+// pocketsphinx is run with those models.
 void decode_figures(const std::vector<trc_test::topic>& topics, const std::vector<espeak_fixture::recording>& clips,
-                    int row) {
+                    int row, const fs::path& lm_dir, bool make_lms) {
   pexapi_test::engine_home home;
   for (const char* lib : {"libTrellis.so", "libTrellis_sse2.so"})
     fs::copy_file(fs::path(VEK_ENGINE_HOME) / "bin" / lib, home.root / "bin" / lib, fs::copy_options::overwrite_existing);
@@ -132,7 +143,8 @@ void decode_figures(const std::vector<trc_test::topic>& topics, const std::vecto
     const std::size_t at = text.find("\ntrvd_type = ", text.find("[trc\\strategy]"));
     text.replace(at + 1, text.find('\n', at + 1) - at - 1, "trvd_type = " + std::to_string(row));
     const std::size_t save = text.find("\nis_save_mergered_lm = ");
-    text.replace(save + 1, text.find('\n', save + 1) - save - 1, "is_save_mergered_lm = true");
+    text.replace(save + 1, text.find('\n', save + 1) - save - 1,
+                 std::string("is_save_mergered_lm = ") + (make_lms ? "true" : "false"));
     testutil::WriteText(unit.string(), text);
   }
   pexapi_test::pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
@@ -148,10 +160,27 @@ void decode_figures(const std::vector<trc_test::topic>& topics, const std::vecto
       return;
     }
   testutil::ScratchDir scratch("/tmp/vek-trc-bench-XXXXXX");
+  if (make_lms) {
+    std::vector<bool> done(topics.size(), false);
+    for (const espeak_fixture::recording& r : clips) {
+      std::size_t t = 0;
+      while (t < topics.size() && r.name.rfind(topics[t].name + "_", 0) != 0) ++t;
+      if (t == topics.size() || done[t]) continue;
+      trc_test::item_events ev;
+      trc_test::evaluate(pxe, papers[t], espeak_fixture::padded_wav(r.samples), &ev);
+      for (const auto& f : fs::recursive_directory_iterator(home.root / "log"))
+        if (f.path().filename() == "lm_model_forward.txt")
+          fs::copy_file(f.path(), lm_dir / (topics[t].name + ".arpa"), fs::copy_options::overwrite_existing);
+      done[t] = true;
+    }
+    pxe.pxeUninitialize();
+    return;
+  }
   double speech = 0, engine_ms = 0, sphinx_s = 0, sphinx_kib = 0;
   for (const espeak_fixture::recording& r : clips) {
     std::size_t t = 0;
     while (t < topics.size() && r.name.rfind(topics[t].name + "_", 0) != 0) ++t;
+    if (t == topics.size()) continue;
     const std::string wav = espeak_fixture::padded_wav(r.samples);
     std::vector<double> times;
     for (int run = 0; run < 5; ++run) {
@@ -163,9 +192,8 @@ void decode_figures(const std::vector<trc_test::topic>& topics, const std::vecto
     speech += static_cast<double>(r.samples.size()) / 16000.0 + 0.5;
     engine_ms += median(times);
     // pocketsphinx on the same audio with the item's merged forward model.
-    fs::path lm;
-    for (const auto& f : fs::recursive_directory_iterator(home.root / "log"))
-      if (f.path().filename() == "lm_model_forward.txt") lm = f.path();
+    fs::path lm = lm_dir / (topics[t].name + ".arpa");
+    if (!fs::exists(lm)) lm.clear();
     const fs::path wav_file = fs::path(scratch.path()) / (r.name + ".wav");
     testutil::WriteText(wav_file.string(), wav);
     std::vector<double> ps, kib;
@@ -190,11 +218,13 @@ void decode_figures(const std::vector<trc_test::topic>& topics, const std::vecto
 // "trc_bench decode ROW clips" for rows 0 and 1.
 int main(int argc, char** argv) {
   const std::string part = argc > 1 ? argv[1] : "";
-  if (part != "resources" && part != "decode") {
+  if (part != "resources" && part != "decode" && part != "lms") {
     const std::string clips = argc > 1 ? argv[1] : "6";
-    int rc = std::system((std::string(argv[0]) + " resources").c_str());
-    for (const char* row : {"0", "1"})
-      rc |= std::system((std::string(argv[0]) + " decode " + row + " " + clips).c_str());
+    testutil::ScratchDir lms("/tmp/vek-trc-bench-lm-XXXXXX");
+    const std::string self = argv[0];
+    int rc = std::system((self + " resources").c_str());
+    rc |= std::system((self + " lms 1 " + clips + " " + lms.path()).c_str());
+    for (const char* row : {"0", "1"}) rc |= std::system((self + " decode " + row + " " + clips + " " + lms.path()).c_str());
     return rc == 0 ? 0 : 1;
   }
   const std::vector<trc_test::topic> topics = trc_test::topics();
@@ -211,6 +241,11 @@ int main(int argc, char** argv) {
   std::vector<espeak_fixture::recording> clips;
   for (espeak_fixture::recording& r : espeak_fixture::read_list("trc_road"))
     if (clips.size() < count) clips.push_back(std::move(r));
-  decode_figures(topics, clips, row);
+  const fs::path lm_dir = argc > 4 ? argv[4] : "";
+  if (lm_dir.empty()) {
+    std::fprintf(stderr, "trc_bench: %s needs the models' folder\n", part.c_str());
+    return 1;
+  }
+  decode_figures(topics, clips, row, lm_dir, part == "lms");
   return 0;
 }

@@ -589,6 +589,12 @@ TEST(TrvdRec, TheUsersCopyWithAnIdentityMatrixDecodesAsTheModel) {
     if (pass == 1) {
       EXPECT_NE(t.rec->hmm(), static_cast<sres::hmm_res_i*>(&decdict_test::hmm()));
       EXPECT_EQ(t.node_text("NODE_USER_HMM").rfind("hmm_res_", 0), 0u);
+      // The item's dictionary decodes with the user's copy; the shared one keeps the package's
+      // model (the user's copy goes with the item, and other instances clone the shared one).
+      auto* own = dynamic_cast<sres::trvd_dict_res*>(t.rec->dict());
+      ASSERT_NE(own, nullptr);
+      EXPECT_EQ(own->hmm(), t.rec->hmm());
+      EXPECT_EQ(t.res.dict.hmm(), static_cast<sres::hmm_res_i*>(&decdict_test::hmm()));
     }
     t.add_frames(90);
     ASSERT_EQ(t.rec->final_run(0), 0);

@@ -155,13 +155,15 @@ int trvd_rec::load_res() {
     log_error("trvd_rec::load_res --> \"find trvd_dict failed!\"");
     return scom::ret_code(scom::ec::resource_missing);
   }
-  base_dict->set_hmm_res(hmm_);
+  // The shared dictionary and tree are only read: each instance's copies get its own model (two
+  // instances setting theirs on the shared ones raced, and one could clone with the other's).
   dict_name_ = "trvd_dict_" + scom::make_unique_stamp() + thread_hex();
   dict_ = clone_head(base_dict, dict_name_);
   if (!dict_) {
     log_error("trvd_rec::load_res --> \"copy_create_res new_dict failed!\"");
     return create_failed();
   }
+  dict_->set_hmm_res(hmm_);
   if (const int c = dict_->clone_from(base_dict)) {
     log_error("trvd_rec::load_res | new_dict clone error:%d[0X%x]", c, static_cast<unsigned>(c));
     log_error("trvd_rec::load_res --> \"new_dict clone failed!\"");
@@ -182,13 +184,13 @@ int trvd_rec::load_res() {
   }
   auto* base_lex = find_typed<sres::trvd_lexnet_res_i>(package_, lex_base);
   if (!base_lex) return load_failed();
-  base_lex->set_hmm_res(hmm_);
   lexnet_name_ = "trvd_lexnet_" + scom::make_unique_stamp() + thread_hex();
   lexnet_ = clone_head(base_lex, lexnet_name_);
   if (!lexnet_) {
     log_error("trvd_rec::load_res --> \"copy_create_res lexnet_new failed!\"");
     return create_failed();
   }
+  lexnet_->set_hmm_res(hmm_);
   lexnet_->set_dict_res(dict_);
   if (const int c = lexnet_->clone_from(base_lex, dict_)) {
     log_error("trvd_rec::load_res | lexnet_new clone error:%d[0x%x]", c, static_cast<unsigned>(c));

@@ -240,35 +240,47 @@ int trvd_dict_res::take_blob(std::vector<std::uint8_t> image, bool read_head) {
 }
 
 int trvd_dict_res::build_word2id_map() {
-  words_ = {"NULL", "sil", "sp", "<s>", "</s>"};
-  word2id_ = {{"sil", 1}, {"sp", 2}, {"<s>", 3}, {"</s>", 4}};
-  phones_.assign(trvd::RESERVED_WORDS, -1);
+  auto t = std::make_shared<trvd_dict_words>();
+  t->words = {"NULL", "sil", "sp", "<s>", "</s>"};
+  t->ids = {{"sil", 1}, {"sp", 2}, {"<s>", 3}, {"</s>", 4}};
+  t->phones.assign(trvd::RESERVED_WORDS, -1);
+  added_ids_.clear();
+  added_words_.clear();
   word2units_.clear();
-  if (static_.size() < 4 * trvd::DH_COUNT) return 0;
-  const std::uint8_t* blob = static_.data();
-  const std::int64_t W = dict_word(blob, trvd::DH_WORD_COUNT);
-  if (W <= trvd::RESERVED_WORDS) return 0;
-  words_.reserve(static_cast<std::size_t>(W));
-  word2id_.reserve(static_cast<std::size_t>(W));
-  phones_.reserve(static_cast<std::size_t>(W));
-  const std::uint8_t* infos = blob + dict_word(blob, trvd::DH_WORD_OFF);
-  const char* pool = reinterpret_cast<const char*>(blob + dict_word(blob, trvd::DH_NAME_OFF));
-  const std::uint8_t* recs = blob + dict_word(blob, trvd::DH_PHONE_REC_OFF);
-  for (std::int64_t j = trvd::RESERVED_WORDS; j < W; ++j) {
-    const auto w = trvd::rd<trvd::WordInfo>(infos, static_cast<std::size_t>(j));
-    std::string name(pool + w.name_offset, static_cast<std::size_t>(w.name_len));
-    if (!word2id_.try_emplace(name, static_cast<int>(j)).second) {
-      log_error("trvd_dict_res::build_word2id_map word name is wrong!\n");
-      return scom::ret_code(scom::ec::res_create_failed);
+  int rc = 0;
+  const std::int64_t W = static_.size() < 4 * trvd::DH_COUNT ? 0 : dict_word(static_.data(), trvd::DH_WORD_COUNT);
+  if (W > trvd::RESERVED_WORDS) {
+    const std::uint8_t* blob = static_.data();
+    t->words.reserve(static_cast<std::size_t>(W));
+    t->ids.reserve(static_cast<std::size_t>(W));
+    t->phones.reserve(static_cast<std::size_t>(W));
+    const std::uint8_t* infos = blob + dict_word(blob, trvd::DH_WORD_OFF);
+    const char* pool = reinterpret_cast<const char*>(blob + dict_word(blob, trvd::DH_NAME_OFF));
+    const std::uint8_t* recs = blob + dict_word(blob, trvd::DH_PHONE_REC_OFF);
+    for (std::int64_t j = trvd::RESERVED_WORDS; j < W; ++j) {
+      const auto w = trvd::rd<trvd::WordInfo>(infos, static_cast<std::size_t>(j));
+      std::string name(pool + w.name_offset, static_cast<std::size_t>(w.name_len));
+      if (!t->ids.try_emplace(name, static_cast<int>(j)).second) {
+        log_error("trvd_dict_res::build_word2id_map word name is wrong!\n");
+        rc = scom::ret_code(scom::ec::res_create_failed);
+        break;
+      }
+      const auto p = trvd::rd<trvd::PrnPhoneInfo>(recs, static_cast<std::size_t>(w.first_prn + trvd::RESERVED_WORDS));
+      t->phones.push_back(p.phone_count);
+      t->words.push_back(std::move(name));
     }
-    const auto p = trvd::rd<trvd::PrnPhoneInfo>(recs, static_cast<std::size_t>(w.first_prn + trvd::RESERVED_WORDS));
-    phones_.push_back(p.phone_count);
-    words_.push_back(std::move(name));
   }
-  return 0;
+  blob_words_ = std::move(t);
+  words_match_blob_ = true;
+  return rc;
 }
 
-int trvd_dict_res::load_2_trvd(const std::uint8_t* blob, std::int64_t size) {
+int trvd_dict_res::word_count() {
+  return static_cast<int>((blob_words_ ? blob_words_->words.size() : 0) + added_words_.size());
+}
+
+int trvd_dict_res::load_2_trvd(const std::uint8_t* blob, std::int64_t size,
+                               std::shared_ptr<const trvd_dict_words> same_words) {
   if (!lib_ || !lib_->has(decdictres_lib::res_load)) {
     log_error("trvd_dict_res::load_2_trvd loading \"Trellisres.dll\" is failed!");
     return scom::ret_code(scom::ec::load_module_failed);
@@ -281,7 +293,13 @@ int trvd_dict_res::load_2_trvd(const std::uint8_t* blob, std::int64_t size) {
     release_instance();  // an instance without a dictionary would only fail later
     return scom::ret_code(scom::ec::load_resource);
   }
-  if (const int built = build_word2id_map()) {
+  if (same_words) {
+    blob_words_ = std::move(same_words);
+    words_match_blob_ = true;
+    added_ids_.clear();
+    added_words_.clear();
+    word2units_.clear();
+  } else if (const int built = build_word2id_map()) {
     log_error("trvd_dict_res::load_2_trvd build_word2id_map failed!");
     release_instance();
     return built;
@@ -295,12 +313,17 @@ int trvd_dict_res::clone_from(trvd_dict_res_i* source) {
     log_error("trvd_dict_res::clone lexnet_rhs is NULL!");
     return scom::ret_code(scom::ec::null_pointer);
   }
-  if (from != this) {
-    hmm_ = from->hmm_;
-    static_ = from->static_;
-    text_path_ = from->text_path_;
-  }
-  return load_2_trvd(static_.data(), static_cast<std::int64_t>(static_.size()));
+  if (from == this)
+    return load_2_trvd(static_.data(), static_cast<std::int64_t>(static_.size()), words_match_blob_ ? blob_words_ : nullptr);
+  // A copy given its own model (an instance's, maybe a user's adapted copy) keeps it: the source
+  // is shared by every instance and is only read here.
+  if (!hmm_) hmm_ = from->hmm_;
+  static_ = from->static_;
+  text_path_ = from->text_path_;
+  words_match_blob_ = false;
+  // The source's blob words built from the blob just copied are shared, not built again.
+  return load_2_trvd(static_.data(), static_cast<std::int64_t>(static_.size()),
+                     from->words_match_blob_ ? from->blob_words_ : nullptr);
 }
 
 int trvd_dict_res::reload_instance() {
@@ -309,7 +332,7 @@ int trvd_dict_res::reload_instance() {
     return scom::ret_code(scom::ec::load_resource);
   }
   release_instance();
-  return load_2_trvd(static_.data(), static_cast<std::int64_t>(static_.size()));
+  return load_2_trvd(static_.data(), static_cast<std::int64_t>(static_.size()), words_match_blob_ ? blob_words_ : nullptr);
 }
 
 int trvd_dict_res::add_new_words(const char* word, const std::vector<std::string>& prons, bool* is_new, bool finish) {
@@ -348,8 +371,8 @@ int trvd_dict_res::add_new_words(const char* word, const std::vector<std::string
     }
   }
   if (added) {
-    word2id_[word] = static_cast<int>(words_.size());
-    words_.push_back(word);
+    added_ids_[word] = word_count();
+    added_words_.push_back(word);
     if (count > 0) word2units_[word] = dict_vowels_of_text(prons[0]);
     if (is_new) *is_new = true;
   }
@@ -409,24 +432,33 @@ int trvd_dict_res::assign_dec_dict(trvd_inst* record, const std::uint8_t* blob, 
 
 const char* trvd_dict_res::word_at(int index) {
   if (index < 0 || index >= word_count()) return nullptr;
-  return words_[static_cast<std::size_t>(index)].c_str();
+  const std::size_t blob_count = blob_words_ ? blob_words_->words.size() : 0;
+  const std::size_t i = static_cast<std::size_t>(index);
+  return i < blob_count ? blob_words_->words[i].c_str() : added_words_[i - blob_count].c_str();
 }
 
 const char* trvd_dict_res::id_to_word(int id) {
   if (id < 0 || id >= word_count()) return "ERROR";
-  return words_[static_cast<std::size_t>(id)].c_str();
+  return word_at(id);
 }
 
 int trvd_dict_res::word_to_id(const char* word) {
   if (!word) return -1;
-  const auto it = word2id_.find(word);
-  return it == word2id_.end() ? -1 : it->second;
+  // A word appended later takes its name over from the blob's.
+  if (!added_ids_.empty()) {
+    const auto it = added_ids_.find(word);
+    if (it != added_ids_.end()) return it->second;
+  }
+  if (!blob_words_) return -1;
+  const auto it = blob_words_->ids.find(word);
+  return it == blob_words_->ids.end() ? -1 : it->second;
 }
 
 int trvd_dict_res::word_phone_count(const char* word) {
   if (!word || std::strcmp(word, "<s>") == 0 || std::strcmp(word, "</s>") == 0) return -1;
   const int id = word_to_id(word);
-  return id < 0 || id >= static_cast<int>(phones_.size()) ? -1 : phones_[static_cast<std::size_t>(id)];
+  const std::vector<int>* phones = blob_words_ ? &blob_words_->phones : nullptr;
+  return !phones || id < 0 || id >= static_cast<int>(phones->size()) ? -1 : (*phones)[static_cast<std::size_t>(id)];
 }
 
 int trvd_dict_res::unit_count(const char* word) {

@@ -5,6 +5,7 @@
 // tables. A working copy (clone) puts the blob into a Trellisres instance of its own, to which a
 // paper's new words are appended; assign_to hands the decoder the instance's decoder dictionary.
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <mutex>
 #include <string>
@@ -15,6 +16,13 @@
 #include "engine/res/trvd_res_if.h"
 
 namespace sres {
+
+// The words of a dictionary blob: names by id, ids by name, the first readings' phone counts.
+struct trvd_dict_words {
+  std::vector<std::string> words;
+  std::unordered_map<std::string, int> ids;
+  std::vector<int> phones;
+};
 
 class trvd_dict_res : public sr_res_if<trvd_dict_res_i, trvd_dict_res_head> {
  public:
@@ -32,7 +40,7 @@ class trvd_dict_res : public sr_res_if<trvd_dict_res_i, trvd_dict_res_head> {
   // fresh Trellisres instance owned by this copy.
   int clone_from(trvd_dict_res_i* source) override;
   int assign_to(trvd_inst* record) override;
-  int word_count() override { return static_cast<int>(words_.size()); }
+  int word_count() override;
   const char* word_at(int index) override;
   int unit_count(const char* word) override;
   const char* language_name() override;
@@ -66,7 +74,10 @@ class trvd_dict_res : public sr_res_if<trvd_dict_res_i, trvd_dict_res_head> {
 
  private:
   int load_from_txt(const char* path);
-  int load_2_trvd(const std::uint8_t* blob, std::int64_t size);
+  // The blob into a fresh Trellisres instance; the word tables are built from it, or taken from
+  // shared ones already built from the same blob.
+  int load_2_trvd(const std::uint8_t* blob, std::int64_t size,
+                  std::shared_ptr<const trvd_dict_words> same_words = nullptr);
   int build_word2id_map();
   // Keeps a binary form's blob (the whole image with its head when read_head): 0, or 1290 when
   // it does not check (nothing kept).
@@ -82,10 +93,13 @@ class trvd_dict_res : public sr_res_if<trvd_dict_res_i, trvd_dict_res_head> {
   std::vector<std::uint8_t> static_;
   std::vector<std::uint8_t> dyn_;
   std::string text_path_;
-  std::unordered_map<std::string, int> word2id_;
-  std::vector<int> phones_;                          // by id: the blob words' first readings' phones
+  // The blob's words, shared by the working copies made from this dictionary (they only read
+  // them); the words appended to this copy are kept beside them.
+  std::shared_ptr<const trvd_dict_words> blob_words_;
+  bool words_match_blob_ = false;  // blob_words_ were built from (or shared for) static_
+  std::unordered_map<std::string, int> added_ids_;
+  std::vector<std::string> added_words_;
   std::unordered_map<std::string, int> word2units_;  // the syllables of words added later
-  std::vector<std::string> words_;
   std::mutex lock_;
 };
 

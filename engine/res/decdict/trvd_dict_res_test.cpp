@@ -92,6 +92,58 @@ TEST(TrvdDictRes, RoundTripThroughCloneNewWordsAndRecord) {
   EXPECT_EQ(copy->word_count(), before);
 }
 
+// Every instance's working copies come from one shared dictionary: a copy given its own model
+// (an instance's, maybe a user's adapted one) keeps it and leaves the shared one's alone, copies
+// answer the shared words alike, and words appended to one copy reach neither the source nor
+// another copy (the blob's word tables are shared between them, the appended ones are not).
+TEST(TrvdDictRes, CopiesOfOneSourceKeepTheirOwnModelAndWords) {
+  saved_dict s;
+  ASSERT_TRUE(s.ok());
+  sres::trvd_dict_res source(lib());
+  ASSERT_EQ(source.LoadFromBinaryFile(s.bin().c_str(), true), 0);
+  source.set_hmm_res(&hmm());
+  sres::trvd_lexnet_res source_lex(lib());
+  ASSERT_EQ(source_lex.LoadFromBinaryFile(s.lex_bin().c_str(), true), 0);
+  sres::hmm_res own;
+  ASSERT_EQ(acoustic_test::load_image(own, acoustic_test::form3_file(trellis_fixture::cmu_desc())), 0);
+  sres::trvd_dict_res first(lib()), second(lib());
+  sres::trvd_lexnet_res first_lex(lib()), second_lex(lib());
+  first.set_hmm_res(&own);
+  ASSERT_EQ(first.clone_from(&source), 0);
+  ASSERT_EQ(second.clone_from(&source), 0);
+  // The trees take the words appended through their dictionaries.
+  ASSERT_EQ(first_lex.clone_from(&source_lex, &first), 0);
+  ASSERT_EQ(second_lex.clone_from(&source_lex, &second), 0);
+  EXPECT_EQ(first.hmm(), &own);
+  EXPECT_EQ(second.hmm(), &hmm());  // no model of its own: the source's
+  EXPECT_EQ(source.hmm(), &hmm());
+  bool is_new = false;
+  ASSERT_EQ(first.add_new_words("zebra", {"Z IY B R AH"}, &is_new, true), 0);
+  ASSERT_TRUE(is_new);
+  const int base = source.word_count();
+  EXPECT_EQ(first.word_count(), base + 1);
+  EXPECT_EQ(first.word_to_id("zebra"), base);
+  EXPECT_STREQ(first.word_at(base), "zebra");
+  for (sres::trvd_dict_res* d : {&source, &second}) {
+    EXPECT_EQ(d->word_count(), base);
+    EXPECT_EQ(d->word_to_id("zebra"), -1);
+    EXPECT_EQ(d->word_at(base), nullptr);
+  }
+  // The second copy appends its own word under the same id.
+  ASSERT_EQ(second.add_new_words("garage", {"G ER AA ZH"}, &is_new, true), 0);
+  EXPECT_EQ(second.word_to_id("garage"), base);
+  EXPECT_EQ(first.word_to_id("garage"), -1);
+  for (const char* w : {"a", "usual", "sil", "</s>"}) {
+    EXPECT_EQ(first.word_to_id(w), source.word_to_id(w)) << w;
+    EXPECT_EQ(second.word_phone_count(w), source.word_phone_count(w)) << w;
+  }
+  // A copy of a copy has the blob's words only.
+  sres::trvd_dict_res third(lib());
+  ASSERT_EQ(third.clone_from(&first), 0);
+  EXPECT_EQ(third.word_count(), base);
+  EXPECT_EQ(third.hmm(), &own);
+}
+
 TEST(TrvdDictRes, NewWordLimitsAndKnownWords) {
   saved_dict s;
   ASSERT_TRUE(s.ok());

@@ -157,9 +157,11 @@ int trvd_lexnet_res::take_blob(std::vector<std::uint8_t> image, bool read_head) 
   }
   if (read_head) head_.take_raw(image.data(), k_trvd_head_bytes);
   image.erase(image.begin(), image.begin() + skip);
-  lex_ = std::move(image);
+  lex_ = std::make_shared<const std::vector<std::uint8_t>>(std::move(image));
   return 0;
 }
+
+const std::vector<std::uint8_t>& trvd_lexnet_res::lex_data() const { return *lex_; }
 
 int trvd_lexnet_res::clone_from(trvd_lexnet_res_i* source, trvd_dict_res_i* dict) {
   auto* from = dynamic_cast<trvd_lexnet_res*>(source);
@@ -167,7 +169,7 @@ int trvd_lexnet_res::clone_from(trvd_lexnet_res_i* source, trvd_dict_res_i* dict
     log_error("trvd_lexnet_res::clone lexnet_rhs is NULL!");
     return scom::ret_code(scom::ec::null_pointer);
   }
-  hmm_ = from->hmm_;
+  if (!hmm_) hmm_ = from->hmm_;  // a copy given its own model keeps it; the source is only read
   dict_ = dict;
   if (from != this) lex_ = from->lex_;
   return load_2_trvd();
@@ -179,7 +181,7 @@ int trvd_lexnet_res::load_2_trvd() {
     return scom::ret_code(scom::ec::load_module_failed);
   }
   if (!take_instance("load_2_trvd")) return scom::ret_code(scom::ec::load_resource);
-  const std::int32_t rc = lib_->Load()(handle_, 4, lex_.data(), static_cast<std::int32_t>(lex_.size()));
+  const std::int32_t rc = lib_->Load()(handle_, 4, lex_->data(), static_cast<std::int32_t>(lex_->size()));
   if (rc != 0) {
     log_error("trvd_lexnet_res::load_2_trvd trellis res load lexnet data failed! trvd error code[0x%x].",
               static_cast<unsigned>(rc));
@@ -224,14 +226,15 @@ int trvd_lexnet_res::update() {
               static_cast<unsigned>(rc));
     return scom::ret_code(scom::ec::resource_missing);
   }
-  lex_.assign(static_cast<std::size_t>(length), 0);
-  rc = lib_->Write()(handle_, 4, lex_.data(), &length);
+  auto tree = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(length), 0);
+  rc = lib_->Write()(handle_, 4, tree->data(), &length);
   if (rc != 0) {
     log_error("trvd_lexnet_res::update trellis res get lexnet data failed! trvd error code[0x%x].",
               static_cast<unsigned>(rc));
     return scom::ret_code(scom::ec::resource_missing);
   }
-  if (length >= 0 && static_cast<std::size_t>(length) < lex_.size()) lex_.resize(static_cast<std::size_t>(length));
+  if (length >= 0 && static_cast<std::size_t>(length) < tree->size()) tree->resize(static_cast<std::size_t>(length));
+  lex_ = std::move(tree);
   return 0;
 }
 
@@ -241,7 +244,7 @@ int trvd_lexnet_res::assign_to(trvd_inst* record) {
     log_error("trvd_lexnet_res::assign_to update lexnet data failed!");
     return rc;
   }
-  return assign_lex(record, lex_.data());
+  return assign_lex(record, lex_->data());
 }
 
 int trvd_lexnet_res::assign_lex(trvd_inst* r, const std::uint8_t* blob) {

@@ -6,6 +6,7 @@
 // instance, and assign_to serialises the tree anew, so words appended through the dictionary
 // reach the decoder record.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -43,7 +44,7 @@ class trvd_lexnet_res : public sr_res_if<trvd_lexnet_res_i, trvd_lexnet_res_head
   int SaveToBinaryFile(const char* path, bool write_head, bool append) override;
   int LoadFromMemory(const void* data, std::int64_t size, bool read_head) override;
 
-  const std::vector<std::uint8_t>& lex_data() const { return lex_; }
+  const std::vector<std::uint8_t>& lex_data() const;
 
   // A lexicon blob checked against its bytes: head offsets and counts inside it (0, else 1290).
   static int check_blob(const std::uint8_t* blob, std::int64_t size);
@@ -62,7 +63,8 @@ class trvd_lexnet_res : public sr_res_if<trvd_lexnet_res_i, trvd_lexnet_res_head
   ResInst* handle_ = nullptr;
   hmm_res_i* hmm_ = nullptr;
   trvd_dict_res_i* dict_ = nullptr;
-  std::vector<std::uint8_t> lex_;
+  // The tree blob; a working copy shares its source's until it serialises its own tree.
+  std::shared_ptr<const std::vector<std::uint8_t>> lex_ = std::make_shared<const std::vector<std::uint8_t>>();
   std::mutex lock_;
 };
 

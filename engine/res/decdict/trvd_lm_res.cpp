@@ -38,6 +38,8 @@ void trvd_lm_res::drop_model() {
   owned_.shrink_to_fit();
   file_.clear();
   file_.shrink_to_fit();
+  std::lock_guard<std::mutex> hold(merges_lock_);
+  merges_.clear();
 }
 
 int trvd_lm_res::set_dict_res(trvd_dict_res_i* dict) {

@@ -5,6 +5,7 @@
 // head, then the blob), handed to the decoder as views, asked for probabilities by word name,
 // merged with another model by linear interpolation and written back as ARPA text.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -98,6 +99,20 @@ class trvd_lm_res : public sr_res_if<trvd_lm_res_i, trvd_lm_res_head> {
   std::vector<std::uint8_t> file_;   // a binary file's image while the blob points into it
   std::string arpa_path_;
   std::mutex lock_;
+
+  // The last merges made with this model as the left one (a package's general model, merged with
+  // each item's paper model): the right model's blob, the weight and the merged blob. An item of a
+  // paper merged before takes the blob instead of merging again; a new model here forgets them.
+  struct merge_made {
+    std::vector<std::uint8_t> right;
+    double lamada;
+    std::shared_ptr<const std::vector<std::uint8_t>> merged;
+  };
+  static constexpr std::size_t k_merges_kept = 4;
+  std::vector<merge_made> merges_;  // most recent first
+  std::mutex merges_lock_;
+  std::shared_ptr<const std::vector<std::uint8_t>> merge_made_before(const trvd_lm_res& right, double lamada);
+  void keep_merge(const trvd_lm_res& right, double lamada, std::shared_ptr<const std::vector<std::uint8_t>> merged);
 };
 
 }  // namespace sres

@@ -230,6 +230,52 @@ TEST(TrvdLmRes, MergeInterpolatesAndChecksOrders) {
   EXPECT_EQ(merged.contains("the", "dog", "is"), 1);
 }
 
+// Each item merges the package's general model with its paper's model: a merge made before with
+// the same left model, an equal right model and the same weight gives the same blob; another
+// right model or weight its own; a left model loaded anew is merged anew.
+TEST(TrvdLmRes, MergeOfModelsMergedBeforeGivesTheSameModel) {
+  lm_env e;
+  ASSERT_EQ(e.rc, 0);
+  auto blob_of = [](const sres::trvd_lm_res& m) { return bytes(m.blob(), m.blob() + m.blob_size()); };
+  auto arpa_of = [](std::vector<std::vector<std::string>> sentences) {
+    return trvd_testkit::arpa_from_sentences(sentences);
+  };
+  const std::string paper = arpa_of({{"<s>", "i", "read", "a", "book", "</s>"}, {"<s>", "the", "dog", "is", "good", "</s>"}});
+  const std::string other = arpa_of({{"<s>", "the", "cat", "sing", "</s>"}});
+  sres::trvd_lm_res left(lib()), fresh_left(lib());
+  std::vector<std::unique_ptr<sres::trvd_lm_res>> made;
+  auto model = [&](const std::string& arpa) {
+    made.push_back(std::make_unique<sres::trvd_lm_res>(lib()));
+    made.back()->set_dict_res(e.w.dict.get());
+    EXPECT_EQ(made.back()->load_from_memory(arpa.c_str(), 0), 0);
+    return made.back().get();
+  };
+  auto merged = [&](sres::trvd_lm_res* l, const std::string& right_arpa, double lamada) {
+    sres::trvd_lm_res* right = model(right_arpa);
+    made.push_back(std::make_unique<sres::trvd_lm_res>(lib()));
+    made.back()->set_dict_res(e.w.dict.get());
+    EXPECT_EQ(made.back()->merge(l, right, lamada), 0);
+    return blob_of(*made.back());
+  };
+  for (auto* m : {&left, &fresh_left}) m->set_dict_res(e.w.dict.get());
+  ASSERT_EQ(left.load_from_memory(trellis_fixture::trigram_arpa().c_str(), 0), 0);
+  const bytes first = merged(&left, paper, 0.5);
+  ASSERT_FALSE(first.empty());
+  const bytes with_other = merged(&left, other, 0.5);
+  const bytes other_weight = merged(&left, paper, 0.2);
+  EXPECT_NE(with_other, first);
+  EXPECT_NE(other_weight, first);
+  EXPECT_EQ(merged(&left, paper, 0.5), first);  // an equal paper model of another item
+  EXPECT_EQ(merged(&left, other, 0.5), with_other);
+  EXPECT_EQ(merged(&left, paper, 0.2), other_weight);
+  // The left model replaced: the merge is the one a fresh model with that text gives.
+  ASSERT_EQ(left.load_from_memory(other.c_str(), 0), 0);
+  ASSERT_EQ(fresh_left.load_from_memory(other.c_str(), 0), 0);
+  const bytes after = merged(&left, paper, 0.5);
+  EXPECT_NE(after, first);
+  EXPECT_EQ(after, merged(&fresh_left, paper, 0.5));
+}
+
 TEST(TrvdLmRes, MergeGivesARightOnlyUnigramItsShare) {
   // Left knows ids 3..5, right 3..6: id 6 is mixed from nothing on the left.
   int rc = -1;
