@@ -522,7 +522,8 @@ TEST(WordRoadScorerInput, UploadsBecomeWaves) {
 // total is five times whether the aligner kept the word against its silence and filler loop
 // (docs/models.md), so it follows the recording's noise floor, not the word: the raw wave's
 // digital silence and the decoded upload lose the word, a noise floor keeps it even on another
-// word's paper. Pinned as measured; the score calibration is what moves these.
+// word's paper; the client's upload of the floored wave keeps it on its own word's paper and not
+// on that other word's. Pinned as measured; the score calibration is what moves these.
 TEST(WordRoadScorerInput, TheReadWordTotalFollowsTheNoiseFloorNotTheWord) {
   fake_engine::EngineScorer scorer;
   ASSERT_TRUE(scorer.Ready()) << scorer.Logs().substr(0, 4000);
@@ -540,6 +541,11 @@ TEST(WordRoadScorerInput, TheReadWordTotalFollowsTheNoiseFloorNotTheWord) {
   std::uniform_int_distribution<int> noise(-30, 30);
   for (std::int16_t& v : pcm) v = static_cast<std::int16_t>(std::clamp(v + noise(rng), -32768, 32767));
   const std::string floored = espeak_fixture::wav16k(pcm);
+  const std::string flooredPath = dir.path() + "/f.wav";
+  ASSERT_TRUE(win::WriteFileBytes(flooredPath, floored));
+  ASSERT_EQ(FileScoreEngine::EncodeWavToSpeex(flooredPath.c_str(), (flooredPath + ".ogg").c_str()), 0);
+  std::string flooredOgg;
+  ASSERT_TRUE(win::ReadFileBytes(flooredPath + ".ogg", &flooredOgg));
 
   const struct {
     const char* what;
@@ -552,6 +558,8 @@ TEST(WordRoadScorerInput, TheReadWordTotalFollowsTheNoiseFloorNotTheWord) {
       {"the decoded Speex upload, another word", ogg, "water", 0.0},
       {"a noise floor under the wave", floored, "apple", 5.0},
       {"a noise floor under the wave, another word", floored, "water", 5.0},
+      {"the decoded Speex upload of the floored wave", flooredOgg, "apple", 5.0},
+      {"the decoded Speex upload of the floored wave, another word", flooredOgg, "water", 0.0},
       {"silence", espeak_fixture::wav16k(std::vector<std::int16_t>(24000, 0)), "apple", 0.0},
   };
   for (const auto& c : cases) {
