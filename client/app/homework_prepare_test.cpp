@@ -254,6 +254,7 @@ TEST_F(HomeworkServicesTest, WordHomeworkPreparationFillsTheWordSet) {
                     ServiceReply::Error(500, "down")});
   ASSERT_EQ(HomeworkPageFeeds::prepareScoreDetails("w1"), 0);
   ASSERT_EQ(store.CopyQuestions().size(), 2u);
+  EXPECT_EQ(store.HomeworkId(), "w1") << "the set is the homework's (its home page lists it)";
   auto lists = store.CopyScoreLists();
   ASSERT_EQ(lists.size(), 2u);
   EXPECT_EQ(lists[0]->seq_id, "q1");

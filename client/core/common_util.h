@@ -281,6 +281,9 @@ class CCommonUtil {
   static void GetSystemConfig();
   static int GetJsonConfigValue(const CString& key, CString& value);
   static CString ReadConfigIni(const CString& section, const CString& key, const CString& defaultValue);
+  // A service host a deployment names in config.ini [Web] `key`: taken only when it is an http or
+  // https address, else `builtIn`; either ends in "/".
+  static CString ReadConfigHost(const CString& key, const CString& builtIn);
   // Test hook: forget the cached settings text.
   static void ResetSystemConfigForTest();
 

@@ -213,6 +213,15 @@ int CCommonUtil::GetJsonConfigValue(const CString& key, CString& value) {
   return 0;
 }
 
+CString CCommonUtil::ReadConfigHost(const CString& key, const CString& builtIn) {
+  CString host = builtIn;
+  const CString configured = ReadConfigIni("Web", key, "");
+  const std::string text = configured.GetString();
+  if (text.rfind("https://", 0) == 0 || text.rfind("http://", 0) == 0) host = configured;
+  if (!host.IsEmpty() && host[host.GetLength() - 1] != '/') host += "/";
+  return host;
+}
+
 CString CCommonUtil::ReadConfigIni(const CString& section, const CString& key, const CString& defaultValue) {
   CString path;
   path.Format("%s\\config.ini", GetDataFolder());

@@ -20,12 +20,9 @@ class EssayJourney : public StudentJourney {
   // The installation's settings name the demo school's marking poll and its result pages
   // (config.ini [Web] in the user's data folder of the program), as a deployment names its own.
   void PointTheEssayHostsAtTheSchool() {
-    const fs::path data = fs::path(Path("data")) / "Vek" / (DataFolderName() + "002");
-    fs::create_directories(data);
     const std::string web = server_.Url("/web");
-    testutil::WriteText((data / "config.ini").string(),
-                        "[Web]\nEssayScoreBaseUrl=" + server_.Url("/") + "\nEssayTestBaseUrl=" + web +
-                            "\nEssaySecureBaseUrl=" + web + "\nEssayPlainBaseUrl=" + web + "\n");
+    WriteConfigIni("[Web]\nEssayScoreBaseUrl=" + server_.Url("/") + "\nEssayTestBaseUrl=" + web +
+                   "\nEssaySecureBaseUrl=" + web + "\nEssayPlainBaseUrl=" + web + "\n");
   }
   // Opens the writing panel of the essay window ("btnPratice") and waits for its edit box.
   void StartWriting() {
@@ -59,16 +56,6 @@ class EssayJourney : public StudentJourney {
       if (line.rfind(request, 0) == 0) return true;
     }
     return false;
-  }
-  // The data folder's name: the hex digits of its fixed stem.
-  static std::string DataFolderName() {
-    std::string out;
-    char hex[3];
-    for (const char ch : std::string("temp_temp_temp_t")) {
-      std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(ch));
-      out += hex;
-    }
-    return out;
   }
 };
 

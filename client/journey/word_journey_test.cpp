@@ -1,14 +1,21 @@
 // The word journey through the staged program against the demo school, by real X input
 // (client/journey/testutil/journey.h): the study centre's textbook unit and its word module, the
 // unit's word list window (the service's word list behind the loading window), the
-// practice settings (five words, the full study), the practice window's first stage (know or
-// don't know) and its meaning stage answered question by question, up to the listening and
-// speaking stage.
+// practice settings (five words, the full study), and the practice window's four stages: know or
+// don't know, the meaning choices, listening and speaking (a spoken word said by espeak-ng through
+// the demo microphone and scored by the shipped engine behind the school's online file scoring; the
+// first one said wrong twice shows its answer), spelling; then the completion page, whose report
+// of the mastered words ("g/word/master") sets the unit's rate.
 #include <gtest/gtest.h>
 
+#include <cjson/cJSON.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <set>
 
 #include "client/journey/testutil/student_journey.h"
+#include "tools/fakeservice/testutil/engine_scorer.h"
 #include "tools/fakeservice/word_routes.h"
 
 namespace journey {
@@ -22,6 +29,60 @@ class WordJourney : public StudentJourney {
  protected:
   WordJourney() { name_ = "word"; }
 
+  // The demo microphone hears one file, which the journey fills before each recording with the
+  // reading of the word it means the student to say.
+  std::string Microphone() const override { return Path("word-mic.list"); }
+
+  void SetUp() override {
+    StudentJourney::SetUp();
+    if (HasFatalFailure()) return;
+    testutil::WriteText(Microphone(), Path("said.wav") + "\n");
+    ASSERT_TRUE(Say(fake::WordRoutes::UnitWords(1).front()));
+    // The school's online file scoring scores on the shipped engine, and the client takes that
+    // route for a spoken word: the stream engine switch on (the stream client refuses a word
+    // without a paper, then the finished recording is scored online).
+    scorer_ = std::make_unique<fake_engine::EngineScorer>();
+    ASSERT_TRUE(scorer_->Ready()) << scorer_->Logs().substr(0, 4000);
+    school_->Store().AnswerUploadIds();
+    school_->OnlineScoring().UseScorer(school_->Store(), school_->Words(), scorer_->AsScorer());
+    auto config = school_->Data().routes.find("system/config");
+    ASSERT_NE(config, school_->Data().routes.end());
+    cJSON* body = cJSON_Parse(config->second.c_str());
+    ASSERT_NE(body, nullptr);
+    cJSON_AddStringToObject(body, "pc_use_vek_score_stream", "1");
+    char* printed = cJSON_PrintUnformatted(body);
+    const std::string text = printed;
+    cJSON_free(printed);
+    cJSON_Delete(body);
+    school_->Service().AddRoute("system/config", [text](const fake::ServiceCall&) { return fake::ServiceReply::Ok(text); });
+    // The installation's settings name the school's scoring poll (config.ini [Web] in the user's
+    // data folder of the program), as a deployment names its own.
+    WriteConfigIni("[Web]\nOnlineScoreBaseUrl=" + school_->PollHost() + "\n");
+  }
+
+  // The demo microphone's next recording: the student's reading of the word (the demo school's
+  // espeak-ng reading over a faint noise floor), or, for "", two seconds of nothing said.
+  bool Say(const std::string& word) const {
+    if (word.empty()) {
+      const std::uint32_t bytes = 2 * 16000 * 2;
+      std::string wav = "RIFF....WAVEfmt ";
+      auto put = [&wav](std::uint32_t v, int size) {
+        for (int i = 0; i < size; ++i) wav += static_cast<char>((v >> (8 * i)) & 0xff);
+      };
+      put(16, 4), put(1, 2), put(1, 2), put(16000, 4), put(32000, 4), put(2, 2), put(16, 2);
+      wav += "data";
+      put(bytes, 4);
+      wav += std::string(bytes, '\0');
+      for (int i = 0; i < 4; ++i) wav[4 + i] = static_cast<char>(((wav.size() - 8) >> (8 * i)) & 0xff);
+      testutil::WriteText(Path("said.wav"), wav);
+      return true;
+    }
+    std::error_code ec;
+    fs::copy_file(std::string(VEK_DEMO_DIR) + "/audio/wr_" + word + ".wav", Path("said.wav"),
+                  fs::copy_options::overwrite_existing, ec);
+    return !ec;
+  }
+
   // The shown choices of a choice question.
   static std::vector<const Control*> Choices(const Report& r) {
     std::vector<const Control*> out;
@@ -31,15 +92,18 @@ class WordJourney : public StudentJourney {
     }
     return out;
   }
-  // The spoken stage's page: its record button.
-  static bool Speaking(const Report& r) {
-    const Control* record = r.Find("BtnRecord", kPrac);
-    return record != nullptr && !record->Empty() && Choices(r).empty();
+  static bool Shown(const Report& r, const char* name) {
+    const Control* c = r.Find(name, kPrac);
+    return c != nullptr && !c->Empty();
   }
+  // The spoken stage's page: its record button.
+  static bool Speaking(const Report& r) { return Shown(r, "BtnRecord") && Choices(r).empty(); }
+  static bool Spelling(const Report& r) { return Shown(r, "EditWord"); }
+  static bool Completed(const Report& r) { return Shown(r, "LblPracCompleteTip_1"); }
   // What tells one question from the next: its progress, word, meaning and choices.
   static std::string Question(const Report& r) {
     std::string out;
-    for (const char* name : {"WordIdx", "Word", "Trans"}) {
+    for (const char* name : {"WordIdx_1", "WordIdx_2", "WordIdx_3", "Word", "Trans"}) {
       if (const Control* c = r.Find(name, kPrac)) out += c->text + "|";
     }
     for (const Control* c : Choices(r)) out += c->text + "|";
@@ -50,26 +114,68 @@ class WordJourney : public StudentJourney {
     const Control* progress = r.Find("WordIdx_2", kPrac);
     return Speaking(r) || (progress != nullptr && progress->text.find("(0/") == std::string::npos);
   }
-  // The right choice of a meaning question: the service's meaning of a word is "词<word id>"
-  // (word ids 101.. of unit 1 in the words' order).
-  static const Control* RightChoice(const Report& r, const std::vector<std::string>& words) {
-    int current = -1;
-    const Control* word = r.Find("Word", kPrac);
-    const Control* trans = r.Find("Trans", kPrac);
+  // The unit's word of a choice text: the word itself or its meaning ("词<word id>", word ids
+  // 101.. of unit 1 in the words' order); -1 for neither.
+  static int WordOf(const std::string& text, const std::vector<std::string>& words) {
     for (size_t k = 0; k < words.size(); ++k) {
-      if (word != nullptr && !word->Empty() && word->text == words[k]) current = static_cast<int>(k);
-      if (trans != nullptr && !trans->Empty() && trans->text == Meaning(k)) current = static_cast<int>(k);
+      if (text == words[k] || text == Meaning(k)) return static_cast<int>(k);
     }
-    if (current < 0) return nullptr;
-    for (const Control* c : Choices(r)) {
-      if (c->text == words[current] || c->text == Meaning(current)) return c;
+    return -1;
+  }
+  // The right choice of a choice question: its four options are its word's own and the next three
+  // words of the unit (words or meanings), so the right one is the option the other three follow.
+  static const Control* RightChoice(const Report& r, const std::vector<std::string>& words) {
+    const std::vector<const Control*> choices = Choices(r);
+    const int n = static_cast<int>(words.size());
+    for (const Control* c : choices) {
+      const int k = WordOf(c->text, words);
+      bool follow = k >= 0;
+      for (const Control* o : choices) {
+        const int j = WordOf(o->text, words);
+        follow = follow && j >= 0 && (j - k + n) % n <= 3;
+      }
+      if (follow) return c;
     }
     return nullptr;
   }
   static std::string Meaning(size_t k) { return "词" + std::to_string(101 + k); }
+
+  // One take of the spoken question: the word said, recorded and stopped after the reading, and
+  // scored; the score card's text ("" when no card came).
+  std::string Take(const std::string& said) {
+    EXPECT_TRUE(Say(said));
+    const size_t scored = school_->OnlineScoring().ScoredJobs().size();
+    if (!Click("BtnRecord", kPrac)) return "";
+    Report r;
+    if (!WaitFor([](const Report& rep) { return Shown(rep, "GifRecord"); }, 10000, &r)) return "";
+    // The reading with its pads lasts 1.5 s; the recording stops about then, since the read_word
+    // total drops a word with much digital silence after it (the microphone's once its file ends).
+    Desktop::Pause(1400);
+    // Its focus stops the recording (after 5 s the window stops it itself).
+    if (const Control* gif = r.Find("GifRecord", kPrac)) desktop_->Click(gif->Centre());
+    const bool carded = WaitFor(
+        [&](const Report& rep) {
+          return school_->OnlineScoring().ScoredJobs().size() > scored && Shown(rep, "LyScore") &&
+                 Shown(rep, "LblSpeakScore") && !Shown(rep, "GifLoadingScore") && !Shown(rep, "GifRecord");
+        },
+        90000, &r);
+    if (!carded) {
+      ADD_FAILURE() << "no score card for \"" << said << "\":\n" << r.Texts();
+      return "";
+    }
+    // What the engine heard and its result, beside the screenshots.
+    const fake::OnlineScoreService::ScoredJob job = school_->OnlineScoring().ScoredJobs().back();
+    const std::string stem = (shots_ / (Prefix() + "take-" + std::to_string(++takes_) + "-" + job.job.word)).string();
+    testutil::WriteText(stem + ".wav", fake_engine::EngineScorer::ToWave(job.job.audio));
+    testutil::WriteText(stem + ".xml", job.score.xml);
+    return r.Find("LblSpeakScore", kPrac)->text;
+  }
+
+  std::unique_ptr<fake_engine::EngineScorer> scorer_;
+  int takes_ = 0;
 };
 
-TEST_F(WordJourney, AUnitsWordsAreListedAndPractisedUpToTheListeningStage) {
+TEST_F(WordJourney, AUnitsWordsArePractisedThroughTheFourStagesToTheMasteredReport) {
   const std::vector<std::string> words = fake::WordRoutes::UnitWords(1);
   ASSERT_FALSE(words.empty());
   std::vector<std::string> shownWords;  // the words the first stage shows
@@ -194,6 +300,163 @@ TEST_F(WordJourney, AUnitsWordsAreListedAndPractisedUpToTheListeningStage) {
     if (!Speaking(r)) {
       for (const Control* c : Choices(r)) EXPECT_NE(std::find(words.begin(), words.end(), c->text), words.end()) << c->text;
     }
+  });
+  ASSERT_FALSE(Failed());
+  Step("listening-and-speaking", [&] {
+    // Each word's sound to choose the word of, or the word to say. At the first word to say the
+    // student says nothing, twice (its answer then shows, and it comes back at the end of the
+    // stage); every other take is the word itself, which the engine scores above the pass line.
+    bool misSaid = false;
+    int spoken = 0, dropped = 0;
+    Report r;
+    for (int turn = 0; turn < 40; ++turn) {
+      ASSERT_TRUE(WaitFor([](const Report& rep) {
+        return Choices(rep).size() >= 2 || Speaking(rep) || Spelling(rep) || Shown(rep, "NextWord");
+      }, 30000, &r)) << r.Texts();
+      if (Spelling(r)) break;
+      const std::string question = Question(r);
+      if (Shown(r, "NextWord")) {
+        // An answer shown after two wrong takes: on to the next question.
+        ASSERT_TRUE(Click("NextWord", kPrac));
+      } else if (Choices(r).size() >= 2) {
+        const Control* right = RightChoice(r, words);
+        ASSERT_NE(right, nullptr) << "no right choice among:\n" << r.Texts();
+        desktop_->Click(right->Centre());
+      } else {
+        const Control* shown = r.Find("Word", kPrac);
+        ASSERT_NE(shown, nullptr) << r.Texts();
+        const std::string word = shown->text;
+        ASSERT_NE(std::find(words.begin(), words.end(), word), words.end()) << word;
+        if (!misSaid) {
+          misSaid = true;
+          for (int take = 1; take <= 2; ++take) {
+            SCOPED_TRACE("\"" + word + "\" not said, take " + std::to_string(take));
+            const std::string score = Take("");
+            const auto jobs = school_->OnlineScoring().ScoredJobs();
+            ASSERT_FALSE(jobs.empty());
+            EXPECT_EQ(jobs.back().job.word, word) << "the question's word is the paper";
+            EXPECT_EQ(jobs.back().score.scoreCode, 0);
+            std::printf("word journey: \"%s\" not said scored %.3f (card \"%s\")\n", word.c_str(),
+                        jobs.back().score.score, score.c_str());
+            EXPECT_EQ(score, "0") << "nothing said scores nothing";
+            if (take == 1) {
+              // Below the pass line the recording can be heard again.
+              ASSERT_TRUE(Click("BtnReplay_Small", kPrac)) << Query().Texts();
+              Report replaying;
+              EXPECT_TRUE(WaitFor([](const Report& rep) { return Shown(rep, "GifReplay_Small"); }, 10000, &replaying))
+                  << replaying.Texts();
+              Shot("speak-wrong");
+              Desktop::Pause(1500);
+            }
+          }
+          ASSERT_TRUE(WaitFor([&](const Report& rep) {
+            const Control* detail = rep.Find("Word_detail", kPrac);
+            return Shown(rep, "NextWord") && detail != nullptr && detail->text == word;
+          }, 10000, &r)) << "the answer does not show after two wrong takes:\n" << r.Texts();
+          Shot("speak-answer");
+          continue;
+        }
+        const std::string score = Take(word);
+        const auto jobs = school_->OnlineScoring().ScoredJobs();
+        ASSERT_FALSE(jobs.empty());
+        EXPECT_EQ(jobs.back().job.word, word);
+        EXPECT_EQ(jobs.back().score.scoreCode, 0);
+        std::printf("word journey: \"%s\" scored %.3f (card \"%s\")\n", word.c_str(), jobs.back().score.score,
+                    score.c_str());
+        if (score != "100") {
+          // The engine's read_word total is whether its aligner kept the word (0 or 5): a take it
+          // dropped is said again, as a student would.
+          ++dropped;
+          EXPECT_EQ(score, "0") << "a dropped take scores nothing";
+          continue;
+        }
+        Shot("speak-right");
+        ++spoken;
+      }
+      ASSERT_TRUE(WaitFor([&](const Report& rep) { return Spelling(rep) || Question(rep) != question; }, 20000, &r))
+          << "the question stays:\n" << r.Texts();
+    }
+    ASSERT_TRUE(Spelling(r)) << "the spelling stage does not begin:\n" << r.Texts();
+    EXPECT_EQ(misSaid, spoken > 0) << "the word not said came back and was said right";
+    std::printf("word journey: %d spoken words scored full marks, %d takes of them dropped\n", spoken, dropped);
+    EXPECT_LE(dropped, spoken) << "most takes of the word said score";
+    const Control* progress = r.Find("WordIdx_2", kPrac);
+    ASSERT_NE(progress, nullptr);
+    EXPECT_NE(progress->text.find("(5/5)"), std::string::npos) << progress->text;
+  });
+  ASSERT_FALSE(Failed());
+  Step("spelling", [&] {
+    // Each word spelt letter by letter: the word of the meaning shown, else (a sound to spell)
+    // the practice's words of that many letters, those not spelt yet first, one after the other
+    // while the spelling is wrong (a second wrong one shows the answer).
+    std::vector<std::string> toSpell = shownWords;
+    std::string last;
+    size_t tries = 0;
+    Report r;
+    for (int turn = 0; turn < 30; ++turn) {
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return Spelling(rep) || Completed(rep) || Shown(rep, "NextWord"); },
+                          30000, &r))
+          << r.Texts();
+      if (Completed(r)) break;
+      const std::string question = Question(r);
+      if (Shown(r, "NextWord")) {
+        ASSERT_TRUE(Click("NextWord", kPrac));
+        ASSERT_TRUE(WaitFor([&](const Report& rep) { return Question(rep) != question || Completed(rep); }, 20000, &r));
+        continue;
+      }
+      if (question != last) tries = 0;
+      last = question;
+      const Frame* frame = r.FrameOf(kPrac);
+      ASSERT_NE(frame, nullptr);
+      size_t boxes = 0;
+      for (const Control& c : frame->controls) boxes += c.name == "EditWord" && !c.Empty();
+      std::vector<std::string> candidates;
+      if (const Control* trans = r.Find("Trans", kPrac); trans != nullptr && !trans->Empty()) {
+        const int k = WordOf(trans->text, words);
+        if (k >= 0) candidates.push_back(words[k]);
+      }
+      if (candidates.empty()) {
+        // A question spelt right only at its second try comes back at the end of the stage too.
+        for (const std::string& w : toSpell)
+          if (w.size() == boxes) candidates.push_back(w);
+        for (const std::string& w : shownWords)
+          if (w.size() == boxes && std::find(toSpell.begin(), toSpell.end(), w) == toSpell.end()) candidates.push_back(w);
+      }
+      ASSERT_FALSE(candidates.empty()) << boxes << " boxes:\n" << r.Texts();
+      const std::string word = candidates[tries++ % candidates.size()];
+      EXPECT_EQ(word.size(), boxes) << word;
+      Desktop::Pause(1300);  // the first box takes the focus (again) a second after the question shows
+      desktop_->Type(word);
+      WaitFor([&](const Report& rep) { return Completed(rep) || Question(rep) != question || Shown(rep, "NextWord"); },
+              4000, &r);
+      if (Completed(r) || Question(r) != question) {
+        auto at = std::find(toSpell.begin(), toSpell.end(), word);
+        if (at != toSpell.end()) toSpell.erase(at);
+      }
+    }
+    ASSERT_TRUE(Completed(r)) << r.Texts();
+    EXPECT_TRUE(toSpell.empty()) << Joined(toSpell);
+  });
+  ASSERT_FALSE(Failed());
+  Step("completion", [&] {
+    // The completion page, and the mastered words reported: the unit's rate is the service's
+    // (five of its twelve words grasped: 41).
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return Completed(rep); }, 30000, &r))
+        << r.Texts();
+    EXPECT_EQ(r.Find("LblPracCompleteTip_1", kPrac)->text, "共掌握5个单词");
+    const Control* tip = r.Find("LblPracCompleteTip_2", kPrac);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->text, "本单元未掌握单词 7/12");
+    ASSERT_TRUE(WaitFor([&](const Report&) { return !school_->Service().Calls("g/word/master").empty(); }, 20000, &r));
+    const fake::ServiceCall master = school_->Service().Calls("g/word/master").back();
+    EXPECT_EQ(master.Param("unit_id"), "1");
+    for (const std::string& w : shownWords) {
+      const int k = WordOf(w, words);
+      EXPECT_NE(master.Param("word_ids").find(std::to_string(101 + k)), std::string::npos) << w << " " << master.Param("word_ids");
+    }
+    EXPECT_TRUE(WaitFor([&](const Report&) { return SqlInt("select complete from WordStruct where id = 1") == 41; }, 20000, &r))
+        << SqlRows("select id, complete from WordStruct");
   });
 }
 

@@ -110,7 +110,10 @@ CString FileScoreEngine::MakePointUrl(const CString& seqId) {
     std::lock_guard<std::mutex> g(g_hostLock);
     host = VekGlobal::testVersion.load() ? g_testHost : g_productionHost;
   }
-  if (!host.IsEmpty() && host[host.GetLength() - 1] != '/') host += "/";
+  // A deployment names its poll host in config.ini [Web] "OnlineScoreTestBaseUrl" (a test
+  // version) or "OnlineScoreBaseUrl".
+  host = CCommonUtil::ReadConfigHost(VekGlobal::testVersion.load() ? "OnlineScoreTestBaseUrl" : "OnlineScoreBaseUrl",
+                                     host);
   CString url;
   url.Format("%spoint?seq_id=%s", host.GetString(), CStringUtil::UrlEncode(seqId, false).GetString());
   return url;

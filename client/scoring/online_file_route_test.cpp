@@ -151,6 +151,17 @@ TEST_F(OnlineFileTest, PollAddressFollowsTheTestSwitch) {
   EXPECT_EQ(FileScoreEngine::MakePointUrl("a b"), "http://t.example/point?seq_id=a%20b");
   VekGlobal::testVersion = false;
   EXPECT_EQ(FileScoreEngine::MakePointUrl("s1"), "http://p.example/point?seq_id=s1");
+  // The installation's config.ini names the host; an address that is not http(s) is not taken.
+  const CString savedData = CCommonUtil::GetDataFolder();
+  win::CreateDirectories(dir_ + "/pollcfg");
+  ASSERT_TRUE(win::WriteFileBytes(dir_ + "/pollcfg/config.ini",
+                                  "[Web]\nOnlineScoreBaseUrl=http://127.0.0.1:8080\nOnlineScoreTestBaseUrl=file:///etc/\n"));
+  CCommonUtil::SetDataFolder((dir_ + "/pollcfg").c_str());
+  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1"), "http://127.0.0.1:8080/point?seq_id=s1");
+  VekGlobal::testVersion = true;
+  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1"), "http://t.example/point?seq_id=s1");
+  VekGlobal::testVersion = false;
+  CCommonUtil::SetDataFolder(savedData);
 }
 
 }  // namespace

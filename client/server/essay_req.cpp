@@ -247,11 +247,8 @@ CString EssayReq::GetScoreUrl(const CString& seqId) {
     host = test ? g_testHost : g_productionHost;
   }
   // A deployment names its marking host in config.ini [Web] "EssayScoreTestBaseUrl" (a test
-  // version) or "EssayScoreBaseUrl"; only an http(s) address is taken.
-  const CString configured = CCommonUtil::ReadConfigIni("Web", test ? "EssayScoreTestBaseUrl" : "EssayScoreBaseUrl", "");
-  const std::string text = configured.GetString();
-  if (text.rfind("https://", 0) == 0 || text.rfind("http://", 0) == 0) host = configured;
-  if (!host.IsEmpty() && host[host.GetLength() - 1] != '/') host += "/";
+  // version) or "EssayScoreBaseUrl".
+  host = CCommonUtil::ReadConfigHost(test ? "EssayScoreTestBaseUrl" : "EssayScoreBaseUrl", host);
   CString url;
   url.Format("%sscore?seq_id=%s", host.GetString(), CStringUtil::UrlEncode(seqId, false).GetString());
   return url;

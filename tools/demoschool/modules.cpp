@@ -331,13 +331,15 @@ std::string SpeechLines(const School& school, std::string (*sentenceStem)(const 
 }  // namespace
 
 // The model voice: British English at an even pace; the students: the American voice, a little
-// slower, after half a second of silence.
+// slower, after half a second of silence, the words with a faint noise floor (about -60 dBFS) as
+// a microphone records it: the spoken word's scoring keeps a word read over the floor, and drops
+// one read over digital silence once the client's Speex upload is decoded.
 std::string ModuleModelSpeech(const School& school) {
   return SpeechLines(school, FollowModelStem, "en\t150\t100", WordSoundStem, "en\t130\t200");
 }
 
 std::string ModuleReadingSpeech(const School& school) {
-  return SpeechLines(school, FollowReadingStem, "en-us\t140\t500", WordReadingStem, "en-us\t120\t500");
+  return SpeechLines(school, FollowReadingStem, "en-us\t140\t500", WordReadingStem, "en-us\t120\t500\t30");
 }
 
 bool WriteModules(const School& school, const std::string& audioFolder, const std::string& dictionary, cJSON* root,

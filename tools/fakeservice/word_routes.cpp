@@ -133,6 +133,24 @@ std::string WordRoutes::Options(const FakeWord& word, bool meanings) const {
   return Print(options);
 }
 
+cJSON* WordRoutes::QuestionObject(const FakeWord& w, int k) const {
+  cJSON* q = cJSON_CreateObject();
+  cJSON_AddNumberToObject(q, "id", w.id * 10 + k + 1);
+  cJSON_AddStringToObject(q, "content", w.content.c_str());
+  cJSON_AddStringToObject(q, "translate", w.translate.c_str());
+  cJSON_AddNumberToObject(q, "question_type", kQuestionTypes[k]);
+  cJSON_AddStringToObject(q, "type_name", ("类型" + std::to_string(kQuestionTypes[k])).c_str());
+  cJSON_AddStringToObject(q, "phonics", w.phonics.c_str());
+  cJSON_AddStringToObject(q, "stem", w.content.c_str());
+  cJSON_AddStringToObject(q, "audio_url", "");
+  const int type = kQuestionTypes[k];
+  const bool choice = type == 19 || type == 20 || type == 6;
+  cJSON_AddStringToObject(q, "option", choice ? Options(w, type == 19).c_str() : "[]");
+  cJSON_AddStringToObject(q, "answer", choice ? "A" : w.content.c_str());
+  cJSON_AddNumberToObject(q, "word_id", w.id);
+  return q;
+}
+
 ServiceReply WordRoutes::Struct(const ServiceCall& call) {
   const std::vector<int> ids = IdList(call.Param("word_ids"));
   std::lock_guard<std::mutex> lock(mutex_);
@@ -143,27 +161,34 @@ ServiceReply WordRoutes::Struct(const ServiceCall& call) {
       if (w.id != id) continue;
       cJSON* o = WordObject(w, audioBase_);
       cJSON* questions = cJSON_AddArrayToObject(o, "question");
-      for (int k = 0; k < 6; ++k) {
-        cJSON* q = cJSON_CreateObject();
-        cJSON_AddNumberToObject(q, "id", w.id * 10 + k + 1);
-        cJSON_AddStringToObject(q, "content", w.content.c_str());
-        cJSON_AddStringToObject(q, "translate", w.translate.c_str());
-        cJSON_AddNumberToObject(q, "question_type", kQuestionTypes[k]);
-        cJSON_AddStringToObject(q, "type_name", ("类型" + std::to_string(kQuestionTypes[k])).c_str());
-        cJSON_AddStringToObject(q, "phonics", w.phonics.c_str());
-        cJSON_AddStringToObject(q, "stem", w.content.c_str());
-        cJSON_AddStringToObject(q, "audio_url", "");
-        const int type = kQuestionTypes[k];
-        const bool choice = type == 19 || type == 20 || type == 6;
-        cJSON_AddStringToObject(q, "option", choice ? Options(w, type == 19).c_str() : "[]");
-        cJSON_AddStringToObject(q, "answer", choice ? "A" : w.content.c_str());
-        cJSON_AddNumberToObject(q, "word_id", w.id);
-        cJSON_AddItemToArray(questions, q);
-      }
+      for (int k = 0; k < 6; ++k) cJSON_AddItemToArray(questions, QuestionObject(w, k));
       cJSON_AddItemToArray(data, o);
     }
   }
   return ServiceReply::Ok(Print(body));
+}
+
+std::string WordRoutes::HomeworkStructBody(const std::vector<int>& wordIds, const std::vector<int>& types) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  cJSON* body = cJSON_CreateObject();
+  cJSON* words = cJSON_AddArrayToObject(body, "word");
+  cJSON* questions = cJSON_AddArrayToObject(body, "word_question");
+  std::vector<const FakeWord*> chosen;
+  for (int id : wordIds) {
+    for (const FakeWord& w : words_) {
+      if (w.id != id) continue;
+      cJSON_AddItemToArray(words, WordObject(w, audioBase_));
+      chosen.push_back(&w);
+    }
+  }
+  // The questions a kind at a time, as a homework orders them.
+  for (int type : types) {
+    for (int k = 0; k < 6; ++k) {
+      if (kQuestionTypes[k] != type) continue;
+      for (const FakeWord* w : chosen) cJSON_AddItemToArray(questions, QuestionObject(*w, k));
+    }
+  }
+  return Print(body);
 }
 
 ServiceReply WordRoutes::WordList(const ServiceCall& call) {

@@ -25,6 +25,8 @@
 
 #include "tools/fakeservice/signed_service.h"
 
+struct cJSON;
+
 namespace fake {
 
 struct FakeWord {
@@ -60,9 +62,14 @@ class WordRoutes {
   static std::string AudioPath(const std::string& word);
   // The words of a unit (1..kUnits) in their order; none for another unit.
   static std::vector<std::string> UnitWords(int unit);
+  // A word homework's structure body ("m/homework/struct"): "word" the words named, in that
+  // order, "word_question" their questions of the kinds named, a kind at a time.
+  std::string HomeworkStructBody(const std::vector<int>& wordIds, const std::vector<int>& types) const;
 
  private:
   ServiceReply Struct(const ServiceCall& call);
+  // A question of the word: the k-th of its six kinds (call with mutex_ held).
+  cJSON* QuestionObject(const FakeWord& word, int k) const;
   // The options of a choice question of the word: meanings or words (JSON text).
   std::string Options(const FakeWord& word, bool meanings) const;
   ServiceReply WordList(const ServiceCall& call);

@@ -15,6 +15,7 @@
 #include "client/db/base_opr.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
+#include "client/practice/Word/word_data.h"
 #include "client/practice/homework/blackboard_frame.h"
 #include "client/practice/homework/classroom_main_frame.h"
 #include "client/practice/homework/homework_fail_frame.h"
@@ -126,6 +127,42 @@ void ShowNormal(const std::function<void(HWND)>& whenShown) {
   h.LastUseTime = 754;
   Store(h);
   auto* page = new CHomeworkHomePageFrame("n1", "Sn1", false);
+  page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
+  whenShown(page->GetHWND());
+}
+
+// A word homework: its parts are the kinds of questions of its word set, each with its number of
+// words; the ring shows the completion of the pass under way.
+void ShowWord(const std::function<void(HWND)>& whenShown) {
+  tag_HomeworkItem h = Homework("w1", "127");
+  h.Name = "Unit 1 单词作业";
+  h.FirstColumnName = "单词";
+  h.Complete = 0;
+  Store(h);
+  std::string words, questions;
+  const char* const names[] = {"apple", "banana", "orange", "water"};
+  const struct {
+    int type;
+    const char* name;
+  } kinds[] = {{19, "英汉互译"}, {17, "单词跟读"}, {18, "听音拼写"}};
+  for (int w = 0; w < 4; ++w) {
+    words += std::string(w ? "," : "") + "{\"id\":" + std::to_string(101 + w) + ",\"content\":\"" + names[w] + "\"}";
+  }
+  int id = 0;
+  for (const auto& k : kinds) {
+    for (int w = 0; w < 4; ++w) {
+      if (id++ > 0) questions += ",";
+      questions += "{\"id\":" + std::to_string(id) + ",\"word_id\":" +
+                   std::to_string(101 + w) + ",\"question_type\":" + std::to_string(k.type) + ",\"type_name\":\"" +
+                   k.name + "\"}";
+    }
+  }
+  WordStructStore& store = WordStructStore::Instance();
+  store.LoadHomeworkStruct(("{\"word\":[" + words + "],\"word_question\":[" + questions + "]}").c_str(), "w1");
+  auto first = std::make_shared<QuesScoreList>();
+  first->complete_rate = 0.75;
+  store.LoadHomeworkScores({first, std::make_shared<QuesScoreList>()});
+  auto* page = new CHomeworkHomePageFrame("w1", h.SetID, false);
   page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(page->GetHWND());
 }
@@ -303,6 +340,7 @@ void ShowClassroomResult(const std::function<void(HWND)>& whenShown) {
 
 const std::vector<std::string>& HomeworkSceneNames() {
   static const std::vector<std::string> names = {"homework-home", "homework-home-holiday", "homework-home-wrongbook",
+                                                 "homework-home-word",
                                                  "homework-fail", "homework-feedback", "limit-time-tip",
                                                  "blackboard", "classroom", "classroom-result"};
   return names;
@@ -335,6 +373,8 @@ bool ShowHomeworkScene(const std::string& scene, const std::function<void(HWND)>
     ShowHoliday(whenShown);
   } else if (scene == "homework-home-wrongbook") {
     ShowWrongbook(whenShown);
+  } else if (scene == "homework-home-word") {
+    ShowWord(whenShown);
   } else if (scene == "homework-fail") {
     HWND owner = ShowPractice(whenShown);
     auto* notice = new CHomeworkFailFrame(0.6);

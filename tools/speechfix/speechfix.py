@@ -13,9 +13,11 @@ The output is committed; rerunning with the same espeak-ng gives the same files.
 
 With --list LIST OUTDIR it speaks the sentences of LIST instead (the demo school's material
 audio and its readings; tools/demoschool writes the list), one per line:
-"stem<TAB>voice<TAB>rate<TAB>pad ms<TAB>text", each into OUTDIR/stem.wav (16 kHz mono 16-bit,
-with pad ms of digital silence on each side). They are spoken one after the other in the
-list's order, so the same list and espeak-ng give the same files.
+"stem<TAB>voice<TAB>rate<TAB>pad ms[<TAB>noise]<TAB>text", each into OUTDIR/stem.wav (16 kHz mono
+16-bit, with pad ms of digital silence on each side). With a noise level n, white noise drawn
+evenly from -n..n (seeded by the stem) lies under the whole recording, pads included, as under
+a microphone's. They are spoken one after the other in the list's order, so the same list and
+espeak-ng give the same files.
 """
 import ctypes
 import math
@@ -125,9 +127,11 @@ def speak_list(list_path, out_dir):
         lines = [line.rstrip("\n") for line in f if line.strip() and not line.startswith("#")]
     for line in lines:
         fields = line.split("\t")
-        if len(fields) != 5:
-            raise SystemExit("a line of %s is not stem, voice, rate, pad ms, text: %r" % (list_path, line))
-        stem, voice, rate, pad_ms, text = fields
+        if len(fields) not in (5, 6):
+            raise SystemExit("a line of %s is not stem, voice, rate, pad ms, [noise,] text: %r" % (list_path, line))
+        stem, voice, rate, pad_ms = fields[:4]
+        noise = int(fields[4]) if len(fields) == 6 else 0
+        text = fields[-1]
         if not stem or "/" in stem or stem.startswith("."):
             raise SystemExit("not a file stem: %r" % stem)
         raw, words = synthesise(lib, voice, int(rate), text)
@@ -135,6 +139,9 @@ def speak_list(list_path, out_dir):
             raise SystemExit("no speech for " + stem)
         pad = [0] * (RATE * int(pad_ms) // 1000)
         speech = pad + [clip16(v) for v in resample(raw, src_rate, RATE)] + pad
+        if noise > 0:
+            rng = random.Random(stem)
+            speech = [clip16(v + rng.randint(-noise, noise)) for v in speech]
         write_wav(os.path.join(out_dir, stem + ".wav"), speech)
 
 

@@ -307,7 +307,7 @@ void WordStructStore::ApplyGrasp(std::vector<WordExData>& words) const {
   }
 }
 
-int WordStructStore::LoadHomeworkStruct(const CString& text) {
+int WordStructStore::LoadHomeworkStruct(const CString& text, const CString& homeworkId) {
   std::vector<WordExData> words;
   std::vector<WordQuestion> questions;
   const int rc = WordUtil::ParseWordStruct(text, words, questions);
@@ -316,10 +316,16 @@ int WordStructStore::LoadHomeworkStruct(const CString& text) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_words = std::move(words);
     m_questions = std::move(questions);
+    m_homeworkId = homeworkId;
   }
   CountQuestionTypes();
   CollectMaterialIds();
   return 0;
+}
+
+CString WordStructStore::HomeworkId() const {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_homeworkId;
 }
 
 void WordStructStore::LoadHomeworkScores(const std::vector<std::shared_ptr<QuesScoreList>>& attempts) {
@@ -331,7 +337,7 @@ void WordStructStore::LoadHomeworkScores(const std::vector<std::shared_ptr<QuesS
 void WordUtil::InstallHomeworkFeed() {
   HomeworkStructFeeds feeds = HomeworkStructFeeds::Current();
   feeds.wordStruct = [](const CString& homeworkId, const std::string& replyJson) {
-    if (WordStructStore::Instance().LoadHomeworkStruct(CString(replyJson.c_str())) != 0) {
+    if (WordStructStore::Instance().LoadHomeworkStruct(CString(replyJson.c_str()), homeworkId) != 0) {
       VEK_LOG(LOG_WARNING, "homework %s: word structure refused, word set kept", homeworkId.GetString());
     }
   };
@@ -345,6 +351,7 @@ void WordStructStore::ResetForTest() {
   m_questionTypes.clear();
   m_scoreLists.clear();
   m_materialRows.clear();
+  m_homeworkId.Empty();
 }
 
 // ---------------------------------------------------------------------------------------------

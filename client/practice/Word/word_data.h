@@ -218,7 +218,11 @@ class WordStructStore {
   // What the homework loader hands over for a word homework. The structure text: words and
   // questions replaced by what ParseWordStruct reads, then the type counts rebuilt and the
   // material rows appended; a refused text leaves the store as it was. ParseWordStruct's result.
-  int LoadHomeworkStruct(const CString& text);
+  // The homework's id is kept with it (HomeworkId) so that a page of another homework takes
+  // nothing of this set.
+  int LoadHomeworkStruct(const CString& text, const CString& homeworkId = CString());
+  // The homework whose structure the store holds ("" before any and for a set loaded without one).
+  CString HomeworkId() const;
   // The homework's score detail: the two passes made afresh, then the attempts merged in order.
   void LoadHomeworkScores(const std::vector<std::shared_ptr<QuesScoreList>>& attempts);
 
@@ -232,6 +236,7 @@ class WordStructStore {
   std::vector<WordQuestionTypeCount> m_questionTypes;
   std::vector<std::shared_ptr<QuesScoreList>> m_scoreLists;
   std::vector<SixFieldRow> m_materialRows;
+  CString m_homeworkId;
 };
 
 class WordListStore {

@@ -29,6 +29,8 @@
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/tree_navi_ui.h"
 #include "client/scoring/engine_util.h"
+#include "client/server/homework_struct.h"
+#include "client/server/score_utils.h"
 #include "client/scoring/testutil/online_fixture.h"
 #include "platform/win/testutil/scratch.h"
 #include "platform/winmm/fake_device.h"
@@ -304,8 +306,9 @@ TEST_F(WordRoadTest, ThePracticeWindowShowsWhatTheEngineScored) {
   FrameUtil::Install(nullptr);
 }
 
-// A homework's words from a fixture store (as the homework loader leaves WordStructStore): the
-// practice window answers the last question and asks for the result (1298); the result window
+// A homework's words through the homework loader (the structure reply of the fake handed to the
+// word module, the score detail merged): the practice window answers the one unanswered question
+// and asks for the result (1298); the result window
 // shows the pass; a card cell reviews its question and comes back; the detail window on the wrong
 // words scores espeak-ng's reading of the first through the engine, reports it and shows the score
 // window; two favourites there come back to the result window; practising again asks only the
@@ -319,35 +322,32 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   FrameUtil::Install(&frames);
   wordtest::MainWindowStandIn main;
   service_->Script("g/homework/score-sync", {fake::ServiceReply::Ok("{}")});
-  CBaseOpr::execSql("insert into homeworklist(HomeworkID, Name) values ('HW-R', 'Unit 1 单词')");
-  CString msg;
-  ASSERT_EQ(WordUtil::RequestWordStruct({101, 102, 103}, msg), 0);
+  CBaseOpr::execSql(
+      "insert into homeworklist(HomeworkID, Name, FirstColumnID) values ('HW-R', 'Unit 1 单词', '127')");
+  // The homework loader's road: the structure reply handed to the word module, then the score
+  // detail's attempt merged into the set's passes, as the homework page's preparation does.
+  WordUtil::InstallHomeworkFeed();
+  service_->Script("m/homework/struct",
+                   {fake::ServiceReply::Ok(words_->HomeworkStructBody({101, 102, 103}, {19, 17}))});
+  service_->Script("g/homework/score-detail",
+                   {fake::ServiceReply::Ok(R"({"details":[{"seq_id":"SEQ-R","update_time":"2026-12-19 18:00",)"
+                                           R"("use_time":95,"complete_rate":0.83,"score_rate":0.6,"word":[)"
+                                           R"({"question_id":1011,"word_id":101,"score_rate":1},)"
+                                           R"({"question_id":1021,"word_id":102,"score_rate":0},)"
+                                           R"({"question_id":1014,"word_id":101,"score_rate":0.3},)"
+                                           R"({"question_id":1024,"word_id":102,"score_rate":0.9},)"
+                                           R"({"question_id":1034,"word_id":103,"score_rate":1}]}]})")});
+  ASSERT_EQ(HomeworkStruct::RequestStruct("HW-R", false), 0);
   WordStructStore& store = WordStructStore::Instance();
-  std::vector<WordQuestion> questions;
-  for (const WordExData& word : store.CopyWords()) {
-    for (const WordQuestion& q : word.questions)
-      if (q.question_type == 19 || q.question_type == 17) questions.push_back(q);
-  }
-  ASSERT_EQ(questions.size(), 6u);  // 1011, 1014, 1021, 1024, 1031, 1034
-  store.SetQuestions(questions);
-  store.CountQuestionTypes();
-  auto attempt = std::make_shared<QuesScoreList>();
-  attempt->seq_id = "SEQ-R";
-  attempt->update_time = "2026-12-19 18:00";
-  attempt->use_time = 95;
-  const std::map<int, double> rates = {{1011, 1}, {1014, 0.3}, {1021, 0}, {1024, 0.9}, {1034, 1}};
-  for (const auto& [id, rate] : rates) {
-    auto answer = std::make_shared<QuesScore>();
-    answer->question_id = id;
-    answer->word_id = id / 10;
-    answer->score_rate = rate;
-    answer->score = rate * 100;
-    answer->answered = true;
-    answer->finished = true;
-    attempt->answers[id] = answer;
-  }
-  store.LoadHomeworkScores({attempt});
-  store.SelectScoreList(false)->score_rate = 0.6;
+  std::vector<int> order;
+  for (const WordQuestion& q : store.CopyQuestions()) order.push_back(q.id);
+  ASSERT_EQ(order, (std::vector<int>{1011, 1021, 1031, 1014, 1024, 1034})) << "the homework's order, a kind at a time";
+  EXPECT_EQ(store.HomeworkId(), "HW-R");
+  std::vector<std::shared_ptr<QuesScoreList>> attempts;
+  ASSERT_EQ(CScoreUtils().HomeworkScoreDetail("HW-R", attempts), 0);
+  store.LoadHomeworkScores(attempts);
+  ASSERT_NE(store.SelectScoreList(false), nullptr);
+  EXPECT_EQ(store.SelectScoreList(false)->answers.size(), 6u);
 
   auto note = [](DuiLib::CWindowWnd* frame, DuiLib::CPaintManagerUI& pm, DuiLib::CControlUI* sender, const char* type) {
     ASSERT_NE(sender, nullptr) << type;
@@ -467,7 +467,7 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   prac = new CWordPracFrame(again.name, again);
   pracWindow = prac->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
   wintest::Pump();
-  EXPECT_EQ(prac->CurrentQuestion().id, 1014) << "the first wrong question";
+  EXPECT_EQ(prac->CurrentQuestion().id, 1021) << "the first wrong question in the homework's order";
   std::vector<int> toAnswer;
   for (const auto& [id, answer] : store.SelectScoreList(false)->answers)
     if (!answer->answered) toAnswer.push_back(id);
@@ -522,7 +522,9 @@ TEST(WordRoadScorerInput, UploadsBecomeWaves) {
 // total is five times whether the aligner kept the word against its silence and filler loop
 // (docs/models.md), so it follows the recording's noise floor, not the word: the raw wave's
 // digital silence and the decoded upload lose the word, a noise floor keeps it even on another
-// word's paper. Pinned as measured; the score calibration is what moves these.
+// word's paper; the client's upload of the floored wave keeps it on its own word's paper (on that
+// other word's it is kept in some runs and not in others). Pinned as measured; the score
+// calibration is what moves these.
 TEST(WordRoadScorerInput, TheReadWordTotalFollowsTheNoiseFloorNotTheWord) {
   fake_engine::EngineScorer scorer;
   ASSERT_TRUE(scorer.Ready()) << scorer.Logs().substr(0, 4000);
@@ -540,6 +542,11 @@ TEST(WordRoadScorerInput, TheReadWordTotalFollowsTheNoiseFloorNotTheWord) {
   std::uniform_int_distribution<int> noise(-30, 30);
   for (std::int16_t& v : pcm) v = static_cast<std::int16_t>(std::clamp(v + noise(rng), -32768, 32767));
   const std::string floored = espeak_fixture::wav16k(pcm);
+  const std::string flooredPath = dir.path() + "/f.wav";
+  ASSERT_TRUE(win::WriteFileBytes(flooredPath, floored));
+  ASSERT_EQ(FileScoreEngine::EncodeWavToSpeex(flooredPath.c_str(), (flooredPath + ".ogg").c_str()), 0);
+  std::string flooredOgg;
+  ASSERT_TRUE(win::ReadFileBytes(flooredPath + ".ogg", &flooredOgg));
 
   const struct {
     const char* what;
@@ -552,6 +559,9 @@ TEST(WordRoadScorerInput, TheReadWordTotalFollowsTheNoiseFloorNotTheWord) {
       {"the decoded Speex upload, another word", ogg, "water", 0.0},
       {"a noise floor under the wave", floored, "apple", 5.0},
       {"a noise floor under the wave, another word", floored, "water", 5.0},
+      {"the decoded Speex upload of the floored wave", flooredOgg, "apple", 5.0},
+      // Kept in one run, lost in the next on the same bytes: printed, not pinned.
+      {"the decoded Speex upload of the floored wave, another word", flooredOgg, "water", -1},
       {"silence", espeak_fixture::wav16k(std::vector<std::int16_t>(24000, 0)), "apple", 0.0},
   };
   for (const auto& c : cases) {
@@ -560,7 +570,7 @@ TEST(WordRoadScorerInput, TheReadWordTotalFollowsTheNoiseFloorNotTheWord) {
     job.audio = c.audio;
     const fake::MarkScore score = scorer.Score(job);
     EXPECT_EQ(score.scoreCode, 0) << c.what;
-    EXPECT_EQ(score.score, c.total) << c.what;
+    if (c.total >= 0) EXPECT_EQ(score.score, c.total) << c.what;
     std::printf("read_word apple, %s: %.3f\n", c.what, score.score);
   }
 }

@@ -27,6 +27,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/mainframe/wnd_controller.h"
 #include "client/practice/Write/write_page_data.h"
+#include "client/practice/Word/word_data.h"
 #include "client/practice/Write/write_util.h"
 #include "client/practice/homework/homework_jobs.h"
 #include "client/ui/frame_makers.h"
@@ -172,17 +173,35 @@ void CHomeworkHomePageFrame::LoadHomeworkData() {
     m_parts.push_back(part);
     m_completion = static_cast<float>(h.Complete);
   } else if (code == "127") {
-    // Interim: the word module's units and mastery rate of a word homework (WS3) fill this part list
-    // and the completion.
-    VEK_LOG(LOG_INFO, "word homework %s: no word units to list, completion %.2f", m_homeworkId.GetString(),
-            h.Complete);
-    m_completion = static_cast<float>(h.Complete);
+    AddWordParts();
   } else {
     m_completion = static_cast<float>(GetCompletionRate());
     AddSectionParts();
   }
 
   if (m_homework.Status == 1 && CClientSettings::Get().homework_show_rank == 1) LoadRanks();
+}
+
+void CHomeworkHomePageFrame::AddWordParts() {
+  // The word set the homework's preparation loaded: a part per question kind with its count, and
+  // the completion of the pass a result shows. A set of another homework (or none) leaves the
+  // list empty and the homework's own completion.
+  m_completion = static_cast<float>(m_homework.Complete);
+  WordStructStore& store = WordStructStore::Instance();
+  if (store.HomeworkId() != m_homeworkId) {
+    VEK_LOG(LOG_INFO, "word homework %s: the word set held is %s's, no units listed", m_homeworkId.GetString(),
+            store.HomeworkId().GetString());
+    return;
+  }
+  for (const WordQuestionTypeCount& unit : store.CopyQuestionTypes()) {
+    HomeworkPart part;
+    part.name = unit.type_name;
+    part.wordCount = unit.count;
+    m_parts.push_back(part);
+  }
+  if (const std::shared_ptr<QuesScoreList> pass = store.SelectScoreList(true)) {
+    m_completion = static_cast<float>(100.0 * pass->complete_rate);
+  }
 }
 
 bool CHomeworkHomePageFrame::AddEssayParts() {

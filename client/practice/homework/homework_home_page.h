@@ -133,6 +133,7 @@ class CHomeworkHomePageFrame : public FrameSkeleton {
   double CalcReadWriteCompletion() const;
   // The essays with their homework rows as parts; true when one of them has a draft.
   bool AddEssayParts();
+  void AddWordParts();
   void AddPaperPart();
   void AddSectionParts();
   void ShowHeader();

@@ -8,6 +8,7 @@
 #include "client/app/frame_factory.h"
 #include "client/core/message_window.h"
 #include "client/db/resource_tables.h"
+#include "client/practice/Word/word_data.h"
 #include "client/practice/homework/homework_frames.h"
 #include "client/practice/homework/testutil/homework_fixture.h"
 #include "client/ui/frame_makers.h"
@@ -445,6 +446,56 @@ TEST_F(HomeworkPageTest, PartListOfSectionsSumsTheirScores) {
   auto* first = static_cast<CContainerUI*>(rows->GetItemAt(0)->GetInterface("Container"));
   EXPECT_EQ(std::string(first->GetItemAt(0)->GetText()), "第一部分");
   EXPECT_EQ(std::string(first->GetItemAt(2)->GetText()), "0.0分");
+}
+
+// A word homework's parts are the question kinds of the word set its preparation loaded, each
+// with its count ("%d个单词"), and its completion is the shown pass's; a set of another homework
+// lists nothing and keeps the homework's own completion.
+TEST_F(HomeworkPageTest, WordHomeworkListsTheKindsOfItsWordSetAndThePassCompletion) {
+  const char* text = R"({"word":[{"id":7},{"id":8}],"word_question":[
+      {"id":70,"word_id":7,"question_type":19,"type_name":"认读"},{"id":80,"word_id":8,"question_type":19,"type_name":"认读"},
+      {"id":72,"word_id":7,"question_type":17,"type_name":"跟读"}]})";
+  struct Case {
+    const char* storeHomework;  // the homework the word set was loaded for
+    double firstRate, secondRate;
+    size_t parts;
+    float completion;
+  } cases[] = {
+      {"w1", 0.5, 0.0, 2, 50.0f},   // the first pass under way
+      {"w1", 1.0, 0.3, 2, 100.0f},  // the first pass done: it is the one shown
+      {"w1", 0.5, 0.5, 2, 40.0f},   // neither pass shown: the homework's own completion
+      {"w2", 1.0, 0.0, 0, 40.0f},   // another homework's set
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.storeHomework) + " " + std::to_string(c.firstRate) + "/" + std::to_string(c.secondRate));
+    WordStructStore& store = WordStructStore::Instance();
+    store.ResetForTest();
+    ASSERT_EQ(store.LoadHomeworkStruct(text, c.storeHomework), 0);
+    auto first = std::make_shared<QuesScoreList>();
+    first->complete_rate = c.firstRate;
+    auto second = std::make_shared<QuesScoreList>();
+    second->complete_rate = c.secondRate;
+    store.LoadHomeworkScores({first, second});
+    tag_HomeworkItem h = Record("w1", "127");
+    h.Complete = 40;
+    Store({h});
+    CHomeworkHomePageFrame* page = Open("w1");
+    ASSERT_NE(page, nullptr);
+    EXPECT_FLOAT_EQ(page->Completion(), c.completion);
+    ASSERT_EQ(page->Parts().size(), c.parts);
+    if (c.parts == 0) continue;
+    EXPECT_EQ(page->Parts()[0].name, "认读");
+    EXPECT_EQ(page->Parts()[0].wordCount, 2);
+    EXPECT_EQ(page->Parts()[1].name, "跟读");
+    auto* category = static_cast<CContainerUI*>(Find(page, "LayoutCategory")->GetInterface("Container"));
+    auto* header = static_cast<CContainerUI*>(category->GetItemAt(0)->GetInterface("Container"));
+    EXPECT_EQ(std::string(header->GetItemAt(0)->GetText()), "共分为2个部分, 100.0分");
+    auto* rows = static_cast<CContainerUI*>(category->GetItemAt(1)->GetInterface("Container"));
+    auto* row = static_cast<CContainerUI*>(rows->GetItemAt(1)->GetInterface("Container"));
+    EXPECT_EQ(std::string(row->GetItemAt(0)->GetText()), "跟读");
+    EXPECT_EQ(std::string(row->GetItemAt(2)->GetText()), "1个单词");
+  }
+  WordStructStore::Instance().ResetForTest();
 }
 
 // The holiday homework "h1": week 1 with a child handed in and one at 100 % not handed in, week
