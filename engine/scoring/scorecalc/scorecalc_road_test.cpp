@@ -80,6 +80,36 @@ std::string attribute(const std::string& xml, const std::string& element, const 
   return xml.substr(from, xml.find('"', from) - from);
 }
 
+// The answer's score record: its score and exception code (-1 and -1 when the call fails).
+struct answer_record {
+  float score = -1;
+  int exception = -1;
+};
+answer_record whole_answer(const pexapi_lib& pxe, HPXEINST h) {
+  PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
+  answer_record r;
+  int pron = 0, begin = 0, end = 0;
+  std::vector<char> name(3200, '\0');
+  if (pxe.pxeGetResult(h, &whole, &r.score, &pron, &r.exception, name.data(), &begin, &end) != 0) return {};
+  return r;
+}
+
+// The reading with its samples changed by f (its header's sizes following).
+template <typename F>
+std::string changed_reading(F f) {
+  const std::string wav = reading();
+  std::vector<std::int16_t> x((wav.size() - 44) / 2);
+  std::memcpy(x.data(), wav.data() + 44, x.size() * 2);
+  f(x);
+  std::string out = wav.substr(0, 44);
+  const auto bytes = static_cast<std::uint32_t>(x.size() * 2);
+  const std::uint32_t riff = bytes + 36;
+  std::memcpy(out.data() + 4, &riff, 4);
+  std::memcpy(out.data() + 40, &bytes, 4);
+  out.append(reinterpret_cast<const char*>(x.data()), bytes);
+  return out;
+}
+
 void the_sentence_is_scored(const char* region) {
   engine_home home;
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
@@ -94,16 +124,12 @@ void the_sentence_is_scored(const char* region) {
   const std::string xml = result_xml(pxe, h);
   const std::string total = attribute(xml, "read_chapter", "total_score");
   ASSERT_FALSE(total.empty()) << xml << home.all_logs();
-  PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
-  float score = -1;
-  int pron = 0, exception = -1, begin = 0, end = 0;
-  std::vector<char> name(3200, '\0');
-  EXPECT_EQ(pxe.pxeGetResult(h, &whole, &score, &pron, &exception, name.data(), &begin, &end), 0);
+  const answer_record r = whole_answer(pxe, h);
   // The fitted models give the reading a total within 0 to 5; the record and the XML agree.
-  EXPECT_GT(score, 0.0f);
-  EXPECT_LE(score, 5.0f);
-  EXPECT_NEAR(score, std::stof(total), 1e-5);
-  EXPECT_EQ(exception, 0);
+  EXPECT_GT(r.score, 0.0f);
+  EXPECT_LE(r.score, 5.0f);
+  EXPECT_NEAR(r.score, std::stof(total), 1e-5);
+  EXPECT_EQ(r.exception, 0);
   EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
 }
@@ -124,22 +150,14 @@ void quality_is_reported(bool clipped, int code) {
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
   HPXEINST h = 0;
-  std::string wav = reading();
-  for (std::size_t at = 44; at + 1 < wav.size(); at += 2) {
-    std::int16_t v;
-    std::memcpy(&v, wav.data() + at, 2);
-    v = clipped ? static_cast<std::int16_t>(std::clamp(v * 12, -32768, 32767)) : 0;
-    std::memcpy(wav.data() + at, &v, 2);
-  }
+  const std::string wav = changed_reading([clipped](std::vector<std::int16_t>& x) {
+    for (std::int16_t& v : x) v = clipped ? static_cast<std::int16_t>(std::clamp(v * 12, -32768, 32767)) : 0;
+  });
   ASSERT_EQ(score_offline(pxe, &h, "en", wav), 0) << home.all_logs();
   ASSERT_TRUE(events::wait_for(1));
-  PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
-  float score = -1;
-  int pron = 0, exception = -1, begin = 0, end = 0;
-  std::vector<char> name(3200, '\0');
-  EXPECT_EQ(pxe.pxeGetResult(h, &whole, &score, &pron, &exception, name.data(), &begin, &end), 0);
-  EXPECT_EQ(exception, code) << home.all_logs();
-  if (!clipped) EXPECT_EQ(score, 0.0f);
+  const answer_record r = whole_answer(pxe, h);
+  EXPECT_EQ(r.exception, code) << home.all_logs();
+  if (!clipped) EXPECT_EQ(r.score, 0.0f);
   const std::string xml = result_xml(pxe, h);
   EXPECT_NE(xml.find("<rec_paper>"), std::string::npos) << xml;
   EXPECT_EQ(xml.find("is_rejected=\"true\""), std::string::npos) << xml;
@@ -176,32 +194,22 @@ void cut_reading_keeps_its_score(bool front) {
   engine_home home;
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
-  const std::string whole = reading();
-  std::vector<std::int16_t> x((whole.size() - 44) / 2);
-  std::memcpy(x.data(), whole.data() + 44, x.size() * 2);
-  if (front) {
-    const auto speech = std::find_if(x.begin(), x.end(), [](std::int16_t v) { return std::abs(int{v}) > 1000; });
-    ASSERT_NE(speech, x.end());
-    x.erase(x.begin(), std::min(x.end(), speech + 4800));
-  } else {
-    x.resize(x.size() * 3 / 5);
-  }
-  std::string wav = whole.substr(0, 44);
-  const auto bytes = static_cast<std::uint32_t>(x.size() * 2);
-  const std::uint32_t riff = bytes + 36;
-  std::memcpy(wav.data() + 4, &riff, 4);
-  std::memcpy(wav.data() + 40, &bytes, 4);
-  wav.append(reinterpret_cast<const char*>(x.data()), bytes);
+  const std::string wav = changed_reading([front](std::vector<std::int16_t>& x) {
+    if (front) {
+      const auto speech = std::find_if(x.begin(), x.end(), [](std::int16_t v) { return std::abs(int{v}) > 1000; });
+      const auto from = static_cast<std::size_t>(speech - x.begin());
+      x.erase(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(std::min(x.size(), from + 4800)));
+    } else {
+      x.resize(x.size() * 3 / 5);
+    }
+  });
+  ASSERT_GT(wav.size(), 44u + 16000u);
   HPXEINST h = 0;
   ASSERT_EQ(score_offline(pxe, &h, "en", wav), 0) << home.all_logs();
   ASSERT_TRUE(events::wait_for(1));
-  PXE_SUB_LEVEL whole_level{-1, -1, -1, -1, -1};
-  float score = -1;
-  int pron = 0, exception = -1, begin = 0, end = 0;
-  std::vector<char> name(3200, '\0');
-  EXPECT_EQ(pxe.pxeGetResult(h, &whole_level, &score, &pron, &exception, name.data(), &begin, &end), 0);
-  EXPECT_EQ(exception, 0) << home.all_logs();
-  EXPECT_GT(score, 0.0f);
+  const answer_record r = whole_answer(pxe, h);
+  EXPECT_EQ(r.exception, 0) << home.all_logs();
+  EXPECT_GT(r.score, 0.0f);
   const std::vector<std::pair<int, int>> items = audio_info_items(pxe, h);
   for (int check : {6, 7}) {
     const auto found = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.first == check; });
