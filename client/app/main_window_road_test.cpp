@@ -183,6 +183,22 @@ class MainWindowRoadTest : public DbFixture {
   void StartStudent() {
     CMessageWindow::Post(nullptr, [student = student_] { Tick(student); });
   }
+  // With the student started, the main window by the window factory once its start-up has made
+  // a page controller (to which it hands the module messages); null, a failure, otherwise.
+  CMainFrameWnd* OpenMainWithController() {
+    StartStudent();
+    main_ = FrameUtil::OpenMainFrame();
+    auto* frame = main_ != nullptr ? dynamic_cast<CMainFrameWnd*>(apptest::FrameOf(main_)) : nullptr;
+    if (frame == nullptr) {
+      ADD_FAILURE() << "no main window";
+      return nullptr;
+    }
+    if (!PumpUntil([&] { return frame->CurrentController() != nullptr; })) {
+      ADD_FAILURE() << "the main window made no page controller";
+      return nullptr;
+    }
+    return frame;
+  }
 
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
@@ -239,13 +255,8 @@ TEST_F(MainWindowRoadTest, ListeningPaperOpensThroughTheWindowFactory) {
   ASSERT_EQ(CPaperUtil::ImportAPaper((scratch_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
   CCommonUtil::SetDataFolder("");
   CConfigTable::SetGuideShown("Translate");  // the item windows' one-time guide is not the road's
-  StartStudent();
-  main_ = FrameUtil::OpenMainFrame();
-  ASSERT_NE(main_, nullptr);
-  auto* frame = dynamic_cast<CMainFrameWnd*>(apptest::FrameOf(main_));
-  ASSERT_NE(frame, nullptr);
   // The main window hands 1173 to its page controller: once the start-up has made one.
-  ASSERT_TRUE(PumpUntil([&] { return frame->CurrentController() != nullptr; }));
+  ASSERT_NE(OpenMainWithController(), nullptr);
   auto* request = new MainWndMsgParam;  // the receiver frees it
   request->id = "7301";
   ASSERT_TRUE(::PostMessage(main_, WM_OPEN_LISTEN_ITEM, reinterpret_cast<WPARAM>(request), 0));
@@ -551,12 +562,8 @@ TEST_P(ListenRoadTest, ListeningTabToAScoredShownAndUploadedReadItem) {
 
   OnUi([&] {
     CConfigTable::SetGuideShown("Translate");
-    StartStudent();
-    main_ = FrameUtil::OpenMainFrame();
-    ASSERT_NE(main_, nullptr);
-    auto* frame = dynamic_cast<CMainFrameWnd*>(apptest::FrameOf(main_));
+    CMainFrameWnd* frame = OpenMainWithController();
     ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return frame->CurrentController() != nullptr; }));
 
     // The tab: its page and controller, a column, the unit's work button.
     ASSERT_TRUE(OpenTabColumn(frame, "Listen", "Book A"));
@@ -722,12 +729,8 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
   StreamScoreOn.store(false);
   ASSERT_EQ(CCommonUtil::SetUserRecord("p2", "Listen_Class_Last_Page_7401", true, "class-res"), 0);
 
-  StartStudent();
-  main_ = FrameUtil::OpenMainFrame();
-  ASSERT_NE(main_, nullptr);
-  auto* frame = dynamic_cast<CMainFrameWnd*>(apptest::FrameOf(main_));
+  CMainFrameWnd* frame = OpenMainWithController();
   ASSERT_NE(frame, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return frame->CurrentController() != nullptr; }));
   ASSERT_TRUE(OpenTabColumn(frame, "ListenClass", "Book A"));
   ASSERT_NE(dynamic_cast<CListenClassWndController*>(frame->CurrentController()), nullptr);
   auto rate = [frame] {
