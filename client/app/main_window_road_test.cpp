@@ -4,7 +4,9 @@
 // real busy window and closes the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "client/app/client_app.h"
 #include "client/app/frame_factory.h"
 #include "tools/fakeservice/user_record_routes.h"
 #include "client/practice/homework/listen_class_wnd_controller.h"
@@ -51,6 +54,18 @@
 #include "client/exam/testutil/scripted_host.h"
 #include "client/practice/listen/listen_list_frame.h"
 #include "client/practice/listen/listen_wnd_controller.h"
+#include "client/scoring/file_score_engine.h"
+#include "client/scoring/testutil/stream_loopback.h"
+#include "client/server/curl_ex.h"
+#include "client/server/upload_policy.h"
+#include "client/ui/cef_browser_ui.h"
+#include "client/ui/main_message_loop.h"
+#include "livegrade/livegrade.h"
+#include "livegrade/stream_settings.h"
+#include "platform/cef/headless_engine.h"
+#include "tools/fakeservice/object_store.h"
+#include "tools/fakeservice/online_score.h"
+#include "tools/streamserver/fake_stream_server.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/tree_navi_ui.h"
@@ -168,6 +183,22 @@ class MainWindowRoadTest : public DbFixture {
   void StartStudent() {
     CMessageWindow::Post(nullptr, [student = student_] { Tick(student); });
   }
+  // With the student started, the main window by the window factory once its start-up has made
+  // a page controller (to which it hands the module messages); null, a failure, otherwise.
+  CMainFrameWnd* OpenMainWithController() {
+    StartStudent();
+    main_ = FrameUtil::OpenMainFrame();
+    auto* frame = main_ != nullptr ? dynamic_cast<CMainFrameWnd*>(apptest::FrameOf(main_)) : nullptr;
+    if (frame == nullptr) {
+      ADD_FAILURE() << "no main window";
+      return nullptr;
+    }
+    if (!PumpUntil([&] { return frame->CurrentController() != nullptr; })) {
+      ADD_FAILURE() << "the main window made no page controller";
+      return nullptr;
+    }
+    return frame;
+  }
 
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
@@ -224,13 +255,8 @@ TEST_F(MainWindowRoadTest, ListeningPaperOpensThroughTheWindowFactory) {
   ASSERT_EQ(CPaperUtil::ImportAPaper((scratch_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
   CCommonUtil::SetDataFolder("");
   CConfigTable::SetGuideShown("Translate");  // the item windows' one-time guide is not the road's
-  StartStudent();
-  main_ = FrameUtil::OpenMainFrame();
-  ASSERT_NE(main_, nullptr);
-  auto* frame = dynamic_cast<CMainFrameWnd*>(apptest::FrameOf(main_));
-  ASSERT_NE(frame, nullptr);
   // The main window hands 1173 to its page controller: once the start-up has made one.
-  ASSERT_TRUE(PumpUntil([&] { return frame->CurrentController() != nullptr; }));
+  ASSERT_NE(OpenMainWithController(), nullptr);
   auto* request = new MainWndMsgParam;  // the receiver frees it
   request->id = "7301";
   ASSERT_TRUE(::PostMessage(main_, WM_OPEN_LISTEN_ITEM, reinterpret_cast<WPARAM>(request), 0));
@@ -248,14 +274,147 @@ TEST_F(MainWindowRoadTest, ListeningPaperOpensThroughTheWindowFactory) {
   Pump();
 }
 
-// The listening tab's road on the program's own windows: the tab's column lists its unit, the
-// unit's work button opens the paper list (1211), the paper's "Action" downloads its package from
-// the file host in the real download window, which unpacks and imports it, and asks for the paper
-// (1173); in the listening window the read item plays its material, records the fake
-// microphone's espeak-ng answer through MicTap and sends it to the scripted engine host, whose
-// "resultmark" is stored (the attempt, the score row of module "Listen", the upload row) and
-// shown (the item's stars).
-TEST_F(MainWindowRoadTest, ListeningTabToAScoredReadItem) {
+// The listening tab's road on the program's own windows, once for each scoring route of the
+// recording: the tab's column lists its unit, the unit's work button opens the paper list (1211),
+// the paper's "Action" downloads its package from the file host in the real download window,
+// which unpacks and imports it, and asks for the paper (1173); in the listening window the read
+// item plays its material and records the fake microphone's espeak-ng answer through MicTap. The
+// recording is scored by the scripted engine host ("domark"), by the stream library on the fake
+// stream server (the item has its ppr file), or, with the stream idle (no ppr file), as a file by
+// the online scoring service. Its "resultmark" is stored (the attempt, the score row, the upload
+// row) and shown (the item's stars, "showScore" run in the item's page on the headless browser
+// engine), and the main window's upload loops reserve the file ids, report the score and post
+// the recording and its result to the object store, which marks the row uploaded.
+enum class ListenRoute { kEngineHost, kStream, kOnlineFile };
+
+// The engine's result of the read sentence, as the engine host and the stream server give it.
+constexpr const char* kResultXml =
+    "<?xml version=\"1.0\"?><xml_result><read_sentence version=\"7.1\"><rec_paper><read_chapter "
+    "total_score=\"4\" accuracy_score=\"4.5\" fluency_score=\"3.5\" integrity_score=\"5\">"
+    "</read_chapter></rec_paper></read_sentence></xml_result>";
+
+struct ListenRouteCase {
+  const char* name;
+  ListenRoute route;
+};
+
+class ListenRoadTest : public MainWindowRoadTest, public ::testing::WithParamInterface<ListenRouteCase> {
+ protected:
+  void SetUp() override {
+    MainWindowRoadTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The program's browser runtime on the headless engine: item pages load (simulated) and the
+    // scripts run in them are recorded.
+    auto engine = std::make_unique<cef::HeadlessEngine>();
+    engine_ = engine.get();
+    ASSERT_TRUE(cef::InstallEngine(std::move(engine)));
+    cef::SetPageSideApp(new ClientAppRender);
+    cef::SetLogSink([](cef_log_severity_t, const std::string&) {});
+    ASSERT_TRUE(CefInitialize(CefMainArgs(), CefSettings(), nullptr, nullptr));
+    cefStarted_ = true;
+    loop_ = std::make_unique<CMainMessageLoopWin>();
+    SetOwnControlFactory("Cef", [](DuiLib::CPaintManagerUI*) -> DuiLib::CControlUI* { return new CCefBrowserUI; });
+
+    // The object store on TLS behind the service's policy address; the service reserves the
+    // file ids and takes the score.
+    storeServer_.UseTls({"localhost"});
+    ASSERT_TRUE(storeServer_.Start());
+    store_ = std::make_unique<fake::ObjectStore>(storeServer_);
+    store_->RequireCredentials("id-1", "store-secret");
+    store_->AnswerUploadIds();
+    CCurlEx::SetCaFile(storeServer_.CertificateFile());
+    CUploadPolicy::SetObjectStoreDomain("localhost");
+    VekGlobal::SetOSSName(server_.Url("/oss/config").c_str());
+    const std::string policy =
+        store_->PolicyJson("rec/", "https://localhost:" + std::to_string(storeServer_.Port()) + "/oss");
+    server_.AddRoute("GET", "/oss/config", [policy](const fake::Request&) { return fake::Reply::Json(200, policy); });
+    auto reserved = std::make_shared<std::atomic<int>>(0);
+    service_->AddRoute("m/file/pre-upload", [reserved](const fake::ServiceCall&) {
+      return fake::ServiceReply::Ok("{\"id\":\"id-" + std::to_string(++*reserved) + "\"}");
+    });
+    service_->Script("m/audio/sync-v2", {fake::ServiceReply::Ok(R"({"point":4,"complete":1})")});
+    VekGlobal::SetToken("tok-1");
+
+    // The stream routes: the stream library signed in to the fake stream server.
+    if (GetParam().route != ListenRoute::kEngineHost) {
+      ASSERT_TRUE(stream_.Start());
+      route_test::UseLoopbackStream(stream_.port());
+      streamserver::FinalResult final;
+      final.score = 4.0f;
+      final.xml = kResultXml;
+      stream_.SetFinalResult(final);
+      StreamScoreOn = true;
+      VekGlobal::useStreamScore = true;
+      ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
+      streamSignedIn_ = true;
+    }
+    if (GetParam().route == ListenRoute::kOnlineFile) {
+      online_ = std::make_unique<fake::OnlineScoreService>(*service_, server_);
+      FileScoreEngine::SetPollHosts(online_->PollHost().c_str(), online_->PollHost().c_str());
+      online_->ScriptPolls({R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(0, 4.0, "")});
+    }
+  }
+  void TearDown() override {
+    if (hostPid_ != 0) itemtest::StopScriptedHost(hostPid_);
+    winmm::UseSystemDevices();
+    SetPaperRootDir("");
+    CCommonUtil::SetDataFolder("");
+    SetOwnControlFactory("TreeNavi", nullptr);
+    CUserUtil::SetCurrentUserInfo(ResourceRow{});
+    CJobServices::Install(JobServices{});
+    CNetCheck::SetNetworkTestForTest(nullptr);
+    if (streamSignedIn_) lgr::LogoutStreamScore();
+    StreamScoreOn = false;
+    VekGlobal::useStreamScore = false;
+    stream_.Stop();
+    livegrade::SetStreamSettings(livegrade::StreamSettings{});
+    FileScoreEngine::ResetPollHostsForTest();
+    online_.reset();
+    column_.reset();  // it names the main window's paint manager
+    if (::IsWindow(main_)) ::DestroyWindow(main_);
+    Pump();
+    if (cefStarted_) CefShutdown();
+    loop_.reset();
+    cef::SetLogSink(nullptr);
+    SetOwnControlFactory("Cef", nullptr);
+    storeServer_.Stop();
+    VekGlobal::SetOSSName("");
+    CUploadPolicy::SetObjectStoreDomain(kDefaultObjectStoreDomain);
+    CCurlEx::SetCaFile("");
+    VekGlobal::SetToken("");
+    MainWindowRoadTest::TearDown();
+    store_.reset();
+  }
+  // Runs body inside the UI thread's loop, where the browser's replies arrive as its tasks.
+  void OnUi(const std::function<void()>& body) {
+    loop_->PostClosure([&] {
+      body();
+      ::PostQuitMessage(0);
+    });
+    loop_->Run();
+  }
+  // The scripts run so far in the pages of every open browser.
+  std::vector<std::string> PageScripts() {
+    std::vector<std::string> scripts;
+    for (int id : engine_->BrowserIds()) {
+      for (const auto& s : engine_->State(id).scripts) scripts.push_back(s.code);
+    }
+    return scripts;
+  }
+
+  cef::HeadlessEngine* engine_ = nullptr;
+  bool cefStarted_ = false;
+  std::unique_ptr<CMainMessageLoopWin> loop_;
+  fake::HttpServer storeServer_;
+  std::unique_ptr<fake::ObjectStore> store_;
+  streamserver::FakeStreamServer stream_;
+  bool streamSignedIn_ = false;
+  std::unique_ptr<fake::OnlineScoreService> online_;
+  DWORD hostPid_ = 0;  // the scripted engine host
+};
+
+TEST_P(ListenRoadTest, ListeningTabToAScoredShownAndUploadedReadItem) {
+  const ListenRoute route = GetParam().route;
   const std::vector<espeak_fixture::recording> speech = espeak_fixture::read_list("listen_paper");
   ASSERT_EQ(speech.size(), 2u) << "the espeak-ng list listen_paper was not made";
   const std::string data = scratch_ + "/data";
@@ -276,12 +435,14 @@ TEST_F(MainWindowRoadTest, ListeningTabToAScoredReadItem) {
   CJobServices::Install(services);
 
   // The paper's package as the service stores it: an archive with its trailer holding the
-  // archive of the paper's folder (structure, steps, answers, pages, material).
+  // archive of the paper's folder (structure, steps, answers, pages, material; on the stream
+  // route the read item's ppr file, without which the stream does not start).
   const paperfix::Package package = paperfix::ListenPaperV1("7301");
   paperfix::ZipEntries folder = {{"paper.res", paperfix::ResText(package)}, {"paper.ctrl", package.ctrl}};
   for (const auto& f : package.packageFiles) folder.push_back(f);
   for (const auto& [name, bytes] : package.dataFiles) folder.emplace_back(name.substr(std::string("7301/").size()), bytes);
   for (const auto& f : paperfix::ListenPaperFiles(speech[0].wav)) folder.push_back(f);
+  if (route == ListenRoute::kStream) folder.emplace_back("ppr/7301_R_1.ppr", "ppr of R_1");
   fake::FileHost host(server_);
   // Named by its MD5, as the service names packages.
   const std::string archive = paperfix::PackageBytes({{"7301.zip", paperfix::PackageBytes(folder, "inner")}}, "outer");
@@ -292,6 +453,7 @@ TEST_F(MainWindowRoadTest, ListeningTabToAScoredReadItem) {
   ResourceRow account;
   account.ID = "road-item";
   account.ResID = "road-res";
+  account.Account = "road-student";
   CUserUtil::SetCurrentUserInfo(account);
   ResourceDetailRow unit;
   unit.ResID = "road-res";
@@ -303,36 +465,25 @@ TEST_F(MainWindowRoadTest, ListeningTabToAScoredReadItem) {
   unit.Link = link.c_str();
   ASSERT_GE(CResourceDetailTable::saveRow(&unit), 0);
 
-  // The fake microphone says the answer; the scripted engine host scores every recording 4.
+  // The result folder, as the program's start-up makes it.
+  CCommonUtil::EnsureUserXmlFolder();
+  // The fake microphone says the answer; the scripted engine host scores every "domark" 4.
   itemtest::UseFakeMicSaying(scratch_ + "/answer.wav", speech[1].wav, dir_);
   testutil::ScratchDir records("/tmp/vek-listen-road-XXXXXX");
-  const DWORD host_pid = itemtest::StartScriptedHost(records.path(), "0\t4.0\n");
-  ASSERT_NE(host_pid, 0u);
-
-  CConfigTable::SetGuideShown("Translate");
-  StartStudent();
-  main_ = FrameUtil::OpenMainFrame();
-  ASSERT_NE(main_, nullptr);
-  auto* frame = dynamic_cast<CMainFrameWnd*>(apptest::FrameOf(main_));
-  ASSERT_NE(frame, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return frame->CurrentController() != nullptr; }));
-
-  // The tab: its page and controller, a column, the unit's work button.
-  ASSERT_TRUE(OpenTabColumn(frame, "Listen", "Book A"));
-  ASSERT_NE(dynamic_cast<CListenWndController*>(frame->CurrentController()), nullptr);
-  CControlUI* work = frame->PaintManager().FindControl("Listen_WorkItem_7301");
-  ASSERT_NE(work, nullptr) << "the unit row names its work button by the unit paper";
+  hostPid_ = itemtest::StartScriptedHost(records.path(), std::string("0\t4.0\tread_sentence\t") + kResultXml + "\n");
+  ASSERT_NE(hostPid_, 0u);
 
   // The student, step by step, inside the windows' modal loops (the paper list runs modally over
   // the main window): the paper's "Action" (the real download window fetches and unpacks the
   // package, then 1173), the read item in the listening window (its material plays to the end),
-  // the recording of the answer (it goes to the host), and once its score is stored and shown,
+  // the recording of the answer (it goes to the route), and once its score is stored and shown,
   // the windows closed.
   struct Road {
     std::atomic<int> stage{0};
     std::string actionText;
     int items = 0;
     bool stars = false;
+    std::vector<std::string> scripts;  // run in the pages, when the score showed
   };
   auto road = std::make_shared<Road>();
   // However the test ends, a step still queued finds the road over.
@@ -386,11 +537,17 @@ TEST_F(MainWindowRoadTest, ListeningTabToAScoredReadItem) {
         if (window != nullptr) {
           CControlUI* node = window->PaintManager().FindControl("TreeChild_5");
           const std::string stars = node != nullptr ? std::string(node->GetForeImage()) : "";
+          std::vector<std::string> scripts = PageScripts();
+          const bool scoreShown = std::any_of(scripts.begin(), scripts.end(), [](const std::string& s) {
+            return s.rfind("showScore(", 0) == 0;
+          });
           if (Int("select count(*) from HistoryScore where ItemID in (select ItemID from Item where PublishID = "
                   "'R_1')") == 1 &&
-              stars.find("star_") != std::string::npos && stars.find("star_0.") == std::string::npos) {
-            // The stars of the score, once the result view has summed the item's tasks.
+              stars.find("star_") != std::string::npos && stars.find("star_0.") == std::string::npos && scoreShown) {
+            // The stars of the score, once the result view has summed the item's tasks, and the
+            // score in the item's page once it has loaded.
             road->stars = true;
+            road->scripts = std::move(scripts);
             road->stage = 4;
             ::DestroyWindow(listen);
             if (list != nullptr) ::PostMessage(list, WM_CLOSE, 0, 0);
@@ -402,35 +559,123 @@ TEST_F(MainWindowRoadTest, ListeningTabToAScoredReadItem) {
     }
     CMessageWindow::PostDelayed(nullptr, 50, drive);
   };
-  CMessageWindow::Post(nullptr, drive);
-  TNotifyUI click;
-  click.sType = DUI_MSGTYPE_CLICK;
-  click.pSender = work;
-  frame->RouteNotify(click);
-  ASSERT_TRUE(PumpUntil([&] { return road->stage.load() == 4; }, 90))
-      << "stage " << road->stage.load() << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+
+  OnUi([&] {
+    CConfigTable::SetGuideShown("Translate");
+    CMainFrameWnd* frame = OpenMainWithController();
+    ASSERT_NE(frame, nullptr);
+
+    // The tab: its page and controller, a column, the unit's work button.
+    ASSERT_TRUE(OpenTabColumn(frame, "Listen", "Book A"));
+    ASSERT_NE(dynamic_cast<CListenWndController*>(frame->CurrentController()), nullptr);
+    CControlUI* work = frame->PaintManager().FindControl("Listen_WorkItem_7301");
+    ASSERT_NE(work, nullptr) << "the unit row names its work button by the unit paper";
+    CMessageWindow::Post(nullptr, drive);
+    TNotifyUI click;
+    click.sType = DUI_MSGTYPE_CLICK;
+    click.pSender = work;
+    frame->RouteNotify(click);
+    ASSERT_TRUE(PumpUntil([&] { return road->stage.load() == 4; }, 120))
+        << "stage " << road->stage.load() << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+    // The main window's upload loops: the score reported, the recording and its result stored.
+    EXPECT_TRUE(PumpUntil([&] {
+      return Int("select count(*) from RecDataForUpload where IsUploadRec = 1 and IsUploadData = 1 and "
+                 "IsUploadXml = 1") == 1;
+    }, 60))
+        << Text("select IsUploadRec || ',' || IsUploadData || ',' || IsUploadXml || ' retry ' || Retry || ' ids ' || "
+                "Upload_File_Id || ',' || Detail_file_id from RecDataForUpload")
+        << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+    student_->active.store(false);
+  });
+  ASSERT_EQ(road->stage.load(), 4);
   EXPECT_EQ(road->actionText, "开始练习");
   EXPECT_EQ(host.DownloadCount(archivePath), 1);
   EXPECT_EQ(Int("select count(*) from Paper where Publish_no = '7301'"), 1);
   EXPECT_EQ(road->items, 7);
   EXPECT_EQ(Int("select count(*) from MarkLog"), 1);
   EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 1);
-  EXPECT_GT(std::stod(Text("select Score from HistoryScore where ItemID in (select ItemID from Item where PublishID = "
-                           "'R_1')")),
-            0);
+  const double score = std::stod(Text("select Score from HistoryScore where ItemID in (select ItemID from Item where "
+                                      "PublishID = 'R_1')"));
+  const double full = std::stod(Text("select MaxScore from HistoryScore where ItemID in (select ItemID from Item "
+                                     "where PublishID = 'R_1')"));
+  EXPECT_GT(score, 0);
   EXPECT_TRUE(road->stars);
+  // The page shows the stored score as a percentage of the item's full marks.
+  ASSERT_GT(full, 0);
+  char expected[64];
+  std::snprintf(expected, sizeof(expected), "showScore( 100, %.02f, 1)", score / full * 100);
+  EXPECT_NE(std::find(road->scripts.begin(), road->scripts.end(), std::string(expected)), road->scripts.end())
+      << expected << " not among " << road->scripts.size() << " page scripts";
 
-  student_->active.store(false);
-  itemtest::StopScriptedHost(host_pid);
-  winmm::UseSystemDevices();
-  Pump();
-  SetPaperRootDir("");
-  CCommonUtil::SetDataFolder("");
-  SetOwnControlFactory("TreeNavi", nullptr);
-  CUserUtil::SetCurrentUserInfo(ResourceRow{});
-  CJobServices::Install(JobServices{});
-  CNetCheck::SetNetworkTestForTest(nullptr);
+  // The route the recording took, and no other.
+  int domarks = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(records.path())) {
+    if (entry.path().filename().string().find(".copydata.") == std::string::npos) continue;
+    domarks += testutil::ReadText(entry.path().string()).find("domark") != std::string::npos ? 1 : 0;
+  }
+  std::size_t streamed = 0;
+  for (const auto& f : stream_.Frames()) streamed += f.body.size();
+  switch (route) {
+    case ListenRoute::kEngineHost:
+      EXPECT_EQ(domarks, 1);
+      EXPECT_EQ(streamed, 0u);
+      break;
+    case ListenRoute::kStream:
+      EXPECT_EQ(domarks, 0);
+      EXPECT_GT(streamed, 3200u) << "the reading reached the stream server";
+      EXPECT_NE(Log().find("Send task to engine(online stream)"), std::string::npos);
+      EXPECT_EQ(Log().find("Send task to engine(online file)"), std::string::npos);
+      break;
+    case ListenRoute::kOnlineFile:
+      EXPECT_EQ(domarks, 0);
+      EXPECT_NE(Log().find("Send task to engine(online file)"), std::string::npos);
+      ASSERT_EQ(online_->Marks().size(), 1u);
+      break;
+  }
+
+  // The upload: the score reported once, the recording in the store. The recording the upload
+  // row names goes up from the upload loop with its result, under ids the service reserved; the
+  // online file route had already put it there (encoded) to score it, and the report names that
+  // address instead.
+  const std::vector<fake::ServiceCall> syncs = service_->Calls("m/audio/sync-v2");
+  ASSERT_EQ(syncs.size(), 1u);
+  EXPECT_EQ(syncs[0].Param("set_id"), "7301");
+  const std::string file = Text("select FilePath from RecDataForUpload");
+  EXPECT_EQ(file.rfind("R_1_", 0), 0u) << file;
+  const std::string recorded = testutil::ReadText(dir_ + "/userdata/record/" + file);
+  ASSERT_GT(recorded.size(), 44u) << file;
+  std::string objects;
+  bool wavStored = false;
+  for (const std::string& key : store_->Keys()) {
+    const std::optional<fake::StoredObject> object = store_->Object(key);
+    objects += " " + key + ":" + std::to_string(object->content.size());
+    wavStored |= object->content == recorded;
+  }
+  if (route == ListenRoute::kOnlineFile) {
+    ASSERT_EQ(store_->Keys().size(), 1u) << objects;
+    const std::string key = store_->Keys()[0];
+    EXPECT_EQ(store_->Object(key)->content.rfind("OggS", 0), 0u) << "the scoring route's encoded upload";
+    // The address of the service's decoded copy: the stored name with ".wav" for ".ogg".
+    const std::string wavKey = key.substr(0, key.size() - 4) + ".wav";
+    const std::string address = syncs[0].Param("upload_file_url");
+    EXPECT_EQ(address.substr(address.size() > wavKey.size() ? address.size() - wavKey.size() : 0), wavKey) << address;
+  } else {
+    EXPECT_TRUE(wavStored) << "the recording (" << recorded.size() << " bytes) is not in the store:" << objects;
+    EXPECT_EQ(store_->Keys().size(), 2u) << "the recording and its result:" << objects;
+    const std::vector<std::string> keys = store_->Keys();
+    EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [this](const std::string& key) {
+      return store_->Object(key)->content == kResultXml;
+    })) << "the result is not in the store:" << objects;
+    EXPECT_FALSE(syncs[0].Param("upload_file_id").empty());
+    EXPECT_NE(syncs[0].Param("upload_file_id"), syncs[0].Param("detail_file_id"));
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Routes, ListenRoadTest,
+                         ::testing::Values(ListenRouteCase{"EngineHost", ListenRoute::kEngineHost},
+                                           ListenRouteCase{"Stream", ListenRoute::kStream},
+                                           ListenRouteCase{"OnlineFile", ListenRoute::kOnlineFile}),
+                         [](const ::testing::TestParamInfo<ListenRouteCase>& info) { return info.param.name; });
 
 // The classroom tab's road on the program's own windows: the tab's column shows the lesson's
 // tile, its click asks the main window for the lesson (1271), which opens the real lesson window
@@ -484,12 +729,8 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
   StreamScoreOn.store(false);
   ASSERT_EQ(CCommonUtil::SetUserRecord("p2", "Listen_Class_Last_Page_7401", true, "class-res"), 0);
 
-  StartStudent();
-  main_ = FrameUtil::OpenMainFrame();
-  ASSERT_NE(main_, nullptr);
-  auto* frame = dynamic_cast<CMainFrameWnd*>(apptest::FrameOf(main_));
+  CMainFrameWnd* frame = OpenMainWithController();
   ASSERT_NE(frame, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return frame->CurrentController() != nullptr; }));
   ASSERT_TRUE(OpenTabColumn(frame, "ListenClass", "Book A"));
   ASSERT_NE(dynamic_cast<CListenClassWndController*>(frame->CurrentController()), nullptr);
   auto rate = [frame] {

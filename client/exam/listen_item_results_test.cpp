@@ -455,10 +455,11 @@ TEST_F(ListenResultTest, MissingMaterialWarns) {
   EXPECT_EQ(wnd_->GetMediaMode(), 0);
 }
 
-// The focus on the recording's animation ends the recording and goes on to the next step.
+// The focus on the recording's animation ends the recording and goes on to the next step, once:
+// the step after it plays (it is not skipped).
 TEST_F(ListenResultTest, FocusOnTheRecordingAnimationEndsTheRecording) {
   AddPaper("L1");
-  AddSection(1, "topic", {{"action.record", 600, "r"}, {"wait", 600}}, 5);
+  AddSection(1, "topic", {{"action.record", 600, "r"}, {"wait", 600, "w1"}, {"wait", 600, "w2"}}, 5);
   ASSERT_NE(OpenListen(), nullptr);
   ASSERT_EQ(wnd_->CurrentStep().PlayType, "action.record");
   DuiLib::TNotifyUI msg;
@@ -470,6 +471,7 @@ TEST_F(ListenResultTest, FocusOnTheRecordingAnimationEndsTheRecording) {
     Pump();
   });
   EXPECT_EQ(wnd_->CurrentStep().PlayType, "wait");
+  EXPECT_EQ(wnd_->Steps(1)->Index(), 1) << "the step after the recording";
 }
 
 // The history buttons never show the history-score button itself; the return buttons show only

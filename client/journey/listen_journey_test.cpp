@@ -92,6 +92,10 @@ TEST_F(ListenJourney, AUnitsListeningPaperIsAnsweredScoredAndShown) {
       }, 20000, &r))
           << "the recording cannot be submitted:\n" << r.Texts();
       ASSERT_TRUE(Click("RecordStopBtn", kListen));
+      // The press took: the recording ended (neither its stop button nor its picture shows).
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return !Shown(rep, "RecordStopBtn") && !Shown(rep, "RecordStopGif"); },
+                          10000, &r))
+          << "the stop button did not submit the recording:\n" << r.Texts();
       ASSERT_TRUE(WaitFor([&](const Report&) { return Scored() > n; }, 90000, &r))
           << "item " << n + 1 << " was not scored:\n" << r.Texts()
           << SqlRows("select ItemID, Score, MaxScore from HistoryScore");
