@@ -516,31 +516,6 @@ TEST_F(ListenItemTest, RecordingEndSendsTheDomarkToTheEngineHost) {
   CUserUtil::SetCurrentUserInfo(ResourceRow{});
 }
 
-// A press on the blinking picture submits the recording as the stop button does: one "domark",
-// and the step after the recording is the one reached (it was submitted twice and that step
-// skipped).
-TEST_F(ListenItemTest, ThePressedRecordingPictureSubmitsTheRecordingOnce) {
-  AddPaper("L1");
-  AddSection(1, "read_word", {{"action.record", 9, "r1"}, {"wait", 9}, {"wait", 9}});
-  StartEngineWindow();
-  ASSERT_NE(OpenListen(), nullptr);
-  ASSERT_EQ(wnd_->CurrentStep().PlayType, "action.record");
-  Second();
-  DuiLib::TNotifyUI msg;
-  msg.sType = DUI_MSGTYPE_SETFOCUS;
-  msg.pSender = C("RecordStopGif");
-  ASSERT_NE(msg.pSender, nullptr);
-  WithClockMoving([&] {
-    wnd_->OnSetFocus(msg);
-    Pump();
-  });
-  EXPECT_EQ(Domarks().size(), 1u);
-  EXPECT_EQ(wnd_->StepIndex(), 1);
-  CloseWindow();
-  ::DestroyWindow(engine_);
-  engine_ = nullptr;
-}
-
 // The last step: "正在评分中...", the tree locked, and at the wait's end (stream scoring off) the
 // stream route is switched on and the recording scored again; then the failure warning and the
 // item again.

@@ -157,7 +157,9 @@ void quality_is_reported(bool clipped, int code) {
   ASSERT_TRUE(events::wait_for(1));
   const answer_record r = whole_answer(pxe, h);
   EXPECT_EQ(r.exception, code) << home.all_logs();
-  if (!clipped) EXPECT_EQ(r.score, 0.0f);
+  if (!clipped) {
+    EXPECT_EQ(r.score, 0.0f);
+  }
   const std::string xml = result_xml(pxe, h);
   EXPECT_NE(xml.find("<rec_paper>"), std::string::npos) << xml;
   EXPECT_EQ(xml.find("is_rejected=\"true\""), std::string::npos) << xml;
