@@ -89,8 +89,9 @@ class ClientFolder {
     UpdaterOptions::Read("--AppName=" + name_ + ".exe --AppDirectory=" + dir_.path() + "/" + (*extra ? " " : "") + extra);
   }
   int Running() const { return static_cast<int>(win::FindProcessesByName(name_).size()); }
+  // Up to 30 s: a sanitised program started on a loaded two-core machine can take seconds to show.
   bool WaitRunning(int n) const {
-    for (int i = 0; i < 500 && Running() != n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 3000 && Running() != n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return Running() == n;
   }
   const testutil::ScratchDir& dir() const { return dir_; }
