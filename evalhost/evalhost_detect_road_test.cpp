@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "evalhost/testutil/mark_session.h"
+#include "evalhost/testutil/result_marks.h"
 #include "evalhost/testutil/staged_host.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/scorefit/answer_set.h"
@@ -21,23 +22,10 @@
 namespace {
 
 using evalhost_test::Received;
+using evalhost_test::word_marks;
 
 const char* const k_marked = "The children played (c0) happily | in the park after school.";
 const char* const k_plain = "The children played happily in the park after school.";
-
-// Each word element's "werr_msg" of the result XML by its content (-1 where the word has none).
-std::map<std::string, int> word_marks(const std::string& xml) {
-  std::map<std::string, int> out;
-  for (std::size_t at = xml.find("<word "); at != std::string::npos; at = xml.find("<word ", at + 1)) {
-    const std::string tag = xml.substr(at, xml.find('>', at) - at);
-    const std::size_t c = tag.find(" content=\"");
-    if (c == std::string::npos) continue;
-    const std::string content = tag.substr(c + 10, tag.find('"', c + 10) - c - 10);
-    const std::size_t m = tag.find(" werr_msg=\"");
-    out[content] = m == std::string::npos ? -1 : std::atoi(tag.c_str() + m + 11);
-  }
-  return out;
-}
 
 TEST(DetectRoad, AMissingPauseIsMarkedOnlyWhereThePaperEndsASenseGroup) {
   const std::vector<espeak_fixture::recording> readings = espeak_fixture::read_list("fluency_road");

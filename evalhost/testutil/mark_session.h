@@ -1,9 +1,9 @@
 #pragma once
 // One session of the staged host (testutil/staged_host.h) scoring answers in turn: the host is
 // started for a client window of the given name, each (paper text, wav bytes) is written to the
-// staged paper and recording and sent as a read_sentence "domark", and the host is closed at the
-// end. after(i, result) runs once answer i's "resultmark" came, before the next is sent (to read
-// what the answer left in the engine home).
+// staged paper and recording and sent as a "domark" of the category (read_sentence unless given),
+// and the host is closed at the end. after(i, result) runs once answer i's "resultmark" came,
+// before the next is sent (to read what the answer left in the engine home).
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -20,7 +20,8 @@ namespace evalhost_test {
 
 inline std::vector<Received> mark_session(const staged_host& staged, const std::string& client_name,
                                           const std::vector<std::pair<std::string, std::string>>& items,
-                                          const std::function<void(std::size_t, const Received&)>& after = {}) {
+                                          const std::function<void(std::size_t, const Received&)>& after = {},
+                                          const std::string& category = "read_sentence") {
   std::vector<Received> out;
   Peer client(client_name);
   const DWORD pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", client_name, "false", "false"});
@@ -37,7 +38,7 @@ inline std::vector<Received> mark_session(const staged_host& staged, const std::
     testutil::WriteText(staged.wave, items[i].second);
     const std::size_t before = client.of("resultmark").size();
     win::SendCopyDataText(host, Request(std::to_string(10 + i), "domark",
-                                        MarkContent(staged.paper, staged.wave, "read_sentence", ""), "1", client_name));
+                                        MarkContent(staged.paper, staged.wave, category, ""), "1", client_name));
     if (!pump_until([&] { return client.of("resultmark").size() > before; }, 120000)) {
       ADD_FAILURE() << "no result for answer " << i << "\n" << staged.home.all_logs();
       break;
