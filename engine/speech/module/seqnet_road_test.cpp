@@ -4,13 +4,15 @@
 // "mfcc_on_evad_cmn|mfcc_on_2mvad_cmn|online_seqnet_ac_ftr" for the speech module. Through
 // libPexapi.so (each case in a fresh copy of this program) a padded fixture in 100 ms appends
 // gives one score row per MFCC frame, each the network's output for the chain's filter-bank frames
-// (read from the module's dumps), the same rows as the fixture in one append.
+// (read from the module's dumps), the same rows as the fixture in one append, and the same rows
+// again from the library's plain build (the home's AVX2 file replaced by it).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -156,9 +158,13 @@ std::string lines_with(const std::string& text, const std::string& what) {
   return out;
 }
 
-void scores_through_the_library(int mode) {
+// The scores of the chunked run are written to out_file when one is named.
+void scores_through_the_library(int mode, bool plain_build = false, const std::string& out_file = "") {
   engine_home home;
   stage_network(home.root, mode);
+  if (plain_build)
+    fs::copy_file(home.root / "bin" / fs::path(SEQNET_PATH).filename(),
+                  home.root / "bin" / fs::path(SEQNET_AVX2_PATH).filename(), fs::copy_options::overwrite_existing);
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs().substr(0, 20000);
   const std::string wav = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/tools/speechfix/fixtures/" + k_fixture);
@@ -173,6 +179,11 @@ void scores_through_the_library(int mode) {
   ASSERT_EQ(chunked.scores.size(), n * k_outputs) << lines_with(home.all_logs(), "[ERR]");
   EXPECT_EQ(chunked.ftbk, whole.ftbk);
   EXPECT_EQ(chunked.scores, whole.scores);
+  if (!out_file.empty()) {
+    std::string text;
+    for (float v : chunked.scores) text += std::to_string(v) + "\n";
+    testutil::WriteText(out_file, text);
+  }
 
   // The network the resource builds from the same blob, fed the dumped filter-bank frames. The
   // dumps hold three decimals: the frames' rounding moves an output by a few thousandths.
@@ -201,5 +212,28 @@ void scores_through_the_library(int mode) {
 TEST(SeqnetRoad, ThroughTheLibraryTheTextHeadInModeFive) { PEXAPI_ISOLATED(scores_through_the_library(5)); }
 
 TEST(SeqnetRoad, ThroughTheLibraryTheTextHeadInModeZero) { PEXAPI_ISOLATED(scores_through_the_library(0)); }
+
+// The two builds of the library, chosen by the processor (whichever this machine takes) and the
+// plain one in its place, give the same rows.
+TEST(SeqnetRoad, BothBuildsGiveTheSameRows) {
+  // A fresh copy of the program runs this body again up to its case: the folder is made once, by
+  // the first copy, and named to the others through the environment.
+  const bool first = std::getenv("SEQNET_ROAD_DIR") == nullptr;
+  if (first) {
+    char tmpl[] = "/tmp/vek-seqnet-road-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    ::setenv("SEQNET_ROAD_DIR", tmpl, 1);
+  }
+  const fs::path dir = std::getenv("SEQNET_ROAD_DIR");
+  PEXAPI_ISOLATED(scores_through_the_library(5, false, (dir / "chosen.txt").string()));
+  PEXAPI_ISOLATED(scores_through_the_library(5, true, (dir / "plain.txt").string()));
+  const std::string a = testutil::ReadText((dir / "chosen.txt").string()), b = testutil::ReadText((dir / "plain.txt").string());
+  EXPECT_FALSE(a.empty());
+  EXPECT_EQ(a, b);
+  if (first) {
+    fs::remove_all(dir);
+    ::unsetenv("SEQNET_ROAD_DIR");
+  }
+}
 
 }  // namespace seqnet_road_test
