@@ -30,8 +30,10 @@
 namespace seqnet_road_test {
 
 namespace fs = std::filesystem;
+using pexapi_test::set_unit_key;
 using pexapi_test::engine_home;
 using pexapi_test::pexapi_lib;
+using pexapi_test::lines_with;
 
 constexpr const char* k_fixture = "en-us_hello_r150_padded.wav";
 constexpr int k_ftbk = 120, k_outputs = 8, k_mfcc = 39;
@@ -40,17 +42,6 @@ constexpr int k_ftbk = 120, k_outputs = 8, k_mfcc = 39;
 std::string network_blob() {
   netblob::ubrnn_record net{netblob::blob_shape(k_ftbk, 21)};
   return netblob::record_blob(*net.record());
-}
-
-void set_unit_key(const fs::path& unit, const std::string& section, const std::string& key, const std::string& value) {
-  std::string text = testutil::ReadText(unit.string());
-  const std::size_t at = text.find("[" + section + "]\n");
-  ASSERT_NE(at, std::string::npos) << section;
-  const std::size_t k = text.find("\n" + key + " = ", at);
-  ASSERT_NE(k, std::string::npos) << key;
-  const std::size_t end = text.find('\n', k + 1);
-  text.replace(k + 1, end - k - 1, key + " = " + value);
-  testutil::WriteText(unit.string(), text);
 }
 
 // The network in package "en" as "rnn_res" (a text head naming the blob and the id files below
@@ -145,16 +136,6 @@ marked mark(const engine_home& home, const pexapi_lib& pxe, const std::string& w
   out.mfcc = take_dump(home.root, "_2mvad_online_cmn.mfc");
   out.ftbk = take_dump(home.root, "_2mvad_online_cmn.ftbk");
   out.scores = take_dump(home.root, "_rnn_result.mfc");
-  return out;
-}
-
-// The lines of text holding what.
-std::string lines_with(const std::string& text, const std::string& what) {
-  std::string out;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-    const std::size_t begin = text.rfind('\n', at) + 1, end = text.find('\n', at);
-    out += text.substr(begin, end - begin) + "\n";
-  }
   return out;
 }
 
