@@ -5,6 +5,7 @@
 // windows (the backward layer over the 15 latest super-frames every 5, and the flush).
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/res/models/network_record.h"
@@ -45,6 +46,17 @@ class ubrnn_record {
   sres::nnblob::network_record rec_{};
   sres::nnblob::network_holder holder_{};
 };
+
+// The weight blob that the online resource builds rec back from: its weights in the blob's
+// variables and payload order, the row records zero. The resource rounds a width of 32 columns or
+// more up to a multiple of 32, so the record is rebuilt exactly when its cells, LSTM projections,
+// dense widths and b x n are multiples of 32 (or, for cells, below 8).
+std::string record_blob(const sres::nnblob::network_record& rec);
+
+// A seeded shape of that kind over fea_dim inputs per frame: b = 4, 8 outputs per frame, one
+// LSTM layer of 32 cells and projection, a branch and backward layer of 32 cells with parts of 16,
+// one dense layer of 32 before the output layer.
+ubrnn_shape blob_shape(int fea_dim, unsigned seed);
 
 // The outputs of T frames of one stream (the last super-frame padded with copies of its last
 // frame), one row of n per frame.

@@ -246,4 +246,14 @@ inline int count_of(const std::string& text, const std::string& needle) {
   return n;
 }
 
+// The lines of text holding what.
+inline std::string lines_with(const std::string& text, const std::string& what) {
+  std::string out;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    const std::size_t begin = text.rfind('\n', at) + 1, end = text.find('\n', at);
+    out += text.substr(begin, end - begin) + "\n";
+  }
+  return out;
+}
+
 }  // namespace pexapi_test

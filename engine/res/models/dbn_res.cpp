@@ -252,6 +252,9 @@ int weight_res::LoadFromTextFile(const char* path, bool read_head) {
     return rc;
   }
   set_data_loaded(true);
+  // The online resource hands out its network holder, never the raw blob: a text head naming
+  // the blob builds the same network a binary file does.
+  build_network("LoadFromTextFile", path);
   return 0;
 }
 
@@ -388,13 +391,17 @@ int weight_res::LoadFromBinaryFile(const char* path, bool) {
     value_count_ = static_cast<std::int32_t>(outputs);
   }
   set_data_loaded(true);
-  if (kind_ == kind::online) {
-    holder_ = new nnblob::network_holder{nullptr, 0};
-    rc = nnblob::parse_network_blob(data_, static_cast<std::size_t>(data_size_), holder_);
-    if (rc == 0) log_info("%s::LoadFromBinaryFile network of %s built.", p(), path);
-    else log_error("%s::LoadFromBinaryFile the weight blob of %s is not used (%d); the network holder stays empty.", p(), path, rc);
-  }
+  build_network("LoadFromBinaryFile", path);
   return 0;
+}
+
+void weight_res::build_network(const char* op, const char* path) {
+  if (kind_ != kind::online) return;
+  // The record copies what it needs from the blob, so it outlives a saved or freed data buffer.
+  holder_ = new nnblob::network_holder{nullptr, 0};
+  const int rc = nnblob::parse_network_blob(data_, static_cast<std::size_t>(data_size_), holder_);
+  if (rc == 0) log_info("%s::%s network of %s built.", p(), op, path);
+  else log_error("%s::%s the weight blob of %s is not used (%d); the network holder stays empty.", p(), op, path, rc);
 }
 
 int weight_res::write_body(std::FILE* f, bool write_head) {

@@ -1,7 +1,7 @@
 #pragma once
 // Neural-network weight resources: the weights of a deep network ("dbn_res"), of an online
 // recurrent network ("online_seqnet_res", handed out as a network holder with the network record
-// built from its weight blob) and of a recurrent network for the GPU library ("seqnet_res_gpu",
+// built from its weight blob, in the text form and the binary form alike) and of a recurrent network for the GPU library ("seqnet_res_gpu",
 // the raw blob). All three share one interface, one text form, one binary form and two side
 // tables: the id map (int16 per trvd name, -1 where the dbn id file has no id) and the value
 // array (float per network output).
@@ -103,7 +103,7 @@ class weight_res : public sr_res<dbn_res_head_t>, public dbn_res_i {
   int read_id_map_file(const char* trvd_file, const char* dbn_file);
 
   bool mapped() const { return map_ != nullptr; }
-  // The network holder of an online resource (null after a text load or for the other types).
+  // The network holder of an online resource (null before a load and for the other types).
   const nnblob::network_holder* holder() const { return holder_; }
 
  private:
@@ -112,6 +112,9 @@ class weight_res : public sr_res<dbn_res_head_t>, public dbn_res_i {
   const char* p() const { return layout_.prefix; }
   int load_data_file(const std::string& file);
   int write_body(std::FILE* f, bool write_head);
+  // Online type: a new holder with the network built from the data (logged; an unusable blob
+  // leaves the holder empty and the load still succeeds).
+  void build_network(const char* op, const char* path);
   void free_network();
   // Frees heap data, id map and values (views of a mapping are only dropped).
   void drop_buffers();

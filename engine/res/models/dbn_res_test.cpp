@@ -123,7 +123,11 @@ TEST(WeightRes, TextKeysDefaultsAndGettersPerType) {
     EXPECT_FLOAT_EQ(r->get_values()[0], 0.5f);
     EXPECT_FLOAT_EQ(r->get_values()[2], -2.0f);
     if (std::string(c.what) == "online_seqnet_res") {
-      EXPECT_EQ(r->get_data(), nullptr);  // a text load builds no network
+      // The data is the holder; bytes that are no weight blob leave it empty.
+      const auto* h = static_cast<const sres::nnblob::network_holder*>(r->get_data());
+      ASSERT_NE(h, nullptr);
+      EXPECT_EQ(h->record, nullptr);
+      EXPECT_EQ(h->kind, 0);
       EXPECT_EQ(r->get_data_size(), static_cast<std::int32_t>(sizeof(sres::nnblob::network_holder)));
     } else {
       ASSERT_NE(r->get_data(), nullptr);
@@ -354,7 +358,9 @@ TEST(WeightRes, DamagedAndRefusedBinaries) {
 }
 
 // The online type builds its network record from a binary's blob; the GPU type hands the blob out.
-TEST(WeightRes, OnlineBinaryBuildsTheNetworkRecord) {
+// The online resource builds its network whichever form it is loaded from: a text head naming
+// the blob (load mode 5, or mode 0 on a file found to be text) and the binary file saved from it.
+TEST(WeightRes, OnlineTextAndBinaryBuildTheNetworkRecord) {
   const netblob::fixture net = netblob::network_fixture();
   netblob::blob_options other;
   other.model = "MLP_RES_DNN";
@@ -374,10 +380,28 @@ TEST(WeightRes, OnlineBinaryBuildsTheNetworkRecord) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     text_fixture fx(c.blob, {"output_size = 3", "use_type = 1"}, k_trvd, k_dbn, 31);
+    for (const int mode : {sres::res_mode_text, sres::res_mode_binary}) {
+      SCOPED_TRACE(mode);
+      sres::online_seqnet_res framework;
+      sres::sr_res_cfg cfg;
+      cfg.set_file(fx.path().c_str());
+      cfg.set_mode(mode);
+      ASSERT_EQ(framework.load(&cfg), 0);  // 0 also when the blob is refused
+      const auto* h = static_cast<const sres::nnblob::network_holder*>(framework.get_data());
+      ASSERT_NE(h, nullptr);
+      EXPECT_EQ(h->kind, c.built ? 12 : 0);
+      EXPECT_EQ(h->record != nullptr, c.built);
+      ASSERT_EQ(framework.unload(), 0);  // a text-loaded resource frees its network with its data
+      EXPECT_EQ(framework.get_data(), nullptr);
+    }
     sres::online_seqnet_res text;
     ASSERT_EQ(text.LoadFromTextFile(fx.path().c_str(), true), 0);
-    EXPECT_EQ(text.holder(), nullptr);
+    ASSERT_NE(text.holder(), nullptr);
+    // Saving consumes the data buffer; the network built from it is a copy and stays whole.
     ASSERT_EQ(text.SaveToBinaryFile(fx.dir.file("w.bin").c_str(), true, false), 0);
+    if (c.built) {
+      EXPECT_EQ(text.holder()->record->layers->splice, 3);
+    }
 
     sres::online_seqnet_res r;
     ASSERT_EQ(r.LoadFromBinaryFile(fx.dir.file("w.bin").c_str(), true), 0);  // 0 also when the blob is refused

@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tools/netblob/netblob.h"
+#include "tools/netblob/ubrnn_record.h"
 
 namespace {
 
@@ -265,6 +267,61 @@ TEST(NetworkRecord, RefusedBlobsLeaveTheHolderEmpty) {
     EXPECT_EQ(b.holder.kind, 0);
   }
   free_network(nullptr);
+}
+
+// A seeded block-RNN record written as a weight blob comes back from the resource's build with
+// the same dimensions, weights and exponents, so it computes the same outputs.
+TEST(NetworkRecord, SeededRecordBlobBuildsTheSameNetwork) {
+  netblob::ubrnn_record net{netblob::blob_shape(120, 3)};
+  const network_record& want = *net.record();
+  built b(netblob::record_blob(want));
+  ASSERT_EQ(b.rc, 0);
+  ASSERT_EQ(b.holder.kind, k_holder_kind_network);
+  const network_record& got = *b.holder.record;
+  const layer_table& t = *got.layers;
+  EXPECT_EQ(t.fea_dim, 120);
+  EXPECT_EQ(t.splice, 4);
+  EXPECT_EQ(t.pri_per_splice, 8);
+  EXPECT_EQ(t.lstm_layers, 1);
+  EXPECT_EQ(t.backward, 1);
+  EXPECT_EQ(t.dense, 2);
+  auto same = [](const void* a, const void* b, std::size_t n) { return a && b && std::memcmp(a, b, n) == 0; };
+  EXPECT_TRUE(same(t.mean, want.layers->mean, 120 * 4));
+  EXPECT_TRUE(same(t.var, want.layers->var, 120 * 4));
+  EXPECT_TRUE(same(t.pri, want.layers->pri, 32 * 4));
+  for (int g = 0; g < 3; ++g) {
+    SCOPED_TRACE(g);
+    const block_record &x = got.blocks[g], &y = want.blocks[g];
+    EXPECT_EQ(std::make_tuple(x.in_width, x.in_rows, x.rec_width, x.rec_rows, x.cell, x.proj_cols, x.proj_rows),
+              std::make_tuple(y.in_width, y.in_rows, y.rec_width, y.rec_rows, y.cell, y.proj_cols, y.proj_rows));
+    const std::size_t in = static_cast<std::size_t>(y.in_width) * static_cast<std::size_t>(y.in_rows) * (g == 0 ? 2 : 1);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_TRUE(same(x.in_gate[k], y.in_gate[k], in)) << k;
+      EXPECT_TRUE(same(x.bias[k], y.bias[k], 4u * static_cast<std::size_t>(y.in_width))) << k;
+      EXPECT_TRUE(same(x.rec_gate[k], y.rec_gate[k], static_cast<std::size_t>(y.rec_width * y.rec_rows))) << k;
+      EXPECT_EQ(got.gate_c1[g][k], want.gate_c1[g][k]);
+      EXPECT_EQ(got.gate_c2[g][k], want.gate_c2[g][k]);
+      EXPECT_EQ(got.gate_c3[g][k], want.gate_c3[g][k]);
+    }
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(same(x.peephole[k], y.peephole[k], 2u * static_cast<std::size_t>(y.cell)));
+    EXPECT_TRUE(same(x.projection, y.projection, 2u * static_cast<std::size_t>(y.proj_cols * y.proj_rows)));
+    EXPECT_EQ(got.block_c1[g], want.block_c1[g]);
+    EXPECT_EQ(got.block_c2[g], want.block_c2[g]);
+  }
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    const dense_record &x = got.dense[k], &y = want.dense[k];
+    EXPECT_EQ(std::make_pair(x.cols, x.rows), std::make_pair(y.cols, y.rows));
+    EXPECT_TRUE(same(x.weight, y.weight, static_cast<std::size_t>(y.cols * y.rows)));
+    EXPECT_TRUE(same(x.bias, y.bias, 4u * static_cast<std::size_t>(y.cols)));
+    EXPECT_EQ(got.dense_c1[k], want.dense_c1[k]);
+    EXPECT_EQ(got.dense_c3[k], want.dense_c3[k]);
+  }
+  // The same outputs over a run of frames long enough for the windows and the flush.
+  std::vector<std::vector<float>> frames(70, std::vector<float>(120));
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    for (std::size_t d = 0; d < 120; ++d) frames[i][d] = static_cast<float>((i * 7 + d * 3) % 11) / 5.0f - 1.0f;
+  EXPECT_EQ(netblob::ubrnn_reference(got, frames), netblob::ubrnn_reference(want, frames));
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pexapi_test::set_unit_key;
 constexpr int k_outputs = 20;
 
 // The sub-module's settings of the road: state scores gated by the speech bounds, a weighted
@@ -154,17 +155,6 @@ TEST(MlpRoad, InProcessTheStateScoresFollowTheSpeechBounds) {
 }
 
 // ---- through the staged host -------------------------------------------------------------------
-
-void set_unit_key(const fs::path& unit, const std::string& section, const std::string& key, const std::string& value) {
-  std::string text = testutil::ReadText(unit.string());
-  const std::size_t at = text.find("[" + section + "]\n");
-  ASSERT_NE(at, std::string::npos) << section;
-  const std::size_t k = text.find("\n" + key + " = ", at);
-  ASSERT_NE(k, std::string::npos) << key;
-  const std::size_t end = text.find('\n', k + 1);
-  text.replace(k + 1, end - k - 1, key + " = " + value);
-  testutil::WriteText(unit.string(), text);
-}
 
 TEST(MlpRoad, TheStagedHostMarksWithTheDnnChain) {
   evalhost_test::staged_host staged;

@@ -36,6 +36,7 @@ namespace online_road_test {
 namespace fs = std::filesystem;
 using pexapi_test::engine_home;
 using pexapi_test::pexapi_lib;
+using pexapi_test::lines_with;
 
 const char* const k_fixture = "en-us_hello_r150_padded.wav";
 
@@ -78,16 +79,6 @@ std::string module_logs(const fs::path& home) {
   std::string out;
   for (const auto& f : fs::directory_iterator(home / "log"))
     if (f.path().extension() == ".log") out += testutil::ReadText(f.path().string());
-  return out;
-}
-
-// The lines of text holding what.
-std::string lines_with(const std::string& text, const std::string& what) {
-  std::string out;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-    const std::size_t begin = text.rfind('\n', at) + 1, end = text.find('\n', at);
-    out += text.substr(begin, end - begin) + "\n";
-  }
   return out;
 }
 
