@@ -401,7 +401,11 @@ TEST_F(WordJourney, AUnitsWordsArePractisedThroughTheFourStagesToTheMasteredRepo
       const std::string question = Question(r);
       if (Shown(r, "NextWord")) {
         ASSERT_TRUE(Click("NextWord", kPrac));
-        ASSERT_TRUE(WaitFor([&](const Report& rep) { return Question(rep) != question || Completed(rep); }, 20000, &r));
+        // The next question to spell by its sound can read as the last one did: the button's
+        // going tells that the practice went on.
+        ASSERT_TRUE(WaitFor([&](const Report& rep) {
+          return !Shown(rep, "NextWord") || Question(rep) != question || Completed(rep);
+        }, 20000, &r)) << r.Texts();
         continue;
       }
       if (question != last) tries = 0;
