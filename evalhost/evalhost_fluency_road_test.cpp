@@ -23,6 +23,7 @@
 #include "platform/win/process.h"
 #include "platform/win/testutil/scratch.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
+#include "engine/api/testutil/category_override.h"
 
 extern char** environ;
 
@@ -35,15 +36,7 @@ const char* const k_text = "The children played happily in the park after school
 
 void set_unit_key(const evalhost_test::staged_host& staged, const std::string& unit, const std::string& section,
                   const std::string& key, const std::string& value) {
-  const std::string path = (staged.home.root / "cfg" / unit).string();
-  std::string text = testutil::ReadText(path);
-  const std::size_t at = text.find("[" + section + "]\n");
-  ASSERT_NE(at, std::string::npos) << section;
-  const std::size_t k = text.find("\n" + key + " = ", at);
-  ASSERT_NE(k, std::string::npos) << key;
-  const std::size_t end = text.find('\n', k + 1);
-  text.replace(k + 1, end - k - 1, key + " = " + value);
-  testutil::WriteText(path, text);
+  pexapi_test::set_unit_key(staged.home.root / "cfg" / unit, section, key, value);
 }
 
 using espeak_fixture::padded_wav;

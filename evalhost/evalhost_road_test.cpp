@@ -23,6 +23,7 @@
 #include "evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"
 #include "platform/win/testutil/scratch.h"
+#include "engine/api/testutil/category_override.h"
 
 namespace {
 
@@ -122,15 +123,7 @@ Received mark_once(const evalhost_test::staged_host& staged) {
 // Rewrites one key of a section in a plain unit of the staged home (the key must be there).
 void set_unit_key(const evalhost_test::staged_host& staged, const std::string& unit, const std::string& section,
                   const std::string& key, const std::string& value) {
-  const std::string path = (staged.home.root / "cfg" / unit).string();
-  std::string text = testutil::ReadText(path);
-  const std::size_t at = text.find("[" + section + "]\n");
-  ASSERT_NE(at, std::string::npos) << section;
-  const std::size_t k = text.find("\n" + key + " = ", at);
-  ASSERT_NE(k, std::string::npos) << key;
-  const std::size_t end = text.find('\n', k + 1);
-  text.replace(k + 1, end - k - 1, key + " = " + value);
-  testutil::WriteText(path, text);
+  pexapi_test::set_unit_key(staged.home.root / "cfg" / unit, section, key, value);
 }
 
 // Digital silence under the model VAD's mean normalisation that keeps no frames when it finds no

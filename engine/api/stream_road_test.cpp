@@ -43,15 +43,7 @@ using espeak_fixture::speak_wav;
 // Rewrites one key of a section in a plain unit of the home (the key must be there).
 void set_unit_key(const engine_home& home, const std::string& unit, const std::string& section, const std::string& key,
                   const std::string& value) {
-  const std::string path = (home.root / "cfg" / unit).string();
-  std::string text = testutil::ReadText(path);
-  const std::size_t at = text.find("[" + section + "]\n");
-  ASSERT_NE(at, std::string::npos) << section;
-  const std::size_t k = text.find("\n" + key + " = ", at);
-  ASSERT_NE(k, std::string::npos) << key;
-  const std::size_t end = text.find('\n', k + 1);
-  text.replace(k + 1, end - k - 1, key + " = " + value);
-  testutil::WriteText(path, text);
+  pexapi_test::set_unit_key(home.root / "cfg" / unit, section, key, value);
 }
 
 // The streaming aligner's label files below the home (one per worker thread's folder).
