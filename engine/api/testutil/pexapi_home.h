@@ -10,6 +10,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/api/pexapi.h"
@@ -244,6 +247,19 @@ inline int count_of(const std::string& text, const std::string& needle) {
   int n = 0;
   for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
   return n;
+}
+
+// Appends a recording to an instance whose input has begun: in one piece, or chunked in 100 ms
+// pieces (the header with the first) 20 ms apart, so the worker runs the chain on what arrived,
+// as while a pupil speaks.
+inline void append_recording(const pexapi_lib& pxe, HPXEINST h, const std::string& wav, bool chunked) {
+  const std::size_t step = chunked ? 3200 : wav.size();
+  for (std::size_t at = 0; at < wav.size();) {
+    const std::size_t n = std::min(at == 0 && chunked ? 44 + step : step, wav.size() - at);
+    EXPECT_EQ(pxe.pxeInputAppend(h, wav.data() + at, static_cast<int>(n)), 0) << at;
+    at += n;
+    if (chunked) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 // The lines of text holding what.

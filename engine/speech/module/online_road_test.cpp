@@ -37,6 +37,7 @@ namespace fs = std::filesystem;
 using pexapi_test::engine_home;
 using pexapi_test::pexapi_lib;
 using pexapi_test::lines_with;
+using pexapi_test::append_recording;
 
 const char* const k_fixture = "en-us_hello_r150_padded.wav";
 
@@ -116,14 +117,7 @@ void mark(const engine_home& home, const pexapi_lib& pxe, const std::string& wav
   const int done = status_log::ended();
   ASSERT_EQ(pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &status_log::on_status, nullptr), 0)
       << home.all_logs().substr(0, 4000);
-  const std::size_t step = chunked ? 3200 : wav.size();
-  for (std::size_t at = 0; at < wav.size();) {
-    const std::size_t n = std::min(at == 0 && chunked ? 44 + step : step, wav.size() - at);
-    EXPECT_EQ(pxe.pxeInputAppend(h, wav.data() + at, static_cast<int>(n)), 0) << at;
-    at += n;
-    // The worker runs the chain on what arrived, as while a pupil speaks.
-    if (chunked) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  append_recording(pxe, h, wav, chunked);
   EXPECT_EQ(pxe.pxeInputFinish(h, nullptr), 0);
   EXPECT_TRUE(status_log::wait_for(done + 1)) << home.all_logs().substr(0, 20000);
   EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);

@@ -34,6 +34,7 @@ using pexapi_test::set_unit_key;
 using pexapi_test::engine_home;
 using pexapi_test::pexapi_lib;
 using pexapi_test::lines_with;
+using pexapi_test::append_recording;
 
 constexpr const char* k_fixture = "en-us_hello_r150_padded.wav";
 constexpr int k_ftbk = 120, k_outputs = 8, k_mfcc = 39;
@@ -122,13 +123,7 @@ marked mark(const engine_home& home, const pexapi_lib& pxe, const std::string& w
   const int done = ended();
   EXPECT_EQ(pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &on_status, nullptr), 0)
       << home.all_logs().substr(0, 4000);
-  const std::size_t step = chunked ? 3200 : wav.size();
-  for (std::size_t at = 0; at < wav.size();) {
-    const std::size_t n = std::min(at == 0 && chunked ? 44 + step : step, wav.size() - at);
-    EXPECT_EQ(pxe.pxeInputAppend(h, wav.data() + at, static_cast<int>(n)), 0) << at;
-    at += n;
-    if (chunked) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  append_recording(pxe, h, wav, chunked);
   EXPECT_EQ(pxe.pxeInputFinish(h, nullptr), 0);
   for (int i = 0; i < 2400 && ended() <= done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_GT(ended(), done) << home.all_logs().substr(0, 20000);
