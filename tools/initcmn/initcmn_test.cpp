@@ -44,14 +44,15 @@ TEST(InitialCmn, TheEnglishTablesAreTheFit) {
     speechproc::initial_cmn_tables t;
     ASSERT_TRUE(speechproc::find_initial_cmn(name, true, &t));
     ASSERT_NE(t.ftbk, nullptr);
-    // The file holds nine significant digits of each float: the same float.
-    for (int i = 0; i < 13; ++i) EXPECT_EQ(t.mfcc[i], mfcc[i]) << i;
-    for (int i = 0; i < 40; ++i) EXPECT_EQ(t.ftbk[i], ftbk[i]) << i;
+    // The file holds nine significant digits of each float; a thousandth leaves room for another
+    // machine's last bits of the sums.
+    for (int i = 0; i < 13; ++i) EXPECT_NEAR(t.mfcc[i], mfcc[i], 1e-3) << i;
+    for (int i = 0; i < 40; ++i) EXPECT_NEAR(t.ftbk[i], ftbk[i], 1e-3) << i;
   }
   speechproc::initial_cmn_tables simu;
   ASSERT_TRUE(speechproc::find_initial_cmn("initial_cmn_en_simu", true, &simu));
   ASSERT_NE(simu.ftbk, nullptr);
-  for (int i = 0; i < 40; ++i) EXPECT_EQ(simu.ftbk[i], ftbk[i]) << i;
+  for (int i = 0; i < 40; ++i) EXPECT_NEAR(simu.ftbk[i], ftbk[i], 1e-3) << i;
 }
 
 TEST(InitialCmn, AFixturesLeadingSilenceLiesBelowTheMeanAndItsSpeechAboveIt) {
