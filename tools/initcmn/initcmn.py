@@ -21,7 +21,6 @@ FILE holds two lines: "mfcc" and its 13 values, "ftbk" and its 40 values. With -
 tables are also printed as the engine's C++ initialisers (the values the engine ships).
 """
 import argparse
-import hashlib
 import os
 import shutil
 import subprocess
@@ -92,18 +91,6 @@ def cpp_text(table):
     return "\n".join(lines) + "\n"
 
 
-def cache_key(unit):
-    h = hashlib.sha256()
-    for path in (os.path.abspath(__file__), vadgmm.__file__):
-        with open(path, "rb") as f:
-            h.update(f.read())
-    h.update(vadgmm.mfcc_section(unit).encode())
-    version = subprocess.run(["espeak-ng", "--version"], capture_output=True, text=True).stdout
-    h.update(version.encode())
-    h.update(np.__version__.encode())
-    return h.hexdigest()[:24]
-
-
 def main():
     ap = argparse.ArgumentParser(description="Fits the initial cepstral means of the speech unit.")
     ap.add_argument("--out", required=True, help="the table file")
@@ -113,7 +100,7 @@ def main():
     ap.add_argument("--cpp", action="store_true")
     a = ap.parse_args()
 
-    key = cache_key(a.unit)
+    key = vadgmm.cache_key(a.unit, [os.path.abspath(__file__)])
     cached = os.path.join(a.cache, key, "initial_cmn.txt")
     if not os.path.isfile(cached):
         text = table_text(fit(a.featdump, a.unit))

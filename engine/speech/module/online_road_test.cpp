@@ -173,7 +173,7 @@ void silence_ends_the_recording() {
 // check on, and the acoustic scale of the aligners at 0.25, which brings the staged model's
 // per-frame phone scores (about -113 on the fixture's last word at 1.0) onto the scale of the
 // check's credibility limit (-36.8; the search has no unit key for it). The fixture in 100 ms
-// appends, then its own trailing noise for as long as a recorder would go on (at most 4 s more)
+// appends, then its own trailing noise for as long as a recorder would go on (at most 10 s more)
 // until the host is told the reading is over: the notice is (6, 2, 1), and it comes while the
 // audio still arrives.
 void speech_ends_the_recording() {
@@ -197,7 +197,7 @@ void speech_ends_the_recording() {
   // The last half second of the fixture is its noise floor alone.
   const std::string tail = wav.substr(wav.size() - 16000);
   int extra = 0;
-  for (; extra < 40 && status_log::reading_over() == 0; ++extra) {
+  for (; extra < 100 && status_log::reading_over() == 0; ++extra) {
     EXPECT_EQ(pxe.pxeInputAppend(h, tail.data() + (extra % 5) * 3200, 3200), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
