@@ -1,5 +1,6 @@
 #include "tools/featdump/featdump.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/speech/featbuf/cmn.h"
@@ -26,6 +27,40 @@ int collect(mfcc_ns::frame_record* frame, void* owner) {
   auto* buf = static_cast<mfcc_buffer*>(owner);
   buf->write(frame->stat, 39 * sizeof(float));
   return 0;
+}
+
+struct statics {
+  std::vector<float> mfcc, ftbk;  // 13 and 40 values a frame
+};
+int collect_mfcc_statics(mfcc_ns::frame_record* frame, void* owner) {
+  auto& v = static_cast<statics*>(owner)->mfcc;
+  v.insert(v.end(), frame->stat, frame->stat + 13);
+  return 0;
+}
+int collect_ftbk_statics(mfcc_ns::frame_record* frame, void* owner) {
+  auto& v = static_cast<statics*>(owner)->ftbk;
+  v.insert(v.end(), frame->stat, frame->stat + 40);
+  return 0;
+}
+
+// The samples through a front end of those settings, 400-sample windows every 160 samples.
+bool run_front_end(const speechproc_mfcc_set& settings, const std::vector<std::int16_t>& samples,
+                   mfcc_ns::mfcc_frame_callback on_mfcc, mfcc_ns::mfcc_frame_callback on_ftbk, void* owner,
+                   std::string* error) {
+  mfcc_cfg cfg;
+  speechproc::fill_mfcc_cfg(settings, &cfg);
+  mfcc_ns::mfcc front;
+  if (const int rc = front.init(&cfg)) {
+    *error = "the front end refuses the settings: " + std::to_string(rc);
+    return false;
+  }
+  front.set_mfcc_frame_callback(on_mfcc, owner);
+  if (on_ftbk) front.set_ftbk_frame_callback(on_ftbk, owner);
+  front.start_input();
+  for (std::size_t at = 0; at + 400 <= samples.size(); at += 160) front.input_data(samples.data() + at, -1.0f);
+  front.end_input();
+  front.fini();
+  return true;
 }
 }  // namespace
 
@@ -74,19 +109,8 @@ bool read_wav(const std::string& b, std::vector<std::int16_t>* samples, std::str
 
 bool worked_frames(const speechproc_mfcc_set& settings, const std::vector<std::int16_t>& samples,
                    std::vector<float>* frames, std::string* error) {
-  mfcc_cfg cfg;
-  speechproc::fill_mfcc_cfg(settings, &cfg);
-  mfcc_ns::mfcc front;
-  if (const int rc = front.init(&cfg)) {
-    *error = "the front end refuses the settings: " + std::to_string(rc);
-    return false;
-  }
   mfcc_buffer raw, worked;
-  front.set_mfcc_frame_callback(&collect, &raw);
-  front.start_input();
-  for (std::size_t at = 0; at + 400 <= samples.size(); at += 160) front.input_data(samples.data() + at, -1.0f);
-  front.end_input();
-  front.fini();
+  if (!run_front_end(settings, samples, &collect, nullptr, &raw, error)) return false;
   cmn_ns::cmn norm;
   norm.init();
   const std::vector<float> raw_frames = speechproc::all_frames(&raw);
@@ -95,6 +119,22 @@ bool worked_frames(const speechproc_mfcc_set& settings, const std::vector<std::i
   norm.output = &worked;
   norm.offlineCMN();
   *frames = speechproc::all_frames(&worked);
+  return true;
+}
+
+bool raw_statics(const speechproc_mfcc_set& settings, const std::vector<std::int16_t>& samples,
+                 std::vector<float>* frames, std::string* error) {
+  statics s;
+  if (!run_front_end(settings, samples, &collect_mfcc_statics, &collect_ftbk_statics, &s, error)) return false;
+  const std::size_t n = std::min(s.mfcc.size() / 13, s.ftbk.size() / 40);
+  frames->clear();
+  frames->reserve(n * 53);
+  for (std::size_t f = 0; f < n; ++f) {
+    frames->insert(frames->end(), s.mfcc.begin() + static_cast<std::ptrdiff_t>(f * 13),
+                   s.mfcc.begin() + static_cast<std::ptrdiff_t>(f * 13 + 13));
+    frames->insert(frames->end(), s.ftbk.begin() + static_cast<std::ptrdiff_t>(f * 40),
+                   s.ftbk.begin() + static_cast<std::ptrdiff_t>(f * 40 + 40));
+  }
   return true;
 }
 

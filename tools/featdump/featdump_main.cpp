@@ -1,6 +1,7 @@
 // featdump: the worked MFCC of the offline MFCC sub-module's first pass, as the engine's binary
-// dump, for each recording.
-//   featdump UNIT IN.wav OUT.mfc [IN.wav OUT.mfc ...]
+// dump, for each recording; with --raw, the front end's static values before any mean is taken off
+// (13 MFCC and 40 filter-bank values a frame, little-endian floats, no head).
+//   featdump [--raw] UNIT IN.wav OUT.mfc [IN.wav OUT.mfc ...]
 // UNIT is the speech unit (speechproc.cfu) whose section mfcc holds the front end's settings.
 #include <cstdio>
 #include <fstream>
@@ -22,8 +23,13 @@ bool read_file(const char* path, std::string* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool raw = argc > 1 && std::string(argv[1]) == "--raw";
+  if (raw) {
+    --argc;
+    ++argv;
+  }
   if (argc < 4 || (argc - 2) % 2 != 0) {
-    std::fprintf(stderr, "usage: featdump UNIT IN.wav OUT.mfc [IN.wav OUT.mfc ...]\n");
+    std::fprintf(stderr, "usage: featdump [--raw] UNIT IN.wav OUT.mfc [IN.wav OUT.mfc ...]\n");
     return 2;
   }
   std::string text;
@@ -46,11 +52,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "featdump: %s: %s\n", argv[i], error.empty() ? "cannot read" : error.c_str());
       return 1;
     }
-    if (!featdump::worked_frames(cfg.mfcc, samples, &frames, &error)) {
+    const bool made = raw ? featdump::raw_statics(cfg.mfcc, samples, &frames, &error)
+                          : featdump::worked_frames(cfg.mfcc, samples, &frames, &error);
+    if (!made) {
       std::fprintf(stderr, "featdump: %s\n", error.c_str());
       return 1;
     }
-    const std::string out = featdump::dump_bytes(frames);
+    const std::string out = raw ? std::string(reinterpret_cast<const char*>(frames.data()), frames.size() * sizeof(float))
+                                : featdump::dump_bytes(frames);
     std::ofstream f(argv[i + 1], std::ios::binary | std::ios::trunc);
     f.write(out.data(), static_cast<std::streamsize>(out.size()));
     if (!f) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,19 @@ TEST(FeatDump, TheFramesOfTheOfflineSubmodule) {
                      static_cast<std::uint32_t>(static_cast<unsigned char>(dump[2])) << 8 |
                      static_cast<unsigned char>(dump[3]);
   EXPECT_EQ(count, frames.size());
+
+  // The raw statics the initial means are fitted on: the sub-module's raw MFCC (13 static values
+  // of each frame) and raw filter banks (40), frame for frame.
+  std::vector<float> raw;
+  ASSERT_TRUE(featdump::raw_statics(m.cfg.mfcc, samples, &raw, &error)) << error;
+  const std::vector<float> mfcc = m.frames("NODE_ORI_MFCC"), ftbk = m.frames("NODE_ORI_FTBK");
+  const std::size_t n = mfcc.size() / 39;
+  ASSERT_EQ(raw.size(), n * 53);
+  ASSERT_EQ(ftbk.size(), n * 120);
+  for (std::size_t f = 0; f < n; ++f) {
+    EXPECT_TRUE(std::equal(mfcc.begin() + f * 39, mfcc.begin() + f * 39 + 13, raw.begin() + f * 53)) << f;
+    EXPECT_TRUE(std::equal(ftbk.begin() + f * 120, ftbk.begin() + f * 120 + 40, raw.begin() + f * 53 + 13)) << f;
+  }
 }
 
 }  // namespace

@@ -21,7 +21,6 @@ bytes.
     ivtrain.py --out DIR --unit speechproc.cfu --featdump PATH --hmmimage PATH --ivmat PATH [--cache DIR]
 """
 import argparse
-import hashlib
 import json
 import os
 import shutil
@@ -180,18 +179,6 @@ def data_file_bytes(t):
     return bytes(header) + rows.tobytes()
 
 
-def cache_key(unit):
-    h = hashlib.sha256()
-    for path in (os.path.abspath(__file__), vadgmm.__file__):
-        with open(path, "rb") as f:
-            h.update(f.read())
-    h.update(vadgmm.mfcc_section(unit).encode())
-    version = subprocess.run(["espeak-ng", "--version"], capture_output=True, text=True).stdout
-    h.update(version.encode())
-    h.update(np.__version__.encode())
-    return h.hexdigest()[:24]
-
-
 def train(folder, quiet):
     rng = np.random.default_rng(SEED)
     train_x, _ = utterances(TRAIN, folder, 6, 0)
@@ -232,7 +219,7 @@ def main():
     a = ap.parse_args()
     FEATDUMP, UNIT = a.featdump, a.unit
 
-    key = cache_key(a.unit)
+    key = vadgmm.cache_key(a.unit, [os.path.abspath(__file__)])
     cached = os.path.join(a.cache, key)
     names = ("ivect_ubm.desc", "ivect_mat.dat", "ivect_report.json")
     if not all(os.path.isfile(os.path.join(cached, n)) for n in names):

@@ -381,10 +381,14 @@ def mfcc_section(unit):
     return "\n".join(out)
 
 
-def cache_key(unit):
+def cache_key(unit, tools=()):
+    """The cache key of a fit over this material: the tools' files (a tool that reuses this one
+    names its own file) and this file, the speech unit's MFCC settings, the synthesiser's and
+    numpy's versions."""
     h = hashlib.sha256()
-    with open(os.path.abspath(__file__), "rb") as f:
-        h.update(f.read())
+    for path in (*tools, os.path.abspath(__file__)):
+        with open(path, "rb") as f:
+            h.update(f.read())
     h.update(mfcc_section(unit).encode())
     version = subprocess.run(["espeak-ng", "--version"], capture_output=True, text=True).stdout
     h.update(version.encode())

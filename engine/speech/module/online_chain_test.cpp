@@ -159,11 +159,10 @@ TEST_F(OnlineChain, ChunksAndOnePieceGiveTheSameFramesNearTheSpan) {
     EXPECT_EQ(chunked.bounds, whole.bounds);
     const auto [begin, end] = span_of(file);
     ASSERT_FALSE(chunked.bounds.empty());
-    // The bounds hold the speech and end within 100 ms of it. Pinned short of the goal: they
-    // begin with the recording, since the leading silence reaches the model VAD normalised with
-    // the initial mean (its tables fit another front end: C0 109.7 against about 120 for this
-    // front end's silence), which the detector takes for speech.
-    EXPECT_LE(chunked.bounds.front().first, begin / 160 + 10);
+    // The bounds begin and end within 100 ms of the speech: the leading silence reaches the model
+    // VAD normalised with the initial mean of this front end's speech, so it is not taken for
+    // speech.
+    EXPECT_NEAR(chunked.bounds.front().first, begin / 160, 10);
     EXPECT_NEAR(chunked.bounds.back().second, end / 160, 10);
   }
   EXPECT_EQ(log_.text().find("execute failed"), std::string::npos) << log_.text();

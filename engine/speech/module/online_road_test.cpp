@@ -4,11 +4,12 @@
 //  - through libPexapi.so with a status callback (each case in a fresh copy of this program): a
 //    padded fixture in 100 ms appends gives one worked frame per 10 ms frame of its audio, the
 //    same frames as the fixture in one append; four seconds of quiet noise under silence_time 3
-//    bring the host the recording-end notice (6, 2, 3);
+//    bring the host the recording-end notice (6, 2, 3); with the streaming aligner's end check on
+//    (and the aligners' acoustic scale that puts the staged model's scores on the check's scale)
+//    the fixture's reading brings (6, 2, 1) while its trailing noise still arrives;
 //  - through the staged EvalHost: a "domark" of the fixture on the same category answers without
-//    error and writes the same frames.
-// The notice (6, 2, 1) needs the aligner's end event, which the staged model never gives
-// (docs/performance.md); the in-process test of the chain covers it.
+//    error and writes the same frames. The host hands the recording over in one append and heeds
+//    only the engine's end of computation in its status callback, so no notice reaches it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,8 +89,16 @@ std::size_t lines_of(const std::string& text) { return static_cast<std::size_t>(
 struct status_log {
   static int on_status(HPXEINST, int kind, int status, void* reserved, void*) {
     if (kind == 2 && status == 2) ++ended();
-    if (kind == 6) notices().push_back({status, static_cast<int>(reinterpret_cast<std::intptr_t>(reserved))});
+    if (kind == 6) {
+      notices().push_back({status, static_cast<int>(reinterpret_cast<std::intptr_t>(reserved))});
+      if (status == 2 && reinterpret_cast<std::intptr_t>(reserved) == 1) ++reading_over();
+    }
     return 0;
+  }
+  // Notices (6, 2, 1): the reading is over.
+  static std::atomic<int>& reading_over() {
+    static std::atomic<int> n{0};
+    return n;
   }
   static std::atomic<int>& ended() {
     static std::atomic<int> n{0};
@@ -159,6 +168,51 @@ void silence_ends_the_recording() {
   }
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
 }
+
+// The aligner's end check through the library: the read_sentence aligner with its real-time
+// check on, and the acoustic scale of the aligners at 0.25, which brings the staged model's
+// per-frame phone scores (about -113 on the fixture's last word at 1.0) onto the scale of the
+// check's credibility limit (-36.8; the search has no unit key for it). The fixture in 100 ms
+// appends, then its own trailing noise for as long as a recorder would go on (at most 10 s more)
+// until the host is told the reading is over: the notice is (6, 2, 1), and it comes while the
+// audio still arrives.
+void speech_ends_the_recording() {
+  engine_home home;
+  select_online_chain(home.root);
+  const fs::path decinvoke = home.root / "cfg" / "decinvoke.cfu";
+  pexapi_test::set_unit_key(decinvoke, "online_fa", "is_realtime_check", "true");
+  pexapi_test::set_unit_key(decinvoke, "fa_decoder_base\\strategy", "scale_factor", "0.25");
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
+  status_log::notices().clear();
+  const std::string wav = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/tools/speechfix/fixtures/" + k_fixture);
+  ASSERT_GT(wav.size(), 44u + 16000u);
+  const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text("Hello, how are you today?"));
+  HPXEINST h = 0;
+  ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
+  ASSERT_EQ(pxe.pxeSetParam(h, "category", "read_sentence", 13), 0);
+  const int done = status_log::ended();
+  ASSERT_EQ(pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &status_log::on_status, nullptr), 0);
+  append_recording(pxe, h, wav, true);
+  // The last half second of the fixture is its noise floor alone.
+  const std::string tail = wav.substr(wav.size() - 16000);
+  int extra = 0;
+  for (; extra < 100 && status_log::reading_over() == 0; ++extra) {
+    EXPECT_EQ(pxe.pxeInputAppend(h, tail.data() + (extra % 5) * 3200, 3200), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const int told_before_the_end = status_log::reading_over();
+  EXPECT_EQ(pxe.pxeInputFinish(h, nullptr), 0);
+  EXPECT_TRUE(status_log::wait_for(done + 1)) << home.all_logs().substr(0, 20000);
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  EXPECT_GT(told_before_the_end, 0) << extra << " chunks of noise after the reading\n"
+                                    << lines_with(home.all_logs(), "real_time_check_end");
+  ASSERT_FALSE(status_log::notices().empty());
+  EXPECT_EQ(status_log::notices().front(), std::make_pair(2, 1));
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+TEST(OnlineRoad, ThroughTheLibraryTheReadingsEndMayEndTheRecording) { PEXAPI_ISOLATED(speech_ends_the_recording()); }
 
 TEST(OnlineRoad, ThroughTheLibraryEveryFrameOnceChunkedOrWhole) { PEXAPI_ISOLATED(frames_through_the_library()); }
 

@@ -5,7 +5,8 @@
 // libPexapi.so (each case in a fresh copy of this program) a padded fixture in 100 ms appends
 // gives one score row per MFCC frame, each the network's output for the chain's filter-bank frames
 // (read from the module's dumps), the same rows as the fixture in one append, and the same rows
-// again from the library's plain build (the home's AVX2 file replaced by it).
+// again, within the dump's last decimal, from the library's plain build (the home's AVX2 file
+// replaced by it).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -190,7 +191,7 @@ TEST(SeqnetRoad, ThroughTheLibraryTheTextHeadInModeFive) { PEXAPI_ISOLATED(score
 TEST(SeqnetRoad, ThroughTheLibraryTheTextHeadInModeZero) { PEXAPI_ISOLATED(scores_through_the_library(0)); }
 
 // The two builds of the library, chosen by the processor (whichever this machine takes) and the
-// plain one in its place, give the same rows.
+// plain one in its place, give the same rows (within the dump's last decimal).
 TEST(SeqnetRoad, BothBuildsGiveTheSameRows) {
   // A fresh copy of the program runs this body again up to its case: the folder is made once, by
   // the first copy, and named to the others through the environment.
@@ -203,9 +204,16 @@ TEST(SeqnetRoad, BothBuildsGiveTheSameRows) {
   const fs::path dir = std::getenv("SEQNET_ROAD_DIR");
   PEXAPI_ISOLATED(scores_through_the_library(5, false, (dir / "chosen.txt").string()));
   PEXAPI_ISOLATED(scores_through_the_library(5, true, (dir / "plain.txt").string()));
-  const std::string a = testutil::ReadText((dir / "chosen.txt").string()), b = testutil::ReadText((dir / "plain.txt").string());
+  // The float forms of the two builds join their products in different precisions (agreeing
+  // within 1e-4), so a row of the three-decimal dump may lie one thousandth apart where a value
+  // sits on a rounding edge.
+  std::vector<double> a, b;
+  std::istringstream in_a(testutil::ReadText((dir / "chosen.txt").string())), in_b(testutil::ReadText((dir / "plain.txt").string()));
+  for (double v; in_a >> v;) a.push_back(v);
+  for (double v; in_b >> v;) b.push_back(v);
   EXPECT_FALSE(a.empty());
-  EXPECT_EQ(a, b);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 0.0011) << "value " << i;
   if (first) {
     fs::remove_all(dir);
     ::unsetenv("SEQNET_ROAD_DIR");

@@ -2,7 +2,7 @@
 // The initial cepstral means that prime the online mean normalisations, chosen by the
 // configuration value mfcc\cmn\initial_cmn_name: 13 MFCC means (c1 .. c12, then C0, the order of
 // the front end's static values) and, for some names, 40 filter-bank means (lowest channel first).
-// They fit another front end: offline results never use them.
+// The English tables are fitted to this front end (tools/initcmn); offline results never use them.
 namespace speechproc {
 
 struct initial_cmn_tables {
