@@ -21,8 +21,9 @@
 namespace {
 
 // A sentence of four words of 20 frames each with vowel "ah" [b + 4, b + 16) and "t" around it;
-// pitch rising by slope from base, timed by scale.
-void build(paper_info_mgr_i* p, heap_mgr* heap, float slope, int scale) {
+// pitch rising by slope from base, timed by scale; with silence, the alignment's silence after the
+// first word (no verdict, no pitch, no frames).
+void build(paper_info_mgr_i* p, heap_mgr* heap, float slope, int scale, bool silence = false) {
   DOMElement* r = nullptr;
   p->create_root("rec", &r, heap);
   DOMElement* s = p->create_child(r, -1, "sentence", paper_info_mgr_i::kind_paper, 1, 1);
@@ -32,6 +33,12 @@ void build(paper_info_mgr_i* p, heap_mgr* heap, float slope, int scale) {
   put(s, "end_pos", 4 * len);
   for (int i = 0; i < 4; ++i) {
     const int b = i * len;
+    if (silence && i == 1) {
+      DOMElement* sil = p->create_child(s, -1, "word", paper_info_mgr_i::kind_sil, 1, 1);
+      put_private_attr_text(heap, sil, "content", "sil");
+      put(sil, "beg_pos", b);
+      put(sil, "end_pos", b);
+    }
     DOMElement* w = p->create_child(s, -1, "word", paper_info_mgr_i::kind_paper, 1, 1);
     put(w, "beg_pos", b);
     put(w, "end_pos", b + len);
@@ -82,8 +89,8 @@ class imitation_world {
 
   // The student's paper, and the standard's image (after the mark, 16 bytes of tail) in the
   // standard paper's content.
-  void readings(float std_slope, int std_scale, float slope, int scale, bool mark = true) {
-    build(rec, &t.heap, slope, scale);
+  void readings(float std_slope, int std_scale, float slope, int scale, bool mark = true, bool silence = false) {
+    build(rec, &t.heap, slope, scale, silence);
     eftr.push_back({"x", {1.0f, true}});
     put_private_record(&t.heap, rec->get_root(), "score_eftr", &eftr, 0, 0x101, 4, false);
     paper_info_mgr standard;
@@ -142,6 +149,20 @@ TEST(ImitateReadSent, ScoresTheImitation) {
   EXPECT_LT(flat_slow.get("speeking_speed"), faithful.get("speeking_speed"));
 }
 
+// The alignment's silences between the words carry no verdict: they are no words of the
+// reading, and the answer scores as without them.
+TEST(ImitateReadSent, SilencesBetweenWordsAreNoWords) {
+  imitation_world plain, with_silence;
+  plain.readings(2.0f, 1, 2.0f, 1);
+  with_silence.readings(2.0f, 1, 2.0f, 1, true, true);
+  ASSERT_EQ(plain.evaluate(), 0);
+  ASSERT_EQ(with_silence.evaluate(), 0);
+  // Near 5 both: the random lowering of a 5 differs between the two.
+  EXPECT_NEAR(with_silence.get("tone_score"), plain.get("tone_score"), 0.1f);
+  EXPECT_NEAR(with_silence.get("speeking_speed"), plain.get("speeking_speed"), 0.1f);
+  EXPECT_GE(with_silence.get("speeking_speed"), 4.5f);
+}
+
 TEST(ImitateReadSent, RejectionAndFaults) {
   for (bool ftr_reject : {true, false}) {
     SCOPED_TRACE(ftr_reject);
@@ -149,9 +170,19 @@ TEST(ImitateReadSent, RejectionAndFaults) {
     w.u.cfg.score_mapping.imitate_read_sent.ftr_reject = ftr_reject;
     for (auto& [n, item] : w.u.cfg.score_mapping.imitate_read_sent_items) item->ftr_reject = ftr_reject;
     w.readings(2.0f, 1, 2.0f, 1);
-    put_private_value(&w.t.heap, w.rec->get_root(), "is_rejected", true, 1);
+    // The verdict as the exception check writes it.
+    put_private_attr_text(&w.t.heap, w.rec->get_root(), "is_rejected", "true");
     ASSERT_EQ(w.evaluate(), 0);
     EXPECT_EQ(w.get("tone_score") == -99, ftr_reject);  // rejected with ftr_reject: nothing written
+  }
+  {
+    imitation_world w;  // "false" is no rejection (its first byte is no false bool)
+    w.u.cfg.score_mapping.imitate_read_sent.ftr_reject = true;
+    for (auto& [n, item] : w.u.cfg.score_mapping.imitate_read_sent_items) item->ftr_reject = true;
+    w.readings(2.0f, 1, 2.0f, 1);
+    put_private_attr_text(&w.t.heap, w.rec->get_root(), "is_rejected", "false");
+    ASSERT_EQ(w.evaluate(), 0);
+    EXPECT_NE(w.get("tone_score"), -99);
   }
   {
     imitation_world w;  // no mark in the content
