@@ -284,24 +284,32 @@ TEST(ScorecalcRoad, AUnitWithoutAKeyFailsTheChainsInit) { PEXAPI_ISOLATED(a_miss
 
 constexpr const char* k_imitation_text = "The little girl walked to the park with her mother.";
 
-// The imitation unit of the test's home: the shipped read_sentence chain with the imitation
-// category after the sentence scores, and its two scores on the recognised paper's root in the
-// result XML. The host's category names are those of the shipped units, so the unit is staged
-// in place of read_chapter's.
-void stage_imitation_unit(const engine_home& home) {
+// A scoring unit of the test's home: the shipped read_sentence chain with further categories
+// after the sentence scores (their sections too), and the named values of the recognised paper's
+// root in the result XML. The host's category names are those of the shipped units, so the unit
+// is staged in place of read_chapter's.
+void stage_scoring_unit(const engine_home& home, const std::string& categories, const std::string& sections,
+                        const std::string& root_values) {
   std::string text = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_sentence.cfu");
   text += R"(
 [module\scorecalc\score_mapping]
-score_category = score_regression_chpt|score_regression_muti_chpt_pron|score_regression_muti_chpt_fc|score_regression_muti_chpt_lr|score_regression_muti_chpt_gra|score_regression_word|score_imitate_read_sent
+score_category = score_regression_chpt|score_regression_muti_chpt_pron|score_regression_muti_chpt_fc|score_regression_muti_chpt_lr|score_regression_muti_chpt_gra|score_regression_word|)" +
+          categories + R"(
 min_score = 0
 max_score = 5
 final_pw_res_default = score_final_pw
 
 [module\outputctl\strategy]
-xml_result_type = read_chapter,version<rec_paper<read_sentence,total_score,tone_score,speeking_speed,is_rejected<sentence,content<word,content,total_score,dp_message<phone,content
-)";
+xml_result_type = read_chapter,version<rec_paper<read_sentence,total_score,is_rejected,)" +
+          root_values + R"(<sentence,content<word,content,total_score,dp_message<phone,content
+)" + sections;
   testutil::WriteText((home.root / "cfg" / "category" / "read_chapter.cfu").string(),
                       encipher_for_engine(text, decrypt_integrality::k_key_unit, decrypt_integrality::k_trailer_digest));
+}
+
+// The imitation unit: the imitation category and its two scores.
+void stage_imitation_unit(const engine_home& home) {
+  stage_scoring_unit(home, "score_imitate_read_sent", "", "tone_score,speeking_speed");
   // The standard's reading: a result type outside the known ones gives the paper with the
   // recognised paper's image; the shipped unit lists none, so the test's lists one.
   override_category(home.root, "read_sentence",
@@ -392,5 +400,38 @@ void imitation_is_scored() {
 }
 
 TEST(ScorecalcRoad, AnImitationItemIsScoredAgainstItsStandardRecording) { PEXAPI_ISOLATED(imitation_is_scored()); }
+
+// The rule and percentage rows in the chain: "rule_perc_score" writes "phone_score" from the
+// answer's "rsp_gwpp" (1.75 x + 6.25, clamped), "perc_total_acc_score" the mean of the named
+// features x 5 under its own name. A clean espeak-ng reading of the paper: the phone score in
+// range, the integrity and right ratio of a whole reading near 5.
+void rule_and_percentage_rows_score() {
+  const std::string standard = espeak_fixture::padded_file(espeak_fixture::list_dir("imitation_road") / "imit_standard.wav");
+  ASSERT_FALSE(standard.empty());
+  engine_home home;
+  stage_scoring_unit(home, "rule_perc_score|perc_total_acc_score",
+                     "\n[module\\scorecalc\\score_mapping\\perc_total_acc_score]\n"
+                     "score_eftr_list = integrity|right_ratio\nscore_name = perc_acc_score\n",
+                     "phone_score,perc_acc_score");
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
+  HPXEINST h = 0;
+  const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(k_imitation_text));
+  ASSERT_EQ(score_offline(pxe, &h, "en", standard, paper, "read_chapter"), 0) << home.all_logs();
+  ASSERT_TRUE(events::wait_for(1));
+  ASSERT_TRUE(wait_evaluated(pxe, h));
+  const std::string xml = result_xml(pxe, h);
+  const std::string phone = attribute(xml, "read_sentence", "phone_score");
+  const std::string acc = attribute(xml, "read_sentence", "perc_acc_score");
+  ASSERT_EQ(phone.find('('), std::string::npos) << xml << home.all_logs();
+  ASSERT_EQ(acc.find('('), std::string::npos) << xml;
+  EXPECT_GT(std::stof(phone), 0.0f);
+  EXPECT_LE(std::stof(phone), 5.0f);
+  EXPECT_NEAR(std::stof(acc), 5.0f, 0.5f);
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+TEST(ScorecalcRoad, RuleAndPercentageRowsScoreTheAnswer) { PEXAPI_ISOLATED(rule_and_percentage_rows_score()); }
 
 }  // namespace
