@@ -21,11 +21,12 @@ namespace {
 
 int fail() { return scom::ret_code(scom::ec::fail); }
 
-// Every word of every sentence of the paper, in order.
+// Every word of the paper's text of every sentence, in order (the alignment's silences between
+// them carry no verdict and are no words of the reading).
 std::vector<DOMElement*> words_of(paper_info_mgr_i* paper) {
   std::vector<DOMElement*> out;
   for (DOMElement* s : nodes_at(paper, "sentence"))
-    for (DOMElement* w : nodes_below(paper, s, "word")) out.push_back(w);
+    for (DOMElement* w : nodes_below(paper, s, "word", paper_info_mgr_i::kind_paper)) out.push_back(w);
   return out;
 }
 

@@ -19,6 +19,12 @@ namespace scorecalc {
 
 namespace {
 
+// The words of the paper's text of a sentence (the alignment's silences between them are none:
+// words pair by their place in the text).
+std::vector<DOMElement*> words(paper_info_mgr_i* paper, DOMElement* sentence) {
+  return nodes_below(paper, sentence, "word", paper_info_mgr_i::kind_paper);
+}
+
 double duration(DOMElement* n) {
   return static_cast<double>(paper_int(n, "end_pos")) - static_cast<double>(paper_int(n, "beg_pos"));
 }
@@ -53,7 +59,7 @@ int cal_rel_rhythm(paper_info_mgr_i* standard, float* out, sres::cost_weight_res
   };
   std::vector<pair> pairs;
   for (std::size_t s = 0; s < ss.size(); ++s) {
-    const std::vector<DOMElement*> sw = nodes_below(standard, ss[s], "word"), uw = nodes_below(student, us[s], "word");
+    const std::vector<DOMElement*> sw = words(standard, ss[s]), uw = words(student, us[s]);
     for (std::size_t j = 0; j < uw.size() && j < sw.size(); ++j) {
       int rc = 0;
       const std::int32_t dp = paper_int(uw[j], "dp_message", &rc);
@@ -105,10 +111,10 @@ int calc_rhythm_score(sres::cost_weight_res_i* res, imitate_scores* rec, paper_i
   if (ss.size() != us.size()) return scom::ret_code(scom::ec::fail);
   double P = 0;
   for (DOMElement* s : ss)
-    for (DOMElement* w : nodes_below(standard, s, "word")) P += static_cast<double>(nodes_below(standard, w, "phone").size());
+    for (DOMElement* w : words(standard, s)) P += static_cast<double>(nodes_below(standard, w, "phone").size());
   double Ts = 0, Tu = 0, Tm = 0, Gs = 0, Gu = 0, Sp = 0, Sw = 0, St = 0, Np = 0, Nw = 0, Nt = 0, Nph = 0, Eu = 0, Es = 0;
   for (std::size_t s = 0; s < ss.size(); ++s) {
-    const std::vector<DOMElement*> sw = nodes_below(standard, ss[s], "word"), uw = nodes_below(student, us[s], "word");
+    const std::vector<DOMElement*> sw = words(standard, ss[s]), uw = words(student, us[s]);
     for (std::size_t j = 0; j < uw.size() && j < sw.size(); ++j) {
       DOMElement* sword = sw[j];
       DOMElement* uword = uw[j];

@@ -67,12 +67,12 @@ std::vector<int> keyword_ids(paper_info_mgr_i* paper) {
 }  // namespace
 
 // The nodes of a level of a paper tree, in tree order.
-std::vector<DOMElement*> nodes_below(paper_info_mgr_i* paper, DOMElement* parent, const char* level) {
+std::vector<DOMElement*> nodes_below(paper_info_mgr_i* paper, DOMElement* parent, const char* level, int kind) {
   std::vector<DOMElement*> out;
   if (!paper || !parent) return out;
-  const int n = paper->count_descendants(parent, level, 0);
+  const int n = paper->count_descendants(parent, level, kind);
   for (int i = 0; i < n; ++i)
-    if (DOMElement* e = paper->get_descendant(parent, i, level, 0)) out.push_back(e);
+    if (DOMElement* e = paper->get_descendant(parent, i, level, kind)) out.push_back(e);
   return out;
 }
 

@@ -38,7 +38,9 @@ namespace scorecalc {
 // The paper type: the name of the standard paper's root ("" without one).
 std::string paper_type_of(paper_info_mgr_i* paper);
 // The nodes of a level of a paper tree (below parent), in tree order.
-std::vector<DOMElement*> nodes_below(paper_info_mgr_i* paper, DOMElement* parent, const char* level);
+// The nodes of level below parent in tree order; kind 0 is every node, paper_info_mgr_i::kind_paper
+// only those of the paper's text (no silence, filler or short pause the alignment put between).
+std::vector<DOMElement*> nodes_below(paper_info_mgr_i* paper, DOMElement* parent, const char* level, int kind = 0);
 std::vector<DOMElement*> nodes_at(paper_info_mgr_i* paper, const char* level);
 // The first item of that name of a list (0 when absent or no list; *found tells which).
 float item_value(const eftr::score_list* list, const char* name, bool* found = nullptr);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "engine/control/heap/heap_mgr.h"
 #include "engine/control/named/named.h"
@@ -24,8 +25,7 @@ namespace scorecalc {
 
 namespace {
 
-// Interim: package "en" ships no "cost_weight_frame" statistics yet; the score fitter is to measure
-// them on espeak-ng readings (SC3).
+// The per-phone duration statistics of package "en" (the phone duration model's table).
 sres::cost_weight_res_i* frame_weights() {
   sres::SRes_Pack* pack = map_stg::find_package("en");
   sres::SRes_Resource* res = pack ? pack->find_resource("cost_weight_frame", nullptr) : nullptr;
@@ -57,8 +57,11 @@ int score_imitate_read_sent::load_model() {
 
 int score_imitate_read_sent::map_score() {
   eva_data_mgr_i* dm = env_->data_mgr;
-  bool rejected = false;
-  get_ref_attr("is_rejected", rec_paper_->get_root(), dm, &rejected);
+  // The exception check writes the verdict as the text "true" or "false" (read as a bool, "false"
+  // would be its first byte).
+  std::string verdict;
+  get_private_attr_text("is_rejected", rec_paper_->get_root(), &verdict);
+  const bool rejected = verdict == "true";
   const bool ftr_reject = item_cfg(env_->cfg->score_mapping.imitate_read_sent_items, name_,
                                    env_->cfg->score_mapping.imitate_read_sent).ftr_reject;
   if (rejected && ftr_reject) return 0;

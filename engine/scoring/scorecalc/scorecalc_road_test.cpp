@@ -1,7 +1,9 @@
 // Road test: the score-computation module in the shipped sentence chain, loaded by the engine
 // interface from a private engine home: the score mapping writes the sentence's total (and
 // nothing without a region), the flow decision reads it, and a unit without one of its keys fails
-// the chain's init with the reader's line.
+// the chain's init with the reader's line. An imitation item: the standard recording's paper (the
+// engine's own recognised paper of an espeak-ng reading, after "[std_rec_paper]") and the
+// imitation category's tone and rhythm scores of two answers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +12,10 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/api/testutil/category_override.h"
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/api/testutil/status_events.h"
 #include "engine/control/inst/pexainst_i.h"
@@ -22,6 +26,7 @@
 #include "engine/framework/testutil/wav_fixture.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
+#include "tools/espeakset/testutil/espeak_fixtures.h"
 
 namespace {
 
@@ -49,12 +54,12 @@ std::string reading() {
   return testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/tools/speechfix/fixtures/en-us_hello_r150_padded.wav");
 }
 
-int score_offline(const pexapi_lib& pxe, HPXEINST* h, const char* region = "en", const std::string& wav = reading()) {
+int score_offline(const pexapi_lib& pxe, HPXEINST* h, const char* region = "en", const std::string& wav = reading(),
+                  const std::string& paper = paper_fixture::make_paper(paper_fixture::read_aloud_text("Hello, how are you today?")),
+                  const char* category = "read_sentence") {
   if (pxe.pxeCreateInstance(h, nullptr, nullptr) != 0) return -1;
-  const char* category = "read_sentence";
   if (pxe.pxeSetParam(*h, "category", category, static_cast<int>(std::strlen(category))) != 0) return -1;
   if (*region && pxe.pxeSetParam(*h, "region", region, static_cast<int>(std::strlen(region))) != 0) return -1;
-  const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text("Hello, how are you today?"));
   return pxe.pxeOfflineProcess(*h, paper.data(), static_cast<int>(paper.size()), wav.data(),
                                static_cast<int>(wav.size()), &events::on_status, nullptr, 1);
 }
@@ -274,5 +279,159 @@ void a_missing_key_fails_the_init() {
 }
 
 TEST(ScorecalcRoad, AUnitWithoutAKeyFailsTheChainsInit) { PEXAPI_ISOLATED(a_missing_key_fails_the_init()); }
+
+// ---- imitation reading ----------------------------------------------------------------------------
+
+constexpr const char* k_imitation_text = "The little girl walked to the park with her mother.";
+
+// A scoring unit of the test's home: the shipped read_sentence chain with further categories
+// after the sentence scores (their sections too), and the named values of the recognised paper's
+// root in the result XML. The host's category names are those of the shipped units, so the unit
+// is staged in place of read_chapter's.
+void stage_scoring_unit(const engine_home& home, const std::string& categories, const std::string& sections,
+                        const std::string& root_values) {
+  std::string text = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_sentence.cfu");
+  text += R"(
+[module\scorecalc\score_mapping]
+score_category = score_regression_chpt|score_regression_muti_chpt_pron|score_regression_muti_chpt_fc|score_regression_muti_chpt_lr|score_regression_muti_chpt_gra|score_regression_word|)" +
+          categories + R"(
+min_score = 0
+max_score = 5
+final_pw_res_default = score_final_pw
+
+[module\outputctl\strategy]
+xml_result_type = read_chapter,version<rec_paper<read_sentence,total_score,is_rejected,)" +
+          root_values + R"(<sentence,content<word,content,total_score,dp_message<phone,content
+)" + sections;
+  testutil::WriteText((home.root / "cfg" / "category" / "read_chapter.cfu").string(),
+                      encipher_for_engine(text, decrypt_integrality::k_key_unit, decrypt_integrality::k_trailer_digest));
+}
+
+// The imitation unit: the imitation category and its two scores.
+void stage_imitation_unit(const engine_home& home) {
+  stage_scoring_unit(home, "score_imitate_read_sent", "", "tone_score,speeking_speed");
+  // The standard's reading: a result type outside the known ones gives the paper with the
+  // recognised paper's image; the shipped unit lists none, so the test's lists one.
+  override_category(home.root, "read_sentence",
+                    "[param\\result_type]\nvalue_type = string\nvalue = score|rec_paper|rec_binary|inner_data|std_rec_paper\n");
+}
+
+// Waits (bounded) until h's evaluation has ended: the status event comes just before.
+bool wait_evaluated(const pexapi_lib& pxe, HPXEINST h) {
+  for (int i = 0; i < 1000; ++i) {
+    int status = 0;
+    if (pxe.pxeGetStatus(h, &status) == 0 && status == pexa::status_final_evaluated) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// The binary result of type result_type of h's last evaluation (empty when there is none).
+std::string result_bin(const pexapi_lib& pxe, HPXEINST h, const char* type) {
+  EXPECT_EQ(pxe.pxeSetParam(h, "result_type", type, static_cast<int>(std::strlen(type))), 0);
+  int size = 0;
+  EXPECT_EQ(pxe.pxeGetResultBinSize(h, &size), 0);
+  if (size <= 0) return {};
+  std::string bin(static_cast<std::size_t>(size), '\0');
+  EXPECT_EQ(pxe.pxeGetResultBin(h, bin.data(), size, 0), 0);
+  return bin;
+}
+
+struct imitation_scores {
+  float tone = -1, speed = -1;
+};
+
+// The tone and rhythm scores of an answer to the imitation paper, from the result XML.
+imitation_scores imitate(const pexapi_lib& pxe, const engine_home& home, const std::string& paper,
+                         const std::string& answer, int evaluation) {
+  HPXEINST h = 0;
+  EXPECT_EQ(score_offline(pxe, &h, "en", answer, paper, "read_chapter"), 0) << home.all_logs();
+  EXPECT_TRUE(events::wait_for(evaluation));
+  EXPECT_TRUE(wait_evaluated(pxe, h));
+  const std::string xml = result_xml(pxe, h);
+  imitation_scores s;
+  // The recognised paper's root, named by the paper's type.
+  const std::string tone = attribute(xml, "read_sentence", "tone_score");
+  const std::string speed = attribute(xml, "read_sentence", "speeking_speed");
+  EXPECT_EQ(tone.find('('), std::string::npos) << xml << home.all_logs();
+  if (tone.find('(') == std::string::npos) s.tone = std::stof(tone);
+  if (speed.find('(') == std::string::npos) s.speed = std::stof(speed);
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  return s;
+}
+
+// The standard recording read aloud by espeak-ng is evaluated with the shipped read_sentence
+// unit; its "rec_paper" result is the imitation paper (the paper with the recognised paper's
+// image after "[std_rec_paper]"). The same voice answering scores at least 4.5 on both scores;
+// the sentence read at about half the speed with a flattened pitch range scores lower on both.
+void imitation_is_scored() {
+  const std::string standard = espeak_fixture::padded_file(espeak_fixture::list_dir("imitation_road") / "imit_standard.wav");
+  const std::string slow = espeak_fixture::padded_file(espeak_fixture::list_dir("imitation_road") / "imit_slow_flat.wav");
+  ASSERT_FALSE(standard.empty());
+  ASSERT_FALSE(slow.empty());
+  engine_home home;
+  stage_imitation_unit(home);
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
+  HPXEINST h = 0;
+  const std::string text_paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(k_imitation_text));
+  ASSERT_EQ(score_offline(pxe, &h, "en", standard, text_paper), 0) << home.all_logs();
+  ASSERT_TRUE(events::wait_for(1));
+  ASSERT_TRUE(wait_evaluated(pxe, h));
+  const std::string image = result_bin(pxe, h, "std_rec_paper");
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  ASSERT_NE(image.find("[std_rec_paper]"), std::string::npos) << home.all_logs();
+  const std::string paper = paper_fixture::encipher_raw(image);
+
+  const imitation_scores own = imitate(pxe, home, paper, standard, 2);
+  EXPECT_GE(own.tone, 4.5f);
+  EXPECT_GE(own.speed, 4.5f);
+  const imitation_scores other = imitate(pxe, home, paper, slow, 3);
+  // Reached: 2.25 and 2.02 (the own voice 5, lowered by the random amount below 0.1).
+  EXPECT_LT(other.tone, 3.0f);
+  EXPECT_LT(other.speed, 3.0f);
+  // Without the image the imitation category fails the item (6): no scores.
+  EXPECT_EQ(score_offline(pxe, &h, "en", standard, text_paper, "read_chapter"), 0);
+  ASSERT_TRUE(events::wait_for(4));
+  ASSERT_TRUE(wait_evaluated(pxe, h));
+  EXPECT_EQ(attribute(result_xml(pxe, h), "read_sentence", "tone_score").find('('), 0u);
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+TEST(ScorecalcRoad, AnImitationItemIsScoredAgainstItsStandardRecording) { PEXAPI_ISOLATED(imitation_is_scored()); }
+
+// The rule and percentage rows in the chain: "rule_perc_score" writes "phone_score" from the
+// answer's "rsp_gwpp" (1.75 x + 6.25, clamped), "perc_total_acc_score" the mean of the named
+// features x 5 under its own name. A clean espeak-ng reading of the paper: the phone score in
+// range, the integrity and right ratio of a whole reading near 5.
+void rule_and_percentage_rows_score() {
+  const std::string standard = espeak_fixture::padded_file(espeak_fixture::list_dir("imitation_road") / "imit_standard.wav");
+  ASSERT_FALSE(standard.empty());
+  engine_home home;
+  stage_scoring_unit(home, "rule_perc_score|perc_total_acc_score",
+                     "\n[module\\scorecalc\\score_mapping\\perc_total_acc_score]\n"
+                     "score_eftr_list = integrity|right_ratio\nscore_name = perc_acc_score\n",
+                     "phone_score,perc_acc_score");
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
+  HPXEINST h = 0;
+  const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(k_imitation_text));
+  ASSERT_EQ(score_offline(pxe, &h, "en", standard, paper, "read_chapter"), 0) << home.all_logs();
+  ASSERT_TRUE(events::wait_for(1));
+  ASSERT_TRUE(wait_evaluated(pxe, h));
+  const std::string xml = result_xml(pxe, h);
+  const std::string phone = attribute(xml, "read_sentence", "phone_score");
+  const std::string acc = attribute(xml, "read_sentence", "perc_acc_score");
+  ASSERT_EQ(phone.find('('), std::string::npos) << xml << home.all_logs();
+  ASSERT_EQ(acc.find('('), std::string::npos) << xml;
+  EXPECT_GT(std::stof(phone), 0.0f);
+  EXPECT_LE(std::stof(phone), 5.0f);
+  EXPECT_NEAR(std::stof(acc), 5.0f, 0.5f);
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+TEST(ScorecalcRoad, RuleAndPercentageRowsScoreTheAnswer) { PEXAPI_ISOLATED(rule_and_percentage_rows_score()); }
 
 }  // namespace

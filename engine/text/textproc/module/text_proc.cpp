@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "engine/control/named/heap_forms.h"
@@ -31,6 +32,7 @@ using scom::ret_code;
 namespace ec = scom::ec;
 
 constexpr int k_group_paper_type = 0;
+constexpr std::string_view k_rec_paper_tag = "[std_rec_paper]";
 constexpr int k_group_lm_train = 4;
 
 cfg::srconf_i* path_config() { return static_cast<cfg::srconf_i*>(*pexa::get_srconf()); }
@@ -448,6 +450,9 @@ int text_proc::split_node() {
   }
   for (std::size_t k = 0; k < opens.size(); ++k) {
     const std::size_t p = opens[k];
+    // The standard recording's recognised paper is a binary image to the end of the text (an
+    // imitation paper, as the engine writes one): its bytes are no tags.
+    if (text.compare(p, k_rec_paper_tag.size(), k_rec_paper_tag) == 0) opens.resize(k + 1);
     const std::size_t q = k + 1 < opens.size() ? opens[k + 1] : text.size();
     const std::size_t close = text.find(']', p);
     if (close == std::string::npos || close >= q) {

@@ -221,7 +221,7 @@ TEST(TextProcPlainPaper, MarkConvertedGbkKeptLoneLeadRefused) {
 
 TEST(TextProcElements, SplittingTable) {
   struct row {
-    const char* paper;
+    std::string paper;
     int code;
     std::vector<std::string> nodes;  // in tree order
   };
@@ -234,6 +234,8 @@ TEST(TextProcElements, SplittingTable) {
       {"[content]", 28693, {}},
       {"[content]...!?", 28682, {}},
       {"[content]the text[keywords]text", 0, {"keywords", "content"}},
+      // The standard recording's paper image runs to the end: brackets inside it are no tags.
+      {std::string("[content]the text[std_rec_paper]a[\x01[b]\0[", 40), 0, {"content", "std_rec_paper"}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.paper);
