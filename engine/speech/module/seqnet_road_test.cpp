@@ -79,7 +79,9 @@ void stage_network(const fs::path& home, int mode) {
     set_unit_key(unit, "online_seqnet_ac_ftr\\softmax", key, value);
   pexapi_test::override_category(home, "read_sentence",
                                  "[module\\speechproc\\sub_module]\n"
-                                 "value = mfcc_on_evad_cmn|mfcc_on_2mvad_cmn|online_seqnet_ac_ftr|pitch_base\n");
+                                 "value = mfcc_on_evad_cmn|mfcc_on_2mvad_cmn|online_seqnet_ac_ftr|pitch_base\n"
+                                 "\n[module\\decinvoke\\sub_module\\strategy]\ndecode_type = 2\n"
+                                 "\n[module\\decinvoke\\sub_module\\res]\ndbn_res = rnn_res\n");
 }
 
 // The numbers of the home's one dump whose name ends in suffix (taken away once read).
@@ -126,7 +128,7 @@ marked mark(const engine_home& home, const pexapi_lib& pxe, const std::string& w
   append_recording(pxe, h, wav, chunked);
   EXPECT_EQ(pxe.pxeInputFinish(h, nullptr), 0);
   for (int i = 0; i < 2400 && ended() <= done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_GT(ended(), done) << home.all_logs().substr(0, 20000);
+  EXPECT_GT(ended(), done) << lines_with(home.all_logs(), "[ERR]").substr(0, 20000);
   EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
   out.mfcc = take_dump(home.root, "_2mvad_online_cmn.mfc");
   out.ftbk = take_dump(home.root, "_2mvad_online_cmn.ftbk");
