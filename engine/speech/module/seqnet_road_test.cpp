@@ -9,7 +9,8 @@
 // filter-bank frames (read from the module's dumps), the same rows as the fixture in one append,
 // and the same rows again from the library's plain build (the home's AVX2 file replaced by it).
 // The aligner aligns every word of the paper on those rows and the item is scored, chunked or
-// whole, with the scores in a feature buffer or in the list of frame arrays.
+// whole, with the scores in a feature buffer or in the list of frame arrays; and the staged
+// EvalHost marks the fixture on the same home ("domark") without error, every word aligned.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +28,9 @@
 #include "engine/api/testutil/label_words.h"
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/res/models/network_blob.h"
+#include "evalhost/testutil/peer.h"
+#include "evalhost/testutil/staged_host.h"
+#include "platform/win/process.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/netblob/netblob.h"
@@ -283,6 +287,39 @@ void aligned_from_the_list() {
 }
 
 TEST(SeqnetRoad, ThroughTheLibraryTheListOfFrameArrays) { PEXAPI_ISOLATED(aligned_from_the_list()); }
+
+// The staged host marks the padded fixture on the recurrent chain, in both forms of the scores.
+TEST(SeqnetRoad, TheStagedHostMarksOnTheNetworksScores) {
+  for (const bool list_form : {false, true}) {
+    SCOPED_TRACE(list_form ? "list of frame arrays" : "feature buffer");
+    evalhost_test::staged_host staged;
+    stage_network(staged.home.root, 5, list_form);
+    fs::copy_file(std::string(VEK_SOURCE_DIR) + "/tools/speechfix/fixtures/" + k_fixture, staged.wave,
+                  fs::copy_options::overwrite_existing);
+    evalhost_test::Peer client("VekSeqnetClient");
+    const DWORD pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "VekSeqnetClient", "false", "false"});
+    ASSERT_NE(pid, 0u);
+    ASSERT_TRUE(evalhost_test::pump_until([&] { return !client.of("callback").empty(); }, 60000));
+    HWND host = FindWindow(nullptr, "RidiruVI");
+    ASSERT_NE(host, nullptr);
+    win::SendCopyDataText(host, evalhost_test::Request("4", "domark",
+                                                       evalhost_test::MarkContent(staged.paper, staged.wave, "read_sentence", ""),
+                                                       "1", "VekSeqnetClient"));
+    const bool answered = evalhost_test::pump_until([&] { return !client.of("resultmark").empty(); }, 120000);
+    PostMessage(host, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
+    ASSERT_TRUE(answered) << lines_with(staged.home.all_logs(), "[ERR]").substr(0, 20000);
+    const evalhost_test::Received result = client.of("resultmark")[0];
+    EXPECT_EQ(result.c("msgcode"), "0") << result.text << lines_with(staged.home.all_logs(), "[ERR]").substr(0, 20000);
+    const std::string xml = result.c("resultxml");
+    EXPECT_NE(xml.find("<rec_paper>"), std::string::npos) << xml.substr(0, 2000);
+    EXPECT_NE(xml.find("total_score=\""), std::string::npos) << xml.substr(0, 2000);
+    const std::vector<fs::path> labels = pexapi_test::label_files(staged.home.root);
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(pexapi_test::words_of(labels.front()).size(), 5u);
+    expect_no_errors_of_the_scores(staged.home);
+  }
+}
 
 // The two builds of the library, chosen by the processor (whichever this machine takes) and the
 // plain one in its place, give the same rows.
