@@ -28,9 +28,7 @@
 #include "engine/api/testutil/label_words.h"
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/res/models/network_blob.h"
-#include "evalhost/testutil/peer.h"
-#include "evalhost/testutil/staged_host.h"
-#include "platform/win/process.h"
+#include "evalhost/testutil/mark_session.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/netblob/netblob.h"
@@ -208,10 +206,12 @@ void expect_no_errors_of_the_scores(const engine_home& home) {
     EXPECT_EQ(errors.find(who), std::string::npos) << errors.substr(0, 20000);
 }
 
-// The scores of the chunked run are written to out_file when one is named.
-void scores_through_the_library(int mode, bool plain_build = false, const std::string& out_file = "") {
+// The scores of the chunked run are written to out_file when one is named (not in the list form,
+// which has no score dump).
+void scores_through_the_library(int mode, bool plain_build = false, const std::string& out_file = "",
+                                bool list_form = false) {
   engine_home home;
-  stage_network(home.root, mode);
+  stage_network(home.root, mode, list_form);
   if (plain_build)
     fs::copy_file(home.root / "bin" / fs::path(SEQNET_PATH).filename(),
                   home.root / "bin" / fs::path(SEQNET_AVX2_PATH).filename(), fs::copy_options::overwrite_existing);
@@ -219,19 +219,21 @@ void scores_through_the_library(int mode, bool plain_build = false, const std::s
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs().substr(0, 20000);
   const std::string wav = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/tools/speechfix/fixtures/" + k_fixture);
   ASSERT_GT(wav.size(), 44u);
-  const marked chunked = mark(home, pxe, wav, true, false);
-  const marked whole = mark(home, pxe, wav, false, false);
+  const marked chunked = mark(home, pxe, wav, true, list_form);
+  const marked whole = mark(home, pxe, wav, false, list_form);
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
 
   const std::size_t n = (wav.size() - 44 - 800) / 320 + 1;
   ASSERT_EQ(chunked.mfcc.size(), n * k_mfcc) << home.all_logs().substr(0, 20000);
   ASSERT_EQ(chunked.ftbk.size(), n * k_ftbk);
+  EXPECT_EQ(chunked.ftbk, whole.ftbk);
   expect_aligned_and_scored(chunked, n, home);
   expect_aligned_and_scored(whole, n, home);
   EXPECT_EQ(chunked.words, whole.words);
   EXPECT_EQ(chunked.total, whole.total);
+  expect_no_errors_of_the_scores(home);
+  if (list_form) return;
   ASSERT_EQ(chunked.scores.size(), n * k_outputs) << lines_with(home.all_logs(), "[ERR]");
-  EXPECT_EQ(chunked.ftbk, whole.ftbk);
   EXPECT_EQ(chunked.scores, whole.scores);
   if (!out_file.empty()) {
     std::string text;
@@ -258,7 +260,6 @@ void scores_through_the_library(int mode, bool plain_build = false, const std::s
     }
   EXPECT_LT(worst, 0.005);
   EXPECT_GT(spread, 0.2);  // the rows follow the audio: a fixed row would not pass
-  expect_no_errors_of_the_scores(home);
 }
 
 TEST(SeqnetRoad, ThroughTheLibraryTheTextHeadInModeFive) { PEXAPI_ISOLATED(scores_through_the_library(5)); }
@@ -267,26 +268,7 @@ TEST(SeqnetRoad, ThroughTheLibraryTheTextHeadInModeZero) { PEXAPI_ISOLATED(score
 
 // The list of frame arrays: the aligner reads the rows from the list, the speech module writes no
 // score dump; the same words and total chunked or whole.
-void aligned_from_the_list() {
-  engine_home home;
-  stage_network(home.root, 5, true);
-  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
-  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs().substr(0, 20000);
-  const std::string wav = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/tools/speechfix/fixtures/" + k_fixture);
-  ASSERT_GT(wav.size(), 44u);
-  const marked chunked = mark(home, pxe, wav, true, true);
-  const marked whole = mark(home, pxe, wav, false, true);
-  EXPECT_EQ(pxe.pxeUninitialize(), 0);
-  const std::size_t n = (wav.size() - 44 - 800) / 320 + 1;
-  ASSERT_EQ(chunked.mfcc.size(), n * k_mfcc) << home.all_logs().substr(0, 20000);
-  expect_aligned_and_scored(chunked, n, home);
-  expect_aligned_and_scored(whole, n, home);
-  EXPECT_EQ(chunked.words, whole.words);
-  EXPECT_EQ(chunked.total, whole.total);
-  expect_no_errors_of_the_scores(home);
-}
-
-TEST(SeqnetRoad, ThroughTheLibraryTheListOfFrameArrays) { PEXAPI_ISOLATED(aligned_from_the_list()); }
+TEST(SeqnetRoad, ThroughTheLibraryTheListOfFrameArrays) { PEXAPI_ISOLATED(scores_through_the_library(5, false, "", true)); }
 
 // The staged host marks the padded fixture on the recurrent chain, in both forms of the scores.
 TEST(SeqnetRoad, TheStagedHostMarksOnTheNetworksScores) {
@@ -294,22 +276,11 @@ TEST(SeqnetRoad, TheStagedHostMarksOnTheNetworksScores) {
     SCOPED_TRACE(list_form ? "list of frame arrays" : "feature buffer");
     evalhost_test::staged_host staged;
     stage_network(staged.home.root, 5, list_form);
-    fs::copy_file(std::string(VEK_SOURCE_DIR) + "/tools/speechfix/fixtures/" + k_fixture, staged.wave,
-                  fs::copy_options::overwrite_existing);
-    evalhost_test::Peer client("VekSeqnetClient");
-    const DWORD pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "VekSeqnetClient", "false", "false"});
-    ASSERT_NE(pid, 0u);
-    ASSERT_TRUE(evalhost_test::pump_until([&] { return !client.of("callback").empty(); }, 60000));
-    HWND host = FindWindow(nullptr, "RidiruVI");
-    ASSERT_NE(host, nullptr);
-    win::SendCopyDataText(host, evalhost_test::Request("4", "domark",
-                                                       evalhost_test::MarkContent(staged.paper, staged.wave, "read_sentence", ""),
-                                                       "1", "VekSeqnetClient"));
-    const bool answered = evalhost_test::pump_until([&] { return !client.of("resultmark").empty(); }, 120000);
-    PostMessage(host, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
-    ASSERT_TRUE(answered) << lines_with(staged.home.all_logs(), "[ERR]").substr(0, 20000);
-    const evalhost_test::Received result = client.of("resultmark")[0];
+    const std::string wav = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/tools/speechfix/fixtures/" + k_fixture);
+    const std::vector<evalhost_test::Received> results =
+        evalhost_test::mark_session(staged, "VekSeqnetClient", {{"Hello, how are you today?", wav}});
+    ASSERT_EQ(results.size(), 1u) << lines_with(staged.home.all_logs(), "[ERR]").substr(0, 20000);
+    const evalhost_test::Received& result = results[0];
     EXPECT_EQ(result.c("msgcode"), "0") << result.text << lines_with(staged.home.all_logs(), "[ERR]").substr(0, 20000);
     const std::string xml = result.c("resultxml");
     EXPECT_NE(xml.find("<rec_paper>"), std::string::npos) << xml.substr(0, 2000);
