@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/api/testutil/category_override.h"
+#include "engine/api/testutil/label_words.h"
 #include "engine/api/testutil/pexapi_home.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
@@ -44,40 +45,6 @@ using espeak_fixture::speak_wav;
 void set_unit_key(const engine_home& home, const std::string& unit, const std::string& section, const std::string& key,
                   const std::string& value) {
   pexapi_test::set_unit_key(home.root / "cfg" / unit, section, key, value);
-}
-
-// The streaming aligner's label files below the home (one per worker thread's folder).
-std::vector<fs::path> label_files(const engine_home& home) {
-  std::vector<fs::path> out;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(home.root, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_regular_file() && it->path().filename() == "on_1st_fa_fa_1st.mlf") out.push_back(it->path());
-  return out;
-}
-
-struct word_span {
-  int sentence = 0, word = 0, first = 0, end = 0;
-  bool operator==(const word_span&) const = default;
-};
-
-// The paper words of a label file (lines: first frame, end frame, name, second name, score,
-// sentence, word), silences and fillers left out.
-std::vector<word_span> words_of(const fs::path& path) {
-  std::vector<word_span> out;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream t(line);
-    int first = 0, end = 0, sentence = 0, word = 0;
-    std::string name, second;
-    double score = 0;
-    if (!(t >> first >> end >> name >> second >> score >> sentence >> word)) continue;
-    if (name == "sil" || name == "silv" || name == "fil" || name == "sp" || end <= first) continue;
-    if (out.empty() || out.back().sentence != sentence || out.back().word != word)
-      out.push_back({sentence, word, first, end});
-    else
-      out.back().end = end;
-  }
-  return out;
 }
 
 // Status callbacks of kind 2 (the evaluation ended), counted.
@@ -125,7 +92,7 @@ struct run_result {
 run_result run_item(const engine_home& home, const pexapi_lib& pxe, const std::string& paper, const std::string& wav,
                     bool chunked) {
   run_result out;
-  for (const fs::path& p : label_files(home)) fs::remove(p);
+  for (const fs::path& p : label_files(home.root)) fs::remove(p);
   const std::string log_begin = "has checked phone begin, frame_index", log_end = "has checked end, frame_index";
   const std::size_t begins_before = count_of(module_log(home), log_begin);
   const std::size_t ends_before = count_of(module_log(home), log_end);
@@ -157,7 +124,7 @@ run_result run_item(const engine_home& home, const pexapi_lib& pxe, const std::s
   EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
   out.begin_sent = count_of(module_log(home), log_begin) > begins_before;
   out.end_sent = count_of(module_log(home), log_end) > ends_before;
-  const std::vector<fs::path> files = label_files(home);
+  const std::vector<fs::path> files = label_files(home.root);
   EXPECT_EQ(files.size(), 1u) << home.all_logs().substr(0, 4000);
   if (!files.empty()) out.words = words_of(files.front());
   return out;

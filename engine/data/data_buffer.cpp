@@ -487,7 +487,11 @@ const float* seek_frame(ring_reader<float>* reader, int index) {
   const std::uint64_t ahead = (static_cast<std::uint64_t>(index) - first) * step;
   if (ahead + reader->frame_bytes() > b->data_size()) return nullptr;
   const std::uint64_t at = (static_cast<std::uint64_t>(b->read_position() - b->buffer_begin()) + ahead) % ring;
+  // The frame is copied from its place and the reader stays where it was: other users of a
+  // shared reader count its rows from its position and the frames it has advanced over.
+  char* const kept = reader->position();
   reader->set_position(b->buffer_begin() + at);
-  if (reader->fetch() != 0) return nullptr;
-  return reader->frame();
+  const int rc = reader->fetch();
+  reader->set_position(kept);
+  return rc == 0 ? reader->frame() : nullptr;
 }

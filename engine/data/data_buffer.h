@@ -202,6 +202,6 @@ extern template class data_buffer<float>;
 
 // Positions a frame reader at frame `index` of its buffer (counted from the buffer's first frame,
 // released frames included) and copies that frame: its values, or null when the frame has been
-// released or has not arrived (or for a null reader). Readers shared by several users may be
-// sought in any order.
+// released or has not arrived (or for a null reader). The reader's position and advanced count do
+// not move. Readers shared by several users may be sought in any order.
 const float* seek_frame(ring_reader<float>* reader, int index);

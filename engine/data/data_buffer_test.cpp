@@ -281,6 +281,34 @@ TEST(FeatureBuffer, ReaderFetchesFramesAcrossTheEnd) {
   EXPECT_EQ(r->frames_advanced(), 19u);
 }
 
+// A reader shared by several users: one seeks frames by index while another counts rows from the
+// reader's position and the frames it has advanced over. Seeking copies the frame and leaves both.
+TEST(FeatureBuffer, SeekingAFrameLeavesTheReaderWhereItWas) {
+  consuming_features b;
+  b.set_dims(2, 1, 8);
+  auto* shared = b.open_reader(8, 8, "shared");
+  auto* other = b.open_reader(8, 8, "other");
+  ASSERT_TRUE(shared && other);
+  std::vector<float> a = ramp(12);  // frames 0..5 of (2k, 2k + 1)
+  ASSERT_EQ(b.write(a.data(), bytes_of(a)), 0);
+  for (int f : {4, 1, 5}) {
+    const float* x = seek_frame(shared, f);
+    ASSERT_NE(x, nullptr) << f;
+    EXPECT_EQ(x[0], 2.0f * f);
+  }
+  ASSERT_EQ(shared->fetch(), 0);
+  EXPECT_EQ(shared->frame()[0], 0.0f);
+  EXPECT_EQ(shared->frames_advanced(), 0u);
+  EXPECT_EQ(shared->frames_available(), 6u);
+  // The rows both readers passed are released; the index still counts from the first frame.
+  for (auto* r : {shared, other}) ASSERT_EQ(r->advance(), 0);
+  EXPECT_EQ(seek_frame(shared, 0), nullptr);
+  ASSERT_NE(seek_frame(shared, 3), nullptr);
+  ASSERT_EQ(shared->fetch(), 0);
+  EXPECT_EQ(shared->frame()[0], 2.0f);
+  EXPECT_EQ(seek_frame(shared, 6), nullptr);  // not arrived
+}
+
 // ---------------------------------------------------------------------------------------------
 // Frame head and dumps
 

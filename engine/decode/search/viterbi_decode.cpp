@@ -578,6 +578,20 @@ int viterbi_decode::score_vec_row(int frame, int offset) const {
   return row;
 }
 
+// The list form of the scores releases the rows of silence gaps (all but one frame beside each
+// speech segment) and of frames a recogniser has consumed, while the search still passes those
+// frames: such a frame tells nothing about the states, so every state scores 0 in it (the same
+// for every path, so the choice between paths is the other frames'). The row covers every column
+// the search reads (the state ids, or the state map's columns).
+const float* viterbi_decode::released_row() {
+  std::size_t width = m_pHmmSet ? m_pHmmSet->GetStateNum() : 0;
+  for (int i = 0; m_pStateMap && i < m_nStateMapSize; ++i)
+    width = std::max(width, static_cast<std::size_t>(std::max<int>(m_pStateMap[i], 0)) + 1);
+  width = std::max<std::size_t>(width, 6559);  // the column of an unknown Chinese state
+  if (m_vReleasedRow.size() < width) m_vReleasedRow.assign(width, 0.0f);
+  return m_vReleasedRow.data();
+}
+
 int viterbi_decode::column_of(const sres::hmm_state* state) const {
   if (!m_pStateMap) return state->id;
   if (state->id < 0 || state->id >= m_nStateMapSize) return -1;
@@ -588,12 +602,12 @@ float viterbi_decode::calc_like(int* err) {
   const float* row = nullptr;
   if (m_pScoreVec) {
     const int r = score_vec_row(m_nVecIndex, m_uDbnOffset);
-    if (r < 0 || r >= static_cast<int>(m_pScoreVec->size()) || !(*m_pScoreVec)[r]) {
+    if (r < 0 || r >= static_cast<int>(m_pScoreVec->size())) {
       log_error("viterbi_decode::CalcLike no score row %d for frame %d", r, m_nVecIndex);
       *err = scom::ret_code(scom::ec::data_not_found);
       return LZ;
     }
-    row = (*m_pScoreVec)[r];
+    row = (*m_pScoreVec)[r] ? (*m_pScoreVec)[r] : released_row();
     m_nRowWidth = -1;
     log_debug("viterbi_decode::CalcLike m_nVecIndex=%d, m_uDbnOffset=%d, score_id=%d, score_temp_ptr=%ld, "
               "score_temp_ptr[0]=%f",
@@ -875,8 +889,8 @@ float viterbi_decode::score_hmm_range(int first, const sres::hmm_def* hmm, int e
     const float *x0 = nullptr, *x1 = nullptr, *x2 = nullptr;
     if (m_pScoreVec) {
       const int r = score_vec_row(f, offset);
-      if (r < 0 || r >= static_cast<int>(m_pScoreVec->size()) || !(*m_pScoreVec)[r]) return LZ;
-      row = (*m_pScoreVec)[r];
+      if (r < 0 || r >= static_cast<int>(m_pScoreVec->size())) return LZ;
+      row = (*m_pScoreVec)[r] ? (*m_pScoreVec)[r] : released_row();
       m_nRowWidth = -1;
     } else if (hidden_mode()) {
       if (!fetch_hidden_row(dbn_row_of(f))) return LZ;

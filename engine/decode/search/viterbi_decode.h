@@ -242,6 +242,9 @@ class viterbi_decode {
   const std::vector<const float*>* m_pScoreVec = nullptr;
   ring_reader<float>* m_pDbnIter = nullptr;
   std::vector<float> m_vRow;  // the iterator's current row
+  // Score-vector mode: the row of a frame whose entry the scores' producer has released (null).
+  std::vector<float> m_vReleasedRow;
+  const float* released_row();
   hid_output* m_pHidWeights = nullptr;
   ring_reader<float>* m_pHidIter = nullptr;
   std::map<int, std::map<int, float>>* m_pHidAux = nullptr;

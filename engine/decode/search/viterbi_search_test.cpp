@@ -514,6 +514,18 @@ TEST(ViterbiSearch, ScoreVectorRowsAndMissingRow) {
   EXPECT_EQ(s.process_frame(x.data(), 39), 0x807);  // no row 2
   EXPECT_EQ(s.received_frames(), 2);
   EXPECT_EQ(s.searched_frames(), 2);
+
+  // A row the producer released (a null entry, as the list form leaves in silence gaps) scores
+  // every state 0: the frame is searched and the path's score is the other frames'.
+  std::vector<float> low(4, -1.0f);
+  std::vector<const float*> gap{low.data(), nullptr, low.data()};
+  viterbi_decode g;
+  g.init();
+  g.set_score_vector(&gap);
+  g.start(-1, net->head, nullptr);
+  for (int f = 0; f < 3; ++f) EXPECT_EQ(g.process_frame(x.data(), 39), 0) << f;
+  EXPECT_EQ(g.searched_frames(), 3);
+  EXPECT_FLOAT_EQ(g.best_score(), -2.0f);
 }
 
 TEST(ViterbiSearch, BufferOnlySearchGroupsNodesByUnit) {

@@ -25,6 +25,7 @@
 #include "engine/decode/decinvoke/submod_factory.h"
 #include "engine/decode/search/network_mngr.h"
 #include "engine/decode/search/testutil/real_inputs.h"
+#include "engine/decode/search/viterbi_decode.h"
 #include "engine/decode/submods/adp.h"
 #include "engine/decode/submods/auto_track.h"
 #include "engine/decode/submods/decoder_wrappers.h"
@@ -328,6 +329,83 @@ TEST(FaSubmods, FramesAreSoughtByIndexWhoeverMovedTheReader) {
   EXPECT_EQ(decinvoke::seek_frame(r, 5), nullptr);
   EXPECT_EQ(decinvoke::seek_frame(r, -1), nullptr);
   EXPECT_EQ(decinvoke::seek_frame(nullptr, 0), nullptr);
+}
+
+// Neural score rows read through the item's score reader (decode_type 2): the fixture's rows are
+// the model's own state scores of each frame, so the alignment finds the phones and nearly the
+// boundaries of the model's alignment (transitions are not added inside HMMs on neural scores).
+// The rows arrive behind the frames, as a network's scores do; the aligner and its search share
+// the reader, the aligner seeking it to each frame and the search reading the row it needs.
+TEST(FaSubmods, ScoreRowsThroughTheSharedReaderAlignAsTheModel) {
+  fa_item gmm;
+  ASSERT_TRUE(gmm.ready);
+  auto by_model = gmm.make<online_fa>("on_1st_fa");
+  gmm.put_frames(0, gmm.frames.size());
+  ASSERT_EQ(by_model->first_run(0), 0);
+  ASSERT_EQ(by_model->final_run(0), 0);
+  const std::vector<TPathLabel> want = by_model->results();
+  ASSERT_FALSE(want.empty());
+
+  fa_item item;
+  ASSERT_TRUE(item.ready);
+  const int n = static_cast<int>(item.frames.size());
+  const int width = static_cast<int>(item.model->GetStateNum());
+  ASSERT_GT(width, 0);
+  // The state scores of every frame, one column per state id.
+  viterbi_decode scorer;
+  std::vector<std::vector<float>> rows(static_cast<std::size_t>(n), std::vector<float>(static_cast<std::size_t>(width)));
+  alignas(16) float frame[40] = {};
+  for (int f = 0; f < n; ++f) {
+    std::copy(item.frames[f].begin(), item.frames[f].end(), frame);
+    for (int s = 0; s < width; ++s) {
+      const sres::hmm_state* state = item.model->GetState(s);
+      ASSERT_NE(state, nullptr);
+      ASSERT_LT(state->id, width);
+      rows[f][state->id] = scorer.mixture_score(state, frame, frame + 13, frame + 26);
+    }
+  }
+  // Any resource stands for the network: the search reads the rows, not the network.
+  item.pack->resources["dbn_fix"] = item.model.get();
+  item.cfg.sub_module_strategy.decode_type = 2;
+  item.cfg.sub_module_res.dbn_res = "dbn_fix";
+  feature_buffer<float> scores;
+  scores.set_dims(width, 1, 6000);
+  item.data.dbn_score_buf_ = &scores;
+  item.data.dbn_score_ite_ = scores.reader_by_kind(feature_buffer<float>::k_frame_reader, "dbn_for_trvd");
+  ASSERT_NE(item.data.dbn_score_ite_, nullptr);
+  const auto put_rows = [&](int from, int to) {
+    for (int f = from; f < to; ++f)
+      scores.write(rows[f].data(), static_cast<std::uint32_t>(rows[f].size() * sizeof(float)));
+  };
+  auto fa = item.make<online_fa>("on_1st_fa");
+  ASSERT_EQ(fa->first_run(0), 0);
+  item.put_frames(0, n / 2);
+  put_rows(0, n / 4);
+  EXPECT_EQ(fa->run(0), 0);
+  EXPECT_EQ(fa->frame_counter(), n / 4);  // a frame waits for its row
+  put_rows(n / 4, n / 2);
+  EXPECT_EQ(fa->run(0), 0);
+  EXPECT_EQ(fa->frame_counter(), n / 2);
+  item.put_frames(n / 2, n);
+  put_rows(n / 2, n);
+  ASSERT_EQ(fa->final_run(0), 0);
+  EXPECT_EQ(fa->frame_counter(), n);
+  const std::vector<TPathLabel>& got = fa->results();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().end, n);
+  EXPECT_EQ(speech_labels(got), speech_labels(want));
+  // Each phone of the speech within 50 ms of the model's own alignment.
+  std::vector<std::pair<int, int>> a, b;
+  for (const auto& r : want)
+    if (std::string(r.label) != "sil" && std::string(r.label) != "fil") a.emplace_back(r.start, r.end);
+  for (const auto& r : got)
+    if (std::string(r.label) != "sil" && std::string(r.label) != "fil") b.emplace_back(r.start, r.end);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_NEAR(b[i].first, a[i].first, 5) << i;
+    EXPECT_NEAR(b[i].second, a[i].second, 5) << i;
+  }
+  item.pack->resources.erase("dbn_fix");
 }
 
 TEST(FaSubmods, ResourcesAndSettingsGiveTheirCodes) {
