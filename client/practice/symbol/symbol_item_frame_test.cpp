@@ -408,7 +408,7 @@ TEST_F(SymbolItemTest, NoEngineHostSendsNothingAndTheWaitTurnsStreamScoringOn) {
 // The stored result's page scripts by category: a choice item shows its section's total, not its
 // own score; a chapter shows three detail values while its standard score is 0, and its words with
 // the dictionary's fields (empty for a word the dictionary lacks; the line marks are the essay
-// view's, client/exam/essay_view_test.cpp); a
+// view's, client/exam/essay_view_test.cpp, a paragraph break in the text comes as "<br>", "<tab>"); a
 // sentence shows its words as a phrase, quotes intact; an item whose maximum stays 0 shows 0.
 TEST_F(SymbolItemTest, StoredResultScriptsByCategory) {
   CClientSettings::Update([](ClientSettingValues& v) { v.show_standard_score = true; });
@@ -427,7 +427,7 @@ TEST_F(SymbolItemTest, StoredResultScriptsByCategory) {
                     "StandardScore, WordList) values (1, 2, 21, 4, 5, 4, 3, 0, 'cat' || char(1) || '4' || "
                     "char(2) || 'dog' || char(1) || '3'), (1, 3, 31, 4, 5, 4, 3, 2, 'it''s' || char(1) || '5' || "
                     "char(2) || 'hi' || char(1) || '4')");
-  CBaseOpr::execSql("insert into Word(ItemID, PaperID, SecID, Content) values (21, 1, 2, 'Cat dog'), "
+  CBaseOpr::execSql("insert into Word(ItemID, PaperID, SecID, Content) values (21, 1, 2, 'Cat </p><p> dog'), "
                     "(31, 1, 3, 'it''s \"hi\"')");
   ASSERT_NE(OpenSymbol(true), nullptr);
 
@@ -443,10 +443,13 @@ TEST_F(SymbolItemTest, StoredResultScriptsByCategory) {
   got = StoredResultScripts();
   EXPECT_EQ(Starting(got, "showScore_1("), "showScore_1( 100, 80.000000, 1)");
   EXPECT_EQ(Starting(got, "showScoreDetail_1("), "showScoreDetail_1(60, 80, 100)");
+  // The paragraph break before "dog" reaches the page as the two arguments "<br>", "<tab>" first.
   const std::vector<std::string> essay = CallArguments(Starting(got, "showEssay_2("));
-  ASSERT_EQ(essay.size(), 2u) << Starting(got, "showEssay_2(");
+  ASSERT_EQ(essay.size(), 4u) << Starting(got, "showEssay_2(");
   EXPECT_EQ(essay[0], "Cat\x01kaet\x01kat\x01" "en.mp3\x01us.mp3\x01" "80\x01" "100\x01mao");
-  EXPECT_EQ(essay[1], "dog\x01\x01\x01\x01\x01" "60\x01" "100\x01");
+  EXPECT_EQ(essay[1], "<br>");
+  EXPECT_EQ(essay[2], "<tab>");
+  EXPECT_EQ(essay[3], "dog\x01\x01\x01\x01\x01" "60\x01" "100\x01");
 
   Click("NextItemBtn");
   got = StoredResultScripts();
@@ -511,6 +514,109 @@ TEST_F(SymbolItemTest, ListenReplayAndThePagesRecordings) {
       << player->OpenedFile().GetString();
   EXPECT_EQ(std::string(player->GetMediaPath().GetString()), "img2");
   EXPECT_TRUE(wnd_->IsWordAudioPlaying());
+}
+
+// A synchronised video before a recording: the recording shows "录音中" without a count-down, and
+// the video's end stops it and sends it to the engine host.
+TEST_F(SymbolItemTest, SynchronisedVideoCarriesTheRecording) {
+  AddPaper("Y1");
+  AddSection(1);
+  AddItem(1, 1, "read_word", {{"file.video", 0, "v.mp4", "", "1"}, {"action.record", 5, "r"}});
+  std::filesystem::create_directories(dir_ + "/Paper/Y1/material");
+  std::ofstream(dir_ + "/Paper/Y1/material/v.mp4", std::ios::binary) << itemtest::SilentWav(300);
+  StartEngineWindow();
+  ASSERT_NE(OpenSymbol(true), nullptr);
+  Click("PlayBtn");
+  ASSERT_EQ(wnd_->StepIndex(), 1);
+  EXPECT_EQ(Text("StatusTxt"), "录音中");
+  EXPECT_EQ(wnd_->Remaining(), 0) << "no count-down";
+  ASSERT_TRUE(PumpUntil([this] {
+    WithClockMoving([this] { harness_->Advance(10); });
+    return wnd_->Waiting();
+  }));
+  ASSERT_EQ(Domarks().size(), 1u);
+  EXPECT_EQ(Domarks()[0].id, std::string(wnd_->CurrentTaskId().GetString()));
+  EXPECT_EQ(Text("StatusTxt"), "正在评分中...");
+}
+
+// Three failing tries a second apart on the window's clock, then the warning and the item again.
+TEST_F(SymbolItemTest, AVideoThatNeverOpensWarnsAfterThreeTries) {
+  AddPaper("Y1");
+  AddSection(1);
+  AddItem(1, 1, "read_word", {{"file.video", 5, "missing.mp4"}, {"wait", 5}});
+  ASSERT_NE(OpenSymbol(true), nullptr);
+  Click("PlayBtn");
+  EXPECT_EQ(Warnings("视频播放失败"), 0);
+  const std::uint64_t start = harness_->Clock().NowMs();
+  ASSERT_TRUE(PumpUntil([this] {
+    WithClockMoving([this] { harness_->Advance(100); });
+    return Warnings("视频播放失败") == 1;
+  }));
+  EXPECT_GE(harness_->Clock().NowMs() - start, 2000u) << "two pauses of a second between the tries";
+  EXPECT_EQ(wnd_->StepIndex(), 0);
+  EXPECT_FALSE(wnd_->Playing()) << "the item is shown again from its start";
+}
+
+// Two recording steps of one item share the item's one task, filled again by the second: its id
+// then is the one expected, a result for the first fill's id is dropped, and the item is scored
+// once and its result shows once.
+TEST_F(SymbolItemTest, TwoRecordingStepsShareTheItemsTask) {
+  AddPaper("Y1");
+  AddSection(1);
+  AddItem(1, 1, "read_word", {{"action.record", 0, "r1"}, {"action.record", 0, "r2"}}, 5);
+  AddItem(1, 2, "read_word", {{"wait", 0}});
+  StartEngineWindow();
+  ASSERT_NE(OpenSymbol(false), nullptr);
+  ASSERT_TRUE(PumpUntil([this] { return CurrentStepIs("action.record"); }));
+  const std::string first = wnd_->CurrentTaskId().GetString();
+  Click("RecordStopBtn");
+  ASSERT_EQ(wnd_->StepIndex(), 1);
+  const std::string second = wnd_->CurrentTaskId().GetString();
+  Click("RecordStopBtn");
+  ASSERT_EQ(Domarks().size(), 2u);
+  EXPECT_EQ(Domarks()[0].id, first);
+  EXPECT_EQ(Domarks()[1].id, second);
+  ASSERT_EQ(wnd_->CurrentItem()->Tasks.size(), 1u);
+  EXPECT_EQ(std::string(wnd_->CurrentItem()->Tasks.begin()->second->id.GetString()), second);
+  if (first != second) {
+    Reply(first, 0, "3");
+    EXPECT_EQ(Int("select count(*) from historyscore where ItemID = 11"), 0) << "not the task's id now";
+  }
+  Reply(second, 0, "5");
+  ASSERT_TRUE(PumpUntil([this] { return Shown("CompleteLbl"); }));
+  EXPECT_EQ(Int("select count(*) from historyscore where ItemID = 11"), 1);
+  EXPECT_EQ(Sql("select Score from historyscore where ItemID = 11"), "5.0");
+  EXPECT_EQ(wnd_->ResultShows(), 1);
+}
+
+// The engine route of config.ini: route 1 sends every task to "RidiruVI" without a region, route
+// 2 to "EnginePEXA" with the task's region; the window's entries carry its own source name.
+TEST_F(SymbolItemTest, EngineRouteChoosesTheEngineAndTheWindowLogsUnderItsName) {
+  const struct {
+    int route;
+    const char* engine;
+  } cases[] = {{1, "RidiruVI"}, {2, "EnginePEXA"}};
+  AddPaper("Y1");
+  AddSection(1);
+  AddItem(1, 1, "read_word", {{"action.record", 0, "r"}, {"wait", 9}});
+  StartEngineWindow();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.route);
+    VekGlobal::engineRouteMode = c.route;
+    engineGot_.clear();
+    ASSERT_NE(OpenSymbol(false), nullptr);
+    ASSERT_TRUE(PumpUntil([this] { return CurrentStepIs("action.record"); }));
+    TaskResource& task = *wnd_->CurrentItem()->Tasks.begin()->second;
+    task.region = "cn-x";
+    task.engineType = "EnginePEXA";
+    Click("RecordStopBtn");
+    ASSERT_EQ(Domarks().size(), 1u);
+    EXPECT_EQ(Domarks()[0].region, c.route == 2 ? "cn-x" : "");
+    EXPECT_NE(Log().find(std::string("Send task to engine[") + c.engine + "]"), std::string::npos);
+    CloseWindow();
+  }
+  EXPECT_NE(Log().find("symbol\\SymbolItemFrameWnd["), std::string::npos);
+  EXPECT_EQ(Log().find("symbol_item_frame.cpp["), std::string::npos);
 }
 
 }  // namespace
