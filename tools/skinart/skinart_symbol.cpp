@@ -1,5 +1,5 @@
 // The phonetic-symbol pictures: the paper titles of the learning page and the answer card
-// ("lbTitle", 96 x 32), one per symbol paper of the demo school and of the symbol scenes, by
+// ("lbTitle", 96 x 32), one per symbol paper of the map page and of the symbol scenes, by
 // publish number:
 //   Symbol/CommonFrame_Icon/Icon_Paper_<publish number>.png   the paper's symbols on a teal tag
 #include <string>
@@ -10,14 +10,14 @@ namespace {
 
 constexpr unsigned kTeal = 0xFF26B5A8;
 
-// The symbol papers and the symbols their titles show.
+// The symbol papers and the symbols their titles show: the map page's six papers
+// (tools/paperfixture/common_pages.h) and the scenes' paper.
 const struct {
   const char* pubNo;
   const char* symbols;
 } kPapers[] = {
-    {"Y1", "/æ/ /iː/"},       // the symbol scenes' paper
-    {"10001", "/æ/ /e/"},     // the demo school's symbol papers
-    {"10002", "/iː/ /ɪ/"},
+    {"S1", "/æ/"}, {"S2", "/iː/"}, {"S3", "/ɪ/"}, {"S4", "/e/"}, {"S5", "/ʌ/"}, {"S6", "/ɑː/"},
+    {"Y1", "/æ/ /iː/"},
 };
 
 }  // namespace
