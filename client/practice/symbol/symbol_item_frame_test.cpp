@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/core/client_settings.h"
+#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
@@ -19,6 +20,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
+#include "client/paper/paper_util.h"
 #include "client/exam/score_reply.h"
 #include "client/exam/testutil/scripted_host.h"
 #include "client/exam/testutil/step_window_fixture.h"
@@ -26,6 +28,9 @@
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/ui/frame_makers.h"
+#include "platform/win/testutil/scratch.h"
+#include "tools/espeakset/testutil/espeak_fixtures.h"
+#include "tools/paperfixture/symbol_paper.h"
 
 namespace {
 
@@ -617,6 +622,90 @@ TEST_F(SymbolItemTest, EngineRouteChoosesTheEngineAndTheWindowLogsUnderItsName) 
   }
   EXPECT_NE(Log().find("symbol\\SymbolItemFrameWnd["), std::string::npos);
   EXPECT_EQ(Log().find("symbol_item_frame.cpp["), std::string::npos);
+}
+
+// The symbol paper of the fixture, imported as a download leaves it, played item by item on the
+// manual clock against the scripted engine host: the model audio (espeak-ng, MP3) and the wait,
+// the pause for the record button and the timed recording; the page scripts and a synchronised
+// video (the model audio under its ".mp4" name) whose end ends the recording; the sentence. Each
+// item is scored once, stored with its attempt and upload rows, and shows its result.
+TEST_F(SymbolItemTest, TheFixturePaperPlaysItsStepsAgainstTheScriptedHost) {
+  const std::filesystem::path media = espeak_fixture::list_dir("symbol_paper");
+  paperfix::SymbolMedia model;
+  model.catMp3 = espeak_fixture::read_bytes(media / "symbol_cat.mp3");
+  model.seeMp3 = espeak_fixture::read_bytes(media / "symbol_see.mp3");
+  model.sentenceMp3 = espeak_fixture::read_bytes(media / "symbol_sentence.mp3");
+  ASSERT_FALSE(model.catMp3.empty() || model.seeMp3.empty() || model.sentenceMp3.empty()) << "not encoded";
+  ASSERT_TRUE(paperfix::Write(paperfix::SymbolPaper("10001"), dir_ + "/pkg", dir_ + "/data"));
+  CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+  ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0)
+      << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  ASSERT_TRUE(paperfix::WriteSymbolPaperFiles(dir_ + "/data/10001", dir_ + "/data/10001", "10001", model));
+  testutil::ScratchDir records("/tmp/vek-symbol-marks-XXXXXX");
+  const DWORD pid = itemtest::StartScriptedHost(records.path(), "0\t4.0\n0\t3.0\n0\t5.0\n");
+  ASSERT_NE(pid, 0u);
+
+  ASSERT_NE(OpenWindow(CSymbolItemFrameWnd::WindowTitle(), "10001", "Symbols", [](TestSymbolWnd& w) {
+              w.SetFromLearning(true);
+            }),
+            nullptr);
+  ASSERT_EQ(wnd_->ItemCount(), 4);
+  auto scored = [this] { return Shown("CompleteLbl"); };
+
+  // /æ/ "cat": the page, the model audio to its end, three seconds of waiting, the record button.
+  Click("PlayBtn");
+  ASSERT_TRUE(PumpUntil([this] {
+    WithClockMoving([this] { harness_->Advance(10); });
+    return CurrentStepIs("wait");
+  }))
+      << wnd_->CurrentStep().PlayType.GetString() << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  EXPECT_EQ(Text("StatusTxt"), "准备 00:03");
+  for (int i = 0; i < 4; ++i) Second();
+  ASSERT_TRUE(CurrentStepIs("pause"));
+  EXPECT_TRUE(Shown("btnStartRecord"));
+  Click("btnStartRecord");
+  ASSERT_TRUE(CurrentStepIs("action.record"));
+  for (int i = 0; i < 4 && !wnd_->Waiting(); ++i) {
+    ASSERT_TRUE(WaitForMicContent(kMicContent));
+    Second();
+  }
+  ASSERT_TRUE(PumpUntil(scored));
+
+  // /iː/ "see": the background script, a "changetext" of three parts that runs nothing, the
+  // synchronised video whose end ends the recording.
+  Click("NextItemBtn");
+  ASSERT_EQ(wnd_->CurrentIndex(), 2);
+  wnd_->scripts.clear();
+  Click("PlayBtn");
+  EXPECT_TRUE(wnd_->Ran("setBackgroundColor("));
+  EXPECT_FALSE(wnd_->Ran("setWord("));
+  ASSERT_TRUE(PumpUntil([&] {
+    WithClockMoving([this] { harness_->Advance(10); });
+    return scored();
+  }));
+  EXPECT_TRUE(CurrentStepIs("action.record"));
+  EXPECT_EQ(Int("select count(*) from historyscore where ItemID = 2"), 1);
+
+  // The sentence: the model audio, then four seconds of recording.
+  Click("NextItemBtn");
+  ASSERT_EQ(wnd_->CurrentIndex(), 3);
+  Click("PlayBtn");
+  ASSERT_TRUE(PumpUntil([this] {
+    WithClockMoving([this] { harness_->Advance(10); });
+    return CurrentStepIs("action.record");
+  }));
+  // (The video's end cut the last recording short: the microphone's content is not awaited.)
+  for (int i = 0; i < 6 && !wnd_->Waiting() && !scored(); ++i) Second();
+  ASSERT_TRUE(PumpUntil(scored));
+  itemtest::StopScriptedHost(pid);
+
+  EXPECT_EQ(Sql("select group_concat(Score, ' ') from (select Score from historyscore order by ItemID)"),
+            "4.0 3.0 5.0");
+  EXPECT_EQ(Int("select count(*) from MarkLog where ResultStatus = 1"), 3);
+  EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 3);
+  EXPECT_EQ(wnd_->CompletedItems(), 3u) << "the choice item has no score yet";
+  CloseWindow();
+  CCommonUtil::SetDataFolder("");
 }
 
 }  // namespace
