@@ -25,12 +25,17 @@
 #include "client/exam/testutil/scripted_host.h"
 #include "client/exam/testutil/step_window_fixture.h"
 #include "client/exam/testutil/wrongbook_service.h"
+#include "client/scoring/file_score_engine.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
+#include "client/scoring/testutil/stream_loopback.h"
+#include "livegrade/livegrade.h"
+#include "livegrade/stream_settings.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/testutil/scratch.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/paperfixture/symbol_paper.h"
+#include "tools/streamserver/fake_stream_server.h"
 
 namespace {
 
@@ -705,6 +710,47 @@ TEST_F(SymbolItemTest, TheFixturePaperPlaysItsStepsAgainstTheScriptedHost) {
   EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 3);
   EXPECT_EQ(wnd_->CompletedItems(), 3u) << "the choice item has no score yet";
   CloseWindow();
+  CCommonUtil::SetDataFolder("");
+}
+
+// Livegrade chosen: an item's first recording streams to the scoring server; its end stops the
+// stream, whose final answer has not come when the item's second recording starts and suspends
+// it: the suspended recording goes to the online file route, and nothing to the engine host.
+TEST_F(SymbolItemTest, ASuspendedStreamSendsTheNextRecordingToTheOnlineFileRoute) {
+  streamserver::FakeStreamServer server;
+  ASSERT_TRUE(server.Start());
+  route_test::UseLoopbackStream(server.port());
+  server.SetFinal(streamserver::Reply::Silent);
+  CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+  AddPaper("Y1");
+  AddSection(1);
+  AddItem(1, 1, "read_word", {{"action.record", 0, "r1"}, {"action.record", 0, "r2"}});
+  const std::string ppr = win::ResolvePath(CCommonUtil::GetPprPath("Y1", 11).str());
+  std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
+  std::ofstream(ppr, std::ios::binary) << "paper";
+  StreamScoreOn = true;
+  VekGlobal::useStreamScore = true;
+  ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
+  ASSERT_NE(OpenSymbol(true), nullptr);
+  Click("PlayBtn");
+  ASSERT_TRUE(CurrentStepIs("action.record"));
+  ASSERT_TRUE(server.WaitUntil([] { return lgr::IsStreamScoreBusy() == 1; }, 20000));
+  ASSERT_TRUE(WaitForMicContent(kMicContent));
+  EXPECT_EQ(Log().find("Send task to engine(online file)"), std::string::npos);
+  Click("RecordStopBtn");
+  ASSERT_EQ(wnd_->StepIndex(), 1);
+  ASSERT_TRUE(server.WaitUntil([this] { return Log().find("Send task to engine(online file)") != std::string::npos; },
+                               20000))
+      << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  EXPECT_NE(Log().find("turn to online file score"), std::string::npos);
+  EXPECT_TRUE(WaitScoringJobs());
+  EXPECT_TRUE(Domarks().empty());
+  CloseWindow();
+  lgr::LogoutStreamScore();
+  StreamScoreOn = false;
+  VekGlobal::useStreamScore = false;
+  server.Stop();
+  livegrade::SetStreamSettings(livegrade::StreamSettings{});
   CCommonUtil::SetDataFolder("");
 }
 
