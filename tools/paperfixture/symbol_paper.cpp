@@ -78,13 +78,9 @@ Package SymbolPaper(const std::string& publishNo) {
   p.sections = {{"朗读音标和单词", "read_word", {{"subitem", "5", "S_1"}, {"subitem", "5", "S_2"}}},
                 {"朗读句子", "read_sentence", {{"subitem", "5", "S_3"}}},
                 {"选择", "choose", {{"subitem", "5", "C_1"}}}};
-  std::string set;
-  for (const SymbolItem& item : kItems) {
-    if (!set.empty()) set += ",";
-    set += std::string(R"j({"type":"vari.item","filename":")j") + item.id + "\"}";
-    p.packageFiles.emplace_back(std::string(item.id) + "/" + item.id + ".ctrl", item.steps);
-  }
-  p.ctrl = "{\"id\":\"" + publishNo + "\",\"set\":[" + set + "]}";
+  std::vector<std::pair<std::string, std::string>> steps;
+  for (const SymbolItem& item : kItems) steps.emplace_back(item.id, item.steps);
+  SetItemSteps(p, steps);
   p.dataFiles.emplace_back(publishNo + "/C_1/C_1.txt", R"j({"answerlist":[{"xth":"C_1","answer":"A","fs":"5"}]})j");
   return p;
 }

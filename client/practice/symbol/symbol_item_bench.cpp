@@ -2,7 +2,7 @@
 // local route. The staged engine host (EvalHost over the real engine, the staged model) runs in a
 // private program folder; a symbol paper of one read_word item "cat" (its engine paper with the
 // staged dictionary's readings) is written into a copy of the shipped database; the fake
-// microphone plays espeak-ng's "cat" padded to 1.5 s through MicTap. Per run the item plays, the
+// microphone plays espeak-ng's "cat" padded to 1.5 s (a faint noise floor under it) through MicTap. Per run the item plays, the
 // recording runs until the microphone has delivered the clip, and the clock starts at the click
 // on the record stop button and stops when the window shows the item's result (ShowResult with
 // its counters: the engine's reply taken, the score stored). The window's own timers run on the
@@ -44,13 +44,25 @@ int g_runs = 5;
 
 using BenchSymbolWnd = itemtest::PageRecordingWnd<CSymbolItemFrameWnd>;
 
-// espeak-ng's "cat" as 16 kHz mono 16-bit samples in a wav of exactly 1.5 s (silence after it).
+// espeak-ng's "cat" as 16 kHz mono 16-bit samples in a wav of exactly 1.5 s, over a faint noise
+// floor.
 std::string CatClip() {
   const std::string wav =
       espeak_fixture::read_bytes(espeak_fixture::list_dir("symbol_paper") / "symbol_cat.wav");
   if (wav.size() <= 44) return std::string();
   std::string pcm = wav.substr(44);
   pcm.resize(16000 * 2 * 3 / 2, '\0');
+  // A microphone's faint noise floor (about -60 dBFS) under it: the engine's word score on exact
+  // digital silence is not what a student's recording gets (docs/models.md).
+  std::uint32_t seed = 12345;
+  for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+    seed = seed * 1103515245u + 12345u;
+    const int noise = static_cast<int>((seed >> 16) % 61) - 30;
+    int v = static_cast<std::int16_t>(static_cast<unsigned char>(pcm[i]) | (static_cast<unsigned char>(pcm[i + 1]) << 8));
+    v = std::clamp(v + noise, -32768, 32767);
+    pcm[i] = static_cast<char>(v & 0xFF);
+    pcm[i + 1] = static_cast<char>((v >> 8) & 0xFF);
+  }
   std::string out = wav.substr(0, 44);
   auto put32 = [&out](size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -92,7 +104,8 @@ TEST_F(SymbolItemBench, RecordStopToResultOnTheLocalRoute) {
   AddItem(1, 1, "read_word", {{"action.record", 0, "cat"}});
   const std::string ppr = win::ResolvePath(CCommonUtil::GetPprPath("10001", 11).str());
   std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
-  std::ofstream(ppr, std::ios::binary) << paper_fixture::make_paper(paper_fixture::read_aloud_text("cat"));
+  std::ofstream(ppr, std::ios::binary) << paper_fixture::make_paper(
+      "[word]\ncat\n" + paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), {"cat"}));
 
   evalhost_test::Peer main("Vek");
   const DWORD pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "Vek", "false", "false"});
@@ -116,8 +129,10 @@ TEST_F(SymbolItemBench, RecordStopToResultOnTheLocalRoute) {
     })) << "no result";
     const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     ms.push_back(took);
-    std::printf("run %d: %.0f ms, score %s\n", run + 1, took,
-                DbFixture::Text("select Score from historyscore where ItemID = 11").c_str());
+    std::printf("run %d: %.0f ms, score %s of 5, mark status %s\n", run + 1, took,
+                DbFixture::Text("select Score from historyscore where ItemID = 11").c_str(),
+                DbFixture::Text("select ResultStatus from MarkLog order by rowid desc limit 1").c_str());
+    if (run == 0 && getenv("VEK_BENCH_LOG") != nullptr) std::printf("%s\n", Log().c_str());
     CloseWindow();
   }
   std::vector<double> sorted = ms;
