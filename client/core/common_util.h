@@ -395,7 +395,7 @@ class CCommonUtil {
   // The word-score markup of an item text: one record per word, word 0x01 score 0x02, where
   // the score is the word's record of the score list (records of lower-case words; a word that
   // occurs again takes its next record), "4" for a word the list lacks and "-1" for a role
-  // label; "<br>\t" stands between paragraphs. paragraphs counts the words that carried a
+  // label; "<br><tab>" stands between paragraphs. paragraphs counts the words that carried a
   // paragraph break.
   static CString ConvertRoleText(const CString& scoreList, const CString& itemText, int& paragraphs);
   // Hands the paper's stored choices ("<entity>_<order>_<position>", A = 1) to the page's

@@ -19,8 +19,9 @@
 
 namespace {
 
-// The paragraph break of the word-score markup.
-const char kParagraphBreak[] = "<br>\t";
+// The paragraph break of the word-score markup: the mark the result pages' word lists split at
+// (and CStringUtil::TrimToWordCore drops).
+const char kParagraphBreak[] = "<br><tab>";
 
 CString Lower(CString text) {
   text.MakeLower();

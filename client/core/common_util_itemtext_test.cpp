@@ -71,14 +71,14 @@ TEST(ConvertRoleText, RepeatedWordsTakeTheirRecordsInOrderAndMissingWordsGetFour
 
 TEST(ConvertRoleText, ParagraphBreaksAndRoleLabels) {
   int paragraphs = -1;
-  EXPECT_EQ(Convert(Records({{"end", "2"}}), "end </p><p> next", &paragraphs), "end|2;<br>\\tnext|4;");
+  EXPECT_EQ(Convert(Records({{"end", "2"}}), "end </p><p> next", &paragraphs), "end|2;<br><tab>next|4;");
   EXPECT_EQ(paragraphs, 1);
   // "</br>" counts as well; the break stays with the word before it.
-  EXPECT_EQ(Convert(Records({{"one", "1"}}), "one</br>two", &paragraphs), "one<br>\\t|1;two|4;");
+  EXPECT_EQ(Convert(Records({{"one", "1"}}), "one</br>two", &paragraphs), "one<br><tab>|1;two|4;");
   EXPECT_EQ(paragraphs, 1);
   // A role label carries -1; "_" becomes a blank and "=" a dash; a break splits it.
   EXPECT_EQ(Convert(Records({{"hi", "5"}}), "[role]Mr_Li=A[/role] hi"), "Mr Li-A|-1;hi|5;");
-  EXPECT_EQ(Convert("", "[role]Tom</p><p>[/role]", &paragraphs), "Tom|-1;<br>\\t |-1;");
+  EXPECT_EQ(Convert("", "[role]Tom</p><p>[/role]", &paragraphs), "Tom|-1;<br><tab> |-1;");
   EXPECT_EQ(paragraphs, 1);
   EXPECT_EQ(Convert("", "[role]_[/role] ok"), "ok|4;") << "an empty label is skipped";
 }

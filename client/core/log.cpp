@@ -151,7 +151,10 @@ void WriteAppLog(const char* timeText, const char* levelText, const char* source
   va_end(args);
 }
 
-void VekLogWrite(int level, const char* file, int line, const char* format, ...) {
+namespace {
+
+// Dates the entry, follows its source with "[line]" and a tab, and writes it.
+void WriteSourcedEntry(int level, std::string source, int line, const char* format, va_list args) {
   struct timeval tv{};
   gettimeofday(&tv, nullptr);
   std::tm tmv{};
@@ -160,13 +163,25 @@ void VekLogWrite(int level, const char* file, int line, const char* format, ...)
   char timeText[32];
   std::snprintf(timeText, sizeof(timeText), "%02d-%02d %02d:%02d:%02d:%03d ", tmv.tm_mon + 1, tmv.tm_mday,
                 tmv.tm_hour, tmv.tm_min, tmv.tm_sec, static_cast<int>(tv.tv_usec / 1000));
-  std::string source = SourceRelative(file);
   char lineText[32];
   std::snprintf(lineText, sizeof(lineText), "[%d]\t", line);
   source += lineText;
+  WriteEntryV(timeText, LevelText(level), source.c_str(), format, args);
+}
+
+}  // namespace
+
+void VekLogWrite(int level, const char* file, int line, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  WriteEntryV(timeText, LevelText(level), source.c_str(), format, args);
+  WriteSourcedEntry(level, SourceRelative(file), line, format, args);
+  va_end(args);
+}
+
+void VekLogWriteAs(int level, const char* sourceName, int line, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  WriteSourcedEntry(level, sourceName != nullptr ? sourceName : "", line, format, args);
   va_end(args);
 }
 

@@ -33,6 +33,11 @@ void WriteAppLog(const char* timeText, const char* levelText, const char* source
 void VekLogWrite(int level, const char* file, int line, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 
+// As VekLogWrite with a fixed source name in place of the source file (a window whose entries
+// carry its own name, as "symbol\\SymbolItemFrameWnd"). Used by VEK_LOG_AS.
+void VekLogWriteAs(int level, const char* sourceName, int line, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
 // The current file path of the log (empty before the first entry was written). For tests and
 // log collection.
 std::string CurrentLogFilePath();
@@ -54,4 +59,10 @@ extern int g_vekLogThreshold;
 #define VEK_LOG(level, ...)                                                   \
   do {                                                                        \
     if ((level) >= g_vekLogThreshold) VekLogWrite((level), __FILE__, __LINE__, __VA_ARGS__); \
+  } while (0)
+
+// VEK_LOG with the entry's source named: VEK_LOG_AS("symbol\\SymbolItemFrameWnd", LOG_INFO, ...).
+#define VEK_LOG_AS(source, level, ...)                                                   \
+  do {                                                                                   \
+    if ((level) >= g_vekLogThreshold) VekLogWriteAs((level), (source), __LINE__, __VA_ARGS__); \
   } while (0)

@@ -75,8 +75,22 @@ struct MainWndMsgParam {
   bool option5 = false;
   MainWndWordContext wordContext;
   unsigned int followUpMsg = 0;
-  std::uintptr_t followUpWParam = 0;  // a value or a heap record the receiver frees
+  // A value or a heap record the receiver frees; one never delivered is freed by its kind in the
+  // message table (FreeUndeliveredFollowUp).
+  std::uintptr_t followUpWParam = 0;
 };
+
+// The follow-up record of 1184 (WM_SYMBOL_NAVI_PICK): the item picked in the symbol navigation
+// window, freed by the symbol item window.
+struct SymbolItemPick {
+  int secId = 0;
+  int itemId = 0;
+};
+
+// Frees the heap record a request's follow-up carries when the follow-up will never be posted
+// (no window was made, no controller, the post failed), by the follow-up message's kind in the
+// message table; a plain value is left alone. The request keeps no record afterwards.
+void FreeUndeliveredFollowUp(MainWndMsgParam& request);
 
 // The optional second record of a page request (LPARAM). Both bytes are set by every sender.
 struct MainWndMsgExtra {

@@ -81,9 +81,13 @@ void FreeKind(Payload kind, std::uintptr_t value) {
     case Payload::kTextList:
       delete reinterpret_cast<std::vector<CString>*>(value);
       break;
-    case Payload::kRequest:
-      delete reinterpret_cast<MainWndMsgParam*>(value);
+    case Payload::kRequest: {
+      // Its follow-up's record would never reach its window either.
+      auto* request = reinterpret_cast<MainWndMsgParam*>(value);
+      FreeUndeliveredFollowUp(*request);
+      delete request;
       break;
+    }
     case Payload::kExtra:
       delete reinterpret_cast<MainWndMsgExtra*>(value);
       break;
@@ -110,6 +114,9 @@ void FreeKind(Payload kind, std::uintptr_t value) {
       break;
     case Payload::kFloat:
       delete reinterpret_cast<float*>(value);
+      break;
+    case Payload::kItemPick:
+      delete reinterpret_cast<SymbolItemPick*>(value);
       break;
   }
 }

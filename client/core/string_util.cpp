@@ -204,7 +204,7 @@ CString CStringUtil::FormatDecimal(double value) {
 
 CString CStringUtil::TrimToWordCore(const CString& text) {
   std::string s = text.str();
-  ReplaceAll(s, "<br>\t", "");
+  ReplaceAll(s, "<br><tab>", "");
   std::size_t first = std::string::npos, last = std::string::npos;
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (IsAsciiLetter(s[i]) || s[i] == '\'') {

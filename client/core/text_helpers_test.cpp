@@ -75,6 +75,8 @@ TEST(StringUtilTest, TextEdgeCases) {
       {&CStringUtil::TrimToWordCore, "two words", ""},
       {&CStringUtil::TrimToWordCore, "'tis", "'tis"},
       {&CStringUtil::TrimToWordCore, "123", ""},
+      {&CStringUtil::TrimToWordCore, "<br><tab>Next.", "Next"},  // the paragraph mark of a word list
+      {&CStringUtil::TrimToWordCore, "end<br><tab>", "end"},
       {&CStringUtil::ReplaceLineBreaks, "a\r\nb", "a b"},
       {&CStringUtil::RemoveLineBreaks, " a\r\nb ", "ab"},
       {&CStringUtil::NormalizePunctuation, "a\xEF\xBC\x8C" "b\xE3\x80\x82" "c_d", "a,b.c-d"},

@@ -171,8 +171,9 @@ inline constexpr UINT WM_REBUILD_MODULE_ENTRIES = 1305;
 inline constexpr UINT WM_OPEN_LISTEN_ITEM = 1173;
 inline constexpr UINT WM_OPEN_SYMBOL_ITEM = 1187;   // lParam: the flag
 inline constexpr UINT WM_OPEN_SYMBOL_LEARN = 1188;
-// Phonetic-symbol item window: an item picked in the navigation window (wParam a heap record of
-// section id and item id, freed by the item window); every item now has a score (no payload).
+// Phonetic-symbol item window: an item picked in the navigation window (wParam a heap
+// SymbolItemPick of section id and item id, freed by the item window; by its request's receiver
+// when it is never posted); every item now has a score (no payload).
 inline constexpr UINT WM_SYMBOL_NAVI_PICK = 1184;
 inline constexpr UINT WM_SYMBOL_CHALLENGE_DONE = 1190;
 inline constexpr UINT WM_OPEN_ESSAY_QUESTION = 1196;  // lParam: the flag
@@ -369,6 +370,7 @@ enum class Payload : unsigned char {
   kBool,          // bool, freed with delete
   kFloat,         // float, freed with delete
   kFailedPapers,  // 1213's lParam: a std::vector<CString> when wParam's step is "endProgress"
+  kItemPick,      // SymbolItemPick (main_wnd_records.h), freed with delete
 };
 
 // The main window's class: the rows that only the main window receives are bound to it.
@@ -456,6 +458,8 @@ inline constexpr PayloadRow kPayloadRows[] = {
     {WM_LISTEN_CHOICES_SCORED, Payload::kBool},
     {WM_PLAY_PROGRESS, Payload::kFloat},
     {WM_LOGIN_EDU_DATA, Payload::kPartnerLogin},
+    // A page request's follow-up to the symbol item window.
+    {WM_SYMBOL_NAVI_PICK, Payload::kItemPick},
 };
 
 constexpr bool SameClass(const char* a, const char* b) {

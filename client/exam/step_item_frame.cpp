@@ -342,9 +342,12 @@ LRESULT CStepItemFrameWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL
 
 VideoOpen CStepItemFrameWnd::OpenVideo(const ItemCtrlInfo& step, int attempt) {
   std::weak_ptr<bool> alive = m_alive;
-  return OpenStepVideo(m_hWnd, *m_player, MediaPathOf(step), attempt, [this, alive, step, attempt] {
-    if (!alive.expired() && *alive.lock()) PlayVideo(step, attempt + 1);
-  });
+  return OpenStepVideo(
+      m_hWnd, *m_player, MediaPathOf(step), attempt,
+      [this, alive, step, attempt] {
+        if (!alive.expired() && *alive.lock()) PlayVideo(step, attempt + 1);
+      },
+      VideoRetryDelayMs());
 }
 
 void CStepItemFrameWnd::EndRecordingEarly() {

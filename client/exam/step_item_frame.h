@@ -147,8 +147,11 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   bool TickCountDown();
   // Timer 1027: the step buttons back, unless a homework exam, a recording or the scoring wait.
   void OnStepButtonsTimer();
-  // Opens the step's video (OpenStepVideo); a retry plays it again while the window lives.
+  // Opens the step's video (OpenStepVideo); a retry plays it again, VideoRetryDelayMs later, while
+  // the window lives.
   VideoOpen OpenVideo(const ItemCtrlInfo& step, int attempt);
+  // The wait between two attempts to open a step's video.
+  virtual unsigned VideoRetryDelayMs() const { return 100; }
   // RecordStopBtn and RecordStopGif: the recording ends now and the run goes on.
   void EndRecordingEarly();
   // The material or the recording played to its end: the buttons of what was playing come back.

@@ -17,6 +17,7 @@ LRESULT CMainFrameWnd::OnForwardToController(UINT uMsg, WPARAM wParam, LPARAM lP
   bHandled = TRUE;
   auto* request = reinterpret_cast<MainWndMsgParam*>(wParam);
   if (m_pController == nullptr) {
+    if (request != nullptr) FreeUndeliveredFollowUp(*request);
     delete request;
     if (PageFrameOpeners::CarriesExtra(uMsg)) delete reinterpret_cast<MainWndMsgExtra*>(lParam);
     return 0;

@@ -41,13 +41,16 @@ bool CWndController::ShowFrame(UINT message, MainWndMsgParam* posted, LPARAM lPa
     }
   }
   if (frame == nullptr) {
+    if (request) FreeUndeliveredFollowUp(*request);
     // Also a message without a request whose frame is not kept: nothing is shown or hidden.
     DebugOutput("CWndController::ShowFrame没找到对应窗口！\n");
     return false;
   }
   if (request) {
     if (request->followUpMsg != 0) {
-      frame->PostMessage(request->followUpMsg, static_cast<WPARAM>(request->followUpWParam), 0);
+      if (!frame->PostMessage(request->followUpMsg, static_cast<WPARAM>(request->followUpWParam), 0)) {
+        FreeUndeliveredFollowUp(*request);
+      }
       if (request->followUpMsg == WM_FOLLOW_UP_LEAVE_AS_IS) return true;
     }
     if (request->closeCurrent) CloseVisibleFrame();

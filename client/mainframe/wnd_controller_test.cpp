@@ -406,6 +406,36 @@ TEST_F(WndControllerFrames, NoOpenerLogsThatNoPageWasFound) {
   EXPECT_NE(err.find("CWndController::ShowFrame没找到对应窗口！"), std::string::npos) << err;
 }
 
+// The symbol navigation's pick (1184) travels as a heap record in the request's follow-up; on
+// every path that never posts it the record is freed (LSan watches): 1187's opener makes no
+// window, the post to the main window fails, no controller takes the request.
+TEST_F(WndControllerFrames, AFollowUpRecordThatIsNeverPostedIsFreed) {
+  auto picked = [](const char* id) {
+    MainWndMsgParam* r = Request(id);
+    r->followUpMsg = WM_SYMBOL_NAVI_PICK;
+    r->followUpWParam = reinterpret_cast<std::uintptr_t>(new SymbolItemPick{1, 11});
+    return r;
+  };
+  PageFrameOpeners::Set(WM_OPEN_SYMBOL_ITEM,
+                        [](const MainWndMsgParam&, const MainWndMsgExtra*, LPARAM) -> CWindowWnd* { return nullptr; });
+  EXPECT_FALSE(controller_->ShowFrame(WM_OPEN_SYMBOL_ITEM, picked("no window"), 0));
+
+  const HWND main = VekGlobal::mainWindow.exchange(nullptr);
+  EXPECT_FALSE(PostPageRequest(WM_OPEN_SYMBOL_ITEM, std::unique_ptr<MainWndMsgParam>(picked("no main window"))));
+  VekGlobal::mainWindow.store(main);
+
+  // A follow-up value that is no record is left alone.
+  MainWndMsgParam plain;
+  plain.followUpMsg = 1194;
+  plain.followUpWParam = 7;
+  FreeUndeliveredFollowUp(plain);
+
+  mainFrame_->SetController(nullptr);
+  controller_ = nullptr;
+  ::PostMessage(main_, WM_OPEN_SYMBOL_ITEM, reinterpret_cast<WPARAM>(picked("no controller")), 0);
+  ui_.PumpUntilIdle();
+}
+
 TEST_F(WndControllerFrames, PostPageRequestHandsOverOrFreesTheRecords) {
   OpenerFor(1207);
   auto request = std::make_unique<MainWndMsgParam>();

@@ -69,13 +69,9 @@ Package ListenPaperV1(const std::string& publishNo) {
                                       {"subitem", "1", "C_4"}}},
                 {"朗读句子", "read_sentence", {{"subitem", "5", "R_1"}, {"subitem", "5", "R_2"}}},
                 {"话题简述", "topic", {{"subitem", "5", "T_1"}, {"subitem", "5", "T_2"}, {"subitem", "5", "T_3"}}}};
-  std::string set;
-  for (const ListenItemSteps& item : kListenItems) {
-    if (!set.empty()) set += ",";
-    set += std::string(R"j({"type":"vari.item","filename":")j") + item.id + "\"}";
-    p.packageFiles.emplace_back(std::string(item.id) + "/" + item.id + ".ctrl", item.steps);
-  }
-  p.ctrl = "{\"id\":\"" + publishNo + "\",\"set\":[" + set + "]}";
+  std::vector<std::pair<std::string, std::string>> steps;
+  for (const ListenItemSteps& item : kListenItems) steps.emplace_back(item.id, item.steps);
+  SetItemSteps(p, steps);
   // A listening paper's choice items (a paper listed with type "5") read their steps from
   // "<id>.json": the page, the material, the pause for the answer.
   for (const char* id : {"C_1", "C_2", "C_3", "C_4"}) {

@@ -53,4 +53,14 @@ bool Write(const Package& package, const std::string& folder, const std::string&
   return ok;
 }
 
+void SetItemSteps(Package& package, const std::vector<std::pair<std::string, std::string>>& itemSteps) {
+  std::string set;
+  for (const auto& [id, steps] : itemSteps) {
+    if (!set.empty()) set += ",";
+    set += R"j({"type":"vari.item","filename":")j" + id + "\"}";
+    package.packageFiles.emplace_back(id + "/" + id + ".ctrl", steps);
+  }
+  package.ctrl = "{\"id\":\"" + package.publishNo + "\",\"set\":[" + set + "]}";
+}
+
 }  // namespace paperfix

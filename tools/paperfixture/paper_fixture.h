@@ -30,6 +30,10 @@ struct Package {
   std::vector<std::pair<std::string, std::string>> dataFiles;
 };
 
+// Sets the package's "paper.ctrl" to name each item (publish id, in order) and adds each item's
+// step file ("<id>/<id>.ctrl" holding its steps).
+void SetItemSteps(Package& package, const std::vector<std::pair<std::string, std::string>>& itemSteps);
+
 // The "paper.res" text of the package.
 std::string ResText(const Package& package);
 // Writes the package into folder and its answer files into dataFolder; false on a write error.

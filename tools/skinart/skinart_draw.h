@@ -80,6 +80,9 @@ void SpeakerPicture(cairo_t* cr, int n);
 bool DrawWordPictures(const std::filesystem::path& skin);
 // The classroom tab's pictures: lesson tiles, the download button and the download percentages.
 bool DrawClassPictures(const std::filesystem::path& skin);
+
+// The phonetic-symbol papers' title pictures (skinart_symbol.cpp).
+bool DrawSymbolPictures(const std::filesystem::path& skin);
 // The study plan's pictures (skinart_study.cpp).
 bool DrawStudyPictures(const std::filesystem::path& skin);
 

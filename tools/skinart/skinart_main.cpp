@@ -24,8 +24,8 @@
 //   Common/Icon_Check_Score.png            the essay window's last-score mark: a chevron in the
 //                                          button's blue, in the picture's first 10 pixels (18 x 18)
 //   and the pictures of the main window's pages (skinart_pages.cpp), of follow-reading
-//   (skinart_follow.cpp), of word practice (skinart_word.cpp) and of the study plan
-//   (skinart_study.cpp)
+//   (skinart_follow.cpp), of word practice (skinart_word.cpp), of the study plan
+//   (skinart_study.cpp) and the symbol papers' titles (skinart_symbol.cpp)
 //
 //   vek_skinart <skin folder>
 //   vek_skinart --updater <updater skin folder>   the updater's pictures (skinart_update.cpp)
@@ -411,5 +411,6 @@ int main(int argc, char** argv) {
   ok &= DrawWordPictures(skin);
   ok &= DrawClassPictures(skin);
   ok &= DrawStudyPictures(skin);
+  ok &= DrawSymbolPictures(skin);
   return ok ? 0 : 1;
 }

@@ -15,23 +15,25 @@
 #include <map>
 #include <vector>
 
+#include "client/core/main_wnd_records.h"
 #include "client/exam/step_item_frame.h"
 
 struct ScoreReply;
 struct ScoreVerdict;
 
+// The window's log entries carry its source name in place of their file (client/core/log.h).
+#define SYMBOL_LOG(level, ...) VEK_LOG_AS(CSymbolItemFrameWnd::kLogSource, level, __VA_ARGS__)
+
 class CSymbolItemFrameWnd : public CStepItemFrameWnd {
  public:
   static constexpr const char* kClassName = "NorvVekSymbolItemWnd";
+  static constexpr const char* kLogSource = "symbol\\SymbolItemFrameWnd";
   static constexpr UINT_PTR kTimerChallengeDone = 1051;
   // The bottom panel's rows (SetControlState).
   enum ControlState { kPlay = 0, kStop = 1, kComplete = 2, kRecordStop = 3, kScoring = 4, kStartRecord = 10, kStartToPlay = 11 };
 
   // The heap record of message 1184 (an item picked in the navigation window), freed here.
-  struct NaviPick {
-    int secId = 0;
-    int itemId = 0;
-  };
+  using NaviPick = SymbolItemPick;
 
   CSymbolItemFrameWnd();
   ~CSymbolItemFrameWnd() override;
@@ -101,6 +103,8 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   int ListenSpeed() const override { return VoiceSpeed(); }
+  // A video that does not open is tried again a second later.
+  unsigned VideoRetryDelayMs() const override { return 1000; }
   // A word or sentence item listens to its own model audio and replays its own recording; the
   // others those of their section.
   CString ListenMaterialPath() override;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/core/client_settings.h"
+#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
@@ -19,13 +20,22 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
+#include "client/paper/paper_util.h"
 #include "client/exam/score_reply.h"
 #include "client/exam/testutil/scripted_host.h"
 #include "client/exam/testutil/step_window_fixture.h"
 #include "client/exam/testutil/wrongbook_service.h"
+#include "client/scoring/file_score_engine.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
+#include "client/scoring/testutil/stream_loopback.h"
+#include "livegrade/livegrade.h"
+#include "livegrade/stream_settings.h"
 #include "client/ui/frame_makers.h"
+#include "platform/win/testutil/scratch.h"
+#include "tools/espeakset/testutil/espeak_fixtures.h"
+#include "tools/paperfixture/symbol_paper.h"
+#include "tools/streamserver/fake_stream_server.h"
 
 namespace {
 
@@ -408,7 +418,7 @@ TEST_F(SymbolItemTest, NoEngineHostSendsNothingAndTheWaitTurnsStreamScoringOn) {
 // The stored result's page scripts by category: a choice item shows its section's total, not its
 // own score; a chapter shows three detail values while its standard score is 0, and its words with
 // the dictionary's fields (empty for a word the dictionary lacks; the line marks are the essay
-// view's, client/exam/essay_view_test.cpp); a
+// view's, client/exam/essay_view_test.cpp, a paragraph break in the text comes as "<br>", "<tab>"); a
 // sentence shows its words as a phrase, quotes intact; an item whose maximum stays 0 shows 0.
 TEST_F(SymbolItemTest, StoredResultScriptsByCategory) {
   CClientSettings::Update([](ClientSettingValues& v) { v.show_standard_score = true; });
@@ -427,7 +437,7 @@ TEST_F(SymbolItemTest, StoredResultScriptsByCategory) {
                     "StandardScore, WordList) values (1, 2, 21, 4, 5, 4, 3, 0, 'cat' || char(1) || '4' || "
                     "char(2) || 'dog' || char(1) || '3'), (1, 3, 31, 4, 5, 4, 3, 2, 'it''s' || char(1) || '5' || "
                     "char(2) || 'hi' || char(1) || '4')");
-  CBaseOpr::execSql("insert into Word(ItemID, PaperID, SecID, Content) values (21, 1, 2, 'Cat dog'), "
+  CBaseOpr::execSql("insert into Word(ItemID, PaperID, SecID, Content) values (21, 1, 2, 'Cat </p><p> dog'), "
                     "(31, 1, 3, 'it''s \"hi\"')");
   ASSERT_NE(OpenSymbol(true), nullptr);
 
@@ -443,10 +453,13 @@ TEST_F(SymbolItemTest, StoredResultScriptsByCategory) {
   got = StoredResultScripts();
   EXPECT_EQ(Starting(got, "showScore_1("), "showScore_1( 100, 80.000000, 1)");
   EXPECT_EQ(Starting(got, "showScoreDetail_1("), "showScoreDetail_1(60, 80, 100)");
+  // The paragraph break before "dog" reaches the page as the two arguments "<br>", "<tab>" first.
   const std::vector<std::string> essay = CallArguments(Starting(got, "showEssay_2("));
-  ASSERT_EQ(essay.size(), 2u) << Starting(got, "showEssay_2(");
+  ASSERT_EQ(essay.size(), 4u) << Starting(got, "showEssay_2(");
   EXPECT_EQ(essay[0], "Cat\x01kaet\x01kat\x01" "en.mp3\x01us.mp3\x01" "80\x01" "100\x01mao");
-  EXPECT_EQ(essay[1], "dog\x01\x01\x01\x01\x01" "60\x01" "100\x01");
+  EXPECT_EQ(essay[1], "<br>");
+  EXPECT_EQ(essay[2], "<tab>");
+  EXPECT_EQ(essay[3], "dog\x01\x01\x01\x01\x01" "60\x01" "100\x01");
 
   Click("NextItemBtn");
   got = StoredResultScripts();
@@ -511,6 +524,234 @@ TEST_F(SymbolItemTest, ListenReplayAndThePagesRecordings) {
       << player->OpenedFile().GetString();
   EXPECT_EQ(std::string(player->GetMediaPath().GetString()), "img2");
   EXPECT_TRUE(wnd_->IsWordAudioPlaying());
+}
+
+// A synchronised video before a recording: the recording shows "录音中" without a count-down, and
+// the video's end stops it and sends it to the engine host.
+TEST_F(SymbolItemTest, SynchronisedVideoCarriesTheRecording) {
+  AddPaper("Y1");
+  AddSection(1);
+  AddItem(1, 1, "read_word", {{"file.video", 0, "v.mp4", "", "1"}, {"action.record", 5, "r"}});
+  std::filesystem::create_directories(dir_ + "/Paper/Y1/material");
+  std::ofstream(dir_ + "/Paper/Y1/material/v.mp4", std::ios::binary) << itemtest::SilentWav(300);
+  StartEngineWindow();
+  ASSERT_NE(OpenSymbol(true), nullptr);
+  Click("PlayBtn");
+  ASSERT_EQ(wnd_->StepIndex(), 1);
+  EXPECT_EQ(Text("StatusTxt"), "录音中");
+  EXPECT_EQ(wnd_->Remaining(), 0) << "no count-down";
+  ASSERT_TRUE(PumpUntil([this] {
+    WithClockMoving([this] { harness_->Advance(10); });
+    return wnd_->Waiting();
+  }));
+  ASSERT_EQ(Domarks().size(), 1u);
+  EXPECT_EQ(Domarks()[0].id, std::string(wnd_->CurrentTaskId().GetString()));
+  EXPECT_EQ(Text("StatusTxt"), "正在评分中...");
+}
+
+// Three failing tries a second apart on the window's clock, then the warning and the item again.
+TEST_F(SymbolItemTest, AVideoThatNeverOpensWarnsAfterThreeTries) {
+  AddPaper("Y1");
+  AddSection(1);
+  AddItem(1, 1, "read_word", {{"file.video", 5, "missing.mp4"}, {"wait", 5}});
+  ASSERT_NE(OpenSymbol(true), nullptr);
+  Click("PlayBtn");
+  EXPECT_EQ(Warnings("视频播放失败"), 0);
+  const std::uint64_t start = harness_->Clock().NowMs();
+  ASSERT_TRUE(PumpUntil([this] {
+    WithClockMoving([this] { harness_->Advance(100); });
+    return Warnings("视频播放失败") == 1;
+  }));
+  EXPECT_GE(harness_->Clock().NowMs() - start, 2000u) << "two pauses of a second between the tries";
+  EXPECT_EQ(wnd_->StepIndex(), 0);
+  EXPECT_FALSE(wnd_->Playing()) << "the item is shown again from its start";
+}
+
+// Two recording steps of one item share the item's one task, filled again by the second: its id
+// then is the one expected, a result for the first fill's id is dropped, and the item is scored
+// once and its result shows once.
+TEST_F(SymbolItemTest, TwoRecordingStepsShareTheItemsTask) {
+  AddPaper("Y1");
+  AddSection(1);
+  AddItem(1, 1, "read_word", {{"action.record", 0, "r1"}, {"action.record", 0, "r2"}}, 5);
+  AddItem(1, 2, "read_word", {{"wait", 0}});
+  StartEngineWindow();
+  ASSERT_NE(OpenSymbol(false), nullptr);
+  ASSERT_TRUE(PumpUntil([this] { return CurrentStepIs("action.record"); }));
+  const std::string first = wnd_->CurrentTaskId().GetString();
+  Click("RecordStopBtn");
+  ASSERT_EQ(wnd_->StepIndex(), 1);
+  const std::string second = wnd_->CurrentTaskId().GetString();
+  Click("RecordStopBtn");
+  ASSERT_EQ(Domarks().size(), 2u);
+  EXPECT_EQ(Domarks()[0].id, first);
+  EXPECT_EQ(Domarks()[1].id, second);
+  ASSERT_EQ(wnd_->CurrentItem()->Tasks.size(), 1u);
+  EXPECT_EQ(std::string(wnd_->CurrentItem()->Tasks.begin()->second->id.GetString()), second);
+  if (first != second) {
+    Reply(first, 0, "3");
+    EXPECT_EQ(Int("select count(*) from historyscore where ItemID = 11"), 0) << "not the task's id now";
+  }
+  Reply(second, 0, "5");
+  ASSERT_TRUE(PumpUntil([this] { return Shown("CompleteLbl"); }));
+  EXPECT_EQ(Int("select count(*) from historyscore where ItemID = 11"), 1);
+  EXPECT_EQ(Sql("select Score from historyscore where ItemID = 11"), "5.0");
+  EXPECT_EQ(wnd_->ResultShows(), 1);
+}
+
+// The engine route of config.ini: route 1 sends every task to "RidiruVI" without a region, route
+// 2 to "EnginePEXA" with the task's region; the window's entries carry its own source name.
+TEST_F(SymbolItemTest, EngineRouteChoosesTheEngineAndTheWindowLogsUnderItsName) {
+  const struct {
+    int route;
+    const char* engine;
+  } cases[] = {{1, "RidiruVI"}, {2, "EnginePEXA"}};
+  AddPaper("Y1");
+  AddSection(1);
+  AddItem(1, 1, "read_word", {{"action.record", 0, "r"}, {"wait", 9}});
+  StartEngineWindow();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.route);
+    VekGlobal::engineRouteMode = c.route;
+    engineGot_.clear();
+    ASSERT_NE(OpenSymbol(false), nullptr);
+    ASSERT_TRUE(PumpUntil([this] { return CurrentStepIs("action.record"); }));
+    TaskResource& task = *wnd_->CurrentItem()->Tasks.begin()->second;
+    task.region = "cn-x";
+    task.engineType = "EnginePEXA";
+    Click("RecordStopBtn");
+    ASSERT_EQ(Domarks().size(), 1u);
+    EXPECT_EQ(Domarks()[0].region, c.route == 2 ? "cn-x" : "");
+    EXPECT_NE(Log().find(std::string("Send task to engine[") + c.engine + "]"), std::string::npos);
+    CloseWindow();
+  }
+  EXPECT_NE(Log().find("symbol\\SymbolItemFrameWnd["), std::string::npos);
+  EXPECT_EQ(Log().find("symbol_item_frame.cpp["), std::string::npos);
+}
+
+// The symbol paper of the fixture, imported as a download leaves it, played item by item on the
+// manual clock against the scripted engine host: the model audio (espeak-ng, MP3) and the wait,
+// the pause for the record button and the timed recording; the page scripts and a synchronised
+// video (the model audio under its ".mp4" name) whose end ends the recording; the sentence. Each
+// item is scored once, stored with its attempt and upload rows, and shows its result.
+TEST_F(SymbolItemTest, TheFixturePaperPlaysItsStepsAgainstTheScriptedHost) {
+  const std::filesystem::path media = espeak_fixture::list_dir("symbol_paper");
+  paperfix::SymbolMedia model;
+  model.catMp3 = espeak_fixture::read_bytes(media / "symbol_cat.mp3");
+  model.seeMp3 = espeak_fixture::read_bytes(media / "symbol_see.mp3");
+  model.sentenceMp3 = espeak_fixture::read_bytes(media / "symbol_sentence.mp3");
+  ASSERT_FALSE(model.catMp3.empty() || model.seeMp3.empty() || model.sentenceMp3.empty()) << "not encoded";
+  ASSERT_TRUE(paperfix::Write(paperfix::SymbolPaper("10001"), dir_ + "/pkg", dir_ + "/data"));
+  CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+  ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0)
+      << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  ASSERT_TRUE(paperfix::WriteSymbolPaperFiles(dir_ + "/data/10001", dir_ + "/data/10001", "10001", model));
+  testutil::ScratchDir records("/tmp/vek-symbol-marks-XXXXXX");
+  const DWORD pid = itemtest::StartScriptedHost(records.path(), "0\t4.0\n0\t3.0\n0\t5.0\n");
+  ASSERT_NE(pid, 0u);
+
+  ASSERT_NE(OpenWindow(CSymbolItemFrameWnd::WindowTitle(), "10001", "Symbols", [](TestSymbolWnd& w) {
+              w.SetFromLearning(true);
+            }),
+            nullptr);
+  ASSERT_EQ(wnd_->ItemCount(), 4);
+  auto scored = [this] { return Shown("CompleteLbl"); };
+
+  // /æ/ "cat": the page, the model audio to its end, three seconds of waiting, the record button.
+  Click("PlayBtn");
+  ASSERT_TRUE(PumpUntil([this] {
+    WithClockMoving([this] { harness_->Advance(10); });
+    return CurrentStepIs("wait");
+  }))
+      << wnd_->CurrentStep().PlayType.GetString() << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  EXPECT_EQ(Text("StatusTxt"), "准备 00:03");
+  for (int i = 0; i < 4; ++i) Second();
+  ASSERT_TRUE(CurrentStepIs("pause"));
+  EXPECT_TRUE(Shown("btnStartRecord"));
+  Click("btnStartRecord");
+  ASSERT_TRUE(CurrentStepIs("action.record"));
+  for (int i = 0; i < 4 && !wnd_->Waiting(); ++i) {
+    ASSERT_TRUE(WaitForMicContent(kMicContent));
+    Second();
+  }
+  ASSERT_TRUE(PumpUntil(scored));
+
+  // /iː/ "see": the background script, a "changetext" of three parts that runs nothing, the
+  // synchronised video whose end ends the recording.
+  Click("NextItemBtn");
+  ASSERT_EQ(wnd_->CurrentIndex(), 2);
+  wnd_->scripts.clear();
+  Click("PlayBtn");
+  EXPECT_TRUE(wnd_->Ran("setBackgroundColor("));
+  EXPECT_FALSE(wnd_->Ran("setWord("));
+  ASSERT_TRUE(PumpUntil([&] {
+    WithClockMoving([this] { harness_->Advance(10); });
+    return scored();
+  }));
+  EXPECT_TRUE(CurrentStepIs("action.record"));
+  EXPECT_EQ(Int("select count(*) from historyscore where ItemID = 2"), 1);
+
+  // The sentence: the model audio, then four seconds of recording.
+  Click("NextItemBtn");
+  ASSERT_EQ(wnd_->CurrentIndex(), 3);
+  Click("PlayBtn");
+  ASSERT_TRUE(PumpUntil([this] {
+    WithClockMoving([this] { harness_->Advance(10); });
+    return CurrentStepIs("action.record");
+  }));
+  // (The video's end cut the last recording short: the microphone's content is not awaited.)
+  for (int i = 0; i < 6 && !wnd_->Waiting() && !scored(); ++i) Second();
+  ASSERT_TRUE(PumpUntil(scored));
+  itemtest::StopScriptedHost(pid);
+
+  EXPECT_EQ(Sql("select group_concat(Score, ' ') from (select Score from historyscore order by ItemID)"),
+            "4.0 3.0 5.0");
+  EXPECT_EQ(Int("select count(*) from MarkLog where ResultStatus = 1"), 3);
+  EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 3);
+  EXPECT_EQ(wnd_->CompletedItems(), 3u) << "the choice item has no score yet";
+  CloseWindow();
+  CCommonUtil::SetDataFolder("");
+}
+
+// Livegrade chosen: an item's first recording streams to the scoring server; its end stops the
+// stream, whose final answer has not come when the item's second recording starts and suspends
+// it: the suspended recording goes to the online file route, and nothing to the engine host.
+TEST_F(SymbolItemTest, ASuspendedStreamSendsTheNextRecordingToTheOnlineFileRoute) {
+  streamserver::FakeStreamServer server;
+  ASSERT_TRUE(server.Start());
+  route_test::UseLoopbackStream(server.port());
+  server.SetFinal(streamserver::Reply::Silent);
+  CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+  AddPaper("Y1");
+  AddSection(1);
+  AddItem(1, 1, "read_word", {{"action.record", 0, "r1"}, {"action.record", 0, "r2"}});
+  const std::string ppr = win::ResolvePath(CCommonUtil::GetPprPath("Y1", 11).str());
+  std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
+  std::ofstream(ppr, std::ios::binary) << "paper";
+  StreamScoreOn = true;
+  VekGlobal::useStreamScore = true;
+  ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
+  ASSERT_NE(OpenSymbol(true), nullptr);
+  Click("PlayBtn");
+  ASSERT_TRUE(CurrentStepIs("action.record"));
+  ASSERT_TRUE(server.WaitUntil([] { return lgr::IsStreamScoreBusy() == 1; }, 20000));
+  ASSERT_TRUE(WaitForMicContent(kMicContent));
+  EXPECT_EQ(Log().find("Send task to engine(online file)"), std::string::npos);
+  Click("RecordStopBtn");
+  ASSERT_EQ(wnd_->StepIndex(), 1);
+  ASSERT_TRUE(server.WaitUntil([this] { return Log().find("Send task to engine(online file)") != std::string::npos; },
+                               20000))
+      << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  EXPECT_NE(Log().find("turn to online file score"), std::string::npos);
+  EXPECT_TRUE(WaitScoringJobs());
+  EXPECT_TRUE(Domarks().empty());
+  CloseWindow();
+  lgr::LogoutStreamScore();
+  StreamScoreOn = false;
+  VekGlobal::useStreamScore = false;
+  server.Stop();
+  livegrade::SetStreamSettings(livegrade::StreamSettings{});
+  CCommonUtil::SetDataFolder("");
 }
 
 }  // namespace

@@ -92,10 +92,10 @@ LRESULT CSymbolItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
     task.point = row.Score;
     CTblOpr::saveItemScore(row, "Symbol", false);
     if (DetailCategory(category)) owner.Score = row;
-    VEK_LOG(LOG_DEBUG, "CSymbolItemFrameWnd::OnCopyData aliInst.InsertRecord >>");
+    SYMBOL_LOG(LOG_DEBUG, "CSymbolItemFrameWnd::OnCopyData aliInst.InsertRecord >>");
     CAliOSS uploads;
     uploads.InsertRecord(&owner, task.recordFile, &row, false);
-    VEK_LOG(LOG_DEBUG, "CSymbolItemFrameWnd::OnCopyData aliInst.InsertRecord <<");
+    SYMBOL_LOG(LOG_DEBUG, "CSymbolItemFrameWnd::OnCopyData aliInst.InsertRecord <<");
   };
 
   const ScoreReplyOutcome outcome = HandleScoreReply(*text, policy, state);

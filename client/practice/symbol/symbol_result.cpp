@@ -39,25 +39,25 @@ bool SectionTotalCategory(const CString& category) {
 
 void CSymbolItemFrameWnd::ShowResult(int mode) {
   if (m_refreshing.exchange(true)) {
-    VEK_LOG(LOG_INFO, "CSymbolItemFrameWnd::ShowResult() break");
+    SYMBOL_LOG(LOG_INFO, "CSymbolItemFrameWnd::ShowResult() break");
     return;
   }
-  VEK_LOG(LOG_INFO, "CSymbolItemFrameWnd::ShowResult() m_atoRefreshSel->true");
+  SYMBOL_LOG(LOG_INFO, "CSymbolItemFrameWnd::ShowResult() m_atoRefreshSel->true");
   if (mode == 1) m_voiceDone = 0;
   if (mode == 1 && !m_redoRequested) {
     // Comes back through 1220 once the homework's recordings are uploaded.
     RedoAfterUpload();
     m_refreshing = false;
-    VEK_LOG(LOG_INFO, "CSymbolItemFrameWnd::ShowResult() m_atoRefreshSel->false->1");
+    SYMBOL_LOG(LOG_INFO, "CSymbolItemFrameWnd::ShowResult() m_atoRefreshSel->false->1");
     return;
   }
   m_waitingResults = false;
   if (!PrepareResult(mode)) return;  // the window went away while the stored result came
   ++m_resultShows;
   CCommonFrameWnd::ShowResult(mode);
-  VEK_LOG(LOG_DEBUG, "CSymbolItemFrameWnd::ShowResult>>");
+  SYMBOL_LOG(LOG_DEBUG, "CSymbolItemFrameWnd::ShowResult>>");
   m_refreshing = false;
-  VEK_LOG(LOG_INFO, "CSymbolItemFrameWnd::ShowResult() m_atoRefreshSel->false->2");
+  SYMBOL_LOG(LOG_INFO, "CSymbolItemFrameWnd::ShowResult() m_atoRefreshSel->false->2");
 }
 
 bool CSymbolItemFrameWnd::PrepareResult(int mode) {
@@ -69,7 +69,7 @@ bool CSymbolItemFrameWnd::PrepareResult(int mode) {
       double total = 0;
       CTblOpr::getSectionTotal(item->PaperID, item->SecID, total);
       item->SectionTotal = total;
-      VEK_LOG(LOG_DEBUG, "Get choose section score, paperid=%d, secid=%d, score=%.2lf", item->PaperID, item->SecID,
+      SYMBOL_LOG(LOG_DEBUG, "Get choose section score, paperid=%d, secid=%d, score=%.2lf", item->PaperID, item->SecID,
               total);
     } else {
       for (const auto& [itemId, task] : item->Tasks) item->SectionTotal += task ? task->point : 0;
@@ -164,7 +164,7 @@ CString CSymbolItemFrameWnd::ReplayRecordingFile() {
   CString file, level;
   CTblOpr::getRecordFiles(m_pubNo, m_curItem->ItemPubID, file, level);
   if (!file.IsEmpty() && !CParsePaper::IsPlainName(file)) {
-    VEK_LOG(LOG_WARNING, "CSymbolItemFrameWnd replay refused: recording [%s]", file.GetString());
+    SYMBOL_LOG(LOG_WARNING, "CSymbolItemFrameWnd replay refused: recording [%s]", file.GetString());
   }
   return file;
 }

@@ -88,7 +88,7 @@ void CSymbolItemFrameWnd::OnRecordData(const char* bytes, int count) {
 int CSymbolItemFrameWnd::StopRecordAndScore(const CString& engineText, int itemId) {
   PracticeItemInfo* item = Section(m_index);
   if (item == nullptr || item->Tasks.empty()) {
-    VEK_LOG(LOG_ERROR, "评分任务为空!");
+    SYMBOL_LOG(LOG_ERROR, "评分任务为空!");
     return -1;
   }
   const std::shared_ptr<TaskResource> task = FindSectionTask(*item, itemId, m_pubNo);

@@ -33,7 +33,7 @@ void CSymbolItemFrameWnd::OperFlow() {
   if (m_statusTxt != nullptr) m_statusTxt->SetFixedWidth(250);
   SetControlState(kStop);
   ShowNavButtons(false, false);
-  VEK_LOG(LOG_DEBUG, "OperFlow: iItemID=%d, pubid=%s, sFileName=%s, sType=%s, iPlayTime=%d ", step.ItemID,
+  SYMBOL_LOG(LOG_DEBUG, "OperFlow: iItemID=%d, pubid=%s, sFileName=%s, sType=%s, iPlayTime=%d ", step.ItemID,
           step.PublishID.GetString(), step.FileName.GetString(), type.GetString(), step.PlayTime);
 
   if (type == "view.html") {

@@ -18,6 +18,8 @@ void PostToMain(UINT message, std::unique_ptr<MainWndMsgParam> request, LPARAM l
   HWND main = VekGlobal::mainWindow.load();
   if (main != nullptr && ::PostMessage(main, message, reinterpret_cast<WPARAM>(request.get()), lParam)) {
     request.release();
+  } else if (request) {
+    FreeUndeliveredFollowUp(*request);
   }
 }
 

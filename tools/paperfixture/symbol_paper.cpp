@@ -1,0 +1,129 @@
+#include "tools/paperfixture/symbol_paper.h"
+
+#include "platform/win/file.h"
+
+namespace paperfix {
+
+namespace {
+
+struct SymbolItem {
+  const char* id;
+  const char* symbol;  // shown on its page
+  const char* text;    // what the student reads (or the question)
+  const char* steps;   // its step file
+};
+
+const SymbolItem kItems[] = {
+    {"S_1", "/æ/", "cat",
+     R"j({"set":[{"type":"view.html","filename":"view.html","playtime":0},)j"
+     R"j({"type":"file.audio","filename":"cat.mp3","playhint":"请听示范","playtime":0},)j"
+     R"j({"type":"wait","playhint":"准备","playtime":3},)j"
+     R"j({"type":"pause","fileparams":"record","playhint":"点击开始录音","playtime":0},)j"
+     R"j({"type":"action.record","filename":"S_1","playhint":"请跟读","playtime":3}]})j"},
+    {"S_2", "/iː/", "see",
+     R"j({"set":[{"type":"view.html","filename":"view.html","playtime":0},)j"
+     R"j({"type":"script","filename":"viewpng('bg.png')","playtime":0},)j"
+     R"j({"type":"changetext","filename":"setWord","fileparams":"[s,ee,see]","playtime":0},)j"
+     R"j({"type":"file.video","filename":"see.mp4","synchro":"1","playhint":"跟着视频读","playtime":0},)j"
+     R"j({"type":"action.record","filename":"S_2","playhint":"请跟读","playtime":3}]})j"},
+    {"S_3", "", "I can see a cat.",
+     R"j({"set":[{"type":"view.html","filename":"view.html","playtime":0},)j"
+     R"j({"type":"file.audio","filename":"sentence.mp3","playhint":"请听示范","playtime":0},)j"
+     R"j({"type":"action.record","filename":"S_3","playhint":"请朗读句子","playtime":4}]})j"},
+    {"C_1", "", "Which word has the sound /æ/?",
+     R"j({"set":[{"type":"view.html","filename":"view.html","playtime":0},)j"
+     R"j({"type":"wait","playhint":"请作答","playtime":5}]})j"},
+};
+
+// An item's page: the symbol large, the word below; viewpng, setWord and the answer page's
+// functions are there to be called.
+std::string ItemPage(const SymbolItem& item) {
+  return std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + item.id +
+         "</title><style>body{font-family:'Noto Sans CJK SC','DejaVu Sans',sans-serif;color:#333;margin:32px}"
+         ".s{font-size:64px;color:#26b5a8}.w{font-size:32px;margin-top:12px}</style><script>"
+         "function viewpng(p){document.body.style.backgroundImage='url('+p+')';}"
+         "function setBackgroundColor(c){document.body.style.background=c;}"
+         "function setWord(){document.getElementById('w').textContent=Array.prototype.join.call(arguments,' ');}"
+         "</script></head><body><div class=\"s\">" + item.symbol + "</div><div class=\"w\" id=\"w\">" + item.text +
+         "</div></body></html>\n";
+}
+
+// A section's answer page: the score, its details and the marked words as the window sends them.
+std::string AnswerPage(int section) {
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>answer " + std::to_string(section) +
+         "</title><style>body{font-family:'Noto Sans CJK SC','DejaVu Sans',sans-serif;color:#333;margin:24px}"
+         "#score{font-size:32px;color:#00b860}#detail,#words{font-size:16px;margin-top:8px}</style><script>"
+         "function text(id,t){document.getElementById(id).textContent=t;}"
+         "function showScore_1(full,pct,c){text('score','得分 '+Math.round(pct)+' / '+full);}"
+         "function showScoreDetail_1(a,f,i,s){text('detail','准确度 '+a+'  流利度 '+f+'  完整度 '+i+"
+         "(s===undefined?'':'  标准度 '+s));}"
+         "function words(list){return Array.prototype.filter.call(list,function(w){return w!=='<br>'&&w!=='<tab>';})"
+         ".map(function(w){var p=w.split('\\u0001');return p.length>5?p[0]+'('+p[5]+')':p[0];}).join(' ');}"
+         "function showPhrase_2(){text('words',words(arguments));}function showEssay_2(){text('words',words(arguments));}"
+         "function set3q5aScore(){}function setPCChoose(){}function setPcBlank(){}function setZoom(){}"
+         "function changeImgsrc(){}</script></head><body><div id=\"score\"></div><div id=\"detail\"></div>"
+         "<div id=\"words\"></div></body></html>\n";
+}
+
+}  // namespace
+
+const std::vector<std::string>& SymbolPaperTexts() {
+  static const std::vector<std::string> texts{kItems[0].text, kItems[1].text, kItems[2].text};
+  return texts;
+}
+
+Package SymbolPaper(const std::string& publishNo) {
+  Package p;
+  p.publishNo = publishNo;
+  p.sections = {{"朗读音标和单词", "read_word", {{"subitem", "5", "S_1"}, {"subitem", "5", "S_2"}}},
+                {"朗读句子", "read_sentence", {{"subitem", "5", "S_3"}}},
+                {"选择", "choose", {{"subitem", "5", "C_1"}}}};
+  std::vector<std::pair<std::string, std::string>> steps;
+  for (const SymbolItem& item : kItems) steps.emplace_back(item.id, item.steps);
+  SetItemSteps(p, steps);
+  p.dataFiles.emplace_back(publishNo + "/C_1/C_1.txt", R"j({"answerlist":[{"xth":"C_1","answer":"A","fs":"5"}]})j");
+  return p;
+}
+
+std::vector<std::pair<std::string, std::string>> SymbolPaperFiles(const SymbolMedia& media) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const SymbolItem& item : kItems) files.emplace_back(std::string(item.id) + "/view/view.html", ItemPage(item));
+  for (int section = 1; section <= 3; ++section) {
+    files.emplace_back("Answer/Answer/answer_" + std::to_string(section) + ".html", AnswerPage(section));
+  }
+  files.emplace_back("material/cat.mp3", media.catMp3);
+  files.emplace_back("material/see.mp4", media.seeMp3);
+  files.emplace_back("material/sentence.mp3", media.sentenceMp3);
+  return files;
+}
+
+std::vector<std::pair<std::string, std::string>> SymbolDataFiles(const std::string& publishNo, const SymbolMedia& media) {
+  const char* style =
+      "<style>body{font-family:'Noto Sans CJK SC','DejaVu Sans',sans-serif;color:#333;margin:32px}"
+      ".s{font-size:64px;color:#26b5a8}p{font-size:16px}</style>";
+  std::vector<std::pair<std::string, std::string>> files = {{"intro/1.html", std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>intro 1</title>") + style +
+                         "</head><body><div class=\"s\">/æ/</div><p>张大嘴巴，舌尖抵住下齿：cat, bag.</p></body></html>\n"},
+          {"intro/2.html", std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>intro 2</title>") + style +
+                         "</head><body><div class=\"s\">/iː/</div><p>嘴角向两边拉开，发长音：see, tea.</p></body></html>\n"}};
+  const std::pair<const char*, const std::string*> pprs[] = {
+      {"S_1", &media.catPpr}, {"S_2", &media.seePpr}, {"S_3", &media.sentencePpr}};
+  for (const auto& [id, ppr] : pprs) {
+    if (!ppr->empty()) files.emplace_back("ppr/" + publishNo + "_" + id + ".ppr", *ppr);
+  }
+  return files;
+}
+
+bool WriteSymbolPaperFiles(const std::string& paperFolder, const std::string& dataFolder, const std::string& publishNo,
+                           const SymbolMedia& media) {
+  bool ok = true;
+  auto write = [&ok](const std::string& folder, const std::string& name, const std::string& bytes) {
+    const std::string path = folder + "/" + name;
+    win::CreateDirectories(path.substr(0, path.rfind('/')));
+    ok = win::WriteFileBytes(path, bytes) && ok;
+  };
+  for (const auto& [name, bytes] : SymbolPaperFiles(media)) write(paperFolder, name, bytes);
+  for (const auto& [name, bytes] : SymbolDataFiles(publishNo, media)) write(dataFolder, name, bytes);
+  return ok;
+}
+
+}  // namespace paperfix
