@@ -90,7 +90,6 @@ int float_window::start(void* holder) {
   }
   e.set(handle_, "seqnet_param_mlp_use_type", "MLP_USE_FLOAT");
   e.set(handle_, "seqnet_param_is_softmax", "0");
-  e.set(handle_, "seqnet_param_is_rnn_clear_hist", "1");  // a reset starts from a cleared history
   SeqnetResEntry entry{holder, MLP_RES_UBRNN};
   if (e.start(handle_, &entry, 1) != 0) {
     e.destroy(handle_);
@@ -104,13 +103,20 @@ int float_window::start(void* holder) {
 }
 
 void float_window::reset() {
-  if (handle_) exports().reset(handle_);
+  if (!handle_) return;
+  auto& e = exports();
+  e.set(handle_, "seqnet_param_is_rnn_clear_hist", "1");
+  e.reset(handle_);
+  e.set(handle_, "seqnet_param_is_rnn_clear_hist", "0");
 }
 
 int float_window::run(const float* input, int frames, float* out, bool reset_first) {
   if (!handle_ || !input || !out || frames <= 0) return 2;
   auto& e = exports();
-  if (reset_first) e.reset(handle_);
+  // Every window starts on empty queues (a stream pushed on after its flush is not served
+  // again); the reset keeps the recurrent history unless the window asks for a cleared one.
+  if (reset_first) reset();
+  else e.reset(handle_);
   std::vector<void*> records(static_cast<std::size_t>(frames), nullptr);
   for (int i = 0; i < frames; ++i)
     e.push(handle_, input + static_cast<std::size_t>(i) * static_cast<std::size_t>(fea_dim_),

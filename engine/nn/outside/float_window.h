@@ -2,8 +2,9 @@
 // The float block-RNN form run window by window for the outside libraries: a handle of the neural
 // library seqnet (the build the engine loads, from the folder this library was loaded from; float
 // arithmetic, softmax off) started on a network holder. Each window's frames are pushed, flushed
-// and waited for, so its outputs are final when run returns; the handle's recurrent history
-// carries on into the next window unless that window asks for a cleared one.
+// and waited for, so its outputs are final when run returns; each window starts on the handle's
+// emptied queues (SeqnetReset), and its recurrent history carries on into the next window unless
+// that window asks for a cleared one.
 #include <cstdint>
 #include <string>
 
