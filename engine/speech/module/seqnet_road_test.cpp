@@ -22,6 +22,7 @@
 #include "engine/api/testutil/category_override.h"
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/res/models/network_blob.h"
+#include "engine/speech/module/testutil/recurrent_road.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/netblob/netblob.h"
@@ -34,7 +35,6 @@ using pexapi_test::set_unit_key;
 using pexapi_test::engine_home;
 using pexapi_test::pexapi_lib;
 using pexapi_test::lines_with;
-using pexapi_test::append_recording;
 
 constexpr const char* k_fixture = "en-us_hello_r150_padded.wav";
 constexpr int k_ftbk = 120, k_outputs = 8, k_mfcc = 39;
@@ -72,41 +72,10 @@ void stage_network(const fs::path& home, int mode) {
   set_unit_key(unit, "online_seqnet_ac_ftr", "save_rnn", "true");
   set_unit_key(unit, "mfcc_on_2mvad_cmn", "save_mfcc", "true");
   set_unit_key(unit, "online_seqnet_ac_ftr\\strategy", "do_softmax", "false");
-  for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
-           {"section_max_id", "7"}, {"softmax_weight", "1.0"}, {"pri_scaling", "0"}, {"lift_like", "0"},
-           {"ac_scaling", "1.0"}, {"fil_penalty", "0"}, {"sil_penalty", "0"}, {"sil_id_set", "99"}, {"sp_id", "-1"},
-           {"fil_id", "-1"}, {"restrict_type", "0"}, {"max_score", "0"}, {"min_score", "0"}})
-    set_unit_key(unit, "online_seqnet_ac_ftr\\softmax", key, value);
+  recurrent_road::identity_sections(unit, "online_seqnet_ac_ftr\\softmax", "7");
   pexapi_test::override_category(home, "read_sentence",
                                  "[module\\speechproc\\sub_module]\n"
                                  "value = mfcc_on_evad_cmn|mfcc_on_2mvad_cmn|online_seqnet_ac_ftr|pitch_base\n");
-}
-
-// The numbers of the home's one dump whose name ends in suffix (taken away once read).
-std::vector<float> take_dump(const fs::path& home, const std::string& suffix) {
-  std::vector<fs::path> files;
-  for (const auto& f : fs::directory_iterator(home / "log")) {
-    const std::string name = f.path().filename().string();
-    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-      files.push_back(f.path());
-  }
-  EXPECT_EQ(files.size(), 1u) << suffix;
-  std::vector<float> out;
-  for (const fs::path& p : files) {
-    std::istringstream in(testutil::ReadText(p.string()));
-    for (float v; in >> v;) out.push_back(v);
-    fs::remove(p);
-  }
-  return out;
-}
-
-std::atomic<int>& ended() {
-  static std::atomic<int> n{0};
-  return n;
-}
-int on_status(HPXEINST, int kind, int status, void*, void*) {
-  if (kind == 2 && status == 2) ++ended();
-  return 0;
 }
 
 struct marked {
@@ -115,23 +84,8 @@ struct marked {
 
 // One read_sentence item of wav through the library, in 100 ms appends or in one.
 marked mark(const engine_home& home, const pexapi_lib& pxe, const std::string& wav, bool chunked) {
-  marked out;
-  const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text("Hello, how are you today?"));
-  HPXEINST h = 0;
-  EXPECT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
-  EXPECT_EQ(pxe.pxeSetParam(h, "category", "read_sentence", 13), 0);
-  const int done = ended();
-  EXPECT_EQ(pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &on_status, nullptr), 0)
-      << home.all_logs().substr(0, 4000);
-  append_recording(pxe, h, wav, chunked);
-  EXPECT_EQ(pxe.pxeInputFinish(h, nullptr), 0);
-  for (int i = 0; i < 2400 && ended() <= done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_GT(ended(), done) << home.all_logs().substr(0, 20000);
-  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
-  out.mfcc = take_dump(home.root, "_2mvad_online_cmn.mfc");
-  out.ftbk = take_dump(home.root, "_2mvad_online_cmn.ftbk");
-  out.scores = take_dump(home.root, "_rnn_result.mfc");
-  return out;
+  const auto d = recurrent_road::mark(home, pxe, wav, chunked, {"_2mvad_online_cmn.mfc", "_2mvad_online_cmn.ftbk", "_rnn_result.mfc"});
+  return {d[0], d[1], d[2]};
 }
 
 // The scores of the chunked run are written to out_file when one is named.

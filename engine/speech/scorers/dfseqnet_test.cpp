@@ -45,15 +45,7 @@ seqnet_gpu_res_mngr& absent_mngr(int) {
   return m;
 }
 
-std::vector<std::vector<float>> frames_of(int n, unsigned seed) {
-  std::vector<std::vector<float>> f(static_cast<std::size_t>(n), std::vector<float>(8));
-  for (auto& frame : f)
-    for (float& v : frame) {
-      seed = seed * 1103515245u + 12345u;
-      v = static_cast<float>((seed >> 9) % 2000) / 500.0f - 2.0f;
-    }
-  return f;
-}
+using scorer_test::frames_of;
 
 // librnn.so over the same blocks, the history carried, the last block padded with zeros.
 std::vector<std::vector<float>> by_blocks(blob_res& res, const std::vector<std::vector<float>>& in) {

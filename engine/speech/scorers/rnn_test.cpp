@@ -18,15 +18,7 @@ using rnn_ns::rnn;
 using rnn_ns::rnn_lib;
 using scorer_test::blob_res;
 
-std::vector<std::vector<float>> frames_of(int n, unsigned seed) {
-  std::vector<std::vector<float>> f(static_cast<std::size_t>(n), std::vector<float>(8));
-  for (auto& frame : f)
-    for (float& v : frame) {
-      seed = seed * 1103515245u + 12345u;
-      v = static_cast<float>((seed >> 9) % 2000) / 500.0f - 2.0f;
-    }
-  return f;
-}
+using scorer_test::frames_of;
 
 // The oracle of one block (each block run with a cleared history: flag 1).
 void expect_block(const std::vector<std::vector<float>>& out, std::size_t first, int count, netblob::ubrnn_record& net,

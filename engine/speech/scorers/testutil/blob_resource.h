@@ -3,6 +3,7 @@
 // tools/netblob (the raw blob as data, the record's prior as values), and the outside libraries'
 // bindings loaded from the engine home's bin folder (or from a folder without them).
 #include <string>
+#include <vector>
 
 #include "engine/res/models/dbn_res.h"
 #include "tools/netblob/ubrnn_record.h"
@@ -37,6 +38,17 @@ class blob_res final : public sres::dbn_res_i {
   netblob::ubrnn_record net_;
   std::string blob_;
 };
+
+// n seeded frames of width values in -2 .. 2.
+inline std::vector<std::vector<float>> frames_of(int n, unsigned seed, int width = 8) {
+  std::vector<std::vector<float>> f(static_cast<std::size_t>(n), std::vector<float>(static_cast<std::size_t>(width)));
+  for (auto& frame : f)
+    for (float& v : frame) {
+      seed = seed * 1103515245u + 12345u;
+      v = static_cast<float>((seed >> 9) % 2000) / 500.0f - 2.0f;
+    }
+  return f;
+}
 
 // The engine home's bin folder (where the build puts the libraries).
 inline std::string engine_bin() { return std::string(VEK_ENGINE_HOME) + "/bin"; }
