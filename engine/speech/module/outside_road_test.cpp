@@ -21,6 +21,9 @@
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/nn/outside/outside_api.h"
 #include "engine/speech/module/testutil/recurrent_road.h"
+#include "evalhost/testutil/peer.h"
+#include "evalhost/testutil/staged_host.h"
+#include "platform/win/process.h"
 #include "tools/netblob/netblob.h"
 #include "tools/netblob/ubrnn_record.h"
 
@@ -203,5 +206,40 @@ void no_accelerator() {
 }
 
 TEST(OutsideRoad, AGpuNumberWithoutAnAcceleratorIsRefused) { PEXAPI_ISOLATED(no_accelerator()); }
+
+// A "domark" through the staged EvalHost with each sub-module (the GPU one on the processor): the
+// mark succeeds and the sub-module's dump holds one row of scores per frame of the recording.
+TEST(OutsideRoad, TheStagedHostMarksWithEitherSubModule) {
+  for (const char* sub_module : {"rnn_ac_ftr", "seqnet_gpu_ac_ftr"}) {
+    SCOPED_TRACE(sub_module);
+    evalhost_test::staged_host staged;
+    const fs::path home = staged.home.root;
+    for (const char* lib : {OUTSIDE_RNN_PATH, OUTSIDE_MLP_PATH, OUTSIDE_RES_PATH}) staged.home.add(lib);
+    stage(home, sub_module, std::string(sub_module) == "seqnet_gpu_ac_ftr" ? "-1" : nullptr);
+    evalhost_test::Peer client("VekOutsideClient");
+    const DWORD pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "VekOutsideClient", "false", "false"});
+    ASSERT_NE(pid, 0u);
+    ASSERT_TRUE(evalhost_test::pump_until([&] { return !client.of("callback").empty(); }, 60000));
+    HWND host = FindWindow(nullptr, "RidiruVI");
+    ASSERT_NE(host, nullptr);
+    win::SendCopyDataText(host, evalhost_test::Request("3", "domark",
+                                                       evalhost_test::MarkContent(staged.paper, staged.wave, "read_sentence", ""),
+                                                       "1", "VekOutsideClient"));
+    const bool answered = evalhost_test::pump_until([&] { return !client.of("resultmark").empty(); }, 120000);
+    PostMessage(host, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
+    ASSERT_TRUE(answered) << staged.home.all_logs();
+    const evalhost_test::Received result = client.of("resultmark")[0];
+    EXPECT_EQ(result.c("msgcode"), "0") << result.text;
+    const std::string errors = lines_with(staged.home.all_logs(), "[ERR]");
+    for (const char* who : {"rnn::", "seqnet_gpu", "rnn_ac_ftr", "online_seqnet_ac_ftr"})
+      EXPECT_EQ(errors.find(who), std::string::npos) << errors;
+    std::vector<float> scores;
+    for (const auto& f : fs::directory_iterator(home / "log"))
+      if (f.path().filename().string().find("_rnn_result.mfc") != std::string::npos) scores = recurrent_road::take_dump(home, "_rnn_result.mfc");
+    const auto bytes = fs::file_size(staged.wave) - 44;
+    EXPECT_EQ(scores.size(), ((bytes - 800) / 320 + 1) * k_outputs) << errors;
+  }
+}
 
 }  // namespace outside_road_test
