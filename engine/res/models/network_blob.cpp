@@ -86,20 +86,23 @@ int descriptor::count_vars(const char* pattern) const {
   return n;
 }
 
-int descriptor::get_var_datatype(const char* name) const {
-  const int i = find_var(name);
-  if (i >= 0) {
-    const char* t = reinterpret_cast<const char*>(d_.data() + desc_off::types + static_cast<std::size_t>(i) * desc_off::type_width);
-    static const struct {
-      const char* text;
-      int code;
-    } types[] = {{"double", dt_double}, {"float", dt_float},  {"int", dt_int},  {"short", dt_short},
-                 {"ushort", dt_ushort}, {"uchar", dt_uchar}, {"char", dt_char}};
-    for (const auto& e : types)
-      if (std::strncmp(t, e.text, desc_off::type_width) == 0) return e.code;
-  }
-  log_error("get_var_datatype: do not support type %s.", name ? name : "");
+int descriptor::datatype_at(int i) const {
+  if (i < 0 || i >= count_) return dt_unknown;
+  const char* t = reinterpret_cast<const char*>(d_.data() + desc_off::types + static_cast<std::size_t>(i) * desc_off::type_width);
+  static const struct {
+    const char* text;
+    int code;
+  } types[] = {{"double", dt_double}, {"float", dt_float},  {"int", dt_int},  {"short", dt_short},
+               {"ushort", dt_ushort}, {"uchar", dt_uchar}, {"char", dt_char}};
+  for (const auto& e : types)
+    if (std::strncmp(t, e.text, desc_off::type_width) == 0) return e.code;
   return dt_unknown;
+}
+
+int descriptor::get_var_datatype(const char* name) const {
+  const int code = datatype_at(find_var(name));
+  if (code == dt_unknown) log_error("get_var_datatype: do not support type %s.", name ? name : "");
+  return code;
 }
 
 std::int32_t descriptor::rows(int i) const {

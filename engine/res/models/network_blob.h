@@ -55,6 +55,9 @@ class descriptor {
   // The element type code of the named variable; dt_unknown (logged) when there is no such
   // variable or its type name is unknown.
   int get_var_datatype(const char* name) const;
+  // The element type code of variable i; dt_unknown (not logged) outside the variables or for an
+  // unknown type name.
+  int datatype_at(int i) const;
   // Dimensions of variable i; 0 for an index outside the variables (a missing name gives -1).
   std::int32_t rows(int i) const;
   std::int32_t cols(int i) const;

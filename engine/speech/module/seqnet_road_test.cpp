@@ -30,6 +30,7 @@
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/res/models/network_blob.h"
 #include "evalhost/testutil/mark_session.h"
+#include "engine/speech/module/testutil/recurrent_road.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/netblob/netblob.h"
@@ -43,6 +44,9 @@ using pexapi_test::engine_home;
 using pexapi_test::pexapi_lib;
 using pexapi_test::lines_with;
 using pexapi_test::append_recording;
+using recurrent_road::ended;
+using recurrent_road::on_status;
+using recurrent_road::take_dump;
 
 constexpr const char* k_fixture = "en-us_hello_r150_padded.wav";
 constexpr int k_ftbk = 120, k_outputs = 128, k_mfcc = 39;
@@ -87,11 +91,7 @@ void stage_network(const fs::path& home, int mode, bool list_form = false) {
   set_unit_key(unit, "online_seqnet_ac_ftr\\strategy", "do_softmax", "false");
   set_unit_key(unit, "online_seqnet_ac_ftr\\strategy", "is_use_vec_buf", list_form ? "true" : "false");
   const std::string last_output = std::to_string(k_outputs - 1);
-  for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
-           {"section_max_id", last_output.c_str()}, {"softmax_weight", "1.0"}, {"pri_scaling", "0"}, {"lift_like", "0"},
-           {"ac_scaling", "1.0"}, {"fil_penalty", "0"}, {"sil_penalty", "0"}, {"sil_id_set", "99"}, {"sp_id", "-1"},
-           {"fil_id", "-1"}, {"restrict_type", "0"}, {"max_score", "0"}, {"min_score", "0"}})
-    set_unit_key(unit, "online_seqnet_ac_ftr\\softmax", key, value);
+  recurrent_road::identity_sections(unit, "online_seqnet_ac_ftr\\softmax", last_output.c_str());
   set_unit_key(home / "cfg/decinvoke.cfu", "sub_module\\strategy", "is_output_result", "true");
   pexapi_test::override_category(
       home, "read_sentence",
@@ -103,33 +103,6 @@ void stage_network(const fs::path& home, int mode, bool list_form = false) {
           std::string(list_form ? "true" : "false") +
           "\n"
           "\n[module\\decinvoke\\sub_module\\res]\ndbn_res = rnn_res\n");
-}
-
-// The numbers of the home's one dump whose name ends in suffix (taken away once read).
-std::vector<float> take_dump(const fs::path& home, const std::string& suffix) {
-  std::vector<fs::path> files;
-  for (const auto& f : fs::directory_iterator(home / "log")) {
-    const std::string name = f.path().filename().string();
-    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-      files.push_back(f.path());
-  }
-  EXPECT_EQ(files.size(), 1u) << suffix;
-  std::vector<float> out;
-  for (const fs::path& p : files) {
-    std::istringstream in(testutil::ReadText(p.string()));
-    for (float v; in >> v;) out.push_back(v);
-    fs::remove(p);
-  }
-  return out;
-}
-
-std::atomic<int>& ended() {
-  static std::atomic<int> n{0};
-  return n;
-}
-int on_status(HPXEINST, int kind, int status, void*, void*) {
-  if (kind == 2 && status == 2) ++ended();
-  return 0;
 }
 
 struct marked {

@@ -188,26 +188,4 @@ int rnn_online::restart() {
   return rc == 0 ? start() : rc;
 }
 
-int rnn_online::log_softmax_range(const float* in, float* out, float scale, int first, int last) {
-  mlp_ns::log_softmax_range(in, out, scale, first, last, mlp_ns::score_rules::recurrent);
-  return 0;
-}
-
-int rnn_online::log_softmax(const float* in, float* out, float scale, int count) {
-  mlp_ns::log_softmax_range(in, out, scale, 0, count - 1, mlp_ns::score_rules::recurrent);
-  return 0;
-}
-
-void rnn_online::prior_subtract(const float* in, float* out, int count, float a, float b, float c) {
-  mlp_ns::prior_subtract(in, out, count, prior(), width(), a, b, c);
-}
-
-void rnn_online::score_frame(float* post, float* score, int first, const mlp_ns::dbn_param& param) {
-  mlp_ns::score_frame(post, score, first, param, prior(), width(), mlp_ns::score_rules::recurrent);
-}
-
-void rnn_online::append_max(const float* in, float* out, int index, float offset) {
-  mlp_ns::append_max(in, out, index, offset);
-}
-
 }  // namespace rnn_online_ns

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/speech/scorers/recurrent_score_slots.h"
 #include "engine/speech/scorers/score_ops.h"
 
 struct SeqnetHandleRec;
@@ -48,7 +49,7 @@ class rnn_i {
   virtual void append_max(const float* in, float* out, int index, float offset) = 0;                   // 11
 };
 
-class rnn_online final : public rnn_i {
+class rnn_online final : public mlp_ns::recurrent_score_slots<rnn_i> {
  public:
   // Over the process's seqnet binding, or over lib (tests; it must stay loaded).
   rnn_online();
@@ -63,17 +64,16 @@ class rnn_online final : public rnn_i {
   int stop() override;
   int restart() override;
   int process_frame(const float* frame, float* out, int* produced, int flag, bool last) override;
-  int log_softmax_range(const float* in, float* out, float scale, int first, int last) override;
-  int log_softmax(const float* in, float* out, float scale, int count) override;
-  void prior_subtract(const float* in, float* out, int count, float a, float b, float c) override;
-  void score_frame(float* post, float* score, int first, const mlp_ns::dbn_param& param) override;
-  void append_max(const float* in, float* out, int index, float offset) override;
 
   // What the tests look at.
   int frames_pushed() const { return frames_; }
   int frames_waited() const { return waited_; }
   bool finished() const { return finished_; }
   SeqnetHandleRec* handle() const { return handle_; }
+
+ protected:
+  const float* prior_values() const override { return prior(); }
+  int prior_width() const override { return width(); }
 
  private:
   bool usable() const;

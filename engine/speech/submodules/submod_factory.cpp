@@ -12,6 +12,8 @@
 #include "engine/speech/submodules/mlp_ac_ftr.h"
 #include "engine/speech/submodules/model_vad.h"
 #include "engine/speech/submodules/online_seqnet_ac_ftr.h"
+#include "engine/speech/submodules/rnn_ac_ftr.h"
+#include "engine/speech/submodules/seqnet_gpu_ac_ftr.h"
 #include "engine/speech/submodules/pitch_base.h"
 #include "engine/speech/submodules/sub_module_base.h"
 #include "engine/speech/submodules/tonal_invoking.h"
@@ -35,9 +37,9 @@ pexa::submod_row<submod_data> k_submods[] = {
     {"mfcc_on_2mvad_cmn", make_sub_module<mfcc_on_2mvad_cmn>},
     {"model_vad", make_sub_module<model_vad>},
     {"mlp_ac_ftr", make_sub_module<mlp_ac_ftr>},
-    {"rnn_ac_ftr", nullptr},
+    {"rnn_ac_ftr", make_sub_module<rnn_ac_ftr>},
     {"online_seqnet_ac_ftr", make_sub_module<online_seqnet_ac_ftr>},
-    {"seqnet_gpu_ac_ftr", nullptr},
+    {"seqnet_gpu_ac_ftr", make_sub_module<seqnet_gpu_ac_ftr>},
     {"pitch_base", make_sub_module<pitch_base>},
     {"waveform_feature", make_sub_module<waveform_feature>},
     {"ftr_mngr_cn", make_sub_module<ftr_mngr_cn>},

@@ -19,6 +19,8 @@ constexpr int k_hmm_res_type_id = 1;
 constexpr int k_dbn_res_type_id = 27;
 // Resource kind of an online recurrent network ("online_seqnet_res").
 constexpr int k_online_seqnet_res_type_id = 31;
+// Resource kind of a recurrent network in the GPU form ("seqnet_res_gpu").
+constexpr int k_seqnet_res_gpu_type_id = 32;
 // Resource kind of the i-vector models' data ("ivect_data_res").
 constexpr int k_ivect_data_res_type_id = 29;
 }  // namespace
@@ -99,6 +101,9 @@ sres::dbn_res_i* find_dbn_res(const char* package, const char* name) {
 }
 sres::dbn_res_i* find_online_seqnet_res(const char* package, const char* name) {
   return find_pw_res<sres::dbn_res_i>(package, name, speechproc::k_online_seqnet_res_type_id);
+}
+sres::dbn_res_i* find_seqnet_res_gpu(const char* package, const char* name) {
+  return find_pw_res<sres::dbn_res_i>(package, name, speechproc::k_seqnet_res_gpu_type_id);
 }
 sres::ivect_data_res_i* find_ivect_data_res(const char* package, const char* name) {
   return find_pw_res<sres::ivect_data_res_i>(package, name, speechproc::k_ivect_data_res_type_id);

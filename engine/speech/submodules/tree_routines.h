@@ -82,6 +82,9 @@ sres::hmm_res_i* find_hmm_res(const char* package, const char* name);
 sres::dbn_res_i* find_dbn_res(const char* package, const char* name);
 // The online recurrent network resource of that name ("online_seqnet_res", kind 31); null as above.
 sres::dbn_res_i* find_online_seqnet_res(const char* package, const char* name);
+// The recurrent network resource of the GPU form of that name ("seqnet_res_gpu", kind 32: the
+// weight blob as its data); null as above.
+sres::dbn_res_i* find_seqnet_res_gpu(const char* package, const char* name);
 // The i-vector data resource of that name ("ivect_data_res", kind 29); null as above.
 sres::ivect_data_res_i* find_ivect_data_res(const char* package, const char* name);
 }  // namespace pexa
