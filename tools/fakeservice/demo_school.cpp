@@ -1,5 +1,7 @@
 #include "tools/fakeservice/demo_school.h"
 
+#include "tools/fakeservice/demo_ccpaper.h"
+
 #include <cjson/cJSON.h>
 
 #include <algorithm>
@@ -177,6 +179,8 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
   for (const auto& [route, keys] : data_.keyed) {
     service_->AddRoute(route, [this, route = route](const ServiceCall& call) { return Keyed(route, call); });
   }
+  // The grade-and-unit practice over its own catalogue (demo_ccpaper.cpp).
+  AddCcPaperRoutes(*service_, DemoCcPaperCatalogue());
   service_->AddRoute("m/composition/recognize", [this](const ServiceCall& call) { return EssayRecognize(call); });
   service_->AddRoute("m/composition/mark", [this](const ServiceCall& call) { return EssayMark(call); });
   service_->AddRoute("m/composition/history", [this](const ServiceCall& call) { return EssayHistory(call); });
