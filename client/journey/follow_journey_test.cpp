@@ -4,6 +4,8 @@
 // study page: the whole text played, the each-sentence view, two sentences recorded from the demo
 // microphone (espeak-ng readings), scored by the staged engine host and stored; then the
 // challenge: the practice page reads the whole text, its result page, and back to the study page.
+// The text's sentence homework: read sentence by sentence, uploaded, submitted, its result page
+// and the redo, which leads back to the study page and submits nothing.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -18,9 +20,11 @@ constexpr const char* kStudy = "UIFollowFrameWnd";
 constexpr const char* kPractice = "FollowItemFrameWnd";
 constexpr const char* kResult = "UIFollowResultWnd";
 
-class FollowJourney : public StudentJourney {
+// The steps of the text "Our Classroom" (6101) on the study page, shared by its free practice and
+// its sentence homework; the scores go to the history table of the practice.
+class FollowSteps : public StudentJourney {
  protected:
-  FollowJourney() { name_ = "follow"; }
+  explicit FollowSteps(const char* scores) : scores_(scores) {}
   // The student reads the text's sentences in turn, each time one is recorded.
   std::string Microphone() const override { return Path("follow.list"); }
   void WriteMicrophone(const std::vector<int>& sentences) {
@@ -33,7 +37,12 @@ class FollowJourney : public StudentJourney {
     const Control* badge = r.Nth("BtnReplay_Practise", kStudy, row);
     return badge != nullptr ? badge->text : "";
   }
-  int Scored() const { return SqlInt("select count(*) from HistoryScore where PaperID = " + Paper()); }
+  int Scored() const { return SqlInt("select count(*) from " + scores_ + " where PaperID = " + Paper()); }
+  // The result page shows its total.
+  static bool ResultShown(const Report& rep) {
+    const Control* total = rep.Find("LabTotalScore", kResult);
+    return total != nullptr && !total->text.empty();
+  }
   std::string Paper() const { return "(select PaperID from Paper where Publish_no = '6101')"; }
 
   // Records the sentence of a row of the each-sentence view: its count-down stops the recording by
@@ -50,6 +59,13 @@ class FollowJourney : public StudentJourney {
     ASSERT_TRUE(WaitFor([&](const Report& rep) { return !Badge(rep, row).empty(); }, 20000, &r)) << r.Texts();
     std::printf("[journey %s] sentence %d: %s\n", Name().c_str(), row + 1, Badge(r, row).c_str());
   }
+
+  std::string scores_;
+};
+
+class FollowJourney : public FollowSteps {
+ protected:
+  FollowJourney() : FollowSteps("HistoryScore") { name_ = "follow"; }
 };
 
 TEST_F(FollowJourney, ATextIsStudiedSentenceBySentenceThenReadThroughToItsResultPage) {
@@ -144,10 +160,7 @@ TEST_F(FollowJourney, ATextIsStudiedSentenceBySentenceThenReadThroughToItsResult
         }, 5000, &r)) {
       ASSERT_TRUE(Click("PlayBtn", kPractice));
     }
-    ASSERT_TRUE(WaitFor([](const Report& rep) {
-      const Control* total = rep.Find("LabTotalScore", kResult);
-      return total != nullptr && !total->text.empty();
-    }, 90000, &r)) << "no result page:\n" << r.Texts();
+    ASSERT_TRUE(WaitFor(ResultShown, 90000, &r)) << "no result page:\n" << r.Texts();
     std::printf("[journey %s] the text: %s\n", Name().c_str(), r.Find("LabTotalScore", kResult)->text.c_str());
     // Every sentence scored; the practice page logs its marks.
     EXPECT_EQ(SqlInt("select count(distinct ItemID) from HistoryScore where PaperID = " + Paper()), 3);
@@ -163,6 +176,152 @@ TEST_F(FollowJourney, ATextIsStudiedSentenceBySentenceThenReadThroughToItsResult
       const Control* challenge = rep.Find("BtnChallenge", kStudy);
       return !rep.Has(kResult) && !rep.Has(kPractice) && challenge != nullptr && !challenge->Empty();
     }, 20000, &r)) << "the result page leads nowhere:\n" << r.Texts();
+  });
+}
+
+// ---- the text's sentence homework ---------------------------------------------------------------
+
+constexpr const char* kHomeworkPage = "HomeworkHomePageFrame";
+constexpr const char* kHomework = "7003";
+
+class FollowHomeworkJourney : public FollowSteps {
+ protected:
+  FollowHomeworkJourney() : FollowSteps("HistoryScore_HW") { name_ = "follow-homework"; }
+  // The homework's recordings still waiting for their upload.
+  int PendingUploads() const {
+    return SqlInt(std::string("select count(*) from RecDataForUpload where IsUploadRec = 0 and HomeworkID = '") +
+                  kHomework + "'");
+  }
+  // The score badges of the three rows of the each-sentence view.
+  std::vector<std::string> Badges(const Report& r) const { return {Badge(r, 0), Badge(r, 1), Badge(r, 2)}; }
+  // Submits from the study page (the bottom button, then the question) and waits for the result
+  // page.
+  void SubmitToTheResultPage(Report* r) {
+    ASSERT_TRUE(ClickText("提交", kStudy)) << Query().Texts();
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has("ConfirmFrame"); }, 10000, r)) << r->Texts();
+    EXPECT_TRUE(r->ShowsText("是否确定提交练习结果?")) << r->Texts();
+    ASSERT_TRUE(Click("OKButton", "ConfirmFrame"));
+    ASSERT_TRUE(WaitFor(ResultShown, 30000, r)) << "no result page:\n" << r->Texts();
+  }
+  std::vector<std::string> scored_;  // the rows' badges once every sentence is scored
+};
+
+TEST_F(FollowHomeworkJourney, ASentenceHomeworkIsReadSubmittedThenRedoneWithoutASecondSubmission) {
+  WriteMicrophone({1, 2, 3});
+  SignInToTheCatalogue("13800000001", "demo1234");
+  ASSERT_FALSE(Failed());
+  ChooseTheLocalEngine();
+  ASSERT_FALSE(Failed());
+  Step("homework-tab", [&] {
+    ASSERT_TRUE(Click("Homework", kMain));
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.ShowsText("逐句跟读作业 Our Classroom"); }, 30000, &r))
+        << r.Texts();
+    const Frame* main = r.FrameOf(kMain);
+    const Control* name = main->WithText("逐句跟读作业 Our Classroom");
+    ASSERT_NE(name, nullptr) << r.Texts();
+    // The homework's own "去完成": the one nearest its name.
+    const Control* work = nullptr;
+    const auto gap = [&](const Control& c) { return std::abs(c.Centre().y - name->Centre().y); };
+    for (const Control& c : main->controls) {
+      if (c.name == "Homework_WorkItem" && !c.Empty() && (work == nullptr || gap(c) < gap(*work))) work = &c;
+    }
+    ASSERT_NE(work, nullptr) << r.Texts();
+    desktop_->Click(work->Centre());
+  });
+  ASSERT_FALSE(Failed());
+  Step("homework-page", [&] {
+    // The text's two archives come first (its set row the homework list wrote); then the
+    // homework's page.
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kHomeworkPage); }, 60000, &r)) << r.Texts();
+    EXPECT_EQ(school_->Files().DownloadCount("/files/follow/6101_ppr.zip"), 1);
+    EXPECT_EQ(school_->Files().DownloadCount("/files/follow/6101_paper.zip"), 1);
+    EXPECT_TRUE(r.ShowsText("逐句跟读作业 Our Classroom")) << r.Texts();
+  });
+  ASSERT_FALSE(Failed());
+  Step("study-page", [&] {
+    ASSERT_TRUE(Click("BtnPractice", kHomeworkPage)) << Query().Texts();
+    Report r;
+    // A sentence homework opens on the each-sentence view.
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Nth("BtnRecord_Practise", kStudy, 2) != nullptr; }, 40000, &r))
+        << "no sentence rows:\n" << r.Texts();
+  });
+  ASSERT_FALSE(Failed());
+  WaitForTheEngine();
+  ASSERT_FALSE(Failed());
+  for (int row = 0; row < 3; ++row) {
+    Step("sentence-" + std::to_string(row + 1), [&] { RecordSentence(row); });
+    ASSERT_FALSE(Failed());
+  }
+  Step("uploads", [&] {
+    // Each accepted sentence is stored under the homework and queued; the upload loops send the
+    // recordings and the scores of set 6101 before the homework may be submitted.
+    EXPECT_EQ(SqlInt("select count(distinct ItemID) from HistoryScore_HW where PaperID = " + Paper()), 3);
+    EXPECT_EQ(SqlInt(std::string("select count(*) from RecDataForUpload where HomeworkID = '") + kHomework + "'"), 3);
+    const auto start = Clock::now();
+    while (PendingUploads() > 0) {
+      ASSERT_LT(MsSince(start), 60000) << "recordings still wait for their upload:\n"
+                                       << SqlRows("select Entity_Id, IsUploadData, IsUploadXml, IsUploadRec, IsMissed "
+                                                  "from RecDataForUpload");
+      Desktop::Pause(250);
+    }
+    size_t synced = 0;
+    for (const auto& call : school_->Service().Calls("m/audio/sync-v2")) synced += call.Param("set_id") == "6101";
+    EXPECT_EQ(synced, 3u);
+    scored_ = Badges(Query());
+  });
+  ASSERT_FALSE(Failed());
+  Step("submit", [&] {
+    Report r;
+    ASSERT_NO_FATAL_FAILURE(SubmitToTheResultPage(&r));
+    EXPECT_EQ(school_->Service().Calls("m/homework/submit").size(), 1u);
+    EXPECT_EQ(school_->Service().Calls("m/homework/submit").back().Param("id"), kHomework);
+    // One row per sentence with its score; the total is their mean (the service gave no points).
+    const Frame* result = r.FrameOf(kResult);
+    int rows = 0;
+    for (const Control& c : result->controls) rows += c.name == "TxtFollowItemScore";
+    EXPECT_EQ(rows, 3) << r.Texts();
+    double sum = 0;
+    for (const std::string& badge : scored_) sum += std::atof(badge.c_str());
+    EXPECT_NEAR(std::atof(r.Find("LabTotalScore", kResult)->text.c_str()), sum / 3, 1.0) << r.Texts();
+    // The homework's buttons follow the page's opening: a sentence homework's is the redo.
+    ASSERT_TRUE(WaitFor([](const Report& rep) {
+      const Control* redo = rep.Find("BtnRedone", kResult);
+      return redo != nullptr && !redo->Empty();
+    }, 10000, &r)) << "a sentence homework's result page offers the redo:\n" << r.Texts();
+  });
+  ASSERT_FALSE(Failed());
+  Step("redo", [&] {
+    // The redo leads back to the study page, its rows showing the stored scores. (The page's first
+    // press can be lost while the homework's completion notice takes the focus: pressed again.)
+    Report r;
+    const auto redone = [](const Report& rep) {
+      return !rep.Has(kResult) && rep.Nth("BtnRecord_Practise", kStudy, 2) != nullptr;
+    };
+    bool done = false;
+    for (int press = 0; press < 3 && !done; ++press) {
+      ASSERT_TRUE(Click("BtnRedone", kResult)) << Query().Texts();
+      done = WaitFor(redone, 8000, &r);
+    }
+    ASSERT_TRUE(done) << "the redo leads nowhere:\n" << r.Texts();
+    EXPECT_EQ(Badges(r), scored_) << r.Texts();
+  });
+  ASSERT_FALSE(Failed());
+  Step("redo-submit", [&] {
+    // The redo's submission submits nothing: it keeps the use time as the homework's (its time
+    // and last time alike, in the client's homework list) and shows the result page.
+    Desktop::Pause(1200);  // a measurable use time
+    Report r;
+    ASSERT_NO_FATAL_FAILURE(SubmitToTheResultPage(&r));
+    EXPECT_EQ(school_->Service().Calls("m/homework/submit").size(), 1u);
+    const std::string times = SqlRows(std::string("select Use_time, lastusetime from HomeworkList where HomeworkID = '") +
+                                      kHomework + "'");
+    const int used = SqlInt(std::string("select Use_time from HomeworkList where HomeworkID = '") + kHomework + "'");
+    EXPECT_GT(used, 0) << times;
+    EXPECT_EQ(SqlInt(std::string("select lastusetime from HomeworkList where HomeworkID = '") + kHomework + "'"), used)
+        << times;
+    EXPECT_EQ(SqlInt("select count(distinct ItemID) from HistoryScore_HW where PaperID = " + Paper()), 3);
   });
 }
 

@@ -205,13 +205,7 @@ bool WriteFollowText(const FollowText& text, const std::string& audioFolder, con
   Add(row, "new", 1);
   Add(row, "show", 1);
   Add(row, "hide", 0);
-  // The archives are named relative to the set list's base address ("{{base}}/").
-  cJSON* structure = cJSON_AddObjectToObject(row, "struct");
-  Add(structure, "set_id", text.id);
-  cJSON* entry = cJSON_CreateObject();
-  Add(entry, "url", paperPath.substr(1));
-  Add(entry, "ppr", pprPath.substr(1));
-  cJSON_AddItemToArray(cJSON_AddArrayToObject(structure, "contents"), entry);
+  cJSON_AddItemToObject(row, "struct", FollowTextStruct(text));
   cJSON_AddItemToArray(setRows, row);
   return true;
 }
@@ -334,6 +328,17 @@ std::string SpeechLines(const School& school, std::string (*sentenceStem)(const 
 // slower, after half a second of silence, the words with a faint noise floor (about -60 dBFS) as
 // a microphone records it: the spoken word's scoring keeps a word read over the floor, and drops
 // one read over digital silence once the client's Speex upload is decoded.
+cJSON* FollowTextStruct(const FollowText& text) {
+  // The archives are named relative to the set list's base address ("{{base}}/").
+  cJSON* structure = cJSON_CreateObject();
+  Add(structure, "set_id", text.id);
+  cJSON* entry = cJSON_CreateObject();
+  Add(entry, "url", "files/follow/" + text.id + "_paper.zip");
+  Add(entry, "ppr", "files/follow/" + text.id + "_ppr.zip");
+  cJSON_AddItemToArray(cJSON_AddArrayToObject(structure, "contents"), entry);
+  return structure;
+}
+
 std::string ModuleModelSpeech(const School& school) {
   return SpeechLines(school, FollowModelStem, "en\t150\t100", WordSoundStem, "en\t130\t200");
 }

@@ -15,6 +15,10 @@ namespace demoschool {
 std::string ModuleModelSpeech(const School& school);
 std::string ModuleReadingSpeech(const School& school);
 
+// The archives of a follow text as its set row names them ("struct": its set id and the
+// "files/follow/<id>_paper.zip" and "_ppr.zip" addresses below the service's base address).
+cJSON* FollowTextStruct(const FollowText& text);
+
 // Adds the modules to school.json: the column tree ("m/set/column"), the follow texts' set rows
 // (to `setRows`), the essays' and word units' rows (to `sets`), the answers keyed by a request
 // parameter ("keyed"), the essays' marks; their packages and word sounds into out.files and the

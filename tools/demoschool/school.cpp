@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "tools/demoschool/builder.h"
+#include "tools/demoschool/follow_homework.h"
 #include "tools/demoschool/modules.h"
 #include "tools/paperfixture/common_pages.h"
 #include "tools/paperfixture/package_zip.h"
@@ -692,6 +693,8 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
     }
     cJSON_AddItemToArray(homework, entry);
   }
+  // The follow-reading homework and its routes (follow_homework.cpp).
+  AddFollowHomework(school, homework, routes);
   cJSON* notes = cJSON_AddArrayToObject(root.get(), "notifications");
   {
     cJSON* n = cJSON_CreateObject();

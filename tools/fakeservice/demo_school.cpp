@@ -1,5 +1,7 @@
 #include "tools/fakeservice/demo_school.h"
 
+#include "tools/fakeservice/demo_ccpaper.h"
+
 #include <cjson/cJSON.h>
 
 #include <algorithm>
@@ -166,6 +168,9 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
   service_->AddRoute("m/audio/sync-v2", [this](const ServiceCall& call) { return ScoreSync(call); });
   service_->AddRoute("m/set/get-score-detail", [this](const ServiceCall& call) { return ScoreDetail(call); });
   service_->AddRoute("m/set/reset-score-v2", [this](const ServiceCall& call) { return ScoreReset(call); });
+  // The grade-and-unit practice over its own catalogue (demo_ccpaper.cpp); a route the school
+  // answers itself keeps its answer.
+  AddCcPaperRoutes(*service_, DemoCcPaperCatalogue());
   std::vector<std::string> routes;
   for (const auto& [route, body] : data_.routes) routes.push_back(route);
   for (const DemoStudent& s : data_.students) {

@@ -42,7 +42,8 @@
 // online_score.h: a test installs the scorer), and the essay marking: "m/composition/recognize"
 // gives a new sequence id, "m/composition/mark" marks the essay with its mark of "essay_marks",
 // the poll GET "/score" answers that mark with the attempt's sequence id ("data"),
-// "m/composition/history" the essay's marked attempts; "m/mistake/update" answers {}.
+// "m/composition/history" the essay's marked attempts; "m/mistake/update" answers {}. The
+// grade-and-unit practice's routes serve its own catalogue (demo_ccpaper.h).
 #include <map>
 #include <memory>
 #include <mutex>

@@ -60,13 +60,17 @@ bool ShowCcPaperScene(const std::string& scene, const std::function<void(HWND)>&
   RegisterOwnControls();
   if (!PrepareSceneDatabase() || !ServeCatalogue()) return true;
   if (scene == "ccpaper-prac") {
-    // The store as the selection page leaves it, then the page with its first answer scored.
+    // The store as the selection page leaves it, then the page with its first answer scored (the
+    // scoring reply of its task): the score and the way on to the next question.
     CResourceUtil::GetUnitList(1);
     CResourceUtil::GetSetList(301, "");
     CResourceUtil::GetSetStruct("cc-1001", 1);
     auto* page = new CCcPaperPracFrame("cc-1001");
     page->Create(nullptr, ProductTexts::BareName().GetString(), kOverlapped, 0, 60, 40, 1000, 680);
-    page->Handler().ShowRecordState(3, 4.3);
+    const CString reply = CString(R"({"id":")") + page->Handler().Task()->id +
+                          R"(","sender":"EvalHost","task":"resultmark","content":{"msgcode":"0","msgstr":"",)"
+                          R"("category":"read_sentence","resultxml":"","resultfs":"4.3","wav_url":"","xml_url":""}})";
+    page->OnReply(reply);
     whenShown(page->GetHWND());
     return true;
   }

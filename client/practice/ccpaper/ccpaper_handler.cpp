@@ -92,6 +92,8 @@ bool CCcPracHandler::NextQuestion() {
   }
   // The question stays with the set it came from, whatever the store holds later.
   m_question = std::shared_ptr<const LRQues>(m_set, &m_set->questions[next]);
+  // The new question has no score of its own yet.
+  m_lastEngineScore = 0;
   return true;
 }
 

@@ -14,7 +14,7 @@ TEST(CcPaperLayouts, NameTheControlsOfTheirPages) {
       {"Layout\\CcPaper\\CcSelectUnitFrame.xml", {"LstGrade", "LstUnit", "BtnClose"}},
       {"Layout\\CcPaper\\CcPaperPracFrame.xml",
        {"LyContent", "LyCtrl", "LbItemName", "LyRecord", "RecodTxt", "BtnReplay", "ProgIdx", "LyContent11", "TxtContent",
-        "GifRecord", "BtnClose"}},
+        "GifRecord", "BtnNext", "BtnClose"}},
   };
   for (const followtest::LayoutNames& layout : layouts) {
     EXPECT_TRUE(followtest::MissingNames(layout).empty()) << layout.file << " lacks "

@@ -75,10 +75,19 @@ void CCcPaperPracFrame::ShowQuestion() {
   }
   if (auto* ctrl = dynamic_cast<CTabLayoutUI*>(m_pm.FindControl("LyCtrl"))) ctrl->SelectItem(0);
   m_handler.ShowRecordState(0);
+  ShowNextButton(false);
+}
+
+void CCcPaperPracFrame::ShowNextButton(bool scored) {
+  CControlUI* next = m_pm.FindControl("BtnNext");
+  if (next == nullptr) return;
+  next->SetVisible(scored && m_handler.QuestionIndex() + 1 < m_handler.QuestionCount());
 }
 
 void CCcPaperPracFrame::OnRecordAction(int n) {
   m_handler.ShowRecordState(n + 1, m_handler.LastEngineScore());
+  // No moving on while the question records, scores or replays.
+  ShowNextButton(false);
   switch (n + 1) {
     case 1:
       if (m_handler.StartRecording() != 0) {
@@ -105,6 +114,7 @@ void CCcPaperPracFrame::OnReply(const CString& text) {
       return;
     }
     m_handler.ShowRecordState(3, x);
+    ShowNextButton(true);
   });
 }
 
@@ -121,6 +131,10 @@ void CCcPaperPracFrame::OnClick(TNotifyUI& msg) {
   if (msg.pSender->GetName() == "BtnClose") {
     const HWND main = VekGlobal::mainWindow.load();
     if (main != nullptr) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
+    return;
+  }
+  if (msg.pSender->GetName() == "BtnNext") {
+    if (m_handler.NextQuestion()) ShowQuestion();
     return;
   }
   // A child of the record area acts on the state its user data names.
@@ -142,6 +156,7 @@ LRESULT CCcPaperPracFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM 
   if (uMsg == WM_MEDIA_END) {
     // The replay ended: the score shows again.
     m_handler.ShowRecordState(3, m_handler.LastEngineScore());
+    ShowNextButton(true);
     return 0;
   }
   return FrameSkeleton::HandleCustomMessage(uMsg, wParam, lParam, bHandled);

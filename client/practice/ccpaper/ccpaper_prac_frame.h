@@ -6,6 +6,7 @@
 // 11: its description, its first part's text and its standard answer) and the record area whose
 // buttons carry the state they act on as user data: record, stop, (scoring), the score with the
 // replay. Scoring replies come as WM_COPYDATA; the end of a replay (1125) shows the score again.
+// Once a question is scored, "BtnNext" moves on to the set's next question (none after the last).
 // The logic lives in CCcPracHandler.
 #include <memory>
 #include <string>
@@ -37,6 +38,8 @@ class CCcPaperPracFrame : public FrameSkeleton {
 
  private:
   void ShowQuestion();
+  // "BtnNext" shows while the current question is scored and another follows it.
+  void ShowNextButton(bool scored);
 
   CString m_setId;
   CCcPracHandler m_handler;

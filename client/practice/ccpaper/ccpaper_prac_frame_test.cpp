@@ -120,6 +120,39 @@ TEST_F(CcPaperPracTest, RecordsScoresAndShowsTheScore) {
   EXPECT_EQ(RecordPage(), 0);
 }
 
+// Question by question: "BtnNext" shows once the current question is scored (not while it records,
+// scores or after a reply that does not parse) and leads to the next one, idle and without a
+// score; after the last question it never shows.
+TEST_F(CcPaperPracTest, AScoredQuestionLeadsToTheNextUntilTheLast) {
+  Open("cc-1001");
+  const auto nextShown = [&] { return Find("BtnNext")->IsVisible(); };
+  EXPECT_FALSE(nextShown());
+  const TaskResourcePtr task = page_->Handler().Task();
+  for (int question = 0; question < 5; ++question) {
+    SCOPED_TRACE(question);
+    EXPECT_EQ(TextOf("ProgIdx"), "进度" + std::to_string(question) + "/5");
+    EXPECT_EQ(RecordPage(), 0);
+    EXPECT_EQ(page_->Handler().Answer(), nullptr);
+    Click("GifRecord");
+    EXPECT_FALSE(nextShown());
+    EXPECT_EQ(task->entityId, std::to_string(5001 + question).c_str());
+    Click("BtnStopRecord");
+    EXPECT_FALSE(nextShown());
+    if (question == 0) {
+      page_->OnReply("not json");
+      EXPECT_FALSE(nextShown());
+      Click("GifRecord");
+      Click("BtnStopRecord");
+    }
+    page_->OnReply(Reply(task->id, "4").c_str());
+    EXPECT_EQ(TextOf("BtnReplay"), "80");
+    EXPECT_EQ(nextShown(), question < 4);
+    if (question < 4) Click("BtnNext");
+  }
+  EXPECT_EQ(TextOf("TxtContent"), "Read the sentence aloud.\n\nSentence 5.\n\nSentence 5.");
+  EXPECT_EQ(static_cast<CProgressUI*>(Find("ProgIdx"))->GetValue(), 80);
+}
+
 TEST_F(CcPaperPracTest, ReplaysTheRecordingAndShowsTheScoreAgain) {
   Open("cc-1001");
   Click("GifRecord");

@@ -1,0 +1,89 @@
+// The demo school's grade-and-unit practice: its catalogue through the service's routes, and the
+// routes the school answers itself keep their answers.
+#include <cJSON.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <memory>
+#include <string>
+
+#include "tools/fakeservice/demo_school.h"
+
+namespace {
+
+using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+
+class DemoCcPaperTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.Start());
+    fake::DemoData data;
+    data.students.push_back({"13800000001", "demo1234", "tok-1", "{}", {}});
+    // The school's own answer of a route the grade-and-unit practice also serves.
+    data.routes["g/set/ppr-res"] = R"({"batch":[]})";
+    school_ = std::make_unique<fake::DemoSchool>(server_, std::move(data));
+  }
+  // The code and body of a signed request.
+  std::pair<int, Json> Ask(const std::string& route, const std::string& params) {
+    httplib::Client client("127.0.0.1", server_.Port());
+    client.set_read_timeout(10, 0);
+    auto res = client.Post(("/" + route).c_str(), fake::SignedService::MakeRequest(route, params, 1700000000),
+                           "application/json");
+    if (!res || res->body.size() < 2) return {-1, Json(nullptr, &cJSON_Delete)};
+    Json envelope(cJSON_Parse(res->body.substr(1, res->body.size() - 2).c_str()), &cJSON_Delete);
+    const cJSON* code = cJSON_GetObjectItem(envelope.get(), "code");
+    cJSON* body = cJSON_DetachItemFromObject(envelope.get(), "body");
+    return {cJSON_IsNumber(code) ? code->valueint : -1, Json(body, &cJSON_Delete)};
+  }
+
+  fake::HttpServer server_;
+  std::unique_ptr<fake::DemoSchool> school_;
+};
+
+TEST_F(DemoCcPaperTest, ServesOneUnitsSetOfReadAloudQuestions) {
+  auto [unitsCode, units] = Ask("g/resource/unit/list", R"({"sn":"test","token":"tok-1","project":"1"})");
+  ASSERT_EQ(unitsCode, 0);
+  const cJSON* unitList = cJSON_GetObjectItem(units.get(), "units");
+  ASSERT_EQ(cJSON_GetArraySize(unitList), 1);
+  const cJSON* unit = cJSON_GetArrayItem(unitList, 0);
+  const int unitId = cJSON_GetObjectItem(unit, "id")->valueint;
+  EXPECT_STREQ(cJSON_GetObjectItem(unit, "grade_name")->valuestring, "八年级");
+
+  // The unit's sets: one, of a column the practice page opens (not "7", a paper package).
+  auto [setsCode, sets] = Ask("g/resource/set-list", R"({"token":"tok-1","unit_id":)" + std::to_string(unitId) +
+                                                         R"(,"column_id":""})");
+  ASSERT_EQ(setsCode, 0);
+  const cJSON* setList = cJSON_GetObjectItem(sets.get(), "set");
+  ASSERT_EQ(cJSON_GetArraySize(setList), 1);
+  const cJSON* set = cJSON_GetArrayItem(setList, 0);
+  EXPECT_EQ(cJSON_GetObjectItem(set, "unit_id")->valueint, unitId);
+  EXPECT_STRNE(cJSON_GetObjectItem(set, "column_id")->valuestring, "7");
+  const std::string setId = cJSON_GetObjectItem(set, "id")->valuestring;
+
+  // Its structure: three read-aloud questions (category 11), each one part whose text is its
+  // standard answer, on the sentence engine.
+  auto [structCode, structure] = Ask("g/set/struct-v2", R"({"token":"tok-1","set_id":")" + setId + R"(","type":1})");
+  ASSERT_EQ(structCode, 0);
+  const cJSON* questions = cJSON_GetObjectItem(cJSON_GetObjectItem(structure.get(), "set"), "question");
+  ASSERT_EQ(cJSON_GetArraySize(questions), 3);
+  const cJSON* q = nullptr;
+  cJSON_ArrayForEach(q, questions) {
+    EXPECT_EQ(cJSON_GetObjectItem(q, "category")->valueint, 11);
+    const cJSON* children = cJSON_GetObjectItem(q, "children");
+    ASSERT_EQ(cJSON_GetArraySize(children), 1);
+    const cJSON* part = cJSON_GetArrayItem(children, 0);
+    EXPECT_EQ(cJSON_GetObjectItem(part, "question_id")->valueint, cJSON_GetObjectItem(q, "id")->valueint);
+    EXPECT_STREQ(cJSON_GetObjectItem(part, "content")->valuestring,
+                 cJSON_GetObjectItem(part, "standard_answer")->valuestring);
+    EXPECT_STREQ(cJSON_GetObjectItem(part, "mark_type")->valuestring, "read_sentence");
+  }
+  EXPECT_EQ(Ask("g/set/struct-v2", R"({"token":"tok-1","set_id":"cc-none","type":1})").first, 10404);
+}
+
+TEST_F(DemoCcPaperTest, TheSchoolsOwnAnswerOfARouteStays) {
+  auto [code, body] = Ask("g/set/ppr-res", R"({"token":"tok-1","batch":[{"entity_id":"80111","order":1}]})");
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(cJSON_GetArraySize(cJSON_GetObjectItem(body.get(), "batch")), 0);
+}
+
+}  // namespace
