@@ -75,7 +75,8 @@ DemoWordHomework::DemoWordHomework(SignedService& service, const WordRoutes& wor
   cJSON* questions = cJSON_GetObjectItemCaseSensitive(body.get(), "word_question");
   for (cJSON* q = cJSON_IsArray(questions) ? questions->child : nullptr; q != nullptr; q = q->next) {
     questionIds_.push_back(word_homework::Int(q, "id"));
-    cJSON_ReplaceItemInObjectCaseSensitive(q, "type_name", cJSON_CreateString(word_homework::KindName(word_homework::Int(q, "question_type"))));
+    const char* kind = word_homework::KindName(word_homework::Int(q, "question_type"));
+    cJSON_ReplaceItemInObjectCaseSensitive(q, "type_name", cJSON_CreateString(kind));
   }
   structBody_ = word_homework::Print(body.get());
   service_.AddRoute("m/homework/struct", [this](const ServiceCall& call) { return Struct(call); });
@@ -85,7 +86,8 @@ DemoWordHomework::DemoWordHomework(SignedService& service, const WordRoutes& wor
 }
 
 DemoWordHomework::~DemoWordHomework() {
-  for (const char* route : {"m/homework/struct", "g/homework/score-sync", "g/homework/score-detail", "g/homework/score-drop"}) {
+  for (const char* route :
+       {"m/homework/struct", "g/homework/score-sync", "g/homework/score-detail", "g/homework/score-drop"}) {
     service_.RemoveRoute(route);
   }
 }
@@ -169,7 +171,9 @@ ServiceReply DemoWordHomework::Sync(const ServiceCall& call) {
   if (completeRate > 0.9999 && relist_) {
     // The list names the completed homework's point and completion from now on.
     relist_(kId, [scoreRate](cJSON* item) {
-      for (const char* name : {"status", "point", "avg_point", "complete"}) cJSON_DeleteItemFromObjectCaseSensitive(item, name);
+      for (const char* name : {"status", "point", "avg_point", "complete"}) {
+        cJSON_DeleteItemFromObjectCaseSensitive(item, name);
+      }
       cJSON_AddNumberToObject(item, "status", 1);
       cJSON_AddNumberToObject(item, "point", scoreRate * 100);
       cJSON_AddNumberToObject(item, "avg_point", scoreRate * 100);

@@ -625,8 +625,9 @@ class DemoWordHomeworkTest : public SignedServiceTest {
       detail += (detail.size() > 1 ? "," : "") + std::string("{\"question_id\":") + std::to_string(question) +
                 ",\"word_id\":" + std::to_string(question / 10) + ",\"score_rate\":" + std::to_string(rate) + "}";
     }
-    return Call("g/homework/score-sync", "{\"token\":\"" + token + "\",\"homework_id\":7003,\"seq_id\":\"S1\",\"use_time\":40,"
-                                         "\"type\":6,\"detail\":" + detail + "]}");
+    return Call("g/homework/score-sync", "{\"token\":\"" + token +
+                                             "\",\"homework_id\":7003,\"seq_id\":\"S1\",\"use_time\":40,"
+                                             "\"type\":6,\"detail\":" + detail + "]}");
   }
   static double Number(const Json& body, const char* name) {
     const cJSON* item = cJSON_GetObjectItem(body.get(), name);
