@@ -7,19 +7,14 @@
 #include <memory>
 #include <tuple>
 
+#include "tools/fakeservice/codec.h"
+
 namespace fake {
 
 // The helpers have a name of their own: the fake library builds its files together.
 namespace word_homework {
 
 using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
-
-std::string Print(const cJSON* item) {
-  char* text = cJSON_PrintUnformatted(item);
-  std::string out = text != nullptr ? text : "";
-  cJSON_free(text);
-  return out;
-}
 
 int Int(const cJSON* object, const char* name) {
   const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, name);
@@ -78,7 +73,7 @@ DemoWordHomework::DemoWordHomework(SignedService& service, const WordRoutes& wor
     const char* kind = word_homework::KindName(word_homework::Int(q, "question_type"));
     cJSON_ReplaceItemInObjectCaseSensitive(q, "type_name", cJSON_CreateString(kind));
   }
-  structBody_ = word_homework::Print(body.get());
+  structBody_ = PrintAndDelete(body.release());
   service_.AddRoute("m/homework/struct", [this](const ServiceCall& call) { return Struct(call); });
   service_.AddRoute("g/homework/score-sync", [this](const ServiceCall& call) { return Sync(call); });
   service_.AddRoute("g/homework/score-detail", [this](const ServiceCall& call) { return Detail(call); });
@@ -111,7 +106,7 @@ HomeworkEntry DemoWordHomework::Entry(long long now) {
   HomeworkEntry entry;
   entry.status = 1;
   entry.array = "word";
-  entry.json = word_homework::Print(item.get());
+  entry.json = PrintAndDelete(item.release());
   return entry;
 }
 
@@ -160,7 +155,7 @@ ServiceReply DemoWordHomework::Sync(const ServiceCall& call) {
       bool known = false;
       for (int id : questionIds_) known = known || id == question;
       if (!known) continue;
-      attempt->answers[question] = word_homework::Print(answer);
+      attempt->answers[question] = PrintAndDelete(cJSON_Duplicate(answer, true));
       attempt->rates[question] = word_homework::Number(answer, "score_rate");
     }
     attempt->useTime = std::atoi(call.Param("use_time").c_str());
@@ -184,14 +179,14 @@ ServiceReply DemoWordHomework::Sync(const ServiceCall& call) {
   cJSON_AddNumberToObject(reply.get(), "complete_rate", completeRate);
   cJSON_AddNumberToObject(reply.get(), "score_rate", scoreRate);
   cJSON_AddStringToObject(reply.get(), "update_time", kept.updateTime.c_str());
-  return ServiceReply::Ok(word_homework::Print(reply.get()));
+  return ServiceReply::Ok(PrintAndDelete(reply.release()));
 }
 
 ServiceReply DemoWordHomework::Detail(const ServiceCall& call) const {
   if (!student_(call)) return word_homework::Expired();
   word_homework::Json reply(cJSON_CreateObject(), &cJSON_Delete);
   cJSON* details = cJSON_AddArrayToObject(reply.get(), "details");
-  if (call.Param("homework_id") != kId) return ServiceReply::Ok(word_homework::Print(reply.get()));
+  if (call.Param("homework_id") != kId) return ServiceReply::Ok(PrintAndDelete(reply.release()));
   std::lock_guard<std::mutex> lock(mutex_);
   auto mine = attempts_.find(call.Param("token"));
   for (const Attempt& a : mine != attempts_.end() ? mine->second : std::vector<Attempt>{}) {
@@ -206,7 +201,7 @@ ServiceReply DemoWordHomework::Detail(const ServiceCall& call) const {
     for (const auto& [question, text] : a.answers) cJSON_AddItemToArray(words, cJSON_Parse(text.c_str()));
     cJSON_AddItemToArray(details, d);
   }
-  return ServiceReply::Ok(word_homework::Print(reply.get()));
+  return ServiceReply::Ok(PrintAndDelete(reply.release()));
 }
 
 ServiceReply DemoWordHomework::Drop(const ServiceCall& call) {
