@@ -5,8 +5,9 @@
 // microphone, or nothing said, scored by the shipped engine behind the school's online file
 // scoring), the answers synchronised and the result window (score, answer card, the most wrong
 // words first); a card cell opens its question in review and its close comes back to the result;
-// a wrong word's detail window records a new attempt, scores it, reports it and keeps it as a
-// favourite, which the result window shows when the detail window closes.
+// a wrong word's detail window records a new attempt, scores it and reports it, and two wrong
+// words made favourites there are shown so by the result window when the detail window closes;
+// practising again asks only the questions answered wrong.
 #include <gtest/gtest.h>
 
 #include <cjson/cJSON.h>
@@ -264,28 +265,45 @@ TEST_F(WordHomeworkJourney, AWordHomeworkIsPractisedToItsResultReviewedAndItsWro
     std::printf("word homework journey: the detail window's banana scored %s\n", point);
   });
   ASSERT_FALSE(Failed());
-  Step("favourite", [&] {
-    // The score window goes by itself; banana into the notebook, kept when the window closes.
+  Step("favourites", [&] {
+    // The score window goes by itself; banana into the notebook, then, the right arrow key on to
+    // the next wrong word, that one too: both are kept when the window closes.
     Report r;
     ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has("ScoreResultFrame"); }, 20000, &r)) << r.Texts();
-    const size_t adds = school_->Service().Calls("g/word/add-new").size();
-    ASSERT_TRUE(Click("BtnAddFav", kDetail));
-    ASSERT_TRUE(WaitFor([&](const Report& rep) {
-      const Control* fav = rep.Find("BtnAddFav", kDetail);
-      return school_->Service().Calls("g/word/add-new").size() > adds && fav != nullptr && fav->text == "已加入生词本";
-    }, 20000, &r)) << r.Texts();
-    const fake::ServiceCall add = school_->Service().Calls("g/word/add-new").back();
-    EXPECT_NE(add.Param("material_id").find("5102"), std::string::npos) << add.Param("material_id");
-    EXPECT_EQ(add.Param("add_new"), "0");
+    for (size_t n = 0; n < 2; ++n) {
+      const std::string word = listed[n];
+      SCOPED_TRACE(word);
+      if (n > 0) {
+        desktop_->Key(XK_Right);
+        ASSERT_TRUE(WaitFor([&](const Report& rep) {
+          const Control* shown = rep.Find("Word", kDetail);
+          return shown != nullptr && shown->text == word;
+        }, 10000, &r)) << "the right arrow key does not go on to " << word << ":\n" << r.Texts();
+      }
+      const size_t adds = school_->Service().Calls("g/word/add-new").size();
+      ASSERT_TRUE(Click("BtnAddFav", kDetail));
+      ASSERT_TRUE(WaitFor([&](const Report& rep) {
+        const Control* fav = rep.Find("BtnAddFav", kDetail);
+        return school_->Service().Calls("g/word/add-new").size() > adds && fav != nullptr && fav->text == "已加入生词本";
+      }, 20000, &r)) << r.Texts();
+      const fake::ServiceCall add = school_->Service().Calls("g/word/add-new").back();
+      const auto at = std::find(words.begin(), words.end(), word);
+      const std::string material = std::to_string(5101 + (at - words.begin()));
+      EXPECT_NE(add.Param("material_id").find(material), std::string::npos) << add.Param("material_id");
+      EXPECT_EQ(add.Param("add_new"), "0");
+    }
     Shot("detail-favourite");
     ASSERT_TRUE(Click("CloseBtn", kDetail));
     ASSERT_TRUE(WaitFor([](const Report& rep) {
-      const Control* fav = rep.Nth("OpItemFav", kResult, 0);
-      return !rep.Has(kDetail) && ResultShown(rep) && fav != nullptr && fav->Selected();
-    }, 20000, &r)) << "the result window does not show banana in the notebook:\n" << r.Texts();
-    const Control* other = r.Nth("OpItemFav", kResult, 1);
-    ASSERT_NE(other, nullptr);
-    EXPECT_FALSE(other->Selected()) << "only banana went into the notebook";
+      const Control* first = rep.Nth("OpItemFav", kResult, 0);
+      const Control* second = rep.Nth("OpItemFav", kResult, 1);
+      return !rep.Has(kDetail) && ResultShown(rep) && first != nullptr && first->Selected() && second != nullptr &&
+             second->Selected();
+    }, 20000, &r)) << "the result window does not show the two words in the notebook:\n" << r.Texts();
+    // The switch of all follows when they were all the wrong words.
+    const Control* all = r.Find("OpFavAll", kResult);
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all->Selected(), listed.size() == 2) << r.Texts();
   });
   ASSERT_FALSE(Failed());
   Step("practise-again", [&] {
