@@ -94,10 +94,11 @@ HomeworkEntry DemoWordHomework::Entry(long long now) {
   cJSON_AddStringToObject(item.get(), "first_column_id", "127");
   cJSON_AddStringToObject(item.get(), "first_column_name", "单词");
   cJSON_AddStringToObject(item.get(), "resource_id", "2001");
-  // Not begun; set yesterday and due in three days; the student's own class's (operation bit 2).
+  // Not begun; set yesterday and due in ten days (the list's last, after the school's homework);
+  // the student's own class's (operation bit 2).
   cJSON_AddNumberToObject(item.get(), "status", 0);
   cJSON_AddNumberToObject(item.get(), "begin", static_cast<double>(now - 86400));
-  cJSON_AddNumberToObject(item.get(), "end", static_cast<double>(now + 3 * 86400));
+  cJSON_AddNumberToObject(item.get(), "end", static_cast<double>(now + 10 * 86400));
   cJSON_AddNumberToObject(item.get(), "operation", 2);
   cJSON_AddNumberToObject(item.get(), "practise_count", 1);
   cJSON_AddNumberToObject(item.get(), "total_point", 100);

@@ -48,7 +48,7 @@ class DemoWordHomework {
   DemoWordHomework& operator=(const DemoWordHomework&) = delete;
 
   // The homework's list entry as the service lists it before any answer ("begin" yesterday,
-  // "end" in a few days, from the time given in seconds).
+  // "end" in ten days, from the time given in seconds).
   static HomeworkEntry Entry(long long now);
 
  private:
