@@ -2,6 +2,7 @@
 
 std::mutex WordHomeworkProgress::lock_;
 WordHomeworkProgressRecord WordHomeworkProgress::records_[2];
+WordHomeworkProgress::Listener WordHomeworkProgress::listener_;
 
 WordHomeworkProgressRecord WordHomeworkProgress::Get(int index) {
   if (index < 0 || index > 1) return {};
@@ -11,8 +12,18 @@ WordHomeworkProgressRecord WordHomeworkProgress::Get(int index) {
 
 void WordHomeworkProgress::Set(int index, const WordHomeworkProgressRecord& record) {
   if (index < 0 || index > 1) return;
+  Listener listener;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    records_[index] = record;
+    listener = listener_;
+  }
+  if (listener) listener(index, record);
+}
+
+void WordHomeworkProgress::SetListener(Listener listener) {
   std::lock_guard<std::mutex> lock(lock_);
-  records_[index] = record;
+  listener_ = std::move(listener);
 }
 
 void WordHomeworkProgress::Clear() {

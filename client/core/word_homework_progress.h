@@ -1,6 +1,9 @@
 #pragma once
 // The word module's process-wide progress of the current word homework: two records (the
-// first one is written after an attempt that completed the homework).
+// first one is written after an attempt that completed the homework). The word module's set of
+// the homework follows each record written (its listener, installed with its homework feed): the
+// pass a result window shows then carries the synchronised attempt's rates and times.
+#include <functional>
 #include <mutex>
 
 #include "platform/mfc/cstring.h"
@@ -10,6 +13,7 @@ struct WordHomeworkProgressRecord {
   double completeRate = 0;
   double scoreRate = 0;
   CString updateTime;
+  CString homeworkId;  // the homework the attempt belongs to
 };
 
 class WordHomeworkProgress {
@@ -18,8 +22,12 @@ class WordHomeworkProgress {
   static WordHomeworkProgressRecord Get(int index);
   static void Set(int index, const WordHomeworkProgressRecord& record);
   static void Clear();
+  // Called after a record is written (outside the lock), with its index; empty: none.
+  using Listener = std::function<void(int index, const WordHomeworkProgressRecord& record)>;
+  static void SetListener(Listener listener);
 
  private:
   static std::mutex lock_;
   static WordHomeworkProgressRecord records_[2];
+  static Listener listener_;
 };

@@ -134,11 +134,11 @@ TEST_F(HomeworkJourney, TheHomeworkTabShowsTheHomeworkAndOpensIt) {
     const Control* score = r.Find("Homework_Score", kMain);
     ASSERT_NE(score, nullptr);
     EXPECT_NE(score->text.find("/15分"), std::string::npos) << "three answers of five marks: " << score->text;
-    // The count of homework to do (the reading, the essay and the follow-reading homework),
-    // beside its tab.
+    // The count of homework to do (the reading, the essay, the follow-reading and the word
+    // homework), beside its tab.
     const Control* badge = r.Find("Homework_BadgeShort", kMain);
     ASSERT_NE(badge, nullptr);
-    EXPECT_EQ(badge->text, "3");
+    EXPECT_EQ(badge->text, "4");
     EXPECT_EQ(badge->rc.left, r.Find("Homework_ToBeDone", kMain)->rc.right);
     EXPECT_EQ(school_->Service().CallCount("g/homework/list") > 0, true);
   });

@@ -8,171 +8,29 @@
 // of the mastered words ("g/word/master") sets the unit's rate.
 #include <gtest/gtest.h>
 
-#include <cjson/cJSON.h>
-
 #include <algorithm>
-#include <cstdint>
 #include <set>
 
-#include "client/journey/testutil/student_journey.h"
-#include "tools/fakeservice/testutil/engine_scorer.h"
-#include "tools/fakeservice/word_routes.h"
+#include "client/journey/testutil/word_journey.h"
 
 namespace journey {
 namespace {
 
 constexpr const char* kWordList = "WordListFrame";
 constexpr const char* kSetting = "WordPracSettingFrame";
-constexpr const char* kPrac = "CWordPracFrame";
+constexpr const char* kPrac = kWordPrac;
 
-class WordJourney : public StudentJourney {
+class WordJourney : public WordStudentJourney {
  protected:
   WordJourney() { name_ = "word"; }
 
-  // The demo microphone hears one file, which the journey fills before each recording with the
-  // reading of the word it means the student to say.
-  std::string Microphone() const override { return Path("word-mic.list"); }
-
-  void SetUp() override {
-    StudentJourney::SetUp();
-    if (HasFatalFailure()) return;
-    testutil::WriteText(Microphone(), Path("said.wav") + "\n");
-    ASSERT_TRUE(Say(fake::WordRoutes::UnitWords(1).front()));
-    // The school's online file scoring scores on the shipped engine, and the client takes that
-    // route for a spoken word: the stream engine switch on (the stream client refuses a word
-    // without a paper, then the finished recording is scored online).
-    scorer_ = std::make_unique<fake_engine::EngineScorer>();
-    ASSERT_TRUE(scorer_->Ready()) << scorer_->Logs().substr(0, 4000);
-    school_->Store().AnswerUploadIds();
-    school_->OnlineScoring().UseScorer(school_->Store(), school_->Words(), scorer_->AsScorer());
-    auto config = school_->Data().routes.find("system/config");
-    ASSERT_NE(config, school_->Data().routes.end());
-    cJSON* body = cJSON_Parse(config->second.c_str());
-    ASSERT_NE(body, nullptr);
-    cJSON_AddStringToObject(body, "pc_use_vek_score_stream", "1");
-    char* printed = cJSON_PrintUnformatted(body);
-    const std::string text = printed;
-    cJSON_free(printed);
-    cJSON_Delete(body);
-    school_->Service().AddRoute("system/config", [text](const fake::ServiceCall&) { return fake::ServiceReply::Ok(text); });
-    // The installation's settings name the school's scoring poll (config.ini [Web] in the user's
-    // data folder of the program), as a deployment names its own.
-    WriteConfigIni("[Web]\nOnlineScoreBaseUrl=" + school_->PollHost() + "\n");
-  }
-
-  // The demo microphone's next recording: the student's reading of the word (the demo school's
-  // espeak-ng reading over a faint noise floor), or, for "", two seconds of nothing said.
-  bool Say(const std::string& word) const {
-    if (word.empty()) {
-      const std::uint32_t bytes = 2 * 16000 * 2;
-      std::string wav = "RIFF....WAVEfmt ";
-      auto put = [&wav](std::uint32_t v, int size) {
-        for (int i = 0; i < size; ++i) wav += static_cast<char>((v >> (8 * i)) & 0xff);
-      };
-      put(16, 4), put(1, 2), put(1, 2), put(16000, 4), put(32000, 4), put(2, 2), put(16, 2);
-      wav += "data";
-      put(bytes, 4);
-      wav += std::string(bytes, '\0');
-      for (int i = 0; i < 4; ++i) wav[4 + i] = static_cast<char>(((wav.size() - 8) >> (8 * i)) & 0xff);
-      testutil::WriteText(Path("said.wav"), wav);
-      return true;
-    }
-    std::error_code ec;
-    fs::copy_file(std::string(VEK_DEMO_DIR) + "/audio/wr_" + word + ".wav", Path("said.wav"),
-                  fs::copy_options::overwrite_existing, ec);
-    return !ec;
-  }
-
-  // The shown choices of a choice question.
-  static std::vector<const Control*> Choices(const Report& r) {
-    std::vector<const Control*> out;
-    for (int n = 1; n <= 4; ++n) {
-      const Control* c = r.Find("WordChoice_" + std::to_string(n), kPrac);
-      if (c != nullptr && !c->Empty() && !c->text.empty()) out.push_back(c);
-    }
-    return out;
-  }
-  static bool Shown(const Report& r, const char* name) {
-    const Control* c = r.Find(name, kPrac);
-    return c != nullptr && !c->Empty();
-  }
-  // The spoken stage's page: its record button.
-  static bool Speaking(const Report& r) { return Shown(r, "BtnRecord") && Choices(r).empty(); }
   static bool Spelling(const Report& r) { return Shown(r, "EditWord"); }
   static bool Completed(const Report& r) { return Shown(r, "LblPracCompleteTip_1"); }
-  // What tells one question from the next: its progress, word, meaning and choices.
-  static std::string Question(const Report& r) {
-    std::string out;
-    for (const char* name : {"WordIdx_1", "WordIdx_2", "WordIdx_3", "Word", "Trans"}) {
-      if (const Control* c = r.Find(name, kPrac)) out += c->text + "|";
-    }
-    for (const Control* c : Choices(r)) out += c->text + "|";
-    return out;
-  }
   // The listening and speaking stage: its progress has begun.
   static bool Listening(const Report& r) {
     const Control* progress = r.Find("WordIdx_2", kPrac);
     return Speaking(r) || (progress != nullptr && progress->text.find("(0/") == std::string::npos);
   }
-  // The unit's word of a choice text: the word itself or its meaning ("词<word id>", word ids
-  // 101.. of unit 1 in the words' order); -1 for neither.
-  static int WordOf(const std::string& text, const std::vector<std::string>& words) {
-    for (size_t k = 0; k < words.size(); ++k) {
-      if (text == words[k] || text == Meaning(k)) return static_cast<int>(k);
-    }
-    return -1;
-  }
-  // The right choice of a choice question: its four options are its word's own and the next three
-  // words of the unit (words or meanings), so the right one is the option the other three follow.
-  static const Control* RightChoice(const Report& r, const std::vector<std::string>& words) {
-    const std::vector<const Control*> choices = Choices(r);
-    const int n = static_cast<int>(words.size());
-    for (const Control* c : choices) {
-      const int k = WordOf(c->text, words);
-      bool follow = k >= 0;
-      for (const Control* o : choices) {
-        const int j = WordOf(o->text, words);
-        follow = follow && j >= 0 && (j - k + n) % n <= 3;
-      }
-      if (follow) return c;
-    }
-    return nullptr;
-  }
-  static std::string Meaning(size_t k) { return "词" + std::to_string(101 + k); }
-
-  // One take of the spoken question: the word said, recorded and stopped after the reading, and
-  // scored; the score card's text ("" when no card came).
-  std::string Take(const std::string& said) {
-    EXPECT_TRUE(Say(said));
-    const size_t scored = school_->OnlineScoring().ScoredJobs().size();
-    if (!Click("BtnRecord", kPrac)) return "";
-    Report r;
-    if (!WaitFor([](const Report& rep) { return Shown(rep, "GifRecord"); }, 10000, &r)) return "";
-    // The reading with its pads lasts 1.5 s; the recording stops about then, since the read_word
-    // total drops a word with much digital silence after it (the microphone's once its file ends).
-    Desktop::Pause(1400);
-    // Its focus stops the recording (after 5 s the window stops it itself).
-    if (const Control* gif = r.Find("GifRecord", kPrac)) desktop_->Click(gif->Centre());
-    const bool carded = WaitFor(
-        [&](const Report& rep) {
-          return school_->OnlineScoring().ScoredJobs().size() > scored && Shown(rep, "LyScore") &&
-                 Shown(rep, "LblSpeakScore") && !Shown(rep, "GifLoadingScore") && !Shown(rep, "GifRecord");
-        },
-        90000, &r);
-    if (!carded) {
-      ADD_FAILURE() << "no score card for \"" << said << "\":\n" << r.Texts();
-      return "";
-    }
-    // What the engine heard and its result, beside the screenshots.
-    const fake::OnlineScoreService::ScoredJob job = school_->OnlineScoring().ScoredJobs().back();
-    const std::string stem = (shots_ / (Prefix() + "take-" + std::to_string(++takes_) + "-" + job.job.word)).string();
-    testutil::WriteText(stem + ".wav", fake_engine::EngineScorer::ToWave(job.job.audio));
-    testutil::WriteText(stem + ".xml", job.score.xml);
-    return r.Find("LblSpeakScore", kPrac)->text;
-  }
-
-  std::unique_ptr<fake_engine::EngineScorer> scorer_;
-  int takes_ = 0;
 };
 
 TEST_F(WordJourney, AUnitsWordsArePractisedThroughTheFourStagesToTheMasteredReport) {

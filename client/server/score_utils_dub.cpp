@@ -204,7 +204,7 @@ int CScoreUtils::HomeworkScoreSync(const CString& homeworkId, int type, int useT
   if (completeRate > 0.9999) {
     CTblOpr::updatePaperPoints("", homeworkId, scoreRate * 100, 100.0, scoreRate * 100, 100, true);
     HomeworkList::SaveSubmitTime(homeworkId, updateTime);
-    WordHomeworkProgress::Set(0, {useTime, completeRate, scoreRate, updateTime});
+    WordHomeworkProgress::Set(0, {useTime, completeRate, scoreRate, updateTime, homeworkId});
   }
   return code;
 }

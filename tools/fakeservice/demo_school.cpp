@@ -157,6 +157,15 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
     homeworkEntries_.push_back(h);
   }
   for (const Notification& n : data_.notifications) notify_->Add(n);
+  // The word homework over the school's word units (demo_word_homework.cpp).
+  homeworkEntries_.push_back(DemoWordHomework::Entry(static_cast<long long>(std::time(nullptr))));
+  homework_->Add(homeworkEntries_.back());
+  wordHomework_ = std::make_unique<DemoWordHomework>(
+      *service_, *words_, [this](const ServiceCall& call) { return StudentOf(call) != nullptr; },
+      [this](const std::string& id, const std::function<void(cJSON*)>& edit) {
+        std::lock_guard<std::mutex> lock(scoresLock_);
+        ReviseHomework(id, edit);
+      });
   homework_->SetBaseUrl(service_->BaseUrl() + "/");
 
   service_->AddRoute("user/login", [this](const ServiceCall& call) { return Login(call); });
@@ -388,17 +397,23 @@ ServiceReply DemoSchool::EssayMark(const ServiceCall& call) {
 }
 
 void DemoSchool::MarkHomework(const std::string& homeworkId, const std::string& seqId, const DemoData::EssayMark& mark) {
+  // The list names the homework's mark from now on: its point, rate and the marked attempt.
+  ReviseHomework(homeworkId, [&](cJSON* item) {
+    for (const char* name : {"point", "avg_point", "complete", "seq_id"}) cJSON_DeleteItemFromObjectCaseSensitive(item, name);
+    cJSON_AddNumberToObject(item, "point", mark.point);
+    cJSON_AddNumberToObject(item, "avg_point", mark.total > 0 ? mark.point * 100 / mark.total : 0);
+    cJSON_AddNumberToObject(item, "complete", 100);
+    cJSON_AddStringToObject(item, "seq_id", seqId.c_str());
+  });
+}
+
+void DemoSchool::ReviseHomework(const std::string& homeworkId, const std::function<void(cJSON* item)>& edit) {
   bool found = false;
   for (HomeworkEntry& e : homeworkEntries_) {
     Json item(cJSON_Parse(e.json.c_str()), &cJSON_Delete);
     const cJSON* id = cJSON_GetObjectItemCaseSensitive(item.get(), "id");
     if (!cJSON_IsString(id) || homeworkId != id->valuestring) continue;
-    // The list names the homework's mark from now on: its point, rate and the marked attempt.
-    for (const char* name : {"point", "avg_point", "complete", "seq_id"}) cJSON_DeleteItemFromObjectCaseSensitive(item.get(), name);
-    cJSON_AddNumberToObject(item.get(), "point", mark.point);
-    cJSON_AddNumberToObject(item.get(), "avg_point", mark.total > 0 ? mark.point * 100 / mark.total : 0);
-    cJSON_AddNumberToObject(item.get(), "complete", 100);
-    cJSON_AddStringToObject(item.get(), "seq_id", seqId.c_str());
+    edit(item.get());
     e.json = Print(item.get());
     found = true;
   }

@@ -43,13 +43,17 @@
 // gives a new sequence id, "m/composition/mark" marks the essay with its mark of "essay_marks",
 // the poll GET "/score" answers that mark with the attempt's sequence id ("data"),
 // "m/composition/history" the essay's marked attempts; "m/mistake/update" answers {}. The
-// grade-and-unit practice's routes serve its own catalogue (demo_ccpaper.h).
+// grade-and-unit practice's routes serve its own catalogue (demo_ccpaper.h). Beside the
+// homework of school.json the class has a word homework over the word units, its structure and
+// the students' answers to it (demo_word_homework.h).
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "tools/fakeservice/demo_word_homework.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/homework_routes.h"
 #include "tools/fakeservice/notify_routes.h"
@@ -121,6 +125,8 @@ class DemoSchool {
   ServiceReply EssayMark(const ServiceCall& call);
   // A marked essay homework: its list entry carries the mark (called with scoresLock_ held).
   void MarkHomework(const std::string& homeworkId, const std::string& seqId, const DemoData::EssayMark& mark);
+  // Rewrites a homework's list entry and lists the homework anew (called with scoresLock_ held).
+  void ReviseHomework(const std::string& homeworkId, const std::function<void(cJSON* item)>& edit);
   ServiceReply EssayHistory(const ServiceCall& call);
   Reply EssayPoll(const Request& request);
   const DemoStudent* StudentOf(const ServiceCall& call) const;
@@ -136,6 +142,7 @@ class DemoSchool {
   std::unique_ptr<NotifyRoutes> notify_;
   std::unique_ptr<WordRoutes> words_;
   std::unique_ptr<OnlineScoreService> online_;
+  std::unique_ptr<DemoWordHomework> wordHomework_;
   // The answers the students synchronised: (token, set id) -> score entries as
   // "m/set/get-score-detail" gives them back (compact JSON objects).
   mutable std::mutex scoresLock_;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tools/fakeservice/codec.h"
+#include "tools/fakeservice/demo_word_homework.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/object_store.h"
 #include "tools/fakeservice/online_score.h"
@@ -584,6 +585,118 @@ TEST_F(FakeTest, FileHostAnswersRangesWith206Or416UnlessTheyAreIgnored) {
     EXPECT_EQ(res->body, c.body) << c.path << " " << c.range;
     EXPECT_EQ(res->get_header_value("Content-Range"), c.contentRange) << c.path << " " << c.range;
   }
+}
+
+}  // namespace
+
+// ---- the demo school's word homework ----------------------------------------------------------
+
+namespace {
+
+class DemoWordHomeworkTest : public SignedServiceTest {
+ protected:
+  void SetUp() override {
+    SignedServiceTest::SetUp();
+    service_ = std::make_unique<fake::SignedService>(server_);
+    words_ = std::make_unique<fake::WordRoutes>(*service_);
+    homework_ = std::make_unique<fake::DemoWordHomework>(
+        *service_, *words_, [](const fake::ServiceCall& call) { return call.Param("token").rfind("tok-", 0) == 0; },
+        [this](const std::string& id, const std::function<void(cJSON*)>& edit) {
+          Json item = Parse(fake::DemoWordHomework::Entry(1000).json);
+          edit(item.get());
+          char* text = cJSON_PrintUnformatted(item.get());
+          relisted_.emplace_back(id, text);
+          cJSON_free(text);
+        });
+  }
+  // The reply's code and body of a route called with these parameters.
+  std::pair<int, Json> Call(const std::string& route, const std::string& params) {
+    auto res = PostEnvelope("/" + route, fake::SignedService::MakeRequest(route, params, 1700000000));
+    if (!res || res->body.size() < 2) return {-1, Json(nullptr, &cJSON_Delete)};
+    Json envelope = Parse(res->body.substr(1, res->body.size() - 2));
+    const int code = cJSON_GetObjectItem(envelope.get(), "code")->valueint;
+    const cJSON* body = cJSON_GetObjectItem(envelope.get(), "body");
+    return {code, Json(body != nullptr ? cJSON_Duplicate(body, true) : nullptr, &cJSON_Delete)};
+  }
+  // A sync of answers (question id, score rate) by a student.
+  std::pair<int, Json> Sync(const std::string& token, const std::vector<std::pair<int, double>>& answers) {
+    std::string detail = "[";
+    for (const auto& [question, rate] : answers) {
+      detail += (detail.size() > 1 ? "," : "") + std::string("{\"question_id\":") + std::to_string(question) +
+                ",\"word_id\":" + std::to_string(question / 10) + ",\"score_rate\":" + std::to_string(rate) + "}";
+    }
+    return Call("g/homework/score-sync", "{\"token\":\"" + token +
+                                             "\",\"homework_id\":7004,\"seq_id\":\"S1\",\"use_time\":40,"
+                                             "\"type\":6,\"detail\":" + detail + "]}");
+  }
+  static double Number(const Json& body, const char* name) {
+    const cJSON* item = cJSON_GetObjectItem(body.get(), name);
+    return cJSON_IsNumber(item) ? item->valuedouble : -1;
+  }
+
+  std::unique_ptr<fake::SignedService> service_;
+  std::unique_ptr<fake::WordRoutes> words_;
+  std::unique_ptr<fake::DemoWordHomework> homework_;
+  std::vector<std::pair<std::string, std::string>> relisted_;
+};
+
+TEST_F(DemoWordHomeworkTest, TheStructureNamesTheKindsOfItsQuestions) {
+  auto [code, body] = Call("m/homework/struct", R"({"token":"tok-1","id":7004})");
+  ASSERT_EQ(code, 0);
+  const cJSON* questions = cJSON_GetObjectItem(body.get(), "word_question");
+  ASSERT_EQ(cJSON_GetArraySize(questions), 6);
+  // A kind at a time: the three meaning choices, then the three spoken words.
+  EXPECT_STREQ(cJSON_GetObjectItem(cJSON_GetArrayItem(questions, 0), "type_name")->valuestring, "词义选择");
+  EXPECT_EQ(cJSON_GetObjectItem(cJSON_GetArrayItem(questions, 0), "id")->valueint, 1011);
+  EXPECT_STREQ(cJSON_GetObjectItem(cJSON_GetArrayItem(questions, 3), "type_name")->valuestring, "单词跟读");
+  EXPECT_EQ(cJSON_GetObjectItem(cJSON_GetArrayItem(questions, 3), "id")->valueint, 1014);
+  EXPECT_EQ(cJSON_GetArraySize(cJSON_GetObjectItem(body.get(), "word")), 3);
+  EXPECT_EQ(Call("m/homework/struct", R"({"token":"tok-1","id":7001})").first, 10404);
+  EXPECT_EQ(Call("m/homework/struct", R"({"token":"stranger","id":7004})").first, 20004);
+  EXPECT_EQ(Call("g/homework/score-detail", R"({"homework_id":7004})").first, 20004);
+}
+
+// The answers a student synchronises make the attempt the detail gives back; the homework is
+// listed anew with its point once they complete it; a drop takes the attempt away.
+TEST_F(DemoWordHomeworkTest, AnswersMakeTheAttemptItsDetailAndTheListedPoint) {
+  auto [code, half] = Sync("tok-1", {{1011, 1}, {1021, 0}, {1031, 1}});
+  ASSERT_EQ(code, 0);
+  EXPECT_DOUBLE_EQ(Number(half, "complete_rate"), 0.5);
+  EXPECT_NEAR(Number(half, "score_rate"), 2.0 / 6, 1e-9);
+  EXPECT_TRUE(relisted_.empty()) << "an unfinished homework keeps its entry";
+  // The rest, with banana's meaning answered again: the later answer holds.
+  auto [code2, full] = Sync("tok-1", {{1021, 1}, {1014, 1}, {1024, 0}, {1034, 0.5}});
+  ASSERT_EQ(code2, 0);
+  EXPECT_DOUBLE_EQ(Number(full, "complete_rate"), 1.0);
+  EXPECT_NEAR(Number(full, "score_rate"), 4.5 / 6, 1e-9);
+  const cJSON* time = cJSON_GetObjectItem(full.get(), "update_time");
+  ASSERT_TRUE(cJSON_IsString(time));
+  EXPECT_EQ(std::string(time->valuestring).size(), 16u) << time->valuestring;
+  ASSERT_EQ(relisted_.size(), 1u);
+  EXPECT_EQ(relisted_[0].first, "7004");
+  Json item = Parse(relisted_[0].second);
+  EXPECT_EQ(cJSON_GetObjectItem(item.get(), "status")->valueint, 1);
+  EXPECT_EQ(cJSON_GetObjectItem(item.get(), "complete")->valueint, 100);
+  EXPECT_NEAR(cJSON_GetObjectItem(item.get(), "point")->valuedouble, 75, 1e-9);
+
+  auto [detailCode, detail] = Call("g/homework/score-detail", R"({"token":"tok-1","homework_id":7004})");
+  ASSERT_EQ(detailCode, 0);
+  const cJSON* attempts = cJSON_GetObjectItem(detail.get(), "details");
+  ASSERT_EQ(cJSON_GetArraySize(attempts), 1);
+  const cJSON* attempt = cJSON_GetArrayItem(attempts, 0);
+  EXPECT_STREQ(cJSON_GetObjectItem(attempt, "seq_id")->valuestring, "S1");
+  EXPECT_EQ(cJSON_GetObjectItem(attempt, "use_time")->valueint, 40);
+  EXPECT_EQ(cJSON_GetArraySize(cJSON_GetObjectItem(attempt, "word")), 6);
+  // Another student has no attempt.
+  auto [otherCode, other] = Call("g/homework/score-detail", R"({"token":"tok-2","homework_id":7004})");
+  ASSERT_EQ(otherCode, 0);
+  EXPECT_EQ(cJSON_GetArraySize(cJSON_GetObjectItem(other.get(), "details")), 0);
+
+  ASSERT_EQ(Call("g/homework/score-drop", R"({"token":"tok-1","homework_id":7004,"seq_id":"S1"})").first, 0);
+  auto [afterCode, after] = Call("g/homework/score-detail", R"({"token":"tok-1","homework_id":7004})");
+  EXPECT_EQ(cJSON_GetArraySize(cJSON_GetObjectItem(after.get(), "details")), 0);
+  // An answer list that is none is refused.
+  EXPECT_NE(Call("g/homework/score-sync", R"({"token":"tok-1","homework_id":7004,"detail":"x"})").first, 0);
 }
 
 }  // namespace

@@ -101,7 +101,9 @@ cJSON* WordObject(const FakeWord& w, const std::string& audioBase) {
   cJSON_AddNumberToObject(o, "id", w.id);
   cJSON_AddStringToObject(o, "content", w.content.c_str());
   cJSON_AddStringToObject(o, "translate", w.translate.c_str());
-  cJSON_AddStringToObject(o, "eg", ("[\"This is " + w.content + ".\"]").c_str());
+  // Its example sentence with the sentence's meaning, as the service writes them.
+  const std::string eg = "[{\"en\":\"This is " + w.content + ".\",\"cn\":\"这是" + w.translate + "。\"}]";
+  cJSON_AddStringToObject(o, "eg", eg.c_str());
   cJSON_AddStringToObject(o, "audio_url", audioBase.empty() ? "" : (audioBase + WordRoutes::AudioPath(w.content)).c_str());
   cJSON_AddNumberToObject(o, "audio_size", 1024);
   cJSON_AddStringToObject(o, "phonics", w.phonics.c_str());

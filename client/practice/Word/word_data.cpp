@@ -11,6 +11,7 @@
 #include "client/core/common_util.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
+#include "client/core/word_homework_progress.h"
 #include "client/server/homework_struct.h"
 
 namespace {
@@ -334,6 +335,17 @@ void WordStructStore::LoadHomeworkScores(const std::vector<std::shared_ptr<QuesS
   MergeScoreLists(attempts);
 }
 
+void WordStructStore::SetPassProgress(int position, const CString& homeworkId, int useTime, double completeRate,
+                                      double scoreRate, const CString& updateTime) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (position < 0 || static_cast<size_t>(position) >= m_scoreLists.size() || homeworkId != m_homeworkId) return;
+  QuesScoreList& pass = *m_scoreLists[static_cast<size_t>(position)];
+  pass.use_time = useTime;
+  pass.complete_rate = completeRate;
+  pass.score_rate = scoreRate;
+  pass.update_time = updateTime;
+}
+
 void WordUtil::InstallHomeworkFeed() {
   HomeworkStructFeeds feeds = HomeworkStructFeeds::Current();
   feeds.wordStruct = [](const CString& homeworkId, const std::string& replyJson) {
@@ -342,6 +354,11 @@ void WordUtil::InstallHomeworkFeed() {
     }
   };
   HomeworkStructFeeds::Install(feeds);
+  // A completed attempt's synchronised rates and times become the pass's the result shows.
+  WordHomeworkProgress::SetListener([](int index, const WordHomeworkProgressRecord& record) {
+    WordStructStore::Instance().SetPassProgress(index, record.homeworkId, record.useTime, record.completeRate,
+                                                record.scoreRate, record.updateTime);
+  });
 }
 
 void WordStructStore::ResetForTest() {

@@ -225,6 +225,11 @@ class WordStructStore {
   CString HomeworkId() const;
   // The homework's score detail: the two passes made afresh, then the attempts merged in order.
   void LoadHomeworkScores(const std::vector<std::shared_ptr<QuesScoreList>>& attempts);
+  // A synchronised attempt of the homework: the pass at that position takes its use time,
+  // completion and score rates and update time (its answers and sequence id stay). Nothing for
+  // another homework's attempt or a position without a pass.
+  void SetPassProgress(int position, const CString& homeworkId, int useTime, double completeRate, double scoreRate,
+                       const CString& updateTime);
 
   // Test hook: empties every member.
   void ResetForTest();

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "client/core/testutil/jobs.h"
+#include "client/core/word_homework_progress.h"
 
 namespace {
 
@@ -316,6 +317,58 @@ TEST_F(WordDataTest, HomeworkStructureAndScoresReachTheStore) {
   EXPECT_TRUE(lists[0]->answers[12]->answered);
   EXPECT_FALSE(lists[1]->answers[12]->answered);
   EXPECT_EQ(store.SelectScoreList(true), lists[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// A synchronised attempt that completed the homework (the progress record the score sync writes)
+// becomes the rates and times of the pass the result window shows, for the homework the store
+// holds only; the answers and the pass's sequence id stay.
+TEST_F(WordDataTest, ASynchronisedAttemptSetsThePassOfItsHomework) {
+  WordStructStore& store = WordStructStore::Instance();
+  const CString text = R"({"word":[{"id":1,"material_id":51}],
+      "word_question":[{"id":11,"word_id":1,"question_type":19,"type_name":"A"}]})";
+  WordUtil::InstallHomeworkFeed();
+  const struct {
+    const char* what;
+    int index;
+    const char* homework;
+    int changedPass;  // -1: none
+  } cases[] = {
+      {"the first pass", 0, "w1", 0},
+      {"the second pass", 1, "w1", 1},
+      {"another homework's attempt", 0, "w2", -1},
+      {"no pass of that index", 2, "w1", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    store.ResetForTest();
+    ASSERT_EQ(store.LoadHomeworkStruct(text, "w1"), 0);
+    auto earlier = std::make_shared<QuesScoreList>();
+    earlier->seq_id = "S1";
+    earlier->score_rate = 0.25;
+    auto answer = std::make_shared<QuesScore>();
+    answer->question_id = 11;
+    answer->answered = true;
+    earlier->answers[11] = answer;
+    store.LoadHomeworkScores({earlier});
+    WordHomeworkProgress::Set(c.index, {75, 1.0, 0.5, "2026-12-20 08:00", c.homework});
+    const auto lists = store.CopyScoreLists();
+    ASSERT_EQ(lists.size(), 2u);
+    for (int pass = 0; pass < 2; ++pass) {
+      const bool changed = pass == c.changedPass;
+      EXPECT_EQ(lists[pass]->use_time, changed ? 75 : 0) << pass;
+      EXPECT_DOUBLE_EQ(lists[pass]->score_rate, changed ? 0.5 : pass == 0 ? 0.25 : 0.0) << pass;
+      EXPECT_DOUBLE_EQ(lists[pass]->complete_rate, changed ? 1.0 : 0.0) << pass;
+      EXPECT_EQ(lists[pass]->update_time, changed ? "2026-12-20 08:00" : "") << pass;
+    }
+    EXPECT_EQ(lists[0]->seq_id, "S1");
+    EXPECT_EQ(lists[0]->answers.at(11), answer) << "the pass keeps its answers";
+  }
+  WordHomeworkProgress::SetListener(nullptr);
+  WordHomeworkProgress::Clear();
 }
 
 }  // namespace
