@@ -13,6 +13,7 @@
 #include <fstream>
 #include <random>
 
+#include "platform/win/testutil/scratch.h"
 #include "tools/acmodel/reestimate/reestimator.h"
 
 namespace {
@@ -248,9 +249,9 @@ TEST_F(Iterations, HeldOutLikelihoodRisesAndTheSameInputGivesTheSameModel) {
 
   // The re-estimated set goes through acmodel.py --from-float (its checks, quantiser and acblob)
   // and the model it writes loads, its derived float set holding the re-estimated means.
-  const fs::path dir = fs::path(testing::TempDir()) / "reestimate_model";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  // A folder of this run's own: two checkouts' runs at once never share it.
+  const testutil::ScratchDir scratch(testing::TempDir() + "reestimate_model-XXXXXX");
+  const fs::path dir = scratch.path();
   ASSERT_TRUE(reestimate::write_float_model((dir / "re.float").string(), a, &error)) << error;
   const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 ") + ACMODEL_PYTHON + " " + ACMODEL_PY +
                           " --ci --no-lists --quiet --out " + dir.string() + " --acblob " + ACBLOB_PATH +
