@@ -2,8 +2,12 @@
 // request) and the module page's controller (units, or the papers when a unit has no name).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -49,13 +53,13 @@ class Frames : public mainframetest::RecordingFrames {
  public:
   std::deque<int> downloads;
   int ShowDownload(HWND, const std::string& paper) override {
-    calls.push_back("ShowDownload " + paper);
+    Record("ShowDownload " + paper);
     if (downloads.empty()) return 1;
     const int result = downloads.front();
     downloads.pop_front();
     return result;
   }
-  void CloseTransLayoutFrame() override { calls.push_back("CloseTransLayoutFrame"); }
+  void CloseTransLayoutFrame() override { Record("CloseTransLayoutFrame"); }
 };
 
 void Paper(const char* pub, const char* unit, int order, double complete, double score, int isNew = 0,
@@ -149,13 +153,27 @@ TEST_F(PracticeListTest, DownloadRetriesUntilItSucceeds) {
   myFrames_.downloads = {-1, -2, 0};
   EXPECT_TRUE(list_->OpenPaper("101"));
   ui_.PumpUntilIdle();
+  // The score sync runs on the pool and closes the loading window from there, before or after the
+  // list's own calls: it is waited for and looked at apart from them.
+  auto closings = [&] {
+    std::lock_guard<std::mutex> lock(myFrames_.callsMu);
+    return std::count(myFrames_.calls.begin(), myFrames_.calls.end(), "CloseLoading 0");
+  };
+  for (int i = 0; i < 1000 && closings() == 0; ++i) ::usleep(10000);
+  std::vector<std::string> calls;
+  {
+    std::lock_guard<std::mutex> lock(myFrames_.callsMu);
+    calls = myFrames_.calls;
+  }
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "CloseLoading 0"), 1);
+  calls.erase(std::remove(calls.begin(), calls.end(), "CloseLoading 0"), calls.end());
   const std::vector<std::string> expected{"ShowDownload 101",
                                           "ShowConfirm {g 1}下载失败, 请重试{/g} 重试 取消",
                                           "ShowDownload 101",
                                           "ShowConfirm {g 1}解压失败, 请重试{/g} 重试 取消",
                                           "ShowDownload 101",
                                           "CloseTransLayoutFrame"};
-  EXPECT_EQ(myFrames_.calls, expected);
+  EXPECT_EQ(calls, expected);
   ASSERT_EQ(sink_->posted.size(), 1u);
   EXPECT_EQ(sink_->posted[0], "1261 101 first " + std::string(ProductTexts::Name().GetString()) + "-同步练习-列表页");
 }
