@@ -273,7 +273,11 @@ int build_network(const descriptor& d, const unsigned char* payload, std::size_t
   std::uint64_t total = 0;
   for (int i = 0; i < d.count(); ++i) {
     const std::int64_t r = d.rows(i), c = d.cols(i);
-    if (r < 0 || c < 0 || static_cast<std::uint64_t>(r) * static_cast<std::uint64_t>(c) > size)
+    // Each dimension on its own too (a variable of no columns holds no values whatever its rows),
+    // and small enough to round up to a multiple of 32 in 32 bits.
+    constexpr std::int64_t k_dim_max = k_int32_max - 31;
+    if (r < 0 || c < 0 || r > k_dim_max || c > k_dim_max || static_cast<std::uint64_t>(r) > size ||
+        static_cast<std::uint64_t>(c) > size || static_cast<std::uint64_t>(r) * static_cast<std::uint64_t>(c) > size)
       return damaged("a variable's dimensions are negative or larger than the payload");
     total += static_cast<std::uint64_t>(round32(static_cast<std::int32_t>(r))) *
              static_cast<std::uint64_t>(round32(static_cast<std::int32_t>(c)));

@@ -258,6 +258,8 @@ TEST(NetworkRecord, RefusedBlobsLeaveTheHolderEmpty) {
       {"four dense layers", with_vars({{"feedforward3_bias_", 1, 4, "float"}}, nullptr), 1290},
       {"dimension past the payload", with_vars({{"huge", 0x7fffffff, 2, "char"}}, nullptr), 1290},
       {"negative dimension", with_vars({{"neg", -1, 2, "char"}}, nullptr), 1290},
+      // No values, so the product fits, but the rows cannot be rounded up to 32 in 32 bits.
+      {"rows past the payload with no columns", with_vars({{"empty", 0x7ffffff0, 0, "char"}}, nullptr), 1290},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
