@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "client/db/homework_list.h"
 #include "client/db/testutil/db_fixture.h"
@@ -17,20 +18,38 @@
 
 namespace follow_study_journey_test {
 
-class StudyJourneyTest : public followtest::StudyFrameFixture<DbFixture> {};
+class StudyJourneyTest : public followtest::StudyFrameFixture<DbFixture> {
+ protected:
+  // The fake microphone hears the build's espeak-ng reading of a student (MicTap through the
+  // page's own recorder) and the scripted engine host starts, answering each "domark" with the
+  // next line of marks ("<msgcode>\t<resultfs>"). Call under ASSERT_NO_FATAL_FAILURE.
+  void ListenAndScore(const char* marks) {
+    std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
+    const std::string answer = followtest::FollowAnswerWav("answer_essay_1");
+    ASSERT_GT(answer.size(), 44u) << "the build's espeak-ng list \"follow\" is missing";
+    ASSERT_TRUE(win::WriteFileBytes(dir_ + "/answer.wav", answer));
+    winmm::FakeDevice mic;
+    mic.wavPath = dir_ + "/answer.wav";
+    mic.holdAfterContent = true;
+    winmm::UseFakeDevice(mic);
+    host_ = itemtest::StartScriptedHost(records_.path(), marks);
+    ASSERT_NE(host_, 0u);
+  }
+  void TearDown() override {
+    if (host_ != 0) itemtest::StopScriptedHost(host_);
+    followtest::StudyFrameFixture<DbFixture>::TearDown();
+  }
+  // Stops the engine host before the checks (it holds the records folder).
+  void StopHost() {
+    if (host_ != 0) itemtest::StopScriptedHost(std::exchange(host_, 0));
+  }
+
+  testutil::ScratchDir records_{"/tmp/vek-study-hostXXXXXX"};
+  DWORD host_ = 0;
+};
 
 TEST_F(StudyJourneyTest, ASentenceHomeworkIsPlayedRecordedScoredAndStored) {
-  std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
-  const std::string answer = followtest::FollowAnswerWav("answer_essay_1");
-  ASSERT_GT(answer.size(), 44u) << "the build's espeak-ng list \"follow\" is missing";
-  ASSERT_TRUE(win::WriteFileBytes(dir_ + "/answer.wav", answer));
-  winmm::FakeDevice mic;
-  mic.wavPath = dir_ + "/answer.wav";
-  mic.holdAfterContent = true;
-  winmm::UseFakeDevice(mic);
-  testutil::ScratchDir records("/tmp/vek-study-hostXXXXXX");
-  const DWORD pid = itemtest::StartScriptedHost(records.path(), "0\t4\n0\t3.5\n");
-  ASSERT_NE(pid, 0u);
+  ASSERT_NO_FATAL_FAILURE(ListenAndScore("0\t4\n0\t3.5\n"));
   Exec("insert into homeworklist (HomeworkID, ResID, Set_ID, FirstColumnID, OnSentence, TotalPoint) values "
        "('HJ', 'R1', '7101', '9', 1, 100)");
 
@@ -48,7 +67,7 @@ TEST_F(StudyJourneyTest, ASentenceHomeworkIsPlayedRecordedScoredAndStored) {
   const bool firstScored = Until([&] { return frame_->Practise().GetSentenceScore(first) > 0; });
   const TaskResourcePtr b = RecordToEnd(second);
   const bool secondScored = Until([&] { return frame_->Practise().GetSentenceScore(second) > 0; });
-  itemtest::StopScriptedHost(pid);
+  StopHost();
   ASSERT_TRUE(marked);
   ASSERT_TRUE(firstScored);
   ASSERT_TRUE(secondScored);
@@ -72,18 +91,8 @@ TEST_F(StudyJourneyTest, ARedoneSentenceIsScoredWhileTheSubmittedPageIsStillClos
   // After the submission the result page's redo opens the study page again while the submitted
   // one is still closing (the controller closes it by a posted WM_CLOSE): both pages have the
   // page's title for a moment. The engine host answers the page it finds under that title.
-  std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir_ + "/libMicTap.so");
-  const std::string answer = followtest::FollowAnswerWav("answer_essay_1");
-  ASSERT_GT(answer.size(), 44u) << "the build's espeak-ng list \"follow\" is missing";
-  ASSERT_TRUE(win::WriteFileBytes(dir_ + "/answer.wav", answer));
-  winmm::FakeDevice mic;
-  mic.wavPath = dir_ + "/answer.wav";
-  mic.holdAfterContent = true;
-  winmm::UseFakeDevice(mic);
-  testutil::ScratchDir records("/tmp/vek-redo-hostXXXXXX");
   // A silent take first (lower than the stored 4), then a better one.
-  const DWORD pid = itemtest::StartScriptedHost(records.path(), "0\t0\n0\t4.5\n");
-  ASSERT_NE(pid, 0u);
+  ASSERT_NO_FATAL_FAILURE(ListenAndScore("0\t0\n0\t4.5\n"));
   Exec("insert into homeworklist (HomeworkID, ResID, Set_ID, FirstColumnID, OnSentence, Complete, PractiseCount, "
        "CompleteCount, TotalPoint) values ('HR', 'R1', '7101', '9', 1, 100, 1, 1, 100)");
 
@@ -139,7 +148,7 @@ TEST_F(StudyJourneyTest, ARedoneSentenceIsScoredWhileTheSubmittedPageIsStillClos
     EXPECT_DOUBLE_EQ(frame_->Practise().GetSentenceScore(id), t.kept);
     EXPECT_EQ(StoredRows(id), t.rows);
   }
-  itemtest::StopScriptedHost(pid);
+  StopHost();
   EXPECT_TRUE(answered[0]) << "the redone page never had the engine host's answer";
   EXPECT_TRUE(answered[1]);
   EXPECT_EQ(frame_->RowControl(id, "BtnReplay_Practise")->GetText(), "90");
