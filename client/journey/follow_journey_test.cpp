@@ -5,11 +5,13 @@
 // microphone (espeak-ng readings), scored by the staged engine host and stored; then the
 // challenge: the practice page reads the whole text, its result page, and back to the study page.
 // The text's sentence homework: read sentence by sentence, uploaded, submitted, its result page
-// and the redo, which leads back to the study page and submits nothing.
+// and the redo, which leads back to the study page: a sentence read again there keeps the better
+// score (a silent take is refused with the kept-score notice), and its submission submits nothing.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "client/exam/testutil/scripted_host.h"
 #include "client/journey/testutil/student_journey.h"
 
 namespace journey {
@@ -27,9 +29,13 @@ class FollowSteps : public StudentJourney {
   explicit FollowSteps(const char* scores) : scores_(scores) {}
   // The student reads the text's sentences in turn, each time one is recorded.
   std::string Microphone() const override { return Path("follow.list"); }
-  void WriteMicrophone(const std::vector<int>& sentences) {
+  // silentAfter: one silent take after the sentences.
+  void WriteMicrophone(const std::vector<int>& sentences, bool silentAfter = false) {
     std::ofstream list(Microphone());
     for (int n : sentences) list << VEK_DEMO_DIR << "/audio/fr_6101_" << n << ".wav\n";
+    if (!silentAfter) return;
+    std::ofstream(Path("silence.wav"), std::ios::binary) << itemtest::SilentWav(2000);
+    list << Path("silence.wav") << "\n";
   }
 
   // The row's score badge of a scored sentence of the each-sentence view ("80"), "" until then.
@@ -207,7 +213,7 @@ class FollowHomeworkJourney : public FollowSteps {
 };
 
 TEST_F(FollowHomeworkJourney, ASentenceHomeworkIsReadSubmittedThenRedoneWithoutASecondSubmission) {
-  WriteMicrophone({1, 2, 3});
+  WriteMicrophone({1, 2, 3}, true);
   SignInToTheCatalogue("13800000001", "demo1234");
   ASSERT_FALSE(Failed());
   ChooseTheLocalEngine();
@@ -306,6 +312,31 @@ TEST_F(FollowHomeworkJourney, ASentenceHomeworkIsReadSubmittedThenRedoneWithoutA
     }
     ASSERT_TRUE(done) << "the redo leads nowhere:\n" << r.Texts();
     EXPECT_EQ(Badges(r), scored_) << r.Texts();
+  });
+  ASSERT_FALSE(Failed());
+  Step("redo-record", [&] {
+    // The first sentence read again, in silence: the homework is finished, so only a better score
+    // counts. The engine host's answer reaches the page, the kept-score notice shows, the
+    // loading window goes and the stored score and the row's badge stay.
+    const std::string scores = "select group_concat(Score, ' ') from (select Score from HistoryScore_HW where PaperID = " +
+                               Paper() + " order by ItemID, Score)";
+    const std::string stored = SqlRows(scores);
+    const int queued = SqlInt("select count(*) from RecDataForUpload");
+    ASSERT_TRUE(ClickNth("BtnRecord_Practise", kStudy, 0)) << Query().Texts();
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Nth("BtnStop_Practise", kStudy, 0) != nullptr; }, 10000, &r))
+        << "the row does not record:\n" << r.Texts();
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has("ScoreBestTipsFrame"); }, 25000, &r))
+        << "no kept-score notice:\n" << r.Texts();
+    EXPECT_TRUE(r.ShowsText("未超过上次，已保留最佳成绩")) << r.Texts();
+    Shot("redo-kept");
+    // The notice closes by itself (it holds the page until then).
+    EXPECT_TRUE(WaitFor([](const Report& rep) {
+      return !rep.Has("ScoreBestTipsFrame") && !rep.Has("NorvVekLoadingFrameWnd");
+    }, 10000, &r)) << "the notice or the loading window stays:\n" << r.Texts();
+    EXPECT_EQ(Badge(r, 0), scored_.at(0)) << r.Texts();
+    EXPECT_EQ(SqlRows(scores), stored);
+    EXPECT_EQ(SqlInt("select count(*) from RecDataForUpload"), queued);
   });
   ASSERT_FALSE(Failed());
   Step("redo-submit", [&] {

@@ -379,12 +379,14 @@ bool Publish(HWND hwnd, const std::string& title, const std::string& className) 
   return true;
 }
 
-void Unpublish(HWND hwnd) {
+std::string Unpublish(HWND hwnd) {
   Server& sv = TheServer();
+  std::string title;
   {
     std::lock_guard<std::mutex> lk(sv.mu);
     for (auto it = sv.windows.begin(); it != sv.windows.end(); ++it) {
       if (it->hwnd != hwnd) continue;
+      title = it->title;
       struct stat st;
       if (::lstat(it->sockPath.c_str(), &st) == 0 && st.st_ino == it->ino) {
         ::unlink(it->sockPath.c_str());
@@ -396,6 +398,7 @@ void Unpublish(HWND hwnd) {
     }
   }
   WakeServer();
+  return title;
 }
 
 // ---- other processes' windows ------------------------------------------------------------------

@@ -14,7 +14,9 @@ constexpr UINT kDefaultSendTimeoutMs = 60000;
 
 // Publishes a local window; false when a live window of this user already has the title.
 bool Publish(HWND hwnd, const std::string& title, const std::string& className);
-void Unpublish(HWND hwnd);
+// Withdraws a local window; answers the title it was published under (lower-case), empty when
+// it was not published.
+std::string Unpublish(HWND hwnd);
 
 // Proxy handles of windows of other processes.
 bool IsProxy(HWND hwnd);

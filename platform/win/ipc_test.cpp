@@ -354,6 +354,34 @@ TEST_F(CrossProcess, SecondWindowWithSameTitleIsRefused) {
   DestroyWindow(local);
 }
 
+TEST_F(CrossProcess, AWindowRefusedItsTitleTakesItOverWhenTheHolderGoes) {
+  // A page opened again before the old one has gone: the new window is refused the title while
+  // the old one lives, then takes it over, so other processes still find a window under it.
+  Handler fn;
+  struct Case {
+    const char* what;
+    bool rename;  // the holder is renamed instead of destroyed
+  };
+  for (const Case& c : {Case{"destroyed", false}, Case{"renamed", true}}) {
+    SCOPED_TRACE(c.what);
+    const std::string title = Unique("VekTakeOver");
+    HWND old = MakeWindow(&fn, title.c_str(), nullptr);
+    HWND fresh = MakeWindow(&fn, title.c_str(), nullptr);
+    ASSERT_TRUE(win::IsWindowPublished(old));
+    ASSERT_FALSE(win::IsWindowPublished(fresh));
+    if (c.rename) {
+      ASSERT_TRUE(SetWindowText(old, Unique("VekTakeOverElse").c_str()));
+    } else {
+      DestroyWindow(old);
+    }
+    EXPECT_TRUE(win::IsWindowPublished(fresh));
+    Child probe(title);
+    EXPECT_EQ(probe.Line(), "REFUSED") << "another process does not find the window under the title";
+    DestroyWindow(fresh);
+    if (c.rename) DestroyWindow(old);
+  }
+}
+
 TEST_F(CrossProcess, ProcessesRacingForOneTitleLeaveExactlyOneReachableWindow) {
   const std::string title = Unique("VekRace");
   for (int round = 0; round < 3; ++round) {

@@ -62,6 +62,9 @@ void Publish(HWND hwnd) {
   if (!ok) SetLastError(ERROR_ALREADY_EXISTS);
 }
 
+// Withdraws the window from other processes. A window of this process that was refused the
+// same title (a page opened again before the old one had gone) takes the title over, so other
+// processes still reach a window under it.
 void Unpublish(HWND hwnd) {
   bool was = false;
   {
@@ -72,7 +75,24 @@ void Unpublish(HWND hwnd) {
       w->published = false;
     }
   }
-  if (was) ipc::Unpublish(hwnd);
+  if (!was) return;
+  const std::string title = ipc::Unpublish(hwnd);
+  if (title.empty()) return;
+  HWND successor = nullptr;
+  {
+    std::lock_guard<std::mutex> lk(S().mu);
+    for (auto& [v, w] : S().windows) {
+      if (w->handle == hwnd || w->published || !w->created || w->destroying || !ShouldPublish(*w)) continue;
+      if (!EqualsNoCase(w->title, title)) continue;
+      successor = w->handle;
+      break;
+    }
+  }
+  if (successor != nullptr) {
+    const DWORD error = GetLastError();
+    Publish(successor);
+    SetLastError(error);
+  }
 }
 
 bool MatchesFind(const Window& w, const char* cls, const char* title) {
