@@ -113,8 +113,9 @@ void float_window::reset() {
 int float_window::run(const float* input, int frames, float* out, bool reset_first) {
   if (!handle_ || !input || !out || frames <= 0) return 2;
   auto& e = exports();
-  // Every window starts on empty queues (a stream pushed on after its flush is not served
-  // again); the reset keeps the recurrent history unless the window asks for a cleared one.
+  // Every window starts on empty queues, frames counted from 0 (seqnet would also begin a new
+  // run at the first push after the last window's flush); the reset keeps the recurrent history
+  // unless the window asks for a cleared one.
   if (reset_first) reset();
   else e.reset(handle_);
   std::vector<void*> records(static_cast<std::size_t>(frames), nullptr);

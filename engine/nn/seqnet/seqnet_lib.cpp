@@ -100,6 +100,22 @@ bool wait_pending(SeqnetHandleRec* h) {
   return h->pending_cond.wait_for(lock, std::chrono::seconds(60), [&] { return h->pending == 0; });
 }
 
+bool recurrent(const SeqnetHandleRec* h) {
+  return h->res_type == MLP_RES_RNN || h->res_type == MLP_RES_RNN_CTC || h->res_type == MLP_RES_UBRNN;
+}
+
+// The handle's next frame is frame 0 of a new run: the recurrent queues emptied (the history
+// kept unless the handle clears it), no flush mark, no frames counted.
+void begin_run(SeqnetHandleRec* h) {
+  if (h->rnn_state && recurrent(h)) {
+    h->rnn_state->reset_queues(h->task_counter, CPUSingleton::instance().heterogeneous);
+    if (h->cfg.is_rnn_clear_hist) h->rnn_state->clear_history();
+  }
+  h->flush_mark = 0;
+  h->task_counter = 0;
+  h->ivec = nullptr;
+}
+
 }  // namespace
 
 bool initialised() { return g_initialised; }
@@ -383,14 +399,7 @@ int stop(SeqnetHandle h) {
 void reset(SeqnetHandle h) {
   call_trace trace("SeqnetReset");
   if (!h) return;
-  const bool recurrent = h->res_type == MLP_RES_RNN || h->res_type == MLP_RES_RNN_CTC || h->res_type == MLP_RES_UBRNN;
-  if (h->rnn_state && recurrent) {
-    h->rnn_state->reset_queues(h->task_counter, CPUSingleton::instance().heterogeneous);
-    if (h->cfg.is_rnn_clear_hist) h->rnn_state->clear_history();
-  }
-  h->flush_mark = 0;
-  h->task_counter = 0;
-  h->ivec = nullptr;
+  begin_run(h);
 }
 
 int push_task(SeqnetHandle h, const float* input, void* output, void** record) {
@@ -402,6 +411,18 @@ int push_task(SeqnetHandle h, const float* input, void* output, void** record) {
     return SEQNET_ERROR_INVALID_PARA_VALUE;
   }
   if (!record) return null_para("SeqnetPushTask", "record");
+  // A recurrent handle's frames are numbered within their run, and a flushed run is over: a frame
+  // pushed after the flush would share a super-frame number, and so the layer order, with the
+  // flushed run's last one, and the decode worker would wait for it forever. It begins a new run,
+  // as after SeqnetReset, once every task of the flushed run has ended.
+  if (h->flush_mark > 0 && recurrent(h)) {
+    if (!wait_pending(h)) {
+      seqnet_log(LOG_LVL_ERR, "%s | the flushed tasks of the handle did not end; the frame is refused", "SeqnetPushTask");
+      seqnet_log_code("SEQNET_ERROR_INVALID_PARA", SEQNET_ERROR_INVALID_PARA);
+      return SEQNET_ERROR_INVALID_PARA;
+    }
+    begin_run(h);
+  }
   auto* task = new (std::nothrow) MlpTask;
   if (!task) return no_memory("SeqnetPushTask");
   done_record* r = h->completion_pool.take();

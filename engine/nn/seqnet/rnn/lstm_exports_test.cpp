@@ -260,3 +260,36 @@ TEST(SeqnetLstm, NetworksThatDoNotFitAreRefused) {
 }
 
 }  // namespace
+namespace {
+// An LSTM handle flushed on a short last group takes more frames as a new run: every frame is
+// answered, as after an explicit reset that keeps the history.
+TEST(SeqnetLstm, FramesPushedAfterAFlushAreANewRun) {
+  seqnetfix::fixture fix(seqnetfix::net_shape{});
+  library lib(k_builds[0]);
+  ASSERT_NE(lib.lib, nullptr) << ::dlerror();
+  const auto a = stream_frames(8, 16, 5), b = stream_frames(7, 16, 6);
+  auto run = [&](SeqnetHandle h, const seqnetfix::frames_t& in) {
+    std::vector<std::vector<float>> out(in.size(), std::vector<float>(4, -99.0f));
+    std::vector<void*> records(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) EXPECT_EQ(lib.push(h, in[i].data(), out[i].data(), &records[i]), 0);
+    EXPECT_EQ(lib.flush(h), 0);
+    int answered = 0;
+    for (void* r : records) answered += lib.wait(h, r, 5000);
+    EXPECT_EQ(answered, static_cast<int>(in.size()));
+    return out;
+  };
+  SeqnetHandle h = lib.handle(fix.net(), "MLP_USE_FLOAT");
+  SeqnetHandle g = lib.handle(fix.net(), "MLP_USE_FLOAT");
+  ASSERT_NE(h, nullptr);
+  ASSERT_NE(g, nullptr);
+  run(h, a);
+  const auto second = run(h, b);
+  run(g, a);
+  lib.reset(g);
+  EXPECT_EQ(second, run(g, b));
+  for (SeqnetHandle x : {h, g}) {
+    EXPECT_EQ(lib.stop(x), 0);
+    lib.destroy(x);
+  }
+}
+}  // namespace

@@ -151,3 +151,62 @@ TEST(SeqnetBlockRnn, FlushAfterTheLastWholeSuperFrameWasDecoded) {
   lib.destroy(h);
 }
 }  // namespace
+namespace {
+// A flushed handle takes more frames as a new run, whether or not the flushed frames were waited
+// for first: every frame is answered, and the new run's outputs are those of the same run after
+// an explicit reset that keeps the history.
+TEST(SeqnetBlockRnn, FramesPushedAfterAFlushAreANewRun) {
+  netblob::ubrnn_shape shape;
+  shape.fea_dim = 120;
+  netblob::ubrnn_record net{shape};
+  library lib(seqnet_test::k_builds[0]);
+  ASSERT_NE(lib.lib, nullptr);
+  const struct {
+    int first, second;
+    bool wait_between;
+  } cases[] = {{30, 30, true}, {40, 23, true}, {78, 40, true}, {23, 78, true}, {30, 30, false}, {78, 23, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << " then " << c.second);
+    const auto a = frames_of(c.first, 120, 3);
+    const auto b = frames_of(c.second, 120, 4);
+    // Waits with a time limit, so that a lost frame fails here rather than hanging the test.
+    auto push_all = [&](SeqnetHandle h, const std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out,
+                        std::vector<void*>& records) {
+      out.assign(in.size(), std::vector<float>(3, -99.0f));
+      records.assign(in.size(), nullptr);
+      for (std::size_t i = 0; i < in.size(); ++i) EXPECT_EQ(lib.push(h, in[i].data(), out[i].data(), &records[i]), 0);
+      EXPECT_EQ(lib.flush(h), 0);
+    };
+    auto wait_all = [&](SeqnetHandle h, const std::vector<void*>& records) {
+      int answered = 0;
+      for (void* r : records) answered += lib.wait(h, r, 10000);
+      EXPECT_EQ(answered, static_cast<int>(records.size()));
+    };
+    auto run = [&](SeqnetHandle h, const std::vector<std::vector<float>>& in) {
+      std::vector<std::vector<float>> out;
+      std::vector<void*> records;
+      push_all(h, in, out, records);
+      wait_all(h, records);
+      return out;
+    };
+    SeqnetHandle h = lib.handle(net.holder(), MLP_RES_UBRNN, "MLP_USE_FLOAT", {{"seqnet_param_is_softmax", "0"}});
+    ASSERT_NE(h, nullptr);
+    std::vector<std::vector<float>> first_out, second;
+    std::vector<void*> first_records, second_records;
+    push_all(h, a, first_out, first_records);
+    if (c.wait_between) wait_all(h, first_records);
+    push_all(h, b, second, second_records);
+    if (!c.wait_between) wait_all(h, first_records);
+    wait_all(h, second_records);
+    SeqnetHandle g = lib.handle(net.holder(), MLP_RES_UBRNN, "MLP_USE_FLOAT", {{"seqnet_param_is_softmax", "0"}});
+    ASSERT_NE(g, nullptr);
+    run(g, a);
+    lib.reset(g);
+    EXPECT_EQ(second, run(g, b));
+    EXPECT_EQ(lib.stop(h), 0);
+    EXPECT_EQ(lib.stop(g), 0);
+    lib.destroy(h);
+    lib.destroy(g);
+  }
+}
+}  // namespace
