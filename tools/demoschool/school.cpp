@@ -13,6 +13,7 @@
 
 #include "tools/demoschool/builder.h"
 #include "tools/demoschool/follow_homework.h"
+#include "tools/demoschool/symbol_paper.h"
 #include "tools/demoschool/modules.h"
 #include "tools/paperfixture/common_pages.h"
 #include "tools/paperfixture/package_zip.h"
@@ -98,7 +99,8 @@ paperfix::ZipEntries CommonPackage(const School& school) {
           {"pc-listen.html", kItemPage},
           {"pc-listen-answer.html", answers},
           {"pc-paper.html", paperfix::kEssayTaskPage},
-          {"pc-class-result-index.html", paperfix::kClassResultPage}};
+          {"pc-class-result-index.html", paperfix::kClassResultPage},
+          {"phonogramMap.html", paperfix::kPhonogramMapPage}};
 }
 
 std::string Stem(const char* kind, const Paper& paper, int section, int item) {
@@ -392,6 +394,7 @@ std::string SpeechList(const School& school) {
     }
   }
   out += ModuleModelSpeech(school);
+  out += SymbolModelSpeech();
   // Readings: the American voice, a little slower, after half a second of silence (the student
   // starting to speak).
   for (const Paper* p : papers) {
@@ -403,6 +406,7 @@ std::string SpeechList(const School& school) {
     }
   }
   out += ModuleReadingSpeech(school);
+  out += SymbolReadingSpeech();
   return out;
 }
 
@@ -437,6 +441,8 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
                     error)) {
     return false;
   }
+  // The symbol tab's paper (symbol_paper.cpp).
+  if (!AddSymbolPaper(audioFolder, dictionary, sets.get(), build::Output{&files, &readings}, error)) return false;
   cJSON_AddItemToObject(setList, "data", sets.release());
 
   // The common web package, named by its digest as the service names it.
