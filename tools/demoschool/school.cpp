@@ -338,7 +338,7 @@ School DemoSchool() {
   s.announcementTitle = "欢迎来到 Vek 演示学校";
   s.announcementText = "这是一所演示学校: 账号、试卷和作业都在本机的演示服务上, 成绩也只上传到那里。";
 
-  s.modules = {{"9", "课文跟读"}, {"8", "作文"}, {"127", "单词"}, {"5", "听力"}};
+  s.modules = {{"9", "课文跟读"}, {"8", "作文"}, {"127", "单词"}, {"5", "听力"}, {"6", "音标"}};
   const int mockPapers = static_cast<int>(
       std::count_if(s.catalogue.begin(), s.catalogue.end(), [](const Paper& p) { return p.type == "1"; }));
   s.studyColumns = {{1, 1, "模拟考试", mockPapers}, {2, 5, "听力专项", 0}};

@@ -58,7 +58,9 @@ bool AddSymbolPaper(const std::string& audioFolder, const std::string& dictionar
       *error = "cannot encode the symbol paper's model reading " + ModelStem(i);
       return false;
     }
-    pprs[i] = EnginePaper(texts[static_cast<size_t>(i)], dictionary, error);
+    // The words are read_word items, the sentence a read_sentence one.
+    pprs[i] = i < 2 ? EngineWordPaper(texts[static_cast<size_t>(i)], dictionary, error)
+                    : EnginePaper(texts[static_cast<size_t>(i)], dictionary, error);
     if (pprs[i].empty()) return false;
   }
   paperfix::SymbolMedia media;
@@ -82,8 +84,10 @@ bool AddSymbolPaper(const std::string& audioFolder, const std::string& dictionar
   for (auto& file : paperfix::SymbolPaperFiles(media)) paper.push_back(std::move(file));
   for (auto& file : paperfix::SymbolDataFiles(id, media)) paper.push_back(std::move(file));
   const std::string inner = paperfix::PackageBytes(paper, "vek-demo-symbol-" + id);
-  const std::string path = "/files/symbol/" + id + ".zip";
-  (*out.files)[path] = paperfix::PackageBytes({{id + ".zip", inner}}, "vek-demo-symbol-outer-" + id);
+  // The download checks the archive against the digest its address is named by.
+  const std::string archive = paperfix::PackageBytes({{id + ".zip", inner}}, "vek-demo-symbol-outer-" + id);
+  const std::string path = "/files/symbol/" + paperfix::Md5Hex(archive) + ".zip";
+  (*out.files)[path] = archive;
   std::vector<std::string> readings;
   for (int i = 0; i < 3; ++i) readings.push_back(ReadingStem(i));
   (*out.readings)["symbol-" + id] = readings;

@@ -5,7 +5,7 @@
 // entries are the paper folder: "paper.res", "paper.ctrl" and the items' step files, the choice
 // item's answers, the item and answer pages, the material (the model voice's readings as MP3),
 // the learning page's intro pages and the engine papers of the spoken items. Its set-list row
-// names the archive by "link"; `mic/symbol-<publish number>.list` holds the student's readings of
+// names the archive by "link" ("files/symbol/<MD5 of the archive>.zip"); `mic/symbol-<publish number>.list` holds the student's readings of
 // the three spoken items, in item order.
 //
 // The publish number is a number: the answer card's next paper is the number plus one, and the

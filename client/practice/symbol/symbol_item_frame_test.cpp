@@ -36,6 +36,7 @@
 #include "platform/win/file.h"
 #include "platform/win/testutil/scratch.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
+#include "tools/paperfixture/package_zip.h"
 #include "tools/paperfixture/symbol_paper.h"
 #include "tools/streamserver/fake_stream_server.h"
 
@@ -739,6 +740,7 @@ TEST_F(SymbolItemTest, TheDemoSchoolsSymbolPaperUnpacksAndOpens) {
   ASSERT_EQ(link.rfind("{{base}}/", 0), 0u) << link;
   const std::string archive = testutil::ReadText(demo + "/" + link.substr(std::string("{{base}}/").size()));
   ASSERT_FALSE(archive.empty()) << link;
+  EXPECT_EQ(link.substr(link.rfind('/') + 1), paperfix::Md5Hex(archive) + ".zip") << "the download checks the digest";
 
   CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
   CString sql;
