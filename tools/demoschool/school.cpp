@@ -394,7 +394,6 @@ std::string SpeechList(const School& school) {
     }
   }
   out += ModuleModelSpeech(school);
-  out += SymbolModelSpeech();
   // Readings: the American voice, a little slower, after half a second of silence (the student
   // starting to speak).
   for (const Paper* p : papers) {
@@ -406,6 +405,8 @@ std::string SpeechList(const School& school) {
     }
   }
   out += ModuleReadingSpeech(school);
+  // The symbol paper's speech comes last: the speech before it stays as it was spoken.
+  out += SymbolModelSpeech();
   out += SymbolReadingSpeech();
   return out;
 }
