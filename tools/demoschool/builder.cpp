@@ -38,9 +38,12 @@ bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   return static_cast<bool>(out);
 }
 
-std::string EnginePaper(const std::string& text, const std::string& dictionary, std::string* error) {
+namespace {
+
+std::string EnginePaperOf(const char* section, const std::string& text, const std::string& dictionary,
+                          std::string* error) {
   std::vector<std::string> missing;
-  const std::string paper = "[content]\n" + text + "\n" +
+  const std::string paper = std::string("[") + section + "]\n" + text + "\n" +
                             paper_fixture::vocabulary_element(dictionary, paper_fixture::words_of(text), &missing);
   if (!missing.empty()) {
     *error = "the dictionary " + dictionary + " cannot read \"" + missing.front() + "\" of: " + text;
@@ -49,6 +52,16 @@ std::string EnginePaper(const std::string& text, const std::string& dictionary, 
   std::string ppr = paper_fixture::make_paper(paper);
   if (ppr.empty()) *error = "cannot encipher the engine paper of: " + text;
   return ppr;
+}
+
+}  // namespace
+
+std::string EnginePaper(const std::string& text, const std::string& dictionary, std::string* error) {
+  return EnginePaperOf("content", text, dictionary, error);
+}
+
+std::string EngineWordPaper(const std::string& word, const std::string& dictionary, std::string* error) {
+  return EnginePaperOf("word", word, dictionary, error);
 }
 
 bool ReadWavSamples(const std::string& path, std::vector<std::int16_t>* samples) {

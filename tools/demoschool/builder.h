@@ -21,9 +21,11 @@ void Add(cJSON* object, const char* name, int number);
 bool ReadFile(const std::string& path, std::string* bytes);
 bool WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
-// The enciphered engine paper (read_sentence, read_word) of a text with the readings of its words
+// The enciphered engine paper (read_sentence, read_chapter) of a text with the readings of its words
 // from the engine's dictionary; empty with a message when a word has no reading.
 std::string EnginePaper(const std::string& text, const std::string& dictionary, std::string* error);
+// The engine paper of one word said alone (read_word, a symbol item's word).
+std::string EngineWordPaper(const std::string& word, const std::string& dictionary, std::string* error);
 
 // The 16-bit samples of a mono WAV file speechfix wrote; false when it is not one.
 bool ReadWavSamples(const std::string& path, std::vector<std::int16_t>* samples);

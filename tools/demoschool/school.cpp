@@ -13,6 +13,7 @@
 
 #include "tools/demoschool/builder.h"
 #include "tools/demoschool/follow_homework.h"
+#include "tools/demoschool/symbol_paper.h"
 #include "tools/demoschool/modules.h"
 #include "tools/paperfixture/common_pages.h"
 #include "tools/paperfixture/package_zip.h"
@@ -98,7 +99,8 @@ paperfix::ZipEntries CommonPackage(const School& school) {
           {"pc-listen.html", kItemPage},
           {"pc-listen-answer.html", answers},
           {"pc-paper.html", paperfix::kEssayTaskPage},
-          {"pc-class-result-index.html", paperfix::kClassResultPage}};
+          {"pc-class-result-index.html", paperfix::kClassResultPage},
+          {"phonogramMap.html", paperfix::kPhonogramMapPage}};
 }
 
 std::string Stem(const char* kind, const Paper& paper, int section, int item) {
@@ -336,7 +338,7 @@ School DemoSchool() {
   s.announcementTitle = "欢迎来到 Vek 演示学校";
   s.announcementText = "这是一所演示学校: 账号、试卷和作业都在本机的演示服务上, 成绩也只上传到那里。";
 
-  s.modules = {{"9", "课文跟读"}, {"8", "作文"}, {"127", "单词"}, {"5", "听力"}};
+  s.modules = {{"9", "课文跟读"}, {"8", "作文"}, {"127", "单词"}, {"5", "听力"}, {"6", "音标"}};
   const int mockPapers = static_cast<int>(
       std::count_if(s.catalogue.begin(), s.catalogue.end(), [](const Paper& p) { return p.type == "1"; }));
   s.studyColumns = {{1, 1, "模拟考试", mockPapers}, {2, 5, "听力专项", 0}};
@@ -403,6 +405,9 @@ std::string SpeechList(const School& school) {
     }
   }
   out += ModuleReadingSpeech(school);
+  // The symbol paper's speech comes last: the speech before it stays as it was spoken.
+  out += SymbolModelSpeech();
+  out += SymbolReadingSpeech();
   return out;
 }
 
@@ -437,6 +442,8 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
                     error)) {
     return false;
   }
+  // The symbol tab's paper (symbol_paper.cpp).
+  if (!AddSymbolPaper(audioFolder, dictionary, sets.get(), build::Output{&files, &readings}, error)) return false;
   cJSON_AddItemToObject(setList, "data", sets.release());
 
   // The common web package, named by its digest as the service names it.

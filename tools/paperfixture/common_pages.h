@@ -56,7 +56,8 @@ function done(){if(typeof closeResult==='function')closeResult();}
 <button class="b" onclick="done()">关闭</button></body></html>
 )html";
 
-// "phonogramMap.html", the phonetic-symbol tab's map: six symbol papers ("S1".."S6") as tiles;
+// "phonogramMap.html", the phonetic-symbol tab's map: six symbol papers ("10001".."10006", the
+// publish numbers the answer card's next paper counts on) as tiles;
 // phonogramSetStar(text) keeps its argument (window.lastStars, and the page title "stars <text>")
 // and draws the stars of each paper the JSON array names ({"id", "num"}).
 inline constexpr char kPhonogramMapPage[] = R"html(<!DOCTYPE html>
@@ -68,7 +69,7 @@ box-shadow:0 1px 4px #ccd;display:flex;flex-direction:column;align-items:center;
 .n{font-size:28px;color:#26b5a8}.s{color:#f5a623;height:20px}
 </style>
 <script>
-var papers=[['S1','/æ/'],['S2','/iː/'],['S3','/ɪ/'],['S4','/e/'],['S5','/ʌ/'],['S6','/ɑː/']];
+var papers=[['10001','/æ/'],['10002','/iː/'],['10003','/ɪ/'],['10004','/e/'],['10005','/ʌ/'],['10006','/ɑː/']];
 function build(){var g=document.getElementById('g');papers.forEach(function(p){var d=document.createElement('div');
 d.className='p';d.innerHTML='<div class="n">'+p[1]+'</div><div class="s" id="s'+p[0]+'"></div>';
 d.onclick=function(){if(typeof SymbolPaperClicked==='function')SymbolPaperClicked(p[0]);};g.appendChild(d);});}

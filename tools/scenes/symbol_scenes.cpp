@@ -100,7 +100,8 @@ void AddSymbolRows() {
   const struct {
     const char* pubNo;
     double complete, average;
-  } rows[] = {{"S1", 100, 95}, {"S2", 100, 62}, {"S3", 40, 0}, {"S4", 0, 0}, {"S5", 0, 0}, {"S6", 0, 0}, {"Y1", 100, 95}};
+  } rows[] = {{"10001", 100, 95}, {"10002", 100, 62}, {"10003", 40, 0}, {"10004", 0, 0}, {"10005", 0, 0}, {"10006", 0, 0},
+                {"Y1", 100, 95}};
   for (const auto& r : rows) {
     CString sql;
     sql.Format("insert into ResourceDetail(ResID, PaperPubNo, Type, PaperName, AvgPoint, CompleteRate, IsPaperNew) "

@@ -20,6 +20,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
+#include "client/core/file_util.h"
 #include "client/paper/paper_util.h"
 #include "client/exam/score_reply.h"
 #include "client/exam/testutil/scripted_host.h"
@@ -32,8 +33,10 @@
 #include "livegrade/livegrade.h"
 #include "livegrade/stream_settings.h"
 #include "client/ui/frame_makers.h"
+#include "platform/win/file.h"
 #include "platform/win/testutil/scratch.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
+#include "tools/paperfixture/package_zip.h"
 #include "tools/paperfixture/symbol_paper.h"
 #include "tools/streamserver/fake_stream_server.h"
 
@@ -710,6 +713,81 @@ TEST_F(SymbolItemTest, TheFixturePaperPlaysItsStepsAgainstTheScriptedHost) {
   EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 3);
   EXPECT_EQ(wnd_->CompletedItems(), 3u) << "the choice item has no score yet";
   CloseWindow();
+  CCommonUtil::SetDataFolder("");
+}
+
+// The demo school's symbol paper as the symbol tab gets it: its set-list row (type 6, a link to
+// the first package format), the archive unpacked and imported by the download window's job,
+// every file the window and the learning page read in the paper folder, the four items in the
+// window; the common package's map page names the paper by its publish number.
+TEST_F(SymbolItemTest, TheDemoSchoolsSymbolPaperUnpacksAndOpens) {
+  const std::string demo = VEK_DEMO_DIR;
+  std::unique_ptr<cJSON, decltype(&cJSON_Delete)> school(cJSON_Parse(testutil::ReadText(demo + "/school.json").c_str()),
+                                                          &cJSON_Delete);
+  ASSERT_NE(school, nullptr);
+  const cJSON* rows = cJSON_GetObjectItem(cJSON_GetObjectItem(school.get(), "sets"), "data");
+  std::string pubNo, link, name;
+  const cJSON* row = nullptr;
+  cJSON_ArrayForEach(row, rows) {
+    if (std::string(cJSON_GetStringValue(cJSON_GetObjectItem(row, "type"))) != "6") continue;
+    ASSERT_TRUE(pubNo.empty()) << "one symbol paper";
+    pubNo = cJSON_GetStringValue(cJSON_GetObjectItem(row, "id"));
+    link = cJSON_GetStringValue(cJSON_GetObjectItem(row, "link"));
+    name = cJSON_GetStringValue(cJSON_GetObjectItem(row, "name"));
+  }
+  ASSERT_FALSE(pubNo.empty());
+  EXPECT_EQ(pubNo.find_first_not_of("0123456789"), std::string::npos) << "the next paper is the number plus one";
+  ASSERT_EQ(link.rfind("{{base}}/", 0), 0u) << link;
+  const std::string archive = testutil::ReadText(demo + "/" + link.substr(std::string("{{base}}/").size()));
+  ASSERT_FALSE(archive.empty()) << link;
+  EXPECT_EQ(link.substr(link.rfind('/') + 1), paperfix::Md5Hex(archive) + ".zip") << "the download checks the digest";
+
+  CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+  CString sql;
+  sql.Format("insert into ResourceDetail(ResID, PaperPubNo, Type, PaperName, AvgPoint, CompleteRate, IsPaperNew) "
+             "values ('', '%s', '6', '%s', 0, 0, 0)",
+             pubNo.c_str(), name.c_str());
+  CBaseOpr::execSql(sql);
+  // The download leaves the archive in the program folder's "load" folder.
+  CCommonUtil::SetAppDirectoryForTest(dir_.c_str());
+  const std::string zip = win::NormalizePath(CCommonUtil::GetPaperZipPath(pubNo.c_str()).str());
+  ASSERT_TRUE(win::CreateDirectories(zip.substr(0, zip.rfind('/'))));
+  ASSERT_TRUE(win::WriteFileBytes(zip, archive));
+  struct Unpacker : CPaperUtil {
+    using CPaperUtil::Unpack;
+  };
+  ASSERT_EQ(Unpacker().Unpack(pubNo.c_str(), (dir_ + "/data/" + pubNo).c_str()), 0)
+      << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  EXPECT_EQ(CCommonUtil::IsPaperUnpacked(pubNo.c_str()), 0);
+  EXPECT_EQ(Int("select count(*) from ScoreForChoose"), 1) << "the choice item's answers";
+  const std::string folder = dir_ + "/data/" + pubNo + "/";
+  for (const std::string& file : std::vector<std::string>{"S_1/view/view.html", "Answer/Answer/answer_2.html", "material/cat.mp3",
+                                  "material/see.mp4", "intro/1.html", "ppr/" + pubNo + "_S_1.ppr",
+                                  "ppr/" + pubNo + "_S_3.ppr"}) {
+    EXPECT_GT(std::filesystem::file_size(folder + file), 0u) << file;
+  }
+  const std::string mp3 = testutil::ReadText(folder + "material/cat.mp3");
+  ASSERT_GE(mp3.size(), 2u);
+  EXPECT_TRUE(mp3.rfind("ID3", 0) == 0 || (static_cast<unsigned char>(mp3[0]) == 0xFF && (mp3[1] & 0xE0) == 0xE0))
+      << "an MP3 stream";
+
+  ASSERT_NE(OpenWindow(CSymbolItemFrameWnd::WindowTitle(), pubNo.c_str(), "", [](TestSymbolWnd& w) {
+              w.SetFromLearning(true);
+            }),
+            nullptr);
+  EXPECT_EQ(wnd_->ItemCount(), 4);
+  CloseWindow();
+
+  // The map page of the common package.
+  std::string common;
+  const cJSON* file = nullptr;
+  cJSON_ArrayForEach(file, cJSON_GetObjectItem(school.get(), "files")) {
+    if (std::string(file->string).rfind("/files/common/", 0) == 0) common = demo + "/" + file->valuestring;
+  }
+  ASSERT_FALSE(common.empty());
+  ASSERT_EQ(CZipUnzipUtil::Unzip(common.c_str(), (dir_ + "/common").c_str(), ""), 0);
+  EXPECT_NE(testutil::ReadText(dir_ + "/common/phonogramMap.html").find("'" + pubNo + "'"), std::string::npos);
+  CCommonUtil::SetAppDirectoryForTest("");
   CCommonUtil::SetDataFolder("");
 }
 

@@ -1,0 +1,110 @@
+#include "tools/demoschool/symbol_paper.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "tools/paperfixture/follow_fixture.h"
+#include "tools/paperfixture/package_zip.h"
+#include "tools/paperfixture/paper_fixture.h"
+#include "tools/paperfixture/symbol_paper.h"
+
+namespace demoschool {
+
+using namespace build;
+
+namespace {
+
+// The spoken items' stems, in item order: "cat", "see", the sentence.
+const char* const kStems[] = {"cat", "see", "sentence"};
+
+std::string ModelStem(int item) { return std::string("sm_") + kStems[item]; }
+std::string ReadingStem(int item) { return std::string("sr_") + kStems[item]; }
+
+}  // namespace
+
+std::string SymbolModelSpeech() {
+  std::string out;
+  const std::vector<std::string>& texts = paperfix::SymbolPaperTexts();
+  for (size_t i = 0; i < texts.size(); ++i) out += ModelStem(static_cast<int>(i)) + "\ten\t130\t200\t" + texts[i] + "\n";
+  return out;
+}
+
+// The words over the faint noise floor a microphone records, as the word units' readings.
+std::string SymbolReadingSpeech() {
+  std::string out;
+  const std::vector<std::string>& texts = paperfix::SymbolPaperTexts();
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const bool word = texts[i].find(' ') == std::string::npos;
+    out += ReadingStem(static_cast<int>(i)) + (word ? "\ten-us\t120\t500\t30\t" : "\ten-us\t140\t500\t") + texts[i] + "\n";
+  }
+  return out;
+}
+
+bool AddSymbolPaper(const std::string& audioFolder, const std::string& dictionary, cJSON* setRows, Output out,
+                    std::string* error) {
+  const std::string id = kSymbolPaperId;
+  const std::vector<std::string>& texts = paperfix::SymbolPaperTexts();
+  std::string mp3s[3], pprs[3];
+  for (int i = 0; i < 3; ++i) {
+    std::vector<std::int16_t> samples;
+    const std::string wav = audioFolder + "/" + ModelStem(i) + ".wav";
+    if (!ReadWavSamples(wav, &samples)) {
+      *error = "no model reading " + wav + " (speechfix writes it)";
+      return false;
+    }
+    mp3s[i] = paperfix::EncodeMp3(samples);
+    if (mp3s[i].empty()) {
+      *error = "cannot encode the symbol paper's model reading " + ModelStem(i);
+      return false;
+    }
+    // The words are read_word items, the sentence a read_sentence one.
+    pprs[i] = i < 2 ? EngineWordPaper(texts[static_cast<size_t>(i)], dictionary, error)
+                    : EnginePaper(texts[static_cast<size_t>(i)], dictionary, error);
+    if (pprs[i].empty()) return false;
+  }
+  paperfix::SymbolMedia media;
+  media.catMp3 = mp3s[0];
+  media.seeMp3 = mp3s[1];
+  media.sentenceMp3 = mp3s[2];
+  media.catPpr = pprs[0];
+  media.seePpr = pprs[1];
+  media.sentencePpr = pprs[2];
+
+  // The paper folder as the unpacking leaves it: the package, its answers (named below the data
+  // folder by the publish number, which is this folder), the pages and material, the intro pages
+  // and the engine papers.
+  const paperfix::Package package = paperfix::SymbolPaper(id);
+  paperfix::ZipEntries paper = {{"paper.res", paperfix::ResText(package)}, {"paper.ctrl", package.ctrl}};
+  for (const auto& file : package.packageFiles) paper.push_back(file);
+  const std::string prefix = id + "/";
+  for (const auto& [name, bytes] : package.dataFiles) {
+    paper.emplace_back(name.rfind(prefix, 0) == 0 ? name.substr(prefix.size()) : name, bytes);
+  }
+  for (auto& file : paperfix::SymbolPaperFiles(media)) paper.push_back(std::move(file));
+  for (auto& file : paperfix::SymbolDataFiles(id, media)) paper.push_back(std::move(file));
+  const std::string inner = paperfix::PackageBytes(paper, "vek-demo-symbol-" + id);
+  // The download checks the archive against the digest its address is named by.
+  const std::string archive = paperfix::PackageBytes({{id + ".zip", inner}}, "vek-demo-symbol-outer-" + id);
+  const std::string path = "/files/symbol/" + paperfix::Md5Hex(archive) + ".zip";
+  (*out.files)[path] = archive;
+  std::vector<std::string> readings;
+  for (int i = 0; i < 3; ++i) readings.push_back(ReadingStem(i));
+  (*out.readings)["symbol-" + id] = readings;
+
+  cJSON* row = cJSON_CreateObject();
+  Add(row, "id", id);
+  Add(row, "type", "6");
+  Add(row, "column", "音标");
+  Add(row, "name", kSymbolPaperName);
+  Add(row, "link", "{{base}}" + path);
+  Add(row, "new_struct", 0);
+  Add(row, "new", 1);
+  Add(row, "show", 1);
+  Add(row, "hide", 0);
+  Add(row, "introduction", "音标: 两个音标和单词, 一个句子, 一道选择");
+  cJSON_AddItemToArray(setRows, row);
+  return true;
+}
+
+}  // namespace demoschool
