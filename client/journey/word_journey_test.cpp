@@ -288,6 +288,15 @@ TEST_F(WordJourney, AUnitsWordsArePractisedThroughTheFourStagesToTheMasteredRepo
       const std::string word = candidates[tries++ % candidates.size()];
       EXPECT_EQ(word.size(), boxes) << word;
       Desktop::Pause(1300);  // the first box takes the focus (again) a second after the question shows
+      // A click in the first box puts the focus there whatever took it meanwhile (keys typed
+      // elsewhere are lost and the question stays).
+      for (const Control& c : frame->controls) {
+        if (c.name == "EditWord" && !c.Empty()) {
+          desktop_->Click(c.Centre());
+          Desktop::Pause(200);
+          break;
+        }
+      }
       desktop_->Type(word);
       WaitFor([&](const Report& rep) { return Completed(rep) || Question(rep) != question || Shown(rep, "NextWord"); },
               4000, &r);

@@ -30,7 +30,8 @@ TEST_F(WrongbookJourney, TheWrongbookTabListsTheMistakesAndTheSkillAdvanceTabOpe
   Step("skill-advance-tab", [&] {
     ASSERT_TRUE(Click("OpSkillAdvance", kMain)) << Query().Texts();
     Report r;
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.ShowsText("学习资讯") && rep.ShowsText("关卡: 0/0"); }, 30000,
+    // The symbol mission counts the demo school's one symbol paper, none passed yet.
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.ShowsText("学习资讯") && rep.ShowsText("关卡: 0/1"); }, 30000,
                         &r))
         << "no skill-advance page:\n" << r.Texts();
   });
