@@ -189,9 +189,19 @@ double adaptation::mix_log_prob(const sres::hmm_mix* m, int t) const {
 }
 
 double adaptation::state_log_prob(const sres::hmm_state* s, int t) const {
-  double p = LZ;
-  for (std::uint32_t m = 0; s && m < s->mix_count; ++m) p = log_add(p, mix_log_prob(s->mixes[m], t));
-  return p;
+  if (!s || s->mix_count == 0) return LZ;
+  if (s->mix_count == 1) return mix_log_prob(s->mixes[0], t);
+  // ln sum exp over the mixtures from their largest: one exponential a mixture within the
+  // log-add's range of the largest, one logarithm a state.
+  thread_local std::vector<double> logs;
+  logs.resize(s->mix_count);
+  double top = LZ;
+  for (std::uint32_t m = 0; m < s->mix_count; ++m) top = std::max(top, logs[m] = mix_log_prob(s->mixes[m], t));
+  if (top <= LZ) return LZ;
+  double sum = 0.0;
+  for (const double v : logs)
+    if (v - top >= -23.02585) sum += std::exp(v - top);
+  return top + std::log(sum);
 }
 
 int adaptation::DoAdaptation(const std::vector<frame_ref>& frames, const std::vector<std::string>& labels) {

@@ -320,6 +320,31 @@ TEST(Adaptation, RegressionClassesAndTheirCarriers) {
   }
 }
 
+TEST(Adaptation, ASecondClassEstimateOnTheSameCopyWritesTheSameTransforms) {
+  // Both leaves above the threshold: two transforms. The first estimate marks every Gaussian it
+  // used; the second, over the same frames, must take them again rather than find them all used.
+  model_world w({"a", "b", "c", "sil"}, 3, 39, 2.0f, 1.0f);
+  const std::vector<std::string> labels = {"sil", "a", "b", "c", "sil"};
+  frames f(w, labels, 4, 0.2f, same);
+  auto a = make(w, false, 20.0f);
+  a->SetUpdateModel(false);
+  sres::matrix_res first, second;
+  for (sres::matrix_res* m : {&first, &second}) {
+    ASSERT_EQ(a->DoAdaptation(f.refs, labels), 0);
+    sres::matrix_res_i* mp = m;
+    ASSERT_EQ(a->Get_transform_matrix(&mp), 0);
+    ASSERT_EQ(m->matrix_count(), 2);
+  }
+  for (const char* name : {"sil", "b"}) {
+    SCOPED_TRACE(name);
+    const sres::matrix_transform* x = transform_of(first, name);
+    const sres::matrix_transform* y = transform_of(second, name);
+    ASSERT_NE(x, nullptr);
+    ASSERT_NE(y, nullptr);
+    EXPECT_TRUE(t_equal(*x, *y));
+  }
+}
+
 TEST(Adaptation, AKnownMeanTransformIsRecoveredAndRaisesTheLikelihood) {
   // 120 Gaussians spread widely (three times the unknowns of a row), frames generated around
   // A mu + b.

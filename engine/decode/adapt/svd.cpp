@@ -9,19 +9,24 @@ bool svd(const std::vector<double>& m, int n, std::vector<double>* u, std::vecto
          std::vector<double>* w) {
   if (n < 1 || m.size() != static_cast<std::size_t>(n) * static_cast<std::size_t>(n)) return false;
   const auto N = static_cast<std::size_t>(n);
-  std::vector<double>& a = *u;
-  a = m;
-  std::vector<double>& v = *w;
-  v.assign(N * N, 0.0);
-  for (std::size_t i = 0; i < N; ++i) v[i * N + i] = 1.0;
+  // The rotations work on columns: both matrices are held column by column (ac, vc) so that a
+  // column is contiguous, and are written back row by row at the end.
+  std::vector<double> ac(N * N), vc(N * N, 0.0);
+  for (std::size_t i = 0; i < N; ++i)
+    for (std::size_t j = 0; j < N; ++j) ac[j * N + i] = m[i * N + j];
+  for (std::size_t i = 0; i < N; ++i) vc[i * N + i] = 1.0;
   constexpr double eps = 1e-15;
   for (int sweep = 0; sweep < 60; ++sweep) {
     bool rotated = false, finite = true;
     for (std::size_t p = 0; p + 1 < N; ++p) {
+      double* const ap = &ac[p * N];
+      double* const vp = &vc[p * N];
       for (std::size_t q = p + 1; q < N; ++q) {
+        double* const aq = &ac[q * N];
+        double* const vq = &vc[q * N];
         double alpha = 0.0, beta = 0.0, gamma = 0.0;
         for (std::size_t i = 0; i < N; ++i) {
-          const double x = a[i * N + p], y = a[i * N + q];
+          const double x = ap[i], y = aq[i];
           alpha += x * x;
           beta += y * y;
           gamma += x * y;
@@ -36,12 +41,14 @@ bool svd(const std::vector<double>& m, int n, std::vector<double>* u, std::vecto
         const double t = (zeta >= 0.0 ? 1.0 : -1.0) / (std::fabs(zeta) + std::sqrt(1.0 + zeta * zeta));
         const double c = 1.0 / std::sqrt(1.0 + t * t), s = c * t;
         for (std::size_t i = 0; i < N; ++i) {
-          const double x = a[i * N + p], y = a[i * N + q];
-          a[i * N + p] = c * x - s * y;
-          a[i * N + q] = s * x + c * y;
-          const double vx = v[i * N + p], vy = v[i * N + q];
-          v[i * N + p] = c * vx - s * vy;
-          v[i * N + q] = s * vx + c * vy;
+          const double x = ap[i], y = aq[i];
+          ap[i] = c * x - s * y;
+          aq[i] = s * x + c * y;
+        }
+        for (std::size_t i = 0; i < N; ++i) {
+          const double vx = vp[i], vy = vq[i];
+          vp[i] = c * vx - s * vy;
+          vq[i] = s * vx + c * vy;
         }
       }
       if (!finite) break;
@@ -49,12 +56,18 @@ bool svd(const std::vector<double>& m, int n, std::vector<double>* u, std::vecto
     if (!rotated || !finite) break;
   }
   sigma->assign(N, 0.0);
+  u->assign(N * N, 0.0);
+  w->assign(N * N, 0.0);
   for (std::size_t j = 0; j < N; ++j) {
+    const double* const aj = &ac[j * N];
     double norm = 0.0;
-    for (std::size_t i = 0; i < N; ++i) norm += a[i * N + j] * a[i * N + j];
+    for (std::size_t i = 0; i < N; ++i) norm += aj[i] * aj[i];
     norm = std::sqrt(norm);
     (*sigma)[j] = norm;
-    for (std::size_t i = 0; i < N; ++i) a[i * N + j] = norm > 0.0 ? a[i * N + j] / norm : 0.0;
+    for (std::size_t i = 0; i < N; ++i) {
+      (*u)[i * N + j] = norm > 0.0 ? aj[i] / norm : 0.0;
+      (*w)[i * N + j] = vc[j * N + i];
+    }
   }
   return true;
 }

@@ -23,6 +23,7 @@
 #include "engine/decode/rectree/tree_en_common.h"
 #include "engine/decode/search/build_lattice_net.h"
 #include "engine/decode/search/network_mngr.h"
+#include "engine/decode/search/search_score.h"
 #include "engine/decode/submods/decoder_wrappers.h"
 #include "engine/decode/submods/fa_helpers.h"
 #include "engine/decode/submods/rec_decoder_base.h"
@@ -578,7 +579,7 @@ int segment_fa_rec::do_sent_farec(const std::vector<std::string>& words, std::in
   if (d && !d->frame_values.empty()) fa_helpers::sum_frame_values(&path_, d->frame_values, first);
   const int type = cfg_->sub_module_strategy.decode_type;
   if (type == 2) sum_neural_scores(&path_, first);
-  // Hidden-value sums (decode type 3) are not made: see the folder's README.
+  if (type == 3) sum_hidden_values(&path_, first);
   return post_process(&path_, first, last);
 }
 
@@ -619,6 +620,23 @@ void segment_fa_rec::sum_neural_scores(std::vector<TPathLabel>* path, std::int32
   });
 }
 
+void segment_fa_rec::sum_hidden_values(std::vector<TPathLabel>* path, std::int32_t offset) {
+  submod_data* d = data();
+  // The output layer the decoder scores hidden rows with (the item's network parameters).
+  const auto* out = d ? static_cast<const hid_output*>(d->dbn_param) : nullptr;
+  auto* dnn = dynamic_cast<sres::dbn_res_i*>(static_cast<sres::res_if*>(dnn_));
+  if (!out || !out->layer || !dnn || !hidden_reader_) return;
+  const float* priors = dnn->get_values();
+  sfr::sum_hidden_rows(path, offset, *out->layer, priors, priors ? dnn->get_output_size() : 0, dbn_skip_ != 0,
+                       [&](int j, std::vector<std::int16_t>* hidden) {
+                         const float* row = seek_frame(hidden_reader_, dbn_skip_ ? j / 2 : j);
+                         if (!row) return false;
+                         hidden->resize(hidden_reader_->frame_bytes() / sizeof(std::int16_t));
+                         std::memcpy(hidden->data(), row, hidden->size() * sizeof(std::int16_t));
+                         return true;
+                       });
+}
+
 int segment_fa_rec::post_process(std::vector<TPathLabel>* path, std::int32_t offset, std::int32_t last) {
   set_value(decoder_.get(), 0, 1.0f);
   heap_mgr* heap = content_heap();
@@ -640,7 +658,7 @@ int segment_fa_rec::post_process(std::vector<TPathLabel>* path, std::int32_t off
     }
   }
   if (cfg_->sub_module_strategy.is_output_result) write_debug_files(*path, lists);
-  (void)last;
+  sfr::release_score_rows(score_reader_, reader_, last, dbn_skip_ != 0);
   // The tree maker writes the aligned phones into the recognition paper.
   submod_data* d = data();
   if (!context_) context_ = std::make_unique<rec_tree_context>();

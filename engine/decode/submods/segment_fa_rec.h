@@ -103,6 +103,10 @@ class segment_fa_rec : public sub_module_base {
   int post_process(std::vector<TPathLabel>* path, std::int32_t offset, std::int32_t last);
   // The neural per-label sums (decode type 2) over the path's frames plus offset.
   void sum_neural_scores(std::vector<TPathLabel>* path, std::int32_t offset);
+  // The hidden-value sums (decode type 3): each frame's 16-bit hidden vector from the hidden-value
+  // reader through the output layer the item's network parameters describe, less the network's
+  // priors. Without the layer, the priors or a frame's vector, nothing is added.
+  void sum_hidden_values(std::vector<TPathLabel>* path, std::int32_t offset);
   void write_debug_files(const std::vector<TPathLabel>& path, const std::vector<std::vector<TPathLabel>>& lists) const;
   int load_new_words();
   int setup_decoder();

@@ -6,6 +6,8 @@
 #include "engine/control/heap/heap_mgr.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
+#include "engine/data/data_buffer.h"
+#include "engine/decode/search/search_score.h"
 #include "engine/decode/submods/fa_helpers.h"
 #include "engine/decode/submods/trvd_paper.h"
 #include "engine/framework/codes.h"
@@ -152,6 +154,53 @@ void sum_neural_rows(std::vector<decinvoke::decoded_unit>* path, int offset, int
     for (int k = 0; k < 5; ++k) v[k] = row[k_first + k] - row[k_first + 5];
     return true;
   });
+}
+
+bool hidden_frame_values(const hid_layer_record& layer, const float* priors, int prior_count,
+                         const std::int16_t* hidden, int count, int j, bool dnn_skip, float* v) {
+  constexpr int k_first = 3993, k_rows = 6;
+  const int n = layer.hidden_dim;
+  if (!hidden || !priors || !layer.weights || !layer.bias || n <= 0 || count < n || prior_count < k_first + k_rows)
+    return false;
+  long long r = 0;
+  const long long half = layer.ring_length / 2;
+  if (j >= half && layer.block_count > 0) {
+    long long t = j - half;
+    if (dnn_skip) t -= t % 2;
+    r = static_cast<long long>(layer.units_per_block) * (t % layer.block_count) / layer.block_count;
+  }
+  if (r < 0 || k_first + r + k_rows > layer.unit_count) return false;
+  double z[k_rows];
+  for (int k = 0; k < k_rows; ++k) {
+    const long long u = k_first + r + k;
+    const float a = output_unit_score(hidden, n, layer.weights + u * n, layer.bias[u], layer.multiplier, layer.scale);
+    z[k] = 1.2 * (static_cast<double>(a) - priors[k_first + k] - 30.0);
+  }
+  for (int k = 0; k < 5; ++k) v[k] = static_cast<float>(z[k] - z[5]);
+  return true;
+}
+
+void sum_hidden_rows(std::vector<decinvoke::decoded_unit>* path, int offset, const hid_layer_record& layer,
+                     const float* priors, int prior_count, bool dnn_skip,
+                     const std::function<bool(int, std::vector<std::int16_t>*)>& hidden_of) {
+  std::vector<std::int16_t> hidden;
+  fa_helpers::sum_frame_values(path, offset, [&](int j, float* v) {
+    hidden.clear();
+    if (!hidden_of(j, &hidden)) return false;
+    return hidden_frame_values(layer, priors, prior_count, hidden.data(), static_cast<int>(hidden.size()), j,
+                               dnn_skip, v);
+  });
+}
+
+void release_score_rows(ring_reader<float>* scores, const ring_reader<float>* features, std::int32_t last,
+                        bool dnn_skip) {
+  if (!scores) return;
+  long long end = last;
+  if (end < 0)
+    end = features ? static_cast<long long>(features->frames_advanced()) + features->frames_available() : 0;
+  if (dnn_skip) end /= 2;
+  while (static_cast<long long>(scores->frames_advanced()) < end && scores->advance() == 0) {
+  }
 }
 
 int neural_vector_row(int j, bool dnn_skip, int q) {

@@ -19,6 +19,9 @@ class DOMElement;
 XERCES_CPP_NAMESPACE_END
 using DOMElement = XERCES_CPP_NAMESPACE::DOMElement;
 class paper_info_mgr_i;
+struct hid_layer_record;
+template <class T>
+class ring_reader;
 namespace sres {
 class dict_res_i;
 }
@@ -73,6 +76,28 @@ int calc_gwpp(std::vector<decinvoke::decoded_unit>* competitors, std::uint8_t ta
 // them. Only a network of 3999 outputs has these rows: with another count nothing changes.
 void sum_neural_rows(std::vector<decinvoke::decoded_unit>* path, int offset, int outputs,
                      const std::function<const float*(int)>& row_of);
+
+// The five hidden-value values of frame j from its 16-bit hidden vector (count values) through
+// the network's output layer: the six weight rows 3993 + r .. 3998 + r, where r is 0 for
+// j < ring_length / 2 and otherwise units_per_block x (t mod block_count) / block_count with
+// t = j - ring_length / 2 (made even with DNN skip); a_k = (multiplier x dot + bias) x scale,
+// z_k = 1.2 (a_k - priors[3993 + k] - 30), v[k] = z_k - z_5 (k = 0..4; the prior index does not
+// move with r). False (v untouched) when a row lies outside the layer's units, the vector is
+// shorter than the layer's hidden width, or the priors do not reach output 3998.
+bool hidden_frame_values(const hid_layer_record& layer, const float* priors, int prior_count,
+                         const std::int16_t* hidden, int count, int j, bool dnn_skip, float* v);
+
+// The hidden-value per-label sums: as sum_neural_rows, with each frame's five values from
+// hidden_frame_values over the vector hidden_of(j) fills (false: the frame adds nothing).
+void sum_hidden_rows(std::vector<decinvoke::decoded_unit>* path, int offset, const hid_layer_record& layer,
+                     const float* priors, int prior_count, bool dnn_skip,
+                     const std::function<bool(int, std::vector<std::int16_t>*)>& hidden_of);
+
+// Lets go of the neural score rows an aligned segment no longer needs: the score reader advances
+// while the frames it has passed are fewer than last (for last -1, the frames the feature reader
+// has passed and still holds), halved with DNN skip. A null score reader is left alone.
+void release_score_rows(ring_reader<float>* scores, const ring_reader<float>* features, std::int32_t last,
+                        bool dnn_skip);
 
 // The score-vector row of frame j: j without DNN skip; with it, j when j has the parity of q and
 // j - 1 otherwise (-1 for frame 0 with an odd q: no row).

@@ -9,8 +9,10 @@
 #include <optional>
 
 #include "engine/control/named/heap_forms.h"
+#include "engine/data/feature_buffer.h"
 #include "engine/data/heap/element_heap.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_world.h"
+#include "engine/decode/search/search_score.h"
 #include "engine/decode/submods/testutil/bin_paper.h"
 #include "engine/res/lexical/dict_res.h"
 #include "engine/res/testutil/res_files.h"
@@ -199,6 +201,135 @@ TEST(SfrNeuralSums, TheLastSixOutputsOfEachFramesRowMinusTheLast) {
   kept[0].abn_sing_like = 5.0f;
   sfr::sum_neural_rows(&kept, 0, 3998, row_of);
   EXPECT_FLOAT_EQ(kept[0].abn_sing_like, 5.0f);
+}
+
+// An output layer of 10 hidden values (8 used: a remainder of 2 is not summed), blocks of 4 units
+// over a period of 2 and a delay of 6. Unit u's weight row is c^2 at value 0 and 100 in the
+// ignored remainder, its bias c, where c = u - 3990; the hidden vector is 2 at value 0 and 7 in
+// the remainder; the prior of output 3993 + k is k. With multiplier 3 and scale 0.5,
+// a_k = 3 c^2 + 0.5 c and the values are 1.2 (a_k - a_5 - (k - 5)).
+struct hidden_layer {
+  std::vector<std::int16_t> weights;
+  std::vector<std::int32_t> bias;
+  std::vector<float> priors = std::vector<float>(3999, 0.0f);
+  hid_layer_record layer{};
+  explicit hidden_layer(int units = 4001, int multiplier = 3) {
+    weights.assign(static_cast<std::size_t>(units) * 10, 0);
+    bias.assign(static_cast<std::size_t>(units), 0);
+    for (int u = 3993; u < units; ++u) {
+      const int c = u - 3990;
+      weights[static_cast<std::size_t>(u) * 10] = static_cast<std::int16_t>(c * c);
+      weights[static_cast<std::size_t>(u) * 10 + 8] = weights[static_cast<std::size_t>(u) * 10 + 9] = 100;
+      bias[static_cast<std::size_t>(u)] = c;
+    }
+    for (int k = 0; k < 6; ++k) priors[static_cast<std::size_t>(3993 + k)] = static_cast<float>(k);
+    layer = {10, 4, 6, 2, multiplier, 0.5f, weights.data(), bias.data(), units};
+  }
+};
+
+const std::vector<std::int16_t> k_hidden = {2, 0, 0, 0, 0, 0, 0, 0, 7, 7};
+// The values of row offset 0 and 2 (multiplier 3), and of offset 0 without a multiplier.
+const std::vector<float> k_at_0 = {-195.0f, -170.4f, -138.6f, -99.6f, -53.4f};
+const std::vector<float> k_at_2 = {-267.0f, -228.0f, -181.8f, -128.4f, -67.8f};
+const std::vector<float> k_plain = {-63.0f, -55.2f, -45.0f, -32.4f, -17.4f};
+
+TEST(SfrHiddenSums, TheFramesRowOffsetAndTheOutputLayer) {
+  struct row {
+    const char* what;
+    int j;
+    bool skip;
+    int units, multiplier, count, priors;
+    bool ok;
+    std::vector<float> want;
+  } rows[] = {
+      {"before half the delay", 2, false, 4001, 3, 10, 3999, true, k_at_0},
+      {"at half the delay", 3, false, 4001, 3, 10, 3999, true, k_at_0},
+      {"one past: offset 4 x 1 / 2", 4, false, 4001, 3, 10, 3999, true, k_at_2},
+      {"one past with skip: made even", 4, true, 4001, 3, 10, 3999, true, k_at_0},
+      {"three past", 6, false, 4001, 3, 10, 3999, true, k_at_2},
+      {"three past with skip", 6, true, 4001, 3, 10, 3999, true, k_at_0},
+      {"no multiplier", 2, false, 4001, 0, 10, 3999, true, k_plain},
+      // Rows 3995 .. 4000 are past a layer of 4000 units; offset 0 still fits.
+      {"offset past the layer", 4, false, 4000, 3, 10, 3999, false, {}},
+      {"offset 0 in the smaller layer", 2, false, 4000, 3, 10, 3999, true, k_at_0},
+      {"vector shorter than the layer", 2, false, 4001, 3, 9, 3999, false, {}},
+      {"priors short of output 3998", 2, false, 4001, 3, 10, 3998, false, {}},
+      {"no priors", 2, false, 4001, 3, 10, 0, false, {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    hidden_layer h(r.units, r.multiplier);
+    std::vector<float> v(5, 42.0f);
+    EXPECT_EQ(sfr::hidden_frame_values(h.layer, r.priors ? h.priors.data() : nullptr, r.priors, k_hidden.data(),
+                                       r.count, r.j, r.skip, v.data()),
+              r.ok);
+    if (!r.ok) {
+      EXPECT_EQ(v, std::vector<float>(5, 42.0f));
+      continue;
+    }
+    for (int k = 0; k < 5; ++k) EXPECT_FLOAT_EQ(v[static_cast<std::size_t>(k)], r.want[static_cast<std::size_t>(k)]) << k;
+  }
+}
+
+TEST(SfrHiddenSums, PerLabelSumsSkipPausesAndFramesWithoutAVector) {
+  hidden_layer h;
+  std::vector<decinvoke::decoded_unit> path(3);
+  path[0].set_label("ah");  // frames 0..1 of the segment, 1..2 of the item: row offset 0 twice
+  path[0].start = 0;
+  path[0].end = 2;
+  path[1].set_label("sil");  // never summed
+  path[1].start = 2;
+  path[1].end = 3;
+  path[2].set_label("t");  // frames 4 (row offset 2) and 5, which has no vector
+  path[2].start = 3;
+  path[2].end = 5;
+  std::vector<int> asked;
+  sfr::sum_hidden_rows(&path, 1, h.layer, h.priors.data(), 3999, false, [&](int j, std::vector<std::int16_t>* out) {
+    asked.push_back(j);
+    if (j == 5) return false;
+    *out = k_hidden;
+    return true;
+  });
+  EXPECT_EQ(asked, (std::vector<int>{1, 2, 4, 5}));
+  EXPECT_FLOAT_EQ(path[0].abn_sing_like, 2 * k_at_0[0]);
+  EXPECT_FLOAT_EQ(path[0].abn_dialect_like, 2 * k_at_0[1]);
+  EXPECT_FLOAT_EQ(path[0].abn_speakcn_like, 2 * k_at_0[2]);
+  EXPECT_FLOAT_EQ(path[0].abn_hum_like, 2 * k_at_0[3]);
+  EXPECT_FLOAT_EQ(path[0].abn_common_like, 2 * k_at_0[4]);
+  EXPECT_EQ(path[1].abn_sing_like, 0.0f);
+  EXPECT_FLOAT_EQ(path[2].abn_sing_like, k_at_2[0]);
+  EXPECT_FLOAT_EQ(path[2].abn_common_like, k_at_2[4]);
+}
+
+TEST(SfrScoreRows, AnAlignedSegmentLetsGoOfTheRowsBeforeItsLastFrame) {
+  struct row {
+    const char* what;
+    std::int32_t last;
+    bool skip;
+    std::uint32_t passed;
+  } rows[] = {
+      {"a sentence ending at frame 6", 6, false, 6},
+      {"with skip: halved", 7, true, 3},
+      {"the whole item: the frames the feature reader holds", -1, false, 9},
+      {"the whole item with skip", -1, true, 4},
+      {"beyond the rows written: all of them", 40, false, 12},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    feature_buffer<float> scores, features;
+    ASSERT_GT(scores.set_dims(2, 1, 100), 0);
+    ASSERT_GT(features.set_dims(2, 1, 100), 0);
+    auto* s = static_cast<ring_reader<float>*>(scores.reader_by_kind(feature_buffer<float>::k_frame_reader, "for_online_rec"));
+    auto* f = static_cast<ring_reader<float>*>(features.reader_by_kind(feature_buffer<float>::k_frame_reader, "for_sfr"));
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(f, nullptr);
+    const std::vector<float> frame(2, 1.0f);
+    for (int i = 0; i < 12; ++i) ASSERT_EQ(scores.write(frame.data(), 2 * sizeof(float)), 0);
+    for (int i = 0; i < 9; ++i) ASSERT_EQ(features.write(frame.data(), 2 * sizeof(float)), 0);
+    sfr::release_score_rows(s, f, r.last, r.skip);
+    EXPECT_EQ(s->frames_advanced(), r.passed);
+  }
+  sfr::release_score_rows(nullptr, nullptr, 5, false);  // no score reader: nothing to do
 }
 
 TEST(SfrNeuralSums, VectorRowsWithSkippedFramesFollowTheParity) {
