@@ -15,7 +15,7 @@ bool svd(const std::vector<double>& m, int n, std::vector<double>* u, std::vecto
          std::vector<double>* w);
 
 // Singular values below this times the largest count as 0 in the pseudo-inverse.
-inline constexpr double k_svd_drop = 1e-10;
+inline constexpr double k_svd_drop = 1e-8;
 
 // P = W diag(1/sigma) U^T, with 0 in place of 1/sigma for the dropped values. False as svd.
 bool pseudo_inverse(const std::vector<double>& m, int n, std::vector<double>* p);

@@ -82,6 +82,16 @@ TEST(Svd, PseudoInverseSolvesRegularAndSingularSystems) {
   // All zero: P = 0.
   ASSERT_TRUE(adapt::pseudo_inverse(std::vector<double>(9, 0.0), 3, &p));
   for (double v : p) EXPECT_EQ(v, 0.0);
+  // A singular value under 1e-8 of the largest counts as 0; one above it is inverted.
+  struct DropCase {
+    double small;
+    double inverse;
+  };
+  for (const DropCase& c : {DropCase{1e-9, 0.0}, DropCase{1e-7, 1e7}}) {
+    ASSERT_TRUE(adapt::pseudo_inverse({1.0, 0.0, 0.0, c.small}, 2, &p));
+    EXPECT_NEAR(p[0], 1.0, 1e-12);
+    EXPECT_NEAR(p[3], c.inverse, c.inverse * 1e-9) << c.small;
+  }
   // Sizes that do not match are refused.
   EXPECT_FALSE(adapt::pseudo_inverse(std::vector<double>(8, 1.0), 3, &p));
   EXPECT_FALSE(adapt::pseudo_inverse({}, 0, &p));
