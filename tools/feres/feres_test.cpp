@@ -336,3 +336,81 @@ TEST(FeresChinese, TheTwoFrontEndsSectionsOfTheSameIds) {
     EXPECT_NE(m, t) << id;
   }
 }
+
+namespace {
+
+// The Big5 pair a traditional-character table gives a GB2312 character ("" for 0).
+std::string trad_entry(const std::vector<std::uint8_t>& table, unsigned lead, unsigned trail) {
+  const unsigned row = lead <= 0xa3 ? lead - 0xa1 : lead - 0xad;
+  const std::size_t at = 2 * (static_cast<std::size_t>(row) * 94 + trail - 0xa1);
+  if (at + 1 >= table.size() || (table[at] == 0 && table[at + 1] == 0)) return "";
+  return std::string{static_cast<char>(table[at]), static_cast<char>(table[at + 1])};
+}
+
+}  // namespace
+
+// A Big5 unit's traditional-character table from Unihan's variants: the first variant Big5
+// encodes, else the character itself; one without either stays empty.
+TEST(FeresTraditional, EachCharacterTakesTheBig5PairOfItsTraditionalForm) {
+  temp_dir dir;
+  {
+    std::ofstream f(dir.path / "variants.txt", std::ios::binary);
+    f << "# variants\n"
+         "U+53D1\tkTraditionalVariant\tU+767C U+9AEE\n"  // 发: 發 first
+         "U+94F6\tkTraditionalVariant\tU+20000 U+9280\n"  // 银: U+20000 has no Big5 form, 銀 has
+         "U+4E0B\tkSimplifiedVariant\tU+4E0B\n"           // 下: another field, itself
+         "U+4EEC\tkTraditionalVariant\tU+20001\n";       // 们: neither its variant nor itself in Big5
+  }
+  feres::result r = feres::build_text(
+      "section {bd007d38-3e20-4d8c-bcfe-9b127f844717}\n tradtable variants.txt\nend\n", dir.path);
+  ASSERT_TRUE(r.ok) << r.error;
+  fs::path out = dir.path / "t.irf";
+  {
+    std::ofstream f(out, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(r.bytes.data()), static_cast<std::streamsize>(r.bytes.size()));
+  }
+  const std::vector<std::uint8_t> table = section_bytes(out.c_str(), "bd007d38-3e20-4d8c-bcfe-9b127f844717");
+  const std::vector<std::uint8_t> shipped = section_bytes(VEK_TXTFE_RESOURCE, "bd007d38-3e20-4d8c-bcfe-9b127f844717");
+  ASSERT_EQ(table.size(), 75u * 94 * 2);
+  ASSERT_EQ(shipped.size(), 75u * 94 * 2);
+  const struct {
+    unsigned lead, trail;
+    const char* fixture;
+    const char* shipped;
+  } cases[] = {
+      {0xb7, 0xa2, "\xb5\x6f", "\xb5\x6f"},  // 发 -> 發
+      {0xd2, 0xf8, "\xbb\xc8", "\xbb\xc8"},  // 银 -> 銀
+      {0xcf, 0xc2, "\xa4\x55", "\xa4\x55"},  // 下 stays 下
+      {0xc3, 0xc7, "", "\xad\xcc"},          // 们: nothing in the fixture, 們 in the shipped file
+      {0xa3, 0xac, "\xa1\x41", "\xa1\x41"},  // the full-width comma
+      {0xa1, 0xa3, "\xa1\x43", "\xa1\x43"},  // the ideographic full stop
+      {0xa1, 0xa2, "\xa1\x42", "\xa1\x42"},  // the enumeration comma
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trad_entry(table, c.lead, c.trail), c.fixture) << std::hex << c.lead << c.trail;
+    EXPECT_EQ(trad_entry(shipped, c.lead, c.trail), c.shipped) << std::hex << c.lead << c.trail;
+  }
+  // Nearly every GB2312 hanzi of the shipped table has a Big5 form (6,506 of 6,763 when written).
+  int hanzi = 0;
+  for (unsigned lead = 0xb0; lead <= 0xf7; ++lead)
+    for (unsigned trail = 0xa1; trail <= 0xfe; ++trail) hanzi += trad_entry(shipped, lead, trail).empty() ? 0 : 1;
+  EXPECT_GT(hanzi, 6400);
+  const struct {
+    const char* layout;
+    const char* error;
+  } mistakes[] = {
+      {"section {bd007d38-3e20-4d8c-bcfe-9b127f844717}\n tradtable\nend\n", "line 2: tradtable needs its input"},
+      {"section {bd007d38-3e20-4d8c-bcfe-9b127f844717}\n tradtable none.txt\nend\n", "line 2: cannot read "},
+      {"section {bd007d38-3e20-4d8c-bcfe-9b127f844717}\n tradtable plain.txt\nend\n",
+       "line 2: no traditional variants in the variants text"},
+  };
+  {
+    std::ofstream f(dir.path / "plain.txt", std::ios::binary);
+    f << "U+4E0B\tkSimplifiedVariant\tU+4E0B\n";
+  }
+  for (const auto& m : mistakes) {
+    feres::result bad = feres::build_text(m.layout, dir.path);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.error.rfind(m.error, 0), 0u) << bad.error;
+  }
+}
