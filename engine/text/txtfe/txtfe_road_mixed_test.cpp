@@ -211,6 +211,22 @@ TEST(TxtfeRoadMixed, HanziUnderEnglishAreDropped) {
   EXPECT_EQ(chinese[0].status, 0);
 }
 
+// The tag j announces "TTS 台湾文本规则": the Chinese processor takes it when it is next attached and
+// the fixed Taiwan readings apply (企 qi4, 亚 ya3); j0 turns them off again.
+TEST(TxtfeRoadMixed, TaiwanReadingsFollowTheTaiwanTextRules) {
+  mixed_world w;
+  ASSERT_NE(w.instance, nullptr);
+  const struct {
+    const char* text;
+    const char* readings;
+  } cases[] = {
+      {"企业在亚洲。", "qi3 ye4 zai4 ya4 zhou1"},
+      {"[j1]企业在亚洲。", "qi4 ye4 zai4 ya3 zhou1"},
+      {"[j0]企业在亚洲。", "qi3 ye4 zai4 ya4 zhou1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(all_readings(w.run(c.text)), c.readings) << c.text;
+}
+
 // A Big5 unit: the hanzi keep the caller's Big5 bytes and the punctuation takes its Big5 form
 // through the shipped traditional-character table, so the units give back the text as it came.
 TEST(TxtfeRoadMixed, Big5UnitsWriteTheirPunctuationInBig5) {
