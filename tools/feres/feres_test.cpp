@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <vector>
 
 #include "engine/text/normalise/instance.h"
@@ -413,4 +414,106 @@ TEST(FeresTraditional, EachCharacterTakesTheBig5PairOfItsTraditionalForm) {
     EXPECT_FALSE(bad.ok);
     EXPECT_EQ(bad.error.rfind(m.error, 0), 0u) << bad.error;
   }
+}
+
+#include "engine/text/normalise/cn_lexicon.h"
+#include "engine/text/normalise/phones.h"
+#include "engine/text/txtfe/testutil/cn_phrase_run.h"
+#include "engine/text/txtfe/testutil/staged_front.h"
+
+namespace {
+
+// A character's readings in the text-processing front end's lexicon ("hang2 xing2"), through its
+// own lookup and its 698-row syllable table.
+struct their_lexicon {
+  fe_test::memory_file file;
+  fe_test::work_area work{500000};
+  tfe_instance* handle = nullptr;
+  tfe_env* env = nullptr;
+  cn_models models{};
+  their_lexicon() {
+    if (!fe_test::read_file(VEK_FRONT_RESOURCE, &file.bytes)) return;
+    resource_desc d = file.desc();
+    if (tfe_create(&handle, work.data(), work.size, &work, &d, 1) != tfe_ok) return;
+    env = handle->env;
+    cn_lex_load(env, &models, handle->sections, nullptr);
+  }
+  ~their_lexicon() {
+    if (env != nullptr) {
+      env->status = 1;
+      cn_lex_unload(env, &models);
+    }
+    if (handle != nullptr) tfe_destroy(handle);
+  }
+  std::vector<std::string> readings(const std::string& gbk) {
+    cn_lex_result r{};
+    cn_lex_lookup(env, &models, gbk.data(), 1, &r);
+    std::vector<std::string> out;
+    if (r.readings < 2) return out;
+    // The readings area: a u16 count before the codes.
+    const int count = cn_lex_char_reading(env, &models, r.readings - 2, 0, nullptr, nullptr, nullptr);
+    for (int i = 0; i < count && i < 8; ++i) {
+      std::uint8_t initial = 0, final_ = 0, tone = 0;
+      const std::uint16_t code = cn_lex_char_reading(env, &models, r.readings, i, &initial, &final_, &tone);
+      if (code == 0) break;
+      char text[16];
+      const int n = pinyin_text((code >> 4) - 1, text);
+      out.push_back(std::string(text, static_cast<std::size_t>(n > 0 ? n : 0)) + std::to_string(code & 0xf));
+    }
+    return out;
+  }
+};
+
+// The same through this front end's lookup and its 696-row table.
+std::vector<std::string> our_readings(txtfe_testutil::cn_run& r, const std::string& gbk) {
+  txtfe::fe_cn_match m{};
+  txtfe::fe_cn_lookup(&r.res, r.context, reinterpret_cast<const std::uint8_t*>(gbk.data()), 1, &m);
+  std::vector<std::string> out;
+  for (int i = 0; i < m.k; ++i) {
+    std::uint8_t b[2];
+    if (txtfe::fe_read_at(r.res.lexicon, r.context, m.data + 2u * static_cast<std::uint32_t>(i), b, 2) == 0) break;
+    const std::uint16_t code = static_cast<std::uint16_t>(b[0] | b[1] << 8);
+    const int row = (code >> 4) - 1;
+    if (row < 0 || row >= txtfe::fe_pinyin_rows) break;
+    out.push_back(std::string(txtfe::fe_pinyin_table[row].text) + std::to_string(code & 0xf));
+  }
+  return out;
+}
+
+}  // namespace
+
+// Both lexicons read their character readings from the same Unihan data, each in its own
+// syllable numbering: every GB2312 hanzi has the same readings in both files, in the same order,
+// but for two stated differences of this front end's lexicon: a character keeps its first seven
+// readings (its block counts them in three bits), and a reading that only this front end's own
+// word readings need is added after the others.
+TEST(FeresChinese, BothLexiconsGiveEachCharacterTheSameReadings) {
+  their_lexicon theirs;
+  ASSERT_NE(theirs.models.lexicon, nullptr) << VEK_FRONT_RESOURCE;
+  txtfe_testutil::staged_front staged(VEK_TXTFE_RESOURCE);
+  ASSERT_NE(staged.instance, nullptr) << VEK_TXTFE_RESOURCE;
+  txtfe_testutil::cn_run ours(staged.instance->context, staged.instance->streams);
+  ASSERT_NE(ours.res.lexicon, nullptr);
+  const std::map<std::string, std::vector<std::string>> added = {{"绩", {"ji4"}}, {"星", {"xing5"}}};
+  int compared = 0, cut = 0;
+  for (unsigned lead = 0xb0; lead <= 0xf7; ++lead)
+    for (unsigned trail = 0xa1; trail <= 0xfe; ++trail) {
+      const std::string gbk{static_cast<char>(lead), static_cast<char>(trail)};
+      std::vector<std::string> expected = theirs.readings(gbk);
+      const std::vector<std::string> got = our_readings(ours, gbk);
+      if (expected.empty() && got.empty()) continue;
+      ++compared;
+      if (expected.size() > 7) {
+        expected.resize(7);
+        ++cut;
+      }
+      const std::string utf8 = txtfe_testutil::gbk_to_utf8(gbk);
+      auto more = added.find(utf8);
+      if (more != added.end()) expected.insert(expected.end(), more->second.begin(), more->second.end());
+      EXPECT_EQ(got, expected) << utf8;
+    }
+  EXPECT_NE(theirs.env->status, 0);
+  EXPECT_NE(ours.context->status, 0);
+  EXPECT_GT(compared, 6000);
+  EXPECT_GT(cut, 0);
 }
