@@ -495,6 +495,19 @@ TEST(CnGrammar, RulesGroupWordsAndLongSingleRunsAreCut) {
   n.run.run("银长", false);
   EXPECT_EQ(txtfe_testutil::reading_of(n.run.phrase, 0), "yin2");  // no surname
   EXPECT_NE(n.context()->status, 0);
+  // A group of nine words over a run of three reaches only as far as the run: the syllables
+  // after the phrase are left as they were.
+  std::vector<std::uint8_t> wide;
+  ASSERT_TRUE(feres::txtcn_grammar_bytes("s s s k -> - 1 9 200\n", wide, error)) << error;
+  cn_world g({section{fe_cn_lexicon_id, lexicon_bytes(chars, words)}, section{fe_cn_grammar_id, wide}});
+  w.run.run("甲乙丙", false);
+  EXPECT_EQ(txtfe_testutil::words_of(w.run.phrase, true), "1 1 1");  // no rule matches there
+  fe_cn_phrase& p = g.run.phrase;
+  g.run.run("甲乙丙", false);
+  EXPECT_EQ(txtfe_testutil::words_of(p, true), "3");
+  EXPECT_EQ(p.a.count, 3);
+  EXPECT_EQ(p.a.pword[3], 0);
+  EXPECT_NE(g.context()->status, 0);
 }
 
 TEST(CnGrammar, AOneCharacterWordAfterALongerOneJoinsIt) {
