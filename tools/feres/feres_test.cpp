@@ -10,10 +10,15 @@
 #include <map>
 #include <vector>
 
+#include "engine/text/normalise/cn_lexicon.h"
 #include "engine/text/normalise/instance.h"
+#include "engine/text/normalise/phones.h"
 #include "engine/text/normalise/pool.h"
 #include "tools/feres/rules.h"
+#include "tools/feres/txtcnpos.h"
 #include "engine/text/normalise/testutil/fe_fixtures.h"
+#include "engine/text/txtfe/testutil/cn_phrase_run.h"
+#include "engine/text/txtfe/testutil/staged_front.h"
 
 namespace {
 
@@ -416,11 +421,6 @@ TEST(FeresTraditional, EachCharacterTakesTheBig5PairOfItsTraditionalForm) {
   }
 }
 
-#include "engine/text/normalise/cn_lexicon.h"
-#include "engine/text/normalise/phones.h"
-#include "engine/text/txtfe/testutil/cn_phrase_run.h"
-#include "engine/text/txtfe/testutil/staged_front.h"
-
 namespace {
 
 // A character's readings in the text-processing front end's lexicon ("hang2 xing2"), through its
@@ -516,4 +516,46 @@ TEST(FeresChinese, BothLexiconsGiveEachCharacterTheSameReadings) {
   EXPECT_NE(ours.context->status, 0);
   EXPECT_GT(compared, 6000);
   EXPECT_GT(cut, 0);
+}
+
+// The part-of-speech transitions from jieba-tagged sentences: jieba's "x" ends a sentence, a tag
+// the classes do not list counts as the boundary class, and each cost is -100 ln of the add-one
+// frequency of its row.
+TEST(FeresChinese, TransitionsAreCountedFromTaggedSentences) {
+  std::vector<std::uint8_t> out;
+  std::string error;
+  ASSERT_TRUE(feres::txtcn_pos_bytes("我/r 走/v 了/ul 。/x 他/r\n", "# classes\nr 0\nv 1\nboundary 13\n", out, error))
+      << error;
+  const std::size_t head = 2 + 2 * 2;
+  ASSERT_EQ(out.size(), head + 2 * 14 * 14);
+  EXPECT_EQ(out[0], 13);  // the boundary class, then the listed tags and their classes
+  EXPECT_EQ(out[1], 2);
+  auto cost = [&](int from, int to) {
+    const std::size_t at = head + 2 * static_cast<std::size_t>(from * 14 + to);
+    return out[at] | out[at + 1] << 8;
+  };
+  const struct {
+    int from, to, cost;
+  } cases[] = {
+      {13, 0, 167},  // the boundary before 我 and before 他: 3 of 16
+      {0, 1, 208},   // 我 走: 2 of 16
+      {0, 13, 208},  // 他 at the end of the line
+      {1, 13, 201},  // 走 before 了, whose tag is not listed: 2 of 15
+      {0, 0, 277},   // never seen: 1 of 16
+      {5, 5, 264},   // a row never seen: 1 of 14
+  };
+  for (const auto& c : cases) EXPECT_EQ(cost(c.from, c.to), c.cost) << c.from << " " << c.to;
+  const struct {
+    const char* classes;
+    const char* error;
+  } mistakes[] = {
+      {"r 0\n", "the classes name no boundary class"},
+      {"r 14\nboundary 13\n", "bad class line: r 14"},
+      {"rr 1\nboundary 13\n", "not a tag letter: rr"},
+  };
+  for (const auto& m : mistakes) {
+    error.clear();
+    EXPECT_FALSE(feres::txtcn_pos_bytes("我/r\n", m.classes, out, error)) << m.classes;
+    EXPECT_EQ(error, m.error);
+  }
 }
