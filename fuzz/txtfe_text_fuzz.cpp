@@ -1,6 +1,7 @@
 // The paper-text front end over the shipped resource file: the input's first byte picks the code
-// page (GBK, UTF-8, UTF-16 in either order, Big5), the language (English, or automatic) and text
-// marks; the rest is a text put in with fe_put_text and read unit by unit with fe_get_unit. Every
+// page (GBK, UTF-8, UTF-16 in either order, Big5), the language (English, or automatic), text
+// marks and the output code page (bit 4: Big5, whose units take the traditional-character table);
+// the rest is a text put in with fe_put_text and read unit by unit with fe_get_unit. Every
 // unit must stay within its record (counts inside their arrays), every result must be one of the
 // front end's table, and the text must end.
 #include <cstdint>
@@ -52,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t flags = data[0];
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
   fe_set_param(0x0102, instance, flags >> 3 & 1);
+  fe_set_codepage((flags & 0x10) != 0 ? 4 : 0, instance, 0x2002);
   if ((flags & 0x40) != 0) fe_set_param(0x0100, instance, 0);
   else fe_set_codepage(2, instance, 0x2003);
   pexa::fe_text_desc desc;
