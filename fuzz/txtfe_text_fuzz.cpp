@@ -67,7 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint16_t r = fe_get_unit(instance, &unit);
     if (!text_allowed(r)) __builtin_trap();
     if (r == fe_no_more_units || (r & 0xFF) != 0) break;
-    if (unit.output_length > 512 || unit.word_count > pexa::fe_unit::k_words ||
+    // A Big5 unit's text is the caller's saved bytes (characters the internal text drops among
+    // them), so it may fill the record; the other units keep to 512 bytes.
+    const std::size_t text_room = (flags & 0x10) != 0 ? sizeof unit.output_text : 512;
+    if (unit.output_length > text_room || unit.word_count > pexa::fe_unit::k_words ||
         unit.syllable_count > pexa::fe_unit::k_syllables || unit.boundary_count > pexa::fe_unit::k_codes ||
         unit.input_text_length > sizeof unit.input_text)
       __builtin_trap();
