@@ -565,45 +565,37 @@ TEST(FeresChinese, TransitionsAreCountedFromTaggedSentences) {
 // The written polyphone rules and prosodic grammar: a mistake names its line and what is wrong,
 // and a number that is no number is one of them (never an exception out of the compiler).
 TEST(FeresChinese, RuleAndGrammarMistakesNameTheirLine) {
+  using compiler = bool (*)(const std::string&, std::vector<std::uint8_t>&, std::string&);
+  const compiler poly = feres::txtcn_poly_bytes, grammar = feres::txtcn_grammar_bytes;
   const struct {
+    compiler compile;
     const char* text;
     const char* error;
-  } poly[] = {
-      {"rule 200 chang2 : word -1 0 很\n", "line 1: a rule before any key"},
-      {"key 长长长 chang2\n", "line 1: a key is one or two characters"},
-      {"key 长 chang9\n", "line 1: no syllable: chang9"},
-      {"key 长 chang2 zhang3\nrule 200 hang2 : word -1 0 很\n", "line 2: not a candidate of the key: hang2"},
-      {"key 长 chang2 zhang3\nrule abc chang2 : word -1 0 很\n", "line 2: bad score: abc"},
-      {"key 长 chang2 zhang3\nrule 99999 chang2 : word -1 0 很\n", "line 2: bad score: 99999"},
-      {"key 长 chang2 zhang3\nrule 200 chang2 : word x 0 很\n", "line 2: bad start: word x 0 很"},
-      {"key 长 chang2 zhang3\nrule 200 chang2 : word -1 0x 很\n", "line 2: bad width: word -1 0x 很"},
-      {"key 长 chang2 zhang3\nrule 200 chang2 : word @ 0 很\n", "line 2: bad base offset: word @ 0 很"},
-      {"key 长 chang2 zhang3\nrule 200 chang2 : near -1 0 很\n", "line 2: bad condition: near -1 0 很"},
-      {"key 长 chang2 zhang3\nrule 200 chang2 word -1 0 很\n", "line 2: a rule needs ':' before its conditions"},
-      {"key 长 chang2\nkey 长 zhang3\n", "a key written twice"},
+  } cases[] = {
+      {poly, "rule 200 chang2 : word -1 0 很\n", "line 1: a rule before any key"},
+      {poly, "key 长长长 chang2\n", "line 1: a key is one or two characters"},
+      {poly, "key 长 chang9\n", "line 1: no syllable: chang9"},
+      {poly, "key 长 chang2 zhang3\nrule 200 hang2 : word -1 0 很\n", "line 2: not a candidate of the key: hang2"},
+      {poly, "key 长 chang2 zhang3\nrule abc chang2 : word -1 0 很\n", "line 2: bad score: abc"},
+      {poly, "key 长 chang2 zhang3\nrule 99999 chang2 : word -1 0 很\n", "line 2: bad score: 99999"},
+      {poly, "key 长 chang2 zhang3\nrule 200 chang2 : word x 0 很\n", "line 2: bad start: word x 0 很"},
+      {poly, "key 长 chang2 zhang3\nrule 200 chang2 : word -1 0x 很\n", "line 2: bad width: word -1 0x 很"},
+      {poly, "key 长 chang2 zhang3\nrule 200 chang2 : word @ 0 很\n", "line 2: bad base offset: word @ 0 很"},
+      {poly, "key 长 chang2 zhang3\nrule 200 chang2 : near -1 0 很\n", "line 2: bad condition: near -1 0 很"},
+      {poly, "key 长 chang2 zhang3\nrule 200 chang2 word -1 0 很\n", "line 2: a rule needs ':' before its conditions"},
+      {poly, "key 长 chang2\nkey 长 zhang3\n", "a key written twice"},
+      {grammar, "s s 1 2 200\n", "line 1: a rule needs '->'"},
+      {grammar, "# groups\ns s -> - 1 2\n", "line 2: the result is a tag, a position 1-15, a count 1-15 and a threshold"},
+      {grammar, "s s -> - 0 2 200\n", "line 1: the result is a tag, a position 1-15, a count 1-15 and a threshold"},
+      {grammar, "s s -> ! 1 2 200\n", "line 1: not a tag letter"},
+      {grammar, "s ss -> - 1 2 200\n", "line 1: a letter a step"},
+      {grammar, "-> - 1 2 200\n", "line 1: a path of 1 to 16 letters"},
+      {grammar, "s s -> - 1 2 200\ns s -> - 1 2 180\n", "line 2: a path written twice"},
   };
-  for (const auto& c : poly) {
+  for (const auto& c : cases) {
     std::vector<std::uint8_t> out;
     std::string error;
-    EXPECT_FALSE(feres::txtcn_poly_bytes(c.text, out, error)) << c.text;
-    EXPECT_EQ(error, c.error);
-  }
-  const struct {
-    const char* text;
-    const char* error;
-  } grammar[] = {
-      {"s s 1 2 200\n", "line 1: a rule needs '->'"},
-      {"# groups\ns s -> - 1 2\n", "line 2: the result is a tag, a position 1-15, a count 1-15 and a threshold"},
-      {"s s -> - 0 2 200\n", "line 1: the result is a tag, a position 1-15, a count 1-15 and a threshold"},
-      {"s s -> ! 1 2 200\n", "line 1: not a tag letter"},
-      {"s ss -> - 1 2 200\n", "line 1: a letter a step"},
-      {"-> - 1 2 200\n", "line 1: a path of 1 to 16 letters"},
-      {"s s -> - 1 2 200\ns s -> - 1 2 180\n", "line 2: a path written twice"},
-  };
-  for (const auto& c : grammar) {
-    std::vector<std::uint8_t> out;
-    std::string error;
-    EXPECT_FALSE(feres::txtcn_grammar_bytes(c.text, out, error)) << c.text;
+    EXPECT_FALSE(c.compile(c.text, out, error)) << c.text;
     EXPECT_EQ(error, c.error);
   }
 }
