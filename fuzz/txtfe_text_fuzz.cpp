@@ -1,6 +1,7 @@
 // The paper-text front end over the shipped resource file: the input's first byte picks the code
-// page (GBK, UTF-8, UTF-16 in either order, Big5), the language (English, or automatic) and text
-// marks; the rest is a text put in with fe_put_text and read unit by unit with fe_get_unit. Every
+// page (GBK, UTF-8, UTF-16 in either order, Big5), the language (English, or automatic), text
+// marks and the output code page (bit 4: Big5, whose units take the traditional-character table);
+// the rest is a text put in with fe_put_text and read unit by unit with fe_get_unit. Every
 // unit must stay within its record (counts inside their arrays), every result must be one of the
 // front end's table, and the text must end.
 #include <cstdint>
@@ -52,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t flags = data[0];
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
   fe_set_param(0x0102, instance, flags >> 3 & 1);
+  fe_set_codepage((flags & 0x10) != 0 ? 4 : 0, instance, 0x2002);
   if ((flags & 0x40) != 0) fe_set_param(0x0100, instance, 0);
   else fe_set_codepage(2, instance, 0x2003);
   pexa::fe_text_desc desc;
@@ -65,7 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint16_t r = fe_get_unit(instance, &unit);
     if (!text_allowed(r)) __builtin_trap();
     if (r == fe_no_more_units || (r & 0xFF) != 0) break;
-    if (unit.output_length > 512 || unit.word_count > pexa::fe_unit::k_words ||
+    // A Big5 unit's text is the caller's saved bytes (characters the internal text drops among
+    // them), so it may fill the record; the other units keep to 512 bytes.
+    const std::size_t text_room = (flags & 0x10) != 0 ? sizeof unit.output_text : 512;
+    if (unit.output_length > text_room || unit.word_count > pexa::fe_unit::k_words ||
         unit.syllable_count > pexa::fe_unit::k_syllables || unit.boundary_count > pexa::fe_unit::k_codes ||
         unit.input_text_length > sizeof unit.input_text)
       __builtin_trap();

@@ -221,31 +221,6 @@ std::uint16_t pinyin_code(const std::string& text) {
 
 namespace {
 
-// Reads a whole file, bzip2-decompressed when its name ends in ".bz2".
-bool read_all(const std::filesystem::path& path, std::string& out, std::string& error) {
-  if (path.extension() != ".bz2") {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return error = "cannot read " + path.string(), false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return true;
-  }
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return error = "cannot read " + path.string(), false;
-  int bz = BZ_OK;
-  BZFILE* b = BZ2_bzReadOpen(&bz, f, 0, 0, nullptr, 0);
-  char buffer[65536];
-  while (bz == BZ_OK) {
-    const int n = BZ2_bzRead(&bz, b, buffer, sizeof buffer);
-    if (n > 0) out.append(buffer, static_cast<std::size_t>(n));
-  }
-  BZ2_bzReadClose(&bz, b);
-  std::fclose(f);
-  if (out.empty()) return error = "cannot decompress " + path.string(), false;
-  return true;
-}
-
 // UTF-8 to GBK; empty when some character has no GBK form.
 std::string to_gbk(iconv_t cd, const std::string& utf8) {
   std::string out(utf8.size() * 2 + 4, '\0');
@@ -300,8 +275,8 @@ bool cn_lexicon_sources(const std::filesystem::path& words_path, const std::file
                         const std::filesystem::path& word_readings_path, std::vector<cn_char_entry>& all,
                         std::vector<cn_word_entry>& words, std::string& error) {
   std::string unihan, dict, extra;
-  if (!read_all(readings_path, unihan, error) || !read_all(words_path, dict, error) ||
-      !read_all(word_readings_path, extra, error))
+  if (!cn_read_all(readings_path, unihan, error) || !cn_read_all(words_path, dict, error) ||
+      !cn_read_all(word_readings_path, extra, error))
     return false;
   iconv_t u32 = iconv_open("GBK", "UTF-32LE");
   iconv_t u8 = iconv_open("GBK", "UTF-8");
@@ -502,6 +477,30 @@ bool cn_lexicon_build(const std::filesystem::path& words_path, const std::filesy
   std::vector<cn_word_entry> words;
   return cn_lexicon_sources(words_path, readings_path, word_readings_path, chars, words, error) &&
          cn_lexicon_bytes(chars, words, out, error);
+}
+
+bool cn_read_all(const std::filesystem::path& path, std::string& out, std::string& error) {
+  if (path.extension() != ".bz2") {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return error = "cannot read " + path.string(), false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return true;
+  }
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return error = "cannot read " + path.string(), false;
+  int bz = BZ_OK;
+  BZFILE* b = BZ2_bzReadOpen(&bz, f, 0, 0, nullptr, 0);
+  char buffer[65536];
+  while (bz == BZ_OK) {
+    const int n = BZ2_bzRead(&bz, b, buffer, sizeof buffer);
+    if (n > 0) out.append(buffer, static_cast<std::size_t>(n));
+  }
+  BZ2_bzReadClose(&bz, b);
+  std::fclose(f);
+  if (out.empty()) return error = "cannot decompress " + path.string(), false;
+  return true;
 }
 
 }  // namespace feres

@@ -55,6 +55,9 @@ bool cn_lexicon_bytes(const std::vector<cn_char_entry>& chars, const std::vector
 // The structure code of a longer word from the words inside it.
 int cn_structure_code(const std::string& gbk, const std::map<std::string, int>& known_words);
 
+// Reads a whole file, bzip2-decompressed when its name ends in ".bz2"; false with an error.
+bool cn_read_all(const std::filesystem::path& path, std::string& out, std::string& error);
+
 // The pinyin syllable code of "hang2" / "hang" (neutral 5) / "hang5"; 0 when it is no syllable.
 std::uint16_t pinyin_code(const std::string& text);
 

@@ -184,6 +184,15 @@ result build_text(std::string_view layout, const std::filesystem::path& base,
     } else if (word == "big5extra") {
       std::vector<std::uint8_t> table = big5_extra_bytes();
       cur.data.insert(cur.data.end(), table.begin(), table.end());
+    } else if (word == "tradtable") {
+      // tradtable VARIANTS: a Big5 unit's simplified-to-traditional table from Unihan's variants.
+      std::string text;
+      std::string error;
+      if (arg.empty()) return fail("tradtable needs its input");
+      if (!cn_read_all(input(arg), text, error)) return fail(error);
+      std::vector<std::uint8_t> table = trad_table_bytes(text, error);
+      if (table.empty()) return fail(error);
+      cur.data.insert(cur.data.end(), table.begin(), table.end());
     } else if (word == "rules") {
       // rules FILE [txtfe]: the paper-text front end's rule sets refuse what it does not read.
       std::istringstream args(arg);

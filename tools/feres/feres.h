@@ -10,6 +10,8 @@
 //   text "..."                                      bytes of a data section (\\ and \" escaped)
 //   file relative/path                              the bytes of a file (relative to the layout)
 //   codetable hanzi|cjk|fullwidth|general            a code table from the system's converter (codetables.h)
+//   tradtable VARIANTS                              a Big5 unit's simplified-to-traditional table from
+//                                                   Unihan's variants (unitables.h)
 //   rules relative/path [txtfe]                     a rule text compiled into a rule section (rules.h;
 //                                                   txtfe: the paper-text front end's)
 //   enlexicon DICTIONARY POSLEX                     the English lexicon's main section (enlex.h)

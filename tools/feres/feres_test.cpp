@@ -7,12 +7,20 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <vector>
 
+#include "engine/text/normalise/cn_lexicon.h"
 #include "engine/text/normalise/instance.h"
+#include "engine/text/normalise/phones.h"
 #include "engine/text/normalise/pool.h"
 #include "tools/feres/rules.h"
+#include "tools/feres/txtcngram.h"
+#include "tools/feres/txtcnpoly.h"
+#include "tools/feres/txtcnpos.h"
 #include "engine/text/normalise/testutil/fe_fixtures.h"
+#include "engine/text/txtfe/testutil/cn_phrase_run.h"
+#include "engine/text/txtfe/testutil/staged_front.h"
 
 namespace {
 
@@ -334,5 +342,260 @@ TEST(FeresChinese, TheTwoFrontEndsSectionsOfTheSameIds) {
     const std::vector<std::uint8_t> m = section_bytes(VEK_TXTFE_RESOURCE, id), t = section_bytes(VEK_FRONT_RESOURCE, id);
     EXPECT_FALSE(m.empty()) << id;
     EXPECT_NE(m, t) << id;
+  }
+}
+
+namespace {
+
+// The Big5 pair a traditional-character table gives a GB2312 character ("" for 0).
+std::string trad_entry(const std::vector<std::uint8_t>& table, unsigned lead, unsigned trail) {
+  const unsigned row = lead <= 0xa3 ? lead - 0xa1 : lead - 0xad;
+  const std::size_t at = 2 * (static_cast<std::size_t>(row) * 94 + trail - 0xa1);
+  if (at + 1 >= table.size() || (table[at] == 0 && table[at + 1] == 0)) return "";
+  return std::string{static_cast<char>(table[at]), static_cast<char>(table[at + 1])};
+}
+
+}  // namespace
+
+// A Big5 unit's traditional-character table from Unihan's variants: the first variant Big5
+// encodes, else the character itself; one without either stays empty.
+TEST(FeresTraditional, EachCharacterTakesTheBig5PairOfItsTraditionalForm) {
+  temp_dir dir;
+  {
+    std::ofstream f(dir.path / "variants.txt", std::ios::binary);
+    f << "# variants\n"
+         "U+53D1\tkTraditionalVariant\tU+767C U+9AEE\n"  // 发: 發 first
+         "U+94F6\tkTraditionalVariant\tU+20000 U+9280\n"  // 银: U+20000 has no Big5 form, 銀 has
+         "U+4E0B\tkSimplifiedVariant\tU+4E0B\n"           // 下: another field, itself
+         "U+4EEC\tkTraditionalVariant\tU+20001\n";       // 们: neither its variant nor itself in Big5
+  }
+  feres::result r = feres::build_text(
+      "section {bd007d38-3e20-4d8c-bcfe-9b127f844717}\n tradtable variants.txt\nend\n", dir.path);
+  ASSERT_TRUE(r.ok) << r.error;
+  fs::path out = dir.path / "t.irf";
+  {
+    std::ofstream f(out, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(r.bytes.data()), static_cast<std::streamsize>(r.bytes.size()));
+  }
+  const std::vector<std::uint8_t> table = section_bytes(out.c_str(), "bd007d38-3e20-4d8c-bcfe-9b127f844717");
+  const std::vector<std::uint8_t> shipped = section_bytes(VEK_TXTFE_RESOURCE, "bd007d38-3e20-4d8c-bcfe-9b127f844717");
+  ASSERT_EQ(table.size(), 75u * 94 * 2);
+  ASSERT_EQ(shipped.size(), 75u * 94 * 2);
+  const struct {
+    unsigned lead, trail;
+    const char* fixture;
+    const char* shipped;
+  } cases[] = {
+      {0xb7, 0xa2, "\xb5\x6f", "\xb5\x6f"},  // 发 -> 發
+      {0xd2, 0xf8, "\xbb\xc8", "\xbb\xc8"},  // 银 -> 銀
+      {0xcf, 0xc2, "\xa4\x55", "\xa4\x55"},  // 下 stays 下
+      {0xc3, 0xc7, "", "\xad\xcc"},          // 们: nothing in the fixture, 們 in the shipped file
+      {0xa3, 0xac, "\xa1\x41", "\xa1\x41"},  // the full-width comma
+      {0xa1, 0xa3, "\xa1\x43", "\xa1\x43"},  // the ideographic full stop
+      {0xa1, 0xa2, "\xa1\x42", "\xa1\x42"},  // the enumeration comma
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trad_entry(table, c.lead, c.trail), c.fixture) << std::hex << c.lead << c.trail;
+    EXPECT_EQ(trad_entry(shipped, c.lead, c.trail), c.shipped) << std::hex << c.lead << c.trail;
+  }
+  // Nearly every GB2312 hanzi of the shipped table has a Big5 form (6,506 of 6,763 when written).
+  int hanzi = 0;
+  for (unsigned lead = 0xb0; lead <= 0xf7; ++lead)
+    for (unsigned trail = 0xa1; trail <= 0xfe; ++trail) hanzi += trad_entry(shipped, lead, trail).empty() ? 0 : 1;
+  EXPECT_GT(hanzi, 6400);
+  const struct {
+    const char* layout;
+    const char* error;
+  } mistakes[] = {
+      {"section {bd007d38-3e20-4d8c-bcfe-9b127f844717}\n tradtable\nend\n", "line 2: tradtable needs its input"},
+      {"section {bd007d38-3e20-4d8c-bcfe-9b127f844717}\n tradtable none.txt\nend\n", "line 2: cannot read "},
+      {"section {bd007d38-3e20-4d8c-bcfe-9b127f844717}\n tradtable plain.txt\nend\n",
+       "line 2: no traditional variants in the variants text"},
+  };
+  {
+    std::ofstream f(dir.path / "plain.txt", std::ios::binary);
+    f << "U+4E0B\tkSimplifiedVariant\tU+4E0B\n";
+  }
+  for (const auto& m : mistakes) {
+    feres::result bad = feres::build_text(m.layout, dir.path);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.error.rfind(m.error, 0), 0u) << bad.error;
+  }
+}
+
+namespace {
+
+// A character's readings in the text-processing front end's lexicon ("hang2 xing2"), through its
+// own lookup and its 698-row syllable table.
+struct their_lexicon {
+  fe_test::memory_file file;
+  fe_test::work_area work{500000};
+  tfe_instance* handle = nullptr;
+  tfe_env* env = nullptr;
+  cn_models models{};
+  their_lexicon() {
+    if (!fe_test::read_file(VEK_FRONT_RESOURCE, &file.bytes)) return;
+    resource_desc d = file.desc();
+    if (tfe_create(&handle, work.data(), work.size, &work, &d, 1) != tfe_ok) return;
+    env = handle->env;
+    cn_lex_load(env, &models, handle->sections, nullptr);
+  }
+  ~their_lexicon() {
+    if (env != nullptr) {
+      env->status = 1;
+      cn_lex_unload(env, &models);
+    }
+    if (handle != nullptr) tfe_destroy(handle);
+  }
+  std::vector<std::string> readings(const std::string& gbk) {
+    cn_lex_result r{};
+    cn_lex_lookup(env, &models, gbk.data(), 1, &r);
+    std::vector<std::string> out;
+    if (r.readings < 2) return out;
+    // The readings area: a u16 count before the codes.
+    const int count = cn_lex_char_reading(env, &models, r.readings - 2, 0, nullptr, nullptr, nullptr);
+    for (int i = 0; i < count && i < 8; ++i) {
+      std::uint8_t initial = 0, final_ = 0, tone = 0;
+      const std::uint16_t code = cn_lex_char_reading(env, &models, r.readings, i, &initial, &final_, &tone);
+      if (code == 0) break;
+      char text[16];
+      const int n = pinyin_text((code >> 4) - 1, text);
+      out.push_back(std::string(text, static_cast<std::size_t>(n > 0 ? n : 0)) + std::to_string(code & 0xf));
+    }
+    return out;
+  }
+};
+
+// The same through this front end's lookup and its 696-row table.
+std::vector<std::string> our_readings(txtfe_testutil::cn_run& r, const std::string& gbk) {
+  txtfe::fe_cn_match m{};
+  txtfe::fe_cn_lookup(&r.res, r.context, reinterpret_cast<const std::uint8_t*>(gbk.data()), 1, &m);
+  std::vector<std::string> out;
+  for (int i = 0; i < m.k; ++i) {
+    std::uint8_t b[2];
+    if (txtfe::fe_read_at(r.res.lexicon, r.context, m.data + 2u * static_cast<std::uint32_t>(i), b, 2) == 0) break;
+    const std::uint16_t code = static_cast<std::uint16_t>(b[0] | b[1] << 8);
+    const int row = (code >> 4) - 1;
+    if (row < 0 || row >= txtfe::fe_pinyin_rows) break;
+    out.push_back(std::string(txtfe::fe_pinyin_table[row].text) + std::to_string(code & 0xf));
+  }
+  return out;
+}
+
+}  // namespace
+
+// Both lexicons read their character readings from the same Unihan data, each in its own
+// syllable numbering: every GB2312 hanzi has the same readings in both files, in the same order,
+// but for two stated differences of this front end's lexicon: a character keeps its first seven
+// readings (its block counts them in three bits), and a reading that only this front end's own
+// word readings need is added after the others.
+TEST(FeresChinese, BothLexiconsGiveEachCharacterTheSameReadings) {
+  their_lexicon theirs;
+  ASSERT_NE(theirs.models.lexicon, nullptr) << VEK_FRONT_RESOURCE;
+  txtfe_testutil::staged_front staged(VEK_TXTFE_RESOURCE);
+  ASSERT_NE(staged.instance, nullptr) << VEK_TXTFE_RESOURCE;
+  txtfe_testutil::cn_run ours(staged.instance->context, staged.instance->streams);
+  ASSERT_NE(ours.res.lexicon, nullptr);
+  const std::map<std::string, std::vector<std::string>> added = {{"绩", {"ji4"}}, {"星", {"xing5"}}};
+  int compared = 0, cut = 0;
+  for (unsigned lead = 0xb0; lead <= 0xf7; ++lead)
+    for (unsigned trail = 0xa1; trail <= 0xfe; ++trail) {
+      const std::string gbk{static_cast<char>(lead), static_cast<char>(trail)};
+      std::vector<std::string> expected = theirs.readings(gbk);
+      const std::vector<std::string> got = our_readings(ours, gbk);
+      if (expected.empty() && got.empty()) continue;
+      ++compared;
+      if (expected.size() > 7) {
+        expected.resize(7);
+        ++cut;
+      }
+      const std::string utf8 = txtfe_testutil::gbk_to_utf8(gbk);
+      auto more = added.find(utf8);
+      if (more != added.end()) expected.insert(expected.end(), more->second.begin(), more->second.end());
+      EXPECT_EQ(got, expected) << utf8;
+    }
+  EXPECT_NE(theirs.env->status, 0);
+  EXPECT_NE(ours.context->status, 0);
+  EXPECT_GT(compared, 6000);
+  EXPECT_GT(cut, 0);
+}
+
+// The part-of-speech transitions from jieba-tagged sentences: jieba's "x" ends a sentence, a tag
+// the classes do not list counts as the boundary class, and each cost is -100 ln of the add-one
+// frequency of its row.
+TEST(FeresChinese, TransitionsAreCountedFromTaggedSentences) {
+  std::vector<std::uint8_t> out;
+  std::string error;
+  ASSERT_TRUE(feres::txtcn_pos_bytes("我/r 走/v 了/ul 。/x 他/r\n", "# classes\nr 0\nv 1\nboundary 13\n", out, error))
+      << error;
+  const std::size_t head = 2 + 2 * 2;
+  ASSERT_EQ(out.size(), head + 2 * 14 * 14);
+  EXPECT_EQ(out[0], 13);  // the boundary class, then the listed tags and their classes
+  EXPECT_EQ(out[1], 2);
+  auto cost = [&](int from, int to) {
+    const std::size_t at = head + 2 * static_cast<std::size_t>(from * 14 + to);
+    return out[at] | out[at + 1] << 8;
+  };
+  const struct {
+    int from, to, cost;
+  } cases[] = {
+      {13, 0, 167},  // the boundary before 我 and before 他: 3 of 16
+      {0, 1, 208},   // 我 走: 2 of 16
+      {0, 13, 208},  // 他 at the end of the line
+      {1, 13, 201},  // 走 before 了, whose tag is not listed: 2 of 15
+      {0, 0, 277},   // never seen: 1 of 16
+      {5, 5, 264},   // a row never seen: 1 of 14
+  };
+  for (const auto& c : cases) EXPECT_EQ(cost(c.from, c.to), c.cost) << c.from << " " << c.to;
+  const struct {
+    const char* classes;
+    const char* error;
+  } mistakes[] = {
+      {"r 0\n", "the classes name no boundary class"},
+      {"r 14\nboundary 13\n", "bad class line: r 14"},
+      {"rr 1\nboundary 13\n", "not a tag letter: rr"},
+  };
+  for (const auto& m : mistakes) {
+    error.clear();
+    EXPECT_FALSE(feres::txtcn_pos_bytes("我/r\n", m.classes, out, error)) << m.classes;
+    EXPECT_EQ(error, m.error);
+  }
+}
+
+// The written polyphone rules and prosodic grammar: a mistake names its line and what is wrong,
+// and a number that is no number is one of them (never an exception out of the compiler).
+TEST(FeresChinese, RuleAndGrammarMistakesNameTheirLine) {
+  using compiler = bool (*)(const std::string&, std::vector<std::uint8_t>&, std::string&);
+  const compiler poly = feres::txtcn_poly_bytes, grammar = feres::txtcn_grammar_bytes;
+  const struct {
+    compiler compile;
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {poly, "rule 200 chang2 : word -1 0 很\n", "line 1: a rule before any key"},
+      {poly, "key 长长长 chang2\n", "line 1: a key is one or two characters"},
+      {poly, "key 长 chang9\n", "line 1: no syllable: chang9"},
+      {poly, "key 长 chang2 zhang3\nrule 200 hang2 : word -1 0 很\n", "line 2: not a candidate of the key: hang2"},
+      {poly, "key 长 chang2 zhang3\nrule abc chang2 : word -1 0 很\n", "line 2: bad score: abc"},
+      {poly, "key 长 chang2 zhang3\nrule 99999 chang2 : word -1 0 很\n", "line 2: bad score: 99999"},
+      {poly, "key 长 chang2 zhang3\nrule 200 chang2 : word x 0 很\n", "line 2: bad start: word x 0 很"},
+      {poly, "key 长 chang2 zhang3\nrule 200 chang2 : word -1 0x 很\n", "line 2: bad width: word -1 0x 很"},
+      {poly, "key 长 chang2 zhang3\nrule 200 chang2 : word @ 0 很\n", "line 2: bad base offset: word @ 0 很"},
+      {poly, "key 长 chang2 zhang3\nrule 200 chang2 : near -1 0 很\n", "line 2: bad condition: near -1 0 很"},
+      {poly, "key 长 chang2 zhang3\nrule 200 chang2 word -1 0 很\n", "line 2: a rule needs ':' before its conditions"},
+      {poly, "key 长 chang2\nkey 长 zhang3\n", "a key written twice"},
+      {grammar, "s s 1 2 200\n", "line 1: a rule needs '->'"},
+      {grammar, "# groups\ns s -> - 1 2\n", "line 2: the result is a tag, a position 1-15, a count 1-15 and a threshold"},
+      {grammar, "s s -> - 0 2 200\n", "line 1: the result is a tag, a position 1-15, a count 1-15 and a threshold"},
+      {grammar, "s s -> ! 1 2 200\n", "line 1: not a tag letter"},
+      {grammar, "s ss -> - 1 2 200\n", "line 1: a letter a step"},
+      {grammar, "-> - 1 2 200\n", "line 1: a path of 1 to 16 letters"},
+      {grammar, "s s -> - 1 2 200\ns s -> - 1 2 180\n", "line 2: a path written twice"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> out;
+    std::string error;
+    EXPECT_FALSE(c.compile(c.text, out, error)) << c.text;
+    EXPECT_EQ(error, c.error);
   }
 }

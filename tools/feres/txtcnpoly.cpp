@@ -1,6 +1,7 @@
 #include "tools/feres/txtcnpoly.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -46,7 +47,18 @@ struct key_entry {
   std::vector<std::uint8_t> rules;
 };
 
-bool condition(const std::string& text, std::vector<std::uint8_t>& out, std::string& error) {
+// A whole decimal number (a sign allowed), false for anything else.
+bool whole_int(const std::string& t, int& v) {
+  const char* end = t.data() + t.size();
+  const auto r = std::from_chars(t.data() + (t.size() > 1 && t[0] == '+' ? 1 : 0), end, v);
+  return !t.empty() && r.ec == std::errc() && r.ptr == end;
+}
+
+bool condition(const std::string& written, std::vector<std::uint8_t>& out, std::string& error) {
+  // The condition as written, without the blanks around it (for the messages).
+  const std::size_t first = written.find_first_not_of(" \t");
+  const std::string text =
+      first == std::string::npos ? std::string() : written.substr(first, written.find_last_not_of(" \t") - first + 1);
   static const std::map<std::string, int> ops = {{"empty", 0}, {"any", 1},    {"tag", 2},  {"notag", 3},
                                                   {"word", 4},  {"noword", 5}, {"char", 6}, {"nochar", 7}};
   const auto w = words_of(text);
@@ -54,14 +66,13 @@ bool condition(const std::string& text, std::vector<std::uint8_t>& out, std::str
   const int op = ops.at(w[0]);
   int start = 0;
   if (w[1][0] == '@') {
-    start = 50 + std::stoi(w[1].substr(1));
-    if (start < 50 || start > 127) return error = "bad base offset: " + text, false;
+    if (!whole_int(w[1].substr(1), start) || start < 0 || start > 77) return error = "bad base offset: " + text, false;
+    start += 50;
   } else {
-    start = std::stoi(w[1]);
-    if (start < -128 || start > 49) return error = "bad start: " + text, false;
+    if (!whole_int(w[1], start) || start < -128 || start > 49) return error = "bad start: " + text, false;
   }
-  const int width = std::stoi(w[2]);
-  if (width < -128 || width > 127) return error = "bad width: " + text, false;
+  int width = 0;
+  if (!whole_int(w[2], width) || width < -128 || width > 127) return error = "bad width: " + text, false;
   out.push_back(static_cast<std::uint8_t>(op));
   out.push_back(static_cast<std::uint8_t>(start & 0xff));
   out.push_back(static_cast<std::uint8_t>(width & 0xff));
@@ -124,7 +135,8 @@ bool txtcn_poly_bytes(const std::string& text, std::vector<std::uint8_t>& out, s
     if (colon == std::string::npos) return fail("a rule needs ':' before its conditions");
     const auto head = words_of(line.substr(0, colon));
     if (head.size() < 3) return fail("a rule needs a score and a candidate");
-    const int score = std::stoi(head[1]);
+    int score = 0;
+    if (!whole_int(head[1], score) || score < -32768 || score > 32767) return fail("bad score: " + head[1]);
     const auto cands = split(head[2], '/');
     if (cands.size() != k.candidates.size()) return fail("one candidate per character of the key");
     std::uint8_t cand = 0;

@@ -1,11 +1,11 @@
 #include "tools/feres/txtcnpos.h"
 
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <sstream>
 
 #include "engine/text/txtfe/cn_pos.h"
+#include "tools/feres/cnlex.h"
 
 namespace feres {
 
@@ -85,12 +85,7 @@ bool txtcn_pos_bytes(const std::string& tagged, const std::string& classes, std:
 bool txtcn_pos_build(const std::filesystem::path& tagged, const std::filesystem::path& classes,
                      std::vector<std::uint8_t>& out, std::string& error) {
   auto read = [&](const std::filesystem::path& p, std::string& text) {
-    std::ifstream f(p, std::ios::binary);
-    if (!f) return error = "missing input: " + p.string(), false;
-    std::ostringstream s;
-    s << f.rdbuf();
-    text = s.str();
-    return true;
+    return cn_read_all(p, text, error) || (error = "missing input: " + p.string(), false);
   };
   std::string t, c;
   return read(tagged, t) && read(classes, c) && txtcn_pos_bytes(t, c, out, error);

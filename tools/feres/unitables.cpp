@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <cctype>
+#include <map>
 #include <string>
 
 namespace feres {
@@ -97,6 +99,83 @@ std::vector<std::uint8_t> big5_extra_bytes() {
     out.push_back(static_cast<std::uint8_t>(k));
     out.push_back(static_cast<std::uint8_t>(k >> 8));
   }
+  return out;
+}
+
+std::vector<std::uint8_t> trad_table_bytes(std::string_view variants, std::string& error) {
+  // A code point's "U+XXXX" at `at`, 0 when there is none.
+  auto point_at = [&](std::size_t at) -> std::uint32_t {
+    if (at + 2 >= variants.size() || variants[at] != 'U' || variants[at + 1] != '+') return 0;
+    std::uint32_t v = 0;
+    std::size_t i = at + 2;
+    for (; i < variants.size() && i < at + 8 && std::isxdigit(static_cast<unsigned char>(variants[i])); ++i)
+      v = v * 16 + static_cast<std::uint32_t>(std::isdigit(static_cast<unsigned char>(variants[i]))
+                                                  ? variants[i] - '0'
+                                                  : (variants[i] | 0x20) - 'a' + 10);
+    return i > at + 2 ? v : 0;
+  };
+  std::map<std::uint32_t, std::vector<std::uint32_t>> traditional;
+  std::size_t line = 0;
+  while (line < variants.size()) {
+    std::size_t end = variants.find('\n', line);
+    if (end == std::string_view::npos) end = variants.size();
+    const std::string_view l = variants.substr(line, end - line);
+    const std::size_t key = l.find("\tkTraditionalVariant\t");
+    if (key != std::string_view::npos) {
+      const std::uint32_t from = point_at(line);
+      std::vector<std::uint32_t>& to = traditional[from];
+      for (std::size_t at = line + key + 21; at < end; ++at)
+        if (variants[at] == 'U' && point_at(at) != 0) to.push_back(point_at(at));
+    }
+    line = end + 1;
+  }
+  if (traditional.empty()) {
+    error = "no traditional variants in the variants text";
+    return {};
+  }
+  // Big5 pairs by code point, from the converter the Big5-to-Unicode section is made from.
+  std::map<std::uint32_t, std::uint16_t> big5;
+  iconv_t from_big5 = iconv_open("UTF-32LE", "BIG5");
+  iconv_t from_gb = iconv_open("UTF-32LE", "GB2312");
+  if (from_big5 == reinterpret_cast<iconv_t>(-1) || from_gb == reinterpret_cast<iconv_t>(-1)) {
+    if (from_big5 != reinterpret_cast<iconv_t>(-1)) iconv_close(from_big5);
+    if (from_gb != reinterpret_cast<iconv_t>(-1)) iconv_close(from_gb);
+    error = "the system has no Big5 or GB2312 converter";
+    return {};
+  }
+  for (unsigned lead = 0xA1; lead <= 0xF9; ++lead)
+    for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+      const unsigned char pair[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
+      const std::uint32_t u = uni_decode(from_big5, pair, 2);
+      if (u != 0) big5.emplace(u, static_cast<std::uint16_t>(lead | trail << 8));
+    }
+  std::vector<std::uint8_t> out(75 * 94 * 2, 0);
+  for (int row = 0; row < 75; ++row)
+    for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
+      const unsigned lead = row < 3 ? 0xA1 + row : 0xAD + row;
+      const unsigned char pair[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
+      const std::uint32_t u = uni_decode(from_gb, pair, 2);
+      if (u == 0) continue;
+      std::uint16_t code = 0;
+      auto it = traditional.find(u);
+      if (it != traditional.end())
+        for (std::uint32_t t : it->second) {
+          auto b = big5.find(t);
+          if (b != big5.end()) {
+            code = b->second;
+            break;
+          }
+        }
+      if (code == 0) {
+        auto b = big5.find(u);
+        if (b != big5.end()) code = b->second;
+      }
+      const std::size_t at = 2 * (static_cast<std::size_t>(row) * 94 + trail - 0xA1);
+      out[at] = static_cast<std::uint8_t>(code);
+      out[at + 1] = static_cast<std::uint8_t>(code >> 8);
+    }
+  iconv_close(from_big5);
+  iconv_close(from_gb);
   return out;
 }
 

@@ -95,7 +95,7 @@ int fe_cn_append(int length, fe_cn_phrase* phrase, fe_context* context, fe_cn_re
     int n = length;
     if (*out_copy_length + n > max_out_copy) n = max_out_copy - *out_copy_length;
     fe_memcpy(out_copy + *out_copy_length, text, static_cast<std::size_t>(n));
-    fe_trad_convert(context, res->trad_table, out_copy + *out_copy_length, n);
+    fe_trad_convert(context, out_copy + *out_copy_length, n);
     *out_copy_length = static_cast<std::uint16_t>(*out_copy_length + n);
   }
   return length;
@@ -137,8 +137,13 @@ void fe_cn_finish(fe_context* context, fe_cn_res* res, fe_cn_phrase* phrase, boo
   fe_cn_tone_sandhi(context, res, phrase);
 }
 
-void fe_trad_convert(fe_context* context, fe_stream* table, std::uint8_t* text, int length) {
+void fe_trad_convert(fe_context* context, std::uint8_t* text, int length) {
+  fe_stream* table = context->instance != nullptr ? context->instance->trad_table : nullptr;
   if (table == nullptr || text == nullptr || length < 2) return;
+  // A short table (an empty section of an older file among them) converts nothing rather than
+  // reading past its end.
+  const std::uint32_t size = fe_section_size(table);
+  if (size == fe_unbounded || size < fe_trad_table_size) return;
   for (int i = 0; i < length && context->status != 0;) {
     const std::uint8_t lead = text[i];
     if (lead < 0x80) {

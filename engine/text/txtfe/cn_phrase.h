@@ -49,7 +49,6 @@ struct fe_cn_res {
   fe_lts_res lts;
   bool lts_open;
   fe_en_run_fn english_run;  // null: English runs make no syllables
-  fe_stream* trad_table;     // the simplified-to-traditional table (75 rows of 94), null: none
 };
 
 inline constexpr int fe_cn_max_text = 126;
@@ -132,7 +131,10 @@ void fe_cn_close_run(fe_cn_res* res, fe_context* context, fe_cn_phrase* phrase);
 // Flushes the pending run, then tags, decides polyphones (with the surname flag) and applies tone
 // sandhi, each only while the status word holds.
 void fe_cn_finish(fe_context* context, fe_cn_res* res, fe_cn_phrase* phrase, bool surname);
-// Simplified characters to traditional ones in place through the conversion table.
-void fe_trad_convert(fe_context* context, fe_stream* table, std::uint8_t* text, int length);
+// Simplified characters to traditional ones in place through the instance's conversion table (75
+// rows of 94 Big5 pairs, GB2312 leads 0xA1-0xA3 and 0xB0-0xF7); without the instance, its table or
+// a whole table, and for an entry of 0, the text stays.
+inline constexpr std::uint32_t fe_trad_table_size = 75 * 94 * 2;
+void fe_trad_convert(fe_context* context, std::uint8_t* text, int length);
 
 }  // namespace txtfe

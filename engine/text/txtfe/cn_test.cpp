@@ -495,6 +495,19 @@ TEST(CnGrammar, RulesGroupWordsAndLongSingleRunsAreCut) {
   n.run.run("银长", false);
   EXPECT_EQ(txtfe_testutil::reading_of(n.run.phrase, 0), "yin2");  // no surname
   EXPECT_NE(n.context()->status, 0);
+  // A group of nine words over a run of three reaches only as far as the run: the syllables
+  // after the phrase are left as they were.
+  std::vector<std::uint8_t> wide;
+  ASSERT_TRUE(feres::txtcn_grammar_bytes("s s s k -> - 1 9 200\n", wide, error)) << error;
+  cn_world g({section{fe_cn_lexicon_id, lexicon_bytes(chars, words)}, section{fe_cn_grammar_id, wide}});
+  w.run.run("甲乙丙", false);
+  EXPECT_EQ(txtfe_testutil::words_of(w.run.phrase, true), "1 1 1");  // no rule matches there
+  fe_cn_phrase& p = g.run.phrase;
+  g.run.run("甲乙丙", false);
+  EXPECT_EQ(txtfe_testutil::words_of(p, true), "3");
+  EXPECT_EQ(p.a.count, 3);
+  EXPECT_EQ(p.a.pword[3], 0);
+  EXPECT_NE(g.context()->status, 0);
 }
 
 TEST(CnGrammar, AOneCharacterWordAfterALongerOneJoinsIt) {
@@ -528,28 +541,44 @@ TEST(CnPhrase, TraditionalCharactersGoToTheOutputCopyOnly) {
   set(0xd2, 0xf8, 0xc8bb);
   set(0xa1, 0xa2, 0x41a1);
   const fe_id table_id = {0x5e1f0a11, 0x0001, 0x0002, {1, 2, 3, 4, 5, 6, 7, 8}};
-  cn_world w({section{fe_cn_lexicon_id, lexicon_bytes(bank_chars(), {})}, section{table_id, table}});
-  w.run.res.trad_table = fe_find_section(w.w.instance->streams, w.context(), &table_id);
-  ASSERT_NE(w.run.res.trad_table, nullptr);
+  std::vector<std::uint8_t> short_table(table.begin(), table.end() - 2);
+  const fe_id short_id = {0x5e1f0a11, 0x0001, 0x0003, {1, 2, 3, 4, 5, 6, 7, 8}};
+  cn_world w({section{fe_cn_lexicon_id, lexicon_bytes(bank_chars(), {})}, section{table_id, table},
+              section{short_id, short_table}});
+  fe_stream* kept = w.w.instance->trad_table;
+  fe_stream* whole = fe_find_section(w.w.instance->streams, w.context(), &table_id);
+  fe_stream* cut = fe_find_section(w.w.instance->streams, w.context(), &short_id);
+  ASSERT_NE(whole, nullptr);
+  ASSERT_NE(cut, nullptr);
   const std::string text = utf8_to_gbk("银、行") + "ab";
-  std::uint8_t copy[256] = {};
-  std::uint16_t copy_length = 0;
-  fe_cn_phrase& p = w.run.phrase;
-  fe_cn_phrase_reset(&p);
-  w.w.instance->output_code_page = 936;
-  fe_cn_append(static_cast<int>(text.size()), &p, w.context(), &w.run.res, 1,
-               reinterpret_cast<const std::uint8_t*>(text.data()), copy, &copy_length);
-  EXPECT_EQ(copy_length, 0);  // only for a Big5 output
-  fe_cn_phrase_reset(&p);
-  w.w.instance->output_code_page = 950;
-  fe_cn_append(static_cast<int>(text.size()), &p, w.context(), &w.run.res, 1,
-               reinterpret_cast<const std::uint8_t*>(text.data()), copy, &copy_length);
-  ASSERT_EQ(copy_length, text.size());
-  // 行 has no entry in the table: it stays; ASCII stays.
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(copy), copy_length), "\xbb\xc8\xa1\x41" + utf8_to_gbk("行") + "ab");
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(p.t.text), p.t.length), text);  // the phrase keeps its text
-  fe_stream_release(w.run.res.trad_table, w.context());
-  w.run.res.trad_table = nullptr;
+  const struct {
+    fe_stream* table;
+    std::uint16_t code_page;
+    std::string copy;  // empty: nothing copied
+  } cases[] = {
+      {whole, 936, ""},  // only for a Big5 output
+      // 行 has no entry in the table: it stays; ASCII stays.
+      {whole, 950, "\xbb\xc8\xa1\x41" + utf8_to_gbk("行") + "ab"},
+      // A table one entry short converts nothing and reads nothing past its end.
+      {cut, 950, text},
+      {nullptr, 950, text},
+  };
+  for (const auto& c : cases) {
+    std::uint8_t copy[256] = {};
+    std::uint16_t copy_length = 0;
+    fe_cn_phrase& p = w.run.phrase;
+    fe_cn_phrase_reset(&p);
+    w.w.instance->trad_table = c.table;
+    w.w.instance->output_code_page = c.code_page;
+    fe_cn_append(static_cast<int>(text.size()), &p, w.context(), &w.run.res, 1,
+                 reinterpret_cast<const std::uint8_t*>(text.data()), copy, &copy_length);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(copy), copy_length), c.copy) << c.code_page;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(p.t.text), p.t.length), text);  // the phrase keeps its text
+    EXPECT_NE(w.context()->status, 0);
+  }
+  w.w.instance->trad_table = kept;
+  fe_stream_release(whole, w.context());
+  fe_stream_release(cut, w.context());
 }
 
 }  // namespace cn_test

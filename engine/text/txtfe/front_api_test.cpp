@@ -21,7 +21,7 @@ int front_api_read(pexa::tts_file_reader* self, void* buffer, std::uint32_t offs
 TEST(TxtfeFrontApi, SetsUpOverTheHoldersReaderAndReleases) {
   std::vector<std::uint8_t> bytes = txtfe_testutil::resource_bytes(
       {txtfe_testutil::section{fe_front_section_id, {0, 0, 0, 0, 0, 0, 0, 0, 'e', 0}},
-       txtfe_testutil::section{fe_bd_section_id, {}}});
+       txtfe_testutil::section{fe_trad_table_id, {}}});
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
   ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());

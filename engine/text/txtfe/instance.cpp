@@ -11,7 +11,7 @@ namespace txtfe {
 
 const fe_id fe_instance_tag = {0xa85cb2ef, 0x6a9f, 0x480a, {0x9b, 0x92, 0x86, 0xae, 0xb5, 0xad, 0xcf, 0x37}};
 const fe_id fe_front_section_id = {0xec86dd40, 0x2a7b, 0x4db9, {0x92, 0x8b, 0x09, 0xc7, 0x81, 0xe3, 0x02, 0xda}};
-const fe_id fe_bd_section_id = {0xbd007d38, 0x3e20, 0x4d8c, {0xbc, 0xfe, 0x9b, 0x12, 0x7f, 0x84, 0x47, 0x17}};
+const fe_id fe_trad_table_id = {0xbd007d38, 0x3e20, 0x4d8c, {0xbc, 0xfe, 0x9b, 0x12, 0x7f, 0x84, 0x47, 0x17}};
 
 // The voices a resource file may carry (none is shipped): fixed ids, voice k in its last byte.
 #define TXTFE_VOICE(k) {0x5f1c3a00u + (k), 0x7a3e, 0x4d21, {0x9b, 0x60, 0x3c, 0x8e, 0x42, 0x11, 0xd7, (k)}}
@@ -282,7 +282,7 @@ std::uint16_t fe_create(fe_instance** out, void* work, std::uint32_t work_size, 
   inst_set_voices(instance->text_processor, instance->voice_mask);
   fe_cp_select(context, instance->selector, 936);
   instance->text_mark = 1;
-  instance->bd_section = fe_find_section(instance->streams, context, &fe_bd_section_id);
+  instance->trad_table = fe_find_section(instance->streams, context, &fe_trad_table_id);
   if (context->status == 0) return fe_err_aborted;
   r = fe_set_codepage(2, instance, 0x2003);
   instance->last_callback = r;
@@ -295,7 +295,7 @@ std::uint16_t fe_destroy(fe_instance* instance) {
   if (!inst_valid(instance)) return fe_err_handle;
   if (instance->busy != 0) return fe_err_state;
   fe_context* context = instance->context;
-  fe_stream_release(instance->bd_section, context);
+  fe_stream_release(instance->trad_table, context);
   inst_release(context, instance->text_processor);
   if (instance->dispatcher != nullptr) instance->dispatcher->ops->release(context, instance->dispatcher);
   for (int i = fe_factory_count - 1; i >= 0; --i)

@@ -34,7 +34,7 @@ inline constexpr std::uint32_t fe_instance_voices = 26;
 
 extern const fe_id fe_instance_tag;
 extern const fe_id fe_front_section_id;
-extern const fe_id fe_bd_section_id;
+extern const fe_id fe_trad_table_id;
 extern const fe_id fe_voice_ids[fe_instance_voices];
 
 // The language descriptors {language, Chinese allowed, English allowed} notified under "语种" and
@@ -113,7 +113,9 @@ struct fe_instance {
   std::uint8_t user_mode;
   std::uint8_t allowed_modes;
   std::uint8_t initial_user_mode;
-  fe_stream* bd_section;
+  // The first section {bd007d38-…}, kept open from creation: a Big5 unit's simplified-to-traditional
+  // table (fe_trad_convert); null when the file has none.
+  fe_stream* trad_table;
   // The caller's unit record while fe_get_unit or fe_process_text runs, null otherwise (a run of
   // fe_process_buffer has none): whatever writes the unit checks it.
   pexa::fe_unit* unit;

@@ -17,7 +17,7 @@ using txtfe_testutil::section;
 std::vector<std::uint8_t> front_resource(char kind = 'e', const char* tag = "IsResV6", bool front = true) {
   std::vector<section> sections;
   if (front) sections.push_back(section{fe_front_section_id, {0, 0, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(kind), 0}});
-  sections.push_back(section{fe_bd_section_id, {}});
+  sections.push_back(section{fe_trad_table_id, {}});
   return txtfe_testutil::resource_bytes(sections, tag);
 }
 
@@ -137,7 +137,7 @@ TEST(TxtfeInstance, CreationChecks) {
     EXPECT_EQ(w.instance->resources[0].cache_tags != nullptr, r.cached) << r.what;
     EXPECT_LE(w.instance->work_size, r.size);
     EXPECT_EQ(w.instance->language, 2) << r.what;  // English applied at the end of creation
-    EXPECT_NE(w.instance->bd_section, nullptr);
+    EXPECT_NE(w.instance->trad_table, nullptr);
     EXPECT_EQ(w.instance->selector->code_page, 936);
   }
   fe_instance* out = nullptr;

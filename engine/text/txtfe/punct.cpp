@@ -1,5 +1,6 @@
 #include "engine/text/txtfe/punct.h"
 
+#include "engine/text/txtfe/cn_phrase.h"
 #include "engine/text/txtfe/instance.h"
 #include "engine/text/txtfe/names.h"
 
@@ -130,9 +131,12 @@ int fe_punct_item(fe_context* context, fe_processor* self, std::uint8_t kind, co
     unit->output_text[unit->output_length++] = static_cast<char>(text[0]);
     unit->output_text[unit->output_length++] = static_cast<char>(text[1]);
     if (instance->output_code_page == 950 && instance->saved_length + 2u <= sizeof instance->saved_text) {
-      // Interim: the Chinese phrase buffer's traditional-character conversion (FE5) converts it here.
-      instance->saved_text[instance->saved_length++] = text[0];
-      instance->saved_text[instance->saved_length++] = text[1];
+      // The Big5 unit text takes the symbol's traditional form (its Big5 pair).
+      std::uint8_t* at = instance->saved_text + instance->saved_length;
+      at[0] = text[0];
+      at[1] = text[1];
+      fe_trad_convert(context, at, 2);
+      instance->saved_length = static_cast<std::uint16_t>(instance->saved_length + 2);
     }
   } else if (unit != nullptr && context->window_language == 1) {
     if (unit->output_length + 1u > punct_max_output) {

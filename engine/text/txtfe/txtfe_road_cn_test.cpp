@@ -131,7 +131,7 @@ TEST(TxtfeRoadChinese, HeldOutSentencesReadTheirPolyphonesAndTones) {
               written.poly, written.tones_right, written.chars);
   std::printf("held-out misses:\n%s", misses.c_str());
   std::printf("rule-writing misses:\n%s", written_misses.c_str());
-  EXPECT_GE(held.sentences, 75);
+  EXPECT_GE(held.sentences, 100);
   EXPECT_GE(poly, 90.0);
   EXPECT_GE(tones, 95.0);
 }

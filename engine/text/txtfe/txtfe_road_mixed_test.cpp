@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -208,6 +209,60 @@ TEST(TxtfeRoadMixed, HanziUnderEnglishAreDropped) {
   ASSERT_EQ(chinese.size(), 1u);
   EXPECT_EQ(chinese[0].readings(), "ni2 hao3");
   EXPECT_EQ(chinese[0].status, 0);
+}
+
+// The tag j announces "TTS 台湾文本规则": the Chinese processor takes it when it is next attached and
+// the fixed Taiwan readings apply (企 qi4, 亚 ya3); j0 turns them off again.
+TEST(TxtfeRoadMixed, TaiwanReadingsFollowTheTaiwanTextRules) {
+  mixed_world w;
+  ASSERT_NE(w.instance, nullptr);
+  const struct {
+    const char* text;
+    const char* readings;
+  } cases[] = {
+      {"企业在亚洲。", "qi3 ye4 zai4 ya4 zhou1"},
+      {"[j1]企业在亚洲。", "qi4 ye4 zai4 ya3 zhou1"},
+      {"[j0]企业在亚洲。", "qi3 ye4 zai4 ya4 zhou1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(all_readings(w.run(c.text)), c.readings) << c.text;
+}
+
+// A Big5 unit: the hanzi keep the caller's Big5 bytes and the punctuation takes its Big5 form
+// through the shipped traditional-character table, so the units give back the text as it came.
+TEST(TxtfeRoadMixed, Big5UnitsWriteTheirPunctuationInBig5) {
+  mixed_world w;
+  ASSERT_NE(w.instance, nullptr);
+  ASSERT_NE(w.instance->trad_table, nullptr);
+  const struct {
+    const char* big5;  // 銀行，你好。 / 銀行：你好！ / 他好？
+    std::size_t units;
+  } cases[] = {
+      {"\xBB\xC8\xA6\xE6\xA1\x41\xA7\x41\xA6\x6E\xA1\x43", 2},
+      {"\xBB\xC8\xA6\xE6\xA1\x47\xA7\x41\xA6\x6E\xA1\x49", 2},
+      {"\xA5\x4C\xA6\x6E\xA1\x48", 1},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(fe_set_codepage(1, w.instance, 0x2003), fe_ok);
+    ASSERT_EQ(fe_set_codepage(4, w.instance, 0x2002), fe_ok);  // Big5 output
+    pexa::fe_text_desc desc;
+    desc.codepage = 4;
+    desc.text = c.big5;
+    desc.length = static_cast<std::uint16_t>(std::strlen(c.big5));
+    ASSERT_EQ(fe_put_text(&desc, w.instance), fe_ok);
+    std::string out;
+    std::size_t units = 0;
+    for (int guard = 0; guard < 8; ++guard) {
+      auto unit = std::make_unique<pexa::fe_unit>();
+      const std::uint16_t r = fe_get_unit(w.instance, unit.get());
+      if (r == fe_no_more_units) break;
+      EXPECT_EQ(r & 0xFF, 0) << c.big5;
+      out.append(unit->output_text, unit->output_length);
+      ++units;
+    }
+    EXPECT_EQ(out, c.big5);
+    EXPECT_EQ(units, c.units);
+  }
+  ASSERT_EQ(fe_set_codepage(0, w.instance, 0x2002), fe_ok);
 }
 
 TEST(TxtfeRoadMixed, NumbersReadInHanzi) {

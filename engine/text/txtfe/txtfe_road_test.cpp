@@ -67,7 +67,7 @@ TEST(TxtfeRoad, TheShippedFileSetsUpAndConvertsEveryGb2312Character) {
   auto* instance = static_cast<fe_instance*>(w.handle);
   EXPECT_EQ(instance->language, 2);
   EXPECT_EQ(instance->resources[0].cache_tags, nullptr);  // 60000 bytes take no cache
-  EXPECT_NE(instance->bd_section, nullptr);
+  EXPECT_NE(instance->trad_table, nullptr);
   fe_context* context = instance->context;
 
   iconv_t cd = iconv_open("UTF-32LE", "GBK");

@@ -59,7 +59,7 @@ inline std::vector<section> conversion_sections() {
 // and further sections behind them.
 inline std::vector<std::uint8_t> front_resource_bytes(bool conversions, const std::vector<section>& extra = {}) {
   std::vector<section> sections = {section{txtfe::fe_front_section_id, {0, 0, 0, 0, 0, 0, 0, 0, 'e', 0}},
-                                   section{txtfe::fe_bd_section_id, {}}};
+                                   section{txtfe::fe_trad_table_id, {}}};
   if (conversions) {
     static const std::vector<section> made = conversion_sections();
     sections.insert(sections.end(), made.begin(), made.end());
