@@ -15,6 +15,7 @@ namespace {
 
 constexpr double k_unknown_emission = -14.0;  // ln P(word | tag) of a word the lexicon lacks
 constexpr double k_count_floor = 0.1;          // added to every trigram count
+constexpr std::size_t k_max_tags = 64;         // festlex-poslex has 38
 
 std::vector<std::string> split_blanks(const std::string& line) {
   std::vector<std::string> out;
@@ -70,6 +71,7 @@ bool read_trigrams(const std::string& bytes, poslex* out, std::string* why) {
   if (lines[0] != "NgramBin_2 3") return fail("not a binary tag trigram table");
   const std::vector<std::string> tags = split_blanks(lines[1]);
   if (tags.empty() || tags != split_blanks(lines[2])) return fail("the tag and context lists differ");
+  if (tags.size() > k_max_tags) return fail("more tags than a tag set has");
   const std::size_t v = tags.size();
   if ((bytes.size() - p) % 8 != 0) return fail("the counts are not whole numbers of 8 bytes");
   std::vector<double> counts;

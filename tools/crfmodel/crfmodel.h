@@ -33,8 +33,9 @@ struct poslex {
 // trigram table lacks are dropped. false with *why for a text with no entry.
 bool read_lexicon(const std::string& text, poslex* out, std::string* why);
 // The tag trigram table: "NgramBin_2 3", the tag list, the context tag list, then big-endian
-// float64 counts where -k stands for k copies of the count before it. false with *why when the
-// lists differ, the counts do not fill V^3 exactly or a run has no count before it.
+// float64 counts where -k makes the count before it a run of k. false with *why when the
+// lists differ or hold over 64 tags, the counts do not fill V^3 exactly or a run has no count
+// before it.
 bool read_trigrams(const std::string& bytes, poslex* out, std::string* why);
 
 // The tags of a sentence's tokens (words and punctuation) by second-order Viterbi: the lexicon's

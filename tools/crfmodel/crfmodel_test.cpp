@@ -27,7 +27,7 @@ std::string trigram_bytes(const std::string& tags, const std::string& contexts, 
 TEST(CrfmodelTrigrams, RunsStandForCopiesOfTheCountBefore) {
   crfmodel::poslex lex;
   std::string why;
-  // Two tags: 8 counts, "-3" three copies of 2 in all.
+  // Two tags: 8 counts, "-3" making the 2 before it a run of three.
   ASSERT_TRUE(crfmodel::read_trigrams(trigram_bytes("a b", "a b", {1, 2, -3, 5, 0.5, 7, 8}), &lex, &why)) << why;
   EXPECT_EQ(lex.tags, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(lex.trigram, (std::vector<double>{1, 2, 2, 2, 5, 0.5, 7, 8}));
@@ -47,6 +47,11 @@ TEST(CrfmodelTrigrams, DamagedTablesAreRefused) {
       {"a run first", trigram_bytes("a b", "a b", {-8})},
       {"a count cut short", trigram_bytes("a b", "a b", {1, -8}).substr(0, 30)},
       {"no lists", "NgramBin_2 3\n"},
+      {"more tags than a tag set", [] {
+         std::string tags;
+         for (int i = 0; i < 65; ++i) tags += "t" + std::to_string(i) + " ";
+         return trigram_bytes(tags, tags, {1, -274625});
+       }()},
   };
   for (const auto& c : cases) {
     crfmodel::poslex lex;
