@@ -33,26 +33,6 @@ constexpr std::size_t k_pos_train = 9000, k_pos_held = 1000;
 constexpr std::size_t k_bound_train = 12000, k_bound_held = 1500;  // sentences
 constexpr unsigned k_seed = 20240611;
 
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool write_all(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
-
-void fnv(std::uint64_t* h, const std::string& bytes) {
-  for (unsigned char c : bytes) {
-    *h ^= c;
-    *h *= 1099511628211ull;
-  }
-}
-
 // Writes a model image as a binary-data resource: a text head naming the image, loaded and saved
 // in binary form through the engine's own resource.
 bool write_resource(const std::string& name, const std::string& image, const fs::path& out) {
@@ -60,8 +40,8 @@ bool write_resource(const std::string& name, const std::string& image, const fs:
   if (!::mkdtemp(dir)) return false;
   const fs::path d(dir);
   const fs::path data = d / (name + ".img"), head = d / (name + ".txt");
-  bool ok = write_all(data, image) &&
-            write_all(head, "Norvane Resource File\n[head]\nname = " + name +
+  bool ok = wordres::write_file(data, image) &&
+            wordres::write_file(head, "Norvane Resource File\n[head]\nname = " + name +
                                 "\nres_type = 21\ndescription = CRF model image (tools/crfmodel)\ndata_file = " +
                                 data.string() + "\n[data]\n");
   if (ok) {
@@ -101,7 +81,8 @@ std::size_t word_count(const std::vector<std::string>& tokens) {
 }
 
 int usage() {
-  std::cerr << "usage: crfmodel --lexicon FILE --trigrams FILE --wordnet DIR --out DIR [--cache DIR] [--key FILE ...]\n";
+  std::cerr << "usage: crfmodel --lexicon FILE --trigrams FILE --wordnet DIR --out DIR [--cache DIR]"
+               " [--key FILE ...]\n";
   return 2;
 }
 
@@ -123,11 +104,12 @@ int main(int argc, char** argv) {
   if (argc % 2 == 0 || lexicon.empty() || trigrams.empty() || wordnet_dir.empty() || out.empty()) return usage();
 
   std::uint64_t h = 1469598103934665603ull;
-  fnv(&h, "crfmodel 1");
-  fnv(&h, read_all(lexicon));
-  fnv(&h, read_all(trigrams));
-  for (const std::string& pos : wordres::parts_of_speech()) fnv(&h, read_all(wordnet_dir + "/data." + pos));
-  for (const std::string& k : keys) fnv(&h, read_all(k));
+  wordres::fnv(&h, "crfmodel 1");
+  wordres::fnv(&h, wordres::read_file(lexicon));
+  wordres::fnv(&h, wordres::read_file(trigrams));
+  for (const std::string& pos : wordres::parts_of_speech())
+    wordres::fnv(&h, wordres::read_file(wordnet_dir + "/data." + pos));
+  for (const std::string& k : keys) wordres::fnv(&h, wordres::read_file(k));
   char key[17];
   std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(h));
   const fs::path kept = cache.empty() ? fs::path() : fs::path(cache) / key;
@@ -137,14 +119,15 @@ int main(int argc, char** argv) {
 
   std::string pos_image, bound_image, report;
   if (!kept.empty() && fs::exists(kept / files[0]) && fs::exists(kept / files[1]) && fs::exists(kept / files[2])) {
-    pos_image = read_all(kept / files[0]);
-    bound_image = read_all(kept / files[1]);
-    report = read_all(kept / files[2]);
+    pos_image = wordres::read_file(kept / files[0]);
+    bound_image = wordres::read_file(kept / files[1]);
+    report = wordres::read_file(kept / files[2]);
     std::cout << "crfmodel: the models of key " << key << " from the cache\n";
   } else {
     crfmodel::poslex lex;
     std::string why;
-    if (!crfmodel::read_trigrams(read_all(trigrams), &lex, &why) || !crfmodel::read_lexicon(read_all(lexicon), &lex, &why)) {
+    if (!crfmodel::read_trigrams(wordres::read_file(trigrams), &lex, &why) ||
+        !crfmodel::read_lexicon(wordres::read_file(lexicon), &lex, &why)) {
       std::cerr << "crfmodel: " << why << "\n";
       return 1;
     }
@@ -229,8 +212,8 @@ int main(int argc, char** argv) {
       fs::create_directories(kept, ec);
       const fs::path part = kept.string() + ".part";
       fs::create_directories(part, ec);
-      if (write_all(part / files[0], pos_image) && write_all(part / files[1], bound_image) &&
-          write_all(part / files[2], report)) {
+      if (wordres::write_file(part / files[0], pos_image) && wordres::write_file(part / files[1], bound_image) &&
+          wordres::write_file(part / files[2], report)) {
         fs::remove_all(kept, ec);
         fs::rename(part, kept, ec);
       }
@@ -239,7 +222,7 @@ int main(int argc, char** argv) {
   }
   if (!write_resource("crf_pos", pos_image, fs::path(out) / "crf_pos.bin") ||
       !write_resource("crf_sent_boundary", bound_image, fs::path(out) / "crf_sent_boundary.bin") ||
-      !write_all(fs::path(out) / files[2], report)) {
+      !wordres::write_file(fs::path(out) / files[2], report)) {
     std::cerr << "crfmodel: the resources are not written into " << out << "\n";
     return 1;
   }

@@ -32,7 +32,8 @@ TEST(LmspecialSentences, ListTextsOfTextRowsOnly) {
       "spelled\ten\t150\tletters\tabc\n"
       "short\ten\t150\n"
       "weather\ten\t150\ttext\tThe weather is cold today.\n";
-  EXPECT_EQ(lmspecial::list_texts(list), (std::vector<std::string>{"I have a large dog.", "The weather is cold today."}));
+  EXPECT_EQ(lmspecial::list_texts(list),
+            (std::vector<std::string>{"I have a large dog.", "The weather is cold today."}));
   EXPECT_EQ(lmspecial::words_of("The weather, is cold!"), (lmspecial::sentence{"the", "weather", "is", "cold"}));
 }
 

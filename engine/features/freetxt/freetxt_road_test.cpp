@@ -535,8 +535,8 @@ namespace freetxt_road_test {
 // and is scored, the package's taggers and special trigram model among them.
 TEST(FreetxtRoad, TheShippedTopicUnitScoresEveryListedFeature) {
   cfgunit_ini_root topic;
-  ASSERT_EQ(cfgunit_ini::parse_text(&topic, submod_test::shipped_cfg_text("category/topic.cfu"), 0, "topic", "topic.cfu"),
-            0);
+  ASSERT_EQ(
+      cfgunit_ini::parse_text(&topic, submod_test::shipped_cfg_text("category/topic.cfu"), 0, "topic", "topic.cfu"), 0);
   cfgunit* fe = topic.find_child("topic\\module\\featextract\\feature_extract");
   ASSERT_NE(fe, nullptr);
   std::string list, scored;
