@@ -164,6 +164,7 @@ int main(int argc, char** argv) {
     po.templates = crfmodel::pos_templates();
     po.columns = 1;
     po.max_iterations = 60;
+    po.min_count = 3;
     alg::crf_model pos;
     crfmodel::train_result pr;
     if (!crfmodel::train(pos_train, po, &pos, &pr, &why)) {
@@ -188,6 +189,7 @@ int main(int argc, char** argv) {
     bo.templates = crfmodel::boundary_templates();
     bo.columns = 2;
     bo.max_iterations = 100;
+    bo.min_count = 3;
     alg::crf_model bound;
     crfmodel::train_result br;
     if (!crfmodel::train(bound_train, bo, &bound, &br, &why)) {
