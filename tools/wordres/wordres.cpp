@@ -282,4 +282,24 @@ std::string weights_text(const std::string& name, const std::string& description
   return text;
 }
 
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+void fnv(std::uint64_t* h, const std::string& bytes) {
+  for (unsigned char c : bytes) {
+    *h ^= c;
+    *h *= 1099511628211ull;
+  }
+}
+
 }  // namespace wordres

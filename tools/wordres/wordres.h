@@ -46,6 +46,13 @@ std::map<std::string, float> build_idf(const wordnet& wn, const std::set<std::st
 // The n most frequent gloss words (ties by word), with their counts.
 std::vector<std::pair<std::string, int>> frequent_gloss_words(const wordnet& wn, std::size_t n);
 
+// ---- the build tools' files and cache keys (wordres, crfmodel) ----
+// A file's bytes ("" when it cannot be read), and writing them anew (false on failure).
+std::string read_file(const std::string& path);
+bool write_file(const std::string& path, const std::string& bytes);
+// Folds bytes into a 64-bit FNV-1a hash (start from 1469598103934665603).
+void fnv(std::uint64_t* h, const std::string& bytes);
+
 // The text of a resource file: the head (name, type, description, entry count), then the entries.
 std::string dictionary_text(const std::string& name, const std::string& description,
                             const std::map<std::string, std::string>& entries);

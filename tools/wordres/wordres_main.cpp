@@ -21,26 +21,6 @@ namespace {
 
 const char* const k_outputs[] = {"morph.txt", "synonym.txt", "styma.txt", "idf_res.txt"};
 
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool write_all(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  return static_cast<bool>(out);
-}
-
-void fnv(std::uint64_t* h, const std::string& bytes) {
-  for (unsigned char c : bytes) {
-    *h ^= c;
-    *h *= 1099511628211ull;
-  }
-}
-
 int usage() {
   std::cerr << "usage: wordres --wordnet DIR (--dict FILE --out DIR [--cache DIR] [--key FILE ...] | --top N)\n";
   return 2;
@@ -77,11 +57,12 @@ int main(int argc, char** argv) {
   }
 
   std::uint64_t h = 1469598103934665603ull;
-  fnv(&h, "wordres 1");
-  fnv(&h, read_all(dict));
+  wordres::fnv(&h, "wordres 1");
+  wordres::fnv(&h, wordres::read_file(dict));
   for (const std::string& pos : wordres::parts_of_speech())
-    for (const std::string& f : {"index." + pos, "data." + pos, pos + ".exc"}) fnv(&h, read_all(wordnet_dir + "/" + f));
-  for (const std::string& k : keys) fnv(&h, read_all(k));
+    for (const std::string& f : {"index." + pos, "data." + pos, pos + ".exc"})
+      wordres::fnv(&h, wordres::read_file(wordnet_dir + "/" + f));
+  for (const std::string& k : keys) wordres::fnv(&h, wordres::read_file(k));
   char key[17];
   std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(h));
   std::error_code ec;
@@ -115,7 +96,7 @@ int main(int argc, char** argv) {
       wordres::weights_text("idf_res", "Inverse document frequencies over the WordNet 3.0 glosses", idf),
   };
   for (int i = 0; i < 4; ++i) {
-    if (!write_all(fs::path(out) / k_outputs[i], texts[i])) {
+    if (!wordres::write_file(fs::path(out) / k_outputs[i], texts[i])) {
       std::cerr << "wordres: cannot write " << (fs::path(out) / k_outputs[i]).string() << "\n";
       return 1;
     }
@@ -123,8 +104,8 @@ int main(int argc, char** argv) {
   if (!kept.empty()) {
     fs::create_directories(kept, ec);
     bool ok = !ec;
-    for (int i = 0; i < 4 && ok; ++i) ok = write_all(kept / k_outputs[i], texts[i]);
-    if (ok) write_all(kept / "done", "");
+    for (int i = 0; i < 4 && ok; ++i) ok = wordres::write_file(kept / k_outputs[i], texts[i]);
+    if (ok) wordres::write_file(kept / "done", "");
   }
   std::cout << "wordres: " << words.size() << " dictionary words; morph " << morph.size() << ", synonym "
             << synonyms.size() << ", styma " << stems.size() << ", idf_res " << idf.size() << " entries\n";

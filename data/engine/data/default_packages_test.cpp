@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/features/alg/crf.h"
 #include "engine/framework/cfgunit.h"
 #include "engine/framework/module.h"
 #include "engine/res/acoustic/hmm_res_i.h"
@@ -273,6 +274,46 @@ TEST_F(opened_packages, FeatureResourcesLoadByTheirTypes) {
       EXPECT_EQ(value, l.entry) << l.list << " " << l.word;
     }
   }
+}
+
+// The free-text features' taggers and special trigram model: the CRF models load as binary data
+// that reads as model images (the part-of-speech model tags a sentence), and the special model
+// answers its trigram test through the special dictionary (a sentence of the free-text road's
+// answers is in it, the same words reversed are not).
+TEST_F(opened_packages, FreeTextTaggersAndSpecialModelLoadByTheirTypes) {
+  sres::SRes_Pack* en = mngr->find_package("en");
+  ASSERT_NE(en, nullptr);
+  ASSERT_NO_FATAL_FAILURE(expect_types(en, {{"crf_pos", 21}, {"crf_sent_boundary", 21}, {"lm_special", 24},
+                                            {"dict_special", 22}}));
+  auto typed = [&](const char* name) {
+    void* intf = nullptr;
+    EXPECT_EQ(en->find_resource(name, nullptr)->query_if(nullptr, &intf), 0) << name;
+    return static_cast<sres::res_if*>(intf);
+  };
+  for (const auto& [name, columns] : {std::pair<const char*, int>{"crf_pos", 1}, {"crf_sent_boundary", 2}}) {
+    auto* data = dynamic_cast<sres::binary_data_res_i*>(typed(name));
+    ASSERT_NE(data, nullptr) << name;
+    alg::crf_model model;
+    std::string why;
+    ASSERT_TRUE(alg::crf_model::read(data->content(), static_cast<std::size_t>(data->size()), &model, &why))
+        << name << ": " << why;
+    EXPECT_EQ(model.columns, columns) << name;
+    if (columns == 1) {
+      alg::crf_tagger tagger(&model);
+      for (const char* w : {"my", "children", "like", "cats"}) tagger.add(w);
+      ASSERT_TRUE(tagger.parse(false));
+      EXPECT_EQ(tagger.label(3), "nns");
+    }
+  }
+  auto* dict = dynamic_cast<sres::trvd_dict_res_i*>(typed("dict_special"));
+  auto* lm = dynamic_cast<sres::trvd_lm_res_i*>(typed("lm_special"));
+  ASSERT_NE(dict, nullptr);
+  ASSERT_NE(lm, nullptr);
+  ASSERT_EQ(lm->set_dict_res(dict), 0);
+  EXPECT_EQ(lm->lm_order(), 3);
+  EXPECT_EQ(lm->contains("my", "children", "like"), 1);
+  EXPECT_EQ(lm->contains("children", "like", "cats"), 1);
+  EXPECT_EQ(lm->contains("cats", "like", "children"), 0);
 }
 
 // The exception check's off-topic models load as SVM models, and every feature they name is in

@@ -234,30 +234,40 @@ std::vector<std::uint8_t> crf_model::image() const {
 // ---- the lattice ------------------------------------------------------------------------------
 
 void crf_lattice::build(const crf_model& model, const crf_tokens& tokens) {
-  alpha_.clear();  // no marginals until forward_backward runs on this sequence
-  beta_.clear();
-  n_ = tokens.size();
-  l_ = static_cast<int>(model.labels.size());
-  const std::size_t l = static_cast<std::size_t>(l_);
-  state_.assign(n_ * l, 0.0);
-  trans_.assign(n_ * l * l, 0.0);
-  uni_.assign(n_, {});
-  bi_.assign(n_, {});
-  for (std::size_t t = 0; t < n_; ++t) {
+  std::vector<std::vector<std::uint32_t>> uni(tokens.size()), bi(tokens.size());
+  for (std::size_t t = 0; t < tokens.size(); ++t)
     for (const crf_template& tpl : model.templates) {
       if (tpl.bigram && t == 0) continue;
       const auto it = model.features.find(tpl.expand(tokens, t));
       if (it == model.features.end()) continue;
-      const float* w = model.weights.data() + it->second;
-      if (tpl.bigram) {
-        bi_[t].push_back(it->second);
-        double* row = &trans_[t * l * l];
-        for (std::size_t k = 0; k < l * l; ++k) row[k] += w[k];
-      } else {
-        uni_[t].push_back(it->second);
-        double* row = &state_[t * l];
-        for (std::size_t k = 0; k < l; ++k) row[k] += w[k];
-      }
+      (tpl.bigram ? bi : uni)[t].push_back(it->second);
+    }
+  build_from_ids(model, uni, bi);
+}
+
+void crf_lattice::build_from_ids(const crf_model& model, const std::vector<std::vector<std::uint32_t>>& uni,
+                                 const std::vector<std::vector<std::uint32_t>>& bi) {
+  alpha_.clear();  // no marginals until forward_backward runs on this sequence
+  beta_.clear();
+  n_ = uni.size();
+  l_ = static_cast<int>(model.labels.size());
+  const std::size_t l = static_cast<std::size_t>(l_);
+  state_.assign(n_ * l, 0.0);
+  trans_.assign(n_ * l * l, 0.0);
+  uni_ = uni;
+  bi_ = bi;
+  bi_.resize(n_);
+  if (n_ > 0) bi_[0].clear();  // the first token has no previous label
+  for (std::size_t t = 0; t < n_; ++t) {
+    double* row = &state_[t * l];
+    for (const std::uint32_t first : uni_[t]) {
+      const float* w = model.weights.data() + first;
+      for (std::size_t k = 0; k < l; ++k) row[k] += w[k];
+    }
+    double* pairs = &trans_[t * l * l];
+    for (const std::uint32_t first : bi_[t]) {
+      const float* w = model.weights.data() + first;
+      for (std::size_t k = 0; k < l * l; ++k) pairs[k] += w[k];
     }
   }
 }

@@ -72,6 +72,11 @@ class crf_lattice {
  public:
   // Builds the scores; feature ids found per token are kept for the trainer.
   void build(const crf_model& model, const crf_tokens& tokens);
+  // Builds the scores again from feature ids a build found (per token its unigram and bigram
+  // first weights), over the model's current weights: the trainer's passes, without expanding
+  // the templates again.
+  void build_from_ids(const crf_model& model, const std::vector<std::vector<std::uint32_t>>& uni,
+                      const std::vector<std::vector<std::uint32_t>>& bi);
   // The best label sequence.
   std::vector<int> viterbi() const;
   // alpha, beta and log Z.

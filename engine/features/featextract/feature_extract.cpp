@@ -249,9 +249,8 @@ int feature_extract::load_res() {
   context_.styma = find_typed<sres::dict_res_i>(pack, cfg->styma);
   if (const int rc = need(context_.styma, "styma")) return rc;
   context_.frewords = find_typed<sres::dict_res_i>(pack, cfg->frewords);
-  // Interim: package "en" ships no "crf_pos", "crf_sent_boundary" or special language model and
-  // dictionary yet (tools/crfmodel and the trigram model are to come), so "nlp_sent_ros" and
-  // "tri_gram_sacle" give 0 on the shipped package (FX5).
+  // The taggers and the special trigram model are optional: without them "nlp_sent_ros" and
+  // "tri_gram_sacle" give 0.
   context_.crf_pos = find_typed<sres::binary_data_res_i>(pack, cfg->crf_pos);
   context_.stopwords_rej = find_typed<sres::dict_res_i>(pack, cfg->stopwords_rej);
   context_.crf_sent_boundary = find_typed<sres::binary_data_res_i>(pack, cfg->crf_sent_boundary);

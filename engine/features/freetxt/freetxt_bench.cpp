@@ -5,12 +5,14 @@
 // and word-vector models of 40 names and 8 hidden units, an off-topic classifier of 200 names and
 // 20 support vectors, and part-of-speech and boundary taggers of 45 labels. Prints the median,
 // minimum and maximum milliseconds of a run (all calculators reset, then each value taken), and
-// the CRF tagging time per word (part of speech, then boundaries).
+// the CRF tagging time per word (part of speech, then boundaries) and the taggers' init (both
+// model images read). Arguments: the run count (200), and a folder holding the package's
+// crf_pos.bin and crf_sent_boundary.bin to tag with those instead of the program's models.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -155,8 +157,23 @@ int main(int argc, char** argv) {
   }
   in.res.paper_svm = &svm;
   sres::test::temp_folder dir;
-  auto pos = crf_testutil::data_res_of(dir, "crf_pos", tagger_model(1, 45, &rng, vocab).image());
-  auto bound = crf_testutil::data_res_of(dir, "crf_sent_boundary", tagger_model(2, 2, &rng, vocab).image());
+  // The taggers: the program's own models, or with a second argument the package's (a folder
+  // holding crf_pos.bin and crf_sent_boundary.bin, as the build stages them).
+  std::unique_ptr<sres::binary_data_res> pos, bound;
+  const bool shipped = argc > 2;
+  if (shipped) {
+    pos = std::make_unique<sres::binary_data_res>();
+    bound = std::make_unique<sres::binary_data_res>();
+    const std::string folder = argv[2];
+    if (pos->LoadFromBinaryFile((folder + "/crf_pos.bin").c_str(), true) != 0 ||
+        bound->LoadFromBinaryFile((folder + "/crf_sent_boundary.bin").c_str(), true) != 0) {
+      std::fprintf(stderr, "freetxt_bench: no tagger models in %s\n", folder.c_str());
+      return 1;
+    }
+  } else {
+    pos = crf_testutil::data_res_of(dir, "crf_pos", tagger_model(1, 45, &rng, vocab).image());
+    bound = crf_testutil::data_res_of(dir, "crf_sent_boundary", tagger_model(2, 2, &rng, vocab).image());
+  }
   if (!pos || !bound) return 1;
   in.res.crf_pos = pos.get();
   in.res.crf_sent_boundary = bound.get();
@@ -194,10 +211,12 @@ int main(int argc, char** argv) {
   // CRF tagging per word: part of speech (45 labels), then boundaries (2 labels, word and tag).
   std::vector<std::string> texts;
   for (const auto& w : in.onebest_words) texts.push_back(w.content);
-  std::vector<double> us;
+  std::vector<double> us, init_ms;
   for (int r = 0; r < runs; ++r) {
     crf_helper_impl crf;
+    const auto i0 = clock_type::now();
     if (crf.init(pos.get(), bound.get()) != 0) return 1;
+    init_ms.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - i0).count());
     std::vector<std::string> tags;
     std::vector<int> ends;
     const auto t0 = clock_type::now();
@@ -207,8 +226,11 @@ int main(int argc, char** argv) {
                  static_cast<double>(texts.size()));
   }
   std::sort(us.begin(), us.end());
-  std::printf("CRF tagging (45 part-of-speech labels, then 2 boundary labels): median %.2f us per word, min %.2f, "
+  std::printf("CRF tagging (%s models: part of speech, then boundaries): median %.2f us per word, min %.2f, "
               "max %.2f\n",
-              us[us.size() / 2], us.front(), us.back());
+              shipped ? "package" : "program", us[us.size() / 2], us.front(), us.back());
+  std::sort(init_ms.begin(), init_ms.end());
+  std::printf("CRF init (both images read, as each evaluation does): median %.3f ms, min %.3f, max %.3f\n",
+              init_ms[init_ms.size() / 2], init_ms.front(), init_ms.back());
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@
 #include "engine/features/freetxt/testutil_calc.h"
 #include "engine/features/score_list.h"
 #include "engine/framework/getters.h"
+#include "engine/res/lexical/data_res.h"
 #include "engine/res/lexical/dict_res.h"
 #include "engine/res/lexical/list_res.h"
 #include "engine/speech/module/testutil/sentence_chain.h"
@@ -102,6 +104,9 @@ eftr::calculator_i* make_recording_calc(const char* name) {
   return inner ? new recording_calc(inner) : nullptr;
 }
 
+// Whether the chain takes the shipped topic unit's feature section instead of the test's lists.
+bool g_topic_unit = false;
+
 // The calculators' shipped "rec_threshold": a word counts as heard above this posterior.
 constexpr float k_shipped_threshold = 0.85f;
 
@@ -154,6 +159,16 @@ struct topic_chain {
       if (auto it = keys.find(n); it != keys.end())
         for (const auto& [k, v] : it->second) calc->put_item(k.c_str(), v.c_str(), 0);
     }
+    if (g_topic_unit) {
+      // The shipped topic unit's feature section (its lists and calculator keys) and resources.
+      EXPECT_EQ(cfgunit_ini::parse_text(&topic, submod_test::shipped_cfg_text("category/topic.cfu"), 0, "topic",
+                                        "topic.cfu"),
+                0);
+      EXPECT_EQ(fe->clear(topic.find_child("topic\\module\\featextract\\feature_extract")), 0);
+      EXPECT_EQ(textproc_test::unit_at(fx, "sub_module\\res")
+                    ->clear(topic.find_child("topic\\module\\featextract\\sub_module\\res")),
+                0);
+    }
     cfgunit_ini* res = textproc_test::unit_at(fx, "sub_module\\res");
     res->put_item("hmm_res_rej", "", 0);
     res->put_item("error_list_rej", "", 0);
@@ -197,6 +212,21 @@ struct topic_chain {
     // The decoder's resources of the staged package, and the decoder libraries in the home's bin.
     decoder = std::make_unique<trc_test::staged_decoder>(fake, hmm, w.folder());
     EXPECT_EQ(decoder->rc, 0);
+    // The taggers and the special trigram model with its dictionary that the build wrote into the
+    // staged package, under the names the shipped topic unit gives them.
+    for (const char* n : {"crf_pos", "crf_sent_boundary"}) {
+      auto data = std::make_unique<sres::binary_data_res>();
+      EXPECT_EQ(data->LoadFromBinaryFile((en / (std::string(n) + ".bin")).c_str(), true), 0) << n;
+      add(n, std::move(data));
+    }
+    auto special_dict = std::make_unique<sres::trvd_dict_res>(trc_test::staged_lib());
+    EXPECT_EQ(special_dict->LoadFromBinaryFile((en / "dict_special.bin").c_str(), true), 0);
+    auto special_lm = std::make_unique<sres::trvd_lm_res>(trc_test::staged_lib());
+    EXPECT_EQ(special_lm->LoadFromBinaryFile((en / "lm_special.bin").c_str(), true), 0);
+    add("dict_special", std::move(special_dict));
+    add("lm_special", std::move(special_lm));
+    res->put_item("lm_special_name", "lm_special", 0);
+    res->put_item("dict_special_name", "dict_special", 0);
   }
   ~topic_chain() {
     decoder.reset();
@@ -244,6 +274,7 @@ struct topic_chain {
   speech_test::sentence_chain s;
   cfgunit_ini_root shipped;
   cfgunit_ini_root category;
+  cfgunit_ini_root topic;
   module_test::in_process_step_module<decinvoke::decinvoke_mngr> decinvoke_library{"decinvoke"};
   module_test::in_process_step_module<featextract::featextract_mngr> featextract_library{"featextract"};
   fake_res::pack* fake = nullptr;
@@ -457,17 +488,81 @@ TEST(FreetxtRoad, TheCalculatorsFollowTheWordsHeardOfAnAnswerAndOfAnotherPapersT
       EXPECT_GE(o->values[n].first, 1.0f) << n;
       EXPECT_LE(o->values[n].first, heard) << n;
     }
-    // No models in this paper or the package: word weights, vectors, the classifier, the grammar
-    // and the taggers give 0.
+    // No models in this paper: word weights, vectors, the classifier and the grammar give 0.
     for (const char* n : {"res_ww_hit", "uni_rbm_ww_hit_fc", "uni_rbm_ww_hit", "off_topic", "match_rate",
-                          "nlp_sent_ros", "kp_word_hit"})
+                          "kp_word_hit"})
       EXPECT_EQ(o->values[n].first, 0.0f) << n;
+    // The package's taggers split the heard words into sentences: the rate of speech per unit of
+    // the dictionary's readings is a span of milliseconds over a handful of units.
+    EXPECT_GT(o->values["nlp_sent_ros"].first, 0.0f);
+    EXPECT_LT(o->values["nlp_sent_ros"].first, 1000.0f);
   }
+  // The package's special trigram model holds the free-text road's answer texts among its
+  // sentences: of the heard words' trigrams (from "<s>" to "</s>", one per word), at least those
+  // that one of these texts holds are known to it.
+  std::set<std::vector<std::string>> seen;
+  for (const char* text : {"i have a large dog", "i have a small cat", "my children like cats",
+                           "the weather is cold today"}) {
+    std::vector<std::string> t{"<s>"};
+    std::istringstream in(text);
+    for (std::string word; in >> word;) t.push_back(word);
+    t.push_back("</s>");
+    for (std::size_t i = 2; i < t.size(); ++i) seen.insert({t[i - 2], t[i - 1], t[i]});
+  }
+  float best = 0.0f;
+  for (outcome* o : {&on, &off}) {
+    std::vector<std::string> heard{"<s>"};
+    for (const auto& w : o->record.onebest_words)
+      if (w.content != "<s>" && w.content != "</s>") heard.push_back(w.content);
+    heard.push_back("</s>");
+    const std::size_t n = heard.size() - 2;
+    ASSERT_GT(n, 0u);
+    std::size_t known = 0;
+    for (std::size_t i = 2; i < heard.size(); ++i) known += seen.count({heard[i - 2], heard[i - 1], heard[i]});
+    const float tri = o->values["tri_gram_sacle"].first;
+    EXPECT_GE(tri, static_cast<float>(known) / static_cast<float>(n) - 1e-6f);
+    EXPECT_LE(tri, 1.0f);
+    best = std::max(best, static_cast<float>(known) / static_cast<float>(n));
+  }
+  EXPECT_GT(best, 0.0f) << "neither record heard a trigram of the road's texts";
 }
 
 }  // namespace freetxt_road_test
 
 namespace freetxt_road_test {
+
+// The shipped topic unit's features on an answer read aloud: every listed calculator computes
+// and is scored, the package's taggers and special trigram model among them.
+TEST(FreetxtRoad, TheShippedTopicUnitScoresEveryListedFeature) {
+  cfgunit_ini_root topic;
+  ASSERT_EQ(
+      cfgunit_ini::parse_text(&topic, submod_test::shipped_cfg_text("category/topic.cfu"), 0, "topic", "topic.cfu"), 0);
+  cfgunit* fe = topic.find_child("topic\\module\\featextract\\feature_extract");
+  ASSERT_NE(fe, nullptr);
+  std::string list, scored;
+  ASSERT_EQ(fe->get_value("eftr_list", &list), 0);
+  ASSERT_EQ(fe->get_value("score_eftr_list", &scored), 0);
+  EXPECT_EQ(scored, list);
+  std::vector<std::string> calcs;
+  std::istringstream in(list);
+  for (std::string n; std::getline(in, n, '|');) calcs.push_back(n);
+  for (const char* n : {"word_hit", "lcs", "meteor", "tf_idf_word_hit", "speeking_speed", "nlp_sent_ros",
+                        "tri_gram_sacle", "match_rate"})
+    EXPECT_NE(std::find(calcs.begin(), calcs.end(), n), calcs.end()) << n;
+  g_topic_unit = true;
+  outcome o;
+  evaluate("My children like cats.", {"my", "children", "like", "cats"}, &o, calcs);
+  g_topic_unit = false;
+  ASSERT_TRUE(o.scored);
+  for (const std::string& n : calcs) {
+    ASSERT_EQ(o.values.count(n), 1u) << n;
+    EXPECT_TRUE(std::isfinite(o.values[n].first)) << n;
+  }
+  EXPECT_GT(o.values["cn_weight_word_hit"].first, 0.0f);
+  EXPECT_GT(o.values["speeking_speed"].first, 30.0f);
+  EXPECT_GT(o.values["nlp_sent_ros"].first, 0.0f);
+  EXPECT_GT(o.values["tri_gram_sacle"].first, 0.0f);
+}
 
 // A binary paper with a unigram word-vector model, its word-weight and lasso lists and an entry of
 // weights for the "_order" form: the regressions on the spoken answer are the test's own sums.
