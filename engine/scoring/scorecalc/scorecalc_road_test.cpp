@@ -139,6 +139,11 @@ void the_sentence_is_scored(const char* region) {
   EXPECT_LE(r.score, 5.0f);
   EXPECT_NEAR(r.score, std::stof(total), 1e-5);
   EXPECT_EQ(r.exception, 0);
+  // The rule row's phone score from the answer's phone posteriors, beside the sub-scores.
+  const std::string phone = attribute(xml, "read_chapter", "phone_score");
+  ASSERT_EQ(phone.find('('), std::string::npos) << xml;
+  EXPECT_GT(std::stof(phone), 0.0f);
+  EXPECT_LE(std::stof(phone), 5.0f);
   EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
 }
@@ -166,10 +171,12 @@ void quality_is_reported(bool clipped, int code) {
   ASSERT_TRUE(events::wait_for(1));
   const answer_record r = whole_answer(pxe, h);
   EXPECT_EQ(r.exception, code) << home.all_logs();
+  const std::string xml = result_xml(pxe, h);
   if (!clipped) {
     EXPECT_EQ(r.score, 0.0f);
+    // Silence has no spoken phone to score: no phone score (its posterior feature is not valid).
+    EXPECT_EQ(attribute(xml, "read_chapter", "phone_score"), "(no attribute)") << xml;
   }
-  const std::string xml = result_xml(pxe, h);
   EXPECT_NE(xml.find("<rec_paper>"), std::string::npos) << xml;
   EXPECT_EQ(xml.find("is_rejected=\"true\""), std::string::npos) << xml;
   EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
