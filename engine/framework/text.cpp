@@ -4,9 +4,11 @@
 #include <iconv.h>
 #include <strings.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 namespace scom {
 namespace {
@@ -51,6 +53,24 @@ bool convert(const char* to, const char* from, const char* in, std::size_t len, 
   if (!ok) return false;
   buf.resize(buf.size() - dstLeft);
   *out = std::move(buf);
+  return true;
+}
+
+// Code pages whose bytes below 0x80 are ASCII, one byte a character: text of such bytes alone
+// converts without a converter (node and attribute names, which are nearly all the engine's
+// conversions, are ASCII).
+bool ascii_compatible(const std::string& codepage) {
+  static const char* const names[] = {"GBK", "CP936", "GB2312", "GB18030", "BIG5", "BIG5-HKSCS", "CP950",
+                                      "UTF-8", "UTF8", "ASCII", "US-ASCII", "ISO-8859-1", "LATIN1"};
+  for (const char* n : names)
+    if (strcasecmp(n, codepage.c_str()) == 0) return true;
+  return false;
+}
+
+template <class Char>
+bool all_ascii(const Char* text, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Char>>(text[i])) >= 0x80) return false;
   return true;
 }
 
@@ -144,18 +164,25 @@ std::string engine_codepage() {
 }
 
 std::u16string a2w_str(const std::string& text) {
+  const std::string codepage = engine_codepage();
+  if (all_ascii(text.data(), text.size()) && ascii_compatible(codepage)) return std::u16string(text.begin(), text.end());
   std::string out;
-  if (text.empty() || !convert("UTF-16LE", engine_codepage().c_str(), text.data(), text.size(), &out)) return {};
+  if (text.empty() || !convert("UTF-16LE", codepage.c_str(), text.data(), text.size(), &out)) return {};
   std::u16string w(out.size() / 2, u'\0');
   std::memcpy(w.data(), out.data(), w.size() * 2);
   return w;
 }
 
 std::string w2a_str(const std::u16string& text) {
+  const std::string codepage = engine_codepage();
+  if (all_ascii(text.data(), text.size()) && ascii_compatible(codepage)) {
+    std::string narrow(text.size(), '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) narrow[i] = static_cast<char>(text[i]);
+    return narrow;
+  }
   std::string out;
   if (text.empty() ||
-      !convert(engine_codepage().c_str(), "UTF-16LE", reinterpret_cast<const char*>(text.data()),
-               text.size() * 2, &out))
+      !convert(codepage.c_str(), "UTF-16LE", reinterpret_cast<const char*>(text.data()), text.size() * 2, &out))
     return {};
   return out;
 }

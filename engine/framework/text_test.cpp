@@ -109,6 +109,28 @@ TEST(Text, WideConversionsUseTheEngineCodePage) {
   EXPECT_EQ(scom::engine_codepage(), "GBK");
 }
 
+// ASCII names convert without a converter where the code page's low bytes are ASCII; a code page
+// whose are not still goes through the converter both ways.
+TEST(Text, AsciiTextThroughEveryCodePage) {
+  struct row {
+    const char* codepage;
+    const char* narrow;
+    std::u16string wide;
+  } rows[] = {
+      {"GBK", "rec_paper\\sentence 0x7F\x7f", u"rec_paper\\sentence 0x7F\x7f"},
+      {"utf-8", "score_struct", u"score_struct"},
+      {"BIG5", "a", u"a"},
+      {"EBCDIC-US", "\xC1\xC2", u"AB"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.codepage);
+    scom::set_engine_codepage(r.codepage);
+    EXPECT_EQ(scom::a2w(r.narrow), r.wide);
+    EXPECT_EQ(scom::w2a(r.wide.c_str()), r.narrow);
+  }
+  scom::set_engine_codepage("");
+}
+
 TEST(Text, Numbers) {
   struct Case {
     const char* text;

@@ -94,13 +94,15 @@ std::int32_t pexainst_base::take_store_flow(const char* who) {
 std::int32_t pexainst_base::fini() {
   lock_t g(inst_lock_);
   lock_t c(compute_lock_);
+  // The modules are given back before the evaluation data they were handed: a module's fini
+  // may still let go of what it hung on the tree.
+  release_procedures();
   if (data_) {
     data_->reset();
     eva_data_mgr_i* held = data_;
     release_eva_data_mgr(&held);
     data_ = nullptr;  // a module that left took its object with it
   }
-  release_procedures();
   if (valid_switch_) filter_.reset();
   if (reader_) audio_.close_reader(&reader_);
   reader_ = nullptr;

@@ -122,8 +122,10 @@ std::int32_t orvoinst::fini() {
   lock_t c(compute_lock_);
   inner_op_->reset();  // the wrappers let go of what they made for the user model first
   textproc_count_ = 0;
-  drop_data_mgr();
+  // The modules are given back before the evaluation data they were handed: a module's fini
+  // may still let go of what it hung on the tree.
   release_procedures();
+  drop_data_mgr();
   release_textproc();
   {
     std::lock_guard<std::mutex> r(results_lock_);

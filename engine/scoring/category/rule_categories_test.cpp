@@ -196,6 +196,9 @@ TEST(PercRuleChpt1, PhoneAndTopicScores) {
       {"read_sentence", {{"rsp_gwpp", {-2.0f, true}}, {"word_hit123", {0.5f, true}}}, 2.75f, -99, -99},
       {"read_sentence", {{"rsp_gwpp", {0.0f, true}}}, 5.0f, -99, -99},
       {"read_sentence", {}, -99, -99, -99},
+      // A feature not computed (an answer without a spoken phone) holds the rule back: no phone
+      // score, not the 5 of a value 0.
+      {"read_sentence", {{"rsp_gwpp", {0.0f, false}}}, -99, -99, -99},
       {"topic", {{"speeking_speed", {3.3f, true}}, {"word_hit123", {1.2f, true}}, {"rsp_gwpp", {-4.0f, true}}}, 0.0f,
        5.0f, 3.3f},
   };

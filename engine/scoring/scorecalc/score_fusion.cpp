@@ -82,7 +82,9 @@ std::unique_ptr<fusion_strategy_i> make_fusion_strategy(const std::string& name)
 int fusion_item::init() {
   if (!submod_data_ || !submod_data_->cfg) return scom::ret_code(scom::ec::invalid_arg);
   const score_fusion_cfg& c = submod_data_->cfg->score_fusion;
-  for (std::string& name : split_names(c.rec_papers)) rec_papers_.push_back(std::move(name));
+  // The score fusion runs init before every item's fusion: the list is the configured one each
+  // time (appended to, it grew by the configured names at every item of the instance).
+  rec_papers_ = split_names(c.rec_papers);
   score_fusion_type_ = c.score_fusion_type;
   do_lt_item_itg_except_ = c.do_lt_item_itg_except;
   do_lt_item_itg_score_ = c.do_lt_item_itg_score;

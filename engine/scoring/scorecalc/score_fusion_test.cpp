@@ -302,6 +302,30 @@ TEST(ScoreFusion, FinalAdjustment) {
   }
 }
 
+// One sub-module scores item after item: each final run starts from the configured systems, so
+// the systems' list, the work of a pass and its result stay those of the first pass (the list
+// grew by the configured names at every run, and each pass compared every pair of the grown list).
+TEST(ScoreFusion, EveryPassFusesTheConfiguredSystemsOnly) {
+  fusion_world w;
+  w.cfg().score_fusion_type = "score_itg_avg";
+  w.cfg().score_diff_threshold = 5.0f;
+  w.scores("s", 3.0f, 4.5f);
+  w.scores("s\\w", 4.0f, 2.0f);
+  ASSERT_EQ(w.f.init(), 0);
+  for (int pass = 0; pass < 3; ++pass) {
+    SCOPED_TRACE(pass);
+    ASSERT_EQ(w.f.ready(), 0);
+    ASSERT_EQ(w.f.final_run(0), 0);
+    const auto* item = dynamic_cast<const scorecalc::fusion_item*>(w.f.strategy());
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->rec_papers(), (std::vector<std::string>{"sa", "sb"}));
+    EXPECT_FLOAT_EQ(w.total("s"), 3.75f);
+    EXPECT_FLOAT_EQ(w.total("s\\w"), 3.0f);
+    EXPECT_EQ(w.exception("s"), 0);
+  }
+  w.f.clear();
+}
+
 TEST(ScoreFusion, ResultNodeMissing) {
   fusion_world w;
   w.scores("s", 3.0f, 4.5f);

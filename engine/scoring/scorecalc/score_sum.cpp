@@ -101,8 +101,10 @@ int score_sum::first_run(int) {
   if (!dm->find_by_path("NODE_RESULT", cur_item_) && !dm->create_by_path("NODE_RESULT", cur_item_, 1, 0, 0))
     return fail;
   rec_paper_node_ = rec_paper_name_.empty() ? nullptr : dm->find_by_path(rec_paper_name_.c_str(), cur_item_);
+  // A paper made here is marked for output, as the decoding module marks the papers it hangs:
+  // the parent's total is part of the result XML.
   if (!rec_paper_node_ && !rec_paper_name_.empty())
-    rec_paper_node_ = dm->create_by_path(rec_paper_name_.c_str(), cur_item_, 1, 0, 0);
+    rec_paper_node_ = dm->create_by_path(rec_paper_name_.c_str(), cur_item_, 1, 1, 0);
   if (!rec_paper_node_) return fail;
   rec_paper_ = dm->get_paper_info(rec_paper_node_);
   if (!rec_paper_) {

@@ -7,7 +7,10 @@
 #include <memory>
 #include <optional>
 
+#include <xercesc/dom/DOMElement.hpp>
+
 #include "engine/api/testutil/test_log.h"
+#include "engine/data/datatrees/node_records.h"
 #include "engine/data/inner/tree_values.h"
 #include "engine/res/models/pw_res.h"
 #include "engine/scoring/mapping/mapping_strategies.h"
@@ -98,7 +101,10 @@ TEST(ScoreSum, NoPaperManagerForTheParent) {
   sum_world w({4.0f}, false);
   EXPECT_EQ(w.evaluate(), 1570);
   EXPECT_NE(w.log.text().find("acquire_if module_of_data_mngr failed!"), std::string::npos);
-  EXPECT_NE(w.t.node("rec_paper"), nullptr);  // the node is made, the tree cannot be
+  ASSERT_NE(w.t.node("rec_paper"), nullptr);  // the node is made, the tree cannot be
+  // Marked for output, as the decoding module marks its papers: the parent's total reaches the
+  // result XML.
+  EXPECT_TRUE(datatrees::mark_is_set(w.t.node("rec_paper"), u"output"));
 }
 
 TEST(ScoreSum, RemapsAndRescales) {

@@ -3,14 +3,17 @@
 // nothing without a region), the flow decision reads it, and a unit without one of its keys fails
 // the chain's init with the reader's line. An imitation item: the standard recording's paper (the
 // engine's own recognised paper of an espeak-ng reading, after "[std_rec_paper]") and the
-// imitation category's tone and rhythm scores of two answers.
+// imitation category's tone and rhythm scores of two answers. A passage of four sentence items:
+// the score sum's total of the passage in the paper's result XML.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +36,7 @@ namespace {
 using namespace pexapi_test;
 
 using events = pexapi_test::status_events;
+namespace fs = std::filesystem;
 
 // Rewrites key's line in section of the home's plain unit scorecalc.cfu; an empty value with
 // drop removes the line.
@@ -135,6 +139,11 @@ void the_sentence_is_scored(const char* region) {
   EXPECT_LE(r.score, 5.0f);
   EXPECT_NEAR(r.score, std::stof(total), 1e-5);
   EXPECT_EQ(r.exception, 0);
+  // The rule row's phone score from the answer's phone posteriors, beside the sub-scores.
+  const std::string phone = attribute(xml, "read_chapter", "phone_score");
+  ASSERT_EQ(phone.find('('), std::string::npos) << xml;
+  EXPECT_GT(std::stof(phone), 0.0f);
+  EXPECT_LE(std::stof(phone), 5.0f);
   EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
 }
@@ -162,10 +171,12 @@ void quality_is_reported(bool clipped, int code) {
   ASSERT_TRUE(events::wait_for(1));
   const answer_record r = whole_answer(pxe, h);
   EXPECT_EQ(r.exception, code) << home.all_logs();
+  const std::string xml = result_xml(pxe, h);
   if (!clipped) {
     EXPECT_EQ(r.score, 0.0f);
+    // Silence has no spoken phone to score: no phone score (its posterior feature is not valid).
+    EXPECT_EQ(attribute(xml, "read_chapter", "phone_score"), "(no attribute)") << xml;
   }
-  const std::string xml = result_xml(pxe, h);
   EXPECT_NE(xml.find("<rec_paper>"), std::string::npos) << xml;
   EXPECT_EQ(xml.find("is_rejected=\"true\""), std::string::npos) << xml;
   EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
@@ -433,5 +444,150 @@ void rule_and_percentage_rows_score() {
 }
 
 TEST(ScorecalcRoad, RuleAndPercentageRowsScoreTheAnswer) { PEXAPI_ISOLATED(rule_and_percentage_rows_score()); }
+
+
+// ---- a passage of sentence items: the score sum -------------------------------------------------
+
+// A passage unit of the test's home in place of read_chapter's: a passage group (item 5) of four
+// sentence items (1-4), each scored by the shipped read_sentence chain. The passage itself has no
+// audio: the paper's final pass runs its flow, the score sum and the result XML with its total.
+// The paper's own item (0) only writes its result.
+void stage_passage_unit(const engine_home& home) {
+  const std::string shipped_index = "[param\\item_index]\nvalue_type = int\nvalue = 0\n";
+  const std::string sentence_index = "[param\\item_index]\nvalue_type = int\nvalue = 1|2|3|4\n";
+  std::string text = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_chapter.cfu");
+  text = text.substr(0, text.find("[module]\n"));
+  const std::size_t index = text.find(shipped_index);
+  ASSERT_NE(index, std::string::npos);
+  text.replace(index, shipped_index.size(), sentence_index);
+  // Settings both flows read.
+  const std::string common = R"(
+[module\common\res]
+package = en
+hmm_res = hmm_main
+hmm_res_study_part = hmm_main
+is_calc_edit_dist = false
+hmm_dict = dict_main
+
+[module\common\flow_msg]
+ac_ftr_name = NODE_WORKED_MFCC
+rec_paper_name = rec_paper
+user_model_name = user_model
+resplit_rec_paper_name = resplit_rec_paper
+is_output_str = false
+)";
+  std::string passage = common + R"(
+[module]
+value = scorecalc|outputctl
+
+[flow_structure]
+flow1 = rec_paper
+
+[module\scorecalc\sub_module]
+value = score_sum
+
+[module\outputctl\strategy]
+xml_result_type = read_chapter,version<rec_paper,total_score
+)";
+  // The passage's sections are below its group's name.
+  std::string nested;
+  std::istringstream lines(passage);
+  for (std::string line; std::getline(lines, line);)
+    nested += (line.size() > 1 && line.front() == '[' ? "[passage\\" + line.substr(1) : line) + "\n";
+  text += R"(
+[category_structure]
+item1 = passage\passage_sentence
+item2 = passage\passage_sentence
+item3 = passage\passage_sentence
+item4 = passage\passage_sentence
+item5 = passage\
+
+[module]
+value = outputctl
+
+[flow_structure]
+flow1 = rec_paper
+
+[module\outputctl\strategy]
+xml_result_type = read_chapter,version<passage<rec_paper,total_score<item1<item2<item3<item4<read_sentence,total_score
+)" + common + nested;
+  testutil::WriteText((home.root / "cfg" / "category" / "read_chapter.cfu").string(),
+                      encipher_for_engine(text, decrypt_integrality::k_key_unit, decrypt_integrality::k_trailer_digest));
+  // The sentence items' unit: the shipped read_sentence chain, its item indexes those of the
+  // passage's sentences (an item's flow takes the item's own parameters).
+  std::string sentence = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_sentence.cfu");
+  const std::size_t at = sentence.find(shipped_index);
+  ASSERT_NE(at, std::string::npos);
+  sentence.replace(at, shipped_index.size(), sentence_index);
+  testutil::WriteText((home.root / "cfg" / "category" / "passage_sentence.cfu").string(),
+                      encipher_for_engine(sentence, decrypt_integrality::k_key_unit, decrypt_integrality::k_trailer_digest));
+}
+
+// Every sentence item is answered with its own espeak-ng reading; after the final pass the
+// passage's total is the average of the four sentences' totals as their result XMLs give them.
+void passage_is_the_average_of_its_sentences() {
+  const fs::path imitation = espeak_fixture::list_dir("imitation_road");
+  const fs::path fluency = espeak_fixture::list_dir("fluency_road");
+  struct sentence {
+    std::string wav, text;
+  } sentences[] = {
+      {espeak_fixture::padded_file(imitation / "imit_standard.wav"), k_imitation_text},
+      {reading(), "Hello, how are you today?"},
+      {espeak_fixture::padded_file(fluency / "park_175.wav"), "The children played happily in the park after school."},
+      {espeak_fixture::padded_file(imitation / "imit_slow_flat.wav"), k_imitation_text},
+  };
+  engine_home home;
+  stage_passage_unit(home);
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
+  HPXEINST h = 0;
+  ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
+  ASSERT_EQ(pxe.pxeSetParam(h, "category", "read_chapter", 12), 0) << home.all_logs();
+  std::vector<float> totals;
+  for (int i = 1; i <= 4; ++i) {
+    SCOPED_TRACE(i);
+    const sentence& s = sentences[i - 1];
+    ASSERT_FALSE(s.wav.empty());
+    const std::string index = std::to_string(i);
+    ASSERT_EQ(pxe.pxeSetParam(h, "item_index", index.c_str(), 1), 0) << home.all_logs();
+    const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(s.text));
+    ASSERT_EQ(pxe.pxeOfflineProcess(h, paper.data(), static_cast<int>(paper.size()), s.wav.data(),
+                                    static_cast<int>(s.wav.size()), &events::on_status, nullptr, 1),
+              0)
+        << home.all_logs();
+    ASSERT_TRUE(events::wait_for(i));
+    // The status follows the event: wait (bounded) until the item's evaluation has ended.
+    int status = 0;
+    for (int k = 0; k < 1000; ++k) {
+      if (pxe.pxeGetStatus(h, &status) == 0 && status == pexa::status_part_evaluated) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(status, pexa::status_part_evaluated) << home.all_logs();
+  }
+  ASSERT_EQ(pxe.pxeFinalProcess(h, nullptr), 0) << home.all_logs();
+  // The paper's result: the passage's total on its recognised paper's root, each sentence's total
+  // on the root of its item's recognised paper.
+  const std::string xml = result_xml(pxe, h);
+  const std::string total = attribute(xml, "rec_paper", "total_score");
+  ASSERT_EQ(total.find('('), std::string::npos) << xml << home.all_logs();
+  for (int i = 1; i <= 4; ++i) {
+    const std::size_t item = xml.find("<item" + std::to_string(i) + ">");
+    const std::size_t at = xml.find(" total_score=\"", item);
+    ASSERT_NE(item, std::string::npos) << xml;
+    ASSERT_LT(at, xml.find("</item" + std::to_string(i) + ">")) << xml;
+    totals.push_back(std::stof(xml.substr(at + 14)));
+  }
+  double sum = 0;
+  for (float t : totals) sum += t;
+  EXPECT_NEAR(std::stod(total), sum / 4, 1e-5) << xml;
+  // The readings differ, so the average is no single sentence's total.
+  EXPECT_GT(*std::max_element(totals.begin(), totals.end()) - *std::min_element(totals.begin(), totals.end()), 0.0f);
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+TEST(ScorecalcRoad, APassageScoresTheAverageOfItsSentenceItems) {
+  PEXAPI_ISOLATED(passage_is_the_average_of_its_sentences());
+}
 
 }  // namespace
