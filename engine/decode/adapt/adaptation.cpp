@@ -189,9 +189,28 @@ double adaptation::mix_log_prob(const sres::hmm_mix* m, int t) const {
 }
 
 double adaptation::state_log_prob(const sres::hmm_state* s, int t) const {
-  double p = LZ;
-  for (std::uint32_t m = 0; s && m < s->mix_count; ++m) p = log_add(p, mix_log_prob(s->mixes[m], t));
-  return p;
+  if (!s || s->mix_count == 0) return LZ;
+  if (s->mix_count == 1) return mix_log_prob(s->mixes[0], t);
+  // The log of the sum over the mixtures, with one logarithm: each term taken against the largest
+  // (terms more than 23.02585 below it left out, as the log addition leaves them).
+  constexpr std::uint32_t k_stack = 64;
+  double stack[k_stack];
+  std::vector<double> heap;
+  double* v = stack;
+  if (s->mix_count > k_stack) {
+    heap.resize(s->mix_count);
+    v = heap.data();
+  }
+  double top = LZ;
+  for (std::uint32_t m = 0; m < s->mix_count; ++m) {
+    v[m] = mix_log_prob(s->mixes[m], t);
+    top = std::max(top, v[m]);
+  }
+  if (top < -5000000000.0) return LZ;
+  double sum = 0.0;
+  for (std::uint32_t m = 0; m < s->mix_count; ++m)
+    if (const double d = v[m] - top; d >= -23.02585) sum += std::exp(d);
+  return top + std::log(sum);
 }
 
 int adaptation::DoAdaptation(const std::vector<frame_ref>& frames, const std::vector<std::string>& labels) {
@@ -314,7 +333,12 @@ int adaptation::align(const std::vector<sres::hmm_def*>& models, int T) {
       for (int j = 1; j < X; ++j) {
         double v = plus(trans(h, j, X), ex);
         if (t + 1 < T && in(t + 1, q))
-          for (int k = 1; k < X; ++k) v = log_add(v, plus(plus(trans(h, j, k), Bp(t + 1, q, k)), B(t + 1, q, k)));
+          for (int k = 1; k < X; ++k) {
+            // No transition, no output probability to evaluate.
+            const double a = trans(h, j, k);
+            if (a <= LZ) continue;
+            v = log_add(v, plus(plus(a, Bp(t + 1, q, k)), B(t + 1, q, k)));
+          }
         B(t, q, j) = v;
       }
       double en = LZ;
@@ -393,7 +417,8 @@ int adaptation::align(const std::vector<sres::hmm_def*>& models, int T) {
         if (d <= LZ) continue;
         const sres::hmm_state* st = h->states[j - 1];
         for (std::uint32_t m = 0; m < st->mix_count; ++m) {
-          const double g = d - P + mix_log_prob(st->mixes[m], t);
+          // A state of one Gaussian: its output probability is the Gaussian's, evaluated already.
+          const double g = d - P + (st->mix_count == 1 ? Bp(t, q, j) : mix_log_prob(st->mixes[m], t));
           if (g <= k_min_log_gamma) continue;
           gaussian_stats* gs = find_stats(st->mixes[m]);
           if (!gs) continue;

@@ -6,7 +6,8 @@
 //    delay in audio from a word's last frame to the chunk whose run reports it finished.
 //
 //  - tone evaluation: "tone_evaluate" ("zp") of one syllable of a generated rising contour with
-//    the five-model tone set of the unit tests, the whole final_run (an upper bound per syllable).
+//    the five-model tone set of the unit tests and with the home's fitted set (tools/tonemodel),
+//    the whole final_run (an upper bound per syllable).
 //
 //   adapt_track_bench [--gtest_filter=...]
 #include <gtest/gtest.h>
@@ -139,10 +140,11 @@ TEST(AdaptTrackBench, TrackingIn100msChunks) {
   EXPECT_EQ(t->fini(), 0);
 }
 
-TEST(AdaptTrackBench, ToneEvaluationOfOneSyllable) {
+// `home_dir` empty: the unit tests' generated five-model set; else the engine home's fitted one.
+void tone_bench(const char* what, const std::string& home_dir) {
   std::vector<double> times;
   for (int run = 0; run < 40; ++run) {
-    submods_test::tone_world t;
+    submods_test::tone_world t("zp", home_dir);
     t.paper({{"TONE2", 0, 30}});
     t.track(30, [](int f) { return 200.0f + 2.0f * static_cast<float>(f); });
     t.m = std::make_unique<decinvoke::tone_evaluate>("tone_evaluate");
@@ -154,8 +156,13 @@ TEST(AdaptTrackBench, ToneEvaluationOfOneSyllable) {
     ASSERT_EQ(t.text(0, "rec_tone"), "TONEs-2+s");
   }
   std::sort(times.begin(), times.end());
-  std::printf("tone evaluation of one syllable: median %.3f ms, max %.3f ms (40 items)\n", times[times.size() / 2],
-              times.back());
+  std::printf("tone evaluation of one syllable (%s): median %.3f ms, max %.3f ms (40 items)\n", what,
+              times[times.size() / 2], times.back());
+}
+
+TEST(AdaptTrackBench, ToneEvaluationOfOneSyllable) {
+  tone_bench("generated set", "");
+  tone_bench("the home's set", VEK_ENGINE_HOME "/data/zh-cn");
 }
 
 }  // namespace
