@@ -24,9 +24,11 @@
 
 namespace submods_test {
 
-// One item: the paper of `text`, its frames, the module's settings and the shared record.
+// One item: the paper of `text`, its frames, the module's settings and the shared record. With
+// `spoken`, the recording is the list's readings of those texts one after another (0.3 s of
+// silence after each) instead of the reading of `text`.
 struct fa_item {
-  explicit fa_item(const std::string& text = "good morning") {
+  explicit fa_item(const std::string& text = "good morning", const std::vector<std::string>& spoken = {}) {
     model = search_test::staged_model();
     paper = std::make_unique<search_test::parsed_paper>("[content]" + text + ".");
     if (!model || !paper->tree || !paper->give_readings()) return;
@@ -35,7 +37,15 @@ struct fa_item {
     if (!pack) return;
     pack->resources["hmm_main"] = model.get();
     std::string error;
-    if (!refalign::engine_features(search_test::speak("fa_submods", text), &frames, &error) || frames.empty()) return;
+    std::vector<std::int16_t> samples;
+    if (spoken.empty()) samples = search_test::speak("fa_submods", text);
+    for (const std::string& s : spoken) {
+      const std::vector<std::int16_t> one = search_test::speak("fa_submods", s);
+      if (one.empty()) return;
+      samples.insert(samples.end(), one.begin(), one.end());
+      samples.insert(samples.end(), 4800, 0);
+    }
+    if (!refalign::engine_features(samples, &frames, &error) || frames.empty()) return;
     buffer.set_dims(13, 3, 6000);
     cfg.res.package = "en";
     cfg.res.hmm_res = "hmm_main";
