@@ -36,21 +36,6 @@ const char* const k_text =
     "good morning the weather is lovely this morning open the window please she sells sea shells good morning "
     "the weather is lovely this morning";
 
-struct finished {
-  static int on_status(HPXEINST, int kind, int, void*, void*) {
-    if (kind == 2) ++count();
-    return 0;
-  }
-  static std::atomic<int>& count() {
-    static std::atomic<int> n{0};
-    return n;
-  }
-  static bool wait_for(int n) {
-    for (int i = 0; i < 2400 && count() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return count() >= n;
-  }
-};
-
 // A pass's label file below the home: its words and its log likelihood per frame (all units).
 struct pass {
   std::vector<word_span> words;

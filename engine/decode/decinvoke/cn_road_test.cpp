@@ -26,6 +26,7 @@
 #include "engine/decode/decinvoke/decoder_invoking.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_chain.h"
 #include "engine/decode/submods/fa_install.h"
+#include "engine/decode/submods/testutil/tone_tally.h"
 #include "engine/decode/submods/tone_evaluate.h"
 #include "engine/framework/getters.h"
 #include "engine/res/acoustic/hmm_res.h"
@@ -293,11 +294,7 @@ std::vector<tone_phrase> tone_phrases() {
   return out;
 }
 
-// A final's tone verdict.
-struct tone_verdict {
-  int rec = -1;  // the centre digit of rec_tone
-  float tgpp = 1.0f;
-};
+using submods_test::tone_verdict;
 
 // The finals of the tree (phones with is_yun) in document order.
 std::vector<tone_verdict> verdicts(paper_info_mgr_i* rec) {
@@ -306,9 +303,7 @@ std::vector<tone_verdict> verdicts(paper_info_mgr_i* rec) {
   for (DOMElement* p = root ? rec->first_at_level(root, "phone", 0) : nullptr; p; p = rec->next_of_kind(p, 0, root)) {
     if (number(p, "is_yun") != 1) continue;
     tone_verdict v;
-    std::string l, c, r;
-    decinvoke::tone_rec_base::split_tone_label(text(p, "rec_tone"), &l, &c, &r);
-    if (c.size() == 1) v.rec = c[0] - '0';
+    v.rec = submods_test::centre_digit(text(p, "rec_tone"));
     get_private_value("tgpp", p, &v.tgpp);
     out.push_back(v);
   }
@@ -329,7 +324,7 @@ const std::string k_four = ni + hao + "|" + shi + jie;
 TEST(CnRoad, TonesOfHeldOutReadings) {
   const std::vector<tone_phrase> list = tone_phrases();
   ASSERT_EQ(list.size(), 24u) << "the tone_eval espeak-ng list was not made";
-  int right = 0, finals = 0, lower = 0, pairs = 0;
+  submods_test::tone_tally tally;
   for (const tone_phrase& p : list) {
     SCOPED_TRACE(p.name);
     std::vector<tone_verdict> ok, bad;
@@ -343,24 +338,11 @@ TEST(CnRoad, TonesOfHeldOutReadings) {
     }
     ASSERT_EQ(ok.size(), p.tones.size());
     ASSERT_EQ(bad.size(), p.tones.size());
-    std::string line = p.name + ":";
-    for (std::size_t k = 0; k < ok.size(); ++k) {
-      ++finals;
-      right += ok[k].rec == p.tones[k];
-      line += " " + std::to_string(p.tones[k]) + "->" + std::to_string(ok[k].rec);
-      if (p.bad_tones[k] != p.tones[k]) {
-        ++pairs;
-        lower += bad[k].tgpp < ok[k].tgpp;
-        char b[64];
-        std::snprintf(b, sizeof b, " [tgpp %.2f, read as %d: %.2f]", ok[k].tgpp, p.bad_tones[k], bad[k].tgpp);
-        line += b;
-      }
-    }
-    std::printf("%s\n", line.c_str());
+    tally.add(p.name, ok, bad, p.tones, p.bad_tones);
   }
-  std::printf("tones right: %d of %d finals; wrong-tone goodness lower: %d of %d\n", right, finals, lower, pairs);
-  EXPECT_GE(right, 0.45 * finals);
-  EXPECT_GE(lower, 0.8 * pairs);
+  tally.print();
+  EXPECT_GE(tally.right, 0.45 * tally.finals);
+  EXPECT_GE(tally.lower, 0.8 * tally.pairs);
 }
 
 }  // namespace

@@ -99,15 +99,8 @@ struct chunk_events {
 TEST(AdaptTrackBench, TrackingIn100msChunks) {
   bench_item item;
   ASSERT_TRUE(item.ready);
-  item.cfg.auto_track.is_realtime_give_path = true;
-  item.cfg.auto_track.track_type = "easy";
-  item.cfg.auto_track.hmm_res_trk = "hmm_main";
+  ASSERT_TRUE(item.prepare_tracking());
   item.data.callback = reinterpret_cast<void*>(&chunk_events::on_event);
-  eva_data_mgr_i* dm = item.paper->w.data;
-  feature_buffer<float> simp;
-  simp.set_dims(13, 3, 6000);
-  DOMElement* node = dm->create_by_path("NODE_SIMP_MFCC", dm->current_item(), 1, 0, 0);
-  ASSERT_EQ(put_slot_data(&item.paper->w.heap, node, dm, &simp), 0);
   auto t = item.make<decinvoke::auto_track>("auto_track");
   ASSERT_EQ(t->first_run(0), 0);
   std::vector<double> chunk_ms;
@@ -115,8 +108,7 @@ TEST(AdaptTrackBench, TrackingIn100msChunks) {
   std::vector<int> fed_at(200, -1);
   std::size_t seen = 0;
   for (std::size_t f = 0; f < item.frames.size(); f += 10) {
-    for (std::size_t k = f; k < f + 10 && k < item.frames.size(); ++k)
-      simp.write(item.frames[k].data(), static_cast<std::uint32_t>(item.frames[k].size() * sizeof(float)));
+    item.put_simp(f, f + 10);
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(t->run(0), 0);
     chunk_ms.push_back(ms_since(t0));

@@ -39,22 +39,14 @@ std::vector<decinvoke::track_item> track(const std::vector<std::string>& spoken,
   submods_test::fa_item item(k_paper, spoken);
   EXPECT_TRUE(item.ready);
   if (!item.ready) return {};
-  item.cfg.auto_track.is_realtime_give_path = true;
+  EXPECT_TRUE(item.prepare_tracking());
   item.cfg.auto_track.is_garbage_rollback = true;
-  item.cfg.auto_track.track_type = "easy";
-  item.cfg.auto_track.hmm_res_trk = "hmm_main";
   item.data.callback = reinterpret_cast<void*>(&events::on_event);
-  eva_data_mgr_i* dm = item.paper->w.data;
-  feature_buffer<float> simp;
-  simp.set_dims(13, 3, 6000);
-  EXPECT_EQ(put_slot_data(&item.paper->w.heap, dm->create_by_path("NODE_SIMP_MFCC", dm->current_item(), 1, 0, 0), dm, &simp),
-            0);
   auto t = item.make<decinvoke::auto_track>("auto_track");
   EXPECT_EQ(t->first_run(0), 0);
   const int before = events::count();
   for (std::size_t f = 0; f < item.frames.size(); f += 10) {
-    for (std::size_t k = f; k < f + 10 && k < item.frames.size(); ++k)
-      simp.write(item.frames[k].data(), static_cast<std::uint32_t>(item.frames[k].size() * sizeof(float)));
+    item.put_simp(f, f + 10);
     EXPECT_EQ(t->run(0), 0);
   }
   EXPECT_EQ(t->final_run(0), 0);

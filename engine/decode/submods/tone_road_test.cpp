@@ -8,11 +8,11 @@
 // the paper's tone. The chain with the test-grade Chinese alignment is engine_decode_cn_road_test.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/decode/submods/testutil/tone_tally.h"
 #include "engine/decode/submods/testutil/tone_world.h"
 #include "engine/speech/frontend/pitcher.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
@@ -47,10 +47,7 @@ reading make_reading(const espeak_fixture::recording& r) {
   return out;
 }
 
-struct verdict {
-  int rec = -1;
-  float tgpp = 1.0f;
-};
+using verdict = submods_test::tone_verdict;
 
 // The tones of `read` judged against the paper's tones `paper`.
 std::vector<verdict> judge(const reading& read, const std::vector<int>& paper) {
@@ -66,9 +63,7 @@ std::vector<verdict> judge(const reading& read, const std::vector<int>& paper) {
   std::vector<verdict> out;
   for (std::size_t k = 0; k < defs.size(); ++k) {
     verdict v;
-    std::string l, c, r;
-    decinvoke::tone_rec_base::split_tone_label(t.text(static_cast<int>(k), "rec_tone"), &l, &c, &r);
-    if (c.size() == 1) v.rec = c[0] - '0';
+    v.rec = submods_test::centre_digit(t.text(static_cast<int>(k), "rec_tone"));
     get_private_value("tgpp", t.finals[k], &v.tgpp);
     out.push_back(v);
   }
@@ -78,7 +73,7 @@ std::vector<verdict> judge(const reading& read, const std::vector<int>& paper) {
 TEST(ToneRoad, HeldOutReadingsGetTheirTones) {
   const std::vector<espeak_fixture::recording> list = espeak_fixture::read_list("tone_eval");
   ASSERT_EQ(list.size(), 48u) << "the tone_eval espeak-ng list was not made";
-  int right = 0, finals = 0, lower = 0, pairs = 0;
+  submods_test::tone_tally tally;
   for (std::size_t i = 0; i + 1 < list.size(); i += 2) {
     SCOPED_TRACE(list[i].name);
     const reading ok = make_reading(list[i]), bad = make_reading(list[i + 1]);
@@ -86,24 +81,11 @@ TEST(ToneRoad, HeldOutReadingsGetTheirTones) {
     ASSERT_EQ(bad.starts.size(), bad.tones.size());
     const std::vector<verdict> a = judge(ok, ok.tones), b = judge(bad, ok.tones);
     ASSERT_EQ(a.size(), ok.tones.size());
-    std::string line = list[i].name + ":";
-    for (std::size_t k = 0; k < a.size(); ++k) {
-      ++finals;
-      right += a[k].rec == ok.tones[k];
-      line += " " + std::to_string(ok.tones[k]) + "->" + std::to_string(a[k].rec);
-      if (bad.tones[k] != ok.tones[k]) {
-        ++pairs;
-        lower += b[k].tgpp < a[k].tgpp;
-        char text[64];
-        std::snprintf(text, sizeof text, " [tgpp %.2f, read as %d: %.2f]", a[k].tgpp, bad.tones[k], b[k].tgpp);
-        line += text;
-      }
-    }
-    std::printf("%s\n", line.c_str());
+    tally.add(list[i].name, a, b, ok.tones, bad.tones);
   }
-  std::printf("tones right: %d of %d finals; wrong-tone goodness lower: %d of %d\n", right, finals, lower, pairs);
-  EXPECT_GE(right, 0.8 * finals);
-  EXPECT_GE(lower, 0.8 * pairs);
+  tally.print();
+  EXPECT_GE(tally.right, 0.8 * tally.finals);
+  EXPECT_GE(tally.lower, 0.8 * tally.pairs);
 }
 
 }  // namespace
