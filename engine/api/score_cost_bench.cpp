@@ -106,17 +106,6 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-struct finished {
-  static std::atomic<int>& count() {
-    static std::atomic<int> n{0};
-    return n;
-  }
-  static int on_status(HPXEINST, int kind, int, void*, void*) {
-    if (kind == 2) ++count();
-    return 0;
-  }
-};
-
 struct run_figures {
   double whole_ms = 0;
   float score = -1;

@@ -95,17 +95,6 @@ double percentile(std::vector<double> v, double p) {
   return v[i];
 }
 
-struct finished {
-  static std::atomic<int>& count() {
-    static std::atomic<int> n{0};
-    return n;
-  }
-  static int on_status(HPXEINST, int kind, int, void*, void*) {
-    if (kind == 2) ++count();
-    return 0;
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -47,22 +47,6 @@ void set_unit_key(const engine_home& home, const std::string& unit, const std::s
   pexapi_test::set_unit_key(home.root / "cfg" / unit, section, key, value);
 }
 
-// Status callbacks of kind 2 (the evaluation ended), counted.
-struct finished {
-  static int on_status(HPXEINST, int kind, int, void*, void*) {
-    if (kind == 2) ++count();
-    return 0;
-  }
-  static std::atomic<int>& count() {
-    static std::atomic<int> n{0};
-    return n;
-  }
-  static bool wait_for(int n) {
-    for (int i = 0; i < 2400 && count() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return count() >= n;
-  }
-};
-
 // The modules' log (the search's event lines), with the files it was rotated into.
 std::string module_log(const engine_home& home) {
   std::string text;

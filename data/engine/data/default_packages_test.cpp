@@ -1,7 +1,8 @@
 // The staged default resource packages load through the resource manager and the resource
 // loaders: "simple_expression_pw" in "en" maps the "score" record one to one; the English acoustic
 // model and its lists load by their types, so do the decoder's dictionary, lexicon tree and
-// general language models; "white_noise" in "zh-cn" holds the noise samples the build wrote.
+// general language models; "white_noise" in "zh-cn" holds the noise samples the build wrote, and
+// "zh-cn"'s tone set loads with its shared states.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/features/alg/crf.h"
 #include "engine/framework/cfgunit.h"
@@ -372,6 +374,43 @@ TEST_F(opened_packages, WhiteNoiseIsTenSecondsOfSamples) {
     EXPECT_NEAR(sum / 160000, 0.0, 50.0);
     EXPECT_NEAR(std::sqrt(sq / 160000), 4096.0, 60.0);
   }
+}
+
+// The tone set of "zh-cn" (tools/tonemodel): every label of the engine's tone table is a model,
+// the labels of one centre tone share their states, and the error list gives a label the other
+// centre tones of its contexts.
+TEST_F(opened_packages, ToneSetSharesTheCentreTonesStates) {
+  sres::SRes_Pack* zh = mngr->find_package("zh-cn");
+  ASSERT_NE(zh, nullptr);
+  ASSERT_NO_FATAL_FAILURE(expect_types(zh, {{"tone_hmm", 1}, {"tone_err", 5}}));
+  void* hmm_intf = nullptr;
+  ASSERT_EQ(zh->find_resource("tone_hmm", nullptr)->query_if(nullptr, &hmm_intf), 0);
+  auto* set = dynamic_cast<sres::hmm_res_i*>(static_cast<sres::res_if*>(hmm_intf));
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->GetModelForm(), 2u);
+  EXPECT_EQ(set->GetHMMSet()->hmm_count, 215u);
+  EXPECT_EQ(set->GetHMMSet()->vec_size, 3u);
+  const sres::hmm_def* a = set->GetHMMByName("TONE1-2+3");
+  const sres::hmm_def* b = set->GetHMMByName("TONEs-2+s");
+  const sres::hmm_def* c = set->GetHMMByName("TONE1-4+3");
+  ASSERT_TRUE(a && b && c);
+  ASSERT_EQ(a->state_count, 5u);
+  for (std::uint32_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(a->states[k], b->states[k]) << k;
+    EXPECT_NE(a->states[k], c->states[k]) << k;
+  }
+  // A rising tone ends higher than it starts; a falling one lower.
+  EXPECT_GT(a->states[2]->mixes[0]->mean[0], a->states[0]->mixes[0]->mean[0]);
+  EXPECT_LT(c->states[2]->mixes[0]->mean[0], c->states[0]->mixes[0]->mean[0]);
+  void* err_intf = nullptr;
+  ASSERT_EQ(zh->find_resource("tone_err", nullptr)->query_if(nullptr, &err_intf), 0);
+  auto* errors = dynamic_cast<sres::err_list_res_i*>(static_cast<sres::res_if*>(err_intf));
+  ASSERT_NE(errors, nullptr);
+  const auto* item = static_cast<const sres::err_list_item*>(errors->item_by_key("TONE1-2+3"));
+  ASSERT_NE(item, nullptr);
+  std::vector<std::string> alternatives;
+  for (int i = 0; i < item->count; ++i) alternatives.emplace_back(item->entries[i]);
+  EXPECT_EQ(alternatives, (std::vector<std::string>{"TONE1-1+3", "TONE1-3+3", "TONE1-4+3"}));
 }
 
 // The vocabulary parser's exception lists are dictionaries of whole words.

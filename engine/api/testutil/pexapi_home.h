@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -169,6 +170,24 @@ struct engine_home {
       at = end + 1;
     }
     return lines;
+  }
+};
+
+// The items whose evaluation ended (status callbacks of kind 2), counted for the whole program:
+// pass on_status to pxeInputBegin, then wait for the count to pass the one before the item.
+struct finished {
+  static int on_status(HPXEINST, int kind, int, void*, void*) {
+    if (kind == 2) ++count();
+    return 0;
+  }
+  static std::atomic<int>& count() {
+    static std::atomic<int> n{0};
+    return n;
+  }
+  // Waits (at most 120 s) for n ended items.
+  static bool wait_for(int n) {
+    for (int i = 0; i < 2400 && count() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return count() >= n;
   }
 };
 

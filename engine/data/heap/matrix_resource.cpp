@@ -1,6 +1,7 @@
 // Empty matrix set resources for user models, made by the current resource package.
 #include <map>
 #include <mutex>
+#include <new>
 
 #include "engine/data/heap/element_heap.h"
 #include "engine/framework/getters.h"
@@ -18,9 +19,12 @@ struct made_resources {
   std::mutex lock;
   std::map<const void*, sres::SRes_Resource*> by_if;
 };
-// Never destroyed: a module released at exit (after this file's statics) still finds it.
+// Never destroyed: a module released at exit (after this file's statics) still finds it. Made in
+// the library's own static storage, not on the heap: a library unloaded at the end of a host's run
+// takes it along, where a heap block only the unloaded library pointed to would be left behind.
 made_resources& made() {
-  static made_resources* m = new made_resources;
+  alignas(made_resources) static unsigned char storage[sizeof(made_resources)];
+  static made_resources* m = new (storage) made_resources;
   return *m;
 }
 

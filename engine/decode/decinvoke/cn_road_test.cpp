@@ -4,13 +4,17 @@
 // Chinese tree maker ("on_1st_fa|on_1st_rec", expected-text networks), on the test-grade Chinese
 // set (tools/acmodel --zh-test) and espeak-ng's Mandarin reading of the sentence. No Mandarin
 // acoustic model exists: the set borrows English states, so the test asks what the tree makes of
-// the reading, not how well it is recognised.
+// the reading, not how well it is recognised. The tone road adds the pitch track and the tone
+// evaluation over the recognition's tree, with the home's tone set (tools/tonemodel), on espeak-ng
+// readings of generated papers that the set was not fitted on (list tone_eval).
 #include <gtest/gtest.h>
 
 #include <xercesc/dom/DOM.hpp>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +25,9 @@
 #include "engine/data/heap/element_heap.h"
 #include "engine/decode/decinvoke/decoder_invoking.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_chain.h"
+#include "engine/decode/submods/fa_install.h"
+#include "engine/decode/submods/testutil/tone_tally.h"
+#include "engine/decode/submods/tone_evaluate.h"
 #include "engine/framework/getters.h"
 #include "engine/res/acoustic/hmm_res.h"
 #include "engine/res/lexical/list_res.h"
@@ -52,7 +59,13 @@ struct cn_chain {
   sres::err_list_res errors;
   sres::pinyin_res pinyin;
 
-  cn_chain() {
+  sres::hmm_res tone_set;
+  sres::err_list_res tone_errors;
+  fake_res::pack zh{decinvoke::tone_rec_base::k_package};
+  int zh_pos = -1;
+
+  // With `tones`, the pitch track is made and the tone evaluation judges the recognition's finals.
+  explicit cn_chain(bool tones = false) {
     EXPECT_EQ(load(&model, k_set_dir + "/am_zh_test.hmm", sres::res_mode_binary), 0);
     EXPECT_EQ(load(&errors, k_set_dir + "/error_list_zh_test.txt", sres::res_mode_text), 0);
     EXPECT_EQ(load(&pinyin, VEK_ENGINE_HOME "/data/en/pinyin_res.txt", sres::res_mode_text), 0);
@@ -67,10 +80,12 @@ struct cn_chain {
     textproc_test::world::set(w.own, "param\\pt_necessary_node", "pt_content", "content_cn");
     textproc_test::world::set(w.own, "node\\content_cn", "pinyin_res", "pinyin_res");
     textproc_test::unit_at(&w.category, "module\\speechproc\\sub_module")
-        ->put_item("value", "mfcc_off_cmn|model_vad|waveform_feature", 0);
+        ->put_item("value", tones ? "mfcc_off_cmn|model_vad|waveform_feature|pitch_base" : "mfcc_off_cmn|model_vad|waveform_feature", 0);
     cfgunit_ini* d = textproc_test::unit_at(&w.category, "module\\decinvoke");
     const std::map<std::string, std::map<std::string, std::string>> keys = {
-        {"sub_module", {{"value", "on_1st_fa|on_1st_rec"}, {"tree_maker", "tree_cn_common"}}},
+        {"sub_module", {{"value", tones ? "on_1st_fa|on_1st_rec|tone_evaluate" : "on_1st_fa|on_1st_rec"}, {"tree_maker", "tree_cn_common"}}},
+        {"tone_evaluate",
+         {{"tone_type", "zp"}, {"tone_hmm_res", "tone_hmm"}, {"tone_err_list", "tone_err"}, {"using_rec_module", "on_1st_rec"}}},
         {"sub_module\\res", {{"pinyin_res", "pinyin_res"}, {"error_list", "error_list_zh"}}},
         {"fa_decoder_base\\network", {{"net_manager", "eot_manager"}, {"net_type", "track"}}},
         // Chinese phones are recognised one by one against their error-list competitors.
@@ -81,17 +96,30 @@ struct cn_chain {
     cfgunit_ini* res = textproc_test::unit_at(w.common, "res");
     res->put_item("hmm_res", "hmm_zh", 0);
     res->put_item("hmm_dict", "", 0);
+    if (tones) {
+      decinvoke::install_adapt_submods();
+      const std::string zh_dir = VEK_ENGINE_HOME "/data/zh-cn/";
+      EXPECT_EQ(load(&tone_set, zh_dir + "tone_hmm.txt", sres::res_mode_text), 0);
+      EXPECT_EQ(load(&tone_errors, zh_dir + "tone_err.txt", sres::res_mode_text), 0);
+      zh.resources["tone_hmm"] = &tone_set;
+      zh.resources["tone_err"] = &tone_errors;
+      auto* mngr = static_cast<sres::SRes_Pack_Mngr*>(*pexa::get_res_pack_mngr());
+      if (mngr) mngr->add_package(&zh, &zh_pos);
+    }
   }
   ~cn_chain() {
     c.s.chain.close();
+    if (zh_pos >= 0)
+      if (auto* mngr = static_cast<sres::SRes_Pack_Mngr*>(*pexa::get_res_pack_mngr())) mngr->remove_package(zh_pos);
     if (c.pack)
       for (const char* n : {"hmm_zh", "error_list_zh", "pinyin_res"}) c.pack->resources.erase(n);
   }
   // Reads samples as the item's recording of the paper whose hanzi line is `words` (words apart by
   // "|") through the chain; the hung recognition paper or null.
-  paper_info_mgr_i* read(const std::vector<std::int16_t>& samples, const std::string& words) {
+  paper_info_mgr_i* read(const std::vector<std::int16_t>& samples, const std::string& words,
+                         const std::string& pinyin = "ni3|hao3|shi4|jie4") {
     textproc_test::world& w = c.s.w;
-    w.put_paper("#!paper!#\n#end#\n" + words + "\nni3|hao3|shi4|jie4\n");
+    w.put_paper("#!paper!#\n#end#\n" + words + "\n" + pinyin + "\n");
     if (c.open() != 0 || c.s.chain.process(1000, 0) != 0) return nullptr;
     DOMElement* item = w.data->current_item();
     for (const char* name : {"NODE_ORI_WAV", "NODE_WORKED_WAV"}) {
@@ -225,6 +253,96 @@ TEST(CnRoad, AQuietSyllableIsWrittenAsSilenceAndMissing) {
   for (DOMElement* s = rec->first_at_level(first, "syll", 0); s && s != hao_syll; s = rec->next_of_kind(s, 0, first))
     silenced += text(s, "rec_node_type") == "sil" && rec->count_descendants(s, "phone", 0) == 1;
   EXPECT_GE(silenced, 2) << summary;
+}
+
+// ---- tones ----
+
+// One phrase of the held-out list: its pinyin line, the tones of the right reading and of the
+// reading with one syllable in another tone.
+struct tone_phrase {
+  std::string name, pinyin;  // "sheng3|cai4|ke3|dong2"
+  std::vector<int> tones, bad_tones;
+  std::vector<std::int16_t> ok, bad;
+};
+
+std::vector<tone_phrase> tone_phrases() {
+  std::vector<tone_phrase> out;
+  for (espeak_fixture::recording& r : espeak_fixture::read_list("tone_eval")) {
+    const std::size_t cut = r.name.rfind('_');
+    const std::string base = r.name.substr(0, cut), kind = r.name.substr(cut + 1);
+    if (out.empty() || out.back().name != base) out.push_back({base, "", {}, {}, {}, {}});
+    tone_phrase& p = out.back();
+    std::istringstream in(r.text);
+    std::vector<int> tones;
+    std::string pinyin;
+    for (std::string syl; in >> syl;) {
+      tones.push_back(syl.back() - '0');
+      pinyin += (pinyin.empty() ? "" : "|") + syl;
+    }
+    std::vector<std::int16_t> samples(4000, 0);
+    samples.insert(samples.end(), r.samples.begin(), r.samples.end());
+    samples.insert(samples.end(), 4000, 0);
+    if (kind == "ok") {
+      p.pinyin = pinyin;
+      p.tones = tones;
+      p.ok = std::move(samples);
+    } else {
+      p.bad_tones = tones;
+      p.bad = std::move(samples);
+    }
+  }
+  return out;
+}
+
+using submods_test::tone_verdict;
+
+// The finals of the tree (phones with is_yun) in document order.
+std::vector<tone_verdict> verdicts(paper_info_mgr_i* rec) {
+  std::vector<tone_verdict> out;
+  DOMElement* root = rec ? rec->get_root() : nullptr;
+  for (DOMElement* p = root ? rec->first_at_level(root, "phone", 0) : nullptr; p; p = rec->next_of_kind(p, 0, root)) {
+    if (number(p, "is_yun") != 1) continue;
+    tone_verdict v;
+    v.rec = submods_test::centre_digit(text(p, "rec_tone"));
+    get_private_value("tgpp", p, &v.tgpp);
+    out.push_back(v);
+  }
+  return out;
+}
+
+// The placeholder hanzi of a four-syllable paper (the pinyin line gives the syllables and tones).
+const std::string k_four = ni + hao + "|" + shi + jie;
+
+// On the held-out readings (phrases of four syllables, four voices, one not fitted on), aligned and
+// recognised on the test-grade set: the recognised tone of a final against the tone it was read
+// in, and the goodness of the syllable read in another tone against the same syllable read right.
+// The set borrows English states, so its finals often lie beside the syllable's voiced part (a
+// final of 3 frames inside a syllable of 35): the recognised tones are pinned at the level that
+// alignment gives, 47 of 96 (docs/models.md); with the synthesiser's syllable bounds the same set
+// gets 80 of 96 (engine_decode_tone_road_test). The goodness holds: the tone range is the same in
+// both readings, and the wrong tone scores lower there.
+TEST(CnRoad, TonesOfHeldOutReadings) {
+  const std::vector<tone_phrase> list = tone_phrases();
+  ASSERT_EQ(list.size(), 24u) << "the tone_eval espeak-ng list was not made";
+  submods_test::tone_tally tally;
+  for (const tone_phrase& p : list) {
+    SCOPED_TRACE(p.name);
+    std::vector<tone_verdict> ok, bad;
+    {
+      cn_chain c(true);
+      ok = verdicts(c.read(p.ok, k_four, p.pinyin));
+    }
+    {
+      cn_chain c(true);
+      bad = verdicts(c.read(p.bad, k_four, p.pinyin));
+    }
+    ASSERT_EQ(ok.size(), p.tones.size());
+    ASSERT_EQ(bad.size(), p.tones.size());
+    tally.add(p.name, ok, bad, p.tones, p.bad_tones);
+  }
+  tally.print();
+  EXPECT_GE(tally.right, 0.45 * tally.finals);
+  EXPECT_GE(tally.lower, 0.8 * tally.pairs);
 }
 
 }  // namespace

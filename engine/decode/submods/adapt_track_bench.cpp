@@ -6,7 +6,8 @@
 //    delay in audio from a word's last frame to the chunk whose run reports it finished.
 //
 //  - tone evaluation: "tone_evaluate" ("zp") of one syllable of a generated rising contour with
-//    the five-model tone set of the unit tests, the whole final_run (an upper bound per syllable).
+//    the five-model tone set of the unit tests and with the home's fitted set (tools/tonemodel),
+//    the whole final_run (an upper bound per syllable).
 //
 //   adapt_track_bench [--gtest_filter=...]
 #include <gtest/gtest.h>
@@ -98,15 +99,8 @@ struct chunk_events {
 TEST(AdaptTrackBench, TrackingIn100msChunks) {
   bench_item item;
   ASSERT_TRUE(item.ready);
-  item.cfg.auto_track.is_realtime_give_path = true;
-  item.cfg.auto_track.track_type = "easy";
-  item.cfg.auto_track.hmm_res_trk = "hmm_main";
+  ASSERT_TRUE(item.prepare_tracking());
   item.data.callback = reinterpret_cast<void*>(&chunk_events::on_event);
-  eva_data_mgr_i* dm = item.paper->w.data;
-  feature_buffer<float> simp;
-  simp.set_dims(13, 3, 6000);
-  DOMElement* node = dm->create_by_path("NODE_SIMP_MFCC", dm->current_item(), 1, 0, 0);
-  ASSERT_EQ(put_slot_data(&item.paper->w.heap, node, dm, &simp), 0);
   auto t = item.make<decinvoke::auto_track>("auto_track");
   ASSERT_EQ(t->first_run(0), 0);
   std::vector<double> chunk_ms;
@@ -114,8 +108,7 @@ TEST(AdaptTrackBench, TrackingIn100msChunks) {
   std::vector<int> fed_at(200, -1);
   std::size_t seen = 0;
   for (std::size_t f = 0; f < item.frames.size(); f += 10) {
-    for (std::size_t k = f; k < f + 10 && k < item.frames.size(); ++k)
-      simp.write(item.frames[k].data(), static_cast<std::uint32_t>(item.frames[k].size() * sizeof(float)));
+    item.put_simp(f, f + 10);
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(t->run(0), 0);
     chunk_ms.push_back(ms_since(t0));
@@ -139,10 +132,11 @@ TEST(AdaptTrackBench, TrackingIn100msChunks) {
   EXPECT_EQ(t->fini(), 0);
 }
 
-TEST(AdaptTrackBench, ToneEvaluationOfOneSyllable) {
+// `home_dir` empty: the unit tests' generated five-model set; else the engine home's fitted one.
+void tone_bench(const char* what, const std::string& home_dir) {
   std::vector<double> times;
   for (int run = 0; run < 40; ++run) {
-    submods_test::tone_world t;
+    submods_test::tone_world t("zp", home_dir);
     t.paper({{"TONE2", 0, 30}});
     t.track(30, [](int f) { return 200.0f + 2.0f * static_cast<float>(f); });
     t.m = std::make_unique<decinvoke::tone_evaluate>("tone_evaluate");
@@ -154,8 +148,13 @@ TEST(AdaptTrackBench, ToneEvaluationOfOneSyllable) {
     ASSERT_EQ(t.text(0, "rec_tone"), "TONEs-2+s");
   }
   std::sort(times.begin(), times.end());
-  std::printf("tone evaluation of one syllable: median %.3f ms, max %.3f ms (40 items)\n", times[times.size() / 2],
-              times.back());
+  std::printf("tone evaluation of one syllable (%s): median %.3f ms, max %.3f ms (40 items)\n", what,
+              times[times.size() / 2], times.back());
+}
+
+TEST(AdaptTrackBench, ToneEvaluationOfOneSyllable) {
+  tone_bench("generated set", "");
+  tone_bench("the home's set", VEK_ENGINE_HOME "/data/zh-cn");
 }
 
 }  // namespace

@@ -862,24 +862,16 @@ TEST(FaSubmods, TrackingFollowsAStreamedReading) {
   const std::string text = "the weather is lovely this morning";
   fa_item item(text);
   ASSERT_TRUE(item.ready);
-  item.cfg.auto_track.is_realtime_give_path = true;
-  item.cfg.auto_track.track_type = "easy";
-  item.cfg.auto_track.hmm_res_trk = "hmm_main";
+  // The simplified stream: the item's features under NODE_SIMP_MFCC.
+  ASSERT_TRUE(item.prepare_tracking());
   track_events events;
   item.data.callback = reinterpret_cast<void*>(&track_events::on_event);
   item.data.owner = &events;
-  // The simplified stream: the item's features under NODE_SIMP_MFCC.
-  eva_data_mgr_i* dm = item.paper->w.data;
-  feature_buffer<float> simp;
-  simp.set_dims(13, 3, 6000);
-  DOMElement* node = dm->create_by_path("NODE_SIMP_MFCC", dm->current_item(), 1, 0, 0);
-  ASSERT_EQ(put_slot_data(&item.paper->w.heap, node, dm, &simp), 0);
   auto t = item.make<decinvoke::auto_track>("auto_track");
   EXPECT_EQ(t->track_type(), 1);
   ASSERT_EQ(t->first_run(0), 0);
   for (std::size_t f = 0; f < item.frames.size(); f += 10) {
-    for (std::size_t k = f; k < f + 10 && k < item.frames.size(); ++k)
-      simp.write(item.frames[k].data(), static_cast<std::uint32_t>(item.frames[k].size() * sizeof(float)));
+    item.put_simp(f, f + 10);
     ASSERT_EQ(t->run(0), 0);
   }
   ASSERT_EQ(t->final_run(0), 0);

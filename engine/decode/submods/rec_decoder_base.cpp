@@ -108,14 +108,6 @@ int gwpp_of(const std::vector<TPathLabel>& list, const TPathLabel* found, double
 
 }  // namespace
 
-double rec_log_add(double a, double b) {
-  const double m = a > b ? a : b;
-  const double d = (a > b ? b : a) - m;
-  if (m < -5000000000.0) return k_log_zero;
-  if (d < -23.02585) return m;
-  return m + std::log(1.0 + std::exp(d));
-}
-
 namespace vctrl {
 
 int calc_gwpp(const std::vector<TPathLabel>& list, std::uint8_t code, float* result, float cap) {

@@ -11,6 +11,7 @@
 // Never made on its own (offline_rec, online_rec). Driven on the engine instance's worker thread
 // through the sub-module life cycle; the decoder and the network managers live from first_run to
 // clear; the recognition paper lives from init to fini and is rebuilt per item.
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -38,8 +39,14 @@ using rec_lists = std::vector<std::vector<TPathLabel>>;
 
 // The log-addition of two log values in double precision: m + ln(1 + e^d) with m the larger and
 // d the difference (down to -23.02585, below which m alone), except that m below -5e9 gives
-// -1e10.
-double rec_log_add(double a, double b);
+// -1e10. Inline: the adaptation engine's alignment spends most of its time here.
+inline double rec_log_add(double a, double b) {
+  const double m = a > b ? a : b;
+  const double d = (a > b ? b : a) - m;
+  if (m < -5000000000.0) return -10000000000.0;
+  if (d < -23.02585) return m;
+  return m + std::log(1.0 + std::exp(d));
+}
 
 namespace vctrl {
 

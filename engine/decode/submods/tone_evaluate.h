@@ -13,7 +13,8 @@
 // tone ranges only.
 //
 // Settings ([tone_evaluate]): tone_type, tone_hmm_res, tone_hmm_dict, tone_err_list,
-// using_rec_module. The tone resources are looked up in the Chinese package "zh_cn".
+// using_rec_module. The tone resources are looked up in the Chinese package "zh-cn" (the
+// engine home's data/zh-cn: "tone_hmm" and "tone_err", fitted by tools/tonemodel).
 //
 // Driven on the engine instance's worker thread; only final_run works on the item.
 #include <cstdint>
@@ -58,7 +59,7 @@ struct tone_data {
 // The tone ranges of the finals (kinds "sy" and "dy"; the base of "zp").
 class tone_rec_base {
  public:
-  static constexpr const char* k_package = "zh_cn";
+  static constexpr const char* k_package = "zh-cn";
 
   tone_rec_base();
   virtual ~tone_rec_base();

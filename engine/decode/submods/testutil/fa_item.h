@@ -13,7 +13,9 @@
 #include "engine/control/heap/heap_mgr.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
+#include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/data/feature_buffer.h"
+#include "engine/data/heap/element_heap.h"
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/decode/decinvoke/submod_data.h"
 #include "engine/decode/search/testutil/real_inputs.h"
@@ -24,9 +26,11 @@
 
 namespace submods_test {
 
-// One item: the paper of `text`, its frames, the module's settings and the shared record.
+// One item: the paper of `text`, its frames, the module's settings and the shared record. With
+// `spoken`, the recording is the list's readings of those texts one after another (0.3 s of
+// silence after each) instead of the reading of `text`.
 struct fa_item {
-  explicit fa_item(const std::string& text = "good morning") {
+  explicit fa_item(const std::string& text = "good morning", const std::vector<std::string>& spoken = {}) {
     model = search_test::staged_model();
     paper = std::make_unique<search_test::parsed_paper>("[content]" + text + ".");
     if (!model || !paper->tree || !paper->give_readings()) return;
@@ -35,7 +39,15 @@ struct fa_item {
     if (!pack) return;
     pack->resources["hmm_main"] = model.get();
     std::string error;
-    if (!refalign::engine_features(search_test::speak("fa_submods", text), &frames, &error) || frames.empty()) return;
+    std::vector<std::int16_t> samples;
+    if (spoken.empty()) samples = search_test::speak("fa_submods", text);
+    for (const std::string& s : spoken) {
+      const std::vector<std::int16_t> one = search_test::speak("fa_submods", s);
+      if (one.empty()) return;
+      samples.insert(samples.end(), one.begin(), one.end());
+      samples.insert(samples.end(), 4800, 0);
+    }
+    if (!refalign::engine_features(samples, &frames, &error) || frames.empty()) return;
     buffer.set_dims(13, 3, 6000);
     cfg.res.package = "en";
     cfg.res.hmm_res = "hmm_main";
@@ -88,6 +100,21 @@ struct fa_item {
     cfg.adp_strategy.using_rec_module = "on_1st_rec";
     adapting = true;
   }
+  // The tracking's settings (partial paths, "easy", the item's model) and its simplified stream
+  // under the item's NODE_SIMP_MFCC, which put_simp fills.
+  bool prepare_tracking() {
+    cfg.auto_track.is_realtime_give_path = true;
+    cfg.auto_track.track_type = "easy";
+    cfg.auto_track.hmm_res_trk = "hmm_main";
+    eva_data_mgr_i* dm = paper->w.data;
+    simp.set_dims(13, 3, 6000);
+    DOMElement* node = dm->create_by_path("NODE_SIMP_MFCC", dm->current_item(), 1, 0, 0);
+    return node && put_slot_data(&paper->w.heap, node, dm, &simp) == 0;
+  }
+  void put_simp(std::size_t from, std::size_t to) {
+    for (std::size_t f = from; f < to && f < frames.size(); ++f)
+      simp.write(frames[f].data(), static_cast<std::uint32_t>(frames[f].size() * sizeof(float)));
+  }
   template <class M>
   std::unique_ptr<M> make(const char* name) {
     auto m = std::make_unique<M>(name);
@@ -101,6 +128,7 @@ struct fa_item {
   fake_res::pack* pack = nullptr;
   std::vector<std::vector<float>> frames;
   feature_buffer<float> buffer;
+  feature_buffer<float> simp;
   cfghelper_decinvoke cfg;
   decinvoke::submod_data data;
   bool ready = false;

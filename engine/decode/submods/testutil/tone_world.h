@@ -1,6 +1,7 @@
 #pragma once
-// Tests and benchmarks only: the tone evaluation over a small generated tone set. The package
-// "zh_cn" of a package manager the engine code sees holds "tone_hmm" (five three-state contour
+// Tests and benchmarks only: the tone evaluation over a small generated tone set (or the engine
+// home's fitted one, read from its folder). The package
+// "zh-cn" of a package manager the engine code sees holds "tone_hmm" (five three-state contour
 // models over pitch, delta and acceleration in silence context, "TONEs-<t>+s": 1 high level,
 // 2 rising, 3 low, 4 falling, 0 neutral) and "tone_err" (each of the four the others'
 // alternative); the world makes a recognition tree of syllables (an initial and a final each),
@@ -32,19 +33,27 @@ struct final_def {
   int dp = 0;
 };
 
-// The tone resources of package "zh_cn": four three-state contour models over (pitch, delta,
+// The tone resources of package "zh-cn": four three-state contour models over (pitch, delta,
 // acceleration) in silence context, "TONEs-<t>+s", and the list that makes each the others'
 // alternative.
 struct tone_pack {
   sres::test::temp_folder dir;
-  fake_res::pack pack{"zh_cn"};
+  fake_res::pack pack{decinvoke::tone_rec_base::k_package};
   fake_res::pack_mngr mngr{&pack};
   sres::hmm_res set;
   sres::err_list_res errors;
   void* saved = nullptr;
   int errors_rc = -1;
 
-  tone_pack() {
+  // With `home_dir`, the engine home's tone set and error list from that folder instead.
+  explicit tone_pack(const std::string& home_dir = "") {
+    if (!home_dir.empty()) {
+      EXPECT_EQ(load_text(&set, home_dir + "/tone_hmm.txt"), 0);
+      set.set_package(&pack);
+      errors_rc = load_text(&errors, home_dir + "/tone_err.txt");
+      install();
+      return;
+    }
     hmmimage::Desc desc;
     desc.form = 0;
     desc.vec = 3;
@@ -79,10 +88,17 @@ struct tone_pack {
     }
     const std::string path = dir.file("errors.txt");
     sres::test::write_file(path, "[head]\nname = tone_err\n[data]\n" + lines);
+    errors_rc = load_text(&errors, path);
+    install();
+  }
+  template <class R>
+  static int load_text(R* res, const std::string& path) {
     sres::sr_res_cfg cfg;
     cfg.set_file(path.c_str());
     cfg.set_mode(sres::res_mode_text);
-    errors_rc = errors.load(&cfg);
+    return res->load(&cfg);
+  }
+  void install() {
     pack.resources["tone_hmm"] = &set;
     pack.resources["tone_err"] = &errors;
     pack.make_typed = [](const char*, int) { return std::make_unique<sres::hmm_res>(); };
@@ -104,7 +120,7 @@ struct tone_world {
   feature_buffer<float>* pitch = nullptr;
   std::unique_ptr<decinvoke::tone_evaluate> m;
 
-  explicit tone_world(const std::string& type = "zp") {
+  explicit tone_world(const std::string& type = "zp", const std::string& home_dir = "") : res(home_dir) {
     w.set("tone_evaluate", "tone_type", type);
     w.set("tone_evaluate", "tone_hmm_res", "tone_hmm");
     w.set("tone_evaluate", "tone_err_list", "tone_err");

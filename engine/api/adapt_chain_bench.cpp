@@ -1,0 +1,124 @@
+// Benchmark of the speaker adaptation through the engine interface in process: a private home
+// whose read_sentence category runs "on_1st_fa|on_1st_rec|rej|adp|off_2ndfa_after_adp" (the
+// adaptation road test's override) reads the build's espeak-ng reading of 24 words eight times
+// (about 60 s), appended whole, RUNS times (default 3). Per item: the wall time from
+// pxeInputFinish to the item's end, and from the module log's timing lines the adaptation's
+// first_run and final_run ("decinvoke::adp::...") and the second alignment's final_run
+// ("decinvoke::offline_fa::final_run"). Figures in docs/performance.md.
+//   adapt_chain_bench [RUNS]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/api/testutil/category_override.h"
+#include "engine/api/testutil/pexapi_home.h"
+#include "tools/engine_encipher/testutil/binary_paper.h"
+#include "tools/engine_encipher/testutil/paper_vocabulary.h"
+#include "tools/espeakset/testutil/espeak_fixtures.h"
+
+namespace {
+
+using namespace pexapi_test;
+
+const char* const k_text =
+    "good morning the weather is lovely this morning open the window please she sells sea shells good morning "
+    "the weather is lovely this morning";
+
+// The sum of the timing lines of `name` (ms) in the home's logs, and how many there were.
+std::pair<double, int> timed(const engine_home& home, const std::string& name) {
+  double ms = 0;
+  int n = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(home.root / "log", ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() != ".log") continue;
+    std::ifstream in(it->path());
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t at = line.find(name + " ");
+      if (at == std::string::npos || line.find("msec.") == std::string::npos) continue;
+      ms += std::atof(line.c_str() + at + name.size() + 1);
+      ++n;
+    }
+  }
+  return {ms, n};
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const espeak_fixture::recording r = espeak_fixture::find("fa_submods", k_text);
+  if (r.samples.empty()) {
+    std::fprintf(stderr, "adapt_chain_bench: the fa_submods espeak-ng list was not made\n");
+    return 1;
+  }
+  std::vector<std::int16_t> samples(8000, 0);
+  std::string text;
+  for (int k = 0; k < 8; ++k) {
+    samples.insert(samples.end(), r.samples.begin(), r.samples.end());
+    samples.insert(samples.end(), 4800, 0);
+    text += std::string(k_text) + ". ";
+  }
+  const double seconds = static_cast<double>(samples.size()) / 16000.0;
+  const std::string wav = espeak_fixture::wav16k(samples);
+
+  engine_home home;
+  home.set_log_level("low");
+  set_unit_key(home.root / "cfg" / "pexa.cfu", "architecture\\logger", "level", "71");  // warnings and timing lines
+  override_category(home.root, "read_sentence",
+                    "[module\\decinvoke\\sub_module]\nvalue = on_1st_fa|on_1st_rec|rej|adp|off_2ndfa_after_adp\n"
+                    "tree_maker = tree_en_common\n"
+                    "[module\\decinvoke\\adp\\attribute]\ntone_adapt = false\nselete_label_gete = -100.0\n"
+                    "model_name =\nselect_strategy = sent_segment\n"
+                    "[module\\decinvoke\\adp\\strategy]\nadapt_data_frame = 0\nglobal = true\n"
+                    "using_rec_module = on_1st_rec\nusing_beam_module = NULL\n");
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  if (pxe.pxeInitialize(nullptr) != 0) {
+    std::fprintf(stderr, "adapt_chain_bench: the engine did not start\n");
+    return 1;
+  }
+  const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(text));
+  std::vector<double> item_ms, adapt_ms, second_ms;
+  for (int run = 0; run < runs; ++run) {
+    const auto first0 = timed(home, "decinvoke::adp::first_run"), final0 = timed(home, "decinvoke::adp::final_run");
+    const auto second0 = timed(home, "decinvoke::offline_fa::final_run");
+    HPXEINST h = 0;
+    const int done = finished::count();
+    if (pxe.pxeCreateInstance(&h, nullptr, nullptr) != 0 || pxe.pxeSetParam(h, "category", "read_sentence", 13) != 0 ||
+        pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &finished::on_status, nullptr) != 0 ||
+        pxe.pxeInputAppend(h, wav.data(), static_cast<int>(wav.size())) != 0) {
+      std::fprintf(stderr, "adapt_chain_bench: the item did not start\n");
+      return 1;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    if (pxe.pxeInputFinish(h, nullptr) != 0 || !finished::wait_for(done + 1)) {
+      std::fprintf(stderr, "adapt_chain_bench: the item did not end\n");
+      return 1;
+    }
+    item_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    pxe.pxeDestroyInstance(&h);
+    const auto first1 = timed(home, "decinvoke::adp::first_run"), final1 = timed(home, "decinvoke::adp::final_run");
+    const auto second1 = timed(home, "decinvoke::offline_fa::final_run");
+    if (final1.second == final0.second) {
+      std::fprintf(stderr, "adapt_chain_bench: no timing line of the adaptation (log level)\n");
+      return 1;
+    }
+    adapt_ms.push_back(first1.first - first0.first + final1.first - final0.first);
+    second_ms.push_back(second1.first - second0.first);
+  }
+  pxe.pxeUninitialize();
+  std::printf("| adaptation through the interface, %.1f s reading (%d runs) | adp first_run + final_run median %.1f ms "
+              "(min %.1f, max %.1f); second alignment %.1f ms; item from pxeInputFinish to its end %.0f ms |\n",
+              seconds, runs, median(adapt_ms), *std::min_element(adapt_ms.begin(), adapt_ms.end()),
+              *std::max_element(adapt_ms.begin(), adapt_ms.end()), median(second_ms), median(item_ms));
+  return 0;
+}

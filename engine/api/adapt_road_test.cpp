@@ -1,0 +1,164 @@
+// Road test: the speaker adaptation through the engine interface as a host drives it. A private
+// engine home whose read_sentence category runs "on_1st_fa|on_1st_rec|rej|adp|off_2ndfa_after_adp"
+// (an override: no shipped category adapts) aligns the build's espeak-ng reading of 24 words read
+// twice; the adaptation takes the recognition paper's sentences ("sent_segment"), the user model
+// holds the transform, and the whole-item alignment after it runs on the adapted set: its log
+// likelihood per frame is higher than the first pass's and its word starts are not further from
+// the synthesiser's word events. The
+// instance's user model is saved (pxeSaveUserModel), loaded and bound into a new instance
+// (pxeLoadUserModel, pxeBindUserModel), which reads the same recording and gives the same second
+// pass. The aligners' label files (is_output_result) carry the passes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/api/testutil/category_override.h"
+#include "engine/api/testutil/label_words.h"
+#include "engine/api/testutil/pexapi_home.h"
+#include "tools/engine_encipher/testutil/binary_paper.h"
+#include "tools/engine_encipher/testutil/paper_vocabulary.h"
+#include "tools/espeakset/testutil/espeak_fixtures.h"
+
+namespace {
+
+using namespace pexapi_test;
+
+const char* const k_text =
+    "good morning the weather is lovely this morning open the window please she sells sea shells good morning "
+    "the weather is lovely this morning";
+
+// A pass's label file below the home: its words and its log likelihood per frame (all units).
+struct pass {
+  std::vector<word_span> words;
+  double per_frame = 0.0;
+  bool found = false;
+};
+
+pass read_pass(const fs::path& root, const std::string& file) {
+  pass out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file() || it->path().filename() != file) continue;
+    out.found = true;
+    out.words = words_of(it->path());
+    std::ifstream in(it->path());
+    double score = 0.0;
+    long frames = 0;
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream t(line);
+      int first = 0, last = 0;
+      std::string name, second;
+      double s = 0.0;
+      if (!(t >> first >> last >> name >> second >> s) || last <= first) continue;
+      score += s;
+      frames += last - first;
+    }
+    out.per_frame = frames ? score / static_cast<double>(frames) : 0.0;
+  }
+  return out;
+}
+
+void clear_labels(const fs::path& root) {
+  std::error_code ec;
+  std::vector<fs::path> files;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file() && it->path().extension() == ".mlf") files.push_back(it->path());
+  for (const fs::path& p : files) fs::remove(p, ec);
+}
+
+// One read_sentence item; with `bind_file`, the user model of that file loaded and bound first;
+// with `save_file`, the instance's user model saved after the item.
+void run_item(const pexapi_lib& pxe, const engine_home& home, const std::string& paper, const std::string& wav,
+              const std::string& bind_file, const std::string& save_file) {
+  clear_labels(home.root);
+  HPXEINST h = 0;
+  ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
+  int model = 0;
+  if (!bind_file.empty()) {
+    ASSERT_EQ(pxe.pxeLoadUserModel(bind_file.c_str(), &model, "reader", nullptr), 0) << home.all_logs().substr(0, 3000);
+    ASSERT_EQ(pxe.pxeBindUserModel(h, model, 0), 0) << home.all_logs().substr(0, 3000);
+  }
+  EXPECT_EQ(pxe.pxeSetParam(h, "category", "read_sentence", 13), 0);
+  const int done = finished::count();
+  EXPECT_EQ(pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &finished::on_status, nullptr), 0)
+      << home.all_logs().substr(0, 3000);
+  EXPECT_EQ(pxe.pxeInputAppend(h, wav.data(), static_cast<int>(wav.size())), 0);
+  EXPECT_EQ(pxe.pxeInputFinish(h, nullptr), 0);
+  EXPECT_TRUE(finished::wait_for(done + 1));
+  if (!save_file.empty()) EXPECT_EQ(pxe.pxeSaveUserModel(h, save_file.c_str(), "reader"), 0) << home.all_logs().substr(0, 3000);
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  if (!bind_file.empty()) EXPECT_EQ(pxe.pxeUnloadUserModel(model), 0);
+}
+
+TEST(AdaptRoad, TheAdaptedSecondPassSurvivesTheUserModelsExportAndImport) {
+  engine_home home;
+  set_unit_key(home.root / "cfg" / "decinvoke.cfu", "sub_module\\strategy", "is_output_result", "true");
+  override_category(home.root, "read_sentence",
+                    "[module\\decinvoke\\sub_module]\nvalue = on_1st_fa|on_1st_rec|rej|adp|off_2ndfa_after_adp\n"
+                    "tree_maker = tree_en_common\n"
+                    "[module\\decinvoke\\adp\\attribute]\ntone_adapt = false\nselete_label_gete = -100.0\n"
+                    "model_name =\nselect_strategy = sent_segment\n"
+                    "[module\\decinvoke\\adp\\strategy]\nadapt_data_frame = 0\nglobal = true\n"
+                    "using_rec_module = on_1st_rec\nusing_beam_module = NULL\n");
+  // The build's reading of 24 words (list fa_submods) twice, half a second before, one between
+  // and one after; the synthesiser's word events are the reference word starts.
+  const espeak_fixture::recording r = espeak_fixture::find("fa_submods", k_text);
+  ASSERT_EQ(r.word_ms.size(), 24u) << "the fa_submods espeak-ng list was not made";
+  std::vector<std::int16_t> samples(8000, 0);
+  std::vector<int> starts;
+  for (int k = 0; k < 2; ++k) {
+    for (const int ms : r.word_ms) starts.push_back(static_cast<int>(samples.size() / 160) + ms / 10);
+    samples.insert(samples.end(), r.samples.begin(), r.samples.end());
+    samples.insert(samples.end(), 16000, 0);
+  }
+  const std::string text = std::string(k_text) + ". " + k_text + ".";
+  const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(text));
+  const std::string wav = espeak_fixture::wav16k(samples);
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
+  const std::string model_file = (home.root / "reader.irp").string();
+
+  run_item(pxe, home, paper, wav, "", model_file);
+  const pass first = read_pass(home.root, "on_1st_fa_fa_1st.mlf"), second = read_pass(home.root, "off_2ndfa_after_adp_fa_1st.mlf");
+  ASSERT_TRUE(first.found) << home.all_logs().substr(0, 4000);
+  ASSERT_TRUE(second.found) << home.all_logs().substr(0, 4000);
+  std::printf("log likelihood per frame: first pass %.3f, after the adaptation %.3f\n", first.per_frame, second.per_frame);
+  EXPECT_GT(second.per_frame, first.per_frame);
+  // The same words, their starts not further from the synthesiser's than the first pass's (on
+  // average, within a frame).
+  ASSERT_EQ(first.words.size(), starts.size());
+  ASSERT_EQ(second.words.size(), starts.size());
+  double off_first = 0.0, off_second = 0.0;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    off_first += std::abs(first.words[i].first - starts[i]);
+    off_second += std::abs(second.words[i].first - starts[i]);
+  }
+  off_first /= static_cast<double>(starts.size());
+  off_second /= static_cast<double>(starts.size());
+  std::printf("word starts off the synthesiser's by %.2f frames on average, %.2f after the adaptation\n", off_first,
+              off_second);
+  EXPECT_LE(off_second, off_first + 1.0);
+  ASSERT_TRUE(fs::exists(model_file));
+  EXPECT_GT(fs::file_size(model_file), 0u);
+
+  // A new instance with the saved user model bound reads the recording again.
+  run_item(pxe, home, paper, wav, model_file, "");
+  const pass again = read_pass(home.root, "off_2ndfa_after_adp_fa_1st.mlf");
+  ASSERT_TRUE(again.found) << home.all_logs().substr(0, 4000);
+  EXPECT_EQ(again.words, second.words);
+  EXPECT_NEAR(again.per_frame, second.per_frame, 1e-3);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+  // No matrix resource outlives its instance: the engine logs no failed release.
+  EXPECT_EQ(home.all_logs().find("release_res failed"), std::string::npos);
+}
+
+}  // namespace
