@@ -2,8 +2,10 @@
 // (client/journey/testutil/journey.h): the home page's symbol entry, the symbol tab's map page, a
 // paper of the map clicked: its package downloaded and unpacked by the download window, its scores
 // synchronised behind the loading window, the learning page; its challenge opens the symbol item
-// window, whose first item plays its steps and records the student's reading (espeak-ng on the
-// demo microphone), scored by the staged engine host.
+// window, which plays every item's steps: the two symbols' and the sentence's readings (espeak-ng
+// on the demo microphone) scored by the staged engine host, the choice answered by a click on its
+// page; every item scored, the answer card of the completed challenge, and back on the map, which
+// stars the paper once the service's set list reports it complete.
 #include <gtest/gtest.h>
 
 #include "client/journey/testutil/student_journey.h"
@@ -25,9 +27,29 @@ class SymbolJourney : public StudentJourney {
   }
   std::string Paper() const { return std::string("(select PaperID from Paper where Publish_no = '") + kPaper + "')"; }
   int Scored() const { return SqlInt("select count(*) from HistoryScore where PaperID = " + Paper()); }
+  // The item window's next item, once the current item's result is shown; the next item plays by
+  // itself.
+  void NextItem() {
+    Report r;
+    ASSERT_TRUE(WaitFor(
+        [](const Report& rep) {
+          const Control* next = rep.Find("NextItemBtn", kItem);
+          return rep.Find("CompleteLbl", kItem) != nullptr && next != nullptr && !next->Empty() && !next->Disabled();
+        },
+        30000, &r))
+        << "the item's result shows no next item:\n" << r.Texts();
+    ASSERT_TRUE(Click("NextItemBtn", kItem));
+  }
+  // Waits for the count of stored item scores.
+  void WaitForScores(int count) {
+    Report r;
+    ASSERT_TRUE(WaitFor([&](const Report&) { return Scored() >= count; }, 60000, &r))
+        << "item " << count << " was not scored:\n" << r.Texts() << SqlRows("select ItemID, Score, MaxScore from HistoryScore")
+        << LogTail(40);
+  }
 };
 
-TEST_F(SymbolJourney, APaperOfTheMapIsLearntAndItsFirstItemScored) {
+TEST_F(SymbolJourney, APaperOfTheMapIsLearntAndItsChallengeCompleted) {
   SignInToTheCatalogue("13800000001", "demo1234");
   ASSERT_FALSE(Failed());
   ChooseTheLocalEngine();
@@ -108,34 +130,108 @@ TEST_F(SymbolJourney, APaperOfTheMapIsLearntAndItsFirstItemScored) {
         << SqlRows("select * from MarkLog");
   });
   ASSERT_FALSE(Failed());
+  Step("second-item", [&] {
+    // /iː/ "see": the page scripts, the synchronised video (muted) whose end ends the recording.
+    ASSERT_NO_FATAL_FAILURE(NextItem());
+    WaitForScores(2);
+    Shot("second-item-scored");
+  });
+  ASSERT_FALSE(Failed());
+  Step("sentence", [&] {
+    // The sentence: its model audio, then four seconds of recording.
+    ASSERT_NO_FATAL_FAILURE(NextItem());
+    WaitForScores(3);
+    Shot("sentence-scored");
+  });
+  ASSERT_FALSE(Failed());
+  Step("choice", [&] {
+    // The choice: the student clicks option A ("cat") on the item's page while the item waits for
+    // the answer; the page hands it to the client, which grades and stores it.
+    ASSERT_NO_FATAL_FAILURE(NextItem());
+    Report r;
+    ASSERT_TRUE(WaitFor(
+        [](const Report& rep) {
+          const Control* status = rep.Find("StatusTxt", kItem);
+          return status != nullptr && status->text.find("请作答") != std::string::npos;
+        },
+        30000, &r))
+        << "the choice does not wait for an answer:\n" << r.Texts();
+    Desktop::Pause(800);  // the page draws its options
+    Shot("choice");
+    const Control* page = r.Find("CefContent", kItem);
+    ASSERT_NE(page, nullptr);
+    // Option A: the left half of the page's lower part.
+    desktop_->Click(POINT{page->rc.left + (page->rc.right - page->rc.left) * 26 / 100,
+                          page->rc.top + (page->rc.bottom - page->rc.top) * 58 / 100});
+    WaitForScores(4);
+    EXPECT_EQ(SqlInt("select count(*) from ScoreForChoose where Choose = 'A' and Score = 5"), 1)
+        << SqlRows("select EntityID, [Order], Choose, Score from ScoreForChoose");
+    std::printf("[journey %s] stored scores (item, score, full marks):\n%s", Name().c_str(),
+                SqlRows("select ItemID, Score, MaxScore from HistoryScore where PaperID = " + Paper()).c_str());
+  });
+  ASSERT_FALSE(Failed());
   Step("answer-card", [&] {
-    // The item window's answer-card button shows the paper's card: the item answered of four.
-    ASSERT_TRUE(Click("btnNavi", kItem)) << Query().Texts();
+    // Every item has a score: the challenge is complete and two seconds later the answer card of
+    // the paper shows every item answered, its levels and its finish button.
     Report r;
     ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kNavi) && !rep.Has(kItem); }, 30000, &r))
-        << "no answer card:\n" << r.Texts();
+        << "no answer card:\n" << r.Texts() << LogTail(30);
+    ASSERT_TRUE(WaitFor(
+        [](const Report& rep) {
+          const Control* finish = rep.Find("btnFinish", kNavi);
+          return finish != nullptr && !finish->Empty();
+        },
+        10000, &r))
+        << "the card of the completed challenge has no finish button:\n" << r.Texts();
+    EXPECT_FALSE(r.ShowsText("未完成")) << r.Texts();
     Desktop::Pause(500);
     Shot("answer-card");
+    // The next paper is the publish number plus one: the demo school has none.
+    ASSERT_TRUE(Click("btnFinish", kNavi));
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.ShowsText("已经是最后一个题"); }, 10000, &r)) << r.Texts();
+    Shot("last-paper");
+    const Frame* info = nullptr;
+    for (const Frame& f : r.frames) {
+      for (const Control& c : f.controls) {
+        if (c.text.find("已经是最后一个题") != std::string::npos) info = &f;
+      }
+    }
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(ClickText("确定", info->cls));
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.ShowsText("已经是最后一个题") && rep.Has(kNavi); }, 10000, &r))
+        << r.Texts();
   });
   ASSERT_FALSE(Failed());
   Step("back-to-the-map", [&] {
-    // The card's close goes back to the practice, which asks whether to leave the unfinished
-    // challenge; leaving goes back to the learning page, whose close leaves the map.
+    // The card's close goes back to the practice, which asks nothing now that every item has a
+    // score and goes back to the learning page; its close leaves the map.
     ASSERT_TRUE(Click("btnClose", kNavi)) << Query().Texts();
     Report r;
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has("ConfirmFrame") || rep.Has(kLearn); }, 20000, &r))
-        << r.Texts();
-    if (r.Has("ConfirmFrame")) {
-      EXPECT_TRUE(r.ShowsText("确定退出吗")) << r.Texts();
-      ASSERT_TRUE(Click("OKButton", "ConfirmFrame"));
-    }
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kLearn) && !rep.Has(kNavi); }, 30000, &r))
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kLearn) && !rep.Has(kNavi) && !rep.Has(kItem); }, 30000, &r))
         << "the card did not go back to the learning page:\n" << r.Texts();
+    EXPECT_FALSE(r.Has("ConfirmFrame")) << "a completed challenge is left without a question";
     ASSERT_TRUE(Click("btnClose", kLearn)) << Query().Texts();
     ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has(kLearn) && rep.Has(kMap); }, 30000, &r))
         << "not back on the map:\n" << r.Texts();
-    Desktop::Pause(500);
-    Shot("map-again");
+  });
+  ASSERT_FALSE(Failed());
+  Step("map-star", [&] {
+    // The scores reach the service (the three recordings and the choice); the symbol tab opened
+    // again fetches the set list, which reports the paper complete, and the map stars it.
+    Report r;
+    ASSERT_TRUE(WaitFor([&](const Report&) { return school_->Service().Calls("m/audio/sync-v2").size() >= 4; }, 60000, &r))
+        << "the scores were not synchronised: " << school_->Service().Calls("m/audio/sync-v2").size() << "\n"
+        << TrafficTail(20);
+    ASSERT_TRUE(Click("Homepage", kMain)) << Query().Texts();
+    ASSERT_TRUE(Click("Homepage-NaviButton-Symbol", kMain, 30000)) << Query().Texts();
+    ASSERT_TRUE(WaitFor([&](const Report&) { return LogTail(400).find("Symbol map stars: [{\"id\":\"" + std::string(kPaper)) != std::string::npos; },
+                        30000, &r))
+        << "the map starred no paper:\n" << r.Texts() << LogTail(40);
+    EXPECT_EQ(SqlInt(std::string("select count(*) from ResourceDetail where Type = '6' and PaperPubNo = '") + kPaper +
+                     "' and CompleteRate >= 99.9999"),
+              1);
+    Desktop::Pause(1000);
+    Shot("map-star");
   });
 }
 

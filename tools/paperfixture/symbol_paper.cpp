@@ -32,11 +32,26 @@ const SymbolItem kItems[] = {
      R"j({"type":"action.record","filename":"S_3","playhint":"请朗读句子","playtime":4}]})j"},
     {"C_1", "", "Which word has the sound /æ/?",
      R"j({"set":[{"type":"view.html","filename":"view.html","playtime":0},)j"
-     R"j({"type":"wait","playhint":"请作答","playtime":5}]})j"},
+     R"j({"type":"wait","playhint":"请作答","playtime":15}]})j"},
 };
 
-// An item's page: the symbol large, the word below; viewpng, setWord and the answer page's
-// functions are there to be called.
+// The choice item's options: each half of the page's width below the question, a click hands
+// the entity, order and the option's place in the alphabet to the client ("C_1_1" for A).
+std::string ChoiceButtons(const SymbolItem& item) {
+  if (item.id[0] != 'C') return std::string();
+  std::string out = "<style>.c{position:fixed;top:40%;height:36%;width:42%;font-size:32px;border:2px solid #26b5a8;"
+                    "border-radius:12px;background:#f4fffd;color:#333;cursor:pointer}</style>";
+  const char* const options[] = {"A. cat", "B. see"};
+  for (int i = 0; i < 2; ++i) {
+    out += std::string("<button class=\"c\" id=\"o") + std::to_string(i + 1) + "\" style=\"left:" + (i == 0 ? "5%" : "53%") +
+           "\" onclick=\"if(typeof ReturnChoose==='function')ReturnChoose('" + item.id + "_" + std::to_string(i + 1) +
+           "');this.style.background='#c8f5ee';\">" + options[i] + "</button>";
+  }
+  return out;
+}
+
+// An item's page: the symbol large, the word below (a choice item's options under it); viewpng,
+// setWord and the answer page's functions are there to be called.
 std::string ItemPage(const SymbolItem& item) {
   return std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + item.id +
          "</title><style>body{font-family:'Noto Sans CJK SC','DejaVu Sans',sans-serif;color:#333;margin:32px}"
@@ -45,7 +60,7 @@ std::string ItemPage(const SymbolItem& item) {
          "function setBackgroundColor(c){document.body.style.background=c;}"
          "function setWord(){document.getElementById('w').textContent=Array.prototype.join.call(arguments,' ');}"
          "</script></head><body><div class=\"s\">" + item.symbol + "</div><div class=\"w\" id=\"w\">" + item.text +
-         "</div></body></html>\n";
+         "</div>" + ChoiceButtons(item) + "</body></html>\n";
 }
 
 // A section's answer page: the score, its details and the marked words as the window sends them.

@@ -14,12 +14,16 @@
 #include "client/core/client_settings.h"
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
+#include "client/core/job_services.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/media_player.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
+#include "client/db/score_tables.h"
+#include "client/db/tbl_opr.h"
 #include "client/core/file_util.h"
 #include "client/paper/paper_util.h"
 #include "client/exam/score_reply.h"
@@ -712,8 +716,60 @@ TEST_F(SymbolItemTest, TheFixturePaperPlaysItsStepsAgainstTheScriptedHost) {
   EXPECT_EQ(Int("select count(*) from MarkLog where ResultStatus = 1"), 3);
   EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 3);
   EXPECT_EQ(wnd_->CompletedItems(), 3u) << "the choice item has no score yet";
+
+  // The choice: its page hands option A over ("C_1_1", 1149) while the item waits for it; the
+  // answer stored and graded, the item's steps end at once with the section's 5 and no engine
+  // wait; every item has a score now: 1190, and two seconds later the card with completion.
+  const JobServices saved = CJobServices::Current();
+  JobServices jobs = saved;
+  jobs.getChoiceRow = [](const CString& pubNo, const CString& entity, const CString& order, ChoiceRow& out) {
+    return CScoreForChoose::getRow(pubNo, entity, order, &out) != 0;
+  };
+  jobs.updateChoice = [](const ChoiceRow& row) { CScoreForChoose::updateChoose(row); };
+  jobs.syncChooseToHistory = [](const CString& homeworkId) { CTblOpr::syncChooseToHistory(homeworkId); };
+  CJobServices::Install(jobs);
+  Click("NextItemBtn");
+  ASSERT_EQ(wnd_->CurrentIndex(), 4);
+  wnd_->scripts.clear();
+  Click("PlayBtn");
+  ASSERT_TRUE(CurrentStepIs("wait"));
+  EXPECT_EQ(Text("StatusTxt"), "请作答 00:15");
+  msgpayload::SendText<WM_CHOICE_ANSWER>(wnd_->GetHWND(), "C_1_1", 1);
+  ASSERT_TRUE(PumpUntil(scored)) << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  EXPECT_EQ(Sql("select Choose || ' ' || Score from ScoreForChoose"), "A 5.0");
+  EXPECT_EQ(Sql("select group_concat(Score, ' ') from (select Score from historyscore order by ItemID)"),
+            "4.0 3.0 5.0 5.0");
+  EXPECT_EQ(wnd_->CompletedItems(), 4u);
+  EXPECT_FALSE(StreamScoreOn) << "no scoring wait ran out";
+  WithClockMoving([this] { harness_->Advance(400, 100); });
+  Pump();
+  EXPECT_EQ(Starting(wnd_->scripts, "showScore_1("), "showScore_1( 100, 100.000000, 1)");
+  EXPECT_FALSE(Starting(wnd_->scripts, "setPCChoose(").empty());
+  Second();
+  Second();
+  ASSERT_TRUE(PumpUntil([this] { return !Navi().empty(); }));
+  EXPECT_TRUE(Navi().back().request.option1) << "the challenge is complete";
+  CJobServices::Install(saved);
   CloseWindow();
   CCommonUtil::SetDataFolder("");
+}
+
+// A choice item whose wait runs out unanswered: its result at once (nothing to show: no score),
+// no engine wait that would flip the run to the stream routes, and it does not count as scored.
+TEST_F(SymbolItemTest, AnUnansweredChoiceItemEndsWithoutAnEngineWait) {
+  AddPaper("Y1");
+  AddSection(1);
+  AddItem(1, 1, "choose", {{"wait", 2}});
+  ASSERT_NE(OpenSymbol(false), nullptr);
+  ASSERT_TRUE(PumpUntil([this] { return CurrentStepIs("wait") && wnd_->Playing(); }));
+  for (int i = 0; i < 3; ++i) Second();
+  ASSERT_TRUE(PumpUntil([this] { return Shown("CompleteLbl"); }));
+  EXPECT_FALSE(wnd_->Waiting());
+  EXPECT_EQ(wnd_->CompletedItems(), 0u);
+  for (int i = 0; i < 35; ++i) Second();
+  EXPECT_FALSE(StreamScoreOn);
+  EXPECT_TRUE(Shown("CompleteLbl")) << "the item did not start again";
+  EXPECT_EQ(Warnings("评分失败, 请检查评分服务及网络"), 0);
 }
 
 // The demo school's symbol paper as the symbol tab gets it: its set-list row (type 6, a link to
