@@ -31,6 +31,9 @@
 #include "client/exam/testutil/step_window_fixture.h"
 #include "client/exam/testutil/wrongbook_service.h"
 #include "client/scoring/file_score_engine.h"
+#include "client/server/net_check.h"
+#include "client/server/srv_interface.h"
+#include "client/server/testutil/upload_store.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/scoring/testutil/stream_loopback.h"
@@ -42,6 +45,8 @@
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/paperfixture/package_zip.h"
 #include "tools/paperfixture/symbol_paper.h"
+#include "tools/fakeservice/online_score.h"
+#include "tools/fakeservice/signed_service.h"
 #include "tools/streamserver/fake_stream_server.h"
 
 namespace {
@@ -885,6 +890,128 @@ TEST_F(SymbolItemTest, ASuspendedStreamSendsTheNextRecordingToTheOnlineFileRoute
   VekGlobal::useStreamScore = false;
   server.Stop();
   livegrade::SetStreamSettings(livegrade::StreamSettings{});
+  CCommonUtil::SetDataFolder("");
+}
+
+// Livegrade chosen and its scoring running: each item's recording streams to the scoring server,
+// whose final answer (4 of 5) comes back through the stream listener as the item's result: stored
+// with its mark and upload rows, nothing to the engine host or the online file route; the last
+// item scored completes the challenge (1190, then the card with the completion flag).
+TEST_F(SymbolItemTest, TheStreamServersAnswersScoreTheItemsAndCompleteTheChallenge) {
+  streamserver::FakeStreamServer server;
+  ASSERT_TRUE(server.Start());
+  route_test::UseLoopbackStream(server.port());
+  streamserver::FinalResult final;
+  final.score = 4.0f;
+  final.xml = "<?xml version=\"1.0\"?><xml_result><read_word version=\"7.1\"><rec_paper><read_word "
+              "total_score=\"4\"/></rec_paper></read_word></xml_result>";
+  server.SetFinalResult(final);
+  CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+  AddPaper("Y1");
+  AddSection(1);
+  AddItem(1, 1, "read_word", {{"action.record", 0, "r1"}});
+  AddItem(1, 2, "read_word", {{"action.record", 0, "r2"}});
+  // The items' engine papers: without one the stream start is refused.
+  for (int item : {11, 12}) {
+    const std::string ppr = win::ResolvePath(CCommonUtil::GetPprPath("Y1", item).str());
+    std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
+    std::ofstream(ppr, std::ios::binary) << "paper";
+  }
+  StreamScoreOn = true;
+  VekGlobal::useStreamScore = true;
+  ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
+  ASSERT_NE(OpenSymbol(false), nullptr);
+  for (int item = 1; item <= 2; ++item) {
+    if (item == 2) Click("NextItemBtn");
+    ASSERT_TRUE(PumpUntil([this] { return CurrentStepIs("action.record"); })) << item;
+    ASSERT_TRUE(server.WaitUntil([] { return lgr::IsStreamScoreBusy() == 1; }, 20000)) << item;
+    ASSERT_TRUE(WaitForMicContent(kMicContent)) << item;
+    Click("RecordStopBtn");
+    ASSERT_TRUE(PumpUntil([this] { return Shown("CompleteLbl"); }))
+        << item << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  }
+  EXPECT_EQ(Sql("select group_concat(Score, ' ') from (select Score from historyscore order by ItemID)"), "4.0 4.0");
+  EXPECT_EQ(Int("select count(*) from MarkLog where ResultStatus = 1"), 2);
+  EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 2);
+  EXPECT_EQ(Log().find("Send task to engine(online file)"), std::string::npos);
+  EXPECT_TRUE(Domarks().empty());
+  Second();
+  Second();
+  ASSERT_TRUE(PumpUntil([this] { return !Navi().empty(); }));
+  EXPECT_TRUE(Navi().back().request.option1) << "the challenge is complete";
+  CloseWindow();
+  lgr::LogoutStreamScore();
+  StreamScoreOn = false;
+  VekGlobal::useStreamScore = false;
+  server.Stop();
+  livegrade::SetStreamSettings(livegrade::StreamSettings{});
+  CCommonUtil::SetDataFolder("");
+}
+
+// Stream scoring off with Livegrade as the stream engine, and no engine host: the recording is
+// sent nowhere; the scoring wait switches stream scoring on and, no stream having started, sends
+// the recording to the online file route: encoded, uploaded to the object store, "audio/mark" of
+// the online scoring service, polled until it has finished (4 of 5), and the result is the item's.
+// The one item scored completes the challenge.
+TEST_F(SymbolItemTest, AfterTheScoringWaitTheOnlineFileServiceScoresTheRecording) {
+  fake::HttpServer http;
+  ASSERT_TRUE(http.Start());
+  fake::SignedService service(http);
+  CSrvInterface::SetCachedServerName(service.BaseUrl().c_str());
+  CNetCheck::SetNetworkTestForTest([] { return true; });
+  uploadtest::UploadStore upload;
+  ASSERT_TRUE(upload.Start(http));
+  upload.ServeStorePolicy();
+  upload.store->Script({fake::Reply::Json(200, R"({"upload_file_id":"U7","cdn":"http://cdn.test/r/a.wav.ogg"})")});
+  fake::OnlineScoreService online(service, http);
+  FileScoreEngine::SetPollHosts(online.PollHost().c_str(), online.PollHost().c_str());
+  online.ScriptPolls({R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(0, 4.0, "")});
+  VekGlobal::SetToken("tok-1");
+  const JobServices saved = CJobServices::Current();
+  JobServices jobs = saved;
+  jobs.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code, CString& msg) {
+    return CCommonUtil::SendRequest(route, std::move(params), body, code, msg);
+  };
+  CJobServices::Install(jobs);
+
+  CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+  AddPaper("Y1");
+  AddSection(1);
+  AddItem(1, 1, "read_word", {{"action.record", 0, "r"}});
+  VekGlobal::useStreamScore = true;
+  ASSERT_NE(OpenSymbol(false), nullptr);
+  ASSERT_TRUE(PumpUntil([this] { return CurrentStepIs("action.record"); }));
+  ASSERT_TRUE(WaitForMicContent(kMicContent));
+  Click("RecordStopBtn");
+  EXPECT_TRUE(Domarks().empty());
+  EXPECT_TRUE(online.Marks().empty());
+  WithClockMoving([this] {
+    harness_->Advance(30000, 100);
+    Pump();
+  });
+  EXPECT_TRUE(StreamScoreOn.load());
+  ASSERT_TRUE(PumpUntil([&] {
+    WithClockMoving([this] { harness_->Advance(100, 100); });
+    return Shown("CompleteLbl");
+  })) << Log().substr(Log().size() > 4000 ? Log().size() - 4000 : 0);
+  EXPECT_EQ(online.Marks().size(), 1u);
+  EXPECT_NE(Log().find("Send task to engine(online file)"), std::string::npos);
+  EXPECT_EQ(Sql("select Score from historyscore where ItemID = 11"), "4.0");
+  EXPECT_EQ(Int("select count(*) from MarkLog where ResultStatus = 1"), 1);
+  Second();
+  Second();
+  ASSERT_TRUE(PumpUntil([this] { return !Navi().empty(); }));
+  EXPECT_TRUE(Navi().back().request.option1) << "the challenge is complete";
+  CloseWindow();
+  EXPECT_TRUE(WaitScoringJobs());
+  CJobServices::Install(saved);
+  FileScoreEngine::ResetPollHostsForTest();
+  VekGlobal::SetToken("");
+  VekGlobal::useStreamScore = false;
+  StreamScoreOn = false;
+  CNetCheck::SetNetworkTestForTest(nullptr);
+  CSrvInterface::SetCachedServerName("");
+  upload.Stop();
   CCommonUtil::SetDataFolder("");
 }
 
