@@ -140,6 +140,23 @@ class SymbolItemTest : public itemtest::StepWindowFixture<TestSymbolWnd> {
   }
   std::unique_ptr<itemtest::WrongbookService> wrongbook_;
   std::vector<itemtest::Got> Navi() const { return MainGot(WM_OPEN_SYMBOL_NAVI); }
+  // 1190 came: two seconds later the answer card with the completion flag.
+  void ExpectTheChallengeCompleted() {
+    Second();
+    Second();
+    ASSERT_TRUE(PumpUntil([this] { return !Navi().empty(); }));
+    EXPECT_TRUE(Navi().back().request.option1) << "the challenge is complete";
+  }
+  // Closes the window and ends the stream scoring of a test on the stream server.
+  void EndStreamScoring(streamserver::FakeStreamServer& server) {
+    CloseWindow();
+    lgr::LogoutStreamScore();
+    StreamScoreOn = false;
+    VekGlobal::useStreamScore = false;
+    server.Stop();
+    livegrade::SetStreamSettings(livegrade::StreamSettings{});
+    CCommonUtil::SetDataFolder("");
+  }
   int Warnings(const std::string& text) const {
     int n = 0;
     for (const auto& c : factory_.calls) n += c.name == "ShowWarning" && c.text == text ? 1 : 0;
@@ -750,10 +767,7 @@ TEST_F(SymbolItemTest, TheFixturePaperPlaysItsStepsAgainstTheScriptedHost) {
   Pump();
   EXPECT_EQ(Starting(wnd_->scripts, "showScore_1("), "showScore_1( 100, 100.000000, 1)");
   EXPECT_FALSE(Starting(wnd_->scripts, "setPCChoose(").empty());
-  Second();
-  Second();
-  ASSERT_TRUE(PumpUntil([this] { return !Navi().empty(); }));
-  EXPECT_TRUE(Navi().back().request.option1) << "the challenge is complete";
+  ASSERT_NO_FATAL_FAILURE(ExpectTheChallengeCompleted());
   CJobServices::Install(saved);
   CloseWindow();
   CCommonUtil::SetDataFolder("");
@@ -884,13 +898,7 @@ TEST_F(SymbolItemTest, ASuspendedStreamSendsTheNextRecordingToTheOnlineFileRoute
   EXPECT_NE(Log().find("turn to online file score"), std::string::npos);
   EXPECT_TRUE(WaitScoringJobs());
   EXPECT_TRUE(Domarks().empty());
-  CloseWindow();
-  lgr::LogoutStreamScore();
-  StreamScoreOn = false;
-  VekGlobal::useStreamScore = false;
-  server.Stop();
-  livegrade::SetStreamSettings(livegrade::StreamSettings{});
-  CCommonUtil::SetDataFolder("");
+  EndStreamScoring(server);
 }
 
 // Livegrade chosen and its scoring running: each item's recording streams to the scoring server,
@@ -935,17 +943,8 @@ TEST_F(SymbolItemTest, TheStreamServersAnswersScoreTheItemsAndCompleteTheChallen
   EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 2);
   EXPECT_EQ(Log().find("Send task to engine(online file)"), std::string::npos);
   EXPECT_TRUE(Domarks().empty());
-  Second();
-  Second();
-  ASSERT_TRUE(PumpUntil([this] { return !Navi().empty(); }));
-  EXPECT_TRUE(Navi().back().request.option1) << "the challenge is complete";
-  CloseWindow();
-  lgr::LogoutStreamScore();
-  StreamScoreOn = false;
-  VekGlobal::useStreamScore = false;
-  server.Stop();
-  livegrade::SetStreamSettings(livegrade::StreamSettings{});
-  CCommonUtil::SetDataFolder("");
+  ASSERT_NO_FATAL_FAILURE(ExpectTheChallengeCompleted());
+  EndStreamScoring(server);
 }
 
 // Stream scoring off with Livegrade as the stream engine, and no engine host: the recording is
@@ -998,10 +997,7 @@ TEST_F(SymbolItemTest, AfterTheScoringWaitTheOnlineFileServiceScoresTheRecording
   EXPECT_NE(Log().find("Send task to engine(online file)"), std::string::npos);
   EXPECT_EQ(Sql("select Score from historyscore where ItemID = 11"), "4.0");
   EXPECT_EQ(Int("select count(*) from MarkLog where ResultStatus = 1"), 1);
-  Second();
-  Second();
-  ASSERT_TRUE(PumpUntil([this] { return !Navi().empty(); }));
-  EXPECT_TRUE(Navi().back().request.option1) << "the challenge is complete";
+  ASSERT_NO_FATAL_FAILURE(ExpectTheChallengeCompleted());
   CloseWindow();
   EXPECT_TRUE(WaitScoringJobs());
   CJobServices::Install(saved);
