@@ -6,9 +6,11 @@
 // on the demo microphone) scored by the staged engine host, the choice answered by a click on its
 // page; every item scored, the answer card of the completed challenge, and back on the map, which
 // stars the paper once the service's set list reports it complete.
+#include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
 #include "client/journey/testutil/student_journey.h"
+#include "tools/fakeservice/online_score.h"
 
 namespace journey {
 namespace {
@@ -47,6 +49,59 @@ class SymbolJourney : public StudentJourney {
         << "item " << count << " was not scored:\n" << r.Texts() << SqlRows("select ItemID, Score, MaxScore from HistoryScore")
         << LogTail(40);
   }
+  // The symbol tab's map, its first paper downloaded to the learning page, whose challenge opens
+  // the item window (the engine host ready first when the local engine scores).
+  void OpenTheChallenge(bool localEngine) {
+    Step("symbol-map", [&] {
+      Report r;
+      ASSERT_TRUE(WaitFor([&](const Report& rep) { return rep.Find("Homepage-NaviButton-Symbol", kMain) != nullptr; },
+                          30000, &r))
+          << "the home page has no symbol entry:\n" << r.Texts();
+      ASSERT_TRUE(Click("Homepage-NaviButton-Symbol", kMain));
+      if (WaitFor([&](const Report& rep) { return rep.Has("NorvVekDisclaimerFrame") || rep.Has(kMap); }, 20000, &r) &&
+          r.Has("NorvVekDisclaimerFrame")) {
+        ASSERT_TRUE(Click("confirm", "NorvVekDisclaimerFrame"));
+      }
+      // The symbol papers of the grade from the service's set list, then the map page.
+      ASSERT_TRUE(WaitFor(
+          [&](const Report& rep) {
+            const Control* page = rep.Find("cefMap", kMap);
+            return page != nullptr && !page->Empty() && !rep.Has("NorvVekLoadingFrameWnd");
+          },
+          30000, &r))
+          << "no symbol map:\n" << r.Texts();
+      EXPECT_EQ(SqlInt(std::string("select count(*) from ResourceDetail where Type = '6' and PaperPubNo = '") + kPaper + "'"), 1);
+      Desktop::Pause(1500);  // the page draws its tiles
+      Shot("symbol-map");
+    });
+    ASSERT_FALSE(Failed());
+    Step("learning-page", [&] {
+      // The map's first tile (the page's margin, its title, then the tiles of 150 × 110).
+      Report r = Query();
+      const Control* page = r.Find("cefMap", kMap);
+      ASSERT_NE(page, nullptr);
+      desktop_->Click(POINT{page->rc.left + 24 + 75, page->rc.top + 24 + 60 + 55});
+      // The download window fetches and unpacks the package, the scores are synchronised, the
+      // learning page opens.
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kLearn); }, 60000, &r))
+          << "no learning page:\n" << r.Texts() << LogTail(40);
+      EXPECT_EQ(SqlInt("select count(*) from Item where PaperID = " + Paper()), 4);
+      EXPECT_FALSE(school_->Service().Calls("m/audio/sync-v2").empty() && school_->Service().Calls("m/set/get-score-detail").empty())
+          << "the scores were synchronised";
+      Shot("learning-page");
+    });
+    ASSERT_FALSE(Failed());
+    if (localEngine) WaitForTheEngine();
+    ASSERT_FALSE(Failed());
+    Step("item-window", [&] {
+      ASSERT_TRUE(Click("btnChallenge", kLearn)) << Query().Texts();
+      Report r;
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kItem); }, 30000, &r)) << "no item window:\n" << r.Texts();
+      ASSERT_NO_FATAL_FAILURE(DismissTheGuide());
+      Shot("item-window");
+    });
+    ASSERT_FALSE(Failed());
+  }
 };
 
 TEST_F(SymbolJourney, APaperOfTheMapIsLearntAndItsChallengeCompleted) {
@@ -54,54 +109,7 @@ TEST_F(SymbolJourney, APaperOfTheMapIsLearntAndItsChallengeCompleted) {
   ASSERT_FALSE(Failed());
   ChooseTheLocalEngine();
   ASSERT_FALSE(Failed());
-  Step("symbol-map", [&] {
-    Report r;
-    ASSERT_TRUE(WaitFor([&](const Report& rep) { return rep.Find("Homepage-NaviButton-Symbol", kMain) != nullptr; },
-                        30000, &r))
-        << "the home page has no symbol entry:\n" << r.Texts();
-    ASSERT_TRUE(Click("Homepage-NaviButton-Symbol", kMain));
-    if (WaitFor([&](const Report& rep) { return rep.Has("NorvVekDisclaimerFrame") || rep.Has(kMap); }, 20000, &r) &&
-        r.Has("NorvVekDisclaimerFrame")) {
-      ASSERT_TRUE(Click("confirm", "NorvVekDisclaimerFrame"));
-    }
-    // The symbol papers of the grade from the service's set list, then the map page.
-    ASSERT_TRUE(WaitFor(
-        [&](const Report& rep) {
-          const Control* page = rep.Find("cefMap", kMap);
-          return page != nullptr && !page->Empty() && !rep.Has("NorvVekLoadingFrameWnd");
-        },
-        30000, &r))
-        << "no symbol map:\n" << r.Texts();
-    EXPECT_EQ(SqlInt(std::string("select count(*) from ResourceDetail where Type = '6' and PaperPubNo = '") + kPaper + "'"), 1);
-    Desktop::Pause(1500);  // the page draws its tiles
-    Shot("symbol-map");
-  });
-  ASSERT_FALSE(Failed());
-  Step("learning-page", [&] {
-    // The map's first tile (the page's margin, its title, then the tiles of 150 × 110).
-    Report r = Query();
-    const Control* page = r.Find("cefMap", kMap);
-    ASSERT_NE(page, nullptr);
-    desktop_->Click(POINT{page->rc.left + 24 + 75, page->rc.top + 24 + 60 + 55});
-    // The download window fetches and unpacks the package, the scores are synchronised, the
-    // learning page opens.
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kLearn); }, 60000, &r))
-        << "no learning page:\n" << r.Texts() << LogTail(40);
-    EXPECT_EQ(SqlInt("select count(*) from Item where PaperID = " + Paper()), 4);
-    EXPECT_FALSE(school_->Service().Calls("m/audio/sync-v2").empty() && school_->Service().Calls("m/set/get-score-detail").empty())
-        << "the scores were synchronised";
-    Shot("learning-page");
-  });
-  ASSERT_FALSE(Failed());
-  WaitForTheEngine();
-  ASSERT_FALSE(Failed());
-  Step("item-window", [&] {
-    ASSERT_TRUE(Click("btnChallenge", kLearn)) << Query().Texts();
-    Report r;
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kItem); }, 30000, &r)) << "no item window:\n" << r.Texts();
-    ASSERT_NO_FATAL_FAILURE(DismissTheGuide());
-    Shot("item-window");
-  });
+  ASSERT_NO_FATAL_FAILURE(OpenTheChallenge(true));
   ASSERT_FALSE(Failed());
   Step("first-item", [&] {
     // The challenge plays at once. /æ/ "cat": its page, the model audio, three seconds of waiting,
@@ -232,6 +240,51 @@ TEST_F(SymbolJourney, APaperOfTheMapIsLearntAndItsChallengeCompleted) {
               1);
     Desktop::Pause(1000);
     Shot("map-star");
+  });
+}
+
+// The online engine chosen (the client's default): no engine host runs, so the first item's
+// recording is sent nowhere; the scoring wait (five seconds by the service's settings) switches
+// stream scoring on, Livegrade (the service's stream switch) has no stream running, and the
+// recording goes by the online file route: uploaded to the demo school's object store, "audio/mark"
+// of its online scoring (4 of 5 when polled), and that result is the item's.
+// A journey of its own (CTest journey_SymbolOnlineJourney).
+class SymbolOnlineJourney : public SymbolJourney {
+ protected:
+  SymbolOnlineJourney() { name_ = "symbol-online"; }
+};
+
+TEST_F(SymbolOnlineJourney, WithoutAnEngineHostTheOnlineFileServiceScoresAnItemAfterTheScoringWait) {
+  school_->Store().AnswerUploadIds();
+  school_->OnlineScoring().ScriptPolls(
+      {R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(0, 4.0, "")});
+  auto config = school_->Data().routes.find("system/config");
+  ASSERT_NE(config, school_->Data().routes.end());
+  cJSON* body = cJSON_Parse(config->second.c_str());
+  ASSERT_NE(body, nullptr);
+  cJSON_AddStringToObject(body, "pc_use_vek_score_stream", "1");
+  cJSON_AddNumberToObject(body, "pc_timeout_read_word", 5);
+  char* printed = cJSON_PrintUnformatted(body);
+  const std::string text = printed;
+  cJSON_free(printed);
+  cJSON_Delete(body);
+  school_->Service().AddRoute("system/config", [text](const fake::ServiceCall&) { return fake::ServiceReply::Ok(text); });
+  WriteConfigIni("[Web]\nOnlineScoreBaseUrl=" + school_->PollHost() + "\n");
+
+  SignInToTheCatalogue("13800000001", "demo1234");
+  ASSERT_FALSE(Failed());
+  ASSERT_NO_FATAL_FAILURE(OpenTheChallenge(false));
+  ASSERT_FALSE(Failed());
+  Step("online-file", [&] {
+    Report r;
+    ASSERT_TRUE(Click("btnStartRecord", kItem, 30000)) << Query().Texts();
+    ASSERT_TRUE(WaitFor([&](const Report&) { return Scored() > 0; }, 60000, &r))
+        << "the first item was not scored:\n" << r.Texts() << LogTail(40) << TrafficTail(20);
+    EXPECT_EQ(school_->OnlineScoring().Marks().size(), 1u);
+    EXPECT_NE(LogTail(100000).find("Send task to engine(online file)"), std::string::npos);
+    EXPECT_EQ(SqlInt("select count(*) from HistoryScore where Score = 4 and PaperID = " + Paper()), 1)
+        << SqlRows("select ItemID, Score, MaxScore from HistoryScore");
+    Shot("online-file-scored");
   });
 }
 
