@@ -421,7 +421,9 @@ void InstallStartupSteps() {
 
 void InstallBridgeOrigins() {
   cef::BridgeOrigins origins;
-  origins.localContentRoot = win::ResolvePath((CCommonUtil::GetDataFolder() + "\\common").GetString());
+  // The data folder holds the packages the client unpacked: the common web package and the
+  // papers, whose item and answer pages hand the student's answers over.
+  origins.localContentRoot = win::ResolvePath(CCommonUtil::GetDataFolder().GetString());
   CString hosts = InstallationValue("WebHosts");
   if (hosts.IsEmpty()) hosts.Format("web.%s,%s", kServiceDomain, kServiceTestWebHost);
   for (const CString& host : CStringUtil::SplitByChar(hosts, ',')) {

@@ -26,7 +26,7 @@ void InstallActivationSteps();
 // empty keeps the built-in default.
 void LoadInstallationSettings();
 // Tells the browser layer which pages may call the page bridge: the local pages in the data
-// folder's "common" folder and the service's web hosts (installation setting "WebHosts", hosts
+// folder (the common package's and the papers' pages) and the service's web hosts (installation setting "WebHosts", hosts
 // separated by commas; default the service's production and test web hosts, both schemes).
 // Called once the data folder is settled.
 void InstallBridgeOrigins();

@@ -337,14 +337,24 @@ TEST_F(InstalledServicesTest, TicketLoginStepHandsBackTheOutcome) {
 
 // ---- page bridge origins -------------------------------------------------------------------------
 
-TEST(BridgeOrigins, TheDataFoldersCommonPagesAndTheServiceWebHosts) {
-  const std::string common = win::ResolvePath((CCommonUtil::GetDataFolder() + "\\common").GetString());
+TEST(BridgeOrigins, TheDataFoldersPagesAndTheServiceWebHosts) {
+  // Before the data folder is settled no local page may call.
+  CCommonUtil::SetDataFolder("");
+  InstallBridgeOrigins();
+  EXPECT_FALSE(cef::IsBridgeOrigin("file:///common/practice/page.html"));
+  EXPECT_FALSE(cef::IsBridgeOrigin("file:///tmp/page.html"));
+  CCommonUtil::SetDataFolder("/opt/vek/data/Vek/user");
+  const std::string data = win::ResolvePath(CCommonUtil::GetDataFolder().GetString());
   InstallBridgeOrigins();
   cef::BridgeOrigins origins = cef::GetBridgeOrigins();
-  EXPECT_EQ(origins.localContentRoot, common);
+  EXPECT_EQ(origins.localContentRoot, data);
   EXPECT_EQ(origins.serviceOrigins, (std::vector<std::string>{"web.norvanevek.cn", "web-test.norvanevek.cn"}));
-  EXPECT_TRUE(cef::IsBridgeOrigin("file://" + common + "/practice/page.html"));
-  EXPECT_FALSE(cef::IsBridgeOrigin("file://" + common + "/../page.html"));
+  // The common package's pages and a paper's item page (a choice hands its answer over).
+  EXPECT_TRUE(cef::IsBridgeOrigin("file://" + data + "/common/practice/page.html"));
+  EXPECT_TRUE(cef::IsBridgeOrigin("file://" + data + "/10001/C_1/view/view.html"));
+  EXPECT_FALSE(cef::IsBridgeOrigin("file://" + data + "/../page.html"));
+  EXPECT_FALSE(cef::IsBridgeOrigin("file://" + data + "-other/page.html"));
+  EXPECT_FALSE(cef::IsBridgeOrigin("file:///tmp/page.html"));
   EXPECT_TRUE(cef::IsBridgeOrigin("https://web.norvanevek.cn/classroom?id=1"));
   EXPECT_FALSE(cef::IsBridgeOrigin("https://web.norvanevek.cn.example.org/"));
 
@@ -360,4 +370,5 @@ TEST(BridgeOrigins, TheDataFoldersCommonPagesAndTheServiceWebHosts) {
             (std::vector<std::string>{"https://pages.example.cn", "web.example.cn:8443"}));
   EXPECT_FALSE(cef::IsBridgeOrigin("https://web.norvanevek.cn/"));
   cef::SetBridgeOrigins({});
+  CCommonUtil::SetDataFolder("");
 }

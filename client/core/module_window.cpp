@@ -27,6 +27,7 @@ HWND FindCurrentModuleWindow(bool answerWindow) {
     if (window == nullptr && answerWindow) window = FindOwnFrameBySuffix("-模考模式");
     return window;
   }
-  if (kind == "Symbol" && !answerWindow) return FindOwnFrameBySuffix("-音标练习-练习页");
+  // The symbol item window takes the answers of its choice items' pages too.
+  if (kind == "Symbol") return FindOwnFrameBySuffix("-音标练习-练习页");
   return nullptr;
 }

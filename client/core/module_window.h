@@ -17,5 +17,5 @@ HWND FindOwnFrameBySuffix(const std::string& suffix);
 // The window of the module in use: "Practice" "-同步练习", "Special" "-专项训练", "Examine"
 // "-练习模式", "Listen" "-听说同步", "Symbol" "-音标练习-练习页"; null for any other kind or when
 // the window does not exist. With answerWindow (the window that takes answers), "Examine" falls
-// back to "-模考模式" and "Symbol" has none.
+// back to "-模考模式".
 HWND FindCurrentModuleWindow(bool answerWindow = false);

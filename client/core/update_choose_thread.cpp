@@ -22,6 +22,7 @@ const char* const kSpecial = "-专项训练";
 const char* const kPractice = "-练习模式";
 const char* const kExam = "-模考模式";
 const char* const kListenSync = "-听说同步";
+const char* const kSymbol = "-音标练习-练习页";
 
 std::atomic<unsigned> g_confirmLimitMs{10u * 60u * 1000u};
 
@@ -117,7 +118,7 @@ void CUpdateChooseThread::FindModuleWindow(HWND& window, CString& title) {
   window = nullptr;
   title.Empty();
   // The module windows' page suffixes after the product name; title keeps the suffix found.
-  for (const char* candidate : {kSpecial, kPractice, kExam, kListenSync}) {
+  for (const char* candidate : {kSpecial, kPractice, kExam, kListenSync, kSymbol}) {
     HWND found = FindWindow(nullptr, ProductTexts::PageTitle(candidate));
     if (found && IsWindow(found)) {
       window = found;
@@ -244,7 +245,7 @@ int CUpdateChooseThread::Execute() {
   if (targetWindow_) {
     if (targetTitle_ == kSpecial) {
       PostMessage(targetWindow_, WM_SPECIAL_CHOICES_SCORED, 0, 1);
-    } else if (targetTitle_ == kPractice || targetTitle_ == kExam) {
+    } else if (targetTitle_ == kPractice || targetTitle_ == kExam || targetTitle_ == kSymbol) {
       PostMessage(targetWindow_, WM_CHOICE_SCORED, 0, 0);
     } else if (targetTitle_ == kListenSync) {
       bool* flag = new bool(result);

@@ -163,6 +163,14 @@ TEST_F(GradingTest, ItemWindowIsToldByItsTitle) {
   EXPECT_EQ(got[0].lParam, 1);
   DestroyWindow(special);
 
+  // The symbol item window's choice items: told that their answers are stored.
+  HWND symbol = Make("NorvaneVek中学-音标练习-练习页");
+  Job(0, "11_1_2")->Execute();
+  got = Take(symbol);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].message, 1172u);
+  DestroyWindow(symbol);
+
   HWND sync = Make("NorvaneVek中学-听说同步");
   struct Case {
     const char* answers;

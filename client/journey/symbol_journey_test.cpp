@@ -2,11 +2,15 @@
 // (client/journey/testutil/journey.h): the home page's symbol entry, the symbol tab's map page, a
 // paper of the map clicked: its package downloaded and unpacked by the download window, its scores
 // synchronised behind the loading window, the learning page; its challenge opens the symbol item
-// window, whose first item plays its steps and records the student's reading (espeak-ng on the
-// demo microphone), scored by the staged engine host.
+// window, which plays every item's steps: the two symbols' and the sentence's readings (espeak-ng
+// on the demo microphone) scored by the staged engine host, the choice answered by a click on its
+// page; every item scored, the answer card of the completed challenge, and back on the map, which
+// stars the paper once the service's set list reports it complete.
+#include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
 #include "client/journey/testutil/student_journey.h"
+#include "tools/fakeservice/online_score.h"
 
 namespace journey {
 namespace {
@@ -25,61 +29,87 @@ class SymbolJourney : public StudentJourney {
   }
   std::string Paper() const { return std::string("(select PaperID from Paper where Publish_no = '") + kPaper + "')"; }
   int Scored() const { return SqlInt("select count(*) from HistoryScore where PaperID = " + Paper()); }
+  // The item window's next item, once the current item's result is shown; the next item plays by
+  // itself.
+  void NextItem() {
+    Report r;
+    ASSERT_TRUE(WaitFor(
+        [](const Report& rep) {
+          const Control* next = rep.Find("NextItemBtn", kItem);
+          return rep.Find("CompleteLbl", kItem) != nullptr && next != nullptr && !next->Empty() && !next->Disabled();
+        },
+        30000, &r))
+        << "the item's result shows no next item:\n" << r.Texts();
+    ASSERT_TRUE(Click("NextItemBtn", kItem));
+  }
+  // Waits for the count of stored item scores.
+  void WaitForScores(int count) {
+    Report r;
+    ASSERT_TRUE(WaitFor([&](const Report&) { return Scored() >= count; }, 60000, &r))
+        << "item " << count << " was not scored:\n" << r.Texts() << SqlRows("select ItemID, Score, MaxScore from HistoryScore")
+        << LogTail(40);
+  }
+  // The symbol tab's map, its first paper downloaded to the learning page, whose challenge opens
+  // the item window (the engine host ready first when the local engine scores).
+  void OpenTheChallenge(bool localEngine) {
+    Step("symbol-map", [&] {
+      Report r;
+      ASSERT_TRUE(WaitFor([&](const Report& rep) { return rep.Find("Homepage-NaviButton-Symbol", kMain) != nullptr; },
+                          30000, &r))
+          << "the home page has no symbol entry:\n" << r.Texts();
+      ASSERT_TRUE(Click("Homepage-NaviButton-Symbol", kMain));
+      if (WaitFor([&](const Report& rep) { return rep.Has("NorvVekDisclaimerFrame") || rep.Has(kMap); }, 20000, &r) &&
+          r.Has("NorvVekDisclaimerFrame")) {
+        ASSERT_TRUE(Click("confirm", "NorvVekDisclaimerFrame"));
+      }
+      // The symbol papers of the grade from the service's set list, then the map page.
+      ASSERT_TRUE(WaitFor(
+          [&](const Report& rep) {
+            const Control* page = rep.Find("cefMap", kMap);
+            return page != nullptr && !page->Empty() && !rep.Has("NorvVekLoadingFrameWnd");
+          },
+          30000, &r))
+          << "no symbol map:\n" << r.Texts();
+      EXPECT_EQ(SqlInt(std::string("select count(*) from ResourceDetail where Type = '6' and PaperPubNo = '") + kPaper + "'"), 1);
+      Desktop::Pause(1500);  // the page draws its tiles
+      Shot("symbol-map");
+    });
+    ASSERT_FALSE(Failed());
+    Step("learning-page", [&] {
+      // The map's first tile (the page's margin, its title, then the tiles of 150 × 110).
+      Report r = Query();
+      const Control* page = r.Find("cefMap", kMap);
+      ASSERT_NE(page, nullptr);
+      desktop_->Click(POINT{page->rc.left + 24 + 75, page->rc.top + 24 + 60 + 55});
+      // The download window fetches and unpacks the package, the scores are synchronised, the
+      // learning page opens.
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kLearn); }, 60000, &r))
+          << "no learning page:\n" << r.Texts() << LogTail(40);
+      EXPECT_EQ(SqlInt("select count(*) from Item where PaperID = " + Paper()), 4);
+      EXPECT_FALSE(school_->Service().Calls("m/audio/sync-v2").empty() && school_->Service().Calls("m/set/get-score-detail").empty())
+          << "the scores were synchronised";
+      Shot("learning-page");
+    });
+    ASSERT_FALSE(Failed());
+    if (localEngine) WaitForTheEngine();
+    ASSERT_FALSE(Failed());
+    Step("item-window", [&] {
+      ASSERT_TRUE(Click("btnChallenge", kLearn)) << Query().Texts();
+      Report r;
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kItem); }, 30000, &r)) << "no item window:\n" << r.Texts();
+      ASSERT_NO_FATAL_FAILURE(DismissTheGuide());
+      Shot("item-window");
+    });
+    ASSERT_FALSE(Failed());
+  }
 };
 
-TEST_F(SymbolJourney, APaperOfTheMapIsLearntAndItsFirstItemScored) {
+TEST_F(SymbolJourney, APaperOfTheMapIsLearntAndItsChallengeCompleted) {
   SignInToTheCatalogue("13800000001", "demo1234");
   ASSERT_FALSE(Failed());
   ChooseTheLocalEngine();
   ASSERT_FALSE(Failed());
-  Step("symbol-map", [&] {
-    Report r;
-    ASSERT_TRUE(WaitFor([&](const Report& rep) { return rep.Find("Homepage-NaviButton-Symbol", kMain) != nullptr; },
-                        30000, &r))
-        << "the home page has no symbol entry:\n" << r.Texts();
-    ASSERT_TRUE(Click("Homepage-NaviButton-Symbol", kMain));
-    if (WaitFor([&](const Report& rep) { return rep.Has("NorvVekDisclaimerFrame") || rep.Has(kMap); }, 20000, &r) &&
-        r.Has("NorvVekDisclaimerFrame")) {
-      ASSERT_TRUE(Click("confirm", "NorvVekDisclaimerFrame"));
-    }
-    // The symbol papers of the grade from the service's set list, then the map page.
-    ASSERT_TRUE(WaitFor(
-        [&](const Report& rep) {
-          const Control* page = rep.Find("cefMap", kMap);
-          return page != nullptr && !page->Empty() && !rep.Has("NorvVekLoadingFrameWnd");
-        },
-        30000, &r))
-        << "no symbol map:\n" << r.Texts();
-    EXPECT_EQ(SqlInt(std::string("select count(*) from ResourceDetail where Type = '6' and PaperPubNo = '") + kPaper + "'"), 1);
-    Desktop::Pause(1500);  // the page draws its tiles
-    Shot("symbol-map");
-  });
-  ASSERT_FALSE(Failed());
-  Step("learning-page", [&] {
-    // The map's first tile (the page's margin, its title, then the tiles of 150 × 110).
-    Report r = Query();
-    const Control* page = r.Find("cefMap", kMap);
-    ASSERT_NE(page, nullptr);
-    desktop_->Click(POINT{page->rc.left + 24 + 75, page->rc.top + 24 + 60 + 55});
-    // The download window fetches and unpacks the package, the scores are synchronised, the
-    // learning page opens.
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kLearn); }, 60000, &r))
-        << "no learning page:\n" << r.Texts() << LogTail(40);
-    EXPECT_EQ(SqlInt("select count(*) from Item where PaperID = " + Paper()), 4);
-    EXPECT_FALSE(school_->Service().Calls("m/audio/sync-v2").empty() && school_->Service().Calls("m/set/get-score-detail").empty())
-        << "the scores were synchronised";
-    Shot("learning-page");
-  });
-  ASSERT_FALSE(Failed());
-  WaitForTheEngine();
-  ASSERT_FALSE(Failed());
-  Step("item-window", [&] {
-    ASSERT_TRUE(Click("btnChallenge", kLearn)) << Query().Texts();
-    Report r;
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kItem); }, 30000, &r)) << "no item window:\n" << r.Texts();
-    ASSERT_NO_FATAL_FAILURE(DismissTheGuide());
-    Shot("item-window");
-  });
+  ASSERT_NO_FATAL_FAILURE(OpenTheChallenge(true));
   ASSERT_FALSE(Failed());
   Step("first-item", [&] {
     // The challenge plays at once. /æ/ "cat": its page, the model audio, three seconds of waiting,
@@ -101,41 +131,160 @@ TEST_F(SymbolJourney, APaperOfTheMapIsLearntAndItsFirstItemScored) {
     std::printf("[journey %s] stored scores (item, score, full marks):\n%s", Name().c_str(),
                 SqlRows("select ItemID, Score, MaxScore from HistoryScore where PaperID = " + Paper()).c_str());
     // The engine host's result stored: a read_word mark of the item that is no engine error (1 a
-    // score above 0, 0 a score of 0; the engine keeps or drops a word said alone).
+    // score above 0, 0 a score of 0: the total follows the silence around the reading, docs/models.md).
     EXPECT_EQ(SqlInt("select count(*) from MarkLog where MarkType = 'read_word' and ResultStatus >= 0 and Memo like "
                      "'%set_id:" + std::string(kPaper) + "%paperitem_id:S_1%'"),
               1)
         << SqlRows("select * from MarkLog");
   });
   ASSERT_FALSE(Failed());
+  Step("second-item", [&] {
+    // /iː/ "see": the page scripts, the synchronised video (muted) whose end ends the recording.
+    ASSERT_NO_FATAL_FAILURE(NextItem());
+    WaitForScores(2);
+    Shot("second-item-scored");
+  });
+  ASSERT_FALSE(Failed());
+  Step("sentence", [&] {
+    // The sentence: its model audio, then four seconds of recording.
+    ASSERT_NO_FATAL_FAILURE(NextItem());
+    WaitForScores(3);
+    Shot("sentence-scored");
+  });
+  ASSERT_FALSE(Failed());
+  Step("choice", [&] {
+    // The choice: the student clicks option A ("cat") on the item's page while the item waits for
+    // the answer; the page hands it to the client, which grades and stores it.
+    ASSERT_NO_FATAL_FAILURE(NextItem());
+    Report r;
+    ASSERT_TRUE(WaitFor(
+        [](const Report& rep) {
+          const Control* status = rep.Find("StatusTxt", kItem);
+          return status != nullptr && status->text.find("请作答") != std::string::npos;
+        },
+        30000, &r))
+        << "the choice does not wait for an answer:\n" << r.Texts();
+    Desktop::Pause(800);  // the page draws its options
+    Shot("choice");
+    const Control* page = r.Find("CefContent", kItem);
+    ASSERT_NE(page, nullptr);
+    // Option A: the left half of the page's lower part.
+    desktop_->Click(POINT{page->rc.left + (page->rc.right - page->rc.left) * 26 / 100,
+                          page->rc.top + (page->rc.bottom - page->rc.top) * 58 / 100});
+    WaitForScores(4);
+    EXPECT_EQ(SqlInt("select count(*) from ScoreForChoose where Choose = 'A' and Score = 5"), 1)
+        << SqlRows("select EntityID, [Order], Choose, Score from ScoreForChoose");
+    std::printf("[journey %s] stored scores (item, score, full marks):\n%s", Name().c_str(),
+                SqlRows("select ItemID, Score, MaxScore from HistoryScore where PaperID = " + Paper()).c_str());
+  });
+  ASSERT_FALSE(Failed());
   Step("answer-card", [&] {
-    // The item window's answer-card button shows the paper's card: the item answered of four.
-    ASSERT_TRUE(Click("btnNavi", kItem)) << Query().Texts();
+    // Every item has a score: the challenge is complete and two seconds later the answer card of
+    // the paper shows every item answered, its levels and its finish button.
     Report r;
     ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kNavi) && !rep.Has(kItem); }, 30000, &r))
-        << "no answer card:\n" << r.Texts();
+        << "no answer card:\n" << r.Texts() << LogTail(30);
+    ASSERT_TRUE(WaitFor(
+        [](const Report& rep) {
+          const Control* finish = rep.Find("btnFinish", kNavi);
+          return finish != nullptr && !finish->Empty();
+        },
+        10000, &r))
+        << "the card of the completed challenge has no finish button:\n" << r.Texts();
+    EXPECT_FALSE(r.ShowsText("未完成")) << r.Texts();
     Desktop::Pause(500);
     Shot("answer-card");
+    // The next paper is the publish number plus one: the demo school has none.
+    ASSERT_TRUE(Click("btnFinish", kNavi));
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.ShowsText("已经是最后一个题"); }, 10000, &r)) << r.Texts();
+    Shot("last-paper");
+    const Frame* info = nullptr;
+    for (const Frame& f : r.frames) {
+      for (const Control& c : f.controls) {
+        if (c.text.find("已经是最后一个题") != std::string::npos) info = &f;
+      }
+    }
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(ClickText("确定", info->cls));
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.ShowsText("已经是最后一个题") && rep.Has(kNavi); }, 10000, &r))
+        << r.Texts();
   });
   ASSERT_FALSE(Failed());
   Step("back-to-the-map", [&] {
-    // The card's close goes back to the practice, which asks whether to leave the unfinished
-    // challenge; leaving goes back to the learning page, whose close leaves the map.
+    // The card's close goes back to the practice, which asks nothing now that every item has a
+    // score and goes back to the learning page; its close leaves the map.
     ASSERT_TRUE(Click("btnClose", kNavi)) << Query().Texts();
     Report r;
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has("ConfirmFrame") || rep.Has(kLearn); }, 20000, &r))
-        << r.Texts();
-    if (r.Has("ConfirmFrame")) {
-      EXPECT_TRUE(r.ShowsText("确定退出吗")) << r.Texts();
-      ASSERT_TRUE(Click("OKButton", "ConfirmFrame"));
-    }
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kLearn) && !rep.Has(kNavi); }, 30000, &r))
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kLearn) && !rep.Has(kNavi) && !rep.Has(kItem); }, 30000, &r))
         << "the card did not go back to the learning page:\n" << r.Texts();
+    EXPECT_FALSE(r.Has("ConfirmFrame")) << "a completed challenge is left without a question";
     ASSERT_TRUE(Click("btnClose", kLearn)) << Query().Texts();
     ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has(kLearn) && rep.Has(kMap); }, 30000, &r))
         << "not back on the map:\n" << r.Texts();
-    Desktop::Pause(500);
-    Shot("map-again");
+  });
+  ASSERT_FALSE(Failed());
+  Step("map-star", [&] {
+    // The scores reach the service (the three recordings and the choice); the symbol tab opened
+    // again fetches the set list, which reports the paper complete, and the map stars it.
+    Report r;
+    ASSERT_TRUE(WaitFor([&](const Report&) { return school_->Service().Calls("m/audio/sync-v2").size() >= 4; }, 60000, &r))
+        << "the scores were not synchronised: " << school_->Service().Calls("m/audio/sync-v2").size() << "\n"
+        << TrafficTail(20);
+    ASSERT_TRUE(Click("Homepage", kMain)) << Query().Texts();
+    ASSERT_TRUE(Click("Homepage-NaviButton-Symbol", kMain, 30000)) << Query().Texts();
+    ASSERT_TRUE(WaitFor([&](const Report&) { return LogTail(400).find("Symbol map stars: [{\"id\":\"" + std::string(kPaper)) != std::string::npos; },
+                        30000, &r))
+        << "the map starred no paper:\n" << r.Texts() << LogTail(40);
+    EXPECT_EQ(SqlInt(std::string("select count(*) from ResourceDetail where Type = '6' and PaperPubNo = '") + kPaper +
+                     "' and CompleteRate >= 99.9999"),
+              1);
+    Desktop::Pause(1000);
+    Shot("map-star");
+  });
+}
+
+// The online engine chosen (the client's default): no engine host runs, so the first item's
+// recording is sent nowhere; the scoring wait (five seconds by the service's settings) switches
+// stream scoring on, Livegrade (the service's stream switch) has no stream running, and the
+// recording goes by the online file route: uploaded to the demo school's object store, "audio/mark"
+// of its online scoring (4 of 5 when polled), and that result is the item's.
+// A journey of its own (CTest journey_SymbolOnlineJourney).
+class SymbolOnlineJourney : public SymbolJourney {
+ protected:
+  SymbolOnlineJourney() { name_ = "symbol-online"; }
+};
+
+TEST_F(SymbolOnlineJourney, WithoutAnEngineHostTheOnlineFileServiceScoresAnItemAfterTheScoringWait) {
+  school_->Store().AnswerUploadIds();
+  school_->OnlineScoring().ScriptPolls(
+      {R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(0, 4.0, "")});
+  auto config = school_->Data().routes.find("system/config");
+  ASSERT_NE(config, school_->Data().routes.end());
+  cJSON* body = cJSON_Parse(config->second.c_str());
+  ASSERT_NE(body, nullptr);
+  cJSON_AddStringToObject(body, "pc_use_vek_score_stream", "1");
+  cJSON_AddNumberToObject(body, "pc_timeout_read_word", 5);
+  char* printed = cJSON_PrintUnformatted(body);
+  const std::string text = printed;
+  cJSON_free(printed);
+  cJSON_Delete(body);
+  school_->Service().AddRoute("system/config", [text](const fake::ServiceCall&) { return fake::ServiceReply::Ok(text); });
+  WriteConfigIni("[Web]\nOnlineScoreBaseUrl=" + school_->PollHost() + "\n");
+
+  SignInToTheCatalogue("13800000001", "demo1234");
+  ASSERT_FALSE(Failed());
+  ASSERT_NO_FATAL_FAILURE(OpenTheChallenge(false));
+  ASSERT_FALSE(Failed());
+  Step("online-file", [&] {
+    Report r;
+    ASSERT_TRUE(Click("btnStartRecord", kItem, 30000)) << Query().Texts();
+    ASSERT_TRUE(WaitFor([&](const Report&) { return Scored() > 0; }, 60000, &r))
+        << "the first item was not scored:\n" << r.Texts() << LogTail(40) << TrafficTail(20);
+    EXPECT_EQ(school_->OnlineScoring().Marks().size(), 1u);
+    EXPECT_NE(LogTail(100000).find("Send task to engine(online file)"), std::string::npos);
+    EXPECT_EQ(SqlInt("select count(*) from HistoryScore where Score = 4 and PaperID = " + Paper()), 1)
+        << SqlRows("select ItemID, Score, MaxScore from HistoryScore");
+    Shot("online-file-scored");
   });
 }
 

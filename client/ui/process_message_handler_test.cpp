@@ -119,7 +119,7 @@ TEST_F(BridgeTest, CallsReachTheirWindowsWithTheirPayloads) {
       {"PlayWord", {Text("w")}, "", {}},
       {"ReturnChoose", {Text("A")}, "Examine", {"mock|1149|A|1|send"}},
       {"ck_ReturnChoose", {Text("B")}, "Practice", {"practice|1149|B|5|send"}},
-      {"ReturnChoose", {Text("A")}, "Symbol", {}},
+      {"ReturnChoose", {Text("A")}, "Symbol", {"symbolitem|1149|A|1|send"}},
       {"SymbolPaperClicked", {Text("77")}, "", {"main|1185|77|0|post"}},
       {"OnClickRecord", {}, "Symbol", {"symbol|1191|2|0|send"}},
       {"OnClickRecord", {}, "Practice", {}},
@@ -145,6 +145,7 @@ TEST_F(BridgeTest, CallsReachTheirWindowsWithTheirPayloads) {
     receivers["mock"] = OpenReceiver("mock", Title("-模考模式").c_str());
     receivers["classroom"] = OpenReceiver("classroom", Title("-听说课堂").c_str());
     receivers["symbol"] = OpenReceiver("symbol", Title("-音标练习-学习页").c_str());
+    receivers["symbolitem"] = OpenReceiver("symbolitem", Title("-音标练习-练习页").c_str());
     receivers["login"] = OpenReceiver("login", nullptr, "NorvLoginWnd");
     const int id = OpenPage(PageUrl("bridge.html"));
     ASSERT_NE(id, 0);

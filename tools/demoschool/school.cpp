@@ -443,7 +443,10 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
     return false;
   }
   // The symbol tab's paper (symbol_paper.cpp).
-  if (!AddSymbolPaper(audioFolder, dictionary, sets.get(), build::Output{&files, &readings}, error)) return false;
+  if (!AddSymbolPaper(audioFolder, dictionary, sets.get(), cJSON_AddObjectToObject(setList, "progress"),
+                      build::Output{&files, &readings}, error)) {
+    return false;
+  }
   cJSON_AddItemToObject(setList, "data", sets.release());
 
   // The common web package, named by its digest as the service names it.

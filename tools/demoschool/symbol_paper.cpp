@@ -1,6 +1,7 @@
 #include "tools/demoschool/symbol_paper.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -41,8 +42,8 @@ std::string SymbolReadingSpeech() {
   return out;
 }
 
-bool AddSymbolPaper(const std::string& audioFolder, const std::string& dictionary, cJSON* setRows, Output out,
-                    std::string* error) {
+bool AddSymbolPaper(const std::string& audioFolder, const std::string& dictionary, cJSON* setRows, cJSON* progress,
+                    Output out, std::string* error) {
   const std::string id = kSymbolPaperId;
   const std::vector<std::string>& texts = paperfix::SymbolPaperTexts();
   std::string mp3s[3], pprs[3];
@@ -104,6 +105,18 @@ bool AddSymbolPaper(const std::string& audioFolder, const std::string& dictionar
   Add(row, "hide", 0);
   Add(row, "introduction", "音标: 两个音标和单词, 一个句子, 一道选择");
   cJSON_AddItemToArray(setRows, row);
+
+  int items = 0;
+  double totalPoint = 0;
+  for (const auto& section : package.sections) {
+    for (const auto& item : section.items) {
+      ++items;
+      totalPoint += std::atof(item.maxScore.c_str());
+    }
+  }
+  cJSON* basis = cJSON_AddObjectToObject(progress, id.c_str());
+  cJSON_AddNumberToObject(basis, "items", items);
+  cJSON_AddNumberToObject(basis, "total_point", totalPoint);
   return true;
 }
 

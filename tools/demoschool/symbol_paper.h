@@ -26,9 +26,11 @@ inline constexpr char kSymbolPaperName[] = "音标 /æ/ /iː/";
 std::string SymbolModelSpeech();
 std::string SymbolReadingSpeech();
 
-// Adds the paper's set-list row (type 6) to setRows, its archive to the served files and its
-// reading list; false with a message when the audio or an engine paper is missing.
-bool AddSymbolPaper(const std::string& audioFolder, const std::string& dictionary, cJSON* setRows, build::Output out,
-                    std::string* error);
+// Adds the paper's set-list row (type 6) to setRows, its items and full marks to progress (the
+// set list's "progress": the service reports a student's progress in the paper), its archive to
+// the served files and its reading list; false with a message when the audio or an engine paper
+// is missing.
+bool AddSymbolPaper(const std::string& audioFolder, const std::string& dictionary, cJSON* setRows, cJSON* progress,
+                    build::Output out, std::string* error);
 
 }  // namespace demoschool

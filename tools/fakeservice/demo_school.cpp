@@ -89,6 +89,16 @@ bool LoadDemoData(const std::string& folder, DemoData* data, std::string* error)
   Routes(cJSON_GetObjectItemCaseSensitive(root.get(), "routes"), &out.routes);
   const cJSON* sets = cJSON_GetObjectItemCaseSensitive(root.get(), "sets");
   out.setsJson = cJSON_IsObject(sets) ? Print(sets) : "{}";
+  const cJSON* progress = cJSON_GetObjectItemCaseSensitive(sets, "progress");
+  for (const cJSON* p = cJSON_IsObject(progress) ? progress->child : nullptr; p != nullptr; p = p->next) {
+    const cJSON* items = cJSON_GetObjectItemCaseSensitive(p, "items");
+    const cJSON* total = cJSON_GetObjectItemCaseSensitive(p, "total_point");
+    if (!cJSON_IsNumber(items) || items->valueint <= 0 || !cJSON_IsNumber(total)) {
+      *error = std::string("school.json: the progress of set ") + p->string + " lacks its items or total_point";
+      return false;
+    }
+    out.setProgress[p->string] = {items->valueint, total->valuedouble};
+  }
   const cJSON* homework = cJSON_GetObjectItemCaseSensitive(root.get(), "homework");
   for (const cJSON* h = cJSON_IsArray(homework) ? homework->child : nullptr; h != nullptr; h = h->next) {
     HomeworkEntry entry;
@@ -298,14 +308,20 @@ ServiceReply DemoSchool::ScoreSync(const ServiceCall& call) {
                               }),
                kept.end());
     kept.push_back(Print(entry.get()));
-    for (const std::string& e : kept) {
-      Json one(cJSON_Parse(e.c_str()), &cJSON_Delete);
-      const cJSON* value = cJSON_GetObjectItemCaseSensitive(one.get(), "real_score");
-      total += cJSON_IsNumber(value) ? value->valuedouble : 0;
-      ++answers;
-    }
+    SumAnswers(kept, &total, &answers);
   }
   return ServiceReply::Ok("{\"point\":" + std::to_string(total) + ",\"complete\":" + std::to_string(answers) + "}");
+}
+
+void DemoSchool::SumAnswers(const std::vector<std::string>& kept, double* total, int* answers) {
+  *total = 0;
+  *answers = 0;
+  for (const std::string& e : kept) {
+    Json one(cJSON_Parse(e.c_str()), &cJSON_Delete);
+    const cJSON* value = cJSON_GetObjectItemCaseSensitive(one.get(), "real_score");
+    *total += cJSON_IsNumber(value) ? value->valuedouble : 0;
+    ++*answers;
+  }
 }
 
 ServiceReply DemoSchool::ScoreDetail(const ServiceCall& call) {
@@ -336,7 +352,8 @@ bool DemoSchool::StudentOnly(const std::string& route) const {
 }
 
 ServiceReply DemoSchool::SetList(const ServiceCall& call) {
-  if (StudentOf(call) == nullptr) return Expired();
+  const DemoStudent* student = StudentOf(call);
+  if (student == nullptr) return Expired();
   Json sets(cJSON_Parse(Fill(data_.setsJson).c_str()), &cJSON_Delete);
   Json columns(cJSON_Parse(call.Param("first_column_id").c_str()), &cJSON_Delete);
   std::vector<std::string> wanted;
@@ -352,7 +369,28 @@ ServiceReply DemoSchool::SetList(const ServiceCall& call) {
     if (std::find(wanted.begin(), wanted.end(), Text(row, "type")) == wanted.end()) continue;
     cJSON_AddItemToArray(rows, cJSON_Duplicate(row, true));
   }
-  cJSON_AddArrayToObject(reply.get(), "score");
+  // The student's progress in the sets listed with a basis: points, the average in percent of
+  // the full marks and the share of the items answered.
+  cJSON* progress = cJSON_AddArrayToObject(reply.get(), "score");
+  {
+    std::lock_guard<std::mutex> lock(scoresLock_);
+    for (const cJSON* row = rows->child; row != nullptr; row = row->next) {
+      const std::string id = Text(row, "id");
+      const auto basis = data_.setProgress.find(id);
+      const auto kept = scores_.find({student->token, id});
+      if (basis == data_.setProgress.end() || kept == scores_.end() || kept->second.empty()) continue;
+      double total = 0;
+      int answers = 0;
+      SumAnswers(kept->second, &total, &answers);
+      cJSON* entry = cJSON_CreateObject();
+      cJSON_AddStringToObject(entry, "set_id", id.c_str());
+      cJSON_AddNumberToObject(entry, "point", total);
+      cJSON_AddNumberToObject(entry, "total_point", basis->second.totalPoint);
+      cJSON_AddNumberToObject(entry, "avg_point", basis->second.totalPoint > 0 ? total * 100 / basis->second.totalPoint : 0);
+      cJSON_AddNumberToObject(entry, "complete", std::min(100.0, answers * 100.0 / basis->second.items));
+      cJSON_AddItemToArray(progress, entry);
+    }
+  }
   // The essays and word units come with the set list of their column.
   for (const auto& [column, member] : {std::pair<const char*, const char*>{"8", "composition_data"}, {"127", "word_data"}}) {
     const cJSON* rowsOf = cJSON_GetObjectItemCaseSensitive(sets.get(), member);

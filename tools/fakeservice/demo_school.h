@@ -85,6 +85,13 @@ struct DemoData {
     double point = 0, total = 100;
   };
   std::map<std::string, EssayMark> essayMarks;  // essay id -> its mark
+  // A set's items and full marks ("sets"."progress"): the set list reports a student's progress
+  // in it from the answers the student synchronised.
+  struct SetBasis {
+    int items = 0;
+    double totalPoint = 0;
+  };
+  std::map<std::string, SetBasis> setProgress;  // set id -> its basis
 };
 
 // Reads `folder`/school.json; false with a message naming the problem.
@@ -118,6 +125,8 @@ class DemoSchool {
   ServiceReply PreUpload(const ServiceCall& call);
   ServiceReply ScoreSync(const ServiceCall& call);
   ServiceReply ScoreDetail(const ServiceCall& call);
+  // The points and number of a student's kept answers of a set.
+  static void SumAnswers(const std::vector<std::string>& kept, double* total, int* answers);
   ServiceReply ScoreReset(const ServiceCall& call);
   ServiceReply Serve(const std::string& route, const ServiceCall& call);
   ServiceReply Keyed(const std::string& route, const ServiceCall& call);

@@ -87,3 +87,46 @@ TEST_F(DemoCcPaperTest, TheSchoolsOwnAnswerOfARouteStays) {
 }
 
 }  // namespace
+
+// The set list reports a student's progress in a set with a basis (its items and full marks) from
+// the answers the student synchronised: none before the first answer, a redone answer replacing
+// the earlier one, and nothing of another student's answers.
+TEST(DemoSetProgressTest, TheSetListReportsTheStudentsAnswers) {
+  fake::HttpServer server;
+  ASSERT_TRUE(server.Start());
+  fake::DemoData data;
+  data.students.push_back({"13800000001", "demo1234", "tok-1", "{}", {}});
+  data.students.push_back({"13800000002", "demo1234", "tok-2", "{}", {}});
+  data.setsJson = R"({"engine_area":"","base_url":"","data":[{"id":"10001","type":"6"},{"id":"10002","type":"6"}]})";
+  data.setProgress["10001"] = {4, 20};
+  fake::DemoSchool school(server, std::move(data));
+  auto ask = [&](const std::string& route, const std::string& params) {
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_read_timeout(10, 0);
+    auto res = client.Post(("/" + route).c_str(), fake::SignedService::MakeRequest(route, params, 1700000000),
+                           "application/json");
+    if (!res || res->body.size() < 2) return Json(nullptr, &cJSON_Delete);
+    Json envelope(cJSON_Parse(res->body.substr(1, res->body.size() - 2).c_str()), &cJSON_Delete);
+    return Json(cJSON_DetachItemFromObject(envelope.get(), "body"), &cJSON_Delete);
+  };
+  auto progress = [&](const char* token) {
+    Json list = ask("g/set/list", std::string(R"({"token":")") + token + R"(","first_column_id":"[\"6\"]"})");
+    EXPECT_EQ(cJSON_GetArraySize(cJSON_GetObjectItem(list.get(), "data")), 2);
+    char* text = cJSON_PrintUnformatted(cJSON_GetObjectItem(list.get(), "score"));
+    const std::string out = text != nullptr ? text : "";
+    cJSON_free(text);
+    return out;
+  };
+  auto answer = [&](const char* token, const char* set, const char* entity, const char* score) {
+    ask("m/audio/sync-v2", std::string(R"({"token":")") + token + R"(","set_id":")" + set + R"(","entity_id":")" +
+                               entity + R"(","order":"1","score":")" + score + R"("})");
+  };
+  EXPECT_EQ(progress("tok-1"), "[]");
+  answer("tok-1", "10001", "S_1", "5");
+  answer("tok-1", "10001", "S_2", "3");
+  answer("tok-1", "10001", "S_1", "4");
+  answer("tok-1", "10002", "S_1", "5");  // a set without a basis reports nothing
+  answer("tok-2", "10001", "S_3", "5");
+  EXPECT_EQ(progress("tok-1"), R"([{"set_id":"10001","point":7,"total_point":20,"avg_point":35,"complete":50}])");
+  EXPECT_EQ(progress("tok-2"), R"([{"set_id":"10001","point":5,"total_point":20,"avg_point":25,"complete":25}])");
+}

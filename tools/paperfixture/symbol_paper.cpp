@@ -32,37 +32,59 @@ const SymbolItem kItems[] = {
      R"j({"type":"action.record","filename":"S_3","playhint":"请朗读句子","playtime":4}]})j"},
     {"C_1", "", "Which word has the sound /æ/?",
      R"j({"set":[{"type":"view.html","filename":"view.html","playtime":0},)j"
-     R"j({"type":"wait","playhint":"请作答","playtime":5}]})j"},
+     R"j({"type":"wait","playhint":"请作答","playtime":15}]})j"},
 };
 
-// An item's page: the symbol large, the word below; viewpng, setWord and the answer page's
-// functions are there to be called.
+// The choice item's options: each half of the page's width below the question, a click hands
+// the entity, order and the option's place in the alphabet to the client ("C_1_1" for A).
+std::string ChoiceButtons(const SymbolItem& item) {
+  if (item.id[0] != 'C') return std::string();
+  std::string out = "<style>.c{position:fixed;top:40%;height:36%;width:42%;font-size:32px;border:2px solid #26b5a8;"
+                    "border-radius:12px;background:#f4fffd;color:#333;cursor:pointer}</style>";
+  const char* const options[] = {"A. cat", "B. see"};
+  for (int i = 0; i < 2; ++i) {
+    out += std::string("<button class=\"c\" id=\"o") + std::to_string(i + 1) + "\" style=\"left:" + (i == 0 ? "5%" : "53%") +
+           "\" onclick=\"if(typeof ReturnChoose==='function')ReturnChoose('" + item.id + "_" + std::to_string(i + 1) +
+           "');this.style.background='#c8f5ee';\">" + options[i] + "</button>";
+  }
+  return out;
+}
+
+// The score scripts the window runs in a result page: the score, its details and the marked words
+// as the window sends them (a word or sentence item's result is shown in its own page, the others'
+// in their section's answer page).
+const char kScoreScripts[] =
+    "function text(id,t){var e=document.getElementById(id);if(e)e.textContent=t;}"
+    "function showScore_1(full,pct,c){text('score','得分 '+Math.round(pct)+' / '+full);}"
+    "function showScoreDetail_1(a,f,i,s){text('detail','准确度 '+a+'  流利度 '+f+'  完整度 '+i+"
+    "(s===undefined?'':'  标准度 '+s));}"
+    "function words(list){return Array.prototype.filter.call(list,function(w){return w!=='<br>'&&w!=='<tab>';})"
+    ".map(function(w){var p=w.split('\\u0001');return p.length>5?p[0]+'('+p[5]+')':p[0];}).join(' ');}"
+    "function showPhrase_2(){text('words',words(arguments));}function showEssay_2(){text('words',words(arguments));}"
+    "function set3q5aScore(){}function setPCChoose(){}function setPcBlank(){}function setZoom(){}"
+    "function changeImgsrc(){}";
+const char kScoreStyle[] = "#score{font-size:32px;color:#00b860}#detail,#words{font-size:16px;margin-top:8px}";
+const char kScoreElements[] = "<div id=\"score\"></div><div id=\"detail\"></div><div id=\"words\"></div>";
+
+// An item's page: the symbol large, the word below (a choice item's options under it), then the
+// place of its result; viewpng, setWord and the score scripts are there to be called.
 std::string ItemPage(const SymbolItem& item) {
   return std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + item.id +
          "</title><style>body{font-family:'Noto Sans CJK SC','DejaVu Sans',sans-serif;color:#333;margin:32px}"
-         ".s{font-size:64px;color:#26b5a8}.w{font-size:32px;margin-top:12px}</style><script>"
+         ".s{font-size:64px;color:#26b5a8}.w{font-size:32px;margin-top:12px}" + kScoreStyle + "</style><script>"
          "function viewpng(p){document.body.style.backgroundImage='url('+p+')';}"
          "function setBackgroundColor(c){document.body.style.background=c;}"
-         "function setWord(){document.getElementById('w').textContent=Array.prototype.join.call(arguments,' ');}"
-         "</script></head><body><div class=\"s\">" + item.symbol + "</div><div class=\"w\" id=\"w\">" + item.text +
-         "</div></body></html>\n";
+         "function setWord(){document.getElementById('w').textContent=Array.prototype.join.call(arguments,' ');}" +
+         kScoreScripts + "</script></head><body><div class=\"s\">" + item.symbol + "</div><div class=\"w\" id=\"w\">" +
+         item.text + "</div>" + ChoiceButtons(item) + kScoreElements + "</body></html>\n";
 }
 
-// A section's answer page: the score, its details and the marked words as the window sends them.
+// A section's answer page: the place of the result.
 std::string AnswerPage(int section) {
   return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>answer " + std::to_string(section) +
-         "</title><style>body{font-family:'Noto Sans CJK SC','DejaVu Sans',sans-serif;color:#333;margin:24px}"
-         "#score{font-size:32px;color:#00b860}#detail,#words{font-size:16px;margin-top:8px}</style><script>"
-         "function text(id,t){document.getElementById(id).textContent=t;}"
-         "function showScore_1(full,pct,c){text('score','得分 '+Math.round(pct)+' / '+full);}"
-         "function showScoreDetail_1(a,f,i,s){text('detail','准确度 '+a+'  流利度 '+f+'  完整度 '+i+"
-         "(s===undefined?'':'  标准度 '+s));}"
-         "function words(list){return Array.prototype.filter.call(list,function(w){return w!=='<br>'&&w!=='<tab>';})"
-         ".map(function(w){var p=w.split('\\u0001');return p.length>5?p[0]+'('+p[5]+')':p[0];}).join(' ');}"
-         "function showPhrase_2(){text('words',words(arguments));}function showEssay_2(){text('words',words(arguments));}"
-         "function set3q5aScore(){}function setPCChoose(){}function setPcBlank(){}function setZoom(){}"
-         "function changeImgsrc(){}</script></head><body><div id=\"score\"></div><div id=\"detail\"></div>"
-         "<div id=\"words\"></div></body></html>\n";
+         "</title><style>body{font-family:'Noto Sans CJK SC','DejaVu Sans',sans-serif;color:#333;margin:24px}" +
+         kScoreStyle + "</style><script>" + kScoreScripts + "</script></head><body>" + kScoreElements +
+         "</body></html>\n";
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 //     (the model audio under the ".mp4" name: the player plays by content) carrying a recording;
 //   section 2 "朗读句子" (read_sentence): S_3 "I can see a cat." — its page, the model audio, a
 //     recording of 4 s;
-//   section 3 "选择" (choose): C_1 — its page and a wait of 5 s.
+//   section 3 "选择" (choose): C_1 — its page with two options (a click hands the choice to the
+//   client) and a wait of 15 s.
 // Full score 5 per item. Beside the package: the paper folder's pages (each item's view page,
 // the sections' answer pages) and its material, and the data folder's intro pages and engine
 // papers.

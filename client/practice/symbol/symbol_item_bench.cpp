@@ -2,12 +2,14 @@
 // local route. The staged engine host (EvalHost over the real engine, the staged model) runs in a
 // private program folder; a symbol paper of one read_word item "cat" (its engine paper with the
 // staged dictionary's readings) is written into a copy of the shipped database; the fake
-// microphone plays espeak-ng's "cat" padded to 1.5 s (a faint noise floor under it) through MicTap. Per run the item plays, the
+// microphone plays espeak-ng's "cat" padded to 1.5 s (a faint noise floor under it) through MicTap
+// as a live microphone does (at its byte rate, then silence). Per run the item plays, the
 // recording runs until the microphone has delivered the clip, and the clock starts at the click
 // on the record stop button and stops when the window shows the item's result (ShowResult with
-// its counters: the engine's reply taken, the score stored). The window's own timers run on the
-// kit's manual clock (moved on while the window waits), so the recorder's stop costs no real
-// wait here; the host's reply timer is real time.
+// its counters: the engine's reply taken, the score stored). The window's timers and the
+// recorder's sleeps run on the kit's manual clock (moved on while the window waits), so of the
+// recorder's stop only its wait for the queued buffers is real here; the host's reply timer is
+// real time, and each run starts a further share of a second later to meet it at another phase.
 //
 //   symbol_item_bench [runs]     (default 5; prints each run, its score and the median)
 //
@@ -22,6 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/core/common_util.h"
@@ -80,10 +83,12 @@ class SymbolItemBench : public itemtest::StepWindowFixture<BenchSymbolWnd> {
     VekGlobal::engineRouteMode = 0;
     clip_ = dir_ + "/cat.wav";
     std::ofstream(clip_, std::ios::binary) << CatClip();
-    winmm::FakeDevice mic;
-    mic.wavPath = clip_;
-    mic.holdAfterContent = true;
-    winmm::UseFakeDevice(mic);
+    // A live microphone: the clip at its byte rate, then silence, the buffers coming back as a
+    // device's do. (A device that holds its buffers after the clip makes the recorder's stop
+    // wait its whole second for them.)
+    mic_.wavPath = clip_;
+    mic_.realTime = true;
+    mic_.holdAfterContent = false;
     wrongbook_ = std::make_unique<itemtest::WrongbookService>(R"({"entity":[]})");
   }
   void TearDown() override {
@@ -92,6 +97,7 @@ class SymbolItemBench : public itemtest::StepWindowFixture<BenchSymbolWnd> {
     StepWindowFixture::TearDown();
   }
   std::string clip_;
+  winmm::FakeDevice mic_;
   std::unique_ptr<itemtest::WrongbookService> wrongbook_;
 };
 
@@ -115,9 +121,13 @@ TEST_F(SymbolItemBench, RecordStopToResultOnTheLocalRoute) {
   std::vector<double> ms;
   for (int run = 0; run < g_runs; ++run) {
     CBaseOpr::execSql("delete from historyscore");
+    winmm::UseFakeDevice(mic_);  // each run's recording hears the clip from its start
     ASSERT_NE(OpenWindow(CSymbolItemFrameWnd::WindowTitle(), "10001", "Symbols",
                          [](BenchSymbolWnd& w) { w.SetFromLearning(true); }),
               nullptr);
+    // The host answers on a timer of its own (once a second): each run starts a further share
+    // of that second later, so the runs meet the timer at spread phases, not at one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000 * run / g_runs));
     WithClockMoving([this] { Click("PlayBtn"); });
     ASSERT_TRUE(PumpUntil([this] { return wnd_->CurrentStep().PlayType == "action.record"; }));
     ASSERT_TRUE(WaitForMicContent(std::filesystem::file_size(clip_) - 44));
@@ -137,7 +147,8 @@ TEST_F(SymbolItemBench, RecordStopToResultOnTheLocalRoute) {
   }
   std::vector<double> sorted = ms;
   std::sort(sorted.begin(), sorted.end());
-  std::printf("median %.0f ms of %d runs (goal 1600 ms)\n", sorted[sorted.size() / 2], g_runs);
+  std::printf("median %.0f ms, %.0f-%.0f ms, of %d runs (goal 1600 ms)\n", sorted[sorted.size() / 2], sorted.front(),
+              sorted.back(), g_runs);
   PostMessage(EngineUtil::FindEngineWindow(), WM_CLOSE, 0, 0);
   EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
   CCommonUtil::SetDataFolder("");

@@ -349,6 +349,11 @@ LRESULT CSymbolItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARA
     case WM_FOLLOW_UP_LEAVE_AS_IS:
       ConfirmExit();
       break;
+    case WM_CHOICE_SCORED:
+      // The base counts the answers and hands the ticked choices back to the page first.
+      CStepItemFrameWnd::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
+      OnChoicesScored();
+      break;
     default:
       return CStepItemFrameWnd::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
   }

@@ -68,6 +68,9 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   void StopCurrentStep() override;
   void PauseStep();
   void ResumeStep();
+  // A choice or fill-in item: scored by the answers its page hands over (the base's 1149), not
+  // by the engine; its result comes when its steps end or when its answers are stored.
+  static bool IsChoiceCategory(const CString& category);
 
   // ---- scoring (symbol_scoring.cpp, symbol_reply.cpp) -----------------------------------------
   // 1 when a route was started, -1 when the current item has no task for the item id.
@@ -118,6 +121,11 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   bool PrepareResult(int mode);
   void OnNavigationPick(WPARAM wParam);
   void OnChallengeComplete();
+  // The page's answers of the current choice item are stored (1172): its steps end at once.
+  void OnChoicesScored();
+  // The end of a choice item's steps: its result now (no engine wait); with a stored score it
+  // joins the completion set.
+  void ShowChoiceResult();
   void OnChallengeTimer();
   void ConfirmExit();
   void OpenNavigation();

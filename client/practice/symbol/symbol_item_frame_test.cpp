@@ -14,12 +14,16 @@
 #include "client/core/client_settings.h"
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
+#include "client/core/job_services.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/media_player.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
+#include "client/db/score_tables.h"
+#include "client/db/tbl_opr.h"
 #include "client/core/file_util.h"
 #include "client/paper/paper_util.h"
 #include "client/exam/score_reply.h"
@@ -27,6 +31,9 @@
 #include "client/exam/testutil/step_window_fixture.h"
 #include "client/exam/testutil/wrongbook_service.h"
 #include "client/scoring/file_score_engine.h"
+#include "client/server/net_check.h"
+#include "client/server/srv_interface.h"
+#include "client/server/testutil/upload_store.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/scoring/testutil/stream_loopback.h"
@@ -38,6 +45,8 @@
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/paperfixture/package_zip.h"
 #include "tools/paperfixture/symbol_paper.h"
+#include "tools/fakeservice/online_score.h"
+#include "tools/fakeservice/signed_service.h"
 #include "tools/streamserver/fake_stream_server.h"
 
 namespace {
@@ -131,6 +140,23 @@ class SymbolItemTest : public itemtest::StepWindowFixture<TestSymbolWnd> {
   }
   std::unique_ptr<itemtest::WrongbookService> wrongbook_;
   std::vector<itemtest::Got> Navi() const { return MainGot(WM_OPEN_SYMBOL_NAVI); }
+  // 1190 came: two seconds later the answer card with the completion flag.
+  void ExpectTheChallengeCompleted() {
+    Second();
+    Second();
+    ASSERT_TRUE(PumpUntil([this] { return !Navi().empty(); }));
+    EXPECT_TRUE(Navi().back().request.option1) << "the challenge is complete";
+  }
+  // Closes the window and ends the stream scoring of a test on the stream server.
+  void EndStreamScoring(streamserver::FakeStreamServer& server) {
+    CloseWindow();
+    lgr::LogoutStreamScore();
+    StreamScoreOn = false;
+    VekGlobal::useStreamScore = false;
+    server.Stop();
+    livegrade::SetStreamSettings(livegrade::StreamSettings{});
+    CCommonUtil::SetDataFolder("");
+  }
   int Warnings(const std::string& text) const {
     int n = 0;
     for (const auto& c : factory_.calls) n += c.name == "ShowWarning" && c.text == text ? 1 : 0;
@@ -712,8 +738,57 @@ TEST_F(SymbolItemTest, TheFixturePaperPlaysItsStepsAgainstTheScriptedHost) {
   EXPECT_EQ(Int("select count(*) from MarkLog where ResultStatus = 1"), 3);
   EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 3);
   EXPECT_EQ(wnd_->CompletedItems(), 3u) << "the choice item has no score yet";
+
+  // The choice: its page hands option A over ("C_1_1", 1149) while the item waits for it; the
+  // answer stored and graded, the item's steps end at once with the section's 5 and no engine
+  // wait; every item has a score now: 1190, and two seconds later the card with completion.
+  const JobServices saved = CJobServices::Current();
+  JobServices jobs = saved;
+  jobs.getChoiceRow = [](const CString& pubNo, const CString& entity, const CString& order, ChoiceRow& out) {
+    return CScoreForChoose::getRow(pubNo, entity, order, &out) != 0;
+  };
+  jobs.updateChoice = [](const ChoiceRow& row) { CScoreForChoose::updateChoose(row); };
+  jobs.syncChooseToHistory = [](const CString& homeworkId) { CTblOpr::syncChooseToHistory(homeworkId); };
+  CJobServices::Install(jobs);
+  Click("NextItemBtn");
+  ASSERT_EQ(wnd_->CurrentIndex(), 4);
+  wnd_->scripts.clear();
+  Click("PlayBtn");
+  ASSERT_TRUE(CurrentStepIs("wait"));
+  EXPECT_EQ(Text("StatusTxt"), "请作答 00:15");
+  msgpayload::SendText<WM_CHOICE_ANSWER>(wnd_->GetHWND(), "C_1_1", 1);
+  ASSERT_TRUE(PumpUntil(scored)) << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  EXPECT_EQ(Sql("select Choose || ' ' || Score from ScoreForChoose"), "A 5.0");
+  EXPECT_EQ(Sql("select group_concat(Score, ' ') from (select Score from historyscore order by ItemID)"),
+            "4.0 3.0 5.0 5.0");
+  EXPECT_EQ(wnd_->CompletedItems(), 4u);
+  EXPECT_FALSE(StreamScoreOn) << "no scoring wait ran out";
+  WithClockMoving([this] { harness_->Advance(400, 100); });
+  Pump();
+  EXPECT_EQ(Starting(wnd_->scripts, "showScore_1("), "showScore_1( 100, 100.000000, 1)");
+  EXPECT_FALSE(Starting(wnd_->scripts, "setPCChoose(").empty());
+  ASSERT_NO_FATAL_FAILURE(ExpectTheChallengeCompleted());
+  CJobServices::Install(saved);
   CloseWindow();
   CCommonUtil::SetDataFolder("");
+}
+
+// A choice item whose wait runs out unanswered: its result at once (nothing to show: no score),
+// no engine wait that would flip the run to the stream routes, and it does not count as scored.
+TEST_F(SymbolItemTest, AnUnansweredChoiceItemEndsWithoutAnEngineWait) {
+  AddPaper("Y1");
+  AddSection(1);
+  AddItem(1, 1, "choose", {{"wait", 2}});
+  ASSERT_NE(OpenSymbol(false), nullptr);
+  ASSERT_TRUE(PumpUntil([this] { return CurrentStepIs("wait") && wnd_->Playing(); }));
+  for (int i = 0; i < 3; ++i) Second();
+  ASSERT_TRUE(PumpUntil([this] { return Shown("CompleteLbl"); }));
+  EXPECT_FALSE(wnd_->Waiting());
+  EXPECT_EQ(wnd_->CompletedItems(), 0u);
+  for (int i = 0; i < 35; ++i) Second();
+  EXPECT_FALSE(StreamScoreOn);
+  EXPECT_TRUE(Shown("CompleteLbl")) << "the item did not start again";
+  EXPECT_EQ(Warnings("评分失败, 请检查评分服务及网络"), 0);
 }
 
 // The demo school's symbol paper as the symbol tab gets it: its set-list row (type 6, a link to
@@ -823,12 +898,116 @@ TEST_F(SymbolItemTest, ASuspendedStreamSendsTheNextRecordingToTheOnlineFileRoute
   EXPECT_NE(Log().find("turn to online file score"), std::string::npos);
   EXPECT_TRUE(WaitScoringJobs());
   EXPECT_TRUE(Domarks().empty());
+  EndStreamScoring(server);
+}
+
+// Livegrade chosen and its scoring running: each item's recording streams to the scoring server,
+// whose final answer (4 of 5) comes back through the stream listener as the item's result: stored
+// with its mark and upload rows, nothing to the engine host or the online file route; the last
+// item scored completes the challenge (1190, then the card with the completion flag).
+TEST_F(SymbolItemTest, TheStreamServersAnswersScoreTheItemsAndCompleteTheChallenge) {
+  streamserver::FakeStreamServer server;
+  ASSERT_TRUE(server.Start());
+  route_test::UseLoopbackStream(server.port());
+  streamserver::FinalResult final;
+  final.score = 4.0f;
+  final.xml = "<?xml version=\"1.0\"?><xml_result><read_word version=\"7.1\"><rec_paper><read_word "
+              "total_score=\"4\"/></rec_paper></read_word></xml_result>";
+  server.SetFinalResult(final);
+  CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+  AddPaper("Y1");
+  AddSection(1);
+  AddItem(1, 1, "read_word", {{"action.record", 0, "r1"}});
+  AddItem(1, 2, "read_word", {{"action.record", 0, "r2"}});
+  // The items' engine papers: without one the stream start is refused.
+  for (int item : {11, 12}) {
+    const std::string ppr = win::ResolvePath(CCommonUtil::GetPprPath("Y1", item).str());
+    std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
+    std::ofstream(ppr, std::ios::binary) << "paper";
+  }
+  StreamScoreOn = true;
+  VekGlobal::useStreamScore = true;
+  ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
+  ASSERT_NE(OpenSymbol(false), nullptr);
+  for (int item = 1; item <= 2; ++item) {
+    if (item == 2) Click("NextItemBtn");
+    ASSERT_TRUE(PumpUntil([this] { return CurrentStepIs("action.record"); })) << item;
+    ASSERT_TRUE(server.WaitUntil([] { return lgr::IsStreamScoreBusy() == 1; }, 20000)) << item;
+    ASSERT_TRUE(WaitForMicContent(kMicContent)) << item;
+    Click("RecordStopBtn");
+    ASSERT_TRUE(PumpUntil([this] { return Shown("CompleteLbl"); }))
+        << item << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  }
+  EXPECT_EQ(Sql("select group_concat(Score, ' ') from (select Score from historyscore order by ItemID)"), "4.0 4.0");
+  EXPECT_EQ(Int("select count(*) from MarkLog where ResultStatus = 1"), 2);
+  EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 2);
+  EXPECT_EQ(Log().find("Send task to engine(online file)"), std::string::npos);
+  EXPECT_TRUE(Domarks().empty());
+  ASSERT_NO_FATAL_FAILURE(ExpectTheChallengeCompleted());
+  EndStreamScoring(server);
+}
+
+// Stream scoring off with Livegrade as the stream engine, and no engine host: the recording is
+// sent nowhere; the scoring wait switches stream scoring on and, no stream having started, sends
+// the recording to the online file route: encoded, uploaded to the object store, "audio/mark" of
+// the online scoring service, polled until it has finished (4 of 5), and the result is the item's.
+// The one item scored completes the challenge.
+TEST_F(SymbolItemTest, AfterTheScoringWaitTheOnlineFileServiceScoresTheRecording) {
+  fake::HttpServer http;
+  ASSERT_TRUE(http.Start());
+  fake::SignedService service(http);
+  CSrvInterface::SetCachedServerName(service.BaseUrl().c_str());
+  CNetCheck::SetNetworkTestForTest([] { return true; });
+  uploadtest::UploadStore upload;
+  ASSERT_TRUE(upload.Start(http));
+  upload.ServeStorePolicy();
+  upload.store->Script({fake::Reply::Json(200, R"({"upload_file_id":"U7","cdn":"http://cdn.test/r/a.wav.ogg"})")});
+  fake::OnlineScoreService online(service, http);
+  FileScoreEngine::SetPollHosts(online.PollHost().c_str(), online.PollHost().c_str());
+  online.ScriptPolls({R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(0, 4.0, "")});
+  VekGlobal::SetToken("tok-1");
+  const JobServices saved = CJobServices::Current();
+  JobServices jobs = saved;
+  jobs.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code, CString& msg) {
+    return CCommonUtil::SendRequest(route, std::move(params), body, code, msg);
+  };
+  CJobServices::Install(jobs);
+
+  CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+  AddPaper("Y1");
+  AddSection(1);
+  AddItem(1, 1, "read_word", {{"action.record", 0, "r"}});
+  VekGlobal::useStreamScore = true;
+  ASSERT_NE(OpenSymbol(false), nullptr);
+  ASSERT_TRUE(PumpUntil([this] { return CurrentStepIs("action.record"); }));
+  ASSERT_TRUE(WaitForMicContent(kMicContent));
+  Click("RecordStopBtn");
+  EXPECT_TRUE(Domarks().empty());
+  EXPECT_TRUE(online.Marks().empty());
+  WithClockMoving([this] {
+    harness_->Advance(30000, 100);
+    Pump();
+  });
+  EXPECT_TRUE(StreamScoreOn.load());
+  ASSERT_TRUE(PumpUntil([&] {
+    WithClockMoving([this] { harness_->Advance(100, 100); });
+    return Shown("CompleteLbl");
+  })) << Log().substr(Log().size() > 4000 ? Log().size() - 4000 : 0);
+  EXPECT_EQ(online.Marks().size(), 1u);
+  EXPECT_NE(Log().find("Send task to engine(online file)"), std::string::npos);
+  EXPECT_EQ(Sql("select Score from historyscore where ItemID = 11"), "4.0");
+  EXPECT_EQ(Int("select count(*) from MarkLog where ResultStatus = 1"), 1);
+  ASSERT_NO_FATAL_FAILURE(ExpectTheChallengeCompleted());
   CloseWindow();
-  lgr::LogoutStreamScore();
-  StreamScoreOn = false;
+  EXPECT_TRUE(WaitScoringJobs());
+  CJobServices::Install(saved);
+  FileScoreEngine::ResetPollHostsForTest();
+  VekGlobal::SetToken("");
   VekGlobal::useStreamScore = false;
-  server.Stop();
-  livegrade::SetStreamSettings(livegrade::StreamSettings{});
+  StreamScoreOn = false;
+  CNetCheck::SetNetworkTestForTest(nullptr);
+  CSrvInterface::SetCachedServerName("");
+  upload.Stop();
   CCommonUtil::SetDataFolder("");
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "client/core/common_util.h"
+#include "client/core/log.h"
 #include "client/core/script_literal.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
@@ -42,6 +43,7 @@ LRESULT CSymbolMapFrame::OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& 
 }
 
 void CSymbolMapFrame::RunStars(const CString& list) {
+  VEK_LOG(LOG_INFO, "Symbol map stars: %s", list.GetString());
   RunPageScript(CString(("phonogramSetStar(" + ScriptStringLiteral(list.str()) + ")").c_str()));
 }
 

@@ -8,6 +8,7 @@
 #include "client/core/client_settings.h"
 #include "client/core/common_util.h"
 #include "client/core/log.h"
+#include "client/core/window_messages.h"
 #include "client/core/media_player.h"
 #include "client/db/parse_paper.h"
 #include "client/db/score_tables.h"
@@ -31,11 +32,22 @@ bool SpokenCategory(const CString& category) {
   return OwnResult(category) || (!category.IsEmpty() && kSpoken.Find(category) >= 0);
 }
 
-bool SectionTotalCategory(const CString& category) {
+}  // namespace
+
+bool CSymbolItemFrameWnd::IsChoiceCategory(const CString& category) {
   return category == "choose" || category == "Fill_in_the_blanks";
 }
 
-}  // namespace
+void CSymbolItemFrameWnd::ShowChoiceResult() {
+  PracticeItemInfo* item = m_curItem;
+  if (item == nullptr) return;
+  double score = -1, maxScore = 0;
+  CTblOpr::getItemScore(item->PaperID, item->SecID, item->ItemID, score, maxScore);
+  SYMBOL_LOG(LOG_DEBUG, "Choice item finished, itemid=%d, score=%.2lf", item->ItemID, score);
+  if (score > kStoredPresent) m_completed[item->ItemID] = item->ItemID;
+  ShowResult(1);
+  if (CompletionCheck()) ::PostMessage(m_hWnd, WM_SYMBOL_CHALLENGE_DONE, 0, 0);
+}
 
 void CSymbolItemFrameWnd::ShowResult(int mode) {
   if (m_refreshing.exchange(true)) {
@@ -65,7 +77,7 @@ bool CSymbolItemFrameWnd::PrepareResult(int mode) {
   ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
   PracticeItemInfo* item = m_curItem;
   if (item != nullptr && mode == 1) {
-    if (SectionTotalCategory(item->Category)) {
+    if (CSymbolItemFrameWnd::IsChoiceCategory(item->Category)) {
       double total = 0;
       CTblOpr::getSectionTotal(item->PaperID, item->SecID, total);
       item->SectionTotal = total;
@@ -124,7 +136,7 @@ void CSymbolItemFrameWnd::ShowScoreDetails() {
   if (!(item->PointScore > kStoredPresent)) return;
   const CString& category = item->Category;
   double total = item->PointScore;
-  if (SectionTotalCategory(category)) CTblOpr::getSectionTotal(item->PaperID, item->SecID, total);
+  if (CSymbolItemFrameWnd::IsChoiceCategory(category)) CTblOpr::getSectionTotal(item->PaperID, item->SecID, total);
   if (item->FullScore <= 0) {
     double stored = 0, full = 0;
     CTblOpr::getItemScore(item->PaperID, item->SecID, item->ItemID, stored, full);

@@ -110,11 +110,27 @@ void CSymbolItemFrameWnd::NextOperFlow() {
       Show(m_videoPlayer, false);
     }
     if (m_voiceDone == static_cast<int>(item->Tasks.size())) ShowResult(1);
+  } else if (IsChoiceCategory(item->Category)) {
+    // No engine result comes for a choice item: waiting for one would flip the run to the stream
+    // routes and start the item again after the wait.
+    ShowChoiceResult();
+    return;
   }
   if (m_waitingResults) ::SetTimer(m_hWnd, itemtimer::kResultTimeout, static_cast<UINT>(ScoringWaitMs()), nullptr);
 }
 
 void CSymbolItemFrameWnd::PrevQuestion() { StepBack(); }
+
+void CSymbolItemFrameWnd::OnChoicesScored() {
+  PracticeItemInfo* item = Section(m_index);
+  ItemCursor* steps = Steps(m_index);
+  if (item == nullptr || steps == nullptr || steps->IsEmpty() || !IsChoiceCategory(item->Category)) return;
+  // Only while its steps play: once they ended its result is shown or on its way.
+  if (!m_askBeforeExit || m_waitingResults || m_recordStarted) return;
+  StopCurrentStep();
+  while (!steps->IsLast()) steps->MoveNext();
+  NextOperFlow();
+}
 
 void CSymbolItemFrameWnd::StopCurrentStep() {
   const ItemCtrlInfo step = CurrentStep();
