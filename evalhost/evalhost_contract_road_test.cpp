@@ -3,7 +3,8 @@
 // a clean reading, a word substituted, a word dropped and words inserted mid-sentence, another
 // sentence read, a silence; read_word: a word read and another word read). For every reply:
 //   - every value the category's output rule (data/engine/cfg/category/<category>.cfu) lists is
-//     written on every element it names (silence and filler words carry their content only);
+//     written on every element it names (silence and filler words carry their content only; the
+//     silence gets no phone score);
 //   - the client's readers (the paper's result parser, the engine reply's score reader and the exam
 //     windows' reply judge) show exactly the XML's values: the total, the sub-scores, the words'
 //     scores, the rejection and its message code;
@@ -74,8 +75,12 @@ void expect_rules_met(const tinyxml2::XMLDocument& doc, const std::string& categ
   for (const output_rule& rule : shipped_rules(category)) {
     std::vector<const tinyxml2::XMLElement*> named;
     if (rule.element == category) {
-      for (const std::string& a : rule.attributes)
+      for (const std::string& a : rule.attributes) {
+        // The phone score is a rule over the phones' posteriors: an answer with no spoken phone
+        // (the silence) gets none, which the client reads as 0.
+        if (a == "phone_score" && what == "silence") continue;
         EXPECT_TRUE(outer->Attribute(a.c_str()) || root->Attribute(a.c_str())) << what << ": " << a << " of " << category;
+      }
       continue;
     }
     std::vector<const tinyxml2::XMLElement*> stack{root};
@@ -294,6 +299,7 @@ TEST(ContractRoad, EveryShippedCategorysAnswersReadAsTheirXml) {
   const tinyxml2::XMLElement* root = rec_root(silence, "read_sentence");
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(number(root, "total_score"), 0.0);
+  EXPECT_EQ(root->Attribute("phone_score"), nullptr);
   int words = 0;
   for (const tinyxml2::XMLElement* w = root->FirstChildElement("sentence")->FirstChildElement("word"); w;
        w = w->NextSiblingElement("word"), ++words)
