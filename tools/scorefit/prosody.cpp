@@ -424,4 +424,69 @@ double tone_equal_error(const svc_model& m, const std::vector<tone_row>& rows, c
   return best;
 }
 
+// ---- the pause set ---------------------------------------------------------------------------
+
+namespace {
+
+// The sentence's group end: the first word from the middle on that the paper links to the next
+// (no punctuation after it), or -1.
+int group_end_of(int sentence) {
+  const std::vector<std::string> t = tokens_of(sentence);
+  for (int w = static_cast<int>(t.size()) / 2 - 1; w + 1 < static_cast<int>(t.size()); ++w)
+    if (w >= 1 && linked_in_paper(sentence, w)) return w;
+  return -1;
+}
+
+const char* const k_pause_voices[] = {"en-us", "en+f2", "en-gb-x-rp", "en-us+m3", "en+m1", "en-gb-x-rp+f4"};
+
+}  // namespace
+
+std::vector<pause_answer> pause_set(int sentences) {
+  std::vector<pause_answer> out;
+  for (int s = 0; s < sentences && s < k_set_sentences; ++s) {
+    const int end = group_end_of(s);
+    if (end < 0) continue;
+    const std::vector<std::string> t = tokens_of(s);
+    std::string first, second;
+    for (std::size_t w = 0; w < t.size(); ++w) {
+      std::string& group = static_cast<int>(w) <= end ? first : second;
+      group += (group.empty() ? "" : " ") + t[w];
+    }
+    const std::string voice = k_pause_voices[s % std::size(k_pause_voices)];
+    const int wpm = 130 + (s * 31) % 61;
+    const int pause = 300 + (s * 53) % 301;
+    out.push_back({s, end, true, pause, voice, wpm, first, second});
+    out.push_back({s, end, false, 0, voice, wpm, first, second});
+  }
+  return out;
+}
+
+std::string pause_recording_name(int sentence, int part) {
+  char name[16];
+  std::snprintf(name, sizeof name, "p%03d%c", sentence, part ? 'b' : 'a');
+  return name;
+}
+
+std::string pause_speech_list() {
+  std::string out = "# The score fitter's pause set (tools/scorefit/prosody.cpp): sentences cut into two word groups, each "
+                    "spoken alone (the test joins them with and without a pause).\n";
+  const std::vector<pause_answer> set = pause_set();
+  for (std::size_t i = 0; i < set.size(); i += 2)
+    for (int part : {0, 1})
+      out += pause_recording_name(set[i].sentence, part) + "\t" + set[i].voice + "\t" + std::to_string(set[i].wpm) + "\ttext\t" +
+             (part ? set[i].second : set[i].first) + "\n";
+  return out;
+}
+
+std::string pause_paper_text(int sentence) {
+  const std::vector<std::string> t = tokens_of(sentence);
+  const int end = group_end_of(sentence);
+  std::string out;
+  for (std::size_t w = 0; w < t.size(); ++w) {
+    out += (w ? " " : "") + t[w];
+    if (static_cast<int>(w) == end) out += " |";
+  }
+  return out;
+}
+
 }  // namespace scorefit

@@ -133,4 +133,28 @@ link_thresholds fit_link_thresholds(const std::vector<link_row>& rows, const std
 // never passes.
 bool link_passes(const link_thresholds& t, const link_row& row, double consonant_mark, double vowel_mark);
 
+// ---- the pause set (split synthesis) ------------------------------------------------------
+
+// One answer of the pause set: a sentence of the answer set cut after word group_end into two
+// word groups, each spoken by espeak-ng in a call of its own, joined with pause_ms of silence
+// (pause present) or none (pause missing). The paper ends a sense group there ("|").
+struct pause_answer {
+  int sentence = 0;
+  int group_end = 0;  // index among words_of(sentence) of the group's last word
+  bool paused = false;
+  int pause_ms = 0;
+  std::string voice;
+  int wpm = 160;
+  std::string first, second;  // the two groups' texts
+};
+// For each of the first `sentences` sentences: the two groups joined with 300-600 ms of silence,
+// then without; voices and rates turn with the sentence.
+std::vector<pause_answer> pause_set(int sentences = 40);
+// The recording of one group of a sentence's answers (part 0 or 1): both answers of a sentence
+// join the same two recordings.
+std::string pause_recording_name(int sentence, int part);
+std::string pause_speech_list();
+// The paper text of a sentence with "|" after its group end.
+std::string pause_paper_text(int sentence);
+
 }  // namespace scorefit
