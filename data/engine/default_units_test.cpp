@@ -236,12 +236,14 @@ TEST(DefaultHome, TheFreeSpeakingCategoriesRecogniseWithTheDecoderLibrary) {
 // Free reading recognises, searches the book and aligns: the chain "trc|search|sfr" finds every
 // key, the search its three resources of package "en", the recogniser's tree hangs apart from the
 // aligned paper, and the result XML carries the search's verdict and every phone's posterior.
+// The error detection follows on the aligned paper (its contours from the feature module), and
+// the result XML carries its marks.
 TEST(DefaultHome, FreeReadingRecognisesSearchesTheBookAndAligns) {
   cfg_holder_ini holder;
   ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
   cfgunit* category = holder.find("read_chapter");
   ASSERT_NE(category, nullptr);
-  EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|outputctl");
+  EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|featextract|detectcalc|outputctl");
   cfghelper_decinvoke cfg;
   ASSERT_EQ(cfg.load_cfg_vars(holder.find("decinvoke"), category->find_child("module\\decinvoke"),
                               category->find_child("module\\common")),
@@ -263,8 +265,9 @@ TEST(DefaultHome, FreeReadingRecognisesSearchesTheBookAndAligns) {
   }
   EXPECT_TRUE(cfg.sfr_strategy.is_sel_data);
   const std::vector<std::pair<std::string, std::vector<std::string>>> written = {
-      {"read_chapter", {"version"}}, {"rec_paper", {}}, {"word", {"content", "beg_pos", "end_pos"}},
-      {"phone", {"content", "gwpp"}}, {"trc_rec_paper", {"is_search_paper", "book_text"}}};
+      {"read_chapter", {"version"}}, {"rec_paper", {}}, {"word", {"content", "beg_pos", "end_pos", "werr_msg"}},
+      {"syll", {"content", "serr_msg"}}, {"phone", {"content", "gwpp"}},
+      {"trc_rec_paper", {"is_search_paper", "book_text"}}};
   expect_rules_keep(category, written);
 }
 
