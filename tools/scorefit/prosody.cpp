@@ -73,14 +73,27 @@ const std::vector<std::string>& rising_tone_features() {
   return names;
 }
 
-std::string tone_table_line(const tone_row& row) {
-  std::string line = row.voice + "\t" + (row.rising ? "rise" : "fall") + "\t";
-  for (const auto& [name, v] : row.features) line += name + "=" + exact(v) + " ";
+bool read_feature_fields(std::istream& in, std::map<std::string, double>* out) {
+  std::string field;
+  while (in >> field) {
+    const std::size_t eq = field.find('=');
+    char* end = nullptr;
+    const double v = eq == std::string::npos ? 0.0 : std::strtod(field.c_str() + eq + 1, &end);
+    if (eq == 0 || eq == std::string::npos || !end || *end || end == field.c_str() + eq + 1 || !std::isfinite(v)) return false;
+    (*out)[field.substr(0, eq)] = v;
+  }
+  return true;
+}
+
+std::string labelled_line(const std::string& key, const std::string& label, const std::map<std::string, double>& features) {
+  std::string line = key + "\t" + label + "\t";
+  for (const auto& [name, v] : features) line += name + "=" + exact(v) + " ";
   return line + "\n";
 }
 
-std::vector<tone_row> read_tone_table(const std::string& text, std::size_t* skipped) {
-  std::vector<tone_row> rows;
+std::vector<labelled_row> read_labelled_table(const std::string& text, const std::string& yes, const std::string& no,
+                                              bool need_features, std::size_t* skipped) {
+  std::vector<labelled_row> rows;
   std::size_t bad = 0;
   std::istringstream in(text);
   std::string line;
@@ -88,31 +101,55 @@ std::vector<tone_row> read_tone_table(const std::string& text, std::size_t* skip
     if (line.empty()) continue;
     const std::size_t a = line.find('\t'), b = a == std::string::npos ? a : line.find('\t', a + 1);
     const std::string label = b == std::string::npos ? std::string() : line.substr(a + 1, b - a - 1);
-    if (a == 0 || (label != "rise" && label != "fall")) {
+    if (a == 0 || (label != yes && label != no)) {
       ++bad;
       continue;
     }
-    tone_row r{line.substr(0, a), label == "rise", {}};
+    labelled_row r{line.substr(0, a), label, {}};
     std::istringstream fields(line.substr(b + 1));
-    std::string field;
-    bool ok = true;
-    while (fields >> field) {
-      const std::size_t eq = field.find('=');
-      char* end = nullptr;
-      const double v = eq == std::string::npos ? 0.0 : std::strtod(field.c_str() + eq + 1, &end);
-      if (eq == 0 || eq == std::string::npos || !end || *end || end == field.c_str() + eq + 1 || !std::isfinite(v)) {
-        ok = false;
-        break;
-      }
-      r.features[field.substr(0, eq)] = v;
-    }
-    if (!ok) {
+    if (!read_feature_fields(fields, &r.features) || (need_features && r.features.empty())) {
       ++bad;
       continue;
     }
     rows.push_back(std::move(r));
   }
   if (skipped) *skipped = bad;
+  return rows;
+}
+
+bool judged_item_line(const std::string& line, const std::string& check, std::string* content, int* verdict,
+                      std::map<std::string, double>* features) {
+  const std::string mark = "detectcalc::" + check + "::judged ";
+  const std::size_t at = line.find(mark);
+  if (at == std::string::npos) return false;
+  std::istringstream in(line.substr(at + mark.size()));
+  features->clear();
+  return static_cast<bool>(in >> *content >> *verdict) && read_feature_fields(in, features);
+}
+
+error_point equal_error_point(const std::vector<double>& up, const std::vector<double>& down, const std::vector<double>& cuts) {
+  error_point best;
+  if (up.empty() || down.empty()) return best;
+  double best_gap = 2.0;
+  for (const double t : cuts) {
+    const double missed = static_cast<double>(std::count_if(up.begin(), up.end(), [&](double v) { return v < t; })) /
+                          static_cast<double>(up.size());
+    const double passed = static_cast<double>(std::count_if(down.begin(), down.end(), [&](double v) { return v >= t; })) /
+                          static_cast<double>(down.size());
+    if (std::fabs(missed - passed) < best_gap) {
+      best_gap = std::fabs(missed - passed);
+      best = {t, 0.5 * (missed + passed)};
+    }
+  }
+  return best;
+}
+
+std::string tone_table_line(const tone_row& row) { return labelled_line(row.voice, row.rising ? "rise" : "fall", row.features); }
+
+std::vector<tone_row> read_tone_table(const std::string& text, std::size_t* skipped) {
+  std::vector<tone_row> rows;
+  for (labelled_row& r : read_labelled_table(text, "rise", "fall", false, skipped))
+    rows.push_back({std::move(r.key), r.label == "rise", std::move(r.features)});
   return rows;
 }
 
@@ -166,22 +203,10 @@ std::string tone_speech_list() {
 }
 
 bool judged_log_line(const std::string& line, std::map<std::string, double>* features, int* verdict) {
-  static const std::string mark = "detectcalc::rising_tone::judged ";
-  const std::size_t at = line.find(mark);
-  if (at == std::string::npos) return false;
-  std::istringstream in(line.substr(at + mark.size()));
-  std::string content, field;
+  std::string content;
   int v = 0;
-  if (!(in >> content >> v) || (v != 1 && v != -1)) return false;
   std::map<std::string, double> out;
-  while (in >> field) {
-    const std::size_t eq = field.find('=');
-    char* end = nullptr;
-    const double x = eq == std::string::npos ? 0.0 : std::strtod(field.c_str() + eq + 1, &end);
-    if (eq == 0 || eq == std::string::npos || !end || *end || end == field.c_str() + eq + 1 || !std::isfinite(x)) return false;
-    out[field.substr(0, eq)] = x;
-  }
-  if (out.empty()) return false;
+  if (!judged_item_line(line, "rising_tone", &content, &v, &out) || (v != 1 && v != -1) || out.empty()) return false;
   *features = std::move(out);
   if (verdict) *verdict = v;
   return true;
@@ -410,18 +435,7 @@ double tone_equal_error(const svc_model& m, const std::vector<tone_row>& rows, c
   std::vector<double> cuts = up;
   cuts.insert(cuts.end(), down.begin(), down.end());
   cuts.push_back(std::numeric_limits<double>::infinity());
-  double best_gap = 2.0, best = 1.0;
-  for (const double t : cuts) {
-    const double missed = static_cast<double>(std::count_if(up.begin(), up.end(), [&](double v) { return v < t; })) /
-                          static_cast<double>(up.size());
-    const double passed = static_cast<double>(std::count_if(down.begin(), down.end(), [&](double v) { return v >= t; })) /
-                          static_cast<double>(down.size());
-    if (std::fabs(missed - passed) < best_gap) {
-      best_gap = std::fabs(missed - passed);
-      best = 0.5 * (missed + passed);
-    }
-  }
-  return best;
+  return equal_error_point(up, down, cuts).rate;
 }
 
 // ---- the pause set ---------------------------------------------------------------------------

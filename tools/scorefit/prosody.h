@@ -9,6 +9,7 @@
 // Its rows come from a feature table, one judged word a line:
 // "<voice>\t<rise|fall>\tname=value name=value ...".
 #include <cstddef>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,7 +18,37 @@
 
 namespace scorefit {
 
-// The seven features in the model's order.
+// ---- what the detectors' fits share ---------------------------------------------------------
+
+// "name=value" fields of the stream into *out; false at anything else or a value that is not
+// finite.
+bool read_feature_fields(std::istream& in, std::map<std::string, double>* out);
+
+// A feature table of judged items, one a line: "<key>\t<label>\tname=value name=value ...".
+struct labelled_row {
+  std::string key, label;
+  std::map<std::string, double> features;
+};
+std::string labelled_line(const std::string& key, const std::string& label, const std::map<std::string, double>& features);
+// The lines labelled yes or no (others, and lines whose fields do not parse, skipped and counted in
+// *skipped); with need_features a line without fields is skipped too.
+std::vector<labelled_row> read_labelled_table(const std::string& text, const std::string& yes, const std::string& no,
+                                              bool need_features, std::size_t* skipped);
+
+// A judged item of a detector's debug log line ("detectcalc::<check>::judged <content> <verdict>
+// name=value ..."), anywhere in the line: false when the line holds none or its fields do not
+// parse.
+bool judged_item_line(const std::string& line, const std::string& check, std::string* content, int* verdict,
+                      std::map<std::string, double>* features);
+
+// The cut among cuts at which the share of values of up below it comes nearest the share of those
+// of down at or above it (the first such cut), and the mean of the two shares there.
+struct error_point {
+  double cut = 0.0, rate = 1.0;
+};
+error_point equal_error_point(const std::vector<double>& up, const std::vector<double>& down, const std::vector<double>& cuts);
+
+
 const std::vector<std::string>& rising_tone_features();
 
 struct tone_row {

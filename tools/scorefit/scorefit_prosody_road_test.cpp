@@ -48,17 +48,6 @@ using scorefit::tone_row;
 constexpr int k_link = 1;  // the paper tree's link set without silences and fillers
 const char* const k_held = "en-gb-x-rp";
 
-// The home's read_sentence unit with the rising-tone check at the end of the shipped detectcalc list.
-void list_rising_tone(const fs::path& home) {
-  const std::string text = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_sentence.cfu");
-  const std::string head = "[module\\detectcalc\\sub_module]\nvalue = ";
-  const std::size_t at = text.find(head);
-  ASSERT_NE(at, std::string::npos);
-  std::string value = text.substr(at + head.size(), text.find('\n', at + head.size()) - at - head.size());
-  if (value.find("rising_tone") == std::string::npos) value += "|rising_tone";
-  override_category(home, "read_sentence", head + value + "\n");
-}
-
 // The paper of a question: its text with the last word marked "(t1)" for a rising tone.
 std::string tone_paper(int question) {
   std::string text = scorefit::k_tone_questions_text[question];
@@ -81,20 +70,9 @@ void evaluate_all(const std::vector<tone_answer>& set, const std::vector<std::si
                   const std::string& table_path) {
   engine_home home;
   home.set_log_level("error");
-  {
-    // The chain's log (the controller's, "architecture\logger") at the error and debug levels,
-    // written at once: the rising-tone check's debug lines carry the judged words' features.
-    const std::string unit = (home.root / "cfg" / "pexa.cfu").string();
-    std::string text = testutil::ReadText(unit);
-    const std::string head = "[architecture\\logger]\n";
-    const std::size_t at = text.find(head);
-    ASSERT_NE(at, std::string::npos);
-    const std::size_t level = text.find("level = ", at);
-    ASSERT_NE(level, std::string::npos);
-    text.replace(level, text.find('\n', level) - level, "level = 34\nflush = 1");
-    testutil::WriteText(unit, text);
-  }
-  list_rising_tone(home.root);
+  scorefit_road::log_chain_at_debug(home.root);
+  // The rising-tone check at the end of the shipped list.
+  scorefit_road::list_detectors(home.root, scorefit_road::detect_list_with("rising_tone"));
   const fs::path model = home.root / "data" / "en" / "svm_rising_tone.txt";
   if (models_dir.empty()) {
     std::vector<tone_row> two{{"x", true, {{"last_syll_slope", 1.0}}}, {"x", false, {{"last_syll_slope", -1.0}}}};
@@ -311,12 +289,6 @@ void evaluate_links(const std::vector<scorefit::link_answer>& set, const std::ve
   engine_home home;
   home.set_log_level("error");
   {
-    const std::string text = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_sentence.cfu");
-    const std::string head = "[module\\detectcalc\\sub_module]\nvalue = ";
-    const std::size_t at = text.find(head);
-    ASSERT_NE(at, std::string::npos);
-    std::string value = text.substr(at + head.size(), text.find('\n', at + head.size()) - at - head.size());
-    if (value.find("conti_read") == std::string::npos) value += "|conti_read";
     std::string strategy = "[module\\detectcalc\\conti_read\\strategy]\nis_output_file = true\n";
     auto key = [&](const char* name, double v) {
       char buf[64];
@@ -334,7 +306,7 @@ void evaluate_links(const std::vector<scorefit::link_answer>& set, const std::ve
       key("consonant_rate", k_consonant_mark);
       key("vowel_rate", k_vowel_mark);
     }
-    override_category(home.root, "read_sentence", head + value + "\n\n" + strategy);
+    scorefit_road::list_detectors(home.root, scorefit_road::detect_list_with("conti_read"), "\n" + strategy);
   }
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();

@@ -68,33 +68,10 @@ void evaluate_all(const std::vector<road_answer>& set, const std::vector<std::si
                   const std::string& table_path) {
   engine_home home;
   home.set_log_level("error");
-  {
-    // The chain's log at the error and debug levels, written at once: the stress checks' debug
-    // lines carry the judged items' features.
-    const std::string unit = (home.root / "cfg" / "pexa.cfu").string();
-    std::string text = testutil::ReadText(unit);
-    const std::string head = "[architecture\\logger]\n";
-    const std::size_t at = text.find(head);
-    ASSERT_NE(at, std::string::npos);
-    const std::size_t level = text.find("level = ", at);
-    ASSERT_NE(level, std::string::npos);
-    text.replace(level, text.find('\n', level) - level, "level = 34\nflush = 1");
-    testutil::WriteText(unit, text);
-  }
-  {
-    // Both stress checks listed (the shipped list leaves the syllable one out), in their order:
-    // after the checks that write "serr_msg" and "werr_msg" whole.
-    const std::string text = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_sentence.cfu");
-    const std::string head = "[module\\detectcalc\\sub_module]\nvalue = ";
-    const std::size_t at = text.find(head);
-    ASSERT_NE(at, std::string::npos);
-    std::string value = text.substr(at + head.size(), text.find('\n', at + head.size()) - at - head.size());
-    if (value.find("syll_stress") == std::string::npos) {
-      const std::size_t word = value.find("word_stress");
-      value = word == std::string::npos ? value + "|syll_stress" : value.insert(word, "syll_stress|");
-    }
-    override_category(home.root, "read_sentence", head + value + "\n");
-  }
+  scorefit_road::log_chain_at_debug(home.root);
+  // Both stress checks listed (the shipped list leaves the syllable one out), the syllable one
+  // before the word one.
+  scorefit_road::list_detectors(home.root, scorefit_road::detect_list_with("syll_stress", "word_stress"));
   for (const char* name : {"svm_syll_stress", "svm_word_stress"}) {
     const fs::path shipped = home.root / "data" / "en" / (std::string(name) + ".txt");
     const std::string unit = (home.root / "cfg" / "pexares.cfu").string();

@@ -12,6 +12,7 @@
 
 #include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/fit.h"
+#include "tools/scorefit/prosody.h"
 
 namespace scorefit {
 
@@ -107,19 +108,6 @@ std::vector<double> stress_values(const std::vector<std::string>& names, const s
   return x;
 }
 
-// Parses "name=value" fields; false on anything else or a value that is not finite.
-bool read_stress_fields(std::istream& in, std::map<std::string, double>* out) {
-  std::string field;
-  while (in >> field) {
-    const std::size_t eq = field.find('=');
-    char* end = nullptr;
-    const double v = eq == std::string::npos ? 0.0 : std::strtod(field.c_str() + eq + 1, &end);
-    if (eq == 0 || eq == std::string::npos || !end || *end || end == field.c_str() + eq + 1 || !std::isfinite(v)) return false;
-    (*out)[field.substr(0, eq)] = v;
-  }
-  return true;
-}
-
 }  // namespace
 
 const std::vector<std::string>& syll_stress_features() {
@@ -133,33 +121,13 @@ const std::vector<std::string>& word_stress_features() {
 }
 
 std::string stress_table_line(const stress_row& row) {
-  std::string line = row.key + "\t" + (row.stressed ? "stressed" : "flat") + "\t";
-  for (const auto& [name, v] : row.features) line += name + "=" + exact(v) + " ";
-  return line + "\n";
+  return labelled_line(row.key, row.stressed ? "stressed" : "flat", row.features);
 }
 
 std::vector<stress_row> read_stress_table(const std::string& text, std::size_t* skipped) {
   std::vector<stress_row> rows;
-  std::size_t bad = 0;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty()) continue;
-    const std::size_t a = line.find('\t'), b = a == std::string::npos ? a : line.find('\t', a + 1);
-    const std::string label = b == std::string::npos ? std::string() : line.substr(a + 1, b - a - 1);
-    if (a == 0 || (label != "stressed" && label != "flat")) {
-      ++bad;
-      continue;
-    }
-    stress_row r{line.substr(0, a), label == "stressed", {}};
-    std::istringstream fields(line.substr(b + 1));
-    if (!read_stress_fields(fields, &r.features) || r.features.empty()) {
-      ++bad;
-      continue;
-    }
-    rows.push_back(std::move(r));
-  }
-  if (skipped) *skipped = bad;
+  for (labelled_row& r : read_labelled_table(text, "stressed", "flat", true, skipped))
+    rows.push_back({std::move(r.key), r.label == "stressed", std::move(r.features)});
   return rows;
 }
 
@@ -191,23 +159,14 @@ svc_model fit_stress(const std::vector<std::string>& names, const std::vector<st
   // margin's own point can leave one class almost wholly marked when the classes overlap).
   std::vector<double> up, down;
   for (std::size_t n = 0; n < x.size(); ++n) (stressed[n] ? up : down).push_back(m.value(x[n]));
-  std::vector<double> cuts = up;
-  cuts.insert(cuts.end(), down.begin(), down.end());
-  std::sort(cuts.begin(), cuts.end());
-  double best_gap = 2.0, best_cut = 0.0;
-  for (std::size_t k = 0; k < cuts.size(); ++k) {
-    // Midway between neighbouring values, so that float rounding in the engine does not move a
-    // row across.
-    const double t = k == 0 ? cuts[0] - 1e-3 : 0.5 * (cuts[k - 1] + cuts[k]);
-    const double missed = static_cast<double>(std::count_if(up.begin(), up.end(), [&](double v) { return v < t; })) /
-                          static_cast<double>(up.size());
-    const double passed = static_cast<double>(std::count_if(down.begin(), down.end(), [&](double v) { return v >= t; })) /
-                          static_cast<double>(down.size());
-    if (std::fabs(missed - passed) < best_gap - 1e-12) {
-      best_gap = std::fabs(missed - passed);
-      best_cut = t;
-    }
-  }
+  std::vector<double> sorted = up;
+  sorted.insert(sorted.end(), down.begin(), down.end());
+  std::sort(sorted.begin(), sorted.end());
+  // Midway between neighbouring values, so that float rounding in the engine does not move a row
+  // across.
+  std::vector<double> cuts;
+  for (std::size_t k = 0; k < sorted.size(); ++k) cuts.push_back(k == 0 ? sorted[0] - 1e-3 : 0.5 * (sorted[k - 1] + sorted[k]));
+  const double best_cut = equal_error_point(up, down, cuts).cut;
   m.rho += best_cut;
   return m;
 }
@@ -250,15 +209,10 @@ stress_rates stress_rates_of(const svc_model& m, const std::vector<stress_row>& 
 
 bool stress_log_line(const std::string& line, const std::string& check, std::string* content,
                      std::map<std::string, double>* features, int* verdict) {
-  const std::string mark = "detectcalc::" + check + "::judged ";
-  const std::size_t at = line.find(mark);
-  if (at == std::string::npos) return false;
-  std::istringstream in(line.substr(at + mark.size()));
   std::string what;
   int v = 0;
-  if (!(in >> what >> v) || v < -1 || v > 1) return false;
   std::map<std::string, double> out;
-  if (!read_stress_fields(in, &out) || out.size() != 3) return false;
+  if (!judged_item_line(line, check, &what, &v, &out) || v < -1 || v > 1 || out.size() != 3) return false;
   *content = what;
   *features = std::move(out);
   if (verdict) *verdict = v;
