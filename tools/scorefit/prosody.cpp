@@ -289,6 +289,35 @@ std::string link_speech_list() {
   return out;
 }
 
+std::vector<std::string> link_pieces(const link_answer& broken) {
+  const std::vector<std::string> t = tokens_of(broken.sentence);
+  std::vector<std::string> out(1);
+  for (std::size_t w = 0; w < t.size(); ++w) {
+    if (std::find(broken.broken.begin(), broken.broken.end(), static_cast<int>(w)) != broken.broken.end()) out.emplace_back();
+    out.back() += (out.back().empty() ? "" : " ") + t[w];
+  }
+  return out;
+}
+
+std::string link_piece_name(std::size_t index, std::size_t piece) {
+  char name[24];
+  std::snprintf(name, sizeof name, "k%03zu_%zu", index, piece);
+  return name;
+}
+
+std::string link_split_speech_list() {
+  std::string out = "# The score fitter's link set's broken answers by split synthesis (tools/scorefit/prosody.cpp): the "
+                    "pieces between the broken links, each spoken alone.\n";
+  const std::vector<link_answer> set = link_set();
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    if (set[i].broken.empty()) continue;
+    const std::vector<std::string> pieces = link_pieces(set[i]);
+    for (std::size_t k = 0; k < pieces.size(); ++k)
+      out += link_piece_name(i, k) + "\t" + set[i].voice + "\t" + std::to_string(set[i].wpm) + "\ttext\t" + pieces[k] + "\n";
+  }
+  return out;
+}
+
 std::vector<link_row> read_link_trace(const std::string& text, std::size_t* skipped) {
   std::vector<link_row> rows;
   std::size_t bad = 0;

@@ -132,6 +132,14 @@ std::string link_paper_text(int sentence);
 // Whether the paper links word w of the sentence to the next (no punctuation between them).
 bool linked_in_paper(int sentence, int w);
 
+// The link set's broken answers by split synthesis: the sentence cut before each broken pair's
+// second word, each piece spoken by espeak-ng in a call of its own (same voice and rate), for the
+// test to join with the answer's pause_ms of silence between them. Pieces of answer index (an odd
+// index of link_set()): link_piece_name(index, 0 ...).
+std::vector<std::string> link_pieces(const link_answer& broken);
+std::string link_piece_name(std::size_t index, std::size_t piece);
+std::string link_split_speech_list();
+
 // One judged link of the linking check's trace file (continuas_check.txt): the two words, the
 // boundary phones' lengths, their classes' means and rates, the pitch gap, the word's "diff_like"
 // and the verdict. adjacent: the words met (the check recorded their boundary phones).

@@ -284,8 +284,28 @@ std::string new_trace(const fs::path& log, std::map<std::string, std::size_t>* s
 // Evaluates the listed answers of the link set with the linking check listed and tracing, at the
 // thresholds t (the first pass: the shipped ones with the classes' rates set apart); the table
 // gets one line a traced link: "index\tbroken\t<the record's fields>".
+// The recording of a link-set answer as the build spoke it (split: a broken answer's pieces
+// spoken apart and joined with its pause).
+std::string link_wav(const std::vector<scorefit::link_answer>& set, std::size_t i, bool split) {
+  if (!split || set[i].broken.empty())
+    return espeak_fixture::padded_file(espeak_fixture::list_dir("scorefit_link") / (scorefit::link_recording_name(i) + ".wav"));
+  std::vector<std::int16_t> samples;
+  const std::size_t pieces = scorefit::link_pieces(set[i]).size();
+  for (std::size_t k = 0; k < pieces; ++k) {
+    const std::string wav =
+        espeak_fixture::read_bytes(espeak_fixture::list_dir("scorefit_linksplit") / (scorefit::link_piece_name(i, k) + ".wav"));
+    if (wav.size() <= 44) return {};
+    std::vector<std::int16_t> piece((wav.size() - 44) / 2);
+    std::memcpy(piece.data(), wav.data() + 44, piece.size() * 2);
+    if (k) samples.insert(samples.end(), static_cast<std::size_t>(set[i].pause_ms) * 16, 0);
+    piece = espeak_fixture::trimmed(piece);
+    samples.insert(samples.end(), piece.begin(), piece.end());
+  }
+  return espeak_fixture::padded_wav(samples);
+}
+
 void evaluate_links(const std::vector<scorefit::link_answer>& set, const std::vector<std::size_t>& which,
-                    const scorefit::link_thresholds* t, const std::string& table_path) {
+                    const scorefit::link_thresholds* t, const std::string& table_path, bool split = false) {
   engine_home home;
   home.set_log_level("error");
   {
@@ -315,8 +335,7 @@ void evaluate_links(const std::vector<scorefit::link_answer>& set, const std::ve
   static std::map<int, std::string> papers;
   for (std::size_t i : which) {
     const scorefit::link_answer& a = set[i];
-    const std::string wav =
-        espeak_fixture::padded_file(espeak_fixture::list_dir("scorefit_link") / (scorefit::link_recording_name(i) + ".wav"));
+    const std::string wav = link_wav(set, i, split);
     ASSERT_FALSE(wav.empty()) << "no recording of answer " << i << " (target espeak_fixtures)";
     std::string& paper = papers[a.sentence];
     if (paper.empty()) paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(scorefit::link_paper_text(a.sentence)));
@@ -492,6 +511,56 @@ TEST(ScorefitProsodyRoad, LinkShortForm) { run_links({4, 50, 75}); }
 // Reached through the engine on the held-out sentences (docs/models.md): broken 21 of 24 (88 %),
 // joined 54 of 208 (26 %; read straight through 29 of 117); pinned less a margin.
 TEST(ScorefitProsodyRoad, LinkFullForm) { run_links({scorefit::k_set_sentences, 75, 32}); }
+
+// The shipped linking thresholds (detectcalc.cfu).
+scorefit::link_thresholds shipped_link_thresholds() {
+  const std::string cfu = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/detectcalc.cfu");
+  auto key = [&](const char* name) {
+    const std::size_t at = cfu.find(std::string("\n") + name + " = ");
+    return at == std::string::npos ? 0.0 : std::atof(cfu.c_str() + at + std::strlen(name) + 4);
+  };
+  return {key("consonant_rate"), key("vowel_rate"), key("min_pitch_size"),
+          key("time_min_threshold"), key("time_max_threshold"), key("like_diff_threshold")};
+}
+
+// The split-synthesis ground truth of the linking check: every answer of the first `sentences`
+// sentences (straight through in one call; broken pieces spoken apart and joined with silence)
+// judged at the shipped thresholds.
+void run_split_links(int sentences, int broken_percent, int joined_percent) {
+  const std::vector<scorefit::link_answer> set = scorefit::link_set(sentences);
+  std::vector<std::size_t> all(set.size());
+  for (std::size_t i = 0; i < set.size(); ++i) all[i] = i;
+  const fs::path out = fs::path(VEK_BUILD_DIR) / ("scorefit-linksplit-" + std::to_string(sentences));
+  fs::create_directories(out);
+  const std::string table_path = (out / "links.tsv").string();
+  const scorefit::link_thresholds t = shipped_link_thresholds();
+  ASSERT_GT(t.time_max, 0.0);
+  PEXAPI_ISOLATED(evaluate_links(set, all, &t, table_path, true));
+  int broken_all = 0, broken_flagged = 0, straight = 0, straight_flagged = 0;
+  for (std::size_t i : all) broken_all += static_cast<int>(set[i].broken.size());
+  for (const link_line& l : read_links(testutil::ReadText(table_path))) {
+    if (l.broken) broken_flagged += l.row.error;
+    if (set[l.answer].broken.empty()) {
+      ++straight;
+      straight_flagged += l.row.error;
+    }
+  }
+  std::printf("scorefit links, split synthesis, the shipped thresholds: broken links flagged %d/%d, links of the readings "
+              "in one call flagged %d/%d\n",
+              broken_flagged, broken_all, straight_flagged, straight);
+  ASSERT_GT(broken_all, 0);
+  ASSERT_GT(straight, 0);
+  EXPECT_GE(broken_flagged * 100, broken_all * broken_percent);
+  EXPECT_LE(straight_flagged * 100, straight * joined_percent);
+}
+
+// Short form: 4 sentences (the default run; reached 8 of 8 broken, 12 of 37 joined flagged);
+// full form: all 40 (label "slow"). Targets: broken links flagged at least 80 %, joined ones at
+// most 20 %. Reached (docs/models.md): broken 77 of 80 (96 %), joined 90 of 387 (23 %; the
+// thresholds were fitted on the training sentences' joined links, so these are not all held
+// out); pinned less a margin.
+TEST(ScorefitProsodyRoad, LinkSplitShortForm) { run_split_links(4, 75, 40); }
+TEST(ScorefitProsodyRoad, LinkSplitFullForm) { run_split_links(scorefit::k_set_sentences, 90, 26); }
 
 // ---- the sense-group pause check -----------------------------------------------------------
 

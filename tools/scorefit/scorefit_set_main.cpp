@@ -1,6 +1,6 @@
-// scorefit_set [--detect | --tone | --link | --stress | --emphasis | --pause] LIST: writes the score fitter's answer set (with --detect: its
-// detect set, tools/scorefit/detect.h; with --tone, --link and --pause: its tone, link and pause
-// sets, prosody.h;
+// scorefit_set [--detect | --tone | --link | --linksplit | --stress | --emphasis | --pause] LIST: writes the score fitter's answer set (with --detect: its
+// detect set, tools/scorefit/detect.h; with --tone, --link, --linksplit and --pause: its tone
+// and link sets, the link set's pieces and its pause set, prosody.h;
 // with --stress and --emphasis: its stress sets, stress.h) as an espeak-ng list for tools/espeakset (the build runs it); an
 // unchanged list is left as it is, so that nothing is spoken again.
 #include <cstdio>
@@ -16,8 +16,9 @@
 int main(int argc, char** argv) {
   const std::string set = argc == 3 ? argv[1] : "";
   if (argc < 2 || argc > 3 || (argc == 3 && set != "--detect" && set != "--tone" && set != "--link" &&
-                     set != "--stress" && set != "--emphasis" && set != "--pause")) {
-    std::fprintf(stderr, "usage: scorefit_set [--detect | --tone | --link | --stress | --emphasis | --pause] LIST\n");
+                     set != "--stress" && set != "--emphasis" && set != "--pause" &&
+                     set != "--linksplit")) {
+    std::fprintf(stderr, "usage: scorefit_set [--detect | --tone | --link | --linksplit | --stress | --emphasis | --pause] LIST\n");
     return 2;
   }
   const char* path = argv[argc - 1];
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
                            : set == "--stress" ? scorefit::stress_speech_list()
                            : set == "--emphasis" ? scorefit::emphasis_speech_list()
                            : set == "--pause" ? scorefit::pause_speech_list()
+                           : set == "--linksplit" ? scorefit::link_split_speech_list()
                                              : scorefit::speech_list();
   {
     std::ifstream in(path, std::ios::binary);
