@@ -1,9 +1,12 @@
-// Road test of the error detection in the shipped read_sentence chain: the staged host scores one
+// Road test of the error detection in the shipped read_sentence and read_word chains. A missing
+// pause: the staged host scores one
 // espeak-ng reading of a sentence, read straight through, against a paper that marks a sense-group
 // end after "happily" ("|") and a link from "played" to "happily" ("(c0)"), and against the same
 // paper without marks, in one host session. The result XML carries "werr_msg" 0x100 on "happily"
 // (its pause is missing) only where the paper marks the group end, and no error bit on the words
-// the paper does not mark.
+// the paper does not mark. A substituted vowel: "serr_msg" 1 on its syllable only. A word marked
+// "(s0)" read flattened: "werr_msg" 0x800 on that word only. A read word: its syllables' marks in
+// the read_word result.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,6 +21,8 @@
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/detect.h"
+#include "tools/scorefit/fit.h"
+#include "tools/scorefit/stress.h"
 
 namespace {
 
@@ -93,6 +98,61 @@ TEST(DetectRoad, ASubstitutedVowelMarksItsSyllable) {
   }
   EXPECT_EQ(marks[0].at("shore"), 0) << "read as written\n" << results[0].c("resultxml");
   EXPECT_EQ(marks[1].at("shore"), 1) << "its vowel replaced\n" << results[1].c("resultxml");
+}
+
+// The emphasis set's sentence whose answers (one voice, the marked word read stressed and
+// flattened) the shipped model tells right (scorefit_stress_road_full_test: a held-out sentence).
+constexpr int k_emphasis_sentence = 0;
+
+TEST(DetectRoad, AFlattenedMarkedWordCarriesTheStressBitAlone) {
+  const std::vector<scorefit::emphasis_answer> set = scorefit::emphasis_set(k_emphasis_sentence + 1);
+  std::vector<std::pair<std::string, std::string>> items;
+  for (std::size_t i = set.size() - 6; i < set.size() - 4; ++i) {  // the sentence's first voice: stressed, flattened
+    ASSERT_EQ(set[i].sentence, k_emphasis_sentence);
+    const std::string wav = espeak_fixture::padded_file(espeak_fixture::list_dir("scorefit_emphasis") /
+                                                        (scorefit::emphasis_recording_name(i) + ".wav"));
+    ASSERT_FALSE(wav.empty()) << "the build's espeak-ng readings (target espeak_fixtures)";
+    items.emplace_back(scorefit::emphasis_paper_sentence(k_emphasis_sentence), wav);
+  }
+  const std::string marked =
+      scorefit::words_of(scorefit::k_emphasis_sentences_text[k_emphasis_sentence].text)[scorefit::k_emphasis_sentences_text[k_emphasis_sentence].marked];
+  evalhost_test::staged_host staged;
+  const std::vector<Received> results = evalhost_test::mark_session(staged, "VekDetectClient", items);
+  ASSERT_EQ(results.size(), 2u);
+  std::vector<std::map<std::string, int>> marks;
+  // (The stressed reading's word is far louder and higher than espeak-ng's own reading: the
+  // abnormal-reading check may flag the answer, 28676, whose result still carries the marks.)
+  EXPECT_TRUE(results[0].c("msgcode") == "0" || results[0].c("msgcode") == "28676") << results[0].text;
+  EXPECT_EQ(results[1].c("msgcode"), "0") << results[1].text;
+  for (const Received& result : results) {
+    marks.push_back(word_marks(result.c("resultxml")));
+    ASSERT_EQ(marks.back().count(marked), 1u) << result.c("resultxml");
+    for (const auto& [word, mark] : marks.back())
+      if (word != marked) EXPECT_FALSE(mark > 0 && (mark & 0x800)) << word << "\n" << result.c("resultxml");
+  }
+  EXPECT_FALSE(marks[0].at(marked) > 0 && (marks[0].at(marked) & 0x800)) << "read stressed\n" << results[0].c("resultxml");
+  EXPECT_EQ(marks[1].at(marked), 0x800) << "read flattened\n" << results[1].c("resultxml");
+}
+
+TEST(DetectRoad, AReadWordCarriesItsSyllableMarks) {
+  const espeak_fixture::recording window = espeak_fixture::find("contract", "window");
+  const espeak_fixture::recording garden = espeak_fixture::find("contract", "garden");
+  ASSERT_FALSE(window.samples.empty()) << "the build's espeak-ng readings (target espeak_fixtures)";
+  ASSERT_FALSE(garden.samples.empty());
+  const std::string paper = "[word]\nwindow\n" + paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), {"window"});
+  evalhost_test::staged_host staged;
+  const std::vector<Received> results = evalhost_test::mark_session(
+      staged, "VekDetectClient",
+      {{paper, espeak_fixture::padded_wav(window.samples)}, {paper, espeak_fixture::padded_wav(garden.samples)}}, {}, "read_word");
+  ASSERT_EQ(results.size(), 2u);
+  std::vector<std::map<std::string, int>> marks;
+  for (const Received& result : results) {
+    EXPECT_EQ(result.c("msgcode"), "0") << result.text;
+    marks.push_back(syllable_marks(result.c("resultxml")));
+    ASSERT_EQ(marks.back().count("window"), 1u) << result.c("resultxml");
+  }
+  EXPECT_EQ(marks[0].at("window"), 0) << "read as written\n" << results[0].c("resultxml");
+  EXPECT_EQ(marks[1].at("window"), 1) << "another word read\n" << results[1].c("resultxml");
 }
 
 }  // namespace

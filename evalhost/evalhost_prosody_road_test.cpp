@@ -55,29 +55,16 @@ void stage_chapter_unit(const std::filesystem::path& home) {
   replace_once(unit, "value = read_sentence|read_word|topic|retell|read_chapter\n",
                "value = read_chapter|read_sentence|read_word|topic|retell\n");
   replace_once(unit, "parser_type = read_sentence\n", "parser_type = read_chapter\n");
-  replace_once(unit, "[module\\detectcalc\\sub_module]\nvalue = syll_error|sense_group_pause\n",
-               "[module\\detectcalc\\sub_module]\nvalue = syll_error|sense_group_pause|rising_tone\n");
+  replace_once(unit, "[module\\detectcalc\\sub_module]\nvalue = syll_error|sense_group_pause|word_stress\n",
+               "[module\\detectcalc\\sub_module]\nvalue = syll_error|sense_group_pause|word_stress|rising_tone\n");
   replace_once(unit, "xml_result_type = read_sentence,", "xml_result_type = read_chapter,");
   testutil::WriteText((home / "cfg" / "category" / "read_chapter.cfu").string(),
                       encipher_for_engine(unit, decrypt_integrality::k_key_unit, decrypt_integrality::k_trailer_digest));
 }
 
-// The samples without the silence before and after the speech.
-std::vector<std::int16_t> trimmed(const std::vector<std::int16_t>& samples) {
-  constexpr int k_floor = 64;
-  std::size_t begin = 0, end = samples.size();
-  while (begin < end && std::abs(samples[begin]) <= k_floor) ++begin;
-  while (end > begin && std::abs(samples[end - 1]) <= k_floor) --end;
-  return {samples.begin() + static_cast<std::ptrdiff_t>(begin), samples.begin() + static_cast<std::ptrdiff_t>(end)};
-}
-
 // The question's reading, pause_ms of silence and the answer's reading, as a padded answer.
 std::string joined(const espeak_fixture::recording& question, int pause_ms, const espeak_fixture::recording& answer) {
-  std::vector<std::int16_t> samples = trimmed(question.samples);
-  samples.insert(samples.end(), static_cast<std::size_t>(pause_ms) * 16, 0);
-  const std::vector<std::int16_t> second = trimmed(answer.samples);
-  samples.insert(samples.end(), second.begin(), second.end());
-  return espeak_fixture::padded_wav(samples);
+  return espeak_fixture::joined_wav(question.samples, pause_ms, answer.samples);
 }
 
 TEST(ProsodyRoad, TheToneAndPauseMarksOfAChapterQuestionReachTheClient) {

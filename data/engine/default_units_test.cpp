@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -67,7 +68,7 @@ TEST(DefaultHome, OpensAndStartsTheLogger) {
   std::string modules, wordModules;
   EXPECT_EQ(holder.find("read_sentence\\module")->get_value("value", &modules), 0);
   EXPECT_EQ(holder.find("read_word\\module")->get_value("value", &wordModules), 0);
-  EXPECT_EQ(wordModules, "textproc|speechproc|decinvoke|featextract|exceptcheck|scorecalc|outputctl");
+  EXPECT_EQ(wordModules, "textproc|speechproc|decinvoke|featextract|detectcalc|exceptcheck|scorecalc|outputctl");
   EXPECT_EQ(modules, "textproc|speechproc|decinvoke|featextract|detectcalc|exceptcheck|scorecalc|outputctl")
       << "a sentence also runs the error detection";
 
@@ -92,39 +93,44 @@ TEST(DefaultHome, TheShippedChainEndsWithTheOutputStrategy) {
     ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
     cfgunit* category = holder.find(name);
     ASSERT_NE(category, nullptr);
-    const bool sentence = std::string(name) == "read_sentence";
-    // The sentence chain runs the error detection after the features it reads.
-    EXPECT_EQ(chain_of(category), sentence
-                                      ? "textproc|speechproc|decinvoke|featextract|detectcalc|exceptcheck|scorecalc|outputctl"
-                                      : "textproc|speechproc|decinvoke|featextract|exceptcheck|scorecalc|outputctl");
+    // Both chains run the error detection after the features it reads.
+    EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|featextract|detectcalc|exceptcheck|scorecalc|outputctl");
     // Every element and value the client's result reader walks is kept.
     const std::vector<std::pair<std::string, std::vector<std::string>>> walked = {
         {name, {"version", "accuracy_score", "fluency_score", "integrity_score", "standard_score", "total_score",
                 "content", "is_rejected"}},
         {"rec_paper", {}},
         {"sentence", {}},
-        {"word", sentence ? std::vector<std::string>{"content", "total_score", "dp_message", "werr_msg"}
-                          : std::vector<std::string>{"content", "total_score", "dp_message"}},
-        // (A word's syllables carry "serr_msg" only where the syllable check runs: the sentence
-        // chain; the reader takes its absence as no error.)
-        {"syll", sentence ? std::vector<std::string>{"syll_accent", "serr_msg"} : std::vector<std::string>{"syll_accent"}},
+        {"word", {"content", "total_score", "dp_message", "werr_msg"}},
+        {"syll", {"syll_accent", "serr_msg"}},
     };
     expect_rules_keep(category, walked);
   }
 }
 
 // The syllable check writes "serr_msg" whole, so it runs first; the pause check replaces a word's
-// "werr_msg", so it runs before every check that adds bits to it.
-TEST(DefaultHome, TheSentenceChainRunsTheSyllableCheckFirstAndThePauseCheckBeforeTheWordChecks) {
+// "werr_msg", so it runs before every check that adds bits to it (the stress checks among them).
+// A read word is judged by the single-word strategy of the syllable check.
+TEST(DefaultHome, TheChainsRunTheSyllableCheckFirstAndThePauseCheckBeforeTheWordChecks) {
   cfg_holder_ini holder;
   ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
-  cfgunit* category = holder.find("read_sentence");
-  ASSERT_NE(category, nullptr);
-  cfgunit* list = category->find_child("module\\detectcalc\\sub_module");
-  ASSERT_NE(list, nullptr);
-  std::string value;
-  EXPECT_EQ(list->get_value("value", &value), 0);
-  EXPECT_EQ(value, "syll_error|sense_group_pause");
+  for (const auto& [name, want, strategy] :
+       {std::tuple<const char*, const char*, const char*>{"read_sentence", "syll_error|sense_group_pause|word_stress", nullptr},
+        {"read_word", "syll_error|word_stress", "sed_word_en"}}) {
+    SCOPED_TRACE(name);
+    cfgunit* category = holder.find(name);
+    ASSERT_NE(category, nullptr);
+    cfgunit* list = category->find_child("module\\detectcalc\\sub_module");
+    ASSERT_NE(list, nullptr);
+    std::string value;
+    EXPECT_EQ(list->get_value("value", &value), 0);
+    EXPECT_EQ(value, want);
+    if (!strategy) continue;
+    cfgunit* stg = category->find_child("module\\detectcalc\\syll_error\\strategy");
+    ASSERT_NE(stg, nullptr);
+    EXPECT_EQ(stg->get_value("detectcalc_stg_name", &value), 0);
+    EXPECT_EQ(value, strategy);
+  }
 }
 
 }  // namespace
@@ -140,7 +146,7 @@ TEST(DefaultHome, TheSpeechModuleReadsEveryKeyFromItsUnitAndTheCategory) {
             0);
   // The read sentence puts the audio-quality checks in front of the unit's chain and adds the
   // i-vector and the pitch track.
-  EXPECT_EQ(cfg.sub_module.value, "tonal_invoking|mfcc_off_cmn|model_vad|ivect_extract|pitch_base");
+  EXPECT_EQ(cfg.sub_module.value, "tonal_invoking|mfcc_off_cmn|model_vad|ivect_extract|pitch_base|waveform_feature");
   EXPECT_EQ(cfg.res.package, "en");
   EXPECT_EQ(cfg.mfcc.FTBKNUMCEPS, 39);
 
@@ -152,7 +158,7 @@ TEST(DefaultHome, TheSpeechModuleReadsEveryKeyFromItsUnitAndTheCategory) {
                                   word->find_child("module\\common")),
             0);
   EXPECT_EQ(wordCfg.mfcc.FTBKNUMCEPS, 23);
-  EXPECT_EQ(wordCfg.sub_module.value, "tonal_invoking|mfcc_off_cmn|model_vad");
+  EXPECT_EQ(wordCfg.sub_module.value, "tonal_invoking|mfcc_off_cmn|model_vad|pitch_base|waveform_feature");
 }
 
 TEST(DefaultHome, TheDecodingModuleReadsEveryKeyFromItsUnitAndTheCategory) {
@@ -230,12 +236,14 @@ TEST(DefaultHome, TheFreeSpeakingCategoriesRecogniseWithTheDecoderLibrary) {
 // Free reading recognises, searches the book and aligns: the chain "trc|search|sfr" finds every
 // key, the search its three resources of package "en", the recogniser's tree hangs apart from the
 // aligned paper, and the result XML carries the search's verdict and every phone's posterior.
+// The error detection follows on the aligned paper (its contours from the feature module), and
+// the result XML carries its marks.
 TEST(DefaultHome, FreeReadingRecognisesSearchesTheBookAndAligns) {
   cfg_holder_ini holder;
   ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
   cfgunit* category = holder.find("read_chapter");
   ASSERT_NE(category, nullptr);
-  EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|outputctl");
+  EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|featextract|detectcalc|outputctl");
   cfghelper_decinvoke cfg;
   ASSERT_EQ(cfg.load_cfg_vars(holder.find("decinvoke"), category->find_child("module\\decinvoke"),
                               category->find_child("module\\common")),
@@ -257,8 +265,9 @@ TEST(DefaultHome, FreeReadingRecognisesSearchesTheBookAndAligns) {
   }
   EXPECT_TRUE(cfg.sfr_strategy.is_sel_data);
   const std::vector<std::pair<std::string, std::vector<std::string>>> written = {
-      {"read_chapter", {"version"}}, {"rec_paper", {}}, {"word", {"content", "beg_pos", "end_pos"}},
-      {"phone", {"content", "gwpp"}}, {"trc_rec_paper", {"is_search_paper", "book_text"}}};
+      {"read_chapter", {"version"}}, {"rec_paper", {}}, {"word", {"content", "beg_pos", "end_pos", "werr_msg"}},
+      {"syll", {"content", "serr_msg"}}, {"phone", {"content", "gwpp"}},
+      {"trc_rec_paper", {"is_search_paper", "book_text"}}};
   expect_rules_keep(category, written);
 }
 

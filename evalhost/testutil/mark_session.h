@@ -1,7 +1,8 @@
 #pragma once
 // One session of the staged host (testutil/staged_host.h) scoring answers in turn: the host is
 // started for a client window of the given name, each (paper text, wav bytes) is written to the
-// staged paper and recording and sent as a "domark" of the category (read_sentence unless given),
+// staged paper and recording and sent as a "domark" of the category (read_sentence unless given;
+// an item's text is a sentence to read, or a whole paper text when it starts with "["),
 // and the host is closed at the end. after(i, result) runs once answer i's "resultmark" came,
 // before the next is sent (to read what the answer left in the engine home).
 #include <gtest/gtest.h>
@@ -34,7 +35,11 @@ inline std::vector<Received> mark_session(const staged_host& staged, const std::
   HWND host = FindWindow(nullptr, "RidiruVI");
   EXPECT_NE(host, nullptr);
   for (std::size_t i = 0; i < items.size(); ++i) {
-    testutil::WriteText(staged.paper, paper_fixture::make_paper(paper_fixture::read_aloud_text(items[i].first)));
+    // A paper text of its own ("[word]", "[content]" ...) goes as written; a sentence gets the
+    // read-aloud paper of the staged dictionary.
+    const std::string& text = items[i].first;
+    testutil::WriteText(staged.paper,
+                        paper_fixture::make_paper(text.rfind('[', 0) == 0 ? text : paper_fixture::read_aloud_text(text)));
     testutil::WriteText(staged.wave, items[i].second);
     const std::size_t before = client.of("resultmark").size();
     win::SendCopyDataText(host, Request(std::to_string(10 + i), "domark",

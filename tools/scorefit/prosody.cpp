@@ -73,14 +73,27 @@ const std::vector<std::string>& rising_tone_features() {
   return names;
 }
 
-std::string tone_table_line(const tone_row& row) {
-  std::string line = row.voice + "\t" + (row.rising ? "rise" : "fall") + "\t";
-  for (const auto& [name, v] : row.features) line += name + "=" + exact(v) + " ";
+bool read_feature_fields(std::istream& in, std::map<std::string, double>* out) {
+  std::string field;
+  while (in >> field) {
+    const std::size_t eq = field.find('=');
+    char* end = nullptr;
+    const double v = eq == std::string::npos ? 0.0 : std::strtod(field.c_str() + eq + 1, &end);
+    if (eq == 0 || eq == std::string::npos || !end || *end || end == field.c_str() + eq + 1 || !std::isfinite(v)) return false;
+    (*out)[field.substr(0, eq)] = v;
+  }
+  return true;
+}
+
+std::string labelled_line(const std::string& key, const std::string& label, const std::map<std::string, double>& features) {
+  std::string line = key + "\t" + label + "\t";
+  for (const auto& [name, v] : features) line += name + "=" + exact(v) + " ";
   return line + "\n";
 }
 
-std::vector<tone_row> read_tone_table(const std::string& text, std::size_t* skipped) {
-  std::vector<tone_row> rows;
+std::vector<labelled_row> read_labelled_table(const std::string& text, const std::string& yes, const std::string& no,
+                                              bool need_features, std::size_t* skipped) {
+  std::vector<labelled_row> rows;
   std::size_t bad = 0;
   std::istringstream in(text);
   std::string line;
@@ -88,31 +101,55 @@ std::vector<tone_row> read_tone_table(const std::string& text, std::size_t* skip
     if (line.empty()) continue;
     const std::size_t a = line.find('\t'), b = a == std::string::npos ? a : line.find('\t', a + 1);
     const std::string label = b == std::string::npos ? std::string() : line.substr(a + 1, b - a - 1);
-    if (a == 0 || (label != "rise" && label != "fall")) {
+    if (a == 0 || (label != yes && label != no)) {
       ++bad;
       continue;
     }
-    tone_row r{line.substr(0, a), label == "rise", {}};
+    labelled_row r{line.substr(0, a), label, {}};
     std::istringstream fields(line.substr(b + 1));
-    std::string field;
-    bool ok = true;
-    while (fields >> field) {
-      const std::size_t eq = field.find('=');
-      char* end = nullptr;
-      const double v = eq == std::string::npos ? 0.0 : std::strtod(field.c_str() + eq + 1, &end);
-      if (eq == 0 || eq == std::string::npos || !end || *end || end == field.c_str() + eq + 1 || !std::isfinite(v)) {
-        ok = false;
-        break;
-      }
-      r.features[field.substr(0, eq)] = v;
-    }
-    if (!ok) {
+    if (!read_feature_fields(fields, &r.features) || (need_features && r.features.empty())) {
       ++bad;
       continue;
     }
     rows.push_back(std::move(r));
   }
   if (skipped) *skipped = bad;
+  return rows;
+}
+
+bool judged_item_line(const std::string& line, const std::string& check, std::string* content, int* verdict,
+                      std::map<std::string, double>* features) {
+  const std::string mark = "detectcalc::" + check + "::judged ";
+  const std::size_t at = line.find(mark);
+  if (at == std::string::npos) return false;
+  std::istringstream in(line.substr(at + mark.size()));
+  features->clear();
+  return static_cast<bool>(in >> *content >> *verdict) && read_feature_fields(in, features);
+}
+
+error_point equal_error_point(const std::vector<double>& up, const std::vector<double>& down, const std::vector<double>& cuts) {
+  error_point best;
+  if (up.empty() || down.empty()) return best;
+  double best_gap = 2.0;
+  for (const double t : cuts) {
+    const double missed = static_cast<double>(std::count_if(up.begin(), up.end(), [&](double v) { return v < t; })) /
+                          static_cast<double>(up.size());
+    const double passed = static_cast<double>(std::count_if(down.begin(), down.end(), [&](double v) { return v >= t; })) /
+                          static_cast<double>(down.size());
+    if (std::fabs(missed - passed) < best_gap) {
+      best_gap = std::fabs(missed - passed);
+      best = {t, 0.5 * (missed + passed)};
+    }
+  }
+  return best;
+}
+
+std::string tone_table_line(const tone_row& row) { return labelled_line(row.voice, row.rising ? "rise" : "fall", row.features); }
+
+std::vector<tone_row> read_tone_table(const std::string& text, std::size_t* skipped) {
+  std::vector<tone_row> rows;
+  for (labelled_row& r : read_labelled_table(text, "rise", "fall", false, skipped))
+    rows.push_back({std::move(r.key), r.label == "rise", std::move(r.features)});
   return rows;
 }
 
@@ -166,22 +203,10 @@ std::string tone_speech_list() {
 }
 
 bool judged_log_line(const std::string& line, std::map<std::string, double>* features, int* verdict) {
-  static const std::string mark = "detectcalc::rising_tone::judged ";
-  const std::size_t at = line.find(mark);
-  if (at == std::string::npos) return false;
-  std::istringstream in(line.substr(at + mark.size()));
-  std::string content, field;
+  std::string content;
   int v = 0;
-  if (!(in >> content >> v) || (v != 1 && v != -1)) return false;
   std::map<std::string, double> out;
-  while (in >> field) {
-    const std::size_t eq = field.find('=');
-    char* end = nullptr;
-    const double x = eq == std::string::npos ? 0.0 : std::strtod(field.c_str() + eq + 1, &end);
-    if (eq == 0 || eq == std::string::npos || !end || *end || end == field.c_str() + eq + 1 || !std::isfinite(x)) return false;
-    out[field.substr(0, eq)] = x;
-  }
-  if (out.empty()) return false;
+  if (!judged_item_line(line, "rising_tone", &content, &v, &out) || (v != 1 && v != -1) || out.empty()) return false;
   *features = std::move(out);
   if (verdict) *verdict = v;
   return true;
@@ -261,6 +286,35 @@ std::string link_speech_list() {
   const std::vector<link_answer> set = link_set();
   for (std::size_t i = 0; i < set.size(); ++i)
     out += link_recording_name(i) + "\t" + set[i].voice + "\t" + std::to_string(set[i].wpm) + "\tssml\t" + set[i].ssml + "\n";
+  return out;
+}
+
+std::vector<std::string> link_pieces(const link_answer& broken) {
+  const std::vector<std::string> t = tokens_of(broken.sentence);
+  std::vector<std::string> out(1);
+  for (std::size_t w = 0; w < t.size(); ++w) {
+    if (std::find(broken.broken.begin(), broken.broken.end(), static_cast<int>(w)) != broken.broken.end()) out.emplace_back();
+    out.back() += (out.back().empty() ? "" : " ") + t[w];
+  }
+  return out;
+}
+
+std::string link_piece_name(std::size_t index, std::size_t piece) {
+  char name[24];
+  std::snprintf(name, sizeof name, "k%03zu_%zu", index, piece);
+  return name;
+}
+
+std::string link_split_speech_list() {
+  std::string out = "# The score fitter's link set's broken answers by split synthesis (tools/scorefit/prosody.cpp): the "
+                    "pieces between the broken links, each spoken alone.\n";
+  const std::vector<link_answer> set = link_set();
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    if (set[i].broken.empty()) continue;
+    const std::vector<std::string> pieces = link_pieces(set[i]);
+    for (std::size_t k = 0; k < pieces.size(); ++k)
+      out += link_piece_name(i, k) + "\t" + set[i].voice + "\t" + std::to_string(set[i].wpm) + "\ttext\t" + pieces[k] + "\n";
+  }
   return out;
 }
 
@@ -410,18 +464,72 @@ double tone_equal_error(const svc_model& m, const std::vector<tone_row>& rows, c
   std::vector<double> cuts = up;
   cuts.insert(cuts.end(), down.begin(), down.end());
   cuts.push_back(std::numeric_limits<double>::infinity());
-  double best_gap = 2.0, best = 1.0;
-  for (const double t : cuts) {
-    const double missed = static_cast<double>(std::count_if(up.begin(), up.end(), [&](double v) { return v < t; })) /
-                          static_cast<double>(up.size());
-    const double passed = static_cast<double>(std::count_if(down.begin(), down.end(), [&](double v) { return v >= t; })) /
-                          static_cast<double>(down.size());
-    if (std::fabs(missed - passed) < best_gap) {
-      best_gap = std::fabs(missed - passed);
-      best = 0.5 * (missed + passed);
+  return equal_error_point(up, down, cuts).rate;
+}
+
+// ---- the pause set ---------------------------------------------------------------------------
+
+namespace {
+
+// The sentence's group end: the first word from the middle on that the paper links to the next
+// (no punctuation after it), or -1.
+int group_end_of(int sentence) {
+  const std::vector<std::string> t = tokens_of(sentence);
+  for (int w = static_cast<int>(t.size()) / 2 - 1; w + 1 < static_cast<int>(t.size()); ++w)
+    if (w >= 1 && linked_in_paper(sentence, w)) return w;
+  return -1;
+}
+
+const char* const k_pause_voices[] = {"en-us", "en+f2", "en-gb-x-rp", "en-us+m3", "en+m1", "en-gb-x-rp+f4"};
+
+}  // namespace
+
+std::vector<pause_answer> pause_set(int sentences) {
+  std::vector<pause_answer> out;
+  for (int s = 0; s < sentences && s < k_set_sentences; ++s) {
+    const int end = group_end_of(s);
+    if (end < 0) continue;
+    const std::vector<std::string> t = tokens_of(s);
+    std::string first, second;
+    for (std::size_t w = 0; w < t.size(); ++w) {
+      std::string& group = static_cast<int>(w) <= end ? first : second;
+      group += (group.empty() ? "" : " ") + t[w];
     }
+    const std::string voice = k_pause_voices[s % std::size(k_pause_voices)];
+    const int wpm = 130 + (s * 31) % 61;
+    const int pause = 300 + (s * 53) % 301;
+    out.push_back({s, end, true, pause, voice, wpm, first, second});
+    out.push_back({s, end, false, 0, voice, wpm, first, second});
   }
-  return best;
+  return out;
+}
+
+std::string pause_recording_name(int sentence, int part) {
+  char name[16];
+  std::snprintf(name, sizeof name, "p%03d%c", sentence, part ? 'b' : 'a');
+  return name;
+}
+
+std::string pause_speech_list() {
+  std::string out = "# The score fitter's pause set (tools/scorefit/prosody.cpp): sentences cut into two word groups, each "
+                    "spoken alone (the test joins them with and without a pause).\n";
+  const std::vector<pause_answer> set = pause_set();
+  for (std::size_t i = 0; i < set.size(); i += 2)
+    for (int part : {0, 1})
+      out += pause_recording_name(set[i].sentence, part) + "\t" + set[i].voice + "\t" + std::to_string(set[i].wpm) + "\ttext\t" +
+             (part ? set[i].second : set[i].first) + "\n";
+  return out;
+}
+
+std::string pause_paper_text(int sentence) {
+  const std::vector<std::string> t = tokens_of(sentence);
+  const int end = group_end_of(sentence);
+  std::string out;
+  for (std::size_t w = 0; w < t.size(); ++w) {
+    out += (w ? " " : "") + t[w];
+    if (static_cast<int>(w) == end) out += " |";
+  }
+  return out;
 }
 
 }  // namespace scorefit

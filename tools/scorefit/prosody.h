@@ -9,6 +9,7 @@
 // Its rows come from a feature table, one judged word a line:
 // "<voice>\t<rise|fall>\tname=value name=value ...".
 #include <cstddef>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,7 +18,37 @@
 
 namespace scorefit {
 
-// The seven features in the model's order.
+// ---- what the detectors' fits share ---------------------------------------------------------
+
+// "name=value" fields of the stream into *out; false at anything else or a value that is not
+// finite.
+bool read_feature_fields(std::istream& in, std::map<std::string, double>* out);
+
+// A feature table of judged items, one a line: "<key>\t<label>\tname=value name=value ...".
+struct labelled_row {
+  std::string key, label;
+  std::map<std::string, double> features;
+};
+std::string labelled_line(const std::string& key, const std::string& label, const std::map<std::string, double>& features);
+// The lines labelled yes or no (others, and lines whose fields do not parse, skipped and counted in
+// *skipped); with need_features a line without fields is skipped too.
+std::vector<labelled_row> read_labelled_table(const std::string& text, const std::string& yes, const std::string& no,
+                                              bool need_features, std::size_t* skipped);
+
+// A judged item of a detector's debug log line ("detectcalc::<check>::judged <content> <verdict>
+// name=value ..."), anywhere in the line: false when the line holds none or its fields do not
+// parse.
+bool judged_item_line(const std::string& line, const std::string& check, std::string* content, int* verdict,
+                      std::map<std::string, double>* features);
+
+// The cut among cuts at which the share of values of up below it comes nearest the share of those
+// of down at or above it (the first such cut), and the mean of the two shares there.
+struct error_point {
+  double cut = 0.0, rate = 1.0;
+};
+error_point equal_error_point(const std::vector<double>& up, const std::vector<double>& down, const std::vector<double>& cuts);
+
+
 const std::vector<std::string>& rising_tone_features();
 
 struct tone_row {
@@ -101,6 +132,14 @@ std::string link_paper_text(int sentence);
 // Whether the paper links word w of the sentence to the next (no punctuation between them).
 bool linked_in_paper(int sentence, int w);
 
+// The link set's broken answers by split synthesis: the sentence cut before each broken pair's
+// second word, each piece spoken by espeak-ng in a call of its own (same voice and rate), for the
+// test to join with the answer's pause_ms of silence between them. Pieces of answer index (an odd
+// index of link_set()): link_piece_name(index, 0 ...).
+std::vector<std::string> link_pieces(const link_answer& broken);
+std::string link_piece_name(std::size_t index, std::size_t piece);
+std::string link_split_speech_list();
+
 // One judged link of the linking check's trace file (continuas_check.txt): the two words, the
 // boundary phones' lengths, their classes' means and rates, the pitch gap, the word's "diff_like"
 // and the verdict. adjacent: the words met (the check recorded their boundary phones).
@@ -132,5 +171,29 @@ link_thresholds fit_link_thresholds(const std::vector<link_row>& rows, const std
 // Whether the check with thresholds t passes a row (a joined link); a row whose words did not meet
 // never passes.
 bool link_passes(const link_thresholds& t, const link_row& row, double consonant_mark, double vowel_mark);
+
+// ---- the pause set (split synthesis) ------------------------------------------------------
+
+// One answer of the pause set: a sentence of the answer set cut after word group_end into two
+// word groups, each spoken by espeak-ng in a call of its own, joined with pause_ms of silence
+// (pause present) or none (pause missing). The paper ends a sense group there ("|").
+struct pause_answer {
+  int sentence = 0;
+  int group_end = 0;  // index among words_of(sentence) of the group's last word
+  bool paused = false;
+  int pause_ms = 0;
+  std::string voice;
+  int wpm = 160;
+  std::string first, second;  // the two groups' texts
+};
+// For each of the first `sentences` sentences: the two groups joined with 300-600 ms of silence,
+// then without; voices and rates turn with the sentence.
+std::vector<pause_answer> pause_set(int sentences = 40);
+// The recording of one group of a sentence's answers (part 0 or 1): both answers of a sentence
+// join the same two recordings.
+std::string pause_recording_name(int sentence, int part);
+std::string pause_speech_list();
+// The paper text of a sentence with "|" after its group end.
+std::string pause_paper_text(int sentence);
 
 }  // namespace scorefit

@@ -169,6 +169,45 @@ TEST(ScorefitProsody, TheLinkSetBreaksLinksThePaperMarks) {
   }
 }
 
+// The split-synthesis sets: a broken answer's pieces part exactly before its broken words; a pause
+// answer's two groups part after the group end the paper marks "|", and both answers of a sentence
+// join the same two recordings, with and without silence.
+TEST(ScorefitProsody, TheSplitSetsCutWhereThePaperMarks) {
+  const std::vector<scorefit::link_answer> links = scorefit::link_set();
+  for (std::size_t i = 1; i < links.size(); i += 2) {
+    const std::vector<std::string> pieces = scorefit::link_pieces(links[i]);
+    ASSERT_EQ(pieces.size(), links[i].broken.size() + 1) << i;
+    std::string joined;
+    for (const std::string& p : pieces) joined += (joined.empty() ? "" : " ") + p;
+    EXPECT_EQ(joined, scorefit::k_set_texts[links[i].sentence]);
+    const std::vector<std::string> words = scorefit::words_of(scorefit::k_set_texts[links[i].sentence]);
+    for (std::size_t k = 1; k < pieces.size(); ++k)
+      EXPECT_EQ(scorefit::words_of(pieces[k]).front(), words[static_cast<std::size_t>(links[i].broken[k - 1])]) << pieces[k];
+  }
+  EXPECT_EQ(scorefit::link_piece_name(3, 1), "k003_1");
+
+  const std::vector<scorefit::pause_answer> pauses = scorefit::pause_set();
+  ASSERT_EQ(pauses.size() % 2, 0u);
+  for (std::size_t i = 0; i < pauses.size(); i += 2) {
+    const scorefit::pause_answer& made = pauses[i];
+    const scorefit::pause_answer& left_out = pauses[i + 1];
+    EXPECT_TRUE(made.paused);
+    EXPECT_GE(made.pause_ms, 300);
+    EXPECT_LE(made.pause_ms, 600);
+    EXPECT_FALSE(left_out.paused);
+    EXPECT_EQ(left_out.pause_ms, 0);
+    EXPECT_EQ(made.first, left_out.first);
+    EXPECT_EQ(made.second, left_out.second);
+    EXPECT_EQ(made.first + " " + made.second, scorefit::k_set_texts[made.sentence]);
+    const std::vector<std::string> first = scorefit::words_of(made.first);
+    EXPECT_EQ(static_cast<int>(first.size()) - 1, made.group_end);
+    EXPECT_NE(scorefit::pause_paper_text(made.sentence).find(" " + made.first.substr(made.first.rfind(' ') + 1) + " | "),
+              std::string::npos)
+        << scorefit::pause_paper_text(made.sentence);
+  }
+  EXPECT_EQ(scorefit::pause_recording_name(7, 1), "p007b");
+}
+
 TEST(ScorefitProsody, LinkTraceRecordsAndTheirThresholds) {
   // Two records as the linking check writes them, a malformed one between.
   const std::string trace =

@@ -13,6 +13,12 @@
 // resources ("syll_threshold", "phone_threshold", "syll_error_list", detect.h) on the training
 // sentences of the detect set from a table of its syllables as the check left them (the detect
 // road test's), writes them as DIR/<name>.txt and prints the training and held-out figures.
+//
+// scorefit --target stress --table FILE --out DIR: fits the stress checks' models
+// ("svm_syll_stress" from the rows with E, Pf, Df; "svm_word_stress" from those with f1, f2, f3;
+// stress.h) on the training keys of a table of judged syllables and words (the stress road
+// test's), writes DIR/<name>.txt for each model the table has rows of both classes for and prints
+// the training and held-out figures.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +33,7 @@
 #include "tools/scorefit/fit.h"
 #include "tools/scorefit/nonsense.h"
 #include "tools/scorefit/prosody.h"
+#include "tools/scorefit/stress.h"
 
 namespace {
 
@@ -34,7 +41,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: scorefit --target nonsense --table FILE --out DIR [--sentences N]\n"
                "       scorefit --target prosody --table FILE --out DIR [--hold VOICE]\n"
-               "       scorefit --target detect --table FILE --out DIR [--sentences N]\n");
+               "       scorefit --target detect --table FILE --out DIR [--sentences N]\n"
+               "       scorefit --target stress --table FILE --out DIR\n");
   return 2;
 }
 
@@ -61,6 +69,49 @@ std::string read_file(const std::string& path, bool* ok) {
   std::ifstream in(path, std::ios::binary);
   *ok = static_cast<bool>(in);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The stress models from a table of judged syllables and words (stress.h): each model from the
+// rows with its features, fitted on the training keys, written when both classes are there.
+int stress(const std::string& table, const std::string& out) {
+  bool ok = false;
+  const std::string text = read_file(table, &ok);
+  if (!ok) {
+    std::fprintf(stderr, "scorefit: cannot read %s\n", table.c_str());
+    return 1;
+  }
+  std::size_t skipped = 0;
+  const std::vector<scorefit::stress_row> rows = scorefit::read_stress_table(text, &skipped);
+  const std::vector<bool> train = scorefit::stress_training(rows);
+  int fitted = 0;
+  for (const auto& [name, names] : {std::pair<const char*, const std::vector<std::string>*>{"svm_syll_stress", &scorefit::syll_stress_features()},
+                                    {"svm_word_stress", &scorefit::word_stress_features()}}) {
+    std::vector<bool> use(rows.size()), held(rows.size());
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+      const bool mine = scorefit::has_features(rows[n], *names);
+      use[n] = mine && train[n];
+      held[n] = mine && !train[n];
+    }
+    const scorefit::svc_model m = scorefit::fit_stress(*names, rows, use);
+    if (m.coef.empty()) continue;
+    const std::string path = out + "/" + name + ".txt";
+    if (!write_file(path, scorefit::stress_file(name, m))) {
+      std::fprintf(stderr, "scorefit: cannot write %s\n", path.c_str());
+      return 1;
+    }
+    ++fitted;
+    for (const auto& [what, u] : {std::pair<const char*, const std::vector<bool>*>{"training", &use}, {"held out", &held}}) {
+      const scorefit::stress_rates r = scorefit::stress_rates_of(m, rows, *u);
+      std::printf("scorefit stress: %s, %s: moved or flattened marked %d/%d, stressed marked %d/%d\n", name, what,
+                  r.flat - r.flat_passed, r.flat, r.stressed_marked, r.stressed);
+    }
+  }
+  if (skipped) std::printf("scorefit stress: %zu lines of the table skipped\n", skipped);
+  if (!fitted) {
+    std::fprintf(stderr, "scorefit: no stress model could be fitted from %zu rows\n", rows.size());
+    return 1;
+  }
+  return 0;
 }
 
 int prosody(const std::string& table, const std::string& out, const std::string& hold) {
@@ -159,13 +210,14 @@ int main(int argc, char** argv) {
     } else
       return usage();
   }
-  if (target != "nonsense" && target != "prosody" && target != "detect") {
-    std::fprintf(stderr, "scorefit: unknown target \"%s\" (known: nonsense, prosody, detect)\n", target.c_str());
+  if (target != "nonsense" && target != "prosody" && target != "detect" && target != "stress") {
+    std::fprintf(stderr, "scorefit: unknown target \"%s\" (known: nonsense, prosody, detect, stress)\n", target.c_str());
     return 2;
   }
   if (table.empty() || out.empty()) return usage();
   if (target == "prosody") return prosody(table, out, hold);
   if (target == "detect") return detect(table, out, sentences);
+  if (target == "stress") return stress(table, out);
   bool ok = false;
   const std::string text = read_file(table, &ok);
   if (!ok) {

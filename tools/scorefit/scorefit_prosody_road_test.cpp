@@ -48,17 +48,6 @@ using scorefit::tone_row;
 constexpr int k_link = 1;  // the paper tree's link set without silences and fillers
 const char* const k_held = "en-gb-x-rp";
 
-// The home's read_sentence unit with the rising-tone check at the end of the shipped detectcalc list.
-void list_rising_tone(const fs::path& home) {
-  const std::string text = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_sentence.cfu");
-  const std::string head = "[module\\detectcalc\\sub_module]\nvalue = ";
-  const std::size_t at = text.find(head);
-  ASSERT_NE(at, std::string::npos);
-  std::string value = text.substr(at + head.size(), text.find('\n', at + head.size()) - at - head.size());
-  if (value.find("rising_tone") == std::string::npos) value += "|rising_tone";
-  override_category(home, "read_sentence", head + value + "\n");
-}
-
 // The paper of a question: its text with the last word marked "(t1)" for a rising tone.
 std::string tone_paper(int question) {
   std::string text = scorefit::k_tone_questions_text[question];
@@ -81,20 +70,9 @@ void evaluate_all(const std::vector<tone_answer>& set, const std::vector<std::si
                   const std::string& table_path) {
   engine_home home;
   home.set_log_level("error");
-  {
-    // The chain's log (the controller's, "architecture\logger") at the error and debug levels,
-    // written at once: the rising-tone check's debug lines carry the judged words' features.
-    const std::string unit = (home.root / "cfg" / "pexa.cfu").string();
-    std::string text = testutil::ReadText(unit);
-    const std::string head = "[architecture\\logger]\n";
-    const std::size_t at = text.find(head);
-    ASSERT_NE(at, std::string::npos);
-    const std::size_t level = text.find("level = ", at);
-    ASSERT_NE(level, std::string::npos);
-    text.replace(level, text.find('\n', level) - level, "level = 34\nflush = 1");
-    testutil::WriteText(unit, text);
-  }
-  list_rising_tone(home.root);
+  scorefit_road::log_chain_at_debug(home.root);
+  // The rising-tone check at the end of the shipped list.
+  scorefit_road::list_detectors(home.root, scorefit_road::detect_list_with("rising_tone"));
   const fs::path model = home.root / "data" / "en" / "svm_rising_tone.txt";
   if (models_dir.empty()) {
     std::vector<tone_row> two{{"x", true, {{"last_syll_slope", 1.0}}}, {"x", false, {{"last_syll_slope", -1.0}}}};
@@ -306,17 +284,31 @@ std::string new_trace(const fs::path& log, std::map<std::string, std::size_t>* s
 // Evaluates the listed answers of the link set with the linking check listed and tracing, at the
 // thresholds t (the first pass: the shipped ones with the classes' rates set apart); the table
 // gets one line a traced link: "index\tbroken\t<the record's fields>".
+// The recording of a link-set answer as the build spoke it (split: a broken answer's pieces
+// spoken apart and joined with its pause).
+std::string link_wav(const std::vector<scorefit::link_answer>& set, std::size_t i, bool split) {
+  if (!split || set[i].broken.empty())
+    return espeak_fixture::padded_file(espeak_fixture::list_dir("scorefit_link") / (scorefit::link_recording_name(i) + ".wav"));
+  std::vector<std::int16_t> samples;
+  const std::size_t pieces = scorefit::link_pieces(set[i]).size();
+  for (std::size_t k = 0; k < pieces; ++k) {
+    const std::string wav =
+        espeak_fixture::read_bytes(espeak_fixture::list_dir("scorefit_linksplit") / (scorefit::link_piece_name(i, k) + ".wav"));
+    if (wav.size() <= 44) return {};
+    std::vector<std::int16_t> piece((wav.size() - 44) / 2);
+    std::memcpy(piece.data(), wav.data() + 44, piece.size() * 2);
+    if (k) samples.insert(samples.end(), static_cast<std::size_t>(set[i].pause_ms) * 16, 0);
+    piece = espeak_fixture::trimmed(piece);
+    samples.insert(samples.end(), piece.begin(), piece.end());
+  }
+  return espeak_fixture::padded_wav(samples);
+}
+
 void evaluate_links(const std::vector<scorefit::link_answer>& set, const std::vector<std::size_t>& which,
-                    const scorefit::link_thresholds* t, const std::string& table_path) {
+                    const scorefit::link_thresholds* t, const std::string& table_path, bool split = false) {
   engine_home home;
   home.set_log_level("error");
   {
-    const std::string text = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_sentence.cfu");
-    const std::string head = "[module\\detectcalc\\sub_module]\nvalue = ";
-    const std::size_t at = text.find(head);
-    ASSERT_NE(at, std::string::npos);
-    std::string value = text.substr(at + head.size(), text.find('\n', at + head.size()) - at - head.size());
-    if (value.find("conti_read") == std::string::npos) value += "|conti_read";
     std::string strategy = "[module\\detectcalc\\conti_read\\strategy]\nis_output_file = true\n";
     auto key = [&](const char* name, double v) {
       char buf[64];
@@ -334,7 +326,7 @@ void evaluate_links(const std::vector<scorefit::link_answer>& set, const std::ve
       key("consonant_rate", k_consonant_mark);
       key("vowel_rate", k_vowel_mark);
     }
-    override_category(home.root, "read_sentence", head + value + "\n\n" + strategy);
+    scorefit_road::list_detectors(home.root, scorefit_road::detect_list_with("conti_read"), "\n" + strategy);
   }
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
@@ -343,8 +335,7 @@ void evaluate_links(const std::vector<scorefit::link_answer>& set, const std::ve
   static std::map<int, std::string> papers;
   for (std::size_t i : which) {
     const scorefit::link_answer& a = set[i];
-    const std::string wav =
-        espeak_fixture::padded_file(espeak_fixture::list_dir("scorefit_link") / (scorefit::link_recording_name(i) + ".wav"));
+    const std::string wav = link_wav(set, i, split);
     ASSERT_FALSE(wav.empty()) << "no recording of answer " << i << " (target espeak_fixtures)";
     std::string& paper = papers[a.sentence];
     if (paper.empty()) paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(scorefit::link_paper_text(a.sentence)));
@@ -520,5 +511,160 @@ TEST(ScorefitProsodyRoad, LinkShortForm) { run_links({4, 50, 75}); }
 // Reached through the engine on the held-out sentences (docs/models.md): broken 21 of 24 (88 %),
 // joined 54 of 208 (26 %; read straight through 29 of 117); pinned less a margin.
 TEST(ScorefitProsodyRoad, LinkFullForm) { run_links({scorefit::k_set_sentences, 75, 32}); }
+
+// The shipped linking thresholds (detectcalc.cfu).
+scorefit::link_thresholds shipped_link_thresholds() {
+  const std::string cfu = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/detectcalc.cfu");
+  auto key = [&](const char* name) {
+    const std::size_t at = cfu.find(std::string("\n") + name + " = ");
+    return at == std::string::npos ? 0.0 : std::atof(cfu.c_str() + at + std::strlen(name) + 4);
+  };
+  return {key("consonant_rate"), key("vowel_rate"), key("min_pitch_size"),
+          key("time_min_threshold"), key("time_max_threshold"), key("like_diff_threshold")};
+}
+
+// The split-synthesis ground truth of the linking check: every answer of the first `sentences`
+// sentences (straight through in one call; broken pieces spoken apart and joined with silence)
+// judged at the shipped thresholds.
+void run_split_links(int sentences, int broken_percent, int joined_percent) {
+  const std::vector<scorefit::link_answer> set = scorefit::link_set(sentences);
+  std::vector<std::size_t> all(set.size());
+  for (std::size_t i = 0; i < set.size(); ++i) all[i] = i;
+  const fs::path out = fs::path(VEK_BUILD_DIR) / ("scorefit-linksplit-" + std::to_string(sentences));
+  fs::create_directories(out);
+  const std::string table_path = (out / "links.tsv").string();
+  const scorefit::link_thresholds t = shipped_link_thresholds();
+  ASSERT_GT(t.time_max, 0.0);
+  PEXAPI_ISOLATED(evaluate_links(set, all, &t, table_path, true));
+  int broken_all = 0, broken_flagged = 0, straight = 0, straight_flagged = 0;
+  for (std::size_t i : all) broken_all += static_cast<int>(set[i].broken.size());
+  for (const link_line& l : read_links(testutil::ReadText(table_path))) {
+    if (l.broken) broken_flagged += l.row.error;
+    if (set[l.answer].broken.empty()) {
+      ++straight;
+      straight_flagged += l.row.error;
+    }
+  }
+  std::printf("scorefit links, split synthesis, the shipped thresholds: broken links flagged %d/%d, links of the readings "
+              "in one call flagged %d/%d\n",
+              broken_flagged, broken_all, straight_flagged, straight);
+  ASSERT_GT(broken_all, 0);
+  ASSERT_GT(straight, 0);
+  EXPECT_GE(broken_flagged * 100, broken_all * broken_percent);
+  EXPECT_LE(straight_flagged * 100, straight * joined_percent);
+}
+
+// Short form: 4 sentences (the default run; reached 8 of 8 broken, 12 of 37 joined flagged);
+// full form: all 40 (label "slow"). Targets: broken links flagged at least 80 %, joined ones at
+// most 20 %. Reached (docs/models.md): broken 77 of 80 (96 %), joined 90 of 387 (23 %; the
+// thresholds were fitted on the training sentences' joined links, so these are not all held
+// out); pinned less a margin.
+TEST(ScorefitProsodyRoad, LinkSplitShortForm) { run_split_links(4, 75, 40); }
+TEST(ScorefitProsodyRoad, LinkSplitFullForm) { run_split_links(scorefit::k_set_sentences, 90, 26); }
+
+// ---- the sense-group pause check -----------------------------------------------------------
+
+// Evaluates the listed answers of the pause set through the shipped read_sentence chain (which
+// runs the pause check): each answer's two groups, spoken apart, joined with its silence; one line
+// an answer to table_path: "index\t<the group-end word's werr_msg, -1 when it is not aligned>".
+void evaluate_pauses(const std::vector<scorefit::pause_answer>& set, const std::vector<std::size_t>& which,
+                     const std::string& table_path) {
+  engine_home home;
+  home.set_log_level("error");
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
+  std::map<std::string, espeak_fixture::recording> parts;
+  for (espeak_fixture::recording& r : espeak_fixture::read_list("scorefit_pause")) parts[r.name] = std::move(r);
+  std::string table;
+  for (std::size_t i : which) {
+    const scorefit::pause_answer& a = set[i];
+    const auto first = parts.find(scorefit::pause_recording_name(a.sentence, 0));
+    const auto second = parts.find(scorefit::pause_recording_name(a.sentence, 1));
+    ASSERT_TRUE(first != parts.end() && second != parts.end() && !first->second.samples.empty() && !second->second.samples.empty())
+        << "no recordings of answer " << i << " (target espeak_fixtures)";
+    const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(scorefit::pause_paper_text(a.sentence)));
+    HPXEINST h = scorefit_road::score_sentence(pxe, paper, espeak_fixture::joined_wav(first->second.samples, a.pause_ms,
+                                                                                      second->second.samples));
+    ASSERT_NE(h, 0) << "answer " << i << " not scored";
+    const std::string end_word = scorefit::words_of(scorefit::k_set_texts[a.sentence])[static_cast<std::size_t>(a.group_end)];
+    int werr = -1;
+    if (paper_info_mgr_i* rec = rec_paper_of(h)) {
+      DOMElement* root = rec->get_root();
+      // The group end: the paper's word at its index (a word left out keeps its place).
+      int index = 0;
+      for (DOMElement* w = root ? rec->first_at_level(root, "word", k_link) : nullptr; w; w = rec->next_of_kind(w, k_link, root), ++index) {
+        if (index != a.group_end) continue;
+        std::string content;
+        std::int32_t v = 0;
+        get_private_attr_text("content", w, &content);
+        if (content == end_word) werr = get_private_value("werr_msg", w, &v) == 0 ? v : 0;
+      }
+    }
+    pxe.pxeDestroyInstance(&h);
+    table += std::to_string(i) + "\t" + std::to_string(werr) + "\n";
+  }
+  testutil::WriteText(table_path, table);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+struct pause_form {
+  int sentences;
+  int missing_flagged_percent;  // pauses left out flagged, at least
+  int present_flagged_percent;  // pauses made flagged, at most
+};
+
+void run_pauses(const pause_form& form) {
+  const std::vector<scorefit::pause_answer> set = scorefit::pause_set(form.sentences);
+  ASSERT_FALSE(set.empty());
+  std::vector<std::size_t> all(set.size());
+  for (std::size_t i = 0; i < set.size(); ++i) all[i] = i;
+  const fs::path out = fs::path(VEK_BUILD_DIR) / ("scorefit-pause-" + std::to_string(form.sentences));
+  fs::create_directories(out);
+  const std::string table_path = (out / "pauses.tsv").string();
+  PEXAPI_ISOLATED(evaluate_pauses(set, all, table_path));
+  std::map<std::size_t, int> werr;
+  {
+    std::istringstream in(testutil::ReadText(table_path));
+    std::size_t i = 0;
+    int v = 0;
+    std::string line;
+    while (std::getline(in, line))
+      if (std::sscanf(line.c_str(), "%zu\t%d", &i, &v) == 2) werr[i] = v;
+  }
+  ASSERT_EQ(werr.size(), set.size());
+  int missing = 0, missing_flagged = 0, present = 0, present_flagged = 0, unaligned = 0;
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    const bool flagged = werr[i] > 0 && (werr[i] & 0x100);
+    unaligned += werr[i] < 0;
+    (set[i].paused ? present : missing) += 1;
+    (set[i].paused ? present_flagged : missing_flagged) += flagged;
+  }
+  std::printf("scorefit pauses: through the engine (the shipped read_sentence chain): pauses left out flagged %d/%d, "
+              "pauses of 300-600 ms flagged %d/%d; group end not aligned as read %d; table %s\n",
+              missing_flagged, missing, present_flagged, present, unaligned, table_path.c_str());
+  EXPECT_GE(missing_flagged * 100, missing * form.missing_flagged_percent);
+  EXPECT_LE(present_flagged * 100, present * form.present_flagged_percent);
+  const std::string section = scorefit::manifest_section(
+      form.sentences == scorefit::k_set_sentences ? "sense-group pause" : "sense-group pause short",
+      {{"tool_hash", scorefit::sources_digest(VEK_SOURCE_DIR, {"tools/scorefit/prosody.cpp", "tools/scorefit/prosody.h",
+                                                               "tools/scorefit/scorefit_prosody_road_test.cpp"})},
+       {"set_digest", scorefit::digest(scorefit::pause_speech_list())},
+       {"answers", std::to_string(set.size())},
+       {"missing_flagged", std::to_string(missing_flagged) + " of " + std::to_string(missing)},
+       {"present_flagged", std::to_string(present_flagged) + " of " + std::to_string(present)}});
+  testutil::WriteText((out / "manifest_section.txt").string(), section);
+  if (form.sentences != scorefit::k_set_sentences) return;
+  EXPECT_EQ(scorefit::section_of(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/fit/manifest.txt"),
+                                 "sense-group pause"),
+            section);
+}
+
+// The pause check's short form: 4 sentences (8 answers). The default test run.
+TEST(ScorefitProsodyRoad, PauseShortForm) { run_pauses({4, 25, 25}); }
+
+// The full form: all 40 sentences (80 answers). CTest label "slow". Targets: pauses left out
+// flagged at least 85 %, pauses made at most 15 %. Reached through the engine (docs/models.md):
+// left out 27 of 40 (68 %), made 4 of 40 (10 %); pinned less a margin.
+TEST(ScorefitProsodyRoad, PauseFullForm) { run_pauses({scorefit::k_set_sentences, 60, 15}); }
 
 }  // namespace

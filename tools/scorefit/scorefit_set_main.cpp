@@ -1,5 +1,7 @@
-// scorefit_set [--detect | --tone | --link] LIST: writes the score fitter's answer set (with --detect: its
-// detect set, tools/scorefit/detect.h; with --tone and --link: its tone and link sets, prosody.h) as an espeak-ng list for tools/espeakset (the build runs it); an
+// scorefit_set [--detect | --tone | --link | --linksplit | --stress | --emphasis | --pause] LIST: writes the score fitter's answer set (with --detect: its
+// detect set, tools/scorefit/detect.h; with --tone, --link, --linksplit and --pause: its tone
+// and link sets, the link set's pieces and its pause set, prosody.h;
+// with --stress and --emphasis: its stress sets, stress.h) as an espeak-ng list for tools/espeakset (the build runs it); an
 // unchanged list is left as it is, so that nothing is spoken again.
 #include <cstdio>
 #include <fstream>
@@ -9,17 +11,24 @@
 #include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/detect.h"
 #include "tools/scorefit/prosody.h"
+#include "tools/scorefit/stress.h"
 
 int main(int argc, char** argv) {
   const std::string set = argc == 3 ? argv[1] : "";
-  if (argc < 2 || argc > 3 || (argc == 3 && set != "--detect" && set != "--tone" && set != "--link")) {
-    std::fprintf(stderr, "usage: scorefit_set [--detect | --tone | --link] LIST\n");
+  if (argc < 2 || argc > 3 || (argc == 3 && set != "--detect" && set != "--tone" && set != "--link" &&
+                     set != "--stress" && set != "--emphasis" && set != "--pause" &&
+                     set != "--linksplit")) {
+    std::fprintf(stderr, "usage: scorefit_set [--detect | --tone | --link | --linksplit | --stress | --emphasis | --pause] LIST\n");
     return 2;
   }
   const char* path = argv[argc - 1];
   const std::string list = set == "--detect" ? scorefit::detect_speech_list()
                            : set == "--tone" ? scorefit::tone_speech_list()
                            : set == "--link" ? scorefit::link_speech_list()
+                           : set == "--stress" ? scorefit::stress_speech_list()
+                           : set == "--emphasis" ? scorefit::emphasis_speech_list()
+                           : set == "--pause" ? scorefit::pause_speech_list()
+                           : set == "--linksplit" ? scorefit::link_split_speech_list()
                                              : scorefit::speech_list();
   {
     std::ifstream in(path, std::ios::binary);

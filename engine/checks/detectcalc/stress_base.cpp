@@ -146,8 +146,8 @@ std::optional<float> stress_base::vowel_energy_norm(const std::string& name) {
   return it->second;
 }
 
-int stress_base::judge(const float* f, const char* model_name, const char* missing_line, const char* classify_line,
-                       bool* unstressed) {
+int stress_base::judge(const float* f, DOMElement* item, const char* model_name, const char* missing_line,
+                       const char* classify_line, bool* unstressed) {
   *unstressed = false;
   if (!std::isfinite(f[0]) || !std::isfinite(f[1]) || !std::isfinite(f[2])) {
     log_warning("detectcalc::%s features (%f, %f, %f) are not finite: not judged", name_.c_str(),
@@ -155,8 +155,16 @@ int stress_base::judge(const float* f, const char* model_name, const char* missi
     return 0;
   }
   judged_.push_back({f[0], f[1], f[2]});
+  auto log_judged = [&](int verdict) {
+    std::string content;
+    read_text(item, "content", &content);
+    std::replace(content.begin(), content.end(), ' ', '_');  // a syllable's phones: one field
+    log_debug("detectcalc::%s::judged %s %d %s=%.9g %s=%.9g %s=%.9g", name_.c_str(), content.c_str(), verdict, names_[0],
+              static_cast<double>(f[0]), names_[1], static_cast<double>(f[1]), names_[2], static_cast<double>(f[2]));
+  };
   sres::svm_res_i* model = find_en_resource_as<sres::svm_res_i>(model_name);
   if (!model) {
+    log_judged(0);
     log_error("%s", missing_line);
     return 0;
   }
@@ -170,6 +178,7 @@ int stress_base::judge(const float* f, const char* model_name, const char* missi
   }
   // A decision value that is not a number counts as unstressed too.
   *unstressed = !(c->decision() >= 0.0);
+  log_judged(*unstressed ? -1 : 1);
   return 0;
 }
 

@@ -40,7 +40,8 @@ struct stress_lines {
 
 class stress_base : public sub_module_base {
  public:
-  stress_base(const char* name, const stress_lines& lines) : sub_module_base(name), lines_(lines) {}
+  stress_base(const char* name, const stress_lines& lines, const std::array<const char*, 3>& names)
+      : sub_module_base(name), lines_(lines), names_(names) {}
 
   int first_run(int pass) override;
 
@@ -66,14 +67,18 @@ class stress_base : public sub_module_base {
   // Judges three features with the model of that name in package "en": *unstressed when the
   // decision value is below 0. Features that are not finite are not judged (logged); without the
   // model nothing is judged (missing_line). 0, or the classifier's code after classify_line.
-  // Every judged item's features are kept (judged()).
-  int judge(const float* features, const char* model_name, const char* missing_line, const char* classify_line,
-            bool* unstressed);
+  // Every judged item's features are kept (judged()) and, at the debug level, logged with the
+  // item's content (blanks as "_") as "detectcalc::<name>::judged <content> <verdict> <n1>=<v> <n2>=<v> <n3>=<v>"
+  // (verdict 1 stressed, -1 unstressed, 0 without a model; the names those of `names`): the model
+  // fitter reads them from the log.
+  int judge(const float* features, DOMElement* item, const char* model_name, const char* missing_line,
+            const char* classify_line, bool* unstressed);
 
   std::vector<std::array<float, 3>> judged_;
 
  private:
   stress_lines lines_;
+  std::array<const char*, 3> names_;
   const int32_list* amplitudes_ = nullptr;
   data_buffer<float>* pitch_ = nullptr;
   data_buffer<float>::reader* pitch_reader_ = nullptr;

@@ -30,7 +30,7 @@ int read_failed(int rc) {
 
 }  // namespace
 
-syll_stress::syll_stress() : stress_base("syll_stress", k_lines) {}
+syll_stress::syll_stress() : stress_base("syll_stress", k_lines, {"E", "Pf", "Df"}) {}
 
 int syll_stress::final_run(int) {
   step_scope s("detectcalc::syll_stress::final_run");
@@ -102,7 +102,7 @@ int syll_stress::final_run(int) {
       }
       const float features[3] = {E, Pf, Df};
       bool unstressed = false;
-      if (const int rc = judge(features, "svm_syll_stress",
+      if (const int rc = judge(features, y, "svm_syll_stress",
                                "detectcalc_syll_stress::check_syll_stess can not find svm_syll_stess.or!!!.",
                                "detectcalc_syll_stress::calc_syllable_stress classfier.classify failed\xA3\xA1", &unstressed))
         return rc;

@@ -32,7 +32,7 @@ int failed(const char* line, int rc) {
 
 }  // namespace
 
-word_stress::word_stress() : stress_base("word_stress", k_lines) {}
+word_stress::word_stress() : stress_base("word_stress", k_lines, {"f1", "f2", "f3"}) {}
 
 template <class Measure>
 std::optional<float> word_stress::max_over_vowels(DOMElement* word, const char* who, std::int32_t* n, int* code,
@@ -178,7 +178,7 @@ int word_stress::final_run(int) {
       const float f[3] = {e_word / m_e, p_word == 0.0f ? 1.0f : p_word / m_p,
                           static_cast<float>(total) / static_cast<float>(phones)};
       bool unstressed = false;
-      if (const int rc = judge(f, "svm_word_stress", "detectcalc_word_stress::final_run can not find svm_word_stess.or!!!.",
+      if (const int rc = judge(f, w, "svm_word_stress", "detectcalc_word_stress::final_run can not find svm_word_stess.or!!!.",
                                "detectcalc_word_stress::final_run classfier.classify failed\xA3\xA1", &unstressed))
         return rc;
       if (!unstressed) continue;

@@ -1,10 +1,11 @@
-// Road test of free reading ("read_chapter": "trc|search|sfr") through the staged EvalHost: a book
+// Road test of free reading ("read_chapter": "trc|search|sfr", then the error detection) through
+// the staged EvalHost: a book
 // of three passages (its index built by tools/bookindex into the home's package, its passages the
 // texts of a compiled topic paper that give the recogniser its language models), espeak-ng
 // readings ("sfr_road"):
 //  - the second passage read: the search finds it ("is_search_paper", "book_text" on the
 //    recogniser's tree) and the result's recognition paper aligns the whole passage, every
-//    aligned phone with its posterior;
+//    aligned phone with its posterior, every syllable with its error mark;
 //  - a sentence from no passage: no book text; only confidently recognised sentences are aligned,
 //    each with its own words.
 #include <gtest/gtest.h>
@@ -120,6 +121,7 @@ struct road_world {
   host_process process;
   HWND host = nullptr;
   double last_seconds = 0.0;
+  std::string last_xml;  // the last reading's result XML
 
   ~road_world() {
     if (host) PostMessage(host, WM_CLOSE, 0, 0);
@@ -172,7 +174,8 @@ struct road_world {
     EXPECT_EQ(reply.c("msgcode"), "0") << reply.text;
     if (const char* dump = std::getenv("VEK_SFR_LOG_DUMP"); dump && *dump)
       testutil::WriteText(dump + std::to_string(id), staged.home.all_logs() + "\n" + reply.c("resultxml"));
-    return read_result(reply.c("resultxml"));
+    last_xml = reply.c("resultxml");
+    return read_result(last_xml);
   }
 };
 
@@ -214,6 +217,9 @@ TEST(SfrRoad, FreeReadingFindsThePassageOrAlignsConfidentSentences) {
   {
     SCOPED_TRACE(passage.name);
     expect_passage_aligned(w.mark(passage, 1), passage.text);
+    // The error detection ran on the aligned passage: its syllables carry their marks.
+    EXPECT_NE(w.last_xml.find("<syll content=\"" ), std::string::npos) << w.last_xml.substr(0, 4000);
+    EXPECT_NE(w.last_xml.find(" serr_msg=\""), std::string::npos) << w.last_xml.substr(0, 4000);
   }
   {
     SCOPED_TRACE(elsewhere.name);

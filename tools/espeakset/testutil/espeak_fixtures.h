@@ -107,4 +107,23 @@ inline std::string padded_file(const std::filesystem::path& path) {
   return padded_wav(speech);
 }
 
+// The samples without the silence before and after the speech (samples of at most 64 in size).
+inline std::vector<std::int16_t> trimmed(const std::vector<std::int16_t>& samples) {
+  constexpr int k_floor = 64;
+  std::size_t begin = 0, end = samples.size();
+  while (begin < end && std::abs(samples[begin]) <= k_floor) ++begin;
+  while (end > begin && std::abs(samples[end - 1]) <= k_floor) --end;
+  return {samples.begin() + static_cast<std::ptrdiff_t>(begin), samples.begin() + static_cast<std::ptrdiff_t>(end)};
+}
+
+// Two recordings spoken apart, their speech joined with pause_ms of silence between them (none:
+// one straight after the other), as a padded answer.
+inline std::string joined_wav(const std::vector<std::int16_t>& first, int pause_ms, const std::vector<std::int16_t>& second) {
+  std::vector<std::int16_t> samples = trimmed(first);
+  samples.insert(samples.end(), static_cast<std::size_t>(pause_ms) * 16, 0);
+  const std::vector<std::int16_t> rest = trimmed(second);
+  samples.insert(samples.end(), rest.begin(), rest.end());
+  return padded_wav(samples);
+}
+
 }  // namespace espeak_fixture
