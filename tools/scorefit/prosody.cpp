@@ -75,8 +75,7 @@ const std::vector<std::string>& rising_tone_features() {
 
 std::string tone_table_line(const tone_row& row) {
   std::string line = row.voice + "\t" + (row.rising ? "rise" : "fall") + "\t";
-  for (const auto& [name, v] : row.features) line += name + "=" + exact(v) + " ";
-  return line + "\n";
+  return line + named_values(row.features) + "\n";
 }
 
 std::vector<tone_row> read_tone_table(const std::string& text, std::size_t* skipped) {
@@ -93,20 +92,7 @@ std::vector<tone_row> read_tone_table(const std::string& text, std::size_t* skip
       continue;
     }
     tone_row r{line.substr(0, a), label == "rise", {}};
-    std::istringstream fields(line.substr(b + 1));
-    std::string field;
-    bool ok = true;
-    while (fields >> field) {
-      const std::size_t eq = field.find('=');
-      char* end = nullptr;
-      const double v = eq == std::string::npos ? 0.0 : std::strtod(field.c_str() + eq + 1, &end);
-      if (eq == 0 || eq == std::string::npos || !end || *end || end == field.c_str() + eq + 1 || !std::isfinite(v)) {
-        ok = false;
-        break;
-      }
-      r.features[field.substr(0, eq)] = v;
-    }
-    if (!ok) {
+    if (!read_named_values(line.substr(b + 1), &r.features)) {
       ++bad;
       continue;
     }

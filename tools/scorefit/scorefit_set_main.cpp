@@ -1,5 +1,6 @@
-// scorefit_set [--detect | --tone | --link] LIST: writes the score fitter's answer set (with --detect: its
-// detect set, tools/scorefit/detect.h; with --tone and --link: its tone and link sets, prosody.h) as an espeak-ng list for tools/espeakset (the build runs it); an
+// scorefit_set [--detect | --tone | --link | --word] LIST: writes the score fitter's answer set (with --detect: its
+// detect set, tools/scorefit/detect.h; with --tone and --link: its tone and link sets, prosody.h; with --word: its
+// read-word set, word_set.h) as an espeak-ng list for tools/espeakset (the build runs it); an
 // unchanged list is left as it is, so that nothing is spoken again.
 #include <cstdio>
 #include <fstream>
@@ -9,17 +10,19 @@
 #include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/detect.h"
 #include "tools/scorefit/prosody.h"
+#include "tools/scorefit/word_set.h"
 
 int main(int argc, char** argv) {
   const std::string set = argc == 3 ? argv[1] : "";
-  if (argc < 2 || argc > 3 || (argc == 3 && set != "--detect" && set != "--tone" && set != "--link")) {
-    std::fprintf(stderr, "usage: scorefit_set [--detect | --tone | --link] LIST\n");
+  if (argc < 2 || argc > 3 || (argc == 3 && set != "--detect" && set != "--tone" && set != "--link" && set != "--word")) {
+    std::fprintf(stderr, "usage: scorefit_set [--detect | --tone | --link | --word] LIST\n");
     return 2;
   }
   const char* path = argv[argc - 1];
   const std::string list = set == "--detect" ? scorefit::detect_speech_list()
                            : set == "--tone" ? scorefit::tone_speech_list()
                            : set == "--link" ? scorefit::link_speech_list()
+                           : set == "--word" ? scorefit::word_speech_list()
                                              : scorefit::speech_list();
   {
     std::ifstream in(path, std::ios::binary);
