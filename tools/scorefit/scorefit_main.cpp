@@ -75,13 +75,35 @@ std::string read_file(const std::string& path, bool* ok) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-int prosody(const std::string& table, const std::string& out, const std::string& hold) {
+// The table's text; false (with a message) when it cannot be read.
+bool read_table(const std::string& path, std::string* text) {
   bool ok = false;
-  const std::string text = read_file(table, &ok);
-  if (!ok) {
-    std::fprintf(stderr, "scorefit: cannot read %s\n", table.c_str());
-    return 1;
+  *text = read_file(path, &ok);
+  if (!ok) std::fprintf(stderr, "scorefit: cannot read %s\n", path.c_str());
+  return ok;
+}
+
+// Each row on its answer's side of the set's split (training or held out); false (with a
+// message) when a row's answer is not in the set of `count` `unit`.
+template <class Row>
+bool split_rows(const std::vector<Row>& rows, const std::vector<bool>& train, int count, const char* unit,
+                std::vector<bool>* use_train, std::vector<bool>* use_held) {
+  use_train->assign(rows.size(), false);
+  use_held->assign(rows.size(), false);
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    if (rows[n].answer >= train.size()) {
+      std::fprintf(stderr, "scorefit: the table's answer %zu is not in the set of %d %s\n", rows[n].answer, count, unit);
+      return false;
+    }
+    (*use_train)[n] = train[rows[n].answer];
+    (*use_held)[n] = !(*use_train)[n];
   }
+  return true;
+}
+
+int prosody(const std::string& table, const std::string& out, const std::string& hold) {
+  std::string text;
+  if (!read_table(table, &text)) return 1;
   std::size_t skipped = 0;
   const std::vector<scorefit::tone_row> rows = scorefit::read_tone_table(text, &skipped);
   std::vector<bool> train(rows.size()), held(rows.size());
@@ -111,26 +133,13 @@ int prosody(const std::string& table, const std::string& out, const std::string&
 }
 
 int detect(const std::string& table, const std::string& out, int sentences) {
-  bool ok = false;
-  const std::string text = read_file(table, &ok);
-  if (!ok) {
-    std::fprintf(stderr, "scorefit: cannot read %s\n", table.c_str());
-    return 1;
-  }
+  std::string text;
+  if (!read_table(table, &text)) return 1;
   std::size_t skipped = 0;
   const std::vector<scorefit::syll_row> rows = scorefit::read_syll_table(text, &skipped);
   const std::vector<scorefit::detect_answer> set = scorefit::detect_set(sentences);
-  const std::vector<bool> train = scorefit::detect_training(set);
-  std::vector<bool> use_train(rows.size()), use_held(rows.size());
-  for (std::size_t n = 0; n < rows.size(); ++n) {
-    if (rows[n].answer >= set.size()) {
-      std::fprintf(stderr, "scorefit: the table's answer %zu is not in the set of %d sentences\n", rows[n].answer,
-                   sentences);
-      return 1;
-    }
-    use_train[n] = train[rows[n].answer];
-    use_held[n] = !use_train[n];
-  }
+  std::vector<bool> use_train, use_held;
+  if (!split_rows(rows, scorefit::detect_training(set), sentences, "sentences", &use_train, &use_held)) return 1;
   const scorefit::detect_models m = scorefit::fit_detect(rows, use_train);
   if (m.syll.empty() || std::none_of(rows.begin(), rows.end(), [](const scorefit::syll_row& r) { return r.substituted; })) {
     std::fprintf(stderr, "scorefit: no substituted syllable in the table's %zu rows\n", rows.size());
@@ -169,25 +178,13 @@ bool committed_word_share(const std::string& manifest, double* share) {
 }
 
 int word(const std::string& table, const std::string& out, int words, const std::string& manifest, bool accept_worse) {
-  bool ok = false;
-  const std::string text = read_file(table, &ok);
-  if (!ok) {
-    std::fprintf(stderr, "scorefit: cannot read %s\n", table.c_str());
-    return 1;
-  }
+  std::string text;
+  if (!read_table(table, &text)) return 1;
   std::size_t skipped = 0;
   const std::vector<scorefit::word_row> rows = scorefit::read_word_table(text, &skipped);
   const std::vector<scorefit::word_answer> set = scorefit::word_set(words);
-  const std::vector<bool> train = scorefit::word_training(set);
-  std::vector<bool> use_train(rows.size()), use_held(rows.size());
-  for (std::size_t n = 0; n < rows.size(); ++n) {
-    if (rows[n].answer >= set.size()) {
-      std::fprintf(stderr, "scorefit: the table's answer %zu is not in the set of %d words\n", rows[n].answer, words);
-      return 1;
-    }
-    use_train[n] = train[rows[n].answer];
-    use_held[n] = !use_train[n];
-  }
+  std::vector<bool> use_train, use_held;
+  if (!split_rows(rows, scorefit::word_training(set), words, "words", &use_train, &use_held)) return 1;
   const scorefit::word_model m = scorefit::fit_read_word(set, rows, use_train);
   if (m.text.empty()) {
     std::fprintf(stderr, "scorefit: no read-word model could be fitted from %zu rows (both kinds of answer needed)\n",
@@ -272,12 +269,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "scorefit: --manifest and --accept-worse are the word target's\n");
     return 2;
   }
-  bool ok = false;
-  const std::string text = read_file(table, &ok);
-  if (!ok) {
-    std::fprintf(stderr, "scorefit: cannot read %s\n", table.c_str());
-    return 1;
-  }
+  std::string text;
+  if (!read_table(table, &text)) return 1;
   const std::vector<scorefit::answer> set = scorefit::answer_set(sentences);
   std::vector<bool> found;
   const auto rej = scorefit::read_rej_table(text, set.size(), &found);
