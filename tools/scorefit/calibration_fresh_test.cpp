@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <sys/wait.h>
 #include <filesystem>
 #include <string>
@@ -41,6 +43,32 @@ TEST(CalibrationFresh, TheReadWordTotalComesOutOfItsCommittedTable) {
   const int words = std::atoi(run.at("words").c_str());
   ASSERT_EQ(words, scorefit::k_word_count);
   EXPECT_EQ(run.at("seed"), std::to_string(scorefit::k_set_seed));
+  // The spec says what the set is: its voices, rates, floors and pauses are the set's.
+  std::set<std::string> voices;
+  int slowest = 1000, fastest = 0;
+  for (int w = 0; w < scorefit::k_word_count; ++w) {
+    voices.insert(scorefit::word_voice(w));
+    slowest = std::min(slowest, scorefit::word_wpm(w));
+    fastest = std::max(fastest, scorefit::word_wpm(w));
+  }
+  std::set<std::string> listed;
+  for (std::size_t from = 0, bar; from <= run.at("voices").size(); from = bar + 1) {
+    bar = run.at("voices").find('|', from);
+    if (bar == std::string::npos) bar = run.at("voices").size();
+    listed.insert(run.at("voices").substr(from, bar - from));
+  }
+  EXPECT_EQ(listed, voices);
+  EXPECT_EQ(run.at("wpm"), std::to_string(slowest) + "-" + std::to_string(fastest));
+  std::string floors, pads;
+  std::set<double> pad_set;
+  for (int f : scorefit::k_word_floors) floors += (floors.empty() ? "" : "|") + std::to_string(f);
+  EXPECT_EQ(run.at("floors"), floors);
+  for (const scorefit::word_answer& a : scorefit::word_set(3)) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%g", a.pad_after);
+    if (pad_set.insert(a.pad_after).second) pads += (pads.empty() ? "" : "|") + std::string(text);
+  }
+  EXPECT_EQ(run.at("pads_after"), pads);
 
   std::string error;
   const scorefit::sections manifest = scorefit::read_sections(source("data/engine/fit/manifest.txt"), &error);
