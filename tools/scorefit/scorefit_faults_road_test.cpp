@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/api/testutil/pexapi_home.h"
+#include "platform/win/testutil/run_program.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
@@ -54,7 +55,7 @@ std::string with_fault(const fault& f, const std::string& clean, const fs::path&
   int rc = 0;
   if (f.effect.empty()) return clean;
   if (f.effect == "silence") {
-    rc = scorefit_road::run_program({"sox", "-n", "-r", "16000", "-b", "16", "-c", "1", out, "trim", "0", "3"});
+    rc = testutil::RunProgram({"sox", "-n", "-r", "16000", "-b", "16", "-c", "1", out, "trim", "0", "3"});
   } else if (f.effect.rfind("noise ", 0) == 0) {
     // Uniform noise of peak a has the RMS a / sqrt(3).
     const double snr = std::atof(f.effect.c_str() + 6);
@@ -62,8 +63,8 @@ std::string with_fault(const fault& f, const std::string& clean, const fs::path&
     const std::string noise = (dir / "noise.wav").string();
     char vol[32];
     std::snprintf(vol, sizeof vol, "%.6f", peak);
-    rc = scorefit_road::run_program({"sox", in, noise, "synth", "whitenoise", "vol", vol});
-    if (rc == 0) rc = scorefit_road::run_program({"sox", "-m", "-v", "1", in, "-v", "1", noise, out});
+    rc = testutil::RunProgram({"sox", in, noise, "synth", "whitenoise", "vol", vol});
+    if (rc == 0) rc = testutil::RunProgram({"sox", "-m", "-v", "1", in, "-v", "1", noise, out});
   } else {
     std::vector<std::string> args{"sox", "-q", in, out};
     for (std::size_t at = 0; at <= f.effect.size();) {
@@ -72,7 +73,7 @@ std::string with_fault(const fault& f, const std::string& clean, const fs::path&
       if (sp == std::string::npos) break;
       at = sp + 1;
     }
-    rc = scorefit_road::run_program(args);
+    rc = testutil::RunProgram(args);
   }
   return rc == 0 ? testutil::ReadText(out) : std::string();
 }

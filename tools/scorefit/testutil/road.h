@@ -1,12 +1,6 @@
 #pragma once
-// Tests only: steps the score fitter's road tests share: one answer scored through the interface,
-// a program run.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// Tests only: a step the score fitter's road tests share: one answer scored through the interface.
 #include <string>
-#include <vector>
 
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/api/testutil/status_events.h"
@@ -31,19 +25,6 @@ inline HPXEINST score_item(const pexapi_test::pexapi_lib& pxe, const std::string
     return 0;
   }
   return h;
-}
-
-// Runs a program with its arguments (no shell, found on the PATH); its exit code, -1 when it did
-// not run or did not exit.
-inline int run_program(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
 }
 
 // The same for a read_sentence answer.
