@@ -101,7 +101,7 @@ TEST_F(SymbolJourney, APaperOfTheMapIsLearntAndItsFirstItemScored) {
     std::printf("[journey %s] stored scores (item, score, full marks):\n%s", Name().c_str(),
                 SqlRows("select ItemID, Score, MaxScore from HistoryScore where PaperID = " + Paper()).c_str());
     // The engine host's result stored: a read_word mark of the item that is no engine error (1 a
-    // score above 0, 0 a score of 0).
+    // score above 0, 0 a score of 0; the engine keeps or drops a word said alone).
     EXPECT_EQ(SqlInt("select count(*) from MarkLog where MarkType = 'read_word' and ResultStatus >= 0 and Memo like "
                      "'%set_id:" + std::string(kPaper) + "%paperitem_id:S_1%'"),
               1)

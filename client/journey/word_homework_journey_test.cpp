@@ -13,8 +13,6 @@
 #include <cjson/cJSON.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <map>
 
 #include "client/journey/testutil/word_journey.h"
@@ -155,24 +153,22 @@ TEST_F(WordHomeworkJourney, AWordHomeworkIsPractisedToItsResultReviewedAndItsWro
       }
       EXPECT_EQ(ShownWord(r), word);
       std::string score;
-      // A card of 80 or more passes (the practice window's pass line).
-      auto passed = [&] { return std::atoi(score.c_str()) >= 80; };
-      for (int take = 1; take <= 2 && !passed(); ++take) {
+      for (int take = 1; take <= 2 && score != "100"; ++take) {
         score = Take(rightFirst ? word : "");
         std::printf("word homework journey: \"%s\" %s, take %d: card \"%s\"\n", word.c_str(),
                     rightFirst ? "said" : "not said", take, score.c_str());
         ASSERT_FALSE(score.empty());
         ASSERT_EQ(school_->OnlineScoring().ScoredJobs().back().job.word, word) << "the question's word is the paper";
       }
-      rates[id] = std::atoi(score.c_str()) / 100.0;
-      if (!passed()) {
+      rates[id] = score == "100" ? 1 : 0;
+      if (score != "100") {
         // Two wrong takes: the answer shows, and the student goes on.
         ASSERT_TRUE(Click("NextWord", kWordPrac)) << "no answer after two wrong takes:\n" << Query().Texts();
       }
     }
-    // The engine's fitted read_word total misses some readings (docs/models.md): of the two words
-    // said, at least one passed.
-    EXPECT_GE((rates.at(questions[3].first) >= 0.8) + (rates.at(questions[5].first) >= 0.8), 1) << "a word said passed";
+    // The engine's read_word total keeps or drops the word (docs/models.md): of the two words
+    // said, at least one scored full marks.
+    EXPECT_GE(rates.at(questions[3].first) + rates.at(questions[5].first), 1) << "a word said scored 100";
   });
   ASSERT_FALSE(Failed());
   double scoreRate = 0;
@@ -265,10 +261,9 @@ TEST_F(WordHomeworkJourney, AWordHomeworkIsPractisedToItsResultReviewedAndItsWro
     EXPECT_EQ(job.job.word, "banana");
     const fake::ServiceCall report = school_->Service().Calls("g/word/score-report").back();
     EXPECT_EQ(report.Param("word_id"), "102");
-    // The engine's read_word total is out of 5, and its reply carries it in hundredths: the
-    // word's point is 20 times that.
+    // The engine's read_word total is out of 5: the word's point is 20 times it.
     char point[32];
-    std::snprintf(point, sizeof point, "%.2lf", std::round(job.score.score * 100) / 100 * 20);
+    std::snprintf(point, sizeof point, "%.2lf", job.score.score * 20);
     EXPECT_EQ(report.Param("point"), point);
     std::printf("word homework journey: the detail window's banana scored %s\n", point);
   });

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <set>
 
 #include "client/journey/testutil/word_journey.h"
@@ -222,10 +221,11 @@ TEST_F(WordJourney, AUnitsWordsArePractisedThroughTheFourStagesToTheMasteredRepo
         EXPECT_EQ(jobs.back().score.scoreCode, 0);
         std::printf("word journey: \"%s\" scored %.3f (card \"%s\")\n", word.c_str(), jobs.back().score.score,
                     score.c_str());
-        if (std::atoi(score.c_str()) < 80) {
-          // The engine's fitted read_word total misses some readings (docs/models.md): a take
-          // below the pass line is said again, as a student would.
+        if (score != "100") {
+          // The engine's read_word total is whether its aligner kept the word (0 or 5): a take it
+          // dropped is said again, as a student would.
           ++dropped;
+          EXPECT_EQ(score, "0") << "a dropped take scores nothing";
           continue;
         }
         Shot("speak-right");

@@ -144,8 +144,7 @@ TEST(DefaultHome, TheSpeechModuleReadsEveryKeyFromItsUnitAndTheCategory) {
   EXPECT_EQ(cfg.res.package, "en");
   EXPECT_EQ(cfg.mfcc.FTBKNUMCEPS, 39);
 
-  // A read word's filter banks are 24 values a frame; a low noise goes under its recording before
-  // the front end.
+  // A read word's filter banks are 24 values a frame.
   cfgunit* word = holder.find("read_word");
   ASSERT_NE(word, nullptr);
   cfghelper_speechproc wordCfg;
@@ -153,7 +152,7 @@ TEST(DefaultHome, TheSpeechModuleReadsEveryKeyFromItsUnitAndTheCategory) {
                                   word->find_child("module\\common")),
             0);
   EXPECT_EQ(wordCfg.mfcc.FTBKNUMCEPS, 23);
-  EXPECT_EQ(wordCfg.sub_module.value, "tonal_invoking|audio_off_imnoise|mfcc_off_cmn|model_vad");
+  EXPECT_EQ(wordCfg.sub_module.value, "tonal_invoking|mfcc_off_cmn|model_vad");
 }
 
 TEST(DefaultHome, TheDecodingModuleReadsEveryKeyFromItsUnitAndTheCategory) {

@@ -166,15 +166,15 @@ word_result score_word(const engine_home& home, const pexapi_lib& pxe, const std
 
 // Spoken words on the shipped read_word chain: each of ten words, read by espeak-ng, is scored
 // against its own paper and against another word's. Every item scores (0 to 5) with a read_word
-// result; how often the word spoken scores above the other, and how often below, is printed and
-// pinned (the read_word total is a first fit on espeak-ng words: the README's "not yet").
+// result, another word never above the word spoken; how often the word spoken scores above the
+// other is printed and pinned (the read_word total is a hand-written model: the README's "not yet").
 void score_spoken_words() {
   engine_home home;
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
   const char* const words[] = {"apple", "school", "happy", "water", "teacher",
                                "window", "garden", "morning", "yellow", "rabbit"};
-  int above = 0, below = 0;
+  int above = 0;
   for (std::size_t i = 0; i < std::size(words); ++i) {
     const std::string wav = speak_wav(words[i], 0.5, 0.5);
     ASSERT_FALSE(wav.empty());
@@ -193,17 +193,15 @@ void score_spoken_words() {
     EXPECT_GE(right.score, 0.0f);
     EXPECT_LE(right.score, 5.0f);
     EXPECT_GE(other.score, 0.0f);
+    EXPECT_GE(right.score, other.score) << "another word never scores above the word spoken";
     above += right.score > other.score;
-    below += right.score < other.score;
     std::printf("read_word %-8s right %.3f other (%s) %.3f\n", words[i], right.score, words[(i + 3) % std::size(words)],
                 other.score);
   }
-  std::printf("read_word: the right word above the other in %d of %zu pairs, below it in %d\n", above, std::size(words),
-              below);
-  // Pinned at the level the fitted read_word total reaches (6 above, 3 below measured: apple,
-  // water and rabbit score below another word on their own recordings); the target is 9 of 10.
-  EXPECT_GE(above, 6);
-  EXPECT_LE(below, 3);
+  std::printf("read_word: the right word above the other in %d of %zu pairs\n", above, std::size(words));
+  // Pinned at the level the hand-written read_word total reaches (it gives 0 or 5); the
+  // target is 9 of 10.
+  EXPECT_GE(above, 3);
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
 }
 

@@ -1,6 +1,6 @@
 // The committed calibration is fresh: every fit of the run spec (data/engine/fit/calibration.txt)
 // with a committed feature table is refitted from it, and its models must be the committed files
-// of package "en" byte for byte, its table and figures those of the manifest's section
+// (of package "en", or of data/engine/fit/models for a model not shipped yet) byte for byte, its table and figures those of the manifest's section
 // (data/engine/fit/manifest.txt). The full forms of the road tests (label "slow") make the tables
 // again through the engine. Also the fitter program's guard against a worse refit
 // (--accept-worse) on the committed table.
@@ -94,7 +94,7 @@ TEST(CalibrationFresh, TheReadWordTotalComesOutOfItsCommittedTable) {
     use_held[n] = !use_train[n];
   }
   const scorefit::word_model m = scorefit::fit_read_word(set, rows, use_train);
-  EXPECT_EQ(source("data/engine/data/en/score_item_word_lr.txt"), m.text) << "refit: docs/models.md";
+  EXPECT_EQ(source("data/engine/fit/models/score_item_word_lr.txt"), m.text) << "refit: docs/models.md";
   EXPECT_EQ(scorefit::digest(m.text), section.at("score_item_word_lr.txt"));
   // The manifest's figures are the engine's totals with this model; the fitter's own totals give
   // the same counts.
@@ -162,7 +162,7 @@ TEST(CalibrationFresh, ARefitWorseThanTheCommittedOneIsNotWrittenUnlessAsked) {
     EXPECT_EQ(WEXITSTATUS(status), c.exit_code) << testutil::ReadText((out / "log").string());
     const std::string written = testutil::ReadText((out / "score_item_word_lr.txt").string());
     if (c.exit_code == 0) {
-      EXPECT_EQ(written, source("data/engine/data/en/score_item_word_lr.txt"));
+      EXPECT_EQ(written, source("data/engine/fit/models/score_item_word_lr.txt"));
     } else {
       EXPECT_EQ(written, "") << "nothing written";
     }

@@ -1,13 +1,15 @@
 // The score fitter's read-word target on the real road: the read-word set (tools/scorefit/
 // word_set.h, spoken by espeak-ng once by the build: single words, each scored on its own paper
-// and on another word's under three noise floors) through the shipped read_word chain in a
-// private engine home; the score features into a table; the total "score_item_word_lr" fitted on
-// the training words (twice: the same bytes); and the held-out answers scored by the engine again
-// with the fitted model in the package, their totals compared with the model's.
+// and on another word's under three noise floors) through the read_word chain of the fit's unit
+// (data/engine/fit/read_word_fit.cfu, staged as the category read_word, with the committed fitted
+// model data/engine/fit/models/score_item_word_lr.txt in its package) in a private engine home;
+// the score features into a table; the total "score_item_word_lr" fitted on the training words
+// (twice: the same bytes); and the held-out answers scored by the engine again with the fitted
+// model in the package, their totals compared with the model's.
 //
 // Two forms: the short one (10 words; in the default test run) checks the behaviours; the full one
 // (all 60 words, CTest label "slow") gives the figures of docs/models.md and checks that the
-// shipped model, its manifest section and the committed table data/engine/fit/tables/read_word.tsv
+// committed model, its manifest section and the committed table data/engine/fit/tables/read_word.tsv
 // are what it fitted and read. Each leaves its table and model in the build folder
 // ("scorefit-word-<words>/": words.tsv, held_out.tsv, score_item_word_lr.txt), which
 // `scorefit --target word` fits again from the table.
@@ -24,8 +26,10 @@
 #include "engine/api/testutil/status_events.h"
 #include "engine/control/named/named_data.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
+#include "engine/framework/cipher.h"
 #include "engine/features/score_list.h"
 #include "engine/res/lexical/list_res.h"
+#include "tools/engine_encipher/encipher.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
@@ -85,15 +89,22 @@ bool evaluate(const pexapi_lib& pxe, std::size_t index, const word_answer& a, co
   return true;
 }
 
-// Evaluates the listed answers in a home whose package "en" holds the model of models_dir (when
-// given; else the shipped one); writes the table.
+// The fit's read_word unit and committed model (data/engine/fit).
+const std::string k_fit_dir = std::string(VEK_SOURCE_DIR) + "/data/engine/fit/";
+
+// Evaluates the listed answers in a home whose category read_word is the fit's unit and whose
+// package "en" holds the model of models_dir (when given; else the committed one); writes the
+// table.
 void evaluate_all(const std::vector<word_answer>& set, const std::vector<std::size_t>& which,
                   const std::string& models_dir, const std::string& table_path) {
   engine_home home;
   home.set_log_level("error");
-  if (!models_dir.empty())
-    fs::copy_file(fs::path(models_dir) / "score_item_word_lr.txt", home.root / "data" / "en" / "score_item_word_lr.txt",
-                  fs::copy_options::overwrite_existing);
+  testutil::WriteText((home.root / "cfg" / "category" / "read_word.cfu").string(),
+                      encipher_for_engine(testutil::ReadText(k_fit_dir + "read_word_fit.cfu"),
+                                          decrypt_integrality::k_key_unit, decrypt_integrality::k_trailer_digest));
+  fs::copy_file(models_dir.empty() ? k_fit_dir + "models/score_item_word_lr.txt"
+                                   : (fs::path(models_dir) / "score_item_word_lr.txt").string(),
+                home.root / "data" / "en" / "score_item_word_lr.txt", fs::copy_options::overwrite_existing);
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
   std::string table;
@@ -114,7 +125,7 @@ struct road_form {
   double right_high_at_least;  // held-out words read right scoring 4 or more
   double wrong_low_at_least;   // held-out words on another word's paper scoring below 1
   double ordered_at_least;     // held-out recordings scoring higher on their own paper
-  bool check_shipped = false;  // the committed model and manifest section are this fit's
+  bool check_shipped = false;  // the committed model, table and manifest section are this fit's
 };
 
 void run(const road_form& form) {
@@ -128,7 +139,7 @@ void run(const road_form& form) {
   ASSERT_FALSE(held.empty());
   ASSERT_LT(held.size(), set.size());
 
-  // 1. Every answer through the shipped chain (a fresh copy of the program: the engine keeps
+  // 1. Every answer through the fit's chain (a fresh copy of the program: the engine keeps
   // process-wide state).
   const fs::path out = fs::path(VEK_BUILD_DIR) / ("scorefit-word-" + std::to_string(form.words));
   fs::create_directories(out);
@@ -233,8 +244,7 @@ void run(const road_form& form) {
        {"held_out_right_above_other", share(h.pairs_ordered, h.pairs)}});
   testutil::WriteText((out / "manifest_section.txt").string(), section);
   if (!form.check_shipped) return;
-  const std::string shipped = std::string(VEK_SOURCE_DIR) + "/data/engine/data/en/score_item_word_lr.txt";
-  EXPECT_EQ(testutil::ReadText(shipped), m.text) << "refit: docs/models.md";
+  EXPECT_EQ(testutil::ReadText(k_fit_dir + "models/score_item_word_lr.txt"), m.text) << "refit: docs/models.md";
   // The committed table (data/engine/fit/calibration.txt) that calibration_fresh refits from.
   EXPECT_EQ(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/fit/tables/read_word.tsv"),
             testutil::ReadText(table_path))
@@ -248,7 +258,7 @@ void run(const road_form& form) {
 TEST(ScorefitWordRoad, ShortForm) { run({10, 0.5, 0.5, 0.5}); }
 
 // The full form: all 60 words (360 answers). CTest label "slow" (scorefit_word_road_full_test);
-// its model is the shipped one.
+// its model is the committed one.
 TEST(ScorefitWordRoad, FullForm) { run({scorefit::k_word_count, 0.6, 0.6, 0.6, true}); }
 
 }  // namespace
