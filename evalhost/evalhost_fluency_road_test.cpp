@@ -5,8 +5,6 @@
 // sentence's features to its debug file ("output_ftr_by_sent") and the aligner its label file
 // ("is_output_result"); the test reads both after each answer.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdint>
@@ -21,11 +19,10 @@
 #include "evalhost/testutil/mark_session.h"
 #include "evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"
+#include "platform/win/testutil/run_program.h"
 #include "platform/win/testutil/scratch.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "engine/api/testutil/category_override.h"
-
-extern char** environ;
 
 namespace {
 
@@ -47,18 +44,6 @@ std::vector<std::int16_t> samples_of(const std::string& wav) {
   out.resize((wav.size() - 44) / 2);
   std::memcpy(out.data(), wav.data() + 44, out.size() * 2);
   return out;
-}
-
-// Runs a program with its arguments (no shell); its exit code, -1 when it did not run.
-int run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
 }
 
 // The first file of that name below root, read and removed (empty when there is none).
@@ -192,7 +177,7 @@ TEST(FluencyRoad, RatesAndPausesMoveTheDurationAndFluencyFeatures) {
   char at4[32], at7[32];
   std::snprintf(at4, sizeof at4, "1@%.3f", mid.word_ms[3] / 1000.0);
   std::snprintf(at7, sizeof at7, "1@%.3f", mid.word_ms[6] / 1000.0);
-  ASSERT_EQ(run({"sox", plain, paused, "pad", at4, at7}), 0) << "sox (scripts/packages.txt)";
+  ASSERT_EQ(testutil::RunProgram({"sox", plain, paused, "pad", at4, at7}), 0) << "sox (scripts/packages.txt)";
   const std::vector<std::int16_t> paused_samples = samples_of(testutil::ReadText(paused));
   ASSERT_NEAR(static_cast<double>(paused_samples.size()), static_cast<double>(mid.samples.size() + 32000), 2.0);
 

@@ -1,11 +1,11 @@
 // Benchmark of what a read-aloud answer costs in process: espeak-ng readings of a few school
-// sentences, each scored on the shipped read_sentence chain through the interface library (a
-// copied engine home), whole in one append. Per answer and run: the whole answer's time (from the
+// sentences, each scored on the shipped read_sentence chain, and of three single words on the
+// read_word chain, through the interface library (a copied engine home), whole in one append. Per answer and run: the whole answer's time (from the
 // item's begin until the engine reports it finished) against the audio's length, and each
 // module's time from the procedure's timing lines in the module log (perf level, one line a module
 // and call: "stepper::module::<name>", its ready, first run, run and final run), summed over the
-// answer's calls: the aligning chain (speechproc, decinvoke, featextract) beside scorecalc and
-// exceptcheck.
+// answer's calls: the aligning chain (speechproc, decinvoke, featextract) beside detectcalc,
+// scorecalc and exceptcheck.
 // Each answer is scored once to warm up, then RUNS times; the medians go into a Markdown table for
 // docs/performance.md. With --labels, every timing label's median time is printed too.
 //   score_cost_bench [RUNS] [--labels]
@@ -33,11 +33,14 @@ namespace score_cost_bench {
 
 using namespace pexapi_test;
 
-// The answers: sentences of the school reading, in this order.
+// The answers: sentences of the school reading, in this order, then single words on the
+// read_word chain.
 constexpr std::size_t kAnswerSentences[] = {0, 3, 7, 12, 18};
+constexpr const char* kAnswerWords[] = {"apple", "window", "teacher"};
 
 // The modules whose timing lines are summed, in the table's order.
-constexpr const char* kModules[] = {"textproc", "speechproc", "decinvoke", "featextract", "exceptcheck", "scorecalc"};
+constexpr const char* kModules[] = {"textproc",   "speechproc",  "decinvoke", "featextract",
+                                    "detectcalc", "exceptcheck", "scorecalc"};
 
 void set_key(const fs::path& unit, const std::string& section, const std::string& key, const std::string& value) {
   std::string text = testutil::ReadText(unit.string());
@@ -113,14 +116,14 @@ struct run_figures {
 };
 
 // One answer scored whole; false when the engine refused it or did not finish in 120 s.
-bool score_once(const pexapi_lib& pxe, log_reader& logs, const std::string& paper, const std::string& wav,
-                run_figures& out) {
+bool score_once(const pexapi_lib& pxe, log_reader& logs, const std::string& category, const std::string& paper,
+                const std::string& wav, run_figures& out) {
   (void)logs.lines();
   using clock = std::chrono::steady_clock;
   HPXEINST h = 0;
   const int done = finished::count();
   const auto t0 = clock::now();
-  if (pxe.pxeCreateInstance(&h, nullptr, nullptr) != 0 || pxe.pxeSetParam(h, "category", "read_sentence", 13) != 0 ||
+  if (pxe.pxeCreateInstance(&h, nullptr, nullptr) != 0 || pxe.pxeSetParam(h, "category", category.c_str(), static_cast<int>(category.size())) != 0 ||
       pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &finished::on_status, nullptr) != 0 ||
       pxe.pxeInputAppend(h, wav.data(), static_cast<int>(wav.size())) != 0 || pxe.pxeInputFinish(h, nullptr) != 0)
     return false;
@@ -160,9 +163,12 @@ int run(int argc, char** argv) {
       runs = std::max(1, std::atoi(argv[i]));
   }
   // The readings first, in a fixed order (the synthesiser's output depends on what it spoke before).
-  std::vector<std::string> texts, wavs;
-  for (std::size_t i : kAnswerSentences) {
-    texts.emplace_back(espeak_fixture::kSchoolSentences[i]);
+  std::vector<std::string> texts, wavs, categories;
+  for (std::size_t i = 0; i < std::size(kAnswerSentences) + std::size(kAnswerWords); ++i) {
+    const bool word = i >= std::size(kAnswerSentences);
+    texts.emplace_back(word ? kAnswerWords[i - std::size(kAnswerSentences)]
+                            : espeak_fixture::kSchoolSentences[kAnswerSentences[i]]);
+    categories.emplace_back(word ? "read_word" : "read_sentence");
     wavs.push_back(espeak_fixture::speak_wav(texts.back(), 0.5, 0.5));
     if (wavs.back().size() <= 44) {
       std::fprintf(stderr, "score_cost_bench: espeak-ng gave no speech\n");
@@ -181,15 +187,20 @@ int run(int argc, char** argv) {
   log_reader logs{home.root / "log"};
 
   std::printf("| answer | audio (s) | total | whole answer (ms) | share of the audio | textproc (ms) | speechproc (ms) "
-              "| decinvoke (ms) | featextract (ms) | exceptcheck (ms) | scorecalc (ms) | other modules (ms) |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+              "| decinvoke (ms) | featextract (ms) | detectcalc (ms) | exceptcheck (ms) | scorecalc (ms) | other modules "
+              "(ms) |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   std::map<std::string, std::vector<double>> all_labels;
   double worst_share = 0;
   for (std::size_t a = 0; a < texts.size(); ++a) {
-    const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(texts[a]));
+    const std::string paper =
+        categories[a] == "read_word"
+            ? paper_fixture::make_paper("[word]\n" + texts[a] + "\n" +
+                                        paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), {texts[a]}))
+            : paper_fixture::make_paper(paper_fixture::read_aloud_text(texts[a]));
     const double audio_s = static_cast<double>(wavs[a].size() - 44) / 2 / 16000;
     run_figures warm;
-    if (!score_once(pxe, logs, paper, wavs[a], warm)) {
+    if (!score_once(pxe, logs, categories[a], paper, wavs[a], warm)) {
       std::fprintf(stderr, "score_cost_bench: answer %zu was not scored\n%s\n", a, home.all_logs().substr(0, 4000).c_str());
       return 1;
     }
@@ -198,7 +209,7 @@ int run(int argc, char** argv) {
     float score = warm.score;
     for (int r = 0; r < runs; ++r) {
       run_figures f;
-      if (!score_once(pxe, logs, paper, wavs[a], f)) {
+      if (!score_once(pxe, logs, categories[a], paper, wavs[a], f)) {
         std::fprintf(stderr, "score_cost_bench: answer %zu run %d was not scored\n", a, r);
         return 1;
       }
@@ -217,7 +228,8 @@ int run(int argc, char** argv) {
     const double w = median(whole);
     const double share = w / (audio_s * 1000);
     worst_share = std::max(worst_share, share);
-    std::printf("| \"%s\" | %.2f | %.2f | %.1f | %.2f %% |", texts[a].c_str(), audio_s, score, w, share * 100);
+    std::printf("| \"%s\" (%s) | %.2f | %.2f | %.1f | %.2f %% |", texts[a].c_str(), categories[a].c_str(), audio_s, score,
+                w, share * 100);
     for (const char* m : kModules) std::printf(" %.2f |", median(per_module[m]));
     std::printf(" %.2f |\n", median(per_module["other"]));
   }

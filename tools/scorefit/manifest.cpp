@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace scorefit {
 
@@ -49,5 +51,66 @@ std::string section_of(const std::string& manifest, const std::string& target) {
   while (s.size() > 1 && s[s.size() - 1] == '\n' && s[s.size() - 2] == '\n') s.pop_back();
   return s;
 }
+
+namespace {
+
+std::string trimmed(const std::string& s) {
+  const std::size_t b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \t\r") + 1 - b);
+}
+
+}  // namespace
+
+sections read_sections(const std::string& text, std::string* error) {
+  sections out;
+  std::istringstream in(text);
+  std::string line, current;
+  bool in_section = false;
+  int number = 0;
+  auto fail = [&](const std::string& why) {
+    if (error) *error = "line " + std::to_string(number) + ": " + why;
+    return sections{};
+  };
+  while (std::getline(in, line)) {
+    ++number;
+    const std::string t = trimmed(line);
+    if (t.empty() || t[0] == '#') continue;
+    if (t.front() == '[') {
+      if (t.back() != ']' || t.size() < 3) return fail("a section name in brackets expected");
+      current = t.substr(1, t.size() - 2);
+      if (out.count(current)) return fail("section [" + current + "] repeats");
+      out[current];
+      in_section = true;
+      continue;
+    }
+    const std::size_t eq = t.find('=');
+    if (eq == std::string::npos) return fail("\"key = value\" expected");
+    if (!in_section) return fail("a key before the first section");
+    const std::string key = trimmed(t.substr(0, eq));
+    if (key.empty()) return fail("a key is empty");
+    if (!out[current].emplace(key, trimmed(t.substr(eq + 1))).second) return fail("key " + key + " repeats");
+  }
+  if (error) error->clear();
+  return out;
+}
+
+bool read_share(const std::string& value, int* n, int* of) {
+  const std::size_t at = value.find(" of ");
+  if (at == std::string::npos || at == 0) return false;
+  const std::string a = value.substr(0, at), b = value.substr(at + 4);
+  char* end = nullptr;
+  const long x = std::strtol(a.c_str(), &end, 10);
+  if (*end || a.find_first_not_of("0123456789") != std::string::npos) return false;
+  const long y = std::strtol(b.c_str(), &end, 10);
+  if (b.empty() || *end || b.find_first_not_of("0123456789") != std::string::npos || a.size() > 9 || b.size() > 9)
+    return false;
+  if (y < 1 || x > y) return false;
+  *n = static_cast<int>(x);
+  *of = static_cast<int>(y);
+  return true;
+}
+
+bool worse_than_committed(double fresh, double committed) { return fresh < committed - k_worse_margin; }
 
 }  // namespace scorefit

@@ -4,6 +4,7 @@
 // table; the shipped files' digests; the held-out figures). The full forms of the road tests write
 // their section and check that the committed manifest holds it and that the committed files are
 // the bytes they fitted, so a model that no longer comes out of its fit is seen.
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,5 +19,21 @@ std::string sources_digest(const std::string& root, const std::vector<std::strin
 std::string manifest_section(const std::string& target, const std::vector<std::pair<std::string, std::string>>& keys);
 // The section of that target in the manifest's text, as written (empty when none).
 std::string section_of(const std::string& manifest, const std::string& target);
+
+// A file of "[<name>]" sections of "key = value" lines, with blank lines and "#" comment lines
+// anywhere (the manifest, and the calibration's run spec data/engine/fit/calibration.txt). Empty,
+// with *error saying why, when a line is none of these, a key comes before the first section, a
+// section or a key of a section repeats, or a name or key is empty.
+using sections = std::map<std::string, std::map<std::string, std::string>>;
+sections read_sections(const std::string& text, std::string* error);
+
+// A held-out figure written "<n> of <m>": false when the value is not that form with
+// 0 <= n <= m and m >= 1.
+bool read_share(const std::string& value, int* n, int* of);
+
+// Whether a fresh held-out figure (a share) is worse than the committed one by more than
+// k_worse_margin: the fitter then refuses to write its model unless asked (--accept-worse).
+constexpr double k_worse_margin = 0.02;
+bool worse_than_committed(double fresh, double committed);
 
 }  // namespace scorefit

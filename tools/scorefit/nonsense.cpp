@@ -34,6 +34,26 @@ std::string exact(double v) {
   return buf;
 }
 
+std::string named_values(const std::map<std::string, double>& values) {
+  std::string text;
+  for (const auto& [name, v] : values) text += name + "=" + exact(v) + " ";
+  return text;
+}
+
+bool read_named_values(const std::string& text, std::map<std::string, double>* out) {
+  std::istringstream fields(text);
+  std::string field;
+  while (fields >> field) {
+    const std::size_t eq = field.find('=');
+    char* end = nullptr;
+    const double v = eq == std::string::npos ? 0.0 : std::strtod(field.c_str() + eq + 1, &end);
+    if (eq == 0 || eq == std::string::npos || !end || *end || end == field.c_str() + eq + 1 || !std::isfinite(v))
+      return false;
+    (*out)[field.substr(0, eq)] = v;
+  }
+  return true;
+}
+
 double svc_model::value(const std::vector<double>& x) const {
   const std::vector<float> z = standardised(*this, x);
   double decision = 0.0;

@@ -19,6 +19,12 @@ namespace scorefit {
 // A number as text that round-trips through the engine's text reader (atof into a double).
 std::string exact(double v);
 
+// Named values as the score fitter's tables write them: "name=value " for each (exact values),
+// and back: false (out partly filled) when a field lacks its name or "=", or its value is not a
+// finite number.
+std::string named_values(const std::map<std::string, double>& values);
+bool read_named_values(const std::string& text, std::map<std::string, double>* out);
+
 // The engine's kernel numbers.
 constexpr int k_kernel_linear = 0, k_kernel_rbf = 2;
 

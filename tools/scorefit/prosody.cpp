@@ -73,22 +73,8 @@ const std::vector<std::string>& rising_tone_features() {
   return names;
 }
 
-bool read_feature_fields(std::istream& in, std::map<std::string, double>* out) {
-  std::string field;
-  while (in >> field) {
-    const std::size_t eq = field.find('=');
-    char* end = nullptr;
-    const double v = eq == std::string::npos ? 0.0 : std::strtod(field.c_str() + eq + 1, &end);
-    if (eq == 0 || eq == std::string::npos || !end || *end || end == field.c_str() + eq + 1 || !std::isfinite(v)) return false;
-    (*out)[field.substr(0, eq)] = v;
-  }
-  return true;
-}
-
 std::string labelled_line(const std::string& key, const std::string& label, const std::map<std::string, double>& features) {
-  std::string line = key + "\t" + label + "\t";
-  for (const auto& [name, v] : features) line += name + "=" + exact(v) + " ";
-  return line + "\n";
+  return key + "\t" + label + "\t" + named_values(features) + "\n";
 }
 
 std::vector<labelled_row> read_labelled_table(const std::string& text, const std::string& yes, const std::string& no,
@@ -106,8 +92,7 @@ std::vector<labelled_row> read_labelled_table(const std::string& text, const std
       continue;
     }
     labelled_row r{line.substr(0, a), label, {}};
-    std::istringstream fields(line.substr(b + 1));
-    if (!read_feature_fields(fields, &r.features) || (need_features && r.features.empty())) {
+    if (!read_named_values(line.substr(b + 1), &r.features) || (need_features && r.features.empty())) {
       ++bad;
       continue;
     }
@@ -124,7 +109,10 @@ bool judged_item_line(const std::string& line, const std::string& check, std::st
   if (at == std::string::npos) return false;
   std::istringstream in(line.substr(at + mark.size()));
   features->clear();
-  return static_cast<bool>(in >> *content >> *verdict) && read_feature_fields(in, features);
+  if (!(in >> *content >> *verdict)) return false;
+  std::string rest;
+  std::getline(in, rest);
+  return read_named_values(rest, features);
 }
 
 error_point equal_error_point(const std::vector<double>& up, const std::vector<double>& down, const std::vector<double>& cuts) {

@@ -20,10 +20,6 @@ namespace scorefit {
 
 // ---- what the detectors' fits share ---------------------------------------------------------
 
-// "name=value" fields of the stream into *out; false at anything else or a value that is not
-// finite.
-bool read_feature_fields(std::istream& in, std::map<std::string, double>* out);
-
 // A feature table of judged items, one a line: "<key>\t<label>\tname=value name=value ...".
 struct labelled_row {
   std::string key, label;

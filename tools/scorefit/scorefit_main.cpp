@@ -19,6 +19,15 @@
 // stress.h) on the training keys of a table of judged syllables and words (the stress road
 // test's), writes DIR/<name>.txt for each model the table has rows of both classes for and prints
 // the training and held-out figures.
+//
+// scorefit --target word --table FILE --out DIR [--words N] [--manifest FILE [--accept-worse]]:
+// fits the read-word total "score_item_word_lr" (word_set.h) on the training words of the
+// read-word set from a table of the answers' score features (the word road test's), writes
+// DIR/score_item_word_lr.txt and prints the training and held-out figures. N is the number of the
+// set's words the table covers (default: all). With a manifest (data/engine/fit/manifest.txt) the
+// held-out share of answers on their side (read right at 4 or more, another word below 1) is
+// compared with its [read word] figures: a model worse by more than 0.02 is not written (exit 3)
+// unless --accept-worse is given.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -31,9 +40,11 @@
 #include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/detect.h"
 #include "tools/scorefit/fit.h"
+#include "tools/scorefit/manifest.h"
 #include "tools/scorefit/nonsense.h"
 #include "tools/scorefit/prosody.h"
 #include "tools/scorefit/stress.h"
+#include "tools/scorefit/word_set.h"
 
 namespace {
 
@@ -42,7 +53,8 @@ int usage() {
                "usage: scorefit --target nonsense --table FILE --out DIR [--sentences N]\n"
                "       scorefit --target prosody --table FILE --out DIR [--hold VOICE]\n"
                "       scorefit --target detect --table FILE --out DIR [--sentences N]\n"
-               "       scorefit --target stress --table FILE --out DIR\n");
+               "       scorefit --target stress --table FILE --out DIR\n"
+               "       scorefit --target word --table FILE --out DIR [--words N] [--manifest FILE [--accept-worse]]\n");
   return 2;
 }
 
@@ -71,15 +83,19 @@ std::string read_file(const std::string& path, bool* ok) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The table's text; false (with a message) when it cannot be read.
+bool read_table(const std::string& path, std::string* text) {
+  bool ok = false;
+  *text = read_file(path, &ok);
+  if (!ok) std::fprintf(stderr, "scorefit: cannot read %s\n", path.c_str());
+  return ok;
+}
+
 // The stress models from a table of judged syllables and words (stress.h): each model from the
 // rows with its features, fitted on the training keys, written when both classes are there.
 int stress(const std::string& table, const std::string& out) {
-  bool ok = false;
-  const std::string text = read_file(table, &ok);
-  if (!ok) {
-    std::fprintf(stderr, "scorefit: cannot read %s\n", table.c_str());
-    return 1;
-  }
+  std::string text;
+  if (!read_table(table, &text)) return 1;
   std::size_t skipped = 0;
   const std::vector<scorefit::stress_row> rows = scorefit::read_stress_table(text, &skipped);
   const std::vector<bool> train = scorefit::stress_training(rows);
@@ -114,13 +130,27 @@ int stress(const std::string& table, const std::string& out) {
   return 0;
 }
 
-int prosody(const std::string& table, const std::string& out, const std::string& hold) {
-  bool ok = false;
-  const std::string text = read_file(table, &ok);
-  if (!ok) {
-    std::fprintf(stderr, "scorefit: cannot read %s\n", table.c_str());
-    return 1;
+// Each row on its answer's side of the set's split (training or held out); false (with a
+// message) when a row's answer is not in the set of `count` `unit`.
+template <class Row>
+bool split_rows(const std::vector<Row>& rows, const std::vector<bool>& train, int count, const char* unit,
+                std::vector<bool>* use_train, std::vector<bool>* use_held) {
+  use_train->assign(rows.size(), false);
+  use_held->assign(rows.size(), false);
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    if (rows[n].answer >= train.size()) {
+      std::fprintf(stderr, "scorefit: the table's answer %zu is not in the set of %d %s\n", rows[n].answer, count, unit);
+      return false;
+    }
+    (*use_train)[n] = train[rows[n].answer];
+    (*use_held)[n] = !(*use_train)[n];
   }
+  return true;
+}
+
+int prosody(const std::string& table, const std::string& out, const std::string& hold) {
+  std::string text;
+  if (!read_table(table, &text)) return 1;
   std::size_t skipped = 0;
   const std::vector<scorefit::tone_row> rows = scorefit::read_tone_table(text, &skipped);
   std::vector<bool> train(rows.size()), held(rows.size());
@@ -150,26 +180,13 @@ int prosody(const std::string& table, const std::string& out, const std::string&
 }
 
 int detect(const std::string& table, const std::string& out, int sentences) {
-  bool ok = false;
-  const std::string text = read_file(table, &ok);
-  if (!ok) {
-    std::fprintf(stderr, "scorefit: cannot read %s\n", table.c_str());
-    return 1;
-  }
+  std::string text;
+  if (!read_table(table, &text)) return 1;
   std::size_t skipped = 0;
   const std::vector<scorefit::syll_row> rows = scorefit::read_syll_table(text, &skipped);
   const std::vector<scorefit::detect_answer> set = scorefit::detect_set(sentences);
-  const std::vector<bool> train = scorefit::detect_training(set);
-  std::vector<bool> use_train(rows.size()), use_held(rows.size());
-  for (std::size_t n = 0; n < rows.size(); ++n) {
-    if (rows[n].answer >= set.size()) {
-      std::fprintf(stderr, "scorefit: the table's answer %zu is not in the set of %d sentences\n", rows[n].answer,
-                   sentences);
-      return 1;
-    }
-    use_train[n] = train[rows[n].answer];
-    use_held[n] = !use_train[n];
-  }
+  std::vector<bool> use_train, use_held;
+  if (!split_rows(rows, scorefit::detect_training(set), sentences, "sentences", &use_train, &use_held)) return 1;
   const scorefit::detect_models m = scorefit::fit_detect(rows, use_train);
   if (m.syll.empty() || std::none_of(rows.begin(), rows.end(), [](const scorefit::syll_row& r) { return r.substituted; })) {
     std::fprintf(stderr, "scorefit: no substituted syllable in the table's %zu rows\n", rows.size());
@@ -186,19 +203,88 @@ int detect(const std::string& table, const std::string& out, int sentences) {
   return 0;
 }
 
+// The committed held-out share of the manifest's [read word] section; false (with a message) when
+// the manifest or its figures cannot be read.
+bool committed_word_share(const std::string& manifest, double* share) {
+  bool ok = false;
+  const std::string text = read_file(manifest, &ok);
+  std::string error;
+  const scorefit::sections s = ok ? scorefit::read_sections(text, &error) : scorefit::sections{};
+  const auto it = s.find("read word");
+  int a = 0, of_a = 0, b = 0, of_b = 0;
+  if (!ok || it == s.end() || !it->second.count("held_out_right_at_least_4") ||
+      !it->second.count("held_out_other_word_below_1") ||
+      !scorefit::read_share(it->second.at("held_out_right_at_least_4"), &a, &of_a) ||
+      !scorefit::read_share(it->second.at("held_out_other_word_below_1"), &b, &of_b)) {
+    std::fprintf(stderr, "scorefit: no held-out figures of [read word] in %s%s%s\n", manifest.c_str(),
+                 error.empty() ? "" : ": ", error.c_str());
+    return false;
+  }
+  *share = static_cast<double>(a + b) / (of_a + of_b);
+  return true;
+}
+
+int word(const std::string& table, const std::string& out, int words, const std::string& manifest, bool accept_worse) {
+  std::string text;
+  if (!read_table(table, &text)) return 1;
+  std::size_t skipped = 0;
+  const std::vector<scorefit::word_row> rows = scorefit::read_word_table(text, &skipped);
+  const std::vector<scorefit::word_answer> set = scorefit::word_set(words);
+  std::vector<bool> use_train, use_held;
+  if (!split_rows(rows, scorefit::word_training(set), words, "words", &use_train, &use_held)) return 1;
+  const scorefit::word_model m = scorefit::fit_read_word(set, rows, use_train);
+  if (m.text.empty()) {
+    std::fprintf(stderr, "scorefit: no read-word model could be fitted from %zu rows (both kinds of answer needed)\n",
+                 rows.size());
+    return 1;
+  }
+  std::vector<double> totals;
+  for (const scorefit::word_row& r : rows) totals.push_back(scorefit::word_total(m, r));
+  if (!manifest.empty()) {
+    double committed = 0.0;
+    if (!committed_word_share(manifest, &committed)) return 1;
+    const scorefit::word_rates h = scorefit::word_rates_of(set, rows, totals, use_held);
+    const double fresh = h.right + h.wrong ? static_cast<double>(h.right_high + h.wrong_low) / (h.right + h.wrong) : 0.0;
+    std::printf("scorefit word: held-out share on its side %.3f, committed %.3f\n", fresh, committed);
+    if (scorefit::worse_than_committed(fresh, committed) && !accept_worse) {
+      std::fprintf(stderr,
+                   "scorefit: the held-out share %.3f is worse than the committed %.3f by more than %.2f: the model is "
+                   "not written (--accept-worse writes it)\n",
+                   fresh, committed, scorefit::k_worse_margin);
+      return 3;
+    }
+  }
+  if (!write_models(out, {{"score_item_word_lr", &m.text}})) return 1;
+  for (const auto& [what, use] : {std::pair<const char*, const std::vector<bool>*>{"training", &use_train}, {"held out", &use_held}}) {
+    const scorefit::word_rates r = scorefit::word_rates_of(set, rows, totals, *use);
+    std::printf("scorefit word: %s: right >= 4 %d/%d (mean %.2f), other word < 1 %d/%d (mean %.2f), right above other "
+                "%d/%d\n",
+                what, r.right_high, r.right, r.right_mean, r.wrong_low, r.wrong, r.wrong_mean, r.pairs_ordered, r.pairs);
+  }
+  if (skipped) std::printf("scorefit word: %zu lines of the table skipped\n", skipped);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string target, table, out, hold;
+  std::string target, table, out, hold, manifest;
+  bool accept_worse = false;
   int sentences = scorefit::k_set_sentences;
+  int words = scorefit::k_word_count;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--accept-worse") {
+      accept_worse = true;
+      continue;
+    }
     if (i + 1 >= argc) return usage();
     const char* v = argv[++i];
     if (a == "--target") target = v;
     else if (a == "--table") table = v;
     else if (a == "--out") out = v;
     else if (a == "--hold") hold = v;
+    else if (a == "--manifest") manifest = v;
     else if (a == "--sentences") {
       char* end = nullptr;
       const long n = std::strtol(v, &end, 10);
@@ -207,23 +293,32 @@ int main(int argc, char** argv) {
         return 2;
       }
       sentences = static_cast<int>(n);
+    } else if (a == "--words") {
+      char* end = nullptr;
+      const long n = std::strtol(v, &end, 10);
+      if (!*v || *end || n < 1 || n > scorefit::k_word_count) {
+        std::fprintf(stderr, "scorefit: --words takes 1 to %d\n", scorefit::k_word_count);
+        return 2;
+      }
+      words = static_cast<int>(n);
     } else
       return usage();
   }
-  if (target != "nonsense" && target != "prosody" && target != "detect" && target != "stress") {
-    std::fprintf(stderr, "scorefit: unknown target \"%s\" (known: nonsense, prosody, detect, stress)\n", target.c_str());
+  if (target != "nonsense" && target != "prosody" && target != "detect" && target != "stress" && target != "word") {
+    std::fprintf(stderr, "scorefit: unknown target \"%s\" (known: nonsense, prosody, detect, stress, word)\n", target.c_str());
     return 2;
   }
   if (table.empty() || out.empty()) return usage();
   if (target == "prosody") return prosody(table, out, hold);
   if (target == "detect") return detect(table, out, sentences);
   if (target == "stress") return stress(table, out);
-  bool ok = false;
-  const std::string text = read_file(table, &ok);
-  if (!ok) {
-    std::fprintf(stderr, "scorefit: cannot read %s\n", table.c_str());
-    return 1;
+  if (target == "word") return word(table, out, words, manifest, accept_worse);
+  if (!manifest.empty() || accept_worse) {
+    std::fprintf(stderr, "scorefit: --manifest and --accept-worse are the word target's\n");
+    return 2;
   }
+  std::string text;
+  if (!read_table(table, &text)) return 1;
   const std::vector<scorefit::answer> set = scorefit::answer_set(sentences);
   std::vector<bool> found;
   const auto rej = scorefit::read_rej_table(text, set.size(), &found);

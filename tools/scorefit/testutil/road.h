@@ -1,6 +1,5 @@
 #pragma once
-// Tests only: a step the score fitter's road tests share: one read_sentence answer scored through
-// the interface.
+// Tests only: a step the score fitter's road tests share: one answer scored through the interface.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,15 +10,16 @@
 
 namespace scorefit_road {
 
-// A read_sentence instance of the initialised interface that has scored the wav file's bytes
+// An instance of the category on the initialised interface that has scored the wav file's bytes
 // against the paper's bytes; 0 (nothing left open) when the evaluation did not end. The caller
 // destroys the instance.
-inline HPXEINST score_sentence(const pexapi_test::pexapi_lib& pxe, const std::string& paper, const std::string& wav) {
+inline HPXEINST score_item(const pexapi_test::pexapi_lib& pxe, const std::string& category, const std::string& paper,
+                           const std::string& wav) {
   using events = pexapi_test::status_events;
   HPXEINST h = 0;
   if (pxe.pxeCreateInstance(&h, nullptr, nullptr) != 0) return 0;
   const int before = events::count();
-  const bool ok = pxe.pxeSetParam(h, "category", "read_sentence", 13) == 0 && !wav.empty() &&
+  const bool ok = pxe.pxeSetParam(h, "category", category.c_str(), static_cast<int>(category.size())) == 0 && !wav.empty() &&
                   pxe.pxeOfflineProcess(h, paper.data(), static_cast<int>(paper.size()), wav.data(),
                                         static_cast<int>(wav.size()), &events::on_status, nullptr, 1) == 0 &&
                   events::wait_for(before + 1);
@@ -60,6 +60,11 @@ inline std::string detect_list_with(const std::string& check, const std::string&
 // The home's read_sentence unit with that list (and the sections in extra after it).
 inline void list_detectors(const std::filesystem::path& home, const std::string& value, const std::string& extra = "") {
   pexapi_test::override_category(home, "read_sentence", "[module\\detectcalc\\sub_module]\nvalue = " + value + "\n" + extra);
+}
+
+// score_item for a read_sentence answer.
+inline HPXEINST score_sentence(const pexapi_test::pexapi_lib& pxe, const std::string& paper, const std::string& wav) {
+  return score_item(pxe, "read_sentence", paper, wav);
 }
 
 }  // namespace scorefit_road

@@ -1,0 +1,209 @@
+// The committed calibration is fresh: every fit of the run spec (data/engine/fit/calibration.txt)
+// with a committed feature table is refitted from it, and its models must be the committed files
+// (of package "en", or of data/engine/fit/models for a model not shipped yet) byte for byte, its table and figures those of the manifest's section
+// (data/engine/fit/manifest.txt). The full forms of the road tests (label "slow") make the tables
+// again through the engine. Also the fitter program's guard against a worse refit
+// (--accept-worse) on the committed table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <sys/wait.h>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/win/testutil/scratch.h"
+#include "tools/scorefit/answer_set.h"
+#include "tools/scorefit/manifest.h"
+#include "tools/scorefit/word_set.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string source(const std::string& rel) { return testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/" + rel); }
+
+scorefit::sections spec() {
+  std::string error;
+  const scorefit::sections s = scorefit::read_sections(source("data/engine/fit/calibration.txt"), &error);
+  EXPECT_EQ(error, "");
+  return s;
+}
+
+std::string share(int n, int of) { return std::to_string(n) + " of " + std::to_string(of); }
+
+TEST(CalibrationFresh, TheReadWordTotalComesOutOfItsCommittedTable) {
+  const scorefit::sections s = spec();
+  ASSERT_TRUE(s.count("read word"));
+  const auto& run = s.at("read word");
+  ASSERT_TRUE(run.count("table") && run.count("words") && run.count("manifest_section"));
+  const int words = std::atoi(run.at("words").c_str());
+  ASSERT_EQ(words, scorefit::k_word_count);
+  EXPECT_EQ(run.at("seed"), std::to_string(scorefit::k_set_seed));
+  // The spec says what the set is: its voices, rates, floors and pauses are the set's.
+  std::set<std::string> voices;
+  int slowest = 1000, fastest = 0;
+  for (int w = 0; w < scorefit::k_word_count; ++w) {
+    voices.insert(scorefit::word_voice(w));
+    slowest = std::min(slowest, scorefit::word_wpm(w));
+    fastest = std::max(fastest, scorefit::word_wpm(w));
+  }
+  std::set<std::string> listed;
+  for (std::size_t from = 0, bar; from <= run.at("voices").size(); from = bar + 1) {
+    bar = run.at("voices").find('|', from);
+    if (bar == std::string::npos) bar = run.at("voices").size();
+    listed.insert(run.at("voices").substr(from, bar - from));
+  }
+  EXPECT_EQ(listed, voices);
+  EXPECT_EQ(run.at("wpm"), std::to_string(slowest) + "-" + std::to_string(fastest));
+  std::string floors, pads;
+  std::set<double> pad_set;
+  for (int f : scorefit::k_word_floors) floors += (floors.empty() ? "" : "|") + std::to_string(f);
+  EXPECT_EQ(run.at("floors"), floors);
+  for (const scorefit::word_answer& a : scorefit::word_set(3)) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%g", a.pad_after);
+    if (pad_set.insert(a.pad_after).second) pads += (pads.empty() ? "" : "|") + std::string(text);
+  }
+  EXPECT_EQ(run.at("pads_after"), pads);
+
+  std::string error;
+  const scorefit::sections manifest = scorefit::read_sections(source("data/engine/fit/manifest.txt"), &error);
+  ASSERT_EQ(error, "");
+  ASSERT_TRUE(manifest.count(run.at("manifest_section")));
+  const auto& section = manifest.at(run.at("manifest_section"));
+
+  const std::string table = source(run.at("table"));
+  ASSERT_FALSE(table.empty()) << run.at("table");
+  EXPECT_EQ(scorefit::digest(table), section.at("table_digest")) << "the committed table is not the manifest's";
+  EXPECT_EQ(scorefit::digest(scorefit::word_speech_list()), section.at("set_digest")) << "the set changed: refit";
+
+  std::size_t skipped = 0;
+  const std::vector<scorefit::word_row> rows = scorefit::read_word_table(table, &skipped);
+  EXPECT_EQ(skipped, 0u);
+  const std::vector<scorefit::word_answer> set = scorefit::word_set(words);
+  ASSERT_EQ(rows.size(), set.size());
+  const std::vector<bool> train = scorefit::word_training(set);
+  std::vector<bool> use_train(rows.size()), use_held(rows.size());
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    ASSERT_LT(rows[n].answer, set.size());
+    use_train[n] = train[rows[n].answer];
+    use_held[n] = !use_train[n];
+  }
+  const scorefit::word_model m = scorefit::fit_read_word(set, rows, use_train);
+  EXPECT_EQ(source("data/engine/fit/models/score_item_word_lr.txt"), m.text) << "refit: docs/models.md";
+  EXPECT_EQ(scorefit::digest(m.text), section.at("score_item_word_lr.txt"));
+  // The manifest's figures are the engine's totals with this model; the fitter's own totals give
+  // the same counts.
+  std::vector<double> totals;
+  for (const scorefit::word_row& r : rows) totals.push_back(scorefit::word_total(m, r));
+  const scorefit::word_rates h = scorefit::word_rates_of(set, rows, totals, use_held);
+  EXPECT_EQ(share(h.right_high, h.right), section.at("held_out_right_at_least_4"));
+  EXPECT_EQ(share(h.wrong_low, h.wrong), section.at("held_out_other_word_below_1"));
+  EXPECT_EQ(share(h.pairs_ordered, h.pairs), section.at("held_out_right_above_other"));
+}
+
+// The fitter program on the committed table against manifests whose figures are the committed
+// ones, better by a hair, and better by more than the margin.
+TEST(CalibrationFresh, ARefitWorseThanTheCommittedOneIsNotWrittenUnlessAsked) {
+  testutil::ScratchDir dir("/tmp/vek-calibration-XXXXXX");
+  const std::string table = std::string(VEK_SOURCE_DIR) + "/data/engine/fit/tables/read_word.tsv";
+  const std::string committed = source("data/engine/fit/manifest.txt");
+  const std::string section = scorefit::section_of(committed, "read word");
+  ASSERT_FALSE(section.empty());
+  auto with_figures = [&](const std::string& right, const std::string& other) {
+    std::string s = section;
+    auto set_key = [&](const std::string& key, const std::string& value) {
+      const std::size_t at = s.find(key + " = ");
+      const std::size_t end = s.find('\n', at);
+      s.replace(at, end - at, key + " = " + value);
+    };
+    set_key("held_out_right_at_least_4", right);
+    set_key("held_out_other_word_below_1", other);
+    return s;
+  };
+  std::string error;
+  const scorefit::sections read = scorefit::read_sections(committed, &error);
+  ASSERT_TRUE(read.count("read word")) << error;
+  const auto& figures = read.at("read word");
+  const std::string right = figures.at("held_out_right_at_least_4"), other = figures.at("held_out_other_word_below_1");
+  int r = 0, of_r = 0, o = 0, of_o = 0;
+  ASSERT_TRUE(scorefit::read_share(right, &r, &of_r));
+  ASSERT_TRUE(scorefit::read_share(other, &o, &of_o));
+  const struct {
+    const char* what;
+    std::string manifest;
+    bool accept_worse;
+    int exit_code;
+  } cases[] = {
+      {"the committed figures", "# manifest\n\n" + section, false, 0},
+      {"one answer better: within the margin", with_figures(share(std::min(r + 1, of_r), of_r), other), false, 0},
+      {"five answers better: refused", with_figures(share(std::min(r + 5, of_r), of_r), share(std::min(o + 5, of_o), of_o)),
+       false, 3},
+      {"five answers better, --accept-worse", with_figures(share(std::min(r + 5, of_r), of_r), share(std::min(o + 5, of_o), of_o)),
+       true, 0},
+      {"no [read word] section", "[detect]\nanswers = 3\n", false, 1},
+      {"figures that do not parse", with_figures("many", other), false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = fs::path(dir.path()) / std::to_string(&c - cases);
+    fs::create_directories(out);
+    const std::string manifest = (out / "manifest.txt").string();
+    testutil::WriteText(manifest, c.manifest);
+    const std::string command = std::string(VEK_SCOREFIT_PROGRAM) + " --target word --table " + table + " --out " +
+                                out.string() + " --manifest " + manifest + (c.accept_worse ? " --accept-worse" : "") +
+                                " > " + (out / "log").string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << command;
+    EXPECT_EQ(WEXITSTATUS(status), c.exit_code) << testutil::ReadText((out / "log").string());
+    const std::string written = testutil::ReadText((out / "score_item_word_lr.txt").string());
+    if (c.exit_code == 0) {
+      EXPECT_EQ(written, source("data/engine/fit/models/score_item_word_lr.txt"));
+    } else {
+      EXPECT_EQ(written, "") << "nothing written";
+    }
+  }
+}
+
+TEST(CalibrationSpec, SectionsAndSharesAreReadStrictly) {
+  std::string error;
+  const scorefit::sections s =
+      scorefit::read_sections("# head\n\n[a b]\nkey = value with = sign\n  other=  x  \n[c]\n# note\nk =\n", &error);
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s.at("a b").at("key"), "value with = sign");
+  EXPECT_EQ(s.at("a b").at("other"), "x");
+  EXPECT_EQ(s.at("c").at("k"), "");
+  const struct {
+    const char* text;
+    const char* error;
+  } bad[] = {
+      {"key = 1\n", "line 1: a key before the first section"},
+      {"[a]\nno equals sign\n", "line 2: \"key = value\" expected"},
+      {"[a]\nk = 1\nk = 2\n", "line 3: key k repeats"},
+      {"[a]\n[a]\n", "line 2: section [a] repeats"},
+      {"[a]\n = 1\n", "line 2: a key is empty"},
+      {"[]\n", "line 1: a section name in brackets expected"},
+      {"[a\n", "line 1: a section name in brackets expected"},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.text);
+    EXPECT_TRUE(scorefit::read_sections(b.text, &error).empty());
+    EXPECT_EQ(error, b.error);
+  }
+  int n = -1, of = -1;
+  EXPECT_TRUE(scorefit::read_share("38 of 53", &n, &of));
+  EXPECT_EQ(n, 38);
+  EXPECT_EQ(of, 53);
+  for (const char* v : {"", "38", "38 of", "of 53", "54 of 53", "1 of 0", "-1 of 5", "1.5 of 3", "3 of 5x", "1 of 99999999999"}) {
+    EXPECT_FALSE(scorefit::read_share(v, &n, &of)) << v;
+  }
+  EXPECT_FALSE(scorefit::worse_than_committed(0.70, 0.72));
+  EXPECT_TRUE(scorefit::worse_than_committed(0.69, 0.72));
+}
+
+}  // namespace

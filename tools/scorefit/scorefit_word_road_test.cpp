@@ -1,0 +1,264 @@
+// The score fitter's read-word target on the real road: the read-word set (tools/scorefit/
+// word_set.h, spoken by espeak-ng once by the build: single words, each scored on its own paper
+// and on another word's under three noise floors) through the read_word chain of the fit's unit
+// (data/engine/fit/read_word_fit.cfu, staged as the category read_word, with the committed fitted
+// model data/engine/fit/models/score_item_word_lr.txt in its package) in a private engine home;
+// the score features into a table; the total "score_item_word_lr" fitted on the training words
+// (twice: the same bytes); and the held-out answers scored by the engine again with the fitted
+// model in the package, their totals compared with the model's.
+//
+// Two forms: the short one (10 words; in the default test run) checks the behaviours; the full one
+// (all 60 words, CTest label "slow") gives the figures of docs/models.md and checks that the
+// committed model, its manifest section and the committed table data/engine/fit/tables/read_word.tsv
+// are what it fitted and read. Each leaves its table and model in the build folder
+// ("scorefit-word-<words>/": words.tsv, held_out.tsv, score_item_word_lr.txt), which
+// `scorefit --target word` fits again from the table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/api/testutil/pexapi_home.h"
+#include "engine/api/testutil/rec_paper.h"
+#include "engine/api/testutil/status_events.h"
+#include "engine/control/named/named_data.h"
+#include "engine/data/datatrees/paper_info_mgr_i.h"
+#include "engine/framework/cipher.h"
+#include "engine/features/score_list.h"
+#include "engine/res/lexical/list_res.h"
+#include "tools/engine_encipher/encipher.h"
+#include "tools/engine_encipher/testutil/binary_paper.h"
+#include "tools/engine_encipher/testutil/paper_vocabulary.h"
+#include "tools/espeakset/testutil/espeak_fixtures.h"
+#include "tools/scorefit/answer_set.h"
+#include "tools/scorefit/manifest.h"
+#include "tools/scorefit/testutil/load_resource.h"
+#include "tools/scorefit/testutil/road.h"
+#include "tools/scorefit/word_set.h"
+
+namespace {
+
+using namespace pexapi_test;
+using scorefit::word_answer;
+using scorefit::word_row;
+
+// The answer's recording as a wav file's bytes (empty when the build made none).
+std::string recording(const word_answer& a, std::size_t index) {
+  const std::string wav = espeak_fixture::read_bytes(espeak_fixture::list_dir("scorefit_word") /
+                                                     (scorefit::word_recording_name(a.word) + ".wav"));
+  if (wav.size() <= 44) return {};
+  std::vector<std::int16_t> speech((wav.size() - 44) / 2);
+  std::memcpy(speech.data(), wav.data() + 44, speech.size() * 2);
+  return espeak_fixture::wav16k(scorefit::word_answer_samples(speech, a, index));
+}
+
+// The read_word paper of word w (its staged dictionary reading).
+const std::string& paper_of(int w) {
+  static std::map<int, std::string> papers;
+  std::string& paper = papers[w];
+  if (paper.empty()) {
+    const std::string word = scorefit::k_word_texts[w];
+    paper = paper_fixture::make_paper("[word]\n" + word + "\n" +
+                                      paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), {word}));
+  }
+  return paper;
+}
+
+// Scores one answer on an initialised interface: its total, exception code and the score features
+// of its recognised paper; false when the evaluation did not end.
+bool evaluate(const pexapi_lib& pxe, std::size_t index, const word_answer& a, const std::string& wav, word_row* row) {
+  HPXEINST h = scorefit_road::score_item(pxe, "read_word", paper_of(a.paper), wav);
+  if (!h) return false;
+  row->answer = index;
+  if (paper_info_mgr_i* rec = rec_paper_of(h)) {
+    eftr::score_list* l = nullptr;
+    get_private_attr_data("score_eftr", rec->get_root(), &l);
+    if (l)
+      for (const auto& [name, s] : *l) row->features[name] = s.score;
+  }
+  PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
+  float total = -1;
+  int pron = 0, begin = 0, end = 0;
+  std::vector<char> name(3200, '\0');
+  pxe.pxeGetResult(h, &whole, &total, &pron, &row->exception, name.data(), &begin, &end);
+  row->total = total;
+  pxe.pxeDestroyInstance(&h);
+  return true;
+}
+
+// The fit's read_word unit and committed model (data/engine/fit).
+const std::string k_fit_dir = std::string(VEK_SOURCE_DIR) + "/data/engine/fit/";
+
+// Evaluates the listed answers in a home whose category read_word is the fit's unit and whose
+// package "en" holds the model of models_dir (when given; else the committed one); writes the
+// table.
+void evaluate_all(const std::vector<word_answer>& set, const std::vector<std::size_t>& which,
+                  const std::string& models_dir, const std::string& table_path) {
+  engine_home home;
+  home.set_log_level("error");
+  testutil::WriteText((home.root / "cfg" / "category" / "read_word.cfu").string(),
+                      encipher_for_engine(testutil::ReadText(k_fit_dir + "read_word_fit.cfu"),
+                                          decrypt_integrality::k_key_unit, decrypt_integrality::k_trailer_digest));
+  fs::copy_file(models_dir.empty() ? k_fit_dir + "models/score_item_word_lr.txt"
+                                   : (fs::path(models_dir) / "score_item_word_lr.txt").string(),
+                home.root / "data" / "en" / "score_item_word_lr.txt", fs::copy_options::overwrite_existing);
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
+  std::string table;
+  for (std::size_t i : which) {
+    const std::string wav = recording(set[i], i);
+    ASSERT_FALSE(wav.empty()) << "no recording of word " << set[i].word << " (target espeak_fixtures)";
+    word_row r;
+    ASSERT_TRUE(evaluate(pxe, i, set[i], wav, &r)) << i << home.all_logs().substr(0, 4000);
+    table += scorefit::word_table_line(r);
+  }
+  testutil::WriteText(table_path, table);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+// A form of the run and the levels its figures are pinned at.
+struct road_form {
+  int words;
+  double right_high_at_least;  // held-out words read right scoring 4 or more
+  double wrong_low_at_least;   // held-out words on another word's paper scoring below 1
+  double ordered_at_least;     // held-out recordings scoring higher on their own paper
+  bool check_shipped = false;  // the committed model, table and manifest section are this fit's
+};
+
+void run(const road_form& form) {
+  const std::vector<word_answer> set = scorefit::word_set(form.words);
+  const std::vector<bool> train = scorefit::word_training(set);
+  std::vector<std::size_t> all(set.size()), held;
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    all[i] = i;
+    if (!train[i]) held.push_back(i);
+  }
+  ASSERT_FALSE(held.empty());
+  ASSERT_LT(held.size(), set.size());
+
+  // 1. Every answer through the fit's chain (a fresh copy of the program: the engine keeps
+  // process-wide state).
+  const fs::path out = fs::path(VEK_BUILD_DIR) / ("scorefit-word-" + std::to_string(form.words));
+  fs::create_directories(out);
+  const std::string table_path = (out / "words.tsv").string();
+  PEXAPI_ISOLATED(evaluate_all(set, all, "", table_path));
+  std::size_t skipped = 0;
+  const std::vector<word_row> rows = scorefit::read_word_table(testutil::ReadText(table_path), &skipped);
+  EXPECT_EQ(skipped, 0u);
+  ASSERT_EQ(rows.size(), set.size());
+  std::vector<bool> use_train(rows.size()), use_held(rows.size());
+  std::size_t exceptions = 0;
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    ASSERT_EQ(rows[n].answer, n);
+    // A few quiet voices are answered by the audio checks (too quiet, no input); the fit leaves
+    // them out.
+    if (rows[n].exception != 0) {
+      ++exceptions;
+      std::printf("scorefit word: answer %zu answered %d by the audio checks\n", n, rows[n].exception);
+    }
+    EXPECT_FALSE(rows[n].features.empty()) << n;
+    // The skip cost keeps the word read on its own paper under every floor.
+    if (set[n].right()) {
+      EXPECT_EQ(rows[n].features.at("integrity"), 1.0) << scorefit::word_table_line(rows[n]);
+    }
+    use_train[n] = train[n];
+    use_held[n] = !train[n];
+  }
+
+  EXPECT_LE(exceptions, rows.size() / 10);
+
+  // 2. The fit on the training words; a second fit gives the same bytes; the file loads as the
+  // engine's linear model with the fitted weights.
+  const scorefit::word_model m = scorefit::fit_read_word(set, rows, use_train);
+  ASSERT_FALSE(m.text.empty());
+  EXPECT_EQ(scorefit::fit_read_word(set, rows, use_train).text, m.text);
+  const std::string model_path = (out / "score_item_word_lr.txt").string();
+  testutil::WriteText(model_path, m.text);
+  {
+    sres::cost_weight_res lr;
+    ASSERT_EQ(scorefit_road::load_resource(lr, model_path), 0);
+    for (std::size_t j = 0; j < m.lr.names.size(); ++j) {
+      const auto* item = static_cast<const sres::cost_weight_item*>(lr.item_by_key(m.lr.names[j].c_str()));
+      ASSERT_NE(item, nullptr) << m.lr.names[j];
+      EXPECT_EQ(item->weight, static_cast<float>(m.lr.weights[j])) << m.lr.names[j];
+    }
+  }
+  std::vector<double> fitted(rows.size());
+  for (std::size_t n = 0; n < rows.size(); ++n) fitted[n] = scorefit::word_total(m, rows[n]);
+  for (const auto& [what, use] : {std::pair<const char*, const std::vector<bool>*>{"training", &use_train}, {"held out", &use_held}}) {
+    const scorefit::word_rates r = scorefit::word_rates_of(set, rows, fitted, *use);
+    std::printf("scorefit word: the fitter's model, %s: right >= 4 %d/%d (mean %.2f), other word < 1 %d/%d (mean %.2f), "
+                "right above other %d/%d\n",
+                what, r.right_high, r.right, r.right_mean, r.wrong_low, r.wrong, r.wrong_mean, r.pairs_ordered, r.pairs);
+  }
+
+  // 3. The held-out answers through the engine with the fitted model: the same features, and the
+  // engine's totals are the model's.
+  const std::string held_path = (out / "held_out.tsv").string();
+  PEXAPI_ISOLATED(evaluate_all(set, held, out.string(), held_path));
+  const std::vector<word_row> again = scorefit::read_word_table(testutil::ReadText(held_path));
+  ASSERT_EQ(again.size(), held.size());
+  std::vector<double> engine_totals(rows.size(), 0.0);
+  for (std::size_t k = 0; k < again.size(); ++k) {
+    const word_row& r = again[k];
+    SCOPED_TRACE(scorefit::word_table_line(r));
+    ASSERT_EQ(r.answer, held[k]);
+    EXPECT_EQ(r.exception, rows[r.answer].exception);
+    if (r.exception == 0) {
+      EXPECT_NEAR(r.total, scorefit::word_total(m, rows[r.answer]), 2e-3);
+    }
+    engine_totals[r.answer] = r.total;
+    const word_answer& a = set[r.answer];
+    std::printf("scorefit word: %-9s on %-9s floor %3d: %.3f\n", scorefit::k_word_texts[a.word],
+                scorefit::k_word_texts[a.paper], scorefit::k_word_floors[a.floor], r.total);
+  }
+  const scorefit::word_rates h = scorefit::word_rates_of(set, rows, engine_totals, use_held);
+  std::printf("scorefit word: through the engine, held out: right >= 4 %d/%d (mean %.2f), other word < 1 %d/%d "
+              "(mean %.2f), right above other %d/%d\n",
+              h.right_high, h.right, h.right_mean, h.wrong_low, h.wrong, h.wrong_mean, h.pairs_ordered, h.pairs);
+  ASSERT_GT(h.right, 0);
+  ASSERT_GT(h.wrong, 0);
+  EXPECT_GE(h.right_high, form.right_high_at_least * h.right);
+  EXPECT_GE(h.wrong_low, form.wrong_low_at_least * h.wrong);
+  EXPECT_GE(h.pairs_ordered, form.ordered_at_least * h.pairs);
+
+  // 4. The manifest's section of this fit; the full form checks that the committed manifest and
+  // package file are what it fitted.
+  auto share = [](int n, int of) { return std::to_string(n) + " of " + std::to_string(of); };
+  const std::string section = scorefit::manifest_section(
+      form.words == scorefit::k_word_count ? "read word" : "read word short",
+      {{"tool_hash", scorefit::sources_digest(VEK_SOURCE_DIR, {"tools/scorefit/word_set.cpp", "tools/scorefit/word_set.h",
+                                                               "tools/scorefit/scorefit_word_road_test.cpp"})},
+       {"set_digest", scorefit::digest(scorefit::word_speech_list())},
+       {"split_seed", std::to_string(scorefit::k_set_seed)},
+       {"answers", std::to_string(set.size())},
+       {"held_out_answers", std::to_string(held.size())},
+       {"audio_check_exceptions", std::to_string(exceptions)},
+       {"table_digest", scorefit::digest(testutil::ReadText(table_path))},
+       {"score_item_word_lr.txt", scorefit::digest(m.text)},
+       {"held_out_right_at_least_4", share(h.right_high, h.right)},
+       {"held_out_other_word_below_1", share(h.wrong_low, h.wrong)},
+       {"held_out_right_above_other", share(h.pairs_ordered, h.pairs)}});
+  testutil::WriteText((out / "manifest_section.txt").string(), section);
+  if (!form.check_shipped) return;
+  EXPECT_EQ(testutil::ReadText(k_fit_dir + "models/score_item_word_lr.txt"), m.text) << "refit: docs/models.md";
+  // The committed table (data/engine/fit/calibration.txt) that calibration_fresh refits from.
+  EXPECT_EQ(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/fit/tables/read_word.tsv"),
+            testutil::ReadText(table_path))
+      << "copy " << table_path;
+  EXPECT_EQ(scorefit::section_of(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/fit/manifest.txt"),
+                                 "read word"),
+            section);
+}
+
+// The short form: the first 10 words (60 answers). The default test run.
+TEST(ScorefitWordRoad, ShortForm) { run({10, 0.5, 0.5, 0.5}); }
+
+// The full form: all 60 words (360 answers). CTest label "slow" (scorefit_word_road_full_test);
+// its model is the committed one.
+TEST(ScorefitWordRoad, FullForm) { run({scorefit::k_word_count, 0.6, 0.6, 0.6, true}); }
+
+}  // namespace
