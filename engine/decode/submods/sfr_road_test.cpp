@@ -246,12 +246,15 @@ TEST(SfrRoad, FreeReadingFindsThePassageOrAlignsConfidentSentences) {
       EXPECT_LT(at, heard.size()) << word << " is not a recognised word: " << r.one_best;
     }
   }
-  // Two seconds of digital silence: nothing recognised, nothing aligned, no total.
+  // Two seconds of digital silence: nothing recognised, nothing aligned, no total in the result
+  // and the reply's total 0.
   espeak_fixture::recording silence;
   silence.name = "silence";
   silence.samples.assign(32000, 0);
   const reading quiet = w.mark(silence, 3);
+  EXPECT_EQ(quiet.msgcode, "0");
   EXPECT_TRUE(quiet.total_score.empty()) << quiet.total_score << "\n" << quiet.xml;
+  EXPECT_EQ(std::atof(quiet.resultfs.c_str()), 0.0) << quiet.resultfs;
 
   // The free-reading total, within the unit's range of 0 to 5: the passage's (its model for a
   // found passage) above the other reading's (the model for recognised sentences only). The
