@@ -15,10 +15,12 @@
 #include "engine/checks/exceptcheck/cfghelper_exceptcheck.h"
 #include "engine/control/outputctl/outputctl.h"
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
+#include "engine/features/featextract/cfghelper_featextract.h"
 #include "engine/framework/cfg_holder.h"
 #include "engine/framework/cfghelper.h"
 #include "engine/framework/log.h"
 #include "engine/framework/log_impl.h"
+#include "engine/scoring/scorecalc/cfghelper_scorecalc.h"
 #include "engine/speech/module/cfghelper_speechproc.h"
 
 namespace fs = std::filesystem;
@@ -233,17 +235,18 @@ TEST(DefaultHome, TheFreeSpeakingCategoriesRecogniseWithTheDecoderLibrary) {
   }
 }
 
-// Free reading recognises, searches the book and aligns: the chain "trc|search|sfr" finds every
-// key, the search its three resources of package "en", the recogniser's tree hangs apart from the
-// aligned paper, and the result XML carries the search's verdict and every phone's posterior.
-// The error detection follows on the aligned paper (its contours from the feature module), and
-// the result XML carries its marks.
+// Free reading recognises, searches the book, aligns and scores: the chain "trc|search|sfr" finds
+// every key, the search its three resources of package "en", the recogniser's tree hangs apart
+// from the aligned paper, the features and the free-reading score read every key and both of its
+// models are registered, and the result XML carries the total on both forms of the aligned
+// paper's root, the search's verdict and every phone's posterior. The error detection follows on
+// the aligned paper (its contours from the feature module), and the result XML carries its marks.
 TEST(DefaultHome, FreeReadingRecognisesSearchesTheBookAndAligns) {
   cfg_holder_ini holder;
   ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
   cfgunit* category = holder.find("read_chapter");
   ASSERT_NE(category, nullptr);
-  EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|featextract|detectcalc|outputctl");
+  EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|featextract|detectcalc|scorecalc|outputctl");
   cfghelper_decinvoke cfg;
   ASSERT_EQ(cfg.load_cfg_vars(holder.find("decinvoke"), category->find_child("module\\decinvoke"),
                               category->find_child("module\\common")),
@@ -264,10 +267,33 @@ TEST(DefaultHome, FreeReadingRecognisesSearchesTheBookAndAligns) {
     EXPECT_NE(registered.find("[resource\\en\\" + name + "]"), std::string::npos) << name;
   }
   EXPECT_TRUE(cfg.sfr_strategy.is_sel_data);
+
+  cfghelper_featextract features;
+  ASSERT_EQ(features.load_cfg_vars(nullptr, category->find_child("module\\featextract"),
+                                   category->find_child("module\\common")),
+            0);
+  EXPECT_NE(features.score_eftr_list.find("rsp_gwpp"), std::string::npos);
+  cfghelper_scorecalc scores;
+  ASSERT_EQ(scores.load_cfg_vars(holder.find("scorecalc"), category->find_child("module\\scorecalc"),
+                                 category->find_child("module\\common")),
+            0);
+  EXPECT_EQ(scores.sub_module, "score_mapping");
+  EXPECT_EQ(scores.score_mapping.score_category, "score_subitem_free_reading_acc");
+  const score_subitem_free_reading_cfg& free = *scores.score_mapping.subitem_free_reading_items.at(
+      "score_subitem_free_reading_acc");
+  EXPECT_EQ(free.score_name, "total_score");
+  EXPECT_EQ(free.max_score, 5.0f);
+  // The first for a found passage, the second for recognised sentences only.
+  EXPECT_EQ(free.lr_res_default, "free_read_lr|free_read_sent_lr");
+  for (const char* model : {"free_read_lr", "free_read_sent_lr"}) {
+    EXPECT_NE(registered.find("[resource\\en\\" + std::string(model) + "]"), std::string::npos) << model;
+    EXPECT_TRUE(fs::exists(fs::path(VEK_ENGINE_HOME) / "data" / "en" / (std::string(model) + ".txt"))) << model;
+  }
+
   const std::vector<std::pair<std::string, std::vector<std::string>>> written = {
-      {"read_chapter", {"version"}}, {"rec_paper", {}}, {"word", {"content", "beg_pos", "end_pos", "werr_msg"}},
+      {"read_chapter", {"version", "total_score"}}, {"rec_paper", {}}, {"word", {"content", "beg_pos", "end_pos", "werr_msg"}},
       {"syll", {"content", "serr_msg"}}, {"phone", {"content", "gwpp"}},
-      {"trc_rec_paper", {"is_search_paper", "book_text"}}};
+      {"trc_rec_paper", {"is_search_paper", "book_text"}}, {"split_tree_root", {"total_score"}}};
   expect_rules_keep(category, written);
 }
 

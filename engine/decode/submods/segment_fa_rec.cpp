@@ -438,12 +438,22 @@ int segment_fa_rec::final_run(int) {
     section_ = "network";
     const int rc = do_global_farec(d->kept_text, section_.c_str());
     if (rc != 0) log_error("segment_fa_rec::final_run do_global_farec failed!");
+    mark_search_verdict(d->kept_flag);
     return rc;
   }
   section_ = "network_sfr";
   const int rc = sel_tre_map_data(section_.c_str());
   if (rc != 0) log_error("segment_fa_rec::final_run sel_tre_map_data failed!");
+  mark_search_verdict(false);
   return rc;
+}
+
+// The score of a free reading reads on this paper's root whether the passage was found, as an
+// integer (the book search writes its verdict, a boolean, on the recogniser's tree only). A paper
+// with nothing aligned has no root and gets nothing.
+void segment_fa_rec::mark_search_verdict(bool found) {
+  DOMElement* root = result_paper_ ? result_paper_->get_root() : nullptr;
+  if (root) (void)put_private_value(content_heap(), root, "is_search_paper", static_cast<std::int32_t>(found), 257);
 }
 
 int segment_fa_rec::sel_tre_map_data(const char* section) {

@@ -77,6 +77,7 @@ class segment_fa_rec : public sub_module_base {
   // Handles the recognised sentences not yet done (`section`: the network section); a failed
   // sentence is logged and the next one handled: 0.
   int sel_tre_map_data(const char* section);
+  void mark_search_verdict(bool found);
   // Aligns words over frames [first, last] of the item: 0 (an empty path too) or the first
   // failure's code.
   int do_sent_farec(const std::vector<std::string>& words, std::int32_t first, std::int32_t last,

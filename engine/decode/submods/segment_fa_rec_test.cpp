@@ -122,6 +122,10 @@ TEST(SegmentFaRec, SelectedSentencesAreAlignedWithinTheirOwnFrames) {
   ASSERT_NE(published, nullptr);
   EXPECT_EQ(*published, end + 1);
   EXPECT_EQ(paper_sentences(m->rec_paper()), (std::vector<std::string>{"good morning", "she sells sea shells"}));
+  // The search's verdict, an integer on the paper's root, which the free-reading score reads.
+  std::int32_t search = -1;
+  EXPECT_EQ(get_private_value("is_search_paper", m->rec_paper()->get_root(), &search), 0);
+  EXPECT_EQ(search, 0);
   // The debug files: one line an aligned record, one a measured phone.
   std::ifstream fa(t.debug / "fa_1st.txt"), rec(t.debug / "rec_1st.txt");
   std::stringstream fa_text, rec_text;
@@ -156,6 +160,9 @@ TEST(SegmentFaRec, APassageFoundByTheSearchIsAlignedOverTheWholeItem) {
   for (const TPathLabel& r : m->last_path()) late_sh += std::string(r.label) == "sh" && r.start >= t.split() - 10;
   EXPECT_EQ(late_sh, 2);
   EXPECT_EQ(paper_sentences(m->rec_paper()).size(), 2u);
+  std::int32_t search = -1;
+  EXPECT_EQ(get_private_value("is_search_paper", m->rec_paper()->get_root(), &search), 0);
+  EXPECT_EQ(search, 1);
   // The paper of the passage: one sentence per ",.?!" piece, each word with its pronunciations.
   paper_info_mgr_i* std_paper = m->std_paper();
   ASSERT_NE(std_paper, nullptr);

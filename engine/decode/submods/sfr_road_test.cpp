@@ -7,7 +7,9 @@
 //    recogniser's tree) and the result's recognition paper aligns the whole passage, every
 //    aligned phone with its posterior, every syllable with its error mark;
 //  - a sentence from no passage: no book text; only confidently recognised sentences are aligned,
-//    each with its own words.
+//    each with its own words;
+//  - the free-reading total on the aligned paper's root: the passage read scores higher than the
+//    sentence from no passage, silence has none; the client's chapter reader takes the passage's.
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "client/paper/paper_util.h"
 #include "engine/decode/submods/testutil/trc_papers.h"
 #include "evalhost/testutil/peer.h"
 #include "evalhost/testutil/staged_host.h"
@@ -52,11 +55,13 @@ bool write_index(const pexapi_test::engine_home& home, const std::vector<std::st
   return std::system(cmd.c_str()) == 0;
 }
 
-// What a result says: the search's verdict on the recogniser's tree, the aligned paper's
-// sentences (their words, pauses left out) and phones with their posteriors.
+// What a result says: the search's verdict on the recogniser's tree, the aligned paper's total
+// (on its root: "read_chapter" for a found passage, "split_tree_root" otherwise), sentences (their
+// words, pauses left out) and phones with their posteriors; the reply's code, total and XML.
 struct reading {
   bool parsed = false;
-  std::string is_search_paper, book_text, one_best;
+  std::string is_search_paper, book_text, one_best, total_score;
+  std::string msgcode, resultfs, xml;
   std::vector<std::vector<std::string>> sentences;
   std::vector<std::string> phone_gwpp;
 };
@@ -79,6 +84,9 @@ reading read_result(const std::string& xml) {
       if (const tinyxml2::XMLElement* root = e->FirstChildElement("trc_rec_paper")) stack.push_back(root);
       continue;  // the recogniser's own sentences are not the aligned ones
     }
+    if (name == "rec_paper")
+      for (const tinyxml2::XMLElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement())
+        if (const char* t = c->Attribute("total_score")) r.total_score = t;
     if (name == "sentence") r.sentences.emplace_back();
     if (name == "word" && !r.sentences.empty()) {
       const std::string c = e->Attribute("content") ? e->Attribute("content") : "";
@@ -121,7 +129,6 @@ struct road_world {
   host_process process;
   HWND host = nullptr;
   double last_seconds = 0.0;
-  std::string last_xml;  // the last reading's result XML
 
   ~road_world() {
     if (host) PostMessage(host, WM_CLOSE, 0, 0);
@@ -171,17 +178,20 @@ struct road_world {
     last_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (client.of("resultmark").size() <= before) return reading{};
     const evalhost_test::Received reply = client.of("resultmark")[before];
-    EXPECT_EQ(reply.c("msgcode"), "0") << reply.text;
     if (const char* dump = std::getenv("VEK_SFR_LOG_DUMP"); dump && *dump)
       testutil::WriteText(dump + std::to_string(id), staged.home.all_logs() + "\n" + reply.c("resultxml"));
-    last_xml = reply.c("resultxml");
-    return read_result(last_xml);
+    reading r = read_result(reply.c("resultxml"));
+    r.msgcode = reply.c("msgcode");
+    r.resultfs = reply.c("resultfs");
+    r.xml = reply.c("resultxml");
+    return r;
   }
 };
 
 // The passage found and aligned whole: the search's verdict and text, nearly all its words
 // aligned, most phones measured.
 void expect_passage_aligned(const reading& r, const std::string& spoken) {
+  EXPECT_EQ(r.msgcode, "0");
   ASSERT_TRUE(r.parsed);
   EXPECT_EQ(r.is_search_paper, "true") << r.one_best;
   // The index holds its passages as words (lower case, without punctuation).
@@ -214,16 +224,21 @@ TEST(SfrRoad, FreeReadingFindsThePassageOrAlignsConfidentSentences) {
   ASSERT_GE(trc_test::words_of(passage.text).size(), 20u);
   road_world w;
   ASSERT_TRUE(w.start(passages, true));
+  reading found;
   {
     SCOPED_TRACE(passage.name);
-    expect_passage_aligned(w.mark(passage, 1), passage.text);
+    found = w.mark(passage, 1);
+    expect_passage_aligned(found, passage.text);
     // The error detection ran on the aligned passage: its syllables carry their marks.
-    EXPECT_NE(w.last_xml.find("<syll content=\"" ), std::string::npos) << w.last_xml.substr(0, 4000);
-    EXPECT_NE(w.last_xml.find(" serr_msg=\""), std::string::npos) << w.last_xml.substr(0, 4000);
+    EXPECT_NE(found.xml.find("<syll content=\"" ), std::string::npos) << found.xml.substr(0, 4000);
+    EXPECT_NE(found.xml.find(" serr_msg=\""), std::string::npos) << found.xml.substr(0, 4000);
   }
+  reading other;
   {
     SCOPED_TRACE(elsewhere.name);
-    const reading r = w.mark(elsewhere, 2);
+    other = w.mark(elsewhere, 2);
+    const reading& r = other;
+    EXPECT_EQ(r.msgcode, "0");
     ASSERT_TRUE(r.parsed);
     EXPECT_EQ(r.is_search_paper, "false");
     EXPECT_TRUE(r.book_text.empty()) << r.book_text;
@@ -235,6 +250,54 @@ TEST(SfrRoad, FreeReadingFindsThePassageOrAlignsConfidentSentences) {
       EXPECT_LT(at, heard.size()) << word << " is not a recognised word: " << r.one_best;
     }
   }
+  // Two seconds of digital silence: nothing recognised, nothing aligned, no total in the result
+  // and the reply's total 0.
+  espeak_fixture::recording silence;
+  silence.name = "silence";
+  silence.samples.assign(32000, 0);
+  const reading quiet = w.mark(silence, 3);
+  EXPECT_EQ(quiet.msgcode, "0");
+  EXPECT_TRUE(quiet.total_score.empty()) << quiet.total_score << "\n" << quiet.xml;
+  EXPECT_EQ(std::atof(quiet.resultfs.c_str()), 0.0) << quiet.resultfs;
+
+  // The free-reading total, within the unit's range of 0 to 5: the passage's (its model for a
+  // found passage) above the other reading's (the model for recognised sentences only). The
+  // reply's total is the result's.
+  ASSERT_FALSE(found.total_score.empty()) << found.xml;
+  ASSERT_FALSE(other.total_score.empty()) << other.xml;
+  const double passage_total = std::atof(found.total_score.c_str());
+  const double other_total = std::atof(other.total_score.c_str());
+  for (const double t : {passage_total, other_total}) {
+    EXPECT_GE(t, 0.0);
+    EXPECT_LE(t, 5.0);
+  }
+  EXPECT_GT(passage_total, other_total);
+  EXPECT_GT(other_total, 0.0);
+  EXPECT_NEAR(std::atof(found.resultfs.c_str()), passage_total, 1e-4);
+
+  // The client's chapter reader takes the passage's result: its total and the aligned words.
+  ScoreResultDetail detail;
+  ASSERT_EQ(CPaperUtil::ParseResult(CString(), CString(found.xml.c_str()), CString("read_chapter"), detail, CString(),
+                                    u""),
+            0);
+  EXPECT_DOUBLE_EQ(detail.totalScore, passage_total);
+  EXPECT_FALSE(detail.isRejected);
+  EXPECT_FALSE(detail.version.IsEmpty());
+  // Its word list ("word\x01score" entries split by "\x02"; an aligned word has no score of its
+  // own) names the aligned words in order.
+  std::vector<std::string> listed;
+  const std::string scores = detail.rawWordScores.GetString();
+  for (std::size_t at = 0; at < scores.size();) {
+    std::size_t end = scores.find('\x02', at);
+    if (end == std::string::npos) end = scores.size();
+    const std::string entry = scores.substr(at, end - at);
+    const std::string word = entry.substr(0, entry.find('\x01'));
+    if (word != "sp" && word != "silv") listed.push_back(word);
+    at = end + 1;
+  }
+  std::vector<std::string> aligned;
+  for (const auto& sentence : found.sentences) aligned.insert(aligned.end(), sentence.begin(), sentence.end());
+  EXPECT_EQ(listed, aligned) << scores;
 }
 
 // A minute of reading (the shipped book's second passage, at 166 words a minute) against a book of
@@ -258,16 +321,17 @@ TEST(SfrRoad, AMinuteOfReadingThroughTheHostFull) {
   ASSERT_TRUE(w.start(passages, true));
   const double speech = static_cast<double>(reading_rec.samples.size()) / 16000.0;
   const reading r = w.mark(reading_rec, 1);
+  EXPECT_EQ(r.msgcode, "0");
   ASSERT_TRUE(r.parsed);
   const std::vector<std::string> said = trc_test::words_of(reading_rec.text);
   std::vector<std::string> heard;
   for (const std::string& word : trc_test::words_of(r.one_best))
     if (word != "s") heard.push_back(word);  // the sentence marks' letters
   std::printf("sfr road: %.1f s of speech through the host in %.1f s (%.2f s per second of speech); recognised WER "
-              "%.3f; passage found: %s\n",
+              "%.3f; passage found: %s; total %s\n",
               speech, w.last_seconds, w.last_seconds / speech,
               static_cast<double>(trc_test::word_errors(said, heard)) / static_cast<double>(said.size()),
-              r.is_search_paper.c_str());
+              r.is_search_paper.c_str(), r.total_score.c_str());
   ASSERT_TRUE(r.is_search_paper == "true" || r.is_search_paper == "false") << r.is_search_paper;
   if (r.is_search_paper == "true") expect_passage_aligned(r, reading_rec.text);
 }
