@@ -65,6 +65,28 @@ class SymbolJourney : public StudentJourney {
     cJSON_Delete(body);
     school_->Service().AddRoute("system/config", [text](const fake::ServiceCall&) { return fake::ServiceReply::Ok(text); });
   }
+  // Without an engine host, stream scoring switched on by the service: signs in, opens the
+  // challenge and records the first item, which the online file route scores after the scoring
+  // wait. The installation's config.ini names the online scoring's poll host, then moreConfig.
+  void FirstItemByTheOnlineFile(const std::string& moreConfig) {
+    ASSERT_NO_FATAL_FAILURE(UseTheStreamSwitch());
+    WriteConfigIni("[Web]\nOnlineScoreBaseUrl=" + school_->PollHost() + "\n" + moreConfig);
+    SignInToTheCatalogue("13800000001", "demo1234");
+    ASSERT_FALSE(Failed());
+    ASSERT_NO_FATAL_FAILURE(OpenTheChallenge(false));
+    ASSERT_FALSE(Failed());
+    Step("online-file", [&] {
+      Report r;
+      ASSERT_TRUE(Click("btnStartRecord", kItem, 30000)) << Query().Texts();
+      ASSERT_TRUE(WaitFor([&](const Report&) { return Scored() > 0; }, 60000, &r))
+          << "the first item was not scored:\n" << r.Texts() << LogTail(40) << TrafficTail(20);
+      EXPECT_EQ(school_->OnlineScoring().Marks().size(), 1u);
+      EXPECT_NE(LogTail(100000).find("Send task to engine(online file)"), std::string::npos);
+      EXPECT_EQ(SqlInt("select count(*) from HistoryScore where Score = 4 and PaperID = " + Paper()), 1)
+          << SqlRows("select ItemID, Score, MaxScore from HistoryScore");
+      Shot("online-file-scored");
+    });
+  }
   // Waits for the count of stored item scores.
   void WaitForScores(int count) {
     Report r;
@@ -278,24 +300,7 @@ class SymbolOnlineJourney : public SymbolJourney {
 };
 
 TEST_F(SymbolOnlineJourney, WithoutAnEngineHostTheOnlineFileServiceScoresAnItemAfterTheScoringWait) {
-  ASSERT_NO_FATAL_FAILURE(UseTheStreamSwitch());
-  WriteConfigIni("[Web]\nOnlineScoreBaseUrl=" + school_->PollHost() + "\n");
-
-  SignInToTheCatalogue("13800000001", "demo1234");
-  ASSERT_FALSE(Failed());
-  ASSERT_NO_FATAL_FAILURE(OpenTheChallenge(false));
-  ASSERT_FALSE(Failed());
-  Step("online-file", [&] {
-    Report r;
-    ASSERT_TRUE(Click("btnStartRecord", kItem, 30000)) << Query().Texts();
-    ASSERT_TRUE(WaitFor([&](const Report&) { return Scored() > 0; }, 60000, &r))
-        << "the first item was not scored:\n" << r.Texts() << LogTail(40) << TrafficTail(20);
-    EXPECT_EQ(school_->OnlineScoring().Marks().size(), 1u);
-    EXPECT_NE(LogTail(100000).find("Send task to engine(online file)"), std::string::npos);
-    EXPECT_EQ(SqlInt("select count(*) from HistoryScore where Score = 4 and PaperID = " + Paper()), 1)
-        << SqlRows("select ItemID, Score, MaxScore from HistoryScore");
-    Shot("online-file-scored");
-  });
+  FirstItemByTheOnlineFile("");
 }
 
 // Stream scoring switched on by the service and the installation's config.ini naming a stream
@@ -318,24 +323,11 @@ TEST_F(SymbolStreamJourney, LivegradeOnTheConfiguredStreamServerScoresAnItem) {
   final.xml = "<?xml version=\"1.0\"?><xml_result><read_word version=\"7.1\"><rec_paper><read_word "
               "total_score=\"3\"/></rec_paper></read_word></xml_result>";
   stream_.SetFinalResult(final);
-  ASSERT_NO_FATAL_FAILURE(UseTheStreamSwitch());
   const std::string port = std::to_string(stream_.port());
-  WriteConfigIni("[Web]\nOnlineScoreBaseUrl=" + school_->PollHost() +
-                 "\n[Stream]\nStreamTestHost1=127.0.0.1\nStreamTestHost2=127.0.0.1\nStreamHost1=127.0.0.1\n"
-                 "StreamHost2=127.0.0.1\nStreamPort=" + port + "\n");
-
-  SignInToTheCatalogue("13800000001", "demo1234");
+  FirstItemByTheOnlineFile("[Stream]\nStreamTestHost1=127.0.0.1\nStreamTestHost2=127.0.0.1\nStreamHost1=127.0.0.1\n"
+                           "StreamHost2=127.0.0.1\nStreamPort=" + port + "\n");
   ASSERT_FALSE(Failed());
-  ASSERT_NO_FATAL_FAILURE(OpenTheChallenge(false));
-  ASSERT_FALSE(Failed());
-  Step("online-file", [&] {
-    Report r;
-    ASSERT_TRUE(Click("btnStartRecord", kItem, 30000)) << Query().Texts();
-    WaitForScores(1);
-    EXPECT_EQ(school_->OnlineScoring().Marks().size(), 1u);
-    EXPECT_TRUE(stream_.FramesOf(5).empty()) << "the first recording started no stream";
-  });
-  ASSERT_FALSE(Failed());
+  EXPECT_TRUE(stream_.FramesOf(5).empty()) << "the first recording started no stream";
   Step("livegrade", [&] {
     // /iː/ "see": the recording streams while the video plays; its end ends the recording, and
     // the final part brings the server's answer.
@@ -345,7 +337,23 @@ TEST_F(SymbolStreamJourney, LivegradeOnTheConfiguredStreamServerScoresAnItem) {
     // The library connects while it scores: the sign-in went to the configured server.
     EXPECT_FALSE(stream_.FramesOf(1).empty()) << "no sign-in reached the stream server";
     EXPECT_EQ(stream_.FramesOf(5).size(), 1u) << "one stream for the item";
-    EXPECT_GT(stream_.FramesOf(6).size(), 1u) << "the recording's parts streamed";
+    // The whole recording streamed (the samples of its wave file, then the one byte of the end
+    // mark), its last part marked as the end.
+    std::uintmax_t recorded = 0;
+    for (const auto& e : fs::directory_iterator(fs::path(program_) / "userdata" / "record")) {
+      if (e.path().filename().string().rfind("S_2_", 0) == 0 && e.path().extension() == ".wav") recorded = e.file_size();
+    }
+    ASSERT_GT(recorded, 44u) << "no recording of the item";
+    size_t audio = 0;
+    bool ended = false;
+    for (const streamserver::Frame& f : stream_.FramesOf(6)) {
+      vekfake::AudioStream part;
+      ASSERT_TRUE(part.ParseFromString(f.body));
+      audio += part.stream_part().size();
+      ended = part.end();
+    }
+    EXPECT_EQ(audio, recorded - 44 + 1) << "audio bytes streamed";
+    EXPECT_TRUE(ended);
     EXPECT_EQ(school_->OnlineScoring().Marks().size(), 1u) << "nothing more to the online file route";
     EXPECT_EQ(SqlInt("select count(*) from HistoryScore where Score = 3 and PaperID = " + Paper()), 1)
         << SqlRows("select ItemID, Score, MaxScore from HistoryScore");
