@@ -58,7 +58,7 @@ class SymbolJourney : public StudentJourney {
     cJSON* body = cJSON_Parse(config->second.c_str());
     ASSERT_NE(body, nullptr);
     cJSON_AddStringToObject(body, "pc_use_vek_score_stream", "1");
-    cJSON_AddNumberToObject(body, "pc_timeout_read_word", 5);
+    cJSON_AddStringToObject(body, "pc_timeout_read_word", "5");  // the service sends its settings as texts
     char* printed = cJSON_PrintUnformatted(body);
     const std::string text = printed;
     cJSON_free(printed);
