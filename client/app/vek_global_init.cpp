@@ -17,6 +17,7 @@
 #include "client/db/upload_tables.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
+#include "client/scoring/stream_hosts.h"
 #include "client/scoring/stream_login.h"
 #include "client/server/srv_interface.h"
 #include "platform/crypt/protect.h"
@@ -117,6 +118,8 @@ bool VekGlobal::InitInstance(bool paper_check) {
   // The current-resource record is a value that always exists (empty until an item is chosen).
 
   CCommonUtil::GetSystemConfig();
+  // The installation's stream servers, before any stream sign-in (this one's below, or a re-login).
+  ApplyConfigStreamSettings();
   useStreamScore.store(CClientSettings::Get().pc_use_vek_score_stream);
   useOnlineEngine.store(CCommonUtil::IsOnlineEngine());
   VEK_LOG(LOG_INFO, "g_use_online_engine [%d]", useOnlineEngine.load() ? 1 : 0);

@@ -5,9 +5,14 @@
 // window, which plays every item's steps: the two symbols' and the sentence's readings (espeak-ng
 // on the demo microphone) scored by the staged engine host, the choice answered by a click on its
 // page; every item scored, the answer card of the completed challenge, and back on the map, which
-// stars the paper once the service's set list reports it complete.
+// stars the paper once the service's set list reports it complete. Without an engine host the
+// items go by the stream routes: the online file service, or Livegrade on a stream server the
+// installation's config.ini names.
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
+
+// Before the journey's X11 headers, whose "Status" macro the protocol library's headers do not survive.
+#include "tools/streamserver/fake_stream_server.h"
 
 #include "client/journey/testutil/student_journey.h"
 #include "tools/fakeservice/online_score.h"
@@ -41,6 +46,46 @@ class SymbolJourney : public StudentJourney {
         30000, &r))
         << "the item's result shows no next item:\n" << r.Texts();
     ASSERT_TRUE(Click("NextItemBtn", kItem));
+  }
+  // The service's settings switch stream scoring on (Livegrade the stream engine) with a scoring
+  // wait of five seconds; the online file scoring answers 4 of 5 when polled.
+  void UseTheStreamSwitch() {
+    school_->Store().AnswerUploadIds();
+    school_->OnlineScoring().ScriptPolls(
+        {R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(0, 4.0, "")});
+    auto config = school_->Data().routes.find("system/config");
+    ASSERT_NE(config, school_->Data().routes.end());
+    cJSON* body = cJSON_Parse(config->second.c_str());
+    ASSERT_NE(body, nullptr);
+    cJSON_AddStringToObject(body, "pc_use_vek_score_stream", "1");
+    cJSON_AddStringToObject(body, "pc_timeout_read_word", "5");  // the service sends its settings as texts
+    char* printed = cJSON_PrintUnformatted(body);
+    const std::string text = printed;
+    cJSON_free(printed);
+    cJSON_Delete(body);
+    school_->Service().AddRoute("system/config", [text](const fake::ServiceCall&) { return fake::ServiceReply::Ok(text); });
+  }
+  // Without an engine host, stream scoring switched on by the service: signs in, opens the
+  // challenge and records the first item, which the online file route scores after the scoring
+  // wait. The installation's config.ini names the online scoring's poll host, then moreConfig.
+  void FirstItemByTheOnlineFile(const std::string& moreConfig) {
+    ASSERT_NO_FATAL_FAILURE(UseTheStreamSwitch());
+    WriteConfigIni("[Web]\nOnlineScoreBaseUrl=" + school_->PollHost() + "\n" + moreConfig);
+    SignInToTheCatalogue("13800000001", "demo1234");
+    ASSERT_FALSE(Failed());
+    ASSERT_NO_FATAL_FAILURE(OpenTheChallenge(false));
+    ASSERT_FALSE(Failed());
+    Step("online-file", [&] {
+      Report r;
+      ASSERT_TRUE(Click("btnStartRecord", kItem, 30000)) << Query().Texts();
+      ASSERT_TRUE(WaitFor([&](const Report&) { return Scored() > 0; }, 60000, &r))
+          << "the first item was not scored:\n" << r.Texts() << LogTail(40) << TrafficTail(20);
+      EXPECT_EQ(school_->OnlineScoring().Marks().size(), 1u);
+      EXPECT_NE(LogTail(100000).find("Send task to engine(online file)"), std::string::npos);
+      EXPECT_EQ(SqlInt("select count(*) from HistoryScore where Score = 4 and PaperID = " + Paper()), 1)
+          << SqlRows("select ItemID, Score, MaxScore from HistoryScore");
+      Shot("online-file-scored");
+    });
   }
   // Waits for the count of stored item scores.
   void WaitForScores(int count) {
@@ -255,36 +300,78 @@ class SymbolOnlineJourney : public SymbolJourney {
 };
 
 TEST_F(SymbolOnlineJourney, WithoutAnEngineHostTheOnlineFileServiceScoresAnItemAfterTheScoringWait) {
-  school_->Store().AnswerUploadIds();
-  school_->OnlineScoring().ScriptPolls(
-      {R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(0, 4.0, "")});
-  auto config = school_->Data().routes.find("system/config");
-  ASSERT_NE(config, school_->Data().routes.end());
-  cJSON* body = cJSON_Parse(config->second.c_str());
-  ASSERT_NE(body, nullptr);
-  cJSON_AddStringToObject(body, "pc_use_vek_score_stream", "1");
-  cJSON_AddNumberToObject(body, "pc_timeout_read_word", 5);
-  char* printed = cJSON_PrintUnformatted(body);
-  const std::string text = printed;
-  cJSON_free(printed);
-  cJSON_Delete(body);
-  school_->Service().AddRoute("system/config", [text](const fake::ServiceCall&) { return fake::ServiceReply::Ok(text); });
-  WriteConfigIni("[Web]\nOnlineScoreBaseUrl=" + school_->PollHost() + "\n");
+  FirstItemByTheOnlineFile("");
+}
 
-  SignInToTheCatalogue("13800000001", "demo1234");
+// Stream scoring switched on by the service and the installation's config.ini naming a stream
+// server on loopback (tools/streamserver in this process): the stream library signed in at start-up
+// connects to it once it scores.
+// The first item's recording, made before the scoring wait switched the stream routes on, goes by
+// the online file route (4 of 5); the second item's recording streams to the server while the
+// student speaks, and the server's final answer (3 of 5) is the item's score and result.
+// A journey of its own (CTest journey_SymbolStreamJourney).
+class SymbolStreamJourney : public SymbolJourney {
+ protected:
+  SymbolStreamJourney() { name_ = "symbol-stream"; }
+  streamserver::FakeStreamServer stream_;
+};
+
+TEST_F(SymbolStreamJourney, LivegradeOnTheConfiguredStreamServerScoresAnItem) {
+  ASSERT_TRUE(stream_.Start());
+  streamserver::FinalResult final;
+  final.score = 3.0f;
+  final.xml = "<?xml version=\"1.0\"?><xml_result><read_word version=\"7.1\"><rec_paper><read_word "
+              "total_score=\"3\"/></rec_paper></read_word></xml_result>";
+  stream_.SetFinalResult(final);
+  const std::string port = std::to_string(stream_.port());
+  FirstItemByTheOnlineFile("[Stream]\nStreamTestHost1=127.0.0.1\nStreamTestHost2=127.0.0.1\nStreamHost1=127.0.0.1\n"
+                           "StreamHost2=127.0.0.1\nStreamPort=" + port + "\n");
   ASSERT_FALSE(Failed());
-  ASSERT_NO_FATAL_FAILURE(OpenTheChallenge(false));
-  ASSERT_FALSE(Failed());
-  Step("online-file", [&] {
-    Report r;
-    ASSERT_TRUE(Click("btnStartRecord", kItem, 30000)) << Query().Texts();
-    ASSERT_TRUE(WaitFor([&](const Report&) { return Scored() > 0; }, 60000, &r))
-        << "the first item was not scored:\n" << r.Texts() << LogTail(40) << TrafficTail(20);
-    EXPECT_EQ(school_->OnlineScoring().Marks().size(), 1u);
-    EXPECT_NE(LogTail(100000).find("Send task to engine(online file)"), std::string::npos);
-    EXPECT_EQ(SqlInt("select count(*) from HistoryScore where Score = 4 and PaperID = " + Paper()), 1)
+  EXPECT_TRUE(stream_.FramesOf(5).empty()) << "the first recording started no stream";
+  Step("livegrade", [&] {
+    // /iː/ "see": the recording streams while the video plays; its end ends the recording, and
+    // the final part brings the server's answer.
+    ASSERT_NO_FATAL_FAILURE(NextItem());
+    WaitForScores(2);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    // The library connects while it scores: the sign-in went to the configured server.
+    EXPECT_FALSE(stream_.FramesOf(1).empty()) << "no sign-in reached the stream server";
+    EXPECT_EQ(stream_.FramesOf(5).size(), 1u) << "one stream for the item";
+    // The whole recording streamed (the samples of its wave file, then the one byte of the end
+    // mark), its last part marked as the end.
+    std::uintmax_t recorded = 0;
+    for (const auto& e : fs::directory_iterator(fs::path(program_) / "userdata" / "record")) {
+      if (e.path().filename().string().rfind("S_2_", 0) == 0 && e.path().extension() == ".wav") recorded = e.file_size();
+    }
+    ASSERT_GT(recorded, 44u) << "no recording of the item";
+    size_t audio = 0;
+    bool ended = false;
+    for (const streamserver::Frame& f : stream_.FramesOf(6)) {
+      vekfake::AudioStream part;
+      ASSERT_TRUE(part.ParseFromString(f.body));
+      audio += part.stream_part().size();
+      ended = part.end();
+    }
+    EXPECT_EQ(audio, recorded - 44 + 1) << "audio bytes streamed";
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(school_->OnlineScoring().Marks().size(), 1u) << "nothing more to the online file route";
+    EXPECT_EQ(SqlInt("select count(*) from HistoryScore where Score = 3 and PaperID = " + Paper()), 1)
         << SqlRows("select ItemID, Score, MaxScore from HistoryScore");
-    Shot("online-file-scored");
+    EXPECT_EQ(SqlInt("select count(*) from MarkLog where ResultStatus = 1 and Memo like '%paperitem_id:S_2%'"), 1)
+        << SqlRows("select MarkType, ResultStatus, Memo from MarkLog");
+    // The item's result shows, with the way on to the next item.
+    Report r;
+    ASSERT_TRUE(WaitFor(
+        [](const Report& rep) {
+          const Control* next = rep.Find("NextItemBtn", kItem);
+          return rep.Find("CompleteLbl", kItem) != nullptr && next != nullptr && !next->Disabled();
+        },
+        30000, &r))
+        << "the item's result is not shown:\n" << r.Texts();
+    Desktop::Pause(500);
+    Shot("livegrade-scored");
+    std::printf("[journey %s] stored scores (item, score, full marks):\n%s", Name().c_str(),
+                SqlRows("select ItemID, Score, MaxScore from HistoryScore where PaperID = " + Paper()).c_str());
   });
 }
 
