@@ -1,4 +1,4 @@
-// The committed calibration is fresh: every fit of the run spec (data/engine/fit/calibration.txt)
+// The committed calibration is fresh: every fit of the run list (data/engine/fit/calibration.txt)
 // with a committed feature table is refitted from it, and its models must be the committed files
 // (of package "en", or of data/engine/fit/models for a model not shipped yet) byte for byte, its table and figures those of the manifest's section
 // (data/engine/fit/manifest.txt). The full forms of the road tests (label "slow") make the tables
@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 std::string source(const std::string& rel) { return testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/" + rel); }
 
-scorefit::sections spec() {
+scorefit::sections run_list() {
   std::string error;
   const scorefit::sections s = scorefit::read_sections(source("data/engine/fit/calibration.txt"), &error);
   EXPECT_EQ(error, "");
@@ -36,14 +36,14 @@ scorefit::sections spec() {
 std::string share(int n, int of) { return std::to_string(n) + " of " + std::to_string(of); }
 
 TEST(CalibrationFresh, TheReadWordTotalComesOutOfItsCommittedTable) {
-  const scorefit::sections s = spec();
+  const scorefit::sections s = run_list();
   ASSERT_TRUE(s.count("read word"));
   const auto& run = s.at("read word");
   ASSERT_TRUE(run.count("table") && run.count("words") && run.count("manifest_section"));
   const int words = std::atoi(run.at("words").c_str());
   ASSERT_EQ(words, scorefit::k_word_count);
   EXPECT_EQ(run.at("seed"), std::to_string(scorefit::k_set_seed));
-  // The spec says what the set is: its voices, rates, floors and pauses are the set's.
+  // The run list says what the set is: its voices, rates, floors and pauses are the set's.
   std::set<std::string> voices;
   int slowest = 1000, fastest = 0;
   for (int w = 0; w < scorefit::k_word_count; ++w) {

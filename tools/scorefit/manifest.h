@@ -21,7 +21,7 @@ std::string manifest_section(const std::string& target, const std::vector<std::p
 std::string section_of(const std::string& manifest, const std::string& target);
 
 // A file of "[<name>]" sections of "key = value" lines, with blank lines and "#" comment lines
-// anywhere (the manifest, and the calibration's run spec data/engine/fit/calibration.txt). Empty,
+// anywhere (the manifest, and the calibration's run list data/engine/fit/calibration.txt). Empty,
 // with *error saying why, when a line is none of these, a key comes before the first section, a
 // section or a key of a section repeats, or a name or key is empty.
 using sections = std::map<std::string, std::map<std::string, std::string>>;

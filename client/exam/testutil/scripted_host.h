@@ -49,7 +49,9 @@ inline DWORD StartScriptedHost(const std::string& folder, const std::string& lin
   DWORD pid = 0;
   {
     testutil::ScopedEnv recordDir("DUMMY_RECORD_DIR", folder);
-    testutil::ScopedEnv lifetime("DUMMY_LIFETIME_MS", "60000");
+    // Ended by StopScriptedHost; the lifetime only keeps a host from outliving a crashed test. A
+    // paper played through on a loaded machine takes well over a minute.
+    testutil::ScopedEnv lifetime("DUMMY_LIFETIME_MS", "300000");
     testutil::ScopedEnv title("DUMMY_TITLE", "RidiruVI");
     testutil::ScopedEnv script("DUMMY_MARKS", marks);
     pid = win::StartProcess(VEK_TEST_BIN_DIR "/dummycompanion", {});

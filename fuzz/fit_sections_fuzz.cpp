@@ -1,4 +1,4 @@
-// The score fitter's sectioned files (the run spec data/engine/fit/calibration.txt and the
+// The score fitter's sectioned files (the run list data/engine/fit/calibration.txt and the
 // manifest scorefit --manifest reads): the sections read and every value read as a held-out
 // figure.
 #include <string>
