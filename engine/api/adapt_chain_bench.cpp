@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/testutil/adapt_unit.h"
 #include "engine/api/testutil/category_override.h"
 #include "engine/api/testutil/pexapi_home.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
@@ -74,13 +75,7 @@ int main(int argc, char** argv) {
   engine_home home;
   home.set_log_level("low");
   set_unit_key(home.root / "cfg" / "pexa.cfu", "architecture\\logger", "level", "71");  // warnings and timing lines
-  override_category(home.root, "read_sentence",
-                    "[module\\decinvoke\\sub_module]\nvalue = on_1st_fa|on_1st_rec|rej|adp|off_2ndfa_after_adp\n"
-                    "tree_maker = tree_en_common\n"
-                    "[module\\decinvoke\\adp\\attribute]\ntone_adapt = false\nselete_label_gete = -100.0\n"
-                    "model_name =\nselect_strategy = sent_segment\n"
-                    "[module\\decinvoke\\adp\\strategy]\nadapt_data_frame = 0\nglobal = true\n"
-                    "using_rec_module = on_1st_rec\nusing_beam_module = NULL\n");
+  override_category(home.root, "read_sentence", pexapi_test::k_adapted_read_sentence);
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   if (pxe.pxeInitialize(nullptr) != 0) {
     std::fprintf(stderr, "adapt_chain_bench: the engine did not start\n");

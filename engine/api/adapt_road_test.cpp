@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/api/testutil/adapt_unit.h"
 #include "engine/api/testutil/category_override.h"
 #include "engine/api/testutil/label_words.h"
 #include "engine/api/testutil/pexapi_home.h"
@@ -102,13 +103,7 @@ void run_item(const pexapi_lib& pxe, const engine_home& home, const std::string&
 TEST(AdaptRoad, TheAdaptedSecondPassSurvivesTheUserModelsExportAndImport) {
   engine_home home;
   set_unit_key(home.root / "cfg" / "decinvoke.cfu", "sub_module\\strategy", "is_output_result", "true");
-  override_category(home.root, "read_sentence",
-                    "[module\\decinvoke\\sub_module]\nvalue = on_1st_fa|on_1st_rec|rej|adp|off_2ndfa_after_adp\n"
-                    "tree_maker = tree_en_common\n"
-                    "[module\\decinvoke\\adp\\attribute]\ntone_adapt = false\nselete_label_gete = -100.0\n"
-                    "model_name =\nselect_strategy = sent_segment\n"
-                    "[module\\decinvoke\\adp\\strategy]\nadapt_data_frame = 0\nglobal = true\n"
-                    "using_rec_module = on_1st_rec\nusing_beam_module = NULL\n");
+  override_category(home.root, "read_sentence", pexapi_test::k_adapted_read_sentence);
   // The build's reading of 24 words (list fa_submods) twice, half a second before, one between
   // and one after; the synthesiser's word events are the reference word starts.
   const espeak_fixture::recording r = espeak_fixture::find("fa_submods", k_text);
