@@ -2,7 +2,10 @@
 // by the imitation category against the standard recording's recognised paper, and the client's
 // result reader on the replies. The shipped units name no imitation category (and the client sends
 // only the shipped units' names), so the engine home's read_chapter unit is the test's imitation
-// unit (engine/api/testutil/imitation_unit.h); the shipped units stay as they are.
+// unit (engine/api/testutil/imitation_unit.h), its paper compiled as a chapter so that the
+// recognised paper's root is the one the client's chapter reader reads; the shipped units stay as
+// they are. The host finds its engine below its program folder, where the staged host links the
+// test's home.
 //
 // The standard recording and the answers are the build's espeak-ng readings
 // (tools/espeakset/lists/imitation_road.tsv). The imitation paper is the standard's: its reading
