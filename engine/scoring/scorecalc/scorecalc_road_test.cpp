@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/api/testutil/category_override.h"
+#include "engine/api/testutil/imitation_unit.h"
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/api/testutil/status_events.h"
 #include "engine/control/inst/pexainst_i.h"
@@ -293,61 +294,6 @@ TEST(ScorecalcRoad, AUnitWithoutAKeyFailsTheChainsInit) { PEXAPI_ISOLATED(a_miss
 
 // ---- imitation reading ----------------------------------------------------------------------------
 
-constexpr const char* k_imitation_text = "The little girl walked to the park with her mother.";
-
-// A scoring unit of the test's home: the shipped read_sentence chain with further categories
-// after the sentence scores (their sections too), and the named values of the recognised paper's
-// root in the result XML. The host's category names are those of the shipped units, so the unit
-// is staged in place of read_chapter's.
-void stage_scoring_unit(const engine_home& home, const std::string& categories, const std::string& sections,
-                        const std::string& root_values) {
-  std::string text = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_sentence.cfu");
-  text += R"(
-[module\scorecalc\score_mapping]
-score_category = score_regression_chpt|score_regression_muti_chpt_pron|score_regression_muti_chpt_fc|score_regression_muti_chpt_lr|score_regression_muti_chpt_gra|score_regression_word|)" +
-          categories + R"(
-min_score = 0
-max_score = 5
-final_pw_res_default = score_final_pw
-
-[module\outputctl\strategy]
-xml_result_type = read_chapter,version<rec_paper<read_sentence,total_score,is_rejected,)" +
-          root_values + R"(<sentence,content<word,content,total_score,dp_message<phone,content
-)" + sections;
-  testutil::WriteText((home.root / "cfg" / "category" / "read_chapter.cfu").string(),
-                      encipher_for_engine(text, decrypt_integrality::k_key_unit, decrypt_integrality::k_trailer_digest));
-}
-
-// The imitation unit: the imitation category and its two scores.
-void stage_imitation_unit(const engine_home& home) {
-  stage_scoring_unit(home, "score_imitate_read_sent", "", "tone_score,speeking_speed");
-  // The standard's reading: a result type outside the known ones gives the paper with the
-  // recognised paper's image; the shipped unit lists none, so the test's lists one.
-  override_category(home.root, "read_sentence",
-                    "[param\\result_type]\nvalue_type = string\nvalue = score|rec_paper|rec_binary|inner_data|std_rec_paper\n");
-}
-
-// Waits (bounded) until h's evaluation has ended: the status event comes just before.
-bool wait_evaluated(const pexapi_lib& pxe, HPXEINST h) {
-  for (int i = 0; i < 1000; ++i) {
-    int status = 0;
-    if (pxe.pxeGetStatus(h, &status) == 0 && status == pexa::status_final_evaluated) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-// The binary result of type result_type of h's last evaluation (empty when there is none).
-std::string result_bin(const pexapi_lib& pxe, HPXEINST h, const char* type) {
-  EXPECT_EQ(pxe.pxeSetParam(h, "result_type", type, static_cast<int>(std::strlen(type))), 0);
-  int size = 0;
-  EXPECT_EQ(pxe.pxeGetResultBinSize(h, &size), 0);
-  if (size <= 0) return {};
-  std::string bin(static_cast<std::size_t>(size), '\0');
-  EXPECT_EQ(pxe.pxeGetResultBin(h, bin.data(), size, 0), 0);
-  return bin;
-}
-
 struct imitation_scores {
   float tone = -1, speed = -1;
 };
@@ -386,13 +332,9 @@ void imitation_is_scored() {
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
   HPXEINST h = 0;
   const std::string text_paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(k_imitation_text));
-  ASSERT_EQ(score_offline(pxe, &h, "en", standard, text_paper), 0) << home.all_logs();
+  const std::string paper = imitation_paper(pxe, standard, k_imitation_text);
+  ASSERT_FALSE(paper.empty()) << home.all_logs();
   ASSERT_TRUE(events::wait_for(1));
-  ASSERT_TRUE(wait_evaluated(pxe, h));
-  const std::string image = result_bin(pxe, h, "std_rec_paper");
-  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
-  ASSERT_NE(image.find("[std_rec_paper]"), std::string::npos) << home.all_logs();
-  const std::string paper = paper_fixture::encipher_raw(image);
 
   const imitation_scores own = imitate(pxe, home, paper, standard, 2);
   EXPECT_GE(own.tone, 4.5f);
