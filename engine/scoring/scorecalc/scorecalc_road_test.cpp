@@ -4,10 +4,12 @@
 // the chain's init with the reader's line. An imitation item: the standard recording's paper (the
 // engine's own recognised paper of an espeak-ng reading, after "[std_rec_paper]") and the
 // imitation category's tone and rhythm scores of two answers. A passage of four sentence items:
-// the score sum's total of the passage in the paper's result XML.
+// the score sum's total of the passage in the paper's result XML. One answer scored by two systems:
+// the score fusion's total and disagreement mark.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -18,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "client/paper/paper_util.h"
+#include "client/paper/score_result.h"
 #include "engine/api/testutil/category_override.h"
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/api/testutil/status_events.h"
@@ -588,6 +592,203 @@ void passage_is_the_average_of_its_sentences() {
 
 TEST(ScorecalcRoad, APassageScoresTheAverageOfItsSentenceItems) {
   PEXAPI_ISOLATED(passage_is_the_average_of_its_sentences());
+}
+
+
+// ---- two systems scoring one answer: the score fusion ----------------------------------------
+
+// A two-system unit of the test's home in place of read_chapter's: a repeating category of
+// period 2 whose sentence item (1) and its repetition (3) are one node. The host answers item 1,
+// scored by system "sa" (the shipped read_sentence chain); the paper's final pass scores item 3
+// by system "sb" (the same chain over the same recording, its final map pw_b), then the paper's
+// own item (0) fuses both systems' totals by max on the item's result node. Items 2 and 4 are the
+// paper's node again and only write the result.
+// Through libPexapi, the library the host loads: the host's "domark" answers one item and runs no
+// paper's final pass.
+void stage_two_system_unit(const engine_home& home, const std::string& pw_b, float threshold) {
+  const std::string shipped_index = "[param\\item_index]\nvalue_type = int\nvalue = 0\n";
+  const std::string sentence_index = "[param\\item_index]\nvalue_type = int\nvalue = 1\n";
+  const std::string shipped_flows = "[param\\flow_type]\nvalue_type = int\nvalue = 1\n";
+  std::string text = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_chapter.cfu");
+  text = text.substr(0, text.find("[module]\n"));
+  const std::size_t index = text.find(shipped_index);
+  ASSERT_NE(index, std::string::npos);
+  text.replace(index, shipped_index.size(), sentence_index);
+  const std::size_t flows = text.find(shipped_flows);
+  ASSERT_NE(flows, std::string::npos);
+  text.replace(flows, shipped_flows.size(), "[param\\flow_type]\nvalue_type = int\nvalue = 1|2\n");
+  const std::string output = "xml_result_type = read_chapter,version<item1<NODE_RESULT,total_score<sa<sb<read_sentence,total_score<sentence<word,content\n";
+  const std::string common =
+      "\n[module\\common\\res]\npackage = en\nhmm_res = hmm_main\nhmm_res_study_part = hmm_main\n"
+      "is_calc_edit_dist = false\nhmm_dict = dict_main\n\n[module\\common\\flow_msg]\nac_ftr_name = NODE_WORKED_MFCC\n"
+      "rec_paper_name = rec_paper\nuser_model_name = user_model\nresplit_rec_paper_name = resplit_rec_paper\n"
+      "is_output_str = false\n";
+  std::string writer = common + "\n[module]\nvalue = outputctl\n\n[flow_structure]\nflow1 = rec_paper\n\n"
+                       "[module\\outputctl\\strategy]\n" + output;
+  std::string nested;
+  for (const char* group : {"g", "h"}) {
+    std::istringstream lines(writer);
+    for (std::string line; std::getline(lines, line);)
+      nested += (line.size() > 1 && line.front() == '[' ? "[" + std::string(group) + "\\" + line.substr(1) : line) + "\n";
+  }
+  text += R"(
+[category_structure]
+item1 = g\sys_a
+item2 = g\
+item3 = h\sys_b
+item4 = h\
+
+[module]
+value = scorecalc|outputctl
+
+[flow_structure]
+flow1 = sa
+flow2 = NODE_RESULT
+
+[module\scorecalc\sub_module]
+value = score_fusion
+
+[module\scorecalc\score_fusion]
+rec_papers = sa|sb
+score_fusion_strategy = fusion_item_stg
+score_fusion_type = score_itg_max
+do_lt_item_itg_except = false
+do_lt_item_itg_score = false
+score_diff_threshold = )" + std::to_string(threshold) + R"(
+ref_result_list = total_score
+ptr_result_list =
+
+[module\outputctl\strategy]
+xml_result_type = read_chapter,version<item1<NODE_RESULT,total_score<sa<sb<read_sentence,total_score<sentence<word,content
+)" + common + nested;
+  testutil::WriteText((home.root / "cfg" / "category" / "read_chapter.cfu").string(),
+                      encipher_for_engine(text, decrypt_integrality::k_key_unit, decrypt_integrality::k_trailer_digest));
+  // The systems' units: the shipped read_sentence chain with the sentence's item index, each
+  // system's recognised paper under its own name, the second with its own final map.
+  const std::string shipped = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_sentence.cfu");
+  auto system = [&](const std::string& name, const std::string& pw) {
+    std::string unit = shipped;
+    const std::size_t at = unit.find(shipped_index);
+    ASSERT_NE(at, std::string::npos);
+    unit.replace(at, shipped_index.size(), sentence_index);
+    auto replace_line = [&](const std::string& from, const std::string& to) {
+      const std::size_t k = unit.find(from);
+      ASSERT_NE(k, std::string::npos) << from;
+      unit.replace(k, from.size(), to);
+    };
+    replace_line("rec_paper_name = rec_paper\n", "rec_paper_name = " + name + "\n");
+    replace_line("flow1 = rec_paper\n", "flow1 = " + name + "\n");
+    replace_line("final_pw_res_default = score_final_pw\n", "final_pw_res_default = " + pw + "\n");
+    replace_line("<rec_paper<sentence", "<" + name + "<sentence");
+    testutil::WriteText((home.root / "cfg" / "category" / (name == "sa" ? "sys_a.cfu" : "sys_b.cfu")).string(),
+                        encipher_for_engine(unit, decrypt_integrality::k_key_unit, decrypt_integrality::k_trailer_digest));
+  };
+  system("sa", "score_final_pw");
+  system("sb", pw_b);
+  // A final map of the second system's own: the shipped one's total lowered by 1.5.
+  const fs::path en = home.root / "data" / "en";
+  testutil::WriteText((en / "score_lower_pw.txt").string(),
+                      "Norvane Resource File\n[head]\nname = score_lower_pw\nres_type = 26\nversion = 1.0.0.0\n"
+                      "description = test map\n\n[data]\n~s score\n1 -1.5 -32767 32767\n");
+  const fs::path unit = home.root / "cfg" / "pexares.cfu";
+  testutil::WriteText(unit.string(), testutil::ReadText(unit) +
+                                         "\n[resource\\en\\score_lower_pw]\nfile = score_lower_pw.txt\n"
+                                         "name = score_lower_pw\nmode = 5\n");
+}
+
+struct fused_result {
+  std::string xml;
+  float a = -1, b = -1;     // the systems' totals (result XML)
+  float fused = -1;         // the item's total (score record of its result node)
+  int exception = -1;       // the item's exception code
+  int parsed = -1;          // the client's reader over the result XML
+  std::string version;      // as the client's reader took it
+};
+
+// The answer scored by both systems and fused, after the paper's final pass.
+fused_result fuse_two_systems(const std::string& pw_b, float threshold) {
+  fused_result out;
+  engine_home home;
+  stage_two_system_unit(home, pw_b, threshold);
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  EXPECT_EQ(pxe.pxeInitialize(nullptr), 0);
+  HPXEINST h = 0;
+  EXPECT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
+  EXPECT_EQ(pxe.pxeSetParam(h, "category", "read_chapter", 12), 0) << home.all_logs();
+  EXPECT_EQ(pxe.pxeSetParam(h, "item_index", "1", 1), 0) << home.all_logs();
+  const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text("Hello, how are you today?"));
+  const std::string wav = reading();
+  EXPECT_EQ(pxe.pxeOfflineProcess(h, paper.data(), static_cast<int>(paper.size()), wav.data(),
+                                  static_cast<int>(wav.size()), &events::on_status, nullptr, 1),
+            0)
+      << home.all_logs();
+  EXPECT_TRUE(events::wait_for(1));
+  int status = 0;
+  for (int k = 0; k < 1000; ++k) {
+    if (pxe.pxeGetStatus(h, &status) == 0 && status == pexa::status_part_evaluated) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(status, pexa::status_part_evaluated) << home.all_logs();
+  EXPECT_EQ(pxe.pxeFinalProcess(h, nullptr), 0) << home.all_logs();
+  out.xml = result_xml(pxe, h);
+  // A system's total on the root of its recognised paper.
+  auto system_total = [&](const std::string& system) {
+    const std::size_t at = out.xml.find("<" + system + ">");
+    const std::string v = at == std::string::npos ? "(none)" : attribute(out.xml.substr(at), "read_sentence", "total_score");
+    return v.find('(') == std::string::npos && !v.empty() ? std::stof(v) : -1.0f;
+  };
+  out.a = system_total("sa");
+  out.b = system_total("sb");
+  // The item's fused record: flow 2 of the paper names the item's result node.
+  EXPECT_EQ(pxe.pxeSetParam(h, "flow_type", "2", 1), 0);
+  PXE_SUB_LEVEL item{1, -1, -1, -1, -1};
+  int pron = 0, begin = 0, end = 0;
+  std::vector<char> name(3200, '\0');
+  EXPECT_EQ(pxe.pxeGetResult(h, &item, &out.fused, &pron, &out.exception, name.data(), &begin, &end), 0)
+      << home.all_logs();
+  ScoreResultDetail detail;
+  out.parsed = CPaperUtil::ParseResult(CString(), CString(out.xml.c_str()), CString("read_chapter"), detail, CString(), u"");
+  out.version = detail.version.GetString();
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+  return out;
+}
+
+// The second system's final map decides whether the systems agree: lowered, its total lies
+// further from the first's than the threshold of 1.0 (the item is marked 28705) or within 1.5
+// (not marked); the shipped map gives both systems the same total.
+struct fusion_case {
+  const char* what;
+  const char* pw_b;
+  float threshold;
+  bool disagree;
+};
+
+void two_systems_are_fused(const fusion_case& c) {
+  const fused_result r = fuse_two_systems(c.pw_b, c.threshold);
+  ASSERT_GT(r.a, 0.0f) << r.xml;
+  ASSERT_GT(r.b, 0.0f) << r.xml;
+  // Reached: 2.79 and 1.52 with the lowered map, the same total twice with the shipped one.
+  if (c.disagree)
+    ASSERT_GT(std::fabs(r.a - r.b), c.threshold) << r.xml;
+  else
+    ASSERT_LE(std::fabs(r.a - r.b), c.threshold) << r.xml;
+  EXPECT_NEAR(r.fused, std::max(r.a, r.b), 1e-5) << r.xml;
+  EXPECT_EQ(r.exception, c.disagree ? 28705 : 0);
+  // The result XML is well formed for the client's reader: each system's paper keeps its name.
+  EXPECT_EQ(r.parsed, 0);
+  EXPECT_FALSE(r.version.empty()) << r.xml;
+  EXPECT_EQ(count_of(r.xml, "<read_sentence "), 2) << r.xml;
+  EXPECT_EQ(count_of(r.xml, "</read_sentence>"), 2) << r.xml;
+}
+
+TEST(ScorecalcRoad, TwoSystemsOfOneAnswerAreFusedByMax) {
+  const fusion_case cases[] = {
+      {"the systems disagree", "score_lower_pw", 1.0f, true},
+      {"within a wider threshold", "score_lower_pw", 1.5f, false},
+      {"the same map", "score_final_pw", 1.0f, false},
+  };
+  each_case_isolated(cases, two_systems_are_fused);
 }
 
 }  // namespace
