@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 // sentence items (1-4), each scored by the shipped read_sentence chain. The passage itself has no
 // audio: the paper's final pass runs its flow, the score sum and the result XML with its total.
 // The paper's own item (0) only writes its result.
-void stage_passage_unit(const engine_home& home) {
+inline void stage_passage_unit(const engine_home& home) {
   const std::string shipped_index = "[param\\item_index]\nvalue_type = int\nvalue = 0\n";
   const std::string sentence_index = "[param\\item_index]\nvalue_type = int\nvalue = 1|2|3|4\n";
   std::string text = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_chapter.cfu");
@@ -106,10 +106,11 @@ xml_result_type = read_chapter,version<passage<rec_paper,total_score<item1<item2
 // scored by system "sa" (the shipped read_sentence chain); the paper's final pass scores item 3
 // by system "sb" (the same chain over the same recording, its final map pw_b), then the paper's
 // own item (0) fuses both systems' totals by max on the item's result node. Items 2 and 4 are the
-// paper's node again and only write the result.
-// Through libPexapi, the library the host loads: the host's "domark" answers one item and runs no
-// paper's final pass.
-void stage_two_system_unit(const engine_home& home, const std::string& pw_b, float threshold) {
+// paper's node again and only write the result. fused names the systems the fusion reads;
+// second_flow, when given, replaces the second system's module list. Run through libPexapi, the
+// library the host loads: the host's "domark" answers one item and runs no paper's final pass.
+inline void stage_two_system_unit(const engine_home& home, const std::string& pw_b, float threshold,
+                                  const std::string& fused = "sa|sb", const std::string& second_flow = "") {
   const std::string shipped_index = "[param\\item_index]\nvalue_type = int\nvalue = 0\n";
   const std::string sentence_index = "[param\\item_index]\nvalue_type = int\nvalue = 1\n";
   const std::string shipped_flows = "[param\\flow_type]\nvalue_type = int\nvalue = 1\n";
@@ -153,7 +154,7 @@ flow2 = NODE_RESULT
 value = score_fusion
 
 [module\scorecalc\score_fusion]
-rec_papers = sa|sb
+rec_papers = )" + fused + R"(
 score_fusion_strategy = fusion_item_stg
 score_fusion_type = score_itg_max
 do_lt_item_itg_except = false
@@ -170,7 +171,7 @@ xml_result_type = read_chapter,version<item1<NODE_RESULT,total_score<sa<sb<read_
   // The systems' units: the shipped read_sentence chain with the sentence's item index, each
   // system's recognised paper under its own name, the second with its own final map.
   const std::string shipped = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_sentence.cfu");
-  auto system = [&](const std::string& name, const std::string& pw) {
+  auto system = [&](const std::string& name, const std::string& pw, const std::string& flow) {
     std::string unit = shipped;
     const std::size_t at = unit.find(shipped_index);
     ASSERT_NE(at, std::string::npos);
@@ -184,11 +185,14 @@ xml_result_type = read_chapter,version<item1<NODE_RESULT,total_score<sa<sb<read_
     replace_line("flow1 = rec_paper\n", "flow1 = " + name + "\n");
     replace_line("final_pw_res_default = score_final_pw\n", "final_pw_res_default = " + pw + "\n");
     replace_line("<rec_paper<sentence", "<" + name + "<sentence");
+    if (!flow.empty())
+      replace_line("value = textproc|speechproc|decinvoke|featextract|detectcalc|exceptcheck|scorecalc|outputctl\n",
+                   "value = " + flow + "\n");
     testutil::WriteText((home.root / "cfg" / "category" / (name == "sa" ? "sys_a.cfu" : "sys_b.cfu")).string(),
                         encipher_for_engine(unit, decrypt_integrality::k_key_unit, decrypt_integrality::k_trailer_digest));
   };
-  system("sa", "score_final_pw");
-  system("sb", pw_b);
+  system("sa", "score_final_pw", "");
+  system("sb", pw_b, second_flow);
   // A final map of the second system's own: the shipped one's total lowered by 1.5.
   const fs::path en = home.root / "data" / "en";
   testutil::WriteText((en / "score_lower_pw.txt").string(),
