@@ -26,20 +26,35 @@ using pexapi_test::engine_home;
 using pexapi_test::pexapi_lib;
 namespace fs = std::filesystem;
 
-// A passage unit of the test's home in place of read_chapter's: a passage group (item 5) of four
-// sentence items (1-4), each scored by the shipped read_sentence chain. The passage itself has no
-// audio: the paper's final pass runs its flow, the score sum and the result XML with its total.
-// The paper's own item (0) only writes its result.
-inline void stage_passage_unit(const engine_home& home) {
-  const std::string shipped_index = "[param\\item_index]\nvalue_type = int\nvalue = 0\n";
-  const std::string sentence_index = "[param\\item_index]\nvalue_type = int\nvalue = 1|2|3|4\n";
-  std::string text = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_chapter.cfu");
-  text = text.substr(0, text.find("[module]\n"));
-  const std::size_t index = text.find(shipped_index);
-  ASSERT_NE(index, std::string::npos);
-  text.replace(index, shipped_index.size(), sentence_index);
-  // Settings both flows read.
-  const std::string common = R"(
+// The shipped unit of a category, as text.
+inline std::string shipped_unit(const std::string& category) {
+  return testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/" + category + ".cfu");
+}
+
+// text with the first from replaced by to (a failure when text has none).
+inline std::string with_line(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no line " << from;
+    return text;
+  }
+  return text.replace(at, from.size(), to);
+}
+
+// A shipped unit's item indexes set to values ("1|2": the items of a paper its flow answers).
+inline std::string with_item_indexes(const std::string& text, const std::string& values) {
+  return with_line(text, "[param\\item_index]\nvalue_type = int\nvalue = 0\n",
+                   "[param\\item_index]\nvalue_type = int\nvalue = " + values + "\n");
+}
+
+// The unit text enciphered into the home as category name's unit.
+inline void write_unit(const engine_home& home, const std::string& name, const std::string& text) {
+  testutil::WriteText((home.root / "cfg" / "category" / (name + ".cfu")).string(),
+                      encipher_for_engine(text, decrypt_integrality::k_key_unit, decrypt_integrality::k_trailer_digest));
+}
+
+// The settings every flow of the paper reads, as a shipped unit gives them.
+inline const std::string k_common_sections = R"(
 [module\common\res]
 package = en
 hmm_res = hmm_main
@@ -54,7 +69,24 @@ user_model_name = user_model
 resplit_rec_paper_name = resplit_rec_paper
 is_output_str = false
 )";
-  std::string passage = common + R"(
+
+// sections moved below the group's name (the sections of a group item's flow).
+inline std::string nested_in(const std::string& group, const std::string& sections) {
+  std::string nested;
+  std::istringstream lines(sections);
+  for (std::string line; std::getline(lines, line);)
+    nested += (line.size() > 1 && line.front() == '[' ? "[" + group + "\\" + line.substr(1) : line) + "\n";
+  return nested;
+}
+
+// A passage unit of the test's home in place of read_chapter's: a passage group (item 5) of four
+// sentence items (1-4), each scored by the shipped read_sentence chain. The passage itself has no
+// audio: the paper's final pass runs its flow, the score sum and the result XML with its total.
+// The paper's own item (0) only writes its result.
+inline void stage_passage_unit(const engine_home& home) {
+  const std::string shipped = shipped_unit("read_chapter");
+  std::string text = with_item_indexes(shipped.substr(0, shipped.find("[module]\n")), "1|2|3|4");
+  const std::string passage = k_common_sections + R"(
 [module]
 value = scorecalc|outputctl
 
@@ -67,11 +99,6 @@ value = score_sum
 [module\outputctl\strategy]
 xml_result_type = read_chapter,version<rec_paper,total_score
 )";
-  // The passage's sections are below its group's name.
-  std::string nested;
-  std::istringstream lines(passage);
-  for (std::string line; std::getline(lines, line);)
-    nested += (line.size() > 1 && line.front() == '[' ? "[passage\\" + line.substr(1) : line) + "\n";
   text += R"(
 [category_structure]
 item1 = passage\passage_sentence
@@ -88,17 +115,11 @@ flow1 = rec_paper
 
 [module\outputctl\strategy]
 xml_result_type = read_chapter,version<passage<rec_paper,total_score<item1<item2<item3<item4<read_sentence,total_score
-)" + common + nested;
-  testutil::WriteText((home.root / "cfg" / "category" / "read_chapter.cfu").string(),
-                      encipher_for_engine(text, decrypt_integrality::k_key_unit, decrypt_integrality::k_trailer_digest));
+)" + k_common_sections + nested_in("passage", passage);
+  write_unit(home, "read_chapter", text);
   // The sentence items' unit: the shipped read_sentence chain, its item indexes those of the
   // passage's sentences (an item's flow takes the item's own parameters).
-  std::string sentence = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_sentence.cfu");
-  const std::size_t at = sentence.find(shipped_index);
-  ASSERT_NE(at, std::string::npos);
-  sentence.replace(at, shipped_index.size(), sentence_index);
-  testutil::WriteText((home.root / "cfg" / "category" / "passage_sentence.cfu").string(),
-                      encipher_for_engine(sentence, decrypt_integrality::k_key_unit, decrypt_integrality::k_trailer_digest));
+  write_unit(home, "passage_sentence", with_item_indexes(shipped_unit("read_sentence"), "1|2|3|4"));
 }
 
 // A two-system unit of the test's home in place of read_chapter's: a repeating category of
@@ -111,31 +132,17 @@ xml_result_type = read_chapter,version<passage<rec_paper,total_score<item1<item2
 // library the host loads: the host's "domark" answers one item and runs no paper's final pass.
 inline void stage_two_system_unit(const engine_home& home, const std::string& pw_b, float threshold,
                                   const std::string& fused = "sa|sb", const std::string& second_flow = "") {
-  const std::string shipped_index = "[param\\item_index]\nvalue_type = int\nvalue = 0\n";
-  const std::string sentence_index = "[param\\item_index]\nvalue_type = int\nvalue = 1\n";
-  const std::string shipped_flows = "[param\\flow_type]\nvalue_type = int\nvalue = 1\n";
-  std::string text = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_chapter.cfu");
-  text = text.substr(0, text.find("[module]\n"));
-  const std::size_t index = text.find(shipped_index);
-  ASSERT_NE(index, std::string::npos);
-  text.replace(index, shipped_index.size(), sentence_index);
-  const std::size_t flows = text.find(shipped_flows);
-  ASSERT_NE(flows, std::string::npos);
-  text.replace(flows, shipped_flows.size(), "[param\\flow_type]\nvalue_type = int\nvalue = 1|2\n");
-  const std::string output = "xml_result_type = read_chapter,version<item1<NODE_RESULT,total_score<sa<sb<read_sentence,total_score<sentence<word,content\n";
-  const std::string common =
-      "\n[module\\common\\res]\npackage = en\nhmm_res = hmm_main\nhmm_res_study_part = hmm_main\n"
-      "is_calc_edit_dist = false\nhmm_dict = dict_main\n\n[module\\common\\flow_msg]\nac_ftr_name = NODE_WORKED_MFCC\n"
-      "rec_paper_name = rec_paper\nuser_model_name = user_model\nresplit_rec_paper_name = resplit_rec_paper\n"
-      "is_output_str = false\n";
-  std::string writer = common + "\n[module]\nvalue = outputctl\n\n[flow_structure]\nflow1 = rec_paper\n\n"
-                       "[module\\outputctl\\strategy]\n" + output;
-  std::string nested;
-  for (const char* group : {"g", "h"}) {
-    std::istringstream lines(writer);
-    for (std::string line; std::getline(lines, line);)
-      nested += (line.size() > 1 && line.front() == '[' ? "[" + std::string(group) + "\\" + line.substr(1) : line) + "\n";
-  }
+  const std::string shipped = shipped_unit("read_chapter");
+  std::string text = with_line(with_item_indexes(shipped.substr(0, shipped.find("[module]\n")), "1"),
+                               "[param\\flow_type]\nvalue_type = int\nvalue = 1\n",
+                               "[param\\flow_type]\nvalue_type = int\nvalue = 1|2\n");
+  // What the paper's result shows: each system's total on its paper's root, the words aligned.
+  const std::string output =
+      "xml_result_type = read_chapter,version<item1<NODE_RESULT,total_score<sa<sb<read_sentence,total_score<sentence"
+      "<word,content\n";
+  // Items 2 and 4: the result written.
+  const std::string writer = k_common_sections + "\n[module]\nvalue = outputctl\n\n[flow_structure]\nflow1 = rec_paper\n\n"
+                             "[module\\outputctl\\strategy]\n" + output;
   text += R"(
 [category_structure]
 item1 = g\sys_a
@@ -164,36 +171,24 @@ ref_result_list = total_score
 ptr_result_list =
 
 [module\outputctl\strategy]
-xml_result_type = read_chapter,version<item1<NODE_RESULT,total_score<sa<sb<read_sentence,total_score<sentence<word,content
-)" + common + nested;
-  testutil::WriteText((home.root / "cfg" / "category" / "read_chapter.cfu").string(),
-                      encipher_for_engine(text, decrypt_integrality::k_key_unit, decrypt_integrality::k_trailer_digest));
+)" + output + k_common_sections + nested_in("g", writer) + nested_in("h", writer);
+  write_unit(home, "read_chapter", text);
   // The systems' units: the shipped read_sentence chain with the sentence's item index, each
   // system's recognised paper under its own name, the second with its own final map.
-  const std::string shipped = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_sentence.cfu");
+  const std::string sentence = with_item_indexes(shipped_unit("read_sentence"), "1");
   auto system = [&](const std::string& name, const std::string& pw, const std::string& flow) {
-    std::string unit = shipped;
-    const std::size_t at = unit.find(shipped_index);
-    ASSERT_NE(at, std::string::npos);
-    unit.replace(at, shipped_index.size(), sentence_index);
-    auto replace_line = [&](const std::string& from, const std::string& to) {
-      const std::size_t k = unit.find(from);
-      ASSERT_NE(k, std::string::npos) << from;
-      unit.replace(k, from.size(), to);
-    };
-    replace_line("rec_paper_name = rec_paper\n", "rec_paper_name = " + name + "\n");
-    replace_line("flow1 = rec_paper\n", "flow1 = " + name + "\n");
-    replace_line("final_pw_res_default = score_final_pw\n", "final_pw_res_default = " + pw + "\n");
-    replace_line("<rec_paper<sentence", "<" + name + "<sentence");
+    std::string unit = with_line(sentence, "rec_paper_name = rec_paper\n", "rec_paper_name = " + name + "\n");
+    unit = with_line(unit, "flow1 = rec_paper\n", "flow1 = " + name + "\n");
+    unit = with_line(unit, "final_pw_res_default = score_final_pw\n", "final_pw_res_default = " + pw + "\n");
+    unit = with_line(unit, "<rec_paper<sentence", "<" + name + "<sentence");
     if (!flow.empty())
-      replace_line("value = textproc|speechproc|decinvoke|featextract|detectcalc|exceptcheck|scorecalc|outputctl\n",
-                   "value = " + flow + "\n");
-    testutil::WriteText((home.root / "cfg" / "category" / (name == "sa" ? "sys_a.cfu" : "sys_b.cfu")).string(),
-                        encipher_for_engine(unit, decrypt_integrality::k_key_unit, decrypt_integrality::k_trailer_digest));
+      unit = with_line(unit, "value = textproc|speechproc|decinvoke|featextract|detectcalc|exceptcheck|scorecalc|outputctl\n",
+                       "value = " + flow + "\n");
+    write_unit(home, name == "sa" ? "sys_a" : "sys_b", unit);
   };
   system("sa", "score_final_pw", "");
   system("sb", pw_b, second_flow);
-  // A final map of the second system's own: the shipped one's total lowered by 1.5.
+  // A final map of the second system's own: the regression's total less 1.5.
   const fs::path en = home.root / "data" / "en";
   testutil::WriteText((en / "score_lower_pw.txt").string(),
                       "Norvane Resource File\n[head]\nname = score_lower_pw\nres_type = 26\nversion = 1.0.0.0\n"
