@@ -120,7 +120,7 @@ TEST(DefaultHome, TheChainsRunTheSyllableCheckFirstAndThePauseCheckBeforeTheWord
   ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
   const char* const read_aloud = "syll_error|sense_group_pause|conti_read|syll_stress|word_stress|rising_tone";
   for (const auto& [name, want, strategy] :
-       {std::tuple<const char*, const char*, const char*>{"read_sentence", "syll_error|sense_group_pause|word_stress", nullptr},
+       {std::tuple<const char*, const char*, const char*>{"read_sentence", read_aloud, nullptr},
         {"read_chapter", read_aloud, nullptr},
         {"read_word", "syll_error|word_stress", "sed_word_en"}}) {
     SCOPED_TRACE(name);
