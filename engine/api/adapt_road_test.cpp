@@ -106,6 +106,16 @@ std::vector<double> sentence_gwpp(const std::string& xml) {
   return means;
 }
 
+// The total on a result's recognised paper's root (-1 without one).
+double chapter_total(const std::string& xml) {
+  tinyxml2::XMLDocument doc;
+  if (doc.Parse(xml.c_str()) != tinyxml2::XML_SUCCESS || !doc.RootElement()) return -1.0;
+  const tinyxml2::XMLElement* e = doc.RootElement()->FirstChildElement("read_chapter");
+  e = e ? e->FirstChildElement("rec_paper") : nullptr;
+  e = e ? e->FirstChildElement("read_chapter") : nullptr;
+  return e ? e->DoubleAttribute("total_score", -1.0) : -1.0;
+}
+
 void clear_labels(const fs::path& root) {
   std::error_code ec;
   std::vector<fs::path> files;
@@ -207,7 +217,8 @@ TEST(AdaptRoad, TheAdaptedSecondPassSurvivesTheUserModelsExportAndImport) {
 // over the 24 syllables the adaptation asks for) read right has both sentences taken (their
 // phones' mean posterior above the unit's threshold), and the whole-item alignment after the
 // adaptation has a higher log likelihood per frame than the first pass; the result XML is the
-// chapter's, its two sentences measured by the recognition after the second alignment.
+// chapter's, its two sentences measured by the recognition after the second alignment, and its
+// total above that of the same recording scored against another chapter's paper.
 TEST(AdaptRoad, TheShippedChapterUnitAdaptsToAChapterReadRight) {
   engine_home home;
   set_unit_key(home.root / "cfg" / "decinvoke.cfu", "sub_module\\strategy", "is_output_result", "true");
@@ -235,7 +246,19 @@ TEST(AdaptRoad, TheShippedChapterUnitAdaptsToAChapterReadRight) {
   EXPECT_GT(second.per_frame, first.per_frame);
   EXPECT_EQ(second.words.size(), first.words.size());
   EXPECT_NE(xml.find("<read_chapter version="), std::string::npos) << xml.substr(0, 2000);
+  EXPECT_EQ(gwpp.size(), 2u);
 
+  // The chapter's total: the reading scored against its own paper above the same recording
+  // scored against another chapter's paper.
+  const double right = chapter_total(xml);
+  xml.clear();
+  const char* const other = "on a cold saturday morning tom found a small brown dog sitting outside the bakery near "
+                            "his house the dog had no collar and its fur was wet from the rain";
+  run_item(pxe, home, paper_fixture::make_paper(paper_fixture::read_aloud_text(std::string(other) + ". " + other + ".")),
+           wav, "", "", "read_chapter", &xml);
+  const double wrong = chapter_total(xml);
+  std::printf("read_chapter: total %.2f read right, %.2f against another chapter's paper\n", right, wrong);
+  EXPECT_GT(right, wrong);
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
   EXPECT_EQ(home.all_logs().find("release_res failed"), std::string::npos);
 }
