@@ -218,7 +218,8 @@ TEST(AdaptRoad, TheAdaptedSecondPassSurvivesTheUserModelsExportAndImport) {
 // phones' mean posterior above the unit's threshold), and the whole-item alignment after the
 // adaptation has a higher log likelihood per frame than the first pass; the result XML is the
 // chapter's, its two sentences measured by the recognition after the second alignment, and its
-// total above that of the same recording scored against another chapter's paper.
+// total above that of the same recording scored against another chapter's paper; silence is not
+// adapted to and totals 0.
 TEST(AdaptRoad, TheShippedChapterUnitAdaptsToAChapterReadRight) {
   engine_home home;
   set_unit_key(home.root / "cfg" / "decinvoke.cfu", "sub_module\\strategy", "is_output_result", "true");
@@ -259,6 +260,15 @@ TEST(AdaptRoad, TheShippedChapterUnitAdaptsToAChapterReadRight) {
   const double wrong = chapter_total(xml);
   std::printf("read_chapter: total %.2f read right, %.2f against another chapter's paper\n", right, wrong);
   EXPECT_GT(right, wrong);
+
+  // Two seconds of digital silence: every word left out, no sentence taken, no second pass, the
+  // total 0.
+  clear_labels(home.root);
+  xml.clear();
+  run_item(pxe, home, paper_fixture::make_paper(paper_fixture::read_aloud_text(text)),
+           espeak_fixture::wav16k(std::vector<std::int16_t>(32000, 0)), "", "", "read_chapter", &xml);
+  EXPECT_FALSE(read_pass(home.root, "off_2ndfa_after_adp_fa_1st.mlf").found);
+  EXPECT_EQ(chapter_total(xml), 0.0) << xml.substr(0, 2000);
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
   EXPECT_EQ(home.all_logs().find("release_res failed"), std::string::npos);
 }
