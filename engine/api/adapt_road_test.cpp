@@ -1,13 +1,14 @@
 // Road test: the speaker adaptation through the engine interface as a host drives it. A private
 // engine home whose read_sentence category runs "on_1st_fa|on_1st_rec|rej|adp|off_2ndfa_after_adp"
-// (an override: no shipped category adapts) aligns the build's espeak-ng reading of 24 words read
+// (an override of the sentence unit) aligns the build's espeak-ng reading of 24 words read
 // twice; the adaptation takes the recognition paper's sentences ("sent_segment"), the user model
 // holds the transform, and the whole-item alignment after it runs on the adapted set: its log
 // likelihood per frame is higher than the first pass's and its word starts are not further from
 // the synthesiser's word events. The
 // instance's user model is saved (pxeSaveUserModel), loaded and bound into a new instance
 // (pxeLoadUserModel, pxeBindUserModel), which reads the same recording and gives the same second
-// pass. The aligners' label files (is_output_result) carry the passes.
+// pass. The shipped read_chapter unit adapts as it stands (the second case). The aligners' label
+// files (is_output_result) carry the passes.
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
