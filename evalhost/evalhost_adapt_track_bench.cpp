@@ -36,9 +36,6 @@ namespace {
 using clock_type = std::chrono::steady_clock;
 using namespace pexapi_test;
 
-const char* const k_adapt_text =
-    "good morning the weather is lovely this morning open the window please she sells sea shells good morning "
-    "the weather is lovely this morning";
 const std::vector<std::string> k_sentences = {"good morning", "the weather is lovely this morning",
                                               "open the window please"};
 
@@ -47,18 +44,13 @@ double span(const std::vector<double>& v, bool high) {
 }
 
 int adaptation(int runs) {
-  const espeak_fixture::recording r = espeak_fixture::find("fa_submods", k_adapt_text);
-  if (r.samples.empty()) {
+  const adapt_reading reading = adapt_reading_60s();
+  if (reading.samples.empty()) {
     std::fprintf(stderr, "evalhost_adapt_track_bench: the fa_submods espeak-ng list was not made\n");
     return 1;
   }
-  std::vector<std::int16_t> samples(8000, 0);
-  std::string text;
-  for (int k = 0; k < 8; ++k) {
-    samples.insert(samples.end(), r.samples.begin(), r.samples.end());
-    samples.insert(samples.end(), 4800, 0);
-    text += std::string(k_adapt_text) + ". ";
-  }
+  const std::string& text = reading.text;
+  const std::vector<std::int16_t>& samples = reading.samples;
   evalhost_test::staged_host staged;
   staged.home.set_log_level("low");
   set_unit_key(staged.home.root / "cfg" / "pexa.cfu", "architecture\\logger", "level", "71");  // timing lines
@@ -202,6 +194,9 @@ int tracking(int runs) {
       if (w == words.end()) continue;
       const std::size_t end = r.word_end[static_cast<std::size_t>(w - words.begin())];
       delays.push_back((static_cast<double>(appended) - static_cast<double>(end)) / 16000.0);
+      if (run == 0 && delays.back() > 0.5)
+        std::printf("word %d.%d ended at %.2f s, finished after %.2f s of audio\n", e.sentence, e.word,
+                    static_cast<double>(end) / 16000.0, delays.back());
     }
     missed += static_cast<int>(words.size() - done.size());
   }

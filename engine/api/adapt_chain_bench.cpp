@@ -23,31 +23,18 @@
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 
-namespace {
-
 using namespace pexapi_test;
-
-const char* const k_text =
-    "good morning the weather is lovely this morning open the window please she sells sea shells good morning "
-    "the weather is lovely this morning";
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  const espeak_fixture::recording r = espeak_fixture::find("fa_submods", k_text);
-  if (r.samples.empty()) {
+  const adapt_reading reading = adapt_reading_60s();
+  if (reading.samples.empty()) {
     std::fprintf(stderr, "adapt_chain_bench: the fa_submods espeak-ng list was not made\n");
     return 1;
   }
-  std::vector<std::int16_t> samples(8000, 0);
-  std::string text;
-  for (int k = 0; k < 8; ++k) {
-    samples.insert(samples.end(), r.samples.begin(), r.samples.end());
-    samples.insert(samples.end(), 4800, 0);
-    text += std::string(k_text) + ". ";
-  }
-  const double seconds = static_cast<double>(samples.size()) / 16000.0;
+  const std::string& text = reading.text;
+  const std::vector<std::int16_t>& samples = reading.samples;
+  const double seconds = reading.seconds;
   const std::string wav = espeak_fixture::wav16k(samples);
 
   engine_home home;

@@ -35,9 +35,6 @@ namespace {
 
 using namespace pexapi_test;
 
-const char* const k_text =
-    "good morning the weather is lovely this morning open the window please she sells sea shells good morning "
-    "the weather is lovely this morning";
 
 // A pass's label file below the home: its words and its log likelihood per frame (all units).
 struct pass {
@@ -115,7 +112,7 @@ void adapt_and_reimport(bool moved) {
   override_category(home.root, "read_sentence", pexapi_test::k_adapted_read_sentence);
   // The build's reading of 24 words (list fa_submods) twice, half a second before, one between
   // and one after; the synthesiser's word events are the reference word starts.
-  const espeak_fixture::recording r = espeak_fixture::find("fa_submods", k_text);
+  const espeak_fixture::recording r = espeak_fixture::find("fa_submods", k_adapt_text);
   ASSERT_EQ(r.word_ms.size(), 24u) << "the fa_submods espeak-ng list was not made";
   std::vector<std::int16_t> samples(8000, 0);
   std::vector<int> starts;
@@ -124,7 +121,7 @@ void adapt_and_reimport(bool moved) {
     samples.insert(samples.end(), r.samples.begin(), r.samples.end());
     samples.insert(samples.end(), 16000, 0);
   }
-  const std::string text = std::string(k_text) + ". " + k_text + ".";
+  const std::string text = std::string(k_adapt_text) + ". " + k_adapt_text + ".";
   const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(text));
   const std::string wav = espeak_fixture::wav16k(samples);
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
