@@ -52,8 +52,8 @@ void replace_once(std::string& text, const std::string& from, const std::string&
 // "werr_msg", the rising-tone check adds its bit).
 void stage_chapter_unit(const std::filesystem::path& home) {
   std::string unit = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_sentence.cfu");
-  replace_once(unit, "value = read_sentence|read_word|topic|retell|read_chapter\n",
-               "value = read_chapter|read_sentence|read_word|topic|retell\n");
+  replace_once(unit, "value = read_sentence|read_word|topic|retell|read_chapter|read_follow\n",
+               "value = read_chapter|read_sentence|read_word|topic|retell|read_follow\n");
   replace_once(unit, "parser_type = read_sentence\n", "parser_type = read_chapter\n");
   replace_once(unit, "[module\\detectcalc\\sub_module]\nvalue = syll_error|sense_group_pause|word_stress\n",
                "[module\\detectcalc\\sub_module]\nvalue = syll_error|sense_group_pause|word_stress|rising_tone\n");
