@@ -68,7 +68,7 @@ TEST(DefaultHome, OpensAndStartsTheLogger) {
   ASSERT_EQ(holder.open(home.c_str(), false, "cfg", true), 0);
   std::string categories;
   ASSERT_EQ(holder.find("global\\param\\category")->get_value("value", &categories), 0);
-  EXPECT_EQ(categories, "read_sentence|read_word|topic|retell|read_chapter");
+  EXPECT_EQ(categories, "read_sentence|read_word|topic|retell|read_chapter|read_follow");
   std::string modules, wordModules;
   EXPECT_EQ(holder.find("read_sentence\\module")->get_value("value", &modules), 0);
   EXPECT_EQ(holder.find("read_word\\module")->get_value("value", &wordModules), 0);
@@ -208,6 +208,49 @@ TEST(DefaultHome, TheDecodingModuleReadsEveryKeyFromItsUnitAndTheCategory) {
   EXPECT_EQ(fa->beam_thre, 300);
   EXPECT_EQ(cfg.flow.ac_ftr_name, "NODE_WORKED_MFCC");
   EXPECT_EQ(cfg.flow.rec_paper_name, "rec_paper");
+}
+
+// The follow-along category alone tracks: its chain aligns, recognises and follows the simplified
+// MFCC stream with partial paths, the garbage rollback and the easy search; no other shipped
+// category runs the tracker or makes the stream it reads.
+TEST(DefaultHome, OnlyTheFollowAlongCategoryTracks) {
+  cfg_holder_ini holder;
+  ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
+  std::string categories;
+  ASSERT_EQ(holder.find("global\\param\\category")->get_value("value", &categories), 0);
+  for (std::size_t at = 0; at <= categories.size();) {
+    const std::size_t bar = std::min(categories.find('|', at), categories.size());
+    const std::string name = categories.substr(at, bar - at);
+    at = bar + 1;
+    SCOPED_TRACE(name);
+    cfgunit* category = holder.find(name.c_str());
+    ASSERT_NE(category, nullptr);
+    cfghelper_decinvoke cfg;
+    ASSERT_EQ(cfg.load_cfg_vars(holder.find("decinvoke"), category->find_child("module\\decinvoke"),
+                                category->find_child("module\\common")),
+              0);
+    cfghelper_speechproc speech;
+    ASSERT_EQ(speech.load_cfg_vars(holder.find("speechproc"), category->find_child("module\\speechproc"),
+                                   category->find_child("module\\common")),
+              0);
+    const bool tracks = cfg.sub_module.value.find("auto_track") != std::string::npos;
+    const bool simplified = speech.sub_module.value.find("mfcc_on_simp_cmn") != std::string::npos;
+    if (name != "read_follow") {
+      EXPECT_FALSE(tracks);
+      EXPECT_FALSE(simplified);
+      continue;
+    }
+    EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|outputctl");
+    EXPECT_EQ(speech.sub_module.value, "mfcc_off_cmn|mfcc_on_simp_cmn");
+    EXPECT_EQ(cfg.sub_module.value, "on_1st_fa|on_1st_rec|auto_track");
+    EXPECT_TRUE(cfg.auto_track.is_realtime_give_path);
+    EXPECT_TRUE(cfg.auto_track.is_garbage_rollback);
+    EXPECT_FALSE(cfg.auto_track.is_get_path_by_sent);
+    EXPECT_EQ(cfg.auto_track.track_type, "easy");
+    EXPECT_EQ(cfg.auto_track.hmm_res_trk, "hmm_main");
+    expect_rules_keep(category, {{"read_follow", {"version"}}, {"rec_paper", {}}, {"sentence", {"content"}},
+                                 {"word", {"content"}}});
+  }
 }
 
 // The free-speaking categories recognise with the decoder library alone: row 1, the paper's merged

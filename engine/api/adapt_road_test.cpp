@@ -1,14 +1,16 @@
 // Road test: the speaker adaptation through the engine interface as a host drives it. A private
 // engine home whose read_sentence category runs "on_1st_fa|on_1st_rec|rej|adp|off_2ndfa_after_adp"
 // (an override of the sentence unit) aligns the build's espeak-ng reading of 24 words read
-// twice; the adaptation takes the recognition paper's sentences ("sent_segment"), the user model
-// holds the transform, and the whole-item alignment after it runs on the adapted set: its log
-// likelihood per frame is higher than the first pass's and its word starts are not further from
-// the synthesiser's word events. The
-// instance's user model is saved (pxeSaveUserModel), loaded and bound into a new instance
-// (pxeLoadUserModel, pxeBindUserModel), which reads the same recording and gives the same second
-// pass. The shipped read_chapter unit adapts as it stands (the second case). The aligners' label
-// files (is_output_result) carry the passes.
+// twice, as synthesised and with every frame the decoding reads moved by a known affine map (the
+// speech module's test hook "mfcc_off_cmn\frame_affine": a speaker the model has not heard); the
+// adaptation takes the recognition paper's sentences ("sent_segment"), the user model holds the
+// transform, and the whole-item alignment after it runs on the adapted set: its log likelihood
+// per frame is higher than the first pass's and its word starts are not further from the
+// synthesiser's word events. The instance's user model is saved (pxeSaveUserModel), loaded and
+// bound into a new instance (pxeLoadUserModel, pxeBindUserModel), which reads the same recording
+// and gives the same second pass; no matrix resource outlives its instance. The aligners' label
+// files (is_output_result) carry the passes. The shipped read_chapter unit adapts as it stands
+// (its own case). Each case in a process of its own (three shards).
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
@@ -36,9 +38,6 @@ namespace {
 
 using namespace pexapi_test;
 
-const char* const k_text =
-    "good morning the weather is lovely this morning open the window please she sells sea shells good morning "
-    "the weather is lovely this morning";
 
 // A pass's label file below the home: its words and its log likelihood per frame (all units).
 struct pass {
@@ -158,13 +157,20 @@ void run_item(const pexapi_lib& pxe, const engine_home& home, const std::string&
   if (!bind_file.empty()) EXPECT_EQ(pxe.pxeUnloadUserModel(model), 0);
 }
 
-TEST(AdaptRoad, TheAdaptedSecondPassSurvivesTheUserModelsExportAndImport) {
+// The reading adapted to, its user model exported and imported; with `moved`, the frames of the
+// reading through the speech module's affine hook.
+void adapt_and_reimport(bool moved) {
   engine_home home;
   set_unit_key(home.root / "cfg" / "decinvoke.cfu", "sub_module\\strategy", "is_output_result", "true");
+  if (moved) {
+    const fs::path unit = home.root / "cfg" / "speechproc.cfu";
+    testutil::WriteText(unit.string(), testutil::ReadText(unit.string()) +
+                                           "\n[mfcc_off_cmn\\frame_affine]\nscale = 0.85\noffset = 1.0\n");
+  }
   override_category(home.root, "read_sentence", pexapi_test::k_adapted_read_sentence);
   // The build's reading of 24 words (list fa_submods) twice, half a second before, one between
   // and one after; the synthesiser's word events are the reference word starts.
-  const espeak_fixture::recording r = espeak_fixture::find("fa_submods", k_text);
+  const espeak_fixture::recording r = espeak_fixture::find("fa_submods", k_adapt_text);
   ASSERT_EQ(r.word_ms.size(), 24u) << "the fa_submods espeak-ng list was not made";
   std::vector<std::int16_t> samples(8000, 0);
   std::vector<int> starts;
@@ -173,7 +179,7 @@ TEST(AdaptRoad, TheAdaptedSecondPassSurvivesTheUserModelsExportAndImport) {
     samples.insert(samples.end(), r.samples.begin(), r.samples.end());
     samples.insert(samples.end(), 16000, 0);
   }
-  const std::string text = std::string(k_text) + ". " + k_text + ".";
+  const std::string text = std::string(k_adapt_text) + ". " + k_adapt_text + ".";
   const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(text));
   const std::string wav = espeak_fixture::wav16k(samples);
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
@@ -184,7 +190,8 @@ TEST(AdaptRoad, TheAdaptedSecondPassSurvivesTheUserModelsExportAndImport) {
   const pass first = read_pass(home.root, "on_1st_fa_fa_1st.mlf"), second = read_pass(home.root, "off_2ndfa_after_adp_fa_1st.mlf");
   ASSERT_TRUE(first.found) << home.all_logs().substr(0, 4000);
   ASSERT_TRUE(second.found) << home.all_logs().substr(0, 4000);
-  std::printf("log likelihood per frame: first pass %.3f, after the adaptation %.3f\n", first.per_frame, second.per_frame);
+  std::printf("%s: log likelihood per frame: first pass %.3f, after the adaptation %.3f\n", moved ? "moved" : "as read",
+              first.per_frame, second.per_frame);
   EXPECT_GT(second.per_frame, first.per_frame);
   // The same words, their starts not further from the synthesiser's than the first pass's (on
   // average, within a frame).
@@ -273,5 +280,9 @@ TEST(AdaptRoad, TheShippedChapterUnitAdaptsToAChapterReadRight) {
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
   EXPECT_EQ(home.all_logs().find("release_res failed"), std::string::npos);
 }
+
+TEST(AdaptRoad, TheAdaptedSecondPassSurvivesTheUserModelsExportAndImport) { adapt_and_reimport(false); }
+
+TEST(AdaptRoad, AReadingMovedByAKnownAffineMapIsAdaptedTo) { adapt_and_reimport(true); }
 
 }  // namespace
