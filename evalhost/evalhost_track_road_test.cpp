@@ -70,14 +70,19 @@ std::vector<track_event> follow(EngineFunc& engine, const follow_host& staged, c
   EXPECT_EQ(engine.pxeDestroyInstanceEx(&h), 0);
   const std::vector<track_event> events = log.copy();
   std::printf("%zu items (%zu while streaming): %s\n", events.size(), streaming, track_summary(events).c_str());
-  if (!events.empty()) EXPECT_GT(streaming, 0u) << "no item before the input ended";
+  if (!events.empty()) {
+    EXPECT_GT(streaming, 0u) << "no item before the input ended";
+  }
   return events;
 }
 
 void expect_all_finished(const std::vector<track_event>& events, int sentences) {
   const auto last = last_states(events);
-  for (const auto& w : track_words(k_sentences))
-    if (w.first < sentences) EXPECT_EQ(last.count(w) ? last.at(w) : -1, 2) << "word " << w.first << "." << w.second;
+  for (const auto& w : track_words(k_sentences)) {
+    if (w.first < sentences) {
+      EXPECT_EQ(last.count(w) ? last.at(w) : -1, 2) << "word " << w.first << "." << w.second;
+    }
+  }
 }
 
 TEST(TrackRoad, TheStagedHostScoresAFollowAlongTask) {
@@ -159,8 +164,11 @@ TEST(TrackRoad, WithTheSentenceWisePathTheEndReportsTheEarlierList) {
   // unfinished, which the final path keeps without the sentence-wise path, is not sent again.
   expect_all_finished(events, 2);
   const auto last = last_states(events);
-  for (const auto& [word, state] : last)
-    if (word.first == 2) EXPECT_EQ(state, 0) << "word " << word.second << " of the unfinished sentence";
+  for (const auto& [word, state] : last) {
+    if (word.first == 2) {
+      EXPECT_EQ(state, 0) << "word " << word.second << " of the unfinished sentence";
+    }
+  }
 }
 
 }  // namespace

@@ -149,12 +149,18 @@ void run_item(const pexapi_lib& pxe, const engine_home& home, const std::string&
     int size = 0;
     EXPECT_EQ(pxe.pxeGetResultXMLSize(h, &size), 0);
     std::vector<char> text(static_cast<std::size_t>(std::max(size, 0)) + 1, '\0');
-    if (size > 0) EXPECT_EQ(pxe.pxeGetResultXML(h, text.data(), size + 1, nullptr), 0);
+    if (size > 0) {
+      EXPECT_EQ(pxe.pxeGetResultXML(h, text.data(), size + 1, nullptr), 0);
+    }
     *xml = text.data();
   }
-  if (!save_file.empty()) EXPECT_EQ(pxe.pxeSaveUserModel(h, save_file.c_str(), "reader"), 0) << home.all_logs().substr(0, 3000);
+  if (!save_file.empty()) {
+    EXPECT_EQ(pxe.pxeSaveUserModel(h, save_file.c_str(), "reader"), 0) << home.all_logs().substr(0, 3000);
+  }
   EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
-  if (!bind_file.empty()) EXPECT_EQ(pxe.pxeUnloadUserModel(model), 0);
+  if (!bind_file.empty()) {
+    EXPECT_EQ(pxe.pxeUnloadUserModel(model), 0);
+  }
 }
 
 // The reading adapted to, its user model exported and imported; with `moved`, the frames of the
@@ -231,7 +237,7 @@ void adapt_and_reimport(bool moved) {
 TEST(AdaptRoad, TheShippedChapterUnitAdaptsToAChapterReadRight) {
   engine_home home;
   set_unit_key(home.root / "cfg" / "decinvoke.cfu", "sub_module\\strategy", "is_output_result", "true");
-  const espeak_fixture::recording r = espeak_fixture::find("fa_submods", k_text);
+  const espeak_fixture::recording r = espeak_fixture::find("fa_submods", k_adapt_text);
   ASSERT_EQ(r.word_ms.size(), 24u) << "the fa_submods espeak-ng list was not made";
   std::vector<std::int16_t> samples(8000, 0);
   for (int k = 0; k < 2; ++k) {
@@ -239,7 +245,7 @@ TEST(AdaptRoad, TheShippedChapterUnitAdaptsToAChapterReadRight) {
     samples.insert(samples.end(), 16000, 0);
   }
   const std::string wav = espeak_fixture::wav16k(samples);
-  const std::string text = std::string(k_text) + ". " + k_text + ".";
+  const std::string text = std::string(k_adapt_text) + ". " + k_adapt_text + ".";
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
 

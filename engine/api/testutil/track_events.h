@@ -107,10 +107,12 @@ inline void expect_word_order(const std::vector<track_event>& events, const std:
   std::set<std::pair<int, int>> seen;
   for (const track_event& e : events) {
     if (e.sentence > 0) {
-      for (const auto& w : words)
-        if (w.first == e.sentence - 1)
+      for (const auto& w : words) {
+        if (w.first == e.sentence - 1) {
           EXPECT_TRUE(seen.count(w)) << "word " << w.second << " of sentence " << w.first
                                      << " not finished before an item of sentence " << e.sentence;
+        }
+      }
     }
     if (e.state == 2 && seen.insert({e.sentence, e.word}).second) finished.emplace_back(e.sentence, e.word);
   }
