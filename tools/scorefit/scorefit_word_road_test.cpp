@@ -151,6 +151,29 @@ void evaluate_all(const std::vector<word_answer>& set, const std::vector<std::si
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
 }
 
+// The total of a wav file's bytes scored on word's paper as the school's online scoring hands an
+// upload to the engine (fake_engine::EngineScorer: the streaming calls, the whole file in one
+// append); -1 when the evaluation did not end.
+float streamed_total(const pexapi_lib& pxe, const std::string& word, const std::string& wav) {
+  using events = pexapi_test::status_events;
+  HPXEINST h = 0;
+  if (pxe.pxeCreateInstance(&h, nullptr, nullptr) != 0) return -1;
+  const std::string& paper = paper_of(word);
+  const int before = events::count();
+  float total = -1;
+  if (pxe.pxeSetParam(h, "category", "read_word", 9) == 0 &&
+      pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &events::on_status, nullptr) == 0 &&
+      pxe.pxeInputAppend(h, wav.data(), static_cast<int>(wav.size())) == 0 && pxe.pxeInputFinish(h, nullptr) == 0 &&
+      events::wait_for(before + 1)) {
+    PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
+    int pron = 0, exception = 0, begin = 0, end = 0;
+    std::vector<char> name(3200, '\0');
+    pxe.pxeGetResult(h, &whole, &total, &pron, &exception, name.data(), &begin, &end);
+  }
+  pxe.pxeDestroyInstance(&h);
+  return total;
+}
+
 // The client's readings with the committed fit: the demo school's readings of the word journey's
 // words (the first five of unit 1: what the staged journey says through the demo microphone),
 // each followed by the microphone's digital silence until the stop (0.1 and 0.4 s) and sent
@@ -181,6 +204,12 @@ void score_client_readings() {
       ASSERT_TRUE(evaluate(pxe, 0, unit[k + 1], upload, &next));
       std::printf("scorefit word: the demo microphone's \"%s\" (%.1f s after): %.3f, on \"%s\" %.3f\n", unit[k].c_str(),
                   silence, own.total, unit[k + 1].c_str(), next.total);
+      // The online scoring's way of handing the upload over gives the same total, and so does
+      // the same upload scored again.
+      EXPECT_FLOAT_EQ(streamed_total(pxe, unit[k], upload), own.total) << unit[k];
+      word_row again;
+      ASSERT_TRUE(evaluate(pxe, 0, unit[k], upload, &again));
+      EXPECT_EQ(again.total, own.total) << unit[k];
       ++right, ++other;
       right_pass += own.total >= 4.0;
       other_fail += next.total < 1.0;
