@@ -1,6 +1,7 @@
 // The score fitter's read-word target on the real road: the read-word set (tools/scorefit/
 // word_set.h, spoken by espeak-ng once by the build: single words, each scored on its own paper
-// and on another word's under three noise floors) through the read_word chain of the fit's unit
+// and on another word's under three noise floors, as written, through the client's upload codec
+// and from the demo microphone) through the read_word chain of the fit's unit
 // (data/engine/fit/read_word_fit.cfu, staged as the category read_word, with the committed fitted
 // model data/engine/fit/models/score_item_word_lr.txt in its package) in a private engine home;
 // the score features into a table; the total "score_item_word_lr" fitted on the training words
@@ -12,7 +13,9 @@
 // committed model, its manifest section and the committed table data/engine/fit/tables/read_word.tsv
 // are what it fitted and read. Each leaves its table and model in the build folder
 // ("scorefit-word-<words>/": words.tsv, held_out.tsv, score_item_word_lr.txt), which
-// `scorefit --target word` fits again from the table.
+// `scorefit --target word` fits again from the table. A third case (default run) scores the
+// client's readings with the committed fit: the demo school's readings through the demo
+// microphone and the codec, and the word road tests' "apple".
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -2,8 +2,9 @@
 // The read-word target of the score fitter: the total of a read_word item ("score_item_word_lr"),
 // fitted on espeak-ng single words scored on their own word's paper (read right) and on another
 // word's paper (read wrong), each under three noise floors (digital silence, a faint floor and a
-// louder one) and with turning pauses after the word, so that the total follows the word read
-// and not the recording's background or end.
+// louder one), with turning pauses after the word and on the three routes an answer takes to the
+// engine (word_route), so that the total follows the word read and not the recording's
+// background, its end or the client's codec.
 //
 // The model is a logistic regression over the read_word chain's score features, written as a
 // line through 2.5 at even odds: 2.5 + slope times the log-odds, which the score mapping clamps
