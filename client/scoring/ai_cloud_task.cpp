@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#undef SCORING_LOG_SOURCE  // one unity batch may hold several of these files
 #define SCORING_LOG_SOURCE "AICloud\\TaskMgr"
 #include "client/scoring/scoring_log.h"
 #include "client/core/simple_thread_pool.h"

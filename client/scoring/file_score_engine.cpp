@@ -13,6 +13,7 @@
 #include "audio/wavesmith/upload_speex.h"
 #include "client/core/common_util.h"
 #include "client/core/item_window_state.h"
+#undef SCORING_LOG_SOURCE  // one unity batch may hold several of these files
 #define SCORING_LOG_SOURCE "Core\\Engine\\OnlineEngine"
 #include "client/scoring/scoring_log.h"
 #include "client/core/request_param.h"

@@ -10,6 +10,7 @@
 
 #include "client/core/client_settings.h"
 #include "client/core/common_util.h"
+#undef SCORING_LOG_SOURCE  // one unity batch may hold several of these files
 #define SCORING_LOG_SOURCE "AICloud\\PXEHandler"
 #include "client/scoring/scoring_log.h"
 #include "client/core/service_hosts.h"

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <memory>
 
+#undef SCORING_LOG_SOURCE  // one unity batch may hold several of these files
 #define SCORING_LOG_SOURCE "Core\\Utils\\EngineUtil"
 #include "client/scoring/scoring_log.h"
 #include "client/core/time_util.h"

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#undef SCORING_LOG_SOURCE  // one unity batch may hold several of these files
 #define SCORING_LOG_SOURCE "Core\\Engine\\AudioStreamScore"
 #include "client/scoring/scoring_log.h"
 #include "client/core/string_util.h"

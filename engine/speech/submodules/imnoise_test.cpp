@@ -296,7 +296,9 @@ TEST(AudioOnImnoise, WithoutSpeechTheDecisionFallsAtTheStopTime) {
     source->write(audio.data() + chunks * 3200, 6400);
     ++chunks;
     ASSERT_EQ(r.s->run(0), 0);
-    if (!r.s->rate_decided()) EXPECT_EQ(r.s->output()->data_size(), 0u) << "no mixing while undecided";
+    if (!r.s->rate_decided()) {
+      EXPECT_EQ(r.s->output()->data_size(), 0u) << "no mixing while undecided";
+    }
   }
   EXPECT_EQ(chunks, 6);
   EXPECT_EQ(r.s->elapsed_frames(), 100);

@@ -202,8 +202,9 @@ TEST(IvectExtract, BoundsWithoutFrames) {
     ASSERT_EQ(t.x.final_run(0), 0) << r.what;
     EXPECT_EQ(t.x.frame_count(), r.rows) << r.what;
     EXPECT_NE(log.text().find(r.line), std::string::npos) << r.what << log.text();
-    if (r.rows == 0)
+    if (r.rows == 0) {
       EXPECT_EQ(std::vector<float>(t.x.ivector_buffer(), t.x.ivector_buffer() + 3), std::vector<float>(3, 0.0f));
+    }
   }
 }
 

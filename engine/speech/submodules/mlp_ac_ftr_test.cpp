@@ -86,7 +86,9 @@ std::vector<std::vector<float>> direct_rows(dnn_world& t, const std::vector<floa
                                             bool scores = true, const std::vector<float>* bias = nullptr) {
   mlp_ns::mlp scorer(&dnn_test::built_netcalc());
   EXPECT_EQ(scorer.load_res(t.r.get(), nullptr), 0);
-  if (bias) EXPECT_EQ(scorer.add_dnn_bias(bias->data(), static_cast<int>(bias->size())), 0);
+  if (bias) {
+    EXPECT_EQ(scorer.add_dnn_bias(bias->data(), static_cast<int>(bias->size())), 0);
+  }
   EXPECT_EQ(scorer.start(), 0);
   const int n = last - first + 1;
   std::vector<std::vector<float>> out(n, std::vector<float>(scorer.out_stride(), 0.0f));
