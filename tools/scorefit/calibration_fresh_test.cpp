@@ -18,6 +18,7 @@
 #include "platform/win/testutil/scratch.h"
 #include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/manifest.h"
+#include "tools/scorefit/nonsense.h"
 #include "tools/scorefit/word_set.h"
 
 namespace {
@@ -166,6 +167,79 @@ TEST(CalibrationFresh, ARefitWorseThanTheCommittedOneIsNotWrittenUnlessAsked) {
     } else {
       EXPECT_EQ(written, "") << "nothing written";
     }
+  }
+}
+
+// The off-topic threshold: the equal-error point of the committed table of the engine's decision
+// values and its figures are the manifest's; the threshold the sentence chain runs with is the
+// manifest's; and the fitter writes the equal-error threshold only when its held-out share is not
+// worse than the shipped one's (asked with --accept-worse otherwise).
+TEST(CalibrationFresh, TheOffTopicThresholdComesOutOfItsCommittedTable) {
+  const scorefit::sections s = run_list();
+  ASSERT_TRUE(s.count("svm threshold"));
+  const auto& run = s.at("svm threshold");
+  ASSERT_TRUE(run.count("table") && run.count("sentences") && run.count("manifest_section") && run.count("unit"));
+  EXPECT_EQ(run.at("seed"), std::to_string(scorefit::k_set_seed));
+  const int sentences = std::atoi(run.at("sentences").c_str());
+  ASSERT_EQ(sentences, scorefit::k_set_sentences);
+  std::string error;
+  const scorefit::sections manifest = scorefit::read_sections(source("data/engine/fit/manifest.txt"), &error);
+  ASSERT_EQ(error, "");
+  ASSERT_TRUE(manifest.count(run.at("manifest_section")));
+  const auto& section = manifest.at(run.at("manifest_section"));
+  const std::string table = source(run.at("table"));
+  ASSERT_FALSE(table.empty()) << run.at("table");
+  EXPECT_EQ(scorefit::digest(table), section.at("table_digest")) << "the committed table is not the manifest's";
+  EXPECT_EQ(scorefit::digest(scorefit::speech_list()), section.at("set_digest")) << "the set changed: refit";
+  // The unit the sentence chain reads its threshold from.
+  const scorefit::sections unit = scorefit::read_sections(source(run.at("unit")), &error);
+  ASSERT_EQ(error, "") << run.at("unit");
+  ASSERT_TRUE(unit.count("abnormal_reading\\stra_nonsense_base"));
+  EXPECT_EQ(unit.at("abnormal_reading\\stra_nonsense_base").at("svm_threshold"), section.at("svm_threshold"));
+
+  const std::vector<scorefit::answer> set = scorefit::answer_set(sentences);
+  std::vector<bool> found;
+  const auto values = scorefit::read_rej_table(table, set.size(), &found);
+  std::vector<std::string> texts;
+  for (const auto& a : set) texts.push_back(scorefit::k_set_texts[a.sentence]);
+  const std::vector<bool> train = scorefit::training_split(texts, scorefit::k_set_seed);
+  std::vector<bool> use_train(set.size()), use_held(set.size());
+  std::size_t rows = 0;
+  for (std::size_t n = 0; n < set.size(); ++n) {
+    use_train[n] = found[n] && train[n];
+    use_held[n] = found[n] && !train[n];
+    rows += found[n];
+  }
+  EXPECT_EQ(std::to_string(rows), section.at("answers"));
+  const scorefit::svm_threshold_fit f =
+      scorefit::fit_svm_threshold(set, values, use_train, use_held, std::strtod(section.at("svm_threshold").c_str(), nullptr));
+  ASSERT_TRUE(f.train);
+  EXPECT_EQ(scorefit::float_text(f.train->threshold), section.at("equal_error_threshold"));
+  EXPECT_EQ(share(f.train->flagged_found, f.train->flagged), section.at("equal_error_training_off_topic_found"));
+  EXPECT_EQ(share(f.train->passed_flagged, f.train->passed), section.at("equal_error_training_on_topic_rejected"));
+  EXPECT_EQ(share(f.held.flagged_found, f.held.flagged), section.at("equal_error_held_out_off_topic_found"));
+  EXPECT_EQ(share(f.held.passed_flagged, f.held.passed), section.at("equal_error_held_out_on_topic_rejected"));
+  EXPECT_EQ(share(f.held_at_shipped.flagged_found, f.held_at_shipped.flagged), section.at("held_out_off_topic_found"));
+  EXPECT_EQ(share(f.held_at_shipped.passed_flagged, f.held_at_shipped.passed), section.at("held_out_on_topic_rejected"));
+
+  // The fitter program against the committed manifest: the equal-error threshold is written when
+  // it is not worse than the shipped one, or when asked.
+  const bool worse = scorefit::worse_than_committed(scorefit::balanced_share(f.held), scorefit::balanced_share(f.held_at_shipped));
+  testutil::ScratchDir dir("/tmp/vek-calibration-XXXXXX");
+  for (const bool accept_worse : {false, true}) {
+    SCOPED_TRACE(accept_worse);
+    const fs::path out = fs::path(dir.path()) / (accept_worse ? "accept" : "plain");
+    fs::create_directories(out);
+    const std::string command = std::string(VEK_SCOREFIT_PROGRAM) + " --target svm_threshold --table " + VEK_SOURCE_DIR +
+                                "/" + run.at("table") + " --out " + out.string() + " --manifest " + VEK_SOURCE_DIR +
+                                "/data/engine/fit/manifest.txt" + (accept_worse ? " --accept-worse" : "") + " > " +
+                                (out / "log").string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << command;
+    const bool written = !worse || accept_worse;
+    EXPECT_EQ(WEXITSTATUS(status), written ? 0 : 3) << testutil::ReadText((out / "log").string());
+    EXPECT_EQ(testutil::ReadText((out / "svm_threshold.txt").string()),
+              written ? "svm_threshold = " + section.at("equal_error_threshold") + "\n" : "");
   }
 }
 
