@@ -200,17 +200,9 @@ TEST(CalibrationFresh, TheOffTopicThresholdComesOutOfItsCommittedTable) {
   const std::vector<scorefit::answer> set = scorefit::answer_set(sentences);
   std::vector<bool> found;
   const auto values = scorefit::read_rej_table(table, set.size(), &found);
-  std::vector<std::string> texts;
-  for (const auto& a : set) texts.push_back(scorefit::k_set_texts[a.sentence]);
-  const std::vector<bool> train = scorefit::training_split(texts, scorefit::k_set_seed);
-  std::vector<bool> use_train(set.size()), use_held(set.size());
-  std::size_t rows = 0;
-  for (std::size_t n = 0; n < set.size(); ++n) {
-    use_train[n] = found[n] && train[n];
-    use_held[n] = found[n] && !train[n];
-    rows += found[n];
-  }
-  EXPECT_EQ(std::to_string(rows), section.at("answers"));
+  std::vector<bool> use_train, use_held;
+  scorefit::split_found(set, found, &use_train, &use_held);
+  EXPECT_EQ(std::to_string(std::count(found.begin(), found.end(), true)), section.at("answers"));
   const scorefit::svm_threshold_fit f =
       scorefit::fit_svm_threshold(set, values, use_train, use_held, std::strtod(section.at("svm_threshold").c_str(), nullptr));
   ASSERT_TRUE(f.train);

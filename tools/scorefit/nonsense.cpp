@@ -8,6 +8,8 @@
 
 #include <libsvm/svm.h>
 
+#include "tools/scorefit/fit.h"
+
 namespace scorefit {
 
 namespace {
@@ -254,6 +256,19 @@ nonsense_rates rates_of(const svc_model& m, const std::vector<answer>& set,
     }
   }
   return r;
+}
+
+void split_found(const std::vector<answer>& set, const std::vector<bool>& found, std::vector<bool>* use_train,
+                 std::vector<bool>* use_held) {
+  std::vector<std::string> texts;
+  for (const answer& a : set) texts.push_back(k_set_texts[a.sentence]);
+  const std::vector<bool> train = training_split(texts, k_set_seed);
+  use_train->assign(set.size(), false);
+  use_held->assign(set.size(), false);
+  for (std::size_t n = 0; n < set.size() && n < found.size(); ++n) {
+    (*use_train)[n] = found[n] && train[n];
+    (*use_held)[n] = found[n] && !train[n];
+  }
 }
 
 bool flags(threshold_side side, double threshold, double value) {

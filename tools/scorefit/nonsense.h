@@ -86,6 +86,11 @@ struct nonsense_rates {
 nonsense_rates rates_of(const svc_model& m, const std::vector<answer>& set,
                         const std::vector<std::map<std::string, double>>& rej, const std::vector<bool>& use);
 
+// The answers of the set a table holds (found[n]) on each side of the set's split by sentence text
+// (training_split with the set's seed).
+void split_found(const std::vector<answer>& set, const std::vector<bool>& found, std::vector<bool>* use_train,
+                 std::vector<bool>* use_held);
+
 // A check's threshold at its equal-error point. The check flags a value at or below the threshold
 // (flag_at_or_below: the SVM strategies' "score <= svm_threshold") or at or above it (the hit
 // thresholds: "title_word_hit >= title_hit_threshold", "antikeyword_hit2 >= ..."). Over the values

@@ -304,14 +304,8 @@ int svm_threshold(const std::string& table, const std::string& out, int sentence
   const std::vector<scorefit::answer> set = scorefit::answer_set(sentences);
   std::vector<bool> found;
   const auto values = scorefit::read_rej_table(text, set.size(), &found);
-  std::vector<std::string> texts;
-  for (const auto& a : set) texts.push_back(scorefit::k_set_texts[a.sentence]);
-  const std::vector<bool> train = scorefit::training_split(texts, scorefit::k_set_seed);
-  std::vector<bool> use_train(set.size()), use_held(set.size());
-  for (std::size_t n = 0; n < set.size(); ++n) {
-    use_train[n] = found[n] && train[n];
-    use_held[n] = found[n] && !train[n];
-  }
+  std::vector<bool> use_train, use_held;
+  scorefit::split_found(set, found, &use_train, &use_held);
   const scorefit::svm_threshold_fit f = scorefit::fit_svm_threshold(set, values, use_train, use_held, 0.0);
   if (!f.train) {
     std::fprintf(stderr, "scorefit: the table has no training values of both off-topic answers and answers to the paper\n");
@@ -398,16 +392,11 @@ int main(int argc, char** argv) {
   const std::vector<scorefit::answer> set = scorefit::answer_set(sentences);
   std::vector<bool> found;
   const auto rej = scorefit::read_rej_table(text, set.size(), &found);
-  std::vector<std::string> texts;
-  for (const auto& a : set) texts.push_back(scorefit::k_set_texts[a.sentence]);
-  const std::vector<bool> train = scorefit::training_split(texts, scorefit::k_set_seed);
-  std::vector<bool> use_train(set.size()), use_held(set.size());
+  std::vector<bool> use_train, use_held;
+  scorefit::split_found(set, found, &use_train, &use_held);
   std::size_t missing = 0;
-  for (std::size_t n = 0; n < set.size(); ++n) {
+  for (std::size_t n = 0; n < set.size(); ++n)
     if (scorefit::nonsense_label(set[n]) && !found[n]) ++missing;
-    use_train[n] = found[n] && train[n];
-    use_held[n] = found[n] && !train[n];
-  }
   if (missing) {
     std::fprintf(stderr, "scorefit: the table lacks %zu answers the nonsense models learn from\n", missing);
     return 1;

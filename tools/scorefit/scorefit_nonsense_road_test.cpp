@@ -32,7 +32,6 @@
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/features/score_list.h"
 #include "engine/res/models/svm_res.h"
-#include "engine/scoring/svm/svm_classifier.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
@@ -40,6 +39,7 @@
 #include "tools/scorefit/fit.h"
 #include "tools/scorefit/manifest.h"
 #include "tools/scorefit/nonsense.h"
+#include "tools/scorefit/testutil/svm_value.h"
 
 namespace {
 
@@ -147,18 +147,7 @@ void evaluate_all(const std::vector<answer>& set, const std::vector<std::size_t>
 
 // The decision value of a model file as the engine's nonsense strategies compute it.
 double engine_value(sres::svm_res& res, const std::map<std::string, double>& rej) {
-  const int n = res.get_dim_count();
-  std::vector<float> z(static_cast<std::size_t>(n));
-  for (std::size_t i = 0; i < z.size(); ++i) {
-    const auto it = rej.find(res.get_ftrname()[i]);
-    const double v = it == rej.end() ? 0.0 : it->second;
-    z[i] = res.get_min()[i] != 0.0 ? static_cast<float>((v - res.get_max()[i]) / res.get_min()[i]) : 0.0f;
-  }
-  svm_classifier c;
-  c.set_sample(z.data(), n);
-  EXPECT_EQ(c.set_modul(&res), 0);
-  EXPECT_EQ(c.classify(), 0);
-  return c.decision();
+  return scorefit_road::engine_svm_value(res, rej);
 }
 
 std::vector<double> row(const std::map<std::string, double>& m, const std::vector<std::string>& names) {
