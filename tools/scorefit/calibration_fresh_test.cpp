@@ -19,6 +19,7 @@
 #include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/manifest.h"
 #include "tools/scorefit/nonsense.h"
+#include "tools/scorefit/question_set.h"
 #include "tools/scorefit/word_set.h"
 
 namespace {
@@ -233,6 +234,66 @@ TEST(CalibrationFresh, TheOffTopicThresholdComesOutOfItsCommittedTable) {
     EXPECT_EQ(testutil::ReadText((out / "svm_threshold.txt").string()),
               written ? "svm_threshold = " + section.at("equal_error_threshold") + "\n" : "");
   }
+}
+
+// The values of a run list's "a|b|c" key.
+std::set<std::string> listed(const std::string& value) {
+  std::set<std::string> out;
+  for (std::size_t from = 0, bar; from <= value.size(); from = bar + 1) {
+    bar = value.find('|', from);
+    if (bar == std::string::npos) bar = value.size();
+    out.insert(value.substr(from, bar - from));
+  }
+  return out;
+}
+
+// The run list says what the sentence set (the score, off-topic and threshold fits) and the
+// question set are: their voices, rates, seeds and counts are the sets' in code and list.
+TEST(CalibrationFresh, TheSentenceAndQuestionSetsAreTheRunLists) {
+  const scorefit::sections s = run_list();
+  for (const char* name : {"score", "nonsense", "svm threshold", "question read aloud"}) {
+    ASSERT_TRUE(s.count(name)) << name;
+    EXPECT_EQ(s.at(name).at("seed"), std::to_string(scorefit::k_set_seed)) << name;
+  }
+  std::set<std::string> voices;
+  int slowest = 1000, fastest = 0;
+  for (const scorefit::answer& a : scorefit::answer_set()) {
+    if (a.ssml.empty()) continue;
+    voices.insert(a.voice);
+    slowest = std::min(slowest, a.wpm);
+    fastest = std::max(fastest, a.wpm);
+  }
+  EXPECT_EQ(listed(s.at("score").at("voices")), voices);
+  EXPECT_EQ(s.at("score").at("wpm"), std::to_string(slowest) + "-" + std::to_string(fastest));
+  EXPECT_EQ(s.at("svm threshold").at("sentences"), std::to_string(scorefit::k_set_sentences));
+
+  // The question set: its list's voices and rates, the recordings it names all in the list.
+  std::set<std::string> names, question_voices, answer_voices;
+  slowest = 1000;
+  fastest = 0;
+  const std::string list = source("tools/espeakset/lists/question_road.tsv");
+  for (std::size_t from = 0, nl; (nl = list.find('\n', from)) != std::string::npos; from = nl + 1) {
+    const std::string line = list.substr(from, nl - from);
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t a = line.find('\t'), b = line.find('\t', a + 1), c = line.find('\t', b + 1);
+    ASSERT_NE(c, std::string::npos) << line;
+    const std::string name = line.substr(0, a);
+    names.insert(name);
+    (name.find("_q") != std::string::npos ? question_voices : answer_voices).insert(line.substr(a + 1, b - a - 1));
+    const int wpm = std::atoi(line.substr(b + 1, c - b - 1).c_str());
+    slowest = std::min(slowest, wpm);
+    fastest = std::max(fastest, wpm);
+  }
+  for (const scorefit::question_answer& q : scorefit::question_set()) EXPECT_TRUE(names.count(q.recording)) << q.recording;
+  const auto& run = s.at("question read aloud");
+  const std::string v = run.at("voices");
+  const std::string questions_part = " for the questions; ";
+  const std::size_t cut = v.find(questions_part);
+  ASSERT_NE(cut, std::string::npos) << v;
+  EXPECT_EQ(listed(v.substr(0, cut)), question_voices);
+  EXPECT_EQ(listed(v.substr(cut + questions_part.size(), v.size() - cut - questions_part.size() - std::string(" for the answers").size())),
+            answer_voices);
+  EXPECT_EQ(run.at("wpm"), std::to_string(slowest) + "-" + std::to_string(fastest));
 }
 
 TEST(CalibrationSpec, SectionsAndSharesAreReadStrictly) {
