@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <sys/wait.h>
 #include <filesystem>
@@ -36,6 +37,29 @@ scorefit::sections run_list() {
 }
 
 std::string share(int n, int of) { return std::to_string(n) + " of " + std::to_string(of); }
+
+// The manifest's section a run list's section names, and the run's committed table, which must be
+// the one the section was fitted on, from the set's speech as it is now; empty when either lacks.
+struct committed_fit {
+  std::map<std::string, std::string> section;
+  std::string table;
+};
+committed_fit committed_of(const std::map<std::string, std::string>& run, const std::string& set_speech) {
+  committed_fit c;
+  std::string error;
+  const scorefit::sections manifest = scorefit::read_sections(source("data/engine/fit/manifest.txt"), &error);
+  EXPECT_EQ(error, "");
+  if (!run.count("manifest_section") || !run.count("table") || !manifest.count(run.at("manifest_section"))) {
+    ADD_FAILURE() << "no manifest section or table";
+    return c;
+  }
+  c.section = manifest.at(run.at("manifest_section"));
+  c.table = source(run.at("table"));
+  EXPECT_FALSE(c.table.empty()) << run.at("table");
+  EXPECT_EQ(scorefit::digest(c.table), c.section["table_digest"]) << "the committed table is not the manifest's";
+  EXPECT_EQ(scorefit::digest(set_speech), c.section["set_digest"]) << "the set changed: refit";
+  return c;
+}
 
 TEST(CalibrationFresh, TheReadWordTotalComesOutOfItsCommittedTable) {
   const scorefit::sections s = run_list();
@@ -72,16 +96,10 @@ TEST(CalibrationFresh, TheReadWordTotalComesOutOfItsCommittedTable) {
   }
   EXPECT_EQ(run.at("pads_after"), pads);
 
-  std::string error;
-  const scorefit::sections manifest = scorefit::read_sections(source("data/engine/fit/manifest.txt"), &error);
-  ASSERT_EQ(error, "");
-  ASSERT_TRUE(manifest.count(run.at("manifest_section")));
-  const auto& section = manifest.at(run.at("manifest_section"));
-
-  const std::string table = source(run.at("table"));
-  ASSERT_FALSE(table.empty()) << run.at("table");
-  EXPECT_EQ(scorefit::digest(table), section.at("table_digest")) << "the committed table is not the manifest's";
-  EXPECT_EQ(scorefit::digest(scorefit::word_speech_list()), section.at("set_digest")) << "the set changed: refit";
+  const committed_fit c = committed_of(run, scorefit::word_speech_list());
+  ASSERT_FALSE(c.section.empty());
+  const auto& section = c.section;
+  const std::string& table = c.table;
 
   std::size_t skipped = 0;
   const std::vector<scorefit::word_row> rows = scorefit::read_word_table(table, &skipped);
@@ -183,15 +201,11 @@ TEST(CalibrationFresh, TheOffTopicThresholdComesOutOfItsCommittedTable) {
   EXPECT_EQ(run.at("seed"), std::to_string(scorefit::k_set_seed));
   const int sentences = std::atoi(run.at("sentences").c_str());
   ASSERT_EQ(sentences, scorefit::k_set_sentences);
+  const committed_fit c = committed_of(run, scorefit::speech_list());
+  ASSERT_FALSE(c.section.empty());
+  const auto& section = c.section;
+  const std::string& table = c.table;
   std::string error;
-  const scorefit::sections manifest = scorefit::read_sections(source("data/engine/fit/manifest.txt"), &error);
-  ASSERT_EQ(error, "");
-  ASSERT_TRUE(manifest.count(run.at("manifest_section")));
-  const auto& section = manifest.at(run.at("manifest_section"));
-  const std::string table = source(run.at("table"));
-  ASSERT_FALSE(table.empty()) << run.at("table");
-  EXPECT_EQ(scorefit::digest(table), section.at("table_digest")) << "the committed table is not the manifest's";
-  EXPECT_EQ(scorefit::digest(scorefit::speech_list()), section.at("set_digest")) << "the set changed: refit";
   // The unit the sentence chain reads its threshold from.
   const scorefit::sections unit = scorefit::read_sections(source(run.at("unit")), &error);
   ASSERT_EQ(error, "") << run.at("unit");

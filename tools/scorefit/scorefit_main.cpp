@@ -44,6 +44,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include "tools/scorefit/answer_set.h"
@@ -275,6 +276,23 @@ int word(const std::string& table, const std::string& out, int words, const std:
   return 0;
 }
 
+// The sentence set's table (one line an answer of the first `sentences` sentences): its rows,
+// which answers it holds and their sides of the split; false (with a message) when it cannot be
+// read.
+struct sentence_table {
+  std::vector<scorefit::answer> set;
+  std::vector<std::map<std::string, double>> rows;
+  std::vector<bool> found, use_train, use_held;
+};
+bool read_sentence_table(const std::string& table, int sentences, sentence_table* t) {
+  std::string text;
+  if (!read_table(table, &text)) return false;
+  t->set = scorefit::answer_set(sentences);
+  t->rows = scorefit::read_rej_table(text, t->set.size(), &t->found);
+  scorefit::split_found(t->set, t->found, &t->use_train, &t->use_held);
+  return true;
+}
+
 // The committed held-out share of the manifest's [svm threshold] section (each class weighing the
 // same); false (with a message) when the manifest or its figures cannot be read.
 bool committed_threshold_share(const std::string& manifest, double* share) {
@@ -299,14 +317,9 @@ bool committed_threshold_share(const std::string& manifest, double* share) {
 
 int svm_threshold(const std::string& table, const std::string& out, int sentences, const std::string& manifest,
                   bool accept_worse) {
-  std::string text;
-  if (!read_table(table, &text)) return 1;
-  const std::vector<scorefit::answer> set = scorefit::answer_set(sentences);
-  std::vector<bool> found;
-  const auto values = scorefit::read_rej_table(text, set.size(), &found);
-  std::vector<bool> use_train, use_held;
-  scorefit::split_found(set, found, &use_train, &use_held);
-  const scorefit::svm_threshold_fit f = scorefit::fit_svm_threshold(set, values, use_train, use_held, 0.0);
+  sentence_table t;
+  if (!read_sentence_table(table, sentences, &t)) return 1;
+  const scorefit::svm_threshold_fit f = scorefit::fit_svm_threshold(t.set, t.rows, t.use_train, t.use_held, 0.0);
   if (!f.train) {
     std::fprintf(stderr, "scorefit: the table has no training values of both off-topic answers and answers to the paper\n");
     return 1;
@@ -384,16 +397,16 @@ int main(int argc, char** argv) {
   if (target == "word") return word(table, out, words, manifest, accept_worse);
   if (target == "svm_threshold") return svm_threshold(table, out, sentences, manifest, accept_worse);
   if (!manifest.empty() || accept_worse) {
-    std::fprintf(stderr, "scorefit: --manifest and --accept-worse are the word target's\n");
+    std::fprintf(stderr, "scorefit: --manifest and --accept-worse are the word and svm_threshold targets'\n");
     return 2;
   }
-  std::string text;
-  if (!read_table(table, &text)) return 1;
-  const std::vector<scorefit::answer> set = scorefit::answer_set(sentences);
-  std::vector<bool> found;
-  const auto rej = scorefit::read_rej_table(text, set.size(), &found);
-  std::vector<bool> use_train, use_held;
-  scorefit::split_found(set, found, &use_train, &use_held);
+  sentence_table t;
+  if (!read_sentence_table(table, sentences, &t)) return 1;
+  const std::vector<scorefit::answer>& set = t.set;
+  const std::vector<bool>& found = t.found;
+  const auto& rej = t.rows;
+  const std::vector<bool>& use_train = t.use_train;
+  const std::vector<bool>& use_held = t.use_held;
   std::size_t missing = 0;
   for (std::size_t n = 0; n < set.size(); ++n)
     if (scorefit::nonsense_label(set[n]) && !found[n]) ++missing;
