@@ -3,6 +3,7 @@
 #include <cjson/cJSON.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "client/core/common_util.h"
@@ -44,13 +45,25 @@ CString AdjustWordScores(const CString& version, const CString& list) {
   return adjust ? adjust(version, list) : list;
 }
 
+// Moves the cursor, inside "rec_paper", to the aligned paper's root: "read_chapter"; for a
+// chapter, where there is none, "split_tree_root", the root the engine gives a free reading
+// whose passage it did not find (only the recognised sentences aligned, each against its own
+// words), so that reading's total and words are not lost.
+bool FindAlignedRoot(CMarkup& xml, bool chapter) {
+  if (xml.FindElem("read_chapter")) return true;
+  if (!chapter) return false;
+  xml.ResetMainPos();
+  return xml.FindElem("split_tree_root");
+}
+
 // The sentence and chapter results: the same layout under their own category element.
 int ParseSentenceOrChapter(const CString& text, const char* category, bool accent, ScoreResultDetail& out) {
   CMarkup xml;
   xml.SetDoc(text.str());
   bool found = Descend(xml, {"xml_result", category});
   if (found) out.version = xml.GetAttrib("version");
-  found = found && xml.IntoElem() && xml.FindElem("rec_paper") && xml.IntoElem() && xml.FindElem("read_chapter");
+  const bool chapter = std::strcmp(category, "read_chapter") == 0;
+  found = found && xml.IntoElem() && xml.FindElem("rec_paper") && xml.IntoElem() && FindAlignedRoot(xml, chapter);
   auto attrib = [&](const char* name) { return found ? xml.GetAttrib(name) : std::string(); };
   out.accuracyScore = Clamped(ToNumber(attrib("accuracy_score")));
   out.fluencyScore = Clamped(ToNumber(attrib("fluency_score")));

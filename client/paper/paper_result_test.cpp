@@ -132,6 +132,59 @@ TEST(ScoreResultTest, Cases) {
   }
 }
 
+// The chapter reader's aligned root below "rec_paper": "read_chapter" (a passage aligned whole)
+// or "split_tree_root" (a free reading whose passage was not found: its recognised sentences
+// aligned), beside the recogniser's own tree, whose words are not the aligned ones.
+TEST(ScoreResultTest, ChapterReaderTakesEitherAlignedRoot) {
+  const auto chapter = [](const std::string& recPaper, const std::string& category = "read_chapter") {
+    return CString("<?xml version=\"1.0\"?><xml_result><" + category + " version=\"6.5.0\"><rec_paper>" + recPaper +
+                   "</rec_paper><trc_rec_paper is_search_paper=\"false\"><trc_rec_paper><sentence>"
+                   "<word content=\"heard\" total_score=\"1\"/></sentence></trc_rec_paper></trc_rec_paper></" +
+                   category + "></xml_result>");
+  };
+  const std::string words = R"(<sentence><word content="sil"/><word content="a" total_score="3"/>)"
+                            R"(<word content="b" total_score="4"/></sentence>)";
+  struct Case {
+    const char* name;
+    CString text;
+    const char* category;
+    double total;
+    const char* words;
+  } cases[] = {
+      {"passage found: read_chapter", chapter(R"(<read_chapter total_score="4.82">)" + words + "</read_chapter>"),
+       "read_chapter", 4.82, "a:3.00 b:4.00"},
+      {"passage not found: split_tree_root", chapter(R"(<split_tree_root total_score="2.34">)" + words + "</split_tree_root>"),
+       "read_chapter", 2.34, "a:3.00 b:4.00"},
+      {"read_chapter wins over a later split_tree_root",
+       chapter(R"(<split_tree_root total_score="1"/><read_chapter total_score="4">)" + words + "</read_chapter>"),
+       "read_chapter", 4, "a:3.00 b:4.00"},
+      {"a sentence result keeps its one root", chapter(R"(<split_tree_root total_score="2.34">)" + words + "</split_tree_root>", "read_sentence"),
+       "read_sentence", 0, ""},
+      {"another root name: nothing read", chapter(R"(<other_root total_score="3">)" + words + "</other_root>"),
+       "read_chapter", 0, ""},
+      {"malformed: cut inside the root",
+       CString(R"(<?xml version="1.0"?><xml_result><read_chapter version="6.5.0"><rec_paper><split_tree_root total_score="2.34"><sentence><word content="a")"),
+       "read_chapter", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScoreResultDetail r;
+    EXPECT_EQ(CPaperUtil::ParseResult("", c.text, c.category, r, "", u""), 0);
+    EXPECT_DOUBLE_EQ(r.totalScore, c.total);
+    EXPECT_EQ(Words(r.wordScores), c.words);
+    EXPECT_FALSE(r.isRejected);
+  }
+  // A reply of the free-reading road (a sentence of no passage of the book read to the staged
+  // host): the sentences' total and their aligned words, pauses left out (they carry no score).
+  ScoreResultDetail unfound;
+  ASSERT_EQ(CPaperUtil::ParseResult(VEK_SOURCE_DIR "/client/paper/testdata/engine_result_free_reading_unfound.xml", "",
+                                    "read_chapter", unfound, "", u""),
+            0);
+  EXPECT_DOUBLE_EQ(unfound.totalScore, 2.343411);
+  EXPECT_EQ(unfound.version, "6.5.0");
+  EXPECT_EQ(Words(unfound.wordScores), "with:0.00 tall:0.00 above:0.00 the:0.00 library:0.00");
+}
+
 TEST(ScoreResultTest, WordScoresPassTheEngineVersionAdjustment) {
   JobServices saved = CJobServices::Current();
   JobServices services = saved;

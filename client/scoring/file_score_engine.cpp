@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/wavesmith/wavesmith.h"
+#include "audio/wavesmith/upload_speex.h"
 #include "client/core/common_util.h"
 #include "client/core/item_window_state.h"
 #define SCORING_LOG_SOURCE "Core\\Engine\\OnlineEngine"
@@ -146,22 +146,9 @@ CString FileScoreEngine::ReadResourceText(const CString& setId, const CString& e
 }
 
 int FileScoreEngine::EncodeWavToSpeex(const CString& wavPath, const CString& outPath) {
-  Wavesmith codec;
-  const int id = codec.createInstance(SPEEX_ENC);
-  codec.setParam(id, "sampleRate", 16000);
-  codec.setParam(id, "channels", 1);
-  codec.setParam(id, "bitRate", 32000);
-  codec.setParam(id, "useVbr", 0);
-  codec.setParam(id, "withOgg", 1);
-  int result = -1;
-  if (codec.init(id) == 0 && codec.setProgressCb(id, nullptr, nullptr) == 0) {
-    const std::string out = win::ResolveForCreate(outPath.GetString());
-    win::RemoveFile(out);
-    result = codec.procssFile(id, win::ResolvePath(wavPath.GetString()), out);
-  }
-  codec.unInit(id);
-  codec.destroyInstance(id);
-  return result;
+  const std::string out = win::ResolveForCreate(outPath.GetString());
+  win::RemoveFile(out);
+  return wavesmith_upload::EncodeSpeex(win::ResolvePath(wavPath.GetString()), out);
 }
 
 CString FileScoreEngine::RequestAudioMark(const AudioMarkRequest& r, int& serviceCode) {

@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "engine/checks/exceptcheck/cfghelper_exceptcheck.h"
+#include "engine/control/params/param_set.h"
 #include "engine/control/outputctl/outputctl.h"
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/features/featextract/cfghelper_featextract.h"
 #include "engine/framework/cfg_holder.h"
 #include "engine/framework/cfghelper.h"
+#include "engine/framework/cfgunit.h"
 #include "engine/framework/log.h"
 #include "engine/framework/log_impl.h"
 #include "engine/scoring/scorecalc/cfghelper_scorecalc.h"
@@ -66,7 +68,7 @@ TEST(DefaultHome, OpensAndStartsTheLogger) {
   ASSERT_EQ(holder.open(home.c_str(), false, "cfg", true), 0);
   std::string categories;
   ASSERT_EQ(holder.find("global\\param\\category")->get_value("value", &categories), 0);
-  EXPECT_EQ(categories, "read_sentence|read_word|topic|retell|read_chapter");
+  EXPECT_EQ(categories, "read_sentence|read_word|topic|retell|read_chapter|read_follow");
   std::string modules, wordModules;
   EXPECT_EQ(holder.find("read_sentence\\module")->get_value("value", &modules), 0);
   EXPECT_EQ(holder.find("read_word\\module")->get_value("value", &wordModules), 0);
@@ -116,8 +118,10 @@ TEST(DefaultHome, TheShippedChainEndsWithTheOutputStrategy) {
 TEST(DefaultHome, TheChainsRunTheSyllableCheckFirstAndThePauseCheckBeforeTheWordChecks) {
   cfg_holder_ini holder;
   ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
+  const char* const read_aloud = "syll_error|sense_group_pause|conti_read|syll_stress|word_stress|rising_tone";
   for (const auto& [name, want, strategy] :
-       {std::tuple<const char*, const char*, const char*>{"read_sentence", "syll_error|sense_group_pause|word_stress", nullptr},
+       {std::tuple<const char*, const char*, const char*>{"read_sentence", read_aloud, nullptr},
+        {"read_chapter", read_aloud, nullptr},
         {"read_word", "syll_error|word_stress", "sed_word_en"}}) {
     SCOPED_TRACE(name);
     cfgunit* category = holder.find(name);
@@ -206,6 +210,49 @@ TEST(DefaultHome, TheDecodingModuleReadsEveryKeyFromItsUnitAndTheCategory) {
   EXPECT_EQ(cfg.flow.rec_paper_name, "rec_paper");
 }
 
+// The follow-along category alone tracks: its chain aligns, recognises and follows the simplified
+// MFCC stream with partial paths, the garbage rollback and the easy search; no other shipped
+// category runs the tracker or makes the stream it reads.
+TEST(DefaultHome, OnlyTheFollowAlongCategoryTracks) {
+  cfg_holder_ini holder;
+  ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
+  std::string categories;
+  ASSERT_EQ(holder.find("global\\param\\category")->get_value("value", &categories), 0);
+  for (std::size_t at = 0; at <= categories.size();) {
+    const std::size_t bar = std::min(categories.find('|', at), categories.size());
+    const std::string name = categories.substr(at, bar - at);
+    at = bar + 1;
+    SCOPED_TRACE(name);
+    cfgunit* category = holder.find(name.c_str());
+    ASSERT_NE(category, nullptr);
+    cfghelper_decinvoke cfg;
+    ASSERT_EQ(cfg.load_cfg_vars(holder.find("decinvoke"), category->find_child("module\\decinvoke"),
+                                category->find_child("module\\common")),
+              0);
+    cfghelper_speechproc speech;
+    ASSERT_EQ(speech.load_cfg_vars(holder.find("speechproc"), category->find_child("module\\speechproc"),
+                                   category->find_child("module\\common")),
+              0);
+    const bool tracks = cfg.sub_module.value.find("auto_track") != std::string::npos;
+    const bool simplified = speech.sub_module.value.find("mfcc_on_simp_cmn") != std::string::npos;
+    if (name != "read_follow") {
+      EXPECT_FALSE(tracks);
+      EXPECT_FALSE(simplified);
+      continue;
+    }
+    EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|outputctl");
+    EXPECT_EQ(speech.sub_module.value, "mfcc_off_cmn|mfcc_on_simp_cmn");
+    EXPECT_EQ(cfg.sub_module.value, "on_1st_fa|on_1st_rec|auto_track");
+    EXPECT_TRUE(cfg.auto_track.is_realtime_give_path);
+    EXPECT_TRUE(cfg.auto_track.is_garbage_rollback);
+    EXPECT_FALSE(cfg.auto_track.is_get_path_by_sent);
+    EXPECT_EQ(cfg.auto_track.track_type, "easy");
+    EXPECT_EQ(cfg.auto_track.hmm_res_trk, "hmm_main");
+    expect_rules_keep(category, {{"read_follow", {"version"}}, {"rec_paper", {}}, {"sentence", {"content"}},
+                                 {"word", {"content"}}});
+  }
+}
+
 // The free-speaking categories recognise with the decoder library alone: row 1, the paper's merged
 // models, the texts on the tree's root, the tree as the flow's recognition paper; the result XML
 // carries the texts and every word's posterior.
@@ -235,17 +282,108 @@ TEST(DefaultHome, TheFreeSpeakingCategoriesRecogniseWithTheDecoderLibrary) {
   }
 }
 
-// Free reading recognises, searches the book, aligns and scores: the chain "trc|search|sfr" finds
-// every key, the search its three resources of package "en", the recogniser's tree hangs apart
-// from the aligned paper, the features and the free-reading score read every key and both of its
-// models are registered, and the result XML carries the total on both forms of the aligned
-// paper's root, the search's verdict and every phone's posterior. The error detection follows on
-// the aligned paper (its contours from the feature module), and the result XML carries its marks.
-TEST(DefaultHome, FreeReadingRecognisesSearchesTheBookAndAligns) {
+// A chapter is read from its paper: the streaming alignment and recognition, the speaker
+// adaptation over the recognised sentences (one global transform from the sentences whose phones'
+// mean posterior is above the measured threshold), then the whole-item alignment with the adapted
+// model and the recognition of its phones, which the features, the error detection and the
+// read_sentence scores read; the result tree is the chapter layout the client's chapter reader
+// walks.
+TEST(DefaultHome, AChapterIsAlignedAdaptedToTheReaderAndAlignedAgain) {
   cfg_holder_ini holder;
   ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
   cfgunit* category = holder.find("read_chapter");
   ASSERT_NE(category, nullptr);
+  EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|featextract|detectcalc|scorecalc|outputctl");
+  std::string parser;
+  EXPECT_EQ(category->get_value("parser_type", &parser, "module\\textproc\\param"), 0);
+  EXPECT_EQ(parser, "read_chapter");
+  cfghelper_decinvoke cfg;
+  ASSERT_EQ(cfg.load_cfg_vars(holder.find("decinvoke"), category->find_child("module\\decinvoke"),
+                              category->find_child("module\\common")),
+            0);
+  EXPECT_EQ(cfg.sub_module.value, "on_1st_fa|on_1st_rec|adp|off_2ndfa_after_adp|off_2ndrec_after_adp");
+  EXPECT_EQ(cfg.adp_attribute.select_strategy, "sent_segment");
+  EXPECT_FALSE(cfg.adp_attribute.tone_adapt);
+  EXPECT_GT(cfg.adp_attribute.selete_label_gete, -100.0f) << "the measured threshold, not the take-all value";
+  EXPECT_TRUE(cfg.adp_strategy.global);
+  EXPECT_EQ(cfg.adp_strategy.using_rec_module, "on_1st_rec");
+  const offline_rec_param* second = cfg.offline_rec_params.find("off_2ndrec_after_adp");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->using_fa_module, "off_2ndfa_after_adp");
+  EXPECT_FALSE(second->needed_result_of_beam);
+  const online_rec_param* first = cfg.online_rec_params.find("on_1st_rec");
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->condition_of_beam) << "the first pass asks for the second";
+  EXPECT_EQ(cfg.flow.rec_paper_name, "rec_paper");
+
+  // The features and scores of read_sentence.
+  cfgunit* sentence = holder.find("read_sentence");
+  ASSERT_NE(sentence, nullptr);
+  cfghelper_featextract features, sentence_features;
+  ASSERT_EQ(features.load_cfg_vars(nullptr, category->find_child("module\\featextract"),
+                                   category->find_child("module\\common")),
+            0);
+  ASSERT_EQ(sentence_features.load_cfg_vars(nullptr, sentence->find_child("module\\featextract"),
+                                            sentence->find_child("module\\common")),
+            0);
+  EXPECT_EQ(features.score_eftr_list, sentence_features.score_eftr_list);
+  cfghelper_scorecalc scores, sentence_scores;
+  ASSERT_EQ(scores.load_cfg_vars(holder.find("scorecalc"), category->find_child("module\\scorecalc"),
+                                 category->find_child("module\\common")),
+            0);
+  ASSERT_EQ(sentence_scores.load_cfg_vars(holder.find("scorecalc"), sentence->find_child("module\\scorecalc"),
+                                          sentence->find_child("module\\common")),
+            0);
+  EXPECT_EQ(scores.sub_module, "score_mapping");
+  EXPECT_EQ(scores.score_mapping.score_category, sentence_scores.score_mapping.score_category);
+
+  const std::vector<std::pair<std::string, std::vector<std::string>>> walked = {
+      {"read_chapter", {"version", "accuracy_score", "fluency_score", "integrity_score", "standard_score", "total_score",
+                        "content"}},
+      {"rec_paper", {}},
+      {"sentence", {}},
+      {"word", {"content", "total_score", "dp_message", "werr_msg", "beg_pos", "end_pos"}},
+      {"syll", {"serr_msg"}},
+      {"phone", {"content", "gwpp"}},
+  };
+  expect_rules_keep(category, walked);
+}
+
+// Free reading of a book is the chapter scored with the region "free_reading": the region's value
+// unit turns the instance's copy of the unit into the free-reading chain. It recognises, searches
+// the book, aligns and scores: the chain "trc|search|sfr" finds every key, the search its three
+// resources of package "en", the recogniser's tree hangs apart from the aligned paper, the
+// features and the free-reading score read every key and both of its models are registered, and
+// the result XML carries the total on both forms of the aligned paper's root, the search's
+// verdict and every phone's posterior. The error detection follows on the aligned paper (its
+// contours from the feature module), and the result XML carries its marks. Another region leaves
+// the chapter's chain.
+TEST(DefaultHome, FreeReadingRecognisesSearchesTheBookAndAligns) {
+  cfg_holder_ini holder;
+  ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
+  cfgunit* shipped = holder.find("read_chapter");
+  ASSERT_NE(shipped, nullptr);
+  // The instance's copies of the unit, as setting the region makes them.
+  auto with_region = [&](const char* region) {
+    auto unit = std::make_unique<cfgunit_ini>(*static_cast<cfgunit_ini*>(shipped));
+    param_set params;
+    EXPECT_EQ(params.add_param("region", "string", "none|[!,~~~~]"), 0);
+    EXPECT_EQ(params.set_param_linked("region", region, unit.get()), 0) << region;
+    return unit;
+  };
+  for (const char* other : {"none", "ielts"}) {
+    auto unit = with_region(other);
+    cfghelper_decinvoke chapter;
+    ASSERT_EQ(chapter.load_cfg_vars(holder.find("decinvoke"), unit->find_child("module\\decinvoke"),
+                                    unit->find_child("module\\common")),
+              0);
+    EXPECT_EQ(chapter.sub_module.value, "on_1st_fa|on_1st_rec|adp|off_2ndfa_after_adp|off_2ndrec_after_adp") << other;
+  }
+  const std::unique_ptr<cfgunit_ini> free_unit = with_region("free_reading");
+  cfgunit* category = free_unit.get();
+  std::string parser;
+  EXPECT_EQ(category->get_value("parser_type", &parser, "module\\textproc\\param"), 0);
+  EXPECT_EQ(parser, "topic");
   EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|featextract|detectcalc|scorecalc|outputctl");
   cfghelper_decinvoke cfg;
   ASSERT_EQ(cfg.load_cfg_vars(holder.find("decinvoke"), category->find_child("module\\decinvoke"),
@@ -267,12 +405,15 @@ TEST(DefaultHome, FreeReadingRecognisesSearchesTheBookAndAligns) {
     EXPECT_NE(registered.find("[resource\\en\\" + name + "]"), std::string::npos) << name;
   }
   EXPECT_TRUE(cfg.sfr_strategy.is_sel_data);
+  EXPECT_TRUE(cfg.flow.is_output_str) << "the recognition's texts on the recogniser's tree";
 
   cfghelper_featextract features;
   ASSERT_EQ(features.load_cfg_vars(nullptr, category->find_child("module\\featextract"),
                                    category->find_child("module\\common")),
             0);
-  EXPECT_NE(features.score_eftr_list.find("rsp_gwpp"), std::string::npos);
+  EXPECT_EQ(features.score_eftr_list, "time_len|speech_frm_ratio|ros|rsp_gwpp");
+  EXPECT_FALSE(features.calc_sent_eftr);
+  EXPECT_FALSE(features.calc_word_eftr);
   cfghelper_scorecalc scores;
   ASSERT_EQ(scores.load_cfg_vars(holder.find("scorecalc"), category->find_child("module\\scorecalc"),
                                  category->find_child("module\\common")),

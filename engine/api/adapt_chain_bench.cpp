@@ -18,58 +18,23 @@
 #include "engine/api/testutil/adapt_unit.h"
 #include "engine/api/testutil/category_override.h"
 #include "engine/api/testutil/pexapi_home.h"
+#include "engine/api/testutil/timing_lines.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 
-namespace {
-
 using namespace pexapi_test;
-
-const char* const k_text =
-    "good morning the weather is lovely this morning open the window please she sells sea shells good morning "
-    "the weather is lovely this morning";
-
-// The sum of the timing lines of `name` (ms) in the home's logs, and how many there were.
-std::pair<double, int> timed(const engine_home& home, const std::string& name) {
-  double ms = 0;
-  int n = 0;
-  std::error_code ec;
-  for (fs::directory_iterator it(home.root / "log", ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().extension() != ".log") continue;
-    std::ifstream in(it->path());
-    for (std::string line; std::getline(in, line);) {
-      const std::size_t at = line.find(name + " ");
-      if (at == std::string::npos || line.find("msec.") == std::string::npos) continue;
-      ms += std::atof(line.c_str() + at + name.size() + 1);
-      ++n;
-    }
-  }
-  return {ms, n};
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  const espeak_fixture::recording r = espeak_fixture::find("fa_submods", k_text);
-  if (r.samples.empty()) {
+  const adapt_reading reading = adapt_reading_60s();
+  if (reading.samples.empty()) {
     std::fprintf(stderr, "adapt_chain_bench: the fa_submods espeak-ng list was not made\n");
     return 1;
   }
-  std::vector<std::int16_t> samples(8000, 0);
-  std::string text;
-  for (int k = 0; k < 8; ++k) {
-    samples.insert(samples.end(), r.samples.begin(), r.samples.end());
-    samples.insert(samples.end(), 4800, 0);
-    text += std::string(k_text) + ". ";
-  }
-  const double seconds = static_cast<double>(samples.size()) / 16000.0;
+  const std::string& text = reading.text;
+  const std::vector<std::int16_t>& samples = reading.samples;
+  const double seconds = reading.seconds;
   const std::string wav = espeak_fixture::wav16k(samples);
 
   engine_home home;
@@ -84,8 +49,8 @@ int main(int argc, char** argv) {
   const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(text));
   std::vector<double> item_ms, adapt_ms, second_ms;
   for (int run = 0; run < runs; ++run) {
-    const auto first0 = timed(home, "decinvoke::adp::first_run"), final0 = timed(home, "decinvoke::adp::final_run");
-    const auto second0 = timed(home, "decinvoke::offline_fa::final_run");
+    const auto first0 = timed(home.root, "decinvoke::adp::first_run"), final0 = timed(home.root, "decinvoke::adp::final_run");
+    const auto second0 = timed(home.root, "decinvoke::offline_fa::final_run");
     HPXEINST h = 0;
     const int done = finished::count();
     if (pxe.pxeCreateInstance(&h, nullptr, nullptr) != 0 || pxe.pxeSetParam(h, "category", "read_sentence", 13) != 0 ||
@@ -101,8 +66,8 @@ int main(int argc, char** argv) {
     }
     item_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     pxe.pxeDestroyInstance(&h);
-    const auto first1 = timed(home, "decinvoke::adp::first_run"), final1 = timed(home, "decinvoke::adp::final_run");
-    const auto second1 = timed(home, "decinvoke::offline_fa::final_run");
+    const auto first1 = timed(home.root, "decinvoke::adp::first_run"), final1 = timed(home.root, "decinvoke::adp::final_run");
+    const auto second1 = timed(home.root, "decinvoke::offline_fa::final_run");
     if (final1.second == final0.second) {
       std::fprintf(stderr, "adapt_chain_bench: no timing line of the adaptation (log level)\n");
       return 1;

@@ -30,6 +30,21 @@ struct PXE_SUB_LEVEL {
 // paper.
 typedef int (*PXE_STATUS_CALLBACK)(HPXEINST inst, int kind, int status, void* reserved, void* user_data);
 
+// Kind 7 is the reading-position tracking of the follow-along category ("read_follow"), sent while
+// the recording streams in: status is the item's number in the tracker's report (0, 1, ... in
+// order), reserved carries the item as a value (not a pointer): its state in bits 0-1 (2
+// finished, 1 being read, 0 withdrawn), the word's index in its sentence in bits 2-15 and the
+// sentence's index in the paper in bits 16-30.
+inline int pxeTrackState(const void* reserved) {
+  return static_cast<int>(reinterpret_cast<std::uintptr_t>(reserved) & 0x3);
+}
+inline int pxeTrackWord(const void* reserved) {
+  return static_cast<int>((reinterpret_cast<std::uintptr_t>(reserved) >> 2) & 0x3fff);
+}
+inline int pxeTrackSentence(const void* reserved) {
+  return static_cast<int>((reinterpret_cast<std::uintptr_t>(reserved) >> 16) & 0x7fff);
+}
+
 // ---- start-up and shut-down ----------------------------------------------------------------------
 PXE_API int pxeInitialize(void* pvReserved);
 PXE_API int pxeUninitialize(void);

@@ -356,6 +356,14 @@ void data_buffer<T>::clear() {
 }
 
 template <class T>
+int data_buffer<T>::drop_readers() {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  for (auto& [name, r] : readers_) delete r;
+  readers_.clear();
+  return 0;
+}
+
+template <class T>
 int data_buffer<T>::release() {
   std::lock_guard<std::recursive_mutex> g(lock_);
   clear();

@@ -137,6 +137,9 @@ class data_buffer {
   // Positions to the start, readers deleted, storage freed, capacity and written count 0. The
   // next write allocates the initial capacity again.
   void clear();
+  // Readers deleted, the held data kept: a reader opened afterwards starts at the oldest held
+  // byte. Returns 0.
+  int drop_readers();
   // clear, then sets the ended flag. Returns 0.
   int release();
   int finish() { return release(); }

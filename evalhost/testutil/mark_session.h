@@ -4,7 +4,8 @@
 // staged paper and recording and sent as a "domark" of the category (read_sentence unless given;
 // an item's text is a sentence to read, or a whole paper text when it starts with "["),
 // and the host is closed at the end. after(i, result) runs once answer i's "resultmark" came,
-// before the next is sent (to read what the answer left in the engine home).
+// before the next is sent (to read what the answer left in the engine home). mark_papers takes
+// each item's paper whole.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -19,10 +20,11 @@
 
 namespace evalhost_test {
 
-inline std::vector<Received> mark_session(const staged_host& staged, const std::string& client_name,
-                                          const std::vector<std::pair<std::string, std::string>>& items,
-                                          const std::function<void(std::size_t, const Received&)>& after = {},
-                                          const std::string& category = "read_sentence") {
+// The same with each item's paper given whole (its enciphered bytes, written as they are).
+inline std::vector<Received> mark_papers(const staged_host& staged, const std::string& client_name,
+                                         const std::vector<std::pair<std::string, std::string>>& items,
+                                         const std::function<void(std::size_t, const Received&)>& after = {},
+                                         const std::string& category = "read_sentence") {
   std::vector<Received> out;
   Peer client(client_name);
   const DWORD pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", client_name, "false", "false"});
@@ -35,11 +37,7 @@ inline std::vector<Received> mark_session(const staged_host& staged, const std::
   HWND host = FindWindow(nullptr, "RidiruVI");
   EXPECT_NE(host, nullptr);
   for (std::size_t i = 0; i < items.size(); ++i) {
-    // A paper text of its own ("[word]", "[content]" ...) goes as written; a sentence gets the
-    // read-aloud paper of the staged dictionary.
-    const std::string& text = items[i].first;
-    testutil::WriteText(staged.paper,
-                        paper_fixture::make_paper(text.rfind('[', 0) == 0 ? text : paper_fixture::read_aloud_text(text)));
+    testutil::WriteText(staged.paper, items[i].first);
     testutil::WriteText(staged.wave, items[i].second);
     const std::size_t before = client.of("resultmark").size();
     win::SendCopyDataText(host, Request(std::to_string(10 + i), "domark",
@@ -54,6 +52,19 @@ inline std::vector<Received> mark_session(const staged_host& staged, const std::
   PostMessage(host, WM_CLOSE, 0, 0);
   EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
   return out;
+}
+
+inline std::vector<Received> mark_session(const staged_host& staged, const std::string& client_name,
+                                          std::vector<std::pair<std::string, std::string>> items,
+                                          const std::function<void(std::size_t, const Received&)>& after = {},
+                                          const std::string& category = "read_sentence") {
+  // A paper text of its own ("[word]", "[content]" ...) goes as written; a sentence gets the
+  // read-aloud paper of the staged dictionary.
+  for (auto& item : items) {
+    const std::string& text = item.first;
+    item.first = paper_fixture::make_paper(text.rfind('[', 0) == 0 ? text : paper_fixture::read_aloud_text(text));
+  }
+  return mark_papers(staged, client_name, items, after, category);
 }
 
 }  // namespace evalhost_test

@@ -491,6 +491,8 @@ void PaperSeeds() {
   Seed("score_result", "read_sentence", Bytes({0}), ReadFile(samples / "result_read_sentence.xml"));
   Seed("score_result", "read_chapter", Bytes({1}), ReadFile(samples / "result_read_chapter.xml"));
   Seed("score_result", "read_word", Bytes({2}), ReadFile(samples / "result_read_word.xml"));
+  Seed("score_result", "read_chapter_unfound", Bytes({1}),
+       ReadFile(fs::path(VEK_SOURCE_DIR) / "client/paper/testdata/engine_result_free_reading_unfound.xml"));
   const std::string inner = R"({"results":{"evalution":{"total_score":80,"is_rejected":false},"detail":[{"sentence_detail":[{"word_detail":[{"content":"a","total_score":"7"}]}]}]}})";
   std::vector<char> encoded((inner.size() + 2) / 3 * 4 + 1);
   CBase64::Encode(reinterpret_cast<const unsigned char*>(inner.data()), static_cast<int>(inner.size()), encoded.data());

@@ -95,6 +95,18 @@ TEST(CalibrationFresh, TheReadWordTotalComesOutOfItsCommittedTable) {
     if (pad_set.insert(a.pad_after).second) pads += (pads.empty() ? "" : "|") + std::string(text);
   }
   EXPECT_EQ(run.at("pads_after"), pads);
+  // The routes, and the demo microphone's silences before the stop.
+  std::string routes, silences;
+  for (const char* name : scorefit::k_word_route_names) routes += (routes.empty() ? "" : "|") + std::string(name);
+  EXPECT_EQ(run.count("routes") ? run.at("routes") : "", routes);
+  std::set<double> silence_set;
+  for (const scorefit::word_answer& a : scorefit::word_set(3)) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%g", a.silence_after);
+    if (a.silence_after > 0 && silence_set.insert(a.silence_after).second)
+      silences += (silences.empty() ? "" : "|") + std::string(text);
+  }
+  EXPECT_EQ(run.count("mic_silences") ? run.at("mic_silences") : "", silences);
 
   const committed_fit c = committed_of(run, scorefit::word_speech_list());
   ASSERT_FALSE(c.section.empty());

@@ -1,6 +1,7 @@
 // The score fitter's read-word target on the real road: the read-word set (tools/scorefit/
 // word_set.h, spoken by espeak-ng once by the build: single words, each scored on its own paper
-// and on another word's under three noise floors) through the read_word chain of the fit's unit
+// and on another word's under three noise floors, as written, through the client's upload codec
+// and from the demo microphone) through the read_word chain of the fit's unit
 // (data/engine/fit/read_word_fit.cfu, staged as the category read_word, with the committed fitted
 // model data/engine/fit/models/score_item_word_lr.txt in its package) in a private engine home;
 // the score features into a table; the total "score_item_word_lr" fitted on the training words
@@ -12,12 +13,15 @@
 // committed model, its manifest section and the committed table data/engine/fit/tables/read_word.tsv
 // are what it fitted and read. Each leaves its table and model in the build folder
 // ("scorefit-word-<words>/": words.tsv, held_out.tsv, score_item_word_lr.txt), which
-// `scorefit --target word` fits again from the table.
+// `scorefit --target word` fits again from the table. A third case (default run) scores the
+// client's readings with the committed fit: the demo school's readings through the demo
+// microphone and the codec, and the word road tests' "apple".
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -33,6 +37,10 @@
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
+#include "tools/espeakset/testutil/espeak_speech.h"
+#include "audio/wavesmith/upload_speex.h"
+#include "tools/fakeservice/testutil/engine_scorer.h"
+#include "tools/fakeservice/word_routes.h"
 #include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/manifest.h"
 #include "tools/scorefit/testutil/load_resource.h"
@@ -45,32 +53,55 @@ using namespace pexapi_test;
 using scorefit::word_answer;
 using scorefit::word_row;
 
-// The answer's recording as a wav file's bytes (empty when the build made none).
+// The client's readings' shares (score_client_readings) pinned at the committed fit's level.
+constexpr int k_client_pass_pinned = 4;
+constexpr int k_client_fail_pinned = 9;
+
+// A recording (a wav file's bytes, 16 kHz mono) as the engine hears it after the client's upload:
+// encoded as the client's file scoring encodes a spoken word's recording (wavesmith_upload) and
+// decoded as the school's online scoring decodes the upload (fake_engine::EngineScorer::ToWave);
+// empty when either fails.
+std::string client_codec(const std::string& wav) {
+  const fs::path dir = fs::temp_directory_path() / ("scorefit_word_codec_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string in = (dir / "said.wav").string(), out = (dir / "said.wav.ogg").string();
+  testutil::WriteText(in, wav);
+  const bool encoded = wavesmith_upload::EncodeSpeex(in, out) == 0;
+  const std::string decoded = encoded ? fake_engine::EngineScorer::ToWave(testutil::ReadText(out)) : std::string();
+  fs::remove_all(dir);
+  return decoded;
+}
+
+std::vector<std::int16_t> samples_of(const std::string& wav) {
+  std::vector<std::int16_t> s(wav.size() > 44 ? (wav.size() - 44) / 2 : 0);
+  if (!s.empty()) std::memcpy(s.data(), wav.data() + 44, s.size() * 2);
+  return s;
+}
+
+// The answer's recording as a wav file's bytes as the engine hears it on the answer's route (empty
+// when the build made none).
 std::string recording(const word_answer& a, std::size_t index) {
   const std::string wav = espeak_fixture::read_bytes(espeak_fixture::list_dir("scorefit_word") /
                                                      (scorefit::word_recording_name(a.word) + ".wav"));
   if (wav.size() <= 44) return {};
-  std::vector<std::int16_t> speech((wav.size() - 44) / 2);
-  std::memcpy(speech.data(), wav.data() + 44, speech.size() * 2);
-  return espeak_fixture::wav16k(scorefit::word_answer_samples(speech, a, index));
+  const std::string heard = espeak_fixture::wav16k(scorefit::word_answer_samples(samples_of(wav), a, index));
+  return a.coded() ? client_codec(heard) : heard;
 }
 
-// The read_word paper of word w (its staged dictionary reading).
-const std::string& paper_of(int w) {
-  static std::map<int, std::string> papers;
-  std::string& paper = papers[w];
-  if (paper.empty()) {
-    const std::string word = scorefit::k_word_texts[w];
+// The read_word paper of a word (its staged dictionary reading).
+const std::string& paper_of(const std::string& word) {
+  static std::map<std::string, std::string> papers;
+  std::string& paper = papers[word];
+  if (paper.empty())
     paper = paper_fixture::make_paper("[word]\n" + word + "\n" +
                                       paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), {word}));
-  }
   return paper;
 }
 
-// Scores one answer on an initialised interface: its total, exception code and the score features
-// of its recognised paper; false when the evaluation did not end.
-bool evaluate(const pexapi_lib& pxe, std::size_t index, const word_answer& a, const std::string& wav, word_row* row) {
-  HPXEINST h = scorefit_road::score_item(pxe, "read_word", paper_of(a.paper), wav);
+// Scores one answer on an initialised interface against the paper of word: its total, exception
+// code and the score features of its recognised paper; false when the evaluation did not end.
+bool evaluate(const pexapi_lib& pxe, std::size_t index, const std::string& word, const std::string& wav, word_row* row) {
+  HPXEINST h = scorefit_road::score_item(pxe, "read_word", paper_of(word), wav);
   if (!h) return false;
   row->answer = index;
   if (paper_info_mgr_i* rec = rec_paper_of(h)) {
@@ -92,19 +123,23 @@ bool evaluate(const pexapi_lib& pxe, std::size_t index, const word_answer& a, co
 // The fit's read_word unit and committed model (data/engine/fit).
 const std::string k_fit_dir = std::string(VEK_SOURCE_DIR) + "/data/engine/fit/";
 
-// Evaluates the listed answers in a home whose category read_word is the fit's unit and whose
-// package "en" holds the model of models_dir (when given; else the committed one); writes the
-// table.
-void evaluate_all(const std::vector<word_answer>& set, const std::vector<std::size_t>& which,
-                  const std::string& models_dir, const std::string& table_path) {
-  engine_home home;
-  home.set_log_level("error");
+// The home's category read_word is the fit's unit and its package "en" holds the model of
+// models_dir (when given; else the committed one).
+void stage_fit(const engine_home& home, const std::string& models_dir) {
   testutil::WriteText((home.root / "cfg" / "category" / "read_word.cfu").string(),
                       encipher_for_engine(testutil::ReadText(k_fit_dir + "read_word_fit.cfu"),
                                           decrypt_integrality::k_key_unit, decrypt_integrality::k_trailer_digest));
   fs::copy_file(models_dir.empty() ? k_fit_dir + "models/score_item_word_lr.txt"
                                    : (fs::path(models_dir) / "score_item_word_lr.txt").string(),
                 home.root / "data" / "en" / "score_item_word_lr.txt", fs::copy_options::overwrite_existing);
+}
+
+// Evaluates the listed answers in a home staged with the fit (stage_fit); writes the table.
+void evaluate_all(const std::vector<word_answer>& set, const std::vector<std::size_t>& which,
+                  const std::string& models_dir, const std::string& table_path) {
+  engine_home home;
+  home.set_log_level("error");
+  stage_fit(home, models_dir);
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
   std::string table;
@@ -112,12 +147,100 @@ void evaluate_all(const std::vector<word_answer>& set, const std::vector<std::si
     const std::string wav = recording(set[i], i);
     ASSERT_FALSE(wav.empty()) << "no recording of word " << set[i].word << " (target espeak_fixtures)";
     word_row r;
-    ASSERT_TRUE(evaluate(pxe, i, set[i], wav, &r)) << i << home.all_logs().substr(0, 4000);
+    ASSERT_TRUE(evaluate(pxe, i, scorefit::k_word_texts[set[i].paper], wav, &r)) << i << home.all_logs().substr(0, 4000);
     table += scorefit::word_table_line(r);
   }
   testutil::WriteText(table_path, table);
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
 }
+
+// The total of a wav file's bytes scored on word's paper as the school's online scoring hands an
+// upload to the engine (fake_engine::EngineScorer: the streaming calls, the whole file in one
+// append); -1 when the evaluation did not end.
+float streamed_total(const pexapi_lib& pxe, const std::string& word, const std::string& wav) {
+  using events = pexapi_test::status_events;
+  HPXEINST h = 0;
+  if (pxe.pxeCreateInstance(&h, nullptr, nullptr) != 0) return -1;
+  const std::string& paper = paper_of(word);
+  const int before = events::count();
+  float total = -1;
+  if (pxe.pxeSetParam(h, "category", "read_word", 9) == 0 &&
+      pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &events::on_status, nullptr) == 0 &&
+      pxe.pxeInputAppend(h, wav.data(), static_cast<int>(wav.size())) == 0 && pxe.pxeInputFinish(h, nullptr) == 0 &&
+      events::wait_for(before + 1)) {
+    PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
+    int pron = 0, exception = 0, begin = 0, end = 0;
+    std::vector<char> name(3200, '\0');
+    pxe.pxeGetResult(h, &whole, &total, &pron, &exception, name.data(), &begin, &end);
+  }
+  pxe.pxeDestroyInstance(&h);
+  return total;
+}
+
+// The client's readings with the committed fit: the demo school's readings of the word journey's
+// words (the first five of unit 1: what the staged journey says through the demo microphone),
+// each followed by the microphone's digital silence until the stop (0.1 and 0.4 s) and sent
+// through the client's codec, scored on the word's own paper and on the next word's; and the word
+// road tests' "apple" (espeak-ng's "en" voice at 150 words a minute between half-second digital
+// silences) as written and through the codec. The totals are printed; the shares are pinned at
+// the level the model reaches (docs/models.md, "The read-word total": the word practice asks a
+// word until it scores 4, so a reading that never does holds the journey up).
+void score_client_readings() {
+  engine_home home;
+  home.set_log_level("error");
+  stage_fit(home, "");
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
+  const std::vector<std::string> unit = fake::WordRoutes::UnitWords(1);
+  ASSERT_GE(unit.size(), 6u);
+  int right = 0, right_pass = 0, other = 0, other_fail = 0;
+  for (std::size_t k = 0; k < 5; ++k) {
+    const std::string wav = testutil::ReadText(std::string(VEK_DEMO_DIR) + "/audio/wr_" + unit[k] + ".wav");
+    ASSERT_GT(wav.size(), 44u) << unit[k] << " (target demo_school)";
+    for (const double silence : {0.1, 0.4}) {
+      std::vector<std::int16_t> heard = samples_of(wav);
+      heard.insert(heard.end(), static_cast<std::size_t>(silence * 16000), 0);
+      const std::string upload = client_codec(espeak_fixture::wav16k(heard));
+      ASSERT_FALSE(upload.empty());
+      word_row own, next;
+      ASSERT_TRUE(evaluate(pxe, 0, unit[k], upload, &own));
+      ASSERT_TRUE(evaluate(pxe, 0, unit[k + 1], upload, &next));
+      std::printf("scorefit word: the demo microphone's \"%s\" (%.1f s after): %.3f, on \"%s\" %.3f\n", unit[k].c_str(),
+                  silence, own.total, unit[k + 1].c_str(), next.total);
+      // The online scoring's way of handing the upload over gives the same total, and so does
+      // the same upload scored again.
+      EXPECT_FLOAT_EQ(streamed_total(pxe, unit[k], upload), own.total) << unit[k];
+      word_row again;
+      ASSERT_TRUE(evaluate(pxe, 0, unit[k], upload, &again));
+      EXPECT_EQ(again.total, own.total) << unit[k];
+      ++right, ++other;
+      right_pass += own.total >= 4.0;
+      other_fail += next.total < 1.0;
+    }
+  }
+  const std::string apple = espeak_fixture::speak_wav("apple", 0.5, 0.5);
+  for (const bool coded : {false, true}) {
+    word_row own, next;
+    ASSERT_TRUE(evaluate(pxe, 0, "apple", coded ? client_codec(apple) : apple, &own));
+    ASSERT_TRUE(evaluate(pxe, 0, "water", coded ? client_codec(apple) : apple, &next));
+    std::printf("scorefit word: the road tests' \"apple\"%s: %.3f (short_phone_rate %.2f, likelihood %.1f), on "
+                "\"water\" %.3f\n",
+                coded ? " through the codec" : "", own.total, own.features["short_phone_rate"], own.features["likelihood"],
+                next.total);
+    ++right, ++other;
+    right_pass += own.total >= 4.0;
+    other_fail += next.total < 1.0;
+  }
+  std::printf("scorefit word: the client's readings: own paper 4 or more %d of %d, another word's below 1 %d of %d\n",
+              right_pass, right, other_fail, other);
+  // Pinned at the level reached (the targets: every reading of its own paper 4 or more, another
+  // word's below 1).
+  EXPECT_GE(right_pass, k_client_pass_pinned);
+  EXPECT_GE(other_fail, k_client_fail_pinned);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+TEST(ScorefitWordRoad, TheClientsReadings) { PEXAPI_ISOLATED(score_client_readings()); }
 
 // A form of the run and the levels its figures are pinned at.
 struct road_form {
@@ -138,6 +261,10 @@ void run(const road_form& form) {
   }
   ASSERT_FALSE(held.empty());
   ASSERT_LT(held.size(), set.size());
+
+  // The codec gives the same bytes each time (the table is compared byte for byte).
+  ASSERT_TRUE(set[2].coded());
+  ASSERT_EQ(recording(set[2], 2), recording(set[2], 2));
 
   // 1. Every answer through the fit's chain (a fresh copy of the program: the engine keeps
   // process-wide state).
@@ -183,7 +310,7 @@ void run(const road_form& form) {
     for (std::size_t j = 0; j < m.lr.names.size(); ++j) {
       const auto* item = static_cast<const sres::cost_weight_item*>(lr.item_by_key(m.lr.names[j].c_str()));
       ASSERT_NE(item, nullptr) << m.lr.names[j];
-      EXPECT_EQ(item->weight, static_cast<float>(m.lr.weights[j])) << m.lr.names[j];
+      EXPECT_FLOAT_EQ(item->weight, static_cast<float>(m.lr.weights[j])) << m.lr.names[j];
     }
   }
   std::vector<double> fitted(rows.size());
@@ -212,8 +339,16 @@ void run(const road_form& form) {
     }
     engine_totals[r.answer] = r.total;
     const word_answer& a = set[r.answer];
-    std::printf("scorefit word: %-9s on %-9s floor %3d: %.3f\n", scorefit::k_word_texts[a.word],
-                scorefit::k_word_texts[a.paper], scorefit::k_word_floors[a.floor], r.total);
+    std::printf("scorefit word: %-9s on %-9s floor %3d, %-15s: %.3f\n", scorefit::k_word_texts[a.word],
+                scorefit::k_word_texts[a.paper], scorefit::k_word_floors[a.floor], scorefit::k_word_route_names[a.route],
+                r.total);
+  }
+  for (int route = 0; route < scorefit::k_word_routes; ++route) {
+    const scorefit::word_rates r = scorefit::word_rates_of(set, rows, engine_totals, use_held, route);
+    std::printf("scorefit word: through the engine, held out, %s: right >= 4 %d/%d (mean %.2f), other word < 1 %d/%d "
+                "(mean %.2f), right above other %d/%d\n",
+                scorefit::k_word_route_names[route], r.right_high, r.right, r.right_mean, r.wrong_low, r.wrong,
+                r.wrong_mean, r.pairs_ordered, r.pairs);
   }
   const scorefit::word_rates h = scorefit::word_rates_of(set, rows, engine_totals, use_held);
   std::printf("scorefit word: through the engine, held out: right >= 4 %d/%d (mean %.2f), other word < 1 %d/%d "

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 #include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/nonsense.h"
@@ -28,6 +29,9 @@ const char* const k_word_voices[] = {"en-us", "en+m3", "en-gb-x-rp", "en-us+f2",
                                      "en-us+m1", "en+f3"};
 // The pause after the reading turns with the word and the floor.
 const double k_pads[] = {0.5, 1.0, 0.25};
+// The demo microphone's silence before the stop turns too: a student stops at once, a little
+// later or a second after the word.
+const double k_mic_silences[] = {0.1, 0.4, 1.0};
 // The other word's paper: seven words on, so that it is never the word read.
 constexpr int k_other_step = 7;
 
@@ -36,11 +40,13 @@ constexpr int k_other_step = 7;
 std::vector<word_answer> word_set(int words) {
   std::vector<word_answer> out;
   for (int w = 0; w < words && w < k_word_count; ++w)
-    for (int f = 0; f < 3; ++f) {
-      const double pad = k_pads[(w + f) % 3];
-      out.push_back({w, w, f, pad});
-      out.push_back({w, (w + k_other_step) % k_word_count, f, pad});
-    }
+    for (int f = 0; f < 3; ++f)
+      for (int route = 0; route < k_word_routes; ++route) {
+        const double pad = k_pads[(w + f) % 3];
+        const double silence = route == route_demo_mic ? k_mic_silences[(w + 2 * f) % 3] : 0.0;
+        out.push_back({w, w, f, pad, route, silence});
+        out.push_back({w, (w + k_other_step) % k_word_count, f, pad, route, silence});
+      }
   return out;
 }
 
@@ -78,6 +84,7 @@ std::vector<std::int16_t> word_answer_samples(const std::vector<std::int16_t>& s
     std::uniform_int_distribution<int> noise(-peak, peak);
     for (std::int16_t& v : out) v = static_cast<std::int16_t>(std::clamp(v + noise(rng), -32768, 32767));
   }
+  out.insert(out.end(), static_cast<std::size_t>(std::max(0.0, a.silence_after) * 16000.0), 0);
   return out;
 }
 
@@ -225,15 +232,16 @@ double word_total(const word_model& m, const word_row& row) {
 }
 
 word_rates word_rates_of(const std::vector<word_answer>& set, const std::vector<word_row>& rows,
-                         const std::vector<double>& totals, const std::vector<bool>& use) {
+                         const std::vector<double>& totals, const std::vector<bool>& use, int route_only) {
   word_rates r;
-  // The right and wrong total of each recording under each floor.
-  std::map<std::pair<int, int>, std::pair<double, double>> pair;
-  std::map<std::pair<int, int>, int> seen;
+  // The right and wrong total of each recording under each floor on each route.
+  std::map<std::tuple<int, int, int>, std::pair<double, double>> pair;
+  std::map<std::tuple<int, int, int>, int> seen;
   for (std::size_t n = 0; n < rows.size() && n < totals.size(); ++n) {
     if (!fit_row(rows, use, set, n)) continue;
     const word_answer& a = set[rows[n].answer];
-    const std::pair<int, int> key{a.word, a.floor};
+    if (route_only >= 0 && a.route != route_only) continue;
+    const std::tuple<int, int, int> key{a.word, a.floor, a.route};
     if (a.right()) {
       ++r.right;
       r.right_high += totals[n] >= 4.0;

@@ -2,8 +2,9 @@
 // The read-word target of the score fitter: the total of a read_word item ("score_item_word_lr"),
 // fitted on espeak-ng single words scored on their own word's paper (read right) and on another
 // word's paper (read wrong), each under three noise floors (digital silence, a faint floor and a
-// louder one) and with turning pauses after the word, so that the total follows the word read
-// and not the recording's background or end.
+// louder one), with turning pauses after the word and on the three routes an answer takes to the
+// engine (word_route), so that the total follows the word read and not the recording's
+// background, its end or the client's codec.
 //
 // The model is a logistic regression over the read_word chain's score features, written as a
 // line through 2.5 at even odds: 2.5 + slope times the log-odds, which the score mapping clamps
@@ -23,13 +24,25 @@ namespace scorefit {
 constexpr int k_word_count = 60;
 extern const char* const k_word_texts[k_word_count];
 
+// How an answer reaches the engine: as recorded (a file fed as it is), through the client's
+// codec (the recording encoded as the client uploads it, Speex wideband in Ogg, and decoded as the
+// school's online scoring decodes it), or from the demo microphone (the recording, then the digital
+// silence the microphone gives once its file ends, until the student stops; then the codec).
+enum word_route : int { route_file = 0, route_codec = 1, route_demo_mic = 2 };
+constexpr int k_word_routes = 3;
+constexpr const char* k_word_route_names[k_word_routes] = {"file", "codec", "demo microphone"};
+
 // One answer: recording `word` (its espeak-ng reading) scored on the paper of word `paper`.
 struct word_answer {
   int word = 0;
   int paper = 0;
   int floor = 0;             // index into k_word_floors
   double pad_after = 0.5;    // seconds of floor after the reading
+  int route = route_file;    // a word_route
+  double silence_after = 0;  // seconds of digital silence after the floor (the demo microphone's)
   bool right() const { return word == paper; }
+  // Through the client's codec (the road test encodes and decodes the samples).
+  bool coded() const { return route != route_file; }
 };
 
 // The noise floors: the peak of the uniform noise added under the whole recording (0: digital
@@ -37,8 +50,8 @@ struct word_answer {
 constexpr int k_word_floors[3] = {0, 30, 300};
 
 // For each of the first `words` words: its reading on its own paper and on another word's, under
-// each floor (six answers a word, in set order: the answers of fewer words are the first answers
-// of more).
+// each floor, on each route (eighteen answers a word, in set order: the answers of fewer words are
+// the first answers of more).
 std::vector<word_answer> word_set(int words = k_word_count);
 // The voice and rate of word w's reading.
 std::string word_voice(int w);
@@ -52,7 +65,8 @@ std::string word_speech_list();
 std::vector<bool> word_training(const std::vector<word_answer>& set);
 
 // The answer's samples: a third of a second before and pad_after seconds after the reading, with
-// the floor's uniform noise (seeded by the answer's index) under the whole of it.
+// the floor's uniform noise (seeded by the answer's index) under the whole of it, then
+// silence_after seconds of digital silence. The codec of a coded answer is the caller's.
 std::vector<std::int16_t> word_answer_samples(const std::vector<std::int16_t>& speech, const word_answer& a,
                                               std::size_t index);
 
@@ -96,12 +110,13 @@ double word_total(const word_model& m, const word_row& row);
 
 // How a total tells the rows with use[n] (and no exception code) apart: the words read right scoring at least 4, the
 // words read on another word's paper scoring below 1, and the share of (right, wrong) pairs of
-// the same recording in which the right one scores higher.
+// the same recording (word, floor and route) in which the right one scores higher. route_only >= 0
+// counts that route's answers only.
 struct word_rates {
   int right = 0, right_high = 0, wrong = 0, wrong_low = 0, pairs = 0, pairs_ordered = 0;
   double right_mean = 0.0, wrong_mean = 0.0;
 };
 word_rates word_rates_of(const std::vector<word_answer>& set, const std::vector<word_row>& rows,
-                         const std::vector<double>& totals, const std::vector<bool>& use);
+                         const std::vector<double>& totals, const std::vector<bool>& use, int route_only = -1);
 
 }  // namespace scorefit

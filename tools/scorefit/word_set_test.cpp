@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tools/scorefit/word_set.h"
@@ -14,9 +15,9 @@ namespace {
 using scorefit::word_answer;
 using scorefit::word_row;
 
-TEST(WordSet, EachWordIsReadOnItsOwnPaperAndAnotherUnderEveryFloor) {
+TEST(WordSet, EachWordIsReadOnItsOwnPaperAndAnotherUnderEveryFloorOnEveryRoute) {
   const std::vector<word_answer> set = scorefit::word_set();
-  ASSERT_EQ(set.size(), 6u * scorefit::k_word_count);
+  ASSERT_EQ(set.size(), 18u * scorefit::k_word_count);
   std::set<std::string> texts(std::begin(scorefit::k_word_texts), std::end(scorefit::k_word_texts));
   EXPECT_EQ(texts.size(), static_cast<std::size_t>(scorefit::k_word_count)) << "no word twice";
   for (std::size_t i = 0; i < set.size(); i += 2) {
@@ -25,10 +26,20 @@ TEST(WordSet, EachWordIsReadOnItsOwnPaperAndAnotherUnderEveryFloor) {
     EXPECT_FALSE(set[i + 1].right());
     EXPECT_EQ(set[i + 1].word, set[i].word) << "the same recording";
     EXPECT_EQ(set[i + 1].floor, set[i].floor);
+    EXPECT_EQ(set[i + 1].route, set[i].route);
+    EXPECT_EQ(set[i + 1].silence_after, set[i].silence_after);
+    // Only the demo microphone leaves digital silence after the reading; the codec's routes are
+    // coded.
+    EXPECT_EQ(set[i].silence_after > 0, set[i].route == scorefit::route_demo_mic);
+    EXPECT_EQ(set[i].coded(), set[i].route != scorefit::route_file);
   }
+  // Every word on every route under every floor.
+  std::set<std::tuple<int, int, int>> seen;
+  for (const word_answer& a : set) seen.insert({a.word, a.floor, a.route});
+  EXPECT_EQ(seen.size(), 9u * scorefit::k_word_count);
   // A shorter set is the start of the longer one.
   const std::vector<word_answer> short_set = scorefit::word_set(10);
-  ASSERT_EQ(short_set.size(), 60u);
+  ASSERT_EQ(short_set.size(), 180u);
   for (std::size_t i = 0; i < short_set.size(); ++i) EXPECT_EQ(short_set[i].paper, set[i].paper);
 }
 
@@ -36,8 +47,8 @@ TEST(WordSet, TheSplitKeepsAWordsAnswersTogether) {
   const std::vector<word_answer> set = scorefit::word_set();
   const std::vector<bool> train = scorefit::word_training(set);
   int words_in_training = 0;
-  for (std::size_t i = 0; i < set.size(); i += 6) {
-    for (std::size_t k = 1; k < 6; ++k) EXPECT_EQ(train[i + k], train[i]) << i;
+  for (std::size_t i = 0; i < set.size(); i += 18) {
+    for (std::size_t k = 1; k < 18; ++k) EXPECT_EQ(train[i + k], train[i]) << i;
     words_in_training += train[i];
   }
   EXPECT_NEAR(words_in_training, 0.7 * scorefit::k_word_count, 2.0);
@@ -65,6 +76,13 @@ TEST(WordSet, AnswerSamplesPadTheReadingAndLayTheFloorUnderIt) {
     }
     EXPECT_EQ(scorefit::word_answer_samples(speech, a, 3), out) << "seeded by the answer";
   }
+  // The demo microphone's digital silence comes after the floor.
+  word_answer mic{0, 0, 2, 0.25, scorefit::route_demo_mic, 0.5};
+  const std::vector<std::int16_t> heard = scorefit::word_answer_samples(speech, mic, 3);
+  const std::size_t floor_end = 16000 / 3 + speech.size() + 4000;
+  ASSERT_EQ(heard.size(), floor_end + 8000);
+  EXPECT_NE(heard[floor_end - 1], 0);
+  for (std::size_t n = floor_end; n < heard.size(); ++n) ASSERT_EQ(heard[n], 0) << n;
   // Sums saturate instead of wrapping.
   const std::vector<std::int16_t> loud(100, 32767);
   const std::vector<std::int16_t> out = scorefit::word_answer_samples(loud, word_answer{0, 0, 2, 0.0}, 1);
@@ -143,12 +161,15 @@ TEST(WordFit, TellsTheWordReadFromAnotherWordAndRepeatsItsBytes) {
     EXPECT_LE(t, 5.0);
   }
   const scorefit::word_rates r = scorefit::word_rates_of(set, rows, totals, use);
-  EXPECT_EQ(r.right, 30);
-  EXPECT_EQ(r.wrong, 30);
-  EXPECT_EQ(r.pairs, 30);
-  EXPECT_EQ(r.pairs_ordered, 30);
-  EXPECT_EQ(r.right_high, 30);
-  EXPECT_EQ(r.wrong_low, 30);
+  EXPECT_EQ(r.right, 90);
+  EXPECT_EQ(r.wrong, 90);
+  EXPECT_EQ(r.pairs, 90) << "a pair a word, floor and route";
+  EXPECT_EQ(r.pairs_ordered, 90);
+  EXPECT_EQ(r.right_high, 90);
+  const scorefit::word_rates codec = scorefit::word_rates_of(set, rows, totals, use, scorefit::route_codec);
+  EXPECT_EQ(codec.right, 30) << "one route's answers";
+  EXPECT_EQ(codec.pairs, 30);
+  EXPECT_EQ(r.wrong_low, 90);
 }
 
 TEST(WordFit, RefusesRowsOfOneKindOrOutsideTheSet) {

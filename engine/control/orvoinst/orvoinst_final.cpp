@@ -116,9 +116,12 @@ std::int32_t orvoinst::final_process() {
   const unsigned per = static_cast<unsigned>(count) / static_cast<unsigned>(flows > 0 ? flows : 1);
   if (count <= 1) return 0;
   if (status_.load() != status_part_evaluated) return check_status(status_part_evaluated);
-  audio_.clear();
+  // The final pass's items read the recording again (a second system scoring an item scored
+  // before, which is why an item whose first scoring found no speech is skipped below): its
+  // samples stay, and every reader starts afresh at the first of them. Choosing the next item
+  // empties the buffer.
+  audio_.drop_readers();
   reader_ = audio_.reader_by_kind(1, "audio");
-  audio_.rewind();
   for (int i = first + 1; i < count; ++i) {
     if (per > 0 && static_cast<unsigned>(i) > per) {
       std::int32_t earlier = 0;

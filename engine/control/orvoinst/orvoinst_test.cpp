@@ -25,6 +25,7 @@
 #include "engine/control/named/named_data.h"
 #include "engine/control/params/testutil/path_tree.h"
 #include "engine/control/pexactl/pexactlr_i.h"
+#include "engine/data/audio_buffer.h"
 #include "engine/data/inner/tree_values.h"
 #include "engine/framework/cfg_holder.h"
 #include "engine/framework/cipher.h"
@@ -588,9 +589,29 @@ TEST_F(Orvo, FinalPassOfAPaperOfSeveralItems) {
   ASSERT_NO_FATAL_FAILURE(evaluate(inst));
   EXPECT_EQ(inst->status(), pexa::status_part_evaluated);  // item 0 is not the last
   EXPECT_EQ(inst->get_result_xml_size(nullptr), 8209);
+  // The item's recording, as a module of the item's flow left it: read to its end.
+  eva_data_mgr_i* tree = inst->data_mgr();
+  void* slot = nullptr;
+  DOMElement* wav = tree->find_by_path("NODE_ORI_WAV", tree->current_item());
+  ASSERT_NE(wav, nullptr);
+  ASSERT_EQ(get_content_ptr(tree, wav, &slot), 0);
+  auto* recording = static_cast<audio_buffer*>(slot);
+  ASSERT_NE(recording, nullptr);
+  const std::uint32_t held = recording->data_size();
+  ASSERT_GT(held, 800u);
+  audio_buffer::reader* used = recording->reader_by_kind(1, "formfcc");
+  ASSERT_NE(used, nullptr);
+  while (used->advance() == 0) {
+  }
   const std::size_t before = passes().size();
   EXPECT_EQ(inst->final_process(), 0);
   EXPECT_EQ(inst->status(), pexa::status_final_evaluated);
+  // The final pass reads the recording again from its start: the samples stay and a reader of
+  // the same name begins at the first frame.
+  EXPECT_EQ(recording->data_size(), held);
+  audio_buffer::reader* again = recording->reader_by_kind(1, "formfcc");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->frames_available(), (held - 800) / 320 + 1);
   const auto after = passes();
   ASSERT_EQ(after.size(), before + 1);
   EXPECT_EQ(after.back().is_final, 1);

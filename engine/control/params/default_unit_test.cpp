@@ -17,7 +17,7 @@ TEST(DefaultCategory, StoreParsesTheStagedUnit) {
   orvo_cfg_mngr_imp store;
   ASSERT_EQ(store.init_with(&tree), 0);
   ASSERT_EQ(store.parse_cfg_forest(&holder), 0);
-  ASSERT_EQ(store.category_count(), 5);  // read_sentence, read_word, topic, retell, read_chapter
+  ASSERT_EQ(store.category_count(), 6);  // read_sentence, read_word, topic, retell, read_chapter, read_follow
 
   cfgunit* unit = nullptr;
   param_set params;

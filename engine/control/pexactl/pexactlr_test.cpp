@@ -184,12 +184,12 @@ TEST_F(Controller, InitBoundsTheCapacity) {
   // The parameter store is the controller's own, started on the configuration of the home.
   auto* store = static_cast<orvo_cfg_mngr*>(*pexa::get_cfg_mngr());
   ASSERT_NE(store, nullptr);
-  EXPECT_EQ(store->category_count(), 5);  // read_sentence, read_word, topic, retell, read_chapter
+  EXPECT_EQ(store->category_count(), 6);  // read_sentence, read_word, topic, retell, read_chapter, read_follow
   EXPECT_EQ(ctl_->fini(), 0);
   EXPECT_EQ(pexa::inst_scheduler::instance().worker_count(), 0);
   // A later init starts the store again.
   EXPECT_EQ(ctl_->init(1), 0);
-  EXPECT_EQ(store->category_count(), 5);  // read_sentence, read_word, topic, retell, read_chapter
+  EXPECT_EQ(store->category_count(), 6);  // read_sentence, read_word, topic, retell, read_chapter, read_follow
 }
 
 TEST_F(Controller, CreationStopsAtTheCapacity) {

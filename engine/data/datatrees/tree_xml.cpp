@@ -66,7 +66,8 @@ std::u16string render(private_attr* rec) {
 }
 
 // Every occurrence of "read_sentence" but the first and the last becomes "read_chapter": the
-// outer element of that name keeps its tags, inner ones change.
+// outer element of that name keeps its tags, inner ones change. For a text whose outer element
+// has that name.
 void rename_inner_sentences(std::u16string* text) {
   static constexpr std::u16string_view k_from = u"read_sentence", k_to = u"read_chapter";
   std::vector<std::size_t> at;
@@ -190,7 +191,9 @@ std::string data_mgr_impl::make_xml(DOMElement* node, const char16_t* wrapper, b
   // The writer labels its UTF-16 string; the text goes out as UTF-8.
   const std::size_t label = text.find(u"UTF-16");
   if (label != std::u16string::npos) text.replace(label, 6, u"UTF-8");
-  if (rename) rename_inner_sentences(&text);
+  // Only an outer element of that name keeps the renamed tags paired: below another element (a
+  // paper of several systems' sentence papers) two inner ones would lose their pairing.
+  if (rename && std::u16string_view(node->getNodeName()) == u"read_sentence") rename_inner_sentences(&text);
   std::string utf8;
   datatrees::wide_to_utf8(text, &utf8);
   return utf8;

@@ -166,6 +166,28 @@ TEST_F(Xml, InnerReadSentencesAreRenamedInResultsOnly) {
   t.write_xml_file((dir.path() + "/no/such/folder/out.xml").c_str(), nullptr);  // silently not written
 }
 
+TEST_F(Xml, SentencePapersBelowAnotherElementKeepTheirNames) {
+  // Two systems' sentence papers below a paper of another category: renaming all but the first
+  // and last occurrence would close each with the other's name.
+  plain_tree t;
+  DOMElement* r = nullptr;
+  ASSERT_EQ(t.create_root("read_chapter", &r, nullptr), 0);
+  DOMElement* item = child(r, "item1");
+  for (const char* system : {"sa", "sb"}) child(child(child(item, system), "read_sentence"), "sentence");
+  const int size = t.get_xml_size(0, nullptr);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  ASSERT_EQ(t.get_xml(text.data(), size, 0, nullptr), 0);
+  auto count_of = [&](const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count_of("<read_sentence>"), 2) << text;
+  EXPECT_EQ(count_of("</read_sentence>"), 2) << text;
+  EXPECT_EQ(count_of("<read_chapter>"), 1) << text;
+  EXPECT_EQ(count_of("</read_chapter>"), 1) << text;
+}
+
 TEST_F(Xml, TheBufferTakesTheTextWithoutATerminatorAndIsZeroFilled) {
   child(root, "a");
   const int size = tree.get_xml_size(0, nullptr);

@@ -44,6 +44,11 @@ bool is_track_filler(const char* label) {
 
 // ---- the report ----
 
+std::int32_t track_event_value(const track_item& item) {
+  const auto held = [](std::int32_t v, std::int32_t most) { return v < 0 ? 0 : (v > most ? most : v); };
+  return (item.state & 0x3) | (held(item.word, 0x3fff) << 2) | (held(item.sentence, 0x7fff) << 16);
+}
+
 void track_report::clear() {
   prev_items_.clear();
   prev_path_.clear();
@@ -282,7 +287,7 @@ void auto_track::deliver(const std::vector<TPathLabel>& path) {
   auto cb = d ? reinterpret_cast<pcd::step_callback>(d->callback) : nullptr;
   for (const track_item& it : report_.report(path)) {
     reported_.push_back(it);
-    if (cb) cb(7, static_cast<int>(reported_.size() - 1), it.state, d->owner);
+    if (cb) cb(7, static_cast<int>(reported_.size() - 1), track_event_value(it), d->owner);
   }
 }
 

@@ -12,8 +12,11 @@
 // is_garbage_rollback, cm_threshold, track_type ("easy" 1, "hard" 2), decode_type, hmm_res_trk;
 // and the forced-alignment base's.
 //
-// Event 7 carries (7, the item's position in reported(), its state, the callback's context): the
-// engine's event values are 32-bit and the item does not fit; the items stay readable in order.
+// Event 7 carries (7, the item's position in reported(), the item's value, the callback's
+// context): the engine's event values are 32-bit and the item does not fit, so the value packs
+// what a host follows the reader by: the state (bits 0-1), the word's index in its sentence
+// (bits 2-15) and the sentence's index (bits 16-30); larger indices are held at the field's
+// largest value. The whole items stay readable in order (reported()).
 //
 // Driven on the engine instance's worker thread; the path callback runs inside run and final_run.
 #include <cstdint>
@@ -40,6 +43,9 @@ struct track_item {
   std::int32_t reserved2 = 0;
 };
 static_assert(sizeof(track_item) == 60, "fifteen 4-byte fields");
+
+// The value event 7 carries for an item (above).
+std::int32_t track_event_value(const track_item& item);
 
 // The incremental report of the tracked paths.
 class track_report {

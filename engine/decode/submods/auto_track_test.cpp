@@ -3,6 +3,8 @@
 // and records without the entries an item needs.
 #include "engine/decode/submods/auto_track.h"
 
+#include "engine/api/pexapi.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -103,6 +105,31 @@ TEST(AutoTrack, ReportsAreIncremental) {
       SCOPED_TRACE(n++);
       EXPECT_EQ(brief(t.report(s.path)), s.sent);
     }
+  }
+}
+
+// The value event 7 carries reads back, through the host's readers, as the item's state, word and
+// sentence; indices past a field's room are held at its largest value, negative ones at 0.
+TEST(AutoTrack, EventValueCarriesStateWordAndSentence) {
+  struct value_case {
+    int state, word, sentence;
+    int want_word, want_sentence;
+  };
+  const value_case cases[] = {
+      {2, 0, 0, 0, 0}, {1, 5, 3, 5, 3}, {0, 16383, 32767, 16383, 32767}, {2, 20000, 40000, 16383, 32767},
+      {1, -1, -1, 0, 0},
+  };
+  for (const value_case& c : cases) {
+    track_item it;
+    it.state = c.state;
+    it.word = c.word;
+    it.sentence = c.sentence;
+    const std::int32_t v = decinvoke::track_event_value(it);
+    EXPECT_GE(v, 0);
+    void* reserved = reinterpret_cast<void*>(static_cast<std::intptr_t>(v));
+    EXPECT_EQ(pxeTrackState(reserved), c.state) << c.word;
+    EXPECT_EQ(pxeTrackWord(reserved), c.want_word) << c.word;
+    EXPECT_EQ(pxeTrackSentence(reserved), c.want_sentence) << c.sentence;
   }
 }
 

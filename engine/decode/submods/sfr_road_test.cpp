@@ -1,5 +1,6 @@
-// Road test of free reading ("read_chapter": "trc|search|sfr", then the error detection) through
-// the staged EvalHost: a book
+// Road test of free reading (category "read_chapter" with the region "free_reading", whose value
+// unit turns the chapter's chain into "trc|search|sfr", then the error detection) through the
+// staged EvalHost: a book
 // of three passages (its index built by tools/bookindex into the home's package, its passages the
 // texts of a compiled topic paper that give the recogniser its language models), espeak-ng
 // readings ("sfr_road"):
@@ -121,7 +122,7 @@ struct host_process {
 
 // A staged host for free reading: the decoder library and the compiler's dictionaries in the home,
 // the book's index (none: the shipped one), the compiled topic paper of the book's passages, the
-// host process and a "domark" of a reading in category "read_chapter".
+// host process and a "domark" of a reading in category "read_chapter", region "free_reading".
 struct road_world {
   evalhost_test::staged_host staged;
   std::string ppr = staged.dir.path() + "/book.ppr";
@@ -170,9 +171,8 @@ struct road_world {
     testutil::WriteText(wav, espeak_fixture::padded_wav(rec.samples));
     const std::size_t before = client.of("resultmark").size();
     const auto t0 = std::chrono::steady_clock::now();
-    win::SendCopyDataText(host, evalhost_test::Request(std::to_string(id), "domark",
-                                                       evalhost_test::MarkContent(ppr, wav, "read_chapter", ""), "1",
-                                                       "VekSfrClient"));
+    const std::string content = evalhost_test::MarkContent(ppr, wav, "read_chapter", "free_reading");
+    win::SendCopyDataText(host, evalhost_test::Request(std::to_string(id), "domark", content, "1", "VekSfrClient"));
     EXPECT_TRUE(evalhost_test::pump_until([&] { return client.of("resultmark").size() > before; }, 600000))
         << staged.home.all_logs().substr(0, 20000);
     last_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

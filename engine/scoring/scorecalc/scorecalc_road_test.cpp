@@ -4,10 +4,12 @@
 // the chain's init with the reader's line. An imitation item: the standard recording's paper (the
 // engine's own recognised paper of an espeak-ng reading, after "[std_rec_paper]") and the
 // imitation category's tone and rhythm scores of two answers. A passage of four sentence items:
-// the score sum's total of the passage in the paper's result XML.
+// the score sum's total of the passage in the paper's result XML. One answer scored by two systems:
+// the score fusion's total and disagreement mark.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -18,7 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "client/paper/paper_util.h"
+#include "client/paper/score_result.h"
 #include "engine/api/testutil/category_override.h"
+#include "engine/api/testutil/imitation_unit.h"
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/api/testutil/status_events.h"
 #include "engine/control/inst/pexainst_i.h"
@@ -27,6 +32,7 @@
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/data/inner/inner_data_operator.h"
 #include "engine/framework/testutil/wav_fixture.h"
+#include "engine/scoring/scorecalc/testutil/final_pass_units.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
@@ -36,6 +42,7 @@ namespace {
 using namespace pexapi_test;
 
 using events = pexapi_test::status_events;
+using namespace final_pass_units;
 namespace fs = std::filesystem;
 
 // Rewrites key's line in section of the home's plain unit scorecalc.cfu; an empty value with
@@ -293,61 +300,6 @@ TEST(ScorecalcRoad, AUnitWithoutAKeyFailsTheChainsInit) { PEXAPI_ISOLATED(a_miss
 
 // ---- imitation reading ----------------------------------------------------------------------------
 
-constexpr const char* k_imitation_text = "The little girl walked to the park with her mother.";
-
-// A scoring unit of the test's home: the shipped read_sentence chain with further categories
-// after the sentence scores (their sections too), and the named values of the recognised paper's
-// root in the result XML. The host's category names are those of the shipped units, so the unit
-// is staged in place of read_chapter's.
-void stage_scoring_unit(const engine_home& home, const std::string& categories, const std::string& sections,
-                        const std::string& root_values) {
-  std::string text = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_sentence.cfu");
-  text += R"(
-[module\scorecalc\score_mapping]
-score_category = score_regression_chpt|score_regression_muti_chpt_pron|score_regression_muti_chpt_fc|score_regression_muti_chpt_lr|score_regression_muti_chpt_gra|score_regression_word|)" +
-          categories + R"(
-min_score = 0
-max_score = 5
-final_pw_res_default = score_final_pw
-
-[module\outputctl\strategy]
-xml_result_type = read_chapter,version<rec_paper<read_sentence,total_score,is_rejected,)" +
-          root_values + R"(<sentence,content<word,content,total_score,dp_message<phone,content
-)" + sections;
-  testutil::WriteText((home.root / "cfg" / "category" / "read_chapter.cfu").string(),
-                      encipher_for_engine(text, decrypt_integrality::k_key_unit, decrypt_integrality::k_trailer_digest));
-}
-
-// The imitation unit: the imitation category and its two scores.
-void stage_imitation_unit(const engine_home& home) {
-  stage_scoring_unit(home, "score_imitate_read_sent", "", "tone_score,speeking_speed");
-  // The standard's reading: a result type outside the known ones gives the paper with the
-  // recognised paper's image; the shipped unit lists none, so the test's lists one.
-  override_category(home.root, "read_sentence",
-                    "[param\\result_type]\nvalue_type = string\nvalue = score|rec_paper|rec_binary|inner_data|std_rec_paper\n");
-}
-
-// Waits (bounded) until h's evaluation has ended: the status event comes just before.
-bool wait_evaluated(const pexapi_lib& pxe, HPXEINST h) {
-  for (int i = 0; i < 1000; ++i) {
-    int status = 0;
-    if (pxe.pxeGetStatus(h, &status) == 0 && status == pexa::status_final_evaluated) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-// The binary result of type result_type of h's last evaluation (empty when there is none).
-std::string result_bin(const pexapi_lib& pxe, HPXEINST h, const char* type) {
-  EXPECT_EQ(pxe.pxeSetParam(h, "result_type", type, static_cast<int>(std::strlen(type))), 0);
-  int size = 0;
-  EXPECT_EQ(pxe.pxeGetResultBinSize(h, &size), 0);
-  if (size <= 0) return {};
-  std::string bin(static_cast<std::size_t>(size), '\0');
-  EXPECT_EQ(pxe.pxeGetResultBin(h, bin.data(), size, 0), 0);
-  return bin;
-}
-
 struct imitation_scores {
   float tone = -1, speed = -1;
 };
@@ -386,13 +338,9 @@ void imitation_is_scored() {
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
   HPXEINST h = 0;
   const std::string text_paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(k_imitation_text));
-  ASSERT_EQ(score_offline(pxe, &h, "en", standard, text_paper), 0) << home.all_logs();
+  const std::string paper = imitation_paper(pxe, standard, k_imitation_text);
+  ASSERT_FALSE(paper.empty()) << home.all_logs();
   ASSERT_TRUE(events::wait_for(1));
-  ASSERT_TRUE(wait_evaluated(pxe, h));
-  const std::string image = result_bin(pxe, h, "std_rec_paper");
-  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
-  ASSERT_NE(image.find("[std_rec_paper]"), std::string::npos) << home.all_logs();
-  const std::string paper = paper_fixture::encipher_raw(image);
 
   const imitation_scores own = imitate(pxe, home, paper, standard, 2);
   EXPECT_GE(own.tone, 4.5f);
@@ -448,81 +396,6 @@ TEST(ScorecalcRoad, RuleAndPercentageRowsScoreTheAnswer) { PEXAPI_ISOLATED(rule_
 
 // ---- a passage of sentence items: the score sum -------------------------------------------------
 
-// A passage unit of the test's home in place of read_chapter's: a passage group (item 5) of four
-// sentence items (1-4), each scored by the shipped read_sentence chain. The passage itself has no
-// audio: the paper's final pass runs its flow, the score sum and the result XML with its total.
-// The paper's own item (0) only writes its result.
-void stage_passage_unit(const engine_home& home) {
-  const std::string shipped_index = "[param\\item_index]\nvalue_type = int\nvalue = 0\n";
-  const std::string sentence_index = "[param\\item_index]\nvalue_type = int\nvalue = 1|2|3|4\n";
-  std::string text = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_chapter.cfu");
-  text = text.substr(0, text.find("[module]\n"));
-  const std::size_t index = text.find(shipped_index);
-  ASSERT_NE(index, std::string::npos);
-  text.replace(index, shipped_index.size(), sentence_index);
-  // Settings both flows read.
-  const std::string common = R"(
-[module\common\res]
-package = en
-hmm_res = hmm_main
-hmm_res_study_part = hmm_main
-is_calc_edit_dist = false
-hmm_dict = dict_main
-
-[module\common\flow_msg]
-ac_ftr_name = NODE_WORKED_MFCC
-rec_paper_name = rec_paper
-user_model_name = user_model
-resplit_rec_paper_name = resplit_rec_paper
-is_output_str = false
-)";
-  std::string passage = common + R"(
-[module]
-value = scorecalc|outputctl
-
-[flow_structure]
-flow1 = rec_paper
-
-[module\scorecalc\sub_module]
-value = score_sum
-
-[module\outputctl\strategy]
-xml_result_type = read_chapter,version<rec_paper,total_score
-)";
-  // The passage's sections are below its group's name.
-  std::string nested;
-  std::istringstream lines(passage);
-  for (std::string line; std::getline(lines, line);)
-    nested += (line.size() > 1 && line.front() == '[' ? "[passage\\" + line.substr(1) : line) + "\n";
-  text += R"(
-[category_structure]
-item1 = passage\passage_sentence
-item2 = passage\passage_sentence
-item3 = passage\passage_sentence
-item4 = passage\passage_sentence
-item5 = passage\
-
-[module]
-value = outputctl
-
-[flow_structure]
-flow1 = rec_paper
-
-[module\outputctl\strategy]
-xml_result_type = read_chapter,version<passage<rec_paper,total_score<item1<item2<item3<item4<read_sentence,total_score
-)" + common + nested;
-  testutil::WriteText((home.root / "cfg" / "category" / "read_chapter.cfu").string(),
-                      encipher_for_engine(text, decrypt_integrality::k_key_unit, decrypt_integrality::k_trailer_digest));
-  // The sentence items' unit: the shipped read_sentence chain, its item indexes those of the
-  // passage's sentences (an item's flow takes the item's own parameters).
-  std::string sentence = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_sentence.cfu");
-  const std::size_t at = sentence.find(shipped_index);
-  ASSERT_NE(at, std::string::npos);
-  sentence.replace(at, shipped_index.size(), sentence_index);
-  testutil::WriteText((home.root / "cfg" / "category" / "passage_sentence.cfu").string(),
-                      encipher_for_engine(sentence, decrypt_integrality::k_key_unit, decrypt_integrality::k_trailer_digest));
-}
-
 // Every sentence item is answered with its own espeak-ng reading; after the final pass the
 // passage's total is the average of the four sentences' totals as their result XMLs give them.
 void passage_is_the_average_of_its_sentences() {
@@ -548,21 +421,7 @@ void passage_is_the_average_of_its_sentences() {
     SCOPED_TRACE(i);
     const sentence& s = sentences[i - 1];
     ASSERT_FALSE(s.wav.empty());
-    const std::string index = std::to_string(i);
-    ASSERT_EQ(pxe.pxeSetParam(h, "item_index", index.c_str(), 1), 0) << home.all_logs();
-    const std::string paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(s.text));
-    ASSERT_EQ(pxe.pxeOfflineProcess(h, paper.data(), static_cast<int>(paper.size()), s.wav.data(),
-                                    static_cast<int>(s.wav.size()), &events::on_status, nullptr, 1),
-              0)
-        << home.all_logs();
-    ASSERT_TRUE(events::wait_for(i));
-    // The status follows the event: wait (bounded) until the item's evaluation has ended.
-    int status = 0;
-    for (int k = 0; k < 1000; ++k) {
-      if (pxe.pxeGetStatus(h, &status) == 0 && status == pexa::status_part_evaluated) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_EQ(status, pexa::status_part_evaluated) << home.all_logs();
+    ASSERT_TRUE(answer_item(pxe, h, i, s.text, s.wav, i)) << home.all_logs();
   }
   ASSERT_EQ(pxe.pxeFinalProcess(h, nullptr), 0) << home.all_logs();
   // The paper's result: the passage's total on its recognised paper's root, each sentence's total
@@ -588,6 +447,91 @@ void passage_is_the_average_of_its_sentences() {
 
 TEST(ScorecalcRoad, APassageScoresTheAverageOfItsSentenceItems) {
   PEXAPI_ISOLATED(passage_is_the_average_of_its_sentences());
+}
+
+
+// ---- two systems scoring one answer: the score fusion ----------------------------------------
+
+struct fused_result {
+  std::string xml;
+  float a = -1, b = -1;     // the systems' totals (result XML)
+  float fused = -1;         // the item's total (score record of its result node)
+  int exception = -1;       // the item's exception code
+  int parsed = -1;          // the client's reader over the result XML
+  std::string version;      // as the client's reader took it
+};
+
+// The answer scored by both systems and fused, after the paper's final pass.
+fused_result fuse_two_systems(const std::string& pw_b, float threshold) {
+  fused_result out;
+  engine_home home;
+  stage_two_system_unit(home, pw_b, threshold);
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  EXPECT_EQ(pxe.pxeInitialize(nullptr), 0);
+  HPXEINST h = 0;
+  EXPECT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
+  EXPECT_EQ(pxe.pxeSetParam(h, "category", "read_chapter", 12), 0) << home.all_logs();
+  EXPECT_TRUE(answer_item(pxe, h, 1, "Hello, how are you today?", reading(), 1)) << home.all_logs();
+  EXPECT_EQ(pxe.pxeFinalProcess(h, nullptr), 0) << home.all_logs();
+  out.xml = result_xml(pxe, h);
+  // A system's total on the root of its recognised paper.
+  auto system_total = [&](const std::string& system) {
+    const std::size_t at = out.xml.find("<" + system + ">");
+    const std::string v = at == std::string::npos ? "(none)" : attribute(out.xml.substr(at), "read_sentence", "total_score");
+    return v.find('(') == std::string::npos && !v.empty() ? std::stof(v) : -1.0f;
+  };
+  out.a = system_total("sa");
+  out.b = system_total("sb");
+  // The item's fused record: flow 2 of the paper names the item's result node.
+  EXPECT_EQ(pxe.pxeSetParam(h, "flow_type", "2", 1), 0);
+  PXE_SUB_LEVEL item{1, -1, -1, -1, -1};
+  int pron = 0, begin = 0, end = 0;
+  std::vector<char> name(3200, '\0');
+  EXPECT_EQ(pxe.pxeGetResult(h, &item, &out.fused, &pron, &out.exception, name.data(), &begin, &end), 0)
+      << home.all_logs();
+  ScoreResultDetail detail;
+  out.parsed = CPaperUtil::ParseResult(CString(), CString(out.xml.c_str()), CString("read_chapter"), detail, CString(), u"");
+  out.version = detail.version.GetString();
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+  return out;
+}
+
+// The second system's final map decides whether the systems agree: lowered, its total lies
+// further from the first's than the threshold of 1.0 (the item is marked 28705) or within 1.5
+// (not marked); the shipped map gives both systems the same total.
+struct fusion_case {
+  const char* what;
+  const char* pw_b;
+  float threshold;
+  bool disagree;
+};
+
+void two_systems_are_fused(const fusion_case& c) {
+  const fused_result r = fuse_two_systems(c.pw_b, c.threshold);
+  ASSERT_GT(r.a, 0.0f) << r.xml;
+  ASSERT_GT(r.b, 0.0f) << r.xml;
+  // Reached: 2.79 and 1.52 with the lowered map, the same total twice with the shipped one.
+  if (c.disagree)
+    ASSERT_GT(std::fabs(r.a - r.b), c.threshold) << r.xml;
+  else
+    ASSERT_LE(std::fabs(r.a - r.b), c.threshold) << r.xml;
+  EXPECT_NEAR(r.fused, std::max(r.a, r.b), 1e-5) << r.xml;
+  EXPECT_EQ(r.exception, c.disagree ? 28705 : 0);
+  // The result XML is well formed for the client's reader: each system's paper keeps its name.
+  EXPECT_EQ(r.parsed, 0);
+  EXPECT_FALSE(r.version.empty()) << r.xml;
+  EXPECT_EQ(count_of(r.xml, "<read_sentence "), 2) << r.xml;
+  EXPECT_EQ(count_of(r.xml, "</read_sentence>"), 2) << r.xml;
+}
+
+TEST(ScorecalcRoad, TwoSystemsOfOneAnswerAreFusedByMax) {
+  const fusion_case cases[] = {
+      {"the systems disagree", "score_lower_pw", 1.0f, true},
+      {"within a wider threshold", "score_lower_pw", 1.5f, false},
+      {"the same map", "score_final_pw", 1.0f, false},
+  };
+  each_case_isolated(cases, two_systems_are_fused);
 }
 
 }  // namespace

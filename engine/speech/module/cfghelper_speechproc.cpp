@@ -204,8 +204,13 @@ int cfghelper_speechproc::load_cfg_vars(cfgunit* module_unit, cfgunit* section_u
       return scom::ret_code(scom::ec::invalid_config);
     }
   }
-  // The only optional key: the model VAD sub-module's second pass stays off without it.
+  // The optional keys: the model VAD sub-module's second pass stays off without it; the test
+  // hook on the whole-item frames stays off without its keys.
   model_vad.snr_pass = false;
   read_in_units("model_vad", "snr_pass", &model_vad.snr_pass);
+  mfcc_off_cmn.frame_affine.scale = 1.0f;
+  mfcc_off_cmn.frame_affine.offset = 0.0f;
+  read_in_units("mfcc_off_cmn\\frame_affine", "scale", &mfcc_off_cmn.frame_affine.scale);
+  read_in_units("mfcc_off_cmn\\frame_affine", "offset", &mfcc_off_cmn.frame_affine.offset);
   return cfghelper_global::load_cfg_vars(module_unit, section_unit, common_unit);
 }

@@ -106,6 +106,12 @@ class cfghelper_speechproc : public cfghelper_global {
       bool all_proc_mid = false, use_ori_mfc_4_2cmn = false;
       speechproc_vad_set vad, vad_snr;
     } mvad_cmn;
+    // Tests only (optional keys of "mfcc_off_cmn\frame_affine", which no shipped unit holds):
+    // every value of the whole-item frames the decoding reads becomes scale x + offset, as a
+    // speaker the model has not heard. Off (1 and 0) without the keys.
+    struct {
+      float scale = 1.0f, offset = 0.0f;
+    } frame_affine;
   } mfcc_off_cmn;
 
   struct cmn_delay {

@@ -22,7 +22,7 @@ constexpr double k_energy_floor = 400000.0;
 void white_noise::bind(sres::binary_data_res_i* res) {
   samples = res ? static_cast<const std::int16_t*>(res->content()) : nullptr;
   count = res ? static_cast<std::int32_t>(res->size() / 2) : 0;
-  if (pos >= count) pos = 0;
+  pos = 0;
 }
 
 double white_noise_level(const white_noise& noise) {

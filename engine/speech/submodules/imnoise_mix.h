@@ -22,8 +22,9 @@ namespace speechproc {
 struct white_noise {
   const std::int16_t* samples = nullptr;
   std::int32_t count = 0;  // the resource's bytes / 2
-  std::int32_t pos = 0;    // next sample; runs on across recordings
-  // Binds the resource's samples (pos kept).
+  std::int32_t pos = 0;    // next sample
+  // Binds the resource's samples and starts the noise at its first sample: every recording gets
+  // the same noise, so the same bytes score the same whatever was scored before them.
   void bind(sres::binary_data_res_i* res);
   double next() {
     const double v = samples[pos];

@@ -180,8 +180,32 @@ TEST(AudioOffImnoise, LittleSpeechKeepsTheDefaultGainWithOneWarning) {
             std::string::npos);
   // RMS 20 in the level's measure (energy / 160 per frame of 400): 20 / sqrt 2.5 in samples.
   EXPECT_NEAR(rms_diff(r.worked_now(), quiet), 20.0 / std::sqrt(2.5), 1.5);
-  // The noise position runs on into the next evaluation.
   EXPECT_EQ(r.s->noise_pos(), 0) << "16000 samples of a 16000-sample noise wrap to 0";
+}
+
+// One sub-module scores one recording after another: each recording's noise starts at the
+// noise's first sample, so the same bytes come out the same (a noise that ran on from the last
+// recording gave the same reading another total on its second scoring). The noise is longer than
+// the recording, so a noise running on would start the second pass elsewhere.
+TEST(AudioOffImnoise, TheSameRecordingGetsTheSameNoiseEachTime) {
+  noise_rig<speechproc::audio_off_imnoise> r(48000);
+  r.m.set("audio_off_imnoise\\strategy", "target_noise", "20");
+  r.start(new speechproc::audio_off_imnoise);
+  const auto audio = speech_like(0.5, 4000);
+  std::vector<std::vector<std::int16_t>> outs;
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    if (pass) r.m.w.put_item_audio();  // the next recording's audio nodes
+    r.m.write_audio(audio);
+    ASSERT_EQ(r.s->first_run(0), 0);
+    ASSERT_EQ(r.s->final_run(0), 0);
+    EXPECT_EQ(r.s->noise_pos(), static_cast<std::int32_t>(audio.size()));
+    outs.push_back(r.worked_now());
+    ASSERT_EQ(r.s->clear(), 0);
+  }
+  ASSERT_EQ(outs[0].size(), audio.size());
+  EXPECT_NE(outs[0], audio) << "the noise was mixed in";
+  EXPECT_EQ(outs[1], outs[0]);
 }
 
 TEST(AudioOffImnoise, BadResourcesAreRefused) {

@@ -1,5 +1,6 @@
 #include "engine/speech/submodules/mfcc_off_cmn.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -347,10 +348,22 @@ int mfcc_off_cmn::final_run(int pass) {
     if (const int rc = calc_evad_cmn_mean(evad)) return rc;
   }
   cmn_.input = mfcc_ori_buf_;
-  cmn_.output = mfcc_cmn_buf_;
   cmn_.fixed_mean = oc.evad_cmn_mean.is_using ? evad : nullptr;
+  // The test hook: the normalised frames pass through the configured affine map on their way
+  // to the decoding (off in every shipped unit).
+  const float scale = oc.frame_affine.scale, offset = oc.frame_affine.offset;
+  const bool moved = scale != 1.0f || offset != 0.0f;
+  feature_buffer<float> unmoved;
+  if (moved) unmoved.set_dims(13, 3, std::max(frames_computed(), 1));
+  cmn_.output = moved ? &unmoved : mfcc_cmn_buf_;
   cmn_.offlineCMN();
   cmn_.fixed_mean = nullptr;
+  if (moved) {
+    std::vector<float> frames = all_frames(&unmoved);
+    for (float& v : frames) v = scale * v + offset;
+    append_frames(mfcc_cmn_buf_, frames);
+    cmn_.output = mfcc_cmn_buf_;
+  }
 
   if (oc.mvad_cmn.is_open) {
     const vad_ns::vad_param p = vad_block(oc.mvad_cmn.vad);

@@ -77,6 +77,29 @@ TEST(MfccOffCmn, FirstPassTakesTheMeanOfAllFrames) {
   }
 }
 
+// The test hook on the whole-item frames: off without its keys (the frames as normalised), and
+// with a scale and an offset every value the decoding reads is moved by them; the raw frames stay.
+TEST(MfccOffCmn, TheFrameHookMovesTheWorkedFramesOnly) {
+  const auto audio = speech_test::burst(8000, 16000, 8000);
+  mfcc_world off;
+  plain(off);
+  speechproc::mfcc_off_cmn a;
+  ASSERT_EQ(run_over(off, a, audio), 0);
+  mfcc_world on;
+  plain(on);
+  on.set("mfcc_off_cmn\\frame_affine", "scale", "0.85");
+  on.set("mfcc_off_cmn\\frame_affine", "offset", "1.0");
+  speechproc::mfcc_off_cmn b;
+  ASSERT_EQ(run_over(on, b, audio), 0);
+  EXPECT_EQ(on.frames("NODE_ORI_MFCC"), off.frames("NODE_ORI_MFCC"));
+  const std::vector<float> plain_frames = off.frames("NODE_WORKED_MFCC");
+  const std::vector<float> moved = on.frames("NODE_WORKED_MFCC");
+  ASSERT_EQ(moved.size(), plain_frames.size());
+  ASSERT_GT(moved.size(), 100 * k_frame);
+  for (std::size_t i = 0; i < moved.size(); i += 7)
+    EXPECT_NEAR(moved[i], 0.85f * plain_frames[i] + 1.0f, 1e-4f * (1.0f + std::abs(plain_frames[i]))) << i;
+}
+
 TEST(MfccOffCmn, FilterBanksByCategory) {
   {
     mfcc_world m;
