@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <sys/wait.h>
 #include <filesystem>
@@ -18,6 +19,8 @@
 #include "platform/win/testutil/scratch.h"
 #include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/manifest.h"
+#include "tools/scorefit/nonsense.h"
+#include "tools/scorefit/question_set.h"
 #include "tools/scorefit/word_set.h"
 
 namespace {
@@ -34,6 +37,29 @@ scorefit::sections run_list() {
 }
 
 std::string share(int n, int of) { return std::to_string(n) + " of " + std::to_string(of); }
+
+// The manifest's section a run list's section names, and the run's committed table, which must be
+// the one the section was fitted on, from the set's speech as it is now; empty when either lacks.
+struct committed_fit {
+  std::map<std::string, std::string> section;
+  std::string table;
+};
+committed_fit committed_of(const std::map<std::string, std::string>& run, const std::string& set_speech) {
+  committed_fit c;
+  std::string error;
+  const scorefit::sections manifest = scorefit::read_sections(source("data/engine/fit/manifest.txt"), &error);
+  EXPECT_EQ(error, "");
+  if (!run.count("manifest_section") || !run.count("table") || !manifest.count(run.at("manifest_section"))) {
+    ADD_FAILURE() << "no manifest section or table";
+    return c;
+  }
+  c.section = manifest.at(run.at("manifest_section"));
+  c.table = source(run.at("table"));
+  EXPECT_FALSE(c.table.empty()) << run.at("table");
+  EXPECT_EQ(scorefit::digest(c.table), c.section["table_digest"]) << "the committed table is not the manifest's";
+  EXPECT_EQ(scorefit::digest(set_speech), c.section["set_digest"]) << "the set changed: refit";
+  return c;
+}
 
 TEST(CalibrationFresh, TheReadWordTotalComesOutOfItsCommittedTable) {
   const scorefit::sections s = run_list();
@@ -82,16 +108,10 @@ TEST(CalibrationFresh, TheReadWordTotalComesOutOfItsCommittedTable) {
   }
   EXPECT_EQ(run.count("mic_silences") ? run.at("mic_silences") : "", silences);
 
-  std::string error;
-  const scorefit::sections manifest = scorefit::read_sections(source("data/engine/fit/manifest.txt"), &error);
-  ASSERT_EQ(error, "");
-  ASSERT_TRUE(manifest.count(run.at("manifest_section")));
-  const auto& section = manifest.at(run.at("manifest_section"));
-
-  const std::string table = source(run.at("table"));
-  ASSERT_FALSE(table.empty()) << run.at("table");
-  EXPECT_EQ(scorefit::digest(table), section.at("table_digest")) << "the committed table is not the manifest's";
-  EXPECT_EQ(scorefit::digest(scorefit::word_speech_list()), section.at("set_digest")) << "the set changed: refit";
+  const committed_fit c = committed_of(run, scorefit::word_speech_list());
+  ASSERT_FALSE(c.section.empty());
+  const auto& section = c.section;
+  const std::string& table = c.table;
 
   std::size_t skipped = 0;
   const std::vector<scorefit::word_row> rows = scorefit::read_word_table(table, &skipped);
@@ -179,6 +199,127 @@ TEST(CalibrationFresh, ARefitWorseThanTheCommittedOneIsNotWrittenUnlessAsked) {
       EXPECT_EQ(written, "") << "nothing written";
     }
   }
+}
+
+// The off-topic threshold: the equal-error point of the committed table of the engine's decision
+// values and its figures are the manifest's; the threshold the sentence chain runs with is the
+// manifest's; and the fitter writes the equal-error threshold only when its held-out share is not
+// worse than the shipped one's (asked with --accept-worse otherwise).
+TEST(CalibrationFresh, TheOffTopicThresholdComesOutOfItsCommittedTable) {
+  const scorefit::sections s = run_list();
+  ASSERT_TRUE(s.count("svm threshold"));
+  const auto& run = s.at("svm threshold");
+  ASSERT_TRUE(run.count("table") && run.count("sentences") && run.count("manifest_section") && run.count("unit"));
+  EXPECT_EQ(run.at("seed"), std::to_string(scorefit::k_set_seed));
+  const int sentences = std::atoi(run.at("sentences").c_str());
+  ASSERT_EQ(sentences, scorefit::k_set_sentences);
+  const committed_fit c = committed_of(run, scorefit::speech_list());
+  ASSERT_FALSE(c.section.empty());
+  const auto& section = c.section;
+  const std::string& table = c.table;
+  std::string error;
+  // The unit the sentence chain reads its threshold from.
+  const scorefit::sections unit = scorefit::read_sections(source(run.at("unit")), &error);
+  ASSERT_EQ(error, "") << run.at("unit");
+  ASSERT_TRUE(unit.count("abnormal_reading\\stra_nonsense_base"));
+  EXPECT_EQ(unit.at("abnormal_reading\\stra_nonsense_base").at("svm_threshold"), section.at("svm_threshold"));
+
+  const std::vector<scorefit::answer> set = scorefit::answer_set(sentences);
+  std::vector<bool> found;
+  const auto values = scorefit::read_rej_table(table, set.size(), &found);
+  std::vector<bool> use_train, use_held;
+  scorefit::split_found(set, found, &use_train, &use_held);
+  EXPECT_EQ(std::to_string(std::count(found.begin(), found.end(), true)), section.at("answers"));
+  const scorefit::svm_threshold_fit f =
+      scorefit::fit_svm_threshold(set, values, use_train, use_held, std::strtod(section.at("svm_threshold").c_str(), nullptr));
+  ASSERT_TRUE(f.train);
+  EXPECT_EQ(scorefit::float_text(f.train->threshold), section.at("equal_error_threshold"));
+  EXPECT_EQ(share(f.train->flagged_found, f.train->flagged), section.at("equal_error_training_off_topic_found"));
+  EXPECT_EQ(share(f.train->passed_flagged, f.train->passed), section.at("equal_error_training_on_topic_rejected"));
+  EXPECT_EQ(share(f.held.flagged_found, f.held.flagged), section.at("equal_error_held_out_off_topic_found"));
+  EXPECT_EQ(share(f.held.passed_flagged, f.held.passed), section.at("equal_error_held_out_on_topic_rejected"));
+  EXPECT_EQ(share(f.held_at_shipped.flagged_found, f.held_at_shipped.flagged), section.at("held_out_off_topic_found"));
+  EXPECT_EQ(share(f.held_at_shipped.passed_flagged, f.held_at_shipped.passed), section.at("held_out_on_topic_rejected"));
+
+  // The fitter program against the committed manifest: the equal-error threshold is written when
+  // it is not worse than the shipped one, or when asked.
+  const bool worse = scorefit::worse_than_committed(scorefit::balanced_share(f.held), scorefit::balanced_share(f.held_at_shipped));
+  testutil::ScratchDir dir("/tmp/vek-calibration-XXXXXX");
+  for (const bool accept_worse : {false, true}) {
+    SCOPED_TRACE(accept_worse);
+    const fs::path out = fs::path(dir.path()) / (accept_worse ? "accept" : "plain");
+    fs::create_directories(out);
+    const std::string command = std::string(VEK_SCOREFIT_PROGRAM) + " --target svm_threshold --table " + VEK_SOURCE_DIR +
+                                "/" + run.at("table") + " --out " + out.string() + " --manifest " + VEK_SOURCE_DIR +
+                                "/data/engine/fit/manifest.txt" + (accept_worse ? " --accept-worse" : "") + " > " +
+                                (out / "log").string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << command;
+    const bool written = !worse || accept_worse;
+    EXPECT_EQ(WEXITSTATUS(status), written ? 0 : 3) << testutil::ReadText((out / "log").string());
+    EXPECT_EQ(testutil::ReadText((out / "svm_threshold.txt").string()),
+              written ? "svm_threshold = " + section.at("equal_error_threshold") + "\n" : "");
+  }
+}
+
+// The values of a run list's "a|b|c" key.
+std::set<std::string> listed(const std::string& value) {
+  std::set<std::string> out;
+  for (std::size_t from = 0, bar; from <= value.size(); from = bar + 1) {
+    bar = value.find('|', from);
+    if (bar == std::string::npos) bar = value.size();
+    out.insert(value.substr(from, bar - from));
+  }
+  return out;
+}
+
+// The run list says what the sentence set (the score, off-topic and threshold fits) and the
+// question set are: their voices, rates, seeds and counts are the sets' in code and list.
+TEST(CalibrationFresh, TheSentenceAndQuestionSetsAreTheRunLists) {
+  const scorefit::sections s = run_list();
+  for (const char* name : {"score", "nonsense", "svm threshold", "question read aloud"}) {
+    ASSERT_TRUE(s.count(name)) << name;
+    EXPECT_EQ(s.at(name).at("seed"), std::to_string(scorefit::k_set_seed)) << name;
+  }
+  std::set<std::string> voices;
+  int slowest = 1000, fastest = 0;
+  for (const scorefit::answer& a : scorefit::answer_set()) {
+    if (a.ssml.empty()) continue;
+    voices.insert(a.voice);
+    slowest = std::min(slowest, a.wpm);
+    fastest = std::max(fastest, a.wpm);
+  }
+  EXPECT_EQ(listed(s.at("score").at("voices")), voices);
+  EXPECT_EQ(s.at("score").at("wpm"), std::to_string(slowest) + "-" + std::to_string(fastest));
+  EXPECT_EQ(s.at("svm threshold").at("sentences"), std::to_string(scorefit::k_set_sentences));
+
+  // The question set: its list's voices and rates, the recordings it names all in the list.
+  std::set<std::string> names, question_voices, answer_voices;
+  slowest = 1000;
+  fastest = 0;
+  const std::string list = source("tools/espeakset/lists/question_road.tsv");
+  for (std::size_t from = 0, nl; (nl = list.find('\n', from)) != std::string::npos; from = nl + 1) {
+    const std::string line = list.substr(from, nl - from);
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t a = line.find('\t'), b = line.find('\t', a + 1), c = line.find('\t', b + 1);
+    ASSERT_NE(c, std::string::npos) << line;
+    const std::string name = line.substr(0, a);
+    names.insert(name);
+    (name.find("_q") != std::string::npos ? question_voices : answer_voices).insert(line.substr(a + 1, b - a - 1));
+    const int wpm = std::atoi(line.substr(b + 1, c - b - 1).c_str());
+    slowest = std::min(slowest, wpm);
+    fastest = std::max(fastest, wpm);
+  }
+  for (const scorefit::question_answer& q : scorefit::question_set()) EXPECT_TRUE(names.count(q.recording)) << q.recording;
+  const auto& run = s.at("question read aloud");
+  const std::string v = run.at("voices");
+  const std::string questions_part = " for the questions; ";
+  const std::size_t cut = v.find(questions_part);
+  ASSERT_NE(cut, std::string::npos) << v;
+  EXPECT_EQ(listed(v.substr(0, cut)), question_voices);
+  EXPECT_EQ(listed(v.substr(cut + questions_part.size(), v.size() - cut - questions_part.size() - std::string(" for the answers").size())),
+            answer_voices);
+  EXPECT_EQ(run.at("wpm"), std::to_string(slowest) + "-" + std::to_string(fastest));
 }
 
 TEST(CalibrationSpec, SectionsAndSharesAreReadStrictly) {

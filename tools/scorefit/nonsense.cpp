@@ -8,6 +8,8 @@
 
 #include <libsvm/svm.h>
 
+#include "tools/scorefit/fit.h"
+
 namespace scorefit {
 
 namespace {
@@ -254,6 +256,109 @@ nonsense_rates rates_of(const svc_model& m, const std::vector<answer>& set,
     }
   }
   return r;
+}
+
+void split_found(const std::vector<answer>& set, const std::vector<bool>& found, std::vector<bool>* use_train,
+                 std::vector<bool>* use_held) {
+  std::vector<std::string> texts;
+  for (const answer& a : set) texts.push_back(k_set_texts[a.sentence]);
+  const std::vector<bool> train = training_split(texts, k_set_seed);
+  use_train->assign(set.size(), false);
+  use_held->assign(set.size(), false);
+  for (std::size_t n = 0; n < set.size() && n < found.size(); ++n) {
+    (*use_train)[n] = found[n] && train[n];
+    (*use_held)[n] = found[n] && !train[n];
+  }
+}
+
+bool flags(threshold_side side, double threshold, double value) {
+  return side == threshold_side::flag_at_or_below ? value <= threshold : value >= threshold;
+}
+
+threshold_point threshold_rates(double threshold, const std::vector<double>& to_flag, const std::vector<double>& to_pass,
+                                threshold_side side) {
+  threshold_point p;
+  p.threshold = threshold;
+  p.flagged = static_cast<int>(to_flag.size());
+  p.passed = static_cast<int>(to_pass.size());
+  for (double v : to_flag) p.flagged_found += flags(side, threshold, v);
+  for (double v : to_pass) p.passed_flagged += flags(side, threshold, v);
+  return p;
+}
+
+double balanced_share(const threshold_point& p) {
+  if (p.flagged == 0 || p.passed == 0) return 0.0;
+  return 0.5 * (static_cast<double>(p.flagged_found) / p.flagged + 1.0 - static_cast<double>(p.passed_flagged) / p.passed);
+}
+
+std::string float_text(double v) {
+  const float f = static_cast<float>(v);
+  char buf[40];
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
+    if (std::strtof(buf, nullptr) == f) break;
+  }
+  return buf;
+}
+
+std::optional<threshold_point> equal_error_threshold(const std::vector<double>& to_flag, const std::vector<double>& to_pass,
+                                                     threshold_side side) {
+  if (to_flag.empty() || to_pass.empty()) return std::nullopt;
+  std::vector<double> all(to_flag);
+  all.insert(all.end(), to_pass.begin(), to_pass.end());
+  std::sort(all.begin(), all.end());
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+  // The candidates: midway between neighbours, and one beyond each end (flagging all or none).
+  const double margin = std::max(1e-3, 0.5 * (all.back() - all.front()) / static_cast<double>(all.size()));
+  std::vector<double> cuts{all.front() - margin};
+  for (std::size_t i = 1; i < all.size(); ++i) cuts.push_back(0.5 * (all[i - 1] + all[i]));
+  cuts.push_back(all.back() + margin);
+  // The side of the passed class: above the cut when low values are flagged.
+  const bool pass_high = side == threshold_side::flag_at_or_below;
+  std::optional<threshold_point> best;
+  double best_gap = 0.0;
+  for (std::size_t k = 0; k < cuts.size(); ++k) {
+    // The 32-bit float of the cut, kept only when it still lies strictly between the same values.
+    const double t = static_cast<double>(static_cast<float>(cuts[k]));
+    if ((k > 0 && t <= all[k - 1]) || (k < all.size() && t >= all[k])) continue;
+    const threshold_point p = threshold_rates(t, to_flag, to_pass, side);
+    const double miss = 1.0 - static_cast<double>(p.flagged_found) / p.flagged;
+    const double wrong = static_cast<double>(p.passed_flagged) / p.passed;
+    const double gap = std::fabs(miss - wrong);
+    const int errors = (p.flagged - p.flagged_found) + p.passed_flagged;
+    const int best_errors = best ? (best->flagged - best->flagged_found) + best->passed_flagged : 0;
+    const bool better = !best || gap < best_gap - 1e-12 ||
+                        (std::fabs(gap - best_gap) <= 1e-12 &&
+                         (errors < best_errors || (errors == best_errors && (pass_high ? t < best->threshold : t > best->threshold))));
+    if (better) {
+      best = p;
+      best_gap = gap;
+    }
+  }
+  return best;
+}
+
+svm_threshold_fit fit_svm_threshold(const std::vector<answer>& set, const std::vector<std::map<std::string, double>>& values,
+                                    const std::vector<bool>& use_train, const std::vector<bool>& use_held,
+                                    double shipped_threshold) {
+  // The values of the labelled answers with use[n] and a value: off-topic ones to flag, answers
+  // to the paper to pass.
+  auto split = [&](const std::vector<bool>& use, std::vector<double>* off, std::vector<double>* on) {
+    for (std::size_t n = 0; n < set.size() && n < values.size() && n < use.size(); ++n) {
+      const std::optional<bool> label = nonsense_label(set[n]);
+      const auto it = values[n].find("svm_res_1");
+      if (!use[n] || !label || it == values[n].end()) continue;
+      (*label ? on : off)->push_back(it->second);
+    }
+  };
+  std::vector<double> off, on, held_off, held_on;
+  split(use_train, &off, &on);
+  split(use_held, &held_off, &held_on);
+  svm_threshold_fit f;
+  f.train = equal_error_threshold(off, on, threshold_side::flag_at_or_below);
+  f.held_at_shipped = threshold_rates(shipped_threshold, held_off, held_on, threshold_side::flag_at_or_below);
+  if (f.train) f.held = threshold_rates(f.train->threshold, held_off, held_on, threshold_side::flag_at_or_below);
+  return f;
 }
 
 std::string rej_table_line(std::size_t index, const std::map<std::string, double>& rej) {

@@ -86,6 +86,52 @@ struct nonsense_rates {
 nonsense_rates rates_of(const svc_model& m, const std::vector<answer>& set,
                         const std::vector<std::map<std::string, double>>& rej, const std::vector<bool>& use);
 
+// The answers of the set a table holds (found[n]) on each side of the set's split by sentence text
+// (training_split with the set's seed).
+void split_found(const std::vector<answer>& set, const std::vector<bool>& found, std::vector<bool>* use_train,
+                 std::vector<bool>* use_held);
+
+// A check's threshold at its equal-error point. The check flags a value at or below the threshold
+// (flag_at_or_below: the SVM strategies' "score <= svm_threshold") or at or above it (the hit
+// thresholds: "title_word_hit >= title_hit_threshold", "antikeyword_hit2 >= ..."). Over the values
+// of the answers the check should flag and of those it should pass, the threshold is taken between
+// two neighbouring distinct values (or a margin beyond the outermost) where the share of the
+// flagged class it misses and the share of the passed class it flags are closest; among equally
+// close points the one with the fewer errors, then the one that flags less. It is
+// rounded to a 32-bit float (the engine reads its thresholds so) that still separates the same
+// values. No values of either class gives nullopt.
+enum class threshold_side { flag_at_or_below, flag_at_or_above };
+struct threshold_point {
+  double threshold = 0.0;
+  int flagged = 0, flagged_found = 0, passed = 0, passed_flagged = 0;
+};
+bool flags(threshold_side side, double threshold, double value);
+std::optional<threshold_point> equal_error_threshold(const std::vector<double>& to_flag, const std::vector<double>& to_pass,
+                                                     threshold_side side);
+// How a threshold does on values: the counts of threshold_point at that threshold.
+threshold_point threshold_rates(double threshold, const std::vector<double>& to_flag, const std::vector<double>& to_pass,
+                                threshold_side side);
+// The share a threshold gets right, each class weighing the same: the figure the refit is
+// compared on (0 when a class has no values).
+double balanced_share(const threshold_point& p);
+// A float threshold as the .cfu files carry it: the shortest text that reads back as the same
+// 32-bit float.
+std::string float_text(double v);
+
+// The off-topic SVM's threshold ("svm_threshold" of stra_nonsense_base: off-topic when the
+// decision value is at or below it) at the equal-error point of the training answers with a label
+// (nonsense_label), from the decision values the engine wrote ("svm_res_1" of each answer's
+// "svm_result_str", a table of rej_table_line lines); the held-out answers' figures at that
+// threshold, and at the threshold given as the one shipped before. No training values of either
+// class: train is empty.
+struct svm_threshold_fit {
+  std::optional<threshold_point> train;
+  threshold_point held, held_at_shipped;
+};
+svm_threshold_fit fit_svm_threshold(const std::vector<answer>& set, const std::vector<std::map<std::string, double>>& values,
+                                    const std::vector<bool>& use_train, const std::vector<bool>& use_held,
+                                    double shipped_threshold);
+
 // The rejection-feature table: one line an answer, "index<TAB>name=value name=value ...".
 std::string rej_table_line(std::size_t index, const std::map<std::string, double>& rej);
 // Reads a table of count answers; lines that do not parse or lie outside are skipped, and the

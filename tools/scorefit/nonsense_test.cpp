@@ -166,4 +166,63 @@ TEST(ScorefitNonsense, FeatureTableReadsBothFormsAndSkipsBadLines) {
   EXPECT_TRUE(t[3].empty());
 }
 
+// The equal-error threshold: between neighbouring values, on either side, as a float that still
+// separates them; ties go to the threshold that flags less.
+TEST(EqualErrorThreshold, SplitsWhereMissesAndFalseFlagsMeet) {
+  using scorefit::threshold_side;
+  const struct {
+    const char* what;
+    std::vector<double> to_flag, to_pass;
+    threshold_side side;
+    double threshold;
+    int found, passed_flagged;
+  } cases[] = {
+      // Apart: the cut midway between the classes, nothing wrong.
+      {"apart, low flagged", {-2, -1.5, -1}, {0.5, 1, 2}, threshold_side::flag_at_or_below, -0.25, 3, 0},
+      {"apart, high flagged", {0.9, 0.95, 1.0}, {0.1, 0.2, 0.3}, threshold_side::flag_at_or_above, 0.6, 3, 0},
+      // One of four on the wrong side in each class: one miss and one false flag meet.
+      {"overlap", {-3, -2, -1, 0.6}, {-0.4, 1, 2, 3}, threshold_side::flag_at_or_below, 0.1, 3, 1},
+      // A value both classes hold: a miss below it and a false flag above it weigh the same, so the
+      // cut that flags less wins.
+      {"tie flags less", {1, 2}, {2, 3}, threshold_side::flag_at_or_below, 1.5, 1, 0},
+      {"tie flags less, high flagged", {2, 3}, {1, 2}, threshold_side::flag_at_or_above, 2.5, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto p = scorefit::equal_error_threshold(c.to_flag, c.to_pass, c.side);
+    ASSERT_TRUE(p);
+    EXPECT_FLOAT_EQ(p->threshold, c.threshold);
+    EXPECT_EQ(static_cast<double>(static_cast<float>(p->threshold)), p->threshold) << "a 32-bit float";
+    EXPECT_EQ(p->flagged_found, c.found);
+    EXPECT_EQ(p->passed_flagged, c.passed_flagged);
+    const scorefit::threshold_point again = scorefit::threshold_rates(p->threshold, c.to_flag, c.to_pass, c.side);
+    EXPECT_EQ(again.flagged_found, p->flagged_found);
+    EXPECT_EQ(again.passed_flagged, p->passed_flagged);
+  }
+  EXPECT_FALSE(scorefit::equal_error_threshold({}, {1.0}, threshold_side::flag_at_or_below));
+  EXPECT_FALSE(scorefit::equal_error_threshold({1.0}, {}, threshold_side::flag_at_or_above));
+  // Two values no float lies between: the midpoint would read as one of them, so the threshold is
+  // one beyond both.
+  const double a = 1.0, b = std::nextafter(1.0, 2.0);
+  const auto p = scorefit::equal_error_threshold({a}, {b}, threshold_side::flag_at_or_below);
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(p->threshold < a || p->threshold > b) << p->threshold;
+}
+
+TEST(EqualErrorThreshold, FloatTextReadsBackAndSharesWeighClassesAlike) {
+  for (double v : {0.0, -0.25, 0.1, 1.0 / 3.0, -1234.5678, 1e-7}) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(std::strtof(scorefit::float_text(v).c_str(), nullptr), static_cast<float>(v));
+  }
+  EXPECT_EQ(scorefit::float_text(0.1), "0.1");
+  scorefit::threshold_point p;
+  p.flagged = 10;
+  p.flagged_found = 9;
+  p.passed = 40;
+  p.passed_flagged = 4;
+  EXPECT_DOUBLE_EQ(scorefit::balanced_share(p), 0.9);
+  p.passed = 0;
+  EXPECT_EQ(scorefit::balanced_share(p), 0.0);
+}
+
 }  // namespace

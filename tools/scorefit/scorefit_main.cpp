@@ -28,6 +28,15 @@
 // held-out share of answers on their side (read right at 4 or more, another word below 1) is
 // compared with its [read word] figures: a model worse by more than 0.02 is not written (exit 3)
 // unless --accept-worse is given.
+//
+// scorefit --target svm_threshold --table FILE --out DIR [--sentences N] [--manifest FILE [--accept-worse]]:
+// sets the off-topic check's "svm_threshold" (stra_nonsense_base) at the equal-error point of the
+// training sentences' answers from a table of the decision values the engine wrote for them (the
+// nonsense road test's svm_values.tsv, "index<TAB>svm_res_1=value"), writes DIR/svm_threshold.txt
+// ("svm_threshold = X", the line of read_sentence.cfu) and prints the training and held-out
+// figures. With a manifest the held-out share right (off-topic found, answers to the paper passed,
+// each class weighing the same) is compared with its [svm threshold] figures as for the word
+// target.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +44,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include "tools/scorefit/answer_set.h"
@@ -54,7 +64,8 @@ int usage() {
                "       scorefit --target prosody --table FILE --out DIR [--hold VOICE]\n"
                "       scorefit --target detect --table FILE --out DIR [--sentences N]\n"
                "       scorefit --target stress --table FILE --out DIR\n"
-               "       scorefit --target word --table FILE --out DIR [--words N] [--manifest FILE [--accept-worse]]\n");
+               "       scorefit --target word --table FILE --out DIR [--words N] [--manifest FILE [--accept-worse]]\n"
+               "       scorefit --target svm_threshold --table FILE --out DIR [--sentences N] [--manifest FILE [--accept-worse]]\n");
   return 2;
 }
 
@@ -265,6 +276,75 @@ int word(const std::string& table, const std::string& out, int words, const std:
   return 0;
 }
 
+// The sentence set's table (one line an answer of the first `sentences` sentences): its rows,
+// which answers it holds and their sides of the split; false (with a message) when it cannot be
+// read.
+struct sentence_table {
+  std::vector<scorefit::answer> set;
+  std::vector<std::map<std::string, double>> rows;
+  std::vector<bool> found, use_train, use_held;
+};
+bool read_sentence_table(const std::string& table, int sentences, sentence_table* t) {
+  std::string text;
+  if (!read_table(table, &text)) return false;
+  t->set = scorefit::answer_set(sentences);
+  t->rows = scorefit::read_rej_table(text, t->set.size(), &t->found);
+  scorefit::split_found(t->set, t->found, &t->use_train, &t->use_held);
+  return true;
+}
+
+// The committed held-out share of the manifest's [svm threshold] section (each class weighing the
+// same); false (with a message) when the manifest or its figures cannot be read.
+bool committed_threshold_share(const std::string& manifest, double* share) {
+  bool ok = false;
+  const std::string text = read_file(manifest, &ok);
+  std::string error;
+  const scorefit::sections s = ok ? scorefit::read_sections(text, &error) : scorefit::sections{};
+  const auto it = s.find("svm threshold");
+  scorefit::threshold_point p;
+  int rejected = 0;
+  if (!ok || it == s.end() || !it->second.count("held_out_off_topic_found") || !it->second.count("held_out_on_topic_rejected") ||
+      !scorefit::read_share(it->second.at("held_out_off_topic_found"), &p.flagged_found, &p.flagged) ||
+      !scorefit::read_share(it->second.at("held_out_on_topic_rejected"), &rejected, &p.passed)) {
+    std::fprintf(stderr, "scorefit: no held-out figures of [svm threshold] in %s%s%s\n", manifest.c_str(),
+                 error.empty() ? "" : ": ", error.c_str());
+    return false;
+  }
+  p.passed_flagged = rejected;
+  *share = scorefit::balanced_share(p);
+  return true;
+}
+
+int svm_threshold(const std::string& table, const std::string& out, int sentences, const std::string& manifest,
+                  bool accept_worse) {
+  sentence_table t;
+  if (!read_sentence_table(table, sentences, &t)) return 1;
+  const scorefit::svm_threshold_fit f = scorefit::fit_svm_threshold(t.set, t.rows, t.use_train, t.use_held, 0.0);
+  if (!f.train) {
+    std::fprintf(stderr, "scorefit: the table has no training values of both off-topic answers and answers to the paper\n");
+    return 1;
+  }
+  if (!manifest.empty()) {
+    double committed = 0.0;
+    if (!committed_threshold_share(manifest, &committed)) return 1;
+    const double fresh = scorefit::balanced_share(f.held);
+    std::printf("scorefit svm_threshold: held-out share right %.3f, committed %.3f\n", fresh, committed);
+    if (scorefit::worse_than_committed(fresh, committed) && !accept_worse) {
+      std::fprintf(stderr,
+                   "scorefit: the held-out share %.3f is worse than the committed %.3f by more than %.2f: the threshold "
+                   "is not written (--accept-worse writes it)\n",
+                   fresh, committed, scorefit::k_worse_margin);
+      return 3;
+    }
+  }
+  const std::string line = "svm_threshold = " + scorefit::float_text(f.train->threshold) + "\n";
+  if (!write_models(out, {{"svm_threshold", &line}})) return 1;
+  for (const auto& [what, p] : {std::pair<const char*, const scorefit::threshold_point*>{"training", &*f.train}, {"held out", &f.held}})
+    std::printf("scorefit svm_threshold: %s: off-topic found %d/%d, answers to the paper rejected %d/%d\n", what,
+                p->flagged_found, p->flagged, p->passed_flagged, p->passed);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -304,8 +384,10 @@ int main(int argc, char** argv) {
     } else
       return usage();
   }
-  if (target != "nonsense" && target != "prosody" && target != "detect" && target != "stress" && target != "word") {
-    std::fprintf(stderr, "scorefit: unknown target \"%s\" (known: nonsense, prosody, detect, stress, word)\n", target.c_str());
+  if (target != "nonsense" && target != "prosody" && target != "detect" && target != "stress" && target != "word" &&
+      target != "svm_threshold") {
+    std::fprintf(stderr, "scorefit: unknown target \"%s\" (known: nonsense, prosody, detect, stress, word, svm_threshold)\n",
+                 target.c_str());
     return 2;
   }
   if (table.empty() || out.empty()) return usage();
@@ -313,25 +395,21 @@ int main(int argc, char** argv) {
   if (target == "detect") return detect(table, out, sentences);
   if (target == "stress") return stress(table, out);
   if (target == "word") return word(table, out, words, manifest, accept_worse);
+  if (target == "svm_threshold") return svm_threshold(table, out, sentences, manifest, accept_worse);
   if (!manifest.empty() || accept_worse) {
-    std::fprintf(stderr, "scorefit: --manifest and --accept-worse are the word target's\n");
+    std::fprintf(stderr, "scorefit: --manifest and --accept-worse are the word and svm_threshold targets'\n");
     return 2;
   }
-  std::string text;
-  if (!read_table(table, &text)) return 1;
-  const std::vector<scorefit::answer> set = scorefit::answer_set(sentences);
-  std::vector<bool> found;
-  const auto rej = scorefit::read_rej_table(text, set.size(), &found);
-  std::vector<std::string> texts;
-  for (const auto& a : set) texts.push_back(scorefit::k_set_texts[a.sentence]);
-  const std::vector<bool> train = scorefit::training_split(texts, scorefit::k_set_seed);
-  std::vector<bool> use_train(set.size()), use_held(set.size());
+  sentence_table t;
+  if (!read_sentence_table(table, sentences, &t)) return 1;
+  const std::vector<scorefit::answer>& set = t.set;
+  const std::vector<bool>& found = t.found;
+  const auto& rej = t.rows;
+  const std::vector<bool>& use_train = t.use_train;
+  const std::vector<bool>& use_held = t.use_held;
   std::size_t missing = 0;
-  for (std::size_t n = 0; n < set.size(); ++n) {
+  for (std::size_t n = 0; n < set.size(); ++n)
     if (scorefit::nonsense_label(set[n]) && !found[n]) ++missing;
-    use_train[n] = found[n] && train[n];
-    use_held[n] = found[n] && !train[n];
-  }
   if (missing) {
     std::fprintf(stderr, "scorefit: the table lacks %zu answers the nonsense models learn from\n", missing);
     return 1;

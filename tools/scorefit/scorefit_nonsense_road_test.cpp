@@ -14,6 +14,7 @@
 // rej_vsm_svm.txt), which `scorefit --target nonsense` fits again from the table.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,13 +32,14 @@
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/features/score_list.h"
 #include "engine/res/models/svm_res.h"
-#include "engine/scoring/svm/svm_classifier.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/fit.h"
+#include "tools/scorefit/manifest.h"
 #include "tools/scorefit/nonsense.h"
+#include "tools/scorefit/testutil/svm_value.h"
 
 namespace {
 
@@ -145,18 +147,7 @@ void evaluate_all(const std::vector<answer>& set, const std::vector<std::size_t>
 
 // The decision value of a model file as the engine's nonsense strategies compute it.
 double engine_value(sres::svm_res& res, const std::map<std::string, double>& rej) {
-  const int n = res.get_dim_count();
-  std::vector<float> z(static_cast<std::size_t>(n));
-  for (std::size_t i = 0; i < z.size(); ++i) {
-    const auto it = rej.find(res.get_ftrname()[i]);
-    const double v = it == rej.end() ? 0.0 : it->second;
-    z[i] = res.get_min()[i] != 0.0 ? static_cast<float>((v - res.get_max()[i]) / res.get_min()[i]) : 0.0f;
-  }
-  svm_classifier c;
-  c.set_sample(z.data(), n);
-  EXPECT_EQ(c.set_modul(&res), 0);
-  EXPECT_EQ(c.classify(), 0);
-  return c.decision();
+  return scorefit_road::engine_svm_value(res, rej);
 }
 
 std::vector<double> row(const std::map<std::string, double>& m, const std::vector<std::string>& names) {
@@ -184,6 +175,24 @@ std::map<std::size_t, verdict> read_verdicts(const std::string& path) {
   return out;
 }
 
+// The off-topic threshold the shipped sentence chain runs with: "svm_threshold" of its category
+// unit's exception-check section when it sets one, else of the module's unit.
+const char k_strategy_section[] = "abnormal_reading\\stra_nonsense_base";
+float shipped_svm_threshold() {
+  for (const auto& [unit, section] : {std::pair<const char*, std::string>{"category/read_sentence.cfu",
+                                                                           std::string("module\\exceptcheck\\") + k_strategy_section},
+                                      {"exceptcheck.cfu", k_strategy_section}}) {
+    std::string error;
+    const scorefit::sections s = scorefit::read_sections(
+        testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/" + unit), &error);
+    EXPECT_EQ(error, "") << unit;
+    const auto it = s.find(section);
+    if (it != s.end() && it->second.count("svm_threshold")) return std::strtof(it->second.at("svm_threshold").c_str(), nullptr);
+  }
+  ADD_FAILURE() << "no svm_threshold";
+  return 0.0f;
+}
+
 // How the engine's verdicts on the listed answers came out.
 struct outcome {
   int off = 0, off_found = 0, on = 0, on_rejected = 0, clean = 0, clean_rejected = 0;
@@ -192,9 +201,10 @@ struct outcome {
 // Checks every listed answer's verdict against the model the package held: "svm_result_str" is
 // this evaluation's one result "svm_res_1" with the classifier's value on the answer's features,
 // and the answer is off-topic (28676, "is_rejected" "true") exactly when that value is at or below
-// the threshold 0; counts the outcome.
-outcome check_verdicts(sres::svm_res& model, const std::vector<answer>& set, const std::vector<std::size_t>& which,
-                       const std::vector<std::map<std::string, double>>& rej, const std::map<std::size_t, verdict>& verdicts) {
+// the shipped threshold; counts the outcome.
+outcome check_verdicts(sres::svm_res& model, float threshold, const std::vector<answer>& set,
+                       const std::vector<std::size_t>& which, const std::vector<std::map<std::string, double>>& rej,
+                       const std::map<std::size_t, verdict>& verdicts) {
   outcome o;
   for (std::size_t i : which) {
     SCOPED_TRACE(i);
@@ -209,7 +219,7 @@ outcome check_verdicts(sres::svm_res& model, const std::vector<answer>& set, con
     EXPECT_EQ(v.svm_result_str.rfind(head, 0), 0u) << v.svm_result_str;
     EXPECT_EQ(v.svm_result_str.find('\t', head.size()), v.svm_result_str.size() - 1) << v.svm_result_str;
     EXPECT_NEAR(std::strtod(v.svm_result_str.c_str() + head.size(), nullptr), value, 2e-6) << v.svm_result_str;
-    const bool rejected = value <= 0.0;
+    const bool rejected = value <= static_cast<double>(threshold);
     EXPECT_EQ(v.exception, rejected ? 28676 : 0);
     EXPECT_EQ(v.is_rejected, rejected ? "true" : "false");
     if (set[i].kind == "offtopic") {
@@ -235,6 +245,7 @@ struct road_form {
   bool through_engine;         // the held-out answers scored again by the engine with the fitted models
   int engine_off_found_per_10;   // ... off-topic answers answered 28676 "true": at least this many in 10
   int engine_clean_rejected_in;  // ... clean answers answered 28676: at most one in this many
+  bool check_shipped = false;    // the committed threshold, table and manifest section are what this run fitted
 };
 
 void run(const road_form& form) {
@@ -260,11 +271,26 @@ void run(const road_form& form) {
     EXPECT_FALSE(rej[i].empty()) << "answer " << i << " has no rejection features";
   }
   // The shipped chain's exception check scored every answer with the shipped "rej_svm": one SVM
-  // result an evaluation, its value the classifier's, the verdict and the code agreeing with it.
+  // result an evaluation, its value the classifier's, the verdict and the code agreeing with it at
+  // the shipped threshold. The values it wrote are the threshold fit's table.
+  const float shipped_threshold = shipped_svm_threshold();
+  const std::map<std::size_t, verdict> verdicts = read_verdicts((out / "codes.tsv").string());
+  const std::string values_path = (out / "svm_values.tsv").string();
+  {
+    std::string values;
+    for (std::size_t i : labelled) {
+      const auto it = verdicts.find(i);
+      if (it == verdicts.end()) continue;
+      const std::string& text = it->second.svm_result_str;
+      const std::size_t nl = text.find('\n');
+      if (nl != std::string::npos) values += scorefit::rej_table_line(i, {{"svm_res_1", std::strtod(text.c_str() + nl + 1, nullptr)}});
+    }
+    testutil::WriteText(values_path, values);
+  }
   {
     sres::svm_res shipped;
     ASSERT_EQ(shipped.LoadFromTextFile((fs::path(VEK_ENGINE_HOME) / "data" / "en" / "rej_svm.txt").c_str(), true), 0);
-    const outcome o = check_verdicts(shipped, set, labelled, rej, read_verdicts((out / "codes.tsv").string()));
+    const outcome o = check_verdicts(shipped, shipped_threshold, set, labelled, rej, verdicts);
     std::printf("scorefit nonsense: the shipped rej_svm through the engine: off-topic 28676 on %d/%d, answers to the "
                 "paper on %d/%d (clean %d/%d)\n",
                 o.off_found, o.off, o.on_rejected, o.on, o.clean_rejected, o.clean);
@@ -276,6 +302,62 @@ void run(const road_form& form) {
     use_train[i] = found[i] && train[i];
     use_held[i] = found[i] && !train[i];
   }
+  // 2a. The shipped model's threshold at the training answers' equal-error point, from the values
+  // the engine wrote.
+  std::vector<bool> values_found;
+  const auto values = scorefit::read_rej_table(testutil::ReadText(values_path), set.size(), &values_found);
+  for (std::size_t i : labelled) EXPECT_TRUE(values_found[i]) << "no svm_res_1 of answer " << i;
+  const scorefit::svm_threshold_fit tf = scorefit::fit_svm_threshold(set, values, use_train, use_held, shipped_threshold);
+  ASSERT_TRUE(tf.train);
+  std::printf("scorefit nonsense: svm_threshold %s (equal error on training: off-topic found %d/%d, answers to the paper "
+              "rejected %d/%d); held out off-topic found %d/%d, rejected %d/%d; at the shipped %s: %d/%d, %d/%d\n",
+              scorefit::float_text(tf.train->threshold).c_str(), tf.train->flagged_found, tf.train->flagged,
+              tf.train->passed_flagged, tf.train->passed, tf.held.flagged_found, tf.held.flagged, tf.held.passed_flagged,
+              tf.held.passed, scorefit::float_text(shipped_threshold).c_str(), tf.held_at_shipped.flagged_found,
+              tf.held_at_shipped.flagged, tf.held_at_shipped.passed_flagged, tf.held_at_shipped.passed);
+  // The equal-error point: misses and false rejections of the training answers within one answer
+  // of each class's share.
+  EXPECT_LE(std::fabs((1.0 - static_cast<double>(tf.train->flagged_found) / tf.train->flagged) -
+                      static_cast<double>(tf.train->passed_flagged) / tf.train->passed),
+            1.0 / tf.train->flagged + 1.0 / tf.train->passed);
+  // The fitted threshold replaces the shipped one only when its held-out share right is not worse
+  // than the shipped one's by more than the margin (scorefit's rule for every refit).
+  const bool refused = scorefit::worse_than_committed(scorefit::balanced_share(tf.held), scorefit::balanced_share(tf.held_at_shipped));
+  std::printf("scorefit nonsense: held-out share right at the fitted threshold %.3f, at the shipped %.3f: %s\n",
+              scorefit::balanced_share(tf.held), scorefit::balanced_share(tf.held_at_shipped),
+              refused ? "refused, the shipped threshold stays" : "the fitted threshold ships");
+  auto share = [](int n, int of) { return std::to_string(n) + " of " + std::to_string(of); };
+  const std::string section = scorefit::manifest_section(
+      form.sentences == scorefit::k_set_sentences ? "svm threshold" : "svm threshold short",
+      {{"tool_hash", scorefit::sources_digest(VEK_SOURCE_DIR, {"tools/scorefit/nonsense.cpp", "tools/scorefit/nonsense.h",
+                                                               "tools/scorefit/scorefit_nonsense_road_test.cpp"})},
+       {"set_digest", scorefit::digest(scorefit::speech_list())},
+       {"split_seed", std::to_string(scorefit::k_set_seed)},
+       {"answers", std::to_string(labelled.size())},
+       {"table_digest", scorefit::digest(testutil::ReadText(values_path))},
+       {"rej_svm.txt", scorefit::digest(testutil::ReadText((fs::path(VEK_ENGINE_HOME) / "data" / "en" / "rej_svm.txt").string()))},
+       {"svm_threshold", scorefit::float_text(shipped_threshold)},
+       {"held_out_off_topic_found", share(tf.held_at_shipped.flagged_found, tf.held_at_shipped.flagged)},
+       {"held_out_on_topic_rejected", share(tf.held_at_shipped.passed_flagged, tf.held_at_shipped.passed)},
+       {"equal_error_threshold", scorefit::float_text(tf.train->threshold)},
+       {"equal_error_training_off_topic_found", share(tf.train->flagged_found, tf.train->flagged)},
+       {"equal_error_training_on_topic_rejected", share(tf.train->passed_flagged, tf.train->passed)},
+       {"equal_error_held_out_off_topic_found", share(tf.held.flagged_found, tf.held.flagged)},
+       {"equal_error_held_out_on_topic_rejected", share(tf.held.passed_flagged, tf.held.passed)}});
+  testutil::WriteText((out / "manifest_section.txt").string(), section);
+  if (form.check_shipped) {
+    if (!refused) {
+      EXPECT_EQ(scorefit::float_text(shipped_threshold), scorefit::float_text(tf.train->threshold))
+          << "set svm_threshold in data/engine/cfg/category/read_sentence.cfu (docs/models.md)";
+    }
+    EXPECT_EQ(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/fit/tables/svm_values.tsv"),
+              testutil::ReadText(values_path))
+        << "copy " << values_path;
+    EXPECT_EQ(scorefit::section_of(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/fit/manifest.txt"),
+                                   "svm threshold"),
+              section);
+  }
+
   const scorefit::nonsense_models m = scorefit::fit_nonsense(set, rej, use_train);
   const scorefit::nonsense_models again = scorefit::fit_nonsense(set, rej, use_train);
   EXPECT_EQ(m.svm_text, again.svm_text);
@@ -316,7 +398,7 @@ void run(const road_form& form) {
   PEXAPI_ISOLATED(evaluate_all(set, held, out.string(), (out / "held_out.tsv").string(), codes_path));
   sres::svm_res fitted;
   ASSERT_EQ(fitted.LoadFromTextFile((out / "rej_svm.txt").c_str(), true), 0);
-  const outcome o = check_verdicts(fitted, set, held, rej, read_verdicts(codes_path));
+  const outcome o = check_verdicts(fitted, shipped_threshold, set, held, rej, read_verdicts(codes_path));
   std::printf("scorefit nonsense: through the engine (rej_svm, stra_nonsense_base): held-out off-topic 28676 on %d/%d, "
               "answers to the paper on %d/%d (clean %d/%d)\n",
               o.off_found, o.off, o.on_rejected, o.on, o.clean_rejected, o.clean);
@@ -333,6 +415,6 @@ TEST(ScorefitNonsenseRoad, ShortForm) { run({6, 4, 10, false, 0, 1}); }
 // (docs/models.md): training 19 of 28 off-topic answers found, 4 of 84 answers to the paper
 // rejected; through the engine, held-out off-topic 28676 on 6 of 12, clean answers on 2 of 12;
 // pinned less a margin.
-TEST(ScorefitNonsenseRoad, FullForm) { run({scorefit::k_set_sentences, 3, 20, true, 5, 5}); }
+TEST(ScorefitNonsenseRoad, FullForm) { run({scorefit::k_set_sentences, 3, 20, true, 5, 5, true}); }
 
 }  // namespace
