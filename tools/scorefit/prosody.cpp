@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <sstream>
@@ -162,38 +163,42 @@ std::string rising_tone_file(const svc_model& m) {
                   m, svc_lists::min_max);
 }
 
-std::vector<tone_answer> tone_set(int questions) {
+namespace {
+
+// Each of the first `questions` questions in each language, read rising, then falling, by the
+// voice variant and at the pitch `choose` gives for question q and language k; rates turn too.
+std::vector<tone_answer> read_questions(int questions, bool ssml,
+                                        const std::function<std::pair<const char*, int>(int q, std::size_t k)>& choose) {
   std::vector<tone_answer> out;
   for (int q = 0; q < questions && q < k_tone_questions; ++q) {
     std::string falling = k_tone_questions_text[q];
     falling.back() = '.';
     for (std::size_t k = 0; k < std::size(k_tone_varieties); ++k) {
       const std::string variety = k_tone_varieties[k];
-      const std::string voice = variety + k_tone_variants[(static_cast<std::size_t>(q) + k) % std::size(k_tone_variants)];
+      const auto [variant, pitch] = choose(q, k);
+      const std::string voice = variety + variant;
       const int wpm = 130 + (q * 23 + static_cast<int>(k) * 17) % 61;
-      out.push_back({q, true, voice, variety, wpm, 50, false, k_tone_questions_text[q]});
-      out.push_back({q, false, voice, variety, wpm, 50, false, falling});
+      out.push_back({q, true, voice, variety, wpm, pitch, ssml, k_tone_questions_text[q]});
+      out.push_back({q, false, voice, variety, wpm, pitch, ssml, falling});
     }
   }
   return out;
 }
 
+}  // namespace
+
+std::vector<tone_answer> tone_set(int questions) {
+  return read_questions(questions, false, [](int q, std::size_t k) {
+    return std::pair<const char*, int>{k_tone_variants[(static_cast<std::size_t>(q) + k) % std::size(k_tone_variants)], 50};
+  });
+}
+
 std::vector<tone_answer> tone_voice_set(int questions) {
-  std::vector<tone_answer> out;
-  for (int q = 0; q < questions && q < k_tone_questions; ++q) {
-    std::string falling = k_tone_questions_text[q];
-    falling.back() = '.';
-    for (std::size_t k = 0; k < std::size(k_tone_varieties); ++k) {
-      const std::string variety = k_tone_varieties[k];
-      const std::size_t turn = static_cast<std::size_t>(q) * std::size(k_tone_varieties) + k;
-      const std::string voice = variety + k_voice_variants[turn % std::size(k_voice_variants)];
-      const int wpm = 130 + (q * 23 + static_cast<int>(k) * 17) % 61;
-      const int pitch = 30 + (q * 13 + static_cast<int>(k) * 29) % 41;
-      out.push_back({q, true, voice, variety, wpm, pitch, true, k_tone_questions_text[q]});
-      out.push_back({q, false, voice, variety, wpm, pitch, true, falling});
-    }
-  }
-  return out;
+  return read_questions(questions, true, [](int q, std::size_t k) {
+    const std::size_t turn = static_cast<std::size_t>(q) * std::size(k_tone_varieties) + k;
+    return std::pair<const char*, int>{k_voice_variants[turn % std::size(k_voice_variants)],
+                                       30 + (q * 13 + static_cast<int>(k) * 29) % 41};
+  });
 }
 
 std::string tone_recording_name(std::size_t index) {
