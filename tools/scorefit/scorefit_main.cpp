@@ -6,8 +6,8 @@
 //
 // scorefit --target prosody --table FILE --out DIR [--hold VOICE]: fits the rising-tone model
 // "svm_rising_tone" from a table of judged words' contour features (prosody.h), on the rows of
-// the training questions (70 % of the question texts, the answer set's seed), or of every voice
-// but VOICE when given, writes DIR/svm_rising_tone.txt and prints the training and
+// the training questions (70 % of the question texts, the answer set's seed; the voice set's
+// table), or of every voice (the tone set's table: language) but VOICE when given, writes DIR/svm_rising_tone.txt and prints the training and
 // held-out figures (correct share and equal-error rate).
 //
 // scorefit --target detect --table FILE --out DIR [--sentences N]: fits the syllable-error check's
@@ -156,7 +156,9 @@ int prosody(const std::string& table, const std::string& out, const std::string&
   const std::vector<scorefit::tone_row> rows = scorefit::read_tone_table(text, &skipped);
   std::vector<bool> train = scorefit::tone_training(rows), held(rows.size());
   for (std::size_t n = 0; n < rows.size(); ++n) {
-    if (!hold.empty()) train[n] = scorefit::tone_voice_of(rows[n].voice) != hold;
+    // The voice set's keys name the voice; the tone set's key is the language itself.
+    const std::string& key = rows[n].voice;
+    if (!hold.empty()) train[n] = (scorefit::tone_question_of(key) >= 0 ? scorefit::tone_voice_of(key) : key) != hold;
     held[n] = !train[n];
   }
   const scorefit::svc_model m = scorefit::fit_rising_tone(rows, train);
