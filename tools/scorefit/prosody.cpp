@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <sstream>
@@ -50,9 +51,12 @@ const char* const k_tone_questions_text[k_tone_questions] = {
 
 namespace {
 
-// Each question in the three languages, the variant turning with the question.
+// Each question in the three languages. The tone set: the variant turning with the question;
+// the voice set: the variant (none, four male, four female) and the pitch turning with the
+// question and language.
 const char* const k_tone_varieties[] = {"en-us", "en", "en-gb-x-rp"};
 const char* const k_tone_variants[] = {"", "+m1", "+f2", "+m3", "+f4"};
+const char* const k_voice_variants[] = {"", "+m1", "+f1", "+m2", "+f2", "+m3", "+f3", "+m4", "+f4"};
 
 std::vector<double> row_values(const tone_row& r) {
   std::vector<double> x;
@@ -159,20 +163,42 @@ std::string rising_tone_file(const svc_model& m) {
                   m, svc_lists::min_max);
 }
 
-std::vector<tone_answer> tone_set(int questions) {
+namespace {
+
+// Each of the first `questions` questions in each language, read rising, then falling, by the
+// voice variant and at the pitch `choose` gives for question q and language k; rates turn too.
+std::vector<tone_answer> read_questions(int questions, bool ssml,
+                                        const std::function<std::pair<const char*, int>(int q, std::size_t k)>& choose) {
   std::vector<tone_answer> out;
   for (int q = 0; q < questions && q < k_tone_questions; ++q) {
     std::string falling = k_tone_questions_text[q];
     falling.back() = '.';
     for (std::size_t k = 0; k < std::size(k_tone_varieties); ++k) {
       const std::string variety = k_tone_varieties[k];
-      const std::string voice = variety + k_tone_variants[(static_cast<std::size_t>(q) + k) % std::size(k_tone_variants)];
+      const auto [variant, pitch] = choose(q, k);
+      const std::string voice = variety + variant;
       const int wpm = 130 + (q * 23 + static_cast<int>(k) * 17) % 61;
-      out.push_back({q, true, voice, variety, wpm, k_tone_questions_text[q]});
-      out.push_back({q, false, voice, variety, wpm, falling});
+      out.push_back({q, true, voice, variety, wpm, pitch, ssml, k_tone_questions_text[q]});
+      out.push_back({q, false, voice, variety, wpm, pitch, ssml, falling});
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<tone_answer> tone_set(int questions) {
+  return read_questions(questions, false, [](int q, std::size_t k) {
+    return std::pair<const char*, int>{k_tone_variants[(static_cast<std::size_t>(q) + k) % std::size(k_tone_variants)], 50};
+  });
+}
+
+std::vector<tone_answer> tone_voice_set(int questions) {
+  return read_questions(questions, true, [](int q, std::size_t k) {
+    const std::size_t turn = static_cast<std::size_t>(q) * std::size(k_tone_varieties) + k;
+    return std::pair<const char*, int>{k_voice_variants[turn % std::size(k_voice_variants)],
+                                       30 + (q * 13 + static_cast<int>(k) * 29) % 41};
+  });
 }
 
 std::string tone_recording_name(std::size_t index) {
@@ -181,12 +207,62 @@ std::string tone_recording_name(std::size_t index) {
   return name;
 }
 
-std::string tone_speech_list() {
-  std::string out = "# The score fitter's tone set (tools/scorefit/prosody.cpp): questions read rising and falling.\n";
-  const std::vector<tone_answer> set = tone_set();
+std::string tone_ssml(const tone_answer& a) {
+  return "<speak><prosody pitch=\"" + std::to_string(a.pitch) + "\">" + a.spoken + "</prosody></speak>";
+}
+
+namespace {
+
+std::string speech_list(const std::string& head, const std::vector<tone_answer>& set) {
+  std::string out = head;
   for (std::size_t i = 0; i < set.size(); ++i)
-    out += tone_recording_name(i) + "\t" + set[i].voice + "\t" + std::to_string(set[i].wpm) + "\ttext\t" +
-           set[i].spoken + "\n";
+    out += tone_recording_name(i) + "\t" + set[i].voice + "\t" + std::to_string(set[i].wpm) +
+           (set[i].ssml ? "\tssml\t" + tone_ssml(set[i]) : "\ttext\t" + set[i].spoken) + "\n";
+  return out;
+}
+
+}  // namespace
+
+std::string tone_speech_list() {
+  return speech_list("# The score fitter's tone set (tools/scorefit/prosody.cpp): questions read rising and falling.\n",
+                     tone_set());
+}
+
+std::string tone_voice_speech_list() {
+  return speech_list("# The score fitter's tone voice set (tools/scorefit/prosody.cpp): questions read rising and falling "
+                     "by every voice variant at pitch 30-70.\n",
+                     tone_voice_set());
+}
+
+std::string tone_row_key(const tone_answer& a) {
+  return "q" + std::to_string(a.question) + "/" + a.voice + "/p" + std::to_string(a.pitch);
+}
+
+int tone_question_of(const std::string& key) {
+  if (key.size() < 2 || key[0] != 'q' || !std::isdigit(static_cast<unsigned char>(key[1]))) return -1;
+  const int q = std::atoi(key.c_str() + 1);
+  return q < k_tone_questions ? q : -1;
+}
+
+std::string tone_voice_of(const std::string& key) {
+  const std::size_t a = key.find('/'), b = a == std::string::npos ? a : key.find('/', a + 1);
+  return b == std::string::npos ? std::string() : key.substr(a + 1, b - a - 1);
+}
+
+int tone_pitch_of(const std::string& key) {
+  const std::size_t at = key.rfind("/p");
+  return at == std::string::npos ? -1 : std::atoi(key.c_str() + at + 2);
+}
+
+std::vector<bool> tone_training(const std::vector<tone_row>& rows) {
+  std::vector<std::string> texts;
+  for (int q = 0; q < k_tone_questions; ++q) texts.push_back(k_tone_questions_text[q]);
+  const std::vector<bool> by_question = training_split(texts, k_set_seed);
+  std::vector<bool> out;
+  for (const tone_row& r : rows) {
+    const int q = tone_question_of(r.voice);
+    out.push_back(q >= 0 && by_question[static_cast<std::size_t>(q)]);
+  }
   return out;
 }
 
@@ -382,7 +458,7 @@ double as_float(double v) { return static_cast<double>(static_cast<float>(v)); }
 }  // namespace
 
 link_thresholds fit_link_thresholds(const std::vector<link_row>& rows, const std::vector<bool>& broken, double consonant_mark,
-                                    double vowel_mark) {
+                                    double vowel_mark, double quantile) {
   std::vector<double> consonant, vowel, gap, joint, diff;
   for (std::size_t n = 0; n < rows.size(); ++n) {
     const link_row& r = rows[n];
@@ -400,16 +476,16 @@ link_thresholds fit_link_thresholds(const std::vector<link_row>& rows, const std
   link_thresholds t;
   if (joint.empty()) return t;
   auto past = [](double v) { return as_float(std::nextafter(static_cast<float>(v), 3.4e38f) + 1e-3 * std::fabs(v) + 1e-3); };
-  if (!consonant.empty()) t.consonant_rate = past(upper_quantile(consonant, k_link_quantile));
-  if (!vowel.empty()) t.vowel_rate = past(upper_quantile(vowel, k_link_quantile));
-  t.min_pitch_size = std::floor(upper_quantile(gap, k_link_quantile)) + 1.0;
+  if (!consonant.empty()) t.consonant_rate = past(upper_quantile(consonant, quantile));
+  if (!vowel.empty()) t.vowel_rate = past(upper_quantile(vowel, quantile));
+  t.min_pitch_size = std::floor(upper_quantile(gap, quantile)) + 1.0;
   std::vector<double> negated;
   for (double j : joint) negated.push_back(-j);
-  t.time_min = std::max(0.0, -upper_quantile(negated, k_link_quantile) - 1.0);
-  t.time_max = upper_quantile(joint, k_link_quantile);
+  t.time_min = std::max(0.0, -upper_quantile(negated, quantile) - 1.0);
+  t.time_max = upper_quantile(joint, quantile);
   // A road that writes no "diff_like" leaves it 0 on every link: nothing to learn, the first value
   // stays.
-  if (std::any_of(diff.begin(), diff.end(), [](double d) { return d != 0.0; })) t.like_diff = past(upper_quantile(diff, k_link_quantile));
+  if (std::any_of(diff.begin(), diff.end(), [](double d) { return d != 0.0; })) t.like_diff = past(upper_quantile(diff, quantile));
   return t;
 }
 
@@ -421,6 +497,34 @@ bool link_passes(const link_thresholds& t, const link_row& r, double consonant_m
   return static_cast<float>(rate_of(r.rate1)) > r1 && static_cast<float>(rate_of(r.rate2)) > r2 &&
          static_cast<float>(t.min_pitch_size) > static_cast<float>(r.gap) && !(r.diff_like > t.like_diff) &&
          static_cast<float>(t.time_min) < joint && joint <= static_cast<float>(t.time_max);
+}
+
+link_fit fit_link_equal_error(const std::vector<link_row>& rows, const std::vector<bool>& broken, double consonant_mark,
+                              double vowel_mark) {
+  link_fit best;
+  double best_gap = 2.0;
+  for (int step = 0; step <= 20; ++step) {
+    const double level = 0.9 + 0.005 * step;
+    const link_thresholds t = fit_link_thresholds(rows, broken, consonant_mark, vowel_mark, level);
+    int b = 0, b_passed = 0, j = 0, j_flagged = 0;
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+      const bool passes = link_passes(t, rows[n], consonant_mark, vowel_mark);
+      if (n < broken.size() && broken[n]) {
+        ++b;
+        b_passed += passes;
+      } else {
+        ++j;
+        j_flagged += !passes;
+      }
+    }
+    if (!b || !j) return best;
+    const double passed = static_cast<double>(b_passed) / b, flagged = static_cast<double>(j_flagged) / j;
+    if (std::fabs(passed - flagged) < best_gap) {
+      best_gap = std::fabs(passed - flagged);
+      best = {t, level, passed, flagged};
+    }
+  }
+  return best;
 }
 
 double tone_rates::correct() const {
@@ -518,6 +622,54 @@ std::string pause_paper_text(int sentence) {
     if (static_cast<int>(w) == end) out += " |";
   }
   return out;
+}
+
+bool pause_log_line(const std::string& line, pause_row* row) {
+  std::string content;
+  int verdict = 0;
+  std::map<std::string, double> f;
+  if (!judged_item_line(line, "sense_group_pause", &content, &verdict, &f) || (verdict != 1 && verdict != -1)) return false;
+  const auto span = f.find("span"), m2 = f.find("m2"), gap = f.find("gap");
+  if (span == f.end() || m2 == f.end() || gap == f.end() || span->second < 0 || span->second > 1e7 || m2->second < 0 ||
+      std::fabs(gap->second) > 1e7)
+    return false;
+  *row = {static_cast<int>(span->second), static_cast<int>(gap->second), m2->second, verdict == -1};
+  return true;
+}
+
+bool pause_flagged(double rate, double min_pitch_size, const pause_row& row) {
+  const float r = static_cast<float>(rate) * static_cast<float>(row.m2);
+  const float bound = r > 0.0f ? r : 0.0f;
+  return bound > static_cast<float>(row.span) || static_cast<float>(min_pitch_size) > static_cast<float>(row.gap);
+}
+
+double fit_pause_rate(const std::vector<pause_row>& rows, const std::vector<bool>& paused, double min_pitch_size,
+                      double first, const std::vector<bool>& use) {
+  // A row is flagged at rate t when its span/m2 lies below t (or its pitch gap alone flags it:
+  // below every cut; an m2 of 0 flags by span at no rate).
+  std::vector<double> made, left;
+  for (std::size_t n = 0; n < rows.size() && n < paused.size(); ++n) {
+    if (!used(use, n)) continue;
+    const pause_row& r = rows[n];
+    const double v = static_cast<float>(min_pitch_size) > static_cast<float>(r.gap) ? -std::numeric_limits<double>::infinity()
+                     : r.m2 > 0.0                                                     ? r.span / r.m2
+                                                                                      : std::numeric_limits<double>::infinity();
+    (paused[n] ? made : left).push_back(v);
+  }
+  if (made.empty() || left.empty()) return first;
+  std::vector<double> values;
+  for (const double v : made)
+    if (std::isfinite(v)) values.push_back(v);
+  for (const double v : left)
+    if (std::isfinite(v)) values.push_back(v);
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  std::vector<double> cuts;
+  for (std::size_t k = 0; k + 1 < values.size(); ++k) cuts.push_back(as_float(std::round(500.0 * (values[k] + values[k + 1])) / 1000.0));
+  if (cuts.empty()) return first;
+  // equal_error_point: the share of `up` below the cut (made pauses flagged) against the share of
+  // `down` at or above it (pauses left out not flagged).
+  return equal_error_point(made, left, cuts).cut;
 }
 
 }  // namespace scorefit

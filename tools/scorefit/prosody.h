@@ -7,7 +7,7 @@
 // deterministic: the same rows give the same bytes.
 //
 // Its rows come from a feature table, one judged word a line:
-// "<voice>\t<rise|fall>\tname=value name=value ...".
+// "<key>\t<rise|fall>\tname=value name=value ..." (the key: tone_row_key).
 #include <cstddef>
 #include <iosfwd>
 #include <map>
@@ -48,7 +48,7 @@ error_point equal_error_point(const std::vector<double>& up, const std::vector<d
 const std::vector<std::string>& rising_tone_features();
 
 struct tone_row {
-  std::string voice;
+  std::string voice;  // the row's key: the question, voice and pitch (tone_row_key)
   bool rising = false;
   std::map<std::string, double> features;  // a missing name counts 0
 };
@@ -87,17 +87,38 @@ struct tone_answer {
   int question = 0;
   bool rising = false;
   std::string voice;    // the espeak-ng voice
-  std::string variety;  // its language ("en-us", "en", "en-gb-x-rp"): the held-out split's key
+  std::string variety;  // its language ("en-us", "en", "en-gb-x-rp"): the tone set's held-out split's key
   int wpm = 160;
+  int pitch = 50;     // espeak-ng's pitch (0-99, 50 its default)
+  bool ssml = false;  // spoken as SSML with the pitch set by prosody (tone_ssml), else as plain text
   std::string spoken;
 };
 
 // For each of the first `questions` questions, in each language (en-us, en, en-gb-x-rp, a voice
-// variant turning with the question): read rising, then falling; rates turn too.
+// variant turning with the question): read rising, then falling; rates turn too. The shipped
+// model's set.
 std::vector<tone_answer> tone_set(int questions = k_tone_questions);
+// The voice set: the same questions and languages, the voice variant (none, +m1..+m4, +f1..+f4),
+// the pitch (30-70) and the rate (130-190) turning with the question and language; split by
+// question text (tone_training).
+std::vector<tone_answer> tone_voice_set(int questions = k_tone_questions);
 std::string tone_recording_name(std::size_t index);
-// The whole set's espeak-ng list (tools/espeakset, list "scorefit_tone").
+// What espeak-ng speaks for an answer of the voice set: its text in SSML at its pitch.
+std::string tone_ssml(const tone_answer& a);
+// The sets' espeak-ng lists (tools/espeakset, lists "scorefit_tone" and "scorefit_tonevoice").
 std::string tone_speech_list();
+std::string tone_voice_speech_list();
+
+// The key of an answer's row in the feature table, "q<question>/<voice>/p<pitch>", and what it
+// tells: the question (-1 for a key that is not one), the voice ("" when none) and the pitch
+// (-1).
+std::string tone_row_key(const tone_answer& a);
+int tone_question_of(const std::string& key);
+std::string tone_voice_of(const std::string& key);
+int tone_pitch_of(const std::string& key);
+// Which rows go into training: those of the questions training_split puts there (70 % of the
+// question texts, the answer set's seed); a row whose key names no question is held out.
+std::vector<bool> tone_training(const std::vector<tone_row>& rows);
 
 // A judged word of the engine's log ("detectcalc::rising_tone::judged <content> <verdict>
 // name=value ..."), anywhere in the line: its features into *features; false when the line holds
@@ -163,7 +184,17 @@ constexpr double k_link_quantile = 0.98;
 // the k_link_quantile quantile of the joined links' values, just past it (the lower window limit
 // just below the lower quantile); "diff_like" keeps its first value when every link has 0.
 link_thresholds fit_link_thresholds(const std::vector<link_row>& rows, const std::vector<bool>& broken, double consonant_mark,
-                                    double vowel_mark);
+                                    double vowel_mark, double quantile = k_link_quantile);
+// The linking thresholds at the equal-error point of the rows: every limit at one quantile level
+// of the joined links (fit_link_thresholds), the level among 0.900, 0.905, ..., 1.000 at which the
+// share of broken links the check passes comes nearest the share of joined links it flags (the
+// first such level), with those two shares.
+struct link_fit {
+  link_thresholds t;
+  double level = k_link_quantile, broken_passed = 0.0, joined_flagged = 0.0;
+};
+link_fit fit_link_equal_error(const std::vector<link_row>& rows, const std::vector<bool>& broken, double consonant_mark,
+                              double vowel_mark);
 // Whether the check with thresholds t passes a row (a joined link); a row whose words did not meet
 // never passes.
 bool link_passes(const link_thresholds& t, const link_row& row, double consonant_mark, double vowel_mark);
@@ -191,5 +222,27 @@ std::string pause_recording_name(int sentence, int part);
 std::string pause_speech_list();
 // The paper text of a sentence with "|" after its group end.
 std::string pause_paper_text(int sentence);
+
+// A judged group end as the pause check measured it (its debug log line,
+// "detectcalc::sense_group_pause::judged <content> <verdict> span=… m2=… gap=…"): the span from
+// the word's last phone start to the end of the next word's first phone and m2, the mean join
+// inside sense groups (frames), the pitch gap between the words (frames), the verdict.
+struct pause_row {
+  int span = 0, gap = 0;
+  double m2 = 0.0;
+  bool flagged = false;
+};
+// False when the line holds no such record or its fields do not parse.
+bool pause_log_line(const std::string& line, pause_row* row);
+// Whether the check flags a row at improper_pause_rate rate and min_pitch_size (in single
+// precision, as it compares): rate·m2 above the span, or the pitch gap below min_pitch_size.
+bool pause_flagged(double rate, double min_pitch_size, const pause_row& row);
+// improper_pause_rate at the equal-error point of the rows with use[n] (all when use is empty):
+// among the cuts halfway between the rows' span/m2 values, the one at which the share of the
+// pauses made (paused[n]) that are flagged comes nearest the share of the pauses left out that
+// are not (the first such cut), in single precision; `first` when the rows hold no pause of one
+// kind.
+double fit_pause_rate(const std::vector<pause_row>& rows, const std::vector<bool>& paused, double min_pitch_size,
+                      double first, const std::vector<bool>& use = {});
 
 }  // namespace scorefit

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <random>
 #include <string>
 #include <vector>
@@ -113,6 +114,96 @@ TEST(ScorefitProsody, TheToneSetReadsEachQuestionRisingAndFallingInEveryLanguage
   const std::string list = scorefit::tone_speech_list();
   EXPECT_NE(list.find("\nt001\t" + set[1].voice + "\t" + std::to_string(set[1].wpm) + "\ttext\t" + set[1].spoken + "\n"),
             std::string::npos);
+}
+
+TEST(ScorefitProsody, TheVoiceSetTurnsVariantsPitchAndRateAndSplitsByQuestion) {
+  const std::vector<scorefit::tone_answer> set = scorefit::tone_voice_set();
+  ASSERT_EQ(set.size(), static_cast<std::size_t>(scorefit::k_tone_questions) * 6);
+  std::set<std::string> variants;
+  std::vector<tone_row> keys;
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    const scorefit::tone_answer& a = set[i];
+    EXPECT_TRUE(a.ssml);
+    EXPECT_GE(a.pitch, 30);
+    EXPECT_LE(a.pitch, 70);
+    EXPECT_GE(a.wpm, 130);
+    EXPECT_LE(a.wpm, 190);
+    EXPECT_EQ(a.rising, i % 2 == 0);
+    const std::size_t plus = a.voice.find('+');
+    variants.insert(plus == std::string::npos ? "" : a.voice.substr(plus));
+    // The key tells the question, voice and pitch back.
+    const std::string key = scorefit::tone_row_key(a);
+    EXPECT_EQ(scorefit::tone_question_of(key), a.question) << key;
+    EXPECT_EQ(scorefit::tone_voice_of(key), a.voice) << key;
+    EXPECT_EQ(scorefit::tone_pitch_of(key), a.pitch) << key;
+    keys.push_back({key, a.rising, {}});
+  }
+  EXPECT_EQ(variants, (std::set<std::string>{"", "+m1", "+m2", "+m3", "+m4", "+f1", "+f2", "+f3", "+f4"}));
+  // Every answer of a question on one side; about 70 % of the questions in training.
+  const std::vector<bool> train = scorefit::tone_training(keys);
+  std::map<int, std::set<bool>> sides;
+  int questions_in_training = 0;
+  for (std::size_t i = 0; i < set.size(); ++i) sides[set[i].question].insert(train[i]);
+  for (const auto& [q, side] : sides) {
+    EXPECT_EQ(side.size(), 1u) << "question " << q;
+    questions_in_training += *side.begin();
+  }
+  EXPECT_EQ(questions_in_training, 21);
+  // Keys that name no question go to the held-out side.
+  EXPECT_EQ(scorefit::tone_training({{"en-gb-x-rp", true, {}}, {"q99/en/p50", true, {}}}), (std::vector<bool>{false, false}));
+  // The list speaks SSML at the answer's pitch; the tone set stays plain text at the voice's pitch.
+  EXPECT_NE(scorefit::tone_voice_speech_list().find("\nt001\t" + set[1].voice + "\t" + std::to_string(set[1].wpm) +
+                                                    "\tssml\t<speak><prosody pitch=\"" + std::to_string(set[1].pitch) + "\">" +
+                                                    set[1].spoken + "</prosody></speak>\n"),
+            std::string::npos);
+}
+
+TEST(ScorefitProsody, PauseRowsComeFromTheChecksLogLinesAndFitAtTheEqualErrorPoint) {
+  struct line_case {
+    const char* line;
+    bool ok;
+    int span, gap;
+    bool flagged;
+  } lines[] = {
+      {"[DBG] detectcalc::sense_group_pause::judged ready -1 span=20 m2=17.5 gap=3", true, 20, 3, true},
+      {"detectcalc::sense_group_pause::judged ready 1 span=52 m2=19.25 gap=-4", true, 52, -4, false},
+      {"detectcalc::sense_group_pause::judged ready 1 span=52 m2=19.25", false, 0, 0, false},  // no gap
+      {"detectcalc::sense_group_pause::judged ready 0 span=52 m2=19.25 gap=1", false, 0, 0, false},
+      {"detectcalc::sense_group_pause::judged ready 1 span=-2 m2=19.25 gap=1", false, 0, 0, false},
+      {"detectcalc::rising_tone::judged ready 1 span=52 m2=19.25 gap=1", false, 0, 0, false},
+  };
+  for (const line_case& c : lines) {
+    SCOPED_TRACE(c.line);
+    scorefit::pause_row r;
+    ASSERT_EQ(scorefit::pause_log_line(c.line, &r), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(r.span, c.span);
+    EXPECT_EQ(r.gap, c.gap);
+    EXPECT_EQ(r.flagged, c.flagged);
+  }
+  // The check's rule: rate·m2 above the span, or the pitch gap below min_pitch_size.
+  EXPECT_TRUE(scorefit::pause_flagged(1.4, 13, {27, 20, 20.0, false}));
+  EXPECT_FALSE(scorefit::pause_flagged(1.4, 13, {28, 20, 20.0, false}));  // 28 is not above 28
+  EXPECT_TRUE(scorefit::pause_flagged(1.4, 13, {100, 12, 20.0, false}));
+  EXPECT_FALSE(scorefit::pause_flagged(1.4, 13, {0, 20, 0.0, false}));  // no m2: no bound
+  // Pauses made span 4-6 times m2, pauses left out 1-2 times; one left out has a pitch gap of 2
+  // (flagged at every rate), one made has a span/m2 of 2.5. The cut falls between 2 and 2.5 (at
+  // 2.25): it flags every pause left out and no pause made.
+  std::vector<scorefit::pause_row> rows;
+  std::vector<bool> paused;
+  for (double ratio : {4.0, 5.0, 6.0, 2.5}) {
+    rows.push_back({static_cast<int>(ratio * 20), 40, 20.0, false});
+    paused.push_back(true);
+  }
+  for (double ratio : {1.0, 1.5, 2.0, 9.0}) {
+    rows.push_back({static_cast<int>(ratio * 20), ratio == 9.0 ? 2 : 40, 20.0, false});
+    paused.push_back(false);
+  }
+  const double rate = scorefit::fit_pause_rate(rows, paused, 13, 1.4);
+  EXPECT_FLOAT_EQ(rate, 2.25);
+  for (std::size_t n = 0; n < rows.size(); ++n) EXPECT_EQ(scorefit::pause_flagged(rate, 13, rows[n]), !paused[n]) << n;
+  // Only the rows in use; without pauses of both kinds the first value stays.
+  EXPECT_FLOAT_EQ(scorefit::fit_pause_rate(rows, paused, 13, 1.4, {true, true, true, true, false, false, false, false}), 1.4);
 }
 
 TEST(ScorefitProsody, JudgedWordsAreReadFromTheChecksLogLines) {
@@ -245,6 +336,42 @@ TEST(ScorefitProsody, LinkTraceRecordsAndTheirThresholds) {
   EXPECT_EQ(scorefit::fit_link_thresholds(zero, {false}, 1.0, 2.0).like_diff, 10.0);
   const scorefit::link_thresholds none = scorefit::fit_link_thresholds(rows, {true, true, true}, 1.0, 2.0);
   EXPECT_EQ(none.time_max, scorefit::link_thresholds{}.time_max);
+}
+
+TEST(ScorefitProsody, LinkThresholdsAtTheEqualErrorPoint) {
+  // Twenty joined links (joint lengths 10-29, short boundary phones, no pitch gap) and two broken
+  // ones whose words did not meet (flagged at every level). Every level from 0.95 on takes the
+  // extreme joined values as limits and passes all joined links, where both error shares are 0:
+  // the first such level.
+  std::vector<scorefit::link_row> rows;
+  std::vector<bool> broken;
+  for (int k = 0; k < 20; ++k) {
+    scorefit::link_row r;
+    r.len1 = 5 + k / 2;
+    r.len2 = 5 + (k + 1) / 2;
+    r.mean1 = r.mean2 = 10.0;
+    r.rate1 = 1.0;
+    r.rate2 = 2.0;
+    r.adjacent = true;
+    rows.push_back(r);
+    broken.push_back(false);
+  }
+  rows.push_back({});
+  rows.push_back({});
+  broken.insert(broken.end(), {true, true});
+  const scorefit::link_fit f = scorefit::fit_link_equal_error(rows, broken, 1.0, 2.0);
+  EXPECT_DOUBLE_EQ(f.level, 0.95);
+  EXPECT_EQ(f.broken_passed, 0.0);
+  EXPECT_EQ(f.joined_flagged, 0.0);
+  EXPECT_EQ(f.t.time_max, 29.0);
+  EXPECT_EQ(f.t.time_min, 9.0);
+  for (std::size_t n = 0; n < rows.size(); ++n) EXPECT_EQ(scorefit::link_passes(f.t, rows[n], 1.0, 2.0), !broken[n]) << n;
+  // At 0.9 the longest joins are flagged.
+  EXPECT_LT(scorefit::fit_link_thresholds(rows, broken, 1.0, 2.0, 0.9).time_max, 29.0);
+  // Without broken links there is no point to find: the default level.
+  rows.resize(20);
+  broken.resize(20);
+  EXPECT_EQ(scorefit::fit_link_equal_error(rows, broken, 1.0, 2.0).level, scorefit::k_link_quantile);
 }
 
 TEST(ScorefitProsody, NoModelWithoutBothClasses) {

@@ -6,7 +6,8 @@
 //
 // scorefit --target prosody --table FILE --out DIR [--hold VOICE]: fits the rising-tone model
 // "svm_rising_tone" from a table of judged words' contour features (prosody.h), on the rows of
-// every voice but VOICE when given, writes DIR/svm_rising_tone.txt and prints the training and
+// the training questions (70 % of the question texts, the answer set's seed; the voice set's
+// table), or of every voice (the tone set's table: language) but VOICE when given, writes DIR/svm_rising_tone.txt and prints the training and
 // held-out figures (correct share and equal-error rate).
 //
 // scorefit --target detect --table FILE --out DIR [--sentences N]: fits the syllable-error check's
@@ -164,9 +165,11 @@ int prosody(const std::string& table, const std::string& out, const std::string&
   if (!read_table(table, &text)) return 1;
   std::size_t skipped = 0;
   const std::vector<scorefit::tone_row> rows = scorefit::read_tone_table(text, &skipped);
-  std::vector<bool> train(rows.size()), held(rows.size());
+  std::vector<bool> train = scorefit::tone_training(rows), held(rows.size());
   for (std::size_t n = 0; n < rows.size(); ++n) {
-    train[n] = rows[n].voice != hold;
+    // The voice set's keys name the voice; the tone set's key is the language itself.
+    const std::string& key = rows[n].voice;
+    if (!hold.empty()) train[n] = (scorefit::tone_question_of(key) >= 0 ? scorefit::tone_voice_of(key) : key) != hold;
     held[n] = !train[n];
   }
   const scorefit::svc_model m = scorefit::fit_rising_tone(rows, train);

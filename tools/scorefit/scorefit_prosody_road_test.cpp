@@ -14,6 +14,7 @@
 // fits again from the table.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -44,9 +45,9 @@ namespace {
 using namespace pexapi_test;
 using scorefit::tone_answer;
 using scorefit::tone_row;
+const char* const k_held = "en-gb-x-rp";  // the tone set's held-out language
 
 constexpr int k_link = 1;  // the paper tree's link set without silences and fillers
-const char* const k_held = "en-gb-x-rp";
 
 // The paper of a question: its text with the last word marked "(t1)" for a rising tone.
 std::string tone_paper(int question) {
@@ -54,6 +55,10 @@ std::string tone_paper(int question) {
   text.insert(text.size() - 1, " (t1)");
   return text;
 }
+
+// The key of an answer's row: its language in the tone set (the held-out split's key), its
+// question, voice and pitch in the voice set.
+std::string row_key(const tone_answer& a) { return a.ssml ? scorefit::tone_row_key(a) : a.variety; }
 
 // What one answer gave: the judged word's features (none when the check passed it over) and the
 // last spoken word's "werr_msg".
@@ -66,8 +71,8 @@ struct outcome {
 // Evaluates the listed answers in a home whose package "en" holds the model of models_dir (else
 // one fitted on two made-up words: its verdicts do not matter); the table of judged words and the
 // last words' marks go to table_path ("index\t<row>" and "index\twerr" lines).
-void evaluate_all(const std::vector<tone_answer>& set, const std::vector<std::size_t>& which, const std::string& models_dir,
-                  const std::string& table_path) {
+void evaluate_all(const std::vector<tone_answer>& set, const char* list, const std::vector<std::size_t>& which,
+                  const std::string& models_dir, const std::string& table_path) {
   engine_home home;
   home.set_log_level("error");
   scorefit_road::log_chain_at_debug(home.root);
@@ -90,7 +95,7 @@ void evaluate_all(const std::vector<tone_answer>& set, const std::vector<std::si
   for (std::size_t i : which) {
     const tone_answer& a = set[i];
     const std::string wav =
-        espeak_fixture::padded_file(espeak_fixture::list_dir("scorefit_tone") / (scorefit::tone_recording_name(i) + ".wav"));
+        espeak_fixture::padded_file(espeak_fixture::list_dir(list) / (scorefit::tone_recording_name(i) + ".wav"));
     ASSERT_FALSE(wav.empty()) << "no recording of answer " << i << " (target espeak_fixtures)";
     std::string& paper = papers[a.question];
     if (paper.empty()) paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(tone_paper(a.question)));
@@ -117,7 +122,7 @@ void evaluate_all(const std::vector<tone_answer>& set, const std::vector<std::si
       }
     }
     seen = log.size();
-    if (o.judged) table += std::to_string(i) + "\t" + scorefit::tone_table_line({a.variety, a.rising, o.features});
+    if (o.judged) table += std::to_string(i) + "\t" + scorefit::tone_table_line({row_key(a), a.rising, o.features});
     table += std::to_string(i) + "\twerr\t" + std::to_string(o.werr) + "\n";
   }
   testutil::WriteText(table_path, table);
@@ -149,23 +154,32 @@ struct road_form {
   int questions;
   int min_judged_percent;      // answers whose last word the check judged
   int engine_correct_percent;  // held-out answers the engine with the fitted model tells right
+  bool voices = false;         // the voice set (split by question), else the tone set (by language)
+  int committed_correct_percent = 0;  // the voice set: held-out answers the committed model tells right
 };
 
 void run(const road_form& form) {
-  const std::vector<tone_answer> set = scorefit::tone_set(form.questions);
+  const std::vector<tone_answer> set = form.voices ? scorefit::tone_voice_set(form.questions) : scorefit::tone_set(form.questions);
+  const char* const list = form.voices ? "scorefit_tonevoice" : "scorefit_tone";
   std::vector<std::size_t> all(set.size()), held;
-  for (std::size_t i = 0; i < set.size(); ++i) {
-    all[i] = i;
-    if (set[i].variety == k_held) held.push_back(i);
+  {
+    std::vector<tone_row> keys;
+    for (const tone_answer& a : set) keys.push_back({row_key(a), a.rising, {}});
+    const std::vector<bool> in_training = scorefit::tone_training(keys);
+    for (std::size_t i = 0; i < set.size(); ++i) {
+      all[i] = i;
+      if (form.voices ? !in_training[i] : set[i].variety == k_held) held.push_back(i);
+    }
   }
   ASSERT_FALSE(held.empty());
 
   // 1. Every answer through the road (a fresh copy of the program: the engine keeps process-wide
   // state).
-  const fs::path out = fs::path(VEK_BUILD_DIR) / ("scorefit-prosody-" + std::to_string(form.questions));
+  const fs::path out =
+      fs::path(VEK_BUILD_DIR) / ((form.voices ? "scorefit-tonevoice-" : "scorefit-prosody-") + std::to_string(form.questions));
   fs::create_directories(out);
   const std::string table_path = (out / "road.tsv").string();
-  PEXAPI_ISOLATED(evaluate_all(set, all, "", table_path));
+  PEXAPI_ISOLATED(evaluate_all(set, list, all, "", table_path));
   std::vector<std::size_t> answers;
   std::vector<tone_row> rows;
   std::map<std::size_t, int> werr;
@@ -179,9 +193,13 @@ void run(const road_form& form) {
   }
   testutil::WriteText((out / "tone_features.tsv").string(), table);
 
-  // 2. The fit on the other languages; a second fit gives the same bytes.
-  std::vector<bool> train(rows.size()), held_rows(rows.size());
-  for (std::size_t n = 0; n < rows.size(); ++n) held_rows[n] = !(train[n] = rows[n].voice != k_held);
+  // 2. The fit on the training rows (the tone set: the other languages; the voice set: the
+  // training questions); a second fit gives the same bytes.
+  std::vector<bool> train = scorefit::tone_training(rows), held_rows(rows.size());
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    if (!form.voices) train[n] = rows[n].voice != k_held;
+    held_rows[n] = !train[n];
+  }
   const scorefit::svc_model m = scorefit::fit_rising_tone(rows, train);
   ASSERT_FALSE(m.coef.empty());
   const std::string text = scorefit::rising_tone_file(m);
@@ -195,11 +213,31 @@ void run(const road_form& form) {
                 100.0 * scorefit::tone_equal_error(m, rows, *use));
   }
 
-  // 3. The held-out language through the engine with the fitted model: a question read falling
-  // gets 0x1000 on its last word, one read rising not; an answer the check passed over counts as
-  // wrong.
+  // 3. The held-out answers through the engine with the fitted model: a question read falling
+  // gets 0x1000 on its last word, one read rising not; a rising answer the check passed over
+  // counts as wrong (a mark is the check's verdict: a contour with nothing voiced is judged not
+  // rising). The voice set: the committed model on the same answers first, to compare.
+  auto told_right = [&](const std::string& path) {
+    std::vector<std::size_t> a;
+    std::vector<tone_row> r;
+    std::map<std::size_t, int> w;
+    read_table(testutil::ReadText(path), &a, &r, &w);
+    const std::set<std::size_t> with_features(a.begin(), a.end());
+    int n = 0;
+    for (std::size_t i : held) {
+      const bool marked = w.count(i) && w[i] > 0 && (w[i] & 0x1000);
+      n += set[i].rising ? with_features.count(i) && !marked : marked;
+    }
+    return n;
+  };
+  int committed_right = -1;
+  if (form.voices) {
+    const std::string committed_path = (out / "held_out_committed.tsv").string();
+    PEXAPI_ISOLATED(evaluate_all(set, list, held, std::string(VEK_SOURCE_DIR) + "/data/engine/data/en", committed_path));
+    committed_right = told_right(committed_path);
+  }
   const std::string held_path = (out / "held_out.tsv").string();
-  PEXAPI_ISOLATED(evaluate_all(set, held, out.string(), held_path));
+  PEXAPI_ISOLATED(evaluate_all(set, list, held, out.string(), held_path));
   std::vector<std::size_t> held_answers;
   std::vector<tone_row> held_again;
   std::map<std::size_t, int> held_werr;
@@ -212,41 +250,73 @@ void run(const road_form& form) {
     std::vector<double> x;
     for (const std::string& name : scorefit::rising_tone_features()) x.push_back(held_again[n].features.at(name));
     const double value = m.value(x);
-    if (std::fabs(value) > 1e-4)
+    if (std::fabs(value) > 1e-4) {
       EXPECT_EQ((held_werr[held_answers[n]] & 0x1000) != 0, value < 0.0) << "answer " << held_answers[n] << " value " << value;
+    }
   }
-  int right = 0, rising = 0, rising_right = 0;
+  const int right = told_right(held_path);
+  int rising = 0, rising_right = 0;
+  // By voice kind, pitch and language: told right, answers, judged.
+  std::map<std::string, std::array<int, 3>> kinds;
   for (std::size_t i : held) {
-    const bool marked = (held_werr[i] & 0x1000) != 0;
-    const bool ok = judged.count(i) && marked != set[i].rising;
-    right += ok;
+    const bool marked = held_werr[i] > 0 && (held_werr[i] & 0x1000);
+    const bool ok = set[i].rising ? judged.count(i) && !marked : marked;
     rising += set[i].rising;
     rising_right += ok && set[i].rising;
+    const std::size_t plus = set[i].voice.find('+');
+    const char kind = plus == std::string::npos ? 'd' : set[i].voice[plus + 1];
+    const std::string band = set[i].pitch < 44 ? "pitch 30-43" : set[i].pitch < 57 ? "pitch 44-56" : "pitch 57-70";
+    for (const std::string& k : {std::string(kind == 'm' ? "male variants" : kind == 'f' ? "female variants" : "default voices"), band,
+                                 set[i].variety + (set[i].rising ? " rising" : " falling")}) {
+      kinds[k][0] += ok;
+      kinds[k][1] += 1;
+      kinds[k][2] += static_cast<int>(judged.count(i) || marked);
+    }
   }
-  std::printf("scorefit prosody: through the engine, held out (%s): %d/%zu told right (rising %d/%d, falling %d/%zu); "
-              "%zu judged rows over %zu answers; table %s\n",
-              k_held, right, held.size(), rising_right, rising, right - rising_right, held.size() - rising, rows.size(),
-              set.size(), (out / "tone_features.tsv").c_str());
+  for (const auto& [k, v] : kinds)
+    std::printf("scorefit prosody: held out, %s: %d/%d told right, %d judged\n", k.c_str(), v[0], v[1], v[2]);
+  std::printf("scorefit prosody: through the engine, held out (%s): %d/%zu told right (rising %d/%d, falling %d/%zu; the "
+              "committed model %d); %zu judged rows over %zu answers; table %s\n",
+              form.voices ? "the held-out questions" : k_held, right, held.size(), rising_right, rising, right - rising_right,
+              held.size() - rising, committed_right, rows.size(), set.size(), (out / "tone_features.tsv").c_str());
   EXPECT_GE(right * 100, static_cast<int>(held.size()) * form.engine_correct_percent);
+  if (form.voices) {
+    EXPECT_GE(committed_right * 100, static_cast<int>(held.size()) * form.committed_correct_percent);
+  }
 
-  // 4. The manifest's section; the full form checks the committed model and section.
-  const std::string section = scorefit::manifest_section(
-      form.questions == scorefit::k_tone_questions ? "rising tone" : "rising tone short",
-      {{"tool_hash", scorefit::sources_digest(VEK_SOURCE_DIR, {"tools/scorefit/prosody.cpp", "tools/scorefit/prosody.h",
-                                                               "tools/scorefit/scorefit_prosody_road_test.cpp"})},
-       {"set_digest", scorefit::digest(scorefit::tone_speech_list())},
-       {"held_out_language", k_held},
-       {"answers", std::to_string(set.size())},
-       {"judged", std::to_string(rows.size())},
-       {"table_digest", scorefit::digest(table)},
-       {"svm_rising_tone.txt", scorefit::digest(text)},
-       {"held_out_told_right", std::to_string(right) + " of " + std::to_string(held.size())}});
+  // 4. The manifest's section; the full form checks the committed model (the tone set's fit) and
+  // section.
+  const bool full = form.questions == scorefit::k_tone_questions;
+  const std::string tool_hash = scorefit::sources_digest(
+      VEK_SOURCE_DIR, {"tools/scorefit/prosody.cpp", "tools/scorefit/prosody.h", "tools/scorefit/scorefit_prosody_road_test.cpp"});
+  const std::string name = std::string(form.voices ? "rising tone voices" : "rising tone") + (full ? "" : " short");
+  const std::string section =
+      form.voices ? scorefit::manifest_section(
+                        name, {{"tool_hash", tool_hash},
+                               {"set_digest", scorefit::digest(scorefit::tone_voice_speech_list())},
+                               {"split_seed", std::to_string(scorefit::k_set_seed)},
+                               {"answers", std::to_string(set.size())},
+                               {"judged", std::to_string(rows.size())},
+                               {"table_digest", scorefit::digest(table)},
+                               {"fitted_svm_rising_tone.txt", scorefit::digest(text)},
+                               {"held_out_told_right_fitted", std::to_string(right) + " of " + std::to_string(held.size())},
+                               {"held_out_told_right_committed", std::to_string(committed_right) + " of " + std::to_string(held.size())}})
+                  : scorefit::manifest_section(
+                        name, {{"tool_hash", tool_hash},
+                               {"set_digest", scorefit::digest(scorefit::tone_speech_list())},
+                               {"held_out_language", k_held},
+                               {"answers", std::to_string(set.size())},
+                               {"judged", std::to_string(rows.size())},
+                               {"table_digest", scorefit::digest(table)},
+                               {"svm_rising_tone.txt", scorefit::digest(text)},
+                               {"held_out_told_right", std::to_string(right) + " of " + std::to_string(held.size())}});
   testutil::WriteText((out / "manifest_section.txt").string(), section);
-  if (form.questions != scorefit::k_tone_questions) return;
-  EXPECT_EQ(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/data/en/svm_rising_tone.txt"), text)
-      << "refit: docs/models.md";
-  EXPECT_EQ(scorefit::section_of(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/fit/manifest.txt"),
-                                 "rising tone"),
+  if (!full) return;
+  if (!form.voices) {
+    EXPECT_EQ(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/data/en/svm_rising_tone.txt"), text)
+        << "refit: docs/models.md";
+  }
+  EXPECT_EQ(scorefit::section_of(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/fit/manifest.txt"), name),
             section);
 }
 
@@ -259,8 +329,17 @@ TEST(ScorefitProsodyRoad, ShortForm) { run({4, 90, 60}); }
 // The full form: all 30 questions (180 answers, 60 held out). CTest label "slow"
 // (scorefit_prosody_road_full_test); its model is the shipped one. Target: 85 % of the held-out
 // language's answers told right. Reached (docs/models.md): 175 of 180 judged; through the engine
-// 41 of 60 (68 %: rising 21 of 30, falling 20 of 30); pinned less a margin.
+// 44 of 60 (73 %: rising 21 of 30, falling 23 of 30); pinned less a margin.
 TEST(ScorefitProsodyRoad, FullForm) { run({scorefit::k_tone_questions, 90, 60}); }
+
+// The voice set: every voice variant at pitch 30-70, split by question text; the model fitted on
+// the training questions is compared with the committed one on the held-out questions (it is not
+// shipped unless it tells more of them right). Short form: 4 questions (the default run); full
+// form: all 30 (label "slow"); figures in docs/models.md. Reached: 133 of 180 judged (the
+// recognition drops or misplaces the last word of a quarter of the pitch-shifted readings);
+// held out, the fitted model 24 of 54, the committed one 25 of 54; pinned less a margin.
+TEST(ScorefitProsodyRoad, VoiceShortForm) { run({4, 50, 0, true, 0}); }
+TEST(ScorefitProsodyRoad, VoiceFullForm) { run({scorefit::k_tone_questions, 65, 35, true, 35}); }
 
 // ---- the linking check ---------------------------------------------------------------------
 
@@ -443,6 +522,21 @@ void run_links(const link_form& form) {
   std::printf("scorefit links: the first pass (the shipped thresholds, the classes' rates set apart) flags %d of %d links read straight through; the fitted ones, held "
               "out: broken %d/%d, joined %d/%d\n",
               shipped_joined_flagged, shipped_joined, fbf, fb, fjf, fj);
+  // The equal-error point of the training links (one quantile level for every limit): its held-out
+  // figures beside those of the 98 % limits (the check's rule on the first pass's rows).
+  const scorefit::link_fit ee = scorefit::fit_link_equal_error(rows, broken, k_consonant_mark, k_vowel_mark);
+  int eb = 0, ebf = 0, ej = 0, ejf = 0;
+  for (const link_line& l : lines) {
+    if (train[l.answer]) continue;
+    const bool flagged = !scorefit::link_passes(ee.t, l.row, k_consonant_mark, k_vowel_mark);
+    (l.broken ? eb : ej) += 1;
+    (l.broken ? ebf : ejf) += flagged;
+  }
+  std::printf("scorefit links: the equal-error point of the training links: level %.3f (broken passed %.3f, joined flagged "
+              "%.3f): consonant_rate = %.9g, vowel_rate = %.9g, min_pitch_size = %.9g, time_min_threshold = %.9g, "
+              "time_max_threshold = %.9g; held out: broken %d/%d, joined %d/%d\n",
+              ee.level, ee.broken_passed, ee.joined_flagged, ee.t.consonant_rate, ee.t.vowel_rate, ee.t.min_pitch_size,
+              ee.t.time_min, ee.t.time_max, ebf, eb, ejf, ej);
 
   // 3. The held-out sentences through the engine at the fitted thresholds.
   const std::string held_path = (out / "held_out.tsv").string();
@@ -490,6 +584,9 @@ void run_links(const link_form& form) {
   for (const auto& [k, v] : keys) entries.emplace_back(k, v == std::floor(v) ? std::to_string(static_cast<long>(v)) : scorefit::exact(v));
   entries.emplace_back("held_out_broken_flagged", std::to_string(broken_flagged) + " of " + std::to_string(broken_all));
   entries.emplace_back("held_out_joined_flagged", std::to_string(joined_flagged) + " of " + std::to_string(joined));
+  entries.emplace_back("equal_error_level", scorefit::exact(ee.level));
+  entries.emplace_back("held_out_broken_flagged_at_equal_error", std::to_string(ebf) + " of " + std::to_string(eb));
+  entries.emplace_back("held_out_joined_flagged_at_equal_error", std::to_string(ejf) + " of " + std::to_string(ej));
   const std::string section =
       scorefit::manifest_section(form.sentences == scorefit::k_set_sentences ? "linking" : "linking short", entries);
   testutil::WriteText((out / "manifest_section.txt").string(), section);
@@ -509,7 +606,9 @@ TEST(ScorefitProsodyRoad, LinkShortForm) { run_links({4, 50, 75}); }
 // The full form: all 40 sentences (80 answers). CTest label "slow"; its thresholds are the shipped
 // ones (detectcalc.cfu). Targets: broken links flagged at least 80 %, joined ones at most 20 %.
 // Reached through the engine on the held-out sentences (docs/models.md): broken 21 of 24 (88 %),
-// joined 54 of 208 (26 %; read straight through 29 of 117); pinned less a margin.
+// joined 54 of 208 (26 %; read straight through 29 of 117); pinned less a margin. The training
+// links' equal-error point (every limit at the level 1.0) flags 42 of 208 joined held-out links
+// but only 19 of 24 broken ones, so the 98 % limits stay.
 TEST(ScorefitProsodyRoad, LinkFullForm) { run_links({scorefit::k_set_sentences, 75, 32}); }
 
 // The shipped linking thresholds (detectcalc.cfu).
@@ -566,13 +665,17 @@ TEST(ScorefitProsodyRoad, LinkSplitFullForm) { run_split_links(scorefit::k_set_s
 
 // Evaluates the listed answers of the pause set through the shipped read_sentence chain (which
 // runs the pause check): each answer's two groups, spoken apart, joined with its silence; one line
-// an answer to table_path: "index\t<the group-end word's werr_msg, -1 when it is not aligned>".
+// an answer to table_path: "index\t<the group-end word's werr_msg, -1 when it is not aligned>"
+// and, when the check judged the group end, "\tspan\tm2\tgap\tflagged" from its debug line.
 void evaluate_pauses(const std::vector<scorefit::pause_answer>& set, const std::vector<std::size_t>& which,
                      const std::string& table_path) {
   engine_home home;
   home.set_log_level("error");
+  scorefit_road::log_chain_at_debug(home.root);
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
+  auto chain_log = [&] { return testutil::ReadText((home.root / "log" / "pexactl.log").string()); };
+  std::size_t seen = chain_log().size();
   std::map<std::string, espeak_fixture::recording> parts;
   for (espeak_fixture::recording& r : espeak_fixture::read_list("scorefit_pause")) parts[r.name] = std::move(r);
   std::string table;
@@ -601,7 +704,20 @@ void evaluate_pauses(const std::vector<scorefit::pause_answer>& set, const std::
       }
     }
     pxe.pxeDestroyInstance(&h);
-    table += std::to_string(i) + "\t" + std::to_string(werr) + "\n";
+    table += std::to_string(i) + "\t" + std::to_string(werr);
+    const std::string log = chain_log();
+    int judged = 0;
+    for (std::size_t from = seen, nl; (nl = log.find('\n', from)) != std::string::npos; from = nl + 1) {
+      scorefit::pause_row r;
+      if (!scorefit::pause_log_line(log.substr(from, nl - from), &r)) continue;
+      ++judged;
+      char fields[96];
+      std::snprintf(fields, sizeof fields, "\t%d\t%.9g\t%d\t%d", r.span, r.m2, r.gap, r.flagged ? 1 : 0);
+      table += fields;
+    }
+    seen = log.size();
+    EXPECT_LE(judged, 1) << "answer " << i << ": one group end a paper";
+    table += "\n";
   }
   testutil::WriteText(table_path, table);
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
@@ -613,25 +729,94 @@ struct pause_form {
   int present_flagged_percent;  // pauses made flagged, at most
 };
 
+// A key of the shipped detectcalc.cfu (0 when it is not there).
+double shipped_key(const char* name) {
+  const std::string cfu = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/detectcalc.cfu");
+  const std::size_t at = cfu.find(std::string("\n") + name + " = ");
+  return at == std::string::npos ? 0.0 : std::atof(cfu.c_str() + at + std::strlen(name) + 4);
+}
+
 void run_pauses(const pause_form& form) {
   const std::vector<scorefit::pause_answer> set = scorefit::pause_set(form.sentences);
   ASSERT_FALSE(set.empty());
   std::vector<std::size_t> all(set.size());
-  for (std::size_t i = 0; i < set.size(); ++i) all[i] = i;
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    all[i] = i;
+    texts.push_back(scorefit::k_set_texts[set[i].sentence]);
+  }
+  const std::vector<bool> train = scorefit::training_split(texts, scorefit::k_set_seed);
   const fs::path out = fs::path(VEK_BUILD_DIR) / ("scorefit-pause-" + std::to_string(form.sentences));
   fs::create_directories(out);
   const std::string table_path = (out / "pauses.tsv").string();
   PEXAPI_ISOLATED(evaluate_pauses(set, all, table_path));
   std::map<std::size_t, int> werr;
+  std::map<std::size_t, scorefit::pause_row> measured;
   {
     std::istringstream in(testutil::ReadText(table_path));
     std::size_t i = 0;
-    int v = 0;
+    int v = 0, flagged = 0;
+    scorefit::pause_row r;
     std::string line;
-    while (std::getline(in, line))
-      if (std::sscanf(line.c_str(), "%zu\t%d", &i, &v) == 2) werr[i] = v;
+    while (std::getline(in, line)) {
+      const int n = std::sscanf(line.c_str(), "%zu\t%d\t%d\t%lf\t%d\t%d", &i, &v, &r.span, &r.m2, &r.gap, &flagged);
+      if (n < 2) continue;
+      werr[i] = v;
+      if (n == 6) {
+        r.flagged = flagged == 1;
+        measured[i] = r;
+      }
+    }
   }
   ASSERT_EQ(werr.size(), set.size());
+  const double shipped_rate = shipped_key("improper_pause_rate"), min_pitch_size = shipped_key("min_pitch_size");
+  ASSERT_GT(shipped_rate, 0.0);
+  // The check's verdict is the fitter's rule at the shipped keys, and its mark on the word.
+  for (const auto& [i, r] : measured) {
+    EXPECT_EQ(r.flagged, scorefit::pause_flagged(shipped_rate, min_pitch_size, r)) << "answer " << i;
+    if (werr[i] >= 0) {
+      EXPECT_EQ(r.flagged, (werr[i] & 0x100) != 0) << "answer " << i;
+    }
+  }
+
+  // improper_pause_rate at the training answers' equal-error point.
+  std::vector<scorefit::pause_row> rows;
+  std::vector<bool> paused, use;
+  std::vector<std::size_t> answer;
+  for (const auto& [i, r] : measured) {
+    rows.push_back(r);
+    paused.push_back(set[i].paused);
+    use.push_back(train[i]);
+    answer.push_back(i);
+  }
+  const double fitted = scorefit::fit_pause_rate(rows, paused, min_pitch_size, shipped_rate, use);
+  EXPECT_EQ(fitted, scorefit::fit_pause_rate(rows, paused, min_pitch_size, shipped_rate, use));
+  // The figures of a rate on one side of the split (an answer the check did not judge counts as
+  // not flagged).
+  struct figures {
+    int missing = 0, missing_flagged = 0, present = 0, present_flagged = 0;
+  };
+  auto figures_at = [&](double rate, bool training) {
+    figures f;
+    for (std::size_t i = 0; i < set.size(); ++i) {
+      if (train[i] != training) continue;
+      const auto m = measured.find(i);
+      const bool flagged = m != measured.end() && scorefit::pause_flagged(rate, min_pitch_size, m->second);
+      (set[i].paused ? f.present : f.missing) += 1;
+      (set[i].paused ? f.present_flagged : f.missing_flagged) += flagged;
+    }
+    return f;
+  };
+  const figures shipped_held = figures_at(shipped_rate, false), fitted_held = figures_at(fitted, false);
+  for (const auto& [what, rate] : {std::pair<const char*, double>{"shipped", shipped_rate}, {"fitted", fitted}})
+    for (const bool training : {true, false}) {
+      const figures f = figures_at(rate, training);
+      std::printf("scorefit pauses: improper_pause_rate %s %.9g, %s: pauses left out flagged %d/%d, pauses of 300-600 ms "
+                  "flagged %d/%d\n",
+                  what, rate, training ? "training" : "held out", f.missing_flagged, f.missing, f.present_flagged, f.present);
+    }
+
+  // Through the engine (the shipped chain at the shipped keys), every answer.
   int missing = 0, missing_flagged = 0, present = 0, present_flagged = 0, unaligned = 0;
   for (std::size_t i = 0; i < set.size(); ++i) {
     const bool flagged = werr[i] > 0 && (werr[i] & 0x100);
@@ -640,8 +825,8 @@ void run_pauses(const pause_form& form) {
     (set[i].paused ? present_flagged : missing_flagged) += flagged;
   }
   std::printf("scorefit pauses: through the engine (the shipped read_sentence chain): pauses left out flagged %d/%d, "
-              "pauses of 300-600 ms flagged %d/%d; group end not aligned as read %d; table %s\n",
-              missing_flagged, missing, present_flagged, present, unaligned, table_path.c_str());
+              "pauses of 300-600 ms flagged %d/%d; group end not aligned as read %d; %zu judged; table %s\n",
+              missing_flagged, missing, present_flagged, present, unaligned, measured.size(), table_path.c_str());
   EXPECT_GE(missing_flagged * 100, missing * form.missing_flagged_percent);
   EXPECT_LE(present_flagged * 100, present * form.present_flagged_percent);
   const std::string section = scorefit::manifest_section(
@@ -649,7 +834,13 @@ void run_pauses(const pause_form& form) {
       {{"tool_hash", scorefit::sources_digest(VEK_SOURCE_DIR, {"tools/scorefit/prosody.cpp", "tools/scorefit/prosody.h",
                                                                "tools/scorefit/scorefit_prosody_road_test.cpp"})},
        {"set_digest", scorefit::digest(scorefit::pause_speech_list())},
+       {"split_seed", std::to_string(scorefit::k_set_seed)},
        {"answers", std::to_string(set.size())},
+       {"improper_pause_rate_fitted", scorefit::exact(fitted)},
+       {"held_out_missing_flagged_at_fitted", std::to_string(fitted_held.missing_flagged) + " of " + std::to_string(fitted_held.missing)},
+       {"held_out_present_flagged_at_fitted", std::to_string(fitted_held.present_flagged) + " of " + std::to_string(fitted_held.present)},
+       {"held_out_missing_flagged_at_shipped", std::to_string(shipped_held.missing_flagged) + " of " + std::to_string(shipped_held.missing)},
+       {"held_out_present_flagged_at_shipped", std::to_string(shipped_held.present_flagged) + " of " + std::to_string(shipped_held.present)},
        {"missing_flagged", std::to_string(missing_flagged) + " of " + std::to_string(missing)},
        {"present_flagged", std::to_string(present_flagged) + " of " + std::to_string(present)}});
   testutil::WriteText((out / "manifest_section.txt").string(), section);
@@ -664,7 +855,9 @@ TEST(ScorefitProsodyRoad, PauseShortForm) { run_pauses({4, 25, 25}); }
 
 // The full form: all 40 sentences (80 answers). CTest label "slow". Targets: pauses left out
 // flagged at least 85 %, pauses made at most 15 %. Reached through the engine (docs/models.md):
-// left out 27 of 40 (68 %), made 4 of 40 (10 %); pinned less a margin.
+// left out 27 of 40 (68 %), made 4 of 40 (10 %); pinned less a margin. improper_pause_rate at the
+// training answers' equal-error point is 3.714: held out it flags 11 of 12 pauses left out (10
+// at 1.4) but 4 of 12 made (3), so the shipped 1.4 stays.
 TEST(ScorefitProsodyRoad, PauseFullForm) { run_pauses({scorefit::k_set_sentences, 60, 15}); }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // scorefit_set [--detect | --tone | --link | --linksplit | --stress | --emphasis | --pause | --word] LIST: writes the
 // score fitter's answer set (with --detect: its detect set, tools/scorefit/detect.h; with --tone, --link, --linksplit
-// and --pause: its tone and link sets, the link set's pieces and its pause set, prosody.h; with --stress and
+// and --pause: its tone and link sets, the link set's pieces and its pause set, prosody.h; with --tonevoice:
+// the tone voice set, prosody.h; with --stress and
 // --emphasis: its stress sets, stress.h; with --word: its read-word set, word_set.h) as an espeak-ng list for
 // tools/espeakset (the build runs it); an
 // unchanged list is left as it is, so that nothing is spoken again.
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
   const std::string set = argc == 3 ? argv[1] : "";
   if (argc < 2 || argc > 3 || (argc == 3 && set != "--detect" && set != "--tone" && set != "--link" &&
                      set != "--stress" && set != "--emphasis" && set != "--pause" &&
-                     set != "--linksplit" && set != "--word")) {
+                     set != "--linksplit" && set != "--word" && set != "--tonevoice")) {
     std::fprintf(stderr, "usage: scorefit_set [--detect | --tone | --link | --linksplit | --stress | --emphasis | --pause | --word] LIST\n");
     return 2;
   }
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
                            : set == "--pause" ? scorefit::pause_speech_list()
                            : set == "--linksplit" ? scorefit::link_split_speech_list()
                            : set == "--word" ? scorefit::word_speech_list()
+                           : set == "--tonevoice" ? scorefit::tone_voice_speech_list()
                                              : scorefit::speech_list();
   {
     std::ifstream in(path, std::ios::binary);

@@ -400,6 +400,20 @@ TEST(SenseGroupPause, MarksMissingPauses) {
   }
 }
 
+// Each judged group end is logged at the debug level with what was measured (the model fitter's
+// rows): span 20 (last phone start 10 to the next first phone's end 30), m2 20, pitch gap 1.
+TEST(SenseGroupPause, LogsEachJudgedGroupEnd) {
+  pexapi_test::test_log log;
+  pause_world w;
+  w.word("a", {{"ax", 0, 10}});
+  w.word("b", {{"b", 10, 20}}, {{"property", std::int32_t{2}}, {"pitch_end", std::int32_t{19}}});
+  w.word("c", {{"k", 20, 30}}, {{"pitch_beg", std::int32_t{20}}});
+  w.word("d", {{"d", 30, 40}});
+  EXPECT_EQ(w.run(), 0);
+  EXPECT_NE(log.text().find("detectcalc::sense_group_pause::judged b -1 span=20 m2=20 gap=1"), std::string::npos) << log.text();
+  EXPECT_EQ(log.text().find("judged a "), std::string::npos);  // only group ends are judged
+}
+
 TEST(SenseGroupPause, UnreadableBoundsEndTheRun) {
   pexapi_test::test_log log;
   pause_world w;

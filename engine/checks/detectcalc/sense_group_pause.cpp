@@ -1,6 +1,7 @@
 #include "engine/checks/detectcalc/sense_group_pause.h"
 
 #include <cstdint>
+#include <string>
 
 #include "engine/checks/detectcalc/cfghelper_detectcalc.h"
 #include "engine/checks/detectcalc/paper_access.h"
@@ -129,8 +130,14 @@ int sense_group_pause::final_run(int) {
     code = read_int(j.next, "pitch_beg", &next_beg);
     code = read_int(w, "pitch_end", &pitch_end);
     const std::int32_t gap = next_beg - pitch_end;
-    if (bound > static_cast<float>(span) || min_pitch_size_ > static_cast<float>(gap))
-      code = write_int(pools, w, "werr_msg", k_missing_pause);
+    const bool missing = bound > static_cast<float>(span) || min_pitch_size_ > static_cast<float>(gap);
+    // At the debug level, one line a judged group end: its content, the verdict (1 pause made,
+    // -1 missing) and what was measured (the model fitter reads them from the log).
+    std::string content;
+    read_text(w, "content", &content);
+    log_debug("detectcalc::sense_group_pause::judged %s %d span=%u m2=%.9g gap=%d", content.c_str(), missing ? -1 : 1,
+              static_cast<unsigned>(span), static_cast<double>(m2), static_cast<int>(gap));
+    if (missing) code = write_int(pools, w, "werr_msg", k_missing_pause);
   }
   return code;
 }
