@@ -127,8 +127,11 @@ TEST(DetectRoad, AFlattenedMarkedWordCarriesTheStressBitAlone) {
   for (const Received& result : results) {
     marks.push_back(word_marks(result.c("resultxml")));
     ASSERT_EQ(marks.back().count(marked), 1u) << result.c("resultxml");
-    for (const auto& [word, mark] : marks.back())
-      if (word != marked) EXPECT_FALSE(mark > 0 && (mark & 0x800)) << word << "\n" << result.c("resultxml");
+    for (const auto& [word, mark] : marks.back()) {
+      if (word != marked) {
+        EXPECT_FALSE(mark > 0 && (mark & 0x800)) << word << "\n" << result.c("resultxml");
+      }
+    }
   }
   EXPECT_FALSE(marks[0].at(marked) > 0 && (marks[0].at(marked) & 0x800)) << "read stressed\n" << results[0].c("resultxml");
   EXPECT_EQ(marks[1].at(marked), 0x800) << "read flattened\n" << results[1].c("resultxml");

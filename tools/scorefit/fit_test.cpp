@@ -329,7 +329,9 @@ TEST(Scorefit, AnswerEditsAndTheSplit) {
     for (const auto& s : a) kept += std::find(words.begin(), words.end(), s.word) != words.end();
     EXPECT_EQ(spoken, c.spoken_words) << c.rate;
     EXPECT_EQ(pauses, c.pauses) << c.rate;
-    if (c.kind == scorefit::edit_kind::substitution) EXPECT_EQ(kept, 10 - std::lround(c.rate * 10));
+    if (c.kind == scorefit::edit_kind::substitution) {
+      EXPECT_EQ(kept, 10 - std::lround(c.rate * 10));
+    }
   }
   std::vector<std::string> texts;
   for (int i = 0; i < 40; ++i)
