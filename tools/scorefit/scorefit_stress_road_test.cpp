@@ -347,11 +347,12 @@ TEST(ScorefitStressRoad, ShortForm) { run({6, 4, 80, 0, 100, 50, 50}); }
 // The full form: every word and sentence. CTest label "slow" (scorefit_stress_road_full_test);
 // its models are the shipped ones. Targets: moved stress marked at least 75 % with at most 20 %
 // false marks. Reached through the engine on the held-out answers (docs/models.md): syllables
-// with the stress moved marked 25 of 45 (56 %), read right 24 of 45 (53 %: the check's features
-// do not tell espeak-ng's moved stress apart); words flattened 9 of 12 (75 %), stressed 1 of 12
-// (8 %); pinned less a margin.
+// with the stress moved marked 32 of 45 (71 %), read right 22 of 45 (49 %: the aligner leaves
+// most vowels of these words at their shortest, so their lengths and frames say little of the
+// stress espeak-ng moved); words flattened 9 of 12 (75 %), stressed 1 of 12 (8 %); pinned less a
+// margin.
 TEST(ScorefitStressRoad, FullForm) {
-  run({static_cast<int>(scorefit::k_stress_word_count), scorefit::k_emphasis_sentences, 80, 45, 65, 66, 20});
+  run({static_cast<int>(scorefit::k_stress_word_count), scorefit::k_emphasis_sentences, 80, 62, 58, 66, 20});
 }
 
 }  // namespace
