@@ -4,10 +4,11 @@
 //   espeakset LIST OUT_DIR
 //
 // LIST has one utterance a line, tab-separated: name, voice, words a minute, "text" or "ssml", and
-// what is spoken (in either form "[[...]]" is phoneme input). Lines that are empty or start with '#' are skipped. OUT_DIR gets <name>.wav
-// (mono, 16-bit, 16 kHz, linear resampling of the synthesiser's output, nothing added) for each
-// line, and index.tsv: name, sample count, the start of each spoken word in ms at the synthesiser's
-// word events (comma-separated), the text.
+// what is spoken (in either form, text between "[[" and "]]" is espeak-ng phoneme input). Lines
+// that are empty or start with '#' are skipped. OUT_DIR gets <name>.wav (mono, 16-bit, 16 kHz,
+// linear resampling of the synthesiser's output, nothing added) for each line, and index.tsv:
+// name, sample count, the start of each spoken word in ms at the synthesiser's word events
+// (comma-separated), the text.
 //
 // espeak-ng's samples for an utterance depend on what it spoke before in the same process, so the
 // list is spoken in its order in a process of its own: the same list gives the same bytes. OUT_DIR
