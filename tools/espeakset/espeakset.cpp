@@ -4,10 +4,11 @@
 //   espeakset LIST OUT_DIR
 //
 // LIST has one utterance a line, tab-separated: name, voice, words a minute, "text" or "ssml", and
-// what is spoken. Lines that are empty or start with '#' are skipped. OUT_DIR gets <name>.wav
-// (mono, 16-bit, 16 kHz, linear resampling of the synthesiser's output, nothing added) for each
-// line, and index.tsv: name, sample count, the start of each spoken word in ms at the synthesiser's
-// word events (comma-separated), the text.
+// what is spoken (in either form, text between "[[" and "]]" is espeak-ng phoneme input). Lines
+// that are empty or start with '#' are skipped. OUT_DIR gets <name>.wav (mono, 16-bit, 16 kHz,
+// linear resampling of the synthesiser's output, nothing added) for each line, and index.tsv:
+// name, sample count, the start of each spoken word in ms at the synthesiser's word events
+// (comma-separated), the text.
 //
 // espeak-ng's samples for an utterance depend on what it spoke before in the same process, so the
 // list is spoken in its order in a process of its own: the same list gives the same bytes. OUT_DIR
@@ -145,9 +146,14 @@ int main(int argc, char** argv) {
   espeak_SetSynthCallback(take);
   const char* data_path = nullptr;
   const std::string version = espeak_Info(&data_path);
+  // Text between "[[" and "]]" is phoneme input (espeak-ng's mnemonics, stress marks and all),
+  // not letters to read: a list holding any was spoken letter by letter before, so its key
+  // names the phoneme reading (the keys and files of the other lists stay as they were).
+  const bool phoneme_input = list.find("[[") != std::string::npos;
   char key[40];
   std::snprintf(key, sizeof key, "%016llx\n",
-                static_cast<unsigned long long>(fnv(list, fnv(version + "/" + std::to_string(k_format)))));
+                static_cast<unsigned long long>(fnv(list, fnv(version + "/" + std::to_string(k_format) +
+                                                                     (phoneme_input ? "/phonemes" : "")))));
   if (read_file(out_dir / "key") == key) {
     // Made already: the key's time tells the build so.
     std::error_code ec;
@@ -166,7 +172,7 @@ int main(int argc, char** argv) {
     }
     espeak_SetParameter(espeakRATE, u.wpm, 0);
     synth_state st;
-    const unsigned flags = u.mode == "ssml" ? espeakCHARS_UTF8 | espeakSSML : espeakCHARS_AUTO;
+    const unsigned flags = (u.mode == "ssml" ? espeakCHARS_UTF8 | espeakSSML : espeakCHARS_AUTO) | espeakPHONEMES;
     espeak_Synth(u.text.c_str(), u.text.size() + 1, 0, POS_CHARACTER, 0, flags, nullptr, &st);
     espeak_Synchronize();
     std::vector<std::int16_t> samples;

@@ -314,17 +314,45 @@ void run(const road_form& form) {
             section);
 }
 
+// The sets that speak words by phoneme input ("[[...]]") get them spoken as words, not spelt out
+// letter by letter: each of the stress set's answers has one word event a word of its carrier,
+// each of the detect set's answers with substituted vowels as many as the sentence read as
+// written before it; and a word read with its stress moved sounds unlike the word read right.
+TEST(ScorefitStressRoad, PhonemeInputIsSpokenAsWords) {
+  const std::vector<espeak_fixture::recording> stress = espeak_fixture::read_list("scorefit_stress");
+  ASSERT_GE(stress.size(), 2u) << "target espeak_fixtures";
+  const std::size_t carrier_words = 5;  // "Now I say ... twice."
+  ASSERT_EQ(scorefit::stress_carrier("word"), "Now I say word twice.");
+  for (const espeak_fixture::recording& r : stress) EXPECT_EQ(r.word_ms.size(), carrier_words) << r.name << ": " << r.text;
+  EXPECT_NE(stress[0].samples, stress[1].samples) << stress[0].text << " / " << stress[1].text;
+
+  const std::vector<espeak_fixture::recording> detect = espeak_fixture::read_list("scorefit_detect");
+  ASSERT_FALSE(detect.empty()) << "target espeak_fixtures";
+  std::size_t as_written = 0;
+  int substituted = 0;
+  for (const espeak_fixture::recording& r : detect) {
+    if (r.text.find("[[") == std::string::npos) {
+      as_written = r.word_ms.size();
+      continue;
+    }
+    ++substituted;
+    EXPECT_EQ(r.word_ms.size(), as_written) << r.name << ": " << r.text;
+  }
+  EXPECT_GT(substituted, 0);
+}
+
 // The short form: 6 words (36 answers) and 4 sentences (24 answers). The default test run.
 TEST(ScorefitStressRoad, ShortForm) { run({6, 4, 80, 0, 100, 50, 50}); }
 
 // The full form: every word and sentence. CTest label "slow" (scorefit_stress_road_full_test);
 // its models are the shipped ones. Targets: moved stress marked at least 75 % with at most 20 %
 // false marks. Reached through the engine on the held-out answers (docs/models.md): syllables
-// with the stress moved marked 25 of 45 (56 %), read right 24 of 45 (53 %: the check's features
-// do not tell espeak-ng's moved stress apart); words flattened 9 of 12 (75 %), stressed 1 of 12
-// (8 %); pinned less a margin.
+// with the stress moved marked 32 of 45 (71 %), read right 22 of 45 (49 %: the aligner leaves
+// most vowels of these words at their shortest, so their lengths and frames say little of the
+// stress espeak-ng moved); words flattened 9 of 12 (75 %), stressed 1 of 12 (8 %); pinned less a
+// margin.
 TEST(ScorefitStressRoad, FullForm) {
-  run({static_cast<int>(scorefit::k_stress_word_count), scorefit::k_emphasis_sentences, 80, 45, 65, 66, 20});
+  run({static_cast<int>(scorefit::k_stress_word_count), scorefit::k_emphasis_sentences, 80, 62, 58, 66, 20});
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace scorefit {
 // stands before the stressed vowel, the moved one before the next vowel (the previous one when
 // the stress is on the last syllable).
 const stress_word k_stress_words[] = {
-    {"record", "'r ah - k ao r d", "r'Ek3d", "rEk'3d"},
+    {"record", "'r eh - k er d", "r'Ek3d", "rEk'3d"},
     {"banana", "b ah - 'n ae - n ah", "ba#n'an@", "ba#nan'@"},
     {"computer", "k ah m p - 'y uw - t er", "k@mpj'u:t#3", "k@mpju:t#'3"},
     {"important", "ih m - 'p ao r - t ah n t", "Imp'o@t@nt", "Impo@t'@nt"},
