@@ -287,7 +287,7 @@ TEST(ScorefitDetectRoad, ShortForm) { run({4, 0.5, 0.6}); }
 // The full form: all 40 sentences (117 answers; 77 substituted syllables). CTest label "slow"
 // (scorefit_detect_road_full_test); its resources are the shipped ones. Targets: substituted
 // syllables marked at least 80 %, others at most 15 %. Reached through the engine on the held-out
-// sentences (docs/models.md): 11 of 23 (48 %) at 99 of 359 (28 %) false marks; pinned less a margin.
-TEST(ScorefitDetectRoad, FullForm) { run({scorefit::k_set_sentences, 0.4, 0.33, true}); }
+// sentences (docs/models.md): 13 of 23 (57 %) at 119 of 359 (33 %) false marks; pinned less a margin.
+TEST(ScorefitDetectRoad, FullForm) { run({scorefit::k_set_sentences, 0.45, 0.36, true}); }
 
 }  // namespace
