@@ -17,15 +17,37 @@ namespace {
 using evalhost_test::Peer;
 using evalhost_test::Received;
 
-TEST(ScoringRoad, TheStagedHostAnswersDomarkAndTheHealthCheck) {
+// The staged host and the two windows: the main window's stand-in, which the host reports to,
+// and the asking window. `Start` runs the host and waits for its start-up report; the host is
+// closed when the test ends.
+class ScoringRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CCommonUtil::SetAppDirectoryForTest(CString(staged.dir.path().c_str()));
+    VekGlobal::mainWindow.store(main.hwnd());
+  }
+  void TearDown() override {
+    if (pid != 0) {
+      PostMessage(EngineUtil::FindEngineWindow(), WM_CLOSE, 0, 0);
+      EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
+    }
+    VekGlobal::mainWindow.store(nullptr);
+    CCommonUtil::SetAppDirectoryForTest(CString());
+  }
+  void Start() {
+    pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "Vek", "false", "false"});
+    ASSERT_NE(pid, 0u);
+    ASSERT_TRUE(evalhost_test::pump_until([&] { return !main.of("callback").empty(); }, 60000));
+  }
+
   evalhost_test::staged_host staged;
-  CCommonUtil::SetAppDirectoryForTest(CString(staged.dir.path().c_str()));
-  Peer main("Vek");
-  Peer asking("Vek-模考模式");
-  VekGlobal::mainWindow.store(main.hwnd());
-  const DWORD pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "Vek", "false", "false"});
-  ASSERT_NE(pid, 0u);
-  ASSERT_TRUE(evalhost_test::pump_until([&] { return !main.of("callback").empty(); }, 60000));
+  Peer main{"Vek"};
+  Peer asking{"Vek-模考模式"};
+  DWORD pid = 0;
+};
+
+TEST_F(ScoringRoad, TheStagedHostAnswersDomarkAndTheHealthCheck) {
+  ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NE(EngineUtil::FindEngineWindow(), nullptr);
 
   auto task = std::make_shared<TaskResource>();
@@ -49,10 +71,6 @@ TEST(ScoringRoad, TheStagedHostAnswersDomarkAndTheHealthCheck) {
   ASSERT_TRUE(evalhost_test::pump_until([&] { return !main.of("resultmark").empty(); }, 120000));
   EXPECT_EQ(main.of("resultmark")[0]["id"], "health_check");
 
-  PostMessage(EngineUtil::FindEngineWindow(), WM_CLOSE, 0, 0);
-  EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
-  VekGlobal::mainWindow.store(nullptr);
-  CCommonUtil::SetAppDirectoryForTest(CString());
 }
 
 // The client's road to the staged engine host and the shipped engine home: one sentence read
@@ -61,17 +79,10 @@ TEST(ScoringRoad, TheStagedHostAnswersDomarkAndTheHealthCheck) {
 // parses it. Goals: the reading as written above 4, the half-edited ones below 3; the first is
 // met, the second pinned at the level the shipped score models reach (docs/models.md): each
 // half-edited reading at least half a point below the reading as written.
-TEST(ScoringRoad, AReadingAsWrittenScoresAboveAHalfEditedOne) {
-  evalhost_test::staged_host staged;
-  CCommonUtil::SetAppDirectoryForTest(CString(staged.dir.path().c_str()));
-  Peer main("Vek");
-  Peer asking("Vek-模考模式");
-  VekGlobal::mainWindow.store(main.hwnd());
+TEST_F(ScoringRoad, AReadingAsWrittenScoresAboveAHalfEditedOne) {
   const std::string sentence = "The weather is lovely this morning.";
   testutil::WriteText(staged.paper, paper_fixture::make_paper(paper_fixture::read_aloud_text(sentence)));
-  const DWORD pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "Vek", "false", "false"});
-  ASSERT_NE(pid, 0u);
-  ASSERT_TRUE(evalhost_test::pump_until([&] { return !main.of("callback").empty(); }, 60000));
+  ASSERT_NO_FATAL_FAILURE(Start());
 
   const struct {
     const char* what;
@@ -105,10 +116,6 @@ TEST(ScoringRoad, AReadingAsWrittenScoresAboveAHalfEditedOne) {
   EXPECT_LE(totals[1], totals[0] - 0.5);
   EXPECT_LE(totals[2], totals[0] - 0.5);
 
-  PostMessage(EngineUtil::FindEngineWindow(), WM_CLOSE, 0, 0);
-  EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
-  VekGlobal::mainWindow.store(nullptr);
-  CCommonUtil::SetAppDirectoryForTest(CString());
 }
 
 }  // namespace

@@ -30,6 +30,15 @@ namespace fs = std::filesystem;
 namespace {
 
 // The category's chain of modules.
+// Loads a module's configuration record for a category as the module does: from its own unit
+// (none where `own` is null), the category's section of the module and the category's common
+// section.
+template <class Cfg>
+int load_module_cfg(Cfg& cfg, cfgunit* own, cfgunit* category, const char* module) {
+  return cfg.load_cfg_vars(own, category->find_child((std::string("module\\") + module).c_str()),
+                           category->find_child("module\\common"));
+}
+
 std::string chain_of(cfgunit* category) {
   std::string modules;
   EXPECT_EQ(category->find_child("module")->get_value("value", &modules), 0);
@@ -147,9 +156,7 @@ TEST(DefaultHome, TheSpeechModuleReadsEveryKeyFromItsUnitAndTheCategory) {
   cfgunit* category = holder.find("read_sentence");
   ASSERT_NE(category, nullptr);
   cfghelper_speechproc cfg;
-  ASSERT_EQ(cfg.load_cfg_vars(holder.find("speechproc"), category->find_child("module\\speechproc"),
-                              category->find_child("module\\common")),
-            0);
+  ASSERT_EQ(load_module_cfg(cfg, holder.find("speechproc"), category, "speechproc"), 0);
   // The read sentence puts the audio-quality checks in front of the unit's chain and adds the
   // i-vector and the pitch track.
   EXPECT_EQ(cfg.sub_module.value, "tonal_invoking|mfcc_off_cmn|model_vad|ivect_extract|pitch_base|waveform_feature");
@@ -160,9 +167,7 @@ TEST(DefaultHome, TheSpeechModuleReadsEveryKeyFromItsUnitAndTheCategory) {
   cfgunit* word = holder.find("read_word");
   ASSERT_NE(word, nullptr);
   cfghelper_speechproc wordCfg;
-  ASSERT_EQ(wordCfg.load_cfg_vars(holder.find("speechproc"), word->find_child("module\\speechproc"),
-                                  word->find_child("module\\common")),
-            0);
+  ASSERT_EQ(load_module_cfg(wordCfg, holder.find("speechproc"), word, "speechproc"), 0);
   EXPECT_EQ(wordCfg.mfcc.FTBKNUMCEPS, 23);
   EXPECT_EQ(wordCfg.sub_module.value, "tonal_invoking|mfcc_off_cmn|model_vad|pitch_base|waveform_feature");
 }
@@ -173,9 +178,7 @@ TEST(DefaultHome, TheDecodingModuleReadsEveryKeyFromItsUnitAndTheCategory) {
   cfgunit* category = holder.find("read_sentence");
   ASSERT_NE(category, nullptr);
   cfghelper_decinvoke cfg;
-  ASSERT_EQ(cfg.load_cfg_vars(holder.find("decinvoke"), category->find_child("module\\decinvoke"),
-                              category->find_child("module\\common")),
-            0);
+  ASSERT_EQ(load_module_cfg(cfg, holder.find("decinvoke"), category, "decinvoke"), 0);
   // The streaming alignment of the English read-aloud flows, then the streaming recognition of
   // its phones, then the rejection scores of every frame.
   EXPECT_EQ(cfg.sub_module.value, "on_1st_fa|on_1st_rec|rej");
@@ -226,13 +229,9 @@ TEST(DefaultHome, OnlyTheFollowAlongCategoryTracks) {
     cfgunit* category = holder.find(name.c_str());
     ASSERT_NE(category, nullptr);
     cfghelper_decinvoke cfg;
-    ASSERT_EQ(cfg.load_cfg_vars(holder.find("decinvoke"), category->find_child("module\\decinvoke"),
-                                category->find_child("module\\common")),
-              0);
+    ASSERT_EQ(load_module_cfg(cfg, holder.find("decinvoke"), category, "decinvoke"), 0);
     cfghelper_speechproc speech;
-    ASSERT_EQ(speech.load_cfg_vars(holder.find("speechproc"), category->find_child("module\\speechproc"),
-                                   category->find_child("module\\common")),
-              0);
+    ASSERT_EQ(load_module_cfg(speech, holder.find("speechproc"), category, "speechproc"), 0);
     const bool tracks = cfg.sub_module.value.find("auto_track") != std::string::npos;
     const bool simplified = speech.sub_module.value.find("mfcc_on_simp_cmn") != std::string::npos;
     if (name != "read_follow") {
@@ -265,9 +264,7 @@ TEST(DefaultHome, TheFreeSpeakingCategoriesRecogniseWithTheDecoderLibrary) {
     ASSERT_NE(category, nullptr);
     EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|featextract|outputctl");
     cfghelper_decinvoke cfg;
-    ASSERT_EQ(cfg.load_cfg_vars(holder.find("decinvoke"), category->find_child("module\\decinvoke"),
-                                category->find_child("module\\common")),
-              0);
+    ASSERT_EQ(load_module_cfg(cfg, holder.find("decinvoke"), category, "decinvoke"), 0);
     EXPECT_EQ(cfg.sub_module.value, "trc");
     EXPECT_EQ(cfg.trc_strategy.trvd_type, 1);
     EXPECT_FALSE(cfg.trc_strategy.is_use_common_lm);
@@ -298,9 +295,7 @@ TEST(DefaultHome, AChapterIsAlignedAdaptedToTheReaderAndAlignedAgain) {
   EXPECT_EQ(category->get_value("parser_type", &parser, "module\\textproc\\param"), 0);
   EXPECT_EQ(parser, "read_chapter");
   cfghelper_decinvoke cfg;
-  ASSERT_EQ(cfg.load_cfg_vars(holder.find("decinvoke"), category->find_child("module\\decinvoke"),
-                              category->find_child("module\\common")),
-            0);
+  ASSERT_EQ(load_module_cfg(cfg, holder.find("decinvoke"), category, "decinvoke"), 0);
   EXPECT_EQ(cfg.sub_module.value, "on_1st_fa|on_1st_rec|adp|off_2ndfa_after_adp|off_2ndrec_after_adp");
   EXPECT_EQ(cfg.adp_attribute.select_strategy, "sent_segment");
   EXPECT_FALSE(cfg.adp_attribute.tone_adapt);
@@ -320,20 +315,12 @@ TEST(DefaultHome, AChapterIsAlignedAdaptedToTheReaderAndAlignedAgain) {
   cfgunit* sentence = holder.find("read_sentence");
   ASSERT_NE(sentence, nullptr);
   cfghelper_featextract features, sentence_features;
-  ASSERT_EQ(features.load_cfg_vars(nullptr, category->find_child("module\\featextract"),
-                                   category->find_child("module\\common")),
-            0);
-  ASSERT_EQ(sentence_features.load_cfg_vars(nullptr, sentence->find_child("module\\featextract"),
-                                            sentence->find_child("module\\common")),
-            0);
+  ASSERT_EQ(load_module_cfg(features, nullptr, category, "featextract"), 0);
+  ASSERT_EQ(load_module_cfg(sentence_features, nullptr, sentence, "featextract"), 0);
   EXPECT_EQ(features.score_eftr_list, sentence_features.score_eftr_list);
   cfghelper_scorecalc scores, sentence_scores;
-  ASSERT_EQ(scores.load_cfg_vars(holder.find("scorecalc"), category->find_child("module\\scorecalc"),
-                                 category->find_child("module\\common")),
-            0);
-  ASSERT_EQ(sentence_scores.load_cfg_vars(holder.find("scorecalc"), sentence->find_child("module\\scorecalc"),
-                                          sentence->find_child("module\\common")),
-            0);
+  ASSERT_EQ(load_module_cfg(scores, holder.find("scorecalc"), category, "scorecalc"), 0);
+  ASSERT_EQ(load_module_cfg(sentence_scores, holder.find("scorecalc"), sentence, "scorecalc"), 0);
   EXPECT_EQ(scores.sub_module, "score_mapping");
   EXPECT_EQ(scores.score_mapping.score_category, sentence_scores.score_mapping.score_category);
 
@@ -374,9 +361,7 @@ TEST(DefaultHome, FreeReadingRecognisesSearchesTheBookAndAligns) {
   for (const char* other : {"none", "ielts"}) {
     auto unit = with_region(other);
     cfghelper_decinvoke chapter;
-    ASSERT_EQ(chapter.load_cfg_vars(holder.find("decinvoke"), unit->find_child("module\\decinvoke"),
-                                    unit->find_child("module\\common")),
-              0);
+    ASSERT_EQ(load_module_cfg(chapter, holder.find("decinvoke"), unit.get(), "decinvoke"), 0);
     EXPECT_EQ(chapter.sub_module.value, "on_1st_fa|on_1st_rec|adp|off_2ndfa_after_adp|off_2ndrec_after_adp") << other;
   }
   const std::unique_ptr<cfgunit_ini> free_unit = with_region("free_reading");
@@ -386,9 +371,7 @@ TEST(DefaultHome, FreeReadingRecognisesSearchesTheBookAndAligns) {
   EXPECT_EQ(parser, "topic");
   EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|featextract|detectcalc|scorecalc|outputctl");
   cfghelper_decinvoke cfg;
-  ASSERT_EQ(cfg.load_cfg_vars(holder.find("decinvoke"), category->find_child("module\\decinvoke"),
-                              category->find_child("module\\common")),
-            0);
+  ASSERT_EQ(load_module_cfg(cfg, holder.find("decinvoke"), category, "decinvoke"), 0);
   EXPECT_EQ(cfg.sub_module.value, "trc|search|sfr");
   EXPECT_EQ(cfg.sub_module.tree_maker, "tree_en_common");
   EXPECT_NE(cfg.trc_strategy.rec_paper_name, cfg.flow.rec_paper_name);
@@ -408,16 +391,12 @@ TEST(DefaultHome, FreeReadingRecognisesSearchesTheBookAndAligns) {
   EXPECT_TRUE(cfg.flow.is_output_str) << "the recognition's texts on the recogniser's tree";
 
   cfghelper_featextract features;
-  ASSERT_EQ(features.load_cfg_vars(nullptr, category->find_child("module\\featextract"),
-                                   category->find_child("module\\common")),
-            0);
+  ASSERT_EQ(load_module_cfg(features, nullptr, category, "featextract"), 0);
   EXPECT_EQ(features.score_eftr_list, "time_len|speech_frm_ratio|ros|rsp_gwpp");
   EXPECT_FALSE(features.calc_sent_eftr);
   EXPECT_FALSE(features.calc_word_eftr);
   cfghelper_scorecalc scores;
-  ASSERT_EQ(scores.load_cfg_vars(holder.find("scorecalc"), category->find_child("module\\scorecalc"),
-                                 category->find_child("module\\common")),
-            0);
+  ASSERT_EQ(load_module_cfg(scores, holder.find("scorecalc"), category, "scorecalc"), 0);
   EXPECT_EQ(scores.sub_module, "score_mapping");
   EXPECT_EQ(scores.score_mapping.score_category, "score_subitem_free_reading_acc");
   const score_subitem_free_reading_cfg& free = *scores.score_mapping.subitem_free_reading_items.at(
@@ -464,9 +443,7 @@ TEST(DefaultHome, TheExceptionModuleRunsTheOffTopicCheckInEveryShippedCategory) 
     if (("|" + modules + "|").find("|exceptcheck|") == std::string::npos) continue;
     ++checked;
     cfghelper_exceptcheck cfg;
-    ASSERT_EQ(cfg.load_cfg_vars(holder.find("exceptcheck"), category->find_child("module\\exceptcheck"),
-                                category->find_child("module\\common")),
-              0);
+    ASSERT_EQ(load_module_cfg(cfg, holder.find("exceptcheck"), category, "exceptcheck"), 0);
     EXPECT_EQ(cfg.sub_module, "abnormal_reading");
     EXPECT_NE(("|" + cfg.strategy + "|").find("|stra_nonsense_base|"), std::string::npos) << cfg.strategy;
     EXPECT_EQ(cfg.res.package, "en");
