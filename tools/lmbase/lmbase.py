@@ -26,6 +26,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 VERSION = '1'
 MIN_WORDS = 3
@@ -101,14 +102,19 @@ def train(ngram, order, text, out, reverse=False):
         raise BuildError(f'vek-ngram train -order {order} failed: {proc.stderr.strip()[-400:]}')
 
 
+def complete(entry):
+    return all(os.path.isfile(os.path.join(entry, f)) for f in OUTPUTS)
+
+
 def build(args):
     key = cache_key(args)
     cached = os.path.join(args.cache, key)
-    if not all(os.path.isfile(os.path.join(cached, f)) for f in OUTPUTS):
-        # Built in a folder of its own, which becomes the cache entry once complete.
-        work = cached + '.part'
-        shutil.rmtree(work, ignore_errors=True)
-        os.makedirs(work)
+    if not complete(cached):
+        # Built in a folder of its own (other builds of the suite may share the cache and build
+        # the same key at once), which becomes the cache entry once complete; an entry another
+        # build completed meanwhile is kept and this one dropped.
+        os.makedirs(args.cache, exist_ok=True)
+        work = tempfile.mkdtemp(prefix=key + '.part-', dir=args.cache)
         try:
             sentences = draw(args)
             if len(sentences) != args.sentences:
@@ -120,8 +126,13 @@ def build(args):
             train(args.ngram, 3, text, os.path.join(work, 'reversed.arpa'), reverse=True)
             swap_ends(os.path.join(work, 'reversed.arpa'), os.path.join(work, 'backward.arpa'))
             os.remove(os.path.join(work, 'reversed.arpa'))
-            shutil.rmtree(cached, ignore_errors=True)
-            os.rename(work, cached)
+            if not complete(cached):
+                shutil.rmtree(cached, ignore_errors=True)  # an incomplete entry
+                try:
+                    os.rename(work, cached)
+                except OSError:
+                    if not complete(cached):
+                        raise
         finally:
             shutil.rmtree(work, ignore_errors=True)
     os.makedirs(args.out, exist_ok=True)

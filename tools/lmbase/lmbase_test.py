@@ -1,7 +1,9 @@
 """The general models' tool on a few sentences: the same bytes from two empty caches, a second
-build answered by the cache alone, a bigram forward and a trigram backward model whose sentence
-ends are traded, and the refusals."""
+build answered by the cache alone, builds sharing one cache at once, a bigram forward and a
+trigram backward model whose sentence ends are traded, and the refusals."""
 import os
+import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -69,6 +71,22 @@ class SmallBuild(unittest.TestCase):
         self.assertEqual(rc, 1)
         self.assertEqual(sorted(os.listdir(cache)), [lmbase.cache_key(_args(cache, 24))])
 
+
+    def test_builds_sharing_an_empty_cache_at_once(self):
+        # Two builds of the suite (clones, build folders) share one cache: each builds in a folder
+        # of its own, the cache keeps one complete entry and both outputs are that entry's bytes.
+        cache = os.path.join(self.tmp.name, 'shared-cache')
+        outs = [os.path.join(self.tmp.name, 'shared', str(i)) for i in range(3)]
+        here = os.path.dirname(os.path.abspath(lmbase.__file__))
+        procs = [subprocess.Popen([sys.executable, os.path.join(here, 'lmbase.py'), 'build', '--lmsample', LMSAMPLE,
+                                   '--ngram', NGRAM, '--lm', LM, '--dict', DICT, '--out', out, '--cache', cache,
+                                   '--sentences', '24', '--vocab', '300', '--shards', '3', '--jobs', '1'])
+                 for out in outs]
+        self.assertEqual([p.wait() for p in procs], [0, 0, 0])
+        self.assertEqual(sorted(os.listdir(cache)), [lmbase.cache_key(_args(cache, 24))])
+        for out in outs:
+            for f in lmbase.OUTPUTS:
+                self.assertEqual(read(os.path.join(out, f)), read(os.path.join(self.outs[0][0], f)), f)
 
 def _args(cache, sentences):
     return lmbase.argparse.Namespace(sentences=sentences, vocab=300, shards=3, seed=20261219, lm=LM, dict=DICT, key=None,

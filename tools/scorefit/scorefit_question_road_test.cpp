@@ -172,6 +172,7 @@ struct outcome {
 struct road_form {
   int topics;
   std::vector<std::size_t> only;  // the answers evaluated (empty: all of the topics')
+  std::vector<std::size_t> recheck;  // of those, the ones checked again (empty: the held-out ones)
   bool held_out_only;        // the second pass evaluates the held-out papers only (else every answer)
   int questions_found_per_10;  // held-out readings of the question answered 28706: at least this many in 10
   int answers_flagged_in;      // held-out answers to the paper given any exception: at most one in this many
@@ -233,9 +234,10 @@ void run(const road_form& form) {
                 }()));
 
   // 3. The answers again with the fitted model and thresholds: each exception is the rule's.
-  std::vector<std::size_t> second;
-  for (std::size_t i : all)
-    if (use_held[i]) second.push_back(i);
+  std::vector<std::size_t> second = form.recheck;
+  if (second.empty())
+    for (std::size_t i : all)
+      if (use_held[i]) second.push_back(i);
   const std::string second_path = (out / "checked.tsv").string();
   PEXAPI_ISOLATED(evaluate_all(set, second, model, true, q->answer, q->title, second_path));
   std::vector<bool> found2;
@@ -303,12 +305,12 @@ void run(const road_form& form) {
 }
 
 // The short form: of the first topic, one reading of the question, one answer and one other
-// topic's answer, fitted on and checked again (each answer takes seconds through the free
-// recognition). The default run.
-TEST(ScorefitQuestionRoad, ShortForm) { run({1, {0, 3, 6}, false, 0, 1}); }
+// topic's answer fitted on, the reading and the other topic's answer checked again (each answer
+// takes seconds through the free recognition). The default run.
+TEST(ScorefitQuestionRoad, ShortForm) { run({1, {0, 3, 6}, {0, 6}, false, 0, 1}); }
 
 // The full form: 10 topics (90 answers), the held-out papers through the engine with the fitted
 // model and thresholds. CTest label "slow" (scorefit_question_road_full_test).
-TEST(ScorefitQuestionRoad, FullForm) { run({scorefit::k_question_topics, {}, true, 5, 3}); }
+TEST(ScorefitQuestionRoad, FullForm) { run({scorefit::k_question_topics, {}, {}, true, 5, 3}); }
 
 }  // namespace

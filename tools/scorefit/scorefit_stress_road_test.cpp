@@ -341,8 +341,8 @@ TEST(ScorefitStressRoad, PhonemeInputIsSpokenAsWords) {
   EXPECT_GT(substituted, 0);
 }
 
-// The short form: 6 words (36 answers) and 4 sentences (24 answers). The default test run.
-TEST(ScorefitStressRoad, ShortForm) { run({6, 4, 80, 0, 100, 50, 50}); }
+// The short form: 6 words (36 answers) and 2 sentences (12 answers). The default test run.
+TEST(ScorefitStressRoad, ShortForm) { run({6, 2, 80, 0, 100, 50, 50}); }
 
 // The full form: every word and sentence. CTest label "slow" (scorefit_stress_road_full_test);
 // its models are the shipped ones. Targets: moved stress marked at least 75 % with at most 20 %

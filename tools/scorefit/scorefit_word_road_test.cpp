@@ -389,8 +389,8 @@ void run(const road_form& form) {
             section);
 }
 
-// The short form: the first 10 words (60 answers). The default test run.
-TEST(ScorefitWordRoad, ShortForm) { run({10, 0.5, 0.5, 0.5}); }
+// The short form: the first 7 words (42 answers). The default test run.
+TEST(ScorefitWordRoad, ShortForm) { run({7, 0.5, 0.5, 0.5}); }
 
 // The full form: all 60 words (360 answers). CTest label "slow" (scorefit_word_road_full_test);
 // its model is the committed one.
