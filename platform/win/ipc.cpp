@@ -263,12 +263,13 @@ HWND Probe(const std::string& dir, const std::string& stem, const char* classNam
   if (haveInfo && (!Matches(info, className, title) || info.pid == static_cast<DWORD>(::getpid()))) return nullptr;
   Liveness alive = Ping(sockPath, haveInfo ? info.nonce : 0);
   if (alive == Liveness::Dead) {
+    // Only a socket nobody listens on any more is removed. One that still takes connections
+    // (republished meanwhile, or its window is closing) or cannot be reached just now (its queue
+    // stays full, this process is out of descriptors) belongs to a live process: leave it.
     int fd = -1;
-    // The socket still answers (republished meanwhile, or the window is closing): leave it.
-    if (ConnectTo(sockPath, Clock::now() + std::chrono::milliseconds(kIoTimeoutMs), &fd) == Connect::Ok) {
-      ::close(fd);
-      return nullptr;
-    }
+    const Connect again = ConnectTo(sockPath, Clock::now() + std::chrono::milliseconds(kIoTimeoutMs), &fd);
+    if (again == Connect::Ok) ::close(fd);
+    if (again != Connect::Dead) return nullptr;
     FolderLock lock(dir);
     RemoveStaleLocked(sockPath, infoPath, st);
     return nullptr;

@@ -323,7 +323,7 @@ void RemoveStaleLocked(const std::string& sockPath, const std::string& infoPath,
   if (::lstat(sockPath.c_str(), &now) != 0 || now.st_ino != probed.st_ino || now.st_dev != probed.st_dev) return;
   ::unlink(sockPath.c_str());
   ::unlink(infoPath.c_str());
-  Log("removed the stale window socket %s", sockPath);
+  Log("removed the stale window socket %s (found by process %s)", sockPath, std::to_string(::getpid()));
 }
 
 }  // namespace win::detail::ipc

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -629,6 +630,76 @@ TEST_F(CrossProcess, WindowSocketOfAnotherUserIsNotTrusted) {
     unlink(sockPath.c_str());
     unlink(infoPath.c_str());
   }
+}
+
+// A live process whose socket turns a ping away ("no window": its window is closing, or the
+// prober read an older publication) and then takes no connection for a while (its queue is
+// full) keeps its socket: only a socket nobody listens on any more is removed as stale.
+TEST_F(CrossProcess, SocketOfALiveProcessThatCannotBeReachedIsLeftInPlace) {
+  const std::string title = Unique("VekBusyHost");
+  std::string sockPath;
+  {
+    Handler fn;
+    HWND h = MakeWindow(&fn, title.c_str(), nullptr);
+    ASSERT_EQ(Sockets().size(), 1u);
+    sockPath = Sockets()[0];
+    DestroyWindow(h);
+  }
+  const std::string infoPath = sockPath.substr(0, sockPath.size() - 5) + ".info";
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, sockPath.c_str(), sizeof addr.sun_path - 1);
+  const std::string names = HexOf("VekIpcTestWindow") + "\n" + HexOf(title) + "\n";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Names itself in the info file; answers the first request "no window" once the queue of
+    // waiting connections is full, and accepts nothing after it.
+    alarm(30);
+    close(ready[0]);
+    char info[512];
+    const int len = snprintf(info, sizeof info, "VEKWIN1\n%d\n1\n77\n%s", static_cast<int>(getpid()), names.c_str());
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 0) != 0) _exit(5);
+    const int inf = open(infoPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (len <= 0 || len >= static_cast<int>(sizeof info) || inf < 0 || write(inf, info, len) != len) _exit(6);
+    close(inf);
+    if (write(ready[1], "r", 1) != 1) _exit(7);
+    const int c = accept(fd, nullptr, nullptr);
+    unsigned char in[wire::kHeaderSize];
+    wire::Header req;
+    if (c < 0 || recv(c, in, sizeof in, MSG_WAITALL) != static_cast<ssize_t>(sizeof in) || !wire::Decode(in, &req)) {
+      _exit(8);
+    }
+    for (int i = 0; i < 4096; ++i) {
+      const int filler = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      if (connect(filler, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) break;
+    }
+    wire::Header rep;
+    rep.type = wire::kReply;
+    rep.id = req.id;
+    rep.status = wire::kNoWindow;
+    unsigned char out[wire::kHeaderSize];
+    wire::Encode(rep, out);
+    if (send(c, out, sizeof out, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof out)) _exit(9);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char r = 0;
+  pollfd p{ready[0], POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 5000), 1);
+  ASSERT_EQ(read(ready[0], &r, 1), 1);
+  close(ready[0]);
+
+  EXPECT_EQ(FindWindow(nullptr, title.c_str()), nullptr) << "turned away: not found";
+  struct stat st;
+  EXPECT_EQ(lstat(sockPath.c_str(), &st), 0) << "the socket of a live process was removed";
+  EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the planted window's process ended early";
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  unlink(sockPath.c_str());
+  unlink(infoPath.c_str());
 }
 
 }  // namespace

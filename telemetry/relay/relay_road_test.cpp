@@ -86,9 +86,17 @@ class RelayRoad : public ::testing::Test {
   void WriteSettings() {
     testutil::WriteText(prog_ + "/config/tlm.ini", "[Upload]\nEndpoint=" + stats_.BaseUrl() + "\nMask=0x5A\n");
   }
+  // Pumps until done holds (true), `ms` pass or the running relay has ended (false: nothing
+  // else would answer).
   bool Pump(const std::function<bool()>& done, int ms = 10000) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
+      if (pid_ != 0 && !win::IsProcessAlive(pid_)) {
+        ADD_FAILURE() << "the relay " << pid_
+                      << " ended under the test (did a program that ends the user's TLM by name run beside it?)";
+        pid_ = 0;  // nothing left to end; its id may be another process's by now
+        return false;
+      }
       if (std::chrono::steady_clock::now() >= until) return false;
       WaitMessageTimeout(20);
       wintest::Pump();
@@ -120,12 +128,27 @@ class RelayRoad : public ::testing::Test {
     win::WaitForProcessExit(pid_, 20000);
     pid_ = 0;
   }
-  void Send(const std::string& task) { win::SendCopyDataText(FindWindow(nullptr, "TLMLog"), task); }
+  void Send(const std::string& task) {
+    HWND relay = FindWindow(nullptr, "TLMLog");
+    if (!relay) {
+      ADD_FAILURE() << "no window TLMLog for the task " << task;
+      return;
+    }
+    win::SendCopyDataText(relay, task);
+  }
   std::vector<std::string> Ends() const {
     std::vector<std::string> ids;
     for (const ReplySeen& r : replies_)
       if (r.task == "tlmlog_end") ids.push_back(r.id);
     return ids;
+  }
+  // Pumps while end replies keep coming, until there are `want` of them (true); false when none
+  // came for `stallMs` or the relay ended.
+  bool PumpUntilEnds(std::size_t want, int stallMs = 30000) {
+    for (std::size_t seen = Ends().size(); seen < want; seen = Ends().size()) {
+      if (!Pump([&] { return Ends().size() > seen; }, stallMs)) return false;
+    }
+    return true;
   }
 
   testutil::ScratchDir dir_{"/tmp/vek-tlm-relay-XXXXXX"};
@@ -212,8 +235,8 @@ TEST_F(RelayRoad, AcknowledgedEventsSurviveASigkillExactlyOnce) {
   Start();
   constexpr int kEvents = 100;
   for (int i = 1; i <= kEvents; ++i) Send(Task(100 + i, "dolog", "K" + std::to_string(i)));
-  // Two cross-process replies an event: on a loaded two-core machine they take well over 30 s.
-  ASSERT_TRUE(Pump([&] { return static_cast<int>(Ends().size()) >= kEvents; }, 90000));
+  // Two cross-process replies an event: a few seconds in all on a loaded two-core machine.
+  ASSERT_TRUE(PumpUntilEnds(kEvents)) << Ends().size() << " of " << kEvents << " acknowledged";
   Kill();
   EXPECT_TRUE(fs::exists(prog_ + "/tlm.pending"));
   Start();
