@@ -5,10 +5,13 @@
 //
 // Two forms: the short one (the first sentences of the set; in the default test run) checks the
 // behaviours on a small fixed subset; the full one (all 40 sentences, CTest label "slow") gives
-// the figures of docs/performance.md. The answers' features are cached outside the clone (under
-// $XDG_CACHE_HOME or ~/.cache, "vek-scorefit/features-<hash>.tsv", the hash over the recordings,
-// the set's definition and what makes the features: see cache_path), so a machine evaluates a set
-// once for a chain. The figures are printed as "scorefit: ..." lines.
+// the figures of docs/performance.md, and checks that the shipped models, the committed feature
+// table (data/engine/fit/tables/read_sentence.tsv) and the manifest's [score] section are what it
+// fitted. The fit is score.h's, which the fitter program's score target runs on the table. The
+// answers' features are cached outside the clone (under $XDG_CACHE_HOME or ~/.cache,
+// "vek-scorefit/features-<hash>.tsv", the hash over the recordings, the set's definition and what
+// makes the features: see cache_path), so a machine evaluates a set once for a chain. The figures
+// are printed as "scorefit: ..." lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
