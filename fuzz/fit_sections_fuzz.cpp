@@ -1,6 +1,6 @@
 // The score fitter's sectioned files (the run list data/engine/fit/calibration.txt and the
 // manifest scorefit --manifest reads): the sections read and every value read as a held-out
-// figure.
+// figure; and the run list's fits as the fitter program's "all" target reads them.
 #include <string>
 
 #include "fuzz/fuzz_util.h"
@@ -16,5 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       int n = 0, of = 0;
       if (scorefit::read_share(value, &n, &of) && (n < 0 || n > of || of < 1)) __builtin_trap();
     }
+  for (const scorefit::calibration_run& r : scorefit::read_run_list(text, &error))
+    if (r.target.empty() || r.road_test.empty() || r.table.find("..") != std::string::npos ||
+        (!r.table.empty() && (r.table[0] == '/' || r.manifest_section.empty())))
+      __builtin_trap();
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "tools/scorefit/manifest.h"
 #include "tools/scorefit/nonsense.h"
 #include "tools/scorefit/question_set.h"
+#include "tools/scorefit/score.h"
 #include "tools/scorefit/word_set.h"
 
 namespace {
@@ -29,11 +30,22 @@ namespace fs = std::filesystem;
 
 std::string source(const std::string& rel) { return testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/" + rel); }
 
+// The run list's sections by name, as the fitter program reads them.
 scorefit::sections run_list() {
   std::string error;
-  const scorefit::sections s = scorefit::read_sections(source("data/engine/fit/calibration.txt"), &error);
+  const std::vector<scorefit::calibration_run> runs =
+      scorefit::read_run_list(source("data/engine/fit/calibration.txt"), &error);
   EXPECT_EQ(error, "");
+  scorefit::sections s;
+  for (const scorefit::calibration_run& r : runs) s[r.name] = r.keys;
   return s;
+}
+
+// Runs the fitter program with the arguments, its output into log; its exit code (-1 when it did
+// not exit).
+int scorefit_program(const std::string& arguments, const std::string& log) {
+  const int status = std::system((std::string(VEK_SCOREFIT_PROGRAM) + " " + arguments + " > " + log + " 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string share(int n, int of) { return std::to_string(n) + " of " + std::to_string(of); }
@@ -259,6 +271,183 @@ TEST(CalibrationFresh, TheOffTopicThresholdComesOutOfItsCommittedTable) {
     EXPECT_EQ(WEXITSTATUS(status), written ? 0 : 3) << testutil::ReadText((out / "log").string());
     EXPECT_EQ(testutil::ReadText((out / "svm_threshold.txt").string()),
               written ? "svm_threshold = " + section.at("equal_error_threshold") + "\n" : "");
+  }
+}
+
+// The read-aloud score models: refitted from the committed table of the sentence chain's features,
+// they are the files of package "en" and their manifest section (whose tool_hash only the full
+// form of the road test checks).
+TEST(CalibrationFresh, TheScoreModelsComeOutOfTheirCommittedTable) {
+  const scorefit::sections s = run_list();
+  ASSERT_TRUE(s.count("score"));
+  const auto& run = s.at("score");
+  ASSERT_TRUE(run.count("sentences"));
+  ASSERT_EQ(std::atoi(run.at("sentences").c_str()), scorefit::k_set_sentences);
+  const committed_fit c = committed_of(run, scorefit::speech_list());
+  ASSERT_FALSE(c.section.empty());
+  const std::vector<scorefit::answer> set = scorefit::answer_set();
+  const std::vector<scorefit::score_row> rows = scorefit::read_score_table(c.table, set.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) ASSERT_GE(rows[i].exception, 0) << "answer " << i << " missing";
+  // The table is in its feature form: what the chain's models scored is not in it.
+  EXPECT_EQ(scorefit::score_feature_table(rows), c.table);
+  const std::vector<bool> train = scorefit::score_training(set);
+  const scorefit::score_models m = scorefit::fit_score(set, rows, train);
+  for (const auto& [name, text] : m.shipped())
+    EXPECT_EQ(source("data/engine/data/en/" + name + ".txt"), *text) << name << ": refit (docs/models.md)";
+  const std::string committed = scorefit::section_of(source("data/engine/fit/manifest.txt"), "score");
+  EXPECT_EQ(scorefit::score_manifest_section("score", c.section.at("tool_hash"), set, c.table, rows, m, train), committed);
+}
+
+// The score target against manifests whose rho is the fresh one, better by less than the margin
+// and by more, on a small table (the committed table's first 8 sentences).
+TEST(CalibrationFresh, AWorseScoreRefitIsNotWrittenUnlessAsked) {
+  testutil::ScratchDir dir("/tmp/vek-calibration-XXXXXX");
+  const int sentences = 8;
+  const std::vector<scorefit::answer> set = scorefit::answer_set(sentences);
+  std::string small;
+  {
+    const std::string all = source("data/engine/fit/tables/read_sentence.tsv");
+    for (std::size_t from = 0, n = 0; n < set.size(); ++n) {
+      const std::size_t nl = all.find('\n', from);
+      ASSERT_NE(nl, std::string::npos);
+      small += all.substr(from, nl + 1 - from);
+      from = nl + 1;
+    }
+  }
+  const std::string table = (fs::path(dir.path()) / "small.tsv").string();
+  testutil::WriteText(table, small);
+  const std::vector<scorefit::score_row> rows = scorefit::read_score_table(small, set.size());
+  const std::vector<bool> train = scorefit::score_training(set);
+  std::vector<bool> held(train.size());
+  for (std::size_t i = 0; i < train.size(); ++i) held[i] = !train[i];
+  const scorefit::score_models m = scorefit::fit_score(set, rows, train);
+  const double rho = scorefit::score_figures_of(m, set, rows, held).rho;
+  ASSERT_LT(rho, -0.1);
+  auto manifest = [](const std::string& figure) {
+    return "[read word]\nanswers = 3\n\n[score]\nanswers = 64\n" + std::string(scorefit::k_score_refusal_key) + " = " +
+           figure + "\n";
+  };
+  auto text = [](double v) { return std::to_string(v); };
+  const struct {
+    const char* what;
+    std::string manifest;
+    bool accept_worse;
+    int exit_code;
+  } cases[] = {
+      {"the fresh figure", manifest(text(rho)), false, 0},
+      {"committed better by 0.01: within the margin", manifest(text(rho - 0.01)), false, 0},
+      {"committed better by 0.05: refused", manifest(text(rho - 0.05)), false, 3},
+      {"committed better by 0.05, --accept-worse", manifest(text(rho - 0.05)), true, 0},
+      {"no [score] section", "[read word]\nanswers = 3\n", false, 1},
+      {"a figure that does not parse", manifest("-0.6x"), false, 1},
+      {"a figure out of range", manifest("-1.5"), false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = fs::path(dir.path()) / std::to_string(&c - cases);
+    fs::create_directories(out);
+    testutil::WriteText((out / "manifest.txt").string(), c.manifest);
+    const std::string log = (out / "log").string();
+    EXPECT_EQ(scorefit_program("--target score --table " + table + " --sentences 8 --out " + out.string() + " --manifest " +
+                                   (out / "manifest.txt").string() + (c.accept_worse ? " --accept-worse" : ""),
+                               log),
+              c.exit_code)
+        << testutil::ReadText(log);
+    for (const auto& [name, body] : m.shipped())
+      EXPECT_EQ(testutil::ReadText((out / (name + ".txt")).string()), c.exit_code == 0 ? *body : "") << name;
+  }
+}
+
+// The run list's fits with a committed table through "--target all": each section's models are
+// the committed files (the off-topic threshold's only when its fit is not worse than the shipped
+// one: the exit says which), and the other fits are listed with their road test.
+TEST(CalibrationFresh, TheRunListRefitsEveryCommittedTable) {
+  testutil::ScratchDir dir("/tmp/vek-calibration-XXXXXX");
+  const std::string log = (fs::path(dir.path()) / "log").string();
+  const fs::path out = fs::path(dir.path()) / "models";
+  fs::create_directories(out);
+  const int code = scorefit_program("--target all --run " + std::string(VEK_SOURCE_DIR) +
+                                        "/data/engine/fit/calibration.txt --out " + out.string(),
+                                    log);
+  const std::string said = testutil::ReadText(log);
+  ASSERT_TRUE(code == 0 || code == 3) << said;
+  std::string error;
+  const std::vector<scorefit::calibration_run> runs =
+      scorefit::read_run_list(source("data/engine/fit/calibration.txt"), &error);
+  ASSERT_EQ(error, "");
+  const std::map<std::string, std::vector<std::string>> committed = {
+      {"word", {"data/engine/fit/models/score_item_word_lr.txt"}},
+      {"score",
+       {"data/engine/data/en/score_lr.txt", "data/engine/data/en/score_final_pw.txt", "data/engine/data/en/score_acc_lr.txt",
+        "data/engine/data/en/score_flu_lr.txt", "data/engine/data/en/score_itg_lr.txt",
+        "data/engine/data/en/score_std_lr.txt", "data/engine/data/en/score_word_lr.txt"}}};
+  int tables = 0;
+  for (const scorefit::calibration_run& r : runs) {
+    SCOPED_TRACE(r.name);
+    if (r.table.empty()) {
+      EXPECT_NE(said.find("[" + r.name + "] made by " + r.road_test + "\n"), std::string::npos) << said;
+      continue;
+    }
+    ++tables;
+    EXPECT_NE(said.find("[" + r.name + "] target " + r.target + " from " + r.table + "\n"), std::string::npos) << said;
+    if (r.target == "svm_threshold") {
+      EXPECT_EQ(fs::exists(out / "svm_threshold.txt"), code == 0) << said;
+      continue;
+    }
+    ASSERT_TRUE(committed.count(r.target)) << "a table of target " << r.target << ": add its files here";
+    for (const std::string& file : committed.at(r.target))
+      EXPECT_EQ(testutil::ReadText((out / fs::path(file).filename()).string()), source(file)) << file;
+  }
+  EXPECT_GE(tables, 3);
+}
+
+// "--target all" on a run list of its own: a fit from a small table is written, a missing table
+// and a run list that does not read are clear errors.
+TEST(CalibrationFresh, TheRunListsErrorsAreClear) {
+  testutil::ScratchDir dir("/tmp/vek-calibration-XXXXXX");
+  const fs::path root(dir.path());
+  fs::create_directories(root / "data/engine/fit/tables");
+  const std::string svm = source("data/engine/fit/tables/svm_values.tsv");
+  testutil::WriteText((root / "data/engine/fit/tables/svm_values.tsv").string(), svm);
+  testutil::WriteText((root / "data/engine/fit/manifest.txt").string(),
+                      scorefit::section_of(source("data/engine/fit/manifest.txt"), "svm threshold"));
+  const std::string threshold =
+      "[threshold]\ntarget = svm_threshold\nsentences = 40\ntable = data/engine/fit/tables/svm_values.tsv\n"
+      "manifest_section = svm threshold\nroad_test = scorefit_nonsense_road_full_test\n";
+  const std::string road_only = "[made elsewhere]\ntarget = detect\nroad_test = scorefit_detect_road_full_test\n";
+  const std::string missing =
+      "[missing]\ntarget = word\ntable = data/engine/fit/tables/none.tsv\nmanifest_section = read word\n"
+      "road_test = scorefit_word_road_full_test\n";
+  const struct {
+    const char* what;
+    std::string run_list;
+    int exit_code;
+    std::vector<std::string> said;
+    bool threshold_written;
+  } cases[] = {
+      {"a fit and a road test's", threshold + road_only, 0,
+       {"[made elsewhere] made by scorefit_detect_road_full_test", "[threshold] target svm_threshold"}, true},
+      {"a missing table: the other fits still run", missing + threshold + road_only, 1,
+       {"cannot read " + (root / "data/engine/fit/tables/none.tsv").string(), "[missing] failed (exit 1)",
+        "[made elsewhere] made by"},
+       true},
+      {"a table outside the tree", "[out]\ntarget = word\ntable = ../x.tsv\nmanifest_section = m\nroad_test = r\n" + threshold,
+       1, {"[out]: the table \"../x.tsv\" is not a relative path down the tree"}, false},
+      {"a section without its target", road_only + "[bare]\nroad_test = r\n", 1, {"[bare]: no target"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = root / ("out" + std::to_string(&c - cases));
+    fs::create_directories(out);
+    const std::string run = (root / "data/engine/fit/calibration.txt").string();
+    testutil::WriteText(run, "# a run list\n\n" + c.run_list);
+    const std::string log = (out / "log").string();
+    // --accept-worse: the threshold is written whatever its held-out share.
+    EXPECT_EQ(scorefit_program("--target all --run " + run + " --out " + out.string() + " --accept-worse", log), c.exit_code)
+        << testutil::ReadText(log);
+    const std::string said = testutil::ReadText(log);
+    for (const std::string& line : c.said) EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+    EXPECT_EQ(fs::exists(out / "svm_threshold.txt"), c.threshold_written) << said;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "tools/scorefit/manifest.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +91,69 @@ sections read_sections(const std::string& text, std::string* error) {
     const std::string key = trimmed(t.substr(0, eq));
     if (key.empty()) return fail("a key is empty");
     if (!out[current].emplace(key, trimmed(t.substr(eq + 1))).second) return fail("key " + key + " repeats");
+  }
+  if (error) error->clear();
+  return out;
+}
+
+namespace {
+
+bool tree_path(const std::string& path) {
+  if (path.empty() || path.front() == '/' || path.back() == '/') return false;
+  for (char c : path)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' || c == '/')) return false;
+  std::istringstream parts(path);
+  std::string part;
+  while (std::getline(parts, part, '/'))
+    if (part.empty() || part == "." || part == "..") return false;
+  return true;
+}
+
+}  // namespace
+
+std::vector<calibration_run> read_run_list(const std::string& text, std::string* error) {
+  std::string why;
+  const sections s = read_sections(text, &why);
+  auto fail = [&](const std::string& message) {
+    if (error) *error = message;
+    return std::vector<calibration_run>{};
+  };
+  if (!why.empty()) return fail(why);
+  // The sections in the file's order (read_sections checked the heads).
+  std::vector<std::string> order;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const std::string t = trimmed(line);
+    if (!t.empty() && t.front() == '[') order.push_back(t.substr(1, t.size() - 2));
+  }
+  std::vector<calibration_run> out;
+  for (const std::string& name : order) {
+    const auto& keys = s.at(name);
+    calibration_run r;
+    r.name = name;
+    r.keys = keys;
+    auto key = [&](const char* k) {
+      const auto it = keys.find(k);
+      return it == keys.end() ? std::string() : it->second;
+    };
+    r.target = key("target");
+    r.table = key("table");
+    r.manifest_section = key("manifest_section");
+    r.road_test = key("road_test");
+    if (r.target.empty()) return fail("[" + name + "]: no target");
+    if (r.road_test.empty()) return fail("[" + name + "]: no road_test");
+    if (keys.count("table") && !tree_path(r.table))
+      return fail("[" + name + "]: the table \"" + r.table + "\" is not a relative path down the tree");
+    if (!r.table.empty() && r.manifest_section.empty()) return fail("[" + name + "]: a table without a manifest_section");
+    for (const char* k : {"sentences", "words"}) {
+      if (!keys.count(k)) continue;
+      const std::string v = keys.at(k);
+      if (v.empty() || v.size() > 6 || v.find_first_not_of("0123456789") != std::string::npos || std::stol(v) < 1 ||
+          std::stol(v) > 100000)
+        return fail("[" + name + "]: " + k + " \"" + v + "\" is not a whole number from 1 to 100000");
+      r.count = static_cast<int>(std::stol(v));
+    }
+    out.push_back(std::move(r));
   }
   if (error) error->clear();
   return out;

@@ -27,6 +27,22 @@ std::string section_of(const std::string& manifest, const std::string& target);
 using sections = std::map<std::string, std::map<std::string, std::string>>;
 sections read_sections(const std::string& text, std::string* error);
 
+// One fit of the calibration's run list (data/engine/fit/calibration.txt): its section's name and
+// keys. A fit with a committed feature table names it ("table", a path under the source root) and
+// the manifest section its figures are compared with ("manifest_section"); the other fits are
+// made by their road test ("road_test") only.
+struct calibration_run {
+  std::string name, target, table, manifest_section, road_test;
+  int count = 0;  // "sentences" or "words": how many of the set's sentences or words the table covers (0: all)
+  std::map<std::string, std::string> keys;  // every key of the section
+};
+// The fits in the order of the file. Empty, with *error saying why, when the text is not a file of
+// sections (read_sections), a section lacks "target" or "road_test", a table is not a relative
+// path down the tree (letters, digits, "_", "-", "." and "/"; no empty, "." or ".." part), a
+// section with a table lacks "manifest_section", or "sentences" or "words" is not a whole number
+// from 1 to 100000.
+std::vector<calibration_run> read_run_list(const std::string& text, std::string* error);
+
 // A held-out figure written "<n> of <m>": false when the value is not that form with
 // 0 <= n <= m and m >= 1.
 bool read_share(const std::string& value, int* n, int* of);

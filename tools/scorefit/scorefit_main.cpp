@@ -38,10 +38,26 @@
 // figures. With a manifest the held-out share right (off-topic found, answers to the paper passed,
 // each class weighing the same) is compared with its [svm threshold] figures as for the word
 // target.
+//
+// scorefit --target score --table FILE --out DIR [--sentences N] [--manifest FILE [--accept-worse]]:
+// fits the read-aloud score models of package "en" (score_lr, score_final_pw, score_acc_lr,
+// score_flu_lr, score_itg_lr, score_std_lr, score_word_lr; score.h) on the training sentences of the
+// answer set from a table of what the sentence chain gave each answer (the score road test's,
+// data/engine/fit/tables/read_sentence.tsv), writes DIR/<name>.txt and prints the training and
+// held-out figures. N is the number of the set's sentences the table covers (default: all). With a
+// manifest the held-out Spearman rho of the total against the edit rate is compared with its
+// [score] figure: a rho higher by more than 0.02 is refused as for the word target.
+//
+// scorefit --target all --run FILE --out DIR [--accept-worse]: every fit of the calibration's run
+// list (data/engine/fit/calibration.txt) that has a committed table, by its target from that table
+// with its section's sentence or word count, compared with its section of the manifest beside the
+// run list (the refusals above); every model is written to DIR. Fits without a table are listed
+// with the road test that makes them. Exit 1 when a fit failed, else 3 when one was refused.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -54,6 +70,7 @@
 #include "tools/scorefit/manifest.h"
 #include "tools/scorefit/nonsense.h"
 #include "tools/scorefit/prosody.h"
+#include "tools/scorefit/score.h"
 #include "tools/scorefit/stress.h"
 #include "tools/scorefit/word_set.h"
 
@@ -66,7 +83,9 @@ int usage() {
                "       scorefit --target detect --table FILE --out DIR [--sentences N]\n"
                "       scorefit --target stress --table FILE --out DIR\n"
                "       scorefit --target word --table FILE --out DIR [--words N] [--manifest FILE [--accept-worse]]\n"
-               "       scorefit --target svm_threshold --table FILE --out DIR [--sentences N] [--manifest FILE [--accept-worse]]\n");
+               "       scorefit --target svm_threshold --table FILE --out DIR [--sentences N] [--manifest FILE [--accept-worse]]\n"
+               "       scorefit --target score --table FILE --out DIR [--sentences N] [--manifest FILE [--accept-worse]]\n"
+               "       scorefit --target all --run FILE --out DIR [--accept-worse]\n");
   return 2;
 }
 
@@ -217,28 +236,66 @@ int detect(const std::string& table, const std::string& out, int sentences) {
   return 0;
 }
 
-// The committed held-out share of the manifest's [read word] section; false (with a message) when
-// the manifest or its figures cannot be read.
-bool committed_word_share(const std::string& manifest, double* share) {
+// The committed held-out figure of the manifest's section, read from the section's keys by read;
+// false (with a message) when the manifest, the section or its figures cannot be read.
+using figure_reader = bool (*)(const std::map<std::string, std::string>& keys, double* figure);
+bool committed_figure(const std::string& manifest, const std::string& section, figure_reader read, double* figure) {
   bool ok = false;
   const std::string text = read_file(manifest, &ok);
   std::string error;
   const scorefit::sections s = ok ? scorefit::read_sections(text, &error) : scorefit::sections{};
-  const auto it = s.find("read word");
-  int a = 0, of_a = 0, b = 0, of_b = 0;
-  if (!ok || it == s.end() || !it->second.count("held_out_right_at_least_4") ||
-      !it->second.count("held_out_other_word_below_1") ||
-      !scorefit::read_share(it->second.at("held_out_right_at_least_4"), &a, &of_a) ||
-      !scorefit::read_share(it->second.at("held_out_other_word_below_1"), &b, &of_b)) {
-    std::fprintf(stderr, "scorefit: no held-out figures of [read word] in %s%s%s\n", manifest.c_str(),
+  const auto it = s.find(section);
+  if (!ok || it == s.end() || !read(it->second, figure)) {
+    std::fprintf(stderr, "scorefit: no held-out figures of [%s] in %s%s%s\n", section.c_str(), manifest.c_str(),
                  error.empty() ? "" : ": ", error.c_str());
     return false;
   }
-  *share = static_cast<double>(a + b) / (of_a + of_b);
   return true;
 }
 
-int word(const std::string& table, const std::string& out, int words, const std::string& manifest, bool accept_worse) {
+// What a refit is compared by: the section's figure, whether a higher one is better, and the
+// words of the messages.
+struct refusal_rule {
+  figure_reader read;
+  bool higher_is_better;
+  const char* figure;  // "held-out share on its side", ...
+  const char* what;    // "the model", "the threshold", "the models"
+};
+
+// With a manifest: prints the fresh and the committed figure and refuses (exit 3) a fresh one
+// worse than the committed one by more than the margin unless accept_worse; 1 when the committed
+// figure cannot be read; 0 when the fit may be written (also without a manifest).
+int refuse_worse(const char* target, const std::string& manifest, const std::string& section, const refusal_rule& rule,
+                 double fresh, bool accept_worse) {
+  if (manifest.empty()) return 0;
+  double committed = 0.0;
+  if (!committed_figure(manifest, section, rule.read, &committed)) return 1;
+  std::printf("scorefit %s: %s %.3f, committed %.3f\n", target, rule.figure, fresh, committed);
+  const double sign = rule.higher_is_better ? 1.0 : -1.0;
+  if (scorefit::worse_than_committed(sign * fresh, sign * committed) && !accept_worse) {
+    std::fprintf(stderr,
+                 "scorefit: the %s %.3f is worse than the committed %.3f by more than %.2f: %s not written "
+                 "(--accept-worse writes it)\n",
+                 rule.figure, fresh, committed, scorefit::k_worse_margin, rule.what);
+    return 3;
+  }
+  return 0;
+}
+
+// The [read word] figure: the held-out share of answers on their side.
+bool word_share(const std::map<std::string, std::string>& keys, double* share) {
+  int a = 0, of_a = 0, b = 0, of_b = 0;
+  if (!keys.count("held_out_right_at_least_4") || !keys.count("held_out_other_word_below_1") ||
+      !scorefit::read_share(keys.at("held_out_right_at_least_4"), &a, &of_a) ||
+      !scorefit::read_share(keys.at("held_out_other_word_below_1"), &b, &of_b))
+    return false;
+  *share = static_cast<double>(a + b) / (of_a + of_b);
+  return true;
+}
+const refusal_rule k_word_rule{word_share, true, "held-out share on its side", "the model is"};
+
+int word(const std::string& table, const std::string& out, int words, const std::string& manifest,
+         const std::string& section, bool accept_worse) {
   std::string text;
   if (!read_table(table, &text)) return 1;
   std::size_t skipped = 0;
@@ -254,19 +311,10 @@ int word(const std::string& table, const std::string& out, int words, const std:
   }
   std::vector<double> totals;
   for (const scorefit::word_row& r : rows) totals.push_back(scorefit::word_total(m, r));
-  if (!manifest.empty()) {
-    double committed = 0.0;
-    if (!committed_word_share(manifest, &committed)) return 1;
+  {
     const scorefit::word_rates h = scorefit::word_rates_of(set, rows, totals, use_held);
     const double fresh = h.right + h.wrong ? static_cast<double>(h.right_high + h.wrong_low) / (h.right + h.wrong) : 0.0;
-    std::printf("scorefit word: held-out share on its side %.3f, committed %.3f\n", fresh, committed);
-    if (scorefit::worse_than_committed(fresh, committed) && !accept_worse) {
-      std::fprintf(stderr,
-                   "scorefit: the held-out share %.3f is worse than the committed %.3f by more than %.2f: the model is "
-                   "not written (--accept-worse writes it)\n",
-                   fresh, committed, scorefit::k_worse_margin);
-      return 3;
-    }
+    if (const int refused = refuse_worse("word", manifest, section, k_word_rule, fresh, accept_worse)) return refused;
   }
   if (!write_models(out, {{"score_item_word_lr", &m.text}})) return 1;
   for (const auto& [what, use] : {std::pair<const char*, const std::vector<bool>*>{"training", &use_train}, {"held out", &use_held}}) {
@@ -296,30 +344,22 @@ bool read_sentence_table(const std::string& table, int sentences, sentence_table
   return true;
 }
 
-// The committed held-out share of the manifest's [svm threshold] section (each class weighing the
-// same); false (with a message) when the manifest or its figures cannot be read.
-bool committed_threshold_share(const std::string& manifest, double* share) {
-  bool ok = false;
-  const std::string text = read_file(manifest, &ok);
-  std::string error;
-  const scorefit::sections s = ok ? scorefit::read_sections(text, &error) : scorefit::sections{};
-  const auto it = s.find("svm threshold");
+// The [svm threshold] figure: the held-out share right, each class weighing the same.
+bool threshold_share(const std::map<std::string, std::string>& keys, double* share) {
   scorefit::threshold_point p;
   int rejected = 0;
-  if (!ok || it == s.end() || !it->second.count("held_out_off_topic_found") || !it->second.count("held_out_on_topic_rejected") ||
-      !scorefit::read_share(it->second.at("held_out_off_topic_found"), &p.flagged_found, &p.flagged) ||
-      !scorefit::read_share(it->second.at("held_out_on_topic_rejected"), &rejected, &p.passed)) {
-    std::fprintf(stderr, "scorefit: no held-out figures of [svm threshold] in %s%s%s\n", manifest.c_str(),
-                 error.empty() ? "" : ": ", error.c_str());
+  if (!keys.count("held_out_off_topic_found") || !keys.count("held_out_on_topic_rejected") ||
+      !scorefit::read_share(keys.at("held_out_off_topic_found"), &p.flagged_found, &p.flagged) ||
+      !scorefit::read_share(keys.at("held_out_on_topic_rejected"), &rejected, &p.passed))
     return false;
-  }
   p.passed_flagged = rejected;
   *share = scorefit::balanced_share(p);
   return true;
 }
+const refusal_rule k_threshold_rule{threshold_share, true, "held-out share right", "the threshold is"};
 
 int svm_threshold(const std::string& table, const std::string& out, int sentences, const std::string& manifest,
-                  bool accept_worse) {
+                  const std::string& section, bool accept_worse) {
   sentence_table t;
   if (!read_sentence_table(table, sentences, &t)) return 1;
   const scorefit::svm_threshold_fit f = scorefit::fit_svm_threshold(t.set, t.rows, t.use_train, t.use_held, 0.0);
@@ -327,19 +367,9 @@ int svm_threshold(const std::string& table, const std::string& out, int sentence
     std::fprintf(stderr, "scorefit: the table has no training values of both off-topic answers and answers to the paper\n");
     return 1;
   }
-  if (!manifest.empty()) {
-    double committed = 0.0;
-    if (!committed_threshold_share(manifest, &committed)) return 1;
-    const double fresh = scorefit::balanced_share(f.held);
-    std::printf("scorefit svm_threshold: held-out share right %.3f, committed %.3f\n", fresh, committed);
-    if (scorefit::worse_than_committed(fresh, committed) && !accept_worse) {
-      std::fprintf(stderr,
-                   "scorefit: the held-out share %.3f is worse than the committed %.3f by more than %.2f: the threshold "
-                   "is not written (--accept-worse writes it)\n",
-                   fresh, committed, scorefit::k_worse_margin);
-      return 3;
-    }
-  }
+  if (const int refused =
+          refuse_worse("svm_threshold", manifest, section, k_threshold_rule, scorefit::balanced_share(f.held), accept_worse))
+    return refused;
   const std::string line = "svm_threshold = " + scorefit::float_text(f.train->threshold) + "\n";
   if (!write_models(out, {{"svm_threshold", &line}})) return 1;
   for (const auto& [what, p] : {std::pair<const char*, const scorefit::threshold_point*>{"training", &*f.train}, {"held out", &f.held}})
@@ -348,61 +378,7 @@ int svm_threshold(const std::string& table, const std::string& out, int sentence
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::string target, table, out, hold, manifest;
-  bool accept_worse = false;
-  int sentences = scorefit::k_set_sentences;
-  int words = scorefit::k_word_count;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--accept-worse") {
-      accept_worse = true;
-      continue;
-    }
-    if (i + 1 >= argc) return usage();
-    const char* v = argv[++i];
-    if (a == "--target") target = v;
-    else if (a == "--table") table = v;
-    else if (a == "--out") out = v;
-    else if (a == "--hold") hold = v;
-    else if (a == "--manifest") manifest = v;
-    else if (a == "--sentences") {
-      char* end = nullptr;
-      const long n = std::strtol(v, &end, 10);
-      if (!*v || *end || n < 1 || n > scorefit::k_set_sentences) {
-        std::fprintf(stderr, "scorefit: --sentences takes 1 to %d\n", scorefit::k_set_sentences);
-        return 2;
-      }
-      sentences = static_cast<int>(n);
-    } else if (a == "--words") {
-      char* end = nullptr;
-      const long n = std::strtol(v, &end, 10);
-      if (!*v || *end || n < 1 || n > scorefit::k_word_count) {
-        std::fprintf(stderr, "scorefit: --words takes 1 to %d\n", scorefit::k_word_count);
-        return 2;
-      }
-      words = static_cast<int>(n);
-    } else
-      return usage();
-  }
-  if (target != "nonsense" && target != "prosody" && target != "detect" && target != "stress" && target != "word" &&
-      target != "svm_threshold") {
-    std::fprintf(stderr, "scorefit: unknown target \"%s\" (known: nonsense, prosody, detect, stress, word, svm_threshold)\n",
-                 target.c_str());
-    return 2;
-  }
-  if (table.empty() || out.empty()) return usage();
-  if (target == "prosody") return prosody(table, out, hold);
-  if (target == "detect") return detect(table, out, sentences);
-  if (target == "stress") return stress(table, out);
-  if (target == "word") return word(table, out, words, manifest, accept_worse);
-  if (target == "svm_threshold") return svm_threshold(table, out, sentences, manifest, accept_worse);
-  if (!manifest.empty() || accept_worse) {
-    std::fprintf(stderr, "scorefit: --manifest and --accept-worse are the word and svm_threshold targets'\n");
-    return 2;
-  }
+int nonsense(const std::string& table, const std::string& out, int sentences) {
   sentence_table t;
   if (!read_sentence_table(table, sentences, &t)) return 1;
   const std::vector<scorefit::answer>& set = t.set;
@@ -435,4 +411,176 @@ int main(int argc, char** argv) {
                 name, t.off_flagged, t.off, t.on_flagged, t.on, h.off_flagged, h.off, h.on_flagged, h.on);
   }
   return 0;
+}
+
+// The [score] figure: Spearman rho of the total against the edit rate (lower is better).
+bool score_rho(const std::map<std::string, std::string>& keys, double* rho) {
+  const auto it = keys.find(scorefit::k_score_refusal_key);
+  if (it == keys.end() || it->second.empty()) return false;
+  char* end = nullptr;
+  *rho = std::strtod(it->second.c_str(), &end);
+  return !*end && *rho >= -1.0 && *rho <= 1.0;
+}
+const refusal_rule k_score_rule{score_rho, false, "held-out rho of the total against the edit rate", "the models are"};
+
+int score(const std::string& table, const std::string& out, int sentences, const std::string& manifest,
+          const std::string& section, bool accept_worse) {
+  std::string text;
+  if (!read_table(table, &text)) return 1;
+  const std::vector<scorefit::answer> set = scorefit::answer_set(sentences);
+  const std::vector<scorefit::score_row> rows = scorefit::read_score_table(text, set.size());
+  std::size_t missing = 0;
+  for (const scorefit::score_row& r : rows) missing += r.exception < 0;
+  if (missing) {
+    std::fprintf(stderr, "scorefit: the table lacks %zu of the %zu answers of %d sentences\n", missing, set.size(), sentences);
+    return 1;
+  }
+  const std::vector<bool> train = scorefit::score_training(set);
+  std::vector<bool> held(train.size());
+  for (std::size_t i = 0; i < train.size(); ++i) held[i] = !train[i];
+  const scorefit::score_models m = scorefit::fit_score(set, rows, train);
+  const scorefit::score_figures h = scorefit::score_figures_of(m, set, rows, held);
+  if (const int refused = refuse_worse("score", manifest, section, k_score_rule, h.rho, accept_worse)) return refused;
+  for (const auto& [name, body] : m.shipped()) {
+    const std::string path = out + "/" + name + ".txt";
+    if (!write_file(path, *body)) {
+      std::fprintf(stderr, "scorefit: cannot write %s\n", path.c_str());
+      return 1;
+    }
+  }
+  std::printf("scorefit score: ridge penalty %g, %zu score features, %zu word features, word mark %.3f\n", m.lambda,
+              m.lr.names.size(), m.word.names.size(), m.word_mark);
+  for (const auto& [what, use] : {std::pair<const char*, const std::vector<bool>*>{"training", &train}, {"held out", &held}}) {
+    const scorefit::score_figures r = scorefit::score_figures_of(m, set, rows, *use);
+    std::printf("scorefit score: %s: rho of the total against the edit rate %.3f over %d answers read, clean mean %.3f "
+                "(lowest %.3f), substituted or dropped words marked %d/%d, clean answers' words marked %d/%d\n",
+                what, r.rho, r.spoken, r.clean_mean, r.lowest_clean, r.edited_marked, r.edited_words, r.clean_marked,
+                r.clean_words);
+  }
+  return 0;
+}
+
+// What one run of a target is given.
+struct run_options {
+  std::string target, table, out, hold, manifest, section;
+  bool accept_worse = false;
+  int sentences = scorefit::k_set_sentences;
+  int words = scorefit::k_word_count;
+};
+
+// The targets that compare a refit with the manifest, and the section they read by default.
+const std::map<std::string, std::string> k_compared = {{"word", "read word"}, {"svm_threshold", "svm threshold"},
+                                                        {"score", "score"}};
+const char* const k_targets = "nonsense, prosody, detect, stress, word, svm_threshold, score, all";
+
+int run_target(const run_options& o) {
+  if (o.target == "prosody") return prosody(o.table, o.out, o.hold);
+  if (o.target == "detect") return detect(o.table, o.out, o.sentences);
+  if (o.target == "stress") return stress(o.table, o.out);
+  const std::string section = o.section.empty() && k_compared.count(o.target) ? k_compared.at(o.target) : o.section;
+  if (o.target == "word") return word(o.table, o.out, o.words, o.manifest, section, o.accept_worse);
+  if (o.target == "svm_threshold") return svm_threshold(o.table, o.out, o.sentences, o.manifest, section, o.accept_worse);
+  if (o.target == "score") return score(o.table, o.out, o.sentences, o.manifest, section, o.accept_worse);
+  if (o.target == "nonsense") return nonsense(o.table, o.out, o.sentences);
+  std::fprintf(stderr, "scorefit: unknown target \"%s\" (known: %s)\n", o.target.c_str(), k_targets);
+  return 2;
+}
+
+// The run list's fits with a committed table, each by its target from its table with its
+// section's count, compared with the manifest beside the run list (manifest.txt); the table paths
+// are under the source root, the folder that holds the run list's data/engine/fit. The other fits
+// are listed with the road test that makes them. Exit 1 when a fit failed, else 3 when one was
+// refused, else 0.
+int all(const std::string& run_path, const std::string& out, bool accept_worse) {
+  std::string text;
+  if (!read_table(run_path, &text)) return 1;
+  std::string error;
+  const std::vector<scorefit::calibration_run> runs = scorefit::read_run_list(text, &error);
+  if (!error.empty()) {
+    std::fprintf(stderr, "scorefit: %s: %s\n", run_path.c_str(), error.c_str());
+    return 1;
+  }
+  const std::filesystem::path fit_dir = std::filesystem::absolute(run_path).parent_path();
+  const std::filesystem::path root = fit_dir.parent_path().parent_path().parent_path();
+  bool failed = false, refused = false;
+  for (const scorefit::calibration_run& r : runs) {
+    if (r.table.empty()) {
+      std::printf("scorefit all: [%s] made by %s\n", r.name.c_str(), r.road_test.c_str());
+      continue;
+    }
+    run_options o;
+    o.target = r.target;
+    o.table = (root / r.table).string();
+    o.out = out;
+    o.accept_worse = accept_worse;
+    if (k_compared.count(r.target)) {
+      o.manifest = (fit_dir / "manifest.txt").string();
+      o.section = r.manifest_section;
+    }
+    if (r.count) (r.target == "word" ? o.words : o.sentences) = r.count;
+    std::printf("scorefit all: [%s] target %s from %s\n", r.name.c_str(), r.target.c_str(), r.table.c_str());
+    std::fflush(stdout);
+    const int code = run_target(o);
+    std::fflush(stdout);
+    if (code) std::fprintf(stderr, "scorefit: [%s] %s (exit %d)\n", r.name.c_str(), code == 3 ? "refused" : "failed", code);
+    failed = failed || (code != 0 && code != 3);
+    refused = refused || code == 3;
+  }
+  return failed ? 1 : refused ? 3 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  run_options o;
+  std::string run;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--accept-worse") {
+      o.accept_worse = true;
+      continue;
+    }
+    if (i + 1 >= argc) return usage();
+    const char* v = argv[++i];
+    if (a == "--target") o.target = v;
+    else if (a == "--table") o.table = v;
+    else if (a == "--out") o.out = v;
+    else if (a == "--hold") o.hold = v;
+    else if (a == "--manifest") o.manifest = v;
+    else if (a == "--run") run = v;
+    else if (a == "--sentences") {
+      char* end = nullptr;
+      const long n = std::strtol(v, &end, 10);
+      if (!*v || *end || n < 1 || n > scorefit::k_set_sentences) {
+        std::fprintf(stderr, "scorefit: --sentences takes 1 to %d\n", scorefit::k_set_sentences);
+        return 2;
+      }
+      o.sentences = static_cast<int>(n);
+    } else if (a == "--words") {
+      char* end = nullptr;
+      const long n = std::strtol(v, &end, 10);
+      if (!*v || *end || n < 1 || n > scorefit::k_word_count) {
+        std::fprintf(stderr, "scorefit: --words takes 1 to %d\n", scorefit::k_word_count);
+        return 2;
+      }
+      o.words = static_cast<int>(n);
+    } else
+      return usage();
+  }
+  if (o.target == "all") {
+    if (run.empty() || o.out.empty() || !o.table.empty() || !o.manifest.empty()) return usage();
+    return all(run, o.out, o.accept_worse);
+  }
+  if (!run.empty()) return usage();
+  if (o.target != "nonsense" && o.target != "prosody" && o.target != "detect" && o.target != "stress" &&
+      !k_compared.count(o.target)) {
+    std::fprintf(stderr, "scorefit: unknown target \"%s\" (known: %s)\n", o.target.c_str(), k_targets);
+    return 2;
+  }
+  if (o.table.empty() || o.out.empty()) return usage();
+  if (!k_compared.count(o.target) && (!o.manifest.empty() || o.accept_worse)) {
+    std::fprintf(stderr, "scorefit: --manifest and --accept-worse are the word, svm_threshold and score targets'\n");
+    return 2;
+  }
+  return run_target(o);
 }

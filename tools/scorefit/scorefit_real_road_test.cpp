@@ -29,9 +29,9 @@ const char* const k_librivox = "/usr/share/pocketsphinx/test/data/librivox/";
 
 // The lowest total of a held-out clean espeak-ng reading in the shipped score models' fit
 // (score_models_manifest.txt: held_out_lowest_clean_total).
-constexpr double k_clean_band_low = 2.31;
+constexpr double k_clean_band_low = 2.23;
 // The word score below which a word counts as marked (score_models_manifest.txt: word_mark).
-constexpr float k_word_mark = 1.058f;
+constexpr float k_word_mark = 1.489f;
 
 struct utterance {
   std::string name, text;

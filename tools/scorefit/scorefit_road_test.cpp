@@ -5,10 +5,13 @@
 //
 // Two forms: the short one (the first sentences of the set; in the default test run) checks the
 // behaviours on a small fixed subset; the full one (all 40 sentences, CTest label "slow") gives
-// the figures of docs/performance.md. The answers' features are cached outside the clone (under
-// $XDG_CACHE_HOME or ~/.cache, "vek-scorefit/features-<hash>.tsv", the hash over the recordings,
-// the set's definition and what makes the features: see cache_path), so a machine evaluates a set
-// once for a chain. The figures are printed as "scorefit: ..." lines.
+// the figures of docs/performance.md, and checks that the shipped models, the committed feature
+// table (data/engine/fit/tables/read_sentence.tsv) and the manifest's [score] section are what it
+// fitted. The fit is score.h's, which the fitter program's score target runs on the table. The
+// answers' features are cached outside the clone (under $XDG_CACHE_HOME or ~/.cache,
+// "vek-scorefit/features-<hash>.tsv", the hash over the recordings, the set's definition and what
+// makes the features: see cache_path), so a machine evaluates a set once for a chain. The figures
+// are printed as "scorefit: ..." lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,6 +49,8 @@
 #include "tools/fake_res_pack/fake_res_pack.h"
 #include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/fit.h"
+#include "tools/scorefit/manifest.h"
+#include "tools/scorefit/score.h"
 
 namespace {
 
@@ -67,30 +72,8 @@ std::string recording(const answer& a, std::size_t index) {
 using events = pexapi_test::status_events;
 
 // What the road gave for one answer.
-struct outcome {
-  std::map<std::string, double> score_features, rej_features;
-  float total = -1;
-  float sub[4] = {-1, -1, -1, -1};  // accuracy, fluency, integrity, standard on the paper's root
-  int exception = -1;
-  // A score feature the engine marked not valid (a posterior average without a spoken phone):
-  // the score mapping then leaves the total at 0.
-  bool invalid_score_feature = false;
-  // The recognised paper's spoken words in order: content, dp_message, the word's score
-  // features and the total_score the engine wrote on it.
-  struct word {
-    std::string content;
-    int dp_message = 0;
-    float total = -1;
-    std::map<std::string, double> features;
-  };
-  std::vector<word> words;
-};
-
-// A word of the recognised paper that stands for speech (not a silence or filler, nor the
-// leading and trailing silence and filler of the sentence).
-bool spoken_word(const std::string& content) {
-  return content != "sil" && content != "fil" && content != "sp" && content != "silv" && content != "filv";
-}
+using outcome = scorefit::score_row;
+using scorefit::spoken_word;
 
 // Evaluates the answer's recording wav on an initialised interface; false when the evaluation
 // did not end.
@@ -147,82 +130,6 @@ bool evaluate(const pexapi_lib& pxe, const answer& a, const std::string& wav, ou
   return ok;
 }
 
-// Features table: one line per answer, "index\ttotal\texception\tlist\tname=value ...", and "\tinvalid"
-// when a score feature was not valid.
-std::string table_line(std::size_t index, const outcome& o) {
-  std::ostringstream line;
-  line.precision(9);
-  line << index << '\t' << o.total << ',' << o.sub[0] << ',' << o.sub[1] << ',' << o.sub[2] << ',' << o.sub[3] << '\t'
-       << o.exception;
-  for (const auto* m : {&o.score_features, &o.rej_features}) {
-    line << '\t';
-    for (const auto& [n, v] : *m) line << n << '=' << v << ' ';
-  }
-  // The words: "content|dp|total|name=value,name=value;" each.
-  line << '\t';
-  for (const auto& w : o.words) {
-    line << w.content << '|' << w.dp_message << '|' << w.total << '|';
-    for (const auto& [n, v] : w.features) line << n << '=' << v << ',';
-    line << ';';
-  }
-  if (o.invalid_score_feature) line << "\tinvalid";
-  return line.str() + "\n";
-}
-
-std::vector<outcome> read_table(const std::string& text, std::size_t count) {
-  std::vector<outcome> out(count);
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::vector<std::string> f;
-    std::size_t from = 0;
-    for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
-      f.push_back(line.substr(from, tab - from));
-    f.push_back(line.substr(from));
-    if (f.size() != 6 && !(f.size() == 7 && f[6] == "invalid")) continue;
-    const std::size_t i = std::strtoul(f[0].c_str(), nullptr, 10);
-    if (i >= count) continue;
-    out[i].invalid_score_feature = f.size() == 7;
-    std::istringstream words(f[5]);
-    std::string entry;
-    while (std::getline(words, entry, ';')) {
-      std::istringstream parts(entry);
-      std::string content, dp, total, features;
-      if (!std::getline(parts, content, '|') || !std::getline(parts, dp, '|') || !std::getline(parts, total, '|')) continue;
-      std::getline(parts, features);
-      if (!spoken_word(content)) continue;
-      outcome::word w;
-      w.content = content;
-      w.dp_message = std::atoi(dp.c_str());
-      w.total = std::strtof(total.c_str(), nullptr);
-      std::istringstream pairs(features);
-      std::string p;
-      while (std::getline(pairs, p, ',')) {
-        const std::size_t eq = p.find('=');
-        if (eq != std::string::npos) w.features[p.substr(0, eq)] = std::strtod(p.c_str() + eq + 1, nullptr);
-      }
-      out[i].words.push_back(w);
-    }
-    {
-      std::istringstream totals(f[1]);
-      std::string t;
-      std::getline(totals, t, ',');
-      out[i].total = std::strtof(t.c_str(), nullptr);
-      for (int k = 0; k < 4 && std::getline(totals, t, ','); ++k) out[i].sub[k] = std::strtof(t.c_str(), nullptr);
-    }
-    out[i].exception = std::atoi(f[2].c_str());
-    for (int k = 0; k < 2; ++k) {
-      std::istringstream pairs(f[3 + k]);
-      std::string p;
-      while (pairs >> p) {
-        const std::size_t eq = p.find('=');
-        if (eq != std::string::npos) (k == 0 ? out[i].score_features : out[i].rej_features)[p.substr(0, eq)] = std::strtod(p.c_str() + eq + 1, nullptr);
-      }
-    }
-  }
-  return out;
-}
-
 // The model files the fit writes into package "en" (data/engine/data/en).
 const char* const k_shipped[] = {"score_lr.txt",     "score_final_pw.txt", "score_acc_lr.txt", "score_flu_lr.txt",
                                  "score_itg_lr.txt", "score_std_lr.txt",   "score_word_lr.txt"};
@@ -247,7 +154,7 @@ void evaluate_all(const std::vector<answer>& set, const std::vector<std::size_t>
     ASSERT_FALSE(wav.empty()) << "no recording of answer " << i << " (target espeak_fixtures)";
     outcome o;
     ASSERT_TRUE(evaluate(pxe, set[i], wav, &o)) << i << home.all_logs();
-    table += table_line(i, o);
+    table += scorefit::score_table_line(i, o);
   }
   testutil::WriteText(table_path, table);
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
@@ -261,7 +168,7 @@ bool complete(const std::vector<outcome>& table) {
 // Evaluates every answer into the table at cached unless a complete table is there already (a
 // damaged one is made again).
 void first_pass(const std::vector<answer>& set, const std::string& cached) {
-  if (complete(read_table(testutil::ReadText(cached), set.size()))) return;
+  if (complete(scorefit::read_score_table(testutil::ReadText(cached), set.size()))) return;
   std::vector<std::size_t> all(set.size());
   for (std::size_t i = 0; i < set.size(); ++i) all[i] = i;
   evaluate_all(set, all, "", cached + ".part");
@@ -311,11 +218,17 @@ std::string cache_path(int sentences) {
   h = fnv(build, h);
   // Each file by its name under its root, so the key does not depend on where the tree lies.
   std::vector<std::pair<std::string, fs::path>> files;
-  // (The model converter's reports are left out: they carry its run time.)
+  // (The model converter's reports are left out: they carry its run time. So are the score models
+  // this fit writes: the features do not depend on them (the held-out pass checks that its
+  // features are the first pass's), so a refit committed does not evaluate the set again.)
   for (const char* folder : {"cfg", "data"})
     for (const auto& e : fs::recursive_directory_iterator(fs::path(VEK_ENGINE_HOME) / folder)) {
       const std::string name = e.path().filename().string();
-      if (e.is_regular_file() && !(name.size() > 12 && name.compare(name.size() - 12, 12, "_report.json") == 0))
+      const bool fitted_here = e.path().parent_path().filename() == "en" &&
+                               (name == "score_models_manifest.txt" ||
+                                std::find(std::begin(k_shipped), std::end(k_shipped), name) != std::end(k_shipped));
+      if (e.is_regular_file() && !fitted_here &&
+          !(name.size() > 12 && name.compare(name.size() - 12, 12, "_report.json") == 0))
         files.emplace_back(fs::relative(e.path(), VEK_ENGINE_HOME).string(), e.path());
     }
   const fs::path tree(VEK_SOURCE_DIR);
@@ -341,258 +254,6 @@ std::string cache_path(int sentences) {
   return path;
 }
 
-// ---- the fit ---------------------------------------------------------------------------------
-
-// The split-linear model's grades: low, middle and high scores, overlapping.
-const std::vector<std::pair<double, double>> k_grades{{0.0, 3.0}, {2.0, 4.25}, {3.5, 5.0}};
-
-// Fitted models and their text forms.
-struct fitted {
-  scorefit::linear_model lr;
-  // The sub-scores (accuracy, fluency, integrity, standard) and the per-word model.
-  scorefit::linear_model sub[4], word;
-  std::string sub_text[4], word_text;
-  // The word score below which a word counts as marked: the tenth percentile of the engine's
-  // scores (the word model through the final map) of the training answers' words read right.
-  double word_mark = 0.0;
-  scorefit::cart_model cart;
-  scorefit::svr_model smor;
-  scorefit::split_linear_model sl;
-  std::vector<scorefit::piece> pw;
-  double lambda = 1.0;
-  std::string lr_text, pw_text, cart_text, smor_text, sl_text;
-};
-
-std::vector<double> row(const std::map<std::string, double>& m, const std::vector<std::string>& names) {
-  std::vector<double> r;
-  for (const auto& n : names) {
-    const auto it = m.find(n);
-    r.push_back(it == m.end() ? 0.0 : it->second);
-  }
-  return r;
-}
-
-// The names whose values stay in a finite range over the rows: a likelihood without frames sits
-// at the lowest float, which a linear model cannot weigh in 32-bit arithmetic.
-std::vector<std::string> finite_names(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x) {
-  std::vector<std::string> out;
-  for (std::size_t j = 0; j < names.size(); ++j)
-    if (std::all_of(x.begin(), x.end(), [j](const std::vector<double>& r) { return std::fabs(r[j]) <= 1e6; }))
-      out.push_back(names[j]);
-  return out;
-}
-
-// The ridge penalty of the grid with the best mean Spearman rho over four folds of the training
-// sentences (fold: sentence modulo 4).
-double choose_lambda(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x,
-                     const std::vector<double>& y, const std::vector<int>& sentence) {
-  double best = 1.0, best_rho = 2.0;
-  for (const double lambda : {0.1, 1.0, 10.0, 100.0}) {
-    std::vector<double> predicted, target;
-    for (int fold = 0; fold < 4; ++fold) {
-      std::vector<std::vector<double>> fx;
-      std::vector<double> fy;
-      for (std::size_t n = 0; n < x.size(); ++n)
-        if (sentence[n] % 4 != fold) {
-          fx.push_back(x[n]);
-          fy.push_back(y[n]);
-        }
-      const scorefit::linear_model m = scorefit::fit_ridge(names, fx, fy, lambda);
-      for (std::size_t n = 0; n < x.size(); ++n)
-        if (sentence[n] % 4 == fold) {
-          predicted.push_back(m.value(x[n]));
-          target.push_back(y[n]);
-        }
-    }
-    const double rho = -scorefit::spearman(predicted, target);
-    if (rho < best_rho) {
-      best_rho = rho;
-      best = lambda;
-    }
-  }
-  return best;
-}
-
-// The sub-scores: what each reads and the answers' edits it answers for.
-struct sub_score {
-  const char* file;      // resource name
-  const char* what;      // description
-  const char* kinds;     // the edit kinds that lower it ("" every kind)
-  const char* features;  // the score features it reads, '|' separated ("" every feature)
-};
-const sub_score k_subs[4] = {
-    {"score_acc_lr", "Accuracy: ridge regression over the posterior features, fitted by the score fitter", "substitution",
-     "likelihood|nlikelihood|gppp|weighted_avg_gppp|rsp_gwpp|word_gwpp|all_phone_err|correct_phone_ratio|correct_word_ratio|"
-     "gwpp_bad_ratio|gwpp_good_ratio|right_ratio|correct_value|sent_accuracy|short_phone_rate"},
-    {"score_flu_lr", "Fluency: ridge regression over the duration and pause features, fitted by the score fitter",
-     "silence|insertion",
-     "time_len|time_len_con_fil|rsp_time_len|time_len_dp_right|speech_frm_ratio|ros|time_gauss|rsp_time_gauss|word_dur|"
-     "long_ph_ratio|fluency|long_sil_ratio|sil_len|sent_speeking_speed|sent_fluency|sent_dur|filler_ratio|"
-     "sent_improper_cnt|sent_improper_score"},
-    {"score_itg_lr", "Integrity: ridge regression over the aligned and recognised word features, fitted by the score fitter",
-     "omission",
-     "integrity|delete_ratio|delete_ratio_word|insert_ratio|std_paper_word_cnt|sent_word_cnt|sent_del_word_cnt|realback|"
-     "right_ratio|correct_word_ratio"},
-    {"score_std_lr", "Standard: ridge regression over every score feature, fitted by the score fitter", "", ""},
-};
-
-// The target of a sub-score for an answer: 5 less the edit's share when the edit is one the
-// sub-score answers for, 5 otherwise; 0 for a silence or another sentence.
-double sub_target(const answer& a, const sub_score& s) {
-  if (a.kind == "mute" || a.kind == "offtopic") return 0.0;
-  const std::string kinds = s.kinds;
-  if (kinds.empty()) return a.target();
-  return kinds.find(a.kind) != std::string::npos && a.kind != "clean" ? 5.0 * (1.0 - a.rate) : 5.0;
-}
-
-std::vector<std::string> split_bars(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string p;
-  while (std::getline(in, p, '|'))
-    if (!p.empty()) out.push_back(p);
-  return out;
-}
-
-// The words of an answer's speech (its SSML without tags).
-std::vector<std::string> said_words(const answer& a) {
-  std::vector<std::string> out;
-  std::istringstream in(a.ssml);
-  std::string t;
-  while (in >> t) {
-    const std::size_t lt = t.find('<');
-    if (lt == 0) continue;
-    out.push_back(lt == std::string::npos ? t : t.substr(0, lt));
-  }
-  return out;
-}
-
-// For each recognised word of an answer, whether it was read as the paper has it: the word is on
-// a longest common subsequence of the paper's words and the words said (a silence and another
-// sentence read: no word is).
-std::vector<bool> words_read(const answer& a, const std::vector<outcome::word>& words) {
-  std::vector<bool> out(words.size(), false);
-  if (a.kind == "mute" || a.kind == "offtopic") return out;
-  const std::vector<std::string> said = said_words(a);
-  const std::size_t n = words.size(), m = said.size();
-  std::vector<std::vector<int>> l(n + 1, std::vector<int>(m + 1, 0));
-  for (std::size_t i = n; i-- > 0;)
-    for (std::size_t j = m; j-- > 0;)
-      l[i][j] = words[i].content == said[j] ? l[i + 1][j + 1] + 1 : std::max(l[i + 1][j], l[i][j + 1]);
-  for (std::size_t i = 0, j = 0; i < n && j < m;) {
-    if (words[i].content == said[j]) {
-      out[i] = true;
-      ++i;
-      ++j;
-    } else if (l[i + 1][j] >= l[i][j + 1]) {
-      ++i;
-    } else {
-      ++j;
-    }
-  }
-  return out;
-}
-
-
-fitted fit(const std::vector<answer>& set, const std::vector<outcome>& table, const std::vector<bool>& train) {
-  fitted f;
-  std::vector<std::string> all_score;
-  for (const auto& [n, v] : table[0].score_features) all_score.push_back(n);
-  std::vector<std::vector<double>> x_all;
-  std::vector<double> y;
-  std::vector<int> sentence;
-  for (std::size_t i = 0; i < set.size(); ++i) {
-    // The score models: the spoken answers and the whole-answer silences at 0 (a silence whose
-    // score is written scores near 0); another sentence read is the off-topic check's.
-    if (!train[i] || set[i].kind == "offtopic") continue;
-    x_all.push_back(row(table[i].score_features, all_score));
-    y.push_back(set[i].target());
-    sentence.push_back(set[i].sentence);
-  }
-  // Feature selection: the finite ones (constant ones get no weight from the fits).
-  const std::vector<std::string> score_names = finite_names(all_score, x_all);
-  std::vector<std::vector<double>> x;
-  for (std::size_t n = 0; n < x_all.size(); ++n) {
-    std::map<std::string, double> m;
-    for (std::size_t j = 0; j < all_score.size(); ++j) m[all_score[j]] = x_all[n][j];
-    x.push_back(row(m, score_names));
-  }
-  f.lambda = choose_lambda(score_names, x, y, sentence);
-  f.lr = scorefit::fit_ridge(score_names, x, y, f.lambda);
-  f.cart = scorefit::fit_cart(score_names, x, y, 3, 20, f.lambda);
-  f.smor = scorefit::fit_svr(score_names, x, y, 1.0, 0.1);
-  f.sl = scorefit::fit_split_linear(score_names, x, y, k_grades, f.lambda);
-  f.sl_text = scorefit::split_linear_file("score_sl", "Sentence score: split-linear grades fitted by the score fitter", f.sl);
-  f.cart_text = scorefit::cart_file("score_cart", "Sentence score: regression tree fitted by the score fitter", f.cart);
-  f.smor_text = scorefit::svm_file("score_smor", "Sentence score: epsilon-SVR fitted by the score fitter", f.smor);
-  std::vector<double> predicted;
-  for (const auto& r : x) predicted.push_back(std::clamp(f.lr.value(r), 0.0, 5.0));
-  f.pw = scorefit::fit_monotone(predicted, y, 10);
-  // The sub-scores: ridge regressions over their features (the finite ones of the total's) with
-  // the total's penalty, on the training answers that are spoken or silent.
-  for (int k = 0; k < 4; ++k) {
-    std::vector<std::string> names;
-    const std::vector<std::string> wanted = split_bars(k_subs[k].features);
-    for (const std::string& n : score_names)
-      if (wanted.empty() || std::find(wanted.begin(), wanted.end(), n) != wanted.end()) names.push_back(n);
-    std::vector<std::vector<double>> sx;
-    std::vector<double> sy;
-    for (std::size_t i = 0; i < set.size(); ++i) {
-      if (!train[i] || set[i].kind == "offtopic") continue;
-      sx.push_back(row(table[i].score_features, names));
-      sy.push_back(sub_target(set[i], k_subs[k]));
-    }
-    f.sub[k] = scorefit::fit_ridge(names, sx, sy, f.lambda);
-    f.sub_text[k] = scorefit::cost_weight_file(k_subs[k].file, k_subs[k].what, f.sub[k]);
-  }
-  std::vector<std::vector<double>> word_rows;
-  std::vector<double> word_targets;
-  // The word model: ridge regression of 5 (the word read as the paper has it) or 0 (substituted,
-  // dropped, or said in a silence or another sentence) over the word's features, on the training
-  // answers' words.
-  {
-    std::vector<std::string> all_word;
-    for (const auto& o : table)
-      for (const auto& w : o.words)
-        for (const auto& [n, v] : w.features)
-          if (std::find(all_word.begin(), all_word.end(), n) == all_word.end()) all_word.push_back(n);
-    std::sort(all_word.begin(), all_word.end());
-    std::vector<std::vector<double>> wx;
-    std::vector<double> wy;
-    for (std::size_t i = 0; i < set.size(); ++i) {
-      if (!train[i]) continue;
-      const std::vector<bool> read = words_read(set[i], table[i].words);
-      for (std::size_t k = 0; k < read.size(); ++k) {
-        wx.push_back(row(table[i].words[k].features, all_word));
-        wy.push_back(read[k] ? 5.0 : 0.0);
-      }
-    }
-    const std::vector<std::string> word_names = finite_names(all_word, wx);
-    std::vector<std::vector<double>> x2;
-    for (const auto& r : wx) {
-      std::map<std::string, double> m;
-      for (std::size_t j = 0; j < all_word.size(); ++j) m[all_word[j]] = r[j];
-      x2.push_back(row(m, word_names));
-    }
-    f.word = scorefit::fit_ridge(word_names, x2, wy, f.lambda);
-    word_rows = std::move(x2);
-    word_targets = std::move(wy);
-    f.word_text = scorefit::cost_weight_file(
-        "score_word_lr", "Word score: ridge regression over the word's features, fitted by the score fitter", f.word);
-  }
-  {
-    std::vector<double> right;
-    for (std::size_t n = 0; n < word_rows.size(); ++n)
-      if (word_targets[n] > 0)
-        right.push_back(std::clamp(scorefit::map_pieces(f.pw, std::clamp(f.word.value(word_rows[n]), 0.0, 5.0)), 0.0, 5.0));
-    std::sort(right.begin(), right.end());
-    if (!right.empty()) f.word_mark = right[right.size() / 10];
-  }
-  f.lr_text = scorefit::cost_weight_file("score_lr", "Sentence score: ridge regression fitted by the score fitter", f.lr);
-  f.pw_text = scorefit::pw_file("score_final_pw", "Final score map: monotone fit of the score fitter", "score", f.pw);
-  return f;
-}
-
 // A form of the run: the set's first `sentences` sentences and the levels its figures are pinned at.
 struct road_form {
   int sentences;
@@ -605,14 +266,13 @@ struct road_form {
   double words_false_max;   // share of clean answers' words marked, at most
   double sub_rho_min;       // every sub-score's Spearman rho against its target, at least
   double lowest_clean_min;  // the lowest total of a clean answer, at least
+  bool check_committed = false;  // the committed models, table and manifest section are this fit's
 };
 
 void run(const road_form& form) {
   const std::vector<answer> set = scorefit::answer_set(form.sentences);
   ASSERT_EQ(set.size(), static_cast<std::size_t>(form.sentences) * 8);
-  std::vector<std::string> texts;
-  for (const answer& a : set) texts.push_back(scorefit::k_set_texts[a.sentence]);
-  const std::vector<bool> train = scorefit::training_split(texts, scorefit::k_set_seed);
+  const std::vector<bool> train = scorefit::score_training(set);
 
   // 1. Every answer through the road with the package's placeholder models (cached per machine).
   const std::string cached = cache_path(form.sentences);
@@ -622,17 +282,17 @@ void run(const road_form& form) {
   // so every step runs isolated, also when it has nothing to do, and the paths the steps share
   // are fixed, not drawn.)
   fs::create_directories(fs::path(cached).parent_path());
-  const bool had_cache = complete(read_table(table_text, set.size()));
+  const bool had_cache = complete(scorefit::read_score_table(table_text, set.size()));
   PEXAPI_ISOLATED(first_pass(set, cached));
   table_text = testutil::ReadText(cached);
   const double first_pass_s =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const std::vector<outcome> table = read_table(table_text, set.size());
+  const std::vector<outcome> table = scorefit::read_score_table(table_text, set.size());
   for (std::size_t i = 0; i < set.size(); ++i) ASSERT_GE(table[i].exception, 0) << "answer " << i << " missing";
 
   // 2. Fit on the training sentences; a second fit gives the same bytes.
-  const fitted f = fit(set, table, train);
-  const fitted again = fit(set, table, train);
+  const scorefit::score_models f = scorefit::fit_score(set, table, train);
+  const scorefit::score_models again = scorefit::fit_score(set, table, train);
   EXPECT_EQ(f.lr_text, again.lr_text);
   EXPECT_EQ(f.pw_text, again.pw_text);
   EXPECT_EQ(f.cart_text, again.cart_text);
@@ -649,7 +309,7 @@ void run(const road_form& form) {
   testutil::WriteText((models / "score_cart.txt").string(), f.cart_text);
   testutil::WriteText((models / "score_smor.txt").string(), f.smor_text);
   testutil::WriteText((models / "score_sl.txt").string(), f.sl_text);
-  for (int k = 0; k < 4; ++k) testutil::WriteText((models / (std::string(k_subs[k].file) + ".txt")).string(), f.sub_text[k]);
+  for (int k = 0; k < 4; ++k) testutil::WriteText((models / (std::string(scorefit::k_score_subs[k].file) + ".txt")).string(), f.sub_text[k]);
   testutil::WriteText((models / "score_word_lr.txt").string(), f.word_text);
   // The tree and the SVR load as the engine's resources (the shipped category maps through the
   // linear model alone).
@@ -673,7 +333,7 @@ void run(const road_form& form) {
   PEXAPI_ISOLATED(evaluate_all(set, held_out, models.string(), path));
   const double second_pass_s =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - second).count();
-  const std::vector<outcome> scored = read_table(testutil::ReadText(path), set.size());
+  const std::vector<outcome> scored = scorefit::read_score_table(testutil::ReadText(path), set.size());
 
   // 4. The figures.
   std::vector<double> totals, rates, cart_values, smor_values, sl_values;
@@ -693,8 +353,8 @@ void run(const road_form& form) {
     } else {
       totals.push_back(o.total);
       rates.push_back(a.rate);
-      cart_values.push_back(f.cart.value(f.lr.names, row(o.score_features, f.lr.names)));
-      smor_values.push_back(f.smor.value(row(o.score_features, f.lr.names)));
+      cart_values.push_back(f.cart.value(f.lr.names, scorefit::feature_row(o.score_features, f.lr.names)));
+      smor_values.push_back(f.smor.value(scorefit::feature_row(o.score_features, f.lr.names)));
       feature_vector features;
       for (const auto& [n, v] : o.score_features) features.add(n, static_cast<float>(v));
       map_stg::mapping_stra_ctrl ctrl;
@@ -711,7 +371,7 @@ void run(const road_form& form) {
     EXPECT_EQ(o.invalid_score_feature, table[i].invalid_score_feature) << "answer " << i;
     if (a.kind != "mute" && o.exception == 0) {
       const double expect = o.invalid_score_feature ? 0.0 : std::clamp(
-          scorefit::map_pieces(f.pw, std::clamp(f.lr.value(row(o.score_features, f.lr.names)), 0.0, 5.0)), 0.0,
+          scorefit::map_pieces(f.pw, std::clamp(f.lr.value(scorefit::feature_row(o.score_features, f.lr.names)), 0.0, 5.0)), 0.0,
           5.0);
       EXPECT_NEAR(o.total, expect, 0.02) << "answer " << i;
     }
@@ -733,11 +393,11 @@ void run(const road_form& form) {
     if (a.kind != "offtopic")
       for (int k = 0; k < 4; ++k) {
         sub_values[k].push_back(o.sub[k]);
-        sub_targets[k].push_back(sub_target(a, k_subs[k]));
+        sub_targets[k].push_back(scorefit::sub_target(a, scorefit::k_score_subs[k]));
         EXPECT_GE(o.sub[k], 0.0f) << "answer " << i;
         EXPECT_LE(o.sub[k], 5.0f) << "answer " << i;
       }
-    const std::vector<bool> read = words_read(a, o.words);
+    const std::vector<bool> read = scorefit::words_read(a, o.words);
     for (std::size_t k = 0; k < o.words.size(); ++k) {
       const bool marked = o.words[k].dp_message != 0 || o.words[k].total < f.word_mark;
       if (a.kind == "clean") {
@@ -749,7 +409,7 @@ void run(const road_form& form) {
       }
       // The engine's word score is the word model's value through the final map.
       const double expect = std::clamp(
-          scorefit::map_pieces(f.pw, std::clamp(f.word.value(row(o.words[k].features, f.word.names)), 0.0, 5.0)), 0.0, 5.0);
+          scorefit::map_pieces(f.pw, std::clamp(f.word.value(scorefit::feature_row(o.words[k].features, f.word.names)), 0.0, 5.0)), 0.0, 5.0);
       EXPECT_NEAR(o.words[k].total, expect, 0.02) << "answer " << i << " word " << k;
     }
   }
@@ -762,7 +422,7 @@ void run(const road_form& form) {
               mean(by_kind["clean"]), lowest_clean, mean(by_kind["substitution"]), mean(by_kind["omission"]),
               mean(by_kind["insertion"]), mean(by_kind["silence"]));
   for (int k = 0; k < 4; ++k)
-    std::printf("scorefit: %s: Spearman rho against its target %.3f\n", k_subs[k].file,
+    std::printf("scorefit: %s: Spearman rho against its target %.3f\n", scorefit::k_score_subs[k].file,
                 scorefit::spearman(sub_values[k], sub_targets[k]));
   std::printf("scorefit: words substituted or dropped marked %d of %d, correct words of clean answers marked %d of %d "
               "(marked: dropped, or a score below %.2f)\n",
@@ -771,34 +431,21 @@ void run(const road_form& form) {
   const double sl_rho = scorefit::spearman(sl_values, rates);
   // The manifest beside the models: what made them and what they reach on the held-out answers.
   {
-    std::uint64_t tool = 1469598103934665603ull;
-    for (const char* f : {"tools/scorefit/fit.cpp", "tools/scorefit/fit.h", "tools/scorefit/answer_set.cpp",
-                          "tools/scorefit/scorefit_road_test.cpp"})
-      tool = fnv(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/" + f), tool);
+    const std::string tool = scorefit::sources_digest(VEK_SOURCE_DIR, scorefit::k_score_tool_sources);
     std::ostringstream m;
     m.precision(3);
     m << std::fixed;
-    char hex[2][17];
-    std::snprintf(hex[0], sizeof hex[0], "%016llx", static_cast<unsigned long long>(tool));
     // The features of every answer (not the scores the package's models gave them in the pass).
-    std::string features;
-    for (std::size_t i = 0; i < table.size(); ++i) {
-      outcome o = table[i];
-      o.total = 0;
-      for (float& v : o.sub) v = 0;
-      for (auto& w : o.words) w.total = 0;
-      features += table_line(i, o);
-    }
-    std::snprintf(hex[1], sizeof hex[1], "%016llx", static_cast<unsigned long long>(fnv(features)));
+    const std::string features = scorefit::score_feature_table(table);
     m << "# The read-aloud score models of package \"en\", fitted by the score fitter's road test\n"
       << "# (tools/scorefit/scorefit_road_test.cpp, " << (form.sentences == scorefit::k_set_sentences ? "full" : "short")
       << " form) over the espeak-ng answer set through the shipped sentence chain.\n"
-      << "tool_hash = " << hex[0] << "\n"
+      << "tool_hash = " << tool << "\n"
       << "set_seed = " << scorefit::k_set_seed << "\n"
       << "split_seed = " << scorefit::k_set_seed << "\n"
       << "answers = " << set.size() << "\n"
       << "held_out = " << held_out.size() << "\n"
-      << "feature_table_digest = " << hex[1] << "\n"
+      << "feature_table_digest = " << scorefit::digest(features) << "\n"
       << "ridge_penalty = " << f.lambda << "\n"
       << "word_mark = " << f.word_mark << "\n"
       << "held_out_rho_total_edit_rate = " << rho << "\n"
@@ -807,12 +454,30 @@ void run(const road_form& form) {
       << mean(by_kind["silence"]) << "\n"
       << "held_out_lowest_clean_total = " << lowest_clean << "\n";
     for (int k = 0; k < 4; ++k)
-      m << "held_out_rho_" << k_subs[k].file << " = " << scorefit::spearman(sub_values[k], sub_targets[k]) << "\n";
+      m << "held_out_rho_" << scorefit::k_score_subs[k].file << " = " << scorefit::spearman(sub_values[k], sub_targets[k]) << "\n";
     m << "held_out_words_marked = " << edited_marked << " of " << edited_words << " substituted or dropped, "
       << clean_marked << " of " << clean_words << " of clean answers\n"
       << "held_out_offtopic_rejected = " << off_flagged << " of " << off << "\n"
       << "held_out_clean_rejected = " << clean_flagged << " of " << clean << "\n";
     testutil::WriteText((models / "score_models_manifest.txt").string(), m.str());
+    // The calibration manifest's section of the fit and the table it was fitted from, which the
+    // full form checks are the committed ones (calibration_fresh refits from them).
+    testutil::WriteText((models / "read_sentence.tsv").string(), features);
+    const std::string section = scorefit::score_manifest_section(
+        form.sentences == scorefit::k_set_sentences ? "score" : "score short", tool, set, features,
+        scorefit::read_score_table(features, set.size()), f, train);
+    testutil::WriteText((models / "manifest_section.txt").string(), section);
+    if (form.check_committed) {
+      for (const auto& [name, text] : f.shipped())
+        EXPECT_EQ(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/data/en/" + name + ".txt"), *text)
+            << name << ": refit (docs/models.md)";
+      EXPECT_EQ(scorefit::digest(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/fit/tables/read_sentence.tsv")),
+                scorefit::digest(features))
+          << "copy " << (models / "read_sentence.tsv").string();
+      EXPECT_EQ(scorefit::section_of(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/fit/manifest.txt"),
+                                     "score"),
+                section);
+    }
   }
   std::printf("scorefit: %zu answers (%zu held out), first pass %.1f s%s, held-out pass %.1f s (%.0f ms an answer)\n",
               set.size(), held_out.size(), first_pass_s, had_cache ? " (cached)" : "", second_pass_s,
@@ -841,7 +506,7 @@ void run(const road_form& form) {
   }
   EXPECT_GE(edited_marked, form.words_found_min * edited_words);
   EXPECT_LE(clean_marked, form.words_false_max * clean_words);
-  for (int k = 0; k < 4; ++k) EXPECT_GE(scorefit::spearman(sub_values[k], sub_targets[k]), form.sub_rho_min) << k_subs[k].file;
+  for (int k = 0; k < 4; ++k) EXPECT_GE(scorefit::spearman(sub_values[k], sub_targets[k]), form.sub_rho_min) << scorefit::k_score_subs[k].file;
   EXPECT_GE(lowest_clean, form.lowest_clean_min);
   // The totals' order: a clean reading above one with a word substituted, above one with words
   // dropped (inserted words are not yet below dropped ones: docs/performance.md).
@@ -866,6 +531,6 @@ TEST(ScorefitRoad, ShortForm) { run({8, -0.6, 0.05, 2, 6, false, 0.4, 0.1, 0.25,
 // The full form: the whole set of 40 sentences (320 answers), the figures of docs/performance.md
 // and of the shipped models' manifest, pinned less a margin. CTest label "slow"
 // (scorefit_road_full_test).
-TEST(ScorefitRoad, FullForm) { run({scorefit::k_set_sentences, -0.55, -0.45, 2, 6, true, 0.3, 0.12, 0.35, 2.0}); }
+TEST(ScorefitRoad, FullForm) { run({scorefit::k_set_sentences, -0.55, -0.45, 2, 6, true, 0.3, 0.12, 0.35, 2.0, true}); }
 
 }  // namespace
