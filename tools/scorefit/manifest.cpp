@@ -27,6 +27,15 @@ std::string hex(std::uint64_t h) {
 
 std::string digest(const std::string& bytes) { return hex(fnv(bytes)); }
 
+std::vector<std::string> tab_fields(const std::string& line) {
+  std::vector<std::string> f;
+  std::size_t from = 0;
+  for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+    f.push_back(line.substr(from, tab - from));
+  f.push_back(line.substr(from));
+  return f;
+}
+
 std::string sources_digest(const std::string& root, const std::vector<std::string>& files) {
   std::uint64_t h = fnv("");
   for (const std::string& f : files) {

@@ -13,6 +13,8 @@ namespace scorefit {
 
 // A 64-bit FNV-1a digest as 16 hex digits.
 std::string digest(const std::string& bytes);
+// The tab-separated fields of a line of a feature table (one field when it has no tab).
+std::vector<std::string> tab_fields(const std::string& line);
 // The digest of the files under the source root (paths relative to it), each by name and bytes.
 std::string sources_digest(const std::string& root, const std::vector<std::string>& files);
 

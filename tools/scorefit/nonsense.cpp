@@ -9,6 +9,7 @@
 #include <libsvm/svm.h>
 
 #include "tools/scorefit/fit.h"
+#include "tools/scorefit/manifest.h"
 
 namespace scorefit {
 
@@ -374,11 +375,7 @@ std::vector<std::map<std::string, double>> read_rej_table(const std::string& tex
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
-    std::vector<std::string> f;
-    std::size_t from = 0;
-    for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
-      f.push_back(line.substr(from, tab - from));
-    f.push_back(line.substr(from));
+    const std::vector<std::string> f = tab_fields(line);
     // This table's lines (index, features) or the score road's (index, total, exception, score
     // features, rejection features).
     if (f.size() != 2 && f.size() != 5) continue;

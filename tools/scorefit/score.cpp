@@ -110,11 +110,7 @@ std::vector<score_row> read_score_table(const std::string& text, std::size_t cou
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
-    std::vector<std::string> f;
-    std::size_t from = 0;
-    for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
-      f.push_back(line.substr(from, tab - from));
-    f.push_back(line.substr(from));
+    const std::vector<std::string> f = tab_fields(line);
     if (f.size() != 6 && !(f.size() == 7 && f[6] == "invalid")) continue;
     const std::size_t i = std::strtoul(f[0].c_str(), nullptr, 10);
     if (i >= count) continue;

@@ -548,22 +548,15 @@ int main(int argc, char** argv) {
     else if (a == "--hold") o.hold = v;
     else if (a == "--manifest") o.manifest = v;
     else if (a == "--run") run = v;
-    else if (a == "--sentences") {
+    else if (a == "--sentences" || a == "--words") {
+      const int most = a == "--words" ? scorefit::k_word_count : scorefit::k_set_sentences;
       char* end = nullptr;
       const long n = std::strtol(v, &end, 10);
-      if (!*v || *end || n < 1 || n > scorefit::k_set_sentences) {
-        std::fprintf(stderr, "scorefit: --sentences takes 1 to %d\n", scorefit::k_set_sentences);
+      if (!*v || *end || n < 1 || n > most) {
+        std::fprintf(stderr, "scorefit: %s takes 1 to %d\n", a.c_str(), most);
         return 2;
       }
-      o.sentences = static_cast<int>(n);
-    } else if (a == "--words") {
-      char* end = nullptr;
-      const long n = std::strtol(v, &end, 10);
-      if (!*v || *end || n < 1 || n > scorefit::k_word_count) {
-        std::fprintf(stderr, "scorefit: --words takes 1 to %d\n", scorefit::k_word_count);
-        return 2;
-      }
-      o.words = static_cast<int>(n);
+      (a == "--words" ? o.words : o.sentences) = static_cast<int>(n);
     } else
       return usage();
   }
