@@ -358,6 +358,45 @@ TEST(CalibrationFresh, AWorseScoreRefitIsNotWrittenUnlessAsked) {
   }
 }
 
+// The keyword check's thresholds from the committed table of hits: the refusal reads the
+// [wrong keywords] figures (wrong choices found, right choices and another paper's answers
+// flagged) and refuses thresholds whose held-out share right falls behind them.
+TEST(CalibrationFresh, AWorseKeywordRefitIsNotWrittenUnlessAsked) {
+  testutil::ScratchDir dir("/tmp/vek-calibration-XXXXXX");
+  const std::string table = std::string(VEK_SOURCE_DIR) + "/data/engine/fit/tables/keyword_hits.tsv";
+  const std::string section = scorefit::section_of(source("data/engine/fit/manifest.txt"), "wrong keywords");
+  ASSERT_FALSE(section.empty());
+  auto figures = [](const std::string& wrong, const std::string& right, const std::string& other) {
+    return "[wrong keywords]\nheld_out_wrong_28707 = " + wrong + "\nheld_out_right_flagged = " + right +
+           "\nheld_out_other_paper_flagged = " + other + "\n";
+  };
+  const struct {
+    const char* what;
+    std::string manifest;
+    bool accept_worse;
+    int exit_code;
+  } cases[] = {
+      {"the committed figures", section, false, 0},
+      {"every wrong choice found, nothing flagged: refused", figures("9 of 9", "0 of 9", "0 of 9"), false, 3},
+      {"the same with --accept-worse", figures("9 of 9", "0 of 9", "0 of 9"), true, 0},
+      {"no [wrong keywords] section", "[score]\nanswers = 3\n", false, 1},
+      {"a figure that does not parse", figures("6 of", "1 of 9", "4 of 9"), false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = fs::path(dir.path()) / std::to_string(&c - cases);
+    fs::create_directories(out);
+    testutil::WriteText((out / "manifest.txt").string(), c.manifest);
+    const std::string log = (out / "log").string();
+    EXPECT_EQ(scorefit_program("--target keyword --table " + table + " --out " + out.string() + " --manifest " +
+                                   (out / "manifest.txt").string() + (c.accept_worse ? " --accept-worse" : ""),
+                               log),
+              c.exit_code)
+        << testutil::ReadText(log);
+    EXPECT_EQ(fs::exists(out / "keyword_thresholds.txt"), c.exit_code == 0);
+  }
+}
+
 // The run list's fits with a committed table through "--target all": each section's models are
 // the committed files (the off-topic threshold's only when its fit is not worse than the shipped
 // one: the exit says which), and the other fits are listed with their road test.
@@ -392,6 +431,16 @@ TEST(CalibrationFresh, TheRunListRefitsEveryCommittedTable) {
     EXPECT_NE(said.find("[" + r.name + "] target " + r.target + " from " + r.table + "\n"), std::string::npos) << said;
     if (r.target == "svm_threshold") {
       EXPECT_EQ(fs::exists(out / "svm_threshold.txt"), code == 0) << said;
+      continue;
+    }
+    if (r.target == "keyword") {  // the two lines of the keyword check's section
+      const scorefit::sections unit = scorefit::read_sections(source("data/engine/cfg/exceptcheck.cfu"), &error);
+      ASSERT_EQ(error, "");
+      const auto& check = unit.at("abnormal_reading\\stra_nonsense_antikeywords");
+      EXPECT_EQ(testutil::ReadText((out / "keyword_thresholds.txt").string()),
+                "keywords_hit_threshold = " + check.at("keywords_hit_threshold") +
+                    "\nantikeywords_hit_threshold = " + check.at("antikeywords_hit_threshold") + "\n")
+          << said;
       continue;
     }
     ASSERT_TRUE(committed.count(r.target)) << "a table of target " << r.target << ": add its files here";

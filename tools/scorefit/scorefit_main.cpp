@@ -48,6 +48,15 @@
 // manifest the held-out Spearman rho of the total against the edit rate is compared with its
 // [score] figure: a rho higher by more than 0.02 is refused as for the word target.
 //
+// scorefit --target keyword --table FILE --out DIR [--manifest FILE [--accept-worse]]: sets the
+// keyword check's "keywords_hit_threshold" and "antikeywords_hit_threshold"
+// (stra_nonsense_antikeywords) at the equal-error point of the training papers' answers of the
+// wrong-keyword set (keyword_set.h) from a table of their keyword hits (the keyword road test's
+// first pass, data/engine/fit/tables/keyword_hits.tsv), writes DIR/keyword_thresholds.txt (the two
+// lines of exceptcheck.cfu) and prints the training and held-out figures. With a manifest the
+// held-out share right (wrong choices answered 28707, every other answer passed, each class
+// weighing the same) is compared with its [wrong keywords] figures as for the word target.
+//
 // scorefit --target all --run FILE --out DIR [--accept-worse]: every fit of the calibration's run
 // list (data/engine/fit/calibration.txt) that has a committed table, by its target from that table
 // with its section's sentence or word count, compared with its section of the manifest beside the
@@ -67,6 +76,7 @@
 #include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/detect.h"
 #include "tools/scorefit/fit.h"
+#include "tools/scorefit/keyword_set.h"
 #include "tools/scorefit/manifest.h"
 #include "tools/scorefit/nonsense.h"
 #include "tools/scorefit/prosody.h"
@@ -85,6 +95,7 @@ int usage() {
                "       scorefit --target word --table FILE --out DIR [--words N] [--manifest FILE [--accept-worse]]\n"
                "       scorefit --target svm_threshold --table FILE --out DIR [--sentences N] [--manifest FILE [--accept-worse]]\n"
                "       scorefit --target score --table FILE --out DIR [--sentences N] [--manifest FILE [--accept-worse]]\n"
+               "       scorefit --target keyword --table FILE --out DIR [--manifest FILE [--accept-worse]]\n"
                "       scorefit --target all --run FILE --out DIR [--accept-worse]\n");
   return 2;
 }
@@ -378,6 +389,55 @@ int svm_threshold(const std::string& table, const std::string& out, int sentence
   return 0;
 }
 
+// The [wrong keywords] figure: the held-out share right, each class weighing the same (wrong
+// choices answered 28707; right choices and another paper's answers passed).
+bool keyword_share(const std::map<std::string, std::string>& keys, double* share) {
+  int found = 0, wrong = 0, right_flagged = 0, right = 0, other_flagged = 0, other = 0;
+  if (!keys.count("held_out_wrong_28707") || !keys.count("held_out_right_flagged") ||
+      !keys.count("held_out_other_paper_flagged") || !scorefit::read_share(keys.at("held_out_wrong_28707"), &found, &wrong) ||
+      !scorefit::read_share(keys.at("held_out_right_flagged"), &right_flagged, &right) ||
+      !scorefit::read_share(keys.at("held_out_other_paper_flagged"), &other_flagged, &other))
+    return false;
+  scorefit::keyword_thresholds t;
+  t.wrong = wrong;
+  t.wrong_found = found;
+  t.others = right + other;
+  t.others_flagged = right_flagged + other_flagged;
+  *share = 1.0 - t.balanced_error();
+  return true;
+}
+const refusal_rule k_keyword_rule{keyword_share, true, "held-out share right", "the thresholds are"};
+
+int keyword(const std::string& table, const std::string& out, const std::string& manifest, const std::string& section,
+            bool accept_worse) {
+  std::string text;
+  if (!read_table(table, &text)) return 1;
+  const std::vector<scorefit::keyword_answer> set = scorefit::keyword_set();
+  std::vector<bool> found;
+  const auto rej = scorefit::read_rej_table(text, set.size(), &found);
+  const std::vector<bool> train = scorefit::keyword_training(set);
+  std::vector<bool> use_train(set.size()), use_held(set.size());
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    use_train[i] = found[i] && train[i];
+    use_held[i] = found[i] && !train[i];
+  }
+  const auto fit = scorefit::fit_keyword_thresholds(set, rej, use_train);
+  if (!fit) {
+    std::fprintf(stderr, "scorefit: the table has no training answers of both wrong choices and others\n");
+    return 1;
+  }
+  const scorefit::keyword_thresholds held = scorefit::keyword_rates(fit->keywords, fit->antikeywords, set, rej, use_held);
+  if (const int refused = refuse_worse("keyword", manifest, section, k_keyword_rule, 1.0 - held.balanced_error(), accept_worse))
+    return refused;
+  const std::string lines = "keywords_hit_threshold = " + scorefit::float_text(fit->keywords) +
+                            "\nantikeywords_hit_threshold = " + scorefit::float_text(fit->antikeywords) + "\n";
+  if (!write_models(out, {{"keyword_thresholds", &lines}})) return 1;
+  for (const auto& [what, t] : {std::pair<const char*, const scorefit::keyword_thresholds*>{"training", &*fit}, {"held out", &held}})
+    std::printf("scorefit keyword: %s: wrong choices answered 28707 %d/%d, other answers flagged %d/%d\n", what,
+                t->wrong_found, t->wrong, t->others_flagged, t->others);
+  return 0;
+}
+
 int nonsense(const std::string& table, const std::string& out, int sentences) {
   sentence_table t;
   if (!read_sentence_table(table, sentences, &t)) return 1;
@@ -470,8 +530,8 @@ struct run_options {
 
 // The targets that compare a refit with the manifest, and the section they read by default.
 const std::map<std::string, std::string> k_compared = {{"word", "read word"}, {"svm_threshold", "svm threshold"},
-                                                        {"score", "score"}};
-const char* const k_targets = "nonsense, prosody, detect, stress, word, svm_threshold, score, all";
+                                                        {"score", "score"}, {"keyword", "wrong keywords"}};
+const char* const k_targets = "nonsense, prosody, detect, stress, word, svm_threshold, score, keyword, all";
 
 int run_target(const run_options& o) {
   if (o.target == "prosody") return prosody(o.table, o.out, o.hold);
@@ -482,6 +542,7 @@ int run_target(const run_options& o) {
   if (o.target == "svm_threshold") return svm_threshold(o.table, o.out, o.sentences, o.manifest, section, o.accept_worse);
   if (o.target == "score") return score(o.table, o.out, o.sentences, o.manifest, section, o.accept_worse);
   if (o.target == "nonsense") return nonsense(o.table, o.out, o.sentences);
+  if (o.target == "keyword") return keyword(o.table, o.out, o.manifest, section, o.accept_worse);
   std::fprintf(stderr, "scorefit: unknown target \"%s\" (known: %s)\n", o.target.c_str(), k_targets);
   return 2;
 }
@@ -572,7 +633,7 @@ int main(int argc, char** argv) {
   }
   if (o.table.empty() || o.out.empty()) return usage();
   if (!k_compared.count(o.target) && (!o.manifest.empty() || o.accept_worse)) {
-    std::fprintf(stderr, "scorefit: --manifest and --accept-worse are the word, svm_threshold and score targets'\n");
+    std::fprintf(stderr, "scorefit: --manifest and --accept-worse are the word, svm_threshold, score and keyword targets'\n");
     return 2;
   }
   return run_target(o);
