@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -327,6 +328,80 @@ void run(const form& f) {
   }
 
   if (!f.full) return;
+  // 5. What a total of the chapter's own would reach: a ridge regression over the score features
+  // (those finite on every row) fitted on the training chapters' spoken answers to the rubric
+  // 5 (1 - rate) (another chapter read: 0), its penalty the best of a grid over three folds of
+  // the training chapters; the held-out chapters' rho and another chapter's totals with it. Not
+  // shipped: the unit names the sentence models, which the score target fits.
+  std::vector<std::string> names;
+  for (const auto& [n, v] : rows.begin()->second.features) names.push_back(n);
+  auto spoken_row = [&](std::size_t i) { return !set[i].speechless(); };
+  names.erase(std::remove_if(names.begin(), names.end(),
+                             [&](const std::string& n) {
+                               for (const auto& [i, r] : rows) {
+                                 const auto it = r.features.find(n);
+                                 if (spoken_row(i) && (it == r.features.end() || std::fabs(it->second) > 1e6)) return true;
+                               }
+                               return false;
+                             }),
+              names.end());
+  auto x_of = [&](const chapter_row& r) {
+    std::vector<double> x;
+    for (const auto& n : names) x.push_back(r.features.at(n));
+    return x;
+  };
+  auto fit_on = [&](const std::function<bool(std::size_t)>& use, double lambda) {
+    std::vector<std::vector<double>> x;
+    std::vector<double> y;
+    for (const auto& [i, r] : rows)
+      if (spoken_row(i) && use(i)) {
+        x.push_back(x_of(r));
+        y.push_back(set[i].target());
+      }
+    return scorefit::fit_ridge(names, x, y, lambda);
+  };
+  auto scored = [&](std::size_t i) {
+    const std::string& k = set[i].kind;
+    return k == "clean" || k == "substitution" || k == "omission" || k == "insertion" || k == "silence";
+  };
+  double best_lambda = 1.0, best_rho = 2.0;
+  for (const double lambda : {0.1, 1.0, 10.0, 100.0}) {
+    std::vector<double> p, t;
+    for (int fold = 0; fold < 3; ++fold) {
+      const scorefit::linear_model m =
+          fit_on([&](std::size_t i) { return training[i] && set[i].chapter % 3 != fold; }, lambda);
+      for (const auto& [i, r] : rows)
+        if (training[i] && set[i].chapter % 3 == fold && scored(i)) {
+          p.push_back(m.value(x_of(r)));
+          t.push_back(set[i].rate);
+        }
+    }
+    const double rho_fold = scorefit::spearman(p, t);
+    if (rho_fold < best_rho) {
+      best_rho = rho_fold;
+      best_lambda = lambda;
+    }
+  }
+  const scorefit::linear_model own = fit_on([&](std::size_t i) { return training[i]; }, best_lambda);
+  std::vector<double> own_totals, own_rates, own_offtopic, own_clean;
+  for (const auto& [i, r] : rows) {
+    if (training[i]) continue;
+    const double v = std::clamp(own.value(x_of(r)), 0.0, 5.0);
+    if (scored(i)) {
+      own_totals.push_back(v);
+      own_rates.push_back(set[i].rate);
+    }
+    if (set[i].kind == "offtopic") own_offtopic.push_back(v);
+    if (set[i].clean()) own_clean.push_back(v);
+  }
+  const double own_rho = scorefit::spearman(own_totals, own_rates);
+  std::printf("scorefit chapter: a chapter ridge over %zu features (penalty %g): held-out rho %.3f over %zu answers, clean "
+              "mean %.2f, another chapter mean %.2f\n",
+              names.size(), best_lambda, own_rho, own_totals.size(), mean(own_clean), mean(own_offtopic));
+  // Reached -0.85 (clean mean 4.21, another chapter 2.10): the target -0.8, met by the chapter's
+  // own features where the shipped total misses it.
+  EXPECT_LE(own_rho, -0.8);
+
   // The committed table (data/engine/fit/calibration.txt, [read chapter]).
   EXPECT_TRUE(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/fit/tables/read_chapter.tsv") == table)
       << "the table differs from the committed one: copy " << (out / "read_chapter.tsv").string();
@@ -336,7 +411,7 @@ void run(const form& f) {
 
 // The short form: the first two chapters read clean and with words left out (at 0.2, 0.1 and
 // 0.75), with and without the sense-group pauses, with the links broken, as digital silence and as
-// another chapter. The default run. Reached: rho -0.90 over 5 answers, clean totals 3.41 to 4.39
+// another chapter. The default run. Reached: rho -0.82 over 5 answers, clean totals 3.41 to 4.39
 // (mean 3.80), pauses left out 2 of 4 marked and made 0 of 4, links broken 2 of 2 and read straight
 // 1 of 2, another chapter 2.60 and 2.92; pinned less a margin.
 TEST(ScorefitChapterRoad, ShortForm) {
@@ -344,8 +419,14 @@ TEST(ScorefitChapterRoad, ShortForm) {
        4.0});
 }
 
-// The full form: all 12 chapters, every answer. CTest label "slow".
-// The full form: all 12 chapters, every answer. CTest label "slow".
+// The full form: all 12 chapters, every answer. CTest label "slow". Reached (docs/models.md): rho
+// -0.62 on the held-out chapters, clean totals 3.31 to 4.51 (mean 3.85), pauses left out 18 of 24
+// marked and made 4 of 24, links broken 11 of 12 and read straight 2 of 12, another chapter 1.78
+// to 2.92, the silences 28689; pinned less a margin.
+// The full form: all 12 chapters, every answer. CTest label "slow". Reached (docs/models.md): rho
+// -0.62 on the held-out chapters, clean totals 3.31 to 4.51 (mean 3.85), pauses left out 18 of 24
+// marked and made 4 of 24, links broken 11 of 12 and read straight 2 of 12, another chapter 1.78
+// to 2.92, the silences 28689; pinned less a margin.
 std::string trial_sections(bool nonsense) {
   const std::string unit = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_chapter.cfu");
   const std::string head = "[module\\featextract\\feature_extract]\n";
