@@ -411,22 +411,22 @@ void run(const form& f) {
 
 // The short form: the first two chapters read clean and with words left out (at 0.2, 0.1 and
 // 0.75), with and without the sense-group pauses, with the links broken, as digital silence and as
-// another chapter. The default run. Reached: rho -0.82 over 5 answers, clean totals 3.41 to 4.39
-// (mean 3.80), pauses left out 2 of 4 marked and made 0 of 4, links broken 2 of 2 and read straight
-// 1 of 2, another chapter 2.60 and 2.92; pinned less a margin.
+// another chapter. The default run. Reached: rho -0.82 over 5 answers, clean totals 3.52 to 4.42
+// (mean 3.89), pauses left out 2 of 4 marked and made 0 of 4, links broken 2 of 2 and read straight
+// 1 of 2, another chapter 2.68 and 3.05; pinned less a margin.
 TEST(ScorefitChapterRoad, ShortForm) {
   run({2, {"clean", "omission", "grouped", "ungrouped", "links", "mute", "offtopic"}, -0.7, 3.0, 3.5, 50, 25, 50, 50, 3.25,
        4.0});
 }
 
 // The full form: all 12 chapters, every answer. CTest label "slow". Reached (docs/models.md): rho
-// -0.62 on the held-out chapters, clean totals 3.31 to 4.51 (mean 3.85), pauses left out 18 of 24
-// marked and made 4 of 24, links broken 11 of 12 and read straight 2 of 12, another chapter 1.78
-// to 2.92, the silences 28689; pinned less a margin.
+// -0.62 on the held-out chapters, clean totals 3.43 to 4.55 (mean 3.91), pauses left out 18 of 24
+// marked and made 4 of 24, links broken 11 of 12 and read straight 2 of 12, another chapter 1.83
+// to 3.05, the silences 28689; pinned less a margin.
 // The full form: all 12 chapters, every answer. CTest label "slow". Reached (docs/models.md): rho
-// -0.62 on the held-out chapters, clean totals 3.31 to 4.51 (mean 3.85), pauses left out 18 of 24
-// marked and made 4 of 24, links broken 11 of 12 and read straight 2 of 12, another chapter 1.78
-// to 2.92, the silences 28689; pinned less a margin.
+// -0.62 on the held-out chapters, clean totals 3.43 to 4.55 (mean 3.91), pauses left out 18 of 24
+// marked and made 4 of 24, links broken 11 of 12 and read straight 2 of 12, another chapter 1.83
+// to 3.05, the silences 28689; pinned less a margin.
 std::string trial_sections(bool nonsense) {
   const std::string unit = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_chapter.cfu");
   const std::string head = "[module\\featextract\\feature_extract]\n";
