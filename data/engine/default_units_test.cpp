@@ -290,10 +290,14 @@ TEST(DefaultHome, AChapterIsAlignedAdaptedToTheReaderAndAlignedAgain) {
   ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
   cfgunit* category = holder.find("read_chapter");
   ASSERT_NE(category, nullptr);
-  EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|featextract|detectcalc|scorecalc|outputctl");
+  EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|featextract|detectcalc|exceptcheck|scorecalc|outputctl");
   std::string parser;
   EXPECT_EQ(category->get_value("parser_type", &parser, "module\\textproc\\param"), 0);
   EXPECT_EQ(parser, "read_chapter");
+  // The audio-quality checks run first, for the exception checks.
+  cfghelper_speechproc speech;
+  ASSERT_EQ(load_module_cfg(speech, holder.find("speechproc"), category, "speechproc"), 0);
+  EXPECT_EQ(speech.sub_module.value, "tonal_invoking|mfcc_off_cmn|model_vad|pitch_base|waveform_feature");
   cfghelper_decinvoke cfg;
   ASSERT_EQ(load_module_cfg(cfg, holder.find("decinvoke"), category, "decinvoke"), 0);
   EXPECT_EQ(cfg.sub_module.value, "on_1st_fa|on_1st_rec|adp|off_2ndfa_after_adp|off_2ndrec_after_adp");
@@ -370,6 +374,9 @@ TEST(DefaultHome, FreeReadingRecognisesSearchesTheBookAndAligns) {
   EXPECT_EQ(category->get_value("parser_type", &parser, "module\\textproc\\param"), 0);
   EXPECT_EQ(parser, "topic");
   EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|featextract|detectcalc|scorecalc|outputctl");
+  cfghelper_speechproc speech;
+  ASSERT_EQ(load_module_cfg(speech, holder.find("speechproc"), category, "speechproc"), 0);
+  EXPECT_EQ(speech.sub_module.value, "mfcc_off_cmn|model_vad|pitch_base|waveform_feature");
   cfghelper_decinvoke cfg;
   ASSERT_EQ(load_module_cfg(cfg, holder.find("decinvoke"), category, "decinvoke"), 0);
   EXPECT_EQ(cfg.sub_module.value, "trc|search|sfr");
@@ -418,9 +425,10 @@ TEST(DefaultHome, FreeReadingRecognisesSearchesTheBookAndAligns) {
 }
 
 // Every shipped category that runs the exception checks lists the abnormal-reading check with the
-// off-topic strategy, and the module reads every key (every section, listed or not) from its unit
-// and the category; the strategy's model is one the package "en" registers.
-TEST(DefaultHome, TheExceptionModuleRunsTheOffTopicCheckInEveryShippedCategory) {
+// off-topic strategy (a chapter: the audio-quality strategy alone, no off-topic model), and the
+// module reads every key (every section, listed or not) from its unit and the category; the
+// strategies' models are ones the package "en" registers.
+TEST(DefaultHome, TheExceptionModuleRunsTheOffTopicCheckInEveryShippedCategoryButTheChapter) {
   cfg_holder_ini holder;
   ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
   std::string categories;
@@ -445,7 +453,10 @@ TEST(DefaultHome, TheExceptionModuleRunsTheOffTopicCheckInEveryShippedCategory) 
     cfghelper_exceptcheck cfg;
     ASSERT_EQ(load_module_cfg(cfg, holder.find("exceptcheck"), category, "exceptcheck"), 0);
     EXPECT_EQ(cfg.sub_module, "abnormal_reading");
-    EXPECT_NE(("|" + cfg.strategy + "|").find("|stra_nonsense_base|"), std::string::npos) << cfg.strategy;
+    if (name == "read_chapter")
+      EXPECT_EQ(cfg.strategy, "stra_decline_base");
+    else
+      EXPECT_NE(("|" + cfg.strategy + "|").find("|stra_nonsense_base|"), std::string::npos) << cfg.strategy;
     EXPECT_EQ(cfg.res.package, "en");
     for (const std::string& model : {cfg.nonsense_base.svm_res, cfg.nonsense_2_svm.svm_res, cfg.nonsense_2_svm.svm_res_2,
                                      cfg.nonsense_vsm_svm.svm_res})
