@@ -150,6 +150,16 @@ class CrossProcess : public ::testing::Test {
     return r;
   }
   std::string Unique(const std::string& base) { return base + "-" + std::to_string(getpid()); }
+  // Where a window of this title publishes its socket (a window made and closed again), for a
+  // test that plants a peer of its own there.
+  std::string SocketPathOf(const std::string& title) {
+    Handler fn;
+    HWND h = MakeWindow(&fn, title.c_str(), nullptr);
+    const std::vector<std::string> published = Sockets();
+    DestroyWindow(h);
+    EXPECT_EQ(published.size(), 1u);
+    return published.empty() ? std::string() : published[0];
+  }
 
   testutil::ScratchDir base_{"/tmp/vek-ipc-test-XXXXXX"};
   testutil::ScopedEnv runtimeEnv_{"XDG_RUNTIME_DIR", base_.path()};
@@ -551,14 +561,8 @@ std::string HexOf(const std::string& s) {
 TEST_F(CrossProcess, WindowSocketOfAnotherUserIsNotTrusted) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   const std::string title = Unique("VekPlanted");
-  std::string sockPath;
-  {
-    Handler fn;
-    HWND h = MakeWindow(&fn, title.c_str(), nullptr);
-    ASSERT_EQ(Sockets().size(), 1u);
-    sockPath = Sockets()[0];
-    DestroyWindow(h);
-  }
+  const std::string sockPath = SocketPathOf(title);
+  ASSERT_FALSE(sockPath.empty());
   const std::string infoPath = sockPath.substr(0, sockPath.size() - 5) + ".info";
 
   // Serves pings and sends like a window of `title` would; as nobody or as ourselves.
@@ -637,14 +641,8 @@ TEST_F(CrossProcess, WindowSocketOfAnotherUserIsNotTrusted) {
 // full) keeps its socket: only a socket nobody listens on any more is removed as stale.
 TEST_F(CrossProcess, SocketOfALiveProcessThatCannotBeReachedIsLeftInPlace) {
   const std::string title = Unique("VekBusyHost");
-  std::string sockPath;
-  {
-    Handler fn;
-    HWND h = MakeWindow(&fn, title.c_str(), nullptr);
-    ASSERT_EQ(Sockets().size(), 1u);
-    sockPath = Sockets()[0];
-    DestroyWindow(h);
-  }
+  const std::string sockPath = SocketPathOf(title);
+  ASSERT_FALSE(sockPath.empty());
   const std::string infoPath = sockPath.substr(0, sockPath.size() - 5) + ".info";
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
