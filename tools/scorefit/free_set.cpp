@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "tools/scorefit/answer_set.h"
+#include "tools/scorefit/manifest.h"
 #include "tools/scorefit/nonsense.h"
 
 namespace scorefit {
@@ -158,11 +159,18 @@ std::vector<free_row> read_free_table(const std::string& text, std::size_t* skip
 
 namespace {
 
-// A row the fit and the figures count: used, of the set, scored and with its feature.
+// A row the figures count: used, of the set, scored and with its feature.
 bool scored_row(const std::vector<free_answer>& set, const std::vector<free_row>& rows, const std::vector<bool>& use,
                 std::size_t n) {
   return n < use.size() && use[n] && rows[n].answer < set.size() && rows[n].exception == 0 && rows[n].total >= 0 &&
          rows[n].features.count("rsp_gwpp") && std::isfinite(rows[n].features.at("rsp_gwpp"));
+}
+
+// A row the fit learns from: a scored row with phones aligned (a reading of which nothing was
+// aligned has the lowest float as its posterior, and its total is the clamp's).
+bool fit_row(const std::vector<free_answer>& set, const std::vector<free_row>& rows, const std::vector<bool>& use,
+             std::size_t n) {
+  return scored_row(set, rows, use, n) && std::fabs(rows[n].features.at("rsp_gwpp")) <= 1e6;
 }
 
 linear_model line(double slope, double bias) {
@@ -196,7 +204,7 @@ free_models fit_free_reading(const std::vector<free_answer>& set, const std::vec
     std::vector<std::vector<double>> x;
     std::vector<double> y;
     for (std::size_t n = 0; n < rows.size(); ++n)
-      if (scored_row(set, rows, use, n) && rows[n].search == search) {
+      if (fit_row(set, rows, use, n) && rows[n].search == search) {
         x.push_back({rows[n].features.at("rsp_gwpp")});
         y.push_back(set[rows[n].answer].target());
       }
@@ -257,6 +265,38 @@ bool free_reading_figure(const std::map<std::string, std::string>& keys, double*
   char* end = nullptr;
   *rho = std::strtod(it->second.c_str(), &end);
   return !*end && *rho >= -1.0 && *rho <= 1.0;
+}
+
+std::string free_manifest_section(const std::string& tool_hash, const std::string& table, const std::vector<free_row>& rows,
+                                  const free_models& m) {
+  const std::vector<free_answer> set = free_set();
+  const std::vector<bool> training = free_training(set);
+  std::vector<bool> held;
+  for (const free_row& r : rows) held.push_back(r.answer < training.size() && !training[r.answer]);
+  auto figures = [&](const free_models& lines) {
+    std::vector<double> t;
+    for (const free_row& r : rows) t.push_back(free_total(lines, r));
+    return free_figures_of(set, rows, t, held);
+  };
+  const free_figures f = figures(m), hand = figures(hand_set_free_models());
+  auto fixed = [](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", v);
+    return std::string(text);
+  };
+  return manifest_section("free reading", {{"tool_hash", tool_hash},
+                                           {"set_digest", digest(free_speech_list())},
+                                           {"split_seed", std::to_string(k_set_seed)},
+                                           {"answers", std::to_string(rows.size())},
+                                           {"held_out_answers", std::to_string(f.answers)},
+                                           {"held_out_found_passage", std::to_string(f.found) + " of " + std::to_string(f.answers)},
+                                           {"table_digest", digest(table)},
+                                           {"free_read_lr.txt", digest(m.found_text)},
+                                           {"free_read_sent_lr.txt", digest(m.sentences_text)},
+                                           {k_free_refusal_key, fixed(f.rho)},
+                                           {"held_out_mean_absolute_error", fixed(f.mae)},
+                                           {"hand_set_held_out_rho", fixed(hand.rho)},
+                                           {"hand_set_held_out_mean_absolute_error", fixed(hand.mae)}});
 }
 
 int free_reading_target(const std::string& table, const std::string& out, int (*refuse)(double fresh, void* context),

@@ -85,7 +85,7 @@ struct free_models {
 // The hand-set lines the package held before the fit (5 + g and 2.5 + 0.5 g).
 free_models hand_set_free_models();
 // Fits both lines on the rows with use[n] that the road scored (no exception, a total, the
-// feature present); a line with fewer than two such rows, or with a constant feature, keeps the
+// feature present) with phones aligned (the posterior not the lowest float); a line with fewer than two such rows, or with a constant feature, keeps the
 // hand-set one.
 free_models fit_free_reading(const std::vector<free_answer>& set, const std::vector<free_row>& rows,
                              const std::vector<bool>& use);
@@ -117,5 +117,11 @@ bool free_reading_figure(const std::map<std::string, std::string>& keys, double*
 // the table cannot be read, lacks answers or a file cannot be written.
 int free_reading_target(const std::string& table, const std::string& out, int (*refuse)(double fresh, void* context),
                         void* context);
+
+// The manifest's "[free reading]" section of the shipped lines m, fitted (or kept) from the table's
+// text and rows: what made them (the tool's sources' digest, the set's, the seed, the table's),
+// the files' digests, and the held-out figures of m and of the hand-set lines.
+std::string free_manifest_section(const std::string& tool_hash, const std::string& table, const std::vector<free_row>& rows,
+                                  const free_models& m);
 
 }  // namespace scorefit

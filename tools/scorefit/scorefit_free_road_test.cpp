@@ -20,6 +20,8 @@
 #include <condition_variable>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -35,6 +37,7 @@
 #include "engine/features/score_list.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/scorefit/free_set.h"
+#include "tools/scorefit/manifest.h"
 
 namespace {
 
@@ -111,6 +114,20 @@ bool evaluate(const pexapi_lib& pxe, const std::string& paper, const std::string
   row->total = total;
   pxe.pxeDestroyInstance(&h);
   return true;
+}
+
+// The line of a committed cost_weight file of package "en" (its "rsp_gwpp" weight and "ADD").
+scorefit::linear_model package_line(const std::string& name) {
+  scorefit::linear_model m;
+  m.names = {"rsp_gwpp"};
+  m.weights = {0.0};
+  const std::string text = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/data/en/" + name + ".txt");
+  for (const char* key : {"\nrsp_gwpp\t", "\nADD\t"}) {
+    const std::size_t at = text.find(key);
+    EXPECT_NE(at, std::string::npos) << name << " has no " << key;
+    if (at != std::string::npos) (key[1] == 'A' ? m.bias : m.weights[0]) = std::strtod(text.c_str() + at + std::strlen(key), nullptr);
+  }
+  return m;
 }
 
 struct form {
@@ -197,19 +214,23 @@ result run(const form& f) {
 // The short form: the first passage's opening clean and with half its words substituted, the
 // first sentence from no passage clean and with half its words left out, on two instances side by
 // side. The road: the search finds the passage read (also edited) and not the sentence, the
-// engine's total is the package's line clamped, the table's lines read back as written. The fit
-// on these answers: both lines fitted, each rising with the posterior, ordering each pair.
+// engine's total is the package's line (of the committed file) clamped, the table's lines read
+// back as written. The fit on these answers: both lines fitted, each rising with the posterior,
+// ordering each pair.
 TEST(ScorefitFreeRoad, ShortForm) {
   const result r = run({1, {0, 4, 6, 8}, 2});
   ASSERT_EQ(r.rows.size(), 4u);
   std::vector<bool> all(r.rows.size(), true);
+  scorefit::free_models package;
+  package.found = package_line("free_read_lr");
+  package.sentences = package_line("free_read_sent_lr");
   for (const free_row& row : r.rows) {
     const free_answer& a = r.set[row.answer];
     SCOPED_TRACE(scorefit::free_table_line(row));
     EXPECT_EQ(row.exception, 0);
     ASSERT_TRUE(row.features.count("rsp_gwpp"));
     EXPECT_EQ(row.search, a.passage ? 1 : 0);
-    EXPECT_NEAR(row.total, scorefit::free_total(scorefit::hand_set_free_models(), row), 1e-3);
+    EXPECT_NEAR(row.total, scorefit::free_total(package, row), 1e-3);
   }
   std::size_t skipped = 1;
   const std::vector<free_row> back = scorefit::read_free_table(r.table, &skipped);
@@ -249,6 +270,21 @@ TEST(ScorefitFreeRoad, FullForm) {
     print((std::string(what) + ", held out").c_str(), scorefit::free_figures_of(r.set, r.rows, totals, held));
   }
   std::printf("%s\n%s\n", fitted.found_text.c_str(), fitted.sentences_text.c_str());
+  // The package ships the fitted lines unless the refusal kept the hand-set ones; the manifest's
+  // section is that of the shipped lines.
+  const std::string en = std::string(VEK_SOURCE_DIR) + "/data/engine/data/en/";
+  const bool shipped = testutil::ReadText(en + "free_read_lr.txt") == fitted.found_text &&
+                       testutil::ReadText(en + "free_read_sent_lr.txt") == fitted.sentences_text;
+  if (!shipped) {
+    EXPECT_EQ(testutil::ReadText(en + "free_read_lr.txt"), hand.found_text);
+    EXPECT_EQ(testutil::ReadText(en + "free_read_sent_lr.txt"), hand.sentences_text);
+  }
+  const std::string tool_hash = scorefit::sources_digest(
+      VEK_SOURCE_DIR, {"tools/scorefit/free_set.cpp", "tools/scorefit/free_set.h", "tools/scorefit/fit.cpp", "tools/scorefit/fit.h"});
+  const std::string section = scorefit::free_manifest_section(tool_hash, r.table, r.rows, shipped ? fitted : hand);
+  std::printf("%s", section.c_str());
+  EXPECT_EQ(scorefit::section_of(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/fit/manifest.txt"), "free reading"),
+            section);
   EXPECT_TRUE(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/fit/tables/free_reading.tsv") == r.table)
       << "the table differs from the committed one: copy " << VEK_BUILD_DIR << "/scorefit-free-12/free_reading.tsv";
 }
