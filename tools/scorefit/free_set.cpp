@@ -337,11 +337,11 @@ int free_reading_target(const std::string& table, const std::string& out, int (*
   const std::vector<double> fitted_totals = totals_of(fitted), hand_totals = totals_of(hand);
   for (const auto& [what, totals] : {std::pair<const char*, const std::vector<double>*>{"fitted", &fitted_totals},
                                      {"hand-set", &hand_totals}})
-    for (const auto& [part, use] : {std::pair<const char*, const std::vector<bool>*>{"training", &train}, {"held out", &held}}) {
+    for (const auto& [side, use] : {std::pair<const char*, const std::vector<bool>*>{"training", &train}, {"held out", &held}}) {
       const free_figures f = free_figures_of(set, rows, *totals, *use);
       std::printf("scorefit free_reading: %s lines, %s: rho of the total against the edit rate %.3f, mean absolute error "
                   "%.3f over %d answers (%d found their passage)\n",
-                  what, part, f.rho, f.mae, f.answers, f.found);
+                  what, side, f.rho, f.mae, f.answers, f.found);
     }
   std::printf("scorefit free_reading: found passage %.6g + %.6g rsp_gwpp, sentences only %.6g + %.6g rsp_gwpp\n",
               fitted.found.bias, fitted.found.weights.at(0), fitted.sentences.bias, fitted.sentences.weights.at(0));
