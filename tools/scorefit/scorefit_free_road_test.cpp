@@ -1,12 +1,12 @@
 // The free-reading set on the real road: the answers of tools/scorefit/free_set.h (spoken by
 // espeak-ng once by the build) through the shipped read_chapter unit with the region
-// "free_reading" (recognition, the book search over the shipped book's index, the segmenting
-// alignment, the features and the free-reading total) in a private engine home, the paper the
-// shipped book's passages compiled as a topic paper. One table line an answer (the search's
-// verdict, the total, the exception code, the score features); the two free-reading lines fitted on
-// the training texts and the held-out figures (Spearman's rho of the total against the edit rate,
-// the mean absolute error against the rubric) of the fitted and the hand-set lines on the same
-// rows.
+// "free_reading" (recognition, the book search, the segmenting alignment, the features and the
+// free-reading total) in a private engine home whose book index holds the 12 openings, each answer
+// read against a book of three of them compiled as a topic paper. One table line an answer (the
+// search's verdict, the total, the exception code, the score features); the two free-reading lines
+// fitted on the training texts and the held-out figures (Spearman's rho of the total against the
+// edit rate, the mean absolute error against the rubric) of the fitted and the hand-set lines on
+// the same rows.
 //
 // Two forms: the short one (the first passage and sentence, a few answers; the default run) checks
 // the road and the fit's behaviour; the full one (every answer, CTest label "slow") gives the
