@@ -151,19 +151,19 @@ TEST(ScoreResultTest, ChapterReaderTakesEitherAlignedRoot) {
     double total;
     const char* words;
   } cases[] = {
-      {"passage found: read_chapter", chapter(R"(<read_chapter total_score="4.82">)" + words + "</read_chapter>"),
-       "read_chapter", 4.82, "a:3.00 b:4.00"},
-      {"passage not found: split_tree_root", chapter(R"(<split_tree_root total_score="2.34">)" + words + "</split_tree_root>"),
-       "read_chapter", 2.34, "a:3.00 b:4.00"},
+      {"passage found: read_chapter", chapter(R"(<read_chapter total_score="3.94">)" + words + "</read_chapter>"),
+       "read_chapter", 3.94, "a:3.00 b:4.00"},
+      {"passage not found: split_tree_root", chapter(R"(<split_tree_root total_score="3.03">)" + words + "</split_tree_root>"),
+       "read_chapter", 3.03, "a:3.00 b:4.00"},
       {"read_chapter wins over a later split_tree_root",
        chapter(R"(<split_tree_root total_score="1"/><read_chapter total_score="4">)" + words + "</read_chapter>"),
        "read_chapter", 4, "a:3.00 b:4.00"},
-      {"a sentence result keeps its one root", chapter(R"(<split_tree_root total_score="2.34">)" + words + "</split_tree_root>", "read_sentence"),
+      {"a sentence result keeps its one root", chapter(R"(<split_tree_root total_score="3.03">)" + words + "</split_tree_root>", "read_sentence"),
        "read_sentence", 0, ""},
       {"another root name: nothing read", chapter(R"(<other_root total_score="3">)" + words + "</other_root>"),
        "read_chapter", 0, ""},
       {"malformed: cut inside the root",
-       CString(R"(<?xml version="1.0"?><xml_result><read_chapter version="6.5.0"><rec_paper><split_tree_root total_score="2.34"><sentence><word content="a")"),
+       CString(R"(<?xml version="1.0"?><xml_result><read_chapter version="6.5.0"><rec_paper><split_tree_root total_score="3.03"><sentence><word content="a")"),
        "read_chapter", 0, ""},
   };
   for (const Case& c : cases) {
@@ -180,7 +180,7 @@ TEST(ScoreResultTest, ChapterReaderTakesEitherAlignedRoot) {
   ASSERT_EQ(CPaperUtil::ParseResult(VEK_SOURCE_DIR "/client/paper/testdata/engine_result_free_reading_unfound.xml", "",
                                     "read_chapter", unfound, "", u""),
             0);
-  EXPECT_DOUBLE_EQ(unfound.totalScore, 2.343411);
+  EXPECT_DOUBLE_EQ(unfound.totalScore, 3.028007);
   EXPECT_EQ(unfound.version, "6.5.0");
   EXPECT_EQ(Words(unfound.wordScores), "with:0.00 tall:0.00 above:0.00 the:0.00 library:0.00");
 }

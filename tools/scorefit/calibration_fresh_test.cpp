@@ -18,6 +18,7 @@
 
 #include "platform/win/testutil/scratch.h"
 #include "tools/scorefit/answer_set.h"
+#include "tools/scorefit/free_set.h"
 #include "tools/scorefit/manifest.h"
 #include "tools/scorefit/nonsense.h"
 #include "tools/scorefit/question_set.h"
@@ -46,6 +47,18 @@ scorefit::sections run_list() {
 int scorefit_program(const std::string& arguments, const std::string& log) {
   const int status = std::system((std::string(VEK_SCOREFIT_PROGRAM) + " " + arguments + " > " + log + " 2>&1").c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The held-out rho of the total against the edit rate that the lines give the table's rows.
+double fitted_rho_of(const std::vector<scorefit::free_row>& rows, const std::vector<scorefit::free_answer>& set,
+                     const scorefit::free_models& m, const std::vector<bool>& training) {
+  std::vector<double> totals;
+  std::vector<bool> held;
+  for (const scorefit::free_row& r : rows) {
+    totals.push_back(scorefit::free_total(m, r));
+    held.push_back(!training[r.answer]);
+  }
+  return scorefit::free_figures_of(set, rows, totals, held).rho;
 }
 
 std::string share(int n, int of) { return std::to_string(n) + " of " + std::to_string(of); }
@@ -397,6 +410,69 @@ TEST(CalibrationFresh, AWorseKeywordRefitIsNotWrittenUnlessAsked) {
   }
 }
 
+// The free-reading lines: refitted from the committed table of the free-reading road, the shipped
+// files are the fitted lines (or the hand-set ones the refusal kept) and the manifest's section
+// theirs; the fitter program refuses a refit whose held-out rho is worse than the manifest's by
+// more than the margin unless asked.
+TEST(CalibrationFresh, TheFreeReadingLinesComeOutOfTheirCommittedTable) {
+  const scorefit::sections s = run_list();
+  ASSERT_TRUE(s.count("free reading"));
+  const committed_fit c = committed_of(s.at("free reading"), scorefit::free_speech_list());
+  ASSERT_FALSE(c.table.empty());
+  std::size_t skipped = 1;
+  const std::vector<scorefit::free_row> rows = scorefit::read_free_table(c.table, &skipped);
+  EXPECT_EQ(skipped, 0u);
+  const std::vector<scorefit::free_answer> set = scorefit::free_set();
+  ASSERT_EQ(rows.size(), set.size());
+  const std::vector<bool> training = scorefit::free_training(set);
+  std::vector<bool> train;
+  for (const scorefit::free_row& r : rows) train.push_back(training[r.answer]);
+  const scorefit::free_models fitted = scorefit::fit_free_reading(set, rows, train);
+  const scorefit::free_models hand = scorefit::hand_set_free_models();
+  const bool shipped = source("data/engine/data/en/free_read_lr.txt") == fitted.found_text;
+  const scorefit::free_models& m = shipped ? fitted : hand;
+  EXPECT_EQ(source("data/engine/data/en/free_read_lr.txt"), m.found_text);
+  EXPECT_EQ(source("data/engine/data/en/free_read_sent_lr.txt"), m.sentences_text);
+  EXPECT_EQ(scorefit::free_manifest_section(c.section.at("tool_hash"), c.table, rows, m),
+            scorefit::section_of(source("data/engine/fit/manifest.txt"), "free reading"));
+
+  testutil::ScratchDir dir("/tmp/vek-calibration-XXXXXX");
+  const std::string table = std::string(VEK_SOURCE_DIR) + "/" + s.at("free reading").at("table");
+  const double rho = std::strtod(c.section.at(scorefit::k_free_refusal_key).c_str(), nullptr);
+  auto manifest_with = [&](double committed) {
+    char v[32];
+    std::snprintf(v, sizeof v, "%.3f", committed);
+    return "[free reading]\n" + std::string(scorefit::k_free_refusal_key) + " = " + v + "\n";
+  };
+  const struct {
+    const char* what;
+    std::string manifest;
+    bool accept_worse;
+    int exit_code;
+  } cases[] = {
+      {"the committed figure", manifest_with(rho), false, shipped ? 0 : 3},
+      {"committed better by 0.01: within the margin", manifest_with(fitted_rho_of(rows, set, fitted, training) - 0.01), false, 0},
+      {"committed better by 0.05: refused", manifest_with(fitted_rho_of(rows, set, fitted, training) - 0.05), false, 3},
+      {"committed better by 0.05, --accept-worse", manifest_with(fitted_rho_of(rows, set, fitted, training) - 0.05), true, 0},
+      {"no figure in the manifest", "[free reading]\nanswers = 1\n", false, 1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const fs::path out = fs::path(dir.path()) / std::to_string(&k - cases);
+    fs::create_directories(out);
+    const std::string manifest = (out / "manifest.txt").string();
+    testutil::WriteText(manifest, k.manifest);
+    const std::string log = (out / "log").string();
+    EXPECT_EQ(scorefit_program("--target free_reading --table " + table + " --out " + out.string() + " --manifest " + manifest +
+                                   (k.accept_worse ? " --accept-worse" : ""),
+                               log),
+              k.exit_code)
+        << testutil::ReadText(log);
+    EXPECT_EQ(testutil::ReadText((out / "free_read_lr.txt").string()), k.exit_code == 0 ? fitted.found_text : "");
+    EXPECT_EQ(testutil::ReadText((out / "free_read_sent_lr.txt").string()), k.exit_code == 0 ? fitted.sentences_text : "");
+  }
+}
+
 // The run list's fits with a committed table through "--target all": each section's models are
 // the committed files (the off-topic threshold's only when its fit is not worse than the shipped
 // one: the exit says which), and the other fits are listed with their road test.
@@ -419,7 +495,8 @@ TEST(CalibrationFresh, TheRunListRefitsEveryCommittedTable) {
       {"score",
        {"data/engine/data/en/score_lr.txt", "data/engine/data/en/score_final_pw.txt", "data/engine/data/en/score_acc_lr.txt",
         "data/engine/data/en/score_flu_lr.txt", "data/engine/data/en/score_itg_lr.txt",
-        "data/engine/data/en/score_std_lr.txt", "data/engine/data/en/score_word_lr.txt"}}};
+        "data/engine/data/en/score_std_lr.txt", "data/engine/data/en/score_word_lr.txt"}},
+      {"free_reading", {"data/engine/data/en/free_read_lr.txt", "data/engine/data/en/free_read_sent_lr.txt"}}};
   int tables = 0;
   for (const scorefit::calibration_run& r : runs) {
     SCOPED_TRACE(r.name);

@@ -57,6 +57,15 @@
 // held-out share right (wrong choices answered 28707, every other answer passed, each class
 // weighing the same) is compared with its [wrong keywords] figures as for the word target.
 //
+// scorefit --target free_reading --table FILE --out DIR [--manifest FILE [--accept-worse]]: fits
+// the free-reading lines "free_read_lr" (a found passage) and "free_read_sent_lr" (recognised
+// sentences only; free_set.h) on the training texts of the free-reading set from a table of the
+// answers' search verdicts and score features (the free-reading road test's,
+// data/engine/fit/tables/free_reading.tsv), writes DIR/free_read_lr.txt and
+// DIR/free_read_sent_lr.txt and prints the figures of the fitted and the hand-set lines. Its
+// held-out rho of the total against the edit rate is compared with its [free reading] figure as
+// for the score target.
+//
 // scorefit --target all --run FILE --out DIR [--accept-worse]: every fit of the calibration's run
 // list (data/engine/fit/calibration.txt) that has a committed table, by its target from that table
 // with its section's sentence or word count, compared with its section of the manifest beside the
@@ -76,6 +85,7 @@
 #include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/detect.h"
 #include "tools/scorefit/fit.h"
+#include "tools/scorefit/free_set.h"
 #include "tools/scorefit/keyword_set.h"
 #include "tools/scorefit/manifest.h"
 #include "tools/scorefit/nonsense.h"
@@ -96,6 +106,7 @@ int usage() {
                "       scorefit --target svm_threshold --table FILE --out DIR [--sentences N] [--manifest FILE [--accept-worse]]\n"
                "       scorefit --target score --table FILE --out DIR [--sentences N] [--manifest FILE [--accept-worse]]\n"
                "       scorefit --target keyword --table FILE --out DIR [--manifest FILE [--accept-worse]]\n"
+               "       scorefit --target free_reading --table FILE --out DIR [--manifest FILE [--accept-worse]]\n"
                "       scorefit --target all --run FILE --out DIR [--accept-worse]\n");
   return 2;
 }
@@ -530,8 +541,9 @@ struct run_options {
 
 // The targets that compare a refit with the manifest, and the section they read by default.
 const std::map<std::string, std::string> k_compared = {{"word", "read word"}, {"svm_threshold", "svm threshold"},
-                                                        {"score", "score"}, {"keyword", "wrong keywords"}};
-const char* const k_targets = "nonsense, prosody, detect, stress, word, svm_threshold, score, keyword, all";
+                                                        {"score", "score"}, {"keyword", "wrong keywords"},
+                                                        {"free_reading", "free reading"}};
+const char* const k_targets = "nonsense, prosody, detect, stress, word, svm_threshold, score, keyword, free_reading, all";
 
 int run_target(const run_options& o) {
   if (o.target == "prosody") return prosody(o.table, o.out, o.hold);
@@ -543,6 +555,18 @@ int run_target(const run_options& o) {
   if (o.target == "score") return score(o.table, o.out, o.sentences, o.manifest, section, o.accept_worse);
   if (o.target == "nonsense") return nonsense(o.table, o.out, o.sentences);
   if (o.target == "keyword") return keyword(o.table, o.out, o.manifest, section, o.accept_worse);
+  if (o.target == "free_reading") {
+    struct refusal {
+      const run_options* o;
+      const std::string* section;
+    } r{&o, &section};
+    static const refusal_rule rule{scorefit::free_reading_figure, false, "held-out rho of the total against the edit rate",
+                                   "the models are"};
+    return scorefit::free_reading_target(o.table, o.out, [](double fresh, void* c) {
+      const refusal* r = static_cast<const refusal*>(c);
+      return refuse_worse("free_reading", r->o->manifest, *r->section, rule, fresh, r->o->accept_worse);
+    }, &r);
+  }
   std::fprintf(stderr, "scorefit: unknown target \"%s\" (known: %s)\n", o.target.c_str(), k_targets);
   return 2;
 }
@@ -633,7 +657,7 @@ int main(int argc, char** argv) {
   }
   if (o.table.empty() || o.out.empty()) return usage();
   if (!k_compared.count(o.target) && (!o.manifest.empty() || o.accept_worse)) {
-    std::fprintf(stderr, "scorefit: --manifest and --accept-worse are the word, svm_threshold, score and keyword targets'\n");
+    std::fprintf(stderr, "scorefit: --manifest and --accept-worse are the word, svm_threshold, score, keyword and free_reading targets'\n");
     return 2;
   }
   return run_target(o);
