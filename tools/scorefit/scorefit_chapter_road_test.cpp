@@ -423,57 +423,6 @@ TEST(ScorefitChapterRoad, ShortForm) {
 // -0.62 on the held-out chapters, clean totals 3.43 to 4.55 (mean 3.91), pauses left out 18 of 24
 // marked and made 4 of 24, links broken 11 of 12 and read straight 2 of 12, another chapter 1.83
 // to 3.05, the silences 28689; pinned less a margin.
-// The full form: all 12 chapters, every answer. CTest label "slow". Reached (docs/models.md): rho
-// -0.62 on the held-out chapters, clean totals 3.43 to 4.55 (mean 3.91), pauses left out 18 of 24
-// marked and made 4 of 24, links broken 11 of 12 and read straight 2 of 12, another chapter 1.83
-// to 3.05, the silences 28689; pinned less a margin.
-std::string trial_sections(bool nonsense) {
-  const std::string unit = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/read_chapter.cfu");
-  const std::string head = "[module\\featextract\\feature_extract]\n";
-  std::size_t at = unit.find(head);
-  std::string fe = unit.substr(at, unit.find("\n\n", at) - at + 1);
-  const std::size_t k = fe.find("rej_eftr_list =");
-  fe.replace(k, fe.find('\n', k) - k, "rej_eftr_list = time_len|speech_frm_ratio|likelihood|delete_ratio|integrity|short_phone_rate|ros|std_paper_word_cnt");
-  return "[module]\nvalue = textproc|speechproc|decinvoke|featextract|detectcalc|exceptcheck|scorecalc|outputctl\n\n"
-         "[module\\speechproc\\sub_module]\nvalue = tonal_invoking|mfcc_off_cmn|model_vad|pitch_base|waveform_feature\n\n"
-         "[module\\exceptcheck\\sub_module]\nvalue = abnormal_reading\n\n"
-         "[module\\exceptcheck\\abnormal_reading]\nstrategy = stra_decline_base" + std::string(nonsense ? "|stra_nonsense_base" : "") + "\n\n" +
-         (nonsense ? fe : std::string());
-}
-
-TEST(ScorefitChapterRoad, Trial) {
-  const bool nonsense = std::getenv("TRIAL_NONSENSE") != nullptr;
-  const std::vector<chapter_answer> set = scorefit::chapter_set();
-  engine_home home;
-  home.set_log_level("error");
-  override_category(home.root, "read_chapter", trial_sections(nonsense));
-  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
-  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
-  std::map<std::string, std::map<int, int>> codes;
-  for (std::size_t i = 0; i < set.size(); ++i) {
-    const std::string& k = set[i].kind;
-    if (k != "clean" && k != "grouped" && k != "mute" && k != "silent" && k != "offtopic" && k != "omission" && k != "substitution") continue;
-    chapter_row r;
-    ASSERT_TRUE(evaluate(pxe, set[i], recording(set[i], i), &r)) << i << home.all_logs().substr(0, 3000);
-    ++codes[k][r.exception];
-    if (i < 13) {
-      HPXEINST h = scorefit_road::score_item(pxe, "read_chapter", paper_of(set[i].chapter), recording(set[i], i));
-      paper_info_mgr_i* rec = rec_paper_of(h);
-      eftr::score_list* l = nullptr;
-      if (rec) get_private_attr_data("rej_eftr", rec->get_root(), &l);
-      std::string rej;
-      if (rec) get_private_attr_text("is_rejected", rec->get_root(), &rej);
-      std::printf("trial rej features %zu is_rejected '%s'\n", l ? l->size() : 0, rej.c_str());
-      if (l) for (const auto& [n, v] : *l) std::printf("  %s=%g\n", n.c_str(), v.score);
-      pxe.pxeDestroyInstance(&h);
-    }
-    std::printf("trial %zu %s total %.2f code %d\n", i, k.c_str(), r.total, r.exception);
-  }
-  for (const auto& [k, m] : codes)
-    for (const auto& [c, n] : m) std::printf("trial: %s code %d: %d\n", k.c_str(), c, n);
-  EXPECT_EQ(pxe.pxeUninitialize(), 0);
-}
-
 TEST(ScorefitChapterRoad, FullForm) {
   run({scorefit::k_chapter_count, {}, -0.55, 3.0, 3.7, 65, 25, 80, 25, 3.25, 2.5, true});
 }
