@@ -5,6 +5,7 @@
 
 #include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/fit.h"
+#include "tools/scorefit/rule_fit.h"
 
 namespace scorefit {
 
@@ -69,19 +70,6 @@ float hit_of(const std::map<std::string, double>& rej, const char* name) {
 // Candidates for a threshold compared with ">=": the least value (every answer reaches it), the
 // values between neighbouring distinct values as floats strictly between them, and one beyond the
 // greatest (no answer reaches it).
-std::vector<float> hit_cuts(std::vector<float> v) {
-  std::sort(v.begin(), v.end());
-  v.erase(std::unique(v.begin(), v.end()), v.end());
-  std::vector<float> out;
-  if (v.empty()) return out;
-  out.push_back(v.front());
-  for (std::size_t i = 1; i < v.size(); ++i) {
-    const float c = 0.5f * (v[i - 1] + v[i]);
-    if (c > v[i - 1] && c < v[i]) out.push_back(c);
-  }
-  out.push_back(v.back() + 0.05f);
-  return out;
-}
 
 }  // namespace
 
@@ -175,25 +163,12 @@ std::optional<keyword_thresholds> fit_keyword_thresholds(const std::vector<keywo
     kw.push_back(hit_of(rej[n], "keyword_hit2"));
     akw.push_back(hit_of(rej[n], "antikeyword_hit2"));
   }
-  std::optional<keyword_thresholds> best;
-  double best_gap = 0.0;
-  for (float a : hit_cuts(akw))
-    for (float k : hit_cuts(kw)) {
-      const keyword_thresholds r = keyword_rates(k, a, set, rej, use);
-      if (r.wrong == 0 || r.others == 0) return std::nullopt;
-      const double gap = std::fabs((1.0 - static_cast<double>(r.wrong_found) / r.wrong) -
-                                   static_cast<double>(r.others_flagged) / r.others);
-      const int errors = r.wrong - r.wrong_found + r.others_flagged;
-      const int best_errors = best ? best->wrong - best->wrong_found + best->others_flagged : 0;
-      const int raised = r.wrong_found + r.others_flagged;
-      const int best_raised = best ? best->wrong_found + best->others_flagged : 0;
-      if (!best || gap < best_gap - 1e-12 ||
-          (std::fabs(gap - best_gap) <= 1e-12 && (errors < best_errors || (errors == best_errors && raised < best_raised)))) {
-        best = r;
-        best_gap = gap;
-      }
-    }
-  return best;
+  const auto pair = equal_error_pair(threshold_cuts(akw, 0.0f), threshold_cuts(kw, 0.0f), [&](float a, float k) {
+    const keyword_thresholds r = keyword_rates(k, a, set, rej, use);
+    return rule_counts{r.wrong, r.wrong_found, r.others, r.others_flagged};
+  });
+  if (!pair) return std::nullopt;
+  return keyword_rates(pair->second, pair->first, set, rej, use);
 }
 
 }  // namespace scorefit

@@ -5,6 +5,7 @@
 
 #include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/fit.h"
+#include "tools/scorefit/rule_fit.h"
 
 namespace scorefit {
 
@@ -72,21 +73,6 @@ float feature(const std::map<std::string, double>& rej, const char* name) {
   return it == rej.end() ? 0.0f : static_cast<float>(it->second);
 }
 
-// Candidates between neighbouring distinct values and one beyond each end, as floats strictly
-// between the same neighbours.
-std::vector<float> cuts_of(std::vector<float> v) {
-  std::sort(v.begin(), v.end());
-  v.erase(std::unique(v.begin(), v.end()), v.end());
-  std::vector<float> out;
-  if (v.empty()) return out;
-  out.push_back(v.front() - 0.05f);
-  for (std::size_t i = 1; i < v.size(); ++i) {
-    const float c = 0.5f * (v[i - 1] + v[i]);
-    if (c > v[i - 1] && c < v[i]) out.push_back(c);
-  }
-  out.push_back(v.back() + 0.05f);
-  return out;
-}
 
 }  // namespace
 
@@ -119,25 +105,12 @@ std::optional<question_thresholds> fit_question_thresholds(const std::vector<que
     tw.push_back(feature(rej[n], "title_word_hit"));
     ta.push_back(feature(rej[n], "title_answer_hit"));
   }
-  std::optional<question_thresholds> best;
-  double best_gap = 0.0;
-  for (float a : cuts_of(ta))
-    for (float t : cuts_of(tw)) {
-      const question_thresholds r = question_rates(a, t, set, rej, use);
-      if (r.questions == 0 || r.others == 0) return std::nullopt;
-      const double gap = std::fabs((1.0 - static_cast<double>(r.questions_found) / r.questions) -
-                                   static_cast<double>(r.others_flagged) / r.others);
-      const int errors = r.questions - r.questions_found + r.others_flagged;
-      const int best_errors = best ? best->questions - best->questions_found + best->others_flagged : 0;
-      const int raised = r.questions_found + r.others_flagged;
-      const int best_raised = best ? best->questions_found + best->others_flagged : 0;
-      if (!best || gap < best_gap - 1e-12 ||
-          (std::fabs(gap - best_gap) <= 1e-12 && (errors < best_errors || (errors == best_errors && raised < best_raised)))) {
-        best = r;
-        best_gap = gap;
-      }
-    }
-  return best;
+  const auto pair = equal_error_pair(threshold_cuts(ta, 0.05f), threshold_cuts(tw, 0.05f), [&](float a, float t) {
+    const question_thresholds r = question_rates(a, t, set, rej, use);
+    return rule_counts{r.questions, r.questions_found, r.others, r.others_flagged};
+  });
+  if (!pair) return std::nullopt;
+  return question_rates(pair->first, pair->second, set, rej, use);
 }
 
 svc_model fit_topic_offtopic(const std::vector<std::string>& features, const std::vector<question_answer>& set,
