@@ -21,16 +21,14 @@
 #include <vector>
 
 #include "engine/api/testutil/pexapi_home.h"
-#include "engine/api/testutil/rec_paper.h"
-#include "engine/control/named/named_data.h"
 #include "engine/decode/submods/testutil/trc_papers.h"
-#include "engine/features/score_list.h"
 #include "tools/engine_encipher/encipher.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/scorefit/manifest.h"
 #include "tools/scorefit/nonsense.h"
 #include "tools/scorefit/question_set.h"
 #include "tools/scorefit/testutil/road.h"
+#include "tools/scorefit/testutil/topic_answer.h"
 #include "tools/scorefit/testutil/svm_value.h"
 #include "engine/framework/cipher.h"
 
@@ -136,22 +134,8 @@ void evaluate_all(const std::vector<question_answer>& set, const std::vector<std
     ASSERT_FALSE(paper.empty()) << a.paper << home.all_logs().substr(0, 8000);
     const std::string wav = espeak_fixture::padded_file(espeak_fixture::list_dir("question_road") / (a.recording + ".wav"));
     ASSERT_FALSE(wav.empty()) << "no recording " << a.recording << " (target espeak_fixtures)";
-    HPXEINST h = scorefit_road::score_item(pxe, "topic", paper, wav);
-    ASSERT_NE(h, 0u) << i << home.all_logs().substr(0, 8000);
     std::map<std::string, double> rej;
-    if (paper_info_mgr_i* rec = rec_paper_of(h)) {
-      eftr::score_list* l = nullptr;
-      get_private_attr_data("rej_eftr", rec->get_root(), &l);
-      if (l)
-        for (const auto& [name, sc] : *l) rej[name] = sc.score;
-    }
-    PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
-    float total = 0;
-    int pron = 0, begin = 0, end = 0, exception = -1;
-    std::vector<char> name(3200, '\0');
-    pxe.pxeGetResult(h, &whole, &total, &pron, &exception, name.data(), &begin, &end);
-    pxe.pxeDestroyInstance(&h);
-    rej["exception"] = exception;
+    ASSERT_TRUE(scorefit_road::topic_answer(pxe, paper, wav, &rej)) << i << home.all_logs().substr(0, 8000);
     table += scorefit::rej_table_line(i, rej);
   }
   testutil::WriteText(table_path, table);

@@ -1,0 +1,40 @@
+#pragma once
+// Tests only: one free answer scored on the home's topic chain as the exception-check fits read
+// it: its rejection features by name and the exception the interface answered ("exception").
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/api/testutil/rec_paper.h"
+#include "engine/control/named/named_data.h"
+#include "engine/features/score_list.h"
+#include "tools/scorefit/testutil/road.h"
+
+namespace scorefit_road {
+
+// False (a test failure recorded) when the evaluation did not end.
+inline bool topic_answer(const pexapi_test::pexapi_lib& pxe, const std::string& paper, const std::string& wav,
+                         std::map<std::string, double>* rej) {
+  HPXEINST h = score_item(pxe, "topic", paper, wav);
+  EXPECT_NE(h, 0u) << wav;
+  if (!h) return false;
+  rej->clear();
+  if (paper_info_mgr_i* rec = pexapi_test::rec_paper_of(h)) {
+    eftr::score_list* l = nullptr;
+    get_private_attr_data("rej_eftr", rec->get_root(), &l);
+    if (l)
+      for (const auto& [name, sc] : *l) (*rej)[name] = sc.score;
+  }
+  PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
+  float total = 0;
+  int pron = 0, begin = 0, end = 0, exception = -1;
+  std::vector<char> name(3200, '\0');
+  pxe.pxeGetResult(h, &whole, &total, &pron, &exception, name.data(), &begin, &end);
+  pxe.pxeDestroyInstance(&h);
+  (*rej)["exception"] = exception;
+  return true;
+}
+
+}  // namespace scorefit_road
