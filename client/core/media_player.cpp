@@ -68,6 +68,8 @@ int CMediaPlayer::Open(const CString& path, AudioSink sink) {
   // libVLC opens a path only when it plays: a file that is not there would look opened and then
   // never play or end. Such a path fails here, so the owners' failure paths run.
   if (!win::IsRegularFile(file)) return 0;
+  length_ = -1;
+  time_ = -1;
   media_ = libvlc_media_new_path(instance, file.c_str());
   if (media_ == nullptr) return 0;
   player_ = libvlc_media_player_new_from_media(media_);
@@ -92,6 +94,7 @@ void CMediaPlayer::AttachEvents() {
   libvlc_event_attach(events, libvlc_MediaPlayerEndReached, &CMediaPlayer::OnVlcEvent, this);
   libvlc_event_attach(events, libvlc_MediaPlayerPositionChanged, &CMediaPlayer::OnVlcEvent, this);
   libvlc_event_attach(events, libvlc_MediaPlayerTimeChanged, &CMediaPlayer::OnVlcEvent, this);
+  libvlc_event_attach(events, libvlc_MediaPlayerLengthChanged, &CMediaPlayer::OnVlcEvent, this);
   eventsAttached_ = true;
 }
 
@@ -184,8 +187,8 @@ void CMediaPlayer::OnVlcEvent(const libvlc_event_t* event, void* data) {
     case libvlc_MediaPlayerEndReached: {
       if (self->onPosition_) self->onPosition_(1.0f);
       if (self->onTime_) {
-        std::int64_t length = libvlc_media_player_get_length(self->player_);
-        std::int64_t time = libvlc_media_player_get_time(self->player_);
+        const std::int64_t length = self->length_.load();
+        const std::int64_t time = self->time_.load();
         self->onTime_(time < 0 ? length : time, length);
       }
       if (self->onEnd_) {
@@ -201,9 +204,11 @@ void CMediaPlayer::OnVlcEvent(const libvlc_event_t* event, void* data) {
       if (self->onPosition_) self->onPosition_(event->u.media_player_position_changed.new_position);
       break;
     case libvlc_MediaPlayerTimeChanged:
-      if (self->onTime_) {
-        self->onTime_(event->u.media_player_time_changed.new_time, libvlc_media_player_get_length(self->player_));
-      }
+      self->time_ = event->u.media_player_time_changed.new_time;
+      if (self->onTime_) self->onTime_(event->u.media_player_time_changed.new_time, self->length_.load());
+      break;
+    case libvlc_MediaPlayerLengthChanged:
+      self->length_ = event->u.media_player_length_changed.new_length;
       break;
     default:
       break;

@@ -92,4 +92,9 @@ class CMediaPlayer {
   std::atomic<bool> muted_{false};
   std::int64_t stopTime_ = 0;
   bool eventsAttached_ = false;
+  // The media's length and the last play time as the player's events reported them (-1 before
+  // any): the event callbacks run on the player's own threads, where asking the player would wait
+  // on its lock while Stop holds it waiting for those threads.
+  std::atomic<std::int64_t> length_{-1};
+  std::atomic<std::int64_t> time_{-1};
 };
