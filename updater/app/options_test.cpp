@@ -81,8 +81,11 @@ class ClientFolder {
     env_ = std::make_unique<testutil::ScopedEnv>("DUMMY_RECORD_DIR", dir_.path());
     life_ = std::make_unique<testutil::ScopedEnv>("DUMMY_LIFETIME_MS", "20000");
   }
+  // Waits for the killed clients to be gone: a process just killed is still listed for a moment,
+  // and the next case's restart would take it for a running client and start none.
   ~ClientFolder() {
     for (DWORD pid : win::FindProcessesByName(name_)) win::KillProcess(pid);
+    WaitRunning(0);
     UpdaterOptions::Destroy();
   }
   void Options(const char* extra) {

@@ -126,6 +126,9 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   // The end of a choice item's steps: its result now (no engine wait); with a stored score it
   // joins the completion set.
   void ShowChoiceResult();
+  // Every task of the item is scored and its steps have ended: it joins the completion set, its
+  // result shows, and the challenge completes with the last one.
+  void FinishScoredItem(PracticeItemInfo& item);
   void OnChallengeTimer();
   void ConfirmExit();
   void OpenNavigation();

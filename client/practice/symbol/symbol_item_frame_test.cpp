@@ -157,6 +157,7 @@ class SymbolItemTest : public itemtest::StepWindowFixture<TestSymbolWnd> {
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
     CCommonUtil::SetDataFolder("");
   }
+  void ExpectTheLastItemScoredCompletesTheChallenge(int trailingWait);
   int Warnings(const std::string& text) const {
     int n = 0;
     for (const auto& c : factory_.calls) n += c.name == "ShowWarning" && c.text == text ? 1 : 0;
@@ -400,12 +401,15 @@ TEST_F(SymbolItemTest, ChapterRejectedBelowThresholdWarnsAndStoresZero) {
 }
 
 // The last item scored completes the challenge: 1190, then after two seconds the answer card
-// with the completion flag.
-TEST_F(SymbolItemTest, LastItemScoredCompletesTheChallenge) {
+// with the completion flag; so too when its score comes while its last step (a wait of
+// trailingWait seconds after the recording) still plays.
+void SymbolItemTest::ExpectTheLastItemScoredCompletesTheChallenge(int trailingWait) {
   AddPaper("Y1");
   AddSection(1);
   AddItem(1, 1, "read_word", {{"wait", 0}});
-  AddItem(1, 2, "read_word", {{"action.record", 0, "r"}}, 5);
+  std::vector<itemtest::StepRow> steps{{"action.record", 0, "r"}};
+  if (trailingWait > 0) steps.push_back({"wait", trailingWait});
+  AddItem(1, 2, "read_word", steps, 5);
   StoreScore(11, 2);
   StartEngineWindow();
   ASSERT_NE(OpenSymbol(false), nullptr);
@@ -414,6 +418,12 @@ TEST_F(SymbolItemTest, LastItemScoredCompletesTheChallenge) {
   const std::string id = wnd_->CurrentTaskId().GetString();
   Click("RecordStopBtn");
   Reply(id, 0, "5");
+  for (int i = 0; i < trailingWait; ++i) {
+    ASSERT_FALSE(wnd_->Waiting()) << "the last wait still plays";
+    Second();
+  }
+  // The count-down shows its last second, then the item ends.
+  if (trailingWait > 0) Second();
   ASSERT_TRUE(PumpUntil([this] { return !C("btnNavi")->IsEnabled(); }));
   EXPECT_TRUE(Navi().empty());
   Second();
@@ -424,6 +434,12 @@ TEST_F(SymbolItemTest, LastItemScoredCompletesTheChallenge) {
   EXPECT_EQ(std::string(Navi().back().request.idList[0].GetString()), "I12");
   EXPECT_TRUE(VekGlobal::symbolChallengeComplete.load());
   EXPECT_TRUE(C("btnNavi")->IsEnabled());
+}
+
+TEST_F(SymbolItemTest, LastItemScoredCompletesTheChallenge) { ExpectTheLastItemScoredCompletesTheChallenge(0); }
+
+TEST_F(SymbolItemTest, LastItemScoredDuringItsLastWaitCompletesTheChallengeWhenTheWaitEnds) {
+  ExpectTheLastItemScoredCompletesTheChallenge(3);
 }
 
 // Stream scoring off and no engine host: nothing is sent; the scoring wait switches stream

@@ -107,9 +107,7 @@ LRESULT CSymbolItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   m_voiceDone = state.scored;
   m_paperItemId = state.paperItemId;
   if (m_waitingResults && m_voiceDone == static_cast<int>(item->Tasks.size())) {
-    m_completed[item->ItemID] = item->ItemID;
-    ShowResult(1);
-    if (CompletionCheck()) ::PostMessage(m_hWnd, WM_SYMBOL_CHALLENGE_DONE, 0, 0);
+    FinishScoredItem(*item);
   }
   return 0;
 }

@@ -49,6 +49,12 @@ void CSymbolItemFrameWnd::ShowChoiceResult() {
   if (CompletionCheck()) ::PostMessage(m_hWnd, WM_SYMBOL_CHALLENGE_DONE, 0, 0);
 }
 
+void CSymbolItemFrameWnd::FinishScoredItem(PracticeItemInfo& item) {
+  m_completed[item.ItemID] = item.ItemID;
+  ShowResult(1);
+  if (CompletionCheck()) ::PostMessage(m_hWnd, WM_SYMBOL_CHALLENGE_DONE, 0, 0);
+}
+
 void CSymbolItemFrameWnd::ShowResult(int mode) {
   if (m_refreshing.exchange(true)) {
     SYMBOL_LOG(LOG_INFO, "CSymbolItemFrameWnd::ShowResult() break");

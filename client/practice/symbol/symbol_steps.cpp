@@ -109,7 +109,8 @@ void CSymbolItemFrameWnd::NextOperFlow() {
       LoadPage(m_defaultPage);
       Show(m_videoPlayer, false);
     }
-    if (m_voiceDone == static_cast<int>(item->Tasks.size())) ShowResult(1);
+    // The scores came while the item's last steps played.
+    if (m_voiceDone == static_cast<int>(item->Tasks.size())) FinishScoredItem(*item);
   } else if (IsChoiceCategory(item->Category)) {
     // No engine result comes for a choice item: waiting for one would flip the run to the stream
     // routes and start the item again after the wait.
