@@ -19,15 +19,18 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
 #include "platform/win/ipc_socket.h"
+#include "platform/win/ipc_testing.h"
 #include "platform/win/ipc_wire.h"
 #include "platform/win/window_internal.h"
 
@@ -63,6 +66,17 @@ Server& TheServer() {
 }
 
 std::atomic<int> gConnections{0};
+
+// Posts queued here whose senders are not yet acknowledged. A post can end this process (a
+// WM_CLOSE handled at once) before its acknowledgement is written: the sender would be told the
+// post failed. An orderly exit waits for them, a second at most.
+std::atomic<int> gAcksOwed{0};
+
+std::atomic<int> gAckDelayMs{0};  // tests only
+
+void FinishOwedAcks() {
+  for (int i = 0; i < 200 && gAcksOwed.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
 
 // Messages other processes may send or post: copy data, close, user and registered messages,
 // and the system commands that restore, minimise or maximise a window.
@@ -141,8 +155,11 @@ void Serve(int fd, HWND hwnd, std::uint64_t nonce) {
     s->cds.lpData = s->data.empty() ? nullptr : s->data.data();
   }
   if (h.type == wire::kPost) {
+    gAcksOwed.fetch_add(1);
     bool ok = h.msg == WM_COPYDATA ? SendNotify(s) : detail::PostFromRemote(hwnd, h.msg, s->wParam, s->lParam);
+    if (const int delay = gAckDelayMs.load(); delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     Reply(fd, h, ok ? wire::kOk : wire::kNoWindow, 0);
+    gAcksOwed.fetch_sub(1);
     return;
   }
   const UINT timeout = std::min<UINT>(h.timeoutMs, kDefaultSendTimeoutMs);
@@ -372,6 +389,7 @@ bool Publish(HWND hwnd, const std::string& title, const std::string& className) 
         return false;
       }
       sv.started = true;
+      std::atexit(FinishOwedAcks);
       std::thread(ServerLoop).detach();
     }
     sv.windows.push_back(p);
@@ -660,3 +678,7 @@ UINT RegisteredMessage(const std::string& name) {
 }
 
 }  // namespace win::detail::ipc
+
+namespace win {
+void SetPostAckDelayForTest(int ms) { detail::ipc::gAckDelayMs = ms < 0 ? 0 : ms; }
+}  // namespace win

@@ -264,6 +264,20 @@ TEST_F(CrossProcess, PostsKeepOrderAndCloseEndsTheWindow) {
   EXPECT_EQ(SendMessage(h, WM_USER + 7, 1, 1), 0);
 }
 
+// A post that ends the receiving process at once (its window closed, its loop left) before the
+// receiver got round to acknowledging it is acknowledged all the same: the exit waits for it.
+TEST_F(CrossProcess, APostThatEndsTheProcessIsAcknowledgedBeforeItEnds) {
+  const std::string title = Unique("VekClosingTarget");
+  testutil::ScopedEnv slowAcks("VEK_TEST_POST_ACK_DELAY_MS", "300");
+  Child child(title);
+  ASSERT_TRUE(child.Ready());
+  HWND h = FindWindow(nullptr, title.c_str());
+  ASSERT_NE(h, nullptr);
+  EXPECT_TRUE(PostMessage(h, WM_CLOSE, 0, 0)) << GetLastError();
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_FALSE(IsWindow(h));
+}
+
 // The parent sends to the child, whose handler sends back to the parent's window: the parent
 // must handle that while waiting for its own send.
 TEST_F(CrossProcess, NestedSendsBetweenProcessesDoNotDeadlock) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win/window.h"
+#include "platform/win/ipc_testing.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   alarm(120);  // never outlive a test that lost track of us
   gPeerTitle = argc > 2 ? argv[2] : nullptr;
+  if (const char* delay = getenv("VEK_TEST_POST_ACK_DELAY_MS")) win::SetPostAckDelayForTest(std::atoi(delay));
   WNDCLASS wc;
   wc.lpfnWndProc = Proc;
   wc.lpszClassName = "VekIpcTestWindow";
