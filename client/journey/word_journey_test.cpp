@@ -285,7 +285,12 @@ TEST_F(WordJourney, AUnitsWordsArePractisedThroughTheFourStagesToTheMasteredRepo
           if (w.size() == boxes && std::find(toSpell.begin(), toSpell.end(), w) == toSpell.end()) candidates.push_back(w);
       }
       ASSERT_FALSE(candidates.empty()) << boxes << " boxes:\n" << r.Texts();
-      const std::string word = candidates[tries++ % candidates.size()];
+      // The guesses run through the candidates in a Gray-code order, not round and round: a
+      // question spelt right only at its second try comes back at the end of the stage until it
+      // is spelt right at the first try, and a plain round of two words (a wrong guess, then the
+      // right one) would start every return of it with the same wrong guess.
+      const std::string word = candidates[(tries ^ (tries >> 1)) % candidates.size()];
+      ++tries;
       EXPECT_EQ(word.size(), boxes) << word;
       Desktop::Pause(1300);  // the first box takes the focus (again) a second after the question shows
       // A click in the first box puts the focus there whatever took it meanwhile (keys typed
