@@ -20,11 +20,13 @@
 #include "client/core/vek_global.h"
 #include "client/db/resource_tables.h"
 #include "client/db/score_tables.h"
+#include "client/db/tbl_opr.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/db/user_util.h"
 #include "client/exam/testutil/scripted_host.h"
 #include "client/practice/follow/follow_base_handler.h"
 #include "client/practice/follow/testutil/study_frame.h"
+#include "client/scoring/engine_util.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/testutil/scoring_fixture.h"
 #include "client/scoring/testutil/stream_loopback.h"
@@ -365,16 +367,17 @@ TEST_F(StudyFrameTest, ARowsStreamIsOnTheStudyEngineKeyedByTheHomework) {
   streamserver::FakeStreamServer server;
   ASSERT_TRUE(server.Start());
   route_test::UseLoopbackStream(server.port());
-  ResourceRow account;
-  account.EngineArea = "guangdong";
-  account.EngineType = R"([{"score_category":"read_sentence","engine_type":2},)"
-                       R"({"score_category":"read_chapter","engine_type":2}])";
-  CUserUtil::SetCurrentUserInfo(account);
   Exec("insert into homeworklist (HomeworkID, Set_ID, FirstColumnID, OnSentence) values ('H9', '7101', '9', 1)");
   VekGlobal::homeworkMode = true;
   Open("7101", "H9");
   EachView();
   const int id = FirstId();
+  // The account scores the sentence's category on the engine of its area.
+  ResourceRow account;
+  account.EngineArea = "guangdong";
+  account.EngineType = (R"([{"score_category":")" + CTblOpr::getItemCategory(id).str() + R"(","engine_type":2}])").c_str();
+  CUserUtil::SetCurrentUserInfo(account);
+  ASSERT_EQ(std::string(EngineUtil::CategoryEngineType(CTblOpr::getItemCategory(id)).GetString()), "EnginePEXA");
   // The sentence's paper file: without one the stream does not start.
   const std::string ppr = win::ResolvePath(CCommonUtil::GetPprPath("7101", id).str());
   std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
