@@ -8,6 +8,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A fixed valid key: the parse runs up to the signature check.
   static const std::string key = "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=";
   std::uint64_t payload = 0;
-  if (secret::VerifyTrailerBytes(bytes, key, &payload) && payload + secret::kTrailerSize != bytes.size()) __builtin_trap();
+  std::uint32_t stated = 0;
+  if (secret::VerifyTrailerBytes(bytes, key, &payload, nullptr, &stated)) {
+    const std::size_t trailer = stated != 0 ? secret::kUpdateTrailerSize : secret::kTrailerSize;
+    if (payload + trailer > bytes.size()) __builtin_trap();
+  }
   return 0;
 }

@@ -154,9 +154,9 @@ class VekUpdateRoadTest : public ::testing::Test {
 };
 
 TEST_F(VekUpdateRoadTest, UnattendedRunEndsTheClientAndInstallsBothVersions) {
-  const std::string v121 = site_.Serve({{"data/words.txt", "words 121"}, {"data/121.txt", "only in 121"},
+  const std::string v121 = site_.Serve(121, {{"data/words.txt", "words 121"}, {"data/121.txt", "only in 121"},
                                         {"SQL/VEK.db.sql", "CREATE TABLE Added121 (Id INTEGER);"}});
-  const std::string v125 = site_.Serve({{"data/words.txt", "words 125"},
+  const std::string v125 = site_.Serve(125, {{"data/words.txt", "words 125"},
                                         {"SQL/VEK.db.sql", "CREATE TABLE Added125 (Id INTEGER);"}});
   site_.Reply(125, {site_.Entry(121, v121), site_.Entry(125, v125)});
   StartUpdater();
@@ -176,7 +176,7 @@ TEST_F(VekUpdateRoadTest, UnattendedRunEndsTheClientAndInstallsBothVersions) {
 }
 
 TEST_F(VekUpdateRoadTest, TamperedPackageEndsWithTenAndChangesNothing) {
-  std::string package = site_.Serve({{"data/words.txt", "words 125"}});
+  std::string package = site_.Serve(125, {{"data/words.txt", "words 125"}});
   std::string bytes = site_.Package(vekupdate::PackageStem(package));
   bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x20);
   site_.Reply(125, {site_.Entry(125, site_.ServeBytes(bytes))});
@@ -260,9 +260,9 @@ TEST_F(VekUpdateRoadTest, StagedProgramInstallsInAProcessSpaceOfItsOwn) {
                     "namespaces): the staged updater, which ends every client and companion it can see, is not "
                     "run on a shared machine";
   }
-  const std::string v121 = site_.Serve({{"data/words.txt", "words 121"}, {"data/121.txt", "only in 121"},
+  const std::string v121 = site_.Serve(121, {{"data/words.txt", "words 121"}, {"data/121.txt", "only in 121"},
                                         {"SQL/VEK.db.sql", "CREATE TABLE Added121 (Id INTEGER);"}});
-  const std::string v125 = site_.Serve({{"data/words.txt", "words 125"},
+  const std::string v125 = site_.Serve(125, {{"data/words.txt", "words 125"},
                                         {"SQL/VEK.db.sql", "CREATE TABLE Added125 (Id INTEGER);"}});
   site_.Reply(125, {site_.Entry(121, v121), site_.Entry(125, v125)});
   // The stage's updater and the libraries it loads (linked where the file system allows, they are
@@ -366,7 +366,7 @@ TEST_F(VekUpdateRoadTest, StagedProgramInstallsInAProcessSpaceOfItsOwn) {
 // the install's files and database byte for byte as before.
 TEST_F(VekUpdateRoadTest, EveryFailureEndsWithTenAndLeavesTheInstallAsItWas) {
   testutil::Ed25519Signer foreign;
-  const std::string good = site_.Serve({{"data/words.txt", "words 125"}, {"data/more.txt", "more 125"}});
+  const std::string good = site_.Serve(125, {{"data/words.txt", "words 125"}, {"data/more.txt", "more 125"}});
   std::unique_ptr<updatertest::ScopedUnreplaceable> readOnly;
   DWORD foreignPid = 0;
   testutil::ScratchDir foreignDir("/tmp/vek-upd-foreign-XXXXXX");
@@ -376,15 +376,18 @@ TEST_F(VekUpdateRoadTest, EveryFailureEndsWithTenAndLeavesTheInstallAsItWas) {
     std::function<std::string()> link;                // the package of entry 125
     std::function<bool(const std::string&)> before;   // on the install; false: not to be made here
     const char* logged;
+    int offered = 125;                                // the entry's and the reply's latest version
   } cases[] = {
-      {"wrong key", [&] { return site_.Serve({{"data/words.txt", "words 125"}}, &foreign); }, nothing,
+      {"package offered above what it states", [&] { return good; }, nothing, "安装失败[errCode:-2]", 2147483647},
+      {"wrong key", [&] { return site_.Serve(125, {{"data/words.txt", "words 125"}}, &foreign); }, nothing,
        "安装失败[errCode:-2]"},
       {"no key", [&] { return good; }, [](const std::string&) { return updatertest::SetUpdaterKey(""); },
        "安装失败[errCode:-2]"},
       {"non-hex stem",
        [&] { return site_.Host().AddFile("/cdn/package-125.zip", site_.Package(vekupdate::PackageStem(good))); },
        nothing, "下载失败[errCode:-1]"},
-      {"installer exit 3", [&] { return site_.Serve({{"data/words.txt", "words 125"}, {"@exit", "3"}}); }, nothing,
+      {"installer exit 3",
+       [&] { return site_.Serve(125, {{"data/words.txt", "words 125"}, {"@exit", "3"}}); }, nothing,
        "安装失败[errCode:-2]"},
       {"hanging companion", [&] { return good; },
        [&](const std::string&) {
@@ -408,7 +411,7 @@ TEST_F(VekUpdateRoadTest, EveryFailureEndsWithTenAndLeavesTheInstallAsItWas) {
     testutil::ScratchDir app("/tmp/vek-upd-fail-XXXXXX");
     updatertest::InstallDatabase(app.path(), VEK_STAGED_DB, 120);
     Put(app / "data/words.txt", "words 120");
-    site_.Reply(125, {site_.Entry(125, c.link())});
+    site_.Reply(c.offered, {site_.Entry(c.offered, c.link())});
     const auto before = updatertest::Tree(app.path(), {"Temp"});
     if (!c.before(app.path())) {
       // Root writes a read-only file, and only root can run a program as another user.
@@ -436,7 +439,7 @@ TEST_F(VekUpdateRoadTest, EveryFailureEndsWithTenAndLeavesTheInstallAsItWas) {
 // and the database of that version, no journal or temp left, the client started; a second run
 // then completes the update.
 TEST_F(VekUpdateRoadTest, KillAtAnyStepLeavesARunnableInstallAndARerunCompletes) {
-  const std::string link = site_.Serve({{"data/words.txt", "words 125"}, {"data/more.txt", "more 125"},
+  const std::string link = site_.Serve(125, {{"data/words.txt", "words 125"}, {"data/more.txt", "more 125"},
                                         {"SQL/VEK.db.sql", "CREATE TABLE Added125 (Id INTEGER);"}});
   site_.Reply(125, {site_.Entry(125, link)});
   const char* steps[] = {"download:0", "kill:0", "installer:0", "temp:1", "temp:2", "journal:0", "rename:1", "rename:2",

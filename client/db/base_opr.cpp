@@ -257,46 +257,39 @@ bool LeaveTransaction() {
 }
 }  // namespace
 
-void CBaseOpr::commitTrans() {
+bool CBaseOpr::commitTrans() {
   CppSQLite3DB* db = VekGlobal::GetSqlite();
   if (db == nullptr) {
     VEK_LOG(LOG_ERROR, "Database is NULL");
-    return;
+    return false;
   }
   {
     std::lock_guard<std::mutex> lock(g_gate.m);
-    if (g_gate.depth > 1 && g_gate.owner == std::this_thread::get_id()) {
+    if (g_gate.depth == 0 || g_gate.owner != std::this_thread::get_id()) return false;  // none of this thread's
+    if (g_gate.depth > 1) {
       --g_gate.depth;  // an inner level: the outermost commit ends the transaction
-      return;
+      return true;
     }
-    if (g_gate.depth > 0 && g_gate.owner != std::this_thread::get_id()) return;  // not this thread's
   }
-  int attempt = 1;
-  while (attempt <= kMaxAttempts) {
-    try {
-      EnsureOpen(db, "******Open database in DB commitTrans******");
-      int rc = db->commitTransaction();
-      if (rc != SQLITE_OK && rc != SQLITE_ERROR) {
-        // The commit did not happen (busy, I/O): undo this thread's work rather than leave the
-        // transaction open for other threads' statements to fall into.
-        CppSQLite3Exception e(rc, sqlite3_errmsg(db->handle()), false);
-        VEK_LOG(LOG_ERROR, "ERR in DB commitTrans, %s", e.errorMessage());
-        LogRetry(&attempt);
-        db->rollback();
-      }
-      break;
-    } catch (const CppSQLite3Exception& e) {
-      VEK_LOG(LOG_ERROR, "ERR in DB commitTrans, %s", e.errorMessage());
-      LogRetry(&attempt);
-      if (db->isOpen()) {
-        try {
-          db->rollback();
-        } catch (...) {
-        }
-      }
+  // One attempt: a commit that waited out the busy time-out is not tried again, its changes are
+  // undone rather than left open for other threads' statements to fall into.
+  bool committed = false;
+  try {
+    if (!db->isOpen() || sqlite3_get_autocommit(db->handle()) != 0) {
+      // SQLite ended the transaction itself (it rolls back on some I/O errors and a full disk):
+      // nothing of it is in the database.
+      VEK_LOG(LOG_ERROR, "ERR in DB commitTrans, %s", "no transaction is open: its changes were rolled back");
+    } else if (db->commitTransaction() == SQLITE_OK) {
+      committed = true;
+    } else {
+      VEK_LOG(LOG_ERROR, "ERR in DB commitTrans, %s", sqlite3_errmsg(db->handle()));
+      if (sqlite3_get_autocommit(db->handle()) == 0) db->rollback();
     }
+  } catch (const CppSQLite3Exception& e) {
+    VEK_LOG(LOG_ERROR, "ERR in DB commitTrans, %s", e.errorMessage());
   }
   LeaveTransaction();
+  return committed;
 }
 
 void CBaseOpr::rollbackTrans() {

@@ -6,7 +6,9 @@
 //
 // Transactions belong to the thread that began them: while one is open, statements of other
 // threads wait for its end (at most the connection's busy time-out, then they fail like any
-// other error) and never join it. A nested begin on the owning thread is counted.
+// other error) and never join it. A nested begin on the owning thread is counted. The commit
+// tells whether the changes are in the database; a caller reports a false one as it reports a
+// failed write.
 #include <string>
 #include <vector>
 
@@ -24,7 +26,11 @@ class CBaseOpr {
   static int execSqlWithTexts(const char* sql, const std::vector<std::string>& texts);
   static CppSQLite3Query execQuery(const char* sql);
   static void beginTrans();
-  static void commitTrans();
+  // Ends this thread's transaction: true when its changes are in the database (an inner level
+  // leaves that to the outermost one and is true). A commit SQLite refuses (another connection's
+  // lock past the busy time-out, an I/O error, a full disk) is rolled back, logged and false; so
+  // is a transaction SQLite has already ended. False, quietly, when this thread has none open.
+  [[nodiscard]] static bool commitTrans();
   static void rollbackTrans();
   static std::string GetDBPath();
 

@@ -1,6 +1,7 @@
 #include "client/db/base_opr.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <fstream>
@@ -105,10 +106,48 @@ TEST_F(BaseOprTest, TransactionsBelongToTheirThread) {
   CBaseOpr::beginTrans();
   CBaseOpr::beginTrans();
   CBaseOpr::execSql("insert into Paper values(2, 'n')");
-  CBaseOpr::commitTrans();
-  CBaseOpr::commitTrans();
-  CBaseOpr::commitTrans();  // none open: quiet
+  EXPECT_TRUE(CBaseOpr::commitTrans());
+  EXPECT_TRUE(CBaseOpr::commitTrans());
+  EXPECT_FALSE(CBaseOpr::commitTrans());  // none open: nothing committed, quietly
   EXPECT_EQ(CBaseOpr::getFirstFieldAsInt("select count(*) from Paper"), 1);
+  EXPECT_EQ(Log().find("ERR in DB commitTrans"), std::string::npos);
+}
+
+// A commit the database refuses is reported as such and leaves nothing of its changes: another
+// connection (a second process on VEK.db) reads past the busy time-out, or SQLite has already
+// ended the transaction itself (as it does after some I/O errors and a full disk). The refusal
+// is not retried and announces no retry; the connection then commits again.
+TEST_F(BaseOprTest, ARefusedCommitIsReportedAndLeavesNothing) {
+  CBaseOpr::execSql("insert into Paper values(1, 'kept')");
+  VekGlobal::GetSqlite()->setBusyTimeout(200);
+  const std::string before = Log();
+  {
+    CppSQLite3DB reader;
+    reader.open(CBaseOpr::GetDBPath().c_str());
+    CppSQLite3Query reading = reader.execQuery("select * from Paper");  // holds a shared lock
+    ASSERT_FALSE(reading.eof());
+    CBaseOpr::beginTrans();
+    EXPECT_EQ(CBaseOpr::execSql("insert into Paper values(2, 'lost')"), 1);
+    EXPECT_FALSE(CBaseOpr::commitTrans());
+    reading.finalize();
+    reader.close();
+  }
+  EXPECT_EQ(CBaseOpr::getFirstFieldAsInt("select count(*) from Paper"), 1);
+
+  CBaseOpr::beginTrans();
+  EXPECT_EQ(CBaseOpr::execSql("insert into Paper values(3, 'lost too')"), 1);
+  ASSERT_EQ(sqlite3_exec(VekGlobal::GetSqlite()->handle(), "rollback;", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_FALSE(CBaseOpr::commitTrans());
+  EXPECT_EQ(CBaseOpr::getFirstFieldAsInt("select count(*) from Paper"), 1);
+
+  const std::string log = Log().substr(before.size());
+  EXPECT_EQ(Count(log, "ERR in DB commitTrans"), 2) << log;
+  EXPECT_EQ(Count(log, "Retry in DB"), 0) << log;
+
+  CBaseOpr::beginTrans();
+  EXPECT_EQ(CBaseOpr::execSql("insert into Paper values(4, 'stored')"), 1);
+  EXPECT_TRUE(CBaseOpr::commitTrans());
+  EXPECT_EQ(CBaseOpr::getFirstFieldAsString("select group_concat(Title) from Paper"), "kept,stored");
 }
 
 TEST_F(BaseOprTest, TwoThreadsOpeningAtOnceOpenOnce) {

@@ -178,7 +178,7 @@ TEST_F(PracticeTablesTest, WordPracticeSaveAndResume) {
   CBaseOpr::beginTrans();
   CWordPracHistTable::saveQuestions(stage1, 8, 1, 1);
   CWordPracHistTable::saveQuestions({}, 8, 2, 1);
-  CBaseOpr::commitTrans();
+  ASSERT_TRUE(CBaseOpr::commitTrans());
 
   EXPECT_EQ(Text("select group_concat(Ord) from (select Ord from WordPracHist where UnitID=8 order by QuesID)"),
             "0,1,2");

@@ -300,8 +300,7 @@ int CReadWriteTable::updateScore(RwResultRow row, bool sub) {
 int CReadWriteTable::saveResults(const std::vector<RwResultRow>& rows, bool sub) {
   CBaseOpr::beginTrans();
   for (const RwResultRow& row : rows) updateScore(row, sub);
-  CBaseOpr::commitTrans();
-  return 0;
+  return CBaseOpr::commitTrans() ? 0 : CBaseOpr::kFailed;
 }
 
 int CReadWriteTable::resetResults(bool byExam, const CString& id) {

@@ -33,11 +33,13 @@ class CResourceUtil {
   // reading-writing and word structures the reply carries; the listed columns are then marked
   // downloaded. With a unit and a book the route is "g/set/list-v2". An empty resId takes the
   // book's resource (with a unit and a book), else the active item's. The reply code; -1 when
-  // the reply carried none; nothing is written unless it is 0.
+  // the reply carried none or the database did not store the sets (the columns are then not
+  // marked); nothing is written unless it is 0.
   static int GetSetListFromServer(const CString& resId, const CString& columnIds, int bookId, int unitId,
                                   int showStruct);
   // Writes one ResourceDetail row per set of the body's "data" in one transaction (a later set
-  // with the same id wins); 0, or -1 when the body is not a JSON object or has no "engine_area".
+  // with the same id wins); 0, -1 when the body is not a JSON object or has no "engine_area",
+  // -9999 when the database did not store the rows.
   static int ParseSetList(const CString& body, const CString& resId, int unitId, int bookId);
   // The essays of "composition_data" with their "composition_score", the reading-writing exams
   // of "rw_data" with "rw_score" (RW_Struct is emptied even without them), the word units of

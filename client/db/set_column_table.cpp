@@ -1,6 +1,7 @@
 #include "client/db/set_column_table.h"
 
 #include "client/core/common_util.h"
+#include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
@@ -85,7 +86,7 @@ void CSetColumnTable::setDownloaded(const CString& level2Ids, const CString& res
   for (const CString& id : ids) {
     CBaseOpr::execSql(Sql("update setcolumn set downloaded = 1 where l2_id = %Q and resid=%Q", id, resId).c_str());
   }
-  CBaseOpr::commitTrans();
+  if (!CBaseOpr::commitTrans()) VEK_LOG(LOG_ERROR, "columns %s were not marked downloaded", level2Ids.GetString());
 }
 
 bool CSetColumnTable::isWriteColumn(const CString& level2Id, const CString& resId) {

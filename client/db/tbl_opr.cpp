@@ -25,8 +25,7 @@ int CTblOpr::deletePaper(const CString& paperPublishNo) {
   if (paperId > 0) {
     for (const char* format : kDeletes) CBaseOpr::execSql(Sql(format, paperId).c_str());
   }
-  CBaseOpr::commitTrans();
-  return 0;
+  return CBaseOpr::commitTrans() ? 0 : CBaseOpr::kFailed;
 }
 
 void CTblOpr::clearUserScores() {

@@ -39,8 +39,8 @@ int ReplaceRow(const std::string& deleteSql, const std::string& insertSql) {
   int result = CBaseOpr::execSql(insertSql.c_str());
   if (result < 0) {
     CBaseOpr::rollbackTrans();
-  } else {
-    CBaseOpr::commitTrans();
+  } else if (!CBaseOpr::commitTrans()) {
+    result = CBaseOpr::kFailed;
   }
   return result;
 }
@@ -139,8 +139,7 @@ int CTblOpr::savePprRes(const std::vector<SixFieldRow>& rows) {
     CBaseOpr::execSql(
         Sql("replace into PPRRes values (%Q, %Q, %d, %Q, %Q)", "", row.Text3, row.Int, row.Text4, row.Text5).c_str());
   }
-  CBaseOpr::commitTrans();
-  return 1;
+  return CBaseOpr::commitTrans() ? 1 : CBaseOpr::kFailed;
 }
 
 int CTblOpr::savePprResMtl(const std::vector<SixFieldRow>& rows) {
@@ -149,8 +148,7 @@ int CTblOpr::savePprResMtl(const std::vector<SixFieldRow>& rows) {
     CBaseOpr::execSql(
         Sql("replace into PPRResMtl values (%Q, %Q, %Q)", row.Text1, row.Text4, row.Text5).c_str());
   }
-  CBaseOpr::commitTrans();
-  return 1;
+  return CBaseOpr::commitTrans() ? 1 : CBaseOpr::kFailed;
 }
 
 int CTblOpr::getPaperItemPubNos(CString paperPublishNo, std::vector<SixFieldRow>& out) {

@@ -159,7 +159,7 @@ void CTblOpr::syncChooseToHistory(CString homeworkId) {
     saveItemScore(row, "", false);
   }
   CScoreForChoose::resetUpdated();
-  CBaseOpr::commitTrans();
+  if (!CBaseOpr::commitTrans()) VEK_LOG(LOG_ERROR, "syncChooseToHistory: the choice scores were not stored");
   VEK_LOG(LOG_DEBUG, "syncChooseToHistory end");
 }
 

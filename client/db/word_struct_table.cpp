@@ -16,8 +16,7 @@ int CWordStructTable::insertRow(WordStructRow row) {
 int CWordStructTable::saveRows(const std::vector<WordStructRow>& rows) {
   CBaseOpr::beginTrans();
   for (const WordStructRow& row : rows) insertRow(row);
-  CBaseOpr::commitTrans();
-  return 1;
+  return CBaseOpr::commitTrans() ? 1 : CBaseOpr::kFailed;
 }
 
 int CWordStructTable::deleteAll() { return CBaseOpr::execSql("delete from WordStruct"); }

@@ -69,14 +69,24 @@ std::shared_ptr<TaskResource> PrepareRecordTask(const SendStepContext& ctx, Prac
       task->entityId = step.PublishID.Left(cut);
       task->order = std::atoi(step.PublishID.Mid(cut + 1).GetString());
     }
-    CString region = ctx.reader != nullptr ? task->region : EngineUtil::GetEngineRegion("EnginePEXA");
-    if (EngineRoute() == 1) region.Empty();
-    task->engineType = region.IsEmpty() ? "RidiruVI" : "EnginePEXA";
-    TaskResource copy = *task;
-    copy.region = region;
+    // The stream is scored under the paper and the step's publish id; it is given a region and
+    // keeps it out of the task.
+    TaskResource stream = *task;
+    CString region;
+    if (ctx.categoryEngine) {
+      task->engineType = EngineUtil::CategoryEngineType(task->category);
+      region = EngineUtil::GetEngineRegion(task->engineType);
+    } else {
+      region = ctx.reader != nullptr ? task->region : EngineUtil::GetEngineRegion("EnginePEXA");
+      if (EngineRoute() == 1) region.Empty();
+      task->engineType = region.IsEmpty() ? "RidiruVI" : "EnginePEXA";
+      const CString markType = CTblOpr::getPprMarkType(ctx.setId, step.PublishID);
+      if (!markType.IsEmpty()) stream.category = markType;
+    }
+    stream.engineType = task->engineType;
     VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s], mode=%s", task->engineType.GetString(),
             CCommonUtil::GetScorePattern(CString()).GetString());
-    EngineUtil::StartStreamScoring(ctx.window, TaskResource::CopyConstruct(copy));
+    EngineUtil::StartItemStream(ctx.window, ctx.setId, step.PublishID, ctx.homeworkId, stream, region);
   }
   return task;
 }
@@ -103,9 +113,13 @@ SendResult SendScoringTask(const SendStepContext& ctx, PracticeItemInfo& section
                            int itemId, CString engineType) {
   if (itemId < 1) itemId = task->itemId;
   task->errorCode = 0;
-  if (ctx.reader != nullptr) engineType = task->engineType;
-  if (EngineRoute() == 1) engineType = "RidiruVI";
-  if (EngineRoute() == 2) engineType = "EnginePEXA";
+  if (ctx.categoryEngine) {
+    engineType = EngineUtil::CategoryEngineType(task->category);
+  } else {
+    if (ctx.reader != nullptr) engineType = task->engineType;
+    if (EngineRoute() == 1) engineType = "RidiruVI";
+    if (EngineRoute() == 2) engineType = "EnginePEXA";
+  }
 
   if (StreamScoreOn.load()) {
     if (StreamEngineOn()) {
@@ -137,16 +151,21 @@ SendResult SendScoringTask(const SendStepContext& ctx, PracticeItemInfo& section
   HWND engine = EngineUtil::FindEngineWindow();
   if (engine == nullptr) return SendResult::NoHost;
   if (ctx.chapterOnRidiruVI && task->category == "read_chapter") engineType = "RidiruVI";
-  if (task->region.IsEmpty() || task->engineType.IsEmpty()) task->region = EngineUtil::GetEngineRegion(engineType);
+  CString region;
+  if (ctx.categoryEngine) {
+    region = EngineUtil::GetEngineRegion(engineType);  // whatever an earlier recording left in the task
+  } else {
+    if (task->region.IsEmpty() || task->engineType.IsEmpty()) task->region = EngineUtil::GetEngineRegion(engineType);
+    if (EngineRoute() == 2) {
+      region = task->region;
+    } else if (EngineRoute() != 1 && task->engineType == "EnginePEXA") {
+      region = task->region;
+    }
+  }
   if (task->category == "read_chapter_special") {
     task->category = "read_chapter";
     task->region.Empty();
-  }
-  CString region;
-  if (EngineRoute() == 2) {
-    region = task->region;
-  } else if (EngineRoute() != 1 && task->engineType == "EnginePEXA") {
-    region = task->region;
+    region.Empty();
   }
   const CString text =
       EngineUtil::BuildDomarkText(task->id, ctx.senderTitle, task->wavPath, task->pprPath, task->category, region);

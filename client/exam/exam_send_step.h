@@ -24,11 +24,18 @@ struct SendStepContext {
   bool chapterOnRidiruVI = false;
   // The special training: the task gets its id when it is sent, and no stream scoring starts.
   bool hostOnly = false;
+  // The symbol window: on every route the engine type is the category's
+  // (EngineUtil::CategoryEngineType) and the region that engine's. The exam windows instead take
+  // the engine area's engine for a stream and the engine type passed to the send step (or the
+  // paper's) for the others.
+  bool categoryEngine = false;
 };
 
 // The task of a recording step in the section's task map (made when the map lacks it): a new
 // record file, the ppr path, category and ids, a fresh task id of the section number. With
-// StreamScoreOn the stream scoring of the task starts. The task is returned.
+// StreamScoreOn the stream scoring of the task starts (EngineUtil::StartItemStream, under the
+// paper and the step's publish id; the exam windows score the category of the step's paper
+// resource when it has one). The task is returned.
 std::shared_ptr<TaskResource> PrepareRecordTask(const SendStepContext& ctx, PracticeItemInfo& section,
                                                 int sectionNumber, const ItemCtrlInfo& step);
 

@@ -13,7 +13,6 @@
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
-#include "client/db/resource_util.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
@@ -45,14 +44,6 @@ void SetVisible(CControlUI* control, bool visible) {
 double Round2(double value) { return AdjustAndRoundScore(value, 2, false, 0); }
 
 double RejectThreshold() { return std::clamp(CClientSettings::Get().pc_accept_reject_score, 0.0, 5.0); }
-
-// The engine type of a category, replaced as the route switch says.
-CString EngineTypeOf(const CString& category) {
-  CString type = CResourceUtil::GetEngineType(category);
-  if (EngineRoute() == 1) type = "RidiruVI";
-  if (EngineRoute() == 2) type = "EnginePEXA";
-  return type;
-}
 
 bool ResultDownloadOn() {
   const CString flag = CSrvInterface::PostToServerFlag();
@@ -117,7 +108,7 @@ std::shared_ptr<TaskResource> CPracticeItemFrameWnd::MakeTask() const {
   task->pprPath = PprPathOf(item);
   task->homeworkId = m_homeworkId;
   task->context = m_homeworkId;
-  const CString type = EngineTypeOf(item.Category);
+  const CString type = EngineUtil::CategoryEngineType(item.Category);
   task->engineType = type == "RidiruVI" ? "study" : type;
   task->region = EngineUtil::GetEngineRegion(type);
   task->resourceId = CTblOpr::getPprResId(m_pubNo, item.ItemPubID);
@@ -157,12 +148,11 @@ void CPracticeItemFrameWnd::StartRecording() {
   m_taskId = EngineUtil::MakeTaskId("SCORE", -1);
   std::shared_ptr<TaskResource> task = MakeTask();
   if (StreamScoreOn.load()) {
-    if (StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
     const CString pattern = CCommonUtil::GetScorePattern(CString());
-    VEK_LOG(LOG_INFO, "Send task to engine(online stream)[%s] ,mode=%s", EngineTypeOf(task->category).GetString(),
-            pattern.GetString());
-    VekGlobal::SetStringValue(task->id, m_homeworkId);
-    EngineUtil::StartStreamScoring(m_hWnd, task);
+    VEK_LOG(LOG_INFO, "Send task to engine(online stream)[%s] ,mode=%s",
+            EngineUtil::CategoryEngineType(task->category).GetString(), pattern.GetString());
+    // Under the paper and the item's publish id, in the region of the category's engine.
+    EngineUtil::StartItemStream(m_hWnd, m_pubNo, m_curItem->ItemPubID, m_homeworkId, *task, task->region);
   }
   StartRecorder(task->wavPath);
   SetRecordState(RecordState::Recording);
@@ -208,7 +198,7 @@ int CPracticeItemFrameWnd::SubmitScoreTask() {
   // its online-file fallback, or the cloud finish.
   EngineUtil::FinishScoring(m_hWnd, task);
   if (!StreamScoreOn.load()) {
-    VEK_LOG(LOG_INFO, "Send task to engine[%s], id:%s ", EngineTypeOf(task->category).GetString(),
+    VEK_LOG(LOG_INFO, "Send task to engine[%s], id:%s ", EngineUtil::CategoryEngineType(task->category).GetString(),
             m_taskId.GetString());
   }
   return 1;

@@ -65,7 +65,7 @@ TEST_F(UpdaterStartupRoadTest, WithoutANewerVersionTheUpdaterEndsAndTheStartUpGo
 }
 
 TEST_F(UpdaterStartupRoadTest, AnOfferIsPublishedShownAndAwaited) {
-  site_.Reply(125, {updatertest::FakeUpdateSite::Entry(125, site_.Serve({{"a.txt", "a"}}))});
+  site_.Reply(125, {updatertest::FakeUpdateSite::Entry(125, site_.Serve(125, {{"a.txt", "a"}}))});
   int sleeps = 0;
   long long seenNewId = 0;
   updater::sleep = [&](DWORD ms) {

@@ -1,6 +1,7 @@
 #include "client/mainframe/wnd_controller.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -53,7 +54,16 @@ void CWndController::SaveLastSelect(const CString& name) {
 }
 
 void CWndController::SetPageId(const CString& text) {
-  m_pageKey.Format("%s_%lld", text.GetString(), static_cast<long long>(CTimeUtil::GetTickMs()));
+  // One key per controller: answers check liveness by it, so two controllers made within one
+  // millisecond (or on a clock standing still) must not share it; the later takes the next number.
+  static std::atomic<long long> last{0};
+  const long long now = static_cast<long long>(CTimeUtil::GetTickMs());
+  long long seen = last.load();
+  long long stamp = 0;
+  do {
+    stamp = std::max(now, seen + 1);
+  } while (!last.compare_exchange_weak(seen, stamp));
+  m_pageKey.Format("%s_%lld", text.GetString(), stamp);
 }
 
 bool CWndController::KeptFrame::Alive() const { return window != nullptr && ::IsWindow(hwnd); }

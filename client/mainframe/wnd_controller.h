@@ -46,7 +46,8 @@ class CWndController {
   // The handler slot (the study centre gets the main handler).
   void SetHandler(std::shared_ptr<void> handler) { m_handler = std::move(handler); }
   const std::shared_ptr<void>& Handler() const { return m_handler; }
-  // The page key: text + "_" + the milliseconds since the epoch.
+  // The page key: text + "_" + the milliseconds since the epoch, unique among the controllers of
+  // the process (the name a controller's answers check its liveness by).
   void SetPageId(const CString& text);
   const CString& PageKey() const { return m_pageKey; }
   const CString& PageArgument() const { return m_text3; }

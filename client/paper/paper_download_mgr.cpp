@@ -144,7 +144,10 @@ bool CPaperV2Performer::Import() {
     CBaseOpr::rollbackTrans();
     return false;
   }
-  CBaseOpr::commitTrans();
+  if (!CBaseOpr::commitTrans()) {
+    VEK_LOG(LOG_ERROR, "import of paper %s was not stored, the earlier copy stays", paperId_.GetString());
+    return false;
+  }
   return true;
 }
 

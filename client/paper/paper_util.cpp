@@ -87,7 +87,10 @@ int CPaperUtil::ImportAPaper(const CString& folder, const CString& paperName, co
   if (CCommonUtil::FileExists(content)) parser.ParseContentFile(content, paperPubNo);
   CString ctrl = folder + "\\paper.ctrl";
   if (CCommonUtil::FileExists(ctrl)) parser.ParseCtrlFile(ctrl, paperPubNo);
-  CBaseOpr::commitTrans();
+  if (!CBaseOpr::commitTrans()) {
+    VEK_LOG(LOG_ERROR, "ImportAPaper: paper %s was not stored", paperPubNo.GetString());
+    return -1;
+  }
   return 0;
 }
 

@@ -66,17 +66,15 @@ int CPptUtil::ImportAPaper(const CString& folder, const CString&, const CString&
     VEK_LOG(LOG_ERROR, "file not exists [%s]", res.GetString());
     return -1;
   }
-  ImportPptRes(res);
+  if (ImportPptRes(res) != 0) return -1;
   CString mapping = folder + "\\mapping.json";
   if (!CCommonUtil::FileExists(mapping)) {
     VEK_LOG(LOG_ERROR, "file not exists [%s]", mapping.GetString());
     return -1;
   }
-  if (ImportMapping(mapping) != 0) {
-    VEK_LOG(LOG_ERROR, "decode error [%s]", mapping.GetString());
-    return -1;
-  }
-  return 0;
+  const int mapped = ImportMapping(mapping);
+  if (mapped == 1) VEK_LOG(LOG_ERROR, "decode error [%s]", mapping.GetString());
+  return mapped == 0 ? 0 : -1;
 }
 
 int CPptUtil::ImportPptRes(const CString& path) {
@@ -106,7 +104,10 @@ int CPptUtil::ImportPptRes(const CString& path) {
       xml.OutOfElem();
     }
   }
-  CBaseOpr::commitTrans();
+  if (!CBaseOpr::commitTrans()) {
+    VEK_LOG(LOG_ERROR, "the pages of courseware %s were not stored", pptId.c_str());
+    return -1;
+  }
   return 0;
 }
 
@@ -132,6 +133,9 @@ int CPptUtil::ImportMapping(const CString& path) {
     }
     CPptPageTable::updatePage(row);
   }
-  CBaseOpr::commitTrans();
+  if (!CBaseOpr::commitTrans()) {
+    VEK_LOG(LOG_ERROR, "the page mapping [%s] was not stored", path.GetString());
+    return -1;
+  }
   return 0;
 }

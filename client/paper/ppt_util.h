@@ -7,14 +7,15 @@
 
 class CPptUtil : public CPackageJob {
  public:
-  // 0, or -1 when "ppt.res" or "mapping.json" is missing or "mapping.json" is not JSON. The
-  // three texts after the folder are accepted and not used.
+  // 0, or -1 when "ppt.res" or "mapping.json" is missing, "mapping.json" is not JSON or the
+  // database did not store the pages. The three texts after the folder are accepted and not used.
   static int ImportAPaper(const CString& folder, const CString& paperName, const CString& moduleName,
                           const CString& column);
-  // Replaces the whole table with the sections and items of the page tree. Always 0.
+  // Replaces the whole table with the sections and items of the page tree: 0, or -1 when the
+  // database did not store them (the table is then as it was).
   static int ImportPptRes(const CString& path);
   // Html and Ppr (the "ppr" value as indented JSON text) of the rows named by the elements.
-  // 0, or 1 when the file is not JSON.
+  // 0, 1 when the file is not JSON, -1 when the database did not store the rows.
   static int ImportMapping(const CString& path);
 
  protected:

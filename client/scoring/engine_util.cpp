@@ -15,6 +15,7 @@
 #include "client/core/request_param.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
+#include "client/db/resource_util.h"
 #include "client/db/user_util.h"
 #include "client/scoring/stream_login.h"
 #include "livegrade/livegrade.h"
@@ -64,6 +65,13 @@ HWND EngineUtil::FindEngineWindow() { return FindWndByTitle(nullptr, kEngineWind
 CString EngineUtil::GetEngineRegion(const CString& engineType) {
   if (engineType == "EnginePEXA") return CUserUtil::GetCurrentUserInfo().EngineArea;
   return CString();
+}
+
+CString EngineUtil::CategoryEngineType(const CString& category) {
+  CString type = CResourceUtil::GetEngineType(category);
+  if (EngineRoute() == 1) type = "RidiruVI";
+  if (EngineRoute() == 2) type = "EnginePEXA";
+  return type;
 }
 
 CString EngineUtil::DomarkRegion(int route, const CString& engineType, const TaskResource& task) {

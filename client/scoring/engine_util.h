@@ -47,6 +47,9 @@ class EngineUtil {
   static HWND FindEngineWindow();
   // "EnginePEXA": the engine area of the current account; other types: empty.
   static CString GetEngineRegion(const CString& engineType);
+  // The engine type of a category: the account's for it (CResourceUtil::GetEngineType), forced
+  // to "RidiruVI" by the engine route 1 and to "EnginePEXA" by 2.
+  static CString CategoryEngineType(const CString& category);
   // The "region" a "domark" carries for the task under the route and engine type.
   static CString DomarkRegion(int route, const CString& engineType, const TaskResource& task);
   // "<prefix>_<yyyymmddhhmmssmmm>" of the local time after a 1 ms pause, "_<index>" appended
@@ -89,6 +92,14 @@ class EngineUtil {
   // StreamScoreOn off: the engine-host route; on: the stream engine (StreamEngineOn) or the cloud.
   // Recording starts: the stream scoring or the cloud stream task begins. Always 0.
   static int StartStreamScoring(HWND asking, const TaskResourcePtr& task);
+  // The item windows' own stream start of a recording step, in the region given: a busy stream
+  // is suspended first; the stream engine scores the task's category and ppr under the paper's
+  // publish number and the step's publish id with the account's score pattern (the listener
+  // answers the asking window for that paper); the cloud stream task gets the paper resource of
+  // the step's publish id, and the homework id is kept under the task id (both also in the task).
+  // Nothing with StreamScoreOn off.
+  static void StartItemStream(HWND asking, const CString& paperNo, const CString& publishId,
+                              const CString& homeworkId, TaskResource& task, const CString& region);
   // The recorder's data callback (CMicRecorder::DataCallback): one block to the running stream
   // or cloud task.
   static void AppendStreamAudio(const char* bytes, int count);

@@ -6,6 +6,7 @@
 #undef SCORING_LOG_SOURCE  // one unity batch may hold several of these files
 #define SCORING_LOG_SOURCE "Core\\Utils\\EngineUtil"
 #include "client/scoring/scoring_log.h"
+#include "client/core/common_util.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/tbl_opr.h"
@@ -61,6 +62,31 @@ int EngineUtil::StartStreamScoring(HWND asking, const TaskResourcePtr& task) {
     }
   }
   return 0;
+}
+
+void EngineUtil::StartItemStream(HWND asking, const CString& paperNo, const CString& publishId,
+                                 const CString& homeworkId, TaskResource& task, const CString& region) {
+  switch (CurrentRoute()) {
+    case Route::EngineHost:
+      return;
+    case Route::Stream: {
+      // One stream at a time: the one still running for an earlier recording ends unscored (its
+      // listener falls back to the file route), or this one would never start.
+      if (lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
+      const CString pattern = CCommonUtil::GetScorePattern(CString());
+      auto listener = std::make_shared<CEngineStreamListenerImpl>(asking, paperNo, task);
+      lgr::StartStreamScore(task.category.GetString(), task.pprPath.GetString(), region.GetString(),
+                            paperNo.GetString(), publishId.GetString(), pattern.GetString(), listener);
+      return;
+    }
+    case Route::Cloud:
+      task.homeworkId = homeworkId;
+      task.resourceId = CTblOpr::getPprResId(paperNo, publishId);
+      VekGlobal::SetStringValue(task.id, homeworkId);
+      CAICloudEngine::GetInstance().StartStreamTask(asking, task.resourceId, task.category, task.id, task.wavPath,
+                                                    region);
+      return;
+  }
 }
 
 void EngineUtil::AppendStreamAudio(const char* bytes, int count) {

@@ -231,6 +231,5 @@ int HomeworkList::ReloadHomeworkInfo(const CString& homeworkId, int& useTime, bo
   CBaseOpr::beginTrans();
   CReadWriteTable::resetResults(false, homeworkId);
   for (const RwResultRow& row : questions) CReadWriteTable::updateScore(row, false);
-  CBaseOpr::commitTrans();
-  return 0;
+  return CBaseOpr::commitTrans() ? 0 : -1;
 }

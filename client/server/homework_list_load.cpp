@@ -347,7 +347,10 @@ int SaveHomeworkList(const std::vector<tag_HomeworkItem>& items, bool replace) {
     if (exists) CBaseOpr::execSql(Sql("delete from homeworklist where homeworkid = %Q", h.HomeworkID).c_str());
     InsertRow(h, userNo);
   }
-  CBaseOpr::commitTrans();
+  if (!CBaseOpr::commitTrans()) {
+    VEK_LOG(LOG_ERROR, "SaveHomeworkList: the homework list was not stored");
+    return -1;
+  }
   VEK_LOG(LOG_INFO, "SaveHomeworkList complete");
   return 0;
 }
@@ -383,7 +386,10 @@ int CHomeworkList::GetHomeworkList() {
   CBaseOpr::beginTrans();
   HomeworkList::DeleteAll();
   SaveHomeworkList(page.items, false);
-  CBaseOpr::commitTrans();
+  if (!CBaseOpr::commitTrans()) {
+    VEK_LOG(LOG_ERROR, "GetHomeworkList: the page was not stored, the stored one stays");
+    return -1;
+  }
   const int order = status;
   std::stable_sort(page.items.begin(), page.items.end(), [order](const tag_HomeworkItem& a, const tag_HomeworkItem& b) {
     return HomeworkList::CompareByDeadline(a, b, order);

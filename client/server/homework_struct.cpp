@@ -207,7 +207,10 @@ int HomeworkStruct::RequestStruct(const CString& homeworkId, bool publicRoute) {
   ParseReply(reply.get(), homeworkId, parsed);
   CBaseOpr::beginTrans();
   Store(parsed, homeworkId);
-  CBaseOpr::commitTrans();
+  if (!CBaseOpr::commitTrans()) {
+    VEK_LOG(LOG_ERROR, "homework %s: its structure was not stored", homeworkId.GetString());
+    return -1;
+  }
 
   const CString column = HomeworkList::GetHomework(homeworkId).FirstColumnID;
   const HomeworkStructFeeds feeds = HomeworkStructFeeds::Current();

@@ -289,7 +289,10 @@ int ReadWriteReq::LoadExamStruct(const std::vector<CString>& examIds, CString re
       for (const EssayWriteRow& row : reply.essayRows) EssayTbl::AddExRow(std::make_shared<EssayWriteRow>(row));
     }
   }
-  CBaseOpr::commitTrans();
+  if (!CBaseOpr::commitTrans()) {
+    RW_LOG(LOG_ERROR, "the structure of exam %s was not stored", examId.GetString());
+    return code != 0 ? code : -1;
+  }
   return code;
 }
 
@@ -337,8 +340,7 @@ bool ReadWriteReq::ReadSubmitReply(const CString& body, RwSubmitReply& out) {
 int ReadWriteReq::SaveScoreAnswers(const std::vector<RwScoreAnswer>& answers, const CString& examId) {
   std::vector<RwResultRow> rows;
   for (const RwScoreAnswer& a : answers) rows.push_back(AnswerRow(a, examId));
-  CReadWriteTable::saveResults(rows, false);
-  return 1;
+  return CReadWriteTable::saveResults(rows, false) == 0 ? 1 : -1;
 }
 
 int ReadWriteReq::SaveCompositionScores(const std::vector<RwCompositionScore>& scores, const CString& examId) {
@@ -375,9 +377,10 @@ int ReadWriteReq::GetScoreDetail(const CString& examId, CString resourceId, bool
   int code = -9999;
   RwScoreDetail detail;
   if (!FetchScoreDetail(examId, resourceId, code, detail)) return code;
-  SaveScoreAnswers(useLast ? detail.lastScore : detail.score, examId);
+  const bool stored = SaveScoreAnswers(useLast ? detail.lastScore : detail.score, examId) == 1;
   SaveCompositionScores(useLast ? detail.lastCompositionScore : detail.compositionScore, examId);
-  return code;
+  if (!stored) RW_LOG(LOG_ERROR, "the answers of exam %s were not stored", examId.GetString());
+  return stored ? code : -1;
 }
 
 int ReadWriteReq::GetScoreDetailWithLast(const CString& examId, CString resourceId) {
@@ -387,12 +390,13 @@ int ReadWriteReq::GetScoreDetailWithLast(const CString& examId, CString resource
   std::map<CString, std::vector<RwResultRow>> last, current;
   CollectScoreAnswers(detail.lastScore, examId, last);
   CollectScoreAnswers(detail.score, examId, current);
-  SaveCollectedAnswers(last, true);
-  SaveCollectedAnswers(current, false);
+  const bool lastStored = SaveCollectedAnswers(last, true) == 0;
+  const bool stored = SaveCollectedAnswers(current, false) == 0 && lastStored;
   ClearCollectedAnswers(last);
   ClearCollectedAnswers(current);
   SaveCompositionScores(detail.composition, examId);
-  return code;
+  if (!stored) RW_LOG(LOG_ERROR, "the answers of exam %s were not stored", examId.GetString());
+  return stored ? code : -1;
 }
 
 int ReadWriteReq::SubmitExam(int mode, const CString& id, const CString& combinationId) {
@@ -671,7 +675,9 @@ void ReadWriteReq::SaveMistakeScores(const MistakeDetailReply& reply, const CStr
       row.Order = CReadWriteTable::makeOrderKey(CReadWriteTable::getPreOrder(mistakeId, s.entityId, s.order), s.order);
       rows.push_back(row);
     }
-    if (!rows.empty()) CReadWriteTable::saveResults(rows, false);
+    if (!rows.empty() && CReadWriteTable::saveResults(rows, false) != 0) {
+      RW_LOG(LOG_ERROR, "the earlier answers of mistake %s were not stored", mistakeId.GetString());
+    }
     return;
   }
   // A composition's earlier score onto its stored row, as an exam's composition scores.

@@ -162,5 +162,5 @@ void CResourceUtil::GetResListFromServer() {
     const UserRow user = VekGlobal::ActiveUser();
     if (!user.Account.IsEmpty()) CUserTable::saveUser(user);
   }
-  CBaseOpr::commitTrans();
+  if (!CBaseOpr::commitTrans()) VEK_LOG(LOG_ERROR, "the resource list was not stored");
 }

@@ -133,7 +133,8 @@ int CResourceUtil::GetSetListFromServer(const CString& resIdIn, const CString& c
 
   JsonPtr reply(cJSON_Parse(body.GetString()), &cJSON_Delete);
   if (cJSON_IsObject(reply.get())) {
-    if (Has(reply.get(), "data")) ParseSetList(body, resId, unitId, bookId);
+    // A list the database did not store is not marked downloaded: the next visit asks again.
+    if (Has(reply.get(), "data") && ParseSetList(body, resId, unitId, bookId) == CBaseOpr::kFailed) return -1;
     if (HasElements(reply.get(), "composition_data") || HasElements(reply.get(), "rw_data") ||
         HasElements(reply.get(), "word_data")) {
       ParseCompositionData(reply.get());
@@ -173,7 +174,10 @@ int CResourceUtil::ParseSetList(const CString& body, const CString& resId, int u
 
   CBaseOpr::beginTrans();
   for (auto& entry : rows) CResourceDetailTable::saveRow(&entry.second);
-  CBaseOpr::commitTrans();
+  if (!CBaseOpr::commitTrans()) {
+    VEK_LOG(LOG_ERROR, "the set list of resource %s was not stored", resId.GetString());
+    return CBaseOpr::kFailed;
+  }
   return 0;
 }
 
@@ -215,7 +219,7 @@ void CResourceUtil::ParseCompositionData(const cJSON* reply) {
     ids.push_back(entry.first);
   }
   if (!ids.empty()) EssayTbl::DeleteEssaysNotIn(ids);
-  CBaseOpr::commitTrans();
+  if (!CBaseOpr::commitTrans()) VEK_LOG(LOG_ERROR, "the essay list was not stored");
 }
 
 void CResourceUtil::ParseReadWriteData(const cJSON* reply) {
@@ -253,7 +257,7 @@ void CResourceUtil::ParseReadWriteData(const cJSON* reply) {
   CReadWriteTable::clearStruct();
   CBaseOpr::beginTrans();
   for (const auto& entry : rows) CReadWriteTable::saveStructRow(entry.second);
-  CBaseOpr::commitTrans();
+  if (!CBaseOpr::commitTrans()) VEK_LOG(LOG_ERROR, "the read-write list was not stored");
 }
 
 void CResourceUtil::ParseWordData(const cJSON* reply) {

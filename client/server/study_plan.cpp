@@ -266,7 +266,10 @@ int CStudyPlanHandler::GetPlanDetailFromServer(const CString& planId) {
   CBaseOpr::beginTrans();
   HomeworkList::DeleteAll();
   SaveHomeworkList(detailed->homework_context.items, false);
-  CBaseOpr::commitTrans();
+  if (!CBaseOpr::commitTrans()) {
+    VEK_LOG(LOG_ERROR, "g/homework/plan-detail: the plan's homework was not stored");
+    return -1;
+  }
   GetCache().Replace(detailed);
   return 0;
 }

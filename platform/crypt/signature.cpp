@@ -82,28 +82,43 @@ std::string TrailerKeyId(const std::string& publicKeyBase64) {
 }
 
 bool VerifyTrailerBytes(const std::string& bytes, const std::string& publicKeyBase64, std::uint64_t* payloadSize,
-                        std::string* error) {
+                        std::string* error, std::uint32_t* statedUpdateId) {
   std::string key;
   if (!DecodeKey(publicKeyBase64, &key)) return Fail(error, "the public key is not a base64 Ed25519 key");
   if (bytes.size() < kTrailerSize) return Fail(error, "the package has no signature trailer");
-  const std::size_t payload = bytes.size() - kTrailerSize;
-  const char* trailer = bytes.data() + payload;
-  if (std::string(trailer + kSignatureSize + 8, 8) != kTrailerMagic) {
-    return Fail(error, "the package has no signature trailer");
-  }
+  const std::string magic = bytes.substr(bytes.size() - 8);
+  const bool statesUpdate = magic == kUpdateTrailerMagic;
+  if (!statesUpdate && magic != kTrailerMagic) return Fail(error, "the package has no signature trailer");
+  const std::size_t trailerSize = statesUpdate ? kUpdateTrailerSize : kTrailerSize;
+  if (bytes.size() < trailerSize) return Fail(error, "the package has no signature trailer");
+  // What the signature covers: the payload; in the second form the stated update id and the
+  // magic too, so that neither form's signature passes for the other's.
+  const std::size_t signedSize = bytes.size() - kTrailerSize;
+  const std::size_t payload = bytes.size() - trailerSize;
+  const char* trailer = bytes.data() + signedSize;
   if (std::string(trailer + kSignatureSize, 8) != KeyIdOfRaw(key)) {
     return Fail(error, "the package is signed by another key");
   }
-  if (!VerifyRaw(key, trailer, bytes.data(), payload, error)) return false;
+  if (statesUpdate) {
+    const std::string message = bytes.substr(0, signedSize) + kUpdateTrailerMagic;
+    if (!VerifyRaw(key, trailer, message.data(), message.size(), error)) return false;
+  } else if (!VerifyRaw(key, trailer, bytes.data(), signedSize, error)) {
+    return false;
+  }
+  std::uint32_t stated = 0;
+  if (statesUpdate) {
+    for (int i = 3; i >= 0; --i) stated = (stated << 8) | static_cast<unsigned char>(bytes[payload + i]);
+  }
   if (payloadSize != nullptr) *payloadSize = payload;
+  if (statedUpdateId != nullptr) *statedUpdateId = stated;
   return true;
 }
 
 bool VerifyTrailerSignature(const std::string& filePath, const std::string& publicKeyBase64, std::uint64_t* payloadSize,
-                            std::string* error) {
+                            std::string* error, std::uint32_t* statedUpdateId) {
   std::string data;
   if (!ReadFile(filePath, &data, 0)) return Fail(error, "the file cannot be read");
-  return VerifyTrailerBytes(data, publicKeyBase64, payloadSize, error);
+  return VerifyTrailerBytes(data, publicKeyBase64, payloadSize, error, statedUpdateId);
 }
 
 bool VerifyFileSignature(const std::string& filePath, const std::string& signaturePath,

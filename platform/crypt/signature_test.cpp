@@ -57,39 +57,64 @@ TEST(TrailerSignatureTest, VerifiesOnlyAPackageSignedByItsKey) {
   KeyPair ours, foreign;
   const std::string payload = std::string("\x7f" "ELF installer", 14) + std::string(70000, 'y');
   const std::string signedPackage = ours.SignPackage(payload);
+  const std::string updatePackage = ours.SignUpdatePackage(payload, 125);
   std::string flipped = signedPackage;
   flipped[100] ^= 1;
   std::string wrongMagic = signedPackage;
-  wrongMagic.back() = '2';
+  wrongMagic.back() = '3';
   // Another key's trailer re-labelled with our key's id: the signature itself must fail.
   std::string relabelled = foreign.SignPackage(payload);
   relabelled.replace(relabelled.size() - 16, 8, secret::TrailerKeyId(ours.PublicKey()));
+  // The stated update id is under the signature: raised, it no longer verifies.
+  std::string raisedId = updatePackage;
+  raisedId[payload.size() + 3] = '\x7f';
+  // Neither form's signature passes for the other's: a first-form package relabelled as the
+  // second would state its payload's last four bytes as an update id.
+  std::string firstAsSecond = signedPackage;
+  firstAsSecond.back() = '2';
+  std::string secondAsFirst = updatePackage;
+  secondAsFirst.back() = '1';
   struct Case {
     const char* what;
     std::string bytes;
     std::string key;
     const char* error;  // nullptr: verifies
+    std::uint32_t stated;
+    std::size_t trailer;
   } cases[] = {
-      {"signed package", signedPackage, ours.PublicKey(), nullptr},
-      {"empty payload", ours.SignPackage(""), ours.PublicKey(), nullptr},
-      {"altered payload", flipped, ours.PublicKey(), "the signature does not verify"},
-      {"foreign key", foreign.SignPackage(payload), ours.PublicKey(), "the package is signed by another key"},
-      {"relabelled foreign signature", relabelled, ours.PublicKey(), "the signature does not verify"},
-      {"no trailer", payload, ours.PublicKey(), "the package has no signature trailer"},
-      {"wrong magic", wrongMagic, ours.PublicKey(), "the package has no signature trailer"},
-      {"shorter than a trailer", "VEKPKG01", ours.PublicKey(), "the package has no signature trailer"},
-      {"no key", signedPackage, "", "the public key is not a base64 Ed25519 key"},
+      {"signed package", signedPackage, ours.PublicKey(), nullptr, 0, secret::kTrailerSize},
+      {"empty payload", ours.SignPackage(""), ours.PublicKey(), nullptr, 0, secret::kTrailerSize},
+      {"update package", updatePackage, ours.PublicKey(), nullptr, 125, secret::kUpdateTrailerSize},
+      {"update package of the largest id", ours.SignUpdatePackage(payload, 2147483647u), ours.PublicKey(), nullptr,
+       2147483647u, secret::kUpdateTrailerSize},
+      {"altered payload", flipped, ours.PublicKey(), "the signature does not verify", 0, 0},
+      {"raised update id", raisedId, ours.PublicKey(), "the signature does not verify", 0, 0},
+      {"first form relabelled as the second", firstAsSecond, ours.PublicKey(), "the signature does not verify", 0, 0},
+      {"second form relabelled as the first", secondAsFirst, ours.PublicKey(), "the signature does not verify", 0, 0},
+      {"foreign key", foreign.SignPackage(payload), ours.PublicKey(), "the package is signed by another key", 0, 0},
+      {"foreign key, update package", foreign.SignUpdatePackage(payload, 125), ours.PublicKey(),
+       "the package is signed by another key", 0, 0},
+      {"relabelled foreign signature", relabelled, ours.PublicKey(), "the signature does not verify", 0, 0},
+      {"no trailer", payload, ours.PublicKey(), "the package has no signature trailer", 0, 0},
+      {"wrong magic", wrongMagic, ours.PublicKey(), "the package has no signature trailer", 0, 0},
+      {"shorter than a trailer", "VEKPKG01", ours.PublicKey(), "the package has no signature trailer", 0, 0},
+      {"shorter than an update trailer", std::string(74, 'z') + "VEKPKG02", ours.PublicKey(),
+       "the package has no signature trailer", 0, 0},
+      {"no key", signedPackage, "", "the public key is not a base64 Ed25519 key", 0, 0},
   };
   for (const Case& c : cases) {
     Write(file, c.bytes);
     std::uint64_t size = 12345;
+    std::uint32_t stated = 777;
     std::string error;
-    EXPECT_EQ(secret::VerifyTrailerSignature(file, c.key, &size, &error), c.error == nullptr) << c.what;
+    EXPECT_EQ(secret::VerifyTrailerSignature(file, c.key, &size, &error, &stated), c.error == nullptr) << c.what;
     if (c.error == nullptr) {
-      EXPECT_EQ(size, c.bytes.size() - secret::kTrailerSize) << c.what;
+      EXPECT_EQ(size, c.bytes.size() - c.trailer) << c.what;
+      EXPECT_EQ(stated, c.stated) << c.what;
     } else {
       EXPECT_EQ(error, c.error) << c.what;
       EXPECT_EQ(size, 12345u) << c.what << ": no size on a refusal";
+      EXPECT_EQ(stated, 777u) << c.what << ": no update id on a refusal";
     }
   }
   EXPECT_FALSE(secret::VerifyTrailerSignature(dir.path() + "/absent", ours.PublicKey(), nullptr));

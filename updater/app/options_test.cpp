@@ -71,6 +71,16 @@ TEST(UpdaterOptionsTest, RelaunchArgumentsCarryTheOptionsAndParseBack) {
   UpdaterOptions::Destroy();
 }
 
+// Started by the product (no address named), the updater asks the production service over TLS;
+// an address a test build names is used as given.
+TEST(UpdaterOptionsTest, TheQueryGoesOverHttpsUnlessTheCommandLineNamesItsAddress) {
+  EXPECT_EQ(UpdaterOptions::Read("--AppName=Vek.exe --AppDirectory=/opt/vek/ --DetectionTimeout=1500").RequestUrl(),
+            "https://api.norvanevek.cn");
+  EXPECT_EQ(UpdaterOptions::Read("--AppName=Vek.exe --RequestURL=http://127.0.0.1:9/").RequestUrl(),
+            "http://127.0.0.1:9/");
+  UpdaterOptions::Destroy();
+}
+
 namespace {
 
 // A program folder whose client is the dummy companion under the name "Vek".

@@ -198,6 +198,12 @@ int ExecSqlScript(const std::string& dbPath, const std::string& scriptPath) {
     CppSQLite3DB db;
     db.open(dbPath.c_str());
     for (const std::string& sql : statements) db.execDML(sql.c_str());
+    // A transaction the script began and never ended (its "COMMIT" cut off, say) would be rolled
+    // back by the close: that is a failed upgrade, not a done one.
+    if (sqlite3_get_autocommit(db.handle()) == 0) {
+      ULOG_ERROR << "Error Msg:" << "the script leaves its transaction open: nothing of it is committed";
+      return SQLITE_ERROR;
+    }
     return 0;
   } catch (const CppSQLite3Exception& e) {
     ULOG_ERROR << "Error Msg:" << e.errorMessage();

@@ -186,6 +186,10 @@ TEST_F(LocalDbTest, ScriptsRunStatementByStatement) {
       {"comments and blank lines", "-- upgrade; for 6.6\ncreate table W(x);\n\n/* ; */ insert into W values (5);\n\n", 0,
        "select x from W", {"5"}},
       {"a NUL ends a statement", "create table X(x);\ninsert into X values (7)\0", 0, "select x from X", {"7"}},
+      {"a transaction the script leaves open is not a success",
+       "create table Y(x);\nbegin;\ninsert into Y values (8);\ncommit", SQLITE_ERROR, "select count(*) from Y", {"0"}},
+      {"a transaction the script ends", "create table Z(x);\nbegin;\ninsert into Z values (9);\ncommit;", 0,
+       "select x from Z", {"9"}},
   };
   for (const Case& c : cases) {
     fs::remove(db);

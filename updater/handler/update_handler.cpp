@@ -263,7 +263,7 @@ int UpdateHandler::KillClientProcesses() {
   return -3;
 }
 
-bool UpdateHandler::RunInstaller(const std::string& packagePath) {
+bool UpdateHandler::RunInstaller(const std::string& packagePath, int updateId) {
   const std::string key = UpdaterPublicKey();
   if (key.empty()) {
     ULOG_ERROR << "[安装失败] no UpdaterPublicKey: no package is run";
@@ -271,8 +271,16 @@ bool UpdateHandler::RunInstaller(const std::string& packagePath) {
   }
   std::string bytes;
   std::string error;
-  if (!ReadAll(packagePath, &bytes) || !secret::VerifyTrailerBytes(bytes, key, nullptr, &error)) {
+  std::uint32_t stated = 0;
+  if (!ReadAll(packagePath, &bytes) || !secret::VerifyTrailerBytes(bytes, key, nullptr, &error, &stated)) {
     ULOG_ERROR << "[安装失败] package refused: " << packagePath << " " << error;
+    return false;
+  }
+  // The version a package installs is the one its signed part states: a reply may not pass it
+  // off as another (a higher one would be stored and offer nothing newer again).
+  if (updateId <= 0 || stated != static_cast<std::uint32_t>(updateId)) {
+    ULOG_ERROR << "[安装失败] package refused: " << packagePath << " states update " << stated << ", offered as "
+               << updateId;
     return false;
   }
   // The checked bytes are what runs: copied into a folder only this user can write, checked
@@ -284,7 +292,9 @@ bool UpdateHandler::RunInstaller(const std::string& packagePath) {
   }
   const std::string program = JoinPath(folder, "installer");
   std::uint64_t payload = 0;
-  bool ok = WritePrivate(program, bytes) && secret::VerifyTrailerSignature(program, key, &payload, &error) &&
+  std::uint32_t statedAgain = 0;
+  bool ok = WritePrivate(program, bytes) &&
+            secret::VerifyTrailerSignature(program, key, &payload, &error, &statedAgain) && statedAgain == stated &&
             ::truncate(program.c_str(), static_cast<off_t>(payload)) == 0 && ::chmod(program.c_str(), 0700) == 0;
   if (!ok) ULOG_ERROR << "[安装失败] the private copy of " << packagePath << " did not check: " << error;
   if (ok) {
@@ -336,20 +346,20 @@ void UpdateHandler::RunInstallTask(const Progress& progress, const Done& done, c
     }
     return;
   }
-  if (!WriteStagedVersions(LatestUpdateId(), LatestVersionName())) {
-    failed(-1);
-    return;
-  }
   progress(20);
   const UpdateInfoHandler::Entries entries = Updates();
   const int n = static_cast<int>(entries.size());
+  // The newest version whose package stated it under the signature: the one the staged database
+  // records. What the reply claims beyond it is never stored.
+  std::shared_ptr<UpdateInfoHandler::UpdateInfo> newest;
   for (int i = 0; i < n; ++i) {
     progress(20 + (60 / n) * i);
     const std::string package = PackagePath(entries[i]->link);
-    if (package.empty() || !RunInstaller(package)) {
+    if (package.empty() || !RunInstaller(package, entries[i]->clientVersion)) {
       failed(-2);
       return;
     }
+    if (!newest || entries[i]->clientVersion > newest->clientVersion) newest = entries[i];
     const std::string script = JoinPath(StagingDir(), "SQL/VEK.db.sql");
     const std::string db = StagedDbPath();
     if (PathExists(script) && PathExists(db)) {
@@ -364,6 +374,11 @@ void UpdateHandler::RunInstallTask(const Progress& progress, const Done& done, c
       std::error_code ec;
       fs::remove(script, ec);
     }
+  }
+  // Nothing installed, nothing verified: the versions the database holds stay.
+  if (newest && !WriteStagedVersions(newest->clientVersion, newest->versionName)) {
+    failed(-1);
+    return;
   }
   progress(80);
   std::vector<std::string> listed;

@@ -83,10 +83,11 @@ class UpdateHandler {
   // Ends the client and its companions and waits up to 10 s for them: 0, or -3 when
   // one is still running.
   int KillClientProcesses();
-  // Checks the package's trailer under the installation's key, copies the checked bytes into a
-  // private folder, checks them again there and runs them into the staging folder, waiting for
-  // the end: true only when the installer ran and ended with 0.
-  bool RunInstaller(const std::string& packagePath);
+  // Checks the package's trailer under the installation's key and that its signed part states
+  // the update id the reply offers it as, copies the checked bytes into a private folder, checks
+  // them again there and runs them into the staging folder, waiting for the end: true only when
+  // the installer ran and ended with 0.
+  bool RunInstaller(const std::string& packagePath, int updateId);
 
  private:
   void RunDownloadTask(const Progress& progress, const Done& done, const Failed& failed);

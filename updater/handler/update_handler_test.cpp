@@ -93,14 +93,21 @@ class UpdateHandlerTest : public ::testing::Test {
     SetAppDir("");
   }
 
-  // A signed package of a fake installer that unpacks these files; served by the file host.
-  std::string Serve(const std::map<std::string, std::string>& files, const testutil::Ed25519Signer& signer) {
-    const std::string package = signer.SignPackage(fakeinstaller::Pack(VEK_TEST_BIN_DIR "/fakeinstaller", files));
+  // A signed package of a fake installer that unpacks these files and states the update id it
+  // installs; served by the file host.
+  std::string Serve(int updateId, const std::map<std::string, std::string>& files,
+                    const testutil::Ed25519Signer& signer) {
+    return ServeBytes(signer.SignUpdatePackage(fakeinstaller::Pack(VEK_TEST_BIN_DIR "/fakeinstaller", files),
+                                               static_cast<std::uint32_t>(updateId)));
+  }
+  std::string Serve(int updateId, const std::map<std::string, std::string>& files) {
+    return Serve(updateId, files, signer_);
+  }
+  std::string ServeBytes(const std::string& package) {
     const std::string digest = fake::Md5Hex(package);
     packages_[digest] = package;
     return host_.AddFile("/cdn/" + digest + ".zip", package);
   }
-  std::string Serve(const std::map<std::string, std::string>& files) { return Serve(files, signer_); }
 
   std::string Entry(int version, const std::string& link, int force = 0) {
     return "{\"client_version\":" + std::to_string(version) + ",\"force\":" + std::to_string(force) +
@@ -189,8 +196,8 @@ TEST(UpdatePackageTest, ListingSkipsDotFolders) {
 }
 
 TEST_F(UpdateHandlerTest, DownloadKeepsValidPackagesAndFetchesWrongOnesAgain) {
-  const std::string first = Serve({{"Vek", "vek 121"}});
-  const std::string second = Serve({{"Vek", "vek 125"}});
+  const std::string first = Serve(121, {{"Vek", "vek 121"}});
+  const std::string second = Serve(125, {{"Vek", "vek 125"}});
   const std::string firstDigest = PackageStem(first), secondDigest = PackageStem(second);
   Put(PacketDir() + "/" + firstDigest + ".exe", packages_[firstDigest]);        // valid: kept
   Put(PacketDir() + "/" + secondDigest + ".exe", packages_[secondDigest].substr(0, 99));  // partial
@@ -241,10 +248,10 @@ TEST_F(UpdateHandlerTest, DownloadFailsOnAWrongDigestOrALinkThatIsNoDigest) {
 }
 
 TEST_F(UpdateHandlerTest, InstallRunsEveryVersionsInstallerAndScriptThenSwapsTheFiles) {
-  const std::string first = Serve({{"Vek", "vek 121"}, {"data/new.txt", "new in 121"},
+  const std::string first = Serve(121, {{"Vek", "vek 121"}, {"data/new.txt", "new in 121"},
                                    {"SQL/VEK.db.sql", "INSERT INTO Notes VALUES (121);"}});
-  const std::string middle = Serve({{"data/words.txt", "words 123"}});  // no script
-  const std::string last = Serve({{"Vek", "vek 125"}, {".hidden/skip.txt", "x"},
+  const std::string middle = Serve(123, {{"data/words.txt", "words 123"}});  // no script
+  const std::string last = Serve(125, {{"Vek", "vek 125"}, {".hidden/skip.txt", "x"},
                                   {"SQL/VEK.db.sql", "INSERT INTO Notes VALUES (125);"}});
   Reply(125, {Entry(121, first), Entry(123, middle), Entry(125, last)});
   UpdateHandler handler;
@@ -279,7 +286,7 @@ TEST_F(UpdateHandlerTest, InstallRunsEveryVersionsInstallerAndScriptThenSwapsThe
 
 TEST_F(UpdateHandlerTest, ProgressOfSevenVersionsAndNoInstallerWhenNoEntryIsNewer) {
   std::vector<std::string> entries;
-  for (int v = 121; v <= 127; ++v) entries.push_back(Entry(v, Serve({{"v.txt", std::to_string(v)}})));
+  for (int v = 121; v <= 127; ++v) entries.push_back(Entry(v, Serve(v, {{"v.txt", std::to_string(v)}})));
   Reply(127, entries);
   {
     UpdateHandler handler;
@@ -291,7 +298,8 @@ TEST_F(UpdateHandlerTest, ProgressOfSevenVersionsAndNoInstallerWhenNoEntryIsNewe
     EXPECT_EQ(r.progress, (std::vector<int>{0, 5, 8, 12, 20, 20, 28, 36, 44, 52, 60, 68, 80, 90, 100}));
     EXPECT_EQ(Slurp(app_ / "v.txt"), "127");
   }
-  // A newer id whose entries are all at or below the installed one: no installer, the id written.
+  // A newer id whose entries are all at or below the installed one: no installer, and with no
+  // package verified the versions stay.
   Reply(130, {Entry(126, "http://cdn/none.zip")});
   UpdateHandler handler;
   ASSERT_TRUE(Check(handler));
@@ -301,13 +309,60 @@ TEST_F(UpdateHandlerTest, ProgressOfSevenVersionsAndNoInstallerWhenNoEntryIsNewe
   EXPECT_EQ(d.progress, (std::vector<int>{0}));
   Install(handler, r);
   ASSERT_EQ(r.done, 1);
-  EXPECT_EQ(DbValue(app_ / "localdata/VEK.db", "SELECT Value FROM Config WHERE Entry='Update_Version'"), "130");
-  EXPECT_EQ(DbValue(app_ / "localdata/VEK.db", "SELECT Value FROM Config WHERE Entry='C_Version'"), "");
+  EXPECT_EQ(DbValue(app_ / "localdata/VEK.db", "SELECT Value FROM Config WHERE Entry='Update_Version'"), "127");
+  EXPECT_EQ(DbValue(app_ / "localdata/VEK.db", "SELECT Value FROM Config WHERE Entry='C_Version'"), "2.0.127");
+}
+
+// The reply cannot raise the stored version past what a package's signed part states: a package
+// of 125 offered as 2147483647, or one that states no version, is refused and nothing changes;
+// offered as 125 under a claimed latest of 2147483647 it installs and 125 is stored, so the next
+// check still asks as 125 and is offered what is newer.
+TEST_F(UpdateHandlerTest, TheStoredVersionIsTheOneThePackageStatesUnderItsSignature) {
+  const std::string db = app_ / "localdata/VEK.db";
+  const std::string dbBefore = Slurp(db);
+  const std::string package = Serve(125, {{"Vek", "vek 125"}});
+  const std::string unstated =
+      ServeBytes(signer_.SignPackage(fakeinstaller::Pack(VEK_TEST_BIN_DIR "/fakeinstaller", {{"Vek", "vek 125"}})));
+  struct Case {
+    const char* what;
+    int latest;
+    int offered;
+    std::string link;
+  } refused[] = {
+      {"offered above what it states", 2147483647, 2147483647, package},
+      {"offered below what it states", 124, 124, package},
+      {"states no version", 125, 125, unstated},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    Reply(c.latest, {Entry(c.offered, c.link)});
+    UpdateHandler handler;
+    ASSERT_TRUE(Check(handler));
+    Recorded d, r;
+    Download(handler, d);
+    ASSERT_EQ(d.done, 1);
+    Install(handler, r);
+    EXPECT_EQ(r.failed, 1);
+    EXPECT_EQ(r.code, -2);
+    EXPECT_EQ(Tree(app_.path()), before_);
+    EXPECT_EQ(Slurp(db), dbBefore);
+  }
+  Reply(2147483647, {Entry(125, package)});
+  UpdateHandler handler;
+  ASSERT_TRUE(Check(handler));
+  Recorded d, r;
+  Download(handler, d);
+  Install(handler, r);
+  ASSERT_EQ(r.done, 1) << r.code << " " << r.text;
+  EXPECT_EQ(Slurp(app_ / "Vek"), "vek 125");
+  EXPECT_EQ(DbValue(db, "SELECT Value FROM Config WHERE Entry='Update_Version'"), "125");
+  EXPECT_EQ(DbValue(db, "SELECT Value FROM Config WHERE Entry='C_Version'"), "2.0.125");
+  EXPECT_EQ(handler.InstalledUpdateId(), 125);
 }
 
 TEST_F(UpdateHandlerTest, EveryFailureLeavesTheInstallAsItWas) {
   testutil::Ed25519Signer foreign;
-  const std::string good = Serve({{"Vek", "vek 125"}});
+  const std::string good = Serve(125, {{"Vek", "vek 125"}});
   bool readOnly = false;
   const std::string dbBefore = Slurp(app_ / "localdata/VEK.db");
   struct Case {
@@ -325,14 +380,14 @@ TEST_F(UpdateHandlerTest, EveryFailureLeavesTheInstallAsItWas) {
          Put(path, bytes);
        },
        -2, ""},
-      {"foreign key", [&] { return Serve({{"Vek", "vek 125 foreign"}}, foreign); }, [] {}, -2, ""},
+      {"foreign key", [&] { return Serve(125, {{"Vek", "vek 125 foreign"}}, foreign); }, [] {}, -2, ""},
       {"no key", [&] { return good; }, [] { SetKey(""); }, -2, ""},
-      {"installer exit 3", [&] { return Serve({{"Vek", "vek 125"}, {"@exit", "3"}}); }, [] {}, -2, ""},
+      {"installer exit 3", [&] { return Serve(125, {{"Vek", "vek 125"}, {"@exit", "3"}}); }, [] {}, -2, ""},
       {"read-only file", [&] { return good; }, [&] { readOnly = updatertest::SetUnreplaceable(app_ / "Vek", true); }, -3,
        ""},
-      {"target that cannot be made", [&] { return Serve({{"data/words.txt", "words 125"}, {"Vek/inner", "x"}}); },
+      {"target that cannot be made", [&] { return Serve(125, {{"data/words.txt", "words 125"}, {"Vek/inner", "x"}}); },
        [] {}, -3, ""},
-      {"failing script", [&] { return Serve({{"SQL/VEK.db.sql", "INSERT INTO Missing VALUES (1);"}}); }, [] {}, 0,
+      {"failing script", [&] { return Serve(125, {{"SQL/VEK.db.sql", "INSERT INTO Missing VALUES (1);"}}); }, [] {}, 0,
        "更新数据库失败"},
   };
   for (const Case& c : cases) {

@@ -13,8 +13,17 @@ namespace vekupdate {
 namespace {
 
 std::mutex settingsLock;
+
+// The production service, reached over TLS as the client's own production requests are (its
+// built-in address names the scheme of the test service); a test names its own with --RequestURL.
+std::string ProductionRequestUrl() {
+  std::string url = kDefaultServerName;
+  if (url.rfind("http://", 0) == 0) url.replace(0, 7, "https://");
+  return url;
+}
+
 UpdateQuerySettings& Settings() {
-  static UpdateQuerySettings settings{kDefaultServerName, kDefaultRequestPid, kDefaultRequestKey};
+  static UpdateQuerySettings settings{ProductionRequestUrl(), kDefaultRequestPid, kDefaultRequestKey};
   return settings;
 }
 

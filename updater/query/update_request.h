@@ -19,7 +19,8 @@ struct UpdateQuerySettings {
   std::string pid;
   std::string key;
 };
-// The settings in force: the client's shipped address, partner id and key until set.
+// The settings in force until set: the client's shipped address of the production service over
+// https, its partner id and key.
 UpdateQuerySettings GetUpdateQuerySettings();
 void SetUpdateQuerySettings(const UpdateQuerySettings& settings);
 std::string RequestUrl();

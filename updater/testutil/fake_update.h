@@ -48,11 +48,14 @@ class FakeUpdateSite {
   bool Start() { return server_.Start(); }
   std::string BaseUrl() const { return service_.BaseUrl(); }
 
-  // A package of a fake installer unpacking these files, signed (by this site's key unless
-  // another signer is given) and served under its digest; its link.
-  std::string Serve(const std::map<std::string, std::string>& files, const testutil::Ed25519Signer* signer = nullptr) {
-    const std::string package =
-        (signer ? *signer : signer_).SignPackage(fakeinstaller::Pack(VEK_TEST_BIN_DIR "/fakeinstaller", files));
+  // A package of a fake installer unpacking these files, stating the update id it installs,
+  // signed (by this site's key unless another signer is given) and served under its digest; its
+  // link.
+  std::string Serve(int updateId, const std::map<std::string, std::string>& files,
+                    const testutil::Ed25519Signer* signer = nullptr) {
+    const std::string package = (signer ? *signer : signer_)
+                                    .SignUpdatePackage(fakeinstaller::Pack(VEK_TEST_BIN_DIR "/fakeinstaller", files),
+                                                       static_cast<std::uint32_t>(updateId));
     return ServeBytes(package);
   }
   std::string ServeBytes(const std::string& package) {

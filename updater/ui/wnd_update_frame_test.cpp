@@ -120,7 +120,7 @@ class UpdateFrameTest : public ::testing::Test {
 };
 
 TEST_F(UpdateFrameTest, OfferDownloadInstallAndRunStartTheUpdatedClient) {
-  const std::string link = site_.Serve({{"data/words.txt", "words 125"}});
+  const std::string link = site_.Serve(125, {{"data/words.txt", "words 125"}});
   site_.Reply(125, {site_.Entry(125, link)});
   Open();
   ASSERT_TRUE(Until([&] { return ::IsWindowVisible(window_) != 0; })) << "shown once the update is known";
@@ -158,7 +158,7 @@ TEST_F(UpdateFrameTest, OfferDownloadInstallAndRunStartTheUpdatedClient) {
 }
 
 TEST_F(UpdateFrameTest, ForcedOfferHasOnlyTheCrossAndItEndsWithEight) {
-  site_.Reply(125, {site_.Entry(125, site_.Serve({{"a.txt", "a"}}), 1)});
+  site_.Reply(125, {site_.Entry(125, site_.Serve(125, {{"a.txt", "a"}}), 1)});
   Open();
   ASSERT_TRUE(Until([&] { return ::IsWindowVisible(window_) != 0; }));
   EXPECT_FALSE(Visible("BtnCancel"));
@@ -171,7 +171,7 @@ TEST_F(UpdateFrameTest, ForcedOfferHasOnlyTheCrossAndItEndsWithEight) {
 
 TEST_F(UpdateFrameTest, SkippedOfferStaysHiddenAndEndsTheHiddenWay) {
   ASSERT_TRUE(WriteConfigEntry("UpdatePop", "Skip", "1"));
-  site_.Reply(125, {site_.Entry(125, site_.Serve({{"a.txt", "a"}}))});
+  site_.Reply(125, {site_.Entry(125, site_.Serve(125, {{"a.txt", "a"}}))});
   Open();
   ASSERT_TRUE(Until([&] { return SharedUpdateState::Read().newUpdateId == 125; }));
   EXPECT_FALSE(::IsWindowVisible(window_));
@@ -190,7 +190,7 @@ TEST_F(UpdateFrameTest, ChoicesOfTheOfferAreStoredAndPostponeHides) {
     const char* stored;
   } cases[] = {{false, "0"}, {true, "1"}};
   for (const Case& c : cases) {
-    site_.Reply(125, {site_.Entry(125, site_.Serve({{"a.txt", "a"}}))});
+    site_.Reply(125, {site_.Entry(125, site_.Serve(125, {{"a.txt", "a"}}))});
     Open();
     ASSERT_TRUE(Until([&] { return ::IsWindowVisible(window_) != 0; }));
     if (c.tick) ASSERT_TRUE(ui_.Click(Pm(), "OpSkip"));
@@ -211,7 +211,7 @@ TEST_F(UpdateFrameTest, ChoicesOfTheOfferAreStoredAndPostponeHides) {
 TEST_F(UpdateFrameTest, ScheduledResumptionEndsAnInteractiveRunWithSeven) {
   UpdateHandler handler;
   ASSERT_EQ(handler.SetRunOnce(UpdaterOptions::Instance().BuildRelaunchArguments(1)), 0);
-  site_.Reply(125, {site_.Entry(125, site_.Serve({{"a.txt", "a"}}))});
+  site_.Reply(125, {site_.Entry(125, site_.Serve(125, {{"a.txt", "a"}}))});
   Open();
   ASSERT_TRUE(Until([&] { return Closed(); }));
   EXPECT_EQ(GetExitCode(), 7);
@@ -224,7 +224,7 @@ TEST_F(UpdateFrameTest, NoUpdateEndsWithOneAndSilentTimeOutsStartTheClientThenEn
   EXPECT_EQ(GetExitCode(), 1);
 
   // A check that answers late: 1500 ms start the client, 60000 ms end the run with 3.
-  site_.Reply(125, {site_.Entry(125, site_.Serve({{"a.txt", "a"}}))}, 4000);
+  site_.Reply(125, {site_.Entry(125, site_.Serve(125, {{"a.txt", "a"}}))}, 4000);
   Open();
   ui_.Advance(1500);
   ui_.PumpUntilIdle();
@@ -236,7 +236,7 @@ TEST_F(UpdateFrameTest, NoUpdateEndsWithOneAndSilentTimeOutsStartTheClientThenEn
 }
 
 TEST_F(UpdateFrameTest, DownloadAndInstallFailuresShowTheirPages) {
-  site_.Reply(125, {site_.Entry(125, site_.Serve({{"@exit", "3"}, {"a.txt", "a"}}))});
+  site_.Reply(125, {site_.Entry(125, site_.Serve(125, {{"@exit", "3"}, {"a.txt", "a"}}))});
   Open();
   ASSERT_TRUE(Until([&] { return ::IsWindowVisible(window_) != 0; }));
   frame_->ShowDownloadFailed(28);
@@ -262,7 +262,7 @@ TEST_F(UpdateFrameTest, ErrorPageClosesWithFiveOrTenAndTheLinkOpensTheSite) {
     int code;
   } cases[] = {{false, 5}, {true, 10}};
   for (const Case& c : cases) {
-    site_.Reply(125, {site_.Entry(125, site_.Serve({{"a.txt", "a"}}))});
+    site_.Reply(125, {site_.Entry(125, site_.Serve(125, {{"a.txt", "a"}}))});
     Open();
     ASSERT_TRUE(Until([&] { return ::IsWindowVisible(window_) != 0; }));
     if (c.install) {
@@ -287,7 +287,7 @@ TEST_F(UpdateFrameTest, ErrorPageClosesWithFiveOrTenAndTheLinkOpensTheSite) {
 // round-corner size gives it a rounded region on every resize but while minimised (its own skin
 // gives none: no region).
 TEST_F(UpdateFrameTest, FrameStaysActiveAndFollowsRoundCornersButWhileMinimised) {
-  site_.Reply(125, {site_.Entry(125, site_.Serve({{"data/words.txt", "words 125"}}))});
+  site_.Reply(125, {site_.Entry(125, site_.Serve(125, {{"data/words.txt", "words 125"}}))});
   Open();
   ASSERT_TRUE(Until([&] { return ::IsWindowVisible(window_) != FALSE; })) << "the offer shows";
   win::WindowRegion region;

@@ -79,7 +79,11 @@ void CWordDict_XST::LoadData() {
     row.AudioUrl_US = entry.usMp3;
     CWordDictTable::SaveWord(row);
   }
-  CBaseOpr::commitTrans();
+  if (!CBaseOpr::commitTrans()) {
+    // Not marked loaded: the next start loads the dictionary again.
+    VEK_LOG(LOG_ERROR, "CWordDict_XST LoadData(): the dictionary was not stored");
+    return;
+  }
   VEK_LOG(LOG_INFO, "CWordDict_XST LoadData() end");
   CConfigTable::SetValueNow("DictData", "IsLoad", "1");
   DeleteWordAudioCache();

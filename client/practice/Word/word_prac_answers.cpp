@@ -55,11 +55,11 @@ bool ReplaceSavedPractice(int unitId, const std::map<int, std::vector<WordPracHi
     ok = CWordPracHistTable::saveQuestions(it->second, unitId, it->first, fullMode) == 1;
   }
   if (ok) {
-    CBaseOpr::commitTrans();
+    ok = CBaseOpr::commitTrans();
   } else {
     CBaseOpr::rollbackTrans();
-    VEK_LOG(LOG_ERROR, "the practice of unit %d was not saved", unitId);
   }
+  if (!ok) VEK_LOG(LOG_ERROR, "the practice of unit %d was not saved", unitId);
   return ok;
 }
 

@@ -83,7 +83,13 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page) {
   if (!IsHomework(page.homeworkId) && !page.sentences.empty() && page.sentences.front()) {
     CTblOpr::updateCompleteRate(page.sentences.front()->PaperID, page.homeworkId);
   }
-  CBaseOpr::commitTrans();
+  if (!CBaseOpr::commitTrans()) {
+    // Nothing was stored or queued: no result page and no homework success on scores that are
+    // not there.
+    VEK_LOG(LOG_ERROR, "Follow text %s: the scores were not stored", page.textId.GetString());
+    FrameUtil::ShowWarning(page.window, 0, "成绩保存失败, 请重新练习", 3000, 0, 0);
+    return FollowCompletionResult::NotStored;
+  }
 
   if (page.correction) {
     WithLoading(page.window, [] {

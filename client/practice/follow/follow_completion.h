@@ -1,7 +1,8 @@
 #pragma once
 // The end of a follow-reading practice: after the last sentence the text's scores are reset on
 // the service (not for resource type "103"), every sentence's score row is stored and queued for
-// upload in one transaction, the text's completion is updated (free practice), a homework's
+// upload in one transaction (a transaction the database refuses ends the completion with a
+// warning), the text's completion is updated (free practice), a homework's
 // uploads are awaited (retry dialogue; giving up marks them missed and never shows success), the
 // homework is refreshed once it reached its readings, and the main window is asked to refresh the
 // text's row (1140) and to open the result page (1207). Runs on the UI thread with the loading
@@ -34,6 +35,7 @@ enum class FollowCompletionResult {
   ResultPage,     // 1140 and 1207 posted
   HomeworkGone,   // the reset answered 91007: 1266 posted, nothing stored
   UploadGivenUp,  // the homework's uploads failed and the student cancelled: rows marked missed
+  NotStored,      // the database refused the rows: "成绩保存失败, 请重新练习", nothing posted
 };
 
 FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page);

@@ -18,13 +18,20 @@
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
+#include "client/db/resource_tables.h"
 #include "client/db/score_tables.h"
+#include "client/db/tbl_opr.h"
 #include "client/db/testutil/db_fixture.h"
+#include "client/db/user_util.h"
 #include "client/exam/testutil/scripted_host.h"
 #include "client/practice/follow/follow_base_handler.h"
 #include "client/practice/follow/testutil/study_frame.h"
+#include "client/scoring/engine_util.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/testutil/scoring_fixture.h"
+#include "client/scoring/testutil/stream_loopback.h"
+#include "livegrade/livegrade.h"
+#include "livegrade/stream_settings.h"
 #include "client/ui/frame_makers.h"
 #include "client/ui/own_controls.h"
 #include "client/ui/sound_wave_ui.h"
@@ -32,6 +39,8 @@
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/http_server.h"
 #include "platform/win/file.h"
+#include "tools/streamserver/fake_protocol.pb.h"
+#include "tools/streamserver/fake_stream_server.h"
 
 namespace follow_frame_test {
 
@@ -349,6 +358,51 @@ TEST_F(StudyFrameTest, TheBottomButtonSubmitsOnceEveryRowHasAScore) {
   // Its click asks before it submits (the answer here: no).
   frame_->Click("BtnActionForEachOnly");
   EXPECT_EQ(Last("ShowConfirm"), "{g 1}是否确定提交练习结果?{/g}");
+}
+
+// A row's recording with stream scoring on: the study engine (and its region, none) whatever
+// the account chooses for the category, the stream keyed by the homework and the sentence's
+// publish id.
+TEST_F(StudyFrameTest, ARowsStreamIsOnTheStudyEngineKeyedByTheHomework) {
+  streamserver::FakeStreamServer server;
+  ASSERT_TRUE(server.Start());
+  route_test::UseLoopbackStream(server.port());
+  Exec("insert into homeworklist (HomeworkID, Set_ID, FirstColumnID, OnSentence) values ('H9', '7101', '9', 1)");
+  VekGlobal::homeworkMode = true;
+  Open("7101", "H9");
+  EachView();
+  const int id = FirstId();
+  // The account scores the sentence's category on the engine of its area.
+  ResourceRow account;
+  account.EngineArea = "guangdong";
+  account.EngineType = (R"([{"score_category":")" + CTblOpr::getItemCategory(id).str() + R"(","engine_type":2}])").c_str();
+  CUserUtil::SetCurrentUserInfo(account);
+  ASSERT_EQ(std::string(EngineUtil::CategoryEngineType(CTblOpr::getItemCategory(id)).GetString()), "EnginePEXA");
+  // The sentence's paper file: without one the stream does not start.
+  const std::string ppr = win::ResolvePath(CCommonUtil::GetPprPath("7101", id).str());
+  std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
+  ASSERT_TRUE(win::WriteFileBytes(ppr, "paper"));
+  StreamScoreOn = true;
+  VekGlobal::useStreamScore = true;
+  ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
+  frame_->ClickRow(id, "BtnRecord_Practise");
+  harness_->PumpUntilIdle();
+  ASSERT_TRUE(server.WaitUntil([&] { return server.FramesOf(5).size() == 1; }, 20000));
+  vekfake::AudioStreamScore start;
+  ASSERT_TRUE(start.ParseFromString(server.FramesOf(5)[0].body));
+  EXPECT_EQ(start.set_id(), "H9");
+  EXPECT_EQ(start.entity_id(), frame_->Practise().Items().at(id)->Publishid.str());
+  EXPECT_EQ(start.region(), "");
+  EXPECT_EQ(frame_->Practise().Tasks().at(id)->engineType, "RidiruVI");
+  frame_->Practise().StopRecord(0, false);
+  harness_->PumpUntilIdle();
+  if (lgr::IsStreamScoreBusy() == 1) lgr::SuspendStreamScore();
+  lgr::LogoutStreamScore();
+  StreamScoreOn = false;
+  VekGlobal::useStreamScore = false;
+  server.Stop();
+  livegrade::SetStreamSettings(livegrade::StreamSettings{});
+  CUserUtil::SetCurrentUserInfo(ResourceRow{});
 }
 
 TEST_F(StudyFrameTest, ANewHomeworkRoundClearsTheEarlierScores) {

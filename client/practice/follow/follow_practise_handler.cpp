@@ -329,11 +329,12 @@ void CFollowPractiseHandler::StartRecordAndScore(int id) {
   task->id = EngineUtil::MakeTaskId("SCORE", -1);
   task->setId = paperId_;
   if (StreamScoreOn.load()) {
+    // The study engine whatever the category, its stream keyed by the homework.
     task->engineType = "RidiruVI";
     FollowSentenceInfo info;
     info.ItemID = id;
     info.Publishid = item->Publishid;
-    routes_->StartStream(window_, paperId_, homeworkId_, info, *task);
+    routes_->StartStream(window_, paperId_, homeworkId_, homeworkId_, info, *task);
     task->context = homeworkId_;
   }
   tasks_[id] = task;

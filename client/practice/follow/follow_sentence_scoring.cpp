@@ -15,7 +15,6 @@
 #include "client/core/file_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/log_tables.h"
-#include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
 #include "client/paper/paper_util.h"
 #include "client/scoring/ai_cloud_task.h"
@@ -69,13 +68,6 @@ bool ParseFollowReply(const CString& text, FollowReply& out) {
   return true;
 }
 
-CString FollowEngineKind(const CString& category) {
-  CString kind = CResourceUtil::GetEngineType(category);
-  if (EngineRoute() == 1) kind = "RidiruVI";
-  if (EngineRoute() == 2) kind = "EnginePEXA";
-  return kind;
-}
-
 FollowReplyVerdict JudgeFollowReply(const FollowReply& reply, double rejectThreshold, const CString& category) {
   FollowReplyVerdict v;
   int code = reply.msgCode;
@@ -103,10 +95,9 @@ FollowReplyVerdict JudgeFollowReply(const FollowReply& reply, double rejectThres
 
 // ---- routes ----------------------------------------------------------------------------------
 
-void FollowScoringRoutes::StartStream(HWND page, const CString& textId, const CString& homeworkId,
-                                      const FollowSentenceInfo& s, TaskResource& task) {
+void FollowScoringRoutes::StartStream(HWND page, const CString& textId, const CString& streamKey,
+                                      const CString& homeworkId, const FollowSentenceInfo& s, TaskResource& task) {
   if (Livegrade() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
-  task.engineType = FollowEngineKind(task.category);
   const CString params = CCommonUtil::GetScorePattern(CString(VekGlobal::Token().c_str()));
   VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s], mode=%s", task.engineType.GetString(),
           params.GetString());
@@ -114,7 +105,7 @@ void FollowScoringRoutes::StartStream(HWND page, const CString& textId, const CS
   if (Livegrade()) {
     auto listener = std::make_shared<CEngineStreamListenerImpl>(page, textId, task);
     lgr::StartStreamScore(task.category.GetString(), task.pprPath.GetString(), region.GetString(),
-                          textId.GetString(), s.Publishid.GetString(), params.GetString(), listener);
+                          streamKey.GetString(), s.Publishid.GetString(), params.GetString(), listener);
     return;
   }
   task.resourceId = CTblOpr::getPprResId(s.Publishid, textId);
@@ -245,7 +236,10 @@ void FollowSentenceScoring::StartSentenceRecording() {
   task->setId = page_.textId;
   s->Score.Reserved2 = task->wavPath;  // the recording path (not stored)
 
-  if (StreamScoreOn.load()) routes_->StartStream(page_.window, page_.textId, page_.homeworkId, *s, *task);
+  if (StreamScoreOn.load()) {
+    task->engineType = EngineUtil::CategoryEngineType(task->category);
+    routes_->StartStream(page_.window, page_.textId, page_.textId, page_.homeworkId, *s, *task);
+  }
 
   if (hooks_.startRecorder) hooks_.startRecorder(task->wavPath);
   if (hooks_.tip) hooks_.tip("点击停止录音", "Follow\\Gif_Record.gif");
@@ -271,7 +265,7 @@ int FollowSentenceScoring::StopRecordAndScore(const CString& engineKindArg, int 
   const auto found = tasks_.find(itemId);
   if (found == tasks_.end() || !found->second) return -1;
   TaskResourcePtr task = found->second;
-  const CString engineKind = FollowEngineKind(task->category);
+  const CString engineKind = EngineUtil::CategoryEngineType(task->category);
   SetTimer(page_.window, kScoreTimer, static_cast<UINT>(ActiveScoreWaitTimes().follow), nullptr);
   waitingTaskId_ = task->id;
   sentAtMs_ = GetTickCount64();

@@ -62,10 +62,11 @@ FollowReplyVerdict JudgeFollowReply(const FollowReply& reply, double rejectThres
 class FollowScoringRoutes {
  public:
   virtual ~FollowScoringRoutes() = default;
-  // Recording starts with stream scoring on: Livegrade (a busy stream suspended first) or the
-  // cloud stream task.
-  virtual void StartStream(HWND page, const CString& textId, const CString& homeworkId, const FollowSentenceInfo& s,
-                           TaskResource& task);
+  // Recording starts with stream scoring on, on the task's engine kind (its region and its
+  // account's score pattern): Livegrade (a busy stream suspended first) keyed by the stream key
+  // and the sentence's publish id, or the cloud stream task of the text's paper resource.
+  virtual void StartStream(HWND page, const CString& textId, const CString& streamKey, const CString& homeworkId,
+                           const FollowSentenceInfo& s, TaskResource& task);
   // Recording stopped with stream scoring on: the cloud task finished, a busy Livegrade stream
   // stopped, else the recording scored as a file on a background job.
   virtual void FinishStream(HWND page, const CString& textId, const TaskResource& task, const CString& engineKind);
@@ -78,9 +79,6 @@ class FollowScoringRoutes {
   static CString DomarkText(const CString& taskId, const CString& sender, const TaskResource& task,
                             const CString& region);
 };
-
-// The engine kind of a category: the account's, or forced by the engine route setting.
-CString FollowEngineKind(const CString& category);
 
 // What the page hands its scoring.
 struct FollowScoringPage {

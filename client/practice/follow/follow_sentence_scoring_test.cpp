@@ -114,7 +114,8 @@ TEST(FollowReplyParse, MembersAndBadText) {
 // The routes as calls.
 class RecordedRoutes : public FollowScoringRoutes {
  public:
-  void StartStream(HWND, const CString&, const CString&, const FollowSentenceInfo&, TaskResource& task) override {
+  void StartStream(HWND, const CString&, const CString&, const CString&, const FollowSentenceInfo&,
+                   TaskResource& task) override {
     calls.push_back("start " + task.id.str());
   }
   void FinishStream(HWND, const CString&, const TaskResource& task, const CString&) override {

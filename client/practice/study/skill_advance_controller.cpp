@@ -45,15 +45,18 @@ CSkillAdvanceController::CSkillAdvanceController(CPaintManagerUI* paintManager) 
   m_pPaintManager = paintManager;
   m_mainWindow = VekGlobal::mainWindow.load();
   CMessageWindow::Instance();  // the answers come back through the UI thread's task window
+  // Answers are delivered by this controller's own name: one of a controller already gone (the
+  // page left and entered again) finds it destroyed, whatever the page's newer controller is.
+  SetPageId(kName);
   m_skillHandler = std::make_shared<CSkillAdvanceHandler>(m_mainWindow);
-  m_skillHandler->SetOwnerName(kName);
+  m_skillHandler->SetOwnerName(PageKey());
   m_dubHandler = std::make_shared<CDubHandler>();
-  CControllerMgr::GetInstance().Active(kName);
+  CControllerMgr::GetInstance().Active(PageKey());
 }
 
 CSkillAdvanceController::~CSkillAdvanceController() {
   ClearRequests();  // covers still on their way find no control
-  CControllerMgr::GetInstance().Destroy(kName);
+  CControllerMgr::GetInstance().Destroy(PageKey());
   m_skillHandler.reset();  // its worker finishes the request in hand; the answer is dropped
 }
 

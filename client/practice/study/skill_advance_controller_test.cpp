@@ -103,6 +103,10 @@ class SkillAdvanceTest : public NetFixture {
     host_->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 960, 1200);
     VekGlobal::mainWindow.store(host_->GetHWND());
     controller_ = std::make_unique<CSkillAdvanceController>(&host_->pm);
+    Init();
+  }
+  // The main window's "init" to the page's current controller.
+  void Init() {
     host_->controller = controller_.get();
     TNotifyUI msg;
     msg.sType = "init";
@@ -262,6 +266,31 @@ TEST_F(SkillAdvanceTest, AnswersAfterThePageWasLeftChangeNothing) {
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   ui_.PumpUntilIdle();
   EXPECT_EQ(Box("LyTileList")->GetCount(), 0) << "emptied by the refresh, never filled again";
+}
+
+// An answer belongs to the controller that asked: left and entered again before an earlier
+// answer ran, the page's new controller is not the one that answer was for (it finds its asker
+// gone and does nothing); and a controller made before the page's earlier one is gone (the page
+// selected again) still gets its own answers.
+TEST_F(SkillAdvanceTest, AnAnswerReachesOnlyTheControllerThatAskedForIt) {
+  Enter();
+  ASSERT_EQ(Text("LbSymbolMission").rfind("关卡: ", 0), 0u);
+  controller_->LoadSymbolMission();
+  ASSERT_TRUE(controller_->SkillHandler()->WaitIdleForTest(10000));  // its answer waits on the UI thread
+  Leave();
+  Find("LbSymbolMission")->SetText("left");
+  controller_ = std::make_unique<CSkillAdvanceController>(&host_->pm);  // entered again
+  host_->controller = controller_.get();
+  ui_.PumpUntilIdle();
+  EXPECT_EQ(Text("LbSymbolMission"), "left") << "the answer of the controller that was left runs nowhere";
+
+  // Selected again: the newer controller is made before the page's current one goes.
+  auto newer = std::make_unique<CSkillAdvanceController>(&host_->pm);
+  controller_.reset();
+  controller_ = std::move(newer);
+  Init();
+  EXPECT_EQ(Text("LbSymbolMission").rfind("关卡: ", 0), 0u) << Text("LbSymbolMission");
+  EXPECT_EQ(Box("LyTileList")->GetCount(), 6);
 }
 
 }  // namespace

@@ -91,15 +91,17 @@ CControlUI* CurrentPage(CControlUI* tab) {
 CStudyCenterController::CStudyCenterController(CPaintManagerUI* paintManager) {
   m_pPaintManager = paintManager;
   m_mainWindow = VekGlobal::mainWindow.load();
+  // Answers are delivered by this controller's own name (see CSkillAdvanceController).
+  SetPageId(kName);
   m_studyHandler = std::make_shared<CStudyCenterHandler>(m_mainWindow);
-  m_studyHandler->SetOwnerName(kName);
+  m_studyHandler->SetOwnerName(PageKey());
   m_worker.Start();
-  CControllerMgr::GetInstance().Active(kName);
+  CControllerMgr::GetInstance().Active(PageKey());
 }
 
 CStudyCenterController::~CStudyCenterController() {
   m_worker.Stop();
-  CControllerMgr::GetInstance().Destroy(kName);
+  CControllerMgr::GetInstance().Destroy(PageKey());
 }
 
 bool CStudyCenterController::WaitIdleForTest(int timeoutMs) {
@@ -684,7 +686,7 @@ void CStudyCenterController::RefreshAfterPractice() {
       m_worker.PostTask([this, alive, guard] {
         CStudyPlanHandler::GetPlanListFromServer(1, 0, CString(), CString());
         CMessageWindow::Post(guard, [this, alive] {
-          if (alive.lock() && CControllerMgr::GetInstance().IsActive(kName)) FillMisc();
+          if (alive.lock() && CControllerMgr::GetInstance().IsActive(PageKey())) FillMisc();
         });
       });
       break;

@@ -35,14 +35,6 @@ constexpr const char* kHost = "ZxxlDetailFrame";
 
 CContainerUI* AsBox(CControlUI* c) { return c != nullptr ? static_cast<CContainerUI*>(c->GetInterface("Container")) : nullptr; }
 
-// Selects the option on the UI thread's next turn (the strip is laid out by then).
-void SelectLater(HWND window, std::weak_ptr<bool> alive, COptionUI* option) {
-  if (option == nullptr) return;
-  CMessageWindow::Post(window, [alive, option] {
-    if (!alive.expired()) option->Selected(true);
-  });
-}
-
 }  // namespace
 
 CZxxlDetailFrame::CZxxlDetailFrame(int module) : m_module(module) {
@@ -57,6 +49,26 @@ CZxxlDetailFrame::CZxxlDetailFrame(int module) : m_module(module) {
 CZxxlDetailFrame::~CZxxlDetailFrame() {
   *m_alive = false;
   delete m_essay;
+}
+
+void CZxxlDetailFrame::FillStrip(CFloatLayoutUI* strip) {
+  strip->Clear();
+  ++(strip == m_essayColumns ? m_essayFills : m_columnFills);
+}
+
+void CZxxlDetailFrame::SelectLater(CFloatLayoutUI* strip, COptionUI* option) {
+  if (option == nullptr) return;
+  // The strip is laid out by the UI thread's next turn. The option is only touched while the
+  // strip still holds the options it was one of: a later fill (another module chosen meanwhile)
+  // has freed it.
+  const bool essay = strip == m_essayColumns;
+  const unsigned fill = essay ? m_essayFills : m_columnFills;
+  std::weak_ptr<bool> alive = m_alive;
+  CMessageWindow::Post(m_hWnd, [this, alive, essay, fill, option] {
+    if (alive.expired() || !*alive.lock()) return;
+    if ((essay ? m_essayFills : m_columnFills) != fill) return;
+    option->Selected(true);
+  });
 }
 
 void CZxxlDetailFrame::RegisterMaker() {
@@ -137,7 +149,7 @@ void CZxxlDetailFrame::SelectModule(const CString& id) {
   ShowHeader(id);
   m_moduleText = id;
   if (m_columns == nullptr) return;
-  m_columns->Clear();
+  FillStrip(m_columns);
   CString remembered;
   CConfigTable::GetValue(kLastColumnSection, RememberedColumnKey(m_grade, id), remembered);
   COptionUI* first = nullptr;
@@ -147,7 +159,7 @@ void CZxxlDetailFrame::SelectModule(const CString& id) {
     if (first == nullptr) first = option;
     if (chosen == nullptr && row.L2_id == remembered) chosen = option;
   }
-  SelectLater(m_hWnd, m_alive, chosen != nullptr ? chosen : first);
+  SelectLater(m_columns, chosen != nullptr ? chosen : first);
 }
 
 void CZxxlDetailFrame::SelectColumn(const CString& columnId) {
@@ -172,13 +184,13 @@ void CZxxlDetailFrame::ShowWorks(const CString& columnId) {
   if (IsEssayColumn(columnId)) {
     if (m_essayColumns == nullptr) return;
     m_essayColumns->SetVisible(true);
-    m_essayColumns->Clear();
+    FillStrip(m_essayColumns);
     COptionUI* first = nullptr;
     for (const CString& category : EssayTbl::GetColumns()) {
       COptionUI* option = m_essayColumns->AddItem(false, category.GetString(), "OpZxxlThirdCol", "8", 0, "EssayColGroup");
       if (first == nullptr) first = option;
     }
-    SelectLater(m_hWnd, m_alive, first);
+    SelectLater(m_essayColumns, first);
     return;
   }
   if (m_essayColumns != nullptr) m_essayColumns->SetVisible(false);

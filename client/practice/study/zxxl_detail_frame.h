@@ -50,6 +50,10 @@ class CZxxlDetailFrame : public FrameSkeleton {
  private:
   void ShowHeader(const CString& id);
   void Refresh();
+  // Empties a topic strip for new options (the ones it held are freed).
+  void FillStrip(CFloatLayoutUI* strip);
+  // Selects an option of the strip's current fill on the UI thread's next turn.
+  void SelectLater(CFloatLayoutUI* strip, DuiLib::COptionUI* option);
 
   int m_module = 0;
   DuiLib::CContainerUI* m_works = nullptr;
@@ -62,5 +66,7 @@ class CZxxlDetailFrame : public FrameSkeleton {
   CEssayWndController* m_essay = nullptr;
   CString m_moduleText;
   CString m_column;
+  unsigned m_columnFills = 0;  // fills of the topic strip and of the essay-category strip
+  unsigned m_essayFills = 0;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

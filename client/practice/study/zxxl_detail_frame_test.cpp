@@ -145,6 +145,31 @@ TEST_F(ZxxlTest, TheWindowShowsTheModulesTheTopicsAndTheTopicsSetsWithoutTheHidd
   EXPECT_EQ(Selected("FloatSortItems"), "52");
 }
 
+// Two modules clicked before the window's next turn: the first one's topics are gone when its
+// deferred selection would have run; the second module's topic is the one selected.
+TEST_F(ZxxlTest, AModuleClickedBeforeTheLastOnesTopicsWereSelectedLeavesNoSelectionBehind) {
+  CZxxlDetailFrame* f = Open(5);
+  auto* modules = static_cast<CContainerUI*>(Find("LyOptionGrp")->GetInterface("Container"));
+  ASSERT_EQ(modules->GetCount(), 4);
+  frame_->PaintManager().LayoutNow();
+  auto click = [&](CControlUI* option) {
+    const RECT& rc = option->GetPos();
+    ASSERT_FALSE(IsRectEmpty(rc));
+    const LPARAM at =
+        MAKELPARAM(static_cast<WORD>((rc.left + rc.right) / 2), static_cast<WORD>((rc.top + rc.bottom) / 2));
+    ::SendMessage(f->GetHWND(), WM_MOUSEMOVE, 0, at);
+    ::SendMessage(f->GetHWND(), WM_LBUTTONDOWN, 0, at);
+    ::SendMessage(f->GetHWND(), WM_LBUTTONUP, 0, at);
+  };
+  click(modules->GetItemAt(0));  // 听力: its topic "21" to be selected on the next turn
+  click(modules->GetItemAt(1));  // 口语 at once: the listening topics are freed
+  ASSERT_EQ(f->SelectedModule(), 5);
+  Settle();
+  EXPECT_EQ(f->SelectedModule(), 5);
+  EXPECT_EQ(Selected("FloatSortItems"), "51");
+  EXPECT_EQ(f->SelectedColumn(), "51");
+}
+
 TEST_F(ZxxlTest, AModuleWithoutTopicsSelectsNothingAndAnEssayTopicShowsItsCategories) {
   CZxxlDetailFrame* f = Open(9);
   EXPECT_EQ(Selected("FloatSortItems"), "");

@@ -114,6 +114,8 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   CString ReplayRecordingFile() override;
   // The scoring wait of this page kind (ms).
   static int ScoringWaitMs();
+  // The send steps' context of this window: its title, and the engine of each item's category.
+  SendStepContext SendContext() const;
 
  private:
   void OnMediaEnd();

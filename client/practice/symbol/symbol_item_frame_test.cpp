@@ -22,8 +22,10 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
+#include "client/db/resource_tables.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
+#include "client/db/user_util.h"
 #include "client/core/file_util.h"
 #include "client/paper/paper_util.h"
 #include "client/exam/score_reply.h"
@@ -644,20 +646,33 @@ TEST_F(SymbolItemTest, TwoRecordingStepsShareTheItemsTask) {
   EXPECT_EQ(wnd_->ResultShows(), 1);
 }
 
-// The engine route of config.ini: route 1 sends every task to "RidiruVI" without a region, route
-// 2 to "EnginePEXA" with the task's region; the window's entries carry its own source name.
-TEST_F(SymbolItemTest, EngineRouteChoosesTheEngineAndTheWindowLogsUnderItsName) {
+// Every task goes to the engine of its item's category: the account's choice for the category,
+// which the engine route of config.ini overrides (1 "RidiruVI", 2 "EnginePEXA"), with that
+// engine's region (the account's engine area for "EnginePEXA"), whatever an earlier recording
+// left in the task; the window's entries carry its own source name.
+TEST_F(SymbolItemTest, TheEngineOfTheCategoryScoresAndTheWindowLogsUnderItsName) {
   const struct {
     int route;
+    const char* accountEngines;
     const char* engine;
-  } cases[] = {{1, "RidiruVI"}, {2, "EnginePEXA"}};
+    const char* region;
+  } cases[] = {
+      {0, R"([{"score_category":"read_word","engine_type":2}])", "EnginePEXA", "guangdong"},
+      {0, "", "RidiruVI", ""},
+      {1, R"([{"score_category":"read_word","engine_type":2}])", "RidiruVI", ""},
+      {2, "", "EnginePEXA", "guangdong"},
+  };
   AddPaper("Y1");
   AddSection(1);
   AddItem(1, 1, "read_word", {{"action.record", 0, "r"}, {"wait", 9}});
   StartEngineWindow();
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.route);
+    SCOPED_TRACE(std::to_string(c.route) + " " + c.accountEngines);
     VekGlobal::engineRouteMode = c.route;
+    ResourceRow account;
+    account.EngineArea = "guangdong";
+    account.EngineType = c.accountEngines;
+    CUserUtil::SetCurrentUserInfo(account);
     engineGot_.clear();
     ASSERT_NE(OpenSymbol(false), nullptr);
     ASSERT_TRUE(PumpUntil([this] { return CurrentStepIs("action.record"); }));
@@ -666,10 +681,11 @@ TEST_F(SymbolItemTest, EngineRouteChoosesTheEngineAndTheWindowLogsUnderItsName) 
     task.engineType = "EnginePEXA";
     Click("RecordStopBtn");
     ASSERT_EQ(Domarks().size(), 1u);
-    EXPECT_EQ(Domarks()[0].region, c.route == 2 ? "cn-x" : "");
+    EXPECT_EQ(Domarks()[0].region, c.region);
     EXPECT_NE(Log().find(std::string("Send task to engine[") + c.engine + "]"), std::string::npos);
     CloseWindow();
   }
+  CUserUtil::SetCurrentUserInfo(ResourceRow{});
   EXPECT_NE(Log().find("symbol\\SymbolItemFrameWnd["), std::string::npos);
   EXPECT_EQ(Log().find("symbol_item_frame.cpp["), std::string::npos);
 }
@@ -955,6 +971,19 @@ TEST_F(SymbolItemTest, TheStreamServersAnswersScoreTheItemsAndCompleteTheChallen
         << item << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
   }
   EXPECT_EQ(Sql("select group_concat(Score, ' ') from (select Score from historyscore order by ItemID)"), "4.0 4.0");
+  // Each stream under the paper and its item's publish id, with the account's score pattern, on
+  // the engine of the category (the study engine here: no region).
+  const auto starts = server.FramesOf(5);
+  ASSERT_EQ(starts.size(), 2u);
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    vekfake::AudioStreamScore start;
+    ASSERT_TRUE(start.ParseFromString(starts[i].body));
+    EXPECT_EQ(start.set_id(), "Y1");
+    EXPECT_EQ(start.entity_id(), "I1" + std::to_string(i + 1));
+    EXPECT_EQ(start.other(), CCommonUtil::GetScorePattern(CString()).str());
+    EXPECT_EQ(start.type(), "read_word");
+    EXPECT_EQ(start.region(), "");
+  }
   EXPECT_EQ(Int("select count(*) from MarkLog where ResultStatus = 1"), 2);
   EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 2);
   EXPECT_EQ(Log().find("Send task to engine(online file)"), std::string::npos);

@@ -27,6 +27,12 @@ void Enable(CControlUI* c, bool on) {
 
 }  // namespace
 
+SendStepContext CSymbolItemFrameWnd::SendContext() const {
+  SendStepContext ctx = SendContextAs(WindowTitle());
+  ctx.categoryEngine = true;  // every route scores on the engine of the item's category
+  return ctx;
+}
+
 int CSymbolItemFrameWnd::ScoringWaitMs() {
   if (StreamScoreOn.load()) return 20000;
   const int wait = ActiveScoreWaitTimes().read_word;
@@ -42,9 +48,9 @@ void CSymbolItemFrameWnd::StartRecording(const ItemCtrlInfo& step) {
   Enable(m_naviBtn, false);
   SetControlState(kRecordStop);
   m_recordStarted = true;
-  // A newer recording ends a Livegrade scoring still running; its task goes to the online file.
-  if (StreamScoreOn.load() && StreamEngineOn() && lgr::IsStreamScoreBusy() == 1) lgr::SuspendStreamScore();
-  const std::shared_ptr<TaskResource> task = PrepareRecordTask(SendContextAs(WindowTitle()), *item, m_index, step);
+  // A newer recording ends a Livegrade scoring still running (the stream start suspends it); its
+  // task goes to the online file.
+  const std::shared_ptr<TaskResource> task = PrepareRecordTask(SendContext(), *item, m_index, step);
   if (task->category.IsEmpty()) task->category = item->Category;
   m_taskId = task->id;
   m_recordWindow.store(m_hWnd);
@@ -93,7 +99,7 @@ int CSymbolItemFrameWnd::StopRecordAndScore(const CString& engineText, int itemI
   }
   const std::shared_ptr<TaskResource> task = FindSectionTask(*item, itemId, m_pubNo);
   if (!task) return -1;
-  const SendResult sent = SendScoringTask(SendContextAs(WindowTitle()), *item, task, itemId, engineText);
+  const SendResult sent = SendScoringTask(SendContext(), *item, task, itemId, engineText);
   if (sent != SendResult::NoHost) {
     m_paperItemId = item->ItemPubID;
     m_paperItemType = item->Category;

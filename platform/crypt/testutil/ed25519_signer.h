@@ -39,9 +39,17 @@ class Ed25519Signer {
     return std::string(reinterpret_cast<char*>(sig), size);
   }
 
- // The payload with its signature trailer (signature, key id, magic).
+  // The payload with its signature trailer (signature, key id, magic).
   std::string SignPackage(const std::string& payload) const {
     return payload + Sign(payload) + secret::TrailerKeyId(PublicKey()) + secret::kTrailerMagic;
+  }
+  // An update package: the payload and the update id it installs, both under the signature
+  // (with the magic).
+  std::string SignUpdatePackage(const std::string& payload, std::uint32_t updateId) const {
+    std::string signedPart = payload;
+    for (int i = 0; i < 4; ++i) signedPart.push_back(static_cast<char>((updateId >> (8 * i)) & 0xFF));
+    return signedPart + Sign(signedPart + secret::kUpdateTrailerMagic) + secret::TrailerKeyId(PublicKey()) +
+           secret::kUpdateTrailerMagic;
   }
 
  private:
