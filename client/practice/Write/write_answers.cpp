@@ -9,7 +9,7 @@
 
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
-#include "client/practice/Write/write_util.h"
+#include "client/core/write_judge.h"
 #include "client/server/homework_struct.h"
 
 namespace {
@@ -104,7 +104,7 @@ int WriteAnswers::Save(RwCombList& paper, const Context& context, const std::vec
     }
     info->Input = input;
     info->Answered = true;
-    const int mark = WriteUtil::JudgeAnswer(question ? question->Type : 0, info->Type, Ansi(info->Answer), Ansi(input),
+    const int mark = WriteJudge::JudgeAnswer(question ? question->Type : 0, info->Type, Ansi(info->Answer), Ansi(input),
                                             Ansi(info->keyword));
     const double point = mark == 2 ? info->Point : mark == 1 ? info->Point / 2 : 0;
     CReadWriteTable::saveInput(byExam, context.paperId, box.combId, box.quesId, box.preOrder, box.order, input,
