@@ -79,8 +79,8 @@ std::vector<WriteAnswers::Box> WriteAnswers::Parse(const std::string& text) {
 }
 
 int WriteAnswers::Save(RwCombList& paper, const Context& context, const std::vector<Box>& boxes) {
-  const bool byExam = context.mode != 0;
-  const bool correction = context.mode == 2;
+  const bool byExam = context.mode != WriteMode::kHomework;
+  const bool correction = context.mode == WriteMode::kCorrection;
   std::vector<RwResultRow> rows;
   std::vector<std::shared_ptr<HomeworkStruct::Info>> changed;
   for (const Box& box : boxes) {
@@ -123,7 +123,7 @@ int WriteAnswers::Save(RwCombList& paper, const Context& context, const std::vec
     changed.push_back(info);
   }
   if (rows.empty()) return 0;
-  const int code = HomeworkStruct::SyncExam(context.mode, context.paperId, rows, context.mode == 0 ? context.useTime : 0);
+  const int code = HomeworkStruct::SyncExam(ModeNumber(context.mode), context.paperId, rows, context.mode == WriteMode::kHomework ? context.useTime : 0);
   for (size_t i = 0; i < rows.size(); ++i) {
     int preOrder = -1;
     int order = 0;
