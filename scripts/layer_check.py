@@ -108,6 +108,17 @@ def allowed(lower, upper):
     return lower[0] == upper[0] or lower[1] < upper[1]
 
 
+def pointing_up(lower, upper, key, allowances, used):
+    """None when `upper` may use `lower` (or an allowance lets it, which is then marked used);
+    else how it points: at a peer or at a higher layer."""
+    if allowed(lower, upper):
+        return None
+    if key in allowances:
+        used.add(key)
+        return None
+    return "a peer" if lower[1] == upper[1] else "a higher layer"
+
+
 def is_test_path(rel):
     parts = rel.split("/")
     if parts[0] in ("tools", "fuzz"):
@@ -218,11 +229,8 @@ def main(argv):
             if there is None:
                 errors.append(f"{rel}: includes {target}, which no line of {rel_layers} places")
                 continue
-            if not allowed(there, here):
-                if (rel, target) in allowances:
-                    used_allowances.add((rel, target))
-                    continue
-                way = "a peer" if there[1] == here[1] else "a higher layer"
+            way = pointing_up(there, here, (rel, target), allowances, used_allowances)
+            if way:
                 errors.append(f"{rel}: includes {target}, {way} ({there[0]} over {here[0]})")
 
     # Links.
@@ -250,11 +258,8 @@ def main(argv):
                 theirs = top(other)
                 if mine is None or theirs is None:
                     continue
-                if not allowed(theirs, mine):
-                    if (name, other) in link_allowances:
-                        used_link_allowances.add((name, other))
-                        continue
-                    way = "a peer" if theirs[1] == mine[1] else "a higher layer"
+                way = pointing_up(theirs, mine, (name, other), link_allowances, used_link_allowances)
+                if way:
                     errors.append(f"target {name} ({mine[0]}): links {other}, {way} ({theirs[0]})")
 
     # Staged libraries and programs: nothing they link, directly or through others, is test code.
