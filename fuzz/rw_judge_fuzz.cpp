@@ -5,7 +5,7 @@
 #include <string>
 
 #include "client/core/string_util.h"
-#include "client/practice/Write/write_util.h"
+#include "client/core/write_judge.h"
 #include "fuzz/fuzz_util.h"
 #include "platform/win/codepage.h"
 
@@ -25,18 +25,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const CString correct(parts[0]), input(parts[1]), keyword(parts[2]);
   win::SetAnsiCodePage(gbk ? CP_GBK : CP_UTF8);
-  const int judgement = WriteUtil::JudgeAnswer(questionType, itemType, correct, input, keyword);
+  const int judgement = WriteJudge::JudgeAnswer(questionType, itemType, correct, input, keyword);
   if (judgement < 0 || judgement > 2) __builtin_trap();
-  const int groups = WriteUtil::MatchKeywordGroups(keyword, input, (size & 1) != 0);
+  const int groups = WriteJudge::MatchKeywordGroups(keyword, input, (size & 1) != 0);
   if (groups < 0 || groups > 2) __builtin_trap();
-  WriteUtil::MatchPartially(correct, input);
-  WriteUtil::MatchKeywords(input, keyword);
+  WriteJudge::MatchPartially(correct, input);
+  WriteJudge::MatchKeywords(input, keyword);
   // Punctuation becomes blanks one character at a time: never longer.
-  if (WriteUtil::NormalisePunctuation(input).GetLength() > input.GetLength()) __builtin_trap();
-  const CString times = WriteUtil::NormaliseAmPm(input);
+  if (WriteJudge::NormalisePunctuation(input).GetLength() > input.GetLength()) __builtin_trap();
+  const CString times = WriteJudge::NormaliseAmPm(input);
   if (times.Find('\r') >= 0 || times.Find('\n') >= 0) __builtin_trap();
   // An empty answer is a JSON array of one object per word.
-  const CString empty = WriteUtil::MakeEmptyAnswer(correct, true);
+  const CString empty = WriteJudge::MakeEmptyAnswer(correct, true);
   cJSON* parsed = cJSON_Parse(empty.GetString());
   if (!cJSON_IsArray(parsed) ||
       static_cast<std::size_t>(cJSON_GetArraySize(parsed)) != CStringUtil::Split(correct, " ", false).size()) {

@@ -3,16 +3,27 @@
 
   docs_check.py map ROOT      every top-level and second-level source folder has a line in the
                               tree of docs/architecture.md or a README.md of its own, and every
-                              folder the tree names exists
+                              folder the tree names exists; every symbol the map or a folder's
+                              README places in a named source file is found in it; every staged
+                              library (vek_shared, vek_engine_plugin) is named in the table of
+                              its top-level folder's README (in its text when it has no table)
   docs_check.py interim ROOT  the README's "What it does not do yet" list and the Interim markers
                               of the code agree: every marker names its replacement with a track
                               label in parentheses, every marker's label has an entry in the list,
                               and every label of the list has a marker
 
+A symbol is placed in a file by "`Symbol` (`path/file.h`...)" or by a parenthesised list
+"(`SymbolA`, `SymbolB`, `file.cpp`)"; each part of a qualified name ("Class::Member") must occur
+in one of the files as a word. File names resolve from the root, from the README's folder or, by
+their unique tail, below it; "name.*" and "name.h/.cpp" name the pairs. Names of build targets and
+all-capital names (macros, variables of the environment) are not symbols.
+
 A source folder holds, anywhere below it, a file of the build (CMakeLists.txt, *.cmake) or of a
 language of the tree (C/C++, Python, shell, protobuf). Hidden folders and build folders (build*
 at the top, or any folder holding a CMakeCache.txt) are not part of the tree.
 """
+import fnmatch
+import glob
 import os
 import re
 import sys
@@ -66,6 +77,194 @@ def section(text, heading):
     return None
 
 
+CODE_EXTENSIONS = (".h", ".hpp", ".cpp", ".cc", ".c")
+TICKED = re.compile(r"`([^`\n]+)`")
+SYMBOL = re.compile(r"^~?[A-Za-z_]\w*(::~?[A-Za-z_]\w*)*(\(\))?$")
+TARGET_CALL = re.compile(r"\b(?:vek_static|vek_shared|vek_engine_plugin|vek_program|vek_test_program|vek_test|"
+                         r"vek_test_run|add_library|add_executable|add_custom_target|vek_fuzz)\(\s*([\w-]+)")
+STAGED_CALL = re.compile(r"\b(vek_shared|vek_engine_plugin)\(\s*([\w${}-]+)([^)]*)\)", re.S)
+
+
+def walk_tree(root):
+    for here, dirs, files in os.walk(root):
+        dirs[:] = sorted(d for d in dirs if not d.startswith(".")
+                         and not is_build_folder(here == root, os.path.join(here, d)))
+        yield here, files
+
+
+def paren_groups(text):
+    """(start, end) of every outermost parenthesised group."""
+    out, depth, start = [], 0, 0
+    for i, ch in enumerate(text):
+        if ch == "(":
+            if depth == 0:
+                start = i
+            depth += 1
+        elif ch == ")" and depth > 0:
+            depth -= 1
+            if depth == 0:
+                out.append((start, i))
+    return out
+
+
+class SourceIndex:
+    def __init__(self, root):
+        self.root = root
+        self.by_name = {}
+        self.targets = set()
+        self.words_of = {}
+        for here, files in walk_tree(root):
+            for name in files:
+                path = os.path.join(here, name)
+                if name.endswith(CODE_EXTENSIONS):
+                    self.by_name.setdefault(name, []).append(os.path.relpath(path, root))
+                elif name == "CMakeLists.txt" or name.endswith(".cmake"):
+                    with open(path, encoding="utf-8", errors="replace") as f:
+                        text = f.read()
+                    self.targets.update(TARGET_CALL.findall(text))
+                    self.targets.update(re.findall(r"add_test\(NAME\s+([\w-]+)", text))
+
+    def words(self, rel):
+        if rel not in self.words_of:
+            with open(os.path.join(self.root, rel), encoding="utf-8", errors="replace") as f:
+                self.words_of[rel] = set(re.findall(r"[A-Za-z_]\w*", f.read()))
+        return self.words_of[rel]
+
+    def is_symbol(self, token):
+        return bool(SYMBOL.match(token)) and token not in self.targets and \
+            token.split("::")[0] not in self.targets and not re.fullmatch(r"[A-Z0-9_]+", token)
+
+    @staticmethod
+    def is_file(token):
+        return bool(re.match(r"^[\w./*+-]+$", token)) and (
+            token.endswith(CODE_EXTENSIONS) or token.endswith(".*") or
+            re.search(r"\.(h|hpp|cpp)/\.(h|hpp|cpp)$", token) is not None)
+
+    def resolve(self, token, base):
+        """The files a token names, relative to the root; None when one of them is missing."""
+        m = re.match(r"^(.*)\.(\w+)/\.(\w+)$", token)
+        names = [m.group(1) + "." + m.group(2), m.group(1) + "." + m.group(3)] if m else [token]
+        out = []
+        for name in names:
+            found = None
+            for candidate in ([name] if "/" in name else []) + [os.path.join(base, name)]:
+                candidate = os.path.normpath(candidate)
+                if "*" in candidate:
+                    hits = [os.path.relpath(p, self.root) for p in glob.glob(os.path.join(self.root, candidate))
+                            if p.endswith(CODE_EXTENSIONS)]
+                    if hits:
+                        found = hits
+                        break
+                elif os.path.isfile(os.path.join(self.root, candidate)):
+                    found = [candidate]
+                    break
+            if found is None:
+                pattern = os.path.basename(name)
+                hits = [p for key, paths in self.by_name.items() if fnmatch.fnmatch(key, pattern) for p in paths
+                        if fnmatch.fnmatch(p, "*" + name)]
+                inside = [p for p in hits if base == "." or p.startswith(base + "/")]
+                found = inside or hits or None
+            if found is None:
+                return None
+            out += found
+        return out
+
+
+def check_symbols(root, index):
+    """Every symbol a document places in a named file is found there."""
+    docs = [os.path.join(root, MAP)]
+    for here, files in walk_tree(root):
+        if README in files and here != root:
+            docs.append(os.path.join(here, README))
+    errors, checked = [], 0
+    for doc in docs:
+        rel = os.path.relpath(doc, root)
+        base = "." if rel == MAP else os.path.dirname(rel)
+        with open(doc, encoding="utf-8") as f:
+            text = f.read()
+        for start, end in paren_groups(text):
+            inner = text[start + 1:end]
+            ticks = list(TICKED.finditer(inner))
+            tokens = [m.group(1) for m in ticks]
+            gaps = [inner[:ticks[0].start()] if i == 0 else inner[ticks[i - 1].end():ticks[i].start()]
+                    for i in range(len(ticks))]
+            claims = []
+            # "`Symbol` (`file`, ...)": the symbol just before a group that opens with its files.
+            before = re.search(r"`([^`\n]+)`\s*$", text[max(0, start - 300):start])
+            if tokens and index.is_file(tokens[0]) and not gaps[0].strip() and before and index.is_symbol(before.group(1)):
+                files = []
+                for t in tokens:
+                    if not index.is_file(t):
+                        break
+                    files.append(t)
+                claims.append(([before.group(1)], files))
+            # "(`A`, `B`, `file`)": the symbols a list names before its files.
+            pending = []
+            for i, t in enumerate(tokens):
+                if i and not re.fullmatch(r"\s*(,|,? and)?\s*", gaps[i]):
+                    pending = []
+                if index.is_file(t):
+                    if pending:
+                        files = [t]
+                        for u in tokens[i + 1:]:
+                            if not index.is_file(u):
+                                break
+                            files.append(u)
+                        claims.append((pending, files))
+                    pending = []
+                elif index.is_symbol(t):
+                    pending.append(t)
+                else:
+                    pending = []
+            for symbols, names in claims:
+                paths, broken = [], False
+                for name in names:
+                    found = index.resolve(name, base)
+                    if found is None:
+                        errors.append(f"{rel}: {name} (named for {', '.join(symbols)}) is not a file of the tree")
+                        broken = True
+                    else:
+                        paths += found
+                if broken or not paths:
+                    continue
+                words = set().union(*(index.words(p) for p in paths))
+                for symbol in symbols:
+                    checked += 1
+                    missing = [p.lstrip("~") for p in symbol.replace("()", "").split("::") if p and p.lstrip("~") not in words]
+                    if missing:
+                        errors.append(f"{rel}: `{symbol}` is placed in {', '.join(names)}, which does not hold "
+                                      f"{', '.join(missing)}")
+    return errors, checked
+
+
+def check_library_tables(root):
+    """Every staged library is named in its top-level folder's README table."""
+    errors, checked = [], 0
+    for here, files in walk_tree(root):
+        rel = os.path.relpath(here, root)
+        if "CMakeLists.txt" not in files or rel == "." or rel.split(os.sep)[0] in ("tools", "fuzz"):
+            continue
+        with open(os.path.join(here, "CMakeLists.txt"), encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        for _, name, args in STAGED_CALL.findall(text):
+            if "$" in name:
+                continue
+            output = re.search(r"OUTPUT_NAME\s+([\w-]+)", args)
+            library = "lib" + (output.group(1) if output else name) + ".so"
+            top = rel.split(os.sep)[0]
+            readme = os.path.join(root, top, README)
+            where = ""
+            if os.path.isfile(readme):
+                with open(readme, encoding="utf-8") as f:
+                    body = f.read()
+                rows = "\n".join(line for line in body.splitlines() if line.startswith("|"))
+                where = rows or body
+            checked += 1
+            if library not in where:
+                errors.append(f"{top}/{README}: the staged library {library} ({rel}) is not in its table")
+    return errors, checked
+
+
 def check_map(root):
     with open(os.path.join(root, MAP), encoding="utf-8") as f:
         tree = section(f.read(), "## Tree")
@@ -90,8 +289,14 @@ def check_map(root):
             if folder not in named and not os.path.isfile(os.path.join(root, folder, "README.md")):
                 errors.append(f"{folder}/ holds sources but has neither a line in the tree of {MAP} "
                               f"(`{folder}/`) nor a README.md")
+    index = SourceIndex(root)
+    symbol_errors, symbols = check_symbols(root, index)
+    library_errors, libraries = check_library_tables(root)
+    errors += symbol_errors + library_errors
     if not errors:
-        print(f"{checked} source folders, {len(named)} lines of the tree: each folder is described")
+        print(f"{checked} source folders, {len(named)} lines of the tree: each folder is described; "
+              f"{symbols} symbols found in the files the documents place them in; {libraries} staged "
+              f"libraries in their folders' tables")
     return errors
 
 

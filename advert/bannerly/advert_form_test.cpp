@@ -35,7 +35,7 @@ class AdvertFormTest : public ::testing::Test {
     settings.cookiePath = dir_.path() + "/post.cookie";
     tlm::SetSettingsForTest(settings);
     {
-      std::lock_guard<std::mutex> g(tlm::StateLock());
+      vek::MutexLock g(tlm::StateLock());
       tlm::State() = tlm::SessionState();
     }
     std::filesystem::create_directories(dir_.path() + "/log");

@@ -14,6 +14,7 @@
 #include "client/app/frame_factory.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -299,15 +300,13 @@ int OpenReadWriteHomework(const CString& homeworkId, HWND owner) {
   if (Is(first, "12") || Is(first, "8") || (Is(first, "10") && h.Type == 3)) {
     const CString essayId = CTblOpr::getEssayID(homeworkId);
     if (essayId.IsEmpty()) return -1;
-    auto* request = new PageJumpRequest;
+    auto request = std::make_unique<PageJumpRequest>();
     request->moduleName = "Essay";
     request->text2 = "";
     request->text3 = "";
     request->targetId = essayId;
     request->homeworkId = homeworkId;
-    HWND main = VekGlobal::mainWindow.load();
-    if (main == nullptr || !::PostMessage(main, WM_MAIN_OPEN_MODULE_WORK, reinterpret_cast<WPARAM>(request), 1))
-      delete request;
+    msgpayload::PostToMain<WM_MAIN_OPEN_MODULE_WORK>(std::move(request), 1);
     return 0;
   }
   if (Is(first, "10")) {
@@ -332,13 +331,12 @@ void PrepareReadWriteHomework(const CString& homeworkId) {
     auto data = std::make_shared<RWDataStruct::UISharedData>(*GetUISharedData(false));
     data->SetHomework(h);
     SetUISharedData(data);
-    auto* param = new MainWndMsgParam;
+    auto param = std::make_unique<MainWndMsgParam>();
     param->recreate = true;
     param->name = homeworkId;
     param->followUpMsg = WM_WRITE_REPORT_VIEW;
     param->followUpWParam = 2;
-    HWND main = VekGlobal::mainWindow.load();
-    if (main == nullptr || !::PostMessage(main, WM_OPEN_WRITE_REPORT, reinterpret_cast<WPARAM>(param), 0)) delete param;
+    msgpayload::PostToMain<WM_OPEN_WRITE_REPORT>(std::move(param));
   }
   FrameUtil::CloseLoading(code);
 }
@@ -351,12 +349,11 @@ bool OpenHomeworkById(const CString& homeworkId, bool flag) {
   if (!(h.FirstColumnID == "103" || parentIsCourse)) return false;
   HWND main = VekGlobal::mainWindow.load();
   FrameState::SetPageRect(RectOf(main));
-  auto* request = new PageJumpRequest;
+  auto request = std::make_unique<PageJumpRequest>();
   request->homeworkId = parentIsCourse ? h.ParentHWID : homeworkId;
   request->flags[2] = flag ? 1 : 0;
   ::ShowWindow(main, SW_SHOW);
-  if (main == nullptr || !::PostMessage(main, WM_MAIN_PAGE_JUMP, reinterpret_cast<WPARAM>(request), 0))
-    delete request;
+  msgpayload::Post<WM_MAIN_PAGE_JUMP>(main, std::move(request));
   if (!FrameState::skipHomeworkTiming.load()) {
     HomeworkSteps steps = CHomeworkSteps::Current();
     if (steps.setEnd) steps.setEnd(homeworkId, 0, 0, 1);

@@ -111,7 +111,7 @@ TEST_F(HomeworkWindowsTest, EssayHomeworkWithoutEssayPostsNothing) {
 
 TEST_F(HomeworkWindowsTest, SharedDataIsReplacedOnlyWhenAsked) {
   auto first = GetUISharedData(false);
-  EXPECT_EQ(first->mode, 1);
+  EXPECT_EQ(first->mode, WriteMode::kOwnPractice);
   EXPECT_DOUBLE_EQ(first->difficulty, -1.0);
   EXPECT_EQ(GetUISharedData(false), first);
   tag_HomeworkItem h;
@@ -119,7 +119,7 @@ TEST_F(HomeworkWindowsTest, SharedDataIsReplacedOnlyWhenAsked) {
   h.Point = 80;
   h.DifficultyRate = 0.7;
   first->SetHomework(h);
-  EXPECT_EQ(first->mode, 0);
+  EXPECT_EQ(first->mode, WriteMode::kHomework);
   EXPECT_DOUBLE_EQ(first->pointOrNone, 80);
   ASSERT_NE(first->homework, nullptr);
   EXPECT_EQ(first->homework->HomeworkID, "s1");

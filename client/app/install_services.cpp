@@ -47,6 +47,7 @@
 #include "client/exam/examine_sim_mode_wnd.h"
 #include "client/exam/practice_item_frame.h"
 #include "client/exam/pprcheck_frame.h"
+#include "client/exam/pprcheck_handler.h"
 #include "client/exam/examine_voice_test.h"
 #include "client/exam/dub_list_frame.h"
 #include "client/practice/dub/dub_practice_frame.h"
@@ -342,8 +343,9 @@ void InstallFrameMakers() {
   CListenWndController::RegisterMaker();
   CListenListFrame::RegisterMaker();
   CListenSelectFrame::RegisterMaker();
-  // The paper check mode's window.
+  // The paper check mode's window, and the initialisation its run begins with.
   CPPRCheckFrame::RegisterMaker();
+  CPPRCheckHandler::SetProgramInit([] { VekGlobal::InitInstance(true); });
   // The exam voice test of the first look, the dubbing list and the level tips.
   CExamineVoiceTestWnd::RegisterMaker();
   CDubListFrame::RegisterMaker();

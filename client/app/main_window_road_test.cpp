@@ -57,6 +57,7 @@
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/testutil/stream_loopback.h"
 #include "client/server/curl_ex.h"
+#include "client/server/http_client.h"
 #include "client/server/upload_policy.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/main_message_loop.h"
@@ -322,7 +323,7 @@ class ListenRoadTest : public MainWindowRoadTest, public ::testing::WithParamInt
     store_ = std::make_unique<fake::ObjectStore>(storeServer_);
     store_->RequireCredentials("id-1", "store-secret");
     store_->AnswerUploadIds();
-    CCurlEx::SetCaFile(storeServer_.CertificateFile());
+    HttpClient::SetCaFile(storeServer_.CertificateFile());
     CUploadPolicy::SetObjectStoreDomain("localhost");
     VekGlobal::SetOSSName(server_.Url("/oss/config").c_str());
     const std::string policy =
@@ -380,7 +381,7 @@ class ListenRoadTest : public MainWindowRoadTest, public ::testing::WithParamInt
     storeServer_.Stop();
     VekGlobal::SetOSSName("");
     CUploadPolicy::SetObjectStoreDomain(kDefaultObjectStoreDomain);
-    CCurlEx::SetCaFile("");
+    HttpClient::SetCaFile("");
     VekGlobal::SetToken("");
     MainWindowRoadTest::TearDown();
     store_.reset();

@@ -17,6 +17,7 @@
 #include "client/db/user_tables.h"
 #include "client/core/md5.h"
 #include "client/server/advert_info.h"
+#include "client/server/http_client.h"
 #include "client/server/testutil/net_fixture.h"
 #include "client/server/testutil/zip_maker.h"
 #include "client/server/testutil/tls_store.h"
@@ -204,7 +205,7 @@ TEST_F(InitInstanceTest, HdEnvironmentAsksForTheHdCommonPackage) {
   ASSERT_TRUE(tlsServer.Start());
   fake::SignedService tlsService(tlsServer);
   CSrvInterface::SetCachedServerName(tlsService.BaseUrl().c_str());
-  CCurlEx::SetCaFile(tlsServer.CertificateFile());
+  HttpClient::SetCaFile(tlsServer.CertificateFile());
   CConfigTable::SetValueNow("System", "EnvType", "2");
   VekGlobal::InitInstance(false);
   ASSERT_FALSE(tlsService.Calls("file/download").empty());

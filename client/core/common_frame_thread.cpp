@@ -2,6 +2,7 @@
 
 #include "client/core/job_services.h"
 #include "client/core/log.h"
+#include "client/core/message_payload.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "platform/win/clock.h"
@@ -35,8 +36,7 @@ int CCommonFrameThread::Execute() {
   }
   Sleep(200);
   if (!paperId.IsEmpty()) {
-    auto* text = new CString(paperId);
-    if (!PostMessage(window, WM_PAPER_ROW_REFRESH, reinterpret_cast<WPARAM>(text), kPaperRowKeyMark)) delete text;
+    msgpayload::Post<WM_PAPER_ROW_REFRESH>(window, std::make_unique<CString>(paperId), kPaperRowKeyMark);
   } else {
     PostMessage(window, WM_PAPER_ROW_REFRESH, static_cast<WPARAM>(param), 0);
   }

@@ -1,12 +1,13 @@
 // CCommonUtil members of the service traffic that need only the core: the request's partner id
 // and key, base64 helpers, the test port and the event-report seam.
+#include <algorithm>
 #include <mutex>
-#include <vector>
+#include <string>
 
-#include "client/core/base64.h"
 #include "client/core/common_util.h"
 #include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
+#include "platform/crypt/base64.h"
 
 namespace {
 
@@ -35,20 +36,15 @@ CString CCommonUtil::GetRequestKey() {
 }
 
 CString CCommonUtil::Base64EncodeString(const CString& text) {
-  int length = text.GetLength();
-  std::vector<char> out((length + 2) / 3 * 4 + 10, 0);
-  int n = CBase64::Encode(reinterpret_cast<const unsigned char*>(text.GetString()), length, out.data());
-  if (n < 0) return "";
-  return CString(out.data(), n);
+  return CString(secret::Base64Encode(std::string(text.GetString(), text.GetLength())));
 }
 
 unsigned char* CCommonUtil::Base64DecodeString(const CString& text, int& count) {
-  std::vector<unsigned char> out(text.GetLength() / 4 * 3 + 3);
-  int n = CBase64::Decode(text.GetString(), text.GetLength(), out.data());
-  if (n < 0) return nullptr;
-  auto* bytes = new unsigned char[n > 0 ? n : 1];
-  for (int i = 0; i < n; ++i) bytes[i] = out[i];
-  count = n;
+  std::string out;
+  if (!secret::Base64DecodeLenient(std::string(text.GetString(), text.GetLength()), &out)) return nullptr;
+  auto* bytes = new unsigned char[out.empty() ? 1 : out.size()];
+  std::copy(out.begin(), out.end(), bytes);
+  count = static_cast<int>(out.size());
   return bytes;
 }
 

@@ -1,41 +1,28 @@
 // The requests the window factory posts to the main window. Each heap record belongs to the
-// main window once posted; a post that fails frees it here.
+// main window once posted; a post that fails frees it (msgpayload).
+#include <memory>
+
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "platform/win/window.h"
 
-namespace {
-
-template <class Record>
-void PostOrFree(UINT message, Record* record, LPARAM lParam = 0) {
-  HWND main = VekGlobal::mainWindow.load();
-  if (main != nullptr && ::PostMessage(main, message, reinterpret_cast<WPARAM>(record), lParam)) return;
-  delete record;
-}
-
-}  // namespace
-
 void FrameUtil::PostMainMessage1246(const std::string& text, bool flag) {
-  PostOrFree(WM_MAIN_TAB_REQUEST, new CString(text), flag ? 1 : 0);
+  msgpayload::PostToMain<WM_MAIN_TAB_REQUEST>(std::make_unique<CString>(text), flag ? 1 : 0);
 }
 
 void FrameUtil::PostOpenModuleItem(const std::string& t1, const std::string& t2, const std::string& t3,
                                    const std::string& t4) {
-  auto* param = new MainWndMsgParam;
+  auto param = std::make_unique<MainWndMsgParam>();
   param->id = t1;
   param->subId = t3;
   param->name = t2;
-  auto* extra = new MainWndMsgExtra;
+  auto extra = std::make_unique<MainWndMsgExtra>();
   extra->text = t4;
   extra->kind = 2;
-  HWND main = VekGlobal::mainWindow.load();
-  if (main != nullptr && ::PostMessage(main, WM_OPEN_VOICE_TEST, reinterpret_cast<WPARAM>(param),
-                                       reinterpret_cast<LPARAM>(extra)))
-    return;
-  delete param;
-  delete extra;
+  msgpayload::PostToMain<WM_OPEN_VOICE_TEST>(std::move(param), std::move(extra));
 }
 
 void FrameUtil::ShowMainAndWrongbook() {
@@ -47,11 +34,11 @@ void FrameUtil::ShowMainAndWrongbook() {
 }
 
 void FrameUtil::PostStudyPlanRequest() {
-  auto* param = new MainWndMsgParam;
+  auto param = std::make_unique<MainWndMsgParam>();
   param->recreate = false;
   param->closeOthers = true;
   param->followUpMsg = WM_STUDY_PLAN_FOLLOW_UP;
-  PostOrFree(WM_MAIN_STUDY_PLAN, param);
+  msgpayload::PostToMain<WM_MAIN_STUDY_PLAN>(std::move(param));
 }
 
 bool FrameUtil::ActivateStudyPlan(const std::string&, const std::string&) {

@@ -5,19 +5,11 @@
 #include "platform/win/window.h"
 
 bool PostPageRequest(UINT message, std::unique_ptr<MainWndMsgParam> request, std::unique_ptr<MainWndMsgExtra> extra) {
-  const HWND main = VekGlobal::mainWindow.load();
-  if (main == nullptr || !::IsWindow(main)) {
-    if (request) FreeUndeliveredFollowUp(*request);
-    return false;
-  }
-  if (!::PostMessage(main, message, reinterpret_cast<WPARAM>(request.get()), reinterpret_cast<LPARAM>(extra.get()))) {
-    if (request) FreeUndeliveredFollowUp(*request);
-    return false;  // the unique pointers free both records
-  }
-  // The receiver owns them now.
-  request.release();
-  extra.release();
-  return true;
+  HWND main = VekGlobal::mainWindow.load();
+  if (main != nullptr && !::IsWindow(main)) main = nullptr;
+  // The receiver owns both once posted; a failed post frees them (and the request's follow-up).
+  return msgpayload::PostOwned(main, message, Payload::kRequest, reinterpret_cast<WPARAM>(request.release()),
+                               Payload::kExtra, reinterpret_cast<LPARAM>(extra.release()));
 }
 
 void FreeUndeliveredFollowUp(MainWndMsgParam& request) {

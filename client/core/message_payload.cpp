@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/core/main_wnd_records.h"
+#include "client/core/vek_global.h"
 #include "platform/win/window.h"
 
 namespace msgpayload {
@@ -139,6 +140,17 @@ void Drain(HWND, const char* receiverClass, UINT message, WPARAM wParam, LPARAM 
 }
 
 void InstallDrain() { win::SetDrainHook(&Drain); }
+
+void Free(Payload kind, WPARAM value) { FreeKind(kind, static_cast<std::uintptr_t>(value)); }
+
+HWND MainWindow() { return VekGlobal::mainWindow.load(); }
+
+bool PostOwned(HWND target, UINT message, Payload wKind, WPARAM wParam, Payload lKind, LPARAM lParam) {
+  if (target != nullptr && PostMessage(target, message, wParam, lParam)) return true;
+  FreeKind(lKind, static_cast<std::uintptr_t>(lParam));
+  FreeKind(wKind, static_cast<std::uintptr_t>(wParam));
+  return false;
+}
 
 bool PostText(HWND target, UINT message, std::string_view text, LPARAM lParam) {
   if (target == nullptr) return false;

@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "client/core/main_wnd_records.h"
+#include "client/core/testutil/leak_check.h"
+#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "platform/win/testutil/fn_window.h"
 #include "platform/win/window.h"
@@ -161,6 +165,8 @@ TEST(PayloadTable, RowsAreFoundByMessageAndReceiver) {
       {WM_OPEN_EXAMINE_ITEM, kMainWindowClass, Payload::kRequest, Payload::kExtra},
       {WM_LOCAL_PAPER_PROGRESS, kMainWindowClass, Payload::kTextCopy, Payload::kFailedPapers},
       {WM_PLAY_PROGRESS, "AudioControl", Payload::kFloat, Payload::kNone},
+      {WM_PLAY_PROGRESS, "VideoControlWnd", Payload::kFloat, Payload::kFloat},
+      {WM_ESSAY_MARKED, "EssayPraticeWnd", Payload::kTextObject, Payload::kNone},
   };
   for (const Case& c : cases) {
     const PayloadRow* row = PayloadRowFor(c.message, c.receiver);
@@ -176,6 +182,69 @@ TEST(PayloadTable, RowsAreFoundByMessageAndReceiver) {
   }
   // The text helpers still read the main window's kind.
   EXPECT_EQ(PayloadOf(WM_RECORD_COMMAND), Payload::kTextCopy);
+}
+
+// The typed posts: a payload is handed over on a successful post and freed on a failed one (no
+// target, or a window that is gone), by its kind and with its follow-up. Without the freeing, each
+// case here leaves blocks nothing points to.
+TEST(TypedPost, AFailedPostFreesEveryKindItCarries) {
+  ASSERT_FALSE(testutil::HeapHasLeaks()) << "the program leaked before this case";
+  const HWND savedMain = VekGlobal::mainWindow.load();
+  VekGlobal::mainWindow.store(nullptr);
+  auto followUp = [] {
+    auto request = std::make_unique<MainWndMsgParam>();
+    request->id = "paper";
+    request->followUpMsg = WM_SYMBOL_NAVI_PICK;
+    request->followUpWParam = reinterpret_cast<std::uintptr_t>(new SymbolItemPick);
+    return request;
+  };
+  EXPECT_FALSE(msgpayload::PostToMain<WM_WRITE_TEXT>(std::make_unique<CString>("exam")));
+  EXPECT_FALSE(msgpayload::PostToMain<WM_OPEN_SYMBOL_NAVI>(followUp(), 1));
+  EXPECT_FALSE(msgpayload::PostToMain<WM_OPEN_EXAMINE_ITEM>(followUp(), std::make_unique<MainWndMsgExtra>()));
+  EXPECT_FALSE(msgpayload::PostToMain(WM_OPEN_WRITE_ITEM, followUp()));
+  EXPECT_FALSE(msgpayload::PostToMain<WM_ESSAY_STATE>(std::make_unique<MainWndTwoTexts>(MainWndTwoTexts{"e", "draft"})));
+  EXPECT_FALSE(msgpayload::PostToMain<WM_UPLOAD_STATUS>(std::make_unique<int>(3)));
+  EXPECT_FALSE(msgpayload::PostTextToMain<WM_WRONGBOOK_TEXT>("mistake"));
+  auto text = std::make_unique<char[]>(4);
+  std::memcpy(text.get(), "key", 4);
+  EXPECT_FALSE(msgpayload::PostToMain<WM_LOCAL_PAPER_PROGRESS>(std::move(text),
+                                                               std::make_unique<std::vector<CString>>(2, "a.zip")));
+  EXPECT_FALSE(msgpayload::PostToMain<WM_RETURN_TO_MAIN>());
+
+  // A window that is gone refuses the post as well.
+  Handler fn = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT { return DefWindowProc(h, m, w, l); };
+  HWND gone = OpenWindow(&fn, wintest::FunctionClass());
+  ASSERT_NE(gone, nullptr);
+  ASSERT_TRUE(DestroyWindow(gone));
+  EXPECT_FALSE(msgpayload::Post<WM_PLAY_PROGRESS>(gone, std::make_unique<float>(1.0f), std::make_unique<float>(2.0f)));
+  EXPECT_FALSE(msgpayload::Post<WM_LOGIN_EDU_DATA>(gone, std::make_unique<EduExtLoginParam>()));
+  EXPECT_FALSE(testutil::HeapHasLeaks()) << "a payload of a failed post was left behind";
+  VekGlobal::mainWindow.store(savedMain);
+}
+
+TEST(TypedPost, ADeliveredPayloadIsTheReceiversWithItsExtra) {
+  std::vector<std::string> got;
+  Handler fn = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_OPEN_EXAMINE_ITEM) {
+      std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(w));
+      std::unique_ptr<MainWndMsgExtra> extra(reinterpret_cast<MainWndMsgExtra*>(l));
+      got.push_back(std::string(request->id.GetString()) + "/" + extra->text.GetString());
+    }
+    return DefWindowProc(h, m, w, l);
+  };
+  HWND main = OpenWindow(&fn, kMainWindowClass);
+  ASSERT_NE(main, nullptr);
+  const HWND savedMain = VekGlobal::mainWindow.load();
+  VekGlobal::mainWindow.store(main);
+  auto request = std::make_unique<MainWndMsgParam>();
+  request->id = "p1";
+  auto extra = std::make_unique<MainWndMsgExtra>();
+  extra->text = "yes";
+  EXPECT_TRUE(msgpayload::PostToMain<WM_OPEN_EXAMINE_ITEM>(std::move(request), std::move(extra)));
+  wintest::Pump();
+  EXPECT_EQ(got, std::vector<std::string>{"p1/yes"});
+  VekGlobal::mainWindow.store(savedMain);
+  DestroyWindow(main);
 }
 
 }  // namespace

@@ -1,35 +1,36 @@
 #include "client/core/simple_thread_pool.h"
 
-#include <memory>
-#include <stdexcept>
-
 SimpleThreadPool::SimpleThreadPool(std::size_t workers) {
+  vek::MutexLock join(joinLock_);
   for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
 }
 
-SimpleThreadPool::~SimpleThreadPool() {
+SimpleThreadPool::~SimpleThreadPool() { Stop(); }
+
+void SimpleThreadPool::Stop() {
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     stop_ = true;
   }
   wake_.notify_all();
-  for (auto& t : workers_) t.join();
+  vek::MutexLock join(joinLock_);
+  for (std::thread& t : workers_) {
+    if (t.joinable()) t.join();
+  }
+  workers_.clear();
 }
 
-std::future<void> SimpleThreadPool::Enqueue(std::function<void()> job) {
-  auto task = std::make_shared<std::packaged_task<void()>>(std::move(job));
-  std::future<void> done = task->get_future();
+void SimpleThreadPool::Push(std::function<void()> job) {
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     if (stop_) throw std::runtime_error("enqueue on stopped ThreadPool");
-    queue_.push_back([task] { (*task)(); });
+    queue_.push_back(std::move(job));
   }
   wake_.notify_one();
-  return done;
 }
 
 bool SimpleThreadPool::Stopping() {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return stop_;
 }
 
@@ -37,8 +38,8 @@ void SimpleThreadPool::Work() {
   while (true) {
     std::function<void()> job;
     {
-      std::unique_lock<std::mutex> lock(lock_);
-      wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      vek::MutexLock lock(lock_);
+      while (!stop_ && queue_.empty()) wake_.wait(lock);
       if (queue_.empty()) return;  // stopping and nothing left
       job = std::move(queue_.front());
       queue_.pop_front();

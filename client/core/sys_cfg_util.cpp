@@ -7,8 +7,8 @@
 #include <mutex>
 #include <vector>
 
-#include "client/core/base64.h"
 #include "client/core/log.h"
+#include "platform/crypt/base64.h"
 #include "platform/win/file.h"
 
 namespace {
@@ -83,10 +83,9 @@ bool CSysCfgUtil::DecodeFileText(const CString& content, CString* json, const ch
   }
   std::string base64Text;
   if (!DecodeCfgText(content.Mid(8), &base64Text)) return fail("the payload is not pairs of hexadecimal digits");
-  std::vector<unsigned char> bytes(base64Text.size() / 4 * 3 + 3);
-  int count = CBase64::Decode(base64Text.data(), static_cast<int>(base64Text.size()), bytes.data());
-  if (count < 0) return fail("the payload is not base64 of this installation's table");
-  *json = CString(reinterpret_cast<const char*>(bytes.data()), count);
+  std::string bytes;
+  if (!secret::Base64DecodeLenient(base64Text, &bytes)) return fail("the payload is not base64 of this installation's table");
+  *json = CString(bytes.data(), static_cast<int>(bytes.size()));
   return true;
 }
 
@@ -95,10 +94,8 @@ CString CSysCfgUtil::EncodeFileText(const cJSON* document, bool scramble) {
   CString text = printed != nullptr ? printed : "";
   cJSON_free(printed);
   if (!scramble) return text;
-  std::vector<char> base64Text(static_cast<size_t>(text.GetLength() + 2) / 3 * 4 + 1);
-  int n = CBase64::Encode(reinterpret_cast<const unsigned char*>(text.GetString()), text.GetLength(),
-                          base64Text.data());
-  return CString(kMarker) + EncodeCfgText(CString(base64Text.data(), n < 0 ? 0 : n));
+  const std::string base64Text = secret::Base64Encode(std::string(text.GetString(), text.GetLength()));
+  return CString(kMarker) + EncodeCfgText(CString(base64Text.c_str()));
 }
 
 CString CSysCfgUtil::LoadJsonFromCfg(const CString& path, bool resavePlain) {

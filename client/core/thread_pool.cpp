@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -27,22 +28,33 @@ void CNativeLogger::LogError(const std::string& text) { VEK_LOG(LOG_ERROR, "%s",
 void CNativeLogger::LogInfo(const std::string& text) { VEK_LOG(LOG_INFO, "%s", text.c_str()); }
 
 void ThreadRequest::SetFinished(int value) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   finished_ = static_cast<std::uint8_t>(value);
 }
 
 bool ThreadPool::Semaphore::Release(unsigned n) {
-  std::lock_guard<std::mutex> lock(m);
+  vek::MutexLock lock(m);
   if (n == 0 || count + n > maximum) return false;
   count += n;
+  assert(count <= maximum);
   cv.notify_all();
   return true;
 }
 
 void ThreadPool::Semaphore::Wait() {
-  std::unique_lock<std::mutex> lock(m);
-  cv.wait(lock, [this] { return count > 0; });
+  vek::MutexLock lock(m);
+  while (count == 0) cv.wait(lock);
   --count;
+}
+
+unsigned ThreadPool::Semaphore::Room() {
+  vek::MutexLock lock(m);
+  return maximum - count;
+}
+
+void ThreadPool::CheckCounts() {
+  assert(pendingReleases_ <= threadCount_);
+  assert(activeCount_.load() <= threadCount_);
 }
 
 ThreadPool::ThreadPool() : logger_(&builtInLogger_) {}
@@ -52,11 +64,7 @@ ThreadPool::~ThreadPool() {
 }
 
 std::string ThreadPool::Prefix(const std::string& message) {
-  unsigned active = 0;
-  {
-    std::lock_guard<std::recursive_mutex> lock(lock_);
-    active = activeCount_;
-  }
+  const unsigned active = activeCount_.load();
   char head[128];
   std::snprintf(head, sizeof(head), "##TP##[TID=%012lu ][ACTIVE REQUEST=%04u ][LAST ERROR=%04u]",
                 static_cast<unsigned long>(syscall(SYS_gettid)), active,
@@ -68,35 +76,32 @@ void ThreadPool::Error(const std::string& message) { logger_->LogError(Prefix(me
 void ThreadPool::Info(const std::string& message) { logger_->LogInfo(Prefix(message)); }
 
 bool ThreadPool::IsCreated() {
-  std::lock_guard<std::recursive_mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return threads_ != nullptr;
 }
 
 std::uint16_t ThreadPool::PendingReleases() {
-  std::lock_guard<std::recursive_mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return pendingReleases_;
 }
 std::uint16_t ThreadPool::MissedReleases() {
-  std::lock_guard<std::recursive_mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return missedReleases_;
 }
-std::uint16_t ThreadPool::ActiveCount() {
-  std::lock_guard<std::recursive_mutex> lock(lock_);
-  return activeCount_;
-}
+std::uint16_t ThreadPool::ActiveCount() { return activeCount_.load(); }
 
 bool ThreadPool::Idle() {
-  std::lock_guard<std::recursive_mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return queue_.empty() && running_.empty() && activeCount_ == 0;
 }
 
 bool ThreadPool::IsExiting() {
-  std::lock_guard<std::recursive_mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return exiting_;
 }
 
 void ThreadPool::SetExiting(bool value) {
-  std::lock_guard<std::recursive_mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   exiting_ = value;
 }
 
@@ -117,8 +122,8 @@ bool ThreadPool::Create(std::uint16_t count, Logger* logger) {
     }
     Info("Thread pool creation requested");
     {
-      std::lock_guard<std::recursive_mutex> lock(lock_);
-      activeCount_ = 0;
+      vek::MutexLock lock(lock_);
+      activeCount_.store(0);
       pendingReleases_ = 0;
       missedReleases_ = 0;
       threadCount_ = count;
@@ -128,6 +133,7 @@ bool ThreadPool::Create(std::uint16_t count, Logger* logger) {
         threadCount_ = 0;
         return false;
       }
+      vek::MutexLock semaphoreLock(semaphore_->m);
       semaphore_->maximum = count;
     }
     if (!AddThreads()) {
@@ -146,7 +152,7 @@ bool ThreadPool::Create(std::uint16_t count, Logger* logger) {
 
 bool ThreadPool::AddThreads() {
   try {
-    std::lock_guard<std::recursive_mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     threads_ = new (std::nothrow) std::vector<std::thread>();
     if (threads_ == nullptr) {
       Error("Memory allocation for thread handle failed");
@@ -170,7 +176,7 @@ bool ThreadPool::AddThreads() {
 
 bool ThreadPool::PostRequest(ThreadRequest* request) {
   try {
-    std::lock_guard<std::recursive_mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     if (threads_ == nullptr) {
       Error("PostRequest() ThreadPool is destroyed or not created yet");
       return false;
@@ -187,6 +193,7 @@ bool ThreadPool::PostRequest(ThreadRequest* request) {
     } else {
       ++missedReleases_;
     }
+    CheckCounts();
     return true;
   } catch (...) {
     Error("PostRequest() Exception ");
@@ -196,7 +203,6 @@ bool ThreadPool::PostRequest(ThreadRequest* request) {
 
 bool ThreadPool::NotifyThread() {
   try {
-    std::lock_guard<std::recursive_mutex> lock(lock_);
     if (semaphore_ == nullptr || !semaphore_->Release(1)) {
       Error("ReleaseSemaphore failed");
       return false;
@@ -211,8 +217,14 @@ bool ThreadPool::NotifyThread() {
 
 bool ThreadPool::WaitForRequest() {
   try {
-    semaphore_->Wait();
-    std::lock_guard<std::recursive_mutex> lock(lock_);
+    Semaphore* semaphore = nullptr;
+    {
+      vek::MutexLock lock(lock_);
+      semaphore = semaphore_;
+    }
+    // The semaphore outlives the workers: DestroyPool frees it after joining them.
+    semaphore->Wait();
+    vek::MutexLock lock(lock_);
     if (pendingReleases_ > 0) --pendingReleases_;
     SetLastError(0);
     return true;
@@ -223,7 +235,7 @@ bool ThreadPool::WaitForRequest() {
 }
 
 ThreadRequest* ThreadPool::PopRequest() {
-  std::lock_guard<std::recursive_mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   if (queue_.empty()) return nullptr;
   ThreadRequest* head = queue_.front();
   queue_.erase(std::remove(queue_.begin(), queue_.end(), head), queue_.end());
@@ -233,14 +245,14 @@ ThreadRequest* ThreadPool::PopRequest() {
 
 bool ThreadPool::RemoveRequest(ThreadRequest* request) {
   if (request == nullptr) return false;
-  std::unique_lock<std::recursive_mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   auto queued = std::find(queue_.begin(), queue_.end(), request);
   if (queued != queue_.end()) {
     queue_.erase(std::remove(queue_.begin(), queue_.end(), request), queue_.end());
     return true;
   }
   // The job's own waits are bounded (its requests time out), so this wait ends.
-  runningDone_.wait(lock, [&] { return std::find(running_.begin(), running_.end(), request) == running_.end(); });
+  while (std::find(running_.begin(), running_.end(), request) != running_.end()) runningDone_.wait(lock);
   return false;
 }
 
@@ -263,9 +275,10 @@ bool ThreadPool::ProcessRequests() {
         continue;
       }
       {
-        std::lock_guard<std::recursive_mutex> lock(lock_);
+        vek::MutexLock lock(lock_);
         ++activeCount_;
         counted = true;
+        CheckCounts();
       }
       Info("Thread ACTIVE");
       bool leave = false;
@@ -288,7 +301,7 @@ bool ThreadPool::ProcessRequests() {
           // The exiting check and the end of the worker's count are one step under the lock:
           // Destroy wakes every worker it does not count as active, so a worker that is
           // staying must no longer be counted once Destroy can look.
-          std::lock_guard<std::recursive_mutex> lock(lock_);
+          vek::MutexLock lock(lock_);
           // Only the pointer's value is used: a one-run job may have freed itself already.
           auto taken = std::find(running_.begin(), running_.end(), request);
           if (taken != running_.end()) running_.erase(taken);
@@ -308,7 +321,7 @@ bool ThreadPool::ProcessRequests() {
         }
       }
       if (counted) {
-        std::lock_guard<std::recursive_mutex> lock(lock_);
+        vek::MutexLock lock(lock_);
         --activeCount_;
         counted = false;
       }
@@ -321,7 +334,7 @@ bool ThreadPool::ProcessRequests() {
       VEK_LOG(LOG_DEBUG, "Exception occurred in ProcessRequests()");
       Error("Exception occurred in ProcessRequests()");
       if (counted) {
-        std::lock_guard<std::recursive_mutex> lock(lock_);
+        vek::MutexLock lock(lock_);
         --activeCount_;
       }
     }
@@ -330,7 +343,7 @@ bool ThreadPool::ProcessRequests() {
 
 void ThreadPool::CancelRequests() {
   try {
-    std::lock_guard<std::recursive_mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     Info("Thread pool destroy requested");
     queue_.clear();
   } catch (...) {
@@ -348,15 +361,11 @@ bool ThreadPool::Destroy() {
     VEK_LOG(LOG_DEBUG, "CancelRequests success");
     SetExiting(true);
     {
-      std::lock_guard<std::recursive_mutex> lock(lock_);
+      vek::MutexLock lock(lock_);
       if (activeCount_ < threadCount_) {
         unsigned n = static_cast<unsigned>(threadCount_ - activeCount_);
         // Release what the semaphore can still take; the rest of the workers are already awake.
-        unsigned room = 0;
-        {
-          std::lock_guard<std::mutex> slock(semaphore_->m);
-          room = semaphore_->maximum - semaphore_->count;
-        }
+        const unsigned room = semaphore_->Room();
         if (n > room) n = room;
         if (n > 0 && !semaphore_->Release(n)) {
           Error("Failed to release Semaphore");
@@ -382,7 +391,7 @@ bool ThreadPool::DestroyPool() {
   try {
     std::vector<std::thread>* threads = nullptr;
     {
-      std::lock_guard<std::recursive_mutex> lock(lock_);
+      vek::MutexLock lock(lock_);
       threads = threads_;
     }
     if (threads != nullptr) {
@@ -390,7 +399,7 @@ bool ThreadPool::DestroyPool() {
         if (t.joinable()) t.join();
       }
     }
-    std::lock_guard<std::recursive_mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     delete threads_;
     threads_ = nullptr;
     delete semaphore_;

@@ -1,18 +1,21 @@
 #include "client/core/thread_worker.h"
 
+#include <cassert>
+
 bool CThreadWorker::TaskQueue::Push(Task task) {
-  std::unique_lock<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   if (tasks_.size() >= capacity_) return false;
-  notFull_.wait(lock, [this] { return closed_ || tasks_.size() < capacity_; });
+  while (!closed_ && tasks_.size() >= capacity_) notFull_.wait(lock);
   if (closed_) return false;
   tasks_.push_back(std::move(task));
+  assert(tasks_.size() <= capacity_);
   notEmpty_.notify_one();
   return true;
 }
 
 bool CThreadWorker::TaskQueue::Pop(Task& task) {
-  std::unique_lock<std::mutex> lock(lock_);
-  notEmpty_.wait(lock, [this] { return closed_ || !tasks_.empty(); });
+  vek::MutexLock lock(lock_);
+  while (!closed_ && tasks_.empty()) notEmpty_.wait(lock);
   if (closed_) return false;
   task = std::move(tasks_.front());
   tasks_.pop_front();
@@ -21,14 +24,14 @@ bool CThreadWorker::TaskQueue::Pop(Task& task) {
 }
 
 void CThreadWorker::TaskQueue::Close() {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   closed_ = true;
   notEmpty_.notify_all();
   notFull_.notify_all();
 }
 
 std::size_t CThreadWorker::TaskQueue::Size() {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return tasks_.size();
 }
 
@@ -46,7 +49,7 @@ void CThreadWorker::Start() {
 void CThreadWorker::Stop() {
   if (stop_.load()) return;
   {
-    std::lock_guard<std::mutex> lock(pauseLock_);
+    vek::MutexLock lock(pauseLock_);
     stop_.store(true);
   }
   queue_.Close();
@@ -57,7 +60,7 @@ void CThreadWorker::Stop() {
 void CThreadWorker::Resume() {
   if (active_.load()) return;
   {
-    std::lock_guard<std::mutex> lock(pauseLock_);
+    vek::MutexLock lock(pauseLock_);
     active_.store(true);
   }
   pauseCondition_.notify_all();
@@ -72,8 +75,8 @@ bool CThreadWorker::IsQueueEmpty() { return queue_.Size() == 0; }
 std::size_t CThreadWorker::QueuedCount() { return queue_.Size(); }
 
 void CThreadWorker::WaitWhilePaused() {
-  std::unique_lock<std::mutex> lock(pauseLock_);
-  pauseCondition_.wait(lock, [this] { return active_.load() || stop_.load(); });
+  vek::MutexLock lock(pauseLock_);
+  while (!active_.load() && !stop_.load()) pauseCondition_.wait(lock);
 }
 
 void CThreadWorker::Run() {

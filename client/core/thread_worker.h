@@ -2,13 +2,13 @@
 // One dedicated thread with its own bounded queue of tasks, run strictly in order. It can be
 // paused (the task in hand waits for Resume) and stopped (at most the task in hand runs).
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
+
+#include "platform/mutex.h"
 
 class CThreadWorker {
  public:
@@ -35,30 +35,33 @@ class CThreadWorker {
   virtual void Run();
 
  private:
-  // First in, first out, bounded; once closed it stays closed.
+  // First in, first out, bounded (never more than its capacity held); once closed it stays
+  // closed.
   class TaskQueue {
    public:
     explicit TaskQueue(std::size_t capacity) : capacity_(capacity) {}
-    bool Push(Task task);
-    bool Pop(Task& task);
-    void Close();
-    std::size_t Size();
+    bool Push(Task task) EXCLUDES(lock_);
+    bool Pop(Task& task) EXCLUDES(lock_);
+    void Close() EXCLUDES(lock_);
+    std::size_t Size() EXCLUDES(lock_);
 
    private:
-    std::size_t capacity_;
-    std::deque<Task> tasks_;
-    std::mutex lock_;
-    std::condition_variable notEmpty_;
-    std::condition_variable notFull_;
-    bool closed_ = false;
+    const std::size_t capacity_;
+    vek::Mutex lock_;
+    std::deque<Task> tasks_ GUARDED_BY(lock_);
+    bool closed_ GUARDED_BY(lock_) = false;
+    vek::CondVar notEmpty_;
+    vek::CondVar notFull_;
   };
 
-  void WaitWhilePaused();
+  void WaitWhilePaused() EXCLUDES(pauseLock_);
 
   std::shared_ptr<std::thread> thread_;
   TaskQueue queue_;
-  std::mutex pauseLock_;
-  std::condition_variable pauseCondition_;
+  // Taken around the changes of stop_ and active_ that a paused worker waits for, so that none is
+  // missed between its test and its wait.
+  vek::Mutex pauseLock_;
+  vek::CondVar pauseCondition_;
   std::atomic<bool> stop_{true};
   std::atomic<bool> active_{false};
 };

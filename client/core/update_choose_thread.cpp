@@ -9,6 +9,7 @@
 
 #include "client/core/job_services.h"
 #include "client/core/log.h"
+#include "client/core/message_payload.h"
 #include "client/core/product_texts.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
@@ -248,8 +249,7 @@ int CUpdateChooseThread::Execute() {
     } else if (targetTitle_ == kPractice || targetTitle_ == kExam || targetTitle_ == kSymbol) {
       PostMessage(targetWindow_, WM_CHOICE_SCORED, 0, 0);
     } else if (targetTitle_ == kListenSync) {
-      bool* flag = new bool(result);
-      if (!PostMessage(targetWindow_, WM_LISTEN_CHOICES_SCORED, reinterpret_cast<WPARAM>(flag), 0)) delete flag;
+      msgpayload::Post<WM_LISTEN_CHOICES_SCORED>(targetWindow_, std::make_unique<bool>(result));
     }
   }
   VEK_LOG(LOG_DEBUG, "CUpdateChooseThread::Execute end");

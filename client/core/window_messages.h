@@ -275,13 +275,17 @@ inline constexpr UINT WM_FOLLOW_STOP_RECORD = 1206;
 inline constexpr UINT WM_FOLLOW_REPLAY = 1209;
 inline constexpr UINT WM_FOLLOW_COMMENT = 1210;
 inline constexpr UINT WM_FOLLOW_TOGGLE_MODE = 1219;
+// Essay practice window, from its marking job: the composition was marked. wParam a text object
+// (the new sequence id), freed by the window.
+inline constexpr UINT WM_ESSAY_MARKED = 1201;
 // Applies the configured page zoom (item windows; the owner of the font window). No payload.
 inline constexpr UINT WM_APPLY_ZOOM = 1273;
 // Classroom blackboard, from its pen pop-up: leave the blackboard (1274), wipe it (1275). No payload.
 inline constexpr UINT WM_BOARD_LEAVE = 1274;
 inline constexpr UINT WM_BOARD_ERASE = 1275;
 // Audio and video control windows: the play position. wParam a heap float (the ratio), freed by
-// the control window; lParam CAudioControlWnd::kProgressMark, or 0.
+// the control window; lParam CAudioControlWnd::kProgressMark, or 0. The video control window
+// ("VideoControlWnd") takes the time in ms instead, and the length in ms as a heap float lParam.
 inline constexpr UINT WM_PLAY_PROGRESS = 1291;
 
 // ---- Windows the page bridge addresses by title or class ---------------------------------------------
@@ -407,6 +411,7 @@ inline constexpr PayloadRow kPayloadRows[] = {
     {WM_PPR_CHECK_TEXT, Payload::kTextObject},
     {WM_PPR_CHECK_PAPER_NO, Payload::kTextObject},
     {WM_PPR_CHECK_TASK_SENT, Payload::kTextObject},
+    {WM_ESSAY_MARKED, Payload::kTextObject},
     // The main window's records and values.
     {WM_PAPER_ROW_REFRESH, Payload::kRowKey, Payload::kNone, kMainWindowClass},
     {WM_MAIN_OPEN_MODULE_WORK, Payload::kPageJump, Payload::kNone, kMainWindowClass},
@@ -456,6 +461,7 @@ inline constexpr PayloadRow kPayloadRows[] = {
     {WM_OPEN_DUB_LIST, Payload::kRequest, Payload::kNone, kMainWindowClass},
     // Other windows' values and records.
     {WM_LISTEN_CHOICES_SCORED, Payload::kBool},
+    {WM_PLAY_PROGRESS, Payload::kFloat, Payload::kFloat, "VideoControlWnd"},
     {WM_PLAY_PROGRESS, Payload::kFloat},
     {WM_LOGIN_EDU_DATA, Payload::kPartnerLogin},
     // A page request's follow-up to the symbol item window.

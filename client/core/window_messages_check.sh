@@ -2,8 +2,10 @@
 # Every private window message of the client is defined once, in client/core/window_messages.h.
 # Fails when the header gives a number or a name twice, or when a source file under client/
 # defines a message number of its own: a constant set to WM_USER + n (or 0x0400 + n), or an
-# unsigned or int constant set to one of the header's numbers; or when a message posted with a
-# heap payload has no row in the header's payload table.
+# unsigned or int constant set to one of the header's numbers; when a heap payload is posted past
+# client/core/message_payload.h (a new object cast into a message parameter, a cast pointer in a
+# PostMessage call); or when a message posted with a heap payload has no row in the header's
+# payload table.
 # Usage: window_messages_check.sh <source root>
 set -euo pipefail
 
@@ -39,22 +41,50 @@ if [[ -n "$found" ]]; then
   status=1
 fi
 
-# Every message the client posts with a heap payload has a row in the payload table, so what is
-# still queued for a destroyed window is freed by its kind: a PostMessage call (with the line
-# after it) whose wParam or lParam is a cast pointer, or a posting helper called with the message
-# and a new object. 1125 (the player) and 1178 (the job) carry pointers the receiver does not own.
+# Every heap payload the client posts goes through client/core/message_payload.h (msgpayload::Post,
+# PostToMain, PostText), which checks the message's row in the payload table and frees the payload
+# when the post fails: no source file under client/ (tests aside) casts a new object into a
+# message parameter, and no PostMessage call (with the line after it) carries a cast pointer,
+# but for the messages whose pointer the receiver does not own - 1125 (the player) and 1178 (the
+# job) - and the UI loop's own task message (a counted reference, client/ui/main_message_loop.cpp).
 not_owned='WM_MEDIA_END|WM_SUBMIT_QUESTION'
+payload_source="$root/client/core/message_payload.cpp"
+loop_source="$root/client/ui/main_message_loop.cpp"
 table=$(sed -n '/kPayloadRows\[\] = {/,/^};/p' "$header" | grep -oE '\{WM_[A-Z0-9_]+' | tr -d '{' | sort -u)
-sources=$(find "$root/client" -name '*.cpp' ! -name '*_test.cpp' ! -path '*/testutil/*' | sort)
-posted=$( (
-  # shellcheck disable=SC2086
-  awk 'prev != "" { print prev " " $0; prev = "" } /PostMessage\(/ { prev = $0 }' $sources |
-    grep -E 'reinterpret_cast<[WL]PARAM>' | grep -oE 'WM_[A-Z0-9_]+'
-  # shellcheck disable=SC2086
-  grep -hoE '\((WM_[A-Z0-9_]+), new ' $sources | grep -oE 'WM_[A-Z0-9_]+'
-) | grep -vxE "$not_owned" | sort -u)
+sources=$(find "$root/client" \( -name '*.cpp' -o -name '*.h' \) ! -name '*_test.cpp' ! -name '*_bench.cpp' ! -path '*/testutil/*' |
+          grep -vxF -e "$payload_source" | sort)
+cast_new=$(grep -nE 'reinterpret_cast<[WL]PARAM>\(new\b' $sources || true)
+if [[ -n "$cast_new" ]]; then
+  echo "a new object cast into a message parameter (post it with msgpayload::Post / PostToMain):"
+  echo "${cast_new//$root\//}"
+  status=1
+fi
+# shellcheck disable=SC2086
+cast_posts=$(awk 'function show(text, line,   i, rest, j) {
+                   i = index(text, "PostMessage("); rest = substr(text, i); j = index(rest, ";")
+                   if (j > 0) rest = substr(rest, 1, j)
+                   print FILENAME ":" line ": " rest
+                 }
+                 prev != "" { show(prev " " $0, prevline); prev = "" }
+                 /PostMessage\(/ { prev = $0; prevline = FNR }
+                 END { if (prev != "") show(prev, prevline) }' $(echo "$sources" | grep -vxF -e "$loop_source") |
+             grep -E 'PostMessage\(.*reinterpret_cast<[WL]PARAM>' | grep -vE "$not_owned" || true)
+if [[ -n "$cast_posts" ]]; then
+  echo "a pointer posted past msgpayload (post heap payloads with msgpayload::Post / PostToMain):"
+  echo "$cast_posts" | sed -E "s#^$root/##; s/[[:space:]]+/ /g"
+  status=1
+fi
+# The messages posted through msgpayload each have a row (the typed forms check it as they compile;
+# this keeps the table and the senders in view together).
+# shellcheck disable=SC2086
+posted=$(grep -hoE 'msgpayload::(Post|PostToMain|PostText|PostTextToMain)<WM_[A-Z0-9_]+>' $sources |
+         grep -oE 'WM_[A-Z0-9_]+' | grep -vxE "$not_owned" | sort -u)
 [[ -n "$posted" ]] || { echo "no posted payloads found under client/"; status=1; }
 missing=$(comm -23 <(echo "$posted") <(echo "$table"))
+# Messages posted without a payload (PostToMain<WM_X>() with plain values) need no row.
+# shellcheck disable=SC2086
+plain=$(grep -hoE 'msgpayload::PostToMain<WM_[A-Z0-9_]+>\([0-9]*\)' $sources | grep -oE 'WM_[A-Z0-9_]+' | sort -u)
+missing=$(comm -23 <(echo "$missing") <(echo "$plain") | sed '/^$/d')
 if [[ -n "$missing" ]]; then
   echo "messages posted with a heap payload but without a row in kPayloadRows: $(echo $missing)"
   status=1

@@ -9,6 +9,7 @@
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/item_window_state.h"
+#include "client/core/message_payload.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_practice_state.h"
 #include "client/core/log.h"
@@ -62,15 +63,14 @@ struct ReturnRequest {
 
 // Posts the heap request to the main window; frees it when the post fails.
 void PostReturn(UINT message, const ReturnRequest& r) {
-  auto* request = new MainWndMsgParam;
+  auto request = std::make_unique<MainWndMsgParam>();
   request->id = r.first;
   request->name = r.third;
   request->recreate = r.recreate;
   request->modal = r.modal;
   request->closeCurrent = r.closeCurrent;
   request->followUpMsg = r.followUp;
-  HWND main = VekGlobal::mainWindow.load();
-  if (main == nullptr || !::PostMessage(main, message, reinterpret_cast<WPARAM>(request), 0)) delete request;
+  msgpayload::PostToMain(message, std::move(request));
 }
 
 }  // namespace

@@ -411,11 +411,9 @@ int CCommonFrameWnd::PostMediaProgress(std::int64_t position, std::int64_t lengt
   } else {
     return 0;
   }
-  auto* ratio = new float(static_cast<float>(position) / static_cast<float>(length));
-  if (!::PostMessage(target->GetHWND(), WM_PLAY_PROGRESS, reinterpret_cast<WPARAM>(ratio),
-                     CAudioControlWnd::kProgressMark)) {
-    delete ratio;  // the window is gone: nobody else frees it
-    return 0;
+  auto ratio = std::make_unique<float>(static_cast<float>(position) / static_cast<float>(length));
+  if (!msgpayload::Post<WM_PLAY_PROGRESS>(target->GetHWND(), std::move(ratio), CAudioControlWnd::kProgressMark)) {
+    return 0;  // the window is gone
   }
   return 1;
 }
@@ -639,11 +637,7 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
       m_translatePermission = false;
       RefreshSelectionStatus();
     } else if (data == "next") {
-      HWND main = VekGlobal::mainWindow.load();
-      auto* followUp = new CString(m_followUpId);
-      if (main == nullptr || !::PostMessage(main, WM_WRONGBOOK_TEXT, reinterpret_cast<WPARAM>(followUp), 0)) {
-        delete followUp;
-      }
+      msgpayload::PostToMain<WM_WRONGBOOK_TEXT>(std::make_unique<CString>(m_followUpId));
     } else if (data == "wrongbookhomework_continue") {
       FrameUtil::OpenHomeworkById(m_homeworkId, true);
     } else if (data == "wrongbookhomework_finish") {

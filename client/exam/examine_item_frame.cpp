@@ -1,5 +1,6 @@
 // The exam item window: start-up, the section tree, the current-section display, messages,
 // clicks, the homework rules for practising again, the results, the start screen and the card.
+#include "client/core/message_payload.h"
 #include "client/exam/examine_item_frame.h"
 
 #include <ctime>
@@ -457,18 +458,14 @@ void CExamineItemFrameWnd::OnClick(TNotifyUI& msg) {
       FrameUtil::ShowWarning(m_hWnd, 0, "作业已经补交, 不可重复练习", 3000, 0, 100);
       return;
     }
-    auto* request = new MainWndMsgParam;
+    auto request = std::make_unique<MainWndMsgParam>();
     request->id = m_pubNo;
     request->name = m_homeworkId;
     request->subId = m_paperName;
     request->sourceTitle = m_origin;
-    auto* option = new MainWndMsgExtra;
+    auto option = std::make_unique<MainWndMsgExtra>();
     option->kind = 3;
-    if (!::PostMessage(VekGlobal::mainWindow.load(), WM_OPEN_EXAMINE_ITEM, reinterpret_cast<WPARAM>(request),
-                       reinterpret_cast<LPARAM>(option))) {
-      delete request;
-      delete option;
-    }
+    msgpayload::PostToMain<WM_OPEN_EXAMINE_ITEM>(std::move(request), std::move(option));
   } else if (sender == m_listenBtn || (sender == m_listenDescBtn && m_listenBtn != nullptr && m_listenBtn->IsVisible())) {
     if (m_materialCtrl != nullptr && m_materialCtrl->IsVisible()) return;
     PlaceControlWindow(m_materialCtrl, m_listenBtn);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "client/core/common_util.h"
+#include "client/core/message_payload.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
@@ -124,8 +125,7 @@ void CExamineModeSelectWnd::OnClick(TNotifyUI& msg) {
     HWND main = MainWindow();
     if (main != nullptr) {
       ::EnableWindow(main, TRUE);
-      auto* pubNo = new CString(m_pubNo);
-      if (!::PostMessage(main, WM_PAPER_ROW_REFRESH, reinterpret_cast<WPARAM>(pubNo), kPaperRowKeyMark)) delete pubNo;
+      msgpayload::Post<WM_PAPER_ROW_REFRESH>(main, std::make_unique<CString>(m_pubNo), kPaperRowKeyMark);
     }
     ::PostMessage(m_hWnd, WM_CLOSE, 1, 0);
   } else if (name == "CheckScoreBtn") {

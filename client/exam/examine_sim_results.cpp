@@ -103,18 +103,14 @@ void CExamineSimModeWnd::ShowResults() {
   for (auto& section : m_sections) {
     if (section) section->info.Tasks.clear();
   }
-  auto* request = new MainWndMsgParam;
+  auto request = std::make_unique<MainWndMsgParam>();
   request->id = m_setId;
   request->subId = m_requestText;
   request->name = m_homeworkId;
   request->idList = m_wrongbookIds;
   request->recreate = true;
   request->sourceTitle = kClassName;
-  auto* option = new MainWndMsgExtra;
+  auto option = std::make_unique<MainWndMsgExtra>();
   option->kind = 1;
-  if (!::PostMessage(VekGlobal::mainWindow.load(), WM_OPEN_EXAMINE_ITEM, reinterpret_cast<WPARAM>(request),
-                     reinterpret_cast<LPARAM>(option))) {
-    delete request;
-    delete option;
-  }
+  msgpayload::PostToMain<WM_OPEN_EXAMINE_ITEM>(std::move(request), std::move(option));
 }

@@ -30,6 +30,7 @@
 #include "client/scoring/task_resource.h"
 #include "client/scoring/testutil/stream_loopback.h"
 #include "client/server/curl_ex.h"
+#include "client/server/http_client.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/server/upload_policy.h"
@@ -693,7 +694,7 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   ASSERT_TRUE(storeServer.Start());
   fake::ObjectStore store(storeServer);
   store.RequireCredentials("id-1", "store-secret");
-  CCurlEx::SetCaFile(storeServer.CertificateFile());
+  HttpClient::SetCaFile(storeServer.CertificateFile());
   CUploadPolicy::SetObjectStoreDomain("localhost");
   VekGlobal::SetOSSName(web.Url("/oss/config").c_str());
   const std::string policy = store.PolicyJson("rec/", "https://localhost:" + std::to_string(storeServer.Port()) + "/oss");
@@ -717,7 +718,7 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   CJobServices::Install(JobServices{});
   CUploadPolicy::SetObjectStoreDomain(kDefaultObjectStoreDomain);
   VekGlobal::SetOSSName("");
-  CCurlEx::SetCaFile("");
+  HttpClient::SetCaFile("");
   CNetCheck::SetNetworkTestForTest(nullptr);
   CSrvInterface::SetCachedServerName("");
   VekGlobal::SetToken("");

@@ -50,7 +50,18 @@ CString TaskIdNow(int itemId) {
   return id;
 }
 
+std::mutex g_programInitLock;
+std::function<void()>& ProgramInit() {
+  static auto* init = new std::function<void()>;  // runs may outlive the exit handlers
+  return *init;
+}
+
 }  // namespace
+
+void CPPRCheckHandler::SetProgramInit(std::function<void()> init) {
+  std::lock_guard<std::mutex> lock(g_programInitLock);
+  ProgramInit() = std::move(init);
+}
 
 CPPRCheckHandler::CPPRCheckHandler()
     : runEvent_(::CreateEvent(nullptr, FALSE, FALSE, nullptr)),
@@ -216,7 +227,12 @@ int CPPRCheckHandler::RunCheck() {
   const CString wav = useSecond_ == 1 ? secondWav : firstWav_;
 
   Report("正在初始化...");
-  VekGlobal::InitInstance(true);
+  std::function<void()> init;
+  {
+    std::lock_guard<std::mutex> lock(g_programInitLock);
+    init = ProgramInit();
+  }
+  if (init) init();
   VekGlobal::useOnlineEngine.store(false);
 
   std::vector<CString> numbers = SplitPaperList(paperList_);

@@ -16,6 +16,7 @@
 // When a run ends with nothing to check again, StartCloudBatchTest writes the cloud task file
 // "\temp\AICloud_data_file.txt" of the same recording steps and opens the engine batch test.
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,11 @@ class CPPRCheckHandler : public std::enable_shared_from_this<CPPRCheckHandler> {
   ~CPPRCheckHandler();
   CPPRCheckHandler(const CPPRCheckHandler&) = delete;
   CPPRCheckHandler& operator=(const CPPRCheckHandler&) = delete;
+
+  // The program's initialisation a run begins with (the start-up's, in the paper check's form:
+  // VekGlobal::InitInstance(true) of client/app). The start-up installs it once; a run without
+  // it goes on with what the process has already.
+  static void SetProgramInit(std::function<void()> init);
 
   // Set by the window before a run starts.
   void Configure(int useSecond, const CString& windowTitle, const CString& paperList, HWND window);

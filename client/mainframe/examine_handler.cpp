@@ -2,6 +2,7 @@
 
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
@@ -19,18 +20,12 @@ void FrameUtil::OpenPaperWithResume(const std::string& paperId, const std::strin
     FrameUtil::PostOpenModuleItem(paperId, "", row.PaperName.GetString(), answer);
     return;
   }
-  auto* param = new MainWndMsgParam;
+  auto param = std::make_unique<MainWndMsgParam>();
   param->id = paperId.c_str();
   param->subId = row.PaperName;  // the paper's name; `name` carries the (empty) homework id
   param->sourceTitle = hostText.c_str();
-  auto* extra = new MainWndMsgExtra;
+  auto extra = std::make_unique<MainWndMsgExtra>();
   extra->text = answer.c_str();
   extra->kind = static_cast<unsigned char>(mode);
-  HWND main = VekGlobal::mainWindow.load();
-  if (main != nullptr &&
-      ::PostMessage(main, WM_OPEN_EXAMINE_ITEM, reinterpret_cast<WPARAM>(param), reinterpret_cast<LPARAM>(extra))) {
-    return;
-  }
-  delete param;
-  delete extra;
+  msgpayload::PostToMain<WM_OPEN_EXAMINE_ITEM>(std::move(param), std::move(extra));
 }

@@ -17,7 +17,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/resource_util.h"
 #include "client/db/user_util.h"
-#include "client/server/curl_downloader.h"
+#include "client/server/http_client.h"
 #include "platform/win/file.h"
 
 using namespace DuiLib;
@@ -207,8 +207,8 @@ CString CHomepageHandler::DownloadCover(const CString& url) {
   }
   // Fetched beside the target first, so that a failed download leaves no broken cover.
   const std::string partial = local + ".part";
-  CurlDownloader downloader;
-  if (downloader.DownloadFile(url, partial.c_str(), false, nullptr) && std::rename(partial.c_str(), local.c_str()) == 0) {
+  HttpClient downloader;
+  if (downloader.DownloadFile(url.str(), partial, false) && std::rename(partial.c_str(), local.c_str()) == 0) {
     return local.c_str();
   }
   std::remove(partial.c_str());

@@ -5,6 +5,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/script_literal.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
@@ -28,13 +29,6 @@ CString CommonPage(const char* name) {
 }
 
 CString Q(const CString& text) { return CStringUtil::UrlEncode(text, false); }
-
-void PostToMain(UINT message, MainWndMsgParam* param) {
-  HWND main = VekGlobal::mainWindow.load();
-  if (main == nullptr || !::PostMessage(main, message, reinterpret_cast<WPARAM>(param), 0)) {
-    delete param;
-  }
-}
 
 }  // namespace
 
@@ -274,11 +268,11 @@ void CHomepageWndController::OnClick(const CString& suffix, int number, TNotifyU
     // The opener takes the title, then the address (kept as the button's user data).
     FrameUtil::ShowStudyInfoItem(nullptr, msg.pSender->GetText().c_str(), msg.pSender->GetUserData().c_str());
   } else if (suffix == "BtnCcCheck") {
-    PostToMain(WM_OPEN_CC_PAPER, new MainWndMsgParam);
+    msgpayload::PostToMain<WM_OPEN_CC_PAPER>(std::make_unique<MainWndMsgParam>());
   } else if (suffix == "BtnCcPaperCol" && msg.pSender != nullptr) {
-    auto* param = new MainWndMsgParam;
+    auto param = std::make_unique<MainWndMsgParam>();
     param->id = msg.pSender->GetUserData().c_str();
-    PostToMain(WM_OPEN_CC_PAPER, param);
+    msgpayload::PostToMain<WM_OPEN_CC_PAPER>(std::move(param));
   }
 }
 

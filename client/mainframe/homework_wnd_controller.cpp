@@ -10,6 +10,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -633,7 +634,7 @@ void CHomeworkWndController::OpenHomework(const CString& homeworkId) {
   if (list == nullptr) return;
   if (auto* box = static_cast<CContainerUI*>(list->GetInterface("Container"))) m_savedScroll = box->GetScrollPos().cy;
   FrameState::homeworkLaunched = true;
-  auto* request = new PageJumpRequest;
+  auto request = std::make_unique<PageJumpRequest>();
   request->moduleName = module;
   request->text2 = paperName;
   request->text3 = paperNumber;
@@ -642,7 +643,7 @@ void CHomeworkWndController::OpenHomework(const CString& homeworkId) {
   HWND main = VekGlobal::mainWindow.load();
   RECT rect{};
   if (::GetWindowRect(main, &rect)) FrameState::SetPageRect(rect);
-  if (!::PostMessage(main, WM_MAIN_PAGE_JUMP, reinterpret_cast<WPARAM>(request), 0)) delete request;
+  msgpayload::Post<WM_MAIN_PAGE_JUMP>(main, std::move(request));
   CloseHint();
 }
 

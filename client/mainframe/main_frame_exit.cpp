@@ -10,7 +10,7 @@
 #include "client/db/user_util.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/scoring/ai_cloud_task.h"
-#include "client/server/curl_downloader.h"
+#include "client/server/http_client.h"
 #include "client/server/net_check.h"
 
 using namespace DuiLib;
@@ -40,7 +40,7 @@ bool CMainFrameWnd::ExitApplication(bool ask) {
   SetController(nullptr);
   MainFrameFeeds::exiting.store(true);
   // Downloads still running give up: the program is leaving.
-  CurlDownloader::StopAll(true);
+  HttpClient::StopAll(true);
   for (UINT_PTR timer : kExitTimers) ::KillTimer(m_hWnd, timer);
   StopUploading();
   CCommonUtil::TrackEvent("Event_CPU_Info", "", "", "", "");

@@ -11,7 +11,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_util.h"
-#include "client/server/curl_downloader.h"
+#include "client/server/http_client.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "client/server/net_check.h"
 
@@ -56,7 +56,7 @@ class ExitTest : public mainframetest::MainFrameFixture {
     MainFrameFixture::TearDown();
     MainFrameFeeds::exiting.store(false);
     CReleaseResThread::SetRelease(nullptr);
-    CurlDownloader::StopAll(false);  // an exit stops every download of the process
+    HttpClient::StopAll(false);  // an exit stops every download of the process
   }
 };
 

@@ -113,8 +113,8 @@ LRESULT CMainFrameWnd::OnRecordCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, 
   const CString title = RelayTitle(module);
   HWND target = title.IsEmpty() ? ::GetActiveWindow() : FindOwnFrameBySuffix(title.GetString());
   if (target == nullptr || target == m_hWnd || !OwnProcessWindow(target)) return 1;
-  auto* texts = new std::vector<CString>{paper, item, CString(whole)};
-  if (!::PostMessage(target, uMsg, reinterpret_cast<WPARAM>(texts), lParam)) delete texts;
+  msgpayload::Post<WM_RECORD_COMMAND>(target, std::make_unique<std::vector<CString>>(std::vector<CString>{paper, item, CString(whole)}),
+                                      lParam);
   return 1;
 }
 

@@ -10,6 +10,7 @@
 // RouteWorkItemClick asks CMainHandler (main_handler.cpp).
 #include <cstdlib>
 
+#include "client/core/message_payload.h"
 #include "client/core/study_context.h"
 #include "client/core/common_util.h"
 #include "client/core/service_hosts.h"
@@ -168,9 +169,9 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "Homepage_StudyInfoMoreItem") {
     ShowStudyInfoPage(msg);
   } else if (name == "BtnZxxlModule") {
-    auto* request = new MainWndMsgParam;
+    auto request = std::make_unique<MainWndMsgParam>();
     request->number3 = std::atoi(CString(msg.pSender->GetUserData()).GetString());
-    if (!::PostMessage(m_hWnd, WM_OPEN_ZXXL_DETAIL, reinterpret_cast<WPARAM>(request), 0)) delete request;
+    msgpayload::Post<WM_OPEN_ZXXL_DETAIL>(m_hWnd, std::move(request));
   } else {
     RouteNotify(msg);
   }

@@ -9,6 +9,7 @@
 #include "client/core/homework_time.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_list.h"
@@ -234,10 +235,10 @@ int CMainFrameWnd::ReshowCcPaperFrame(CWndController* controller, WPARAM, LPARAM
 
 bool CMainFrameWnd::ReshowDubList(CWndController*, WPARAM, LPARAM) {
   if (::FindWindow("DubListFrame", nullptr) == nullptr) return false;
-  auto* request = new MainWndMsgParam;
+  auto request = std::make_unique<MainWndMsgParam>();
   request->recreate = false;
   request->followUpMsg = WM_REFRESH_LIST;
-  if (!::PostMessage(m_hWnd, WM_OPEN_DUB_LIST, reinterpret_cast<WPARAM>(request), 0)) delete request;
+  msgpayload::Post<WM_OPEN_DUB_LIST>(m_hWnd, std::move(request));
   return true;
 }
 

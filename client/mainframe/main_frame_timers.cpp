@@ -9,6 +9,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_window_timers.h"
+#include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/window_messages.h"
 #include "client/db/db_util.h"
@@ -108,8 +109,8 @@ LRESULT CMainFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
       }
       break;
     case kPendingUploads: {
-      auto* count = new int(CRecDataForUpload::countPendingData(CUserUtil::GetCurrentUserInfo().Account));
-      if (!::PostMessage(m_hWnd, WM_UPLOAD_STATUS, reinterpret_cast<WPARAM>(count), 0)) delete count;
+      msgpayload::Post<WM_UPLOAD_STATUS>(
+          m_hWnd, std::make_unique<int>(CRecDataForUpload::countPendingData(CUserUtil::GetCurrentUserInfo().Account)));
       break;
     }
     case kNetworkCheck: CheckNetwork(); break;

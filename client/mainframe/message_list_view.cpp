@@ -1,6 +1,7 @@
 #include "client/mainframe/message_list_view.h"
 
 #include "client/core/frame_util.h"
+#include "client/core/message_payload.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/mainframe/message_handler.h"
@@ -219,7 +220,7 @@ void MessageListView::OpenNotification(CControlUI* button) {
     FrameUtil::ShowInfo(main, text, "我知道了", -1, -1, 0, true, true);
     return;
   }
-  auto* copy = new MSG_Detail;
+  auto copy = std::make_unique<MSG_Detail>();
   copy->id = found->id;
   copy->title = found->title;
   copy->text = found->text;
@@ -228,7 +229,7 @@ void MessageListView::OpenNotification(CControlUI* button) {
   copy->userId = found->userId;
   copy->accountId = found->accountId;
   copy->homeworkIds = found->homeworkIds;
-  if (main == nullptr || !::PostMessage(main, WM_OPEN_NOTIFICATION, reinterpret_cast<WPARAM>(copy), 0)) delete copy;
+  msgpayload::Post<WM_OPEN_NOTIFICATION>(main, std::move(copy));
 }
 
 void MessageListView::MarkAllRead() {

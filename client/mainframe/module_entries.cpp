@@ -1,6 +1,7 @@
 // Module entries ("work_module", "work_module_sc_mnks"): the structure refresh under the loading
 // window, the module page with its column tabs in "FloatSortItems", the tab the student used
 // last, and the special entries (dubbing, phonetic symbols, study plan).
+#include "client/core/message_payload.h"
 #include "client/mainframe/module_entries.h"
 
 #include <cctype>
@@ -176,8 +177,7 @@ void CMainFrameWnd::OnWorkModuleClick(TNotifyUI& msg) {
     SetController(ControllerMakers::Make("CSymbolWndController", inputs));
     SendFirstNotification("InitWindow", nullptr);
   } else if (text == "StudyPlan") {
-    auto* request = new MainWndMsgParam;
-    if (!::PostMessage(self, WM_MAIN_STUDY_PLAN, reinterpret_cast<WPARAM>(request), 0)) delete request;
+    msgpayload::Post<WM_MAIN_STUDY_PLAN>(self, std::make_unique<MainWndMsgParam>());
     return;
   } else {
     const ModuleEntry entry = ResolveModuleEntry(text);

@@ -1,5 +1,6 @@
 // Message 1177: a page asks to open a work of a module. The request becomes the page-frame
 // message of the frame to open, which the current page controller turns into that frame.
+#include "client/core/message_payload.h"
 #include "client/mainframe/module_work.h"
 
 #include "client/core/common_util.h"
@@ -54,7 +55,7 @@ LRESULT CMainFrameWnd::OnOpenModuleWork(UINT, WPARAM wParam, LPARAM lParam, BOOL
   delete request;
   const int mode = static_cast<int>(lParam);
 
-  auto* out = new MainWndMsgParam;
+  auto out = std::make_unique<MainWndMsgParam>();
   out->sourceTitle = sixth;
   out->name = homeworkId;
   out->senderWnd = static_cast<int>(reinterpret_cast<std::intptr_t>(sender));
@@ -75,14 +76,9 @@ LRESULT CMainFrameWnd::OnOpenModuleWork(UINT, WPARAM wParam, LPARAM lParam, BOOL
                               !FrameUtil::IsStudyPlanOpen();
 
   const HWND self = GetHWND();
-  auto post = [&](UINT message, LPARAM param) {
-    if (!::PostMessage(self, message, reinterpret_cast<WPARAM>(out), param)) delete out;
-  };
-  auto postWithExtra = [&](UINT message, MainWndMsgExtra* extra) {
-    if (!::PostMessage(self, message, reinterpret_cast<WPARAM>(out), reinterpret_cast<LPARAM>(extra))) {
-      delete out;
-      delete extra;
-    }
+  auto post = [&](UINT message, LPARAM param) { msgpayload::Post(self, message, std::move(out), param); };
+  auto postWithExtra = [&](UINT message, std::unique_ptr<MainWndMsgExtra> extra) {
+    msgpayload::Post(self, message, std::move(out), std::move(extra));
   };
 
   if (module == "Practice") {
@@ -92,10 +88,10 @@ LRESULT CMainFrameWnd::OnOpenModuleWork(UINT, WPARAM wParam, LPARAM lParam, BOOL
   } else if (OneOf(module, {"Examine", "ListenExam", "UnitExam", "ListenSync"}) || examResource) {
     out->id = paperNumber;
     out->subId = paperName;
-    auto* extra = new MainWndMsgExtra;
+    auto extra = std::make_unique<MainWndMsgExtra>();
     if (resultView) {
       extra->kind = 1;
-      postWithExtra(WM_OPEN_EXAMINE_ITEM, extra);
+      postWithExtra(WM_OPEN_EXAMINE_ITEM, std::move(extra));
     } else {
       const bool finished = mode == 1;
       extra->text = finished || homework.Complete < 0.0001 ? "no" : "yes";
@@ -107,7 +103,8 @@ LRESULT CMainFrameWnd::OnOpenModuleWork(UINT, WPARAM wParam, LPARAM lParam, BOOL
         if (!childOf112) StartHomeworkTime(homeworkId, 1, 0);
       }
       extra->kind = homework.Mock == 1 ? 2 : 3;
-      postWithExtra(extra->kind == 2 ? WM_OPEN_VOICE_TEST : WM_OPEN_EXAMINE_ITEM, extra);
+      const UINT message = extra->kind == 2 ? WM_OPEN_VOICE_TEST : WM_OPEN_EXAMINE_ITEM;
+      postWithExtra(message, std::move(extra));
     }
   } else if (module == "Listen") {
     out->id = paperNumber;
@@ -127,12 +124,12 @@ LRESULT CMainFrameWnd::OnOpenModuleWork(UINT, WPARAM wParam, LPARAM lParam, BOOL
     out->recreate = true;
     out->id = paperNumber;
     if (resultView) {
-      auto* extra = new MainWndMsgExtra;
+      auto extra = std::make_unique<MainWndMsgExtra>();
       extra->text = ProductTexts::Name();
       extra->kind = sentence ? 1 : 0;  // flag A
       extra->flag = 0;                 // flag B
       if (sentence) out->option5 = true;
-      postWithExtra(WM_OPEN_FOLLOW_RESULT, extra);
+      postWithExtra(WM_OPEN_FOLLOW_RESULT, std::move(extra));
     } else {
       post(sentence ? WM_OPEN_FOLLOW_SENTENCE : WM_OPEN_FOLLOW_ITEM, mode);
     }
@@ -158,7 +155,6 @@ LRESULT CMainFrameWnd::OnOpenModuleWork(UINT, WPARAM wParam, LPARAM lParam, BOOL
     out->option1 = flag1;
     post(resultView ? WM_OPEN_WORD_RESULT : WM_OPEN_WORD_PRAC, 0);
   } else {
-    delete out;
     ::MessageBox(nullptr, "试题类型未定义", CUserUtil::GetCurrentUserInfo().Name.GetString(), MB_ICONWARNING);
   }
   return 0;

@@ -8,6 +8,7 @@
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
+#include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/request_param.h"
 #include "client/core/string_util.h"
@@ -423,8 +424,7 @@ void CTeacherWndController::ReturnToSource() {
   if (m_returnPage == "Me") {
     ::PostMessage(main, WM_OPEN_ME_PAGE, 0, 2);
   } else if (m_returnPage == "Homework") {
-    auto* page = new CString("Homework");
-    if (!::PostMessage(main, WM_OPEN_TAB_BY_NAME, reinterpret_cast<WPARAM>(page), 0)) delete page;
+    msgpayload::Post<WM_OPEN_TAB_BY_NAME>(main, std::make_unique<CString>("Homework"));
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "client/core/common_util.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/product_texts.h"
 #include "client/core/string_util.h"
 #include "client/core/study_context.h"
@@ -55,11 +56,6 @@ std::vector<TextRow> ReadRows(const std::string& sql) {
 
 CControlUI* Sub(CPaintManagerUI& pm, CControlUI* parent, const char* name) {
   return parent != nullptr ? pm.FindSubControlByName(parent, name) : nullptr;
-}
-
-void PostParam(UINT message, MainWndMsgParam* param) {
-  HWND main = VekGlobal::mainWindow.load();
-  if (main == nullptr || !::PostMessage(main, message, reinterpret_cast<WPARAM>(param), 0)) delete param;
 }
 
 }  // namespace
@@ -203,12 +199,12 @@ bool CTextListFrame::OpenText(const CString& paperNumber) {
   if (!PreparePaper(paper)) return false;
   const CString type = CResourceDetailTable::getPaperType(paper);
   if (type != "4" && type != "9") return false;
-  auto* param = new MainWndMsgParam;
+  auto param = std::make_unique<MainWndMsgParam>();
   param->id = paper;
   param->sourceTitle = ProductTexts::PageTitle("-同步课文-列表");
   param->recreate = true;
   param->closeCurrent = false;
-  PostParam(type == "4" ? WM_OPEN_PRACTICE_ITEM : WM_OPEN_FOLLOW_ITEM, param);
+  msgpayload::PostToMain(type == "4" ? WM_OPEN_PRACTICE_ITEM : WM_OPEN_FOLLOW_ITEM, std::move(param));
   return true;
 }
 
@@ -221,9 +217,9 @@ bool CTextListFrame::OpenTextGroup(const CString& paperNumber) {
                              .c_str();
   if (follow.IsEmpty()) return OpenText(paperNumber);
   if (!PreparePaper(follow)) return false;
-  auto* param = new MainWndMsgParam;
+  auto param = std::make_unique<MainWndMsgParam>();
   param->id = follow;
-  PostParam(WM_OPEN_FOLLOW_STUDY, param);
+  msgpayload::PostToMain<WM_OPEN_FOLLOW_STUDY>(std::move(param));
   return true;
 }
 

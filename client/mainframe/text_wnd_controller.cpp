@@ -1,6 +1,7 @@
 #include "client/mainframe/text_wnd_controller.h"
 
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
@@ -27,11 +28,10 @@ void CTextWndController::Notify(const CString& suffix, int number, TNotifyUI& ms
 
 void CTextWndController::OnClick(const CString& suffix, int number) {
   if (suffix != "WorkItem") return;
-  auto* param = new MainWndMsgParam;
+  auto param = std::make_unique<MainWndMsgParam>();
   param->id.Format("%d", number);
   param->recreate = true;
-  HWND main = VekGlobal::mainWindow.load();
-  if (main == nullptr || !::PostMessage(main, WM_OPEN_TEXT_LIST, reinterpret_cast<WPARAM>(param), 0)) delete param;
+  msgpayload::PostToMain<WM_OPEN_TEXT_LIST>(std::move(param));
 }
 
 void CTextWndController::OnListItemSelect(const CString& text, int number, TNotifyUI& msg) {

@@ -1,4 +1,5 @@
 // Message 1250 (a notification's work item) and 1215 (the homework tab on a sub-tab).
+#include "client/core/message_payload.h"
 #include "client/mainframe/work_item_opener.h"
 
 #include <algorithm>
@@ -46,9 +47,8 @@ CString Lower(const CString& text) {
   return CString(s);
 }
 
-void PostOpenModuleWork(HWND main, PageJumpRequest* request, LPARAM mode) {
-  if (main == nullptr || !::PostMessage(main, WM_MAIN_OPEN_MODULE_WORK, reinterpret_cast<WPARAM>(request), mode))
-    delete request;
+void PostOpenModuleWork(HWND main, std::unique_ptr<PageJumpRequest> request, LPARAM mode) {
+  msgpayload::Post<WM_MAIN_OPEN_MODULE_WORK>(main, std::move(request), mode);
 }
 
 }  // namespace
@@ -66,20 +66,20 @@ int OpenHomeworkResult(HWND mainWindow, const CString& homeworkId) {
   if (homework.Type == 2 || homework.Type == 3) {
     const CString essayId = CTblOpr::getEssayID(homeworkId);
     if (essayId.IsEmpty()) return -1;
-    auto* request = new PageJumpRequest;
+    auto request = std::make_unique<PageJumpRequest>();
     request->moduleName = "Essay";
     request->targetId = essayId;
     request->homeworkId = homeworkId;
-    PostOpenModuleWork(mainWindow, request, 1);
+    PostOpenModuleWork(mainWindow, std::move(request), 1);
     return 0;
   }
   std::thread([homeworkId] { FrameUtil::PrepareReadWriteHomework(homeworkId); }).detach();
   if (FrameUtil::ShowLoading(mainWindow, 0, 0) != 0) return -1;
   FrameState::homeworkResultView = true;
-  auto* request = new PageJumpRequest;
+  auto request = std::make_unique<PageJumpRequest>();
   request->moduleName = "Write";
   request->homeworkId = homeworkId;
-  PostOpenModuleWork(mainWindow, request, 0);
+  PostOpenModuleWork(mainWindow, std::move(request), 0);
   return 0;
 }
 
@@ -142,12 +142,12 @@ void CMainFrameWnd::OpenWorkItem(MSG_Detail* record) {
     } else if (h.NewStruct == 0 && CCommonUtil::SyncScore(self, paperId, h.HomeworkID) != 0) {
       return;
     }
-    auto* request = new PageJumpRequest;
+    auto request = std::make_unique<PageJumpRequest>();
     request->targetId = h.HomeworkID;
     request->text3 = paperId;
     RECT rect{};
     if (::GetWindowRect(self, &rect)) FrameState::SetPageRect(rect);
-    if (!::PostMessage(self, WM_MAIN_PAGE_JUMP, reinterpret_cast<WPARAM>(request), 0)) delete request;
+    msgpayload::Post<WM_MAIN_PAGE_JUMP>(self, std::move(request));
     return;
   }
   switch (detail->kind) {

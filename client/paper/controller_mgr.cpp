@@ -4,6 +4,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "platform/win/window.h"
@@ -45,10 +46,9 @@ void PostOpenPptCourse(const CString& id) {
     std::lock_guard<std::mutex> lock(g_lastLock);
     g_lastPptCourseId = id;
   }
-  auto* param = new MainWndMsgParam();
+  auto param = std::make_unique<MainWndMsgParam>();
   param->id = id;
-  HWND main = VekGlobal::mainWindow.load();
-  if (main == nullptr || !PostMessage(main, WM_OPEN_PPT_COURSE, reinterpret_cast<WPARAM>(param), 0)) delete param;
+  msgpayload::PostToMain<WM_OPEN_PPT_COURSE>(std::move(param));
 }
 
 CString LastPptCourseId() {

@@ -159,7 +159,7 @@ CPaperDownloadMgr::~CPaperDownloadMgr() { Stop(); }
 
 void CPaperDownloadMgr::Stop() {
   stopping_ = true;
-  CurlDownloader::StopAll(true);  // a download in progress ends at its next callback
+  HttpClient::StopAll(true);  // a download in progress ends at its next callback
   pool_.reset();                  // the workers finish their queue (their waits end at once) and are joined
 }
 

@@ -92,13 +92,13 @@ bool CPaperV2Acquire::DownloadPackage(const CString& url, const CString& md5, co
     downloader_.SetConnectTimeout(60);
     downloader_.SetTimeout(3600);
     auto onPercent = [&](double p) { report(true, static_cast<float>(p)); };
-    if (!downloader_.Download(url, zipPath, false, onPercent)) {
+    if (!downloader_.DownloadFile(url.str(), zipPath.str(), false, onPercent)) {
       downloader_.Reset();
       CString fileUrl = CDownLoadFile::FileHostUrl(url);
       VEK_LOG(LOG_WARNING, "[paperv2 acquire failed], change cdn to file, url->%s",
               RedactSecrets(fileUrl.GetString()).c_str());
       VEK_LOG(LOG_WARNING, "[paperv2 acquire failed], change cdn to file, localpath->%s", zipPath.GetString());
-      if (!downloader_.Download(fileUrl, zipPath, false, onPercent)) {
+      if (!downloader_.DownloadFile(fileUrl.str(), zipPath.str(), false, onPercent)) {
         RemovePackage(zipPath);
         return false;
       }

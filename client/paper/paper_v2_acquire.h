@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "client/paper/paper_v2.h"
-#include "client/server/curl_downloader.h"
+#include "client/server/http_client.h"
 
 class CPaperV2Acquire {
  public:
@@ -16,7 +16,7 @@ class CPaperV2Acquire {
   void SetPaperStruct(std::shared_ptr<PaperV2::PaperStruct> paper) { paper_ = std::move(paper); }
   void SetProgress(Progress progress) { progress_ = std::move(progress); }
   void Reset() { downloader_.Reset(); }
-  void Cancel() { downloader_.Stop(); }
+  void Cancel() { downloader_.Abort(); }
 
   // 1 when a package is missing or damaged or its folder is missing, else 0.
   int CheckAll() const;
@@ -42,5 +42,5 @@ class CPaperV2Acquire {
  private:
   std::shared_ptr<PaperV2::PaperStruct> paper_;
   Progress progress_;
-  CurlDownloader downloader_;
+  HttpClient downloader_;
 };

@@ -3,6 +3,7 @@
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/product_texts.h"
 #include "client/core/string_util.h"
 #include "client/core/study_context.h"
@@ -21,11 +22,6 @@ namespace {
 
 CControlUI* Sub(CPaintManagerUI& pm, CControlUI* parent, const char* name) {
   return parent != nullptr ? pm.FindSubControlByName(parent, name) : nullptr;
-}
-
-void PostParam(UINT message, MainWndMsgParam* param) {
-  HWND main = VekGlobal::mainWindow.load();
-  if (main == nullptr || !::PostMessage(main, message, reinterpret_cast<WPARAM>(param), 0)) delete param;
 }
 
 }  // namespace
@@ -155,11 +151,11 @@ bool CPracticeListFrame::OpenPaper(const CString& paper) {
     FrameUtil::CloseTransLayoutFrame();
     if (CCommonUtil::SyncScore(m_hWnd, paper, "0") != 0) return false;
   }
-  auto* param = new MainWndMsgParam;
+  auto param = std::make_unique<MainWndMsgParam>();
   param->id = paper;
   param->recreate = true;
   param->sourceTitle = ProductTexts::PageTitle("-同步练习-列表页");
-  PostParam(WM_OPEN_PRACTICE_ITEM, param);
+  msgpayload::PostToMain<WM_OPEN_PRACTICE_ITEM>(std::move(param));
   PracticeStatRecorder::GetInstance()->RecordText(paper);
   return true;
 }

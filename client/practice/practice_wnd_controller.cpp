@@ -1,6 +1,7 @@
 #include "client/practice/practice_wnd_controller.h"
 
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
@@ -29,7 +30,7 @@ LRESULT CPracticeWndController::HandleMessage(UINT, WPARAM, LPARAM, BOOL&) { ret
 
 void CPracticeWndController::OnClick(const CString& suffix, int number) {
   if (suffix != "WorkItem") return;
-  auto* param = new MainWndMsgParam;
+  auto param = std::make_unique<MainWndMsgParam>();
   param->id.Format("%d", number);
   param->recreate = true;
   UINT message = WM_OPEN_PRACTICE_ITEM;
@@ -37,8 +38,7 @@ void CPracticeWndController::OnClick(const CString& suffix, int number) {
     message = WM_OPEN_PRACTICE_LIST;
     param->text3.Empty();
   }
-  HWND main = VekGlobal::mainWindow.load();
-  if (main == nullptr || !::PostMessage(main, message, reinterpret_cast<WPARAM>(param), 0)) delete param;
+  msgpayload::PostToMain(message, std::move(param));
 }
 
 void CPracticeWndController::OnListItemSelect(const CString& text, int number, TNotifyUI& msg) {

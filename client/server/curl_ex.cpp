@@ -17,6 +17,7 @@
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "client/server/http_client.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "platform/win/file.h"
@@ -31,23 +32,9 @@ std::atomic<int> DownloadState::lastPercent{0};
 namespace {
 
 std::mutex g_settingsLock;
-std::string g_caFile;
 CCurlEx::HostResolver g_resolver;
 
 }  // namespace
-
-void CCurlEx::ApplyTls(CURL* curl) {
-  std::string ca;
-  {
-    std::lock_guard<std::mutex> lock(g_settingsLock);
-    ca = g_caFile;
-  }
-  if (!ca.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  // A redirect never leaves the web (no file:, ftp: or other protocols the library knows).
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-}
 
 namespace {
 
@@ -92,11 +79,6 @@ int UploadXferInfo(void* data, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t 
 }
 
 }  // namespace
-
-void CCurlEx::SetCaFile(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
-  g_caFile = path;
-}
 
 void CCurlEx::SetHostResolver(HostResolver resolver) {
   std::lock_guard<std::mutex> lock(g_settingsLock);
@@ -169,7 +151,7 @@ bool CCurlEx::Get_curl(CString url, CString& body, int& code) {
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-  CCurlEx::ApplyTls(curl);
+  HttpClient::ApplyPolicy(curl, url.str());
   CURLcode res = CURLE_OK;
   bool ok = false;
   for (int attempts = 0; attempts < 3;) {
@@ -210,7 +192,7 @@ bool CCurlEx::Post_curl(CString url, CString body, CString& reply) {
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 524288L);
-  CCurlEx::ApplyTls(curl);
+  HttpClient::ApplyPolicy(curl, url.str());
   unsigned long long start = CTimeUtil::GetTickMs(true);
   CURLcode res = curl_easy_perform(curl);
   int cost = static_cast<int>(CTimeUtil::GetTickMs(true) - start);
@@ -271,7 +253,7 @@ bool CCurlEx::UploadFile_curl(CString signature, CString callback, CString acces
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &UploadXferInfo);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progressData);
   }
-  CCurlEx::ApplyTls(curl);
+  HttpClient::ApplyPolicy(curl, uploadUrl.str());
   CURLcode res = fileRes != CURLE_OK ? fileRes : curl_easy_perform(curl);
   bool ok = false;
   long status = 0;
@@ -362,7 +344,7 @@ bool CCurlEx::DownloadFile(CString url, CString destPath, CString paperPubNo, bo
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_URL, url.GetString());
-    CCurlEx::ApplyTls(curl);
+    HttpClient::ApplyPolicy(curl, url.str());
 
     CString host = CNetCheck::GetHostFromUrl(url);
     // The host part may carry a port or credentials; the resolver gets the name alone.

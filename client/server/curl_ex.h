@@ -64,12 +64,9 @@ class CCurlEx {
   // The port the URL connects to.
   static int UrlPort(const CString& url);
 
-  // Settings: a CA bundle to trust besides the system's (tests trust their fake's certificate),
-  // and the system resolver of the host fallback (tests replace it).
-  static void SetCaFile(const std::string& path);
-  // Options every request of the client shares (curl_ex, the downloader, the network check):
-  // the CA bundle of the settings (certificate checks stay on), redirects to http and https only.
-  static void ApplyTls(CURL* curl);
+  // Settings: the system resolver of the host fallback (tests replace it). The CA bundle, the
+  // certificate checks and the redirect rules are the HTTP client's (HttpClient::SetCaFile,
+  // HttpClient::ApplyPolicy), shared by every request of the process.
   using HostResolver = std::function<std::string(const std::string& host)>;
   static void SetHostResolver(HostResolver resolver);  // empty: the system resolver
 };

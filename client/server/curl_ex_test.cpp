@@ -16,7 +16,7 @@
 
 #include "client/core/common_util.h"
 #include "client/core/window_messages.h"
-#include "client/server/curl_downloader.h"
+#include "client/server/http_client.h"
 #include "client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/object_store.h"
@@ -217,6 +217,42 @@ TEST_F(CurlExTest, RedirectsLeadOnlyToHttpOrHttps) {
   EXPECT_EQ(body, "landed");
 }
 
+// A request that began on https never follows a redirect to plain http (its answer, or the
+// body it posts, would travel unprotected); one that began on http still may.
+TEST_F(CurlExTest, RedirectsOfAnHttpsRequestStayOnHttps) {
+  fake::HttpServer tlsServer;
+  tlsServer.UseTls({"127.0.0.1"});
+  ASSERT_TRUE(tlsServer.Start());
+  HttpClient::SetCaFile(tlsServer.CertificateFile());
+  fake::Reply down = fake::Reply::Text(302, "");
+  down.headers = {{"Location", server_.Url("/plain")}};
+  tlsServer.AddRoute("GET", "/down", [down](const fake::Request&) { return down; });
+  tlsServer.AddRoute("POST", "/down", [down](const fake::Request&) { return down; });
+  fake::Reply across = fake::Reply::Text(302, "");
+  across.headers = {{"Location", tlsServer.Url("/secure")}};
+  tlsServer.AddRoute("GET", "/across", [across](const fake::Request&) { return across; });
+  tlsServer.AddRoute("GET", "/secure", [](const fake::Request&) { return fake::Reply::Text(200, "secure"); });
+  server_.AddRoute("GET", "/plain", [](const fake::Request&) { return fake::Reply::Text(200, "plain"); });
+  server_.AddRoute("POST", "/plain", [](const fake::Request&) { return fake::Reply::Text(200, "plain"); });
+
+  CCurlEx curl;
+  CString body;
+  int code = -1;
+  EXPECT_FALSE(curl.Get_curl(tlsServer.Url("/down").c_str(), body, code));
+  EXPECT_EQ(code, CURLE_UNSUPPORTED_PROTOCOL);
+  CString reply;
+  EXPECT_FALSE(curl.Post_curl(tlsServer.Url("/down").c_str(), "token=secret", reply));
+  const std::string dest = TempPath("down.bin");
+  EXPECT_FALSE(curl.DownloadFile(tlsServer.Url("/down").c_str(), dest.c_str(), "", false));
+  EXPECT_FALSE(Exists(dest));
+  EXPECT_EQ(server_.CallCount("GET", "/plain") + server_.CallCount("POST", "/plain"), 0);
+
+  EXPECT_TRUE(curl.Get_curl(tlsServer.Url("/across").c_str(), body, code));
+  EXPECT_EQ(body, "secure");
+  HttpClient::SetCaFile("");
+  tlsServer.Stop();
+}
+
 // The downloader and the network check trust the CA bundle of the settings as the requests do.
 TEST_F(CurlExTest, DownloaderAndNetworkCheckTrustTheConfiguredCaFile) {
   fake::HttpServer tlsServer;
@@ -225,13 +261,13 @@ TEST_F(CurlExTest, DownloaderAndNetworkCheckTrustTheConfiguredCaFile) {
   fake::FileHost host(tlsServer);
   const std::string url = host.AddFile("/a.bin", "secure");
   const std::string dest = TempPath("a.bin");
-  CurlDownloader downloader;
-  EXPECT_FALSE(downloader.DownloadFile(url.c_str(), dest.c_str(), false, nullptr)) << "an unknown CA is refused";
+  HttpClient downloader;
+  EXPECT_FALSE(downloader.DownloadFile(url, dest, false)) << "an unknown CA is refused";
 
-  CCurlEx::SetCaFile(tlsServer.CertificateFile());
-  EXPECT_TRUE(downloader.DownloadFile(url.c_str(), dest.c_str(), false, nullptr));
+  HttpClient::SetCaFile(tlsServer.CertificateFile());
+  EXPECT_TRUE(downloader.DownloadFile(url, dest, false));
   EXPECT_EQ(Read(dest), "secure");
-  EXPECT_EQ(downloader.Get(url.c_str(), {}), "secure");
+  EXPECT_EQ(downloader.Get(url), "secure");
   const CString cdn = CNetCheck::CdnBaseUrl();
   CNetCheck::SetCdnBaseUrl(tlsServer.Url("/a.bin").c_str());
   EXPECT_TRUE(CNetCheck::ProbeCdn());
@@ -349,7 +385,7 @@ TEST_F(CurlExTest, HostFallbackWorksForHttpAndHttps) {
   // Without trusting the fake's certificate the transfer is refused.
   EXPECT_FALSE(curl.DownloadFile(httpsUrl.c_str(), dest.c_str(), "", false));
   EXPECT_FALSE(Exists(dest));
-  CCurlEx::SetCaFile(tlsServer.CertificateFile());
+  HttpClient::SetCaFile(tlsServer.CertificateFile());
   EXPECT_TRUE(curl.DownloadFile(httpsUrl.c_str(), dest.c_str(), "", false));
   EXPECT_EQ(Read(dest), "secure");
   EXPECT_NE(Log().find("Fail to parse DNS in local, use ip to download"), std::string::npos);

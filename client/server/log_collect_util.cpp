@@ -20,6 +20,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
 #include "client/server/curl_ex.h"
+#include "client/server/http_client.h"
 #include "client/server/srv_interface.h"
 #include "client/server/upload_policy.h"
 #include "platform/win/file.h"
@@ -256,7 +257,7 @@ bool PostMultipartForm(const std::vector<CurlFormField>& fields, const CString& 
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &buffer);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, kPostTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  CCurlEx::ApplyTls(curl);
+  HttpClient::ApplyPolicy(curl, url.str());
   if (res == CURLE_OK) res = curl_easy_perform(curl);
   long status = 0;
   if (res == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

@@ -16,7 +16,7 @@
 #include "client/core/log.h"
 #include "client/core/service_hosts.h"
 #include "client/core/window_messages.h"
-#include "client/server/curl_ex.h"
+#include "client/server/http_client.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
 
@@ -135,7 +135,7 @@ bool CNetCheck::ProbeCdn() {
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DiscardBody);
   // A probe that hangs would keep its caller's hint away for good: each attempt is bounded.
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
-  CCurlEx::ApplyTls(curl);  // the client's CA bundle and certificate checks
+  HttpClient::ApplyPolicy(curl, url.str());  // the client's CA bundle and certificate checks
   bool answered = false;
   for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
     answered = curl_easy_perform(curl) == CURLE_OK;

@@ -17,7 +17,7 @@
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_util.h"
-#include "client/practice/Write/write_util.h"
+#include "client/core/write_judge.h"
 #include "client/server/essay_req.h"
 #include "client/server/homework_struct.h"
 #include "vek_paths.h"
@@ -469,7 +469,7 @@ CString EmptyAnswerFor(const RwAnswerRow& row) {
   } else if (questionType == 10) {
     perWord = CReadWriteTable::getInfoType(row.CombID, row.QuesID, row.PreOrder, row.Order) == 7;
   }
-  return WriteUtil::MakeEmptyAnswer(row.Answer, perWord);
+  return WriteJudge::MakeEmptyAnswer(row.Answer, perWord);
 }
 
 }  // namespace

@@ -197,13 +197,13 @@ void CProcessMessageHandler::OnClassReturn(CefRefPtr<CefListValue>, int) { PostP
 
 void CProcessMessageHandler::OnEduExtLogin(CefRefPtr<CefListValue> args, int) {
   if (!args || args->GetSize() <= 1) return;
-  auto* param = new EduExtLoginParam;
+  auto param = std::make_unique<EduExtLoginParam>();
   param->first = ArgText(args, 0);
   param->second = ArgText(args, 1);
   if (args->GetSize() > 2) param->third = ArgText(args, 2);
   HWND login = nullptr;
   for (int i = 0; i < kLoginLookups && !login; ++i) login = FindOwnWindow(kLoginClass, nullptr);
-  if (!login || !PostMessage(login, WM_LOGIN_EDU_DATA, reinterpret_cast<WPARAM>(param), 0)) delete param;
+  msgpayload::Post<WM_LOGIN_EDU_DATA>(login, std::move(param));
 }
 
 void CProcessMessageHandler::OnUploadAdClickInfo(CefRefPtr<CefListValue> args, int) {

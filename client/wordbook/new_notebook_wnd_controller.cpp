@@ -7,6 +7,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
+#include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -193,10 +194,7 @@ void CNewNotebookWndController::OpenDetail(CControlUI* sender) {
   word.listData = m_handler->Page();
   word.openerController = this;
   word.openerControllerAlive = AliveRef();
-  if (m_mainWindow != nullptr &&
-      ::PostMessage(m_mainWindow, WM_OPEN_WORD_DETAIL, reinterpret_cast<WPARAM>(request.get()), 0)) {
-    request.release();
-  }
+  msgpayload::Post<WM_OPEN_WORD_DETAIL>(m_mainWindow, std::move(request));
 }
 
 void CNewNotebookWndController::OnListItemSelect(const CString&, int, TNotifyUI& msg) {

@@ -17,6 +17,7 @@
 // (The namespace is not "crypt": <unistd.h> declares a global function of that name.)
 #include <string>
 
+#include "platform/crypt/base64.h"  // the text form is base64
 #include "platform/export.h"
 
 namespace secret {
@@ -47,10 +48,5 @@ VEK_EXPORT bool IsProtectedText(const std::string& text);
 // Reading a stored value: a protected value (text or binary form) is opened, answering empty
 // with an error when that fails; any other value is legacy plain text and comes back unchanged.
 VEK_EXPORT std::string UnprotectOrPlain(const std::string& stored, std::string* error = nullptr);
-
-// Standard base64 (RFC 4648 alphabet, '=' padding). Decode is strict: it refuses characters
-// outside the alphabet, a length that is not a multiple of four and misplaced padding.
-VEK_EXPORT std::string Base64Encode(const std::string& bytes);
-VEK_EXPORT bool Base64Decode(const std::string& text, std::string* bytes);
 
 }  // namespace secret

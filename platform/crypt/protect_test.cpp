@@ -207,23 +207,4 @@ TEST_F(ProtectTest, DefaultKeyFolderIsTheUsersDataFolder) {
   }
 }
 
-TEST(Base64, EncodesAndStrictlyDecodes) {
-  struct Case {
-    const char* plain;
-    const char* text;
-  } cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},          {"foo", "Zm9v"},
-               {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff", "+/8="}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(secret::Base64Encode(c.plain), c.text);
-    std::string out;
-    ASSERT_TRUE(secret::Base64Decode(c.text, &out)) << c.text;
-    EXPECT_EQ(out, c.plain);
-  }
-  for (const char* bad : {"Zg=", "Zg", "Z===", "Zm9v!A==", "Zg==Zg==", "Z=g=", "Zm 9", "Zm9v\n"}) {
-    std::string out = "stale";
-    EXPECT_FALSE(secret::Base64Decode(bad, &out)) << bad;
-    EXPECT_TRUE(out.empty());
-  }
-}
-
 }  // namespace

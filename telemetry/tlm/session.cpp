@@ -11,14 +11,14 @@ namespace tlm {
 
 // Plain statics: the state goes with the library when the relay unloads it (a state kept on the
 // heap would outlive the unload with nothing pointing at it).
+vek::Mutex& StateLock() {
+  static vek::Mutex lock;
+  return lock;
+}
+
 SessionState& State() {
   static SessionState state;
   return state;
-}
-
-std::mutex& StateLock() {
-  static std::mutex lock;
-  return lock;
 }
 
 std::int32_t NowSeconds() { return static_cast<std::int32_t>(static_cast<std::int64_t>(std::time(nullptr))); }

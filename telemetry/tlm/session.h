@@ -1,11 +1,13 @@
 #pragma once
 // The one telemetry session of a process: what the start string and the setters give, the
 // session id, the machine's adapters, the held events and page visits. Guarded by one lock that
-// every export takes (tlm::Locked); the functions below expect it held.
+// every export takes (StateLock); State() may only be reached with it held, and the functions
+// below that take the state are called with it held.
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/mutex.h"
 
 namespace tlm {
 
@@ -52,9 +54,9 @@ struct SessionState {
   std::string lastReply;
 };
 
-// The process's state (created on first use, never freed) and the lock around it.
-SessionState& State();
-std::mutex& StateLock();
+// The lock around the process's state, and the state (created on first use, gone with the library).
+vek::Mutex& StateLock();
+SessionState& State() REQUIRES(StateLock());
 
 // Seconds since 1970, low 32 bits.
 std::int32_t NowSeconds();

@@ -11,7 +11,7 @@
 
 namespace {
 
-using Guard = std::lock_guard<std::mutex>;
+using Guard = vek::MutexLock;
 
 void SetText(std::string tlm::SessionState::*field, const char* value) {
   Guard g(tlm::StateLock());

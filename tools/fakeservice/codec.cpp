@@ -5,20 +5,9 @@
 
 #include <memory>
 
+#include "platform/crypt/base64.h"
+
 namespace fake {
-
-namespace {
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int Sextet(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-}  // namespace
 
 std::string PrintAndDelete(cJSON* item) {
   if (item == nullptr) return "";
@@ -27,43 +16,6 @@ std::string PrintAndDelete(cJSON* item) {
   cJSON_free(text);
   cJSON_Delete(item);
   return out;
-}
-
-std::string Base64Encode(const std::string& bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    const size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
-    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-    if (n > 1) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    if (n > 2) v |= static_cast<unsigned char>(bytes[i + 2]);
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += n > 1 ? kAlphabet[(v >> 6) & 63] : '=';
-    out += n > 2 ? kAlphabet[v & 63] : '=';
-  }
-  return out;
-}
-
-bool Base64Decode(const std::string& text, std::string* bytes) {
-  bytes->clear();
-  if (text.size() % 4 != 0) return false;
-  std::string out;
-  for (size_t i = 0; i < text.size(); i += 4) {
-    int pad = 0;
-    if (i + 4 == text.size()) pad = text[i + 3] == '=' ? (text[i + 2] == '=' ? 2 : 1) : 0;
-    unsigned v = 0;
-    for (int k = 0; k < 4; ++k) {
-      int s = k < 4 - pad ? Sextet(text[i + k]) : 0;
-      if (s < 0) return false;
-      v = (v << 6) | static_cast<unsigned>(s);
-    }
-    out += static_cast<char>(v >> 16);
-    if (pad < 2) out += static_cast<char>((v >> 8) & 0xFF);
-    if (pad < 1) out += static_cast<char>(v & 0xFF);
-  }
-  *bytes = std::move(out);
-  return true;
 }
 
 std::string Md5Hex(const std::string& bytes) {
@@ -81,7 +33,7 @@ std::string Md5Hex(const std::string& bytes) {
 
 std::string ScrambledCfg(const std::string& text, const CfgTable& table, bool zeroFill) {
   static const char kHex[] = "0123456789ABCDEF";
-  const std::string base64 = Base64Encode(text);
+  const std::string base64 = secret::Base64Encode(text);
   std::string out = "W3Zla10=";
   for (size_t i = 0; i < base64.size(); ++i) {
     const unsigned value = static_cast<unsigned char>(base64[i]) ^ table[i % table.size()];

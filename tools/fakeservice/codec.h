@@ -1,6 +1,7 @@
 #pragma once
 // Encodings of the service's wire format, written independently of the client's own helpers so
-// that the fake checks the client rather than agreeing with it.
+// that the fake checks the client rather than agreeing with it. Base64 is the suite's one codec
+// (platform/crypt/base64.h, OpenSSL's block coder underneath).
 #include <array>
 #include <string>
 
@@ -11,11 +12,6 @@ namespace fake {
 // The compact JSON text of the item, which is deleted ("" for none).
 std::string PrintAndDelete(cJSON* item);
 
-// Standard base64 (RFC 4648 alphabet, '=' padding, no line breaks).
-std::string Base64Encode(const std::string& bytes);
-// Strict: false for characters outside the alphabet, a length that is not a multiple of four or
-// misplaced padding.
-bool Base64Decode(const std::string& text, std::string* bytes);
 // MD5 of the bytes as 32 lower-case hexadecimal digits.
 std::string Md5Hex(const std::string& bytes);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/crypt/base64.h"
 #include "tools/fakeservice/codec.h"
 #include "tools/fakeservice/demo_word_homework.h"
 #include "tools/fakeservice/file_host.h"
@@ -38,21 +39,9 @@ class FakeTest : public ::testing::Test {
 
 // ---- codec ------------------------------------------------------------------------------------
 
-TEST(FakeCodec, KnownVectors) {
+TEST(FakeCodec, Md5KnownVectors) {
   EXPECT_EQ(fake::Md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
   EXPECT_EQ(fake::Md5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
-  struct Case {
-    const char* plain;
-    const char* text;
-  } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff", "+/8="}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(fake::Base64Encode(c.plain), c.text);
-    std::string out;
-    ASSERT_TRUE(fake::Base64Decode(c.text, &out));
-    EXPECT_EQ(out, c.plain);
-  }
-  std::string out;
-  for (const char* bad : {"Zg=", "Z===", "Zm9v!A==", "Zg==Zg==", "Z=g="}) EXPECT_FALSE(fake::Base64Decode(bad, &out)) << bad;
 }
 
 // ---- HTTP harness -----------------------------------------------------------------------------
@@ -374,7 +363,7 @@ TEST_F(SignedServiceTest, RoutesByInnerRouteWithScriptsAndOptions) {
 TEST_F(SignedServiceTest, TimeWrittenAsTextIsSignedAsWritten) {
   fake::SignedService service(server_);
   const std::string inner = "[{\"r\":\"client/mobile-update\",\"params\":{\"client_version\":7,\"os_type\":\"4\",\"sn\":\"test\"}}]";
-  const std::string body = fake::Base64Encode(inner);
+  const std::string body = secret::Base64Encode(inner);
   const std::string time = "1700000000";
   const std::string doc = "{\"head\":{\"version\":\"1.0\",\"sign\":\"" +
                           fake::SignedService::Sign("qbnv", time, body, fake::kDefaultSignKey) +

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include "platform/crypt/base64.h"
 #include "tools/fakeservice/codec.h"
 
 namespace fake {
@@ -34,7 +35,7 @@ std::string ObjectStore::SignPolicy(const std::string& policy) const {
             reinterpret_cast<const unsigned char*>(policy.data()), policy.size(), mac, &length)) {
     return {};
   }
-  return Base64Encode(std::string(reinterpret_cast<const char*>(mac), length));
+  return secret::Base64Encode(std::string(reinterpret_cast<const char*>(mac), length));
 }
 
 std::string ObjectStore::PolicyJson(const std::string& dir, const std::string& host) const {
@@ -44,8 +45,8 @@ std::string ObjectStore::PolicyJson(const std::string& dir, const std::string& h
     accessKeyId = accessKeyId_.empty() ? "test-id" : accessKeyId_;
   }
   const std::string policy =
-      Base64Encode(R"({"expiration":"2099-01-01T00:00:00Z","conditions":[["starts-with","$key",")" + dir + R"("]]})");
-  const std::string callback = Base64Encode(R"({"callbackUrl":"http://127.0.0.1/cb","callbackBody":"k=${object}"})");
+      secret::Base64Encode(R"({"expiration":"2099-01-01T00:00:00Z","conditions":[["starts-with","$key",")" + dir + R"("]]})");
+  const std::string callback = secret::Base64Encode(R"({"callbackUrl":"http://127.0.0.1/cb","callbackBody":"k=${object}"})");
   return R"({"accessid":")" + accessKeyId + R"(","host":")" + (host.empty() ? UploadUrl() : host) +
          R"(","policy":")" + policy + R"(","signature":")" + SignPolicy(policy) + R"(","callback":")" + callback +
          R"(","dir":")" + dir + R"(","expire":"4070908800"})";

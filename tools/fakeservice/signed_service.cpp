@@ -6,6 +6,7 @@
 #include <ctime>
 #include <memory>
 
+#include "platform/crypt/base64.h"
 #include "tools/fakeservice/codec.h"
 
 namespace fake {
@@ -205,7 +206,7 @@ std::string SignedService::Sign(const std::string& pid, const std::string& time,
 std::string SignedService::MakeRequest(const std::string& route, const std::string& paramsJson, long long time,
                                        const std::string& pid, const std::string& key) {
   const std::string inner = "[{\"r\":" + JsonString(route) + ",\"params\":" + paramsJson + "}]";
-  const std::string body = Base64Encode(inner);
+  const std::string body = secret::Base64Encode(inner);
   const std::string timeText = std::to_string(time);
   return "{\"body\":" + JsonString(body) + ",\"head\":{\"version\":\"1.0\",\"sign\":" +
          JsonString(Sign(pid, timeText, body, key)) + ",\"pid\":" + JsonString(pid) + ",\"time\":" + timeText + "}}";
@@ -245,7 +246,7 @@ Reply SignedService::Handle(const Request& request) {
                        EnvelopeText(ServiceReply::Error(options_.rejectCode, "invalid sign")));
   }
 
-  if (!Base64Decode(bodyText, &call.innerText)) return malformed("body is not base64");
+  if (!secret::Base64Decode(bodyText, &call.innerText)) return malformed("body is not base64");
   Json inner = Parse(call.innerText);
   const cJSON* first = cJSON_IsArray(inner.get()) ? cJSON_GetArrayItem(inner.get(), 0) : nullptr;
   const cJSON* route = Member(first, "r");

@@ -15,7 +15,6 @@
 #include <cjson/cJSON.h>
 
 #include "audio/wavesmith/codecs.h"
-#include "client/core/base64.h"
 #include "client/core/sys_cfg_util.h"
 #include "engine/data/inner/inner_data_operator.h"
 #include "engine/framework/cipher.h"
@@ -30,6 +29,7 @@
 #include "engine/res/res_head.h"
 #include "livegrade/client_protocol.pb.h"
 #include "livegrade/convertors.h"
+#include "platform/crypt/base64.h"
 #include "platform/win/file.h"
 #include "platform/win/registry.h"
 #include "tools/engine_encipher/encipher.h"
@@ -494,9 +494,7 @@ void PaperSeeds() {
   Seed("score_result", "read_chapter_unfound", Bytes({1}),
        ReadFile(fs::path(VEK_SOURCE_DIR) / "client/paper/testdata/engine_result_free_reading_unfound.xml"));
   const std::string inner = R"({"results":{"evalution":{"total_score":80,"is_rejected":false},"detail":[{"sentence_detail":[{"word_detail":[{"content":"a","total_score":"7"}]}]}]}})";
-  std::vector<char> encoded((inner.size() + 2) / 3 * 4 + 1);
-  CBase64::Encode(reinterpret_cast<const unsigned char*>(inner.data()), static_cast<int>(inner.size()), encoded.data());
-  const std::string b64 = encoded.data();
+  const std::string b64 = secret::Base64Encode(inner);
   Seed("score_result", "json", Bytes({3}), R"({"header":{"sid":"s"},"payload":{"result":{"text":")" + b64 + "\"}}}");
 
   Seed("courseware", "tree-and-mapping", "",

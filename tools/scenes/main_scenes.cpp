@@ -33,6 +33,7 @@
 #include "client/ui/common_control_ui.h"
 #include "client/ui/float_layout_ui.h"
 #include "client/server/curl_ex.h"
+#include "client/server/http_client.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "platform/dui/dui.h"
@@ -222,7 +223,7 @@ void FillHomeData() {
   static auto* server = new fake::HttpServer;
   server->UseTls();  // the client reaches the service over TLS: it trusts the fake's certificate
   if (!server->Start()) return;
-  CCurlEx::SetCaFile(server->CertificateFile());
+  HttpClient::SetCaFile(server->CertificateFile());
   static auto* service = new fake::SignedService(*server);
   g_homeService = service;
   service->Script("m/resource/home",

@@ -1,5 +1,6 @@
 #include "updater/app/options.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -15,11 +16,11 @@ namespace vekupdate {
 
 namespace {
 
-std::unique_ptr<UpdaterOptions> g_options;
-std::mutex g_optionsLock;
-int g_exitCode = 0;
-std::mutex g_rebootLock;
-std::vector<std::string> g_rebootCommand = {"systemctl", "reboot"};
+vek::Mutex g_optionsLock;
+std::unique_ptr<UpdaterOptions> g_options GUARDED_BY(g_optionsLock);
+std::atomic<int> g_exitCode{0};
+vek::Mutex g_rebootLock;
+std::vector<std::string> g_rebootCommand GUARDED_BY(g_rebootLock) = {"systemctl", "reboot"};
 
 long Number(const std::map<std::string, std::string>& map, const char* key) {
   const auto it = map.find(key);
@@ -69,41 +70,42 @@ std::string JoinArguments(int argc, char** argv) {
   return line;
 }
 
+UpdaterOptions::UpdaterOptions(const std::map<std::string, std::string>& map)
+    : autoRun_(static_cast<int>(Number(map, "AutoRun"))),
+      disallowLaunch_(static_cast<int>(Number(map, "DisAllowLaunch"))),
+      appName_(Text(map, "AppName", kMaxAppName)),
+      appDirectory_(Text(map, "AppDirectory", kMaxPath)),
+      requestUrl_(Text(map, "RequestURL", kMaxPath)),
+      networkTimeout_(Number(map, "NetworkTimeout")),
+      detectionTimeout_(Number(map, "DetectionTimeout")),
+      updateId_(Number(map, "UpdateID")) {}
+
 UpdaterOptions& UpdaterOptions::Read(const std::string& commandLine) {
-  const auto map = ParseCommandLine(commandLine);
-  std::unique_ptr<UpdaterOptions> options(new UpdaterOptions);
-  options->autoRun_ = static_cast<int>(Number(map, "AutoRun"));
-  options->disallowLaunch_ = static_cast<int>(Number(map, "DisAllowLaunch"));
-  options->appName_ = Text(map, "AppName", kMaxAppName);
-  options->appDirectory_ = Text(map, "AppDirectory", kMaxPath);
-  options->requestUrl_ = Text(map, "RequestURL", kMaxPath);
-  options->networkTimeout_ = Number(map, "NetworkTimeout");
-  options->detectionTimeout_ = Number(map, "DetectionTimeout");
-  options->updateId_ = Number(map, "UpdateID");
-  std::lock_guard<std::mutex> lock(g_optionsLock);
+  std::unique_ptr<UpdaterOptions> options(new UpdaterOptions(ParseCommandLine(commandLine)));
+  vek::MutexLock lock(g_optionsLock);
   g_options = std::move(options);
   return *g_options;
 }
 
 UpdaterOptions& UpdaterOptions::Instance() {
-  std::lock_guard<std::mutex> lock(g_optionsLock);
+  vek::MutexLock lock(g_optionsLock);
   if (!g_options) throw std::logic_error("the instance is not init, please initialize the instance first");
   return *g_options;
 }
 
 void UpdaterOptions::Destroy() {
-  std::lock_guard<std::mutex> lock(g_optionsLock);
+  vek::MutexLock lock(g_optionsLock);
   g_options.reset();
 }
 
 std::string UpdaterOptions::AppName() {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   if (appName_.empty()) appName_ = "Vek.exe";
   return appName_;
 }
 
 std::string UpdaterOptions::AppDirectory() {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   if (appDirectory_.empty()) appDirectory_ = ModuleDirectory();
   return appDirectory_;
 }
@@ -111,7 +113,7 @@ std::string UpdaterOptions::AppDirectory() {
 std::string UpdaterOptions::ClientPath() {
   const std::string folder = AppDirectory();
   const std::string name = AppName();
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   if (clientPath_.empty()) {
     const bool ended = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
     clientPath_ = ended ? folder.substr(0, folder.size() - 1) + "\\" + name : folder + "\\" + name;
@@ -120,28 +122,28 @@ std::string UpdaterOptions::ClientPath() {
 }
 
 std::string UpdaterOptions::RequestUrl() {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   if (requestUrl_.empty()) requestUrl_ = GetUpdateQuerySettings().requestUrl;
   return requestUrl_;
 }
 
 int UpdaterOptions::NetworkTimeout() {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return networkTimeout_ != 0 ? static_cast<int>(networkTimeout_) : 60000;
 }
 
 int UpdaterOptions::DetectionTimeout() {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return detectionTimeout_ != 0 ? static_cast<int>(detectionTimeout_) : 1500;
 }
 
 int UpdaterOptions::UpdateId() {
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     if (updateId_ != 0) return static_cast<int>(updateId_);
   }
   const int read = ReadUpdateVersion();
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   if (updateId_ == 0) updateId_ = read;
   return static_cast<int>(updateId_);
 }
@@ -160,8 +162,8 @@ std::string UpdaterOptions::BuildRelaunchArguments(int autoRun, std::string appN
          " --DetectionTimeout=" + std::to_string(detectionTimeout) + " --UpdateID=" + std::to_string(updateId);
 }
 
-void SetExitCode(int code) { g_exitCode = code; }
-int GetExitCode() { return g_exitCode; }
+void SetExitCode(int code) { g_exitCode.store(code); }
+int GetExitCode() { return g_exitCode.load(); }
 
 int RestartClient() {
   UpdaterOptions& options = UpdaterOptions::Instance();
@@ -172,14 +174,14 @@ int RestartClient() {
 }
 
 void SetRebootCommand(std::vector<std::string> argv) {
-  std::lock_guard<std::mutex> lock(g_rebootLock);
+  vek::MutexLock lock(g_rebootLock);
   g_rebootCommand = std::move(argv);
 }
 
 int RebootComputer() {
   std::vector<std::string> command;
   {
-    std::lock_guard<std::mutex> lock(g_rebootLock);
+    vek::MutexLock lock(g_rebootLock);
     command = g_rebootCommand;
   }
   if (command.empty()) return 0;

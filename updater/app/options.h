@@ -4,9 +4,10 @@
 // re-launch, the exit code the update window chose and the action it leads to.
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/mutex.h"
 
 namespace vekupdate {
 
@@ -30,13 +31,14 @@ class UpdaterOptions {
 
   int AutoRun() const { return autoRun_; }
   bool IsLaunchAllowed() const { return disallowLaunch_ == 0; }
-  std::string AppName();       // "Vek.exe"
-  std::string AppDirectory();  // the running updater's folder
-  std::string ClientPath();    // folder and application name ("X.exe" runs the file X)
-  std::string RequestUrl();    // the query's shipped address
-  int NetworkTimeout();        // 60000
-  int DetectionTimeout();      // 1500
-  int UpdateId();              // the installed update id, read again while it is 0
+  // Each may be called from any thread; a default is settled on the first call.
+  std::string AppName() EXCLUDES(lock_);       // "Vek.exe"
+  std::string AppDirectory() EXCLUDES(lock_);  // the running updater's folder
+  std::string ClientPath() EXCLUDES(lock_);    // folder and application name ("X.exe" runs the file X)
+  std::string RequestUrl() EXCLUDES(lock_);    // the query's shipped address
+  int NetworkTimeout() EXCLUDES(lock_);        // 60000
+  int DetectionTimeout() EXCLUDES(lock_);      // 1500
+  int UpdateId() EXCLUDES(lock_);              // the installed update id, read again while it is 0
 
   // "--AutoRun=%d --AppName=%s --AppDirectory=%s --RequestURL=%s --NetworkTimeout=%d
   // --DetectionTimeout=%d --UpdateID=%d"; empty texts and zeros (but the auto-run flag) are the
@@ -46,17 +48,18 @@ class UpdaterOptions {
                                      int updateId = 0);
 
  private:
-  UpdaterOptions() = default;
-  std::mutex lock_;
-  int autoRun_ = 0;
-  int disallowLaunch_ = 0;
-  std::string appName_;
-  std::string clientPath_;
-  std::string appDirectory_;
-  std::string requestUrl_;
-  long networkTimeout_ = 0;
-  long detectionTimeout_ = 0;
-  long updateId_ = 0;
+  explicit UpdaterOptions(const std::map<std::string, std::string>& options);
+  // Fixed by the command line.
+  const int autoRun_;
+  const int disallowLaunch_;
+  vek::Mutex lock_;
+  std::string appName_ GUARDED_BY(lock_);
+  std::string clientPath_ GUARDED_BY(lock_);
+  std::string appDirectory_ GUARDED_BY(lock_);
+  std::string requestUrl_ GUARDED_BY(lock_);
+  long networkTimeout_ GUARDED_BY(lock_) = 0;
+  long detectionTimeout_ GUARDED_BY(lock_) = 0;
+  long updateId_ GUARDED_BY(lock_) = 0;
 };
 
 void SetExitCode(int code);

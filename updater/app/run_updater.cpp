@@ -1,5 +1,6 @@
 #include "updater/app/run_updater.h"
 
+#include "client/server/http_client.h"
 #include "platform/dui/dui.h"
 #include "platform/win/display.h"
 #include "updater/app/options.h"
@@ -7,7 +8,6 @@
 #include "updater/infra/request_pool.h"
 #include "updater/infra/ui_task_window.h"
 #include "updater/infra/work_dirs.h"
-#include "updater/net/http_client.h"
 #include "updater/query/update_request.h"
 #include "updater/recover/install_journal.h"
 #include "updater/skin/skin_archive.h"
@@ -59,7 +59,7 @@ int RunUpdater(int argc, char** argv) {
   ULOG_INFO << "------------------结束关闭资源------------------";
   const int code = GetExitCode();
   HandleExitCode(code);
-  HttpClient::AbortAll();
+  HttpClient::StopAll(true);
   StopRequestPool();
   ULOG_INFO << "[退出码] " << code;
   DuiLib::CPaintManagerUI::SetResourceZip(nullptr, 0);

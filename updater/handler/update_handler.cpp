@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "client/server/http_client.h"
 #include "platform/crypt/signature.h"
 #include "platform/win/process.h"
 #include "platform/win/registry.h"
@@ -23,7 +24,6 @@
 #include "updater/infra/logging.h"
 #include "updater/infra/ui_task_window.h"
 #include "updater/infra/work_dirs.h"
-#include "updater/net/http_client.h"
 #include "updater/query/update_request.h"
 #include "updater/recover/install_journal.h"
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/core/simple_thread_pool.h"
 #include "client/mainframe/update_launch.h"
 #include "platform/win/testutil/fn_window.h"
 #include "platform/win/testutil/scratch.h"
@@ -193,7 +194,7 @@ TEST(UpdaterInfraTest, RequestPoolRunsQueuedTasksBeforeItStopsAndRefusesLaterOne
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "enqueue on stopped ThreadPool");
   }
-  ThreadPool pool(1);
+  SimpleThreadPool pool(1);
   EXPECT_EQ(pool.Enqueue([] { return 7; }).get(), 7);
   pool.Stop();
   EXPECT_THROW(pool.Enqueue([] { return 0; }), std::runtime_error);

@@ -1,51 +1,25 @@
 #include "updater/infra/request_pool.h"
 
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+#include "client/core/simple_thread_pool.h"
+
 namespace vekupdate {
-
-ThreadPool::ThreadPool(std::size_t threads) {
-  for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
-}
-
-ThreadPool::~ThreadPool() { Stop(); }
-
-void ThreadPool::Stop() {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    stop_ = true;
-  }
-  wake_.notify_all();
-  for (std::thread& t : threads_) {
-    if (t.joinable()) t.join();
-  }
-  threads_.clear();
-}
-
-void ThreadPool::Work() {
-  for (;;) {
-    std::function<void()> task;
-    {
-      std::unique_lock<std::mutex> guard(lock_);
-      wake_.wait(guard, [this] { return stop_ || !tasks_.empty(); });
-      if (stop_ && tasks_.empty()) return;
-      task = std::move(tasks_.front());
-      tasks_.pop();
-    }
-    task();
-  }
-}
 
 namespace {
 std::mutex poolLock;
-std::shared_ptr<ThreadPool> pool;
+std::shared_ptr<SimpleThreadPool> pool;
 }  // namespace
 
 void StartRequestPool(std::size_t threads) {
   std::lock_guard<std::mutex> guard(poolLock);
-  if (!pool) pool = std::make_shared<ThreadPool>(threads);
+  if (!pool) pool = std::make_shared<SimpleThreadPool>(threads);
 }
 
 void StopRequestPool() {
-  std::shared_ptr<ThreadPool> stopping;
+  std::shared_ptr<SimpleThreadPool> stopping;
   {
     std::lock_guard<std::mutex> guard(poolLock);
     stopping = std::move(pool);
@@ -54,7 +28,7 @@ void StopRequestPool() {
 }
 
 void EnqueueRequest(std::function<void()> task) {
-  std::shared_ptr<ThreadPool> current;
+  std::shared_ptr<SimpleThreadPool> current;
   {
     std::lock_guard<std::mutex> guard(poolLock);
     current = pool;

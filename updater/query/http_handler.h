@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "updater/net/http_client.h"
+#include "client/server/http_client.h"
 
 namespace vekupdate {
 

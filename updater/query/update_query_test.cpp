@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/fakeservice/codec.h"
+#include "platform/crypt/base64.h"
 #include "tools/fakeservice/http_server.h"
 #include "tools/fakeservice/signed_service.h"
 #include "updater/infra/request_pool.h"
@@ -115,7 +115,7 @@ TEST_F(UpdateQueryTest, SameIdAndSecondGiveTheSameEnvelopeSignedAsTheServiceExpe
   const std::string a = BuildUpdateEnvelope(120, 1700000000, settings);
   EXPECT_EQ(a, BuildUpdateEnvelope(120, 1700000000, settings));
   EXPECT_NE(a, BuildUpdateEnvelope(120, 1700000001, settings));
-  const std::string body = fake::Base64Encode(
+  const std::string body = secret::Base64Encode(
       "[{\"r\":\"client/mobile-update\",\"params\":{\"client_version\":120,\"os_type\":\"4\",\"sn\":\"test\"}}]");
   const std::string sign = fake::SignedService::Sign("qbnv", "1700000000", body, fake::kDefaultSignKey);
   EXPECT_EQ(a, "{\"head\":{\"version\":\"1.0\",\"sign\":\"" + sign +

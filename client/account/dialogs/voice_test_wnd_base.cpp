@@ -7,6 +7,7 @@
 #include "client/core/common_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
+#include "client/core/message_payload.h"
 #include "client/core/product_texts.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
@@ -108,18 +109,14 @@ bool CVoiceTestWndBase::AskAndContinue() {
 }
 
 void PostVoiceTestContinue(const CString (&texts)[4]) {
-  auto* request = new MainWndMsgParam;
+  auto request = std::make_unique<MainWndMsgParam>();
   request->id = texts[2];
   request->subId = texts[0];
   request->name = texts[3];
-  auto* option = new MainWndMsgExtra;
+  auto option = std::make_unique<MainWndMsgExtra>();
   option->text = texts[1];
   option->kind = 2;
-  if (!::PostMessage(VekGlobal::mainWindow.load(), WM_OPEN_EXAMINE_ITEM, reinterpret_cast<WPARAM>(request),
-                     reinterpret_cast<LPARAM>(option))) {
-    delete request;
-    delete option;
-  }
+  msgpayload::PostToMain<WM_OPEN_EXAMINE_ITEM>(std::move(request), std::move(option));
 }
 
 void CVoiceTestWndBase::PostContinue() const { PostVoiceTestContinue(m_texts); }

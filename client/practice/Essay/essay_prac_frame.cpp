@@ -9,6 +9,7 @@
 #include "client/core/homework_time.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
 #include "client/core/thread_pool.h"
@@ -30,7 +31,6 @@ using namespace DuiLib;
 
 namespace {
 
-constexpr UINT kMarkSucceeded = 1201;   // from the job: a heap text with the new sequence id
 constexpr UINT_PTR kUseTimeTimer = 1056;
 constexpr int kSubmitLoadingMs = 320000;
 
@@ -110,16 +110,6 @@ void CEssayPraticeFrame::RegisterMaker() {
 
 CControlUI* CEssayPraticeFrame::Find(const char* name) const {
   return const_cast<CPaintManagerUI&>(m_pm).FindControl(name);
-}
-
-void CEssayPraticeFrame::PostToMain(UINT message, WPARAM wParam, LPARAM lParam) const {
-  HWND main = VekGlobal::mainWindow.load();
-  if (main == nullptr || !::PostMessage(main, message, wParam, lParam)) {
-    // Nobody takes the payload: free it by the message's kind.
-    if (message == WM_ESSAY_STATE) delete reinterpret_cast<MainWndTwoTexts*>(wParam);
-    if (message == WM_WRITE_TEXT) delete reinterpret_cast<CString*>(wParam);
-    if (message == WM_OPEN_ZXXL_DETAIL) delete reinterpret_cast<MainWndMsgParam*>(wParam);
-  }
 }
 
 int CEssayPraticeFrame::CountWords(const CString& text) {
@@ -307,8 +297,8 @@ void CEssayPraticeFrame::OnClick(TNotifyUI& msg) {
   } else if (name == "ViewZoom") {
     FrameUtil::ShowWebViewFontConfig(m_hWnd, msg.pSender);
   } else if (name == "BtnWrongbook") {
-    PostToMain(WM_RETURN_TO_MAIN, 0, 0);
-    PostToMain(WM_MAIN_WRONGBOOK, 1, 0);
+    msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
+    msgpayload::PostToMain<WM_MAIN_WRONGBOOK>(1);
   } else if (name.Find("OpDesc") >= 0) {
     OnTopicClick(msg);
   }
@@ -478,7 +468,7 @@ void CEssayPraticeFrame::SaveDraft(bool force) {
   const CString draft = m_edPratice != nullptr ? CString(m_edPratice->GetText().c_str()) : CString();
   if (m_param.Mode == 2) {
     EssayTbl::UpdateDraft(m_param.EssayID, draft);
-    PostToMain(WM_ESSAY_STATE, reinterpret_cast<WPARAM>(new MainWndTwoTexts{m_param.EssayID, draft}), 0);
+    msgpayload::PostToMain<WM_ESSAY_STATE>(std::make_unique<MainWndTwoTexts>(MainWndTwoTexts{m_param.EssayID, draft}));
   } else if (m_param.Mode == 0) {
     EssayTbl::UpdateExDraft(EssayTbl::kHomeworkTable, m_param.HomeworkID, m_param.EssayID, draft, "");
   } else if (m_param.Mode == 1) {
@@ -501,23 +491,23 @@ void CEssayPraticeFrame::OnCloseClick() {
     RunJob(2, 0);
   }
   if (m_param.Mode == 1) {
-    PostToMain(WM_WRITE_TEXT, reinterpret_cast<WPARAM>(new CString(m_param.ExamID)), 0);
+    msgpayload::PostTextToMain<WM_WRITE_TEXT>(m_param.ExamID.str());
   } else if (m_hostName == kHostSpecialTraining) {
-    auto* request = new MainWndMsgParam;
+    auto request = std::make_unique<MainWndMsgParam>();
     request->recreate = false;
     request->followUpMsg = WM_REFRESH_LIST;
-    PostToMain(WM_OPEN_ZXXL_DETAIL, reinterpret_cast<WPARAM>(request), 0);
+    msgpayload::PostToMain<WM_OPEN_ZXXL_DETAIL>(std::move(request));
   } else {
-    PostToMain(WM_RETURN_TO_MAIN, 0, 0);
+    msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
   }
 }
 
 LRESULT CEssayPraticeFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  if (uMsg == kMarkSucceeded) {
-    std::unique_ptr<CString> seq(reinterpret_cast<CString*>(wParam));
+  if (uMsg == WM_ESSAY_MARKED) {
+    const CString seq = msgpayload::TakeText<WM_ESSAY_MARKED>(wParam);
     // Posted only after a mark succeeded, also when the loading window gave up first.
     m_markedFlag = 1;
-    ShowMarkedResult(seq ? *seq : CString());
+    ShowMarkedResult(seq);
     return 0;
   }
   if (uMsg == WM_APPLY_ZOOM) {

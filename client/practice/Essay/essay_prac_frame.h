@@ -145,7 +145,6 @@ class CEssayPraticeFrame : public FrameSkeleton {
   int RunJob(int action, int timeoutMs);
   void ApplyRun(const EssayRun& run);
   DuiLib::CControlUI* Find(const char* name) const;
-  void PostToMain(UINT message, WPARAM wParam, LPARAM lParam) const;
 
   EssayPracParam m_param;
   unsigned char m_markedFlag = 0;

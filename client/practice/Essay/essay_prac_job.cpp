@@ -6,6 +6,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr UINT kMarkSucceededMsg = 1201;
 constexpr int kLoginRefused = 91007;
 std::atomic<int> g_historyPauseMs{1000};
 
@@ -37,13 +37,6 @@ void EssayTypeOf(const EssayPracParam& p, int& type, CString& id) {
   } else {
     type = 3;
     id.Empty();
-  }
-}
-
-void EssayPostMain(UINT message, WPARAM wParam) {
-  HWND main = VekGlobal::mainWindow.load();
-  if (main == nullptr || !::PostMessage(main, message, wParam, 0)) {
-    if (message == WM_ESSAY_ITEM) delete reinterpret_cast<MainWndTwoTexts*>(wParam);
   }
 }
 
@@ -126,10 +119,7 @@ int SubmitAndMark(EssayRun& run) {
       EssayTbl::GetEssay(p.EssayID, row);
       EssayTbl::UpdatePoint(p.EssayID, static_cast<float>(row.AvgPoint), static_cast<float>(score));
     }
-    auto* copy = new CString(data);
-    if (run.window == nullptr || !::PostMessage(run.window, kMarkSucceededMsg, reinterpret_cast<WPARAM>(copy), 0)) {
-      delete copy;  // the window is gone
-    }
+    msgpayload::PostText<WM_ESSAY_MARKED>(run.window, data.str(), 0);  // freed here when the window is gone
     CString message;
     int correct = 0;
     WrongbookUtil::UpdateMistake(message, correct, "", "", p.HomeworkID, 2, "", resource, p.ExamID, p.EssayID, "");
@@ -162,7 +152,7 @@ void RefreshScore(EssayRun& run) {
         EssayTbl::UpdateDraft(p.EssayID, "");
         EssayTbl::UpdatePoint(p.EssayID, item.AvgPoint, item.Point);
         EssayTbl::UpdateSeqID(p.EssayID, item.SeqID);
-        EssayPostMain(WM_ESSAY_ITEM, reinterpret_cast<WPARAM>(new MainWndTwoTexts{p.EssayID, CString()}));
+        msgpayload::PostToMain<WM_ESSAY_ITEM>(std::make_unique<MainWndTwoTexts>(MainWndTwoTexts{p.EssayID, CString()}));
       } else if (type == 0) {
         ApplyHomeworkResult(run, item.Point, item.AvgPoint, item.TotalPoint);
       } else if (type == 1) {
@@ -217,7 +207,7 @@ int Run(EssayRun& run) {
   // The results are complete before the loading window hands the code to the window.
   run.finished.store(true);
   FrameUtil::CloseLoading(run.code);
-  if (run.code == -1000) EssayPostMain(WM_HOMEWORK_EXPIRED, 0);
+  if (run.code == -1000) msgpayload::PostToMain<WM_HOMEWORK_EXPIRED>();
   return run.code;
 }
 

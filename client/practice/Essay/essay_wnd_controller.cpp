@@ -3,6 +3,7 @@
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/essay_table.h"
@@ -160,13 +161,11 @@ void CEssayWndController::OnItemClick(TNotifyUI& msg) {
     FrameUtil::ShowInfo(main, "当前无网络，不能进入作文练习", "确定", -1, -1, 0, false, true);
     return;
   }
-  auto* param = new MainWndMsgParam;
+  auto param = std::make_unique<MainWndMsgParam>();
   param->text2 = item->GetName().c_str();  // the essay id
   param->name.Empty();                     // no homework
   param->sourceTitle = m_hostName;
-  if (main == nullptr || !::PostMessage(main, WM_OPEN_ESSAY_QUESTION, reinterpret_cast<WPARAM>(param), result)) {
-    delete param;
-  }
+  msgpayload::Post<WM_OPEN_ESSAY_QUESTION>(main, std::move(param), result);
 }
 
 CControlUI* CEssayWndController::FindItem(const CString& essayId) const {

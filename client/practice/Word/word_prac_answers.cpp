@@ -6,6 +6,7 @@
 
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
+#include "client/core/message_payload.h"
 #include "client/core/time_util.h"
 #include "client/core/window_messages.h"
 #include "client/core/vek_global.h"
@@ -271,11 +272,7 @@ int CWordPracHandler::ReportMastered(int unitId, const std::vector<int>& wordIds
   CWordStructTable::setComplete(unitId, rate);
   CString unit;
   unit.Format("%d", unitId);
-  HWND main = VekGlobal::mainWindow.load();
-  auto* key = new CString(unit);
-  if (main == nullptr || !::PostMessage(main, WM_PAPER_ROW_REFRESH, reinterpret_cast<WPARAM>(key), kPaperRowKeyMark)) {
-    delete key;
-  }
+  msgpayload::PostToMain<WM_PAPER_ROW_REFRESH>(std::make_unique<CString>(unit), kPaperRowKeyMark);
   return result;
 }
 

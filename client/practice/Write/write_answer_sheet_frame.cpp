@@ -5,6 +5,7 @@
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
@@ -22,10 +23,6 @@ using namespace DuiLib;
 namespace {
 
 constexpr int kExpired = 91007;
-
-void PostToMain(UINT message, WPARAM wParam = 0) {
-  if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, message, wParam, 0);
-}
 
 void PostReport() {
   auto request = std::make_unique<MainWndMsgParam>();
@@ -47,7 +44,7 @@ void CWriteAnswerSheetFrame::RegisterMaker() {
 void CWriteAnswerSheetFrame::InitControls() {
   CWriteNaviFrame::InitControls();
   CString title;
-  if (m_mode == 2) {
+  if (m_mode == WriteMode::kCorrection) {
     title = "错题订正";
   } else {
     title.Format("%s-答题卡", m_paperName.GetString());
@@ -92,7 +89,7 @@ void CWriteAnswerSheetFrame::UpdateSummary() {
     unfinished->SelectItem(1);
   }
   const auto data = GetUISharedData(false);
-  if (m_mode == 0 && data->homework && data->homework->LimitTime > 0) {
+  if (m_mode == WriteMode::kHomework && data->homework && data->homework->LimitTime > 0) {
     ::SetTimer(GetHWND(), kAnswerTimer, 1000, nullptr);
     ShowTimeLeft();
   }
@@ -130,7 +127,7 @@ void CWriteAnswerSheetFrame::RaisePractice(bool recreate, const WriteJumpRequest
 }
 
 void CWriteAnswerSheetFrame::OnItemSelect(CControlUI* sender) {
-  if (m_mode == 2) {
+  if (m_mode == WriteMode::kCorrection) {
     // Correcting a mistake: the practice window is raised where it is.
     RaisePractice(false, nullptr);
     return;
@@ -159,10 +156,10 @@ void CWriteAnswerSheetFrame::ReturnToPractice() {
 }
 
 void CWriteAnswerSheetFrame::CloseToOrigin() {
-  const CString homeworkId = m_mode == 0 ? m_paperId : CString();
+  const CString homeworkId = m_mode == WriteMode::kHomework ? m_paperId : CString();
   if (FrameUtil::ActivateStudyPlan(homeworkId.str())) return;
   if (m_selectionKey.IsEmpty()) {
-    if (!FrameUtil::OpenHomeworkById(homeworkId, false)) PostToMain(WM_RETURN_TO_MAIN);
+    if (!FrameUtil::OpenHomeworkById(homeworkId, false)) msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
     return;
   }
   auto request = std::make_unique<MainWndMsgParam>();
@@ -172,12 +169,12 @@ void CWriteAnswerSheetFrame::CloseToOrigin() {
 
 int CWriteAnswerSheetFrame::SubmitTask() {
   const auto data = GetUISharedData(false);
-  const int mode = data->mode;
+  const WriteMode mode = data->mode;
   const CString id = data->homeworkId;
-  const int useTime = mode == 0 && data->homework ? data->homework->UseTime : 0;
-  const int result = ReadWriteReq::SubmitPaper(mode, id, mode == 1 ? data->selectionKey : CString(), useTime);
+  const int useTime = mode == WriteMode::kHomework && data->homework ? data->homework->UseTime : 0;
+  const int result = ReadWriteReq::SubmitPaper(ModeNumber(mode), id, mode == WriteMode::kOwnPractice ? data->selectionKey : CString(), useTime);
   if (result == kExpired) return result;
-  if (mode == 2) {
+  if (mode == WriteMode::kCorrection) {
     UpdateUISharedData([result](RWDataStruct::UISharedData& d) {
       d.submitted = result >= 0;
       if (!d.mistake) d.mistake = std::make_shared<RWDataStruct::UISharedData::MistakeDetail>();
@@ -187,16 +184,16 @@ int CWriteAnswerSheetFrame::SubmitTask() {
     return result;
   }
   if (result != 0) return result;
-  if (mode == 0) TakeSubmittedHomework(id);
+  if (mode == WriteMode::kHomework) TakeSubmittedHomework(id);
   PostReport();
   return 0;
 }
 
 void CWriteAnswerSheetFrame::SubmitPaper() {
   HWND self = GetHWND();
-  const bool byExam = m_mode != 0;
+  const bool byExam = m_mode != WriteMode::kHomework;
   const bool unanswered = CReadWriteTable::hasUnhandledEmpty(byExam, m_paperId, m_selectionKey) ||
-                          (m_mode == 0 && EssayTbl::HasEmptyDraft(m_paperId));
+                          (m_mode == WriteMode::kHomework && EssayTbl::HasEmptyDraft(m_paperId));
   if (unanswered &&
       FrameUtil::ShowConfirm(self, "{g 1}确认交卷? 还有题目未作答{/g}", "取消", "交卷", 1, 0, 0) == 1) {
     return;
@@ -206,7 +203,7 @@ void CWriteAnswerSheetFrame::SubmitPaper() {
   const int result = WriteUtil::RunBehindLoading(self, "read-write paper " + m_paperId + " submitted from the answer sheet",
                                                  [] { return SubmitTask(); });
   if (result == kExpired) {
-    PostToMain(WM_HOMEWORK_EXPIRED);
+    msgpayload::PostToMain<WM_HOMEWORK_EXPIRED>();
   } else if (result == -1) {
     FrameUtil::ShowWarning(self, 0, "题目同步或提交失败", 3000, 0, 0);
   } else if (result == -2) {

@@ -58,7 +58,7 @@ class WriteAnswerSheetTest : public writetest::WriteWindowFixture {
   }
   static void Share(int mode, const char* selectionKey = "") {
     auto data = std::make_shared<RWDataStruct::UISharedData>();
-    data->mode = mode;
+    data->mode = static_cast<WriteMode>(mode);
     data->homeworkId = "x1";
     data->name = "期中读写";
     data->selectionKey = selectionKey;
@@ -229,7 +229,7 @@ TEST_F(WriteAnswerSheetTest, ATreeButtonTakesThePracticeWindowToItsItemButOnlyRa
 TEST_F(WriteAnswerSheetTest, AUsedUpTimeLimitShowsItsNegativeRestAndTheClockStopsAtItsFirstTick) {
   DuiLib::CUiHarness ui;
   auto data = std::make_shared<RWDataStruct::UISharedData>();
-  data->mode = 0;
+  data->mode = WriteMode::kHomework;
   data->homeworkId = "h1";
   tag_HomeworkItem record;
   record.HomeworkID = "h1";

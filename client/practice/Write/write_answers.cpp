@@ -9,7 +9,7 @@
 
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
-#include "client/practice/Write/write_util.h"
+#include "client/core/write_judge.h"
 #include "client/server/homework_struct.h"
 
 namespace {
@@ -79,8 +79,8 @@ std::vector<WriteAnswers::Box> WriteAnswers::Parse(const std::string& text) {
 }
 
 int WriteAnswers::Save(RwCombList& paper, const Context& context, const std::vector<Box>& boxes) {
-  const bool byExam = context.mode != 0;
-  const bool correction = context.mode == 2;
+  const bool byExam = context.mode != WriteMode::kHomework;
+  const bool correction = context.mode == WriteMode::kCorrection;
   std::vector<RwResultRow> rows;
   std::vector<std::shared_ptr<HomeworkStruct::Info>> changed;
   for (const Box& box : boxes) {
@@ -104,7 +104,7 @@ int WriteAnswers::Save(RwCombList& paper, const Context& context, const std::vec
     }
     info->Input = input;
     info->Answered = true;
-    const int mark = WriteUtil::JudgeAnswer(question ? question->Type : 0, info->Type, Ansi(info->Answer), Ansi(input),
+    const int mark = WriteJudge::JudgeAnswer(question ? question->Type : 0, info->Type, Ansi(info->Answer), Ansi(input),
                                             Ansi(info->keyword));
     const double point = mark == 2 ? info->Point : mark == 1 ? info->Point / 2 : 0;
     CReadWriteTable::saveInput(byExam, context.paperId, box.combId, box.quesId, box.preOrder, box.order, input,
@@ -123,7 +123,7 @@ int WriteAnswers::Save(RwCombList& paper, const Context& context, const std::vec
     changed.push_back(info);
   }
   if (rows.empty()) return 0;
-  const int code = HomeworkStruct::SyncExam(context.mode, context.paperId, rows, context.mode == 0 ? context.useTime : 0);
+  const int code = HomeworkStruct::SyncExam(ModeNumber(context.mode), context.paperId, rows, context.mode == WriteMode::kHomework ? context.useTime : 0);
   for (size_t i = 0; i < rows.size(); ++i) {
     int preOrder = -1;
     int order = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/db/read_write_table.h"
+#include "client/practice/Write/write_shared_data.h"
 #include "platform/mfc/cstring.h"
 
 class WriteAnswers {
@@ -27,10 +28,10 @@ class WriteAnswers {
   // parts, is left out; a text that is not a JSON array (or is too long) gives none.
   static std::vector<Box> Parse(const std::string& text);
 
-  // What the collection is for: the practice mode (0 homework, 1 own practice, 2 correction), the
-  // paper id and the use time sent with the answers.
+  // What the collection is for: the practice mode, the paper id and the use time sent with the
+  // answers.
   struct Context {
-    int mode = 1;
+    WriteMode mode = WriteMode::kOwnPractice;
     CString paperId;
     int useTime = 0;
   };

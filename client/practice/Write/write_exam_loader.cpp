@@ -12,6 +12,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -53,13 +54,10 @@ std::shared_ptr<RWDataStruct::UISharedData> WithExamScores(const RWDataStruct::U
 
 // Asks the main window to open one of the exam's windows; false when the post failed.
 bool PostOpen(UINT message, const CString& pageText) {
-  auto* request = new MainWndMsgParam;  // the main window frees it
+  auto request = std::make_unique<MainWndMsgParam>();  // the main window frees it
   request->recreate = true;
   request->sourceTitle = pageText;
-  HWND main = VekGlobal::mainWindow.load();
-  if (main != nullptr && ::PostMessage(main, message, reinterpret_cast<WPARAM>(request), 0)) return true;
-  delete request;
-  return false;
+  return msgpayload::PostToMain(message, std::move(request));
 }
 
 }  // namespace

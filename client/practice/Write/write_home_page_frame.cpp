@@ -63,20 +63,20 @@ CString Remaining(int seconds, const char* format) {
 
 // The paper's answers and scores loaded again, on the pool: the homework's information and record,
 // or the exam's stored answers cleared before its score details; then the wrongbook check.
-int LoadPaper(int mode, const CString& paperId, bool viewLast) {
+int LoadPaper(WriteMode mode, const CString& paperId, bool viewLast) {
   int code = 0;
-  if (mode == 0) {
+  if (mode == WriteMode::kHomework) {
     std::shared_ptr<RWDataStruct::UISharedData> shared = GetUISharedData(false);
     int useTime = shared->homework ? shared->homework->UseTime : 0;
     code = HomeworkList::ReloadHomeworkInfo(paperId, useTime, viewLast);
     tag_HomeworkItem record;
     HomeworkList::LoadHomework(paperId, record);
     UpdateUISharedData([&record](RWDataStruct::UISharedData& data) { data.SetHomework(record); });
-  } else if (mode == 1) {
+  } else if (mode == WriteMode::kOwnPractice) {
     code = WriteUtil::ReloadOwnPractice(paperId, viewLast);
   }
   std::vector<CString> open;
-  WrongbookUtil::CheckReadWriteMistake(mode == 0 ? 2 : 0, paperId, open);
+  WrongbookUtil::CheckReadWriteMistake(mode == WriteMode::kHomework ? 2 : 0, paperId, open);
   return code;
 }
 
@@ -106,7 +106,7 @@ void CWriteHomePageFrame::LoadExamData() {
   std::shared_ptr<RWDataStruct::UISharedData> shared = GetUISharedData(false);
   m_mode = shared->mode;
   m_paperId = shared->homeworkId;
-  const bool homework = m_mode == 0;
+  const bool homework = m_mode == WriteMode::kHomework;
   m_parts.clear();
   RwCombList combinations;
   CReadWriteTable::getCombs(!homework, m_paperId, CString(), combinations);
@@ -204,7 +204,7 @@ void CWriteHomePageFrame::ShowHomeworkInfo() {
   CControlUI* content = Find("LyContent");
   CControlUI* category = Find("LyCategory");
   if (info == nullptr || content == nullptr || category == nullptr) return;
-  if (m_mode != 0) {
+  if (m_mode != WriteMode::kHomework) {
     info->SetFixedHeight(50);
     info->SetAttribute("padding", "0,0,0,0");
     info->SetAttribute("inset", "54,24,0,0");
@@ -221,13 +221,13 @@ void CWriteHomePageFrame::ShowHomeworkInfo() {
   words->SetText(m_teacherMessage.IsEmpty() ? "练习留言: 暂无" : ("练习留言: " + m_teacherMessage).GetString());
 }
 
-CWriteHomePageFrame::ButtonState CWriteHomePageFrame::PracticeButton(int mode, double completion, double lastScore,
+CWriteHomePageFrame::ButtonState CWriteHomePageFrame::PracticeButton(WriteMode mode, double completion, double lastScore,
                                                                      int status, int useTime, int limitTime) {
   ButtonState state;
   const CString unsubmitted = 100 - completion < kTiny ? "(未交卷)" : "";
   const bool timed = useTime != 0 && limitTime != 0;
   const int remaining = limitTime - useTime;
-  if (mode != 0) {
+  if (mode != WriteMode::kHomework) {
     if (completion >= kTiny) {
       state.text.Format("继续练习\n(已完成%.lf%% %s)", completion, unsubmitted.GetString());
     } else {
@@ -357,7 +357,7 @@ void CWriteHomePageFrame::OnClick(TNotifyUI& msg) {
 }
 
 int CWriteHomePageFrame::RunLoadTask(bool viewLast) {
-  const int mode = m_mode;
+  const WriteMode mode = m_mode;
   const CString paperId = m_paperId;
   HWND self = m_hWnd;
   std::weak_ptr<bool> alive = m_alive;

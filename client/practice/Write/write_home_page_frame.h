@@ -16,6 +16,7 @@
 
 #include "client/account/frame/frame_skeleton.h"
 #include "client/practice/Write/write_page_data.h"
+#include "client/practice/Write/write_shared_data.h"
 #include "platform/mfc/cstring.h"
 
 class CWriteHomePageFrame : public FrameSkeleton {
@@ -50,7 +51,7 @@ class CWriteHomePageFrame : public FrameSkeleton {
     bool showLast = false;
     bool hideLast = false;  // the last score was hidden explicitly
   };
-  static ButtonState PracticeButton(int mode, double completion, double lastScore, int status, int useTime,
+  static ButtonState PracticeButton(WriteMode mode, double completion, double lastScore, int status, int useTime,
                                     int limitTime);
 
   const std::vector<WriteNaviEntry>& Parts() const { return m_parts; }
@@ -69,7 +70,7 @@ class CWriteHomePageFrame : public FrameSkeleton {
   int RunLoadTask(bool viewLast);
   DuiLib::CControlUI* Find(const char* name) { return m_pm.FindControl(name); }
 
-  int m_mode = 1;
+  WriteMode m_mode = WriteMode::kOwnPractice;
   CString m_paperId;
   CString m_paperName;
   CString m_catalogue;

@@ -12,6 +12,12 @@
 // limit, else the time used) and, once a limit has passed, submits the paper by itself (1236)
 // and opens the report; answers still pending in RW_Result_Ex are submitted when the window
 // opens; the time used is stored at close.
+//
+// The class is written by concern: the window, its panel and exit (write_item_frame.cpp), the
+// pages and the moves between them (write_item_paging.cpp), the answer clock and time-up
+// submission (write_item_clock.cpp), the composition pages (write_item_composition.cpp), the
+// page's answers and the pending ones (write_item_answers.cpp), and correction mode
+// (write_item_correction.cpp).
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +25,7 @@
 #include "client/account/frame/frame_skeleton.h"
 #include "client/db/essay_table.h"
 #include "client/db/read_write_table.h"
+#include "client/practice/Write/write_shared_data.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/imm.h"
 
@@ -27,6 +34,16 @@ struct WriteJumpRequest;
 
 class CWriteItemFrame : public FrameSkeleton {
  public:
+  // The states of the bottom panel "TbUnderPannel" (its height, tab and button; SetPanelState).
+  enum class PanelState {
+    kWriting = 0,           // writing a composition
+    kComposition = 1,       // a composition page, reading
+    kAnswerPage = 2,        // a page of the answer view
+    kQuestionPage = 3,      // a question page
+    kCorrection = 4,        // a page of correction mode, by the mistake's kind
+    kCorrectionResult = 5,  // the answer view in correction mode
+  };
+
   static constexpr const char* kClassName = "WriteItemFrame";
   static constexpr const char* kTitleSuffix = "-读写同步-练习页";
   static constexpr const char* kSheetTitleSuffix = "-读写同步-答题卡";
@@ -50,7 +67,7 @@ class CWriteItemFrame : public FrameSkeleton {
   // submitted (a homework's "m/homework/submit", else "m/exam/submit"); on success the rows are
   // marked handled and the paper's scores copied into the shared data. 0, -2 the sync failed,
   // -1 the submission (on a pool thread; writes the shared data).
-  static int SubmitPendingRows(int mode, const CString& paperId, const CString& selectionKey,
+  static int SubmitPendingRows(WriteMode mode, const CString& paperId, const CString& selectionKey,
                                const std::vector<RwResultRow>& rows);
 
   // The code of one collection of the page's answers: 0 handled, 91007 the homework expired, any
@@ -111,9 +128,8 @@ class CWriteItemFrame : public FrameSkeleton {
   virtual void ShowQuestion(const CString& questionId = CString(), int preOrder = -1, int order = 0);
   virtual void ShowCompositionPart();
   virtual void UpdateNextButton();
-  void SetPanelState(int state);
+  void SetPanelState(PanelState state);
   bool OnQuestionPage() const { return m_index < m_groups.size(); }
-  void PostToMainWindow(UINT message, WPARAM wParam = 0);
   void OnClick(DuiLib::TNotifyUI& msg) override;
   // A topic option of a composition page chosen: kept as the composition's topic, its task shown.
   void OnSelectChanged(DuiLib::TNotifyUI& msg) override;
@@ -146,7 +162,7 @@ class CWriteItemFrame : public FrameSkeleton {
   std::vector<EssayRow> m_essays;
   int m_pageCount = 0;
   unsigned m_index = 0;
-  int m_mode = 1;
+  WriteMode m_mode = WriteMode::kOwnPractice;
   CString m_paperId;
   CString m_selectionKey;
   CString m_paperName;

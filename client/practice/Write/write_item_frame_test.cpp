@@ -12,6 +12,8 @@
 #include "client/app/testutil/app_test_support.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/testutil/leak_check.h"
+#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/practice/Write/testutil/write_exam_fixture.h"
 #include "client/practice/Write/testutil/write_window_fixture.h"
@@ -86,7 +88,7 @@ class WriteItemFrameTest : public writetest::WriteWindowFixture {
   }
   static void Share(int mode, const char* selectionKey = "") {
     auto data = std::make_shared<RWDataStruct::UISharedData>();
-    data->mode = mode;
+    data->mode = static_cast<WriteMode>(mode);
     data->homeworkId = "x1";
     data->name = "期中读写";
     data->selectionKey = selectionKey;
@@ -216,6 +218,23 @@ TEST_F(WriteItemFrameTest, ASelectionKeyShowsThatGroupOnlyAndExitReloadsTheSelec
     EXPECT_EQ(frames_.shown, std::vector<std::string>{"confirm {g 1}还没完成及交卷，确定退出吗？{/g}"}) << key;
     Close(f);
   }
+}
+
+// With no main window to take it (the program is closing), the exit's request to reload the
+// selection is freed, not left on the heap.
+TEST_F(WriteItemFrameTest, ExitWithASelectionKeyAndNoMainWindowLeavesNothingBehind) {
+  StoreExam();
+  CWriteItemFrame* f = Open(1, "c2");
+  ASSERT_NE(f, nullptr);
+  ASSERT_FALSE(testutil::HeapHasLeaks()) << "the program leaked before this case";
+  VekGlobal::mainWindow.store(nullptr);
+  main_->got.clear();
+  PageAnswers(f, "[]");
+  Click(f, "BtnClose");
+  EXPECT_TRUE(main_->got.empty());
+  EXPECT_FALSE(testutil::HeapHasLeaks()) << "the reload request of the selection was left behind";
+  VekGlobal::mainWindow.store(main_->GetHWND());
+  Close(f);
 }
 
 TEST_F(WriteItemFrameTest, ExitWarnsWhileAnswersAreUnsynchronisedAndStaysWhenNotConfirmed) {

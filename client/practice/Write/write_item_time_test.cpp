@@ -57,7 +57,7 @@ class WriteItemTimeTest : public writetest::WriteWindowFixture {
     Exec("insert or replace into HomeworkList(HomeworkID, Limit_time, Use_time, Point) values('h1', " +
          std::to_string(limit) + ", " + std::to_string(used) + ", 7.5)");
     auto data = std::make_shared<RWDataStruct::UISharedData>();
-    data->mode = 0;
+    data->mode = WriteMode::kHomework;
     data->homeworkId = "h1";
     tag_HomeworkItem record;
     record.HomeworkID = "h1";

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
@@ -104,8 +105,7 @@ void CWriteNaviFrame::OpenWithJump(UINT message, std::unique_ptr<MainWndMsgParam
   CMessageWindow::Post(nullptr, [copy, title] {
     HWND target = ::FindWindow(nullptr, title.GetString());
     if (target == nullptr) return;
-    auto* posted = new WriteJumpRequest(copy);
-    if (!::PostMessage(target, WM_WRITE_JUMP, reinterpret_cast<WPARAM>(posted), 0)) delete posted;
+    msgpayload::Post<WM_WRITE_JUMP>(target, std::make_unique<WriteJumpRequest>(copy));
   });
 }
 
@@ -136,18 +136,18 @@ void CWriteNaviFrame::LoadPaper() {
   m_selectionKey = data->selectionKey;
   m_groups.clear();
   m_parts.clear();
-  CReadWriteTable::getCombs(m_mode != 0, m_paperId, m_selectionKey, m_groups);
+  CReadWriteTable::getCombs(m_mode != WriteMode::kHomework, m_paperId, m_selectionKey, m_groups);
   WriteUtil::BuildNaviEntries(m_groups, m_parts);
   if (m_selectionKey.IsEmpty()) {
     std::vector<EssayRow> essays;
-    if (m_mode == 0) {
+    if (m_mode == WriteMode::kHomework) {
       EssayTbl::GetHomeworkEssays(m_paperId, essays);
     } else {
       EssayTbl::GetExamEssays(m_paperId, essays);
     }
     for (const EssayRow& essay : essays) WriteUtil::AddEssayEntry(essay, m_parts);
   }
-  if (m_mode == 2) {
+  if (m_mode == WriteMode::kCorrection) {
     m_completion = data->completion;
     const WriteNaviEntry* first = m_parts.empty() ? nullptr : &m_parts.front();
     if (first != nullptr && !first->isComposition && !first->summary.questions.empty()) {
@@ -168,7 +168,7 @@ void CWriteNaviFrame::LoadPaper() {
   }
   m_finishTime = data->submitTime;
   m_deadline = static_cast<std::int64_t>(std::time(nullptr));
-  if (m_mode == 0 && data->homework) {
+  if (m_mode == WriteMode::kHomework && data->homework) {
     m_homeworkStatus = data->homework->Status;
     m_homeworkExpired = data->homework->IsExpired;
     m_publishMode = static_cast<unsigned char>(data->homework->ShowAnswerTime);

@@ -14,6 +14,7 @@
 #include "client/account/frame/frame_skeleton.h"
 #include "client/core/main_wnd_records.h"
 #include "client/practice/Write/write_page_data.h"
+#include "client/practice/Write/write_shared_data.h"
 #include "platform/mfc/cstring.h"
 
 class CWriteNaviFrame : public FrameSkeleton {
@@ -93,7 +94,7 @@ class CWriteNaviFrame : public FrameSkeleton {
   int m_unanswered = 0;
   unsigned char m_publishMode = 0;
   int m_modeFlags = 0;
-  int m_mode = 1;
+  WriteMode m_mode = WriteMode::kOwnPractice;
   CString m_paperId;
   CString m_selectionKey;
 };

@@ -4,6 +4,7 @@
 #include <cjson/cJSON.h>
 
 #include "client/core/string_util.h"
+#include "client/core/write_judge.h"
 #include "client/practice/Write/write_util.h"
 
 namespace {
@@ -15,7 +16,7 @@ CString Utf8(const CString& ansi) { return CStringUtil::AnsiToUtf8String(ansi); 
 
 // The item's judgement on its texts in the "ANSI" code page.
 int Judge(int questionType, const HomeworkStruct::Info& item) {
-  return WriteUtil::JudgeAnswer(questionType, item.Type, Ansi(item.Answer), Ansi(item.Input), Ansi(item.keyword));
+  return WriteJudge::JudgeAnswer(questionType, item.Type, Ansi(item.Answer), Ansi(item.Input), Ansi(item.keyword));
 }
 
 double ScoreOf(int judgement, double point) { return judgement == 2 ? point : judgement == 1 ? point / 2 : 0.0; }

@@ -6,6 +6,7 @@
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
@@ -21,16 +22,6 @@ namespace {
 
 constexpr const char* kNotPublished = "答案将在练习结束后公布";
 
-void PostToMain(UINT message, WPARAM wParam = 0) {
-  if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, message, wParam, 0);
-}
-
-void PostText(UINT message, const CString& text) {
-  HWND main = VekGlobal::mainWindow.load();
-  auto* copy = new CString(text);
-  if (main == nullptr || !::PostMessage(main, message, reinterpret_cast<WPARAM>(copy), 0)) delete copy;
-}
-
 std::shared_ptr<RWDataStruct::UISharedData::MistakeDetail> Mistake() { return GetUISharedData(false)->mistake; }
 
 }  // namespace
@@ -45,14 +36,14 @@ void CWriteReportFrame::RegisterMaker() {
 int CWriteReportFrame::ButtonsFor(const ButtonCase& c, int flag) {
   const bool opened = (flag & (1 | 2 | 8)) != 0;
   const int standard = (flag & 4) != 0 ? 12 : opened ? 8 : -1;
-  if (c.mode == 0) {
+  if (c.mode == WriteMode::kHomework) {
     if (c.publishMode == 2) return standard;
     if (c.publishMode != 1) return -1;
     if (opened) return c.published ? 8 : 16;
     if ((flag & 4) != 0) return c.published ? 12 : 20;
     return -1;
   }
-  if (c.mode == 2) {
+  if (c.mode == WriteMode::kCorrection) {
     if ((flag & 16) != 0) return 8 | (c.correctedBefore ? 0 : 32);
     if ((flag & 4) != 0) return 12 | (c.notCorrected ? 32 : c.correctedBefore ? 0 : 64);
     return -1;
@@ -99,7 +90,7 @@ std::string CWriteReportFrame::CountdownText(std::int64_t secondsLeft) {
 }
 
 bool CWriteReportFrame::AnswersHidden() const {
-  return m_mode == 0 && m_publishMode == 1 && m_deadline > static_cast<std::int64_t>(std::time(nullptr));
+  return m_mode == WriteMode::kHomework && m_publishMode == 1 && m_deadline > static_cast<std::int64_t>(std::time(nullptr));
 }
 
 bool CWriteReportFrame::Submitted() const { return GetUISharedData(false)->submitted; }
@@ -142,7 +133,7 @@ void CWriteReportFrame::UpdateSummary() {
   m_pm.FindControl("LbStar")->SetBkImage(star.GetString());
   CControlUI* finish = m_pm.FindControl("LbFinishTime");
   finish->SetText(("完成时间:" + m_finishTime.str()).c_str());
-  finish->SetVisible(m_mode == 0);
+  finish->SetVisible(m_mode == WriteMode::kHomework);
   if (CTabLayoutUI* rate = FindTabLayout("TbComRate")) rate->SelectItem(1);
   // What is left to answer belongs to the answer sheet.
   if (CControlUI* left = m_pm.FindControl("TbUnfinshPage")) left->SetVisible(false);
@@ -185,7 +176,7 @@ void CWriteReportFrame::OnOpenFlags(int flag) {
   const int buttons = ButtonsFor(c, flag);
   if (buttons >= 0) ShowButtons(static_cast<unsigned>(buttons));
   const auto data = GetUISharedData(false);
-  if (m_mode == 0 && data->homework && data->homework->LimitTime > 0) {
+  if (m_mode == WriteMode::kHomework && data->homework && data->homework->LimitTime > 0) {
     const int used = flag == 4 ? data->homework->UseTime : HomeworkList::GetHomework(m_paperId).UseTime;
     if (CControlUI* finish = m_pm.FindControl("LbFinishTime")) {
       CString text;
@@ -203,10 +194,10 @@ CControlUI* CWriteReportFrame::FirstNode() {
 void CWriteReportFrame::OnWindowInit(TNotifyUI&) {
   const auto data = GetUISharedData(false);
   HWND self = GetHWND();
-  if (!InCorrection() && data->submitted && !(m_mode == 0 && m_publishMode == 1 && AnswersHidden())) {
+  if (!InCorrection() && data->submitted && !(m_mode == WriteMode::kHomework && m_publishMode == 1 && AnswersHidden())) {
     int mistakes = CReadWriteTable::countNotFull(m_selectionKey);
     if (m_selectionKey.IsEmpty()) {
-      mistakes += EssayTbl::CountLowScores(m_paperId, m_mode == 0 ? EssayTbl::kHomeworkTable : EssayTbl::kExamTable);
+      mistakes += EssayTbl::CountLowScores(m_paperId, m_mode == WriteMode::kHomework ? EssayTbl::kHomeworkTable : EssayTbl::kExamTable);
     }
     if (mistakes > 0) {
       if (CControlUI* wrongbook = m_pm.FindControl("BtnWrongbook")) {
@@ -228,7 +219,7 @@ void CWriteReportFrame::OnWindowInit(TNotifyUI&) {
   } else {
     FrameUtil::ShowWarning(self, 0, "加载失败, 请退出重试", 3000, 0, 0);
   }
-  if (m_mode == 0 && data->submitted && FrameUtil::ShowHomeworkFail(self, m_paperId) == -1) {
+  if (m_mode == WriteMode::kHomework && data->submitted && FrameUtil::ShowHomeworkFail(self, m_paperId) == -1) {
     FrameUtil::ShowHomeworkFeedback(self, m_paperId, 3000);
   }
 }
@@ -252,7 +243,7 @@ void CWriteReportFrame::OnClick(TNotifyUI& msg) {
   } else if (name == "LbDifficultyRate") {
     FrameUtil::ShowDifficultyRate(GetHWND());
   } else if (std::string(msg.pSender->GetClass()) == "OptionUI") {
-    const bool mayOpen = m_mode != 0 || m_publishMode == 2 || (m_publishMode == 1 && Published());
+    const bool mayOpen = m_mode != WriteMode::kHomework || m_publishMode == 2 || (m_publishMode == 1 && Published());
     if (mayOpen) {
       OnItemSelect(msg.pSender);
     } else {
@@ -281,10 +272,10 @@ void CWriteReportFrame::ShowFirstAnswer() {
 }
 
 void CWriteReportFrame::CloseReport() {
-  const CString homeworkId = m_mode == 0 ? m_paperId : CString();
+  const CString homeworkId = m_mode == WriteMode::kHomework ? m_paperId : CString();
   if (FrameUtil::ActivateStudyPlan(homeworkId.str())) return;
   if (!m_selectionKey.IsEmpty()) {
-    PostText(WM_WRITE_TEXT, m_paperId);
+    msgpayload::PostTextToMain<WM_WRITE_TEXT>(m_paperId.str());
     return;
   }
   switch (m_modeFlags) {
@@ -294,14 +285,14 @@ void CWriteReportFrame::CloseReport() {
       break;
     }
     case 2:
-      if (!FrameUtil::OpenHomeworkById(homeworkId, false)) PostToMain(WM_RETURN_TO_MAIN);
+      if (!FrameUtil::OpenHomeworkById(homeworkId, false)) msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
       break;
     case 4:
-      PostToMain(WM_RETURN_TO_MAIN);
-      if (InCorrection() && Submitted()) PostToMain(WM_MAIN_WRONGBOOK, 1);
+      msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
+      if (InCorrection() && Submitted()) msgpayload::PostToMain<WM_MAIN_WRONGBOOK>(1);
       break;
     case 16:
-      PostToMain(WM_RETURN_TO_MAIN);
+      msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
       break;
     default:
       break;
@@ -309,14 +300,14 @@ void CWriteReportFrame::CloseReport() {
 }
 
 void CWriteReportFrame::FinishReport() {
-  const CString homeworkId = m_mode == 0 ? m_paperId : CString();
+  const CString homeworkId = m_mode == WriteMode::kHomework ? m_paperId : CString();
   if (FrameUtil::ActivateStudyPlan(homeworkId.str())) return;
   if (!m_selectionKey.IsEmpty()) {
-    PostText(WM_WRITE_TEXT, m_paperId);
+    msgpayload::PostTextToMain<WM_WRITE_TEXT>(m_paperId.str());
     return;
   }
-  PostToMain(WM_RETURN_TO_MAIN);
-  if (InCorrection() && Submitted()) PostToMain(WM_MAIN_WRONGBOOK, 1);
+  msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
+  if (InCorrection() && Submitted()) msgpayload::PostToMain<WM_MAIN_WRONGBOOK>(1);
 }
 
 void CWriteReportFrame::ReviseMistake() {
@@ -329,12 +320,12 @@ void CWriteReportFrame::ReviseMistake() {
 
 void CWriteReportFrame::NextMistake() {
   if (!InCorrection()) return;
-  PostToMain(WM_RETURN_TO_MAIN);
-  PostText(WM_WRONGBOOK_TEXT, m_paperId);
+  msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
+  msgpayload::PostTextToMain<WM_WRONGBOOK_TEXT>(m_paperId.str());
 }
 
 void CWriteReportFrame::OpenWrongbook() {
   if (InCorrection()) return;
-  PostToMain(WM_RETURN_TO_MAIN);
-  PostToMain(WM_MAIN_WRONGBOOK, 1);
+  msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
+  msgpayload::PostToMain<WM_MAIN_WRONGBOOK>(1);
 }

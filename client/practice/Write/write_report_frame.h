@@ -23,7 +23,7 @@ class CWriteReportFrame : public CWriteNaviFrame {
 
   // What decides the buttons of an open flag.
   struct ButtonCase {
-    int mode = 1;
+    WriteMode mode = WriteMode::kOwnPractice;
     int publishMode = 0;
     bool published = false;
     bool correctedBefore = false;
@@ -66,6 +66,6 @@ class CWriteReportFrame : public CWriteNaviFrame {
  private:
   void OnItemSelect(DuiLib::CControlUI* node);
   DuiLib::CControlUI* FirstNode();
-  bool InCorrection() const { return m_mode == 2; }
+  bool InCorrection() const { return m_mode == WriteMode::kCorrection; }
   bool Submitted() const;
 };

@@ -79,19 +79,19 @@ TEST(WriteReportButtons, ByOpenFlagModeAndPublication) {
     int flag;
     int buttons;
   } cases[] = {
-      {"practice, submitted", C{1}, 4, 12},
-      {"practice, selection", C{1}, 8, 8},
-      {"practice, wrongbook flag", C{1}, 16, -1},
-      {"homework published after the end, published", C{0, 1, true}, 2, 8},
-      {"homework published after the end, not yet", C{0, 1, false}, 2, 16},
-      {"homework published after the end, submitted", C{0, 1, false}, 4, 20},
-      {"homework published at once", C{0, 2}, 4, 12},
-      {"homework of another publication", C{0, 0}, 4, -1},
-      {"correction from the wrongbook", C{2}, 16, 8 | 32},
-      {"corrected before, from the wrongbook", C{2, 0, false, true}, 16, 8},
-      {"correction submitted, corrected", C{2}, 4, 12 | 64},
-      {"correction submitted, not corrected", C{2, 0, false, false, true}, 4, 12 | 32},
-      {"corrected before, submitted", C{2, 0, false, true}, 4, 12},
+      {"practice, submitted", C{WriteMode::kOwnPractice}, 4, 12},
+      {"practice, selection", C{WriteMode::kOwnPractice}, 8, 8},
+      {"practice, wrongbook flag", C{WriteMode::kOwnPractice}, 16, -1},
+      {"homework published after the end, published", C{WriteMode::kHomework, 1, true}, 2, 8},
+      {"homework published after the end, not yet", C{WriteMode::kHomework, 1, false}, 2, 16},
+      {"homework published after the end, submitted", C{WriteMode::kHomework, 1, false}, 4, 20},
+      {"homework published at once", C{WriteMode::kHomework, 2}, 4, 12},
+      {"homework of another publication", C{WriteMode::kHomework, 0}, 4, -1},
+      {"correction from the wrongbook", C{WriteMode::kCorrection}, 16, 8 | 32},
+      {"corrected before, from the wrongbook", C{WriteMode::kCorrection, 0, false, true}, 16, 8},
+      {"correction submitted, corrected", C{WriteMode::kCorrection}, 4, 12 | 64},
+      {"correction submitted, not corrected", C{WriteMode::kCorrection, 0, false, false, true}, 4, 12 | 32},
+      {"corrected before, submitted", C{WriteMode::kCorrection, 0, false, true}, 4, 12},
   };
   for (const auto& c : cases) EXPECT_EQ(CWriteReportFrame::ButtonsFor(c.c, c.flag), c.buttons) << c.name;
 }
@@ -210,7 +210,7 @@ TEST_F(WriteReportTest, AHomeworkWaitingForPublicationPastItsDeadlineIsGradedBut
 
 TEST_F(WriteReportTest, APartOpenedFromTheSelectionShowsOnlyItsAnswerButtonAndClosesToTheSelection) {
   auto data = std::make_shared<RWDataStruct::UISharedData>();
-  data->mode = 1;
+  data->mode = WriteMode::kOwnPractice;
   data->homeworkId = "x1";
   data->name = "期中读写";
   data->selectionKey = "c1";
@@ -234,7 +234,7 @@ TEST_F(WriteReportTest, APartOpenedFromTheSelectionShowsOnlyItsAnswerButtonAndCl
 
 TEST_F(WriteReportTest, ASubmittedPaperWithMistakesOffersTheWrongbookAndLeavesForIt) {
   auto data = std::make_shared<RWDataStruct::UISharedData>();
-  data->mode = 1;
+  data->mode = WriteMode::kOwnPractice;
   data->homeworkId = "x1";
   data->name = "期中读写";
   data->submitted = true;

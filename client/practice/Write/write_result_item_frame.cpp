@@ -5,6 +5,7 @@
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/script_literal.h"
 #include "client/core/string_util.h"
@@ -25,9 +26,9 @@ void CWriteResultItemFrame::RegisterMaker() {
 }
 
 void CWriteResultItemFrame::OnWindowInit(TNotifyUI&) {
-  CCommonUtil::SetTranslateSwitch(m_mode == 0 ? m_paperId : CString(), true);
+  CCommonUtil::SetTranslateSwitch(m_mode == WriteMode::kHomework ? m_paperId : CString(), true);
   const auto data = GetUISharedData(false);
-  if (m_mode == 2 && data->submitted) {
+  if (m_mode == WriteMode::kCorrection && data->submitted) {
     const bool corrected = !(data->mistake && data->mistake->notCorrected);
     HWND self = GetHWND();
     CMessageWindow::PostDelayed(self, 800, [self, corrected] {
@@ -38,7 +39,7 @@ void CWriteResultItemFrame::OnWindowInit(TNotifyUI&) {
 }
 
 void CWriteResultItemFrame::SetTitleText() {
-  if (m_mode != 2) {
+  if (m_mode != WriteMode::kCorrection) {
     SetControlText("ItemName", m_paperName.str());
     return;
   }
@@ -87,7 +88,7 @@ void CWriteResultItemFrame::ShowQuestion(const CString& questionId, int preOrder
                                      ScriptStringLiteral(target).c_str(), first);
     }
   }
-  SetPanelState(m_mode == 2 ? 5 : 3);
+  SetPanelState(m_mode == WriteMode::kCorrection ? PanelState::kCorrectionResult : PanelState::kQuestionPage);
   SetControlText("UnitName", group ? group->Name.str() : std::string());
 }
 
@@ -96,12 +97,12 @@ void CWriteResultItemFrame::ShowCompositionPart() {
   const EssayRow& essay = m_essays[m_index - m_groups.size()];
   if (!essay.exRow) return;
   std::string url = ServiceWebBase().str() + "/zw/pc-result.html?seq_id=" + CStringUtil::UrlEncode(essay.exRow->SeqID, false).str();
-  if (m_mode == 2) url += "&mistake_id=" + CStringUtil::UrlEncode(m_paperId, false).str();
+  if (m_mode == WriteMode::kCorrection) url += "&mistake_id=" + CStringUtil::UrlEncode(m_paperId, false).str();
   if (m_cef != nullptr) {
     m_cef->LoadUrl(url.c_str());
     m_cef->ExecuteJavaScriptFormat("setZoom(%.02f)", CCommonUtil::GetWebViewFontSize(false));
   }
-  SetPanelState(m_mode == 2 ? 5 : 2);
+  SetPanelState(m_mode == WriteMode::kCorrection ? PanelState::kCorrectionResult : PanelState::kAnswerPage);
   SetControlText("UnitName", CStringUtil::Utf8ToAnsiString(essay.Name.GetString()).str());
   CString index;
   index.Format("%u/%d", m_index + 1, m_pageCount);
@@ -110,26 +111,26 @@ void CWriteResultItemFrame::ShowCompositionPart() {
 
 void CWriteResultItemFrame::OpenAnswerSheet() {
   if (::IsZoomed(GetHWND())) ::SendMessage(GetHWND(), WM_SYSCOMMAND, SC_RESTORE, 0);
-  PostToMainWindow(WM_OPEN_WRITE_REPORT);
+  msgpayload::PostToMain<WM_OPEN_WRITE_REPORT>();
 }
 
 void CWriteResultItemFrame::ConfirmExit() {
   if (::IsZoomed(GetHWND())) ::SendMessage(GetHWND(), WM_SYSCOMMAND, SC_RESTORE, 0);
   const auto data = GetUISharedData(false);
-  if (m_mode != 2) {
-    PostToMainWindow(WM_OPEN_WRITE_REPORT);
+  if (m_mode != WriteMode::kCorrection) {
+    msgpayload::PostToMain<WM_OPEN_WRITE_REPORT>();
     return;
   }
   if (data->mistake && data->mistake->kind == 1 && !data->submitted) {
-    PostToMainWindow(WM_OPEN_WRITE_REPORT);
+    msgpayload::PostToMain<WM_OPEN_WRITE_REPORT>();
     return;
   }
-  PostToMainWindow(WM_RETURN_TO_MAIN);
-  if (data->submitted) PostToMainWindow(WM_MAIN_WRONGBOOK, 1);
+  msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
+  if (data->submitted) msgpayload::PostToMain<WM_MAIN_WRONGBOOK>(1);
 }
 
 void CWriteResultItemFrame::OnResultAction() {
-  if (m_mode != 2) return;
+  if (m_mode != WriteMode::kCorrection) return;
   UpdateUISharedData([](RWDataStruct::UISharedData& d) { d.submitted = false; });
   auto request = std::make_unique<MainWndMsgParam>();
   request->recreate = true;

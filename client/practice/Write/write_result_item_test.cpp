@@ -44,7 +44,7 @@ class WriteResultItemTest : public writetest::WriteWindowFixture {
   // The shared paper by mode; in mode 2 a mistake of that kind, submitted or not.
   static void Share(int mode, int kind = 2, bool submitted = false) {
     auto data = std::make_shared<RWDataStruct::UISharedData>();
-    data->mode = mode;
+    data->mode = static_cast<WriteMode>(mode);
     data->homeworkId = "x1";
     data->name = "期中读写";
     data->submitted = submitted;

@@ -3,6 +3,7 @@
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -217,16 +218,12 @@ void CWriteSelectFrame::OpenPart(const CString& data, bool result) {
   if (data.Find("Essay") >= 0) {
     CString essayId = data;
     essayId.Replace("Essay", "");
-    auto* request = new MainWndMsgParam;  // the main window frees it
+    auto request = std::make_unique<MainWndMsgParam>();  // the main window frees it
     request->recreate = true;
     request->text3 = paperId;
     request->subId = essayId;
     request->name = shared->name;
-    HWND main = VekGlobal::mainWindow.load();
-    if (main == nullptr ||
-        !::PostMessage(main, WM_OPEN_ESSAY_WRITING, reinterpret_cast<WPARAM>(request), result ? 1 : 0)) {
-      delete request;
-    }
+    msgpayload::PostToMain<WM_OPEN_ESSAY_WRITING>(std::move(request), result ? 1 : 0);
   } else if (data.Find("Comb") >= 0) {
     if (LoadPartData(paperId, result) != 0) return;
     CString combinationId = data;

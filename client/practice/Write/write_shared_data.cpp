@@ -15,7 +15,7 @@ std::shared_ptr<RWDataStruct::UISharedData>& Shared() {
 void RWDataStruct::UISharedData::SetHomework(const tag_HomeworkItem& record) {
   homework = std::make_shared<tag_HomeworkItem>(record);
   const tag_HomeworkItem& h = *homework;
-  mode = 0;
+  mode = WriteMode::kHomework;
   homeworkId = h.HomeworkID;
   point = h.Point;
   pointOrNone = h.Point;
@@ -36,7 +36,7 @@ void RWDataStruct::UISharedData::SetMistakeDetail(int kind, bool notCorrected, b
   detail->notCorrected = notCorrected;
   detail->correctedBefore = correctedBefore;
   mistake = std::move(detail);
-  mode = 2;
+  mode = WriteMode::kCorrection;
 }
 
 std::shared_ptr<RWDataStruct::UISharedData> GetUISharedData(bool recreate) {

@@ -8,17 +8,26 @@
 #include "client/db/homework_list.h"
 #include "platform/mfc/cstring.h"
 
+// The practice modes of the read-write windows.
+enum class WriteMode : int {
+  kHomework = 0,     // a homework
+  kOwnPractice = 1,  // a paper of the read-write tab (the default)
+  kCorrection = 2,   // a mistake redone from the wrongbook
+};
+// The mode's number where the service requests and the tables take one (the same values).
+constexpr int ModeNumber(WriteMode mode) { return static_cast<int>(mode); }
+
 namespace RWDataStruct {
 // What the reading-writing windows share; one object behind GetUISharedData.
 struct UISharedData {
-  // The mistake being redone (mode 2).
+  // The mistake being redone (correction mode).
   struct MistakeDetail {
     int kind = 0;                  // 0 a composition, 1 a chapter's question, 2 another question
     bool notCorrected = false;     // the last correction submit corrected nothing or failed
     bool correctedBefore = false;  // the wrongbook lists the mistake as corrected
   };
 
-  int mode = 1;           // 0 homework, 1 own practice, 2 a mistake redone
+  WriteMode mode = WriteMode::kOwnPractice;
   CString homeworkId;     // the paper id: homework id, exam id or mistake id by mode
   CString selectionKey;   // the combination chosen in the selection window, else empty
   double point = 0;
@@ -38,7 +47,7 @@ struct UISharedData {
 
   // Copies the record into a new shared object and takes the values from that copy.
   void SetHomework(const tag_HomeworkItem& record);
-  // A new mistake record with these values in place of the old one; the mode becomes 2.
+  // A new mistake record with these values in place of the old one; the mode becomes correction.
   void SetMistakeDetail(int kind, bool notCorrected, bool correctedBefore);
 };
 }  // namespace RWDataStruct

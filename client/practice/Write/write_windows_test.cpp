@@ -270,7 +270,7 @@ TEST(WriteHomePageTexts, PracticeButtonByModeCompletionAndTime) {
   };
   for (const auto& c : cases) {
     const CWriteHomePageFrame::ButtonState s =
-        CWriteHomePageFrame::PracticeButton(c.mode, c.completion, c.last, c.status, c.used, c.limit);
+        CWriteHomePageFrame::PracticeButton(static_cast<WriteMode>(c.mode), c.completion, c.last, c.status, c.used, c.limit);
     EXPECT_EQ(s.text, c.text) << c.mode << " " << c.completion << " " << c.status;
     EXPECT_EQ(s.showLast, c.showLast) << c.text;
   }

@@ -12,6 +12,7 @@
 #include "client/core/md5.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
+#include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/practice_helpers.h"
 #include "client/core/product_texts.h"
@@ -566,9 +567,7 @@ void CDubPracticeFrame::Save() {
   request->recreate = true;
   request->name = m_homeworkId;
   request->closeCurrent = true;
-  if (HWND main = VekGlobal::mainWindow.load()) {
-    if (::PostMessage(main, WM_OPEN_DUB_RESULT, reinterpret_cast<WPARAM>(request.get()), 0)) request.release();
-  }
+  msgpayload::PostToMain<WM_OPEN_DUB_RESULT>(std::move(request));
 }
 
 void CDubPracticeFrame::OpenScore() {
@@ -578,9 +577,7 @@ void CDubPracticeFrame::OpenScore() {
   request->closeCurrent = true;
   request->number5 = m_module;
   request->option1 = true;
-  if (HWND main = VekGlobal::mainWindow.load()) {
-    if (::PostMessage(main, WM_OPEN_DUB_RESULT, reinterpret_cast<WPARAM>(request.get()), 0)) request.release();
-  }
+  msgpayload::PostToMain<WM_OPEN_DUB_RESULT>(std::move(request));
 }
 
 void CDubPracticeFrame::Close() {

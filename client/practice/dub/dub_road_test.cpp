@@ -31,6 +31,7 @@
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/testutil/scoring_fixture.h"
 #include "client/server/curl_ex.h"
+#include "client/server/http_client.h"
 #include "client/server/upload_policy.h"
 #include "platform/win/file.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
@@ -68,7 +69,7 @@ class DubRoadTest : public apptest::WritingRoadFixture {
     ASSERT_TRUE(storeServer_.Start());
     store_ = std::make_unique<fake::ObjectStore>(storeServer_);
     store_->AnswerUploadIds();
-    CCurlEx::SetCaFile(storeServer_.CertificateFile());
+    HttpClient::SetCaFile(storeServer_.CertificateFile());
     CUploadPolicy::SetObjectStoreDomain("localhost");
     const std::string policy =
         store_->PolicyJson("rec/", "https://localhost:" + std::to_string(storeServer_.Port()) + "/oss");
@@ -95,7 +96,7 @@ class DubRoadTest : public apptest::WritingRoadFixture {
     online_.reset();
     VekGlobal::SetOSSName("");
     CUploadPolicy::SetObjectStoreDomain(kDefaultObjectStoreDomain);
-    CCurlEx::SetCaFile("");
+    HttpClient::SetCaFile("");
     storeServer_.Stop();
     store_.reset();
     files_.reset();

@@ -2,6 +2,7 @@
 
 #include "client/core/frame_util.h"
 #include "client/core/media_player.h"
+#include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/practice_helpers.h"
 #include "client/core/product_texts.h"
@@ -81,13 +82,8 @@ void PlaceControlBar(HWND frame, CVideoControlWnd* bar, DuiLib::CControlUI* play
 
 void PostPlayTime(CVideoControlWnd* bar, std::int64_t timeMs, std::int64_t lengthMs) {
   if (bar == nullptr || !::IsWindowVisible(bar->GetHWND())) return;
-  auto* time = new float(static_cast<float>(timeMs));
-  auto* length = new float(static_cast<float>(lengthMs));
-  if (!::PostMessage(bar->GetHWND(), WM_PLAY_PROGRESS, reinterpret_cast<WPARAM>(time),
-                     reinterpret_cast<LPARAM>(length))) {
-    delete time;
-    delete length;
-  }
+  msgpayload::Post<WM_PLAY_PROGRESS>(bar->GetHWND(), std::make_unique<float>(static_cast<float>(timeMs)),
+                                     std::make_unique<float>(static_cast<float>(lengthMs)));
 }
 
 void RewindAfterEnd(HWND frame, std::weak_ptr<bool> alive, CVideoControlWnd* bar, CMediaPlayer& video,

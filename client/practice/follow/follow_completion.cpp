@@ -10,6 +10,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/reset_score_thread.h"
@@ -121,10 +122,10 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page) {
   if (main != nullptr) {
     // A zero-terminated copy of the text id; the main window frees it.
     const int length = page.textId.GetLength();
-    char* copy = new char[static_cast<std::size_t>(length) + 1];
-    std::memcpy(copy, page.textId.GetString(), static_cast<std::size_t>(length));
+    auto copy = std::make_unique<char[]>(static_cast<std::size_t>(length) + 1);
+    std::memcpy(copy.get(), page.textId.GetString(), static_cast<std::size_t>(length));
     copy[length] = '\0';
-    if (!::PostMessage(main, WM_PAPER_ROW_REFRESH, reinterpret_cast<WPARAM>(copy), 0)) delete[] copy;
+    msgpayload::Post<WM_PAPER_ROW_REFRESH>(main, std::move(copy));
   }
 
   if (IsHomework(page.homeworkId)) {
@@ -157,14 +158,8 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page) {
   extra->kind = 0;
   extra->flag = page.correction ? 1 : 0;
   CMessageWindow::Post(page.window, [request, extra] {
-    HWND target = VekGlobal::mainWindow.load();
-    auto* r = new MainWndMsgParam(*request);
-    auto* e = new MainWndMsgExtra(*extra);
-    if (target == nullptr ||
-        !::PostMessage(target, WM_OPEN_FOLLOW_RESULT, reinterpret_cast<WPARAM>(r), reinterpret_cast<LPARAM>(e))) {
-      delete r;
-      delete e;
-    }
+    msgpayload::PostToMain<WM_OPEN_FOLLOW_RESULT>(std::make_unique<MainWndMsgParam>(*request),
+                                                  std::make_unique<MainWndMsgExtra>(*extra));
   });
   return FollowCompletionResult::ResultPage;
 }

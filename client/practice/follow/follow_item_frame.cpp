@@ -10,6 +10,7 @@
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
+#include "client/core/message_payload.h"
 #include "client/core/mic_recorder.h"
 #include "client/core/product_texts.h"
 #include "client/core/time_util.h"
@@ -481,13 +482,12 @@ void CFollowItemFrameWnd::ToggleSpeedWindow() {
   ::ShowWindow(m_volume->GetHWND(), ::IsWindowVisible(m_volume->GetHWND()) ? SW_HIDE : SW_SHOW);
 }
 
-void CFollowItemFrameWnd::PostToMain(UINT message, bool closeCurrent) {
-  auto* param = new MainWndMsgParam;
+void CFollowItemFrameWnd::PostReturnRequest(UINT message, bool closeCurrent) {
+  auto param = std::make_unique<MainWndMsgParam>();
   param->id = m_request.textId;
   param->name = m_request.homeworkId;
   param->closeCurrent = closeCurrent;
-  HWND main = VekGlobal::mainWindow.load();
-  if (main == nullptr || !::PostMessage(main, message, reinterpret_cast<WPARAM>(param), 0)) delete param;
+  msgpayload::PostToMain(message, std::move(param));
 }
 
 void CFollowItemFrameWnd::Exit(bool confirm) {
@@ -512,16 +512,16 @@ void CFollowItemFrameWnd::Exit(bool confirm) {
   HWND main = VekGlobal::mainWindow.load();
   const bool homework = IsHomework();
   if (!confirm) {
-    PostToMain(WM_OPEN_FOLLOW_STUDY, true);
+    PostReturnRequest(WM_OPEN_FOLLOW_STUDY, true);
   } else if (m_request.correction) {
     if (main != nullptr) {
       ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
       ::PostMessage(main, WM_WRONGBOOK_REFRESH, 0, 0);
     }
   } else if (!homework) {
-    PostToMain(m_request.returnTitle == ProductTexts::PageTitle("-同步课文-列表") ? WM_OPEN_TEXT_LIST
-                                                                                  : WM_OPEN_FOLLOW_STUDY,
-               true);
+    PostReturnRequest(m_request.returnTitle == ProductTexts::PageTitle("-同步课文-列表") ? WM_OPEN_TEXT_LIST
+                                                                                         : WM_OPEN_FOLLOW_STUDY,
+                      true);
   } else if (main != nullptr) {
     ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
   }

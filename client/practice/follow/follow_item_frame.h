@@ -139,7 +139,8 @@ class CFollowItemFrameWnd : public FrameSkeleton {
   void ShowUseTime(bool show);
   void Exit(bool confirm);
   void ToggleSpeedWindow();
-  void PostToMain(UINT message, bool closeCurrent);
+  // Posts the request that returns to the list or study page (message), closing this window or not.
+  void PostReturnRequest(UINT message, bool closeCurrent);
 
   FollowItemRequest m_request;
   std::unique_ptr<FollowSentenceScoring> m_scoring;

@@ -7,6 +7,7 @@
 #include "client/core/homework_time.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_list.h"
@@ -65,8 +66,6 @@ void CHomeworkFailFrame::Practise() {
     FrameUtil::ShowLoading(m_hWnd, 0, 0);
   }
   HWND main = VekGlobal::mainWindow.load();
-  if (main != nullptr && ::PostMessage(main, WM_MAIN_PAGE_JUMP, reinterpret_cast<WPARAM>(request.get()), 0)) {
-    request.release();  // the main window frees it
-  }
+  msgpayload::Post<WM_MAIN_PAGE_JUMP>(main, std::move(request));  // the main window frees it
   Close();
 }

@@ -11,6 +11,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -392,12 +393,10 @@ void CHomeworkHomePageFrame::OpenModuleWork(bool showScore, bool redo, const CSt
     }
     freshStart = redo || (!m_wrongbookMode && record.Complete < 0.0001);
   }
-  if (main == nullptr || !::PostMessage(main, WM_MAIN_OPEN_MODULE_WORK, reinterpret_cast<WPARAM>(request.get()),
-                                        freshStart ? 1 : 0)) {
+  if (!msgpayload::Post<WM_MAIN_OPEN_MODULE_WORK>(main, std::move(request), freshStart ? 1 : 0)) {
     VEK_LOG(LOG_ERROR, "the module work of homework %s could not be handed to the main window",
             record.HomeworkID.GetString());
     return;
   }
-  request.release();  // the main window frees it
   Close();
 }

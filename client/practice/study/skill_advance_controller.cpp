@@ -4,6 +4,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
 #include "client/core/study_context.h"
@@ -217,8 +218,7 @@ void CSkillAdvanceController::OnClick(CControlUI* sender) {
   } else if (name == "BtnLevel") {
     FrameUtil::ShowLevelTips(m_mainWindow);
   } else if (name == "BtnDubCheckAll") {
-    auto* request = new MainWndMsgParam;  // the main window frees it
-    if (!::PostMessage(m_mainWindow, WM_OPEN_DUB_LIST, reinterpret_cast<WPARAM>(request), 0)) delete request;
+    msgpayload::Post<WM_OPEN_DUB_LIST>(m_mainWindow, std::make_unique<MainWndMsgParam>());  // the main window frees it
   } else if (name == "BtnDubGo") {
     DubUtil::OpenDub(m_mainWindow, "SkillAdvance", CString(sender->GetUserData()), CSkillAdvanceHandler::kDubModule);
   }

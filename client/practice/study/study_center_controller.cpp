@@ -12,6 +12,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/script_literal.h"
 #include "client/core/study_context.h"
@@ -47,10 +48,6 @@ CString Decimal(int value) {
   CString text;
   text.Format("%d", value);
   return text;
-}
-
-void PostToMain(HWND main, UINT message, MainWndMsgParam* param, LPARAM lParam = 0) {
-  if (main == nullptr || !::PostMessage(main, message, reinterpret_cast<WPARAM>(param), lParam)) delete param;
 }
 
 // The control of that name in the subtree (the root too); null without a root.
@@ -437,18 +434,18 @@ void CStudyCenterController::OpenModuleSets(const CString& type, const CString& 
   } else if (type == "127") {
     CWordShareHandler().OpenWordList(m_studyHandler->GetCurrentUnitId());
   } else if (type == "5") {
-    auto* param = new MainWndMsgParam;
+    auto param = std::make_unique<MainWndMsgParam>();
     param->id = setIds;
     param->modal = true;
-    PostToMain(m_mainWindow, WM_OPEN_LISTEN_LIST, param);
+    msgpayload::Post<WM_OPEN_LISTEN_LIST>(m_mainWindow, std::move(param));
   } else if (type == "8") {
-    auto* param = new MainWndMsgParam;
+    auto param = std::make_unique<MainWndMsgParam>();
     param->text2 = setIds;
-    PostToMain(m_mainWindow, WM_OPEN_ESSAY_QUESTION, param, scoreFlag);
+    msgpayload::Post<WM_OPEN_ESSAY_QUESTION>(m_mainWindow, std::move(param), scoreFlag);
   } else if (type == "159") {
-    auto* param = new MainWndMsgParam;
+    auto param = std::make_unique<MainWndMsgParam>();
     param->id = setIds;
-    PostToMain(m_mainWindow, WM_OPEN_TEXT_LIST, param, scoreFlag);
+    msgpayload::Post<WM_OPEN_TEXT_LIST>(m_mainWindow, std::move(param), scoreFlag);
   } else if (type == "104") {
     if (GetPaperDownloadMgr().Acquire(m_mainWindow, setIds, 1, "", "", {}) != 0) {
       FrameUtil::OpenPaperWithResume(setIds.GetString(), "");

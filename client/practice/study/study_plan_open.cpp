@@ -6,6 +6,7 @@
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/product_texts.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
@@ -94,12 +95,7 @@ bool CStudyPlanHandler::OpenPlanHomework(tag_HomeworkItem homework, bool viewRes
     flag = homework.Complete < 0.0001 ? 1 : 0;
   }
   // The main window frees the request.
-  PageJumpRequest* posted = request.release();
-  if (main == nullptr || !::PostMessage(main, WM_MAIN_OPEN_MODULE_WORK, reinterpret_cast<WPARAM>(posted), flag)) {
-    delete posted;
-    return false;
-  }
-  return true;
+  return msgpayload::Post<WM_MAIN_OPEN_MODULE_WORK>(main, std::move(request), flag);
 }
 
 void CStudyPlanHandler::ShowPlanRemark(HWND parent, const CString& text) {

@@ -1,5 +1,6 @@
 // The phonetic-symbol item window: start-up, the item list, the current item, the buttons and
 // messages, the exit confirmation, the navigation window and the challenge's completion.
+#include "client/core/message_payload.h"
 #include "client/practice/symbol/symbol_item_frame.h"
 
 #include <memory>
@@ -277,12 +278,12 @@ void CSymbolItemFrameWnd::OnClick(TNotifyUI& msg) {
     ReplayRecording(false);
   } else if (name == "Common_CloseBtn") {
     if (m_fromLearning) {
-      auto* request = new MainWndMsgParam;
+      auto request = std::make_unique<MainWndMsgParam>();
       request->id = m_pubNo;
       request->name = m_homeworkId;
       request->recreate = false;
       request->closeCurrent = true;
-      PostToMain(WM_OPEN_SYMBOL_NAVI, request, m_fromLearning ? 1 : 0);
+      msgpayload::PostToMain<WM_OPEN_SYMBOL_NAVI>(std::move(request), m_fromLearning ? 1 : 0);
     } else {
       ConfirmExit();
     }
@@ -392,19 +393,14 @@ void CSymbolItemFrameWnd::OnNavigationPick(WPARAM wParam) {
   RefreshSelectionStatus();
 }
 
-void CSymbolItemFrameWnd::PostToMain(UINT message, MainWndMsgParam* request, LPARAM lParam) {
-  HWND main = VekGlobal::mainWindow.load();
-  if (main == nullptr || !::PostMessage(main, message, reinterpret_cast<WPARAM>(request), lParam)) delete request;
-}
-
 void CSymbolItemFrameWnd::OpenNavigation() {
   PauseStep();
   if (Visible(m_stopBtn)) SetControlState(kPlay);
-  auto* request = new MainWndMsgParam;
+  auto request = std::make_unique<MainWndMsgParam>();
   request->id = m_pubNo;
   request->name = m_homeworkId;
   request->recreate = true;
-  PostToMain(WM_OPEN_SYMBOL_NAVI, request, m_fromLearning ? 1 : 0);
+  msgpayload::PostToMain<WM_OPEN_SYMBOL_NAVI>(std::move(request), m_fromLearning ? 1 : 0);
 }
 
 void CSymbolItemFrameWnd::ConfirmExit() {
@@ -417,13 +413,13 @@ void CSymbolItemFrameWnd::ConfirmExit() {
   if (missing && FrameUtil::ShowConfirm(m_hWnd, "{g 1}再坚持一下就能完成挑战，确定退出吗？{/g}", "", "", 0, 0, 0) != 1) return;
   m_recorder.StopRecord();
   if (m_homeworkId.IsEmpty() || m_homeworkId == "0") {
-    auto* request = new MainWndMsgParam;
+    auto request = std::make_unique<MainWndMsgParam>();
     request->id = m_pubNo;
     request->subId = m_paperName;
     request->name = m_homeworkId;
     request->recreate = true;
     request->closeCurrent = true;
-    PostToMain(WM_OPEN_SYMBOL_LEARN, request, 0);
+    msgpayload::PostToMain<WM_OPEN_SYMBOL_LEARN>(std::move(request), 0);
     return;
   }
   if (FrameUtil::OpenHomeworkById(m_homeworkId, false)) return;
@@ -448,7 +444,7 @@ void CSymbolItemFrameWnd::OnChallengeTimer() {
   Enable(m_naviBtn, true);
   Enable(m_volumeBtn, true);
   const bool complete = CompletionCheck();
-  auto* request = new MainWndMsgParam;
+  auto request = std::make_unique<MainWndMsgParam>();
   request->id = m_pubNo;
   request->name = m_homeworkId;
   request->recreate = true;
@@ -456,7 +452,7 @@ void CSymbolItemFrameWnd::OnChallengeTimer() {
   request->useIdList = true;
   request->option1 = complete;
   VekGlobal::symbolChallengeComplete = complete;
-  PostToMain(WM_OPEN_SYMBOL_NAVI, request, m_fromLearning ? 1 : 0);
+  msgpayload::PostToMain<WM_OPEN_SYMBOL_NAVI>(std::move(request), m_fromLearning ? 1 : 0);
   CString sound;
   sound.Format("%s\\common\\material\\%s", m_appDir.GetString(), "finish.mp3");
   StopPlayer();

@@ -135,7 +135,6 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   void ConfirmExit();
   void OpenNavigation();
   // Posts the request to the main window (freed there; here when the post fails).
-  void PostToMain(UINT message, struct MainWndMsgParam* request, LPARAM lParam);
   void OnCountDownTick() override;
   void OnResultWaitTimeout() override;
   void PlayVideo(const ItemCtrlInfo& step, int attempt) override;

@@ -6,6 +6,7 @@
 #include "client/core/common_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
+#include "client/core/message_payload.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -113,7 +114,7 @@ void CSymbolLearnWnd::PostRequest(UINT message, bool fromLearning) {
   request->name = m_homeworkId;
   request->recreate = true;
   request->closeCurrent = true;
-  SymbolWindows::PostToMain(message, std::move(request), fromLearning ? 1 : 0);
+  msgpayload::PostToMain(message, std::move(request), fromLearning ? 1 : 0);
 }
 
 void CSymbolLearnWnd::OnPageCommand(int command) {

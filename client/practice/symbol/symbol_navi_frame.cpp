@@ -7,6 +7,7 @@
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/string_util.h"
@@ -184,7 +185,7 @@ void CSymbolNaviFrame::OpenPractice(unsigned followUp, std::uintptr_t followUpVa
   request->recreate = false;
   request->followUpMsg = followUp;
   request->followUpWParam = followUpValue;
-  SymbolWindows::PostToMain(WM_OPEN_SYMBOL_ITEM, std::move(request), closeQuestion ? 0 : (m_fromLearning ? 1 : 0));
+  msgpayload::PostToMain<WM_OPEN_SYMBOL_ITEM>(std::move(request), closeQuestion ? 0 : (m_fromLearning ? 1 : 0));
 }
 
 void CSymbolNaviFrame::LeaveToStudyPlanOrMain() {
@@ -200,7 +201,7 @@ void CSymbolNaviFrame::OpenNextPaper() {
     return;
   }
   if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
-  SymbolWindows::PostTextToMain(WM_SYMBOL_PAPER, next);
+  msgpayload::PostTextToMain<WM_SYMBOL_PAPER>(next.str());
 }
 
 void CSymbolNaviFrame::OnClick(TNotifyUI& msg) {
@@ -216,7 +217,7 @@ void CSymbolNaviFrame::OnClick(TNotifyUI& msg) {
       request->id = m_pubNo;
       request->name = m_homeworkId;
       request->recreate = true;
-      SymbolWindows::PostToMain(WM_OPEN_SYMBOL_LEARN, std::move(request), 0);
+      msgpayload::PostToMain<WM_OPEN_SYMBOL_LEARN>(std::move(request), 0);
     } else {
       LeaveToStudyPlanOrMain();
     }
@@ -250,7 +251,7 @@ LRESULT CSymbolNaviFrame::OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&
     *m_alive = false;
     m_alive.reset();
     // The map refreshes this paper's stars.
-    SymbolWindows::PostTextToMain(WM_SYMBOL_TEXT, m_pubNo);
+    msgpayload::PostTextToMain<WM_SYMBOL_TEXT>(m_pubNo.str());
   }
   return FrameSkeleton::OnClose(uMsg, wParam, lParam, bHandled);
 }

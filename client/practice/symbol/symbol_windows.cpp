@@ -14,29 +14,6 @@
 
 namespace SymbolWindows {
 
-void PostToMain(UINT message, std::unique_ptr<MainWndMsgParam> request, LPARAM lParam) {
-  HWND main = VekGlobal::mainWindow.load();
-  if (main != nullptr && ::PostMessage(main, message, reinterpret_cast<WPARAM>(request.get()), lParam)) {
-    request.release();
-  } else if (request) {
-    FreeUndeliveredFollowUp(*request);
-  }
-}
-
-void PostTextToMain(UINT message, const CString& text) {
-  HWND main = VekGlobal::mainWindow.load();
-  if (main == nullptr) return;
-  if (message == WM_SYMBOL_TEXT) {
-    auto copy = std::make_unique<CString>(text);
-    if (::PostMessage(main, message, reinterpret_cast<WPARAM>(copy.get()), 0)) copy.release();
-    return;
-  }
-  const std::string bytes = text.str();
-  std::unique_ptr<char[]> copy(new char[bytes.size() + 1]);
-  std::memcpy(copy.get(), bytes.c_str(), bytes.size() + 1);
-  if (::PostMessage(main, message, reinterpret_cast<WPARAM>(copy.get()), 0)) copy.release();
-}
-
 void SetPaperTitle(DuiLib::CPaintManagerUI& pm, const CString& publishNo) {
   DuiLib::CControlUI* title = pm.FindControl("lbTitle");
   if (title == nullptr) return;

@@ -18,12 +18,6 @@ struct ResourceDetailRow;
 
 namespace SymbolWindows {
 
-// Posts the request to the main window, which takes it over; freed here when there is no main
-// window or the post fails.
-void PostToMain(UINT message, std::unique_ptr<MainWndMsgParam> request, LPARAM lParam);
-// Posts the message with a heap copy of the text of the payload kind (1185: a text copy, 1195: a
-// text object); freed here when the post fails.
-void PostTextToMain(UINT message, const CString& text);
 // "lbTitle" of the paper: its picture "Symbol\CommonFrame_Icon\Icon_Paper_<publish number>.png",
 // 96 x 32, no text.
 void SetPaperTitle(DuiLib::CPaintManagerUI& pm, const CString& publishNo);

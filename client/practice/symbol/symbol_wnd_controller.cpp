@@ -5,6 +5,7 @@
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/sync_score_thread.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
@@ -99,7 +100,7 @@ bool CSymbolWndController::OpenSymbolPaper(const CString& publishNo) {
   request->id = publishNo;
   request->subId = row.PaperName;
   request->name = "";
-  SymbolWindows::PostToMain(WM_OPEN_SYMBOL_LEARN, std::move(request), 0);
+  msgpayload::PostToMain<WM_OPEN_SYMBOL_LEARN>(std::move(request), 0);
   return true;
 }
 

@@ -554,7 +554,7 @@ TEST_F(WrongbookTabTest, AReadWriteMistakeFillsTheSharedStateAndAsksForItsWindow
     EXPECT_EQ(posted.followUp, k.followUp) << k.id;
     EXPECT_EQ(posted.followUpValue, k.followUpValue) << k.id;
     const auto shared = GetUISharedData(false);
-    EXPECT_EQ(shared->mode, 2);
+    EXPECT_EQ(shared->mode, WriteMode::kCorrection);
     EXPECT_EQ(shared->homeworkId, k.id);
     ASSERT_TRUE(shared->mistake);
     EXPECT_EQ(shared->mistake->kind, k.kind) << k.id;

@@ -12,6 +12,7 @@
 #include "client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/server/curl_ex.h"
+#include "client/server/http_client.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "tools/fakeservice/signed_service.h"
@@ -45,7 +46,7 @@ class NetFixture : public DbFixture {
     CNetCheck::SetNetworkTestForTest(nullptr);
     CCommonUtil::SetTrackEventHandler(nullptr);
     CCurlEx::SetHostResolver(nullptr);
-    CCurlEx::SetCaFile("");
+    HttpClient::SetCaFile("");
     DownloadState::cancel = false;
     DownloadState::inProgress = false;
     VekGlobal::SetToken("");

@@ -6,6 +6,7 @@
 
 #include "client/core/service_hosts.h"
 #include "client/server/curl_ex.h"
+#include "client/server/http_client.h"
 #include "client/server/upload_policy.h"
 #include "tools/fakeservice/http_server.h"
 #include "tools/fakeservice/object_store.h"
@@ -18,13 +19,13 @@ class TlsObjectStore {
     server_.UseTls({"localhost"});
     started_ = server_.Start();
     store_ = std::make_unique<fake::ObjectStore>(server_);
-    CCurlEx::SetCaFile(server_.CertificateFile());
+    HttpClient::SetCaFile(server_.CertificateFile());
     CUploadPolicy::SetObjectStoreDomain("localhost");
   }
   ~TlsObjectStore() {
     server_.Stop();
     store_.reset();
-    CCurlEx::SetCaFile("");
+    HttpClient::SetCaFile("");
     CUploadPolicy::SetObjectStoreDomain(kDefaultObjectStoreDomain);
   }
   TlsObjectStore(const TlsObjectStore&) = delete;

@@ -8,6 +8,7 @@
 #include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
 #include "client/server/curl_ex.h"
+#include "client/server/http_client.h"
 #include "client/server/upload_policy.h"
 #include "tools/fakeservice/http_server.h"
 #include "tools/fakeservice/object_store.h"
@@ -23,7 +24,7 @@ class UploadStore {
     if (!server.Start()) return false;
     store = std::make_unique<fake::ObjectStore>(server);
     store->RequireCredentials("id-1", "store-secret");
-    CCurlEx::SetCaFile(server.CertificateFile());
+    HttpClient::SetCaFile(server.CertificateFile());
     CUploadPolicy::SetObjectStoreDomain("localhost");
     VekGlobal::SetOSSName(policyServer.Url("/oss/config").c_str());
     url = "https://localhost:" + std::to_string(server.Port()) + "/oss";

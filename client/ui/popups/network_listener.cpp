@@ -8,7 +8,7 @@
 #include "client/core/log.h"
 #include "client/core/service_hosts.h"
 #include "client/core/window_messages.h"
-#include "client/server/curl_downloader.h"
+#include "client/server/http_client.h"
 #include "client/server/net_check.h"
 #include "client/ui/popups/sizing_border.h"
 #include "platform/win/clock.h"
@@ -134,10 +134,10 @@ bool ProbeNetworkHosts(const std::vector<std::string>& hosts) {
     const int fd = ::mkstemp(name);
     if (fd < 0) continue;
     ::close(fd);
-    CurlDownloader downloader;
+    HttpClient downloader;
     downloader.SetConnectTimeout(5);
     downloader.SetTimeout(10);
-    const bool ok = downloader.Download(CString(host.c_str()), CString(name), false, nullptr);
+    const bool ok = downloader.DownloadFile(host, name, false);
     const auto size = win::FileSize(name);
     win::RemoveFile(name);
     if (ok && size && *size > 0) return true;

@@ -34,7 +34,7 @@ class TlmFixture : public ::testing::Test {
     stats_.Stop();
   }
   static void Reset() {
-    std::lock_guard<std::mutex> g(tlm::StateLock());
+    vek::MutexLock g(tlm::StateLock());
     tlm::State() = tlm::SessionState();
   }
   void UseSettings(const tlm::UploadSettings& s) {

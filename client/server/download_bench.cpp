@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "client/server/http_client.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/http_server.h"
-#include "updater/net/http_client.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   for (int r = 0; r < runs && ok; ++r) {
     const std::string a = std::string(folder) + "/ours.bin";
     const std::string b = std::string(folder) + "/curl.bin";
-    vekupdate::HttpClient client;
+    HttpClient client;
     client.SetTimeout(3600);
     auto start = std::chrono::steady_clock::now();
     ok = client.DownloadFile(url, a, false);

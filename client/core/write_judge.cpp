@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "client/core/string_util.h"
-#include "client/practice/Write/write_util.h"
+#include "client/core/write_judge.h"
 #include "platform/win/codepage.h"
 
 namespace {
@@ -58,14 +58,14 @@ CString Padded(const CString& text) { return " " + text + " "; }
 
 // A keyword part as the search takes it.
 CString KeywordForm(const CString& part) {
-  CString k = WriteUtil::NormalisePunctuation(part);
+  CString k = WriteJudge::NormalisePunctuation(part);
   CStringUtil::CollapseBlanks(k);
   return Lowered(Padded(Trimmed(k)));
 }
 
 }  // namespace
 
-CString WriteUtil::JoinAnswerValues(const CString& input, bool useSemicolon) {
+CString WriteJudge::JoinAnswerValues(const CString& input, bool useSemicolon) {
   Json root = ParseAnswer(input);
   if (!root) return input;
   const char* separator = useSemicolon ? ";" : " ";
@@ -79,7 +79,7 @@ CString WriteUtil::JoinAnswerValues(const CString& input, bool useSemicolon) {
   return joined;
 }
 
-CString WriteUtil::MakeEmptyAnswer(const CString& text, bool perWord) {
+CString WriteJudge::MakeEmptyAnswer(const CString& text, bool perWord) {
   Json root(cJSON_CreateArray(), &cJSON_Delete);
   const std::size_t count = perWord ? Split(text, " ").size() : 1;
   for (std::size_t i = 0; i < count; ++i) {
@@ -93,7 +93,7 @@ CString WriteUtil::MakeEmptyAnswer(const CString& text, bool perWord) {
   return out;
 }
 
-CString WriteUtil::NormalisePunctuation(const CString& text) {
+CString WriteJudge::NormalisePunctuation(const CString& text) {
   static const char kAscii[] = "'\",.:;?";
   // Right and left single quotation marks, left and right double ones, the full-width comma, the
   // ideographic full stop, the full-width colon, semicolon and question mark: GBK A1AF, A1AE,
@@ -115,7 +115,7 @@ CString WriteUtil::NormalisePunctuation(const CString& text) {
   return CString(out);
 }
 
-CString WriteUtil::NormaliseAmPm(const CString& text) {
+CString WriteJudge::NormaliseAmPm(const CString& text) {
   CString s = text + " ";
   s.Remove('\r');
   s.Remove('\n');
@@ -124,7 +124,7 @@ CString WriteUtil::NormaliseAmPm(const CString& text) {
   return s;
 }
 
-bool WriteUtil::MatchAnswer(const CString& correct, const CString& user) {
+bool WriteJudge::MatchAnswer(const CString& correct, const CString& user) {
   const CString answer = Trimmed(user);
   if (correct == "/") return answer == "/";
   if (correct.Find('/') < 0) return Trimmed(correct) == answer;
@@ -143,7 +143,7 @@ bool WriteUtil::MatchAnswer(const CString& correct, const CString& user) {
   return false;
 }
 
-bool WriteUtil::MatchPartially(const CString& correct, const CString& user) {
+bool WriteJudge::MatchPartially(const CString& correct, const CString& user) {
   const char* separator = correct.Find(';') < 0 ? " " : ";";
   CString rest = correct;
   rest.Replace("//", "");
@@ -157,7 +157,7 @@ bool WriteUtil::MatchPartially(const CString& correct, const CString& user) {
   return false;
 }
 
-bool WriteUtil::MatchKeywords(const CString& user, const CString& keyword) {
+bool WriteJudge::MatchKeywords(const CString& user, const CString& keyword) {
   const CString answer = Padded(Trimmed(NormalisePunctuation(Lowered(user))));
   bool result = true;
   for (const CString& alternative : Split(keyword, "/")) {
@@ -177,7 +177,7 @@ bool WriteUtil::MatchKeywords(const CString& user, const CString& keyword) {
   return result;
 }
 
-int WriteUtil::MatchKeywordGroups(const CString& keyword, const CString& input, bool useSemicolon) {
+int WriteJudge::MatchKeywordGroups(const CString& keyword, const CString& input, bool useSemicolon) {
   const CString joined = JoinAnswerValues(input, useSemicolon);
   int result = 0;
   for (const CString& group : Split(keyword, "/")) {
@@ -197,7 +197,7 @@ int WriteUtil::MatchKeywordGroups(const CString& keyword, const CString& input, 
   return result;
 }
 
-int WriteUtil::JudgeAnswer(int questionType, int itemType, const CString& correct, const CString& input,
+int WriteJudge::JudgeAnswer(int questionType, int itemType, const CString& correct, const CString& input,
                            const CString& keyword) {
   if (questionType == 3 || (questionType == 10 && itemType == 7)) {
     Json root = ParseAnswer(input);

@@ -1,31 +1,35 @@
-#include "updater/net/http_client.h"
+#include "client/server/http_client.h"
 
 #include <curl/curl.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <mutex>
-#include <set>
 
 #include "platform/win/file.h"
 
-namespace vekupdate {
-
 namespace {
 
-std::atomic<bool> g_abortAll{false};
-std::mutex g_clientsLock;
-std::set<HttpClient*>& Clients() {
-  static auto* clients = new std::set<HttpClient*>;  // clients may outlive static destruction
-  return *clients;
+std::atomic<bool> g_stopAll{false};
+std::atomic<std::size_t> g_live{0};
+
+// The process's CA setting; never destroyed, as transfers of workers may outlive the exit handlers.
+struct TlsSettings {
+  std::mutex lock;
+  std::string caFile;
+};
+TlsSettings& Tls() {
+  static auto* settings = new TlsSettings;
+  return *settings;
 }
-std::mutex g_caLock;
-std::string g_caFile;
 
 void GlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
 }
+
+bool IsHttps(const std::string& url) { return url.size() >= 8 && ::strncasecmp(url.c_str(), "https://", 8) == 0; }
 
 }  // namespace
 
@@ -34,31 +38,36 @@ struct HttpClient::Transfer {
   CURL* curl = nullptr;
   std::string* text = nullptr;
   std::FILE* file = nullptr;
-  bool resumed = false;      // a range was asked for
+  curl_off_t resumeFrom = 0;  // a range was asked for from here
   bool checkedStatus = false;
   bool writeFailed = false;
   const Progress* progress = nullptr;
 
-  bool Aborted() const { return g_abortAll.load() || (owner != nullptr && owner->aborted_.load()); }
+  bool Aborted() const { return g_stopAll.load() || owner == nullptr || owner->aborted_.load(); }
+  // The bytes of the file before this answer's: the partial file when the server sent the rest.
+  curl_off_t Before() const {
+    if (resumeFrom == 0) return 0;
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    return status == 206 ? resumeFrom : 0;
+  }
 };
 
 namespace {
 
 size_t OnWriteText(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<HttpClient::Transfer*>(user);
-  if (t == nullptr || t->owner == nullptr || t->text == nullptr) return 0;
+  if (t == nullptr || t->text == nullptr || t->Aborted()) return 0;
   t->text->append(data, size * count);
   return size * count;
 }
 
 size_t OnWriteFile(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<HttpClient::Transfer*>(user);
-  if (t == nullptr || t->owner == nullptr || t->file == nullptr) return 0;
+  if (t == nullptr || t->file == nullptr || t->Aborted()) return 0;  // a short count ends the transfer
   if (!t->checkedStatus) {
     t->checkedStatus = true;
-    long status = 0;
-    curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
-    if (t->resumed && status != 206) {
+    if (t->resumeFrom > 0 && t->Before() == 0) {
       // The server sent the whole file, not the rest: start the file again.
       std::fflush(t->file);
       if (::ftruncate(::fileno(t->file), 0) != 0) {
@@ -68,17 +77,22 @@ size_t OnWriteFile(char* data, size_t size, size_t count, void* user) {
       std::fseek(t->file, 0, SEEK_SET);
     }
   }
-  size_t written = std::fwrite(data, 1, size * count, t->file);
-  if (written != size * count) t->writeFailed = true;
+  const size_t written = std::fwrite(data, 1, size * count, t->file);
+  if (written != size * count) {
+    std::printf("erro:save file data exception.\n");
+    t->writeFailed = true;
+    return 0;
+  }
   return written;
 }
 
 int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
   auto* t = static_cast<HttpClient::Transfer*>(user);
-  if (t->Aborted()) return 1;  // ends the transfer (42, reported as 28)
-  const double expected = static_cast<double>(total);
-  if (t->progress != nullptr && *t->progress && (expected <= -0.1 || expected >= 0.1))
-    (*t->progress)(static_cast<double>(now) / expected * 100.0);
+  if (t->Aborted()) return 1;  // non-zero ends the transfer (reported as 28)
+  if (total > 0 && t->progress != nullptr && *t->progress) {
+    const curl_off_t before = t->Before();
+    (*t->progress)(static_cast<double>(now + before) / static_cast<double>(total + before) * 100.0);
+  }
   return 0;
 }
 
@@ -87,31 +101,39 @@ int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
 HttpClient::HttpClient() {
   GlobalInit();
   curl_ = curl_easy_init();
-  std::lock_guard<std::mutex> guard(g_clientsLock);
-  Clients().insert(this);
+  g_live.fetch_add(1);
 }
 
 HttpClient::~HttpClient() {
-  {
-    std::lock_guard<std::mutex> guard(g_clientsLock);
-    Clients().erase(this);
-  }
   if (curl_ != nullptr) curl_easy_cleanup(static_cast<CURL*>(curl_));
+  g_live.fetch_sub(1);
 }
+
+void HttpClient::StopAll(bool stop) { g_stopAll.store(stop); }
+
+bool HttpClient::AllStopped() { return g_stopAll.load(); }
+
+std::size_t HttpClient::LiveCount() { return g_live.load(); }
 
 void HttpClient::SetCaFile(const std::string& path) {
-  std::lock_guard<std::mutex> guard(g_caLock);
-  g_caFile = path;
+  std::lock_guard<std::mutex> lock(Tls().lock);
+  Tls().caFile = path;
 }
 
-void HttpClient::Abort() {
-  if (curl_ != nullptr) aborted_.store(true);
-}
-
-void HttpClient::AbortAll() {
-  g_abortAll.store(true);
-  std::lock_guard<std::mutex> guard(g_clientsLock);
-  for (HttpClient* client : Clients()) client->Abort();
+void HttpClient::ApplyPolicy(void* handle, const std::string& url) {
+  auto* curl = static_cast<CURL*>(handle);
+  std::string ca;
+  {
+    std::lock_guard<std::mutex> lock(Tls().lock);
+    ca = Tls().caFile;
+  }
+  if (!ca.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  // A redirect never leaves the web (no file:, ftp: or other protocols the library knows), and
+  // never takes a request that began on https back to plain http.
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, IsHttps(url) ? "https" : "http,https");
 }
 
 bool HttpClient::Perform(const std::string& url, Transfer& t) {
@@ -125,27 +147,20 @@ bool HttpClient::Perform(const std::string& url, Transfer& t) {
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, lowSpeedTime_);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_USERAGENT, "libcurl-agent/1.0");
-  std::string caFile;
-  {
-    std::lock_guard<std::mutex> guard(g_caLock);
-    caFile = g_caFile;
-  }
-  if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
-  // The progress callback always runs: it is where an abort reaches the transfer.
+  ApplyPolicy(curl, url);
+  // The progress callback always runs: it is where a stop reaches a transfer that stalls.
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-  // An aborted client (or any client after AbortAll) starts nothing: its transfers fail at once.
+  // An aborted client (or any client while the stop switch is set) starts nothing.
   if (t.Aborted()) {
     lastError_ = CURLE_OPERATION_TIMEDOUT;
     return false;
   }
   CURLcode result = curl_easy_perform(curl);
-  if (result == CURLE_ABORTED_BY_CALLBACK) result = CURLE_OPERATION_TIMEDOUT;
+  if (result != CURLE_OK && t.Aborted()) result = CURLE_OPERATION_TIMEDOUT;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &httpStatus_);
   lastError_ = result;
   return result == CURLE_OK;
@@ -187,6 +202,10 @@ std::string HttpClient::Text(const std::string& url, const std::vector<std::stri
 
 bool HttpClient::DownloadFile(const std::string& url, const std::string& path, bool resume, const Progress& progress) {
   if (curl_ == nullptr) return false;
+  if (Aborted() || AllStopped()) {  // refused before the file is touched
+    lastError_ = CURLE_OPERATION_TIMEDOUT;
+    return false;
+  }
   std::FILE* file = std::fopen(win::ResolvePath(path).c_str(), resume ? "ab" : "wb+");
   if (file == nullptr) {
     std::printf("fail to creat file.\n");
@@ -208,7 +227,7 @@ bool HttpClient::DownloadFile(const std::string& url, const std::string& path, b
       // of the answer decides whether its bytes are appended or replace the file.
       range = std::to_string(offset) + "-";
       curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str());
-      t.resumed = true;
+      t.resumeFrom = offset;
     }
   }
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnWriteFile);
@@ -216,7 +235,10 @@ bool HttpClient::DownloadFile(const std::string& url, const std::string& path, b
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);  // an error page never reaches the file
   bool ok = Perform(url, t);
   if (std::fclose(file) != 0 || t.writeFailed) ok = false;
+  // Only a 2xx answer is the file (a 3xx left over after the redirects is not).
+  if (ok && (httpStatus_ < 200 || httpStatus_ > 299)) {
+    lastError_ = CURLE_HTTP_RETURNED_ERROR;
+    ok = false;
+  }
   return ok;
 }
-
-}  // namespace vekupdate

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "client/practice/Write/write_util.h"
+#include "client/core/write_judge.h"
 #include "platform/win/codepage.h"
 
 namespace {
@@ -56,56 +56,56 @@ TEST(WriteJudge, JudgementsByQuestionAndItemType) {
       {4, 0, "Hello", Values({"Hel", "lo"}), "", 0},   // joined with a blank
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(WriteUtil::JudgeAnswer(c.questionType, c.itemType, c.correct.c_str(), c.input.c_str(), c.keyword.c_str()),
+    EXPECT_EQ(WriteJudge::JudgeAnswer(c.questionType, c.itemType, c.correct.c_str(), c.input.c_str(), c.keyword.c_str()),
               c.judgement)
         << c.questionType << "/" << c.itemType << " " << c.correct << " | " << c.input << " | " << c.keyword;
   }
 }
 
 TEST(WriteJudge, JoiningAndEmptyAnswers) {
-  EXPECT_EQ(WriteUtil::JoinAnswerValues(Values({"a", "b"}).c_str(), true), "a;b");
-  EXPECT_EQ(WriteUtil::JoinAnswerValues(Values({"a", "b"}).c_str(), false), "a b");
-  EXPECT_EQ(WriteUtil::JoinAnswerValues(R"([{"value":"a"},{"other":1},{"value":"c"}])", false), "a c");
-  EXPECT_EQ(WriteUtil::JoinAnswerValues("plain text", true), "plain text");
-  EXPECT_EQ(WriteUtil::JoinAnswerValues(R"({"value":"x"})", true), R"({"value":"x"})");
+  EXPECT_EQ(WriteJudge::JoinAnswerValues(Values({"a", "b"}).c_str(), true), "a;b");
+  EXPECT_EQ(WriteJudge::JoinAnswerValues(Values({"a", "b"}).c_str(), false), "a b");
+  EXPECT_EQ(WriteJudge::JoinAnswerValues(R"([{"value":"a"},{"other":1},{"value":"c"}])", false), "a c");
+  EXPECT_EQ(WriteJudge::JoinAnswerValues("plain text", true), "plain text");
+  EXPECT_EQ(WriteJudge::JoinAnswerValues(R"({"value":"x"})", true), R"({"value":"x"})");
 
-  EXPECT_EQ(WriteUtil::MakeEmptyAnswer("a b  c", true), R"([{"value":""},{"value":""},{"value":""},{"value":""}])");
-  EXPECT_EQ(WriteUtil::MakeEmptyAnswer("a b  c", false), R"([{"value":""}])");
-  EXPECT_EQ(WriteUtil::MakeEmptyAnswer("one two three", true), R"([{"value":""},{"value":""},{"value":""}])");
+  EXPECT_EQ(WriteJudge::MakeEmptyAnswer("a b  c", true), R"([{"value":""},{"value":""},{"value":""},{"value":""}])");
+  EXPECT_EQ(WriteJudge::MakeEmptyAnswer("a b  c", false), R"([{"value":""}])");
+  EXPECT_EQ(WriteJudge::MakeEmptyAnswer("one two three", true), R"([{"value":""},{"value":""},{"value":""}])");
 }
 
 TEST(WriteJudge, MatchersAtTheirEdges) {
-  EXPECT_TRUE(WriteUtil::MatchAnswer("/", " / "));
-  EXPECT_FALSE(WriteUtil::MatchAnswer("/", "x"));
-  EXPECT_TRUE(WriteUtil::MatchAnswer(" dog ", "dog"));
-  EXPECT_FALSE(WriteUtil::MatchAnswer("Dog", "dog"));  // case-sensitive
-  EXPECT_TRUE(WriteUtil::MatchPartially("on the desk/in the box", "in a bag"));
-  EXPECT_FALSE(WriteUtil::MatchPartially("on the desk", "the on table"));
+  EXPECT_TRUE(WriteJudge::MatchAnswer("/", " / "));
+  EXPECT_FALSE(WriteJudge::MatchAnswer("/", "x"));
+  EXPECT_TRUE(WriteJudge::MatchAnswer(" dog ", "dog"));
+  EXPECT_FALSE(WriteJudge::MatchAnswer("Dog", "dog"));  // case-sensitive
+  EXPECT_TRUE(WriteJudge::MatchPartially("on the desk/in the box", "in a bag"));
+  EXPECT_FALSE(WriteJudge::MatchPartially("on the desk", "the on table"));
   // Every part of an alternative must be there, as whole words.
-  EXPECT_TRUE(WriteUtil::MatchKeywords("I like reading books.", "read;book/like"));
-  EXPECT_FALSE(WriteUtil::MatchKeywords("I like reading", "read"));
-  EXPECT_TRUE(WriteUtil::MatchKeywords("Yes, I CAN swim!", "i can"));
-  EXPECT_EQ(WriteUtil::NormaliseAmPm("at 7 a.m. \r\nand 5 PM"), "at 7 am and 5 pm ");
-  EXPECT_EQ(WriteUtil::NormaliseAmPm("AM 7"), "AM 7 ");  // no blank before it: kept
-  EXPECT_EQ(WriteUtil::NormalisePunctuation("it's \"ok\": yes; no? a,b.c!"), "it s  ok   yes  no  a b c!");
+  EXPECT_TRUE(WriteJudge::MatchKeywords("I like reading books.", "read;book/like"));
+  EXPECT_FALSE(WriteJudge::MatchKeywords("I like reading", "read"));
+  EXPECT_TRUE(WriteJudge::MatchKeywords("Yes, I CAN swim!", "i can"));
+  EXPECT_EQ(WriteJudge::NormaliseAmPm("at 7 a.m. \r\nand 5 PM"), "at 7 am and 5 pm ");
+  EXPECT_EQ(WriteJudge::NormaliseAmPm("AM 7"), "AM 7 ");  // no blank before it: kept
+  EXPECT_EQ(WriteJudge::NormalisePunctuation("it's \"ok\": yes; no? a,b.c!"), "it s  ok   yes  no  a b c!");
 }
 
 // The full-width marks in the "ANSI" code page: UTF-8 here, GBK when set so.
 TEST(WriteJudge, FullWidthPunctuationInEitherCodePage) {
   const std::string utf8 = "好，好。“是”：否；吗？‘a’";
-  EXPECT_EQ(WriteUtil::NormalisePunctuation(utf8.c_str()), "好 好  是  否 吗  a ");
+  EXPECT_EQ(WriteJudge::NormalisePunctuation(utf8.c_str()), "好 好  是  否 吗  a ");
   // A character whose UTF-8 bytes hold a GBK pair's bytes stays whole (U+38EC: E3 A3 AC).
-  EXPECT_EQ(WriteUtil::NormalisePunctuation("\xE3\xA3\xAC"), "\xE3\xA3\xAC");
-  EXPECT_EQ(WriteUtil::JudgeAnswer(5, 0, "Hello，world。", Values({"Hello world"}).c_str(), ""), 2);
+  EXPECT_EQ(WriteJudge::NormalisePunctuation("\xE3\xA3\xAC"), "\xE3\xA3\xAC");
+  EXPECT_EQ(WriteJudge::JudgeAnswer(5, 0, "Hello，world。", Values({"Hello world"}).c_str(), ""), 2);
 
   ASSERT_TRUE(win::SetAnsiCodePage(CP_GBK));
   // Full-width comma A3AC and full stop A1A3 as GBK pairs; a GBK character whose trail byte is a
   // letter (C4 41) keeps its case and is not split.
-  EXPECT_EQ(WriteUtil::NormalisePunctuation("a\xA3\xAC" "b\xA1\xA3" "c\xA1\xB0" "d"), "a b c d");
-  EXPECT_EQ(WriteUtil::NormalisePunctuation("\xC4\x41"), "\xC4\x41");
-  EXPECT_TRUE(WriteUtil::MatchKeywords("\xC4\x41 Big", "big"));
-  EXPECT_FALSE(WriteUtil::MatchKeywords("\xC4\x41", "\xC4\x61"));
-  EXPECT_EQ(WriteUtil::JudgeAnswer(5, 0, "Hello\xA3\xACworld\xA1\xA3", Values({"Hello world"}).c_str(), ""), 2);
+  EXPECT_EQ(WriteJudge::NormalisePunctuation("a\xA3\xAC" "b\xA1\xA3" "c\xA1\xB0" "d"), "a b c d");
+  EXPECT_EQ(WriteJudge::NormalisePunctuation("\xC4\x41"), "\xC4\x41");
+  EXPECT_TRUE(WriteJudge::MatchKeywords("\xC4\x41 Big", "big"));
+  EXPECT_FALSE(WriteJudge::MatchKeywords("\xC4\x41", "\xC4\x61"));
+  EXPECT_EQ(WriteJudge::JudgeAnswer(5, 0, "Hello\xA3\xACworld\xA1\xA3", Values({"Hello world"}).c_str(), ""), 2);
   ASSERT_TRUE(win::SetAnsiCodePage(CP_UTF8));
 }
 

@@ -1,6 +1,8 @@
-// The updater's HTTP client against the loopback fakes: POST and GET, downloads with progress,
-// resume and restart, time-outs, refused schemes, TLS, and the process-wide abort (the abort
-// cases run alone in a CTest run of their own: the abort is never lifted in a process).
+// The one HTTP client against the loopback fakes: POST and GET, downloads with progress, resume
+// and restart, refused statuses, schemes and paths, time-outs and stalls, TLS and where its
+// redirects may go, the abort of one client and the process-wide stop switch.
+#include "client/server/http_client.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,9 +15,6 @@
 #include "platform/win/testutil/scratch.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/http_server.h"
-#include "updater/net/http_client.h"
-
-using vekupdate::HttpClient;
 
 namespace {
 
@@ -96,11 +95,12 @@ TEST_F(HttpClientTest, ResumeAppendsTheRestOrRestartsWhenTheServerIgnoresTheRang
     std::string partial;
     bool resume;
     const char* range;  // what the client asks for
+    double from;        // the percentage the transfer starts at: the whole file's
   } cases[] = {
-      {"resume of a 1000-byte partial", ranged, body.substr(0, 1000), true, "bytes=1000-"},
-      {"server answering 200 to the range", plain, std::string(1000, 'x'), true, "bytes=1000-"},
-      {"no resume truncates", ranged, std::string(9000, 'y'), false, ""},
-      {"resume of an empty file asks for all", ranged, "", true, ""},
+      {"resume of a 1000-byte partial", ranged, body.substr(0, 1000), true, "bytes=1000-", 20},
+      {"server answering 200 to the range", plain, std::string(1000, 'x'), true, "bytes=1000-", 0},
+      {"no resume truncates", ranged, std::string(9000, 'y'), false, "", 0},
+      {"resume of an empty file asks for all", ranged, "", true, "", 0},
   };
   for (const Case& c : cases) {
     testutil::WriteText(Path("part.bin"), c.partial);
@@ -112,9 +112,29 @@ TEST_F(HttpClientTest, ResumeAppendsTheRestOrRestartsWhenTheServerIgnoresTheRang
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back().Header("Range"), c.range) << c.name;
     ASSERT_FALSE(seen.empty()) << c.name;
-    EXPECT_LT(seen.front(), 50) << c.name << ": the percentage runs over this transfer's bytes";
+    EXPECT_GE(seen.front(), c.from) << c.name << ": the percentage runs over the whole file";
+    EXPECT_LT(seen.front(), c.from + 50) << c.name;
     EXPECT_DOUBLE_EQ(seen.back(), 100) << c.name;
   }
+}
+
+TEST_F(HttpClientTest, WholeDownloadReplacesTheOldContentAndAnEmptyBodyHasNoProgress) {
+  const std::string body(200000, 'a');
+  const std::string url = host_.AddFile("/f.bin", body);
+  testutil::WriteText(Path("f.bin"), "old bytes");
+  HttpClient client;
+  double last = 0;
+  ASSERT_TRUE(client.DownloadFile(url, Path("f.bin"), false, [&](double p) { last = p; }));
+  EXPECT_EQ(testutil::ReadText(Path("f.bin")), body);
+  EXPECT_DOUBLE_EQ(last, 100);
+  EXPECT_EQ(client.LastError(), 0);
+
+  // An empty body has no total: the progress function is never called.
+  const std::string empty = host_.AddFile("/empty.bin", "");
+  int calls = 0;
+  ASSERT_TRUE(client.DownloadFile(empty, Path("f.bin"), false, [&](double) { ++calls; }));
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(testutil::ReadText(Path("f.bin")), "");
 }
 
 TEST_F(HttpClientTest, FailuresKeepErrorPagesOutOfTheFileAndStallsEndAtTheTimeOut) {
@@ -122,7 +142,13 @@ TEST_F(HttpClientTest, FailuresKeepErrorPagesOutOfTheFileAndStallsEndAtTheTimeOu
   HttpClient client;
   EXPECT_FALSE(client.DownloadFile(server_.Url("/gone.exe"), Path("gone.exe"), false));
   EXPECT_EQ(client.LastError(), 22);
+  EXPECT_EQ(client.HttpStatus(), 404);
   EXPECT_EQ(testutil::ReadText(Path("gone.exe")), "");
+
+  // A 3xx without a place to go is no file either.
+  server_.AddRoute("GET", "/moved", [](const fake::Request&) { return fake::Reply::Text(304, ""); });
+  EXPECT_FALSE(client.DownloadFile(server_.Url("/moved"), Path("moved.exe"), false));
+  EXPECT_EQ(client.LastError(), 22);
 
   testutil::WriteText(Path("whole.bin"), Bytes(100));
   host_.AddFile("/small.bin", Bytes(100));
@@ -155,6 +181,23 @@ TEST_F(HttpClientTest, FailuresKeepErrorPagesOutOfTheFileAndStallsEndAtTheTimeOu
 
   EXPECT_FALSE(client.DownloadFile(server_.Url("/x"), "/nonexistent-dir/x/y.bin", false));
   EXPECT_EQ(client.LastError(), 28) << "a file that cannot be made keeps the last code";
+
+  // A body that trickles below the low-speed limit ends as a time-out.
+  fake::FileOptions trickle;
+  trickle.bytesPerSecond = 40;
+  host_.AddFile("/trickle.bin", Bytes(100000), trickle);
+  HttpClient stalled;
+  stalled.SetLowSpeed(1000, 1);  // the defaults (1 byte/s for 10 s) scaled down for the test
+  EXPECT_FALSE(stalled.DownloadFile(server_.Url("/trickle.bin"), Path("trickle.bin"), false));
+  EXPECT_EQ(stalled.LastError(), 28);
+}
+
+TEST_F(HttpClientTest, GetSendsTheExtraHeadersOfThisRequestOnly) {
+  server_.AddRoute("GET", "/echo", [](const fake::Request& r) { return fake::Reply::Text(200, "token=" + r.Header("X-Token")); });
+  HttpClient client;
+  EXPECT_EQ(client.Get(server_.Url("/echo"), {"X-Token: abc"}), "token=abc");
+  EXPECT_EQ(client.LastError(), 0);
+  EXPECT_EQ(client.Get(server_.Url("/echo")), "token=") << "headers do not linger";
 }
 
 TEST_F(HttpClientTest, OnlyHttpAndHttpsAreSpokenAlsoOnRedirects) {
@@ -164,13 +207,65 @@ TEST_F(HttpClientTest, OnlyHttpAndHttpsAreSpokenAlsoOnRedirects) {
     r.headers.emplace_back("Location", "ftp://127.0.0.1/x");
     return r;
   });
+  const std::string fileUrl = "file://" + Path("local.txt");
+  server_.AddRoute("GET", "/to-file", [fileUrl](const fake::Request&) {
+    fake::Reply r = fake::Reply::Text(302, "");
+    r.headers.emplace_back("Location", fileUrl);
+    return r;
+  });
   HttpClient client;
-  EXPECT_EQ(client.Get("file://" + Path("local.txt")), "");
+  EXPECT_EQ(client.Get(fileUrl), "");
   EXPECT_EQ(client.LastError(), 1);
-  EXPECT_FALSE(client.DownloadFile("file://" + Path("local.txt"), Path("copy.txt"), false));
+  EXPECT_FALSE(client.DownloadFile(fileUrl, Path("copy.txt"), false));
   EXPECT_EQ(client.LastError(), 1);
   EXPECT_EQ(client.Get(server_.Url("/to-ftp")), "");
   EXPECT_EQ(client.LastError(), 1) << "the redirect to ftp is refused";
+  EXPECT_FALSE(client.DownloadFile(server_.Url("/to-file"), Path("copy.txt"), false));
+  EXPECT_NE(testutil::ReadText(Path("copy.txt")), "local secret") << "nor is the one to a local file";
+}
+
+// A request that began on https follows its redirects to https only; a plain-http one may go to
+// either.
+TEST_F(HttpClientTest, RedirectsOfAnHttpsRequestStayOnHttps) {
+  fake::HttpServer tls;
+  tls.UseTls({"127.0.0.1"});
+  ASSERT_TRUE(tls.Start());
+  HttpClient::SetCaFile(tls.CertificateFile());
+  auto moveTo = [](const std::string& where) {
+    return [where](const fake::Request&) {
+      fake::Reply r = fake::Reply::Text(302, "");
+      r.headers.emplace_back("Location", where);
+      return r;
+    };
+  };
+  server_.AddRoute("GET", "/plain", [](const fake::Request&) { return fake::Reply::Text(200, "plain answer"); });
+  tls.AddRoute("GET", "/secure", [](const fake::Request&) { return fake::Reply::Text(200, "secure answer"); });
+  tls.AddRoute("GET", "/down", moveTo(server_.Url("/plain")));
+  tls.AddRoute("GET", "/across", moveTo(tls.Url("/secure")));
+  server_.AddRoute("GET", "/up", moveTo(tls.Url("/secure")));
+  server_.AddRoute("GET", "/along", moveTo(server_.Url("/plain")));
+  host_.AddFile("/pkg.bin", "package bytes");
+  tls.AddRoute("GET", "/pkg-down", moveTo(server_.Url("/pkg.bin")));
+  struct Case {
+    const char* name;
+    std::string url;
+    const char* answer;  // "" when the redirect is refused
+  } cases[] = {
+      {"https to http", tls.Url("/down"), ""},
+      {"https to https", tls.Url("/across"), "secure answer"},
+      {"http to https", server_.Url("/up"), "secure answer"},
+      {"http to http", server_.Url("/along"), "plain answer"},
+  };
+  HttpClient client;
+  for (const Case& c : cases) {
+    EXPECT_EQ(client.Get(c.url), c.answer) << c.name;
+    EXPECT_EQ(client.LastError(), *c.answer ? 0 : 1) << c.name;
+  }
+  EXPECT_EQ(server_.CallCount("GET", "/plain"), 1) << "the refused redirect reached no plain-http server";
+  EXPECT_FALSE(client.DownloadFile(tls.Url("/pkg-down"), Path("pkg.bin"), false));
+  EXPECT_EQ(client.LastError(), 1);
+  EXPECT_EQ(server_.CallCount("GET", "/pkg.bin"), 0);
+  HttpClient::SetCaFile("");
 }
 
 TEST(HttpClientTlsTest, HttpsIsCheckedAgainstTheConfiguredCaFile) {
@@ -211,12 +306,18 @@ TEST_F(HttpClientTest, AbortEndsThisClientsTransferAndLeavesOthersAlone) {
   EXPECT_LT(ended - at, std::chrono::milliseconds(1000));
   EXPECT_EQ(aborted.Get(server_.Url("/hello")), "") << "a later transfer on it fails at once";
   EXPECT_EQ(aborted.LastError(), 28);
+  testutil::WriteText(Path("kept.bin"), "kept");
+  EXPECT_FALSE(aborted.DownloadFile(server_.Url("/hello"), Path("kept.bin"), false));
+  EXPECT_EQ(testutil::ReadText(Path("kept.bin")), "kept") << "a refused download leaves the file alone";
+  EXPECT_TRUE(aborted.Aborted());
   EXPECT_EQ(other.Get(server_.Url("/hello")), "hi");
   EXPECT_EQ(other.LastError(), 0);
+  aborted.Reset();
+  EXPECT_EQ(aborted.Get(server_.Url("/hello")), "hi") << "until Reset";
 }
 
-// Run alone: after AbortAll no client of the process transfers again.
-TEST_F(HttpClientTest, AbortAllEndsATricklingDownloadAndEveryLaterRequest) {
+// While the stop switch is set no client of the process transfers.
+TEST_F(HttpClientTest, StopAllEndsATricklingDownloadAndEveryLaterRequestUntilLifted) {
   fake::FileOptions slow;
   slow.bytesPerSecond = 2000;
   const std::string url = host_.AddFile("/trickle.bin", Bytes(200000), slow);
@@ -233,7 +334,7 @@ TEST_F(HttpClientTest, AbortAllEndsATricklingDownloadAndEveryLaterRequest) {
   for (int i = 0; i < 1000 && !started; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(started);
   const auto aborted = std::chrono::steady_clock::now();
-  HttpClient::AbortAll();
+  HttpClient::StopAll(true);
   worker.join();
   EXPECT_FALSE(ok);
   EXPECT_EQ(downloader.LastError(), 28);
@@ -245,4 +346,15 @@ TEST_F(HttpClientTest, AbortAllEndsATricklingDownloadAndEveryLaterRequest) {
   EXPECT_EQ(later.LastError(), 28);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << "nothing is sent";
   EXPECT_EQ(server_.CallCount("POST", "/api"), 0);
+  HttpClient::StopAll(false);
+  EXPECT_EQ(later.Post(server_.Url("/api"), "{}"), "answer");
+}
+
+TEST_F(HttpClientTest, LiveObjectsAreCounted) {
+  const std::size_t before = HttpClient::LiveCount();
+  {
+    HttpClient a, b;
+    EXPECT_EQ(HttpClient::LiveCount(), before + 2);
+  }
+  EXPECT_EQ(HttpClient::LiveCount(), before);
 }

@@ -1,0 +1,309 @@
+#!/usr/bin/env python3
+"""Checks that the suite's layers only point down (CTest layer_order_test).
+
+    layer_check.py ROOT TARGET_GRAPH [LAYERS]
+
+LAYERS (default ROOT/docs/layers.txt) lists the layers from the bottom up, one a line; a line
+holds the folders (or, where one folder holds code of two layers, the files by pattern) of one
+layer. TARGET_GRAPH is the build's list of targets (cmake/target_graph.cmake). The check fails on:
+
+  - a product file that includes a file of a higher layer, or of another entry of its own line
+    (the entries of one line are peers: neither includes the other);
+  - a product target that links a target of a higher layer or of a peer (a target stands at the
+    highest layer of its files);
+  - a product file that includes test code (tools/, a fake, a test helper), a product target
+    that links a target of it, and a staged library or program whose links reach one;
+  - a product file, or a product target's file, that no line of LAYERS places;
+  - a line of LAYERS that names nothing of the tree.
+
+Test code is the tests' own: every file under tools/ and fuzz/, *_test.cpp, *_bench.cpp,
+*_fuzz.cpp, testutil*, any file below a folder whose name begins with "test" or is "fuzz", the files of
+targets the suite's helpers make as tests or test programs (or that link GoogleTest), and any
+target of those folders or named as a fake ("fake" in its name). The rest is product code.
+"""
+import collections
+import fnmatch
+import os
+import re
+import sys
+
+SOURCE_EXTENSIONS = (".c", ".cc", ".cpp", ".cxx", ".h", ".hpp", ".inc", ".ipp")
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
+TEST_FILE = re.compile(r"_(test|bench|fuzz)\.(c|cc|cpp)$")
+
+# Interim: the engine's own moves (R9) take these upward includes and links out, and the two lists with them.
+# Each include is (including file, included file), each link (target, linked target), as the
+# tree has them today; a pair that no longer occurs is only reported, it fails nothing.
+ALLOWED_UPWARD = [
+    ("engine/control/module/submodule/submod_factory.h", "engine/text/paper/factory_base.h"),
+    ("engine/control/pexactl/pexactl_main.cpp", "engine/text/paper/paper_driver.h"),
+    ("engine/data/datatrees/data_mgr_impl.cpp", "engine/control/heap/heap_mgr.h"),
+    ("engine/data/datatrees/eva_data_mgr.cpp", "engine/control/heap/heap_mgr.h"),
+    ("engine/data/datatrees/eva_data_mgr.cpp", "engine/control/params/cfg_mngr.h"),
+    ("engine/data/datatrees/tree_binary.cpp", "engine/control/heap/heap_mgr.h"),
+    ("engine/data/heap/element_heap.h", "engine/control/heap/heap_mgr.h"),
+    ("engine/data/heap/element_heap.h", "engine/features/score_list.h"),
+    ("engine/data/heap/paper_info.cpp", "engine/control/named/named.h"),
+    ("engine/data/inner/inner_elems.h", "engine/control/params/param_set.h"),
+    ("engine/data/inner/tree_values.cpp", "engine/control/params/param_set.h"),
+    ("engine/data/inner/tree_values.h", "engine/control/heap/heap_mgr.h"),
+    ("engine/features/freetxt/calc_delivery.cpp", "engine/scoring/svm/multic_svm_classifier.h"),
+    ("engine/lm/byte_strings.h", "engine/text/normalise/bytes.h"),
+]
+ALLOWED_UPWARD_LINKS = [
+    ("engine_data_heap", "engine_control_heap"),
+    ("engine_data_heap", "engine_control_named"),
+    ("engine_data_inner", "engine_control_params"),
+    ("engine_datatrees", "engine_control_heap"),
+    ("engine_features", "engine_scoring_svm"),
+    ("engine_lm_toolkit", "engine_text_normalise"),
+    ("pexactl", "engine_text_paper"),
+]
+
+
+def norm(path):
+    return path.replace(os.sep, "/")
+
+
+class Layers:
+    """The layer file: entries with their line number (the rank, from 0 at the bottom)."""
+
+    def __init__(self, path):
+        self.path = path
+        self.folders = {}   # folder -> rank
+        self.patterns = []  # (pattern, rank)
+        self.errors = []
+        rank = 0
+        with open(path, encoding="utf-8") as f:
+            for number, line in enumerate(f, 1):
+                text = line.split("#", 1)[0].split()
+                if not text:
+                    continue
+                for entry in text:
+                    entry = entry.rstrip("/")
+                    if entry in self.folders or any(p == entry for p, _ in self.patterns):
+                        self.errors.append(f"{path}:{number}: {entry} is placed twice")
+                    elif "*" in entry or "?" in entry or entry.endswith(SOURCE_EXTENSIONS):
+                        self.patterns.append((entry, rank))
+                    else:
+                        self.folders[entry] = rank
+                rank += 1
+
+    def entry(self, rel):
+        """(entry, rank) of a file: a matching pattern first, else the longest folder."""
+        for pattern, rank in self.patterns:
+            if fnmatch.fnmatchcase(rel, pattern):
+                return pattern, rank
+        folder = os.path.dirname(rel)
+        while True:
+            if folder in self.folders:
+                return folder, self.folders[folder]
+            if not folder:
+                return None
+            folder = os.path.dirname(folder)
+
+
+def allowed(lower, upper):
+    """May code of entry `upper` use code of entry `lower`? (entries as (name, rank))."""
+    return lower[0] == upper[0] or lower[1] < upper[1]
+
+
+def pointing_up(lower, upper, key, allowances, used):
+    """None when `upper` may use `lower` (or an allowance lets it, which is then marked used);
+    else how it points: at a peer or at a higher layer."""
+    if allowed(lower, upper):
+        return None
+    if key in allowances:
+        used.add(key)
+        return None
+    return "a peer" if lower[1] == upper[1] else "a higher layer"
+
+
+def is_test_path(rel):
+    parts = rel.split("/")
+    if parts[0] in ("tools", "fuzz"):
+        return True
+    if TEST_FILE.search(parts[-1]) or parts[-1].startswith("testutil"):
+        return True
+    return any(p.startswith("test") or p == "fuzz" for p in parts[:-1])
+
+
+def tree_files(root):
+    out = []
+    for here, dirs, files in os.walk(root):
+        top = here == root
+        dirs[:] = sorted(d for d in dirs if not d.startswith(".")
+                         and not (top and d.startswith("build"))
+                         and not os.path.isfile(os.path.join(here, d, "CMakeCache.txt")))
+        for name in files:
+            if name.endswith(SOURCE_EXTENSIONS):
+                out.append(norm(os.path.relpath(os.path.join(here, name), root)))
+    return sorted(out)
+
+
+def read_graph(path, root):
+    targets = {}
+    sources = collections.defaultdict(list)
+    links = collections.defaultdict(list)
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            fields = line.rstrip("\n").split("\t")
+            if fields[0] == "target" and len(fields) == 6:
+                _, name, kind, folder, out, helper = fields
+                targets[name] = {"type": kind, "folder": folder, "out": out, "helper": helper}
+            elif fields[0] == "source" and len(fields) == 3:
+                path_abs = os.path.realpath(fields[2])
+                if path_abs.startswith(root + os.sep):
+                    sources[fields[1]].append(norm(os.path.relpath(path_abs, root)))
+            elif fields[0] == "link" and len(fields) == 3:
+                links[fields[1]].append(fields[2])
+    return targets, sources, links
+
+
+def linked_targets(item, targets):
+    """The project targets a link item names (generator expressions looked into)."""
+    if item in targets:
+        return [item]
+    return [t for t in re.findall(r"[A-Za-z0-9_.+-]+", item) if t in targets]
+
+
+def main(argv):
+    if len(argv) not in (3, 4):
+        print(__doc__, file=sys.stderr)
+        return 2
+    root = os.path.realpath(argv[1])
+    layers = Layers(argv[3] if len(argv) == 4 else os.path.join(root, "docs", "layers.txt"))
+    targets, sources, links = read_graph(argv[2], root)
+    errors = list(layers.errors)
+    rel_layers = norm(os.path.relpath(layers.path, root))
+
+    # Test-side targets and files.
+    def test_target(name):
+        t = targets[name]
+        if t["helper"] == "test" or "fake" in name.lower():
+            return True
+        if is_test_path(t["folder"] + "/x"):
+            return True
+        if any(l.startswith("GTest::") for l in links[name]):
+            return True
+        own = sources[name]
+        return bool(own) and all(is_test_path(s) for s in own)
+
+    test_targets = {n for n in targets if test_target(n)}
+    owners = collections.defaultdict(set)
+    for name, files in sources.items():
+        for s in files:
+            owners[s].add(name)
+
+    def test_file(rel):
+        if is_test_path(rel):
+            return True
+        return bool(owners.get(rel)) and owners[rel] <= test_targets
+
+    files = tree_files(root)
+    file_set = set(files)
+
+    # Includes.
+    used_allowances = set()
+    allowances = set(ALLOWED_UPWARD)
+    placed = {}
+    for rel in files:
+        if test_file(rel):
+            continue
+        here = layers.entry(rel)
+        if here is None:
+            errors.append(f"{rel}: no line of {rel_layers} places it")
+            continue
+        placed[rel] = here
+        with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        for inc in INCLUDE.findall(text):
+            local = norm(os.path.normpath(os.path.join(os.path.dirname(rel), inc)))
+            target = local if local in file_set else norm(os.path.normpath(inc))
+            if target not in file_set or target == rel:
+                continue
+            if test_file(target):
+                errors.append(f"{rel}: includes {target}, test code (tools/, a fake or a test helper)")
+                continue
+            there = layers.entry(target)
+            if there is None:
+                errors.append(f"{rel}: includes {target}, which no line of {rel_layers} places")
+                continue
+            way = pointing_up(there, here, (rel, target), allowances, used_allowances)
+            if way:
+                errors.append(f"{rel}: includes {target}, {way} ({there[0]} over {here[0]})")
+
+    # Links.
+    def top(name):
+        best = None
+        for s in sources[name]:
+            if s in placed and (best is None or placed[s][1] > best[1]):
+                best = placed[s]
+        return best
+
+    link_allowances = set(ALLOWED_UPWARD_LINKS)
+    used_link_allowances = set()
+    for name in sorted(targets):
+        if name in test_targets:
+            continue
+        mine = top(name)
+        for item in links[name]:
+            for other in linked_targets(item, targets):
+                if other == name:
+                    continue
+                if other in test_targets:
+                    errors.append(f"target {name} ({targets[name]['folder']}): links {other}, test code "
+                                  f"(tools/, a fake or a test helper)")
+                    continue
+                theirs = top(other)
+                if mine is None or theirs is None:
+                    continue
+                way = pointing_up(theirs, mine, (name, other), link_allowances, used_link_allowances)
+                if way:
+                    errors.append(f"target {name} ({mine[0]}): links {other}, {way} ({theirs[0]})")
+
+    # Staged libraries and programs: nothing they link, directly or through others, is test code.
+    stage_roots = set()
+    for name, t in targets.items():
+        if name not in test_targets and t["type"] in ("SHARED_LIBRARY", "MODULE_LIBRARY", "EXECUTABLE") \
+                and t["out"] != "-" and "/stage" in t["out"]:
+            stage_roots.add(name)
+    for name in sorted(stage_roots):
+        seen = {name}
+        queue = [name]
+        while queue:
+            cur = queue.pop()
+            for item in links[cur]:
+                for other in linked_targets(item, targets):
+                    if other in seen:
+                        continue
+                    seen.add(other)
+                    if other in test_targets:
+                        errors.append(f"staged {name}: links {other} (through {cur}), test code")
+                    queue.append(other)
+
+    # Every entry of the layer file names something of the tree.
+    for folder in sorted(layers.folders):
+        if not os.path.isdir(os.path.join(root, folder)):
+            errors.append(f"{rel_layers}: {folder} is not a folder of the tree")
+    for pattern, _ in layers.patterns:
+        if not any(fnmatch.fnmatchcase(f, pattern) for f in files):
+            errors.append(f"{rel_layers}: {pattern} matches no file of the tree")
+
+    for pair in sorted(allowances - used_allowances):
+        print(f"allowance no longer needed: {pair[0]} includes {pair[1]}")
+    for pair in sorted(link_allowances - used_link_allowances):
+        print(f"allowance no longer needed: {pair[0]} links {pair[1]}")
+    for e in errors:
+        print(e, file=sys.stderr)
+    if not errors:
+        ranks = len(set(layers.folders.values()) | {r for _, r in layers.patterns})
+        print(f"{len(placed)} product files in {ranks} layers, {len(targets) - len(test_targets)} product "
+              f"targets ({len(stage_roots)} staged): every include and link points down"
+              + (f" (allowed upward for now: {len(used_allowances)} includes, {len(used_link_allowances)} links)"
+                 if used_allowances or used_link_allowances else ""))
+    return 1 if errors else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

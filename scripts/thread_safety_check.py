@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""The clang step of the tests (CTest thread_safety_test): compiles every annotated file of the
+tree with clang's thread-safety analysis, warnings as errors.
+
+    thread_safety_check.py ROOT BUILD [FILE...]
+
+An annotated file is a product source (.cpp, .cc, .c; tests aside) that includes
+platform/thread_annotations.h or platform/mutex.h itself, or includes a header of its own folder
+that does (its own header, or the folder's shared state). Each is compiled alone, syntax only, with the flags the build gives its target
+(BUILD/compile_commands.json: the entry of the file, or of the unity unit that holds it) and
+-Wthread-safety -Werror=thread-safety. FILE arguments (paths from ROOT) compile just those.
+Fails when clang is missing, when an annotated file has no entry in the build, or when one does
+not compile.
+"""
+import concurrent.futures
+import json
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+
+ANNOTATION_HEADERS = ("platform/thread_annotations.h", "platform/mutex.h")
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
+SOURCE_EXTENSIONS = (".cpp", ".cc", ".c")
+# Flags of the g++ build that clang does not take, or that have no meaning syntax only.
+DROPPED = {"-Wno-maybe-uninitialized", "-fpch-preprocess", "-Winvalid-pch"}
+DROPPED_WITH_VALUE = {"-o", "-MF", "-MT", "-MQ"}
+CLANG_FLAGS = ["-fsyntax-only", "-Wthread-safety", "-Werror=thread-safety", "-Wno-unknown-warning-option"]
+
+
+def includes(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return INCLUDE.findall(f.read())
+    except OSError:
+        return []
+
+
+def annotated_sources(root):
+    """The sources that use the annotations, relative to root."""
+    direct = set()
+    sources = []
+    for here, dirs, files in os.walk(root):
+        top = here == root
+        dirs[:] = sorted(d for d in dirs if not d.startswith(".") and not (top and d.startswith("build"))
+                         and not os.path.isfile(os.path.join(here, d, "CMakeCache.txt")))
+        for name in files:
+            path = os.path.join(here, name)
+            rel = os.path.relpath(path, root).replace(os.sep, "/")
+            if rel in ANNOTATION_HEADERS:
+                continue
+            if name.endswith((".h", ".hpp")) or name.endswith(SOURCE_EXTENSIONS):
+                if any(h in ANNOTATION_HEADERS for h in includes(path)):
+                    direct.add(rel)
+                if name.endswith(SOURCE_EXTENSIONS):
+                    sources.append(rel)
+    out = []
+    for rel in sorted(sources):
+        if re.search(r"_(test|bench|fuzz)\.(c|cc|cpp)$", rel) or rel.startswith(("tools/", "fuzz/")):
+            continue
+        folder = os.path.dirname(rel)
+        uses = includes(os.path.join(root, rel))
+        if rel in direct or any(h in direct and os.path.dirname(h) == folder for h in uses):
+            out.append(rel)
+    return out
+
+
+def unit_of(root, build, entries):
+    """source (relative) -> compile command, through the unity units that hold the sources."""
+    out = {}
+    for e in entries:
+        path = os.path.realpath(e["file"])
+        command = e.get("command") or " ".join(shlex.quote(a) for a in e["arguments"])
+        if path.startswith(os.path.realpath(build) + os.sep) and "/Unity/" in path:
+            for inc in includes(path):
+                real = os.path.realpath(inc)
+                if real.startswith(os.path.realpath(root) + os.sep):
+                    out.setdefault(os.path.relpath(real, root).replace(os.sep, "/"), (command, e["directory"]))
+        elif path.startswith(os.path.realpath(root) + os.sep):
+            out.setdefault(os.path.relpath(path, root).replace(os.sep, "/"), (command, e["directory"]))
+    return out
+
+
+def clang_command(clang, command, source):
+    args = shlex.split(command)[1:]  # the compiler goes
+    out = [clang]
+    skip = False
+    for a in args:
+        if skip:
+            skip = False
+            continue
+        if a in DROPPED_WITH_VALUE:
+            skip = True
+            continue
+        if a in DROPPED or a in ("-c", "-MD", "-MMD") or a.endswith((".cxx", ".cpp", ".cc", ".c")):
+            continue
+        out.append(a)
+    return out + CLANG_FLAGS + [source]
+
+
+def main(argv):
+    if len(argv) < 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    root = os.path.realpath(argv[1])
+    build = os.path.realpath(argv[2])
+    clang = shutil.which("clang++")
+    if clang is None:
+        print("clang++ is missing (scripts/packages.txt installs clang)", file=sys.stderr)
+        return 1
+    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
+        commands = unit_of(root, build, json.load(f))
+    files = argv[3:] or annotated_sources(root)
+    if not files:
+        print("no annotated file found", file=sys.stderr)
+        return 1
+    errors = []
+    jobs = []
+    for rel in files:
+        if rel not in commands:
+            errors.append(f"{rel}: no compile command in the build (is it a source of a target?)")
+            continue
+        command, directory = commands[rel]
+        jobs.append((rel, clang_command(clang, command, os.path.join(root, rel)), directory))
+
+    def run(job):
+        rel, cmd, directory = job
+        done = subprocess.run(cmd, cwd=directory, capture_output=True, text=True)
+        return rel, done.returncode, done.stderr
+
+    workers = max(1, min(4, os.cpu_count() or 1))
+    with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+        for rel, code, stderr in pool.map(run, jobs):
+            if code != 0:
+                errors.append(f"{rel}: clang's thread-safety analysis refused it:\n{stderr.rstrip()}")
+    for e in errors:
+        print(e, file=sys.stderr)
+    if not errors:
+        print(f"{len(jobs)} annotated files compile with -Wthread-safety -Werror=thread-safety: "
+              + ", ".join(r for r, _, _ in jobs))
+    return 1 if errors else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
