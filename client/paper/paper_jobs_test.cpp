@@ -180,9 +180,20 @@ TEST_F(PackageJobTest, FollowReadingPaperFromTwoArchives) {
   EXPECT_EQ(Int("select count(*) from Paper where Publish_no = '6001'"), 1);
   EXPECT_EQ(testutil::ReadText(data_ + "/6001/ppr/1.ppr"), "p");
 
+  // A paper that does not unpack or import is not reported as ready: the download window
+  // closes with the unpack failure and its callers ask again.
   paperfix::WriteFile(LoadZip("6001_ppr.zip"), "not a zip");
-  EXPECT_EQ(CPaperUtil::ImportFollowPaper(inbox_.hwnd, "6001"), 0);
+  EXPECT_EQ(CPaperUtil::ImportFollowPaper(inbox_.hwnd, "6001"), -2);
   EXPECT_NE(Log().find("Fail in unzip #follow, paper[0], ppr["), std::string::npos);
+  EXPECT_TRUE(inbox_.WaitFor(WM_RELOAD_PAGE, 1000)) << "the page reloads whatever the outcome";
+
+  paperfix::WriteFile(LoadZip("6001_ppr.zip"), paperfix::PackageBytes({{"ppr/1.ppr", "p"}}, "ppr"));
+  paperfix::Package bad;
+  bad.publishNo = "6001";
+  bad.sections = {{"Choose", "choose", {{"subitem", "2", "Q_1"}}}};  // its answer file is missing
+  paperfix::WriteFile(LoadZip("6001_paper.zip"), paperfix::PackageBytes({{"paper.res", paperfix::ResText(bad)}}, "paper"));
+  EXPECT_EQ(CPaperUtil::ImportFollowPaper(inbox_.hwnd, "6001"), -2);
+  EXPECT_EQ(CPaperUtil::ImportFollowPaper(nullptr, "../6001"), -2) << "a number that is not a plain name";
 }
 
 TEST_F(PackageJobTest, Coursewares) {

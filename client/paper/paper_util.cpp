@@ -127,5 +127,7 @@ int CPaperUtil::ImportFollowPaper(HWND window, const CString& paperPubNo) {
   }
   LogOutcome(paperPubNo, status);
   if (window != nullptr) PostMessage(window, WM_RELOAD_PAGE, 0, 0);
-  return 0;
+  // The download window closes with this result and its callers ask again on -2 ("解压失败"):
+  // a paper that did not unpack or import is not reported as ready.
+  return status == 0 ? 0 : -2;
 }

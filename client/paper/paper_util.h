@@ -30,7 +30,8 @@ class CPaperUtil : public CPackageJob {
   static int ImportAPaper(const CString& folder, const CString& paperName, const CString& moduleName,
                           const CString& column, const CString& paperPubNo, bool deleteEarlier = false);
   // Unpacks the two archives of a follow-reading paper and imports it; posts
-  // WM_RELOAD_PAGE to the window. Always 0.
+  // WM_RELOAD_PAGE to the window. 0, or -2 when an archive does not unpack or the paper does
+  // not import (the download window's unpack failure).
   static int ImportFollowPaper(HWND window, const CString& paperPubNo);
   // Runs the download window for the paper until it succeeds or the user gives up; with
   // syncScores the paper's scores are synchronised after the download (paper_fetch.cpp).

@@ -502,6 +502,7 @@ TEST(DuiControls, ComboListRowsAndProgressPortion) {
         <ListHBoxElement name="row1" height="20"><Label name="c1" width="30"/><Label name="c2"/></ListHBoxElement>
       </List>
       <Progress name="prg" height="10" foreimage="bar.png" min="0" max="200" value="50"/>
+      <Progress name="coloured" height="10" forecolor="#FF1F5FA8" min="0" max="100" value="30"/>
     </VerticalLayout>)", 200, 200));
   Recorder rec;
   h.pm.AddNotifier(&rec);
@@ -527,6 +528,12 @@ TEST(DuiControls, ComboListRowsAndProgressPortion) {
   auto images = r.ItemsOf("image");
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(R(images[0].rc), "0,80,50,90") << "a quarter of the bar";
+  // A bar with a fore colour and no fore image fills its reached part with the colour.
+  std::vector<std::string> fills;
+  for (const auto& item : r.ItemsOf("fill")) {
+    if (item.color == 0xFF1F5FA8u) fills.push_back(R(item.rc));
+  }
+  EXPECT_EQ(fills, std::vector<std::string>{"0,90,60,100"});
   h.pm.RemoveNotifier(&rec);
 }
 

@@ -25,15 +25,24 @@ void CProgressUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   else if (n == "min") SetMinValue(ToInt(v));
   else if (n == "max") SetMaxValue(ToInt(v));
   else if (n == "value") SetValue(ToInt(v));
-  else CLabelUI::SetAttribute(pstrName, pstrValue);
+  else if (n == "forecolor") {
+    m_dwForeColor = ParseColor(v);
+    Invalidate();
+  } else CLabelUI::SetAttribute(pstrName, pstrValue);
 }
+// The reached part is the fore image, or, for a bar that names none, a fill of its fore colour
+// (the voice tests' play bars of some editions are drawn so).
 void CProgressUI::PaintStatusImage(IRenderer& r) {
-  if (m_nMax <= m_nMin || m_sForeImage.empty()) return;
+  if (m_nMax <= m_nMin || (m_sForeImage.empty() && m_dwForeColor == 0)) return;
   long long span = m_nMax - m_nMin;
   RECT rc = m_rcItem;
   if (m_bHorizontal) rc.right = rc.left + static_cast<LONG>((m_nValue - m_nMin) * static_cast<long long>(GetWidth()) / span);
   else rc.top = rc.bottom - static_cast<LONG>((m_nValue - m_nMin) * static_cast<long long>(GetHeight()) / span);
   if (IsRectEmpty(rc)) return;
+  if (m_sForeImage.empty()) {
+    r.FillRect(rc, m_dwForeColor);
+    return;
+  }
   std::string mod = RectDest(rc, m_rcItem);
   DrawImage(r, m_sForeImage, mod.c_str());
 }

@@ -10,6 +10,7 @@
 #include "client/account/dialogs/settings_frames.h"
 #include "client/account/dialogs/upload_log_frame.h"
 #include "client/account/me_info_frame.h"
+#include "client/core/window_messages.h"
 #include "client/exam/pprcheck_frame.h"
 #include "client/mainframe/update_prompt.h"
 #include "client/ui/popups/tips_popups.h"
@@ -132,6 +133,10 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
   HWND hwnd = frame->Create(owner, scene.c_str(), kOverlapped, 0, 0, 0, 0, 0);
   frame->CenterWindow();
   frame->ShowWindow(true, true);
+  // The import window with 8 of its 20 items imported, its bar part filled.
+  if (scene == "import-progress") {
+    for (int i = 0; i < 8; ++i) ::PostMessage(hwnd, WM_ITEM_IMPORTED, 0, 0);
+  }
   whenShown(hwnd);
   return true;
 }
