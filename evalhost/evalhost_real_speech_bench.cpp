@@ -1,0 +1,506 @@
+// evalhost_real_speech_bench: how the shipped read-aloud chains tell right from wrong on real human
+// speech, through EvalHost exactly as the client sends a read-aloud item, beside the pocketsphinx
+// recognise-and-compare baseline on the same answers in the same run. The answers are the held-out
+// part of the real-speech set (tools/scorefit/real_set.h; the folder scorefit_realset makes): each
+// is an enciphered paper of its reference text with the staged dictionary's readings and its
+// recording, sent as a "domark" of read_sentence (or read_word for the single words) to the staged
+// host, whose engine home holds the real libraries and the shipped units and models. The
+// baseline recognises every recording with pocketsphinx_batch (Debian's pocketsphinx-en-us:
+// general trigram model and cmudict) and aligns the words it heard with the reference: a
+// reference word it did not hear is marked, its total is 5 times the share of reference words
+// heard and it rejects an answer of which it heard under a third.
+//
+// Per error kind it prints: the share of error words marked (misread, mispronounced, skipped: the
+// changed reference word; inserted: a mark on a word next to where the unsaid word was left out),
+// the share of the words of correct readings marked, rejections, the mean total, the area under
+// the curve of the total of correct readings against the kind, and Spearman's rho of the total with
+// the share of the reference read; for the single words the share of correct readings at or above
+// the pass line (4) and of other words below it. A word counts as marked by the engine when its
+// dp_message is not 0 or its total_score is below the word mark (the [score] section's word_mark,
+// 1.489). It also prints the host's time per answer against the recordings' length.
+//   evalhost_real_speech_bench --set DIR [--part held_out|fitting] [--limit N] [--jobs J]
+//                              [--word-mark X] [--no-baseline] [--out FILE]
+// --out writes one line an answer (index, kind, engine total, rejected, marks; baseline total and
+// marks) for a closer look. DIR defaults to $XDG_CACHE_HOME/vek-realset.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "evalhost/testutil/mark_session.h"
+#include "evalhost/testutil/staged_host.h"
+#include "tools/engine_encipher/testutil/binary_paper.h"
+#include "tools/engine_encipher/testutil/paper_vocabulary.h"
+#include "tools/scorefit/real_set.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+using scorefit::real_manifest_row;
+
+const char* const k_ps_model = "/usr/share/pocketsphinx/model/en-us";
+constexpr double k_pass_line = 4.0;
+
+std::vector<std::string> split_words(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) {
+    for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    out.push_back(w);
+  }
+  return out;
+}
+
+// What a scorer gave one answer.
+struct verdict {
+  bool done = false;
+  double total = 0.0;
+  bool rejected = false;
+  std::vector<bool> marked;        // per reference word
+  std::set<int> inserted_before;   // reference positions before which it heard a word not there
+};
+
+// --- the engine's result XML ---------------------------------------------------------------------
+
+std::string attr(const std::string& tag, const char* name) {
+  const std::string key = std::string(" ") + name + "=\"";
+  const std::size_t at = tag.find(key);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + key.size();
+  return tag.substr(from, tag.find('"', from) - from);
+}
+
+bool speech(const std::string& w) {
+  return !(w.empty() || w == "sil" || w == "silv" || w == "fil" || w == "filv" || w == "sp");
+}
+
+verdict engine_verdict(const std::string& xml, const std::string& root_name, const std::vector<std::string>& ref,
+                       double word_mark) {
+  verdict v;
+  v.marked.assign(ref.size(), false);
+  const std::size_t rec = xml.find("<rec_paper");
+  const std::size_t root = xml.find("<" + root_name + " ", rec == std::string::npos ? 0 : rec);
+  if (root == std::string::npos) return v;
+  const std::string root_tag = xml.substr(root, xml.find('>', root) - root);
+  v.done = true;
+  v.total = std::atof(attr(root_tag, "total_score").c_str());
+  v.rejected = attr(root_tag, "is_rejected") == "true";
+  std::size_t k = 0;
+  for (std::size_t at = xml.find("<word ", root); at != std::string::npos; at = xml.find("<word ", at + 1)) {
+    const std::string tag = xml.substr(at, xml.find('>', at) - at);
+    std::string content = attr(tag, "content");
+    for (char& c : content) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!speech(content)) continue;
+    const int dp = std::atoi(attr(tag, "dp_message").c_str());
+    if (dp == 32 || dp == 64) {
+      v.inserted_before.insert(static_cast<int>(k));
+      continue;
+    }
+    if (k >= ref.size()) break;
+    // The paper's word at this place (content as the paper writes it, punctuation aside).
+    const double score = std::atof(attr(tag, "total_score").c_str());
+    v.marked[k] = dp != 0 || score < word_mark;
+    ++k;
+  }
+  return v;
+}
+
+// --- the baseline --------------------------------------------------------------------------------
+
+int run(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// The words pocketsphinx heard in each recording (by file name), jobs processes at once.
+std::map<std::string, std::vector<std::string>> recognise(const std::string& wav_dir, const std::vector<std::string>& files,
+                                                          int jobs, const std::string& work) {
+  std::vector<std::thread> threads;
+  for (int j = 0; j < jobs; ++j) {
+    std::string ctl;
+    for (std::size_t i = static_cast<std::size_t>(j); i < files.size(); i += static_cast<std::size_t>(jobs))
+      ctl += files[i].substr(0, files[i].size() - 4) + "\n";
+    const std::string ctl_path = work + "/ps_" + std::to_string(j) + ".ctl";
+    std::ofstream(ctl_path) << ctl;
+    threads.emplace_back([=] {
+      run({"pocketsphinx_batch", "-adcin", "yes", "-adchdr", "44", "-cepdir", wav_dir, "-cepext", ".wav", "-ctl", ctl_path,
+           "-hmm", std::string(k_ps_model) + "/en-us", "-lm", std::string(k_ps_model) + "/en-us.lm.bin", "-dict",
+           std::string(k_ps_model) + "/cmudict-en-us.dict", "-hyp", work + "/ps_" + std::to_string(j) + ".hyp"});
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  std::map<std::string, std::vector<std::string>> out;
+  for (int j = 0; j < jobs; ++j) {
+    std::ifstream in(work + "/ps_" + std::to_string(j) + ".hyp");
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t open = line.rfind('(');
+      if (open == std::string::npos) continue;
+      std::istringstream id(line.substr(open + 1));
+      std::string utt;
+      id >> utt;
+      std::vector<std::string> words;
+      for (std::string w : split_words(line.substr(0, open))) {
+        const std::size_t alt = w.find('(');
+        if (alt != std::string::npos) w = w.substr(0, alt);
+        if (w != "<s>" && w != "</s>" && w != "<sil>" && w.find("++") == std::string::npos) words.push_back(w);
+      }
+      out[utt + ".wav"] = words;
+    }
+  }
+  return out;
+}
+
+// The reference against what was heard: Levenshtein alignment, a reference word substituted or
+// deleted is marked, a heard word inserted is remembered before the reference word it precedes.
+verdict baseline_verdict(const std::vector<std::string>& ref, const std::vector<std::string>& hyp) {
+  const std::size_t n = ref.size(), m = hyp.size();
+  std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
+  for (std::size_t i = 0; i <= n; ++i) d[i][0] = static_cast<int>(i);
+  for (std::size_t j = 0; j <= m; ++j) d[0][j] = static_cast<int>(j);
+  for (std::size_t i = 1; i <= n; ++i)
+    for (std::size_t j = 1; j <= m; ++j)
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (ref[i - 1] == hyp[j - 1] ? 0 : 1)});
+  verdict v;
+  v.done = true;
+  v.marked.assign(n, true);
+  std::size_t i = n, j = m;
+  int heard = 0;
+  while (i > 0 || j > 0) {
+    if (i > 0 && j > 0 && d[i][j] == d[i - 1][j - 1] + (ref[i - 1] == hyp[j - 1] ? 0 : 1)) {
+      if (ref[i - 1] == hyp[j - 1]) {
+        v.marked[i - 1] = false;
+        ++heard;
+      }
+      --i;
+      --j;
+    } else if (i > 0 && d[i][j] == d[i - 1][j] + 1) {
+      --i;
+    } else {
+      v.inserted_before.insert(static_cast<int>(i));
+      --j;
+    }
+  }
+  const double share = n ? static_cast<double>(heard) / static_cast<double>(n) : 0.0;
+  v.total = 5.0 * share;
+  v.rejected = share < 1.0 / 3.0;
+  return v;
+}
+
+// --- figures -------------------------------------------------------------------------------------
+
+double auc(const std::vector<double>& positive, const std::vector<double>& negative) {
+  if (positive.empty() || negative.empty()) return std::nan("");
+  double wins = 0;
+  for (double p : positive)
+    for (double q : negative) wins += p > q ? 1.0 : p == q ? 0.5 : 0.0;
+  return wins / (static_cast<double>(positive.size()) * static_cast<double>(negative.size()));
+}
+
+std::vector<double> ranks(const std::vector<double>& x) {
+  std::vector<std::size_t> order(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });
+  std::vector<double> r(x.size());
+  for (std::size_t i = 0; i < order.size();) {
+    std::size_t j = i;
+    while (j + 1 < order.size() && x[order[j + 1]] == x[order[i]]) ++j;
+    for (std::size_t k = i; k <= j; ++k) r[order[k]] = (static_cast<double>(i + j)) / 2.0;
+    i = j + 1;
+  }
+  return r;
+}
+
+double spearman(const std::vector<double>& a, const std::vector<double>& b) {
+  if (a.size() < 3) return std::nan("");
+  const std::vector<double> ra = ranks(a), rb = ranks(b);
+  double ma = 0, mb = 0;
+  for (std::size_t i = 0; i < ra.size(); ++i) {
+    ma += ra[i];
+    mb += rb[i];
+  }
+  ma /= static_cast<double>(ra.size());
+  mb /= static_cast<double>(rb.size());
+  double sab = 0, saa = 0, sbb = 0;
+  for (std::size_t i = 0; i < ra.size(); ++i) {
+    sab += (ra[i] - ma) * (rb[i] - mb);
+    saa += (ra[i] - ma) * (ra[i] - ma);
+    sbb += (rb[i] - mb) * (rb[i] - mb);
+  }
+  return saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : std::nan("");
+}
+
+struct kind_figures {
+  int answers = 0, rejected = 0, error_words = 0, error_marked = 0, words = 0, marked = 0;
+  double total_sum = 0;
+  std::vector<double> totals;
+};
+
+// Whether the verdict found the error of answer r.
+bool found(const real_manifest_row& r, const verdict& v, int* error_words) {
+  if (r.kind == "misread" || r.kind == "mispronounced" || r.kind == "skipped" || r.kind == "other" || r.kind == "partner") {
+    *error_words = 1;
+    return r.edit_at >= 0 && static_cast<std::size_t>(r.edit_at) < v.marked.size() && v.marked[static_cast<std::size_t>(r.edit_at)];
+  }
+  if (r.kind == "inserted") {
+    *error_words = 1;
+    const int at = r.edit_at;
+    const bool left = at > 0 && static_cast<std::size_t>(at - 1) < v.marked.size() && v.marked[static_cast<std::size_t>(at - 1)];
+    const bool right = at >= 0 && static_cast<std::size_t>(at) < v.marked.size() && v.marked[static_cast<std::size_t>(at)];
+    return left || right || v.inserted_before.count(at) > 0;
+  }
+  *error_words = 0;
+  return false;
+}
+
+std::string pct(int a, int b) {
+  if (b == 0) return "-";
+  char s[48];
+  std::snprintf(s, sizeof s, "%d %%", static_cast<int>(std::lround(100.0 * a / b)));
+  return s;
+}
+
+std::string num(double x, const char* fmt = "%.2f") {
+  if (std::isnan(x)) return "-";
+  char s[32];
+  std::snprintf(s, sizeof s, fmt, x);
+  return s;
+}
+
+void print_table(const char* title, const std::vector<real_manifest_row>& rows, const std::vector<verdict>& v) {
+  std::map<std::string, kind_figures> by_kind;
+  std::vector<double> totals, shares;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!v[i].done || rows[i].set != "sentence") continue;
+    kind_figures& f = by_kind[rows[i].kind];
+    ++f.answers;
+    f.rejected += v[i].rejected;
+    f.total_sum += v[i].total;
+    f.totals.push_back(v[i].total);
+    int errors = 0;
+    const bool hit = found(rows[i], v[i], &errors);
+    f.error_words += errors;
+    f.error_marked += hit;
+    if (rows[i].kind == "correct") {
+      f.words += static_cast<int>(v[i].marked.size());
+      f.marked += static_cast<int>(std::count(v[i].marked.begin(), v[i].marked.end(), true));
+    }
+    totals.push_back(v[i].total);
+    shares.push_back(rows[i].share_read);
+  }
+  std::printf("\n%s: read_sentence, %zu held-out answers; Spearman rho of the total with the share read: %s\n\n", title,
+              totals.size(), num(spearman(totals, shares), "%.3f").c_str());
+  std::printf("| kind | answers | error words marked | words of correct readings marked | rejected | mean total | AUC against correct |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
+  const std::vector<double> correct = by_kind["correct"].totals;
+  for (const char* kind : {"correct", "misread", "mispronounced", "skipped", "inserted", "offtopic", "incomplete"}) {
+    const auto it = by_kind.find(kind);
+    if (it == by_kind.end()) continue;
+    const kind_figures& f = it->second;
+    std::printf("| %s | %d | %s | %s | %s | %s | %s |\n", kind, f.answers,
+                f.error_words ? (pct(f.error_marked, f.error_words) + " (" + std::to_string(f.error_marked) + "/" +
+                                 std::to_string(f.error_words) + ")").c_str()
+                              : "-",
+                std::string(kind) == "correct" ? (pct(f.marked, f.words) + " (" + std::to_string(f.marked) + "/" +
+                                                  std::to_string(f.words) + ")").c_str()
+                                               : "-",
+                (pct(f.rejected, f.answers) + " (" + std::to_string(f.rejected) + ")").c_str(),
+                num(f.answers ? f.total_sum / f.answers : std::nan("")).c_str(),
+                std::string(kind) == "correct" ? "-" : num(auc(correct, f.totals), "%.3f").c_str());
+  }
+  // Single words.
+  int right = 0, right_pass = 0, other = 0, other_below = 0, partner = 0, partner_below = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!v[i].done || rows[i].set != "word") continue;
+    const bool pass = v[i].total >= k_pass_line && !v[i].rejected;
+    if (rows[i].kind == "correct") {
+      ++right;
+      right_pass += pass;
+    } else if (rows[i].kind == "other") {
+      ++other;
+      other_below += !pass;
+    } else {
+      ++partner;
+      partner_below += !pass;
+    }
+  }
+  if (right + other + partner > 0)
+    std::printf("\n%s: read_word, correct at or above the pass line %s (%d/%d), another word below it %s (%d/%d), "
+                "a one-phone partner below it %s (%d/%d)\n",
+                title, pct(right_pass, right).c_str(), right_pass, right, pct(other_below, other).c_str(), other_below,
+                other, pct(partner_below, partner).c_str(), partner_below, partner);
+}
+
+std::string default_set() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  return (cache && *cache ? std::string(cache) : std::string(home ? home : "/tmp") + "/.cache") + "/vek-realset";
+}
+
+double seconds_of(const std::string& wav) { return wav.size() > 44 ? static_cast<double>(wav.size() - 44) / 32000.0 : 0.0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string set_dir = default_set(), part = "held_out", out_path;
+  std::size_t limit = 0;
+  int jobs = 4;
+  double word_mark = 1.489;
+  bool baseline = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (i + 1 < argc && a == "--set") set_dir = argv[++i];
+    else if (i + 1 < argc && a == "--part") part = argv[++i];
+    else if (i + 1 < argc && a == "--limit") limit = std::strtoul(argv[++i], nullptr, 10);
+    else if (i + 1 < argc && a == "--jobs") jobs = std::max(1, std::atoi(argv[++i]));
+    else if (i + 1 < argc && a == "--word-mark") word_mark = std::atof(argv[++i]);
+    else if (i + 1 < argc && a == "--out") out_path = argv[++i];
+    else if (a == "--no-baseline") baseline = false;
+    else {
+      std::fprintf(stderr,
+                   "usage: %s [--set DIR] [--part held_out|fitting] [--limit N] [--jobs J] [--word-mark X] "
+                   "[--no-baseline] [--out FILE]\n",
+                   argv[0]);
+      return 2;
+    }
+  }
+  std::vector<real_manifest_row> rows;
+  for (real_manifest_row& r : scorefit::read_real_manifest(testutil::ReadText(set_dir + "/manifest.tsv")))
+    if ((part == "held_out") == r.held_out && (limit == 0 || rows.size() < limit)) rows.push_back(std::move(r));
+  if (rows.empty()) {
+    std::fprintf(stderr, "evalhost_real_speech_bench: no %s answers in %s/manifest.tsv (run scorefit_realset)\n",
+                 part.c_str(), set_dir.c_str());
+    return 1;
+  }
+  const std::string dictionary = paper_fixture::staged_dictionary();
+  // Papers and recordings; an answer whose reference has a word without a reading is left out.
+  std::vector<std::pair<std::string, std::string>> items[2];  // sentence, word
+  std::vector<std::size_t> item_row[2];
+  std::set<std::string> files;
+  double audio_seconds = 0;
+  int left_out = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const real_manifest_row& r = rows[i];
+    std::vector<std::string> missing;
+    const std::string vocabulary = paper_fixture::vocabulary_element(dictionary, split_words(r.reference), &missing);
+    const std::string wav = testutil::ReadText(set_dir + "/wav/" + r.file);
+    if (!missing.empty() || wav.size() <= 44) {
+      ++left_out;
+      continue;
+    }
+    std::string text = r.reference;
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    const int k = r.set == "word" ? 1 : 0;
+    items[k].emplace_back(paper_fixture::make_paper(k ? "[word]\n" + r.reference + "\n" + vocabulary
+                                                      : "[content]\n" + text + ".\n" + vocabulary),
+                          wav);
+    item_row[k].push_back(i);
+    files.insert(r.file);
+    audio_seconds += seconds_of(wav);
+  }
+  std::printf("evalhost_real_speech_bench: %zu %s answers (%d left out: a word without a reading), %.1f s of audio\n",
+              items[0].size() + items[1].size(), part.c_str(), left_out, audio_seconds);
+  std::fflush(stdout);
+
+  // The baseline in the same run, beside the host.
+  std::map<std::string, std::vector<std::string>> heard;
+  testutil::ScratchDir work("/tmp/vek-realbench-XXXXXX");
+  std::thread recogniser;
+  const auto ps_start = clock_type::now();
+  double ps_seconds = 0;
+  if (baseline)
+    recogniser = std::thread([&] {
+      heard = recognise(set_dir + "/wav", std::vector<std::string>(files.begin(), files.end()), jobs, work.path());
+      ps_seconds = std::chrono::duration<double>(clock_type::now() - ps_start).count();
+    });
+
+  std::vector<verdict> engine(rows.size());
+  std::vector<double> mark_ms;
+  {
+    evalhost_test::staged_host staged;
+    staged.home.set_log_level("error");
+    for (int k = 0; k < 2; ++k) {
+      if (items[k].empty()) continue;
+      auto last = clock_type::now();
+      bool first = true;
+      const std::vector<evalhost_test::Received> replies = evalhost_test::mark_papers(
+          staged, "VekRealBench", items[k],
+          [&](std::size_t n, const evalhost_test::Received&) {
+            const auto now = clock_type::now();
+            if (!first) mark_ms.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+            first = false;
+            last = now;
+            (void)n;
+          },
+          k ? "read_word" : "read_sentence");
+      for (std::size_t n = 0; n < replies.size() && n < item_row[k].size(); ++n) {
+        const std::size_t i = item_row[k][n];
+        engine[i] = engine_verdict(replies[n].c("resultxml"), k ? "read_word" : "read_sentence",
+                                   split_words(rows[i].reference), word_mark);
+      }
+    }
+  }
+  if (recogniser.joinable()) recogniser.join();
+  std::vector<verdict> base(rows.size());
+  for (std::size_t k = 0; k < 2; ++k)
+    for (std::size_t i : item_row[k]) {
+      const auto it = heard.find(rows[i].file);
+      if (it != heard.end()) base[i] = baseline_verdict(split_words(rows[i].reference), it->second);
+    }
+
+  std::sort(mark_ms.begin(), mark_ms.end());
+  const double median_ms = mark_ms.empty() ? 0 : mark_ms[mark_ms.size() / 2];
+  const double mean_audio = audio_seconds / static_cast<double>(std::max<std::size_t>(1, items[0].size() + items[1].size()));
+  std::printf("host: median %.0f ms from one answer's result to the next's (the answer's files written, \"domark\" to "
+              "\"resultmark\"), %.2f %% of the mean answer's %.2f s; baseline: pocketsphinx_batch in %d processes, %.0f s "
+              "for %zu recordings\n",
+              median_ms, mean_audio > 0 ? median_ms / 10.0 / mean_audio : 0.0, mean_audio, jobs, ps_seconds, files.size());
+  print_table("engine (EvalHost)", rows, engine);
+  if (baseline) print_table("baseline (pocketsphinx recognise and compare)", rows, base);
+  if (!out_path.empty()) {
+    std::string text;
+    auto marks = [](const verdict& v) {
+      std::string s;
+      for (bool m : v.marked) s += m ? '1' : '0';
+      return s.empty() ? std::string("-") : s;
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (!engine[i].done && !base[i].done) continue;
+      char line[512];
+      std::snprintf(line, sizeof line, "%zu\t%s\t%s\t%.3f\t%d\t%s\t%.3f\t%s\n", rows[i].index, rows[i].set.c_str(),
+                    rows[i].kind.c_str(), engine[i].total, engine[i].rejected ? 1 : 0, marks(engine[i]).c_str(),
+                    base[i].total, marks(base[i]).c_str());
+      text += line;
+    }
+    testutil::WriteText(out_path, text);
+  }
+  return 0;
+}

@@ -1,0 +1,171 @@
+#pragma once
+// The real-speech set of the score fitter: answers made from the recorded prompts of Debian's
+// asterisk-core-sounds-en-g722 (one professional US English speaker, 16 kHz G.722) with the texts
+// of asterisk-core-sounds-en (its core-sounds-en.txt.gz, "name: text" a line). Only a prompt whose
+// name's MD5 (hex, of the name as the listing writes it, "digits/7") begins with 0-9, a or b is
+// usable; the others are kept for measuring outside the team: the listing's reader drops their
+// lines as it meets them (their texts are never kept), and the audio path refuses their names, so
+// nothing decodes, fits or measures them.
+//
+// Usable prompts split by a second hash of the name into a fitting part (two thirds) and a
+// held-out part (one third). The errors are made in the reference text, never in the audio:
+// correct; one word replaced by an unrelated word (misread); one word replaced by a dictionary
+// word one phone away (mispronounced: the speaker said the other word of a minimal pair); a word
+// added that was never said (skipped); a said word left out (inserted); another prompt's text
+// (off-topic); and the first half of the recording against the whole text (incomplete). Single
+// words make the read_word set (correct, another word, a one-phone partner). Each prompt is taken
+// clean and under sox effects of one voice's variability (speed, pitch, noise, telephone band),
+// recorded per take in the set's manifest; the clean take is in both parts.
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace scorefit {
+
+// The MD5 of text as 32 lower-case hex digits.
+std::string md5_hex(const std::string& text);
+
+// Whether a prompt may be used (its name's MD5 begins with 0-9, a or b).
+bool real_prompt_usable(const std::string& name);
+
+// A reserved prompt's name reached a step that would read its recording.
+struct real_prompt_refused : std::invalid_argument {
+  explicit real_prompt_refused(const std::string& name);
+};
+
+// The recording of a usable prompt below the sounds folder ("<folder>/<name>.g722"). Throws
+// real_prompt_refused for a reserved name, std::invalid_argument for a name that is not a plain
+// relative name (empty, absolute, "..", characters other than letters, digits, "-", "_", "/").
+std::string real_prompt_audio(const std::string& sounds_folder, const std::string& name);
+
+// Whether a usable prompt is in the held-out third (a second hash of its name). Throws
+// real_prompt_refused for a reserved name.
+bool real_prompt_held_out(const std::string& name);
+
+// A usable prompt: its name, its text as the listing writes it and its words as a paper names
+// them (lower case, numbers spelt out).
+struct real_prompt {
+  std::string name, text;
+  std::vector<std::string> words;
+  bool held_out = false;
+};
+
+// The words of a prompt's text: lower case, cut at blanks and hyphens, punctuation around them
+// removed, numbers 0-99 spelt out; empty when the text is no reading (a bracketed description of
+// a tone) or holds a number or sign the prompt's speaker read in a way the text does not give.
+std::vector<std::string> real_prompt_words(const std::string& text);
+
+// The usable prompts of a listing's text whose words are all known (known(word)); a line of a
+// reserved name is dropped before its text is looked at. Sorted by name.
+template <class Known>
+std::vector<real_prompt> read_real_prompts(const std::string& listing, Known known);
+
+// A pronunciation dictionary ("word PH PH ..." a line, alternates as "word(2)"): each word's first
+// reading.
+using pron_dict = std::map<std::string, std::vector<std::string>>;
+pron_dict read_pron_dict(const std::string& text);
+
+// One take of a prompt's recording: clean, or one effect.
+struct real_take {
+  std::string effect = "clean";  // "clean", "speed", "pitch", "noise", "band"
+  double value = 0.0;            // speed factor, cents, SNR in dB; 0 for clean and band
+  bool half = false;             // the first half of the take (the incomplete answers')
+  // The take's file name in the set's folder.
+  std::string file(const std::string& prompt) const;
+  // The sox effect arguments ("speed 1.05", ...); noise is added by the set's builder itself.
+  std::vector<std::string> sox_effect() const;
+  std::string describe() const;
+};
+
+// One answer: a take of a prompt against a reference text.
+struct real_answer {
+  std::size_t prompt = 0;  // index into the prompts
+  std::string set;         // "sentence" or "word"
+  std::string kind;        // correct, misread, mispronounced, skipped, inserted, offtopic, incomplete;
+                           // word set: correct, other, partner
+  real_take take;
+  std::vector<std::string> reference;  // the paper's words
+  int edit_at = -1;        // the reference word changed or added (misread, mispronounced, skipped,
+                           // other, partner); for inserted, the reference word the left-out word
+                           // came before (its count when it came last)
+  std::string said;        // the word said in its place (misread, mispronounced) or left out (inserted)
+  double share_read = 1.0;  // the share of the reference read (incomplete: 0.5; off-topic: 0)
+  bool held_out = false;
+  // Whether reference word i is an error the marks should find (misread, mispronounced, skipped).
+  bool error_word(std::size_t i) const;
+  bool error() const { return kind != "correct"; }
+};
+
+// The takes of a prompt: clean and, by the prompt's hash, two effects (fitting part) or one
+// (held-out part), drawn from speed 0.9-1.1, pitch -200 to 200 cents, noise at 10-30 dB SNR and
+// the 300-3,400 Hz band, the effect turning with the prompt.
+std::vector<real_take> real_takes(const real_prompt& p);
+
+// The answers of the prompts (both parts, in prompt order, each prompt's takes in order): the
+// sentence set of every prompt of two words or more, the word set of the single words. dict gives
+// the readings of the edits' words (minimal pairs and unrelated words); an edit that finds no word
+// is left out.
+std::vector<real_answer> real_answer_set(const std::vector<real_prompt>& prompts, const pron_dict& dict);
+
+// The set's manifest: one line an answer, "index<TAB>part<TAB>set<TAB>kind<TAB>prompt<TAB>take
+// file<TAB>take<TAB>reference<TAB>edit_at<TAB>said<TAB>share_read".
+std::string real_manifest_line(std::size_t index, const real_answer& a, const std::vector<real_prompt>& prompts);
+
+// The manifest's answers as a program that scores them reads them.
+struct real_manifest_row {
+  std::size_t index = 0;
+  bool held_out = false;
+  std::string set, kind, prompt, file, take, reference, said;
+  int edit_at = -1;
+  double share_read = 1.0;
+};
+// Lines that do not parse are skipped (*bad counts them when given).
+std::vector<real_manifest_row> read_real_manifest(const std::string& text, int* bad = nullptr);
+
+// 16-bit mono samples of a 16 kHz wav file and back (a canonical 44-byte header; false, samples
+// empty, when the file is not 16-bit mono PCM).
+bool wav_samples(const std::string& bytes, std::vector<std::int16_t>* samples, std::uint32_t* rate = nullptr);
+std::string wav_bytes(const std::vector<std::int16_t>& samples, std::uint32_t rate = 16000);
+// White noise at snr_db below the speech's level (the mean power of the 20 ms frames within 30 dB
+// of the loudest), seeded; samples clipped to 16 bits.
+std::vector<std::int16_t> with_noise(const std::vector<std::int16_t>& x, double snr_db, std::uint32_t seed);
+
+// --- template ------------------------------------------------------------------------------------
+
+template <class Known>
+std::vector<real_prompt> read_real_prompts(const std::string& listing, Known known) {
+  std::vector<real_prompt> out;
+  std::size_t from = 0;
+  while (from < listing.size()) {
+    std::size_t nl = listing.find('\n', from);
+    if (nl == std::string::npos) nl = listing.size();
+    const std::string line = listing.substr(from, nl - from);
+    from = nl + 1;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos || line.empty() || line[0] == ';' || line[0] == '#') continue;
+    std::string name = line.substr(0, colon);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    if (name.empty() || !real_prompt_usable(name)) continue;  // reserved: its text is not looked at
+    std::string text = line.substr(colon + 1);
+    const std::size_t b = text.find_first_not_of(" \t");
+    text = b == std::string::npos ? std::string() : text.substr(b);
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    real_prompt p;
+    p.words = real_prompt_words(text);
+    if (p.words.empty()) continue;
+    bool all = true;
+    for (const std::string& w : p.words) all = all && known(w);
+    if (!all) continue;
+    p.name = name;
+    p.text = text;
+    p.held_out = real_prompt_held_out(name);
+    out.push_back(std::move(p));
+  }
+  std::sort(out.begin(), out.end(), [](const real_prompt& a, const real_prompt& b) { return a.name < b.name; });
+  return out;
+}
+
+}  // namespace scorefit
