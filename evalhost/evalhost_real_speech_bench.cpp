@@ -47,6 +47,7 @@
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/scorefit/real_set.h"
+#include "tools/scorefit/testutil/real_paper.h"
 
 namespace fs = std::filesystem;
 
@@ -56,7 +57,6 @@ using clock_type = std::chrono::steady_clock;
 using scorefit::real_manifest_row;
 
 const char* const k_ps_model = "/usr/share/pocketsphinx/model/en-us";
-constexpr double k_pass_line = 4.0;
 
 std::vector<std::string> split_words(const std::string& text) {
   std::vector<std::string> out;
@@ -68,14 +68,7 @@ std::vector<std::string> split_words(const std::string& text) {
   return out;
 }
 
-// What a scorer gave one answer.
-struct verdict {
-  bool done = false;
-  double total = 0.0;
-  bool rejected = false;
-  std::vector<bool> marked;        // per reference word
-  std::set<int> inserted_before;   // reference positions before which it heard a word not there
-};
+using verdict = scorefit::real_verdict;
 
 // --- the engine's result XML ---------------------------------------------------------------------
 
@@ -215,162 +208,12 @@ verdict baseline_verdict(const std::vector<std::string>& ref, const std::vector<
   return v;
 }
 
-// --- figures -------------------------------------------------------------------------------------
-
-double auc(const std::vector<double>& positive, const std::vector<double>& negative) {
-  if (positive.empty() || negative.empty()) return std::nan("");
-  double wins = 0;
-  for (double p : positive)
-    for (double q : negative) wins += p > q ? 1.0 : p == q ? 0.5 : 0.0;
-  return wins / (static_cast<double>(positive.size()) * static_cast<double>(negative.size()));
-}
-
-std::vector<double> ranks(const std::vector<double>& x) {
-  std::vector<std::size_t> order(x.size());
-  for (std::size_t i = 0; i < x.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });
-  std::vector<double> r(x.size());
-  for (std::size_t i = 0; i < order.size();) {
-    std::size_t j = i;
-    while (j + 1 < order.size() && x[order[j + 1]] == x[order[i]]) ++j;
-    for (std::size_t k = i; k <= j; ++k) r[order[k]] = (static_cast<double>(i + j)) / 2.0;
-    i = j + 1;
-  }
-  return r;
-}
-
-double spearman(const std::vector<double>& a, const std::vector<double>& b) {
-  if (a.size() < 3) return std::nan("");
-  const std::vector<double> ra = ranks(a), rb = ranks(b);
-  double ma = 0, mb = 0;
-  for (std::size_t i = 0; i < ra.size(); ++i) {
-    ma += ra[i];
-    mb += rb[i];
-  }
-  ma /= static_cast<double>(ra.size());
-  mb /= static_cast<double>(rb.size());
-  double sab = 0, saa = 0, sbb = 0;
-  for (std::size_t i = 0; i < ra.size(); ++i) {
-    sab += (ra[i] - ma) * (rb[i] - mb);
-    saa += (ra[i] - ma) * (ra[i] - ma);
-    sbb += (rb[i] - mb) * (rb[i] - mb);
-  }
-  return saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : std::nan("");
-}
-
-struct kind_figures {
-  int answers = 0, rejected = 0, error_words = 0, error_marked = 0, words = 0, marked = 0;
-  double total_sum = 0;
-  std::vector<double> totals;
-};
-
-// Whether the verdict found the error of answer r.
-bool found(const real_manifest_row& r, const verdict& v, int* error_words) {
-  if (r.kind == "misread" || r.kind == "mispronounced" || r.kind == "skipped" || r.kind == "other" || r.kind == "partner") {
-    *error_words = 1;
-    return r.edit_at >= 0 && static_cast<std::size_t>(r.edit_at) < v.marked.size() && v.marked[static_cast<std::size_t>(r.edit_at)];
-  }
-  if (r.kind == "inserted") {
-    *error_words = 1;
-    const int at = r.edit_at;
-    const bool left = at > 0 && static_cast<std::size_t>(at - 1) < v.marked.size() && v.marked[static_cast<std::size_t>(at - 1)];
-    const bool right = at >= 0 && static_cast<std::size_t>(at) < v.marked.size() && v.marked[static_cast<std::size_t>(at)];
-    return left || right || v.inserted_before.count(at) > 0;
-  }
-  *error_words = 0;
-  return false;
-}
-
-std::string pct(int a, int b) {
-  if (b == 0) return "-";
-  char s[48];
-  std::snprintf(s, sizeof s, "%d %%", static_cast<int>(std::lround(100.0 * a / b)));
-  return s;
-}
-
-std::string num(double x, const char* fmt = "%.2f") {
-  if (std::isnan(x)) return "-";
-  char s[32];
-  std::snprintf(s, sizeof s, fmt, x);
-  return s;
-}
-
-void print_table(const char* title, const std::vector<real_manifest_row>& rows, const std::vector<verdict>& v) {
-  std::map<std::string, kind_figures> by_kind;
-  std::vector<double> totals, shares;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (!v[i].done || rows[i].set != "sentence") continue;
-    kind_figures& f = by_kind[rows[i].kind];
-    ++f.answers;
-    f.rejected += v[i].rejected;
-    f.total_sum += v[i].total;
-    f.totals.push_back(v[i].total);
-    int errors = 0;
-    const bool hit = found(rows[i], v[i], &errors);
-    f.error_words += errors;
-    f.error_marked += hit;
-    if (rows[i].kind == "correct") {
-      f.words += static_cast<int>(v[i].marked.size());
-      f.marked += static_cast<int>(std::count(v[i].marked.begin(), v[i].marked.end(), true));
-    }
-    totals.push_back(v[i].total);
-    shares.push_back(rows[i].share_read);
-  }
-  std::printf("\n%s: read_sentence, %zu held-out answers; Spearman rho of the total with the share read: %s\n\n", title,
-              totals.size(), num(spearman(totals, shares), "%.3f").c_str());
-  std::printf("| kind | answers | error words marked | words of correct readings marked | rejected | mean total | AUC against correct |\n");
-  std::printf("|---|---|---|---|---|---|---|\n");
-  const std::vector<double> correct = by_kind["correct"].totals;
-  for (const char* kind : {"correct", "misread", "mispronounced", "skipped", "inserted", "offtopic", "incomplete"}) {
-    const auto it = by_kind.find(kind);
-    if (it == by_kind.end()) continue;
-    const kind_figures& f = it->second;
-    std::printf("| %s | %d | %s | %s | %s | %s | %s |\n", kind, f.answers,
-                f.error_words ? (pct(f.error_marked, f.error_words) + " (" + std::to_string(f.error_marked) + "/" +
-                                 std::to_string(f.error_words) + ")").c_str()
-                              : "-",
-                std::string(kind) == "correct" ? (pct(f.marked, f.words) + " (" + std::to_string(f.marked) + "/" +
-                                                  std::to_string(f.words) + ")").c_str()
-                                               : "-",
-                (pct(f.rejected, f.answers) + " (" + std::to_string(f.rejected) + ")").c_str(),
-                num(f.answers ? f.total_sum / f.answers : std::nan("")).c_str(),
-                std::string(kind) == "correct" ? "-" : num(auc(correct, f.totals), "%.3f").c_str());
-  }
-  // Single words.
-  int right = 0, right_pass = 0, other = 0, other_below = 0, partner = 0, partner_below = 0;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (!v[i].done || rows[i].set != "word") continue;
-    const bool pass = v[i].total >= k_pass_line && !v[i].rejected;
-    if (rows[i].kind == "correct") {
-      ++right;
-      right_pass += pass;
-    } else if (rows[i].kind == "other") {
-      ++other;
-      other_below += !pass;
-    } else {
-      ++partner;
-      partner_below += !pass;
-    }
-  }
-  if (right + other + partner > 0)
-    std::printf("\n%s: read_word, correct at or above the pass line %s (%d/%d), another word below it %s (%d/%d), "
-                "a one-phone partner below it %s (%d/%d)\n",
-                title, pct(right_pass, right).c_str(), right_pass, right, pct(other_below, other).c_str(), other_below,
-                other, pct(partner_below, partner).c_str(), partner_below, partner);
-}
-
-std::string default_set() {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  const char* home = std::getenv("HOME");
-  return (cache && *cache ? std::string(cache) : std::string(home ? home : "/tmp") + "/.cache") + "/vek-realset";
-}
-
 double seconds_of(const std::string& wav) { return wav.size() > 44 ? static_cast<double>(wav.size() - 44) / 32000.0 : 0.0; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string set_dir = default_set(), part = "held_out", out_path;
+  std::string set_dir = scorefit::real_set_folder(), part = "held_out", out_path;
   std::size_t limit = 0;
   int jobs = 4;
   double word_mark = 1.489;
@@ -400,7 +243,6 @@ int main(int argc, char** argv) {
                  part.c_str(), set_dir.c_str());
     return 1;
   }
-  const std::string dictionary = paper_fixture::staged_dictionary();
   // Papers and recordings; an answer whose reference has a word without a reading is left out.
   std::vector<std::pair<std::string, std::string>> items[2];  // sentence, word
   std::vector<std::size_t> item_row[2];
@@ -409,19 +251,14 @@ int main(int argc, char** argv) {
   int left_out = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const real_manifest_row& r = rows[i];
-    std::vector<std::string> missing;
-    const std::string vocabulary = paper_fixture::vocabulary_element(dictionary, split_words(r.reference), &missing);
+    const std::string paper = scorefit_road::real_paper(r.reference, r.set);
     const std::string wav = testutil::ReadText(set_dir + "/wav/" + r.file);
-    if (!missing.empty() || wav.size() <= 44) {
+    if (paper.empty() || wav.size() <= 44) {
       ++left_out;
       continue;
     }
-    std::string text = r.reference;
-    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     const int k = r.set == "word" ? 1 : 0;
-    items[k].emplace_back(paper_fixture::make_paper(k ? "[word]\n" + r.reference + "\n" + vocabulary
-                                                      : "[content]\n" + text + ".\n" + vocabulary),
-                          wav);
+    items[k].emplace_back(paper, wav);
     item_row[k].push_back(i);
     files.insert(r.file);
     audio_seconds += seconds_of(wav);
@@ -483,8 +320,11 @@ int main(int argc, char** argv) {
               "\"resultmark\"), %.2f %% of the mean answer's %.2f s; baseline: pocketsphinx_batch in %d processes, %.0f s "
               "for %zu recordings\n",
               median_ms, mean_audio > 0 ? median_ms / 10.0 / mean_audio : 0.0, mean_audio, jobs, ps_seconds, files.size());
-  print_table("engine (EvalHost)", rows, engine);
-  if (baseline) print_table("baseline (pocketsphinx recognise and compare)", rows, base);
+  std::fputs(scorefit::real_figures_table("engine (EvalHost)", scorefit::real_figures_of(rows, engine)).c_str(), stdout);
+  if (baseline)
+    std::fputs(scorefit::real_figures_table("baseline (pocketsphinx recognise and compare)", scorefit::real_figures_of(rows, base))
+                   .c_str(),
+               stdout);
   if (!out_path.empty()) {
     std::string text;
     auto marks = [](const verdict& v) {

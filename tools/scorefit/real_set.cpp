@@ -1,15 +1,22 @@
 #include "tools/scorefit/real_set.h"
 
 #include <openssl/evp.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <set>
 #include <sstream>
 
+#include "tools/scorefit/fit.h"
 #include "tools/scorefit/manifest.h"
 
 namespace scorefit {
@@ -127,6 +134,24 @@ std::vector<std::string> split_blanks(const std::string& text) {
   std::istringstream in(text);
   for (std::string w; in >> w;) out.push_back(w);
   return out;
+}
+
+int run_program(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 }  // namespace
@@ -481,5 +506,194 @@ std::vector<std::int16_t> with_noise(const std::vector<std::int16_t>& x, double 
     out[i] = static_cast<std::int16_t>(std::clamp(std::lround(x[i] + noise(rng)), -32768L, 32767L));
   return out;
 }
+
+// The take of a prompt as wav bytes: decoded, its effect, padded; empty on a failure.
+std::string real_take_wav(const std::string& sounds, const real_prompt& p, const real_take& t, const std::string& scratch) {
+  const std::string source = real_prompt_audio(sounds, p.name);  // refuses a reserved name
+  const std::string decoded = scratch + "/decoded.wav", effected = scratch + "/effected.wav";
+  if (run_program({"ffmpeg", "-loglevel", "error", "-y", "-f", "g722", "-i", source, "-ar", "16000", "-ac", "1", "-c:a",
+           "pcm_s16le", decoded}) != 0)
+    return {};
+  std::string input = decoded;
+  const std::vector<std::string> effect = t.sox_effect();
+  if (!effect.empty()) {
+    std::vector<std::string> args{"sox", "-q", decoded, "-b", "16", effected};
+    args.insert(args.end(), effect.begin(), effect.end());
+    if (run_program(args) != 0) return {};
+    input = effected;
+  }
+  std::vector<std::int16_t> x;
+  std::uint32_t rate = 0;
+  if (!wav_samples(read_bytes(input), &x, &rate) || rate != 16000 || x.empty()) return {};
+  if (t.effect == "noise")
+    x = with_noise(x, t.value, static_cast<std::uint32_t>(std::stoull(digest(p.name).substr(0, 8), nullptr, 16)));
+  if (t.half) x.resize(x.size() / 2);
+  std::vector<std::int16_t> padded(4000, 0);
+  padded.insert(padded.end(), x.begin(), x.end());
+  padded.insert(padded.end(), 4000, 0);
+  return wav_bytes(padded);
+}
+
+real_verdict real_verdict_of(const score_row& row, std::size_t reference_words, double word_mark) {
+  real_verdict v;
+  v.done = row.exception >= 0;
+  v.total = row.total;
+  v.rejected = row.exception == 28676;
+  v.marked.assign(reference_words, false);
+  std::size_t k = 0;
+  for (const score_row::word& w : row.words) {
+    if (w.dp_message == 32 || w.dp_message == 64) {
+      v.inserted_before.insert(static_cast<int>(k));
+      continue;
+    }
+    if (k >= reference_words) break;
+    v.marked[k++] = w.dp_message != 0 || w.total < word_mark;
+  }
+  return v;
+}
+
+bool real_error_found(const real_manifest_row& r, const real_verdict& v, int* error_words) {
+  auto marked = [&](int at) { return at >= 0 && static_cast<std::size_t>(at) < v.marked.size() && v.marked[static_cast<std::size_t>(at)]; };
+  if (r.kind == "misread" || r.kind == "mispronounced" || r.kind == "skipped" || r.kind == "other" || r.kind == "partner") {
+    *error_words = 1;
+    return marked(r.edit_at);
+  }
+  if (r.kind == "inserted") {
+    *error_words = 1;
+    return marked(r.edit_at - 1) || marked(r.edit_at) || v.inserted_before.count(r.edit_at) > 0;
+  }
+  *error_words = 0;
+  return false;
+}
+
+double area_under_curve(const std::vector<double>& positive, const std::vector<double>& negative) {
+  if (positive.empty() || negative.empty()) return std::nan("");
+  double wins = 0;
+  for (double p : positive)
+    for (double q : negative) wins += p > q ? 1.0 : p == q ? 0.5 : 0.0;
+  return wins / (static_cast<double>(positive.size()) * static_cast<double>(negative.size()));
+}
+
+double real_kind_figures::mean_total() const { return answers ? total_sum / answers : std::nan(""); }
+
+double real_figures::auc(const std::string& kind) const {
+  const auto c = kinds.find("correct"), k = kinds.find(kind);
+  if (c == kinds.end() || k == kinds.end()) return std::nan("");
+  return area_under_curve(c->second.totals, k->second.totals);
+}
+
+real_figures real_figures_of(const std::vector<real_manifest_row>& rows, const std::vector<real_verdict>& v) {
+  real_figures f;
+  std::vector<double> totals, shares;
+  for (std::size_t i = 0; i < rows.size() && i < v.size(); ++i) {
+    if (!v[i].done) continue;
+    const real_manifest_row& r = rows[i];
+    if (r.set == "word") {
+      const bool pass = v[i].total >= k_real_pass_line && !v[i].rejected;
+      if (r.kind == "correct") {
+        ++f.word_right;
+        f.word_right_pass += pass;
+      } else if (r.kind == "other") {
+        ++f.word_other;
+        f.word_other_below += !pass;
+      } else {
+        ++f.word_partner;
+        f.word_partner_below += !pass;
+      }
+      continue;
+    }
+    real_kind_figures& k = f.kinds[r.kind];
+    ++k.answers;
+    k.rejected += v[i].rejected;
+    k.total_sum += v[i].total;
+    k.totals.push_back(v[i].total);
+    int errors = 0;
+    const bool hit = real_error_found(r, v[i], &errors);
+    k.error_words += errors;
+    k.error_marked += hit;
+    if (r.kind == "correct") {
+      k.words += static_cast<int>(v[i].marked.size());
+      k.marked += static_cast<int>(std::count(v[i].marked.begin(), v[i].marked.end(), true));
+    }
+    totals.push_back(v[i].total);
+    shares.push_back(r.share_read);
+  }
+  f.rho_share_read = spearman(totals, shares);
+  return f;
+}
+
+namespace {
+
+std::string share_text(int a, int b) {
+  if (b == 0) return "-";
+  char s[64];
+  std::snprintf(s, sizeof s, "%ld %% (%d/%d)", std::lround(100.0 * a / b), a, b);
+  return s;
+}
+
+std::string number_text(double x, const char* fmt) {
+  if (std::isnan(x)) return "-";
+  char s[32];
+  std::snprintf(s, sizeof s, fmt, x);
+  return s;
+}
+
+}  // namespace
+
+std::string real_figures_table(const std::string& title, const real_figures& f) {
+  int answers = 0;
+  for (const auto& [kind, k] : f.kinds) answers += k.answers;
+  std::string out = "\n" + title + ": read_sentence, " + std::to_string(answers) +
+                    " answers; Spearman rho of the total with the share read " + number_text(f.rho_share_read, "%.3f") +
+                    "\n\n| kind | answers | error words marked | words of correct readings marked | rejected | mean total | "
+                    "AUC against correct |\n|---|---|---|---|---|---|---|\n";
+  for (const char* kind : {"correct", "misread", "mispronounced", "skipped", "inserted", "offtopic", "incomplete"}) {
+    const auto it = f.kinds.find(kind);
+    if (it == f.kinds.end()) continue;
+    const real_kind_figures& k = it->second;
+    const bool correct = std::string(kind) == "correct";
+    out += std::string("| ") + kind + " | " + std::to_string(k.answers) + " | " +
+           (k.error_words ? share_text(k.error_marked, k.error_words) : "-") + " | " +
+           (correct ? share_text(k.marked, k.words) : "-") + " | " + share_text(k.rejected, k.answers) + " | " +
+           number_text(k.mean_total(), "%.2f") + " | " + (correct ? "-" : number_text(f.auc(kind), "%.3f")) + " |\n";
+  }
+  if (f.word_right + f.word_other + f.word_partner > 0)
+    out += "\n" + title + ": read_word, correct at or above the pass line " + share_text(f.word_right_pass, f.word_right) +
+           ", another word below it " + share_text(f.word_other_below, f.word_other) + ", a one-phone partner below it " +
+           share_text(f.word_partner_below, f.word_partner) + "\n";
+  return out;
+}
+
+std::string read_gz_text(const std::string& path) {
+  gzFile f = gzopen(path.c_str(), "rb");
+  if (!f) return {};
+  std::string out;
+  char buf[65536];
+  for (int n; (n = gzread(f, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  gzclose(f);
+  return out;
+}
+
+std::vector<real_prompt> read_real_set_prompts(const std::string& sounds_folder, const std::string& listing_path,
+                                               const pron_dict& dict) {
+  std::vector<real_prompt> out =
+      read_real_prompts(read_gz_text(listing_path), [&](const std::string& w) { return dict.count(w) > 0; });
+  std::vector<real_prompt> kept;
+  for (real_prompt& p : out) {
+    std::ifstream audio(real_prompt_audio(sounds_folder, p.name), std::ios::binary);
+    if (audio) kept.push_back(std::move(p));
+  }
+  return kept;
+}
+
+std::string real_set_folder() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  return (cache && *cache ? std::string(cache) : std::string(home ? home : "/tmp") + "/.cache") + "/vek-realset";
+}
+
+const char* const k_real_sounds = "/usr/share/asterisk/sounds/en_US_f_Allison";
+const char* const k_real_listing = "/usr/share/doc/asterisk-core-sounds-en/core-sounds-en.txt.gz";
+const char* const k_real_dict = "/usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict";
 
 }  // namespace scorefit

@@ -19,9 +19,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tools/scorefit/score.h"
 
 namespace scorefit {
 
@@ -132,6 +135,75 @@ std::string wav_bytes(const std::vector<std::int16_t>& samples, std::uint32_t ra
 // White noise at snr_db below the speech's level (the mean power of the 20 ms frames within 30 dB
 // of the loudest), seeded; samples clipped to 16 bits.
 std::vector<std::int16_t> with_noise(const std::vector<std::int16_t>& x, double snr_db, std::uint32_t seed);
+
+// The take of a usable prompt as wav bytes: its recording decoded by ffmpeg, the take's sox effect
+// (noise by with_noise, seeded by the name), the first half kept for a half take, a quarter second
+// of digital silence on each side; scratch is a folder for the intermediate files. Empty on a
+// failure; throws real_prompt_refused for a reserved name (nothing is decoded then).
+std::string real_take_wav(const std::string& sounds_folder, const real_prompt& p, const real_take& t,
+                          const std::string& scratch);
+
+// The set's folder outside the clone: $XDG_CACHE_HOME/vek-realset (~/.cache/vek-realset).
+std::string real_set_folder();
+
+// What a scorer gave one answer of the set: its total, whether it rejected it, which reference
+// words it marked, and before which reference positions it found a word the reference lacks.
+struct real_verdict {
+  bool done = false;
+  double total = 0.0;
+  bool rejected = false;
+  std::vector<bool> marked;
+  std::set<int> inserted_before;
+};
+
+// The verdict of the chain's outcome (score.h) for an answer of reference_words words: done when
+// it has an exception code, rejected on 28676 (off-topic), the paper's words in order marked when
+// their dp_message is not 0 or their total_score is below word_mark (words of dp_message 32 or 64
+// are words found before the next paper word).
+real_verdict real_verdict_of(const score_row& row, std::size_t reference_words, double word_mark);
+
+// Whether a verdict found the error of an answer (misread, mispronounced, skipped, other,
+// partner: the changed reference word marked; inserted: a word next to where the unsaid word was
+// left out marked, or a word found there); *error_words is 1 for those kinds, else 0.
+bool real_error_found(const real_manifest_row& r, const real_verdict& v, int* error_words);
+
+// Area under the curve: the chance that a positive value lies above a negative one (ties half);
+// NaN when either side is empty.
+double area_under_curve(const std::vector<double>& positive, const std::vector<double>& negative);
+
+// The figures of a scorer over answers (rows[i] with verdict v[i]; answers not done are left out).
+struct real_kind_figures {
+  int answers = 0, rejected = 0, error_words = 0, error_marked = 0, words = 0, marked = 0;
+  double total_sum = 0;
+  std::vector<double> totals;
+  double mean_total() const;
+};
+constexpr double k_real_pass_line = 4.0;  // the read-word pass line
+struct real_figures {
+  std::map<std::string, real_kind_figures> kinds;  // sentence set, by kind
+  double rho_share_read = 0.0;                     // Spearman rho of the total with the share read
+  int word_right = 0, word_right_pass = 0, word_other = 0, word_other_below = 0, word_partner = 0,
+      word_partner_below = 0;
+  // AUC of the correct readings' totals against the kind's.
+  double auc(const std::string& kind) const;
+};
+real_figures real_figures_of(const std::vector<real_manifest_row>& rows, const std::vector<real_verdict>& v);
+// The figures as Markdown: a line with the rho, a table by kind, a line for the single words.
+std::string real_figures_table(const std::string& title, const real_figures& f);
+
+// A gzip file's text (empty when it cannot be read).
+std::string read_gz_text(const std::string& path);
+
+// Where Debian's packages put the recordings and their listing, and the dictionary of the edits
+// (pocketsphinx-en-us's cmudict).
+extern const char* const k_real_sounds;
+extern const char* const k_real_listing;
+extern const char* const k_real_dict;
+
+// The usable prompts of the listing at listing_path whose words the dictionary knows and whose
+// recording is in the sounds folder (a name the listing gives without a recording is left out).
+std::vector<real_prompt> read_real_set_prompts(const std::string& sounds_folder, const std::string& listing_path,
+                                               const pron_dict& dict);
 
 // --- template ------------------------------------------------------------------------------------
 

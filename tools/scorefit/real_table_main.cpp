@@ -24,26 +24,11 @@
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/scorefit/real_set.h"
 #include "tools/scorefit/score.h"
+#include "tools/scorefit/testutil/real_paper.h"
 #include "tools/scorefit/testutil/road.h"
 #include "tools/scorefit/testutil/score_row.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// The read-aloud paper of an answer's reference ("" when a word has no reading).
-std::string paper_of(const scorefit::real_manifest_row& r) {
-  const std::vector<std::string> words = paper_fixture::words_of(r.reference);
-  std::vector<std::string> missing;
-  const std::string vocabulary = paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), words, &missing);
-  if (!missing.empty()) return {};
-  if (r.set == "word") return paper_fixture::make_paper("[word]\n" + r.reference + "\n" + vocabulary);
-  std::string sentence = r.reference + ".";
-  sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
-  return paper_fixture::make_paper("[content]\n" + sentence + "\n" + vocabulary);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   std::string set_dir, part = "all", out_path, models;
@@ -105,7 +90,7 @@ int main(int argc, char** argv) {
   for (const scorefit::real_manifest_row& r : rows) {
     if (static_cast<int>(r.index % static_cast<std::size_t>(shards)) != shard) continue;
     if (part != "all" && (part == "held_out") != r.held_out) continue;
-    const std::string paper = paper_of(r);
+    const std::string paper = scorefit_road::real_paper(r.reference, r.set);
     const std::string wav = testutil::ReadText(set_dir + "/wav/" + r.file);
     if (paper.empty() || wav.size() <= 44) {
       ++skipped;

@@ -66,6 +66,13 @@
 // held-out rho of the total against the edit rate is compared with its [free reading] figure as
 // for the score target.
 //
+// scorefit --target real_nonsense --set DIR --table FILE --out DIR [--features A|B|...]: fits the
+// off-topic model "rej_svm" on the fitting part of the real-speech set (real_set.h, real_fit.h:
+// the folder scorefit_realset makes, DIR/manifest.tsv) from a table of what the shipped chains gave
+// its answers (scorefit_real_table's), over the rejection features given (default the shipped
+// list), writes DIR/rej_svm.txt and prints, for the fitting and held-out parts, each kind's answers
+// at or below 0.
+//
 // scorefit --target all --run FILE --out DIR [--accept-worse]: every fit of the calibration's run
 // list (data/engine/fit/calibration.txt) that has a committed table, by its target from that table
 // with its section's sentence or word count, compared with its section of the manifest beside the
@@ -80,6 +87,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "tools/scorefit/answer_set.h"
@@ -90,6 +98,7 @@
 #include "tools/scorefit/manifest.h"
 #include "tools/scorefit/nonsense.h"
 #include "tools/scorefit/prosody.h"
+#include "tools/scorefit/real_fit.h"
 #include "tools/scorefit/score.h"
 #include "tools/scorefit/stress.h"
 #include "tools/scorefit/word_set.h"
@@ -484,6 +493,41 @@ int nonsense(const std::string& table, const std::string& out, int sentences) {
   return 0;
 }
 
+// The real-speech set's off-topic model (real_fit.h) from the set's manifest and a table of its
+// answers (scorefit_real_table's), over the features given ("a|b|c"; default the shipped list).
+int real_nonsense(const std::string& table, const std::string& set_dir, const std::string& features, const std::string& out) {
+  bool ok = false;
+  const std::string manifest = read_file(set_dir + "/manifest.tsv", &ok);
+  std::vector<scorefit::real_manifest_row> rows = scorefit::read_real_manifest(manifest);
+  if (!ok || rows.empty()) {
+    std::fprintf(stderr, "scorefit: no answers in %s/manifest.tsv (scorefit_realset)\n", set_dir.c_str());
+    return 1;
+  }
+  std::string text;
+  if (!read_table(table, &text)) return 1;
+  const std::map<std::size_t, scorefit::score_row> t = scorefit::read_real_table(text);
+  std::vector<std::string> names = scorefit::k_real_rej_features;
+  if (!features.empty()) {
+    names.clear();
+    std::istringstream in(features);
+    for (std::string n; std::getline(in, n, '|');)
+      if (!n.empty()) names.push_back(n);
+  }
+  const scorefit::real_nonsense_fit m = scorefit::fit_real_nonsense(rows, t, names);
+  if (m.svm.coef.empty()) {
+    std::fprintf(stderr, "scorefit: no model could be fitted (%d on-topic, %d off-topic rows)\n", m.on_rows, m.off_rows);
+    return 1;
+  }
+  if (!write_models(out, {{"rej_svm", &m.text}})) return 1;
+  std::printf("scorefit real_nonsense: %d on-topic and %d off-topic training answers, %zu features\n", m.on_rows, m.off_rows,
+              m.names.size());
+  for (const bool held : {false, true})
+    for (const auto& [kind, n] : scorefit::real_rejections(m.svm, rows, t, held))
+      std::printf("scorefit real_nonsense: %s %s: %d of %d at or below 0\n", held ? "held out" : "training", kind.c_str(),
+                  n.second, n.first);
+  return 0;
+}
+
 // The [score] figure: Spearman rho of the total against the edit rate (lower is better).
 bool score_rho(const std::map<std::string, std::string>& keys, double* rho) {
   const auto it = keys.find(scorefit::k_score_refusal_key);
@@ -533,7 +577,7 @@ int score(const std::string& table, const std::string& out, int sentences, const
 
 // What one run of a target is given.
 struct run_options {
-  std::string target, table, out, hold, manifest, section;
+  std::string target, table, out, hold, manifest, section, set_dir, features;
   bool accept_worse = false;
   int sentences = scorefit::k_set_sentences;
   int words = scorefit::k_word_count;
@@ -543,9 +587,11 @@ struct run_options {
 const std::map<std::string, std::string> k_compared = {{"word", "read word"}, {"svm_threshold", "svm threshold"},
                                                         {"score", "score"}, {"keyword", "wrong keywords"},
                                                         {"free_reading", "free reading"}};
-const char* const k_targets = "nonsense, prosody, detect, stress, word, svm_threshold, score, keyword, free_reading, all";
+const char* const k_targets =
+    "nonsense, real_nonsense, prosody, detect, stress, word, svm_threshold, score, keyword, free_reading, all";
 
 int run_target(const run_options& o) {
+  if (o.target == "real_nonsense") return real_nonsense(o.table, o.set_dir, o.features, o.out);
   if (o.target == "prosody") return prosody(o.table, o.out, o.hold);
   if (o.target == "detect") return detect(o.table, o.out, o.sentences);
   if (o.target == "stress") return stress(o.table, o.out);
@@ -633,6 +679,8 @@ int main(int argc, char** argv) {
     else if (a == "--hold") o.hold = v;
     else if (a == "--manifest") o.manifest = v;
     else if (a == "--run") run = v;
+    else if (a == "--set") o.set_dir = v;
+    else if (a == "--features") o.features = v;
     else if (a == "--sentences" || a == "--words") {
       const int most = a == "--words" ? scorefit::k_word_count : scorefit::k_set_sentences;
       char* end = nullptr;
@@ -650,7 +698,7 @@ int main(int argc, char** argv) {
     return all(run, o.out, o.accept_worse);
   }
   if (!run.empty()) return usage();
-  if (o.target != "nonsense" && o.target != "prosody" && o.target != "detect" && o.target != "stress" &&
+  if (o.target != "nonsense" && o.target != "real_nonsense" && o.target != "prosody" && o.target != "detect" && o.target != "stress" &&
       !k_compared.count(o.target)) {
     std::fprintf(stderr, "scorefit: unknown target \"%s\" (known: %s)\n", o.target.c_str(), k_targets);
     return 2;

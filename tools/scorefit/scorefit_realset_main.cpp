@@ -7,11 +7,6 @@
 // committed, never its audio.
 //   scorefit_realset [--out DIR] [--sounds DIR] [--listing FILE] [--dict FILE]
 // DIR defaults to $XDG_CACHE_HOME/vek-realset (~/.cache/vek-realset). Prints the set's counts.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <zlib.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,10 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const k_sounds = "/usr/share/asterisk/sounds/en_US_f_Allison";
-const char* const k_listing = "/usr/share/doc/asterisk-core-sounds-en/core-sounds-en.txt.gz";
-const char* const k_dict = "/usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict";
-
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -39,66 +30,10 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
-std::string read_gz(const std::string& path) {
-  gzFile f = gzopen(path.c_str(), "rb");
-  if (!f) return {};
-  std::string out;
-  char buf[65536];
-  for (int n; (n = gzread(f, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-  gzclose(f);
-  return out;
-}
-
-int run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
-std::string default_out() {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  const char* home = std::getenv("HOME");
-  const std::string base = cache && *cache ? cache : std::string(home ? home : "/tmp") + "/.cache";
-  return base + "/vek-realset";
-}
-
-// The take of a prompt as wav bytes: decoded, its effect, padded; empty on a failure.
-std::string make_take(const std::string& sounds, const scorefit::real_prompt& p, const scorefit::real_take& t,
-                      const fs::path& scratch) {
-  const std::string source = scorefit::real_prompt_audio(sounds, p.name);  // refuses a reserved name
-  const std::string decoded = (scratch / "decoded.wav").string(), effected = (scratch / "effected.wav").string();
-  if (run({"ffmpeg", "-loglevel", "error", "-y", "-f", "g722", "-i", source, "-ar", "16000", "-ac", "1", "-c:a",
-           "pcm_s16le", decoded}) != 0)
-    return {};
-  std::string input = decoded;
-  const std::vector<std::string> effect = t.sox_effect();
-  if (!effect.empty()) {
-    std::vector<std::string> args{"sox", "-q", decoded, "-b", "16", effected};
-    args.insert(args.end(), effect.begin(), effect.end());
-    if (run(args) != 0) return {};
-    input = effected;
-  }
-  std::vector<std::int16_t> x;
-  std::uint32_t rate = 0;
-  if (!scorefit::wav_samples(read_file(input), &x, &rate) || rate != 16000 || x.empty()) return {};
-  if (t.effect == "noise")
-    x = scorefit::with_noise(x, t.value, static_cast<std::uint32_t>(std::stoull(scorefit::digest(p.name).substr(0, 8), nullptr, 16)));
-  if (t.half) x.resize(x.size() / 2);
-  std::vector<std::int16_t> padded(4000, 0);
-  padded.insert(padded.end(), x.begin(), x.end());
-  padded.insert(padded.end(), 4000, 0);
-  return scorefit::wav_bytes(padded);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string out = default_out(), sounds = k_sounds, listing = k_listing, dict_path = k_dict;
+  std::string out = scorefit::real_set_folder(), sounds = scorefit::k_real_sounds, listing = scorefit::k_real_listing, dict_path = scorefit::k_real_dict;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (i + 1 < argc && a == "--out") out = argv[++i];
@@ -110,8 +45,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const std::string text = read_gz(listing);
-  if (text.empty()) {
+  if (scorefit::read_gz_text(listing).empty()) {
     std::fprintf(stderr, "scorefit_realset: cannot read %s (asterisk-core-sounds-en, scripts/packages.txt)\n", listing.c_str());
     return 1;
   }
@@ -120,8 +54,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "scorefit_realset: cannot read %s (pocketsphinx-en-us)\n", dict_path.c_str());
     return 1;
   }
-  const std::vector<scorefit::real_prompt> prompts =
-      scorefit::read_real_prompts(text, [&](const std::string& w) { return dict.count(w) > 0; });
+  const std::vector<scorefit::real_prompt> prompts = scorefit::read_real_set_prompts(sounds, listing, dict);
   const std::vector<scorefit::real_answer> set = scorefit::real_answer_set(prompts, dict);
   std::error_code ec;
   fs::create_directories(fs::path(out) / "wav", ec);
@@ -139,7 +72,7 @@ int main(int argc, char** argv) {
     const scorefit::real_prompt& p = prompts[a.prompt];
     const fs::path file = fs::path(out) / "wav" / a.take.file(p.name);
     if (!fs::exists(file)) {
-      const std::string wav = make_take(sounds, p, a.take, scratch);
+      const std::string wav = scorefit::real_take_wav(sounds, p, a.take, scratch.string());
       if (wav.empty()) {
         std::fprintf(stderr, "scorefit_realset: no take %s\n", file.filename().c_str());
         ++failed;
