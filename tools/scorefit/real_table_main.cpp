@@ -5,12 +5,15 @@
 // dp_message, total_score and features), for the fits on the fitting part and the figures on the
 // held-out part.
 //   scorefit_real_table --set DIR --part fitting|held_out|all --out FILE [--shard K/N]
-//                       [--models DIR] [--unit CATEGORY=FILE]...
+//                       [--models DIR] [--unit CATEGORY=FILE]... [--only sentence|word]
 // --models copies every "*.txt" of DIR into the home's package "en" (fitted models to try);
-// --unit appends the sections of FILE to the shipped category unit (settings to try). Answers of the word set run
+// --unit appends the sections of FILE to the shipped category unit (settings to try); --only
+// scores the answers of one of the set's two parts (the sentence or the word set). Answers of the word set run
 // through read_word, the others through read_sentence; each paper is made from the answer's
 // reference with the staged dictionary's readings, as the paper compiler writes it. An answer
 // whose reference holds a word the dictionary lacks is left out (its line is not written).
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,7 +34,7 @@
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-  std::string set_dir, part = "all", out_path, models;
+  std::string set_dir, part = "all", out_path, models, only;
   std::vector<std::pair<std::string, std::string>> units;
   int shard = 0, shards = 1;
   for (int i = 1; i < argc; ++i) {
@@ -40,6 +43,7 @@ int main(int argc, char** argv) {
     else if (i + 1 < argc && a == "--part") part = argv[++i];
     else if (i + 1 < argc && a == "--out") out_path = argv[++i];
     else if (i + 1 < argc && a == "--models") models = argv[++i];
+    else if (i + 1 < argc && a == "--only") only = argv[++i];
     else if (i + 1 < argc && a == "--unit") {
       const std::string u = argv[++i];
       const std::size_t eq = u.find('=');
@@ -55,7 +59,7 @@ int main(int argc, char** argv) {
   if (set_dir.empty() || out_path.empty() || (part != "fitting" && part != "held_out" && part != "all")) {
     std::fprintf(stderr,
                  "usage: %s --set DIR --part fitting|held_out|all --out FILE [--shard K/N] [--models DIR] "
-                 "[--unit CATEGORY=FILE]...\n",
+                 "[--unit CATEGORY=FILE]... [--only sentence|word]\n",
                  argv[0]);
     return 2;
   }
@@ -87,16 +91,20 @@ int main(int argc, char** argv) {
   }
   std::string table;
   int scored = 0, skipped = 0, failed = 0;
+  std::vector<double> cost, cost_share;  // ms an answer, and that as a share of its recording (%)
   for (const scorefit::real_manifest_row& r : rows) {
     if (static_cast<int>(r.index % static_cast<std::size_t>(shards)) != shard) continue;
     if (part != "all" && (part == "held_out") != r.held_out) continue;
+    if (!only.empty() && r.set != only) continue;
     const std::string paper = scorefit_road::real_paper(r.reference, r.set);
     const std::string wav = testutil::ReadText(set_dir + "/wav/" + r.file);
     if (paper.empty() || wav.size() <= 44) {
       ++skipped;
       continue;
     }
+    const auto t0 = std::chrono::steady_clock::now();
     HPXEINST h = scorefit_road::score_item(pxe, r.set == "word" ? "read_word" : "read_sentence", paper, wav);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (h == 0) {
       ++failed;
       continue;
@@ -106,10 +114,20 @@ int main(int argc, char** argv) {
     pxe.pxeDestroyInstance(&h);
     table += scorefit::score_table_line(r.index, row);
     ++scored;
+    cost.push_back(ms);
+    cost_share.push_back(ms / 10.0 / (static_cast<double>(wav.size() - 44) / 32000.0));
   }
   pxe.pxeUninitialize();
   testutil::WriteText(out_path, table);
   std::printf("scorefit_real_table: %d answers scored, %d left out (no reading or recording), %d failed, %d bad lines\n",
               scored, skipped, failed, bad);
+  if (!cost.empty()) {
+    std::sort(cost.begin(), cost.end());
+    std::sort(cost_share.begin(), cost_share.end());
+    std::printf("scorefit_real_table: per answer in process (the offline evaluation to its end) median %.1f ms, 90th "
+                "percentile %.1f ms; %.2f %% of the recording's length at the median, %.2f %% at the 90th percentile\n",
+                cost[cost.size() / 2], cost[cost.size() * 9 / 10], cost_share[cost_share.size() / 2],
+                cost_share[cost_share.size() * 9 / 10]);
+  }
   return failed ? 1 : 0;
 }
