@@ -18,10 +18,12 @@
 // the pass line (4) and of other words below it. A word counts as marked by the engine when its
 // dp_message is not 0 or its total_score is below the word mark (the [score] section's word_mark,
 // 1.489). It also prints the host's time per answer against the recordings' length.
-//   evalhost_real_speech_bench --set DIR [--part held_out|fitting] [--limit N] [--jobs J]
+//   evalhost_real_speech_bench [--set DIR] [--part held_out|fitting] [--limit N] [--jobs J] [--hosts H]
 //                              [--word-mark X] [--no-baseline] [--out FILE]
-// --out writes one line an answer (index, kind, engine total, rejected, marks; baseline total and
-// marks) for a closer look. DIR defaults to $XDG_CACHE_HOME/vek-realset.
+// --hosts runs H shards of the answers side by side, each in a process of its own with a staged
+// host of its own (the host answers on a one-second reply timer, so one host takes a second an
+// answer); the baseline's J recognisers are shared out among them. --out writes the verdicts, one
+// line a scorer an answer, for a closer look. DIR defaults to $XDG_CACHE_HOME/vek-realset.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -84,17 +86,27 @@ bool speech(const std::string& w) {
   return !(w.empty() || w == "sil" || w == "silv" || w == "fil" || w == "filv" || w == "sp");
 }
 
-verdict engine_verdict(const std::string& xml, const std::string& root_name, const std::vector<std::string>& ref,
+// The result XML as the client reads it: xml_result, the category's element, the recognised paper and
+// its root (named "read_chapter" for a sentence); the total and the verdict on the root or the
+// category's element.
+verdict engine_verdict(const std::string& xml, const std::string& category, const std::vector<std::string>& ref,
                        double word_mark) {
   verdict v;
   v.marked.assign(ref.size(), false);
-  const std::size_t rec = xml.find("<rec_paper");
-  const std::size_t root = xml.find("<" + root_name + " ", rec == std::string::npos ? 0 : rec);
-  if (root == std::string::npos) return v;
+  const std::size_t outer = xml.find("<" + category + " ");
+  const std::size_t rec = xml.find("<rec_paper", outer == std::string::npos ? 0 : outer);
+  const std::string root_name = category == "read_sentence" ? "read_chapter" : category;
+  const std::size_t root = rec == std::string::npos ? std::string::npos : xml.find("<" + root_name + " ", rec);
+  if (outer == std::string::npos || root == std::string::npos) return v;
+  const std::string outer_tag = xml.substr(outer, xml.find('>', outer) - outer);
   const std::string root_tag = xml.substr(root, xml.find('>', root) - root);
+  auto value = [&](const char* name) {
+    const std::string r = attr(root_tag, name);
+    return r.empty() ? attr(outer_tag, name) : r;
+  };
   v.done = true;
-  v.total = std::atof(attr(root_tag, "total_score").c_str());
-  v.rejected = attr(root_tag, "is_rejected") == "true";
+  v.total = std::atof(value("total_score").c_str());
+  v.rejected = value("is_rejected") == "true";
   std::size_t k = 0;
   for (std::size_t at = xml.find("<word ", root); at != std::string::npos; at = xml.find("<word ", at + 1)) {
     const std::string tag = xml.substr(at, xml.find('>', at) - at);
@@ -210,12 +222,61 @@ verdict baseline_verdict(const std::vector<std::string>& ref, const std::vector<
 
 double seconds_of(const std::string& wav) { return wav.size() > 44 ? static_cast<double>(wav.size() - 44) / 32000.0 : 0.0; }
 
+// One verdict as a line of a shard's output: "index<TAB>scorer<TAB>total<TAB>rejected<TAB>marks<TAB>
+// inserted before" (marks "0"/"1" a reference word, "-" for none; positions comma-separated).
+std::string verdict_line(std::size_t index, char scorer, const verdict& v) {
+  std::string marks, before;
+  for (bool m : v.marked) marks += m ? '1' : '0';
+  for (int b : v.inserted_before) before += (before.empty() ? "" : ",") + std::to_string(b);
+  char total[32];
+  std::snprintf(total, sizeof total, "%.4f", v.total);
+  return std::to_string(index) + "\t" + scorer + "\t" + total + "\t" + (v.rejected ? "1" : "0") + "\t" +
+         (marks.empty() ? "-" : marks) + "\t" + (before.empty() ? "-" : before) + "\n";
+}
+
+// The verdicts of a shard's lines by index ('E' the engine's, 'B' the baseline's), and its timing lines
+// ("T<TAB>ms" an answer, "P<TAB>seconds" the baseline's whole run).
+void read_shard(const std::string& text, std::map<std::size_t, verdict>* engine, std::map<std::size_t, verdict>* base,
+                std::vector<double>* mark_ms, double* ps_seconds) {
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> f;
+    std::istringstream t(line);
+    for (std::string x; std::getline(t, x, '\t');) f.push_back(x);
+    if (f.size() == 2 && f[0] == "T") mark_ms->push_back(std::atof(f[1].c_str()));
+    if (f.size() == 2 && f[0] == "P") *ps_seconds = std::max(*ps_seconds, std::atof(f[1].c_str()));
+    if (f.size() != 6 || (f[1] != "E" && f[1] != "B")) continue;
+    verdict v;
+    v.done = true;
+    v.total = std::atof(f[2].c_str());
+    v.rejected = f[3] == "1";
+    if (f[4] != "-")
+      for (char c : f[4]) v.marked.push_back(c == '1');
+    if (f[5] != "-") {
+      std::istringstream b(f[5]);
+      for (std::string x; std::getline(b, x, ',');) v.inserted_before.insert(std::atoi(x.c_str()));
+    }
+    (f[1] == "E" ? *engine : *base)[std::strtoul(f[0].c_str(), nullptr, 10)] = v;
+  }
+}
+
+int run_child(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string set_dir = scorefit::real_set_folder(), part = "held_out", out_path;
   std::size_t limit = 0;
-  int jobs = 4;
+  int jobs = 4, hosts = 1, shard = 0, shards = 1;
   double word_mark = 1.489;
   bool baseline = true;
   for (int i = 1; i < argc; ++i) {
@@ -224,12 +285,15 @@ int main(int argc, char** argv) {
     else if (i + 1 < argc && a == "--part") part = argv[++i];
     else if (i + 1 < argc && a == "--limit") limit = std::strtoul(argv[++i], nullptr, 10);
     else if (i + 1 < argc && a == "--jobs") jobs = std::max(1, std::atoi(argv[++i]));
+    else if (i + 1 < argc && a == "--hosts") hosts = std::max(1, std::atoi(argv[++i]));
     else if (i + 1 < argc && a == "--word-mark") word_mark = std::atof(argv[++i]);
     else if (i + 1 < argc && a == "--out") out_path = argv[++i];
-    else if (a == "--no-baseline") baseline = false;
+    else if (i + 1 < argc && a == "--shard") {
+      if (std::sscanf(argv[++i], "%d/%d", &shard, &shards) != 2 || shards < 1 || shard < 0 || shard >= shards) return 2;
+    } else if (a == "--no-baseline") baseline = false;
     else {
       std::fprintf(stderr,
-                   "usage: %s [--set DIR] [--part held_out|fitting] [--limit N] [--jobs J] [--word-mark X] "
+                   "usage: %s [--set DIR] [--part held_out|fitting] [--limit N] [--jobs J] [--hosts H] [--word-mark X] "
                    "[--no-baseline] [--out FILE]\n",
                    argv[0]);
       return 2;
@@ -243,104 +307,134 @@ int main(int argc, char** argv) {
                  part.c_str(), set_dir.c_str());
     return 1;
   }
-  // Papers and recordings; an answer whose reference has a word without a reading is left out.
-  std::vector<std::pair<std::string, std::string>> items[2];  // sentence, word
-  std::vector<std::size_t> item_row[2];
-  std::set<std::string> files;
+  std::string lines;  // this process's verdicts and timings, or every shard's
   double audio_seconds = 0;
-  int left_out = 0;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const real_manifest_row& r = rows[i];
-    const std::string paper = scorefit_road::real_paper(r.reference, r.set);
-    const std::string wav = testutil::ReadText(set_dir + "/wav/" + r.file);
-    if (paper.empty() || wav.size() <= 44) {
-      ++left_out;
-      continue;
+  std::size_t answers = 0, recordings = 0;
+  if (hosts > 1 && shards == 1) {
+    // Shards of the answers, each through a host of its own, in processes side by side.
+    testutil::ScratchDir work("/tmp/vek-realbench-XXXXXX");
+    std::vector<std::thread> children;
+    for (int k = 0; k < hosts; ++k)
+      children.emplace_back([&, k] {
+        std::vector<std::string> args{"/proc/self/exe"};
+        args[0] = fs::read_symlink("/proc/self/exe").string();
+        for (const std::string& a : {std::string("--set"), set_dir, std::string("--part"), part, std::string("--word-mark"),
+                                     std::to_string(word_mark), std::string("--jobs"),
+                                     std::to_string(std::max(1, jobs / hosts))})
+          args.push_back(a);
+        if (limit) args.insert(args.end(), {"--limit", std::to_string(limit)});
+        if (!baseline) args.push_back("--no-baseline");
+        args.insert(args.end(), {"--shard", std::to_string(k) + "/" + std::to_string(hosts), "--out",
+                                 work.path() + "/shard_" + std::to_string(k) + ".tsv"});
+        if (run_child(args) != 0) std::fprintf(stderr, "evalhost_real_speech_bench: shard %d failed\n", k);
+      });
+    for (std::thread& t : children) t.join();
+    for (int k = 0; k < hosts; ++k) lines += testutil::ReadText(work.path() + "/shard_" + std::to_string(k) + ".tsv");
+    for (const real_manifest_row& r : rows) {
+      const std::string wav = testutil::ReadText(set_dir + "/wav/" + r.file);
+      audio_seconds += seconds_of(wav);
     }
-    const int k = r.set == "word" ? 1 : 0;
-    items[k].emplace_back(paper, wav);
-    item_row[k].push_back(i);
-    files.insert(r.file);
-    audio_seconds += seconds_of(wav);
-  }
-  std::printf("evalhost_real_speech_bench: %zu %s answers (%d left out: a word without a reading), %.1f s of audio\n",
-              items[0].size() + items[1].size(), part.c_str(), left_out, audio_seconds);
-  std::fflush(stdout);
+    answers = rows.size();
+  } else {
+    // Papers and recordings; an answer whose reference has a word without a reading is left out.
+    std::vector<std::pair<std::string, std::string>> items[2];  // sentence, word
+    std::vector<std::size_t> item_row[2];
+    std::set<std::string> files;
+    int left_out = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const real_manifest_row& r = rows[i];
+      if (static_cast<int>(r.index % static_cast<std::size_t>(shards)) != shard) continue;
+      const std::string paper = scorefit_road::real_paper(r.reference, r.set);
+      const std::string wav = testutil::ReadText(set_dir + "/wav/" + r.file);
+      if (paper.empty() || wav.size() <= 44) {
+        ++left_out;
+        continue;
+      }
+      const int k = r.set == "word" ? 1 : 0;
+      items[k].emplace_back(paper, wav);
+      item_row[k].push_back(i);
+      files.insert(r.file);
+      audio_seconds += seconds_of(wav);
+    }
+    answers = items[0].size() + items[1].size();
+    recordings = files.size();
+    if (shards == 1)
+      std::printf("evalhost_real_speech_bench: %zu %s answers (%d left out: a word without a reading), %.1f s of audio\n",
+                  answers, part.c_str(), left_out, audio_seconds);
+    std::fflush(stdout);
 
-  // The baseline in the same run, beside the host.
-  std::map<std::string, std::vector<std::string>> heard;
-  testutil::ScratchDir work("/tmp/vek-realbench-XXXXXX");
-  std::thread recogniser;
-  const auto ps_start = clock_type::now();
-  double ps_seconds = 0;
-  if (baseline)
-    recogniser = std::thread([&] {
-      heard = recognise(set_dir + "/wav", std::vector<std::string>(files.begin(), files.end()), jobs, work.path());
-      ps_seconds = std::chrono::duration<double>(clock_type::now() - ps_start).count();
-    });
-
-  std::vector<verdict> engine(rows.size());
-  std::vector<double> mark_ms;
-  {
-    evalhost_test::staged_host staged;
-    staged.home.set_log_level("error");
-    for (int k = 0; k < 2; ++k) {
-      if (items[k].empty()) continue;
-      auto last = clock_type::now();
-      bool first = true;
-      const std::vector<evalhost_test::Received> replies = evalhost_test::mark_papers(
-          staged, "VekRealBench", items[k],
-          [&](std::size_t n, const evalhost_test::Received&) {
-            const auto now = clock_type::now();
-            if (!first) mark_ms.push_back(std::chrono::duration<double, std::milli>(now - last).count());
-            first = false;
-            last = now;
-            (void)n;
-          },
-          k ? "read_word" : "read_sentence");
-      for (std::size_t n = 0; n < replies.size() && n < item_row[k].size(); ++n) {
-        const std::size_t i = item_row[k][n];
-        engine[i] = engine_verdict(replies[n].c("resultxml"), k ? "read_word" : "read_sentence",
-                                   split_words(rows[i].reference), word_mark);
+    // The baseline in the same run, beside the host.
+    std::map<std::string, std::vector<std::string>> heard;
+    testutil::ScratchDir work("/tmp/vek-realbench-XXXXXX");
+    std::thread recogniser;
+    const auto ps_start = clock_type::now();
+    double ps_seconds = 0;
+    if (baseline)
+      recogniser = std::thread([&] {
+        heard = recognise(set_dir + "/wav", std::vector<std::string>(files.begin(), files.end()), jobs, work.path());
+        ps_seconds = std::chrono::duration<double>(clock_type::now() - ps_start).count();
+      });
+    {
+      evalhost_test::staged_host staged;
+      staged.home.set_log_level("error");
+      for (int k = 0; k < 2; ++k) {
+        if (items[k].empty()) continue;
+        auto last = clock_type::now();
+        bool first = true;
+        const std::vector<evalhost_test::Received> replies = evalhost_test::mark_papers(
+            staged, "VekRealBench", items[k],
+            [&](std::size_t, const evalhost_test::Received&) {
+              const auto now = clock_type::now();
+              if (!first) lines += "T\t" + std::to_string(std::chrono::duration<double, std::milli>(now - last).count()) + "\n";
+              first = false;
+              last = now;
+            },
+            k ? "read_word" : "read_sentence");
+        for (std::size_t n = 0; n < replies.size() && n < item_row[k].size(); ++n) {
+          const std::size_t i = item_row[k][n];
+          lines += verdict_line(rows[i].index, 'E',
+                                engine_verdict(replies[n].c("resultxml"), k ? "read_word" : "read_sentence",
+                                               split_words(rows[i].reference), word_mark));
+        }
       }
     }
-  }
-  if (recogniser.joinable()) recogniser.join();
-  std::vector<verdict> base(rows.size());
-  for (std::size_t k = 0; k < 2; ++k)
-    for (std::size_t i : item_row[k]) {
-      const auto it = heard.find(rows[i].file);
-      if (it != heard.end()) base[i] = baseline_verdict(split_words(rows[i].reference), it->second);
+    if (recogniser.joinable()) recogniser.join();
+    if (baseline) lines += "P\t" + std::to_string(ps_seconds) + "\n";
+    for (std::size_t k = 0; k < 2; ++k)
+      for (std::size_t i : item_row[k]) {
+        const auto it = heard.find(rows[i].file);
+        if (it != heard.end())
+          lines += verdict_line(rows[i].index, 'B', baseline_verdict(split_words(rows[i].reference), it->second));
+      }
+    if (shards > 1) {
+      testutil::WriteText(out_path, lines);
+      return 0;
     }
+  }
 
+  std::map<std::size_t, verdict> by_engine, by_base;
+  std::vector<double> mark_ms;
+  double ps_seconds = 0;
+  read_shard(lines, &by_engine, &by_base, &mark_ms, &ps_seconds);
+  std::vector<verdict> engine(rows.size()), base(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (by_engine.count(rows[i].index)) engine[i] = by_engine[rows[i].index];
+    if (by_base.count(rows[i].index)) base[i] = by_base[rows[i].index];
+  }
   std::sort(mark_ms.begin(), mark_ms.end());
   const double median_ms = mark_ms.empty() ? 0 : mark_ms[mark_ms.size() / 2];
-  const double mean_audio = audio_seconds / static_cast<double>(std::max<std::size_t>(1, items[0].size() + items[1].size()));
-  std::printf("host: median %.0f ms from one answer's result to the next's (the answer's files written, \"domark\" to "
-              "\"resultmark\"), %.2f %% of the mean answer's %.2f s; baseline: pocketsphinx_batch in %d processes, %.0f s "
-              "for %zu recordings\n",
-              median_ms, mean_audio > 0 ? median_ms / 10.0 / mean_audio : 0.0, mean_audio, jobs, ps_seconds, files.size());
+  const double mean_audio = audio_seconds / static_cast<double>(std::max<std::size_t>(1, answers));
+  std::printf("host (%d at once): median %.0f ms from one answer's result to the next's (the answer's files written, "
+              "\"domark\" to \"resultmark\", the host's one-second reply timer included), %.2f %% of the mean answer's "
+              "%.2f s; baseline: pocketsphinx_batch in %d processes, %.0f s\n",
+              hosts, median_ms, mean_audio > 0 ? median_ms / 10.0 / mean_audio : 0.0, mean_audio, std::max(jobs, hosts),
+              ps_seconds);
+  (void)recordings;
   std::fputs(scorefit::real_figures_table("engine (EvalHost)", scorefit::real_figures_of(rows, engine)).c_str(), stdout);
   if (baseline)
     std::fputs(scorefit::real_figures_table("baseline (pocketsphinx recognise and compare)", scorefit::real_figures_of(rows, base))
                    .c_str(),
                stdout);
-  if (!out_path.empty()) {
-    std::string text;
-    auto marks = [](const verdict& v) {
-      std::string s;
-      for (bool m : v.marked) s += m ? '1' : '0';
-      return s.empty() ? std::string("-") : s;
-    };
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (!engine[i].done && !base[i].done) continue;
-      char line[512];
-      std::snprintf(line, sizeof line, "%zu\t%s\t%s\t%.3f\t%d\t%s\t%.3f\t%s\n", rows[i].index, rows[i].set.c_str(),
-                    rows[i].kind.c_str(), engine[i].total, engine[i].rejected ? 1 : 0, marks(engine[i]).c_str(),
-                    base[i].total, marks(base[i]).c_str());
-      text += line;
-    }
-    testutil::WriteText(out_path, text);
-  }
+  if (!out_path.empty()) testutil::WriteText(out_path, lines);
   return 0;
 }

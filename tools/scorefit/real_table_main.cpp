@@ -6,7 +6,8 @@
 // held-out part.
 //   scorefit_real_table --set DIR --part fitting|held_out|all --out FILE [--shard K/N]
 //                       [--models DIR] [--unit CATEGORY=FILE]... [--only sentence|word]
-// --models copies every "*.txt" of DIR into the home's package "en" (fitted models to try);
+// --models copies every file of DIR into the home's package "en" (fitted models, or an acoustic
+// model with its lists, to try);
 // --unit appends the sections of FILE to the shipped category unit (settings to try); --only
 // scores the answers of one of the set's two parts (the sentence or the word set). Answers of the word set run
 // through read_word, the others through read_sentence; each paper is made from the answer's
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
   home.set_log_level("error");
   if (!models.empty())
     for (const auto& e : fs::directory_iterator(models))
-      if (e.path().extension() == ".txt")
+      if (e.is_regular_file())
         fs::copy_file(e.path(), home.root / "data" / "en" / e.path().filename(), fs::copy_options::overwrite_existing);
   for (const auto& [category, file] : units) {
     const std::string text = testutil::ReadText(file);

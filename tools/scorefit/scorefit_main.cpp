@@ -70,8 +70,8 @@
 // off-topic model "rej_svm" on the fitting part of the real-speech set (real_set.h, real_fit.h:
 // the folder scorefit_realset makes, DIR/manifest.tsv) from a table of what the shipped chains gave
 // its answers (scorefit_real_table's), over the rejection features given (default the shipped
-// list), writes DIR/rej_svm.txt and prints, for the fitting and held-out parts, each kind's answers
-// at or below 0.
+// list), writes DIR/rej_svm.txt and DIR/manifest_section.txt (the manifest's "[real off-topic]")
+// and prints, for the fitting and held-out parts, each kind's answers at or below 0.
 //
 // scorefit --target all --run FILE --out DIR [--accept-worse]: every fit of the calibration's run
 // list (data/engine/fit/calibration.txt) that has a committed table, by its target from that table
@@ -521,10 +521,26 @@ int real_nonsense(const std::string& table, const std::string& set_dir, const st
   if (!write_models(out, {{"rej_svm", &m.text}})) return 1;
   std::printf("scorefit real_nonsense: %d on-topic and %d off-topic training answers, %zu features\n", m.on_rows, m.off_rows,
               m.names.size());
+  std::vector<std::pair<std::string, std::string>> keys = {
+      {"set_digest", scorefit::digest(manifest)},
+      {"table_digest", scorefit::digest(text)},
+      {"rej_svm.txt", scorefit::digest(m.text)},
+      {"training_answers", std::to_string(m.on_rows) + " on-topic, " + std::to_string(m.off_rows) + " off-topic"}};
+  std::string features_text;
+  for (const std::string& n : m.names) features_text += (features_text.empty() ? "" : "|") + n;
+  keys.emplace_back("features", features_text);
   for (const bool held : {false, true})
-    for (const auto& [kind, n] : scorefit::real_rejections(m.svm, rows, t, held))
+    for (const auto& [kind, n] : scorefit::real_rejections(m.svm, rows, t, held)) {
       std::printf("scorefit real_nonsense: %s %s: %d of %d at or below 0\n", held ? "held out" : "training", kind.c_str(),
                   n.second, n.first);
+      if (!held) continue;
+      std::string key = "held_out_" + kind + "_rejected";
+      for (char& c : key) c = c == ' ' ? '_' : c;
+      keys.emplace_back(key, std::to_string(n.second) + " of " + std::to_string(n.first));
+    }
+  // The manifest's section of the fit (data/engine/fit/manifest.txt, "[real off-topic]").
+  const std::string section = scorefit::manifest_section("real off-topic", keys);
+  if (!write_file(out + "/manifest_section.txt", section)) return 1;
   return 0;
 }
 
