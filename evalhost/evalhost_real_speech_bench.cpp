@@ -24,11 +24,6 @@
 // host of its own (the host answers on a one-second reply timer, so one host takes a second an
 // answer); the baseline's J recognisers are shared out among them. --out writes the verdicts, one
 // line a scorer an answer, for a closer look. DIR defaults to $XDG_CACHE_HOME/vek-realset.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -45,6 +40,7 @@
 #include <vector>
 
 #include "evalhost/testutil/mark_session.h"
+#include "platform/win/testutil/run_program.h"
 #include "evalhost/testutil/staged_host.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
@@ -129,23 +125,6 @@ verdict engine_verdict(const std::string& xml, const std::string& category, cons
 
 // --- the baseline --------------------------------------------------------------------------------
 
-int run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
 // The words pocketsphinx heard in each recording (by file name), jobs processes at once.
 std::map<std::string, std::vector<std::string>> recognise(const std::string& wav_dir, const std::vector<std::string>& files,
                                                           int jobs, const std::string& work) {
@@ -157,7 +136,7 @@ std::map<std::string, std::vector<std::string>> recognise(const std::string& wav
     const std::string ctl_path = work + "/ps_" + std::to_string(j) + ".ctl";
     std::ofstream(ctl_path) << ctl;
     threads.emplace_back([=] {
-      run({"pocketsphinx_batch", "-adcin", "yes", "-adchdr", "44", "-cepdir", wav_dir, "-cepext", ".wav", "-ctl", ctl_path,
+      testutil::RunProgram({"pocketsphinx_batch", "-logfn", "/dev/null", "-adcin", "yes", "-adchdr", "44", "-cepdir", wav_dir, "-cepext", ".wav", "-ctl", ctl_path,
            "-hmm", std::string(k_ps_model) + "/en-us", "-lm", std::string(k_ps_model) + "/en-us.lm.bin", "-dict",
            std::string(k_ps_model) + "/cmudict-en-us.dict", "-hyp", work + "/ps_" + std::to_string(j) + ".hyp"});
     });
@@ -260,16 +239,6 @@ void read_shard(const std::string& text, std::map<std::size_t, verdict>* engine,
   }
 }
 
-int run_child(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
 
 }  // namespace
 
@@ -326,7 +295,7 @@ int main(int argc, char** argv) {
         if (!baseline) args.push_back("--no-baseline");
         args.insert(args.end(), {"--shard", std::to_string(k) + "/" + std::to_string(hosts), "--out",
                                  work.path() + "/shard_" + std::to_string(k) + ".tsv"});
-        if (run_child(args) != 0) std::fprintf(stderr, "evalhost_real_speech_bench: shard %d failed\n", k);
+        if (testutil::RunProgram(args) != 0) std::fprintf(stderr, "evalhost_real_speech_bench: shard %d failed\n", k);
       });
     for (std::thread& t : children) t.join();
     for (int k = 0; k < hosts; ++k) lines += testutil::ReadText(work.path() + "/shard_" + std::to_string(k) + ".tsv");

@@ -61,7 +61,7 @@ std::vector<double> values(const score_row& s, const std::vector<std::string>& n
 }  // namespace
 
 real_nonsense_fit fit_real_nonsense(const std::vector<real_manifest_row>& rows, const std::map<std::size_t, score_row>& table,
-                                    const std::vector<std::string>& names) {
+                                    const std::vector<std::string>& names, const labelled_rows& more) {
   real_nonsense_fit out;
   out.names = names;
   std::vector<std::vector<double>> x;
@@ -73,6 +73,14 @@ real_nonsense_fit fit_real_nonsense(const std::vector<real_manifest_row>& rows, 
     must_pass.push_back(r.kind == "correct" || r.kind == "incomplete");
     (on.back() ? out.on_rows : out.off_rows) += 1;
   });
+  for (std::size_t i = 0; i < more.rej.size() && i < more.on_topic.size(); ++i) {
+    score_row r;
+    r.rej_features = more.rej[i];
+    x.push_back(values(r, names));
+    on.push_back(more.on_topic[i]);
+    must_pass.push_back(false);
+    (on.back() ? out.on_rows : out.off_rows) += 1;
+  }
   out.svm = fit_svc(names, x, on, k_kernel_rbf, 1.0);
   // At most one in a hundred training readings of the paper's text, whole or stopped early, at or
   // below 0 (the worst takes, under the heaviest noise, may still be).

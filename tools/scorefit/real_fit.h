@@ -38,10 +38,22 @@ struct real_nonsense_fit {
   int on_rows = 0, off_rows = 0;
 };
 
+// Labelled rows of another set to fit on beside the real ones (the synthetic answer set's training
+// answers, nonsense.h: nonsense_label), so that the model keeps telling those too.
+// How many times each synthetic row counts beside the real ones (the synthetic set has 112
+// training answers, the real one about 3,900); the reported training counts count it so.
+constexpr int k_real_espeak_weight = 25;
+
+struct labelled_rows {
+  std::vector<std::map<std::string, double>> rej;
+  std::vector<bool> on_topic;
+};
+
 // Fits on the answers of rows in the fitting part that the table holds and that the audio checks
-// let through (exception 0 or 28676), over the names given (a name must be finite on every row).
+// let through (exception 0 or 28676), and on the rows of more, over the names given (a name must be
+// finite on every row).
 real_nonsense_fit fit_real_nonsense(const std::vector<real_manifest_row>& rows, const std::map<std::size_t, score_row>& table,
-                                    const std::vector<std::string>& names);
+                                    const std::vector<std::string>& names, const labelled_rows& more = {});
 
 // The rejection features of the shipped rej_svm's fit (read_sentence and read_word's
 // rej_eftr_list).

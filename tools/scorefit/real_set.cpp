@@ -1,9 +1,6 @@
 #include "tools/scorefit/real_set.h"
 
 #include <openssl/evp.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cctype>
@@ -16,6 +13,8 @@
 #include <set>
 #include <sstream>
 
+#include "engine/framework/testutil/wav_fixture.h"
+#include "platform/win/testutil/run_program.h"
 #include "tools/scorefit/fit.h"
 #include "tools/scorefit/manifest.h"
 
@@ -136,25 +135,14 @@ std::vector<std::string> split_blanks(const std::string& text) {
   return out;
 }
 
-int run_program(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
+}  // namespace
 
-std::string read_bytes(const std::string& path) {
+std::string read_file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
-
-}  // namespace
 
 std::string md5_hex(const std::string& text) {
   unsigned char d[EVP_MAX_MD_SIZE];
@@ -460,24 +448,7 @@ bool wav_samples(const std::string& bytes, std::vector<std::int16_t>* samples, s
 }
 
 std::string wav_bytes(const std::vector<std::int16_t>& samples, std::uint32_t rate) {
-  std::string s(44, '\0');
-  auto put16 = [&](std::size_t at, std::uint16_t v) { std::memcpy(s.data() + at, &v, 2); };
-  auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(s.data() + at, &v, 4); };
-  const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
-  std::memcpy(s.data(), "RIFF", 4);
-  put32(4, 36 + bytes);
-  std::memcpy(s.data() + 8, "WAVEfmt ", 8);
-  put32(16, 16);
-  put16(20, 1);
-  put16(22, 1);
-  put32(24, rate);
-  put32(28, rate * 2);
-  put16(32, 2);
-  put16(34, 16);
-  std::memcpy(s.data() + 36, "data", 4);
-  put32(40, bytes);
-  s.append(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
-  return s;
+  return wav_fixture::pcm16_wav(samples, rate);
 }
 
 std::vector<std::int16_t> with_noise(const std::vector<std::int16_t>& x, double snr_db, std::uint32_t seed) {
@@ -511,7 +482,7 @@ std::vector<std::int16_t> with_noise(const std::vector<std::int16_t>& x, double 
 std::string real_take_wav(const std::string& sounds, const real_prompt& p, const real_take& t, const std::string& scratch) {
   const std::string source = real_prompt_audio(sounds, p.name);  // refuses a reserved name
   const std::string decoded = scratch + "/decoded.wav", effected = scratch + "/effected.wav";
-  if (run_program({"ffmpeg", "-loglevel", "error", "-y", "-f", "g722", "-i", source, "-ar", "16000", "-ac", "1", "-c:a",
+  if (testutil::RunProgram({"ffmpeg", "-loglevel", "error", "-y", "-f", "g722", "-i", source, "-ar", "16000", "-ac", "1", "-c:a",
            "pcm_s16le", decoded}) != 0)
     return {};
   std::string input = decoded;
@@ -519,12 +490,12 @@ std::string real_take_wav(const std::string& sounds, const real_prompt& p, const
   if (!effect.empty()) {
     std::vector<std::string> args{"sox", "-q", decoded, "-b", "16", effected};
     args.insert(args.end(), effect.begin(), effect.end());
-    if (run_program(args) != 0) return {};
+    if (testutil::RunProgram(args) != 0) return {};
     input = effected;
   }
   std::vector<std::int16_t> x;
   std::uint32_t rate = 0;
-  if (!wav_samples(read_bytes(input), &x, &rate) || rate != 16000 || x.empty()) return {};
+  if (!wav_samples(read_file_bytes(input), &x, &rate) || rate != 16000 || x.empty()) return {};
   if (t.effect == "noise")
     x = with_noise(x, t.value, static_cast<std::uint32_t>(std::stoull(digest(p.name).substr(0, 8), nullptr, 16)));
   if (t.half) x.resize(x.size() / 2);

@@ -61,6 +61,11 @@ struct real_prompt {
 // a tone) or holds a number or sign the prompt's speaker read in a way the text does not give.
 std::vector<std::string> real_prompt_words(const std::string& text);
 
+// Each "name: text" line of a listing (comment lines ";" or "#" and lines without a name left out):
+// f(name, line, position of the colon), so that the caller looks at the text only when it wants.
+template <class F>
+void for_each_listing_line(const std::string& listing, F f);
+
 // The usable prompts of a listing's text whose words are all known (known(word)); a line of a
 // reserved name is dropped before its text is looked at. Sorted by name.
 template <class Known>
@@ -191,6 +196,9 @@ real_figures real_figures_of(const std::vector<real_manifest_row>& rows, const s
 // The figures as Markdown: a line with the rho, a table by kind, a line for the single words.
 std::string real_figures_table(const std::string& title, const real_figures& f);
 
+// A file's bytes (empty when it cannot be read).
+std::string read_file_bytes(const std::string& path);
+
 // A gzip file's text (empty when it cannot be read).
 std::string read_gz_text(const std::string& path);
 
@@ -207,9 +215,8 @@ std::vector<real_prompt> read_real_set_prompts(const std::string& sounds_folder,
 
 // --- template ------------------------------------------------------------------------------------
 
-template <class Known>
-std::vector<real_prompt> read_real_prompts(const std::string& listing, Known known) {
-  std::vector<real_prompt> out;
+template <class F>
+void for_each_listing_line(const std::string& listing, F f) {
   std::size_t from = 0;
   while (from < listing.size()) {
     std::size_t nl = listing.find('\n', from);
@@ -220,22 +227,29 @@ std::vector<real_prompt> read_real_prompts(const std::string& listing, Known kno
     if (colon == std::string::npos || line.empty() || line[0] == ';' || line[0] == '#') continue;
     std::string name = line.substr(0, colon);
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
-    if (name.empty() || !real_prompt_usable(name)) continue;  // reserved: its text is not looked at
+    if (!name.empty()) f(name, line, colon);
+  }
+}
+
+template <class Known>
+std::vector<real_prompt> read_real_prompts(const std::string& listing, Known known) {
+  std::vector<real_prompt> out;
+  for_each_listing_line(listing, [&](const std::string& name, const std::string& line, std::size_t colon) {
+    if (!real_prompt_usable(name)) return;  // reserved: its text is not looked at
     std::string text = line.substr(colon + 1);
     const std::size_t b = text.find_first_not_of(" \t");
     text = b == std::string::npos ? std::string() : text.substr(b);
     while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
     real_prompt p;
     p.words = real_prompt_words(text);
-    if (p.words.empty()) continue;
-    bool all = true;
-    for (const std::string& w : p.words) all = all && known(w);
-    if (!all) continue;
+    if (p.words.empty()) return;
+    for (const std::string& w : p.words)
+      if (!known(w)) return;
     p.name = name;
     p.text = text;
     p.held_out = real_prompt_held_out(name);
     out.push_back(std::move(p));
-  }
+  });
   std::sort(out.begin(), out.end(), [](const real_prompt& a, const real_prompt& b) { return a.name < b.name; });
   return out;
 }

@@ -72,24 +72,15 @@ TEST(RealSet, EveryReservedNameOfThePackagesListingIsRefused) {
   std::set<std::string> kept;
   for (const real_prompt& p : read_real_prompts(listing, [](const std::string&) { return true; })) kept.insert(p.name);
   int reserved = 0, usable = 0;
-  std::size_t from = 0;
-  while (from < listing.size()) {
-    std::size_t nl = listing.find('\n', from);
-    if (nl == std::string::npos) nl = listing.size();
-    const std::string line = listing.substr(from, nl - from);
-    from = nl + 1;
-    const std::size_t colon = line.find(':');
-    if (colon == std::string::npos || line[0] == ';' || line[0] == '#') continue;
-    std::string name = line.substr(0, colon);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
+  for_each_listing_line(listing, [&](const std::string& name, const std::string&, std::size_t) {
     if (real_prompt_usable(name)) {
       ++usable;
-      continue;
+      return;
     }
     ++reserved;
     EXPECT_THROW(real_prompt_audio(k_real_sounds, name), real_prompt_refused) << "a reserved name was not refused";
     EXPECT_EQ(kept.count(name), 0u) << "a reserved name became a prompt of the set";
-  }
+  });
   EXPECT_GT(reserved, 100);
   EXPECT_GT(usable, 3 * reserved / 2);
 }

@@ -66,12 +66,14 @@
 // held-out rho of the total against the edit rate is compared with its [free reading] figure as
 // for the score target.
 //
-// scorefit --target real_nonsense --set DIR --table FILE --out DIR [--features A|B|...]: fits the
+// scorefit --target real_nonsense --set DIR --table FILE --out DIR [--features A|B|...] [--espeak FILE]: fits the
 // off-topic model "rej_svm" on the fitting part of the real-speech set (real_set.h, real_fit.h:
 // the folder scorefit_realset makes, DIR/manifest.tsv) from a table of what the shipped chains gave
 // its answers (scorefit_real_table's), over the rejection features given (default the shipped
 // list), writes DIR/rej_svm.txt and DIR/manifest_section.txt (the manifest's "[real off-topic]")
-// and prints, for the fitting and held-out parts, each kind's answers at or below 0.
+// and prints, for the fitting and held-out parts, each kind's answers at or below 0. With --espeak,
+// the training answers of the synthetic answer set's table FILE (the score road test's full
+// feature table) are fitted on beside the real ones and its held-out answers measured.
 //
 // scorefit --target all --run FILE --out DIR [--accept-worse]: every fit of the calibration's run
 // list (data/engine/fit/calibration.txt) that has a committed table, by its target from that table
@@ -495,7 +497,8 @@ int nonsense(const std::string& table, const std::string& out, int sentences) {
 
 // The real-speech set's off-topic model (real_fit.h) from the set's manifest and a table of its
 // answers (scorefit_real_table's), over the features given ("a|b|c"; default the shipped list).
-int real_nonsense(const std::string& table, const std::string& set_dir, const std::string& features, const std::string& out) {
+int real_nonsense(const std::string& table, const std::string& set_dir, const std::string& features, const std::string& out,
+                  const std::string& espeak_table) {
   bool ok = false;
   const std::string manifest = read_file(set_dir + "/manifest.tsv", &ok);
   std::vector<scorefit::real_manifest_row> rows = scorefit::read_real_manifest(manifest);
@@ -513,7 +516,19 @@ int real_nonsense(const std::string& table, const std::string& set_dir, const st
     for (std::string n; std::getline(in, n, '|');)
       if (!n.empty()) names.push_back(n);
   }
-  const scorefit::real_nonsense_fit m = scorefit::fit_real_nonsense(rows, t, names);
+  // The synthetic answer set's training answers beside the real ones (its held-out ones measured).
+  sentence_table e;
+  scorefit::labelled_rows more;
+  if (!espeak_table.empty()) {
+    if (!read_sentence_table(espeak_table, scorefit::k_set_sentences, &e)) return 1;
+    for (std::size_t n = 0; n < e.set.size(); ++n)
+      if (e.use_train[n] && scorefit::nonsense_label(e.set[n]))
+        for (int k = 0; k < scorefit::k_real_espeak_weight; ++k) {
+          more.rej.push_back(e.rows[n]);
+          more.on_topic.push_back(*scorefit::nonsense_label(e.set[n]));
+        }
+  }
+  const scorefit::real_nonsense_fit m = scorefit::fit_real_nonsense(rows, t, names, more);
   if (m.svm.coef.empty()) {
     std::fprintf(stderr, "scorefit: no model could be fitted (%d on-topic, %d off-topic rows)\n", m.on_rows, m.off_rows);
     return 1;
@@ -538,6 +553,18 @@ int real_nonsense(const std::string& table, const std::string& set_dir, const st
       for (char& c : key) c = c == ' ' ? '_' : c;
       keys.emplace_back(key, std::to_string(n.second) + " of " + std::to_string(n.first));
     }
+  if (!espeak_table.empty()) {
+    keys.emplace_back("espeak_table_digest", scorefit::digest(read_file(espeak_table, &ok)));
+    for (const bool held : {false, true}) {
+      const auto r = scorefit::rates_of(m.svm, e.set, e.rows, held ? e.use_held : e.use_train);
+      std::printf("scorefit real_nonsense: espeak-ng %s: off-topic %d of %d at or below 0, answers to the paper %d of %d\n",
+                  held ? "held out" : "training", r.off_flagged, r.off, r.on_flagged, r.on);
+      if (held) {
+        keys.emplace_back("held_out_espeak_off_topic_rejected", std::to_string(r.off_flagged) + " of " + std::to_string(r.off));
+        keys.emplace_back("held_out_espeak_on_topic_rejected", std::to_string(r.on_flagged) + " of " + std::to_string(r.on));
+      }
+    }
+  }
   // The manifest's section of the fit (data/engine/fit/manifest.txt, "[real off-topic]").
   const std::string section = scorefit::manifest_section("real off-topic", keys);
   if (!write_file(out + "/manifest_section.txt", section)) return 1;
@@ -593,7 +620,7 @@ int score(const std::string& table, const std::string& out, int sentences, const
 
 // What one run of a target is given.
 struct run_options {
-  std::string target, table, out, hold, manifest, section, set_dir, features;
+  std::string target, table, out, hold, manifest, section, set_dir, features, espeak;
   bool accept_worse = false;
   int sentences = scorefit::k_set_sentences;
   int words = scorefit::k_word_count;
@@ -607,7 +634,7 @@ const char* const k_targets =
     "nonsense, real_nonsense, prosody, detect, stress, word, svm_threshold, score, keyword, free_reading, all";
 
 int run_target(const run_options& o) {
-  if (o.target == "real_nonsense") return real_nonsense(o.table, o.set_dir, o.features, o.out);
+  if (o.target == "real_nonsense") return real_nonsense(o.table, o.set_dir, o.features, o.out, o.espeak);
   if (o.target == "prosody") return prosody(o.table, o.out, o.hold);
   if (o.target == "detect") return detect(o.table, o.out, o.sentences);
   if (o.target == "stress") return stress(o.table, o.out);
@@ -697,6 +724,7 @@ int main(int argc, char** argv) {
     else if (a == "--run") run = v;
     else if (a == "--set") o.set_dir = v;
     else if (a == "--features") o.features = v;
+    else if (a == "--espeak") o.espeak = v;
     else if (a == "--sentences" || a == "--words") {
       const int most = a == "--words" ? scorefit::k_word_count : scorefit::k_set_sentences;
       char* end = nullptr;

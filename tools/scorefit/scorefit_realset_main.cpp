@@ -49,12 +49,6 @@ std::vector<scorefit::real_prompt> librivox_prompts(const std::string& transcrip
   return out;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 }  // namespace
 
@@ -77,13 +71,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "scorefit_realset: cannot read %s (asterisk-core-sounds-en, scripts/packages.txt)\n", listing.c_str());
     return 1;
   }
-  const scorefit::pron_dict dict = scorefit::read_pron_dict(read_file(dict_path));
+  const scorefit::pron_dict dict = scorefit::read_pron_dict(scorefit::read_file_bytes(dict_path));
   if (dict.empty()) {
     std::fprintf(stderr, "scorefit_realset: cannot read %s (pocketsphinx-en-us)\n", dict_path.c_str());
     return 1;
   }
   const std::vector<scorefit::real_prompt> prompts =
-      librivox ? librivox_prompts(read_file(std::string(k_librivox) + "transcription"), dict)
+      librivox ? librivox_prompts(scorefit::read_file_bytes(std::string(k_librivox) + "transcription"), dict)
                : scorefit::read_real_set_prompts(sounds, listing, dict);
   std::vector<scorefit::real_answer> set = scorefit::real_answer_set(prompts, dict);
   if (librivox)  // the recordings as they are: their clean takes only
@@ -109,7 +103,7 @@ int main(int argc, char** argv) {
       if (librivox) {
         std::vector<std::int16_t> x;
         std::uint32_t rate = 0;
-        if (scorefit::wav_samples(read_file(k_librivox + p.name.substr(9) + ".wav"), &x, &rate) && rate == 16000) {
+        if (scorefit::wav_samples(scorefit::read_file_bytes(k_librivox + p.name.substr(9) + ".wav"), &x, &rate) && rate == 16000) {
           if (a.take.half) x.resize(x.size() / 2);
           wav = scorefit::wav_bytes(x);
         }
