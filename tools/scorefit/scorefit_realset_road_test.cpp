@@ -124,7 +124,7 @@ void check(const scored_set& s, const pins& p, const char* form) {
 // Pinned at the level reached (2026-12-30; short form: misread 1 of 6 marked, skipped 3 of 6,
 // 4 of 49 words of right readings, no off-topic answer rejected, AUC 0.556 and 1.000; full form:
 // docs/performance.md, "Real human speech through the host": 38 %, 43 %, 13 %, 1 of 128 right
-// readings and 8 % of the off-topic ones rejected, AUC 0.555 and 0.867). The goals (misread and
+// readings and 19 % of the off-topic ones rejected, AUC 0.555 and 0.870). The goals (misread and
 // skipped words marked 90 %, 5 % of right words, off-topic 95 %, right 2 %, AUC 0.95 and 0.95)
 // wait for the score and word models refitted on real speech (docs/models.md).
 TEST(ScorefitRealSetRoad, ShortForm) {
@@ -139,7 +139,7 @@ TEST(ScorefitRealSetRoad, FullForm) {
   scored_set s;
   score_held_out(0, real_set_folder(), &s);
   ASSERT_FALSE(HasFatalFailure());
-  check(s, pins{0.35, 0.40, 0.15, 0.02, 0.07, 0.53, 0.85}, "full");
+  check(s, pins{0.35, 0.40, 0.15, 0.02, 0.15, 0.53, 0.85}, "full");
 }
 
 }  // namespace

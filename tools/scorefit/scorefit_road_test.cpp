@@ -491,12 +491,16 @@ void run(const road_form& form) {
 // split 48 training answers into sets smaller than the model, and it ranks nothing (0.000): pinned
 // there (the full form's split-linear figure is the measure, docs/performance.md). With the word
 // and sub-score models: ρ −0.783, 16 of 29 substituted or dropped words marked at 0 of 21 false
-// marks, sub-scores' ρ 0.368 and above, the clean answers at 5.0; pinned less a margin.
-TEST(ScorefitRoad, ShortForm) { run({8, -0.6, 0.05, 2, 6, false, 0.4, 0.1, 0.25, 4.0}); }
+// marks, sub-scores' ρ 0.368 and above, the clean answers at 5.0; pinned less a margin. The
+// off-topic model is fitted on real speech beside this set's training answers since, and keeps
+// a reading that stops early on the topic: it answers 28676 on none of the two off-topic answers
+// here (the espeak-ng model it replaced: 1 of 2; docs/models.md, "Real human speech"), pinned so.
+TEST(ScorefitRoad, ShortForm) { run({8, -0.6, 0.05, 0, 6, false, 0.4, 0.1, 0.25, 4.0}); }
 
 // The full form: the whole set of 40 sentences (320 answers), the figures of docs/performance.md
-// and of the shipped models' manifest, pinned less a margin. CTest label "slow"
-// (scorefit_road_full_test).
-TEST(ScorefitRoad, FullForm) { run({scorefit::k_set_sentences, -0.55, -0.45, 2, 6, true, 0.3, 0.12, 0.35, 2.0, true}); }
+// and of the shipped models' manifest, pinned less a margin (the off-topic answers at 1 in 5: the
+// real-speech model finds 4 of the 12 held-out ones, the espeak-ng one found 8). CTest label
+// "slow" (scorefit_road_full_test).
+TEST(ScorefitRoad, FullForm) { run({scorefit::k_set_sentences, -0.55, -0.45, 1, 6, true, 0.3, 0.12, 0.35, 2.0, true}); }
 
 }  // namespace
