@@ -22,14 +22,8 @@ namespace scorefit {
 
 namespace {
 
-std::uint64_t fnv(const std::string& text) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
-}
+// The manifest's 64-bit FNV-1a digest of text as a number.
+std::uint64_t fnv(const std::string& text) { return std::stoull(digest(text), nullptr, 16); }
 
 const char* const k_small[20] = {"zero",    "one",     "two",       "three",    "four",     "five",    "six",
                                  "seven",   "eight",   "nine",      "ten",      "eleven",   "twelve",  "thirteen",
