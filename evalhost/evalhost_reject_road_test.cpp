@@ -49,11 +49,12 @@ client_view read_as_client(const std::string& xml) {
   return v;
 }
 
-// Answers of the fitter's set to its first sentence ("The small boat drifted slowly towards the
-// rocky shore."): index 7 reads sentence 7 (off-topic), index 0 the sentence itself. Both are held
-// out of the models' fit; the shipped "rej_svm" rejects the first and passes the second.
-constexpr int k_sentence = 0;
-constexpr std::size_t k_offtopic = 7, k_clean = 0;
+// Answers of the fitter's set to its sentence 29: index 239 reads another sentence (off-topic),
+// index 232 the sentence itself; the shipped "rej_svm" (fitted on real speech beside the set's
+// training answers, which finds a third of the set's off-topic answers) rejects the first and
+// passes the second.
+constexpr int k_sentence = 29;
+constexpr std::size_t k_offtopic = 239, k_clean = 232;
 
 TEST(RejectRoad, AnOffTopicAnswerIsRejectedAndACleanOneNotInOneHostRun) {
   const std::vector<scorefit::answer> set = scorefit::answer_set(k_sentence + 1);

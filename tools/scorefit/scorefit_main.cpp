@@ -66,6 +66,15 @@
 // held-out rho of the total against the edit rate is compared with its [free reading] figure as
 // for the score target.
 //
+// scorefit --target real_nonsense --set DIR --table FILE --out DIR [--features A|B|...] [--espeak FILE]: fits the
+// off-topic model "rej_svm" on the fitting part of the real-speech set (real_set.h, real_fit.h:
+// the folder scorefit_realset makes, DIR/manifest.tsv) from a table of what the shipped chains gave
+// its answers (scorefit_real_table's), over the rejection features given (default the shipped
+// list), writes DIR/rej_svm.txt and DIR/manifest_section.txt (the manifest's "[real off-topic]")
+// and prints, for the fitting and held-out parts, each kind's answers at or below 0. With --espeak,
+// the training answers of the synthetic answer set's table FILE (the score road test's full
+// feature table) are fitted on beside the real ones and its held-out answers measured.
+//
 // scorefit --target all --run FILE --out DIR [--accept-worse]: every fit of the calibration's run
 // list (data/engine/fit/calibration.txt) that has a committed table, by its target from that table
 // with its section's sentence or word count, compared with its section of the manifest beside the
@@ -80,6 +89,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "tools/scorefit/answer_set.h"
@@ -90,6 +100,7 @@
 #include "tools/scorefit/manifest.h"
 #include "tools/scorefit/nonsense.h"
 #include "tools/scorefit/prosody.h"
+#include "tools/scorefit/real_fit.h"
 #include "tools/scorefit/score.h"
 #include "tools/scorefit/stress.h"
 #include "tools/scorefit/word_set.h"
@@ -484,6 +495,82 @@ int nonsense(const std::string& table, const std::string& out, int sentences) {
   return 0;
 }
 
+// The real-speech set's off-topic model (real_fit.h) from the set's manifest and a table of its
+// answers (scorefit_real_table's), over the features given ("a|b|c"; default the shipped list).
+int real_nonsense(const std::string& table, const std::string& set_dir, const std::string& features, const std::string& out,
+                  const std::string& espeak_table) {
+  bool ok = false;
+  const std::string manifest = read_file(set_dir + "/manifest.tsv", &ok);
+  std::vector<scorefit::real_manifest_row> rows = scorefit::read_real_manifest(manifest);
+  if (!ok || rows.empty()) {
+    std::fprintf(stderr, "scorefit: no answers in %s/manifest.tsv (scorefit_realset)\n", set_dir.c_str());
+    return 1;
+  }
+  std::string text;
+  if (!read_table(table, &text)) return 1;
+  const std::map<std::size_t, scorefit::score_row> t = scorefit::read_real_table(text);
+  std::vector<std::string> names = scorefit::k_real_rej_features;
+  if (!features.empty()) {
+    names.clear();
+    std::istringstream in(features);
+    for (std::string n; std::getline(in, n, '|');)
+      if (!n.empty()) names.push_back(n);
+  }
+  // The synthetic answer set's training answers beside the real ones (its held-out ones measured).
+  sentence_table e;
+  scorefit::labelled_rows more;
+  if (!espeak_table.empty()) {
+    if (!read_sentence_table(espeak_table, scorefit::k_set_sentences, &e)) return 1;
+    for (std::size_t n = 0; n < e.set.size(); ++n)
+      if (e.use_train[n] && scorefit::nonsense_label(e.set[n]))
+        for (int k = 0; k < scorefit::k_real_espeak_weight; ++k) {
+          more.rej.push_back(e.rows[n]);
+          more.on_topic.push_back(*scorefit::nonsense_label(e.set[n]));
+        }
+  }
+  const scorefit::real_nonsense_fit m = scorefit::fit_real_nonsense(rows, t, names, more);
+  if (m.svm.coef.empty()) {
+    std::fprintf(stderr, "scorefit: no model could be fitted (%d on-topic, %d off-topic rows)\n", m.on_rows, m.off_rows);
+    return 1;
+  }
+  if (!write_models(out, {{"rej_svm", &m.text}})) return 1;
+  std::printf("scorefit real_nonsense: %d on-topic and %d off-topic training answers, %zu features\n", m.on_rows, m.off_rows,
+              m.names.size());
+  std::vector<std::pair<std::string, std::string>> keys = {
+      {"set_digest", scorefit::digest(manifest)},
+      {"table_digest", scorefit::digest(text)},
+      {"rej_svm.txt", scorefit::digest(m.text)},
+      {"training_answers", std::to_string(m.on_rows) + " on-topic, " + std::to_string(m.off_rows) + " off-topic"}};
+  std::string features_text;
+  for (const std::string& n : m.names) features_text += (features_text.empty() ? "" : "|") + n;
+  keys.emplace_back("features", features_text);
+  for (const bool held : {false, true})
+    for (const auto& [kind, n] : scorefit::real_rejections(m.svm, rows, t, held)) {
+      std::printf("scorefit real_nonsense: %s %s: %d of %d at or below 0\n", held ? "held out" : "training", kind.c_str(),
+                  n.second, n.first);
+      if (!held) continue;
+      std::string key = "held_out_" + kind + "_rejected";
+      for (char& c : key) c = c == ' ' ? '_' : c;
+      keys.emplace_back(key, std::to_string(n.second) + " of " + std::to_string(n.first));
+    }
+  if (!espeak_table.empty()) {
+    keys.emplace_back("espeak_table_digest", scorefit::digest(read_file(espeak_table, &ok)));
+    for (const bool held : {false, true}) {
+      const auto r = scorefit::rates_of(m.svm, e.set, e.rows, held ? e.use_held : e.use_train);
+      std::printf("scorefit real_nonsense: espeak-ng %s: off-topic %d of %d at or below 0, answers to the paper %d of %d\n",
+                  held ? "held out" : "training", r.off_flagged, r.off, r.on_flagged, r.on);
+      if (held) {
+        keys.emplace_back("held_out_espeak_off_topic_rejected", std::to_string(r.off_flagged) + " of " + std::to_string(r.off));
+        keys.emplace_back("held_out_espeak_on_topic_rejected", std::to_string(r.on_flagged) + " of " + std::to_string(r.on));
+      }
+    }
+  }
+  // The manifest's section of the fit (data/engine/fit/manifest.txt, "[real off-topic]").
+  const std::string section = scorefit::manifest_section("real off-topic", keys);
+  if (!write_file(out + "/manifest_section.txt", section)) return 1;
+  return 0;
+}
+
 // The [score] figure: Spearman rho of the total against the edit rate (lower is better).
 bool score_rho(const std::map<std::string, std::string>& keys, double* rho) {
   const auto it = keys.find(scorefit::k_score_refusal_key);
@@ -533,7 +620,7 @@ int score(const std::string& table, const std::string& out, int sentences, const
 
 // What one run of a target is given.
 struct run_options {
-  std::string target, table, out, hold, manifest, section;
+  std::string target, table, out, hold, manifest, section, set_dir, features, espeak;
   bool accept_worse = false;
   int sentences = scorefit::k_set_sentences;
   int words = scorefit::k_word_count;
@@ -543,9 +630,11 @@ struct run_options {
 const std::map<std::string, std::string> k_compared = {{"word", "read word"}, {"svm_threshold", "svm threshold"},
                                                         {"score", "score"}, {"keyword", "wrong keywords"},
                                                         {"free_reading", "free reading"}};
-const char* const k_targets = "nonsense, prosody, detect, stress, word, svm_threshold, score, keyword, free_reading, all";
+const char* const k_targets =
+    "nonsense, real_nonsense, prosody, detect, stress, word, svm_threshold, score, keyword, free_reading, all";
 
 int run_target(const run_options& o) {
+  if (o.target == "real_nonsense") return real_nonsense(o.table, o.set_dir, o.features, o.out, o.espeak);
   if (o.target == "prosody") return prosody(o.table, o.out, o.hold);
   if (o.target == "detect") return detect(o.table, o.out, o.sentences);
   if (o.target == "stress") return stress(o.table, o.out);
@@ -633,6 +722,9 @@ int main(int argc, char** argv) {
     else if (a == "--hold") o.hold = v;
     else if (a == "--manifest") o.manifest = v;
     else if (a == "--run") run = v;
+    else if (a == "--set") o.set_dir = v;
+    else if (a == "--features") o.features = v;
+    else if (a == "--espeak") o.espeak = v;
     else if (a == "--sentences" || a == "--words") {
       const int most = a == "--words" ? scorefit::k_word_count : scorefit::k_set_sentences;
       char* end = nullptr;
@@ -650,7 +742,7 @@ int main(int argc, char** argv) {
     return all(run, o.out, o.accept_worse);
   }
   if (!run.empty()) return usage();
-  if (o.target != "nonsense" && o.target != "prosody" && o.target != "detect" && o.target != "stress" &&
+  if (o.target != "nonsense" && o.target != "real_nonsense" && o.target != "prosody" && o.target != "detect" && o.target != "stress" &&
       !k_compared.count(o.target)) {
     std::fprintf(stderr, "scorefit: unknown target \"%s\" (known: %s)\n", o.target.c_str(), k_targets);
     return 2;

@@ -200,7 +200,7 @@ TEST(FeatextractChain, TheFeatureSubModuleWritesThePapersListsOnTheFinalPass) {
   float gwpp = 1.0f;
   EXPECT_EQ(get_private_attr_float("gwpp", phone, nullptr, &gwpp), 0);
   EXPECT_LE(gwpp, 0.0f);
-  EXPECT_EQ(rej->size(), 8u);  // the read sentence's rejection list
+  EXPECT_EQ(rej->size(), 15u);  // the read sentence's rejection list
   c.s.chain.close();
 }
 

@@ -145,9 +145,8 @@ void two_rates() {
   // The lists of the shipped category, in their configured order.
   ASSERT_GT(shipped_list("score_eftr_list").size(), 18u);
   EXPECT_EQ(score_names, shipped_list("score_eftr_list"));
-  EXPECT_EQ(rej_names,
-            (std::vector<std::string>{"time_len", "speech_frm_ratio", "likelihood", "delete_ratio", "integrity",
-                                      "short_phone_rate", "ros", "std_paper_word_cnt"}));
+  EXPECT_EQ(rej_names, shipped_list("rej_eftr_list"));
+  EXPECT_EQ(rej_names.size(), 15u);
   // The faster reading is the shorter one.
   EXPECT_GT(slow_end, fast_end);
   // The streaming alignment reads every word of the paper at both rates.

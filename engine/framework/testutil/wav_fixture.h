@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace wav_fixture {
 
-// seconds of a sawtooth at rate samples per second, header included.
-inline std::string pcm16_mono(std::uint32_t seconds = 1, std::uint32_t rate = 16000) {
-  const std::uint32_t bytes = seconds * rate * 2;
+// 16-bit mono samples behind the canonical header.
+inline std::string pcm16_wav(const std::vector<std::int16_t>& samples, std::uint32_t rate = 16000) {
+  const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
   std::string s(44, '\0');
   auto put16 = [&](std::size_t at, std::uint16_t v) { std::memcpy(s.data() + at, &v, 2); };
   auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(s.data() + at, &v, 4); };
@@ -24,11 +25,15 @@ inline std::string pcm16_mono(std::uint32_t seconds = 1, std::uint32_t rate = 16
   put16(34, 16);
   std::memcpy(s.data() + 36, "data", 4);
   put32(40, bytes);
-  for (std::uint32_t i = 0; i < bytes / 2; ++i) {
-    const std::int16_t v = static_cast<std::int16_t>((i % 40) * 200 - 4000);
-    s.append(reinterpret_cast<const char*>(&v), 2);
-  }
+  s.append(reinterpret_cast<const char*>(samples.data()), bytes);
   return s;
+}
+
+// seconds of a sawtooth at rate samples per second, header included.
+inline std::string pcm16_mono(std::uint32_t seconds = 1, std::uint32_t rate = 16000) {
+  std::vector<std::int16_t> samples(seconds * rate);
+  for (std::uint32_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>((i % 40) * 200 - 4000);
+  return pcm16_wav(samples, rate);
 }
 
 }  // namespace wav_fixture

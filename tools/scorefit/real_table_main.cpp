@@ -1,0 +1,134 @@
+// scorefit_real_table: the real-speech set's answers (tools/scorefit/real_set.h, the folder
+// scorefit_realset makes) through the shipped read_sentence and read_word chains in a private
+// engine home, one line an answer in the score fitter's table form (score.h: score_table_line:
+// total and sub-scores, exception, score and rejection features, the recognised words with their
+// dp_message, total_score and features), for the fits on the fitting part and the figures on the
+// held-out part.
+//   scorefit_real_table --set DIR --part fitting|held_out|all --out FILE [--shard K/N]
+//                       [--models DIR] [--unit CATEGORY=FILE]... [--only sentence|word]
+// --models copies every file of DIR into the home's package "en" (fitted models, or an acoustic
+// model with its lists, to try);
+// --unit appends the sections of FILE to the shipped category unit (settings to try); --only
+// scores the answers of one of the set's two parts (the sentence or the word set). Answers of the word set run
+// through read_word, the others through read_sentence; each paper is made from the answer's
+// reference with the staged dictionary's readings, as the paper compiler writes it. An answer
+// whose reference holds a word the dictionary lacks is left out (its line is not written).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/api/testutil/category_override.h"
+#include "engine/api/testutil/pexapi_home.h"
+#include "tools/engine_encipher/testutil/binary_paper.h"
+#include "tools/engine_encipher/testutil/paper_vocabulary.h"
+#include "tools/scorefit/real_set.h"
+#include "tools/scorefit/score.h"
+#include "tools/scorefit/testutil/real_paper.h"
+#include "tools/scorefit/testutil/road.h"
+#include "tools/scorefit/testutil/score_row.h"
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+  std::string set_dir, part = "all", out_path, models, only;
+  std::vector<std::pair<std::string, std::string>> units;
+  int shard = 0, shards = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (i + 1 < argc && a == "--set") set_dir = argv[++i];
+    else if (i + 1 < argc && a == "--part") part = argv[++i];
+    else if (i + 1 < argc && a == "--out") out_path = argv[++i];
+    else if (i + 1 < argc && a == "--models") models = argv[++i];
+    else if (i + 1 < argc && a == "--only") only = argv[++i];
+    else if (i + 1 < argc && a == "--unit") {
+      const std::string u = argv[++i];
+      const std::size_t eq = u.find('=');
+      if (eq == std::string::npos) return 2;
+      units.emplace_back(u.substr(0, eq), u.substr(eq + 1));
+    } else if (i + 1 < argc && a == "--shard") {
+      if (std::sscanf(argv[++i], "%d/%d", &shard, &shards) != 2 || shards < 1 || shard < 0 || shard >= shards) return 2;
+    } else {
+      set_dir.clear();
+      break;
+    }
+  }
+  if (set_dir.empty() || out_path.empty() || (part != "fitting" && part != "held_out" && part != "all")) {
+    std::fprintf(stderr,
+                 "usage: %s --set DIR --part fitting|held_out|all --out FILE [--shard K/N] [--models DIR] "
+                 "[--unit CATEGORY=FILE]... [--only sentence|word]\n",
+                 argv[0]);
+    return 2;
+  }
+  int bad = 0;
+  const std::vector<scorefit::real_manifest_row> rows =
+      scorefit::read_real_manifest(testutil::ReadText(set_dir + "/manifest.tsv"), &bad);
+  if (rows.empty()) {
+    std::fprintf(stderr, "scorefit_real_table: no answers in %s/manifest.tsv (run scorefit_realset)\n", set_dir.c_str());
+    return 1;
+  }
+  pexapi_test::engine_home home;
+  home.set_log_level("error");
+  if (!models.empty())
+    for (const auto& e : fs::directory_iterator(models))
+      if (e.is_regular_file())
+        fs::copy_file(e.path(), home.root / "data" / "en" / e.path().filename(), fs::copy_options::overwrite_existing);
+  for (const auto& [category, file] : units) {
+    const std::string text = testutil::ReadText(file);
+    if (text.empty()) {
+      std::fprintf(stderr, "scorefit_real_table: cannot read %s\n", file.c_str());
+      return 1;
+    }
+    pexapi_test::override_category(home.root, category, text);
+  }
+  pexapi_test::pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  if (pxe.pxeInitialize(nullptr) != 0) {
+    std::fprintf(stderr, "scorefit_real_table: the engine did not start\n%s", home.all_logs().c_str());
+    return 1;
+  }
+  std::string table;
+  int scored = 0, skipped = 0, failed = 0;
+  std::vector<double> cost, cost_share;  // ms an answer, and that as a share of its recording (%)
+  for (const scorefit::real_manifest_row& r : rows) {
+    if (static_cast<int>(r.index % static_cast<std::size_t>(shards)) != shard) continue;
+    if (part != "all" && (part == "held_out") != r.held_out) continue;
+    if (!only.empty() && r.set != only) continue;
+    const std::string paper = scorefit_road::real_paper(r.reference, r.set);
+    const std::string wav = testutil::ReadText(set_dir + "/wav/" + r.file);
+    if (paper.empty() || wav.size() <= 44) {
+      ++skipped;
+      continue;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    HPXEINST h = scorefit_road::score_item(pxe, r.set == "word" ? "read_word" : "read_sentence", paper, wav);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (h == 0) {
+      ++failed;
+      continue;
+    }
+    scorefit::score_row row;
+    scorefit_road::read_score_row(pxe, h, &row);
+    pxe.pxeDestroyInstance(&h);
+    table += scorefit::score_table_line(r.index, row);
+    ++scored;
+    cost.push_back(ms);
+    cost_share.push_back(ms / 10.0 / (static_cast<double>(wav.size() - 44) / 32000.0));
+  }
+  pxe.pxeUninitialize();
+  testutil::WriteText(out_path, table);
+  std::printf("scorefit_real_table: %d answers scored, %d left out (no reading or recording), %d failed, %d bad lines\n",
+              scored, skipped, failed, bad);
+  if (!cost.empty()) {
+    std::sort(cost.begin(), cost.end());
+    std::sort(cost_share.begin(), cost_share.end());
+    std::printf("scorefit_real_table: per answer in process (the offline evaluation to its end) median %.1f ms, 90th "
+                "percentile %.1f ms; %.2f %% of the recording's length at the median, %.2f %% at the 90th percentile\n",
+                cost[cost.size() / 2], cost[cost.size() * 9 / 10], cost_share[cost_share.size() / 2],
+                cost_share[cost_share.size() * 9 / 10]);
+  }
+  return failed ? 1 : 0;
+}

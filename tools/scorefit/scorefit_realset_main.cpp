@@ -1,0 +1,132 @@
+// scorefit_realset: the real-speech set (tools/scorefit/real_set.h) made into a folder outside the
+// clone: every take of every usable prompt decoded from its G.722 recording by ffmpeg, its effect
+// applied by sox (noise by the set's own seeded generator), a quarter second of silence on each
+// side, 16 kHz mono 16-bit wav; and the set's manifest (manifest.tsv, one answer a line). Takes
+// already there are kept. Reserved prompts are dropped as the listing is read and refused by the
+// audio path, so none is decoded. Only figures and fitted models derived from the folder are
+// committed, never its audio.
+//   scorefit_realset [--out DIR] [--sounds DIR] [--listing FILE] [--dict FILE]
+//   scorefit_realset --librivox --out DIR [--dict FILE]
+// DIR defaults to $XDG_CACHE_HOME/vek-realset (~/.cache/vek-realset). Prints the set's counts.
+// --librivox makes the same answers (their clean takes, all held out) of the LibriVox utterances of
+// pocketsphinx-testdata against their transcripts instead: measured, never fitted on.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/scorefit/manifest.h"
+#include "tools/scorefit/real_set.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const k_librivox = "/usr/share/pocketsphinx/test/data/librivox/";
+
+// The LibriVox utterances as prompts ("<s> words </s> (name)" a line of the transcription), held
+// out, with the words the dictionary knows.
+std::vector<scorefit::real_prompt> librivox_prompts(const std::string& transcription, const scorefit::pron_dict& dict) {
+  std::vector<scorefit::real_prompt> out;
+  std::istringstream in(transcription);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t s = line.find("<s>"), e = line.find("</s>"), open = line.rfind('('), close = line.rfind(')');
+    if (s == std::string::npos || e == std::string::npos || open == std::string::npos || close == std::string::npos) continue;
+    scorefit::real_prompt p;
+    p.name = "librivox/" + line.substr(open + 1, close - open - 1);
+    p.text = line.substr(s + 3, e - s - 3);
+    p.words = scorefit::real_prompt_words(p.text);
+    p.held_out = true;
+    bool known = !p.words.empty();
+    for (const std::string& w : p.words) known = known && dict.count(w) > 0;
+    if (known) out.push_back(std::move(p));
+  }
+  return out;
+}
+
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool librivox = false;
+  std::string out = scorefit::real_set_folder(), sounds = scorefit::k_real_sounds, listing = scorefit::k_real_listing, dict_path = scorefit::k_real_dict;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (i + 1 < argc && a == "--out") out = argv[++i];
+    else if (i + 1 < argc && a == "--sounds") sounds = argv[++i];
+    else if (i + 1 < argc && a == "--listing") listing = argv[++i];
+    else if (i + 1 < argc && a == "--dict") dict_path = argv[++i];
+    else if (a == "--librivox") librivox = true;
+    else {
+      std::fprintf(stderr, "usage: %s [--out DIR] [--sounds DIR] [--listing FILE] [--dict FILE] | --librivox --out DIR [--dict FILE]\n", argv[0]);
+      return 2;
+    }
+  }
+  if (!librivox && scorefit::read_gz_text(listing).empty()) {
+    std::fprintf(stderr, "scorefit_realset: cannot read %s (asterisk-core-sounds-en, scripts/packages.txt)\n", listing.c_str());
+    return 1;
+  }
+  const scorefit::pron_dict dict = scorefit::read_pron_dict(scorefit::read_file_bytes(dict_path));
+  if (dict.empty()) {
+    std::fprintf(stderr, "scorefit_realset: cannot read %s (pocketsphinx-en-us)\n", dict_path.c_str());
+    return 1;
+  }
+  const std::vector<scorefit::real_prompt> prompts =
+      librivox ? librivox_prompts(scorefit::read_file_bytes(std::string(k_librivox) + "transcription"), dict)
+               : scorefit::read_real_set_prompts(sounds, listing, dict);
+  std::vector<scorefit::real_answer> set = scorefit::real_answer_set(prompts, dict);
+  if (librivox)  // the recordings as they are: their clean takes only
+    set.erase(std::remove_if(set.begin(), set.end(), [](const scorefit::real_answer& a) { return a.take.effect != "clean"; }),
+              set.end());
+  std::error_code ec;
+  fs::create_directories(fs::path(out) / "wav", ec);
+  const fs::path scratch = fs::path(out) / "scratch";
+  fs::create_directories(scratch, ec);
+  if (ec) {
+    std::fprintf(stderr, "scorefit_realset: cannot make %s\n", out.c_str());
+    return 1;
+  }
+  std::string manifest = "# index\tpart\tset\tkind\tprompt\tfile\ttake\treference\tedit_at\tsaid\tshare_read\n";
+  std::map<std::string, int> counts;
+  int made = 0, failed = 0;
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    const scorefit::real_answer& a = set[i];
+    const scorefit::real_prompt& p = prompts[a.prompt];
+    const fs::path file = fs::path(out) / "wav" / a.take.file(p.name);
+    if (!fs::exists(file)) {
+      std::string wav;
+      if (librivox) {
+        std::vector<std::int16_t> x;
+        std::uint32_t rate = 0;
+        if (scorefit::wav_samples(scorefit::read_file_bytes(k_librivox + p.name.substr(9) + ".wav"), &x, &rate) && rate == 16000) {
+          if (a.take.half) x.resize(x.size() / 2);
+          wav = scorefit::wav_bytes(x);
+        }
+      } else {
+        wav = scorefit::real_take_wav(sounds, p, a.take, scratch.string());
+      }
+      if (wav.empty()) {
+        std::fprintf(stderr, "scorefit_realset: no take %s\n", file.filename().c_str());
+        ++failed;
+        continue;
+      }
+      std::ofstream(file, std::ios::binary) << wav;
+      ++made;
+    }
+    manifest += scorefit::real_manifest_line(i, a, prompts);
+    ++counts[std::string(a.held_out ? "held_out" : "fitting") + " " + a.set + " " + a.kind];
+  }
+  fs::remove_all(scratch, ec);
+  std::ofstream(fs::path(out) / "manifest.tsv", std::ios::binary) << manifest;
+  int held = 0;
+  for (const scorefit::real_prompt& p : prompts) held += p.held_out;
+  std::printf("scorefit_realset: %zu usable prompts read (%d held out), %zu answers, %d takes made, %d failed, in %s\n",
+              prompts.size(), held, set.size(), made, failed, out.c_str());
+  for (const auto& [k, n] : counts) std::printf("  %s: %d\n", k.c_str(), n);
+  return failed ? 1 : 0;
+}
