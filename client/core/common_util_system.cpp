@@ -62,6 +62,9 @@ CString CCommonUtil::GetTeacherPageUrl(const CString& value, const CString& quer
     base = VekGlobal::testVersion.load() ? g_teacherTestHost + "/src/pc-entity.html?"
                                          : g_teacherHost + "/dist/pc-entity.html?";
   }
+  // A deployment with its own service serves the teacher page there.
+  const CString own = DeploymentServiceHost();
+  if (!own.IsEmpty()) base = own + (VekGlobal::testVersion.load() ? "src/pc-entity.html?" : "dist/pc-entity.html?");
   // The query format's one "%s" takes the value; nothing else of the address is a format.
   CString query = queryFormat;
   int slot = query.Find("%s");

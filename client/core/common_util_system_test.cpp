@@ -9,6 +9,7 @@
 #include "client/core/common_util.h"
 #include "client/core/testutil/jobs.h"
 #include "client/core/log.h"
+#include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
 #include "platform/win/window.h"
 
@@ -44,6 +45,38 @@ TEST(SystemHelpersTest, TeacherPageByVersion) {
     EXPECT_EQ(CCommonUtil::GetTeacherPageUrl(c.value, c.format), c.expected) << c.format << " " << c.testVersion;
   }
   CCommonUtil::SetTeacherPageHosts("http://teacher-test.norvanevek.cn", "https://teacher.norvanevek.cn");
+}
+
+// A deployment whose address file names a service of its own (the demo school on this machine)
+// has the endpoints it does not name apart on that service: the teacher page and the hosts read
+// through ReadConfigHost (the essay marking's and the online scoring's polls); the built-in
+// service keeps the built-in hosts.
+TEST(SystemHelpersTest, AServiceOfItsOwnServesTheHostsItDoesNotNameApart) {
+  const CString saved = VekGlobal::ServerName();
+  struct Case {
+    const char* service;
+    const char* own;
+  } cases[] = {
+      {"http://127.0.0.1:52299", "http://127.0.0.1:52299/"},
+      {"https://svc.example/api/v2?x=1", "https://svc.example/"},
+      {"http://svc.example:8080#top", "http://svc.example:8080/"},
+      {kDefaultServerName, ""},
+      {"", ""},
+      {"ftp://svc.example", ""},
+      {"http:///path", ""},
+  };
+  for (const Case& c : cases) {
+    VekGlobal::SetServerName(c.service);
+    EXPECT_EQ(CCommonUtil::DeploymentServiceHost(), c.own) << c.service;
+  }
+  TestVersionScope production(false);
+  VekGlobal::SetServerName("http://127.0.0.1:52299");
+  EXPECT_EQ(CCommonUtil::GetTeacherPageUrl("E1", "id=%s"), "http://127.0.0.1:52299/dist/pc-entity.html?id=E1");
+  EXPECT_EQ(CCommonUtil::ReadConfigHost("EssayScoreBaseUrl", "https://essay.example/"), "http://127.0.0.1:52299/");
+  VekGlobal::SetServerName(kDefaultServerName);
+  EXPECT_EQ(CCommonUtil::GetTeacherPageUrl("E1", "id=%s"), "https://teacher.norvanevek.cn/dist/pc-entity.html?id=E1");
+  EXPECT_EQ(CCommonUtil::ReadConfigHost("EssayScoreBaseUrl", "https://essay.example/"), "https://essay.example/");
+  VekGlobal::SetServerName(saved);
 }
 
 TEST(SystemHelpersTest, ProcessorMakerFromTheBrandString) {

@@ -92,8 +92,16 @@ void CPredictionController::Notify(const CString&, int, TNotifyUI& msg) {
 
 void CPredictionController::OpenWeb(int kind) {
   if (m_pPaintManager == nullptr) return;
+  RECT client{};
+  ::GetClientRect(m_pPaintManager->GetPaintWindow(), &client);
+  // The page area: the web window covers the page container as the main window's layout places
+  // it (below the title bar and its tabs), or, in a layout without one, the area right of the
+  // 180-wide side bar and below the 33-high caption.
+  RECT area{kWebLeft, kWebTop, client.right, client.bottom};
   if (auto* sort = static_cast<CContainerUI*>(m_pPaintManager->FindControl("SortOption"))) {
     if (sort->GetInterface("Container") != nullptr) sort->RemoveAll();
+    const RECT pos = sort->GetPos();
+    if (pos.right > pos.left && pos.bottom > pos.top) area = pos;
   }
   HWND main = m_pPaintManager->GetPaintWindow();
   auto* web = new CPredictionWeb(kind);
@@ -104,10 +112,7 @@ void CPredictionController::OpenWeb(int kind) {
   }
   m_web = web;
   m_webHwnd = hwnd;
-  RECT client{};
-  ::GetClientRect(main, &client);
-  ::SetWindowPos(hwnd, nullptr, kWebLeft, kWebTop, (client.right - client.left) - kWebLeft,
-                 (client.bottom - client.top) - kWebTop, SWP_NOZORDER);
+  ::SetWindowPos(hwnd, nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top, SWP_NOZORDER);
   ::ShowWindow(hwnd, SW_SHOW);
   ::SetFocus(hwnd);
 }

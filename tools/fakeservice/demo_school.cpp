@@ -53,6 +53,16 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 
 ServiceReply Expired() { return ServiceReply::Error(20004, "登录已失效，请重新登录"); }
 
+// What a served file is, by its name: pages open in the browser as pages, the rest is bytes.
+FileOptions ServedAs(const std::string& path) {
+  FileOptions options;
+  const size_t dot = path.rfind('.');
+  const std::string ext = dot == std::string::npos ? "" : path.substr(dot);
+  if (ext == ".html") options.contentType = "text/html; charset=utf-8";
+  if (ext == ".png") options.contentType = "image/png";
+  return options;
+}
+
 }  // namespace
 
 bool LoadDemoData(const std::string& folder, DemoData* data, std::string* error) {
@@ -214,7 +224,7 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
   });
   for (const auto& [path, file] : data_.files) {
     std::string bytes;
-    if (ReadFile(file, &bytes)) files_->AddFile(path, std::move(bytes));
+    if (ReadFile(file, &bytes)) files_->AddFile(path, std::move(bytes), ServedAs(path));
   }
 }
 
