@@ -11,6 +11,7 @@
 #include "client/core/log.h"
 #include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
+#include "client/core/web_host.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -48,9 +49,9 @@ TEST(SystemHelpersTest, TeacherPageByVersion) {
 }
 
 // A deployment whose address file names a service of its own (the demo school on this machine)
-// has the endpoints it does not name apart on that service: the teacher page and the hosts read
-// through ReadConfigHost (the essay marking's and the online scoring's polls); the built-in
-// service keeps the built-in hosts.
+// has the endpoints it does not name apart on that service: the teacher page, the hosts read
+// through ReadConfigHost (the essay marking's and the online scoring's polls) and its web site
+// (the essay result pages); the built-in service keeps the built-in hosts.
 TEST(SystemHelpersTest, AServiceOfItsOwnServesTheHostsItDoesNotNameApart) {
   const CString saved = VekGlobal::ServerName();
   struct Case {
@@ -73,7 +74,11 @@ TEST(SystemHelpersTest, AServiceOfItsOwnServesTheHostsItDoesNotNameApart) {
   VekGlobal::SetServerName("http://127.0.0.1:52299");
   EXPECT_EQ(CCommonUtil::GetTeacherPageUrl("E1", "id=%s"), "http://127.0.0.1:52299/dist/pc-entity.html?id=E1");
   EXPECT_EQ(CCommonUtil::ReadConfigHost("EssayScoreBaseUrl", "https://essay.example/"), "http://127.0.0.1:52299/");
+  EXPECT_EQ(ServiceWebBase(), "http://127.0.0.1:52299");
+  EXPECT_EQ(EssayResultBase(2), "http://127.0.0.1:52299");
   VekGlobal::SetServerName(kDefaultServerName);
+  EXPECT_EQ(ServiceWebBase(), "https://web.norvanevek.cn");
+  EXPECT_EQ(EssayResultBase(3), "http://web.norvanevek.cn");
   EXPECT_EQ(CCommonUtil::GetTeacherPageUrl("E1", "id=%s"), "https://teacher.norvanevek.cn/dist/pc-entity.html?id=E1");
   EXPECT_EQ(CCommonUtil::ReadConfigHost("EssayScoreBaseUrl", "https://essay.example/"), "https://essay.example/");
   VekGlobal::SetServerName(saved);

@@ -222,7 +222,7 @@ const char kEssayResultPage[] = R"(<!DOCTYPE html>
 )";
 
 void AddEssays(const School& school, cJSON* root, cJSON* sets, cJSON* keyed, Output out) {
-  (*out.files)["/web/zw/pc-result.html"] = kEssayResultPage;
+  (*out.files)["/zw/pc-result.html"] = kEssayResultPage;
   cJSON* rows = cJSON_AddArrayToObject(sets, "composition_data");
   cJSON* info = cJSON_AddObjectToObject(keyed, "m/composition/info");
   Add(info, "param", "composition_id");

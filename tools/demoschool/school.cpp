@@ -573,7 +573,8 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
       Add(c, "id", m.type);
       cJSON_AddItemToArray(recommended, c);
     }
-    Add(body, "predict_available", 0);
+    // The prediction tab has its pages (main_modules.cpp).
+    Add(body, "predict_available", 1);
   }
   cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "m/advertisement/list"), "advertisement");
   cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "m/recommend-v2/config"), "config");
