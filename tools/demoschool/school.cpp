@@ -682,9 +682,9 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
     cJSON* item = cJSON_AddObjectToObject(entry, "item");
     Add(item, "id", h.id);
     Add(item, "name", h.name);
-    // The reading homework's answers are in (status 1: its score is listed); the essay homework
-    // is not begun yet (0).
-    Add(item, "status", h.essayId.empty() ? 1 : 0);
+    // Not handed in yet (status 0: the card says "待完成" until the student's answers complete
+    // it; 1 would be a homework done, its score and full completion shown).
+    Add(item, "status", 0);
     // Times in seconds, filled in when served: set yesterday, due in a few days.
     Add(item, "begin", "{{now-86400}}");
     Add(item, "end", "{{now+" + std::to_string(h.daysToDeadline * 86400) + "}}");
