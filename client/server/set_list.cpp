@@ -81,7 +81,8 @@ ResourceDetailRow SetRow(const cJSON* e, const CString& resId, const CString& en
   r.Structs = Compact(e, "structs");
   r.CreateTime = Text(e, "create");
   r.IsNew = Int(e, "new");
-  r.DifficultyRate = Double(e, "difficulty_rate");
+  // A set without a rate keeps the row's "not set" (-1.0): no difficulty is shown for it.
+  if (Has(e, "difficulty_rate")) r.DifficultyRate = Double(e, "difficulty_rate");
   r.ParentID = Text(e, "parent_id");
   r.Show = Int(e, "show");
   r.UnitID = unitId;

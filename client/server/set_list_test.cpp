@@ -146,6 +146,7 @@ TEST_F(SetListTest, SetsBecomeRowsWithTheirScoresTheLaterDuplicateWinning) {
   ResourceDetailRow p2;
   ASSERT_EQ(CResourceDetailTable::getRowByPubNo("p2", &p2, "", false, ""), 1);
   EXPECT_EQ(p2.PaperName, "new");
+  EXPECT_DOUBLE_EQ(p2.DifficultyRate, -1.0) << "no rate given: not set, so none is shown (not 0.00)";
   EXPECT_EQ(p2.Order, 4) << "the later element's position; skipped elements count";
   EXPECT_EQ(p2.Struct, "");
   EXPECT_DOUBLE_EQ(p2.Point, 0);
