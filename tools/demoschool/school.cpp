@@ -513,8 +513,18 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
                     error)) {
     return false;
   }
+  // Every catalogue paper's items and full marks: the set list and the study centre's sections
+  // report the student's progress in it.
+  cJSON* progress = cJSON_AddObjectToObject(setList, "progress");
+  for (const Paper& p : school.catalogue) {
+    int items = 0;
+    for (const Section& section : p.sections) items += static_cast<int>(section.items.size());
+    cJSON* basis = cJSON_AddObjectToObject(progress, p.id.c_str());
+    Add(basis, "items", items);
+    Add(basis, "total_point", 5 * items);
+  }
   // The symbol tab's paper (symbol_paper.cpp).
-  if (!AddSymbolPaper(audioFolder, dictionary, sets.get(), cJSON_AddObjectToObject(setList, "progress"),
+  if (!AddSymbolPaper(audioFolder, dictionary, sets.get(), progress,
                       build::Output{&files, &readings}, error)) {
     return false;
   }

@@ -211,6 +211,10 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
   for (const auto& [route, keys] : data_.keyed) {
     service_->AddRoute(route, [this, route = route](const ServiceCall& call) { return Keyed(route, call); });
   }
+  // The study centre's sections count the sets the student has completed.
+  if (data_.keyed.count("g/set/column-v2") > 0) {
+    service_->AddRoute("g/set/column-v2", [this](const ServiceCall& call) { return StudyColumns(call); });
+  }
   service_->AddRoute("m/composition/recognize", [this](const ServiceCall& call) { return EssayRecognize(call); });
   service_->AddRoute("m/composition/mark", [this](const ServiceCall& call) { return EssayMark(call); });
   service_->AddRoute("m/composition/history", [this](const ServiceCall& call) { return EssayHistory(call); });
@@ -416,6 +420,34 @@ ServiceReply DemoSchool::Keyed(const std::string& route, const ServiceCall& call
   auto body = bodies.find(call.Param(param));
   if (body == bodies.end()) return ServiceReply::Error(404, "unknown " + param + " " + call.Param(param));
   return ServiceReply::Ok(Fill(body->second));
+}
+
+int DemoSchool::CompletedSets(const std::string& token, const std::string& column) const {
+  Json sets(cJSON_Parse(data_.setsJson.c_str()), &cJSON_Delete);
+  const cJSON* rows = cJSON_GetObjectItemCaseSensitive(sets.get(), "data");
+  int complete = 0;
+  std::lock_guard<std::mutex> lock(scoresLock_);
+  for (const cJSON* row = cJSON_IsArray(rows) ? rows->child : nullptr; row != nullptr; row = row->next) {
+    const std::string id = Text(row, "id");
+    const auto basis = data_.setProgress.find(id);
+    const auto kept = scores_.find({token, id});
+    if (Text(row, "type") != column || basis == data_.setProgress.end() || kept == scores_.end()) continue;
+    if (static_cast<int>(kept->second.size()) >= basis->second.items) ++complete;
+  }
+  return complete;
+}
+
+ServiceReply DemoSchool::StudyColumns(const ServiceCall& call) {
+  ServiceReply reply = Keyed("g/set/column-v2", call);
+  const DemoStudent* student = StudentOf(call);
+  if (reply.code != 0 || !reply.body || student == nullptr) return reply;
+  Json body(cJSON_Parse(reply.body->c_str()), &cJSON_Delete);
+  cJSON* columns = cJSON_GetObjectItemCaseSensitive(body.get(), "data");
+  for (cJSON* c = cJSON_IsArray(columns) ? columns->child : nullptr; c != nullptr; c = c->next) {
+    const int complete = CompletedSets(student->token, Text(c, "column_id"));
+    cJSON_ReplaceItemInObjectCaseSensitive(c, "column_set_complete_count", cJSON_CreateNumber(complete));
+  }
+  return ServiceReply::Ok(Print(body.get()));
 }
 
 ServiceReply DemoSchool::EssayRecognize(const ServiceCall& call) {

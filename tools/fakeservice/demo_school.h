@@ -130,6 +130,10 @@ class DemoSchool {
   ServiceReply ScoreReset(const ServiceCall& call);
   ServiceReply Serve(const std::string& route, const ServiceCall& call);
   ServiceReply Keyed(const std::string& route, const ServiceCall& call);
+  // "g/set/column-v2": the sections as school.json has them, each counting the sets of its column
+  // (the set rows of that type) whose every item the student has answered.
+  ServiceReply StudyColumns(const ServiceCall& call);
+  int CompletedSets(const std::string& token, const std::string& column) const;
   ServiceReply EssayRecognize(const ServiceCall& call);
   ServiceReply EssayMark(const ServiceCall& call);
   // A marked essay homework: its list entry carries the mark (called with scoresLock_ held).

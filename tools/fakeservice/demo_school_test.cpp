@@ -130,3 +130,50 @@ TEST(DemoSetProgressTest, TheSetListReportsTheStudentsAnswers) {
   EXPECT_EQ(progress("tok-1"), R"([{"set_id":"10001","point":7,"total_point":20,"avg_point":35,"complete":50}])");
   EXPECT_EQ(progress("tok-2"), R"([{"set_id":"10001","point":5,"total_point":20,"avg_point":25,"complete":25}])");
 }
+
+// The study centre's sections ("g/set/column-v2") count the sets of their column whose every item
+// the student has answered; school.json's answer is otherwise kept as it is.
+TEST(DemoSetProgressTest, TheSectionsCountTheStudentsCompletedSets) {
+  fake::HttpServer server;
+  ASSERT_TRUE(server.Start());
+  fake::DemoData data;
+  data.students.push_back({"13800000001", "demo1234", "tok-1", "{}", {}});
+  data.students.push_back({"13800000002", "demo1234", "tok-2", "{}", {}});
+  data.setsJson = R"({"data":[{"id":"5001","type":"1"},{"id":"5002","type":"1"},{"id":"5201","type":"5"}]})";
+  data.setProgress["5001"] = {2, 10};
+  data.setProgress["5002"] = {1, 5};
+  data.setProgress["5201"] = {1, 5};
+  data.keyed["g/set/column-v2"] = {"tag_id",
+                                   {{"1", R"({"data":[{"column_id":1,"column_name":"模拟考试","column_set_count":2,)"
+                                          R"("column_set_complete_count":0}]})"}}};
+  fake::DemoSchool school(server, std::move(data));
+  auto ask = [&](const std::string& route, const std::string& params) {
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_read_timeout(10, 0);
+    auto res = client.Post(("/" + route).c_str(), fake::SignedService::MakeRequest(route, params, 1700000000),
+                           "application/json");
+    if (!res || res->body.size() < 2) return Json(nullptr, &cJSON_Delete);
+    Json envelope(cJSON_Parse(res->body.substr(1, res->body.size() - 2).c_str()), &cJSON_Delete);
+    return Json(cJSON_DetachItemFromObject(envelope.get(), "body"), &cJSON_Delete);
+  };
+  auto complete = [&](const char* token) {
+    Json body = ask("g/set/column-v2", std::string(R"({"token":")") + token + R"(","tag_id":"1"})");
+    const cJSON* column = cJSON_GetArrayItem(cJSON_GetObjectItem(body.get(), "data"), 0);
+    EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItem(column, "column_name")), "模拟考试");
+    const cJSON* count = cJSON_GetObjectItem(column, "column_set_complete_count");
+    return cJSON_IsNumber(count) ? count->valueint : -1;
+  };
+  auto answer = [&](const char* token, const char* set, const char* entity) {
+    ask("m/audio/sync-v2", std::string(R"({"token":")") + token + R"(","set_id":")" + set + R"(","entity_id":")" +
+                               entity + R"(","order":"1","score":"4"})");
+  };
+  EXPECT_EQ(complete("tok-1"), 0);
+  answer("tok-1", "5001", "a");
+  EXPECT_EQ(complete("tok-1"), 0) << "one of two items: not complete";
+  answer("tok-1", "5001", "b");
+  answer("tok-1", "5201", "a");  // another column's set
+  EXPECT_EQ(complete("tok-1"), 1);
+  answer("tok-1", "5002", "a");
+  EXPECT_EQ(complete("tok-1"), 2);
+  EXPECT_EQ(complete("tok-2"), 0) << "another student's answers";
+}
