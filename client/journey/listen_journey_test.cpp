@@ -131,6 +131,29 @@ TEST_F(ListenJourney, AUnitsListeningPaperIsAnsweredScoredAndShown) {
                 SqlRows("select ItemID, Score, EngineScore, MaxScore from HistoryScore where PaperID = " + Paper()).c_str());
     EXPECT_EQ(SqlInt("select count(*) from HistoryScore where PaperID = " + Paper() + " and Score > 0"), 2);
   });
+  ASSERT_FALSE(Failed());
+  Step("list-after", [&] {
+    // Leaving the window: the unit's paper list again, the paper no longer unpractised.
+    ASSERT_TRUE(Click("Common_CloseBtn", kListen)) << Query().Texts();
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has(kListen) && rep.Find("Action", kList) != nullptr; },
+                        30000, &r))
+        << "no paper list after the window:\n" << r.Texts();
+    ASSERT_TRUE(WaitFor([](const Report& rep) {
+      const Control* score = rep.Find("Score", kList);
+      return score != nullptr && !score->text.empty() && score->text != "未练习";
+    }, 30000, &r)) << "the answered paper still reads unpractised:\n" << r.Texts();
+    ASSERT_TRUE(Click("CloseBtn", kList)) << r.Texts();
+    // The study centre's listening module of the unit: begun, no longer "未开始".
+    ASSERT_TRUE(Click("OpStudyCenter", kMain)) << Query().Texts();
+    ASSERT_TRUE(WaitFor([](const Report& rep) {
+      const Frame* main = rep.FrameOf(kMain);
+      if (main == nullptr || rep.Nth("BtnWorkItem", kMain, 1) == nullptr) return false;
+      int notBegun = 0;
+      for (const Control& c : main->controls) notBegun += c.text == "未开始" && !c.Empty();
+      return notBegun == 1;  // the words only
+    }, 30000, &r)) << "the listening module still reads not begun:\n" << r.Texts();
+  });
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "tools/demoschool/main_modules.h"
 
-#include <ctime>
-
 namespace demoschool {
 
 using namespace build;
@@ -17,15 +15,6 @@ std::string Page(const std::string& title, const std::string& body, const std::s
          ".bar{height:14px;background:#3FD98E;border-radius:7px}.k{width:120px;font-size:14px}</style></head><body>"
          "<div class=\"p\">" +
          body + "</div>" + (script.empty() ? "" : "<script>" + script + "</script>") + "</body></html>";
-}
-
-std::string Date(int daysFromNow) {
-  std::time_t t = std::time(nullptr) + static_cast<std::time_t>(daysFromNow) * 86400;
-  std::tm local{};
-  localtime_r(&t, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
 }
 
 std::string Escaped(const std::string& text) {

@@ -303,15 +303,6 @@ bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::s
   return true;
 }
 
-std::string Date(int daysFromNow) {
-  std::time_t t = std::time(nullptr) + static_cast<std::time_t>(daysFromNow) * 86400;
-  std::tm local{};
-  localtime_r(&t, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
-
 }  // namespace
 
 School DemoSchool() {
