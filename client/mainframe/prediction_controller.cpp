@@ -9,6 +9,7 @@
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/main_frame_wnd.h"
+#include "client/mainframe/page_area.h"
 #include "client/server/net_check.h"
 #include "client/ui/cef_browser_ui.h"
 
@@ -92,17 +93,12 @@ void CPredictionController::Notify(const CString&, int, TNotifyUI& msg) {
 
 void CPredictionController::OpenWeb(int kind) {
   if (m_pPaintManager == nullptr) return;
-  RECT client{};
-  ::GetClientRect(m_pPaintManager->GetPaintWindow(), &client);
-  // The page area: the web window covers the page container as the main window's layout places
-  // it (below the title bar and its tabs), or, in a layout without one, the area right of the
-  // 180-wide side bar and below the 33-high caption.
-  RECT area{kWebLeft, kWebTop, client.right, client.bottom};
   if (auto* sort = static_cast<CContainerUI*>(m_pPaintManager->FindControl("SortOption"))) {
     if (sort->GetInterface("Container") != nullptr) sort->RemoveAll();
-    const RECT pos = sort->GetPos();
-    if (pos.right > pos.left && pos.bottom > pos.top) area = pos;
   }
+  // The web window covers the page area, below the title bar and its tabs (in a layout without a
+  // page container, right of the 180-wide side bar and below the 33-high caption).
+  const RECT area = MainPageArea(m_pPaintManager, kWebLeft, kWebTop);
   HWND main = m_pPaintManager->GetPaintWindow();
   auto* web = new CPredictionWeb(kind);
   HWND hwnd = web->Create(main, "PredictionWeb", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0);
