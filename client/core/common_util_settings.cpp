@@ -232,11 +232,17 @@ CString CCommonUtil::DeploymentServiceHost() {
   return CString(service.substr(0, end == std::string::npos ? service.size() : end).c_str()) + "/";
 }
 
+CString CCommonUtil::DeploymentHostFor(const CString& host, const CString& builtIn) {
+  const CString own = DeploymentServiceHost();
+  if (own.IsEmpty()) return host;
+  CString a = host, b = builtIn;
+  a.TrimRight("/");
+  b.TrimRight("/");
+  return a == b ? own : host;
+}
+
 CString CCommonUtil::ReadConfigHost(const CString& key, const CString& builtIn) {
   CString host = builtIn;
-  // A deployment with its own service has its endpoints there unless it names them apart.
-  const CString own = DeploymentServiceHost();
-  if (!own.IsEmpty()) host = own;
   const CString configured = ReadConfigIni("Web", key, "");
   const std::string text = configured.GetString();
   if (text.rfind("https://", 0) == 0 || text.rfind("http://", 0) == 0) host = configured;

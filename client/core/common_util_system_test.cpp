@@ -49,9 +49,9 @@ TEST(SystemHelpersTest, TeacherPageByVersion) {
 }
 
 // A deployment whose address file names a service of its own (the demo school on this machine)
-// has the endpoints it does not name apart on that service: the teacher page, the hosts read
-// through ReadConfigHost (the essay marking's and the online scoring's polls) and its web site
-// (the essay result pages); the built-in service keeps the built-in hosts.
+// has on that service the endpoints whose hosts are the built-in ones: the teacher page, the essay
+// marking's poll and its web site (the essay result pages); the built-in service keeps the
+// built-in hosts, and a host set apart stays.
 TEST(SystemHelpersTest, AServiceOfItsOwnServesTheHostsItDoesNotNameApart) {
   const CString saved = VekGlobal::ServerName();
   struct Case {
@@ -73,14 +73,16 @@ TEST(SystemHelpersTest, AServiceOfItsOwnServesTheHostsItDoesNotNameApart) {
   TestVersionScope production(false);
   VekGlobal::SetServerName("http://127.0.0.1:52299");
   EXPECT_EQ(CCommonUtil::GetTeacherPageUrl("E1", "id=%s"), "http://127.0.0.1:52299/dist/pc-entity.html?id=E1");
-  EXPECT_EQ(CCommonUtil::ReadConfigHost("EssayScoreBaseUrl", "https://essay.example/"), "http://127.0.0.1:52299/");
+  EXPECT_EQ(CCommonUtil::DeploymentHostFor("https://essay.example", "https://essay.example/"), "http://127.0.0.1:52299/");
+  EXPECT_EQ(CCommonUtil::DeploymentHostFor("http://given.example/", "https://essay.example/"), "http://given.example/")
+      << "a host set apart from the built-in one stays";
   EXPECT_EQ(ServiceWebBase(), "http://127.0.0.1:52299");
   EXPECT_EQ(EssayResultBase(2), "http://127.0.0.1:52299");
   VekGlobal::SetServerName(kDefaultServerName);
   EXPECT_EQ(ServiceWebBase(), "https://web.norvanevek.cn");
   EXPECT_EQ(EssayResultBase(3), "http://web.norvanevek.cn");
   EXPECT_EQ(CCommonUtil::GetTeacherPageUrl("E1", "id=%s"), "https://teacher.norvanevek.cn/dist/pc-entity.html?id=E1");
-  EXPECT_EQ(CCommonUtil::ReadConfigHost("EssayScoreBaseUrl", "https://essay.example/"), "https://essay.example/");
+  EXPECT_EQ(CCommonUtil::DeploymentHostFor("https://essay.example/", "https://essay.example/"), "https://essay.example/");
   VekGlobal::SetServerName(saved);
 }
 
