@@ -89,6 +89,7 @@
 #include "client/mainframe/update_launch.h"
 #include "client/mainframe/update_prompt.h"
 #include "client/server/activation.h"
+#include "client/server/homework_list_load.h"
 #include "client/server/advert_info.h"
 #include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/engine_test_wnd.h"
@@ -441,6 +442,12 @@ void InstallActivationSteps() {
   steps.itemActivated = [] { MiniDumper::PrepareDumpName(); };
   // The current study plan again, into the plan cache.
   steps.loadStudyPlan = [] { CStudyPlanHandler::GetPlanListFromServer(1, 0, CString(), CString()); };
+  // The class's homework to do into the homework table (the study centre counts it, the homework
+  // tab lists it).
+  steps.loadHomeworkList = [] {
+    CHomeworkList list;
+    list.GetHomeworkList();
+  };
   // The cloud route's login with the current user's settings (1: they name the other SDK).
   steps.cloudEngineLogin = [] { CAICloudEngine::GetInstance().Init(EngineUtil::IsEvalKitSdk() ? 1 : 0); };
   CActivationSteps::Install(steps);

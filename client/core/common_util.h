@@ -284,6 +284,13 @@ class CCommonUtil {
   // A service host a deployment names in config.ini [Web] `key`: taken only when it is an http or
   // https address, else `builtIn`; either ends in "/".
   static CString ReadConfigHost(const CString& key, const CString& builtIn);
+  // The scheme, host and port of the service the installation's address file names, followed by
+  // "/", when that is not the built-in service (a deployment of its own, such as the demo school
+  // on this machine); "" with the built-in service or an address that is not http(s).
+  static CString DeploymentServiceHost();
+  // `host`, or the deployment's own service host in its place when `host` is the built-in one
+  // `builtIn` (a trailing "/" aside): a deployment with its own service has that endpoint there.
+  static CString DeploymentHostFor(const CString& host, const CString& builtIn);
   // Test hook: forget the cached settings text.
   static void ResetSystemConfigForTest();
 

@@ -9,7 +9,9 @@
 #include "client/core/common_util.h"
 #include "client/core/job_services.h"
 #include "client/core/log.h"
+#include "client/core/service_hosts.h"
 #include "client/core/string_util.h"
+#include "client/core/vek_global.h"
 #include "platform/win/file.h"
 
 namespace {
@@ -211,6 +213,32 @@ int CCommonUtil::GetJsonConfigValue(const CString& key, CString& value) {
   value = JsonGetString(root, key.GetString());
   cJSON_Delete(root);
   return 0;
+}
+
+CString CCommonUtil::DeploymentServiceHost() {
+  const std::string service = VekGlobal::ServerName().GetString();
+  if (service.empty() || service == kDefaultServerName) return "";
+  size_t start = 0;
+  if (service.rfind("http://", 0) == 0) {
+    start = 7;
+  } else if (service.rfind("https://", 0) == 0) {
+    start = 8;
+  } else {
+    return "";
+  }
+  // The scheme, host and port: everything before the path.
+  const size_t end = service.find_first_of("/?#", start);
+  if (end == start) return "";
+  return CString(service.substr(0, end == std::string::npos ? service.size() : end).c_str()) + "/";
+}
+
+CString CCommonUtil::DeploymentHostFor(const CString& host, const CString& builtIn) {
+  const CString own = DeploymentServiceHost();
+  if (own.IsEmpty()) return host;
+  CString a = host, b = builtIn;
+  a.TrimRight("/");
+  b.TrimRight("/");
+  return a == b ? own : host;
 }
 
 CString CCommonUtil::ReadConfigHost(const CString& key, const CString& builtIn) {

@@ -19,8 +19,10 @@
 namespace {
 
 std::mutex g_systemLock;
-CString g_teacherTestHost = "http://teacher-test.norvanevek.cn";
-CString g_teacherHost = "https://teacher.norvanevek.cn";
+constexpr const char* kBuiltInTeacherTestHost = "http://teacher-test.norvanevek.cn";
+constexpr const char* kBuiltInTeacherHost = "https://teacher.norvanevek.cn";
+CString g_teacherTestHost = kBuiltInTeacherTestHost;
+CString g_teacherHost = kBuiltInTeacherHost;
 CString g_cpuBrandForTest;
 
 // The 48 characters of the processor brand (CPUID leaves 0x80000002 to 0x80000004).
@@ -59,8 +61,13 @@ CString CCommonUtil::GetTeacherPageUrl(const CString& value, const CString& quer
   CString base;
   {
     std::lock_guard<std::mutex> lock(g_systemLock);
-    base = VekGlobal::testVersion.load() ? g_teacherTestHost + "/src/pc-entity.html?"
-                                         : g_teacherHost + "/dist/pc-entity.html?";
+    // A deployment with its own service serves the teacher page there in place of the built-in
+    // host.
+    const bool test = VekGlobal::testVersion.load();
+    CString host = DeploymentHostFor(test ? g_teacherTestHost : g_teacherHost,
+                                     test ? kBuiltInTeacherTestHost : kBuiltInTeacherHost);
+    host.TrimRight("/");
+    base = host + (test ? "/src/pc-entity.html?" : "/dist/pc-entity.html?");
   }
   // The query format's one "%s" takes the value; nothing else of the address is a format.
   CString query = queryFormat;

@@ -9,7 +9,9 @@
 #include "client/core/common_util.h"
 #include "client/core/testutil/jobs.h"
 #include "client/core/log.h"
+#include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
+#include "client/core/web_host.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -44,6 +46,44 @@ TEST(SystemHelpersTest, TeacherPageByVersion) {
     EXPECT_EQ(CCommonUtil::GetTeacherPageUrl(c.value, c.format), c.expected) << c.format << " " << c.testVersion;
   }
   CCommonUtil::SetTeacherPageHosts("http://teacher-test.norvanevek.cn", "https://teacher.norvanevek.cn");
+}
+
+// A deployment whose address file names a service of its own (the demo school on this machine)
+// has on that service the endpoints whose hosts are the built-in ones: the teacher page, the essay
+// marking's poll and its web site (the essay result pages); the built-in service keeps the
+// built-in hosts, and a host set apart stays.
+TEST(SystemHelpersTest, AServiceOfItsOwnServesTheHostsItDoesNotNameApart) {
+  const CString saved = VekGlobal::ServerName();
+  struct Case {
+    const char* service;
+    const char* own;
+  } cases[] = {
+      {"http://127.0.0.1:52299", "http://127.0.0.1:52299/"},
+      {"https://svc.example/api/v2?x=1", "https://svc.example/"},
+      {"http://svc.example:8080#top", "http://svc.example:8080/"},
+      {kDefaultServerName, ""},
+      {"", ""},
+      {"ftp://svc.example", ""},
+      {"http:///path", ""},
+  };
+  for (const Case& c : cases) {
+    VekGlobal::SetServerName(c.service);
+    EXPECT_EQ(CCommonUtil::DeploymentServiceHost(), c.own) << c.service;
+  }
+  TestVersionScope production(false);
+  VekGlobal::SetServerName("http://127.0.0.1:52299");
+  EXPECT_EQ(CCommonUtil::GetTeacherPageUrl("E1", "id=%s"), "http://127.0.0.1:52299/dist/pc-entity.html?id=E1");
+  EXPECT_EQ(CCommonUtil::DeploymentHostFor("https://essay.example", "https://essay.example/"), "http://127.0.0.1:52299/");
+  EXPECT_EQ(CCommonUtil::DeploymentHostFor("http://given.example/", "https://essay.example/"), "http://given.example/")
+      << "a host set apart from the built-in one stays";
+  EXPECT_EQ(ServiceWebBase(), "http://127.0.0.1:52299");
+  EXPECT_EQ(EssayResultBase(2), "http://127.0.0.1:52299");
+  VekGlobal::SetServerName(kDefaultServerName);
+  EXPECT_EQ(ServiceWebBase(), "https://web.norvanevek.cn");
+  EXPECT_EQ(EssayResultBase(3), "http://web.norvanevek.cn");
+  EXPECT_EQ(CCommonUtil::GetTeacherPageUrl("E1", "id=%s"), "https://teacher.norvanevek.cn/dist/pc-entity.html?id=E1");
+  EXPECT_EQ(CCommonUtil::DeploymentHostFor("https://essay.example/", "https://essay.example/"), "https://essay.example/");
+  VekGlobal::SetServerName(saved);
 }
 
 TEST(SystemHelpersTest, ProcessorMakerFromTheBrandString) {

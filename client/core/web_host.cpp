@@ -8,6 +8,9 @@ CString ServiceWebBase() {
   const bool test = VekGlobal::testVersion.load();
   CString fallback;
   fallback.Format("https://%s", test ? kServiceTestWebHost : (CString("web.") + kServiceDomain).GetString());
+  // A deployment with its own service has its web site there.
+  const CString own = CCommonUtil::DeploymentServiceHost();
+  if (!own.IsEmpty()) fallback = own;
   CString base = CCommonUtil::ReadConfigIni("Web", test ? "TestBaseUrl" : "BaseUrl", fallback);
   base.TrimRight("/");
   return base;
@@ -28,6 +31,8 @@ CString EssayResultBase(int envType) {
   } else {
     return CString();
   }
+  const CString own = CCommonUtil::DeploymentServiceHost();
+  if (!own.IsEmpty()) fallback = own;
   CString base = CCommonUtil::ReadConfigIni("Web", key, fallback);
   base.TrimRight("/");
   const std::string text = base.GetString();

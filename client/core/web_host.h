@@ -1,12 +1,13 @@
 #pragma once
 // The base address of the service's web site: config.ini [Web] "TestBaseUrl" for a test version,
-// else "BaseUrl"; the defaults are the shipped hosts (https). The privacy pages and the help page
-// live under it.
+// else "BaseUrl"; the default is the deployment's own service host when it has one
+// (CCommonUtil::DeploymentServiceHost), else the shipped hosts (https). The privacy pages and the
+// help page live under it.
 #include "platform/mfc/cstring.h"
 
 CString ServiceWebBase();
 
 // The host of the essay result pages by the environment type: config.ini [Web]
 // "EssayTestBaseUrl" (1), "EssaySecureBaseUrl" (2), "EssayPlainBaseUrl" (3); the defaults are the
-// shipped hosts. Empty for any other type and for a setting that is not an http(s) address.
+// deployment's own service host when it has one, else the shipped hosts. Empty for any other type and for a setting that is not an http(s) address.
 CString EssayResultBase(int envType);

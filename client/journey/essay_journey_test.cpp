@@ -2,7 +2,9 @@
 // (client/journey/testutil/journey.h): the home page's essay entry, the essay tab's list, an
 // essay with two topics opened in its window, the second topic chosen, the essay typed and
 // submitted, marked by the demo service, and the mark shown in the list; and the homework tab's
-// essay homework written and marked, its mark kept with the homework.
+// essay homework written and marked, its mark kept with the homework. The installation names no
+// marking host: the marking poll and the result page are the demo service's, as the deployment's
+// own service.
 #include <gtest/gtest.h>
 
 #include "client/journey/testutil/student_journey.h"
@@ -17,13 +19,6 @@ class EssayJourney : public StudentJourney {
  protected:
   EssayJourney() { name_ = "essay"; }
 
-  // The installation's settings name the demo school's marking poll and its result pages
-  // (config.ini [Web] in the user's data folder of the program), as a deployment names its own.
-  void PointTheEssayHostsAtTheSchool() {
-    const std::string web = server_.Url("/web");
-    WriteConfigIni("[Web]\nEssayScoreBaseUrl=" + server_.Url("/") + "\nEssayTestBaseUrl=" + web +
-                   "\nEssaySecureBaseUrl=" + web + "\nEssayPlainBaseUrl=" + web + "\n");
-  }
   // Opens the writing panel of the essay window ("btnPratice") and waits for its edit box.
   void StartWriting() {
     ASSERT_TRUE(Click("btnPratice", kEssay));
@@ -60,7 +55,6 @@ class EssayJourney : public StudentJourney {
 };
 
 TEST_F(EssayJourney, AnEssayIsWrittenOnItsSecondTopicSubmittedAndMarked) {
-  PointTheEssayHostsAtTheSchool();
   SignInToTheCatalogue("13800000001", "demo1234");
   ASSERT_FALSE(Failed());
   Step("essay-tab", [&] {
@@ -112,7 +106,7 @@ TEST_F(EssayJourney, AnEssayIsWrittenOnItsSecondTopicSubmittedAndMarked) {
     // with the attempt's sequence id.
     ASSERT_TRUE(WaitFor([&](const Report&) {
       return SqlInt("select count(*) from essay where EssayID = '8102' and Point > 84.9") == 1 &&
-             Traffic("GET /web/zw/pc-result.html");
+             Traffic("GET /zw/pc-result.html");
     }, 60000, &r)) << "no mark shown:\n" << r.Texts() << SqlRows("select EssayID, Point, SeqID from essay");
     EXPECT_FALSE(r.Has("InfoFrame")) << r.Texts();
     EXPECT_TRUE(Traffic("GET /score")) << "the mark was not polled";
@@ -142,7 +136,6 @@ class HomeworkEssayJourney : public EssayJourney {
 };
 
 TEST_F(HomeworkEssayJourney, AHomeworkEssayIsWrittenAndItsMarkStoredWithTheHomework) {
-  PointTheEssayHostsAtTheSchool();
   SignInToTheCatalogue("13800000001", "demo1234");
   ASSERT_FALSE(Failed());
   Step("homework-tab", [&] {
@@ -195,7 +188,7 @@ TEST_F(HomeworkEssayJourney, AHomeworkEssayIsWrittenAndItsMarkStoredWithTheHomew
     // page of the attempt.
     ASSERT_TRUE(WaitFor([&](const Report&) {
       return SqlInt("select count(*) from homeworklist where homeworkid = '7002' and point = 85") == 1 &&
-             Traffic("GET /web/zw/pc-result.html");
+             Traffic("GET /zw/pc-result.html");
     }, 60000, &r)) << "no mark shown:\n" << r.Texts() << SqlRows("select homeworkid, point, avgpoint from homeworklist");
     EXPECT_EQ(SqlInt("select count(*) from homeworklist where homeworkid = '7001' and point > 0"), 0);
   });

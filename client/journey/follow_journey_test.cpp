@@ -113,6 +113,8 @@ TEST_F(FollowJourney, ATextIsStudiedSentenceBySentenceThenReadThroughToItsResult
       return play != nullptr && !play->Disabled();
     }, 20000, &r)) << r.Texts();
     EXPECT_TRUE(r.ShowsText("Our classroom is big and bright.")) << r.Texts();
+    // The whole text reads as written: its sentences parted by their blanks.
+    EXPECT_TRUE(r.ShowsText("bright. There are forty desks in it. We read")) << r.Texts();
   });
   ASSERT_FALSE(Failed());
   Step("whole-text", [&] {

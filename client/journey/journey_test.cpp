@@ -124,6 +124,27 @@ class HomeworkJourney : public StudentJourney {
 TEST_F(HomeworkJourney, TheHomeworkTabShowsTheHomeworkAndOpensIt) {
   SignInToTheCatalogue("13800000002", "demo5678");
   ASSERT_FALSE(Failed());
+  Step("study-centre-homework", [&] {
+    // The study centre counts the class's homework to do, as the homework tab lists it: the
+    // sign-in loaded the list.
+    ASSERT_TRUE(Click("OpStudyCenter", kMain)) << Query().Texts();
+    Report r;
+    std::string count;
+    ASSERT_TRUE(WaitFor([&](const Report& rep) {
+      const Frame* main = rep.FrameOf(kMain);
+      if (main == nullptr) return false;
+      bool titled = false;
+      for (const Control& c : main->controls) {
+        if (c.text == "待完成作业") titled = true;
+        if (titled && c.name == "LblCount") {
+          count = c.text;
+          return count == "4";
+        }
+      }
+      return false;
+    }, 30000, &r)) << "the study centre counts " << count << " homework to do:\n" << r.Texts();
+  });
+  ASSERT_FALSE(Failed());
   Step("homework-tab", [&] {
     ASSERT_TRUE(Click("Homework", kMain));
     Report r;
@@ -131,9 +152,10 @@ TEST_F(HomeworkJourney, TheHomeworkTabShowsTheHomeworkAndOpensIt) {
     const Control* time = r.Find("Homework_Time", kMain);
     ASSERT_NE(time, nullptr);
     EXPECT_NE(time->text.find("后截止"), std::string::npos) << time->text;
-    const Control* score = r.Find("Homework_Score", kMain);
-    ASSERT_NE(score, nullptr);
-    EXPECT_NE(score->text.find("/15分"), std::string::npos) << "three answers of five marks: " << score->text;
+    // Not begun: the card says so (no score, no completion) until the answers are in.
+    const Control* rate = r.Find("Homework_Complete_Rate", kMain);
+    ASSERT_NE(rate, nullptr);
+    EXPECT_EQ(rate->text, "待完成") << r.Texts();
     // The count of homework to do (the reading, the essay, the follow-reading and the word
     // homework), beside its tab.
     const Control* badge = r.Find("Homework_BadgeShort", kMain);
@@ -169,6 +191,10 @@ TEST_F(HomeworkJourney, TheHomeworkTabShowsTheHomeworkAndOpensIt) {
     EXPECT_NE(info->text.find("截止"), std::string::npos) << info->text;
     EXPECT_TRUE(r.ShowsText("共分为1个部分")) << r.Texts();
     EXPECT_FALSE(r.Has(kMain)) << "the main window hides behind the page";
+    // Nothing answered yet: its ring says 0 %, not a completed homework's 100 %.
+    const Control* ring = r.Find("CirComRate", "HomeworkHomePageFrame");
+    ASSERT_NE(ring, nullptr) << r.Texts();
+    EXPECT_NE(ring->text.find(">0%<"), std::string::npos) << ring->text;
   });
 }
 

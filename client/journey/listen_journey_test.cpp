@@ -1,7 +1,7 @@
 // The listening journey through the staged program against the demo school, by real X input
 // (client/journey/testutil/journey.h): the study centre's textbook unit and its listening module,
 // the unit's paper list, the paper's package downloaded by the download window, the listening
-// window: each read item recorded from the demo microphone (espeak-ng readings) and submitted once
+// window: each read item's page drawn, recorded from the demo microphone (espeak-ng readings) and submitted once
 // read, scored by the staged engine host, shown in its result view, logged and uploaded.
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ TEST_F(ListenJourney, AUnitsListeningPaperIsAnsweredScoredAndShown) {
   ASSERT_FALSE(Failed());
   // Each read item: its page, the recording started and submitted by the student, scored by the
   // engine host.
-  const char* const items[] = {"TreeChild_2", "TreeChild_4"};
+  const char* const items[] = {"TreeChild_1", "TreeChild_2"};
   for (int n = 0; n < 2; ++n) {
     Step("answer-" + std::to_string(n + 1), [&] {
       ASSERT_TRUE(Click(items[n], kListen)) << Query().Texts();
@@ -73,6 +73,11 @@ TEST_F(ListenJourney, AUnitsListeningPaperIsAnsweredScoredAndShown) {
         const Control* start = rep.Find("btnStartRecord", kListen);
         return start != nullptr && !start->Empty() && !start->Disabled();
       }, 30000, &r)) << "the item offers no recording:\n" << r.Texts();
+      // The item's page shows its text (the content's listen view), not a blank pane.
+      Desktop::Look look;
+      ASSERT_TRUE(ShowsAPage("CefContent", kListen, 30000, 0, &look))
+          << "item " << n + 1 << "'s page is blank (ink " << look.ink << ")\n" << LogTail(20);
+      EXPECT_EQ(LogTail(100000).find("Fail to find data from content"), std::string::npos);
       ASSERT_TRUE(Click("btnStartRecord", kListen));
       // The student reads (the blinking recording picture while the window hears a voice), then
       // submits the recording: its stop button shows once the voice has ended.
@@ -125,6 +130,29 @@ TEST_F(ListenJourney, AUnitsListeningPaperIsAnsweredScoredAndShown) {
     std::printf("[journey %s] stored scores (item, score, engine score, full marks):\n%s", Name().c_str(),
                 SqlRows("select ItemID, Score, EngineScore, MaxScore from HistoryScore where PaperID = " + Paper()).c_str());
     EXPECT_EQ(SqlInt("select count(*) from HistoryScore where PaperID = " + Paper() + " and Score > 0"), 2);
+  });
+  ASSERT_FALSE(Failed());
+  Step("list-after", [&] {
+    // Leaving the window: the unit's paper list again, the paper no longer unpractised.
+    ASSERT_TRUE(Click("Common_CloseBtn", kListen)) << Query().Texts();
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has(kListen) && rep.Find("Action", kList) != nullptr; },
+                        30000, &r))
+        << "no paper list after the window:\n" << r.Texts();
+    ASSERT_TRUE(WaitFor([](const Report& rep) {
+      const Control* score = rep.Find("Score", kList);
+      return score != nullptr && !score->text.empty() && score->text != "未练习";
+    }, 30000, &r)) << "the answered paper still reads unpractised:\n" << r.Texts();
+    ASSERT_TRUE(Click("CloseBtn", kList)) << r.Texts();
+    // The study centre's listening module of the unit: begun, no longer "未开始".
+    ASSERT_TRUE(Click("OpStudyCenter", kMain)) << Query().Texts();
+    ASSERT_TRUE(WaitFor([](const Report& rep) {
+      const Frame* main = rep.FrameOf(kMain);
+      if (main == nullptr || rep.Nth("BtnWorkItem", kMain, 1) == nullptr) return false;
+      int notBegun = 0;
+      for (const Control& c : main->controls) notBegun += c.text == "未开始" && !c.Empty();
+      return notBegun == 1;  // the words only
+    }, 30000, &r)) << "the listening module still reads not begun:\n" << r.Texts();
   });
 }
 

@@ -116,6 +116,11 @@ class SymbolJourney : public StudentJourney {
           30000, &r))
           << "no symbol map:\n" << r.Texts();
       EXPECT_EQ(SqlInt(std::string("select count(*) from ResourceDetail where Type = '6' and PaperPubNo = '") + kPaper + "'"), 1);
+      // The map lies in the page area: the title bar and its tabs stay uncovered.
+      const Frame* map = r.FrameOf(kMap);
+      const Control* tab = r.Find("OpStudyCenter", kMain);
+      ASSERT_TRUE(map != nullptr && tab != nullptr) << r.Texts();
+      EXPECT_GE(map->rc.top, tab->rc.bottom) << "the map covers the title bar";
       Desktop::Pause(1500);  // the page draws its tiles
       Shot("symbol-map");
     });

@@ -1,12 +1,18 @@
-// The wrongbook and skill-advance journey through the staged program against the demo school, by
-// real X input (client/journey/testutil/journey.h): the title bar's wrongbook tab lists the
-// student's two listening mistakes with their count, and the skill-advance tab shows its page.
+// The wrongbook, prediction and skill-advance journey through the staged program against the demo
+// school, by real X input (client/journey/testutil/journey.h): the title bar's wrongbook tab lists
+// the student's two listening mistakes with their count, each card showing its item's page from
+// the teacher site; a mistake opens in the listening window on its paper, its page drawn; the
+// prediction tab shows its forecast page in the page area, the title bar's tabs left as they were;
+// the skill-advance tab shows its page and a study news article opens in its window, drawn.
 #include <gtest/gtest.h>
 
 #include "client/journey/testutil/student_journey.h"
 
 namespace journey {
 namespace {
+
+constexpr const char* kListen = "NorvVekListen";
+constexpr const char* kArticle = "CStudyInfoItemFrame";
 
 class WrongbookJourney : public StudentJourney {
  protected:
@@ -19,12 +25,61 @@ TEST_F(WrongbookJourney, TheWrongbookTabListsTheMistakesAndTheSkillAdvanceTabOpe
   Step("wrongbook-tab", [&] {
     ASSERT_TRUE(Click("Wrongbook", kMain)) << Query().Texts();
     Report r;
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.ShowsText("听后选择") && rep.ShowsText("情景问答"); }, 30000,
-                        &r))
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Nth("paper_type", kMain, 1) != nullptr; }, 30000, &r))
         << "the wrongbook tab lists no mistake:\n" << r.Texts();
+    EXPECT_TRUE(r.ShowsText("句子朗读")) << r.Texts();
     EXPECT_TRUE(r.ShowsText("2026-12-16")) << r.Texts();
     EXPECT_TRUE(r.ShowsText("听力/听说 (2)")) << r.Texts();
     EXPECT_TRUE(r.ShowsText("订正听力/听说错题")) << r.Texts();
+    // Each card shows its item: the teacher site's page of the demo service, not a blank page.
+    for (int card = 0; card < 2; ++card) {
+      Desktop::Look look;
+      EXPECT_TRUE(ShowsAPage("cef", kMain, 30000, card, &look))
+          << "card " << card + 1 << " is blank (ink " << look.ink << ")";
+    }
+  });
+  ASSERT_FALSE(Failed());
+  Step("mistake", [&] {
+    // The first card's details: the listening window on the mistake's paper, its item drawn.
+    ASSERT_TRUE(ClickText("查看详情", kMain)) << Query().Texts();
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kListen); }, 60000, &r))
+        << "the mistake did not open:\n" << r.Texts() << LogTail(20);
+    Desktop::Look look;
+    EXPECT_TRUE(ShowsAPage("CefContent", kListen, 30000, 0, &look)) << "the item's page is blank (ink " << look.ink << ")";
+    EXPECT_EQ(LogTail(100000).find("No data found in paper"), std::string::npos);
+    ASSERT_TRUE(Click("Common_CloseBtn", kListen)) << Query().Texts();
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has(kListen) && rep.Has(kMain); }, 20000, &r))
+        << r.Texts();
+    // The paper's list comes back over the main window: the student closes it too.
+    if (WaitFor([](const Report& rep) { return rep.Has("ListenListFrame"); }, 3000, &r)) {
+      ASSERT_TRUE(Click("CloseBtn", "ListenListFrame")) << r.Texts();
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has("ListenListFrame"); }, 10000, &r)) << r.Texts();
+    }
+  });
+  ASSERT_FALSE(Failed());
+  Step("prediction-tab", [&] {
+    Report before = Query();
+    const Control* tab = before.Find("NewNotebook", kMain);
+    ASSERT_NE(tab, nullptr) << before.Texts();
+    const Desktop::Look bar = desktop_->LookAt(tab->rc);
+    ASSERT_TRUE(Click("Track", kMain)) << before.Texts();
+    // The forecast page fills the page area below the title bar; the bar's tabs stay visible.
+    Report r;
+    Desktop::Look page;
+    ASSERT_TRUE(WaitFor([&](const Report& rep) {
+      const Frame* web = rep.FrameOf("PredictionWeb");
+      if (web == nullptr) return false;
+      page = desktop_->LookAt(web->rc);
+      return page.Drawn();
+    }, 30000, &r)) << "no forecast page (ink " << page.ink << ", " << page.colours << " colours):\n" << r.Texts();
+    const Frame* web = r.FrameOf("PredictionWeb");
+    const Control* track = r.Find("Track", kMain);
+    ASSERT_NE(track, nullptr) << r.Texts();
+    EXPECT_GE(web->rc.top, track->rc.bottom) << "the page lies over the title bar";
+    const Control* after = r.Find("NewNotebook", kMain);
+    ASSERT_NE(after, nullptr) << r.Texts();
+    EXPECT_EQ(desktop_->LookAt(after->rc).background, bar.background) << "the page covers the title bar's tabs";
   });
   ASSERT_FALSE(Failed());
   Step("skill-advance-tab", [&] {
@@ -34,6 +89,15 @@ TEST_F(WrongbookJourney, TheWrongbookTabListsTheMistakesAndTheSkillAdvanceTabOpe
     ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.ShowsText("学习资讯") && rep.ShowsText("关卡: 0/1"); }, 30000,
                         &r))
         << "no skill-advance page:\n" << r.Texts();
+  });
+  ASSERT_FALSE(Failed());
+  Step("study-news", [&] {
+    ASSERT_TRUE(ClickText("期中英语口语考试安排", kMain)) << Query().Texts();
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kArticle); }, 20000, &r)) << r.Texts();
+    Desktop::Look look;
+    EXPECT_TRUE(ShowsAPage("CefContent", kArticle, 30000, 0, &look)) << "the article is blank (ink " << look.ink << ")";
+    ASSERT_TRUE(Click("close", kArticle)) << Query().Texts();
   });
 }
 

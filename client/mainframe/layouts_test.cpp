@@ -189,3 +189,28 @@ TEST_F(LayoutsTest, PrivacyAndPredictionLayoutsNameEveryControlUsed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The title bar holds all its tabs beside its right-hand buttons, the return button, the
+// prediction tab and the message button shown too: the last tab ("技能提升") was cut off under
+// the mail button.
+TEST_F(LayoutsTest, TheTitleBarHoldsEveryTabWithTheReturnPredictionAndMessageButtonsShown) {
+  CMainFrameWnd* frame = OpenMain();
+  for (const char* name : {"Return", "Track", "MessageLayout"}) {
+    CControlUI* c = Find(frame, name);
+    ASSERT_NE(c, nullptr) << name;
+    c->SetVisible(true);
+  }
+  ui_.PumpUntilIdle();
+  CControlUI* tabs = Find(frame, "MainOption");
+  CControlUI* last = Find(frame, "OpSkillAdvance");
+  CControlUI* mail = Find(frame, "Main_Mail");
+  ASSERT_TRUE(tabs != nullptr && last != nullptr && mail != nullptr);
+  EXPECT_EQ(last->GetPos().right - last->GetPos().left, 64) << "the tab keeps its width";
+  EXPECT_LE(last->GetPos().right, tabs->GetPos().right) << "the tab lies inside the tab bar";
+  EXPECT_LE(tabs->GetPos().right, Find(frame, "MessageLayout")->GetPos().left);
+  EXPECT_LE(Find(frame, "MessageLayout")->GetPos().right, mail->GetPos().left);
+}
+
+}  // namespace

@@ -90,6 +90,9 @@ TEST_F(PredictionTest, TrackOpensTheWebWindowOverThePageAreaWithItsKind) {
   auto* sort = static_cast<CContainerUI*>(Find(frame, "SortOption"));
   ASSERT_NE(sort, nullptr);
   sort->Add(new CControlUI);
+  // The page area below the title bar and its tabs, where the layout puts the pages.
+  const RECT area = sort->GetPos();
+  ASSERT_GT(area.top, 33) << "the page area lies below the title bar";
 
   SelectTrack(frame, 0);
   auto* prediction = dynamic_cast<CPredictionController*>(frame->CurrentController());
@@ -105,10 +108,11 @@ TEST_F(PredictionTest, TrackOpensTheWebWindowOverThePageAreaWithItsKind) {
   ::GetWindowRect(hwnd, &r);
   POINT topLeft{r.left, r.top};
   ::ScreenToClient(main_, &topLeft);
-  EXPECT_EQ(topLeft.x, 180);
-  EXPECT_EQ(topLeft.y, 33);
-  EXPECT_EQ(r.right - r.left, 780);
-  EXPECT_EQ(r.bottom - r.top, 597);
+  // Over the page area, not over the title bar's tabs.
+  EXPECT_EQ(topLeft.x, area.left);
+  EXPECT_EQ(topLeft.y, area.top);
+  EXPECT_EQ(r.right - r.left, area.right - area.left);
+  EXPECT_EQ(r.bottom - r.top, area.bottom - area.top);
   EXPECT_TRUE(::IsWindowVisible(hwnd));
   EXPECT_NE(web->PaintManager().FindControl("Ly_BadNetworkRemind"), nullptr);
 

@@ -9,6 +9,7 @@
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/main_frame_wnd.h"
+#include "client/mainframe/page_area.h"
 #include "client/server/net_check.h"
 #include "client/ui/cef_browser_ui.h"
 
@@ -95,6 +96,9 @@ void CPredictionController::OpenWeb(int kind) {
   if (auto* sort = static_cast<CContainerUI*>(m_pPaintManager->FindControl("SortOption"))) {
     if (sort->GetInterface("Container") != nullptr) sort->RemoveAll();
   }
+  // The web window covers the page area, below the title bar and its tabs (in a layout without a
+  // page container, right of the 180-wide side bar and below the 33-high caption).
+  const RECT area = MainPageArea(m_pPaintManager, kWebLeft, kWebTop);
   HWND main = m_pPaintManager->GetPaintWindow();
   auto* web = new CPredictionWeb(kind);
   HWND hwnd = web->Create(main, "PredictionWeb", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0);
@@ -104,10 +108,7 @@ void CPredictionController::OpenWeb(int kind) {
   }
   m_web = web;
   m_webHwnd = hwnd;
-  RECT client{};
-  ::GetClientRect(main, &client);
-  ::SetWindowPos(hwnd, nullptr, kWebLeft, kWebTop, (client.right - client.left) - kWebLeft,
-                 (client.bottom - client.top) - kWebTop, SWP_NOZORDER);
+  ::SetWindowPos(hwnd, nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top, SWP_NOZORDER);
   ::ShowWindow(hwnd, SW_SHOW);
   ::SetFocus(hwnd);
 }

@@ -246,8 +246,10 @@ CString EssayReq::GetScoreUrl(const CString& seqId) {
     std::lock_guard<std::mutex> g(g_hostLock);
     host = test ? g_testHost : g_productionHost;
   }
-  // A deployment names its marking host in config.ini [Web] "EssayScoreTestBaseUrl" (a test
+  // A deployment with its own service has the marking endpoint there in place of the built-in
+  // host; it may name its marking host in config.ini [Web] "EssayScoreTestBaseUrl" (a test
   // version) or "EssayScoreBaseUrl".
+  host = CCommonUtil::DeploymentHostFor(host, test ? kDefaultEssayScoreTestHost : kDefaultEssayScoreHost);
   host = CCommonUtil::ReadConfigHost(test ? "EssayScoreTestBaseUrl" : "EssayScoreBaseUrl", host);
   CString url;
   url.Format("%sscore?seq_id=%s", host.GetString(), CStringUtil::UrlEncode(seqId, false).GetString());

@@ -15,6 +15,7 @@
 #include "client/db/essay_table.h"
 #include "client/db/resource_tables.h"
 #include "client/server/essay_req.h"
+#include "client/core/service_hosts.h"
 #include "client/server/testutil/net_fixture.h"
 #include "platform/win/clock.h"
 #include "platform/win/process.h"
@@ -258,6 +259,16 @@ TEST_F(EssayReqTest, SequenceIdIsPercentEncodedAndTheHostFollowsTheServiceSwitch
   VekGlobal::testVersion = true;
   EXPECT_EQ(EssayReq::GetScoreUrl("s1"), "http://test.example/score?seq_id=s1");
   CCommonUtil::SetDataFolder(savedData);
+  // A deployment with its own service (the demo school) polls the marking there in place of the
+  // built-in host; a host set apart stays.
+  VekGlobal::testVersion = false;
+  const CString service = VekGlobal::ServerName();
+  VekGlobal::SetServerName("http://127.0.0.1:52299");
+  EXPECT_EQ(EssayReq::GetScoreUrl("s1"), "https://prod.example/score?seq_id=s1");
+  EssayReq::ResetScoreHostsForTest();
+  EXPECT_EQ(EssayReq::GetScoreUrl("s1"), "http://127.0.0.1:52299/score?seq_id=s1");
+  VekGlobal::SetServerName(service);
+  EXPECT_EQ(EssayReq::GetScoreUrl("s1"), std::string(kDefaultEssayScoreHost) + "score?seq_id=s1");
   VekGlobal::testVersion = was;
 }
 

@@ -81,7 +81,8 @@ ResourceDetailRow SetRow(const cJSON* e, const CString& resId, const CString& en
   r.Structs = Compact(e, "structs");
   r.CreateTime = Text(e, "create");
   r.IsNew = Int(e, "new");
-  r.DifficultyRate = Double(e, "difficulty_rate");
+  // A set without a rate keeps the row's "not set" (-1.0): no difficulty is shown for it.
+  if (Has(e, "difficulty_rate")) r.DifficultyRate = Double(e, "difficulty_rate");
   r.ParentID = Text(e, "parent_id");
   r.Show = Int(e, "show");
   r.UnitID = unitId;
@@ -213,9 +214,12 @@ void CResourceUtil::ParseCompositionData(const cJSON* reply) {
   CBaseOpr::beginTrans();
   std::vector<CString> ids;
   for (const auto& entry : essays) {
-    // A stored essay keeps its row: the list carries no details, sub-topics or drafts.
+    // A stored essay keeps its row: the list carries no details, sub-topics or drafts. A row a
+    // homework's link stored before the essay was listed (its id alone, no name or column) takes
+    // the list's record, its draft kept: it would stay out of every column's list otherwise.
     EssayRow stored;
-    if (EssayTbl::GetEssay(entry.first, stored) == 0) EssayTbl::AddEssay(entry.second);
+    const bool found = EssayTbl::GetEssay(entry.first, stored) != 0;
+    if (!found || (stored.Name.IsEmpty() && stored.Column.IsEmpty())) EssayTbl::AddEssay(entry.second);
     ids.push_back(entry.first);
   }
   if (!ids.empty()) EssayTbl::DeleteEssaysNotIn(ids);

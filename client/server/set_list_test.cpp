@@ -146,6 +146,7 @@ TEST_F(SetListTest, SetsBecomeRowsWithTheirScoresTheLaterDuplicateWinning) {
   ResourceDetailRow p2;
   ASSERT_EQ(CResourceDetailTable::getRowByPubNo("p2", &p2, "", false, ""), 1);
   EXPECT_EQ(p2.PaperName, "new");
+  EXPECT_DOUBLE_EQ(p2.DifficultyRate, -1.0) << "no rate given: not set, so none is shown (not 0.00)";
   EXPECT_EQ(p2.Order, 4) << "the later element's position; skipped elements count";
   EXPECT_EQ(p2.Struct, "");
   EXPECT_DOUBLE_EQ(p2.Point, 0);
@@ -187,17 +188,29 @@ TEST_F(SetListTest, EssaysKeepExistingRowsTakeTheirScoresAndReplaceTheOthers) {
   EssayTbl::AddEssay(old);
   old.EssayID = "gone'); delete from essay; --";
   EssayTbl::AddEssay(old);
+  // A homework's essay stored by the homework list before the essay list came: its id alone.
+  EssayRow linked;
+  linked.EssayID = "c3";
+  EssayTbl::AddEssay(linked);
+  EssayTbl::UpdateDraft("c3", "half written");
   Fetch(R"({"engine_area":"a","composition_data":[
       {"id":"c2","score_type":"t","column":"写作","name":"我的一天","cover":"c.png","instruction":"写一写","point":15,
        "lock":1,"hide":0,"create":"2024","new":1},
       {"name":"without id"},
-      {"id":"c1","name":"new name"}],
+      {"id":"c1","name":"new name"},
+      {"id":"c3","column":"写作","name":"My Best Friend"}],
     "composition_score":[{"composition_id":"c2","point":12,"avg_point":11.5,"seq_id":"s9"},
                          {"composition_id":"zz","point":1}]})");
-  EXPECT_EQ(Rows("essay"), 2);
-  EssayRow c1, c2;
+  EXPECT_EQ(Rows("essay"), 3);
+  EssayRow c1, c2, c3;
   ASSERT_EQ(EssayTbl::GetEssay("c1", c1), 1);
   EXPECT_EQ(c1.Name, "kept as it was");
+  // The homework's essay takes the list's name and column (listed in its column), its draft kept.
+  ASSERT_EQ(EssayTbl::GetEssay("c3", c3), 1);
+  EXPECT_EQ(c3.Name, "My Best Friend");
+  EXPECT_EQ(c3.Column, "写作");
+  EXPECT_EQ(c3.Draft, "half written");
+  EXPECT_EQ(EssayTbl::GetEssayList("写作").size(), 2u);
   ASSERT_EQ(EssayTbl::GetEssay("c2", c2), 1);
   EXPECT_EQ(c2.Name, "我的一天");
   EXPECT_EQ(c2.Column, "写作");
@@ -212,7 +225,7 @@ TEST_F(SetListTest, EssaysKeepExistingRowsTakeTheirScoresAndReplaceTheOthers) {
 
   // An empty id list deletes nothing.
   EXPECT_EQ(EssayTbl::DeleteEssaysNotIn({}), 0);
-  EXPECT_EQ(Rows("essay"), 2);
+  EXPECT_EQ(Rows("essay"), 3);
 }
 
 TEST_F(SetListTest, WhichStructureWritersRun) {

@@ -1,6 +1,7 @@
 #include "tools/demoschool/builder.h"
 
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -86,6 +87,15 @@ bool ReadWavSamples(const std::string& path, std::vector<std::int16_t>* samples)
     at += 8 + size + (size & 1);
   }
   return false;
+}
+
+std::string Date(int daysFromNow) {
+  std::time_t t = std::time(nullptr) + static_cast<std::time_t>(daysFromNow) * 86400;
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
 }
 
 }  // namespace demoschool::build

@@ -27,6 +27,9 @@ std::string EnginePaper(const std::string& text, const std::string& dictionary, 
 // The engine paper of one word said alone (read_word, a symbol item's word).
 std::string EngineWordPaper(const std::string& word, const std::string& dictionary, std::string* error);
 
+// Local date and time "%Y-%m-%d %H:%M:%S" that many days from now.
+std::string Date(int daysFromNow);
+
 // The 16-bit samples of a mono WAV file speechfix wrote; false when it is not one.
 bool ReadWavSamples(const std::string& path, std::vector<std::int16_t>* samples);
 

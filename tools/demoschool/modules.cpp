@@ -172,7 +172,10 @@ bool WriteFollowText(const FollowText& text, const std::string& audioFolder, con
   for (size_t n = 0; n < text.sentences.size(); ++n) {
     cJSON* s = cJSON_CreateObject();
     Add(s, "seq", std::to_string(n + 1));
-    Add(s, "text", text.sentences[n].text);
+    // A prose text's sentences run on in one paragraph: each but the last carries the blank
+    // that parts it from the next, as the text is shown whole.
+    const bool runsOn = !text.dialogue && n + 1 < text.sentences.size();
+    Add(s, "text", text.sentences[n].text + (runsOn ? " " : ""));
     Add(s, "translate", text.sentences[n].translation);
     Add(s, "begintime", Seconds(track.times[n].first));
     Add(s, "endtime", Seconds(track.times[n].second));
@@ -222,7 +225,7 @@ const char kEssayResultPage[] = R"(<!DOCTYPE html>
 )";
 
 void AddEssays(const School& school, cJSON* root, cJSON* sets, cJSON* keyed, Output out) {
-  (*out.files)["/web/zw/pc-result.html"] = kEssayResultPage;
+  (*out.files)["/zw/pc-result.html"] = kEssayResultPage;
   cJSON* rows = cJSON_AddArrayToObject(sets, "composition_data");
   cJSON* info = cJSON_AddObjectToObject(keyed, "m/composition/info");
   Add(info, "param", "composition_id");

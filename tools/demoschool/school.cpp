@@ -13,6 +13,7 @@
 
 #include "tools/demoschool/builder.h"
 #include "tools/demoschool/follow_homework.h"
+#include "tools/demoschool/main_modules.h"
 #include "tools/demoschool/symbol_paper.h"
 #include "tools/demoschool/modules.h"
 #include "tools/paperfixture/common_pages.h"
@@ -33,6 +34,27 @@ cJSON* Code(const std::string& id, const std::string& value) {
   Add(code, "code_type", "txt");
   Add(code, "code_value", value);
   return code;
+}
+
+// The listen view of a content of a paper without steps (data.json): the page's texts from the
+// content's own codes and the model reading "listen.wav" of its material, played before the
+// recording.
+std::string StepLessData(int recordSeconds) {
+  Json data(cJSON_CreateObject(), &cJSON_Delete);
+  Add(data.get(), "exam_type", "read");
+  Add(data.get(), "audio", "listen.wav");
+  Add(data.get(), "recordtime", std::to_string(recordSeconds));
+  cJSON* model = cJSON_AddObjectToObject(data.get(), "model_pc");
+  Add(model, "htmlmodel", "read");
+  cJSON* params = cJSON_AddArrayToObject(model, "jsparam");
+  for (const char* name : {"title", "prompt", "content"}) {
+    cJSON* p = cJSON_CreateObject();
+    Add(p, "classname", name);
+    Add(p, "source", "content");
+    Add(p, "code_id", std::string(name) == "content" ? "text" : name);
+    cJSON_AddItemToArray(params, p);
+  }
+  return Print(data.get());
 }
 
 // The item page of the common web package ("pc-listen.html", every version-2 paper's page): the
@@ -101,6 +123,13 @@ paperfix::ZipEntries CommonPackage(const School& school) {
           {"pc-paper.html", paperfix::kEssayTaskPage},
           {"pc-class-result-index.html", paperfix::kClassResultPage},
           {"phonogramMap.html", paperfix::kPhonogramMapPage}};
+}
+
+// The common package with the prediction tab's pages (main_modules.cpp).
+paperfix::ZipEntries CommonPackageWithModules(const School& school) {
+  paperfix::ZipEntries entries = CommonPackage(school);
+  for (auto& page : PredictionPages(school)) entries.push_back(std::move(page));
+  return entries;
 }
 
 std::string Stem(const char* kind, const Paper& paper, int section, int item) {
@@ -185,12 +214,26 @@ bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::s
       Json info(cJSON_CreateArray(), &cJSON_Delete);
       cJSON_AddItemToArray(info.get(), Code("text", repeat ? "Listen, then say what you heard." : item.text));
       cJSON_AddItemToArray(info.get(), Code("prompt", section.prompt));
+      if (paper.stepless) cJSON_AddItemToArray(info.get(), Code("title", paper.name));
       Json body(cJSON_CreateObject(), &cJSON_Delete);
       cJSON* value = cJSON_AddObjectToObject(body.get(), "info");
       Add(value, "value", item.text);
       Add(body.get(), "structure_type", "collector.read");
-      c.files = {{"info.json", Print(info.get())}, {"Content.json", Print(body.get())}, {"info_extra.json", "[]"}};
-      if (repeat) {
+      c.files = {{"info.json", Print(info.get())}, {"Content.json", Print(body.get())}};
+      if (paper.stepless) {
+        // The listen view: the page's texts from the content's codes, the model reading.
+        c.files.emplace_back("data.json", StepLessData(paper.secondsPerAnswer));
+        std::string audio;
+        const std::string stem = MaterialStem(paper, static_cast<int>(si), static_cast<int>(ii));
+        if (!ReadFile(audioFolder + "/" + stem + ".wav", &audio)) {
+          *error = "no model reading " + audioFolder + "/" + stem + ".wav (speechfix writes it)";
+          return false;
+        }
+        c.files.emplace_back("material/listen.wav", audio);
+      } else {
+        c.files.emplace_back("info_extra.json", "[]");
+      }
+      if (repeat && !paper.stepless) {
         std::string audio;
         const std::string stem = MaterialStem(paper, static_cast<int>(si), static_cast<int>(ii));
         if (!ReadFile(audioFolder + "/" + stem + ".wav", &audio)) {
@@ -204,11 +247,12 @@ bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::s
       c.pprFiles = {{"ppr/1.ppr", ppr}};
       tpl.contents.push_back(std::move(c));
 
+      out->readings.push_back(ReadingStem(paper, static_cast<int>(si), static_cast<int>(ii)));
+      if (paper.stepless) continue;
       step(placeholder + "_0", "templet", "view.html", "pc-listen.html", 2, section.prompt, true);
       if (repeat) step(placeholder + "_0", "content", "file.audio", "listen.wav", 0, "请听录音", false);
       step(placeholder + "_1", "content", "action.record", placeholder + "_1.wav", paper.secondsPerAnswer,
            repeat ? "请跟读" : "请朗读", false);
-      out->readings.push_back(ReadingStem(paper, static_cast<int>(si), static_cast<int>(ii)));
     }
     cJSON_AddItemToArray(examTypes.get(), type);
   }
@@ -217,7 +261,11 @@ bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::s
   cJSON_AddItemToObject(res.get(), "exam_type_list", examTypes.release());
   Json titles(cJSON_CreateArray(), &cJSON_Delete);
   cJSON_AddItemToArray(titles.get(), Code("title", paper.name));
-  tpl.files = {{"res.json", Print(res.get())}, {"ctrl.json", Print(steps.get())}, {"info.json", Print(titles.get())}};
+  tpl.files = {{"res.json", Print(res.get())}};
+  if (!paper.stepless) {
+    tpl.files.emplace_back("ctrl.json", Print(steps.get()));
+    tpl.files.emplace_back("info.json", Print(titles.get()));
+  }
   paperfix::V2Paper v2;
   v2.seed = "vek-demo-" + paper.id;
   v2.templates = {std::move(tpl)};
@@ -253,15 +301,6 @@ bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::s
   }
   cJSON_AddItemToObject(out->row.get(), "structs", structs.release());
   return true;
-}
-
-std::string Date(int daysFromNow) {
-  std::time_t t = std::time(nullptr) + static_cast<std::time_t>(daysFromNow) * 86400;
-  std::tm local{};
-  localtime_r(&t, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
 }
 
 }  // namespace
@@ -319,6 +358,7 @@ School DemoSchool() {
   listen.type = "5";
   listen.column = "八年级上";
   listen.unit = "Unit 1 Food and Drinks";
+  listen.stepless = true;
   listen.sections = {{"句子朗读", "请朗读屏幕上的句子。",
                       {{Item::kRead, "I like apples and oranges."}, {Item::kRead, "Would you like a cup of tea?"}}}};
   s.catalogue = {read, mock, talk, listen};
@@ -388,7 +428,7 @@ std::string SpeechList(const School& school) {
     for (size_t si = 0; si < p->sections.size(); ++si) {
       for (size_t ii = 0; ii < p->sections[si].items.size(); ++ii) {
         const Item& item = p->sections[si].items[ii];
-        if (item.kind != Item::kRepeat) continue;
+        if (item.kind != Item::kRepeat || p->stepless) continue;
         out += MaterialStem(*p, static_cast<int>(si), static_cast<int>(ii)) + "\ten\t150\t300\t" + item.text + "\n";
       }
     }
@@ -405,9 +445,20 @@ std::string SpeechList(const School& school) {
     }
   }
   out += ModuleReadingSpeech(school);
-  // The symbol paper's speech comes last: the speech before it stays as it was spoken.
+  // The symbol paper's speech comes last but for the model readings added after it: the speech
+  // before it stays as it was spoken.
   out += SymbolModelSpeech();
   out += SymbolReadingSpeech();
+  // The model readings of the papers without steps (their read items too).
+  for (const Paper* p : papers) {
+    if (!p->stepless) continue;
+    for (size_t si = 0; si < p->sections.size(); ++si) {
+      for (size_t ii = 0; ii < p->sections[si].items.size(); ++ii) {
+        out += MaterialStem(*p, static_cast<int>(si), static_cast<int>(ii)) + "\ten\t150\t300\t" +
+               p->sections[si].items[ii].text + "\n";
+      }
+    }
+  }
   return out;
 }
 
@@ -430,6 +481,17 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   for (const Paper& p : school.catalogue) {
     if (!buildPaper(p, sets.get())) return false;
   }
+  // The wrongbook's mistakes on the listening paper of the textbook's first unit (main_modules.cpp).
+  for (const Paper& p : school.catalogue) {
+    if (p.id != school.textbook.units.front().modules.back().firstSet) continue;
+    for (const cJSON* row = sets->child; row != nullptr; row = row->next) {
+      const cJSON* id = cJSON_GetObjectItemCaseSensitive(row, "id");
+      if (cJSON_IsString(id) && p.id == id->valuestring &&
+          !AddWrongbook(p, row, routes, build::Output{&files, nullptr}, error)) {
+        return false;
+      }
+    }
+  }
   // A homework's paper is described in the homework list itself.
   Json homeworkSets(cJSON_CreateArray(), &cJSON_Delete);
   for (const Paper& p : school.homeworkPapers) {
@@ -442,15 +504,25 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
                     error)) {
     return false;
   }
+  // Every catalogue paper's items and full marks: the set list and the study centre's sections
+  // report the student's progress in it.
+  cJSON* progress = cJSON_AddObjectToObject(setList, "progress");
+  for (const Paper& p : school.catalogue) {
+    int items = 0;
+    for (const Section& section : p.sections) items += static_cast<int>(section.items.size());
+    cJSON* basis = cJSON_AddObjectToObject(progress, p.id.c_str());
+    Add(basis, "items", items);
+    Add(basis, "total_point", 5 * items);
+  }
   // The symbol tab's paper (symbol_paper.cpp).
-  if (!AddSymbolPaper(audioFolder, dictionary, sets.get(), cJSON_AddObjectToObject(setList, "progress"),
+  if (!AddSymbolPaper(audioFolder, dictionary, sets.get(), progress,
                       build::Output{&files, &readings}, error)) {
     return false;
   }
   cJSON_AddItemToObject(setList, "data", sets.release());
 
   // The common web package, named by its digest as the service names it.
-  const std::string common = paperfix::ZipBytes(CommonPackage(school), "");
+  const std::string common = paperfix::ZipBytes(CommonPackageWithModules(school), "");
   const std::string commonPath = "/files/common/" + paperfix::Md5Hex(common) + ".zip";
   files[commonPath] = common;
   {
@@ -491,24 +563,8 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
     Add(body, "title", school.announcementTitle);
     Add(body, "detail", school.announcementText);
   }
-  {
-    cJSON* body = cJSON_AddObjectToObject(routes, "m/info/list");
-    Add(body, "total_count", 2);
-    cJSON* info = cJSON_AddArrayToObject(body, "info");
-    const char* const news[][2] = {{"期中英语口语考试安排", "下周三下午在语音室进行期中口语考试, 请提前练习朗读。"},
-                                   {"英语角活动通知", "本周五下午四点, 英语角在图书馆二楼举行。"}};
-    int id = 0;
-    for (const auto& n : news) {
-      cJSON* e = cJSON_CreateObject();
-      Add(e, "id", std::to_string(++id));
-      Add(e, "title", n[0]);
-      Add(e, "description", n[1]);
-      Add(e, "create", Date(-id));
-      Add(e, "cover", "");
-      Add(e, "wechat_url", "");
-      cJSON_AddItemToArray(info, e);
-    }
-  }
+  // The study news and their articles (main_modules.cpp).
+  AddStudyNews(routes, build::Output{&files, nullptr});
   {
     cJSON* body = cJSON_AddObjectToObject(routes, "m/resource/home");
     cJSON_AddArrayToObject(body, "advertisement");
@@ -518,7 +574,8 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
       Add(c, "id", m.type);
       cJSON_AddItemToArray(recommended, c);
     }
-    Add(body, "predict_available", 0);
+    // The prediction tab has its pages (main_modules.cpp).
+    Add(body, "predict_available", 1);
   }
   cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "m/advertisement/list"), "advertisement");
   cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "m/recommend-v2/config"), "config");
@@ -528,41 +585,6 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   cJSON_AddObjectToObject(routes, "user/logout");
   cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "g/set/ppr-res"), "batch");
   cJSON_AddObjectToObject(routes, "m/resource/list");
-  {
-    // The student's wrongbook: two listening mistakes still to correct.
-    cJSON* body = cJSON_AddObjectToObject(routes, "m/mistake/summary");
-    for (const char* group : {"to_correct_count", "corrected_count"}) {
-      cJSON* counts = cJSON_AddObjectToObject(body, group);
-      Add(counts, "audio", std::string(group) == "to_correct_count" ? 2 : 0);
-      Add(counts, "read_write", 0);
-    }
-    cJSON* list = cJSON_AddObjectToObject(routes, "m/mistake/list");
-    Add(list, "total_count", 2);
-    cJSON* mistakes = cJSON_AddArrayToObject(list, "mistake");
-    const struct {
-      int id;
-      const char* type;
-      const char* date;
-    } entries[] = {{9101, "听后选择", "2026-12-16 18:20:00"}, {9102, "情景问答", "2026-12-11 19:05:00"}};
-    for (const auto& e : entries) {
-      cJSON* m = cJSON_CreateObject();
-      Add(m, "id", e.id);
-      Add(m, "status", 0);
-      Add(m, "update_time", e.date);
-      Add(m, "entity_type", "5");
-      Add(m, "question_type", e.type);
-      Add(m, "read_type", 1);
-      cJSON* set = cJSON_AddObjectToObject(m, "struct");
-      Add(set, "set_id", "M" + std::to_string(e.id));
-      Add(set, "set_name", "Unit 4 听说练习");
-      cJSON* contents = cJSON_AddArrayToObject(set, "contents");
-      cJSON* content = cJSON_CreateObject();
-      Add(content, "real_id", "E" + std::to_string(e.id));
-      Add(content, "min_unit", 1);
-      cJSON_AddItemToArray(contents, content);
-      cJSON_AddItemToArray(mistakes, m);
-    }
-  }
   {
     cJSON* grades = cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "g/resource/grade-list"), "grades");
     cJSON* g = cJSON_CreateObject();
@@ -661,9 +683,9 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
     cJSON* item = cJSON_AddObjectToObject(entry, "item");
     Add(item, "id", h.id);
     Add(item, "name", h.name);
-    // The reading homework's answers are in (status 1: its score is listed); the essay homework
-    // is not begun yet (0).
-    Add(item, "status", h.essayId.empty() ? 1 : 0);
+    // Not handed in yet (status 0: the card says "待完成" until the student's answers complete
+    // it; 1 would be a homework done, its score and full completion shown).
+    Add(item, "status", 0);
     // Times in seconds, filled in when served: set yesterday, due in a few days.
     Add(item, "begin", "{{now-86400}}");
     Add(item, "end", "{{now+" + std::to_string(h.daysToDeadline * 86400) + "}}");

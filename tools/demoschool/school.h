@@ -41,6 +41,10 @@ struct Paper {
   std::string unit;                // its unit (a listening paper's)
   std::vector<Section> sections;
   int secondsPerAnswer = 6;
+  // The listening module's papers have no steps file: the listening window plays each item from
+  // its content's listen view (data.json: the page's texts and the model reading it plays before
+  // the recording).
+  bool stepless = false;
 };
 
 struct Homework {

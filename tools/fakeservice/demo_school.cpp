@@ -53,6 +53,16 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 
 ServiceReply Expired() { return ServiceReply::Error(20004, "登录已失效，请重新登录"); }
 
+// What a served file is, by its name: pages open in the browser as pages, the rest is bytes.
+FileOptions ServedAs(const std::string& path) {
+  FileOptions options;
+  const size_t dot = path.rfind('.');
+  const std::string ext = dot == std::string::npos ? "" : path.substr(dot);
+  if (ext == ".html") options.contentType = "text/html; charset=utf-8";
+  if (ext == ".png") options.contentType = "image/png";
+  return options;
+}
+
 }  // namespace
 
 bool LoadDemoData(const std::string& folder, DemoData* data, std::string* error) {
@@ -201,6 +211,17 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
   for (const auto& [route, keys] : data_.keyed) {
     service_->AddRoute(route, [this, route = route](const ServiceCall& call) { return Keyed(route, call); });
   }
+  // The study centre's sections count the sets the student has completed; its textbook's units
+  // and modules report the student's progress in their sets.
+  if (data_.keyed.count("g/set/column-v2") > 0) {
+    service_->AddRoute("g/set/column-v2", [this](const ServiceCall& call) { return StudyColumns(call); });
+  }
+  if (data_.keyed.count("g/set/module-list") > 0) {
+    service_->AddRoute("g/set/module-list", [this](const ServiceCall& call) { return ModuleList(call); });
+  }
+  if (data_.keyed.count("g/set/unit-info") > 0) {
+    service_->AddRoute("g/set/unit-info", [this](const ServiceCall& call) { return UnitInfo(call); });
+  }
   service_->AddRoute("m/composition/recognize", [this](const ServiceCall& call) { return EssayRecognize(call); });
   service_->AddRoute("m/composition/mark", [this](const ServiceCall& call) { return EssayMark(call); });
   service_->AddRoute("m/composition/history", [this](const ServiceCall& call) { return EssayHistory(call); });
@@ -214,7 +235,7 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
   });
   for (const auto& [path, file] : data_.files) {
     std::string bytes;
-    if (ReadFile(file, &bytes)) files_->AddFile(path, std::move(bytes));
+    if (ReadFile(file, &bytes)) files_->AddFile(path, std::move(bytes), ServedAs(path));
   }
 }
 
@@ -406,6 +427,111 @@ ServiceReply DemoSchool::Keyed(const std::string& route, const ServiceCall& call
   auto body = bodies.find(call.Param(param));
   if (body == bodies.end()) return ServiceReply::Error(404, "unknown " + param + " " + call.Param(param));
   return ServiceReply::Ok(Fill(body->second));
+}
+
+bool DemoSchool::SetProgressOf(const std::string& token, const std::string& setId, double* complete,
+                               double* average) const {
+  const auto basis = data_.setProgress.find(setId);
+  if (basis == data_.setProgress.end()) return false;
+  double total = 0;
+  int answers = 0;
+  {
+    std::lock_guard<std::mutex> lock(scoresLock_);
+    const auto kept = scores_.find({token, setId});
+    if (kept != scores_.end()) SumAnswers(kept->second, &total, &answers);
+  }
+  *complete = std::min(100.0, answers * 100.0 / basis->second.items);
+  *average = basis->second.totalPoint > 0 ? total * 100 / basis->second.totalPoint : 0;
+  return true;
+}
+
+int DemoSchool::CompletedSets(const std::string& token, const std::string& column) const {
+  Json sets(cJSON_Parse(data_.setsJson.c_str()), &cJSON_Delete);
+  const cJSON* rows = cJSON_GetObjectItemCaseSensitive(sets.get(), "data");
+  int complete = 0;
+  for (const cJSON* row = cJSON_IsArray(rows) ? rows->child : nullptr; row != nullptr; row = row->next) {
+    double done = 0, average = 0;
+    if (Text(row, "type") == column && SetProgressOf(token, Text(row, "id"), &done, &average) && done >= 100) ++complete;
+  }
+  return complete;
+}
+
+ServiceReply DemoSchool::StudyColumns(const ServiceCall& call) {
+  ServiceReply reply = Keyed("g/set/column-v2", call);
+  const DemoStudent* student = StudentOf(call);
+  if (reply.code != 0 || !reply.body || student == nullptr) return reply;
+  Json body(cJSON_Parse(reply.body->c_str()), &cJSON_Delete);
+  cJSON* columns = cJSON_GetObjectItemCaseSensitive(body.get(), "data");
+  for (cJSON* c = cJSON_IsArray(columns) ? columns->child : nullptr; c != nullptr; c = c->next) {
+    const int complete = CompletedSets(student->token, Text(c, "column_id"));
+    cJSON_ReplaceItemInObjectCaseSensitive(c, "column_set_complete_count", cJSON_CreateNumber(complete));
+  }
+  return ServiceReply::Ok(Print(body.get()));
+}
+
+bool DemoSchool::FillModuleProgress(const std::string& token, cJSON* module, double* complete, double* average) const {
+  int sets = 0, done = 0;
+  double completeSum = 0, averageSum = 0;
+  const cJSON* infos = cJSON_GetObjectItemCaseSensitive(module, "module_set_infos");
+  for (const cJSON* info = cJSON_IsArray(infos) ? infos->child : nullptr; info != nullptr; info = info->next) {
+    const cJSON* ids = cJSON_GetObjectItemCaseSensitive(info, "set_ids");
+    for (const cJSON* id = cJSON_IsArray(ids) ? ids->child : nullptr; id != nullptr; id = id->next) {
+      double c = 0, a = 0;
+      if (!cJSON_IsString(id) || !SetProgressOf(token, id->valuestring, &c, &a)) continue;
+      ++sets;
+      done += c >= 100 ? 1 : 0;
+      completeSum += c;
+      averageSum += a;
+    }
+  }
+  *complete = sets > 0 ? completeSum / sets : 0;
+  *average = sets > 0 ? averageSum / sets : 0;
+  if (sets == 0) return false;
+  cJSON_ReplaceItemInObjectCaseSensitive(module, "module_set_complete", cJSON_CreateNumber(static_cast<int>(*complete)));
+  cJSON_ReplaceItemInObjectCaseSensitive(module, "module_set_complete_count", cJSON_CreateNumber(done));
+  cJSON_ReplaceItemInObjectCaseSensitive(module, "module_score_average", cJSON_CreateNumber(static_cast<int>(*average)));
+  return true;
+}
+
+ServiceReply DemoSchool::ModuleList(const ServiceCall& call) {
+  ServiceReply reply = Keyed("g/set/module-list", call);
+  const DemoStudent* student = StudentOf(call);
+  if (reply.code != 0 || !reply.body || student == nullptr) return reply;
+  Json body(cJSON_Parse(reply.body->c_str()), &cJSON_Delete);
+  cJSON* modules = cJSON_GetObjectItemCaseSensitive(body.get(), "data");
+  for (cJSON* m = cJSON_IsArray(modules) ? modules->child : nullptr; m != nullptr; m = m->next) {
+    double complete = 0, average = 0;
+    FillModuleProgress(student->token, m, &complete, &average);
+  }
+  return ServiceReply::Ok(Print(body.get()));
+}
+
+ServiceReply DemoSchool::UnitInfo(const ServiceCall& call) {
+  ServiceReply reply = Keyed("g/set/unit-info", call);
+  const DemoStudent* student = StudentOf(call);
+  if (reply.code != 0 || !reply.body || student == nullptr || data_.keyed.count("g/set/module-list") == 0) return reply;
+  // The unit's completion and average over its modules, as its module list reports them.
+  ServiceReply listed = Keyed("g/set/module-list", call);
+  if (listed.code != 0 || !listed.body) return reply;
+  Json modules(cJSON_Parse(listed.body->c_str()), &cJSON_Delete);
+  Json body(cJSON_Parse(reply.body->c_str()), &cJSON_Delete);
+  cJSON* unit = cJSON_GetObjectItemCaseSensitive(body.get(), "data");
+  const cJSON* list = cJSON_GetObjectItemCaseSensitive(modules.get(), "data");
+  int count = 0, done = 0;
+  double completeSum = 0, averageSum = 0;
+  for (cJSON* m = cJSON_IsArray(list) ? list->child : nullptr; m != nullptr; m = m->next) {
+    double complete = 0, average = 0;
+    if (!FillModuleProgress(student->token, m, &complete, &average)) continue;
+    ++count;
+    done += complete >= 100 ? 1 : 0;
+    completeSum += complete;
+    averageSum += average;
+  }
+  if (!cJSON_IsObject(unit) || count == 0) return reply;
+  cJSON_ReplaceItemInObjectCaseSensitive(unit, "unit_set_complete", cJSON_CreateNumber(static_cast<int>(completeSum / count)));
+  cJSON_ReplaceItemInObjectCaseSensitive(unit, "unit_set_complete_count", cJSON_CreateNumber(done));
+  cJSON_ReplaceItemInObjectCaseSensitive(unit, "unit_score_average", cJSON_CreateNumber(static_cast<int>(averageSum / count)));
+  return ServiceReply::Ok(Print(body.get()));
 }
 
 ServiceReply DemoSchool::EssayRecognize(const ServiceCall& call) {

@@ -130,6 +130,19 @@ class DemoSchool {
   ServiceReply ScoreReset(const ServiceCall& call);
   ServiceReply Serve(const std::string& route, const ServiceCall& call);
   ServiceReply Keyed(const std::string& route, const ServiceCall& call);
+  // "g/set/column-v2": the sections as school.json has them, each counting the sets of its column
+  // (the set rows of that type) whose every item the student has answered.
+  ServiceReply StudyColumns(const ServiceCall& call);
+  int CompletedSets(const std::string& token, const std::string& column) const;
+  // "g/set/module-list", "g/set/unit-info": the textbook unit's modules and the unit as school.json
+  // has them, with the student's completion and average (percent) over the sets (and modules) that
+  // have a basis.
+  ServiceReply ModuleList(const ServiceCall& call);
+  ServiceReply UnitInfo(const ServiceCall& call);
+  // False for a module none of whose sets has a basis (left as it is).
+  bool FillModuleProgress(const std::string& token, cJSON* module, double* complete, double* average) const;
+  // A set's completion and average in percent of its basis; false for a set without one.
+  bool SetProgressOf(const std::string& token, const std::string& setId, double* complete, double* average) const;
   ServiceReply EssayRecognize(const ServiceCall& call);
   ServiceReply EssayMark(const ServiceCall& call);
   // A marked essay homework: its list entry carries the mark (called with scoresLock_ held).

@@ -13,6 +13,17 @@ namespace {
 
 using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 
+// The body of a signed request to the school (null when there is no reply).
+Json AskBody(const fake::HttpServer& server, const std::string& route, const std::string& params) {
+  httplib::Client client("127.0.0.1", server.Port());
+  client.set_read_timeout(10, 0);
+  auto res = client.Post(("/" + route).c_str(), fake::SignedService::MakeRequest(route, params, 1700000000),
+                         "application/json");
+  if (!res || res->body.size() < 2) return Json(nullptr, &cJSON_Delete);
+  Json envelope(cJSON_Parse(res->body.substr(1, res->body.size() - 2).c_str()), &cJSON_Delete);
+  return Json(cJSON_DetachItemFromObject(envelope.get(), "body"), &cJSON_Delete);
+}
+
 class DemoCcPaperTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -100,15 +111,7 @@ TEST(DemoSetProgressTest, TheSetListReportsTheStudentsAnswers) {
   data.setsJson = R"({"engine_area":"","base_url":"","data":[{"id":"10001","type":"6"},{"id":"10002","type":"6"}]})";
   data.setProgress["10001"] = {4, 20};
   fake::DemoSchool school(server, std::move(data));
-  auto ask = [&](const std::string& route, const std::string& params) {
-    httplib::Client client("127.0.0.1", server.Port());
-    client.set_read_timeout(10, 0);
-    auto res = client.Post(("/" + route).c_str(), fake::SignedService::MakeRequest(route, params, 1700000000),
-                           "application/json");
-    if (!res || res->body.size() < 2) return Json(nullptr, &cJSON_Delete);
-    Json envelope(cJSON_Parse(res->body.substr(1, res->body.size() - 2).c_str()), &cJSON_Delete);
-    return Json(cJSON_DetachItemFromObject(envelope.get(), "body"), &cJSON_Delete);
-  };
+  auto ask = [&](const std::string& route, const std::string& params) { return AskBody(server, route, params); };
   auto progress = [&](const char* token) {
     Json list = ask("g/set/list", std::string(R"({"token":")") + token + R"(","first_column_id":"[\"6\"]"})");
     EXPECT_EQ(cJSON_GetArraySize(cJSON_GetObjectItem(list.get(), "data")), 2);
@@ -129,4 +132,86 @@ TEST(DemoSetProgressTest, TheSetListReportsTheStudentsAnswers) {
   answer("tok-2", "10001", "S_3", "5");
   EXPECT_EQ(progress("tok-1"), R"([{"set_id":"10001","point":7,"total_point":20,"avg_point":35,"complete":50}])");
   EXPECT_EQ(progress("tok-2"), R"([{"set_id":"10001","point":5,"total_point":20,"avg_point":25,"complete":25}])");
+}
+
+// The study centre's sections ("g/set/column-v2") count the sets of their column whose every item
+// the student has answered; school.json's answer is otherwise kept as it is.
+TEST(DemoSetProgressTest, TheSectionsCountTheStudentsCompletedSets) {
+  fake::HttpServer server;
+  ASSERT_TRUE(server.Start());
+  fake::DemoData data;
+  data.students.push_back({"13800000001", "demo1234", "tok-1", "{}", {}});
+  data.students.push_back({"13800000002", "demo1234", "tok-2", "{}", {}});
+  data.setsJson = R"({"data":[{"id":"5001","type":"1"},{"id":"5002","type":"1"},{"id":"5201","type":"5"}]})";
+  data.setProgress["5001"] = {2, 10};
+  data.setProgress["5002"] = {1, 5};
+  data.setProgress["5201"] = {1, 5};
+  data.keyed["g/set/column-v2"] = {"tag_id",
+                                   {{"1", R"({"data":[{"column_id":1,"column_name":"模拟考试","column_set_count":2,)"
+                                          R"("column_set_complete_count":0}]})"}}};
+  fake::DemoSchool school(server, std::move(data));
+  auto ask = [&](const std::string& route, const std::string& params) { return AskBody(server, route, params); };
+  auto complete = [&](const char* token) {
+    Json body = ask("g/set/column-v2", std::string(R"({"token":")") + token + R"(","tag_id":"1"})");
+    const cJSON* column = cJSON_GetArrayItem(cJSON_GetObjectItem(body.get(), "data"), 0);
+    EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItem(column, "column_name")), "模拟考试");
+    const cJSON* count = cJSON_GetObjectItem(column, "column_set_complete_count");
+    return cJSON_IsNumber(count) ? count->valueint : -1;
+  };
+  auto answer = [&](const char* token, const char* set, const char* entity) {
+    ask("m/audio/sync-v2", std::string(R"({"token":")") + token + R"(","set_id":")" + set + R"(","entity_id":")" +
+                               entity + R"(","order":"1","score":"4"})");
+  };
+  EXPECT_EQ(complete("tok-1"), 0);
+  answer("tok-1", "5001", "a");
+  EXPECT_EQ(complete("tok-1"), 0) << "one of two items: not complete";
+  answer("tok-1", "5001", "b");
+  answer("tok-1", "5201", "a");  // another column's set
+  EXPECT_EQ(complete("tok-1"), 1);
+  answer("tok-1", "5002", "a");
+  EXPECT_EQ(complete("tok-1"), 2);
+  EXPECT_EQ(complete("tok-2"), 0) << "another student's answers";
+}
+
+// The textbook unit's modules ("g/set/module-list") and the unit ("g/set/unit-info") report the
+// student's completion and average over the module's sets that have a basis.
+TEST(DemoSetProgressTest, TheUnitsModulesReportTheStudentsProgress) {
+  fake::HttpServer server;
+  ASSERT_TRUE(server.Start());
+  fake::DemoData data;
+  data.students.push_back({"13800000001", "demo1234", "tok-1", "{}", {}});
+  data.setsJson = R"({"data":[{"id":"5201","type":"5"}]})";
+  data.setProgress["5201"] = {2, 10};
+  const std::string modules =
+      R"({"data":[{"module_id":127,"module_set_complete":0,"module_set_complete_count":0,"module_score_average":0,)"
+      R"("module_set_infos":[{"set_ids":["1"]}]},{"module_id":5,"module_set_complete":0,)"
+      R"("module_set_complete_count":0,"module_score_average":0,"module_set_infos":[{"set_ids":["5201"]}]}]})";
+  data.keyed["g/set/module-list"] = {"unit_id", {{"1", modules}}};
+  data.keyed["g/set/unit-info"] = {
+      "unit_id", {{"1", R"({"data":{"unit_id":1,"unit_set_complete":0,"unit_set_complete_count":0,"unit_score_average":0}})"}}};
+  fake::DemoSchool school(server, std::move(data));
+  auto ask = [&](const std::string& route, const std::string& params) {
+    Json body = AskBody(server, route, params);
+    char* text = cJSON_PrintUnformatted(body.get());
+    const std::string out = text != nullptr ? text : "";
+    cJSON_free(text);
+    return out;
+  };
+  const std::string unit = R"({"token":"tok-1","unit_id":"1"})";
+  EXPECT_NE(ask("g/set/module-list", unit).find(R"("module_id":5,"module_set_complete":0,)"), std::string::npos);
+  ask("m/audio/sync-v2", R"({"token":"tok-1","set_id":"5201","entity_id":"a","order":"1","score":"4"})");
+  EXPECT_NE(ask("g/set/module-list", unit).find(R"("module_id":5,"module_set_complete":50,"module_set_complete_count":0,)"
+                                               R"("module_score_average":40)"),
+            std::string::npos)
+      << ask("g/set/module-list", unit);
+  ask("m/audio/sync-v2", R"({"token":"tok-1","set_id":"5201","entity_id":"b","order":"1","score":"5"})");
+  const std::string listed = ask("g/set/module-list", unit);
+  EXPECT_NE(listed.find(R"("module_id":5,"module_set_complete":100,"module_set_complete_count":1,"module_score_average":90)"),
+            std::string::npos)
+      << listed;
+  EXPECT_NE(listed.find(R"("module_id":127,"module_set_complete":0,)"), std::string::npos) << "no basis: as it was";
+  // The unit: over its modules with a basis.
+  EXPECT_NE(ask("g/set/unit-info", unit).find(R"("unit_set_complete":100,"unit_set_complete_count":1,"unit_score_average":90)"),
+            std::string::npos)
+      << ask("g/set/unit-info", unit);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 
 namespace fake {
@@ -16,6 +17,45 @@ const char* const kWords[WordRoutes::kUnits * WordRoutes::kWordsPerUnit] = {
     "school", "teacher", "student", "book", "pencil", "desk", "class", "lesson", "friend", "paper", "ruler", "bag",
     "happy", "sunny", "river", "mountain", "garden", "flower", "window", "family", "mother", "father", "sister",
     "brother"};
+
+// Each word's meaning and an example sentence with its meaning, in the words' order.
+const char* const kMeanings[WordRoutes::kUnits * WordRoutes::kWordsPerUnit][3] = {
+    {"n. 苹果", "I eat an apple every day.", "我每天吃一个苹果。"},
+    {"n. 香蕉", "Monkeys like bananas.", "猴子喜欢香蕉。"},
+    {"n. 橙子", "This orange is sweet.", "这个橙子很甜。"},
+    {"n. 水", "Please give me some water.", "请给我一些水。"},
+    {"n. 面包", "We have bread for breakfast.", "我们早餐吃面包。"},
+    {"n. 牛奶", "She drinks a glass of milk.", "她喝了一杯牛奶。"},
+    {"n. 鸡蛋", "He cooks an egg.", "他煮了一个鸡蛋。"},
+    {"n. 米饭", "Rice is my favourite food.", "米饭是我最喜欢的食物。"},
+    {"n. 鱼", "The fish swims in the river.", "鱼在河里游。"},
+    {"n. 蛋糕", "Mum makes a birthday cake.", "妈妈做了一个生日蛋糕。"},
+    {"n. 茶", "Would you like some tea?", "你想喝点茶吗?"},
+    {"n. 果汁", "I want a cup of juice.", "我想要一杯果汁。"},
+    {"n. 学校", "Our school is very big.", "我们的学校很大。"},
+    {"n. 老师", "Our teacher is kind.", "我们的老师很和蔼。"},
+    {"n. 学生", "He is a good student.", "他是一个好学生。"},
+    {"n. 书", "This book is interesting.", "这本书很有趣。"},
+    {"n. 铅笔", "Can I use your pencil?", "我可以用你的铅笔吗?"},
+    {"n. 书桌", "The desk is near the window.", "书桌在窗户旁边。"},
+    {"n. 班级", "There are forty students in our class.", "我们班有四十个学生。"},
+    {"n. 课", "The English lesson starts at eight.", "英语课八点开始。"},
+    {"n. 朋友", "Tom is my best friend.", "汤姆是我最好的朋友。"},
+    {"n. 纸", "Write your name on the paper.", "把你的名字写在纸上。"},
+    {"n. 尺子", "I need a ruler.", "我需要一把尺子。"},
+    {"n. 书包", "My bag is blue.", "我的书包是蓝色的。"},
+    {"adj. 快乐的", "We are happy today.", "我们今天很快乐。"},
+    {"adj. 晴朗的", "It is sunny outside.", "外面阳光明媚。"},
+    {"n. 河", "The river is long.", "这条河很长。"},
+    {"n. 山", "We climb the mountain.", "我们去爬山。"},
+    {"n. 花园", "There are flowers in the garden.", "花园里有花。"},
+    {"n. 花", "The flower is red.", "这朵花是红色的。"},
+    {"n. 窗户", "Please open the window.", "请打开窗户。"},
+    {"n. 家庭", "I love my family.", "我爱我的家人。"},
+    {"n. 母亲", "My mother is a doctor.", "我的妈妈是一名医生。"},
+    {"n. 父亲", "My father reads the newspaper.", "我的爸爸在看报纸。"},
+    {"n. 姐妹", "My sister is ten.", "我的妹妹十岁。"},
+    {"n. 兄弟", "My brother plays football.", "我的哥哥踢足球。"}};
 
 std::string Print(cJSON* json) {
   char* text = cJSON_PrintUnformatted(json);
@@ -52,7 +92,7 @@ WordRoutes::WordRoutes(SignedService& service, std::string audioBaseUrl)
       w.unit = unit;
       w.materialId = 5000 + w.id;
       w.content = kWords[(unit - 1) * kWordsPerUnit + (i - 1)];
-      w.translate = "词" + std::to_string(w.id);
+      w.translate = kMeanings[(unit - 1) * kWordsPerUnit + (i - 1)][0];
       w.phonics = "/" + w.content + "/";
       words_.push_back(w);
     }
@@ -74,6 +114,20 @@ WordRoutes::~WordRoutes() {
 }
 
 std::string WordRoutes::AudioPath(const std::string& word) { return "/word/" + word + ".mp3"; }
+
+std::string WordRoutes::MeaningOf(const std::string& word) {
+  for (size_t k = 0; k < std::size(kWords); ++k) {
+    if (word == kWords[k]) return kMeanings[k][0];
+  }
+  return "";
+}
+
+std::pair<std::string, std::string> WordRoutes::ExampleOf(const std::string& word) {
+  for (size_t k = 0; k < std::size(kWords); ++k) {
+    if (word == kWords[k]) return {kMeanings[k][1], kMeanings[k][2]};
+  }
+  return {};
+}
 
 std::vector<std::string> WordRoutes::UnitWords(int unit) {
   if (unit < 1 || unit > kUnits) return {};
@@ -102,8 +156,12 @@ cJSON* WordObject(const FakeWord& w, const std::string& audioBase) {
   cJSON_AddStringToObject(o, "content", w.content.c_str());
   cJSON_AddStringToObject(o, "translate", w.translate.c_str());
   // Its example sentence with the sentence's meaning, as the service writes them.
-  const std::string eg = "[{\"en\":\"This is " + w.content + ".\",\"cn\":\"这是" + w.translate + "。\"}]";
-  cJSON_AddStringToObject(o, "eg", eg.c_str());
+  cJSON* eg = cJSON_CreateArray();
+  cJSON* example = cJSON_CreateObject();
+  cJSON_AddStringToObject(example, "en", WordRoutes::ExampleOf(w.content).first.c_str());
+  cJSON_AddStringToObject(example, "cn", WordRoutes::ExampleOf(w.content).second.c_str());
+  cJSON_AddItemToArray(eg, example);
+  cJSON_AddStringToObject(o, "eg", Print(eg).c_str());
   cJSON_AddStringToObject(o, "audio_url", audioBase.empty() ? "" : (audioBase + WordRoutes::AudioPath(w.content)).c_str());
   cJSON_AddNumberToObject(o, "audio_size", 1024);
   cJSON_AddStringToObject(o, "phonics", w.phonics.c_str());

@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/fakeservice/signed_service.h"
@@ -60,6 +61,10 @@ class WordRoutes {
   int NotebookSize() const;
   // The words' audio paths, for a FileHost: "/word/<word>.mp3".
   static std::string AudioPath(const std::string& word);
+  // A word's meaning ("n. 苹果") and its example sentence with the sentence's meaning; empty for
+  // a word the set does not have.
+  static std::string MeaningOf(const std::string& word);
+  static std::pair<std::string, std::string> ExampleOf(const std::string& word);
   // The words of a unit (1..kUnits) in their order; none for another unit.
   static std::vector<std::string> UnitWords(int unit);
   // A word homework's structure body ("m/homework/struct"): "word" the words named, in that

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -281,6 +282,42 @@ class Desktop {
     return ok;
   }
   static void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+  // What a rectangle of the screen shows: its most common colour (0xRRGGBB) and the share of its
+  // pixels of another colour (0 for a blank page, a few hundredths for a line of text on it).
+  struct Look {
+    uint32_t background = 0;
+    double ink = 0;
+    size_t colours = 0;  // distinct colours: a few for flat panels, many for drawn text
+    // Something is drawn on it (text or pictures), not a blank or flat area.
+    bool Drawn() const { return ink > 0.003 && colours >= 12; }
+  };
+  Look LookAt(const RECT& rc) {
+    Look look;
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    if (w <= 0 || h <= 0) return look;
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), rc.left, rc.top, w, h, AllPlanes, ZPixmap);
+    if (image == nullptr) return look;
+    std::map<uint32_t, long> counts;
+    long total = 0;
+    for (int y = 0; y < h; y += 2) {
+      for (int x = 0; x < w; x += 2) {
+        ++counts[static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF];
+        ++total;
+      }
+    }
+    XDestroyImage(image);
+    long most = 0;
+    for (const auto& [colour, n] : counts) {
+      if (n > most) {
+        most = n;
+        look.background = colour;
+      }
+    }
+    look.ink = total > 0 ? static_cast<double>(total - most) / total : 0;
+    look.colours = counts.size();
+    return look;
+  }
 
  private:
   KeySym XkbKeycodeToKeysymShim(KeyCode code, int index) {
@@ -599,6 +636,24 @@ class Journey : public ::testing::Test {
     }
     return false;
   }
+  // Waits until the named control's area shows a drawn page: more than a trace of pixels besides
+  // its background, in many colours (a blank page, or one that never loaded, shows none; a flat
+  // panel a few). The last look in *seen.
+  bool ShowsAPage(const std::string& name, const std::string& frameClass, int boundMs, int nth = 0,
+                  Desktop::Look* seen = nullptr) {
+    Desktop::Look look;
+    const bool shown = WaitFor(
+        [&](const Report& rep) {
+          const Control* c = rep.Nth(name, frameClass, nth);
+          if (c == nullptr) return false;
+          look = desktop_->LookAt(c->rc);
+          return look.Drawn();
+        },
+        boundMs);
+    if (seen != nullptr) *seen = look;
+    return shown;
+  }
+
   // Clicks into an edit and types.
   bool TypeInto(const std::string& name, const std::string& frameClass, const std::string& text) {
     if (!Click(name, frameClass)) return false;

@@ -99,11 +99,11 @@ class WordStudentJourney : public StudentJourney {
     for (const Control* c : Choices(r)) out += c->text + "|";
     return out;
   }
-  // The unit's word of a choice text: the word itself or its meaning ("词<word id>", word ids
-  // 101.. of unit 1 in the words' order); -1 for neither.
+  // The unit's word of a choice text: the word itself or its meaning (the service's word set's);
+  // -1 for neither.
   static int WordOf(const std::string& text, const std::vector<std::string>& words) {
     for (size_t k = 0; k < words.size(); ++k) {
-      if (text == words[k] || text == Meaning(k)) return static_cast<int>(k);
+      if (text == words[k] || text == fake::WordRoutes::MeaningOf(words[k])) return static_cast<int>(k);
     }
     return -1;
   }
@@ -123,7 +123,6 @@ class WordStudentJourney : public StudentJourney {
     }
     return nullptr;
   }
-  static std::string Meaning(size_t k) { return "词" + std::to_string(101 + k); }
 
   // One take of a spoken word in a window of that class: the word said, recorded and stopped
   // after the reading (its focus on the recording picture), and scored by the school; true once

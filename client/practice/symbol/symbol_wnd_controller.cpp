@@ -13,6 +13,7 @@
 #include "client/db/resource_tables.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/main_frame_wnd.h"
+#include "client/mainframe/page_area.h"
 #include "client/practice/symbol/symbol_map_frame.h"
 #include "client/practice/symbol/symbol_windows.h"
 #include "client/server/net_check.h"
@@ -68,10 +69,10 @@ void CSymbolWndController::CreateMapFrame() {
   }
   m_map = map;
   m_mapHwnd = hwnd;
-  RECT client{};
-  ::GetClientRect(main, &client);
-  ::SetWindowPos(hwnd, nullptr, kMapLeft, kMapTop, (client.right - client.left) - kMapLeft,
-                 (client.bottom - client.top) - kMapTop, SWP_NOZORDER);
+  // Over the page area, below the title bar and its tabs (in a layout without a page container,
+  // right of the 180-wide side bar and below the 40-high caption).
+  const RECT area = MainPageArea(m_pPaintManager, kMapLeft, kMapTop);
+  ::SetWindowPos(hwnd, nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top, SWP_NOZORDER);
   ::ShowWindow(hwnd, SW_SHOW);
   ::SetFocus(hwnd);
 }

@@ -1,0 +1,161 @@
+#include "tools/demoschool/main_modules.h"
+
+namespace demoschool {
+
+using namespace build;
+
+namespace {
+
+// A page of the demo: its title and body in the school's look.
+std::string Page(const std::string& title, const std::string& body, const std::string& script = "") {
+  return "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>" + title +
+         "</title><style>html,body{margin:0;background:#fff;color:#333;font-family:\"Noto Sans CJK SC\",sans-serif}"
+         ".p{padding:28px 40px}.h{font-size:20px;font-weight:bold;color:#00B35F}.s{margin-top:8px;font-size:14px;"
+         "color:#999}.c{margin-top:22px;font-size:16px;line-height:1.8}.row{display:flex;margin-top:14px}"
+         ".bar{height:14px;background:#3FD98E;border-radius:7px}.k{width:120px;font-size:14px}</style></head><body>"
+         "<div class=\"p\">" +
+         body + "</div>" + (script.empty() ? "" : "<script>" + script + "</script>") + "</body></html>";
+}
+
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    if (ch == '<') {
+      out += "&lt;";
+    } else if (ch == '>') {
+      out += "&gt;";
+    } else if (ch == '&') {
+      out += "&amp;";
+    } else if (ch == '"') {
+      out += "&quot;";
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+paperfix::ZipEntries PredictionPages(const School& school) {
+  const std::string& student = school.students.front().name;
+  const std::string grow =
+      Page("grow", "<div class=\"h\">成长预测</div><div class=\"s\">" + school.className + "班 · " + student +
+                       "</div><div class=\"c\">再完成两套模拟考试, 就能看到中考听说预测分。<br>"
+                       "每天朗读十分钟, 流利度提升最快。</div>"
+                       "<div class=\"row\"><div class=\"k\">准确度</div><div class=\"bar\" style=\"width:240px\"></div></div>"
+                       "<div class=\"row\"><div class=\"k\">流利度</div><div class=\"bar\" style=\"width:180px\"></div></div>"
+                       "<div class=\"row\"><div class=\"k\">完整度</div><div class=\"bar\" style=\"width:300px\"></div></div>");
+  const std::string study =
+      Page("study", "<div class=\"h\">成绩分析</div><div class=\"s\">最近一周</div><div class=\"c\">朗读类题目得分最高, "
+                    "情景问答还需多练习。</div>");
+  std::string rows;
+  for (const Student& s : school.students) rows += "<div class=\"row\"><div class=\"k\">" + s.name + "</div></div>";
+  const std::string rank =
+      Page("rank", "<div class=\"h\">成绩排名</div><div class=\"s\">" + school.className + "班</div>" + rows);
+  return {{"pc-v5-grow.html", grow}, {"pc-score-study.html", study}, {"pc-score-rank.html", rank}};
+}
+
+void AddStudyNews(cJSON* routes, Output out) {
+  cJSON* body = cJSON_AddObjectToObject(routes, "m/info/list");
+  Add(body, "total_count", 2);
+  cJSON* info = cJSON_AddArrayToObject(body, "info");
+  const char* const news[][3] = {
+      {"期中英语口语考试安排", "下周三下午在语音室进行期中口语考试, 请提前练习朗读。",
+       "期中口语考试下周三下午在语音室进行, 每位同学约十分钟: 朗读短文、情景问答和话题简述各一题。"
+       "请提前在模拟考试里练习, 考前检查耳机和麦克风。"},
+      {"英语角活动通知", "本周五下午四点, 英语角在图书馆二楼举行。",
+       "本周五下午四点, 英语角在图书馆二楼举行, 主题是 \"My Favourite Food\"。欢迎大家带上自己的故事来分享。"}};
+  int id = 0;
+  for (const auto& n : news) {
+    const std::string number = std::to_string(++id);
+    const std::string path = "/files/news/" + number + ".html";
+    (*out.files)[path] =
+        Page(n[0], "<div class=\"h\">" + Escaped(n[0]) + "</div><div class=\"s\">" + Date(-id).substr(0, 10) +
+                       "</div><div class=\"c\">" + Escaped(n[2]) + "</div>");
+    cJSON* e = cJSON_CreateObject();
+    Add(e, "id", number);
+    Add(e, "title", n[0]);
+    Add(e, "description", n[1]);
+    Add(e, "create", Date(-id));
+    Add(e, "cover", "");
+    Add(e, "wechat_url", "{{base}}" + path);
+    cJSON_AddItemToArray(info, e);
+  }
+}
+
+bool AddWrongbook(const Paper& paper, const cJSON* row, cJSON* routes, Output out, std::string* error) {
+  const cJSON* structs = cJSON_GetObjectItemCaseSensitive(row, "structs");
+  const cJSON* first = cJSON_IsArray(structs) ? structs->child : nullptr;
+  const cJSON* contents = first != nullptr ? cJSON_GetObjectItemCaseSensitive(first, "contents") : nullptr;
+  if (!cJSON_IsArray(contents) || paper.sections.empty()) {
+    *error = "the wrongbook's paper " + paper.id + " has no package description";
+    return false;
+  }
+  // Its items in content order, with their texts.
+  std::vector<std::pair<std::string, std::string>> items;  // real id, text
+  const cJSON* content = contents->child;
+  for (const Section& section : paper.sections) {
+    for (const Item& item : section.items) {
+      if (content == nullptr) break;
+      const cJSON* realId = cJSON_GetObjectItemCaseSensitive(content, "real_id");
+      if (cJSON_IsString(realId)) items.emplace_back(realId->valuestring, item.text);
+      content = content->next;
+    }
+  }
+  const std::string type = paper.sections.front().name;
+  cJSON* summary = cJSON_AddObjectToObject(routes, "m/mistake/summary");
+  for (const char* group : {"to_correct_count", "corrected_count"}) {
+    cJSON* counts = cJSON_AddObjectToObject(summary, group);
+    Add(counts, "audio", std::string(group) == "to_correct_count" ? static_cast<int>(items.size()) : 0);
+    Add(counts, "read_write", 0);
+  }
+  cJSON* list = cJSON_AddObjectToObject(routes, "m/mistake/list");
+  Add(list, "total_count", static_cast<int>(items.size()));
+  Add(list, "base_url", "{{base}}/");
+  cJSON* mistakes = cJSON_AddArrayToObject(list, "mistake");
+  const char* const dates[] = {"2026-12-16 18:20:00", "2026-12-11 19:05:00"};
+  for (size_t n = 0; n < items.size(); ++n) {
+    cJSON* m = cJSON_CreateObject();
+    Add(m, "id", 9101 + static_cast<int>(n));
+    Add(m, "status", 0);
+    Add(m, "update_time", dates[n % 2]);
+    Add(m, "entity_type", "5");
+    Add(m, "question_type", type);
+    Add(m, "read_type", 1);
+    // The set as the wrongbook names it: its id and name, its template and every content's
+    // package, the mistaken item last (its entity in the item's page).
+    cJSON* set = cJSON_AddObjectToObject(m, "struct");
+    Add(set, "set_id", paper.id);
+    Add(set, "set_name", paper.name);
+    cJSON_AddItemToObject(set, "template", cJSON_Duplicate(cJSON_GetObjectItemCaseSensitive(first, "template"), true));
+    cJSON* own = cJSON_AddArrayToObject(set, "contents");
+    for (const cJSON* c = contents->child; c != nullptr; c = c->next) {
+      const cJSON* realId = cJSON_GetObjectItemCaseSensitive(c, "real_id");
+      if (cJSON_IsString(realId) && items[n].first == realId->valuestring) continue;
+      cJSON_AddItemToArray(own, cJSON_Duplicate(c, true));
+    }
+    for (const cJSON* c = contents->child; c != nullptr; c = c->next) {
+      const cJSON* realId = cJSON_GetObjectItemCaseSensitive(c, "real_id");
+      if (cJSON_IsString(realId) && items[n].first == realId->valuestring) cJSON_AddItemToArray(own, cJSON_Duplicate(c, true));
+    }
+    cJSON_AddItemToArray(mistakes, m);
+  }
+  // The teacher site's item page: the item of "id" (a content's real id) with its section's task.
+  Json texts(cJSON_CreateObject(), &cJSON_Delete);
+  for (const auto& [realId, text] : items) Add(texts.get(), realId.c_str(), text);
+  const std::string script =
+      "var items=" + Print(texts.get()) +
+      ";var m=/[?&]id=([^&]*)/.exec(location.search);var t=m?items[decodeURIComponent(m[1])]:null;"
+      "document.getElementById('t').textContent=t||'题目已下线';";
+  (*out.files)["/dist/pc-entity.html"] =
+      "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>entity</title><style>"
+      "html,body{margin:0;background:#fff;color:#333;font-family:\"DejaVu Sans\",\"Noto Sans CJK SC\",sans-serif}"
+      ".p{padding:8px 16px;font-size:15px}.k{color:#00B35F;margin-right:10px}</style></head><body><div class=\"p\">"
+      "<span class=\"k\">" +
+      Escaped(paper.sections.front().prompt) + "</span><span id=\"t\"></span></div><script>" + script +
+      "</script></body></html>";
+  return true;
+}
+
+}  // namespace demoschool

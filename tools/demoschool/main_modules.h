@@ -1,0 +1,30 @@
+#pragma once
+// What the main window's tabs beyond the practice modules read from the demo school (school.h):
+// the prediction tab's pages of the common web package, the study news with the article pages
+// they link to, and the wrongbook: the student's mistakes on the listening paper of the textbook's
+// first unit, with the teacher site's page ("/dist/pc-entity.html") that shows each item in the
+// wrongbook's list.
+#include <cjson/cJSON.h>
+
+#include <string>
+
+#include "tools/demoschool/builder.h"
+#include "tools/demoschool/school.h"
+#include "tools/paperfixture/package_zip.h"
+
+namespace demoschool {
+
+// The prediction tab's pages of the common package: the growth forecast "pc-v5-grow.html", the
+// score study "pc-score-study.html" and the score rank "pc-score-rank.html".
+paperfix::ZipEntries PredictionPages(const School& school);
+
+// The study news ("m/info/list") into routes, each with the address of its article page
+// ("{{base}}/files/news/<id>.html", written into out.files).
+void AddStudyNews(cJSON* routes, build::Output out);
+
+// The wrongbook ("m/mistake/summary", "m/mistake/list") into routes: two mistakes to correct, one
+// on each item of `paper` (a listening paper: entity type 5, its set row `row` names its
+// packages), and the teacher site's item page into out.files.
+bool AddWrongbook(const Paper& paper, const cJSON* row, cJSON* routes, build::Output out, std::string* error);
+
+}  // namespace demoschool
