@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/testutil/test_log.h"
+#include "engine/framework/testutil/test_log.h"
 #include "engine/control/heap/heap_mgr.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/control/params/param_set.h"
