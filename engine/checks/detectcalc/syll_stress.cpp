@@ -20,7 +20,7 @@ constexpr stress_lines k_lines{
     "detectcalc_syll_stress::final_run get_ref_attr failed, ERR[0x%x]",
 };
 
-constexpr std::int32_t k_deleted = 16, k_stress_error = 0x800;
+constexpr std::int32_t k_stress_error = 0x800;
 
 
 int read_failed(int rc) {

@@ -22,7 +22,7 @@ constexpr stress_lines k_lines{
     "error code:[0x%x]",
 };
 
-constexpr std::int32_t k_deleted = 16, k_marked = 0x20, k_stress_error = 0x800;
+constexpr std::int32_t k_marked = 0x20, k_stress_error = 0x800;
 constexpr int k_neighbours = 10;
 
 int failed(const char* line, int rc) {
