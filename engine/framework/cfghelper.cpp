@@ -124,24 +124,6 @@ int cfghelper_global::missing(const char* section, const char* key) {
   return scom::ret_code(scom::ec::invalid_config);
 }
 
-int cfghelper_global::read_required(std::span<const key_row> rows, bool reset_numbers, bool clear_texts) {
-  for (const key_row& row : rows) {
-    const bool found = std::visit(
-        [&](auto* dest) {
-          using T = std::remove_pointer_t<decltype(dest)>;
-          if constexpr (std::is_same_v<T, std::string>) {
-            if (clear_texts) dest->clear();
-          } else if (reset_numbers) {
-            *dest = T{};
-          }
-          return read_in_units(row.section, row.key, dest);
-        },
-        row.dest);
-    if (!found) return missing(row.section, row.key);
-  }
-  return 0;
-}
-
 namespace {
 
 // Gives a field what it has before its key is read: an optional key's default, or the rule's

@@ -2,10 +2,8 @@
 // Typed reading of configuration variables, and the readers of the variables every module shares
 // (cfghelper_global) and of the instance's own (cfghelper_isu).
 #include <map>
-#include <span>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "engine/framework/cfg_keys.h"
@@ -85,18 +83,6 @@ class cfghelper_global {
   // short module name, the section and the key, as "reg_cfg_var1" for a plain section and
   // "reg_cfg_var2" for a composed one (a path with "\\").
   int missing(const char* section, const char* key);
-
-  // One required key of a module's own table: its section, key and destination.
-  struct key_row {
-    const char* section;
-    const char* key;
-    std::variant<std::string*, float*, bool*> dest;
-  };
-  // Reads the rows in order from the set units: 0, or 23 after the line of the first missing one
-  // (the later rows are not read). With reset_numbers a float or bool is zeroed before its read,
-  // with clear_texts a text is emptied; otherwise a found key whose value text is empty leaves the
-  // field as it was.
-  int read_required(std::span<const key_row> rows, bool reset_numbers, bool clear_texts);
 
  private:
   void register_shared_keys(cfg_keys k);
