@@ -25,7 +25,7 @@
 #include "engine/data/feature_buffer.h"
 #include "engine/data/tonal_item.h"
 #include "engine/data/vad_endpoint.h"
-#include "engine/features/score_list.h"
+#include "engine/data/score_list.h"
 
 class eva_data_mgr_i;
 class paper_info_mgr_i;

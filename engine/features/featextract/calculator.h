@@ -17,7 +17,7 @@
 
 #include <xercesc/util/XercesDefs.hpp>
 
-#include "engine/features/score_list.h"
+#include "engine/data/score_list.h"
 #include "engine/text/paper/factory_base.h"
 
 XERCES_CPP_NAMESPACE_BEGIN

@@ -23,7 +23,7 @@
 #include "engine/decode/submods/fa_install.h"
 #include "engine/features/featextract/feature_extracting.h"
 #include "engine/features/featextract/testutil/featextract_world.h"
-#include "engine/features/score_list.h"
+#include "engine/data/score_list.h"
 #include "engine/framework/getters.h"
 #include "engine/res/lexical/dict_res.h"
 #include "engine/res/lexical/list_res.h"

@@ -35,7 +35,7 @@
 #include "engine/features/freetxt/freetxt_factory.h"
 #include "engine/features/freetxt/testutil_bin_paper.h"
 #include "engine/features/freetxt/testutil_calc.h"
-#include "engine/features/score_list.h"
+#include "engine/data/score_list.h"
 #include "engine/framework/getters.h"
 #include "engine/res/lexical/data_res.h"
 #include "engine/res/lexical/dict_res.h"
