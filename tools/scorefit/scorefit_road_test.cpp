@@ -32,7 +32,7 @@
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/api/testutil/rec_paper.h"
 #include "engine/api/testutil/status_events.h"
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/inst/pexainst_i.h"
 #include "engine/control/named/named_data.h"
 #include "engine/control/pexactl/pexactlr_i.h"

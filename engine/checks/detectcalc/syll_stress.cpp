@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/checks/detectcalc/paper_access.h"
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/checks/detectcalc/paper_access.h"
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"

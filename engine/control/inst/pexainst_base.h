@@ -16,7 +16,7 @@
 #include <mutex>
 #include <string>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/control/ifaces/pcd_if.h"
 #include "engine/control/inst/pexainst_i.h"

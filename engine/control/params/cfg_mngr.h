@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/params/param_set.h"
 #include "engine/data/datatrees/path_tree_mngr_i.h"
 #include "engine/framework/module.h"

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/audio_buffer.h"
 #include "engine/data/exception.h"
 #include "engine/data/feature_buffer.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/framework/testutil/test_log.h"
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/feature_buffer.h"
 #include "engine/data/heap/element_heap.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <limits>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/control/params/param_set.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "engine/framework/testutil/test_log.h"
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/control/params/param_set.h"
 #include "engine/data/inner/tree_values.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/framework/testutil/test_log.h"
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/paper_info_mgr.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/framework/testutil/test_log.h"
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/named_data.h"
 #include "engine/scoring/category/score_regression.h"
 #include "engine/scoring/scorecalc/testutil/scorecalc_world.h"

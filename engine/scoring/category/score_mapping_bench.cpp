@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/control/named/named_data.h"
 #include "engine/control/params/param_set.h"

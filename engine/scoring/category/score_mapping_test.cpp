@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/control/named/named_data.h"
 #include "engine/control/params/param_set.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/framework/testutil/test_log.h"
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/control/named/named_data.h"
 #include "engine/speech/featbuf/feature_buffers.h"

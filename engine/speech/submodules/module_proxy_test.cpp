@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/framework/testutil/test_log.h"
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/speech/module/cfghelper_speechproc.h"
 #include "engine/speech/submodules/testutil/scripted_submods.h"
 
