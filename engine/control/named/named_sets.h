@@ -6,7 +6,7 @@
 #include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/named_data.h"
 #include "engine/control/params/cfg_mngr.h"
-#include "engine/control/params/param_set.h"
+#include "engine/data/params/param_set.h"
 #include "engine/framework/ret_code.h"
 
 // A pooled copy of the set under name (type code 0, the caller's kind, declared).

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/data/pools/heap_mgr.h"
-#include "engine/control/params/param_set.h"
+#include "engine/data/params/param_set.h"
 #include "engine/data/datatrees/path_tree_mngr_i.h"
 #include "engine/framework/module.h"
 

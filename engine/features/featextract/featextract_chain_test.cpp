@@ -15,7 +15,7 @@
 #include "engine/data/heap/element_heap.h"
 #include "engine/decode/decinvoke/decoder_invoking.h"
 #include "engine/control/named/named_data.h"
-#include "engine/control/params/param_set.h"
+#include "engine/data/params/param_set.h"
 #include "engine/data/inner/tree_values.h"
 #include "engine/data/inner/user_model.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_units.h"

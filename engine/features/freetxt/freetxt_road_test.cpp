@@ -22,7 +22,7 @@
 #include "engine/framework/testutil/test_log.h"
 #include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/heap_forms.h"
-#include "engine/control/params/param_set.h"
+#include "engine/data/params/param_set.h"
 #include "engine/data/inner/tree_values.h"
 #include "engine/data/inner/user_model.h"
 #include "engine/decode/decinvoke/decoder_invoking.h"
