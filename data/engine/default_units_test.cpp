@@ -15,7 +15,7 @@
 
 #include "engine/checks/detectcalc/cfghelper_detectcalc.h"
 #include "engine/checks/exceptcheck/cfghelper_exceptcheck.h"
-#include "engine/control/params/param_set.h"
+#include "engine/data/params/param_set.h"
 #include "engine/control/outputctl/outputctl.h"
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/features/featextract/cfghelper_featextract.h"
