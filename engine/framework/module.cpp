@@ -287,6 +287,11 @@ shdll_mod_base* main_module() { return get_module<module_of_main>(nullptr, "main
 
 // ---- lookups -----------------------------------------------------------------------------------
 
+void** module_foundry(void** cell, const char* module_name) {
+  if (!*cell && this_module()) acquire_if_by_name(k_foundry_name, cell, this_module(), module_name);
+  return cell;
+}
+
 void* acquire_if_by_name(const char* name, void** holder, i_shdll_mod* start, const char* module_name) {
   if (!name || !start) return nullptr;
   i_shdll_mod* m = start;

@@ -184,6 +184,10 @@ shdll_mod_base* main_module();
 // given) receives the pointer and the answering module records it for start.
 void* acquire_if_by_name(const char* name, void** holder, i_shdll_mod* start, const char* module_name);
 
+// The interface foundry ("shmod_if_foundry") of the module of that name, looked up from this
+// library's module object into cell while cell is empty; answers cell (null inside when not found).
+void** module_foundry(void** cell, const char* module_name);
+
 // The ring module whose library handle is handle (walk along prev from start), or null.
 i_shdll_mod* find_module_by_handle(i_shdll_mod* start, HMODULE handle);
 

@@ -167,7 +167,7 @@ int release_matrix_resource(sres::matrix_res_i** res);
 
 namespace scom {
 // Paper information objects come from the foundry of module "data_mngr", kept in the control
-// module's holder (scom::data_mngr_foundry, engine/control/named).
+// module's holder (scom::data_mngr_foundry, data_mngr_lookup.h).
 // A new paper information object from that foundry: its result, or -1 when the module cannot be
 // reached (*out null).
 int acquire_if(paper_info_mgr_i** out);
