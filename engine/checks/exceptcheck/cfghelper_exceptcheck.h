@@ -14,16 +14,13 @@
 
 #include "engine/framework/cfghelper.h"
 
-struct stra_nonsense_base_cfg {  // [abnormal_reading\stra_nonsense_base]: one SVM model
-  std::string svm_res, ppr_svm_res;
-  float svm_threshold = 0.0f;
+// The read-the-question check an off-topic strategy runs after its models (the keys close its
+// section).
+struct stra_read_title_cfg {
   bool is_check_read_title = false;
   float answer_hit_threshold = 0.0f, title_hit_threshold = 0.0f;
 
-  void register_keys(cfg_keys k) {
-    k.add("svm_res", &svm_res, "the off-topic SVM model (resource of the package)");
-    k.add("ppr_svm_res", &ppr_svm_res, "the paper element \"node\" whose text replaces that model");
-    k.add("svm_threshold", &svm_threshold, "a decision value at or below it is an off-topic answer (28676)");
+  void register_title_keys(const cfg_keys& k) {
     k.add("is_check_read_title", &is_check_read_title,
           "an answer that hits the question's words reads the question (28706)");
     k.add("answer_hit_threshold", &answer_hit_threshold,
@@ -32,11 +29,21 @@ struct stra_nonsense_base_cfg {  // [abnormal_reading\stra_nonsense_base]: one S
   }
 };
 
-struct stra_nonsense_2_svm_cfg {  // [abnormal_reading\stra_nonsense_2_svm]: a second model after the first
+struct stra_nonsense_base_cfg : stra_read_title_cfg {  // [abnormal_reading\stra_nonsense_base]: one SVM model
+  std::string svm_res, ppr_svm_res;
+  float svm_threshold = 0.0f;
+
+  void register_keys(cfg_keys k) {
+    k.add("svm_res", &svm_res, "the off-topic SVM model (resource of the package)");
+    k.add("ppr_svm_res", &ppr_svm_res, "the paper element \"node\" whose text replaces that model");
+    k.add("svm_threshold", &svm_threshold, "a decision value at or below it is an off-topic answer (28676)");
+    register_title_keys(k);
+  }
+};
+
+struct stra_nonsense_2_svm_cfg : stra_read_title_cfg {  // [abnormal_reading\stra_nonsense_2_svm]: a second model
   std::string svm_res, svm_res_2, ppr_svm_res, ppr_svm_res_2;
   float svm_threshold = 0.0f, svm_threshold_2 = 0.0f;
-  bool is_check_read_title = false;
-  float answer_hit_threshold = 0.0f, title_hit_threshold = 0.0f;
 
   void register_keys(cfg_keys k) {
     k.add("svm_res", &svm_res, "the first off-topic SVM model (resource of the package)");
@@ -45,11 +52,7 @@ struct stra_nonsense_2_svm_cfg {  // [abnormal_reading\stra_nonsense_2_svm]: a s
     k.add("ppr_svm_res_2", &ppr_svm_res_2, "the paper element \"node\" whose text replaces the second model");
     k.add("svm_threshold", &svm_threshold, "the first model's decision value at or below it is off-topic");
     k.add("svm_threshold_2", &svm_threshold_2, "the second model's decision value at or below it is off-topic");
-    k.add("is_check_read_title", &is_check_read_title,
-          "an answer that hits the question's words reads the question (28706)");
-    k.add("answer_hit_threshold", &answer_hit_threshold,
-          "below this answer hit rate title_hit_threshold decides, else a question hit 0.2 above the answer's");
-    k.add("title_hit_threshold", &title_hit_threshold, "a question hit rate at or above it reads the question");
+    register_title_keys(k);
   }
 };
 
