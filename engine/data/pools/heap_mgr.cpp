@@ -1,4 +1,4 @@
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "engine/scoring/svm/svm_classifier.h"
+#include "engine/res/svm/svm_classifier.h"
 
 #include <gtest/gtest.h>
 

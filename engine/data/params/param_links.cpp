@@ -5,7 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "engine/control/params/param_set.h"
+#include "engine/data/params/param_set.h"
 #include "engine/framework/cfgunit.h"
 #include "engine/framework/ret_code.h"
 #include "engine/framework/text.h"

@@ -1,7 +1,7 @@
 #pragma once
-// Byte-string helpers of the front end (counted strings in code page 936, never relying on a
-// terminating zero) and the byte ring buffer. No state; nothing allocates but the search table of a
-// pattern longer than 257 bytes.
+// Byte-string helpers of the engine (counted strings, never relying on a terminating zero; the text
+// front end's are in code page 936) and the byte ring buffer. No state; nothing allocates but the
+// search table of a pattern longer than 257 bytes.
 #include <cstdint>
 
 int dec_from_int(std::uint32_t value, char* out);

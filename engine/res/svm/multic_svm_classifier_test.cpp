@@ -1,5 +1,5 @@
 // The multi-class classifier's probabilities: pairwise decisions, clamped sigmoids, coupling.
-#include "engine/scoring/svm/multic_svm_classifier.h"
+#include "engine/res/svm/multic_svm_classifier.h"
 
 #include <gtest/gtest.h>
 

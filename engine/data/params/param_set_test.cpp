@@ -1,4 +1,4 @@
-#include "engine/control/params/param_set.h"
+#include "engine/data/params/param_set.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/scoring/svm/svm_classifier.h"
+#include "engine/res/svm/svm_classifier.h"
 
 class multic_svm_classifier : public svm_classifier {
  public:

@@ -1,4 +1,4 @@
-#include "engine/text/normalise/bytes.h"
+#include "engine/framework/bytes.h"
 
 #include <cstring>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "engine/scoring/svm/multic_svm_classifier.h"
+#include "engine/res/svm/multic_svm_classifier.h"
 
 #include <algorithm>
 #include <cmath>
