@@ -161,11 +161,14 @@ TEST(Road, TheFeatureSubModuleRunsOnAnEspeakReading) {
   EXPECT_EQ(logs.find("featextract::module_proxy::final_run"), std::string::npos) << logs;
 }
 
-// The flow decision judging the first flow with a threshold no score passes (-1 > 20 x 5 is
-// false): it clears the item's flow flag and the host still answers the result. (The score
-// mapping's ready fails until the recognised paper exists; no step fails at the final pass.)
-TEST(Road, TheFlowDecisionRunsOnTheShippedChain) {
+// The flow decision in the sentence chain (which ships without it: it has one flow to judge),
+// judging the first flow with a threshold no score passes (-1 > 20 x 5 is false): it clears the
+// item's flow flag and the host still answers the result. (The score mapping's ready fails until
+// the recognised paper exists; no step fails at the final pass.)
+TEST(Road, TheFlowDecisionRunsInTheSentenceChain) {
   evalhost_test::staged_host staged;
+  set_unit_key(staged, "category/read_sentence.cfu", "module\\scorecalc\\sub_module", "value",
+               "score_mapping|flow_decision");
   set_unit_key(staged, "scorecalc.cfu", "flow_decision\\fd_gd", "decision_flow", "pld_flow1");
   set_unit_key(staged, "scorecalc.cfu", "flow_decision\\fd_gd", "score_thrd_flow1", "-1");
   set_unit_key(staged, "pexa.cfu", "architecture\\logger", "level", "all");  // the modules' traces
