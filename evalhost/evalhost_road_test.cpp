@@ -167,8 +167,8 @@ TEST(Road, TheFeatureSubModuleRunsOnAnEspeakReading) {
 // the recognised paper exists; no step fails at the final pass.)
 TEST(Road, TheFlowDecisionRunsInTheSentenceChain) {
   evalhost_test::staged_host staged;
-  set_unit_key(staged, "category/read_sentence.cfu", "module\\scorecalc\\sub_module", "value",
-               "score_mapping|flow_decision");
+  pexapi_test::override_category(staged.home.root, "read_sentence",
+                                 "[module\\scorecalc\\sub_module]\nvalue = score_mapping|flow_decision\n");
   set_unit_key(staged, "scorecalc.cfu", "flow_decision\\fd_gd", "decision_flow", "pld_flow1");
   set_unit_key(staged, "scorecalc.cfu", "flow_decision\\fd_gd", "score_thrd_flow1", "-1");
   set_unit_key(staged, "pexa.cfu", "architecture\\logger", "level", "all");  // the modules' traces
