@@ -97,7 +97,7 @@ TEST(Road, TheStagedHostScoresARecordingAndEndsOnClose) {
 
 // Starts the staged host, sends one "domark" of its paper and recording, closes the host and gives
 // the result reply (a failure and an empty reply when none came).
-Received mark_once(const evalhost_test::staged_host& staged) {
+Received mark_once(const evalhost_test::staged_host& staged, const char* category = "read_sentence") {
   Peer client("VekRoadClient");
   const DWORD pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "VekRoadClient", "false", "false"});
   EXPECT_NE(pid, 0u);
@@ -107,7 +107,7 @@ Received mark_once(const evalhost_test::staged_host& staged) {
     HWND host = FindWindow(nullptr, "RidiruVI");
     EXPECT_NE(host, nullptr);
     win::SendCopyDataText(host, evalhost_test::Request(
-        "9", "domark", evalhost_test::MarkContent(staged.paper, staged.wave, "read_sentence", ""), "1", "VekRoadClient"));
+        "9", "domark", evalhost_test::MarkContent(staged.paper, staged.wave, category, ""), "1", "VekRoadClient"));
     if (evalhost_test::pump_until([&] { return !client.of("resultmark").empty(); }, 120000))
       result = client.of("resultmark")[0];
     else
@@ -313,6 +313,57 @@ TEST(Road, AWordNoDictionaryHoldsIsAlignedWithTheLibrarysReading) {
   std::istringstream phones(pron);
   for (std::string ph; phones >> ph;) read.push_back(ph);
   EXPECT_EQ(labelled.size(), read.size()) << pron << "\n" << testutil::ReadText(path);
+}
+
+// Words that no dictionary holds and the paper's vocabulary gives no reading (a paper compiled
+// without them): the text module has the letter-to-sound library read each (one log line), so the
+// answer is scored: the sentence with the word aligned in its place between its neighbours, and a
+// word paper of a misspelt word.
+TEST(Road, WordsThePaperGivesNoReadingAreReadByLetterToSound) {
+  const unsigned libraries = (pexapi_test::lib_all & ~pexapi_test::lib_spellsound) | pexapi_test::lib_real_spellsound;
+  {
+    evalhost_test::staged_host staged(0, libraries);
+    const std::string text = "The weather is glimbering this morning.";
+    std::vector<std::string> missing;
+    const std::string paper = "[content]\n" + text + "\n" +
+                              paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(),
+                                                                paper_fixture::words_of(text), &missing);
+    ASSERT_EQ(missing, std::vector<std::string>{"glimbering"});
+    testutil::WriteText(staged.paper, paper_fixture::make_paper(paper));
+    const std::string wav = espeak_fixture::padded_wav(espeak_fixture::find("lts_road", text).samples);
+    ASSERT_FALSE(wav.empty()) << "the build's espeak-ng reading (target espeak_fixtures)";
+    testutil::WriteText(staged.wave, wav);
+    set_unit_key(staged, "decinvoke.cfu", "sub_module\\strategy", "is_output_result", "true");
+    const Received result = mark_once(staged);
+    EXPECT_EQ(result.c("msgcode"), "0") << result.text;
+    EXPECT_NE(result.c("resultxml").find("content=\"glimbering\""), std::string::npos) << result.text;
+    const std::string logs = staged.home.all_logs();
+    EXPECT_NE(logs.find("\"glimbering\" is not in the paper's vocabulary: letter-to-sound reads it"), std::string::npos)
+        << logs;
+    const std::string path = evalhost_test::label_file(staged);
+    ASSERT_FALSE(path.empty()) << logs;
+    const std::vector<evalhost_test::aligned_word> words = evalhost_test::words_of_label_file(path);
+    ASSERT_EQ(words.size(), 6u) << testutil::ReadText(path);
+    EXPECT_EQ(words[3].word, 3);
+    EXPECT_GE(words[3].end - words[3].first, 20) << testutil::ReadText(path);
+    EXPECT_GE(words[3].first, words[2].end);
+    EXPECT_LE(words[3].end, words[4].first);
+  }
+  {
+    evalhost_test::staged_host staged(0, libraries);
+    std::vector<std::string> missing;
+    const std::string paper = "[word]\nwimdow\n" + paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(),
+                                                                                      {"wimdow"}, &missing);
+    ASSERT_EQ(missing, std::vector<std::string>{"wimdow"});
+    testutil::WriteText(staged.paper, paper_fixture::make_paper(paper));
+    const espeak_fixture::recording window = espeak_fixture::find("contract", "window");
+    ASSERT_FALSE(window.samples.empty()) << "the build's espeak-ng reading (target espeak_fixtures)";
+    testutil::WriteText(staged.wave, espeak_fixture::padded_wav(window.samples));
+    const Received result = mark_once(staged, "read_word");
+    EXPECT_EQ(result.c("msgcode"), "0") << result.text;
+    EXPECT_NE(result.c("resultxml").find("content=\"wimdow\""), std::string::npos) << result.text;
+    EXPECT_GT(std::atof(result.c("resultfs").c_str()), 0.0) << result.text;
+  }
 }
 
 }  // namespace
