@@ -338,7 +338,7 @@ TEST(Road, WordsThePaperGivesNoReadingAreReadByLetterToSound) {
     EXPECT_EQ(result.c("msgcode"), "0") << result.text;
     EXPECT_NE(result.c("resultxml").find("content=\"glimbering\""), std::string::npos) << result.text;
     const std::string logs = staged.home.all_logs();
-    EXPECT_NE(logs.find("\"glimbering\" is not in the paper's vocabulary: letter-to-sound reads it"), std::string::npos)
+    EXPECT_NE(logs.find("\"glimbering\" is not in the paper's vocabulary; reading from letter-to-sound"), std::string::npos)
         << logs;
     const std::string path = evalhost_test::label_file(staged);
     ASSERT_FALSE(path.empty()) << logs;

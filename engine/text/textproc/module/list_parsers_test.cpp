@@ -138,7 +138,8 @@ TEST(VocabularyParser, SecondElementReplacesAndListsBoth) {
 }
 
 // A word read aloud that the paper's vocabulary gives no reading: the package's dictionary
-// "embed_dict" reads it, else the letter-to-sound library the engine interface publishes
+// "embed_dict" reads it (a word without a vowel letter by its letters' names), else the
+// letter-to-sound library the engine interface publishes
 // (American, its syllables and stress written as a vocabulary writes them), both through the
 // vocabulary's phone rules; a word neither reads keeps no reading, with a warning. Words of the
 // content and of a word list alike; a word of another element (a choice's) is left as it is.
@@ -158,14 +159,18 @@ TEST(VocabularyParser, AWordReadAloudWithoutAReadingTakesTheDictionarysOrTheLibr
     variants symbol;  // empty: no "symbol"
     const char* logged;
   } rows[] = {
-      {"[vocabulary]red/r eh d/[content]Red sky.", "content", "sky", true, {"s g ay"}, "the dictionary reads it \"s g ay\""},
+      {"[vocabulary]red/r eh d/[content]Red sky.", "content", "sky", true, {"s g ay"}, "reading from the dictionary: \"s g ay\""},
       {"[vocabulary]red/r eh d/[content]Red glimbering.", "content", "glimbering", true, {"'g l ih m - b er - ih ng"},
-       "letter-to-sound reads it \"'g l ih m - b er - ih ng\""},
+       "reading from letter-to-sound: \"'g l ih m - b er - ih ng\""},
       {"[vocabulary]red/r eh d/[content]Red glimbering.", "content", "glimbering", false, {"g l ih m b er ih ng"},
-       "letter-to-sound reads it"},
-      {"[word]glimbering", "word", "glimbering", true, {"'g l ih m - b er - ih ng"}, "letter-to-sound reads it"},
+       "reading from letter-to-sound"},
+      {"[word]glimbering", "word", "glimbering", true, {"'g l ih m - b er - ih ng"}, "reading from letter-to-sound"},
       {"[vocabulary]red/r eh d/[content]Red qwxz.", "content", "qwxz", true, {},
        "\"qwxz\" is not in the paper's vocabulary, and neither the dictionary nor letter-to-sound gives it a reading"},
+      // A word without a vowel letter is spelled by the dictionary's letter names; without one of
+      // them, letter-to-sound reads it.
+      {"[vocabulary]red/r eh d/[content]Red WTK.", "content", "wtk", true, {"d ah b ax l y uw - t iy - k ey"},
+       "reading from the dictionary's letter names: \"d ah b ax l y uw - t iy - k ey\""},
       {"[vocabulary]red/r eh d/[content]Red zk.", "content", "zk", true, {}, "neither the dictionary nor letter-to-sound"},
       {"[vocabulary]red/r eh d/[content]Pick.[choice]1. Red glimbering\n2. Blue", "choice", "glimbering", true, {},
        nullptr},
@@ -179,7 +184,7 @@ TEST(VocabularyParser, AWordReadAloudWithoutAReadingTakesTheDictionarysOrTheLibr
     auto& m = w.make();
     ASSERT_EQ(m.init(), 0);
     lists l(m, "x|x\n", "x|x\n");
-    package_dictionary dictionary(m, "embed_dict", "sky|s k ay\nred|r ax d\n", 13);
+    package_dictionary dictionary(m, "embed_dict", "sky|s k ay\nred|r ax d\nw|d ah b ax l y uw\nt|t iy\nk|k ey\n", 13);
     ASSERT_EQ(dictionary.loaded(), 0);
     ASSERT_EQ(run_paper(w, m, r.paper), 0);
     const paper_reader reader(m.paper_info());

@@ -242,11 +242,28 @@ std::vector<std::string> node_parser_vocabulary::readings_of_unknown(parser_base
       for (std::string& v : split_keep(entry, '|', true))
         if (!is_blank_variant(v)) variants.push_back(std::move(v));
   }
+  std::string letters;
+  for (char c : word)
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) letters += static_cast<char>(c | 0x20);
+  if (variants.empty() && !letters.empty() && letters.find_first_of("aeiouy") == std::string::npos) {
+    // No vowel letter (an abbreviation): the letters' names from the dictionary, a syllable each.
+    source = "the dictionary's letter names";
+    std::string spelled;
+    sres::dict_res_i* dict = find_dictionary(package, "embed_dict");
+    for (char c : letters) {
+      std::string entry;
+      const std::vector<std::string> names =
+          dict && dict->Lookup(std::string(1, c).c_str(), &entry) ? split_keep(entry, '|', true) : std::vector<std::string>{};
+      if (names.empty() || is_blank_variant(names.front())) {
+        spelled.clear();
+        break;
+      }
+      spelled += (spelled.empty() ? "" : " - ") + names.front();
+    }
+    if (!spelled.empty()) variants.push_back(std::move(spelled));
+  }
   if (variants.empty()) {
     source = "letter-to-sound";
-    std::string letters;
-    for (char c : word)
-      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) letters += c;
     const pexa::lts_helper_rec* lts = lts_binding();
     if (lts && lts->get && !letters.empty()) {
       char answer[1024] = {};
@@ -267,7 +284,7 @@ std::vector<std::string> node_parser_vocabulary::readings_of_unknown(parser_base
   const bool syllables = context && context->config() && context->config()->is_need_syll;
   if (!syllables)
     for (std::string& v : variants) v = without_syllables(v);
-  log_warning("node_parser_vocabulary::readings_of_unknown \"%s\" is not in the paper's vocabulary: %s reads it \"%s\".",
+  log_warning("node_parser_vocabulary::readings_of_unknown \"%s\" is not in the paper's vocabulary; reading from %s: \"%s\".",
               word.c_str(), source, variants.front().c_str());
   return variants;
 }

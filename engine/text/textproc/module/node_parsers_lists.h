@@ -31,7 +31,8 @@ class node_parser_vocabulary : public node_parser_base {
   // Joins d r, t r, t s, d z into dr, tr, ts, dz; always 0.
   static int combine_phones(std::vector<std::string>& variants);
   // The readings of a word read aloud that the paper's vocabulary lacks (lower case, letters,
-  // apostrophes and hyphens): the package's dictionary "embed_dict", else the letter-to-sound
+  // apostrophes and hyphens): the package's dictionary "embed_dict" (a word without a vowel
+  // letter, an abbreviation, by its letters' names, a syllable each), else the letter-to-sound
   // library the engine interface publishes ("LTS_helper", American readings, its syllables and
   // stress marks written as a vocabulary writes them: "'" primary, "," secondary, " - " between
   // syllables), through the vocabulary's phone rules and its syllable setting. Each reading found
