@@ -3,9 +3,12 @@
 // espeak-ng answers to one sentence in one run: another sentence read (off-topic) and the sentence
 // read clean. The client's readers of the result XML (the paper's result parser and the practice
 // window's score reader) see the verdict, and the second evaluation keeps nothing of the first.
+// The audio-quality verdicts (silence, too quiet, clipped, noise alone) through the same road.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -111,6 +114,82 @@ TEST(RejectRoad, AnOffTopicAnswerIsRejectedAndACleanOneNotInOneHostRun) {
   EXPECT_FALSE(ok_view.paper_rejected);
   EXPECT_EQ(ok_view.paper_msg_code, 0);
   EXPECT_FALSE(ok_view.practice_rejected);
+}
+
+// The answers the audio-quality checks judge, through the staged host over the shipped chain in
+// one run, each answered with the code the client's item windows take as the engine's verdict on
+// it, beside its score and result XML: the answer as digital silence (no input) and at 1/20 of
+// its level (too quiet) with the silence code 28673, raised twelve times (clipped) with 28690,
+// white noise alone (no speech) with 28673, and the answer as it is with 0.
+TEST(RejectRoad, AudioQualityAnswersReachTheClientWithTheirCodes) {
+  const std::string clean = answer_wav(k_clean);
+  ASSERT_FALSE(clean.empty()) << "no recordings (target espeak_fixtures)";
+  std::vector<std::int16_t> speech((clean.size() - 44) / 2);
+  std::memcpy(speech.data(), clean.data() + 44, speech.size() * 2);
+  auto scaled = [&](double gain) {
+    std::vector<std::int16_t> out(speech.size());
+    for (std::size_t i = 0; i < speech.size(); ++i)
+      out[i] = static_cast<std::int16_t>(std::clamp(static_cast<double>(speech[i]) * gain, -32768.0, 32767.0));
+    return espeak_fixture::wav16k(out);
+  };
+  // White noise (a fixed linear congruential sequence) of the answer's length.
+  auto noise = [&](int amplitude) {
+    std::vector<std::int16_t> out(speech.size());
+    std::uint32_t state = 12345;
+    for (auto& v : out) {
+      state = state * 1664525u + 1013904223u;
+      v = static_cast<std::int16_t>(static_cast<int>(state >> 16) % (2 * amplitude + 1) - amplitude);
+    }
+    return espeak_fixture::wav16k(out);
+  };
+  const struct {
+    const char* what;
+    std::string wav;
+    const char* code;
+    const char* text;
+    bool scored;  // a score above 0
+  } cases[] = {
+      {"silence", espeak_fixture::wav16k(std::vector<std::int16_t>(speech.size(), 0)), "28673", "ORVO_EXCEP_SILENCE", false},
+      {"too quiet", scaled(0.05), "28673", "ORVO_EXCEP_SILENCE", true},
+      {"clipped", scaled(12.0), "28690", "ORVO_EXCEP_CUTRATE", true},
+      {"noise only", noise(3000), "28673", "ORVO_EXCEP_SILENCE", false},
+      {"clean", clean, "0", "", true},
+  };
+  evalhost_test::staged_host staged;
+  testutil::WriteText(staged.paper,
+                      paper_fixture::make_paper(paper_fixture::read_aloud_text(scorefit::k_set_texts[k_sentence])));
+  Peer client("VekRoadClient");
+  const DWORD pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "VekRoadClient", "false", "false"});
+  ASSERT_NE(pid, 0u);
+  ASSERT_TRUE(evalhost_test::pump_until([&] { return !client.of("callback").empty(); }, 60000));
+  HWND host = FindWindow(nullptr, "RidiruVI");
+  ASSERT_NE(host, nullptr);
+  std::vector<Received> replies;
+  for (const auto& c : cases) {
+    const std::string path = staged.dir / (std::to_string(replies.size() + 1) + ".wav");
+    testutil::WriteText(path, c.wav);
+    const std::size_t before = client.of("resultmark").size();
+    win::SendCopyDataText(host, evalhost_test::Request(std::to_string(replies.size() + 1), "domark",
+                                                       evalhost_test::MarkContent(staged.paper, path, "read_sentence", ""),
+                                                       "1", "VekRoadClient"));
+    if (!evalhost_test::pump_until([&] { return client.of("resultmark").size() > before; }, 90000)) break;
+    replies.push_back(client.of("resultmark")[before]);
+  }
+  PostMessage(host, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
+  ASSERT_EQ(replies.size(), std::size(cases)) << staged.home.all_logs();
+  for (std::size_t i = 0; i < replies.size(); ++i) {
+    const auto& c = cases[i];
+    const Received& r = replies[i];
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(r.c("msgcode"), c.code) << r.text;
+    EXPECT_EQ(r.c("msgstr"), c.text);
+    // Still a scored answer: its score and its result, which is no off-topic verdict.
+    const std::string xml = r.c("resultxml");
+    EXPECT_NE(xml.find("<rec_paper>"), std::string::npos) << r.text;
+    EXPECT_EQ(xml.find(" is_rejected=\"true\""), std::string::npos);
+    EXPECT_EQ(std::atof(r.c("resultfs").c_str()) > 0.0, c.scored) << r.c("resultfs");
+  }
 }
 
 }  // namespace
