@@ -58,6 +58,35 @@ client_view read_as_client(const std::string& xml) {
 constexpr int k_sentence = 0;
 constexpr std::size_t k_offtopic = 7, k_clean = 0;
 
+// The answers (wav files' bytes) scored one after the other in one run of the staged host, as
+// read_sentence answers to its paper: their "resultmark" replies, ids "1", "2", ... (fewer when
+// one does not come within 90 s).
+std::vector<Received> mark_answers(const evalhost_test::staged_host& staged, const std::vector<std::string>& answers) {
+  std::vector<Received> replies;
+  Peer client("VekRoadClient");
+  const DWORD pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "VekRoadClient", "false", "false"});
+  EXPECT_NE(pid, 0u);
+  if (pid == 0) return replies;
+  HWND host = nullptr;
+  if (evalhost_test::pump_until([&] { return !client.of("callback").empty(); }, 60000))
+    host = FindWindow(nullptr, "RidiruVI");
+  EXPECT_NE(host, nullptr);
+  for (std::size_t i = 0; host && i < answers.size(); ++i) {
+    const std::string id = std::to_string(i + 1);
+    const std::string path = staged.dir / (id + ".wav");
+    testutil::WriteText(path, answers[i]);
+    const std::size_t before = client.of("resultmark").size();
+    win::SendCopyDataText(host, evalhost_test::Request(id, "domark",
+                                                       evalhost_test::MarkContent(staged.paper, path, "read_sentence", ""),
+                                                       "1", "VekRoadClient"));
+    if (!evalhost_test::pump_until([&] { return client.of("resultmark").size() > before; }, 90000)) break;
+    replies.push_back(client.of("resultmark")[before]);
+  }
+  if (host) PostMessage(host, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
+  return replies;
+}
+
 TEST(RejectRoad, AnOffTopicAnswerIsRejectedAndACleanOneNotInOneHostRun) {
   const std::vector<scorefit::answer> set = scorefit::answer_set(k_sentence + 1);
   ASSERT_EQ(set[k_offtopic].kind, "offtopic");
@@ -68,28 +97,8 @@ TEST(RejectRoad, AnOffTopicAnswerIsRejectedAndACleanOneNotInOneHostRun) {
   const std::string offtopic = answer_wav(k_offtopic), clean = answer_wav(k_clean);
   ASSERT_FALSE(offtopic.empty()) << "no recordings (target espeak_fixtures)";
   ASSERT_FALSE(clean.empty());
-  const std::string offtopic_path = staged.dir / "offtopic.wav", clean_path = staged.dir / "clean.wav";
-  testutil::WriteText(offtopic_path, offtopic);
-  testutil::WriteText(clean_path, clean);
-
-  Peer client("VekRoadClient");
-  const DWORD pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "VekRoadClient", "false", "false"});
-  ASSERT_NE(pid, 0u);
-  ASSERT_TRUE(evalhost_test::pump_until([&] { return !client.of("callback").empty(); }, 60000));
-  HWND host = FindWindow(nullptr, "RidiruVI");
-  ASSERT_NE(host, nullptr);
-  std::vector<Received> results;
-  for (const auto& [id, wav] : {std::pair<const char*, std::string>{"1", offtopic_path}, {"2", clean_path}}) {
-    const std::size_t before = client.of("resultmark").size();
-    win::SendCopyDataText(host, evalhost_test::Request(
-                                    id, "domark", evalhost_test::MarkContent(staged.paper, wav, "read_sentence", ""), "1",
-                                    "VekRoadClient"));
-    ASSERT_TRUE(evalhost_test::pump_until([&] { return client.of("resultmark").size() > before; }, 90000))
-        << staged.home.all_logs();
-    results.push_back(client.of("resultmark")[before]);
-  }
-  PostMessage(host, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
+  const std::vector<Received> results = mark_answers(staged, {offtopic, clean});
+  ASSERT_EQ(results.size(), 2u) << staged.home.all_logs();
 
   // The off-topic answer: "resultmark" 28676, the recognised paper's root "true", and both of the
   // client's readers reject it.
@@ -158,25 +167,9 @@ TEST(RejectRoad, AudioQualityAnswersReachTheClientWithTheirCodes) {
   evalhost_test::staged_host staged;
   testutil::WriteText(staged.paper,
                       paper_fixture::make_paper(paper_fixture::read_aloud_text(scorefit::k_set_texts[k_sentence])));
-  Peer client("VekRoadClient");
-  const DWORD pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "VekRoadClient", "false", "false"});
-  ASSERT_NE(pid, 0u);
-  ASSERT_TRUE(evalhost_test::pump_until([&] { return !client.of("callback").empty(); }, 60000));
-  HWND host = FindWindow(nullptr, "RidiruVI");
-  ASSERT_NE(host, nullptr);
-  std::vector<Received> replies;
-  for (const auto& c : cases) {
-    const std::string path = staged.dir / (std::to_string(replies.size() + 1) + ".wav");
-    testutil::WriteText(path, c.wav);
-    const std::size_t before = client.of("resultmark").size();
-    win::SendCopyDataText(host, evalhost_test::Request(std::to_string(replies.size() + 1), "domark",
-                                                       evalhost_test::MarkContent(staged.paper, path, "read_sentence", ""),
-                                                       "1", "VekRoadClient"));
-    if (!evalhost_test::pump_until([&] { return client.of("resultmark").size() > before; }, 90000)) break;
-    replies.push_back(client.of("resultmark")[before]);
-  }
-  PostMessage(host, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
+  std::vector<std::string> answers;
+  for (const auto& c : cases) answers.push_back(c.wav);
+  const std::vector<Received> replies = mark_answers(staged, answers);
   ASSERT_EQ(replies.size(), std::size(cases)) << staged.home.all_logs();
   for (std::size_t i = 0; i < replies.size(); ++i) {
     const auto& c = cases[i];

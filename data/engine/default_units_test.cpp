@@ -39,6 +39,19 @@ int load_module_cfg(Cfg& cfg, cfgunit* own, cfgunit* category, const char* modul
                            category->find_child("module\\common"));
 }
 
+// The categories the global unit names, in its order.
+std::vector<std::string> shipped_categories(cfg_holder_ini& holder) {
+  std::string categories;
+  EXPECT_EQ(holder.find("global\\param\\category")->get_value("value", &categories), 0);
+  std::vector<std::string> names;
+  for (std::size_t from = 0; from <= categories.size();) {
+    const std::size_t bar = std::min(categories.find('|', from), categories.size());
+    names.push_back(categories.substr(from, bar - from));
+    from = bar + 1;
+  }
+  return names;
+}
+
 std::string chain_of(cfgunit* category) {
   std::string modules;
   EXPECT_EQ(category->find_child("module")->get_value("value", &modules), 0);
@@ -219,12 +232,7 @@ TEST(DefaultHome, TheDecodingModuleReadsEveryKeyFromItsUnitAndTheCategory) {
 TEST(DefaultHome, OnlyTheFollowAlongCategoryTracks) {
   cfg_holder_ini holder;
   ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
-  std::string categories;
-  ASSERT_EQ(holder.find("global\\param\\category")->get_value("value", &categories), 0);
-  for (std::size_t at = 0; at <= categories.size();) {
-    const std::size_t bar = std::min(categories.find('|', at), categories.size());
-    const std::string name = categories.substr(at, bar - at);
-    at = bar + 1;
+  for (const std::string& name : shipped_categories(holder)) {
     SCOPED_TRACE(name);
     cfgunit* category = holder.find(name.c_str());
     ASSERT_NE(category, nullptr);
@@ -430,13 +438,8 @@ TEST(DefaultHome, FreeReadingRecognisesSearchesTheBookAndAligns) {
 TEST(DefaultHome, TheScoreChainsListTheFlowDecisionOnlyWhereItJudgesAFlow) {
   cfg_holder_ini holder;
   ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
-  std::string categories;
-  ASSERT_EQ(holder.find("global\\param\\category")->get_value("value", &categories), 0);
   int scored = 0;
-  for (std::size_t from = 0; from <= categories.size();) {
-    const std::size_t bar = std::min(categories.find('|', from), categories.size());
-    const std::string name = categories.substr(from, bar - from);
-    from = bar + 1;
+  for (const std::string& name : shipped_categories(holder)) {
     SCOPED_TRACE(name);
     cfgunit* category = holder.find(name.c_str());
     ASSERT_NE(category, nullptr);
@@ -463,18 +466,13 @@ TEST(DefaultHome, TheScoreChainsListTheFlowDecisionOnlyWhereItJudgesAFlow) {
 TEST(DefaultHome, TheExceptionModuleRunsTheOffTopicCheckInEveryShippedCategoryButTheChapter) {
   cfg_holder_ini holder;
   ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
-  std::string categories;
-  ASSERT_EQ(holder.find("global\\param\\category")->get_value("value", &categories), 0);
   std::string registered;
   {
     std::ifstream in(fs::path(VEK_ENGINE_HOME) / "cfg" / "pexares.cfu");
     registered.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   int checked = 0;
-  for (std::size_t from = 0; from <= categories.size();) {
-    const std::size_t bar = std::min(categories.find('|', from), categories.size());
-    const std::string name = categories.substr(from, bar - from);
-    from = bar + 1;
+  for (const std::string& name : shipped_categories(holder)) {
     SCOPED_TRACE(name);
     cfgunit* category = holder.find(name.c_str());
     ASSERT_NE(category, nullptr);
