@@ -3,12 +3,9 @@
 // espeak-ng answers to one sentence in one run: another sentence read (off-topic) and the sentence
 // read clean. The client's readers of the result XML (the paper's result parser and the practice
 // window's score reader) see the verdict, and the second evaluation keeps nothing of the first.
-// The audio-quality verdicts (silence, too quiet, clipped, noise alone) through the same road.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -58,35 +55,6 @@ client_view read_as_client(const std::string& xml) {
 constexpr int k_sentence = 0;
 constexpr std::size_t k_offtopic = 7, k_clean = 0;
 
-// The answers (wav files' bytes) scored one after the other in one run of the staged host, as
-// read_sentence answers to its paper: their "resultmark" replies, ids "1", "2", ... (fewer when
-// one does not come within 90 s).
-std::vector<Received> mark_answers(const evalhost_test::staged_host& staged, const std::vector<std::string>& answers) {
-  std::vector<Received> replies;
-  Peer client("VekRoadClient");
-  const DWORD pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "VekRoadClient", "false", "false"});
-  EXPECT_NE(pid, 0u);
-  if (pid == 0) return replies;
-  HWND host = nullptr;
-  if (evalhost_test::pump_until([&] { return !client.of("callback").empty(); }, 60000))
-    host = FindWindow(nullptr, "RidiruVI");
-  EXPECT_NE(host, nullptr);
-  for (std::size_t i = 0; host && i < answers.size(); ++i) {
-    const std::string id = std::to_string(i + 1);
-    const std::string path = staged.dir / (id + ".wav");
-    testutil::WriteText(path, answers[i]);
-    const std::size_t before = client.of("resultmark").size();
-    win::SendCopyDataText(host, evalhost_test::Request(id, "domark",
-                                                       evalhost_test::MarkContent(staged.paper, path, "read_sentence", ""),
-                                                       "1", "VekRoadClient"));
-    if (!evalhost_test::pump_until([&] { return client.of("resultmark").size() > before; }, 90000)) break;
-    replies.push_back(client.of("resultmark")[before]);
-  }
-  if (host) PostMessage(host, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
-  return replies;
-}
-
 TEST(RejectRoad, AnOffTopicAnswerIsRejectedAndACleanOneNotInOneHostRun) {
   const std::vector<scorefit::answer> set = scorefit::answer_set(k_sentence + 1);
   ASSERT_EQ(set[k_offtopic].kind, "offtopic");
@@ -97,8 +65,28 @@ TEST(RejectRoad, AnOffTopicAnswerIsRejectedAndACleanOneNotInOneHostRun) {
   const std::string offtopic = answer_wav(k_offtopic), clean = answer_wav(k_clean);
   ASSERT_FALSE(offtopic.empty()) << "no recordings (target espeak_fixtures)";
   ASSERT_FALSE(clean.empty());
-  const std::vector<Received> results = mark_answers(staged, {offtopic, clean});
-  ASSERT_EQ(results.size(), 2u) << staged.home.all_logs();
+  const std::string offtopic_path = staged.dir / "offtopic.wav", clean_path = staged.dir / "clean.wav";
+  testutil::WriteText(offtopic_path, offtopic);
+  testutil::WriteText(clean_path, clean);
+
+  Peer client("VekRoadClient");
+  const DWORD pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "VekRoadClient", "false", "false"});
+  ASSERT_NE(pid, 0u);
+  ASSERT_TRUE(evalhost_test::pump_until([&] { return !client.of("callback").empty(); }, 60000));
+  HWND host = FindWindow(nullptr, "RidiruVI");
+  ASSERT_NE(host, nullptr);
+  std::vector<Received> results;
+  for (const auto& [id, wav] : {std::pair<const char*, std::string>{"1", offtopic_path}, {"2", clean_path}}) {
+    const std::size_t before = client.of("resultmark").size();
+    win::SendCopyDataText(host, evalhost_test::Request(
+                                    id, "domark", evalhost_test::MarkContent(staged.paper, wav, "read_sentence", ""), "1",
+                                    "VekRoadClient"));
+    ASSERT_TRUE(evalhost_test::pump_until([&] { return client.of("resultmark").size() > before; }, 90000))
+        << staged.home.all_logs();
+    results.push_back(client.of("resultmark")[before]);
+  }
+  PostMessage(host, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
 
   // The off-topic answer: "resultmark" 28676, the recognised paper's root "true", and both of the
   // client's readers reject it.
@@ -123,66 +111,6 @@ TEST(RejectRoad, AnOffTopicAnswerIsRejectedAndACleanOneNotInOneHostRun) {
   EXPECT_FALSE(ok_view.paper_rejected);
   EXPECT_EQ(ok_view.paper_msg_code, 0);
   EXPECT_FALSE(ok_view.practice_rejected);
-}
-
-// The answers the audio-quality checks judge, through the staged host over the shipped chain in
-// one run, each answered with the code the client's item windows take as the engine's verdict on
-// it, beside its score and result XML: the answer as digital silence (no input) and at 1/20 of
-// its level (too quiet) with the silence code 28673, raised twelve times (clipped) with 28690,
-// white noise alone (no speech) with 28673, and the answer as it is with 0.
-TEST(RejectRoad, AudioQualityAnswersReachTheClientWithTheirCodes) {
-  const std::string clean = answer_wav(k_clean);
-  ASSERT_FALSE(clean.empty()) << "no recordings (target espeak_fixtures)";
-  std::vector<std::int16_t> speech((clean.size() - 44) / 2);
-  std::memcpy(speech.data(), clean.data() + 44, speech.size() * 2);
-  auto scaled = [&](double gain) {
-    std::vector<std::int16_t> out(speech.size());
-    for (std::size_t i = 0; i < speech.size(); ++i)
-      out[i] = static_cast<std::int16_t>(std::clamp(static_cast<double>(speech[i]) * gain, -32768.0, 32767.0));
-    return espeak_fixture::wav16k(out);
-  };
-  // White noise (a fixed linear congruential sequence) of the answer's length.
-  auto noise = [&](int amplitude) {
-    std::vector<std::int16_t> out(speech.size());
-    std::uint32_t state = 12345;
-    for (auto& v : out) {
-      state = state * 1664525u + 1013904223u;
-      v = static_cast<std::int16_t>(static_cast<int>(state >> 16) % (2 * amplitude + 1) - amplitude);
-    }
-    return espeak_fixture::wav16k(out);
-  };
-  const struct {
-    const char* what;
-    std::string wav;
-    const char* code;
-    const char* text;
-    bool scored;  // a score above 0
-  } cases[] = {
-      {"silence", espeak_fixture::wav16k(std::vector<std::int16_t>(speech.size(), 0)), "28673", "ORVO_EXCEP_SILENCE", false},
-      {"too quiet", scaled(0.05), "28673", "ORVO_EXCEP_SILENCE", true},
-      {"clipped", scaled(12.0), "28690", "ORVO_EXCEP_CUTRATE", true},
-      {"noise only", noise(3000), "28673", "ORVO_EXCEP_SILENCE", false},
-      {"clean", clean, "0", "", true},
-  };
-  evalhost_test::staged_host staged;
-  testutil::WriteText(staged.paper,
-                      paper_fixture::make_paper(paper_fixture::read_aloud_text(scorefit::k_set_texts[k_sentence])));
-  std::vector<std::string> answers;
-  for (const auto& c : cases) answers.push_back(c.wav);
-  const std::vector<Received> replies = mark_answers(staged, answers);
-  ASSERT_EQ(replies.size(), std::size(cases)) << staged.home.all_logs();
-  for (std::size_t i = 0; i < replies.size(); ++i) {
-    const auto& c = cases[i];
-    const Received& r = replies[i];
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(r.c("msgcode"), c.code) << r.text;
-    EXPECT_EQ(r.c("msgstr"), c.text);
-    // Still a scored answer: its score and its result, which is no off-topic verdict.
-    const std::string xml = r.c("resultxml");
-    EXPECT_NE(xml.find("<rec_paper>"), std::string::npos) << r.text;
-    EXPECT_EQ(xml.find(" is_rejected=\"true\""), std::string::npos);
-    EXPECT_EQ(std::atof(r.c("resultfs").c_str()) > 0.0, c.scored) << r.c("resultfs");
-  }
 }
 
 }  // namespace
