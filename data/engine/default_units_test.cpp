@@ -42,6 +42,19 @@ int load_module_cfg(Cfg& cfg, cfgunit* own, cfgunit* category, const char* modul
                            category->find_child("module\\common"));
 }
 
+// The categories the global unit names, in its order.
+std::vector<std::string> shipped_categories(cfg_holder_ini& holder) {
+  std::string categories;
+  EXPECT_EQ(holder.find("global\\param\\category")->get_value("value", &categories), 0);
+  std::vector<std::string> names;
+  for (std::size_t from = 0; from <= categories.size();) {
+    const std::size_t bar = std::min(categories.find('|', from), categories.size());
+    names.push_back(categories.substr(from, bar - from));
+    from = bar + 1;
+  }
+  return names;
+}
+
 std::string chain_of(cfgunit* category) {
   std::string modules;
   EXPECT_EQ(category->find_child("module")->get_value("value", &modules), 0);
@@ -222,12 +235,7 @@ TEST(DefaultHome, TheDecodingModuleReadsEveryKeyFromItsUnitAndTheCategory) {
 TEST(DefaultHome, OnlyTheFollowAlongCategoryTracks) {
   cfg_holder_ini holder;
   ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
-  std::string categories;
-  ASSERT_EQ(holder.find("global\\param\\category")->get_value("value", &categories), 0);
-  for (std::size_t at = 0; at <= categories.size();) {
-    const std::size_t bar = std::min(categories.find('|', at), categories.size());
-    const std::string name = categories.substr(at, bar - at);
-    at = bar + 1;
+  for (const std::string& name : shipped_categories(holder)) {
     SCOPED_TRACE(name);
     cfgunit* category = holder.find(name.c_str());
     ASSERT_NE(category, nullptr);
@@ -427,6 +435,33 @@ TEST(DefaultHome, FreeReadingRecognisesSearchesTheBookAndAligns) {
   expect_rules_keep(category, written);
 }
 
+// A shipped category runs the flow decision only where it has a flow to judge: the decision
+// weighs the totals of the flows its strategy names ("pld_flow1", "pld_flow2"); under any other
+// value it decides nothing, and a chain that lists it then runs a step that does nothing.
+TEST(DefaultHome, TheScoreChainsListTheFlowDecisionOnlyWhereItJudgesAFlow) {
+  cfg_holder_ini holder;
+  ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
+  int scored = 0;
+  for (const std::string& name : shipped_categories(holder)) {
+    SCOPED_TRACE(name);
+    cfgunit* category = holder.find(name.c_str());
+    ASSERT_NE(category, nullptr);
+    if (("|" + chain_of(category) + "|").find("|scorecalc|") == std::string::npos) continue;
+    ++scored;
+    cfghelper_scorecalc cfg;
+    ASSERT_EQ(load_module_cfg(cfg, holder.find("scorecalc"), category, "scorecalc"), 0);
+    EXPECT_NE(("|" + cfg.sub_module + "|").find("|score_mapping|"), std::string::npos) << cfg.sub_module;
+    if (("|" + cfg.sub_module + "|").find("|flow_decision|") == std::string::npos) continue;
+    const flow_decision_cfg& fd = cfg.flow_decision;
+    const std::string& judged =
+        fd.flow_decision_strategy == "fd_js" ? fd.fd_js.decision_flow : fd.fd_gd.decision_flow;
+    EXPECT_TRUE(judged == "pld_flow1" || judged == "pld_flow2")
+        << cfg.sub_module << " lists the flow decision, whose " << fd.flow_decision_strategy << " judges \""
+        << judged << "\"";
+  }
+  EXPECT_GE(scored, 3);
+}
+
 // Every shipped category that runs the exception checks lists the abnormal-reading check with the
 // off-topic strategy (a chapter: the audio-quality strategy alone, no off-topic model), and the
 // module reads every key (every section, listed or not) from its unit and the category; the
@@ -434,18 +469,13 @@ TEST(DefaultHome, FreeReadingRecognisesSearchesTheBookAndAligns) {
 TEST(DefaultHome, TheExceptionModuleRunsTheOffTopicCheckInEveryShippedCategoryButTheChapter) {
   cfg_holder_ini holder;
   ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
-  std::string categories;
-  ASSERT_EQ(holder.find("global\\param\\category")->get_value("value", &categories), 0);
   std::string registered;
   {
     std::ifstream in(fs::path(VEK_ENGINE_HOME) / "cfg" / "pexares.cfu");
     registered.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   int checked = 0;
-  for (std::size_t from = 0; from <= categories.size();) {
-    const std::size_t bar = std::min(categories.find('|', from), categories.size());
-    const std::string name = categories.substr(from, bar - from);
-    from = bar + 1;
+  for (const std::string& name : shipped_categories(holder)) {
     SCOPED_TRACE(name);
     cfgunit* category = holder.find(name.c_str());
     ASSERT_NE(category, nullptr);
