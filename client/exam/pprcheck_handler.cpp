@@ -218,6 +218,7 @@ int CPPRCheckHandler::RunCheck() {
   Report("正在初始化...");
   VekGlobal::InitInstance(true);
   VekGlobal::useOnlineEngine.store(false);
+  EngineUtil::UseEngineChoice(false);  // the check scores on the local engine host
 
   std::vector<CString> numbers = SplitPaperList(paperList_);
   {
