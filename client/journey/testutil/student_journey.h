@@ -220,6 +220,31 @@ class StudentJourney : public Journey {
         << "the " << module << " page did not open:\n" << r.Texts();
   }
 
+  // From the main window: the profile's sign-out, after which the client starts again (a new
+  // process, "relogin"): the school's announcement, then the login window. The item window of a
+  // paper, when one is open, is closed first.
+  void SignOut() {
+    Report r;
+    if (WaitFor([](const Report& rep) { return rep.Has(kExam); }, 1000, &r)) {
+      ASSERT_TRUE(Click("Common_CloseBtn", kExam));
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kMain) && !rep.Has(kExam); }, 20000, &r)) << r.Texts();
+    }
+    const int before = school_->Service().CallCount("user/logout");
+    ASSERT_TRUE(Click("MeHeadBtn", kMain));
+    // The profile's sign-out is at the bottom of its scrolling body.
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("Me_MyInfoLogout", kMain) != nullptr; }, 10000, &r))
+        << r.Texts();
+    ASSERT_TRUE(ScrollTo("Me_MyInfoLogout", "Me_MainFrame_2", kMain)) << Query().Texts();
+    Shot("profile");
+    ASSERT_TRUE(Click("Me_MyInfoLogout", kMain)) << Query().Texts();
+    // The service is told, and the client starts again: the school's announcement, then the login
+    // window.
+    ASSERT_NO_FATAL_FAILURE(PassTheAnnouncement(60000));
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kLogin) && !rep.Has(kMain); }, 30000, &r)) << r.Texts();
+    EXPECT_EQ(school_->Service().CallCount("user/logout"), before + 1);
+    EXPECT_EQ(Sql("select Value from Config where Section = 'System' and Entry = 'ActiveUser'"), "");
+  }
+
   std::string resourceId_ = "2001";  // the class's resource of the demo school
   std::string name_, paper_ = "5001";
 };

@@ -14,6 +14,7 @@
 #include "platform/win/gtk/gtk_display.h"
 #include "platform/win/gtk/testutil/desktop.h"
 #include "platform/win/gtk/testutil/desktop_environment.h"
+#include "platform/win/gtk/testutil/window_manager.h"
 #include "platform/win/testutil/fn_window.h"
 
 namespace {
@@ -142,6 +143,33 @@ TEST_F(GtkMessageBoxTest, ABoxOfAWorkerThreadIsShownByTheUiThread) {
   EXPECT_EQ(answer.load(), IDNO);
   ASSERT_EQ(actor.seen.size(), 1u);
   EXPECT_EQ(actor.seen.front().owner, nullptr);
+}
+
+// Under a window manager (which puts a frame around the window and places it) the window's
+// rectangle is where the desktop shows it: a click found by the kit's report lands on its control.
+TEST_F(GtkMessageBoxTest, UnderAWindowManagerTheWindowsRectangleIsWhereTheDesktopShowsIt) {
+  const char* display = std::getenv("DISPLAY");
+  ASSERT_NE(display, nullptr);
+  testutil::WindowManager manager(display);
+  ASSERT_TRUE(manager.Running()) << "no window manager (package openbox)";
+  duitest::TestFrame frame(kOwnerLayout);
+  ASSERT_NE(frame.Create(nullptr, "Managed 管理", WS_POPUP, 0, 300, 200, 480, 300), nullptr);
+  RECT shown{}, rect{};
+  // Shown, hidden (the manager lets it go) and shown again (the manager places it anew).
+  frame.ShowWindow(true);
+  ASSERT_TRUE(testutil::PumpUntil([&] { return gtk_widget_get_mapped(vekgtk::WindowWidget(frame.GetHWND())); }));
+  testutil::PumpFor(200);
+  frame.ShowWindow(false);
+  testutil::PumpFor(300);
+  frame.ShowWindow(true);
+  EXPECT_TRUE(testutil::PumpUntil([&] {
+    testutil::ScreenRectOf(vekgtk::WindowWidget(frame.GetHWND()), &shown);
+    ::GetWindowRect(frame.GetHWND(), &rect);
+    return shown.right > shown.left && rect.left == shown.left && rect.top == shown.top;
+  })) << "the desktop shows it at " << shown.left << "," << shown.top << ", the window is at " << rect.left << ","
+      << rect.top;
+  ::DestroyWindow(frame.GetHWND());
+  testutil::PumpFor(50);
 }
 
 }  // namespace
