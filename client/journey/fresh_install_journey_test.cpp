@@ -53,6 +53,27 @@ class FreshInstallJourney : public StudentJourney {
     const std::string out = testutil::ReadText(Path("client.out"));
     EXPECT_EQ(out.find("[message box]"), std::string::npos) << "a message box printed, never shown:\n"
                                                             << Tail(out.substr(out.find("[message box]")), 5);
+    // Every route the client asks for is the school's.
+    std::string unknown;
+    {
+      std::lock_guard<std::mutex> lock(trafficLock_);
+      for (size_t i = trafficSeen_; i < traffic_.size(); ++i) {
+        if (traffic_[i].size() > 4 && traffic_[i].compare(traffic_[i].size() - 4, 4, " 404") == 0) unknown += traffic_[i] + "\n";
+      }
+      trafficSeen_ = traffic_.size();
+    }
+    // The school answers a route it does not serve with code 404 in its reply (the client logs it).
+    const std::string log = LogTail(1 << 30);
+    const std::string mark = "Return Code = 404";
+    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+      const size_t start = log.rfind("Request fail:", at);
+      if (start == std::string::npos) continue;
+      const std::string route = log.substr(start + 13, log.find(',', start) - start - 13);
+      if (std::find(unknownRoutes_.begin(), unknownRoutes_.end(), route) != unknownRoutes_.end()) continue;
+      unknownRoutes_.push_back(route);
+      unknown += "route " + route + "\n";
+    }
+    EXPECT_TRUE(unknown.empty()) << "requests the demo school does not answer:\n" << unknown;
     if (!boxExpected_) {
       const Report r = Query();
       if (const Frame* box = r.FrameOf(kBox)) {
@@ -195,6 +216,8 @@ class FreshInstallJourney : public StudentJourney {
   }
 
   bool boxExpected_ = false;  // the step asks for a message box
+  size_t trafficSeen_ = 0;    // the service's traffic checked so far
+  std::vector<std::string> unknownRoutes_;
 };
 
 TEST_F(FreshInstallJourney, SignInMockTestSignOutAndInAgainAndExit) {
@@ -213,10 +236,25 @@ TEST_F(FreshInstallJourney, SignInMockTestSignOutAndInAgainAndExit) {
   Step("sign-out", [&] { SignOut(); });
   ASSERT_FALSE(Failed());
   Step("sign-in-again", [&] {
-    ASSERT_TRUE(TypeInto("phone", kLogin, "13800000001"));
-    ASSERT_TRUE(TypeInto("password", kLogin, "demo1234"));
-    ASSERT_TRUE(Click("login", kLogin));
+    // The login window of the new client names the account just signed out of; the password is
+    // typed again unless it was kept.
     Report r;
+    // The window fills in the account it keeps a moment after it shows.
+    WaitFor([](const Report& rep) { return rep.Find("phone", kLogin) != nullptr && !rep.Find("phone", kLogin)->text.empty(); },
+            5000, &r);
+    Desktop::Pause(500);
+    r = Query();
+    const Control* phone = r.Find("phone", kLogin);
+    const Control* password = r.Find("password", kLogin);
+    ASSERT_TRUE(phone != nullptr && password != nullptr) << r.Texts();
+    if (phone->text.empty()) ASSERT_TRUE(TypeInto("phone", kLogin, "13800000001"));
+    EXPECT_EQ(Query().Find("phone", kLogin)->text, "13800000001");
+    (void)password;
+    // The window fills in the password it keeps for the account once the phone field is left.
+    ASSERT_TRUE(Click("password", kLogin));
+    Desktop::Pause(700);
+    if (Query().Find("password", kLogin)->text.empty()) desktop_->Type("demo1234");
+    ASSERT_TRUE(Click("login", kLogin));
     ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kMain) && !rep.Has(kLogin); }, 60000, &r)) << r.Texts();
     EXPECT_EQ(school_->Service().CallCount("user/login"), 2);
   });

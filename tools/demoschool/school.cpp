@@ -530,6 +530,12 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   cJSON_AddObjectToObject(routes, "m/data/mark-report");
   cJSON_AddObjectToObject(routes, "m/homework/set-use-time");
   cJSON_AddObjectToObject(routes, "user/logout");
+  {
+    // The profile page asks whether the account is bound to the exam-monitoring platform: not.
+    cJSON* body = cJSON_AddObjectToObject(routes, "g/user/jkpt-info");
+    Add(body, "bind", 0);
+    Add(body, "jkpt_id", "");
+  }
   cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "g/set/ppr-res"), "batch");
   cJSON_AddObjectToObject(routes, "m/resource/list");
   {

@@ -166,6 +166,8 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
   // The words' sounds are files of the school ("/files/word/<word>.mp3").
   words_ = std::make_unique<WordRoutes>(*service_, service_->BaseUrl() + "/files");
   online_ = std::make_unique<OnlineScoreService>(*service_, server_);
+  // The study centre asks for the class's study plans: the demo's teacher set none.
+  plans_ = std::make_unique<PlanRoutes>(*service_);
   StartScoring();
   for (HomeworkEntry h : data_.homework) {
     h.json = Fill(h.json);
@@ -210,6 +212,7 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
   service_->AddRoute("m/composition/recognize", [this](const ServiceCall& call) { return EssayRecognize(call); });
   service_->AddRoute("m/composition/mark", [this](const ServiceCall& call) { return EssayMark(call); });
   service_->AddRoute("m/composition/history", [this](const ServiceCall& call) { return EssayHistory(call); });
+  service_->AddRoute("m/mistake/check", [this](const ServiceCall& call) { return MistakeCheck(call); });
   // A marked essay below its pass line goes to the wrong-question book; the demo keeps none.
   service_->AddRoute("m/mistake/update", [this](const ServiceCall& call) {
     return StudentOf(call) == nullptr ? Expired() : ServiceReply::Ok("{}");
@@ -278,6 +281,8 @@ void DemoSchool::AddConfigIni(const std::string& text) {
   configIni_ += text;
   MakeConfigPackage();
 }
+
+int DemoSchool::StreamsScored() const { return stream_ ? stream_->Scored() : 0; }
 
 std::string DemoSchool::ConfigUrl() const {
   std::lock_guard<std::mutex> lock(configLock_);
@@ -476,6 +481,28 @@ ServiceReply DemoSchool::Keyed(const std::string& route, const ServiceCall& call
   auto body = bodies.find(call.Param(param));
   if (body == bodies.end()) return ServiceReply::Error(404, "unknown " + param + " " + call.Param(param));
   return ServiceReply::Ok(Fill(body->second));
+}
+
+ServiceReply DemoSchool::MistakeCheck(const ServiceCall& call) {
+  if (StudentOf(call) == nullptr) return Expired();
+  // A paper's items asked for when its window opens: none of them is in the student's book yet.
+  Json reply(cJSON_CreateObject(), &cJSON_Delete);
+  const char* pairs[3][2] = {{"entity_id", "entity"}, {"question", "question"}, {"composition_id", "composition"}};
+  for (const auto& pair : pairs) {
+    if (!call.HasParam(pair[0])) continue;
+    Json asked(cJSON_Parse(call.Param(pair[0]).c_str()), &cJSON_Delete);
+    cJSON* answer = cJSON_AddArrayToObject(reply.get(), pair[1]);
+    const cJSON* e = nullptr;
+    cJSON_ArrayForEach(e, (cJSON_IsArray(asked.get()) ? asked.get() : nullptr)) {
+      const cJSON* id = cJSON_GetObjectItemCaseSensitive(e, "id");
+      if (!cJSON_IsString(id)) continue;
+      cJSON* item = cJSON_CreateObject();
+      cJSON_AddStringToObject(item, "id", id->valuestring);
+      cJSON_AddNumberToObject(item, "is_mistake", 0);
+      cJSON_AddItemToArray(answer, item);
+    }
+  }
+  return ServiceReply::Ok(Print(reply.get()));
 }
 
 ServiceReply DemoSchool::EssayRecognize(const ServiceCall& call) {

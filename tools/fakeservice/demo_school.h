@@ -53,7 +53,8 @@
 // online_score.h: a test installs the scorer), and the essay marking: "m/composition/recognize"
 // gives a new sequence id, "m/composition/mark" marks the essay with its mark of "essay_marks",
 // the poll GET "/score" answers that mark with the attempt's sequence id ("data"),
-// "m/composition/history" the essay's marked attempts; "m/mistake/update" answers {}. The
+// "m/composition/history" the essay's marked attempts; "m/mistake/update" answers {};
+// "m/mistake/check" finds none of the asked items in the student's book. The
 // grade-and-unit practice's routes serve its own catalogue (demo_ccpaper.h). Beside the
 // homework of school.json the class has a word homework over the word units, its structure and
 // the students' answers to it (demo_word_homework.h).
@@ -70,6 +71,7 @@
 #include "tools/fakeservice/notify_routes.h"
 #include "tools/fakeservice/object_store.h"
 #include "tools/fakeservice/online_score.h"
+#include "tools/fakeservice/plan_routes.h"
 #include "tools/fakeservice/signed_service.h"
 #include "tools/fakeservice/word_routes.h"
 
@@ -149,6 +151,8 @@ class DemoSchool {
   // The stream scoring on the school's engine when DemoData::engineHome names one, else null; its
   // engine loads meanwhile (Engine()->WaitReady), and ScoringError() tells why it did not.
   DemoStreamScoring* StreamScoring() { return stream_.get(); }
+  // The answers its stream scoring scored so far.
+  int StreamsScored() const;
   DemoEngine* Engine() { return engine_.get(); }
   std::string ScoringError() const {
     std::lock_guard<std::mutex> lock(scoresLock_);
@@ -172,6 +176,7 @@ class DemoSchool {
   ServiceReply ScoreReset(const ServiceCall& call);
   ServiceReply Serve(const std::string& route, const ServiceCall& call);
   ServiceReply Keyed(const std::string& route, const ServiceCall& call);
+  ServiceReply MistakeCheck(const ServiceCall& call);
   ServiceReply EssayRecognize(const ServiceCall& call);
   ServiceReply EssayMark(const ServiceCall& call);
   // A marked essay homework: its list entry carries the mark (called with scoresLock_ held).
@@ -193,6 +198,7 @@ class DemoSchool {
   std::unique_ptr<NotifyRoutes> notify_;
   std::unique_ptr<WordRoutes> words_;
   std::unique_ptr<OnlineScoreService> online_;
+  std::unique_ptr<PlanRoutes> plans_;  // the class's study plans: none
   std::unique_ptr<DemoWordHomework> wordHomework_;
   std::unique_ptr<DemoEngine> engine_;
   std::unique_ptr<DemoStreamScoring> stream_;
