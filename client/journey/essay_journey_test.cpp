@@ -17,13 +17,6 @@ class EssayJourney : public StudentJourney {
  protected:
   EssayJourney() { name_ = "essay"; }
 
-  // The installation's settings name the demo school's marking poll and its result pages
-  // (config.ini [Web] in the user's data folder of the program), as a deployment names its own.
-  void PointTheEssayHostsAtTheSchool() {
-    const std::string web = server_.Url("/web");
-    WriteConfigIni("[Web]\nEssayScoreBaseUrl=" + server_.Url("/") + "\nEssayTestBaseUrl=" + web +
-                   "\nEssaySecureBaseUrl=" + web + "\nEssayPlainBaseUrl=" + web + "\n");
-  }
   // Opens the writing panel of the essay window ("btnPratice") and waits for its edit box.
   void StartWriting() {
     ASSERT_TRUE(Click("btnPratice", kEssay));
@@ -60,7 +53,6 @@ class EssayJourney : public StudentJourney {
 };
 
 TEST_F(EssayJourney, AnEssayIsWrittenOnItsSecondTopicSubmittedAndMarked) {
-  PointTheEssayHostsAtTheSchool();
   SignInToTheCatalogue("13800000001", "demo1234");
   ASSERT_FALSE(Failed());
   Step("essay-tab", [&] {
@@ -142,7 +134,6 @@ class HomeworkEssayJourney : public EssayJourney {
 };
 
 TEST_F(HomeworkEssayJourney, AHomeworkEssayIsWrittenAndItsMarkStoredWithTheHomework) {
-  PointTheEssayHostsAtTheSchool();
   SignInToTheCatalogue("13800000001", "demo1234");
   ASSERT_FALSE(Failed());
   Step("homework-tab", [&] {

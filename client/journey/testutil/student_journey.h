@@ -39,19 +39,6 @@ class StudentJourney : public Journey {
  protected:
   std::string Name() const override { return name_; }
 
-  // The installation's config.ini (the service hosts a deployment names there), in the user's data
-  // folder of the program: the hex digits of its fixed stem, then "002".
-  void WriteConfigIni(const std::string& text) {
-    std::string folder;
-    char hex[3];
-    for (const char ch : std::string("temp_temp_temp_t")) {
-      std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(ch));
-      folder += hex;
-    }
-    const fs::path data = fs::path(Path("data")) / "Vek" / (folder + "002");
-    fs::create_directories(data);
-    testutil::WriteText((data / "config.ini").string(), text);
-  }
   std::string Microphone() const override { return std::string(VEK_DEMO_DIR) + "/mic/" + paper_ + ".list"; }
 
   // Start, the school's announcement, the login window, sign-in, the main window with the catalogue.
