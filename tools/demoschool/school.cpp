@@ -531,6 +531,12 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   cJSON_AddObjectToObject(routes, "m/homework/set-use-time");
   cJSON_AddObjectToObject(routes, "user/logout");
   {
+    // The updater asks the installation's service for a newer version: this one is the newest.
+    cJSON* body = cJSON_AddObjectToObject(routes, "client/mobile-update");
+    Add(body, "client_version", 60500);
+    cJSON_AddArrayToObject(body, "update");
+  }
+  {
     // The profile page asks whether the account is bound to the exam-monitoring platform: not.
     cJSON* body = cJSON_AddObjectToObject(routes, "g/user/jkpt-info");
     Add(body, "bind", 0);
