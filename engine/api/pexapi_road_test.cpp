@@ -418,6 +418,11 @@ void exit_without_uninitialize(bool begun) {
           __lsan_disable();
 #endif
           engine_home home;
+          // exit() leaves the home's destructor out: its folder (hundreds of megabytes) goes after
+          // the library's own exit handlers, which are registered later and so run first.
+          static std::string folder;
+          folder = home.root.string();
+          std::atexit([] { fs::remove_all(folder); });
           pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
           HPXEINST h = 0;
           if (pxe.pxeInitialize(nullptr) == 0 && pxe.pxeCreateInstance(&h, nullptr, nullptr) == 0 && begun) {
