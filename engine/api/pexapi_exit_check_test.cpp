@@ -4,9 +4,11 @@
 // libraries the host loaded lie in the heap decided whether the check misread one
 // (cmake/sanitizer_options.cpp), so each child first takes a different number of small blocks from
 // the heap, and the engine's blocks fall on other places of their pages in each. A hundred
-// children in the full form (CTest label "slow"); the default run's short form starts six, each
-// start seconds of the test build's processor time (before the setting, about one child in eight
-// of the engine's start ended in the tracer's fault).
+// children in the full form (CTest label "slow"); the default run's short form starts four, each
+// start seconds of the test build's processor time. Without the setting the engine's own start
+// and stop in engine_api_lib_test ended in the tracer's fault every time on one machine, and with
+// only the suite's own libraries' storage kept off those places, one child in a hundred still did
+// (a block of gnutls, which xerces-c's curl brings in).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -22,10 +24,10 @@ namespace {
 
 using namespace pexapi_test;
 
-// The children of this run: VEK_EXIT_CHECK_CHILDREN (100 in the full form), else 6.
+// The children of this run: VEK_EXIT_CHECK_CHILDREN (100 in the full form), else 4.
 int children() {
   const char* n = std::getenv("VEK_EXIT_CHECK_CHILDREN");
-  return n && std::atoi(n) > 0 ? std::atoi(n) : 6;
+  return n && std::atoi(n) > 0 ? std::atoi(n) : 4;
 }
 
 // Small blocks the child holds until it exits (reachable: no leak of the test's own).
