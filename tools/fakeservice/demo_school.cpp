@@ -286,7 +286,8 @@ void DemoSchool::StartScoring() {
       stream_.reset();
     }
   }
-  configIni_ = DemoConfigIni(online_->PollHost(), service_->BaseUrl() + "/web", streamPort);
+  // The essay marking pages ("zw/...") are served from the service's root.
+  configIni_ = DemoConfigIni(online_->PollHost(), service_->BaseUrl(), streamPort);
   MakeConfigPackage();
 }
 
