@@ -8,11 +8,8 @@
 // and ranges as Markdown, with the machine's load.
 //   startup_bench [RUNS] [--stage DIR]   (default 9 runs, the build's stage folder)
 // A stage without the timing lines (a build from before them) gives the totals alone.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/utsname.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,11 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/testutil/pocketsphinx_run.h"
 #include "evalhost/testutil/peer.h"
 #include "evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"
-
-extern char** environ;
 
 namespace startup_bench {
 namespace fs = std::filesystem;
@@ -99,30 +95,6 @@ int engine_child(const char* home) {
   std::printf("%.3f %.3f %d\n", ms_between(t0, t1), cpu_ms(r1) - cpu_ms(r0), rc);
   std::fflush(stdout);
   _exit(rc == 0 ? 0 : 1);
-}
-
-// Runs a program to its end with its output going to out (a file), or to /dev/null; wall and
-// processor milliseconds of the whole process; false when it did not end with 0.
-bool run_program(const std::vector<std::string>& args, const std::string& out, double* wall, double* cpu) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const auto t0 = clock_type::now();
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  int status = 0;
-  rusage r{};
-  if (wait4(pid, &status, 0, &r) != pid) return false;
-  *wall = ms_between(t0, clock_type::now());
-  *cpu = cpu_ms(r);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // ---- the timing lines ------------------------------------------------------------------------------
@@ -230,13 +202,12 @@ int run(int argc, char** argv) {
     }
   }
   const fs::path staged_home = stage / "engine" / "Pexa65_EN_Study_LMT";
-  const std::string model = "/usr/share/pocketsphinx/model/en-us";
   if (!fs::exists(staged_home / "bin" / "libPexapi.so") || !fs::exists(stage / "EvalHost")) {
     std::fprintf(stderr, "startup_bench: no staged engine home or EvalHost in %s\n", stage.c_str());
     return 2;
   }
-  if (!fs::exists(model + "/en-us/mdef")) {
-    std::fprintf(stderr, "startup_bench: pocketsphinx-en-us is not installed (%s)\n", model.c_str());
+  if (!pocketsphinx_run::installed()) {
+    std::fprintf(stderr, "startup_bench: pocketsphinx and pocketsphinx-en-us are not installed\n");
     return 2;
   }
 
@@ -260,9 +231,7 @@ int run(int argc, char** argv) {
   std::string loads = load_average();
   for (int r = 0; r < runs; ++r) {
     double wall = 0, cpu = 0;
-    if (!run_program({"/usr/bin/pocketsphinx_continuous", "-infile", silence.string(), "-hmm", model + "/en-us", "-lm",
-                      model + "/en-us.lm.bin", "-dict", model + "/cmudict-en-us.dict", "-logfn", "/dev/null"},
-                     "", &wall, &cpu)) {
+    if (!pocketsphinx_run::decode(silence.string(), &wall, &cpu)) {
       std::fprintf(stderr, "startup_bench: pocketsphinx_continuous failed\n");
       return 1;
     }
@@ -271,7 +240,7 @@ int run(int argc, char** argv) {
 
     clear_logs(home / "log");
     const fs::path out = root / "engine.out";
-    if (!run_program({self, "--engine-child", home.string()}, out.string(), &wall, &cpu)) {
+    if (!pocketsphinx_run::run_program({self, "--engine-child", home.string()}, out.string(), &wall, &cpu)) {
       std::fprintf(stderr, "startup_bench: the engine did not start\n%s\n", read_text(home / "log" / "pexa.log").c_str());
       return 1;
     }
