@@ -26,16 +26,13 @@ using Wall = std::chrono::system_clock;
 // A client log line's time ("MM-DD HH:MM:SS:mmm " at its start) as the wall clock of this year;
 // false for a line without one.
 bool LineTime(const std::string& line, Wall::time_point* at) {
-  int mon, day, h, m, s, ms;
-  if (std::sscanf(line.c_str(), "%d-%d %d:%d:%d:%d", &mon, &day, &h, &m, &s, &ms) != 6) return false;
+  int ms = 0;
+  if (line.size() < 18 || std::sscanf(line.c_str() + 15, "%d", &ms) != 1) return false;
   const std::time_t now = Wall::to_time_t(Wall::now());
   std::tm t{};
   localtime_r(&now, &t);
-  t.tm_mon = mon - 1;
-  t.tm_mday = day;
-  t.tm_hour = h;
-  t.tm_min = m;
-  t.tm_sec = s;
+  const std::string stamp = std::to_string(t.tm_year + 1900) + "-" + line.substr(0, 14);
+  if (strptime(stamp.c_str(), "%Y-%m-%d %H:%M:%S", &t) == nullptr) return false;
   t.tm_isdst = -1;
   *at = Wall::from_time_t(std::mktime(&t)) + std::chrono::milliseconds(ms);
   return true;
