@@ -154,27 +154,6 @@ void make_home(const fs::path& staged, const fs::path& home) {
   write_text(home / "cfg" / "resmanage.cfg", "[logger]\nlevel = 71\n");
 }
 
-// The 0.1 s of silence pocketsphinx decodes (16 kHz, 16-bit mono).
-void write_silence(const fs::path& path) {
-  const std::uint32_t samples = 1600, bytes = samples * 2;
-  std::string wav = "RIFF";
-  auto u32 = [&](std::uint32_t v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](std::uint16_t v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
-  u32(36 + bytes);
-  wav += "WAVEfmt ";
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(16000);
-  u32(32000);
-  u16(2);
-  u16(16);
-  wav += "data";
-  u32(bytes);
-  wav.append(bytes, '\0');
-  write_text(path, wav);
-}
-
 // Processor milliseconds a running process has used (utime + stime of /proc/<pid>/stat).
 double process_cpu_ms(DWORD pid) {
   const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
@@ -222,7 +201,7 @@ int run(int argc, char** argv) {
   fs::copy_file(stage / "EvalHost", program / "EvalHost");
   fs::create_directory_symlink(home, program / "engine" / "PEXA65_EN_Study_LMT");
   const fs::path silence = root / "silence.wav";
-  write_silence(silence);
+  write_text(silence, wav_fixture::pcm16_silence(1600));  // 0.1 s at 16 kHz
   const std::string self = fs::canonical("/proc/self/exe").string();
 
   std::vector<double> ps_wall, ps_cpu, eng_wall, eng_cpu, eng_proc, host_wall, host_cpu, host_engine;

@@ -35,50 +35,6 @@ int32_t& plan_sets_alive() {
   return alive;
 }
 
-// One set of the three plans, made with the first instance's and kept until the library is
-// unloaded (its destructor, under the spin lock, counted like any set). FFTW frees its twiddle
-// tables with the last plan that uses them and forgets its plans at the cleanup, so without it
-// every instance (an instance an answer) planned its transforms from nothing again: trigonometric
-// tables and the planner's hashes, more than the answer's transforms themselves.
-struct warm_plans {
-  float* in512 = nullptr;
-  fftwf_complex* out512 = nullptr;
-  float* in1024 = nullptr;
-  fftwf_complex* out1024 = nullptr;
-  float* back1024 = nullptr;
-  fftwf_plan plans[3] = {};
-  bool made = false;
-  // Under the spin lock.
-  void make() {
-    made = true;
-    in512 = fftwf_alloc_real(512);
-    out512 = fftwf_alloc_complex(512 / 2 + 1);
-    in1024 = fftwf_alloc_real(1024);
-    out1024 = fftwf_alloc_complex(1024 / 2 + 1);
-    back1024 = fftwf_alloc_real(1024);
-    if (!in512 || !out512 || !in1024 || !out1024 || !back1024) return;
-    plans[0] = fftwf_plan_dft_r2c_1d(512, in512, out512, FFTW_ESTIMATE);
-    plans[1] = fftwf_plan_dft_r2c_1d(1024, in1024, out1024, FFTW_ESTIMATE);
-    plans[2] = fftwf_plan_dft_c2r_1d(1024, out1024, back1024, FFTW_ESTIMATE);
-    ++plan_sets_alive();
-  }
-  ~warm_plans() {
-    if (!made) return;
-    plan_lock_guard lock;
-    for (fftwf_plan p : plans)
-      if (p) fftwf_destroy_plan(p);
-    if (plans[0] && --plan_sets_alive() == 0) fftwf_cleanup();
-    for (void* b : {static_cast<void*>(in512), static_cast<void*>(out512), static_cast<void*>(in1024),
-                    static_cast<void*>(out1024), static_cast<void*>(back1024)})
-      fftwf_free(b);
-  }
-};
-
-warm_plans& warm() {
-  static warm_plans w;
-  return w;
-}
-
 int32_t signal_frame_samples(const params& prm) { return prm.sample_rate == 8000 ? 80 : 160; }
 
 uint32_t signal_stretch_bytes(int32_t min_frames, int32_t check_frames, const params& prm) {
@@ -136,9 +92,48 @@ void spectral_release(spectral_tables* t) {
   *t = spectral_tables{};
 }
 
+namespace {
+
+// A set's buffers and, under the spin lock, its plans (counted among the live sets): false when a
+// buffer or a plan could not be made (the set is then released as it stands).
+bool make_plans(spectral_tables* t) {
+  t->in512 = fftwf_alloc_real(512);
+  t->out512 = fftwf_alloc_complex(512 / 2 + 1);
+  t->in1024 = fftwf_alloc_real(1024);
+  t->out1024 = fftwf_alloc_complex(1024 / 2 + 1);
+  t->back1024 = fftwf_alloc_real(1024);
+  if (!t->in512 || !t->out512 || !t->in1024 || !t->out1024 || !t->back1024) return false;
+  t->forward512 = fftwf_plan_dft_r2c_1d(512, t->in512, t->out512, FFTW_ESTIMATE);
+  t->forward1024 = fftwf_plan_dft_r2c_1d(1024, t->in1024, t->out1024, FFTW_ESTIMATE);
+  t->inverse1024 = fftwf_plan_dft_c2r_1d(1024, t->out1024, t->back1024, FFTW_ESTIMATE);
+  t->counted = 1;
+  ++plan_sets_alive();
+  return t->forward512 && t->forward1024 && t->inverse1024;
+}
+
+// One set of plans made with the first instance's and kept until the library is unloaded (its
+// destructor releases it like any set). FFTW frees its twiddle tables with the last plan that
+// uses them and forgets its plans at the cleanup, so without it every instance (an instance an
+// answer) planned its transforms from nothing again: trigonometric tables and the planner's
+// hashes, more than the answer's transforms themselves.
+struct warm_set {
+  spectral_tables set{};
+  bool made = false;
+  ~warm_set() {
+    if (made) spectral_release(&set);
+  }
+};
+
+warm_set& warm() {
+  static warm_set w;
+  return w;
+}
+
+}  // namespace
+
 // The cosine table of 12 cepstra over 24 channels and the plans of 512 (the first power of two
 // reaching a 400-sample window) and 1024 points (reaching 825), made one at a time in the process
-// (from the tables of the warm set, which the first call makes).
+// (while the warm set, which the first call makes, holds FFTW's tables).
 int32_t spectral_init(spectral_tables* t) {
   *t = spectral_tables{};
   t->cosine = new float[cosine_entries];
@@ -146,25 +141,16 @@ int32_t spectral_init(spectral_tables* t) {
   for (int i = 1; i <= 12; ++i)
     for (int j = 0; j < 24; ++j)
       t->cosine[1 + (i - 1) * 24 + j] = static_cast<float>(std::cos(i * (j + 0.5) * M_PI / 24.0));
-  t->in512 = fftwf_alloc_real(512);
-  t->out512 = fftwf_alloc_complex(512 / 2 + 1);
-  t->in1024 = fftwf_alloc_real(1024);
-  t->out1024 = fftwf_alloc_complex(1024 / 2 + 1);
-  t->back1024 = fftwf_alloc_real(1024);
-  if (!t->in512 || !t->out512 || !t->in1024 || !t->out1024 || !t->back1024) {
-    spectral_release(t);
-    return TONAL_E_NOMEM;
-  }
+  bool made;
   {
     plan_lock_guard lock;
-    if (!warm().made) warm().make();
-    t->forward512 = fftwf_plan_dft_r2c_1d(512, t->in512, t->out512, FFTW_ESTIMATE);
-    t->forward1024 = fftwf_plan_dft_r2c_1d(1024, t->in1024, t->out1024, FFTW_ESTIMATE);
-    t->inverse1024 = fftwf_plan_dft_c2r_1d(1024, t->out1024, t->back1024, FFTW_ESTIMATE);
-    t->counted = 1;
-    ++plan_sets_alive();
+    if (!warm().made) {
+      warm().made = true;
+      make_plans(&warm().set);
+    }
+    made = make_plans(t);
   }
-  if (!t->forward512 || !t->forward1024 || !t->inverse1024) {
+  if (!made) {
     spectral_release(t);
     return TONAL_E_NOMEM;
   }
