@@ -6,12 +6,15 @@ tree with clang's thread-safety analysis, warnings as errors.
 
 An annotated file is a product source (.cpp, .cc, .c; tests aside) that includes
 platform/thread_annotations.h or platform/mutex.h itself, or includes a header of its own folder
-that does (its own header, or the folder's shared state). Each is compiled alone, syntax only, with the flags the build gives its target
+that does (its own header, or the folder's shared state), and for an annotated header no such
+source reaches, its own test (a template's members are analysed where they are instantiated)
+or else the first product source that includes it through its headers. Each is compiled alone, syntax only, with the flags the build gives its target
 (BUILD/compile_commands.json: the entry of the file, or of the unity unit that holds it) and
 -Wthread-safety -Werror=thread-safety. FILE arguments (paths from ROOT) compile just those.
 Fails when clang is missing, when an annotated file has no entry in the build, or when one does
 not compile.
 """
+import atexit
 import concurrent.futures
 import json
 import os
@@ -20,6 +23,7 @@ import shlex
 import shutil
 import subprocess
 import sys
+import tempfile
 
 ANNOTATION_HEADERS = ("platform/thread_annotations.h", "platform/mutex.h")
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
@@ -56,14 +60,38 @@ def annotated_sources(root):
                     direct.add(rel)
                 if name.endswith(SOURCE_EXTENSIONS):
                     sources.append(rel)
+    product = [rel for rel in sorted(sources)
+               if not re.search(r"_(test|bench|fuzz)\.(c|cc|cpp)$", rel) and not rel.startswith(("tools/", "fuzz/"))]
     out = []
-    for rel in sorted(sources):
-        if re.search(r"_(test|bench|fuzz)\.(c|cc|cpp)$", rel) or rel.startswith(("tools/", "fuzz/")):
-            continue
+    for rel in product:
         folder = os.path.dirname(rel)
         uses = includes(os.path.join(root, rel))
         if rel in direct or any(h in direct and os.path.dirname(h) == folder for h in uses):
             out.append(rel)
+    # A header-only class (the engine's instance table, say) has no source of its own folder: the
+    # first product source that reaches it through its includes compiles it.
+    closure = {}
+
+    def reached(rel):
+        if rel not in closure:
+            closure[rel] = set()
+            for h in includes(os.path.join(root, rel)):
+                if os.path.isfile(os.path.join(root, h)):
+                    closure[rel] |= {h} | reached(h)
+        return closure[rel]
+
+    covered = set()
+    for rel in out:
+        covered |= reached(rel)
+    for header in sorted(h for h in direct if h.endswith((".h", ".hpp")) and h not in covered):
+        own_test = os.path.splitext(header)[0] + "_test.cpp"
+        if own_test in sources and header in reached(own_test):
+            user = own_test  # a template is analysed where it is instantiated: its test does all
+        else:
+            user = next((rel for rel in product if header in reached(rel)), None)
+        if user is not None and user not in out:
+            out.append(user)
+            covered |= reached(user)
     return out
 
 
@@ -83,13 +111,33 @@ def unit_of(root, build, entries):
     return out
 
 
+def textual_pch(header, cache={}):
+    """A copy of a precompiled head's header where clang finds no g++ .gch beside it."""
+    if header not in cache:
+        folder = tempfile.mkdtemp(prefix="thread_safety_pch.")
+        atexit.register(shutil.rmtree, folder, True)
+        copy = os.path.join(folder, os.path.basename(header))
+        shutil.copyfile(header, copy)
+        cache[header] = copy
+    return cache[header]
+
+
 def clang_command(clang, command, source):
     args = shlex.split(command)[1:]  # the compiler goes
     out = [clang]
     skip = False
+    pch_next = False
     for a in args:
         if skip:
             skip = False
+            continue
+        if pch_next:
+            pch_next = False
+            out.append(textual_pch(a) if a.endswith("cmake_pch.hxx") else a)
+            continue
+        if a == "-include":
+            pch_next = True
+            out.append(a)
             continue
         if a in DROPPED_WITH_VALUE:
             skip = True
