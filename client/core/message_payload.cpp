@@ -162,7 +162,10 @@ bool PostText(HWND target, UINT message, std::string_view text, LPARAM lParam) {
 
 LRESULT SendText(HWND target, UINT message, std::string_view text, LPARAM lParam) {
   if (target == nullptr) return 0;
-  return SendMessage(target, message, PackText(message, text), lParam);
+  const WPARAM payload = PackText(message, text);
+  LRESULT result = 0;
+  if (!win::SendMessageDelivered(target, message, payload, lParam, &result)) FreeText(message, payload);
+  return result;
 }
 
 }  // namespace msgpayload

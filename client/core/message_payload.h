@@ -38,7 +38,8 @@ void FreeText(UINT message, WPARAM wParam);
 // target or the post fails.
 bool PostText(HWND target, UINT message, std::string_view text, LPARAM lParam);
 // Sends message with the text packed as wParam; the receiver takes the payload over. Nothing is
-// sent (and 0 returned) without a target.
+// sent (and 0 returned) without a target; a window that is gone, or goes before it handles the
+// message, leaves the payload here, where it is freed (0 returned).
 LRESULT SendText(HWND target, UINT message, std::string_view text, LPARAM lParam);
 
 // Frees the heap payloads of a message that was posted to a window of class receiverClass and

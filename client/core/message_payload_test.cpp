@@ -184,8 +184,8 @@ TEST(PayloadTable, RowsAreFoundByMessageAndReceiver) {
   EXPECT_EQ(PayloadOf(WM_RECORD_COMMAND), Payload::kTextCopy);
 }
 
-// The typed posts: a payload is handed over on a successful post and freed on a failed one (no
-// target, or a window that is gone), by its kind and with its follow-up. Without the freeing, each
+// The typed posts and sends: a payload is handed over on a successful post and freed on a failed
+// one (no target, or a window that is gone), by its kind and with its follow-up. Without the freeing, each
 // case here leaves blocks nothing points to.
 TEST(TypedPost, AFailedPostFreesEveryKindItCarries) {
   ASSERT_FALSE(testutil::HeapHasLeaks()) << "the program leaked before this case";
@@ -218,6 +218,9 @@ TEST(TypedPost, AFailedPostFreesEveryKindItCarries) {
   ASSERT_TRUE(DestroyWindow(gone));
   EXPECT_FALSE(msgpayload::Post<WM_PLAY_PROGRESS>(gone, std::make_unique<float>(1.0f), std::make_unique<float>(2.0f)));
   EXPECT_FALSE(msgpayload::Post<WM_LOGIN_EDU_DATA>(gone, std::make_unique<EduExtLoginParam>()));
+  // A text sent to it stays the sender's and is freed, of both kinds.
+  EXPECT_EQ(msgpayload::SendText<WM_MAIN_TAB_REQUEST>(gone, "home", 1), 0);
+  EXPECT_EQ(msgpayload::SendText<WM_RECORD_COMMAND>(gone, "77_1", 1), 0);
   EXPECT_FALSE(testutil::HeapHasLeaks()) << "a payload of a failed post was left behind";
   VekGlobal::mainWindow.store(savedMain);
 }

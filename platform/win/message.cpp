@@ -460,6 +460,16 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return SendWithDeadline(hwnd, msg, wParam, lParam, kNoDeadline, &ok);
 }
 
+namespace win {
+bool SendMessageDelivered(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  bool ok = false;
+  LRESULT r = ipc::IsProxy(hwnd) ? ipc::RemoteSend(hwnd, msg, wParam, lParam, ipc::kDefaultSendTimeoutMs, &ok)
+                                 : SendWithDeadline(hwnd, msg, wParam, lParam, kNoDeadline, &ok);
+  if (result) *result = ok ? r : 0;
+  return ok;
+}
+}  // namespace win
+
 LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                            DWORD_PTR* result) {
   bool ok = false;

@@ -315,6 +315,12 @@ VEK_EXPORT BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 VEK_EXPORT LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 VEK_EXPORT LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
                                       UINT timeoutMs, DWORD_PTR* result);
+namespace win {
+// SendMessage that says whether the message reached the window's procedure: false when there is
+// no such window or it was destroyed (or its thread ended) before it handled the message, so a
+// sender knows that a payload it handed over is still its own to free.
+VEK_EXPORT bool SendMessageDelivered(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+}  // namespace win
 VEK_EXPORT BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
 VEK_EXPORT void PostQuitMessage(int exitCode);
 VEK_EXPORT BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);  // 0 on WM_QUIT, -1 on error
