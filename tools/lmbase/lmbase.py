@@ -67,22 +67,24 @@ def file_digest(h, path):
             h.update(block)
 
 
-def cache_key(args):
+def settings_key(args, files):
+    """A key of the settings, the model, the dictionary, this script and the files named."""
     h = hashlib.sha256()
     h.update(f'{VERSION} {args.sentences} {args.vocab} {args.shards} {args.seed} {MIN_WORDS} {MAX_WORDS}'.encode())
-    for path in [args.lm, args.dict, os.path.abspath(__file__)] + sorted(args.key or []):
+    for path in [args.lm, args.dict, os.path.abspath(__file__)] + sorted(files or []):
         file_digest(h, path)
     return h.hexdigest()[:32]
+
+
+def cache_key(args):
+    """The key of the models: with the tools' sources (--key)."""
+    return settings_key(args, args.key)
 
 
 def sentence_key(args):
-    """The key of the drawn sentences: the sampling settings and inputs alone (the trainer's
-    sources are not part of it)."""
-    h = hashlib.sha256()
-    h.update(f'{VERSION} {args.sentences} {args.vocab} {args.shards} {args.seed} {MIN_WORDS} {MAX_WORDS}'.encode())
-    for path in [args.lm, args.dict, os.path.abspath(__file__)] + sorted(args.sample_key or []):
-        file_digest(h, path)
-    return h.hexdigest()[:32]
+    """The key of the drawn sentences: with the sampler's sources alone (--sample-key), not the
+    trainer's."""
+    return settings_key(args, args.sample_key)
 
 
 def sentences(args):
