@@ -3,7 +3,9 @@
 # CTest recorded (Testing/Temporary/LastTest.log): prints the ten slowest tests with their
 # labels and the run's wall time, and fails when a test not labelled "slow" took more than 120 s
 # or the run more than 25 minutes. The bounds are those of CI, a loaded machine with 2 cores; a
-# test that needs more belongs under "slow" with a short form in the default run.
+# test that needs more belongs under "slow" with a short form in the default run. It also shows the
+# build's notes of generated data kept in the tree whose inputs changed (stale_kept.txt: made again
+# by the build, minutes of a cold one).
 #
 #   scripts/ci_budget.sh [BUILD_DIR]
 set -euo pipefail
@@ -16,7 +18,7 @@ if [ ! -f "$log" ]; then
 fi
 # The labels from the build's test files (ctest itself would write over LastTest.log).
 labels="$(cmake -DBUILD="$build" -DLIST=ON -P "$root/cmake/check_test_labels.cmake")"
-VEK_BUDGET_LABELS="$labels" exec python3 - "$log" <<'PY'
+VEK_BUDGET_LABELS="$labels" VEK_STALE_KEPT="$build/stale_kept.txt" exec python3 - "$log" <<'PY'
 import datetime, os, re, sys
 
 TEST_LIMIT_S = 120
@@ -76,6 +78,12 @@ if start and end:
 else:
     print('ci_budget: the log has no start and end of the run', file=sys.stderr)
     failed = True
+stale = os.environ.get('VEK_STALE_KEPT', '')
+if stale and os.path.isfile(stale):
+    with open(stale, errors='replace') as f:
+        notes = [l.rstrip('\n') for l in f if l.strip()]
+    for note in notes:
+        print(f'ci_budget: stale kept data (made again by the build): {note}')
 print('ci_budget: ' + ('over budget' if failed else 'within budget'))
 sys.exit(1 if failed else 0)
 PY

@@ -345,14 +345,18 @@ TEST_F(SymbolStreamJourney, LivegradeOnTheConfiguredStreamServerScoresTheItems) 
     ASSERT_FALSE(::testing::Test::HasFailure());
     // The library connects while it scores: the sign-in went to the configured server.
     EXPECT_FALSE(stream_.FramesOf(1).empty()) << "no sign-in reached the stream server";
-    EXPECT_EQ(stream_.FramesOf(5).size(), 2u) << "one stream an item";
+    EXPECT_EQ(stream_.StreamStarts().size(), 2u) << "one stream an item; frames (connection:command): "
+                                                 << stream_.Summary();
     // The second recording streamed whole (the samples of its wave file, then the one byte of the
     // end mark), its last part marked as the end.
     std::uintmax_t recorded = 0;
+    std::string recordings;  // every recording with its size, for the failure message
     for (const auto& e : fs::directory_iterator(fs::path(program_) / "userdata" / "record")) {
+      recordings += " " + e.path().filename().string() + " (" + std::to_string(e.file_size()) + " bytes)";
       if (e.path().filename().string().rfind("S_2_", 0) == 0 && e.path().extension() == ".wav") recorded = e.file_size();
     }
-    ASSERT_GT(recorded, 44u) << "no recording of the item";
+    ASSERT_GT(recorded, 44u) << "no recording of the item; recordings:" << recordings
+                             << "; frames (connection:command): " << stream_.Summary() << LogTail(40);
     const std::string second = stream_.FramesOf(5).back().raw;
     size_t audio = 0;
     bool ended = false;

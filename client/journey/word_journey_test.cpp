@@ -5,7 +5,8 @@
 // don't know, the meaning choices, listening and speaking (a spoken word said by espeak-ng through
 // the demo microphone and scored by the shipped engine behind the school's online file scoring; the
 // first one said wrong twice shows its answer), spelling; then the completion page, whose report
-// of the mastered words ("g/word/master") sets the unit's rate.
+// of the mastered words ("g/word/master") sets the unit's rate. By default it ends with the
+// listening and speaking stage; VEK_JOURNEY=full (journey_WordJourney_full) goes on to the end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -243,6 +244,14 @@ TEST_F(WordJourney, AUnitsWordsArePractisedThroughTheFourStagesToTheMasteredRepo
     EXPECT_NE(progress->text.find("(5/5)"), std::string::npos) << progress->text;
   });
   ASSERT_FALSE(Failed());
+  if (!FullJourney()) {
+    // The spelling stage guesses the words it hears by their boxes, seconds a guess: past two
+    // minutes on a loaded two-core machine (journey_WordJourney_full, label "slow").
+    std::printf("[journey %s] short form: ends with the listening and speaking stage (VEK_JOURNEY=full spells "
+                "the words through to the completion page and its report)\n",
+                Name().c_str());
+    return;
+  }
   Step("spelling", [&] {
     // Each word spelt letter by letter: the word of the meaning shown, else (a sound to spell)
     // the practice's words of that many letters, those not spelt yet first, one after the other

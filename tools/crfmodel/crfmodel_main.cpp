@@ -2,10 +2,14 @@
 // them as binary-data resources (crf_pos.bin, crf_sent_boundary.bin) with the held-out figures
 // (crfmodel_report.json).
 //   crfmodel --lexicon FILE --trigrams FILE --wordnet DIR --out DIR [--cache DIR] [--key FILE ...]
+//            [--kept DIR [--stale-note FILE]]
 // With --cache the two model images and the report are kept in DIR/<key>, the key a hash of the
 // lexicon, the tag trigrams, the WordNet files and the --key files (the tool's sources); a kept
 // set is used instead of training again. The material is drawn with a fixed seed, so the same
-// key gives the same bytes.
+// key gives the same bytes. --kept names a folder of the same form that is only read (the set of
+// the current inputs kept in the tree, tools/crfmodel/kept): where the cache has no set of the key,
+// that one's is used; where neither has it, the models are trained and, with --kept, a note says
+// the kept set is stale (on stderr and appended to the --stale-note file).
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,7 +93,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string lexicon, trigrams, wordnet_dir, out, cache;
+  std::string lexicon, trigrams, wordnet_dir, out, cache, kept_dir, stale_note;
   std::vector<std::string> keys;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i], v = argv[i + 1];
@@ -99,6 +103,8 @@ int main(int argc, char** argv) {
     else if (a == "--out") out = v;
     else if (a == "--cache") cache = v;
     else if (a == "--key") keys.push_back(v);
+    else if (a == "--kept") kept_dir = v;
+    else if (a == "--stale-note") stale_note = v;
     else return usage();
   }
   if (argc % 2 == 0 || lexicon.empty() || trigrams.empty() || wordnet_dir.empty() || out.empty()) return usage();
@@ -112,18 +118,30 @@ int main(int argc, char** argv) {
   for (const std::string& k : keys) wordres::fnv(&h, wordres::read_file(k));
   char key[17];
   std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(h));
-  const fs::path kept = cache.empty() ? fs::path() : fs::path(cache) / key;
+  const fs::path cached = cache.empty() ? fs::path() : fs::path(cache) / key;
   const char* files[] = {"crf_pos.img", "crf_sent_boundary.img", "crfmodel_report.json"};
   std::error_code ec;
   fs::create_directories(out, ec);
 
+  auto complete = [&](const fs::path& entry) {
+    return !entry.empty() && fs::exists(entry / files[0]) && fs::exists(entry / files[1]) && fs::exists(entry / files[2]);
+  };
+  const fs::path in_tree = kept_dir.empty() ? fs::path() : fs::path(kept_dir) / key;
+  const fs::path found = complete(cached) ? cached : complete(in_tree) ? in_tree : fs::path();
   std::string pos_image, bound_image, report;
-  if (!kept.empty() && fs::exists(kept / files[0]) && fs::exists(kept / files[1]) && fs::exists(kept / files[2])) {
-    pos_image = wordres::read_file(kept / files[0]);
-    bound_image = wordres::read_file(kept / files[1]);
-    report = wordres::read_file(kept / files[2]);
-    std::cout << "crfmodel: the models of key " << key << " from the cache\n";
+  if (!found.empty()) {
+    pos_image = wordres::read_file(found / files[0]);
+    bound_image = wordres::read_file(found / files[1]);
+    report = wordres::read_file(found / files[2]);
+    std::cout << "crfmodel: the models of key " << key << " from " << (found == cached ? "the cache" : kept_dir) << "\n";
   } else {
+    if (!kept_dir.empty()) {
+      const std::string note = "crfmodel: " + kept_dir + " has no models of key " + std::string(key) +
+                               " (their inputs changed): training them; copy the cache's " + std::string(key) +
+                               " folder into it to keep fresh builds quick (tools/crfmodel/CMakeLists.txt)";
+      std::cerr << note << "\n";
+      if (!stale_note.empty()) std::ofstream(stale_note, std::ios::app) << note << "\n";
+    }
     crfmodel::poslex lex;
     std::string why;
     if (!crfmodel::read_trigrams(wordres::read_file(trigrams), &lex, &why) ||
@@ -210,14 +228,14 @@ int main(int argc, char** argv) {
     report = r.str();
     pos_image = image_text(pos);
     bound_image = image_text(bound);
-    if (!kept.empty()) {
-      fs::create_directories(kept, ec);
-      const fs::path part = kept.string() + ".part";
+    if (!cached.empty()) {
+      fs::create_directories(cached, ec);
+      const fs::path part = cached.string() + ".part";
       fs::create_directories(part, ec);
       if (wordres::write_file(part / files[0], pos_image) && wordres::write_file(part / files[1], bound_image) &&
           wordres::write_file(part / files[2], report)) {
-        fs::remove_all(kept, ec);
-        fs::rename(part, kept, ec);
+        fs::remove_all(cached, ec);
+        fs::rename(part, cached, ec);
       }
       fs::remove_all(part, ec);
     }

@@ -7,7 +7,7 @@ merge: the forward models are bigrams, the backward ones trigrams).
 
     lmbase.py build --lmsample BIN --ngram BIN --lm LM_BIN --dict DICT_TEXT --out DIR --cache DIR
                     [--sentences 20000] [--vocab 4000] [--shards 8] [--jobs 4] [--seed 20261219]
-                    [--key FILE]...
+                    [--key FILE]... [--kept DIR [--sample-key FILE]... [--stale-note FILE]]
     lmbase.py swap-ends IN_ARPA OUT_ARPA
 
 build writes DIR/sentences.txt, DIR/forward.arpa and DIR/backward.arpa. The sentences come from
@@ -18,6 +18,13 @@ reversed sentences and its sentence ends are then traded ("<s>" and "</s>"), as 
 compiler does with a paper's own. The result is cached under a key of the inputs and the
 settings (the model, the dictionary, the --key files: the tools' sources) and copied from there
 when the key is the same; the same inputs give the same bytes.
+
+Drawing the sentences is nearly all of a fresh build's time (minutes of two cores), so the tree
+keeps the drawn sentences of the current inputs (--kept, tools/lmbase/kept/<key>/sentences.txt): a
+build whose cache has no entry takes them from there when their key (the settings, the model, the
+dictionary, this script and the --sample-key files: the sampler's sources) is that of its inputs,
+and draws them otherwise, with a note on stderr and in the --stale-note file (scripts/ci_budget.sh
+shows it). lmbase_kept_full_test draws them anew and compares the bytes.
 
 swap-ends trades "<s>" and "</s>" in every line of an ARPA text."""
 import argparse
@@ -60,12 +67,70 @@ def file_digest(h, path):
             h.update(block)
 
 
-def cache_key(args):
+def settings_key(args, files):
+    """A key of the settings, the model, the dictionary, this script and the files named."""
     h = hashlib.sha256()
     h.update(f'{VERSION} {args.sentences} {args.vocab} {args.shards} {args.seed} {MIN_WORDS} {MAX_WORDS}'.encode())
-    for path in [args.lm, args.dict, os.path.abspath(__file__)] + sorted(args.key or []):
+    for path in [args.lm, args.dict, os.path.abspath(__file__)] + sorted(files or []):
         file_digest(h, path)
     return h.hexdigest()[:32]
+
+
+def cache_key(args):
+    """The key of the models: with the tools' sources (--key)."""
+    return settings_key(args, args.key)
+
+
+def sentence_key(args):
+    """The key of the drawn sentences: with the sampler's sources alone (--sample-key), not the
+    trainer's."""
+    return settings_key(args, args.sample_key)
+
+
+def sentences(args):
+    """The sentences of these inputs: the cache's, the kept ones (--kept) or drawn (then cached)."""
+    key = 'sentences-' + sentence_key(args)
+    for folder in (args.cache, args.kept):
+        path = os.path.join(folder, key, 'sentences.txt') if folder else None
+        if path and os.path.isfile(path):
+            with open(path, encoding='latin-1') as f:
+                return f.read().splitlines()
+    if args.kept:
+        note = (f'lmbase.py: {args.kept} has no sentences of key {key} (its inputs changed): drawing them; '
+                f'copy the cache\'s {key} folder into it to keep fresh builds quick (tools/lmbase/README.md)')
+        sys.stderr.write(note + '\n')
+        if args.stale_note:
+            with open(args.stale_note, 'a') as f:
+                f.write(note + '\n')
+    drawn = draw(args)
+    publish(args.cache, key, lambda work: write_lines(os.path.join(work, 'sentences.txt'), drawn),
+            lambda entry: os.path.isfile(os.path.join(entry, 'sentences.txt')))
+    return drawn
+
+
+def write_lines(path, lines):
+    with open(path, 'w', encoding='latin-1') as f:
+        f.write(''.join(s + '\n' for s in lines))
+
+
+def publish(cache, key, make, complete_entry):
+    """Makes the cache entry key: built in a folder of its own (other builds of the suite may share
+    the cache and build the same key at once), which becomes the entry once complete; an entry
+    another build completed meanwhile is kept and this one dropped."""
+    entry = os.path.join(cache, key)
+    os.makedirs(cache, exist_ok=True)
+    work = tempfile.mkdtemp(prefix=key + '.part-', dir=cache)
+    try:
+        make(work)
+        if not complete_entry(entry):
+            shutil.rmtree(entry, ignore_errors=True)  # an incomplete entry
+            try:
+                os.rename(work, entry)
+            except OSError:
+                if not complete_entry(entry):
+                    raise
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def draw(args):
@@ -110,40 +175,27 @@ def build(args):
     key = cache_key(args)
     cached = os.path.join(args.cache, key)
     if not complete(cached):
-        # Built in a folder of its own (other builds of the suite may share the cache and build
-        # the same key at once), which becomes the cache entry once complete; an entry another
-        # build completed meanwhile is kept and this one dropped.
-        os.makedirs(args.cache, exist_ok=True)
-        work = tempfile.mkdtemp(prefix=key + '.part-', dir=args.cache)
-        try:
-            sentences = draw(args)
-            if len(sentences) != args.sentences:
-                raise BuildError(f'{len(sentences)} sentences drawn, {args.sentences} asked for')
+        lines = sentences(args)
+        if len(lines) != args.sentences:
+            raise BuildError(f'{len(lines)} sentences drawn, {args.sentences} asked for')
+
+        def make(work):
             text = os.path.join(work, 'sentences.txt')
-            with open(text, 'w', encoding='latin-1') as f:
-                f.write(''.join(s + '\n' for s in sentences))
+            write_lines(text, lines)
             train(args.ngram, 2, text, os.path.join(work, 'forward.arpa'))
             train(args.ngram, 3, text, os.path.join(work, 'reversed.arpa'), reverse=True)
             swap_ends(os.path.join(work, 'reversed.arpa'), os.path.join(work, 'backward.arpa'))
             os.remove(os.path.join(work, 'reversed.arpa'))
-            if not complete(cached):
-                shutil.rmtree(cached, ignore_errors=True)  # an incomplete entry
-                try:
-                    os.rename(work, cached)
-                except OSError:
-                    if not complete(cached):
-                        raise
-        finally:
-            shutil.rmtree(work, ignore_errors=True)
+
+        publish(args.cache, key, make, complete)
     os.makedirs(args.out, exist_ok=True)
     for f in OUTPUTS:
         shutil.copyfile(os.path.join(cached, f), os.path.join(args.out, f))
     return 0
 
 
-def main(argv):
-    if len(argv) == 4 and argv[1] == 'swap-ends':
-        return swap_ends(argv[2], argv[3])
+def parse(argv):
+    """The arguments of a build command line (argv[0] the program)."""
     ap = argparse.ArgumentParser(prog='lmbase.py build')
     ap.add_argument('command', choices=['build'])
     for name in ('--lmsample', '--ngram', '--lm', '--dict', '--out', '--cache'):
@@ -154,9 +206,19 @@ def main(argv):
     ap.add_argument('--jobs', type=int, default=4)
     ap.add_argument('--seed', type=int, default=20261219)
     ap.add_argument('--key', action='append')
+    ap.add_argument('--kept')
+    ap.add_argument('--sample-key', action='append')
+    ap.add_argument('--stale-note')
     args = ap.parse_args(argv[1:])
     if args.sentences <= 0 or args.vocab <= 0 or args.shards <= 0:
         ap.error('--sentences, --vocab and --shards must be positive')
+    return args
+
+
+def main(argv):
+    if len(argv) == 4 and argv[1] == 'swap-ends':
+        return swap_ends(argv[2], argv[3])
+    args = parse(argv)
     try:
         return build(args)
     except (BuildError, OSError) as e:

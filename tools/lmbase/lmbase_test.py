@@ -1,6 +1,7 @@
 """The general models' tool on a few sentences: the same bytes from two empty caches, a second
-build answered by the cache alone, builds sharing one cache at once, a bigram forward and a
-trigram backward model whose sentence ends are traded, and the refusals."""
+build answered by the cache alone, kept sentences answering a cache folder not made yet (a stale
+set noted), builds sharing one cache at once, a bigram forward and a trigram backward model whose
+sentence ends are traded, and the refusals."""
 import os
 import subprocess
 import sys
@@ -69,8 +70,35 @@ class SmallBuild(unittest.TestCase):
                           '--dict', DICT, '--out', again, '--cache', cache, '--sentences', '25', '--vocab', '300',
                           '--shards', '3'])
         self.assertEqual(rc, 1)
-        self.assertEqual(sorted(os.listdir(cache)), [lmbase.cache_key(_args(cache, 24))])
+        self.assertEqual(sorted(os.listdir(cache)), _entries(cache, 24))
 
+
+    def test_kept_sentences_answer_an_empty_cache_and_a_stale_set_is_noted(self):
+        out, cache = self.outs[0]
+        kept = os.path.join(self.tmp.name, 'kept')
+        key = 'sentences-' + lmbase.sentence_key(_args(cache, 24))
+        os.makedirs(os.path.join(kept, key))
+        with open(os.path.join(cache, key, 'sentences.txt'), 'rb') as f, \
+                open(os.path.join(kept, key, 'sentences.txt'), 'wb') as g:
+            g.write(f.read())
+        note = os.path.join(self.tmp.name, 'stale_kept.txt')
+        # The kept sentences only need training: no sampler, the same models, no note; the cache
+        # folder is made (a fresh home has none).
+        fresh, again = os.path.join(self.tmp.name, 'kept-cache'), os.path.join(self.tmp.name, 'kept-out')
+        rc = lmbase.main(['lmbase.py', 'build', '--lmsample', '/nonexistent/lmsample', '--ngram', NGRAM, '--lm', LM,
+                          '--dict', DICT, '--out', again, '--cache', fresh, '--sentences', '24', '--vocab', '300',
+                          '--shards', '3', '--kept', kept, '--stale-note', note])
+        self.assertEqual(rc, 0)
+        for f in lmbase.OUTPUTS:
+            self.assertEqual(read(os.path.join(again, f)), read(os.path.join(out, f)), f)
+        self.assertFalse(os.path.exists(note))
+        # Other settings are another key: the kept set is stale, the sentences are drawn (here the
+        # missing sampler fails the build) and the note names the folder.
+        rc = lmbase.main(['lmbase.py', 'build', '--lmsample', '/nonexistent/lmsample', '--ngram', NGRAM, '--lm', LM,
+                          '--dict', DICT, '--out', again, '--cache', fresh, '--sentences', '25', '--vocab', '300',
+                          '--shards', '3', '--kept', kept, '--stale-note', note])
+        self.assertEqual(rc, 1)
+        self.assertIn(kept + ' has no sentences of key', read(note))
 
     def test_builds_sharing_an_empty_cache_at_once(self):
         # Two builds of the suite (clones, build folders) share one cache: each builds in a folder
@@ -83,14 +111,20 @@ class SmallBuild(unittest.TestCase):
                                    '--sentences', '24', '--vocab', '300', '--shards', '3', '--jobs', '1'])
                  for out in outs]
         self.assertEqual([p.wait() for p in procs], [0, 0, 0])
-        self.assertEqual(sorted(os.listdir(cache)), [lmbase.cache_key(_args(cache, 24))])
+        self.assertEqual(sorted(os.listdir(cache)), _entries(cache, 24))
         for out in outs:
             for f in lmbase.OUTPUTS:
                 self.assertEqual(read(os.path.join(out, f)), read(os.path.join(self.outs[0][0], f)), f)
 
 def _args(cache, sentences):
     return lmbase.argparse.Namespace(sentences=sentences, vocab=300, shards=3, seed=20261219, lm=LM, dict=DICT, key=None,
-                                     cache=cache)
+                                     cache=cache, sample_key=None)
+
+
+def _entries(cache, sentences):
+    """The cache's entries after a build: the models and the sentences they were trained on."""
+    args = _args(cache, sentences)
+    return sorted([lmbase.cache_key(args), 'sentences-' + lmbase.sentence_key(args)])
 
 
 class SwapEnds(unittest.TestCase):

@@ -166,6 +166,25 @@ std::vector<Frame> FakeStreamServer::FramesOf(std::uint32_t command) {
   return out;
 }
 
+std::vector<Frame> FakeStreamServer::StreamStarts() {
+  std::vector<Frame> out;
+  for (Frame& f : FramesOf(5)) {
+    if (!out.empty() && out.back().body == f.body && f.connection > out.back().connection) continue;
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+std::string FakeStreamServer::Summary() {
+  std::string out;
+  std::lock_guard<std::mutex> lk(mu_);
+  for (const Frame& f : frames_) {
+    if (!out.empty()) out += ' ';
+    out += std::to_string(f.connection) + ":" + std::to_string(f.command);
+  }
+  return out;
+}
+
 int FakeStreamServer::Connections() {
   std::lock_guard<std::mutex> lk(mu_);
   return accepted_;

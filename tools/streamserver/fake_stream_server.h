@@ -79,6 +79,12 @@ class FakeStreamServer {
   // What was received.
   std::vector<Frame> Frames();
   std::vector<Frame> FramesOf(std::uint32_t command);
+  // The stream starts (command 5), a start sent again on a later connection right after the same
+  // one (the library's retry of a stream whose answer was late or whose connection was lost)
+  // counted once.
+  std::vector<Frame> StreamStarts();
+  // The frames received as "connection:command" in order, for a test's failure message.
+  std::string Summary();
   int Connections();        // accepted so far
   int OpenConnections();    // open now
   int LastConnection();

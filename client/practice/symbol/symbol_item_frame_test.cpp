@@ -972,9 +972,10 @@ TEST_F(SymbolItemTest, TheStreamServersAnswersScoreTheItemsAndCompleteTheChallen
   }
   EXPECT_EQ(Sql("select group_concat(Score, ' ') from (select Score from historyscore order by ItemID)"), "4.0 4.0");
   // Each stream under the paper and its item's publish id, with the account's score pattern, on
-  // the engine of the category (the study engine here: no region).
-  const auto starts = server.FramesOf(5);
-  ASSERT_EQ(starts.size(), 2u);
+  // the engine of the category (the study engine here: no region). A start the library sent again
+  // on a new connection (an answer late under load) is the same stream.
+  const auto starts = server.StreamStarts();
+  ASSERT_EQ(starts.size(), 2u) << "frames (connection:command): " << server.Summary();
   for (std::size_t i = 0; i < starts.size(); ++i) {
     vekfake::AudioStreamScore start;
     ASSERT_TRUE(start.ParseFromString(starts[i].body));

@@ -160,8 +160,11 @@ void CWrongbookWndController::OnInit() {
     if (m_readWriteOp != nullptr) m_readWriteOp->Selected(true);
     return;
   }
+  // Selecting the listening option asks for its page (OnListItemSelect); asked here only where the
+  // selection did not (no option, or one selected already): one request, not two of the same page.
+  const unsigned asked = m_listSeq;
   if (m_listenOp != nullptr) m_listenOp->Selected(true);
-  RequestList(1, 0, 0, "0", "", false);
+  if (m_listSeq == asked) RequestList(1, 0, 0, "0", "", false);
 }
 
 void CWrongbookWndController::OnListItemSelect(const CString&, int, TNotifyUI& msg) {
@@ -272,13 +275,16 @@ void CWrongbookWndController::UpdateTexts() {
 void CWrongbookWndController::RequestList(int type, int status, int offset, const CString& maxId,
                                           const CString& maxUpdateTime, bool keep) {
   if (!keep) SelectTab(kTabLoading);
+  const unsigned seq = keep ? m_listSeq : ++m_listSeq;
   const int limit = m_pager != nullptr ? m_pager->GetPerCount() : 10;
   std::weak_ptr<bool> alive = AliveRef();
   m_wrongbookHandler->GetMistakeListAsync(
       type, status, 0, limit, offset, maxId, maxUpdateTime, keep,
-      [this, alive](int t, int s, int random, bool k, std::shared_ptr<Wrongbook_Group> group) {
-        // A page that comes back after the tab was left finds no controller.
-        if (!alive.expired()) OnListResult(t, s, random, k, group);
+      [this, alive, seq](int t, int s, int random, bool k, std::shared_ptr<Wrongbook_Group> group) {
+        // A page that comes back after the tab was left finds no controller; one asked before
+        // the latest page (pages turned quickly, the subject changed) is not shown over it.
+        if (alive.expired() || (!k && seq != m_listSeq)) return;
+        OnListResult(t, s, random, k, group);
       });
 }
 

@@ -101,6 +101,8 @@ class CWrongbookWndController : public CWndController {
   std::shared_ptr<CWrongbookHandler> m_wrongbookHandler;
   CString m_anchorId;
   CString m_anchorTime;
+  // The number of the latest page asked for: only its answer is shown.
+  unsigned m_listSeq = 0;
   // (mistakes, listening), (mistakes, reading-writing), (corrected, listening), (corrected,
   // reading-writing).
   std::shared_ptr<Wrongbook_Group> m_pages[4];

@@ -314,6 +314,9 @@ TEST_F(WrongbookTabTest, LaterPagesAreAskedWithTheFirstMistakeOfTheLastFirstPage
   const fake::ServiceCall page0 = service_->Calls("m/mistake/list").back();
   EXPECT_EQ(Param(page0, "max_id"), "0");
   EXPECT_EQ(Param(page0, "max_update_time"), "");
+  // The requests go out one after another: the open asked for its page once (a second request of
+  // the same page, answered after the pages above were set, moved the anchor under them).
+  EXPECT_EQ(ListCalls(), 3u);
 }
 
 TEST_F(WrongbookTabTest, TheReadTypeSetsTheHeightOfAListeningItemsPage) {
