@@ -265,8 +265,7 @@ TEST_F(CompanionTest, AnotherUsersCompanionsAreNeitherClosedNorEnded) {
     std::string program = app_ / name;
     std::string runtimeVar = "XDG_RUNTIME_DIR=" + otherRuntime.path();
     std::string recordVar = "DUMMY_RECORD_DIR=" + records.path();
-    std::string asanVar = "ASAN_OPTIONS=detect_leaks=0";
-    char* env[] = {runtimeVar.data(), recordVar.data(), asanVar.data(), nullptr};
+    char* env[] = {runtimeVar.data(), recordVar.data(), nullptr};
     pid_t pid = ::fork();
     if (pid == 0) {
       if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(90);

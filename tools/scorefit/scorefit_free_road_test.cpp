@@ -58,7 +58,7 @@ bool write_index(const engine_home& home) {
     testutil::WriteText((books / name).string(), scorefit::k_free_openings[i]);
   }
   const fs::path en = home.root / "data" / "en";
-  const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(BOOKINDEX_PATH) + "' '" + books.string() +
+  const std::string cmd = "'" + std::string(BOOKINDEX_PATH) + "' '" + books.string() +
                           "' '" + (en / "stopwords.txt").string() + "' '" + (en / "styma.txt").string() + "' '" +
                           (en / "book_index.bin").string() + "'";
   return std::system(cmd.c_str()) == 0;
