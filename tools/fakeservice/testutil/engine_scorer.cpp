@@ -105,9 +105,13 @@ fake::MarkScore EngineScorer::Score(const fake::MarkJob& job) {
     return out;
   }
   const pexapi_test::pexapi_lib& pxe = impl_->pxe;
-  const std::string text =
-      "[word]\n" + job.word + "\n" + paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), {job.word});
-  const std::string paper = paper_fixture::make_paper(text);
+  // A material given with its engine paper (a dubbing sentence) is scored against it, a word
+  // against a read_word paper of it.
+  const std::string paper =
+      !job.paper.empty()
+          ? job.paper
+          : paper_fixture::make_paper("[word]\n" + job.word + "\n" +
+                                      paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), {job.word}));
   HPXEINST h = 0;
   int code = pxe.pxeCreateInstance(&h, nullptr, nullptr);
   if (code != 0) {
