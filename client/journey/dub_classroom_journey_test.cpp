@@ -13,12 +13,7 @@
 // classroom tab's tile of the other lesson opens that one.
 #include <gtest/gtest.h>
 
-#include <cjson/cJSON.h>
-
-#include <memory>
-
-#include "client/journey/testutil/student_journey.h"
-#include "tools/fakeservice/testutil/engine_scorer.h"
+#include "client/journey/testutil/word_journey.h"
 
 namespace journey {
 namespace {
@@ -29,33 +24,19 @@ constexpr const char* kLesson = "NorvaneClassroomMainFrame";
 
 // ---- dubbing -------------------------------------------------------------------------------------
 
-class DubJourney : public StudentJourney {
+// The word journeys' scoring: the school's online file scoring on the shipped engine, and stream
+// scoring on, so the client scores a dubbing sentence there (the stream client refuses a sentence
+// without a paper; the finished recording is scored online).
+class DubJourney : public WordStudentJourney {
  protected:
   DubJourney() { name_ = "dub"; }
-  std::string Microphone() const override { return std::string(VEK_DEMO_DIR) + "/mic/dub-3101.list"; }
-
+  // The demo microphone: the student reading the first work's sentences (the school's list, copied
+  // over the word journeys' own list).
+  std::string Microphone() const override { return Path("dub-mic.list"); }
   void SetUp() override {
-    StudentJourney::SetUp();
+    WordStudentJourney::SetUp();
     if (HasFatalFailure()) return;
-    // The school's online file scoring scores on the shipped engine, and the client takes that
-    // route for a dubbing sentence with stream scoring on (the stream client refuses a sentence
-    // without a paper; the finished recording is scored online), as the word journeys do.
-    scorer_ = std::make_unique<fake_engine::EngineScorer>();
-    ASSERT_TRUE(scorer_->Ready()) << scorer_->Logs().substr(0, 4000);
-    school_->Store().AnswerUploadIds();
-    school_->OnlineScoring().UseScorer(school_->Store(), school_->Words(), scorer_->AsScorer());
-    auto config = school_->Data().routes.find("system/config");
-    ASSERT_NE(config, school_->Data().routes.end());
-    cJSON* body = cJSON_Parse(config->second.c_str());
-    ASSERT_NE(body, nullptr);
-    cJSON_DeleteItemFromObjectCaseSensitive(body, "pc_use_vek_score_stream");
-    cJSON_AddStringToObject(body, "pc_use_vek_score_stream", "1");
-    char* printed = cJSON_PrintUnformatted(body);
-    const std::string text = printed;
-    cJSON_free(printed);
-    cJSON_Delete(body);
-    school_->Service().AddRoute("system/config", [text](const fake::ServiceCall&) { return fake::ServiceReply::Ok(text); });
-    WriteConfigIni("[Web]\nOnlineScoreBaseUrl=" + school_->PollHost() + "\n");
+    testutil::WriteText(Microphone(), testutil::ReadText(std::string(VEK_DEMO_DIR) + "/mic/dub-3101.list"));
   }
 
   // Waits until the practice window is idle again (not recording, not scoring).
@@ -67,8 +48,6 @@ class DubJourney : public StudentJourney {
         },
         boundMs, last);
   }
-
-  std::unique_ptr<fake_engine::EngineScorer> scorer_;
 };
 
 TEST_F(DubJourney, ADubbingWorkIsRecordedScoredComposedAndSaved) {
@@ -131,7 +110,9 @@ TEST_F(DubJourney, ADubbingWorkIsRecordedScoredComposedAndSaved) {
       EXPECT_FALSE(r.ShowsText("评分开小差")) << r.Texts();
       const std::string wanted = sentence < 3 ? "下一句" : "预览配音";
       EXPECT_EQ(r.Find("next_btn", kDub)->text, wanted) << r.Texts();
-      if (sentence < 3) ASSERT_TRUE(Click("next_btn", kDub)) << r.Texts();
+      if (sentence < 3) {
+        ASSERT_TRUE(Click("next_btn", kDub)) << r.Texts();
+      }
     });
     ASSERT_FALSE(Failed());
   }
