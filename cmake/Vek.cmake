@@ -139,10 +139,15 @@ endfunction()
 # vek_test_program(<name> SOURCES ... [LIBS ...]) - a helper program that tests start
 # (a dummy peer, a child process); lands in build/tests.
 # Without tests the target still exists (folders may refer to it) but is not built by default.
+# A benchmark (<name>_bench) measures the optimised build: the sanitised test build makes only
+# those a default test runs (VEK_BENCHES_TESTS_RUN), and `cmake --build build-test --target
+# <name>_bench` makes any other there too.
+set(VEK_BENCHES_TESTS_RUN fa_align_bench evalhost_align_bench)  # fa_align_vs_pocketsphinx
 function(vek_test_program name)
   cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${P_SOURCES})
-  if(NOT VEK_BUILD_TESTS)
+  if(NOT VEK_BUILD_TESTS OR (name MATCHES "_bench$" AND NOT name IN_LIST VEK_BENCHES_TESTS_RUN
+                             AND CMAKE_BUILD_TYPE STREQUAL "Sanitize"))
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
   target_link_libraries(${name} PRIVATE ${P_LIBS})

@@ -141,6 +141,7 @@ std::set<std::string> layout(const tinyxml2::XMLElement* e, const std::string& p
 struct answer_case {
   std::string name, category, paper_text, wav;
   bool expect_rejected;
+  std::string code = "";  // the reply's code when it is not the verdict's ("28676" rejected, else "0")
 };
 
 // What the client shows of one reply equals the XML's.
@@ -156,7 +157,8 @@ void expect_client_shows_the_xml(const answer_case& a, const Received& reply) {
   EXPECT_TRUE(std::string(rejected_text) == "true" || std::string(rejected_text) == "false") << a.name << ": " << rejected_text;
   const bool rejected = std::string(rejected_text) == "true";
   EXPECT_EQ(rejected, a.expect_rejected) << a.name << ": " << xml;
-  EXPECT_EQ(reply.c("msgcode"), rejected ? "28676" : "0") << a.name;
+  const std::string code = !a.code.empty() ? a.code : rejected ? "28676" : "0";
+  EXPECT_EQ(reply.c("msgcode"), code) << a.name;
   EXPECT_NEAR(std::atof(reply.c("resultfs").c_str()), number(root, "total_score"), 1e-4) << a.name;
 
   // The paper's result parser (every window's detail: total, sub-scores, words, rejection).
@@ -193,7 +195,7 @@ void expect_client_shows_the_xml(const answer_case& a, const Received& reply) {
   ScoreReply parsed;
   ASSERT_TRUE(ParseScoreReply(CString(reply.text.c_str()), parsed));
   const ScoreVerdict verdict = JudgeReply(parsed, 6.0, CString());
-  EXPECT_EQ(verdict.rejected, rejected && a.category != "read_word") << a.name;
+  EXPECT_EQ(verdict.rejected, (rejected || code != "0") && a.category != "read_word") << a.name;
   if (!verdict.rejected) {
     EXPECT_DOUBLE_EQ(verdict.detail.totalScore, number(root, "total_score")) << a.name;
   }
@@ -230,9 +232,10 @@ TEST(ContractRoad, EveryShippedCategorysAnswersReadAsTheirXml) {
       {"inserted", "read_sentence", sentence_paper(0), scorefit_wav(3), false},
       {"dropped", "read_sentence", sentence_paper(1), scorefit_wav(9), false},
       {"offtopic", "read_sentence", sentence_paper(29), scorefit_wav(239), true},
-      // (No audio-quality check ships yet: a silence is not rejected; it scores 0 with every word
-      // dropped.)
-      {"silence", "read_sentence", sentence_paper(0), espeak_fixture::wav16k(std::vector<std::int16_t>(32000, 0)), false},
+      // The silence (no input) is no off-topic answer: it scores 0 with every word dropped, and the
+      // host answers it with the silence code, which the windows reject.
+      {"silence", "read_sentence", sentence_paper(0), espeak_fixture::wav16k(std::vector<std::int16_t>(32000, 0)), false,
+       "28673"},
       {"word", "read_word", word_paper("window"), espeak_fixture::padded_wav(window.samples), false},
       {"other word", "read_word", word_paper("window"), espeak_fixture::padded_wav(garden.samples), false},
   };

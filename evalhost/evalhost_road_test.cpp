@@ -97,7 +97,7 @@ TEST(Road, TheStagedHostScoresARecordingAndEndsOnClose) {
 
 // Starts the staged host, sends one "domark" of its paper and recording, closes the host and gives
 // the result reply (a failure and an empty reply when none came).
-Received mark_once(const evalhost_test::staged_host& staged) {
+Received mark_once(const evalhost_test::staged_host& staged, const char* category = "read_sentence") {
   Peer client("VekRoadClient");
   const DWORD pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "VekRoadClient", "false", "false"});
   EXPECT_NE(pid, 0u);
@@ -107,7 +107,7 @@ Received mark_once(const evalhost_test::staged_host& staged) {
     HWND host = FindWindow(nullptr, "RidiruVI");
     EXPECT_NE(host, nullptr);
     win::SendCopyDataText(host, evalhost_test::Request(
-        "9", "domark", evalhost_test::MarkContent(staged.paper, staged.wave, "read_sentence", ""), "1", "VekRoadClient"));
+        "9", "domark", evalhost_test::MarkContent(staged.paper, staged.wave, category, ""), "1", "VekRoadClient"));
     if (evalhost_test::pump_until([&] { return !client.of("resultmark").empty(); }, 120000))
       result = client.of("resultmark")[0];
     else
@@ -161,11 +161,14 @@ TEST(Road, TheFeatureSubModuleRunsOnAnEspeakReading) {
   EXPECT_EQ(logs.find("featextract::module_proxy::final_run"), std::string::npos) << logs;
 }
 
-// The flow decision judging the first flow with a threshold no score passes (-1 > 20 x 5 is
-// false): it clears the item's flow flag and the host still answers the result. (The score
-// mapping's ready fails until the recognised paper exists; no step fails at the final pass.)
-TEST(Road, TheFlowDecisionRunsOnTheShippedChain) {
+// The flow decision in the sentence chain (which ships without it: it has one flow to judge),
+// judging the first flow with a threshold no score passes (-1 > 20 x 5 is false): it clears the
+// item's flow flag and the host still answers the result. (The score mapping's ready fails until
+// the recognised paper exists; no step fails at the final pass.)
+TEST(Road, TheFlowDecisionRunsInTheSentenceChain) {
   evalhost_test::staged_host staged;
+  pexapi_test::override_category(staged.home.root, "read_sentence",
+                                 "[module\\scorecalc\\sub_module]\nvalue = score_mapping|flow_decision\n");
   set_unit_key(staged, "scorecalc.cfu", "flow_decision\\fd_gd", "decision_flow", "pld_flow1");
   set_unit_key(staged, "scorecalc.cfu", "flow_decision\\fd_gd", "score_thrd_flow1", "-1");
   set_unit_key(staged, "pexa.cfu", "architecture\\logger", "level", "all");  // the modules' traces
@@ -250,19 +253,49 @@ TEST(Road, TheRecognitionMarksEveryPhoneOfEspeakReadings) {
     }
 }
 
+constexpr char k_lts_sentence[] = "The weather is glimbering this morning.";
+constexpr unsigned k_real_lts_libraries =
+    (pexapi_test::lib_all & ~pexapi_test::lib_spellsound) | pexapi_test::lib_real_spellsound;
+
+// The paper of the sentence with a word no dictionary holds ("glimbering"), its other words read by
+// the staged dictionary and the word by reading (none: no line for it), and the build's espeak-ng
+// reading of it, with the streaming alignment's label file switched on.
+void stage_lts_sentence(const evalhost_test::staged_host& staged, const std::string& reading) {
+  std::vector<std::string> missing;
+  std::string paper = "[content]\n" + std::string(k_lts_sentence) + "\n" +
+                      paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(),
+                                                        paper_fixture::words_of(k_lts_sentence), &missing);
+  ASSERT_EQ(missing, std::vector<std::string>{"glimbering"});
+  if (!reading.empty()) paper += "glimbering/" + reading + "/\n";
+  testutil::WriteText(staged.paper, paper_fixture::make_paper(paper));
+  const std::string wav = espeak_fixture::padded_wav(espeak_fixture::find("lts_road", k_lts_sentence).samples);
+  ASSERT_FALSE(wav.empty()) << "the build's espeak-ng reading (target espeak_fixtures)";
+  testutil::WriteText(staged.wave, wav);
+  set_unit_key(staged, "decinvoke.cfu", "sub_module\\strategy", "is_output_result", "true");
+}
+
+// The label file of the sentence's alignment: the word "glimbering" (word 3) aligned in its place
+// between its neighbours, 0.2 s at least. Its path (empty when there is none).
+std::string expect_fourth_word_in_place(const evalhost_test::staged_host& staged) {
+  const std::string path = evalhost_test::label_file(staged);
+  EXPECT_FALSE(path.empty()) << staged.home.all_logs();
+  if (path.empty()) return path;
+  const std::vector<evalhost_test::aligned_word> words = evalhost_test::words_of_label_file(path);
+  EXPECT_EQ(words.size(), 6u) << testutil::ReadText(path);
+  if (words.size() != 6u) return path;
+  EXPECT_EQ(words[3].word, 3);
+  EXPECT_GE(words[3].end - words[3].first, 20) << testutil::ReadText(path);
+  EXPECT_GE(words[3].first, words[2].end);
+  EXPECT_LE(words[3].end, words[4].first);
+  return path;
+}
+
 // A word no dictionary holds, through the letter-to-sound library the engine home ships: the
 // engine log shows it started from bin with both models, the paper gives the word the library's
 // British reading (as the paper compiler writes it), and the shipped chain aligns an espeak-ng
 // reading of the sentence with the word in its place.
 TEST(Road, AWordNoDictionaryHoldsIsAlignedWithTheLibrarysReading) {
-  evalhost_test::staged_host staged(0, (pexapi_test::lib_all & ~pexapi_test::lib_spellsound) |
-                                           pexapi_test::lib_real_spellsound);
-  const std::string text = "The weather is glimbering this morning.";
-  std::vector<std::string> missing;
-  std::string paper = "[content]\n" + text + "\n" +
-                      paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(),
-                                                        paper_fixture::words_of(text), &missing);
-  ASSERT_EQ(missing, std::vector<std::string>{"glimbering"});
+  evalhost_test::staged_host staged(0, k_real_lts_libraries);
   // The reading as the compiler keeps it: the library's British answer, phones only.
   void* lib = ::dlopen((staged.home.root / "bin" / "libspellsound.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << ::dlerror();
@@ -279,12 +312,7 @@ TEST(Road, AWordNoDictionaryHoldsIsAlignedWithTheLibrarysReading) {
   fini();
   ::dlclose(lib);
   ASSERT_FALSE(pron.empty());
-  paper += "glimbering/" + pron + "/\n";
-  testutil::WriteText(staged.paper, paper_fixture::make_paper(paper));
-  const std::string wav = espeak_fixture::padded_wav(espeak_fixture::find("lts_road", text).samples);
-  ASSERT_FALSE(wav.empty()) << "the build's espeak-ng reading (target espeak_fixtures)";
-  testutil::WriteText(staged.wave, wav);
-  set_unit_key(staged, "decinvoke.cfu", "sub_module\\strategy", "is_output_result", "true");
+  stage_lts_sentence(staged, pron);
 
   const Received result = mark_once(staged);
   EXPECT_EQ(result.c("msgcode"), "0") << result.text;
@@ -295,14 +323,8 @@ TEST(Road, AWordNoDictionaryHoldsIsAlignedWithTheLibrarysReading) {
   EXPECT_NE(started.find("bin/spellsound.dll started with "), std::string::npos) << started;
   EXPECT_NE(started.find("data/en/lts.us and "), std::string::npos) << started;
   EXPECT_NE(started.find("data/en/lts.uk"), std::string::npos) << started;
-  const std::string path = evalhost_test::label_file(staged);
-  ASSERT_FALSE(path.empty()) << logs;
-  const std::vector<evalhost_test::aligned_word> words = evalhost_test::words_of_label_file(path);
-  ASSERT_EQ(words.size(), 6u) << testutil::ReadText(path);
-  EXPECT_EQ(words[3].word, 3);
-  EXPECT_GE(words[3].end - words[3].first, 20) << testutil::ReadText(path);  // 0.2 s at least
-  EXPECT_GE(words[3].first, words[2].end);
-  EXPECT_LE(words[3].end, words[4].first);
+  const std::string path = expect_fourth_word_in_place(staged);
+  ASSERT_FALSE(path.empty());
   // It gets a phone of the label file for each phone of its reading.
   std::vector<std::string> labelled, read;
   for (const evalhost_test::label_record& r : evalhost_test::read_label_file(path))
@@ -310,6 +332,39 @@ TEST(Road, AWordNoDictionaryHoldsIsAlignedWithTheLibrarysReading) {
   std::istringstream phones(pron);
   for (std::string ph; phones >> ph;) read.push_back(ph);
   EXPECT_EQ(labelled.size(), read.size()) << pron << "\n" << testutil::ReadText(path);
+}
+
+// Words that no dictionary holds and the paper's vocabulary gives no reading (a paper compiled
+// without them): the text module has the letter-to-sound library read each (one log line), so the
+// answer is scored: the sentence with the word aligned in its place between its neighbours, and a
+// word paper of a misspelt word.
+TEST(Road, WordsThePaperGivesNoReadingAreReadByLetterToSound) {
+  {
+    evalhost_test::staged_host staged(0, k_real_lts_libraries);
+    stage_lts_sentence(staged, "");
+    const Received result = mark_once(staged);
+    EXPECT_EQ(result.c("msgcode"), "0") << result.text;
+    EXPECT_NE(result.c("resultxml").find("content=\"glimbering\""), std::string::npos) << result.text;
+    const std::string logs = staged.home.all_logs();
+    EXPECT_NE(logs.find("\"glimbering\" is not in the paper's vocabulary; reading from letter-to-sound"), std::string::npos)
+        << logs;
+    expect_fourth_word_in_place(staged);
+  }
+  {
+    evalhost_test::staged_host staged(0, k_real_lts_libraries);
+    std::vector<std::string> missing;
+    const std::string paper = "[word]\nwimdow\n" + paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(),
+                                                                                      {"wimdow"}, &missing);
+    ASSERT_EQ(missing, std::vector<std::string>{"wimdow"});
+    testutil::WriteText(staged.paper, paper_fixture::make_paper(paper));
+    const espeak_fixture::recording window = espeak_fixture::find("contract", "window");
+    ASSERT_FALSE(window.samples.empty()) << "the build's espeak-ng reading (target espeak_fixtures)";
+    testutil::WriteText(staged.wave, espeak_fixture::padded_wav(window.samples));
+    const Received result = mark_once(staged, "read_word");
+    EXPECT_EQ(result.c("msgcode"), "0") << result.text;
+    EXPECT_NE(result.c("resultxml").find("content=\"wimdow\""), std::string::npos) << result.text;
+    EXPECT_GT(std::atof(result.c("resultfs").c_str()), 0.0) << result.text;
+  }
 }
 
 }  // namespace

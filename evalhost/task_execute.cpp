@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kSilence = 28673;
-constexpr int kIdleChatter = 28676;
 constexpr int kUnitNameBytes = 3200;
 constexpr char kTerminated[] = "TaskExecute ThreadTerminated";
 
@@ -28,6 +26,26 @@ struct FileBytes {
   std::unique_ptr<char[]> data;
   int length = 0;
 };
+
+// The speech exception of a scored answer as its reply's message code, in the codes the client's
+// item windows take as the engine's verdict: no input (28689, a silent or unplugged microphone)
+// and no speech or speech too quiet (28673) both as the silence code 28673; another text read
+// (28676), disorder (28678), a low signal-to-noise ratio (28680) and clipping (28690) as they are.
+// Any other exception leaves the answer plainly scored (0).
+int OutcomeOf(int speechException) {
+  switch (speechException) {
+    case 28689:
+    case 28673:
+      return 28673;
+    case 28676:
+    case 28678:
+    case 28680:
+    case 28690:
+      return speechException;
+    default:
+      return 0;
+  }
+}
 
 enum class ReadOutcome { Ok, CannotOpen, NoMemory };
 
@@ -237,7 +255,7 @@ DWORD TaskRun::Run() {
     std::vector<char> unitName(kUnitNameBytes, '\0');
     rc = engine_.pxeGetResultEx(handle, &whole, &score, &pronError, &speechException, unitName.data(), &timeBegin,
                                 &timeEnd);
-    if (speechException == kSilence || speechException == kIdleChatter) outcome = speechException;
+    outcome = OutcomeOf(speechException);
     if (rc != 0) return EngineFailure("pxeGetResultEx", rc);
     char text[64];
     std::snprintf(text, sizeof text, "%0.4f", static_cast<double>(score));

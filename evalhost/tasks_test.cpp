@@ -200,11 +200,24 @@ TEST_F(Tasks, FailuresReplyWithTheirCodesAndReleaseTheInstance) {
   EXPECT_NE(Log().find("TaskExecute pxeInputBeginEx raise exception, ErrorCode = -1405 "), std::string::npos);
 }
 
-TEST_F(Tasks, SilenceIsTheOutcomeWithScoreAndXml) {
-  for (int exception : {28673, 28676, 28674}) {
-    SCOPED_TRACE(exception);
+// The engine's verdict on a scored answer as the reply's code, with the score and the XML: no
+// input and no speech as the silence code, the other verdicts the client's windows take as they
+// are, any other exception a plain result.
+TEST_F(Tasks, TheEnginesVerdictIsTheOutcomeWithScoreAndXml) {
+  const struct {
+    int exception;
+    const char* code;
+    const char* text;
+  } cases[] = {
+      {28673, "28673", "ORVO_EXCEP_SILENCE"},     {28689, "28673", "ORVO_EXCEP_SILENCE"},
+      {28676, "28676", "ORVO_EXCEP_IDLECHATTER"}, {28678, "28678", "ORVO_EXCEP_DISORDER"},
+      {28680, "28680", "ORVO_EXCEP_SNRATIO"},     {28690, "28690", "ORVO_EXCEP_CUTRATE"},
+      {28674, "0", ""},                           {0, "0", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.exception);
     engine_->reset();
-    engine_->result(3.0f, exception);
+    engine_->result(3.0f, c.exception);
     engine_->xml("<xml_result/>");
     sender_->received.clear();
     StartHost();
@@ -212,10 +225,8 @@ TEST_F(Tasks, SilenceIsTheOutcomeWithScoreAndXml) {
     NextResult();
     ASSERT_EQ(Results().size(), 1u);
     const Received r = Results()[0];
-    EXPECT_EQ(r.c("msgcode"), exception == 28674 ? "0" : std::to_string(exception));
-    EXPECT_EQ(r.c("msgstr"), exception == 28673   ? "ORVO_EXCEP_SILENCE"
-                             : exception == 28676 ? "ORVO_EXCEP_IDLECHATTER"
-                                                  : "");
+    EXPECT_EQ(r.c("msgcode"), c.code);
+    EXPECT_EQ(r.c("msgstr"), c.text);
     EXPECT_EQ(r.c("resultfs"), "3.0000");
     EXPECT_EQ(r.c("resultxml"), "<xml_result/>");
     ASSERT_TRUE(WaitForWorkers());

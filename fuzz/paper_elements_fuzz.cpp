@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/named.h"
 #include "engine/data/datatrees/paper_info_mgr.h"
 #include "engine/framework/cfghelper.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/res/models/svm_res.h"
-#include "engine/scoring/svm/svm_classifier.h"
+#include "engine/res/svm/svm_classifier.h"
 #include "fuzz/fuzz_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

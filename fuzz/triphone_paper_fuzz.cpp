@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/paper_info_mgr.h"
 #include "engine/decode/search/build_triphone_net.h"
 #include "engine/text/textproc/seri_arrays.h"

@@ -36,12 +36,4 @@ for i in $(seq 1 "$runs"); do
 done
 
 echo "figure median min max (ms, $runs runs, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
-sort -k1,1 -k2,2n "$figures" | awk '
-  { v[$1, ++n[$1]] = $2; if (!($1 in seen)) { seen[$1] = 1; order[++k] = $1 } }
-  END {
-    for (i = 1; i <= k; i++) {
-      f = order[i]; c = n[f]
-      med = (c % 2) ? v[f, (c + 1) / 2] : (v[f, c / 2] + v[f, c / 2 + 1]) / 2
-      printf "%s %d %d %d\n", f, med, v[f, 1], v[f, c]
-    }
-  }'
+sort -k1,1 -k2,2n "$figures" | awk -f "$root/scripts/median_figures.awk"

@@ -31,35 +31,6 @@ SOURCE_EXTENSIONS = (".c", ".cc", ".cpp", ".cxx", ".h", ".hpp", ".inc", ".ipp")
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
 TEST_FILE = re.compile(r"_(test|bench|fuzz)\.(c|cc|cpp)$")
 
-# Interim: the engine's own moves (R9) take these upward includes and links out, and the two lists with them.
-# Each include is (including file, included file), each link (target, linked target), as the
-# tree has them today; a pair that no longer occurs is only reported, it fails nothing.
-ALLOWED_UPWARD = [
-    ("engine/control/module/submodule/submod_factory.h", "engine/text/paper/factory_base.h"),
-    ("engine/control/pexactl/pexactl_main.cpp", "engine/text/paper/paper_driver.h"),
-    ("engine/data/datatrees/data_mgr_impl.cpp", "engine/control/heap/heap_mgr.h"),
-    ("engine/data/datatrees/eva_data_mgr.cpp", "engine/control/heap/heap_mgr.h"),
-    ("engine/data/datatrees/eva_data_mgr.cpp", "engine/control/params/cfg_mngr.h"),
-    ("engine/data/datatrees/tree_binary.cpp", "engine/control/heap/heap_mgr.h"),
-    ("engine/data/heap/element_heap.h", "engine/control/heap/heap_mgr.h"),
-    ("engine/data/heap/element_heap.h", "engine/features/score_list.h"),
-    ("engine/data/heap/paper_info.cpp", "engine/control/named/named.h"),
-    ("engine/data/inner/inner_elems.h", "engine/control/params/param_set.h"),
-    ("engine/data/inner/tree_values.cpp", "engine/control/params/param_set.h"),
-    ("engine/data/inner/tree_values.h", "engine/control/heap/heap_mgr.h"),
-    ("engine/features/freetxt/calc_delivery.cpp", "engine/scoring/svm/multic_svm_classifier.h"),
-    ("engine/lm/byte_strings.h", "engine/text/normalise/bytes.h"),
-]
-ALLOWED_UPWARD_LINKS = [
-    ("engine_data_heap", "engine_control_heap"),
-    ("engine_data_heap", "engine_control_named"),
-    ("engine_data_inner", "engine_control_params"),
-    ("engine_datatrees", "engine_control_heap"),
-    ("engine_features", "engine_scoring_svm"),
-    ("engine_lm_toolkit", "engine_text_normalise"),
-    ("pexactl", "engine_text_paper"),
-]
-
 
 def norm(path):
     return path.replace(os.sep, "/")
@@ -108,13 +79,9 @@ def allowed(lower, upper):
     return lower[0] == upper[0] or lower[1] < upper[1]
 
 
-def pointing_up(lower, upper, key, allowances, used):
-    """None when `upper` may use `lower` (or an allowance lets it, which is then marked used);
-    else how it points: at a peer or at a higher layer."""
+def pointing_up(lower, upper):
+    """None when `upper` may use `lower`; else how it points: at a peer or at a higher layer."""
     if allowed(lower, upper):
-        return None
-    if key in allowances:
-        used.add(key)
         return None
     return "a peer" if lower[1] == upper[1] else "a higher layer"
 
@@ -204,8 +171,6 @@ def main(argv):
     file_set = set(files)
 
     # Includes.
-    used_allowances = set()
-    allowances = set(ALLOWED_UPWARD)
     placed = {}
     for rel in files:
         if test_file(rel):
@@ -229,7 +194,7 @@ def main(argv):
             if there is None:
                 errors.append(f"{rel}: includes {target}, which no line of {rel_layers} places")
                 continue
-            way = pointing_up(there, here, (rel, target), allowances, used_allowances)
+            way = pointing_up(there, here)
             if way:
                 errors.append(f"{rel}: includes {target}, {way} ({there[0]} over {here[0]})")
 
@@ -241,8 +206,6 @@ def main(argv):
                 best = placed[s]
         return best
 
-    link_allowances = set(ALLOWED_UPWARD_LINKS)
-    used_link_allowances = set()
     for name in sorted(targets):
         if name in test_targets:
             continue
@@ -258,7 +221,7 @@ def main(argv):
                 theirs = top(other)
                 if mine is None or theirs is None:
                     continue
-                way = pointing_up(theirs, mine, (name, other), link_allowances, used_link_allowances)
+                way = pointing_up(theirs, mine)
                 if way:
                     errors.append(f"target {name} ({mine[0]}): links {other}, {way} ({theirs[0]})")
 
@@ -290,18 +253,12 @@ def main(argv):
         if not any(fnmatch.fnmatchcase(f, pattern) for f in files):
             errors.append(f"{rel_layers}: {pattern} matches no file of the tree")
 
-    for pair in sorted(allowances - used_allowances):
-        print(f"allowance no longer needed: {pair[0]} includes {pair[1]}")
-    for pair in sorted(link_allowances - used_link_allowances):
-        print(f"allowance no longer needed: {pair[0]} links {pair[1]}")
     for e in errors:
         print(e, file=sys.stderr)
     if not errors:
         ranks = len(set(layers.folders.values()) | {r for _, r in layers.patterns})
         print(f"{len(placed)} product files in {ranks} layers, {len(targets) - len(test_targets)} product "
-              f"targets ({len(stage_roots)} staged): every include and link points down"
-              + (f" (allowed upward for now: {len(used_allowances)} includes, {len(used_link_allowances)} links)"
-                 if used_allowances or used_link_allowances else ""))
+              f"targets ({len(stage_roots)} staged): every include and link points down")
     return 1 if errors else 0
 
 

@@ -8,7 +8,8 @@
 #   scripts/run.sh --service URL    Vek on the service at URL (no demo)
 #
 # Only the staged installation's service settings (build/stage/config/apprt.cfg) point at the
-# service, for as long as Vek runs; the demo service stops when Vek exits. On a desktop (DISPLAY
+# service, for as long as Vek runs (a sign-out and sign-in again included: the client restarts
+# itself then); the demo service stops when the last client of the run exits. On a desktop (DISPLAY
 # or WAYLAND_DISPLAY set) the client shows its windows there; VEK_DISPLAY=headless keeps them in
 # memory. Without a capture device (or with VEK_DEMO_MIC=FILE) the demo microphone plays spoken
 # readings of the read-aloud paper's sentences in place of the student.
@@ -119,11 +120,12 @@ else
   policy="$(sed -n 's/^policy //p' "$out")"
   accounts=()
   while read -r _ phone password; do accounts+=("$phone / $password"); done < <(grep '^student ' "$out")
-  if [ -z "$base" ] || [ -z "$policy" ]; then
+  if [ -z "$base" ] || [ -z "$policy" ] || ! grep -q '^settings ' "$out"; then
     echo "run.sh: the demo service did not start (see above)" >&2
     exit 1
   fi
-  printf '{"servername":"%s","configname":"%s"}\n' "$base" "$policy" >"$settings"
+  # The service, its object store and the school's own content and log hosts (all loopback).
+  sed -n 's/^settings //p' "$out" >"$settings"
   stats="$(sed -n 's/^stats //p' "$out")"
   if [ -n "$stats" ]; then
     tlm_written=1
@@ -131,6 +133,12 @@ else
     echo "   telemetry (the relay TLM) goes to the demo service's statistics endpoint $stats/scs"
   fi
   echo "   demo service at $base (requests logged to $log)"
+  scoring="$(sed -n 's/^scoring //p' "$out")"
+  if [ -n "$scoring" ]; then
+    echo "   answers scored by the suite's engine on the demo's stream-scoring server (port $scoring)"
+  else
+    echo "   the demo service scores no answers (see above); choose the local engine in the menu" >&2
+  fi
   for account in "${accounts[@]}"; do echo "   demo student (phone / password): $account"; done
 
   # No capture device: the demo microphone reads the read-aloud paper's sentences.
@@ -141,6 +149,15 @@ else
 fi
 
 phase "client: $build/stage/Vek"
+# The client runs in a process group of its own, which the client it starts when the student
+# signs out and in again ("relogin") shares: the run lasts while a client of that group runs, so
+# the demo service and the settings outlive a sign-out. An interrupted run ends the group.
+set -m
+"$build/stage/Vek" &
+client=$!
+set +m
+trap 'kill -TERM -- "-$client" 2>/dev/null; exit 130' INT TERM
 status=0
-"$build/stage/Vek" || status=$?
+wait "$client" || status=$?
+while pgrep -g "$client" -x Vek >/dev/null; do sleep 0.5; done
 exit "$status"

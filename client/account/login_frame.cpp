@@ -612,6 +612,11 @@ void CLoginFrame::SaveLoginUser(const CString& account, const CString& password,
   }
   row.Account = account;
   row.Password = CCommonUtil::ScrambleValue(password);
+  // What the window's options show is what the student chose (a new account's record starts
+  // with both on, while the window shows them off): an untouched box neither keeps the password
+  // for the next sign-in nor signs in by itself.
+  if (autoLogin_ != nullptr) row.AutoLogin = autoLogin_->IsSelected() ? 1 : 0;
+  if (savePwd_ != nullptr) row.SavePwd = savePwd_->IsSelected() ? 1 : 0;
   // The record is the process-wide one, so its token is the login token of every request.
   VekGlobal::SetActiveUser(row);
   CConfigTable::SetValueNow("System", "ActiveUser", account);

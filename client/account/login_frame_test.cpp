@@ -307,6 +307,27 @@ TEST_F(LoginReplyTest, SuccessStoresTheAccountEverywhereAndHandsOver) {
   EXPECT_FALSE(::IsWindow(hwnd_));
 }
 
+// The options as the window shows them are the account's: a new account signed in with both
+// boxes left off keeps neither (its password is not filled in at the next sign-in), with
+// "记住密码" ticked the password is kept.
+TEST_F(LoginReplyTest, TheShownOptionsAreWhatTheAccountKeeps) {
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save ? "password kept" : "both off");
+    CUserTable::deleteUser("13800001111");
+    VekGlobal::SetActiveUser(UserRow());
+    service_->Script("user/login", {fake::ServiceReply::Ok(R"({"token":"tok-1","name":"小明"})")});
+    Open();
+    EXPECT_FALSE(Selected("auto_login"));
+    EXPECT_FALSE(Selected("save_pwd"));
+    if (save) Click("save_pwd");
+    Login();
+    const UserRow stored = CUserTable::getUser("13800001111");
+    EXPECT_EQ(stored.SavePwd, save ? 1 : 0);
+    EXPECT_EQ(stored.AutoLogin, 0);
+    ui_.PumpUntilIdle();
+  }
+}
+
 TEST_F(LoginReplyTest, SuccessWithABodyThatDoesNotParseStoresNothing) {
   service_->Script("user/login", {fake::ServiceReply::Ok(R"("not an object)")});
   Open();

@@ -336,7 +336,9 @@ class ListenRoadTest : public MainWindowRoadTest, public ::testing::WithParamInt
     service_->Script("m/audio/sync-v2", {fake::ServiceReply::Ok(R"({"point":4,"complete":1})")});
     VekGlobal::SetToken("tok-1");
 
-    // The stream routes: the stream library signed in to the fake stream server.
+    // The engine host's route scores with stream scoring off; the stream routes: the stream
+    // library signed in to the fake stream server.
+    StreamScoreOn = false;
     if (GetParam().route != ListenRoute::kEngineHost) {
       ASSERT_TRUE(stream_.Start());
       route_test::UseLoopbackStream(stream_.port());

@@ -17,6 +17,7 @@
 #include "client/db/upload_tables.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
+#include "client/scoring/engine_util.h"
 #include "client/scoring/stream_hosts.h"
 #include "client/scoring/stream_login.h"
 #include "client/server/srv_interface.h"
@@ -118,11 +119,12 @@ bool VekGlobal::InitInstance(bool paper_check) {
   // The current-resource record is a value that always exists (empty until an item is chosen).
 
   CCommonUtil::GetSystemConfig();
-  // The installation's stream servers, before any stream sign-in (this one's below, or a re-login).
-  ApplyConfigStreamSettings();
   useStreamScore.store(CClientSettings::Get().pc_use_vek_score_stream);
   useOnlineEngine.store(CCommonUtil::IsOnlineEngine());
   VEK_LOG(LOG_INFO, "g_use_online_engine [%d]", useOnlineEngine.load() ? 1 : 0);
+  // The online choice scores on the online routes from the first answer: no engine host starts
+  // to answer the engine-host route.
+  EngineUtil::UseEngineChoice(useOnlineEngine.load());
   if (!useOnlineEngine.load()) {
     CCommonUtil::ResetEngine();
     VEK_LOG(LOG_INFO, "CCommonUtil::ResetEngine completed");
@@ -142,6 +144,9 @@ bool VekGlobal::InitInstance(bool paper_check) {
   Run(steps.fetchAdvertLists);
   Run(steps.downloadConfig);
   VEK_LOG(LOG_INFO, "CResourceUtil::DownloadConfig completed");
+  // The installation's stream servers (config.ini, which the configuration package just brought
+  // on a first start), before any stream sign-in (this one's below, or a re-login).
+  ApplyConfigStreamSettings();
   CCommonUtil::GetWebViewFontSize(true);
   GetAllConfig();
   VEK_LOG(LOG_INFO, "GetAllConfig completed");

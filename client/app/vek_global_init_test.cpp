@@ -15,6 +15,7 @@
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/db/user_tables.h"
+#include "client/scoring/score_switches.h"
 #include "client/core/md5.h"
 #include "client/server/advert_info.h"
 #include "client/server/http_client.h"
@@ -91,6 +92,7 @@ class InitInstanceTest : public NetFixture {
     CClientSettings::ResetForTest();
     VekGlobal::useStreamScore = false;
     VekGlobal::useOnlineEngine = false;
+    ScoreWaits::ResetForTest();  // the engine choice's route and waits (StreamScoreOn among them)
     VekGlobal::SetActiveUser(UserRow());
     NetFixture::TearDown();
   }
@@ -160,6 +162,11 @@ TEST_F(InitInstanceTest, StepsLogInOrderAndTheStartupWindowIsTold) {
     at = found + 1;
   }
   EXPECT_EQ(Count(log, "CCommonUtil::ResetEngine completed"), 0) << "the online engine is not restarted";
+  // A fresh installation (no stored choice) scores on the online routes from its first answer,
+  // not on the engine host it did not start.
+  EXPECT_EQ(Text("select Value from Config where Section='Engine' and Entry='Online'"), "1");
+  EXPECT_TRUE(StreamScoreOn.load());
+  EXPECT_EQ(ScoreWaits::Active().read_sentence, 40000) << "the online routes' wait";
   EXPECT_EQ(Int("select count(*) from UserOper where Action='Startup'"), 1);
   ASSERT_FALSE(events_.empty());
   EXPECT_EQ(events_.back().type, "Event_Engine_Online");
@@ -183,6 +190,7 @@ TEST_F(InitInstanceTest, LocalEngineIsRestartedOnlineIsNot) {
   service_->Script("system/config", {ServiceReply::Ok(R"({"pc_use_online_engine_def":"0"})")});
   VekGlobal::InitInstance(false);
   EXPECT_FALSE(VekGlobal::useOnlineEngine.load());
+  EXPECT_FALSE(StreamScoreOn.load()) << "the local choice scores on the engine host";
   EXPECT_EQ(Count(Log(), "CCommonUtil::ResetEngine completed"), 1);
   bool started = false;
   for (int i = 0; i < 3000 && !started; ++i) {

@@ -22,7 +22,7 @@ bool CMicRecorder::LoadRecorderDll() {
 
 bool CMicRecorder::CheckLoaded() {
   if (loaded_) return true;
-  MessageBox(nullptr, "录音模块加载失败, 请重启程序", "", MB_OK | MB_ICONERROR | 0x1000 /* system modal */);
+  MessageBox(nullptr, "录音模块加载失败, 请重启程序", "", MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
   return false;
 }
 

@@ -51,8 +51,8 @@ const char* CExamineSimModeWnd::LayoutFileOf(const CString& version) {
 void CExamineSimModeWnd::RegisterMaker() {
   FrameMakers::Register("CExamineSimModeWnd", [](const FrameArgs& args) {
     auto* wnd = new CExamineSimModeWnd;
-    wnd->SetSetId(args.Get<CString>(0));
-    wnd->SetRequestText(args.Get<CString>(1));
+    wnd->SetRequestText(args.Get<CString>(0));
+    wnd->SetSetId(args.Get<CString>(1));
     wnd->SetHomeworkId(args.Get<CString>(2));
     wnd->SetResume(args.Get<bool>(3));
     return MadeFrame{wnd, &wnd->PaintManager()};

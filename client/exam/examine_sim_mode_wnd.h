@@ -49,7 +49,12 @@ class CExamineSimModeWnd : public FrameSkeleton {
   void SetRequestText(const CString& v) { m_requestText = v; }
   void SetHomeworkId(const CString& v) { m_homeworkId = v; }
   void SetResume(bool v) { m_resume = v; }
-  // Registers the frame class "CExamineSimModeWnd" (set id, request text, homework id, resume).
+  const CString& SetId() const { return m_setId; }
+  const CString& RequestText() const { return m_requestText; }
+  const CString& HomeworkId() const { return m_homeworkId; }
+  // Registers the frame class "CExamineSimModeWnd", made with what the opener hands over in its
+  // order: the request text (the request's second text), the set id (the paper's publish number),
+  // the homework id and the resume flag.
   static void RegisterMaker();
   // The layout file of a layout version ("1" and any unknown value: the default layout).
   static const char* LayoutFileOf(const CString& version);

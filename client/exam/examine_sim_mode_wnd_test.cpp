@@ -177,11 +177,17 @@ TEST_F(SimModeTest, LayoutFilesAndRegistration) {
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
   }
   CExamineSimModeWnd::RegisterMaker();
-  MadeFrame made = FrameMakers::Make("CExamineSimModeWnd", FrameArgs::Of(CString("S1"), CString("r"), CString("0"), false));
+  // In the opener's order: the request's title text, the paper, the homework, the resume flag
+  // (the paper in the first place found no sections: the window showed no items).
+  MadeFrame made = FrameMakers::Make("CExamineSimModeWnd",
+                                     FrameArgs::Of(CString("朗读示范卷 Reading Aloud"), CString("S1"), CString("0"), true));
   ASSERT_NE(made.window, nullptr);
   auto* sim = dynamic_cast<CExamineSimModeWnd*>(made.window);
   ASSERT_NE(sim, nullptr);
   EXPECT_STREQ(sim->GetWindowClassName(), "NorvVekExamineSimModeWnd");
+  EXPECT_EQ(sim->SetId(), "S1");
+  EXPECT_EQ(sim->RequestText(), "朗读示范卷 Reading Aloud");
+  EXPECT_EQ(sim->HomeworkId(), "0");
   delete made.window;
 }
 

@@ -29,7 +29,8 @@ CString PredictScoreUrl() {
     std::lock_guard<std::mutex> lock(g_hostLock);
     host = VekGlobal::testVersion.load() ? g_testHost : g_productionHost;
   }
-  if (!host.IsEmpty() && host[host.GetLength() - 1] != '/') host += "/";
+  // An installation's own predicted-score service (config.ini [Web]) takes the built-in one's place.
+  host = CCommonUtil::ReadConfigHost(VekGlobal::testVersion.load() ? "PredictScoreTestBaseUrl" : "PredictScoreBaseUrl", host);
   return host + "point-service/account/trail";
 }
 

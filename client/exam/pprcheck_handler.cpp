@@ -234,6 +234,7 @@ int CPPRCheckHandler::RunCheck() {
   }
   if (init) init();
   VekGlobal::useOnlineEngine.store(false);
+  EngineUtil::UseEngineChoice(false);  // the check scores on the local engine host
 
   std::vector<CString> numbers = SplitPaperList(paperList_);
   {

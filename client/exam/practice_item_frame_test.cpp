@@ -352,7 +352,9 @@ TEST_F(PracticeItemTest, RejectThresholdAndErrorCodes) {
     int code;
     const char* fs;
     int expected;
-  } cases[] = {{28678, "2.5", 0}, {28678, "2.49", 28678}, {28673, "3", 0}, {28707, "5", 28707}, {0, "0", 0}};
+  } cases[] = {{28678, "2.5", 0},         {28678, "2.49", 28678}, {28673, "3", 0}, {28707, "5", 28707},
+               {0, "0", 0},               {28690, "2.49", 28690}, {28690, "2.5", 0}, {28680, "2.5", 0},
+               {28673, "0", 28673}};
   for (const Case& c : cases) {
     EXPECT_EQ(CPracticeItemFrameWnd::PracticeMsgCode(c.code, std::atof(c.fs), 2.5), c.expected) << c.code << c.fs;
   }
@@ -380,6 +382,31 @@ TEST_F(PracticeItemTest, RejectThresholdAndErrorCodes) {
   // Not JSON.
   EXPECT_EQ(practice_->HandleReplyText("not json"), -1);
   EXPECT_EQ(boxes_.back(), "评分失败");
+}
+
+// The engine host's audio-quality verdicts (evalhost_reject_road_test) in the window, with the
+// threshold a service sets: a silent or noise-only answer (28673, no score) asks for a louder
+// reading, a clipped one (28690) under the threshold to practise again, and a clipped one over it
+// is stored as scored.
+TEST_F(PracticeItemTest, TheEnginesAudioQualityVerdictsAreShownWithTheirMessages) {
+  CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 2.5; });
+  AddSection(1, "Sentences");
+  AddItem(11, 1, "read_sentence", "hello");
+  ASSERT_NE(OpenPractice(), nullptr);
+  RecordAndStop();
+  EXPECT_EQ(practice_->HandleReplyText(Reply(practice_->CurrentTaskId(), "RidiruVI", 28673, "read_sentence", 0, "0.0000")),
+            0);
+  EXPECT_EQ(Warnings("音量太小!"), 1);
+  EXPECT_EQ(MarkLogRows(-5), 1);
+  RecordAndStop();
+  practice_->HandleReplyText(Reply(practice_->CurrentTaskId(), "RidiruVI", 28690, "read_sentence", 1.2, "1.2000"));
+  EXPECT_EQ(Warnings("请重新练习"), 1);
+  EXPECT_EQ(Int("select count(*) from historyscore where ItemID=11"), 0);
+  RecordAndStop();
+  practice_->HandleReplyText(Reply(practice_->CurrentTaskId(), "RidiruVI", 28690, "read_sentence", 3.3, "3.3000"));
+  Pump();
+  EXPECT_EQ(Int("select count(*) from historyscore where ItemID=11"), 1);
+  EXPECT_NEAR(practice_->CurrentItem()->Score.EngineScore, 3.3, 0.005);
 }
 
 // The engine's own results: another sentence read is rejected (28676, "is_rejected" "true", a

@@ -77,7 +77,7 @@ int CPracticeItemFrameWnd::RecordLimitFor(const CString& category, int limit) {
 }
 
 int CPracticeItemFrameWnd::PracticeMsgCode(int msgCode, double resultFs, double threshold) {
-  if ((msgCode == 28673 || msgCode == 28676 || msgCode == 28678) && resultFs >= threshold) return 0;
+  if (IsRejectCode(msgCode) && resultFs >= threshold) return 0;
   return msgCode;
 }
 

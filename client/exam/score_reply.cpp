@@ -83,8 +83,10 @@ bool ParseScoreReply(const CString& text, ScoreReply& out) {
   return true;
 }
 
-bool IsResultCode(int code) { return code == 0 || code == 28673 || code == 28676 || code == 28678 || code == 28707; }
-bool IsRejectCode(int code) { return code == 28673 || code == 28676 || code == 28678; }
+bool IsResultCode(int code) { return code == 0 || code == 28707 || IsRejectCode(code); }
+bool IsRejectCode(int code) {
+  return code == 28673 || code == 28676 || code == 28678 || code == 28680 || code == 28690;
+}
 bool IsFailedCode(int code) {
   return code == 17 || code == 28682 || code == 28684 || code == 28693 || code == 100010114 || code == INT_MIN;
 }

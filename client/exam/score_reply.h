@@ -34,9 +34,11 @@ struct ScoreReply {
 // False when the text is not a JSON object. Number members of the content read as "%d" text.
 bool ParseScoreReply(const CString& text, ScoreReply& out);
 
-// Message-code sets.
-bool IsResultCode(int code);  // 0, 28673, 28676, 28678, 28707
-bool IsRejectCode(int code);  // 28673, 28676, 28678
+// Message-code sets. The reject codes are the engine's verdicts on an answer it still scored: no
+// speech or too quiet (28673, the engine host's code for no input too), another text (28676),
+// disorder (28678), a low signal-to-noise ratio (28680) and clipping (28690).
+bool IsResultCode(int code);  // 0, 28707 and the reject codes
+bool IsRejectCode(int code);  // 28673, 28676, 28678, 28680, 28690
 bool IsFailedCode(int code);  // 17, 28682, 28684, 28693, 100010114, INT_MIN
 
 // The score of one reply on the 0..5 scale.

@@ -26,12 +26,15 @@ CString Reply(const char* id, const char* task, int code, const char* category, 
 }
 
 TEST(ScoreReplyCodes, Sets) {
-  for (int code : {0, 28673, 28676, 28678, 28707}) EXPECT_TRUE(IsResultCode(code)) << code;
-  for (int code : {12, 17, 28682, -1}) EXPECT_FALSE(IsResultCode(code)) << code;
+  for (int code : {0, 28673, 28676, 28678, 28680, 28690, 28707}) EXPECT_TRUE(IsResultCode(code)) << code;
+  for (int code : {12, 17, 28682, 28689, -1}) EXPECT_FALSE(IsResultCode(code)) << code;
   for (int code : {17, 28682, 28684, 28693, 100010114, INT_MIN}) EXPECT_TRUE(IsFailedCode(code)) << code;
   EXPECT_FALSE(IsFailedCode(12));
-  EXPECT_TRUE(IsRejectCode(28676));
+  // The engine's verdicts on an answer it scored, the audio-quality ones (signal-to-noise ratio,
+  // clipping) among them, which the engine host passes on.
+  for (int code : {28673, 28676, 28678, 28680, 28690}) EXPECT_TRUE(IsRejectCode(code)) << code;
   EXPECT_FALSE(IsRejectCode(28707));
+  EXPECT_FALSE(IsRejectCode(0));
 }
 
 TEST(ScoreReplyParse, MembersAndBadText) {
@@ -57,6 +60,9 @@ TEST(ScoreReplyVerdict, RejectRuleTable) {
       {28676, "resultmark", "read_sentence", "1.2", 1.5, false, true, true, 0},     // under the threshold
       {28676, "resultmark", "read_sentence", "1.2", 0, false, true, false, 1.2},    // no threshold
       {28676, "resultmark", "read_word", "1.2", 1.5, false, true, false, 1.2},      // category not rejected
+      {28690, "resultmark", "read_sentence", "1.2", 1.5, false, true, true, 0},     // clipped, under it
+      {28690, "resultmark", "read_sentence", "3.3", 1.5, false, true, false, 3.3},  // clipped, over it
+      {28673, "resultmark", "read_chapter", "0", 1.5, false, true, true, 0},        // silence
       {0, "resultmark", "read_chapter", "1.2", 1.5, false, true, false, 1.2},       // not a reject code
       {28707, "resultmark", "read_chapter", "3.456", 0, false, true, false, 3.46},  // two decimals
       {0, "callback", "read_chapter", "3", 0, false, false, false, 0},              // not handled

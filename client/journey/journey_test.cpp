@@ -91,24 +91,7 @@ TEST_F(ReadAloudJourney, FromSignInThroughThePaperToSignOut) {
     }
   });
   ASSERT_FALSE(Failed());
-  Step("sign-out", [&] {
-    ASSERT_TRUE(Click("Common_CloseBtn", kExam));
-    Report r;
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kMain) && !rep.Has(kExam); }, 20000, &r)) << r.Texts();
-    ASSERT_TRUE(Click("MeHeadBtn", kMain));
-    // The profile's sign-out is at the bottom of its scrolling body.
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("Me_MyInfoLogout", kMain) != nullptr; }, 10000, &r))
-        << r.Texts();
-    ASSERT_TRUE(ScrollTo("Me_MyInfoLogout", "Me_MainFrame_2", kMain)) << Query().Texts();
-    Shot("profile");
-    ASSERT_TRUE(Click("Me_MyInfoLogout", kMain)) << Query().Texts();
-    // The service is told, and the client starts again: the school's announcement, then the login
-    // window.
-    ASSERT_NO_FATAL_FAILURE(PassTheAnnouncement(60000));
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kLogin) && !rep.Has(kMain); }, 30000, &r)) << r.Texts();
-    EXPECT_EQ(school_->Service().CallCount("user/logout"), 1);
-    EXPECT_EQ(Sql("select Value from Config where Section = 'System' and Entry = 'ActiveUser'"), "");
-  });
+  Step("sign-out", [&] { SignOut(); });
 }
 
 // ---- the class's homework ----------------------------------------------------------------------

@@ -65,12 +65,12 @@ class SymbolJourney : public StudentJourney {
     cJSON_Delete(body);
     school_->Service().AddRoute("system/config", [text](const fake::ServiceCall&) { return fake::ServiceReply::Ok(text); });
   }
-  // Without an engine host, stream scoring switched on by the service: signs in, opens the
-  // challenge and records the first item, which the online file route scores after the scoring
-  // wait. The installation's config.ini names the online scoring's poll host, then moreConfig.
-  void FirstItemByTheOnlineFile(const std::string& moreConfig) {
+  // Without an engine host, stream scoring switched on by the service (a fresh installation
+  // scores on the online routes from its first answer): signs in, opens the challenge and records
+  // the first item. With no stream server of the school's the stream library fails at once and
+  // the online file route scores it (the school's configuration package names its poll host).
+  void FirstItemByTheOnlineFile() {
     ASSERT_NO_FATAL_FAILURE(UseTheStreamSwitch());
-    WriteConfigIni("[Web]\nOnlineScoreBaseUrl=" + school_->PollHost() + "\n" + moreConfig);
     SignInToTheCatalogue("13800000001", "demo1234");
     ASSERT_FALSE(Failed());
     ASSERT_NO_FATAL_FAILURE(OpenTheChallenge(false));
@@ -304,16 +304,15 @@ class SymbolOnlineJourney : public SymbolJourney {
   SymbolOnlineJourney() { name_ = "symbol-online"; }
 };
 
-TEST_F(SymbolOnlineJourney, WithoutAnEngineHostTheOnlineFileServiceScoresAnItemAfterTheScoringWait) {
-  FirstItemByTheOnlineFile("");
+TEST_F(SymbolOnlineJourney, WithoutAnEngineHostOrStreamServerTheOnlineFileServiceScoresAnItem) {
+  FirstItemByTheOnlineFile();
 }
 
-// Stream scoring switched on by the service and the installation's config.ini naming a stream
-// server on loopback (tools/streamserver in this process): the stream library signed in at start-up
-// connects to it once it scores.
-// The first item's recording, made before the scoring wait switched the stream routes on, goes by
-// the online file route (4 of 5); the second item's recording streams to the server while the
-// student speaks, and the server's final answer (3 of 5) is the item's score and result.
+// Stream scoring switched on by the service and the school's configuration package naming a
+// stream server on loopback (tools/streamserver in this process): the stream library signed in at
+// start-up connects to it once it scores. Each item's recording streams to the server while the
+// student speaks, and the server's final answer (3 of 5) is the item's score and result; nothing
+// goes to the online file route.
 // A journey of its own (CTest journey_SymbolStreamJourney).
 class SymbolStreamJourney : public SymbolJourney {
  protected:
@@ -321,37 +320,46 @@ class SymbolStreamJourney : public SymbolJourney {
   streamserver::FakeStreamServer stream_;
 };
 
-TEST_F(SymbolStreamJourney, LivegradeOnTheConfiguredStreamServerScoresAnItem) {
+TEST_F(SymbolStreamJourney, LivegradeOnTheConfiguredStreamServerScoresTheItems) {
   ASSERT_TRUE(stream_.Start());
   streamserver::FinalResult final;
   final.score = 3.0f;
   final.xml = "<?xml version=\"1.0\"?><xml_result><read_word version=\"7.1\"><rec_paper><read_word "
               "total_score=\"3\"/></rec_paper></read_word></xml_result>";
   stream_.SetFinalResult(final);
-  const std::string port = std::to_string(stream_.port());
-  FirstItemByTheOnlineFile("[Stream]\nStreamTestHost1=127.0.0.1\nStreamTestHost2=127.0.0.1\nStreamHost1=127.0.0.1\n"
-                           "StreamHost2=127.0.0.1\nStreamPort=" + port + "\n");
+  school_->AddConfigIni("[Stream]\nStreamTestHost1=127.0.0.1\nStreamTestHost2=127.0.0.1\nStreamHost1=127.0.0.1\n"
+                        "StreamHost2=127.0.0.1\nStreamPort=" + std::to_string(stream_.port()) + "\n");
+  ASSERT_NO_FATAL_FAILURE(UseTheStreamSwitch());
+  SignInToTheCatalogue("13800000001", "demo1234");
   ASSERT_FALSE(Failed());
-  EXPECT_TRUE(stream_.FramesOf(5).empty()) << "the first recording started no stream";
+  ASSERT_NO_FATAL_FAILURE(OpenTheChallenge(false));
+  ASSERT_FALSE(Failed());
   Step("livegrade", [&] {
-    // /iː/ "see": the recording streams while the video plays; its end ends the recording, and
-    // the final part brings the server's answer.
+    // /æ/ then /iː/ "see": each recording streams while the video plays; its end ends the
+    // recording, and the final part brings the server's answer.
+    Report r;
+    ASSERT_TRUE(Click("btnStartRecord", kItem, 30000)) << Query().Texts();
+    WaitForScores(1);
     ASSERT_NO_FATAL_FAILURE(NextItem());
     WaitForScores(2);
     ASSERT_FALSE(::testing::Test::HasFailure());
     // The library connects while it scores: the sign-in went to the configured server.
     EXPECT_FALSE(stream_.FramesOf(1).empty()) << "no sign-in reached the stream server";
-    EXPECT_EQ(stream_.FramesOf(5).size(), 1u) << "one stream for the item";
-    // The whole recording streamed (the samples of its wave file, then the one byte of the end
-    // mark), its last part marked as the end.
+    EXPECT_EQ(stream_.FramesOf(5).size(), 2u) << "one stream an item";
+    // The second recording streamed whole (the samples of its wave file, then the one byte of the
+    // end mark), its last part marked as the end.
     std::uintmax_t recorded = 0;
     for (const auto& e : fs::directory_iterator(fs::path(program_) / "userdata" / "record")) {
       if (e.path().filename().string().rfind("S_2_", 0) == 0 && e.path().extension() == ".wav") recorded = e.file_size();
     }
     ASSERT_GT(recorded, 44u) << "no recording of the item";
+    const std::string second = stream_.FramesOf(5).back().raw;
     size_t audio = 0;
     bool ended = false;
-    for (const streamserver::Frame& f : stream_.FramesOf(6)) {
+    bool afterSecondStart = false;
+    for (const streamserver::Frame& f : stream_.Frames()) {
+      if (f.command == 5) afterSecondStart = f.raw == second;
+      if (f.command != 6 || !afterSecondStart) continue;
       vekfake::AudioStream part;
       ASSERT_TRUE(part.ParseFromString(f.body));
       audio += part.stream_part().size();
@@ -359,13 +367,12 @@ TEST_F(SymbolStreamJourney, LivegradeOnTheConfiguredStreamServerScoresAnItem) {
     }
     EXPECT_EQ(audio, recorded - 44 + 1) << "audio bytes streamed";
     EXPECT_TRUE(ended);
-    EXPECT_EQ(school_->OnlineScoring().Marks().size(), 1u) << "nothing more to the online file route";
-    EXPECT_EQ(SqlInt("select count(*) from HistoryScore where Score = 3 and PaperID = " + Paper()), 1)
+    EXPECT_TRUE(school_->OnlineScoring().Marks().empty()) << "nothing to the online file route";
+    EXPECT_EQ(SqlInt("select count(*) from HistoryScore where Score = 3 and PaperID = " + Paper()), 2)
         << SqlRows("select ItemID, Score, MaxScore from HistoryScore");
     EXPECT_EQ(SqlInt("select count(*) from MarkLog where ResultStatus = 1 and Memo like '%paperitem_id:S_2%'"), 1)
         << SqlRows("select MarkType, ResultStatus, Memo from MarkLog");
     // The item's result shows, with the way on to the next item.
-    Report r;
     ASSERT_TRUE(WaitFor(
         [](const Report& rep) {
           const Control* next = rep.Find("NextItemBtn", kItem);

@@ -7,12 +7,16 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "client/core/common_util.h"
 #include "client/db/log_tables.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "platform/win/process.h"
+#include "platform/win/testutil/own_processes.h"
+#include "platform/win/testutil/progress_wait.h"
 #include "platform/win/testutil/scratch.h"
 #include "tools/fakeservice/stats_endpoint.h"
 
@@ -53,18 +57,31 @@ class RelayRoadTest : public MainFrameFixture {
     EXPECT_EQ(CTlmLogTable::saveLog(row), 1);
     return Int("select max(LogID) from TLMLog");
   }
-  // Moves the client's clock a telemetry period at a time and pumps, until done or 30 s.
-  bool RunUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
+  // Moves the client's clock a telemetry period at a time and pumps, while the relay makes
+  // progress (testutil::WaitForProgress: what the test sees changes); the result says what it
+  // last saw.
+  testutil::ProgressWaitResult RunUntil(const std::function<bool()>& done, const std::vector<int>& rows = {}) {
+    return testutil::WaitForProgress(done, [&] { return Seen(rows); }, [this] {
       ui_.Clock().Advance(5000);
       for (int i = 0; i < 10; ++i) {
         ui_.PumpUntilIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
-    }
-    return true;
+    });
+  }
+  // What the test can see of the relay: its window, the rows marked handled, the endpoint's posts.
+  std::string Seen(const std::vector<int>& rows) {
+    const std::string tlm = prog_ + "/TLM";
+    const std::size_t running = testutil::OwnProcesses([&](const std::string& exe) { return exe == tlm; }).size();
+    return "relay processes " + std::to_string(running) + ", window " + (::FindWindow(nullptr, "TLMLog") ? "open" : "absent") + ", rows handled " +
+           std::to_string(Handled(rows)) + " of " + std::to_string(rows.size()) + ", endpoint posts " +
+           std::to_string(stats_.Accepted().size());
+  }
+  // How many of the rows are marked handled.
+  int Handled(const std::vector<int>& rows) {
+    std::string ids;
+    for (int id : rows) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+    return ids.empty() ? 0 : Int("select count(*) from TLMLog where IsHandled = 1 and LogID in (" + ids + ")");
   }
   std::vector<std::string> AcceptedEvents() {
     std::vector<std::string> ids;
@@ -84,18 +101,19 @@ class RelayRoadTest : public MainFrameFixture {
 
 TEST_F(RelayRoadTest, TelemetryRowsReachTheEndpointThroughTheRelayAndAreMarkedHandled) {
   CCommonUtil::StartTLMLog();
-  ASSERT_TRUE(RunUntil([] { return ::FindWindow(nullptr, "TLMLog") != nullptr; }));
+  const auto opened = RunUntil([] { return ::FindWindow(nullptr, "TLMLog") != nullptr; });
+  ASSERT_TRUE(opened) << "the relay's window, " << opened.Describe();
   const int a = Save("dolog", "Event_A");
   const int b = Save("dolog", "Event_B");
   const int flush = Save("doflush", "");
-  ASSERT_TRUE(RunUntil([&] {
-    return Int("select count(*) from TLMLog where IsHandled = 1 and LogID in (" + std::to_string(a) + "," +
-               std::to_string(b) + "," + std::to_string(flush) + ")") == 3;
-  })) << "every row answered by its end reply";
+  const std::vector<int> rows{a, b, flush};
+  const auto answered = RunUntil([&] { return Handled(rows) == 3; }, rows);
+  ASSERT_TRUE(answered) << "every row answered by its end reply, " << answered.Describe();
   EXPECT_EQ(AcceptedEvents(), (std::vector<std::string>{"Event_A", "Event_B"}));
   const std::size_t before = stats_.Accepted().size();
   CCommonUtil::CloseTLMLog();
-  EXPECT_TRUE(RunUntil([] { return ::FindWindow(nullptr, "TLMLog") == nullptr; }));
+  const auto closed = RunUntil([] { return ::FindWindow(nullptr, "TLMLog") == nullptr; }, rows);
+  EXPECT_TRUE(closed) << "the relay's window gone, " << closed.Describe();
   EXPECT_EQ(stats_.Accepted().size(), before + 1) << "the relay's close record";
 }
 

@@ -6,6 +6,7 @@
 #include "client/core/common_util.h"
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
+#include "client/server/srv_interface.h"
 #include "client/core/service_hosts.h"
 #include "platform/win/file.h"
 #include "platform/win/sync.h"
@@ -77,6 +78,10 @@ std::vector<std::string> CommandLine(int detectionTimeoutMs) {
     CString fallback;
     fallback.Format("https://%s", kServiceTestApiHost);
     args.push_back("--RequestURL=" + CCommonUtil::ReadConfigIni("Update", "TestRequestURL", fallback).str());
+  } else if (const CString service = CSrvInterface::GetServerName(); service != CSrvInterface::BuiltInServerName()) {
+    // An installation that names a service of its own (its address file) asks that service for
+    // updates, not the built-in one.
+    args.push_back("--RequestURL=" + service.str());
   }
   return args;
 }

@@ -2,6 +2,10 @@
 // decisions that follow from the state.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "client/server/srv_interface.h"
+
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -92,6 +96,15 @@ TEST(UpdateStateTest, CommandLineHasThreeOptionsOrFourForTests) {
   ASSERT_EQ(args.size(), 4u);
   EXPECT_EQ(args[3].rfind("--RequestURL=https://", 0), 0u);
   VekGlobal::testVersion.store(false);
+  // An installation whose address file names its own service asks it for updates.
+  testutil::ScratchDir dir("/tmp/vek-update-launch-XXXXXX");
+  std::filesystem::create_directories(dir.path() + "/config");
+  testutil::WriteText(dir.path() + "/config/apprt.cfg", R"({"servername":"http://127.0.0.1:5000"})");
+  CCommonUtil::SetAppDirectoryForTest(dir.path().c_str());
+  args = updater::CommandLine(1500);
+  CCommonUtil::SetAppDirectoryForTest("");
+  ASSERT_EQ(args.size(), 4u);
+  EXPECT_EQ(args[3], "--RequestURL=http://127.0.0.1:5000");
 }
 
 TEST(UpdateStateTest, SkippedNormalUpdateGoesOnAtOnce) {

@@ -153,6 +153,11 @@ void EngineUtil::ApplyScoreTimeouts() {
   ScoreWaits::SetActive(t);
 }
 
+void EngineUtil::UseEngineChoice(bool online) {
+  StreamScoreOn.store(online);
+  ApplyScoreTimeouts();
+}
+
 void EngineUtil::ReloginStreamEngine() {
   if (!StreamEngineOn()) return;
   lgr::LogoutStreamScore();

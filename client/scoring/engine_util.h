@@ -78,6 +78,11 @@ class EngineUtil {
   static void SetServerScoreTimeouts(const int limitsMs[9]);
   // Active := server values, then the stream values while StreamScoreOn.
   static void ApplyScoreTimeouts();
+  // The engine choice (the online route or the local engine host) as the scoring routes take it:
+  // the online choice scores while recording (stream or cloud route), the local one through the
+  // engine host; the wait times follow. Run at start-up with the stored choice and by the
+  // engine-choice dialogs.
+  static void UseEngineChoice(bool online);
   // Only with StreamEngineOn: log out of the stream scoring, then log in again with the values
   // the start-up login uses.
   static void ReloginStreamEngine();

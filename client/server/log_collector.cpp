@@ -15,6 +15,7 @@
 #include "client/db/user_util.h"
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"
+#include "client/server/srv_interface.h"
 
 namespace {
 
@@ -78,14 +79,18 @@ void CCommonUtil::SetLogCollectorHosts(const CString& testHost, const CString& p
 }
 
 CString CCommonUtil::GetLogCollectorHost(bool test) {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
-  return test ? g_testHost : g_productionHost;
+  CString host;
+  {
+    std::lock_guard<std::mutex> lock(g_settingsLock);
+    host = test ? g_testHost : g_productionHost;
+  }
+  // An installation's own log collection (its address file) takes the production host's place.
+  if (!test) host = CSrvInterface::ConfiguredHost("logname", host);
+  if (!host.IsEmpty() && host[host.GetLength() - 1] == '/') host = host.Left(host.GetLength() - 1);
+  return host;
 }
 
-CString CCommonUtil::GetLogCollectorUrl() {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
-  return (VekGlobal::testVersion.load() ? g_testHost : g_productionHost) + kCollectorPath;
-}
+CString CCommonUtil::GetLogCollectorUrl() { return GetLogCollectorHost(VekGlobal::testVersion.load()) + kCollectorPath; }
 
 bool CCommonUtil::CollectUploadLog(const ReportRecord& record) {
   if (!CNetCheck::IsNetworkAvailable()) return false;

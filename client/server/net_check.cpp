@@ -17,6 +17,7 @@
 #include "client/core/service_hosts.h"
 #include "client/core/window_messages.h"
 #include "client/server/http_client.h"
+#include "client/server/srv_interface.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
 
@@ -122,8 +123,15 @@ void CNetCheck::SetCdnBaseUrl(const CString& url) {
 }
 
 CString CNetCheck::CdnBaseUrl() {
-  std::lock_guard<std::mutex> lock(g_testLock);
-  return g_cdnBaseUrl;
+  CString url;
+  {
+    std::lock_guard<std::mutex> lock(g_testLock);
+    url = g_cdnBaseUrl;
+  }
+  // An installation's own content network (its address file) is probed in the built-in one's place.
+  url = CSrvInterface::ConfiguredHost("cdnname", url);
+  if (!url.IsEmpty() && url[url.GetLength() - 1] != '/') url += "/";
+  return url;
 }
 
 bool CNetCheck::ProbeCdn() {

@@ -133,6 +133,14 @@ CString CSrvInterface::GetServerName() {
   return BuiltInServerName();
 }
 
+CString CSrvInterface::ConfiguredHost(const char* member, const CString& builtIn) {
+  AddressFailure why = AddressFailure::kNone;
+  const CString value = ReadAddress(member, &why);
+  const std::string text = value.GetString();
+  if (why == AddressFailure::kNone && (text.rfind("https://", 0) == 0 || text.rfind("http://", 0) == 0)) return value;
+  return builtIn;
+}
+
 CString CSrvInterface::GetOSSName(const CString& suffix) {
   AddressFailure why = AddressFailure::kNone;
   CString value = ReadAddress("configname", &why);

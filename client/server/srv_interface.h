@@ -29,6 +29,11 @@ class CSrvInterface {
   // The timer record of a timer file's JSON text; false when it does not parse or a member is
   // missing (the record is then left as it was).
   static bool ParseTimerConfig(const CString& json, TimerConfig& out, bool* parsed = nullptr);
+  // A host of the installation's own in place of a built-in one (a deployment that brings its
+  // own content network or log collection names it in the address file): the member's text when
+  // it is an http or https address, else builtIn. Members: "cdnname" (the content network's
+  // root: the urgent announcement's file, the network probe), "logname" (the log collector).
+  static CString ConfiguredHost(const char* member, const CString& builtIn);
   // The built-in addresses (settings; defaults in client/core/service_hosts.h).
   static void SetBuiltInAddresses(const CString& serverName, const CString& ossName);
   static CString BuiltInServerName();

@@ -14,6 +14,7 @@
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/server/download_file.h"
+#include "client/server/srv_interface.h"
 
 namespace {
 
@@ -120,7 +121,12 @@ bool CCommonUtil::GetUrgentAnnouncement() {
   CString url;
   {
     std::lock_guard<std::mutex> lock(g_lock);
-    url = (VekGlobal::testVersion.load() ? g_testStorageHost : g_cdnHost) + "/system/announcement.txt";
+    url = VekGlobal::testVersion.load() ? g_testStorageHost : g_cdnHost;
+  }
+  if (!VekGlobal::testVersion.load()) url = CSrvInterface::ConfiguredHost("cdnname", url);
+  if (!url.IsEmpty() && url[url.GetLength() - 1] == '/') url = url.Left(url.GetLength() - 1);
+  url += "/system/announcement.txt";
+  {
   }
   CString folder, path;
   folder.Format("%s\\%s", GetAppDirectory(), "Temp");

@@ -1,6 +1,7 @@
 // The staged default engine home: its units open (plain and enciphered), the instance variables
 // are complete, the logger starts on the file its unit names, the shipped category's chain finds
-// its output strategy, the speech, decoding and exception-checking modules every key.
+// its output strategy, the speech, decoding and exception-checking modules every key, and every
+// module of every shipped chain reads its whole configuration without a key no registration names.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,8 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/checks/detectcalc/cfghelper_detectcalc.h"
 #include "engine/checks/exceptcheck/cfghelper_exceptcheck.h"
-#include "engine/control/params/param_set.h"
+#include "engine/data/params/param_set.h"
 #include "engine/control/outputctl/outputctl.h"
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/features/featextract/cfghelper_featextract.h"
@@ -24,6 +26,7 @@
 #include "engine/framework/log_impl.h"
 #include "engine/scoring/scorecalc/cfghelper_scorecalc.h"
 #include "engine/speech/module/cfghelper_speechproc.h"
+#include "engine/text/textproc/module/cfghelper_textproc.h"
 
 namespace fs = std::filesystem;
 
@@ -37,6 +40,19 @@ template <class Cfg>
 int load_module_cfg(Cfg& cfg, cfgunit* own, cfgunit* category, const char* module) {
   return cfg.load_cfg_vars(own, category->find_child((std::string("module\\") + module).c_str()),
                            category->find_child("module\\common"));
+}
+
+// The categories the global unit names, in its order.
+std::vector<std::string> shipped_categories(cfg_holder_ini& holder) {
+  std::string categories;
+  EXPECT_EQ(holder.find("global\\param\\category")->get_value("value", &categories), 0);
+  std::vector<std::string> names;
+  for (std::size_t from = 0; from <= categories.size();) {
+    const std::size_t bar = std::min(categories.find('|', from), categories.size());
+    names.push_back(categories.substr(from, bar - from));
+    from = bar + 1;
+  }
+  return names;
 }
 
 std::string chain_of(cfgunit* category) {
@@ -219,12 +235,7 @@ TEST(DefaultHome, TheDecodingModuleReadsEveryKeyFromItsUnitAndTheCategory) {
 TEST(DefaultHome, OnlyTheFollowAlongCategoryTracks) {
   cfg_holder_ini holder;
   ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
-  std::string categories;
-  ASSERT_EQ(holder.find("global\\param\\category")->get_value("value", &categories), 0);
-  for (std::size_t at = 0; at <= categories.size();) {
-    const std::size_t bar = std::min(categories.find('|', at), categories.size());
-    const std::string name = categories.substr(at, bar - at);
-    at = bar + 1;
+  for (const std::string& name : shipped_categories(holder)) {
     SCOPED_TRACE(name);
     cfgunit* category = holder.find(name.c_str());
     ASSERT_NE(category, nullptr);
@@ -424,6 +435,33 @@ TEST(DefaultHome, FreeReadingRecognisesSearchesTheBookAndAligns) {
   expect_rules_keep(category, written);
 }
 
+// A shipped category runs the flow decision only where it has a flow to judge: the decision
+// weighs the totals of the flows its strategy names ("pld_flow1", "pld_flow2"); under any other
+// value it decides nothing, and a chain that lists it then runs a step that does nothing.
+TEST(DefaultHome, TheScoreChainsListTheFlowDecisionOnlyWhereItJudgesAFlow) {
+  cfg_holder_ini holder;
+  ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
+  int scored = 0;
+  for (const std::string& name : shipped_categories(holder)) {
+    SCOPED_TRACE(name);
+    cfgunit* category = holder.find(name.c_str());
+    ASSERT_NE(category, nullptr);
+    if (("|" + chain_of(category) + "|").find("|scorecalc|") == std::string::npos) continue;
+    ++scored;
+    cfghelper_scorecalc cfg;
+    ASSERT_EQ(load_module_cfg(cfg, holder.find("scorecalc"), category, "scorecalc"), 0);
+    EXPECT_NE(("|" + cfg.sub_module + "|").find("|score_mapping|"), std::string::npos) << cfg.sub_module;
+    if (("|" + cfg.sub_module + "|").find("|flow_decision|") == std::string::npos) continue;
+    const flow_decision_cfg& fd = cfg.flow_decision;
+    const std::string& judged =
+        fd.flow_decision_strategy == "fd_js" ? fd.fd_js.decision_flow : fd.fd_gd.decision_flow;
+    EXPECT_TRUE(judged == "pld_flow1" || judged == "pld_flow2")
+        << cfg.sub_module << " lists the flow decision, whose " << fd.flow_decision_strategy << " judges \""
+        << judged << "\"";
+  }
+  EXPECT_GE(scored, 3);
+}
+
 // Every shipped category that runs the exception checks lists the abnormal-reading check with the
 // off-topic strategy (a chapter: the audio-quality strategy alone, no off-topic model), and the
 // module reads every key (every section, listed or not) from its unit and the category; the
@@ -431,18 +469,13 @@ TEST(DefaultHome, FreeReadingRecognisesSearchesTheBookAndAligns) {
 TEST(DefaultHome, TheExceptionModuleRunsTheOffTopicCheckInEveryShippedCategoryButTheChapter) {
   cfg_holder_ini holder;
   ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
-  std::string categories;
-  ASSERT_EQ(holder.find("global\\param\\category")->get_value("value", &categories), 0);
   std::string registered;
   {
     std::ifstream in(fs::path(VEK_ENGINE_HOME) / "cfg" / "pexares.cfu");
     registered.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   int checked = 0;
-  for (std::size_t from = 0; from <= categories.size();) {
-    const std::size_t bar = std::min(categories.find('|', from), categories.size());
-    const std::string name = categories.substr(from, bar - from);
-    from = bar + 1;
+  for (const std::string& name : shipped_categories(holder)) {
     SCOPED_TRACE(name);
     cfgunit* category = holder.find(name.c_str());
     ASSERT_NE(category, nullptr);
@@ -463,4 +496,50 @@ TEST(DefaultHome, TheExceptionModuleRunsTheOffTopicCheckInEveryShippedCategoryBu
       EXPECT_NE(registered.find("[resource\\en\\" + model + "]"), std::string::npos) << model;
   }
   EXPECT_GE(checked, 1);
+}
+
+// Loads the configuration of one module of a chain: 0 with no unknown key, else the load's code
+// (or -1 for an unknown key, its sections and names in *unknown).
+template <class Cfg>
+int load_checked(cfg_holder& holder, cfgunit* category, const char* module, std::string* unknown) {
+  Cfg cfg;
+  const int rc = load_module_cfg(cfg, holder.find(module), category, module);
+  for (const auto& [section, key] : cfg.unknown_keys(cfg.registry())) *unknown += section + " - " + key + "\n";
+  return rc != 0 ? rc : unknown->empty() ? 0 : -1;
+}
+
+TEST(DefaultHome, EveryShippedChainReadsItsModulesKeysAndNoOthers) {
+  cfg_holder_ini holder;
+  ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
+  std::string categories;
+  ASSERT_EQ(holder.find("global\\param\\category")->get_value("value", &categories), 0);
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at <= categories.size();) {
+    const std::size_t bar = std::min(categories.find('|', at), categories.size());
+    names.push_back(categories.substr(at, bar - at));
+    at = bar + 1;
+  }
+  for (const std::string& name : names) {
+    cfgunit* category = holder.find(name.c_str());
+    ASSERT_NE(category, nullptr) << name;
+    const std::string chain = chain_of(category) + "|";
+    for (std::size_t at = 0; at < chain.size();) {
+      const std::size_t bar = chain.find('|', at);
+      const std::string module = chain.substr(at, bar - at);
+      at = bar + 1;
+      SCOPED_TRACE(name + " " + module);
+      std::string unknown;
+      int rc = 0;
+      if (module == "textproc") rc = load_checked<textproc::cfghelper_textproc>(holder, category, "textproc", &unknown);
+      else if (module == "speechproc") rc = load_checked<cfghelper_speechproc>(holder, category, "speechproc", &unknown);
+      else if (module == "decinvoke") rc = load_checked<cfghelper_decinvoke>(holder, category, "decinvoke", &unknown);
+      else if (module == "featextract") rc = load_checked<cfghelper_featextract>(holder, category, "featextract", &unknown);
+      else if (module == "detectcalc") rc = load_checked<cfghelper_detectcalc>(holder, category, "detectcalc", &unknown);
+      else if (module == "exceptcheck") rc = load_checked<cfghelper_exceptcheck>(holder, category, "exceptcheck", &unknown);
+      else if (module == "scorecalc") rc = load_checked<cfghelper_scorecalc>(holder, category, "scorecalc", &unknown);
+      else if (module == "outputctl") rc = load_checked<outputctl::cfghelper_outputctl>(holder, category, "outputctl", &unknown);
+      else ADD_FAILURE() << "a module this test does not know";
+      EXPECT_EQ(rc, 0) << unknown;
+    }
+  }
 }

@@ -20,7 +20,7 @@
 #include "engine/api/res_helper.h"
 #include "engine/speech/bindings/seqnet_lib.h"
 #include "engine/api/startup.h"
-#include "engine/api/testutil/test_log.h"
+#include "engine/framework/testutil/test_log.h"
 #include "engine/api/tts_front.h"
 #include "engine/framework/cipher.h"
 #include "engine/framework/log.h"

@@ -224,6 +224,15 @@ void restart() {
   EXPECT_EQ(lts_calls[2], lts_calls[0]);
   EXPECT_EQ(lts_calls[3], "fini");
   EXPECT_EQ(home.calls("textproc"), (std::vector<std::string>{"fini", "fini"}));
+  // Each start wrote one timing line a phase (the start-up benchmark reads them), the whole last.
+  const std::string log = home.log();
+  for (const char* phase : {"pxeInitialize::configuration ", "pxeInitialize::resources ", "pxeInitialize::controller ",
+                            "pxeInitialize::letter_to_sound ", "pxeInitialize::total "}) {
+    std::size_t n = 0;
+    for (std::size_t at = log.find(phase); at != std::string::npos; at = log.find(phase, at + 1)) ++n;
+    EXPECT_EQ(n, 2u) << phase;
+  }
+  EXPECT_LT(log.rfind("pxeInitialize::text_front_end "), log.rfind("pxeInitialize::total "));
 }
 
 TEST(StartUp, ASecondRunReusesTheSingletonsAndStartsLetterToSoundAgain) { PEXAPI_ISOLATED(restart()); }

@@ -4,6 +4,9 @@
 // gives it a paper and a second of audio and waits for the status callback.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <chrono>
 #include <condition_variable>
@@ -404,16 +407,22 @@ TEST(Road, UninitializeWithLiveInstancesEndsThemCleanly) { PEXAPI_ISOLATED(unini
 // The host process ends (exit, not pxeUninitialize) while an instance is still made, idle or with
 // its input begun and queued for the workers: the library's exit handlers must end cleanly, with
 // no report of the address checker on the error output. What such a host never released stays
-// with the ending process, so the leak check is off in its copy of the program.
+// with the ending process: its copy of the program leaves what it allocates from then on out of
+// the leak check (the memory checks stay on).
 void exit_without_uninitialize(bool begun) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const char* options = std::getenv("ASAN_OPTIONS");
-  const std::string saved = options ? options : "";
-  ::setenv("ASAN_OPTIONS", (saved.empty() ? std::string() : saved + ":").append("detect_leaks=0").c_str(), 1);
   {
     EXPECT_EXIT(
         {
+#if defined(__SANITIZE_ADDRESS__)
+          __lsan_disable();
+#endif
           engine_home home;
+          // exit() leaves the home's destructor out: its folder (hundreds of megabytes) goes after
+          // the library's own exit handlers, which are registered later and so run first.
+          static std::string folder;
+          folder = home.root.string();
+          std::atexit([] { fs::remove_all(folder); });
           pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
           HPXEINST h = 0;
           if (pxe.pxeInitialize(nullptr) == 0 && pxe.pxeCreateInstance(&h, nullptr, nullptr) == 0 && begun) {
@@ -428,10 +437,6 @@ void exit_without_uninitialize(bool begun) {
         },
         ::testing::ExitedWithCode(0), ::testing::Not(::testing::HasSubstr("AddressSanitizer")));
   }
-  if (options)
-    ::setenv("ASAN_OPTIONS", saved.c_str(), 1);
-  else
-    ::unsetenv("ASAN_OPTIONS");
 }
 
 TEST(Road, AnIdleHostExitingWithoutUninitializeEndsCleanly) { exit_without_uninitialize(false); }

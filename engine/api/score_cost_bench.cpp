@@ -7,8 +7,11 @@
 // answer's calls: the aligning chain (speechproc, decinvoke, featextract) beside detectcalc,
 // scorecalc and exceptcheck.
 // Each answer is scored once to warm up, then RUNS times; the medians go into a Markdown table for
-// docs/performance.md. With --labels, every timing label's median time is printed too.
-//   score_cost_bench [RUNS] [--labels]
+// docs/performance.md. With --labels, every timing label's median time is printed too; with
+// --pocketsphinx, pocketsphinx_continuous decodes each answer RUNS times beside it (the whole
+// process, Debian's en-us model with its language model), its median and how many times the
+// engine's answer is faster.
+//   score_cost_bench [RUNS] [--labels] [--pocketsphinx]
 #include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "engine/api/testutil/pexapi_home.h"
+#include "engine/api/testutil/pocketsphinx_run.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
@@ -155,10 +159,12 @@ double module_ms(const run_figures& r, const std::string& module) {
 
 int run(int argc, char** argv) {
   int runs = 5;
-  bool labels = false;
+  bool labels = false, pocketsphinx = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--labels") == 0)
       labels = true;
+    else if (std::strcmp(argv[i], "--pocketsphinx") == 0)
+      pocketsphinx = true;
     else
       runs = std::max(1, std::atoi(argv[i]));
   }
@@ -185,11 +191,16 @@ int run(int argc, char** argv) {
     return 1;
   }
   log_reader logs{home.root / "log"};
+  if (pocketsphinx && !pocketsphinx_run::installed()) {
+    std::fprintf(stderr, "score_cost_bench: pocketsphinx and pocketsphinx-en-us are not installed\n");
+    return 1;
+  }
 
   std::printf("| answer | audio (s) | total | whole answer (ms) | share of the audio | textproc (ms) | speechproc (ms) "
               "| decinvoke (ms) | featextract (ms) | detectcalc (ms) | exceptcheck (ms) | scorecalc (ms) | other modules "
-              "(ms) |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+              "(ms) |%s\n", pocketsphinx ? " pocketsphinx whole process (ms) | times faster |" : "");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|%s\n", pocketsphinx ? "---|---|" : "");
+  double slowest_ratio = 0, fastest_ratio = 0;
   std::map<std::string, std::vector<double>> all_labels;
   double worst_share = 0;
   for (std::size_t a = 0; a < texts.size(); ++a) {
@@ -231,10 +242,30 @@ int run(int argc, char** argv) {
     std::printf("| \"%s\" (%s) | %.2f | %.2f | %.1f | %.2f %% |", texts[a].c_str(), categories[a].c_str(), audio_s, score,
                 w, share * 100);
     for (const char* m : kModules) std::printf(" %.2f |", median(per_module[m]));
-    std::printf(" %.2f |\n", median(per_module["other"]));
+    std::printf(" %.2f |", median(per_module["other"]));
+    if (pocketsphinx) {
+      const std::string wav = (home.root / "answer.wav").string();
+      testutil::WriteText(wav, wavs[a]);
+      std::vector<double> ps;
+      for (int r = 0; r < runs; ++r) {
+        double wall = 0, cpu = 0;
+        if (!pocketsphinx_run::decode(wav, &wall, &cpu)) {
+          std::fprintf(stderr, "score_cost_bench: pocketsphinx_continuous failed on answer %zu\n", a);
+          return 1;
+        }
+        ps.push_back(wall);
+      }
+      const double ratio = median(ps) / w;
+      slowest_ratio = a == 0 ? ratio : std::min(slowest_ratio, ratio);
+      fastest_ratio = std::max(fastest_ratio, ratio);
+      std::printf(" %.0f | %.1f |", median(ps), ratio);
+    }
+    std::printf("\n");
   }
-  std::printf("\nmedian of %d runs per answer; highest share of the audio: %.2f %% (goal <= 2 %%)\n", runs,
-              worst_share * 100);
+  std::printf("\nmedian of %d runs per answer; highest share of the audio: %.2f %%, load average %s\n", runs,
+              worst_share * 100, testutil::ReadText("/proc/loadavg").substr(0, 14).c_str());
+  if (pocketsphinx) std::printf("the engine's answer %.1f to %.1f times faster than pocketsphinx's whole process\n",
+                                slowest_ratio, fastest_ratio);
   if (labels) {
     std::printf("\n| timing label | median per answer run (ms) | lines |\n|---|---|---|\n");
     for (const auto& [label, v] : all_labels) std::printf("| %s | %.3f | %zu |\n", label.c_str(), median(v), v.size());

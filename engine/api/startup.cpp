@@ -19,6 +19,7 @@
 #include "engine/framework/path.h"
 #include "engine/framework/ret_code.h"
 #include "engine/framework/srconf.h"
+#include "engine/framework/trace.h"
 #include "engine/text/txtfe/front_api.h"
 #include "platform/win/file.h"
 
@@ -110,6 +111,10 @@ std::int32_t initialize(void* reserved) {
 
   const std::string cfg_file = paths->cfg_file("pexa.cfu");
   open_engine_log(paths, cfg_file);
+  // One timing line a start-up phase ("pxeInitialize::<phase> <ms> msec." at the timing level),
+  // which the start-up benchmark reads; the whole start last.
+  perf_timer whole("pxeInitialize::total");
+  perf_timer phase("pxeInitialize::configuration");
 
   const std::string bin_folder = paths->bin_folder(), cfg_folder = paths->cfg_folder();
   if (!win::IsDirectory(bin_folder) || !win::IsDirectory(cfg_folder)) {
@@ -128,9 +133,11 @@ std::int32_t initialize(void* reserved) {
     return held;
   }
 
+  phase.report();
   log_trace("::pxeInitialize | initializing resource...");
   int opened;
   {
+    perf_timer timer("pxeInitialize::resources");
     func_trace trace("sres::res_helper | open");
     opened = sres::res_helper::instance().open(home.c_str());
   }
@@ -141,6 +148,7 @@ std::int32_t initialize(void* reserved) {
   s.controller_up.store(true);
 
   log_trace("::pxeInitialize | initializing pexactl...");
+  perf_timer control("pxeInitialize::controller");
   s.controller.store(nullptr);
   void* controller = nullptr;
   scom::if_foundry* foundry = pexactl_foundry();
@@ -161,6 +169,8 @@ std::int32_t initialize(void* reserved) {
     return rc;
   }
 
+  control.report();
+  perf_timer paper_phase("pxeInitialize::paper_manager");
   void* paper = nullptr;
   scom::if_foundry* text = textproc_foundry();
   if (!text || text->create(pexa::module_mngr_i::if_name(), &paper) != 0 || !paper) {
@@ -170,17 +180,24 @@ std::int32_t initialize(void* reserved) {
   }
   s.paper_mngr.store(static_cast<pexa::module_mngr_i*>(paper));
 
-  start_seqnet(paths);
+  paper_phase.report();
+  {
+    perf_timer timer("pxeInitialize::neural_library");
+    start_seqnet(paths);
+  }
 
   const std::string data_folder = home + "data/en/";
   const std::string program_folder = home + "bin/";
 
+  perf_timer check("pxeInitialize::resource_check");
   if (const int rc = pxe_utility::check_res(data_folder)) {
     log_error("PXE::initialize check_res failed. Err[0x%x]", static_cast<unsigned>(rc));
     controller_shutdown();
     return rc;
   }
 
+  check.report();
+  perf_timer lts_phase("pxeInitialize::letter_to_sound");
   pexa::lts_helper_rec& lts = lts_record();
   if (!lts.started) {
     const int loaded = lts_load((program_folder + "spellsound.dll").c_str());
@@ -198,15 +215,19 @@ std::int32_t initialize(void* reserved) {
              (program_folder + "spellsound.dll").c_str(), data_folder.c_str(), data_folder.c_str());
   }
 
+  lts_phase.report();
+  perf_timer front("pxeInitialize::text_front_end");
   if (!main_has(pexa::ctts_front_helper::if_name())) {
     publish(published_name::tts_front_helper, static_cast<pexa::ctts_front_helper*>(&tts_front_helper::instance()));
     bind_front_end(txtfe::fe_front_end_api());
     tts_front_helper::instance().load(home.c_str());
   }
 
+  front.report();
   build_about_table(paths->bin_file("Pexapi.dll"));
 
   s.initialised.store(true);
+  whole.report();
   log_info("ORVOEngine | %s-->%s", "PXEInitialize", "PXEInitialize is ok!");
   return 0;
 }

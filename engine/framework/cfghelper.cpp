@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+#include <variant>
 
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
@@ -123,108 +124,173 @@ int cfghelper_global::missing(const char* section, const char* key) {
   return scom::ret_code(scom::ec::invalid_config);
 }
 
-int cfghelper_global::read_required(std::span<const key_row> rows, bool reset_numbers, bool clear_texts) {
-  for (const key_row& row : rows) {
-    const bool found = std::visit(
-        [&](auto* dest) {
-          using T = std::remove_pointer_t<decltype(dest)>;
-          if constexpr (std::is_same_v<T, std::string>) {
-            if (clear_texts) dest->clear();
-          } else if (reset_numbers) {
-            *dest = T{};
-          }
-          return read_in_units(row.section, row.key, dest);
-        },
-        row.dest);
-    if (!found) return missing(row.section, row.key);
+namespace {
+
+// Gives a field what it has before its key is read: an optional key's default, or the rule's
+// empty value.
+void prepare(const cfg_key& k) {
+  std::visit(
+      [&](auto* dest) {
+        using T = std::remove_pointer_t<decltype(dest)>;
+        if (k.optional) {
+          *dest = std::get<T>(k.fallback);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          if (k.reset == cfg_reset::texts) dest->clear();
+        } else if (k.reset == cfg_reset::numbers) {
+          *dest = T{};
+        }
+      },
+      k.field);
+}
+
+// Copies the value of one field into another of the same type.
+void copy_field(const cfg_field& from, const cfg_field& to) {
+  std::visit(
+      [&](auto* dest) {
+        using P = decltype(dest);
+        *dest = *std::get<P>(from);
+      },
+      to);
+}
+
+bool same_text(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+// Appends section to sections unless it is there already.
+void add_section(std::vector<std::string>* sections, const std::string& section) {
+  for (const std::string& s : *sections)
+    if (same_text(s, section)) return;
+  sections->push_back(section);
+}
+
+}  // namespace
+
+int cfghelper_global::read_registered(const cfg_registry& registry) {
+  auto read = [this](const std::string& section, const std::string& key, const cfg_field& field) {
+    return std::visit([&](auto* dest) { return read_in_units(section.c_str(), key.c_str(), dest); }, field);
+  };
+  for (const cfg_key& k : registry.keys) {
+    if (k.elsewhere) continue;  // another reader's
+    prepare(k);
+    const bool found = read(k.section, k.name, k.field);
+    // A group's items are listed again before each of its keys (see cfg_keys.h).
+    const std::vector<cfg_item_fields> items =
+        k.group >= 0 ? registry.groups[k.group]() : std::vector<cfg_item_fields>();
+    if (items.empty()) {
+      if (!found && !k.optional) return missing(k.section.c_str(), k.name.c_str());
+      continue;
+    }
+    for (const cfg_item_fields& item : items) {
+      const cfg_field& own = item.fields.at(k.place);
+      copy_field(k.field, own);
+      if (!read(item.section, k.name, own) && !found && !k.optional)
+        return missing(item.section.c_str(), k.name.c_str());
+    }
   }
   return 0;
 }
 
-namespace {
+cfg_registry cfghelper_global::registry() {
+  cfg_registry registry;
+  register_keys(cfg_keys(&registry));
+  register_shared_keys(cfg_keys(&registry));
+  return registry;
+}
 
-// One shared variable: its section, name and where it lives in a record.
-template <class R>
-struct var_def {
-  const char* key;
-  std::string R::*text;
-  bool R::*flag;
-};
-
-}  // namespace
+std::vector<std::pair<std::string, std::string>> cfghelper_global::unknown_keys(const cfg_registry& registry) const {
+  // Each registered section with the keys it may hold: its own keys, and for an item's section
+  // the keys of the item's group.
+  std::vector<std::string> sections;
+  for (const cfg_key& k : registry.keys) add_section(&sections, k.section);
+  std::vector<std::pair<std::string, int>> item_sections;  // section, group
+  for (std::size_t g = 0; g < registry.groups.size(); ++g)
+    for (const cfg_item_fields& item : registry.groups[g]()) {
+      add_section(&sections, item.section);
+      item_sections.emplace_back(item.section, static_cast<int>(g));
+    }
+  auto known = [&](const std::string& section, const std::string& key) {
+    if (registry.find(section, key)) return true;
+    for (const auto& [s, g] : item_sections) {
+      if (!same_text(s, section)) continue;
+      for (const cfg_key& k : registry.keys)
+        if (k.group == g && cfg_registry::names(k, key)) return true;
+    }
+    return false;
+  };
+  std::vector<std::pair<std::string, std::string>> out;
+  for (cfgunit* u : {unit_c, unit_b, unit_a}) {
+    if (!u) continue;
+    for (const std::string& section : sections) {
+      cfgunit* s = u->find_child(section.c_str());
+      if (!s) continue;
+      for (int i = 0; i < s->item_count(); ++i) {
+        const cfg_item* it = s->item_at(i);
+        if (it && !known(section, it->key)) out.emplace_back(std::string(u->path()) + "\\" + section, it->key);
+      }
+    }
+  }
+  return out;
+}
 
 int cfghelper_global::load_cfg_vars(cfgunit* a, cfgunit* b, cfgunit* c) {
   set_units(a, b, c);
-  const var_def<res_vars> res_table[] = {
-      {"package", &res_vars::package, nullptr},
-      {"hmm_res", &res_vars::hmm_res, nullptr},
-      {"hmm_res_study_part", &res_vars::hmm_res_study_part, nullptr},
-      {"is_calc_edit_dist", nullptr, &res_vars::is_calc_edit_dist},
-      {"hmm_dict", &res_vars::hmm_dict, nullptr},
-  };
-  const var_def<flow_vars> flow_table[] = {
-      {"ac_ftr_name", &flow_vars::ac_ftr_name, nullptr},
-      {"rec_paper_name", &flow_vars::rec_paper_name, nullptr},
-      {"user_model_name", &flow_vars::user_model_name, nullptr},
-      {"resplit_rec_paper_name", &flow_vars::resplit_rec_paper_name, nullptr},
-      {"is_output_str", nullptr, &flow_vars::is_output_str},
-  };
-  auto run = [&](const char* section, auto& record, auto& sections, const auto& table) -> int {
-    for (const auto& v : table) {
-      bool found;
-      if (v.flag) {
-        record.*v.flag = false;
-        found = read_in_units(section, v.key, &(record.*v.flag));
-      } else {
-        found = read_in_units(section, v.key, &(record.*v.text));
-      }
-      if (sections.empty()) {
-        if (!found) return missing(section, v.key);
-        continue;
-      }
-      for (auto& [name, rec] : sections) {
-        bool again;
-        if (v.flag) {
-          rec.*v.flag = record.*v.flag;
-          again = read_in_units(name.c_str(), v.key, &(rec.*v.flag));
-        } else {
-          rec.*v.text = record.*v.text;
-          again = read_in_units(name.c_str(), v.key, &(rec.*v.text));
-        }
-        if (!again && !found) return missing(name.c_str(), v.key);
-      }
-    }
-    return 0;
-  };
-  int r = run("res", res, res_sections, res_table);
-  if (r != 0) return r;
-  return run("flow_msg", flow, flow_sections, flow_table);
+  const cfg_registry keys = registry();
+  if (scom::module_logger())
+    for (const auto& [section, key] : unknown_keys(keys))
+      log_warning("%s::cfghelper::check_cfg_var unknown cfg \"%s\" - \"%s\"", module_name.c_str(), section.c_str(),
+                  key.c_str());
+  return read_registered(keys);
 }
 
-// ---- the instance's variables ------------------------------------------------------------------------
+// ---- the shared and the instance's variables -------------------------------------------------------
 
-int cfghelper_isu::load_cfg_vars(cfgunit* a, cfgunit* b, cfgunit* c) {
-  set_units(a, b, c);
-  struct var {
-    const char* section;
-    const char* key;
-    std::string* field;
-  } table[] = {
-      {"param", "number_forecast", &number_forecast},
-      {"param", "unsupport_word", &unsupport_word},
-      {"param", "pt_user", &pt_user},
-      {"param", "pt_engine", &pt_engine},
-      {"resource", "embed_dict", &embed_dict},
-      {"resource", "customer_dict", &customer_dict},
-      {"resource", "word_replace_res", &word_replace_res},
-      {"resource", "word_replace_dict", &word_replace_dict},
-      {"resource", "hmmset_complex_res", &hmmset_complex_res},
-      {"resource", "trvd_dict_res", &trvd_dict_res},
-      {"resource", "trvd_lexnet_res", &trvd_lexnet_res},
-  };
-  for (const var& v : table) {
-    v.field->clear();
-    if (!find_cfg_var(v.key, v.section, v.field)) return missing(v.section, v.key);
-  }
-  return cfghelper_global::load_cfg_vars(a, b, c);
+void cfghelper_global::res_vars::register_keys(cfg_keys k) {
+  k.add("package", &package, "the resource package every resource name is looked up in");
+  k.add("hmm_res", &hmm_res, "the acoustic model of the package");
+  k.add("hmm_res_study_part", &hmm_res_study_part, "the acoustic model's part for study (practice) items");
+  k.add("is_calc_edit_dist", &is_calc_edit_dist, "whether recognition results carry their edit distance");
+  k.add("hmm_dict", &hmm_dict, "the pronunciation dictionary of the acoustic model");
+}
+
+void cfghelper_global::flow_vars::register_keys(cfg_keys k) {
+  k.add("ac_ftr_name", &ac_ftr_name, "tree name of the acoustic features the speech module publishes");
+  k.add("rec_paper_name", &rec_paper_name, "tree name of the recognition paper");
+  k.add("user_model_name", &user_model_name, "tree name of the item's user model");
+  k.add("resplit_rec_paper_name", &resplit_rec_paper_name, "tree name of the re-split recognition paper");
+  k.add("is_output_str", &is_output_str, "whether modules also write their results as text");
+}
+
+namespace {
+
+// The (section, record) pairs of a per-name map of records.
+template <class R>
+std::vector<std::pair<std::string, R*>> map_items(std::map<std::string, R>& records) {
+  std::vector<std::pair<std::string, R*>> out;
+  for (auto& [name, record] : records) out.emplace_back(name, &record);
+  return out;
+}
+
+}  // namespace
+
+void cfghelper_global::register_shared_keys(cfg_keys k) {
+  // A flag is reset before its read; a text keeps its value until found.
+  const cfg_keys shared = k.with_reset(cfg_reset::numbers);
+  shared.in("res").add_group(&res, [this] { return map_items(res_sections); });
+  shared.in("flow_msg").add_group(&flow, [this] { return map_items(flow_sections); });
+}
+
+void cfghelper_isu::register_keys(cfg_keys k) {
+  // Every text is emptied before its read.
+  const cfg_keys param = k.with_reset(cfg_reset::texts).in("param");
+  param.add("number_forecast", &number_forecast, "number_forecast_on or _off: the paper parser forecasts numbers");
+  param.add("unsupport_word", &unsupport_word, "words, separated by \"|\", that refuse a paper holding them");
+  param.add("pt_user", &pt_user, "the categories with a paper parser, separated by \"|\"");
+  param.add("pt_engine", &pt_engine, "the parser type of each category of pt_user, in the same order");
+  const cfg_keys resource = k.with_reset(cfg_reset::texts).in("resource");
+  resource.add("embed_dict", &embed_dict, "the built-in pronunciation dictionary of the paper parser");
+  resource.add("customer_dict", &customer_dict, "the customer's pronunciation dictionary, looked up first");
+  resource.add("word_replace_res", &word_replace_res, "the table of words the parser replaces");
+  resource.add("word_replace_dict", &word_replace_dict, "the pronunciations of the replacement words");
+  resource.add("hmmset_complex_res", &hmmset_complex_res, "the acoustic model set of a sentence paper's dictionary");
+  resource.add("trvd_dict_res", &trvd_dict_res, "the decoder's dictionary resource of a sentence paper");
+  resource.add("trvd_lexnet_res", &trvd_lexnet_res, "the decoder's lexicon network of a sentence paper");
 }

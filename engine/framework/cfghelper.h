@@ -2,12 +2,11 @@
 // Typed reading of configuration variables, and the readers of the variables every module shares
 // (cfghelper_global) and of the instance's own (cfghelper_isu).
 #include <map>
-#include <span>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
+#include "engine/framework/cfg_keys.h"
 #include "engine/framework/cfgunit.h"
 
 using cfg_item_list = std::vector<std::pair<std::string, std::string>>;
@@ -30,36 +29,46 @@ bool cfg_read_var(const char* path, const char* name, cfgunit* unit, int* target
 bool cfg_read_var(const char* path, const char* name, cfgunit* unit, float* target);
 bool cfg_read_var(const char* path, const char* name, cfgunit* unit, bool* target);
 
+// The configuration reader every module's configuration derives from. A module registers its
+// sections' keys (register_keys, see cfg_keys.h); load_cfg_vars reads them, then the keys every
+// module shares (sections "res" and "flow_msg"), each from unit C, then B, then A (the first
+// that holds the section and the key; a null unit is skipped). Before reading it reports every
+// key that a unit holds in a registered section and that no registration names (a warning line
+// each, "<module>::cfghelper::check_cfg_var unknown cfg ..."). A required key that no unit holds
+// stops the load: one error line (see missing) and 23 "无效配置"; the keys read before it keep
+// their new values, the later ones their old ones. An optional key that no unit holds keeps its
+// default.
 class cfghelper_global {
  public:
-  struct res_vars {  // record A
+  struct res_vars {  // [res], record A
     std::string package, hmm_res, hmm_res_study_part;
     bool is_calc_edit_dist = false;
     std::string hmm_dict;
+    void register_keys(cfg_keys k);
   };
-  struct flow_vars {  // record B
+  struct flow_vars {  // [flow_msg], record B
     std::string ac_ftr_name, rec_paper_name, user_model_name, resplit_rec_paper_name;
     bool is_output_str = false;
+    void register_keys(cfg_keys k);
   };
 
   cfghelper_global() = default;
   virtual ~cfghelper_global() = default;
-  // Reads every shared variable from its section, in unit C, then B, then A. 0, or 0x17 after
-  // logging the first missing one.
+  // Sets the units and reads every registered key (see the class head): 0, or 23.
   virtual int load_cfg_vars(cfgunit* a, cfgunit* b, cfgunit* c);
+  // The module's own keys in reading order; the shared sections come after them.
+  virtual void register_keys(cfg_keys) {}
+  // What load_cfg_vars reads, in order. The registry points into this object.
+  cfg_registry registry();
+  // The keys the set units hold in the registry's sections (a group's item sections included)
+  // that no registration names: (unit path \ section, key) pairs, units C, B, A in turn.
+  std::vector<std::pair<std::string, std::string>> unknown_keys(const cfg_registry& registry) const;
   void set_units(cfgunit* a, cfgunit* b, cfgunit* c);
   // The variable section\key from unit C, B or A (the first that has it).
   bool find_cfg_var(const char* key, const char* section, std::string* dest);
 
-  // One required key of a module's own table: its section, key and destination.
-  struct key_row {
-    const char* section;
-    const char* key;
-    std::variant<std::string*, float*, bool*> dest;
-  };
-
   res_vars res;
-  std::map<std::string, res_vars> res_sections;
+  std::map<std::string, res_vars> res_sections;  // per-name records of group "res" (none by default)
   flow_vars flow;
   std::map<std::string, flow_vars> flow_sections;
   cfgunit* unit_a = nullptr;
@@ -74,19 +83,18 @@ class cfghelper_global {
   // short module name, the section and the key, as "reg_cfg_var1" for a plain section and
   // "reg_cfg_var2" for a composed one (a path with "\\").
   int missing(const char* section, const char* key);
-  // Reads the rows in order from the set units: 0, or 23 after the line of the first missing one
-  // (the later rows are not read). With reset_numbers a float or bool is zeroed before its read,
-  // with clear_texts a text is emptied; otherwise a found key whose value text is empty leaves the
-  // field as it was.
-  int read_required(std::span<const key_row> rows, bool reset_numbers, bool clear_texts);
+
+ private:
+  void register_shared_keys(cfg_keys k);
+  int read_registered(const cfg_registry& registry);
 };
 
 // The instance's configuration variables: eleven texts that must all be present.
 class cfghelper_isu : public cfghelper_global {
  public:
-  int load_cfg_vars(cfgunit* a, cfgunit* b, cfgunit* c) override;
+  void register_keys(cfg_keys k) override;
 
-  std::string number_forecast, unsupport_word, pt_user, pt_engine;
-  std::string embed_dict, customer_dict, word_replace_res, word_replace_dict;
+  std::string number_forecast, unsupport_word, pt_user, pt_engine;          // [param]
+  std::string embed_dict, customer_dict, word_replace_res, word_replace_dict;  // [resource]
   std::string hmmset_complex_res, trvd_dict_res, trvd_lexnet_res;
 };

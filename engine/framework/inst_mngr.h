@@ -9,26 +9,24 @@
 // into the table. By default a released slot's object is deleted; a table that keeps objects for
 // reuse (set_delete_on_release(false)) leaves the object in its slot, and the next allocation of
 // the slot hands it out again. release_all and the destructor delete every object.
+//
+// Every field is guarded by the table's lock (sp::smutex, the suite's annotated vek::Mutex: checked
+// by clang's thread-safety analysis); the count of slots in use is count_.
+#include <cassert>
 #include <cstdint>
-#include <mutex>
 #include <new>
 #include <set>
 #include <type_traits>
 
 #include "engine/framework/codes.h"
 #include "engine/framework/ret_code.h"
+#include "platform/mutex.h"
+#include "platform/thread_annotations.h"
 
 namespace sp {
 
-// A critical section: the table's lock.
-class smutex {
- public:
-  void lock() { m_.lock(); }
-  void unlock() { m_.unlock(); }
-
- private:
-  std::mutex m_;
-};
+// The table's lock.
+using smutex = vek::Mutex;
 
 // Sink that ignores what the table tells it.
 template <typename T>
@@ -54,35 +52,44 @@ class inst_mngr {
   inst_mngr& operator=(const inst_mngr&) = delete;
 
   // Capacity = n when n is below the slot count (otherwise unchanged).
-  void set_capacity(int n) {
-    std::lock_guard<Lock> g(lock_);
+  void set_capacity(int n) EXCLUDES(lock_) {
+    vek::MutexLock g(lock_);
     if (n < Slots) capacity_ = n;
   }
-  int capacity() const { return capacity_; }
-  int count() const { return count_; }
+  int capacity() const EXCLUDES(lock_) {
+    vek::MutexLock g(lock_);
+    return capacity_;
+  }
+  int count() const EXCLUDES(lock_) {
+    vek::MutexLock g(lock_);
+    return count_;
+  }
 
   // Whether a released slot's object is deleted (true) or kept for the slot's next allocation.
-  void set_delete_on_release(bool on) {
-    std::lock_guard<Lock> g(lock_);
+  void set_delete_on_release(bool on) EXCLUDES(lock_) {
+    vek::MutexLock g(lock_);
     delete_on_release_ = on;
   }
-  bool delete_on_release() const { return delete_on_release_; }
+  bool delete_on_release() const EXCLUDES(lock_) {
+    vek::MutexLock g(lock_);
+    return delete_on_release_;
+  }
 
   // Switches the record of live instances on or off.
-  void set_handle_map(bool on) {
-    std::lock_guard<Lock> g(lock_);
+  void set_handle_map(bool on) EXCLUDES(lock_) {
+    vek::MutexLock g(lock_);
     map_on_ = on;
     if (!on) live_.clear();
   }
-  bool is_live(const T* inst) {
-    std::lock_guard<Lock> g(lock_);
+  bool is_live(const T* inst) EXCLUDES(lock_) {
+    vek::MutexLock g(lock_);
     return live_.count(inst) != 0;
   }
 
   // 0 with a new instance and handle; 2309 when the capacity is reached or no slot is free; -1
   // when the instance cannot be made (the slot stays free).
-  std::int32_t alloc_inst(T** inst, Handle* handle, bool* created) {
-    std::lock_guard<Lock> g(lock_);
+  std::int32_t alloc_inst(T** inst, Handle* handle, bool* created) EXCLUDES(lock_) {
+    vek::MutexLock g(lock_);
     if (inst) *inst = nullptr;
     if (handle) *handle = Handle{};
     if (created) *created = false;
@@ -116,10 +123,12 @@ class inst_mngr {
 
   // 0 when the handle named an instance in use (deleted now, or kept in its slot); 259 for any
   // other handle.
-  std::int32_t release_inst(Handle h) {
-    std::lock_guard<Lock> g(lock_);
+  std::int32_t release_inst(Handle h) EXCLUDES(lock_) {
+    vek::MutexLock g(lock_);
     slot* s = slot_of(h, true);
     if (!s) return scom::ret_code(scom::ec::invalid_handle);
+    // Every slot in use is counted: a count that fell behind would let the table pass its capacity.
+    assert(count_ > 0);
     if (map_on_) live_.erase(s->inst);
     if (delete_on_release_) {
       delete s->inst;
@@ -130,19 +139,19 @@ class inst_mngr {
     return 0;
   }
 
-  T* find(Handle h) {
-    std::lock_guard<Lock> g(lock_);
+  T* find(Handle h) EXCLUDES(lock_) {
+    vek::MutexLock g(lock_);
     slot* s = slot_of(h, true);
     return s ? s->inst : nullptr;
   }
   // For callers that already hold the lock: same handle test, without the in-use check.
-  T* find_unlocked(Handle h) {
+  T* find_unlocked(Handle h) REQUIRES(lock_) {
     slot* s = slot_of(h, false);
     return s ? s->inst : nullptr;
   }
 
-  std::int32_t release_all() {
-    std::lock_guard<Lock> g(lock_);
+  std::int32_t release_all() EXCLUDES(lock_) {
+    vek::MutexLock g(lock_);
     for (auto& s : slots_) {
       delete s.inst;
       s.inst = nullptr;
@@ -154,7 +163,7 @@ class inst_mngr {
     return 0;
   }
 
-  Lock& lock() { return lock_; }
+  Lock& lock() RETURN_CAPABILITY(lock_) { return lock_; }
 
  private:
   struct slot {
@@ -172,7 +181,7 @@ class inst_mngr {
     else return static_cast<Handle>(v);
   }
   // The slot whose current handle is exactly h (and, with need_used, in use), or null.
-  slot* slot_of(Handle h, bool need_used) {
+  slot* slot_of(Handle h, bool need_used) REQUIRES(lock_) {
     std::uint64_t v = from_handle(h);
     if (v == 0 || v >= kHandleLimit) return nullptr;
     std::uint32_t index = static_cast<std::uint32_t>(v >> 20);
@@ -183,13 +192,13 @@ class inst_mngr {
     return &s;
   }
 
-  slot slots_[Slots];
-  Lock lock_;
-  int count_ = 0;
-  int capacity_ = Slots;
-  bool map_on_ = false;
-  bool delete_on_release_ = true;
-  std::set<const T*> live_;
+  mutable Lock lock_;
+  slot slots_[Slots] GUARDED_BY(lock_);
+  int count_ GUARDED_BY(lock_) = 0;
+  int capacity_ GUARDED_BY(lock_) = Slots;
+  bool map_on_ GUARDED_BY(lock_) = false;
+  bool delete_on_release_ GUARDED_BY(lock_) = true;
+  std::set<const T*> live_ GUARDED_BY(lock_);
 };
 
 }  // namespace sp

@@ -5,6 +5,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -152,7 +153,7 @@ bool shdll_mod_base::set_handle(HMODULE handle) {
 }
 
 bool shdll_mod_base::add_holder(i_shdll_mod* module, void** holder) {
-  std::lock_guard<std::mutex> g(holders_lock_);
+  vek::MutexLock g(holders_lock_);
   for (const holder_entry& e : holders_)
     if (e.module == module && e.holder == holder) return true;
   holders_.push_back({module, holder});
@@ -160,13 +161,13 @@ bool shdll_mod_base::add_holder(i_shdll_mod* module, void** holder) {
 }
 
 bool shdll_mod_base::remove_holder(i_shdll_mod* module, void** holder) {
-  std::lock_guard<std::mutex> g(holders_lock_);
+  vek::MutexLock g(holders_lock_);
   std::erase_if(holders_, [&](const holder_entry& e) { return e.module == module && (!holder || e.holder == holder); });
   return true;
 }
 
 std::size_t shdll_mod_base::holder_count() {
-  std::lock_guard<std::mutex> g(holders_lock_);
+  vek::MutexLock g(holders_lock_);
   return holders_.size();
 }
 
@@ -179,11 +180,14 @@ bool shdll_mod_base::detach() {
     m = m->prev();
     if (m == this) break;
   }
+  // The ring is doubly linked: unlinking across a neighbour that does not point back would tie
+  // the ring past a module that left it.
+  assert(next_->prev() == this && prev_->next() == this);
   next_->set_prev(prev_);
   prev_->set_next(next_);
   prev_ = next_ = this;
   {
-    std::lock_guard<std::mutex> g(holders_lock_);
+    vek::MutexLock g(holders_lock_);
     for (const holder_entry& e : holders_)
       if (e.holder) *e.holder = nullptr;
     holders_.clear();
@@ -203,6 +207,7 @@ void shdll_mod_base::unpublish() {
 void shdll_mod_base::init(HMODULE handle, const char* name, const char* ns, i_shdll_mod* host) {
   if (handle) handle_ = handle;
   if (initialised_) {
+    assert(next_->prev() == this && prev_->next() == this);
     next_->set_prev(prev_);
     prev_->set_next(next_);
     prev_ = next_ = this;
@@ -281,6 +286,11 @@ void join_ring(shdll_mod_base* self, HMODULE handle, const char* name, i_shdll_m
 shdll_mod_base* main_module() { return get_module<module_of_main>(nullptr, "main", nullptr, "sr"); }
 
 // ---- lookups -----------------------------------------------------------------------------------
+
+void** module_foundry(void** cell, const char* module_name) {
+  if (!*cell && this_module()) acquire_if_by_name(k_foundry_name, cell, this_module(), module_name);
+  return cell;
+}
 
 void* acquire_if_by_name(const char* name, void** holder, i_shdll_mod* start, const char* module_name) {
   if (!name || !start) return nullptr;

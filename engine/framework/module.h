@@ -13,13 +13,18 @@
 //
 // Across libraries only the virtual operations of i_shdll_mod are used: each library has its own
 // type information, so no dynamic_cast, typeid or exception crosses a library boundary.
+//
+// Threads: the ring's links, a module's name, handle and interfaces change only while a library
+// joins or leaves the ring (its loading and unloading) and are read afterwards; the holders a
+// module records are guarded by its holders lock, since lookups from any thread record them.
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/mutex.h"
+#include "platform/thread_annotations.h"
 #include "platform/win/types.h"
 
 namespace sp {
@@ -103,8 +108,8 @@ class shdll_mod_base : public i_shdll_mod {
   void* query_if(const char* name, bool as_export) override;
   bool set_handle(HMODULE handle) override;
   bool detach() override;
-  bool add_holder(i_shdll_mod* module, void** holder) override;
-  bool remove_holder(i_shdll_mod* module, void** holder) override;
+  bool add_holder(i_shdll_mod* module, void** holder) override EXCLUDES(holders_lock_);
+  bool remove_holder(i_shdll_mod* module, void** holder) override EXCLUDES(holders_lock_);
   // 12: writes "0" into the registry variable when it holds this module's address.
   virtual void unpublish();
 
@@ -122,7 +127,7 @@ class shdll_mod_base : public i_shdll_mod {
   void add_wrapper(shdll_mod_base* wrapper);
   bool remove_wrapper(shdll_mod_base* wrapper);
   shdll_mod_base* find_wrapper(i_shdll_mod* module);
-  std::size_t holder_count();
+  std::size_t holder_count() EXCLUDES(holders_lock_);
 
  private:
   struct holder_entry {
@@ -130,8 +135,8 @@ class shdll_mod_base : public i_shdll_mod {
     void** holder;
   };
   std::map<std::string, void*> ifs_;
-  std::mutex holders_lock_;
-  std::vector<holder_entry> holders_;
+  vek::Mutex holders_lock_;
+  std::vector<holder_entry> holders_ GUARDED_BY(holders_lock_);
   std::string name_;
   std::string ns_;
   i_shdll_mod* prev_;
@@ -178,6 +183,10 @@ shdll_mod_base* main_module();
 // after 256 steps (and, without a module name, on return to start). On success the holder (when
 // given) receives the pointer and the answering module records it for start.
 void* acquire_if_by_name(const char* name, void** holder, i_shdll_mod* start, const char* module_name);
+
+// The interface foundry ("shmod_if_foundry") of the module of that name, looked up from this
+// library's module object into cell while cell is empty; answers cell (null inside when not found).
+void** module_foundry(void** cell, const char* module_name);
 
 // The ring module whose library handle is handle (walk along prev from start), or null.
 i_shdll_mod* find_module_by_handle(i_shdll_mod* start, HMODULE handle);

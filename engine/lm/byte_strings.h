@@ -1,8 +1,8 @@
 #pragma once
 // The byte-string helpers of the toolkit: counted strings without a terminating zero. They are
-// the front end's helpers (engine/text/normalise/bytes.h) under the toolkit's names; there is one
+// the engine's byte helpers (engine/framework/bytes.h) under the toolkit's names; there is one
 // implementation.
-#include "engine/text/normalise/bytes.h"
+#include "engine/framework/bytes.h"
 
 namespace ngramkit {
 

@@ -92,8 +92,48 @@ void spectral_release(spectral_tables* t) {
   *t = spectral_tables{};
 }
 
+namespace {
+
+// A set's buffers and, under the spin lock, its plans (counted among the live sets): false when a
+// buffer or a plan could not be made (the set is then released as it stands).
+bool make_plans(spectral_tables* t) {
+  t->in512 = fftwf_alloc_real(512);
+  t->out512 = fftwf_alloc_complex(512 / 2 + 1);
+  t->in1024 = fftwf_alloc_real(1024);
+  t->out1024 = fftwf_alloc_complex(1024 / 2 + 1);
+  t->back1024 = fftwf_alloc_real(1024);
+  if (!t->in512 || !t->out512 || !t->in1024 || !t->out1024 || !t->back1024) return false;
+  t->forward512 = fftwf_plan_dft_r2c_1d(512, t->in512, t->out512, FFTW_ESTIMATE);
+  t->forward1024 = fftwf_plan_dft_r2c_1d(1024, t->in1024, t->out1024, FFTW_ESTIMATE);
+  t->inverse1024 = fftwf_plan_dft_c2r_1d(1024, t->out1024, t->back1024, FFTW_ESTIMATE);
+  t->counted = 1;
+  ++plan_sets_alive();
+  return t->forward512 && t->forward1024 && t->inverse1024;
+}
+
+// One set of plans made with the first instance's and kept until the library is unloaded (its
+// destructor releases it like any set). FFTW frees its twiddle tables with the last plan that
+// uses them and forgets its plans at the cleanup, so without it every instance (an instance an
+// answer) planned its transforms from nothing again: trigonometric tables and the planner's
+// hashes, more than the answer's transforms themselves.
+struct warm_set {
+  spectral_tables set{};
+  bool made = false;
+  ~warm_set() {
+    if (made) spectral_release(&set);
+  }
+};
+
+warm_set& warm() {
+  static warm_set w;
+  return w;
+}
+
+}  // namespace
+
 // The cosine table of 12 cepstra over 24 channels and the plans of 512 (the first power of two
-// reaching a 400-sample window) and 1024 points (reaching 825), made one at a time in the process.
+// reaching a 400-sample window) and 1024 points (reaching 825), made one at a time in the process
+// (while the warm set, which the first call makes, holds FFTW's tables).
 int32_t spectral_init(spectral_tables* t) {
   *t = spectral_tables{};
   t->cosine = new float[cosine_entries];
@@ -101,24 +141,16 @@ int32_t spectral_init(spectral_tables* t) {
   for (int i = 1; i <= 12; ++i)
     for (int j = 0; j < 24; ++j)
       t->cosine[1 + (i - 1) * 24 + j] = static_cast<float>(std::cos(i * (j + 0.5) * M_PI / 24.0));
-  t->in512 = fftwf_alloc_real(512);
-  t->out512 = fftwf_alloc_complex(512 / 2 + 1);
-  t->in1024 = fftwf_alloc_real(1024);
-  t->out1024 = fftwf_alloc_complex(1024 / 2 + 1);
-  t->back1024 = fftwf_alloc_real(1024);
-  if (!t->in512 || !t->out512 || !t->in1024 || !t->out1024 || !t->back1024) {
-    spectral_release(t);
-    return TONAL_E_NOMEM;
-  }
+  bool made;
   {
     plan_lock_guard lock;
-    t->forward512 = fftwf_plan_dft_r2c_1d(512, t->in512, t->out512, FFTW_ESTIMATE);
-    t->forward1024 = fftwf_plan_dft_r2c_1d(1024, t->in1024, t->out1024, FFTW_ESTIMATE);
-    t->inverse1024 = fftwf_plan_dft_c2r_1d(1024, t->out1024, t->back1024, FFTW_ESTIMATE);
-    t->counted = 1;
-    ++plan_sets_alive();
+    if (!warm().made) {
+      warm().made = true;
+      make_plans(&warm().set);
+    }
+    made = make_plans(t);
   }
-  if (!t->forward512 || !t->forward1024 || !t->inverse1024) {
+  if (!made) {
     spectral_release(t);
     return TONAL_E_NOMEM;
   }

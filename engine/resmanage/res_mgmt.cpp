@@ -9,6 +9,7 @@
 #include "engine/framework/path.h"
 #include "engine/framework/ret_code.h"
 #include "engine/framework/text.h"
+#include "engine/framework/trace.h"
 #include "engine/res/res_object.h"
 #include "engine/resmanage/res_pack.h"
 #include "platform/win/file.h"
@@ -126,6 +127,8 @@ int sr_res_mgmt::mode() const { return mngr_ ? mngr_->mode() : 0; }
 int sr_res_mgmt::open(const std::string& bin_folder) {
   if (!scom::this_module())
     scom::get_module<scom::module_of_resmanage>(nullptr, "resmanage", nullptr, "sr");
+  // The libraries of the bin folder found and loaded: "resmanage::libraries <ms> msec.".
+  perf_timer timer("resmanage::libraries");
   std::vector<std::string> paths = res_lib_scan(bin_folder);
   res_lib_dedupe(&paths);
   return open_i(paths);

@@ -14,6 +14,7 @@
 #include "engine/framework/path.h"
 #include "engine/framework/ret_code.h"
 #include "engine/framework/text.h"
+#include "engine/framework/trace.h"
 #include "engine/res/res_head.h"
 #include "engine/res/res_object.h"
 #include "engine/resmanage/res_mgmt.h"
@@ -234,7 +235,12 @@ int sr_res_pack::load(void*, sres::SRes_Pack_Mngr* mngr) {
       ++i;
       continue;
     }
-    result = res->load(&e->cfg);
+    {
+      // One timing line a resource: "resmanage::resource <name> <ms> msec.".
+      perf_timer timer("resmanage::resource");
+      timer.set_detail(e->cfg.name());
+      result = res->load(&e->cfg);
+    }
     if (result != 0) {
       log_error("sr_res_pack::load | load resource [%s] failed, code = %d(0x%x).", file.c_str(), result,
                 static_cast<unsigned>(result));

@@ -8,6 +8,7 @@
 #include "platform/dui/container.h"
 #include "platform/dui/controls.h"
 #include "platform/dui/paint_manager.h"
+#include "platform/win/display.h"
 #include "platform/win/window.h"
 
 namespace DuiLib {
@@ -102,6 +103,35 @@ std::string KitReport(int* frames) {
     Numbers(out, client);
     out += '\n';
     Controls(pm->GetRoot(), 0, origin, out);
+    ++count;
+  }
+  // The thread's message boxes on the desktop, each as a frame of the class "#32770" with its
+  // text and buttons.
+  for (const win::MessageBoxView& box : win::MessageBoxesShown()) {
+    char handle[32];
+    std::snprintf(handle, sizeof handle, "%llu", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(box.owner)));
+    out += std::string("frame\t") + handle;
+    Field(out, "#32770");
+    Field(out, box.caption);
+    Numbers(out, box.rect);
+    out += '\n';
+    out += "control\t0";
+    Field(out, "Static");
+    Field(out, "text");
+    Numbers(out, box.textRect);
+    Field(out, "-");
+    Field(out, box.text);
+    out += '\n';
+    for (const win::MessageBoxView::Button& b : box.buttons) {
+      const char* name = b.answer == IDOK ? "ok" : b.answer == IDCANCEL ? "cancel" : b.answer == IDYES ? "yes" : "no";
+      out += "control\t0";
+      Field(out, "Button");
+      Field(out, name);
+      Numbers(out, b.rect);
+      Field(out, "-");
+      Field(out, b.label);
+      out += '\n';
+    }
     ++count;
   }
   if (frames != nullptr) *frames = count;

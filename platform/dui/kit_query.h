@@ -15,7 +15,10 @@
 //           (on the screen; flags: "d" disabled, "s" selected (options, list rows), "f" focused,
 //           "-" for none; depth 0 is the frame's root)
 // Controls follow their frame in tree order, a parent before its children; a control is listed
-// only when it and all its ancestors are visible.
+// only when it and all its ancestors are visible. The message boxes the thread shows on the
+// desktop follow as frames of the class "#32770" (the frame's handle is the box's owner, its
+// title the caption): a control "Static" named "text" with the box's text, then a "Button" per
+// answer, named "ok", "cancel", "yes" or "no", its label as its text.
 #include <string>
 
 #include "platform/dui/base.h"

@@ -144,6 +144,11 @@ BOOL PresentWindowPixels(HWND hwnd, const std::uint32_t* pixels, int width, int 
   return TRUE;
 }
 
+std::vector<MessageBoxView> MessageBoxesShown() {
+  Display* d = UiDisplay();
+  return d ? d->MessageBoxes() : std::vector<MessageBoxView>{};
+}
+
 BOOL SetWindowCorners(HWND hwnd, int cx, int cy) {
   cx = std::max(cx, 0);
   cy = std::max(cy, 0);

@@ -14,8 +14,11 @@
 // none. The GTK display is a library of its own (libplat_gtk.so) that is loaded only when chosen,
 // so programs and tests that stay headless never load the toolkit.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/win/window.h"
 
@@ -32,6 +35,21 @@ struct DisplayWindowInfo {
   RECT rect;  // screen co-ordinates of the client area
   SIZE corners;  // rounded corners (SetWindowCorners)
   bool visible = false;
+};
+
+// A message box open on the desktop, as the kit's test report lists it: screen co-ordinates of
+// its client area, its text and its buttons (their answer, label and place), in order.
+struct MessageBoxView {
+  HWND owner = nullptr;
+  std::string caption, text;
+  RECT rect{};
+  RECT textRect{};
+  struct Button {
+    int answer = 0;  // IDOK, IDCANCEL, IDYES, IDNO
+    std::string label;
+    RECT rect{};
+  };
+  std::vector<Button> buttons;
 };
 
 class VEK_EXPORT Display {
@@ -72,6 +90,22 @@ class VEK_EXPORT Display {
   // Dispatches what is pending without waiting.
   virtual void Pump() = 0;
 
+  // ---- message boxes (MessageBox, window.h) ----
+  // Shows a message box with the buttons of type (MB_OK, MB_OKCANCEL, MB_YESNO; an icon flag),
+  // modal to owner (a top-level window on the display, or none), and calls answered once, on
+  // the UI thread, with the button chosen (IDOK, IDCANCEL, IDYES, IDNO). The box's number, or 0
+  // when the display shows no message boxes. UI thread only.
+  virtual int OpenMessageBox(HWND /*owner*/, const std::string& /*text*/, const std::string& /*caption*/,
+                             UINT /*type*/, std::function<void(int)> /*answered*/) {
+    return 0;
+  }
+  // Takes a box off the desktop without an answer (its callback is not called). UI thread only.
+  virtual void CloseMessageBox(int /*box*/) {}
+  // The boxes open now. UI thread only.
+  virtual std::vector<MessageBoxView> MessageBoxes() { return {}; }
+  // Runs fn on the UI thread soon; callable from any thread. False when the display cannot.
+  virtual bool Invoke(std::function<void()> /*fn*/) { return false; }
+
   // The desktop's clipboard (clipboard.h), when the display offers one: its text in UTF-8.
   virtual bool HasClipboard() const { return false; }
   virtual bool ReadClipboardText(std::string* /*text*/) { return false; }
@@ -94,6 +128,8 @@ VEK_EXPORT bool IsWindowOnDisplay(HWND hwnd);
 // Hands what a window painted to the display; FALSE when the window is not on a display.
 VEK_EXPORT BOOL PresentWindowPixels(HWND hwnd, const std::uint32_t* pixels, int width, int height, int stride,
                                     const RECT& dirty);
+// The message boxes the calling thread's display shows now (none off the UI thread).
+VEK_EXPORT std::vector<MessageBoxView> MessageBoxesShown();
 // Rounded corners of a top-level window, for the display's window shape (kept with the window).
 VEK_EXPORT BOOL SetWindowCorners(HWND hwnd, int cx, int cy);
 

@@ -1,5 +1,5 @@
 // Window classes, windows and their properties, finding and enumerating windows, focus and
-// capture (kept per thread), message boxes.
+// capture (kept per thread).
 #include <unistd.h>
 
 #include <algorithm>
@@ -945,30 +945,3 @@ bool win::IsWindowPublished(HWND hwnd) {
   return w && w->published;
 }
 
-// ---- message boxes -----------------------------------------------------------------------
-
-namespace {
-std::mutex gPresenterMu;
-MessageBoxPresenter& Presenter() {
-  static MessageBoxPresenter* p = new MessageBoxPresenter;
-  return *p;
-}
-}  // namespace
-
-void SetMessageBoxPresenter(MessageBoxPresenter presenter) {
-  std::lock_guard<std::mutex> lk(gPresenterMu);
-  Presenter() = std::move(presenter);
-}
-
-int MessageBox(HWND hwnd, const char* text, const char* caption, UINT type) {
-  MessageBoxPresenter p;
-  {
-    std::lock_guard<std::mutex> lk(gPresenterMu);
-    p = Presenter();
-  }
-  const std::string t = text ? text : "";
-  const std::string c = caption ? caption : "";
-  if (p) return p(hwnd, t, c, type);
-  std::fprintf(stderr, "[message box] %s: %s\n", c.c_str(), t.c_str());
-  return (type & 0xF) == MB_YESNO ? IDYES : IDOK;
-}

@@ -372,12 +372,18 @@ constexpr UINT MB_YESNO = 0x4;
 constexpr UINT MB_ICONERROR = 0x10;
 constexpr UINT MB_ICONWARNING = 0x30;
 constexpr UINT MB_ICONINFORMATION = 0x40;
+constexpr UINT MB_SYSTEMMODAL = 0x1000;  // above every window
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
-// Message boxes go through a replaceable presenter; the default logs the text to stderr and
-// answers IDOK/IDYES. Tests install a presenter that records and answers.
+// Message boxes: a presenter a test installs answers them; otherwise, on a desktop display, a
+// dialog of the display shows the text and buttons, modal to the top-level window of hwnd (which
+// is disabled meanwhile) while the calling thread's messages keep flowing, and the button chosen
+// is the answer (a box asked for on another thread is shown by the UI thread while the caller
+// waits). Without a display the text goes to stderr and the answer is IDOK (IDYES for MB_YESNO).
+// MB_OKCANCEL boxes answer IDCANCEL when closed, MB_OK boxes IDOK; MB_YESNO boxes cannot be closed
+// without an answer.
 using MessageBoxPresenter = std::function<int(HWND, const std::string& text, const std::string& caption, UINT type)>;
 VEK_EXPORT void SetMessageBoxPresenter(MessageBoxPresenter presenter);
 VEK_EXPORT int MessageBox(HWND hwnd, const char* text, const char* caption, UINT type);

@@ -559,7 +559,11 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
     }
     cJSON* body = cJSON_AddObjectToObject(routes, "system/config");
     Add(body, "customer_service_phone", "400-000-0000");
+    // The online route is not forced (a student may choose the local engine and keep it); a
+    // fresh installation, which has no stored choice, scores online: the school's stream scoring,
+    // on loopback (the demo service), scores while the student speaks.
     Add(body, "pc_use_online_engine_def", "0");
+    Add(body, "pc_use_vek_score_stream", "1");
     Add(body, "pc_study_item_info", Print(items.get()));
   }
   {
@@ -593,6 +597,18 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   cJSON_AddObjectToObject(routes, "m/data/mark-report");
   cJSON_AddObjectToObject(routes, "m/homework/set-use-time");
   cJSON_AddObjectToObject(routes, "user/logout");
+  {
+    // The updater asks the installation's service for a newer version: this one is the newest.
+    cJSON* body = cJSON_AddObjectToObject(routes, "client/mobile-update");
+    Add(body, "client_version", 60500);
+    cJSON_AddArrayToObject(body, "update");
+  }
+  {
+    // The profile page asks whether the account is bound to the exam-monitoring platform: not.
+    cJSON* body = cJSON_AddObjectToObject(routes, "g/user/jkpt-info");
+    Add(body, "bind", 0);
+    Add(body, "jkpt_id", "");
+  }
   cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "g/set/ppr-res"), "batch");
   cJSON_AddObjectToObject(routes, "m/resource/list");
   {
@@ -662,6 +678,11 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
     Add(card, "id", st.itemId);
     Add(card, "resource_id", school.resourceId);
     Add(card, "engine_area", "");
+    // The item's configuration package (the demo service makes it: its config.ini names the
+    // school's own scoring hosts).
+    Add(card, "config_url", "{{config_url}}");
+    // The item's own resource is the parent of its scoring rules (the score adjustment's key).
+    Add(card, "parent_resource_id", school.resourceId);
     Add(card, "name", "初二英语听说");
     Add(card, "number", st.phone);
     Add(card, "student_no", "S" + st.phone.substr(st.phone.size() - 2));

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/module/module_base.h"
 #include "engine/text/textproc/seri_arrays.h"
 

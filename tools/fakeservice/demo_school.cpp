@@ -1,10 +1,15 @@
 #include "tools/fakeservice/demo_school.h"
 
+#include "tools/fakeservice/codec.h"
 #include "tools/fakeservice/demo_ccpaper.h"
+#include "tools/fakeservice/demo_config_package.h"
+#include "tools/fakeservice/demo_engine.h"
+#include "tools/fakeservice/demo_stream_scoring.h"
 
 #include <cjson/cJSON.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -186,6 +191,9 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
   online_->UseMaterials(data_.materials);
   // The student's records (the classroom's last lesson, last page and progress).
   records_ = std::make_unique<UserRecordRoutes>(*service_);
+  // The study centre asks for the class's study plans: the demo's teacher set none.
+  plans_ = std::make_unique<PlanRoutes>(*service_);
+  StartScoring();
   for (HomeworkEntry h : data_.homework) {
     h.json = Fill(h.json);
     homework_->Add(h);
@@ -240,11 +248,13 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
   service_->AddRoute("m/composition/recognize", [this](const ServiceCall& call) { return EssayRecognize(call); });
   service_->AddRoute("m/composition/mark", [this](const ServiceCall& call) { return EssayMark(call); });
   service_->AddRoute("m/composition/history", [this](const ServiceCall& call) { return EssayHistory(call); });
+  service_->AddRoute("m/mistake/check", [this](const ServiceCall& call) { return MistakeCheck(call); });
   // A marked essay below its pass line goes to the wrong-question book; the demo keeps none.
   service_->AddRoute("m/mistake/update", [this](const ServiceCall& call) {
     return StudentOf(call) == nullptr ? Expired() : ServiceReply::Ok("{}");
   });
   server_.AddRoute("GET", "/score", [this](const Request& r) { return EssayPoll(r); });
+  ServeOwnHosts();
   server_.AddRoute("GET", "/oss/config", [this](const Request&) {
     return Reply::Json(200, store_->PolicyJson(data_.storeDir));
   });
@@ -254,9 +264,74 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
   }
 }
 
+void DemoSchool::ServeOwnHosts() {
+  // The content network's urgent announcements: none for the client.
+  server_.AddRoute("GET", "/system/announcement.txt", [](const Request&) { return Reply::Json(200, "{}"); });
+  // The log collector takes every report.
+  server_.AddRoute("POST", "/log_collector", [](const Request&) { return Reply::Json(200, "{}"); });
+  // The predicted-score service: no prediction yet (the demo students have too few answers).
+  server_.AddRoute("POST", "/point-service/account/trail",
+                   [](const Request&) { return Reply::Json(200, "{\"code\":0,\"data\":[]}"); });
+}
+
+std::string DemoSchool::InstallationSettings() const {
+  Json settings(cJSON_CreateObject(), &cJSON_Delete);
+  cJSON_AddStringToObject(settings.get(), "servername", BaseUrl().c_str());
+  cJSON_AddStringToObject(settings.get(), "configname", PolicyUrl().c_str());
+  cJSON_AddStringToObject(settings.get(), "cdnname", BaseUrl().c_str());
+  cJSON_AddStringToObject(settings.get(), "logname", BaseUrl().c_str());
+  return Print(settings.get());
+}
+
+void DemoSchool::StartScoring() {
+  std::uint16_t streamPort = 0;
+  if (!data_.engineHome.empty()) {
+    engine_ = std::make_unique<DemoEngine>(data_.engineHome, [this](const std::string& error) {
+      if (error.empty()) return;
+      std::fprintf(stderr, "demo school: the engine does not score: %s\n", error.c_str());
+      std::lock_guard<std::mutex> lock(scoresLock_);
+      scoringError_ = error;
+    });
+    stream_ = std::make_unique<DemoStreamScoring>(*engine_);
+    if (stream_->Start()) {
+      streamPort = stream_->Port();
+    } else {
+      std::lock_guard<std::mutex> lock(scoresLock_);
+      scoringError_ = "the stream-scoring server did not start";
+      stream_.reset();
+    }
+  }
+  // The essay marking pages ("zw/...") are served from the service's root.
+  configIni_ = DemoConfigIni(online_->PollHost(), service_->BaseUrl(), streamPort);
+  MakeConfigPackage();
+}
+
+void DemoSchool::MakeConfigPackage() {
+  const std::string package = StoredZip({{"config.ini", configIni_}});
+  const std::string path = "/files/config/" + Md5Hex(package) + ".zip";
+  files_->AddFile(path, package);
+  std::lock_guard<std::mutex> lock(configLock_);
+  configUrl_ = service_->BaseUrl() + path;
+}
+
+void DemoSchool::AddConfigIni(const std::string& text) {
+  configIni_ += text;
+  MakeConfigPackage();
+}
+
+int DemoSchool::StreamsScored() const { return stream_ ? stream_->Scored() : 0; }
+
+std::string DemoSchool::ConfigUrl() const {
+  std::lock_guard<std::mutex> lock(configLock_);
+  return configUrl_;
+}
+
 DemoSchool::~DemoSchool() {
   server_.RemoveRoute("GET", "/score");
   server_.RemoveRoute("GET", "/oss/config");
+  server_.RemoveRoute("GET", "/system/announcement.txt");
+  server_.RemoveRoute("POST", "/log_collector");
+  server_.RemoveRoute("POST", "/point-service/account/trail");
 }
 
 std::string DemoSchool::PolicyUrl() const { return server_.Url("/oss/config"); }
@@ -272,6 +347,7 @@ const DemoStudent* DemoSchool::StudentOf(const ServiceCall& call) const {
 
 std::string DemoSchool::Fill(const std::string& body) const {
   std::string out = body;
+  ReplaceAll(out, "{{config_url}}", ConfigUrl());
   ReplaceAll(out, "{{base}}", service_->BaseUrl());
   const long long now = static_cast<long long>(std::time(nullptr));
   ReplaceAll(out, "{{now}}", std::to_string(now));
@@ -547,6 +623,28 @@ ServiceReply DemoSchool::UnitInfo(const ServiceCall& call) {
   cJSON_ReplaceItemInObjectCaseSensitive(unit, "unit_set_complete_count", cJSON_CreateNumber(done));
   cJSON_ReplaceItemInObjectCaseSensitive(unit, "unit_score_average", cJSON_CreateNumber(static_cast<int>(averageSum / count)));
   return ServiceReply::Ok(Print(body.get()));
+}
+
+ServiceReply DemoSchool::MistakeCheck(const ServiceCall& call) {
+  if (StudentOf(call) == nullptr) return Expired();
+  // A paper's items asked for when its window opens: none of them is in the student's book yet.
+  Json reply(cJSON_CreateObject(), &cJSON_Delete);
+  const char* pairs[3][2] = {{"entity_id", "entity"}, {"question", "question"}, {"composition_id", "composition"}};
+  for (const auto& pair : pairs) {
+    if (!call.HasParam(pair[0])) continue;
+    Json asked(cJSON_Parse(call.Param(pair[0]).c_str()), &cJSON_Delete);
+    cJSON* answer = cJSON_AddArrayToObject(reply.get(), pair[1]);
+    const cJSON* e = nullptr;
+    cJSON_ArrayForEach(e, (cJSON_IsArray(asked.get()) ? asked.get() : nullptr)) {
+      const cJSON* id = cJSON_GetObjectItemCaseSensitive(e, "id");
+      if (!cJSON_IsString(id)) continue;
+      cJSON* item = cJSON_CreateObject();
+      cJSON_AddStringToObject(item, "id", id->valuestring);
+      cJSON_AddNumberToObject(item, "is_mistake", 0);
+      cJSON_AddItemToArray(answer, item);
+    }
+  }
+  return ServiceReply::Ok(Print(reply.get()));
 }
 
 ServiceReply DemoSchool::EssayRecognize(const ServiceCall& call) {

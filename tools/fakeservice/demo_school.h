@@ -25,8 +25,9 @@
 //   "store":     {"dir": "folder of uploaded objects"}
 //   "dub_materials": {material id: {"text", "paper": "file below the demo folder"}}  the dubbing
 //                sentences the online file scoring scores (online_score.h, UseMaterials)
-// A body may hold "{{base}}" (the service's base address, no trailing '/') and "{{now}}" (the
-// service's time in seconds); they are filled in when served.
+// A body may hold "{{base}}" (the service's base address, no trailing '/'), "{{now}}" (the
+// service's time in seconds) and "{{config_url}}" (the configuration package's address); they
+// are filled in when served.
 //
 // A request with a token the school does not know ("token" parameter) answers code 20004, as the
 // service does when a login has expired; so does a student's own route (user/info, the set list)
@@ -39,13 +40,24 @@
 // does not serve answer the service's error form at once (code 404, "unknown route"; HTTP 200,
 // so a client reads the code instead of trying again).
 //
+// Scoring: with an engine home (DemoData::engineHome) the school runs a stream-scoring server
+// on loopback whose streams the suite's own engine scores (demo_stream_scoring.h), and the
+// configuration package its students' resource item names ("config_url", served under
+// "/files/config/") names it in its config.ini, with the school's online-file and essay poll host.
+//
+// Its own hosts: the content network's urgent announcement file ("/system/announcement.txt",
+// none), the log collector ("/log_collector") and the predicted-score service
+// ("/point-service/account/trail", no prediction), named by InstallationSettings() and the
+// configuration package.
+//
 // The modules' services: the word routes over the service's word set (word_routes.h, the words'
 // sounds among the files), the online file scoring ("audio/mark" and its poll GET "/point",
 // online_score.h: a test installs the scorer), and the essay marking: "m/composition/recognize"
 // gives a new sequence id, "m/composition/mark" marks the essay with its mark of "essay_marks",
 // the poll GET "/score" answers that mark with the attempt's sequence id ("data"),
-// "m/composition/history" the essay's marked attempts; "m/mistake/update" answers {}; the
-// students' records ("user/set-record", "user/get-record", user_record_routes.h). The
+// "m/composition/history" the essay's marked attempts; "m/mistake/update" answers {};
+// "m/mistake/check" finds none of the asked items in the student's book; the students' records
+// ("user/set-record", "user/get-record", user_record_routes.h). The
 // grade-and-unit practice's routes serve its own catalogue (demo_ccpaper.h). Beside the
 // homework of school.json the class has a word homework over the word units, its structure and
 // the students' answers to it (demo_word_homework.h).
@@ -62,11 +74,15 @@
 #include "tools/fakeservice/notify_routes.h"
 #include "tools/fakeservice/object_store.h"
 #include "tools/fakeservice/online_score.h"
+#include "tools/fakeservice/plan_routes.h"
 #include "tools/fakeservice/signed_service.h"
 #include "tools/fakeservice/user_record_routes.h"
 #include "tools/fakeservice/word_routes.h"
 
 namespace fake {
+
+class DemoEngine;         // demo_engine.h
+class DemoStreamScoring;  // demo_stream_scoring.h (its protocol's messages stay out of this header)
 
 struct DemoStudent {
   std::string phone, password, token;
@@ -100,6 +116,9 @@ struct DemoData {
   // (the files below the demo folder that "paper" names), which the online file scoring scores
   // a sentence's recording against.
   std::map<int, OnlineScoreService::Material> materials;
+  // The engine home the school scores with (its stream-scoring server, demo_stream_scoring.h);
+  // "" scores nothing.
+  std::string engineHome;
 };
 
 // Reads `folder`/school.json; false with a message naming the problem.
@@ -125,9 +144,36 @@ class DemoSchool {
   std::string BaseUrl() const { return service_->BaseUrl(); }
   // The address of the object store's policy (the service settings' "configname").
   std::string PolicyUrl() const;
+  // The installation's service settings for the school (the JSON of config/apprt.cfg): the
+  // service, its object store's policy, and the school's own content network ("cdnname": its
+  // urgent-announcement file) and log collector ("logname"), all on this server.
+  std::string InstallationSettings() const;
   const DemoData& Data() const { return data_; }
+  // The address of the configuration package the students' resource item names (its config.ini
+  // names the school's hosts, demo_config_package.h).
+  std::string ConfigUrl() const;
+  const std::string& ConfigIni() const { return configIni_; }
+  // Appends text to the package's config.ini (a test's own hosts); the package is made anew,
+  // named by its new digest.
+  void AddConfigIni(const std::string& text);
+  // The stream scoring on the school's engine when DemoData::engineHome names one, else null; its
+  // engine loads meanwhile (Engine()->WaitReady), and ScoringError() tells why it did not.
+  DemoStreamScoring* StreamScoring() { return stream_.get(); }
+  // The answers its stream scoring scored so far.
+  int StreamsScored() const;
+  DemoEngine* Engine() { return engine_.get(); }
+  std::string ScoringError() const {
+    std::lock_guard<std::mutex> lock(scoresLock_);
+    return scoringError_;
+  }
 
  private:
+  // The school's scoring (its engine and stream server when it has an engine home) and the
+  // configuration package that names its hosts.
+  void StartScoring();
+  // The school's own content network, log collector and predicted-score service.
+  void ServeOwnHosts();
+  void MakeConfigPackage();
   ServiceReply Login(const ServiceCall& call);
   ServiceReply SetList(const ServiceCall& call);
   ServiceReply PreUpload(const ServiceCall& call);
@@ -151,6 +197,7 @@ class DemoSchool {
   bool FillModuleProgress(const std::string& token, cJSON* module, double* complete, double* average) const;
   // A set's completion and average in percent of its basis; false for a set without one.
   bool SetProgressOf(const std::string& token, const std::string& setId, double* complete, double* average) const;
+  ServiceReply MistakeCheck(const ServiceCall& call);
   ServiceReply EssayRecognize(const ServiceCall& call);
   ServiceReply EssayMark(const ServiceCall& call);
   // A marked essay homework: its list entry carries the mark (called with scoresLock_ held).
@@ -173,7 +220,14 @@ class DemoSchool {
   std::unique_ptr<WordRoutes> words_;
   std::unique_ptr<OnlineScoreService> online_;
   std::unique_ptr<UserRecordRoutes> records_;
+  std::unique_ptr<PlanRoutes> plans_;  // the class's study plans: none
   std::unique_ptr<DemoWordHomework> wordHomework_;
+  std::unique_ptr<DemoEngine> engine_;
+  std::unique_ptr<DemoStreamScoring> stream_;
+  std::string scoringError_;
+  std::string configIni_;
+  mutable std::mutex configLock_;
+  std::string configUrl_;  // under configLock_
   // The answers the students synchronised: (token, set id) -> score entries as
   // "m/set/get-score-detail" gives them back (compact JSON objects).
   mutable std::mutex scoresLock_;

@@ -2,13 +2,17 @@
 // the suite's programs as child processes, and the demo school's service.
 //
 //   FakeService [--tls] [--pid P] [--key K] [--file /url/path=local-file]...
-//   FakeService --demo DIR [--fault route=kind]... [--log FILE]
+//   FakeService --demo DIR [--engine HOME] [--fault route=kind]... [--log FILE]
 //
-// Prints "base <url>", "oss <upload url>" (with --demo also "policy <object store policy url>" and
-// "stats <base of the telemetry statistics endpoint>",
+// Prints "base <url>", "oss <upload url>" (with --demo also "policy <object store policy url>",
+// "stats <base of the telemetry statistics endpoint>" and "settings <the installation's service
+// settings for the school, the JSON of config/apprt.cfg>",
 // with --tls "ca <certificate file>") on stdout, then serves until stdin reaches its end or the
 // process gets SIGINT/SIGTERM. --demo serves the demo school in DIR (tools/demoschool writes it;
 // see tools/fakeservice/demo_school.h) and prints its accounts ("student <phone> <password>");
+// its answers are scored by the engine of the engine home HOME (default: the staged engine beside
+// this program's build, ../stage/engine/Pexa65_EN_Study_LMT; "none" scores nothing), and it prints
+// "scoring <stream-scoring port>" (or a line on stderr saying why it does not score);
 // --fault makes a route answer wrongly (tools/fakeservice/faults.h); --log writes one line per
 // request ("<method> <path> <status>").
 #include <signal.h>
@@ -25,6 +29,7 @@
 #include <thread>
 
 #include "tools/fakeservice/demo_school.h"
+#include "tools/fakeservice/demo_stream_scoring.h"
 #include "tools/fakeservice/stats_endpoint.h"
 #include "tools/fakeservice/faults.h"
 #include "tools/fakeservice/file_host.h"
@@ -33,9 +38,23 @@
 
 namespace {
 
+// The staged engine home of the build this program belongs to (<build>/tests/FakeService).
+std::string StagedEngineHome() {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "";
+  std::string path(self, static_cast<size_t>(n));
+  for (int up = 0; up < 2; ++up) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return "";
+    path.resize(slash);
+  }
+  return path + "/stage/engine/Pexa65_EN_Study_LMT";
+}
+
 int Usage() {
   std::cerr << "usage: FakeService [--tls] [--pid P] [--key K] [--file /url/path=local-file]...\n"
-               "       FakeService --demo DIR [--fault route=kind]... [--log FILE]\n"
+               "       FakeService --demo DIR [--engine HOME|none] [--fault route=kind]... [--log FILE]\n"
                "  kind: 500, malformed, hang, drop\n";
   return 2;
 }
@@ -46,7 +65,8 @@ int main(int argc, char** argv) {
   fake::SignedService::Options options;
   std::vector<std::pair<std::string, std::string>> files;
   std::vector<fake::Fault> faults;
-  std::string demo, logPath;
+  std::string demo, logPath, engineHome;
+  bool engineGiven = false;
   bool tls = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -66,6 +86,9 @@ int main(int argc, char** argv) {
       files.emplace_back(value.substr(0, eq), value.substr(eq + 1));
     } else if (arg == "--demo") {
       demo = value;
+    } else if (arg == "--engine") {
+      engineHome = value == "none" ? "" : value;
+      engineGiven = true;
     } else if (arg == "--fault") {
       fake::Fault fault;
       std::string error;
@@ -93,6 +116,7 @@ int main(int argc, char** argv) {
       std::cerr << "FakeService: " << error << "\n";
       return 1;
     }
+    data.engineHome = engineGiven ? engineHome : StagedEngineHome();
   }
 
   sigset_t signals;
@@ -132,8 +156,14 @@ int main(int argc, char** argv) {
     school = std::make_unique<fake::DemoSchool>(server, std::move(data));
     stats = std::make_unique<fake::StatsEndpoint>(server);
     std::cout << "base " << school->BaseUrl() << "\noss " << school->Store().UploadUrl() << "\npolicy "
-              << school->PolicyUrl() << "\nstats " << server.BaseUrl() << "\n";
+              << school->PolicyUrl() << "\nstats " << server.BaseUrl() << "\nsettings " << school->InstallationSettings()
+              << "\n";
     for (const fake::DemoStudent& s : school->Data().students) std::cout << "student " << s.phone << " " << s.password << "\n";
+    if (school->StreamScoring() != nullptr) {
+      std::cout << "scoring " << school->StreamScoring()->Port() << "\n";
+    } else if (!school->Data().engineHome.empty()) {
+      std::cerr << "FakeService: the demo school does not score: " << school->ScoringError() << "\n";
+    }
   } else {
     service = std::make_unique<fake::SignedService>(server, options);
     store = std::make_unique<fake::ObjectStore>(server);

@@ -44,7 +44,7 @@ int collect_ftbk_statics(mfcc_ns::frame_record* frame, void* owner) {
 }
 
 // The samples through a front end of those settings, 400-sample windows every 160 samples.
-bool run_front_end(const speechproc_mfcc_set& settings, const std::vector<std::int16_t>& samples,
+bool run_front_end(const mfcc_cfg& settings, const std::vector<std::int16_t>& samples,
                    mfcc_ns::mfcc_frame_callback on_mfcc, mfcc_ns::mfcc_frame_callback on_ftbk, void* owner,
                    std::string* error) {
   mfcc_cfg cfg;
@@ -107,7 +107,7 @@ bool read_wav(const std::string& b, std::vector<std::int16_t>* samples, std::str
   return false;
 }
 
-bool worked_frames(const speechproc_mfcc_set& settings, const std::vector<std::int16_t>& samples,
+bool worked_frames(const mfcc_cfg& settings, const std::vector<std::int16_t>& samples,
                    std::vector<float>* frames, std::string* error) {
   mfcc_buffer raw, worked;
   if (!run_front_end(settings, samples, &collect, nullptr, &raw, error)) return false;
@@ -122,7 +122,7 @@ bool worked_frames(const speechproc_mfcc_set& settings, const std::vector<std::i
   return true;
 }
 
-bool raw_statics(const speechproc_mfcc_set& settings, const std::vector<std::int16_t>& samples,
+bool raw_statics(const mfcc_cfg& settings, const std::vector<std::int16_t>& samples,
                  std::vector<float>* frames, std::string* error) {
   statics s;
   if (!run_front_end(settings, samples, &collect_mfcc_statics, &collect_ftbk_statics, &s, error)) return false;

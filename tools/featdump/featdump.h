@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-struct speechproc_mfcc_set;
+struct mfcc_cfg;
 
 namespace featdump {
 
@@ -17,12 +17,12 @@ namespace featdump {
 bool read_wav(const std::string& bytes, std::vector<std::int16_t>* samples, std::string* error);
 // The worked frames (39 values each) of the samples under those settings; false with a reason
 // when the front end refuses the settings.
-bool worked_frames(const speechproc_mfcc_set& settings, const std::vector<std::int16_t>& samples,
+bool worked_frames(const mfcc_cfg& settings, const std::vector<std::int16_t>& samples,
                    std::vector<float>* frames, std::string* error);
 // The front end's static values before any mean is taken off, frame by frame under those
 // settings: 13 MFCC values (c1 .. c12, C0) then the 40 filter-bank channels (lowest first), 53
 // a frame. The initial cepstral means are fitted on them (tools/initcmn).
-bool raw_statics(const speechproc_mfcc_set& settings, const std::vector<std::int16_t>& samples,
+bool raw_statics(const mfcc_cfg& settings, const std::vector<std::int16_t>& samples,
                  std::vector<float>* frames, std::string* error);
 // The dump bytes of the frames.
 std::string dump_bytes(const std::vector<float>& frames);

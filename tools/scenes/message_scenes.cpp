@@ -46,7 +46,8 @@ void PlaceAtBottom(HWND window, HWND parent) {
 
 const std::vector<std::string>& MessageSceneNames() {
   static const std::vector<std::string> names = {"loading", "loading-text", "warning",        "toast",
-                                                 "info",    "info-titled",  "confirm",        "confirm-compact"};
+                                                 "info",    "info-titled",  "confirm",        "confirm-compact",
+                                                 "message-box", "question-box"};
   return names;
 }
 
@@ -59,6 +60,22 @@ bool ShowMessageScene(const std::string& scene, const std::function<void(HWND)>&
   auto* parent = new ParentFrame(kParentLayout);
   HWND owner = parent->Create(nullptr, "Vek scene: parent", WS_POPUP | WS_VISIBLE, 0, 80, 60, 960, 630);
   whenShown(owner);
+  if (scene == "message-box" || scene == "question-box") {
+    // A message box of the client over its owner (the desktop's dialog, modal to the owner): the
+    // mock test's "no items" error, or a yes/no question. Shown once the owner is up; the box's
+    // own loop keeps the scene's messages flowing.
+    static bool question = false;
+    question = scene == "question-box";
+    ::SetTimer(owner, 1, 200, [](HWND hwnd, UINT, UINT_PTR id, DWORD) {
+      ::KillTimer(hwnd, id);
+      if (question) {
+        ::MessageBox(hwnd, "There was an unexpected error:\n\nWould you like to save a diagnostic file?", "Vek", MB_YESNO);
+      } else {
+        ::MessageBox(hwnd, "未获取到试题数据", "", MB_OK | MB_ICONERROR);
+      }
+    });
+    return true;
+  }
 
   FrameSkeleton* frame = nullptr;
   const char* title = "";

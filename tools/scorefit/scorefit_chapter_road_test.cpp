@@ -31,7 +31,7 @@
 #include "engine/api/testutil/status_events.h"
 #include "engine/control/named/named_data.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
-#include "engine/features/score_list.h"
+#include "engine/data/score_list.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"

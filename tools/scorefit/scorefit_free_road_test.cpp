@@ -34,7 +34,7 @@
 #include "engine/control/named/named_data.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/decode/submods/testutil/trc_papers.h"
-#include "engine/features/score_list.h"
+#include "engine/data/score_list.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/scorefit/free_set.h"
 #include "tools/scorefit/manifest.h"

@@ -30,7 +30,7 @@
 #include "engine/control/pexactl/pexactlr_i.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
-#include "engine/features/score_list.h"
+#include "engine/data/score_list.h"
 #include "engine/res/models/svm_res.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"

@@ -8,7 +8,7 @@
 // engine answered is the one the rule gives on the answer's features (28676 when the model's value
 // is at or below 0, else 28706 when the question was read, else none).
 //
-// Two forms: the short one (3 answers of one topic; the default run) checks the behaviours on
+// Two forms: the short one (2 answers of one topic; the default run) checks the behaviours on
 // them; the full one (10 topics, 90 answers; CTest label "slow") evaluates the held-out papers
 // with the fitted model and thresholds and gives the figures of docs/models.md. Each leaves its
 // table, model and sections in the build folder ("scorefit-question-<topics>/").
@@ -288,10 +288,10 @@ void run(const road_form& form) {
   EXPECT_EQ(scorefit::section_of(testutil::ReadText(k_fit_dir + "manifest.txt"), "question read aloud"), section);
 }
 
-// The short form: of the first topic, one reading of the question, one answer and one other
-// topic's answer fitted on, the reading and the other topic's answer checked again (each answer
-// takes seconds through the free recognition). The default run.
-TEST(ScorefitQuestionRoad, ShortForm) { run({1, {0, 3, 6}, {0, 6}, false, 0, 1}); }
+// The short form: of the first topic, one reading of the question and one other topic's answer
+// fitted on and checked again (each answer takes seconds through the free recognition; the full
+// form has the answers to the paper). The default run.
+TEST(ScorefitQuestionRoad, ShortForm) { run({1, {0, 6}, {0, 6}, false, 0, 1}); }
 
 // The full form: 10 topics (90 answers), the held-out papers through the engine with the fitted
 // model and thresholds. CTest label "slow" (scorefit_question_road_full_test).

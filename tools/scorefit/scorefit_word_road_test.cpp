@@ -31,7 +31,7 @@
 #include "engine/control/named/named_data.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/framework/cipher.h"
-#include "engine/features/score_list.h"
+#include "engine/data/score_list.h"
 #include "engine/res/lexical/list_res.h"
 #include "tools/engine_encipher/encipher.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/res/models/svm_res.h"
-#include "engine/scoring/svm/svm_classifier.h"
+#include "engine/res/svm/svm_classifier.h"
 #include "platform/win/testutil/scratch.h"
 #include "tools/scorefit/fit.h"
 

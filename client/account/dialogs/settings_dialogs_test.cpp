@@ -60,7 +60,14 @@ TEST_F(SettingsDialogsTest, PracticeModeStoresOnlyAChangeAndRestartsTheHostOnlyF
     EXPECT_EQ(Config("Engine", "Online"), c.stored);
     EXPECT_EQ(VekGlobal::useOnlineEngine.load(), c.flag);
     EXPECT_EQ(Resets() - resetsBefore, c.resets);
-    EXPECT_EQ(ScoreWaits::Active().read_word, c.choose != nullptr ? 11000 : 99000) << "wait times re-applied";
+    if (c.choose != nullptr) {
+      // The choice is the route: online scores while recording (with the stream routes' wait),
+      // local on the engine host (with the service's wait).
+      EXPECT_EQ(StreamScoreOn.load(), c.flag);
+      EXPECT_EQ(ScoreWaits::Active().read_word, c.flag ? 20000 : 11000) << "wait times re-applied";
+    } else {
+      EXPECT_EQ(ScoreWaits::Active().read_word, 99000) << "nothing re-applied";
+    }
   }
 }
 

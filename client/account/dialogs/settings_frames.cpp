@@ -48,7 +48,7 @@ void SetColour(CControlUI* control, const char* colour) {
 void StoreEngineChoice(bool online) {
   VekGlobal::useOnlineEngine.store(online);
   CConfigTable::SetValueNow("Engine", "Online", online ? "1" : "0");
-  EngineUtil::ApplyScoreTimeouts();
+  EngineUtil::UseEngineChoice(online);
   if (!online) CCommonUtil::ResetEngine();
 }
 

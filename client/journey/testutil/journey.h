@@ -35,11 +35,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win/gtk/testutil/window_manager.h"
 #include "platform/win/gtk/testutil/xvfb.h"
 #include "platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
+#include "tools/fakeservice/demo_engine.h"
 #include "tools/fakeservice/demo_school.h"
 #include "tools/fakeservice/faults.h"
+#include "tools/fakeservice/stats_endpoint.h"
 
 extern char** environ;
 
@@ -453,25 +456,50 @@ class Journey : public ::testing::Test {
   virtual std::string Name() const = 0;
   // The reading list the demo microphone plays (a paper of the demo school).
   virtual std::string Microphone() const { return std::string(VEK_DEMO_DIR) + "/mic/5001.list"; }
+  // A desktop with a window manager (dialogs placed and focused over their owners), or the bare
+  // X server.
+  virtual bool WindowManaged() const { return false; }
+  // The engine home the demo school scores its stream scoring with (below the journey's copy of
+  // the staged installation), "" for a school that scores nothing.
+  virtual std::string SchoolEngine() const { return ""; }
+  // Variables of the client's environment beyond the journey's own (an entry replaces the
+  // journey's entry of the same name).
+  virtual std::vector<std::string> ClientEnvironment() const { return {}; }
+  // Runs after each step's body, before its failure is reported (checks every step shares).
+  virtual void AfterStep() {}
 
   void SetUp() override {
     RuntimeFolder();
     xvfb_ = std::make_unique<testutil::Xvfb>("1920x1080x24");
     ASSERT_FALSE(xvfb_->Display().empty()) << "Xvfb did not start (package xvfb)";
+    if (WindowManaged()) {
+      windowManager_ = std::make_unique<testutil::WindowManager>(xvfb_->Display());
+      ASSERT_TRUE(windowManager_->Running()) << "the window manager did not start (package openbox)";
+    }
     desktop_ = std::make_unique<Desktop>(xvfb_->Display());
     ASSERT_TRUE(desktop_->Ok());
-    fake::DemoData data;
     std::string error;
+    ASSERT_TRUE(MirrorStage(VEK_STAGE_DIR, program_, &error)) << error;
+    fake::DemoData data;
     ASSERT_TRUE(fake::LoadDemoData(VEK_DEMO_DIR, &data, &error)) << error;
+    const std::string engine = SchoolEngine();
+    if (!engine.empty()) data.engineHome = program_ + "/" + engine;
     ASSERT_TRUE(server_.Start(&error)) << error;
     server_.SetObserver([this](const fake::Request& r, const fake::Reply& reply) {
       std::lock_guard<std::mutex> lock(trafficLock_);
       traffic_.push_back(r.method + " " + r.path + " " + std::to_string(reply.status));
     });
     school_ = std::make_unique<fake::DemoSchool>(server_, std::move(data));
-    ASSERT_TRUE(MirrorStage(VEK_STAGE_DIR, program_, &error)) << error;
-    testutil::WriteText(program_ + "/config/apprt.cfg", "{\"servername\":\"" + school_->BaseUrl() +
-                                                            "\",\"configname\":\"" + school_->PolicyUrl() + "\"}");
+    // The school's engine loads on a thread of its own, which may change this process's
+    // environment: the client starts once it is ready.
+    if (!engine.empty()) {
+      ASSERT_TRUE(school_->Engine()->WaitReady(180)) << "the school's engine does not score: " << school_->ScoringError();
+    }
+    stats_ = std::make_unique<fake::StatsEndpoint>(server_);
+    // The installation's service settings name the school, as scripts/run.sh writes them, and the
+    // telemetry relay's upload goes to the school's statistics endpoint.
+    testutil::WriteText(program_ + "/config/apprt.cfg", school_->InstallationSettings());
+    testutil::WriteText(program_ + "/config/tlm.ini", "[Upload]\nEndpoint=" + server_.BaseUrl() + "\n");
     for (const char* sub : {"home", "data", "hklm", "cache", "config"}) fs::create_directories(dir_ / sub);
     ::chmod((dir_ / "data").c_str(), 0700);
     // Beside the scenes of scripts/screens.sh, where reviewers look at the client's windows.
@@ -490,9 +518,11 @@ class Journey : public ::testing::Test {
       fs::copy_file(dir_ / "client.out", shots_ / (Prefix() + "client.out"), fs::copy_options::overwrite_existing, ec);
     }
     for (pid_t pid : Others()) ::kill(pid, SIGKILL);
+    stats_.reset();
     school_.reset();
     server_.Stop();
     desktop_.reset();
+    windowManager_.reset();
     xvfb_.reset();
   }
 
@@ -503,13 +533,22 @@ class Journey : public ::testing::Test {
 
   // Starts the staged client on the private display.
   void StartClient() {
-    const std::vector<std::string> env = {
+    std::vector<std::string> env = {
         "DISPLAY=" + xvfb_->Display(), "VEK_DISPLAY=gtk", "GDK_BACKEND=x11", "HOME=" + Path("home"),
         "XDG_DATA_HOME=" + Path("data"), "XDG_CACHE_HOME=" + Path("cache"), "XDG_CONFIG_HOME=" + Path("config"),
         "XDG_RUNTIME_DIR=" + RuntimeFolder(), "VEK_HKLM_DIR=" + Path("hklm"), "VEK_KIT_QUERY=" + Path("controls.txt"),
         "VEK_DEMO_MIC=" + Microphone(),
         // The web engine and GTK keep caches for the life of the process: no leak report at exit.
         "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:detect_stack_use_after_return=0"};
+    for (const std::string& extra : ClientEnvironment()) {
+      const std::string key = extra.substr(0, extra.find('=') + 1);
+      auto same = std::find_if(env.begin(), env.end(), [&](const std::string& e) { return e.rfind(key, 0) == 0; });
+      if (same != env.end()) {
+        *same = extra;
+      } else {
+        env.push_back(extra);
+      }
+    }
     started_ = Clock::now();
     firstWindowTimed_ = false;
     ASSERT_TRUE(client_.Start(program_ + "/Vek", env, dir_ / "client.out"));
@@ -563,6 +602,7 @@ class Journey : public ::testing::Test {
     const auto start = Clock::now();
     step_ = name;
     body();
+    AfterStep();
     Shot(name);
     std::printf("[journey %s] %s: %lld ms\n", Name().c_str(), name.c_str(), MsSince(start));
     std::fflush(stdout);
@@ -777,9 +817,11 @@ class Journey : public ::testing::Test {
   std::string program_ = (dir_ / "prog").string();
   fs::path shots_;
   std::unique_ptr<testutil::Xvfb> xvfb_;
+  std::unique_ptr<testutil::WindowManager> windowManager_;
   std::unique_ptr<Desktop> desktop_;
   fake::HttpServer server_;
   std::unique_ptr<fake::DemoSchool> school_;
+  std::unique_ptr<fake::StatsEndpoint> stats_;
   Client client_;
   Clock::time_point started_;
   bool firstWindowTimed_ = false;  // the client's first window of this start has been timed

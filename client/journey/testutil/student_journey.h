@@ -39,19 +39,6 @@ class StudentJourney : public Journey {
  protected:
   std::string Name() const override { return name_; }
 
-  // The installation's config.ini (the service hosts a deployment names there), in the user's data
-  // folder of the program: the hex digits of its fixed stem, then "002".
-  void WriteConfigIni(const std::string& text) {
-    std::string folder;
-    char hex[3];
-    for (const char ch : std::string("temp_temp_temp_t")) {
-      std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(ch));
-      folder += hex;
-    }
-    const fs::path data = fs::path(Path("data")) / "Vek" / (folder + "002");
-    fs::create_directories(data);
-    testutil::WriteText((data / "config.ini").string(), text);
-  }
   std::string Microphone() const override { return std::string(VEK_DEMO_DIR) + "/mic/" + paper_ + ".list"; }
 
   // Start, the school's announcement, the login window, sign-in, the main window with the catalogue.
@@ -218,6 +205,31 @@ class StudentJourney : public Journey {
         },
         30000, &r))
         << "the " << module << " page did not open:\n" << r.Texts();
+  }
+
+  // From the main window: the profile's sign-out, after which the client starts again (a new
+  // process, "relogin"): the school's announcement, then the login window. The item window of a
+  // paper, when one is open, is closed first.
+  void SignOut() {
+    Report r;
+    if (WaitFor([](const Report& rep) { return rep.Has(kExam); }, 1000, &r)) {
+      ASSERT_TRUE(Click("Common_CloseBtn", kExam));
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kMain) && !rep.Has(kExam); }, 20000, &r)) << r.Texts();
+    }
+    const int before = school_->Service().CallCount("user/logout");
+    ASSERT_TRUE(Click("MeHeadBtn", kMain));
+    // The profile's sign-out is at the bottom of its scrolling body.
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("Me_MyInfoLogout", kMain) != nullptr; }, 10000, &r))
+        << r.Texts();
+    ASSERT_TRUE(ScrollTo("Me_MyInfoLogout", "Me_MainFrame_2", kMain)) << Query().Texts();
+    Shot("profile");
+    ASSERT_TRUE(Click("Me_MyInfoLogout", kMain)) << Query().Texts();
+    // The service is told, and the client starts again: the school's announcement, then the login
+    // window.
+    ASSERT_NO_FATAL_FAILURE(PassTheAnnouncement(60000));
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kLogin) && !rep.Has(kMain); }, 30000, &r)) << r.Texts();
+    EXPECT_EQ(school_->Service().CallCount("user/logout"), before + 1);
+    EXPECT_EQ(Sql("select Value from Config where Section = 'System' and Entry = 'ActiveUser'"), "");
   }
 
   std::string resourceId_ = "2001";  // the class's resource of the demo school

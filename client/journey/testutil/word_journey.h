@@ -46,10 +46,8 @@ class WordStudentJourney : public StudentJourney {
     const std::string text = printed;
     cJSON_free(printed);
     cJSON_Delete(body);
+    // The school's configuration package names its scoring poll (config.ini [Web]).
     school_->Service().AddRoute("system/config", [text](const fake::ServiceCall&) { return fake::ServiceReply::Ok(text); });
-    // The installation's settings name the school's scoring poll (config.ini [Web] in the user's
-    // data folder of the program), as a deployment names its own.
-    WriteConfigIni("[Web]\nOnlineScoreBaseUrl=" + school_->PollHost() + "\n");
   }
 
   // The demo microphone's next recording: the student's reading of the word (the demo school's

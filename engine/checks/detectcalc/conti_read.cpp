@@ -5,7 +5,7 @@
 
 #include "engine/checks/detectcalc/cfghelper_detectcalc.h"
 #include "engine/checks/detectcalc/paper_access.h"
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/framework/ret_code.h"
 

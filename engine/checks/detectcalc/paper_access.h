@@ -21,6 +21,7 @@ class res_if;
 namespace detectcalc {
 
 constexpr std::int32_t k_attr_flags = 257;
+constexpr std::int32_t k_deleted = 16;  // dp_message of a paper node the reader left out
 constexpr int k_link = 1;  // the paper tree's link set of paper nodes (silence and fillers left out)
 
 // Reads: 0, 2055 "找不到数据" when the node has no such attribute (out untouched), 6 for a null node.

@@ -16,7 +16,7 @@ namespace detectcalc {
 
 namespace {
 
-constexpr std::int32_t k_deleted = 16, k_trailing = 32, k_rising = 0x40, k_tone_error = 0x1000;
+constexpr std::int32_t k_trailing = 32, k_rising = 0x40, k_tone_error = 0x1000;
 
 }  // namespace
 

@@ -13,7 +13,7 @@ namespace detectcalc {
 
 namespace {
 
-constexpr std::int32_t k_deleted = 16, k_group_end = 0x2, k_missing_pause = 0x100;
+constexpr std::int32_t k_group_end = 0x2, k_missing_pause = 0x100;
 
 // The first word after w that was spoken (dp_message not 16), or null.
 DOMElement* next_spoken(paper_info_mgr_i* rec, DOMElement* w) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/checks/detectcalc/paper_access.h"
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
@@ -20,7 +20,7 @@ constexpr stress_lines k_lines{
     "detectcalc_syll_stress::final_run get_ref_attr failed, ERR[0x%x]",
 };
 
-constexpr std::int32_t k_deleted = 16, k_stress_error = 0x800;
+constexpr std::int32_t k_stress_error = 0x800;
 
 
 int read_failed(int rc) {

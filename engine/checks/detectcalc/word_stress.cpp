@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/checks/detectcalc/paper_access.h"
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
@@ -22,7 +22,7 @@ constexpr stress_lines k_lines{
     "error code:[0x%x]",
 };
 
-constexpr std::int32_t k_deleted = 16, k_marked = 0x20, k_stress_error = 0x800;
+constexpr std::int32_t k_marked = 0x20, k_stress_error = 0x800;
 constexpr int k_neighbours = 10;
 
 int failed(const char* line, int rc) {

@@ -10,7 +10,7 @@
 
 #include <xercesc/util/XercesDefs.hpp>
 
-#include "engine/features/score_list.h"
+#include "engine/data/score_list.h"
 #include "engine/checks/exceptcheck/submod_data.h"
 
 XERCES_CPP_NAMESPACE_BEGIN

@@ -67,7 +67,9 @@ int stra_decline_base::final_run(int) {
         item.err_info = cfg_.min_cutrate <= cut ? k_clipping : 0;
         break;
       case 5:
-        item.err_info = static_cast<float>(item.val1) < cfg_.min_speech_energy ? k_no_speech : 0;
+        // No speech samples at all (the library passes the check then, with its limit as the
+        // value): a recording of noise or room sound without speech is no speech as well.
+        item.err_info = static_cast<float>(item.val1) < cfg_.min_speech_energy || item.val2 <= 0 ? k_no_speech : 0;
         break;
       case 8:
         snr = static_cast<float>(item.val2 / 100.0);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/api/testutil/test_log.h"
+#include "engine/framework/testutil/test_log.h"
 #include "engine/checks/exceptcheck/stra_decline.h"
 #include "engine/checks/exceptcheck/testutil/exceptcheck_world.h"
 
@@ -40,8 +40,9 @@ TEST(StraDecline, ChecksOfTheAudioQualityResult) {
       {"clipping 1.99 truncates to 1: nothing", {{4, 0, 0, 199}}, 0, {0}, 0.0f},
       {"snr equal to the minimum: raised", {{8, 0, 0, 1000}}, 0x7008, {0x7008}, 10.0f},
       {"snr above the minimum", {{8, 0, 0, 1250}}, 0, {0}, 12.5f},
-      {"speech energy equal to the minimum: nothing", {{5, 0, 30, 0}}, 0, {0}, 0.0f},
-      {"speech energy below the minimum", {{5, 0, 29, 0}}, 0x7001, {0x7001}, 0.0f},
+      {"speech energy equal to the minimum: nothing", {{5, 0, 30, 410}}, 0, {0}, 0.0f},
+      {"speech energy below the minimum", {{5, 0, 29, 410}}, 0x7001, {0x7001}, 0.0f},
+      {"no speech samples (the library's limit as the value): no speech", {{5, 0, 30, 0}}, 0x7001, {0x7001}, 0.0f},
       {"other ids keep and merge their code", {{2, 0x7003, 0, 0}, {8, 0, 0, 2000}}, 0x7003, {0x7003, 0}, 20.0f},
       {"stale codes of the three checks are replaced", {{4, 0x7012, 0, 100}, {8, 0x7008, 0, 2000}}, 0, {0, 0}, 20.0f},
       {"no items: nothing written", {}, 0, {}, nan},

@@ -33,7 +33,7 @@
 
 #include "engine/checks/exceptcheck/cfghelper_exceptcheck.h"
 #include "engine/checks/exceptcheck/stra.h"
-#include "engine/scoring/svm/svm_classifier.h"
+#include "engine/res/svm/svm_classifier.h"
 
 namespace sres {
 class SRes_Resource;

@@ -5,11 +5,6 @@
 
 namespace ept {
 
-int cfghelper_empty::load_cfg_vars(cfgunit* global, cfgunit* module, cfgunit* common) {
-  set_units(global, module, common);
-  return cfghelper_global::load_cfg_vars(global, module, common);
-}
-
 empty::empty() { set_name("empty"); }
 
 empty::~empty() = default;

@@ -7,11 +7,10 @@
 
 namespace ept {
 
-// The module's configuration reader; the module never asks it to read.
+// The module's configuration reader: no keys of its own; the module never asks it to read.
 class cfghelper_empty : public cfghelper_global {
  public:
   cfghelper_empty() { module_name = "empty"; }
-  int load_cfg_vars(cfgunit* global, cfgunit* module, cfgunit* common) override;
 };
 
 class empty : public pexa::module_base {

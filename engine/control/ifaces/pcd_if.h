@@ -10,7 +10,7 @@
 // the chain completed its last pass.
 #include <cstdint>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/framework/if_base.h"
 
 class cfgunit;

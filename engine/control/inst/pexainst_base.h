@@ -16,11 +16,11 @@
 #include <mutex>
 #include <string>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/control/ifaces/pcd_if.h"
 #include "engine/control/inst/pexainst_i.h"
-#include "engine/control/params/param_set.h"
+#include "engine/data/params/param_set.h"
 #include "engine/control/sched/inst_scheduler.h"
 #include "engine/data/audio_buffer.h"
 #include "engine/data/valid_data_filter.h"

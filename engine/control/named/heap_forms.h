@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 
 int put_heap_string(heap_mgr* heap, const char* text, DOMElement* node, const char* name, std::int32_t flags);
 int put_heap_value(heap_mgr* heap, const char* name, DOMElement* node, std::int32_t value, std::int32_t flags);

@@ -20,11 +20,6 @@ bool counter_now(std::int64_t* now) {
   return true;
 }
 
-void** foundry_cell(void** cell, const char* module) {
-  if (!*cell && scom::this_module()) scom::acquire_if_by_name(scom::k_foundry_name, cell, scom::this_module(), module);
-  return cell;
-}
-
 std::atomic<pxe_utility::paper_parser>& bound_parser() {
   static std::atomic<pxe_utility::paper_parser> parser{nullptr};
   return parser;
@@ -46,27 +41,9 @@ double stopwatch::elapsed() {
 
 namespace scom {
 
-void** data_mngr_foundry() {
-  static void* cell = nullptr;
-  return foundry_cell(&cell, pexa::k_data_mngr_module);
-}
-
 void** pcd_mngr_foundry() {
   static void* cell = nullptr;
-  return foundry_cell(&cell, pexa::k_pcd_mngr_module);
-}
-
-void* data_mngr_create(const char* if_name) {
-  auto* foundry = static_cast<data_mngr_foundry_i*>(*data_mngr_foundry());
-  void* out = nullptr;
-  if (!foundry || !if_name || foundry->create(if_name, &out) != 0) return nullptr;
-  return out;
-}
-
-int data_mngr_release(const char* if_name, void* object) {
-  auto* foundry = static_cast<data_mngr_foundry_i*>(*data_mngr_foundry());
-  if (!foundry || !if_name || !object || foundry->release(if_name, object) != 0) return -1;
-  return 0;
+  return module_foundry(&cell, pexa::k_pcd_mngr_module);
 }
 
 }  // namespace scom

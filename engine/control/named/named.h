@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/heap/data_mngr_lookup.h"
+
 class heap_mgr;
 class cfghelper_isu;
 class paper_info_mgr_i;
@@ -14,9 +16,8 @@ namespace sres {
 class SRes_Pack;
 }
 
-// Names of the named-interface lookup.
+// Names of the named-interface lookup (the data manager's: data_mngr_lookup.h).
 namespace pexa {
-inline constexpr const char* k_data_mngr_module = "data_mngr";
 inline constexpr const char* k_pcd_mngr_module = "pcd_mngr";
 inline constexpr const char* k_cfg_mngr_if = "orvo_cfg_mngr";
 inline constexpr const char* k_eva_data_mgr_if = "eva_data_mgr";
@@ -39,18 +40,9 @@ class stopwatch {
 };
 
 namespace scom {
-// The interface foundry ("shmod_if_foundry") of the module "data_mngr" / "pcd_mngr", looked up
-// in the module ring from this library's module object and kept in one process-wide cell per
-// module (the ring empties the cell when that module leaves; an empty cell is looked up again on
-// the next call). Returns the cell, which holds null when the lookup failed.
-void** data_mngr_foundry();
+// The interface foundry ("shmod_if_foundry") of the module "pcd_mngr", kept as the data
+// manager's is (data_mngr_foundry).
 void** pcd_mngr_foundry();
-// A new object of the named interface from the "data_mngr" foundry; null when the module, its
-// foundry or the interface is missing.
-void* data_mngr_create(const char* if_name);
-// Hands an object made by data_mngr_create back to the foundry: 0, or -1 when there is no
-// foundry or it refuses.
-int data_mngr_release(const char* if_name, void* object);
 }  // namespace scom
 
 // What the paper parser gets besides the paper: the instance's pools, data manager,

@@ -5,7 +5,7 @@
 // procedure manager and the evaluation data manager, configuration-variable lookup over a
 // module's three units, and resource lookup in the language package "en".
 //
-// Values come from a pool registry (engine/control/heap): the one given, or, when none is given,
+// Values come from a pool registry (engine/data/pools): the one given, or, when none is given,
 // the node's own "heap_mgr". Attachments store only a pointer to the caller's object, which must
 // outlive the tree's use of it. Codes: 0 "OK"; 6 "无效参数" for a missing node or name or no
 // registry; 8 "已经存在" when an attachment finds a child under the node; 0x208 "内存不足" when a
@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 
 class eva_data_mgr_i;
 class audio_buffer;

@@ -3,10 +3,10 @@
 // back, and the reads of a category's parameter set ("param") and module list ("module") from a
 // node of the parameter store. Defined here, in the header, because parameter sets belong to the
 // parameters library, which itself builds on the named data.
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/named_data.h"
 #include "engine/control/params/cfg_mngr.h"
-#include "engine/control/params/param_set.h"
+#include "engine/data/params/param_set.h"
 #include "engine/framework/ret_code.h"
 
 // A pooled copy of the set under name (type code 0, the caller's kind, declared).

@@ -12,13 +12,6 @@
 
 namespace outputctl {
 
-int cfghelper_outputctl::load_cfg_vars(cfgunit* global, cfgunit* module, cfgunit* common) {
-  set_units(global, module, common);
-  strategy.clear();
-  if (!find_cfg_var("xml_result_type", "strategy", &strategy)) return missing("strategy", "xml_result_type");
-  return cfghelper_global::load_cfg_vars(global, module, common);
-}
-
 void parse_strategy(const std::string& strategy, output_rule_list* rules) {
   std::vector<std::string> groups;
   scom::split_str("&", strategy.c_str(), &groups, true, true);

@@ -18,13 +18,17 @@
 
 namespace outputctl {
 
-// Reads the strategy ("strategy" \ "xml_result_type" from the common, module or global unit, the
-// first that has it) and then the common module variables.
+// Reads the strategy (from the common, module or global unit, the first that has it; emptied
+// first) and then the common module variables: 0, the common variables' code, or 23 after the log
+// line when no unit has the strategy.
 class cfghelper_outputctl : public cfghelper_global {
  public:
   cfghelper_outputctl() { module_name = "outputctl"; }
-  // 0, the common variables' code, or 23 after the log line when no unit has the strategy.
-  int load_cfg_vars(cfgunit* global, cfgunit* module, cfgunit* common) override;
+  void register_keys(cfg_keys k) override {
+    k.with_reset(cfg_reset::texts)
+        .in("strategy")
+        .add("xml_result_type", &strategy, "the output strategy: the rules of the result XML (see above)");
+  }
 
   std::string strategy;
 };

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/module/module_log.h"
 #include "engine/control/params/cfg_mngr.h"
 #include "engine/framework/getters.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/procmanage/pcd_mngr.h"
 #include "engine/data/datatrees/testutil/category_store.h"
 #include "engine/framework/cfgunit.h"

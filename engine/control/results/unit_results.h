@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/inst/pexainst_i.h"
 #include "engine/data/inner/tree_values.h"
 

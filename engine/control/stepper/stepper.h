@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/ifaces/module_if.h"
 #include "engine/control/stepper/pcd_base.h"
 

@@ -5,7 +5,7 @@
 
 #include <xercesc/dom/DOM.hpp>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/node_records.h"
 #include "engine/data/datatrees/xml_platform.h"
 #include "engine/framework/ret_code.h"

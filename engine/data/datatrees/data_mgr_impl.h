@@ -10,7 +10,7 @@
 //  - The node's text value is the record stored under the text key "cont_data".
 //  - Marks are user-data entries whose data is the pointer value 1: "serialize" (the node belongs
 //    to the binary form), "output" (the node belongs to the XML output) and "eval_item".
-//  - The root may carry "heap_mgr": the pool registry (engine/control/heap) from which modules in
+//  - The root may carry "heap_mgr": the pool registry (engine/data/pools) from which modules in
 //    any library take records and data cells for the tree.
 //
 // The manager owns its document and its own pool registry (value records in blocks of 200 then

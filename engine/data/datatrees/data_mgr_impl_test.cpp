@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/testutil/trees.h"
 #include "engine/framework/text.h"
 

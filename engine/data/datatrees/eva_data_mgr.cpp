@@ -6,8 +6,8 @@
 
 #include <xercesc/dom/DOM.hpp>
 
-#include "engine/control/heap/heap_mgr.h"
-#include "engine/control/params/cfg_mngr.h"
+#include "engine/data/pools/heap_mgr.h"
+#include "engine/data/datatrees/cfg_mngr_i.h"
 #include "engine/data/datatrees/node_records.h"
 #include "engine/data/datatrees/paper_info_mgr.h"
 #include "engine/framework/ret_code.h"

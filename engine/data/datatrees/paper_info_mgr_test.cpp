@@ -7,7 +7,7 @@
 
 #include <xercesc/dom/DOM.hpp>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/paper_info_mgr.h"
 #include "engine/data/datatrees/testutil/trees.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/path_tree_mngr.h"
 #include "engine/data/datatrees/testutil/trees.h"
 

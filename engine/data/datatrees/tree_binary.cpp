@@ -10,7 +10,7 @@
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/util/XMLChar.hpp>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/data_mgr_impl.h"
 #include "engine/data/datatrees/node_records.h"
 #include "engine/framework/ret_code.h"

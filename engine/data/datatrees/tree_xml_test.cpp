@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/testutil/trees.h"
 #include "engine/framework/text.h"
 #include "platform/win/testutil/scratch.h"

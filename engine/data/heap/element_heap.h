@@ -19,13 +19,13 @@
 #include <utility>
 #include <vector>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/audio_buffer.h"
 #include "engine/data/exception.h"
 #include "engine/data/feature_buffer.h"
 #include "engine/data/tonal_item.h"
 #include "engine/data/vad_endpoint.h"
-#include "engine/features/score_list.h"
+#include "engine/data/score_list.h"
 
 class eva_data_mgr_i;
 class paper_info_mgr_i;
@@ -167,7 +167,7 @@ int release_matrix_resource(sres::matrix_res_i** res);
 
 namespace scom {
 // Paper information objects come from the foundry of module "data_mngr", kept in the control
-// module's holder (scom::data_mngr_foundry, engine/control/named).
+// module's holder (scom::data_mngr_foundry, data_mngr_lookup.h).
 // A new paper information object from that foundry: its result, or -1 when the module cannot be
 // reached (*out null).
 int acquire_if(paper_info_mgr_i** out);

@@ -1,7 +1,7 @@
 // Paper information objects from the data-manager module's interface foundry.
 #include "engine/data/heap/data_mngr_if.h"
 #include "engine/data/heap/element_heap.h"
-#include "engine/control/named/named.h"
+#include "engine/data/heap/data_mngr_lookup.h"
 
 namespace scom {
 namespace {

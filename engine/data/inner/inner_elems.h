@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/params/param_set.h"
+#include "engine/data/params/param_set.h"
 #include "engine/data/com_data_fmt/inner_data.pb.h"
 #include "engine/data/inner/inner_elem.h"
 #include "engine/data/inner/user_model.h"

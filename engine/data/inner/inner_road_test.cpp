@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/control/params/param_set.h"
+#include "engine/data/params/param_set.h"
 #include "engine/data/inner/inner_data_operator.h"
 #include "engine/data/inner/user_model.h"
 #include "engine/data/inner/testutil/inner_fixture.h"

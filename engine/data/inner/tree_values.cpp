@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/control/params/param_set.h"
+#include "engine/data/params/param_set.h"
 #include "engine/framework/ret_code.h"
 
 namespace {

@@ -8,7 +8,7 @@
 // 0x208 "内存不足" when a pool has no room.
 #include <cstdint>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 
 class eva_data_mgr_i;
 class param_set;

@@ -1,6 +1,8 @@
 #pragma once
-// The decoding module's settings: every key the module and its sub-modules read, loaded once by
-// the module's init and only read afterwards. No key has a built-in value: the first key that no
+// The decoding module's settings: every key the module and its sub-modules read, one options
+// record a section registered below (in reading order: cfghelper_decinvoke::register_keys),
+// loaded once by the module's init and only read afterwards. No key has a built-in value: the
+// first key that no
 // unit holds stops the load with 23 "无效配置" after the line
 // "decinvoke::cfghelper::reg_cfg_var1|2 cannot find cfg "<section>" - "<key>"" (var2 for a
 // composed section such as "trc\strategy").
@@ -26,38 +28,101 @@ struct decinvoke_sub_module_vars {  // [sub_module]
   std::string value;
   std::string tree_maker;
   int seri_level = 0;
+
+  void register_keys(cfg_keys k) {
+    k.add("value", &value, "the sub-module chain, names separated by \"|\", in run order");
+    k.add("tree_maker", &tree_maker, "the maker of the recognition papers' trees");
+    k.add("seri_level", &seri_level, "1: sentences, words, syllables and phones are serialised into the tree");
+  }
 };
 
 struct decinvoke_res_vars {  // [sub_module\res]
-  std::string error_list, adp_hmm_res, dbn_res, dbn_map_res, tone_hmm_res, hmm_res_rej, hmm_dict_rej,
-      error_list_rej, pinyin_res, trvd_dict_res, trvd_lexnet_res, forward_lm_res, backward_lm_res, embed_dict,
-      customer_dict;
+  std::string error_list, adp_hmm_res, dbn_res, dbn_map_res, tone_hmm_res, hmm_res_rej, hmm_dict_rej, error_list_rej,
+      pinyin_res, trvd_dict_res, trvd_lexnet_res, forward_lm_res, backward_lm_res, embed_dict, customer_dict;
+
+  void register_keys(cfg_keys k) {
+    k.add("error_list", &error_list, "the phones' error-list competitors");
+    k.add("adp_hmm_res", &adp_hmm_res, "the speaker-adaptation model");
+    k.add("dbn_res", &dbn_res, "the neural state map");
+    k.add("dbn_map_res", &dbn_map_res, "the neural state map of study items");
+    k.add("tone_hmm_res", &tone_hmm_res, "the tone models");
+    k.add("pinyin_res", &pinyin_res, "the pinyin table");
+    k.add("hmm_res_rej", &hmm_res_rej, "the rejection scores' model");
+    k.add("hmm_dict_rej", &hmm_dict_rej, "that model's dictionary (model forms other than 3)");
+    k.add("error_list_rej", &error_list_rej, "the rejection scores' garbage models");
+    k.add("trvd_dict_res", &trvd_dict_res, "the decoder library's dictionary");
+    k.add("trvd_lexnet_res", &trvd_lexnet_res, "the decoder library's lexicon network");
+    k.add("forward_lm_res", &forward_lm_res, "the decoder library's forward language model");
+    k.add("backward_lm_res", &backward_lm_res, "the decoder library's backward language model");
+    k.add("embed_dict", &embed_dict, "the embedded pronunciation dictionary");
+    k.add("customer_dict", &customer_dict, "the customer's pronunciation dictionary");
+  }
 };
 
 struct decinvoke_strategy_vars {  // [sub_module\strategy]
   int decode_type = 0;
   bool is_dbn_skip = false, is_cut_exp_phone = false, is_buncket_prune = false, is_output_result = false,
        is_get_result_bin = false, is_need_vad_info = false, is_update_dbn_ite = false, is_use_vec_buf = false;
+
+  void register_keys(cfg_keys k) {
+    k.add("decode_type", &decode_type, "the acoustic scores: 1 GMM, else the neural ones");
+    k.add("is_dbn_skip", &is_dbn_skip, "the neural frames come every second frame");
+    k.add("is_cut_exp_phone", &is_cut_exp_phone, "the expected phones are cut by the built-in codes");
+    k.add("is_buncket_prune", &is_buncket_prune, "the search prunes by buckets");
+    k.add("is_output_result", &is_output_result, "the alignments are written as label files");
+    k.add("is_get_result_bin", &is_get_result_bin, "kept; not used");
+    k.add("is_need_vad_info", &is_need_vad_info, "the search keeps to the VAD bounds");
+    k.add("is_update_dbn_ite", &is_update_dbn_ite, "the neural frame reader follows the current row");
+    k.add("is_use_vec_buf", &is_use_vec_buf, "the neural scores come as a list of per-frame arrays");
+  }
 };
 
 struct decinvoke_tone_vars {  // [tone_evaluate]
   std::string tone_type, tone_hmm_res, tone_hmm_dict, tone_err_list, using_rec_module;
+
+  void register_keys(cfg_keys k) {
+    k.add("tone_type", &tone_type, "the tone evaluation's kind");
+    k.add("tone_hmm_res", &tone_hmm_res, "the tone models");
+    k.add("tone_hmm_dict", &tone_hmm_dict, "the tone models' dictionary");
+    k.add("tone_err_list", &tone_err_list, "the tones' error list");
+    k.add("using_rec_module", &using_rec_module, "the recogniser whose result is evaluated (NULL: none)");
+  }
 };
 
 struct decinvoke_adp_attribute_vars {  // [adp\attribute]
   bool tone_adapt = false;
   float selete_label_gete = 0;
   std::string model_name, select_strategy;
+
+  void register_keys(cfg_keys k) {
+    k.add("tone_adapt", &tone_adapt, "the tone models are adapted too");
+    k.add("model_name", &model_name, "kept; not used");
+    k.add("select_strategy", &select_strategy, "how adaptation data is chosen (sent_segment, phone_segment, ...)");
+    k.add("selete_label_gete", &selete_label_gete, "sentences whose mean phone gwpp is above it are chosen");
+  }
 };
 
 struct decinvoke_adp_strategy_vars {  // [adp\strategy]
   int adapt_data_frame = 0;
   bool global = false;
   std::string using_rec_module, using_beam_module;
+
+  void register_keys(cfg_keys k) {
+    k.add("adapt_data_frame", &adapt_data_frame, "fewer chosen frames than this: no adaptation (28696)");
+    k.add("global", &global, "one global transform instead of per-class ones");
+    k.add("using_rec_module", &using_rec_module, "the recogniser whose result chooses the data (NULL: none)");
+    k.add("using_beam_module", &using_beam_module, "the sub-module whose beam flag gates it (NULL: none)");
+  }
 };
 
 struct decinvoke_search_res_vars {  // [search\res]
   std::string stop_words_res_name, styma_words_res_name, index_res_name;
+
+  void register_keys(cfg_keys k) {
+    k.add("stop_words_res_name", &stop_words_res_name, "the book search's stop words");
+    k.add("styma_words_res_name", &styma_words_res_name, "the book search's word stems");
+    k.add("index_res_name", &index_res_name, "the book index");
+  }
 };
 
 struct decinvoke_trc_vars {  // [trc\strategy]
@@ -65,12 +130,35 @@ struct decinvoke_trc_vars {  // [trc\strategy]
   float ac_scale = 0;
   int lm_scale = 0;
   float lm_lamada = 0;
-  bool is_rec_paper_seri = false, is_fini_merged_lm = false, is_check_user_hmm = false,
-       is_check_same_user_hmm = false, is_use_common_lm = false, is_check_same_lm = false,
-       is_save_mergered_lm = false, is_realtime_get_onebest = false;
+  bool is_rec_paper_seri = false, is_fini_merged_lm = false, is_check_user_hmm = false, is_check_same_user_hmm = false,
+       is_use_common_lm = false, is_check_same_lm = false, is_save_mergered_lm = false, is_realtime_get_onebest = false;
   std::string using_fa_module, rec_paper_name;
   bool is_calc_edit_dist = false;
   float insert_cost = 0, delete_cost = 0, replace_cost = 0, pre_insert_cost = 0, post_insert_cost = 0;
+
+  void register_keys(cfg_keys k) {
+    k.add("max_segment_len", &max_segment_len, "the longest utterance the recogniser takes (frames)");
+    k.add("trvd_type", &trvd_type, "the row of the decoder-library table");
+    k.add("ac_scale", &ac_scale, "the acoustic scores' weight");
+    k.add("lm_scale", &lm_scale, "the language model's weight");
+    k.add("lm_lamada", &lm_lamada, "the general models' share of the merge with the paper's own");
+    k.add("is_rec_paper_seri", &is_rec_paper_seri, "the recognised tree is serialised by itself");
+    k.add("is_fini_merged_lm", &is_fini_merged_lm, "the merged models are released at fini");
+    k.add("is_check_user_hmm", &is_check_user_hmm, "the user's model copy is checked");
+    k.add("is_check_same_user_hmm", &is_check_same_user_hmm, "an unchanged user model is not loaded again");
+    k.add("is_use_common_lm", &is_use_common_lm, "only the paper's models go into the merge");
+    k.add("is_check_same_lm", &is_check_same_lm, "unchanged final models are not merged again");
+    k.add("is_save_mergered_lm", &is_save_mergered_lm, "the merged models are written as ARPA texts");
+    k.add("is_realtime_get_onebest", &is_realtime_get_onebest, "the one-best is sent while the audio arrives");
+    k.add("using_fa_module", &using_fa_module, "the aligner whose result it uses (NULL: none)");
+    k.add("is_calc_edit_dist", &is_calc_edit_dist, "the words are aligned to the paper by edit distance");
+    k.add("rec_paper_name", &rec_paper_name, "tree name of its recognised paper below the item");
+    k.add("insert_cost", &insert_cost, "edit cost of an inserted word");
+    k.add("delete_cost", &delete_cost, "edit cost of a deleted word");
+    k.add("replace_cost", &replace_cost, "edit cost of a replaced word");
+    k.add("pre_insert_cost", &pre_insert_cost, "edit cost of a word inserted before the paper's first");
+    k.add("post_insert_cost", &post_insert_cost, "edit cost of a word inserted after the paper's last");
+  }
 };
 
 struct decinvoke_sfr_vars {  // [sfr\strategy]
@@ -78,20 +166,44 @@ struct decinvoke_sfr_vars {  // [sfr\strategy]
   int beam_thre = 0;
   bool is_check_same_user_hmm = false, is_sel_data = false;
   float slt_sent_thred = 0;
+
+  void register_keys(cfg_keys k) {
+    k.add("scale_factor", &scale_factor, "the transitions' scale");
+    k.add("beam_thre", &beam_thre, "the search beam (natural log)");
+    k.add("is_check_same_user_hmm", &is_check_same_user_hmm, "an unchanged user model is not loaded again");
+    k.add("is_sel_data", &is_sel_data, "sentences are chosen as adaptation data");
+    k.add("slt_sent_thred", &slt_sent_thred, "a chosen sentence's mean gwpp is above it");
+  }
 };
 
 struct decinvoke_slt_vars {  // [slt_map_data]
   int slt_paper_type = 0;
   float slt_thred = 0;
+
+  void register_keys(cfg_keys k) {
+    k.add("slt_paper_type", &slt_paper_type, "the paper kind the data is selected from");
+    k.add("slt_thred", &slt_thred, "a selected word's mean phone gwpp is above it");
+  }
 };
 
 struct decinvoke_fa_strategy_vars {  // [fa_decoder_base\strategy]
   float scale_factor = 0;
   bool updata_hmm = false, is_check_same_user_hmm = false;
+
+  void register_keys(cfg_keys k) {
+    k.add("updata_hmm", &updata_hmm, "the alignment updates the model");
+    k.add("is_check_same_user_hmm", &is_check_same_user_hmm, "an unchanged user model is not loaded again");
+    k.add("scale_factor", &scale_factor, "the transitions' scale (1.0: as trained)");
+  }
 };
 
 struct decinvoke_fa_network_vars {  // [fa_decoder_base\network]
   std::string net_manager, net_type;
+
+  void register_keys(cfg_keys k) {
+    k.add("net_manager", &net_manager, "the network manager that builds the expected text's networks");
+    k.add("net_type", &net_type, "the network's form: track (optional silence and fillers) or linear_test");
+  }
 };
 
 struct decinvoke_rec_strategy_vars {  // [rec_decoder_base\strategy]
@@ -102,15 +214,41 @@ struct decinvoke_rec_strategy_vars {  // [rec_decoder_base\strategy]
   int phone_wpp_attr_enum = 0;
   bool is_check_same_user_hmm = false, is_entire_rec = false, is_syll_resplit = false, is_calc_one_best = false,
        do_conti_read = false;
+
+  void register_keys(cfg_keys k) {
+    k.add("scale_factor", &scale_factor, "the transitions' scale (1.0: as trained)");
+    k.add("updata_hmm", &updata_hmm, "the recognition updates the model");
+    k.add("is_check_same_user_hmm", &is_check_same_user_hmm, "an unchanged user model is not loaded again");
+    k.add("phone_wpp_attr_enum", &phone_wpp_attr_enum, "which phone posterior the paper's phones carry");
+    k.add("dp_attr_enum", &dp_attr_enum, "which alignment verdict the paper's nodes carry");
+    k.add("check_a_type", &check_a_type, "the error-ratio check: clr (sentences) or cpr (phones)");
+    k.add("is_entire_rec", &is_entire_rec, "every aligned phone in one decoding of the whole sequence");
+    k.add("is_syll_resplit", &is_syll_resplit, "syllables are split again (Chinese)");
+    k.add("is_calc_one_best", &is_calc_one_best, "the one-best and runner-up phones are written");
+    k.add("do_conti_read", &do_conti_read, "the paper's linked pairs are decoded as one");
+  }
 };
 
 struct decinvoke_clr_vars {  // [rec_decoder_base\clr]
   int dtm = 0;
   float wcer = 0, ster = 0;
+
+  void register_keys(cfg_keys k) {
+    k.add("dtm", &dtm, "frames a word may pass its video time before it is out of time");
+    k.add("wcer", &wcer, "a sentence counts with more than this share of replaced or late words");
+    k.add("ster", &ster, "a further pass is asked for when such sentences hold more than this share of phones");
+  }
 };
 
 struct decinvoke_cpr_vars {  // [rec_decoder_base\cpr]
   float egt = 0, egr = 0, dwr = 0, ifr = 0;
+
+  void register_keys(cfg_keys k) {
+    k.add("egt", &egt, "kept; not used");
+    k.add("egr", &egr, "kept; not used");
+    k.add("dwr", &dwr, "the phone error ratio above which a further pass is asked for");
+    k.add("ifr", &ifr, "kept; not used");
+  }
 };
 
 struct decinvoke_auto_track_vars {  // [auto_track]
@@ -120,18 +258,43 @@ struct decinvoke_auto_track_vars {  // [auto_track]
   std::string track_type;
   int decode_type = 0;
   std::string hmm_res_trk;
+
+  void register_keys(cfg_keys k) {
+    k.add("is_realtime_decision", &is_realtime_decision, "the tracker decides while the audio arrives");
+    k.add("is_realtime_give_path", &is_realtime_give_path, "the tracker sends partial paths");
+    k.add("is_get_path_by_sent", &is_get_path_by_sent, "partial paths sentence by sentence");
+    k.add("is_garbage_rollback", &is_garbage_rollback, "a filler run rolls the position back");
+    k.add("cm_threshold", &cm_threshold, "the margin per frame over the filler score a rollback needs");
+    k.add("track_type", &track_type, "the tracking rules: easy or hard");
+    k.add("decode_type", &decode_type, "the acoustic scores: 1 GMM, else the neural ones");
+    k.add("hmm_res_trk", &hmm_res_trk, "the tracker's acoustic model");
+  }
 };
 
 struct online_fa_param {
   bool is_realtime_decision = false, is_realtime_check = false, is_realtime_give_path = false,
        is_get_path_by_sent = false;
   int beam_thre = 0;
+
+  void register_keys(cfg_keys k) {
+    k.add("is_realtime_decision", &is_realtime_decision, "decisions while the audio arrives");
+    k.add("is_realtime_check", &is_realtime_check, "the end of reading is checked while the audio arrives");
+    k.add("is_realtime_give_path", &is_realtime_give_path, "partial paths while the audio arrives");
+    k.add("is_get_path_by_sent", &is_get_path_by_sent, "partial paths sentence by sentence");
+    k.add("beam_thre", &beam_thre, "the search beam (natural log)");
+  }
 };
 
 struct offline_fa_param {
   int beam_thre = 0;
   bool needed_result_of_beam = false;
   std::string using_beam_module;
+
+  void register_keys(cfg_keys k) {
+    k.add("beam_thre", &beam_thre, "the search beam (natural log)");
+    k.add("using_beam_module", &using_beam_module, "the sub-module whose beam flag it reads (NULL: none)");
+    k.add("needed_result_of_beam", &needed_result_of_beam, "it runs only on that sub-module's beam flag");
+  }
 };
 
 struct online_rec_param {
@@ -140,16 +303,35 @@ struct online_rec_param {
   int create_rec_paper_type = 0;
   bool is_multitask = false, is_multitask_high_level = false;
   int add_phone_size = 0, shortest_frame_size = 0;
+
+  void register_keys(cfg_keys k) {
+    k.add("condition_of_beam", &condition_of_beam, "the error-ratio check sets the beam flag");
+    k.add("using_fa_module", &using_fa_module, "the aligner whose phones it decodes (NULL: none)");
+    k.add("create_rec_paper_type", &create_rec_paper_type,
+          "the recognised paper: 1 whole, 2 incremental, else per sentence");
+    k.add("is_multitask", &is_multitask, "the multitask models' contexts");
+    k.add("is_multitask_high_level", &is_multitask_high_level, "the multitask models' high level");
+    k.add("add_phone_size", &add_phone_size, "kept; not used");
+    k.add("shortest_frame_size", &shortest_frame_size,
+          "a shorter phone is not decoded against its competitors (frames)");
+  }
 };
 
 struct offline_rec_param {
   bool condition_of_beam = false, needed_result_of_beam = false;
   std::string using_fa_module, using_beam_module;
+
+  void register_keys(cfg_keys k) {
+    k.add("condition_of_beam", &condition_of_beam, "the error-ratio check sets the beam flag");
+    k.add("needed_result_of_beam", &needed_result_of_beam, "it runs only on using_beam_module's beam flag");
+    k.add("using_beam_module", &using_beam_module, "the sub-module whose beam flag it reads (NULL: none)");
+    k.add("using_fa_module", &using_fa_module, "the aligner whose phones it decodes (NULL: none)");
+  }
 };
 
-// One instance group: the table from instance name to record (records of this object; rebuilt
-// before every key while loading), the default record and one record per instance name, in the
-// order of names.
+// One instance group (a cfg_keys group): the table from instance name to record (records of this
+// object; rebuilt before every key while loading), the default record and one record per instance
+// name, in the order of names.
 template <class R, std::size_t N>
 struct decinvoke_instance_group {
   std::map<std::string, R*> table;
@@ -172,28 +354,26 @@ class cfghelper_decinvoke : public cfghelper_global {
  public:
   cfghelper_decinvoke();
 
-  // global: the module's own unit; module: its section of the category; category: the common
-  // section. 0, or 23 at the first missing key (later fields keep their old values).
-  int load_cfg_vars(cfgunit* global, cfgunit* module, cfgunit* category) override;
+  void register_keys(cfg_keys k) override;
 
-  decinvoke_sub_module_vars sub_module;
-  decinvoke_res_vars sub_module_res;
-  decinvoke_strategy_vars sub_module_strategy;
-  decinvoke_tone_vars tone_evaluate;
-  decinvoke_adp_attribute_vars adp_attribute;
-  decinvoke_adp_strategy_vars adp_strategy;
-  decinvoke_search_res_vars search_res;
-  decinvoke_trc_vars trc_strategy;
-  decinvoke_sfr_vars sfr_strategy;
-  decinvoke_slt_vars slt_map_data;
-  decinvoke_fa_strategy_vars fa_strategy;
-  decinvoke_fa_network_vars fa_network;
-  decinvoke_rec_strategy_vars rec_strategy;
-  decinvoke_clr_vars rec_clr;
-  decinvoke_cpr_vars rec_cpr;
-  decinvoke_auto_track_vars auto_track;
-  decinvoke_instance_group<online_fa_param, 2> online_fa_params;
-  decinvoke_instance_group<offline_fa_param, 3> offline_fa_params;
-  decinvoke_instance_group<online_rec_param, 2> online_rec_params;
-  decinvoke_instance_group<offline_rec_param, 3> offline_rec_params;
+  decinvoke_sub_module_vars sub_module;                               // [sub_module]
+  decinvoke_res_vars sub_module_res;                                  // [sub_module\res]
+  decinvoke_strategy_vars sub_module_strategy;                        // [sub_module\strategy]
+  decinvoke_tone_vars tone_evaluate;                                  // [tone_evaluate]
+  decinvoke_adp_attribute_vars adp_attribute;                         // [adp\attribute]
+  decinvoke_adp_strategy_vars adp_strategy;                           // [adp\strategy]
+  decinvoke_search_res_vars search_res;                               // [search\res]
+  decinvoke_trc_vars trc_strategy;                                    // [trc\strategy]
+  decinvoke_sfr_vars sfr_strategy;                                    // [sfr\strategy]
+  decinvoke_slt_vars slt_map_data;                                    // [slt_map_data]
+  decinvoke_fa_strategy_vars fa_strategy;                             // [fa_decoder_base\strategy]
+  decinvoke_fa_network_vars fa_network;                               // [fa_decoder_base\network]
+  decinvoke_rec_strategy_vars rec_strategy;                           // [rec_decoder_base\strategy]
+  decinvoke_clr_vars rec_clr;                                         // [rec_decoder_base\clr]
+  decinvoke_cpr_vars rec_cpr;                                         // [rec_decoder_base\cpr]
+  decinvoke_auto_track_vars auto_track;                               // [auto_track]
+  decinvoke_instance_group<online_fa_param, 2> online_fa_params;      // [online_fa], [on_1st_fa], ...
+  decinvoke_instance_group<offline_fa_param, 3> offline_fa_params;    // [offline_fa], ...
+  decinvoke_instance_group<online_rec_param, 2> online_rec_params;    // [online_rec], ...
+  decinvoke_instance_group<offline_rec_param, 3> offline_rec_params;  // [offline_rec], ...
 };

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/testutil/test_log.h"
+#include "engine/framework/testutil/test_log.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_units.h"
 
 namespace {

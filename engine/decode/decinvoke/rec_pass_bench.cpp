@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_chain.h"
 #include "engine/speech/featbuf/feature_buffers.h"

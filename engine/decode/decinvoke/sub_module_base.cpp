@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/data/feature_buffer.h"
 #include "engine/data/heap/element_heap.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/decode/decinvoke/submod_data.h"
 #include "engine/framework/log.h"

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/datatrees/paper_info_mgr.h"
 #include "engine/decode/decinvoke/submod_data.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/decode/rectree/node_reads.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 
 namespace decinvoke::node_reads {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/datatrees/eva_data_mgr.h"
 #include "engine/data/datatrees/node_records.h"

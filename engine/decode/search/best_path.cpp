@@ -49,15 +49,15 @@ void viterbi_decode::trace_node(const TSearchNode* node, std::vector<TPathLabel>
   const TToken& best = node->tokens[b];
   if (best.link) trace_links(best.link, out, limit);
   if (!unfinished || b == N - 1 || out->empty() || node->net->type != k_node_hmm || !best.link) return;
-  if (m_nVecIndex - out->back().end + 1 < N - 2) return;
+  if (vec_index_ - out->back().end + 1 < N - 2) return;
   const TPathLinkList* l = best.link;
   const float score = exit_score ? node->tokens[N - 1].score - l->score + node->tokens[N - 1].penalty
                                  : node->best - l->score + best.penalty;
-  out->push_back(make_label(*node->net, l->frame + 1, m_nVecIndex + 1, score));
+  out->push_back(make_label(*node->net, l->frame + 1, vec_index_ + 1, score));
 }
 
 TSearchNode* viterbi_decode::best_active_node() const {
-  TSearchNode* head = const_cast<CSearchInst&>(m_SearchInst).head();
+  TSearchNode* head = const_cast<CSearchInst&>(search_inst_).head();
   TSearchNode* pick = nullptr;
   for (TSearchNode* s = head->next; s != head; s = s->next) {
     if (!s->net) continue;
@@ -69,11 +69,11 @@ TSearchNode* viterbi_decode::best_active_node() const {
 int viterbi_decode::get_best_path_after(std::vector<TPathLabel>* out, std::uint32_t limit) {
   if (!out) return scom::ret_code(scom::ec::null_pointer);
   out->clear();
-  if (!m_pNetwork) {
+  if (!network_) {
     log_error("viterbi_decode::get_best_path no network (the path of a search is given once)");
     return scom::ret_code(scom::ec::not_initialised);
   }
-  if (const TSearchNode* e = m_pNetwork->end ? search_node_of(m_pNetwork->end) : nullptr) {
+  if (const TSearchNode* e = network_->end ? search_node_of(network_->end) : nullptr) {
     if (e->tokens) {
       int pick = 0;
       float top = LZ;
@@ -97,7 +97,7 @@ int viterbi_decode::get_best_path(std::vector<TPathLabel>* out, bool end_node) {
   if (end_node) return get_best_path_after(out, 0);
   if (!out) return scom::ret_code(scom::ec::null_pointer);
   out->clear();
-  if (!m_pNetwork) {
+  if (!network_) {
     log_error("viterbi_decode::get_best_path no network (the path of a search is given once)");
     return scom::ret_code(scom::ec::not_initialised);
   }
@@ -113,7 +113,7 @@ void viterbi_decode::cut_path_end(std::vector<TPathLabel>* out) const {
     return;
   }
   const int code = out->back().mark[1];
-  sres::hmm_res_i* set = m_pHmmSet ? m_pHmmSet : m_pModelRes;
+  sres::hmm_res_i* set = hmm_set_ ? hmm_set_ : model_res_;
   bool cut = false;
   if (set) {
     // The set's own name for the code: on sets whose codes are indexes the code alone says nothing.
@@ -127,47 +127,47 @@ void viterbi_decode::cut_path_end(std::vector<TPathLabel>* out) const {
 }
 
 void viterbi_decode::report_partial_path(bool final) {
-  m_vPartial.clear();
+  partial_.clear();
   const TSearchNode* best = best_active_node();
-  if (!m_vCommitted.empty() && m_nCommitBase != 0) {
-    const std::size_t at = static_cast<std::size_t>(m_nCommitBase - 1);
-    const std::uint32_t limit = at < m_vCommitted.size() ? static_cast<std::uint32_t>(m_vCommitted[at].end) : 0u;
-    trace_node(best, &m_vPartial, limit, false, false);
+  if (!committed_.empty() && commit_base_ != 0) {
+    const std::size_t at = static_cast<std::size_t>(commit_base_ - 1);
+    const std::uint32_t limit = at < committed_.size() ? static_cast<std::uint32_t>(committed_[at].end) : 0u;
+    trace_node(best, &partial_, limit, false, false);
   } else if (best && best->tokens && best->tokens[best->best_state].link) {
-    trace_links(best->tokens[best->best_state].link, &m_vPartial, 0);
+    trace_links(best->tokens[best->best_state].link, &partial_, 0);
   }
-  if (m_pUserData && m_fnPath) m_fnPath(1, &m_vPartial, m_pUserData, final ? 1 : 0);
+  if (user_data_ && path_fn_) path_fn_(1, &partial_, user_data_, final ? 1 : 0);
 }
 
 void viterbi_decode::commit_final_path() {
   const TSearchNode* best = best_active_node();
-  const std::uint32_t limit = m_vCommitted.empty() ? 0u : static_cast<std::uint32_t>(m_vCommitted.back().end);
+  const std::uint32_t limit = committed_.empty() ? 0u : static_cast<std::uint32_t>(committed_.back().end);
   std::vector<TPathLabel> added;
   if (best && best->tokens && best->tokens[best->best_state].link)
     trace_links(best->tokens[best->best_state].link, &added, limit);
-  const auto before = static_cast<std::int32_t>(m_vCommitted.size());
-  m_vCommitted.insert(m_vCommitted.end(), added.begin(), added.end());
-  if (!added.empty() && !m_vCommitted.empty()) {
-    m_nCommitBase = before;
-    m_nCommitMax = std::max(m_nCommitMax, static_cast<std::int32_t>(m_vCommitted.size()));
+  const auto before = static_cast<std::int32_t>(committed_.size());
+  committed_.insert(committed_.end(), added.begin(), added.end());
+  if (!added.empty() && !committed_.empty()) {
+    commit_base_ = before;
+    commit_max_ = std::max(commit_max_, static_cast<std::int32_t>(committed_.size()));
   }
-  if (is_realtime_decision && m_pUserData && m_fnFinal && m_fnPath) {
-    if (!added.empty()) m_fnPath(2, &added, m_pUserData, 0);
+  if (is_realtime_decision && user_data_ && final_fn_ && path_fn_) {
+    if (!added.empty()) path_fn_(2, &added, user_data_, 0);
     std::vector<TPathLabel> end(1);
     end[0].set_label("end");
-    m_fnPath(2, &end, m_pUserData, 0);
+    path_fn_(2, &end, user_data_, 0);
   }
 }
 
 int viterbi_decode::end_search(std::vector<TPathLabel>* out, bool end_node) {
-  m_bEnding = true;
-  while (m_pNetwork && m_nError == 0 && m_nVecIndex < m_nRecvFrames) {
+  ending_ = true;
+  while (network_ && error_ == 0 && vec_index_ < recv_frames_) {
     if (frame_step() != 0) break;
-    ++m_nVecIndex;
+    ++vec_index_;
   }
-  if (m_nVecIndex > 0) --m_nVecIndex;
+  if (vec_index_ > 0) --vec_index_;
   int rc = get_best_path(out, end_node);
-  if (rc == 0 && m_nError != 0) rc = m_nError;  // the search was cleared by a failure
+  if (rc == 0 && error_ != 0) rc = error_;  // the search was cleared by a failure
   if (rc == 0) {
     if (is_realtime_give_path) report_partial_path(true);
     if (is_realtime_decision) commit_final_path();

@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/decode/search/build_complex_net.h"
 #include "engine/decode/search/build_lattice_net.h"

@@ -99,33 +99,33 @@ void sort_by_best(TSearchNode** a, int lo, int hi) {
 
 void viterbi_decode::commit_sentences(bool final) {
   TSearchNode* best = best_active_node();
-  const std::uint32_t limit = m_vSentPath.empty() ? 0u : static_cast<std::uint32_t>(m_vSentPath.back().end);
+  const std::uint32_t limit = sent_path_.empty() ? 0u : static_cast<std::uint32_t>(sent_path_.back().end);
   std::vector<TPathLabel> L, P;
   if (!final) {
-    if (m_vSentPath.empty()) {
+    if (sent_path_.empty()) {
       if (best && best->tokens && best->tokens[best->best_state].link)
         trace_links(best->tokens[best->best_state].link, &L, 0);
     } else {
       trace_node(best, &L, limit, false, false);
     }
-  } else if (m_pNetwork) {
+  } else if (network_) {
     get_best_path_after(&L, limit);
   }
 
   if (final) {
-    if (m_vSentPath.empty() && L.empty()) {
-      if (m_pNetwork) get_best_path(&P, true);
+    if (sent_path_.empty() && L.empty()) {
+      if (network_) get_best_path(&P, true);
     } else {
       P = L;
-      m_vSentPath.insert(m_vSentPath.end(), L.begin(), L.end());
+      sent_path_.insert(sent_path_.end(), L.begin(), L.end());
     }
   } else if (!L.empty()) {
-    const std::size_t before = m_vSentPath.size();
+    const std::size_t before = sent_path_.size();
     const int last_sentence = label_index(L.back(), "sentence");
-    if (last_sentence >= m_nMinSentence) {
+    if (last_sentence >= min_sentence) {
       std::size_t i = 0;
       while (i < L.size() && static_cast<std::uint32_t>(label_index(L[i], "sentence")) <=
-                                 static_cast<std::uint32_t>(m_nSentDone))
+                                 static_cast<std::uint32_t>(sent_done))
         ++i;
       long long after = 0;
       for (std::size_t k = i; k < L.size(); ++k) after += L[k].end - L[k].start;
@@ -144,25 +144,25 @@ void viterbi_decode::commit_sentences(bool final) {
       const bool settled = i > 0 && after > 300 && !(in_word && (s >= e || w != 0));
       if (settled) {
         P.assign(L.begin(), L.begin() + static_cast<std::ptrdiff_t>(i));
-        m_nSentDone = label_index(L[i], "sentence");
+        sent_done = label_index(L[i], "sentence");
       } else if (i > 0 && L.back().end - L.front().start > 6000) {
         P.assign(L.begin(), L.begin() + static_cast<std::ptrdiff_t>(i));
         const int next = label_index(i < L.size() ? L[i] : L[i - 1], "sentence");
-        if (next > m_nSentDone) m_nSentDone = next;
+        if (next > sent_done) sent_done = next;
       }
       if (!P.empty()) {
-        m_vSentPath.insert(m_vSentPath.end(), P.begin(), P.end());
+        sent_path_.insert(sent_path_.end(), P.begin(), P.end());
         drop_inconsistent_tokens(before, P);
-        m_pBestNode = best_active_node();
+        best_node_ = best_active_node();
       }
     }
   }
-  if (m_pUserData && m_fnSent && !P.empty()) m_fnSent(0, &P, m_pUserData, final ? 1 : 0);
+  if (user_data_ && sent_fn_ && !P.empty()) sent_fn_(0, &P, user_data_, final ? 1 : 0);
 }
 
 void viterbi_decode::drop_inconsistent_tokens(std::size_t before, const std::vector<TPathLabel>& committed) {
-  if (m_vSentPath.empty() || committed.empty()) return;
-  const std::uint32_t limit = before > 0 ? static_cast<std::uint32_t>(m_vSentPath[before - 1].end) : 0u;
+  if (sent_path_.empty() || committed.empty()) return;
+  const std::uint32_t limit = before > 0 ? static_cast<std::uint32_t>(sent_path_[before - 1].end) : 0u;
   // S: the best chain's segment scores from the link of the last committed record back to the limit.
   std::vector<float> S;
   const TSearchNode* best = best_active_node();
@@ -182,12 +182,12 @@ void viterbi_decode::drop_inconsistent_tokens(std::size_t before, const std::vec
   }
   if (from) chain_scores(from, limit, &S);
 
-  std::vector<TSearchNode*>& nodes = m_ppNodeArray;
+  std::vector<TSearchNode*>& nodes = node_array_;
   nodes.clear();
-  std::vector<TSearchNode*>& dropped = m_vDropped;
+  std::vector<TSearchNode*>& dropped = dropped_;
   dropped.clear();
   std::vector<float> T;
-  for (TSearchNode* s = m_SearchInst.head()->next; s != m_SearchInst.head(); s = s->next) {
+  for (TSearchNode* s = search_inst_.head()->next; s != search_inst_.head(); s = s->next) {
     bool kept = false;
     float top = LZ;
     int top_state = 0;
@@ -219,34 +219,34 @@ void viterbi_decode::drop_inconsistent_tokens(std::size_t before, const std::vec
   const int count = static_cast<int>(nodes.size());
   if (count > 1) sort_by_best(nodes.data(), 0, count - 1);
   nodes.insert(nodes.end(), dropped.begin(), dropped.end());
-  m_SearchInst.drop_nodes(nodes.data(), count, static_cast<int>(nodes.size()));
-  m_SearchInst.relink_nodes(nodes.data(), count);
+  search_inst_.drop_nodes(nodes.data(), count, static_cast<int>(nodes.size()));
+  search_inst_.relink_nodes(nodes.data(), count);
 }
 
 // ---- real-time end check --------------------------------------------------------------------------
 
 void viterbi_decode::send_event(int event) {
-  if (m_fnRealTime) m_fnRealTime(event, nullptr, m_pUserData, 1);
+  if (real_time_fn_) real_time_fn_(event, nullptr, user_data_, 1);
 }
 
 void viterbi_decode::real_time_check_end() {
-  if (!m_fnRealTime || m_bEndSent) return;
+  if (!real_time_fn_ || end_sent) return;
   const TSearchNode* best = best_active_node();
   const TPathLinkList* q = best && best->tokens ? best->tokens[best->best_state].link : nullptr;
   const net_node* r = q ? q->net : nullptr;
   if (!r || !r->label_info) return;
-  if (!m_bPhoneSent) {
-    if (!m_bFillerSent && std::strstr(model_name(r), "fil")) {
+  if (!phone_sent) {
+    if (!filler_sent && std::strstr(model_name(r), "fil")) {
       const std::int32_t since = q->prev ? q->prev->frame : 0;
-      if (static_cast<std::uint32_t>(m_nVecIndex - since) > static_cast<std::uint32_t>(m_nFillerFrames)) {
+      if (static_cast<std::uint32_t>(vec_index_ - since) > static_cast<std::uint32_t>(filler_frames)) {
         send_event(3);
-        m_bFillerSent = true;
-        log_debug("viterbi_decode::real_time_check_end has checked filler begin, frame_index = \"%d\"!", m_nVecIndex);
+        filler_sent = true;
+        log_debug("viterbi_decode::real_time_check_end has checked filler begin, frame_index = \"%d\"!", vec_index_);
       }
     } else if (real_phone(r)) {
       send_event(4);
-      m_bPhoneSent = true;
-      log_debug("viterbi_decode::real_time_check_end has checked phone begin, frame_index = \"%d\"!", m_nVecIndex);
+      phone_sent = true;
+      log_debug("viterbi_decode::real_time_check_end has checked phone begin, frame_index = \"%d\"!", vec_index_);
     }
   }
   const node_label_info* a = r->label_info;
@@ -259,12 +259,12 @@ void viterbi_decode::real_time_check_end() {
     if (node_remaining(i, "sentence") == 0 && node_remaining(i, "word") == 0 && node_remaining(i, "phone") == 0) break;
   }
   if (!b || !check_last_word(b)) return;
-  callback fn = m_fnRealTime;
-  if (fn) fn(5, nullptr, m_pUserData, 1);
-  m_fnRealTime = nullptr;
-  log_debug("viterbi_decode::real_time_check_end has checked end, frame_index = \"%d\", last phone is %s!", m_nVecIndex,
+  callback fn = real_time_fn_;
+  if (fn) fn(5, nullptr, user_data_, 1);
+  real_time_fn_ = nullptr;
+  log_debug("viterbi_decode::real_time_check_end has checked end, frame_index = \"%d\", last phone is %s!", vec_index_,
             model_name(b->net));
-  m_bEndSent = true;
+  end_sent = true;
 }
 
 bool viterbi_decode::check_last_word(const TPathLinkList* last) const {
@@ -286,30 +286,30 @@ bool viterbi_decode::check_last_word(const TPathLinkList* last) const {
       if (!pe || pe->remaining == 0) break;
     }
   }
-  return static_cast<float>(short_count) / static_cast<float>(phones) < m_fShortRatio &&
-         sum / static_cast<float>(phones) >= m_fMinAvgScore;
+  return static_cast<float>(short_count) / static_cast<float>(phones) < short_ratio &&
+         sum / static_cast<float>(phones) >= min_avg_score;
 }
 
 // ---- garbage rollback -----------------------------------------------------------------------------
 
 bool viterbi_decode::free_score(int first, int last, std::vector<float>* frames, float* out) {
   const auto key = std::make_pair(first, last);
-  if (auto it = m_mapSegScore.find(key); it != m_mapSegScore.end()) {
+  if (auto it = seg_scores_.find(key); it != seg_scores_.end()) {
     *out = it->second;
     return true;
   }
   float f = 0.0f;
   if (neural()) {
-    if (first < 0 || last >= static_cast<int>(m_vFilScores.size())) {
+    if (first < 0 || last >= static_cast<int>(fil_scores_.size())) {
       log_debug("viterbi_decode::check_garbage_rollback no filler scores for frames %d-%d", first, last);
       return false;
     }
-    for (int k = first; k <= last; ++k) f += m_vFilScores[static_cast<std::size_t>(k)];
+    for (int k = first; k <= last; ++k) f += fil_scores_[static_cast<std::size_t>(k)];
   } else {
     network_mngr mngr;
     const net_head* net = nullptr;
-    if (m_pModelRes) {
-      mngr.build_filler_network(m_pModelRes);
+    if (model_res_) {
+      mngr.build_filler_network(model_res_);
       net = mngr.get_network();
     }
     bool usable = net != nullptr;
@@ -320,20 +320,20 @@ bool viterbi_decode::free_score(int first, int last, std::vector<float>* frames,
       return false;
     }
     if (frames->empty()) *frames = feature_copy();
-    if (!m_pRescore) m_pRescore = std::make_unique<viterbi_decode>();
-    viterbi_decode& r = *m_pRescore;
+    if (!rescore_) rescore_ = std::make_unique<viterbi_decode>();
+    viterbi_decode& r = *rescore_;
     std::vector<TPathLabel> path;
     int rc = r.init();
-    r.m_nDim = m_nDim;
-    r.set_scale(m_fScale);
-    r.m_fBeam = m_fBeam;
+    r.feature_dim = feature_dim;
+    r.set_scale(score_scale);
+    r.beam_width = beam_width;
     if (rc == 0) rc = r.start(-1, net, nullptr);
     if (rc == 0) {
       r.is_realtime_give_path = r.is_realtime_check = r.is_realtime_decision = false;
       r.is_garbage_rollback = r.is_get_path_by_sent = false;
-      r.m_nFrameBase = first + m_nFrameBase;
-      r.m_uDbnOffset = first + m_nFrameBase;
-      const int stride = 3 * (m_nDim == 1 ? 1 : m_nDim);
+      r.frame_base_ = first + frame_base_;
+      r.dbn_offset = first + frame_base_;
+      const int stride = 3 * (feature_dim == 1 ? 1 : feature_dim);
       const int held = stride > 0 ? static_cast<int>(frames->size()) / stride : 0;
       for (int k = first; k <= last && k < held; ++k)
         if (r.process_frame(frames->data() + static_cast<std::size_t>(k) * stride, stride) != 0) break;
@@ -346,7 +346,7 @@ bool viterbi_decode::free_score(int first, int last, std::vector<float>* frames,
     }
     f = path.front().total_likelihood;
   }
-  m_mapSegScore.emplace(key, f);
+  seg_scores_.emplace(key, f);
   *out = f;
   return true;
 }
@@ -437,24 +437,24 @@ void viterbi_decode::check_garbage_rollback() {
   const float ratio = static_cast<float>(J) / static_cast<float>(v);
   const float avg = K / static_cast<float>(v);
   bool roll = false;
-  if (M && n >= static_cast<std::size_t>(m_nCommitMax < 0 ? 0 : m_nCommitMax)) {
+  if (M && n >= static_cast<std::size_t>(commit_max_ < 0 ? 0 : commit_max_)) {
     if (track_type == 1) roll = (I >= 5 && (ratio >= 1.0f || H >= avg)) || (I < 5 && Lmax >= 400);
     else roll = I >= 5 && (H >= avg || ratio >= 2.0f);
   }
   log_debug("viterbi_decode::check_garbage_rollback frame %d: words %d, frames %d, ratio %.3f, avg %.3f, "
             "silence %d, rollback %d",
-            m_nVecIndex, I, v, static_cast<double>(ratio), static_cast<double>(avg), Lmax, roll ? 1 : 0);
+            vec_index_, I, v, static_cast<double>(ratio), static_cast<double>(avg), Lmax, roll ? 1 : 0);
   if (!roll) return;
   rollback_to(M);
-  m_pBestNode = best_active_node();
+  best_node_ = best_active_node();
 }
 
 int viterbi_decode::rollback_to(const TPathLinkList* link) {
   if (!link) return scom::ret_code(scom::ec::null_pointer);
-  m_SearchInst.detach_all();
+  search_inst_.detach_all();
   net_node* filler = find_filler_after_word(link->net);
   int err = 0;
-  TSearchNode* s = filler ? m_SearchInst.attach(filler, &err) : nullptr;
+  TSearchNode* s = filler ? search_inst_.attach(filler, &err) : nullptr;
   if (!s) {
     if (err == 0) {
       log_error("viterbi_decode::rollback_to no filler follows the word of frame %d", link->frame);
@@ -470,16 +470,16 @@ int viterbi_decode::rollback_to(const TPathLinkList* link) {
   }
   const float score = link->score - 1.0f;
   TPathLinkList* l =
-      m_SearchPath.take_link(filler, m_nVecIndex, score, const_cast<TPathLinkList*>(link), 0.0f, &err);
+      search_path_.take_link(filler, vec_index_, score, const_cast<TPathLinkList*>(link), 0.0f, &err);
   if (!l) {
     fail_clear(err != 0 ? err : scom::ret_code(scom::ec::out_of_memory));
-    return m_nError;
+    return error_;
   }
   s->tokens[N - 1] = TToken{score, l, 0.0f};
   s->best = score;
   s->best_state = N - 1;
-  m_fBestScore = score;
-  err = propagate_pass(score - m_fBeam, m_bPrune && !is_buncket_prune);
+  best_score_ = score;
+  err = propagate_pass(score - beam_width, prune && !is_buncket_prune);
   if (err != 0) {
     fail_clear(err);
     return err;

@@ -146,7 +146,7 @@ TEST(SentenceCommits, FirstCommitTakesSentencesUpToTheDoneMarkAndTokensAgreeWith
     first_commit = rec.entries[0].list;
     first_commit_frame = rec.entries[0].frame;
     EXPECT_EQ(rec.entries[0].flag, 0);
-    // m_nSentDone 2: sentences 0 to 2 only, each whole.
+    // sent_done 2: sentences 0 to 2 only, each whole.
     ASSERT_EQ(first_commit.size(), 3u);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(first_commit[k].find_item("sentence")->v[0], k);
     // The second commit takes sentence 3 alone.

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/paper_info_mgr.h"
 #include "engine/text/textproc/seri_arrays.h"
 #include "engine/decode/search/build_test_net.h"

@@ -6,7 +6,6 @@
 #include <mutex>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "engine/data/data_buffer.h"
@@ -22,97 +21,105 @@
 namespace {
 constexpr float LZ = k_search_log_zero;
 constexpr int k_max_depth = 10000;  // nested null-node propagation
+// Records of a partial path held without growing.
+constexpr std::size_t k_partial_reserve = 4096;
+// The active-node array is reserved for this many nodes an active node, up to the cap.
+constexpr std::size_t k_nodes_per_active = 10;
+constexpr std::size_t k_node_reserve_cap = std::size_t{1} << 20;
+// The mixture scorer (gauss_dist40) reads a frame as 40 floats in aligned 16-byte loads: the frame's
+// room holds at least that many, zero beyond the frame's values, on that alignment.
+constexpr std::size_t k_frame_room_min = 40;
+constexpr std::size_t k_frame_alignment = 16;
+// The frames one item may buffer: 12 minutes of 10 ms frames.
+constexpr std::uint32_t k_buffered_frames = 72000;
+// Bucket pruning has (int)beam + k_spare_buckets buckets; a beam from k_bucket_beam_cap on shares
+// the top bucket.
+constexpr int k_spare_buckets = 10;
+constexpr float k_bucket_beam_cap = 1e6f;
+// The score column of a Chinese state the score rows do not know.
+constexpr int k_unknown_cn_column = 6558;
 
 float entry_penalty(const net_node* n) { return n && n->label_info ? n->label_info->penalty : 0.0f; }
 }  // namespace
 
 viterbi_decode::viterbi_decode() {
-  m_ppNodeArray.reserve(10 * static_cast<std::size_t>(m_nMaxActive));
-  m_vPartial.reserve(4096);
+  node_array_.reserve(k_nodes_per_active * static_cast<std::size_t>(max_active));
+  partial_.reserve(k_partial_reserve);
   set_defaults();
 }
 
-viterbi_decode::~viterbi_decode() {
-  clear();
-  delete m_pFeatures;
-  std::free(m_pFrameBuf);
-  std::free(m_pNetwork);
-  delete[] m_pWork;
-}
+viterbi_decode::~viterbi_decode() { clear(); }
 
 void viterbi_decode::set_defaults() {
-  m_fBeam = 250.0f;
-  m_nDim = 13;
-  m_nMaxStates = 7;
-  m_SearchInst.tokens_per_node = 7;
-  m_nWindowSlack = -1;
-  m_bPrune = true;
+  beam_width = 250.0f;
+  feature_dim = 13;
+  max_states = 7;
+  search_inst_.tokens_per_node = 7;
+  window_slack_ = -1;
+  prune = true;
   is_buncket_prune = false;
   is_realtime_decision = is_realtime_give_path = is_realtime_check = is_garbage_rollback = false;
   is_get_path_by_sent = false;
-  m_bFillerSent = m_bPhoneSent = m_bEndSent = false;
-  m_nFillerFrames = 50;
-  m_nSentDone = 2;
-  m_nMinSentence = 2;
+  filler_sent = phone_sent = end_sent = false;
+  filler_frames = 50;
+  sent_done = 2;
+  min_sentence = 2;
   cm_threshold = 3.0f;
 }
 
 int viterbi_decode::init() {
-  delete[] m_pWork;
-  m_pWork = new (std::nothrow) TToken[static_cast<std::size_t>(m_nMaxStates)];
-  if (!m_pWork) return scom::ret_code(scom::ec::out_of_memory);
-  for (int i = 0; i < m_nMaxStates; ++i) m_pWork[i] = TToken{LZ, nullptr, 0.0f};
-  m_ppNodeArray.clear();
-  m_ppNodeArray.reserve(std::min<std::size_t>(10 * static_cast<std::size_t>(m_nMaxActive > 0 ? m_nMaxActive : 1),
-                                              std::size_t{1} << 20));
-  m_uDbnOffset = 0;
-  m_bEnding = false;
-  m_bEndSent = false;
-  m_nWindowSlack = -1;
-  m_nError = 0;
+  work_.assign(static_cast<std::size_t>(max_states), TToken{LZ, nullptr, 0.0f});
+  node_array_.clear();
+  node_array_.reserve(std::min(k_nodes_per_active * static_cast<std::size_t>(max_active > 0 ? max_active : 1),
+                               k_node_reserve_cap));
+  dbn_offset = 0;
+  ending_ = false;
+  end_sent = false;
+  window_slack_ = -1;
+  error_ = 0;
   return 0;
 }
 
 int viterbi_decode::set_param(int code, std::int32_t value) {
   switch (code) {
-    case 81: m_nMaxActive = value; break;
-    case 82: m_fBeam = static_cast<float>(value); break;
+    case 81: max_active = value; break;
+    case 82: beam_width = static_cast<float>(value); break;
     case 83:
       if (value < 2) return scom::ret_code(scom::ec::invalid_arg);
-      if (value != m_nMaxStates) {
+      if (value != max_states) {
         // Every token run must hold the new count: the nodes and their runs start afresh.
         clear();
-        m_nMaxStates = value;
-        m_SearchInst.tokens_per_node = value;
-        if (m_pWork) return init();
+        max_states = value;
+        search_inst_.tokens_per_node = value;
+        if (!work_.empty()) return init();
       }
       break;
-    case 84: m_bPrune = value != 0; break;
+    case 84: prune = value != 0; break;
     case 85: case 87: break;
-    case 86: m_nDim = value; break;
-    case 88: m_fShortRatio = static_cast<float>(value / 100.0); break;
-    case 89: m_fMinAvgScore = static_cast<float>(-value); break;
+    case 86: feature_dim = value; break;
+    case 88: short_ratio = static_cast<float>(value / 100.0); break;
+    case 89: min_avg_score = static_cast<float>(-value); break;
     case 96: is_dbn_skip = value != 0; break;
     case 100: is_cut_exp_phone = value != 0; break;
     case 101: is_buncket_prune = value != 0; break;
     case 102: is_update_dbn_ite = value != 0; break;
-    case 103: m_nSkipPhase = value; break;
-    case 104: m_nRowShift = value; break;
+    case 103: skip_phase = value; break;
+    case 104: row_shift = value; break;
     default: return scom::ret_code(scom::ec::not_supported);
   }
   return 0;
 }
 
 void viterbi_decode::set_hmm_set(sres::hmm_res_i* set, const std::int16_t* state_map, int map_size) {
-  m_pHmmSet = set;
-  m_pStateMap = state_map;
-  m_nStateMapSize = state_map ? map_size : 0;
+  hmm_set_ = set;
+  state_map_ = state_map;
+  state_map_size_ = state_map ? map_size : 0;
 }
 
 int viterbi_decode::set_dbn_res(data_buffer<float>* source) {
-  if (m_pDbnIter) return 0;
-  m_pDbnIter = source ? source->reader_by_kind(feature_buffer<float>::k_frame_reader, "dbn_score") : nullptr;
-  if (!m_pDbnIter) {
+  if (dbn_iter_) return 0;
+  dbn_iter_ = source ? source->reader_by_kind(feature_buffer<float>::k_frame_reader, "dbn_score") : nullptr;
+  if (!dbn_iter_) {
     log_error("viterbi_decode::set_dbn_res : set dbn score iter failed");
     return scom::ret_code(scom::ec::fail);
   }
@@ -120,7 +127,7 @@ int viterbi_decode::set_dbn_res(data_buffer<float>* source) {
 }
 
 int viterbi_decode::dbn_row_of(int frame) const {
-  const unsigned u = static_cast<unsigned>(m_uDbnOffset + frame);
+  const unsigned u = static_cast<unsigned>(dbn_offset + frame);
   return static_cast<int>(is_dbn_skip ? u >> 1 : u);
 }
 
@@ -157,25 +164,25 @@ thread_local std::vector<char> t_row_bytes;
 
 bool viterbi_decode::fetch_dbn_row(int row) {
   std::size_t size = 0;
-  if (!fetch_reader_row(m_pDbnIter, row, nullptr, &size, &t_row_bytes)) return false;
-  m_vRow.resize(size / sizeof(float));
-  std::memcpy(m_vRow.data(), t_row_bytes.data(), m_vRow.size() * sizeof(float));
-  m_nRowWidth = static_cast<int>(m_vRow.size());
+  if (!fetch_reader_row(dbn_iter_, row, nullptr, &size, &t_row_bytes)) return false;
+  row_.resize(size / sizeof(float));
+  std::memcpy(row_.data(), t_row_bytes.data(), row_.size() * sizeof(float));
+  row_width_ = static_cast<int>(row_.size());
   return true;
 }
 
 bool viterbi_decode::fetch_hidden_row(int row) {
   std::size_t size = 0;
-  if (!fetch_reader_row(m_pHidIter, row, nullptr, &size, &t_row_bytes)) return false;
-  m_vHidden.resize(size / sizeof(std::int16_t));
-  std::memcpy(m_vHidden.data(), t_row_bytes.data(), m_vHidden.size() * sizeof(std::int16_t));
+  if (!fetch_reader_row(hid_iter_, row, nullptr, &size, &t_row_bytes)) return false;
+  hidden_.resize(size / sizeof(std::int16_t));
+  std::memcpy(hidden_.data(), t_row_bytes.data(), hidden_.size() * sizeof(std::int16_t));
   return true;
 }
 
 int viterbi_decode::set_hidden_data_buf(data_buffer<float>* source) {
-  if (m_pHidIter) return 0;
-  m_pHidIter = source ? source->reader_by_kind(feature_buffer<float>::k_frame_reader, "dbn_hidden_data") : nullptr;
-  if (!m_pHidIter) {
+  if (hid_iter_) return 0;
+  hid_iter_ = source ? source->reader_by_kind(feature_buffer<float>::k_frame_reader, "dbn_hidden_data") : nullptr;
+  if (!hid_iter_) {
     log_error("viterbi_decode::set_hidden_data_buf : set dbn hidden_data_buf iter failed");
     return scom::ret_code(scom::ec::fail);
   }
@@ -183,22 +190,22 @@ int viterbi_decode::set_hidden_data_buf(data_buffer<float>* source) {
 }
 
 float viterbi_decode::hidden_state_score(const sres::hmm_state* state, const std::int16_t* hidden, int count) {
-  const hid_output* out = m_pHidWeights;
+  const hid_output* out = hid_weights_;
   if (!state || !out || !out->params || !out->layer || !hidden) return LZ;
   const hid_layer_record& L = *out->layer;
   const hid_param_record& P = *out->params;
   const int c = column_of(state);
   if (c < 0) return LZ;
-  const unsigned uu = static_cast<unsigned>(m_nVecIndex + m_uDbnOffset);
+  const unsigned uu = static_cast<unsigned>(vec_index_ + dbn_offset);
   const int r = static_cast<int>(is_dbn_skip ? uu >> 1 : uu);
-  if (m_pHidAux) {
-    auto it = m_pHidAux->find(r);
-    if (it != m_pHidAux->end()) {
+  if (hid_aux_) {
+    auto it = hid_aux_->find(r);
+    if (it != hid_aux_->end()) {
       auto jt = it->second.find(c);
       if (jt != it->second.end()) return jt->second;
     }
   }
-  const long long t = static_cast<long long>(m_nVecIndex) + m_uDbnOffset;
+  const long long t = static_cast<long long>(vec_index_) + dbn_offset;
   const long long h = L.ring_length / 2;
   long long block = 0;
   if (t >= h && L.block_count > 0) {
@@ -215,163 +222,165 @@ float viterbi_decode::hidden_state_score(const sres::hmm_state* state, const std
   const bool silence = std::find(P.silence.begin(), P.silence.end(), c) != P.silence.end();
   if (silence || c == P.special_b) score -= P.penalty_a * P.out_scale;
   else if (c == P.special_a) score -= P.penalty_b * P.out_scale;
-  if (m_pHidAux) (*m_pHidAux)[r][c] = score;
+  if (hid_aux_) (*hid_aux_)[r][c] = score;
   return score;
 }
 
 void viterbi_decode::set_callback(int kind, callback fn, void* user) {
   switch (kind) {
-    case 0: m_fnSent = fn; break;
-    case 1: m_fnPath = fn; break;
-    case 2: m_fnFinal = fn; break;
-    case 5: m_fnRealTime = fn; break;
+    case 0: sent_fn_ = fn; break;
+    case 1: path_fn_ = fn; break;
+    case 2: final_fn_ = fn; break;
+    case 5: real_time_fn_ = fn; break;
     default: return;
   }
-  m_pUserData = user;
+  user_data_ = user;
 }
 
 void viterbi_decode::fail_clear(int code) {
   clear_search();
-  if (code != 0 && m_nError == 0) {
-    m_nError = code;
+  if (code != 0 && error_ == 0) {
+    error_ = code;
     log_error("viterbi_decode: search cleared after failure %d", code);
   }
 }
 
 void viterbi_decode::clear_search() {
-  m_SearchInst.reset();
-  m_SearchPath.clear();
-  m_pBestNode = nullptr;
+  search_inst_.reset();
+  search_path_.clear();
+  best_node_ = nullptr;
 }
 
 void viterbi_decode::clear() {
   clear_search();
-  m_vSentPath.clear();
-  m_mapSegScore.clear();
-  m_vCommitted.clear();
-  m_vPartial.clear();
-  m_nCommitBase = 0;
-  m_nCommitMax = 0;
+  sent_path_.clear();
+  seg_scores_.clear();
+  committed_.clear();
+  partial_.clear();
+  commit_base_ = 0;
+  commit_max_ = 0;
 }
 
 void viterbi_decode::fini() {
   clear();  // the nodes' back pointers live in the network copy
-  delete[] m_pWork;
-  m_pWork = nullptr;
-  m_ppNodeArray.clear();
-  m_ppNodeArray.shrink_to_fit();
-  std::free(m_pNetwork);
-  m_pNetwork = nullptr;
-  m_bEndSent = false;
+  work_ = {};
+  node_array_.clear();
+  node_array_.shrink_to_fit();
+  network_ = nullptr;
+  network_block_ = {};
+  end_sent = false;
 }
 
 int viterbi_decode::start(int window_slack, const net_head* network, sres::hmm_res_i* resource) {
-  std::free(m_pFrameBuf);
-  const int room = m_nDim == 1 ? 3 : (3 * m_nDim > 40 ? 3 * m_nDim : 40);
-  m_pFrameBuf = static_cast<float*>(std::aligned_alloc(16, 16 * ((room * sizeof(float) + 15) / 16)));
-  if (!m_pFrameBuf) return scom::ret_code(scom::ec::out_of_memory);
-  std::memset(m_pFrameBuf, 0, room * sizeof(float));
-  m_pStatic = m_pFrameBuf;
-  m_pDelta = m_pFrameBuf + (m_nDim == 1 ? 1 : m_nDim);
-  m_pAccel = m_pFrameBuf + (m_nDim == 1 ? 2 : 2 * m_nDim);
-  if (!m_pWork && init() != 0) return scom::ret_code(scom::ec::out_of_memory);
+  make_frame_room();
+  if (!frame_) return scom::ret_code(scom::ec::out_of_memory);
+  if (work_.empty() && init() != 0) return scom::ret_code(scom::ec::out_of_memory);
 
   if (window_slack != -1) is_realtime_decision = false;
-  m_nWindowSlack = window_slack;
-  if (resource) m_pModelRes = resource;
+  window_slack_ = window_slack;
+  if (resource) model_res_ = resource;
 
   clear_search();
-  m_bEnding = false;
-  m_nError = 0;
-  std::free(m_pNetwork);
-  m_pNetwork = nullptr;
+  ending_ = false;
+  error_ = 0;
+  network_ = nullptr;
   if (network) {
-    const std::size_t size = (network->total_size + 15) / 16 * 16;
-    m_pNetwork = static_cast<net_head*>(std::aligned_alloc(16, size));
-    if (!m_pNetwork) return scom::ret_code(scom::ec::out_of_memory);
-    network_mngr::copy_network(m_pNetwork, network);
-    for (int i = 0; i < m_pNetwork->node_count; ++i) m_pNetwork->nodes[i].search_node = nullptr;
+    // A new block first: the source stays whole while it is copied.
+    constexpr std::size_t unit = sizeof(std::max_align_t);
+    std::vector<std::max_align_t> block((network->total_size + unit - 1) / unit);
+    network_mngr::copy_network(reinterpret_cast<net_head*>(block.data()), network);
+    network_block_.swap(block);
+    network_ = reinterpret_cast<net_head*>(network_block_.data());
+    for (int i = 0; i < network_->node_count; ++i) network_->nodes[i].search_node = nullptr;
   }
-  // (int)beam + 10 buckets; a beam past a million shares the top bucket.
-  m_nBuckets = m_fBeam >= 1e6f ? 1000010 : (m_fBeam > -10.0f ? static_cast<int>(m_fBeam) + 10 : 1);
-  m_pBuckets.assign(m_nBuckets > 0 ? m_nBuckets : 1, nullptr);
-  m_nVecIndex = 0;
-  m_nRecvFrames = 0;
-  m_fBestScore = LZ;
-  m_pBestNode = nullptr;
+  bucket_count_ = beam_width >= k_bucket_beam_cap ? static_cast<int>(k_bucket_beam_cap) + k_spare_buckets
+                  : beam_width > -k_spare_buckets ? static_cast<int>(beam_width) + k_spare_buckets
+                                                  : 1;
+  buckets_.assign(bucket_count_ > 0 ? bucket_count_ : 1, nullptr);
+  vec_index_ = 0;
+  recv_frames_ = 0;
+  best_score_ = LZ;
+  best_node_ = nullptr;
 
   if (window_slack == 0) return make_features();  // buffering: nodes are scored at the end
 
-  if (m_pNetwork) {
-    for (int i = 0; i < m_pNetwork->node_count; ++i) {
-      const net_node& n = m_pNetwork->nodes[i];
-      if (n.type == k_node_hmm && n.hmm && static_cast<int>(n.hmm->state_count) > m_nMaxStates) {
+  if (network_) {
+    for (int i = 0; i < network_->node_count; ++i) {
+      const net_node& n = network_->nodes[i];
+      if (n.type == k_node_hmm && n.hmm && static_cast<int>(n.hmm->state_count) > max_states) {
         log_error("viterbi_decode::start HMM \"%s\" has %u states, more than the %d tokens per node",
-                  n.hmm->name, n.hmm->state_count, m_nMaxStates);
+                  n.hmm->name, n.hmm->state_count, max_states);
         return scom::ret_code(scom::ec::invalid_arg);
       }
     }
   }
   int err = 0;
-  TSearchNode* s = m_pNetwork && m_pNetwork->start ? m_SearchInst.attach(m_pNetwork->start, &err) : nullptr;
+  TSearchNode* s = network_ && network_->start ? search_inst_.attach(network_->start, &err) : nullptr;
   if (!s) {
     fail_clear(err);
     return 0;
   }
   s->best = 0.0f;
   s->tokens[0] = TToken{0.0f, nullptr, 0.0f};
-  m_fBestScore = 0.0f;
-  err = propagate_pass(0.0f - m_fBeam, m_bPrune && !is_buncket_prune);
+  best_score_ = 0.0f;
+  err = propagate_pass(0.0f - beam_width, prune && !is_buncket_prune);
   if (err != 0) {
     fail_clear(err);
     return 0;
   }
-  if (search_node_of(m_pNetwork->start)) m_SearchInst.detach(m_pNetwork->start);
-  m_fBestScore = LZ;
+  if (search_node_of(network_->start)) search_inst_.detach(network_->start);
+  best_score_ = LZ;
   if (resource) {
     const int rc = make_features();
     if (rc != 0) return rc;
-    m_nFilState = -1;
-    m_vFilScores.clear();
+    fil_state_ = -1;
+    fil_scores_.clear();
     const sres::hmm_def* fil = resource->GetHMMByName("fil");
-    if (fil && fil->state_count > 2 && fil->states && fil->states[0]) m_nFilState = fil->states[0]->id;
+    if (fil && fil->state_count > 2 && fil->states && fil->states[0]) fil_state_ = fil->states[0]->id;
   }
   return 0;
 }
 
+void viterbi_decode::free_deleter::operator()(float* p) const { std::free(p); }
+
+void viterbi_decode::make_frame_room() {
+  const std::size_t room = std::max(static_cast<std::size_t>(std::max(frame_values(), 0)), k_frame_room_min);
+  const std::size_t bytes = (room * sizeof(float) + k_frame_alignment - 1) / k_frame_alignment * k_frame_alignment;
+  frame_.reset(static_cast<float*>(std::aligned_alloc(k_frame_alignment, bytes)));
+  frame_room_ = frame_ ? room : 0;
+  if (frame_) std::fill(frame_.get(), frame_.get() + room, 0.0f);
+}
+
 int viterbi_decode::make_features() {
-  delete m_pFeatures;
-  m_pFeatures = new (std::nothrow) feature_buffer<float>();
-  if (!m_pFeatures || m_pFeatures->set_dims(m_nDim, 3, 72000) == 0) {
-    delete m_pFeatures;
-    m_pFeatures = nullptr;
+  features_ = std::make_unique<feature_buffer<float>>();
+  if (features_->set_dims(feature_dim, 3, k_buffered_frames) == 0) {
+    features_.reset();
     return scom::ret_code(scom::ec::out_of_memory);
   }
   return 0;
 }
 
 int viterbi_decode::buffered_frames() const {
-  if (!m_pFeatures || m_nDim <= 0) return 0;
-  return static_cast<int>(m_pFeatures->data_size() / (sizeof(float) * 3 * m_nDim));
+  if (!features_ || feature_dim <= 0) return 0;
+  return static_cast<int>(features_->data_size() / (sizeof(float) * frame_values()));
 }
 
 std::vector<float> viterbi_decode::feature_copy() const {
   std::vector<float> out;
-  if (!m_pFeatures) return out;
-  std::uint32_t size = m_pFeatures->data_size() + 12;
+  if (!features_) return out;
+  std::uint32_t size = features_->data_size() + 12;
   std::vector<char> bytes(size);
-  if (!m_pFeatures->copy_out(bytes.data(), &size, false, true)) return out;
+  if (!features_->copy_out(bytes.data(), &size, false, true)) return out;
   out.resize(size / sizeof(float));
   std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
   return out;
 }
 
 void viterbi_decode::free_network() {
-  m_SearchInst.reset();
-  std::free(m_pNetwork);
-  m_pNetwork = nullptr;
-  m_pBuckets.clear();
-  m_nBuckets = 0;
+  search_inst_.reset();
+  network_ = nullptr;  // the block's room is kept for the next network
+  buckets_.clear();
+  bucket_count_ = 0;
 }
 
 TPathLabel viterbi_decode::make_label(const net_node& n, int first, int end, float score) const {
@@ -407,18 +416,18 @@ TPathLabel viterbi_decode::make_label(const net_node& n, int first, int end, flo
 int viterbi_decode::end_search_ex(std::vector<std::vector<TPathLabel>>* out, sres::hmm_res_i* set, int offset) {
   if (!out) return scom::ret_code(scom::ec::null_pointer);
   out->clear();
-  if (set && !m_pModelRes) m_pModelRes = set;
+  if (set && !model_res_) model_res_ = set;
   int rc = 0;
-  if (m_nWindowSlack == 0 && m_pNetwork) {
+  if (window_slack_ == 0 && network_) {
     const std::vector<float> frames = feature_copy();
-    const int stride = 3 * (m_nDim == 1 ? 1 : m_nDim);
+    const int stride = frame_values();
     const int count = stride > 0 ? static_cast<int>(frames.size()) / stride : 0;
     auto frame = [&](int f) -> const float* {
       return f >= 0 && f < count ? frames.data() + static_cast<std::size_t>(f) * stride : nullptr;
     };
-    const int units = m_pNetwork->end->value > 0 ? m_pNetwork->end->value : 0;
+    const int units = network_->end->value > 0 ? network_->end->value : 0;
     out->resize(units);
-    for (const net_node* n = m_pNetwork->nodes; n < m_pNetwork->end; ++n) {
+    for (const net_node* n = network_->nodes; n < network_->end; ++n) {
       if (n->type != k_node_hmm || !n->hmm) continue;
       const float score = score_hmm_range(n->begin_frame, n->hmm, n->end_frame, frame, offset);
       const int unit = n->value;
@@ -434,9 +443,8 @@ int viterbi_decode::end_search_ex(std::vector<std::vector<TPathLabel>>* out, sre
         break;
       }
     }
-    delete m_pFeatures;
-    m_pFeatures = nullptr;
-    m_vFilScores.clear();
+    features_.reset();
+    fil_scores_.clear();
   }
   // Slack other than 0: the best path is traced by the end of the search (a later stage).
   free_network();
@@ -446,15 +454,15 @@ int viterbi_decode::end_search_ex(std::vector<std::vector<TPathLabel>>* out, sre
 int viterbi_decode::end_search_segments(std::vector<std::vector<TPathLabel>>* out) {
   if (!out) return scom::ret_code(scom::ec::null_pointer);
   int rc = 0;
-  if (m_nWindowSlack == 0 && m_pNetwork) {
+  if (window_slack_ == 0 && network_) {
     const std::vector<float> frames = feature_copy();
-    const int stride = 3 * (m_nDim == 1 ? 1 : m_nDim);
+    const int stride = frame_values();
     const int count = stride > 0 ? static_cast<int>(frames.size()) / stride : 0;
     auto frame = [&](int f) -> const float* {
       return f >= 0 && f < count ? frames.data() + static_cast<std::size_t>(f) * stride : nullptr;
     };
     std::vector<TPathLabel> list;
-    for (const net_node* n = m_pNetwork->nodes; n < m_pNetwork->end; ++n) {
+    for (const net_node* n = network_->nodes; n < network_->end; ++n) {
       if (n->type != k_node_hmm || !n->hmm) continue;
       const float score = score_hmm_range(0, n->hmm, n->end_frame - n->begin_frame, frame, 0);
       if (score > LZ) list.push_back(make_label(*n, n->begin_frame, n->end_frame, score));
@@ -466,9 +474,9 @@ int viterbi_decode::end_search_segments(std::vector<std::vector<TPathLabel>>* ou
 }
 
 float viterbi_decode::score_label(const char* name, sres::hmm_res_i* set, int first, int end, int offset) {
-  if (set && !m_pModelRes) m_pModelRes = set;
+  if (set && !model_res_) model_res_ = set;
   float score = LZ;
-  sres::hmm_res_i* res = m_pModelRes;
+  sres::hmm_res_i* res = model_res_;
   if (name && res) {
     // "l-c+r" into left, centre and right; a missing side reads as no phone.
     std::string text(name), left, centre = text, right;
@@ -493,7 +501,7 @@ float viterbi_decode::score_label(const char* name, sres::hmm_res_i* set, int fi
       h = res->GetHMMByPhoneIds(code(left), code(centre), code(right));
     }
     const std::vector<float> frames = feature_copy();
-    const int stride = 3 * (m_nDim == 1 ? 1 : m_nDim);
+    const int stride = frame_values();
     const int count = stride > 0 ? static_cast<int>(frames.size()) / stride : 0;
     auto frame = [&](int f) -> const float* {
       return f >= 0 && f < count ? frames.data() + static_cast<std::size_t>(f) * stride : nullptr;
@@ -505,70 +513,75 @@ float viterbi_decode::score_label(const char* name, sres::hmm_res_i* set, int fi
 }
 
 int viterbi_decode::process_frame(const float* values, int count) {
-  if (!values || count < 3 * m_nDim) return scom::ret_code(scom::ec::invalid_arg);
-  const int values_per_frame = 3 * (m_nDim == 1 ? 1 : m_nDim);
-  if (m_nWindowSlack == 0) {
-    if (!m_pFeatures) return scom::ret_code(scom::ec::not_initialised);
-    const int rc = m_pFeatures->write(values, static_cast<std::uint32_t>(values_per_frame * sizeof(float)));
+  if (!values || count < 3 * feature_dim) return scom::ret_code(scom::ec::invalid_arg);
+  const int values_per_frame = frame_values();
+  if (window_slack_ == 0) {
+    if (!features_) return scom::ret_code(scom::ec::not_initialised);
+    const int rc = features_->write(values, static_cast<std::uint32_t>(values_per_frame * sizeof(float)));
     if (rc != 0) return rc;
-    ++m_nRecvFrames;
+    ++recv_frames_;
     return 0;
   }
-  if (!m_pFrameBuf) return scom::ret_code(scom::ec::not_initialised);
-  if (m_pFeatures) {
-    const int rc = m_pFeatures->write(values, static_cast<std::uint32_t>(values_per_frame * sizeof(float)));
+  if (!frame_) return scom::ret_code(scom::ec::not_initialised);
+  if (features_) {
+    const int rc = features_->write(values, static_cast<std::uint32_t>(values_per_frame * sizeof(float)));
     if (rc != 0) return rc;
   }
-  std::memcpy(m_pFrameBuf, values, sizeof(float) * 3 * (m_nDim == 1 ? 1 : m_nDim));
-  if (m_pScoreCache) score_cache_reset(m_pScoreCache);
-  if (m_nRecvFrames >= m_nVecIndex) {
+  if (static_cast<std::size_t>(values_per_frame) > frame_room_) {
+    // The dimension grew since start: a room that holds the frame.
+    make_frame_room();
+    if (!frame_) return scom::ret_code(scom::ec::out_of_memory);
+  }
+  std::copy(values, values + values_per_frame, frame_.get());
+  if (score_cache_) score_cache_reset(score_cache_);
+  if (recv_frames_ >= vec_index_) {
     const int err = frame_step();
     if (err == scom::ec::data_not_found.code) return err;  // the frame can be fed again
-    ++m_nVecIndex;
+    ++vec_index_;
   }
-  ++m_nRecvFrames;
+  ++recv_frames_;
   return 0;
 }
 
 void viterbi_decode::window_prune() {
-  const int slack = m_nWindowSlack;
-  for (TSearchNode* s = m_SearchInst.first(); !m_SearchInst.at_end(); s = m_SearchInst.advance()) {
+  const int slack = window_slack_;
+  for (TSearchNode* s = search_inst_.first(); !search_inst_.at_end(); s = search_inst_.advance()) {
     const net_node* n = s->net;
     const int e = n->begin_frame, l = n->end_frame;
-    if ((e > 0 && m_nVecIndex < e - slack) || (l > 0 && slack + l < m_nVecIndex)) m_SearchInst.detach(s->net);
+    if ((e > 0 && vec_index_ < e - slack) || (l > 0 && slack + l < vec_index_)) search_inst_.detach(s->net);
   }
 }
 
 int viterbi_decode::frame_step() {
-  if (m_nWindowSlack >= 0) window_prune();
+  if (window_slack_ >= 0) window_prune();
   int err = 0;
   const float best = calc_like(&err);
   if (err != 0) return err;
-  m_fBestScore = best;
+  best_score_ = best;
   if (is_buncket_prune) bucket_prune();
-  err = propagate_pass(m_fBestScore - m_fBeam, m_bPrune && !is_buncket_prune);
+  err = propagate_pass(best_score_ - beam_width, prune && !is_buncket_prune);
   if (err != 0) {
     fail_clear(err);
     return err;
   }
-  if (m_nCheckPeriod > 0 && m_nVecIndex % m_nCheckPeriod == m_nCheckPeriod - 1) {
+  if (check_period > 0 && vec_index_ % check_period == check_period - 1) {
     if (is_realtime_give_path) report_partial_path(false);
     if (is_realtime_check) real_time_check_end();
     if (is_get_path_by_sent) commit_sentences(false);
   }
-  if (is_realtime_give_path && is_garbage_rollback && !m_bEndSent && m_nRollbackPeriod > 0 &&
-      m_nVecIndex % m_nRollbackPeriod == m_nRollbackPeriod - 1)
+  if (is_realtime_give_path && is_garbage_rollback && !end_sent && rollback_period > 0 &&
+      vec_index_ % rollback_period == rollback_period - 1)
     check_garbage_rollback();
   return 0;
 }
 
 int viterbi_decode::score_vec_row(int frame, int offset) const {
-  if (!m_pScoreVec) return -1;
-  const int size = static_cast<int>(m_pScoreVec->size());
-  if (!is_dbn_skip) return m_nRowShift + offset + frame;
+  if (!score_vec_) return -1;
+  const int size = static_cast<int>(score_vec_->size());
+  if (!is_dbn_skip) return row_shift + offset + frame;
   const int u = offset + frame;
   int row;
-  if (m_nSkipPhase == 0) {
+  if (skip_phase == 0) {
     row = u & ~1;
     if (!(row >= 0 && row < size) && row != 0) row -= 2;
   } else {
@@ -584,86 +597,86 @@ int viterbi_decode::score_vec_row(int frame, int offset) const {
 // for every path, so the choice between paths is the other frames'). The row covers every column
 // the search reads (the state ids, or the state map's columns).
 const float* viterbi_decode::released_row() {
-  std::size_t width = m_pHmmSet ? m_pHmmSet->GetStateNum() : 0;
-  for (int i = 0; m_pStateMap && i < m_nStateMapSize; ++i)
-    width = std::max(width, static_cast<std::size_t>(std::max<int>(m_pStateMap[i], 0)) + 1);
-  width = std::max<std::size_t>(width, 6559);  // the column of an unknown Chinese state
-  if (m_vReleasedRow.size() < width) m_vReleasedRow.assign(width, 0.0f);
-  return m_vReleasedRow.data();
+  std::size_t width = hmm_set_ ? hmm_set_->GetStateNum() : 0;
+  for (int i = 0; state_map_ && i < state_map_size_; ++i)
+    width = std::max(width, static_cast<std::size_t>(std::max<int>(state_map_[i], 0)) + 1);
+  width = std::max<std::size_t>(width, k_unknown_cn_column + 1);
+  if (released_row_.size() < width) released_row_.assign(width, 0.0f);
+  return released_row_.data();
 }
 
 int viterbi_decode::column_of(const sres::hmm_state* state) const {
-  if (!m_pStateMap) return state->id;
-  if (state->id < 0 || state->id >= m_nStateMapSize) return -1;
-  return m_pStateMap[state->id];
+  if (!state_map_) return state->id;
+  if (state->id < 0 || state->id >= state_map_size_) return -1;
+  return state_map_[state->id];
 }
 
 float viterbi_decode::calc_like(int* err) {
   const float* row = nullptr;
-  if (m_pScoreVec) {
-    const int r = score_vec_row(m_nVecIndex, m_uDbnOffset);
-    if (r < 0 || r >= static_cast<int>(m_pScoreVec->size())) {
-      log_error("viterbi_decode::CalcLike no score row %d for frame %d", r, m_nVecIndex);
+  if (score_vec_) {
+    const int r = score_vec_row(vec_index_, dbn_offset);
+    if (r < 0 || r >= static_cast<int>(score_vec_->size())) {
+      log_error("viterbi_decode::CalcLike no score row %d for frame %d", r, vec_index_);
       *err = scom::ret_code(scom::ec::data_not_found);
       return LZ;
     }
-    row = (*m_pScoreVec)[r] ? (*m_pScoreVec)[r] : released_row();
-    m_nRowWidth = -1;
-    log_debug("viterbi_decode::CalcLike m_nVecIndex=%d, m_uDbnOffset=%d, score_id=%d, score_temp_ptr=%ld, "
+    row = (*score_vec_)[r] ? (*score_vec_)[r] : released_row();
+    row_width_ = -1;
+    log_debug("viterbi_decode::CalcLike vec_index_=%d, dbn_offset=%d, score_id=%d, score_temp_ptr=%ld, "
               "score_temp_ptr[0]=%f",
-              m_nVecIndex, m_uDbnOffset, r, reinterpret_cast<long>(row), static_cast<double>(row[0]));
-    if (m_nFilState >= 0) {
-      const int c = m_pStateMap && m_nFilState < m_nStateMapSize ? m_pStateMap[m_nFilState] : m_nFilState;
-      m_vFilScores.push_back(row[c]);
+              vec_index_, dbn_offset, r, reinterpret_cast<long>(row), static_cast<double>(row[0]));
+    if (fil_state_ >= 0) {
+      const int c = state_map_ && fil_state_ < state_map_size_ ? state_map_[fil_state_] : fil_state_;
+      fil_scores_.push_back(row[c]);
     }
   } else if (hidden_mode()) {
-    const int r = dbn_row_of(m_nVecIndex);
+    const int r = dbn_row_of(vec_index_);
     if (!fetch_hidden_row(r)) {
-      log_error("viterbi_decode::CalcLike no hidden row %d for frame %d", r, m_nVecIndex);
+      log_error("viterbi_decode::CalcLike no hidden row %d for frame %d", r, vec_index_);
       *err = scom::ret_code(scom::ec::data_not_found);
       return LZ;
     }
-    log_debug("viterbi_decode::CalcLike m_nVecIndex=%d, m_uDbnOffset=%d, score_id=%d, score_temp_ptr=%ld, "
+    log_debug("viterbi_decode::CalcLike vec_index_=%d, dbn_offset=%d, score_id=%d, score_temp_ptr=%ld, "
               "(*score_temp_ptr)[0][0]=%f",
-              m_nVecIndex, m_uDbnOffset, r, reinterpret_cast<long>(m_vHidden.data()),
-              m_vHidden.empty() ? 0.0 : static_cast<double>(m_vHidden[0]));
-    if (m_nFilState >= 0 && m_pModelRes) {
-      const sres::hmm_def* fil = m_pModelRes->GetHMMByName("fil");
+              vec_index_, dbn_offset, r, reinterpret_cast<long>(hidden_.data()),
+              hidden_.empty() ? 0.0 : static_cast<double>(hidden_[0]));
+    if (fil_state_ >= 0 && model_res_) {
+      const sres::hmm_def* fil = model_res_->GetHMMByName("fil");
       if (fil && fil->state_count > 2 && fil->states && fil->states[0])
-        m_vFilScores.push_back(
-            hidden_state_score(fil->states[0], m_vHidden.data(), static_cast<int>(m_vHidden.size())));
+        fil_scores_.push_back(
+            hidden_state_score(fil->states[0], hidden_.data(), static_cast<int>(hidden_.size())));
     }
     if (is_update_dbn_ite) {
-      const long long first = m_pHidIter->frames_advanced();
+      const long long first = hid_iter_->frames_advanced();
       for (long long k = first; k < r; ++k)
-        if (m_pHidIter->advance() != 0) break;
+        if (hid_iter_->advance() != 0) break;
     }
-  } else if (m_pDbnIter) {
-    const int r = dbn_row_of(m_nVecIndex);
+  } else if (dbn_iter_) {
+    const int r = dbn_row_of(vec_index_);
     if (!fetch_dbn_row(r)) {
-      log_error("viterbi_decode::CalcLike no score row %d for frame %d", r, m_nVecIndex);
+      log_error("viterbi_decode::CalcLike no score row %d for frame %d", r, vec_index_);
       *err = scom::ret_code(scom::ec::data_not_found);
       return LZ;
     }
-    row = m_vRow.data();
-    log_debug("viterbi_decode::CalcLike m_nVecIndex=%d, m_uDbnOffset=%d, score_id=%d, score_temp_ptr=%ld, "
+    row = row_.data();
+    log_debug("viterbi_decode::CalcLike vec_index_=%d, dbn_offset=%d, score_id=%d, score_temp_ptr=%ld, "
               "(*score_temp_ptr)[0][0]=%f",
-              m_nVecIndex, m_uDbnOffset, r, reinterpret_cast<long>(row), static_cast<double>(row[0]));
-    if (m_nFilState >= 0) {
-      const int c = m_pStateMap && m_nFilState < m_nStateMapSize ? m_pStateMap[m_nFilState] : m_nFilState;
-      m_vFilScores.push_back(c >= 0 && c < m_nRowWidth ? row[c] : LZ);
+              vec_index_, dbn_offset, r, reinterpret_cast<long>(row), static_cast<double>(row[0]));
+    if (fil_state_ >= 0) {
+      const int c = state_map_ && fil_state_ < state_map_size_ ? state_map_[fil_state_] : fil_state_;
+      fil_scores_.push_back(c >= 0 && c < row_width_ ? row[c] : LZ);
     }
     if (is_update_dbn_ite) {
       // Rows before the current one are released.
-      const long long first = m_pDbnIter->frames_advanced();
+      const long long first = dbn_iter_->frames_advanced();
       for (long long k = first; k < r; ++k)
-        if (m_pDbnIter->advance() != 0) break;
+        if (dbn_iter_->advance() != 0) break;
     }
   }
-  m_pBestNode = nullptr;
+  best_node_ = nullptr;
   float frame_best = LZ;
   bool link_failed = false;
-  for (TSearchNode* s = m_SearchInst.first(); !m_SearchInst.at_end(); s = m_SearchInst.advance()) {
+  for (TSearchNode* s = search_inst_.first(); !search_inst_.at_end(); s = search_inst_.advance()) {
     update_node(s, row, &link_failed);
     if (link_failed) {
       frame_best = 0.0f;
@@ -671,10 +684,10 @@ float viterbi_decode::calc_like(int* err) {
     }
     if (s->best > frame_best) {
       frame_best = s->best;
-      m_pBestNode = s;
+      best_node_ = s;
     }
   }
-  if (m_nVecIndex % 50 == 0) collect_links();
+  if (vec_index_ % 50 == 0) collect_links();
   return frame_best;
 }
 
@@ -691,9 +704,9 @@ void viterbi_decode::update_node(TSearchNode* node, const float* row, bool* link
   const sres::hmm_def* h = nn->hmm;
   const int N = static_cast<int>(h->state_count);
   const float* a = h->transp;
-  const float sc = m_fScale;
+  const float sc = score_scale;
   const bool nn_src = neural();
-  TToken* w = m_pWork;
+  TToken* w = work_.data();
   for (int j = 1; j <= N - 2; ++j) {
     w[j] = TToken{LZ, nullptr, 0.0f};
     for (int i = j - 1; i <= j; ++i) {
@@ -734,13 +747,13 @@ void viterbi_decode::update_node(TSearchNode* node, const float* row, bool* link
   }
   if (exit.score != LZ) {
     int err = 0;
-    TPathLinkList* l = m_SearchPath.take_link(node->net, m_nVecIndex, exit.score, exit.link, exit.penalty, &err);
+    TPathLinkList* l = search_path_.take_link(node->net, vec_index_, exit.score, exit.link, exit.penalty, &err);
     if (!l) {
       // The node keeps its previous tokens; the frame ends here.
       *link_failed = true;
-      if (m_nError == 0) {
-        m_nError = err;
-        log_error("viterbi_decode: no path link at frame %d (%d)", m_nVecIndex, err);
+      if (error_ == 0) {
+        error_ = err;
+        log_error("viterbi_decode: no path link at frame %d (%d)", vec_index_, err);
       }
       return;
     }
@@ -754,7 +767,7 @@ float viterbi_decode::mixture_score(const sres::hmm_state* state, const float* x
                                     const float* x2) const {
   if (!state || state->mix_count == 0) return LZ;
   float total = LZ;
-  const int dim = m_nDim;
+  const int dim = feature_dim;
   for (std::uint32_t c = 0; c < state->mix_count; ++c) {
     const sres::hmm_mix* m = state->mixes[c];
     float d = 0.0f;
@@ -777,18 +790,19 @@ float viterbi_decode::mixture_score(const sres::hmm_state* state, const float* x
 float viterbi_decode::state_score(const sres::hmm_state* state, const float* row) {
   if (row) {
     const int c = column_of(state);
-    return c >= 0 && (m_nRowWidth < 0 || c < m_nRowWidth) ? row[c] : LZ;
+    return c >= 0 && (row_width_ < 0 || c < row_width_) ? row[c] : LZ;
   }
   float v = 0.0f;
-  if (m_pScoreCache && score_cache_lookup(m_pScoreCache, 0, state->id, &v) == 0) return v;
-  v = hidden_mode() ? hidden_state_score(state, m_vHidden.data(), static_cast<int>(m_vHidden.size()))
-                    : mixture_score(state, m_pStatic, m_pDelta, m_pAccel) * m_fScale;
-  if (m_pScoreCache) score_cache_store(m_pScoreCache, 0, state->id, v);
+  if (score_cache_ && score_cache_lookup(score_cache_, 0, state->id, &v) == 0) return v;
+  v = hidden_mode() ? hidden_state_score(state, hidden_.data(), static_cast<int>(hidden_.size()))
+                    : mixture_score(state, frame_.get(), frame_.get() + feature_dim,
+                                    frame_.get() + 2 * feature_dim) * score_scale;
+  if (score_cache_) score_cache_store(score_cache_, 0, state->id, v);
   return v;
 }
 
 int viterbi_decode::propagate_pass(float threshold, bool use_threshold) {
-  for (TSearchNode* s = m_SearchInst.first(); !m_SearchInst.at_end(); s = m_SearchInst.advance()) {
+  for (TSearchNode* s = search_inst_.first(); !search_inst_.at_end(); s = search_inst_.advance()) {
     const int err = propagate_node(s, threshold, use_threshold, 0);
     if (err != 0) return err;
   }
@@ -797,7 +811,7 @@ int viterbi_decode::propagate_pass(float threshold, bool use_threshold) {
 
 int viterbi_decode::propagate_node(TSearchNode* s, float threshold, bool use_threshold, int depth) {
   if (use_threshold && (!(s->best > LZ) || s->best < threshold)) {
-    m_SearchInst.detach(s->net);
+    search_inst_.detach(s->net);
     return 0;
   }
   net_node* src = s->net;
@@ -811,7 +825,7 @@ int viterbi_decode::propagate_node(TSearchNode* s, float threshold, bool use_thr
     TSearchNode* ts = search_node_of(target);
     if (!ts) {
       int err = 0;
-      ts = m_SearchInst.attach(target, &err);
+      ts = search_inst_.attach(target, &err);
       if (!ts) return err != 0 ? err : scom::ret_code(scom::ec::null_pointer);
     }
     const float pen = arc->score > 0.0f ? arc->score : 0.0f;
@@ -823,7 +837,7 @@ int viterbi_decode::propagate_node(TSearchNode* s, float threshold, bool use_thr
       ts->best_state = 0;
       if ((target->type == k_node_end || target->type == k_node_null) && depth < k_max_depth) {
         // A failure inside the nested pass ends that pass only.
-        TSearchNode* keep_cursor = m_SearchInst.cursor();
+        TSearchNode* keep_cursor = search_inst_.cursor();
         (void)propagate_node(ts, threshold, use_threshold, depth + 1);
         (void)keep_cursor;
       }
@@ -833,43 +847,43 @@ int viterbi_decode::propagate_node(TSearchNode* s, float threshold, bool use_thr
 }
 
 void viterbi_decode::bucket_prune() {
-  const float floor = m_fBestScore - m_fBeam;
-  std::fill(m_pBuckets.begin(), m_pBuckets.end(), nullptr);
-  m_ppNodeArray.clear();
-  std::vector<TSearchNode*>& dropped = m_vDropped;
+  const float floor = best_score_ - beam_width;
+  std::fill(buckets_.begin(), buckets_.end(), nullptr);
+  node_array_.clear();
+  std::vector<TSearchNode*>& dropped = dropped_;
   dropped.clear();
   int total = 0;
-  for (TSearchNode* s = m_SearchInst.head()->next; s != m_SearchInst.head(); s = s->next) {
+  for (TSearchNode* s = search_inst_.head()->next; s != search_inst_.head(); s = s->next) {
     ++total;
     const float v = s->best - floor;
     if (!(s->best > LZ) || !(v >= 1.0f)) {  // bucket trunc(v) <= 0
       dropped.push_back(s);
       continue;
     }
-    const float top = static_cast<float>(m_pBuckets.size() - 1);
+    const float top = static_cast<float>(buckets_.size() - 1);
     const int b = v > top ? static_cast<int>(top) : static_cast<int>(v);
-    s->bucket_next = m_pBuckets[b];
-    m_pBuckets[b] = s;
+    s->bucket_next = buckets_[b];
+    buckets_[b] = s;
   }
-  for (int b = static_cast<int>(m_pBuckets.size()) - 1; b > 0; --b) {
-    const bool keep = static_cast<int>(m_ppNodeArray.size()) <= m_nMaxActive;
-    for (TSearchNode* s = m_pBuckets[b]; s; s = s->bucket_next) {
-      if (keep) m_ppNodeArray.push_back(s);
+  for (int b = static_cast<int>(buckets_.size()) - 1; b > 0; --b) {
+    const bool keep = static_cast<int>(node_array_.size()) <= max_active;
+    for (TSearchNode* s = buckets_[b]; s; s = s->bucket_next) {
+      if (keep) node_array_.push_back(s);
       else dropped.push_back(s);
     }
   }
   if (dropped.size() > static_cast<std::size_t>(total)) log_error("error cnt");
-  const int kept = static_cast<int>(m_ppNodeArray.size());
-  m_ppNodeArray.insert(m_ppNodeArray.end(), dropped.begin(), dropped.end());
-  m_SearchInst.drop_nodes(m_ppNodeArray.data(), kept, static_cast<int>(m_ppNodeArray.size()));
-  m_SearchInst.relink_nodes(m_ppNodeArray.data(), kept);
+  const int kept = static_cast<int>(node_array_.size());
+  node_array_.insert(node_array_.end(), dropped.begin(), dropped.end());
+  search_inst_.drop_nodes(node_array_.data(), kept, static_cast<int>(node_array_.size()));
+  search_inst_.relink_nodes(node_array_.data(), kept);
 }
 
 void viterbi_decode::collect_links() {
-  m_SearchPath.free_all();
-  for (TSearchNode* s = m_SearchInst.head()->next; s != m_SearchInst.head(); s = s->next) {
+  search_path_.free_all();
+  for (TSearchNode* s = search_inst_.head()->next; s != search_inst_.head(); s = s->next) {
     for (int i = 0; i < s->state_count; ++i) {
-      for (TPathLinkList* l = s->tokens[i].link; l && !l->mark; l = l->prev) m_SearchPath.keep(l);
+      for (TPathLinkList* l = s->tokens[i].link; l && !l->mark; l = l->prev) search_path_.keep(l);
     }
   }
 }
@@ -887,21 +901,21 @@ float viterbi_decode::score_hmm_range(int first, const sres::hmm_def* hmm, int e
   for (int f = first; f < end; ++f) {
     const float* row = nullptr;
     const float *x0 = nullptr, *x1 = nullptr, *x2 = nullptr;
-    if (m_pScoreVec) {
+    if (score_vec_) {
       const int r = score_vec_row(f, offset);
-      if (r < 0 || r >= static_cast<int>(m_pScoreVec->size())) return LZ;
-      row = (*m_pScoreVec)[r] ? (*m_pScoreVec)[r] : released_row();
-      m_nRowWidth = -1;
+      if (r < 0 || r >= static_cast<int>(score_vec_->size())) return LZ;
+      row = (*score_vec_)[r] ? (*score_vec_)[r] : released_row();
+      row_width_ = -1;
     } else if (hidden_mode()) {
       if (!fetch_hidden_row(dbn_row_of(f))) return LZ;
-    } else if (m_pDbnIter) {
+    } else if (dbn_iter_) {
       if (!fetch_dbn_row(dbn_row_of(f))) return LZ;
-      row = m_vRow.data();
+      row = row_.data();
     } else {
       const float* v = frame ? frame(f) : nullptr;
       if (!v) return LZ;
       std::memset(buf, 0, sizeof buf);
-      const int d = m_nDim == 1 ? 1 : m_nDim;
+      const int d = feature_dim == 1 ? 1 : feature_dim;
       std::memcpy(buf, v, sizeof(float) * static_cast<std::size_t>(3 * d > 40 ? 40 : 3 * d));
       x0 = buf;
       x1 = buf + d;
@@ -922,16 +936,16 @@ float viterbi_decode::score_hmm_range(int first, const sres::hmm_def* hmm, int e
       float ss;
       if (hidden_mode()) {
         // The single-HMM scorer reads the hidden row of frame f.
-        const int saved = m_nVecIndex;
-        m_nVecIndex = f;
-        ss = hidden_state_score(st, m_vHidden.data(), static_cast<int>(m_vHidden.size()));
-        m_nVecIndex = saved;
+        const int saved = vec_index_;
+        vec_index_ = f;
+        ss = hidden_state_score(st, hidden_.data(), static_cast<int>(hidden_.size()));
+        vec_index_ = saved;
       } else if (row) {
         int c = column_of(st);
-        if (std::strstr(hmm->name, "cn+") && !is_known_cn_state(st->id)) c = 6558;
-        ss = c >= 0 && (m_nRowWidth < 0 || c < m_nRowWidth) ? row[c] : LZ;
+        if (std::strstr(hmm->name, "cn+") && !is_known_cn_state(st->id)) c = k_unknown_cn_column;
+        ss = c >= 0 && (row_width_ < 0 || c < row_width_) ? row[c] : LZ;
       } else {
-        ss = mixture_score(st, x0, x1, x2) * m_fScale;
+        ss = mixture_score(st, x0, x1, x2) * score_scale;
       }
       const float s = carried[j] + ss;
       cur[j] = s;

@@ -736,13 +736,13 @@ TEST(ViterbiSearch, SetParamCodes) {
                                                      {87, 1, 0},  {88, 50, 0}, {89, 30, 0}, {96, 1, 0}, {100, 1, 0},
                                                      {101, 1, 0}, {102, 1, 0}, {103, 1, 0}, {104, 3, 0}, {90, 1, 3}};
   for (auto& c : cases) EXPECT_EQ(v.set_param(c.code, c.value), c.rc) << c.code;
-  EXPECT_EQ(v.m_nMaxActive, 10);
-  EXPECT_EQ(v.m_fBeam, 30.0f);
-  EXPECT_FALSE(v.m_bPrune);
-  EXPECT_FLOAT_EQ(v.m_fShortRatio, 0.5f);
-  EXPECT_EQ(v.m_fMinAvgScore, -30.0f);
+  EXPECT_EQ(v.max_active, 10);
+  EXPECT_EQ(v.beam_width, 30.0f);
+  EXPECT_FALSE(v.prune);
+  EXPECT_FLOAT_EQ(v.short_ratio, 0.5f);
+  EXPECT_EQ(v.min_avg_score, -30.0f);
   EXPECT_TRUE(v.is_dbn_skip && v.is_cut_exp_phone && v.is_buncket_prune && v.is_update_dbn_ite);
-  EXPECT_EQ(v.m_nRowShift, 3);
+  EXPECT_EQ(v.row_shift, 3);
 }
 
 // ---- best path ---------------------------------------------------------------------------------

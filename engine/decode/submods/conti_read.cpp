@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/named.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/data/inner/tree_values.h"

@@ -146,9 +146,9 @@ int decinvoke_dec1_dec::set_value(int code, const void* value) {
 void decinvoke_dec1_dec::configure(viterbi_decode* s, bool offline) const {
   s->set_scale(scale_);
   if (beam_ != 0) s->set_param(82, beam_);
-  s->m_nDim = dim_;
-  s->m_nSkipPhase = skip_phase_;
-  s->m_nRowShift = row_shift_;
+  s->feature_dim = dim_;
+  s->skip_phase = skip_phase_;
+  s->row_shift = row_shift_;
   s->cm_threshold = static_cast<float>(cm_int_);
   s->is_dbn_skip = dbn_skip_ != 0;
   s->is_buncket_prune = bucket_prune_ != 0;
@@ -292,13 +292,13 @@ int decinvoke_dec1_dec::search_range(int first, int end, std::vector<TPathLabel>
   if (!manager_ || !manager_->get_network()) return scom::ret_code(scom::ec::null_pointer);
   viterbi_decode temp;
   configure(&temp, true);
-  if (dim > 0) temp.m_nDim = dim;
+  if (dim > 0) temp.feature_dim = dim;
   if (hmm_) temp.set_hmm_set(hmm_);
   int rc = temp.init();
   if (rc == 0) rc = temp.start(-1, manager_->get_network(), nullptr);
   // A rejected frame ends the feeding; the path so far is still taken.
   if (rc == 0) {
-    (void)feed_frames(&temp, first, end, 3 * (temp.m_nDim == 1 ? 1 : temp.m_nDim));
+    (void)feed_frames(&temp, first, end, 3 * (temp.feature_dim == 1 ? 1 : temp.feature_dim));
     rc = temp.end_search(out, true);
   }
   temp.fini();
@@ -335,7 +335,7 @@ int decinvoke_dec1_dec::restrict_rec(const TPathLabel* record, std::vector<TPath
   };
   viterbi_decode temp;
   configure(&temp, true);
-  temp.m_nDim = d;
+  temp.feature_dim = d;
   std::vector<TPathLabel> found;
   for (int i = 0; i < net->node_count; ++i) {
     const net_node& n = net->nodes[i];

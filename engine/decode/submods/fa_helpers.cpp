@@ -9,7 +9,7 @@
 
 #include <pthread.h>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/decode/submods/decoder_wrappers.h"
 #include "engine/framework/getters.h"
 #include "engine/framework/srconf.h"

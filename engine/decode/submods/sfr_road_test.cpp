@@ -50,7 +50,7 @@ bool write_index(const pexapi_test::engine_home& home, const std::vector<std::st
   for (std::size_t i = 0; i < passages.size(); ++i)
     testutil::WriteText((books / ("0" + std::to_string(i + 1) + ".txt")).string(), passages[i]);
   const fs::path en = home.root / "data" / "en";
-  const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(BOOKINDEX_PATH) + "' '" + books.string() +
+  const std::string cmd = "'" + std::string(BOOKINDEX_PATH) + "' '" + books.string() +
                           "' '" + (en / "stopwords.txt").string() + "' '" + (en / "styma.txt").string() + "' '" +
                           (en / "book_index.bin").string() + "'";
   return std::system(cmd.c_str()) == 0;

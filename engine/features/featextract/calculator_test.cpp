@@ -9,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/api/testutil/test_log.h"
+#include "engine/framework/testutil/test_log.h"
 #include "engine/features/featextract/testutil/featextract_world.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/api/testutil/test_log.h"
+#include "engine/framework/testutil/test_log.h"
 #include "engine/features/featextract/testutil/featextract_world.h"
 
 namespace {

@@ -8,14 +8,14 @@
 // and the step procedure's lines.
 #include <gtest/gtest.h>
 
-#include "engine/api/testutil/test_log.h"
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/framework/testutil/test_log.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/feature_buffer.h"
 #include "engine/data/heap/element_heap.h"
 #include "engine/decode/decinvoke/decoder_invoking.h"
 #include "engine/control/named/named_data.h"
-#include "engine/control/params/param_set.h"
+#include "engine/data/params/param_set.h"
 #include "engine/data/inner/tree_values.h"
 #include "engine/data/inner/user_model.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_units.h"
@@ -23,7 +23,7 @@
 #include "engine/decode/submods/fa_install.h"
 #include "engine/features/featextract/feature_extracting.h"
 #include "engine/features/featextract/testutil/featextract_world.h"
-#include "engine/features/score_list.h"
+#include "engine/data/score_list.h"
 #include "engine/framework/getters.h"
 #include "engine/res/lexical/dict_res.h"
 #include "engine/res/lexical/list_res.h"

@@ -24,7 +24,7 @@
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/data/inner/tree_values.h"
-#include "engine/features/score_list.h"
+#include "engine/data/score_list.h"
 #include "engine/framework/getters.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <limits>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/heap_forms.h"
-#include "engine/control/params/param_set.h"
+#include "engine/data/params/param_set.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/data/exception.h"

@@ -12,7 +12,7 @@
 #include "engine/data/inner/user_model.h"
 #include "engine/features/featextract/generator.h"
 #include "engine/features/featextract/sub_module_base.h"
-#include "engine/features/score_list.h"
+#include "engine/data/score_list.h"
 
 namespace sres {
 class SRes_Resource;

@@ -8,7 +8,7 @@
 #include <xercesc/dom/DOMElement.hpp>
 
 #include "engine/control/named/heap_forms.h"
-#include "engine/control/params/param_set.h"
+#include "engine/data/params/param_set.h"
 #include "engine/data/inner/tree_values.h"
 #include "engine/features/featextract/testutil/featextract_world.h"
 #include "engine/features/fixtxt/fixtxt_posterior.h"

@@ -20,7 +20,7 @@
 
 #include <xercesc/util/XercesDefs.hpp>
 
-#include "engine/features/score_list.h"
+#include "engine/data/score_list.h"
 
 XERCES_CPP_NAMESPACE_BEGIN
 class DOMElement;

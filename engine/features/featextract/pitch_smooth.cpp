@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/frame_fetch.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/control/named/named_data.h"

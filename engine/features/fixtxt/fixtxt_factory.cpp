@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/features/featextract/generator.h"
 #include "engine/features/fixtxt/fixtxt_abnormal.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/features/score_list.h"
+#include "engine/data/score_list.h"
 
 namespace sres {
 class cost_weight_res_i;

@@ -11,7 +11,7 @@
 #include "engine/framework/ret_code.h"
 #include "engine/res/models/svm_res.h"
 #include "engine/res/trvd_res_if.h"
-#include "engine/scoring/svm/multic_svm_classifier.h"
+#include "engine/res/svm/multic_svm_classifier.h"
 
 namespace eftr {
 

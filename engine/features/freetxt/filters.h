@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/text/paper/factory_base.h"
+#include "engine/framework/factory_base.h"
 
 namespace sres {
 class dict_res_i;

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/data_mgr_impl.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/testutil/test_log.h"
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/framework/testutil/test_log.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/control/module/submodule/testutil/item_world.h"
 #include "engine/decode/rectree/cn_cell_arr.h"

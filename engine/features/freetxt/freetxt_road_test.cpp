@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/testutil/test_log.h"
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/framework/testutil/test_log.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/heap_forms.h"
-#include "engine/control/params/param_set.h"
+#include "engine/data/params/param_set.h"
 #include "engine/data/inner/tree_values.h"
 #include "engine/data/inner/user_model.h"
 #include "engine/decode/decinvoke/decoder_invoking.h"
@@ -35,7 +35,7 @@
 #include "engine/features/freetxt/freetxt_factory.h"
 #include "engine/features/freetxt/testutil_bin_paper.h"
 #include "engine/features/freetxt/testutil_calc.h"
-#include "engine/features/score_list.h"
+#include "engine/data/score_list.h"
 #include "engine/framework/getters.h"
 #include "engine/res/lexical/data_res.h"
 #include "engine/res/lexical/dict_res.h"

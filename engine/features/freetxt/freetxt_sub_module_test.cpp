@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/control/named/heap_forms.h"
-#include "engine/control/params/param_set.h"
+#include "engine/data/params/param_set.h"
 #include "engine/data/inner/tree_values.h"
 #include "engine/data/inner/user_model.h"
 #include "engine/features/featextract/feature_extract.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/testutil/test_log.h"
+#include "engine/framework/testutil/test_log.h"
 #include "engine/nn/seqnet/task_mgr.h"
 #include "engine/nn/seqnet/testutil/scripted.h"
 

@@ -1,7 +1,9 @@
 #include "engine/res/decdict/trvd_dict_res.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -239,35 +241,84 @@ int trvd_dict_res::take_blob(std::vector<std::uint8_t> image, bool read_head) {
   return 0;
 }
 
+namespace {
+std::size_t name_hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+}  // namespace
+
+void trvd_dict_words::reserve(std::size_t count, std::size_t pool_bytes) {
+  at.reserve(count);
+  phones.reserve(count);
+  pool.reserve(pool_bytes);
+  std::size_t n = 16;
+  while (n < 2 * count) n *= 2;
+  if (n > slots.size()) {
+    slots.assign(n, -1);
+    for (std::size_t id = unnamed_; id < at.size(); ++id) {
+      std::size_t i = name_hash(word(id)) & (n - 1);
+      while (slots[i] >= 0) i = (i + 1) & (n - 1);
+      slots[i] = static_cast<std::int32_t>(id);
+    }
+  }
+}
+
+void trvd_dict_words::grow() { reserve(std::max<std::size_t>(at.size() * 2, 8), pool.size()); }
+
+int trvd_dict_words::find(std::string_view name) const {
+  if (slots.empty()) return -1;
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t i = name_hash(name) & mask;; i = (i + 1) & mask) {
+    const std::int32_t id = slots[i];
+    if (id < 0) return -1;
+    if (word(static_cast<std::size_t>(id)) == name) return id;
+  }
+}
+
+void trvd_dict_words::add_unnamed(std::string_view name, int phone_count) {
+  at.push_back(static_cast<std::uint32_t>(pool.size()));
+  pool.append(name).push_back('\0');
+  phones.push_back(phone_count);
+  ++unnamed_;
+}
+
+bool trvd_dict_words::add(std::string_view name, int phone_count) {
+  if (2 * (at.size() + 1) > slots.size()) grow();
+  const std::size_t mask = slots.size() - 1;
+  std::size_t i = name_hash(name) & mask;
+  for (; slots[i] >= 0; i = (i + 1) & mask)
+    if (word(static_cast<std::size_t>(slots[i])) == name) return false;
+  slots[i] = static_cast<std::int32_t>(at.size());
+  at.push_back(static_cast<std::uint32_t>(pool.size()));
+  pool.append(name).push_back('\0');
+  phones.push_back(phone_count);
+  return true;
+}
+
 int trvd_dict_res::build_word2id_map() {
   auto t = std::make_shared<trvd_dict_words>();
-  t->words = {"NULL", "sil", "sp", "<s>", "</s>"};
-  t->ids = {{"sil", 1}, {"sp", 2}, {"<s>", 3}, {"</s>", 4}};
-  t->phones.assign(trvd::RESERVED_WORDS, -1);
   added_ids_.clear();
   added_words_.clear();
   word2units_.clear();
   int rc = 0;
   const std::int64_t W = static_.size() < 4 * trvd::DH_COUNT ? 0 : dict_word(static_.data(), trvd::DH_WORD_COUNT);
+  const std::uint8_t* blob = static_.data();
+  const std::size_t count = static_cast<std::size_t>(std::max<std::int64_t>(W, trvd::RESERVED_WORDS));
+  const std::size_t names = W > trvd::RESERVED_WORDS ? static_cast<std::size_t>(dict_word(blob, trvd::DH_NAME_SIZE)) : 0;
+  t->reserve(count, names + count + 32);  // every name with its NUL
+  // The reserved words: "NULL" is a name no look-up finds.
+  t->add_unnamed("NULL", -1);
+  for (const char* reserved : {"sil", "sp", "<s>", "</s>"}) t->add(reserved, -1);
   if (W > trvd::RESERVED_WORDS) {
-    const std::uint8_t* blob = static_.data();
-    t->words.reserve(static_cast<std::size_t>(W));
-    t->ids.reserve(static_cast<std::size_t>(W));
-    t->phones.reserve(static_cast<std::size_t>(W));
     const std::uint8_t* infos = blob + dict_word(blob, trvd::DH_WORD_OFF);
     const char* pool = reinterpret_cast<const char*>(blob + dict_word(blob, trvd::DH_NAME_OFF));
     const std::uint8_t* recs = blob + dict_word(blob, trvd::DH_PHONE_REC_OFF);
     for (std::int64_t j = trvd::RESERVED_WORDS; j < W; ++j) {
       const auto w = trvd::rd<trvd::WordInfo>(infos, static_cast<std::size_t>(j));
-      std::string name(pool + w.name_offset, static_cast<std::size_t>(w.name_len));
-      if (!t->ids.try_emplace(name, static_cast<int>(j)).second) {
+      const auto p = trvd::rd<trvd::PrnPhoneInfo>(recs, static_cast<std::size_t>(w.first_prn + trvd::RESERVED_WORDS));
+      if (!t->add(std::string_view(pool + w.name_offset, static_cast<std::size_t>(w.name_len)), p.phone_count)) {
         log_error("trvd_dict_res::build_word2id_map word name is wrong!\n");
         rc = scom::ret_code(scom::ec::res_create_failed);
         break;
       }
-      const auto p = trvd::rd<trvd::PrnPhoneInfo>(recs, static_cast<std::size_t>(w.first_prn + trvd::RESERVED_WORDS));
-      t->phones.push_back(p.phone_count);
-      t->words.push_back(std::move(name));
     }
   }
   blob_words_ = std::move(t);
@@ -276,7 +327,7 @@ int trvd_dict_res::build_word2id_map() {
 }
 
 int trvd_dict_res::word_count() {
-  return static_cast<int>((blob_words_ ? blob_words_->words.size() : 0) + added_words_.size());
+  return static_cast<int>((blob_words_ ? blob_words_->size() : 0) + added_words_.size());
 }
 
 int trvd_dict_res::load_2_trvd(const std::uint8_t* blob, std::int64_t size,
@@ -432,9 +483,9 @@ int trvd_dict_res::assign_dec_dict(trvd_inst* record, const std::uint8_t* blob, 
 
 const char* trvd_dict_res::word_at(int index) {
   if (index < 0 || index >= word_count()) return nullptr;
-  const std::size_t blob_count = blob_words_ ? blob_words_->words.size() : 0;
+  const std::size_t blob_count = blob_words_ ? blob_words_->size() : 0;
   const std::size_t i = static_cast<std::size_t>(index);
-  return i < blob_count ? blob_words_->words[i].c_str() : added_words_[i - blob_count].c_str();
+  return i < blob_count ? blob_words_->word(i) : added_words_[i - blob_count].c_str();
 }
 
 const char* trvd_dict_res::id_to_word(int id) {
@@ -449,9 +500,7 @@ int trvd_dict_res::word_to_id(const char* word) {
     const auto it = added_ids_.find(word);
     if (it != added_ids_.end()) return it->second;
   }
-  if (!blob_words_) return -1;
-  const auto it = blob_words_->ids.find(word);
-  return it == blob_words_->ids.end() ? -1 : it->second;
+  return blob_words_ ? blob_words_->find(word) : -1;
 }
 
 int trvd_dict_res::word_phone_count(const char* word) {

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/res/decdict/decdictres_lib.h"
@@ -18,10 +19,29 @@
 namespace sres {
 
 // The words of a dictionary blob: names by id, ids by name, the first readings' phone counts.
+// Made once a load and shared by the working copies, so it is built without an allocation a
+// word: the names in one pool (each ended by a NUL), their offsets by id, and an open-addressed
+// table of ids by name.
 struct trvd_dict_words {
-  std::vector<std::string> words;
-  std::unordered_map<std::string, int> ids;
+  // Appends a word with the next id; false (nothing added) when the name is taken.
+  bool add(std::string_view name, int phone_count);
+  // Appends a word no look-up finds (before the first add).
+  void add_unnamed(std::string_view name, int phone_count);
+  // Sizes the tables for count words (before the first add).
+  void reserve(std::size_t count, std::size_t pool_bytes);
+  // The id of name, -1 when it is none of these words.
+  int find(std::string_view name) const;
+  const char* word(std::size_t id) const { return pool.data() + at[id]; }
+  std::size_t size() const { return at.size(); }
+
+  std::string pool;
+  std::vector<std::uint32_t> at;
+  std::vector<std::int32_t> slots;  // ids, -1 for a free slot; a power of two, at least twice the words
   std::vector<int> phones;
+
+ private:
+  void grow();
+  std::size_t unnamed_ = 0;  // the first ids, which are in no slot
 };
 
 class trvd_dict_res : public sr_res_if<trvd_dict_res_i, trvd_dict_res_head> {

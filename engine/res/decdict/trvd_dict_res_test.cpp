@@ -17,6 +17,29 @@ constexpr int k_fail_code = static_cast<int>(0x80000000u);
 void set_blob_word(bytes& file, int k, std::int32_t v) { trvd::wr<std::int32_t>(file.data() + 1024, static_cast<std::size_t>(k), v); }
 std::int32_t blob_word(const bytes& file, int k) { return trvd::rd<std::int32_t>(file.data() + 1024, static_cast<std::size_t>(k)); }
 
+// The word table alone: names found by id and ids by name past the table's growth, the unnamed
+// first word never found, a taken name refused without an id.
+TEST(TrvdDictWords, NamesAndIdsThroughGrowth) {
+  sres::trvd_dict_words t;
+  t.add_unnamed("NULL", -1);
+  EXPECT_TRUE(t.add("sil", -1));
+  for (int i = 0; i < 3000; ++i) ASSERT_TRUE(t.add("w" + std::to_string(i), i % 7)) << i;
+  EXPECT_FALSE(t.add("w17", 1));
+  EXPECT_FALSE(t.add("sil", 1));
+  ASSERT_EQ(t.size(), 3002u);
+  EXPECT_EQ(t.find("NULL"), -1);
+  EXPECT_EQ(t.find("sil"), 1);
+  EXPECT_EQ(t.find(""), -1);
+  EXPECT_EQ(t.find("w"), -1);
+  for (int i = 0; i < 3000; i += 37) {
+    const std::string name = "w" + std::to_string(i);
+    ASSERT_EQ(t.find(name), i + 2) << name;
+    EXPECT_STREQ(t.word(static_cast<std::size_t>(i + 2)), name.c_str());
+    EXPECT_EQ(t.phones[static_cast<std::size_t>(i + 2)], i % 7);
+  }
+  EXPECT_STREQ(t.word(0), "NULL");
+}
+
 TEST(TrvdDictRes, SavedDictionaryLoadsWithFixedWordsAndHead) {
   saved_dict s;
   ASSERT_TRUE(s.ok()) << s.rc_dict << " " << s.rc_lex;

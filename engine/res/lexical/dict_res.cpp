@@ -247,7 +247,9 @@ int dict_res::LoadFromMemory(const void* data, std::int64_t size, bool) {
   std::string pool(reinterpret_cast<const char*>(p + hs + 8 * static_cast<std::int64_t>(n)),
                    static_cast<std::size_t>(body - 8 * static_cast<std::int64_t>(n)));
   for (char& c : pool) c = static_cast<char>(~static_cast<unsigned char>(c));
-  auto inside = [&](std::uint32_t off) { return off < pool.size() && pool.find('\0', off) != std::string::npos; };
+  // An offset names a text when a NUL follows it in the pool: when it lies at or before the last one.
+  const std::size_t last_nul = pool.rfind('\0');
+  auto inside = [&](std::uint32_t off) { return last_nul != std::string::npos && off <= last_nul; };
   for (std::int32_t i = 0; i < n; ++i)
     if (!inside(w[i]) || !inside(pr[i])) return damaged("offset outside the pool");
   pool_ = std::move(pool);

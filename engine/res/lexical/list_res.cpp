@@ -1,10 +1,12 @@
 #include "engine/res/lexical/list_res.h"
 
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace sres {
 
@@ -50,18 +52,21 @@ void lower_ascii(std::string& s) {
 
 std::vector<std::string> cut_line(const std::string& line, const char* seps) {
   std::vector<std::string> out;
-  std::string cur;
-  for (char c : line) {
-    if (std::strchr(seps, c) && c != '\0') {
-      res_trim(cur);
-      out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
+  // Each piece is taken whole and trimmed as res_trim trims (bytes up to the blank at both ends).
+  auto piece = [&](std::size_t b, std::size_t e) {
+    while (b < e && static_cast<unsigned char>(line[b]) <= 0x20) ++b;
+    while (e > b && static_cast<unsigned char>(line[e - 1]) <= 0x20) --e;
+    out.emplace_back(line, b, e - b);
+  };
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c != '\0' && std::strchr(seps, c)) {
+      piece(start, i);
+      start = i + 1;
     }
   }
-  res_trim(cur);
-  out.push_back(cur);
+  piece(start, line.size());
   return out;
 }
 
@@ -176,18 +181,31 @@ const pinyin_item* pinyin_res::lookup(const char* key) {
 
 int cost_weight_res::LoadOneItemFromText(void** item, const char* text) {
   if (!item || *item || !text) return bad_args("cost_weight_res::LoadOneItemFromText");
-  const auto p = cut_line(text, "\t");
-  if (p.size() != 2) {
+  // "key<tab>weight", both trimmed; word-weight lists run to tens of thousands of lines, so the
+  // line is cut in place rather than into pieces.
+  const char* tab = std::strchr(text, '\t');
+  if (!tab || std::strchr(tab + 1, '\t')) {
     log_error("pxe_cost_weight::LoadOneItemFromText file %s format is ", text);
     return 0;
   }
+  auto trimmed = [](const char* b, const char* e) {
+    while (b < e && static_cast<unsigned char>(*b) <= 0x20) ++b;
+    while (e > b && static_cast<unsigned char>(e[-1]) <= 0x20) --e;
+    return std::string_view(b, static_cast<std::size_t>(e - b));
+  };
+  const std::string_view key = trimmed(text, tab), value = trimmed(tab + 1, tab + 1 + std::strlen(tab + 1));
   auto* it = new_item<cost_weight_item>();
   if (!it) return scom::ret_code(scom::ec::alloc_failed);
-  if (!put_text(it->key, sizeof it->key, p[0])) {
+  if (!put_text(it->key, sizeof it->key, std::string(key))) {
     std::free(it);
     return refused("cost_weight_res", text);
   }
-  it->weight = static_cast<float>(std::atof(p[1].c_str()));
+  // What atof reads: the plain decimal form directly, any other form (a sign, hexadecimal,
+  // infinity, trailing text) through atof itself.
+  double weight = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), weight);
+  if (ec != std::errc() || end != value.data() + value.size()) weight = std::atof(std::string(value).c_str());
+  it->weight = static_cast<float>(weight);
   *item = it;
   return 0;
 }

@@ -125,6 +125,23 @@ TEST(CostWeightRes, SixDecimalsAndSaveToText) {
   EXPECT_EQ(m.LoadFromText(""), 6);
 }
 
+// The weight is what atof reads of the trimmed text, whatever its form.
+TEST(CostWeightRes, WeightsReadAsAtofReadsThem) {
+  const char* const weights[] = {"0.681613", "+2.5", "-1e-3", "0x10", "7abc", "", "inf", " 4 ", "1.9999996"};
+  for (const char* w : weights) {
+    sres::cost_weight_res r;
+    void* item = nullptr;
+    ASSERT_EQ(r.LoadOneItemFromText(&item, (std::string("key\t") + w).c_str()), 0) << w;
+    ASSERT_NE(item, nullptr) << w;
+    const auto* it = static_cast<const sres::cost_weight_item*>(item);
+    EXPECT_STREQ(it->key, "key");
+    std::string trimmed = w;
+    while (!trimmed.empty() && trimmed.front() == ' ') trimmed.erase(0, 1);
+    EXPECT_EQ(it->weight, static_cast<float>(std::atof(trimmed.c_str()))) << w;
+    std::free(item);
+  }
+}
+
 TEST(LemmaRes, LinesAndKeyLookups) {
   temp_folder dir;
   sres::lemma_res r;

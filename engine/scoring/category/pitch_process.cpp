@@ -6,7 +6,7 @@
 
 #include <xercesc/dom/DOMElement.hpp>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/control/named/named_data.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/testutil/test_log.h"
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/framework/testutil/test_log.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/paper_info_mgr.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/paper_info_mgr.h"
 #include "engine/res/lexical/list_res.h"
 #include "engine/scoring/category/pitch_process.h"

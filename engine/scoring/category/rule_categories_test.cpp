@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/testutil/test_log.h"
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/framework/testutil/test_log.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/named_data.h"
 #include "engine/scoring/category/score_regression.h"
 #include "engine/scoring/scorecalc/testutil/scorecalc_world.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/features/score_list.h"
+#include "engine/data/score_list.h"
 #include "engine/scoring/mapping/mapping_strategies.h"
 
 class paper_info_mgr_i;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/named.h"
 #include "engine/control/named/named_data.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"

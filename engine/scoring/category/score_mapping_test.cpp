@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/control/named/named_data.h"
-#include "engine/control/params/param_set.h"
+#include "engine/data/params/param_set.h"
 #include "engine/data/inner/tree_values.h"
-#include "engine/features/score_list.h"
+#include "engine/data/score_list.h"
 #include "engine/res/lexical/list_res.h"
 #include "engine/res/models/pw_res.h"
 #include "engine/scoring/scorecalc/testutil/scorecalc_world.h"

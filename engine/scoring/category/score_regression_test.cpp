@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/named_data.h"
 #include "engine/res/lexical/list_res.h"
 #include "engine/scoring/scorecalc/testutil/scorecalc_world.h"

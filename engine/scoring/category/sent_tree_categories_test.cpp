@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/testutil/test_log.h"
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/framework/testutil/test_log.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/named_data.h"
 #include "engine/res/lexical/list_res.h"
 #include "engine/scoring/category/rule_categories.h"

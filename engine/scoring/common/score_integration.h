@@ -9,7 +9,7 @@
 // empty list: 0, no indices); near_max and near_avg answer 0 and leave the indices as given.
 #include <vector>
 
-#include "engine/text/paper/factory_base.h"
+#include "engine/framework/factory_base.h"
 
 class score_itg_stra_i {
  public:

@@ -12,7 +12,7 @@
 #include "engine/res/models/split_linear_res.h"
 #include "engine/res/models/svm_res.h"
 #include "engine/resmanage/res_pack_if.h"
-#include "engine/scoring/svm/svm_classifier.h"
+#include "engine/res/svm/svm_classifier.h"
 #include "engine/text/paper/paper_guards.h"
 
 namespace map_stg {

@@ -1,9 +1,10 @@
 #pragma once
 // The score-computation module's configuration: the sub-module list and the groups of the score
 // mapping (with its eight score-category groups), score sum, score fusion and flow decision
-// (with its two strategies). load_cfg_vars reads the 79 keys in a fixed order, then the shared
-// keys of cfghelper_global; every key is looked up in the category unit, then the module unit,
-// then the module's own unit.
+// (with its two strategies), one options record a section registered below (the groups by
+// cfghelper_scorecalc::register_keys, as cfg_keys groups). load_cfg_vars reads the 79 keys in
+// that order, then the shared keys of cfghelper_global; every key is looked up in the category
+// unit, then the module unit, then the module's own unit.
 //
 // A bool or float is reset to false or 0 before it is read; a text keeps its content until its
 // key is found. An empty value counts as found (a text becomes empty, a bool or float stays 0).
@@ -33,16 +34,48 @@ struct score_regression_chpt_cfg {
   bool is_defend_max = false;
   std::string score_name;
   bool is_need_know_rbm = false;
+
+  void register_keys(cfg_keys k) {
+    k.add("use_ppr_res", &use_ppr_res, "the paper's own regression models replace the defaults");
+    k.add("do_multi_pw", &do_multi_pw, "each partial score goes through its piecewise map");
+    k.add("do_final_pw", &do_final_pw, "the total goes through the final piecewise map");
+    k.add("do_del_deduction", &do_del_deduction, "a deletion ratio above del_deduction_thr lowers the score");
+    k.add("del_deduction_thr", &del_deduction_thr, "the deletion ratio from which the score is lowered");
+    k.add("lr_res_default", &lr_res_default, "the linear-regression model (resource)");
+    k.add("cart_res_default", &cart_res_default, "the regression-tree model (resource)");
+    k.add("smor_res_default", &smor_res_default, "the SMO regression model (resource)");
+    k.add("lr_res_rbm_default", &lr_res_rbm_default, "the linear model over the RBM features (is_need_know_rbm)");
+    k.add("cart_res_rbm_default", &cart_res_rbm_default, "the tree model over the RBM features");
+    k.add("smor_res_rbm_default", &smor_res_rbm_default, "the SMO model over the RBM features");
+    k.add("lr_ppr_res_type", &lr_ppr_res_type, "the paper element holding its own linear model");
+    k.add("cart_ppr_res_type", &cart_ppr_res_type, "the paper element holding its own tree model");
+    k.add("smor_ppr_res_type", &smor_ppr_res_type, "the paper element holding its own SMO model");
+    k.add("simu_final_lr_res", &simu_final_lr_res, "kept; not used");
+    k.add("is_defend_max", &is_defend_max, "the score never exceeds the maximum");
+    k.add("score_name", &score_name, "the result name the score is written under");
+    k.add("is_need_know_rbm", &is_need_know_rbm, "the RBM models serve when the RBM features are there");
+  }
 };
 
 struct score_sent_rule_chpt_cfg {
   float right_threshold = 0.0f, wrong_threshold = 0.0f;
+
+  void register_keys(cfg_keys k) {
+    k.add("right_threshold", &right_threshold, "a sentence posterior above it is right");
+    k.add("wrong_threshold", &wrong_threshold, "a sentence posterior below it is wrong");
+  }
 };
 
 struct score_percent_chpt_cfg {
   std::string score_eftr_list;
   bool is_defend_max = false;
   std::string score_name;
+
+  void register_keys(cfg_keys k) {
+    k.add("score_eftr_list", &score_eftr_list, "the features the percentage is of, names separated by \"|\"");
+    k.add("is_defend_max", &is_defend_max, "the score never exceeds the maximum");
+    k.add("score_name", &score_name, "the result name the score is written under");
+  }
 };
 
 struct score_sent_tree_perc_chpt_cfg {
@@ -50,6 +83,12 @@ struct score_sent_tree_perc_chpt_cfg {
   std::string aux_eftr_list;  // no key fills it
   bool is_defend_max = false;
   std::string score_name;
+
+  void register_keys(cfg_keys k) {
+    k.add("score_eftr_list", &score_eftr_list, "the features the percentage is of, names separated by \"|\"");
+    k.add("is_defend_max", &is_defend_max, "the score never exceeds the maximum");
+    k.add("score_name", &score_name, "the result name the score is written under");
+  }
 };
 
 struct score_sent_tree_perc_chpt_1_cfg {
@@ -57,6 +96,18 @@ struct score_sent_tree_perc_chpt_1_cfg {
   std::string score_name;
   std::string restrict_ftr_name, restrict_ftr_type, restrict_ftr_min, restrict_ftr_max;
   std::string rule_score_ftr_name;
+
+  void register_keys(cfg_keys k) {
+    k.add("lr_globle_res_name", &lr_globle_res_name, "the linear model of every sentence (resource)");
+    k.add("lr_high_res_name", &lr_high_res_name, "the linear model of the sentences above the restriction");
+    k.add("lr_low_res_name", &lr_low_res_name, "the linear model of the sentences below it");
+    k.add("score_name", &score_name, "the result name the score is written under");
+    k.add("restrict_ftr_name", &restrict_ftr_name, "the feature that chooses the model");
+    k.add("restrict_ftr_type", &restrict_ftr_type, "how that feature is compared");
+    k.add("restrict_ftr_min", &restrict_ftr_min, "the restriction's lower bound");
+    k.add("restrict_ftr_max", &restrict_ftr_max, "the restriction's upper bound");
+    k.add("rule_score_ftr_name", &rule_score_ftr_name, "the feature of the rule score");
+  }
 };
 
 struct score_regression_muti_chpt_cfg {
@@ -64,15 +115,30 @@ struct score_regression_muti_chpt_cfg {
   bool do_del_deduction = false;
   float del_deduction_thr = 0.0f;
   bool is_defend_max = false;
+
+  void register_keys(cfg_keys k) {
+    k.add("score_name", &score_name, "the result name the score is written under");
+    k.add("do_del_deduction", &do_del_deduction, "a deletion ratio above del_deduction_thr lowers the score");
+    k.add("del_deduction_thr", &del_deduction_thr, "the deletion ratio from which the score is lowered");
+    k.add("is_defend_max", &is_defend_max, "the score never exceeds the maximum");
+  }
 };
 
 struct score_subitem_free_reading_cfg {
   std::string lr_res_default, score_name;
   float max_score = 0.0f;
+
+  void register_keys(cfg_keys k) {
+    k.add("lr_res_default", &lr_res_default, "the linear-regression model (resource)");
+    k.add("score_name", &score_name, "the result name the score is written under");
+    k.add("max_score", &max_score, "the score's maximum");
+  }
 };
 
 struct score_imitate_read_sent_cfg {
   bool ftr_reject = false;
+
+  void register_keys(cfg_keys k) { k.add("ftr_reject", &ftr_reject, "a rejected answer writes no score"); }
 };
 
 // An item table: item name to its record (records are members of the same object).
@@ -113,11 +179,32 @@ struct score_mapping_cfg {
   score_subitem_free_reading_cfg subitem_free_reading_fixed[3];
   score_imitate_read_sent_cfg imitate_read_sent;
   cfg_items<score_imitate_read_sent_cfg> imitate_read_sent_items;
+
+  // The mapping's own keys (the groups are registered by cfghelper_scorecalc).
+  void register_keys(cfg_keys k) {
+    k.add("score_category", &score_category, "the category's scoring strategy");
+    k.add("min_score", &min_score, "the score's minimum");
+    k.add("max_score", &max_score, "the score's maximum");
+    k.add("do_final_pw", &do_final_pw, "the total goes through the final piecewise map");
+    k.add("is_little_item_pw", &is_little_item_pw, "the map applies to each small item rather than its parent");
+    k.add("final_pw_res_default", &final_pw_res_default, "the final piecewise map (empty: the step is skipped)");
+    k.add("final_pw_ppr_res_name", &final_pw_ppr_res_name, "the paper element holding its own final map");
+    k.add("do_final_scatter", &do_final_scatter, "the total goes through the final scatter map");
+    k.add("is_little_item_scatter", &is_little_item_scatter, "the scatter applies to each small item");
+    k.add("final_scatter_res_default", &final_scatter_res_default, "the final scatter map (resource)");
+    k.add("final_scatter_ppr_res_name", &final_scatter_ppr_res_name, "the paper element holding its own scatter map");
+  }
 };
 
 struct score_sum_cfg {
   bool do_score_pw = false;
   std::string pw_res_default, pw_ppr_res_name;
+
+  void register_keys(cfg_keys k) {
+    k.add("do_score_pw", &do_score_pw, "the average goes through the standard paper's piecewise map");
+    k.add("pw_res_default", &pw_res_default, "the piecewise map without the paper's own (resource)");
+    k.add("pw_ppr_res_name", &pw_ppr_res_name, "the paper element holding its own piecewise map");
+  }
 };
 
 struct score_fusion_cfg {
@@ -125,17 +212,46 @@ struct score_fusion_cfg {
   bool do_lt_item_itg_except = false, do_lt_item_itg_score = false;
   float score_diff_threshold = 0.0f;
   std::string ref_result_list, ptr_result_list;
+
+  void register_keys(cfg_keys k) {
+    k.add("rec_papers", &rec_papers, "the recognised papers whose scores are fused, names separated by \"|\"");
+    k.add("score_fusion_strategy", &score_fusion_strategy, "the fusion strategy");
+    k.add("score_fusion_type", &score_fusion_type, "how the scores are fused (score_itg_max, score_itg_avg, ...)");
+    k.add("do_lt_item_itg_except", &do_lt_item_itg_except, "the child items' exceptions are fused too");
+    k.add("do_lt_item_itg_score", &do_lt_item_itg_score, "the child items' scores are fused too");
+    k.add("score_diff_threshold", &score_diff_threshold, "totals further apart than this are an exception (28705)");
+    k.add("ref_result_list", &ref_result_list, "the result texts a one-item tree copies");
+    k.add("ptr_result_list", &ptr_result_list, "the result data a one-item tree copies");
+  }
 };
 
 struct fd_gd_cfg {
   std::string decision_flow, rec_paper_flow1, rec_paper_flow2;
   float score_thrd_flow1 = 0.0f, score_thrd_flow2 = 0.0f;
+
+  void register_keys(cfg_keys k) {
+    k.add("decision_flow", &decision_flow, "the flow the strategy judges: pld_flow1, pld_flow2 or none");
+    k.add("rec_paper_flow1", &rec_paper_flow1, "the first flow's recognised paper (a path below the item)");
+    k.add("rec_paper_flow2", &rec_paper_flow2, "the second flow's recognised paper");
+    k.add("score_thrd_flow1", &score_thrd_flow1, "the first flow's score threshold");
+    k.add("score_thrd_flow2", &score_thrd_flow2, "the second flow's score threshold");
+  }
 };
 
 struct fd_js_cfg {
   std::string decision_flow, rec_paper_flow1, rec_paper_flow2;
   float score_thrd_flow1 = 0.0f, score_thrd_flow2 = 0.0f;
   float listen_ratio_flow1 = 0.0f, listen_ratio_flow2 = 0.0f;
+
+  void register_keys(cfg_keys k) {
+    k.add("decision_flow", &decision_flow, "the flow the strategy judges: pld_flow1, pld_flow2 or none");
+    k.add("rec_paper_flow1", &rec_paper_flow1, "the first flow's recognised paper (a path below the item)");
+    k.add("rec_paper_flow2", &rec_paper_flow2, "the second flow's recognised paper");
+    k.add("score_thrd_flow1", &score_thrd_flow1, "the first flow's score threshold");
+    k.add("score_thrd_flow2", &score_thrd_flow2, "the second flow's score threshold");
+    k.add("listen_ratio_flow1", &listen_ratio_flow1, "the first flow's listening ratio");
+    k.add("listen_ratio_flow2", &listen_ratio_flow2, "the second flow's listening ratio");
+  }
 };
 
 struct flow_decision_cfg {
@@ -155,24 +271,16 @@ class cfghelper_scorecalc : public cfghelper_global {
  public:
   cfghelper_scorecalc() { module_name = "scorecalc"; }
 
-  // Own (global) unit, module unit, category unit (each may be null): 0 or 23.
-  int load_cfg_vars(cfgunit* own, cfgunit* module, cfgunit* category) override;
-  // One key of a section path from the category, module or own unit: true when found.
-  template <class T>
-  bool read(const char* path, const char* key, T* value) {
-    return read_in_units(path, key, value);
-  }
-  // The missing key's line and 23.
-  int fail(const char* path, const char* key) { return missing(path, key); }
+  void register_keys(cfg_keys k) override;
 
-  std::string sub_module;
+  std::string sub_module;  // [sub_module]
   plain_items sub_module_items;
-  score_mapping_cfg score_mapping;
+  score_mapping_cfg score_mapping;  // [score_mapping] and its groups
   plain_items score_mapping_items;
-  score_sum_cfg score_sum;
+  score_sum_cfg score_sum;  // [score_sum]
   plain_items score_sum_items;
-  score_fusion_cfg score_fusion;
+  score_fusion_cfg score_fusion;  // [score_fusion]
   plain_items score_fusion_items;
-  flow_decision_cfg flow_decision;
+  flow_decision_cfg flow_decision;  // [flow_decision] and its two strategies
   plain_items flow_decision_items;
 };

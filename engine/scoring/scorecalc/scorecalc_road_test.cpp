@@ -1,7 +1,7 @@
 // Road test: the score-computation module in the shipped sentence chain, loaded by the engine
 // interface from a private engine home: the score mapping writes the sentence's total (and
-// nothing without a region), the flow decision reads it, and a unit without one of its keys fails
-// the chain's init with the reader's line. An imitation item: the standard recording's paper (the
+// nothing without a region), the flow decision (in a sentence chain that lists it) reads it, and a
+// unit without one of its keys fails the chain's init with the reader's line. An imitation item: the standard recording's paper (the
 // engine's own recognised paper of an espeak-ng reading, after "[std_rec_paper]") and the
 // imitation category's tone and rhythm scores of two answers. A passage of four sentence items:
 // the score sum's total of the passage in the paper's result XML. One answer scored by two systems:
@@ -252,6 +252,8 @@ TEST(ScorecalcRoad, ACutReadingKeepsItsScoreAndShowsInTheAudioQualityItems) {
 
 void flow_decision_clears_the_flag() {
   engine_home home;
+  // The shipped sentence chain has one flow and no flow decision: a chain that lists it.
+  override_category(home.root, "read_sentence", "[module\\scorecalc\\sub_module]\nvalue = score_mapping|flow_decision\n");
   edit_unit(home, "flow_decision\\fd_gd", "decision_flow", "pld_flow1");
   edit_unit(home, "flow_decision\\fd_gd", "score_thrd_flow1", "-1");
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");

@@ -1,35 +1,68 @@
 #pragma once
-// The MFCC front end's settings: one record, filled by the owner from the "mfcc" section of the
-// speech-processing configuration and copied by mfcc_ns::mfcc::init. The initial values are the
-// record's own; the shipped configuration overrides most of them.
+// The MFCC front end's settings: one record, filled from the "mfcc" section of the
+// speech-processing configuration (and "mfcc_trk" for the tracking pass) through its
+// registration, and copied by mfcc_ns::mfcc::init. The initial values are the record's own; the
+// shipped configuration overrides most of them. The keys are the fields' names.
 #include <cstdint>
+#include <string>
+
+#include "engine/framework/cfg_keys.h"
 
 struct mfcc_cfg {
-  std::int32_t DELTAWINDOW = 2;        // delta window of the MFCC parameter buffer
-  std::int32_t ACCELERATEWINDOW = 2;   // acceleration window of the MFCC parameter buffer
-  std::int32_t CEPLIFTER = 22;         // lifter length L
-  std::int32_t NUMCEPS = 12;           // cepstral coefficients (C0 comes on top)
-  std::int32_t NUMCHANS = 24;          // channels of the MFCC filter bank
-  std::int32_t SOURCERATE = 625;       // kept; not used
-  bool ENORMALISE = true;              // kept; not used
-  bool USEHAMMING = true;              // apply the Hamming window
-  bool USEPOWER = false;               // banks sum power instead of magnitude
-  bool ZMEANSOURCE = true;             // remove the frame mean
-  float HIFREQ = 8000.0f;              // upper band edge in Hz; negative = none
-  float LOFREQ = 600.0f;               // lower band edge in Hz; negative = none
-  float TARGETRATE = 100000.0f;        // kept; not used
-  float PREEMCOEF = 0.97f;             // pre-emphasis coefficient
-  float WARPFREQ = 1.0f;               // frequency-warp factor (1.0: none)
-  float WARPLCUTOFF = 0.001f;          // lower warp cut-off in Hz
-  float WARPUCUTOFF = 7000.0f;         // upper warp cut-off in Hz
-  float WINDOWSIZE = 250000.0f;        // window length in units of 100 ns
-  char TARGETKIND[64] = "MFCC_0_D_A_Z";  // kept; not used
-  bool ADDNOISE = false;               // add white noise to the samples
-  bool PROCZEROSIL = true;             // replace exact zero samples
-  std::int32_t FTBKNUMCHANS = 24;      // channels of the filter-bank bank
-  std::int32_t FTBKDELTAWINDOW = 2;    // delta window of the filter-bank parameter buffer
-  std::int32_t FTBKACCELERATEWINDOW = 2;  // acceleration window of the filter-bank buffer
-  std::int32_t FTBKNUMCEPS = 12;       // the filter-bank buffer keeps FTBKNUMCEPS + 1 values
+  // The initial values; each key and its meaning are in register_keys.
+  std::int32_t DELTAWINDOW = 2;
+  std::int32_t ACCELERATEWINDOW = 2;
+  std::int32_t CEPLIFTER = 22;
+  std::int32_t NUMCEPS = 12;
+  std::int32_t NUMCHANS = 24;
+  std::int32_t SOURCERATE = 625;
+  bool ENORMALISE = true;
+  bool USEHAMMING = true;
+  bool USEPOWER = false;
+  bool ZMEANSOURCE = true;
+  float HIFREQ = 8000.0f;
+  float LOFREQ = 600.0f;
+  float TARGETRATE = 100000.0f;
+  float PREEMCOEF = 0.97f;
+  float WARPFREQ = 1.0f;
+  float WARPLCUTOFF = 0.001f;
+  float WARPUCUTOFF = 7000.0f;
+  float WINDOWSIZE = 250000.0f;
+  std::string TARGETKIND = "MFCC_0_D_A_Z";
+  bool ADDNOISE = false;
+  bool PROCZEROSIL = true;
+  std::int32_t FTBKNUMCHANS = 24;
+  std::int32_t FTBKDELTAWINDOW = 2;
+  std::int32_t FTBKACCELERATEWINDOW = 2;
+  std::int32_t FTBKNUMCEPS = 12;
+
+  void register_keys(cfg_keys k) {
+    k.add("CEPLIFTER", &CEPLIFTER, "lifter length L");
+    k.add("NUMCEPS", &NUMCEPS, "cepstral coefficients (C0 comes on top)");
+    k.add("NUMCHANS", &NUMCHANS, "channels of the MFCC filter bank");
+    k.add("SOURCERATE", &SOURCERATE, "kept; not used");
+    k.add("ENORMALISE", &ENORMALISE, "kept; not used");
+    k.add("USEHAMMING", &USEHAMMING, "apply the Hamming window");
+    k.add("USEPOWER", &USEPOWER, "banks sum power instead of magnitude");
+    k.add("ZMEANSOURCE", &ZMEANSOURCE, "remove the frame mean");
+    k.add("HIFREQ", &HIFREQ, "upper band edge in Hz; negative = none");
+    k.add("LOFREQ", &LOFREQ, "lower band edge in Hz; negative = none");
+    k.add("TARGETRATE", &TARGETRATE, "kept; not used");
+    k.add("PREEMCOEF", &PREEMCOEF, "pre-emphasis coefficient");
+    k.add("WARPFREQ", &WARPFREQ, "frequency-warp factor (1.0: none)");
+    k.add("WARPLCUTOFF", &WARPLCUTOFF, "lower warp cut-off in Hz");
+    k.add("WARPUCUTOFF", &WARPUCUTOFF, "upper warp cut-off in Hz");
+    k.add("WINDOWSIZE", &WINDOWSIZE, "window length in units of 100 ns");
+    k.add("DELTAWINDOW", &DELTAWINDOW, "delta window of the MFCC parameter buffer");
+    k.add("ACCELERATEWINDOW", &ACCELERATEWINDOW, "acceleration window of the MFCC parameter buffer");
+    k.add("TARGETKIND", &TARGETKIND, "kept; not used");
+    k.add("ADDNOISE", &ADDNOISE, "add white noise to the samples");
+    k.add("PROCZEROSIL", &PROCZEROSIL, "replace exact zero samples");
+    k.add("FTBKNUMCHANS", &FTBKNUMCHANS, "channels of the filter-bank bank");
+    k.add("FTBKNUMCEPS", &FTBKNUMCEPS, "the filter-bank buffer keeps FTBKNUMCEPS + 1 values");
+    k.add("FTBKDELTAWINDOW", &FTBKDELTAWINDOW, "delta window of the filter-bank parameter buffer");
+    k.add("FTBKACCELERATEWINDOW", &FTBKACCELERATEWINDOW, "acceleration window of the filter-bank buffer");
+  }
 };
 
 // The front end the English acoustic model was built for (docs/models.md), as the shipped

@@ -18,15 +18,23 @@ constexpr int k_ring = 11000;
 constexpr int k_end_frames = 6;
 constexpr double k_pi = 3.14159265358979323846;
 
-// The two 1024-point plans of FFTW's double-precision library, shared by every live tracker and
-// made when the first one starts (FFTW's planner is not thread-safe: under the lock). The last
-// tracker to go destroys them and lets FFTW free its planner. Double precision keeps this state
-// apart from the single-precision FFTW the audio-quality library runs and cleans up on its own.
+// The two 1024-point plans of FFTW's double-precision library, shared by every tracker, made when
+// the first one starts (FFTW's planner is not thread-safe: under the lock) and kept until the
+// library is unloaded, whose destructor destroys them and lets FFTW free its planner: made anew
+// for every answer's tracker they cost more than the answer's transforms. Double precision keeps
+// this state apart from the single-precision FFTW the audio-quality library runs and cleans up
+// on its own.
 struct fft_plans {
   std::mutex lock;
-  int users = 0;
   fftw_plan forward = nullptr;
   fftw_plan backward = nullptr;
+  ~fft_plans() {
+    std::lock_guard<std::mutex> g(lock);
+    if (!forward) return;
+    fftw_destroy_plan(forward);
+    fftw_destroy_plan(backward);
+    fftw_cleanup();
+  }
 };
 
 fft_plans& plans() {
@@ -37,23 +45,13 @@ fft_plans& plans() {
 void acquire_plans() {
   fft_plans& p = plans();
   std::lock_guard<std::mutex> g(p.lock);
-  if (p.users++ > 0) return;
+  if (p.forward) return;
   double* in = fftw_alloc_real(1024);
   fftw_complex* out = fftw_alloc_complex(513);
   p.forward = fftw_plan_dft_r2c_1d(1024, in, out, FFTW_ESTIMATE);
   p.backward = fftw_plan_dft_c2r_1d(1024, out, in, FFTW_ESTIMATE);
   fftw_free(out);
   fftw_free(in);
-}
-
-void release_plans() {
-  fft_plans& p = plans();
-  std::lock_guard<std::mutex> g(p.lock);
-  if (--p.users > 0) return;
-  fftw_destroy_plan(p.forward);
-  fftw_destroy_plan(p.backward);
-  p.forward = p.backward = nullptr;
-  fftw_cleanup();
 }
 
 // The autocorrelation of in[0..1023] (zero-padded) into in: power spectrum, transformed back.
@@ -108,7 +106,6 @@ pitcher::~pitcher() {
   fini();
   fftw_free(fft_in_);
   fftw_free(static_cast<fftw_complex*>(fft_out_));
-  release_plans();
 }
 
 int pitcher::init() {

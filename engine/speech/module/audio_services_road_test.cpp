@@ -114,11 +114,13 @@ std::vector<std::int16_t> scaled(std::vector<std::int16_t> x, double gain) {
 }
 
 // The shipped read_sentence chain (tonal_invoking first in the speech processing, the decline
-// strategy first in the exception check) through the staged EvalHost. EvalHost passes only the
-// codes 28673 and 28676 on in "resultmark" (every other becomes 0): a quiet reading gets 28673;
-// digital silence (the engine's 28689, no input) and a clipped reading (28690) answer 0 there, as
-// do the clean reading and a cut one (the cut checks are reported only in the audio-quality
-// result). The engine's own codes for them are the score-computation road test's.
+// strategy first in the exception check) through the staged EvalHost, each answer with the code
+// the client's item windows take as the engine's verdict: digital silence (the engine's 28689, no
+// input) and a quiet reading with the silence code 28673, white noise alone (no speech: 28673)
+// too, a clipped reading with 28690; the clean reading and a cut one answer 0 (the cut checks are
+// reported only in the audio-quality result). Every one is still scored (a score and a result,
+// which is no off-topic verdict). The engine's own codes for them are the score-computation road
+// test's.
 TEST(AudioServicesRoad, TheShippedChainRefusesBadRecordingsWithTheirCodes) {
   evalhost_test::staged_host staged;
   const std::string reading = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/tools/speechfix/fixtures/" + k_fixture);
@@ -128,14 +130,23 @@ TEST(AudioServicesRoad, TheShippedChainRefusesBadRecordingsWithTheirCodes) {
     const char* msgcode;
   } cases[] = {
       {"clean", reading, "0"},
-      {"digital silence", changed_wav(reading, [](auto x) { return std::vector<std::int16_t>(x.size(), 0); }), "0"},
+      {"digital silence", changed_wav(reading, [](auto x) { return std::vector<std::int16_t>(x.size(), 0); }), "28673"},
       // Peak about 38 dB below full scale: speech the detector still finds, too quiet.
       {"quiet", changed_wav(reading, [](auto x) {
          int peak = 1;
          for (std::int16_t v : x) peak = std::max(peak, std::abs(int{v}));
          return scaled(x, 412.0 / peak);
        }), "28673"},
-      {"clipped", changed_wav(reading, [](auto x) { return scaled(x, 12.0); }), "0"},
+      {"clipped", changed_wav(reading, [](auto x) { return scaled(x, 12.0); }), "28690"},
+      // White noise (a fixed linear congruential sequence) of the reading's length.
+      {"noise alone", changed_wav(reading, [](auto x) {
+         std::uint32_t state = 12345;
+         for (std::int16_t& v : x) {
+           state = state * 1664525u + 1013904223u;
+           v = static_cast<std::int16_t>(static_cast<int>(state >> 16) % 6001 - 3000);
+         }
+         return x;
+       }), "28673"},
       {"tail cut", changed_wav(reading, [](auto x) {
          x.resize(x.size() * 3 / 5);
          return x;
@@ -161,8 +172,16 @@ TEST(AudioServicesRoad, TheShippedChainRefusesBadRecordingsWithTheirCodes) {
   }
   PostMessage(host, WM_CLOSE, 0, 0);
   EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
-  for (std::size_t i = 0; i < std::size(cases); ++i)
-    EXPECT_EQ(replies[i].c("msgcode"), cases[i].msgcode) << cases[i].name << "\n" << replies[i].text.substr(0, 2000);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const evalhost_test::Received& r = replies[i];
+    EXPECT_EQ(r.c("msgcode"), cases[i].msgcode) << r.text.substr(0, 2000);
+    const std::string code = cases[i].msgcode;
+    EXPECT_EQ(r.c("msgstr"), code == "28673" ? "ORVO_EXCEP_SILENCE" : code == "28690" ? "ORVO_EXCEP_CUTRATE" : "");
+    const std::string xml = r.c("resultxml");
+    EXPECT_NE(xml.find("<rec_paper>"), std::string::npos) << r.text.substr(0, 2000);
+    EXPECT_EQ(xml.find(" is_rejected=\"true\""), std::string::npos);
+  }
 }
 
 }  // namespace audio_services_road_test

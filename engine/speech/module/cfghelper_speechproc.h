@@ -1,16 +1,17 @@
 #pragma once
 // The speech-processing module's configuration: every setting of the module and of its
 // sub-modules, loaded at once by the module's init and read afterwards by the sub-modules through
-// their shared record. 212 keys in 39 sections (one record per section, nested as the sections
-// are), then the ten keys every module shares (sections "res" and "flow_msg"). One key is optional:
-// model_vad\snr_pass (false when absent).
+// their shared record. One options record per section (nested as the sections are), registered
+// below in reading order: 212 required keys in 39 sections, then the ten keys every module shares
+// (sections "res" and "flow_msg"). Three keys are optional: model_vad\snr_pass (false when absent)
+// and the test hook mfcc_off_cmn\frame_affine\scale and offset (1 and 0).
 //
-// Every key is required. A key is looked up in the common unit, then the module-section unit,
-// then the module's own unit (a null unit is skipped; a unit without the section or the key passes
-// the search on), its name compared without regard to case (the first of two case-twins wins).
-// Values: text as it is (an empty value is the empty text); int by strtol with base 0; float by
-// strtod, narrowed; bool "true"/"false" in any case, else true for a non-zero strtol number. An
-// int, float or bool destination is set to 0 before it is read, so an empty value leaves it 0.
+// A key is looked up in the common unit, then the module-section unit, then the module's own unit
+// (a null unit is skipped; a unit without the section or the key passes the search on), its name
+// compared without regard to case (the first of two case-twins wins). Values: text as it is (an
+// empty value is the empty text); int by strtol with base 0; float by strtod, narrowed; bool
+// "true"/"false" in any case, else true for a non-zero strtol number. An int, float or bool
+// destination is set to 0 before it is read, so an empty value leaves it 0.
 //
 // The first missing key stops the load: one line "speechproc::cfghelper::reg_cfg_var1 cannot find
 // cfg "<section>" - "<key>"" (reg_cfg_var2 for a key of a subsection) and 23 "无效配置"; the keys
@@ -18,194 +19,391 @@
 #include <string>
 
 #include "engine/framework/cfghelper.h"
-
-// The HTK-style MFCC parameter set of sections "mfcc" and "mfcc_trk", in reading order.
-struct speechproc_mfcc_set {
-  int CEPLIFTER = 0, NUMCEPS = 0, NUMCHANS = 0, SOURCERATE = 0;
-  bool ENORMALISE = false, USEHAMMING = false, USEPOWER = false, ZMEANSOURCE = false;
-  float HIFREQ = 0, LOFREQ = 0, TARGETRATE = 0, PREEMCOEF = 0, WARPFREQ = 0, WARPLCUTOFF = 0, WARPUCUTOFF = 0,
-        WINDOWSIZE = 0;
-  int DELTAWINDOW = 0, ACCELERATEWINDOW = 0;
-  std::string TARGETKIND;
-  bool ADDNOISE = false, PROCZEROSIL = false;
-  int FTBKNUMCHANS = 0, FTBKNUMCEPS = 0, FTBKDELTAWINDOW = 0, FTBKACCELERATEWINDOW = 0;
-};
+#include "engine/speech/frontend/mfcc_cfg.h"
 
 // The model VAD's decision parameters (the SNR twin has the same keys with the suffix "_snr").
 struct speechproc_vad_set {
   float threshold = 0;
   int min_speech_length = 0, max_speech_needcombine = 0, margine_length = 0, max_pause = 0, min_pause = 0;
+
+  void register_keys(cfg_keys k) {
+    k.add("threshold", &threshold, "a frame is speech when its score is at least this");
+    k.add("min_speech_length", &min_speech_length, "a shorter run of speech frames is no segment (frames)");
+    k.add("max_speech_needcombine", &max_speech_needcombine, "segments are joined up to this length (frames)");
+    k.add("margine_length", &margine_length, "frames added before and after a segment");
+    k.add("max_pause", &max_pause, "a longer pause always ends a segment (frames)");
+    k.add("min_pause", &min_pause, "a shorter pause never ends a segment (frames)");
+  }
 };
 
-// The score-conversion texts of a neural sub-module's "softmax" section, in reading order.
+// The score conversion of a neural sub-module's "softmax" section: "|"-separated lists with one
+// element per output section of the network (mlp_ns::read_dbn_params).
 struct speechproc_softmax_set {
-  std::string section_max_id, softmax_weight, pri_scaling, lift_like, ac_scaling, fil_penalty, sil_penalty,
-      sil_id_set, sp_id, fil_id, restrict_type, max_score, min_score;
+  std::string section_max_id, softmax_weight, pri_scaling, lift_like, ac_scaling, fil_penalty, sil_penalty, sil_id_set,
+      sp_id, fil_id, restrict_type, max_score, min_score;
+
+  void register_keys(cfg_keys k) {
+    k.add("section_max_id", &section_max_id, "each section's last output");
+    k.add("softmax_weight", &softmax_weight, "each section's factor before the log-softmax");
+    k.add("pri_scaling", &pri_scaling, "each section's factor of the output's prior");
+    k.add("lift_like", &lift_like, "each section's value added to every score");
+    k.add("ac_scaling", &ac_scaling, "each section's scale, applied last");
+    k.add("fil_penalty", &fil_penalty, "each section's penalty of the filler output");
+    k.add("sil_penalty", &sil_penalty, "each section's penalty of the silence and short-pause outputs");
+    k.add("sil_id_set", &sil_id_set, "each section's silence outputs, separated by \",\"");
+    k.add("sp_id", &sp_id, "each section's short-pause output");
+    k.add("fil_id", &fil_id, "each section's filler output");
+    k.add("restrict_type", &restrict_type,
+          "each section's bounds: 1 floor at min_score, 2 ceiling at max_score, 3 both");
+    k.add("max_score", &max_score, "each section's ceiling");
+    k.add("min_score", &min_score, "each section's floor");
+  }
+};
+
+// The noise-rate strategy of the online noise mixer and of the Chinese feature manager.
+struct speechproc_noise_rate_set {
+  bool need_calc_noise_rate = false;
+  float default_noise_rate = 0;
+  int noise_calc_stop_time = 0;
+  float noise_beg_ignore_time = 0;
+
+  void register_keys(cfg_keys k) {
+    k.add("need_calc_noise_rate", &need_calc_noise_rate, "the noise gain waits for the detected speech");
+    k.add("default_noise_rate", &default_noise_rate, "the noise gain used until (or instead of) a computed one");
+    k.add("noise_calc_stop_time", &noise_calc_stop_time, "without speech the gain is decided at this frame");
+    k.add("noise_beg_ignore_time", &noise_beg_ignore_time, "the whole seconds of the start the gain ignores");
+  }
+};
+
+struct speechproc_sub_module_cfg {  // [sub_module]
+  std::string value;
+  struct {  // [sub_module\res]: resources of the package of res\package
+    std::string white_noise;
+    float white_noise_avg_energy = 0;
+    std::string mvad_hmm, mlp_dnn, rnn_res, ivect_ubm_res, ivect_mat_res, ivect_net_res;
+  } res;
+  struct {  // [sub_module\mvad]
+    bool no_ret_use_all = false;
+  } mvad;
+
+  void register_keys(cfg_keys k) {
+    k.add("value", &value, "the sub-module chain, names separated by \"|\", in run order");
+    const cfg_keys r = k.in("res");
+    r.add("white_noise", &res.white_noise, "the white-noise samples the noise mixers and ADDNOISE add");
+    r.add("white_noise_avg_energy", &res.white_noise_avg_energy, "the white noise's mean energy (the online mixer)");
+    r.add("mvad_hmm", &res.mvad_hmm, "the model VAD's speech and silence models");
+    r.add("mlp_dnn", &res.mlp_dnn, "the DNN acoustic network");
+    r.add("rnn_res", &res.rnn_res, "the recurrent acoustic network");
+    r.add("ivect_ubm_res", &res.ivect_ubm_res, "the i-vector extractor's background model (HMM set)");
+    r.add("ivect_mat_res", &res.ivect_mat_res, "the i-vector extractor's matrices");
+    r.add("ivect_net_res", &res.ivect_net_res, "the DNN's i-vector adaptation network");
+    k.in("mvad").add("no_ret_use_all", &mvad.no_ret_use_all, "no speech found: the whole recording is one segment");
+  }
+};
+
+struct speechproc_audio_off_imnoise_cfg {  // [audio_off_imnoise]: noise mixed in at the final run
+  bool save_audio = false;
+  struct {
+    bool do_low_filter = false;
+  } preprocessing;
+  struct {
+    float default_noise_rate = 0;
+    int pre_speech_frame = 0;
+    float target_noise = 0;
+  } strategy;
+
+  void register_keys(cfg_keys k) {
+    k.add("save_audio", &save_audio, "the mixed audio is written to the log folder");
+    k.in("preprocessing").add("do_low_filter", &preprocessing.do_low_filter, "the audio is low-passed first");
+    const cfg_keys s = k.in("strategy");
+    s.add("default_noise_rate", &strategy.default_noise_rate, "the noise RMS with too little speech");
+    s.add("pre_speech_frame", &strategy.pre_speech_frame, "the speech frames below which default_noise_rate holds");
+    s.add("target_noise", &strategy.target_noise, "the noise's level below the speech (dB)");
+  }
+};
+
+struct speechproc_audio_on_imnoise_cfg {  // [audio_on_imnoise]: noise mixed in while the audio arrives
+  bool save_audio = false;
+  speechproc_noise_rate_set strategy;
+
+  void register_keys(cfg_keys k) {
+    k.add("save_audio", &save_audio, "the mixed audio is written to the log folder");
+    strategy.register_keys(k.in("strategy"));
+  }
+};
+
+struct speechproc_mfcc_cfg : mfcc_cfg {  // [mfcc]: the front end's settings
+  struct {
+    std::string initial_cmn_name;
+  } cmn;
+
+  void register_keys(cfg_keys k) {
+    mfcc_cfg::register_keys(k);
+    k.in("cmn").add("initial_cmn_name", &cmn.initial_cmn_name, "the table of initial cepstral means");
+  }
+};
+
+struct speechproc_mfcc_off_cmn_cfg {  // [mfcc_off_cmn]: the offline mean normalisation
+  bool is_cmn_mean_itpl = false, is_save_cmn_mean = false, save_mfcc = false;
+  struct {
+    bool is_using = false, use_proto_evad = false;
+    float itpl_coef = 0;
+  } evad_cmn_mean;
+  struct {
+    bool is_open = false, is_seg_proc = false;
+    float itpl_coef = 0;
+    bool all_proc_mid = false, use_ori_mfc_4_2cmn = false;
+    speechproc_vad_set vad, vad_snr;
+  } mvad_cmn;
+  // Tests only (optional keys, which no shipped unit holds): every value of the whole-item
+  // frames the decoding reads becomes scale x + offset, as a speaker the model has not heard.
+  struct {
+    float scale = 1.0f, offset = 0.0f;
+  } frame_affine;
+
+  void register_keys(cfg_keys k) {
+    k.add("save_mfcc", &save_mfcc, "the passes' frames are written to the log folder");
+    k.add("is_cmn_mean_itpl", &is_cmn_mean_itpl, "the mean is blended with the user model's stored one");
+    k.add("is_save_cmn_mean", &is_save_cmn_mean, "the second pass's mean is stored in the user model");
+    const cfg_keys ev = k.in("evad_cmn_mean");
+    ev.add("is_using", &evad_cmn_mean.is_using, "the first pass's mean is over the energy VAD's speech");
+    ev.add("use_proto_evad", &evad_cmn_mean.use_proto_evad, "that energy VAD is the prototype detector");
+    ev.add("itpl_coef", &evad_cmn_mean.itpl_coef, "the stored mean's weight in the first pass's blend");
+    const cfg_keys mv = k.in("mvad_cmn");
+    mv.add("is_open", &mvad_cmn.is_open, "a second pass normalises over the model VAD's speech");
+    mv.add("is_seg_proc", &mvad_cmn.is_seg_proc, "the second pass normalises each segment by its own mean");
+    mv.add("itpl_coef", &mvad_cmn.itpl_coef, "the stored mean's weight in the second pass's blend");
+    mv.add("all_proc_mid", &mvad_cmn.all_proc_mid, "the mean runs from the first segment's begin to the last's end");
+    mv.add("use_ori_mfc_4_2cmn", &mvad_cmn.use_ori_mfc_4_2cmn, "the second pass starts from the raw frames");
+    mvad_cmn.vad.register_keys(mv);
+    mvad_cmn.vad_snr.register_keys(mv.key_suffix("_snr"));
+    const cfg_keys fa = k.in("frame_affine");
+    fa.add_optional("scale", &frame_affine.scale, 1.0f, "every frame value is multiplied by it (1: off)");
+    fa.add_optional("offset", &frame_affine.offset, 0.0f, "added to every frame value after the scale (0: off)");
+  }
+};
+
+struct speechproc_cmn_delay_set {  // [<online pass>\cmn]
+  int delay_time = 0;
+
+  void register_keys(cfg_keys k) { k.add("delay_time", &delay_time, "the frames the first mean waits for"); }
+};
+
+struct speechproc_mfcc_on_simp_cmn_cfg {  // [mfcc_on_simp_cmn]: one fixed mean over mfcc_trk
+  bool save_mfcc = false;
+  speechproc_cmn_delay_set cmn;
+
+  void register_keys(cfg_keys k) {
+    k.add("save_mfcc", &save_mfcc, "the frames are written to the log folder");
+    cmn.register_keys(k.in("cmn"));
+  }
+};
+
+struct speechproc_mfcc_on_evad_cmn_cfg {  // [mfcc_on_evad_cmn]: the online first pass
+  bool save_mfcc = false, is_cmn_mean_itpl = false;
+  float itpl_coef = 0;
+  speechproc_cmn_delay_set cmn;
+
+  void register_keys(cfg_keys k) {
+    k.add("save_mfcc", &save_mfcc, "the frames are written to the log folder");
+    k.add("is_cmn_mean_itpl", &is_cmn_mean_itpl, "kept; the online pass does not blend");
+    k.add("itpl_coef", &itpl_coef, "kept; the online pass does not blend");
+    cmn.register_keys(k.in("cmn"));
+  }
+};
+
+struct speechproc_mfcc_on_2mvad_cmn_cfg {  // [mfcc_on_2mvad_cmn]: the online second pass
+  bool save_mfcc = false, is_cmn_mean_itpl = false;
+  float itpl_coef = 0;
+  speechproc_vad_set vad;
+
+  void register_keys(cfg_keys k) {
+    k.add("save_mfcc", &save_mfcc, "the frames are written to the log folder");
+    k.add("is_cmn_mean_itpl", &is_cmn_mean_itpl, "kept; the online pass does not blend");
+    k.add("itpl_coef", &itpl_coef, "kept; the online pass does not blend");
+    vad.register_keys(k);
+  }
+};
+
+struct speechproc_model_vad_cfg {  // [model_vad]
+  bool save_mvad = false;
+  struct {
+    speechproc_vad_set vad, vad_snr;
+  } algorithm;
+  bool snr_pass = false;
+
+  void register_keys(cfg_keys k) {
+    k.add("save_mvad", &save_mvad, "the bounds are written to the log folder");
+    algorithm.vad.register_keys(k.in("algorithm"));
+    algorithm.vad_snr.register_keys(k.in("algorithm").key_suffix("_snr"));
+    k.add_optional("snr_pass", &snr_pass, false, "a second decision pass with the _snr values");
+  }
+};
+
+struct speechproc_mlp_ac_ftr_cfg {  // [mlp_ac_ftr]: the DNN acoustic scores
+  bool save_mlp = false;
+  struct {
+    bool is_ivect_adapt = false;
+    int proc_type = 0;
+    bool is_skip_frame = false, do_softmax = false;
+    int sgdout_bitq = 0;
+    bool is_ring_buf = false, is_need_vad_info = false, no_ret_use_all = false, is_use_vec_buf = false;
+  } strategy;
+  speechproc_softmax_set softmax;
+
+  void register_keys(cfg_keys k) {
+    k.add("save_mlp", &save_mlp, "the scores are written to the log folder");
+    const cfg_keys s = k.in("strategy");
+    s.add("is_ivect_adapt", &strategy.is_ivect_adapt, "the network is adapted to the recording's i-vector");
+    s.add("proc_type", &strategy.proc_type, "what is published: 0 bottleneck, 1 state scores, 2 hidden values");
+    s.add("is_skip_frame", &strategy.is_skip_frame, "every second frame is scored");
+    s.add("do_softmax", &strategy.do_softmax, "the outputs go through the weighted log-softmax");
+    s.add("sgdout_bitq", &strategy.sgdout_bitq, "the network's output quantisation (bits)");
+    s.add("is_ring_buf", &strategy.is_ring_buf, "the score buffer is a ring");
+    s.add("is_use_vec_buf", &strategy.is_use_vec_buf, "the scores are published as a list of per-frame arrays");
+    s.add("is_need_vad_info", &strategy.is_need_vad_info, "only the frames of the speech segments are scored");
+    s.add("no_ret_use_all", &strategy.no_ret_use_all, "the segments do not end the run");
+    softmax.register_keys(k.in("softmax"));
+  }
+};
+
+struct speechproc_rnn_ac_ftr_cfg {  // [rnn_ac_ftr]: the recurrent scores over the raw filter banks
+  bool save_rnn = false;
+  struct {
+    int rnn_delay = 0;
+    bool do_softmax = false, is_use_vec_buf = false;
+  } strategy;
+  speechproc_softmax_set softmax;
+
+  void register_keys(cfg_keys k) {
+    k.add("save_rnn", &save_rnn, "the scores are written to the log folder");
+    const cfg_keys s = k.in("strategy");
+    s.add("rnn_delay", &strategy.rnn_delay, "the network's output delay (frames)");
+    s.add("do_softmax", &strategy.do_softmax, "the outputs go through the weighted log-softmax");
+    s.add("is_use_vec_buf", &strategy.is_use_vec_buf, "the scores are published as a list of per-frame arrays");
+    softmax.register_keys(k.in("softmax"));
+  }
+};
+
+struct speechproc_online_seqnet_ac_ftr_cfg {  // [online_seqnet_ac_ftr]: the online block-RNN scores
+  bool save_rnn = false;
+  struct {
+    int rnn_delay = 0;
+    bool do_softmax = false, is_use_vec_buf = false;
+    bool is_need_vad_info = false;  // no key fills it
+    bool is_skip_frame = false, no_ret_use_all = false;
+  } strategy;
+  speechproc_softmax_set softmax;
+
+  void register_keys(cfg_keys k) {
+    k.add("save_rnn", &save_rnn, "the scores are written to the log folder");
+    const cfg_keys s = k.in("strategy");
+    s.add("rnn_delay", &strategy.rnn_delay, "the network's output delay (frames)");
+    s.add("do_softmax", &strategy.do_softmax, "the outputs go through the weighted log-softmax");
+    s.add("is_use_vec_buf", &strategy.is_use_vec_buf, "the scores are published as a list of per-frame arrays");
+    s.add("is_skip_frame", &strategy.is_skip_frame, "every second frame is kept");
+    s.add("no_ret_use_all", &strategy.no_ret_use_all, "the segments do not end the run");
+    softmax.register_keys(k.in("softmax"));
+  }
+};
+
+struct speechproc_seqnet_gpu_ac_ftr_cfg {  // [seqnet_gpu_ac_ftr]: the block-RNN scores on a device
+  bool save_rnn = false;
+  struct {
+    int rnn_delay = 0, gpu_id = 0;
+    bool do_softmax = false, is_use_vec_buf = false;
+    bool is_need_vad_info = false;  // no key fills it
+    bool is_skip_frame = false;
+    bool no_ret_use_all = false;  // no key fills it
+  } strategy;
+  speechproc_softmax_set softmax;
+
+  void register_keys(cfg_keys k) {
+    k.add("save_rnn", &save_rnn, "the scores are written to the log folder");
+    const cfg_keys s = k.in("strategy");
+    s.add("rnn_delay", &strategy.rnn_delay, "the network's output delay (frames)");
+    s.add("do_softmax", &strategy.do_softmax, "the outputs go through the weighted log-softmax");
+    s.add("is_use_vec_buf", &strategy.is_use_vec_buf, "the scores are published as a list of per-frame arrays");
+    s.add("is_skip_frame", &strategy.is_skip_frame, "kept; the device scorer drops no frame");
+    s.add("gpu_id", &strategy.gpu_id, "the device the network runs on (-1: the processor)");
+    softmax.register_keys(k.in("softmax"));
+  }
+};
+
+struct speechproc_ivect_extract_cfg {  // [ivect_extract]: one i-vector a recording
+  int ivct_border_type = 0;
+  std::string phone_border_rsp_paper, phone_border_rec_paper;
+
+  void register_keys(cfg_keys k) {
+    k.add("ivct_border_type", &ivct_border_type, "the frames taken: 0 inside the VAD bounds, 1 inside the phones");
+    k.add("phone_border_rsp_paper", &phone_border_rsp_paper, "tree name of the paper whose phones bound the frames");
+    k.add("phone_border_rec_paper", &phone_border_rec_paper, "the paper taken without the first");
+  }
+};
+
+struct speechproc_ftr_mngr_cn_cfg {  // [ftr_mngr_cn]: the Chinese feature manager
+  bool save_mfcc = false;
+  speechproc_noise_rate_set strategy;
+  struct {
+    int delay_time = 0;
+    bool online_cmn = false;
+  } cmn;
+
+  void register_keys(cfg_keys k) {
+    k.add("save_mfcc", &save_mfcc, "the frames are written to the log folder");
+    strategy.register_keys(k.in("strategy"));
+    k.in("cmn").add("delay_time", &cmn.delay_time, "the frames the online mean waits for");
+    k.in("cmn").add("online_cmn", &cmn.online_cmn, "the mean is normalised while the audio arrives");
+  }
 };
 
 class cfghelper_speechproc : public cfghelper_global {
  public:
   cfghelper_speechproc() { module_name = "speechproc"; }
-  // Loads from the module unit, the module-section unit and the common unit (any may be null):
-  // 0, or 23 at the first missing key (logged).
-  int load_cfg_vars(cfgunit* module_unit, cfgunit* section_unit, cfgunit* common_unit) override;
 
-  struct {
-    std::string value;  // the sub-module chain, names separated by "|"
-    struct {
-      std::string white_noise;
-      float white_noise_avg_energy = 0;
-      std::string mvad_hmm, mlp_dnn, rnn_res, ivect_ubm_res, ivect_mat_res, ivect_net_res;
-    } res;
-    struct {
-      bool no_ret_use_all = false;
-    } mvad;
-  } sub_module;
+  void register_keys(cfg_keys k) override {
+    const cfg_keys keys = k.with_reset(cfg_reset::numbers);
+    sub_module.register_keys(keys.in("sub_module"));
+    audio_off_imnoise.register_keys(keys.in("audio_off_imnoise"));
+    audio_on_imnoise.register_keys(keys.in("audio_on_imnoise"));
+    mfcc.register_keys(keys.in("mfcc"));
+    mfcc_trk.register_keys(keys.in("mfcc_trk"));
+    mfcc_off_cmn.register_keys(keys.in("mfcc_off_cmn"));
+    mfcc_on_simp_cmn.register_keys(keys.in("mfcc_on_simp_cmn"));
+    mfcc_on_evad_cmn.register_keys(keys.in("mfcc_on_evad_cmn"));
+    mfcc_on_2mvad_cmn.register_keys(keys.in("mfcc_on_2mvad_cmn"));
+    model_vad.register_keys(keys.in("model_vad"));
+    mlp_ac_ftr.register_keys(keys.in("mlp_ac_ftr"));
+    rnn_ac_ftr.register_keys(keys.in("rnn_ac_ftr"));
+    online_seqnet_ac_ftr.register_keys(keys.in("online_seqnet_ac_ftr"));
+    seqnet_gpu_ac_ftr.register_keys(keys.in("seqnet_gpu_ac_ftr"));
+    ivect_extract.register_keys(keys.in("ivect_extract"));
+    keys.in("auto_record")
+        .add("silence_time", &auto_record.silence_time, "seconds of silence after which the recording may end");
+    ftr_mngr_cn.register_keys(keys.in("ftr_mngr_cn"));
+    keys.in("pitch_base").add("save_pitch", &pitch_base.save_pitch, "the pitch track is written to the log folder");
+  }
 
-  struct {
-    bool save_audio = false;
-    struct {
-      bool do_low_filter = false;
-    } preprocessing;
-    struct {
-      float default_noise_rate = 0;
-      int pre_speech_frame = 0;
-      float target_noise = 0;
-    } strategy;
-  } audio_off_imnoise;
-
-  struct noise_rate_strategy {
-    bool need_calc_noise_rate = false;
-    float default_noise_rate = 0;
-    int noise_calc_stop_time = 0;
-    float noise_beg_ignore_time = 0;
-  };
-
-  struct {
-    bool save_audio = false;
-    noise_rate_strategy strategy;
-  } audio_on_imnoise;
-
-  struct : speechproc_mfcc_set {
-    struct {
-      std::string initial_cmn_name;
-    } cmn;
-  } mfcc;
-
-  speechproc_mfcc_set mfcc_trk;
-
-  struct {
-    bool is_cmn_mean_itpl = false, is_save_cmn_mean = false, save_mfcc = false;
-    struct {
-      bool is_using = false, use_proto_evad = false;
-      float itpl_coef = 0;
-    } evad_cmn_mean;
-    struct {
-      bool is_open = false, is_seg_proc = false;
-      float itpl_coef = 0;
-      bool all_proc_mid = false, use_ori_mfc_4_2cmn = false;
-      speechproc_vad_set vad, vad_snr;
-    } mvad_cmn;
-    // Tests only (optional keys of "mfcc_off_cmn\frame_affine", which no shipped unit holds):
-    // every value of the whole-item frames the decoding reads becomes scale x + offset, as a
-    // speaker the model has not heard. Off (1 and 0) without the keys.
-    struct {
-      float scale = 1.0f, offset = 0.0f;
-    } frame_affine;
-  } mfcc_off_cmn;
-
-  struct cmn_delay {
-    int delay_time = 0;
-  };
-
-  struct {
-    bool save_mfcc = false;
-    cmn_delay cmn;
-  } mfcc_on_simp_cmn;
-
-  struct {
-    bool save_mfcc = false, is_cmn_mean_itpl = false;
-    float itpl_coef = 0;
-    cmn_delay cmn;
-  } mfcc_on_evad_cmn;
-
-  struct {
-    bool save_mfcc = false, is_cmn_mean_itpl = false;
-    float itpl_coef = 0;
-    speechproc_vad_set vad;
-  } mfcc_on_2mvad_cmn;
-
-  struct {
-    bool save_mvad = false;
-    struct {
-      speechproc_vad_set vad, vad_snr;
-    } algorithm;
-    bool snr_pass = false;  // optional key model_vad\snr_pass: the second decision pass
-  } model_vad;
-
-  struct {
+  speechproc_sub_module_cfg sub_module;
+  speechproc_audio_off_imnoise_cfg audio_off_imnoise;
+  speechproc_audio_on_imnoise_cfg audio_on_imnoise;
+  speechproc_mfcc_cfg mfcc;
+  mfcc_cfg mfcc_trk;  // [mfcc_trk]: the front end of the tracking pass (mfcc_on_simp_cmn)
+  speechproc_mfcc_off_cmn_cfg mfcc_off_cmn;
+  speechproc_mfcc_on_simp_cmn_cfg mfcc_on_simp_cmn;
+  speechproc_mfcc_on_evad_cmn_cfg mfcc_on_evad_cmn;
+  speechproc_mfcc_on_2mvad_cmn_cfg mfcc_on_2mvad_cmn;
+  speechproc_model_vad_cfg model_vad;
+  struct {  // [pitch_base]
     bool save_pitch = false;
   } pitch_base;
-
-  struct {
-    bool save_mlp = false;
-    struct {
-      bool is_ivect_adapt = false;
-      int proc_type = 0;
-      bool is_skip_frame = false, do_softmax = false;
-      int sgdout_bitq = 0;
-      bool is_ring_buf = false, is_need_vad_info = false, no_ret_use_all = false, is_use_vec_buf = false;
-    } strategy;
-    speechproc_softmax_set softmax;
-  } mlp_ac_ftr;
-
-  struct {
-    bool save_rnn = false;
-    struct {
-      int rnn_delay = 0;
-      bool do_softmax = false, is_use_vec_buf = false;
-    } strategy;
-    speechproc_softmax_set softmax;
-  } rnn_ac_ftr;
-
-  struct {
-    bool save_rnn = false;
-    struct {
-      int rnn_delay = 0;
-      bool do_softmax = false, is_use_vec_buf = false;
-      bool is_need_vad_info = false;  // no key fills it
-      bool is_skip_frame = false, no_ret_use_all = false;
-    } strategy;
-    speechproc_softmax_set softmax;
-  } online_seqnet_ac_ftr;
-
-  struct {
-    bool save_rnn = false;
-    struct {
-      int rnn_delay = 0, gpu_id = 0;
-      bool do_softmax = false, is_use_vec_buf = false;
-      bool is_need_vad_info = false;  // no key fills it
-      bool is_skip_frame = false;
-      bool no_ret_use_all = false;  // no key fills it
-    } strategy;
-    speechproc_softmax_set softmax;
-  } seqnet_gpu_ac_ftr;
-
-  struct {
-    int ivct_border_type = 0;
-    std::string phone_border_rsp_paper, phone_border_rec_paper;
-  } ivect_extract;
-
-  struct {
+  speechproc_mlp_ac_ftr_cfg mlp_ac_ftr;
+  speechproc_rnn_ac_ftr_cfg rnn_ac_ftr;
+  speechproc_online_seqnet_ac_ftr_cfg online_seqnet_ac_ftr;
+  speechproc_seqnet_gpu_ac_ftr_cfg seqnet_gpu_ac_ftr;
+  speechproc_ivect_extract_cfg ivect_extract;
+  struct {  // [auto_record]
     int silence_time = 0;
   } auto_record;
-
-  struct {
-    bool save_mfcc = false;
-    noise_rate_strategy strategy;
-    struct {
-      int delay_time = 0;
-      bool online_cmn = false;
-    } cmn;
-  } ftr_mngr_cn;
+  speechproc_ftr_mngr_cn_cfg ftr_mngr_cn;
 };

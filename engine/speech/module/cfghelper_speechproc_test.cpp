@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/api/testutil/test_log.h"
+#include "engine/framework/testutil/test_log.h"
 #include "engine/speech/module/testutil/speech_world.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/api/testutil/test_log.h"
+#include "engine/framework/testutil/test_log.h"
 #include "engine/framework/getters.h"
 #include "engine/res/acoustic/hmm_res.h"
 #include "engine/res/res_cfg.h"
@@ -29,7 +29,7 @@ std::size_t count_in(const std::string& log, const std::string& what) {
 }
 
 // The front-end settings of the shipped speech unit.
-speechproc_mfcc_set speechproc_mfcc_set_of_shipped() {
+mfcc_cfg mfcc_cfg_of_shipped() {
   cfgunit_ini_root root;
   cfgunit_ini::parse_text(&root, speech_test::shipped_unit_text(), 0, "speechproc", "speechproc.cfu");
   cfghelper_speechproc cfg;
@@ -102,7 +102,7 @@ TEST(SpeechprocChain, ARecordingGetsItsFeaturesAndSpeechBounds) {
   // The worked frames are those of featdump: the raw frames less the mean of all frames.
   std::vector<float> dumped;
   std::string error;
-  ASSERT_TRUE(featdump::worked_frames(speechproc_mfcc_set_of_shipped(), samples, &dumped, &error)) << error;
+  ASSERT_TRUE(featdump::worked_frames(mfcc_cfg_of_shipped(), samples, &dumped, &error)) << error;
   EXPECT_EQ(features("NODE_WORKED_MFCC"), dumped);
   // The speech bounds lie within 100 ms of the known span.
   std::ifstream spans(speech_test::fixture_path("spans.txt"));

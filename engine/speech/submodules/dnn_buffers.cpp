@@ -5,7 +5,7 @@
 #include <mutex>
 #include <new>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 
 namespace speechproc {
 

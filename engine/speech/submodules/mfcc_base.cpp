@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 
 #include "engine/data/audio_buffer.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
@@ -117,31 +118,11 @@ void mfcc_base::clear_members() {
   user_model_ = nullptr;
 }
 
-void fill_mfcc_cfg(const speechproc_mfcc_set& m, mfcc_cfg* out) {
-  mfcc_cfg& c = *out;
-  c.CEPLIFTER = m.CEPLIFTER;
-  c.NUMCEPS = m.NUMCEPS;
-  c.NUMCHANS = m.NUMCHANS;
-  c.SOURCERATE = m.SOURCERATE;
-  c.ENORMALISE = m.ENORMALISE;
-  c.USEHAMMING = m.USEHAMMING;
-  c.USEPOWER = m.USEPOWER;
-  c.ZMEANSOURCE = m.ZMEANSOURCE;
-  c.HIFREQ = m.HIFREQ;
-  c.LOFREQ = m.LOFREQ;
-  c.TARGETRATE = m.TARGETRATE;
-  c.PREEMCOEF = m.PREEMCOEF;
-  c.WARPFREQ = m.WARPFREQ;
-  c.WARPLCUTOFF = m.WARPLCUTOFF;
-  c.WARPUCUTOFF = m.WARPUCUTOFF;
-  c.WINDOWSIZE = m.WINDOWSIZE;
-  c.DELTAWINDOW = m.DELTAWINDOW;
-  c.ACCELERATEWINDOW = m.ACCELERATEWINDOW;
-  c.PROCZEROSIL = m.PROCZEROSIL;
-  c.FTBKNUMCHANS = m.FTBKNUMCHANS;
-  c.FTBKNUMCEPS = m.FTBKNUMCEPS;
-  c.FTBKDELTAWINDOW = m.FTBKDELTAWINDOW;
-  c.FTBKACCELERATEWINDOW = m.FTBKACCELERATEWINDOW;
+void fill_mfcc_cfg(const mfcc_cfg& section, mfcc_cfg* out) {
+  mfcc_cfg c = section;
+  c.TARGETKIND = out->TARGETKIND;
+  c.ADDNOISE = out->ADDNOISE;
+  *out = std::move(c);
 }
 
 int mfcc_base::load_cfg() {

@@ -22,7 +22,6 @@
 class mfcc_buffer;
 class ftbk_buffer;
 class heap_mgr;
-struct speechproc_mfcc_set;
 
 namespace speechproc {
 
@@ -117,7 +116,7 @@ void give_back_buffer(ftbk_buffer*& buf, data_buffer<float>::reader*& reader, he
 
 // Copies a configured MFCC section into the front-end record: every field but TARGETKIND and
 // ADDNOISE (those keep the record's values).
-void fill_mfcc_cfg(const speechproc_mfcc_set& m, mfcc_cfg* out);
+void fill_mfcc_cfg(const mfcc_cfg& section, mfcc_cfg* out);
 
 // The binary dump path of a debug file: the engine's log folder, the name prefixed with the
 // module instance's number ("<n>_<name>").

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/testutil/test_log.h"
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/framework/testutil/test_log.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/speech/module/cfghelper_speechproc.h"
 #include "engine/speech/submodules/testutil/scripted_submods.h"
 

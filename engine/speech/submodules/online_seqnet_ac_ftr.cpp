@@ -9,11 +9,11 @@
 namespace speechproc {
 
 namespace {
-const recurrent_ac_ftr::traits k_traits{"online_seqnet_ac_ftr", "online_seqnet_ac_ftr", "NODE_WORKED_FTBK", 3992,
+const recurrent_ac_ftr::traits k_online_traits{"online_seqnet_ac_ftr", "online_seqnet_ac_ftr", "NODE_WORKED_FTBK", 3992,
                                         false, false, true, true, false, &pexa::find_online_seqnet_res};
 }
 
-online_seqnet_ac_ftr::online_seqnet_ac_ftr() : recurrent_ac_ftr(k_traits) {}
+online_seqnet_ac_ftr::online_seqnet_ac_ftr() : recurrent_ac_ftr(k_online_traits) {}
 
 online_seqnet_ac_ftr::~online_seqnet_ac_ftr() { clear(); }
 

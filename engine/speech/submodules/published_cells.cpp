@@ -1,6 +1,6 @@
 #include "engine/speech/submodules/published_cells.h"
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 
 namespace speechproc {
 

@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/data/heap/element_heap.h"
 #include "engine/framework/log.h"

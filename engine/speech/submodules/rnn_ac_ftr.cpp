@@ -9,11 +9,11 @@
 namespace speechproc {
 
 namespace {
-const recurrent_ac_ftr::traits k_traits{"rnn_ac_ftr", "rnn_ac_ftr", "NODE_ORI_FTBK", 39,
+const recurrent_ac_ftr::traits k_rnn_traits{"rnn_ac_ftr", "rnn_ac_ftr", "NODE_ORI_FTBK", 39,
                                         true, false, false, false, true, &pexa::find_seqnet_res_gpu};
 }
 
-rnn_ac_ftr::rnn_ac_ftr() : recurrent_ac_ftr(k_traits) {}
+rnn_ac_ftr::rnn_ac_ftr() : recurrent_ac_ftr(k_rnn_traits) {}
 
 rnn_ac_ftr::~rnn_ac_ftr() { clear(); }
 

@@ -10,14 +10,14 @@
 namespace speechproc {
 
 namespace {
-const recurrent_ac_ftr::traits k_traits{"seqnet_gpu_ac_ftr", "online_seqnet_ac_ftr", "NODE_WORKED_FTBK", 3992,
+const recurrent_ac_ftr::traits k_gpu_traits{"seqnet_gpu_ac_ftr", "online_seqnet_ac_ftr", "NODE_WORKED_FTBK", 3992,
                                         false, true, false, false, false, &pexa::find_seqnet_res_gpu};
 
 // The network the model manager holds: "seqnet_res_gpu_fb" of package "en".
 sres::dbn_res_i* find_gpu_model() { return pexa::find_seqnet_res_gpu("en", "seqnet_res_gpu_fb"); }
 }  // namespace
 
-seqnet_gpu_ac_ftr::seqnet_gpu_ac_ftr() : recurrent_ac_ftr(k_traits) {}
+seqnet_gpu_ac_ftr::seqnet_gpu_ac_ftr() : recurrent_ac_ftr(k_gpu_traits) {}
 
 seqnet_gpu_ac_ftr::~seqnet_gpu_ac_ftr() { clear(); }
 

@@ -6,7 +6,7 @@
 // What a sub-module hangs on a tree node comes from the evaluation tree's registry (its root's
 // "heap_mgr", eval_pools), never from the module's own registry, which init and fini empty while
 // the nodes may live on.
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/feature_buffer.h"
 #include "engine/data/heap/element_heap.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/text/normalise/bytes.h"
+#include "engine/framework/bytes.h"
 #include "engine/text/normalise/cn_prosody.h"
 #include "engine/text/normalise/en_lexicon.h"
 #include "engine/text/normalise/en_utterance.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/text/normalise/bytes.h"
+#include "engine/framework/bytes.h"
 #include "engine/text/normalise/instance.h"
 #include "engine/text/normalise/interpreter.h"
 
@@ -14,7 +14,7 @@ constexpr const char* cardinal[32] = {
     "eight",   "nine",    "ten",     "eleven",   "twelve",  "thirteen", "fourteen", "fifteen",
     "sixteen", "seventeen", "eighteen", "nineteen", "twenty", "thirty",  "forty",    "fifty",
     "sixty",   "seventy", "eighty",  "ninety",   "hundred", "thousand", "million",  "billion"};
-constexpr const char* ordinal_word[32] = {
+constexpr const char* ordinal_forms[32] = {
     "zeroth",     "first",       "second",      "third",       "fourth",     "fifth",      "sixth",
     "seventh",    "eighth",      "ninth",       "tenth",       "eleventh",   "twelfth",    "thirteenth",
     "fourteenth", "fifteenth",   "sixteenth",   "seventeenth", "eighteenth", "nineteenth", "twentieth",
@@ -114,7 +114,7 @@ void en_read_integer(tfe_env* env, const char* text, int length, en_word_fn word
   int n = 0;
   for (int i = 0; i < length; ++i) n += is_digit(text[i]) ? 1 : 0;
   if (n == 0) {
-    const char* w = ordinal ? ordinal_word[0] : cardinal[0];
+    const char* w = ordinal ? ordinal_forms[0] : cardinal[0];
     word(env, user, w, len(w));
     return;
   }
@@ -161,7 +161,7 @@ void en_read_integer(tfe_env* env, const char* text, int length, en_word_fn word
     if (rest % 9 == 0 && !r.hold(row_billion)) return;
   }
   if (r.pending >= 0) {
-    const char* w = ordinal ? ordinal_word[r.pending] : cardinal[r.pending];
+    const char* w = ordinal ? ordinal_forms[r.pending] : cardinal[r.pending];
     word(env, user, w, len(w));
   }
 }

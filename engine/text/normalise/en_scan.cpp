@@ -93,8 +93,79 @@ enum : std::uint8_t {
   sk_cher = 6,     // ure: a t before it becomes ch, an s or z zh
 };
 
-bool hissing(int p) { return p == 1 || p == 15 || p == 3 || p == 13 || p == 2 || p == 16; }
-bool voiceless(int p) { return p == 1 || p == 2 || p == 3 || p == 4 || p == 5 || p == 6 || p == 7 || p == 8 || p == 9; }
+// English phone numbers the rules name (the legend above the tables).
+constexpr std::uint8_t ph_s = 1;    // s, the first voiceless phone
+constexpr std::uint8_t ph_ch = 2;   // ch
+constexpr std::uint8_t ph_sh = 3;   // sh
+constexpr std::uint8_t ph_t = 7;    // t
+constexpr std::uint8_t ph_k = 8;    // k
+constexpr std::uint8_t ph_hh = 9;   // hh, the last voiceless phone
+constexpr std::uint8_t ph_zh = 13;  // zh
+constexpr std::uint8_t ph_z = 15;   // z
+constexpr std::uint8_t ph_jh = 16;  // jh
+constexpr std::uint8_t ph_d = 19;   // d
+constexpr std::uint8_t ph_n = 22;   // n
+constexpr std::uint8_t ph_ng = 24;  // ng
+constexpr std::uint8_t ph_ey = 37;  // ey, the lone "a" read as its letter name
+constexpr std::uint8_t ph_ih = 42;  // ih
+
+// Sounds before a suffix: the hissing ones take "ih z", the voiceless ones (s to hh) "s" and "t".
+bool hissing(int p) { return p == ph_s || p == ph_z || p == ph_sh || p == ph_zh || p == ph_ch || p == ph_jh; }
+bool voiceless(int p) { return p >= ph_s && p <= ph_hh; }
+
+// Bytes of the GBK text.
+constexpr unsigned char k_lead_bit = 0x80;       // a lead byte of a two-byte character has it
+constexpr unsigned char k_space = 0x20;          // the ASCII blank
+constexpr unsigned char k_wide_lead = 0xa1;      // the lead byte of the GBK punctuation row
+constexpr unsigned char k_wide_space = 0xa1;     // with k_wide_lead: the ideographic space
+constexpr unsigned char k_cr = 13, k_lf = 10;    // the line ends
+constexpr unsigned char k_gbk_comma_lead = 0xa3;  // the GBK full-width comma: 0xa3 0xac
+constexpr unsigned char k_gbk_comma_trail = 0xac;
+
+// The table sizes behind the lookups.
+constexpr int k_pos_range_count = 12;     // rows of pos_ranges
+constexpr int k_class_mask_rows = 143;   // rows of class_masks
+
+// The costs of the lexicon lattice (lower wins; a path adds its words' costs).
+constexpr int k_cost_whole_word = 255;       // a lexicon word covering the whole rest, less its frequency
+constexpr int k_cost_suffixed = 319;         // a stem with a suffix, less the stem's frequency
+constexpr int k_cost_word = 351;             // a lexicon word ending inside the run, less its frequency
+constexpr int k_cost_one_letter = 200;       // a one-letter lexicon word inside a run
+constexpr int k_cost_per_letter = 4;         // per letter short of en_max_word (shorter pieces cost more)
+constexpr int k_cost_unhyphened_prefix = 80;  // the base of a prefix without its hyphen (1 with it)
+constexpr int k_cost_letter_to_sound = 255;  // a piece read by letter-to-sound
+constexpr int k_cost_max = 0xffff;           // costs are held in 16 bits
+constexpr int k_edge_share = 4;              // pieces ending in the run's first or last quarter pay more
+constexpr int k_min_filler = 3;              // letter-to-sound pieces are at least 3 letters long
+constexpr int k_filler_tail = 4;             // and leave at least 4 letters after them
+
+// A full lattice is cut at the cheapest of its last 16 entries.
+constexpr int k_cut_window = 16;
+
+// Word records.
+constexpr int k_letters_max = 255;          // a word's letter count is held in a byte
+constexpr std::uint8_t k_word_kind_english = 4;  // the kind of an English word record
+constexpr std::uint8_t k_level_word = 2;    // the boundary level after a word's last syllable
+constexpr std::uint8_t k_level_phrase = 4;  // the boundary level a comma sets after its word
+constexpr std::uint8_t k_mark_star = 2;     // the mark of the word before '*'
+constexpr std::uint8_t k_mark_hash = 4;     // the mark of the word before '#'
+constexpr std::uint8_t k_mark_lone_a = 1;   // the mark of a lone a read as ey
+
+// en_add_letters' answers and the record's word modes.
+constexpr int k_letters_added = 1;  // spelt letter by letter
+constexpr int k_record_full = 2;    // nothing added: the record is full
+constexpr int k_mode_spell_all = 1;  // word mode: every word is spelt
+constexpr int k_spell_chunk = 16;    // letters spelt in one go in that mode
+
+// A word's phones: letter-to-sound gives at most two a letter; the room has 16 to spare, more
+// than a prefix's and a suffix's phones (5 each) add to a stem.
+constexpr int k_lts_phones_max = 2 * en_max_word;
+constexpr int k_word_phone_room = k_lts_phones_max + 16;
+
+// The scanner's runs: at most 255 letters a run (positions are held in a byte), as many path
+// entries.
+constexpr int k_run_max = 255;
+constexpr int k_path_room = k_run_max + 1;
 
 }  // namespace
 
@@ -200,11 +271,12 @@ int char_class(const char* text, int avail, int* length) {
     return cc_end;
   }
   const auto b = static_cast<unsigned char>(text[0]);
-  if ((b & 0x80) != 0 && avail >= 2) n = 2;
+  if ((b & k_lead_bit) != 0 && avail >= 2) n = 2;
   if (length != nullptr) *length = n;
   if (b == 0) return cc_end;
-  if (b == 0x20 || (b == 0xa1 && avail >= 2 && static_cast<unsigned char>(text[1]) == 0xa1)) return cc_blank;
-  if (b == 13 || b == 10) return cc_line_end;
+  if (b == k_space || (b == k_wide_lead && avail >= 2 && static_cast<unsigned char>(text[1]) == k_wide_space))
+    return cc_blank;
+  if (b == k_cr || b == k_lf) return cc_line_end;
   if (const int p = sentence_punctuation_length(text, avail); p > 0) {
     if (length != nullptr) *length = p;
     return cc_punctuation;
@@ -215,7 +287,8 @@ int char_class(const char* text, int avail, int* length) {
 
 bool is_comma(const char* text, int avail) {
   if (avail >= 1 && text[0] == ',') return true;
-  return avail >= 2 && static_cast<unsigned char>(text[0]) == 0xa3 && static_cast<unsigned char>(text[1]) == 0xac;
+  return avail >= 2 && static_cast<unsigned char>(text[0]) == k_gbk_comma_lead &&
+         static_cast<unsigned char>(text[1]) == k_gbk_comma_trail;
 }
 
 int sentence_punctuation_length(const char* text, int avail) {
@@ -239,11 +312,11 @@ int en_spell_letters(const char* letters, int count, std::uint8_t* out) {
 }
 
 bool in_range_table(int value, int index) {
-  if (index < 0 || index >= 12) return false;
+  if (index < 0 || index >= k_pos_range_count) return false;
   return value >= pos_ranges[index].low && value <= pos_ranges[index].high;
 }
 
-std::uint8_t en_class_mask(int row) { return row >= 0 && row < 143 ? class_masks[row] : 0; }
+std::uint8_t en_class_mask(int row) { return row >= 0 && row < k_class_mask_rows ? class_masks[row] : 0; }
 
 // Prefixes.
 
@@ -279,7 +352,7 @@ int en_prefix_phones(int row, char next_letter, std::uint8_t* out) {
   const en_prefix& p = en_prefixes[row - 1];
   std::memcpy(out, p.phones, p.phone_count);
   const char c = lower(next_letter);
-  if (out[p.phone_count - 1] == 22 && (c == 'k' || c == 'g' || c == 'q')) out[p.phone_count - 1] = 24;
+  if (out[p.phone_count - 1] == ph_n && (c == 'k' || c == 'g' || c == 'q')) out[p.phone_count - 1] = ph_ng;
   return p.phone_count;
 }
 
@@ -335,34 +408,34 @@ int en_suffix_phones(int row, std::uint8_t* stem, int stem_count, std::uint8_t* 
   switch (s.kind) {
     case sk_plural:
       if (hissing(before)) {
-        out[0] = 42, out[1] = 15;
+        out[0] = ph_ih, out[1] = ph_z;
         return 2;
       }
-      out[0] = voiceless(before) ? 1 : 15;
+      out[0] = voiceless(before) ? ph_s : ph_z;
       return 1;
     case sk_past:
-      if (before == 7 || before == 19) {
-        out[0] = 42, out[1] = 19;
+      if (before == ph_t || before == ph_d) {
+        out[0] = ph_ih, out[1] = ph_d;
         return 2;
       }
-      out[0] = voiceless(before) ? 7 : 19;
+      out[0] = voiceless(before) ? ph_t : ph_d;
       return 1;
     case sk_es:
       if (hissing(before)) {
-        out[0] = 42, out[1] = 15;
+        out[0] = ph_ih, out[1] = ph_z;
         return 2;
       }
-      out[0] = 15;
+      out[0] = ph_z;
       return 1;
     case sk_shun:
-      if (stem_count > 0 && (before == 7 || before == 1 || before == 19)) stem[stem_count - 1] = 3;
+      if (stem_count > 0 && (before == ph_t || before == ph_s || before == ph_d)) stem[stem_count - 1] = ph_sh;
       break;
     case sk_soft_c:
-      if (stem_count > 0 && before == 8) stem[stem_count - 1] = 1;
+      if (stem_count > 0 && before == ph_k) stem[stem_count - 1] = ph_s;
       break;
     case sk_cher:
-      if (stem_count > 0 && before == 7) stem[stem_count - 1] = 2;
-      if (stem_count > 0 && (before == 1 || before == 15)) stem[stem_count - 1] = 13;
+      if (stem_count > 0 && before == ph_t) stem[stem_count - 1] = ph_ch;
+      if (stem_count > 0 && (before == ph_s || before == ph_z)) stem[stem_count - 1] = ph_zh;
       break;
     default:
       break;
@@ -395,7 +468,7 @@ int en_lex_candidates(tfe_env* env, lexicon* lex, const char* text, int avail, e
       bool hyphen = false;
       prefix = en_prefix_find(text, avail, &plen, &hyphen);
       if (prefix == 0 || plen >= w) break;
-      base = hyphen ? 1 : 80;
+      base = hyphen ? 1 : k_cost_unhyphened_prefix;
     }
     char stem[en_max_word + 1];
     int letters = 0;
@@ -419,7 +492,7 @@ int en_lex_candidates(tfe_env* env, lexicon* lex, const char* text, int avail, e
       en_candidate e{};
       e.prefix = static_cast<std::uint8_t>(prefix);
       e.suffix = static_cast<std::uint8_t>(suffix);
-      e.cost = static_cast<std::uint16_t>(cost < 0 ? 0 : cost > 0xffff ? 0xffff : cost);
+      e.cost = static_cast<std::uint16_t>(cost < 0 ? 0 : cost > k_cost_max ? k_cost_max : cost);
       e.entry = m.position;
       e.prefix_length = static_cast<std::uint8_t>(plen);
       e.stem_length = m.length;
@@ -432,7 +505,7 @@ int en_lex_candidates(tfe_env* env, lexicon* lex, const char* text, int avail, e
       if (!letter_at(plen + m.length) && m.kind == lex_word && passes(m)) {
         const int f = lexicon_value_b(env, lex, m.position);
         if (env->status == 0) return 0;
-        out[0] = make(m, 0, 0, base - f + 255);
+        out[0] = make(m, 0, 0, base - f + k_cost_whole_word);
         return 1;
       }
     }
@@ -448,38 +521,40 @@ int en_lex_candidates(tfe_env* env, lexicon* lex, const char* text, int avail, e
         if (suffix != 0) {
           const int end = plen + m.length + m_len;
           if (!letter_at(end)) {
-            out[0] = make(m, suffix, m_len, base - f + 319);
+            out[0] = make(m, suffix, m_len, base - f + k_cost_suffixed);
             return 1;
           }
-          out[n++] = make(m, suffix, m_len, base - f + 319 + 4 * (en_max_word - end));
+          out[n++] = make(m, suffix, m_len, base - f + k_cost_suffixed + k_cost_per_letter * (en_max_word - end));
           if (n >= en_max_candidates - 1) break;
         }
       }
       if (m.kind == lex_word) {
         const int end = plen + m.length;
-        out[n++] = make(m, 0, 0, end == 1 ? base + 200 : base - 4 * end - f + 351);
+        const int cost = end == 1 ? base + k_cost_one_letter : base - k_cost_per_letter * end - f + k_cost_word;
+        out[n++] = make(m, 0, 0, cost);
       }
     }
   }
   if (env->status == 0 || n == 0) return n;
-  const int q = w / 4 + 1;
+  const int q = w / k_edge_share + 1;
   for (int k = 0; k < n; ++k)
-    if (out[k].end <= q || out[k].end >= w - q) out[k].cost = static_cast<std::uint16_t>(out[k].cost + 4 * (en_max_word - q));
+    if (out[k].end <= q || out[k].end >= w - q)
+      out[k].cost = static_cast<std::uint16_t>(out[k].cost + k_cost_per_letter * (en_max_word - q));
   auto filler = [&](int end) {
     en_candidate e{};
-    e.cost = 255;
+    e.cost = k_cost_letter_to_sound;
     e.end = static_cast<std::uint8_t>(end);
     e.stem_length = static_cast<std::uint8_t>(end);
     return e;
   };
   out[n++] = filler(w);
-  for (int end = 3; end <= w - 4 && n < en_max_candidates; ++end) out[n++] = filler(end);
+  for (int end = k_min_filler; end <= w - k_filler_tail && n < en_max_candidates; ++end) out[n++] = filler(end);
   return n;
 }
 
 int en_best_cut(const en_lattice_entry* lattice, int* length) {
   if (*length <= 0) return -1;
-  const int first = *length > 16 ? *length - 16 : 0;
+  const int first = *length > k_cut_window ? *length - k_cut_window : 0;
   int best = first;
   for (int k = first; k < *length; ++k)
     if (lattice[k].total <= lattice[best].total) best = k;
@@ -506,16 +581,16 @@ bool append_word(utterance* u, const char* text, int length, const std::uint8_t*
   utt_word& w = u->words[u->word_count];
   std::memset(&w, 0, sizeof w);
   w.text = text;
-  w.letters = static_cast<std::uint8_t>(length > 255 ? 255 : length);
+  w.letters = static_cast<std::uint8_t>(length > k_letters_max ? k_letters_max : length);
   w.tag = static_cast<std::uint8_t>(tag);
-  w.kind = 4;
+  w.kind = k_word_kind_english;
   w.first_syllable = static_cast<std::uint16_t>(u->syllable_count);
   w.first_phone = static_cast<std::uint16_t>(u->phone_count);
   const int made = en_make_syllables(u->syllables + u->syllable_count, phones, count, nullptr);
   for (int k = 0; k < made; ++k) {
     utt_syllable& s = u->syllables[u->syllable_count + k];
     s.first_phone = static_cast<std::uint16_t>(s.first_phone + u->phone_count);
-    s.level = k + 1 == made ? 2 : 0;
+    s.level = k + 1 == made ? k_level_word : 0;
     if (syllable_stress != nullptr) s.stress = syllable_stress[k];
   }
   std::memcpy(u->phones + u->phone_count, phones, static_cast<std::size_t>(count));
@@ -568,14 +643,14 @@ bool en_add_lexicon_word(utterance* u, tfe_env* env, lexicon* lex, const char* t
 bool en_add_analysed_word(const en_candidate& c, const char* text, utterance* u, tfe_env* env,
                           en_sentence_stage* stage) {
   if (env->status == 0 || c.end == 0) return true;
-  std::uint8_t phones[2 * en_max_word + 16];
-  std::uint8_t stress[2 * en_max_word + 16] = {};
+  std::uint8_t phones[k_word_phone_room];
+  std::uint8_t stress[k_word_phone_room] = {};
   int count = 0;
   if (c.entry == 0) {
     // Letter-to-sound over the whole word; stress from the stress tree when it is there.
-    count = en_lts(env, &stage->lts, phones, text, c.end, 2 * en_max_word);
+    count = en_lts(env, &stage->lts, phones, text, c.end, k_lts_phones_max);
     if (env->status == 0 || count == 0) return true;
-    utt_syllable syl[2 * en_max_word];
+    utt_syllable syl[k_lts_phones_max];  // a syllable a phone at most
     const int made = en_make_syllables(syl, phones, count, nullptr);
     if (stage->lts.loaded[0]) {
       en_stress(env, &stage->lts, phones, count, syl, made);
@@ -623,8 +698,8 @@ constexpr std::uint32_t unreached = 0xffffffffu;
 bool add_piece(tfe_env* env, en_sentence_stage* stage, utterance* u, const en_candidate& c, const char* text) {
   if (u->word_count >= max_scan_words) return false;
   const int spelt = en_add_letters(u, text, c.end);
-  if (spelt == 1) return true;
-  if (spelt == 2) return false;
+  if (spelt == k_letters_added) return true;
+  if (spelt == k_record_full) return false;
   if (!stage->lexicon_open) return true;
   if (c.entry != 0 && c.prefix == 0 && c.suffix == 0) return en_add_lexicon_word(u, env, &stage->lex, text, c.end);
   return en_add_analysed_word(c, text, u, env, stage);
@@ -632,24 +707,24 @@ bool add_piece(tfe_env* env, en_sentence_stage* stage, utterance* u, const en_ca
 
 // Cuts a run of letters into words by the lattice and adds them. False when the record is full.
 bool scan_run(tfe_env* env, en_sentence_stage* stage, utterance* u, const char* text, int run, int avail) {
-  if (u->word_mode == 1) {
-    for (int at = 0; at < run; at += 16) {
-      const int n = run - at < 16 ? run - at : 16;
-      if (en_add_letters(u, text + at, n) == 2) return false;
+  if (u->word_mode == k_mode_spell_all) {
+    for (int at = 0; at < run; at += k_spell_chunk) {
+      const int n = run - at < k_spell_chunk ? run - at : k_spell_chunk;
+      if (en_add_letters(u, text + at, n) == k_record_full) return false;
     }
     return true;
   }
   if (run <= en_max_word) {
     const int spelt = en_add_letters(u, text, run);
-    if (spelt == 1) return true;
-    if (spelt == 2) return false;
+    if (spelt == k_letters_added) return true;
+    if (spelt == k_record_full) return false;
   }
   if (!stage->lexicon_open) return true;
   en_lattice_entry entries[en_lattice_size];
-  std::uint32_t best[256];
-  std::uint16_t best_entry[256];
-  std::uint16_t path[256];
-  if (run > 255) run = 255;
+  std::uint32_t best[k_path_room];
+  std::uint16_t best_entry[k_path_room];
+  std::uint16_t path[k_path_room];
+  if (run > k_run_max) run = k_run_max;
   int pos = 0;
   while (pos < run && env->status != 0) {
     const int target = run - pos;
@@ -669,7 +744,7 @@ bool scan_run(tfe_env* env, en_sentence_stage* stage, utterance* u, const char* 
         // No lexicon word starts here: letter-to-sound up to the word's end.
         const int extent = en_word_extent(text + pos + j, avail - pos - j);
         c[0] = en_candidate{};
-        c[0].cost = 255;
+        c[0].cost = k_cost_letter_to_sound;
         c[0].end = static_cast<std::uint8_t>(extent < 1 ? 1 : extent > target - j ? target - j : extent);
         c[0].stem_length = c[0].end;
         n = 1;
@@ -695,7 +770,8 @@ bool scan_run(tfe_env* env, en_sentence_stage* stage, utterance* u, const char* 
     const int last = cut >= 0 ? cut : best_entry[target];
     if (last == en_lattice_start) return true;
     int m = 0;
-    for (int e = last; e != en_lattice_start && m < 256; e = entries[e].back) path[m++] = static_cast<std::uint16_t>(e);
+    for (int e = last; e != en_lattice_start && m < k_path_room; e = entries[e].back)
+      path[m++] = static_cast<std::uint16_t>(e);
     for (int k = m - 1; k >= 0; --k) {
       const en_lattice_entry& e = entries[path[k]];
       if (!add_piece(env, stage, u, e.candidate, text + pos + e.from)) return false;
@@ -737,13 +813,14 @@ int en_scan_sentence(tfe_env* env, en_sentence_stage* stage, utterance* u, const
       }
       if (!is_comma(text + i, length - i)) break;
       // A phrase boundary after the word before it.
-      if (u->syllable_count > utt_leading_syllables) u->syllables[u->syllable_count - 1].level = 4;
+      if (u->syllable_count > utt_leading_syllables) u->syllables[u->syllable_count - 1].level = k_level_phrase;
       i += n;
       continue;
     }
     if (cls == cc_other) {
       const char c = text[i];
-      if ((c == '*' || c == '#') && u->word_count > before) u->words[u->word_count - 1].mark = c == '*' ? 2 : 4;
+      if ((c == '*' || c == '#') && u->word_count > before)
+        u->words[u->word_count - 1].mark = c == '*' ? k_mark_star : k_mark_hash;
       if (c == '[') {
         // An inline tag: the stage reads it; its text is not spoken.
         while (i < length && text[i] != ']') ++i;
@@ -763,8 +840,8 @@ int en_scan_sentence(tfe_env* env, en_sentence_stage* stage, utterance* u, const
       utt_word& w = u->words[u->word_count - 1];
       if (u->phone_count + 1 + 2 > utt_max_phones) break;
       const int last = u->phones[u->phone_count - 1];
-      u->phones[u->phone_count++] = static_cast<std::uint8_t>(last >= 27 && last <= 47 ? 15 : 1);
-      w.letters = static_cast<std::uint8_t>(w.letters + 2 > 255 ? 255 : w.letters + 2);
+      u->phones[u->phone_count++] = is_vowel(last) ? ph_z : ph_s;
+      w.letters = static_cast<std::uint8_t>(w.letters + 2 > k_letters_max ? k_letters_max : w.letters + 2);
       i += 2;
     }
   }
@@ -774,8 +851,8 @@ int en_scan_sentence(tfe_env* env, en_sentence_stage* stage, utterance* u, const
     if (w.letters != 1 || w.text == nullptr || (w.text[0] != 'a' && w.text[0] != 'A')) continue;
     const bool last = k + 1 == u->word_count;
     if (u->word_count - before == 1 || last || u->words[k + 1].letters == 1) {
-      u->phones[w.first_phone] = 37;
-      w.mark = 1;
+      u->phones[w.first_phone] = ph_ey;
+      w.mark = k_mark_lone_a;
     }
   }
   return u->word_count - before;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/text/normalise/bytes.h"
+#include "engine/framework/bytes.h"
 #include "engine/text/normalise/fe_types.h"
 #include "engine/text/normalise/output.h"
 #include "engine/text/normalise/params.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/text/normalise/bytes.h"
+#include "engine/framework/bytes.h"
 #include "engine/text/normalise/instance.h"
 #include "engine/text/normalise/params.h"
 #include "engine/text/normalise/pool.h"

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "engine/text/normalise/bytes.h"
+#include "engine/framework/bytes.h"
 #include "engine/text/normalise/en_numbers.h"
 #include "engine/text/normalise/instance.h"
 #include "engine/text/normalise/interpreter.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/text/normalise/bytes.h"
+#include "engine/framework/bytes.h"
 
 namespace {
 

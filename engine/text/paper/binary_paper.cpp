@@ -5,7 +5,7 @@
 #include <cstring>
 #include <set>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/named.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/framework/cfghelper.h"

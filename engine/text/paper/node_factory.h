@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/text/paper/factory_base.h"
+#include "engine/framework/factory_base.h"
 #include "engine/text/paper/tree_node_parser.h"
 
 class isu_paper_base;

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/ifaces/module_if.h"
 #include "engine/control/named/named.h"
 #include "engine/control/named/named_data.h"

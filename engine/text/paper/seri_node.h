@@ -2,7 +2,7 @@
 // Reading a string array that an earlier step stored on an evaluation-tree node.
 #include <set>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/text/textproc/seri_arrays.h"
 
 namespace seri {

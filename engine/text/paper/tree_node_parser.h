@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/text/paper/isu_paper_base.h"
 
 class paper_info_mgr_i;

@@ -12,6 +12,7 @@ namespace {
 constexpr int prosodic_piece = 15;  // syllables of one prosodic word at most
 constexpr int max_word_phones = 96;  // 15 spelled letters of 6 phones at most
 constexpr std::uint8_t spelled_boundary = 1;
+constexpr std::uint8_t english_r = 10;  // the phone "r" (phones.h)
 
 bool letter(std::uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -57,6 +58,8 @@ bool add_word(fe_cn_phrase* phrase, int text_offset, int letters, mixed_word& w)
   for (int k = 0; k < w.count; ++k) {
     const int s = first + k;
     const std::uint8_t edge = a.syll[s].edge;
+    // A syllable flagged to keep its edge mark keeps the flag (read before the entry is cleared).
+    const auto no_edge = static_cast<std::uint8_t>(a.flags[s] & fe_cn_no_edge);
     fe_memzero(sizeof(fe_cn_syll), &a.syll[s]);
     a.syll[s].edge = edge;
     a.syll[s].out_pos = static_cast<std::uint16_t>(a.out_length + w.first[k]);
@@ -64,7 +67,7 @@ bool add_word(fe_cn_phrase* phrase, int text_offset, int letters, mixed_word& w)
     a.syll[s].kind = 2;
     a.syll[s].tone = w.stress[k];
     a.boundary[s] = w.spelled ? spelled_boundary : 0;
-    a.flags[s] = 0;
+    a.flags[s] = no_edge;
     a.entry[s] = 0;
     a.word_kind[s] = 0;
     a.word_cost[s] = 0;
@@ -161,8 +164,10 @@ int fe_letter_phones_mixed(std::uint8_t* out, int letters, const std::uint8_t* t
   for (int i = 0; i < letters; ++i) {
     std::uint8_t p[6];
     int second = 0;
-    const int k = fe_en_letter_phones(text[i], p, &second);
+    int k = fe_en_letter_phones(text[i], p, &second);
     if (k == 0) continue;
+    // Inside Chinese text R is named with its r ("aa r"); the English spelling names it "aa".
+    if (text[i] == 'r' || text[i] == 'R') p[k++] = english_r;
     first[count] = static_cast<std::uint16_t>(n);
     stress[count++] = 2;
     if (second != 0) {

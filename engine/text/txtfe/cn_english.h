@@ -23,7 +23,8 @@ void fe_map_phones_mixed(std::uint8_t* phones, int count);
 bool fe_is_abbrev(const std::uint8_t* letters, int count);
 // Whether a letter is one of a e i o u y in either case.
 bool fe_has_vowel_letter(const std::uint8_t* letters, int count);
-// The shared phone codes of the letters' names (room for 6 a letter) and each letter's syllables:
+// The shared phone codes of the letters' names (room for 6 a letter; the English spelling's names,
+// R with its r: 108 89) and each letter's syllables:
 // `first` gets the first phone of every syllable, `stress` its stress code (2; the second
 // syllable of W 1). Answers the syllable count; `phones` out: the phone count.
 int fe_letter_phones_mixed(std::uint8_t* out, int letters, const std::uint8_t* text, std::uint16_t* first,

@@ -12,7 +12,6 @@ namespace txtfe {
 namespace {
 constexpr int english_piece = 15;
 constexpr std::uint16_t traditional_code_page = 950;
-constexpr std::uint16_t max_out_copy = 254;
 }  // namespace
 
 fe_stream* fe_cn_open_section(fe_context* context, fe_stream_set* streams, const fe_id* id, void* head, std::uint32_t n) {
@@ -68,7 +67,8 @@ void fe_cn_phrase_reset(fe_cn_phrase* phrase) {
 }
 
 int fe_cn_append(int length, fe_cn_phrase* phrase, fe_context* context, fe_cn_res* res, int kind,
-                 const std::uint8_t* text, std::uint8_t* out_copy, std::uint16_t* out_copy_length) {
+                 const std::uint8_t* text, std::uint8_t* out_copy, std::uint16_t* out_copy_length,
+                 std::uint16_t out_copy_capacity) {
   if (context->status == 0 || length < 0) return 0;
   fe_cn_text& t = phrase->t;
   if (t.length + length > fe_cn_max_text) {
@@ -91,9 +91,9 @@ int fe_cn_append(int length, fe_cn_phrase* phrase, fe_context* context, fe_cn_re
   // simplified ones.
   const fe_instance* instance = context->instance;
   if (out_copy != nullptr && out_copy_length != nullptr && instance != nullptr &&
-      instance->output_code_page == traditional_code_page && *out_copy_length < max_out_copy) {
+      instance->output_code_page == traditional_code_page && *out_copy_length < out_copy_capacity) {
     int n = length;
-    if (*out_copy_length + n > max_out_copy) n = max_out_copy - *out_copy_length;
+    if (*out_copy_length + n > out_copy_capacity) n = out_copy_capacity - *out_copy_length;
     fe_memcpy(out_copy + *out_copy_length, text, static_cast<std::size_t>(n));
     fe_trad_convert(context, out_copy + *out_copy_length, n);
     *out_copy_length = static_cast<std::uint16_t>(*out_copy_length + n);

@@ -124,8 +124,11 @@ void fe_cn_res_free(fe_context* context, fe_cn_res* res);
 
 void fe_cn_phrase_reset(fe_cn_phrase* phrase);
 // Appends text of one kind (0 ends the pending run); answers the bytes taken (0 when nothing fits).
+// With an output copy and the output code page 950, the bytes taken are also appended to the copy
+// (as far as its capacity allows) and converted there to traditional characters.
 int fe_cn_append(int length, fe_cn_phrase* phrase, fe_context* context, fe_cn_res* res, int kind,
-                 const std::uint8_t* text, std::uint8_t* out_copy = nullptr, std::uint16_t* out_copy_length = nullptr);
+                 const std::uint8_t* text, std::uint8_t* out_copy = nullptr, std::uint16_t* out_copy_length = nullptr,
+                 std::uint16_t out_copy_capacity = 0);
 void fe_cn_flush_run(fe_cn_phrase* phrase, fe_context* context, fe_cn_res* res);
 void fe_cn_close_run(fe_cn_res* res, fe_context* context, fe_cn_phrase* phrase);
 // Flushes the pending run, then tags, decides polyphones (with the surname flag) and applies tone

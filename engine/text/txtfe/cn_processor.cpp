@@ -407,12 +407,19 @@ void fe_cn_flush_phrase(fe_context* context, fe_cn_processor* p) {
 
 void fe_cn_add_text(fe_context* context, fe_cn_processor* p, int length, int mode, const std::uint8_t* text) {
   fe_cn_phrase& ph = p->state->phrase;
+  // A Big5 unit of another input takes the phrases' text converted to traditional characters (a
+  // Big5 input's own bytes are saved by the text processor instead).
+  fe_instance* instance = context->instance;
+  const bool copy = instance != nullptr && !fe_big5_from_input(instance);
+  std::uint8_t* out_copy = copy ? instance->saved_text : nullptr;
+  std::uint16_t* out_copy_length = copy ? &instance->saved_length : nullptr;
+  constexpr auto capacity = static_cast<std::uint16_t>(sizeof(fe_instance::saved_text));
   if (length == 0) {
-    fe_cn_append(0, &ph, context, &p->converter, mode, text);
+    fe_cn_append(0, &ph, context, &p->converter, mode, text, out_copy, out_copy_length, capacity);
     return;
   }
   while (length > 0 && context->status != 0) {
-    const int taken = fe_cn_append(length, &ph, context, &p->converter, mode, text);
+    const int taken = fe_cn_append(length, &ph, context, &p->converter, mode, text, out_copy, out_copy_length, capacity);
     if (context->status == 0) return;
     if (taken == 0) {
       if (ph.t.length == 0) return;  // nothing can be taken at all

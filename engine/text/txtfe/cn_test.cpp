@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/text/txtfe/cn_english.h"
 #include "engine/text/txtfe/cn_grammar.h"
 #include "engine/text/txtfe/cn_lexicon.h"
 #include "engine/text/txtfe/cn_phrase.h"
@@ -528,6 +529,35 @@ TEST(CnGrammar, AOneCharacterWordAfterALongerOneJoinsIt) {
   }
 }
 
+// The names of the letters spelled inside Chinese text, in shared codes (W two syllables, the
+// second unstressed; every other letter one of stress 2).
+TEST(CnEnglish, SpelledLettersTakeTheirNames) {
+  using codes = std::vector<std::uint8_t>;
+  const codes names[26] = {{117},          {92, 124},  {81, 124},  {94, 124},      {124},
+                           {116, 90},      {85, 124},  {117, 87},  {111},          {85, 117},
+                           {97, 117},      {116, 103}, {116, 101}, {116, 102},     {120},
+                           {93, 124},      {97, 105, 127},         {108, 89},      {116, 81},
+                           {95, 124},      {105, 127}, {91, 124},  {94, 109, 92, 103, 105, 127},
+                           {116, 97, 81},  {106, 111}, {84, 124}};
+  for (int l = 0; l < 26; ++l) {
+    for (const char letter : {static_cast<char>('a' + l), static_cast<char>('A' + l)}) {
+      std::uint8_t out[6] = {};
+      std::uint16_t first[2] = {};
+      std::uint8_t stress[2] = {};
+      int phones = 0;
+      const auto* text = reinterpret_cast<const std::uint8_t*>(&letter);
+      const int syllables = fe_letter_phones_mixed(out, 1, text, first, stress, &phones);
+      EXPECT_EQ(codes(out, out + phones), names[l]) << letter;
+      EXPECT_EQ(syllables, letter == 'w' || letter == 'W' ? 2 : 1) << letter;
+      EXPECT_EQ(stress[0], 2) << letter;
+      if (syllables == 2) {
+        EXPECT_EQ(first[1], 3) << letter;
+        EXPECT_EQ(stress[1], 1) << letter;
+      }
+    }
+  }
+}
+
 TEST(CnPhrase, TraditionalCharactersGoToTheOutputCopyOnly) {
   // A conversion table of 75 rows of 94 entries: 银 (0xD2F8) becomes 0xBBC8 (its Big5 bytes
   // 0xBB 0xC8, stored low byte first), the ideographic comma (0xA1A2) 0xA141.
@@ -571,7 +601,7 @@ TEST(CnPhrase, TraditionalCharactersGoToTheOutputCopyOnly) {
     w.w.instance->trad_table = c.table;
     w.w.instance->output_code_page = c.code_page;
     fe_cn_append(static_cast<int>(text.size()), &p, w.context(), &w.run.res, 1,
-                 reinterpret_cast<const std::uint8_t*>(text.data()), copy, &copy_length);
+                 reinterpret_cast<const std::uint8_t*>(text.data()), copy, &copy_length, sizeof copy);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(copy), copy_length), c.copy) << c.code_page;
     EXPECT_EQ(std::string(reinterpret_cast<char*>(p.t.text), p.t.length), text);  // the phrase keeps its text
     EXPECT_NE(w.context()->status, 0);

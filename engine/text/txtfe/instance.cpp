@@ -192,6 +192,11 @@ std::uint16_t inst_set_text(const pexa::fe_text_desc* desc, fe_instance* instanc
 
 }  // namespace
 
+bool fe_big5_from_input(const fe_instance* instance) {
+  return instance != nullptr && instance->output_code_page == 950 && instance->selector != nullptr &&
+         instance->selector->code_page == 950;
+}
+
 void fe_finish_boundaries(pexa::fe_unit* unit, bool english) {
   std::uint16_t& n = unit->boundary_count;
   if (n > pexa::fe_unit::k_codes) n = pexa::fe_unit::k_codes;

@@ -125,11 +125,16 @@ struct fe_instance {
   std::uint32_t text_cursor;  // input bytes consumed of the current text (the text processor moves it)
   std::uint8_t desc_flag;
   std::uint8_t english_words;
-  // The Big5 input bytes of the unit's hanzi segments (saved by the text processor when the output
-  // code page is 950), which re-encoding a Chinese unit gives back.
+  // A Big5 unit's text, which re-encoding a Chinese unit gives back (output code page 950): the
+  // caller's own bytes of its hanzi segments when the input is Big5 as well (saved by the text
+  // processor), else the Chinese processor's copy of its phrases converted to traditional
+  // characters; the punctuation processor adds its symbols' Big5 forms in either case.
   std::uint8_t saved_text[sizeof(pexa::fe_unit::output_text)];
   std::uint16_t saved_length;
 };
+
+// True when a Big5 unit text takes the caller's own bytes: input and output code page are both 950.
+bool fe_big5_from_input(const fe_instance* instance);
 
 std::uint16_t fe_create(fe_instance** out, void* work, std::uint32_t work_size, void* user, const fe_res_desc* descs,
                         std::uint32_t count);

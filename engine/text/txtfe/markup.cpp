@@ -1,6 +1,6 @@
 #include "engine/text/txtfe/markup.h"
 
-#include "engine/text/normalise/bytes.h"
+#include "engine/framework/bytes.h"
 #include "engine/text/txtfe/instance.h"
 #include "engine/text/txtfe/names.h"
 

@@ -50,9 +50,10 @@ bool proc_fill(fe_context* context, fe_text_processor* p) {
   return true;
 }
 
-// The input bytes of a hanzi segment as the caller gave them, kept for a Big5 unit text.
+// The input bytes of a hanzi segment as the caller gave them, kept for a Big5 unit text when they
+// are Big5 already (another input's hanzi reach it through the Chinese processor's converted copy).
 void proc_save_big5(fe_instance* instance, const fe_segment& s) {
-  if (instance == nullptr || instance->output_code_page != 950 || instance->text == nullptr) return;
+  if (!fe_big5_from_input(instance) || instance->text == nullptr) return;
   if (s.input_end > instance->text_length || s.input_start >= s.input_end) return;
   std::uint32_t n = s.input_end - s.input_start;
   const std::uint32_t room = sizeof instance->saved_text - instance->saved_length;

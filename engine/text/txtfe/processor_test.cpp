@@ -141,14 +141,17 @@ TEST(TxtfeProcessor, TheLanguageOfEveryGroup) {
   }
 }
 
-TEST(TxtfeProcessor, BigFiveInputIsKeptForTheUnitText) {
+// The text processor keeps a hanzi segment's input bytes for a Big5 unit only when they are Big5:
+// GBK hanzi reach the Big5 unit text converted, through the Chinese processor's copy (none in this
+// world), never as their GBK bytes.
+TEST(TxtfeProcessor, GbkHanziAreNotKeptAsBig5UnitText) {
   recording_world w(txtfe_testutil::front_resource_bytes(true), true);
   ASSERT_EQ(w.created, fe_ok);
   ASSERT_EQ(fe_set_codepage(1, w.instance, 0x2003), fe_ok);
   ASSERT_EQ(fe_set_codepage(4, w.instance, 0x2002), fe_ok);
   const auto results = w.run_units("\xD6\xD0\xCE\xC4", 0);  // 中文 in GBK
   ASSERT_FALSE(results.empty());
-  EXPECT_EQ(w.instance->saved_length, 4);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(w.instance->saved_text), w.instance->saved_length), "");
 }
 
 }  // namespace processor_test

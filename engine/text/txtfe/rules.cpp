@@ -1,7 +1,7 @@
 #include "engine/text/txtfe/rules.h"
 
 #include "engine/framework/log.h"
-#include "engine/text/normalise/bytes.h"
+#include "engine/framework/bytes.h"
 
 namespace txtfe {
 

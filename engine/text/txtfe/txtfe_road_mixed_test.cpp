@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/text/txtfe/cn_english.h"
 #include "engine/text/txtfe/cn_processor.h"
 #include "engine/text/txtfe/front_api.h"
 #include "engine/text/txtfe/instance.h"
@@ -16,6 +17,7 @@
 #include "engine/text/txtfe/names.h"
 #include "engine/text/txtfe/pinyin.h"
 #include "engine/text/txtfe/syllables.h"
+#include "engine/text/txtfe/testutil/cn_phrase_run.h"
 #include "engine/text/txtfe/testutil/front_resource.h"
 #include "engine/text/txtfe/testutil/staged_front.h"
 
@@ -227,27 +229,35 @@ TEST(TxtfeRoadMixed, TaiwanReadingsFollowTheTaiwanTextRules) {
   for (const auto& c : cases) EXPECT_EQ(all_readings(w.run(c.text)), c.readings) << c.text;
 }
 
-// A Big5 unit: the hanzi keep the caller's Big5 bytes and the punctuation takes its Big5 form
-// through the shipped traditional-character table, so the units give back the text as it came.
-TEST(TxtfeRoadMixed, Big5UnitsWriteTheirPunctuationInBig5) {
+// A Big5 unit: the hanzi of a Big5 text keep the caller's bytes, those of a GBK text take their
+// traditional forms through the shipped traditional-character table, and the punctuation takes its
+// Big5 form through the same table, so the units give back the text in Big5.
+TEST(TxtfeRoadMixed, Big5UnitsWriteTheirHanziAndPunctuationInBig5) {
   mixed_world w;
   ASSERT_NE(w.instance, nullptr);
   ASSERT_NE(w.instance->trad_table, nullptr);
   const struct {
-    const char* big5;  // 銀行，你好。 / 銀行：你好！ / 他好？
+    std::uint16_t input;  // code-page index: 0 GBK, 4 Big5
+    const char* text;
+    const char* big5;
     std::size_t units;
   } cases[] = {
-      {"\xBB\xC8\xA6\xE6\xA1\x41\xA7\x41\xA6\x6E\xA1\x43", 2},
-      {"\xBB\xC8\xA6\xE6\xA1\x47\xA7\x41\xA6\x6E\xA1\x49", 2},
-      {"\xA5\x4C\xA6\x6E\xA1\x48", 1},
+      // 銀行，你好。 / 銀行：你好！ / 他好？ in Big5
+      {4, "\xBB\xC8\xA6\xE6\xA1\x41\xA7\x41\xA6\x6E\xA1\x43", "\xBB\xC8\xA6\xE6\xA1\x41\xA7\x41\xA6\x6E\xA1\x43", 2},
+      {4, "\xBB\xC8\xA6\xE6\xA1\x47\xA7\x41\xA6\x6E\xA1\x49", "\xBB\xC8\xA6\xE6\xA1\x47\xA7\x41\xA6\x6E\xA1\x49", 2},
+      {4, "\xA5\x4C\xA6\x6E\xA1\x48", "\xA5\x4C\xA6\x6E\xA1\x48", 1},
+      // 银行，你好。 / 他好？ in GBK
+      {0, "\xD2\xF8\xD0\xD0\xA3\xAC\xC4\xE3\xBA\xC3\xA1\xA3", "\xBB\xC8\xA6\xE6\xA1\x41\xA7\x41\xA6\x6E\xA1\x43", 2},
+      {0, "\xCB\xFB\xBA\xC3\xA3\xBF", "\xA5\x4C\xA6\x6E\xA1\x48", 1},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
     ASSERT_EQ(fe_set_codepage(1, w.instance, 0x2003), fe_ok);
     ASSERT_EQ(fe_set_codepage(4, w.instance, 0x2002), fe_ok);  // Big5 output
     pexa::fe_text_desc desc;
-    desc.codepage = 4;
-    desc.text = c.big5;
-    desc.length = static_cast<std::uint16_t>(std::strlen(c.big5));
+    desc.codepage = c.input;
+    desc.text = c.text;
+    desc.length = static_cast<std::uint16_t>(std::strlen(c.text));
     ASSERT_EQ(fe_put_text(&desc, w.instance), fe_ok);
     std::string out;
     std::size_t units = 0;
@@ -255,7 +265,7 @@ TEST(TxtfeRoadMixed, Big5UnitsWriteTheirPunctuationInBig5) {
       auto unit = std::make_unique<pexa::fe_unit>();
       const std::uint16_t r = fe_get_unit(w.instance, unit.get());
       if (r == fe_no_more_units) break;
-      EXPECT_EQ(r & 0xFF, 0) << c.big5;
+      EXPECT_EQ(r & 0xFF, 0) << c.text;
       out.append(unit->output_text, unit->output_length);
       ++units;
     }
@@ -406,6 +416,35 @@ TEST(TxtfeRoadMixed, WordModesAndLongSpelledWords) {
   EXPECT_EQ(spelled[0].words, (std::vector<std::uint16_t>{0, 1, 2, 17}));
   EXPECT_EQ(spelled[0].syllables.size(), 2u + 20u);
   ASSERT_EQ(fe_set_param(0x0306, w.instance, 0), fe_ok);
+}
+
+// The edge mark of an English word's syllables: its first syllable and the entry after it are
+// marked 2, unless the syllable's flags hold fe_cn_no_edge, which the analysis keeps.
+TEST(TxtfeRoadMixed, AnEnglishWordLeavesTheEdgeMarkOfAFlaggedSyllable) {
+  mixed_world w;
+  ASSERT_NE(w.instance, nullptr);
+  txtfe_testutil::cn_run run(w.instance->context, w.instance->streams);
+  ASSERT_TRUE(run.res.english_open);
+  run.res.english_run = fe_en_mixed_run;
+  const std::string word = "cat";
+  for (const bool flagged : {false, true}) {
+    SCOPED_TRACE(flagged);
+    fe_cn_phrase& p = run.phrase;
+    fe_cn_phrase_reset(&p);
+    if (flagged) {
+      p.a.flags[0] = fe_cn_no_edge;
+      p.a.flags[1] = fe_cn_no_edge;
+    }
+    ASSERT_EQ(fe_cn_append(static_cast<int>(word.size()), &p, w.instance->context, &run.res, 2,
+                           reinterpret_cast<const std::uint8_t*>(word.data())),
+              static_cast<int>(word.size()));
+    fe_cn_close_run(&run.res, w.instance->context, &p);
+    ASSERT_EQ(p.a.count, 1);
+    EXPECT_EQ(p.a.syll[0].kind, 2);
+    EXPECT_EQ(p.a.syll[0].edge, flagged ? 0 : 2);
+    EXPECT_EQ(p.a.syll[1].edge, flagged ? 0 : 2);
+    EXPECT_EQ(p.a.flags[0] & fe_cn_no_edge, flagged ? fe_cn_no_edge : 0);
+  }
 }
 
 }  // namespace txtfe_road_mixed_test

@@ -90,6 +90,11 @@ bool WebKitEngine::Start() {
   if (!taskWnd_) return false;
   SetWindowLongPtr(taskWnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 
+  // Pages are drawn without hardware acceleration (every view's policy is "never"), so the
+  // DMA-BUF renderer's probe of the GL stack in this process (EGL, Mesa's driver and LLVM, a thread
+  // a processor) is only start-up cost: about 0.4 s before the first window on a loaded machine.
+  // A setting of the user's environment is kept.
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   if (dataFolder_.empty()) {
     context_ = webkit_web_context_new_ephemeral();
   } else {

@@ -12,6 +12,7 @@
 #include <gtk/gtk.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,6 +50,16 @@ struct Frame {
   guint lastPressButton = 0;
 };
 
+// A message box on the desktop (gtk_message_box.cpp).
+struct Box {
+  int id = 0;
+  GtkWidget* dialog = nullptr;
+  HWND owner = nullptr;
+  std::string caption, text;
+  UINT type = 0;
+  std::function<void(int)> answered;
+};
+
 struct ChildView {
   HWND top = nullptr;
   GtkWidget* widget = nullptr;
@@ -82,6 +93,14 @@ class GtkDisplay final : public win::Display {
   bool HasClipboard() const override { return true; }
   bool ReadClipboardText(std::string* text) override;
   void WriteClipboardText(const std::string& text) override;
+  int OpenMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type,
+                     std::function<void(int)> answered) override;
+  void CloseMessageBox(int box) override;
+  std::vector<win::MessageBoxView> MessageBoxes() override;
+  bool Invoke(std::function<void()> fn) override;
+  // A box's button was chosen (answer) or the box went with its owner (answer 0): it leaves the
+  // desktop and its callback is called with the answer its buttons give.
+  void EndMessageBox(int box, int answer);
 
   Frame* FindFrame(HWND hwnd);
   bool Attach(HWND child, GtkWidget* widget);
@@ -105,6 +124,8 @@ class GtkDisplay final : public win::Display {
 
   std::map<HWND, std::unique_ptr<Frame>> frames_;
   std::map<HWND, ChildView> children_;
+  std::map<int, std::unique_ptr<Box>> boxes_;
+  int lastBox_ = 0;
   GtkIMContext* im_ = nullptr;
   HWND imFocus_ = nullptr;
   GSource* wake_ = nullptr;

@@ -205,6 +205,23 @@ gboolean OnConfigure(GtkWidget*, GdkEventConfigure* e, gpointer data) {
   return FALSE;
 }
 
+// A window manager places a window it maps (its frame where it chooses) and moves nothing
+// inside the frame, so no configure event tells where the window went: its place on the screen
+// is asked of the desktop once it is mapped.
+gboolean OnMapped(GtkWidget* widget, GdkEvent*, gpointer data) {
+  auto* f = static_cast<Frame*>(data);
+  GdkWindow* w = gtk_widget_get_window(widget);
+  if (w == nullptr) return FALSE;
+  int x = 0, y = 0;
+  gdk_window_get_origin(w, &x, &y);
+  RECT r{x, y, x + gdk_window_get_width(w), y + gdk_window_get_height(w)};
+  if (r.left != f->rect.left || r.top != f->rect.top || r.right != f->rect.right || r.bottom != f->rect.bottom) {
+    f->rect = r;
+    win::DisplayWindowMoved(f->hwnd, r);
+  }
+  return FALSE;
+}
+
 gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
   // The desktop's close button asks; the window decides (WM_CLOSE), as a frame's own close does.
   PostMessage(static_cast<Frame*>(data)->hwnd, WM_CLOSE, 0, 0);
@@ -227,6 +244,7 @@ void ConnectInput(Frame& f) {
   g_signal_connect(f.window, "focus-in-event", G_CALLBACK(OnFocusIn), &f);
   g_signal_connect(f.window, "focus-out-event", G_CALLBACK(OnFocusOut), &f);
   g_signal_connect(f.window, "configure-event", G_CALLBACK(OnConfigure), &f);
+  g_signal_connect(f.window, "map-event", G_CALLBACK(OnMapped), &f);
   g_signal_connect(f.window, "delete-event", G_CALLBACK(OnDelete), &f);
 }
 

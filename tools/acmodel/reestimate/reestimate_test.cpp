@@ -253,7 +253,7 @@ TEST_F(Iterations, HeldOutLikelihoodRisesAndTheSameInputGivesTheSameModel) {
   const testutil::ScratchDir scratch(testing::TempDir() + "reestimate_model-XXXXXX");
   const fs::path dir = scratch.path();
   ASSERT_TRUE(reestimate::write_float_model((dir / "re.float").string(), a, &error)) << error;
-  const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 ") + ACMODEL_PYTHON + " " + ACMODEL_PY +
+  const std::string cmd = std::string(ACMODEL_PYTHON) + " " + ACMODEL_PY +
                           " --ci --no-lists --quiet --out " + dir.string() + " --acblob " + ACBLOB_PATH +
                           " --from-float " + (dir / "re.float").string();
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -276,7 +276,7 @@ TEST_F(Iterations, HeldOutLikelihoodRisesAndTheSameInputGivesTheSameModel) {
   missing.states.erase(missing.states.begin());
   ASSERT_TRUE(reestimate::write_float_model((dir / "missing.float").string(), missing, &error)) << error;
   fs::remove(dir / "am_en_us_ci.hmm");
-  const std::string refused = std::string("ASAN_OPTIONS=detect_leaks=0 ") + ACMODEL_PYTHON + " " + ACMODEL_PY +
+  const std::string refused = std::string(ACMODEL_PYTHON) + " " + ACMODEL_PY +
                               " --ci --no-lists --quiet --out " + dir.string() + " --acblob " + ACBLOB_PATH +
                               " --from-float " + (dir / "missing.float").string() + " 2>/dev/null";
   EXPECT_NE(std::system(refused.c_str()), 0);

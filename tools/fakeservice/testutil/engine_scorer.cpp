@@ -2,13 +2,13 @@
 
 #include "vek_paths.h"  // the staged engine home the scorer copies
 
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "audio/wavesmith/wavesmith.h"
 #include "engine/api/testutil/pexapi_home.h"
+#include "tools/fakeservice/demo_engine.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
@@ -16,26 +16,6 @@
 namespace fake_engine {
 
 namespace {
-
-// The engine's end-of-evaluation status (kind 2) for one instance.
-struct EvalDone {
-  std::mutex lock;
-  std::condition_variable cv;
-  bool done = false;
-  static int OnStatus(HPXEINST, int kind, int, void*, void* user) {
-    auto* self = static_cast<EvalDone*>(user);
-    if (kind == 2) {
-      std::lock_guard<std::mutex> g(self->lock);
-      self->done = true;
-      self->cv.notify_all();
-    }
-    return 0;
-  }
-  bool Wait(int seconds) {
-    std::unique_lock<std::mutex> g(lock);
-    return cv.wait_for(g, std::chrono::seconds(seconds), [this] { return done; });
-  }
-};
 
 std::string DecodeSpeex(const std::string& ogg) {
   Wavesmith codec;
@@ -65,18 +45,17 @@ std::string DecodeSpeex(const std::string& ogg) {
 
 struct EngineScorer::Impl {
   pexapi_test::engine_home home;
-  pexapi_test::pexapi_lib pxe{home.root / "bin" / "libPexapi.so"};
+  std::unique_ptr<fake::DemoEngine> engine;
   bool ready = false;
 };
 
 EngineScorer::EngineScorer() : impl_(std::make_unique<Impl>()) {
   impl_->home.set_log_level("low");
-  impl_->ready = impl_->pxe.handle != nullptr && impl_->pxe.pxeInitialize(nullptr) == 0;
+  impl_->engine = std::make_unique<fake::DemoEngine>(impl_->home.root.string());
+  impl_->ready = impl_->engine->WaitReady(120);
 }
 
-EngineScorer::~EngineScorer() {
-  if (impl_->ready) impl_->pxe.pxeUninitialize();
-}
+EngineScorer::~EngineScorer() = default;
 
 bool EngineScorer::Ready() const { return impl_->ready; }
 
@@ -104,7 +83,6 @@ fake::MarkScore EngineScorer::Score(const fake::MarkJob& job) {
     out.scoreCode = kUndecodable;
     return out;
   }
-  const pexapi_test::pexapi_lib& pxe = impl_->pxe;
   // A material given with its engine paper (a dubbing sentence) is scored against it, a word
   // against a read_word paper of it.
   const std::string paper =
@@ -112,34 +90,10 @@ fake::MarkScore EngineScorer::Score(const fake::MarkJob& job) {
           ? job.paper
           : paper_fixture::make_paper("[word]\n" + job.word + "\n" +
                                       paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), {job.word}));
-  HPXEINST h = 0;
-  int code = pxe.pxeCreateInstance(&h, nullptr, nullptr);
-  if (code != 0) {
-    out.scoreCode = code;
-    return out;
-  }
-  EvalDone done;
-  const std::string category = job.type.empty() ? "read_word" : job.type;
-  code = pxe.pxeSetParam(h, "category", category.c_str(), static_cast<int>(category.size()));
-  if (code == 0) code = pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &EvalDone::OnStatus, &done);
-  if (code == 0) code = pxe.pxeInputAppend(h, wav.data(), static_cast<int>(wav.size()));
-  if (code == 0) code = pxe.pxeInputFinish(h, nullptr);
-  if (code == 0 && !done.Wait(120)) code = -1;
-  if (code == 0) {
-    PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
-    float score = 0;
-    int pron = 0, exception = 0, begin = 0, end = 0;
-    std::vector<char> name(3200, '\0');
-    code = pxe.pxeGetResult(h, &whole, &score, &pron, &exception, name.data(), &begin, &end);
-    out.score = score;
-    int size = 0;
-    if (pxe.pxeGetResultXMLSize(h, &size) == 0 && size > 0) {
-      std::vector<char> xml(static_cast<std::size_t>(size) + 1, '\0');
-      if (pxe.pxeGetResultXML(h, xml.data(), size + 1, nullptr) == 0) out.xml = xml.data();
-    }
-  }
-  out.scoreCode = code;
-  pxe.pxeDestroyInstance(&h);
+  const fake::EngineScore score = impl_->engine->Score(job.type.empty() ? "read_word" : job.type, "", paper, wav);
+  out.scoreCode = score.code;
+  out.score = score.score;
+  out.xml = score.xml;
   return out;
 }
 

@@ -10,7 +10,7 @@
 #include "engine/api/testutil/rec_paper.h"
 #include "engine/control/named/named_data.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
-#include "engine/features/score_list.h"
+#include "engine/data/score_list.h"
 #include "tools/scorefit/score.h"
 
 namespace scorefit_road {

@@ -9,7 +9,7 @@
 
 #include "engine/api/testutil/rec_paper.h"
 #include "engine/control/named/named_data.h"
-#include "engine/features/score_list.h"
+#include "engine/data/score_list.h"
 #include "tools/scorefit/testutil/road.h"
 
 namespace scorefit_road {

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "engine/control/module/submodule/sub_module.h"
-#include "engine/text/paper/factory_base.h"
+#include "engine/framework/factory_base.h"
 
 namespace pexa {
 

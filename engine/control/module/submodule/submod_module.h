@@ -14,7 +14,7 @@
 // by the module (submod_links). One instance is driven by one thread at a time.
 #include <memory>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/module/module_base.h"
 
 class cfgunit;

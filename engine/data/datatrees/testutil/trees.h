@@ -8,7 +8,7 @@
 
 #include <xercesc/dom/DOM.hpp>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/data_mgr_impl.h"
 #include "engine/data/datatrees/path_tree_mngr.h"
 #include "engine/framework/text.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/module/submodule/testutil/item_world.h"
 #include "engine/control/module/submodule/testutil/scripted_submods.h"
 #include "engine/control/named/heap_forms.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/module/submodule/testutil/item_world.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/datatrees/paper_info_mgr.h"

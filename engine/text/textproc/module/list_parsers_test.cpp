@@ -7,6 +7,8 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/text/paper/testutil/main_module.h"
+#include "engine/text/paper/testutil/scripted_lts.h"
 #include "engine/text/textproc/module/node_parsers_lists.h"
 #include "engine/text/textproc/module/parser_base.h"
 #include "engine/text/textproc/module/testutil/paper_reader.h"
@@ -133,6 +135,73 @@ TEST(VocabularyParser, SecondElementReplacesAndListsBoth) {
   ASSERT_EQ(run_parser(m, second, "vocabulary", "red/r ax d|r ih d/"), 0);
   EXPECT_EQ(m.context().symbol_map["red"], (variants{"r ax d", "r ih d"}));
   EXPECT_EQ(second.listing(), "blue/b l uw/\nred/r ax d|r ih d/\n");
+}
+
+// A word read aloud that the paper's vocabulary gives no reading: the package's dictionary
+// "embed_dict" reads it (a word without a vowel letter by its letters' names), else the
+// letter-to-sound library the engine interface publishes
+// (American, its syllables and stress written as a vocabulary writes them), both through the
+// vocabulary's phone rules; a word neither reads keeps no reading, with a warning. Words of the
+// content and of a word list alike; a word of another element (a choice's) is left as it is.
+TEST(VocabularyParser, AWordReadAloudWithoutAReadingTakesTheDictionarysOrTheLibrarys) {
+  static pexa::lts_helper_rec record{};
+  static const bool published = (paper_test::main_module(), paper_test::publish("LTS_helper", &record), true);
+  ASSERT_TRUE(published);
+  record.get = paper_test::scripted_lts_get;
+  paper_test::current_lts() = {};
+  paper_test::current_lts().answers["glimbering"] = "((g l ih m)1) ((b er)0) ((ih ng)0)";
+  paper_test::current_lts().answers["zk"] = "garbage";
+  struct row {
+    const char* paper;
+    const char* element;
+    const char* word;
+    bool syllables;
+    variants symbol;  // empty: no "symbol"
+    const char* logged;
+  } rows[] = {
+      {"[vocabulary]red/r eh d/[content]Red sky.", "content", "sky", true, {"s g ay"}, "reading from the dictionary: \"s g ay\""},
+      {"[vocabulary]red/r eh d/[content]Red glimbering.", "content", "glimbering", true, {"'g l ih m - b er - ih ng"},
+       "reading from letter-to-sound: \"'g l ih m - b er - ih ng\""},
+      {"[vocabulary]red/r eh d/[content]Red glimbering.", "content", "glimbering", false, {"g l ih m b er ih ng"},
+       "reading from letter-to-sound"},
+      {"[word]glimbering", "word", "glimbering", true, {"'g l ih m - b er - ih ng"}, "reading from letter-to-sound"},
+      {"[vocabulary]red/r eh d/[content]Red qwxz.", "content", "qwxz", true, {},
+       "\"qwxz\" is not in the paper's vocabulary, and neither the dictionary nor letter-to-sound gives it a reading"},
+      // A word without a vowel letter is spelled by the dictionary's letter names; without one of
+      // them, letter-to-sound reads it.
+      {"[vocabulary]red/r eh d/[content]Red WTK.", "content", "wtk", true, {"d ah b ax l y uw - t iy - k ey"},
+       "reading from the dictionary's letter names: \"d ah b ax l y uw - t iy - k ey\""},
+      {"[vocabulary]red/r eh d/[content]Red zk.", "content", "zk", true, {}, "neither the dictionary nor letter-to-sound"},
+      {"[vocabulary]red/r eh d/[content]Pick.[choice]1. Red glimbering\n2. Blue", "choice", "glimbering", true, {},
+       nullptr},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.paper);
+    world w;
+    world::set(w.own, "param", "parser_type", r.element == std::string("word") ? "pt_word" : "pt_sentence");
+    world::set(w.own, "node\\vocabulary", "is_need_syll", r.syllables ? "true" : "false");
+    const std::string log = w.open_log();
+    auto& m = w.make();
+    ASSERT_EQ(m.init(), 0);
+    lists l(m, "x|x\n", "x|x\n");
+    package_dictionary dictionary(m, "embed_dict", "sky|s k ay\nred|r ax d\nw|d ah b ax l y uw\nt|t iy\nk|k ey\n", 13);
+    ASSERT_EQ(dictionary.loaded(), 0);
+    ASSERT_EQ(run_paper(w, m, r.paper), 0);
+    const paper_reader reader(m.paper_info());
+    DOMElement* word = reader.word(reader.element(r.element), r.word);
+    ASSERT_NE(word, nullptr);
+    EXPECT_EQ(list_of(word, "symbol"), r.symbol);
+    // The vocabulary's own reading stands: "red" is not looked up.
+    if (DOMElement* red = reader.word(reader.element(r.element), "red")) {
+      EXPECT_EQ(list_of(red, "symbol"), variants{"r eh d"});
+    }
+    if (r.logged)
+      EXPECT_NE(w.log_text().find(r.logged), std::string::npos);
+    else
+      EXPECT_EQ(w.log_text().find("\"" + std::string(r.word) + "\""), std::string::npos);
+  }
+  EXPECT_EQ(paper_test::current_lts().accent, "EN-US");
+  record.get = nullptr;
 }
 
 TEST(VocabularyParser, BeforeInit) {

@@ -49,9 +49,11 @@ class node_parser_base : public node_parser_i {
   // Writes the element's text as the node's "content".
   virtual int out_to_tree();
   // Appends one "word" below sentence with its content, indexes, standard form (styma on), key-word
-  // mark, number readings, video times and pronunciations. 0; 0x80000000 when the tree refuses
-  // the word; 1294 without a "styma" dictionary while styma is on; 28682 when the paper's video
-  // times have no entry for the word at its global index (the word stays in the tree).
+  // mark, number readings, video times and pronunciations (a word to be read aloud that the
+  // paper's vocabulary gives none: node_parser_vocabulary::readings_of_unknown). 0; 0x80000000
+  // when the tree refuses the word; 1294 without a "styma" dictionary while styma is on; 28682
+  // when the paper's video times have no entry for the word at its global index (the word stays
+  // in the tree).
   virtual int out_word_to_tree(word_item& word, DOMElement* sentence);
 
   const std::string& name() const { return name_; }
@@ -70,6 +72,9 @@ class node_parser_base : public node_parser_i {
   std::string name_;
   DOMElement* node_ = nullptr;  // the element's "node"
   int styma_ = 0;
+  // Set by the parsers of text read aloud (content, word lists): the alignment needs a reading of
+  // every word they write.
+  bool read_aloud_ = false;
 };
 
 class node_parser_common : public node_parser_base {

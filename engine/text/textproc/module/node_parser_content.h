@@ -9,7 +9,7 @@ namespace textproc {
 
 class node_parser_content : public node_parser_en {
  public:
-  node_parser_content() : node_parser_en(0) {}
+  node_parser_content() : node_parser_en(0) { read_aloud_ = true; }
   // The styma setting, the checker and splitters of the content settings, then the element node.
   int init() override;
   // 17 before init; the checker's and splitters' codes (with the error record); 0x80000000 when

@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/control/ifaces/speech_helpers_if.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/framework/log.h"
+#include "engine/framework/module.h"
 #include "engine/framework/ret_code.h"
 #include "engine/res/lexical/dict_res.h"
 #include "engine/text/textproc/module/cfghelper_textproc.h"
@@ -59,6 +61,46 @@ std::string without_syllables(std::string v) {
 }
 
 bool is_blank_variant(const std::string& v) { return v.find_first_not_of(" \t\r") == std::string::npos; }
+
+// The voicing and joining rules on variants, unless the package's exception lists name the word
+// (none apply without the lists).
+void apply_phone_rules(sres::dict_res_i* not_combine, sres::dict_res_i* not_envoiced, const std::string& word,
+                       std::vector<std::string>& variants) {
+  if (!not_combine || !not_envoiced) return;
+  std::string pron;
+  if (!not_envoiced->Lookup(word.c_str(), &pron)) node_parser_vocabulary::envoice_phones(variants);
+  if (!not_combine->Lookup(word.c_str(), &pron)) node_parser_vocabulary::combine_phones(variants);
+}
+
+// The letter-to-sound binding the engine interface publishes on module "main", or null (looked up
+// on every use: the interface withdraws it when the engine stops).
+const pexa::lts_helper_rec* lts_binding() {
+  if (!scom::this_module()) return nullptr;
+  void* holder = nullptr;
+  scom::acquire_if_by_name(pexa::lts_helper_rec::if_name(), &holder, scom::this_module(), "main");
+  return static_cast<const pexa::lts_helper_rec*>(holder);
+}
+
+// A letter-to-sound answer ("((k ae t)1) ((s ih)0)": each syllable's phones and its stress digit)
+// as a vocabulary reading: syllables joined by " - ", one of primary stress opened by "'", one of
+// secondary stress by ",". Empty for an answer of another form.
+std::string reading_of_lts_answer(const std::string& answer) {
+  std::string out;
+  std::size_t at = 0;
+  while ((at = answer.find("((", at)) != std::string::npos) {
+    const std::size_t close = answer.find(')', at + 2);
+    if (close == std::string::npos || close + 1 >= answer.size()) return {};
+    const std::string phones = answer.substr(at + 2, close - at - 2);
+    if (phones.empty() || phones.find_first_not_of("abcdefghijklmnopqrstuvwxyz ") != std::string::npos) return {};
+    if (!out.empty()) out += " - ";
+    const char digit = answer[close + 1];
+    if (digit == '1') out += '\'';
+    else if (digit == '2') out += ',';
+    out += phones;
+    at = close + 1;
+  }
+  return out;
+}
 
 // One entry line: the word and its variants. 0 with ok false for a skipped line; 28682 for an
 // over-long variant.
@@ -172,11 +214,7 @@ int node_parser_vocabulary::process() {
         ++it;
       }
     }
-    if (not_combine && not_envoiced) {
-      std::string pron;
-      if (!not_envoiced->Lookup(word.c_str(), &pron)) envoice_phones(variants);
-      if (!not_combine->Lookup(word.c_str(), &pron)) combine_phones(variants);
-    }
+    apply_phone_rules(not_combine, not_envoiced, word, variants);
     clean_word(word);
     if (!is_need_syll_)
       for (std::string& v : variants) v = without_syllables(v);
@@ -192,6 +230,63 @@ int node_parser_vocabulary::process() {
   }
   out_to_tree();
   return ret_code(ec::ok);
+}
+
+std::vector<std::string> node_parser_vocabulary::readings_of_unknown(parser_base* context, const std::string& word) {
+  std::vector<std::string> variants;
+  sres::SRes_Pack* package = context ? context->res_package() : nullptr;
+  const char* source = "the dictionary";
+  if (sres::dict_res_i* dict = find_dictionary(package, "embed_dict")) {
+    std::string entry;
+    if (dict->Lookup(word.c_str(), &entry))
+      for (std::string& v : split_keep(entry, '|', true))
+        if (!is_blank_variant(v)) variants.push_back(std::move(v));
+  }
+  std::string letters;
+  for (char c : word)
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) letters += static_cast<char>(c | 0x20);
+  if (variants.empty() && !letters.empty() && letters.find_first_of("aeiouy") == std::string::npos) {
+    // No vowel letter (an abbreviation): the letters' names from the dictionary, a syllable each.
+    source = "the dictionary's letter names";
+    std::string spelled;
+    sres::dict_res_i* dict = find_dictionary(package, "embed_dict");
+    for (char c : letters) {
+      std::string entry;
+      const std::vector<std::string> names =
+          dict && dict->Lookup(std::string(1, c).c_str(), &entry) ? split_keep(entry, '|', true) : std::vector<std::string>{};
+      if (names.empty() || is_blank_variant(names.front())) {
+        spelled.clear();
+        break;
+      }
+      spelled += (spelled.empty() ? "" : " - ") + names.front();
+    }
+    if (!spelled.empty()) variants.push_back(std::move(spelled));
+  }
+  if (variants.empty()) {
+    source = "letter-to-sound";
+    const pexa::lts_helper_rec* lts = lts_binding();
+    if (lts && lts->get && !letters.empty()) {
+      char answer[1024] = {};
+      lts->get(letters.c_str(), answer, "EN-US");
+      answer[sizeof answer - 1] = '\0';
+      std::string reading = reading_of_lts_answer(answer);
+      if (!reading.empty()) variants.push_back(std::move(reading));
+    }
+  }
+  if (variants.empty()) {
+    log_warning("node_parser_vocabulary::readings_of_unknown \"%s\" is not in the paper's vocabulary, and neither "
+                "the dictionary nor letter-to-sound gives it a reading.",
+                word.c_str());
+    return variants;
+  }
+  apply_phone_rules(find_dictionary(package, "not_combine_lst"), find_dictionary(package, "not_envoiced_lst"), word,
+                    variants);
+  const bool syllables = context && context->config() && context->config()->is_need_syll;
+  if (!syllables)
+    for (std::string& v : variants) v = without_syllables(v);
+  log_warning("node_parser_vocabulary::readings_of_unknown \"%s\" is not in the paper's vocabulary; reading from %s: \"%s\".",
+              word.c_str(), source, variants.front().c_str());
+  return variants;
 }
 
 int node_parser_vocabulary::out_to_tree() {

@@ -30,6 +30,14 @@ class node_parser_vocabulary : public node_parser_base {
   static int envoice_phones(std::vector<std::string>& variants);
   // Joins d r, t r, t s, d z into dr, tr, ts, dz; always 0.
   static int combine_phones(std::vector<std::string>& variants);
+  // The readings of a word read aloud that the paper's vocabulary lacks (lower case, letters,
+  // apostrophes and hyphens): the package's dictionary "embed_dict" (a word without a vowel
+  // letter, an abbreviation, by its letters' names, a syllable each), else the letter-to-sound
+  // library the engine interface publishes ("LTS_helper", American readings, its syllables and
+  // stress marks written as a vocabulary writes them: "'" primary, "," secondary, " - " between
+  // syllables), through the vocabulary's phone rules and its syllable setting. Each reading found
+  // is logged; empty (with a warning) when neither gives one.
+  static std::vector<std::string> readings_of_unknown(parser_base* context, const std::string& word);
 
   const std::string& listing() const { return listing_; }
 
@@ -80,7 +88,7 @@ class node_parser_videotime : public node_parser_content {
 
 class node_parser_word : public node_parser_en {
  public:
-  node_parser_word() : node_parser_en(0) {}
+  node_parser_word() : node_parser_en(0) { read_aloud_ = true; }
   // The styma setting, the checker and word splitter, then the element node.
   int init() override;
   // 17 before init; the checker's and splitter's codes (no error record); 0x80000000 when the

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/module/module_base.h"
 #include "engine/control/module/module_mngr_base.h"
 #include "engine/text/textproc/module/category_check.h"

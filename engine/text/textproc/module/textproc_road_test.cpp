@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/api/testutil/pexapi_home.h"
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/control/ifaces/module_if.h"
 #include "engine/control/ifaces/speech_helpers_if.h"
 #include "engine/control/named/heap_forms.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/control/heap/heap_mgr.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "engine/text/textproc/seri_arrays.h"
 
 class data_mgr_impl;

@@ -10,6 +10,7 @@
 #include "engine/res/lexical/dict_res.h"
 #include "engine/resmanage/res_pack_if.h"
 #include "engine/text/textproc/module/node_parser.h"
+#include "engine/text/textproc/module/node_parsers_lists.h"
 #include "engine/text/textproc/module/paper_tree.h"
 #include "engine/text/textproc/module/res_lookup.h"
 #include "engine/text/textproc/module/parser_base.h"
@@ -64,6 +65,16 @@ bool variants_of(const std::string& word, const variant_map& map, const char* wh
     out->items.push_back(std::move(entry));
   }
   return true;
+}
+
+// Letters with apostrophes and hyphens, at least one letter.
+bool is_english_word(const std::string& word) {
+  bool letter = false;
+  for (char c : word) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) letter = true;
+    else if (c != '\'' && c != '-') return false;
+  }
+  return letter;
 }
 
 std::string joined(const std::vector<std::string>& items, const char* between) {
@@ -153,8 +164,17 @@ int node_parser_base::out_word_to_tree(word_item& word, DOMElement* sentence) {
   seri::str_arr replaced, symbols;
   if (variants_of(word.text, context_->replace_symbol_map, "replace_symbol", &replaced))
     put_heap_str_arr(node, "replace_symbol", replaced, h, tree::k_flag_list);
-  if (variants_of(word.text, context_->symbol_map, "symbol", &symbols))
+  if (variants_of(word.text, context_->symbol_map, "symbol", &symbols)) {
     put_heap_str_arr(node, "symbol", symbols, h, tree::k_flag_list);
+  } else if (read_aloud_ && replaced.items.empty() && is_english_word(word.text)) {
+    // A word read aloud must have a reading to be aligned: one the vocabulary lacks is found in
+    // the dictionary or by letter-to-sound, and serves the word's later occurrences too.
+    symbols.items = node_parser_vocabulary::readings_of_unknown(context_, word.text);
+    if (!symbols.items.empty()) {
+      context_->symbol_map[word.text] = symbols.items;
+      put_heap_str_arr(node, "symbol", symbols, h, tree::k_flag_list);
+    }
+  }
 
   seri::str_arr stored;
   if (get_heap_str_arr(tree_, node, "symbol", &stored) == 0 && !stored.items.empty()) {

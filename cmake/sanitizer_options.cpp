@@ -1,0 +1,21 @@
+// Linked into every program of the sanitised build (VEK_SANITIZE): the sanitizers' defaults of
+// this suite, read by the runtime before the environment's ASAN_OPTIONS (which still adds to them
+// and overrides them).
+//
+// intercept_tls_get_addr=0: the runtime no longer records the thread-local storage blocks of
+// libraries loaded at run time. A library loaded after the program started (the engine's plug-ins,
+// libPexapi.so in a host, and what they bring in: xerces-c's curl with gnutls, p11-kit and krb5)
+// gets its thread-local storage from malloc, a block a thread. For such a block the runtime of
+// this compiler can only guess the bounds for LeakSanitizer's exit check: where the block lies 16
+// bytes past a page boundary it reads them from the 16 bytes before it, taking them for a header
+// of an old C library's allocator; under AddressSanitizer they are its own chunk header, so the
+// bounds are garbage ("DTLS 10 at 0x0000000005ea-0x0008000016ec": the header of an 8-byte chunk)
+// and the exit check's thread tracer crashes reading them ("Tracer caught signal 11 ...
+// LeakSanitizer has encountered a fatal error") after the program has done its work. One small
+// block in 128 lands there, so whether a program trips depends on its heap. Every other block it
+// records with no bounds at all ("Can't guess glibc version"), so the exit check never scanned
+// that storage: without the recording it checks the same memory, and never misreads a block.
+// Weak: a test program that needs defaults of its own defines them (and repeats these).
+extern "C" __attribute__((visibility("default"), used, weak)) const char* __asan_default_options() {
+  return "intercept_tls_get_addr=0";
+}

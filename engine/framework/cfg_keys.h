@@ -1,0 +1,138 @@
+#pragma once
+// The register step of the engine's configuration. Every configuration section a module reads is
+// one options record whose register_keys names each of its keys once: the key, the field it
+// fills and a one-line meaning (an optional key also its default). The configuration reader
+// (cfghelper_global::load_cfg_vars) builds the module's list from those registrations at every
+// load and reads, checks and reports from it, so no key is declared anywhere else.
+//
+//   struct frame_affine_options {  // [mfcc_off_cmn\frame_affine]
+//     float scale = 1.0f;
+//     void register_keys(cfg_keys k) {
+//       k.add_optional("scale", &scale, 1.0f, "every frame value is multiplied by it (1: off)");
+//     }
+//   };
+//   ...  frame_affine.register_keys(k.in("frame_affine"));
+//
+// A view (cfg_keys) carries the section path the keys belong to, a suffix appended to each key
+// (a record registered twice under one section, as the "_snr" twin of a VAD set) and the rule a
+// field goes through before its read; in, key_suffix and with_reset give narrower views of one
+// list. Registration order is reading order.
+//
+// A group is a record whose section holds the value every item starts from, with one record per
+// item whose own section may override it (add_group). Its items are listed again before each of
+// its keys is read, so a table of records that points into its owner is rebuilt there.
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+// What a field goes through before its key is read. Each module keeps the rule its reader has
+// always had; the rule only shows when a value text is empty or a load stops at a missing key.
+enum class cfg_reset : unsigned char {
+  none,     // the field keeps its value until its key is found
+  numbers,  // an int, float or bool becomes 0 / false first (a text keeps its value)
+  texts,    // a text becomes empty first (a number or bool keeps its value)
+};
+
+using cfg_field = std::variant<std::string*, int*, float*, bool*>;
+using cfg_value = std::variant<std::string, int, float, bool>;
+
+// One registered key.
+struct cfg_key {
+  std::string section;  // section path below a unit, parts separated by '\\'
+  std::string name;     // compared without regard to ASCII case
+  cfg_field field;
+  const char* meaning = "";
+  cfg_reset reset = cfg_reset::none;
+  bool optional = false;   // may be absent: the field then keeps fallback
+  bool elsewhere = false;  // read by other code (note): known to the check, not read here; a
+                           // name ending in '*' stands for every name it begins
+  cfg_value fallback;
+  int group = -1;  // the group the key belongs to, or -1
+  int place = 0;   // the key's place among its group's keys
+};
+
+// One item of a group: the section its own values are in and its fields in the group's key order.
+struct cfg_item_fields {
+  std::string section;
+  std::vector<cfg_field> fields;
+};
+
+// The list a load is read from.
+struct cfg_registry {
+  std::vector<cfg_key> keys;
+  std::vector<std::function<std::vector<cfg_item_fields>()>> groups;  // lists a group's items
+
+  // The registered key of that section and name (a note's pattern included), or null.
+  const cfg_key* find(const std::string& section, const std::string& name) const;
+  // Whether a key's name (or a note's pattern) stands for name.
+  static bool names(const cfg_key& k, const std::string& name);
+};
+
+class cfg_keys {
+ public:
+  explicit cfg_keys(cfg_registry* registry) : registry_(registry) {}
+
+  // The view of a child section ("a" in "x" is "x\\a"; in the root view, "a").
+  cfg_keys in(const std::string& section) const;
+  // The view whose keys carry suffix after their names.
+  cfg_keys key_suffix(const std::string& suffix) const;
+  // The view whose fields go through rule before their reads.
+  cfg_keys with_reset(cfg_reset rule) const;
+
+  // A required key: a load stops at it when no unit holds it.
+  template <class T>
+  void add(const char* key, T* field, const char* meaning) const {
+    push(key, cfg_field(field), meaning, false, cfg_value());
+  }
+  // An optional key: its field is set to fallback before the read and keeps it when no unit
+  // holds the key.
+  template <class T, class D>
+  void add_optional(const char* key, T* field, D fallback, const char* meaning) const {
+    static_assert(std::is_convertible_v<D, T>, "the default has the field's type");
+    push(key, cfg_field(field), meaning, true, cfg_value(std::in_place_type<T>, T(fallback)));
+  }
+
+  // A key of this view's section that other code reads (a settings family of a sub-module, say):
+  // the check knows it, the reader leaves it alone. A trailing '*' covers every name it begins.
+  void note(const char* key, const char* meaning) const;
+
+  // A group in this view's section: defaults registers the group's keys (R::register_keys, a
+  // record without child sections), items() lists (section, record) pairs of type R* whose fields
+  // start as the group's value and take what their own sections hold. With no items a key is
+  // required in the group's section; with items it may be missing there when every item's
+  // section has it. Answers the group's view (its notes hold for the items' sections too).
+  template <class R, class Items>
+  cfg_keys add_group(R* defaults, Items items) const {
+    const int g = static_cast<int>(registry_->groups.size());
+    registry_->groups.push_back([items, suffix = suffix_]() {
+      std::vector<cfg_item_fields> out;
+      for (const auto& [section, record] : items()) {
+        cfg_registry scratch;
+        record->register_keys(cfg_keys(&scratch).key_suffix(suffix));
+        cfg_item_fields item{section, {}};
+        for (const cfg_key& k : scratch.keys) item.fields.push_back(k.field);
+        out.push_back(std::move(item));
+      }
+      return out;
+    });
+    cfg_keys view = *this;
+    view.group_ = g;
+    defaults->register_keys(view);
+    return view;
+  }
+
+  const std::string& section() const { return section_; }
+
+ private:
+  void push(const char* key, cfg_field field, const char* meaning, bool optional, cfg_value fallback,
+            bool elsewhere = false) const;
+
+  cfg_registry* registry_;
+  std::string section_;
+  std::string suffix_;
+  cfg_reset reset_ = cfg_reset::none;
+  int group_ = -1;
+};

@@ -1,0 +1,171 @@
+// The register step and the reader over it: reading order, the reset rules, optional keys,
+// groups with per-item records, and the report of keys no registration names.
+#include "engine/framework/cfg_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/framework/cfghelper.h"
+#include "engine/framework/testutil/test_log.h"
+
+namespace {
+
+struct item_options {  // one item's record of group "grp"
+  int size = 0;
+  std::string name;
+  void register_keys(cfg_keys k) {
+    k.add("size", &size, "a size");
+    k.add("name", &name, "a name");
+  }
+};
+
+struct sample_options : cfghelper_global {
+  int first = 0;
+  float second = 0;
+  bool flag = false;
+  std::string text;
+  float scale = 1.0f;
+  item_options group_value;
+  item_options items[2];
+  std::map<std::string, item_options*> table;  // rebuilt before each key of the group
+  cfg_reset rule = cfg_reset::numbers;
+
+  sample_options() { module_name = "sample"; }
+  void register_keys(cfg_keys k) override {
+    const cfg_keys top = k.with_reset(rule);
+    top.in("a").add("first", &first, "first key");
+    top.in("a").in("b").add("second", &second, "second key");
+    top.in("a").in("b").add("flag", &flag, "a flag");
+    top.in("a").in("b").add("text", &text, "a text");
+    top.in("c").add_optional("scale", &scale, 1.0f, "optional, 1 without the key");
+    top.in("a").in("b").note("tuned_*", "a sub-module's own settings, read by it");
+    top.in("grp").add_group(&group_value, [this] {
+      table = {{"item_x", &items[0]}, {"item_y", &items[1]}};
+      std::vector<std::pair<std::string, item_options*>> out;
+      for (auto& [name, record] : table) out.emplace_back("grp\\" + name, record);
+      return out;
+    });
+  }
+};
+
+const char* k_shared =
+    "[res]\npackage=p\nhmm_res=h\nhmm_res_study_part=s\nis_calc_edit_dist=0\nhmm_dict=d\n"
+    "[flow_msg]\nac_ftr_name=a\nrec_paper_name=r\nuser_model_name=u\n"
+    "resplit_rec_paper_name=rr\nis_output_str=0\n";
+const char* k_full = "[a]\nfirst=1\n[a\\b]\nsecond=2.5\nflag=true\ntext=t\n[grp]\nsize=3\nname=n\n";
+
+struct units {
+  cfgunit_ini_root root;
+  explicit units(const std::string& own, const std::string& common = "") {
+    EXPECT_EQ(cfgunit_ini::parse_text(&root, own + k_shared, 0, "own", "own.cfu"), 0);
+    EXPECT_EQ(cfgunit_ini::parse_text(&root, common.empty() ? "[x]\n" : common, 1, "common", "common.cfu"), 0);
+  }
+  int load(sample_options* o) { return o->load_cfg_vars(root.find_child("own"), nullptr, root.find_child("common")); }
+};
+
+TEST(CfgKeys, ReadsInRegistrationOrderAndStopsAtTheFirstMissingKey) {
+  pexapi_test::test_log log;
+  sample_options o;
+  units full(k_full);
+  ASSERT_EQ(full.load(&o), 0);
+  EXPECT_EQ(o.first, 1);
+  EXPECT_FLOAT_EQ(o.second, 2.5f);
+  EXPECT_TRUE(o.flag);
+  EXPECT_EQ(o.text, "t");
+  EXPECT_EQ(o.res.package, "p");  // the shared keys come after the module's
+
+  // Without a\b\flag: the keys before it have their new values, the later ones their old ones.
+  std::string cut = k_full;
+  cut.erase(cut.find("flag=true\n"), 10);
+  units partial(std::string(cut).replace(cut.find("first=1"), 7, "first=7").replace(cut.find("text=t"), 6, "text=u"));
+  EXPECT_EQ(partial.load(&o), 23);
+  EXPECT_EQ(o.first, 7);
+  EXPECT_FALSE(o.flag);    // its rule reset it before the miss
+  EXPECT_EQ(o.text, "t");  // not read again
+  EXPECT_NE(log.text().find("sample::cfghelper::reg_cfg_var2 cannot find cfg \"a\\b\" - \"flag\""), std::string::npos)
+      << log.text();
+}
+
+TEST(CfgKeys, EachRuleTreatsAnEmptyValueAsItHasAlways) {
+  struct row {
+    cfg_reset rule;
+    int first, flag;
+    const char* text;
+  } rows[] = {
+      {cfg_reset::numbers, 0, 0, ""},  // numbers become 0; an empty text is found and empty
+      {cfg_reset::texts, 5, 1, ""},    // numbers keep their values
+      {cfg_reset::none, 5, 1, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(static_cast<int>(r.rule));
+    sample_options o;
+    o.rule = r.rule;
+    o.first = 5;
+    o.flag = true;
+    o.text = "old";
+    units u("[a]\nfirst=\n[a\\b]\nsecond=1\nflag=\ntext=\n[grp]\nsize=1\nname=n\n");
+    ASSERT_EQ(u.load(&o), 0);
+    EXPECT_EQ(o.first, r.first);
+    EXPECT_EQ(o.flag, r.flag != 0);
+    EXPECT_EQ(o.text, r.text);
+  }
+}
+
+TEST(CfgKeys, AnOptionalKeyKeepsItsDefaultWhenAbsent) {
+  sample_options o;
+  units with(std::string(k_full) + "[c]\nscale=3\n");
+  ASSERT_EQ(with.load(&o), 0);
+  EXPECT_FLOAT_EQ(o.scale, 3.0f);
+  units without(k_full);
+  ASSERT_EQ(without.load(&o), 0);
+  EXPECT_FLOAT_EQ(o.scale, 1.0f);  // the default again, not the last load's value
+}
+
+TEST(CfgKeys, GroupItemsStartFromTheGroupValueAndTakeTheirOwnSections) {
+  pexapi_test::test_log log;
+  sample_options o;
+  // item_y overrides size; neither item has name, so the group's value holds for both.
+  units u(std::string(k_full) + "[grp\\item_y]\nsize=9\n");
+  ASSERT_EQ(u.load(&o), 0);
+  EXPECT_EQ(o.table.at("item_x")->size, 3);
+  EXPECT_EQ(o.table.at("item_y")->size, 9);
+  EXPECT_EQ(o.items[1].name, "n");
+
+  // A key may be missing from the group's section when every item's section has it.
+  std::string no_group_size = std::string(k_full).replace(std::string(k_full).find("size=3\n"), 7, "");
+  units every(no_group_size + "[grp\\item_x]\nsize=4\n[grp\\item_y]\nsize=5\n");
+  ASSERT_EQ(every.load(&o), 0);
+  EXPECT_EQ(o.items[0].size, 4);
+  EXPECT_EQ(o.items[1].size, 5);
+  // Otherwise the first item without it is named (items in byte order of their names).
+  units one(no_group_size + "[grp\\item_y]\nsize=5\n");
+  EXPECT_EQ(one.load(&o), 23);
+  EXPECT_NE(log.text().find("cannot find cfg \"grp\\item_x\" - \"size\""), std::string::npos) << log.text();
+}
+
+TEST(CfgKeys, KeysNoRegistrationNamesAreReported) {
+  pexapi_test::test_log log;
+  sample_options o;
+  // A misspelt key in a registered section, an unknown key in an item's section and in the
+  // common unit; a section nobody registers ([logger], a calculator's own) is not looked at, nor
+  // is a key a note covers (tuned_gain).
+  units u(std::string(k_full) +
+              "[a\\b]\nflga=1\ntuned_gain=2\n[grp\\item_x]\nsize=2\nwidth=3\n[logger]\nfile=x\n[a\\b\\calc]\nmin=1\n",
+          "[c]\nscale=2\nscal=2\n");
+  o.set_units(u.root.find_child("own"), nullptr, u.root.find_child("common"));
+  const auto unknown = o.unknown_keys(o.registry());
+  ASSERT_EQ(unknown.size(), 3u);
+  EXPECT_EQ(unknown[0].second, "scal");  // the common unit (C) comes first
+  EXPECT_EQ(unknown[1].second, "flga");
+  EXPECT_EQ(unknown[2].second, "width");
+  EXPECT_NE(unknown[2].first.find("grp\\item_x"), std::string::npos) << unknown[2].first;
+  // The load still reads what it knows, and says what it did not.
+  ASSERT_EQ(u.load(&o), 0);
+  EXPECT_NE(log.text().find("sample::cfghelper::check_cfg_var unknown cfg"), std::string::npos) << log.text();
+  EXPECT_NE(log.text().find("\"flga\""), std::string::npos) << log.text();
+}
+
+}  // namespace

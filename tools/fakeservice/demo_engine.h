@@ -1,0 +1,56 @@
+#pragma once
+// The demo school's scorer: the suite's own engine, loaded from an engine home (its
+// bin/libPexapi.so, found at run time; the fake links no engine) and initialised once, on a
+// thread of its own from construction (the engine takes seconds to load its models), while the
+// scorer lives; a score asked for meanwhile waits for it. A recording is scored whole, as the engine host scores a file: the category (and
+// region) set, the paper given, the wave appended, the evaluation's end awaited, then the score,
+// the speech exception and the result XML read. One evaluation at a time.
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace fake {
+
+struct EngineScore {
+  int code = -1;        // the engine's result code, 0 when scored
+  float score = 0;      // 0 to 5
+  int exception = 0;    // the speech exception the client is told of (28673 silence, 28676 off topic), else 0
+  std::string xml;      // the result XML
+};
+
+class DemoEngine {
+ public:
+  // engineHome: the folder holding bin/libPexapi.so, cfg/ and data/. loaded is called once, on
+  // the loading thread, with "" when the engine is ready, else why it is not.
+  explicit DemoEngine(const std::string& engineHome, std::function<void(const std::string&)> loaded = nullptr);
+  ~DemoEngine();
+  DemoEngine(const DemoEngine&) = delete;
+  DemoEngine& operator=(const DemoEngine&) = delete;
+
+  // Waits for the loading (at most the given time); true when the engine is ready.
+  bool WaitReady(int seconds);
+  // Why the engine is not ready ("" when it is, or while it loads).
+  std::string Error() const;
+  // paper: the engine paper (enciphered, as the client's ppr files hold it); wave: a RIFF wave of
+  // 16 kHz 16-bit mono samples.
+  EngineScore Score(const std::string& category, const std::string& region, const std::string& paper,
+                    const std::string& wave);
+  // A RIFF wave of 16 kHz 16-bit mono PCM samples.
+  static std::string Wave(const std::string& pcm);
+
+ private:
+  struct Api;
+  void Load(const std::string& engineHome);
+  std::mutex lock_;  // one evaluation at a time
+  mutable std::mutex stateLock_;
+  std::condition_variable loadedChanged_;
+  bool loading_ = true;
+  std::unique_ptr<Api> api_;
+  std::function<void(const std::string&)> loaded_;
+  std::thread loader_;
+};
+
+}  // namespace fake
