@@ -154,6 +154,7 @@ void CStepItemFrameWnd::ShowVideoSurface(bool on) {
   Show(m_videoPlayer, on);
   Show(m_videoSurface, on);
   if (m_videoSurface != nullptr) Show(m_pageArea, !on);
+  VideoSurfaceShown();
 }
 
 void CStepItemFrameWnd::BindStepControls() {

@@ -121,6 +121,8 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   void UseVideoSurface();
   // Shows or hides the video surface (and with UseVideoSurface its box, the page area the other way).
   void ShowVideoSurface(bool on);
+  // After the video surface was shown or hidden.
+  virtual void VideoSurfaceShown() {}
   // The media player draws into the video control's host window.
   void BindVideoHost();
   // The section number of a clicked tree node ("TreeChild_<n>" within the list), 0 for anything else.
