@@ -93,7 +93,8 @@ void CExamineItemFrameWnd::Init() {
       to->Add(navi);
     }
   }
-  if (CControlUI* under = Find("UnderBrowserLayout")) under->SetFixedHeight(150);
+  m_underBrowser = Find("UnderBrowserLayout");
+  if (m_underBrowser != nullptr) m_underBrowser->SetFixedHeight(150);
   BindStepControls();
   m_returnToExamine = Find("ReturnToExamine");
   m_submit = Find("Submit");
@@ -111,7 +112,7 @@ void CExamineItemFrameWnd::Init() {
     if (m_startSimMode != nullptr) m_startSimMode->SetVisible(false);
     if (m_returnToExamine != nullptr) m_returnToExamine->SetText("返回练习");
   }
-  SelectTab(m_tabCtrl, 1);
+  ShowUnderTab(1);
   SelectTab(m_leftNavi, 1);
   ShowReplayButtons(false);
   ShowListenButtons(false);
@@ -239,7 +240,7 @@ void CExamineItemFrameWnd::ShowCurrentPage(bool reviewing) {
   PracticeItemInfo* section = m_curItem;
   if (section == nullptr) return;
   if (reviewing) {
-    if (m_videoPlayer != nullptr) m_videoPlayer->SetVisible(false);
+    ShowVideoSurface(false);
     if (m_cefContent != nullptr) m_cefContent->SetVisible(true);
     if (CanShowAnswer()) {
       ItemCursor* steps = Steps(m_index);
@@ -258,6 +259,7 @@ void CExamineItemFrameWnd::ShowCurrentPage(bool reviewing) {
     }
     ::SetTimer(m_hWnd, kTimerPageReady, 200, nullptr);
     if (m_mistakeDate != nullptr && !m_wrongbookDate.IsEmpty()) m_mistakeDate->SetText(m_wrongbookDate.GetString());
+    UpdateUnderBrowser();
     return;
   }
   if (m_cefContent != nullptr) m_cefContent->SetVisible(true);
@@ -308,7 +310,7 @@ void CExamineItemFrameWnd::RefreshSelectionStatus() {
   ShowCurrentPage(m_resultsShown);
 
   StopPlayer();
-  if (m_videoPlayer != nullptr) m_videoPlayer->SetVisible(false);
+  ShowVideoSurface(false);
   if (m_wrongbookMode) {
     ShowWrongbookFixBar(m_resultsShown);
     if (!m_resultsShown) {
@@ -430,7 +432,7 @@ void CExamineItemFrameWnd::OnClick(TNotifyUI& msg) {
     HomeworkReviewMode = false;
     if (!m_started) {
       if (m_contentLayout1 != nullptr) ShowResultLayout(0);
-      SelectTab(m_tabCtrl, 0);
+      ShowUnderTab(0);
       if (auto* list = dynamic_cast<CListUI*>(m_treeList)) list->SelectItem(0);
       ShowSectionTitle();
       m_started = true;
@@ -510,7 +512,7 @@ void CExamineItemFrameWnd::OnLink(TNotifyUI& msg) {
   if (link == nullptr || *link != "check_score") return;
   ShowResult(0);
   ShowResultLayout(0);
-  SelectTab(m_tabCtrl, 0);
+  ShowUnderTab(0);
 }
 
 void CExamineItemFrameWnd::OnSetFocus(TNotifyUI& msg) {
@@ -588,7 +590,7 @@ void CExamineItemFrameWnd::OnPageInitComplete() {
     if (auto* list = dynamic_cast<CListUI*>(m_treeList)) list->SelectItem(-1);
     if (m_resultsShown) {
       ShowResultLayout(0);
-      SelectTab(m_tabCtrl, 0);
+      ShowUnderTab(0);
     }
     return;
   }
@@ -598,17 +600,31 @@ void CExamineItemFrameWnd::OnPageInitComplete() {
       VEK_LOG(LOG_ERROR, "Fail to set start point in resume exam");
     }
   }
-  SelectTab(m_tabCtrl, 0);
+  ShowUnderTab(0);
   SetBottomState(Bottom::Stop);
   ShowNavButtons(false, true);
   m_started = true;
   OperFlow();
 }
 
+void CExamineItemFrameWnd::ShowUnderTab(int page) {
+  SelectTab(m_tabCtrl, page);
+  UpdateUnderBrowser();
+}
+
+void CExamineItemFrameWnd::UpdateUnderBrowser() {
+  if (m_underBrowser == nullptr) return;
+  auto* tab = dynamic_cast<CTabLayoutUI*>(m_tabCtrl);
+  const bool card = tab != nullptr && tab->GetCurSel() == 1;
+  const bool video = m_videoPlayer != nullptr && m_videoPlayer->IsVisible();
+  const bool date = m_mistakeDate != nullptr && !CString(m_mistakeDate->GetText()).IsEmpty();
+  m_underBrowser->SetVisible(card || video || date);
+}
+
 void CExamineItemFrameWnd::ShowResultLayout(int card) {
   if (m_contentLayout2 != nullptr) m_contentLayout2->SetVisible(card == 1);
   if (m_contentLayout1 != nullptr) m_contentLayout1->SetVisible(card != 1);
-  SelectTab(m_tabCtrl, card == 1 ? 1 : 0);
+  ShowUnderTab(card == 1 ? 1 : 0);
 }
 
 void CExamineItemFrameWnd::ShowResultCard() {

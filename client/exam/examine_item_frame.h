@@ -51,6 +51,14 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
   void Redo();
   void ShowPlayControls(bool on);
   void ShowResultLayout(int card);
+  // Page `page` of the box under the page (0 the video surface and the wrongbook's date, 1 the
+  // start screen's result card).
+  void ShowUnderTab(int page);
+  // The box under the page shows while it holds something: the result card, the video surface
+  // or the wrongbook's date; otherwise the page has the whole panel (an empty box stood under
+  // the scores, framed in their colour).
+  void UpdateUnderBrowser();
+  void VideoSurfaceShown() override { UpdateUnderBrowser(); }
   void ShowResultCard();
   void ShowSectionTitle();
 
@@ -129,6 +137,7 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
   DuiLib::CControlUI* m_leftNavi = nullptr;
   DuiLib::CControlUI* m_prevScore = nullptr;
   DuiLib::CControlUI* m_mistakeDate = nullptr;
+  DuiLib::CControlUI* m_underBrowser = nullptr;
   DuiLib::CControlUI* m_contentLayout1 = nullptr;
   DuiLib::CControlUI* m_contentLayout2 = nullptr;
 

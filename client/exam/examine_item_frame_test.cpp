@@ -63,6 +63,11 @@ class TestExamWnd : public itemtest::PageRecordingWnd<CExamineItemFrameWnd> {
 
 class ExamItemTest : public itemtest::StepWindowFixture<TestExamWnd> {
  protected:
+  // The page of the box under the page: 0 the practice view, 1 the start screen's card.
+  int UnderPage() {
+    auto* tab = dynamic_cast<DuiLib::CTabLayoutUI*>(C("TabCtrl"));
+    return tab != nullptr ? tab->GetCurSel() : -1;
+  }
   void SetUp() override {
     StepWindowFixture::SetUp();
     StreamScoreOn = false;
@@ -148,6 +153,7 @@ TEST_F(ExamItemTest, StartScreenShowsTheCardAndTheSectionList) {
   EXPECT_EQ(Shown("StartSimMode"), !wnd_->NoSimulation());
   EXPECT_TRUE(Shown("Content_Layout_2"));
   EXPECT_FALSE(Shown("Content_Layout_1"));
+  EXPECT_TRUE(Shown("UnderBrowserLayout")) << "the card under the page";
   EXPECT_FALSE(wnd_->Started());
   ASSERT_NE(C("TreeChild_1"), nullptr);
   ASSERT_NE(C("TreeChild_2"), nullptr);
@@ -180,7 +186,7 @@ TEST_F(ExamItemTest, CountDownPausesAndResumesWhereItStopped) {
   ASSERT_NE(OpenExam(), nullptr);
   Click("PlayBtn");
   EXPECT_TRUE(wnd_->Started());
-  EXPECT_TRUE(Shown("Content_Layout_1"));
+  EXPECT_EQ(UnderPage(), 0) << "the practice view under the page, not the card";
   EXPECT_EQ(Text("StatusTxt"), "等待 01:05");
   Second();
   EXPECT_EQ(Text("StatusTxt"), "等待 01:04");
@@ -787,7 +793,12 @@ TEST_F(ExamItemTest, CheckScoreLinkShowsTheResults) {
   link.wParam = 1;
   wnd_->Notify(link);
   EXPECT_TRUE(wnd_->ResultsShown());
-  EXPECT_TRUE(Shown("Content_Layout_1"));
+  EXPECT_EQ(UnderPage(), 0);
+  // The results: nothing under the page (no video, no wrongbook date), which has the whole panel
+  // (an empty box stood under the scores, framed in their colour).
+  Pump();
+  EXPECT_FALSE(Shown("UnderBrowserLayout"));
+  EXPECT_GE(Height("CefContent"), Height("MainContentPanel") - 8);
   link.wParam = 7;  // no such link
   wnd_->Notify(link);
 }

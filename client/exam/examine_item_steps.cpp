@@ -45,7 +45,7 @@ void CExamineItemFrameWnd::OperFlow() {
   if (type == "view.html") {
     if (m_cefContent != nullptr) m_cefContent->SetVisible(true);
     ShowStepView(step, true);
-    if (m_videoPlayer != nullptr) m_videoPlayer->SetVisible(false);
+    ShowVideoSurface(false);
     if (step.PlayTime == 0) {
       EndOfStep();
       NextOperFlow();
@@ -53,7 +53,7 @@ void CExamineItemFrameWnd::OperFlow() {
     }
   } else if (type == "file.video") {
     if (m_cefContent != nullptr) m_cefContent->SetVisible(false);
-    if (m_videoPlayer != nullptr) m_videoPlayer->SetVisible(true);
+    ShowVideoSurface(true);
     if (!m_player->HasPlayer()) {
       PlayVideo(step, 1);
       return;
@@ -138,7 +138,7 @@ void CExamineItemFrameWnd::OnCountDownTick() {
 }
 
 void CExamineItemFrameWnd::OnMediaEnd() {
-  if (m_videoPlayer != nullptr && m_videoPlayer->IsVisible()) m_videoPlayer->SetVisible(false);
+  if (m_videoPlayer != nullptr && m_videoPlayer->IsVisible()) ShowVideoSurface(false);
   m_player->Stop();
   m_player->Release();
   if (m_wordAudioPlaying) {
@@ -197,7 +197,7 @@ void CExamineItemFrameWnd::EndOfPaper() {
 
 void CExamineItemFrameWnd::StopCurrentStep() {
   const ItemCtrlInfo step = CurrentStep();
-  if (step.PlayType == "file.video" && m_videoPlayer != nullptr) m_videoPlayer->SetVisible(false);
+  if (step.PlayType == "file.video") ShowVideoSurface(false);
   if (step.PlayType == "action.record") m_recorder.StopRecord();
   if ((step.PlayType == "file.video" || step.PlayType == "file.audio") && m_player &&
       (m_player->IsPlaying() || m_player->IsEnded() || m_player->IsPaused())) {

@@ -122,6 +122,7 @@ void CListenItemFrameWnd::Init() {
     if (auto* tab = dynamic_cast<CTabLayoutUI*>(navi)) tab->SelectItem(2);
   }
   BindStepControls();
+  UseVideoSurface();
   for (int i = 0; i < 13; ++i) m_stepControls[i] = Find(kStepControlNames[i]);
   m_treeNavi = dynamic_cast<CTreeNaviUI*>(Find("TreeNavi"));
   ApplyThinScrollBar(m_treeNavi);

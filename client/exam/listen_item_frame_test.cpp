@@ -360,8 +360,30 @@ TEST_F(ListenItemTest, RecordingLevelAndTheSynchronisedVideo) {
   EXPECT_FALSE(wnd_->CountingDown());
   EXPECT_TRUE(Shown("RecordStopBtn") || Shown("RecordStopGif"));
   EXPECT_TRUE(Shown("VedioPlayer"));
+  // The video has the panel in the page's place.
+  Pump();
+  EXPECT_TRUE(Shown("UnderBrowserLayout"));
+  EXPECT_FALSE(Shown("MainFrame"));
+  EXPECT_GE(Height("VedioPlayer"), Height("MainContentPanel") - 8);
   WithClockMoving([this] { wnd_->StopPlayback(); });
   EXPECT_TRUE(Shown("VedioPlayer"));  // the step is the recording: the video control stays
+}
+
+// The page has the whole panel under the title (the box under it, which stretches, took half:
+// an empty box under the page, framed in the score's colour on a result).
+TEST_F(ListenItemTest, ThePageHasTheWholePanel) {
+  AddPaper("L1");
+  AddSection(1);
+  AddItem(1, 1, "read_sentence", {{"wait", 5}}, 10);
+  AddItem(1, 2, "read_sentence", {{"wait", 5}}, 10);
+  AddScore(1, 11, 7.5, 10);
+  ASSERT_NE(OpenListen(), nullptr);
+  Pump();
+  const int panel = Height("MainContentPanel");
+  ASSERT_GT(panel, 300);
+  EXPECT_FALSE(Shown("UnderBrowserLayout"));
+  EXPECT_TRUE(Shown("MainFrame"));
+  EXPECT_GE(Height("CefContent"), panel - 8) << "the page fills the panel (its border aside)";
 }
 
 // Three failing tries, a second apart: the warning and the item shown again from its start.

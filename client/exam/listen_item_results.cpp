@@ -269,7 +269,7 @@ bool CListenItemFrameWnd::ShowOralResult(bool reset) {
     }
     ApplyPageZoom();
   }
-  ResultShow(m_videoPlayer, false);
+  ShowVideoSurface(false);
   ::SetTimer(m_hWnd, kTimerPageReady, 200, nullptr);
   if (auto* banner = dynamic_cast<CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(true);
   if (IsSpokenListCategory(item->Category) || read) ShowReplayButtons(true);

@@ -78,7 +78,7 @@ void CListenItemFrameWnd::StopPlayback() {
   if (step.PlayType == "file.video" && step.Synchro != "1") {
     if (m_cefContent != nullptr) m_cefContent->SetVisible(true);
     LoadPage("about:blank");
-    if (m_videoPlayer != nullptr) m_videoPlayer->SetVisible(false);
+    ShowVideoSurface(false);
   }
   if (step.PlayType == "action.record") m_recorder.StopRecord();
   if (m_player && (m_player->IsPlaying() || m_player->IsPaused() || m_player->IsEnded())) {

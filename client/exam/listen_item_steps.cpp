@@ -79,7 +79,7 @@ void CListenItemFrameWnd::PlayCurrentStep() {
       // Names from the paper: the path only of plain names (else empty, logged).
       LoadPage(StepPaths(m_paperRoot, m_pubNo, m_userDataDir).GetViewPagePath(step.PublishID, step.FileName));
     }
-    StepShow(m_videoPlayer, false);
+    ShowVideoSurface(false);
     if (step.PlayTime == 0) {
       EndOfStep();
       NextStep();
@@ -87,7 +87,7 @@ void CListenItemFrameWnd::PlayCurrentStep() {
     }
   } else if (type == "file.video") {
     StepShow(m_cefContent, false);
-    StepShow(m_videoPlayer, true);
+    ShowVideoSurface(true);
     if (m_player) {
       m_player->Stop();
       m_player->Release();
@@ -214,7 +214,7 @@ void CListenItemFrameWnd::AfterVideoOpened(const ItemCtrlInfo& step) {
   }
   if (step.FileParams == "1") {
     StepShow(m_cefContent, true);
-    StepShow(m_videoPlayer, false);
+    ShowVideoSurface(false);
   }
   CountDown(step);
 }
@@ -342,7 +342,7 @@ void CListenItemFrameWnd::NextStep() {
     if (steps->Index() > 0 && StepIsSynchroVideo(steps->GetPrevious())) {
       StepShow(m_cefContent, true);
       LoadPage(m_loadingPage);
-      StepShow(m_videoPlayer, false);
+      ShowVideoSurface(false);
     }
     if (static_cast<int>(m_curItem->Tasks.size()) == m_resultCount) ShowResult(1);
   }
@@ -366,7 +366,7 @@ void CListenItemFrameWnd::PrevQuestion() {
     }
     if (StepIsSynchroVideo(reached)) {
       StepShow(m_cefContent, true);
-      StepShow(m_videoPlayer, false);
+      ShowVideoSurface(false);
       steps->MovePrev();
     }
   }

@@ -366,7 +366,7 @@ void CListenItemFrameWnd::RefreshSelectionStatus() {
   m_stepMedia = StepMedia();
   if (m_curItem == nullptr) return;
   ShowItemPage();
-  TreeShow(m_videoPlayer, false);
+  ShowVideoSurface(false);
   PlayMaterial(false);
   PlayRecording(0);
   ShowListenButtons(false);

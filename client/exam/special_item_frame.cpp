@@ -78,6 +78,7 @@ void CSpecialItemFrameWnd::Init() {
     if (auto* tab = dynamic_cast<CTabLayoutUI*>(navi)) tab->SelectItem(1);
   }
   BindStepControls();
+  UseVideoSurface();
 
   CCommonFrameWnd::Init();
   ShowNavButtons(true, false);
@@ -212,7 +213,7 @@ void CSpecialItemFrameWnd::RefreshSelectionStatus() {
     if (steps != nullptr && !steps->IsEmpty()) ShowSectionPage(steps->Rewind());
   }
   StopPlayer();
-  Show(m_videoPlayer, false);
+  ShowVideoSurface(false);
   ListenMaterial(false);
   ReplayRecording(false);
   ShowListenButtons(false);

@@ -164,6 +164,11 @@ TEST_F(SpecialItemTest, StoredScoresShowOutsideAHomework) {
   ASSERT_NE(OpenSpecial(), nullptr);
   EXPECT_EQ(NodeScore(1), "3.5");
   EXPECT_EQ(NodeScore(2), "2.25");
+  // The page has the whole panel under the title; the box under it holds only the video surface
+  // (it took half the panel: an empty box under the page, framed in the score's colour).
+  Pump();
+  EXPECT_FALSE(Shown("UnderBrowserLayout"));
+  EXPECT_GE(Height("CefContent"), Height("MainContentPanel") - 8);
 }
 
 TEST_F(SpecialItemTest, ExamHomeworkRefusesToPractiseAScoredSection) {

@@ -209,7 +209,7 @@ void CSpecialItemFrameWnd::ShowResult(int mode) {
   SetBottomState(Bottom::Complete);
   m_recorded = false;
   ShowAnswerPage();
-  if (m_videoPlayer != nullptr) m_videoPlayer->SetVisible(false);
+  ShowVideoSurface(false);
   ::SetTimer(m_hWnd, kTimerPageReady, 200, nullptr);
   if (auto* banner = dynamic_cast<DuiLib::CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(true);
   if (SpecialReplayCategory(section->Category)) ShowReplayButtons(true);

@@ -44,7 +44,7 @@ void CSpecialItemFrameWnd::OperFlow() {
   if (type == "view.html") {
     Show(m_cefContent, true);
     ShowStepView(step, false);
-    Show(m_videoPlayer, false);
+    ShowVideoSurface(false);
     if (step.PlayTime == 0) {
       EndOfStep();
       NextOperFlow();
@@ -52,7 +52,7 @@ void CSpecialItemFrameWnd::OperFlow() {
     }
   } else if (type == "file.video") {
     Show(m_cefContent, false);
-    Show(m_videoPlayer, true);
+    ShowVideoSurface(true);
     m_player->Stop();
     m_player->Release();
     PlayVideo(step, 1);
@@ -132,7 +132,7 @@ void CSpecialItemFrameWnd::NextOperFlow() {
     if (steps->Index() > 0 && IsSynchroVideo(steps->GetPrevious())) {
       Show(m_cefContent, true);
       LoadPage(m_loadingPage);
-      Show(m_videoPlayer, false);
+      ShowVideoSurface(false);
     }
     m_voiceDone = ScoredTasks(*section);
     if (m_voiceDone == static_cast<int>(section->Tasks.size())) ShowResult(1);
@@ -146,7 +146,7 @@ void CSpecialItemFrameWnd::StopCurrentStep() {
   if (step.PlayType == "file.video" && step.Synchro != "1") {
     Show(m_cefContent, true);
     LoadPage("about:blank");
-    Show(m_videoPlayer, false);
+    ShowVideoSurface(false);
   }
   if (step.PlayType == "action.record") m_recorder.StopRecord();
   if ((step.PlayType == "file.video" || step.PlayType == "file.audio") && m_player &&

@@ -144,6 +144,19 @@ CControlUI* CStepItemFrameWnd::FillPlaceholder(CControlUI* placeholder, const ch
   return panel;
 }
 
+void CStepItemFrameWnd::UseVideoSurface() {
+  m_videoSurface = Find("UnderBrowserLayout");
+  m_pageArea = Find("MainFrame");
+  ShowVideoSurface(m_videoPlayer != nullptr && m_videoPlayer->IsVisible());
+}
+
+void CStepItemFrameWnd::ShowVideoSurface(bool on) {
+  Show(m_videoPlayer, on);
+  Show(m_videoSurface, on);
+  if (m_videoSurface != nullptr) Show(m_pageArea, !on);
+  VideoSurfaceShown();
+}
+
 void CStepItemFrameWnd::BindStepControls() {
   m_nextQuestionBtn = Find("NextQuestionItemBtn");
   m_prevQuestionBtn = Find("PrevQuestionItemBtn");
@@ -583,7 +596,7 @@ void CStepItemFrameWnd::PlayStepVideo(const ItemCtrlInfo& step, int attempt) {
   }
   if (step.FileParams == "1") {
     Show(m_cefContent, true);
-    Show(m_videoPlayer, false);
+    ShowVideoSurface(false);
   }
   StartCountDown(step, step.PlayTime != 0);
 }
@@ -601,7 +614,7 @@ void CStepItemFrameWnd::StepBack() {
     }
     if (IsSynchroVideo(steps->GetCurrent()) && !steps->IsFirst()) {
       Show(m_cefContent, true);
-      Show(m_videoPlayer, false);
+      ShowVideoSurface(false);
       steps->MovePrev();
     }
   }

@@ -114,6 +114,15 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   // The controls both windows bind by name before the base Init, and the media control windows'
   // anchors (ListenBtn, ReplayBtn).
   void BindStepControls();
+  // For a window whose page and video share the panel (the box under the page, "UnderBrowserLayout",
+  // holds only the video surface): the box shows only with the video, which then has the panel
+  // with the page area hidden; otherwise the page has the whole panel (the box, which stretches,
+  // took half of it: an empty box under the page, framed in the score's colour on a result).
+  void UseVideoSurface();
+  // Shows or hides the video surface (and with UseVideoSurface its box, the page area the other way).
+  void ShowVideoSurface(bool on);
+  // After the video surface was shown or hidden.
+  virtual void VideoSurfaceShown() {}
   // The media player draws into the video control's host window.
   void BindVideoHost();
   // The section number of a clicked tree node ("TreeChild_<n>" within the list), 0 for anything else.
@@ -195,6 +204,9 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   DuiLib::CControlUI* m_listenGif = nullptr;
   DuiLib::CControlUI* m_replayGif = nullptr;
   DuiLib::CControlUI* m_videoPlayer = nullptr;
+  // With UseVideoSurface: the box under the page that holds the video surface, and the page area.
+  DuiLib::CControlUI* m_videoSurface = nullptr;
+  DuiLib::CControlUI* m_pageArea = nullptr;
   // The step list of each section, by section number - 1.
   std::vector<ItemCursor> m_steps;
   // The word content of each section (the essay view's text), by section number - 1.

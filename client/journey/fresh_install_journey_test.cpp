@@ -178,9 +178,11 @@ class FreshInstallJourney : public StudentJourney {
     PlayToTheResults(sections, answers);
     ASSERT_FALSE(Failed());
     Step("practice-" + paper + "-stored", [&] {
-      // Every answer stored with its score (the daily-talk readings score 0 on the engine today:
-      // not this journey's concern, the scores are shown and kept).
+      // Every answer stored with its score, above zero (the demo microphone gave exact digital
+      // silence after each reading, and the engine scored the daily-talk readings 0).
       EXPECT_EQ(Stored(paper, false), answers) << SqlRows("select ItemID, Score, MaxScore from HistoryScore");
+      EXPECT_EQ(Stored(paper, true), answers) << "every answer scored above zero:\n"
+                                               << SqlRows("select ItemID, Score, MaxScore from HistoryScore");
     });
   }
 
@@ -190,7 +192,8 @@ class FreshInstallJourney : public StudentJourney {
       const char* name;  // the home page's tile "Homepage-NaviButton-<name>"
       const char* list;  // a control of its page that shows once its list is there
     };
-    for (const Module& m : {Module{"Follow", "Follow_List"}, Module{"Essay", "HorLstEssay"}}) {
+    for (const Module& m : {Module{"Follow", "Follow_List"}, Module{"Essay", "HorLstEssay"},
+                            Module{"ListenClass", "ListenClass_List"}}) {
       Step(std::string("module-") + m.name, [&] {
         ASSERT_NO_FATAL_FAILURE(CloseTheItemWindow());
         ASSERT_TRUE(Click("Homepage", kMain, 30000)) << Query().Texts();

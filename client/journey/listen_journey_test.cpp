@@ -5,6 +5,8 @@
 // read, scored by the staged engine host, shown in its result view, logged and uploaded.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "client/journey/testutil/student_journey.h"
 
 namespace journey {
@@ -149,9 +151,16 @@ TEST_F(ListenJourney, AUnitsListeningPaperIsAnsweredScoredAndShown) {
     ASSERT_TRUE(WaitFor([](const Report& rep) {
       const Frame* main = rep.FrameOf(kMain);
       if (main == nullptr || rep.Nth("BtnWorkItem", kMain, 1) == nullptr) return false;
-      int notBegun = 0;
-      for (const Control& c : main->controls) notBegun += c.text == "未开始" && !c.Empty();
-      return notBegun == 1;  // the words only
+      // Each module row: its name, its state while not begun, its button (the classroom's lesson
+      // tiles below read "未开始" of their own).
+      std::map<std::string, bool> notBegun;
+      std::string module;
+      for (const Control& c : main->controls) {
+        if (c.name == "LblName") module = c.text;
+        if (c.name == "BtnWorkItem") module.clear();
+        if (!module.empty() && c.text == "未开始" && !c.Empty()) notBegun[module] = true;
+      }
+      return notBegun["单词"] && !notBegun["听力"];
     }, 30000, &r)) << "the listening module still reads not begun:\n" << r.Texts();
   });
 }

@@ -110,14 +110,22 @@ LRESULT CMainFrameWnd::OnResourceRow(UINT, WPARAM wParam, LPARAM lParam, BOOL&) 
   if (ControllerMakers::IsInstanceOf("CHomeworkWndController", m_pController)) return 1;
 
   ResourceDetailRow record;
+  bool found = false;
   if (CSetColumnTable::isWriteType(type)) {  // "10", "12" and the write columns
     RWStructRow node;
-    CReadWriteTable::getStruct(key, node);
+    found = CReadWriteTable::getStruct(key, node) > 0;
     CResourceDetailTable::fillRowFromWriteStruct(node, &record);
   } else if (type == "127") {
-    CResourceDetailTable::fillRowFromWordStruct(CWordStructTable::getById(atoi(key.GetString())), &record);
+    const WordStructRow word = CWordStructTable::getById(atoi(key.GetString()));
+    found = word.ID != 0;
+    CResourceDetailTable::fillRowFromWordStruct(word, &record);
   } else {
-    CResourceDetailTable::getRowByPubNo(key, &record, "", false, "");
+    found = CResourceDetailTable::getRowByPubNo(key, &record, "", false, "") > 0;
+  }
+  // A key that names nothing stored leaves the row as it is (an empty record would blank its title).
+  if (!found) {
+    VEK_LOG(LOG_INFO, "paper row refresh: nothing stored under %s (type %s)", key.GetString(), type.GetString());
+    return 1;
   }
   if (record.Type == "9" || record.Type == "5" || (record.Type == "4" && !record.ParentID.IsEmpty())) {
     CResourceDetailTable::fillUnitTotals(&record);

@@ -178,6 +178,18 @@ TEST_F(PaperRowsTest, RowRefreshRepaintsTheRenamedTitleAndButton) {
   EXPECT_EQ(std::string(button->GetName()), std::string(button_));
   // The row is still named under its paper for the download messages.
   EXPECT_EQ(std::string(CWndController::SortRowName("777")), std::string(button_));
+
+  // A key under which nothing is stored (a paper's title where its publish number belongs, an
+  // unknown word set) leaves the row as it was painted: its title stays.
+  for (const auto& [text, type] : {std::pair<const char*, int>{"朗读示范卷 Reading Aloud", 1}, {"778", 4}}) {
+    char* unknown = new char[std::strlen(text) + 1];
+    std::strcpy(unknown, text);
+    EXPECT_EQ(Send(1140, reinterpret_cast<WPARAM>(unknown), type), 1);
+    EXPECT_EQ(std::string(title->GetText()), "Paper 777, second edition") << text;
+  }
+  EXPECT_EQ(Send(1140, reinterpret_cast<WPARAM>(new CString("99")), 127), 1);
+  EXPECT_EQ(std::string(title->GetText()), "Paper 777, second edition");
+  EXPECT_EQ(std::string(button->GetToolTip()), "  Paper 777, second edition ");
 }
 
 }  // namespace

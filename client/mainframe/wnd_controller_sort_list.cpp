@@ -32,7 +32,9 @@ CControlUI* Child(CControlUI* row, const char* name) {
 // controller), and the listening and follow-reading tabs' units (their unit lists are found by the
 // unit's first paper).
 bool OpensByPublishNumber(const CString& type) {
-  for (const char* paperType : {"1", "3", "5", "9", "88", "92", "104"}) {
+  // "108": a classroom lesson, whose row the study centre opens by looking its number up as a
+  // lesson's publish number.
+  for (const char* paperType : {"1", "3", "5", "9", "88", "92", "104", "108"}) {
     if (type == paperType) return true;
   }
   return false;

@@ -130,6 +130,36 @@ TEST_F(EndToEndTest, StreamEngineRefusedFallsBackToTheOnlineFile) {
   EXPECT_NE(store_->Keys()[0].find(".ogg"), std::string::npos) << "the recording was encoded";
 }
 
+// A stream server that takes the recording and never answers (its start, or its final result):
+// the stream library gives up after its wait and the recording is scored on the online file
+// route, its reply reaching the window within that wait and a loaded machine's slack, never
+// an endless wait for a score (about 12 s from the recording's end here).
+TEST_F(EndToEndTest, StreamServerThatNeverAnswersFallsBackToTheOnlineFileWithinItsWait) {
+  for (const bool start : {true, false}) {
+    SCOPED_TRACE(start ? "the start unanswered" : "the final result unanswered");
+    StreamScoreOn = true;
+    VekGlobal::useStreamScore = true;
+    ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
+    streamServer_.SetStart(start ? streamserver::Reply::Silent : streamserver::Reply::Answer);
+    streamServer_.SetFinal(start ? streamserver::Reply::Answer : streamserver::Reply::Silent);
+    const size_t marks = online_->Marks().size();
+    target_->received.clear();
+    Finished();
+    RecordOnce();
+    const auto stopped = std::chrono::steady_clock::now();
+    const EngineReply reply = ReadReply();
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped).count();
+    EXPECT_EQ(reply.id, "E2E_1");
+    EXPECT_DOUBLE_EQ(reply.resultfs, 87.5);
+    EXPECT_EQ(online_->Marks().size(), marks + 1) << "scored on the online file route";
+    EXPECT_GE(waited, 9000) << "the stream library's wait (ten seconds)";
+    EXPECT_LT(waited, 45000);
+    ASSERT_TRUE(WaitScoringJobs());
+    lgr::LogoutStreamScore();
+  }
+}
+
 TEST_F(EndToEndTest, CloudEngineRoute) {
   fakevcs::FakeVcs& sdk = sdk_;
   sdk.Install();

@@ -114,10 +114,24 @@ class FakeCapture : public detail::CaptureSource {
 
  private:
   char ByteAt(std::uint64_t i, std::uint64_t contentSize) const {
-    if (i >= contentSize) return 0;
+    if (i >= contentSize) return RoomByte(i - contentSize);
     if (useFile_) return content_[i];
     std::uint64_t value = (i / 2) & 0xFFFF;
     return static_cast<char>((i % 2) ? (value >> 8) : (value & 0xFF));
+  }
+
+  // Byte `i` after the content: the quiet room's noise (16-bit samples, a fixed pseudo-random
+  // sequence of at most roomNoise either way), else zero.
+  char RoomByte(std::uint64_t i) const {
+    if (settings_.roomNoise <= 0 || format_.wBitsPerSample != 16) return 0;
+    std::uint32_t x = static_cast<std::uint32_t>(i / 2) * 2654435761u;
+    x ^= x >> 15;
+    x *= 2246822519u;
+    x ^= x >> 13;
+    const int span = 2 * settings_.roomNoise + 1;
+    const auto sample = static_cast<std::int16_t>(static_cast<int>(x % static_cast<std::uint32_t>(span)) - settings_.roomNoise);
+    const auto bits = static_cast<std::uint16_t>(sample);
+    return static_cast<char>((i % 2) ? (bits >> 8) : (bits & 0xFF));
   }
 
   FakeDevice settings_;
@@ -165,6 +179,7 @@ bool ApplyDemoMicrophone() {
     const std::string path = name;
     FakeDevice mic;
     mic.realTime = true;
+    mic.roomNoise = kDemoRoomNoise;
     std::vector<char> probe;
     if (ReadWavData(path, &probe)) {
       mic.wavPath = path;

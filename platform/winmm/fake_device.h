@@ -27,6 +27,9 @@ struct FakeDevice {
   // true: after the content the device delivers nothing more (a microphone gone quiet) until it
   // is stopped, so a recording holds exactly the content.
   bool holdAfterContent = false;
+  // After the content of 16-bit samples: a faint noise of at most this amplitude, as a microphone
+  // in a quiet room hears (0: zero bytes). The demo microphone's is kDemoRoomNoise.
+  int roomNoise = 0;
   // Injected failures (MMSYSERR_NOERROR = none).
   MMRESULT openResult = MMSYSERR_NOERROR;
   MMRESULT startResult = MMSYSERR_NOERROR;
@@ -41,6 +44,11 @@ struct FakeDevice {
   // (header included) is cut short there, once per file; -1 = never.
   std::int64_t shortWriteAt = -1;
 };
+
+// The demo microphone's room: a noise of a few parts in ten thousand of full scale after each
+// reading (the engine scores a reading followed by seconds of exact digital silence as nothing
+// said; no microphone gives exact zeros).
+constexpr int kDemoRoomNoise = 12;
 
 struct FakeStats {
   int opens = 0;                        // successful waveInOpen calls since the fake was set
@@ -57,7 +65,7 @@ VEK_EXPORT void UseFakeDevice(const FakeDevice& settings);
 // The demo microphone: when the environment variable VEK_DEMO_MIC names a wav file, or a list of
 // wav files (one path a line, relative to the list's folder; blank lines and lines starting
 // with '#' skipped), the fake device stands for the microphone for the rest of the process and
-// each recording hears the next file, at the format's byte rate, then silence. Read once, at the
+// each recording hears the next file, at the format's byte rate, then a quiet room's noise. Read once, at the
 // first use of the capture devices; a name that cannot be read leaves the system devices (one
 // line on stderr). True when the demo microphone is on.
 VEK_EXPORT bool ApplyDemoMicrophone();

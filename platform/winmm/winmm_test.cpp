@@ -283,6 +283,40 @@ TEST_F(WaveInTest, FakePlaysTheDataOfAWavFileThenSilence) {
   EXPECT_EQ(MMSYSERR_NOERROR, waveInReset(h));
   EXPECT_EQ(MMSYSERR_NOERROR, waveInClose(h));
   EXPECT_EQ(body + std::string(6, '\0'), log.data[0]);
+
+  // The demo microphone's quiet room: after the content a faint noise, never exact silence (the
+  // engine scored a reading followed by seconds of zeros as nothing said).
+  fake.roomNoise = winmm::kDemoRoomNoise;
+  winmm::UseFakeDevice(fake);
+  Log room;
+  h = Open(&room);
+  Buffers big(1, 4010);
+  Queue(h, big);
+  ASSERT_EQ(MMSYSERR_NOERROR, waveInStart(h));
+  until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(room.mu);
+      if (!room.data.empty()) break;
+    }
+    ASSERT_LT(std::chrono::steady_clock::now(), until);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(MMSYSERR_NOERROR, waveInReset(h));
+  EXPECT_EQ(MMSYSERR_NOERROR, waveInClose(h));
+  const std::string heard = room.data[0];
+  ASSERT_EQ(heard.size(), 4010u);
+  EXPECT_EQ(heard.substr(0, body.size()), body);
+  int zeros = 0, loudest = 0;
+  for (size_t at = body.size(); at + 1 < heard.size(); at += 2) {
+    const auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(heard[at]) |
+                                                  (static_cast<std::uint8_t>(heard[at + 1]) << 8));
+    zeros += sample == 0;
+    loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
+  }
+  EXPECT_LT(zeros, 200) << "of 2000 samples after the content";
+  EXPECT_LE(loudest, winmm::kDemoRoomNoise);
+  EXPECT_GT(loudest, 0);
   fs::remove(wav);
 
   fake.wavPath = "/nonexistent/x.wav";
@@ -359,14 +393,14 @@ TEST(DemoMicrophone, AFileOrAListOfFilesStandsForTheMicrophone) {
   demo_mic::WriteWav(dir / "two.wav", "second one");
   std::ofstream(dir / "readings.list") << "# the paper's readings\none.wav\n\n" << (dir / "two.wav").string() << "\n";
   std::ofstream(dir / "empty.list") << "# nothing\n";
-  const std::string silence3(3, '\0'), silence6(6, '\0');
   struct Case {
     std::string mic;
-    std::vector<std::string> heard;  // empty: the system devices (the demo microphone stays off)
+    // Each recording's file, then the quiet room's noise (never exact silence); empty: the
+    // system devices (the demo microphone stays off).
+    std::vector<std::string> heard;
   } cases[] = {
-      {(dir / "one.wav").string(), {"first reading" + silence3, "first reading" + silence3}},
-      {(dir / "readings.list").string(),
-       {"first reading" + silence3, "second one" + silence6, "first reading" + silence3}},
+      {(dir / "one.wav").string(), {"first reading", "first reading"}},
+      {(dir / "readings.list").string(), {"first reading", "second one", "first reading"}},
       {(dir / "missing.list").string(), {}},
       {(dir / "empty.list").string(), {}},
   };
@@ -377,7 +411,9 @@ TEST(DemoMicrophone, AFileOrAListOfFilesStandsForTheMicrophone) {
           const bool on = winmm::ApplyDemoMicrophone();
           if (on != !c.heard.empty() || winmm::FakeDeviceInUse() != on) std::exit(3);
           for (const std::string& expected : c.heard) {
-            if (demo_mic::Record() != expected) std::exit(4);
+            const std::string got = demo_mic::Record();
+            if (got.size() != 16 || got.compare(0, expected.size(), expected) != 0) std::exit(4);
+            if (got.find_first_not_of('\0', expected.size()) == std::string::npos) std::exit(5);
           }
           std::exit(0);
         },

@@ -13,6 +13,8 @@
 
 #include "tools/demoschool/builder.h"
 #include "tools/demoschool/follow_homework.h"
+#include "tools/demoschool/classroom.h"
+#include "tools/demoschool/dubbing.h"
 #include "tools/demoschool/main_modules.h"
 #include "tools/demoschool/symbol_paper.h"
 #include "tools/demoschool/modules.h"
@@ -378,7 +380,7 @@ School DemoSchool() {
   s.announcementTitle = "欢迎来到 Vek 演示学校";
   s.announcementText = "这是一所演示学校: 账号、试卷和作业都在本机的演示服务上, 成绩也只上传到那里。";
 
-  s.modules = {{"9", "课文跟读"}, {"8", "作文"}, {"127", "单词"}, {"5", "听力"}, {"6", "音标"}};
+  s.modules = {{"9", "课文跟读"}, {"8", "作文"}, {"127", "单词"}, {"5", "听力"}, {"6", "音标"}, {"108", "听说课堂"}};
   const int mockPapers = static_cast<int>(
       std::count_if(s.catalogue.begin(), s.catalogue.end(), [](const Paper& p) { return p.type == "1"; }));
   s.studyColumns = {{1, 1, "模拟考试", mockPapers}, {2, 5, "听力专项", 0}};
@@ -459,6 +461,9 @@ std::string SpeechList(const School& school) {
       }
     }
   }
+  // The dubbing works' model voice and the student's readings of them (dubbing.cpp).
+  out += DubModelSpeech();
+  out += DubReadingSpeech();
   return out;
 }
 
@@ -504,6 +509,11 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
                     error)) {
     return false;
   }
+  // The dubbing works (dubbing.cpp) and the classroom lessons (classroom.cpp).
+  if (!AddDubbing(folder, audioFolder, dictionary, root.get(), routes, build::Output{&files, &readings}, error)) {
+    return false;
+  }
+  AddLessons(sets.get(), build::Output{&files, nullptr});
   // Every catalogue paper's items and full marks: the set list and the study centre's sections
   // report the student's progress in it.
   cJSON* progress = cJSON_AddObjectToObject(setList, "progress");
@@ -622,9 +632,11 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   }
   {
     cJSON* body = cJSON_AddObjectToObject(routes, "g/resource/expand-module");
-    for (const char* flag : {"banner", "study_plan", "live", "phonetic_study", "level_read", "instruction", "fun_dub"}) {
+    for (const char* flag : {"banner", "study_plan", "live", "phonetic_study", "level_read", "instruction"}) {
       Add(body, flag, 0);
     }
+    // The skill-advance page shows the dubbing works (dubbing.cpp).
+    Add(body, "fun_dub", 1);
   }
 
   // The students, their sign-in and their resource item.

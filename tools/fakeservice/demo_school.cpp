@@ -163,6 +163,18 @@ bool LoadDemoData(const std::string& folder, DemoData* data, std::string* error)
     mark.total = std::atof(Text(m, "total_point").c_str());
     out.essayMarks[m->string] = mark;
   }
+  // The dubbing works' sentences: their texts and engine papers, for the online file scoring.
+  const cJSON* materials = cJSON_GetObjectItemCaseSensitive(root.get(), "dub_materials");
+  for (const cJSON* m = cJSON_IsObject(materials) ? materials->child : nullptr; m != nullptr; m = m->next) {
+    const std::string paper = Text(m, "paper");
+    OnlineScoreService::Material material{Text(m, "text"), ""};
+    if (std::atoi(m->string) <= 0 || paper.empty() || paper[0] == '/' || paper.find("..") != std::string::npos ||
+        !ReadFile(folder + "/" + paper, &material.paper)) {
+      *error = std::string("school.json: the dubbing material ") + m->string + " has no readable engine paper";
+      return false;
+    }
+    out.materials[std::atoi(m->string)] = std::move(material);
+  }
   *data = std::move(out);
   return true;
 }
@@ -176,6 +188,9 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
   // The words' sounds are files of the school ("/files/word/<word>.mp3").
   words_ = std::make_unique<WordRoutes>(*service_, service_->BaseUrl() + "/files");
   online_ = std::make_unique<OnlineScoreService>(*service_, server_);
+  online_->UseMaterials(data_.materials);
+  // The student's records (the classroom's last lesson, last page and progress).
+  records_ = std::make_unique<UserRecordRoutes>(*service_);
   // The study centre asks for the class's study plans: the demo's teacher set none.
   plans_ = std::make_unique<PlanRoutes>(*service_);
   StartScoring();

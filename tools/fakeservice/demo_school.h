@@ -23,6 +23,8 @@
 //   "notifications": [{"id", "title", "text", "create", "action", "detail"}]
 //   "files":     {"/url/path": "file below the demo folder", ...}   packages, pictures, audio
 //   "store":     {"dir": "folder of uploaded objects"}
+//   "dub_materials": {material id: {"text", "paper": "file below the demo folder"}}  the dubbing
+//                sentences the online file scoring scores (online_score.h, UseMaterials)
 // A body may hold "{{base}}" (the service's base address, no trailing '/'), "{{now}}" (the
 // service's time in seconds) and "{{config_url}}" (the configuration package's address); they
 // are filled in when served.
@@ -54,7 +56,8 @@
 // gives a new sequence id, "m/composition/mark" marks the essay with its mark of "essay_marks",
 // the poll GET "/score" answers that mark with the attempt's sequence id ("data"),
 // "m/composition/history" the essay's marked attempts; "m/mistake/update" answers {};
-// "m/mistake/check" finds none of the asked items in the student's book. The
+// "m/mistake/check" finds none of the asked items in the student's book; the students' records
+// ("user/set-record", "user/get-record", user_record_routes.h). The
 // grade-and-unit practice's routes serve its own catalogue (demo_ccpaper.h). Beside the
 // homework of school.json the class has a word homework over the word units, its structure and
 // the students' answers to it (demo_word_homework.h).
@@ -73,6 +76,7 @@
 #include "tools/fakeservice/online_score.h"
 #include "tools/fakeservice/plan_routes.h"
 #include "tools/fakeservice/signed_service.h"
+#include "tools/fakeservice/user_record_routes.h"
 #include "tools/fakeservice/word_routes.h"
 
 namespace fake {
@@ -108,6 +112,10 @@ struct DemoData {
     double totalPoint = 0;
   };
   std::map<std::string, SetBasis> setProgress;  // set id -> its basis
+  // "dub_materials": the dubbing works' sentences by material id, their texts and engine papers
+  // (the files below the demo folder that "paper" names), which the online file scoring scores
+  // a sentence's recording against.
+  std::map<int, OnlineScoreService::Material> materials;
   // The engine home the school scores with (its stream-scoring server, demo_stream_scoring.h);
   // "" scores nothing.
   std::string engineHome;
@@ -211,6 +219,7 @@ class DemoSchool {
   std::unique_ptr<NotifyRoutes> notify_;
   std::unique_ptr<WordRoutes> words_;
   std::unique_ptr<OnlineScoreService> online_;
+  std::unique_ptr<UserRecordRoutes> records_;
   std::unique_ptr<PlanRoutes> plans_;  // the class's study plans: none
   std::unique_ptr<DemoWordHomework> wordHomework_;
   std::unique_ptr<DemoEngine> engine_;

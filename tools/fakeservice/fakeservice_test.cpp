@@ -518,6 +518,22 @@ TEST_F(SignedServiceTest, OnlineScoreServiceScoresTheUploadOfAMark) {
   EXPECT_EQ(jobs[0].job.filename, "rec.mp3");
   EXPECT_EQ(jobs[0].job.type, "read_word");
   EXPECT_TRUE(jobs[0].finished);
+  EXPECT_TRUE(jobs[0].job.paper.empty());
+
+  // A material given with its text and engine paper (a dubbing sentence) is scored against them;
+  // a word keeps its word, a material the service was not given stays refused.
+  online.UseMaterials({{93101, {"Good morning, Tom.", "PPR-93101"}}});
+  EXPECT_EQ(mark(R"({"upload_file_id":"F1","material_id":"93101","type":"read_sentence"})"),
+            std::make_pair(0, std::string("seq-2")));
+  EXPECT_EQ(mark(R"({"upload_file_id":"F1","material_id":"42","type":"read_word"})"),
+            std::make_pair(10001, std::string()));
+  for (int i = 0; i < 500 && !online.ScoredJobs().back().finished; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const fake::MarkJob sentence = online.ScoredJobs().back().job;
+  EXPECT_EQ(sentence.text, "Good morning, Tom.");
+  EXPECT_EQ(sentence.paper, "PPR-93101");
+  EXPECT_EQ(sentence.type, "read_sentence");
+  EXPECT_TRUE(sentence.word.empty());
 }
 
 // ---- file host --------------------------------------------------------------------------------

@@ -52,7 +52,11 @@ ServiceReply OnlineScoreService::Mark(const ServiceCall& call) {
   job.type = call.Param("type");
   const std::optional<StoredObject> upload = store_->ObjectByUploadId(job.uploadFileId);
   job.word = words_->WordOfMaterial(job.materialId);
-  if (!upload || job.word.empty()) return ServiceReply::Error(10001, "unknown upload or material");
+  if (const auto material = materials_.find(job.materialId); job.word.empty() && material != materials_.end()) {
+    job.text = material->second.text;
+    job.paper = material->second.paper;
+  }
+  if (!upload || (job.word.empty() && job.paper.empty())) return ServiceReply::Error(10001, "unknown upload or material");
   job.filename = upload->filename;
   job.audio = upload->content;
   job.seqId = "seq-" + std::to_string(++seq_);
@@ -92,6 +96,11 @@ void OnlineScoreService::UseScorer(const ObjectStore& store, const WordRoutes& w
   store_ = &store;
   words_ = &words;
   scorer_ = std::move(scorer);
+}
+
+void OnlineScoreService::UseMaterials(std::map<int, Material> materials) {
+  std::lock_guard<std::mutex> g(lock_);
+  materials_ = std::move(materials);
 }
 
 std::vector<OnlineScoreService::ScoredJob> OnlineScoreService::ScoredJobs() const {

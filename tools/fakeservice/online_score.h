@@ -8,8 +8,10 @@
 // word routes, answers the seq_id at once and hands both to the scorer on a thread of its own.
 // Polls of that seq_id answer {"code":1} until the scorer returns, then the finished reply with
 // its code and score and, in "xml", the address GET "/xml/<seq_id>.xml" of the poll server where
-// its result XML is served. A mark whose upload or word is unknown gets service code 10001 and no
-// seq_id. The scorer (an engine, say) is installed by the caller, so this library links none.
+// its result XML is served. A material that is not a word may be one the service was given with its
+// text and engine paper (UseMaterials: a dubbing work's sentence): its job carries both. A mark
+// whose upload or material is unknown gets service code 10001 and no seq_id. The scorer (an
+// engine, say) is installed by the caller, so this library links none.
 #include <deque>
 #include <functional>
 #include <map>
@@ -31,6 +33,10 @@ struct MarkJob {
   std::string uploadFileId;
   int materialId = 0;
   std::string word;
+  // A material given with UseMaterials: its text (the sentence) and its engine paper; empty for
+  // a word.
+  std::string text;
+  std::string paper;
   std::string type;       // the mark's "type" (the category, "read_word" for words)
   std::string filename;   // the uploaded file's name (".ogg" when the client encoded it)
   std::string audio;      // the uploaded bytes
@@ -62,6 +68,11 @@ class OnlineScoreService {
   static std::string FinishedReply(int scoreCode, double score, const std::string& xmlUrl);
   // The scored mode (see above); the store and the word routes must outlive this service.
   void UseScorer(const ObjectStore& store, const WordRoutes& words, MarkScorer scorer);
+  // Materials that are not words, by material id: their text and engine paper.
+  struct Material {
+    std::string text, paper;
+  };
+  void UseMaterials(std::map<int, Material> materials);
   // The scored mode's jobs in the order they were asked for, with their scores once finished.
   struct ScoredJob {
     MarkJob job;
@@ -88,6 +99,7 @@ class OnlineScoreService {
   std::vector<std::string> polled_;
   const ObjectStore* store_ = nullptr;
   const WordRoutes* words_ = nullptr;
+  std::map<int, Material> materials_;
   MarkScorer scorer_;
   std::vector<ScoredJob> scored_;
   std::map<std::string, std::size_t> scoredBySeq_;

@@ -279,16 +279,31 @@ void ShowClassroom(const std::function<void(HWND)>& whenShown) {
       "values ('r1', '8102', '108', '八年级上', ?, 1, 0, 0, 1)",
       {"Unit 2  My Family"});
   auto* lesson = new CClassroomMainFrame("8102");
-  const struct {
+  struct Page {
     const char* id;
     const char* parent;
     const char* caption;
     bool complete;
-  } pages[] = {{"s1", "", "Warm-up 热身", true},      {"s1p1", "s1", "Look and say", true},
+  };
+  const Page pages[] = {{"s1", "", "Warm-up 热身", true},      {"s1p1", "s1", "Look and say", true},
                {"s1p2", "s1", "Listen and number", true}, {"s2", "", "Presentation 新授", false},
                {"s2p1", "s2", "Family words", false},       {"s2p2", "s2", "Dialogue: My family", false},
                {"s2p3", "s2", "Role play 角色扮演", false},  {"s3", "", "Practice 练习", false},
                {"s3p1", "s3", "Read aloud", false},         {"s4", "", "Summary 小结", false}};
+  // Each page's file where the lesson window loads it: the lesson's folder of the content folder
+  // (the folder's text joined to the lesson's number as the window joins them).
+  const std::string chapter = std::string(CCommonUtil::GetDataFolder().GetString()) + "8102/html/pc-class/chapter_1/";
+  win::CreateDirectories(chapter);
+  for (const Page& p : pages) {
+    win::WriteFileBytes(chapter + p.id + ".html",
+                        std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>body{margin:0;padding:36px 56px;"
+                                    "background:#F4FBFA;font-family:\"DejaVu Sans\",\"Noto Sans CJK SC\",sans-serif}"
+                                    "h1{color:#1F7F75}li{font-size:22px;line-height:2}</style></head><body><h1>") +
+                            p.caption +
+                            "</h1><ul><li>father  父亲</li><li>mother  母亲</li><li>sister  姐妹</li>"
+                            "<li>This is my family.</li></ul><script>function buttonDisplay(n){}function classFull(){}"
+                            "function classQuit(){}function setWin(){}function nextHide(){}</script></body></html>");
+  }
   for (const auto& p : pages) {
     auto node = std::make_shared<ClassPageNode>();
     node->id = p.id;
@@ -359,6 +374,7 @@ bool ShowHomeworkScene(const std::string& scene, const std::function<void(HWND)>
   }
   if (!PrepareHomeworkData()) return true;
   if (scene == "classroom") {
+    RegisterOwnControls();  // the lesson's page is a browser control
     ShowClassroom(whenShown);
     return true;
   }

@@ -60,7 +60,19 @@ bool PrepareListenPaper() {
   if (!paperfix::Write(paperfix::ListenPaperV1("7301"), dir + "/pkg", dir + "/Data")) return false;
   if (CPaperUtil::ImportAPaper((dir + "/pkg").c_str(), "Unit 2  Weekend Plans", "L1", "L2", "") != 0) return false;
   CString root = CCommonUtil::GetAppDirectory();
-  paperfix::WriteListenPaperFiles(dir + "/Paper/7301", ListenSceneWav(2000));
+  // The paper's own files (its items' pages, the answer pages, the material) in the paper root,
+  // the data folder, where the window reads them.
+  paperfix::WriteListenPaperFiles(dir + "/Data/7301", ListenSceneWav(2000));
+  // The first item's page as a listening question shows it: its task and its choices.
+  win::WriteFileBytes(dir + "/Data/7301/C_1/view/view.html",
+                      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>body{margin:28px 40px;color:#333;"
+                      "font-family:\"DejaVu Sans\",\"Noto Sans CJK SC\",sans-serif}.t{color:#00B35F;font-size:16px}"
+                      ".q{margin-top:18px;font-size:22px}.o{margin-top:14px;font-size:19px}</style></head><body>"
+                      "<div class=\"t\">听下面一段对话, 选择正确的答案。</div>"
+                      "<div class=\"q\">1. Where are they going this weekend?</div>"
+                      "<div class=\"o\">A. To the park.</div><div class=\"o\">B. To the museum.</div>"
+                      "<div class=\"o\">C. To the cinema.</div><script>function setTitle(){}function viewpng(){}"
+                      "function setData(){}function setZoom(){}</script></body></html>");
   CBaseOpr::execSql(
       "insert into ResourceDetail (ResID, PaperPubNo, Type, PaperName, UnitName) "
       "values ('R1', '7301', '104', 'Weekend Plans', 'Unit 2')");

@@ -12,6 +12,7 @@
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "client/ui/sound_wave_ui.h"
 
 using namespace DuiLib;
 
@@ -107,7 +108,16 @@ void CWndExamineVoiceTestMic::StopAudio() {
 
 void CWndExamineVoiceTestMic::SelectTab(int page) {
   if (CTabLayoutUI* tab = FindTabLayout("TabCtrlLayout")) tab->SelectItem(page);
-  if (page == 1) m_levelsShown = 0;  // the level trace starts again
+  if (page == 1) ResetTrace();
+}
+
+CSoundWaveLabel2* CWndExamineVoiceTestMic::Trace() {
+  CControlUI* control = m_pm.FindControl("SoundWave2");
+  return control != nullptr ? static_cast<CSoundWaveLabel2*>(control->GetInterface("SoundWaveLabel2")) : nullptr;
+}
+
+void CWndExamineVoiceTestMic::ResetTrace() {
+  if (CSoundWaveLabel2* trace = Trace()) trace->ReleaseSurface();
 }
 
 void CWndExamineVoiceTestMic::Notify(TNotifyUI& msg) {
@@ -137,7 +147,7 @@ void CWndExamineVoiceTestMic::OnClick(TNotifyUI& msg) {
       for (const char* shown : {"SoundWave2", "VerWaveLayout"}) {
         if (CControlUI* control = m_pm.FindControl(shown)) control->SetVisible(true);
       }
-      m_levelsShown = 0;
+      ResetTrace();
       m_recorder.StartRecord(m_recordPath, hyt);
       ::SetTimer(m_hWnd, kTimerRecordEnd, 5000, nullptr);
       SetButtonsEnabled(false, {"BtnPlay", "BtnRecord", "BtnLisRecord", "BtnClear"});
@@ -190,7 +200,7 @@ LRESULT CWndExamineVoiceTestMic::HandleCustomMessage(UINT uMsg, WPARAM wParam, L
 }
 
 void CWndExamineVoiceTestMic::OnLevel(int level) {
-  ++m_levelsShown;  // the level trace draws it when the skin has one
+  if (CSoundWaveLabel2* trace = Trace()) trace->AddLevel(level);
   if (IsUt()) return;
   if (CControlUI* bar = m_pm.FindControl("CtrlWave")) bar->SetFixedWidth(BarWidthOf(level));
 }

@@ -19,6 +19,7 @@
 #include "platform/mfc/cstring.h"
 
 class CMediaPlayer;
+class CSoundWaveLabel2;
 class CVolumeUtil;
 
 class CWndExamineVoiceTestMic : public FrameSkeleton {
@@ -43,7 +44,8 @@ class CWndExamineVoiceTestMic : public FrameSkeleton {
   static int BarWidthOf(int level);
   // The window a style's callbacks post to (null when none).
   static HWND RememberedWindow(Style style) { return s_windows[static_cast<int>(style)].load(); }
-  int LevelsShown() const { return m_levelsShown; }
+  // The level trace "SoundWave2" (null when the skin has none).
+  CSoundWaveLabel2* Trace();
 
  protected:
   unsigned Routes() const override {
@@ -60,6 +62,8 @@ class CWndExamineVoiceTestMic : public FrameSkeleton {
   void PlayAudio(const CString& path, const char* tag);
   void StopAudio();
   void SelectTab(int page);
+  // The trace starts afresh with the next level (a new recording).
+  void ResetTrace();
   void OnLevel(int level);
   void PostContinue() const;
   static void OnRecordData(Style style, const char* data, int count);
@@ -75,7 +79,6 @@ class CWndExamineVoiceTestMic : public FrameSkeleton {
   std::unique_ptr<CVolumeUtil> m_volume;
   CMicRecorder m_recorder;
   std::vector<DuiLib::CControlUI*> m_disabled;
-  int m_levelsShown = 0;
   HWND m_remembered = nullptr;
 };
 

@@ -14,6 +14,9 @@
 #include "client/core/media_player.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "client/ui/own_controls.h"
+#include "client/ui/sound_wave_ui.h"
+#include "platform/dui/pixel_surface.h"
 #include "platform/win/file.h"
 
 namespace {
@@ -22,7 +25,10 @@ using dialogtest::DialogTest;
 
 class MicVoiceTestTest : public DialogTest {
  protected:
-  static void SetUpTestSuite() { UseDummyMediaOutputs(); }
+  static void SetUpTestSuite() {
+    UseDummyMediaOutputs();
+    RegisterOwnControls();  // the level trace is one of the client's own controls, as at start-up
+  }
   void SetUp() override {
     DialogTest::SetUp();
     // The HYT sample: any audio libVLC recognises by its content.
@@ -41,6 +47,21 @@ class MicVoiceTestTest : public DialogTest {
     return frame_;
   }
   bool Click(const char* name) { return DialogTest::Click(frame_, name); }
+  // The level trace's newest column holds a bar of the level (2 x (level - 2) high about the
+  // centre line, in the trace's green).
+  ::testing::AssertionResult TraceShows(int level) {
+    CSoundWaveLabel2* trace = frame_->Trace();
+    if (trace == nullptr) return ::testing::AssertionFailure() << "no level trace \"SoundWave2\" in the skin";
+    const DuiLib::CPixelSurface* strip = trace->Surface();
+    if (strip == nullptr) return ::testing::AssertionFailure() << "the trace drew nothing";
+    const int mid = strip->Height() / 2;
+    const DWORD green = 0x008000;  // (0, 128, 0) as 0x00BBGGRR
+    for (int y : {mid - (level - 2), mid + (level - 2)}) {
+      if (strip->Pixel(1, y) != green) return ::testing::AssertionFailure() << "no bar end at row " << y;
+    }
+    if (strip->Pixel(1, mid - level) == green) return ::testing::AssertionFailure() << "the bar is longer than the level";
+    return ::testing::AssertionSuccess();
+  }
   CWndExamineVoiceTestMic* frame_ = nullptr;
 };
 
@@ -73,10 +94,6 @@ TEST_F(MicVoiceTestTest, HytEnablesClearAndListeningAfterTheSampleAndContinuesAt
   EXPECT_TRUE(Enabled(frame_, "BtnClear"));
   EXPECT_TRUE(Enabled(frame_, "BtnLisRecord"));
 
-  ::SendMessage(hwnd_, WM_MIC_LEVEL, 24, 0);
-  EXPECT_EQ(frame_->PaintManager().FindControl("CtrlWave")->GetFixedWidth(), 288);
-  EXPECT_EQ(frame_->LevelsShown(), 1);
-
   ui_.Advance(500);
   EXPECT_EQ(PostedOf(WM_HIDE_MAIN).size(), 1u);
   ASSERT_TRUE(Click("BtnClear"));
@@ -89,6 +106,17 @@ TEST_F(MicVoiceTestTest, HytEnablesClearAndListeningAfterTheSampleAndContinuesAt
   EXPECT_EQ(request->name, "third");
   EXPECT_EQ(option->text, "option");
   EXPECT_EQ(option->kind, 2);
+  // A recording shows the trace; each level the recorder reports draws in it and sets the bar.
+  ASSERT_TRUE(Click("BtnRecord"));
+  ui_.PumpUntilIdle();
+  ::SendMessage(hwnd_, WM_MIC_LEVEL, 24, 0);
+  EXPECT_EQ(frame_->PaintManager().FindControl("CtrlWave")->GetFixedWidth(), 288);
+  EXPECT_TRUE(TraceShows(24));
+  // The recording ends after 5 s and plays back; the next recording starts a fresh trace.
+  ui_.Advance(5000);
+  ASSERT_TRUE(PumpUntil([&] { return Enabled(frame_, "BtnRecord"); }));
+  ASSERT_TRUE(Click("BtnRecord"));
+  EXPECT_EQ(frame_->Trace()->Surface(), nullptr);
   EXPECT_TRUE(::IsWindow(hwnd_));
   ::DestroyWindow(hwnd_);
   ui_.PumpUntilIdle();
@@ -105,8 +133,14 @@ TEST_F(MicVoiceTestTest, UtKeepsEveryButtonDisabledUntilTheIntroductionEnds) {
     EXPECT_TRUE(Enabled(frame_, button)) << button;
   }
   EXPECT_EQ(Page(frame_, "TabCtrlLayout"), 0);
-  ::SendMessage(hwnd_, WM_MIC_LEVEL, 24, 0);
-  EXPECT_EQ(frame_->LevelsShown(), 1);
+  // Recording: page 1 with the level trace, which draws each level the recorder reports.
+  ASSERT_TRUE(Click("BtnRecord"));
+  EXPECT_EQ(Page(frame_, "TabCtrlLayout"), 1);
+  ui_.PumpUntilIdle();
+  ::SendMessage(hwnd_, WM_MIC_LEVEL, 30, 0);
+  EXPECT_TRUE(TraceShows(30));
+  ::SendMessage(hwnd_, WM_MIC_LEVEL, 10, 0);
+  EXPECT_TRUE(TraceShows(10));
 }
 
 }  // namespace

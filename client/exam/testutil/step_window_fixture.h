@@ -143,6 +143,10 @@ class StepWindowFixture : public ItemRunFixture {
     DuiLib::CControlUI* c = C(name);
     return c != nullptr ? std::string(c->GetText()) : std::string("<none>");
   }
+  int Height(const char* name) {
+    DuiLib::CControlUI* c = C(name);
+    return c != nullptr ? c->GetPos().bottom - c->GetPos().top : -1;
+  }
   bool Shown(const char* name) {
     DuiLib::CControlUI* c = C(name);
     return c != nullptr && c->IsVisible();

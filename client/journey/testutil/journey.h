@@ -375,8 +375,12 @@ inline bool MirrorStage(const fs::path& from, const fs::path& to, std::string* e
 class Client {
  public:
   ~Client() { Stop(); }
-  bool Start(const std::string& program, const std::vector<std::string>& env, const std::string& out) {
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
+  // The program with its arguments (none for the client) and its environment's changes.
+  bool Start(const std::string& program, const std::vector<std::string>& env, const std::string& out,
+             const std::vector<std::string>& args = {}) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     std::vector<std::string> all;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;

@@ -83,10 +83,14 @@ fake::MarkScore EngineScorer::Score(const fake::MarkJob& job) {
     out.scoreCode = kUndecodable;
     return out;
   }
-  const std::string text =
-      "[word]\n" + job.word + "\n" + paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), {job.word});
-  const fake::EngineScore score =
-      impl_->engine->Score(job.type.empty() ? "read_word" : job.type, "", paper_fixture::make_paper(text), wav);
+  // A material given with its engine paper (a dubbing sentence) is scored against it, a word
+  // against a read_word paper of it.
+  const std::string paper =
+      !job.paper.empty()
+          ? job.paper
+          : paper_fixture::make_paper("[word]\n" + job.word + "\n" +
+                                      paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), {job.word}));
+  const fake::EngineScore score = impl_->engine->Score(job.type.empty() ? "read_word" : job.type, "", paper, wav);
   out.scoreCode = score.code;
   out.score = score.score;
   out.xml = score.xml;

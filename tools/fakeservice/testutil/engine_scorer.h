@@ -3,8 +3,9 @@
 // copied from the staged one holds the interface library, the modules of the read_word chain and
 // the configuration; the interface is loaded and initialised once while the scorer lives. Each
 // job's upload (the Ogg Speex stream the client encodes, decoded back to 16 kHz PCM with
-// Wavesmith, or a wav file as it is) is scored, whole, against a read_word paper of the job's
-// word: its readings from the staged dictionary, enciphered by the engine tests' paper helper.
+// Wavesmith, or a wav file as it is) is scored, whole, against the job's engine paper when it has
+// one (a dubbing sentence's), else a read_word paper of the job's word: its readings from the
+// staged dictionary, enciphered by the engine tests' paper helper.
 // The result is the engine's: its code, the total score (0 to 5) and the result XML. One job
 // at a time.
 #include <memory>

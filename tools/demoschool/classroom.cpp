@@ -1,0 +1,140 @@
+#include "tools/demoschool/classroom.h"
+
+#include "tools/paperfixture/package_zip.h"
+
+namespace demoschool {
+
+using namespace build;
+
+namespace {
+
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    if (ch == '<') {
+      out += "&lt;";
+    } else if (ch == '>') {
+      out += "&gt;";
+    } else if (ch == '&') {
+      out += "&amp;";
+    } else if (ch == '"') {
+      out += "&quot;";
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::string PageFile(const LessonPage& page) { return "p_" + page.id + ".html"; }
+
+// A page of the lesson. The lesson window runs a few scripts in it (the full-screen look, the
+// buttons' state, the last lesson's end): the page defines them. The last page leads back to the
+// list ("classReturn") and on to the next lesson ("classNext"), the window's bridge calls.
+std::string PageHtml(const Lesson& lesson, const LessonPage& page, bool last) {
+  std::string body;
+  for (const std::string& line : page.lines) {
+    const size_t colon = line.find(": ");
+    if (colon != std::string::npos && colon <= 2) {
+      body += "<div class=\"l\"><span class=\"who\">" + Escaped(line.substr(0, colon)) + "</span>" +
+              Escaped(line.substr(colon + 2)) + "</div>";
+    } else {
+      body += "<div class=\"l\">" + Escaped(line) + "</div>";
+    }
+  }
+  if (last) {
+    body += "<div class=\"end\"><button onclick=\"if(window.classReturn)classReturn()\">返回列表</button>"
+            "<button id=\"next\" onclick=\"if(window.classNext)classNext()\">下一课</button></div>";
+  }
+  return "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>" + Escaped(page.caption) +
+         "</title><style>html,body{margin:0;height:100%;background:#F4FBFA;color:#333;"
+         "font-family:\"DejaVu Sans\",\"Noto Sans CJK SC\",sans-serif}"
+         ".p{padding:36px 56px}.k{font-size:15px;color:#27B6A6}.h{margin-top:6px;font-size:30px;font-weight:bold;"
+         "color:#1F7F75}.c{margin-top:28px;padding:24px 30px;background:#fff;border-radius:12px;"
+         "box-shadow:0 2px 8px rgba(0,0,0,.06)}.l{font-size:22px;line-height:2}.who{display:inline-block;width:48px;"
+         "color:#F08A24;font-weight:bold}.end{margin-top:28px}.end button{margin-right:18px;padding:10px 26px;"
+         "font-size:18px;border:0;border-radius:20px;background:#27B6A6;color:#fff}.full .p{padding:60px 90px}"
+         "</style></head><body><div class=\"p\"><div class=\"k\">" +
+         Escaped(lesson.name) + "</div><div class=\"h\">" + Escaped(page.caption) + "</div><div class=\"c\">" + body +
+         "</div></div><script>"
+         "function classFull(){document.body.className='full'}function classQuit(){document.body.className=''}"
+         "function setWin(){}function buttonDisplay(n){}"
+         "function nextHide(){var b=document.getElementById('next');if(b)b.style.display='none'}"
+         "</script></body></html>";
+}
+
+}  // namespace
+
+std::vector<Lesson> Lessons() {
+  return {
+      {"8101",
+       "Unit 1  Hello!",
+       "八年级上",
+       {{"s1",
+         "Warm-up 热身",
+         {"Say hello to your friends.", "和同学们打个招呼吧。"},
+         {{"s1p1", "Look and say 看一看, 说一说", {"Good morning!", "Good afternoon!", "Good evening!"}, {}}}},
+        {"s2",
+         "Dialogue 对话",
+         {"A: Hello, I am Tom.", "B: Hi, Tom. I am Lily.", "A: Nice to meet you.", "B: Nice to meet you, too."},
+         {{"s2p1", "Words 单词", {"hello  你好", "morning  早晨", "friend  朋友", "teacher  老师"}, {}}}},
+        {"s3", "Summary 小结", {"We can say hello in English.", "我们学会了用英语问候。"}, {}}}},
+      {"8102",
+       "Unit 2  My Family",
+       "八年级上",
+       {{"s1", "Warm-up 热身", {"Who is in your family?", "你的家里有谁?"}, {}},
+        {"s2",
+         "Dialogue 对话",
+         {"A: Is this your father?", "B: Yes, he is my father.", "A: Who is she?", "B: She is my mother."},
+         {{"s2p1", "Words 单词", {"father  父亲", "mother  母亲", "sister  姐妹", "brother  兄弟"}, {}}}},
+        {"s3", "Summary 小结", {"We can talk about our family.", "我们学会了介绍家人。"}, {}}}},
+  };
+}
+
+void AddLessons(cJSON* setRows, Output out) {
+  for (const Lesson& lesson : Lessons()) {
+    std::string res = "<ppt id=\"" + lesson.id + "\">";
+    Json mapping(cJSON_CreateArray(), &cJSON_Delete);
+    paperfix::ZipEntries pages;
+    std::vector<const LessonPage*> all;
+    for (const LessonPage& section : lesson.sections) {
+      res += "<section id=\"" + section.id + "\" caption=\"" + Escaped(section.caption) + "\">";
+      all.push_back(&section);
+      for (const LessonPage& child : section.children) {
+        res += "<item id=\"" + child.id + "\" caption=\"" + Escaped(child.caption) + "\"/>";
+        all.push_back(&child);
+      }
+      res += "</section>";
+    }
+    res += "</ppt>";
+    for (const LessonPage* page : all) {
+      pages.emplace_back("pc-class/chapter_1/" + PageFile(*page), PageHtml(lesson, *page, page == all.back()));
+      cJSON* m = cJSON_CreateObject();
+      Add(m, "id", page->id);
+      Add(m, "html", PageFile(*page));
+      cJSON_AddItemToArray(mapping.get(), m);
+    }
+    const std::string inner = paperfix::PackageBytes(pages, "vek-demo-class-pages-" + lesson.id);
+    const std::string package = paperfix::PackageBytes(
+        {{"ppt.res", res}, {"mapping.json", Print(mapping.get())}, {"html/pc-class.zip", inner}},
+        "vek-demo-class-" + lesson.id);
+    // The download checks the package against the digest its address is named by.
+    const std::string path = "/files/class/" + paperfix::Md5Hex(package) + ".zip";
+    (*out.files)[path] = package;
+
+    cJSON* row = cJSON_CreateObject();
+    Add(row, "id", lesson.id);
+    Add(row, "type", "108");
+    Add(row, "column", lesson.column);
+    Add(row, "name", lesson.name);
+    Add(row, "link", "{{base}}" + path);
+    Add(row, "new_struct", 0);
+    Add(row, "new", 1);
+    Add(row, "show", 1);
+    Add(row, "hide", 0);
+    Add(row, "introduction", "听说课堂: 跟着课件学说英语");
+    cJSON_AddItemToArray(setRows, row);
+  }
+}
+
+}  // namespace demoschool
