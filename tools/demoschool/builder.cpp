@@ -89,6 +89,24 @@ bool ReadWavSamples(const std::string& path, std::vector<std::int16_t>* samples)
   return false;
 }
 
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    if (ch == '<') {
+      out += "&lt;";
+    } else if (ch == '>') {
+      out += "&gt;";
+    } else if (ch == '&') {
+      out += "&amp;";
+    } else if (ch == '"') {
+      out += "&quot;";
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 std::string Date(int daysFromNow) {
   std::time_t t = std::time(nullptr) + static_cast<std::time_t>(daysFromNow) * 86400;
   std::tm local{};

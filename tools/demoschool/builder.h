@@ -27,6 +27,9 @@ std::string EnginePaper(const std::string& text, const std::string& dictionary, 
 // The engine paper of one word said alone (read_word, a symbol item's word).
 std::string EngineWordPaper(const std::string& word, const std::string& dictionary, std::string* error);
 
+// The text with <, >, & and " written as HTML's entities (a page's text and attribute values).
+std::string Escaped(const std::string& text);
+
 // Local date and time "%Y-%m-%d %H:%M:%S" that many days from now.
 std::string Date(int daysFromNow);
 

@@ -8,24 +8,6 @@ using namespace build;
 
 namespace {
 
-std::string Escaped(const std::string& text) {
-  std::string out;
-  for (char ch : text) {
-    if (ch == '<') {
-      out += "&lt;";
-    } else if (ch == '>') {
-      out += "&gt;";
-    } else if (ch == '&') {
-      out += "&amp;";
-    } else if (ch == '"') {
-      out += "&quot;";
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
-
 std::string PageFile(const LessonPage& page) { return "p_" + page.id + ".html"; }
 
 // A page of the lesson. The lesson window runs a few scripts in it (the full-screen look, the

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/framework/testutil/wav_fixture.h"
 #include "tools/paperfixture/package_zip.h"
 
 extern char** environ;
@@ -35,31 +36,6 @@ std::string Clock(int ms) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d,%03d", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
   return text;
-}
-
-std::string WavOf(const std::vector<std::int16_t>& samples) {
-  std::string w = "RIFF";
-  auto u32 = [&w](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) w += static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  auto u16 = [&w](std::uint16_t v) {
-    w += static_cast<char>(v & 0xFF);
-    w += static_cast<char>(v >> 8);
-  };
-  const std::uint32_t data = static_cast<std::uint32_t>(samples.size() * 2);
-  u32(36 + data);
-  w += "WAVEfmt ";
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(kRate);
-  u32(kRate * 2);
-  u16(2);
-  u16(16);
-  w += "data";
-  u32(data);
-  w.append(reinterpret_cast<const char*>(samples.data()), data);
-  return w;
 }
 
 // Runs ffmpeg with these arguments (by argument vector, its output into `log`); false with the
@@ -199,7 +175,7 @@ bool AddDubbing(const std::string& folder, const std::string& audioFolder, const
     const int duration = static_cast<int>(track.size() * 1000 / kRate);
     const std::string id = std::to_string(w.id);
     const fs::path sound = work / (id + ".wav");
-    if (!WriteFile(sound, WavOf(track))) {
+    if (!WriteFile(sound, wav_fixture::pcm16_wav(track, kRate))) {
       *error = "cannot write " + sound.string();
       return false;
     }

@@ -17,24 +17,6 @@ std::string Page(const std::string& title, const std::string& body, const std::s
          body + "</div>" + (script.empty() ? "" : "<script>" + script + "</script>") + "</body></html>";
 }
 
-std::string Escaped(const std::string& text) {
-  std::string out;
-  for (char ch : text) {
-    if (ch == '<') {
-      out += "&lt;";
-    } else if (ch == '>') {
-      out += "&gt;";
-    } else if (ch == '&') {
-      out += "&amp;";
-    } else if (ch == '"') {
-      out += "&quot;";
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 paperfix::ZipEntries PredictionPages(const School& school) {
