@@ -16,6 +16,7 @@
 #include "client/paper/paper_util.h"
 #include "client/practice/listen/listen_list_frame.h"
 #include "client/practice/listen/listen_select_frame.h"
+#include "engine/framework/testutil/wav_fixture.h"
 #include "platform/dui/dui.h"
 #include "platform/win/file.h"
 #include "tools/paperfixture/listen_papers.h"
@@ -25,32 +26,6 @@ using namespace DuiLib;
 namespace {
 
 constexpr DWORD kListenOverlapped = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW, as the openers use
-
-// A 16 kHz mono wav of silence, the material of the scene's paper.
-std::string ListenSceneWav(int ms) {
-  const std::uint32_t data = static_cast<std::uint32_t>(16 * ms * 2);
-  std::string w = "RIFF";
-  auto u32 = [&w](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) w += static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  auto u16 = [&w](std::uint16_t v) {
-    w += static_cast<char>(v & 0xFF);
-    w += static_cast<char>(v >> 8);
-  };
-  u32(36 + data);
-  w += "WAVEfmt ";
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(16000);
-  u32(32000);
-  u16(2);
-  u16(16);
-  w += "data";
-  u32(data);
-  w.append(data, '\0');
-  return w;
-}
 
 // The fixture's listening paper in a copy of the staged database, with scores that give the
 // tree every node state and a few stars.
@@ -62,7 +37,7 @@ bool PrepareListenPaper() {
   CString root = CCommonUtil::GetAppDirectory();
   // The paper's own files (its items' pages, the answer pages, the material) in the paper root,
   // the data folder, where the window reads them.
-  paperfix::WriteListenPaperFiles(dir + "/Data/7301", ListenSceneWav(2000));
+  paperfix::WriteListenPaperFiles(dir + "/Data/7301", wav_fixture::pcm16_silence(2 * 16000));
   // The first item's page as a listening question shows it: its task and its choices.
   win::WriteFileBytes(dir + "/Data/7301/C_1/view/view.html",
                       "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>body{margin:28px 40px;color:#333;"

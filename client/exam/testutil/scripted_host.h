@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/framework/testutil/wav_fixture.h"
 #include "platform/win/process.h"
 #include "platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
@@ -16,30 +17,7 @@
 namespace itemtest {
 
 // A 16 kHz mono 16-bit wav of the length in milliseconds (silence).
-inline std::string SilentWav(int ms) {
-  const std::uint32_t data = static_cast<std::uint32_t>(16 * ms * 2);
-  std::string w = "RIFF";
-  auto u32 = [&w](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) w += static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  auto u16 = [&w](std::uint16_t v) {
-    w += static_cast<char>(v & 0xFF);
-    w += static_cast<char>(v >> 8);
-  };
-  u32(36 + data);
-  w += "WAVEfmt ";
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(16000);
-  u32(32000);
-  u16(2);
-  u16(16);
-  w += "data";
-  u32(data);
-  w.append(data, '\0');
-  return w;
-}
+inline std::string SilentWav(int ms) { return wav_fixture::pcm16_silence(static_cast<std::uint32_t>(16 * ms)); }
 
 // Starts the scripted host answering with the lines ("<msgcode>\t<resultfs>[\t<category>]");
 // its pid, 0 when it did not start. Waits (bounded) until its window exists.
