@@ -202,8 +202,12 @@ struct Reference {
     for (auto& [context, seen] : contextSeen) {
       if (context.empty()) continue;
       double num = 1, den = 1;
-      for (auto& [ngram, p] : prob) {
-        if (ngram.size() != context.size() + 1 || !std::equal(context.begin(), context.end(), ngram.begin())) continue;
+      // The n-grams that extend the context are one run of the ordered map, from the context on.
+      for (auto it = prob.lower_bound(context); it != prob.end() && it->first.size() >= context.size() &&
+                                                std::equal(context.begin(), context.end(), it->first.begin());
+           ++it) {
+        const auto& [ngram, p] = *it;
+        if (ngram.size() != context.size() + 1) continue;
         num -= p;
         den -= backoff(Words(context.begin() + 1, context.end()), ngram.back());
       }

@@ -265,11 +265,10 @@ void CSearchPath::keep(TPathLinkList* link) {
 }
 
 void CSearchPath::clear() {
-  free_all();
-  while (free_.list_next != &free_) {
-    unlink(free_.list_next);
-    --pool_links_;
-  }
+  // Every link, used or free, lives in the pools, which go at once: the lists are only emptied
+  // (unlinking a long free list one link at a time was most of an evaluation's end).
+  used_.list_prev = used_.list_next = &used_;
+  free_.list_prev = free_.list_next = &free_;
   delete_pools(pools_);
   pool_links_ = 0;
 }

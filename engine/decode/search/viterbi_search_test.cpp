@@ -202,6 +202,12 @@ TEST(SearchRecords, LinkCollectionKeepsExactlyTheReachableLinks) {
   EXPECT_EQ(path.pool_links(), 5);
   path.clear();
   EXPECT_EQ(path.pool_links(), 0);
+  EXPECT_EQ(path.used_count(), 0);
+  EXPECT_EQ(path.free_count(), 0);
+  // A cleared path takes its links from new pools, never from the freed ones.
+  ASSERT_NE(path.take_link(nullptr, 5, -6, nullptr, 0, &err), nullptr);
+  EXPECT_EQ(path.pool_links(), 1);
+  EXPECT_EQ(path.used_count(), 1);
 }
 
 // ---- models and networks ---------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/lm/ngram_lm.h"
+#include "platform/win/testutil/scratch.h"
 #include "engine/lm/ngram_train.h"
 
 namespace lm_test {
@@ -58,10 +59,7 @@ inline std::string bytesOf(std::FILE* f) {
   return out;
 }
 
-inline std::string fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+inline std::string fileBytes(const std::string& path) { return testutil::ReadText(path); }
 
 inline void writeBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/testutil/scratch.h"
+
 namespace espeak_fixture {
 
 struct recording {
@@ -24,10 +26,10 @@ inline std::filesystem::path list_dir(const std::string& list) {
   return std::filesystem::path(VEK_BUILD_DIR) / "fixtures" / "espeak" / list;
 }
 
-inline std::string read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+// The file's bytes (empty when it cannot be read): read whole through the stream buffer, as a
+// test program reads hundreds of recordings (a character-by-character copy cost seconds of them in
+// the unoptimised build).
+inline std::string read_bytes(const std::filesystem::path& path) { return testutil::ReadText(path.string()); }
 
 // The list's recordings in list order (empty when the list was not made).
 inline std::vector<recording> read_list(const std::string& list) {
