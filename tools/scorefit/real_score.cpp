@@ -15,6 +15,18 @@ namespace scorefit {
 
 namespace {
 
+// Scales a non-decreasing map so that its top level is the full score of 5.
+void stretch_to_full_score(std::vector<piece>& pieces) {
+  if (pieces.empty()) return;
+  const piece& last = pieces.back();
+  const double top = last.slope * last.end + last.intercept;
+  if (!(top > 0.0) || top >= 5.0) return;
+  for (piece& p : pieces) {
+    p.slope *= 5.0 / top;
+    p.intercept *= 5.0 / top;
+  }
+}
+
 // The head's three columns: score, rejection and word features.
 const char* const k_heads[3] = {"#score", "#rej", "#word"};
 
@@ -241,6 +253,7 @@ std::vector<std::pair<std::string, const std::string*>> real_score_models::shipp
   std::vector<std::pair<std::string, const std::string*>> out;
   for (const auto& file : sentence.shipped())
     if (file.first != "score_word_lr") out.push_back(file);
+  out.emplace_back("score_floor_lr", &floor_text);
   return out;
 }
 
@@ -251,6 +264,14 @@ real_score_models real_score_models::with_word_fits() const {
   m.sentence.word_mark = word_fit.word_mark;
   m.item_word = item_word_fit;
   m.item_word_slope = item_word_fit_slope;
+  return m;
+}
+
+linear_model real_total_floor() {
+  linear_model m;
+  m.names = {"integrity"};
+  m.weights = {k_real_floor_integrity};
+  m.bias = k_real_floor_base;
   return m;
 }
 
@@ -310,9 +331,41 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
   for (const std::size_t i : companion) x.push_back(feature_row(espeak.table[i].score_features, names));
   f.lambda = choose_ridge_penalty(names, x, y, group);
   f.lr = fit_ridge(names, x, y, f.lambda);
-  std::vector<double> predicted;
-  for (const auto& row : x) predicted.push_back(std::clamp(f.lr.value(row), 0.0, 5.0));
+  m.floor = real_total_floor();
+  m.floor_text = cost_weight_file(
+      "score_floor_lr",
+      "Floor of the sentence score: a base and a slope over the share of the paper's words found, the higher of it "
+      "and score_lr taken",
+      m.floor);
+  // The final map over what the engine maps, the higher of the total and its floor, for answers the
+  // total did not learn from: each answer's total by the ridge fitted on the other three folds of
+  // the prompts (the penalty's folds). In-sample totals of the training sentences run high (the
+  // synthetic right readings' median 4.5 against 3.8 held out), and a map fitted on them keeps
+  // the full score for totals that unseen readings do not reach.
+  const auto floor_index = std::find(names.begin(), names.end(), std::string("integrity"));
+  std::vector<double> predicted(x.size(), 0.0);
+  for (int fold = 0; fold < 4; ++fold) {
+    std::vector<std::vector<double>> fx;
+    std::vector<double> fy;
+    for (std::size_t k = 0; k < x.size(); ++k)
+      if (group[k] % 4 != fold) {
+        fx.push_back(x[k]);
+        fy.push_back(y[k]);
+      }
+    const linear_model part = fx.empty() ? f.lr : fit_ridge(names, fx, fy, f.lambda);
+    for (std::size_t k = 0; k < x.size(); ++k) {
+      if (group[k] % 4 != fold) continue;
+      const double integrity = floor_index == names.end() ? 0.0 : x[k][static_cast<std::size_t>(floor_index - names.begin())];
+      predicted[k] = std::max(std::clamp(part.value(x[k]), 0.0, 5.0),
+                              std::clamp(m.floor.bias + m.floor.weights[0] * integrity, 0.0, 5.0));
+    }
+  }
   f.pw = fit_monotone(predicted, y, 10);
+  // The best-rated readings get the full score: the top block's mean target is below 5 (real
+  // readings judged best are not all perfect), so the map is stretched to end at 5 (the order of
+  // every answer stays).
+  stretch_to_full_score(f.pw);
+
   f.lr_text = cost_weight_file("score_lr", "Sentence score: ridge regression fitted by the score fitter on real speech", f.lr);
   f.pw_text = pw_file("score_final_pw", "Final score map: monotone fit of the score fitter on real speech", "score", f.pw);
   // The sub-scores over their features with the total's penalty.
@@ -462,10 +515,13 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
 
 double real_total(const real_score_models& m, const real_table_row& r) {
   if (r.row.invalid_score_feature) return 0.0;
-  const linear_model& lr = r.label.set == "word" ? m.item_word : m.sentence.lr;
+  const bool word = r.label.set == "word";
+  const linear_model& lr = word ? m.item_word : m.sentence.lr;
   if (lr.names.empty()) return 0.0;
-  return std::clamp(map_pieces(m.sentence.pw, std::clamp(lr.value(feature_row(r.row.score_features, lr.names)), 0.0, 5.0)),
-                    0.0, 5.0);
+  double raw = std::clamp(lr.value(feature_row(r.row.score_features, lr.names)), 0.0, 5.0);
+  if (!word && !m.floor.names.empty())
+    raw = std::max(raw, std::clamp(m.floor.value(feature_row(r.row.score_features, m.floor.names)), 0.0, 5.0));
+  return std::clamp(map_pieces(m.sentence.pw, raw), 0.0, 5.0);
 }
 
 real_verdict real_verdict_with(const real_score_models& m, const real_table_row& r) {

@@ -67,11 +67,23 @@ bool real_score_measured(const real_table_row& r);
 // The total's target of a sentence answer (0 to 5).
 double real_total_target(const real_table_row& r);
 
+// The total's floor "score_floor_lr": k_real_floor_base + k_real_floor_integrity times the share
+// of the paper's words the alignment found ("integrity"), on the scale of the total before the
+// final map; the engine takes the higher of it and score_lr (score_itg_max). Where the alignment
+// loses most of a reading's words (espeak-ng readings followed by seconds of a quiet room, as the
+// demo microphone gives them), the duration and posterior features of the few words left lie far
+// outside what the real readings taught score_lr, which then falls below 0; the floor keeps such a
+// total rising with what was found instead.
+constexpr double k_real_floor_base = 1.0;
+constexpr double k_real_floor_integrity = 2.0;
+
 constexpr double k_real_word_false_marks = 0.05;
 constexpr double k_real_word_slope = 2.5;
 
 struct real_score_models {
   score_models sentence;  // lr, pw, sub (fitted here), word and word_mark (the shipped ones), lambda
+  linear_model floor;      // the total's floor (score_floor_lr; see k_real_floor_base)
+  std::string floor_text;
   linear_model item_word;  // the read-word total before the final map (the shipped five times integrity)
   double item_word_slope = 0.0;
   // Fitted on the set and measured, not shipped: the word model and its mark, the read-word total.
@@ -84,7 +96,7 @@ struct real_score_models {
   std::string item_word_fit_text;  // "score_item_word_lr"
   double item_word_fit_slope = 0.0;
   // The files of package "en" this fit makes: name (without ".txt") and text, in a fixed order (the
-  // total, the final map and the four sub-scores).
+  // total, the final map, the four sub-scores and the total's floor).
   std::vector<std::pair<std::string, const std::string*>> shipped() const;
   // The models with the measured word fits in place of the shipped word model and read-word total.
   real_score_models with_word_fits() const;
@@ -101,7 +113,7 @@ struct espeak_companion {
   int weight = 0;
 };
 
-constexpr int k_real_espeak_score_weight = 4;
+constexpr int k_real_espeak_score_weight = 5;
 // The companion of the score road test's full feature table (score.h's lines of the whole
 // synthetic set), its training answers counted k_real_espeak_score_weight times; an empty set when
 // the table lacks an answer.
@@ -109,8 +121,8 @@ espeak_companion espeak_companion_of(const std::string& table_text);
 
 real_score_models fit_real_score(const std::vector<real_table_row>& rows, const espeak_companion& espeak = {});
 
-// The engine's scores with the models on a row's features: the total (read_sentence: score_lr
-// through the final map; read_word: score_item_word_lr through the final map; 0 when a score
+// The engine's scores with the models on a row's features: the total (read_sentence: the higher of
+// score_lr and its floor, through the final map; read_word: score_item_word_lr through the final map; 0 when a score
 // feature was not valid) and each word's score.
 double real_total(const real_score_models& m, const real_table_row& r);
 
