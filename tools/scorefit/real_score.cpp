@@ -15,15 +15,24 @@ namespace scorefit {
 
 namespace {
 
-// Scales a non-decreasing map so that its top level is the full score of 5.
-void stretch_to_full_score(std::vector<piece>& pieces) {
+// Draws a non-decreasing map over the totals it is given (0 to 5: the engine clamps them first)
+// out to the full scale: scaled so that 5 maps to the full score of 5, and its first piece drawn
+// from 0 at 0 to where it ends, so that a total with nothing right stays 0. The order of every
+// answer stays.
+void stretch_to_full_scale(std::vector<piece>& pieces) {
   if (pieces.empty()) return;
-  const piece& last = pieces.back();
-  const double top = last.slope * last.end + last.intercept;
-  if (!(top > 0.0) || top >= 5.0) return;
-  for (piece& p : pieces) {
-    p.slope *= 5.0 / top;
-    p.intercept *= 5.0 / top;
+  const double top = map_pieces(pieces, 5.0);
+  if (top > 0.0 && top < 5.0) {
+    for (piece& p : pieces) {
+      p.slope *= 5.0 / top;
+      p.intercept *= 5.0 / top;
+    }
+  }
+  piece& first = pieces.front();
+  const double first_end = first.slope * first.end + first.intercept;
+  if (map_pieces(pieces, 0.0) > 0.0 && first.end > 0.0 && first_end > 0.0) {
+    first.slope = first_end / first.end;
+    first.intercept = 0.0;
   }
 }
 
@@ -361,10 +370,10 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
     }
   }
   f.pw = fit_monotone(predicted, y, 10);
-  // The best-rated readings get the full score: the top block's mean target is below 5 (real
-  // readings judged best are not all perfect), so the map is stretched to end at 5 (the order of
-  // every answer stays).
-  stretch_to_full_score(f.pw);
+  // The best-rated readings get the full score and nothing right stays 0: the top block's mean
+  // target is below 5 (real readings judged best are not all perfect) and the lowest block's above
+  // 0, so the map is drawn out to 0 and 5 (the order of every answer stays).
+  stretch_to_full_scale(f.pw);
 
   f.lr_text = cost_weight_file("score_lr", "Sentence score: ridge regression fitted by the score fitter on real speech", f.lr);
   f.pw_text = pw_file("score_final_pw", "Final score map: monotone fit of the score fitter on real speech", "score", f.pw);

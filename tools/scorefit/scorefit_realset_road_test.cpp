@@ -224,8 +224,9 @@ TEST(ScorefitRealSetRoad, FullForm) {
   EXPECT_EQ(float_text(t.train->threshold), threshold.at("fitted_threshold"));
   EXPECT_EQ(manifest_section_of("real off-topic").at("rej_svm.txt"), digest(source("data/engine/data/en/rej_svm.txt")));
   // The words of right readings marked rose from 13 % to 16 % with the refitted final map the word
-  // scores pass through (docs/performance.md): the pin moved with it.
-  check(rows, m, pins{0.38, 0.43, 0.16, 0.02, 0.18, 0.6, 0.94, 0.59, 0.27, 0.79}, "full");
+  // scores pass through (docs/performance.md): the pin moved with it. The total's floor and the
+  // out-of-fold final map raised the incomplete readings' AUC from 0.94 to 0.965.
+  check(rows, m, pins{0.38, 0.44, 0.16, 0.02, 0.18, 0.6, 0.96, 0.59, 0.27, 0.79}, "full");
 }
 
 }  // namespace
