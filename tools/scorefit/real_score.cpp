@@ -351,23 +351,14 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
   // the prompts (the penalty's folds). In-sample totals of the training sentences run high (the
   // synthetic right readings' median 4.5 against 3.8 held out), and a map fitted on them keeps
   // the full score for totals that unseen readings do not reach.
-  const auto floor_index = std::find(names.begin(), names.end(), std::string("integrity"));
-  std::vector<double> predicted(x.size(), 0.0);
-  for (int fold = 0; fold < 4; ++fold) {
-    std::vector<std::vector<double>> fx;
-    std::vector<double> fy;
-    for (std::size_t k = 0; k < x.size(); ++k)
-      if (group[k] % 4 != fold) {
-        fx.push_back(x[k]);
-        fy.push_back(y[k]);
-      }
-    const linear_model part = fx.empty() ? f.lr : fit_ridge(names, fx, fy, f.lambda);
-    for (std::size_t k = 0; k < x.size(); ++k) {
-      if (group[k] % 4 != fold) continue;
-      const double integrity = floor_index == names.end() ? 0.0 : x[k][static_cast<std::size_t>(floor_index - names.begin())];
-      predicted[k] = std::max(std::clamp(part.value(x[k]), 0.0, 5.0),
-                              std::clamp(m.floor.bias + m.floor.weights[0] * integrity, 0.0, 5.0));
+  std::vector<double> predicted = out_of_fold_ridge(names, x, y, group, f.lambda);
+  for (std::size_t k = 0; k < x.size(); ++k) {
+    std::vector<double> floor_row;
+    for (const std::string& n : m.floor.names) {
+      const auto at = std::find(names.begin(), names.end(), n);
+      floor_row.push_back(at == names.end() ? 0.0 : x[k][static_cast<std::size_t>(at - names.begin())]);
     }
+    predicted[k] = std::max(std::clamp(predicted[k], 0.0, 5.0), std::clamp(m.floor.value(floor_row), 0.0, 5.0));
   }
   f.pw = fit_monotone(predicted, y, 10);
   // The best-rated readings get the full score and nothing right stays 0: the top block's mean

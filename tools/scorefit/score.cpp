@@ -38,27 +38,29 @@ std::vector<std::string> finite_feature_names(const std::vector<std::string>& na
   return out;
 }
 
+std::vector<double> out_of_fold_ridge(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x,
+                                      const std::vector<double>& y, const std::vector<int>& group, double lambda) {
+  std::vector<double> predicted(x.size(), 0.0);
+  for (int fold = 0; fold < 4; ++fold) {
+    std::vector<std::vector<double>> fx;
+    std::vector<double> fy;
+    for (std::size_t n = 0; n < x.size(); ++n)
+      if (group[n] % 4 != fold) {
+        fx.push_back(x[n]);
+        fy.push_back(y[n]);
+      }
+    const linear_model m = fit_ridge(names, fx, fy, lambda);
+    for (std::size_t n = 0; n < x.size(); ++n)
+      if (group[n] % 4 == fold) predicted[n] = m.value(x[n]);
+  }
+  return predicted;
+}
+
 double choose_ridge_penalty(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x,
-                     const std::vector<double>& y, const std::vector<int>& group) {
+                            const std::vector<double>& y, const std::vector<int>& group) {
   double best = 1.0, best_rho = 2.0;
   for (const double lambda : {0.1, 1.0, 10.0, 100.0}) {
-    std::vector<double> predicted, target;
-    for (int fold = 0; fold < 4; ++fold) {
-      std::vector<std::vector<double>> fx;
-      std::vector<double> fy;
-      for (std::size_t n = 0; n < x.size(); ++n)
-        if (group[n] % 4 != fold) {
-          fx.push_back(x[n]);
-          fy.push_back(y[n]);
-        }
-      const linear_model m = fit_ridge(names, fx, fy, lambda);
-      for (std::size_t n = 0; n < x.size(); ++n)
-        if (group[n] % 4 == fold) {
-          predicted.push_back(m.value(x[n]));
-          target.push_back(y[n]);
-        }
-    }
-    const double rho = -spearman(predicted, target);
+    const double rho = -spearman(out_of_fold_ridge(names, x, y, group, lambda), y);
     if (rho < best_rho) {
       best_rho = rho;
       best = lambda;

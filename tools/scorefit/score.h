@@ -103,6 +103,10 @@ struct score_models {
 // without frames sits at the lowest float, which a linear model cannot weigh in 32-bit arithmetic.
 std::vector<std::string> finite_feature_names(const std::vector<std::string>& names,
                                               const std::vector<std::vector<double>>& x);
+// Each row's prediction by the ridge regression (penalty lambda) fitted on the rows of the other
+// three folds (fold: group modulo 4).
+std::vector<double> out_of_fold_ridge(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x,
+                                      const std::vector<double>& y, const std::vector<int>& group, double lambda);
 // The ridge penalty of the grid 0.1, 1, 10, 100 with the best mean Spearman rho of the predictions
 // with y over four folds of the rows (fold: group modulo 4; ties: the first).
 double choose_ridge_penalty(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x,
