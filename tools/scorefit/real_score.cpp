@@ -46,13 +46,6 @@ std::string value_text(double v) {
   return s;
 }
 
-std::vector<std::string> blank_fields(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string t; in >> t;) out.push_back(t);
-  return out;
-}
-
 // The values of a list in the names' order ("-" for a name the map lacks).
 std::string values_text(const std::map<std::string, double>& m, const std::vector<std::string>& names) {
   std::string out;
@@ -76,7 +69,7 @@ bool number(const std::string& t, double* v) {
 // Reads the values of a list into m (a "-" leaves the name out); false when the count differs or a
 // value does not parse.
 bool read_values(const std::string& text, const std::vector<std::string>& names, std::map<std::string, double>* m) {
-  const std::vector<std::string> v = blank_fields(text);
+  const std::vector<std::string> v = split_blanks(text);
   if (v.size() != names.size()) return false;
   for (std::size_t i = 0; i < v.size(); ++i) {
     double x = 0;
@@ -178,7 +171,7 @@ std::vector<real_table_row> read_real_feature_table(const std::string& text, std
       while (k < 3 && f[0] != k_heads[k]) ++k;
       if (k == 3 || f.size() > 2 || heads[k]) return fail("not a head of the table");
       heads[k] = true;
-      lists[k] = f.size() == 2 ? blank_fields(f[1]) : std::vector<std::string>{};
+      lists[k] = f.size() == 2 ? split_blanks(f[1]) : std::vector<std::string>{};
       continue;
     }
     if (!heads[0] || !heads[1] || !heads[2]) return fail("an answer before the head");
@@ -238,7 +231,7 @@ std::vector<real_table_row> real_table_rows(const std::vector<real_manifest_row>
     t.label.prompt = std::to_string(number.at(r.prompt));
     t.label.file.clear();
     t.label.said.clear();
-    t.reference_words = blank_fields(r.reference).size();
+    t.reference_words = split_blanks(r.reference).size();
     t.label.reference.clear();
     t.row = it->second;
     out.push_back(std::move(t));

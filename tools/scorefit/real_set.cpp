@@ -122,14 +122,15 @@ std::string joined(const std::vector<std::string>& words) {
   return out;
 }
 
+
+}  // namespace
+
 std::vector<std::string> split_blanks(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
   for (std::string w; in >> w;) out.push_back(w);
   return out;
 }
-
-}  // namespace
 
 std::string read_file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -127,6 +127,9 @@ std::vector<real_take> real_takes(const real_prompt& p);
 // is left out.
 std::vector<real_answer> real_answer_set(const std::vector<real_prompt>& prompts, const pron_dict& dict);
 
+// The blank-separated fields of a text, in order.
+std::vector<std::string> split_blanks(const std::string& text);
+
 // The set's manifest: one line an answer, "index<TAB>part<TAB>set<TAB>kind<TAB>prompt<TAB>take
 // file<TAB>take<TAB>reference<TAB>edit_at<TAB>said<TAB>share_read"; the part is "held_out", "adapt"
 // (the fitting part's adaptation half) or "fitting".
