@@ -16,8 +16,8 @@
 // the curve of the total of correct readings against the kind, and Spearman's rho of the total with
 // the share of the reference read; for the single words the share of correct readings at or above
 // the pass line (4) and of other words below it. A word counts as marked by the engine when its
-// dp_message is not 0 or its total_score is below the word mark (the [score] section's word_mark,
-// 1.489). It also prints the host's time per answer against the recordings' length.
+// dp_message is not 0 or its total_score is below the word mark (the word_mark of the manifest's
+// "[real score]" section, the shipped word model's). It also prints the host's time per answer against the recordings' length.
 //   evalhost_real_speech_bench [--set DIR] [--part held_out|fitting] [--limit N] [--jobs J] [--hosts H]
 //                              [--word-mark X] [--no-baseline] [--out FILE]
 // --hosts runs H shards of the answers side by side, each in a process of its own with a staged
@@ -44,6 +44,7 @@
 #include "evalhost/testutil/staged_host.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
+#include "tools/scorefit/manifest.h"
 #include "tools/scorefit/real_set.h"
 #include "tools/scorefit/testutil/real_paper.h"
 
@@ -240,13 +241,24 @@ void read_shard(const std::string& text, std::map<std::size_t, verdict>* engine,
 }
 
 
+// The shipped word model's mark: word_mark of data/engine/fit/manifest.txt's "[real score]"; NaN
+// when the manifest lacks it.
+double shipped_word_mark() {
+  std::string error;
+  const scorefit::sections s =
+      scorefit::read_sections(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/fit/manifest.txt"), &error);
+  const auto it = s.find("real score");
+  if (!error.empty() || it == s.end() || !it->second.count("word_mark")) return std::nan("");
+  return std::strtod(it->second.at("word_mark").c_str(), nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string set_dir = scorefit::real_set_folder(), part = "held_out", out_path;
   std::size_t limit = 0;
   int jobs = 4, hosts = 1, shard = 0, shards = 1;
-  double word_mark = 1.489;
+  double word_mark = shipped_word_mark();
   bool baseline = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -267,6 +279,10 @@ int main(int argc, char** argv) {
                    argv[0]);
       return 2;
     }
+  }
+  if (std::isnan(word_mark)) {
+    std::fprintf(stderr, "evalhost_real_speech_bench: no word_mark in data/engine/fit/manifest.txt's [real score] (--word-mark X)\n");
+    return 2;
   }
   std::vector<real_manifest_row> rows;
   for (real_manifest_row& r : scorefit::read_real_manifest(testutil::ReadText(set_dir + "/manifest.tsv")))

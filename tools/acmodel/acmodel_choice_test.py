@@ -1,6 +1,6 @@
 """The staged English models are the ones tools/acmodel/choice.txt names: a converted model's
 report names no float file, a re-estimated one's the digest of the build's re-estimated float
-mixtures; and a re-estimated model aligns the first LibriVox utterance no worse than the
+mixtures, an adapted one's the digest of the committed adapted_<kind>.float; and a re-estimated model aligns the first LibriVox utterance no worse than the
 conversion against pocketsphinx (word boundaries within 20 ms)."""
 import hashlib
 import os
@@ -43,7 +43,7 @@ class StagedChoice(unittest.TestCase):
     def test_choice_names_both_models(self):
         self.assertEqual(sorted(self.choice), ['cd', 'ci'])
         for v in self.choice.values():
-            self.assertIn(v, ('converted', 'reestimated'))
+            self.assertIn(v, ('converted', 'reestimated', 'adapted'))
 
     def test_staged_models_are_the_chosen_ones(self):
         for kind, name in MODELS.items():
@@ -54,6 +54,9 @@ class StagedChoice(unittest.TestCase):
                     report = json.load(f)
                 if self.choice[kind] == 'converted':
                     self.assertIsNone(report.get('from_float'))
+                elif self.choice[kind] == 'adapted':
+                    with open(os.path.join(HERE, f'adapted_{kind}.float'), 'rb') as f:
+                        self.assertEqual(report['from_float'], hashlib.sha256(f.read()).hexdigest()[:16])
                 else:
                     with open(os.path.join(WORK, f'reestimated_{kind}.float'), 'rb') as f:
                         self.assertEqual(report['from_float'], hashlib.sha256(f.read()).hexdigest()[:16])

@@ -22,6 +22,8 @@
 #include "tools/scorefit/manifest.h"
 #include "tools/scorefit/nonsense.h"
 #include "tools/scorefit/question_set.h"
+#include "tools/scorefit/real_fit.h"
+#include "tools/scorefit/real_score.h"
 #include "tools/scorefit/score.h"
 #include "tools/scorefit/word_set.h"
 
@@ -82,7 +84,11 @@ committed_fit committed_of(const std::map<std::string, std::string>& run, const 
   c.table = source(run.at("table"));
   EXPECT_FALSE(c.table.empty()) << run.at("table");
   EXPECT_EQ(scorefit::digest(c.table), c.section["table_digest"]) << "the committed table is not the manifest's";
-  EXPECT_EQ(scorefit::digest(set_speech), c.section["set_digest"]) << "the set changed: refit";
+  // The real-speech set (set_speech empty) is built outside the clone: its committed table is its record.
+  if (set_speech.empty())
+    EXPECT_FALSE(c.section.count("set_digest"));
+  else
+    EXPECT_EQ(scorefit::digest(set_speech), c.section["set_digest"]) << "the set changed: refit";
   return c;
 }
 
@@ -226,65 +232,46 @@ TEST(CalibrationFresh, ARefitWorseThanTheCommittedOneIsNotWrittenUnlessAsked) {
   }
 }
 
-// The off-topic threshold: the equal-error point of the committed table of the engine's decision
-// values and its figures are the manifest's; the threshold the sentence chain runs with is the
-// manifest's; and the fitter writes the equal-error threshold only when its held-out share is not
-// worse than the shipped one's (asked with --accept-worse otherwise).
+// The off-topic threshold: fitted on the real-speech set's committed table (the shipped rej_svm's
+// decision values on its answers, real_fit.h), its figures and the digests of the table and of
+// rej_svm are the manifest's; the threshold the chains run with is the manifest's. The fitted one
+// is recorded, not shipped: held out it rejects 38 of 889 readings of the paper's own text against
+// 13 at the shipped 0, over the right readings' goal (docs/models.md). The fitter program writes it.
 TEST(CalibrationFresh, TheOffTopicThresholdComesOutOfItsCommittedTable) {
   const scorefit::sections s = run_list();
   ASSERT_TRUE(s.count("svm threshold"));
   const auto& run = s.at("svm threshold");
-  ASSERT_TRUE(run.count("table") && run.count("sentences") && run.count("manifest_section") && run.count("unit"));
-  EXPECT_EQ(run.at("seed"), std::to_string(scorefit::k_set_seed));
-  const int sentences = std::atoi(run.at("sentences").c_str());
-  ASSERT_EQ(sentences, scorefit::k_set_sentences);
-  const committed_fit c = committed_of(run, scorefit::speech_list());
+  ASSERT_TRUE(run.count("table") && run.count("manifest_section") && run.count("unit"));
+  const committed_fit c = committed_of(run, "");
   ASSERT_FALSE(c.section.empty());
   const auto& section = c.section;
-  const std::string& table = c.table;
   std::string error;
-  // The unit the sentence chain reads its threshold from.
+  // The unit the chains read their threshold from.
   const scorefit::sections unit = scorefit::read_sections(source(run.at("unit")), &error);
   ASSERT_EQ(error, "") << run.at("unit");
   ASSERT_TRUE(unit.count("abnormal_reading\\stra_nonsense_base"));
   EXPECT_EQ(unit.at("abnormal_reading\\stra_nonsense_base").at("svm_threshold"), section.at("svm_threshold"));
 
-  const std::vector<scorefit::answer> set = scorefit::answer_set(sentences);
-  std::vector<bool> found;
-  const auto values = scorefit::read_rej_table(table, set.size(), &found);
-  std::vector<bool> use_train, use_held;
-  scorefit::split_found(set, found, &use_train, &use_held);
-  EXPECT_EQ(std::to_string(std::count(found.begin(), found.end(), true)), section.at("answers"));
-  const scorefit::svm_threshold_fit f =
-      scorefit::fit_svm_threshold(set, values, use_train, use_held, std::strtod(section.at("svm_threshold").c_str(), nullptr));
+  const std::vector<scorefit::real_table_row> rows = scorefit::read_real_feature_table(c.table, &error);
+  ASSERT_EQ(error, "");
+  const double shipped = std::strtod(section.at("svm_threshold").c_str(), nullptr);
+  const scorefit::svm_threshold_fit f = scorefit::fit_real_svm_threshold(rows, shipped);
   ASSERT_TRUE(f.train);
-  EXPECT_EQ(scorefit::float_text(f.train->threshold), section.at("equal_error_threshold"));
-  EXPECT_EQ(share(f.train->flagged_found, f.train->flagged), section.at("equal_error_training_off_topic_found"));
-  EXPECT_EQ(share(f.train->passed_flagged, f.train->passed), section.at("equal_error_training_on_topic_rejected"));
-  EXPECT_EQ(share(f.held.flagged_found, f.held.flagged), section.at("equal_error_held_out_off_topic_found"));
-  EXPECT_EQ(share(f.held.passed_flagged, f.held.passed), section.at("equal_error_held_out_on_topic_rejected"));
-  EXPECT_EQ(share(f.held_at_shipped.flagged_found, f.held_at_shipped.flagged), section.at("held_out_off_topic_found"));
-  EXPECT_EQ(share(f.held_at_shipped.passed_flagged, f.held_at_shipped.passed), section.at("held_out_on_topic_rejected"));
+  EXPECT_EQ(scorefit::float_text(f.train->threshold), section.at("fitted_threshold"));
+  const std::string rej_svm = source("data/engine/data/en/rej_svm.txt");
+  EXPECT_EQ(scorefit::real_threshold_manifest_section(section.at("tool_hash"), c.table, rej_svm, shipped, f),
+            scorefit::section_of(source("data/engine/fit/manifest.txt"), "svm threshold"));
 
-  // The fitter program against the committed manifest: the equal-error threshold is written when
-  // it is not worse than the shipped one, or when asked.
-  const bool worse = scorefit::worse_than_committed(scorefit::balanced_share(f.held), scorefit::balanced_share(f.held_at_shipped));
+  // The fitter program against the committed manifest writes the fitted threshold.
   testutil::ScratchDir dir("/tmp/vek-calibration-XXXXXX");
-  for (const bool accept_worse : {false, true}) {
-    SCOPED_TRACE(accept_worse);
-    const fs::path out = fs::path(dir.path()) / (accept_worse ? "accept" : "plain");
-    fs::create_directories(out);
-    const std::string command = std::string(VEK_SCOREFIT_PROGRAM) + " --target svm_threshold --table " + VEK_SOURCE_DIR +
-                                "/" + run.at("table") + " --out " + out.string() + " --manifest " + VEK_SOURCE_DIR +
-                                "/data/engine/fit/manifest.txt" + (accept_worse ? " --accept-worse" : "") + " > " +
-                                (out / "log").string() + " 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << command;
-    const bool written = !worse || accept_worse;
-    EXPECT_EQ(WEXITSTATUS(status), written ? 0 : 3) << testutil::ReadText((out / "log").string());
-    EXPECT_EQ(testutil::ReadText((out / "svm_threshold.txt").string()),
-              written ? "svm_threshold = " + section.at("equal_error_threshold") + "\n" : "");
-  }
+  const std::string log = (fs::path(dir.path()) / "log").string();
+  EXPECT_EQ(scorefit_program("--target svm_threshold --table " + std::string(VEK_SOURCE_DIR) + "/" + run.at("table") +
+                                 " --out " + dir.path() + " --manifest " + VEK_SOURCE_DIR + "/data/engine/fit/manifest.txt",
+                             log),
+            0)
+      << testutil::ReadText(log);
+  EXPECT_EQ(testutil::ReadText((fs::path(dir.path()) / "svm_threshold.txt").string()),
+            "svm_threshold = " + section.at("fitted_threshold") + "\n");
 }
 
 // The read-aloud score models: refitted from the committed table of the sentence chain's features,
@@ -305,10 +292,36 @@ TEST(CalibrationFresh, TheScoreModelsComeOutOfTheirCommittedTable) {
   EXPECT_EQ(scorefit::score_feature_table(rows), c.table);
   const std::vector<bool> train = scorefit::score_training(set);
   const scorefit::score_models m = scorefit::fit_score(set, rows, train);
-  for (const auto& [name, text] : m.shipped())
-    EXPECT_EQ(source("data/engine/data/en/" + name + ".txt"), *text) << name << ": refit (docs/models.md)";
+  // Measured, not shipped: package "en" holds the real-speech fit's models (below).
   const std::string committed = scorefit::section_of(source("data/engine/fit/manifest.txt"), "score");
   EXPECT_EQ(scorefit::score_manifest_section("score", c.section.at("tool_hash"), set, c.table, rows, m, train), committed);
+}
+
+// The read-aloud score models of package "en": refitted from the real-speech set's committed
+// feature table, they are the package's files and the manifest's "[real score]" section (whose
+// tool_hash only the full form of the real-speech road test checks).
+TEST(CalibrationFresh, TheRealScoreModelsComeOutOfTheirCommittedTable) {
+  const scorefit::sections s = run_list();
+  ASSERT_TRUE(s.count("real score"));
+  const auto& run = s.at("real score");
+  ASSERT_TRUE(run.count("model_files"));
+  const committed_fit c = committed_of(run, "");
+  ASSERT_FALSE(c.section.empty());
+  std::string error;
+  const std::vector<scorefit::real_table_row> rows = scorefit::read_real_feature_table(c.table, &error);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(scorefit::real_feature_table(rows), c.table) << "the table reads back as written";
+  ASSERT_TRUE(run.count("espeak_table"));
+  const std::string espeak_text = source(run.at("espeak_table"));
+  const scorefit::espeak_companion espeak = scorefit::espeak_companion_of(espeak_text);
+  ASSERT_FALSE(espeak.set.empty()) << run.at("espeak_table");
+  const scorefit::real_score_models m = scorefit::fit_real_score(rows, espeak);
+  for (const auto& [name, text] : m.shipped())
+    EXPECT_EQ(source(run.at("model_files") + "/" + name + ".txt"), *text) << name << ": refit (docs/models.md)";
+  // The word model the figures read is the shipped one (the espeak-ng fit's).
+  EXPECT_EQ(source(run.at("model_files") + "/score_word_lr.txt"), m.sentence.word_text);
+  EXPECT_EQ(scorefit::real_score_manifest_section(c.section.at("tool_hash"), c.table, rows, m, espeak_text, espeak),
+            scorefit::section_of(source("data/engine/fit/manifest.txt"), "real score"));
 }
 
 // The score target against manifests whose rho is the fresh one, better by less than the margin
@@ -492,10 +505,10 @@ TEST(CalibrationFresh, TheRunListRefitsEveryCommittedTable) {
   ASSERT_EQ(error, "");
   const std::map<std::string, std::vector<std::string>> committed = {
       {"word", {"data/engine/fit/models/score_item_word_lr.txt"}},
-      {"score",
+      {"real_score",
        {"data/engine/data/en/score_lr.txt", "data/engine/data/en/score_final_pw.txt", "data/engine/data/en/score_acc_lr.txt",
         "data/engine/data/en/score_flu_lr.txt", "data/engine/data/en/score_itg_lr.txt",
-        "data/engine/data/en/score_std_lr.txt", "data/engine/data/en/score_word_lr.txt"}},
+        "data/engine/data/en/score_std_lr.txt"}},
       {"free_reading", {"data/engine/data/en/free_read_lr.txt", "data/engine/data/en/free_read_sent_lr.txt"}}};
   int tables = 0;
   for (const scorefit::calibration_run& r : runs) {
@@ -506,15 +519,21 @@ TEST(CalibrationFresh, TheRunListRefitsEveryCommittedTable) {
     }
     ++tables;
     EXPECT_NE(said.find("[" + r.name + "] target " + r.target + " from " + r.table + "\n"), std::string::npos) << said;
+    const fs::path written = out / r.target;  // each fit's files in a folder of its target
     if (r.target == "svm_threshold") {
-      EXPECT_EQ(fs::exists(out / "svm_threshold.txt"), code == 0) << said;
+      EXPECT_EQ(fs::exists(written / "svm_threshold.txt"), code == 0) << said;
+      continue;
+    }
+    if (r.target == "score") {  // the espeak-ng fit: measured (its manifest section), not shipped
+      for (const char* name : {"score_lr", "score_final_pw", "score_word_lr"})
+        EXPECT_NE(testutil::ReadText((written / (std::string(name) + ".txt")).string()), "") << name;
       continue;
     }
     if (r.target == "keyword") {  // the two lines of the keyword check's section
       const scorefit::sections unit = scorefit::read_sections(source("data/engine/cfg/exceptcheck.cfu"), &error);
       ASSERT_EQ(error, "");
       const auto& check = unit.at("abnormal_reading\\stra_nonsense_antikeywords");
-      EXPECT_EQ(testutil::ReadText((out / "keyword_thresholds.txt").string()),
+      EXPECT_EQ(testutil::ReadText((written / "keyword_thresholds.txt").string()),
                 "keywords_hit_threshold = " + check.at("keywords_hit_threshold") +
                     "\nantikeywords_hit_threshold = " + check.at("antikeywords_hit_threshold") + "\n")
           << said;
@@ -522,7 +541,7 @@ TEST(CalibrationFresh, TheRunListRefitsEveryCommittedTable) {
     }
     ASSERT_TRUE(committed.count(r.target)) << "a table of target " << r.target << ": add its files here";
     for (const std::string& file : committed.at(r.target))
-      EXPECT_EQ(testutil::ReadText((out / fs::path(file).filename()).string()), source(file)) << file;
+      EXPECT_EQ(testutil::ReadText((written / fs::path(file).filename()).string()), source(file)) << file;
   }
   EXPECT_GE(tables, 3);
 }
@@ -533,13 +552,16 @@ TEST(CalibrationFresh, TheRunListsErrorsAreClear) {
   testutil::ScratchDir dir("/tmp/vek-calibration-XXXXXX");
   const fs::path root(dir.path());
   fs::create_directories(root / "data/engine/fit/tables");
-  const std::string svm = source("data/engine/fit/tables/svm_values.tsv");
-  testutil::WriteText((root / "data/engine/fit/tables/svm_values.tsv").string(), svm);
+  // The threshold's fit reads the real-speech table and writes its section beside the shipped rej_svm.
+  for (const char* file : {"data/engine/fit/tables/real_speech.tsv", "data/engine/data/en/rej_svm.txt"}) {
+    fs::create_directories((root / file).parent_path());
+    testutil::WriteText((root / file).string(), source(file));
+  }
   testutil::WriteText((root / "data/engine/fit/manifest.txt").string(),
                       scorefit::section_of(source("data/engine/fit/manifest.txt"), "svm threshold"));
   const std::string threshold =
-      "[threshold]\ntarget = svm_threshold\nsentences = 40\ntable = data/engine/fit/tables/svm_values.tsv\n"
-      "manifest_section = svm threshold\nroad_test = scorefit_nonsense_road_full_test\n";
+      "[threshold]\ntarget = svm_threshold\ntable = data/engine/fit/tables/real_speech.tsv\n"
+      "manifest_section = svm threshold\nroad_test = scorefit_realset_road_full_test\n";
   const std::string road_only = "[made elsewhere]\ntarget = detect\nroad_test = scorefit_detect_road_full_test\n";
   const std::string missing =
       "[missing]\ntarget = word\ntable = data/engine/fit/tables/none.tsv\nmanifest_section = read word\n"
@@ -573,7 +595,7 @@ TEST(CalibrationFresh, TheRunListsErrorsAreClear) {
         << testutil::ReadText(log);
     const std::string said = testutil::ReadText(log);
     for (const std::string& line : c.said) EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
-    EXPECT_EQ(fs::exists(out / "svm_threshold.txt"), c.threshold_written) << said;
+    EXPECT_EQ(fs::exists(out / "svm_threshold" / "svm_threshold.txt"), c.threshold_written) << said;
   }
 }
 
@@ -592,7 +614,7 @@ std::set<std::string> listed(const std::string& value) {
 // question set are: their voices, rates, seeds and counts are the sets' in code and list.
 TEST(CalibrationFresh, TheSentenceAndQuestionSetsAreTheRunLists) {
   const scorefit::sections s = run_list();
-  for (const char* name : {"score", "nonsense", "svm threshold", "question read aloud"}) {
+  for (const char* name : {"score", "nonsense", "question read aloud"}) {
     ASSERT_TRUE(s.count(name)) << name;
     EXPECT_EQ(s.at(name).at("seed"), std::to_string(scorefit::k_set_seed)) << name;
   }
@@ -606,7 +628,6 @@ TEST(CalibrationFresh, TheSentenceAndQuestionSetsAreTheRunLists) {
   }
   EXPECT_EQ(listed(s.at("score").at("voices")), voices);
   EXPECT_EQ(s.at("score").at("wpm"), std::to_string(slowest) + "-" + std::to_string(fastest));
-  EXPECT_EQ(s.at("svm threshold").at("sentences"), std::to_string(scorefit::k_set_sentences));
 
   // The question set: its list's voices and rates, the recordings it names all in the list.
   std::set<std::string> names, question_voices, answer_voices;

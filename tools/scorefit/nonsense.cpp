@@ -376,14 +376,14 @@ std::vector<std::map<std::string, double>> read_rej_table(const std::string& tex
   std::string line;
   while (std::getline(in, line)) {
     const std::vector<std::string> f = tab_fields(line);
-    // This table's lines (index, features) or the score road's (index, total, exception, score
-    // features, rejection features).
-    if (f.size() != 2 && f.size() != 5) continue;
+    // This table's lines (index, features) or the score road's (index, totals, exception, score
+    // features, rejection features, words, and "invalid" on some).
+    if (f.size() != 2 && f.size() != 6 && !(f.size() == 7 && f[6] == "invalid")) continue;
     char* end = nullptr;
     const unsigned long i = std::strtoul(f[0].c_str(), &end, 10);
     if (f[0].empty() || *end != '\0' || i >= count) continue;
     std::map<std::string, double> m;
-    std::istringstream pairs(f.back());
+    std::istringstream pairs(f.size() == 2 ? f[1] : f[4]);
     std::string p;
     bool ok = true;
     while (pairs >> p) {

@@ -153,16 +153,19 @@ TEST(ScorefitNonsense, LabelsAndFeaturesOfTheAnswerSet) {
 TEST(ScorefitNonsense, FeatureTableReadsBothFormsAndSkipsBadLines) {
   const std::map<std::string, double> a{{"integrity", 0.25}, {"ros", -3.0000000000000004}};
   const std::string text = scorefit::rej_table_line(1, a) +
-                           "0\t4.5\t0\tscore=1 \tintegrity=0.5 ros=2 \n"  // the score road's form
+                           "0\t4.5,4,4,4,4\t0\tscore=1 \tintegrity=0.5 ros=2 \tcat|0|4|ros=1,;\n"  // the score road's form
+                           "4\t0,0,0,0,0\t0\tscore=1 \tros=1 \t\tinvalid\n"  // ... with a feature not valid
+                           "5\t0,0,0,0,0\t0\tscore=1 \tros=1 \n"         // five fields: no form of the table
                            "2\tintegrity=abc\n"                          // a value that is no number
                            "x\tintegrity=1\n"                            // no index
                            "9\tintegrity=1\n"                            // outside
                            "3\t\n";                                      // an answer without features
   std::vector<bool> found;
-  const auto t = scorefit::read_rej_table(text, 4, &found);
-  EXPECT_EQ(found, (std::vector<bool>{true, true, false, true}));
+  const auto t = scorefit::read_rej_table(text, 6, &found);
+  EXPECT_EQ(found, (std::vector<bool>{true, true, false, true, true, false}));
   EXPECT_EQ(t[1], a);
   EXPECT_EQ(t[0], (std::map<std::string, double>{{"integrity", 0.5}, {"ros", 2.0}}));
+  EXPECT_EQ(t[4], (std::map<std::string, double>{{"ros", 1.0}}));
   EXPECT_TRUE(t[3].empty());
 }
 

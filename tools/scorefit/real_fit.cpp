@@ -9,9 +9,9 @@
 
 namespace scorefit {
 
-const std::vector<std::string> k_real_rej_features = {"correct_phone_ratio", "gppp",          "gwpp_bad_ratio",
-                                                      "gwpp_good_ratio",     "rsp_gwpp",      "short_phone_rate",
-                                                      "speech_frm_ratio",    "time_len_dp_right", "word_gwpp"};
+const std::vector<std::string> k_real_rej_features = {
+    "correct_phone_ratio", "delete_ratio", "gppp", "gwpp_bad_ratio", "gwpp_good_ratio", "integrity", "likelihood", "ros",
+    "rsp_gwpp", "short_phone_rate", "speech_frm_ratio", "std_paper_word_cnt", "time_len", "time_len_dp_right", "word_gwpp"};
 
 std::optional<bool> real_nonsense_label(const real_manifest_row& r) {
   if (r.kind == "offtopic" || r.kind == "other") return false;
@@ -21,32 +21,13 @@ std::optional<bool> real_nonsense_label(const real_manifest_row& r) {
   return std::nullopt;
 }
 
-std::map<std::size_t, score_row> read_real_table(const std::string& text) {
-  std::size_t count = 0;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    const std::size_t i = std::strtoul(line.c_str(), nullptr, 10);
-    count = std::max(count, i + 1);
-  }
-  std::map<std::size_t, score_row> out;
-  const std::vector<score_row> rows = read_score_table(text, count);
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].exception >= 0) out[i] = rows[i];
-  return out;
-}
-
 namespace {
 
-// The rows that teach or measure: in the part, in the table, let through by the audio checks.
+// The rows that teach or measure (real_score.h) and have an off-topic label.
 template <class F>
-void for_labelled(const std::vector<real_manifest_row>& rows, const std::map<std::size_t, score_row>& table, bool held_out,
-                  F f) {
-  for (const real_manifest_row& r : rows) {
-    if (r.held_out != held_out || !real_nonsense_label(r)) continue;
-    const auto it = table.find(r.index);
-    if (it == table.end() || (it->second.exception != 0 && it->second.exception != 28676)) continue;
-    f(r, it->second);
-  }
+void for_labelled(const std::vector<real_table_row>& rows, bool held_out, F f) {
+  for (const real_table_row& r : rows)
+    if ((held_out ? real_score_measured(r) : real_score_training(r)) && real_nonsense_label(r.label)) f(r);
 }
 
 std::vector<double> values(const score_row& s, const std::vector<std::string>& names) {
@@ -60,17 +41,17 @@ std::vector<double> values(const score_row& s, const std::vector<std::string>& n
 
 }  // namespace
 
-real_nonsense_fit fit_real_nonsense(const std::vector<real_manifest_row>& rows, const std::map<std::size_t, score_row>& table,
-                                    const std::vector<std::string>& names, const labelled_rows& more) {
+real_nonsense_fit fit_real_nonsense(const std::vector<real_table_row>& rows, const std::vector<std::string>& names,
+                                    const labelled_rows& more) {
   real_nonsense_fit out;
   out.names = names;
   std::vector<std::vector<double>> x;
   std::vector<bool> on;
   std::vector<bool> must_pass;
-  for_labelled(rows, table, false, [&](const real_manifest_row& r, const score_row& s) {
-    x.push_back(values(s, names));
-    on.push_back(*real_nonsense_label(r));
-    must_pass.push_back(r.kind == "correct" || r.kind == "incomplete");
+  for_labelled(rows, false, [&](const real_table_row& t) {
+    x.push_back(values(t.row, names));
+    on.push_back(*real_nonsense_label(t.label));
+    must_pass.push_back(t.label.kind == "correct" || t.label.kind == "incomplete");
     (on.back() ? out.on_rows : out.off_rows) += 1;
   });
   for (std::size_t i = 0; i < more.rej.size() && i < more.on_topic.size(); ++i) {
@@ -100,15 +81,63 @@ real_nonsense_fit fit_real_nonsense(const std::vector<real_manifest_row>& rows, 
   return out;
 }
 
-std::map<std::string, std::pair<int, int>> real_rejections(const svc_model& m, const std::vector<real_manifest_row>& rows,
-                                                           const std::map<std::size_t, score_row>& table, bool held_out) {
+std::map<std::string, std::pair<int, int>> real_rejections(const svc_model& m, const std::vector<real_table_row>& rows,
+                                                           bool held_out, double threshold) {
   std::map<std::string, std::pair<int, int>> out;
-  for_labelled(rows, table, held_out, [&](const real_manifest_row& r, const score_row& s) {
-    auto& k = out[r.set + " " + r.kind];
+  for_labelled(rows, held_out, [&](const real_table_row& t) {
+    auto& k = out[t.label.set + " " + t.label.kind];
     ++k.first;
-    k.second += m.value(values(s, m.names)) <= 0.0;
+    k.second += m.value(values(t.row, m.names)) <= threshold;
   });
   return out;
+}
+
+svm_threshold_fit fit_real_svm_threshold(const std::vector<real_table_row>& rows, double shipped_threshold) {
+  std::vector<double> off, on, held_off, held_on;
+  for (const bool held : {false, true})
+    for_labelled(rows, held, [&](const real_table_row& t) {
+      if (std::isnan(t.row.svm_value)) return;
+      (*real_nonsense_label(t.label) ? (held ? held_on : on) : (held ? held_off : off)).push_back(t.row.svm_value);
+    });
+  svm_threshold_fit f;
+  f.held_at_shipped = threshold_rates(shipped_threshold, held_off, held_on, threshold_side::flag_at_or_below);
+  if (off.empty() || on.empty()) return f;
+  std::vector<double> sorted = on;
+  std::sort(sorted.begin(), sorted.end());
+  // At most `allowed` on-topic values at or below the threshold: it lies below the next one.
+  const std::size_t allowed = static_cast<std::size_t>(k_real_on_topic_rejected * static_cast<double>(sorted.size()));
+  const double above = sorted[std::min(allowed, sorted.size() - 1)];
+  double below = allowed == 0 ? above - 1.0 : sorted[allowed - 1];
+  if (below == above) below = std::nextafter(above, -1e300);
+  // The float halfway that still lies below the value that must pass.
+  float t = static_cast<float>(below + (above - below) / 2);
+  while (static_cast<double>(t) >= above) t = std::nextafterf(t, -1e30f);
+  threshold_point p = threshold_rates(t, off, on, threshold_side::flag_at_or_below);
+  p.threshold = std::strtod(float_text(t).c_str(), nullptr);
+  f.train = p;
+  f.held = threshold_rates(p.threshold, held_off, held_on, threshold_side::flag_at_or_below);
+  return f;
+}
+
+const std::vector<std::string> k_real_threshold_tool_sources = {"tools/scorefit/real_fit.cpp", "tools/scorefit/real_fit.h",
+                                                                 "tools/scorefit/nonsense.cpp", "tools/scorefit/nonsense.h"};
+
+std::string real_threshold_manifest_section(const std::string& tool_hash, const std::string& table_text,
+                                            const std::string& rej_svm_text, double shipped, const svm_threshold_fit& f) {
+  auto share = [](int n, int of) { return std::to_string(n) + " of " + std::to_string(of); };
+  std::vector<std::pair<std::string, std::string>> keys = {{"tool_hash", tool_hash},
+                                                           {"table_digest", digest(table_text)},
+                                                           {"rej_svm.txt", digest(rej_svm_text)},
+                                                           {"svm_threshold", float_text(shipped)},
+                                                           {"held_out_off_topic_found", share(f.held_at_shipped.flagged_found, f.held_at_shipped.flagged)},
+                                                           {"held_out_on_topic_rejected", share(f.held_at_shipped.passed_flagged, f.held_at_shipped.passed)}};
+  if (f.train)
+    keys.insert(keys.end(), {{"fitted_threshold", float_text(f.train->threshold)},
+                             {"fitted_training_off_topic_found", share(f.train->flagged_found, f.train->flagged)},
+                             {"fitted_training_on_topic_rejected", share(f.train->passed_flagged, f.train->passed)},
+                             {"fitted_held_out_off_topic_found", share(f.held.flagged_found, f.held.flagged)},
+                             {"fitted_held_out_on_topic_rejected", share(f.held.passed_flagged, f.held.passed)}});
+  return manifest_section("svm threshold", keys);
 }
 
 }  // namespace scorefit

@@ -1,7 +1,7 @@
 #pragma once
 // The fits of the real-speech set (real_set.h): what the shipped chains gave the fitting part's
-// answers (a table of score_table_line lines by the manifest's index, scorefit_real_table's) teaches
-// the models; the held-out part measures them.
+// answers outside its adaptation half (the set's feature table, real_score.h, scorefit_real_table's)
+// teaches the models; the held-out part measures them.
 //
 // The off-topic model "rej_svm" (read_sentence and read_word's stra_nonsense_base): an RBF C-SVC
 // (nonsense.h: fit_svc, cost 1) over the rejection features, fitted on every reading of the
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tools/scorefit/nonsense.h"
+#include "tools/scorefit/real_score.h"
 #include "tools/scorefit/real_set.h"
 #include "tools/scorefit/score.h"
 
@@ -25,9 +26,6 @@ namespace scorefit {
 // An answer's off-topic label: true for a reading of the paper's own text, false for another
 // text read, none for a kind that teaches nothing.
 std::optional<bool> real_nonsense_label(const real_manifest_row& r);
-
-// The table's rows by manifest index (score.h lines; a line that does not parse is skipped).
-std::map<std::size_t, score_row> read_real_table(const std::string& text);
 
 constexpr double k_real_must_pass_miss = 0.01;
 
@@ -49,19 +47,38 @@ struct labelled_rows {
   std::vector<bool> on_topic;
 };
 
-// Fits on the answers of rows in the fitting part that the table holds and that the audio checks
-// let through (exception 0 or 28676), and on the rows of more, over the names given (a name must be
-// finite on every row).
-real_nonsense_fit fit_real_nonsense(const std::vector<real_manifest_row>& rows, const std::map<std::size_t, score_row>& table,
-                                    const std::vector<std::string>& names, const labelled_rows& more = {});
+// Fits on the rows that teach the score fits (real_score_training: the fitting part outside its
+// adaptation half, let through by the audio checks), and on the rows of more, over the names given
+// (a name must be finite on every row).
+real_nonsense_fit fit_real_nonsense(const std::vector<real_table_row>& rows, const std::vector<std::string>& names,
+                                    const labelled_rows& more = {});
 
 // The rejection features of the shipped rej_svm's fit (read_sentence and read_word's
 // rej_eftr_list).
 extern const std::vector<std::string> k_real_rej_features;
 
-// How a model tells the answers of one part: by kind (sentence and word sets), answers and those
-// at or below 0.
-std::map<std::string, std::pair<int, int>> real_rejections(const svc_model& m, const std::vector<real_manifest_row>& rows,
-                                                           const std::map<std::size_t, score_row>& table, bool held_out);
+// How a model tells the training or the held-out answers (real_score_measured): by kind ("sentence
+// correct", ..., "word other"), answers and those at or below threshold.
+std::map<std::string, std::pair<int, int>> real_rejections(const svc_model& m, const std::vector<real_table_row>& rows,
+                                                           bool held_out, double threshold = 0.0);
+
+// The off-topic threshold ("svm_threshold" of stra_nonsense_base: off-topic when the check's value
+// is at or below it) on the real-speech set's values (the table's off-topic value column, the
+// shipped rej_svm's): the highest threshold (a 32-bit float between two neighbouring training
+// values) at which at most k_real_on_topic_rejected of the training readings of the paper's own
+// text (real_nonsense_label true) are rejected, so that the check keeps the right readings' goal;
+// train holds its training figures (off-topic answers as the class to flag), held the held-out
+// ones at it, held_at_shipped the held-out ones at the threshold given as the one shipped before.
+// No training values of either class: train is empty.
+constexpr double k_real_on_topic_rejected = 0.02;
+svm_threshold_fit fit_real_svm_threshold(const std::vector<real_table_row>& rows, double shipped_threshold);
+
+// The manifest's "[svm threshold]" section: what the threshold was fitted from (the table's and the
+// shipped rej_svm's digests), the shipped and the fitted threshold, the fitted one's training
+// figures and the held-out ones at the shipped threshold ("held_out_off_topic_found",
+// "held_out_on_topic_rejected": the figures a refit is compared with).
+extern const std::vector<std::string> k_real_threshold_tool_sources;
+std::string real_threshold_manifest_section(const std::string& tool_hash, const std::string& table_text,
+                                            const std::string& rej_svm_text, double shipped, const svm_threshold_fit& f);
 
 }  // namespace scorefit

@@ -122,14 +122,15 @@ std::string joined(const std::vector<std::string>& words) {
   return out;
 }
 
+
+}  // namespace
+
 std::vector<std::string> split_blanks(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
   for (std::string w; in >> w;) out.push_back(w);
   return out;
 }
-
-}  // namespace
 
 std::string read_file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -170,6 +171,10 @@ std::string real_prompt_audio(const std::string& sounds_folder, const std::strin
 bool real_prompt_held_out(const std::string& name) {
   if (!real_prompt_usable(name)) throw real_prompt_refused(name);
   return fnv("held-out|" + name) % 3 == 0;
+}
+
+bool real_prompt_adapts(const std::string& name) {
+  return !real_prompt_held_out(name) && fnv("adapt|" + name) % 2 == 0;
 }
 
 std::vector<std::string> real_prompt_words(const std::string& text) {
@@ -301,6 +306,7 @@ std::vector<real_answer> real_answer_set(const std::vector<real_prompt>& prompts
       a.said = said;
       a.share_read = share;
       a.held_out = p.held_out;
+      a.adapts = p.adapts;
       kinds.push_back(std::move(a));
     };
     if (n == 1) {
@@ -372,7 +378,7 @@ std::string real_manifest_line(std::size_t index, const real_answer& a, const st
   const real_prompt& p = prompts.at(a.prompt);
   char share[32];
   std::snprintf(share, sizeof share, "%.4f", a.share_read);
-  return std::to_string(index) + "\t" + (a.held_out ? "held_out" : "fitting") + "\t" + a.set + "\t" + a.kind + "\t" +
+  return std::to_string(index) + "\t" + (a.held_out ? "held_out" : a.adapts ? "adapt" : "fitting") + "\t" + a.set + "\t" + a.kind + "\t" +
          p.name + "\t" + a.take.file(p.name) + "\t" + a.take.describe() + "\t" + joined(a.reference) + "\t" +
          std::to_string(a.edit_at) + "\t" + a.said + "\t" + share + "\n";
 }
@@ -384,7 +390,7 @@ std::vector<real_manifest_row> read_real_manifest(const std::string& text, int* 
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
     const std::vector<std::string> f = tab_fields(line);
-    bool ok = f.size() == 11 && (f[1] == "held_out" || f[1] == "fitting") && (f[2] == "sentence" || f[2] == "word") &&
+    bool ok = f.size() == 11 && (f[1] == "held_out" || f[1] == "fitting" || f[1] == "adapt") && (f[2] == "sentence" || f[2] == "word") &&
               !f[4].empty() && !f[5].empty() && !f[7].empty();
     real_manifest_row r;
     if (ok) {
@@ -405,6 +411,7 @@ std::vector<real_manifest_row> read_real_manifest(const std::string& text, int* 
       continue;
     }
     r.held_out = f[1] == "held_out";
+    r.adapts = f[1] == "adapt";
     r.set = f[2];
     r.kind = f[3];
     r.prompt = f[4];

@@ -48,12 +48,20 @@ std::string real_prompt_audio(const std::string& sounds_folder, const std::strin
 // real_prompt_refused for a reserved name.
 bool real_prompt_held_out(const std::string& name);
 
+// Whether a prompt of the fitting part is in its adaptation half (a third hash of its name): the
+// acoustic model's adaptation to real speech learns from those prompts' right readings
+// (tools/acmodel/realcorpus.py), so the score fits leave their answers out (the adapted model
+// knows their recordings) and learn from the other half. False for a held-out prompt; throws
+// real_prompt_refused for a reserved name.
+bool real_prompt_adapts(const std::string& name);
+
 // A usable prompt: its name, its text as the listing writes it and its words as a paper names
 // them (lower case, numbers spelt out).
 struct real_prompt {
   std::string name, text;
   std::vector<std::string> words;
   bool held_out = false;
+  bool adapts = false;  // real_prompt_adapts
 };
 
 // The words of a prompt's text: lower case, cut at blanks and hyphens, punctuation around them
@@ -102,6 +110,7 @@ struct real_answer {
   std::string said;        // the word said in its place (misread, mispronounced) or left out (inserted)
   double share_read = 1.0;  // the share of the reference read (incomplete: 0.5; off-topic: 0)
   bool held_out = false;
+  bool adapts = false;  // the prompt is in the fitting part's adaptation half
   // Whether reference word i is an error the marks should find (misread, mispronounced, skipped).
   bool error_word(std::size_t i) const;
   bool error() const { return kind != "correct"; }
@@ -118,14 +127,19 @@ std::vector<real_take> real_takes(const real_prompt& p);
 // is left out.
 std::vector<real_answer> real_answer_set(const std::vector<real_prompt>& prompts, const pron_dict& dict);
 
+// The blank-separated fields of a text, in order.
+std::vector<std::string> split_blanks(const std::string& text);
+
 // The set's manifest: one line an answer, "index<TAB>part<TAB>set<TAB>kind<TAB>prompt<TAB>take
-// file<TAB>take<TAB>reference<TAB>edit_at<TAB>said<TAB>share_read".
+// file<TAB>take<TAB>reference<TAB>edit_at<TAB>said<TAB>share_read"; the part is "held_out", "adapt"
+// (the fitting part's adaptation half) or "fitting".
 std::string real_manifest_line(std::size_t index, const real_answer& a, const std::vector<real_prompt>& prompts);
 
 // The manifest's answers as a program that scores them reads them.
 struct real_manifest_row {
   std::size_t index = 0;
   bool held_out = false;
+  bool adapts = false;  // part "adapt": fitting part, but the adapted acoustic model learnt from it
   std::string set, kind, prompt, file, take, reference, said;
   int edit_at = -1;
   double share_read = 1.0;
@@ -248,6 +262,7 @@ std::vector<real_prompt> read_real_prompts(const std::string& listing, Known kno
     p.name = name;
     p.text = text;
     p.held_out = real_prompt_held_out(name);
+    p.adapts = real_prompt_adapts(name);
     out.push_back(std::move(p));
   });
   std::sort(out.begin(), out.end(), [](const real_prompt& a, const real_prompt& b) { return a.name < b.name; });

@@ -1,11 +1,13 @@
 // scorefit_real_table: the real-speech set's answers (tools/scorefit/real_set.h, the folder
 // scorefit_realset makes) through the shipped read_sentence and read_word chains in a private
-// engine home, one line an answer in the score fitter's table form (score.h: score_table_line:
-// total and sub-scores, exception, score and rejection features, the recognised words with their
-// dp_message, total_score and features), for the fits on the fitting part and the figures on the
-// held-out part.
+// engine home, into the set's feature table (real_score.h: each answer's label, exception,
+// off-topic value, score and rejection features and its words' dp_message and features; the form
+// committed as data/engine/fit/tables/real_speech.tsv), for the fits on the fitting part and the
+// figures on the held-out part.
 //   scorefit_real_table --set DIR --part fitting|held_out|all --out FILE [--shard K/N]
 //                       [--models DIR] [--unit CATEGORY=FILE]... [--only sentence|word]
+//   scorefit_real_table --merge FILE... --out FILE
+// --merge joins the tables of shards into one (rows in index order).
 // --models copies every file of DIR into the home's package "en" (fitted models, or an acoustic
 // model with its lists, to try);
 // --unit appends the sections of FILE to the shipped category unit (settings to try); --only
@@ -26,6 +28,7 @@
 #include "engine/api/testutil/pexapi_home.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
+#include "tools/scorefit/real_score.h"
 #include "tools/scorefit/real_set.h"
 #include "tools/scorefit/score.h"
 #include "tools/scorefit/testutil/real_paper.h"
@@ -38,6 +41,30 @@ int main(int argc, char** argv) {
   std::string set_dir, part = "all", out_path, models, only;
   std::vector<std::pair<std::string, std::string>> units;
   int shard = 0, shards = 1;
+  if (argc > 1 && std::string(argv[1]) == "--merge") {
+    std::vector<scorefit::real_table_row> rows;
+    for (int i = 2; i < argc; ++i) {
+      if (std::string(argv[i]) == "--out" && i + 1 < argc) {
+        out_path = argv[++i];
+        continue;
+      }
+      std::string error;
+      std::vector<scorefit::real_table_row> part = scorefit::read_real_feature_table(testutil::ReadText(argv[i]), &error);
+      if (!error.empty()) {
+        std::fprintf(stderr, "scorefit_real_table: %s: %s\n", argv[i], error.c_str());
+        return 1;
+      }
+      for (auto& r : part) rows.push_back(std::move(r));
+    }
+    if (out_path.empty() || rows.empty()) {
+      std::fprintf(stderr, "usage: %s --merge FILE... --out FILE\n", argv[0]);
+      return 2;
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.label.index < b.label.index; });
+    testutil::WriteText(fs::absolute(out_path).string(), scorefit::real_feature_table(rows));
+    std::printf("scorefit_real_table: %zu answers merged into %s\n", rows.size(), out_path.c_str());
+    return 0;
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (i + 1 < argc && a == "--set") set_dir = argv[++i];
@@ -90,7 +117,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "scorefit_real_table: the engine did not start\n%s", home.all_logs().c_str());
     return 1;
   }
-  std::string table;
+  std::map<std::size_t, scorefit::score_row> table;
   int scored = 0, skipped = 0, failed = 0;
   std::vector<double> cost, cost_share;  // ms an answer, and that as a share of its recording (%)
   for (const scorefit::real_manifest_row& r : rows) {
@@ -113,13 +140,13 @@ int main(int argc, char** argv) {
     scorefit::score_row row;
     scorefit_road::read_score_row(pxe, h, &row);
     pxe.pxeDestroyInstance(&h);
-    table += scorefit::score_table_line(r.index, row);
+    table[r.index] = std::move(row);
     ++scored;
     cost.push_back(ms);
     cost_share.push_back(ms / 10.0 / (static_cast<double>(wav.size() - 44) / 32000.0));
   }
   pxe.pxeUninitialize();
-  testutil::WriteText(out_path, table);
+  testutil::WriteText(fs::absolute(out_path).string(), scorefit::real_feature_table(scorefit::real_table_rows(rows, table)));
   std::printf("scorefit_real_table: %d answers scored, %d left out (no reading or recording), %d failed, %d bad lines\n",
               scored, skipped, failed, bad);
   if (!cost.empty()) {

@@ -15,57 +15,6 @@ namespace {
 // The split-linear model's grades: low, middle and high scores, overlapping.
 const std::vector<std::pair<double, double>> k_grades{{0.0, 3.0}, {2.0, 4.25}, {3.5, 5.0}};
 
-// The names whose values stay in a finite range over the rows: a likelihood without frames sits
-// at the lowest float, which a linear model cannot weigh in 32-bit arithmetic.
-std::vector<std::string> finite_names(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x) {
-  std::vector<std::string> out;
-  for (std::size_t j = 0; j < names.size(); ++j)
-    if (std::all_of(x.begin(), x.end(), [j](const std::vector<double>& r) { return std::fabs(r[j]) <= 1e6; }))
-      out.push_back(names[j]);
-  return out;
-}
-
-// The ridge penalty of the grid with the best mean Spearman rho over four folds of the training
-// sentences (fold: sentence modulo 4).
-double choose_lambda(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x,
-                     const std::vector<double>& y, const std::vector<int>& sentence) {
-  double best = 1.0, best_rho = 2.0;
-  for (const double lambda : {0.1, 1.0, 10.0, 100.0}) {
-    std::vector<double> predicted, target;
-    for (int fold = 0; fold < 4; ++fold) {
-      std::vector<std::vector<double>> fx;
-      std::vector<double> fy;
-      for (std::size_t n = 0; n < x.size(); ++n)
-        if (sentence[n] % 4 != fold) {
-          fx.push_back(x[n]);
-          fy.push_back(y[n]);
-        }
-      const linear_model m = fit_ridge(names, fx, fy, lambda);
-      for (std::size_t n = 0; n < x.size(); ++n)
-        if (sentence[n] % 4 == fold) {
-          predicted.push_back(m.value(x[n]));
-          target.push_back(y[n]);
-        }
-    }
-    const double rho = -spearman(predicted, target);
-    if (rho < best_rho) {
-      best_rho = rho;
-      best = lambda;
-    }
-  }
-  return best;
-}
-
-// The '|' separated names of a list (empty ones left out).
-std::vector<std::string> split_bars(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string p;
-  while (std::getline(in, p, '|'))
-    if (!p.empty()) out.push_back(p);
-  return out;
-}
-
 // The words of an answer's speech (its SSML without tags).
 std::vector<std::string> said_words(const answer& a) {
   std::vector<std::string> out;
@@ -80,6 +29,54 @@ std::vector<std::string> said_words(const answer& a) {
 }
 
 }  // namespace
+
+std::vector<std::string> finite_feature_names(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x) {
+  std::vector<std::string> out;
+  for (std::size_t j = 0; j < names.size(); ++j)
+    if (std::all_of(x.begin(), x.end(), [j](const std::vector<double>& r) { return std::fabs(r[j]) <= 1e6; }))
+      out.push_back(names[j]);
+  return out;
+}
+
+std::vector<double> out_of_fold_ridge(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x,
+                                      const std::vector<double>& y, const std::vector<int>& group, double lambda) {
+  std::vector<double> predicted(x.size(), 0.0);
+  for (int fold = 0; fold < 4; ++fold) {
+    std::vector<std::vector<double>> fx;
+    std::vector<double> fy;
+    for (std::size_t n = 0; n < x.size(); ++n)
+      if (group[n] % 4 != fold) {
+        fx.push_back(x[n]);
+        fy.push_back(y[n]);
+      }
+    const linear_model m = fit_ridge(names, fx, fy, lambda);
+    for (std::size_t n = 0; n < x.size(); ++n)
+      if (group[n] % 4 == fold) predicted[n] = m.value(x[n]);
+  }
+  return predicted;
+}
+
+double choose_ridge_penalty(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x,
+                            const std::vector<double>& y, const std::vector<int>& group) {
+  double best = 1.0, best_rho = 2.0;
+  for (const double lambda : {0.1, 1.0, 10.0, 100.0}) {
+    const double rho = -spearman(out_of_fold_ridge(names, x, y, group, lambda), y);
+    if (rho < best_rho) {
+      best_rho = rho;
+      best = lambda;
+    }
+  }
+  return best;
+}
+
+std::vector<std::string> split_bars(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string p;
+  while (std::getline(in, p, '|'))
+    if (!p.empty()) out.push_back(p);
+  return out;
+}
 
 bool spoken_word(const std::string& content) {
   return content != "sil" && content != "fil" && content != "sp" && content != "silv" && content != "filv";
@@ -245,14 +242,14 @@ score_models fit_score(const std::vector<answer>& set, const std::vector<score_r
     sentence.push_back(set[i].sentence);
   }
   // Feature selection: the finite ones (constant ones get no weight from the fits).
-  const std::vector<std::string> score_names = finite_names(all_score, x_all);
+  const std::vector<std::string> score_names = finite_feature_names(all_score, x_all);
   std::vector<std::vector<double>> x;
   for (std::size_t n = 0; n < x_all.size(); ++n) {
     std::map<std::string, double> m;
     for (std::size_t j = 0; j < all_score.size(); ++j) m[all_score[j]] = x_all[n][j];
     x.push_back(feature_row(m, score_names));
   }
-  f.lambda = choose_lambda(score_names, x, y, sentence);
+  f.lambda = choose_ridge_penalty(score_names, x, y, sentence);
   f.lr = fit_ridge(score_names, x, y, f.lambda);
   f.cart = fit_cart(score_names, x, y, 3, 20, f.lambda);
   f.smor = fit_svr(score_names, x, y, 1.0, 0.1);
@@ -302,7 +299,7 @@ score_models fit_score(const std::vector<answer>& set, const std::vector<score_r
         wy.push_back(read[k] ? 5.0 : 0.0);
       }
     }
-    const std::vector<std::string> word_names = finite_names(all_word, wx);
+    const std::vector<std::string> word_names = finite_feature_names(all_word, wx);
     std::vector<std::vector<double>> x2;
     for (const auto& r : wx) {
       std::map<std::string, double> m;

@@ -6,6 +6,7 @@
 // words with their own features. The score road test writes the table through the engine; the
 // fitter program's score target and calibration_fresh fit from the committed copy of it
 // (data/engine/fit/tables/read_sentence.tsv).
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -22,6 +23,9 @@ struct score_row {
   float total = -1;
   float sub[4] = {-1, -1, -1, -1};  // accuracy, fluency, integrity, standard on the paper's root
   int exception = -1;               // -1: the answer is not in the table
+  // The off-topic check's decision value ("svm_res_1" of the item's "svm_result_str"); NaN when the
+  // check wrote none. (Not in score_table_line's lines.)
+  double svm_value = std::numeric_limits<double>::quiet_NaN();
   // A score feature the engine marked not valid (a posterior average without a spoken phone):
   // the score mapping then leaves the total at 0.
   bool invalid_score_feature = false;
@@ -63,6 +67,8 @@ struct score_sub {
   const char* features;  // the score features it reads, '|' separated ("" every feature)
 };
 extern const score_sub k_score_subs[4];
+// The '|' separated names of a list (empty ones left out).
+std::vector<std::string> split_bars(const std::string& text);
 
 // The target of a sub-score for an answer: 5 less the edit's share when the edit is one the
 // sub-score answers for, 5 otherwise; 0 for a silence or another sentence.
@@ -92,6 +98,19 @@ struct score_models {
   // The seven shipped files: name (without ".txt") and text, in a fixed order.
   std::vector<std::pair<std::string, const std::string*>> shipped() const;
 };
+
+// The names whose values stay in a finite range over the rows (|value| <= 1e6): a likelihood
+// without frames sits at the lowest float, which a linear model cannot weigh in 32-bit arithmetic.
+std::vector<std::string> finite_feature_names(const std::vector<std::string>& names,
+                                              const std::vector<std::vector<double>>& x);
+// Each row's prediction by the ridge regression (penalty lambda) fitted on the rows of the other
+// three folds (fold: group modulo 4).
+std::vector<double> out_of_fold_ridge(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x,
+                                      const std::vector<double>& y, const std::vector<int>& group, double lambda);
+// The ridge penalty of the grid 0.1, 1, 10, 100 with the best mean Spearman rho of the predictions
+// with y over four folds of the rows (fold: group modulo 4; ties: the first).
+double choose_ridge_penalty(const std::vector<std::string>& names, const std::vector<std::vector<double>>& x,
+                            const std::vector<double>& y, const std::vector<int>& group);
 
 // The answers of the training sentences: 70 % of the set's texts, drawn with the set's seed.
 std::vector<bool> score_training(const std::vector<answer>& set);

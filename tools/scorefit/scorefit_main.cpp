@@ -66,11 +66,11 @@
 // held-out rho of the total against the edit rate is compared with its [free reading] figure as
 // for the score target.
 //
-// scorefit --target real_nonsense --set DIR --table FILE --out DIR [--features A|B|...] [--espeak FILE]: fits the
-// off-topic model "rej_svm" on the fitting part of the real-speech set (real_set.h, real_fit.h:
-// the folder scorefit_realset makes, DIR/manifest.tsv) from a table of what the shipped chains gave
-// its answers (scorefit_real_table's), over the rejection features given (default the shipped
-// list), writes DIR/rej_svm.txt and DIR/manifest_section.txt (the manifest's "[real off-topic]")
+// scorefit --target real_nonsense --table FILE --out DIR [--features A|B|...] [--espeak FILE]: fits the
+// off-topic model "rej_svm" on the fitting part of the real-speech set (real_set.h, real_fit.h;
+// outside its adaptation half) from the set's feature table (real_score.h, scorefit_real_table's,
+// committed as data/engine/fit/tables/real_speech.tsv), over the rejection features given (default
+// the shipped list), writes DIR/rej_svm.txt and DIR/manifest_section.txt (the manifest's "[real off-topic]")
 // and prints, for the fitting and held-out parts, each kind's answers at or below 0. With --espeak,
 // the training answers of the synthetic answer set's table FILE (the score road test's full
 // feature table) are fitted on beside the real ones and its held-out answers measured.
@@ -78,7 +78,7 @@
 // scorefit --target all --run FILE --out DIR [--accept-worse]: every fit of the calibration's run
 // list (data/engine/fit/calibration.txt) that has a committed table, by its target from that table
 // with its section's sentence or word count, compared with its section of the manifest beside the
-// run list (the refusals above); every model is written to DIR. Fits without a table are listed
+// run list (the refusals above); each fit's models are written to DIR/<target>/. Fits without a table are listed
 // with the road test that makes them. Exit 1 when a fit failed, else 3 when one was refused.
 #include <algorithm>
 #include <cstdio>
@@ -101,6 +101,7 @@
 #include "tools/scorefit/nonsense.h"
 #include "tools/scorefit/prosody.h"
 #include "tools/scorefit/real_fit.h"
+#include "tools/scorefit/real_score.h"
 #include "tools/scorefit/score.h"
 #include "tools/scorefit/stress.h"
 #include "tools/scorefit/word_set.h"
@@ -130,7 +131,7 @@ bool write_file(const std::string& path, const std::string& text) {
 }
 
 // Writes each model's text as DIR/<name>.txt; false (with a message) when one cannot be written.
-bool write_models(const std::string& dir, std::initializer_list<std::pair<const char*, const std::string*>> models) {
+bool write_models(const std::string& dir, const std::vector<std::pair<std::string, const std::string*>>& models) {
   for (const auto& [name, body] : models) {
     const std::string path = dir + "/" + name + ".txt";
     if (!write_file(path, *body)) {
@@ -139,6 +140,11 @@ bool write_models(const std::string& dir, std::initializer_list<std::pair<const 
     }
   }
   return true;
+}
+bool write_models(const std::string& dir, std::initializer_list<std::pair<const char*, const std::string*>> models) {
+  std::vector<std::pair<std::string, const std::string*>> named;
+  for (const auto& [name, body] : models) named.emplace_back(name, body);
+  return write_models(dir, named);
 }
 
 std::string read_file(const std::string& path, bool* ok) {
@@ -391,11 +397,38 @@ bool threshold_share(const std::map<std::string, std::string>& keys, double* sha
 }
 const refusal_rule k_threshold_rule{threshold_share, true, "held-out share right", "the threshold is"};
 
-int svm_threshold(const std::string& table, const std::string& out, int sentences, const std::string& manifest,
-                  const std::string& section, bool accept_worse) {
-  sentence_table t;
-  if (!read_sentence_table(table, sentences, &t)) return 1;
-  const scorefit::svm_threshold_fit f = scorefit::fit_svm_threshold(t.set, t.rows, t.use_train, t.use_held, 0.0);
+// The source root of the tree whose data/engine/fit/manifest.txt is the manifest given.
+std::filesystem::path source_root_of(const std::string& manifest) {
+  return std::filesystem::absolute(manifest).parent_path().parent_path().parent_path().parent_path();
+}
+
+// The real-speech set's feature table (real_score.h) of a file; false (with a message) when it
+// cannot be read.
+bool read_real_rows(const std::string& table, std::string* text, std::vector<scorefit::real_table_row>* rows) {
+  if (!read_table(table, text)) return false;
+  std::string error;
+  *rows = scorefit::read_real_feature_table(*text, &error);
+  if (!error.empty()) std::fprintf(stderr, "scorefit: %s: %s\n", table.c_str(), error.c_str());
+  return error.empty();
+}
+
+// The committed threshold of the manifest's section (0 without a manifest).
+double committed_threshold(const std::string& manifest, const std::string& section) {
+  if (manifest.empty()) return 0.0;
+  bool ok = false;
+  std::string error;
+  const scorefit::sections s = scorefit::read_sections(read_file(manifest, &ok), &error);
+  const auto it = s.find(section);
+  if (it == s.end() || !it->second.count("svm_threshold")) return 0.0;
+  return std::strtod(it->second.at("svm_threshold").c_str(), nullptr);
+}
+
+int svm_threshold(const std::string& table, const std::string& out, const std::string& manifest, const std::string& section,
+                  bool accept_worse) {
+  std::string text;
+  std::vector<scorefit::real_table_row> rows;
+  if (!read_real_rows(table, &text, &rows)) return 1;
+  const scorefit::svm_threshold_fit f = scorefit::fit_real_svm_threshold(rows, committed_threshold(manifest, section));
   if (!f.train) {
     std::fprintf(stderr, "scorefit: the table has no training values of both off-topic answers and answers to the paper\n");
     return 1;
@@ -405,9 +438,25 @@ int svm_threshold(const std::string& table, const std::string& out, int sentence
     return refused;
   const std::string line = "svm_threshold = " + scorefit::float_text(f.train->threshold) + "\n";
   if (!write_models(out, {{"svm_threshold", &line}})) return 1;
+  // With the manifest (and so the tree beside it): the section of the fitted threshold, shipped.
+  if (!manifest.empty()) {
+    const std::filesystem::path root = source_root_of(manifest);
+    bool ok = false;
+    const std::string rej = read_file((root / "data/engine/data/en/rej_svm.txt").string(), &ok);
+    scorefit::svm_threshold_fit shipped = f;
+    shipped.held_at_shipped = f.held;
+    if (!ok || !write_file(out + "/manifest_section.txt",
+                           scorefit::real_threshold_manifest_section(
+                               scorefit::sources_digest(root.string(), scorefit::k_real_threshold_tool_sources), text, rej,
+                               f.train->threshold, shipped)))
+      return 1;
+  }
   for (const auto& [what, p] : {std::pair<const char*, const scorefit::threshold_point*>{"training", &*f.train}, {"held out", &f.held}})
-    std::printf("scorefit svm_threshold: %s: off-topic found %d/%d, answers to the paper rejected %d/%d\n", what,
-                p->flagged_found, p->flagged, p->passed_flagged, p->passed);
+    std::printf("scorefit svm_threshold: %s at %s: off-topic found %d/%d, answers to the paper rejected %d/%d\n", what,
+                scorefit::float_text(f.train->threshold).c_str(), p->flagged_found, p->flagged, p->passed_flagged, p->passed);
+  std::printf("scorefit svm_threshold: held out at the committed threshold: off-topic found %d/%d, rejected %d/%d\n",
+              f.held_at_shipped.flagged_found, f.held_at_shipped.flagged, f.held_at_shipped.passed_flagged,
+              f.held_at_shipped.passed);
   return 0;
 }
 
@@ -495,20 +544,19 @@ int nonsense(const std::string& table, const std::string& out, int sentences) {
   return 0;
 }
 
-// The real-speech set's off-topic model (real_fit.h) from the set's manifest and a table of its
-// answers (scorefit_real_table's), over the features given ("a|b|c"; default the shipped list).
-int real_nonsense(const std::string& table, const std::string& set_dir, const std::string& features, const std::string& out,
+// The real-speech set's off-topic model (real_fit.h) from the set's feature table (real_score.h,
+// scorefit_real_table's), over the features given ("a|b|c"; default the shipped list).
+int real_nonsense(const std::string& table, const std::string& features, const std::string& out,
                   const std::string& espeak_table) {
   bool ok = false;
-  const std::string manifest = read_file(set_dir + "/manifest.tsv", &ok);
-  std::vector<scorefit::real_manifest_row> rows = scorefit::read_real_manifest(manifest);
-  if (!ok || rows.empty()) {
-    std::fprintf(stderr, "scorefit: no answers in %s/manifest.tsv (scorefit_realset)\n", set_dir.c_str());
-    return 1;
-  }
   std::string text;
   if (!read_table(table, &text)) return 1;
-  const std::map<std::size_t, scorefit::score_row> t = scorefit::read_real_table(text);
+  std::string error;
+  const std::vector<scorefit::real_table_row> rows = scorefit::read_real_feature_table(text, &error);
+  if (!error.empty()) {
+    std::fprintf(stderr, "scorefit: %s: %s\n", table.c_str(), error.c_str());
+    return 1;
+  }
   std::vector<std::string> names = scorefit::k_real_rej_features;
   if (!features.empty()) {
     names.clear();
@@ -528,7 +576,7 @@ int real_nonsense(const std::string& table, const std::string& set_dir, const st
           more.on_topic.push_back(*scorefit::nonsense_label(e.set[n]));
         }
   }
-  const scorefit::real_nonsense_fit m = scorefit::fit_real_nonsense(rows, t, names, more);
+  const scorefit::real_nonsense_fit m = scorefit::fit_real_nonsense(rows, names, more);
   if (m.svm.coef.empty()) {
     std::fprintf(stderr, "scorefit: no model could be fitted (%d on-topic, %d off-topic rows)\n", m.on_rows, m.off_rows);
     return 1;
@@ -537,7 +585,6 @@ int real_nonsense(const std::string& table, const std::string& set_dir, const st
   std::printf("scorefit real_nonsense: %d on-topic and %d off-topic training answers, %zu features\n", m.on_rows, m.off_rows,
               m.names.size());
   std::vector<std::pair<std::string, std::string>> keys = {
-      {"set_digest", scorefit::digest(manifest)},
       {"table_digest", scorefit::digest(text)},
       {"rej_svm.txt", scorefit::digest(m.text)},
       {"training_answers", std::to_string(m.on_rows) + " on-topic, " + std::to_string(m.off_rows) + " off-topic"}};
@@ -545,7 +592,7 @@ int real_nonsense(const std::string& table, const std::string& set_dir, const st
   for (const std::string& n : m.names) features_text += (features_text.empty() ? "" : "|") + n;
   keys.emplace_back("features", features_text);
   for (const bool held : {false, true})
-    for (const auto& [kind, n] : scorefit::real_rejections(m.svm, rows, t, held)) {
+    for (const auto& [kind, n] : scorefit::real_rejections(m.svm, rows, held)) {
       std::printf("scorefit real_nonsense: %s %s: %d of %d at or below 0\n", held ? "held out" : "training", kind.c_str(),
                   n.second, n.first);
       if (!held) continue;
@@ -599,13 +646,7 @@ int score(const std::string& table, const std::string& out, int sentences, const
   const scorefit::score_models m = scorefit::fit_score(set, rows, train);
   const scorefit::score_figures h = scorefit::score_figures_of(m, set, rows, held);
   if (const int refused = refuse_worse("score", manifest, section, k_score_rule, h.rho, accept_worse)) return refused;
-  for (const auto& [name, body] : m.shipped()) {
-    const std::string path = out + "/" + name + ".txt";
-    if (!write_file(path, *body)) {
-      std::fprintf(stderr, "scorefit: cannot write %s\n", path.c_str());
-      return 1;
-    }
-  }
+  if (!write_models(out, m.shipped())) return 1;
   std::printf("scorefit score: ridge penalty %g, %zu score features, %zu word features, word mark %.3f\n", m.lambda,
               m.lr.names.size(), m.word.names.size(), m.word_mark);
   for (const auto& [what, use] : {std::pair<const char*, const std::vector<bool>*>{"training", &train}, {"held out", &held}}) {
@@ -618,9 +659,67 @@ int score(const std::string& table, const std::string& out, int sentences, const
   return 0;
 }
 
+// The [real score] figure: the held-out Spearman rho of the total with the share read.
+bool real_score_rho(const std::map<std::string, std::string>& keys, double* rho) {
+  const auto it = keys.find(scorefit::k_real_score_refusal_key);
+  if (it == keys.end() || it->second.empty()) return false;
+  char* end = nullptr;
+  *rho = std::strtod(it->second.c_str(), &end);
+  return !*end && *rho >= -1.0 && *rho <= 1.0;
+}
+const refusal_rule k_real_score_rule{real_score_rho, true, "held-out rho of the total with the share read", "the models are"};
+
+int real_score(const std::string& table, const std::string& out, const std::string& manifest, const std::string& section,
+               const std::string& espeak_table, bool accept_worse) {
+  std::string text;
+  std::vector<scorefit::real_table_row> rows;
+  if (!read_real_rows(table, &text, &rows)) return 1;
+  scorefit::espeak_companion e;
+  std::string espeak_text;
+  if (!espeak_table.empty()) {
+    if (!read_table(espeak_table, &espeak_text)) return 1;
+    e = scorefit::espeak_companion_of(espeak_text);
+    if (e.set.empty()) {
+      std::fprintf(stderr, "scorefit: %s lacks answers of the synthetic answer set\n", espeak_table.c_str());
+      return 1;
+    }
+  }
+  const scorefit::real_score_models m = scorefit::fit_real_score(rows, e);
+  const scorefit::real_figures h = scorefit::real_score_figures(m, rows, true);
+  if (const int refused = refuse_worse("real_score", manifest, section, k_real_score_rule, h.rho_share_read, accept_worse))
+    return refused;
+  if (!write_models(out, m.shipped())) return 1;
+  if (!manifest.empty() &&
+      !write_file(out + "/manifest_section.txt",
+                  scorefit::real_score_manifest_section(
+                      scorefit::sources_digest(source_root_of(manifest).string(), scorefit::k_real_score_tool_sources), text,
+                      rows, m, espeak_text, e)))
+    return 1;
+  std::printf("scorefit real_score: ridge penalty %g, %zu score features; shipped word model over %zu features, word mark "
+              "%.3f\n",
+              m.sentence.lambda, m.sentence.lr.names.size(), m.sentence.word.names.size(), m.sentence.word_mark);
+  std::printf("%s", scorefit::real_figures_table("training", scorefit::real_score_figures(m, rows, false)).c_str());
+  std::printf("%s", scorefit::real_figures_table("held out", h).c_str());
+  // The word model and the read-word total fitted on the set, measured beside the shipped ones.
+  const scorefit::real_score_models fits = m.with_word_fits();
+  std::printf("\nmeasured, not shipped: the word model fitted on the set (word mark %.3f), the read-word total (slope %g over "
+              "%zu features)\n%s",
+              fits.sentence.word_mark, fits.item_word_slope, fits.item_word.names.size(),
+              scorefit::real_figures_table("held out", scorefit::real_score_figures(fits, rows, true)).c_str());
+  if (!e.set.empty()) {
+    std::vector<bool> held(e.train.size());
+    for (std::size_t i = 0; i < held.size(); ++i) held[i] = !e.train[i];
+    const scorefit::score_figures f = scorefit::score_figures_of(m.sentence, e.set, e.table, held);
+    std::printf("\nespeak-ng held out: rho of the total against the edit rate %.3f over %d answers read, clean mean %.3f "
+                "(lowest %.3f), substituted or dropped words marked %d/%d, clean answers' words marked %d/%d\n",
+                f.rho, f.spoken, f.clean_mean, f.lowest_clean, f.edited_marked, f.edited_words, f.clean_marked, f.clean_words);
+  }
+  return 0;
+}
+
 // What one run of a target is given.
 struct run_options {
-  std::string target, table, out, hold, manifest, section, set_dir, features, espeak;
+  std::string target, table, out, hold, manifest, section, features, espeak;
   bool accept_worse = false;
   int sentences = scorefit::k_set_sentences;
   int words = scorefit::k_word_count;
@@ -628,19 +727,20 @@ struct run_options {
 
 // The targets that compare a refit with the manifest, and the section they read by default.
 const std::map<std::string, std::string> k_compared = {{"word", "read word"}, {"svm_threshold", "svm threshold"},
-                                                        {"score", "score"}, {"keyword", "wrong keywords"},
-                                                        {"free_reading", "free reading"}};
+                                                        {"score", "score"}, {"real_score", "real score"},
+                                                        {"keyword", "wrong keywords"}, {"free_reading", "free reading"}};
 const char* const k_targets =
-    "nonsense, real_nonsense, prosody, detect, stress, word, svm_threshold, score, keyword, free_reading, all";
+    "nonsense, real_nonsense, prosody, detect, stress, word, svm_threshold, score, real_score, keyword, free_reading, all";
 
 int run_target(const run_options& o) {
-  if (o.target == "real_nonsense") return real_nonsense(o.table, o.set_dir, o.features, o.out, o.espeak);
+  if (o.target == "real_nonsense") return real_nonsense(o.table, o.features, o.out, o.espeak);
   if (o.target == "prosody") return prosody(o.table, o.out, o.hold);
   if (o.target == "detect") return detect(o.table, o.out, o.sentences);
   if (o.target == "stress") return stress(o.table, o.out);
   const std::string section = o.section.empty() && k_compared.count(o.target) ? k_compared.at(o.target) : o.section;
   if (o.target == "word") return word(o.table, o.out, o.words, o.manifest, section, o.accept_worse);
-  if (o.target == "svm_threshold") return svm_threshold(o.table, o.out, o.sentences, o.manifest, section, o.accept_worse);
+  if (o.target == "svm_threshold") return svm_threshold(o.table, o.out, o.manifest, section, o.accept_worse);
+  if (o.target == "real_score") return real_score(o.table, o.out, o.manifest, section, o.espeak, o.accept_worse);
   if (o.target == "score") return score(o.table, o.out, o.sentences, o.manifest, section, o.accept_worse);
   if (o.target == "nonsense") return nonsense(o.table, o.out, o.sentences);
   if (o.target == "keyword") return keyword(o.table, o.out, o.manifest, section, o.accept_worse);
@@ -685,13 +785,18 @@ int all(const std::string& run_path, const std::string& out, bool accept_worse) 
     run_options o;
     o.target = r.target;
     o.table = (root / r.table).string();
-    o.out = out;
+    // Each fit into a folder of its target: fits of the same models (the espeak-ng and the real-speech
+    // score fits) do not overwrite each other.
+    o.out = (std::filesystem::path(out) / r.target).string();
+    std::error_code made;
+    std::filesystem::create_directories(o.out, made);
     o.accept_worse = accept_worse;
     if (k_compared.count(r.target)) {
       o.manifest = (fit_dir / "manifest.txt").string();
       o.section = r.manifest_section;
     }
     if (r.count) (r.target == "word" ? o.words : o.sentences) = r.count;
+    if (r.keys.count("espeak_table")) o.espeak = (root / r.keys.at("espeak_table")).string();
     std::printf("scorefit all: [%s] target %s from %s\n", r.name.c_str(), r.target.c_str(), r.table.c_str());
     std::fflush(stdout);
     const int code = run_target(o);
@@ -722,7 +827,6 @@ int main(int argc, char** argv) {
     else if (a == "--hold") o.hold = v;
     else if (a == "--manifest") o.manifest = v;
     else if (a == "--run") run = v;
-    else if (a == "--set") o.set_dir = v;
     else if (a == "--features") o.features = v;
     else if (a == "--espeak") o.espeak = v;
     else if (a == "--sentences" || a == "--words") {

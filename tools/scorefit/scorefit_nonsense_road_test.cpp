@@ -11,7 +11,10 @@
 // answers through the engine with the fitted models in the home's package "en" and gives the
 // figures of docs/models.md. Each form leaves its table and models in the build folder
 // ("scorefit-nonsense-<sentences>/": rej_features.tsv, rej_svm.txt, rej_svm_2.txt,
-// rej_vsm_svm.txt), which `scorefit --target nonsense` fits again from the table.
+// rej_vsm_svm.txt), which `scorefit --target nonsense` fits again from the table. The off-topic
+// threshold ships from the real-speech set (scorefit_realset_road_full_test checks it): here the
+// shipped rej_svm's equal-error point on these espeak-ng answers is measured and left beside the
+// table (svm_values.tsv, manifest_section.txt), not compared with the committed one.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -245,7 +248,6 @@ struct road_form {
   bool through_engine;         // the held-out answers scored again by the engine with the fitted models
   int engine_off_found_per_10;   // ... off-topic answers answered 28676 "true": at least this many in 10
   int engine_clean_rejected_in;  // ... clean answers answered 28676: at most one in this many
-  bool check_shipped = false;    // the committed threshold, table and manifest section are what this run fitted
 };
 
 void run(const road_form& form) {
@@ -303,7 +305,7 @@ void run(const road_form& form) {
     use_held[i] = found[i] && !train[i];
   }
   // 2a. The shipped model's threshold at the training answers' equal-error point, from the values
-  // the engine wrote.
+  // the engine wrote (measured: the shipped threshold is the real-speech set's).
   std::vector<bool> values_found;
   const auto values = scorefit::read_rej_table(testutil::ReadText(values_path), set.size(), &values_found);
   for (std::size_t i : labelled) EXPECT_TRUE(values_found[i]) << "no svm_res_1 of answer " << i;
@@ -320,15 +322,11 @@ void run(const road_form& form) {
   EXPECT_LE(std::fabs((1.0 - static_cast<double>(tf.train->flagged_found) / tf.train->flagged) -
                       static_cast<double>(tf.train->passed_flagged) / tf.train->passed),
             1.0 / tf.train->flagged + 1.0 / tf.train->passed);
-  // The fitted threshold replaces the shipped one only when its held-out share right is not worse
-  // than the shipped one's by more than the margin (scorefit's rule for every refit).
-  const bool refused = scorefit::worse_than_committed(scorefit::balanced_share(tf.held), scorefit::balanced_share(tf.held_at_shipped));
-  std::printf("scorefit nonsense: held-out share right at the fitted threshold %.3f, at the shipped %.3f: %s\n",
-              scorefit::balanced_share(tf.held), scorefit::balanced_share(tf.held_at_shipped),
-              refused ? "refused, the shipped threshold stays" : "the fitted threshold ships");
+  std::printf("scorefit nonsense: held-out share right at the espeak-ng equal-error threshold %.3f, at the shipped %.3f\n",
+              scorefit::balanced_share(tf.held), scorefit::balanced_share(tf.held_at_shipped));
   auto share = [](int n, int of) { return std::to_string(n) + " of " + std::to_string(of); };
   const std::string section = scorefit::manifest_section(
-      form.sentences == scorefit::k_set_sentences ? "svm threshold" : "svm threshold short",
+      form.sentences == scorefit::k_set_sentences ? "svm threshold espeak-ng" : "svm threshold espeak-ng short",
       {{"tool_hash", scorefit::sources_digest(VEK_SOURCE_DIR, {"tools/scorefit/nonsense.cpp", "tools/scorefit/nonsense.h",
                                                                "tools/scorefit/scorefit_nonsense_road_test.cpp"})},
        {"set_digest", scorefit::digest(scorefit::speech_list())},
@@ -345,19 +343,6 @@ void run(const road_form& form) {
        {"equal_error_held_out_off_topic_found", share(tf.held.flagged_found, tf.held.flagged)},
        {"equal_error_held_out_on_topic_rejected", share(tf.held.passed_flagged, tf.held.passed)}});
   testutil::WriteText((out / "manifest_section.txt").string(), section);
-  if (form.check_shipped) {
-    if (!refused) {
-      EXPECT_EQ(scorefit::float_text(shipped_threshold), scorefit::float_text(tf.train->threshold))
-          << "set svm_threshold in data/engine/cfg/category/read_sentence.cfu (docs/models.md)";
-    }
-    EXPECT_EQ(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/fit/tables/svm_values.tsv"),
-              testutil::ReadText(values_path))
-        << "copy " << values_path;
-    EXPECT_EQ(scorefit::section_of(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/fit/manifest.txt"),
-                                   "svm threshold"),
-              section);
-  }
-
   const scorefit::nonsense_models m = scorefit::fit_nonsense(set, rej, use_train);
   const scorefit::nonsense_models again = scorefit::fit_nonsense(set, rej, use_train);
   EXPECT_EQ(m.svm_text, again.svm_text);
@@ -415,6 +400,6 @@ TEST(ScorefitNonsenseRoad, ShortForm) { run({6, 4, 10, false, 0, 1}); }
 // (docs/models.md): training 19 of 28 off-topic answers found, 4 of 84 answers to the paper
 // rejected; through the engine, held-out off-topic 28676 on 6 of 12, clean answers on 2 of 12;
 // pinned less a margin.
-TEST(ScorefitNonsenseRoad, FullForm) { run({scorefit::k_set_sentences, 3, 20, true, 5, 5, true}); }
+TEST(ScorefitNonsenseRoad, FullForm) { run({scorefit::k_set_sentences, 3, 20, true, 5, 5}); }
 
 }  // namespace

@@ -119,14 +119,18 @@ int main(int argc, char** argv) {
       ++made;
     }
     manifest += scorefit::real_manifest_line(i, a, prompts);
-    ++counts[std::string(a.held_out ? "held_out" : "fitting") + " " + a.set + " " + a.kind];
+    ++counts[std::string(a.held_out ? "held_out" : a.adapts ? "adapt" : "fitting") + " " + a.set + " " + a.kind];
   }
   fs::remove_all(scratch, ec);
   std::ofstream(fs::path(out) / "manifest.tsv", std::ios::binary) << manifest;
-  int held = 0;
-  for (const scorefit::real_prompt& p : prompts) held += p.held_out;
-  std::printf("scorefit_realset: %zu usable prompts read (%d held out), %zu answers, %d takes made, %d failed, in %s\n",
-              prompts.size(), held, set.size(), made, failed, out.c_str());
+  int held = 0, adapt = 0;
+  for (const scorefit::real_prompt& p : prompts) {
+    held += p.held_out;
+    adapt += p.adapts;
+  }
+  std::printf("scorefit_realset: %zu usable prompts read (%d held out, %d in the adaptation half), %zu answers, %d takes "
+              "made, %d failed, in %s\n",
+              prompts.size(), held, adapt, set.size(), made, failed, out.c_str());
   for (const auto& [k, n] : counts) std::printf("  %s: %d\n", k.c_str(), n);
   return failed ? 1 : 0;
 }

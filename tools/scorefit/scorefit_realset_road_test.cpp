@@ -1,28 +1,40 @@
-// Real human speech on the shipped read_sentence chain: the held-out prompts of the real-speech
-// set (tools/scorefit/real_set.h: one speaker's recorded prompts of asterisk-core-sounds-en-g722,
-// only the usable names), each take scored in a private engine home against its reference text
-// as the client's paper carries it: read right, with one word misread or mispronounced in the
-// reference, a word skipped or inserted, another prompt's text, and the first half of the
-// recording against the whole text. What a student meets first: a reading of the paper's own
-// text that stops early is scored, never answered off-topic (28676), and a right reading is
-// refused at most as often as the goal allows (none of the short form's). The other figures (marks, rejections, areas under the curve) are printed as
-// "scorefit realset: ..." lines and pinned at the level reached (docs/performance.md gives the
-// held-out figures through EvalHost beside the pocketsphinx baseline).
+// Real human speech on the shipped read_sentence and read_word chains: the prompts of the
+// real-speech set (tools/scorefit/real_set.h: one speaker's recorded prompts of
+// asterisk-core-sounds-en-g722, only the usable names), each take scored in a private engine home
+// against its reference text as the client's paper carries it: read right, with one word misread
+// or mispronounced in the reference, a word skipped or inserted, another prompt's text, the first
+// half of the recording against the whole text, and single words read right, as another word and
+// as a one-phone partner. What a student meets first: a reading of the paper's own text that stops
+// early is scored, never answered off-topic (28676), a right reading is refused at most as often as
+// the goal allows, and the engine's totals and word scores are what the shipped models fitted on
+// the set (real_score.h) say of the features. The figures (marks, rejections, areas under the
+// curve) are printed as "scorefit realset: ..." tables and pinned at the level reached
+// (docs/performance.md gives the held-out figures through EvalHost beside the pocketsphinx
+// baseline).
 //
-// Two forms: the short one (the clean takes of the first 6 held-out sentence prompts of four
-// words or more, decoded into a scratch folder; in the default run) and the full one (every
-// held-out answer and take, decoded into the set's folder outside the clone, the one
-// scorefit_realset fills; CTest label "slow").
+// Two forms: the short one (the clean takes of the first 6 held-out sentence prompts of four words
+// or more and of the first 6 held-out single words, decoded into a scratch folder; in the default
+// run) and the full one (every answer of both parts and every take, decoded into the set's folder
+// outside the clone, the one scorefit_realset fills; CTest label "slow"), which also checks that
+// the committed feature table (data/engine/fit/tables/real_speech.tsv) is what the chains give the
+// set, and that the shipped models, the off-topic threshold and their manifest sections come out of
+// it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/api/testutil/pexapi_home.h"
 #include "platform/win/testutil/scratch.h"
+#include "tools/scorefit/manifest.h"
+#include "tools/scorefit/nonsense.h"
+#include "tools/scorefit/real_fit.h"
+#include "tools/scorefit/real_score.h"
 #include "tools/scorefit/real_set.h"
 #include "tools/scorefit/testutil/real_paper.h"
 #include "tools/scorefit/testutil/road.h"
@@ -33,75 +45,111 @@ namespace {
 namespace fs = std::filesystem;
 using namespace scorefit;
 
-// The word score below which a word counts as marked (manifest [score] word_mark).
-constexpr double k_word_mark = 1.489;
+std::string source(const std::string& rel) { return testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/" + rel); }
 
-struct scored_set {
-  std::vector<real_manifest_row> rows;
-  std::vector<real_verdict> verdicts;
-};
+// The committed manifest's section.
+std::map<std::string, std::string> manifest_section_of(const std::string& name) {
+  std::string error;
+  const sections s = read_sections(source("data/engine/fit/manifest.txt"), &error);
+  EXPECT_EQ(error, "");
+  const auto it = s.find(name);
+  EXPECT_NE(it, s.end()) << name;
+  return it == s.end() ? std::map<std::string, std::string>{} : it->second;
+}
 
-// The held-out sentence answers (all takes, or the clean ones of the first `prompts` prompts of
-// four words or more), decoded into folder, scored through the shipped chain.
-void score_held_out(int prompts, const std::string& folder, scored_set* out) {
-  ASSERT_FALSE(read_gz_text(k_real_listing).empty()) << "asterisk-core-sounds-en (scripts/packages.txt)";
+// The chosen answers of the set (all of both parts, or the clean takes of the first `prompts`
+// held-out sentence prompts of four words or more and of the first `prompts` held-out single
+// words), decoded into folder where the take is not there yet, scored through the shipped chains:
+// the table's rows (the engine's totals and word scores kept in them).
+std::vector<real_table_row> score_answers(int prompts, const std::string& folder) {
+  EXPECT_FALSE(read_gz_text(k_real_listing).empty()) << "asterisk-core-sounds-en (scripts/packages.txt)";
   const pron_dict dict = read_pron_dict(testutil::ReadText(k_real_dict));
-  ASSERT_FALSE(dict.empty()) << "pocketsphinx-en-us";
+  EXPECT_FALSE(dict.empty()) << "pocketsphinx-en-us";
   const std::vector<real_prompt> all = read_real_set_prompts(k_real_sounds, k_real_listing, dict);
-  ASSERT_FALSE(all.empty()) << "asterisk-core-sounds-en-g722 (scripts/packages.txt)";
+  EXPECT_FALSE(all.empty()) << "asterisk-core-sounds-en-g722 (scripts/packages.txt)";
   std::set<std::size_t> chosen;
-  for (std::size_t i = 0; i < all.size() && (prompts == 0 || static_cast<int>(chosen.size()) < prompts); ++i)
-    if (all[i].held_out && (prompts == 0 ? all[i].words.size() >= 2 : all[i].words.size() >= 4)) chosen.insert(i);
-  ASSERT_FALSE(chosen.empty());
+  int sentences = 0, words = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (prompts == 0) {
+      chosen.insert(i);
+    } else if (all[i].held_out && all[i].words.size() >= 4 && sentences < prompts) {
+      chosen.insert(i);
+      ++sentences;
+    } else if (all[i].held_out && all[i].words.size() == 1 && words < prompts) {
+      chosen.insert(i);
+      ++words;
+    }
+  }
   const std::vector<real_answer> set = real_answer_set(all, dict);
   fs::create_directories(folder + "/wav");
   testutil::ScratchDir scratch("/tmp/vek-realset-road-XXXXXX");
   pexapi_test::engine_home home;
   home.set_log_level("error");
   pexapi_test::pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
-  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
-  for (std::size_t i = 0; i < set.size(); ++i) {
+  EXPECT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
+  std::string manifest;
+  std::map<std::size_t, score_row> scored;
+  for (std::size_t i = 0; i < set.size() && !::testing::Test::HasFailure(); ++i) {
     const real_answer& a = set[i];
-    if (!chosen.count(a.prompt) || a.set != "sentence" || (prompts != 0 && a.take.effect != "clean")) continue;
+    if (!chosen.count(a.prompt) || (prompts != 0 && a.take.effect != "clean")) continue;
     const real_prompt& p = all[a.prompt];
+    const std::string line = real_manifest_line(i, a, all);
+    const std::vector<real_manifest_row> row = read_real_manifest(line);
+    EXPECT_EQ(row.size(), 1u);
+    if (row.size() != 1) break;
+    manifest += line;
+    const std::string paper = scorefit_road::real_paper(row[0].reference, row[0].set);
+    if (paper.empty()) continue;  // a reference word the staged dictionary lacks
     const std::string path = folder + "/wav/" + a.take.file(p.name);
     std::string wav = testutil::ReadText(path);
     if (wav.size() <= 44) {
       wav = real_take_wav(k_real_sounds, p, a.take, scratch.path());
-      ASSERT_GT(wav.size(), 44u) << p.name << ": asterisk-core-sounds-en-g722, ffmpeg and sox (scripts/packages.txt)";
+      EXPECT_GT(wav.size(), 44u) << p.name << ": asterisk-core-sounds-en-g722, ffmpeg and sox (scripts/packages.txt)";
+      if (wav.size() <= 44) break;
       testutil::WriteText(path, wav);
     }
-    const std::vector<real_manifest_row> row = read_real_manifest(real_manifest_line(i, a, all));
-    ASSERT_EQ(row.size(), 1u);
-    const std::string paper = scorefit_road::real_paper(row[0].reference, row[0].set);
-    if (paper.empty()) continue;  // a reference word the staged dictionary lacks
-    HPXEINST h = scorefit_road::score_sentence(pxe, paper, wav);
-    ASSERT_NE(h, 0u) << p.name << home.all_logs().substr(0, 4000);
-    score_row outcome;
-    scorefit_road::read_score_row(pxe, h, &outcome);
+    HPXEINST h = scorefit_road::score_item(pxe, a.set == "word" ? "read_word" : "read_sentence", paper, wav);
+    EXPECT_NE(h, 0u) << p.name << home.all_logs().substr(0, 4000);
+    if (h == 0) break;
+    scorefit_road::read_score_row(pxe, h, &scored[i]);
     pxe.pxeDestroyInstance(&h);
-    out->rows.push_back(row[0]);
-    out->verdicts.push_back(real_verdict_of(outcome, a.reference.size(), k_word_mark));
   }
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
+  return real_table_rows(read_real_manifest(manifest), scored);
 }
 
-// The pins of a form: the least share of each kind's error words marked, the most of the words
-// of correct readings marked, the most right readings rejected, the least share of off-topic
-// answers rejected, the least AUCs.
+// The pins of a form: the least share of each kind's error words marked, the most of the words of
+// correct readings marked, the most right readings rejected, the least share of off-topic answers
+// rejected, the least AUCs and rho, the least shares of single words on their side of the pass line.
 struct pins {
   double misread_marked, skipped_marked, correct_marked_most, correct_rejected_most, offtopic_rejected, auc_misread,
-      auc_incomplete;
+      auc_incomplete, rho, word_right_pass, word_other_below;
 };
 
-void check(const scored_set& s, const pins& p, const char* form) {
-  const real_figures f = real_figures_of(s.rows, s.verdicts);
+void check(const std::vector<real_table_row>& rows, const real_score_models& m, const pins& p, const char* form) {
+  const double word_mark = std::strtod(manifest_section_of("real score")["word_mark"].c_str(), nullptr);
+  EXPECT_NEAR(word_mark, m.sentence.word_mark, 5e-4) << "the manifest's word mark is the fit's";
+  std::vector<real_manifest_row> labels;
+  std::vector<real_verdict> verdicts;
+  for (const real_table_row& r : rows) {
+    if (!r.label.held_out) continue;
+    labels.push_back(r.label);
+    verdicts.push_back(real_verdict_of(r.row, r.reference_words, word_mark));
+    // Never off-topic: a reading of the paper's own text that stops early.
+    if (r.label.kind == "incomplete") {
+      EXPECT_NE(r.row.exception, 28676) << "the first half of answer " << r.label.index << " (" << r.label.take
+                                        << ") answered off-topic";
+    }
+    // The engine computes what the shipped models say of the features (answers the checks let
+    // through).
+    if (!real_score_measured(r)) continue;
+    EXPECT_NEAR(r.row.total, real_total(m, r), 0.02) << "answer " << r.label.index;
+    for (std::size_t k = 0; k < r.row.words.size(); ++k)
+      EXPECT_NEAR(r.row.words[k].total, word_score(m.sentence, r.row.words[k]), 0.02)
+          << "answer " << r.label.index << " word " << k;
+  }
+  const real_figures f = real_figures_of(labels, verdicts);
   std::printf("scorefit realset (%s):%s", form, real_figures_table("engine", f).c_str());
-  // Never off-topic: a reading of the paper's own text that stops early.
-  for (std::size_t i = 0; i < s.rows.size(); ++i)
-    if (s.rows[i].kind == "incomplete")
-      EXPECT_FALSE(s.verdicts[i].rejected) << "the first half of answer " << s.rows[i].index << " (" << s.rows[i].take
-                                           << ") answered off-topic";
   auto share = [&](const char* kind, bool words) {
     const auto it = f.kinds.find(kind);
     if (it == f.kinds.end()) return 0.0;
@@ -119,27 +167,66 @@ void check(const scored_set& s, const pins& p, const char* form) {
   EXPECT_GE(static_cast<double>(off->second.rejected) / off->second.answers, p.offtopic_rejected);
   EXPECT_GE(f.auc("misread"), p.auc_misread);
   EXPECT_GE(f.auc("incomplete"), p.auc_incomplete);
+  EXPECT_GE(f.rho_share_read, p.rho);
+  ASSERT_GT(f.word_right, 0);
+  ASSERT_GT(f.word_other, 0);
+  EXPECT_GE(static_cast<double>(f.word_right_pass) / f.word_right, p.word_right_pass);
+  EXPECT_GE(static_cast<double>(f.word_other_below) / f.word_other, p.word_other_below);
 }
 
-// Pinned at the level reached (2026-12-30; short form: misread 1 of 6 marked, skipped 3 of 6,
-// 4 of 49 words of right readings, no off-topic answer rejected, AUC 0.556 and 1.000; full form:
-// docs/performance.md, "Real human speech through the host": 38 %, 43 %, 13 %, 1 of 128 right
-// readings and 19 % of the off-topic ones rejected, AUC 0.555 and 0.870). The goals (misread and
-// skipped words marked 90 %, 5 % of right words, off-topic 95 %, right 2 %, AUC 0.95 and 0.95)
-// wait for the score and word models refitted on real speech (docs/models.md).
+// The shipped models: the fit of the committed table (calibration_fresh checks that they are the
+// files of package "en").
+real_score_models shipped_models() {
+  std::string error;
+  const std::vector<real_table_row> rows = read_real_feature_table(source("data/engine/fit/tables/real_speech.tsv"), &error);
+  EXPECT_EQ(error, "");
+  return fit_real_score(rows, espeak_companion_of(source("data/engine/fit/tables/read_sentence.tsv")));
+}
+
+// Pinned at the level reached (2026-12-30; short form: misread 1 of 6 marked, skipped 3 of 6, 4 of
+// 49 words of right readings, 1 of 6 off-topic answers rejected, AUC 0.722 and 0.972, rho 0.647,
+// single words 3 of 6 and 2 of 6; full form: docs/performance.md, "Real human speech through the
+// host", where the goals stand beside them: misread and skipped words marked 90 %, 5 % of right
+// words, off-topic 95 %, right 2 %, AUC 0.95 and 0.95, rho 0.85, single words 95 % on their side of
+// the pass line).
 TEST(ScorefitRealSetRoad, ShortForm) {
   testutil::ScratchDir folder("/tmp/vek-realset-short-XXXXXX");
-  scored_set s;
-  score_held_out(6, folder.path(), &s);
-  ASSERT_FALSE(HasFatalFailure());
-  check(s, pins{0.15, 0.33, 0.15, 0.0, 0.0, 0.5, 0.9}, "short");
+  const std::vector<real_table_row> rows = score_answers(6, folder.path());
+  ASSERT_FALSE(HasFailure());
+  check(rows, shipped_models(), pins{0.15, 0.33, 0.1, 0.0, 0.0, 0.7, 0.95, 0.6, 0.5, 0.33}, "short");
 }
 
 TEST(ScorefitRealSetRoad, FullForm) {
-  scored_set s;
-  score_held_out(0, real_set_folder(), &s);
-  ASSERT_FALSE(HasFatalFailure());
-  check(s, pins{0.35, 0.40, 0.15, 0.02, 0.15, 0.53, 0.85}, "full");
+  const std::vector<real_table_row> rows = score_answers(0, real_set_folder());
+  ASSERT_FALSE(HasFailure());
+  // The committed table is the chains' on the set.
+  const std::string table = real_feature_table(rows);
+  const fs::path out = fs::path(VEK_BUILD_DIR) / "scorefit-realset";
+  fs::create_directories(out);
+  testutil::WriteText((out / "real_speech.tsv").string(), table);
+  EXPECT_EQ(digest(source("data/engine/fit/tables/real_speech.tsv")), digest(table)) << "copy " << (out / "real_speech.tsv");
+  std::string error;
+  const std::vector<real_table_row> read = read_real_feature_table(table, &error);
+  ASSERT_EQ(error, "");
+  // The shipped score models, the off-topic threshold and their sections come out of it.
+  const std::string espeak_text = source("data/engine/fit/tables/read_sentence.tsv");
+  const espeak_companion espeak = espeak_companion_of(espeak_text);
+  const real_score_models m = fit_real_score(read, espeak);
+  for (const auto& [name, text] : m.shipped())
+    EXPECT_EQ(source("data/engine/data/en/" + name + ".txt"), *text) << name << ": refit (docs/models.md)";
+  const std::string section =
+      real_score_manifest_section(sources_digest(VEK_SOURCE_DIR, k_real_score_tool_sources), table, read, m, espeak_text, espeak);
+  testutil::WriteText((out / "manifest_section.txt").string(), section);
+  EXPECT_EQ(section_of(source("data/engine/fit/manifest.txt"), "real score"), section);
+  const std::map<std::string, std::string> threshold = manifest_section_of("svm threshold");
+  const svm_threshold_fit t = fit_real_svm_threshold(read, std::strtod(threshold.at("svm_threshold").c_str(), nullptr));
+  ASSERT_TRUE(t.train);
+  EXPECT_EQ(float_text(t.train->threshold), threshold.at("fitted_threshold"));
+  EXPECT_EQ(manifest_section_of("real off-topic").at("rej_svm.txt"), digest(source("data/engine/data/en/rej_svm.txt")));
+  // The words of right readings marked rose from 13 % to 16 % with the refitted final map the word
+  // scores pass through (docs/performance.md): the pin moved with it. The total's floor and the
+  // out-of-fold final map raised the incomplete readings' AUC from 0.94 to 0.965.
+  check(rows, m, pins{0.38, 0.44, 0.16, 0.02, 0.18, 0.6, 0.96, 0.59, 0.27, 0.79}, "full");
 }
 
 }  // namespace

@@ -96,9 +96,10 @@ bool evaluate(const pexapi_lib& pxe, const answer& a, const std::string& wav, ou
   return ok;
 }
 
-// The model files the fit writes into package "en" (data/engine/data/en).
+// The model files the fit writes into package "en" (data/engine/data/en), with the total's floor,
+// which this fit has none of (a floor of 0 never wins over the total).
 const char* const k_shipped[] = {"score_lr.txt",     "score_final_pw.txt", "score_acc_lr.txt", "score_flu_lr.txt",
-                                 "score_itg_lr.txt", "score_std_lr.txt",   "score_word_lr.txt"};
+                                 "score_itg_lr.txt", "score_std_lr.txt",   "score_word_lr.txt", "score_floor_lr.txt"};
 
 // Evaluates the answers of the set whose indices are listed, in a home whose package "en" holds
 // the models of models_dir (when given); writes the table to table_path. (Every pass reads the
@@ -277,6 +278,8 @@ void run(const road_form& form) {
   testutil::WriteText((models / "score_sl.txt").string(), f.sl_text);
   for (int k = 0; k < 4; ++k) testutil::WriteText((models / (std::string(scorefit::k_score_subs[k].file) + ".txt")).string(), f.sub_text[k]);
   testutil::WriteText((models / "score_word_lr.txt").string(), f.word_text);
+  testutil::WriteText((models / "score_floor_lr.txt").string(),
+                      scorefit::cost_weight_file("score_floor_lr", "No floor: the total alone", scorefit::linear_model{}));
   // The tree and the SVR load as the engine's resources (the shipped category maps through the
   // linear model alone).
   sres::cart_res cart;

@@ -1,12 +1,14 @@
 // reestimate: Viterbi re-estimation of a converted acoustic model on synthcorpus.py's corpus.
 //   reestimate --model HMM --float FILE --corpus DIR --out FILE [--report FILE] [--iterations 4]
 //              [--min-iterations 2] [--taus 5,10,20] [--min-frames 50] [--threads 4] [--limit N]
+//              [--update all|means|means,weights]
 // HMM is the converted decoder model (its structure), FILE its float mixtures (acmodel.py
 // --float-out), DIR a corpus (labels.tsv and the features it names). The held-out utterances
 // choose tau (among --taus, after the first pass) and the number of iterations (up to
 // --iterations, at least --min-iterations; it stops when held-out log likelihood per frame stops
 // rising and keeps the best). Writes the re-estimated float file and a JSON report of the
-// iterations. Utterances are aligned by --threads threads, utterance i in shard i mod threads,
+// iterations. --update means (or means,weights) makes it a MAP adaptation: the variances and
+// self-loops stay the prior's (reestimator.h). Utterances are aligned by --threads threads, utterance i in shard i mod threads,
 // shards summed in order: the same arguments give the same bytes.
 #include <algorithm>
 #include <atomic>
@@ -81,7 +83,7 @@ std::string fmt(double v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string model_path, float_path, corpus, out_path, report_path, taus_text = "5,10,20";
+  std::string model_path, float_path, corpus, out_path, report_path, taus_text = "5,10,20", update = "all";
   int iterations = 4, min_iterations = 2, threads = 4;
   long limit = 0;
   double min_frames = 50;
@@ -98,6 +100,7 @@ int main(int argc, char** argv) {
     else if (k == "--min-frames") min_frames = std::atof(v.c_str());
     else if (k == "--threads") threads = std::atoi(v.c_str());
     else if (k == "--limit") limit = std::atol(v.c_str());
+    else if (k == "--update") update = v;
     else return fail("unknown option " + k);
   }
   std::vector<double> taus;
@@ -109,7 +112,8 @@ int main(int argc, char** argv) {
       min_iterations < 1 || min_iterations > iterations || threads < 1 || taus.empty() ||
       std::any_of(taus.begin(), taus.end(), [](double t) { return !(t >= 0); }))
     return fail("usage: reestimate --model HMM --float FILE --corpus DIR --out FILE [--report FILE] "
-                "[--iterations N] [--min-iterations N] [--taus A,B] [--min-frames N] [--threads N] [--limit N]");
+                "[--iterations N] [--min-iterations N] [--taus A,B] [--min-frames N] [--threads N] [--limit N] "
+                "[--update all|means|means,weights]");
   const auto t0 = std::chrono::steady_clock::now();
   std::string error;
   FloatModel converted;
@@ -144,6 +148,7 @@ int main(int argc, char** argv) {
   if (train.empty() || held.empty()) return fail("the corpus needs training and held-out utterances");
   reestimate::Settings settings;
   settings.min_frames = min_frames;
+  if (!reestimate::parse_update(update, &settings.update)) return fail("--update is all, means or means,weights");
   for (int d = 0; d < reestimate::k_dims; ++d) {
     const double m = mean[d] / frames;
     settings.var_floor[d] = 1e-3 * std::max(sq[d] / frames - m * m, 1e-12);

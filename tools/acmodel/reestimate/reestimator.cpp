@@ -209,6 +209,14 @@ void accumulate(const refalign::Alignment& a, const refalign::Frames& frames, co
   out->aligned += 1;
 }
 
+bool parse_update(const std::string& text, Update* out) {
+  if (text == "all") *out = Update::all;
+  else if (text == "means") *out = Update::means;
+  else if (text == "means,weights") *out = Update::means_weights;
+  else return false;
+  return true;
+}
+
 FloatModel m_step(const FloatModel& prior, const Stats& stats, const Settings& settings, int* updated) {
   FloatModel out = prior;
   int count = 0;
@@ -229,15 +237,22 @@ FloatModel m_step(const FloatModel& prior, const Stats& stats, const Settings& s
         const double mu = (settings.tau * m0.mean[i] + s.sx[i]) / (settings.tau + g);
         m.mean[i] = mu;
         // Maximum likelihood around the new mean; a Gaussian with less than a frame's weight keeps
-        // the converted variance (its estimate would be noise).
-        if (g >= 1.0) {
+        // the converted variance (its estimate would be noise). An adaptation keeps the prior's.
+        if (settings.update != Update::all) {
+          m.var[i] = m0.var[i];
+        } else if (g >= 1.0) {
           const double v = (s.sxx[i] - 2 * mu * s.sx[i] + g * mu * mu) / g;
           m.var[i] = std::max(v, settings.var_floor[d]);
         } else {
           m.var[i] = std::max(m0.var[i], settings.var_floor[d]);
         }
       }
-      m.w[k] = std::max(g / total, settings.weight_floor);
+      if (settings.update == Update::means)
+        m.w[k] = m0.w[k];
+      else if (settings.update == Update::means_weights)
+        m.w[k] = std::max((settings.tau * m0.w[k] + g) / (settings.tau + total), settings.weight_floor);
+      else
+        m.w[k] = std::max(g / total, settings.weight_floor);
     }
     double wsum = 0;
     for (double w : m.w) wsum += w;
@@ -245,6 +260,7 @@ FloatModel m_step(const FloatModel& prior, const Stats& stats, const Settings& s
     ++count;
   }
   for (auto& p : out.phones) {
+    if (settings.update != Update::all) break;  // an adaptation keeps the prior's self-loops
     for (std::size_t i = 0; i < p.ids.size(); ++i) {
       auto it = stats.places.find({p.name, static_cast<int>(i)});
       if (it == stats.places.end() || it->second.frames < settings.min_frames) continue;

@@ -66,8 +66,16 @@ struct Stats {
 // `current`.
 void accumulate(const refalign::Alignment& a, const refalign::Frames& frames, const FloatModel& current, Stats* out);
 
+// What an iteration re-estimates: every parameter (the re-estimation above), or a MAP adaptation
+// that keeps the prior's variances and self-loops and moves its means (and, with weights, its
+// mixture weights, w' = (tau w0 + n) / (tau + N)) toward the data.
+enum class Update { all, means, means_weights };
+// "all", "means" or "means,weights"; false for another text.
+bool parse_update(const std::string& text, Update* out);
+
 struct Settings {
   double tau = 10;
+  Update update = Update::all;
   double min_frames = 50;
   double weight_floor = 1e-5;
   std::vector<double> var_floor = std::vector<double>(k_dims, 1e-6);  // per dimension

@@ -3,12 +3,17 @@
 // from the instance as the score fitter's tables keep it (scorefit::score_row): the recognised
 // paper root's score and rejection features and sub-scores, its spoken words with their dp_message,
 // total_score and own features, and the total and exception code of pxeGetResult.
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/api/testutil/rec_paper.h"
+#include "engine/control/inst/pexainst_i.h"
 #include "engine/control/named/named_data.h"
+#include "engine/control/pexactl/pexactlr_i.h"
+#include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/data/score_list.h"
 #include "tools/scorefit/score.h"
@@ -44,6 +49,18 @@ inline void read_score_row(const pexapi_test::pexapi_lib& pxe, HPXEINST h, score
         for (const auto& [name, sc] : *l) ow.features[name] = sc.score;
       out->words.push_back(ow);
     }
+  }
+  // The off-topic check's value on the item's result ("svm_res_1\t\nVALUE\t").
+  {
+    auto* ctl = static_cast<pexa::pexactlr_i*>(pexapi_test::ring_interface("pexactlr"));
+    pexa::pexainst_i* inst = ctl ? ctl->get_inst(h) : nullptr;
+    eva_data_mgr_i* data = inst ? inst->data_mgr() : nullptr;
+    DOMElement* item = data ? data->current_item() : nullptr;
+    std::string text;
+    if (DOMElement* result = item ? data->find_by_path("NODE_RESULT", item) : nullptr)
+      get_private_attr_text("svm_result_str", result, &text);
+    const std::size_t nl = text.find('\n');
+    if (text.rfind("svm_res_1", 0) == 0 && nl != std::string::npos) out->svm_value = std::strtod(text.c_str() + nl + 1, nullptr);
   }
   PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
   int pron = 0, begin = 0, end = 0;
