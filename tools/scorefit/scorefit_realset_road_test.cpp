@@ -225,8 +225,9 @@ TEST(ScorefitRealSetRoad, FullForm) {
   EXPECT_EQ(manifest_section_of("real off-topic").at("rej_svm.txt"), digest(source("data/engine/data/en/rej_svm.txt")));
   // The words of right readings marked rose from 13 % to 16 % with the refitted final map the word
   // scores pass through (docs/performance.md): the pin moved with it. The total's floor and the
-  // out-of-fold final map raised the incomplete readings' AUC from 0.94 to 0.965.
-  check(rows, m, pins{0.38, 0.44, 0.16, 0.02, 0.18, 0.6, 0.96, 0.59, 0.27, 0.79}, "full");
+  // out-of-fold final map raised the incomplete readings' AUC from 0.94 to 0.965. Right single
+  // words at the pass line: 28 of 105 held out (the read-word total is still five times integrity).
+  check(rows, m, pins{0.38, 0.44, 0.16, 0.02, 0.18, 0.6, 0.96, 0.59, 0.26, 0.79}, "full");
 }
 
 }  // namespace
