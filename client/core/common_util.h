@@ -638,6 +638,9 @@ class CCommonUtil {
   static void SetTeacherPageHosts(const CString& testHost, const CString& productionHost);
   // Stops the companion programs, logs "Force close program" and ends the process with code 0.
   [[noreturn]] static void ForceCloseProgram();
+  // What the program runs last before its forced end (the sanitised client's leak check, which a
+  // forced end skips otherwise); none by default.
+  static void SetBeforeForcedEnd(void (*check)());
   // The processor brand string: "Intel", "INTEL", "intel" or "Pentium" in it make an Intel
   // processor; "AMD", "amd" or "Amd" an AMD one.
   static bool IsCpuIntel();

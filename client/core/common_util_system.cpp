@@ -6,6 +6,7 @@
 #include <cpuid.h>
 #endif
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -24,6 +25,7 @@ constexpr const char* kBuiltInTeacherHost = "https://teacher.norvanevek.cn";
 CString g_teacherTestHost = kBuiltInTeacherTestHost;
 CString g_teacherHost = kBuiltInTeacherHost;
 CString g_cpuBrandForTest;
+std::atomic<void (*)()> g_beforeForcedEnd{nullptr};
 
 // The 48 characters of the processor brand (CPUID leaves 0x80000002 to 0x80000004).
 CString ReadCpuBrand() {
@@ -76,9 +78,12 @@ CString CCommonUtil::GetTeacherPageUrl(const CString& value, const CString& quer
   return base + query;
 }
 
+void CCommonUtil::SetBeforeForcedEnd(void (*check)()) { g_beforeForcedEnd.store(check); }
+
 void CCommonUtil::ForceCloseProgram() {
   StopHelperProcesses();
   VEK_LOG(LOG_INFO, "Force close program");
+  if (void (*check)() = g_beforeForcedEnd.load()) check();
   ::_exit(0);
 }
 

@@ -33,7 +33,7 @@ class FreshInstallJourney : public StudentJourney {
   std::vector<std::string> ClientEnvironment() const override {
     return {"LD_PRELOAD=" VEK_NETGUARD_PATH, "NETGUARD_LOG=" + Path("outside.log"),
             // The guard is preloaded before the sanitizer's runtime.
-            "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:detect_stack_use_after_return=0:verify_asan_link_order=0"};
+            "ASAN_OPTIONS=" + ClientSanitizerOptions() + ":verify_asan_link_order=0"};
   }
 
   void SetUp() override {
@@ -219,6 +219,11 @@ class FreshInstallJourney : public StudentJourney {
         ASSERT_LT(MsSince(start), 30000) << "the installation's programs still run after the exit";
         Desktop::Pause(200);
       }
+      // Each client of the journey ended by itself (the first at the sign-out, its restart here)
+      // and ran the leak check on its way out.
+      EXPECT_TRUE(client_.ExitedCleanly()) << "the first client ended with " << client_.HowItEnded();
+      const std::string reports = SanitizerReports(testutil::ReadText(Path("client.out")));
+      EXPECT_TRUE(reports.empty()) << "the installation's programs reported on their way out:\n" << reports;
     });
   }
 

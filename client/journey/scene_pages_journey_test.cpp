@@ -20,7 +20,7 @@ class ScenePages : public Journey {
         "DISPLAY=" + xvfb_->Display(), "VEK_DISPLAY=gtk", "GDK_BACKEND=x11", "HOME=" + Path("home"),
         "XDG_DATA_HOME=" + Path("data"), "XDG_CACHE_HOME=" + Path("cache"), "XDG_CONFIG_HOME=" + Path("config"),
         "XDG_RUNTIME_DIR=" + RuntimeFolder(), "VEK_KIT_QUERY=" + Path("controls.txt"),
-        "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:detect_stack_use_after_return=0"};
+        "ASAN_OPTIONS=" + ClientSanitizerOptions(), "LSAN_OPTIONS=" + ClientLeakOptions()};
     const std::string program = VEK_SCENES_PATH;
     ASSERT_TRUE(client_.Start(program, env, dir_ / ("scene-" + scene + ".out"), {scene})) << program;
   }

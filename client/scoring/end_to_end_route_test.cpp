@@ -14,6 +14,7 @@
 #include "client/scoring/testutil/stream_loopback.h"
 #include "livegrade/livegrade.h"
 #include "livegrade/stream_settings.h"
+#include "platform/win/file.h"
 #include "platform/winmm/fake_device.h"
 #include "tools/fakevcs/fake_vcs.h"
 #include "tools/streamserver/fake_stream_server.h"
@@ -128,6 +129,44 @@ TEST_F(EndToEndTest, StreamEngineRefusedFallsBackToTheOnlineFile) {
   EXPECT_EQ(online_->Marks()[0].Param("practice"), "1");
   ASSERT_EQ(store_->Keys().size(), 1u);
   EXPECT_NE(store_->Keys()[0].find(".ogg"), std::string::npos) << "the recording was encoded";
+}
+
+// A recording that ended before the microphone handed over its first buffer (a slow device, a
+// recording cut short by the end of its video) holds no sound: the stream carried only its end
+// mark, and the server's score for it is no answer's. The window gets no input (28673, no score),
+// as the engine host reports a silent recording, and nothing goes to the online file route.
+TEST_F(EndToEndTest, ARecordingThatHoldsNoSoundIsNoInputWhateverTheServerAnswers) {
+  winmm::FakeDevice mic;
+  mic.stallAfter = 0;  // the device keeps its buffers until the recording stops
+  winmm::UseFakeDevice(mic);
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "the stream refused" : "the stream answered");
+    StreamScoreOn = true;
+    VekGlobal::useStreamScore = true;
+    ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
+    streamserver::FinalResult final;
+    final.score = 3.0f;
+    final.xml = Result(R"(total_score="3")");
+    streamServer_.SetFinalResult(final);
+    streamServer_.SetStart(refused ? streamserver::Reply::Refuse : streamserver::Reply::Answer);
+    target_->received.clear();
+    Finished();
+    EXPECT_EQ(EngineUtil::StartStreamScoring(target_->hwnd(), task_), 0);
+    CMicRecorder recorder;
+    ASSERT_TRUE(recorder.CheckLoaded());
+    recorder.StartRecord(task_->wavPath, &EngineUtil::AppendStreamAudio);
+    usleep(200000);
+    recorder.StopRecord();
+    ASSERT_EQ(win::FileSize(task_->wavPath.GetString()).value_or(0), 44u) << "the recording is its header alone";
+    EXPECT_EQ(EngineUtil::FinishScoring(target_->hwnd(), task_), 1);
+    const EngineReply reply = ReadReply();
+    EXPECT_EQ(reply.id, "E2E_1");
+    EXPECT_EQ(reply.msgcode, 28673);
+    EXPECT_DOUBLE_EQ(reply.resultfs, 0.0);
+    ASSERT_TRUE(WaitScoringJobs());
+    EXPECT_TRUE(online_->Marks().empty()) << "an empty recording is not scored on the online file route";
+    lgr::LogoutStreamScore();
+  }
 }
 
 // A stream server that takes the recording and never answers (its start, or its final result):

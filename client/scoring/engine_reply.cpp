@@ -80,6 +80,15 @@ CString EngineUtil::BuildResultText(const CString& id, const CString& task, cons
                            {"wav_file_id", wav_file_id}});
 }
 
+namespace {
+
+void PostResultText(HWND target, CString text) {
+  std::pair<CString, HWND> message(std::move(text), target);
+  CMessageWindow::Post(nullptr, [message] { EngineUtil::SendCopyData(message); });
+}
+
+}  // namespace
+
 int EngineUtil::SendResultToWindow(HWND target, const CString& id, const CString& task, const CString& sender,
                                    const CString& receiver, const CString& resultxml, CString msgcode,
                                    CString msgstr, const CString& resultfs, const CString& category,
@@ -87,10 +96,15 @@ int EngineUtil::SendResultToWindow(HWND target, const CString& id, const CString
                                    const CString& wav_file_id) {
   if (!IsWindow(target)) return 1;
   msgcode = NormaliseMsgCode(resultxml, category, msgcode, msgstr);
-  CString text = BuildResultText(id, task, sender, receiver, resultxml, msgcode, msgstr, resultfs, category, xml_url,
-                                 wav_url, xml_file_id, wav_file_id);
-  std::pair<CString, HWND> message(std::move(text), target);
-  CMessageWindow::Post(nullptr, [message] { SendCopyData(message); });
+  PostResultText(target, BuildResultText(id, task, sender, receiver, resultxml, msgcode, msgstr, resultfs, category,
+                                         xml_url, wav_url, xml_file_id, wav_file_id));
+  return 1;
+}
+
+int EngineUtil::PostNoInput(HWND target, const CString& id, const CString& category) {
+  if (!IsWindow(target)) return 1;
+  PostResultText(target, BuildResultText(id, "resultmark", kEngineWindowTitle, "", "", "28673", "", "0.000000",
+                                         category, "", "", "", ""));
   return 1;
 }
 

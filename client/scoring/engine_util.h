@@ -128,6 +128,10 @@ class EngineUtil {
   // The message code the asking window is given (and whether msgstr is kept).
   static CString NormaliseMsgCode(const CString& resultxml, const CString& category, const CString& msgcode,
                                   CString& msgstr);
+  // The reply to a recording that holds no sound: no input (28673) and no score, as the engine
+  // host answers a silent recording; posted as it is (there is no result to normalise the code
+  // against). Nothing for a target that is not a window. Always 1.
+  static int PostNoInput(HWND target, const CString& id, const CString& category);
   // The cloud route's reply: an empty result with the error number (0 = none).
   static int PostResultMark(HWND target, const CString& id, const CString& category, int error);
   // UI thread: the text to the target by WM_COPYDATA.

@@ -1,7 +1,9 @@
 // The stream-score listener and its online-file fallback.
 #include "client/scoring/stream_listener.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #undef SCORING_LOG_SOURCE  // one unity batch may hold several of these files
 #define SCORING_LOG_SOURCE "Core\\Engine\\AudioStreamScore"
@@ -9,6 +11,21 @@
 #include "client/core/string_util.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/file_score_engine.h"
+#include "platform/win/file.h"
+
+namespace {
+
+// The recorder's wav header, written before any sample.
+constexpr std::uint64_t kRecorderWavHeaderBytes = 44;
+
+// The recording holds no sound: it ended before the microphone handed over its first buffer, and
+// its file is the header alone. A recording that is not there is left to the routes.
+bool RecordingHoldsNoSound(const CString& wavPath) {
+  const std::optional<std::uint64_t> size = win::FileSize(win::ResolvePath(wavPath.GetString()));
+  return size.has_value() && *size <= kRecorderWavHeaderBytes;
+}
+
+}  // namespace
 
 CEngineStreamListenerImpl::CEngineStreamListenerImpl(HWND owner, const CString& setId, const TaskResource& task)
     : owner_(owner), setId_(setId), task_(TaskResource::CopyConstruct(task)) {}
@@ -27,6 +44,14 @@ void CEngineStreamListenerImpl::SplitPaperPath(const CString& pprPath, CString& 
 void CEngineStreamListenerImpl::OnStreamScoreResult(int code, std::shared_ptr<AudioStreamResult> result) {
   const TaskResource& task = *task_;
   const HWND owner = owner_.load();
+  if (RecordingHoldsNoSound(task.wavPath)) {
+    // Nothing was recorded: whatever the server made of the stream's bare end mark (a score, or a
+    // failure the online file could only score as nothing), the answer is no input, as the engine
+    // host reports a silent recording (28673, no score).
+    SCORING_LOG(LOG_INFO, "[lgr] the recording holds no sound, taskid:%s: no input (28673)", task.id.GetString());
+    EngineUtil::PostNoInput(owner, task.id, task.category);
+    return;
+  }
   if (code == 0 && result) {
     SCORING_LOG(LOG_INFO, "[lgr] score finish! taskid:%s, score:%.2lf, err_code:%d, extra_code:%d, xml:%s, wav:%s",
             task.id.GetString(), static_cast<double>(result->score), result->error_code, result->extra_code,

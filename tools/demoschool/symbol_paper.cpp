@@ -19,6 +19,9 @@ namespace {
 // The spoken items' stems, in item order: "cat", "see", the sentence.
 const char* const kStems[] = {"cat", "see", "sentence"};
 
+// The "see" video's length: the recording step's three seconds at the papers' 16 kHz.
+constexpr size_t kSeeVideoSamples = 3 * 16000;
+
 std::string ModelStem(int item) { return std::string("sm_") + kStems[item]; }
 std::string ReadingStem(int item) { return std::string("sr_") + kStems[item]; }
 
@@ -54,6 +57,10 @@ bool AddSymbolPaper(const std::string& audioFolder, const std::string& dictionar
       *error = "no model reading " + wav + " (speechfix writes it)";
       return false;
     }
+    // The second item's model is its video, which the student reads along with and whose end
+    // ends the recording: it runs the recording step's three seconds (the reading, then the
+    // picture alone), as long as the reading the demo microphone gives, not the word's moment.
+    if (i == 1 && samples.size() < kSeeVideoSamples) samples.resize(kSeeVideoSamples, 0);
     mp3s[i] = paperfix::EncodeMp3(samples);
     if (mp3s[i].empty()) {
       *error = "cannot encode the symbol paper's model reading " + ModelStem(i);

@@ -372,6 +372,28 @@ inline bool MirrorStage(const fs::path& from, const fs::path& to, std::string* e
   return true;
 }
 
+// The sanitizers' settings of the client processes a journey starts (the staged programs of the
+// sanitised build). The leak check is on; the suppression file beside the journeys names only the
+// system libraries that keep blocks for the life of the process (GTK, fontconfig, GLib, D-Bus, the
+// web engine's), so a leak of the suite's own code ends the process with the sanitizer's exit code
+// and its report in the client's output.
+inline std::string ClientSanitizerOptions() { return "abort_on_error=0:detect_stack_use_after_return=0"; }
+inline std::string ClientLeakOptions() { return std::string("suppressions=") + VEK_CLIENT_LEAK_SUPPRESSIONS; }
+
+// The sanitizers' reports in a process's output (each from its "ERROR:" line to its "SUMMARY:"
+// line), "" when there are none.
+inline std::string SanitizerReports(const std::string& out) {
+  std::string reports;
+  for (const char* kind : {"ERROR: LeakSanitizer", "ERROR: AddressSanitizer"}) {
+    for (size_t at = out.find(kind); at != std::string::npos; at = out.find(kind, at + 1)) {
+      const size_t summary = out.find("SUMMARY:", at);
+      const size_t end = summary == std::string::npos ? out.size() : out.find('\n', summary);
+      reports += out.substr(at, (end == std::string::npos ? out.size() : end) - at) + "\n";
+    }
+  }
+  return reports;
+}
+
 class Client {
  public:
   ~Client() { Stop(); }
@@ -425,14 +447,27 @@ class Client {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
+      endedBySelf_ = true;
+      status_ = status;
       return true;
     }
     return false;
+  }
+  // Whether the first client ended by itself (reaped by Ended), and how.
+  bool EndedBySelf() const { return endedBySelf_; }
+  bool ExitedCleanly() const { return endedBySelf_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0; }
+  std::string HowItEnded() const {
+    if (!endedBySelf_) return "still running or stopped by the journey";
+    if (WIFEXITED(status_)) return "exit code " + std::to_string(WEXITSTATUS(status_));
+    if (WIFSIGNALED(status_)) return "signal " + std::to_string(WTERMSIG(status_));
+    return "status " + std::to_string(status_);
   }
 
  private:
   pid_t pid_ = -1;
   pid_t group_ = -1;
+  bool endedBySelf_ = false;
+  int status_ = 0;
 };
 
 // ---- the journey -------------------------------------------------------------------------------
@@ -511,6 +546,16 @@ class Journey : public ::testing::Test {
   }
   void TearDown() override {
     client_.Stop();
+    // A process of the installation that ended by itself (a sign-out's restart, the exit) ran the
+    // leak check on its way out: its report stands in the client's output. The ones the journey
+    // stops here end without one.
+    const std::string reports = SanitizerReports(testutil::ReadText(Path("client.out")));
+    EXPECT_TRUE(reports.empty()) << "journey " << Name() << ": a process of the installation reported:\n" << reports;
+    if (client_.EndedBySelf()) {
+      EXPECT_TRUE(client_.ExitedCleanly()) << "journey " << Name() << ": the client ended with "
+                                           << client_.HowItEnded() << "\n--- client output (tail) ---\n"
+                                           << Tail(testutil::ReadText(Path("client.out")), 60);
+    }
     // The client's whole log and output stay beside the screenshots.
     if (!shots_.empty()) {
       testutil::WriteText((shots_ / (Prefix() + "client.log")).string(), LogTail(1 << 30));
@@ -538,8 +583,7 @@ class Journey : public ::testing::Test {
         "XDG_DATA_HOME=" + Path("data"), "XDG_CACHE_HOME=" + Path("cache"), "XDG_CONFIG_HOME=" + Path("config"),
         "XDG_RUNTIME_DIR=" + RuntimeFolder(), "VEK_HKLM_DIR=" + Path("hklm"), "VEK_KIT_QUERY=" + Path("controls.txt"),
         "VEK_DEMO_MIC=" + Microphone(),
-        // The web engine and GTK keep caches for the life of the process: no leak report at exit.
-        "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:detect_stack_use_after_return=0"};
+        "ASAN_OPTIONS=" + ClientSanitizerOptions(), "LSAN_OPTIONS=" + ClientLeakOptions()};
     for (const std::string& extra : ClientEnvironment()) {
       const std::string key = extra.substr(0, extra.find('=') + 1);
       auto same = std::find_if(env.begin(), env.end(), [&](const std::string& e) { return e.rfind(key, 0) == 0; });
