@@ -75,6 +75,16 @@ def syntax_only(args, source):
     return out + ["-fsyntax-only", source]
 
 
+def platform_product(path, root, build):
+    """A product source of the platform folder, or a unity unit of one of its libraries."""
+    real = os.path.realpath(path)
+    for base in (build, root):
+        rel = os.path.relpath(real, base).replace(os.sep, "/")
+        if rel.startswith("platform/") and real.endswith((".cpp", ".cxx")) and "_test" not in rel:
+            return True
+    return False
+
+
 def main(argv):
     if len(argv) != 3:
         print(__doc__, file=sys.stderr)
@@ -93,10 +103,7 @@ def main(argv):
             errors.append(f"{e['file']}: compiled by {compiler or '?'}, not clang")
         elif missing:
             errors.append(f"{e['file']}: compiled without {' '.join(missing)}")
-        real = os.path.realpath(e["file"])
-        if platform_entry is None and real.endswith(".cpp") and \
-                os.path.relpath(real, root).replace(os.sep, "/").startswith("platform/") and \
-                "_test" not in os.path.basename(real) and real.startswith(root + os.sep):
+        if platform_entry is None and platform_product(e["file"], root, build):
             platform_entry = e
     if platform_entry is None:
         errors.append("no compile command of a platform source in the build")
