@@ -4,7 +4,15 @@
 // gives it a paper and a second of audio and waits for the status callback.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+// g++ marks an address-sanitized build with __SANITIZE_ADDRESS__, clang with its feature test.
 #if defined(__SANITIZE_ADDRESS__)
+#define PEXAPI_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PEXAPI_TEST_ASAN 1
+#endif
+#endif
+#if defined(PEXAPI_TEST_ASAN)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -414,7 +422,7 @@ void exit_without_uninitialize(bool begun) {
   {
     EXPECT_EXIT(
         {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PEXAPI_TEST_ASAN)
           __lsan_disable();
 #endif
           engine_home home;
