@@ -4,15 +4,9 @@
 // gives it a paper and a second of audio and waits for the status callback.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-// g++ marks an address-sanitized build with __SANITIZE_ADDRESS__, clang with its feature test.
-#if defined(__SANITIZE_ADDRESS__)
-#define PEXAPI_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PEXAPI_TEST_ASAN 1
-#endif
-#endif
-#if defined(PEXAPI_TEST_ASAN)
+
+#include "platform/address_sanitizer.h"
+#if defined(VEK_ADDRESS_SANITIZED)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -422,7 +416,7 @@ void exit_without_uninitialize(bool begun) {
   {
     EXPECT_EXIT(
         {
-#if defined(PEXAPI_TEST_ASAN)
+#if defined(VEK_ADDRESS_SANITIZED)
           __lsan_disable();
 #endif
           engine_home home;
