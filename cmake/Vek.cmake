@@ -184,8 +184,10 @@ function(vek_test_pch_setup)
   target_link_libraries(vek_test_pch PRIVATE GTest::gmock GTest::gtest)
   target_precompile_headers(vek_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   # -pthread on every test program: some get it from the libraries they link, and a header
-  # precompiled without it is not used where it is on (_REENTRANT).
-  target_compile_options(vek_test_pch PRIVATE -pthread -fpch-preprocess)
+  # precompiled without it is not used where it is on (_REENTRANT). clang's header (.pch) carries
+  # no time stamp, so that the compiler cache can serve the objects made with it.
+  target_compile_options(vek_test_pch PRIVATE -pthread $<$<CXX_COMPILER_ID:GNU>:-fpch-preprocess>
+    "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
   if(NOT VEK_BUILD_TESTS)
     set_target_properties(vek_test_pch PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
@@ -195,18 +197,26 @@ endfunction()
 # The test program uses the precompiled header. The compiler uses one only when it is the first
 # file included, and the test programs -include vek_paths.h: so the header comes as the target's
 # first compile option (target_precompile_headers(REUSE_FROM) would put it after that one), and
-# the program's objects depend on it.
+# the program's objects depend on it. Both compilers take the precompiled form from beside the
+# header named by -include (g++ its .gch, clang its .pch); g++ skips one that does not fit the
+# compile, clang refuses the compile.
 function(_vek_test_pch target)
   get_property(_header GLOBAL PROPERTY VEK_TEST_PCH_HEADER)
   if(NOT TARGET vek_test_pch OR NOT _header)
     return()
   endif()
-  target_compile_options(${target} PRIVATE "SHELL:-include ${_header}" -Winvalid-pch -pthread -fpch-preprocess)
+  target_compile_options(${target} PRIVATE "SHELL:-include ${_header}" -Winvalid-pch -pthread
+    $<$<CXX_COMPILER_ID:GNU>:-fpch-preprocess>)
   add_dependencies(${target} vek_test_pch)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(_precompiled ${_header}.pch)
+  else()
+    set(_precompiled ${_header}.gch)
+  endif()
   get_target_property(_sources ${target} SOURCES)
   list(FILTER _sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
   if(_sources)
-    set_property(SOURCE ${_sources} APPEND PROPERTY OBJECT_DEPENDS ${_header}.gch)
+    set_property(SOURCE ${_sources} APPEND PROPERTY OBJECT_DEPENDS ${_precompiled})
   endif()
 endfunction()
 

@@ -15,7 +15,14 @@
 // block in 128 lands there, so whether a program trips depends on its heap. Every other block it
 // records with no bounds at all ("Can't guess glibc version"), so the exit check never scanned
 // that storage: without the recording it checks the same memory, and never misreads a block.
-// Weak: a test program that needs defaults of its own defines them (and repeats these).
+// A test program that needs defaults of its own defines them (and repeats these). Under g++ this
+// definition is weak and such a program's own one replaces it; clang links its runtime, with the
+// runtime's own weak (empty) defaults, into the program ahead of this object, so there it is a
+// strong definition and such a program leaves this object out (VEK_OWN_SANITIZER_DEFAULTS).
+#if defined(__clang__)
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
+#else
 extern "C" __attribute__((visibility("default"), used, weak)) const char* __asan_default_options() {
+#endif
   return "intercept_tls_get_addr=0";
 }

@@ -2,8 +2,8 @@
 // Clang's thread-safety attributes, for the shared state of the suite's threads: what a lock
 // guards (GUARDED_BY), what a function needs held or not held (REQUIRES, EXCLUDES), what it takes
 // and gives back (ACQUIRE, RELEASE), the lock types themselves (CAPABILITY, SCOPED_CAPABILITY).
-// The clang step of the tests (CTest thread_safety_test, scripts/thread_safety_check.py) compiles
-// every file that uses them with -Wthread-safety -Werror=thread-safety; under g++ they are empty.
+// The test build compiles with clang, every file with -Wthread-safety -Werror=thread-safety (CTest
+// thread_safety_flags_test holds that); under g++ they are empty.
 // The standard library's locks carry none: annotated code locks with vek::Mutex and
 // vek::MutexLock (platform/mutex.h).
 #if defined(__clang__)

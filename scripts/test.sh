@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Bootstraps the machine, builds the whole suite with AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs the tests with CTest and reports the run's budget
-# (scripts/ci_budget.sh).
+# Bootstraps the machine, builds the whole suite with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer (the "Sanitize" build type picks clang: CMakeLists.txt), runs the
+# tests with CTest and reports the run's budget (scripts/ci_budget.sh).
 #
 #   scripts/test.sh [--all] [ctest arguments...]
 #

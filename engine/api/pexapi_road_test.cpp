@@ -4,7 +4,9 @@
 // gives it a paper and a second of audio and waits for the status callback.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#if defined(__SANITIZE_ADDRESS__)
+
+#include "platform/address_sanitizer.h"
+#if defined(VEK_ADDRESS_SANITIZED)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -414,7 +416,7 @@ void exit_without_uninitialize(bool begun) {
   {
     EXPECT_EXIT(
         {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VEK_ADDRESS_SANITIZED)
           __lsan_disable();
 #endif
           engine_home home;

@@ -188,7 +188,8 @@ TEST(ToolkitContainers, EdgeCases) {
          EXPECT_EQ(*copy.find("w39"), 39u);
          StringMap assigned;
          assigned = copy;
-         assigned = assigned;
+         StringMap& self = assigned;
+         assigned = self;
          EXPECT_EQ(assigned.entryCount(), 41u);
          EXPECT_NE(assigned.internalKeyOf("w3"), copy.internalKeyOf("w3"));
          EXPECT_EQ(KeyTraits<const char*>::hash("ab"), 9u * 'a' + 'b');

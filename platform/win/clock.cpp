@@ -5,8 +5,9 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <mutex>
 #include <map>
+#include <mutex>
+#include <new>
 #include <thread>
 
 #include "platform/win/process.h"
@@ -34,7 +35,10 @@ class SystemClock final : public Clock {
 };
 
 SystemClock& TheSystemClock() {
-  static SystemClock* clock = new SystemClock;  // never destroyed: used until the last thread ends
+  // Never destroyed (threads still running at exit read it), and kept in the library's own
+  // storage rather than on the heap: a library unloaded with its last user leaves no block behind.
+  alignas(SystemClock) static unsigned char storage[sizeof(SystemClock)];
+  static SystemClock* clock = new (storage) SystemClock;
   return *clock;
 }
 

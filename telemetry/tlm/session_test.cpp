@@ -86,22 +86,22 @@ TEST(Adapters, OnlyPhysicalNonUsbAdaptersAreKeptWithTheirMacTypeAndLastAddress) 
 
 TEST_F(TlmFixture, StartCodesAndWhatAFailedStartLeaves) {
   ASSERT_EQ(OnStart("appid=a1;gender=female;userid=U9"), 20034) << "no devid";
-  EXPECT_FALSE(tlm::State().started);
-  EXPECT_EQ(tlm::State().appid, "a1");
-  EXPECT_EQ(tlm::State().gender, "female");
+  EXPECT_FALSE(StateNow().started);
+  EXPECT_EQ(StateNow().appid, "a1");
+  EXPECT_EQ(StateNow().gender, "female");
   EXPECT_EQ(OnStart("devid=D1"), 20034) << "no appid";
   EXPECT_EQ(OnClose(), 0);
   EXPECT_TRUE(stats_.Posts().empty()) << "no session, no close record";
 
   ASSERT_EQ(OnStart(kStart), 0);
-  EXPECT_TRUE(tlm::State().started);
-  const std::string sid = tlm::State().sid;
+  EXPECT_TRUE(StateNow().started);
+  const std::string sid = StateNow().sid;
   EXPECT_EQ(OnStart("appid=other;devid=other"), 20024);
-  EXPECT_EQ(tlm::State().sid, sid);
-  EXPECT_EQ(tlm::State().appid, "a1f93c6e");
+  EXPECT_EQ(StateNow().sid, sid);
+  EXPECT_EQ(StateNow().appid, "a1f93c6e");
   ASSERT_EQ(stats_.Accepted().size(), 1u) << "the boot document";
   EXPECT_EQ(OnClose(), 0);
-  EXPECT_FALSE(tlm::State().started);
+  EXPECT_FALSE(StateNow().started);
   EXPECT_EQ(stats_.Accepted().size(), 2u) << "the close document";
 }
 
@@ -110,31 +110,31 @@ TEST_F(TlmFixture, SettersBeforeStartSurviveItButTheStartStringsKeysWin) {
   SetUserID("early-user");
   SetSN("SN1");
   ASSERT_EQ(OnStart("appid=a;devid=d"), 0);
-  EXPECT_EQ(tlm::State().channel, "early");
-  EXPECT_EQ(tlm::State().SN, "SN1");
-  EXPECT_EQ(tlm::State().userid, "") << "userid is cleared by the start";
+  EXPECT_EQ(StateNow().channel, "early");
+  EXPECT_EQ(StateNow().SN, "SN1");
+  EXPECT_EQ(StateNow().userid, "") << "userid is cleared by the start";
   OnClose();
   SetChannel("early");
   ASSERT_EQ(OnStart(kStart), 0);
-  EXPECT_EQ(tlm::State().channel, "C");
+  EXPECT_EQ(StateNow().channel, "C");
 }
 
 TEST_F(TlmFixture, EventsDurationsAndNullArguments) {
   ASSERT_EQ(OnStart(kStart), 0);
   EXPECT_EQ(LogEvent("e1", nullptr, "{}"), -1);
-  EXPECT_TRUE(tlm::State().events.empty());
+  EXPECT_TRUE(StateNow().events.empty());
   ASSERT_EQ(LogEvent("e1", "L", "{}"), 0);
   ASSERT_EQ(LogEvent("e1", "L", "{}"), 0);
   EXPECT_NE(SetEventDuration("e1", 5), 0);
   EXPECT_NE(SetEventDuration("e1", 7), 0);
-  EXPECT_EQ(tlm::State().events[0].duration, 7) << "only the first record of the id";
-  EXPECT_EQ(tlm::State().events[1].duration, 0);
+  EXPECT_EQ(StateNow().events[0].duration, 7) << "only the first record of the id";
+  EXPECT_EQ(StateNow().events[1].duration, 0);
   EXPECT_EQ(SetEventDuration("none", 3), 0);
 
   std::int32_t status = 0;
   ASSERT_EQ(OnFlush(&status), 0);
   EXPECT_EQ(status, 2);
-  EXPECT_TRUE(tlm::State().events.empty());
+  EXPECT_TRUE(StateNow().events.empty());
   EXPECT_EQ(SetEventDuration("e1", 9), 0) << "a flushed event is gone";
   status = 5;
   ASSERT_EQ(OnFlush(&status), 0);
@@ -145,7 +145,7 @@ TEST_F(TlmFixture, HeldEventsAreBounded) {
   ASSERT_EQ(OnStart(kStart), 0);
   for (std::size_t i = 0; i < tlm::kMaxHeldEvents; ++i) ASSERT_EQ(LogEvent("e", "l", "{}"), 0);
   EXPECT_EQ(LogEvent("e", "l", "{}"), 20036);
-  EXPECT_EQ(tlm::State().events.size(), tlm::kMaxHeldEvents);
+  EXPECT_EQ(StateNow().events.size(), tlm::kMaxHeldEvents);
 }
 
 TEST_F(TlmFixture, PageEndRestampsEveryVisitOfTheName) {
@@ -159,7 +159,7 @@ TEST_F(TlmFixture, PageEndRestampsEveryVisitOfTheName) {
   OnPageEnd("home");
   clock.Advance(250);
   OnPageEnd("home");
-  const std::vector<tlm::PageRecord> pages = tlm::State().pages;
+  const std::vector<tlm::PageRecord> pages = StateNow().pages;
   win::SetClock(nullptr);
   ASSERT_EQ(pages.size(), 3u);
   EXPECT_EQ(tlm::DurationMs(pages[0].beginCounter, pages[0].endCounter, pages[0].frequency), 2250);

@@ -20,7 +20,7 @@ class FlushTest : public TlmFixture {
   }
   // A stored document line whose one event has that id.
   std::string StoredLine(const std::string& id) {
-    tlm::SessionState s = tlm::State();
+    tlm::SessionState s = StateNow();
     s.events.clear();
     tlm::RecordEvent(s, id, "stored", "{}");
     return tlm::BuildDocument(s, {false, true, false}, 1);
@@ -46,7 +46,7 @@ TEST_F(FlushTest, TheRequestCarriesTheMaskedGzipDocumentAndItsUncompressedSize) 
   EXPECT_EQ(request.Query("logver"), "1.0.1");
   EXPECT_EQ(request.Header("Content-Type"), "application/x-gzip");
   EXPECT_EQ(request.Header("Content-length"), std::to_string(request.body.size()));
-  EXPECT_EQ(tlm::State().lastReply, "{\"code\":0}");
+  EXPECT_EQ(StateNow().lastReply, "{\"code\":0}");
   EXPECT_FALSE(OfflineExists());
 }
 
@@ -75,7 +75,7 @@ TEST_F(FlushTest, OnlyA2xxAnswerCountsAsSent) {
     ASSERT_EQ(Flush("e", &status), 0);
     EXPECT_EQ(status, c.flushStatus);
     EXPECT_EQ(OfflineExists(), c.flushStatus == 1);
-    EXPECT_TRUE(tlm::State().events.empty()) << "sent or stored: the events are no longer held";
+    EXPECT_TRUE(StateNow().events.empty()) << "sent or stored: the events are no longer held";
   }
 }
 
@@ -165,9 +165,9 @@ TEST_F(FlushTest, AFullFileDropsTheOldestDocumentsAndSaysSoInTheNextDocument) {
   const std::vector<std::string> lines = tlm::SplitOfflineLines(Offline());
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], b) << "the oldest went first";
-  ASSERT_EQ(tlm::State().events.size(), 1u);
-  EXPECT_EQ(tlm::State().events[0].id, "tlm_offline_dropped");
-  EXPECT_EQ(tlm::State().events[0].udmap, "{\"documents\":1}");
+  ASSERT_EQ(StateNow().events.size(), 1u);
+  EXPECT_EQ(StateNow().events[0].id, "tlm_offline_dropped");
+  EXPECT_EQ(StateNow().events[0].udmap, "{\"documents\":1}");
 }
 
 TEST_F(FlushTest, AnUnwritableOfflineFileKeepsTheEventsHeld) {
@@ -178,7 +178,7 @@ TEST_F(FlushTest, AnUnwritableOfflineFileKeepsTheEventsHeld) {
   std::int32_t status = 0;
   EXPECT_EQ(Flush("e", &status), 20035);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(tlm::State().events.size(), 1u);
+  EXPECT_EQ(StateNow().events.size(), 1u);
 }
 
 TEST(OfflineLines, WholeLinesOnlyAndTheBoundKeepsTheNewest) {

@@ -95,6 +95,7 @@ class trvd_lm : public sres::sr_res_if<sres::trvd_lm_res_i, sres::SRes_type_head
   sres::SRes_Resource* resource() override { return this; }
   int set_dict_res(sres::trvd_dict_res_i*) override { return 0; }
   int load_from_memory(const char* text, int) override;
+  using sr_res::load_from_memory;  // the resource's own image load stays callable beside the text one
   std::int64_t image_size() override { return 8 + static_cast<std::int64_t>(arpa.size()); }
   int save_to_memory(char* buffer, std::int64_t* size, int with_head) override;
   // The views of `blob` (a language-model blob): 517 when empty, 1281 when it does not read or

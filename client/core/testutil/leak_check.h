@@ -3,14 +3,16 @@
 // (the test build's sanitizers; false without them). A case whose code must free what it made on
 // a failure path checks that none appeared, instead of leaving the finding to the report at the
 // end of the program, which names no case. The sanitizer prints what it found.
-#if defined(__SANITIZE_ADDRESS__)
+#include "platform/address_sanitizer.h"
+
+#if defined(VEK_ADDRESS_SANITIZED)
 #include <sanitizer/lsan_interface.h>
 #endif
 
 namespace testutil {
 
 inline bool HeapHasLeaks() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VEK_ADDRESS_SANITIZED)
   return __lsan_do_recoverable_leak_check() != 0;
 #else
   return false;

@@ -249,7 +249,7 @@ TEST_F(PopupsTest, PlayerCloseButton) {
 }
 
 TEST_F(PopupsTest, VideoBarShowsTimesAndReportsActions) {
-  EXPECT_THROW(CVideoControlWnd(CVideoControlWnd::Callback()), std::invalid_argument);
+  EXPECT_THROW(CVideoControlWnd{CVideoControlWnd::Callback()}, std::invalid_argument);
   std::vector<std::pair<int, float>> got;
   auto* bar = new CVideoControlWnd([&](CWindowWnd*, VideoControlAction a, void* data) {
     float v = -1;

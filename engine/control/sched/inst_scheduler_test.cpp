@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // An instance whose compute step records its calls and can be held at a gate.
-class fake_inst : public pexa::sched_client {
+class fake_inst final : public pexa::sched_client {
  public:
   fake_inst() {
     in_.reset();
@@ -212,7 +212,7 @@ TEST(InstScheduler, TheTwoHundredFirstInstanceWaitsForAFreeWorker) {
 
 // An instance that behaves like the engine's on destroy: its fini takes the compute lock, so
 // unregistering waits until the worker has ended the pass and let the instance go.
-class locking_inst : public pexa::sched_client {
+class locking_inst final : public pexa::sched_client {
  public:
   locking_inst() {
     in_.reset();
@@ -353,7 +353,7 @@ TEST(InstScheduler, ADestroyWaitingForThePassLetsThatPassUseTheScheduler) {
 // An instance freed by its owner as soon as unregistering returns. Its fini either takes the
 // compute lock, as the engine's does, or returns at once; a compute step after a fini that took
 // the compute lock is counted as a fault.
-class freed_inst : public pexa::sched_client {
+class freed_inst final : public pexa::sched_client {
  public:
   explicit freed_inst(bool fini_waits) : fini_waits_(fini_waits) {
     in_.reset();

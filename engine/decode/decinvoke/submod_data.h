@@ -23,7 +23,7 @@ class paper_info_mgr_i;
 template <class T>
 class feature_buffer;
 namespace vad_ns {
-struct vad_endpoint;
+class vad_endpoint;
 }
 
 namespace decinvoke {

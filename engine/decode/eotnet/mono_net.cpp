@@ -247,14 +247,12 @@ struct builder {
   // Head, layout and node areas (all nodes numbered), slot tables and the arc block.
   bool size_areas(const sizing& z) {
     const long counts[] = {t.P, z.kind0, z.kind1, z.nulls, z.unit_slots, z.gap_slots};
-    long total = 0;
     for (long c : counts) {
       if (c < 0 || c > k_max16) {
         log_error("eotnet::mono_net_assemble %ld units exceed the 16-bit counts", c);
         fail(no_memory());
         return false;
       }
-      total += c;
     }
     if (t.P + z.kind0 + z.kind1 + z.nulls > k_max16) {
       log_error("eotnet::mono_net_assemble %d nodes exceed the 16-bit counts", t.P + z.kind0 + z.kind1 + z.nulls);

@@ -30,8 +30,6 @@ constexpr int k_fail = static_cast<int>(0x80000000u);
 
 // One sentence: ni3hao3 (a word of two syllables).
 std::vector<cn_test::sentence_def> nihao() { return {{{{NI, "ni3"}, {HAO, "hao3"}}}}; }
-// One sentence of two words: ni3 | hao3.
-std::vector<cn_test::sentence_def> ni_hao() { return {{{{NI, "ni3"}}, {{HAO, "hao3"}}}}; }
 
 DOMElement* syll_at(paper_info_mgr& t, int index) { return t.get_descendant(t.get_root(), index, "syll", 0); }
 DOMElement* phone_of(paper_info_mgr& t, DOMElement* syll, int index) { return t.get_descendant(syll, index, "phone", 0); }

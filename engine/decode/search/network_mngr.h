@@ -71,10 +71,8 @@ class network_mngr {
   void AppendArc(net_node* from, net_node* to, float score);
 
   sres::dict_res_i* dict_ = nullptr;
-  std::int32_t value0_ = 0, value1_ = 0, value2_ = 0;
   CBuildNetNode* builder_ = nullptr;
   std::int32_t end_index_ = 0;
-  std::int32_t flag0_ = 0, flag1_ = 0, flag2_ = 1, flag3_ = 0;
   // While a block is filled: arcs written and each node's last in- and out-arc.
   std::int32_t arcs_written_ = 0;
   net_arc** last_in_ = nullptr;

@@ -42,7 +42,6 @@ namespace {
 constexpr const char* k_paper_if = "paper_info_mgr";
 constexpr float k_cap_en = 8.0f;
 constexpr float k_cap_cn = 10.0f;
-constexpr double k_log_zero = -10000000000.0;
 
 int fail() { return scom::ret_code(scom::ec::fail); }
 int cfg_missing() { return scom::ret_code(scom::ec::cfg_item_missing); }

@@ -32,6 +32,7 @@ class trvd_lm_res : public sr_res_if<trvd_lm_res_i, trvd_lm_res_head> {
   int set_dict_res(trvd_dict_res_i* dict) override;
   int set_hmm_res(hmm_res_i* hmm) override;
   int load_from_memory(const char* arpa, int reserved) override;
+  using sr_res::load_from_memory;  // the resource's own image load stays callable beside the text one
   std::int64_t image_size() override;
   int save_to_memory(char* buffer, std::int64_t* size, int with_head) override;
   int assign_to(trvd::LmBigramView* view) override;

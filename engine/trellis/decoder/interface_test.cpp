@@ -10,7 +10,8 @@
 #include "engine/trellis/trellis_api.h"
 
 // Huge requests in the allocation-failure tests come back as null instead of ending the run. This
-// program's defaults replace the suite's (cmake/sanitizer_options.cpp), which they repeat.
+// program's defaults replace the suite's (cmake/sanitizer_options.cpp, left out of this program),
+// which they repeat.
 extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
   return "allocator_may_return_null=1:intercept_tls_get_addr=0";
 }

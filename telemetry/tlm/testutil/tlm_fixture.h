@@ -29,13 +29,18 @@ class TlmFixture : public ::testing::Test {
     Reset();
   }
   void TearDown() override {
-    if (tlm::State().started) OnClose();
+    if (StateNow().started) OnClose();
     Reset();
     stats_.Stop();
   }
   static void Reset() {
     vek::MutexLock g(tlm::StateLock());
     tlm::State() = tlm::SessionState();
+  }
+  // A copy of the session's state, read under its lock as the exports read it.
+  static tlm::SessionState StateNow() {
+    vek::MutexLock g(tlm::StateLock());
+    return tlm::State();
   }
   void UseSettings(const tlm::UploadSettings& s) {
     settings_ = s;

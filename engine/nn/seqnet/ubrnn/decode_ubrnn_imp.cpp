@@ -143,7 +143,7 @@ void Decode_ubrnn_imp::answer(int J, int B, int W) {
   saved_.clear();
   saved_off_.clear();
   outputs(J, B);
-  const int b = view_->b, n = view_->n;
+  const int b = view_->b;
   std::vector<pending_record> done;
   done.reserve(pending_.size());
   for (int i = 0; i < B; ++i)
