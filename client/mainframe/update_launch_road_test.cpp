@@ -76,8 +76,13 @@ TEST_F(UpdaterStartupRoadTest, AnOfferIsPublishedShownAndAwaited) {
     if (window != nullptr) ::PostMessage(window, WM_CLOSE, 0, 0);
     ::Sleep(ms);
   };
-  // The detection time-out the start-up waits for the updater's end: the offer keeps it running.
-  EXPECT_EQ(updater::RunUpdaterAtStartup(8000), 1);
+  // The detection time-out the start-up waits for the updater's end: the offer keeps it running,
+  // so the start-up waits all of it. It is also the updater's own time to start, ask for the list
+  // and publish the offer, which the sanitised build on a loaded two-core machine needs seconds for.
+  constexpr int kDetectionMs = 30000;
+  EXPECT_EQ(updater::RunUpdaterAtStartup(kDetectionMs), 1)
+      << "no offer within " << kDetectionMs << " ms: the update list was asked for " << site_.ListRequests()
+      << " times, the update state " << (SharedUpdateState().Exists() ? "published" : "not published");
   EXPECT_EQ(seenNewId, 125) << "the client reads the new update id while the updater runs";
   EXPECT_GE(sleeps, 1);
   const SharedUpdateState state;

@@ -80,6 +80,8 @@ class FakeUpdateSite {
   std::string PublicKey() const { return signer_.PublicKey(); }
   const std::string& Package(const std::string& digest) { return packages_[digest]; }
   fake::FileHost& Host() { return host_; }
+  // How often the update list was asked for.
+  std::size_t ListRequests() const { return service_.Calls("client/mobile-update").size(); }
 
  private:
   fake::HttpServer server_;

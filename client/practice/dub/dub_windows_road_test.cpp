@@ -78,8 +78,12 @@ TEST_F(DubWindowsRoadTest, ADubIsPractisedComposedSavedAndUploaded) {
   ASSERT_EQ(dubtest::Text(pm, "next_btn"), "预览配音");
 
   // The preview: composed by ffmpeg behind the loading window, then the completion page.
+  // ffmpeg runs in real time, as long as a loaded machine makes it: the page turns when it is done
+  // (or a warning says it failed).
   Click(practice_, pm, "next_btn");
-  Settle(600);
+  ASSERT_TRUE(SettleUntil([&] {
+    return practice_->PageState() != CDubPracticeFrame::kPracticePage || !frames_.CallsOf("ShowWarning").empty();
+  }, 90)) << "still composing after 90 s; last call " << frames_.Calls().back();
   ASSERT_EQ(practice_->PageState(), CDubPracticeFrame::kCompletePage) << frames_.Calls().back();
   EXPECT_EQ(dubtest::Text(pm, "complete_count"), "配音句数: 3句");
   const std::string md5 = practice_->Handler().Dub().video->md5.GetString();
