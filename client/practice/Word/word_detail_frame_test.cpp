@@ -361,8 +361,11 @@ TEST_F(WordDetailFrameTest, AFavouriteChangesTheNotebookAndTurnsBackWhenTheReque
   EXPECT_EQ(WordListStore::Instance().CopyCatalogs()[0].words[0].collect, 1);
   EXPECT_EQ(frame_->Handler().GetEntry(5101)->collect, 1);
 
-  // The service refuses the removal: the button and the unit's record turn back.
-  service_->Script("g/word/add-new", {ServiceReply::Error(500, "down")});
+  // The service refuses the removal: the button and the unit's record turn back. The refusal comes
+  // late, so that the button's own change is seen before it (a click's dispatch may run the loop).
+  ServiceReply refusal = ServiceReply::Error(500, "down");
+  refusal.delayMs = 1500;
+  service_->Script("g/word/add-new", {refusal});
   frames_.ClearCalls();
   Click("BtnAddFav");
   EXPECT_EQ(Text("BtnAddFav"), "加入生词本");
