@@ -374,8 +374,8 @@ inline bool MirrorStage(const fs::path& from, const fs::path& to, std::string* e
 
 // The sanitizers' settings of the client processes a journey starts (the staged programs of the
 // sanitised build). The leak check is on; the suppression file beside the journeys names only the
-// system libraries that keep blocks for the life of the process (GTK, fontconfig, GLib, D-Bus, the
-// web engine's), so a leak of the suite's own code ends the process with the sanitizer's exit code
+// system libraries that keep blocks for the life of the process (fontconfig, GLib, D-Bus, the web
+// engine's JavaScript core), so a leak of the suite's own code ends the process with the sanitizer's exit code
 // and its report in the client's output.
 inline std::string ClientSanitizerOptions() { return "abort_on_error=0:detect_stack_use_after_return=0"; }
 inline std::string ClientLeakOptions() { return std::string("suppressions=") + VEK_CLIENT_LEAK_SUPPRESSIONS; }
