@@ -308,6 +308,22 @@ function(vek_test name)
   endif()
 endfunction()
 
+# vek_companion_tests(<test>...)
+# Tests that run the companions (TLM, EvalHost, VekUpdate) or programs named like them, or start
+# the client, whose start-up and end stop every companion of the user by name: they hold one lock
+# ("user_companions") and so run one after another. Their chain is the longest stretch of a test
+# run that cannot be spread over the cores, so CTest starts it first (its cost, when no earlier
+# run's times are recorded) and the other tests run beside it, instead of its waiting for a
+# free slot behind them and running alone at the end. Names that are not tests in this build
+# (their folder made none) are skipped.
+function(vek_companion_tests)
+  foreach(_t IN LISTS ARGN)
+    if(TEST ${_t})
+      set_tests_properties(${_t} PROPERTIES RESOURCE_LOCK user_companions COST 1000)
+    endif()
+  endforeach()
+endfunction()
+
 # The labels of a test: those given, with "unit" first when none of them is a category.
 function(_vek_test_labels out given)
   set(_has_category OFF)
