@@ -16,10 +16,8 @@
 #include <vector>
 
 #include "audio/mictap/mictap.h"
-#include "platform/win/clock.h"
 #include "platform/win/file.h"
 #include "platform/win/module.h"
-#include "platform/win/process.h"
 #include "platform/winmm/fake_device.h"
 
 namespace fs = std::filesystem;
@@ -382,51 +380,6 @@ TEST_F(MicTapTest, StallEndsStopAfterItsWaitAndReleaeClosesTheDevice) {
   StopRecording();
   api_.releae();
   EXPECT_EQ(0, winmm::GetFakeStats().openDevices);
-}
-
-// The stop's wait for the stalled buffers runs on the layer's clock: on a manual clock it ends
-// when, and only when, its second has been advanced, however long that takes in real time.
-TEST_F(MicTapTest, StallEndsStopAfterItsWaitOnTheManualClock) {
-  win::ManualClock clock(5000);
-  win::SetClock(&clock);
-  winmm::FakeDevice fake;
-  fake.stallAfter = 2;
-  winmm::UseFakeDevice(fake);
-  api_.setFormat(1, 16, 16000);
-  api_.setPath(wav_.c_str());
-  ASSERT_EQ(0, api_.start(Collect));
-  ASSERT_TRUE(WaitForCalls(2));
-  std::atomic<DWORD> stopper{0};
-  std::atomic<bool> stopped{false};
-  std::thread stop([&] {
-    stopper = GetCurrentThreadId();
-    StopRecording();
-    stopped = true;
-  });
-  // Waits until the stopping thread sleeps on the clock again (false: it ended instead).
-  auto sleepingAgain = [&] {
-    for (int i = 0; i < 20000 && !stopped.load(); ++i) {
-      if (stopper.load() != 0 && clock.IsSleeping(stopper.load())) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-  };
-  int advanced = 0;
-  while (advanced < 990 && sleepingAgain()) {
-    clock.Advance(10);
-    advanced += 10;
-  }
-  EXPECT_EQ(advanced, 990) << "the stop ended early";
-  EXPECT_TRUE(sleepingAgain());
-  EXPECT_FALSE(stopped.load());
-  clock.Advance(10);
-  stop.join();
-  win::SetClock(nullptr);
-  ASSERT_EQ(advanced, 990);
-  EXPECT_EQ(1, winmm::GetFakeStats().openDevices);  // left open by the timed-out stop
-  api_.releae();
-  EXPECT_EQ(0, winmm::GetFakeStats().openDevices);
-  EXPECT_EQ(0, g_late.load());
 }
 
 TEST_F(MicTapTest, StartAfterATimedOutStopClosesTheOldDeviceFirst) {

@@ -1,8 +1,6 @@
 #include "audio/mictap/pipe.h"
 
-#include <algorithm>
 #include <cctype>
-#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -45,13 +43,15 @@ void CPipe::WaveInProc(HWAVEIN, UINT msg, DWORD_PTR instance, DWORD_PTR p1, DWOR
 void CPipe::Retire(WAVEHDR* h) {
   delete[] h->lpData;
   delete h;
-  queued_.fetch_sub(1);
+  std::lock_guard<std::mutex> lock(stopMu_);
+  if (queued_.fetch_sub(1) == 1) stopCv_.notify_all();
 }
 
 void CPipe::OnData(WAVEHDR* h) {
   if (waveInUnprepareHeader(device_, h, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
     // The device still holds the buffer: leave it alone, but stop counting it so Stop goes on.
-    queued_.fetch_sub(1);
+    std::lock_guard<std::mutex> lock(stopMu_);
+    if (queued_.fetch_sub(1) == 1) stopCv_.notify_all();
     return;
   }
   bool handedBack = false;
@@ -129,14 +129,11 @@ int CPipe::Start(MicTapDataCallback callback, const WAVEFORMATEX* format, const 
 bool CPipe::ShutDevice(DWORD waitMs, bool pauseAfterReset) {
   if (!device_) return true;
   recording_.store(false);
-  // The wait runs on the layer's clock (GetTickCount64 and Sleep), looking every few milliseconds,
-  // so a manual clock bounds it as it does the pause after the reset.
-  if (waitMs > 0) {
-    const std::uint64_t until = GetTickCount64() + waitMs;
-    while (queued_.load() != 0) {
-      const std::uint64_t now = GetTickCount64();
-      if (now >= until) return false;  // buffers are still out: leave the device open
-      Sleep(static_cast<DWORD>(std::min<std::uint64_t>(kStopPollMs, until - now)));
+  {
+    std::unique_lock<std::mutex> lock(stopMu_);
+    if (!stopCv_.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return queued_.load() == 0; }) &&
+        waitMs > 0) {
+      return false;  // buffers are still out: leave the device open
     }
   }
   if (waveInReset(device_) != MMSYSERR_NOERROR) return false;

@@ -1,6 +1,7 @@
 #pragma once
 // The recorder: one waveIn device, three capture buffers cycling, and the wav writer.
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 
@@ -23,7 +24,6 @@ class CPipe {
   static constexpr int kBuffers = 3;
   static constexpr DWORD kFramesPerBuffer = 1000;
   static constexpr DWORD kStopWaitMs = 1000;
-  static constexpr DWORD kStopPollMs = 5;
   static constexpr DWORD kAfterResetMs = 500;
 
   CPipe();
@@ -43,8 +43,7 @@ class CPipe {
   static void WaveInProc(HWAVEIN, UINT msg, DWORD_PTR instance, DWORD_PTR p1, DWORD_PTR p2);
   void OnData(WAVEHDR* header);
   void Retire(WAVEHDR* header);
-  // Waits (at most waitMs of the layer's clock) until every queued buffer came back, then resets
-  // and closes the device.
+  // Waits (bounded) until every queued buffer came back, then resets and closes the device.
   bool ShutDevice(DWORD waitMs, bool pauseAfterReset);
   // Resets and closes the device at once.
   bool CloseDevice();
@@ -57,6 +56,9 @@ class CPipe {
   HWAVEIN device_ = nullptr;
   std::atomic<int> queued_{0};
 
+  // Signals the queued count reaching 0 (the stop event).
+  std::mutex stopMu_;
+  std::condition_variable stopCv_;
   // Held by the notification while it delivers one buffer (callback and file write), and by
   // Stop while it forgets the callback and closes the file.
   std::mutex dataMu_;
