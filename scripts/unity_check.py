@@ -5,8 +5,9 @@ A unity unit (cmake/Vek.cmake: the libraries' and the test programs' files compi
 time in one translation unit) joins its files' anonymous namespaces and static names. Two files
 defining the same such name with the same signature fail to compile; with different signatures
 they form one overload set, and a call in one file can silently pick the other file's function.
-This check reads each unit's object (nm, with the debug line of each symbol) and lists every
-file-local function or object whose name two files of the unit define. Such a file belongs in
+This check reads each unit's object (nm; for the names that occur twice, their symbols' debug
+lines through addr2line) and lists every file-local function or object whose name two files of
+the unit define. Such a file belongs in
 cmake/lib_own_units.txt or cmake/test_own_units.txt (compiled on its own), or its name is made
 distinct.
 
@@ -84,11 +85,46 @@ def local_names(out):
     return names
 
 
+TABLE_LINE = re.compile(r'^([0-9a-f]+) (.{7}) (\S+)\t[0-9a-f]+ (.*)$')
+NM_TYPE = {'.text': 't', '.data': 'd', '.bss': 'b', '.rodata': 'r'}
+
+
+def source_lines(obj, wanted):
+    """An nm -l style listing of the unit's file-local symbols whose base names are in wanted, or
+    None when one of them is not code. The code symbols' lines come from one addr2line call per
+    section (nm -l would look up the line of every symbol of the unit, which takes seconds)."""
+    table = subprocess.run(['objdump', '-t', '-C', obj], capture_output=True, text=True).stdout
+    by_section = {}
+    for line in table.splitlines():
+        m = TABLE_LINE.match(line)
+        if not m or m.group(2)[0] != 'l' or m.group(3) == '*ABS*':
+            continue
+        symbol = m.group(4)
+        if skipped(symbol) or base_name(symbol) not in wanted:
+            continue
+        kind = next((t for prefix, t in NM_TYPE.items() if m.group(3).startswith(prefix)), None)
+        if kind != 't':
+            return None  # a data symbol: nm -l reads its line from the debug information
+        by_section.setdefault(m.group(3), []).append((m.group(1), symbol))
+    out = []
+    for section, entries in sorted(by_section.items()):
+        where = subprocess.run(['addr2line', '-e', obj, '-j', section] + ['0x' + a for a, _ in entries],
+                               capture_output=True, text=True).stdout.splitlines()
+        if len(where) != len(entries):
+            return None
+        out += [f'{a} t {symbol}\t{w}' for (a, symbol), w in zip(entries, where)]
+    return '\n'.join(out)
+
+
 def symbols(obj):
-    # Only a unit with two symbols of one name is read again with the symbols' source lines (slow).
+    # Only a unit with two symbols of one name is read again with those symbols' source lines.
     quick = subprocess.run(['nm', '-C', '--defined-only', obj], capture_output=True, text=True).stdout
-    if all(len(s) < 2 for s in local_names(quick).values()):
+    wanted = {name for name, heads in local_names(quick).items() if len(heads) > 1}
+    if not wanted:
         return obj, ''
+    listed = source_lines(obj, wanted)
+    if listed is not None:
+        return obj, listed
     return obj, subprocess.run(['nm', '-C', '-l', '--defined-only', obj], capture_output=True, text=True).stdout
 
 

@@ -73,7 +73,7 @@ class DubListTest : public ItemWindowFixture {
     if (frame_ != nullptr && ::IsWindow(frame_->GetHWND())) ::DestroyWindow(frame_->GetHWND());
     Pump();
     // Requests still running finish against the fakes before these go.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(PumpUntil([] { return VekGlobal::GetThreadPool().Idle(); }));
     Pump();
     server_.Stop();
     service_.reset();
