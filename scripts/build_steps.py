@@ -7,8 +7,9 @@ Sums the step time (end - start) of the last run of each step by kind: compiling
 programs (targets of kind "test" in BUILD_DIR/target_graph.txt), compiling the product's
 libraries, programs and the build's tools, the precompiled headers, linking test and product
 targets, and generated data (every other step: generators, staging). A step that makes several
-outputs is counted once. --top lists the N longest compiles; --folders sums the compiles by
-folder. The wall time is that of the whole log (first start to last end).
+outputs is counted once; a step run again counts its last run. --top lists the N longest compiles; --folders sums the compiles by
+folder. The wall time is the first start to the last end, meaningful for a log of one
+build (a cold build in an empty folder).
 """
 import argparse
 import collections
@@ -18,8 +19,8 @@ import sys
 
 
 def read_log(path):
-    """The steps of the log's last run: (start ms, end ms, outputs)."""
-    steps = {}
+    """The steps of the log, each output's last run: (start ms, end ms, outputs)."""
+    latest = {}
     for line in open(path):
         if line.startswith('#'):
             continue
@@ -27,13 +28,9 @@ def read_log(path):
         if len(fields) < 5:
             continue
         start, end, _, output, command_hash = fields[:5]
-        # ninja writes one line per output; a later run of the same output replaces it.
-        steps.setdefault((int(start), int(end), command_hash), []).append(output)
-    latest = {}
-    for (start, end, command_hash), outputs in steps.items():
-        for o in outputs:
-            if o not in latest or latest[o][0] < start:
-                latest[o] = (start, end, command_hash)
+        # ninja writes one line per output, and a later run's line comes after the earlier ones
+        # (its times count from that run's start).
+        latest[output] = (int(start), int(end), command_hash)
     kept = collections.defaultdict(list)
     for o, key in latest.items():
         kept[key].append(o)
@@ -55,7 +52,7 @@ OBJECT = re.compile(r'(?:^|/)CMakeFiles/([^/]+)\.dir/(.*)\.(o|pch|gch)$')
 LINKED = re.compile(r'\.(so|a)(\.\d+)*$')
 
 
-def classify(outputs, kinds, stage_dirs):
+def classify(outputs, kinds):
     """(category, target) of a step."""
     for o in outputs:
         m = OBJECT.search(o)
@@ -63,13 +60,14 @@ def classify(outputs, kinds, stage_dirs):
             target = m.group(1)
             if m.group(3) != 'o' or 'cmake_pch' in m.group(2):
                 return 'precompiled headers', target
-            kind = 'test' if kinds.get(target) == 'test' or target.startswith('fuzz_') else 'product'
-            return f'compiling the {kind}', target
+            if kinds.get(target) == 'test' or target.startswith('fuzz_'):
+                return 'compiling the test programs and fuzz targets', target
+            return 'compiling the product (libraries, programs, tools)', target
     for o in outputs:
         name = os.path.basename(o)
-        if LINKED.search(name):
+        if LINKED.search(name) and not o.startswith('fuzz/'):
             return 'linking the product (libraries, archives)', name
-        if o.startswith('tests/') or '/tests/' in o:
+        if o.startswith(('tests/', 'fuzz/')) or '/tests/' in o or kinds.get(name) == 'test':
             return 'linking the test programs', name
     for o in outputs:
         name = os.path.basename(o)
@@ -93,19 +91,19 @@ def main():
     folders = collections.Counter()
     compiles = []
     for start, end, outputs in steps:
-        category, what = classify(outputs, kinds, ())
+        category, what = classify(outputs, kinds)
         ms = end - start
         totals[category] += ms
         counts[category] += 1
         if category.startswith('compiling'):
             compiles.append((ms, outputs[0]))
             folder = outputs[0].split('/CMakeFiles/')[0] if '/CMakeFiles/' in outputs[0] else '.'
-            folders[(category.split()[-1], folder)] += ms
+            folders[('test' if 'test' in category else 'product', folder)] += ms
     wall = max(e for _, e, _ in steps) - min(s for s, _, _ in steps)
     whole = sum(totals.values())
     print(f'{len(steps)} steps, step time {whole / 1000:.0f} s, wall {wall / 1000:.0f} s')
     for category, ms in totals.most_common():
-        print(f'  {category:45s} {counts[category]:5d} steps {ms / 1000:8.0f} s {100 * ms / whole:4.0f} %')
+        print(f'  {category:52s} {counts[category]:5d} steps {ms / 1000:8.0f} s {100 * ms / whole:4.0f} %')
     if args.folders:
         print('compile time by folder:')
         for (kind, folder), ms in folders.most_common(40):
