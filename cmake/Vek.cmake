@@ -363,8 +363,9 @@ endfunction()
 # somewhere. A library is left out when its compile would not match the header's (compile options
 # of its own that change the target, the optimisation, the sanitizers, the visibility or the
 # position independence; C files beside C++ ones); a file with options of its own (vek_hot_sources)
-# compiles without the header. The header's folder holds nothing of the clone, as the test
-# programs' one, so the compiler cache serves a second clone.
+# compiles without the header. The compiler cache hashes the .pch, which records the build
+# folder's path (as the test programs' one does): a build folder made again at the same path is
+# served from the cache, one at another path compiles the units that use it anew.
 option(VEK_PRODUCT_PCH "Precompile the standard headers for the product's libraries (clang test build)" ON)
 set(VEK_PRODUCT_PCH_HEADERS <string> <vector> <memory> <map> <set> <deque> <algorithm>
   <functional> <utility> <mutex> <condition_variable> <thread> <atomic> <chrono> <fstream>
