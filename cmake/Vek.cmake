@@ -166,7 +166,8 @@ endfunction()
 # Other labels (gtk, fuzz) may come beside the category.
 set(VEK_TEST_CATEGORIES unit road journey slow)
 
-# The GoogleTest and GoogleMock headers, precompiled once and used by every test program: they
+# The GoogleTest and GoogleMock headers, with the standard headers the product's libraries have
+# precompiled (VEK_PRODUCT_PCH_HEADERS), precompiled once and used by every test program: they
 # are much of the parse time of a test file. The header's folder holds nothing of the clone (no
 # -include of vek_paths.h), so its bytes and the objects that use it are the same in every clone,
 # and the compiler cache serves a second clone.
@@ -182,7 +183,7 @@ function(vek_test_pch_setup)
   endif()
   add_executable(vek_test_pch ${PROJECT_SOURCE_DIR}/cmake/test_pch_main.cpp)
   target_link_libraries(vek_test_pch PRIVATE GTest::gmock GTest::gtest)
-  target_precompile_headers(vek_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  target_precompile_headers(vek_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${VEK_PRODUCT_PCH_HEADERS})
   # -pthread on every test program: some get it from the libraries they link, and a header
   # precompiled without it is not used where it is on (_REENTRANT). clang's header (.pch) carries
   # no time stamp, so that the compiler cache can serve the objects made with it.
@@ -369,4 +370,98 @@ function(vek_add_subdirs)
       add_subdirectory(${_c})
     endif()
   endforeach()
+endfunction()
+
+# The standard library's headers that most of the product's files include, precompiled once and
+# used by every product library of the clang test build (Sanitize): parsing them, and the
+# templates they instantiate, was about a third of a product unit's compile there. The release
+# build (g++) compiles without it, so that a file missing an include of its own still fails
+# somewhere. A library is left out when its compile would not match the header's (compile options
+# of its own that change the target, the optimisation, the sanitizers, the visibility or the
+# position independence; C files beside C++ ones); a file with options of its own (vek_hot_sources)
+# compiles without the header. The compiler cache hashes the .pch, which records the build
+# folder's path (as the test programs' one does): a build folder made again at the same path is
+# served from the cache, one at another path compiles the units that use it anew.
+option(VEK_PRODUCT_PCH "Precompile the standard headers for the product's libraries (clang test build)" ON)
+set(VEK_PRODUCT_PCH_HEADERS <string> <vector> <memory> <map> <set> <deque> <algorithm>
+  <functional> <utility> <mutex> <condition_variable> <thread> <atomic> <chrono> <fstream>
+  <sstream> <filesystem> <cstdint> <cstring> <cstdio> <cstdlib> <cmath>)
+
+function(_vek_product_pch_fits target out)
+  set(${out} OFF PARENT_SCOPE)
+  get_target_property(_type ${target} TYPE)
+  get_target_property(_kind ${target} VEK_KIND)
+  if(NOT _type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$" OR _kind STREQUAL "test"
+     OR target STREQUAL "vek_product_pch")
+    return()
+  endif()
+  foreach(_p CXX_STANDARD CXX_VISIBILITY_PRESET POSITION_INDEPENDENT_CODE VISIBILITY_INLINES_HIDDEN)
+    get_target_property(_v ${target} ${_p})
+    set(_want_${_p} "${_v}")
+  endforeach()
+  if((_want_CXX_STANDARD AND NOT _want_CXX_STANDARD EQUAL 20)
+     OR NOT _want_CXX_VISIBILITY_PRESET STREQUAL "hidden" OR NOT _want_POSITION_INDEPENDENT_CODE
+     OR NOT _want_VISIBILITY_INLINES_HIDDEN)
+    return()
+  endif()
+  # The target's own options: those past the ones every target of the build has.
+  get_target_property(_options ${target} COMPILE_OPTIONS)
+  get_property(_everywhere DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY COMPILE_OPTIONS)
+  if(_everywhere)
+    list(REMOVE_ITEM _options ${_everywhere})
+  endif()
+  foreach(_o IN LISTS _options)
+    if(_o MATCHES "^-(m|O|f(no-)?sanitize|fvisibility|f(no-)?pi[ce]|f(no-)?PI[CE]|std=|f(no-)?exceptions|f(no-)?rtti)")
+      return()
+    endif()
+  endforeach()
+  get_target_property(_sources ${target} SOURCES)
+  set(_cxx OFF)
+  foreach(_s IN LISTS _sources)
+    if(_s MATCHES "\\.c$")
+      return()
+    elseif(_s MATCHES "\\.(cpp|cc|cxx)$")
+      set(_cxx ON)
+    endif()
+  endforeach()
+  set(${out} ${_cxx} PARENT_SCOPE)
+endfunction()
+
+function(_vek_product_pch_use dir)
+  get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(_t IN LISTS _targets)
+    _vek_product_pch_fits(${_t} _fits)
+    if(NOT _fits)
+      continue()
+    endif()
+    target_precompile_headers(${_t} REUSE_FROM vek_product_pch)
+    target_compile_options(${_t} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-pthread>)
+    get_target_property(_sources ${_t} SOURCES)
+    foreach(_s IN LISTS _sources)
+      if(_s MATCHES "^\\$<")
+        continue()
+      endif()
+      get_source_file_property(_own ${_s} TARGET_DIRECTORY ${_t} COMPILE_OPTIONS)
+      if(_own)
+        set_source_files_properties(${_s} TARGET_DIRECTORY ${_t} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
+  endforeach()
+  get_property(_subs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(_s IN LISTS _subs)
+    _vek_product_pch_use(${_s})
+  endforeach()
+endfunction()
+
+# vek_product_pch_setup() - makes the header's owner and gives it to every library that fits;
+# called once from the top folder after every folder is added.
+function(vek_product_pch_setup)
+  if(NOT VEK_PRODUCT_PCH OR NOT CMAKE_BUILD_TYPE STREQUAL "Sanitize"
+     OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  add_library(vek_product_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/product_pch.cpp)
+  target_precompile_headers(vek_product_pch PRIVATE ${VEK_PRODUCT_PCH_HEADERS})
+  target_compile_options(vek_product_pch PRIVATE -pthread "SHELL:-Xclang -fno-pch-timestamp")
+  _vek_product_pch_use(${PROJECT_SOURCE_DIR})
 endfunction()
