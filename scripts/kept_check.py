@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Generated data kept in the tree is what its generator makes from nothing today.
 
-    kept_check.py KEPT FRESH_CACHE -- COMMAND... [--then COMMAND...]...
+    kept_check.py KEPT FRESH_CACHE -- COMMAND...
 
 A generator whose output takes minutes keeps the entries of its cache for the current inputs in
 the tree (KEPT, a folder of <key>/ entries, folders or files), so a build without a cache of its
@@ -9,8 +9,7 @@ own takes them from there (the generator's own --kept, or scripts/kept_run.py). 
 generator with FRESH_CACHE as its cache (emptied first) and without the kept entries; every entry
 of KEPT must then be an entry of FRESH_CACHE with the same files, byte for byte. An entry missing
 from FRESH_CACHE is a stale one (its inputs changed since it was kept): the fresh entry of that
-generator replaces it. Commands joined by --then run one after the other (a generator whose later
-step reads an earlier one's entry from the cache)."""
+generator replaces it."""
 import filecmp
 import os
 import shutil
@@ -18,17 +17,6 @@ import subprocess
 import sys
 
 from kept_run import entries
-
-
-def steps(command):
-    """The commands of a command line joined by --then."""
-    out = [[]]
-    for word in command:
-        if word == '--then':
-            out.append([])
-        else:
-            out[-1].append(word)
-    return [c for c in out if c]
 
 
 def names(entry):
@@ -61,10 +49,9 @@ def main(argv):
     kept, fresh, command = argv[1], argv[2], argv[4:]
     shutil.rmtree(fresh, ignore_errors=True)
     os.makedirs(fresh)
-    for step in steps(command):
-        if subprocess.run(step).returncode != 0:
-            print(f'kept_check: the generator failed: {" ".join(step)}')
-            return 1
+    if subprocess.run(command).returncode != 0:
+        print(f'kept_check: the generator failed: {" ".join(command)}')
+        return 1
     keep = sorted(entries(kept))
     if not keep:
         print(f'kept_check: {kept} keeps no entry')

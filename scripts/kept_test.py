@@ -66,11 +66,8 @@ class Kept(unittest.TestCase):
                                '--stale-note', self.note, '--'] + self.generator(cache, form, *extra),
                               capture_output=True, text=True)
 
-    def check(self, kept, *commands):
-        line = []
-        for c in commands:
-            line += (['--then'] if line else []) + c
-        return subprocess.run([sys.executable, CHECK, kept, self.path('fresh'), '--'] + line,
+    def check(self, kept, command):
+        return subprocess.run([sys.executable, CHECK, kept, self.path('fresh'), '--'] + command,
                               capture_output=True, text=True)
 
     def made(self):
@@ -139,8 +136,10 @@ class Kept(unittest.TestCase):
         kept = self.path('kept')
         subprocess.run(self.generator(kept, 'folder'), check=True)
         subprocess.run(self.generator(kept, 'file'), check=True)
+        # One command that makes both entries, as a generator with two steps does.
         fresh = self.path('fresh')
-        r = self.check(kept, self.generator(fresh, 'folder'), self.generator(fresh, 'file'))
+        both = ['sh', '-c', '"$@" && exec "$@" --form file', 'sh'] + self.generator(fresh, 'folder')
+        r = self.check(kept, both)
         self.assertEqual(r.returncode, 0, r.stdout)
         self.assertIn('2 kept entries made again byte for byte', r.stdout)
 
