@@ -464,4 +464,42 @@ function(vek_product_pch_setup)
   target_precompile_headers(vek_product_pch PRIVATE ${VEK_PRODUCT_PCH_HEADERS})
   target_compile_options(vek_product_pch PRIVATE -pthread "SHELL:-Xclang -fno-pch-timestamp")
   _vek_product_pch_use(${PROJECT_SOURCE_DIR})
+
+# Generated data kept in the tree: a generator whose output takes minutes caches it outside the
+# clone under a key of its inputs, and the folder keeps the cache's entries of the current inputs
+# in kept/ (scripts/kept_run.py, scripts/kept_check.py).
+find_program(VEK_KEPT_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT VEK_KEPT_PYTHON)
+  find_program(VEK_KEPT_PYTHON NAMES python3 REQUIRED)
+endif()
+
+# vek_kept_run(<var> NAME <what> CACHE <dir> [KEPT <dir>]) - <var>: the command that runs a
+# generator (appended after it) with the kept entries (default: the folder's kept/) copied into
+# its cache first, a newly made entry noted in the build folder's stale_kept.txt; <var>_DEPENDS:
+# the kept files, for the generator's DEPENDS.
+function(vek_kept_run var)
+  cmake_parse_arguments(K "" "NAME;CACHE;KEPT" "" ${ARGN})
+  if(NOT K_KEPT)
+    set(K_KEPT ${CMAKE_CURRENT_SOURCE_DIR}/kept)
+  endif()
+  file(GLOB_RECURSE _kept CONFIGURE_DEPENDS ${K_KEPT}/*)
+  set(${var} ${VEK_KEPT_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/kept_run.py --kept ${K_KEPT} --cache ${K_CACHE}
+      --name ${K_NAME} --stale-note ${VEK_STALE_KEPT_NOTE} -- PARENT_SCOPE)
+  set(${var}_DEPENDS ${_kept} ${PROJECT_SOURCE_DIR}/scripts/kept_run.py PARENT_SCOPE)
+endfunction()
+
+# vek_kept_check(<test> CACHE <fresh cache> COMMAND <generator...> [KEPT <dir>]) - the slow test
+# that the kept entries are what the generator makes today: COMMAND (with <fresh cache> as its
+# cache, emptied first, and nothing kept) makes them anew and they are compared byte for byte.
+function(vek_kept_check name)
+  cmake_parse_arguments(K "" "CACHE;KEPT" "COMMAND" ${ARGN})
+  if(NOT VEK_BUILD_TESTS)
+    return()
+  endif()
+  if(NOT K_KEPT)
+    set(K_KEPT ${CMAKE_CURRENT_SOURCE_DIR}/kept)
+  endif()
+  add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/kept_check.py ${K_KEPT} ${K_CACHE}
+           -- ${K_COMMAND})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 3000 LABELS slow)
 endfunction()
