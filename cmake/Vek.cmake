@@ -464,6 +464,7 @@ function(vek_product_pch_setup)
   target_precompile_headers(vek_product_pch PRIVATE ${VEK_PRODUCT_PCH_HEADERS})
   target_compile_options(vek_product_pch PRIVATE -pthread "SHELL:-Xclang -fno-pch-timestamp")
   _vek_product_pch_use(${PROJECT_SOURCE_DIR})
+endfunction()
 
 # Generated data kept in the tree: a generator whose output takes minutes caches it outside the
 # clone under a key of its inputs, and the folder keeps the cache's entries of the current inputs
