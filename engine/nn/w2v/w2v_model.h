@@ -1,0 +1,57 @@
+#pragma once
+// The pretrained speech network: a convolutional front end on raw 16 kHz audio, a transformer
+// encoder and a letter head trained with CTC, read from a model folder in the hub's file layout
+// (config.json, vocab.json, preprocessor_config.json, model.safetensors mapped, not parsed).
+// A loaded model is immutable: one instance serves every evaluation of the process at once.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace w2v {
+
+// The letters the network writes, in output order (vocab.json's ids).
+struct letter_set {
+  std::vector<std::string> tokens;  // id -> text ("<pad>", "|", "E", "'", ...)
+  int blank = 0;                    // the CTC blank (the pad token)
+  int word_delimiter = -1;          // "|", -1 when the set has none
+
+  int size() const { return static_cast<int>(tokens.size()); }
+  // The id of a token's text, -1 when the set has none.
+  int id_of(const std::string& text) const {
+    for (std::size_t i = 0; i < tokens.size(); ++i)
+      if (tokens[i] == text) return static_cast<int>(i);
+    return -1;
+  }
+};
+
+// Natural-log posteriors over the letters: one row of `tokens` values a frame, each row
+// log-softmaxed; frame t covers the audio from t * frame_seconds.
+struct letter_posteriors {
+  int frames = 0;
+  int tokens = 0;
+  double frame_seconds = 0.02;
+  std::vector<float> logprob;  // frames x tokens, row-major
+
+  const float* row(int t) const { return logprob.data() + static_cast<std::size_t>(t) * tokens; }
+};
+
+class model {
+ public:
+  // Reads the folder's files and maps the weights. Null and *error on a missing or malformed
+  // file, a config naming another architecture, or weights that are truncated or do not match
+  // the config's shapes.
+  static std::unique_ptr<model> load(const std::string& folder, std::string* error);
+  virtual ~model() = default;
+
+  virtual const letter_set& letters() const = 0;
+  virtual int sample_rate() const = 0;
+  // The letter posteriors of mono samples at sample_rate(), scaled to [-1, 1]. Long inputs run
+  // in chunks so memory stays bounded. threads >= 1 bounds the threads of the matrix products.
+  // 0 on success; otherwise a nonzero code and *error.
+  virtual int forward(const float* samples, std::size_t count, int threads, letter_posteriors* out,
+                      std::string* error) const = 0;
+};
+
+}  // namespace w2v
