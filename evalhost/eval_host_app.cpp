@@ -11,9 +11,9 @@
 
 int CEvalHostApp::InitInstance(const std::vector<std::string>& args) {
   Start(args);
-  RunDialog();
+  const int code = RunDialog();
   End();
-  return 0;
+  return code;
 }
 
 void CEvalHostApp::Start(const std::vector<std::string>& args) {
@@ -37,7 +37,15 @@ void CEvalHostApp::Start(const std::vector<std::string>& args) {
 
 int CEvalHostApp::RunDialog() {
   CEvalHostDlg dlg;
-  return dlg.DoModal();
+  switch (dlg.DoModal()) {
+    case CEvalHostDlg::kRan:
+      return kExitClosed;
+    case CEvalHostDlg::kTitleHeld:
+      return kExitTitleHeld;
+    default:
+      EH_LOG_ERROR("EvalHost window cannot be made: this host ends ");
+      return kExitNoWindow;
+  }
 }
 
 void CEvalHostApp::End() {

@@ -12,11 +12,18 @@
 
 class CEvalHostApp {
  public:
+  // Exit codes: the window ran until it was closed; it could not be made; another window (another
+  // host) holds its title, so this host ended at once, unreachable otherwise.
+  static constexpr int kExitClosed = 0;
+  static constexpr int kExitNoWindow = 2;
+  static constexpr int kExitTitleHeld = 3;
+
   // The whole program; args[0] is the program. Returns the exit code.
   int InitInstance(const std::vector<std::string>& args);
 
   // Its three parts: start-up before the window, the window until it ends, the end.
   void Start(const std::vector<std::string>& args);
+  // The window's run as an exit code.
   int RunDialog();
   void End();
 };

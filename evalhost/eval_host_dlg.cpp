@@ -14,6 +14,7 @@
 #include "platform/win/copydata.h"
 #include "platform/win/display.h"
 #include "platform/win/process.h"
+#include "platform/win/window.h"
 
 namespace {
 
@@ -56,8 +57,19 @@ HWND CEvalHostDlg::Create() {
   }();
   (void)registered;
   g_host.store(this);
+  titleHeld_ = false;
   if (!CreateWindowEx(0, kClassName, kHostTitle, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 0, 0, 176, 74, nullptr,
                       nullptr, nullptr, this)) {
+    hwnd_ = nullptr;
+    return nullptr;
+  }
+  // Clients find the host by its title only: a window refused the title (another host holds it)
+  // would run unreachable, and no client could close it.
+  if (!win::IsWindowPublished(hwnd_)) {
+    daily_log::ConsolePrint("EvalHost window title %s is held by another window\n", kHostTitle);
+    EH_LOG_ERROR("EvalHost window title %s is held by another window: this host ends ", kHostTitle);
+    titleHeld_ = true;
+    DestroyWindow(hwnd_);
     hwnd_ = nullptr;
     return nullptr;
   }
@@ -66,14 +78,14 @@ HWND CEvalHostDlg::Create() {
 }
 
 int CEvalHostDlg::DoModal() {
-  if (!Create()) return -1;
+  if (!Create()) return titleHeld_ ? kTitleHeld : kNoWindow;
   MSG msg;
   while (hwnd_) {
     if (GetMessage(&msg, nullptr, 0, 0) <= 0) break;
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }
-  return 1;
+  return kRan;
 }
 
 LRESULT CEvalHostDlg::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -123,6 +135,7 @@ int CEvalHostDlg::OnCreate() {
 }
 
 BOOL CEvalHostDlg::OnInitDialog() {
+  // Create published the window under this title already; setting it again keeps it.
   SetWindowText(hwnd_, kHostTitle);
   SetTimer(hwnd_, kReplyTimer, kReplyPeriodMs, nullptr);
   TaskParseResult("-1", "callback", "0", "Engine Started Success", "Engine Start Send back message raise exception");

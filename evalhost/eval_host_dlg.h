@@ -25,11 +25,17 @@ class CEvalHostDlg {
   CEvalHostDlg(const CEvalHostDlg&) = delete;
   CEvalHostDlg& operator=(const CEvalHostDlg&) = delete;
 
+  // How a run of the window ended (DoModal).
+  static constexpr int kRan = 1;
+  static constexpr int kNoWindow = -1;
+  // Another window holds the title, so no client could reach this one: it was destroyed again.
+  static constexpr int kTitleHeld = -2;
+
   // Creates the window (WM_CREATE loads the engine) and runs the initialisation step; null when
-  // the window cannot be made.
+  // the window cannot be made or cannot be published under its title (TitleHeld()).
   HWND Create();
-  // Create, then run the window's messages until it is destroyed. 1 when it ran, -1 when the
-  // window could not be made.
+  bool TitleHeld() const { return titleHeld_; }
+  // Create, then run the window's messages until it is destroyed: kRan, kNoWindow or kTitleHeld.
   int DoModal();
   HWND GetSafeHwnd() const { return hwnd_; }
 
@@ -73,6 +79,7 @@ class CEvalHostDlg {
   void ReapWorkers(unsigned waitMs);
 
   HWND hwnd_ = nullptr;
+  bool titleHeld_ = false;
   MarkThreadList tasks_;
   ReplyQueue replies_;
   std::mutex workersLock_;

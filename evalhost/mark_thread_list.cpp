@@ -1,24 +1,40 @@
 #include "evalhost/mark_thread_list.h"
 
+#include <algorithm>
+
+namespace {
+
+template <class List>
+auto FindIn(List& entries, const std::string& id) {
+  return std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == id; });
+}
+
+}  // namespace
+
 bool MarkThreadList::Insert(const std::string& id, Entry entry) {
   std::lock_guard<std::mutex> g(lock_);
-  return entries_.emplace(id, std::move(entry)).second;
+  if (FindIn(entries_, id) != entries_.end()) return false;
+  entries_.emplace_back(id, std::move(entry));
+  return true;
 }
 
 MarkThreadList::Entry MarkThreadList::Find(const std::string& id) const {
   std::lock_guard<std::mutex> g(lock_);
-  const auto it = entries_.find(id);
+  const auto it = FindIn(entries_, id);
   return it == entries_.end() ? nullptr : it->second;
 }
 
 MarkThreadList::Entry MarkThreadList::First() const {
   std::lock_guard<std::mutex> g(lock_);
-  return entries_.empty() ? nullptr : entries_.begin()->second;
+  return entries_.empty() ? nullptr : entries_.front().second;
 }
 
 bool MarkThreadList::Erase(const std::string& id) {
   std::lock_guard<std::mutex> g(lock_);
-  return entries_.erase(id) != 0;
+  const auto it = FindIn(entries_, id);
+  if (it == entries_.end()) return false;
+  entries_.erase(it);
+  return true;
 }
 
 void MarkThreadList::Clear() {
@@ -28,12 +44,9 @@ void MarkThreadList::Clear() {
 
 void MarkThreadList::EraseCancellable() {
   std::lock_guard<std::mutex> g(lock_);
-  for (auto it = entries_.begin(); it != entries_.end();) {
-    if (it->second->Task->CanCancel == "1")
-      it = entries_.erase(it);
-    else
-      ++it;
-  }
+  entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                [](const auto& e) { return e.second->Task->CanCancel == "1"; }),
+                 entries_.end());
 }
 
 std::size_t MarkThreadList::Size() const {

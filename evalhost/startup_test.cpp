@@ -149,6 +149,27 @@ TEST_F(Startup, TheProgramRunsUntilItsWindowIsClosed) {
   });
 }
 
+// A second host finds the title held by the running one: it cannot be reached or closed by the
+// title, so it ends at once with its own exit code, says why in the log, and leaves the running
+// host's window as the one the title finds.
+TEST_F(Startup, AHostWhoseTitleIsHeldEndsWithItsOwnCode) {
+  InFreshCopy([&] {
+    win::SetClock(nullptr);
+    wintest::Handler fn;
+    HWND running = wintest::MakeWindow(&fn, "RidiruVI", nullptr);
+    ASSERT_TRUE(win::IsWindowPublished(running));
+    CEvalHostApp app;
+    EXPECT_EQ(app.InitInstance({"EvalHost", "RidiruVI", "TestEngine", "false", "false"}),
+              CEvalHostApp::kExitTitleHeld);
+    EXPECT_EQ(FindWindow(nullptr, "RidiruVI"), running);
+    EXPECT_TRUE(caller_->of("callback").empty());
+    const std::string log = Log();
+    EXPECT_NE(log.find("EvalHost window title RidiruVI is held by another window: this host ends "), std::string::npos);
+    EXPECT_NE(log.find("[BN]pxeUninitialize success"), std::string::npos) << "the engine it started is shut down";
+    DestroyWindow(running);
+  });
+}
+
 TEST_F(Startup, AFaultWritesTheDumpAndEndsWithZero) {
   const std::time_t before = std::time(nullptr);
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -1,5 +1,10 @@
 #include "evalhost/task_execute.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -47,39 +52,52 @@ int OutcomeOf(int speechException) {
   }
 }
 
-enum class ReadOutcome { Ok, CannotOpen, NoMemory };
+enum class ReadOutcome { Ok, CannotOpen, NotRegular, TooLarge, NoMemory };
 
 // What a task hands the engine from one of its files, and how each failure is answered.
 struct InputFile {
   const char* name;  // in the lines of an open failure
-  int openCode;      // the file cannot be opened
+  int openCode;      // the file cannot be opened, or is not a regular file
   const char* openMessage;
   const char* exportName;  // in the lines of an engine failure
-  int memoryCode;          // the file cannot be held
+  int memoryCode;          // the file cannot be held, or is larger than maxBytes
+  std::uint64_t maxBytes;
 };
-constexpr InputFile kPaper{"pprFile", -3, "pprFile Open raise exception", "pxeInputBeginEx", -1405};
-constexpr InputFile kWave{"WavFile", -4, "WavFile open raise exception", "pxeInputAppendEx", -1406};
+// The exports take the length as an int: a larger file cannot be handed over.
+constexpr InputFile kPaper{"pprFile", -3, "pprFile Open raise exception", "pxeInputBeginEx", -1405, INT_MAX};
+constexpr InputFile kWave{"WavFile", -4, "WavFile open raise exception", "pxeInputAppendEx", -1406,
+                          kMaxRecordingBytes};
 
-ReadOutcome ReadWholeFile(const std::string& path, FileBytes* out) {
-  std::FILE* f = std::fopen(win::ResolvePath(path).c_str(), "rb");
-  if (!f) return ReadOutcome::CannotOpen;
-  std::fseek(f, 0, SEEK_END);
-  const long size = std::ftell(f);
-  std::fseek(f, 0, SEEK_SET);
-  // The exports take the length as an int: a larger file cannot be handed over.
-  if (size < 0 || size > INT_MAX) {
-    std::fclose(f);
-    return ReadOutcome::NoMemory;
+// Closes a descriptor when it goes.
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
   }
-  out->data.reset(new (std::nothrow) char[static_cast<std::size_t>(size) + 1]());
-  if (!out->data) {
-    std::fclose(f);
-    return ReadOutcome::NoMemory;
-  }
+};
+
+// Reads a regular file of at most maxBytes whole. The file is opened without waiting and looked
+// at before a byte is read: a pipe, device or socket named as a file would block the worker or
+// never end, so only a regular file is read, and its size (not a seek) bounds the buffer.
+ReadOutcome ReadWholeFile(const std::string& path, std::uint64_t maxBytes, FileBytes* out) {
+  Descriptor file{::open(win::ResolvePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+  if (file.fd < 0) return errno == ENXIO ? ReadOutcome::NotRegular : ReadOutcome::CannotOpen;
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0) return ReadOutcome::CannotOpen;
+  if (!S_ISREG(st.st_mode)) return ReadOutcome::NotRegular;
+  if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > maxBytes) return ReadOutcome::TooLarge;
+  const std::size_t size = static_cast<std::size_t>(st.st_size);
+  out->data.reset(new (std::nothrow) char[size + 1]());
+  if (!out->data) return ReadOutcome::NoMemory;
   out->length = static_cast<int>(size);
-  const std::size_t got = std::fread(out->data.get(), 1, static_cast<std::size_t>(size), f);
-  (void)got;  // a short read leaves zeros, as the buffer was
-  std::fclose(f);
+  // A file that shrinks while read leaves zeros, as the buffer was; one that grows is read up to
+  // the size it had.
+  for (std::size_t got = 0; got < size;) {
+    const ssize_t n = ::read(file.fd, out->data.get() + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
   return ReadOutcome::Ok;
 }
 
@@ -144,9 +162,20 @@ bool TaskRun::Input(const InputFile& kind, const std::string& path, const std::f
   int rc = 0;
   {
     FileBytes bytes;
-    const ReadOutcome read = ReadWholeFile(path, &bytes);
+    const ReadOutcome read = ReadWholeFile(path, kind.maxBytes, &bytes);
+    if (read == ReadOutcome::NotRegular) {
+      EH_LOG_ERROR("TaskExecute %s is not a regular file: %s ", kind.name, path.c_str());
+      *code = FileFailure(kind.name, kind.openCode, kind.openMessage);
+      return true;
+    }
     if (read == ReadOutcome::CannotOpen) {
       *code = FileFailure(kind.name, kind.openCode, kind.openMessage);
+      return true;
+    }
+    if (read == ReadOutcome::TooLarge) {
+      EH_LOG_ERROR("TaskExecute %s is larger than %llu bytes: %s ", kind.name,
+                   static_cast<unsigned long long>(kind.maxBytes), path.c_str());
+      *code = EngineFailure(kind.exportName, kind.memoryCode);
       return true;
     }
     if (read == ReadOutcome::NoMemory) {

@@ -3,11 +3,13 @@
 // terminate, the bound of the wait for the engine, and closing while a task runs.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
 
+#include "evalhost/task_execute.h"
 #include "evalhost/testutil/host_fixture.h"
 
 namespace {
@@ -100,24 +102,23 @@ TEST_F(Tasks, TheNextTaskStartsWhenTheReplyIsSent) {
   EXPECT_NE(Log().find("SendQueueTask New Thread Info: TaskID=2, "), std::string::npos);
 }
 
-TEST_F(Tasks, IdsRunInByteOrderAndARepeatedIdGetsNoResult) {
+TEST_F(Tasks, TasksRunInArrivalOrderAndARepeatedIdGetsNoResult) {
   engine_->finish(-1);
   StartHost();
-  Send(Domark("5"));
-  Send(Domark("9"));
-  Send(Domark("10"));
-  Send(Domark("9"));  // repeats a listed id
+  // The client's ids: a prefix and a running number, so neither byte nor number order is theirs.
+  for (const char* id : {"_2", "_10", "_1", "_10"}) Send(Domark(id));  // the last repeats a listed id
   EXPECT_EQ(caller_->of("taskparse").size(), 4u);
   EXPECT_EQ(dlg_->Tasks().Size(), 3u);
   ASSERT_TRUE(engine_->wait_for("pxeInputFinish 1"));
   engine_->finish(0);
-  // The first task ends by its cancel; the others then run in byte order of their ids.
-  Send(Request("5", "docancel"));
+  // The first task ends by its cancel; the others then run in the order they came.
+  Send(Request("_2", "docancel"));
   for (int i = 0; i < 3; ++i) NextResult();
   ASSERT_EQ(Results().size(), 3u);
-  EXPECT_EQ(Results()[0]["id"], "5");
-  EXPECT_EQ(Results()[1]["id"], "10");
-  EXPECT_EQ(Results()[2]["id"], "9");
+  EXPECT_EQ(Results()[0]["id"], "_2");
+  EXPECT_EQ(Results()[0].c("msgcode"), "-1");
+  EXPECT_EQ(Results()[1]["id"], "_10");
+  EXPECT_EQ(Results()[2]["id"], "_1");
   ASSERT_TRUE(WaitForWorkers());
   Tick();
   EXPECT_EQ(Results().size(), 3u);
@@ -160,6 +161,14 @@ TEST_F(Tasks, FailuresReplyWithTheirCodesAndReleaseTheInstance) {
        "ORVO_UNDEFINED", 1, 1, ""},
       {"recording too large", nullptr, [this, Sparse] { return MarkContent(Paper(), Sparse("big.wav")); }, "-1406",
        "ORVO_UNDEFINED", 1, 1, ""},
+      // A recording the engine could take but no answer is as long as: refused unread.
+      {"recording over the recording limit", nullptr,
+       [this] {
+         const std::string path = File("long.wav", "");
+         std::filesystem::resize_file(path, kMaxRecordingBytes + 1);
+         return MarkContent(Paper(), path);
+       },
+       "-1406", "ORVO_UNDEFINED", 1, 1, ""},
       {"create", [](FakeEngine& e) { e.code("pxeCreateInstance", 32); }, nullptr, "32", "ORVO_CREATEINSTANCE", 1, 0,
        ""},
       {"set category", [](FakeEngine& e) { e.code("pxeSetParam", 50); }, nullptr, "50", "ORVO_CATEGORYNOTSUPP", 1, 1,
@@ -198,6 +207,46 @@ TEST_F(Tasks, FailuresReplyWithTheirCodesAndReleaseTheInstance) {
   EXPECT_NE(Log().find("TaskExecute pxeSetParamEx[category] raise exception, ErrorCode = 50 "), std::string::npos);
   EXPECT_NE(Log().find("TaskExecute _access raise exception, ErrorCode = -1404 "), std::string::npos);
   EXPECT_NE(Log().find("TaskExecute pxeInputBeginEx raise exception, ErrorCode = -1405 "), std::string::npos);
+}
+
+// A recording that is no regular file (a pipe nobody writes, a device that never ends) or is
+// larger than any answer is answered at once, unread, and the next task runs.
+TEST_F(Tasks, ARecordingThatIsNoRegularFileOrTooLargeFailsItsTaskAndTheNextRuns) {
+  const std::string fifo = dir_.path() + "/pipe.wav";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = File("huge.wav", "");
+  std::filesystem::resize_file(huge, 1ull << 30);  // sparse: no disk is used
+  struct Case {
+    const char* what;
+    std::string recording;
+    const char* code;
+    const char* message;
+    const char* line;
+  } cases[] = {
+      {"a pipe", fifo, "-4", "WavFile open raise exception", "TaskExecute WavFile is not a regular file: "},
+      {"a paper that is a pipe", "", "-3", "pprFile Open raise exception",
+       "TaskExecute pprFile is not a regular file: "},
+      {"a device", "/dev/zero", "-4", "WavFile open raise exception", "TaskExecute WavFile is not a regular file: "},
+      {"a huge sparse file", huge, "-1406", "ORVO_UNDEFINED", "TaskExecute WavFile is larger than 25165824 bytes: "},
+  };
+  StartHost();
+  int id = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sender_->received.clear();
+    const std::string paper = c.recording.empty() ? fifo : Paper();
+    const std::string recording = c.recording.empty() ? Wave() : c.recording;
+    Send(Request(std::to_string(++id), "domark", MarkContent(paper, recording)));
+    Send(Domark(std::to_string(++id)));  // the next task
+    NextResult();
+    NextResult();
+    ASSERT_EQ(Results().size(), 2u);
+    EXPECT_EQ(Results()[0].c("msgcode"), c.code);
+    EXPECT_EQ(Results()[0].c("msgstr"), c.message);
+    EXPECT_EQ(Results()[1].c("msgcode"), "0");
+    ASSERT_TRUE(WaitForWorkers());
+    EXPECT_NE(Log().find(c.line), std::string::npos);
+  }
 }
 
 // The engine's verdict on a scored answer as the reply's code, with the score and the XML: no
