@@ -2,7 +2,8 @@
 // $VEKUPDATE_COMPANIONS (comma-separated), so a run on a shared machine ends only the test's own
 // stand-ins; $VEKUPDATE_KILL_AT="<step>:<k>" ends the process at once (SIGKILL) at that step of the
 // run ("download", "kill", "installer") or of the swap ("temp", "journal", "rename"; the k-th, any
-// when k is 0).
+// when k is 0). Its installation's machine store is $VEK_HKLM_DIR when set (the tests' scratch
+// store; the shipped program never takes it from the environment).
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/registry.h"
 #include "updater/app/run_updater.h"
 #include "updater/handler/update_handler.h"
 #include "updater/recover/install_journal.h"
 
 int main(int argc, char** argv) {
+  if (const char* store = std::getenv("VEK_HKLM_DIR")) win::SetInstalledStoreFolder(store);
   std::vector<std::string> names;
   if (const char* list = std::getenv("VEKUPDATE_COMPANIONS")) {
     std::stringstream in(list);

@@ -252,7 +252,8 @@ bool HasProgram(const char* name) {
 // ends every "Vek", "EvalHost" and "TLM" of the user it can see), it ends the client and both
 // companions, installs the two versions in order with both scripts and swaps them in. On a
 // desktop of its own (Xvfb), "马上体验" is clicked as a person clicks it, and the program ends with
-// 2 and starts the client again; without one, the done page is closed by the system.
+// 2 and starts the client again; without one, the done page is closed by the system. It checks
+// the packages under its installation's key, though $VEK_HKLM_DIR names a store with another.
 TEST_F(VekUpdateRoadTest, StagedProgramInstallsInAProcessSpaceOfItsOwn) {
   const std::vector<std::string> ownPids = OwnPidsCommand();
   if (ownPids.empty()) {
@@ -267,7 +268,21 @@ TEST_F(VekUpdateRoadTest, StagedProgramInstallsInAProcessSpaceOfItsOwn) {
   site_.Reply(125, {site_.Entry(121, v121), site_.Entry(125, v125)});
   // The stage's updater and the libraries it loads (linked where the file system allows, they are
   // only read), with the dummy as the client and both companions.
-  testutil::ScratchDir app("/tmp/vek-upd-stage-XXXXXX");
+  // The install folder with its machine store beside it, as an installation lies: the staged
+  // program trusts the key of that store only. The store the environment names holds another key.
+  testutil::ScratchDir stage("/tmp/vek-upd-stage-XXXXXX");
+  struct Folder {
+    std::string at;
+    const std::string& path() const { return at; }
+    std::string operator/(const std::string& rel) const { return at + "/" + rel; }
+  } const app{stage / "app"};
+  fs::create_directories(app.path());
+  {
+    updatertest::ScopedInstalledStore own(stage / "registry");
+    ASSERT_TRUE(updatertest::SetUpdaterKey(site_.PublicKey(), win::HKEY_INSTALLED_MACHINE));
+  }
+  testutil::Ed25519Signer redirected;
+  ASSERT_TRUE(updatertest::SetUpdaterKey(redirected.PublicKey()));
   for (const char* name : {"VekUpdate", "libplat_win.so", "libplat_dui.so", "libplat_crypt.so", "libplat_gtk.so"}) {
     const std::string from = std::string(VEK_STAGE_DIR) + "/" + name;
     if (!fs::exists(from)) continue;

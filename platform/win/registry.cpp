@@ -25,7 +25,9 @@
 
 namespace {
 
-enum class Hive { kUser, kMachine };
+// kInstalled is the machine store of the installation itself: the same store HKEY_LOCAL_MACHINE
+// names by default, never moved by the environment.
+enum class Hive { kUser, kMachine, kInstalled };
 
 struct Value {
   std::string name;
@@ -213,6 +215,17 @@ std::string Serialize(const Key& root) {
 }
 
 // ---- files and locking ----------------------------------------------------------------------
+std::mutex g_installedLock;
+std::string g_installedFolder;  // set by the program; empty: beside the program's folder
+
+std::string InstalledFolder() {
+  {
+    std::lock_guard<std::mutex> lock(g_installedLock);
+    if (!g_installedFolder.empty()) return g_installedFolder;
+  }
+  return win::InstalledStoreFolderOf(win::ProgramFolder());
+}
+
 std::string HiveFolder(Hive hive, bool create) {
   if (hive == Hive::kUser) {
     std::string data = win::UserDataFolder();
@@ -221,14 +234,12 @@ std::string HiveFolder(Hive hive, bool create) {
     if (create && !win::EnsurePrivateFolder(dir)) return {};
     return dir;
   }
-  const char* env = std::getenv("VEK_HKLM_DIR");
   std::string dir;
+  const char* env = hive == Hive::kMachine ? std::getenv("VEK_HKLM_DIR") : nullptr;
   if (env && env[0] == '/') {
     dir = win::NormalizePath(env);
   } else {
-    std::string program = win::ProgramFolder();
-    size_t slash = program.rfind('/');
-    dir = (slash == std::string::npos || slash == 0 ? std::string() : program.substr(0, slash)) + "/registry";
+    dir = InstalledFolder();
   }
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   if (create && !win::CreateDirectories(dir)) return {};
@@ -316,6 +327,8 @@ bool Predefined(HKEY key, KeyHandle* out) {
     *out = {Hive::kUser, {}, KEY_ALL_ACCESS};
   } else if (key == HKEY_LOCAL_MACHINE) {
     *out = {Hive::kMachine, {}, KEY_ALL_ACCESS};
+  } else if (key == win::HKEY_INSTALLED_MACHINE) {
+    *out = {Hive::kInstalled, {}, KEY_ALL_ACCESS};
   } else if (key == HKEY_CLASSES_ROOT) {
     *out = {Hive::kUser, {"Software", "Classes"}, KEY_ALL_ACCESS};
   } else {
@@ -493,6 +506,19 @@ namespace win {
 std::string RegistryFile(HKEY root) {
   if (root == HKEY_CURRENT_USER) return HiveFile(Hive::kUser, false);
   if (root == HKEY_LOCAL_MACHINE) return HiveFile(Hive::kMachine, false);
+  if (root == HKEY_INSTALLED_MACHINE) return HiveFile(Hive::kInstalled, false);
   return {};
+}
+
+std::string InstalledStoreFolderOf(const std::string& installationFolder) {
+  std::string folder = NormalizePath(installationFolder);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const size_t slash = folder.rfind('/');
+  return (slash == std::string::npos || slash == 0 ? std::string() : folder.substr(0, slash)) + "/registry";
+}
+
+void SetInstalledStoreFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(g_installedLock);
+  g_installedFolder = folder.empty() ? std::string() : NormalizePath(folder);
 }
 }  // namespace win

@@ -7,6 +7,10 @@
 //    folder, else in <program folder>/../registry/machine.reg (beside the installed suite).
 //    Writing needs write permission on that folder, as writing the machine keys needs rights.
 //  - HKEY_CLASSES_ROOT is the user's "Software\Classes" key.
+//  - win::HKEY_INSTALLED_MACHINE is the installation's own machine store: the file
+//    HKEY_LOCAL_MACHINE names without $VEK_HKLM_DIR (or the folder the program set with
+//    win::SetInstalledStoreFolder), never moved by the environment. What decides which code a
+//    program trusts is read there, so whoever sets a process's environment cannot swap it.
 // Key and value names match ignoring ASCII case; '\' separates key names. Every call reads the
 // file under a shared lock and every change rewrites it atomically (temporary file and rename)
 // under an exclusive lock, so processes see each other's changes at once. A file that cannot be
@@ -68,7 +72,15 @@ VEK_EXPORT LONG RegDeleteKey(HKEY key, const char* subKey);
 VEK_EXPORT LONG RegCloseKey(HKEY key);
 
 namespace win {
-// The file that holds a root key's store (HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE); empty when
-// the folder cannot be had.
+inline HKEY const HKEY_INSTALLED_MACHINE = reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000010u));
+
+// The file that holds a root key's store (HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE or
+// HKEY_INSTALLED_MACHINE); empty when the folder cannot be had.
 VEK_EXPORT std::string RegistryFile(HKEY root);
+// The folder of the machine store beside an installation folder: "<folder>/../registry".
+VEK_EXPORT std::string InstalledStoreFolderOf(const std::string& installationFolder);
+// The folder this process takes as its installation's machine store, from its own knowledge of
+// where it is installed (a program that runs from a copy inside its installation, or a test with
+// a scratch installation); empty: beside the program's folder, InstalledStoreFolderOf(ProgramFolder()).
+VEK_EXPORT void SetInstalledStoreFolder(const std::string& folder);
 }  // namespace win

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win/module.h"
 #include "platform/win/testutil/winsys.h"
 
 using namespace winsys_test;
@@ -175,4 +176,36 @@ TEST_F(Registry, ConcurrentWritersLoseNothing) {
     }
   }
   RegCloseKey(k);
+}
+
+// The installation's own machine store is the one HKEY_LOCAL_MACHINE names by default, wherever
+// $VEK_HKLM_DIR points: beside the program's folder, or the folder the program set for itself.
+TEST_F(Registry, TheInstalledStoreIsNeverMovedByTheEnvironment) {
+  EXPECT_EQ(win::RegistryFile(HKEY_LOCAL_MACHINE), dir_ / "hklm/machine.reg");
+  EXPECT_EQ(win::RegistryFile(win::HKEY_INSTALLED_MACHINE),
+            win::InstalledStoreFolderOf(win::ProgramFolder()) + "/machine.reg");
+  EXPECT_EQ(win::InstalledStoreFolderOf("/opt/vek/"), "/opt/registry");
+  EXPECT_EQ(win::InstalledStoreFolderOf("\\opt\\vek"), "/opt/registry");
+
+  win::SetInstalledStoreFolder(dir_ / "installed");
+  EXPECT_EQ(win::RegistryFile(win::HKEY_INSTALLED_MACHINE), dir_ / "installed/machine.reg");
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(win::HKEY_INSTALLED_MACHINE, "SOFTWARE\\VEKKey", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                           &k, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(SetString(k, "UpdaterPublicKey", "installed"), ERROR_SUCCESS);
+  RegCloseKey(k);
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\VEKKey", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                           nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(SetString(k, "UpdaterPublicKey", "redirected"), ERROR_SUCCESS);
+  RegCloseKey(k);
+  EXPECT_EQ(ReadString(win::HKEY_INSTALLED_MACHINE, "SOFTWARE\\VEKKey", "UpdaterPublicKey", ""), "installed");
+  EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, "SOFTWARE\\VEKKey", "UpdaterPublicKey", ""), "redirected");
+  {
+    // Without the variable, HKEY_LOCAL_MACHINE is the installation's store.
+    ScopedEnv none("VEK_HKLM_DIR", "");
+    EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, "SOFTWARE\\VEKKey", "UpdaterPublicKey", ""), "installed");
+  }
+  win::SetInstalledStoreFolder("");
 }

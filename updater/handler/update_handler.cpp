@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "client/server/http_client.h"
 #include "platform/crypt/signature.h"
+#include "platform/win/file.h"
 #include "platform/win/process.h"
 #include "platform/win/registry.h"
 #include "platform/win/sync.h"
@@ -147,9 +149,20 @@ void ListFilesRecursive(const std::string& folder, const std::string& prefix, st
   }
 }
 
+std::string UpdaterInstalledStore(const std::string& programFolder) {
+  std::string folder = win::NormalizePath(programFolder);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::size_t slash = folder.rfind('/');
+  const std::string last = slash == std::string::npos ? folder : folder.substr(slash + 1);
+  if (strcasecmp(last.c_str(), "Temp") == 0 && slash != std::string::npos && slash != 0)
+    folder = folder.substr(0, slash);
+  return win::InstalledStoreFolderOf(folder);
+}
+
 std::string UpdaterPublicKey() {
   HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\VEKKey", 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return "";
+  if (RegOpenKeyEx(win::HKEY_INSTALLED_MACHINE, "SOFTWARE\\VEKKey", 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    return "";
   char data[520] = {};
   DWORD size = sizeof data - 1;
   DWORD type = 0;

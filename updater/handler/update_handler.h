@@ -27,8 +27,14 @@ bool NeedsDownload(const std::string& link);
 // Every file under a folder as prefix + "/" + its relative path; folders whose names begin with
 // "." are skipped. An unreadable folder lists nothing.
 void ListFilesRecursive(const std::string& folder, const std::string& prefix, std::vector<std::string>* list);
-// The "UpdaterPublicKey" value of the installation (base64 Ed25519 key); empty without one.
+// The "UpdaterPublicKey" value of the installation (base64 Ed25519 key); empty without one. It is
+// read from the installation's own machine store (win::HKEY_INSTALLED_MACHINE) only, never from a
+// store the environment names, so whoever starts the updater cannot make it trust another key.
 std::string UpdaterPublicKey();
+// The installation's machine store for the updater run from a program folder: the client runs
+// its "Temp" copy, inside the installation folder; a program folder of another name is the
+// installation folder itself.
+std::string UpdaterInstalledStore(const std::string& programFolder);
 
 class UpdateHandler {
  public:

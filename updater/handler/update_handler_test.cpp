@@ -33,6 +33,7 @@
 #include "updater/query/update_request.h"
 #include "updater/testutil/fake_update.h"
 #include "updater/testutil/files.h"
+#include "updater/testutil/updater_key.h"
 
 namespace fs = std::filesystem;
 using namespace vekupdate;
@@ -145,6 +146,8 @@ class UpdateHandlerTest : public ::testing::Test {
   testutil::ScratchDir app_{"/tmp/vek-update-app-XXXXXX"};
   testutil::ScratchDir hklm_{"/tmp/vek-update-hklm-XXXXXX"};
   testutil::ScopedEnv hklmEnv_{"VEK_HKLM_DIR", hklm_.path()};
+  // The installation's own store is the same scratch folder.
+  updatertest::ScopedInstalledStore installed_{hklm_.path()};
   UpdateQuerySettings saved_ = GetUpdateQuerySettings();
   fake::HttpServer server_;
   fake::SignedService service_{server_};
@@ -155,6 +158,33 @@ class UpdateHandlerTest : public ::testing::Test {
 };
 
 }  // namespace
+
+// Whoever starts the updater may set its environment: a store that $VEK_HKLM_DIR names, holding
+// another key, is never where the updater's key comes from.
+TEST(UpdaterKeyTest, TheKeyComesOnlyFromTheInstallationsOwnStore) {
+  testutil::ScratchDir installed("/tmp/vek-update-own-XXXXXX");
+  testutil::ScratchDir redirected("/tmp/vek-update-redir-XXXXXX");
+  testutil::ScopedEnv env("VEK_HKLM_DIR", redirected.path());
+  updatertest::ScopedInstalledStore own(installed.path());
+  testutil::Ed25519Signer ours, theirs;
+  ASSERT_TRUE(updatertest::SetUpdaterKey(theirs.PublicKey()));
+  EXPECT_EQ(UpdaterPublicKey(), "") << "no key of the installation: none";
+  ASSERT_TRUE(updatertest::SetUpdaterKey(" " + ours.PublicKey() + "\n", win::HKEY_INSTALLED_MACHINE));
+  EXPECT_EQ(UpdaterPublicKey(), ours.PublicKey());
+}
+
+// The client runs the updater's "Temp" copy inside the installation; the store lies beside the
+// installation folder either way.
+TEST(UpdaterKeyTest, TheInstalledStoreIsFoundFromWhereTheProgramLies) {
+  const struct {
+    const char* program;
+    const char* store;
+  } cases[] = {
+      {"/opt/suite/vek/Temp", "/opt/suite/registry"}, {"/opt/suite/vek/temp/", "/opt/suite/registry"},
+      {"/opt/suite/vek", "/opt/suite/registry"},      {"/opt/suite/Temporary", "/opt/suite/registry"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UpdaterInstalledStore(c.program), c.store) << c.program;
+}
 
 TEST(UpdatePackageTest, PackagesAreNamedOnlyByTheirDigest) {
   const std::string d = "0123456789abcdef0123456789abcdef";

@@ -24,6 +24,7 @@
 #include "updater/query/update_request.h"
 #include "updater/state/shared_update_state.h"
 #include "updater/testutil/fake_update.h"
+#include "updater/testutil/updater_key.h"
 #include "updater/ui/wnd_update_frame.h"
 
 namespace fs = std::filesystem;
@@ -109,6 +110,8 @@ class UpdateFrameTest : public ::testing::Test {
   testutil::ScratchDir user_{"/tmp/vek-upd-ui-user-XXXXXX"};
   testutil::ScratchDir autostart_{"/tmp/vek-upd-ui-auto-XXXXXX"};
   testutil::ScopedEnv hklmEnv_{"VEK_HKLM_DIR", hklm_.path()};
+  // The installation's own store is the same scratch folder.
+  updatertest::ScopedInstalledStore installed_{hklm_.path()};
   testutil::ScopedEnv userEnv_{"XDG_DATA_HOME", user_.path()};
   testutil::ScopedEnv records_{"DUMMY_RECORD_DIR", user_.path()};
   testutil::ScopedEnv lifetime_{"DUMMY_LIFETIME_MS", "60000"};
