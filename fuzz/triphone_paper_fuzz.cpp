@@ -1,7 +1,13 @@
 // Fuzz target: a paper tree made from the input (a line per sentence, words separated by ";",
 // a word "text=reading|reading" with "!" before a replacement reading; the first reading's phones
-// also become the word's phone nodes with frames) read and built by every network builder; a
-// build that succeeds has filled exactly the nodes it counted.
+// also become the word's phone nodes with frames) read and built by one of the network builders;
+// a build that succeeds has filled exactly the nodes it counted. The input's first byte chooses
+// the builder, its second the lattice and complex builders' windows and switches.
+//
+// One builder per input: each builder's first stored list takes a fresh zeroed arena chunk of
+// 512 KiB, so running all nine builders on every input cost most of its time in zeroing and page
+// faults (and the fuzzer's bookkeeping of every builder's counters), about 100 inputs a second;
+// the fuzzer also lengthened inputs that slowly that they stayed near the seeds' 70 bytes.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,8 +45,10 @@ void check(CBuildNetNode& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 2048) return 0;
-  const std::string text(reinterpret_cast<const char*>(data), size);
+  if (size < 2 || size > 2048) return 0;
+  const uint8_t builder = data[0];
+  const uint8_t knobs = data[1];
+  const std::string text(reinterpret_cast<const char*>(data) + 2, size - 2);
   paper_info_mgr tree;
   heap_mgr heap;
   std::vector<std::unique_ptr<seri::str_arr>> lists;
@@ -83,45 +91,73 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  CBuildTriphoneNet plain;
-  plain.SetPaper(&tree);
-  check(plain);
-  CBuildTestNet test;
-  test.SetPaper(&tree);
-  check(test);
-  CBuildKeywordsNet keywords;
-  keywords.SetPaper(&tree);
-  check(keywords);
-  // Windows and switches from the input's length.
   CBuildLatticeNet::TLatticeParam lp;
-  lp.word_lost_max = static_cast<int>(size % 3) - 1;
-  lp.word_repeat_max = static_cast<int>(size / 3 % 3) - 1;
-  lp.jump_prev_sent = static_cast<int>(size / 9 % 3) - 1;
-  lp.end_jump_prev = size % 2 != 0;
+  lp.word_lost_max = knobs % 3 - 1;
+  lp.word_repeat_max = knobs / 3 % 3 - 1;
+  lp.jump_prev_sent = knobs / 9 % 3 - 1;
+  lp.end_jump_prev = knobs / 27 % 2 != 0;
   lp.lst_oper = true;
-  lp.lst_node_cnt = static_cast<int>(size % 4);
-  CBuildLatticeNet lattice;
-  lattice.SetPaper(&tree);
-  lattice.SetParam(&lp);
-  check(lattice);
-  CBuildWordLoopNet loop;
-  loop.SetPaper(&tree);
-  loop.SetParam(&lp);
-  check(loop);
+  lp.lst_node_cnt = knobs / 54 % 4;
   CBuildComplexNet::TComplexParam cp;
-  cp.jump_window = static_cast<int>(size % 4) - 1;
-  CBuildComplexNet complex;
-  complex.SetPaper(&tree);
-  complex.SetParam(&cp);
-  check(complex);
-  CBuildErrorListNet errors;
-  errors.SetPaper(&tree);
-  check(errors);
-  CBuildPhoneLoopNet phone_loop;
-  phone_loop.SetPaper(&tree);
-  check(phone_loop);
-  CBuildComplexPhoneNet complex_phone;
-  complex_phone.SetPaper(&tree);
-  check(complex_phone);
+  cp.jump_window = knobs % 4 - 1;
+  switch (builder % 9) {
+    case 0: {
+      CBuildTriphoneNet plain;
+      plain.SetPaper(&tree);
+      check(plain);
+      break;
+    }
+    case 1: {
+      CBuildTestNet test;
+      test.SetPaper(&tree);
+      check(test);
+      break;
+    }
+    case 2: {
+      CBuildKeywordsNet keywords;
+      keywords.SetPaper(&tree);
+      check(keywords);
+      break;
+    }
+    case 3: {
+      CBuildLatticeNet lattice;
+      lattice.SetPaper(&tree);
+      lattice.SetParam(&lp);
+      check(lattice);
+      break;
+    }
+    case 4: {
+      CBuildWordLoopNet loop;
+      loop.SetPaper(&tree);
+      loop.SetParam(&lp);
+      check(loop);
+      break;
+    }
+    case 5: {
+      CBuildComplexNet complex;
+      complex.SetPaper(&tree);
+      complex.SetParam(&cp);
+      check(complex);
+      break;
+    }
+    case 6: {
+      CBuildErrorListNet errors;
+      errors.SetPaper(&tree);
+      check(errors);
+      break;
+    }
+    case 7: {
+      CBuildPhoneLoopNet phone_loop;
+      phone_loop.SetPaper(&tree);
+      check(phone_loop);
+      break;
+    }
+    default: {
+      CBuildComplexPhoneNet complex_phone;
+      complex_phone.SetPaper(&tree);
+      check(complex_phone);
+      break;
+    }
+  }
   return 0;
 }

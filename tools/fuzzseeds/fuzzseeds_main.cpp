@@ -421,6 +421,13 @@ void ServiceInputs() {
        R"({"accessid":"id-1","host":"https://bucket.oss.example.cn","policy":"eyJleHBpcmF0aW9uIjoiMjA5OSJ9",)"
        R"("signature":"c2lnbmF0dXJl","callback":"eyJjYWxsYmFja1VybCI6Imh0dHA6Ly94In0=","dir":"head/","expire":"1"})");
   Seed("upload_policy", "twice-signed", "", R"({"signature":"a","signature":"b","policy":"p","host":"http://x"})");
+  // Signed packages (signed by the target): the edit choice, its position and mask, the stated id.
+  Seed("signed_package_checked", "plain", Bytes({0, 0, 0, 0, 0, 0, 0, 0}), "#!/bin/sh\nexit 0\n");
+  Seed("signed_package_checked", "update-125", Bytes({1, 0, 0, 0, 125, 0, 0, 0}), "#!/bin/sh\nexit 0\n");
+  Seed("signed_package_checked", "update-magic-changed", Bytes({3, 0, 90, 3, 125, 0, 0, 0}), "payload");
+  Seed("signed_package_checked", "signature-changed", Bytes({2, 0, 20, 0x40, 0, 0, 0, 0}), "payload");
+  Seed("signed_package_checked", "cut", Bytes({5, 0, 7, 0, 7, 0, 0, 0}), "payload");
+  Seed("signed_package_checked", "appended", Bytes({7, 0, 3, 'V', 0, 0, 0, 0}), "");
 
   Seed("resource_list", "list", "",
        R"({"0":{"id":"e1","resource_id":"r1","name":"初一英语","class_number":12,"grade_id":"7","parent_id":"p",)"
