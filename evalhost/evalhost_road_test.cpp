@@ -18,6 +18,7 @@
 #include <regex>
 
 #include "evalhost/testutil/label_file.h"
+#include "evalhost/testutil/mark_session.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "evalhost/testutil/peer.h"
 #include "evalhost/testutil/staged_host.h"
@@ -368,3 +369,55 @@ TEST(Road, WordsThePaperGivesNoReadingAreReadByLetterToSound) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reading with its header's format fields rewritten (the samples stay as they are).
+std::string with_format(std::string wav, std::uint16_t tag, std::uint16_t channels, std::uint32_t rate,
+                        std::uint16_t bits) {
+  auto put16 = [&](std::size_t at, std::uint16_t v) { std::memcpy(wav.data() + at, &v, 2); };
+  auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(wav.data() + at, &v, 4); };
+  put16(20, tag);
+  put16(22, channels);
+  put32(24, rate);
+  put32(28, rate * channels * bits / 8);
+  put16(32, static_cast<std::uint16_t>(channels * bits / 8));
+  put16(34, bits);
+  return wav;
+}
+
+}  // namespace
+
+// A recording the engine cannot take (another rate, depth, sample format or channel count than
+// 16 kHz 16-bit mono PCM) is answered with the engine's one code for a wrong recording format,
+// 28683, the code the client's windows show as such, whichever property is wrong; the engine's
+// log names the property. The same reading in the right format is scored.
+TEST(Road, ARecordingInAnotherFormatIsAnsweredTheRecordingFormatCode) {
+  evalhost_test::staged_host staged;
+  const std::string reading = testutil::ReadText(staged.wave);
+  const std::string sentence = "Hello, how are you today?";
+  const struct {
+    const char* what;
+    std::string wav;
+    const char* code;
+    const char* logged;  // by the engine
+  } cases[] = {
+      {"8 kHz", with_format(reading, 1, 1, 8000, 16), "28683", "Sample rate [8000] of wave data is not supported."},
+      {"44.1 kHz", with_format(reading, 1, 1, 44100, 16), "28683",
+       "Sample rate [44100] of wave data is not supported."},
+      {"24-bit", with_format(reading, 1, 1, 16000, 24), "28683", "Bit rate [24] of wave data is not supported."},
+      {"32-bit float", with_format(reading, 3, 1, 16000, 32), "28683", "Bit rate [32] of wave data is not supported."},
+      {"stereo", with_format(reading, 1, 2, 16000, 16), "28683", "Only mono channel audio is supported."},
+      {"16 kHz 16-bit mono", reading, "0", nullptr},
+  };
+  std::vector<std::pair<std::string, std::string>> items;
+  for (const auto& c : cases) items.emplace_back(sentence, c.wav);
+  const std::vector<Received> results = evalhost_test::mark_session(staged, "VekRoadClient", items);
+  ASSERT_EQ(results.size(), std::size(cases));
+  const std::string logs = staged.home.all_logs();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_EQ(results[i].c("msgcode"), cases[i].code) << results[i].text;
+    if (cases[i].logged) EXPECT_NE(logs.find(cases[i].logged), std::string::npos);
+  }
+}
