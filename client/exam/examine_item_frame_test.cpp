@@ -548,12 +548,9 @@ TEST_F(ExamItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {
   EXPECT_EQ(static_cast<int>(wnd_->dialogs.size()), 2);
   EXPECT_EQ(FactoryCount("ShowCountDown"), 2);
   EXPECT_EQ(wnd_->VoiceTotal(), 2);
-  ASSERT_TRUE(PumpUntil([this] { return !LoadingGot(WM_SCORE_WAIT_END).empty(); }));
+  ASSERT_TRUE(PumpUntil([this] { return ScoresHandedOver("9001"); }));
   itemtest::StopScriptedHost(pid);
-  const auto got = LoadingGot(WM_SCORE_WAIT_END);
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), 0);
-  EXPECT_EQ(FactoryCount("CreateLoadingScoreWnd:9001"), 1);
+  ExpectOneCleanHandOver("9001");
   EXPECT_EQ(wnd_->VoiceDone(), 2);
 
   // Two recordings on disk, two score rows with their points (full 5: 4.0 and 3.0 on the 0..5
@@ -606,8 +603,9 @@ TEST_F(ExamItemTest, GeneratedPaperInTheSimulatedTestEndsAtTheMainWindow) {
     Second();
   }
   EXPECT_TRUE(sim->Waiting() || sim->VoiceDone() == 2);
-  EXPECT_TRUE(PumpUntil([this] { return !LoadingGot(WM_SCORE_WAIT_END).empty(); }));
+  EXPECT_TRUE(PumpUntil([this] { return ScoresHandedOver("9001"); }));
   itemtest::StopScriptedHost(pid);
+  ExpectOneCleanHandOver("9001");
   EXPECT_EQ(sim->VoiceDone(), 2);
   ::SendMessage(sim->GetHWND(), WM_SCORE_CONFIRMED, 0, 0);
   Pump();
