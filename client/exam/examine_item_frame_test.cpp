@@ -313,6 +313,40 @@ TEST_F(ExamResultTest, AFailedTaskIsRetriedOnceAndTheRetryThatFailsAgainOffersIt
   EXPECT_EQ(static_cast<LPARAM>(got[3].lParam), 0);
 }
 
+// A score the database refuses (another process holds VEK.db): the window says so, keeps the
+// answer unscored and offers the retry at once; the retry after the lock is released stores it.
+TEST_F(ExamResultTest, AScoreTheDatabaseRefusesIsSaidAndKeptForTheRetry) {
+  const std::string id = PlayOneRecording();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(wnd_->Waiting());
+  VekGlobal::GetSqlite()->setBusyTimeout(20);
+  {
+    ExclusiveHolder other;
+    EXPECT_EQ(SendReply(wnd_->GetHWND(), id, 0, "4.0"), 0);
+    Pump();
+  }
+  ASSERT_EQ(factory_.Count("ShowWarning"), 1);
+  EXPECT_EQ(factory_.calls.back().text, "成绩保存失败, 请重新练习");
+  EXPECT_EQ(Int("select count(*) from historyscore"), 0);
+  EXPECT_EQ(wnd_->VoiceDone(), 0);
+  EXPECT_EQ(wnd_->VoiceFailed(), 1);
+  auto got = LoadingGot(WM_SCORE_WAIT_END);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), -1);  // the wait window's retry, at once
+  ::SendMessage(wnd_->GetHWND(), WM_SCORE_AGAIN, 0, 0);
+  EXPECT_EQ(wnd_->VoiceFailed(), 0);
+  ASSERT_EQ(DomarkIds().size(), 2u);
+  EXPECT_EQ(DomarkIds()[1], id);  // the same recording again
+  EXPECT_EQ(SendReply(wnd_->GetHWND(), id, 0, "4.0"), 0);
+  Pump();
+  got = LoadingGot(WM_SCORE_WAIT_END);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(static_cast<LPARAM>(got[1].lParam), 0);
+  EXPECT_EQ(wnd_->VoiceDone(), 1);
+  EXPECT_EQ(DbFixture::Text("select Score from historyscore where ItemID = 11"), "4.0");
+  EXPECT_EQ(factory_.Count("ShowWarning"), 1);
+}
+
 // The engine's own results: another sentence read, rejected (28676, "is_rejected" "true", a total
 // under the threshold), is stored at 0 points without sub-scores; the sentence read keeps the
 // result's sub-scores.
