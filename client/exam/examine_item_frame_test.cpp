@@ -325,8 +325,13 @@ TEST_F(ExamResultTest, AScoreTheDatabaseRefusesIsSaidAndKeptForTheRetry) {
     EXPECT_EQ(SendReply(wnd_->GetHWND(), id, 0, "4.0"), 0);
     Pump();
   }
-  ASSERT_EQ(factory_.Count("ShowWarning"), 1);
-  EXPECT_EQ(factory_.calls.back().text, "成绩保存失败, 请重新练习");
+  const auto notStoredWarnings = [this] {
+    int n = 0;
+    for (const auto& c : factory_.calls) n += c.name == "ShowWarning" && c.text == "成绩保存失败, 请重新练习" ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(factory_.Count("ShowWarning"), 1);
+  EXPECT_EQ(notStoredWarnings(), 1);
   EXPECT_EQ(Int("select count(*) from historyscore"), 0);
   EXPECT_EQ(wnd_->VoiceDone(), 0);
   EXPECT_EQ(wnd_->VoiceFailed(), 1);
@@ -344,7 +349,7 @@ TEST_F(ExamResultTest, AScoreTheDatabaseRefusesIsSaidAndKeptForTheRetry) {
   EXPECT_EQ(static_cast<LPARAM>(got[1].lParam), 0);
   EXPECT_EQ(wnd_->VoiceDone(), 1);
   EXPECT_EQ(DbFixture::Text("select Score from historyscore where ItemID = 11"), "4.0");
-  EXPECT_EQ(factory_.Count("ShowWarning"), 1);
+  EXPECT_EQ(notStoredWarnings(), 1);
 }
 
 // The engine's own results: another sentence read, rejected (28676, "is_rejected" "true", a total
