@@ -23,6 +23,7 @@
 
 #include "client/account/frame/frame_skeleton.h"
 #include "client/account/user_info_file.h"
+#include "client/core/service_hosts.h"
 #include "client/core/thread_pool.h"
 #include "client/core/user_row.h"
 #include "client/ui/frame_makers.h"
@@ -47,8 +48,8 @@ struct LoginPageSettings {
   std::string eduCustomConfig = R"({"hideRegister":1,"hideForget":1,"hideQrCode":1,"needTicket":1})";
   std::string regionName[2] = {"智慧教育云平台", "区域教育云平台"};
   // The phone help page "home/Erephone.html" of the product web site.
-  std::string webHostProduction = "http://www.norvanevek.cn";
-  std::string webHostTest = "http://web-test.norvanevek.cn";
+  std::string webHostProduction = kDefaultWebSiteHost;
+  std::string webHostTest = kDefaultWebSiteTestHost;
 
   static LoginPageSettings Get();
   static void Set(const LoginPageSettings& settings);

@@ -13,6 +13,7 @@
 #include "client/core/common_util.h"
 #include "client/core/log.h"
 #include "client/core/md5.h"
+#include "client/core/service_hosts.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "platform/win/process.h"
@@ -20,8 +21,8 @@
 namespace {
 
 std::mutex g_systemLock;
-constexpr const char* kBuiltInTeacherTestHost = "http://teacher-test.norvanevek.cn";
-constexpr const char* kBuiltInTeacherHost = "https://teacher.norvanevek.cn";
+constexpr const char* kBuiltInTeacherTestHost = kDefaultTeacherTestHost;
+constexpr const char* kBuiltInTeacherHost = kDefaultTeacherHost;
 CString g_teacherTestHost = kBuiltInTeacherTestHost;
 CString g_teacherHost = kBuiltInTeacherHost;
 CString g_cpuBrandForTest;

@@ -45,7 +45,7 @@ TEST(SystemHelpersTest, TeacherPageByVersion) {
     TestVersionScope version(c.testVersion);
     EXPECT_EQ(CCommonUtil::GetTeacherPageUrl(c.value, c.format), c.expected) << c.format << " " << c.testVersion;
   }
-  CCommonUtil::SetTeacherPageHosts("http://teacher-test.norvanevek.cn", "https://teacher.norvanevek.cn");
+  CCommonUtil::SetTeacherPageHosts(kDefaultTeacherTestHost, kDefaultTeacherHost);
 }
 
 // A deployment whose address file names a service of its own (the demo school on this machine)
@@ -80,9 +80,35 @@ TEST(SystemHelpersTest, AServiceOfItsOwnServesTheHostsItDoesNotNameApart) {
   EXPECT_EQ(EssayResultBase(2), "http://127.0.0.1:52299");
   VekGlobal::SetServerName(kDefaultServerName);
   EXPECT_EQ(ServiceWebBase(), "https://web.norvanevek.cn");
-  EXPECT_EQ(EssayResultBase(3), "http://web.norvanevek.cn");
+  EXPECT_EQ(EssayResultBase(3), "https://web.norvanevek.cn");
   EXPECT_EQ(CCommonUtil::GetTeacherPageUrl("E1", "id=%s"), "https://teacher.norvanevek.cn/dist/pc-entity.html?id=E1");
   EXPECT_EQ(CCommonUtil::DeploymentHostFor("https://essay.example/", "https://essay.example/"), "https://essay.example/");
+  VekGlobal::SetServerName(saved);
+}
+
+// Every address the client has built in goes over TLS, the test servers' too; plain http is only
+// what a setting names (the service of its own above, a loopback demo service).
+TEST(SystemHelpersTest, EveryBuiltInAddressIsHttps) {
+  const char* const builtIn[] = {
+      kDefaultServerName,          kDefaultOssConfigName,       kDefaultCdnBaseUrl,
+      kDefaultOnlineScorePollTestHost, kDefaultOnlineScorePollHost, kDefaultEssayScoreTestHost,
+      kDefaultEssayScoreHost,      kDefaultCloudServerUrl,      kDefaultCloudDownloadUrlFormat,
+      kDefaultTeacherTestHost,     kDefaultTeacherHost,         kDefaultWebSiteTestHost,
+      kDefaultWebSiteHost,         kDefaultTestFileHost,        kDefaultPredictScoreTestHost,
+      kDefaultPredictScoreHost,
+  };
+  for (const char* address : builtIn) EXPECT_EQ(std::string(address).rfind("https://", 0), 0u) << address;
+
+  // The addresses made from them without a setting.
+  const CString saved = VekGlobal::ServerName();
+  VekGlobal::SetServerName(kDefaultServerName);
+  for (const int env : {1, 2, 3}) EXPECT_EQ(std::string(EssayResultBase(env).GetString()).rfind("https://", 0), 0u) << env;
+  EXPECT_EQ(std::string(ServiceWebBase().GetString()).rfind("https://", 0), 0u);
+  for (const bool test : {true, false}) {
+    TestVersionScope version(test);
+    const std::string page = CCommonUtil::GetTeacherPageUrl("E1", "id=%s").GetString();
+    EXPECT_EQ(page.rfind("https://", 0), 0u) << page;
+  }
   VekGlobal::SetServerName(saved);
 }
 

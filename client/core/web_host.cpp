@@ -27,7 +27,7 @@ CString EssayResultBase(int envType) {
     fallback.Format("https://web.%s", kServiceDomain);
   } else if (envType == 3) {
     key = "EssayPlainBaseUrl";
-    fallback.Format("http://web.%s", kServiceDomain);
+    fallback.Format("https://web.%s", kServiceDomain);
   } else {
     return CString();
   }

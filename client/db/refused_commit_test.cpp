@@ -10,6 +10,7 @@
 #include "client/db/cpp_sqlite3.h"
 #include "client/db/paper_items.h"
 #include "client/db/read_write_table.h"
+#include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/db/word_struct_table.h"
@@ -68,6 +69,26 @@ TEST_F(RefusedCommitTest, ARefusedBatchIsAFailedChangeAndLeavesItsTables) {
   EXPECT_EQ(Text("select count(*) from paper"), "0");
   EXPECT_EQ(CReadWriteTable::saveResults({answer}, false), 0);
   EXPECT_EQ(Text("select Input || Point from RW_Result"), "B5.0");
+}
+
+// A score row the database refuses (another process holds VEK.db exclusively) is a failed change,
+// not a stored one; once the lock is gone the same save stores it.
+TEST_F(RefusedCommitTest, ARefusedScoreRowIsAFailedChange) {
+  ASSERT_EQ(Exec("insert into paper(PaperID, Publish_no) values(1, 'P1')"), 1);
+  HistoryScoreRow row;
+  row.PaperID = 1;
+  row.SecID = 1;
+  row.ItemID = 11;
+  row.Score = 4;
+  row.MaxScore = 5;
+  VekGlobal::GetSqlite()->setBusyTimeout(20);
+  {
+    ExclusiveHolder other;
+    EXPECT_EQ(CTblOpr::saveItemScore(row, "Examine", false), CBaseOpr::kFailed);
+  }
+  EXPECT_EQ(Text("select count(*) from historyscore"), "0");
+  EXPECT_EQ(CTblOpr::saveItemScore(row, "Examine", false), 0);
+  EXPECT_EQ(Text("select Score from historyscore where ItemID = 11"), "4.0");
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ class CTblOpr {
   // ---------------------------------------------------------------------------------------
 
   // Stores the row; outside homework (and not for "Follow" or with skip) updates the completion.
-  // Always 0.
+  // 0, or CBaseOpr::kFailed (-9999) when the database refused the row (nothing stored, the
+  // completion left as it was).
   static int saveItemScore(const HistoryScoreRow& row, CString moduleName, bool skip);
   static int updateCompleteRate(int paperId, CString homeworkId);
   // Completion percentage of the paper over the current tables; 0 when nothing is counted.

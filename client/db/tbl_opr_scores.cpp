@@ -25,7 +25,11 @@ std::string ChoiceCategories() {
 }  // namespace
 
 int CTblOpr::saveItemScore(const HistoryScoreRow& row, CString moduleName, bool skip) {
-  CHistoryScoreTable::saveItemRow(row);
+  if (CHistoryScoreTable::saveItemRow(row) == CBaseOpr::kFailed) {
+    VEK_LOG(LOG_ERROR, "saveItemScore: the score of item %d (paper %d, section %d) was not stored", row.ItemID,
+            row.PaperID, row.SecID);
+    return CBaseOpr::kFailed;
+  }
   if (IsNonZeroText(row.HomeworkID) || moduleName == "Follow" || skip) return 0;
   updateCompleteRate(row.PaperID, row.HomeworkID);
   return 0;

@@ -313,6 +313,45 @@ TEST_F(ExamResultTest, AFailedTaskIsRetriedOnceAndTheRetryThatFailsAgainOffersIt
   EXPECT_EQ(static_cast<LPARAM>(got[3].lParam), 0);
 }
 
+// A score the database refuses (another process holds VEK.db): the window says so, keeps the
+// answer unscored and offers the retry at once; the retry after the lock is released stores it.
+TEST_F(ExamResultTest, AScoreTheDatabaseRefusesIsSaidAndKeptForTheRetry) {
+  const std::string id = PlayOneRecording();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(wnd_->Waiting());
+  VekGlobal::GetSqlite()->setBusyTimeout(20);
+  {
+    ExclusiveHolder other;
+    EXPECT_EQ(SendReply(wnd_->GetHWND(), id, 0, "4.0"), 0);
+    Pump();
+  }
+  const auto notStoredWarnings = [this] {
+    int n = 0;
+    for (const auto& c : factory_.calls) n += c.name == "ShowWarning" && c.text == "成绩保存失败, 请重新练习" ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(factory_.Count("ShowWarning"), 1);
+  EXPECT_EQ(notStoredWarnings(), 1);
+  EXPECT_EQ(Int("select count(*) from historyscore"), 0);
+  EXPECT_EQ(wnd_->VoiceDone(), 0);
+  EXPECT_EQ(wnd_->VoiceFailed(), 1);
+  auto got = LoadingGot(WM_SCORE_WAIT_END);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), -1);  // the wait window's retry, at once
+  ::SendMessage(wnd_->GetHWND(), WM_SCORE_AGAIN, 0, 0);
+  EXPECT_EQ(wnd_->VoiceFailed(), 0);
+  ASSERT_EQ(DomarkIds().size(), 2u);
+  EXPECT_EQ(DomarkIds()[1], id);  // the same recording again
+  EXPECT_EQ(SendReply(wnd_->GetHWND(), id, 0, "4.0"), 0);
+  Pump();
+  got = LoadingGot(WM_SCORE_WAIT_END);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(static_cast<LPARAM>(got[1].lParam), 0);
+  EXPECT_EQ(wnd_->VoiceDone(), 1);
+  EXPECT_EQ(DbFixture::Text("select Score from historyscore where ItemID = 11"), "4.0");
+  EXPECT_EQ(notStoredWarnings(), 1);
+}
+
 // The engine's own results: another sentence read, rejected (28676, "is_rejected" "true", a total
 // under the threshold), is stored at 0 points without sub-scores; the sentence read keeps the
 // result's sub-scores.
@@ -548,12 +587,9 @@ TEST_F(ExamItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {
   EXPECT_EQ(static_cast<int>(wnd_->dialogs.size()), 2);
   EXPECT_EQ(FactoryCount("ShowCountDown"), 2);
   EXPECT_EQ(wnd_->VoiceTotal(), 2);
-  ASSERT_TRUE(PumpUntil([this] { return !LoadingGot(WM_SCORE_WAIT_END).empty(); }));
+  ASSERT_TRUE(PumpUntil([this] { return ScoresHandedOver("9001"); }));
   itemtest::StopScriptedHost(pid);
-  const auto got = LoadingGot(WM_SCORE_WAIT_END);
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), 0);
-  EXPECT_EQ(FactoryCount("CreateLoadingScoreWnd:9001"), 1);
+  ExpectOneCleanHandOver("9001");
   EXPECT_EQ(wnd_->VoiceDone(), 2);
 
   // Two recordings on disk, two score rows with their points (full 5: 4.0 and 3.0 on the 0..5
@@ -606,8 +642,9 @@ TEST_F(ExamItemTest, GeneratedPaperInTheSimulatedTestEndsAtTheMainWindow) {
     Second();
   }
   EXPECT_TRUE(sim->Waiting() || sim->VoiceDone() == 2);
-  EXPECT_TRUE(PumpUntil([this] { return !LoadingGot(WM_SCORE_WAIT_END).empty(); }));
+  EXPECT_TRUE(PumpUntil([this] { return ScoresHandedOver("9001"); }));
   itemtest::StopScriptedHost(pid);
+  ExpectOneCleanHandOver("9001");
   EXPECT_EQ(sim->VoiceDone(), 2);
   ::SendMessage(sim->GetHWND(), WM_SCORE_CONFIRMED, 0, 0);
   Pump();

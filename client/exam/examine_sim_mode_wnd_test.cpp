@@ -726,14 +726,9 @@ TEST_F(SimModeTest, ScriptedEngineHostAnswersTheRecordingAndThePaperCompletes) {
   ASSERT_TRUE(sim_->Waiting() || sim_->VoiceDone() == 1);
   // The companion is a separate sanitized process: on a loaded machine its answer can take
   // seconds, so the bound is generous.
-  for (int i = 0; i < 3000 && LoadingGot(WM_SCORE_WAIT_END).empty(); ++i) {
-    usleep(10000);
-    Pump();
-  }
+  ASSERT_TRUE(PumpUntil([this] { return ScoresHandedOver("S1"); }));
   itemtest::StopScriptedHost(pid);
-  const auto got = LoadingGot(WM_SCORE_WAIT_END);
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), 0);
+  ExpectOneCleanHandOver("S1");
   EXPECT_EQ(sim_->VoiceDone(), 1);
   EXPECT_EQ(Int("select count(*) from MarkLog where ResultStatus = 1"), 1);
 }

@@ -18,6 +18,7 @@
 #include "client/db/parse_paper.h"
 #include "client/db/resource_tables.h"
 #include "client/db/score_tables.h"
+#include "client/db/base_opr.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
 #include "client/exam/listen_item_frame.h"
@@ -147,13 +148,14 @@ LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   };
   policy.store = [&](PracticeItemInfo& owner, TaskResource&, HistoryScoreRow& row) {
     if (verdict.engineError) row.RawEngineScore = 0;
-    CTblOpr::saveItemScore(row, "Listen", false);
+    if (CTblOpr::saveItemScore(row, "Listen", false) == CBaseOpr::kFailed) return false;
     if (!m_followUpId.IsEmpty()) row.SeqID = m_followUpId;
     if (InList(VekGlobal::Config().Special_BNEnginePaperTypeList, owner.Category)) owner.Score = row;
     VEK_LOG(LOG_DEBUG, "CListenItemFrameWnd::OnCopyData aliInst.InsertRecord >>");
     CAliOSS uploads;
     uploads.InsertRecord(&owner, row.RecordFile, &row, false);
     VEK_LOG(LOG_DEBUG, "CListenItemFrameWnd::OnCopyData aliInst.InsertRecord <<");
+    return true;
   };
 
   ScoreReplyOutcome outcome;
@@ -170,6 +172,7 @@ LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
     return -1;
   }
   if (item == nullptr) return 0;
+  if (outcome.notStored) ShowScoreNotStored(m_hWnd);
   m_taskPubId = state.paperItemId;
   if (judged && verdict.engineError && code == 28676 && item->Category == "read_chapter") {
     FrameUtil::ShowWarning(m_hWnd, 0, "请正常朗读!", 3000, 0, 100);

@@ -174,6 +174,28 @@ TEST_F(ListenResultTest, RepliesThatStoreNothing) {
   EXPECT_EQ(wnd_->ResultCount(), 1);  // only the engine error stored a result
 }
 
+// A score the database refuses (another process holds VEK.db): the toast says so, nothing is
+// counted or queued and the task stays unscored, so the scoring again (the result wait's stream
+// route) stores it once the lock is gone.
+TEST_F(ListenResultTest, AScoreTheDatabaseRefusesIsSaidAndTheTaskKept) {
+  ASSERT_NO_FATAL_FAILURE(OpenReadItem());
+  VekGlobal::GetSqlite()->setBusyTimeout(20);
+  {
+    ExclusiveHolder other;
+    EXPECT_EQ(Send(Reply("T11", 0, "4.0")), 0);
+  }
+  EXPECT_EQ(Warnings("成绩保存失败, 请重新练习"), 1);
+  EXPECT_EQ(Int("select count(*) from HistoryScore"), 0);
+  EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 0);
+  EXPECT_EQ(wnd_->ResultCount(), 0);
+  EXPECT_FALSE(wnd_->CurrentItem()->Tasks[11]->scored);
+  EXPECT_EQ(Send(Reply("T11", 0, "4.0")), 0);
+  EXPECT_DOUBLE_EQ(Num("select Score from HistoryScore where ItemID = 11"), 1.6);
+  EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 1);
+  EXPECT_EQ(wnd_->ResultCount(), 1);
+  EXPECT_EQ(Warnings("成绩保存失败, 请重新练习"), 1);
+}
+
 // A repeated reply is stored and counted once; the item's detail follows the result XML, and an
 // empty result XML keeps the detail the item had (the stored row gets none).
 TEST_F(ListenResultTest, DetailFollowsTheResultXmlAndARepeatIsIgnored) {

@@ -377,7 +377,7 @@ void CPracticeItemFrameWnd::StoreResult(const ScoreReply& reply, double engineSc
   policy.moduleName = "Practice";
   policy.followUpId = m_seqId;
   VEK_LOG(LOG_INFO, "aliInst.InsertRecord >>");
-  ScoreReplyStore(policy, item, row);
+  if (!ScoreReplyStore(policy, item, row)) ShowScoreNotStored(m_hWnd);  // the score stays shown
   VEK_LOG(LOG_INFO, "aliInst.InsertRecord <<");
   ::SetTimer(m_hWnd, kScoreTimeoutTimer, kStoreGuardMs, nullptr);
   RedoAfterUpload();

@@ -8,9 +8,11 @@
 #include <memory>
 
 #include "client/core/common_util.h"
+#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/score_adjust.h"
 #include "client/core/time_util.h"
+#include "client/db/base_opr.h"
 #include "client/db/log_tables.h"
 #include "client/db/paper_tables.h"
 #include "client/db/practice_item_info.h"
@@ -56,11 +58,12 @@ void WriteMarkLog(const CString& pubNo, int resultStatus, const CString& markTyp
   CMarkLogTable::saveLog(row, pubNo);
 }
 
-void DefaultStore(const ScoreReplyPolicy& policy, PracticeItemInfo& section, HistoryScoreRow& row) {
-  CTblOpr::saveItemScore(row, policy.moduleName, policy.wrongbookFlag);
+bool DefaultStore(const ScoreReplyPolicy& policy, PracticeItemInfo& section, HistoryScoreRow& row) {
+  if (CTblOpr::saveItemScore(row, policy.moduleName, policy.wrongbookFlag) == CBaseOpr::kFailed) return false;
   if (!policy.followUpId.IsEmpty()) row.SeqID = policy.followUpId;
   CAliOSS uploads;
   uploads.InsertRecord(&section, row.RecordFile, &row, false);
+  return true;
 }
 
 }  // namespace
@@ -182,7 +185,6 @@ ScoreReplyOutcome HandleScoreReply(const CString& text, const ScoreReplyPolicy& 
         task->errorCode = reply.msgCode;
         break;
       }
-      task->scored = true;
       task->point = policy.plainPoints ? Round2(task->fullScore * v.score / 5) : TaskPoint(task->fullScore, v.score);
       HistoryScoreRow row;
       row.PaperID = task->paperId;
@@ -209,11 +211,18 @@ ScoreReplyOutcome HandleScoreReply(const CString& text, const ScoreReplyPolicy& 
       row.WindowText3 = v.detail.extraText;
       if (v.withDetail) row.ResultXml = reply.resultXml;
       if (policy.beforeStore) policy.beforeStore(*task);
-      if (policy.store) {
-        policy.store(section, *task, row);
-      } else {
-        DefaultStore(policy, section, row);
+      const bool stored = policy.store ? policy.store(section, *task, row) : DefaultStore(policy, section, row);
+      if (!stored) {
+        // The database refused the row: the answer stays unscored (its recording kept) for the
+        // window's retry, which sends it again; with failed codes it counts as failed, so the
+        // retry is offered as soon as every task has answered.
+        VEK_LOG(LOG_ERROR, "Score of task %s not stored", reply.id.GetString());
+        task->errorCode = kScoreNotStored;
+        if (policy.failedCodes) state.failed += 1;
+        out.notStored = true;
+        break;
       }
+      task->scored = true;
       if (v.withDetail && (!v.rejected || policy.keepResultXmlWhenRejected)) section.ResultXml = reply.resultXml;
       state.scored += 1;
       VEK_LOG(LOG_INFO, "Completed Task: %d, Total Task: %d", state.scored, state.voiceTotal);
@@ -239,6 +248,8 @@ void ScoreReplyMarkLog(const CString& pubNo, int resultStatus, const CString& ma
   WriteMarkLog(pubNo, resultStatus, markType, memo, useTimeMs);
 }
 
-void ScoreReplyStore(const ScoreReplyPolicy& policy, PracticeItemInfo& section, HistoryScoreRow& row) {
-  DefaultStore(policy, section, row);
+bool ScoreReplyStore(const ScoreReplyPolicy& policy, PracticeItemInfo& section, HistoryScoreRow& row) {
+  return DefaultStore(policy, section, row);
 }
+
+void ShowScoreNotStored(HWND window) { FrameUtil::ShowWarning(window, 0, kScoreNotStoredText, 3000, 0, 100); }

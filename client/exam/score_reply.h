@@ -12,6 +12,7 @@
 
 #include "client/paper/score_result.h"
 #include "platform/mfc/cstring.h"
+#include "platform/win/types.h"
 
 struct PracticeItemInfo;
 struct TaskResource;
@@ -75,8 +76,9 @@ struct ScoreReplyPolicy {
   bool keepResultXmlWhenRejected = true;
   // Runs before a score row is stored (the simulated test resets the paper once).
   std::function<void(const TaskResource&)> beforeStore;
-  // Stores the row; the default writes the score table and queues the upload.
-  std::function<void(PracticeItemInfo& section, TaskResource& task, HistoryScoreRow& row)> store;
+  // Stores the row; the default writes the score table and queues the upload. False when the
+  // database refused the row (nothing queued either).
+  std::function<bool(PracticeItemInfo& section, TaskResource& task, HistoryScoreRow& row)> store;
   // Replaces JudgeReply (the special training: any code but 0 is an engine error, the score is
   // adjusted by the engine-score rate table).
   std::function<ScoreVerdict(const ScoreReply&)> judge;
@@ -108,9 +110,18 @@ struct ScoreReplyState {
   bool currentSectionOnly = false;
 };
 
+// The error code of a task whose score the database refused (the table operations' failed
+// change); the window's retry sends such a task again.
+inline constexpr int kScoreNotStored = -9999;
+// What the window shows then, as the follow-reading page does for its refused rows.
+inline constexpr const char* kScoreNotStoredText = "成绩保存失败, 请重新练习";
+
 struct ScoreReplyOutcome {
   int result = 0;      // 0 taken, -1 refused
   bool badText = false;  // the text did not parse: the window shows "评分失败"
+  // The score row was refused by the database: the task stays unscored (failed where the policy
+  // has failed codes) and the window shows kScoreNotStoredText (ShowScoreNotStored).
+  bool notStored = false;
   int completion = 1;  // CompletionParam after the reply: 0 / -1 post 1218
 };
 
@@ -121,4 +132,7 @@ ScoreReplyOutcome HandleScoreReply(const CString& text, const ScoreReplyPolicy& 
 // last engine task unless useTimeMs is given.
 void ScoreReplyMarkLog(const CString& pubNo, int resultStatus, const CString& markType, const CString& memo,
                        int useTimeMs = -1);
-void ScoreReplyStore(const ScoreReplyPolicy& policy, PracticeItemInfo& section, HistoryScoreRow& row);
+// False when the database refused the row.
+bool ScoreReplyStore(const ScoreReplyPolicy& policy, PracticeItemInfo& section, HistoryScoreRow& row);
+// The toast of a refused score row (a toast: the scorer waits in SendMessage while it runs).
+void ShowScoreNotStored(HWND window);

@@ -122,7 +122,10 @@ class ScoreReplyRun : public DbFixture {
     state_.pubNo = "S1";
     state_.voiceTotal = 2;
     state_.waiting = true;
-    policy_.store = [this](PracticeItemInfo&, TaskResource&, HistoryScoreRow& row) { stored_.push_back(row); };
+    policy_.store = [this](PracticeItemInfo&, TaskResource&, HistoryScoreRow& row) {
+      stored_.push_back(row);
+      return true;
+    };
   }
   int MarkLogs() { return Int("select count(*) from MarkLog"); }
 
@@ -165,6 +168,49 @@ TEST_F(ScoreReplyRun, FailedAndEngineErrors) {
   EXPECT_DOUBLE_EQ(stored_[0].Score, 0);
   EXPECT_EQ(Int("select count(*) from MarkLog where ResultStatus = -3"), 2);
   EXPECT_EQ(Text("select MarkType from MarkLog order by LogID desc limit 1"), "read_chapter");
+}
+
+// A score row the database refuses (another process holds VEK.db): the task stays unscored, its
+// answer kept; with failed codes it counts as failed (the retry is offered once every task has
+// answered), without them it stays outstanding. The same reply once the lock is gone is stored.
+TEST_F(ScoreReplyRun, ARefusedScoreRowLeavesTheTaskForTheRetry) {
+  Exec("insert into paper(PaperID, Publish_no) values(1, 'S1')");
+  policy_.store = nullptr;  // the score table itself
+  VekGlobal::GetSqlite()->setBusyTimeout(20);
+  for (const bool failedCodes : {true, false}) {
+    SCOPED_TRACE(failedCodes);
+    ScoreReplyState state = state_;
+    state.sections = {sections_[0].get()};
+    state.voiceTotal = 1;
+    policy_.failedCodes = failedCodes;
+    TaskResource& task = *sections_[0]->Tasks[10];
+    task.scored = false;
+    task.errorCode = 0;
+    const CString reply = Reply("SCORE_20260101_1", "resultmark", 0, "read_sentence", "4.0");
+    ScoreReplyOutcome o;
+    {
+      ExclusiveHolder other;
+      o = HandleScoreReply(reply, policy_, state);
+    }
+    EXPECT_TRUE(o.notStored);
+    EXPECT_EQ(o.result, 0);
+    EXPECT_FALSE(task.scored);
+    EXPECT_EQ(task.errorCode, kScoreNotStored);
+    EXPECT_EQ(state.scored, 0);
+    EXPECT_EQ(state.failed, failedCodes ? 1 : 0);
+    EXPECT_EQ(o.completion, failedCodes ? -1 : 1);
+    EXPECT_EQ(Int("select count(*) from historyscore"), 0);
+    EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 0);
+
+    if (failedCodes) state.failed = 0;  // as the window's retry does before it sends the task again
+    o = HandleScoreReply(reply, policy_, state);
+    EXPECT_FALSE(o.notStored);
+    EXPECT_TRUE(task.scored);
+    EXPECT_EQ(o.completion, 0);
+    EXPECT_EQ(Text("select Score from historyscore where ItemID = 10"), "1.6");
+    Exec("delete from historyscore");
+    Exec("delete from RecDataForUpload");
+  }
 }
 
 TEST_F(ScoreReplyRun, RefusalsAndCallbacks) {

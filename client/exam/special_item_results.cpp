@@ -12,6 +12,7 @@
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/score_tables.h"
+#include "client/db/base_opr.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/loading_thread.h"
 #include "client/exam/score_reply.h"
@@ -125,12 +126,13 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
     row.IsRecordDownload = 0;
     row.IsXmlDownload = 0;
     row.RecordFile = task.recordFile;
-    CTblOpr::saveItemScore(row, "Special", false);
+    if (CTblOpr::saveItemScore(row, "Special", false) == CBaseOpr::kFailed) return false;
     if (detail) owner.Score = row;
     VEK_LOG(LOG_DEBUG, "CSpecialItemFrameWnd::OnCopyData aliInst.InsertRecord >>");
     CAliOSS uploads;
     uploads.InsertRecord(&owner, row.RecordFile, &row, false);
     VEK_LOG(LOG_DEBUG, "CSpecialItemFrameWnd::OnCopyData aliInst.InsertRecord <<");
+    return true;
   };
 
   if (section == nullptr) {
@@ -147,6 +149,7 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
     ::MessageBox(m_hWnd, "评分失败", "", MB_OK);
     return -1;
   }
+  if (outcome.notStored) ShowScoreNotStored(m_hWnd);
   m_voiceDone = ScoredTasks(*section);
   m_paperItemId = state.paperItemId;
   if (m_waitingResults && m_voiceDone == static_cast<int>(section->Tasks.size())) ShowResult(1);

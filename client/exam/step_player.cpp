@@ -104,9 +104,9 @@ int RetryUnscoredTasks(HWND window, const std::vector<PracticeItemInfo*>& sectio
       }
       if (task->scored) continue;
       VEK_LOG(LOG_INFO, "Retry task, taskid:%s, PPRPath:%s", task->id.GetString(), task->pprPath.GetString());
-      // Only a task whose reply counted it as failed lowers the failed count; one that never
-      // answered was not counted.
-      if (IsFailedCode(task->errorCode) && voiceFailed > 0) voiceFailed -= 1;
+      // Only a task whose reply counted it as failed (or whose score the database refused) lowers
+      // the failed count; one that never answered was not counted.
+      if ((IsFailedCode(task->errorCode) || task->errorCode == kScoreNotStored) && voiceFailed > 0) voiceFailed -= 1;
       task->fileMode = true;
       send(static_cast<int>(s) + 1, task);
       ++sent;

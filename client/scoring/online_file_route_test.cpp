@@ -146,6 +146,12 @@ TEST_F(OnlineFileTest, ResourceTextOnlyFromInsideThePaperRoot) {
 }
 
 TEST_F(OnlineFileTest, PollAddressFollowsTheTestSwitch) {
+  // The built-in hosts go over TLS; a host that is set or named is used as it is.
+  FileScoreEngine::ResetPollHostsForTest();
+  VekGlobal::testVersion = true;
+  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1"), "https://score-test.norvanevek.cn/point?seq_id=s1");
+  VekGlobal::testVersion = false;
+  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1"), "https://score.norvanevek.cn/point?seq_id=s1");
   FileScoreEngine::SetPollHosts("http://t.example/", "http://p.example");
   VekGlobal::testVersion = true;
   EXPECT_EQ(FileScoreEngine::MakePointUrl("a b"), "http://t.example/point?seq_id=a%20b");

@@ -155,13 +155,15 @@ TEST_F(RequestTest, Code91007IsRaisedOnlyWithTheFlag) {
 }
 
 TEST_F(RequestTest, EnvironmentTypeChoosesTheScheme) {
-  // The service address of the settings file, or the built-in one; a service on this machine
-  // keeps its scheme in every environment.
+  // The service address of the settings file, or the built-in one (https in every environment);
+  // a service on this machine keeps its scheme in every environment, and the test environment
+  // keeps the address its settings file names.
   struct Case {
     const char* env;
     const char* address;  // nullptr: no settings file (the built-in address)
     const char* expected;
-  } cases[] = {{"1", nullptr, "http://api."},
+  } cases[] = {{"1", nullptr, "https://api."},
+               {"1", "http://api-test.example:8080", "http://api-test.example:8080"},
                {"2", nullptr, "https://api."},
                {"3", nullptr, "https://api."},
                {"3", "http://127.0.0.1:9", "http://127.0.0.1:9"},

@@ -23,11 +23,13 @@ class CScoreUtils {
   int GetSetScoreDetail(std::vector<ScoreDetailEntry>& entries, const CString& setId);
   // Rebuilds a paper's local scores from the service: a homework's records replace the stored
   // scores, a set's records are merged in; with withResources the items' scoring resources are
-  // fetched and stored too. 0, or -1 when the records could not be fetched.
+  // fetched and stored too. 0, or -1 when the records could not be fetched or the database
+  // refused one of them.
   int SyncPaperScores(const CString& setId, const CString& homeworkId, bool homeworkFlag, bool withResources);
   // Stores the entries in the history and choice tables of the paper; for a "Follow" paper
-  // each entry's result XML is fetched, read for its word list and sub-scores and deleted.
-  void SyncHistoryScore(const std::vector<ScoreDetailEntry>& entries, const CString& setId,
+  // each entry's result XML is fetched, read for its word list and sub-scores and deleted. 0, or
+  // -9999 when the database refused a score row (the others are stored).
+  int SyncHistoryScore(const std::vector<ScoreDetailEntry>& entries, const CString& setId,
                         const CString& homeworkId);
   // "m/set/reset-score-v2": the reply code (-9999 without a reply).
   int ResetScore(const CString& setId, const CString& homeworkId);

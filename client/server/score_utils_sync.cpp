@@ -12,6 +12,7 @@
 #include "client/db/resource_tables.h"
 #include "client/db/resource_util.h"
 #include "client/db/score_tables.h"
+#include "client/db/base_opr.h"
 #include "client/db/tbl_opr.h"
 #include "client/paper/paper_util.h"
 #include "client/server/ali_oss.h"
@@ -162,21 +163,22 @@ int CScoreUtils::SyncPaperScores(const CString& setId, const CString& homeworkId
   } else if (GetSetScoreDetail(entries, setId) != 0) {
     return -1;
   }
-  SyncHistoryScore(entries, setId, homeworkId);
+  const bool refused = SyncHistoryScore(entries, setId, homeworkId) != 0;
   if (withResources) {
     std::vector<SixFieldRow> rows;
     CTblOpr::getPaperItemPubNos(setId, rows);
     GetPprRes(setId, rows);
     CTblOpr::savePprRes(rows);
   }
-  return 0;
+  return refused ? -1 : 0;
 }
 
-void CScoreUtils::SyncHistoryScore(const std::vector<ScoreDetailEntry>& entries, const CString& setId,
+int CScoreUtils::SyncHistoryScore(const std::vector<ScoreDetailEntry>& entries, const CString& setId,
                                    const CString& homeworkId) {
   const int paperId = CPaperTable::getPaperIDByPubNo(setId);
   const CString level = CPaperTable::getLev1NameByID(paperId);
   int count = 0;
+  int refused = 0;
   for (const ScoreDetailEntry& e : entries) {
     const CString key = EntityKey(e);
     ItemRow item;
@@ -237,14 +239,16 @@ void CScoreUtils::SyncHistoryScore(const std::vector<ScoreDetailEntry>& entries,
       choice.Choose = choose == "." ? CString() : choose;
       choice.RecordTime = row.RecordTime;
       CScoreForChoose::updateChoose(choice);
-    } else {
-      CTblOpr::saveItemScore(row, level, false);
+    } else if (CTblOpr::saveItemScore(row, level, false) == CBaseOpr::kFailed) {
+      ++refused;
     }
     cJSON_Delete(detail);
     if (level == "Follow") FetchFollowXml(item, key, row.XMLFileUrl);
   }
   CTblOpr::syncChooseToHistory(homeworkId);
   VEK_LOG(LOG_INFO, "sync score count=%d", count);
+  if (refused > 0) VEK_LOG(LOG_ERROR, "sync score: %d scores not stored", refused);
+  return refused > 0 ? CBaseOpr::kFailed : 0;
 }
 
 int CScoreUtils::ResetScore(const CString& setId, const CString& homeworkId) {

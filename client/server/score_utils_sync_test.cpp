@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include "client/db/base_opr.h"
+#include "client/db/cpp_sqlite3.h"
 #include "client/db/homework_list.h"
 #include "client/db/score_tables.h"
 #include "client/server/score_utils.h"
@@ -51,6 +53,28 @@ class ScoreSyncTest : public ScoreFixture {
     return Int(std::string("select count(*) from ") + table + " where ItemID=" + std::to_string(itemId));
   }
 };
+
+// A score row the database refuses while a set's scores are synced (another process reads VEK.db
+// past the busy time-out) fails the sync instead of reporting it done; the next sync stores it.
+TEST_F(ScoreSyncTest, ARefusedScoreRowFailsTheSync) {
+  AddPaper(1, "P100", "Exam", {"read_sentence"});
+  const auto reply = fake::ServiceReply::Ok(R"({"score":[{"entity_id":"E101","order":1,"real_score":6,)"
+                                            R"("standard_score":6.5,"detail":"{}","client_time":1767225600}]})");
+  service_->Script("m/set/get-score-detail", {reply, reply});
+  VekGlobal::GetSqlite()->setBusyTimeout(20);
+  {
+    CppSQLite3DB reader;
+    reader.open(CBaseOpr::GetDBPath().c_str());
+    CppSQLite3Query reading = reader.execQuery("select * from paper");  // holds a shared lock
+    ASSERT_FALSE(reading.eof());
+    EXPECT_EQ(CScoreUtils().SyncPaperScores("P100", "0", false, false), -1);
+    reading.finalize();
+    reader.close();
+  }
+  EXPECT_EQ(Rows("HistoryScore", 101), 0);
+  ASSERT_EQ(CScoreUtils().SyncPaperScores("P100", "0", false, false), 0);
+  EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore", 101), 6);
+}
 
 TEST_F(ScoreSyncTest, HomeworkRecordsReplaceTheStoredScoresSetRecordsMergeIn) {
   AddPaper(1, "P100", "Exam", {"read_sentence", "read_sentence"});

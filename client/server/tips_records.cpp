@@ -11,6 +11,7 @@
 #include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/request_param.h"
+#include "client/core/service_hosts.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/server/download_file.h"
@@ -30,7 +31,7 @@ std::mutex g_lock;
 std::map<CString, std::map<int, CString>> g_tips;  // route -> reply code -> message (UTF-8)
 AnnouncementTexts g_announcement;
 AnnouncementTexts g_urgent;
-CString g_testStorageHost = "http://file-test.norvanevek.cn";
+CString g_testStorageHost = kDefaultTestFileHost;
 CString g_cdnHost = "https://cdn.norvanevek.cn";
 
 using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;

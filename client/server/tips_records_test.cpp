@@ -1,6 +1,7 @@
 // Tips, announcements, the recent resource and user records against the fake service.
 #include <gtest/gtest.h>
 
+#include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
 #include "client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/file_host.h"
@@ -19,7 +20,7 @@ class TipsRecordsTest : public NetFixture {
   }
   void TearDown() override {
     VekGlobal::testVersion = false;
-    CCommonUtil::SetAnnouncementFileHosts("http://file-test.norvanevek.cn", "https://cdn.norvanevek.cn");
+    CCommonUtil::SetAnnouncementFileHosts(kDefaultTestFileHost, "https://cdn.norvanevek.cn");
     NetFixture::TearDown();
   }
   fake::ServiceCall LastCall(const std::string& route) {

@@ -2,6 +2,7 @@
 // the staged database, a data folder with or without config.ini and the fake service.
 #include <gtest/gtest.h>
 
+#include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
 #include "client/server/testutil/net_fixture.h"
 #include "platform/win/testutil/scratch.h"
@@ -176,7 +177,7 @@ TEST_F(ProgramConfigTest, AnnouncementCheckIsSkippedByTestIni) {
   CString title, detail;
   CCommonUtil::GetAnnouncementTexts(false, title, detail);
   EXPECT_EQ(title, "T");
-  CCommonUtil::SetAnnouncementFileHosts("http://file-test.norvanevek.cn", "https://cdn.norvanevek.cn");
+  CCommonUtil::SetAnnouncementFileHosts(kDefaultTestFileHost, "https://cdn.norvanevek.cn");
   CCommonUtil::SetAnnouncementTexts(false, "", "");
 }
 

@@ -21,7 +21,7 @@ namespace tlm {
 
 namespace {
 
-constexpr char kDefaultEndpoint[] = "http://stats.norvanevek.cn";
+constexpr char kDefaultEndpoint[] = "https://stats.norvanevek.cn";
 constexpr unsigned char kDefaultMask = 0x5A;
 constexpr std::size_t kReplyLimit = 64u << 10;
 constexpr long kConnectTimeoutMs = 10000;

@@ -31,7 +31,7 @@ struct UploadSettings {
   std::size_t offlineLimit = 8u << 20;
 };
 
-// "http://stats.norvanevek.cn" and mask 0x5A unless "<library folder>/config/tlm.ini" says other
+// "https://stats.norvanevek.cn" and mask 0x5A unless "<library folder>/config/tlm.ini" says other
 // in [Upload] Endpoint= and Mask= (0 to 255, decimal or 0x hex); files beside the library.
 UploadSettings LoadSettings(const std::string& libraryFolder);
 const UploadSettings& Settings();

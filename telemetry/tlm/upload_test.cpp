@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "telemetry/tlm/testutil/tlm_fixture.h"
 
 namespace {
@@ -179,6 +181,16 @@ TEST_F(FlushTest, AnUnwritableOfflineFileKeepsTheEventsHeld) {
   EXPECT_EQ(Flush("e", &status), 20035);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(StateNow().events.size(), 1u);
+}
+
+// The built-in endpoint goes over TLS; an endpoint tlm.ini names (the demo's loopback statistics
+// service) is used as it is named, plain http included.
+TEST(UploadSettings, TheBuiltInEndpointIsHttpsANamedOneIsKept) {
+  testutil::ScratchDir folder("/tmp/vek-tlm-settings-XXXXXX");
+  EXPECT_EQ(tlm::LoadSettings(folder.path()).endpoint, "https://stats.norvanevek.cn");
+  std::filesystem::create_directories(folder.path() + "/config");
+  testutil::WriteText(folder.path() + "/config/tlm.ini", "[Upload]\nEndpoint=http://127.0.0.1:41234/\n");
+  EXPECT_EQ(tlm::LoadSettings(folder.path()).endpoint, "http://127.0.0.1:41234");
 }
 
 TEST(OfflineLines, WholeLinesOnlyAndTheBoundKeepsTheNewest) {

@@ -11,10 +11,31 @@
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
+#include "client/db/cpp_sqlite3.h"
 #include "client/db/user_util.h"
 #include "platform/crypt/protect.h"
 #include "platform/win/file.h"
 #include "platform/win/testutil/scratch.h"
+
+// Another connection on VEK.db (as a second process has it) holding an exclusive transaction
+// for its lifetime: every statement of the program's connection is refused once its busy
+// time-out passes (the caller shortens it).
+class ExclusiveHolder {
+ public:
+  ExclusiveHolder() {
+    db_.open(CBaseOpr::GetDBPath().c_str());
+    db_.execDML("begin exclusive");
+  }
+  ~ExclusiveHolder() {
+    db_.execDML("rollback");
+    db_.close();
+  }
+  ExclusiveHolder(const ExclusiveHolder&) = delete;
+  ExclusiveHolder& operator=(const ExclusiveHolder&) = delete;
+
+ private:
+  CppSQLite3DB db_;
+};
 
 class DbFixture : public ::testing::Test {
  protected:

@@ -82,6 +82,39 @@ class ItemRunFixture : public ItemWindowFixture {
     return n;
   }
 
+  // The wait window's entries of the paper ("CreateLoadingScoreWnd:<paper>:<homework>:<flag>").
+  std::vector<std::string> LoadingScoreWindows(const std::string& pubNo) const {
+    std::vector<std::string> out;
+    for (const std::string& p : factory_.pages) {
+      if (p.rfind("CreateLoadingScoreWnd:" + pubNo + ":", 0) == 0) out.push_back(p);
+    }
+    return out;
+  }
+  // Whether the window has handed its scores over to the wait window. The engine host answers on
+  // its own time, so either order is the window's: a last answer after the paper's end tells the
+  // wait window (opened with answers outstanding, flag 0) that the wait is over (1218); answers
+  // all in before the end open it with nothing outstanding (flag 1), and it goes on by itself.
+  bool ScoresHandedOver(const std::string& pubNo) const {
+    for (const std::string& w : LoadingScoreWindows(pubNo)) {
+      if (w.size() >= 2 && w.compare(w.size() - 2, 2, ":1") == 0) return true;
+    }
+    return !LoadingGot(WM_SCORE_WAIT_END).empty();
+  }
+  // Once ScoresHandedOver: one wait window, and the wait's end (0, every answer scored) told to it
+  // only when it was opened with answers outstanding.
+  void ExpectOneCleanHandOver(const std::string& pubNo) const {
+    const std::vector<std::string> windows = LoadingScoreWindows(pubNo);
+    ASSERT_EQ(windows.size(), 1u);
+    const bool allIn = windows[0].compare(windows[0].size() - 2, 2, ":1") == 0;
+    const auto got = LoadingGot(WM_SCORE_WAIT_END);
+    if (allIn) {
+      EXPECT_TRUE(got.empty()) << windows[0];
+    } else {
+      ASSERT_EQ(got.size(), 1u) << windows[0];
+      EXPECT_EQ(static_cast<LPARAM>(got[0].lParam), 0);
+    }
+  }
+
   wintest::Handler engineFn_;
   HWND engine_ = nullptr;
   std::vector<std::string> engineGot_;

@@ -389,7 +389,7 @@ TEST_F(EssayPracTest, ResultAddressByEnvironmentWithTheSequenceIdEncoded) {
   } cases[] = {
       {1, "s-1", "https://web-test.norvanevek.cn/zw/pc-result.html?seq_id=s-1"},
       {2, "a&b=c#d", "https://web.norvanevek.cn/zw/pc-result.html?seq_id=a%26b%3Dc%23d"},
-      {3, "s 2", "http://web.norvanevek.cn/zw/pc-result.html?seq_id=s%202"},
+      {3, "s 2", "https://web.norvanevek.cn/zw/pc-result.html?seq_id=s%202"},
       {0, "s-1", ""},
       {4, "s-1", ""},
   };

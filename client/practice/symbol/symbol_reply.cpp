@@ -7,6 +7,7 @@
 #include "client/core/log.h"
 #include "client/core/window_messages.h"
 #include "client/core/score_adjust.h"
+#include "client/db/base_opr.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/score_reply.h"
 #include "client/paper/paper_util.h"
@@ -90,12 +91,13 @@ LRESULT CSymbolItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
     // The task's points: maximum × score ÷ 5, adjusted and to two decimals.
     row.Score = AdjustAndRoundScore(task.fullScore * row.EngineScore / 5, 2, true, 0);
     task.point = row.Score;
-    CTblOpr::saveItemScore(row, "Symbol", false);
+    if (CTblOpr::saveItemScore(row, "Symbol", false) == CBaseOpr::kFailed) return false;
     if (DetailCategory(category)) owner.Score = row;
     SYMBOL_LOG(LOG_DEBUG, "CSymbolItemFrameWnd::OnCopyData aliInst.InsertRecord >>");
     CAliOSS uploads;
     uploads.InsertRecord(&owner, task.recordFile, &row, false);
     SYMBOL_LOG(LOG_DEBUG, "CSymbolItemFrameWnd::OnCopyData aliInst.InsertRecord <<");
+    return true;
   };
 
   const ScoreReplyOutcome outcome = HandleScoreReply(*text, policy, state);
@@ -104,6 +106,7 @@ LRESULT CSymbolItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
     return -1;
   }
   if (item == nullptr) return 0;
+  if (outcome.notStored) ShowScoreNotStored(m_hWnd);
   m_voiceDone = state.scored;
   m_paperItemId = state.paperItemId;
   if (m_waitingResults && m_voiceDone == static_cast<int>(item->Tasks.size())) {
