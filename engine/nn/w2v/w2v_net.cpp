@@ -441,21 +441,29 @@ void net::run_window(const float* x, long n, worker_pool& pool, window_buffers& 
   // Positional convolution (groups of channels, zero padding of kernel / 2, the frames past the
   // input dropped), GELU, added to the input; then the encoder's layer norm.
   const int groups = c.pos_groups, cg = H / groups, K = c.pos_kernel, pad = K / 2;
+  // A group's patches (frames x taps x channels) are made for blocks of frames, so that the
+  // scratch stays small; the group's output is added only after all its blocks have read the input.
   pool.run(groups, [&](int g, int th) {
     std::vector<float>& s = buf.scratch[th];
     const std::size_t pk = static_cast<std::size_t>(K) * cg;
-    s.assign(static_cast<std::size_t>(T) * pk + static_cast<std::size_t>(T) * cg, 0.0f);
+    const int block = 128;
+    s.resize(static_cast<std::size_t>(block) * pk + static_cast<std::size_t>(T) * cg);
     float* patch = s.data();
-    float* y = s.data() + static_cast<std::size_t>(T) * pk;
-    for (int t = 0; t < T; ++t)
-      for (int j = 0; j < K; ++j) {
-        int src = t + j - pad;
-        if (src < 0 || src >= T) continue;
-        std::memcpy(patch + t * pk + static_cast<std::size_t>(j) * cg,
-                    buf.h.data() + static_cast<std::size_t>(src) * H + g * cg, cg * 4);
-      }
-    gemm_nt(T, cg, static_cast<int>(pk), 1.0f, patch, static_cast<int>(pk),
-            pos_w_.data() + static_cast<std::size_t>(g) * cg * pk, static_cast<int>(pk), 0.0f, y, cg);
+    float* y = s.data() + static_cast<std::size_t>(block) * pk;
+    for (int t0 = 0; t0 < T; t0 += block) {
+      const int rows = std::min(block, T - t0);
+      std::memset(patch, 0, static_cast<std::size_t>(rows) * pk * 4);
+      for (int t = t0; t < t0 + rows; ++t)
+        for (int j = 0; j < K; ++j) {
+          int src = t + j - pad;
+          if (src < 0 || src >= T) continue;
+          std::memcpy(patch + static_cast<std::size_t>(t - t0) * pk + static_cast<std::size_t>(j) * cg,
+                      buf.h.data() + static_cast<std::size_t>(src) * H + g * cg, cg * 4);
+        }
+      gemm_nt(rows, cg, static_cast<int>(pk), 1.0f, patch, static_cast<int>(pk),
+              pos_w_.data() + static_cast<std::size_t>(g) * cg * pk, static_cast<int>(pk), 0.0f,
+              y + static_cast<std::size_t>(t0) * cg, cg);
+    }
     for (int t = 0; t < T; ++t)
       for (int i = 0; i < cg; ++i)
         buf.h[static_cast<std::size_t>(t) * H + g * cg + i] += gelu(y[t * cg + i] + pos_b_[g * cg + i]);

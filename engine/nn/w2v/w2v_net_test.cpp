@@ -284,6 +284,8 @@ tiny_shape shape_of(std::vector<int> dim, std::vector<int> kernel, std::vector<i
 TEST(W2vForward, MatchesTheDoublePrecisionPassOverATableOfShapes) {
   const shape_case cases[] = {
       {"default", tiny_shape(), 1600},
+      // 300 frames: the positional convolution's blocks of 128 frames, the front end's of 100.
+      {"three_hundred_frames", tiny_shape(), 6001},
       // The hub's seven layers of kernels and strides at small widths, an odd length.
       {"hub_front_end", shape_of({16, 8, 8, 8, 8, 8, 8}, {10, 3, 3, 3, 3, 2, 2}, {5, 2, 2, 2, 2, 2, 2}, false, 16, 4, 24,
                                  2, 16, 4, 32),
