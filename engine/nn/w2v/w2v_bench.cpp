@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <cblas.h>
+
 #include "engine/nn/w2v/model_source.h"
 #include "engine/nn/w2v/testutil/greedy_ctc.h"
 #include "engine/nn/w2v/w2v_model.h"
@@ -114,6 +116,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double rss1 = status_mb("VmRSS:");
+  std::printf("matrix library: %s (its own threads held at one; the pass's threads split the products)\n",
+              openblas_get_config());
   std::printf("model %s\nload %.1f ms (weights mapped); resident %.0f MB before, %.0f MB after\n", folder.c_str(),
               load * 1e3, rss0, rss1);
   std::printf("%zu prompts, %.1f s of audio (%.1f s the longest)\n", answers.size(), audio,

@@ -404,9 +404,9 @@ void net::run_window(const float* x, long n, worker_pool& pool, window_buffers& 
     float* a = s.data();
     float* bb = s.data() + need;
     conv_rows(x + s0, 1, rows, c0.w, c0.kernel, c0.stride, ch0, a);
-    for (long i = 0; i < need; ++i) {
-      int ch = static_cast<int>(i % ch0);
-      a[i] = gelu(a[i] * gn_scale[ch] + gn_shift[ch]);
+    for (long r = 0; r < rows; ++r) {
+      float* row = a + r * ch0;
+      for (int ch = 0; ch < ch0; ++ch) row[ch] = gelu(row[ch] * gn_scale[ch] + gn_shift[ch]);
     }
     int width = ch0;
     for (std::size_t l = 1; l < convs_.size(); ++l) {
@@ -414,7 +414,13 @@ void net::run_window(const float* x, long n, worker_pool& pool, window_buffers& 
       long next = (rows - cv.kernel) / cv.stride + 1;
       float* dst = l + 1 == convs_.size() ? buf.features.data() + f0 * feat : bb;
       conv_rows(a, width, next, cv.w, cv.kernel, cv.stride, cv.out, dst);
-      for (long i = 0; i < next * cv.out; ++i) dst[i] = gelu(dst[i] + (cv.b ? cv.b[i % cv.out] : 0.0f));
+      for (long r = 0; r < next; ++r) {
+        float* row = dst + r * cv.out;
+        if (cv.b)
+          for (int ch = 0; ch < cv.out; ++ch) row[ch] = gelu(row[ch] + cv.b[ch]);
+        else
+          for (int ch = 0; ch < cv.out; ++ch) row[ch] = gelu(row[ch]);
+      }
       rows = next;
       width = cv.out;
       if (l + 1 < convs_.size()) std::swap(a, bb);
