@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
   const double rss1 = status_mb("VmRSS:");
   std::printf("matrix library: %s (its own threads held at one; the pass's threads split the products)\n",
               openblas_get_config());
-  std::printf("model %s\nload %.1f ms (weights mapped); resident %.0f MB before, %.0f MB after\n", folder.c_str(),
+  std::printf("model %s\nload %.1f ms (files read and checked, weights in memory); resident %.0f MB before, %.0f MB after\n", folder.c_str(),
               load * 1e3, rss0, rss1);
   std::printf("%zu prompts, %.1f s of audio (%.1f s the longest)\n", answers.size(), audio,
               std::max_element(answers.begin(), answers.end(), [](const answer& a, const answer& b) {
