@@ -387,9 +387,11 @@ void net::run_window(const float* x, long n, worker_pool& pool, window_buffers& 
   const float* gn_shift = buf.gn_shift.data();
   buf.scratch.resize(threads);
 
-  // Front end, in blocks of frames, each from its own stretch of samples.
+  // Front end, in blocks of frames, each from its own stretch of samples (a block recomputes the
+  // quarter frame of input it shares with the next): at most 100 frames, and at least four
+  // blocks a thread where the window has frames for them, so the threads end together.
   buf.features.resize(static_cast<std::size_t>(T) * feat);
-  const int block = 100;
+  const int block = std::clamp((T + 4 * threads - 1) / (4 * threads), 16, 100);
   const int blocks = (T + block - 1) / block;
   pool.run(blocks, [&](int b, int th) {
     const long f0 = static_cast<long>(b) * block, f1 = std::min<long>(T, f0 + block);
