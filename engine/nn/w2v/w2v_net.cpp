@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <system_error>
 
 #include <cblas.h>
 
@@ -606,6 +607,11 @@ int net::forward(const float* samples, std::size_t count, int threads, letter_po
     out->frames = 0;
     out->logprob.clear();
     *error = "forward: not enough memory";
+    return forward_no_memory;
+  } catch (const std::system_error& e) {  // a worker thread that could not start
+    out->frames = 0;
+    out->logprob.clear();
+    *error = std::string("forward: cannot start its threads (") + e.what() + ")";
     return forward_no_memory;
   }
 }
