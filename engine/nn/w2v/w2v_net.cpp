@@ -52,6 +52,27 @@ inline float erf_rational(float x) {
   return x * p / q;
 }
 
+// e^x for x <= 0 (a softmax's terms after their maximum) in single precision: x = n ln 2 + r with
+// |r| <= ln 2 / 2, e^r by Cephes' polynomial, 2^n put into the exponent; within 2 ulp of expf,
+// 0 below -87 (where expf is subnormal). Branch-free, so that a row's loop vectorises.
+inline float exp_nonpositive(float x) {
+  x = std::max(x, -87.0f);
+  const int n = static_cast<int>(x * 1.44269504088896341f - 0.5f);  // round(x / ln 2), x <= 0
+  const float fn = static_cast<float>(n);
+  const float r = (x - fn * 0.693359375f) + fn * 2.12194440e-4f;
+  float p = 1.9875691500e-4f;
+  p = p * r + 1.3981999507e-3f;
+  p = p * r + 8.3334519073e-3f;
+  p = p * r + 4.1665795894e-2f;
+  p = p * r + 1.6666665459e-1f;
+  p = p * r + 5.0000001201e-1f;
+  const float y = p * r * r + r + 1.0f;
+  const std::uint32_t bits = static_cast<std::uint32_t>(n + 127) << 23;
+  float scale;
+  std::memcpy(&scale, &bits, 4);
+  return y * scale;
+}
+
 // The exact GELU, x Phi(x).
 inline float gelu(float x) { return 0.5f * x * (1.0f + erf_rational(x * 0.70710678118654752f)); }
 
@@ -504,10 +525,8 @@ void net::run_window(const float* x, long n, worker_pool& pool, window_buffers& 
         float* row = s.data() + static_cast<std::size_t>(t) * T;
         float m = *std::max_element(row, row + T);
         float sum = 0;
-        for (int u = 0; u < T; ++u) {
-          row[u] = std::exp(row[u] - m);
-          sum += row[u];
-        }
+        for (int u = 0; u < T; ++u) row[u] = exp_nonpositive(row[u] - m);
+        for (int u = 0; u < T; ++u) sum += row[u];
         float inv = 1.0f / sum;
         for (int u = 0; u < T; ++u) row[u] *= inv;
       }
