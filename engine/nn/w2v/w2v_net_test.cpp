@@ -317,6 +317,31 @@ TEST(W2vForward, MatchesTheDoublePrecisionPassOverATableOfShapes) {
   }
 }
 
+// Weights stored as F16 or BF16 are widened at load: with values both forms hold exactly, the
+// pass is the F32 model's.
+TEST(W2vForward, ReadsHalfPrecisionWeights) {
+  const tiny_shape shape;
+  const tiny_weights w = w2v::testutil::rounded_to_128ths(w2v::testutil::make_tiny_weights(shape, 9));
+  const std::vector<float> x = signal(1601, 4);
+  const matrix want = reference{shape, w}.run(x);
+  for (const char* dtype : {"F16", "BF16"}) {
+    SCOPED_TRACE(dtype);
+    const std::string folder = temp_folder(std::string("half_") + dtype);
+    w2v::testutil::write_text(folder + "/config.json", w2v::testutil::tiny_config_json(shape));
+    w2v::testutil::write_text(folder + "/vocab.json", w2v::testutil::tiny_vocab_json(shape.vocab));
+    w2v::testutil::write_text(folder + "/preprocessor_config.json", w2v::testutil::tiny_preprocessor_json());
+    w2v::testutil::write_text(folder + "/model.safetensors", w2v::testutil::safetensors_bytes(w, 1, dtype));
+    auto net = load_ok(folder);
+    ASSERT_TRUE(net);
+    w2v::letter_posteriors got;
+    std::string error;
+    ASSERT_EQ(net->forward(x.data(), x.size(), 2, &got, &error), w2v::forward_ok) << error;
+    ASSERT_EQ(got.frames, static_cast<int>(want.size()));
+    EXPECT_LT(largest_difference(got, want), k_tolerance);
+    std::filesystem::remove_all(folder);
+  }
+}
+
 TEST(W2vForward, ShortInputsGiveNoFramesOrOne) {
   tiny_model_folder m("short", tiny_shape());
   auto net = load_ok(m.folder);
