@@ -408,9 +408,11 @@ TEST(W2vForward, LongInputsRunInWindowsThatCrossOneAndTwoBoundaries) {
     EXPECT_LT(largest_difference(a, stitched), k_tolerance);
     // One window is the unchunked pass itself. Across windows the random weights' attention is
     // nearly even over every frame, so 6 frames of context cannot stand for the rest (the
-    // kept frames move by up to 0.7 here); how far chunking moves a trained model's posteriors
+    // kept frames move by tenths here); how far chunking moves a trained model's posteriors
     // is checked on the hub's model (w2v_real_model_test).
-    if (frames <= o.chunk_frames + 2 * o.context_frames) EXPECT_EQ(largest_difference(a, b), 0.0);
+    if (frames <= o.chunk_frames + 2 * o.context_frames) {
+      EXPECT_EQ(largest_difference(a, b), 0.0);
+    }
   }
 }
 

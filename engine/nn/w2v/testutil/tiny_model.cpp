@@ -14,13 +14,19 @@ namespace {
 
 std::string list_text(const std::vector<int>& v) {
   std::string t = "[";
-  for (std::size_t i = 0; i < v.size(); ++i) t += (i ? ", " : "") + std::to_string(v[i]);
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (i) t += ", ";
+    t += std::to_string(v[i]);
+  }
   return t + "]";
 }
 
 std::string shape_text(const std::vector<std::int64_t>& v) {
   std::string t = "[";
-  for (std::size_t i = 0; i < v.size(); ++i) t += (i ? "," : "") + std::to_string(v[i]);
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (i) t += ",";
+    t += std::to_string(v[i]);
+  }
   return t + "]";
 }
 
@@ -103,10 +109,15 @@ std::string tiny_config_json(const tiny_shape& s) {
 std::string tiny_vocab_json(int vocab) {
   std::vector<std::string> tokens = {"<pad>", "<s>", "</s>", "<unk>", "|"};
   for (char c = 'E'; static_cast<int>(tokens.size()) < vocab && c <= 'Z'; ++c) tokens.push_back(std::string(1, c));
-  while (static_cast<int>(tokens.size()) < vocab) tokens.push_back("t" + std::to_string(tokens.size()));
+  while (static_cast<int>(tokens.size()) < vocab) tokens.push_back(std::string("t") += std::to_string(tokens.size()));
   tokens.resize(vocab);
   std::string t = "{";
-  for (int i = 0; i < vocab; ++i) t += (i ? ", \"" : "\"") + tokens[i] + "\": " + std::to_string(i);
+  for (int i = 0; i < vocab; ++i) {
+    t += i ? ", \"" : "\"";
+    t += tokens[i];
+    t += "\": ";
+    t += std::to_string(i);
+  }
   return t + "}";
 }
 
