@@ -156,6 +156,25 @@ void linear_rows(worker_pool& pool, const float* x, int rows, const float* w, co
   });
 }
 
+// The query, key and value projections of one input in one step (their columns' parts together,
+// so that the threads share three products' work between two waits instead of six).
+void qkv_rows(worker_pool& pool, const float* x, int rows, int width, const float* const w[3], const float* const b[3],
+              float* const y[3]) {
+  const int parts = column_parts(width, pool.threads());
+  pool.run(3 * parts, [&](int item, int) {
+    const int m = item / parts, part = item % parts;
+    int c0, c1;
+    column_range(width, parts, part, &c0, &c1);
+    if (c1 <= c0) return;
+    gemm_nt(rows, c1 - c0, width, 1.0f, x, width, w[m] + static_cast<std::size_t>(c0) * width, width, 0.0f,
+            y[m] + c0, width);
+    for (int r = 0; r < rows; ++r) {
+      float* row = y[m] + static_cast<std::size_t>(r) * width;
+      for (int c = c0; c < c1; ++c) row[c] += b[m][c];
+    }
+  });
+}
+
 // A convolution of valid padding over time-major input (rows x in) into (out_rows x out), the
 // kernel's taps in runs of at most stride taps so that each run reads the input in place (a
 // run's rows lie stride x in values apart and hold run x in consecutive values).
@@ -514,9 +533,10 @@ void net::run_window(const float* x, long n, worker_pool& pool, window_buffers& 
   buf.tmp.resize(TH);
   buf.wide.resize(static_cast<std::size_t>(T) * c.intermediate);
   for (const layer& l : layers_) {
-    linear_rows(pool, buf.h.data(), T, l.q.w, l.q.b, H, H, buf.q.data(), false);
-    linear_rows(pool, buf.h.data(), T, l.k.w, l.k.b, H, H, buf.k.data(), false);
-    linear_rows(pool, buf.h.data(), T, l.v.w, l.v.b, H, H, buf.v.data(), false);
+    const float* const qkv_w[3] = {l.q.w, l.k.w, l.v.w};
+    const float* const qkv_b[3] = {l.q.b, l.k.b, l.v.b};
+    float* const qkv_y[3] = {buf.q.data(), buf.k.data(), buf.v.data()};
+    qkv_rows(pool, buf.h.data(), T, H, qkv_w, qkv_b, qkv_y);
     pool.run(heads, [&](int hd, int th) {
       std::vector<float>& s = buf.scratch[th];
       s.resize(static_cast<std::size_t>(T) * T);
