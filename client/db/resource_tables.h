@@ -121,7 +121,7 @@ class CResourceDetailTable {
   static CString getNextClassPubNo(const CString& publishNo);
   static bool isPaperNew(const CString& resId, const CString& publishNo);
   // Whether the unit (its name, among the rows of the resource of its type; types "4" and "9"
-  // together) holds a paper marked new (IsNew = 1) that the student has not begun (completion 0).
+  // together) holds a paper marked new (IsNew = 1) that the student has not begun (no completion, no points).
   static bool hasNewContent(const CString& resId, const CString& type, const CString& unitName);
   static int clearPaperNew(const CString& publishNo);
   static bool isNewStructPaper(const CString& resId, const CString& publishNo);

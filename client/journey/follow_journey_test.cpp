@@ -187,18 +187,20 @@ TEST_F(FollowJourney, ATextIsStudiedSentenceBySentenceThenReadThroughToItsResult
   });
   ASSERT_FALSE(Failed());
   Step("list-after", [&] {
-    // The study page's close leads back to the unit list: the text read to its score shows it
-    // (not "未练习"), and the follow tab's row is still the unit's, under the unit's title.
+    // The study page's close leads back to the unit list: the text read is no longer new, and the
+    // follow tab's row is still the unit's, under the unit's title.
     ASSERT_TRUE(Click("BtnClose", kStudy)) << Query().Texts();
     Report r;
     ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has(kStudy) && rep.Nth("Score", kList, 1) != nullptr; },
                         20000, &r))
         << "no unit list after the study page:\n" << r.Texts();
-    const Control* score = r.Nth("Score", kList, 0);
-    ASSERT_NE(score, nullptr) << r.Texts();
-    EXPECT_EQ(score->text.find("未练习"), std::string::npos)
-        << "the text read to its score: " << score->text << "\n"
-        << SqlRows("select PaperPubNo, Point, TotalPoint, AvgPoint, CompleteRate from ResourceDetail where Type = '9'");
+    // The text read is no longer new; the other still is.
+    int badges = 0;
+    if (const Frame* list = r.FrameOf(kList)) {
+      for (const Control& c : list->controls) badges += c.name == "New" && !c.Empty();
+    }
+    EXPECT_EQ(badges, 1) << r.Texts()
+                         << SqlRows("select PaperPubNo, IsNew, Point, CompleteRate from ResourceDetail where Type = '9'");
     EXPECT_TRUE(r.ShowsText("Unit 1 My School")) << r.Texts();
     if (const Frame* main = r.FrameOf(kMain)) {
       for (const Control& c : main->controls) {
