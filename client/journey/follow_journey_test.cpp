@@ -80,6 +80,17 @@ TEST_F(FollowJourney, ATextIsStudiedSentenceBySentenceThenReadThroughToItsResult
   ASSERT_FALSE(Failed());
   ChooseTheLocalEngine();
   ASSERT_FALSE(Failed());
+  Step("messages", [&] {
+    // The title bar's 消息 opens the message window, which lists the school's notification.
+    ASSERT_TRUE(Click("Main_Message", kMain)) << "no message entry:\n" << Query().Texts();
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has("MessageFrame") && rep.ShowsText("新作业"); }, 20000, &r))
+        << "the message window lists nothing:\n" << r.Texts();
+    Shot("messages");
+    ASSERT_TRUE(Click("BtnClose", "MessageFrame"));
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has("MessageFrame"); }, 10000, &r)) << r.Texts();
+  });
+  ASSERT_FALSE(Failed());
   Step("follow-tab", [&] {
     ASSERT_NO_FATAL_FAILURE(OpenModule("Follow", "Follow_List"));
     Report r;
