@@ -30,7 +30,7 @@
 #   special-training columns) and its book selector on the unit page "item-select", the study
 #   information list window "study-info-list" and an article's window "study-info-item", the classroom
 #   tab "listen-class-tab", the wrongbook tab "wrongbook-tab" (mistakes of both subjects, the
-#   listening list's question pages by read type), the skill-advance page "skill-advance-tab"
+#   listening list's question pages by read type), the title bar's wrongbook count "wrongbook-count", the skill-advance page "skill-advance-tab"
 #   (a column's lesson tiles), the classroom's lesson window "classroom" (its page list, a section
 #   folded), a speaking task's result page "classroom-result" and blackboard "blackboard" (strokes
 #   over a lesson, the pen pop-up open), a unit's paper
@@ -114,7 +114,7 @@ for scene in "${scenes[@]}"; do
       for _ in $(seq 1 300); do grep -q "^$want " "$report" && break; sleep 0.1; done
       # The main window's scenes load the home page's data and web pages first.
       pause=1
-      case "$scene" in main|me|teacher|listen-tab|listen-class-tab|study-center|item-select|study-info-list|study-info-item|wrongbook-tab|skill-advance-tab|notebook) pause=5 ;; listen-result) pause=2 ;; esac
+      case "$scene" in main|me|teacher|listen-tab|listen-class-tab|study-center|item-select|study-info-list|study-info-item|wrongbook-tab|wrongbook-count|skill-advance-tab|notebook) pause=5 ;; listen-result) pause=2 ;; esac
       sleep "${VEK_SCENE_SETTLE:-$pause}"
     fi
     ids="$(xdotool search --onlyvisible --pid "$app" 2>/dev/null || true)"

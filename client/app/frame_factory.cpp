@@ -197,6 +197,12 @@ bool CFrameFactory::OpenEngineTest(const std::string& text, bool flag) {
 
 // ---- message frames --------------------------------------------------------------------------
 
+namespace {
+// The confirm box inside the backdrop of ConfirmFrame.xml.
+constexpr int kConfirmBoxWidth = 248;
+constexpr int kConfirmBoxHeight = 220;
+}  // namespace
+
 void CFrameFactory::ShowWarning(HWND parent, int kind, const std::string& text, int displayMs, int width,
                                 int height) {
   if (CSrvInterface::shuttingDown.load()) return;
@@ -232,7 +238,19 @@ int CFrameFactory::ShowConfirm(HWND owner, const std::string& text, const std::s
   r.height = 630;
   MadeFrame made = CreateFrame(r);
   if (made.window == nullptr) return 0;
-  made.window->CenterWindow();
+  // The backdrop form dims the window it asks over: it lies on the owner, whatever the owner's
+  // size (an item window is not the main window's 960 x 630); the compact box, or an owner too
+  // small to hold the box, is centred.
+  RECT owned{};
+  const bool cover = value2 == 0 && owner != nullptr && ::IsWindow(owner) && ::IsWindowVisible(owner) &&
+                     ::GetWindowRect(owner, &owned) && owned.right - owned.left >= kConfirmBoxWidth &&
+                     owned.bottom - owned.top >= kConfirmBoxHeight;
+  if (cover) {
+    ::SetWindowPos(HandleOf(made), nullptr, owned.left, owned.top, owned.right - owned.left, owned.bottom - owned.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+  } else {
+    made.window->CenterWindow();
+  }
   return static_cast<int>(made.window->ShowModal());
 }
 

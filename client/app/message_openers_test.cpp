@@ -144,6 +144,23 @@ TEST_F(OpenersTest, InfoBoxModalOrLeftOpen) {
   EXPECT_FALSE(::IsWindow(box));
 }
 
+// The backdrop form lies over the window it asks over, at its place and size (here 1000 x 600 at
+// 100, 200), not at the main window's 960 x 630.
+TEST_F(OpenersTest, TheConfirmBackdropCoversItsParent) {
+  RECT seen{};
+  InItsLoop([&] {
+    HWND box = ::FindWindow("ConfirmFrame", nullptr);
+    seen = apptest::RectOf(box);
+    apptest::PostClick(apptest::FrameOf(box)->PaintManager(), "CancelButton");
+  });
+  EXPECT_EQ(FrameUtil::ShowConfirm(parent_, "确定退出?", "", "", 0, 0, 0), 0);
+  const RECT parent = apptest::RectOf(parent_);
+  EXPECT_EQ(seen.left, parent.left);
+  EXPECT_EQ(seen.top, parent.top);
+  EXPECT_EQ(seen.right - seen.left, 1000);
+  EXPECT_EQ(seen.bottom - seen.top, 600);
+}
+
 TEST_F(OpenersTest, CompactConfirmBox) {
   RECT seen{};
   InItsLoop([&] {

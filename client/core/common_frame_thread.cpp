@@ -1,5 +1,7 @@
 #include "client/core/common_frame_thread.h"
 
+#include <cstring>
+
 #include "client/core/job_services.h"
 #include "client/core/log.h"
 #include "client/core/message_payload.h"
@@ -14,6 +16,14 @@ std::atomic<bool> CCommonFrameThread::workItemOpened{false};
 namespace {
 constexpr DWORD kWaitLimitMs = 60000;
 }  // namespace
+
+std::unique_ptr<char[]> CCommonFrameThread::PaperRowKey(const CString& publishNo) {
+  const size_t length = static_cast<size_t>(publishNo.GetLength());
+  auto copy = std::make_unique<char[]>(length + 1);
+  std::memcpy(copy.get(), publishNo.GetString(), length);
+  copy[length] = '\0';
+  return copy;
+}
 
 int CCommonFrameThread::Execute() {
   DWORD start = GetTickCount();
@@ -36,7 +46,9 @@ int CCommonFrameThread::Execute() {
   }
   Sleep(200);
   if (!paperId.IsEmpty()) {
-    msgpayload::Post<WM_PAPER_ROW_REFRESH>(window, std::make_unique<CString>(paperId), kPaperRowKeyMark);
+    // A paper's row is found by its publish number: a zero-terminated copy with lParam 0 (lParam
+    // 127 names a word unit, whose key is its unit id).
+    msgpayload::Post<WM_PAPER_ROW_REFRESH>(window, PaperRowKey(paperId));
   } else {
     PostMessage(window, WM_PAPER_ROW_REFRESH, static_cast<WPARAM>(param), 0);
   }

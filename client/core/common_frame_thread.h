@@ -4,6 +4,7 @@
 // The wait ends without posting when the window is gone or after 60 s.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "client/core/thread_pool.h"
 #include "platform/mfc/cstring.h"
@@ -16,9 +17,12 @@ class CCommonFrameThread : public ThreadRequest {
 
   HWND window = nullptr;
   std::uint32_t param = 0;
-  // When set, 1140 carries a heap copy of this publish number (lParam 127, freed by the main
-  // window; by the job when the post fails) instead of param.
+  // When set, 1140 carries a heap copy of this publish number (PaperRowKey, lParam 0: the row of
+  // that paper; freed by the main window, by the job when the post fails) instead of param.
   CString paperId;
+
+  // The key of 1140 that names a paper's row: a zero-terminated copy of its publish number.
+  static std::unique_ptr<char[]> PaperRowKey(const CString& publishNo);
 
   // The notebook count the main window shows, and the homework page's work-item-opened flag.
   static std::atomic<int> notebookCount;

@@ -430,6 +430,20 @@ TEST(FrameWatchTest, VisibleWindowGetsRefreshAndMainWindowTheNotebookCount) {
   EXPECT_EQ(CCommonFrameThread::notebookCount, 9);
   EXPECT_FALSE(CCommonFrameThread::workItemOpened);
 
+  // A paper's row: its publish number as a text copy with lParam 0 (127 would name a word unit).
+  job = new CCommonFrameThread();
+  job->window = watched.hwnd;
+  job->paperId = "5003";
+  job->Execute();
+  refresh = watched.Take();
+  ASSERT_EQ(refresh.size(), 1u);
+  EXPECT_EQ(refresh[0].msg, 1140u);
+  EXPECT_EQ(refresh[0].lParam, 0);
+  ASSERT_NE(refresh[0].wParam, 0u);
+  std::unique_ptr<char[]> key(reinterpret_cast<char*>(refresh[0].wParam));
+  EXPECT_STREQ(key.get(), "5003");
+  main.Take();
+
   HWND gone = watched.hwnd;
   DestroyWindow(gone);
   watched.hwnd = nullptr;

@@ -73,7 +73,8 @@ struct tag_HomeworkItem {
   double HWOrd = 0;
   CString ParentHWID;
   int Mock = 0;
-  double DifficultyRate = 0;
+  // -1.0: the homework gives no difficulty (none is shown).
+  double DifficultyRate = -1.0;
   double PassLine = 0;
   int Pass = 1;
   int OnSentence = 0;

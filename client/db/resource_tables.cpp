@@ -181,9 +181,12 @@ bool CResourceDetailTable::isPaperNew(const CString& resId, const CString& publi
                  .c_str()) == 1;
 }
 
-bool CResourceDetailTable::hasNewContent(const CString& resId) {
-  return CBaseOpr::getFirstFieldAsInt(
-             Sql("select count(*) from ResourceDetail where ResID=%Q and IsNew=1 ;", resId).c_str()) > 0;
+bool CResourceDetailTable::hasNewContent(const CString& resId, const CString& type, const CString& unitName) {
+  const std::string types = (type == "4" || type == "9") ? std::string("Type in ('4','9')") : Sql("Type=%Q", type);
+  return CBaseOpr::getFirstFieldAsInt(Sql("select count(*) from ResourceDetail where ResID=%Q and %s and UnitName=%Q "
+                                          "and IsNew=1 and CompleteRate < 0.00001 and Point < 0.00001 ;",
+                                          resId, types, ToUtf8(unitName))
+                                          .c_str()) > 0;
 }
 
 int CResourceDetailTable::clearPaperNew(const CString& publishNo) {

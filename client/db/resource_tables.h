@@ -120,8 +120,9 @@ class CResourceDetailTable {
   // The classroom lesson (type "108") that follows the lesson by [Order]; empty when none.
   static CString getNextClassPubNo(const CString& publishNo);
   static bool isPaperNew(const CString& resId, const CString& publishNo);
-  // Whether the resource has units marked new (IsNew = 1).
-  static bool hasNewContent(const CString& resId);
+  // Whether the unit (its name, among the rows of the resource of its type; types "4" and "9"
+  // together) holds a paper marked new (IsNew = 1) that the student has not begun (no completion, no points).
+  static bool hasNewContent(const CString& resId, const CString& type, const CString& unitName);
   static int clearPaperNew(const CString& publishNo);
   static bool isNewStructPaper(const CString& resId, const CString& publishNo);
   // The follow-reading node's two package addresses (from Struct and BaseURL) and local zips;

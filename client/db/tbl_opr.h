@@ -61,6 +61,11 @@ class CTblOpr {
   static int updateCompleteRate(int paperId, CString homeworkId);
   // Completion percentage of the paper over the current tables; 0 when nothing is counted.
   static double getCompleteRate(CString paperPublishNo, CString homeworkId);
+  // The paper's progress as this machine stored it outside homework (the completion and the
+  // points updateCompleteRate writes), read from the current user's score history; false (the
+  // values untouched) when the paper or any stored score of it is missing here.
+  static bool readStoredProgress(const CString& paperPublishNo, double& point, double& totalPoint, double& avgPoint,
+                                 double& completeRate);
   static void updatePaperPoints(CString paperPublishNo, CString homeworkId, double point, double totalPoint,
                                 double avgPoint, int complete, bool pass);
   // Copies the updated choice rows' sums into the score history, in one transaction.

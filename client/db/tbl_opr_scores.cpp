@@ -63,6 +63,26 @@ double CTblOpr::getCompleteRate(CString paperPublishNo, CString /*homeworkId*/) 
   return static_cast<double>(done) / static_cast<double>(total) * 100;
 }
 
+bool CTblOpr::readStoredProgress(const CString& paperPublishNo, double& point, double& totalPoint, double& avgPoint,
+                                 double& completeRate) {
+  PaperRow paper;
+  CPaperTable::getPaperRowByPubNo(paperPublishNo, paper);
+  if (paper.PaperID <= 0) return false;
+  const CString scores = CCommonUtil::GetHistoryScoreTable("");
+  CppSQLite3Query q = CBaseOpr::execQuery(
+      Sql("select count(*) as n, sum(score) as point, sum(score)/sum(maxscore)*100 as avg, (select score_max from "
+          "paper where paperid=%d) as total from %s where paperid=%d",
+          paper.PaperID, scores, paper.PaperID)
+          .c_str());
+  if (q.eof() || q.getIntField("n") == 0) return false;
+  point = q.getFloatField("point");
+  avgPoint = q.getFloatField("avg");
+  totalPoint = q.getFloatField("total");
+  // As updateCompleteRate stores it: a whole percent.
+  completeRate = std::round(getCompleteRate(paperPublishNo, ""));
+  return true;
+}
+
 int CTblOpr::updateCompleteRate(int paperId, CString homeworkId) {
   PaperRow paper;
   CPaperTable::getPaperRowByID(paperId, paper);

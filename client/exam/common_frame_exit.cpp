@@ -92,7 +92,15 @@ void CCommonFrameWnd::ExitItemWindow(bool fromMessage) {
     } else {
       text = "{g 1}是否退出练习？{/g}";
     }
-    if (FrameUtil::ShowConfirm(m_hWnd, text, "", "", 0, 0, 0) != 1) return;
+    // The question is modal over a running paper: nothing plays, records on or counts down
+    // under it, and a cancel goes on where the run stood.
+    HoldRunForQuestion(true);
+    const int answer = FrameUtil::ShowConfirm(m_hWnd, text, "", "", 0, 0, 0);
+    if (!::IsWindow(m_hWnd)) return;
+    if (answer != 1) {
+      HoldRunForQuestion(false);
+      return;
+    }
   }
 
   if (m_recorder.IsRecording()) m_recorder.StopRecord();

@@ -171,6 +171,9 @@ class CCommonFrameWnd : public FrameSkeleton {
 
   // ---- exit and bars (common_frame_exit.cpp) ---------------------------------------------------
   void ExitItemWindow(bool fromMessage);
+  // While the exit question is up the run stands still (on: held; off: it goes on where it
+  // stood). The base has nothing running; the step windows hold their media and count-down.
+  virtual void HoldRunForQuestion(bool) {}
   void InitSeqId();
   void UpdateHomeworkPoints();
   int ShowMultiPractiseTips();

@@ -202,6 +202,42 @@ TEST_F(ExamItemTest, CountDownPausesAndResumesWhereItStopped) {
   EXPECT_EQ(Text("StatusTxt"), "等待 01:03");
 }
 
+// The exit question over a running paper: the count-down and a recording stand still under it
+// (seconds pass, nothing counts, nothing is sent for scoring), and 取消 goes on where the run stood.
+TEST_F(ExamItemTest, TheExitQuestionHoldsTheRunAndCancelGoesOnWhereItStood) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 65, "", "等待"}, {"action.record", 3, "rec", "录音"}, {"wait", 9}});
+  StartEngineWindow();
+  ASSERT_NE(OpenExam(), nullptr);
+  Click("PlayBtn");
+  Second();
+  ASSERT_EQ(wnd_->Remaining(), 64);
+  factory_.confirmResult = 0;
+  factory_.whileQuestionUp = [this] { harness_->Advance(10000, 100); };
+  Click("Common_CloseBtn");
+  ASSERT_EQ(factory_.Count("ShowConfirm"), 1);
+  EXPECT_EQ(wnd_->Remaining(), 64) << "ten seconds under the question counted nothing";
+  EXPECT_EQ(wnd_->StepIndex(), 0);
+  EXPECT_EQ(Text("StatusTxt"), "等待 01:04");
+  Second();
+  EXPECT_EQ(wnd_->Remaining(), 63) << "the count-down goes on after 取消";
+  // Into the recording: the question holds it open, no answer is sent while it is up.
+  Click("NextQuestionItemBtn");
+  ASSERT_EQ(wnd_->StepIndex(), 1);
+  ASSERT_TRUE(Shown("RecordStopBtn"));
+  const std::string statusBefore = Text("StatusTxt");
+  WithClockMoving([this] { Click("Common_CloseBtn"); });
+  EXPECT_EQ(wnd_->StepIndex(), 1) << "the recording was not ended under the question";
+  EXPECT_TRUE(DomarkIds().empty()) << "nothing was scored under the question";
+  EXPECT_EQ(Text("StatusTxt"), statusBefore);
+  // After 取消 the recording's own time runs out and it is scored.
+  for (int i = 0; i < 5 && wnd_->StepIndex() == 1; ++i) Second();
+  EXPECT_EQ(wnd_->StepIndex(), 2);
+  Pump();
+  EXPECT_EQ(DomarkIds().size(), 1u);
+  factory_.whileQuestionUp = nullptr;
+}
+
 TEST_F(ExamItemTest, StepButtonsWaitASecondUnlessFastActionIsAllowed) {
   AddPaper();
   AddSection(1, "read_sentence", {{"wait", 9}, {"wait", 9}, {"wait", 9}});

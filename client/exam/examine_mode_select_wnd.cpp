@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "client/core/common_frame_thread.h"
 #include "client/core/common_util.h"
 #include "client/core/message_payload.h"
 #include "client/core/vek_global.h"
@@ -125,7 +126,7 @@ void CExamineModeSelectWnd::OnClick(TNotifyUI& msg) {
     HWND main = MainWindow();
     if (main != nullptr) {
       ::EnableWindow(main, TRUE);
-      msgpayload::Post<WM_PAPER_ROW_REFRESH>(main, std::make_unique<CString>(m_pubNo), kPaperRowKeyMark);
+      msgpayload::Post<WM_PAPER_ROW_REFRESH>(main, CCommonFrameThread::PaperRowKey(m_pubNo));
     }
     ::PostMessage(m_hWnd, WM_CLOSE, 1, 0);
   } else if (name == "CheckScoreBtn") {

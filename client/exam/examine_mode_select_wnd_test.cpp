@@ -93,6 +93,7 @@ TEST_F(ModeSelectTest, MainWindowIsDisabledAfterHalfASecondAndCloseHandsThePaper
   auto got = MainGot(WM_PAPER_ROW_REFRESH);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].text, "P100");
+  EXPECT_EQ(got[0].lParam, 0) << "a paper's row, not a word unit's (127)";
   EXPECT_FALSE(::IsWindow(hwnd));
   mode_ = nullptr;
 }

@@ -219,11 +219,23 @@ void CExamineSimModeWnd::OnClick(TNotifyUI& msg) {
 
 void CExamineSimModeWnd::ConfirmExit(bool forced) {
   if (m_started && !forced) {
+    // The test stands still under the question: the media paused, the count-down stopped (an
+    // open recording stays open, its time not running); a cancel goes on where it stood.
+    const bool player = m_player && m_player->IsPlaying();
+    if (player) m_player->Pause();
+    const bool counting = m_counting;
+    if (counting) ::KillTimer(m_hWnd, kTimerCountDown);
     const int answer = FrameUtil::ShowConfirm(
         m_hWnd, "{p 10}{g 1}确定退出模拟考试？退出后将保存进度, 下次可继续练习{/g}{/p}", "", "", 0, 0, 0);
-    if (answer != 1) return;
+    if (!::IsWindow(m_hWnd)) return;
+    if (answer != 1) {
+      if (player && m_player->IsPaused()) m_player->Resume(2);
+      if (counting && m_counting) ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
+      return;
+    }
   }
   ::KillTimer(m_hWnd, kTimerCountDown);
+  m_counting = false;
   ::KillTimer(m_hWnd, kTimerLevel);
   if (m_recorder.IsRecording()) m_recorder.StopRecord();
   HWND main = VekGlobal::mainWindow.load();

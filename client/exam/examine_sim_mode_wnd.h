@@ -198,6 +198,8 @@ class CExamineSimModeWnd : public FrameSkeleton {
 
   int m_section = 1;
   int m_remaining = 0;
+  // Timer 1005 counts the current step down.
+  bool m_counting = false;
   CString m_taskId;
   int m_voiceTotal = 0;
   int m_voiceDone = 0;

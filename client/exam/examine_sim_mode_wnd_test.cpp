@@ -363,15 +363,20 @@ TEST_F(SimModeTest, SkipShownByTestIniAndASkippedRecordingIsStillSent) {
   ASSERT_EQ(got.size(), 1u);
 }
 
-TEST_F(SimModeTest, CloseAndCancelKeepsPlayingWithModeTwoStored) {
+TEST_F(SimModeTest, CloseAndCancelHoldsTheTestUnderTheQuestionWithModeTwoStored) {
   AddSection(1, "read", {{"wait", 9}, {"wait", 9}});
   ASSERT_NE(OpenSim("2"), nullptr);
   factory_.confirmResult = 0;
+  // Five seconds under the question: the test stands still, and goes on after 取消.
+  factory_.whileQuestionUp = [this] { harness_->Advance(5000, 100); };
   sim_->PaintManager().SendNotify(C("CloseBtn"), "click");
+  factory_.whileQuestionUp = nullptr;
   Pump();
   EXPECT_EQ(factory_.Count("ShowConfirm"), 1);
   EXPECT_EQ(CTblOpr::getLastSelectMode("S1", "0"), 2);
   EXPECT_TRUE(MainGot(WM_RETURN_TO_MAIN).empty());
+  EXPECT_EQ(sim_->Remaining(), 9) << "nothing counted under the question";
+  EXPECT_EQ(sim_->CurrentStep().PlayType, "wait");
   Second();
   EXPECT_EQ(sim_->Remaining(), 8);
 }

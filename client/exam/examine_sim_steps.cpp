@@ -176,6 +176,7 @@ void CExamineSimModeWnd::StartCountDown(const ItemCtrlInfo& step) {
       SetStatus(m_statusTxt, step.PlayHint, 300);
       ShowCountDownStart(step);
       ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
+      m_counting = true;
     }
   }
   ShowStepState(step);
@@ -188,6 +189,7 @@ void CExamineSimModeWnd::OnCountDownTick() {
   ShowCountDownTick(step);
   if (m_remaining < 0) {
     ::KillTimer(m_hWnd, kTimerCountDown);
+    m_counting = false;
     ShowCountDownEnd();
     NextOperFlow();
   }
@@ -282,6 +284,7 @@ void CExamineSimModeWnd::StopCurrentStep() {
   }
   ShowSkipReset();
   ::KillTimer(m_hWnd, kTimerCountDown);
+  m_counting = false;
 }
 
 void CExamineSimModeWnd::FinishScoring(std::shared_ptr<TaskResource> task, int itemId, CString engineType) {

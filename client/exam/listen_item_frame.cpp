@@ -79,6 +79,8 @@ void CListenItemFrameWnd::SetOpenRequest(const OpenRequest& request) {
   SetFollowUpId(request.mistakeId);
   m_sim = request.sim || request.sim5;
   m_sim5 = request.sim5;
+  // Opening modes 4 and 5 are the wrong-book correction (5 its detail view) of the item window.
+  SetWrongbookFlags(m_sim, m_sim5);
   m_sectionType = request.sectionType;
 }
 

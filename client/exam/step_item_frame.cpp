@@ -326,6 +326,36 @@ void CStepItemFrameWnd::ResumePlay() {
   SetStatus(CurrentStep().PlayHint);
 }
 
+void CStepItemFrameWnd::HoldRunForQuestion(bool on) {
+  if (on) {
+    if (m_held.active) return;
+    m_held = Held();
+    m_held.active = true;
+    m_held.status = StatusText();
+    if (m_player && m_player->IsPlaying()) {
+      m_player->Pause();
+      m_held.player = true;
+    }
+    // A count-down that runs: the paused run's timer is already stopped and stays so.
+    const bool paused = m_playBtn != nullptr && m_playBtn->IsVisible();
+    if (m_counting && !paused) {
+      ::KillTimer(m_hWnd, kTimerCountDown);
+      m_held.countDown = true;
+    }
+    if (m_recorder.IsRecording()) {
+      ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
+      m_held.recordBlink = true;
+    }
+    return;
+  }
+  if (!m_held.active) return;
+  if (m_held.player && m_player && m_player->IsPaused()) m_player->Resume(VoiceSpeed());
+  if (m_held.countDown && m_counting) ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
+  if (m_held.recordBlink && m_recorder.IsRecording()) ::SetTimer(m_hWnd, itemtimer::kRecordBlink, 100, nullptr);
+  SetStatus(m_held.status);
+  m_held = Held();
+}
+
 LRESULT CStepItemFrameWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   CCommonFrameWnd::OnTimer(uMsg, wParam, lParam, bHandled);
   switch (wParam) {

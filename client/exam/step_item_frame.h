@@ -46,6 +46,10 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   virtual void ShowSectionScore() = 0;
   void PausePlay();
   void ResumePlay();
+  // The exit question holds the run: a playing media paused, the count-down and the recording's
+  // blink stopped (the recording stays open, its time not running); released, what was held
+  // goes on and the status line shows the step again. A run the student had paused stays paused.
+  void HoldRunForQuestion(bool on) override;
   // The bottom panel in the state; while a run is on and its current step is not the last, the
   // status line shows the step's hint instead. Complete shows the section buttons and enables
   // the volume and step buttons, Scoring disables them.
@@ -215,6 +219,15 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   // The count-down: seconds left and whether timer 1005 runs for it.
   int m_remaining = 0;
   bool m_counting = false;
+  // What the exit question holds: the media it paused, the count-down and the recording's blink
+  // it stopped, and the status line it covered.
+  struct Held {
+    bool active = false;
+    bool player = false;
+    bool countDown = false;
+    bool recordBlink = false;
+    CString status;
+  } m_held;
   // The step buttons come back at once ("allow_fast_action" of the exam item window).
   bool m_fastAction = false;
   // Whether the listen or the replay button started what plays.

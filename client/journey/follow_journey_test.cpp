@@ -80,6 +80,17 @@ TEST_F(FollowJourney, ATextIsStudiedSentenceBySentenceThenReadThroughToItsResult
   ASSERT_FALSE(Failed());
   ChooseTheLocalEngine();
   ASSERT_FALSE(Failed());
+  Step("messages", [&] {
+    // The title bar's 消息 opens the message window, which lists the school's notification.
+    ASSERT_TRUE(Click("Main_Message", kMain)) << "no message entry:\n" << Query().Texts();
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has("MessageFrame") && rep.ShowsText("新作业"); }, 20000, &r))
+        << "the message window lists nothing:\n" << r.Texts();
+    Shot("messages");
+    ASSERT_TRUE(Click("BtnClose", "MessageFrame"));
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has("MessageFrame"); }, 10000, &r)) << r.Texts();
+  });
+  ASSERT_FALSE(Failed());
   Step("follow-tab", [&] {
     ASSERT_NO_FATAL_FAILURE(OpenModule("Follow", "Follow_List"));
     Report r;
@@ -184,6 +195,30 @@ TEST_F(FollowJourney, ATextIsStudiedSentenceBySentenceThenReadThroughToItsResult
       const Control* challenge = rep.Find("BtnChallenge", kStudy);
       return !rep.Has(kResult) && !rep.Has(kPractice) && challenge != nullptr && !challenge->Empty();
     }, 20000, &r)) << "the result page leads nowhere:\n" << r.Texts();
+  });
+  ASSERT_FALSE(Failed());
+  Step("list-after", [&] {
+    // The study page's close leads back to the unit list: the text read is no longer new, and the
+    // follow tab's row is still the unit's, under the unit's title.
+    ASSERT_TRUE(Click("BtnClose", kStudy)) << Query().Texts();
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has(kStudy) && rep.Nth("Score", kList, 1) != nullptr; },
+                        20000, &r))
+        << "no unit list after the study page:\n" << r.Texts();
+    // The text read is no longer new; the other still is.
+    int badges = 0;
+    if (const Frame* list = r.FrameOf(kList)) {
+      for (const Control& c : list->controls) badges += c.name == "New" && !c.Empty();
+    }
+    EXPECT_EQ(badges, 1) << r.Texts()
+                         << SqlRows("select PaperPubNo, IsNew, Point, CompleteRate from ResourceDetail where Type = '9'");
+    EXPECT_TRUE(r.ShowsText("Unit 1 My School")) << r.Texts();
+    if (const Frame* main = r.FrameOf(kMain)) {
+      for (const Control& c : main->controls) {
+        if (c.name.rfind("Follow_ItemTag_", 0) == 0) EXPECT_EQ(c.text, "Unit 1 My School") << c.name;
+      }
+    }
+    Shot("list-after");
   });
 }
 

@@ -47,6 +47,29 @@ TEST_F(ReadAloudJourney, FromSignInThroughThePaperToSignOut) {
   ASSERT_FALSE(Failed());
   StartThePaper();
   ASSERT_FALSE(Failed());
+  Step("exit-question", [&] {
+    // The close asks whether to leave; the paper stands still under the question: the answer
+    // being recorded is neither ended nor scored while it is up, and 取消 goes on with it.
+    const std::string paper = "(select PaperID from Paper where Publish_no = '5001')";
+    ASSERT_TRUE(Click("Common_CloseBtn", kExam));
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("CancelButton", "ConfirmFrame") != nullptr; }, 10000, &r))
+        << "no question before leaving:\n" << r.Texts();
+    EXPECT_TRUE(r.ShowsText("确定退出模拟考试")) << r.Texts();
+    Shot("exit-question");
+    // Longer than the answer's own time (5 s): under the question it does not run out.
+    Desktop::Pause(7000);
+    r = Query();
+    EXPECT_TRUE(r.Find("RecordStopBtn", kExam) != nullptr || r.Find("RecordStopGif", kExam) != nullptr)
+        << "the recording ended under the question:\n" << r.Texts();
+    EXPECT_EQ(SqlInt("select count(*) from HistoryScore where PaperID = " + paper), 0) << "scored under the question";
+    ASSERT_TRUE(Click("CancelButton", "ConfirmFrame"));
+    // The answer's time runs again: it ends and is scored.
+    ASSERT_TRUE(WaitFor([&](const Report&) { return SqlInt("select count(*) from HistoryScore where PaperID = " + paper) > 0; },
+                        60000, &r))
+        << "the answer was not scored after 取消:\n" << r.Texts();
+  });
+  ASSERT_FALSE(Failed());
   if (!FullJourney()) {
     std::printf("[journey %s] short form: ends with the first answer recording (VEK_JOURNEY=full plays the "
                 "paper through its scores, uploads and the sign-out)\n",

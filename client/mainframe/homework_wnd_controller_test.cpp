@@ -212,6 +212,12 @@ TEST_F(HomeworkPageTest, LateSubmissionTabLeavesOutWithdrawnHomework) {
 TEST_F(HomeworkPageTest, EmptyTabsAndTheStudentWithoutClass) {
   Select("Completed");
   EXPECT_EQ(TextOf(frame_, "Homework_NoItemTip"), "没有已完成的作业");
+  EXPECT_EQ(Find(frame_, "Homework_GetWork"), nullptr) << "an empty list offers nothing to click";
+  // The date and 刷新 keep their place at the right of their line, whatever shows beside them.
+  for (const char* side : {"Homework_TeacherInfoLayout", "Homework_ToBeRepayLayout"}) Find(frame_, side)->SetVisible(false);
+  ui_.PumpUntilIdle();
+  CControlUI* refresh = Find(frame_, "Homework_Refresh");
+  EXPECT_EQ(refresh->GetPos().right, refresh->GetParent()->GetPos().right);
   ResourceRow row;
   row.ID = "item1";
   CUserUtil::SetCurrentUserInfo(row);

@@ -253,9 +253,10 @@ TEST_F(MainPagesTest, SortListPaintsEveryRowAndFreesEveryItem) {
   } cases[] = {
       {"R4", "4", 0, 0, 0, 0, 2, true, "Practice_WorkItem_R4"},         // new by its units
       {"R5", "4", 50, 0, 1, 0, 1, false, "Practice_WorkItem_R5"},       // the flag does not count for "4"
-      {"R5", "1", 100, 88, 1, 0, 0, true, "Examine_WorkItem_9003"},     // a paper: by its publish number
+      {"R5", "1", 100, 88, 1, 0, 0, false, "Examine_WorkItem_9003"},    // a paper: by its publish number; begun, not new
       {"R5", "108", 100, 70, 0, 0, 1, false, "ListenClass_WorkItem_9004"},  // a lesson: by its publish number
       {"R5", "127", 0, 0, 0, 7, 2, false, "Word_WorkItem_35"},  // a word unit: by its unit id
+      {"R5", "1", 0, 0, 1, 0, 2, true, "Examine_WorkItem_9006"},       // a new paper not begun
   };
   auto* list = new CVerticalLayoutUI;
   list->SetName("TestSortList");

@@ -129,6 +129,10 @@ LRESULT CMainFrameWnd::OnResourceRow(UINT, WPARAM wParam, LPARAM lParam, BOOL&) 
   }
   if (record.Type == "9" || record.Type == "5" || (record.Type == "4" && !record.ParentID.IsEmpty())) {
     CResourceDetailTable::fillUnitTotals(&record);
+    // The row is the unit's, as its page painted it: titled by the unit (not by the paper just
+    // practised), and a follow-reading unit scored by its texts' average.
+    if (!record.UnitName.IsEmpty()) record.PaperName = record.UnitName;
+    if (record.Type == "9") record.Point = record.AvgPoint;
   }
   CControlUI* clicked = m_text.IsEmpty() ? nullptr : m_pm.FindControl(m_text);
   CControlUI* container = clicked != nullptr ? clicked->GetParent() : nullptr;

@@ -192,4 +192,79 @@ TEST_F(PaperRowsTest, RowRefreshRepaintsTheRenamedTitleAndButton) {
   EXPECT_EQ(std::string(button->GetToolTip()), "  Paper 777, second edition ");
 }
 
+// After practice the page's row shows the stored state: a paper just answered is begun (its
+// "new" badge gone), and a follow-reading unit's row repainted from one of its texts keeps the
+// unit's title and its button, with the badge while the unit still holds a new text not begun.
+TEST_F(PaperRowsTest, RowRefreshAfterPracticeShowsTheStoredStateUnderTheRowsOwnTitle) {
+  ResourceDetailRow fresh;
+  fresh.ResID = "R777";
+  fresh.Type = "1";
+  fresh.PaperPubNo = "777";
+  fresh.PaperName = "Paper 777";
+  fresh.IsNew = 1;
+  CWndController::FillSortListItem(row_, &fresh);
+  ASSERT_TRUE(badge_->IsVisible()) << "new and not begun";
+  fresh.CompleteRate = 100;
+  fresh.Point = 8;
+  fresh.TotalPoint = 10;
+  ASSERT_GE(CResourceDetailTable::saveRow(&fresh), 0);
+  frame_->RememberClickedItem(button_);
+  auto key = [](const char* text) {
+    char* copy = new char[std::strlen(text) + 1];
+    std::strcpy(copy, text);
+    return reinterpret_cast<WPARAM>(copy);
+  };
+  EXPECT_EQ(Send(1140, key("777"), 0), 1);
+  EXPECT_FALSE(badge_->IsVisible()) << "a paper answered is no longer new";
+
+  // The follow tab's unit row and two texts of the unit.
+  auto* unitRow = new CHorizontalLayoutUI;
+  CControlUI* unitBadge = nullptr;
+  for (const char* name : {"New", "ItemTag", "ItemBtn"}) {
+    auto* child = new CControlUI;
+    child->SetName(name);
+    unitRow->Add(child);
+    if (name == std::string("New")) unitBadge = child;
+  }
+  static_cast<CContainerUI*>(frame_->PaintManager().GetRoot()->GetInterface("Container"))->Add(unitRow);
+  ResourceDetailRow unit;
+  unit.ResID = "R9";
+  unit.Type = "9";
+  unit.Column = "c9";
+  unit.UnitName = "Unit 1 My School";
+  unit.PaperName = unit.UnitName;
+  unit.PaperPubNo = "6101";
+  struct Text {
+    const char* pubNo;
+    const char* name;
+    double complete, avg;
+    int isNew;
+  };
+  for (const Text& t : {Text{"6101", "Our Classroom", 0, 0, 1}, Text{"6102", "Is This Your Pen?", 0, 0, 1}}) {
+    ResourceDetailRow text = unit;
+    text.PaperPubNo = t.pubNo;
+    text.PaperName = t.name;
+    text.IsNew = t.isNew;
+    ASSERT_GE(CResourceDetailTable::saveRow(&text), 0);
+  }
+  CWndController::FillSortListItem(unitRow, &unit);
+  CControlUI* title = unitRow->GetItemAt(1);
+  CControlUI* button = unitRow->GetItemAt(2);
+  const std::string buttonName = button->GetName();
+  ASSERT_EQ(buttonName, "Follow_WorkItem_6101");
+  ASSERT_TRUE(unitBadge->IsVisible());
+  // The first text read to a score: the unit still holds a new text not begun.
+  Exec("update ResourceDetail set CompleteRate=100, AvgPoint=53, Point=5.3, TotalPoint=10 where PaperPubNo='6101'");
+  frame_->RememberClickedItem(CString(buttonName.c_str()));
+  EXPECT_EQ(Send(1140, key("6101"), 0), 1);
+  EXPECT_EQ(std::string(title->GetText()), "Unit 1 My School") << "the unit's title, not the text's";
+  EXPECT_EQ(std::string(button->GetName()), buttonName);
+  EXPECT_TRUE(unitBadge->IsVisible());
+  // Both texts begun: the unit is no longer new.
+  Exec("update ResourceDetail set CompleteRate=50 where PaperPubNo='6102'");
+  EXPECT_EQ(Send(1140, key("6102"), 0), 1);
+  EXPECT_EQ(std::string(title->GetText()), "Unit 1 My School");
+  EXPECT_FALSE(unitBadge->IsVisible());
+}
+
 }  // namespace

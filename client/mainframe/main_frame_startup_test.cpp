@@ -56,6 +56,26 @@ TEST_F(StartupTest, NoAccountShowsBothNoticesHidesTrackAndMessages) {
   EXPECT_FALSE(Visible(frame, "MessageLayout"));
 }
 
+// A signed-in student finds the message entry beside the title bar's buttons after start-up
+// (without an account it is hidden, above).
+TEST_F(StartupTest, ASignedInStudentHasTheMessageEntry) {
+  UserRow user;
+  user.Account = "13800000001";
+  VekGlobal::SetActiveUser(user);
+  CMainFrameWnd* frame = OpenMain();
+  ASSERT_TRUE(RunStartupUntil([&] {
+    for (const std::string& line : frames_.calls) {
+      if (line.find("网页资源下载失败") != std::string::npos) return true;
+    }
+    return false;
+  }));
+  EXPECT_TRUE(Visible(frame, "MessageLayout"));
+  EXPECT_TRUE(Visible(frame, "Main_Message"));
+  CControlUI* entry = Find(frame, "Main_Message");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(std::string(entry->GetText()), "消息");
+}
+
 // The window closed while the first notice shows (its box is modal, so the close is handled
 // inside it): the continuation stops there instead of going on in the deleted frame.
 TEST_F(StartupTest, WindowClosedDuringANoticeEndsTheContinuation) {

@@ -97,6 +97,7 @@ TEST_F(MePageTest, ProfileShowsTheAccountAndTheClass) {
   CUserUtil::SetCurrentUserInfo(resource_);
   Open(2);
   EXPECT_EQ(Text("Me_LblTitle"), "我的资料");
+  EXPECT_NE(Text("Me_Profile"), Text("Me_LblTitle")) << "the breadcrumb names the page once";
   EXPECT_EQ(Text("Me_MyInfoNameEdit"), "李明");
   EXPECT_EQ(Text("Me_MyInfoAccount"), "登录账号：" + std::string(CUserUtil::MaskPhone(user_.Account).GetString()));
   EXPECT_EQ(Page("TabLyClassInfo"), 0);

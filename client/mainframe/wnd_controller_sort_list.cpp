@@ -133,10 +133,13 @@ void CWndController::FillSortListItem(CControlUI* row, const ResourceDetailRow* 
   } else {
     SelectScorePage(row, 2);
   }
-  // 2. The "new" badge: units of reading, listening and following are new by their content.
+  // 2. The "new" badge: a paper is new while the service marks it so and the student has not
+  // begun it (no completion, no points); units of reading, listening and following are new by their content (a new paper of
+  // the unit not yet begun).
   if (CControlUI* badge = Child(row, "New")) {
     const bool byUnits = item->Type == "4" || item->Type == "5" || item->Type == "9";
-    badge->SetVisible(byUnits ? CResourceDetailTable::hasNewContent(item->ResID) : item->IsNew == 1);
+    badge->SetVisible(byUnits ? CResourceDetailTable::hasNewContent(item->ResID, item->Type, item->UnitName)
+                              : item->IsNew == 1 && complete < 0.00001 && item->Point < 0.00001);
   }
   const CString module = CCommonUtil::GetModuleNameByType(item->Type);
   CString title = item->PaperName;

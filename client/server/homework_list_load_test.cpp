@@ -105,7 +105,7 @@ TEST_F(HomeworkListLoadTest, PageIsStoredSortedAndPublished) {
          R"("plan_begin":2147483653})");
   Add(1, R"({"id":"102","set_id":"p1","begin":20,"end":1709251200,"first_column_id":110,"show_answer_time":1})",
       "word");
-  Add(1, R"({"id":"103","end":-5,"complete":"55.5","practise_count":"3"})");
+  Add(1, R"({"id":"103","end":-5,"complete":"55.5","practise_count":"3","difficulty_rate":0.35})");
   Add(2, R"({"id":"201","end":1709251200})");
   VekGlobal::homeworkCount.store(0);
   ASSERT_TRUE(RequestHomeworkListNow());
@@ -133,6 +133,7 @@ TEST_F(HomeworkListLoadTest, PageIsStoredSortedAndPublished) {
   EXPECT_EQ(h.End, kMarch5);
   EXPECT_EQ(h.PlanBegin, 2147483653LL) << "beyond 2038: stored and read as 64 bits";
   EXPECT_EQ(h.Type, 1);
+  EXPECT_DOUBLE_EQ(h.DifficultyRate, -1.0) << "no rate given: not set, so none is shown (not 0.00)";
   ASSERT_TRUE(HomeworkList::LoadHomework("102", h));
   EXPECT_EQ(h.Type, 5);  // "110" from the word array
   EXPECT_EQ(h.ShowAnswerTime, 1);
@@ -140,6 +141,7 @@ TEST_F(HomeworkListLoadTest, PageIsStoredSortedAndPublished) {
   EXPECT_EQ(h.End, 0);
   EXPECT_DOUBLE_EQ(h.Complete, 55.5);
   EXPECT_EQ(h.PractiseCount, 3);
+  EXPECT_DOUBLE_EQ(h.DifficultyRate, 0.35);
   EXPECT_EQ(Int("select count(*) from homeworklist"), 3);
   EXPECT_EQ(Text("select UserNo from homeworklist where HomeworkID='101'"), VekGlobal::ActiveUser().Account.str());
 }

@@ -4,6 +4,7 @@
 #include <cjson/cJSON.h>
 
 #include <map>
+#include <set>
 #include <memory>
 
 #include "client/core/column_marks.h"
@@ -19,6 +20,7 @@
 #include "client/db/read_write_table.h"
 #include "client/db/resource_util.h"
 #include "client/db/set_column_table.h"
+#include "client/db/tbl_opr.h"
 #include "client/db/user_util.h"
 #include "client/db/word_struct_table.h"
 
@@ -163,6 +165,7 @@ int CResourceUtil::ParseSetList(const CString& body, const CString& resId, int u
     ResourceDetailRow row = SetRow(e, resId, engineArea, baseUrl, unitId, bookId, position);
     rows[row.PaperPubNo] = row;
   });
+  std::set<CString> scored;
   ForEachElement(reply.get(), "score", [&](const cJSON* e, int) {
     if (!cJSON_IsObject(e) || !Has(e, "set_id")) return;
     auto it = rows.find(Text(e, "set_id"));
@@ -171,7 +174,15 @@ int CResourceUtil::ParseSetList(const CString& body, const CString& resId, int u
     it->second.TotalPoint = Double(e, "total_point");
     it->second.AvgPoint = Double(e, "avg_point");
     it->second.CompleteRate = Double(e, "complete");
+    scored.insert(it->first);
   });
+  // A set the reply gives no score for keeps the progress stored on this machine (its scores in
+  // the score history): the list starts from what the student did, not from nothing.
+  for (auto& [pubNo, row] : rows) {
+    if (scored.count(pubNo) == 0) {
+      CTblOpr::readStoredProgress(pubNo, row.Point, row.TotalPoint, row.AvgPoint, row.CompleteRate);
+    }
+  }
 
   CBaseOpr::beginTrans();
   for (auto& entry : rows) CResourceDetailTable::saveRow(&entry.second);

@@ -9,6 +9,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/essay_table.h"
 #include "client/db/read_write_table.h"
+#include "client/db/resource_tables.h"
 #include "client/db/resource_util.h"
 #include "client/db/set_column_table.h"
 #include "client/db/user_util.h"
@@ -156,6 +157,37 @@ TEST_F(SetListTest, SetsBecomeRowsWithTheirScoresTheLaterDuplicateWinning) {
   EXPECT_EQ(Rows("ResourceDetail"), 3);
   EXPECT_EQ(Text("select PaperName from ResourceDetail where PaperPubNo='p2'"), "newer");
   EXPECT_EQ(Downloaded("108"), 1);
+}
+
+// At start the tables are empty and the list comes again: a set the reply gives no score for
+// takes the progress this machine stored (its scores in the history), one with a score the
+// service's, and a set never practised here stays not begun.
+TEST_F(SetListTest, ASetWithoutAServiceScoreKeepsTheProgressStoredHere) {
+  Exec("insert into Paper (PaperID, Publish_no, score_max) values (41, 'p1', 10), (42, 'p2', 10), (43, 'p3', 10)");
+  for (int paper : {41, 42, 43}) {
+    for (int item = 1; item <= 2; ++item) {
+      Exec("insert into Item (ItemID, PaperID, SecID, Category, item_mc) values (" + std::to_string(paper * 10 + item) +
+           ", " + std::to_string(paper) + ", 1, 'read_sentence', 'subitem')");
+    }
+  }
+  // p1 answered in full (3 + 4 of 10), p2 one answer of two (5 of 5).
+  Exec("insert into HistoryScore (PaperID, SecID, ItemID, Score, MaxScore) values (41, 1, 411, 3, 5), "
+       "(41, 1, 412, 4, 5), (42, 1, 421, 5, 5)");
+  ASSERT_EQ(Fetch(R"({"engine_area":"bj","data":[{"id":"p1","type":"1"},{"id":"p2","type":"1"},{"id":"p3","type":"1"}],
+    "score":[{"set_id":"p2","point":9,"total_point":10,"avg_point":90,"complete":100}]})"),
+            0);
+  struct Case {
+    const char* set;
+    double point, total, avg, complete;
+  } cases[] = {{"p1", 7, 10, 70, 100}, {"p2", 9, 10, 90, 100}, {"p3", 0, 0, 0, 0}};
+  for (const Case& c : cases) {
+    ResourceDetailRow row;
+    ASSERT_EQ(CResourceDetailTable::getRowByPubNo(c.set, &row, "", false, ""), 1) << c.set;
+    EXPECT_DOUBLE_EQ(row.Point, c.point) << c.set;
+    EXPECT_DOUBLE_EQ(row.TotalPoint, c.total) << c.set;
+    EXPECT_NEAR(row.AvgPoint, c.avg, 0.01) << c.set;
+    EXPECT_DOUBLE_EQ(row.CompleteRate, c.complete) << c.set;
+  }
 }
 
 TEST_F(SetListTest, FailuresWriteNothingButAnUnreadableBodyStillMarksTheColumns) {

@@ -93,16 +93,21 @@ void CPopScoreHandler::Init(CContainerUI* container, Runner runner) {
   auto* line = new CHorizontalLayoutUI;
   line->SetAttribute("height", "45");
   badge_->Add(line);
+  // The score and its 分 stand together: the number right-aligned in its own width, the unit
+  // just after it (two shared halves of the line kept them a half apart).
   scoreText_ = new CTextUI;
+  scoreText_->SetAttribute("width", "56");
   scoreText_->SetAttribute("font", "14");
+  scoreText_->SetAttribute("align", "right");
   scoreText_->SetAttribute("valign", "bottom");
   scoreText_->SetAttribute("textcolor", "#ffffff");
   line->Add(scoreText_);
   auto* unit = new CTextUI;
+  unit->SetAttribute("width", "28");
   unit->SetAttribute("font", "15");
   unit->SetAttribute("valign", "bottom");
   unit->SetAttribute("text", "分");
-  unit->SetAttribute("textpadding", "0,0,0,5");
+  unit->SetAttribute("textpadding", "3,0,0,5");
   unit->SetAttribute("textcolor", "#ffffff");
   line->Add(unit);
   stars_ = new CControlUI;

@@ -89,6 +89,15 @@ TEST_F(PopScoreHandlerTest, BadgeIsBuiltOnceAtTheContainersBottomRight) {
   EXPECT_EQ(rc.right, box.right - 5);
   EXPECT_EQ(rc.bottom, box.bottom - 18);
   EXPECT_EQ(std::string(handler_->ScoreText()->GetText().GetData()), "86");
+  // The number ends where its 分 begins, at the right of its own width.
+  auto* line = static_cast<CContainerUI*>(badge->GetItemAt(0));
+  ASSERT_NE(line, nullptr);
+  CControlUI* unit = line->GetItemAt(1);
+  ASSERT_NE(unit, nullptr);
+  EXPECT_EQ(std::string(unit->GetText().GetData()), "分");
+  EXPECT_EQ(unit->GetPos().left, handler_->ScoreText()->GetPos().right);
+  EXPECT_LE(unit->GetPos().right - unit->GetPos().left, 28);
+  EXPECT_NE(static_cast<CTextUI*>(handler_->ScoreText())->GetTextStyle() & DT_RIGHT, 0u);
   handler_->Cancel();
   ASSERT_TRUE(AdvanceUntil([&] { return done_ == 1 && !badge->IsVisible(); }));
 }

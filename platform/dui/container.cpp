@@ -191,8 +191,11 @@ void CContainerUI::DoEvent(TEventUI& event) {
   if (event.Type == UIEVENT_MOUSEENTER || event.Type == UIEVENT_MOUSELEAVE) return;
   if (event.Type == UIEVENT_SCROLLWHEEL && m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible() &&
       m_pVerticalScrollBar->IsEnabled()) {
-    if (event.wParam == 0) LineUp();
-    else LineDown();
+    // A notch of the wheel moves three lines, as desktops scroll text.
+    for (int line = 0; line < kWheelLines; ++line) {
+      if (event.wParam == 0) LineUp();
+      else LineDown();
+    }
     return;
   }
   CControlUI::DoEvent(event);

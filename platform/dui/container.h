@@ -58,6 +58,8 @@ class VEK_EXPORT CContainerUI : public CControlUI {
   virtual SIZE GetScrollPos() const;
   virtual SIZE GetScrollRange() const;
   virtual void SetScrollPos(SIZE szPos);
+  // The lines (LineUp, LineDown) one notch of the mouse wheel moves.
+  static constexpr int kWheelLines = 3;
   virtual void LineUp();
   virtual void LineDown();
   virtual void EnableScrollBar(bool bEnableVertical = true, bool bEnableHorizontal = false);

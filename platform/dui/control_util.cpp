@@ -1,5 +1,7 @@
 #include "platform/dui/control_util.h"
 
+#include <string>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -41,6 +43,17 @@ size_t Utf8Len(const std::string& s, size_t i) {
   size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
   if (i + n > s.size()) n = 1;
   return n;
+}
+// Marks that never begin a line (closing punctuation of Chinese and Western text): a wrap that
+// would put one first takes the character before it along to the next line.
+bool StartsNoLine(const std::string& s, size_t i) {
+  static const char* const kClosing[] = {"。", "，", "、", "．", "！", "？", "；", "：", "）", "」", "』", "】", "》",
+                                         "〉", "”", "’", "…", ",", ".", ";", ":", "!", "?", ")", "]", "}"};
+  for (const char* mark : kClosing) {
+    const size_t n = std::char_traits<char>::length(mark);
+    if (s.compare(i, n, mark) == 0) return true;
+  }
+  return false;
 }
 void AppendUtf8(std::string& out, unsigned cp) {
   if (cp < 0x80) {
@@ -117,11 +130,15 @@ MarkupFlow FlowMarkup(IRenderer& rr, CPaintManagerUI* pm, const std::string& tex
       if (wrap && x + sz.cx > width) {
         // longest prefix that fits
         size_t cut = 0;
+        size_t before = 0;  // where the last character of the prefix starts
         for (size_t i = 0; i < rest.size(); i += Utf8Len(rest, i)) {
           size_t next = i + Utf8Len(rest, i);
           if (x + rr.MeasureText(rest.substr(0, next), font, 0).cx > width) break;
+          before = i;
           cut = next;
         }
+        // A closing mark does not begin the next line: the character before it goes along.
+        if (cut > 0 && cut < rest.size() && StartsNoLine(rest, cut) && (before > 0 || x > 0)) cut = before;
         if (cut == 0 && x == 0) cut = Utf8Len(rest, 0);  // at least one character per line
         piece = rest.substr(0, cut);
         sz = rr.MeasureText(piece, font, 0);

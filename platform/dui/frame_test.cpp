@@ -163,11 +163,13 @@ TEST_F(FrameTest, LinksEditsSlidersListsAndWheel) {
   ASSERT_TRUE(ui.Click(f->pm, "r1"));
   EXPECT_EQ(f->Count("itemselect:lst"), 1) << "the selected row again is no change";
   EXPECT_EQ(lst->GetScrollRange().cy, 20);
+  // A notch moves three lines of the bar's line size (8): the range of 20 in one notch.
   ASSERT_TRUE(ui.Wheel(f->pm, "r0", -120));
-  EXPECT_EQ(lst->GetScrollPos().cy, 8);
-  ASSERT_TRUE(ui.Wheel(f->pm, "r1", -120 ));
+  EXPECT_EQ(lst->GetScrollPos().cy, 20) << "three lines of 8, clamped to the range";
+  ASSERT_TRUE(ui.Wheel(f->pm, "r1", 120));
+  EXPECT_EQ(lst->GetScrollPos().cy, 0) << "three lines back up, clamped at the top";
   ASSERT_TRUE(ui.Wheel(f->pm, "r1", -120));
-  EXPECT_EQ(lst->GetScrollPos().cy, 20) << "clamped to the range";
+  EXPECT_EQ(lst->GetScrollPos().cy, 20);
   // dragging the thumb back to the top
   CScrollBarUI* bar = lst->GetVerticalScrollBar();
   RECT th = bar->GetThumbRect();

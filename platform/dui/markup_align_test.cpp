@@ -142,4 +142,26 @@ TEST(MarkupParagraph, SpacesTheLinesApartAndKeepsThemInPlace) {
   }
 }
 
+// A closing mark never begins a line: where the wrap would put it first, the character before it
+// goes to the next line with it.
+TEST(MarkupWrap, AClosingMarkTakesTheCharacterBeforeItToTheNextLine) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      // 40 ASCII characters fill the 200 pixels; the 41st would begin the second line.
+      {std::string(39, 'a') + "b.c", {std::string(39, 'a'), "b.c"}},
+      {std::string(39, 'a') + "bc", {std::string(39, 'a') + "b", "c"}},
+      {std::string(40, 'a') + "。", {std::string(39, 'a'), "a。"}},
+  };
+  for (const Case& c : cases) {
+    TextBox box(c.text);
+    CHeadlessRenderer r;
+    box.pm.PaintTo(r);
+    std::vector<std::string> pieces;
+    for (const TDisplayItem& item : r.ItemsOf("text")) pieces.push_back(item.text);
+    EXPECT_EQ(pieces, c.pieces) << c.text;
+  }
+}
+
 }  // namespace

@@ -91,7 +91,8 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
     resume->SetMessage("上次完成40%, 是否继续?");  // as the practice's resume question words it
     frame = resume;
   } else if (scene == "disclaimer") {
-    frame = new CDisclaimerFrame("exam", 0);
+    // The free practice's page, whose text wraps onto a second line.
+    frame = new CDisclaimerFrame("exam", 1);
   } else if (scene == "district") {
     frame = new CDistrictSelectFrame("440000", "440300");
   } else if (scene == "me-info") {

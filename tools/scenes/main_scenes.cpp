@@ -9,12 +9,14 @@
 #include <fstream>
 #include <string>
 
+#include "client/core/common_frame_thread.h"
 #include "client/core/common_util.h"
 #include "client/core/log.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
+#include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
@@ -335,7 +337,8 @@ const std::vector<std::string>& MainSceneNames() {
   static const std::vector<std::string> names = {"main",     "startup",          "me",           "teacher",
                                                  "identity", "listen-tab",       "listen-class-tab",
                                                  "study-center", "item-select", "study-info-list",
-                                                 "study-info-item", "wrongbook-tab", "skill-advance-tab", "notebook"};
+                                                 "study-info-item", "wrongbook-tab", "wrongbook-count", "skill-advance-tab",
+                                                 "notebook"};
   return names;
 }
 
@@ -468,6 +471,16 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
       static SceneLoadingFrames frames;
       FrameUtil::Install(&frames);
       ::PostMessage(mainWindow, WM_MAIN_WRONGBOOK, 0, 0);
+    });
+  }
+  if (scene == "wrongbook-count") {
+    // The title bar's wrongbook tab with two mistakes to correct, its "new" marker seen before:
+    // the count on its red point.
+    CConfigTable::SetValueNow("UIConfig", "WrongbookNew", "1");
+    ::SetTimer(nullptr, 0, 800, [](HWND, UINT, UINT_PTR id, DWORD) {
+      ::KillTimer(nullptr, id);
+      CCommonFrameThread::notebookCount.store(2);
+      ::PostMessage(mainWindow, WM_WRONGBOOK_BADGES, 0, 0);
     });
   }
   if (scene == "skill-advance-tab") {

@@ -50,6 +50,14 @@ class Factory : public RecordingFrameUtil {
   std::vector<std::string> pages;
   int multiPractiseTips = -1;
   bool openHomework = false;
+  // Runs while a question is up (a modal question's loop goes on dispatching under it).
+  std::function<void()> whileQuestionUp;
+  int ShowConfirm(HWND owner, const std::string& text, const std::string& ok, const std::string& cancel, int layout,
+                  int a, int b) override {
+    const int answer = RecordingFrameUtil::ShowConfirm(owner, text, ok, cancel, layout, a, b);
+    if (whileQuestionUp) whileQuestionUp();
+    return answer;
+  }
   bool OpenPage(const std::string& opener, PageCall& call) override {
     std::string entry = opener;
     for (const std::string& t : call.texts) entry += ":" + t;
@@ -278,6 +286,9 @@ class ItemWindowFixture : public DbFixture {
         if (l == kPaperRowKeyMark) {
           got.text = reinterpret_cast<CString*>(w)->GetString();
           delete reinterpret_cast<CString*>(w);
+        } else if (w != 0) {
+          got.text = reinterpret_cast<const char*>(w);
+          delete[] reinterpret_cast<char*>(w);
         }
         break;
       case WM_OPEN_FOLLOW_STUDY: case WM_OPEN_LISTEN_LIST: case WM_OPEN_PRACTICE_LIST: case WM_OPEN_TEXT_LIST:

@@ -85,7 +85,10 @@ bool CFollowListFrame::FillItem(CControlUI* item, const ResourceDetailRow& row) 
   if (row.FollowType == 1) type->SetBkImage("Follow\\Icon_Essay.png");
   if (row.FollowType == 2) type->SetBkImage("Follow\\Icon_Dialog.png");
   name->SetText(row.PaperName.GetString());
-  if (CControlUI* badge = sub("New")) badge->SetVisible(row.IsNew == 1);
+  // New while the service marks it so and the student has not begun it (no completion, no points).
+  if (CControlUI* badge = sub("New")) {
+    badge->SetVisible(row.IsNew == 1 && row.CompleteRate < 0.00001 && row.Point < 0.00001);
+  }
   // The introduction is outside text: escaped for the kit's markup.
   content->SetText(("{p 5}" + CTextUI::EscapeMarkup(row.Introduction.str()) + "{/p}").c_str());
   score->SetUserData(row.PaperPubNo.GetString());

@@ -133,15 +133,16 @@ TEST_F(FollowListTest, RowsShowScoreStarsOrNotPractised) {
       {{"8102", 2, 100, 94.9, 47, 50, 0, ""}, "94分 / 100分", {on, on, on, on, half}},
       {{"8103", 1, 100, 70, 7, 10, 0, ""}, "70分 / 100分", {on, on, on, half, off}},
       {{"8104", 1, 100, 69.9, 7, 10, 0, ""}, "70分 / 100分", {on, on, on, off, off}},
-      {{"8105", 2, 99.9999, 90, 9, 10, 0, ""}, "未练习", {}},
+      {{"8105", 2, 99.9999, 90, 9, 10, 1, ""}, "未练习", {}},
+      {{"8106", 1, 0, 0, 0, 0, 1, ""}, "未练习", {}},
   };
   int order = 0;
   for (const Case& c : cases) AddText(c.text, "Unit\n1", "七年级上", ++order);
   OpenList("8101");
-  ASSERT_EQ(Rows()->GetCount(), 5);
+  ASSERT_EQ(Rows()->GetCount(), 6);
   EXPECT_EQ(list_->PaintManager().FindControl("UnitName")->GetText(), "Unit 1");
   EXPECT_TRUE(list_->PaintManager().FindControl("UnitName")->IsVisible());
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 6; ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.text.pub);
     EXPECT_EQ(RowControl(i, "Score")->GetText(), c.score);
@@ -155,8 +156,11 @@ TEST_F(FollowListTest, RowsShowScoreStarsOrNotPractised) {
       if (!c.stars.empty()) EXPECT_EQ(Star(i, j), c.stars[static_cast<std::size_t>(j - 1)]) << j;
     }
   }
-  EXPECT_TRUE(RowControl(0, "New")->IsVisible());
+  // New while the service marks the text new and the student has not begun it.
+  EXPECT_FALSE(RowControl(0, "New")->IsVisible()) << "marked new but read to its score";
   EXPECT_FALSE(RowControl(1, "New")->IsVisible());
+  EXPECT_FALSE(RowControl(4, "New")->IsVisible()) << "marked new but begun";
+  EXPECT_TRUE(RowControl(5, "New")->IsVisible());
   // The introduction is shown as written.
   EXPECT_EQ(std::string(RowControl(0, "Content")->GetText()), "{p 5}A {{b}day{{/b}{/p}");
   EXPECT_DOUBLE_EQ(CFollowListFrame::StarValue(95), 5);
