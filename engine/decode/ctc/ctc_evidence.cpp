@@ -74,7 +74,7 @@ int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_se
   spellings.reserve(paper_words.size());
   out->words.resize(paper_words.size());
   for (std::size_t i = 0; i < paper_words.size(); ++i) {
-    spellings.push_back(sp.spell(paper_words[i]));
+    spellings.push_back(sp.spell(label_text(paper_words[i])));
     paper_word_evidence& w = out->words[i];
     w.word = paper_words[i];
     w.spelt = spellings.back().ok;
@@ -82,7 +82,7 @@ int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_se
   }
 
   // The forced evidence.
-  const forced_alignment forced = force_align(posteriors, letters, spellings);
+  const forced_alignment forced = force_align(posteriors, letters, spellings, options.max_trellis_bytes);
   out->aligned = forced.aligned;
   for (std::size_t i = 0; forced.aligned && i < paper_words.size(); ++i) {
     const forced_word& f = forced.words[i];
@@ -104,14 +104,22 @@ int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_se
   const greedy_decoder greedy;
   const free_decoder& decoder = options.decoder ? *options.decoder : greedy;
   out->heard = decoder.decode(posteriors, letters);
+  std::vector<int> unspelt_placed;  // unspelt words with a span, in frame order
+  for (std::size_t i = 0; i < out->words.size(); ++i)
+    if (!out->words[i].spelt && out->words[i].aligned) unspelt_placed.push_back(static_cast<int>(i));
   std::vector<std::string> heard_keys;
   std::vector<int> heard_of_key;
+  std::size_t next_unspelt = 0;
   for (std::size_t h = 0; h < out->heard.size(); ++h) {
+    // Heard words come in frame order: the spans behind this one's middle are done with.
+    const int m = middle(out->heard[h]);
+    while (next_unspelt < unspelt_placed.size() &&
+           out->words[static_cast<std::size_t>(unspelt_placed[next_unspelt])].last_frame < m)
+      ++next_unspelt;
     int owner = -1;
-    for (std::size_t i = 0; i < paper_words.size() && owner < 0; ++i) {
-      const paper_word_evidence& w = out->words[i];
-      const int m = middle(out->heard[h]);
-      if (!w.spelt && w.aligned && m >= w.first_frame && m <= w.last_frame) owner = static_cast<int>(i);
+    if (next_unspelt < unspelt_placed.size()) {
+      const paper_word_evidence& w = out->words[static_cast<std::size_t>(unspelt_placed[next_unspelt])];
+      if (m >= w.first_frame) owner = unspelt_placed[next_unspelt];
     }
     if (owner >= 0) {
       append_heard(&out->words[static_cast<std::size_t>(owner)], out->heard, static_cast<int>(h));
@@ -131,6 +139,7 @@ int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_se
   word_align_options wo;
   wo.near_spelling = options.near_spelling;
   wo.near_min_letters = options.near_min_letters;
+  wo.join_breaks = options.join_breaks;
   const std::vector<word_pair> pairs = align_words(part_keys, heard_keys, wo);
   // A word's outcome over its parts: matched when every part is, deleted when every part is,
   // else substituted.
@@ -141,6 +150,10 @@ int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_se
     if (pr.kind == pair_kind::inserted) {
       const heard_word& hw = out->heard[static_cast<std::size_t>(h)];
       out->inserted.push_back({hw.text, h, hw.first_frame, hw.last_frame, hw.confidence, last_word});
+      continue;
+    }
+    if (pr.paper < 0) {  // a further heard word of a joined run: its first paper word's
+      if (last_word >= 0 && h >= 0) append_heard(&out->words[static_cast<std::size_t>(last_word)], out->heard, h);
       continue;
     }
     const int word = word_of_part[static_cast<std::size_t>(pr.paper)];

@@ -118,7 +118,7 @@ topology build(const std::vector<spelling>& words, int blank, int delimiter) {
 }  // namespace
 
 forced_alignment force_align(const w2v::letter_posteriors& posteriors, const w2v::letter_set& letters,
-                             const std::vector<spelling>& words) {
+                             const std::vector<spelling>& words, std::size_t max_bytes) {
   forced_alignment out;
   out.words.resize(words.size());
   for (std::size_t w = 0; w < words.size(); ++w)
@@ -130,7 +130,7 @@ forced_alignment force_align(const w2v::letter_posteriors& posteriors, const w2v
   }
   const topology t = build(words, letters.blank, letters.word_delimiter);
   const std::size_t n = t.states.size();
-  if (static_cast<std::size_t>(frames) > k_max_trellis_bytes / n) return out;
+  if (static_cast<std::size_t>(frames) > max_bytes / n) return out;
 
   std::vector<double> best_of_frame(static_cast<std::size_t>(frames));
   for (int f = 0; f < frames; ++f) {

@@ -27,18 +27,21 @@ struct forced_word {
 
 struct forced_alignment {
   bool aligned = false;  // false: the words do not fit the frames (or the back-pointers would
-                         // pass k_max_trellis_bytes); the words keep their defaults
+                         // pass max_bytes); the words keep their defaults
   double total = 0.0;    // the whole path's log-likelihood
   std::vector<forced_word> words;  // one per spelling
 };
 
-// The back-pointer store's bound (frames x states bytes): about 30 minutes of a 5,000-word paper.
-inline constexpr std::size_t k_max_trellis_bytes = std::size_t{1} << 30;
+// The back-pointer store's default bound, frames x states bytes (a paper takes about 2 states a
+// letter and 3 a word): 512 MiB hold a ten-minute reading (30,000 frames) of a 1,500-word chapter.
+// A sentence of 15 words over 10 s takes under 100 KB.
+inline constexpr std::size_t k_max_trellis_bytes = std::size_t{512} << 20;
 // What a filler frame gives up against the frame's best token.
 inline constexpr double k_filler_penalty = 0.1;
 
-// The posteriors' token count must equal the letters' (the caller checks).
+// The posteriors' token count must equal the letters' (the caller checks). Time and memory are
+// linear in frames x states.
 forced_alignment force_align(const w2v::letter_posteriors& posteriors, const w2v::letter_set& letters,
-                             const std::vector<spelling>& words);
+                             const std::vector<spelling>& words, std::size_t max_bytes = k_max_trellis_bytes);
 
 }  // namespace ctc

@@ -33,7 +33,7 @@ TEST(CtcForceAlign, FewestFramesThatFit) {
     int fewest;
   } rows[] = {
       {{"CAT"}, 3}, {{"BOOK"}, 5}, {{"ALL"}, 4}, {{"A", "A"}, 3}, {{"A", "B"}, 2},
-      {{"GOOD", "DAY"}, 6}, {{"twenty-one"}, 9}, {{"all-long"}, 9}, {{}, 0},
+      {{"GOOD", "DAY"}, 9}, {{"twenty-one"}, 9}, {{"all-long"}, 9}, {{}, 0},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(testing::PrintToString(r.words));
@@ -89,21 +89,22 @@ TEST(CtcForceAlign, RepeatedLettersNeedTheBlankBetween) {
   const ctc::word_gop gb = ctc::score_word(heard_book, b.words[0], tokens);
   EXPECT_NEAR(gb.gop, 0.0, 1e-9);
   EXPECT_LT(ga.gop, -0.2);
-  EXPECT_LT(ga.letter_min, 0.0);
+  // Each letter still has frames of its own: only the word level shows the missing blank.
+  EXPECT_NEAR(ga.letter_min, 0.0, 1e-9);
   EXPECT_NEAR(gb.letter_min, 0.0, 1e-9);
 }
 
 TEST(CtcForceAlign, TheDelimiterAndBlanksBetweenWordsAreOptional) {
   const w2v::letter_set s = ctc_test::english_letters();
   const auto sp = spell_all(s, {"GOOD", "DAY"});
-  for (const char* script : {"GOO_DDAY", "GOO_D_DAY", "GOO_D|DAY", "GOO_D_||_DAY", "_|_GOO_D_DAY_|_"}) {
+  for (const char* script : {"GO_ODDDAY", "GO_OD_DAY", "GO_OD|DAY", "GO_OD_||_DAY", "_|_GO_OD_DAY_|_"}) {
     SCOPED_TRACE(script);
     const auto p = ctc_test::posteriors_of(s, script);
     const auto a = ctc::force_align(p, s, sp);
     ASSERT_TRUE(a.aligned);
     // "D" "D" across the words needs the blank or delimiter between: the first script's forced
     // path scores below its free one, the others follow it exactly.
-    if (std::string(script) == "GOO_DDAY")
+    if (std::string(script) == "GO_ODDDAY")
       EXPECT_LT(a.total, best_path(p) - 1.0);
     else
       EXPECT_NEAR(a.total, best_path(p), 1e-6);
@@ -111,7 +112,7 @@ TEST(CtcForceAlign, TheDelimiterAndBlanksBetweenWordsAreOptional) {
   // Without a delimiter in the set a "|" frame is no gap token: the path pays for it.
   w2v::letter_set no_delimiter = s;
   no_delimiter.word_delimiter = -1;
-  const auto p = ctc_test::posteriors_of(s, "GOO_D|DAY");
+  const auto p = ctc_test::posteriors_of(s, "GO_OD|DAY");
   const auto a = ctc::force_align(p, no_delimiter, sp);
   ASSERT_TRUE(a.aligned);
   EXPECT_LT(a.total, best_path(p) - 1.0);

@@ -5,6 +5,52 @@
 #include "engine/text/paper/string_dp.h"
 
 namespace ctc {
+namespace {
+
+void append_letters(std::string* out, const std::string& word) {
+  for (char c : word)
+    if (c != '\'') out->push_back(c);
+}
+
+// The window pairs[b, e) as one joined run when it holds words of both sides, none of them
+// matched, spelling the same letters; false leaves it alone.
+bool join(std::vector<word_pair>* pairs, std::size_t b, std::size_t e, const std::vector<std::string>& paper,
+          const std::vector<std::string>& heard) {
+  std::string a, h;
+  std::vector<int> ps, hs;
+  for (std::size_t i = b; i < e; ++i) {
+    const word_pair& p = (*pairs)[i];
+    if (p.kind == pair_kind::matched) return false;
+    if (p.paper >= 0) {
+      ps.push_back(p.paper);
+      append_letters(&a, paper[static_cast<std::size_t>(p.paper)]);
+    }
+    if (p.heard >= 0) {
+      hs.push_back(p.heard);
+      append_letters(&h, heard[static_cast<std::size_t>(p.heard)]);
+    }
+  }
+  if (ps.empty() || hs.empty() || a.empty() || a != h) return false;
+  std::size_t at = b;
+  (*pairs)[at++] = {pair_kind::matched, ps[0], hs[0], false, true};
+  for (std::size_t k = 1; k < hs.size(); ++k) (*pairs)[at++] = {pair_kind::matched, -1, hs[k], false, true};
+  for (std::size_t k = 1; k < ps.size(); ++k) (*pairs)[at++] = {pair_kind::matched, ps[k], -1, false, true};
+  return true;
+}
+
+void join_breaks(std::vector<word_pair>* pairs, const std::vector<std::string>& paper,
+                 const std::vector<std::string>& heard) {
+  for (std::size_t i = 0; i < pairs->size(); ++i) {
+    for (std::size_t n = std::min<std::size_t>(k_join_pairs, pairs->size() - i); n >= 1; --n) {
+      if (join(pairs, i, i + n, paper, heard)) {
+        i += n - 1;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
 
 bool one_letter_apart(const std::string& a, const std::string& b) {
   const std::string& longer = a.size() > b.size() ? a : b;
@@ -52,6 +98,7 @@ std::vector<word_pair> align_words(const std::vector<std::string>& paper, const 
     }
     out.push_back(pair);
   }
+  if (options.join_breaks) join_breaks(&out, paper, heard);
   return out;
 }
 

@@ -10,7 +10,7 @@ std::string kinds(const std::vector<ctc::word_pair>& pairs) {
   std::string out;
   for (const auto& p : pairs) {
     switch (p.kind) {
-      case pair_kind::matched: out += p.near ? 'n' : 'm'; break;
+      case pair_kind::matched: out += p.joined ? 'j' : p.near ? 'n' : 'm'; break;
       case pair_kind::substituted: out += 's'; break;
       case pair_kind::deleted: out += 'd'; break;
       case pair_kind::inserted: out += 'i'; break;
@@ -35,6 +35,13 @@ TEST(CtcWordAlign, AlignsTheTableOfCases) {
       {{"a", "house"}, {"a", "horse"}, "ms"},   // a replaced letter is another word
       {{"the", "cat"}, {"the", "cats"}, "ms"},  // too short for a near spelling
       {{"one", "two", "three"}, {"two", "three", "four"}, "dmmi"},
+      // Word breaks: the same letters split or joined otherwise.
+      {{"see", "you", "today"}, {"see", "you", "to", "day"}, "mmjj"},
+      {{"every", "day", "now"}, {"everyday", "now"}, "jjm"},
+      {{"twenty", "one"}, {"twentyone"}, "jj"},
+      {{"don't", "go"}, {"dont", "go"}, "jm"},
+      {{"to", "day", "we"}, {"today", "we"}, "jjm"},
+      {{"a", "cat"}, {"acts"}, "sd"},  // other letters: no join
   };
   for (const row& r : rows) {
     const auto pairs = ctc::align_words(r.paper, r.heard, {});
@@ -57,6 +64,10 @@ TEST(CtcWordAlign, NearSpellingFollowsItsOptions) {
   ctc::word_align_options longer;
   longer.near_min_letters = 6;
   EXPECT_EQ(kinds(ctc::align_words({"colour"}, {"color"}, longer)), "s");
+  ctc::word_align_options no_join;
+  no_join.join_breaks = false;
+  EXPECT_EQ(kinds(ctc::align_words({"today"}, {"to", "day"}, no_join)).size(), 2u);
+  EXPECT_EQ(kinds(ctc::align_words({"today"}, {"to", "day"}, no_join)).find('j'), std::string::npos);
   EXPECT_TRUE(ctc::one_letter_apart("color", "colour"));
   EXPECT_TRUE(ctc::one_letter_apart("abcde", "abcd"));
   EXPECT_TRUE(ctc::one_letter_apart("xabcd", "abcd"));

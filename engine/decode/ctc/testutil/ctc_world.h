@@ -62,4 +62,32 @@ inline std::string reading(const std::vector<std::string>& words, int silence = 
   return out;
 }
 
+// A paper of `count` words drawn in a fixed order from a list of common words (no two neighbours
+// equal), for long answers.
+inline std::vector<std::string> long_paper(int count) {
+  static const char* const k_words[] = {"THE",    "STUDENT", "READ",   "A",      "LONG",    "STORY",  "ABOUT",
+                                        "SEVEN",  "SMALL",   "BOATS",  "THAT",   "SAILED",  "ACROSS", "WIDE",
+                                        "GREEN",  "WATER",   "EVERY",  "MORNING", "BEFORE", "SCHOOL", "BEGAN",
+                                        "AND",    "HER",     "FRIENDS", "LISTENED", "QUIETLY", "TO",   "EACH",
+                                        "WORD",   "SHE",     "SAID"};
+  constexpr unsigned n = sizeof(k_words) / sizeof(k_words[0]);
+  std::vector<std::string> out;
+  unsigned x = 12345u;
+  for (int i = 0; i < count; ++i) {
+    unsigned k = 0;
+    do {
+      x = x * 1103515245u + 12345u;
+      k = (x >> 16) % n;
+    } while (!out.empty() && out.back() == k_words[k]);
+    out.emplace_back(k_words[k]);
+  }
+  return out;
+}
+
+// The script padded with blanks at its end to `frames` frames (never cut).
+inline std::string padded(std::string script, int frames) {
+  if (static_cast<int>(script.size()) < frames) script.append(static_cast<std::size_t>(frames) - script.size(), '_');
+  return script;
+}
+
 }  // namespace ctc_test
