@@ -82,7 +82,7 @@ int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_se
   }
 
   // The forced evidence.
-  const forced_alignment forced = force_align(posteriors, letters, spellings, options.max_trellis_bytes);
+  const forced_alignment forced = force_align(posteriors, letters, spellings, options.bounds);
   out->aligned = forced.aligned;
   for (std::size_t i = 0; forced.aligned && i < paper_words.size(); ++i) {
     const forced_word& f = forced.words[i];

@@ -72,8 +72,8 @@ struct evidence_options {
   bool join_breaks = true;        // heard words split or joined otherwise than the paper's
                                   // ("to day" / "today") count as matched (word_align.h)
   const free_decoder* decoder = nullptr;  // null: the best-path decoding (greedy_decoder)
-  std::size_t max_trellis_bytes = k_max_trellis_bytes;  // the forced alignment's back-pointers:
-                                  // a longer answer x paper is not aligned (evidence::aligned false)
+  align_bounds bounds;            // the forced alignment's memory and work (force_align.h): an
+                                  // answer x paper past bounds.max_cells is not aligned
 };
 
 // Fills *out: 0. A posteriors matrix whose token count differs from the letters', whose values

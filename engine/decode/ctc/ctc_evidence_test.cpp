@@ -256,8 +256,9 @@ TEST(CtcEvidence, TooShortAnswersKeepTheFreeOutcome) {
 }
 
 // A 60 s answer of a 150-word paper with one word swapped, one dropped and one put in: every
-// other word matched with its gop near 0, the three found where they are. An answer x paper past
-// the back-pointers' bound is not aligned, and keeps the free outcome.
+// other word matched with its gop near 0, the three found where they are. Back-pointers past the
+// direct store give the same alignment; an answer x paper past the work bound is not aligned, and
+// keeps the free outcome.
 TEST(CtcEvidence, LongAnswer) {
   const w2v::letter_set s = ctc_test::english_letters();
   const std::vector<std::string> paper = ctc_test::long_paper(150);
@@ -286,8 +287,19 @@ TEST(CtcEvidence, LongAnswer) {
   EXPECT_LT(ev.words[40].gop, -1.0);
   EXPECT_LT(ev.words[80].gop, -1.0);
 
+  // Back-pointers past the direct store: the same alignment in segments.
+  ctc::evidence_options segmented;
+  segmented.bounds.direct_bytes = 1 << 20;  // under the 3,000 frames x ~2,000 states of this answer
+  const ctc::evidence again = evidence_of(p, paper, segmented);
+  ASSERT_TRUE(again.aligned);
+  for (std::size_t i = 0; i < paper.size(); ++i) {
+    EXPECT_EQ(again.words[i].first_frame, ev.words[i].first_frame) << i;
+    EXPECT_EQ(again.words[i].last_frame, ev.words[i].last_frame) << i;
+    EXPECT_EQ(again.words[i].gop, ev.words[i].gop) << i;
+    EXPECT_EQ(again.words[i].letter_gop_min, ev.words[i].letter_gop_min) << i;
+  }
   ctc::evidence_options small;
-  small.max_trellis_bytes = 1 << 20;  // under the 3,000 frames x ~2,000 states of this answer
+  small.bounds.max_cells = 1 << 20;
   const ctc::evidence bounded = evidence_of(p, paper, small);
   EXPECT_FALSE(bounded.aligned);
   EXPECT_EQ(outcomes(bounded), want);
