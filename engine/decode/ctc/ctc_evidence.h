@@ -37,7 +37,10 @@ struct paper_word_evidence {
   bool spelt = false;    // the letters spell it (else outcome unspelt, no letter evidence)
   bool aligned = false;  // the forced alignment placed it (false when the answer is too short)
   int first_frame = -1;  // its span in the forced alignment (first letter to last letter),
-  int last_frame = -1;   // -1 when not aligned
+  int last_frame = -1;   // -1 when not aligned. A deleted word's span and scores come from the
+                         // alignment of the whole paper; when the reading left words out, the
+                         // others' come from a second alignment without them, so that a word
+                         // left out takes no frames from its neighbours.
   double forced = 0.0;   // forced path's log-likelihood over the span (blanks inside included)
   double free = 0.0;     // best free path's (per-frame maximum) log-likelihood over the span
   double gop = 0.0;      // (forced - free) / span frames: <= 0, 0 = heard exactly its letters

@@ -83,10 +83,12 @@ TEST(CtcEvidence, OutcomesOfDesignedReadings) {
     for (std::size_t i = 0; i < r.heard.size(); ++i)
       if (!r.heard[i].empty()) EXPECT_EQ(ev.words[i].heard, r.heard[i]) << "paper word " << i;
     EXPECT_EQ(ev.heard.size(), r.said.size());
-    // Every aligned word has its span, in paper order, without overlaps.
+    // Every aligned word has its span, in paper order, without overlaps (but for a word left
+    // out, whose span is the whole paper's alignment's).
     int last = -1;
     for (const auto& w : ev.words) {
       ASSERT_TRUE(w.aligned) << w.word;
+      if (w.outcome == word_outcome::deleted) continue;
       EXPECT_GT(w.first_frame, last) << w.word;
       EXPECT_GE(w.last_frame, w.first_frame) << w.word;
       last = w.last_frame;
@@ -102,8 +104,9 @@ TEST(CtcEvidence, OutcomesOfDesignedReadings) {
 }
 
 // The forced evidence: a right reading's words score near 0 against the free letters; a word the
-// reading did not say (swapped, or dropped with a pause in its place) scores far below. (The paper
-// word shares no letter with its neighbours: a dropped word's letters would take theirs.)
+// reading did not say (swapped, or dropped with or without a pause in its place) scores far below,
+// and a dropped word's neighbours keep their frames. (The swapped paper word shares no letter
+// with its neighbours, which would give its forced letters theirs.)
 TEST(CtcEvidence, GoodnessOfPronunciation) {
   const w2v::letter_set s = ctc_test::english_letters();
   const std::vector<std::string> paper = {"I", "like", "brown", "apples"};
@@ -112,7 +115,8 @@ TEST(CtcEvidence, GoodnessOfPronunciation) {
     int bad_word;  // -1: every word right
   } rows[] = {{ctc_test::reading({"I", "LIKE", "BROWN", "APPLES"}), -1},
               {ctc_test::reading({"I", "LIKE", "RED", "APPLES"}), 2},
-              {ctc_test::reading({"I", "LIKE"}) + "|_______" + ctc_test::reading({"APPLES"}, 0), 2}};
+              {ctc_test::reading({"I", "LIKE"}) + "|_______" + ctc_test::reading({"APPLES"}, 0), 2},
+              {ctc_test::reading({"I", "LIKE", "APPLES"}), 2}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.script);
     const ctc::evidence ev = evidence_of(ctc_test::posteriors_of(s, r.script), paper);
@@ -279,10 +283,11 @@ TEST(CtcEvidence, LongAnswer) {
   int last = -1;
   for (int i = 0; i < 150; ++i) {
     const auto& w = ev.words[static_cast<std::size_t>(i)];
+    if (i == 80) continue;  // left out: its span is the whole paper's alignment's
     EXPECT_GT(w.first_frame, last) << i;
     last = w.last_frame;
-    // The dropped word's frames come from its neighbours (no pause in its place).
-    if ((i < 79 || i > 81) && i != 40) EXPECT_GT(w.gop, -0.05) << i << " " << w.word;
+    // The neighbours of the word left out keep their own frames (aligned again without it).
+    if (i != 40) EXPECT_GT(w.gop, -0.05) << i << " " << w.word;
   }
   EXPECT_LT(ev.words[40].gop, -1.0);
   EXPECT_LT(ev.words[80].gop, -1.0);
