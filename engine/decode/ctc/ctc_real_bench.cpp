@@ -173,11 +173,18 @@ int main(int argc, char** argv) {
       std::snprintf(buf, sizeof buf, "%.2f, %.2f", quantile(f.edit_gop, 0.5), quantile(f.edit_gop, 0.95));
       edit_gop = buf;
     }
-    std::printf("| %s | %d | %s / %s / %s | %s | %.2f | %.2f, %.2f | %s |\n", key.c_str(), f.answers,
-                percent(f.right.matched, f.right.n).c_str(), percent(f.right.substituted, f.right.n).c_str(),
-                percent(f.right.deleted, f.right.n).c_str(), edit.c_str(),
-                f.answers ? static_cast<double>(f.inserted_words) / f.answers : 0.0, quantile(f.right_gop, 0.5),
-                quantile(f.right_gop, 0.05), edit_gop.c_str());
+    std::string right = "-", right_gop = "-";
+    if (f.right.n)
+      right = percent(f.right.matched, f.right.n) + " / " + percent(f.right.substituted, f.right.n) + " / " +
+              percent(f.right.deleted, f.right.n);
+    if (!f.right_gop.empty()) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.2f, %.2f", quantile(f.right_gop, 0.5), quantile(f.right_gop, 0.05));
+      right_gop = buf;
+    }
+    std::printf("| %s | %d | %s | %s | %.2f | %s | %s |\n", key.c_str(), f.answers, right.c_str(), edit.c_str(),
+                f.answers ? static_cast<double>(f.inserted_words) / f.answers : 0.0, right_gop.c_str(),
+                edit_gop.c_str());
   }
   const kind_figures& ins = figures["sentence inserted"];
   const kind_figures& skip = figures["sentence skipped"];
