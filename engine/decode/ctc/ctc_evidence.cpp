@@ -1,5 +1,7 @@
 #include "engine/decode/ctc/ctc_evidence.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/decode/ctc/force_align.h"
@@ -22,6 +24,8 @@ bool check_input(const w2v::letter_posteriors& p, const w2v::letter_set& letters
     why = "the posteriors' token count differs from the letters'";
   else if (p.frames < 0 || p.logprob.size() != static_cast<std::size_t>(p.frames) * static_cast<std::size_t>(p.tokens))
     why = "the posteriors' values do not fill frames x tokens";
+  else if (std::any_of(p.logprob.begin(), p.logprob.end(), [](float v) { return std::isnan(v) || v > 0.0f; }))
+    why = "the posteriors hold a value that is no log-probability";
   if (!why) return true;
   if (error) *error = std::string("ctc::word_evidence: ") + why;
   return false;

@@ -82,7 +82,8 @@ struct evidence_options {
 };
 
 // Fills *out: 0. A posteriors matrix whose token count differs from the letters', whose values
-// do not fill frames x tokens, or letters without a valid blank: 6 and *error, *out emptied.
+// do not fill frames x tokens or are no log-probabilities (NaN, above 0; -inf is one), or letters
+// without a valid blank: 6 and *error, *out emptied.
 // An empty paper gives only heard and inserted words; no frames give every word deleted.
 int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_set& letters,
                   const std::vector<std::string>& paper_words, const evidence_options& options, evidence* out,

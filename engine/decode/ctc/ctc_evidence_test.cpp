@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/decode/ctc/testutil/ctc_world.h"
 
 namespace {
@@ -199,6 +201,16 @@ TEST(CtcEvidence, MismatchedShapesAreError6) {
     rows.push_back(r);
   }
   {
+    row r{"a value that is not a number", good, s};
+    r.p.logprob[7] = std::nanf("");
+    rows.push_back(r);
+  }
+  {
+    row r{"a value above 0", good, s};
+    r.p.logprob[40] = 0.5f;
+    rows.push_back(r);
+  }
+  {
     row r{"blank outside the letters", good, s};
     r.letters.blank = 32;
     rows.push_back(r);
@@ -224,6 +236,10 @@ TEST(CtcEvidence, MismatchedShapesAreError6) {
     EXPECT_TRUE(ev.inserted.empty());
     EXPECT_FALSE(ev.aligned);
   }
+  // A probability of 0 (-inf) is a log-probability.
+  w2v::letter_posteriors zero = good;
+  for (int f = 0; f < zero.frames; ++f) zero.logprob[static_cast<std::size_t>(f) * 32 + 31] = -INFINITY;
+  EXPECT_EQ(outcomes(evidence_of(zero, {"hello"})), "m");
 }
 
 // An answer too short for the paper: no forced alignment, but the free decoding's outcome.
