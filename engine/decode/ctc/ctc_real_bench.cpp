@@ -1,11 +1,11 @@
 // Benchmark (docs/models.md): the CTC evidence on the hub model's letter posteriors of the real
-// speech set's fitting part (tools/scorefit/real_set.h: clean takes only; the held-out third and
-// the reserved prompts are never read). Each prompt's recording runs through the network once and
+// speech set's fitting part (tools/scorefit/real_set.h: clean takes, or with --all-takes also the
+// takes under the set's effects; the held-out third and the reserved prompts are never read). Each prompt's recording runs through the network once and
 // its answers' papers (right, one word misread, one word a phone away, a word the speaker never
 // said, a said word left out, another prompt's text; single words right, other, partner) through
 // ctc::word_evidence. Prints, by kind, how the paper's words came out, where the changed word
 // came out, the inserted words and the goodness of pronunciation (median, 5th percentile).
-// Usage: ctc_real_bench [--prompts N] [--threads T] [--rows FILE (one line a paper word)]
+// Usage: ctc_real_bench [--prompts N] [--threads T] [--all-takes] [--rows FILE (one line a paper word)]
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -62,13 +64,15 @@ std::string upper(std::string s) {
 int main(int argc, char** argv) {
   int max_prompts = 1 << 30, threads = 2;
   std::string rows_path;
+  bool all_takes = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--prompts" && i + 1 < argc) max_prompts = std::atoi(argv[++i]);
     else if (a == "--threads" && i + 1 < argc) threads = std::max(1, std::atoi(argv[++i]));
     else if (a == "--rows" && i + 1 < argc) rows_path = argv[++i];
+    else if (a == "--all-takes") all_takes = true;
     else {
-      std::fprintf(stderr, "usage: %s [--prompts N] [--threads T] [--rows FILE]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--prompts N] [--threads T] [--all-takes] [--rows FILE]\n", argv[0]);
       return 2;
     }
   }
@@ -94,7 +98,8 @@ int main(int argc, char** argv) {
   std::ofstream rows;
   if (!rows_path.empty()) rows.open(rows_path);
 
-  std::map<std::size_t, w2v::letter_posteriors> posteriors;
+  std::map<std::pair<std::size_t, std::string>, w2v::letter_posteriors> posteriors;  // prompt, take
+  std::set<std::size_t> prompts_used;
   std::map<std::string, kind_figures> figures;
   std::vector<std::string> order;
   int used = 0;
@@ -102,10 +107,11 @@ int main(int argc, char** argv) {
   std::error_code made;
   std::filesystem::create_directories(scratch, made);
   for (const scorefit::real_answer& a : answers) {
-    if (a.held_out || a.take.effect != "clean" || a.take.half) continue;
+    if (a.held_out || (!all_takes && a.take.effect != "clean") || a.take.half) continue;
     const scorefit::real_prompt& p = prompts[a.prompt];
-    if (!posteriors.count(a.prompt)) {
-      if (used >= max_prompts) continue;
+    const auto take = std::make_pair(a.prompt, a.take.describe());
+    if (!posteriors.count(take)) {
+      if (!prompts_used.count(a.prompt) && used >= max_prompts) continue;
       const std::string wav = scorefit::real_take_wav(scorefit::k_real_sounds, p, a.take, scratch);
       std::vector<std::int16_t> pcm;
       if (!scorefit::wav_samples(wav, &pcm)) {
@@ -119,11 +125,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ctc_real_bench: %s: %s\n", p.name.c_str(), error.c_str());
         return 1;
       }
-      posteriors[a.prompt] = std::move(lp);
-      ++used;
+      posteriors[take] = std::move(lp);
+      if (prompts_used.insert(a.prompt).second) ++used;
     }
     ctc::evidence ev;
-    if (ctc::word_evidence(posteriors[a.prompt], model->letters(), a.reference, {}, &ev, &error) != 0) {
+    if (ctc::word_evidence(posteriors[take], model->letters(), a.reference, {}, &ev, &error) != 0) {
       std::fprintf(stderr, "ctc_real_bench: %s\n", error.c_str());
       return 1;
     }
@@ -144,8 +150,8 @@ int main(int argc, char** argv) {
           (static_cast<int>(i) == a.edit_at - 1 || static_cast<int>(i) == a.edit_at + 1))
         f.neighbour_gop.push_back(w.gop);
       if (rows.is_open())
-        rows << p.name << '\t' << key << '\t' << a.edit_at << '\t' << i << '\t' << w.word << '\t'
-             << ctc::outcome_name(w.outcome) << '\t' << w.near << '\t' << w.heard << '\t' << w.gop << '\t'
+        rows << p.name << '\t' << a.take.describe() << '\t' << key << '\t' << a.edit_at << '\t' << i << '\t' << w.word << '\t'
+             << ctc::outcome_name(w.outcome) << '\t' << w.near << w.near_sound << '\t' << w.heard << '\t' << w.gop << '\t'
              << w.letter_gop_min << '\n';
     }
     if (a.kind == "inserted") {
@@ -159,7 +165,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("%d fitting-part prompts (clean takes), %s\n\n", used, repo.c_str());
+  std::printf("%d fitting-part prompts (%s), %s\n\n", used, all_takes ? "every take" : "clean takes", repo.c_str());
   std::printf("| answers | n | paper words matched / substituted / deleted | changed word matched / substituted / "
               "deleted | inserted words (a answer) | gop of matched words: median, p5 | gop of the changed word: "
               "median, p95 |\n|---|---|---|---|---|---|---|\n");
