@@ -5,7 +5,8 @@
 // said, a said word left out, another prompt's text; single words right, other, partner) through
 // ctc::word_evidence. Prints, by kind, how the paper's words came out, where the changed word
 // came out, the inserted words and the goodness of pronunciation (median, 5th percentile).
-// Usage: ctc_real_bench [--prompts N] [--threads T] [--all-takes] [--rows FILE (one line a paper word)]
+// Usage: ctc_real_bench [--prompts N] [--threads T] [--all-takes] [--substitution-gop G]
+//                       [--rows FILE (one line a paper word)]
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -65,14 +66,16 @@ int main(int argc, char** argv) {
   int max_prompts = 1 << 30, threads = 2;
   std::string rows_path;
   bool all_takes = false;
+  ctc::evidence_options options;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--prompts" && i + 1 < argc) max_prompts = std::atoi(argv[++i]);
     else if (a == "--threads" && i + 1 < argc) threads = std::max(1, std::atoi(argv[++i]));
     else if (a == "--rows" && i + 1 < argc) rows_path = argv[++i];
     else if (a == "--all-takes") all_takes = true;
+    else if (a == "--substitution-gop" && i + 1 < argc) options.substitution_gop = std::atof(argv[++i]);
     else {
-      std::fprintf(stderr, "usage: %s [--prompts N] [--threads T] [--all-takes] [--rows FILE]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--prompts N] [--threads T] [--all-takes] [--substitution-gop G] [--rows FILE]\n", argv[0]);
       return 2;
     }
   }
@@ -129,7 +132,7 @@ int main(int argc, char** argv) {
       if (prompts_used.insert(a.prompt).second) ++used;
     }
     ctc::evidence ev;
-    if (ctc::word_evidence(posteriors[take], model->letters(), a.reference, {}, &ev, &error) != 0) {
+    if (ctc::word_evidence(posteriors[take], model->letters(), a.reference, options, &ev, &error) != 0) {
       std::fprintf(stderr, "ctc_real_bench: %s\n", error.c_str());
       return 1;
     }
@@ -165,7 +168,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("%d fitting-part prompts (%s), %s\n\n", used, all_takes ? "every take" : "clean takes", repo.c_str());
+  std::printf("%d fitting-part prompts (%s), %s, substitution_gop %.2f\n\n", used,
+              all_takes ? "every take" : "clean takes", repo.c_str(), options.substitution_gop);
   std::printf("| answers | n | paper words matched / substituted / deleted | changed word matched / substituted / "
               "deleted | inserted words (a answer) | gop of matched words: median, p5 | gop of the changed word: "
               "median, p95 |\n|---|---|---|---|---|---|---|\n");
