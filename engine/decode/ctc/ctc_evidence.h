@@ -76,6 +76,7 @@ struct evidence {
 struct evidence_options {
   bool near_spelling = true;      // a heard word a letter longer or shorter counts as matched
   int near_min_letters = 5;       // ... when both have at least this many letters
+  const free_decoder* decoder = nullptr;  // null: the best-path decoding (greedy_decoder)
   int near_replace_min_letters = 9;  // a heard word with one letter replaced, both this long
   // A word the free decoding heard as another counts as matched (near_sound) when the forced
   // path scores no worse than this a frame against the free letters over the frames of its span
@@ -83,7 +84,6 @@ struct evidence_options {
   double substitution_gop = -0.3;
   bool join_breaks = true;        // heard words split or joined otherwise than the paper's
                                   // ("to day" / "today") count as matched (word_align.h)
-  const free_decoder* decoder = nullptr;  // null: the best-path decoding (greedy_decoder)
   align_bounds bounds;            // the forced alignment's memory and work (force_align.h): an
                                   // answer x paper past bounds.max_cells is not aligned
 };
