@@ -211,13 +211,18 @@ int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_se
   }
 
   // A heard word that the paper's letters explain nearly as well, over the frames of both the
-  // word's span and the heard words': the same word written otherwise.
+  // word's span and the heard words': the same word written otherwise. Heard words that do not
+  // overlap the word's span (a decoder's frames are the decoder's) leave it substituted.
   for (std::size_t i = 0; i < out->words.size(); ++i) {
     paper_word_evidence& w = out->words[i];
     if (w.outcome != word_outcome::substituted || !w.aligned || w.heard_index < 0 || frame_score.empty()) continue;
     const heard_word& first = out->heard[static_cast<std::size_t>(w.heard_index)];
     const heard_word& last = out->heard[static_cast<std::size_t>(heard_last[i])];
-    const int from = std::min(w.first_frame, first.first_frame), to = std::max(w.last_frame, last.last_frame);
+    if (first.first_frame < 0 || last.last_frame < first.first_frame || first.first_frame > w.last_frame ||
+        last.last_frame < w.first_frame)
+      continue;
+    const int from = std::min(w.first_frame, first.first_frame);
+    const int to = std::min(std::max(w.last_frame, last.last_frame), posteriors.frames - 1);
     double sum = 0.0;
     for (int f = from; f <= to; ++f) {
       const float* row = posteriors.row(f);

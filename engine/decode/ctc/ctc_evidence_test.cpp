@@ -362,6 +362,30 @@ TEST(CtcEvidence, TakesTheCallersDecoder) {
   EXPECT_EQ(ev.inserted[0].first_frame, 12);
   EXPECT_EQ(ev.inserted[0].last_frame, 20);
   EXPECT_STREQ(ctc::outcome_name(ev.words[2].outcome), "substituted");
+
+  // With the sound rule on: "YOU" over the frames of "ALL", which the posteriors say, is "all"
+  // written otherwise; "YOU" over other frames (even past the answer's end) is another word.
+  const auto p = ctc_test::posteriors_of(s, ctc_test::reading({"GOOD", "MORNING", "ALL"}));
+  struct moved_decoder : ctc::free_decoder {
+    int first, last;
+    moved_decoder(int f, int l) : first(f), last(l) {}
+    std::vector<ctc::heard_word> decode(const w2v::letter_posteriors&, const w2v::letter_set&) const override {
+      return {{"GOOD", 3, 10, 0.8}, {"MORNING", 17, 35, 0.7}, {"YOU", first, last, 0.6}};
+    }
+  };
+  struct row {
+    int first, last;
+    const char* outcomes;
+  } rows[] = {{42, 48, "mmm"}, {0, 2, "mms"}, {60, 90, "mms"}, {-1, -1, "mms"}, {45, 400, "mmm"}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.first);
+    const moved_decoder moved(r.first, r.last);
+    ctc::evidence_options sound;
+    sound.decoder = &moved;
+    const ctc::evidence e = evidence_of(p, {"good", "morning", "all"}, sound);
+    EXPECT_EQ(outcomes(e), r.outcomes);
+    EXPECT_EQ(e.words[2].near_sound, std::string(r.outcomes) == "mmm");
+  }
 }
 
 }  // namespace
