@@ -151,6 +151,9 @@ bool WriteFollowText(const FollowText& text, const std::string& audioFolder, con
     if (ppr.empty()) return false;
     pprs.emplace_back("ppr/" + text.id + "_" + SentenceId(text, static_cast<int>(n)) + ".ppr", ppr);
     studentReadings.push_back(FollowReadingStem(text, static_cast<int>(n)));
+    // A follow sentence records into "<text's publish number>_<time>.wav": the text's readings
+    // share its key and play in turn.
+    KeyReading(out, studentReadings.back(), text.id);
   }
   const paperfix::FollowTrack track = paperfix::JoinFollowTrack(readings);
   const std::string mp3 = paperfix::EncodeMp3(track.samples);
@@ -277,7 +280,10 @@ bool AddWordUnits(const School& school, const std::string& audioFolder, cJSON* s
     Add(row, "new", 1);
     cJSON_AddItemToArray(rows, row);
     std::vector<std::string> readings;
+    int index = 0;
     for (const std::string& word : UnitWords(u)) {
+      // A word records into "<material id>_<tick>.wav" (the service's material ids).
+      KeyReading(out, WordReadingStem(word), std::to_string(5000 + u.id * 100 + ++index));
       const std::string stem = WordSoundStem(word);
       std::vector<std::int16_t> samples;
       if (!ReadWavSamples(audioFolder + "/" + stem + ".wav", &samples)) {

@@ -3,6 +3,7 @@
 #include <cjson/cJSON.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -142,6 +143,7 @@ std::string Stem(const char* kind, const Paper& paper, int section, int item) {
 struct BuiltPaper {
   Json row{nullptr, &cJSON_Delete};
   std::vector<std::string> readings;  // reading stems in play order
+  std::vector<std::string> keys;      // each reading's recording file name start (its real id)
 };
 
 bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::string& dictionary,
@@ -214,7 +216,8 @@ bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::s
       c.realId = paper.id + std::to_string(si + 1) + (ii < 9 ? "0" : "") + std::to_string(ii + 1);
       const bool repeat = item.kind == Item::kRepeat;
       Json info(cJSON_CreateArray(), &cJSON_Delete);
-      cJSON_AddItemToArray(info.get(), Code("text", repeat ? "Listen, then say what you heard." : item.text));
+      // The page shows the item's question; a sentence to read or to repeat is its own.
+      cJSON_AddItemToArray(info.get(), Code("text", item.question.empty() ? item.text : item.question));
       cJSON_AddItemToArray(info.get(), Code("prompt", section.prompt));
       if (paper.stepless) cJSON_AddItemToArray(info.get(), Code("title", paper.name));
       Json body(cJSON_CreateObject(), &cJSON_Delete);
@@ -250,6 +253,7 @@ bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::s
       tpl.contents.push_back(std::move(c));
 
       out->readings.push_back(ReadingStem(paper, static_cast<int>(si), static_cast<int>(ii)));
+      out->keys.push_back(c.realId);
       if (paper.stepless) continue;
       step(placeholder + "_0", "templet", "view.html", "pc-listen.html", 2, section.prompt, true);
       if (repeat) step(placeholder + "_0", "content", "file.audio", "listen.wav", 0, "请听录音", false);
@@ -340,10 +344,11 @@ School DemoSchool() {
       {"模仿朗读", "听录音, 模仿朗读。",
        {{Item::kRepeat, "Reading is a good way to learn about the world."}}},
       {"信息获取", "听对话, 然后回答问题。",
-       {{Item::kRepeat, "They will meet at the school gate at half past seven."},
-        {Item::kRepeat, "Tom is going to the museum with his father."}}},
+       {{Item::kRepeat, "They will meet at the school gate at half past seven.", "Where and when will they meet?"},
+        {Item::kRepeat, "Tom is going to the museum with his father.", "Where is Tom going, and who with?"}}},
       {"情景问答", "根据情景, 用英语回答。",
-       {{Item::kRead, "I usually go to school by bike."}, {Item::kRead, "My favourite subject is English."}}}};
+       {{Item::kRead, "I usually go to school by bike.", "How do you usually go to school?"},
+        {Item::kRead, "My favourite subject is English.", "What is your favourite subject?"}}}};
   Paper talk;
   talk.id = "5003";
   talk.name = "日常交际 Daily Talk";
@@ -438,14 +443,16 @@ std::string SpeechList(const School& school) {
   out += ModuleModelSpeech(school);
   // Readings: the American voice, a little slower, after half a second of silence (the student
   // starting to speak).
+  std::string paperReadings;
   for (const Paper* p : papers) {
     for (size_t si = 0; si < p->sections.size(); ++si) {
       for (size_t ii = 0; ii < p->sections[si].items.size(); ++ii) {
-        out += ReadingStem(*p, static_cast<int>(si), static_cast<int>(ii)) + "\ten-us\t140\t500\t" +
-               p->sections[si].items[ii].text + "\n";
+        paperReadings += ReadingStem(*p, static_cast<int>(si), static_cast<int>(ii)) + "\ten-us\t140\t500\t" +
+                         p->sections[si].items[ii].text + "\n";
       }
     }
   }
+  out += paperReadings;
   out += ModuleReadingSpeech(school);
   // The symbol paper's speech comes last but for the model readings added after it: the speech
   // before it stays as it was spoken.
@@ -464,6 +471,47 @@ std::string SpeechList(const School& school) {
   // The dubbing works' model voice and the student's readings of them (dubbing.cpp).
   out += DubModelSpeech();
   out += DubReadingSpeech();
+  // The headset test's reading, then a misreading of every reading of the demo microphone (its
+  // "wrong" list): the same voice saying the text with every other word changed.
+  out += std::string(kHeadsetStem) + "\ten-us\t140\t500\t" + kHeadsetText + "\n";
+  const std::string all = paperReadings + ModuleReadingSpeech(school) + SymbolReadingSpeech() + DubReadingSpeech();
+  for (size_t start = 0; start < all.size();) {
+    size_t end = all.find('\n', start);
+    if (end == std::string::npos) end = all.size();
+    const std::string line = all.substr(start, end - start);
+    start = end + 1;
+    const size_t firstTab = line.find('\t');
+    const size_t lastTab = line.rfind('\t');
+    if (firstTab == std::string::npos || lastTab == firstTab) continue;
+    out += MisreadingStem(line.substr(0, firstTab)) + line.substr(firstTab, lastTab + 1 - firstTab) +
+           Misread(line.substr(lastTab + 1)) + "\n";
+  }
+  return out;
+}
+
+std::string MisreadingStem(const std::string& stem) { return stem + "_x"; }
+
+std::string Misread(const std::string& text) {
+  static const char* const kOthers[] = {"yellow", "seven", "window", "happy", "river", "often", "garden", "music"};
+  std::vector<std::string> words;
+  for (size_t at = 0; at < text.size();) {
+    const size_t space = text.find(' ', at);
+    const size_t end = space == std::string::npos ? text.size() : space;
+    if (end > at) words.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  std::string out;
+  for (size_t i = 0; i < words.size(); ++i) {
+    std::string w = words[i];
+    // A word said alone is said as another; in a sentence every second word is.
+    if (words.size() == 1 || i % 2 == 1) {
+      size_t letters = w.size();
+      while (letters > 0 && std::ispunct(static_cast<unsigned char>(w[letters - 1]))) --letters;
+      const std::string other = kOthers[(i + w.size()) % (sizeof kOthers / sizeof kOthers[0])];
+      w = (other == w.substr(0, letters) ? std::string("purple") : other) + w.substr(letters);
+    }
+    out += (i == 0 ? "" : " ") + w;
+  }
   return out;
 }
 
@@ -476,10 +524,12 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   // The catalogue and the homework papers.
   Json sets(cJSON_CreateArray(), &cJSON_Delete);
   std::map<std::string, std::vector<std::string>> readings;  // paper id -> reading stems
+  std::map<std::string, std::string> micKeys;                 // reading stem -> recording's key
   auto buildPaper = [&](const Paper& paper, cJSON* into) {
     BuiltPaper built;
     if (!BuildPaper(paper, audioFolder, dictionary, &files, &built, error)) return false;
     readings[paper.id] = built.readings;
+    for (size_t i = 0; i < built.readings.size(); ++i) micKeys[built.readings[i]] = built.keys[i];
     cJSON_AddItemToArray(into, built.row.release());
     return true;
   };
@@ -505,12 +555,12 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   cJSON* setList = cJSON_AddObjectToObject(root.get(), "sets");
   Add(setList, "engine_area", "");
   Add(setList, "base_url", "{{base}}/");
-  if (!WriteModules(school, audioFolder, dictionary, root.get(), routes, setList, sets.get(), build::Output{&files, &readings},
+  if (!WriteModules(school, audioFolder, dictionary, root.get(), routes, setList, sets.get(), build::Output{&files, &readings, &micKeys},
                     error)) {
     return false;
   }
   // The dubbing works (dubbing.cpp) and the classroom lessons (classroom.cpp).
-  if (!AddDubbing(folder, audioFolder, dictionary, root.get(), routes, build::Output{&files, &readings}, error)) {
+  if (!AddDubbing(folder, audioFolder, dictionary, root.get(), routes, build::Output{&files, &readings, &micKeys}, error)) {
     return false;
   }
   AddLessons(sets.get(), build::Output{&files, nullptr});
@@ -526,7 +576,7 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   }
   // The symbol tab's paper (symbol_paper.cpp).
   if (!AddSymbolPaper(audioFolder, dictionary, sets.get(), progress,
-                      build::Output{&files, &readings}, error)) {
+                      build::Output{&files, &readings, &micKeys}, error)) {
     return false;
   }
   cJSON_AddItemToObject(setList, "data", sets.release());
@@ -783,6 +833,27 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   }
   cJSON_AddStringToObject(cJSON_AddObjectToObject(root.get(), "store"), "dir", "demo/");
 
+  // The demo microphone's keyed lists: every reading under the name its recording is written to,
+  // whatever the order the student takes the items in (mic/demo.list: right readings,
+  // mic/demo-wrong.list: misreadings; scripts/run.sh picks one by VEK_DEMO_MIC_MODE).
+  for (const bool wrong : {false, true}) {
+    std::string list = std::string("# the demo microphone's ") + (wrong ? "misreadings" : "readings") +
+                       ", by the recording's file name (VEK_DEMO_MIC): KEY = FILE\n";
+    const fs::path headset = fs::absolute(fs::path(audioFolder) / (std::string(kHeadsetStem) + ".wav"));
+    list += "- = " + headset.string() + "\n";  // the headset test (a recorder writing its own file)
+    for (const auto& [stem, key] : micKeys) {
+      const fs::path wav = fs::absolute(fs::path(audioFolder) / ((wrong ? MisreadingStem(stem) : stem) + ".wav"));
+      if (!fs::exists(wav)) {
+        *error = "no reading " + wav.string() + " (speechfix writes it)";
+        return false;
+      }
+      list += key + " = " + wav.string() + "\n";
+    }
+    if (!WriteFile(fs::path(folder) / "mic" / (wrong ? "demo-wrong.list" : "demo.list"), list)) {
+      *error = "cannot write the demo microphone's list";
+      return false;
+    }
+  }
   // The demo microphone's readings: one list per paper, in the order its recordings come.
   for (const auto& [paperId, stems] : readings) {
     std::string list = "# the readings of paper " + paperId + ", one a recording (VEK_DEMO_MIC)\n";
