@@ -63,7 +63,10 @@ std::string StepLessData(int recordSeconds) {
 // The item page of the common web package ("pc-listen.html", every version-2 paper's page): the
 // paper's title, the section's instruction and the text; the item windows fill it with setData
 // and show the scores with showScore, set3q5aScore and showScoreDetail once the answers are
-// scored.
+// scored, and the answer's words in the colours of their scores with showPhrase_2 (a sentence) or
+// showEssay_2 (a passage): each argument a word, its spellings and sounds, its score in percent
+// and its full 100, joined by U+0001, or a line ("<br>") or paragraph ("<tab>") mark. Words said
+// of the text shown colour it; an answer to a question shown is coloured below the question.
 const char kItemPage[] = R"(<!DOCTYPE html>
 <html lang="zh-CN"><head><meta charset="utf-8"><title>item</title>
 <style>
@@ -73,6 +76,8 @@ html,body{margin:0;height:100%;background:#fff;font-family:"Noto Sans CJK SC",sa
 .prompt{margin-top:18px;font-size:17px;color:#00B35F}
 .text{margin-top:36px;font-size:30px;line-height:1.5;font-family:"DejaVu Sans","Noto Sans CJK SC",sans-serif}
 .score{margin-top:40px;font-size:18px;color:#FFA70E;display:none}
+.words{margin-top:24px;font-size:26px;line-height:1.5;font-family:"DejaVu Sans","Noto Sans CJK SC",sans-serif}
+.good{color:#00CF6B}.middle{color:#FFA70E}.poor{color:#FA4F4F}
 </style>
 <script>
 function val(x){try{return typeof x==='string'?JSON.parse(x):x;}catch(e){return {};}}
@@ -85,9 +90,21 @@ s.textContent='本题得分 '+total+' / '+max;}
 function set3q5aScore(){}
 function showScoreDetail(a,f,i){var s=document.getElementById('score');s.style.display='block';
 s.textContent+='  准确度 '+a+'  流利度 '+f+'  完整度 '+i;}
+function bare(t){return String(t).toLowerCase().replace(/[^a-z0-9]+/g,'');}
+function colourWords(list){var said='',parts=[];
+Array.prototype.forEach.call(list,function(w){var p=String(w).split('\u0001');parts.push(p);if(p.length>5)said+=p[0];});
+var text=document.getElementById('text'),words=document.getElementById('words');
+var into=bare(said)===bare(text.textContent)?text:words;into.textContent='';
+parts.forEach(function(p){if(p[0]==='<br>'&&p.length===1){into.appendChild(document.createElement('br'));return;}
+if(p[0]==='<tab>'&&p.length===1){into.appendChild(document.createTextNode('\u3000\u3000'));return;}
+var n=parseFloat(p[5]),s=document.createElement('span');s.textContent=p[0];
+s.className=isNaN(n)?'':n>=79.999?'good':n>=59.999?'middle':'poor';into.appendChild(s);
+into.appendChild(document.createTextNode(' '));});}
+function showPhrase_2(){colourWords(arguments);}
+function showEssay_2(){colourWords(arguments);}
 </script></head>
 <body><div class="page"><div class="title" id="title"></div><div class="prompt" id="prompt"></div>
-<div class="text" id="text"></div><div class="score" id="score"></div></div></body></html>
+<div class="text" id="text"></div><div class="words" id="words"></div><div class="score" id="score"></div></div></body></html>
 )";
 
 // The common web package: the home page's banner, ranking and study pages.
@@ -250,10 +267,10 @@ bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::s
       const std::string ppr = EnginePaper(item.text, dictionary, error);
       if (ppr.empty()) return false;
       c.pprFiles = {{"ppr/1.ppr", ppr}};
+      out->keys.push_back(c.realId);
       tpl.contents.push_back(std::move(c));
 
       out->readings.push_back(ReadingStem(paper, static_cast<int>(si), static_cast<int>(ii)));
-      out->keys.push_back(c.realId);
       if (paper.stepless) continue;
       step(placeholder + "_0", "templet", "view.html", "pc-listen.html", 2, section.prompt, true);
       if (repeat) step(placeholder + "_0", "content", "file.audio", "listen.wav", 0, "请听录音", false);

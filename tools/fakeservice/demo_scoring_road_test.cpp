@@ -1,0 +1,191 @@
+// The demo school as scripts/run.sh serves it (its school.json, the staged engine): every scoring
+// route it offers finishes. A dubbing sentence and a word said, uploaded as the client uploads
+// them (Ogg Speex), are scored on the engine through "audio/mark" and the poll; an upload that
+// does not decode finishes with a score code; "m/set/mark-type" answers the signed-in student.
+#include <cJSON.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "audio/wavesmith/upload_speex.h"
+#include "tools/fakeservice/demo_engine.h"
+#include "tools/fakeservice/demo_school.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class DemoScoringRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(fake::LoadDemoData(kDemo, &data_, &error)) << error << " (target demo_school)";
+    data_.engineHome = std::string(VEK_STAGE_DIR) + "/engine/Pexa65_EN_Study_LMT";
+    token_ = data_.students.at(0).token;
+    ASSERT_TRUE(server_.Start());
+    school_ = std::make_unique<fake::DemoSchool>(server_, data_);
+    ASSERT_TRUE(school_->Engine()->WaitReady(120)) << school_->ScoringError();
+    school_->Store().AnswerUploadIds();
+  }
+
+  // The code and body of a signed request.
+  std::pair<int, Json> Ask(const std::string& route, const std::string& params) {
+    httplib::Client client("127.0.0.1", server_.Port());
+    client.set_read_timeout(30, 0);
+    auto res = client.Post(("/" + route).c_str(), fake::SignedService::MakeRequest(route, params, 1700000000),
+                           "application/json");
+    if (!res || res->body.size() < 2) return {-1, Json(nullptr, &cJSON_Delete)};
+    Json envelope(cJSON_Parse(res->body.substr(1, res->body.size() - 2).c_str()), &cJSON_Delete);
+    const cJSON* code = cJSON_GetObjectItem(envelope.get(), "code");
+    cJSON* body = cJSON_DetachItemFromObject(envelope.get(), "body");
+    return {cJSON_IsNumber(code) ? code->valueint : -1, Json(body, &cJSON_Delete)};
+  }
+
+  // Uploads bytes as the client's recording; its upload file id.
+  std::string Upload(const std::string& bytes) {
+    httplib::Client client("127.0.0.1", server_.Port());
+    const httplib::MultipartFormDataItems form = {{"key", "demo/rec" + std::to_string(++uploads_) + ".wav.ogg", "", ""},
+                                                  {"OSSAccessKeyId", "id", "", ""},
+                                                  {"policy", "cG9saWN5", "", ""},
+                                                  {"signature", "c2ln", "", ""},
+                                                  {"success_action_status", "200", "", ""},
+                                                  {"file", bytes, "rec.wav.ogg", "audio/ogg"}};
+    auto res = client.Post("/oss", form);
+    if (!res) return "";
+    Json reply(cJSON_Parse(res->body.c_str()), &cJSON_Delete);
+    const cJSON* id = cJSON_GetObjectItem(reply.get(), "upload_file_id");
+    return cJSON_IsString(id) ? id->valuestring : "";
+  }
+
+  // Marks an upload and polls until the service says it finished (at most a minute): the poll's
+  // data, null when it never finished.
+  Json MarkAndPoll(const std::string& upload, int material, const std::string& type) {
+    const auto [code, body] = Ask("audio/mark", R"({"upload_file_id":")" + upload + R"(","material_id":")" +
+                                                    std::to_string(material) + R"(","type":")" + type + R"(","token":")" +
+                                                    token_ + R"("})");
+    EXPECT_EQ(code, 0);
+    const cJSON* seq = cJSON_GetObjectItem(body.get(), "seq_id");
+    if (!cJSON_IsString(seq)) return Json(nullptr, &cJSON_Delete);
+    httplib::Client client("127.0.0.1", server_.Port());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+      auto res = client.Get((std::string("/point?seq_id=") + seq->valuestring).c_str());
+      if (res) {
+        Json reply(cJSON_Parse(res->body.c_str()), &cJSON_Delete);
+        const cJSON* c = cJSON_GetObjectItem(reply.get(), "code");
+        const cJSON* data = cJSON_GetObjectItem(reply.get(), "data");
+        if (cJSON_IsNumber(c) && c->valueint == 0 && cJSON_IsString(data)) {
+          return Json(cJSON_Parse(data->valuestring), &cJSON_Delete);
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return Json(nullptr, &cJSON_Delete);
+  }
+
+  // An Ogg Speex stream of a wav file of the demo, as the client encodes its recordings.
+  std::string Speex(const std::string& wav) {
+    const std::string out = scratch_ + "/" + fs::path(wav).stem().string() + ".ogg";
+    EXPECT_EQ(wavesmith_upload::EncodeSpeex(wav, out), 0) << wav;
+    return ReadBytes(out);
+  }
+
+  static constexpr const char* kDemo = VEK_DEMO_DIR;
+  fake::DemoData data_;
+  std::string token_;
+  fake::HttpServer server_;
+  std::unique_ptr<fake::DemoSchool> school_;
+  int uploads_ = 0;
+  const std::string scratch_ = [] {
+    const fs::path p = fs::temp_directory_path() / ("demo-scoring-" + std::to_string(getpid()));
+    fs::create_directories(p);
+    return p.string();
+  }();
+
+  void TearDown() override { fs::remove_all(scratch_); }
+};
+
+TEST_F(DemoScoringRoad, EveryOnlineFileScoringFinishes) {
+  ASSERT_FALSE(data_.materials.empty()) << "the demo has dubbing sentences";
+  ASSERT_FALSE(data_.wordPapers.empty()) << "the demo has word papers";
+  const int dubMaterial = data_.materials.begin()->first;  // the first work's first sentence
+  const struct {
+    const char* what;
+    std::string upload;
+    int material;
+    const char* type;
+    int scoreCode;      // the finished poll's
+    double atLeast;     // its score (0 to 5) at least
+  } cases[] = {
+      {"a dubbing sentence said", Speex(std::string(kDemo) + "/audio/dub_3101_1_r.wav"), dubMaterial, "read_sentence", 0,
+       2.5},
+      {"the word apple said", Speex(std::string(kDemo) + "/audio/wr_apple.wav"), 5101, "read_word", 0, 2.5},
+      {"an upload that does not decode", "OggS but nothing of a stream", dubMaterial, "read_sentence", 7, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.upload.empty());
+    const std::string id = Upload(c.upload);
+    ASSERT_FALSE(id.empty());
+    Json data = MarkAndPoll(id, c.material, c.type);
+    ASSERT_TRUE(data) << "the poll never finished";
+    EXPECT_EQ(cJSON_GetObjectItem(data.get(), "score_code")->valueint, c.scoreCode);
+    const double score = cJSON_GetObjectItem(data.get(), "score")->valuedouble;
+    EXPECT_GE(score, c.atLeast);
+    std::printf("[demo scoring] %s: code %d, score %.2f\n", c.what, cJSON_GetObjectItem(data.get(), "score_code")->valueint,
+                score);
+  }
+}
+
+TEST_F(DemoScoringRoad, TheItemsMarkTypesAnswerTheStudent) {
+  const auto [code, body] = Ask("m/set/mark-type", R"({"sn":"test","set_id":"6101","token":")" + token_ + R"("})");
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(cJSON_IsArray(cJSON_GetObjectItem(body.get(), "type")));
+  EXPECT_NE(Ask("m/set/mark-type", R"({"sn":"test","set_id":"6101","token":"nobody"})").first, 0);
+}
+
+// The essay result page shows the mark of its attempt: the page asks the service for it.
+TEST_F(DemoScoringRoad, TheEssayResultPageGetsTheMarkOfItsAttempt) {
+  ASSERT_FALSE(data_.essayMarks.empty());
+  const auto& [essay, mark] = *data_.essayMarks.begin();
+  auto [code, body] = Ask("m/composition/recognize", R"({"composition_id":")" + essay + R"(","token":")" + token_ + R"("})");
+  ASSERT_EQ(code, 0);
+  const std::string seq = cJSON_GetObjectItem(body.get(), "seq_id")->valuestring;
+  httplib::Client client("127.0.0.1", server_.Port());
+  auto result = [&](const std::string& id) {
+    auto res = client.Get(("/zw/result?seq_id=" + id).c_str());
+    return Json(cJSON_Parse(res ? res->body.c_str() : ""), &cJSON_Delete);
+  };
+  EXPECT_EQ(cJSON_GetObjectItem(result(seq).get(), "code")->valueint, -1) << "not marked yet";
+  ASSERT_EQ(Ask("m/composition/mark", R"({"sequence_id":")" + seq + R"(","composition_id":")" + essay + R"(","token":")" +
+                                          token_ + R"("})")
+                .first,
+            0);
+  const Json marked = result(seq);
+  EXPECT_EQ(cJSON_GetObjectItem(marked.get(), "code")->valueint, 0);
+  EXPECT_DOUBLE_EQ(cJSON_GetObjectItem(marked.get(), "point")->valuedouble, mark.point);
+  EXPECT_DOUBLE_EQ(cJSON_GetObjectItem(marked.get(), "total")->valuedouble, mark.total);
+  EXPECT_EQ(cJSON_GetObjectItem(result("nobody").get(), "code")->valueint, -1);
+  // The page itself is the school's, and asks for that mark.
+  auto page = client.Get("/zw/pc-result.html");
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("result?seq_id="), std::string::npos);
+}
+
+}  // namespace
