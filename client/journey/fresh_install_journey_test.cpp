@@ -8,8 +8,10 @@
 // screen that the step did not ask for.
 //
 // The short form (the default run): sign-in, the read-aloud paper's mock test in 模考模式 to its
-// scores, sign-out and sign-in again, and the exit. VEK_JOURNEY=full adds a practice paper to its
-// scores and the main action of every module the home page recommends.
+// scores (each answer heard as a reading of its own item's text, scored above zero with its
+// words' scores), sign-out and sign-in again, and the exit. VEK_JOURNEY=full adds a practice paper
+// to its scores, the simulated oral test (sections of questions) to its scores and the main
+// action of every module the home page recommends.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -29,20 +31,13 @@ class FreshInstallJourney : public StudentJourney {
 
   bool WindowManaged() const override { return true; }
   std::string SchoolEngine() const override { return "engine/Pexa65_EN_Study_LMT"; }
-  std::string Microphone() const override { return Path("microphone.list"); }
+  // The demo microphone as scripts/run.sh gives it: each recording hears a reading of its own
+  // item's text, whatever the order the journey takes them in.
+  std::string Microphone() const override { return std::string(VEK_DEMO_DIR) + "/mic/demo.list"; }
   std::vector<std::string> ClientEnvironment() const override {
     return {"LD_PRELOAD=" VEK_NETGUARD_PATH, "NETGUARD_LOG=" + Path("outside.log"),
             // The guard is preloaded before the sanitizer's runtime.
             "ASAN_OPTIONS=" + ClientSanitizerOptions() + ":verify_asan_link_order=0"};
-  }
-
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(StudentJourney::SetUp());
-    // The student's readings in the order the journey asks for them: the read-aloud paper's five
-    // answers (its mock test), then the daily-talk paper's three (its practice).
-    std::string list;
-    for (const char* paper : {"5001", "5003"}) list += testutil::ReadText(std::string(VEK_DEMO_DIR) + "/mic/" + paper + ".list");
-    testutil::WriteText(Path("microphone.list"), list);
   }
 
   // What every step is checked for: nothing tried to leave the machine, no message box went to
@@ -162,6 +157,11 @@ class FreshInstallJourney : public StudentJourney {
       EXPECT_EQ(Stored(paper, true), answers) << "every answer scored above zero:\n"
                                                << SqlRows("select ItemID, Score, MaxScore from HistoryScore");
       EXPECT_GE(school_->StreamsScored(), answers) << "scored by the school's stream scoring";
+      // Each answer keeps its words' scores, which the item page colours.
+      EXPECT_EQ(SqlInt("select count(*) from HistoryScore where PaperID = (select PaperID from Paper where Publish_no = '" +
+                       paper + "') and length(WordList) > 0"),
+                answers)
+          << SqlRows("select ItemID, Score, WordList from HistoryScore");
       Desktop::Pause(1000);  // the first section's page follows the scores (for the screenshot)
     });
   }
@@ -241,6 +241,12 @@ TEST_F(FreshInstallJourney, SignInMockTestSignOutAndInAgainAndExit) {
   ASSERT_FALSE(Failed());
   if (FullJourney()) {
     Practice("5003", 1, 3);
+    ASSERT_FALSE(Failed());
+    // The simulated oral test: its answers to the questions its pages show, each heard as its
+    // own item's reading.
+    Step("mock-5002-from-the-practice", [&] { ASSERT_NO_FATAL_FAILURE(CloseTheItemWindow()); });
+    ASSERT_FALSE(Failed());
+    MockTest("5002", 3, 5);
     ASSERT_FALSE(Failed());
     Modules();
     ASSERT_FALSE(Failed());

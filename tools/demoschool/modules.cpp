@@ -151,9 +151,8 @@ bool WriteFollowText(const FollowText& text, const std::string& audioFolder, con
     if (ppr.empty()) return false;
     pprs.emplace_back("ppr/" + text.id + "_" + SentenceId(text, static_cast<int>(n)) + ".ppr", ppr);
     studentReadings.push_back(FollowReadingStem(text, static_cast<int>(n)));
-    // A follow sentence records into "<text's publish number>_<time>.wav": the text's readings
-    // share its key and play in turn.
-    KeyReading(out, studentReadings.back(), text.id);
+    // A follow sentence records into "<its publish id>_<time>.wav" (the sentence item's id).
+    KeyReading(out, studentReadings.back(), SentenceId(text, static_cast<int>(n)));
   }
   const paperfix::FollowTrack track = paperfix::JoinFollowTrack(readings);
   const std::string mp3 = paperfix::EncodeMp3(track.samples);
