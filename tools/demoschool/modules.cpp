@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tools/fakeservice/ccpaper_routes.h"
+#include "tools/fakeservice/demo_ccpaper.h"
 #include "tools/fakeservice/word_routes.h"
 #include "tools/paperfixture/follow_fixture.h"
 #include "tools/paperfixture/package_zip.h"
@@ -383,6 +385,20 @@ bool WriteModules(const School& school, const std::string& audioFolder, const st
   AddStudyColumns(school, keyed);
   AddTextbook(school, school.resourceId, routes, keyed);
   AddEssays(school, root, sets, keyed, out);
+  // The grade-and-unit practice's questions (the service's catalogue, demo_ccpaper.h) are the
+  // sentences of a follow text: a question records into "<set>_<question>_<order>_<tick>.wav"
+  // and hears that sentence's reading.
+  for (const fake::CcSetFixture& set : fake::DemoCcPaperCatalogue().sets) {
+    for (const fake::CcQuestionFixture& q : set.questions) {
+      for (const FollowText& t : school.followTexts) {
+        for (size_t n = 0; n < t.sentences.size(); ++n) {
+          if (t.sentences[n].text != q.content) continue;
+          KeyReading(out, FollowReadingStem(t, static_cast<int>(n)),
+                     set.id + "_" + std::to_string(q.id) + "_" + std::to_string(q.order));
+        }
+      }
+    }
+  }
   return AddWordUnits(school, audioFolder, dictionary, root, sets, out, error);
 }
 

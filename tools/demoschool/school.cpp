@@ -541,12 +541,12 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   // The catalogue and the homework papers.
   Json sets(cJSON_CreateArray(), &cJSON_Delete);
   std::map<std::string, std::vector<std::string>> readings;  // paper id -> reading stems
-  std::map<std::string, std::string> micKeys;                 // reading stem -> recording's key
+  std::map<std::string, std::string> micKeys;                 // recording's key -> reading stem
   auto buildPaper = [&](const Paper& paper, cJSON* into) {
     BuiltPaper built;
     if (!BuildPaper(paper, audioFolder, dictionary, &files, &built, error)) return false;
     readings[paper.id] = built.readings;
-    for (size_t i = 0; i < built.readings.size(); ++i) micKeys[built.readings[i]] = built.keys[i];
+    for (size_t i = 0; i < built.readings.size(); ++i) micKeys[built.keys[i]] = built.readings[i];
     cJSON_AddItemToArray(into, built.row.release());
     return true;
   };
@@ -858,7 +858,7 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
                        ", by the recording's file name (VEK_DEMO_MIC): KEY = FILE\n";
     const fs::path headset = fs::absolute(fs::path(audioFolder) / (std::string(kHeadsetStem) + ".wav"));
     list += "- = " + headset.string() + "\n";  // the headset test (a recorder writing its own file)
-    for (const auto& [stem, key] : micKeys) {
+    for (const auto& [key, stem] : micKeys) {
       const fs::path wav = fs::absolute(fs::path(audioFolder) / ((wrong ? MisreadingStem(stem) : stem) + ".wav"));
       if (!fs::exists(wav)) {
         *error = "no reading " + wav.string() + " (speechfix writes it)";

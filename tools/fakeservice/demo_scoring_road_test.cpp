@@ -188,4 +188,57 @@ TEST_F(DemoScoringRoad, TheEssayResultPageGetsTheMarkOfItsAttempt) {
   EXPECT_NE(page->body.find("result?seq_id="), std::string::npos);
 }
 
+// The demo microphone's keyed lists (scripts/run.sh) answer every module's recording, named as
+// the client names it, with a reading of that answer's own text (the misreading list with its
+// misreading, the headset test its own reading in both); the key is the longest one that begins the file name, followed by '_', '.' or
+// its end (platform/winmm/fake_device.h); the headset test, which writes its own file, hears "-".
+TEST(DemoMicrophoneLists, EveryModulesRecordingHearsItsOwnReading) {
+  auto load = [](const std::string& list) {
+    std::vector<std::pair<std::string, std::string>> keyed;
+    std::istringstream in(ReadBytes(std::string(VEK_DEMO_DIR) + "/mic/" + list));
+    for (std::string line; std::getline(in, line);) {
+      const size_t eq = line.find(" = ");
+      if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
+      keyed.emplace_back(line.substr(0, eq), fs::path(line.substr(eq + 3)).filename().string());
+    }
+    return keyed;
+  };
+  auto heard = [](const std::vector<std::pair<std::string, std::string>>& keyed, const std::string& name) {
+    std::string best, file;
+    for (const auto& [key, wav] : keyed) {
+      if (key.size() <= best.size() || name.compare(0, key.size(), key) != 0) continue;
+      if (name.size() > key.size() && name[key.size()] != '_' && name[key.size()] != '.') continue;
+      best = key;
+      file = wav;
+    }
+    return file;
+  };
+  const auto right = load("demo.list");
+  const auto wrong = load("demo-wrong.list");
+  const struct {
+    const char* module;
+    const char* recording;  // the file the client records into ("-": none, a recorder of its own)
+    const char* reading;
+  } cases[] = {
+      {"a mock test's step", "5002201_1.wav_20261231093000.wav", "r_5002_2_1.wav"},
+      {"a practice item", "5003102_20261231093000.wav", "r_5003_1_2.wav"},
+      {"a follow sentence", "F6101_2_20261231093000.wav", "fr_6101_2.wav"},
+      {"a grade-and-unit question", "cc-8011_80113_1_1234567.wav", "fr_6101_3.wav"},
+      {"a dubbing sentence", "dub_3102_31022_1767139200.wav", "dub_3102_2_r.wav"},
+      {"a word", "word_5203_1767139200123_4.wav", "wr_student.wav"},
+      {"a word whose id another begins", "word_5210_1767139200123_1.wav", "wr_paper.wav"},
+      {"a phonetic symbol's record step", "S_2_20261231093000.wav", "sr_see.wav"},
+      {"the headset test", "-", "headset_r.wav"},
+      {"a recording of nothing the school knows", "other_1.wav", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(heard(right, c.recording), c.reading) << c.module;
+    // The headset test only checks the voice is heard: it hears its own reading in both lists.
+    const std::string misread = c.reading[0] == '\0' || c.recording == std::string("-")
+                                    ? std::string(c.reading)
+                                    : fs::path(c.reading).stem().string() + "_x.wav";
+    EXPECT_EQ(heard(wrong, c.recording), misread) << c.module;
+  }
+}
+
 }  // namespace
