@@ -21,9 +21,6 @@ std::string DemoConfigIni(const std::string& pollHost, const std::string& webBas
   for (const char* key : {"EssayTestBaseUrl", "EssaySecureBaseUrl", "EssayPlainBaseUrl"}) {
     ini += std::string(key) + "=" + webBase + "\n";
   }
-  // The sentences of the demo's papers are scored with their sub-scores and word scores, which
-  // the item pages show (the answer's words in their colours).
-  ini += "[Paper]\nSpecial_BNEnginePaperTypeList=read_chapter,read_sentence\n";
   if (streamPort != 0) {
     ini += "[Stream]\n";
     for (const char* key : {"StreamTestHost1", "StreamTestHost2", "StreamHost1", "StreamHost2"}) {
