@@ -194,6 +194,9 @@ bool LoadDemoData(const std::string& folder, DemoData* data, std::string* error)
 DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), data_(std::move(data)) {
   service_ = std::make_unique<SignedService>(server_);
   store_ = std::make_unique<ObjectStore>(server_);
+  // An upload is answered as the service's upload callback answers it (its upload file id and
+  // address), which the online file scoring's mark names.
+  store_->AnswerUploadIds();
   files_ = std::make_unique<FileHost>(server_);
   homework_ = std::make_unique<HomeworkRoutes>(*service_);
   notify_ = std::make_unique<NotifyRoutes>(*service_);

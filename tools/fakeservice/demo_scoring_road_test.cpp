@@ -42,7 +42,6 @@ class DemoScoringRoad : public ::testing::Test {
     ASSERT_TRUE(server_.Start());
     school_ = std::make_unique<fake::DemoSchool>(server_, data_);
     ASSERT_TRUE(school_->Engine()->WaitReady(120)) << school_->ScoringError();
-    school_->Store().AnswerUploadIds();
   }
 
   // The code and body of a signed request.
