@@ -11,8 +11,11 @@
 # service, for as long as Vek runs (a sign-out and sign-in again included: the client restarts
 # itself then); the demo service stops when the last client of the run exits. On a desktop (DISPLAY
 # or WAYLAND_DISPLAY set) the client shows its windows there; VEK_DISPLAY=headless keeps them in
-# memory. Without a capture device (or with VEK_DEMO_MIC=FILE) the demo microphone plays spoken
-# readings of the read-aloud paper's sentences in place of the student.
+# memory. Without a capture device (or with VEK_DEMO_MIC=FILE) the demo microphone plays, in place
+# of the student, a spoken reading of each item's own text, whatever the order the items are taken
+# in (build/demo/mic/demo.list); VEK_DEMO_MIC_MODE=wrong plays misreadings instead
+# (demo-wrong.list). A list of your own mixes them: one "KEY = FILE" line per item (see
+# platform/winmm/fake_device.h), KEY the start of the recording's file name as demo.list has it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VEK_BUILD_DIR:-$root/build}"
@@ -141,9 +144,17 @@ else
   fi
   for account in "${accounts[@]}"; do echo "   demo student (phone / password): $account"; done
 
-  # No capture device: the demo microphone reads the read-aloud paper's sentences.
+  # No capture device: the demo microphone reads each item's own text (the recording's file
+  # name picks the reading), a right reading or, with VEK_DEMO_MIC_MODE=wrong, a misreading.
   if [ -z "${VEK_DEMO_MIC:-}" ] && ! grep -qs 'capture' /proc/asound/pcm; then
-    export VEK_DEMO_MIC="$build/demo/mic/5001.list"
+    case "${VEK_DEMO_MIC_MODE:-right}" in
+      right) export VEK_DEMO_MIC="$build/demo/mic/demo.list" ;;
+      wrong) export VEK_DEMO_MIC="$build/demo/mic/demo-wrong.list" ;;
+      *)
+        echo "run.sh: VEK_DEMO_MIC_MODE is right or wrong, not '$VEK_DEMO_MIC_MODE'" >&2
+        exit 2
+        ;;
+    esac
     echo "   no capture device: the demo microphone plays $VEK_DEMO_MIC"
   fi
 fi

@@ -57,7 +57,10 @@
 #   plan "study-plan", its history list "study-plan-history" and the teacher's remark "sp-remark";
 #   the advert window "bannerly" over a loopback advert page, the launcher's splash "guide-splash", the
 #   special-training window "zxxl-detail"; the updater's window offering a version "update-offer",
-#   downloading "update-download" and after a failed download "update-error")
+#   downloading "update-download" and after a failed download "update-error"; the demo school's
+#   item page after a scored reading "demo-read-result" (the text in its words' colours) and a
+#   scored answer to a question "demo-question-result" (the question, the answer's words coloured
+#   below), and its essay result page "demo-essay-result" (the attempt's mark))
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
 # the client's windows paint and pages load before the shot (default 3); VEK_SCENE_SETTLE the
@@ -91,14 +94,69 @@ unset WAYLAND_DISPLAY
 app=""
 cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
+  [ -n "${pageserver:-}" ] && kill "$pageserver" 2>/dev/null
+  [ -n "${pages:-}" ] && rm -rf "$pages"
   kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
+
+# The demo school's pages as the client's windows show them (scenes "demo-read-result",
+# "demo-question-result", "demo-essay-result"): its files served on loopback, the page in the
+# client's browser control with the script the item window runs once an answer is scored.
+pages=""
+pageserver=""
+serve_demo_pages() {
+  [ -n "$pageserver" ] && return
+  [ -f "$build/demo/school.json" ] || cmake --build "$build" --target demo_school >/dev/null
+  pages="$(mktemp -d)"
+  python3 - "$build/demo" "$pages" <<'PY'
+import json, os, sys, zipfile
+demo, pages = sys.argv[1], sys.argv[2]
+# The common package the school serves (an earlier build's may lie beside it).
+served = json.load(open(os.path.join(demo, "school.json")))["files"]
+for z in [os.path.join(demo, f) for u, f in served.items() if u.startswith("/files/common/")]:
+    with zipfile.ZipFile(z) as f:
+        if "pc-listen.html" in f.namelist():
+            open(os.path.join(pages, "pc-listen.html"), "wb").write(f.read("pc-listen.html"))
+os.makedirs(os.path.join(pages, "zw"), exist_ok=True)
+open(os.path.join(pages, "zw/pc-result.html"), "wb").write(open(os.path.join(demo, "zw/pc-result.html"), "rb").read())
+# The service's mark of the attempt, as the demo service answers it.
+open(os.path.join(pages, "zw/result"), "w").write('{"code":0,"point":85,"total":100}')
+PY
+  python3 -c 'import http.server, functools, sys
+h = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
+h.log_message = lambda *a: None
+s = http.server.ThreadingHTTPServer(("127.0.0.1", 0), h)
+print(s.server_address[1], flush=True)
+s.serve_forever()' "$pages" >"$pages/port" 2>/dev/null &
+  pageserver=$!
+  for _ in $(seq 1 50); do [ -s "$pages/port" ] && break; sleep 0.1; done
+}
+# A word of the item page's scored answer: word, spellings, sounds, score in percent, 100.
+word() { printf "'%s\\u0001\\u0001\\u0001\\u0001\\u0001%s\\u0001100\\u0001'" "$1" "$2"; }
+demo_scene() {
+  serve_demo_pages
+  local port
+  port="$(cat "$pages/port")"
+  case "$1" in
+    demo-read-result)
+      VEK_SCENE_URL="http://127.0.0.1:$port/pc-listen.html"
+      VEK_SCENE_SCRIPT="setData('{\"title\":\"朗读短文\",\"prompt\":\"请朗读屏幕上的句子。\",\"content\":\"We often read English books after school.\"}');showPhrase_2($(word We 96),$(word often 88),$(word read 64),$(word English 91),$(word books 47),$(word after 83),$(word school. 90));showScore(100, 80, 1);showScoreDetail(82, 76, 95)" ;;
+    demo-question-result)
+      VEK_SCENE_URL="http://127.0.0.1:$port/pc-listen.html"
+      VEK_SCENE_SCRIPT="setData('{\"title\":\"中考听说模拟考试（一）\",\"prompt\":\"根据情景, 用英语回答。\",\"content\":\"How do you usually go to school?\"}');showEssay_2($(word I 95),$(word usually 72),$(word go 90),$(word to 88),$(word school 93),$(word by 55),$(word bike. 84));showScore(100, 84, 1);showScoreDetail(84, 80, 100)" ;;
+    demo-essay-result)
+      VEK_SCENE_URL="http://127.0.0.1:$port/zw/pc-result.html?seq_id=demo-essay-1"
+      VEK_SCENE_SCRIPT="" ;;
+  esac
+  VEK_SCENE_URL="$VEK_SCENE_URL" VEK_SCENE_SCRIPT="$VEK_SCENE_SCRIPT" "$build/tests/vek_scenes" web >"$report" 2>/dev/null &
+}
 
 report="$(mktemp)"
 for scene in "${scenes[@]}"; do
   case "$scene" in
     client) "$build/stage/Vek" >/dev/null 2>&1 & ;;
+    demo-read-result | demo-question-result | demo-essay-result) demo_scene "$scene" ;;
     *) "$build/tests/vek_scenes" "$scene" >"$report" 2>/dev/null & ;;
   esac
   app=$!
@@ -110,7 +168,7 @@ for scene in "${scenes[@]}"; do
       sleep "$settle"
     else
       want=painted
-      { [ "$scene" = browser ] || [ "$scene" = web ] || [ "$scene" = bannerly ]; } && want=loaded
+      { [ "$scene" = browser ] || [ "$scene" = web ] || [ "$scene" = bannerly ] || [ "${scene#demo-}" != "$scene" ]; } && want=loaded
       for _ in $(seq 1 300); do grep -q "^$want " "$report" && break; sleep 0.1; done
       # The main window's scenes load the home page's data and web pages first.
       pause=1

@@ -110,6 +110,10 @@ TEST_F(EssayJourney, AnEssayIsWrittenOnItsSecondTopicSubmittedAndMarked) {
     }, 60000, &r)) << "no mark shown:\n" << r.Texts() << SqlRows("select EssayID, Point, SeqID from essay");
     EXPECT_FALSE(r.Has("InfoFrame")) << r.Texts();
     EXPECT_TRUE(Traffic("GET /score")) << "the mark was not polled";
+    // The result page shows the attempt's mark, which it asks the school for.
+    EXPECT_TRUE(WaitFor([&](const Report&) { return Traffic("GET /zw/result"); }, 20000, &r))
+        << "the result page did not ask for its mark";
+    Desktop::Pause(700);  // the page writes the mark (for the screenshot)
   });
   ASSERT_FALSE(Failed());
   Step("list-mark", [&] {

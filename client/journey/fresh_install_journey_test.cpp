@@ -8,8 +8,10 @@
 // screen that the step did not ask for.
 //
 // The short form (the default run): sign-in, the read-aloud paper's mock test in 模考模式 to its
-// scores, sign-out and sign-in again, and the exit. VEK_JOURNEY=full adds a practice paper to its
-// scores and the main action of every module the home page recommends.
+// scores (each answer heard as a reading of its own item's text, scored above zero with its
+// words' scores), sign-out and sign-in again, and the exit. VEK_JOURNEY=full adds a practice paper
+// to its scores, the simulated oral test (sections of questions) to its scores, the main action
+// of every module the home page recommends and a dubbing sentence scored by the school.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -21,6 +23,7 @@ namespace {
 
 constexpr const char* kSim = "NorvVekExamineSimModeWnd";
 constexpr const char* kHeadsetTest = "CWndExamineVoiceTestUT";
+constexpr const char* kDub = "DubPracticeFrame";
 constexpr const char* kBox = "#32770";  // a message box in the kit's report
 
 class FreshInstallJourney : public StudentJourney {
@@ -29,20 +32,13 @@ class FreshInstallJourney : public StudentJourney {
 
   bool WindowManaged() const override { return true; }
   std::string SchoolEngine() const override { return "engine/Pexa65_EN_Study_LMT"; }
-  std::string Microphone() const override { return Path("microphone.list"); }
+  // The demo microphone as scripts/run.sh gives it: each recording hears a reading of its own
+  // item's text, whatever the order the journey takes them in.
+  std::string Microphone() const override { return std::string(VEK_DEMO_DIR) + "/mic/demo.list"; }
   std::vector<std::string> ClientEnvironment() const override {
     return {"LD_PRELOAD=" VEK_NETGUARD_PATH, "NETGUARD_LOG=" + Path("outside.log"),
             // The guard is preloaded before the sanitizer's runtime.
             "ASAN_OPTIONS=" + ClientSanitizerOptions() + ":verify_asan_link_order=0"};
-  }
-
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(StudentJourney::SetUp());
-    // The student's readings in the order the journey asks for them: the read-aloud paper's five
-    // answers (its mock test), then the daily-talk paper's three (its practice).
-    std::string list;
-    for (const char* paper : {"5001", "5003"}) list += testutil::ReadText(std::string(VEK_DEMO_DIR) + "/mic/" + paper + ".list");
-    testutil::WriteText(Path("microphone.list"), list);
   }
 
   // What every step is checked for: nothing tried to leave the machine, no message box went to
@@ -162,6 +158,11 @@ class FreshInstallJourney : public StudentJourney {
       EXPECT_EQ(Stored(paper, true), answers) << "every answer scored above zero:\n"
                                                << SqlRows("select ItemID, Score, MaxScore from HistoryScore");
       EXPECT_GE(school_->StreamsScored(), answers) << "scored by the school's stream scoring";
+      // Each answer keeps its words' scores, which the item page colours.
+      EXPECT_EQ(SqlInt("select count(*) from HistoryScore where PaperID = (select PaperID from Paper where Publish_no = '" +
+                       paper + "') and length(WordList) > 0"),
+                answers)
+          << SqlRows("select ItemID, Score, WordList from HistoryScore");
       Desktop::Pause(1000);  // the first section's page follows the scores (for the screenshot)
     });
   }
@@ -203,6 +204,67 @@ class FreshInstallJourney : public StudentJourney {
     }
   }
 
+  // A dubbing work of the skill-advance page: its first sentence recorded from the demo
+  // microphone and scored by the school's own online file scoring (the stream client refuses a
+  // sentence without a paper), then the window closed again.
+  void Dubbing() {
+    Step("dub-work", [&] {
+      ASSERT_NO_FATAL_FAILURE(CloseTheItemWindow());
+      ASSERT_TRUE(Click("OpSkillAdvance", kMain)) << Query().Texts();
+      Report r;
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Nth("BtnDubGo", kMain, 1) != nullptr; }, 30000, &r))
+          << "the skill-advance page shows no dubbing works:\n" << r.Texts();
+      ASSERT_TRUE(ScrollTo("BtnDubGo", "SA_LyMainFrame", kMain)) << Query().Texts();
+      ASSERT_TRUE(ClickNth("BtnDubGo", kMain, 0)) << Query().Texts();
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("action", kDub) != nullptr; }, 60000, &r))
+          << "the dubbing work did not open:\n" << r.Texts() << LogTail(30);
+    });
+    ASSERT_FALSE(Failed());
+    Step("dub-sentence-scored", [&] {
+      // The voice-free video downloads first ("下载完成才能配音哦" until then).
+      Report r;
+      for (int tries = 0; tries < 20; ++tries) {
+        ASSERT_TRUE(Click("action", kDub)) << Query().Texts();
+        if (WaitFor([](const Report& rep) { return rep.Find("record_btn", kDub) != nullptr; }, 2000, &r)) break;
+      }
+      ASSERT_NE(r.Find("record_btn", kDub), nullptr) << r.Texts() << LogTail(20);
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.ShowsText("1/3"); }, 5000, &r)) << r.Texts();
+      ASSERT_TRUE(Click("record_btn", kDub)) << r.Texts();
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("record_gif", kDub) != nullptr; }, 10000, &r))
+          << "no recording:\n" << r.Texts();
+      ASSERT_TRUE(WaitFor(
+          [](const Report& rep) {
+            const Control* next = rep.Find("next_btn", kDub);
+            return rep.Find("record_gif", kDub) == nullptr && rep.Find("loadingscore_gif", kDub) == nullptr &&
+                   next != nullptr && !next->Disabled();
+          },
+          90000, &r))
+          << "the sentence was not scored:\n" << r.Texts() << LogTail(30);
+      EXPECT_FALSE(r.ShowsText("评分开小差")) << r.Texts();
+      const auto jobs = school_->OnlineScoring().ScoredJobs();
+      ASSERT_FALSE(jobs.empty()) << "scored by the school's online file scoring";
+      EXPECT_TRUE(jobs.back().finished);
+      EXPECT_EQ(jobs.back().score.scoreCode, 0) << jobs.back().job.text;
+      EXPECT_GT(jobs.back().score.score, 0.5) << jobs.back().job.text;
+      std::printf("[journey %s] dubbing \"%s\": %.2f\n", Name().c_str(), jobs.back().job.text.c_str(),
+                  jobs.back().score.score);
+    });
+    ASSERT_FALSE(Failed());
+    Step("dub-closed", [&] {
+      Report r;
+      ASSERT_TRUE(Click("CloseBtn", kDub));
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("OKButton", "ConfirmFrame") != nullptr; }, 10000, &r))
+          << "no question before leaving the practice:\n" << r.Texts();
+      ASSERT_TRUE(Click("OKButton", "ConfirmFrame"));
+      ASSERT_TRUE(WaitFor(
+          [](const Report& rep) { return rep.Find("record_btn", kDub) == nullptr && rep.Find("action", kDub) != nullptr; },
+          10000, &r))
+          << r.Texts();
+      ASSERT_TRUE(Click("CloseBtn", kDub));
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kMain) && !rep.Has(kDub); }, 20000, &r)) << r.Texts();
+    });
+  }
+
   // The main window's ×: the question whether to leave, answered yes; every process of the
   // installation ends.
   void Exit() {
@@ -242,7 +304,21 @@ TEST_F(FreshInstallJourney, SignInMockTestSignOutAndInAgainAndExit) {
   if (FullJourney()) {
     Practice("5003", 1, 3);
     ASSERT_FALSE(Failed());
+    // The simulated oral test: its answers to the questions its pages show, each heard as its
+    // own item's reading.
+    Step("mock-5002-from-the-practice", [&] { ASSERT_NO_FATAL_FAILURE(CloseTheItemWindow()); });
+    ASSERT_FALSE(Failed());
+    MockTest("5002", 3, 5);
+    ASSERT_FALSE(Failed());
+    // Its 情景问答 section's page: the question the answer replied to, and the answer's score.
+    Step("mock-5002-question-page", [&] {
+      ASSERT_TRUE(ClickText("情景问答", kExam)) << Query().Texts();
+      Desktop::Pause(1500);  // the section's page loads and its score is shown
+    });
+    ASSERT_FALSE(Failed());
     Modules();
+    ASSERT_FALSE(Failed());
+    Dubbing();
     ASSERT_FALSE(Failed());
   }
   Step("sign-out", [&] { SignOut(); });

@@ -249,6 +249,12 @@ int FileScoreEngine::Score(int practice, TaskResource task, HWND owner, bool byI
       SCORING_LOG(LOG_ERROR, "Online engine checkmark timeout (60s) seq_id:%s", seqId.GetString());
       return -1;
     }
+    // The window that asked for the score was closed (the student left the item): nobody waits
+    // for the result any more.
+    if (owner != nullptr && !IsWindow(owner)) {
+      SCORING_LOG(LOG_INFO, "Online engine checkmark ends, its window is closed: seq_id:%s", seqId.GetString());
+      return -1;
+    }
     Sleep(500);
     SCORING_LOG(LOG_INFO, "Online engine checkmark %s", url.GetString());
     CString body;

@@ -1,6 +1,10 @@
 // Online file scoring over the fake web service, object store and poll endpoint.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "client/db/paper_tables.h"
 #include "client/scoring/testutil/online_fixture.h"
 
@@ -57,6 +61,24 @@ TEST_F(OnlineFileTest, FinishedWithoutDataPollsUntilTheLimitAndSendsNothing) {
   wintest::Pump();
   EXPECT_TRUE(target_->received.empty());
   EXPECT_NE(Log().find("Online engine checkmark timeout (60s) seq_id:seq-1"), std::string::npos);
+}
+
+// The student leaves the item: the window that asked is closed, and the poll ends at once
+// instead of going on to its limit.
+TEST_F(OnlineFileTest, PollingEndsWhenTheAskingWindowCloses) {
+  online_->ScriptPolls({R"({"code":1,"data":""})"});
+  const TaskResource task = Task(WaveBytes(3200));
+  const HWND owner = target_->hwnd();
+  std::atomic<int> result{1};
+  std::thread job([&] { result = FileScoreEngine::ScoreFile(1, task, owner); });
+  for (int i = 0; i < 2000 && online_->PollCount() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_GT(online_->PollCount(), 0);
+  target_.reset();
+  job.join();
+  EXPECT_EQ(result.load(), -1);
+  EXPECT_LT(online_->PollCount(), 240) << "polled to the limit";
+  EXPECT_NE(Log().find("Online engine checkmark ends, its window is closed: seq_id:seq-1"), std::string::npos);
+  EXPECT_EQ(Log().find("checkmark timeout"), std::string::npos);
 }
 
 TEST_F(OnlineFileTest, ServiceCode10008RepliesEmptyAtOnce) {

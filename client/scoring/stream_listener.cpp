@@ -8,6 +8,7 @@
 #undef SCORING_LOG_SOURCE  // one unity batch may hold several of these files
 #define SCORING_LOG_SOURCE "Core\\Engine\\AudioStreamScore"
 #include "client/scoring/scoring_log.h"
+#include "client/core/message_window.h"
 #include "client/core/string_util.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/file_score_engine.h"
@@ -66,6 +67,20 @@ void CEngineStreamListenerImpl::OnStreamScoreResult(int code, std::shared_ptr<Au
                                    CString(result->xml_url.c_str()), CString(result->wav_url.c_str()), "", "");
     return;
   }
+  if (code == kSuspended) {
+    // Suspended by the caller, on its own thread: often a window in its destruction, its handle
+    // still valid. Whether the answer is still awaited is decided once that thread is done with
+    // what it does: a window still there has the recording scored by the file, as after any
+    // failure; a closed one has nothing scored again.
+    const CString setId = setId_;
+    const std::shared_ptr<TaskResource> held = task_;
+    CMessageWindow::Post(nullptr, [owner, setId, held] { FallBack(owner, setId, *held, kSuspended); });
+    return;
+  }
+  FallBack(owner, setId_, task, code);
+}
+
+void CEngineStreamListenerImpl::FallBack(HWND owner, const CString& setId, const TaskResource& task, int code) {
   if (!IsWindow(owner)) {
     SCORING_LOG(LOG_INFO, "[lgr] score suspend! ");
     return;
@@ -83,7 +98,7 @@ void CEngineStreamListenerImpl::OnStreamScoreResult(int code, std::shared_ptr<Au
   // The item windows name the study engine "study"; no engine type means the study engine too.
   job.engineType = task.engineType.IsEmpty() || task.engineType == "study" ? CString(EngineUtil::kEngineWindowTitle)
                                                                            : task.engineType;
-  job.setId = setId_;
+  job.setId = setId;
   job.owner = owner;
   job.materialId = task.materialId;
   job.region = task.region;

@@ -35,6 +35,8 @@ class CEngineStreamListenerImpl final : public IEngineStreamListener {
   // The asking window is going (its handle still valid): nothing happens from now on, as once it
   // is gone. Any thread.
   void ForgetOwner() { owner_.store(nullptr); }
+  // The library's code of a scoring its caller suspended.
+  static constexpr int kSuspended = 3;
   // The library's one report: 1.
   void OnStreamScoreResult(int code, std::shared_ptr<AudioStreamResult> result) override;
   // Pool thread: the online file scoring of the job.
@@ -43,6 +45,10 @@ class CEngineStreamListenerImpl final : public IEngineStreamListener {
   static void SplitPaperPath(const CString& pprPath, CString& setId, CString& entityId, CString& order);
 
  private:
+  // A failed or suspended scoring: the recording goes to the online file scoring unless its
+  // window is gone.
+  static void FallBack(HWND owner, const CString& setId, const TaskResource& task, int code);
+
   std::atomic<HWND> owner_;
   CString setId_;
   std::shared_ptr<TaskResource> task_;

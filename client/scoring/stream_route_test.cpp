@@ -92,6 +92,28 @@ TEST_F(StreamRouteTest, FailureAfterTheWindowClosedDoesNothing) {
   EXPECT_NE(Log().find("[lgr] score suspend! "), std::string::npos);
 }
 
+// A scoring its caller suspended is decided once the caller's thread is done: a window closing
+// (its destruction suspends its scoring while its handle is still valid) has nothing scored
+// again; a window still there has the recording scored by the file, as after any failure.
+TEST_F(StreamRouteTest, ASuspendedScoringIsScoredByTheFileOnlyForAWindowStillThere) {
+  TaskResource t = Task(WaveBytes(3200));
+  auto closing = Listener(t);
+  closing->OnStreamScoreResult(CEngineStreamListenerImpl::kSuspended, nullptr);
+  target_.reset();  // the window's destruction goes on after its scoring was suspended
+  wintest::Pump();
+  EXPECT_TRUE(WaitScoringJobs());
+  EXPECT_TRUE(online_->Marks().empty());
+  EXPECT_NE(Log().find("[lgr] score suspend! "), std::string::npos);
+  EXPECT_EQ(Log().find("[lgr] score failed[code: 3]"), std::string::npos);
+
+  target_ = std::make_unique<evalhost_test::Peer>("Vek-练习模式");
+  Finished();
+  Listener(Task(WaveBytes(3200)))->OnStreamScoreResult(CEngineStreamListenerImpl::kSuspended, nullptr);
+  ASSERT_TRUE(PumpUntilReply([&] { return !target_->received.empty(); }));
+  EXPECT_EQ(online_->Marks().size(), 1u);
+  EXPECT_NE(Log().find("[lgr] score failed[code: 3], turn to online file score"), std::string::npos);
+}
+
 TEST_F(StreamRouteTest, CodeThirteenLogsInAgainThenScoresTheFile) {
   VekGlobal::useStreamScore = true;
   Finished();

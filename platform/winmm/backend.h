@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/winmm/mmsystem.h"
@@ -43,6 +44,10 @@ UINT FakeCaptureCount();
 bool FakeSelected();
 std::unique_ptr<CaptureSource> OpenFakeCapture(UINT deviceId, const WAVEFORMATEX& format, MMRESULT* error);
 void FakeDeviceClosed();
+// Files opened through mmio for writing, while they are open: the recording targets the fake
+// device's keyed readings are chosen by.
+void FakeTargetOpened(const void* handle, const std::string& path);
+void FakeTargetClosed(const void* handle);
 // The byte total after which a file opened for writing gets its one short write (-1 none).
 std::int64_t FakeShortWriteAt();
 void FakeShortWriteMade();

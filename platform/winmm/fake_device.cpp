@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -19,6 +20,35 @@ bool g_inUse = false;
 FakeDevice g_settings;
 FakeStats g_stats;
 std::size_t g_nextInPlaylist = 0;
+// The turn of each key of the keyed playlist.
+std::map<std::string, std::size_t> g_nextOfKey;
+// The files open through mmio for writing, the latest last.
+std::vector<std::pair<const void*, std::string>> g_targets;
+
+// The file name of a path (after its last '/' or '\\').
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The keyed reading of a recording into `target` ("" when no target file is open); empty when
+// no key matches. Called with g_mu held.
+std::string KeyedReading(const FakeDevice& s, const std::string& target) {
+  const std::string name = target.empty() ? std::string("-") : BaseName(target);
+  std::string best;
+  for (const FakeDevice::KeyedWav& k : s.keyedPlaylist) {
+    if (k.key.empty() || k.key.size() <= best.size() || name.compare(0, k.key.size(), k.key) != 0) continue;
+    if (name.size() > k.key.size() && name[k.key.size()] != '_' && name[k.key.size()] != '.') continue;
+    best = k.key;
+  }
+  if (best.empty()) return std::string();
+  std::vector<const std::string*> of;
+  for (const FakeDevice::KeyedWav& k : s.keyedPlaylist) {
+    if (k.key == best) of.push_back(&k.path);
+  }
+  std::size_t& turn = g_nextOfKey[best];
+  return *of[turn++ % of.size()];
+}
 
 // The bytes of the data chunk of a RIFF/WAVE file; false when the file is not one.
 bool ReadWavData(const std::string& path, std::vector<char>* out) {
@@ -152,6 +182,7 @@ void UseFakeDevice(const FakeDevice& settings) {
   g_inUse = true;
   g_settings = settings;
   g_nextInPlaylist = 0;
+  g_nextOfKey.clear();
   int open = g_stats.openDevices;
   g_stats = FakeStats{};
   g_stats.openDevices = open;
@@ -199,9 +230,15 @@ bool ApplyDemoMicrophone() {
         start = end + 1;
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
         if (line.empty() || line[0] == '#') continue;
-        mic.wavPlaylist.push_back(line[0] == '/' ? line : folder + "/" + line);
+        auto resolved = [&folder](const std::string& file) { return file[0] == '/' ? file : folder + "/" + file; };
+        const std::size_t eq = line.find(" = ");
+        if (eq != std::string::npos && eq > 0 && eq + 3 < line.size()) {
+          mic.keyedPlaylist.push_back({line.substr(0, eq), resolved(line.substr(eq + 3))});
+        } else {
+          mic.wavPlaylist.push_back(resolved(line));
+        }
       }
-      if (mic.wavPlaylist.empty()) {
+      if (mic.wavPlaylist.empty() && mic.keyedPlaylist.empty()) {
         std::fprintf(stderr, "VEK_DEMO_MIC: %s is neither a wav file nor a list of them; the system devices record\n",
                      path.c_str());
         return false;
@@ -245,14 +282,26 @@ std::unique_ptr<CaptureSource> OpenFakeCapture(UINT deviceId, const WAVEFORMATEX
     *error = s.openResult;
     return nullptr;
   }
-  if (!s.wavPlaylist.empty()) {
+  bool silent = false;
+  {
     std::lock_guard<std::mutex> lock(g_mu);
-    s.wavPath = s.wavPlaylist[g_nextInPlaylist % s.wavPlaylist.size()];
-    ++g_nextInPlaylist;
+    const std::string keyed =
+        s.keyedPlaylist.empty() ? std::string() : KeyedReading(s, g_targets.empty() ? std::string() : g_targets.back().second);
+    if (!keyed.empty()) {
+      s.wavPath = keyed;
+    } else if (!s.wavPlaylist.empty()) {
+      s.wavPath = s.wavPlaylist[g_nextInPlaylist % s.wavPlaylist.size()];
+      ++g_nextInPlaylist;
+    } else if (!s.keyedPlaylist.empty()) {
+      // A keyed list without a reading for this recording: the room alone.
+      std::fprintf(stderr, "winmm fake device: no reading for the recording into %s\n",
+                   g_targets.empty() ? "(no file)" : g_targets.back().second.c_str());
+      silent = true;
+    }
   }
   std::vector<char> content;
-  bool useFile = !s.wavPath.empty();
-  if (useFile && !ReadWavData(s.wavPath, &content)) {
+  bool useFile = !s.wavPath.empty() || silent;
+  if (useFile && !silent && !ReadWavData(s.wavPath, &content)) {
     std::fprintf(stderr, "winmm fake device: %s is not a readable wav file\n", s.wavPath.c_str());
     *error = MMSYSERR_NODRIVER;
     return nullptr;
@@ -263,6 +312,17 @@ std::unique_ptr<CaptureSource> OpenFakeCapture(UINT deviceId, const WAVEFORMATEX
     ++g_stats.openDevices;
   }
   return std::make_unique<FakeCapture>(s, format, std::move(content), useFile);
+}
+
+void FakeTargetOpened(const void* handle, const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_targets.emplace_back(handle, path);
+}
+
+void FakeTargetClosed(const void* handle) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_targets.erase(std::remove_if(g_targets.begin(), g_targets.end(), [handle](const auto& t) { return t.first == handle; }),
+                  g_targets.end());
 }
 
 void FakeDeviceClosed() {

@@ -20,6 +20,16 @@ struct FakeDevice {
   // When not empty: each waveInOpen plays the next of these wav files in place of wavPath (the
   // first again after the last).
   std::vector<std::string> wavPlaylist;
+  // Readings by recording: each waveInOpen while a file opened through mmio for writing (the
+  // recording's target) is open plays the entry whose key begins that file's name (followed by
+  // '_', '.' or the name's end; the longest key wins; several entries of one key play in turn).
+  // A capture with no such file open (a recorder that writes its own file) plays the key "-".
+  // Any other capture plays the next of wavPlaylist, or only the room's noise when it is empty.
+  struct KeyedWav {
+    std::string key;
+    std::string path;
+  };
+  std::vector<KeyedWav> keyedPlaylist;
   std::uint64_t rampBytes = 1u << 20;
   // false: the content is delivered as fast as buffers are queued, then silence in real time;
   // true: everything at the format's byte rate.
@@ -65,7 +75,9 @@ VEK_EXPORT void UseFakeDevice(const FakeDevice& settings);
 // The demo microphone: when the environment variable VEK_DEMO_MIC names a wav file, or a list of
 // wav files (one path a line, relative to the list's folder; blank lines and lines starting
 // with '#' skipped), the fake device stands for the microphone for the rest of the process and
-// each recording hears the next file, at the format's byte rate, then a quiet room's noise. Read once, at the
+// each recording hears the next file, at the format's byte rate, then a quiet room's noise. A
+// line "KEY = PATH" is a reading of the recordings whose target file name begins with KEY
+// (FakeDevice::keyedPlaylist); the plain lines are heard by the other recordings. Read once, at the
 // first use of the capture devices; a name that cannot be read leaves the system devices (one
 // line on stderr). True when the demo microphone is on.
 VEK_EXPORT bool ApplyDemoMicrophone();

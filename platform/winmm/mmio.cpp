@@ -64,7 +64,10 @@ HMMIO mmioOpen(const char* path, MMIOINFO*, DWORD flags) {
   auto* h = new HMMIO__;
   h->file = f;
   h->writable = access != MMIO_READ || (flags & MMIO_CREATE);
-  if (h->writable) h->shortWriteAt = winmm::detail::FakeShortWriteAt();
+  if (h->writable) {
+    h->shortWriteAt = winmm::detail::FakeShortWriteAt();
+    winmm::detail::FakeTargetOpened(h, p);
+  }
   return h;
 }
 
@@ -104,6 +107,7 @@ LONG mmioSeek(HMMIO h, LONG offset, int origin) {
 
 MMRESULT mmioClose(HMMIO h, UINT) {
   if (!h) return MMSYSERR_INVALHANDLE;
+  if (h->writable) winmm::detail::FakeTargetClosed(h);
   int r = std::fclose(h->file);
   delete h;
   return r == 0 ? MMSYSERR_NOERROR : MMSYSERR_ERROR;

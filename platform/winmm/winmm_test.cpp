@@ -423,6 +423,59 @@ TEST(DemoMicrophone, AFileOrAListOfFilesStandsForTheMicrophone) {
   fs::remove_all(dir);
 }
 
+// A keyed list: each recording hears the reading of the file it records into, whatever the
+// order; one key's readings in turn; a recorder writing its own file hears the key "-".
+TEST(DemoMicrophone, EachRecordingHearsTheReadingOfItsTargetFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const fs::path dir = fs::temp_directory_path() / ("winmm_demo_keys_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  demo_mic::WriteWav(dir / "item1.wav", "item one read");
+  demo_mic::WriteWav(dir / "item12.wav", "item twelve");
+  demo_mic::WriteWav(dir / "s1.wav", "sentence one");
+  demo_mic::WriteWav(dir / "s2.wav", "sentence two");
+  demo_mic::WriteWav(dir / "headset.wav", "headset test");
+  demo_mic::WriteWav(dir / "other.wav", "any other");
+  std::ofstream(dir / "keyed.list") << "5001101 = item1.wav\n5001101_2 = item12.wav\n6101 = s1.wav\n6101 = s2.wav\n"
+                                    << "- = headset.wav\nother.wav\n";
+  std::ofstream(dir / "only-keys.list") << "5001101 = item1.wav\n";
+  struct Case {
+    std::string list;
+    // The recording's target file ("" none), what it hears.
+    std::vector<std::pair<std::string, std::string>> takes;
+  } cases[] = {
+      {"keyed.list",
+       {{"6101_20260101.wav", "sentence one"},
+        {"5001101_1.wav", "item one read"},
+        {"5001101_2.wav", "item twelve"},
+        {"", "headset test"},
+        {"50011011_1.wav", "any other"},
+        {"6101_20260102.wav", "sentence two"},
+        {"6101_20260103.wav", "sentence one"},
+        {"x_5001101_1.wav", "any other"}}},
+      {"only-keys.list", {{"unknown_1.wav", ""}, {"5001101_1.wav", "item one read"}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          ::setenv("VEK_DEMO_MIC", (dir / c.list).string().c_str(), 1);
+          if (!winmm::ApplyDemoMicrophone()) std::exit(3);
+          int n = 0;
+          for (const auto& [target, expected] : c.takes) {
+            ++n;
+            HMMIO file = target.empty() ? nullptr : mmioOpen((dir / target).string().c_str(), nullptr, MMIO_CREATE | MMIO_WRITE);
+            if (!target.empty() && file == nullptr) std::exit(10 + n);
+            const std::string got = demo_mic::Record();
+            if (file != nullptr) mmioClose(file, 0);
+            if (got.size() != 16 || got.compare(0, expected.size(), expected) != 0) std::exit(30 + n);
+          }
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.list;
+  }
+  fs::remove_all(dir);
+}
+
 TEST(MmioTest, WritesSeeksAndReadsBackThroughAUtf16Path) {
   fs::path dir = fs::temp_directory_path() / ("mmio_test_" + std::to_string(getpid()));
   fs::create_directories(dir);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -229,6 +230,28 @@ TEST_F(RelayRoad, WithTheEndpointDownEventsWaitInTheOfflineFileAndGoOutAfterARes
   Start();
   EXPECT_EQ(EventIds(stats_.Accepted()), std::vector<std::string>{"Offline"}) << "re-sent by the new session's start";
   EXPECT_FALSE(fs::exists(prog_ + "/tlm.log"));
+}
+
+// A relay whose client is killed ends by itself, as on WM_CLOSE: the events it acknowledged go
+// out with its close, and nothing stays spooled.
+TEST_F(RelayRoad, ARelayWhoseClientIsKilledEndsAndSendsItsEvents) {
+  // The client: a shell that starts the relay and waits for it.
+  const std::string relayPid = dir_.path() + "/relay.pid";
+  const DWORD client = win::StartProcess(
+      "/bin/sh", {"-c", "\"$1\" \"$2\" & echo $! > \"$3\"; wait", "client", prog_ + "/TLM", kStart, relayPid}, prog_);
+  ASSERT_NE(client, 0u);
+  ASSERT_TRUE(Pump([&] { return FindWindow(nullptr, "TLMLog") != nullptr && !testutil::ReadText(relayPid).empty(); },
+                   30000));
+  pid_ = static_cast<DWORD>(std::stoul(testutil::ReadText(relayPid)));
+  Send(Task(7, "dolog", "Gone"));
+  ASSERT_TRUE(PumpUntilEnds(1));
+  ::kill(static_cast<pid_t>(client), SIGKILL);
+  win::WaitForProcessExit(client, 20000);
+  ASSERT_TRUE(win::WaitForProcessExit(pid_, 20000)) << "the relay runs on after its client was killed";
+  pid_ = 0;
+  const std::vector<std::string> ids = EventIds(stats_.Accepted());
+  EXPECT_NE(std::find(ids.begin(), ids.end(), "Gone"), ids.end());
+  EXPECT_FALSE(fs::exists(prog_ + "/tlm.pending"));
 }
 
 TEST_F(RelayRoad, AcknowledgedEventsSurviveASigkillExactlyOnce) {

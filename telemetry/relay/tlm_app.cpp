@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <ctime>
@@ -27,15 +28,24 @@ sigset_t QuitSet() {
   return set;
 }
 
-// Turns SIGTERM and SIGINT into WM_CLOSE for the window while it runs.
+// Turns SIGTERM and SIGINT into WM_CLOSE for the window while it runs, and the end of the
+// program that started the relay (its client): a relay whose client was killed ends as on
+// WM_CLOSE (its events flushed, its session closed) instead of running on alone. The client is
+// gone when the relay's parent changes (an orphan is handed to init or a subreaper).
 class QuitWatcher {
  public:
-  explicit QuitWatcher(HWND window) {
-    thread_ = std::thread([this, window] {
+  QuitWatcher(HWND window, pid_t client) {
+    thread_ = std::thread([this, window, client] {
       sigset_t set = QuitSet();
       const timespec wait{0, 100 * 1000 * 1000};
+      bool clientGone = false;
       while (!stop_.load()) {
         if (sigtimedwait(&set, nullptr, &wait) > 0) PostMessage(window, WM_CLOSE, 0, 0);
+        if (!clientGone && client > 1 && getppid() != client) {
+          clientGone = true;
+          TLM_LOG_INFO("the client (process %d) has ended: the relay ends", static_cast<int>(client));
+          PostMessage(window, WM_CLOSE, 0, 0);
+        }
       }
     });
   }
@@ -80,6 +90,7 @@ int CTLMApp::InitInstance(const std::vector<std::string>& args) {
   sigset_t quit = QuitSet();
   pthread_sigmask(SIG_BLOCK, &quit, nullptr);
   const std::time_t begin = std::time(nullptr);
+  const pid_t client = getppid();  // before anything slow: the client may end meanwhile
   const std::string params = args.size() > 1 ? args[1] : std::string();
   const std::string folder = win::ProgramFolder();
   daily_log::SetLogFolder(folder + "\\Log\\TLM_AppLog");
@@ -93,7 +104,7 @@ int CTLMApp::InitInstance(const std::vector<std::string>& args) {
   {
     CTLMDlg dlg(&spool);
     if (dlg.Create()) {
-      QuitWatcher watcher(dlg.GetSafeHwnd());
+      QuitWatcher watcher(dlg.GetSafeHwnd(), client);
       MSG msg;
       while (dlg.GetSafeHwnd()) {
         if (GetMessage(&msg, nullptr, 0, 0) <= 0) break;

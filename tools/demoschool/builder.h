@@ -41,6 +41,14 @@ bool ReadWavSamples(const std::string& path, std::vector<std::int16_t>* samples)
 struct Output {
   std::map<std::string, std::string>* files = nullptr;                  // url path -> bytes
   std::map<std::string, std::vector<std::string>>* readings = nullptr;  // list name -> stems
+  // The start of the file name the client records an answer into -> the reading stem it hears
+  // (the demo microphone's keyed list, mic/demo.list); one reading may answer several keys.
+  std::map<std::string, std::string>* micKeys = nullptr;
 };
+
+// Records the key of a reading (when the writer was given a key map).
+inline void KeyReading(const Output& out, const std::string& stem, const std::string& key) {
+  if (out.micKeys != nullptr) (*out.micKeys)[key] = stem;
+}
 
 }  // namespace demoschool::build

@@ -290,6 +290,7 @@ bool AddDubbing(const std::string& folder, const std::string& audioFolder, const
       Add(m, "text", w.sentences[n].text);
       Add(m, "paper", paperFile);
       readings.push_back(ReadingStem(w, static_cast<int>(n)));
+      KeyReading(out, readings.back(), "dub_" + id + "_" + material);  // "dub_<work>_<material>_<time>.wav"
     }
     (*out.readings)["dub-" + id] = readings;
     fs::remove(sound, ec);

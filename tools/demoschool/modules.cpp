@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tools/fakeservice/ccpaper_routes.h"
+#include "tools/fakeservice/demo_ccpaper.h"
 #include "tools/fakeservice/word_routes.h"
 #include "tools/paperfixture/follow_fixture.h"
 #include "tools/paperfixture/package_zip.h"
@@ -151,6 +153,8 @@ bool WriteFollowText(const FollowText& text, const std::string& audioFolder, con
     if (ppr.empty()) return false;
     pprs.emplace_back("ppr/" + text.id + "_" + SentenceId(text, static_cast<int>(n)) + ".ppr", ppr);
     studentReadings.push_back(FollowReadingStem(text, static_cast<int>(n)));
+    // A follow sentence records into "<its publish id>_<time>.wav" (the sentence item's id).
+    KeyReading(out, studentReadings.back(), SentenceId(text, static_cast<int>(n)));
   }
   const paperfix::FollowTrack track = paperfix::JoinFollowTrack(readings);
   const std::string mp3 = paperfix::EncodeMp3(track.samples);
@@ -214,13 +218,21 @@ bool WriteFollowText(const FollowText& text, const std::string& audioFolder, con
 }
 
 // The marked essay's result page of the service's web site ("zw/pc-result.html?seq_id=..."),
-// which the essay window shows once an essay is marked.
+// which the essay window shows once an essay is marked: the mark of that attempt, which the page
+// asks the service for ("zw/result?seq_id=...": its point and total).
 const char kEssayResultPage[] = R"(<!DOCTYPE html>
 <html lang="zh-CN"><head><meta charset="utf-8"><title>result</title>
 <style>html,body{margin:0;height:100%;background:#fff;font-family:"Noto Sans CJK SC",sans-serif;color:#333}
-.r{padding:40px 48px}.t{font-size:22px;color:#00B35F}.s{margin-top:16px;font-size:15px;color:#999}</style></head>
-<body><div class="r"><div class="t">作文已批改</div><div class="s" id="seq"></div></div>
-<script>var q=new URLSearchParams(location.search);document.getElementById('seq').textContent='批改编号 '+(q.get('seq_id')||'');</script>
+.r{padding:40px 48px}.t{font-size:22px;color:#00B35F}.p{margin-top:20px;font-size:40px;color:#FFA70E}
+.p small{font-size:20px;color:#999}.s{margin-top:16px;font-size:15px;color:#999}</style></head>
+<body><div class="r"><div class="t">作文已批改</div><div class="p" id="point"></div><div class="s" id="seq"></div></div>
+<script>var q=new URLSearchParams(location.search),seq=q.get('seq_id')||'';
+document.getElementById('seq').textContent='批改编号 '+seq;
+var x=new XMLHttpRequest();x.open('GET','result?seq_id='+encodeURIComponent(seq));
+x.onload=function(){var m={};try{m=JSON.parse(x.responseText);}catch(e){}var p=document.getElementById('point');
+if(m.code===0){p.innerHTML='';p.appendChild(document.createTextNode('得分 '+m.point));var t=document.createElement('small');
+t.textContent=' / '+m.total;p.appendChild(t);}else{p.textContent='成绩暂不可查看';}};
+x.onerror=function(){document.getElementById('point').textContent='成绩暂不可查看';};x.send();</script>
 </body></html>
 )";
 
@@ -261,8 +273,11 @@ void AddEssays(const School& school, cJSON* root, cJSON* sets, cJSON* keyed, Out
   }
 }
 
-bool AddWordUnits(const School& school, const std::string& audioFolder, cJSON* sets, Output out, std::string* error) {
+bool AddWordUnits(const School& school, const std::string& audioFolder, const std::string& dictionary, cJSON* root,
+                  cJSON* sets, Output out, std::string* error) {
   cJSON* rows = cJSON_AddArrayToObject(sets, "word_data");
+  // Each word's engine paper, for the service's online file scoring of a word said.
+  cJSON* papers = cJSON_AddObjectToObject(root, "word_papers");
   int order = 0;
   for (const WordUnit& u : school.wordUnits) {
     cJSON* row = cJSON_CreateObject();
@@ -277,7 +292,17 @@ bool AddWordUnits(const School& school, const std::string& audioFolder, cJSON* s
     Add(row, "new", 1);
     cJSON_AddItemToArray(rows, row);
     std::vector<std::string> readings;
+    int index = 0;
     for (const std::string& word : UnitWords(u)) {
+      // A word records into "word_<material id>_<ms>_<n>.wav" (the service's material ids).
+      KeyReading(out, WordReadingStem(word), "word_" + std::to_string(5000 + u.id * 100 + ++index));
+      if (cJSON_GetObjectItemCaseSensitive(papers, word.c_str()) == nullptr) {
+        const std::string paper = EngineWordPaper(word, dictionary, error);
+        if (paper.empty()) return false;
+        const std::string path = "/files/wordppr/" + word + ".ppr";
+        (*out.files)[path] = paper;
+        Add(papers, word.c_str(), path.substr(1));
+      }
       const std::string stem = WordSoundStem(word);
       std::vector<std::int16_t> samples;
       if (!ReadWavSamples(audioFolder + "/" + stem + ".wav", &samples)) {
@@ -360,7 +385,21 @@ bool WriteModules(const School& school, const std::string& audioFolder, const st
   AddStudyColumns(school, keyed);
   AddTextbook(school, school.resourceId, routes, keyed);
   AddEssays(school, root, sets, keyed, out);
-  return AddWordUnits(school, audioFolder, sets, out, error);
+  // The grade-and-unit practice's questions (the service's catalogue, demo_ccpaper.h) are the
+  // sentences of a follow text: a question records into "<set>_<question>_<order>_<tick>.wav"
+  // and hears that sentence's reading.
+  for (const fake::CcSetFixture& set : fake::DemoCcPaperCatalogue().sets) {
+    for (const fake::CcQuestionFixture& q : set.questions) {
+      for (const FollowText& t : school.followTexts) {
+        for (size_t n = 0; n < t.sentences.size(); ++n) {
+          if (t.sentences[n].text != q.content) continue;
+          KeyReading(out, FollowReadingStem(t, static_cast<int>(n)),
+                     set.id + "_" + std::to_string(q.id) + "_" + std::to_string(q.order));
+        }
+      }
+    }
+  }
+  return AddWordUnits(school, audioFolder, dictionary, root, sets, out, error);
 }
 
 }  // namespace demoschool

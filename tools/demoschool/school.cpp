@@ -3,6 +3,7 @@
 #include <cjson/cJSON.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -62,7 +63,10 @@ std::string StepLessData(int recordSeconds) {
 // The item page of the common web package ("pc-listen.html", every version-2 paper's page): the
 // paper's title, the section's instruction and the text; the item windows fill it with setData
 // and show the scores with showScore, set3q5aScore and showScoreDetail once the answers are
-// scored.
+// scored, and the answer's words in the colours of their scores with showPhrase_2 (a sentence) or
+// showEssay_2 (a passage): each argument a word, its spellings and sounds, its score in percent
+// and its full 100, joined by U+0001, or a line ("<br>") or paragraph ("<tab>") mark. Words said
+// of the text shown colour it; an answer to a question shown is coloured below the question.
 const char kItemPage[] = R"(<!DOCTYPE html>
 <html lang="zh-CN"><head><meta charset="utf-8"><title>item</title>
 <style>
@@ -72,6 +76,8 @@ html,body{margin:0;height:100%;background:#fff;font-family:"Noto Sans CJK SC",sa
 .prompt{margin-top:18px;font-size:17px;color:#00B35F}
 .text{margin-top:36px;font-size:30px;line-height:1.5;font-family:"DejaVu Sans","Noto Sans CJK SC",sans-serif}
 .score{margin-top:40px;font-size:18px;color:#FFA70E;display:none}
+.words{margin-top:24px;font-size:26px;line-height:1.5;font-family:"DejaVu Sans","Noto Sans CJK SC",sans-serif}
+.good{color:#00CF6B}.middle{color:#FFA70E}.poor{color:#FA4F4F}
 </style>
 <script>
 function val(x){try{return typeof x==='string'?JSON.parse(x):x;}catch(e){return {};}}
@@ -84,9 +90,21 @@ s.textContent='本题得分 '+total+' / '+max;}
 function set3q5aScore(){}
 function showScoreDetail(a,f,i){var s=document.getElementById('score');s.style.display='block';
 s.textContent+='  准确度 '+a+'  流利度 '+f+'  完整度 '+i;}
+function bare(t){return String(t).toLowerCase().replace(/[^a-z0-9]+/g,'');}
+function colourWords(list){var said='',parts=[];
+Array.prototype.forEach.call(list,function(w){var p=String(w).split('\u0001');parts.push(p);if(p.length>5)said+=p[0];});
+var text=document.getElementById('text'),words=document.getElementById('words');
+var into=bare(said)===bare(text.textContent)?text:words;into.textContent='';
+parts.forEach(function(p){if(p[0]==='<br>'&&p.length===1){into.appendChild(document.createElement('br'));return;}
+if(p[0]==='<tab>'&&p.length===1){into.appendChild(document.createTextNode('\u3000\u3000'));return;}
+var n=parseFloat(p[5]),s=document.createElement('span');s.textContent=p[0];
+s.className=isNaN(n)?'':n>=79.999?'good':n>=59.999?'middle':'poor';into.appendChild(s);
+into.appendChild(document.createTextNode(' '));});}
+function showPhrase_2(){colourWords(arguments);}
+function showEssay_2(){colourWords(arguments);}
 </script></head>
 <body><div class="page"><div class="title" id="title"></div><div class="prompt" id="prompt"></div>
-<div class="text" id="text"></div><div class="score" id="score"></div></div></body></html>
+<div class="text" id="text"></div><div class="words" id="words"></div><div class="score" id="score"></div></div></body></html>
 )";
 
 // The common web package: the home page's banner, ranking and study pages.
@@ -142,6 +160,7 @@ std::string Stem(const char* kind, const Paper& paper, int section, int item) {
 struct BuiltPaper {
   Json row{nullptr, &cJSON_Delete};
   std::vector<std::string> readings;  // reading stems in play order
+  std::vector<std::string> keys;      // each reading's recording file name start (its real id)
 };
 
 bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::string& dictionary,
@@ -214,7 +233,8 @@ bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::s
       c.realId = paper.id + std::to_string(si + 1) + (ii < 9 ? "0" : "") + std::to_string(ii + 1);
       const bool repeat = item.kind == Item::kRepeat;
       Json info(cJSON_CreateArray(), &cJSON_Delete);
-      cJSON_AddItemToArray(info.get(), Code("text", repeat ? "Listen, then say what you heard." : item.text));
+      // The page shows the item's question; a sentence to read or to repeat is its own.
+      cJSON_AddItemToArray(info.get(), Code("text", item.question.empty() ? item.text : item.question));
       cJSON_AddItemToArray(info.get(), Code("prompt", section.prompt));
       if (paper.stepless) cJSON_AddItemToArray(info.get(), Code("title", paper.name));
       Json body(cJSON_CreateObject(), &cJSON_Delete);
@@ -247,6 +267,7 @@ bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::s
       const std::string ppr = EnginePaper(item.text, dictionary, error);
       if (ppr.empty()) return false;
       c.pprFiles = {{"ppr/1.ppr", ppr}};
+      out->keys.push_back(c.realId);
       tpl.contents.push_back(std::move(c));
 
       out->readings.push_back(ReadingStem(paper, static_cast<int>(si), static_cast<int>(ii)));
@@ -340,10 +361,11 @@ School DemoSchool() {
       {"模仿朗读", "听录音, 模仿朗读。",
        {{Item::kRepeat, "Reading is a good way to learn about the world."}}},
       {"信息获取", "听对话, 然后回答问题。",
-       {{Item::kRepeat, "They will meet at the school gate at half past seven."},
-        {Item::kRepeat, "Tom is going to the museum with his father."}}},
+       {{Item::kRepeat, "They will meet at the school gate at half past seven.", "Where and when will they meet?"},
+        {Item::kRepeat, "Tom is going to the museum with his father.", "Where is Tom going, and who with?"}}},
       {"情景问答", "根据情景, 用英语回答。",
-       {{Item::kRead, "I usually go to school by bike."}, {Item::kRead, "My favourite subject is English."}}}};
+       {{Item::kRead, "I usually go to school by bike.", "How do you usually go to school?"},
+        {Item::kRead, "My favourite subject is English.", "What is your favourite subject?"}}}};
   Paper talk;
   talk.id = "5003";
   talk.name = "日常交际 Daily Talk";
@@ -438,14 +460,16 @@ std::string SpeechList(const School& school) {
   out += ModuleModelSpeech(school);
   // Readings: the American voice, a little slower, after half a second of silence (the student
   // starting to speak).
+  std::string paperReadings;
   for (const Paper* p : papers) {
     for (size_t si = 0; si < p->sections.size(); ++si) {
       for (size_t ii = 0; ii < p->sections[si].items.size(); ++ii) {
-        out += ReadingStem(*p, static_cast<int>(si), static_cast<int>(ii)) + "\ten-us\t140\t500\t" +
-               p->sections[si].items[ii].text + "\n";
+        paperReadings += ReadingStem(*p, static_cast<int>(si), static_cast<int>(ii)) + "\ten-us\t140\t500\t" +
+                         p->sections[si].items[ii].text + "\n";
       }
     }
   }
+  out += paperReadings;
   out += ModuleReadingSpeech(school);
   // The symbol paper's speech comes last but for the model readings added after it: the speech
   // before it stays as it was spoken.
@@ -464,6 +488,47 @@ std::string SpeechList(const School& school) {
   // The dubbing works' model voice and the student's readings of them (dubbing.cpp).
   out += DubModelSpeech();
   out += DubReadingSpeech();
+  // The headset test's reading, then a misreading of every reading of the demo microphone (its
+  // "wrong" list): the same voice saying the text with every other word changed.
+  out += std::string(kHeadsetStem) + "\ten-us\t140\t500\t" + kHeadsetText + "\n";
+  const std::string all = paperReadings + ModuleReadingSpeech(school) + SymbolReadingSpeech() + DubReadingSpeech();
+  for (size_t start = 0; start < all.size();) {
+    size_t end = all.find('\n', start);
+    if (end == std::string::npos) end = all.size();
+    const std::string line = all.substr(start, end - start);
+    start = end + 1;
+    const size_t firstTab = line.find('\t');
+    const size_t lastTab = line.rfind('\t');
+    if (firstTab == std::string::npos || lastTab == firstTab) continue;
+    out += MisreadingStem(line.substr(0, firstTab)) + line.substr(firstTab, lastTab + 1 - firstTab) +
+           Misread(line.substr(lastTab + 1)) + "\n";
+  }
+  return out;
+}
+
+std::string MisreadingStem(const std::string& stem) { return stem + "_x"; }
+
+std::string Misread(const std::string& text) {
+  static const char* const kOthers[] = {"yellow", "seven", "window", "happy", "river", "often", "garden", "music"};
+  std::vector<std::string> words;
+  for (size_t at = 0; at < text.size();) {
+    const size_t space = text.find(' ', at);
+    const size_t end = space == std::string::npos ? text.size() : space;
+    if (end > at) words.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  std::string out;
+  for (size_t i = 0; i < words.size(); ++i) {
+    std::string w = words[i];
+    // A word said alone is said as another; in a sentence every second word is.
+    if (words.size() == 1 || i % 2 == 1) {
+      size_t letters = w.size();
+      while (letters > 0 && std::ispunct(static_cast<unsigned char>(w[letters - 1]))) --letters;
+      const std::string other = kOthers[(i + w.size()) % (sizeof kOthers / sizeof kOthers[0])];
+      w = (other == w.substr(0, letters) ? std::string("purple") : other) + w.substr(letters);
+    }
+    out += (i == 0 ? "" : " ") + w;
+  }
   return out;
 }
 
@@ -476,10 +541,12 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   // The catalogue and the homework papers.
   Json sets(cJSON_CreateArray(), &cJSON_Delete);
   std::map<std::string, std::vector<std::string>> readings;  // paper id -> reading stems
+  std::map<std::string, std::string> micKeys;                 // recording's key -> reading stem
   auto buildPaper = [&](const Paper& paper, cJSON* into) {
     BuiltPaper built;
     if (!BuildPaper(paper, audioFolder, dictionary, &files, &built, error)) return false;
     readings[paper.id] = built.readings;
+    for (size_t i = 0; i < built.readings.size(); ++i) micKeys[built.keys[i]] = built.readings[i];
     cJSON_AddItemToArray(into, built.row.release());
     return true;
   };
@@ -505,12 +572,12 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   cJSON* setList = cJSON_AddObjectToObject(root.get(), "sets");
   Add(setList, "engine_area", "");
   Add(setList, "base_url", "{{base}}/");
-  if (!WriteModules(school, audioFolder, dictionary, root.get(), routes, setList, sets.get(), build::Output{&files, &readings},
+  if (!WriteModules(school, audioFolder, dictionary, root.get(), routes, setList, sets.get(), build::Output{&files, &readings, &micKeys},
                     error)) {
     return false;
   }
   // The dubbing works (dubbing.cpp) and the classroom lessons (classroom.cpp).
-  if (!AddDubbing(folder, audioFolder, dictionary, root.get(), routes, build::Output{&files, &readings}, error)) {
+  if (!AddDubbing(folder, audioFolder, dictionary, root.get(), routes, build::Output{&files, &readings, &micKeys}, error)) {
     return false;
   }
   AddLessons(sets.get(), build::Output{&files, nullptr});
@@ -526,7 +593,7 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   }
   // The symbol tab's paper (symbol_paper.cpp).
   if (!AddSymbolPaper(audioFolder, dictionary, sets.get(), progress,
-                      build::Output{&files, &readings}, error)) {
+                      build::Output{&files, &readings, &micKeys}, error)) {
     return false;
   }
   cJSON_AddItemToObject(setList, "data", sets.release());
@@ -783,6 +850,27 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   }
   cJSON_AddStringToObject(cJSON_AddObjectToObject(root.get(), "store"), "dir", "demo/");
 
+  // The demo microphone's keyed lists: every reading under the name its recording is written to,
+  // whatever the order the student takes the items in (mic/demo.list: right readings,
+  // mic/demo-wrong.list: misreadings; scripts/run.sh picks one by VEK_DEMO_MIC_MODE).
+  for (const bool wrong : {false, true}) {
+    std::string list = std::string("# the demo microphone's ") + (wrong ? "misreadings" : "readings") +
+                       ", by the recording's file name (VEK_DEMO_MIC): KEY = FILE\n";
+    const fs::path headset = fs::absolute(fs::path(audioFolder) / (std::string(kHeadsetStem) + ".wav"));
+    list += "- = " + headset.string() + "\n";  // the headset test (a recorder writing its own file)
+    for (const auto& [key, stem] : micKeys) {
+      const fs::path wav = fs::absolute(fs::path(audioFolder) / ((wrong ? MisreadingStem(stem) : stem) + ".wav"));
+      if (!fs::exists(wav)) {
+        *error = "no reading " + wav.string() + " (speechfix writes it)";
+        return false;
+      }
+      list += key + " = " + wav.string() + "\n";
+    }
+    if (!WriteFile(fs::path(folder) / "mic" / (wrong ? "demo-wrong.list" : "demo.list"), list)) {
+      *error = "cannot write the demo microphone's list";
+      return false;
+    }
+  }
   // The demo microphone's readings: one list per paper, in the order its recordings come.
   for (const auto& [paperId, stems] : readings) {
     std::string list = "# the readings of paper " + paperId + ", one a recording (VEK_DEMO_MIC)\n";

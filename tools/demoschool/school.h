@@ -24,6 +24,9 @@ struct Student {
 struct Item {
   enum Kind { kRead, kRepeat } kind = kRead;
   std::string text;  // what the student says (the engine paper's sentence)
+  // What the item's page shows as its question (a question the sentence answers); empty: the
+  // sentence itself (one to read aloud or to repeat).
+  std::string question;
 };
 
 struct Section {
@@ -143,6 +146,14 @@ School DemoSchool();
 // The speech of the school: "stem\tvoice\trate\tpad ms\ttext" lines in a fixed order (material
 // audio first, then the readings), the order speechfix speaks them in.
 std::string SpeechList(const School& school);
+// The headset test's reading (the demo microphone's key "-").
+constexpr const char* kHeadsetStem = "headset_r";
+constexpr const char* kHeadsetText = "Testing, one, two, three. I can hear my voice clearly.";
+// A misreading of a text, as a student who misreads it says it: a word said alone becomes
+// another word; in a sentence every second word does (punctuation kept). Its stem is the
+// reading's with "_x".
+std::string Misread(const std::string& text);
+std::string MisreadingStem(const std::string& stem);
 
 // Writes the school into `folder` (school.json, files/, mic/, accounts.txt) from the audio that
 // speechfix wrote into `audioFolder` for SpeechList; `dictionary` is the engine's English

@@ -97,7 +97,10 @@ bool AddSymbolPaper(const std::string& audioFolder, const std::string& dictionar
   const std::string path = "/files/symbol/" + paperfix::Md5Hex(archive) + ".zip";
   (*out.files)[path] = archive;
   std::vector<std::string> readings;
-  for (int i = 0; i < 3; ++i) readings.push_back(ReadingStem(i));
+  for (int i = 0; i < 3; ++i) {
+    readings.push_back(ReadingStem(i));
+    KeyReading(out, readings.back(), "S_" + std::to_string(i + 1));  // the record step's file name
+  }
   (*out.readings)["symbol-" + id] = readings;
 
   cJSON* row = cJSON_CreateObject();

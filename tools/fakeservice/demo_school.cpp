@@ -4,6 +4,7 @@
 #include "tools/fakeservice/demo_ccpaper.h"
 #include "tools/fakeservice/demo_config_package.h"
 #include "tools/fakeservice/demo_engine.h"
+#include "tools/fakeservice/demo_online_scorer.h"
 #include "tools/fakeservice/demo_stream_scoring.h"
 
 #include <cjson/cJSON.h>
@@ -175,6 +176,17 @@ bool LoadDemoData(const std::string& folder, DemoData* data, std::string* error)
     }
     out.materials[std::atoi(m->string)] = std::move(material);
   }
+  const cJSON* wordPapers = cJSON_GetObjectItemCaseSensitive(root.get(), "word_papers");
+  for (const cJSON* w = cJSON_IsObject(wordPapers) ? wordPapers->child : nullptr; w != nullptr; w = w->next) {
+    const std::string paper = cJSON_IsString(w) ? std::string(w->valuestring) : std::string();
+    std::string bytes;
+    if (paper.empty() || paper[0] == '/' || paper.find("..") != std::string::npos || !ReadFile(folder + "/" + paper, &bytes) ||
+        bytes.empty()) {
+      *error = std::string("school.json: the word ") + w->string + " has no readable engine paper";
+      return false;
+    }
+    out.wordPapers[w->string] = std::move(bytes);
+  }
   *data = std::move(out);
   return true;
 }
@@ -182,6 +194,9 @@ bool LoadDemoData(const std::string& folder, DemoData* data, std::string* error)
 DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), data_(std::move(data)) {
   service_ = std::make_unique<SignedService>(server_);
   store_ = std::make_unique<ObjectStore>(server_);
+  // An upload is answered as the service's upload callback answers it (its upload file id and
+  // address), which the online file scoring's mark names.
+  store_->AnswerUploadIds();
   files_ = std::make_unique<FileHost>(server_);
   homework_ = std::make_unique<HomeworkRoutes>(*service_);
   notify_ = std::make_unique<NotifyRoutes>(*service_);
@@ -245,6 +260,11 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
   if (data_.keyed.count("g/set/unit-info") > 0) {
     service_->AddRoute("g/set/unit-info", [this](const ServiceCall& call) { return UnitInfo(call); });
   }
+  // The items' special mark types (the follow reading and phonetics ask for them): the demo's
+  // papers keep the mark types of their papers.
+  service_->AddRoute("m/set/mark-type", [this](const ServiceCall& call) {
+    return StudentOf(call) == nullptr ? Expired() : ServiceReply::Ok(R"({"type":[]})");
+  });
   service_->AddRoute("m/composition/recognize", [this](const ServiceCall& call) { return EssayRecognize(call); });
   service_->AddRoute("m/composition/mark", [this](const ServiceCall& call) { return EssayMark(call); });
   service_->AddRoute("m/composition/history", [this](const ServiceCall& call) { return EssayHistory(call); });
@@ -254,6 +274,8 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
     return StudentOf(call) == nullptr ? Expired() : ServiceReply::Ok("{}");
   });
   server_.AddRoute("GET", "/score", [this](const Request& r) { return EssayPoll(r); });
+  // The essay result page's mark of an attempt (its page "zw/pc-result.html" asks for it).
+  server_.AddRoute("GET", "/zw/result", [this](const Request& r) { return EssayResult(r); });
   ServeOwnHosts();
   server_.AddRoute("GET", "/oss/config", [this](const Request&) {
     return Reply::Json(200, store_->PolicyJson(data_.storeDir));
@@ -292,6 +314,9 @@ void DemoSchool::StartScoring() {
       std::lock_guard<std::mutex> lock(scoresLock_);
       scoringError_ = error;
     });
+    // The online file scoring (a dubbing sentence, a word) on the same engine.
+    auto scorer = std::make_shared<DemoOnlineScorer>(*engine_, data_.wordPapers);
+    online_->UseScorer(*store_, *words_, [scorer](const MarkJob& job) { return scorer->Score(job); });
     stream_ = std::make_unique<DemoStreamScoring>(*engine_);
     if (stream_->Start()) {
       streamPort = stream_->Port();
@@ -327,7 +352,9 @@ std::string DemoSchool::ConfigUrl() const {
 }
 
 DemoSchool::~DemoSchool() {
+  online_.reset();  // its scoring jobs end before the engine they score on
   server_.RemoveRoute("GET", "/score");
+  server_.RemoveRoute("GET", "/zw/result");
   server_.RemoveRoute("GET", "/oss/config");
   server_.RemoveRoute("GET", "/system/announcement.txt");
   server_.RemoveRoute("POST", "/log_collector");
@@ -708,6 +735,18 @@ Reply DemoSchool::EssayPoll(const Request& request) {
   const DemoData::EssayMark& mark = data_.essayMarks.at(seq->second.second);
   // "data" carries the marked attempt's sequence id (its result page's key).
   return Reply::Json(200, "{\"code\":0,\"data\":\"" + seqId + "\",\"score\":" + std::to_string(mark.point) + "}");
+}
+
+Reply DemoSchool::EssayResult(const Request& request) {
+  std::lock_guard<std::mutex> lock(scoresLock_);
+  auto seq = essaySeqs_.find(request.Query("seq_id"));
+  if (seq == essaySeqs_.end() || seq->second.second.empty()) return Reply::Json(200, "{\"code\":-1}");
+  const DemoData::EssayMark& mark = data_.essayMarks.at(seq->second.second);
+  Json reply(cJSON_CreateObject(), &cJSON_Delete);
+  cJSON_AddNumberToObject(reply.get(), "code", 0);
+  cJSON_AddNumberToObject(reply.get(), "point", mark.point);
+  cJSON_AddNumberToObject(reply.get(), "total", mark.total);
+  return Reply::Json(200, Print(reply.get()));
 }
 
 ServiceReply DemoSchool::EssayHistory(const ServiceCall& call) {

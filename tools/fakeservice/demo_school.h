@@ -116,6 +116,9 @@ struct DemoData {
   // (the files below the demo folder that "paper" names), which the online file scoring scores
   // a sentence's recording against.
   std::map<int, OnlineScoreService::Material> materials;
+  // "word_papers": each word's engine paper (read from the file below the demo folder it names),
+  // which a word said is scored against.
+  std::map<std::string, std::string> wordPapers;
   // The engine home the school scores with (its stream-scoring server, demo_stream_scoring.h);
   // "" scores nothing.
   std::string engineHome;
@@ -206,6 +209,8 @@ class DemoSchool {
   void ReviseHomework(const std::string& homeworkId, const std::function<void(cJSON* item)>& edit);
   ServiceReply EssayHistory(const ServiceCall& call);
   Reply EssayPoll(const Request& request);
+  // The mark of an essay attempt for its result page: {"code":0,"point","total"}, code -1 unknown.
+  Reply EssayResult(const Request& request);
   const DemoStudent* StudentOf(const ServiceCall& call) const;
   bool StudentOnly(const std::string& route) const;
   std::string Fill(const std::string& body) const;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tools/fakeservice/demo_school.h"
+#include "tools/fakeservice/testutil/signed_ask.h"
 
 namespace {
 
@@ -36,15 +37,7 @@ class DemoCcPaperTest : public ::testing::Test {
   }
   // The code and body of a signed request.
   std::pair<int, Json> Ask(const std::string& route, const std::string& params) {
-    httplib::Client client("127.0.0.1", server_.Port());
-    client.set_read_timeout(10, 0);
-    auto res = client.Post(("/" + route).c_str(), fake::SignedService::MakeRequest(route, params, 1700000000),
-                           "application/json");
-    if (!res || res->body.size() < 2) return {-1, Json(nullptr, &cJSON_Delete)};
-    Json envelope(cJSON_Parse(res->body.substr(1, res->body.size() - 2).c_str()), &cJSON_Delete);
-    const cJSON* code = cJSON_GetObjectItem(envelope.get(), "code");
-    cJSON* body = cJSON_DetachItemFromObject(envelope.get(), "body");
-    return {cJSON_IsNumber(code) ? code->valueint : -1, Json(body, &cJSON_Delete)};
+    return fake_test::AskSigned(server_.Port(), route, params, 10);
   }
 
   fake::HttpServer server_;

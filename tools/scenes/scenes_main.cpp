@@ -5,7 +5,8 @@
 //
 //   vek_scenes kit|browser|web|<message scene>|startup|main [--quit-after MS]
 //
-// "web" is the client's own browser control (layout tag "Cef") showing a local page.
+// "web" is the client's own browser control (layout tag "Cef") showing a local page, or the page
+// VEK_SCENE_URL names with the script VEK_SCENE_SCRIPT run in it once loaded.
 //
 // Prints "painted <ms>" when the desktop first drew the frame and "loaded <ms>" when the
 // browser's page has loaded (milliseconds since the process started), then runs until its
@@ -204,7 +205,14 @@ int RunWebScene(int argc, char** argv, long quitAfter) {
   frame.ShowWindow(true);
   ReportFirstPaint(frame);
   if (auto* web = static_cast<CCefBrowserUI*>(frame.pm.FindControl("web"))) {
-    web->LoadUrl(("file://" + pageDir + "/lesson.html").c_str(), [pageDir] {
+    // VEK_SCENE_URL names another page (a page of the demo school, scripts/screens.sh), and
+    // VEK_SCENE_SCRIPT what the client's window runs in it once it has loaded.
+    const char* url = std::getenv("VEK_SCENE_URL");
+    const char* script = std::getenv("VEK_SCENE_SCRIPT");
+    const std::string address = url != nullptr && *url != '\0' ? std::string(url) : "file://" + pageDir + "/lesson.html";
+    const std::string run = script != nullptr ? std::string(script) : std::string();
+    web->LoadUrl(address.c_str(), [pageDir, web, run] {
+      if (!run.empty()) web->ExecuteJavaScript(run);
       std::printf("loaded %.0f\n", SinceStart());
       std::fflush(stdout);
       std::remove((pageDir + "/lesson.html").c_str());

@@ -1,0 +1,236 @@
+// The demo school as scripts/run.sh serves it (its school.json, the staged engine): every scoring
+// route it offers finishes. A dubbing sentence and a word said, uploaded as the client uploads
+// them (Ogg Speex), are scored on the engine through "audio/mark" and the poll; an upload that
+// does not decode finishes with a score code; "m/set/mark-type" answers the signed-in student.
+#include <cJSON.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "audio/wavesmith/upload_speex.h"
+#include "tools/fakeservice/demo_engine.h"
+#include "tools/fakeservice/demo_school.h"
+#include "tools/fakeservice/testutil/signed_ask.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class DemoScoringRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(fake::LoadDemoData(kDemo, &data_, &error)) << error << " (target demo_school)";
+    data_.engineHome = std::string(VEK_STAGE_DIR) + "/engine/Pexa65_EN_Study_LMT";
+    token_ = data_.students.at(0).token;
+    ASSERT_TRUE(server_.Start());
+    school_ = std::make_unique<fake::DemoSchool>(server_, data_);
+    ASSERT_TRUE(school_->Engine()->WaitReady(120)) << school_->ScoringError();
+  }
+
+  // The code and body of a signed request.
+  std::pair<int, Json> Ask(const std::string& route, const std::string& params) {
+    return fake_test::AskSigned(server_.Port(), route, params, 30);
+  }
+
+  // Uploads bytes as the client's recording; its upload file id.
+  std::string Upload(const std::string& bytes) {
+    httplib::Client client("127.0.0.1", server_.Port());
+    const httplib::MultipartFormDataItems form = {{"key", "demo/rec" + std::to_string(++uploads_) + ".wav.ogg", "", ""},
+                                                  {"OSSAccessKeyId", "id", "", ""},
+                                                  {"policy", "cG9saWN5", "", ""},
+                                                  {"signature", "c2ln", "", ""},
+                                                  {"success_action_status", "200", "", ""},
+                                                  {"file", bytes, "rec.wav.ogg", "audio/ogg"}};
+    auto res = client.Post("/oss", form);
+    if (!res) return "";
+    Json reply(cJSON_Parse(res->body.c_str()), &cJSON_Delete);
+    const cJSON* id = cJSON_GetObjectItem(reply.get(), "upload_file_id");
+    return cJSON_IsString(id) ? id->valuestring : "";
+  }
+
+  // Marks an upload and polls until the service says it finished (at most a minute): the poll's
+  // data, null when it never finished.
+  Json MarkAndPoll(const std::string& upload, int material, const std::string& type) {
+    const auto [code, body] = Ask("audio/mark", R"({"upload_file_id":")" + upload + R"(","material_id":")" +
+                                                    std::to_string(material) + R"(","type":")" + type + R"(","token":")" +
+                                                    token_ + R"("})");
+    EXPECT_EQ(code, 0);
+    const cJSON* seq = cJSON_GetObjectItem(body.get(), "seq_id");
+    if (!cJSON_IsString(seq)) return Json(nullptr, &cJSON_Delete);
+    httplib::Client client("127.0.0.1", server_.Port());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+      auto res = client.Get((std::string("/point?seq_id=") + seq->valuestring).c_str());
+      if (res) {
+        Json reply(cJSON_Parse(res->body.c_str()), &cJSON_Delete);
+        const cJSON* c = cJSON_GetObjectItem(reply.get(), "code");
+        const cJSON* data = cJSON_GetObjectItem(reply.get(), "data");
+        if (cJSON_IsNumber(c) && c->valueint == 0 && cJSON_IsString(data)) {
+          return Json(cJSON_Parse(data->valuestring), &cJSON_Delete);
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return Json(nullptr, &cJSON_Delete);
+  }
+
+  // An Ogg Speex stream of a wav file of the demo, as the client encodes its recordings.
+  std::string Speex(const std::string& wav) {
+    const std::string out = scratch_ + "/" + fs::path(wav).stem().string() + ".ogg";
+    EXPECT_EQ(wavesmith_upload::EncodeSpeex(wav, out), 0) << wav;
+    return ReadBytes(out);
+  }
+
+  static constexpr const char* kDemo = VEK_DEMO_DIR;
+  fake::DemoData data_;
+  std::string token_;
+  fake::HttpServer server_;
+  std::unique_ptr<fake::DemoSchool> school_;
+  int uploads_ = 0;
+  const std::string scratch_ = [] {
+    const fs::path p = fs::temp_directory_path() / ("demo-scoring-" + std::to_string(getpid()));
+    fs::create_directories(p);
+    return p.string();
+  }();
+
+  void TearDown() override { fs::remove_all(scratch_); }
+};
+
+TEST_F(DemoScoringRoad, EveryOnlineFileScoringFinishes) {
+  ASSERT_FALSE(data_.materials.empty()) << "the demo has dubbing sentences";
+  ASSERT_FALSE(data_.wordPapers.empty()) << "the demo has word papers";
+  const int dubMaterial = data_.materials.begin()->first;  // the first work's first sentence
+  const struct {
+    const char* what;
+    std::string upload;
+    int material;
+    const char* type;
+    int scoreCode;      // the finished poll's
+    double atLeast;     // its score (0 to 5) at least
+  } cases[] = {
+      {"a dubbing sentence said", Speex(std::string(kDemo) + "/audio/dub_3101_1_r.wav"), dubMaterial, "read_sentence", 0,
+       2.5},
+      {"the word apple said", Speex(std::string(kDemo) + "/audio/wr_apple.wav"), 5101, "read_word", 0, 2.5},
+      {"an upload that does not decode", "OggS but nothing of a stream", dubMaterial, "read_sentence", 7, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.upload.empty());
+    const std::string id = Upload(c.upload);
+    ASSERT_FALSE(id.empty());
+    Json data = MarkAndPoll(id, c.material, c.type);
+    ASSERT_TRUE(data) << "the poll never finished";
+    EXPECT_EQ(cJSON_GetObjectItem(data.get(), "score_code")->valueint, c.scoreCode);
+    const double score = cJSON_GetObjectItem(data.get(), "score")->valuedouble;
+    EXPECT_GE(score, c.atLeast);
+    std::printf("[demo scoring] %s: code %d, score %.2f\n", c.what, cJSON_GetObjectItem(data.get(), "score_code")->valueint,
+                score);
+  }
+}
+
+TEST_F(DemoScoringRoad, TheItemsMarkTypesAnswerTheStudent) {
+  const auto [code, body] = Ask("m/set/mark-type", R"({"sn":"test","set_id":"6101","token":")" + token_ + R"("})");
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(cJSON_IsArray(cJSON_GetObjectItem(body.get(), "type")));
+  EXPECT_NE(Ask("m/set/mark-type", R"({"sn":"test","set_id":"6101","token":"nobody"})").first, 0);
+}
+
+// The essay result page shows the mark of its attempt: the page asks the service for it.
+TEST_F(DemoScoringRoad, TheEssayResultPageGetsTheMarkOfItsAttempt) {
+  ASSERT_FALSE(data_.essayMarks.empty());
+  const auto& [essay, mark] = *data_.essayMarks.begin();
+  auto [code, body] = Ask("m/composition/recognize", R"({"composition_id":")" + essay + R"(","token":")" + token_ + R"("})");
+  ASSERT_EQ(code, 0);
+  const std::string seq = cJSON_GetObjectItem(body.get(), "seq_id")->valuestring;
+  httplib::Client client("127.0.0.1", server_.Port());
+  auto result = [&](const std::string& id) {
+    auto res = client.Get(("/zw/result?seq_id=" + id).c_str());
+    return Json(cJSON_Parse(res ? res->body.c_str() : ""), &cJSON_Delete);
+  };
+  EXPECT_EQ(cJSON_GetObjectItem(result(seq).get(), "code")->valueint, -1) << "not marked yet";
+  ASSERT_EQ(Ask("m/composition/mark", R"({"sequence_id":")" + seq + R"(","composition_id":")" + essay + R"(","token":")" +
+                                          token_ + R"("})")
+                .first,
+            0);
+  const Json marked = result(seq);
+  EXPECT_EQ(cJSON_GetObjectItem(marked.get(), "code")->valueint, 0);
+  EXPECT_DOUBLE_EQ(cJSON_GetObjectItem(marked.get(), "point")->valuedouble, mark.point);
+  EXPECT_DOUBLE_EQ(cJSON_GetObjectItem(marked.get(), "total")->valuedouble, mark.total);
+  EXPECT_EQ(cJSON_GetObjectItem(result("nobody").get(), "code")->valueint, -1);
+  // The page itself is the school's, and asks for that mark.
+  auto page = client.Get("/zw/pc-result.html");
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("result?seq_id="), std::string::npos);
+}
+
+// The demo microphone's keyed lists (scripts/run.sh) answer every module's recording, named as
+// the client names it, with a reading of that answer's own text (the misreading list with its
+// misreading, the headset test its own reading in both); the key is the longest one that begins the file name, followed by '_', '.' or
+// its end (platform/winmm/fake_device.h); the headset test, which writes its own file, hears "-".
+TEST(DemoMicrophoneLists, EveryModulesRecordingHearsItsOwnReading) {
+  auto load = [](const std::string& list) {
+    std::vector<std::pair<std::string, std::string>> keyed;
+    std::istringstream in(ReadBytes(std::string(VEK_DEMO_DIR) + "/mic/" + list));
+    for (std::string line; std::getline(in, line);) {
+      const size_t eq = line.find(" = ");
+      if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
+      keyed.emplace_back(line.substr(0, eq), fs::path(line.substr(eq + 3)).filename().string());
+    }
+    return keyed;
+  };
+  auto heard = [](const std::vector<std::pair<std::string, std::string>>& keyed, const std::string& name) {
+    std::string best, file;
+    for (const auto& [key, wav] : keyed) {
+      if (key.size() <= best.size() || name.compare(0, key.size(), key) != 0) continue;
+      if (name.size() > key.size() && name[key.size()] != '_' && name[key.size()] != '.') continue;
+      best = key;
+      file = wav;
+    }
+    return file;
+  };
+  const auto right = load("demo.list");
+  const auto wrong = load("demo-wrong.list");
+  const struct {
+    const char* module;
+    const char* recording;  // the file the client records into ("-": none, a recorder of its own)
+    const char* reading;
+  } cases[] = {
+      {"a mock test's step", "5002201_1.wav_20261231093000.wav", "r_5002_2_1.wav"},
+      {"a practice item", "5003102_20261231093000.wav", "r_5003_1_2.wav"},
+      {"a follow sentence", "F6101_2_20261231093000.wav", "fr_6101_2.wav"},
+      {"a grade-and-unit question", "cc-8011_80113_1_1234567.wav", "fr_6101_3.wav"},
+      {"a dubbing sentence", "dub_3102_31022_1767139200.wav", "dub_3102_2_r.wav"},
+      {"a word", "word_5203_1767139200123_4.wav", "wr_student.wav"},
+      {"a word whose id another begins", "word_5210_1767139200123_1.wav", "wr_paper.wav"},
+      {"a phonetic symbol's record step", "S_2_20261231093000.wav", "sr_see.wav"},
+      {"the headset test", "-", "headset_r.wav"},
+      {"a recording of nothing the school knows", "other_1.wav", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(heard(right, c.recording), c.reading) << c.module;
+    // The headset test only checks the voice is heard: it hears its own reading in both lists.
+    const std::string misread = c.reading[0] == '\0' || c.recording == std::string("-")
+                                    ? std::string(c.reading)
+                                    : fs::path(c.reading).stem().string() + "_x.wav";
+    EXPECT_EQ(heard(wrong, c.recording), misread) << c.module;
+  }
+}
+
+}  // namespace
