@@ -148,7 +148,7 @@ bool WriteFollowText(const FollowText& text, const std::string& audioFolder, con
       return false;
     }
     readings.push_back(std::move(samples));
-    section.items.push_back({"sentence", "5", SentenceId(text, static_cast<int>(n))});
+    section.items.push_back({"subitem", "5", SentenceId(text, static_cast<int>(n))});
     const std::string ppr = EnginePaper(text.sentences[n].text, dictionary, error);
     if (ppr.empty()) return false;
     pprs.emplace_back("ppr/" + text.id + "_" + SentenceId(text, static_cast<int>(n)) + ".ppr", ppr);
