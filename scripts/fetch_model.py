@@ -57,8 +57,10 @@ def main(argv):
             print(f"fetch_model: to try again: {again}", file=sys.stderr)
             return 1
         lacking = [n for n in FILES if not os.path.isfile(os.path.join(folder, n))]
-        if lacking:
-            print(f"fetch_model: {args.repo} ({args.revision}) has no {', '.join(lacking)}", file=sys.stderr)
+        if lacking:  # the client falls back on the cached snapshot when the hub cannot be asked
+            print(f"fetch_model: {args.repo} ({args.revision}) was not fetched: the snapshot in the cache "
+                  f"lacks {', '.join(lacking)}", file=sys.stderr)
+            print(f"fetch_model: to try again: {again}", file=sys.stderr)
             return 1
     print(folder)
     return 0
