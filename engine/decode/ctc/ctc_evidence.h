@@ -10,12 +10,14 @@
 //   ev.words[1].outcome == ctc::word_outcome::substituted -> ev.words[1].heard
 //
 // Paper words are texts as the paper holds them ("morning", "Tom's", "twenty-one"); a label of
-// the English tree maker ("morning_0_3") is cut to its text first (ctc::label_text). A word with
+// the English tree maker ("morning_0_3") is cut to its text (ctc::label_text). A word with
 // a digit or another sign the letters cannot spell is reported with spelt false and outcome
 // unspelt: the caller scores it on its other path. Frames are the posteriors' frames (20 ms).
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "engine/decode/ctc/force_align.h"
 #include "engine/decode/ctc/free_decode.h"
 #include "engine/nn/w2v/w2v_model.h"
 
@@ -42,7 +44,7 @@ struct paper_word_evidence {
   double letter_gop_min = 0.0;   // letter level: per letter, its best emission frame's log
   double letter_gop_mean = 0.0;  // posterior minus the best other token's there (<= 0)
   word_outcome outcome = word_outcome::deleted;
-  bool near = false;       // matched through a near spelling (one letter apart, >= 5 letters)
+  bool near = false;       // matched through a near spelling (a letter more or less, >= 5 letters)
   std::string heard;       // substituted: the heard word(s) in its place, upper-case letters as
                            // the network writes them, several joined by " "; matched: the heard form
   int heard_index = -1;    // the first of those heard words in evidence::heard, -1 for none
@@ -65,9 +67,13 @@ struct evidence {
 };
 
 struct evidence_options {
-  bool near_spelling = true;      // a heard word one letter from the paper word counts as matched
+  bool near_spelling = true;      // a heard word a letter longer or shorter counts as matched
   int near_min_letters = 5;       // ... when both have at least this many letters
+  bool join_breaks = true;        // heard words split or joined otherwise than the paper's
+                                  // ("to day" / "today") count as matched (word_align.h)
   const free_decoder* decoder = nullptr;  // null: the best-path decoding (greedy_decoder)
+  std::size_t max_trellis_bytes = k_max_trellis_bytes;  // the forced alignment's back-pointers:
+                                  // a longer answer x paper is not aligned (evidence::aligned false)
 };
 
 // Fills *out: 0. A posteriors matrix whose token count differs from the letters', whose values
