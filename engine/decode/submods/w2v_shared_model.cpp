@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "engine/decode/submods/w2v_model_note.h"
 #include "engine/framework/log.h"
 #include "engine/nn/w2v/model_source.h"
 
@@ -56,11 +57,7 @@ const w2v::model* w2v_shared_model::get(const std::string& source, std::string* 
   return e->model.get();
 }
 
-std::string w2v_shared_model::missing_note(const std::string& source) {
-  std::string error;
-  if (!folder_of(source, &error).empty()) return std::string();
-  return "the speech model \"" + source + "\" is not installed: " + error;
-}
+std::string w2v_shared_model::missing_note(const std::string& source) { return w2v_missing_note(source); }
 
 void w2v_shared_model::set_loader_for_tests(loader load) {
   registry& r = shared();
