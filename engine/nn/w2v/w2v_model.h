@@ -37,19 +37,35 @@ struct letter_posteriors {
   const float* row(int t) const { return logprob.data() + static_cast<std::size_t>(t) * tokens; }
 };
 
+// How forward() cuts a long input: windows of chunk_frames frames, each run with up to
+// context_frames frames of the input on either side whose posteriors are dropped; an input of
+// at most chunk_frames + 2 x context_frames frames runs as one window. The defaults (20 s with
+// 3 s each side) keep a window's buffers near 50 MB.
+struct load_options {
+  int chunk_frames = 1000;
+  int context_frames = 150;
+};
+
+enum forward_code { forward_ok = 0, forward_bad_call = 1, forward_bad_samples = 2, forward_no_memory = 3 };
+
 class model {
  public:
   // Reads the folder's files and maps the weights. Null and *error on a missing or malformed
   // file, a config naming another architecture, or weights that are truncated or do not match
   // the config's shapes.
   static std::unique_ptr<model> load(const std::string& folder, std::string* error);
+  static std::unique_ptr<model> load(const std::string& folder, const load_options& options,
+                                     std::string* error);
   virtual ~model() = default;
 
   virtual const letter_set& letters() const = 0;
   virtual int sample_rate() const = 0;
   // The letter posteriors of mono samples at sample_rate(), scaled to [-1, 1]. Long inputs run
   // in chunks so memory stays bounded. threads >= 1 bounds the threads of the matrix products.
-  // 0 on success; otherwise a nonzero code and *error.
+  // 0 on success; otherwise a nonzero code and *error: forward_bad_call (null samples with a
+  // count, no out), forward_bad_samples (a sample that is not finite), forward_no_memory. An
+  // input shorter than the front end's receptive field (400 samples for the hub's models),
+  // empty included, succeeds with frames 0.
   virtual int forward(const float* samples, std::size_t count, int threads, letter_posteriors* out,
                       std::string* error) const = 0;
 };

@@ -1,0 +1,201 @@
+#include "engine/decode/ctc/ctc_evidence.h"
+
+#include <cstdlib>
+
+#include "engine/decode/ctc/force_align.h"
+#include "engine/decode/ctc/gop.h"
+#include "engine/decode/ctc/spelling.h"
+#include "engine/decode/ctc/word_align.h"
+
+namespace ctc {
+namespace {
+
+constexpr int k_invalid_arg = 6;
+
+bool check_input(const w2v::letter_posteriors& p, const w2v::letter_set& letters, std::string* error) {
+  const char* why = nullptr;
+  if (letters.size() < 1 || letters.blank < 0 || letters.blank >= letters.size())
+    why = "the letters have no valid blank";
+  else if (letters.word_delimiter >= letters.size())
+    why = "the letters' word delimiter is outside the set";
+  else if (p.tokens != letters.size())
+    why = "the posteriors' token count differs from the letters'";
+  else if (p.frames < 0 || p.logprob.size() != static_cast<std::size_t>(p.frames) * static_cast<std::size_t>(p.tokens))
+    why = "the posteriors' values do not fill frames x tokens";
+  if (!why) return true;
+  if (error) *error = std::string("ctc::word_evidence: ") + why;
+  return false;
+}
+
+// Where a heard word stands: its middle frame.
+int middle(const heard_word& h) { return (h.first_frame + h.last_frame) / 2; }
+
+void append_heard(paper_word_evidence* w, const std::vector<heard_word>& heard, int index) {
+  if (w->heard_index < 0) w->heard_index = index;
+  if (!w->heard.empty()) w->heard += ' ';
+  w->heard += heard[static_cast<std::size_t>(index)].text;
+}
+
+// The forced alignment's spans and scores into the words: aligned word k is paper word
+// index[k] (k itself without an index).
+void take_forced(const w2v::letter_posteriors& posteriors, const forced_alignment& forced,
+                 const std::vector<spelling>& spellings, const std::vector<int>* index, evidence* out) {
+  for (std::size_t k = 0; k < forced.words.size(); ++k) {
+    const forced_word& f = forced.words[k];
+    paper_word_evidence& w = out->words[index ? static_cast<std::size_t>((*index)[k]) : k];
+    w.aligned = f.first_frame >= 0;
+    w.first_frame = f.first_frame;
+    w.last_frame = f.last_frame;
+    if (!w.spelt || !w.aligned) continue;
+    const word_gop g = score_word(posteriors, f, spellings[k].tokens);
+    w.forced = f.forced;
+    w.free = g.free;
+    w.gop = g.gop;
+    w.letter_gop_min = g.letter_min;
+    w.letter_gop_mean = g.letter_mean;
+  }
+}
+
+}  // namespace
+
+const char* outcome_name(word_outcome o) {
+  switch (o) {
+    case word_outcome::matched: return "matched";
+    case word_outcome::substituted: return "substituted";
+    case word_outcome::deleted: return "deleted";
+    case word_outcome::unspelt: return "unspelt";
+  }
+  return "?";
+}
+
+std::string label_text(const std::string& label) {
+  const std::size_t b = label.rfind('_');
+  if (b == std::string::npos || b == 0) return label;
+  const std::size_t a = label.rfind('_', b - 1);
+  if (a == std::string::npos) return label;
+  auto number = [](const std::string& s) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    std::strtol(s.c_str(), &end, 10);
+    return *end == 0;
+  };
+  if (!number(label.substr(a + 1, b - a - 1)) || !number(label.substr(b + 1))) return label;
+  return label.substr(0, a);
+}
+
+int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_set& letters,
+                  const std::vector<std::string>& paper_words, const evidence_options& options, evidence* out,
+                  std::string* error) {
+  *out = evidence{};
+  if (!check_input(posteriors, letters, error)) return k_invalid_arg;
+
+  const speller sp(letters);
+  std::vector<spelling> spellings;
+  spellings.reserve(paper_words.size());
+  out->words.resize(paper_words.size());
+  for (std::size_t i = 0; i < paper_words.size(); ++i) {
+    spellings.push_back(sp.spell(label_text(paper_words[i])));
+    paper_word_evidence& w = out->words[i];
+    w.word = paper_words[i];
+    w.spelt = spellings.back().ok;
+    if (!w.spelt) w.outcome = word_outcome::unspelt;
+  }
+
+  // The forced evidence.
+  const forced_alignment forced = force_align(posteriors, letters, spellings, options.bounds);
+  out->aligned = forced.aligned;
+  if (forced.aligned) take_forced(posteriors, forced, spellings, nullptr, out);
+
+  // The free decoding. Heard words inside an unspelt word's span are that word's; the rest are
+  // aligned with the spelt words' parts.
+  const greedy_decoder greedy;
+  const free_decoder& decoder = options.decoder ? *options.decoder : greedy;
+  out->heard = decoder.decode(posteriors, letters);
+  std::vector<int> unspelt_placed;  // unspelt words with a span, in frame order
+  for (std::size_t i = 0; i < out->words.size(); ++i)
+    if (!out->words[i].spelt && out->words[i].aligned) unspelt_placed.push_back(static_cast<int>(i));
+  std::vector<std::string> heard_keys;
+  std::vector<int> heard_of_key;
+  std::size_t next_unspelt = 0;
+  for (std::size_t h = 0; h < out->heard.size(); ++h) {
+    // Heard words come in frame order: the spans behind this one's middle are done with.
+    const int m = middle(out->heard[h]);
+    while (next_unspelt < unspelt_placed.size() &&
+           out->words[static_cast<std::size_t>(unspelt_placed[next_unspelt])].last_frame < m)
+      ++next_unspelt;
+    int owner = -1;
+    if (next_unspelt < unspelt_placed.size()) {
+      const paper_word_evidence& w = out->words[static_cast<std::size_t>(unspelt_placed[next_unspelt])];
+      if (m >= w.first_frame) owner = unspelt_placed[next_unspelt];
+    }
+    if (owner >= 0) {
+      append_heard(&out->words[static_cast<std::size_t>(owner)], out->heard, static_cast<int>(h));
+      continue;
+    }
+    heard_keys.push_back(fold_key(out->heard[h].text));
+    heard_of_key.push_back(static_cast<int>(h));
+  }
+  std::vector<std::string> part_keys;
+  std::vector<int> word_of_part;
+  for (std::size_t i = 0; i < spellings.size(); ++i)
+    for (const std::string& k : spellings[i].part_keys) {
+      part_keys.push_back(k);
+      word_of_part.push_back(static_cast<int>(i));
+    }
+
+  word_align_options wo;
+  wo.near_spelling = options.near_spelling;
+  wo.near_min_letters = options.near_min_letters;
+  wo.join_breaks = options.join_breaks;
+  const std::vector<word_pair> pairs = align_words(part_keys, heard_keys, wo);
+  // A word's outcome over its parts: matched when every part is, deleted when every part is,
+  // else substituted.
+  std::vector<int> parts_matched(paper_words.size(), 0), parts_deleted(paper_words.size(), 0);
+  int last_word = -1;
+  for (const word_pair& pr : pairs) {
+    const int h = pr.heard >= 0 ? heard_of_key[static_cast<std::size_t>(pr.heard)] : -1;
+    if (pr.kind == pair_kind::inserted) {
+      const heard_word& hw = out->heard[static_cast<std::size_t>(h)];
+      out->inserted.push_back({hw.text, h, hw.first_frame, hw.last_frame, hw.confidence, last_word});
+      continue;
+    }
+    if (pr.paper < 0) {  // a further heard word of a joined run: its first paper word's
+      if (last_word >= 0 && h >= 0) append_heard(&out->words[static_cast<std::size_t>(last_word)], out->heard, h);
+      continue;
+    }
+    const int word = word_of_part[static_cast<std::size_t>(pr.paper)];
+    last_word = word;
+    paper_word_evidence& w = out->words[static_cast<std::size_t>(word)];
+    if (pr.kind == pair_kind::matched) ++parts_matched[static_cast<std::size_t>(word)];
+    if (pr.kind == pair_kind::deleted) ++parts_deleted[static_cast<std::size_t>(word)];
+    if (pr.near) w.near = true;
+    if (h >= 0) append_heard(&w, out->heard, h);
+  }
+  std::vector<int> kept;  // the words the reading did not leave out
+  for (std::size_t i = 0; i < spellings.size(); ++i) {
+    paper_word_evidence& w = out->words[i];
+    if (spellings[i].ok) {
+      const int parts = static_cast<int>(spellings[i].part_keys.size());
+      if (parts_matched[i] == parts)
+        w.outcome = word_outcome::matched;
+      else if (parts_deleted[i] == parts)
+        w.outcome = word_outcome::deleted;
+      else
+        w.outcome = word_outcome::substituted;
+    }
+    if (w.outcome != word_outcome::deleted) kept.push_back(static_cast<int>(i));
+  }
+
+  // A word left out took its frames from its neighbours in the forced alignment: the other words
+  // are aligned again without it, and keep that evidence; a deleted word keeps the first one's.
+  if (forced.aligned && !kept.empty() && kept.size() < spellings.size()) {
+    std::vector<spelling> kept_spellings;
+    kept_spellings.reserve(kept.size());
+    for (int i : kept) kept_spellings.push_back(spellings[static_cast<std::size_t>(i)]);
+    const forced_alignment again = force_align(posteriors, letters, kept_spellings, options.bounds);
+    if (again.aligned) take_forced(posteriors, again, kept_spellings, &kept, out);
+  }
+  return 0;
+}
+
+}  // namespace ctc

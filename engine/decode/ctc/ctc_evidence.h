@@ -1,0 +1,92 @@
+#pragma once
+// The CTC evidence of an English reading over the speech network's letter posteriors: for every
+// paper word its forced span, forced and free log-likelihoods, goodness of pronunciation (word and
+// letter level) and its outcome in the free decoding aligned word by word with the paper, plus the
+// heard words the paper does not hold and where they stand.
+//
+//   ctc::evidence ev;
+//   std::string error;
+//   if (ctc::word_evidence(posteriors, model.letters(), {"Good", "morning"}, {}, &ev, &error) != 0) ...
+//   ev.words[1].outcome == ctc::word_outcome::substituted -> ev.words[1].heard
+//
+// Paper words are texts as the paper holds them ("morning", "Tom's", "twenty-one"); a label of
+// the English tree maker ("morning_0_3") is cut to its text (ctc::label_text). A word with
+// a digit or another sign the letters cannot spell is reported with spelt false and outcome
+// unspelt: the caller scores it on its other path. Frames are the posteriors' frames (20 ms).
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "engine/decode/ctc/force_align.h"
+#include "engine/decode/ctc/free_decode.h"
+#include "engine/nn/w2v/w2v_model.h"
+
+namespace ctc {
+
+enum class word_outcome {
+  matched,      // the free decoding heard the paper word (or a near spelling of it: `near`)
+  substituted,  // the free decoding heard another word in its place (`heard`)
+  deleted,      // the free decoding heard nothing in its place
+  unspelt,      // the letters cannot spell the word: no evidence, score it on the other path
+};
+
+const char* outcome_name(word_outcome o);
+
+struct paper_word_evidence {
+  std::string word;      // the paper word as given
+  bool spelt = false;    // the letters spell it (else outcome unspelt, no letter evidence)
+  bool aligned = false;  // the forced alignment placed it (false when the answer is too short)
+  int first_frame = -1;  // its span in the forced alignment (first letter to last letter),
+  int last_frame = -1;   // -1 when not aligned. A deleted word's span and scores come from the
+                         // alignment of the whole paper; when the reading left words out, the
+                         // others' come from a second alignment without them, so that a word
+                         // left out takes no frames from its neighbours.
+  double forced = 0.0;   // forced path's log-likelihood over the span (blanks inside included)
+  double free = 0.0;     // best free path's (per-frame maximum) log-likelihood over the span
+  double gop = 0.0;      // (forced - free) / span frames: <= 0, 0 = heard exactly its letters
+  double letter_gop_min = 0.0;   // letter level: per letter, its best emission frame's log
+  double letter_gop_mean = 0.0;  // posterior minus the best other token's there (<= 0)
+  word_outcome outcome = word_outcome::deleted;
+  bool near = false;       // matched through a near spelling (a letter more or less, >= 5 letters)
+  std::string heard;       // substituted: the heard word(s) in its place, upper-case letters as
+                           // the network writes them, several joined by " "; matched: the heard form
+  int heard_index = -1;    // the first of those heard words in evidence::heard, -1 for none
+};
+
+struct inserted_word {
+  std::string text;        // as heard
+  int heard_index = -1;    // in evidence::heard
+  int first_frame = -1;
+  int last_frame = -1;
+  double confidence = 0.0;  // 0..1 (heard_word::confidence)
+  int after_word = -1;      // the paper word it follows, -1 before the first
+};
+
+struct evidence {
+  bool aligned = false;                    // the forced alignment fitted the whole paper
+  std::vector<paper_word_evidence> words;  // one per paper word, in order
+  std::vector<inserted_word> inserted;     // heard words the paper does not hold, in order
+  std::vector<heard_word> heard;           // the free decoding
+};
+
+struct evidence_options {
+  bool near_spelling = true;      // a heard word a letter longer or shorter counts as matched
+  int near_min_letters = 5;       // ... when both have at least this many letters
+  bool join_breaks = true;        // heard words split or joined otherwise than the paper's
+                                  // ("to day" / "today") count as matched (word_align.h)
+  const free_decoder* decoder = nullptr;  // null: the best-path decoding (greedy_decoder)
+  align_bounds bounds;            // the forced alignment's memory and work (force_align.h): an
+                                  // answer x paper past bounds.max_cells is not aligned
+};
+
+// Fills *out: 0. A posteriors matrix whose token count differs from the letters', whose values
+// do not fill frames x tokens, or letters without a valid blank: 6 and *error, *out emptied.
+// An empty paper gives only heard and inserted words; no frames give every word deleted.
+int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_set& letters,
+                  const std::vector<std::string>& paper_words, const evidence_options& options, evidence* out,
+                  std::string* error);
+
+// The text of an English tree maker label "text_s_w" (the text itself when it is no such label).
+std::string label_text(const std::string& label);
+
+}  // namespace ctc

@@ -1,0 +1,44 @@
+#pragma once
+// The free decoding aligned word by word with the paper through the engine's string alignment
+// (dp::string_dp, mode 0: an equal pair earns 1, a different pair -1.2, a word of either side
+// left alone -1, so a different pair beats leaving both alone and no pairing jumps over paper
+// words). Words compare as given (the caller folds them). A different pair one letter apart by
+// a letter put in or left out, both at least near_min_letters long ("colour" / "color",
+// "travelled" / "traveled"), counts as matched and near; a replaced letter does not ("house" /
+// "horse", "where" / "there" are other words the reading must show). Word breaks: a run of at
+// most k_join_pairs consecutive unmatched pairs holding paper and heard words that spell the same
+// letters once the breaks (and apostrophes) are dropped ("today" / "to day", "every day" /
+// "everyday", the parts of "twenty-one" / "twentyone") counts as matched and joined.
+#include <string>
+#include <vector>
+
+namespace ctc {
+
+enum class pair_kind { matched, substituted, deleted, inserted };
+
+struct word_pair {
+  pair_kind kind = pair_kind::matched;
+  int paper = -1;  // index into the paper words (-1 for inserted)
+  int heard = -1;  // index into the heard words (-1 for deleted)
+  bool near = false;
+  bool joined = false;  // one of a joined run: its first pair holds the first paper and heard
+                        // words, the run's further heard words follow it (paper -1), then its
+                        // further paper words (heard -1), all matched
+};
+
+inline constexpr int k_join_pairs = 4;
+
+struct word_align_options {
+  bool near_spelling = true;
+  int near_min_letters = 5;
+  bool join_breaks = true;  // word breaks as above
+};
+
+// The pairs in order: every paper word and every heard word exactly once.
+std::vector<word_pair> align_words(const std::vector<std::string>& paper, const std::vector<std::string>& heard,
+                                   const word_align_options& options);
+
+// True when the longer word is the shorter with one letter put in.
+bool one_letter_apart(const std::string& a, const std::string& b);
+
+}  // namespace ctc

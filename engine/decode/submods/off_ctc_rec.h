@@ -1,0 +1,77 @@
+#pragma once
+// The speech network's evidence on the aligned reading ("off_ctc_rec"): after the alignment and
+// the recognition of the item (it runs last in the chain), the whole answer goes through the
+// pretrained speech network of the package's "w2v_model" resource (w2v_shared_model: loaded once
+// per process, shared by every evaluation), and its letter posteriors through the CTC evidence of
+// the paper words the recognition paper holds (ctc::word_evidence: the forced span of every
+// word, its goodness of pronunciation, and the free decoding aligned word by word with the paper).
+//
+// Written on the recognition paper that the flow hangs as the result (the last one with a
+// sentence, else the last one), on every paper word (the words of kind paper whose dp_message is
+// 0, 16 or 128; the alignment's inserted words 32 and 64 are left alone):
+//   ctc_outcome      text, "matched", "substituted", "deleted" or "unspelt"
+//   ctc_heard        text, the word(s) heard in its place (lower case), when any
+//   ctc_beg_pos, ctc_end_pos   uint32, its forced span in the decoder's 10 ms frames
+//   ctc_gop, ctc_letter_gop_min, ctc_letter_gop_mean   float, <= 0 (0: heard exactly its letters)
+//
+// Which source decides a word's dp_message when both have an opinion:
+//   - the alignment said 0 (right) and the network heard another word there: 128, with "replace"
+//     the heard word; the network heard nothing there: 16. The network wins here: the alignment
+//     forces the paper's phones onto whatever was said, so its "right" is no evidence that the
+//     word was said, while the free decoding knows nothing of the paper. The word keeps its
+//     phones and times (the features read them); its syllables and phones take the new code.
+//   - the alignment said 16: the word stays 16 even when the network heard it, since the
+//     alignment gave it no frames that the later features could read (its evidence is written).
+//   - a word the network's letters cannot spell (a digit, another script): the alignment's code.
+//   - the network matched the word: the alignment's code stands.
+// A heard word the paper lacks, with a mean letter posterior of at least insert_min_confidence,
+// becomes a word of its own after the paper word it follows (before the first when it follows
+// none): dp_message 32, its text as "content" (lower case), its frames as beg_pos and end_pos,
+// ctc_outcome "inserted"; not when an inserted word of the alignment (32, 64) in that sentence
+// already overlaps its frames.
+//
+// Without the network (no resource, a model that is not there or does not load) or on a failed
+// pass the recognition paper stays as the alignment wrote it and the step succeeds: the item is
+// scored on the path without the network.
+//
+// Settings ([off_ctc_rec], all optional): model_res ("w2v_model"), threads (1: the matrix
+// products on the evaluation's own thread), insert_min_confidence (0.5).
+#include <string>
+#include <vector>
+
+#include "engine/decode/decinvoke/sub_module_base.h"
+
+class paper_info_mgr_i;
+namespace w2v {
+class model;
+}
+
+namespace decinvoke {
+
+class off_ctc_rec : public sub_module_base {
+ public:
+  explicit off_ctc_rec(const char* name = "off_ctc_rec");
+  ~off_ctc_rec() override;
+
+  int init() override;
+  int fini() override;
+  int reset() override { return 0; }
+  int clear() override { return 0; }
+  int final_run(int pass) override;
+
+ private:
+  // The network of the configured resource, or null (its reason logged once by the holder).
+  const w2v::model* network();
+  // The item's samples scaled to [-1, 1] (the unprocessed recording, else the worked one).
+  bool item_samples(std::vector<float>* out);
+  // The evidence of the item onto tree; a failure leaves the tree as it is.
+  void write_evidence(paper_info_mgr_i* tree, const w2v::model& net);
+
+  std::string package_;
+  std::string model_res_;
+  int threads_ = 1;
+  float insert_min_confidence_ = 0.5f;
+  bool told_no_resource_ = false;
+};
+
+}  // namespace decinvoke

@@ -1,0 +1,246 @@
+#include "engine/nn/w2v/w2v_config.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+namespace w2v {
+
+int net_config::frame_step() const {
+  int p = 1;
+  for (int s : conv_stride) p *= s;
+  return p;
+}
+
+int net_config::receptive_field() const {
+  int r = 1;
+  for (std::size_t i = conv_kernel.size(); i-- > 0;) r = (r - 1) * conv_stride[i] + conv_kernel[i];
+  return r;
+}
+
+long net_config::frames_of(long n) const {
+  for (std::size_t i = 0; i < conv_kernel.size(); ++i) {
+    if (n < conv_kernel[i]) return 0;
+    n = (n - conv_kernel[i]) / conv_stride[i] + 1;
+  }
+  return n;
+}
+
+namespace {
+
+bool read_file(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  *text = s.str();
+  return static_cast<bool>(in) || in.eof();
+}
+
+bool parse_json(const std::string& text, const char* file, rapidjson::Document* d, std::string* error) {
+  d->Parse(text.data(), text.size());
+  if (d->HasParseError()) {
+    *error = std::string(file) + ": not JSON (" + rapidjson::GetParseError_En(d->GetParseError()) +
+             " at byte " + std::to_string(d->GetErrorOffset()) + ")";
+    return false;
+  }
+  if (!d->IsObject()) {
+    *error = std::string(file) + ": not a JSON object";
+    return false;
+  }
+  return true;
+}
+
+// The reader of one file's fields, each error naming the file and the field.
+struct fields {
+  const rapidjson::Value& v;
+  const char* file;
+  std::string* error;
+
+  bool fail(const std::string& field, const std::string& what) const {
+    *error = std::string(file) + ": " + field + " " + what;
+    return false;
+  }
+  const rapidjson::Value* find(const char* name) const {
+    auto it = v.FindMember(name);
+    return it == v.MemberEnd() ? nullptr : &it->value;
+  }
+  bool integer(const char* name, int lo, int hi, int* out, bool required = true) const {
+    const rapidjson::Value* x = find(name);
+    if (!x) return required ? fail(name, "is missing") : true;
+    if (!x->IsInt64() || x->GetInt64() < lo || x->GetInt64() > hi)
+      return fail(name, "must be an integer in " + std::to_string(lo) + " .. " + std::to_string(hi));
+    *out = static_cast<int>(x->GetInt64());
+    return true;
+  }
+  bool number(const char* name, double* out, bool required = true) const {
+    const rapidjson::Value* x = find(name);
+    if (!x) return required ? fail(name, "is missing") : true;
+    if (!x->IsNumber()) return fail(name, "must be a number");
+    *out = x->GetDouble();
+    return true;
+  }
+  bool boolean(const char* name, bool* out, bool required = true) const {
+    const rapidjson::Value* x = find(name);
+    if (!x) return required ? fail(name, "is missing") : true;
+    if (!x->IsBool()) return fail(name, "must be true or false");
+    *out = x->GetBool();
+    return true;
+  }
+  bool text(const char* name, std::string* out, bool required = true) const {
+    const rapidjson::Value* x = find(name);
+    if (!x) return required ? fail(name, "is missing") : true;
+    if (!x->IsString()) return fail(name, "must be a string");
+    out->assign(x->GetString(), x->GetStringLength());
+    return true;
+  }
+  // A required string field that must have the value given.
+  bool expect(const char* name, const char* want) const {
+    std::string got;
+    if (!text(name, &got)) return false;
+    if (got != want) return fail(name, "is \"" + got + "\"; only \"" + want + "\" is supported");
+    return true;
+  }
+  bool int_list(const char* name, int lo, int hi, std::vector<int>* out) const {
+    const rapidjson::Value* x = find(name);
+    if (!x) return fail(name, "is missing");
+    if (!x->IsArray() || x->Empty()) return fail(name, "must be a list of integers");
+    out->clear();
+    for (const auto& e : x->GetArray()) {
+      if (!e.IsInt64() || e.GetInt64() < lo || e.GetInt64() > hi)
+        return fail(name, "must hold integers in " + std::to_string(lo) + " .. " + std::to_string(hi));
+      out->push_back(static_cast<int>(e.GetInt64()));
+    }
+    return true;
+  }
+};
+
+bool read_config(const rapidjson::Value& v, net_config* c, std::string* error) {
+  fields f{v, "config.json", error};
+  if (const rapidjson::Value* a = f.find("architectures")) {
+    if (!a->IsArray() || a->Size() != 1 || !(*a)[0].IsString())
+      return f.fail("architectures", "must be a list of one name");
+    std::string name = (*a)[0].GetString();
+    if (name != "Wav2Vec2ForCTC")
+      return f.fail("architectures", "names \"" + name + "\"; only \"Wav2Vec2ForCTC\" is supported");
+  }
+  if (!f.expect("model_type", "wav2vec2")) return false;
+  bool stable = false;
+  if (!f.boolean("do_stable_layer_norm", &stable)) return false;
+  if (stable) return f.fail("do_stable_layer_norm", "is true; only the post-norm encoder (false) is supported");
+  if (!f.expect("feat_extract_norm", "group") || !f.expect("hidden_act", "gelu") ||
+      !f.expect("feat_extract_activation", "gelu"))
+    return false;
+  if (!f.int_list("conv_dim", 1, 1 << 14, &c->conv_dim) || !f.int_list("conv_kernel", 1, 1 << 12, &c->conv_kernel) ||
+      !f.int_list("conv_stride", 1, 1 << 12, &c->conv_stride))
+    return false;
+  if (c->conv_kernel.size() != c->conv_dim.size() || c->conv_stride.size() != c->conv_dim.size())
+    return f.fail("conv_kernel", "and conv_stride must be as long as conv_dim");
+  int nfe = static_cast<int>(c->conv_dim.size());
+  if (!f.integer("num_feat_extract_layers", 1, 64, &nfe, false)) return false;
+  if (nfe != static_cast<int>(c->conv_dim.size()))
+    return f.fail("num_feat_extract_layers", "is " + std::to_string(nfe) + " but conv_dim has " +
+                                                 std::to_string(c->conv_dim.size()) + " layers");
+  if (!f.boolean("conv_bias", &c->conv_bias, false)) return false;
+  if (!f.integer("hidden_size", 1, 1 << 14, &c->hidden) || !f.integer("num_attention_heads", 1, 1024, &c->heads) ||
+      !f.integer("intermediate_size", 1, 1 << 16, &c->intermediate) ||
+      !f.integer("num_hidden_layers", 0, 256, &c->layers) ||
+      !f.integer("num_conv_pos_embeddings", 1, 4096, &c->pos_kernel) ||
+      !f.integer("num_conv_pos_embedding_groups", 1, 1 << 14, &c->pos_groups) ||
+      !f.integer("vocab_size", 1, 1 << 16, &c->vocab) || !f.number("layer_norm_eps", &c->layer_norm_eps))
+    return false;
+  if (!f.integer("pad_token_id", 0, c->vocab - 1, &c->pad_token_id, false)) return false;
+  if (c->hidden % c->heads != 0)
+    return f.fail("num_attention_heads", "(" + std::to_string(c->heads) + ") must divide hidden_size (" +
+                                             std::to_string(c->hidden) + ")");
+  if (c->hidden % c->pos_groups != 0)
+    return f.fail("num_conv_pos_embedding_groups", "(" + std::to_string(c->pos_groups) +
+                                                       ") must divide hidden_size (" + std::to_string(c->hidden) + ")");
+  if (!(c->layer_norm_eps > 0)) return f.fail("layer_norm_eps", "must be above 0");
+  long field = 1;
+  for (std::size_t i = c->conv_kernel.size(); i-- > 0;) {
+    field = (field - 1) * c->conv_stride[i] + c->conv_kernel[i];
+    if (field > (1L << 24)) return f.fail("conv_kernel", "and conv_stride give a receptive field past 2^24 samples");
+  }
+  long step = 1;
+  for (int s : c->conv_stride) step *= s;
+  if (step > (1L << 20)) return f.fail("conv_stride", "gives a frame step past 2^20 samples");
+  return true;
+}
+
+bool read_vocab(const rapidjson::Value& v, const net_config& c, letter_set* letters, std::string* error) {
+  letters->tokens.assign(c.vocab, std::string());
+  std::vector<bool> seen(c.vocab, false);
+  for (auto it = v.MemberBegin(); it != v.MemberEnd(); ++it) {
+    std::string token(it->name.GetString(), it->name.GetStringLength());
+    if (!it->value.IsInt64() || it->value.GetInt64() < 0 || it->value.GetInt64() >= c.vocab) {
+      *error = "vocab.json: token \"" + token + "\" must have an id in 0 .. " + std::to_string(c.vocab - 1) +
+               " (config.json's vocab_size is " + std::to_string(c.vocab) + ")";
+      return false;
+    }
+    int id = static_cast<int>(it->value.GetInt64());
+    if (seen[id]) {
+      *error = "vocab.json: id " + std::to_string(id) + " is given to two tokens";
+      return false;
+    }
+    seen[id] = true;
+    letters->tokens[id] = token;
+  }
+  for (int id = 0; id < c.vocab; ++id)
+    if (!seen[id]) {
+      *error = "vocab.json: no token has the id " + std::to_string(id) + " (config.json's vocab_size is " +
+               std::to_string(c.vocab) + ")";
+      return false;
+    }
+  letters->blank = letters->id_of("<pad>");
+  if (letters->blank < 0) {
+    *error = "vocab.json: no pad token \"<pad>\" (the network's blank)";
+    return false;
+  }
+  if (letters->blank != c.pad_token_id) {
+    *error = "vocab.json: the pad token \"<pad>\" has the id " + std::to_string(letters->blank) +
+             " but config.json's pad_token_id is " + std::to_string(c.pad_token_id);
+    return false;
+  }
+  letters->word_delimiter = letters->id_of("|");
+  return true;
+}
+
+bool read_preprocessor(const rapidjson::Value& v, net_config* c, std::string* error) {
+  fields f{v, "preprocessor_config.json", error};
+  if (!f.integer("sampling_rate", 1, 1 << 24, &c->sampling_rate)) return false;
+  if (c->sampling_rate != 16000)
+    return f.fail("sampling_rate", "is " + std::to_string(c->sampling_rate) + "; only 16000 is supported");
+  int size = 1;
+  if (!f.integer("feature_size", 0, 1 << 16, &size, false)) return false;
+  if (size != 1) return f.fail("feature_size", "is " + std::to_string(size) + "; only 1 (raw samples) is supported");
+  return f.boolean("do_normalize", &c->do_normalize, false);
+}
+
+}  // namespace
+
+bool parse_net_config(const std::string& config_json, const std::string& vocab_json,
+                      const std::string& preprocessor_json, net_config* config, letter_set* letters,
+                      std::string* error) {
+  rapidjson::Document cd, vd, pd;
+  if (!parse_json(config_json, "config.json", &cd, error) || !read_config(cd, config, error)) return false;
+  if (!parse_json(vocab_json, "vocab.json", &vd, error) || !read_vocab(vd, *config, letters, error)) return false;
+  return parse_json(preprocessor_json, "preprocessor_config.json", &pd, error) &&
+         read_preprocessor(pd, config, error);
+}
+
+bool read_net_config(const std::string& folder, net_config* config, letter_set* letters,
+                     std::string* error) {
+  std::string texts[3];
+  const char* names[3] = {"config.json", "vocab.json", "preprocessor_config.json"};
+  for (int i = 0; i < 3; ++i)
+    if (!read_file(folder + "/" + names[i], &texts[i])) {
+      *error = std::string(names[i]) + ": cannot be read in " + folder;
+      return false;
+    }
+  return parse_net_config(texts[0], texts[1], texts[2], config, letters, error);
+}
+
+}  // namespace w2v

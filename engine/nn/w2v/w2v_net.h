@@ -1,0 +1,81 @@
+#pragma once
+// The network behind w2v::model: the weights of a model folder (matrices read in place from the
+// mapped safetensors file; the front end's kernels laid out tap-major and the positional
+// convolution's weight norm folded, the only copies) and the forward pass over windows of the
+// input. Every matrix product is an sgemm of the matrix library, run single-threaded on each of
+// the pass's own threads.
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/nn/w2v/safetensors_file.h"
+#include "engine/nn/w2v/w2v_config.h"
+#include "engine/nn/w2v/w2v_model.h"
+
+namespace w2v {
+
+class worker_pool;
+
+class net final : public model {
+ public:
+  static std::unique_ptr<net> open(const std::string& folder, const load_options& options, std::string* error);
+
+  const letter_set& letters() const override { return letters_; }
+  int sample_rate() const override { return config_.sampling_rate; }
+  int forward(const float* samples, std::size_t count, int threads, letter_posteriors* out,
+              std::string* error) const override;
+
+  const net_config& config() const { return config_; }
+
+ private:
+  struct linear {
+    const float* w = nullptr;  // out x in, row-major
+    const float* b = nullptr;  // out
+    int out = 0, in = 0;
+  };
+  struct norm {
+    const float* g = nullptr;
+    const float* b = nullptr;
+  };
+  struct conv {
+    std::vector<float> w;      // out x (kernel x in): tap-major rows
+    const float* b = nullptr;  // out, or null
+    int in = 0, out = 0, kernel = 0, stride = 0;
+  };
+  struct layer {
+    linear q, k, v, o, ff1, ff2;
+    norm ln, final_ln;
+  };
+  struct window_buffers;
+
+  net() = default;
+  bool bind(const std::string& folder, std::string* error);
+  const float* tensor_f32(const std::string& name, const std::vector<std::int64_t>& shape, bool copy,
+                          std::string* error);
+  bool bind_linear(const std::string& prefix, int out, int in, linear* l, std::string* error);
+  bool bind_norm(const std::string& prefix, int n, norm* l, std::string* error);
+  bool bind_pos_conv(std::string* error);
+
+  // The log-posteriors of frames [keep_from, keep_to) of the window's frames into out (rows
+  // of tokens values, the first at keep_from).
+  void run_window(const float* x, long n, worker_pool& pool, window_buffers& buf, long keep_from,
+                  long keep_to, float* out) const;
+
+  net_config config_;
+  letter_set letters_;
+  load_options options_;
+  safetensors_file file_;
+  std::deque<std::vector<float>> owned_;  // aligned copies of vectors and converted tensors
+  std::vector<conv> convs_;
+  norm group_norm_;  // after the first convolution
+  norm projection_norm_;
+  linear projection_;
+  std::vector<float> pos_w_;  // hidden x (kernel x hidden / groups), weight norm folded
+  const float* pos_b_ = nullptr;
+  norm encoder_norm_;
+  std::vector<layer> layers_;
+  linear head_;
+};
+
+}  // namespace w2v
