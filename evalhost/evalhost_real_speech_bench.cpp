@@ -234,13 +234,14 @@ std::string verdict_line(std::size_t index, char scorer, const verdict& v) {
 
 // What a shard's lines say: the engine's verdicts by index ("index<TAB>E<TAB>..."), the times
 // from one answer's result to the next's ("T<TAB>ms"), the scoring time of its answers in seconds
-// ("C"), its audio in seconds ("A"), the engine's start in ms ("S") and the scoring process's peak
-// resident memory in kB ("M").
+// ("C"), its audio in seconds ("A"), the engine's start in ms ("S"), the first answer's time in ms
+// ("F", in process) and the scoring process's peak resident memory in kB ("M").
 struct shard_figures {
   std::map<std::size_t, verdict> engine;
   std::vector<double> mark_ms;
   double scoring_seconds = 0, audio_seconds = 0;
   std::vector<double> start_ms;
+  double first_ms = -1;  // in process: the first answer's time (the speech model is mapped at its first use)
   long peak_kb = 0;
 };
 
@@ -256,6 +257,7 @@ void read_shard(const std::string& text, shard_figures* out) {
       if (f[0] == "C") out->scoring_seconds += x;
       if (f[0] == "A") out->audio_seconds += x;
       if (f[0] == "S") out->start_ms.push_back(x);
+      if (f[0] == "F") out->first_ms = x;
       if (f[0] == "M") out->peak_kb = std::max(out->peak_kb, static_cast<long>(x));
     }
     if (f.size() != 6 || f[1] != "E") continue;
@@ -351,7 +353,7 @@ std::string run_engine_pass(const std::vector<real_manifest_row>& rows, const en
         if (h != 0) scorefit_road::read_score_row(pxe, h, &row);
         const double ms = std::chrono::duration<double, std::milli>(clock_type::now() - a).count();
         scoring += ms / 1000.0;
-        lines += "T\t" + std::to_string(ms) + "\n";
+        lines += (k == 0 && n == 0 ? "F\t" : "T\t") + std::to_string(ms) + "\n";
         if (h == 0) continue;
         pxe.pxeDestroyInstance(&h);
         lines += verdict_line(rows[i].index, 'E',
@@ -549,14 +551,15 @@ int main(int argc, char** argv) {
     c.start_ms = f.start_ms.empty() ? -1 : f.start_ms[f.start_ms.size() / 2];
     c.peak_kb = f.peak_kb;
     const double median_ms = f.mark_ms.empty() ? 0 : f.mark_ms[f.mark_ms.size() / 2];
+    if (f.first_ms >= 0) c.first_answer_extra_ms = std::max(0.0, f.first_ms - median_ms);
     std::printf("\nengine %s the model (%s): %zu answers scored, median %.0f ms an answer (%s), %.1f s of scoring "
-                "for %.1f s of audio (%.1f %%), engine start %.0f ms, peak memory %ld MB\n",
+                "for %.1f s of audio (%.1f %%), engine start %.0f ms (first answer %.0f ms), peak memory %ld MB\n",
                 mode == "on" ? "with" : "without", pass.in_process ? "in process" : "EvalHost", f.engine.size(), median_ms,
                 pass.in_process ? "the interface's evaluation"
                                 : "from one result to the next: the answer's files, \"domark\" to \"resultmark\", the "
                                   "host's one-second reply timer included",
                 c.scoring_seconds, c.audio_seconds, c.audio_seconds > 0 ? 100.0 * c.scoring_seconds / c.audio_seconds : 0.0,
-                c.start_ms, c.peak_kb / 1024);
+                c.start_ms, f.first_ms, c.peak_kb / 1024);
     std::fputs(scorefit::real_figures_table(std::string("engine ") + (mode == "on" ? "with" : "without") + " the model (" +
                                                 (pass.in_process ? "in process" : "EvalHost") + ")",
                                             figures[mode])

@@ -111,9 +111,18 @@ std::string real_goals_table(const real_figures& neural, const real_cost& neural
   }
   // Engine start with the model, and the memory it adds.
   if (neural_cost.start_ms >= 0) {
-    std::snprintf(line, sizeof line, "| engine start | <= 0.6 s | %.2f s | %s | - | %s |\n", neural_cost.start_ms / 1000.0,
-                  plain_cost && plain_cost->start_ms >= 0 ? (std::to_string(plain_cost->start_ms / 1000.0).substr(0, 4) + " s").c_str() : "-",
-                  neural_cost.start_ms <= 600 ? "yes" : "no");
+    auto start = [&](const real_cost& c) {
+      char s[96];
+      if (c.first_answer_extra_ms > 0)
+        std::snprintf(s, sizeof s, "%.2f s (%.2f s + first use %.2f s)", (c.start_ms + c.first_answer_extra_ms) / 1000.0,
+                      c.start_ms / 1000.0, c.first_answer_extra_ms / 1000.0);
+      else
+        std::snprintf(s, sizeof s, "%.2f s", c.start_ms / 1000.0);
+      return std::string(s);
+    };
+    const double total_ms = neural_cost.start_ms + neural_cost.first_answer_extra_ms;
+    std::snprintf(line, sizeof line, "| engine start | <= 0.6 s | %s | %s | - | %s |\n", start(neural_cost).c_str(),
+                  plain_cost && plain_cost->start_ms >= 0 ? start(*plain_cost).c_str() : "-", total_ms <= 600 ? "yes" : "no");
     out += line;
   }
   if (neural_cost.peak_kb > 0) {

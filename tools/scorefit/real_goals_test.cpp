@@ -77,17 +77,20 @@ TEST(RealGoals, CostLines) {
   with.audio_seconds = 100;
   with.scoring_seconds = 8;
   with.threads = 2;
-  with.start_ms = 700;
+  with.start_ms = 300;
+  with.first_answer_extra_ms = 400;  // the model mapped at the first answer
   with.peak_kb = 700 * 1024;
   real_cost without = with;
   without.scoring_seconds = 4;
   without.start_ms = 200;
+  without.first_answer_extra_ms = 0;
   without.peak_kb = 100 * 1024;
   const real_figures f = figures(0, 10, 10, 0);
   const std::string t = real_goals_table(f, with, &f, &without, &f, 30);
   EXPECT_TRUE(met(line_of(t, "scoring time / audio length on 2 processors"))) << t;   // 8 %
   EXPECT_TRUE(met(line_of(t, "faster than pocketsphinx's whole run"))) << t;          // 3.75x
-  EXPECT_FALSE(met(line_of(t, "engine start"))) << t;                                 // 0.7 s
+  EXPECT_FALSE(met(line_of(t, "engine start"))) << t;                                 // 0.3 s + 0.4 s
+  EXPECT_NE(line_of(t, "engine start").find("| 0.70 s (0.30 s + first use 0.40 s) | 0.20 s |"), std::string::npos) << t;
   EXPECT_FALSE(met(line_of(t, "peak memory (the model adds <= 500 MB)"))) << t;       // +600 MB
   EXPECT_NE(line_of(t, "peak memory (the model adds <= 500 MB)").find("(+600 MB)"), std::string::npos) << t;
   with.scoring_seconds = 12;
