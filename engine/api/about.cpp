@@ -4,6 +4,7 @@
 
 #include "engine/decode/submods/w2v_model_note.h"
 #include "engine/framework/version.h"
+#include "platform/win/file.h"
 #include "platform/win/module.h"
 
 namespace pxe {
@@ -31,7 +32,7 @@ void build_about_table(const std::string& interface_file) {
 void note_speech_model(const std::string& resource_file, const std::string& home) {
   // The head's "source" as the resource reads it (w2v_model_res): a relative folder below the home.
   std::string note;
-  std::ifstream in(resource_file);
+  std::ifstream in(win::ResolvePath(resource_file));  // the engine names files in its own path form
   if (in) {
     std::string line, source;
     bool head = false;

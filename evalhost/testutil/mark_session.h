@@ -6,7 +6,8 @@
 // and the host is closed at the end. after(i, result) runs once answer i's "resultmark" came,
 // before the next is sent (to read what the answer left in the engine home). mark_papers takes
 // each item's paper whole, and fills *figures, when given, with what the host cost: the time from
-// its start to its "callback" (the engine started) and its peak resident memory.
+// its start to its "callback" (the engine started) and its peak resident memory, and the start
+// reply's notice.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,6 +28,8 @@ namespace evalhost_test {
 struct session_figures {
   double start_ms = 0;  // from the process's start to its "callback"
   long peak_kb = 0;     // the host's peak resident memory (VmHWM), read before it is closed
+  std::string start_notice;  // the start reply's "notice" (what the engine lacks), empty without one
+  std::string start_reply;   // the start reply's text
 };
 
 // A process's peak resident memory in kB (VmHWM of /proc/PID/status), 0 when it cannot be read.
@@ -53,8 +56,12 @@ inline std::vector<Received> mark_papers(const staged_host& staged, const std::s
     ADD_FAILURE() << "the host did not start";
     return out;
   }
-  if (figures)
+  if (figures) {
     figures->start_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    const Received reply = client.of("callback")[0];
+    figures->start_notice = reply.content.count("notice") ? reply.c("notice") : std::string();
+    figures->start_reply = reply.text;
+  }
   HWND host = FindWindow(nullptr, "RidiruVI");
   EXPECT_NE(host, nullptr);
   for (std::size_t i = 0; i < items.size(); ++i) {
