@@ -198,11 +198,11 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
       put_private_value(heap_or_node(heap, node), node, "ctc_letter_gop_min", static_cast<float>(e.letter_gop_min), k_ctc_out);
       put_private_value(heap_or_node(heap, node), node, "ctc_letter_gop_mean", static_cast<float>(e.letter_gop_mean), k_ctc_out);
     }
-    if (words[i].code != k_ctc_right || !e.spelt) continue;
-    std::int32_t code = k_ctc_right;
+    if (!e.spelt || (words[i].code != k_ctc_right && words[i].code != k_ctc_deleted)) continue;
+    std::int32_t code = words[i].code;
     if (e.outcome == ctc::word_outcome::substituted) code = k_ctc_replaced;
     if (e.outcome == ctc::word_outcome::deleted) code = k_ctc_deleted;
-    if (code == k_ctc_right) continue;
+    if (code == words[i].code) continue;
     if (code == k_ctc_replaced) put_heap_string(heap, ctc_lower(e.heard).c_str(), node, "replace", k_ctc_out);
     put_heap_value(heap, "dp_message", node, code, k_ctc_out);
     ctc_recode_below(tree, heap, node, code);

@@ -20,8 +20,11 @@
 //     forces the paper's phones onto whatever was said, so its "right" is no evidence that the
 //     word was said, while the free decoding knows nothing of the paper. The word keeps its
 //     phones and times (the features read them); its syllables and phones take the new code.
-//   - the alignment said 16: the word stays 16 even when the network heard it, since the
-//     alignment gave it no frames that the later features could read (its evidence is written).
+//   - the alignment said 16 and the network heard another word in its place: 128 (the reader
+//     said something there: a misread, not a skip); its phones keep their phone_dp_message
+//     (16) and their empty spans, so the phone features count them as before.
+//   - the alignment said 16 and the network heard the word: it stays 16, since the alignment
+//     gave it no frames that the later features could read (the evidence is written).
 //   - a word the network's letters cannot spell (a digit, another script): the alignment's code.
 //   - the network matched the word: the alignment's code stands.
 // A heard word the paper lacks, with a mean letter posterior of at least insert_min_confidence,
