@@ -6,10 +6,12 @@
 // word. Skipped when the model is not in the cache (scripts/bootstrap.sh fetches it).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine/api/testutil/pexapi_home.h"
+#include "engine/api/testutil/rec_paper.h"
 #include "engine/decode/submods/w2v_model_note.h"
 #include "platform/win/testutil/scratch.h"
 #include "tools/scorefit/real_set.h"
@@ -22,7 +24,7 @@ namespace {
 using namespace scorefit;
 
 constexpr const char* k_source = "hub facebook/wav2vec2-base-960h main";
-constexpr int k_prompts = 4;
+const int k_prompts = std::getenv("CTC_ROAD_ALL") ? 12 : 4;
 
 std::string joined(const std::vector<std::string>& words) {
   std::string s;
@@ -57,6 +59,7 @@ TEST(OffCtcRecRoad, RealReadingsMarkTheSwappedAndTheExtraWord) {
   pexapi_test::pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
   testutil::ScratchDir scratch("/tmp/vek-ctc-road-XXXXXX");
+  std::string evidence;  // the last answer's words with the network's outcome and heard words
   auto score = [&](const std::string& reference, const std::string& wav, score_row* row) {
     const std::string paper = scorefit_road::real_paper(reference, "sentence");
     if (paper.empty()) return false;
@@ -64,13 +67,26 @@ TEST(OffCtcRecRoad, RealReadingsMarkTheSwappedAndTheExtraWord) {
     EXPECT_NE(h, 0u) << reference;
     if (h == 0) return false;
     scorefit_road::read_score_row(pxe, h, row);
+    evidence.clear();
+    if (paper_info_mgr_i* rec = pexapi_test::rec_paper_of(h)) {
+      DOMElement* root = rec->get_root();
+      const int n = rec->count_descendants(root, "word", 1);
+      for (int i = 0; i < n; ++i) {
+        DOMElement* w = rec->get_descendant(root, i, "word", 1);
+        std::string content, outcome, heard;
+        get_private_attr_text("content", w, &content);
+        get_private_attr_text("ctc_outcome", w, &outcome);
+        get_private_attr_text("ctc_heard", w, &heard);
+        evidence += content + "[" + outcome + (heard.empty() ? "" : " " + heard) + "] ";
+      }
+    }
     pxe.pxeDestroyInstance(&h);
     return true;
   };
 
   int done = 0;
   for (const real_prompt& p : all) {
-    if (done == k_prompts || ::testing::Test::HasFailure()) break;
+    if (done == k_prompts || (::testing::Test::HasFailure() && !std::getenv("CTC_ROAD_ALL"))) break;
     // The fitting part's sentences of four to nine words.
     if (p.held_out || p.words.size() < 4 || p.words.size() > 9) continue;
     const std::string wav = real_take_wav(k_real_sounds, p, real_take{}, scratch.path());
@@ -80,8 +96,8 @@ TEST(OffCtcRecRoad, RealReadingsMarkTheSwappedAndTheExtraWord) {
     score_row right;
     if (!score(joined(p.words), wav, &right)) continue;  // a word the staged dictionary lacks
     const auto words = paper_words(right);
-    ASSERT_EQ(words.size(), p.words.size()) << described(right);
-    for (const auto& w : words) EXPECT_EQ(w.dp_message, 0) << w.content << "\n" << described(right);
+    ASSERT_EQ(words.size(), p.words.size()) << described(right) << "\n" << evidence;
+    for (const auto& w : words) EXPECT_EQ(w.dp_message, 0) << w.content << "\n" << described(right) << "\n" << evidence;
 
     // A word the speaker did not say in place of the middle word, and that word added after it.
     const std::size_t k = p.words.size() / 2;
@@ -99,12 +115,13 @@ TEST(OffCtcRecRoad, RealReadingsMarkTheSwappedAndTheExtraWord) {
     extra.insert(extra.begin() + static_cast<std::ptrdiff_t>(k) + 1, other);
     score_row s, e;
     ASSERT_TRUE(score(joined(swapped), wav, &s));
+    const std::string swapped_evidence = evidence;
     ASSERT_TRUE(score(joined(extra), wav, &e));
     const auto sw = paper_words(s), ew = paper_words(e);
     ASSERT_EQ(sw.size(), swapped.size()) << described(s);
     ASSERT_EQ(ew.size(), extra.size()) << described(e);
-    EXPECT_EQ(sw[k].dp_message, 128) << described(s);
-    EXPECT_EQ(ew[k + 1].dp_message, 16) << described(e);
+    EXPECT_EQ(sw[k].dp_message, 128) << described(s) << "\n" << swapped_evidence;
+    EXPECT_EQ(ew[k + 1].dp_message, 16) << described(e) << "\n" << evidence;
     ++done;
   }
   EXPECT_EQ(done, k_prompts);
