@@ -36,6 +36,26 @@ void append_heard(paper_word_evidence* w, const std::vector<heard_word>& heard, 
   w->heard += heard[static_cast<std::size_t>(index)].text;
 }
 
+// The forced alignment's spans and scores into the words: aligned word k is paper word
+// index[k] (k itself without an index).
+void take_forced(const w2v::letter_posteriors& posteriors, const forced_alignment& forced,
+                 const std::vector<spelling>& spellings, const std::vector<int>* index, evidence* out) {
+  for (std::size_t k = 0; k < forced.words.size(); ++k) {
+    const forced_word& f = forced.words[k];
+    paper_word_evidence& w = out->words[index ? static_cast<std::size_t>((*index)[k]) : k];
+    w.aligned = f.first_frame >= 0;
+    w.first_frame = f.first_frame;
+    w.last_frame = f.last_frame;
+    if (!w.spelt || !w.aligned) continue;
+    const word_gop g = score_word(posteriors, f, spellings[k].tokens);
+    w.forced = f.forced;
+    w.free = g.free;
+    w.gop = g.gop;
+    w.letter_gop_min = g.letter_min;
+    w.letter_gop_mean = g.letter_mean;
+  }
+}
+
 }  // namespace
 
 const char* outcome_name(word_outcome o) {
@@ -82,22 +102,9 @@ int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_se
   }
 
   // The forced evidence.
-  const forced_alignment forced = force_align(posteriors, letters, spellings, options.max_trellis_bytes);
+  const forced_alignment forced = force_align(posteriors, letters, spellings, options.bounds);
   out->aligned = forced.aligned;
-  for (std::size_t i = 0; forced.aligned && i < paper_words.size(); ++i) {
-    const forced_word& f = forced.words[i];
-    paper_word_evidence& w = out->words[i];
-    w.aligned = f.first_frame >= 0;
-    w.first_frame = f.first_frame;
-    w.last_frame = f.last_frame;
-    if (!w.spelt || !w.aligned) continue;
-    const word_gop g = score_word(posteriors, f, spellings[i].tokens);
-    w.forced = f.forced;
-    w.free = g.free;
-    w.gop = g.gop;
-    w.letter_gop_min = g.letter_min;
-    w.letter_gop_mean = g.letter_mean;
-  }
+  if (forced.aligned) take_forced(posteriors, forced, spellings, nullptr, out);
 
   // The free decoding. Heard words inside an unspelt word's span are that word's; the rest are
   // aligned with the spelt words' parts.
@@ -139,6 +146,7 @@ int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_se
   word_align_options wo;
   wo.near_spelling = options.near_spelling;
   wo.near_min_letters = options.near_min_letters;
+  wo.near_replace_min_letters = options.near_replace_min_letters;
   wo.join_breaks = options.join_breaks;
   const std::vector<word_pair> pairs = align_words(part_keys, heard_keys, wo);
   // A word's outcome over its parts: matched when every part is, deleted when every part is,
@@ -164,16 +172,29 @@ int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_se
     if (pr.near) w.near = true;
     if (h >= 0) append_heard(&w, out->heard, h);
   }
+  std::vector<int> kept;  // the words the reading did not leave out
   for (std::size_t i = 0; i < spellings.size(); ++i) {
-    if (!spellings[i].ok) continue;
-    const int parts = static_cast<int>(spellings[i].part_keys.size());
     paper_word_evidence& w = out->words[i];
-    if (parts_matched[i] == parts)
-      w.outcome = word_outcome::matched;
-    else if (parts_deleted[i] == parts)
-      w.outcome = word_outcome::deleted;
-    else
-      w.outcome = word_outcome::substituted;
+    if (spellings[i].ok) {
+      const int parts = static_cast<int>(spellings[i].part_keys.size());
+      if (parts_matched[i] == parts)
+        w.outcome = word_outcome::matched;
+      else if (parts_deleted[i] == parts)
+        w.outcome = word_outcome::deleted;
+      else
+        w.outcome = word_outcome::substituted;
+    }
+    if (w.outcome != word_outcome::deleted) kept.push_back(static_cast<int>(i));
+  }
+
+  // A word left out took its frames from its neighbours in the forced alignment: the other words
+  // are aligned again without it, and keep that evidence; a deleted word keeps the first one's.
+  if (forced.aligned && !kept.empty() && kept.size() < spellings.size()) {
+    std::vector<spelling> kept_spellings;
+    kept_spellings.reserve(kept.size());
+    for (int i : kept) kept_spellings.push_back(spellings[static_cast<std::size_t>(i)]);
+    const forced_alignment again = force_align(posteriors, letters, kept_spellings, options.bounds);
+    if (again.aligned) take_forced(posteriors, again, kept_spellings, &kept, out);
   }
   return 0;
 }

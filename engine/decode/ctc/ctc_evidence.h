@@ -37,14 +37,18 @@ struct paper_word_evidence {
   bool spelt = false;    // the letters spell it (else outcome unspelt, no letter evidence)
   bool aligned = false;  // the forced alignment placed it (false when the answer is too short)
   int first_frame = -1;  // its span in the forced alignment (first letter to last letter),
-  int last_frame = -1;   // -1 when not aligned
+  int last_frame = -1;   // -1 when not aligned. A deleted word's span and scores come from the
+                         // alignment of the whole paper; when the reading left words out, the
+                         // others' come from a second alignment without them, so that a word
+                         // left out takes no frames from its neighbours.
   double forced = 0.0;   // forced path's log-likelihood over the span (blanks inside included)
   double free = 0.0;     // best free path's (per-frame maximum) log-likelihood over the span
   double gop = 0.0;      // (forced - free) / span frames: <= 0, 0 = heard exactly its letters
   double letter_gop_min = 0.0;   // letter level: per letter, its best emission frame's log
   double letter_gop_mean = 0.0;  // posterior minus the best other token's there (<= 0)
   word_outcome outcome = word_outcome::deleted;
-  bool near = false;       // matched through a near spelling (a letter more or less, >= 5 letters)
+  bool near = false;       // matched through a near spelling (word_align.h: a letter more or less
+                           // in words of 5 letters or more, a letter replaced in 9 or more)
   std::string heard;       // substituted: the heard word(s) in its place, upper-case letters as
                            // the network writes them, several joined by " "; matched: the heard form
   int heard_index = -1;    // the first of those heard words in evidence::heard, -1 for none
@@ -69,11 +73,12 @@ struct evidence {
 struct evidence_options {
   bool near_spelling = true;      // a heard word a letter longer or shorter counts as matched
   int near_min_letters = 5;       // ... when both have at least this many letters
+  int near_replace_min_letters = 9;  // a heard word with one letter replaced, both this long
   bool join_breaks = true;        // heard words split or joined otherwise than the paper's
                                   // ("to day" / "today") count as matched (word_align.h)
   const free_decoder* decoder = nullptr;  // null: the best-path decoding (greedy_decoder)
-  std::size_t max_trellis_bytes = k_max_trellis_bytes;  // the forced alignment's back-pointers:
-                                  // a longer answer x paper is not aligned (evidence::aligned false)
+  align_bounds bounds;            // the forced alignment's memory and work (force_align.h): an
+                                  // answer x paper past bounds.max_cells is not aligned
 };
 
 // Fills *out: 0. A posteriors matrix whose token count differs from the letters', whose values

@@ -83,10 +83,12 @@ TEST(CtcEvidence, OutcomesOfDesignedReadings) {
     for (std::size_t i = 0; i < r.heard.size(); ++i)
       if (!r.heard[i].empty()) EXPECT_EQ(ev.words[i].heard, r.heard[i]) << "paper word " << i;
     EXPECT_EQ(ev.heard.size(), r.said.size());
-    // Every aligned word has its span, in paper order, without overlaps.
+    // Every aligned word has its span, in paper order, without overlaps (but for a word left
+    // out, whose span is the whole paper's alignment's).
     int last = -1;
     for (const auto& w : ev.words) {
       ASSERT_TRUE(w.aligned) << w.word;
+      if (w.outcome == word_outcome::deleted) continue;
       EXPECT_GT(w.first_frame, last) << w.word;
       EXPECT_GE(w.last_frame, w.first_frame) << w.word;
       last = w.last_frame;
@@ -102,8 +104,9 @@ TEST(CtcEvidence, OutcomesOfDesignedReadings) {
 }
 
 // The forced evidence: a right reading's words score near 0 against the free letters; a word the
-// reading did not say (swapped, or dropped with a pause in its place) scores far below. (The paper
-// word shares no letter with its neighbours: a dropped word's letters would take theirs.)
+// reading did not say (swapped, or dropped with or without a pause in its place) scores far below,
+// and a dropped word's neighbours keep their frames. (The swapped paper word shares no letter
+// with its neighbours, which would give its forced letters theirs.)
 TEST(CtcEvidence, GoodnessOfPronunciation) {
   const w2v::letter_set s = ctc_test::english_letters();
   const std::vector<std::string> paper = {"I", "like", "brown", "apples"};
@@ -112,7 +115,8 @@ TEST(CtcEvidence, GoodnessOfPronunciation) {
     int bad_word;  // -1: every word right
   } rows[] = {{ctc_test::reading({"I", "LIKE", "BROWN", "APPLES"}), -1},
               {ctc_test::reading({"I", "LIKE", "RED", "APPLES"}), 2},
-              {ctc_test::reading({"I", "LIKE"}) + "|_______" + ctc_test::reading({"APPLES"}, 0), 2}};
+              {ctc_test::reading({"I", "LIKE"}) + "|_______" + ctc_test::reading({"APPLES"}, 0), 2},
+              {ctc_test::reading({"I", "LIKE", "APPLES"}), 2}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.script);
     const ctc::evidence ev = evidence_of(ctc_test::posteriors_of(s, r.script), paper);
@@ -256,8 +260,9 @@ TEST(CtcEvidence, TooShortAnswersKeepTheFreeOutcome) {
 }
 
 // A 60 s answer of a 150-word paper with one word swapped, one dropped and one put in: every
-// other word matched with its gop near 0, the three found where they are. An answer x paper past
-// the back-pointers' bound is not aligned, and keeps the free outcome.
+// other word matched with its gop near 0, the three found where they are. Back-pointers past the
+// direct store give the same alignment; an answer x paper past the work bound is not aligned, and
+// keeps the free outcome.
 TEST(CtcEvidence, LongAnswer) {
   const w2v::letter_set s = ctc_test::english_letters();
   const std::vector<std::string> paper = ctc_test::long_paper(150);
@@ -278,16 +283,28 @@ TEST(CtcEvidence, LongAnswer) {
   int last = -1;
   for (int i = 0; i < 150; ++i) {
     const auto& w = ev.words[static_cast<std::size_t>(i)];
+    if (i == 80) continue;  // left out: its span is the whole paper's alignment's
     EXPECT_GT(w.first_frame, last) << i;
     last = w.last_frame;
-    // The dropped word's frames come from its neighbours (no pause in its place).
-    if ((i < 79 || i > 81) && i != 40) EXPECT_GT(w.gop, -0.05) << i << " " << w.word;
+    // The neighbours of the word left out keep their own frames (aligned again without it).
+    if (i != 40) EXPECT_GT(w.gop, -0.05) << i << " " << w.word;
   }
   EXPECT_LT(ev.words[40].gop, -1.0);
   EXPECT_LT(ev.words[80].gop, -1.0);
 
+  // Back-pointers past the direct store: the same alignment in segments.
+  ctc::evidence_options segmented;
+  segmented.bounds.direct_bytes = 1 << 20;  // under the 3,000 frames x ~2,000 states of this answer
+  const ctc::evidence again = evidence_of(p, paper, segmented);
+  ASSERT_TRUE(again.aligned);
+  for (std::size_t i = 0; i < paper.size(); ++i) {
+    EXPECT_EQ(again.words[i].first_frame, ev.words[i].first_frame) << i;
+    EXPECT_EQ(again.words[i].last_frame, ev.words[i].last_frame) << i;
+    EXPECT_EQ(again.words[i].gop, ev.words[i].gop) << i;
+    EXPECT_EQ(again.words[i].letter_gop_min, ev.words[i].letter_gop_min) << i;
+  }
   ctc::evidence_options small;
-  small.max_trellis_bytes = 1 << 20;  // under the 3,000 frames x ~2,000 states of this answer
+  small.bounds.max_cells = 1 << 20;
   const ctc::evidence bounded = evidence_of(p, paper, small);
   EXPECT_FALSE(bounded.aligned);
   EXPECT_EQ(outcomes(bounded), want);

@@ -1,6 +1,7 @@
 #include "engine/decode/ctc/force_align.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -118,7 +119,7 @@ topology build(const std::vector<spelling>& words, int blank, int delimiter) {
 }  // namespace
 
 forced_alignment force_align(const w2v::letter_posteriors& posteriors, const w2v::letter_set& letters,
-                             const std::vector<spelling>& words, std::size_t max_bytes) {
+                             const std::vector<spelling>& words, const align_bounds& bounds) {
   forced_alignment out;
   out.words.resize(words.size());
   for (std::size_t w = 0; w < words.size(); ++w)
@@ -130,9 +131,10 @@ forced_alignment force_align(const w2v::letter_posteriors& posteriors, const w2v
   }
   const topology t = build(words, letters.blank, letters.word_delimiter);
   const std::size_t n = t.states.size();
-  if (static_cast<std::size_t>(frames) > max_bytes / n) return out;
+  const auto frame_count = static_cast<std::size_t>(frames);
+  if (frame_count > bounds.max_cells / n) return out;
 
-  std::vector<double> best_of_frame(static_cast<std::size_t>(frames));
+  std::vector<double> best_of_frame(frame_count);
   for (int f = 0; f < frames; ++f) {
     const float* row = posteriors.row(f);
     best_of_frame[static_cast<std::size_t>(f)] = *std::max_element(row, row + posteriors.tokens);
@@ -141,13 +143,8 @@ forced_alignment force_align(const w2v::letter_posteriors& posteriors, const w2v
     return s.token == k_filler ? best_of_frame[static_cast<std::size_t>(f)] - k_filler_penalty
                                : static_cast<double>(posteriors.row(f)[s.token]);
   };
-
-  std::vector<std::uint8_t> back(static_cast<std::size_t>(frames) * n, 0);
-  std::vector<double> prev(n, k_minus_inf), cur(n, k_minus_inf);
-  for (std::size_t s = 0; s < n; ++s)
-    if (t.states[s].start) prev[s] = emit(t.states[s], 0);
-  for (int f = 1; f < frames; ++f) {
-    std::uint8_t* bp = back.data() + static_cast<std::size_t>(f) * n;
+  // Frame f's scores from frame f - 1's, the choices into bp when given.
+  auto step = [&](int f, const std::vector<double>& prev, std::vector<double>* cur, std::uint8_t* bp) {
     for (std::size_t s = 0; s < n; ++s) {
       const state& st = t.states[s];
       double best = prev[static_cast<std::size_t>(st.pred[0])];
@@ -159,10 +156,26 @@ forced_alignment force_align(const w2v::letter_posteriors& posteriors, const w2v
           from = p;
         }
       }
-      bp[s] = from;
-      cur[s] = best == k_minus_inf ? k_minus_inf : best + emit(st, f);
+      if (bp) bp[s] = from;
+      (*cur)[s] = best == k_minus_inf ? k_minus_inf : best + emit(st, f);
     }
+  };
+
+  // Back-pointers of every frame when they fit the direct store; else the scores of every
+  // segment's first frame are kept, and each segment is run again, the last first, for its own.
+  const bool direct = frame_count <= bounds.direct_bytes / n;
+  const std::size_t segment =
+      direct ? frame_count : std::max<std::size_t>(1, static_cast<std::size_t>(std::sqrt(8.0 * frames)));
+  std::vector<std::uint8_t> back((direct ? frame_count : segment + 1) * n, 0);
+  std::vector<std::vector<double>> checkpoints;
+  std::vector<double> prev(n, k_minus_inf), cur(n, k_minus_inf);
+  for (std::size_t s = 0; s < n; ++s)
+    if (t.states[s].start) prev[s] = emit(t.states[s], 0);
+  if (!direct) checkpoints.push_back(prev);
+  for (int f = 1; f < frames; ++f) {
+    step(f, prev, &cur, direct ? back.data() + static_cast<std::size_t>(f) * n : nullptr);
     prev.swap(cur);
+    if (!direct && static_cast<std::size_t>(f) % segment == 0) checkpoints.push_back(prev);
   }
   double best = k_minus_inf;
   std::size_t at = 0;
@@ -173,10 +186,28 @@ forced_alignment force_align(const w2v::letter_posteriors& posteriors, const w2v
     }
   if (best == k_minus_inf) return out;
 
-  std::vector<int> path(static_cast<std::size_t>(frames));
-  for (int f = frames - 1; f >= 0; --f) {
-    path[static_cast<std::size_t>(f)] = static_cast<int>(at);
-    if (f > 0) at = static_cast<std::size_t>(t.states[at].pred[back[static_cast<std::size_t>(f) * n + at]]);
+  std::vector<int> path(frame_count);
+  if (direct) {
+    for (int f = frames - 1; f >= 0; --f) {
+      path[static_cast<std::size_t>(f)] = static_cast<int>(at);
+      if (f > 0) at = static_cast<std::size_t>(t.states[at].pred[back[static_cast<std::size_t>(f) * n + at]]);
+    }
+  } else {
+    std::size_t last = frame_count - 1;  // the frame whose state is `at`
+    for (std::size_t k = checkpoints.size(); k-- > 0;) {
+      const std::size_t first = k * segment;  // the checkpoint's frame
+      prev = checkpoints[k];
+      for (std::size_t f = first + 1; f <= last; ++f) {
+        step(static_cast<int>(f), prev, &cur, back.data() + (f - first) * n);
+        prev.swap(cur);
+      }
+      for (std::size_t f = last; f > first; --f) {
+        path[f] = static_cast<int>(at);
+        at = static_cast<std::size_t>(t.states[at].pred[back[(f - first) * n + at]]);
+      }
+      path[first] = static_cast<int>(at);
+      last = first;
+    }
   }
   out.aligned = true;
   out.total = best;

@@ -27,21 +27,28 @@ struct forced_word {
 
 struct forced_alignment {
   bool aligned = false;  // false: the words do not fit the frames (or the back-pointers would
-                         // pass max_bytes); the words keep their defaults
+                         // pass max_cells); the words keep their defaults
   double total = 0.0;    // the whole path's log-likelihood
   std::vector<forced_word> words;  // one per spelling
 };
 
-// The back-pointer store's default bound, frames x states bytes (a paper takes about 2 states a
-// letter and 3 a word): 512 MiB hold a ten-minute reading (30,000 frames) of a 1,500-word chapter.
-// A sentence of 15 words over 10 s takes under 100 KB.
-inline constexpr std::size_t k_max_trellis_bytes = std::size_t{512} << 20;
+// The forced alignment's bounds. Back-pointers take a byte a frame and state (a paper takes about
+// 2 states a letter and 3 a word): up to direct_bytes they are kept for every frame; past it the
+// scores of every sqrt(8 x frames)-th frame are kept and each segment between two is run again
+// for its own back-pointers (twice the time; a ten-minute answer of a 1,500-word chapter then
+// takes about 2 x 490 x 17,700 x 8 bytes = 14 MB instead of 530 MB). Past max_cells frames x
+// states the words are not aligned.
+struct align_bounds {
+  std::size_t direct_bytes = std::size_t{64} << 20;  // a 60 s answer of 150 words takes 5 MB
+  std::size_t max_cells = std::size_t{4} << 30;      // about 30 minutes of a 2,500-word paper
+};
+
 // What a filler frame gives up against the frame's best token.
 inline constexpr double k_filler_penalty = 0.1;
 
-// The posteriors' token count must equal the letters' (the caller checks). Time and memory are
-// linear in frames x states.
+// The posteriors' token count must equal the letters' (the caller checks). Time is linear in
+// frames x states; so is memory up to bounds.direct_bytes.
 forced_alignment force_align(const w2v::letter_posteriors& posteriors, const w2v::letter_set& letters,
-                             const std::vector<spelling>& words, std::size_t max_bytes = k_max_trellis_bytes);
+                             const std::vector<spelling>& words, const align_bounds& bounds = {});
 
 }  // namespace ctc

@@ -134,4 +134,39 @@ TEST(CtcForceAlign, AnUnspeltWordHoldsAFillerBetweenItsNeighbours) {
   EXPECT_TRUE(a.words[2].letters.empty());
 }
 
+// Back-pointers past the direct store: the alignment in segments is the same, whatever the
+// frames left over after the last whole segment (segments of sqrt(8 x frames) frames).
+TEST(CtcForceAlign, SegmentedBackPointersGiveTheSameAlignment) {
+  const w2v::letter_set s = ctc_test::english_letters();
+  const auto sp = spell_all(s, {"good", "2", "day", "all"});
+  ctc::align_bounds segmented;
+  segmented.direct_bytes = 0;
+  for (int extra = 0; extra < 24; ++extra) {
+    SCOPED_TRACE(extra);
+    const std::string script = ctc_test::reading({"GOOD", "TWO", "DAY", "ALL"}, 1 + extra % 5) + std::string(extra, '_');
+    const auto p = ctc_test::posteriors_of(s, script);
+    const auto a = ctc::force_align(p, s, sp);
+    const auto b = ctc::force_align(p, s, sp, segmented);
+    ASSERT_TRUE(a.aligned);
+    ASSERT_TRUE(b.aligned);
+    EXPECT_EQ(a.total, b.total);
+    for (std::size_t w = 0; w < sp.size(); ++w) {
+      EXPECT_EQ(a.words[w].first_frame, b.words[w].first_frame);
+      EXPECT_EQ(a.words[w].last_frame, b.words[w].last_frame);
+      EXPECT_EQ(a.words[w].forced, b.words[w].forced);
+      for (std::size_t k = 0; k < a.words[w].letters.size(); ++k) {
+        EXPECT_EQ(a.words[w].letters[k].first_frame, b.words[w].letters[k].first_frame);
+        EXPECT_EQ(a.words[w].letters[k].last_frame, b.words[w].letters[k].last_frame);
+      }
+    }
+  }
+  // A single frame.
+  const auto one = ctc_test::posteriors_of(s, "A");
+  EXPECT_TRUE(ctc::force_align(one, s, spell_all(s, {"a"}), segmented).aligned);
+  // Past the work bound: not aligned.
+  ctc::align_bounds tiny;
+  tiny.max_cells = 10;
+  EXPECT_FALSE(ctc::force_align(ctc_test::posteriors_of(s, "__A__"), s, spell_all(s, {"a"}), tiny).aligned);
+}
+
 }  // namespace

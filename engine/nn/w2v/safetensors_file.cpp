@@ -1,6 +1,7 @@
 #include "engine/nn/w2v/safetensors_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
@@ -23,6 +24,37 @@ int safetensors_dtype_size(const std::string& dtype) {
 
 safetensors_file::~safetensors_file() {
   if (base_) munmap(const_cast<unsigned char*>(base_), size_);
+  if (owned_) munmap(owned_, owned_size_);
+}
+
+// The data read into anonymous memory (huge pages where the system gives them), the map released.
+bool safetensors_file::read_aligned(int fd, std::string* error) {
+  const std::size_t n = size_ - data_start_;
+  owned_size_ = std::max<std::size_t>(n, 1);
+  void* p = mmap(nullptr, owned_size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) {
+    owned_ = nullptr;
+    *error = "model.safetensors: no memory for its " + std::to_string(n) + " bytes of weights";
+    return false;
+  }
+  owned_ = static_cast<unsigned char*>(p);
+  madvise(owned_, owned_size_, MADV_HUGEPAGE);
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t got = pread(fd, owned_ + done, std::min<std::size_t>(n - done, 1 << 26),
+                              static_cast<off_t>(data_start_ + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      *error = "model.safetensors: its data cannot be read (" + std::string(got < 0 ? std::strerror(errno) : "ends early") + ")";
+      return false;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  mprotect(owned_, owned_size_, PROT_READ);
+  munmap(const_cast<unsigned char*>(base_), size_);
+  base_ = nullptr;
+  data_ = owned_;
+  return true;
 }
 
 const safetensors_file::tensor* safetensors_file::find(const std::string& name) const {
@@ -50,8 +82,8 @@ bool safetensors_file::open(const std::string& path, std::string* error) {
     return false;
   }
   void* p = mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);
-  ::close(fd);
   if (p == MAP_FAILED) {
+    ::close(fd);
     *error = file + ": cannot be mapped (" + std::strerror(errno) + ")";
     size_ = 0;
     return false;
@@ -60,12 +92,17 @@ bool safetensors_file::open(const std::string& path, std::string* error) {
   std::uint64_t n = 0;
   for (int i = 7; i >= 0; --i) n = (n << 8) | base_[i];
   if (n > size_ - 8) {
+    ::close(fd);
     *error = file + ": its header length (" + std::to_string(n) + " bytes) runs past the end of the file (" +
              std::to_string(size_) + " bytes)";
     return false;
   }
   data_start_ = 8 + static_cast<std::size_t>(n);
-  return check_header(reinterpret_cast<const char*>(base_ + 8), static_cast<std::size_t>(n), error);
+  data_ = base_ + data_start_;
+  bool ok = check_header(reinterpret_cast<const char*>(base_ + 8), static_cast<std::size_t>(n), error);
+  if (ok && data_start_ % 64 != 0) ok = read_aligned(fd, error);
+  ::close(fd);
+  return ok;
 }
 
 bool safetensors_file::check_header(const char* header, std::size_t length, std::string* error) {

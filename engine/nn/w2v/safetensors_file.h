@@ -2,7 +2,10 @@
 // A safetensors weights file mapped read-only: an 8-byte little-endian header length, a JSON
 // header naming each tensor's dtype, shape and byte range within the data that follows, then
 // the data. The header is checked as a whole when the file opens (ranges inside the file, no two
-// tensors overlapping, sizes that fit their shapes); the data is never read at open.
+// tensors overlapping, sizes that fit their shapes); the data is never read at open when it
+// lies on 64-byte boundaries. A file whose data starts off such a boundary (the hub's files: the
+// header's length is whatever its JSON takes) has its data read once into an aligned block of
+// memory and the map released, since the matrix library reads its floats only from aligned places.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -31,15 +34,21 @@ class safetensors_file {
   const std::map<std::string, tensor>& tensors() const { return tensors_; }
   const tensor* find(const std::string& name) const;
   // The first byte of a tensor's data in the map (not aligned in general).
-  const unsigned char* data(const tensor& t) const { return base_ + data_start_ + t.begin; }
+  const unsigned char* data(const tensor& t) const { return data_ + t.begin; }
   std::size_t file_size() const { return size_; }
+  // Whether the data is read in place from the map (true) or was read into memory at open.
+  bool mapped_in_place() const { return base_ != nullptr; }
 
  private:
   bool check_header(const char* header, std::size_t length, std::string* error);
+  bool read_aligned(int fd, std::string* error);
 
   const unsigned char* base_ = nullptr;
   std::size_t size_ = 0;
   std::size_t data_start_ = 0;
+  const unsigned char* data_ = nullptr;  // the data's first byte: in the map or in owned_
+  unsigned char* owned_ = nullptr;
+  std::size_t owned_size_ = 0;
   std::map<std::string, tensor> tensors_;
 };
 

@@ -1,1 +1,204 @@
-int main() { return 0; }
+// Benchmark of the speech network (docs/performance.md): the model's load time (the weights
+// mapped) and resident memory, and seconds of compute per second of audio on 1 and 2 threads
+// over recorded prompts of the real-speech set's fitting part (asterisk-core-sounds-en-g722,
+// decoded as the score fitter decodes them), each prompt as one answer and all of them joined
+// into one long answer (the chunked path). --dump DIR writes each prompt's samples and
+// log-posteriors (raw float32) for the reference comparison (w2v_reference_compare.py).
+//
+//   w2v_bench [--model DIR] [--prompts N] [--rounds R] [--dump DIR]
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/nn/w2v/model_source.h"
+#include "engine/nn/w2v/testutil/greedy_ctc.h"
+#include "engine/nn/w2v/w2v_model.h"
+#include "tools/scorefit/real_set.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+double seconds_since(clock_type::time_point t0) {
+  return std::chrono::duration<double>(clock_type::now() - t0).count();
+}
+
+// A field of /proc/self/status in MB ("VmRSS", "VmHWM").
+double status_mb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + std::strlen(field) + 1) / 1024.0;
+  return 0.0;
+}
+
+struct answer {
+  std::string name, text;
+  std::vector<float> samples;
+};
+
+std::string file_name(std::string name) {
+  std::replace(name.begin(), name.end(), '/', '_');
+  return name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string folder, dump;
+  int prompts = 12, rounds = 3;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i];
+    if (a == "--model") folder = argv[i + 1];
+    else if (a == "--prompts") prompts = std::max(1, std::atoi(argv[i + 1]));
+    else if (a == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
+    else if (a == "--dump") dump = argv[i + 1];
+    else {
+      std::fprintf(stderr, "usage: w2v_bench [--model DIR] [--prompts N] [--rounds R] [--dump DIR]\n");
+      return 2;
+    }
+  }
+  std::string error;
+  if (folder.empty()) {
+    folder = w2v::locate_hub_snapshot("facebook/wav2vec2-base-960h", "main", &error);
+    if (folder.empty()) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+  }
+
+  // The answers: fitting-part prompts of four words or more, in name order.
+  const scorefit::pron_dict dict = scorefit::read_pron_dict(scorefit::read_file_bytes(scorefit::k_real_dict));
+  const std::vector<scorefit::real_prompt> all =
+      scorefit::read_real_set_prompts(scorefit::k_real_sounds, scorefit::k_real_listing, dict);
+  const std::string scratch = std::filesystem::temp_directory_path().string() + "/w2v_bench_" + std::to_string(getpid());
+  std::filesystem::create_directories(scratch);
+  std::vector<answer> answers;
+  for (const scorefit::real_prompt& p : all) {
+    if (p.held_out || p.words.size() < 4) continue;
+    std::vector<std::int16_t> pcm;
+    if (!scorefit::wav_samples(scorefit::real_take_wav(scorefit::k_real_sounds, p, scorefit::real_take(), scratch), &pcm))
+      continue;
+    answer a{p.name, w2v::testutil::normalised_words(p.words), {}};
+    for (std::int16_t s : pcm) a.samples.push_back(s / 32768.0f);
+    answers.push_back(std::move(a));
+    if (static_cast<int>(answers.size()) == prompts) break;
+  }
+  std::filesystem::remove_all(scratch);
+  if (answers.empty()) {
+    std::fprintf(stderr, "no prompts: asterisk-core-sounds-en-g722, asterisk-core-sounds-en, ffmpeg (scripts/packages.txt)\n");
+    return 1;
+  }
+  double audio = 0;
+  std::vector<float> joined;
+  for (const answer& a : answers) {
+    audio += a.samples.size() / 16000.0;
+    joined.insert(joined.end(), a.samples.begin(), a.samples.end());
+  }
+
+  const double rss0 = status_mb("VmRSS:");
+  const auto t0 = clock_type::now();
+  auto model = w2v::model::load(folder, &error);
+  const double load = seconds_since(t0);
+  if (!model) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  const double rss1 = status_mb("VmRSS:");
+  std::printf("model %s\nload %.1f ms (weights mapped); resident %.0f MB before, %.0f MB after\n", folder.c_str(),
+              load * 1e3, rss0, rss1);
+  std::printf("%zu prompts, %.1f s of audio (%.1f s the longest)\n", answers.size(), audio,
+              std::max_element(answers.begin(), answers.end(), [](const answer& a, const answer& b) {
+                return a.samples.size() < b.samples.size();
+              })->samples.size() / 16000.0);
+
+  std::vector<w2v::letter_posteriors> out(answers.size());
+  for (int threads : {1, 2}) {
+    double best = 1e300;
+    for (int r = 0; r < rounds; ++r) {
+      const auto t1 = clock_type::now();
+      for (std::size_t i = 0; i < answers.size(); ++i)
+        if (model->forward(answers[i].samples.data(), answers[i].samples.size(), threads, &out[i], &error) != 0) {
+          std::fprintf(stderr, "%s\n", error.c_str());
+          return 1;
+        }
+      best = std::min(best, seconds_since(t1));
+    }
+    std::printf("threads %d: %.3f s for %.1f s of audio, %.4f s of compute per second of audio (best of %d)\n",
+                threads, best, audio, best / audio, rounds);
+  }
+  const double rss2 = status_mb("VmRSS:"), hwm2 = status_mb("VmHWM:");
+  w2v::letter_posteriors long_out;
+  for (int threads : {1, 2}) {
+    const auto t1 = clock_type::now();
+    if (model->forward(joined.data(), joined.size(), threads, &long_out, &error) != 0) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    const double s = seconds_since(t1);
+    std::printf("joined answer of %.1f s (%d frames, windows of 20 s + 3 s context), threads %d: %.4f s per second\n",
+                joined.size() / 16000.0, long_out.frames, threads, s / (joined.size() / 16000.0));
+  }
+  std::printf("resident after the answers %.0f MB (peak %.0f MB); after the joined answer peak %.0f MB\n", rss2, hwm2,
+              status_mb("VmHWM:"));
+
+  {
+    // The joined answer in one window (attention over all of it) beside its windows.
+    w2v::load_options one;
+    one.chunk_frames = 1 << 24;
+    auto whole_model = w2v::model::load(folder, one, &error);
+    w2v::letter_posteriors whole;
+    if (!whole_model || whole_model->forward(joined.data(), joined.size(), 2, &whole, &error) != 0) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    int differs = 0;
+    double sum = 0;
+    for (int t = 0; t < whole.frames; ++t) {
+      const float* a = whole.row(t);
+      const float* b = long_out.row(t);
+      differs += std::max_element(a, a + whole.tokens) - a != std::max_element(b, b + whole.tokens) - b;
+      for (int k = 0; k < whole.tokens; ++k) sum += std::abs(std::exp(a[k]) - std::exp(b[k]));
+    }
+    const std::string ta = w2v::testutil::greedy_transcript(whole, model->letters());
+    const std::string tb = w2v::testutil::greedy_transcript(long_out, model->letters());
+    std::printf("joined answer windowed against one window: best letter differs in %d of %d frames, mean probability "
+                "difference %.2g, %d word edits between the readings (%zu words)\n",
+                differs, whole.frames, sum / (static_cast<double>(whole.frames) * whole.tokens),
+                w2v::testutil::word_edits(ta, tb), static_cast<std::size_t>(std::count(ta.begin(), ta.end(), ' ') + 1));
+  }
+  int exact = 0, edits = 0;
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    const std::string got = w2v::testutil::greedy_transcript(out[i], model->letters());
+    const int e = w2v::testutil::word_edits(got, answers[i].text);
+    exact += e == 0;
+    edits += e;
+    std::printf("  %-28s %s%s\n", answers[i].name.c_str(), got.c_str(), e ? ("   [text: " + answers[i].text + "]").c_str() : "");
+  }
+  std::printf("greedy transcripts: %d of %zu exact, %d word edits in all\n", exact, answers.size(), edits);
+
+  if (!dump.empty()) {
+    std::filesystem::create_directories(dump);
+    std::ofstream list(dump + "/list.txt");
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      const std::string base = dump + "/" + file_name(answers[i].name);
+      std::ofstream(base + ".f32", std::ios::binary)
+          .write(reinterpret_cast<const char*>(answers[i].samples.data()), answers[i].samples.size() * 4);
+      std::ofstream(base + ".logp", std::ios::binary)
+          .write(reinterpret_cast<const char*>(out[i].logprob.data()), out[i].logprob.size() * 4);
+      list << file_name(answers[i].name) << ' ' << answers[i].samples.size() << ' ' << out[i].frames << ' '
+           << out[i].tokens << '\n';
+    }
+    // The times of the engine's pass per answer, for the comparison's table.
+    std::printf("dumped %zu answers to %s\n", answers.size(), dump.c_str());
+  }
+  return 0;
+}

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <thread>
 
+#include "engine/nn/w2v/safetensors_file.h"
 #include "engine/nn/w2v/testutil/tiny_model.h"
 #include "engine/nn/w2v/w2v_model.h"
 
@@ -174,6 +176,36 @@ TEST_F(W2vPass, OneModelServesPassesOnSeveralThreadsAtOnce) {
     ASSERT_EQ(g.frames, alone.frames);
     for (std::size_t j = 0; j < g.logprob.size(); ++j) ASSERT_NEAR(g.logprob[j], alone.logprob[j], 1e-5);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Data on 64-byte boundaries is read in place from the map; data anywhere else (the hub's files)
+// is read once into aligned memory. Both give the same tensors.
+TEST(W2vSafetensors, DataInPlaceWhenAlignedAndReadIntoAlignedMemoryOtherwise) {
+  const tiny_weights w = make_tiny_weights(tiny_shape(), 4);
+  const std::string path = fs::temp_directory_path().string() + "/w2v_st_" + std::to_string(getpid());
+  for (std::size_t align : {std::size_t{64}, std::size_t{1}, std::size_t{4}}) {
+    SCOPED_TRACE(align);
+    std::string bytes = safetensors_bytes(w, align);
+    write_text(path, bytes);
+    w2v::safetensors_file f;
+    std::string error;
+    ASSERT_TRUE(f.open(path, &error)) << error;
+    std::uint64_t header = 0;
+    for (int i = 7; i >= 0; --i) header = header << 8 | static_cast<unsigned char>(bytes[i]);
+    EXPECT_EQ(f.mapped_in_place(), (8 + header) % 64 == 0);
+    for (const auto& [name, t] : w) {
+      const w2v::safetensors_file::tensor* got = f.find(name);
+      ASSERT_NE(got, nullptr) << name;
+      EXPECT_EQ(got->shape, t.shape);
+      EXPECT_EQ(std::memcmp(f.data(*got), t.values.data(), t.values.size() * 4), 0) << name;
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(f.data(*got)) % 4, 0u) << name;
+    }
+  }
+  fs::remove(path);
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ std::string tiny_preprocessor_json() {
          "  \"return_attention_mask\": false,\n  \"sampling_rate\": 16000\n}\n";
 }
 
-std::string safetensors_bytes(const tiny_weights& weights) {
+std::string safetensors_bytes(const tiny_weights& weights, std::size_t align) {
   std::string header = "{\"__metadata__\":{\"format\":\"pt\"}";
   std::size_t offset = 0;
   for (const auto& [name, t] : weights) {
@@ -126,7 +126,7 @@ std::string safetensors_bytes(const tiny_weights& weights) {
     offset += bytes;
   }
   header += "}";
-  while (header.size() % 8) header += ' ';
+  while ((8 + header.size()) % align) header += ' ';
   std::string out(8, '\0');
   std::uint64_t n = header.size();
   for (int i = 0; i < 8; ++i) out[i] = static_cast<char>((n >> (8 * i)) & 0xff);

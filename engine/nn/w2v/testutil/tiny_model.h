@@ -33,8 +33,9 @@ std::string tiny_config_json(const tiny_shape& shape);
 std::string tiny_vocab_json(int vocab);  // "<pad>" 0, "<s>", "</s>", "<unk>", "|", then letters
 std::string tiny_preprocessor_json();
 
-// A safetensors file's bytes: F32 tensors in name order (the header as the hub writes it).
-std::string safetensors_bytes(const tiny_weights& weights);
+// A safetensors file's bytes: F32 tensors in name order, the header padded with blanks so that
+// the data starts on a multiple of align bytes (the hub's own files start it anywhere: 1).
+std::string safetensors_bytes(const tiny_weights& weights, std::size_t align = 1);
 
 // Writes the four files into folder (made when missing); the weights written.
 tiny_weights write_tiny_model(const std::string& folder, const tiny_shape& shape, std::uint32_t seed);
