@@ -275,6 +275,7 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
   std::string model_res = "w2v_model";
   int threads = 1;
   float insert_min_confidence = 0.5f;
+  float mark_max_gop = -1.5f;
 
   void register_keys(cfg_keys k) {
     k.add_optional("model_res", &model_res, std::string("w2v_model"),
@@ -282,6 +283,9 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
     k.add_optional("threads", &threads, 1, "the threads of the network's matrix products in one evaluation");
     k.add_optional("insert_min_confidence", &insert_min_confidence, 0.5f,
                    "a heard word the paper lacks is reported as inserted from this mean letter posterior on");
+    k.add_optional("mark_max_gop", &mark_max_gop, -1.5f,
+                   "a word the free decoding did not hear as itself is marked only when its letters fit its span "
+                   "this badly or worse (goodness of pronunciation, log-likelihood a frame)");
   }
 };
 

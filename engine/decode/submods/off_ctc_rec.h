@@ -27,18 +27,24 @@
 //     gave it no frames that the later features could read (the evidence is written).
 //   - a word the network's letters cannot spell (a digit, another script): the alignment's code.
 //   - the network matched the word: the alignment's code stands.
+// The free decoding alone is not enough to mark a word: it mishears words that were said (on the
+// real-speech set "enter" heard as "and your", "followed by" as "follow but"), and the forced
+// alignment of the paper's letters then still fits the word's span well (gop -0.2 to -0.7),
+// while words that were not said fit it badly (-3 and below). A word is marked 128 or 16 only
+// when its gop is at most mark_max_gop (-1.5).
 // A heard word the paper lacks, with a mean letter posterior of at least insert_min_confidence,
 // becomes a word of its own after the paper word it follows (before the first when it follows
 // none): dp_message 32, its text as "content" (lower case), its frames as beg_pos and end_pos,
 // ctc_outcome "inserted"; not when an inserted word of the alignment (32, 64) in that sentence
-// already overlaps its frames.
+// already overlaps its frames, and not when half of its frames or more lie in the forced span of
+// a paper word that fits it (gop above mark_max_gop): that is the paper word misheard.
 //
 // Without the network (no resource, a model that is not there or does not load) or on a failed
 // pass the recognition paper stays as the alignment wrote it and the step succeeds: the item is
 // scored on the path without the network.
 //
 // Settings ([off_ctc_rec], all optional): model_res ("w2v_model"), threads (1: the matrix
-// products on the evaluation's own thread), insert_min_confidence (0.5).
+// products on the evaluation's own thread), insert_min_confidence (0.5), mark_max_gop (-1.5).
 #include <string>
 #include <vector>
 
@@ -74,6 +80,7 @@ class off_ctc_rec : public sub_module_base {
   std::string model_res_;
   int threads_ = 1;
   float insert_min_confidence_ = 0.5f;
+  float mark_max_gop_ = -1.5f;
   bool told_no_resource_ = false;
 };
 
