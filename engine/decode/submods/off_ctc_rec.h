@@ -43,8 +43,8 @@
 // pass the recognition paper stays as the alignment wrote it and the step succeeds: the item is
 // scored on the path without the network.
 //
-// Settings ([off_ctc_rec], all optional): model_res ("w2v_model"), threads (1: the matrix
-// products on the evaluation's own thread), insert_min_confidence (0.5), mark_max_gop (-1.5).
+// Settings ([off_ctc_rec], shipped in decinvoke.cfu): model_res, threads (of the matrix products;
+// below 1 counts as 1), insert_min_confidence, mark_max_gop.
 #include <string>
 #include <vector>
 
