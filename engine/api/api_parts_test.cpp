@@ -410,7 +410,7 @@ TEST(About, TheSpeechModelNoteNamesTheFetchCommandOfAMissingModel) {
   } cases[] = {
       {"no resource", "", nullptr},
       {"a folder that is there", "folder " + model, nullptr},
-      {"a hub model not in the cache", "hub facebook/wav2vec2-base-960h main", "snapshot_download('facebook/wav2vec2-base-960h'"},
+      {"a hub model not in the cache", "hub facebook/wav2vec2-base-960h main", "snapshot_download as s; print(s('facebook/wav2vec2-base-960h'"},
       {"a folder that is not there", "folder " + (dir / "gone"), "does not exist"},
   };
   for (const auto& c : cases) {

@@ -146,6 +146,7 @@ int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_se
   word_align_options wo;
   wo.near_spelling = options.near_spelling;
   wo.near_min_letters = options.near_min_letters;
+  wo.near_replace_min_letters = options.near_replace_min_letters;
   wo.join_breaks = options.join_breaks;
   const std::vector<word_pair> pairs = align_words(part_keys, heard_keys, wo);
   // A word's outcome over its parts: matched when every part is, deleted when every part is,

@@ -47,7 +47,8 @@ struct paper_word_evidence {
   double letter_gop_min = 0.0;   // letter level: per letter, its best emission frame's log
   double letter_gop_mean = 0.0;  // posterior minus the best other token's there (<= 0)
   word_outcome outcome = word_outcome::deleted;
-  bool near = false;       // matched through a near spelling (a letter more or less, >= 5 letters)
+  bool near = false;       // matched through a near spelling (word_align.h: a letter more or less
+                           // in words of 5 letters or more, a letter replaced in 9 or more)
   std::string heard;       // substituted: the heard word(s) in its place, upper-case letters as
                            // the network writes them, several joined by " "; matched: the heard form
   int heard_index = -1;    // the first of those heard words in evidence::heard, -1 for none
@@ -72,6 +73,7 @@ struct evidence {
 struct evidence_options {
   bool near_spelling = true;      // a heard word a letter longer or shorter counts as matched
   int near_min_letters = 5;       // ... when both have at least this many letters
+  int near_replace_min_letters = 9;  // a heard word with one letter replaced, both this long
   bool join_breaks = true;        // heard words split or joined otherwise than the paper's
                                   // ("to day" / "today") count as matched (word_align.h)
   const free_decoder* decoder = nullptr;  // null: the best-path decoding (greedy_decoder)

@@ -61,6 +61,13 @@ bool one_letter_apart(const std::string& a, const std::string& b) {
   return longer.compare(i + 1, std::string::npos, shorter, i, std::string::npos) == 0;
 }
 
+bool one_letter_replaced(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < a.size() && differ < 2; ++i) differ += a[i] != b[i];
+  return differ == 1;
+}
+
 std::vector<word_pair> align_words(const std::vector<std::string>& paper, const std::vector<std::string>& heard,
                                    const word_align_options& options) {
   dp::string_dp dp(-1.0f, -1.0f, -1.2f, 0.0f, 0.0f, 0.0f);
@@ -83,7 +90,10 @@ std::vector<word_pair> align_words(const std::vector<std::string>& paper, const 
         const std::string& a = paper[static_cast<std::size_t>(pair.paper)];
         const std::string& b = heard[static_cast<std::size_t>(pair.heard)];
         const auto shortest = static_cast<std::size_t>(std::max(0, options.near_min_letters));
-        if (options.near_spelling && a.size() >= shortest && b.size() >= shortest && one_letter_apart(a, b)) {
+        const auto shortest_replaced = static_cast<std::size_t>(std::max(0, options.near_replace_min_letters));
+        const std::size_t both = std::min(a.size(), b.size());
+        if (options.near_spelling && ((both >= shortest && one_letter_apart(a, b)) ||
+                                      (both >= shortest_replaced && one_letter_replaced(a, b)))) {
           pair.kind = pair_kind::matched;
           pair.near = true;
         }

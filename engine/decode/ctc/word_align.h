@@ -2,13 +2,19 @@
 // The free decoding aligned word by word with the paper through the engine's string alignment
 // (dp::string_dp, mode 0: an equal pair earns 1, a different pair -1.2, a word of either side
 // left alone -1, so a different pair beats leaving both alone and no pairing jumps over paper
-// words). Words compare as given (the caller folds them). A different pair one letter apart by
-// a letter put in or left out, both at least near_min_letters long ("colour" / "color",
-// "travelled" / "traveled"), counts as matched and near; a replaced letter does not ("house" /
-// "horse", "where" / "there" are other words the reading must show). Word breaks: a run of at
-// most k_join_pairs consecutive unmatched pairs holding paper and heard words that spell the same
-// letters once the breaks (and apostrophes) are dropped ("today" / "to day", "every day" /
-// "everyday", the parts of "twenty-one" / "twentyone") counts as matched and joined.
+// words). Words compare as given (the caller folds them).
+//
+// Near spellings: a different pair one letter apart by a letter put in or left out, both at least
+// near_min_letters long ("colour" / "color", "travelled" / "traveled"), counts as matched and
+// near; so does one replaced letter in words of at least near_replace_min_letters ("conference" /
+// "conferencs", "participants" / "participanes": the letter network's way of writing a long
+// word's unstressed vowel), but not in shorter words ("house" / "horse", "where" / "there",
+// "disables" / "disabled" are other words the reading must show).
+//
+// Word breaks: a run of at most k_join_pairs consecutive unmatched pairs (or a single different
+// pair) holding paper and heard words that spell the same letters once the breaks (and
+// apostrophes) are dropped ("today" / "to day", "every day" / "everyday", the parts of
+// "twenty-one" / "twentyone", "don't" / "dont") counts as matched and joined.
 #include <string>
 #include <vector>
 
@@ -31,6 +37,7 @@ inline constexpr int k_join_pairs = 4;
 struct word_align_options {
   bool near_spelling = true;
   int near_min_letters = 5;
+  int near_replace_min_letters = 9;
   bool join_breaks = true;  // word breaks as above
 };
 
@@ -40,5 +47,7 @@ std::vector<word_pair> align_words(const std::vector<std::string>& paper, const 
 
 // True when the longer word is the shorter with one letter put in.
 bool one_letter_apart(const std::string& a, const std::string& b);
+// True when the words are as long and differ in exactly one letter.
+bool one_letter_replaced(const std::string& a, const std::string& b);
 
 }  // namespace ctc

@@ -32,7 +32,10 @@ TEST(CtcWordAlign, AlignsTheTableOfCases) {
       {{}, {"hello"}, "i"},
       {{"the", "colour", "red"}, {"the", "color", "red"}, "mnm"},
       {{"they", "travelled"}, {"they", "traveled"}, "mn"},
-      {{"a", "house"}, {"a", "horse"}, "ms"},   // a replaced letter is another word
+      {{"a", "house"}, {"a", "horse"}, "ms"},   // a replaced letter in a short word is another word
+      {{"it", "disables"}, {"it", "disabled"}, "ms"},
+      {{"the", "conference"}, {"the", "conferencs"}, "mn"},  // ... not in a long one
+      {{"the", "conference"}, {"the", "conferents"}, "ms"},  // two letters are
       {{"the", "cat"}, {"the", "cats"}, "ms"},  // too short for a near spelling
       {{"one", "two", "three"}, {"two", "three", "four"}, "dmmi"},
       // Word breaks: the same letters split or joined otherwise.
@@ -74,6 +77,14 @@ TEST(CtcWordAlign, NearSpellingFollowsItsOptions) {
   EXPECT_FALSE(ctc::one_letter_apart("abcd", "abcd"));
   EXPECT_FALSE(ctc::one_letter_apart("abcd", "abxd"));
   EXPECT_FALSE(ctc::one_letter_apart("abcdef", "abcd"));
+  EXPECT_TRUE(ctc::one_letter_replaced("abcd", "abxd"));
+  EXPECT_FALSE(ctc::one_letter_replaced("abcd", "abcd"));
+  EXPECT_FALSE(ctc::one_letter_replaced("abcd", "axyd"));
+  EXPECT_FALSE(ctc::one_letter_replaced("abcd", "abc"));
+  ctc::word_align_options replace_shorter;
+  replace_shorter.near_replace_min_letters = 5;
+  EXPECT_EQ(kinds(ctc::align_words({"house"}, {"horse"}, replace_shorter)), "n");
+  EXPECT_EQ(kinds(ctc::align_words({"house"}, {"horse"}, off)), "s");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <mutex>
 
@@ -94,6 +95,7 @@ int off_ctc_rec::init() {
   model_res_ = cfg ? cfg->ctc.model_res : std::string("w2v_model");
   threads_ = cfg ? std::max(1, cfg->ctc.threads) : 1;
   insert_min_confidence_ = cfg ? cfg->ctc.insert_min_confidence : 0.5f;
+  mark_max_gop_ = cfg ? cfg->ctc.mark_max_gop : -1.5f;
   return 0;
 }
 
@@ -198,11 +200,12 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
       put_private_value(heap_or_node(heap, node), node, "ctc_letter_gop_min", static_cast<float>(e.letter_gop_min), k_ctc_out);
       put_private_value(heap_or_node(heap, node), node, "ctc_letter_gop_mean", static_cast<float>(e.letter_gop_mean), k_ctc_out);
     }
-    if (words[i].code != k_ctc_right || !e.spelt) continue;
-    std::int32_t code = k_ctc_right;
+    if (!e.spelt || (words[i].code != k_ctc_right && words[i].code != k_ctc_deleted)) continue;
+    if (e.aligned && e.gop > mark_max_gop_) continue;  // its letters fit its span: misheard, not misread
+    std::int32_t code = words[i].code;
     if (e.outcome == ctc::word_outcome::substituted) code = k_ctc_replaced;
     if (e.outcome == ctc::word_outcome::deleted) code = k_ctc_deleted;
-    if (code == k_ctc_right) continue;
+    if (code == words[i].code) continue;
     if (code == k_ctc_replaced) put_heap_string(heap, ctc_lower(e.heard).c_str(), node, "replace", k_ctc_out);
     put_heap_value(heap, "dp_message", node, code, k_ctc_out);
     ctc_recode_below(tree, heap, node, code);
@@ -213,6 +216,14 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
   std::map<int, DOMElement*> last_after;  // the word last inserted after a paper word
   for (const ctc::inserted_word& in : ev.inserted) {
     if (in.text.empty() || in.confidence < insert_min_confidence_) continue;
+    // Half of it or more inside the span of a paper word that fits: that word misheard.
+    bool misheard = false;
+    for (const ctc::paper_word_evidence& e : ev.words) {
+      if (!e.aligned || !e.spelt || e.gop <= mark_max_gop_) continue;
+      const int inside = std::min(e.last_frame, in.last_frame) - std::max(e.first_frame, in.first_frame) + 1;
+      misheard = misheard || 2 * inside >= in.last_frame - in.first_frame + 1;
+    }
+    if (misheard) continue;
     // Its place: after the paper word it follows, else before the first paper word.
     const bool after = in.after_word >= 0 && static_cast<std::size_t>(in.after_word) < words.size();
     if (!after && words.empty()) continue;

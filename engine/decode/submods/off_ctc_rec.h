@@ -20,22 +20,31 @@
 //     forces the paper's phones onto whatever was said, so its "right" is no evidence that the
 //     word was said, while the free decoding knows nothing of the paper. The word keeps its
 //     phones and times (the features read them); its syllables and phones take the new code.
-//   - the alignment said 16: the word stays 16 even when the network heard it, since the
-//     alignment gave it no frames that the later features could read (its evidence is written).
+//   - the alignment said 16 and the network heard another word in its place: 128 (the reader
+//     said something there: a misread, not a skip); its phones keep their phone_dp_message
+//     (16) and their empty spans, so the phone features count them as before.
+//   - the alignment said 16 and the network heard the word: it stays 16, since the alignment
+//     gave it no frames that the later features could read (the evidence is written).
 //   - a word the network's letters cannot spell (a digit, another script): the alignment's code.
 //   - the network matched the word: the alignment's code stands.
+// The free decoding alone is not enough to mark a word: it mishears words that were said (on the
+// real-speech set "enter" heard as "and your", "followed by" as "follow but"), and the forced
+// alignment of the paper's letters then still fits the word's span well (gop -0.2 to -0.7),
+// while words that were not said fit it badly (-3 and below). A word is marked 128 or 16 only
+// when its gop is at most mark_max_gop (-1.5).
 // A heard word the paper lacks, with a mean letter posterior of at least insert_min_confidence,
 // becomes a word of its own after the paper word it follows (before the first when it follows
 // none): dp_message 32, its text as "content" (lower case), its frames as beg_pos and end_pos,
 // ctc_outcome "inserted"; not when an inserted word of the alignment (32, 64) in that sentence
-// already overlaps its frames.
+// already overlaps its frames, and not when half of its frames or more lie in the forced span of
+// a paper word that fits it (gop above mark_max_gop): that is the paper word misheard.
 //
 // Without the network (no resource, a model that is not there or does not load) or on a failed
 // pass the recognition paper stays as the alignment wrote it and the step succeeds: the item is
 // scored on the path without the network.
 //
-// Settings ([off_ctc_rec], all optional): model_res ("w2v_model"), threads (1: the matrix
-// products on the evaluation's own thread), insert_min_confidence (0.5).
+// Settings ([off_ctc_rec], shipped in decinvoke.cfu): model_res, threads (of the matrix products;
+// below 1 counts as 1), insert_min_confidence, mark_max_gop.
 #include <string>
 #include <vector>
 
@@ -71,6 +80,7 @@ class off_ctc_rec : public sub_module_base {
   std::string model_res_;
   int threads_ = 1;
   float insert_min_confidence_ = 0.5f;
+  float mark_max_gop_ = -1.5f;
   bool told_no_resource_ = false;
 };
 

@@ -229,7 +229,7 @@ TEST(OffCtcRec, AModelNotInTheCacheIsNamedOnceWithItsFetchCommand) {
     expect_todays_path(chain.run());
   }
   const std::string text = log.text();
-  EXPECT_EQ(count_of(text, "nobody/no-such-speech-model"), 1) << text;
+  EXPECT_EQ(count_of(text, "w2v_shared_model"), 1) << text;
   EXPECT_EQ(count_of(text, "from huggingface_hub import snapshot_download"), 1) << text;
   if (old) ::setenv("HF_HUB_CACHE", kept.c_str(), 1);
   else ::unsetenv("HF_HUB_CACHE");

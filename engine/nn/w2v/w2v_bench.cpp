@@ -136,8 +136,8 @@ int main(int argc, char** argv) {
                 threads, best, audio, best / audio, rounds);
   }
   const double rss2 = status_mb("VmRSS:"), hwm2 = status_mb("VmHWM:");
+  w2v::letter_posteriors long_out;
   for (int threads : {1, 2}) {
-    w2v::letter_posteriors long_out;
     const auto t1 = clock_type::now();
     if (model->forward(joined.data(), joined.size(), threads, &long_out, &error) != 0) {
       std::fprintf(stderr, "%s\n", error.c_str());
@@ -150,6 +150,31 @@ int main(int argc, char** argv) {
   std::printf("resident after the answers %.0f MB (peak %.0f MB); after the joined answer peak %.0f MB\n", rss2, hwm2,
               status_mb("VmHWM:"));
 
+  {
+    // The joined answer in one window (attention over all of it) beside its windows.
+    w2v::load_options one;
+    one.chunk_frames = 1 << 24;
+    auto whole_model = w2v::model::load(folder, one, &error);
+    w2v::letter_posteriors whole;
+    if (!whole_model || whole_model->forward(joined.data(), joined.size(), 2, &whole, &error) != 0) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    int differs = 0;
+    double sum = 0;
+    for (int t = 0; t < whole.frames; ++t) {
+      const float* a = whole.row(t);
+      const float* b = long_out.row(t);
+      differs += std::max_element(a, a + whole.tokens) - a != std::max_element(b, b + whole.tokens) - b;
+      for (int k = 0; k < whole.tokens; ++k) sum += std::abs(std::exp(a[k]) - std::exp(b[k]));
+    }
+    const std::string ta = w2v::testutil::greedy_transcript(whole, model->letters());
+    const std::string tb = w2v::testutil::greedy_transcript(long_out, model->letters());
+    std::printf("joined answer windowed against one window: best letter differs in %d of %d frames, mean probability "
+                "difference %.2g, %d word edits between the readings (%zu words)\n",
+                differs, whole.frames, sum / (static_cast<double>(whole.frames) * whole.tokens),
+                w2v::testutil::word_edits(ta, tb), static_cast<std::size_t>(std::count(ta.begin(), ta.end(), ' ') + 1));
+  }
   int exact = 0, edits = 0;
   for (std::size_t i = 0; i < answers.size(); ++i) {
     const std::string got = w2v::testutil::greedy_transcript(out[i], model->letters());

@@ -30,7 +30,29 @@ inline void gemm_nt(int m, int n, int k, float alpha, const float* a, int lda, c
   cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
 }
 
-inline float gelu(float x) { return 0.5f * x * (1.0f + std::erf(x * 0.70710678118654752f)); }
+// erf in single precision by a rational function of x on [-4, 4] (erf is +-1 in single precision
+// outside): within 4.2e-7 of the exact value, without branches, so that the loops over a row
+// vectorise; the library's erff was an eighth of a pass.
+inline float erf_rational(float x) {
+  x = std::min(4.0f, std::max(-4.0f, x));
+  const float x2 = x * x;
+  float p = -2.72614225801306e-10f;
+  p = p * x2 + 2.77068142495902e-08f;
+  p = p * x2 - 2.10102402082508e-06f;
+  p = p * x2 - 5.69250639462346e-05f;
+  p = p * x2 - 7.34990630326855e-04f;
+  p = p * x2 - 2.95459980854025e-03f;
+  p = p * x2 - 1.60960333262415e-02f;
+  float q = -1.45660718464996e-05f;
+  q = q * x2 - 2.13374055278905e-04f;
+  q = q * x2 - 1.68282697438203e-03f;
+  q = q * x2 - 7.37332916720468e-03f;
+  q = q * x2 - 1.42647390514189e-02f;
+  return x * p / q;
+}
+
+// The exact GELU, x Phi(x).
+inline float gelu(float x) { return 0.5f * x * (1.0f + erf_rational(x * 0.70710678118654752f)); }
 
 std::string shape_text(const std::vector<std::int64_t>& s) {
   std::string t = "[";
@@ -133,6 +155,7 @@ struct net::window_buffers {
   std::vector<float> wide;  // frames x intermediate
   std::vector<std::vector<float>> scratch;  // per thread
   std::vector<double> stats;  // per front-end block: sum, sum of squares per channel
+  std::vector<float> gn_scale, gn_shift;  // the first layer's group norm over the whole input
 };
 
 std::unique_ptr<model> model::load(const std::string& folder, std::string* error) {
@@ -308,18 +331,12 @@ bool net::bind(const std::string& folder, std::string* error) {
   return true;
 }
 
-void net::run_window(const float* x, long n, worker_pool& pool, window_buffers& buf, long keep_from, long keep_to,
-                     float* out) const {
-  const net_config& c = config_;
-  const int threads = pool.threads();
-  const int T = static_cast<int>(c.frames_of(n));
-  const int P = c.frame_step(), R = c.receptive_field();
-  const int H = c.hidden, feat = c.conv_dim.back();
+void net::group_norm_of(const float* x, long n, worker_pool& pool, window_buffers& buf) const {
+  // The group norm after the first convolution takes each channel's mean and variance over the
+  // whole input: a pass over the first convolution's output (cheap: one input channel), in
+  // blocks so that memory stays bounded, gathers them.
   const conv& c0 = convs_[0];
-
-  // Front end, in blocks of frames, each from its own stretch of samples. The group norm after
-  // the first convolution takes each channel's mean and variance over the whole window: a first
-  // pass over the first convolution's output (cheap: one input channel) gathers them.
+  const int threads = pool.threads();
   const long rows0 = (n - c0.kernel) / c0.stride + 1;
   const int ch0 = c0.out;
   const long stat_block = 4096;
@@ -342,7 +359,8 @@ void net::run_window(const float* x, long n, worker_pool& pool, window_buffers& 
       }
     }
   });
-  std::vector<float> gn_scale(ch0), gn_shift(ch0);
+  buf.gn_scale.resize(ch0);
+  buf.gn_shift.resize(ch0);
   for (int ch = 0; ch < ch0; ++ch) {
     double s = 0, q = 0;
     for (int b = 0; b < stat_blocks; ++b) {
@@ -351,9 +369,25 @@ void net::run_window(const float* x, long n, worker_pool& pool, window_buffers& 
     }
     double mean = s / rows0, var = std::max(0.0, q / rows0 - mean * mean);
     double scale = group_norm_.g[ch] / std::sqrt(var + 1e-5);
-    gn_scale[ch] = static_cast<float>(scale);
-    gn_shift[ch] = static_cast<float>(group_norm_.b[ch] - mean * scale + (c0.b ? c0.b[ch] * scale : 0.0));
+    buf.gn_scale[ch] = static_cast<float>(scale);
+    buf.gn_shift[ch] = static_cast<float>(group_norm_.b[ch] - mean * scale + (c0.b ? c0.b[ch] * scale : 0.0));
   }
+}
+
+void net::run_window(const float* x, long n, worker_pool& pool, window_buffers& buf, long keep_from, long keep_to,
+                     float* out) const {
+  const net_config& c = config_;
+  const int threads = pool.threads();
+  const int T = static_cast<int>(c.frames_of(n));
+  const int P = c.frame_step(), R = c.receptive_field();
+  const int H = c.hidden, feat = c.conv_dim.back();
+  const conv& c0 = convs_[0];
+  const int ch0 = c0.out;
+  const float* gn_scale = buf.gn_scale.data();
+  const float* gn_shift = buf.gn_shift.data();
+  buf.scratch.resize(threads);
+
+  // Front end, in blocks of frames, each from its own stretch of samples.
   buf.features.resize(static_cast<std::size_t>(T) * feat);
   const int block = 100;
   const int blocks = (T + block - 1) / block;
@@ -539,6 +573,7 @@ int net::forward(const float* samples, std::size_t count, int threads, letter_po
     window_buffers buf;
     const long chunk = options_.chunk_frames, ctx = options_.context_frames;
     const long P = c.frame_step(), R = c.receptive_field();
+    group_norm_of(x.data(), static_cast<long>(count), pool, buf);
     if (F <= chunk + 2 * ctx) {
       run_window(x.data(), static_cast<long>(count), pool, buf, 0, F, out->logprob.data());
       return forward_ok;

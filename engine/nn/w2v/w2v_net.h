@@ -57,8 +57,10 @@ class net final : public model {
   bool bind_norm(const std::string& prefix, int n, norm* l, std::string* error);
   bool bind_pos_conv(std::string* error);
 
+  // The first layer's group norm (scale and shift a channel) over the whole input into buf.
+  void group_norm_of(const float* x, long n, worker_pool& pool, window_buffers& buf) const;
   // The log-posteriors of frames [keep_from, keep_to) of the window's frames into out (rows
-  // of tokens values, the first at keep_from).
+  // of tokens values, the first at keep_from), the group norm taken from buf.
   void run_window(const float* x, long n, worker_pool& pool, window_buffers& buf, long keep_from,
                   long keep_to, float* out) const;
 

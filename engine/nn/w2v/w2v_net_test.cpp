@@ -68,8 +68,25 @@ struct reference {
     return out;
   }
 
-  // The network over samples as given.
-  matrix run_window(const std::vector<float>& samples) const {
+  // The first convolution's output (rows x channels) of samples.
+  matrix first_conv(const std::vector<float>& samples) const {
+    const int K = s.conv_kernel[0], S = s.conv_stride[0], out = s.conv_dim[0];
+    const std::string p = "wav2vec2.feature_extractor.conv_layers.0.";
+    const auto& W = t(p + "conv.weight");
+    const std::size_t rows = (samples.size() - K) / S + 1;
+    matrix y(rows, std::vector<double>(out));
+    for (std::size_t r = 0; r < rows; ++r)
+      for (int o = 0; o < out; ++o) {
+        double a = s.conv_bias ? t(p + "conv.bias")[o] : 0.0;
+        for (int j = 0; j < K; ++j) a += W[o * K + j] * samples[r * S + j];
+        y[r][o] = a;
+      }
+    return y;
+  }
+
+  // The network over samples as given; the first layer's group norm takes its statistics over
+  // norm_from (the whole input a window is part of) when given.
+  matrix run_window(const std::vector<float>& samples, const std::vector<float>* norm_from = nullptr) const {
     const std::size_t n = samples.size();
     matrix x(n, std::vector<double>(1));
     for (std::size_t i = 0; i < n; ++i) x[i][0] = samples[i];
@@ -90,12 +107,13 @@ struct reference {
       if (l == 0) {  // group norm: each channel over time
         const auto& g = t(p + "layer_norm.weight");
         const auto& b = t(p + "layer_norm.bias");
+        const matrix stats = norm_from ? first_conv(*norm_from) : y;
         for (int o = 0; o < out; ++o) {
           double m = 0, v = 0;
-          for (auto& row : y) m += row[o];
-          m /= rows;
-          for (auto& row : y) v += (row[o] - m) * (row[o] - m);
-          v /= rows;
+          for (auto& row : stats) m += row[o];
+          m /= stats.size();
+          for (auto& row : stats) v += (row[o] - m) * (row[o] - m);
+          v /= stats.size();
           for (auto& row : y) row[o] = (row[o] - m) / std::sqrt(v + 1e-5) * g[o] + b[o];
         }
       }
@@ -318,8 +336,8 @@ TEST(W2vForward, ShortInputsGiveNoFramesOrOne) {
 }
 
 // A chunked input: each window's kept frames are the pass over that window's samples (normalised
-// over the whole input first), so the stitched reference of the windows is matched as tightly as
-// one pass.
+// over the whole input first, the first layer's group norm over the whole input too), so the
+// stitched reference of the windows is matched as tightly as one pass.
 TEST(W2vForward, LongInputsRunInWindowsThatCrossOneAndTwoBoundaries) {
   tiny_model_folder m("chunks", tiny_shape());
   w2v::load_options o;
@@ -356,7 +374,7 @@ TEST(W2vForward, LongInputsRunInWindowsThatCrossOneAndTwoBoundaries) {
         const std::size_t s0 = static_cast<std::size_t>(w0) * P;
         const std::size_t s1 = w1 == frames ? n : static_cast<std::size_t>(w1 - 1) * P + R;
         std::vector<float> win(xn.begin() + s0, xn.begin() + s1);
-        matrix part = ref.run_window(win);
+        matrix part = ref.run_window(win, &xn);
         for (int f = f0; f < f1; ++f) stitched.push_back(part[f - w0]);
       }
     }

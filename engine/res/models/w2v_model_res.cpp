@@ -25,7 +25,13 @@ std::string w2v_model_res::normalise(const std::string& value) {
   const std::string rest = trimmed(text.substr(blank));
   if (rest.empty()) return std::string();
   if (word == "hub") return "hub " + rest;
-  if (word == "folder") return "folder " + models::home_path(rest);
+  if (word == "folder") {
+    // The home's path in the engine's form may use "\\"; the network's reader takes "/".
+    std::string folder = rest[0] == '/' ? rest : models::home_path(rest);
+    for (char& c : folder)
+      if (c == '\\') c = '/';
+    return "folder " + folder;
+  }
   return std::string();
 }
 
