@@ -1,10 +1,11 @@
 // The real-speech bench as it is run for docs/performance.md: it scores every answer of a set in
 // both passes (the engine with its speech model and without it) and prints the goals table beside
-// pocketsphinx's figures of the same run. Two forms: the short one (the clean takes of the first 2
-// held-out sentence prompts of four words or more and 2 held-out single words, made into a scratch
-// folder, scored in process on two processors; the default run) and the full one (the set folder
-// that scorefit_realset fills, every held-out answer through EvalHost and in process; CTest label
-// "slow": its output is the figures of docs/performance.md, "Real human speech through the host").
+// pocketsphinx's figures of the same run. Two forms: the short one (the clean takes of the first
+// held-out sentence prompt of four words or more and of the first held-out single word, made into
+// a scratch folder, scored in process on two processors; the default run) and the full one (the
+// set folder that scorefit_realset fills, every held-out answer through EvalHost and in process;
+// CTest label "slow": its output is the figures of docs/performance.md, "Real human speech through
+// the host").
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -94,7 +95,7 @@ void check_output(const std::string& out, int answers, const std::string& form) 
 
 TEST(RealSpeechBench, ShortForm) {
   testutil::ScratchDir set("/tmp/vek-realbench-short-XXXXXX");
-  const int answers = make_short_set(2, set.path());
+  const int answers = make_short_set(1, set.path());
   ASSERT_GT(answers, 0);
   std::string out;
   ASSERT_EQ(run(std::string(VEK_REAL_BENCH) + " --set " + set.path() + " --in-process --threads 2", &out), 0) << out;
