@@ -553,13 +553,15 @@ int main(int argc, char** argv) {
     const double median_ms = f.mark_ms.empty() ? 0 : f.mark_ms[f.mark_ms.size() / 2];
     if (f.first_ms >= 0) c.first_answer_extra_ms = std::max(0.0, f.first_ms - median_ms);
     std::printf("\nengine %s the model (%s): %zu answers scored, median %.0f ms an answer (%s), %.1f s of scoring "
-                "for %.1f s of audio (%.1f %%), engine start %.0f ms (first answer %.0f ms), peak memory %ld MB\n",
+                "for %.1f s of audio (%.1f %%), engine start %.0f ms%s, peak memory %ld MB\n",
                 mode == "on" ? "with" : "without", pass.in_process ? "in process" : "EvalHost", f.engine.size(), median_ms,
                 pass.in_process ? "the interface's evaluation"
                                 : "from one result to the next: the answer's files, \"domark\" to \"resultmark\", the "
                                   "host's one-second reply timer included",
                 c.scoring_seconds, c.audio_seconds, c.audio_seconds > 0 ? 100.0 * c.scoring_seconds / c.audio_seconds : 0.0,
-                c.start_ms, f.first_ms, c.peak_kb / 1024);
+                c.start_ms,
+                f.first_ms >= 0 ? (" (first answer " + std::to_string(std::lround(f.first_ms)) + " ms)").c_str() : "",
+                c.peak_kb / 1024);
     std::fputs(scorefit::real_figures_table(std::string("engine ") + (mode == "on" ? "with" : "without") + " the model (" +
                                                 (pass.in_process ? "in process" : "EvalHost") + ")",
                                             figures[mode])
