@@ -96,6 +96,7 @@ int off_ctc_rec::init() {
   threads_ = cfg ? std::max(1, cfg->ctc.threads) : 1;
   insert_min_confidence_ = cfg ? cfg->ctc.insert_min_confidence : 0.5f;
   mark_max_gop_ = cfg ? cfg->ctc.mark_max_gop : -1.5f;
+  delete_max_gop_ = cfg ? cfg->ctc.delete_max_gop : -3.0f;
   return 0;
 }
 
@@ -200,12 +201,13 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
       put_private_value(heap_or_node(heap, node), node, "ctc_letter_gop_min", static_cast<float>(e.letter_gop_min), k_ctc_out);
       put_private_value(heap_or_node(heap, node), node, "ctc_letter_gop_mean", static_cast<float>(e.letter_gop_mean), k_ctc_out);
     }
-    if (!e.spelt || (words[i].code != k_ctc_right && words[i].code != k_ctc_deleted)) continue;
+    if (!e.spelt || words[i].code != k_ctc_right) continue;
     if (e.aligned && e.gop > mark_max_gop_) continue;  // its letters fit its span: misheard, not misread
-    std::int32_t code = words[i].code;
+    std::int32_t code = k_ctc_right;
     if (e.outcome == ctc::word_outcome::substituted) code = k_ctc_replaced;
-    if (e.outcome == ctc::word_outcome::deleted) code = k_ctc_deleted;
-    if (code == words[i].code) continue;
+    // Not heard: nothing the free decoding heard lies in the span the paper's letters take.
+    if (e.outcome == ctc::word_outcome::deleted && (!e.aligned || e.gop <= delete_max_gop_)) code = k_ctc_deleted;
+    if (code == k_ctc_right) continue;
     if (code == k_ctc_replaced) put_heap_string(heap, ctc_lower(e.heard).c_str(), node, "replace", k_ctc_out);
     put_heap_value(heap, "dp_message", node, code, k_ctc_out);
     ctc_recode_below(tree, heap, node, code);

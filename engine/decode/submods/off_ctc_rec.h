@@ -31,7 +31,10 @@
 // real-speech set "enter" heard as "and your", "followed by" as "follow but"), and the forced
 // alignment of the paper's letters then still fits the word's span well (gop -0.2 to -0.7),
 // while words that were not said fit it badly (-3 and below). A word is marked 128 or 16 only
-// when its gop is at most mark_max_gop (-1.5).
+// when its gop is at most mark_max_gop (-1.5), and 16 only at delete_max_gop (-3.0) or worse: a
+// word said with another vowel that the free decoding lost in its neighbour fits at about -1.6
+// (an espeak-ng "shore" read with another vowel), a paper word that was not said at -3.5 and
+// below; the later checks judge how the word between them was said.
 // A heard word the paper lacks, with a mean letter posterior of at least insert_min_confidence,
 // becomes a word of its own after the paper word it follows (before the first when it follows
 // none): dp_message 32, its text as "content" (lower case), its frames as beg_pos and end_pos,
@@ -44,7 +47,7 @@
 // scored on the path without the network.
 //
 // Settings ([off_ctc_rec], shipped in decinvoke.cfu): model_res, threads (of the matrix products;
-// below 1 counts as 1), insert_min_confidence, mark_max_gop.
+// below 1 counts as 1), insert_min_confidence, mark_max_gop, delete_max_gop.
 #include <string>
 #include <vector>
 
@@ -81,6 +84,7 @@ class off_ctc_rec : public sub_module_base {
   int threads_ = 1;
   float insert_min_confidence_ = 0.5f;
   float mark_max_gop_ = -1.5f;
+  float delete_max_gop_ = -3.0f;
   bool told_no_resource_ = false;
 };
 

@@ -92,6 +92,10 @@ struct word_rec {
   float likelihood = 0.0f;
   float gwpp = 0.0f;
   score_list* score_eftr = nullptr;  // the word pass's list on the word node; not owned
+  // The speech network's evidence (off_ctc_rec): "ctc_outcome" as ctc_outcome_code (-1 none)
+  // and "ctc_gop".
+  std::int32_t ctc_outcome = -1;
+  float ctc_gop = 0.0f;
 };
 
 struct sent_rec {
