@@ -13,6 +13,7 @@
 //   ctc_heard        text, the word(s) heard in its place (lower case), when any
 //   ctc_beg_pos, ctc_end_pos   uint32, its forced span in the decoder's 10 ms frames
 //   ctc_gop, ctc_letter_gop_min, ctc_letter_gop_mean   float, <= 0 (0: heard exactly its letters)
+//   ctc_inserted, ctc_inserted_cnt   the heard words the paper lacks that follow it (below)
 //
 // Which source decides a word's dp_message when both have an opinion:
 //   - the alignment said 0 (right) and the network heard another word there: 128, with "replace"
@@ -36,11 +37,12 @@
 // (an espeak-ng "shore" read with another vowel), a paper word that was not said at -3.5 and
 // below; the later checks judge how the word between them was said.
 // A heard word the paper lacks, with a mean letter posterior of at least insert_min_confidence,
-// becomes a word of its own after the paper word it follows (before the first when it follows
-// none): dp_message 32, its text as "content" (lower case), its frames as beg_pos and end_pos,
-// ctc_outcome "inserted"; not when an inserted word of the alignment (32, 64) in that sentence
-// already overlaps its frames, and not when half of its frames or more lie in the forced span of
-// a paper word that fits it (gop above mark_max_gop): that is the paper word misheard.
+// is reported on the paper word it follows (on the first paper word when it stands before all):
+// "ctc_inserted" (text, the heard words joined by " ", lower case) and "ctc_inserted_cnt"
+// (int32); not when half of its frames or more lie in the forced span of a paper word that fits
+// it (gop above mark_max_gop): that is the paper word misheard. No word node is added: the
+// recognition paper's words of code 32 are the alignment's, with their units, and the scores and
+// checks after this module read every word's syllables and phones.
 //
 // Without the network (no resource, a model that is not there or does not load) or on a failed
 // pass the recognition paper stays as the alignment wrote it and the step succeeds: the item is

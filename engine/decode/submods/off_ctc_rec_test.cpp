@@ -1,7 +1,8 @@
 // The speech network's evidence in the shipped sentence chain (textproc, speechproc, decinvoke
 // with "on_1st_fa|on_1st_rec|off_ctc_rec", empty, outputctl) over an espeak-ng reading of "The
 // weather is lovely this morning." that the alignment reads right word by word. A fake network
-// hears a designed reading (hand-made letter posteriors): what it heard decides the marks. Without
+// hears a designed reading (hand-made letter posteriors): what it heard decides the marks, and a
+// word it heard that the paper lacks is reported on the word before it. Without
 // the network (a model that is not there, a truncated weights file, a config naming another
 // architecture) the reason is logged once and the paper stays as the alignment wrote it.
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ class fake_network : public w2v::model {
 };
 
 struct word_view {
-  std::string content, outcome, heard, replace;
+  std::string content, outcome, heard, replace, inserted;
   std::int32_t dp = -1;
   std::int32_t beg = -1, end = -1;
 };
@@ -106,6 +107,7 @@ struct ctc_chain {
         v.outcome = text_of(node, "ctc_outcome");
         v.heard = text_of(node, "ctc_heard");
         v.replace = text_of(node, "replace");
+        v.inserted = text_of(node, "ctc_inserted");
         get_heap_value("dp_message", node, &v.dp);
         get_heap_value("beg_pos", node, &v.beg);
         get_heap_value("end_pos", node, &v.end);
@@ -166,9 +168,9 @@ TEST(OffCtcRec, WhatTheNetworkHeardMarksTheWords) {
        {"matched", "matched", "matched", "deleted", "matched", "matched"}},
       {"a word inserted",
        {"THE", "WEATHER", "IS", "VERY", "LOVELY", "THIS", "MORNING"},
-       {"the", "weather", "is", "very", "lovely", "this", "morning"},
-       {0, 0, 0, 32, 0, 0, 0},
-       {"matched", "matched", "matched", "inserted", "matched", "matched", "matched"}},
+       {"the", "weather", "is", "lovely", "this", "morning"},
+       {0, 0, 0, 0, 0, 0},
+       {"matched", "matched", "matched", "matched", "matched", "matched"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -191,11 +193,10 @@ TEST(OffCtcRec, WhatTheNetworkHeardMarksTheWords) {
         EXPECT_EQ(words[i].replace, "evening");
         EXPECT_EQ(words[i].heard, "evening");
       }
-      if (c.codes[i] == 32) {
-        // Between the words around it, in the decoder's frames.
-        EXPECT_LT(words[i].beg, words[i].end);
-        EXPECT_EQ(words[i].heard, "very");
-      }
+      // A heard word the paper lacks is reported on the word it follows.
+      EXPECT_EQ(words[i].inserted, std::string(c.what) == std::string("a word inserted") && words[i].content == "is"
+                                       ? "very"
+                                       : "");
     }
   }
   decinvoke::w2v_shared_model::set_loader_for_tests({});

@@ -15,8 +15,8 @@ bool has_ctc_evidence(const word_rec& w) { return w.ctc_outcome >= 0 && w.ctc_ou
 
 int ctc_outcome_code(const char* text) {
   if (!text) return -1;
-  const char* const names[] = {"matched", "substituted", "deleted", "unspelt", "inserted"};
-  for (int k = 0; k < 5; ++k)
+  const char* const names[] = {"matched", "substituted", "deleted", "unspelt"};
+  for (int k = 0; k < 4; ++k)
     if (std::strcmp(text, names[k]) == 0) return k;
   return -1;
 }
@@ -48,8 +48,9 @@ float fixtxt_ctc_heard_ratio::compute() {
 
 float fixtxt_ctc_inserted_cnt::compute() {
   if (!input_) return 0.0f;
-  return static_cast<float>(
-      std::count_if(input_->words.begin(), input_->words.end(), [](const word_rec& w) { return w.ctc_outcome == 4; }));
+  std::int64_t n = 0;
+  for (const word_rec& w : input_->words) n += std::max(0, w.ctc_inserted_cnt);
+  return static_cast<float>(n);
 }
 
 }  // namespace eftr

@@ -6,7 +6,8 @@
 //   ctc_gop           the mean goodness of pronunciation (<= 0; 0 without such words)
 //   ctc_gop_min       the worst one (0 without such words)
 //   ctc_heard_ratio   the share the free decoding heard as themselves (1 without such words)
-// and ctc_inserted_cnt, the words the network heard that the paper lacks (outcome inserted).
+// and ctc_inserted_cnt, the words the network heard that the paper lacks (the sum of the words'
+// "ctc_inserted_cnt").
 // Without the network every value is its empty value, so a model fitted without the network
 // sees a constant. No shipped model lists them yet.
 #include "engine/features/featextract/calculator.h"
@@ -28,7 +29,7 @@ EFTR_FIXTXT_CTC(fixtxt_ctc_inserted_cnt)
 #undef EFTR_FIXTXT_CTC
 
 // The word record's code of a "ctc_outcome" text: 0 matched, 1 substituted, 2 deleted,
-// 3 unspelt, 4 inserted, -1 none (absent or another text).
+// 3 unspelt, -1 none (absent or another text).
 int ctc_outcome_code(const char* text);
 
 }  // namespace eftr

@@ -292,6 +292,7 @@ int eftr_fixtxt_factory::gen_onebest_tree() {
       read_text(w, "ctc_outcome", &outcome);
       wr.ctc_outcome = ctc_outcome_code(outcome.c_str());
       read_value(w, "ctc_gop", &wr.ctc_gop);
+      read_value(w, "ctc_inserted_cnt", &wr.ctc_inserted_cnt);
       std::vector<DOMElement*> sylls = children_at(rec, w, "syll");
       if (sylls.empty() && w == r) sylls.push_back(r);
       float phone_gwpp = 0.0f;
