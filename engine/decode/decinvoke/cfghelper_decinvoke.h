@@ -273,11 +273,13 @@ struct decinvoke_auto_track_vars {  // [auto_track]
 
 struct decinvoke_ctc_vars {  // [off_ctc_rec]
   std::string model_res;
+  bool mark_words = false;
   int threads = 0;
   float insert_min_confidence = 0, mark_max_gop = 0, delete_max_gop = 0;
 
   void register_keys(cfg_keys k) {
     k.add("model_res", &model_res, "the speech network's resource (type w2v_model_res) in the package");
+    k.add("mark_words", &mark_words, "the network's verdicts change the words' dp_message (else only its evidence is written)");
     k.add("threads", &threads, "the threads of the network's matrix products in one evaluation");
     k.add("insert_min_confidence", &insert_min_confidence,
           "a heard word the paper lacks is reported as inserted from this mean letter posterior on");

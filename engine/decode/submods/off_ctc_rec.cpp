@@ -87,6 +87,7 @@ int off_ctc_rec::init() {
   insert_min_confidence_ = cfg ? cfg->ctc.insert_min_confidence : 0.5f;
   mark_max_gop_ = cfg ? cfg->ctc.mark_max_gop : -1.5f;
   delete_max_gop_ = cfg ? cfg->ctc.delete_max_gop : -3.0f;
+  mark_words_ = cfg && cfg->ctc.mark_words;
   return 0;
 }
 
@@ -191,7 +192,7 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
       put_private_value(heap_or_node(heap, node), node, "ctc_letter_gop_min", static_cast<float>(e.letter_gop_min), k_ctc_out);
       put_private_value(heap_or_node(heap, node), node, "ctc_letter_gop_mean", static_cast<float>(e.letter_gop_mean), k_ctc_out);
     }
-    if (!e.spelt || words[i].code != k_ctc_right) continue;
+    if (!mark_words_ || !e.spelt || words[i].code != k_ctc_right) continue;
     if (e.aligned && e.gop > mark_max_gop_) continue;  // its letters fit its span: misheard, not misread
     std::int32_t code = k_ctc_right;
     if (e.outcome == ctc::word_outcome::substituted) code = k_ctc_replaced;

@@ -15,6 +15,9 @@
 //   ctc_gop, ctc_letter_gop_min, ctc_letter_gop_mean   float, <= 0 (0: heard exactly its letters)
 //   ctc_inserted, ctc_inserted_cnt   the heard words the paper lacks that follow it (below)
 //
+// With mark_words set, the network's verdicts change the words' codes; without it only the
+// evidence above is written (the score models fitted on the alignment's codes read what they were
+// fitted on; the shipped unit leaves it off until the models are refitted on the new codes).
 // Which source decides a word's dp_message when both have an opinion:
 //   - the alignment said 0 (right) and the network heard another word there: 128, with "replace"
 //     the heard word; the network heard nothing there: 16. The network wins here: the alignment
@@ -48,7 +51,7 @@
 // pass the recognition paper stays as the alignment wrote it and the step succeeds: the item is
 // scored on the path without the network.
 //
-// Settings ([off_ctc_rec], shipped in decinvoke.cfu): model_res, threads (of the matrix products;
+// Settings ([off_ctc_rec], shipped in decinvoke.cfu): model_res, mark_words, threads (of the matrix products;
 // below 1 counts as 1), insert_min_confidence, mark_max_gop, delete_max_gop.
 #include <string>
 #include <vector>
@@ -87,6 +90,7 @@ class off_ctc_rec : public sub_module_base {
   float insert_min_confidence_ = 0.5f;
   float mark_max_gop_ = -1.5f;
   float delete_max_gop_ = -3.0f;
+  bool mark_words_ = false;
   bool told_no_resource_ = false;
 };
 

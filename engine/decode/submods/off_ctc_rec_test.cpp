@@ -64,7 +64,7 @@ std::string text_of(DOMElement* n, const char* name) {
 
 // The chain with the package's "w2v_model" resource whose head names `source`.
 struct ctc_chain {
-  explicit ctc_chain(const std::string& source) {
+  explicit ctc_chain(const std::string& source, bool marks = true) {
     sres::test::write_file(dir.file("w2v_model.txt"),
                            "Norvane Resource File\n[head]\nname = w2v_model\nres_type = 33\nsource = " + source + "\n[data]\n");
     sres::sr_res_cfg cfg;
@@ -75,6 +75,7 @@ struct ctc_chain {
     textproc_test::unit_at(&c.s.w.category, "module\\decinvoke\\sub_module")
         ->put_item("value", "on_1st_fa|on_1st_rec|off_ctc_rec", 0);
     textproc_test::unit_at(&c.s.w.category, "module\\decinvoke\\off_ctc_rec")->put_item("threads", "2", 0);
+    textproc_test::unit_at(&c.s.w.category, "module\\decinvoke\\off_ctc_rec")->put_item("mark_words", marks ? "true" : "false", 0);
   }
   ~ctc_chain() {
     if (c.pack) c.pack->resources.erase("w2v_model");
@@ -199,6 +200,25 @@ TEST(OffCtcRec, WhatTheNetworkHeardMarksTheWords) {
                                        : "");
     }
   }
+  decinvoke::w2v_shared_model::set_loader_for_tests({});
+}
+
+// The shipped setting: the evidence on the words, the alignment's codes kept.
+TEST(OffCtcRec, WithoutMarksTheWordsKeepTheAlignmentsCodes) {
+  speech_test::staged_vad vad;
+  decinvoke::w2v_shared_model::set_loader_for_tests([](const std::string&, std::string*) {
+    return std::make_unique<fake_network>(std::vector<std::string>{"THE", "WEATHER", "IS", "THIS", "EVENING"});
+  });
+  ctc_chain chain("folder " + std::filesystem::temp_directory_path().string(), false);
+  const std::vector<word_view> words = chain.run();
+  ASSERT_EQ(words.size(), k_paper.size()) << contents(words);
+  const char* const outcomes[] = {"matched", "matched", "matched", "deleted", "matched", "substituted"};
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    EXPECT_EQ(words[i].dp, 0) << words[i].content;
+    EXPECT_EQ(words[i].outcome, outcomes[i]) << words[i].content;
+    EXPECT_EQ(words[i].replace, "") << words[i].content;
+  }
+  EXPECT_EQ(words[5].heard, "evening");
   decinvoke::w2v_shared_model::set_loader_for_tests({});
 }
 
