@@ -24,11 +24,10 @@
 //     forces the paper's phones onto whatever was said, so its "right" is no evidence that the
 //     word was said, while the free decoding knows nothing of the paper. The word keeps its
 //     phones and times (the features read them); its syllables and phones take the new code.
-//   - the alignment said 16 and the network heard another word in its place: 128 (the reader
-//     said something there: a misread, not a skip); its phones keep their phone_dp_message
-//     (16) and their empty spans, so the phone features count them as before.
-//   - the alignment said 16 and the network heard the word: it stays 16, since the alignment
-//     gave it no frames that the later features could read (the evidence is written).
+//   - the alignment said 16: it stays 16 whatever the network heard, since the alignment gave it
+//     no frames that the later features could read, and the fitted checks read 16 as the
+//     aligner's verdict (turning such words into 128 let off-topic answers through the
+//     off-topic check); the evidence is written.
 //   - a word the network's letters cannot spell (a digit, another script): the alignment's code.
 //   - the network matched the word: the alignment's code stands.
 // The free decoding alone is not enough to mark a word: it mishears words that were said (on the
@@ -51,8 +50,8 @@
 // pass the recognition paper stays as the alignment wrote it and the step succeeds: the item is
 // scored on the path without the network.
 //
-// Settings ([off_ctc_rec], shipped in decinvoke.cfu): model_res, mark_words, threads (of the matrix products;
-// below 1 counts as 1), insert_min_confidence, mark_max_gop, delete_max_gop.
+// Settings ([off_ctc_rec], shipped in decinvoke.cfu): model_res, mark_words, threads (of the
+// matrix products; below 1 counts as 1), insert_min_confidence, mark_max_gop, delete_max_gop.
 #include <string>
 #include <vector>
 
