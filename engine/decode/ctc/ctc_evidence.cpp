@@ -1,5 +1,7 @@
 #include "engine/decode/ctc/ctc_evidence.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/decode/ctc/force_align.h"
@@ -22,6 +24,8 @@ bool check_input(const w2v::letter_posteriors& p, const w2v::letter_set& letters
     why = "the posteriors' token count differs from the letters'";
   else if (p.frames < 0 || p.logprob.size() != static_cast<std::size_t>(p.frames) * static_cast<std::size_t>(p.tokens))
     why = "the posteriors' values do not fill frames x tokens";
+  else if (std::any_of(p.logprob.begin(), p.logprob.end(), [](float v) { return std::isnan(v) || v > 0.0f; }))
+    why = "the posteriors hold a value that is no log-probability";
   if (!why) return true;
   if (error) *error = std::string("ctc::word_evidence: ") + why;
   return false;
@@ -30,8 +34,9 @@ bool check_input(const w2v::letter_posteriors& p, const w2v::letter_set& letters
 // Where a heard word stands: its middle frame.
 int middle(const heard_word& h) { return (h.first_frame + h.last_frame) / 2; }
 
-void append_heard(paper_word_evidence* w, const std::vector<heard_word>& heard, int index) {
+void append_heard(paper_word_evidence* w, int* last, const std::vector<heard_word>& heard, int index) {
   if (w->heard_index < 0) w->heard_index = index;
+  *last = index;
   if (!w->heard.empty()) w->heard += ' ';
   w->heard += heard[static_cast<std::size_t>(index)].text;
 }
@@ -105,12 +110,14 @@ int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_se
   const forced_alignment forced = force_align(posteriors, letters, spellings, options.bounds);
   out->aligned = forced.aligned;
   if (forced.aligned) take_forced(posteriors, forced, spellings, nullptr, out);
+  std::vector<float> frame_score = forced.frame_score;  // the path the words' evidence comes from
 
   // The free decoding. Heard words inside an unspelt word's span are that word's; the rest are
   // aligned with the spelt words' parts.
   const greedy_decoder greedy;
   const free_decoder& decoder = options.decoder ? *options.decoder : greedy;
   out->heard = decoder.decode(posteriors, letters);
+  std::vector<int> heard_last(paper_words.size(), -1);  // the last heard word of each paper word
   std::vector<int> unspelt_placed;  // unspelt words with a span, in frame order
   for (std::size_t i = 0; i < out->words.size(); ++i)
     if (!out->words[i].spelt && out->words[i].aligned) unspelt_placed.push_back(static_cast<int>(i));
@@ -129,7 +136,8 @@ int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_se
       if (m >= w.first_frame) owner = unspelt_placed[next_unspelt];
     }
     if (owner >= 0) {
-      append_heard(&out->words[static_cast<std::size_t>(owner)], out->heard, static_cast<int>(h));
+      append_heard(&out->words[static_cast<std::size_t>(owner)], &heard_last[static_cast<std::size_t>(owner)],
+                   out->heard, static_cast<int>(h));
       continue;
     }
     heard_keys.push_back(fold_key(out->heard[h].text));
@@ -161,7 +169,9 @@ int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_se
       continue;
     }
     if (pr.paper < 0) {  // a further heard word of a joined run: its first paper word's
-      if (last_word >= 0 && h >= 0) append_heard(&out->words[static_cast<std::size_t>(last_word)], out->heard, h);
+      if (last_word >= 0 && h >= 0)
+        append_heard(&out->words[static_cast<std::size_t>(last_word)], &heard_last[static_cast<std::size_t>(last_word)],
+                     out->heard, h);
       continue;
     }
     const int word = word_of_part[static_cast<std::size_t>(pr.paper)];
@@ -170,7 +180,7 @@ int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_se
     if (pr.kind == pair_kind::matched) ++parts_matched[static_cast<std::size_t>(word)];
     if (pr.kind == pair_kind::deleted) ++parts_deleted[static_cast<std::size_t>(word)];
     if (pr.near) w.near = true;
-    if (h >= 0) append_heard(&w, out->heard, h);
+    if (h >= 0) append_heard(&w, &heard_last[static_cast<std::size_t>(word)], out->heard, h);
   }
   std::vector<int> kept;  // the words the reading did not leave out
   for (std::size_t i = 0; i < spellings.size(); ++i) {
@@ -194,7 +204,34 @@ int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_se
     kept_spellings.reserve(kept.size());
     for (int i : kept) kept_spellings.push_back(spellings[static_cast<std::size_t>(i)]);
     const forced_alignment again = force_align(posteriors, letters, kept_spellings, options.bounds);
-    if (again.aligned) take_forced(posteriors, again, kept_spellings, &kept, out);
+    if (again.aligned) {
+      take_forced(posteriors, again, kept_spellings, &kept, out);
+      frame_score = again.frame_score;
+    }
+  }
+
+  // A heard word that the paper's letters explain nearly as well, over the frames of both the
+  // word's span and the heard words': the same word written otherwise. Heard words that do not
+  // overlap the word's span (a decoder's frames are the decoder's) leave it substituted.
+  for (std::size_t i = 0; i < out->words.size(); ++i) {
+    paper_word_evidence& w = out->words[i];
+    if (w.outcome != word_outcome::substituted || !w.aligned || w.heard_index < 0 || frame_score.empty()) continue;
+    const heard_word& first = out->heard[static_cast<std::size_t>(w.heard_index)];
+    const heard_word& last = out->heard[static_cast<std::size_t>(heard_last[i])];
+    if (first.first_frame < 0 || last.last_frame < first.first_frame || first.first_frame > w.last_frame ||
+        last.last_frame < w.first_frame)
+      continue;
+    const int from = std::min(w.first_frame, first.first_frame);
+    const int to = std::min(std::max(w.last_frame, last.last_frame), posteriors.frames - 1);
+    double sum = 0.0;
+    for (int f = from; f <= to; ++f) {
+      const float* row = posteriors.row(f);
+      sum += static_cast<double>(frame_score[static_cast<std::size_t>(f)]) - *std::max_element(row, row + posteriors.tokens);
+    }
+    if (sum / (to - from + 1) >= options.substitution_gop) {
+      w.outcome = word_outcome::matched;
+      w.near_sound = true;
+    }
   }
   return 0;
 }

@@ -24,7 +24,8 @@
 namespace ctc {
 
 enum class word_outcome {
-  matched,      // the free decoding heard the paper word (or a near spelling of it: `near`)
+  matched,      // the free decoding heard the paper word (or a near spelling of it: `near`, or
+                // another spelling of the same sounds: `near_sound`)
   substituted,  // the free decoding heard another word in its place (`heard`)
   deleted,      // the free decoding heard nothing in its place
   unspelt,      // the letters cannot spell the word: no evidence, score it on the other path
@@ -49,6 +50,8 @@ struct paper_word_evidence {
   word_outcome outcome = word_outcome::deleted;
   bool near = false;       // matched through a near spelling (word_align.h: a letter more or less
                            // in words of 5 letters or more, a letter replaced in 9 or more)
+  bool near_sound = false; // matched though the free decoding wrote another word: the paper's
+                           // letters explain the span nearly as well (gop >= substitution_gop)
   std::string heard;       // substituted: the heard word(s) in its place, upper-case letters as
                            // the network writes them, several joined by " "; matched: the heard form
   int heard_index = -1;    // the first of those heard words in evidence::heard, -1 for none
@@ -73,16 +76,21 @@ struct evidence {
 struct evidence_options {
   bool near_spelling = true;      // a heard word a letter longer or shorter counts as matched
   int near_min_letters = 5;       // ... when both have at least this many letters
+  const free_decoder* decoder = nullptr;  // null: the best-path decoding (greedy_decoder)
   int near_replace_min_letters = 9;  // a heard word with one letter replaced, both this long
+  // A word the free decoding heard as another counts as matched (near_sound) when the forced
+  // path scores no worse than this a frame against the free letters over the frames of its span
+  // and of the heard words in its place. A value above 0 turns the rule off.
+  double substitution_gop = -0.3;
   bool join_breaks = true;        // heard words split or joined otherwise than the paper's
                                   // ("to day" / "today") count as matched (word_align.h)
-  const free_decoder* decoder = nullptr;  // null: the best-path decoding (greedy_decoder)
   align_bounds bounds;            // the forced alignment's memory and work (force_align.h): an
                                   // answer x paper past bounds.max_cells is not aligned
 };
 
 // Fills *out: 0. A posteriors matrix whose token count differs from the letters', whose values
-// do not fill frames x tokens, or letters without a valid blank: 6 and *error, *out emptied.
+// do not fill frames x tokens or are no log-probabilities (NaN, above 0; -inf is one), or letters
+// without a valid blank: 6 and *error, *out emptied.
 // An empty paper gives only heard and inserted words; no frames give every word deleted.
 int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_set& letters,
                   const std::vector<std::string>& paper_words, const evidence_options& options, evidence* out,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/decode/ctc/testutil/ctc_world.h"
 
 namespace {
@@ -60,6 +62,7 @@ TEST(CtcEvidence, OutcomesOfDesignedReadings) {
       {"extra first word", {"like", "apples"}, {"WE", "LIKE", "APPLES"}, "mm", {}, "WE@-1"},
       {"extra last word", {"like", "apples"}, {"LIKE", "APPLES", "TOO"}, "mm", {}, "TOO@1"},
       {"near spelling", {"the", "colour", "red"}, {"THE", "COLOR", "RED"}, "mnm", {"", "COLOR", ""}, ""},
+      // The heard word's frames count too: the "S" the paper's letters leave to the gap.
       {"short words are not near", {"the", "cat"}, {"THE", "CATS"}, "ms", {"", "CATS"}, ""},
       {"another letter is another word", {"a", "house"}, {"A", "HORSE"}, "ms", {"", "HORSE"}, ""},
       {"split word", {"see", "you", "today"}, {"SEE", "YOU", "TO", "DAY"}, "mmm", {"", "", "TO DAY"}, ""},
@@ -138,32 +141,42 @@ TEST(CtcEvidence, GoodnessOfPronunciation) {
 }
 
 // One letter of "CAT" said less clearly (its frames sharing their mass with "E"): the letter level
-// finds it, the word level follows, and the free decoding hears another word only once "E" wins.
+// finds it, the word level follows. The free decoding hears "CET" once "E" wins; while the paper's
+// letters explain the word nearly as well (gop at or above substitution_gop), it still counts as
+// the paper word, written otherwise (near_sound).
 TEST(CtcEvidence, AMispronouncedLetterLowersTheLetterGop) {
   const w2v::letter_set s = ctc_test::english_letters();
   const int a = ctc_test::token_of(s, 'A'), e = ctc_test::token_of(s, 'E');
   struct row {
     double p_a, p_e;
-    const char* outcome;
-    double letter_min;  // log(p_a / p_e) when E wins, else 0
-  } rows[] = {{0.9, 0.02, "m", 0.0}, {0.45, 0.4, "m", 0.0}, {0.4, 0.45, "s", std::log(0.4 / 0.45)},
-              {0.2, 0.7, "s", std::log(0.2 / 0.7)}};
+    const char* outcome;  // with the default substitution_gop
+    const char* heard;    // the free decoding's outcome alone (no substitution_gop)
+    double letter_min;    // log(p_a / p_e) when E wins, else 0
+  } rows[] = {{0.9, 0.02, "m", "m", 0.0},
+              {0.45, 0.4, "m", "m", 0.0},
+              {0.4, 0.45, "m", "s", std::log(0.4 / 0.45)},  // 2 frames x -0.12 over 8: near_sound
+              {0.1, 0.8, "s", "s", std::log(0.1 / 0.8)}};   // 2 frames x -2.08 over 8
   double last_gop = 1.0;
   for (const row& r : rows) {
     SCOPED_TRACE(r.p_a);
-    const std::string script = ctc_test::reading({"CAT"});  // "___CC_AA_TT____"
+    const std::string script = ctc_test::reading({"CAT"});  // "___CC_AA_TT___"
     w2v::letter_posteriors p = ctc_test::posteriors_of(s, script);
     for (int f = 0; f < p.frames; ++f)
       if (script[static_cast<std::size_t>(f)] == 'A') ctc_test::set_frame(&p, f, {{a, r.p_a}, {e, r.p_e}});
     const ctc::evidence ev = evidence_of(p, {"cat"});
     ASSERT_EQ(ev.words.size(), 1u);
     EXPECT_EQ(outcomes(ev), r.outcome);
+    EXPECT_EQ(ev.words[0].near_sound, std::string(r.outcome) != r.heard);
+    if (r.p_e > r.p_a) EXPECT_EQ(ev.words[0].heard, "CET");
     EXPECT_NEAR(ev.words[0].letter_gop_min, r.letter_min, 1e-5);
     EXPECT_NEAR(ev.words[0].letter_gop_mean, r.letter_min / 3, 1e-5);
     EXPECT_LE(ev.words[0].gop, last_gop);
     last_gop = ev.words[0].gop;
+    ctc::evidence_options as_heard;
+    as_heard.substitution_gop = 1.0;  // above 0: off
+    EXPECT_EQ(outcomes(evidence_of(p, {"cat"}, as_heard)), r.heard);
   }
-  EXPECT_LT(last_gop, -0.25);
+  EXPECT_LT(last_gop, -0.5);
 }
 
 // Bad input: a clear error 6, nothing left of an earlier answer.
@@ -199,6 +212,16 @@ TEST(CtcEvidence, MismatchedShapesAreError6) {
     rows.push_back(r);
   }
   {
+    row r{"a value that is not a number", good, s};
+    r.p.logprob[7] = std::nanf("");
+    rows.push_back(r);
+  }
+  {
+    row r{"a value above 0", good, s};
+    r.p.logprob[40] = 0.5f;
+    rows.push_back(r);
+  }
+  {
     row r{"blank outside the letters", good, s};
     r.letters.blank = 32;
     rows.push_back(r);
@@ -224,6 +247,10 @@ TEST(CtcEvidence, MismatchedShapesAreError6) {
     EXPECT_TRUE(ev.inserted.empty());
     EXPECT_FALSE(ev.aligned);
   }
+  // A probability of 0 (-inf) is a log-probability.
+  w2v::letter_posteriors zero = good;
+  for (int f = 0; f < zero.frames; ++f) zero.logprob[static_cast<std::size_t>(f) * 32 + 31] = -INFINITY;
+  EXPECT_EQ(outcomes(evidence_of(zero, {"hello"})), "m");
 }
 
 // An answer too short for the paper: no forced alignment, but the free decoding's outcome.
@@ -322,6 +349,7 @@ TEST(CtcEvidence, TakesTheCallersDecoder) {
   const w2v::letter_set s = ctc_test::english_letters();
   ctc::evidence_options options;
   options.decoder = &decoder;
+  options.substitution_gop = 1.0;  // off: the posteriors say "ALL", keep the decoder's word
   const ctc::evidence ev = evidence_of(ctc_test::posteriors_of(s, ctc_test::reading({"GOOD", "MORNING", "ALL"})),
                                        {"good", "morning", "all"}, options);
   EXPECT_EQ(outcomes(ev), "mms");
@@ -334,6 +362,30 @@ TEST(CtcEvidence, TakesTheCallersDecoder) {
   EXPECT_EQ(ev.inserted[0].first_frame, 12);
   EXPECT_EQ(ev.inserted[0].last_frame, 20);
   EXPECT_STREQ(ctc::outcome_name(ev.words[2].outcome), "substituted");
+
+  // With the sound rule on: "YOU" over the frames of "ALL", which the posteriors say, is "all"
+  // written otherwise; "YOU" over other frames (even past the answer's end) is another word.
+  const auto p = ctc_test::posteriors_of(s, ctc_test::reading({"GOOD", "MORNING", "ALL"}));
+  struct moved_decoder : ctc::free_decoder {
+    int first, last;
+    moved_decoder(int f, int l) : first(f), last(l) {}
+    std::vector<ctc::heard_word> decode(const w2v::letter_posteriors&, const w2v::letter_set&) const override {
+      return {{"GOOD", 3, 10, 0.8}, {"MORNING", 17, 35, 0.7}, {"YOU", first, last, 0.6}};
+    }
+  };
+  struct row {
+    int first, last;
+    const char* outcomes;
+  } rows[] = {{42, 48, "mmm"}, {0, 2, "mms"}, {60, 90, "mms"}, {-1, -1, "mms"}, {45, 400, "mmm"}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.first);
+    const moved_decoder moved(r.first, r.last);
+    ctc::evidence_options sound;
+    sound.decoder = &moved;
+    const ctc::evidence e = evidence_of(p, {"good", "morning", "all"}, sound);
+    EXPECT_EQ(outcomes(e), r.outcomes);
+    EXPECT_EQ(e.words[2].near_sound, std::string(r.outcomes) == "mmm");
+  }
 }
 
 }  // namespace

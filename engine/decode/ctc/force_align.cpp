@@ -225,6 +225,10 @@ forced_alignment force_align(const w2v::letter_posteriors& posteriors, const w2v
       l.last_frame = f;
     }
   }
+  out.frame_score.resize(frame_count);
+  for (int f = 0; f < frames; ++f)
+    out.frame_score[static_cast<std::size_t>(f)] =
+        static_cast<float>(emit(t.states[static_cast<std::size_t>(path[static_cast<std::size_t>(f)])], f));
   for (forced_word& w : out.words)
     for (int f = w.first_frame; f >= 0 && f <= w.last_frame; ++f)
       w.forced += emit(t.states[static_cast<std::size_t>(path[static_cast<std::size_t>(f)])], f);

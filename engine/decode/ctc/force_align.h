@@ -30,6 +30,7 @@ struct forced_alignment {
                          // pass max_cells); the words keep their defaults
   double total = 0.0;    // the whole path's log-likelihood
   std::vector<forced_word> words;  // one per spelling
+  std::vector<float> frame_score;  // the path's log posterior at each frame (gaps included)
 };
 
 // The forced alignment's bounds. Back-pointers take a byte a frame and state (a paper takes about

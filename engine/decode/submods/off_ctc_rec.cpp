@@ -48,16 +48,6 @@ std::int32_t ctc_read_code(DOMElement* node, std::int32_t missing) {
   return get_heap_value("dp_message", node, &v) == 0 ? v : missing;
 }
 
-std::uint32_t ctc_read_u32(DOMElement* node, const char* name) {
-  std::int32_t v = 0;
-  return get_heap_value(name, node, &v) == 0 ? static_cast<std::uint32_t>(v) : 0u;
-}
-
-DOMElement* ctc_parent_of(DOMElement* node) {
-  auto* p = node ? node->getParentNode() : nullptr;
-  return p && p->getNodeType() == XERCES_CPP_NAMESPACE::DOMNode::ELEMENT_NODE ? static_cast<DOMElement*>(p) : nullptr;
-}
-
 // The tree the flow hangs as the result: the last with a sentence, else the last.
 paper_info_mgr_i* ctc_result_tree(const submod_data& d) {
   for (auto it = d.rec_trees.rbegin(); it != d.rec_trees.rend(); ++it) {
@@ -96,6 +86,8 @@ int off_ctc_rec::init() {
   threads_ = cfg ? std::max(1, cfg->ctc.threads) : 1;
   insert_min_confidence_ = cfg ? cfg->ctc.insert_min_confidence : 0.5f;
   mark_max_gop_ = cfg ? cfg->ctc.mark_max_gop : -1.5f;
+  delete_max_gop_ = cfg ? cfg->ctc.delete_max_gop : -3.0f;
+  mark_words_ = cfg && cfg->ctc.mark_words;
   return 0;
 }
 
@@ -200,22 +192,25 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
       put_private_value(heap_or_node(heap, node), node, "ctc_letter_gop_min", static_cast<float>(e.letter_gop_min), k_ctc_out);
       put_private_value(heap_or_node(heap, node), node, "ctc_letter_gop_mean", static_cast<float>(e.letter_gop_mean), k_ctc_out);
     }
-    if (!e.spelt || (words[i].code != k_ctc_right && words[i].code != k_ctc_deleted)) continue;
+    if (!mark_words_ || !e.spelt || words[i].code != k_ctc_right) continue;
     if (e.aligned && e.gop > mark_max_gop_) continue;  // its letters fit its span: misheard, not misread
-    std::int32_t code = words[i].code;
+    std::int32_t code = k_ctc_right;
     if (e.outcome == ctc::word_outcome::substituted) code = k_ctc_replaced;
-    if (e.outcome == ctc::word_outcome::deleted) code = k_ctc_deleted;
-    if (code == words[i].code) continue;
+    // Not heard: the paper's letters fit its span very badly (or found no place in the answer).
+    if (e.outcome == ctc::word_outcome::deleted && (!e.aligned || e.gop <= delete_max_gop_)) code = k_ctc_deleted;
+    if (code == k_ctc_right) continue;
     if (code == k_ctc_replaced) put_heap_string(heap, ctc_lower(e.heard).c_str(), node, "replace", k_ctc_out);
     put_heap_value(heap, "dp_message", node, code, k_ctc_out);
     ctc_recode_below(tree, heap, node, code);
     ++marked;
   }
 
+  // Heard words the paper lacks: on the paper word they follow (the first one for those before
+  // it), their texts joined by " " as "ctc_inserted" and their count as "ctc_inserted_cnt".
   int inserted = 0;
-  std::map<int, DOMElement*> last_after;  // the word last inserted after a paper word
+  std::map<std::size_t, std::pair<std::string, std::int32_t>> after;
   for (const ctc::inserted_word& in : ev.inserted) {
-    if (in.text.empty() || in.confidence < insert_min_confidence_) continue;
+    if (in.text.empty() || in.confidence < insert_min_confidence_ || words.empty()) continue;
     // Half of it or more inside the span of a paper word that fits: that word misheard.
     bool misheard = false;
     for (const ctc::paper_word_evidence& e : ev.words) {
@@ -224,35 +219,17 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
       misheard = misheard || 2 * inside >= in.last_frame - in.first_frame + 1;
     }
     if (misheard) continue;
-    // Its place: after the paper word it follows, else before the first paper word.
-    const bool after = in.after_word >= 0 && static_cast<std::size_t>(in.after_word) < words.size();
-    if (!after && words.empty()) continue;
-    DOMElement* anchor = after ? words[static_cast<std::size_t>(in.after_word)].node : words.front().node;
-    if (after && last_after.count(in.after_word)) anchor = last_after[in.after_word];
-    DOMElement* sentence = ctc_parent_of(anchor);
-    if (!sentence) continue;
-    const std::uint32_t beg = frame(in.first_frame), end = frame(in.last_frame + 1);
-    const int n = tree->count_descendants(sentence, "word", k_ctc_paper);
-    int position = -1;
-    bool covered = false;
-    for (int k = 0; k < n; ++k) {
-      DOMElement* w = tree->get_descendant(sentence, k, "word", k_ctc_paper);
-      if (w == anchor) position = k;
-      const std::int32_t code = ctc_read_code(w, k_ctc_right);
-      if ((code == k_ctc_inserted || code == k_ctc_repeated) && ctc_read_u32(w, "beg_pos") < end && ctc_read_u32(w, "end_pos") > beg)
-        covered = true;
-    }
-    if (position < 0 || covered) continue;
-    DOMElement* node = tree->insert_sibling(sentence, position, k_ctc_paper, k_ctc_paper, after ? 0 : 1, 1, 1);
-    if (!node) continue;
-    put_heap_string(heap, ctc_lower(in.text).c_str(), node, "content", k_ctc_out);
-    put_heap_value(heap, "beg_pos", node, beg, k_ctc_out);
-    put_heap_value(heap, "end_pos", node, end, k_ctc_out);
-    put_heap_value(heap, "dp_message", node, k_ctc_inserted, k_ctc_out);
-    put_heap_string(heap, "inserted", node, "ctc_outcome", k_ctc_out);
-    put_heap_string(heap, ctc_lower(in.text).c_str(), node, "ctc_heard", k_ctc_out);
-    if (after) last_after[in.after_word] = node;
+    const std::size_t at = in.after_word >= 0 && static_cast<std::size_t>(in.after_word) < words.size()
+                               ? static_cast<std::size_t>(in.after_word)
+                               : 0;
+    auto& [text, count] = after[at];
+    text += (text.empty() ? "" : " ") + ctc_lower(in.text);
+    ++count;
     ++inserted;
+  }
+  for (const auto& [at, entry] : after) {
+    put_heap_string(heap, entry.first.c_str(), words[at].node, "ctc_inserted", k_ctc_out);
+    put_heap_value(heap, "ctc_inserted_cnt", words[at].node, entry.second, k_ctc_out);
   }
   log_info("decinvoke::off_ctc_rec %zu paper words over %d frames: %d marked, %d inserted.", words.size(), post.frames,
            marked, inserted);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/testutil/category_override.h"
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/api/testutil/rec_paper.h"
 #include "engine/decode/submods/w2v_model_note.h"
@@ -56,6 +57,8 @@ TEST(OffCtcRecRoad, RealReadingsMarkTheSwappedAndTheExtraWord) {
 
   pexapi_test::engine_home home;
   home.set_log_level("error");
+  // The network's marks on (the shipped unit keeps them off until the score models are refitted).
+  pexapi_test::set_unit_key(home.root / "cfg" / "decinvoke.cfu", "off_ctc_rec", "mark_words", "true");
   pexapi_test::pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
   testutil::ScratchDir scratch("/tmp/vek-ctc-road-XXXXXX");

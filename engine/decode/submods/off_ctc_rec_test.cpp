@@ -1,7 +1,8 @@
 // The speech network's evidence in the shipped sentence chain (textproc, speechproc, decinvoke
 // with "on_1st_fa|on_1st_rec|off_ctc_rec", empty, outputctl) over an espeak-ng reading of "The
 // weather is lovely this morning." that the alignment reads right word by word. A fake network
-// hears a designed reading (hand-made letter posteriors): what it heard decides the marks. Without
+// hears a designed reading (hand-made letter posteriors): what it heard decides the marks, and a
+// word it heard that the paper lacks is reported on the word before it. Without
 // the network (a model that is not there, a truncated weights file, a config naming another
 // architecture) the reason is logged once and the paper stays as the alignment wrote it.
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ class fake_network : public w2v::model {
 };
 
 struct word_view {
-  std::string content, outcome, heard, replace;
+  std::string content, outcome, heard, replace, inserted;
   std::int32_t dp = -1;
   std::int32_t beg = -1, end = -1;
 };
@@ -63,7 +64,7 @@ std::string text_of(DOMElement* n, const char* name) {
 
 // The chain with the package's "w2v_model" resource whose head names `source`.
 struct ctc_chain {
-  explicit ctc_chain(const std::string& source) {
+  explicit ctc_chain(const std::string& source, bool marks = true) {
     sres::test::write_file(dir.file("w2v_model.txt"),
                            "Norvane Resource File\n[head]\nname = w2v_model\nres_type = 33\nsource = " + source + "\n[data]\n");
     sres::sr_res_cfg cfg;
@@ -74,6 +75,7 @@ struct ctc_chain {
     textproc_test::unit_at(&c.s.w.category, "module\\decinvoke\\sub_module")
         ->put_item("value", "on_1st_fa|on_1st_rec|off_ctc_rec", 0);
     textproc_test::unit_at(&c.s.w.category, "module\\decinvoke\\off_ctc_rec")->put_item("threads", "2", 0);
+    textproc_test::unit_at(&c.s.w.category, "module\\decinvoke\\off_ctc_rec")->put_item("mark_words", marks ? "true" : "false", 0);
   }
   ~ctc_chain() {
     if (c.pack) c.pack->resources.erase("w2v_model");
@@ -106,6 +108,7 @@ struct ctc_chain {
         v.outcome = text_of(node, "ctc_outcome");
         v.heard = text_of(node, "ctc_heard");
         v.replace = text_of(node, "replace");
+        v.inserted = text_of(node, "ctc_inserted");
         get_heap_value("dp_message", node, &v.dp);
         get_heap_value("beg_pos", node, &v.beg);
         get_heap_value("end_pos", node, &v.end);
@@ -166,9 +169,9 @@ TEST(OffCtcRec, WhatTheNetworkHeardMarksTheWords) {
        {"matched", "matched", "matched", "deleted", "matched", "matched"}},
       {"a word inserted",
        {"THE", "WEATHER", "IS", "VERY", "LOVELY", "THIS", "MORNING"},
-       {"the", "weather", "is", "very", "lovely", "this", "morning"},
-       {0, 0, 0, 32, 0, 0, 0},
-       {"matched", "matched", "matched", "inserted", "matched", "matched", "matched"}},
+       {"the", "weather", "is", "lovely", "this", "morning"},
+       {0, 0, 0, 0, 0, 0},
+       {"matched", "matched", "matched", "matched", "matched", "matched"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -191,13 +194,31 @@ TEST(OffCtcRec, WhatTheNetworkHeardMarksTheWords) {
         EXPECT_EQ(words[i].replace, "evening");
         EXPECT_EQ(words[i].heard, "evening");
       }
-      if (c.codes[i] == 32) {
-        // Between the words around it, in the decoder's frames.
-        EXPECT_LT(words[i].beg, words[i].end);
-        EXPECT_EQ(words[i].heard, "very");
-      }
+      // A heard word the paper lacks is reported on the word it follows.
+      EXPECT_EQ(words[i].inserted, std::string(c.what) == std::string("a word inserted") && words[i].content == "is"
+                                       ? "very"
+                                       : "");
     }
   }
+  decinvoke::w2v_shared_model::set_loader_for_tests({});
+}
+
+// The shipped setting: the evidence on the words, the alignment's codes kept.
+TEST(OffCtcRec, WithoutMarksTheWordsKeepTheAlignmentsCodes) {
+  speech_test::staged_vad vad;
+  decinvoke::w2v_shared_model::set_loader_for_tests([](const std::string&, std::string*) {
+    return std::make_unique<fake_network>(std::vector<std::string>{"THE", "WEATHER", "IS", "THIS", "EVENING"});
+  });
+  ctc_chain chain("folder " + std::filesystem::temp_directory_path().string(), false);
+  const std::vector<word_view> words = chain.run();
+  ASSERT_EQ(words.size(), k_paper.size()) << contents(words);
+  const char* const outcomes[] = {"matched", "matched", "matched", "deleted", "matched", "substituted"};
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    EXPECT_EQ(words[i].dp, 0) << words[i].content;
+    EXPECT_EQ(words[i].outcome, outcomes[i]) << words[i].content;
+    EXPECT_EQ(words[i].replace, "") << words[i].content;
+  }
+  EXPECT_EQ(words[5].heard, "evening");
   decinvoke::w2v_shared_model::set_loader_for_tests({});
 }
 

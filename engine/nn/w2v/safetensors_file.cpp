@@ -115,10 +115,11 @@ bool safetensors_file::check_header(const char* header, std::size_t length, std:
     return false;
   }
   const std::size_t data_size = size_ - data_start_;
-  for (auto it = d.MemberBegin(); it != d.MemberEnd(); ++it) {
-    std::string name(it->name.GetString(), it->name.GetStringLength());
+  const rapidjson::Value& root = d;
+  for (const auto& m : root.GetObject()) {
+    std::string name(m.name.GetString(), m.name.GetStringLength());
     if (name == "__metadata__") continue;
-    const rapidjson::Value& v = it->value;
+    const rapidjson::Value& v = m.value;
     auto bad = [&](const std::string& what) {
       *error = file + ": tensor " + name + " " + what;
       return false;

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <cblas.h>
+
 #include "engine/nn/w2v/model_source.h"
 #include "engine/nn/w2v/testutil/greedy_ctc.h"
 #include "engine/nn/w2v/w2v_model.h"
@@ -53,6 +55,7 @@ std::string file_name(std::string name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::string folder, dump;
   int prompts = 12, rounds = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -113,7 +116,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double rss1 = status_mb("VmRSS:");
-  std::printf("model %s\nload %.1f ms (weights mapped); resident %.0f MB before, %.0f MB after\n", folder.c_str(),
+  std::printf("matrix library: %s (its own threads held at one; the pass's threads split the products)\n",
+              openblas_get_config());
+  std::printf("model %s\nload %.1f ms (files read and checked, weights in memory); resident %.0f MB before, %.0f MB after\n", folder.c_str(),
               load * 1e3, rss0, rss1);
   std::printf("%zu prompts, %.1f s of audio (%.1f s the longest)\n", answers.size(), audio,
               std::max_element(answers.begin(), answers.end(), [](const answer& a, const answer& b) {
@@ -170,10 +175,14 @@ int main(int argc, char** argv) {
     }
     const std::string ta = w2v::testutil::greedy_transcript(whole, model->letters());
     const std::string tb = w2v::testutil::greedy_transcript(long_out, model->letters());
+    std::string text;
+    for (const answer& a : answers) text += (text.empty() ? "" : " ") + a.text;
     std::printf("joined answer windowed against one window: best letter differs in %d of %d frames, mean probability "
-                "difference %.2g, %d word edits between the readings (%zu words)\n",
+                "difference %.2g, %d word edits between the readings; against the texts (%zu words) %d word edits "
+                "windowed, %d in one window\n",
                 differs, whole.frames, sum / (static_cast<double>(whole.frames) * whole.tokens),
-                w2v::testutil::word_edits(ta, tb), static_cast<std::size_t>(std::count(ta.begin(), ta.end(), ' ') + 1));
+                w2v::testutil::word_edits(ta, tb), static_cast<std::size_t>(std::count(text.begin(), text.end(), ' ') + 1),
+                w2v::testutil::word_edits(tb, text), w2v::testutil::word_edits(ta, text));
   }
   int exact = 0, edits = 0;
   for (std::size_t i = 0; i < answers.size(); ++i) {

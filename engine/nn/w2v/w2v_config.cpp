@@ -173,14 +173,14 @@ bool read_config(const rapidjson::Value& v, net_config* c, std::string* error) {
 bool read_vocab(const rapidjson::Value& v, const net_config& c, letter_set* letters, std::string* error) {
   letters->tokens.assign(c.vocab, std::string());
   std::vector<bool> seen(c.vocab, false);
-  for (auto it = v.MemberBegin(); it != v.MemberEnd(); ++it) {
-    std::string token(it->name.GetString(), it->name.GetStringLength());
-    if (!it->value.IsInt64() || it->value.GetInt64() < 0 || it->value.GetInt64() >= c.vocab) {
+  for (const auto& m : v.GetObject()) {
+    std::string token(m.name.GetString(), m.name.GetStringLength());
+    if (!m.value.IsInt64() || m.value.GetInt64() < 0 || m.value.GetInt64() >= c.vocab) {
       *error = "vocab.json: token \"" + token + "\" must have an id in 0 .. " + std::to_string(c.vocab - 1) +
                " (config.json's vocab_size is " + std::to_string(c.vocab) + ")";
       return false;
     }
-    int id = static_cast<int>(it->value.GetInt64());
+    int id = static_cast<int>(m.value.GetInt64());
     if (seen[id]) {
       *error = "vocab.json: id " + std::to_string(id) + " is given to two tokens";
       return false;

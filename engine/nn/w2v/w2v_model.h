@@ -40,7 +40,7 @@ struct letter_posteriors {
 // How forward() cuts a long input: windows of chunk_frames frames, each run with up to
 // context_frames frames of the input on either side whose posteriors are dropped; an input of
 // at most chunk_frames + 2 x context_frames frames runs as one window. The defaults (20 s with
-// 3 s each side) keep a window's buffers near 50 MB.
+// 3 s each side) keep a window's buffers near 65 MB and 20 MB more a thread.
 struct load_options {
   int chunk_frames = 1000;
   int context_frames = 150;

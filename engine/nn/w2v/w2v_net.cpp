@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <system_error>
 
 #include <cblas.h>
 
@@ -49,6 +50,27 @@ inline float erf_rational(float x) {
   q = q * x2 - 7.37332916720468e-03f;
   q = q * x2 - 1.42647390514189e-02f;
   return x * p / q;
+}
+
+// e^x for x <= 0 (a softmax's terms after their maximum) in single precision: x = n ln 2 + r with
+// |r| <= ln 2 / 2, e^r by Cephes' polynomial, 2^n put into the exponent; within 2 ulp of expf,
+// 0 below -87 (where expf is subnormal). Branch-free, so that a row's loop vectorises.
+inline float exp_nonpositive(float x) {
+  x = std::max(x, -87.0f);
+  const int n = static_cast<int>(x * 1.44269504088896341f - 0.5f);  // round(x / ln 2), x <= 0
+  const float fn = static_cast<float>(n);
+  const float r = (x - fn * 0.693359375f) + fn * 2.12194440e-4f;
+  float p = 1.9875691500e-4f;
+  p = p * r + 1.3981999507e-3f;
+  p = p * r + 8.3334519073e-3f;
+  p = p * r + 4.1665795894e-2f;
+  p = p * r + 1.6666665459e-1f;
+  p = p * r + 5.0000001201e-1f;
+  const float y = p * r * r + r + 1.0f;
+  const std::uint32_t bits = static_cast<std::uint32_t>(n + 127) << 23;
+  float scale;
+  std::memcpy(&scale, &bits, 4);
+  return y * scale;
 }
 
 // The exact GELU, x Phi(x).
@@ -130,6 +152,25 @@ void linear_rows(worker_pool& pool, const float* x, int rows, const float* w, co
         for (int c = c0; c < c1; ++c) row[c] = gelu(row[c] + b[c]);
       else
         for (int c = c0; c < c1; ++c) row[c] += b[c];
+    }
+  });
+}
+
+// The query, key and value projections of one input in one step (their columns' parts together,
+// so that the threads share three products' work between two waits instead of six).
+void qkv_rows(worker_pool& pool, const float* x, int rows, int width, const float* const w[3], const float* const b[3],
+              float* const y[3]) {
+  const int parts = column_parts(width, pool.threads());
+  pool.run(3 * parts, [&](int item, int) {
+    const int m = item / parts, part = item % parts;
+    int c0, c1;
+    column_range(width, parts, part, &c0, &c1);
+    if (c1 <= c0) return;
+    gemm_nt(rows, c1 - c0, width, 1.0f, x, width, w[m] + static_cast<std::size_t>(c0) * width, width, 0.0f,
+            y[m] + c0, width);
+    for (int r = 0; r < rows; ++r) {
+      float* row = y[m] + static_cast<std::size_t>(r) * width;
+      for (int c = c0; c < c1; ++c) row[c] += b[m][c];
     }
   });
 }
@@ -387,9 +428,11 @@ void net::run_window(const float* x, long n, worker_pool& pool, window_buffers& 
   const float* gn_shift = buf.gn_shift.data();
   buf.scratch.resize(threads);
 
-  // Front end, in blocks of frames, each from its own stretch of samples.
+  // Front end, in blocks of frames, each from its own stretch of samples (a block recomputes the
+  // quarter frame of input it shares with the next): at most 100 frames, and at least four
+  // blocks a thread where the window has frames for them, so the threads end together.
   buf.features.resize(static_cast<std::size_t>(T) * feat);
-  const int block = 100;
+  const int block = std::clamp((T + 4 * threads - 1) / (4 * threads), 16, 100);
   const int blocks = (T + block - 1) / block;
   pool.run(blocks, [&](int b, int th) {
     const long f0 = static_cast<long>(b) * block, f1 = std::min<long>(T, f0 + block);
@@ -404,9 +447,9 @@ void net::run_window(const float* x, long n, worker_pool& pool, window_buffers& 
     float* a = s.data();
     float* bb = s.data() + need;
     conv_rows(x + s0, 1, rows, c0.w, c0.kernel, c0.stride, ch0, a);
-    for (long i = 0; i < need; ++i) {
-      int ch = static_cast<int>(i % ch0);
-      a[i] = gelu(a[i] * gn_scale[ch] + gn_shift[ch]);
+    for (long r = 0; r < rows; ++r) {
+      float* row = a + r * ch0;
+      for (int ch = 0; ch < ch0; ++ch) row[ch] = gelu(row[ch] * gn_scale[ch] + gn_shift[ch]);
     }
     int width = ch0;
     for (std::size_t l = 1; l < convs_.size(); ++l) {
@@ -414,7 +457,13 @@ void net::run_window(const float* x, long n, worker_pool& pool, window_buffers& 
       long next = (rows - cv.kernel) / cv.stride + 1;
       float* dst = l + 1 == convs_.size() ? buf.features.data() + f0 * feat : bb;
       conv_rows(a, width, next, cv.w, cv.kernel, cv.stride, cv.out, dst);
-      for (long i = 0; i < next * cv.out; ++i) dst[i] = gelu(dst[i] + (cv.b ? cv.b[i % cv.out] : 0.0f));
+      for (long r = 0; r < next; ++r) {
+        float* row = dst + r * cv.out;
+        if (cv.b)
+          for (int ch = 0; ch < cv.out; ++ch) row[ch] = gelu(row[ch] + cv.b[ch]);
+        else
+          for (int ch = 0; ch < cv.out; ++ch) row[ch] = gelu(row[ch]);
+      }
       rows = next;
       width = cv.out;
       if (l + 1 < convs_.size()) std::swap(a, bb);
@@ -441,21 +490,29 @@ void net::run_window(const float* x, long n, worker_pool& pool, window_buffers& 
   // Positional convolution (groups of channels, zero padding of kernel / 2, the frames past the
   // input dropped), GELU, added to the input; then the encoder's layer norm.
   const int groups = c.pos_groups, cg = H / groups, K = c.pos_kernel, pad = K / 2;
+  // A group's patches (frames x taps x channels) are made for blocks of frames, so that the
+  // scratch stays small; the group's output is added only after all its blocks have read the input.
   pool.run(groups, [&](int g, int th) {
     std::vector<float>& s = buf.scratch[th];
     const std::size_t pk = static_cast<std::size_t>(K) * cg;
-    s.assign(static_cast<std::size_t>(T) * pk + static_cast<std::size_t>(T) * cg, 0.0f);
+    const int block = 128;
+    s.resize(static_cast<std::size_t>(block) * pk + static_cast<std::size_t>(T) * cg);
     float* patch = s.data();
-    float* y = s.data() + static_cast<std::size_t>(T) * pk;
-    for (int t = 0; t < T; ++t)
-      for (int j = 0; j < K; ++j) {
-        int src = t + j - pad;
-        if (src < 0 || src >= T) continue;
-        std::memcpy(patch + t * pk + static_cast<std::size_t>(j) * cg,
-                    buf.h.data() + static_cast<std::size_t>(src) * H + g * cg, cg * 4);
-      }
-    gemm_nt(T, cg, static_cast<int>(pk), 1.0f, patch, static_cast<int>(pk),
-            pos_w_.data() + static_cast<std::size_t>(g) * cg * pk, static_cast<int>(pk), 0.0f, y, cg);
+    float* y = s.data() + static_cast<std::size_t>(block) * pk;
+    for (int t0 = 0; t0 < T; t0 += block) {
+      const int rows = std::min(block, T - t0);
+      std::memset(patch, 0, static_cast<std::size_t>(rows) * pk * 4);
+      for (int t = t0; t < t0 + rows; ++t)
+        for (int j = 0; j < K; ++j) {
+          int src = t + j - pad;
+          if (src < 0 || src >= T) continue;
+          std::memcpy(patch + static_cast<std::size_t>(t - t0) * pk + static_cast<std::size_t>(j) * cg,
+                      buf.h.data() + static_cast<std::size_t>(src) * H + g * cg, cg * 4);
+        }
+      gemm_nt(rows, cg, static_cast<int>(pk), 1.0f, patch, static_cast<int>(pk),
+              pos_w_.data() + static_cast<std::size_t>(g) * cg * pk, static_cast<int>(pk), 0.0f,
+              y + static_cast<std::size_t>(t0) * cg, cg);
+    }
     for (int t = 0; t < T; ++t)
       for (int i = 0; i < cg; ++i)
         buf.h[static_cast<std::size_t>(t) * H + g * cg + i] += gelu(y[t * cg + i] + pos_b_[g * cg + i]);
@@ -476,9 +533,10 @@ void net::run_window(const float* x, long n, worker_pool& pool, window_buffers& 
   buf.tmp.resize(TH);
   buf.wide.resize(static_cast<std::size_t>(T) * c.intermediate);
   for (const layer& l : layers_) {
-    linear_rows(pool, buf.h.data(), T, l.q.w, l.q.b, H, H, buf.q.data(), false);
-    linear_rows(pool, buf.h.data(), T, l.k.w, l.k.b, H, H, buf.k.data(), false);
-    linear_rows(pool, buf.h.data(), T, l.v.w, l.v.b, H, H, buf.v.data(), false);
+    const float* const qkv_w[3] = {l.q.w, l.k.w, l.v.w};
+    const float* const qkv_b[3] = {l.q.b, l.k.b, l.v.b};
+    float* const qkv_y[3] = {buf.q.data(), buf.k.data(), buf.v.data()};
+    qkv_rows(pool, buf.h.data(), T, H, qkv_w, qkv_b, qkv_y);
     pool.run(heads, [&](int hd, int th) {
       std::vector<float>& s = buf.scratch[th];
       s.resize(static_cast<std::size_t>(T) * T);
@@ -487,10 +545,8 @@ void net::run_window(const float* x, long n, worker_pool& pool, window_buffers& 
         float* row = s.data() + static_cast<std::size_t>(t) * T;
         float m = *std::max_element(row, row + T);
         float sum = 0;
-        for (int u = 0; u < T; ++u) {
-          row[u] = std::exp(row[u] - m);
-          sum += row[u];
-        }
+        for (int u = 0; u < T; ++u) row[u] = exp_nonpositive(row[u] - m);
+        for (int u = 0; u < T; ++u) sum += row[u];
         float inv = 1.0f / sum;
         for (int u = 0; u < T; ++u) row[u] *= inv;
       }
@@ -590,6 +646,11 @@ int net::forward(const float* samples, std::size_t count, int threads, letter_po
     out->frames = 0;
     out->logprob.clear();
     *error = "forward: not enough memory";
+    return forward_no_memory;
+  } catch (const std::system_error& e) {  // a worker thread that could not start
+    out->frames = 0;
+    out->logprob.clear();
+    *error = std::string("forward: cannot start its threads (") + e.what() + ")";
     return forward_no_memory;
   }
 }

@@ -284,6 +284,8 @@ tiny_shape shape_of(std::vector<int> dim, std::vector<int> kernel, std::vector<i
 TEST(W2vForward, MatchesTheDoublePrecisionPassOverATableOfShapes) {
   const shape_case cases[] = {
       {"default", tiny_shape(), 1600},
+      // 300 frames: the positional convolution's blocks of 128 frames, the front end's of 100.
+      {"three_hundred_frames", tiny_shape(), 6001},
       // The hub's seven layers of kernels and strides at small widths, an odd length.
       {"hub_front_end", shape_of({16, 8, 8, 8, 8, 8, 8}, {10, 3, 3, 3, 3, 2, 2}, {5, 2, 2, 2, 2, 2, 2}, false, 16, 4, 24,
                                  2, 16, 4, 32),
@@ -312,6 +314,31 @@ TEST(W2vForward, MatchesTheDoublePrecisionPassOverATableOfShapes) {
       ASSERT_EQ(got.tokens, c.shape.vocab);
       EXPECT_LT(largest_difference(got, want), k_tolerance) << threads << " threads";
     }
+  }
+}
+
+// Weights stored as F16 or BF16 are widened at load: with values both forms hold exactly, the
+// pass is the F32 model's.
+TEST(W2vForward, ReadsHalfPrecisionWeights) {
+  const tiny_shape shape;
+  const tiny_weights w = w2v::testutil::rounded_to_128ths(w2v::testutil::make_tiny_weights(shape, 9));
+  const std::vector<float> x = signal(1601, 4);
+  const matrix want = reference{shape, w}.run(x);
+  for (const char* dtype : {"F16", "BF16"}) {
+    SCOPED_TRACE(dtype);
+    const std::string folder = temp_folder(std::string("half_") + dtype);
+    w2v::testutil::write_text(folder + "/config.json", w2v::testutil::tiny_config_json(shape));
+    w2v::testutil::write_text(folder + "/vocab.json", w2v::testutil::tiny_vocab_json(shape.vocab));
+    w2v::testutil::write_text(folder + "/preprocessor_config.json", w2v::testutil::tiny_preprocessor_json());
+    w2v::testutil::write_text(folder + "/model.safetensors", w2v::testutil::safetensors_bytes(w, 1, dtype));
+    auto net = load_ok(folder);
+    ASSERT_TRUE(net);
+    w2v::letter_posteriors got;
+    std::string error;
+    ASSERT_EQ(net->forward(x.data(), x.size(), 2, &got, &error), w2v::forward_ok) << error;
+    ASSERT_EQ(got.frames, static_cast<int>(want.size()));
+    EXPECT_LT(largest_difference(got, want), k_tolerance);
+    std::filesystem::remove_all(folder);
   }
 }
 
@@ -381,9 +408,11 @@ TEST(W2vForward, LongInputsRunInWindowsThatCrossOneAndTwoBoundaries) {
     EXPECT_LT(largest_difference(a, stitched), k_tolerance);
     // One window is the unchunked pass itself. Across windows the random weights' attention is
     // nearly even over every frame, so 6 frames of context cannot stand for the rest (the
-    // kept frames move by up to 0.7 here); how far chunking moves a trained model's posteriors
+    // kept frames move by tenths here); how far chunking moves a trained model's posteriors
     // is checked on the hub's model (w2v_real_model_test).
-    if (frames <= o.chunk_frames + 2 * o.context_frames) EXPECT_EQ(largest_difference(a, b), 0.0);
+    if (frames <= o.chunk_frames + 2 * o.context_frames) {
+      EXPECT_EQ(largest_difference(a, b), 0.0);
+    }
   }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The threads of one forward pass: the caller and threads - 1 workers run the items of a step
 // together, each item once; run() returns when all are done. The matrix library itself runs
-// single-threaded (see w2v_blas.h), so a pass never uses more threads than its caller asked for,
+// single-threaded (w2v_net.cpp), so a pass never uses more threads than its caller asked for,
 // however many passes run at once in the process.
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -21,11 +22,13 @@ class worker_pool {
 
   int threads() const { return static_cast<int>(workers_.size()) + 1; }
   // Runs f(item, thread) for every item in [0, count); thread is 0 .. threads() - 1, the index
-  // of the thread that runs it (for per-thread scratch). f must not throw.
+  // of the thread that runs it (for per-thread scratch). When an item throws (memory exhausted),
+  // the items not yet begun are skipped and run() rethrows the first exception once all are done.
   void run(int count, const std::function<void(int, int)>& f);
 
  private:
   void work(int index);
+  void stop_workers();
   void take_items(int thread);
 
   vek::Mutex mutex_;
@@ -37,6 +40,7 @@ class worker_pool {
   const std::function<void(int, int)>* job_ = nullptr;
   int count_ = 0;
   std::atomic<int> next_{0};
+  std::exception_ptr failure_ GUARDED_BY(mutex_);
   std::vector<std::thread> workers_;
 };
 

@@ -40,7 +40,10 @@ std::string normalised_text(const std::string& text) {
 
 std::string normalised_words(const std::vector<std::string>& words) {
   std::string joined;
-  for (const std::string& w : words) joined += (joined.empty() ? "" : " ") + w;
+  for (const std::string& w : words) {
+    if (!joined.empty()) joined += ' ';
+    joined += w;
+  }
   return normalised_text(joined);
 }
 

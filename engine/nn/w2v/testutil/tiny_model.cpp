@@ -14,13 +14,19 @@ namespace {
 
 std::string list_text(const std::vector<int>& v) {
   std::string t = "[";
-  for (std::size_t i = 0; i < v.size(); ++i) t += (i ? ", " : "") + std::to_string(v[i]);
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (i) t += ", ";
+    t += std::to_string(v[i]);
+  }
   return t + "]";
 }
 
 std::string shape_text(const std::vector<std::int64_t>& v) {
   std::string t = "[";
-  for (std::size_t i = 0; i < v.size(); ++i) t += (i ? "," : "") + std::to_string(v[i]);
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (i) t += ",";
+    t += std::to_string(v[i]);
+  }
   return t + "]";
 }
 
@@ -103,10 +109,15 @@ std::string tiny_config_json(const tiny_shape& s) {
 std::string tiny_vocab_json(int vocab) {
   std::vector<std::string> tokens = {"<pad>", "<s>", "</s>", "<unk>", "|"};
   for (char c = 'E'; static_cast<int>(tokens.size()) < vocab && c <= 'Z'; ++c) tokens.push_back(std::string(1, c));
-  while (static_cast<int>(tokens.size()) < vocab) tokens.push_back("t" + std::to_string(tokens.size()));
+  while (static_cast<int>(tokens.size()) < vocab) tokens.push_back(std::string("t") += std::to_string(tokens.size()));
   tokens.resize(vocab);
   std::string t = "{";
-  for (int i = 0; i < vocab; ++i) t += (i ? ", \"" : "\"") + tokens[i] + "\": " + std::to_string(i);
+  for (int i = 0; i < vocab; ++i) {
+    t += i ? ", \"" : "\"";
+    t += tokens[i];
+    t += "\": ";
+    t += std::to_string(i);
+  }
   return t + "}";
 }
 
@@ -116,12 +127,37 @@ std::string tiny_preprocessor_json() {
          "  \"return_attention_mask\": false,\n  \"sampling_rate\": 16000\n}\n";
 }
 
-std::string safetensors_bytes(const tiny_weights& weights, std::size_t align) {
+tiny_weights rounded_to_128ths(tiny_weights weights) {
+  for (auto& [name, t] : weights) {
+    (void)name;
+    for (float& v : t.values) v = std::round(v * 128.0f) / 128.0f;
+  }
+  return weights;
+}
+
+namespace {
+
+// A float that the 16-bit form holds exactly, in that form.
+std::uint16_t to_16(float v, bool bf) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  if (bf) return static_cast<std::uint16_t>(bits >> 16);
+  const std::uint32_t sign = (bits >> 16) & 0x8000u;
+  if ((bits & 0x7fffffffu) == 0) return static_cast<std::uint16_t>(sign);
+  const int exp = static_cast<int>((bits >> 23) & 0xff) - 127 + 15;
+  if (exp <= 0 || exp >= 31) throw std::runtime_error("a value F16 does not hold as a normal number");
+  return static_cast<std::uint16_t>(sign | static_cast<std::uint32_t>(exp) << 10 | (bits >> 13 & 0x3ff));
+}
+
+}  // namespace
+
+std::string safetensors_bytes(const tiny_weights& weights, std::size_t align, const std::string& dtype) {
+  const std::size_t size = dtype == "F32" ? 4 : 2;
   std::string header = "{\"__metadata__\":{\"format\":\"pt\"}";
   std::size_t offset = 0;
   for (const auto& [name, t] : weights) {
-    const std::size_t bytes = t.values.size() * 4;
-    header += ",\"" + name + "\":{\"dtype\":\"F32\",\"shape\":" + shape_text(t.shape) + ",\"data_offsets\":[" +
+    const std::size_t bytes = t.values.size() * size;
+    header += ",\"" + name + "\":{\"dtype\":\"" + dtype + "\",\"shape\":" + shape_text(t.shape) + ",\"data_offsets\":[" +
               std::to_string(offset) + "," + std::to_string(offset + bytes) + "]}";
     offset += bytes;
   }
@@ -133,7 +169,15 @@ std::string safetensors_bytes(const tiny_weights& weights, std::size_t align) {
   out += header;
   for (const auto& [name, t] : weights) {
     (void)name;
-    out.append(reinterpret_cast<const char*>(t.values.data()), t.values.size() * 4);
+    if (size == 4) {
+      out.append(reinterpret_cast<const char*>(t.values.data()), t.values.size() * 4);
+      continue;
+    }
+    for (float v : t.values) {
+      const std::uint16_t h = to_16(v, dtype == "BF16");
+      out += static_cast<char>(h & 0xff);
+      out += static_cast<char>(h >> 8);
+    }
   }
   return out;
 }

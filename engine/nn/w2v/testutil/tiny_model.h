@@ -33,9 +33,14 @@ std::string tiny_config_json(const tiny_shape& shape);
 std::string tiny_vocab_json(int vocab);  // "<pad>" 0, "<s>", "</s>", "<unk>", "|", then letters
 std::string tiny_preprocessor_json();
 
-// A safetensors file's bytes: F32 tensors in name order, the header padded with blanks so that
-// the data starts on a multiple of align bytes (the hub's own files start it anywhere: 1).
-std::string safetensors_bytes(const tiny_weights& weights, std::size_t align = 1);
+// A safetensors file's bytes: tensors in name order as dtype ("F32", or "F16" / "BF16" for
+// values those hold exactly: see rounded_to_128ths), the header padded with blanks so that the
+// data starts on a multiple of align bytes (the hub's own files start it anywhere: 1).
+std::string safetensors_bytes(const tiny_weights& weights, std::size_t align = 1, const std::string& dtype = "F32");
+
+// The weights rounded to multiples of 1/128 (all below 2 in magnitude here), which F16 and BF16
+// hold exactly.
+tiny_weights rounded_to_128ths(tiny_weights weights);
 
 // Writes the four files into folder (made when missing); the weights written.
 tiny_weights write_tiny_model(const std::string& folder, const tiny_shape& shape, std::uint32_t seed);
