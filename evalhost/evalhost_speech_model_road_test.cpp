@@ -2,10 +2,13 @@
 // shipped units and resources (no seeded settings), the model found where the bootstrap fetched it
 // (the hub's standard cache of the environment), scoring a prompt of the real-speech set's fitting
 // part (tools/scorefit/real_set.h: one speaker's recorded prompt, decoded into a scratch folder)
-// read right and against its reference with one word replaced: the network's evidence is in the
-// client's result (the replaced word dp_message 128: the alignment never writes it), and the start
-// reply has no notice. Without the model (an empty hub cache) the start reply says which command
-// fetches it and the same answers are still scored, on the acoustic model alone.
+// read right and against its reference with one word replaced. The shipped units write the
+// network's evidence on the words without letting it mark them until the score models are refitted
+// on it ([off_ctc_rec] mark_words): as shipped the start reply has no notice and both answers are
+// scored; with mark_words on, the network's evidence is in the client's result: the replaced word
+// is coded 128 (the alignment never writes it) and the right reading has no such word. Without the
+// model (an empty hub cache) the start reply says which command fetches it and the same answers are
+// scored on the acoustic model alone.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -87,26 +90,45 @@ prompt_answers fitting_prompt(const std::string& scratch) {
   return out;
 }
 
-TEST(SpeechModelRoad, AFreshInstallScoresWithTheNetworksEvidence) {
+// The host's replies to the two answers through a staged host, its session's figures in *session.
+std::vector<evalhost_test::Received> mark_both(const prompt_answers& p, bool mark_words,
+                                               evalhost_test::session_figures* session) {
+  evalhost_test::staged_host staged;
+  if (mark_words) {
+    const fs::path unit = staged.home.root / "cfg" / "decinvoke.cfu";
+    std::string text = testutil::ReadText(unit.string());
+    const std::size_t at = text.find("mark_words = false");
+    EXPECT_NE(at, std::string::npos) << "the shipped decinvoke.cfu sets mark_words = false";
+    if (at != std::string::npos) text.replace(at, 18, "mark_words = true");
+    testutil::WriteText(unit.string(), text);
+  }
+  return evalhost_test::mark_papers(staged, "VekSpeechModelRoad", p.items, {}, "read_sentence", session);
+}
+
+TEST(SpeechModelRoad, AFreshInstallFindsTheModelAndScores) {
   testutil::ScratchDir scratch("/tmp/vek-speech-model-road-XXXXXX");
   const prompt_answers p = fitting_prompt(scratch.path());
   ASSERT_EQ(p.items.size(), 2u) << "no fitting-part prompt with a misread answer";
-  evalhost_test::staged_host staged;
-  evalhost_test::session_figures session;
-  const std::vector<evalhost_test::Received> replies =
-      evalhost_test::mark_papers(staged, "VekSpeechModelRoad", p.items, {}, "read_sentence", &session);
-  ASSERT_EQ(replies.size(), 2u);
-  ASSERT_EQ(session.start_notice, "") << "the engine lacks its speech model (python3 scripts/fetch_model.py)";
-  const std::vector<int> right = paper_word_codes(replies[0].c("resultxml"));
-  const std::vector<int> misread = paper_word_codes(replies[1].c("resultxml"));
-  ASSERT_FALSE(right.empty()) << replies[0].text;
-  ASSERT_GT(static_cast<int>(misread.size()), p.misread_at) << replies[1].text;
-  EXPECT_EQ(replies[0].c("msgcode"), "0") << replies[0].text;
-  // "p.text" read right: no word substituted; the replaced word: substituted, as only the network
-  // says.
-  for (std::size_t i = 0; i < right.size(); ++i) EXPECT_NE(right[i], 128) << p.text << ", word " << i;
-  EXPECT_EQ(misread[static_cast<std::size_t>(p.misread_at)], 128) << p.text << ", word " << p.misread_at << "\n"
-                                                                   << replies[1].c("resultxml");
+  for (const bool mark_words : {false, true}) {
+    SCOPED_TRACE(mark_words ? "mark_words on" : "as shipped");
+    evalhost_test::session_figures session;
+    const std::vector<evalhost_test::Received> replies = mark_both(p, mark_words, &session);
+    ASSERT_EQ(replies.size(), 2u);
+    ASSERT_EQ(session.start_notice, "") << "the engine lacks its speech model (python3 scripts/fetch_model.py)";
+    const std::vector<int> right = paper_word_codes(replies[0].c("resultxml"));
+    const std::vector<int> misread = paper_word_codes(replies[1].c("resultxml"));
+    ASSERT_FALSE(right.empty()) << replies[0].text;
+    ASSERT_GT(static_cast<int>(misread.size()), p.misread_at) << replies[1].text;
+    for (const evalhost_test::Received& r : replies) EXPECT_EQ(r.c("msgcode"), "0") << r.text;
+    // "p.text" read right: no word substituted. The replaced word: substituted only where the
+    // network may mark it.
+    for (std::size_t i = 0; i < right.size(); ++i) EXPECT_NE(right[i], 128) << p.text << ", word " << i;
+    if (mark_words)
+      EXPECT_EQ(misread[static_cast<std::size_t>(p.misread_at)], 128) << p.text << ", word " << p.misread_at << "\n"
+                                                                       << replies[1].c("resultxml");
+    else
+      for (int c : misread) EXPECT_NE(c, 128) << "the alignment alone never substitutes";
+  }
 }
 
 TEST(SpeechModelRoad, WithoutTheModelTheStartReplySaysHowToFetchItAndTheAnswersAreScored) {
@@ -115,10 +137,8 @@ TEST(SpeechModelRoad, WithoutTheModelTheStartReplySaysHowToFetchItAndTheAnswersA
   ASSERT_EQ(p.items.size(), 2u);
   fs::create_directories(scratch.path() + "/empty-hub-cache");
   testutil::ScopedEnv cache("HF_HUB_CACHE", scratch.path() + "/empty-hub-cache");
-  evalhost_test::staged_host staged;
   evalhost_test::session_figures session;
-  const std::vector<evalhost_test::Received> replies =
-      evalhost_test::mark_papers(staged, "VekSpeechModelRoad", p.items, {}, "read_sentence", &session);
+  const std::vector<evalhost_test::Received> replies = mark_both(p, false, &session);
   ASSERT_EQ(replies.size(), 2u);
   EXPECT_NE(session.start_notice.find("facebook/wav2vec2-base-960h"), std::string::npos)
       << session.start_reply;
