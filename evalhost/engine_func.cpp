@@ -1,5 +1,7 @@
 #include "evalhost/engine_func.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <map>
 
@@ -282,6 +284,16 @@ int EngineFunc::pxeGetResultXMLEx(HPXEINST handle, char* buffer, int size) {
     return -1;
   return HandleOutcome(rc, handle, "[BN]pxeGetResultXML success: handle:%d ",
                        "[BN]pxeGetResultXML failed: handle:%d, ret:%d, Message:%s  ");
+}
+
+int EngineFunc::pxeAboutEx(const char* key, std::string* value) {
+  value->clear();
+  char buffer[4096] = {};
+  int length = static_cast<int>(sizeof buffer);
+  int rc = -1;
+  if (!Call<decltype(::pxeAbout)>("pxeAbout", &rc, key, buffer, &length)) return -1;
+  if (rc == 0) value->assign(buffer, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof buffer) - 1)));
+  return rc;
 }
 
 int EngineFunc::pxeCancelEx(HPXEINST handle) {

@@ -39,6 +39,9 @@ class EngineFunc {
   int pxeGetResultXMLSizeEx(HPXEINST handle, int* size);
   int pxeGetResultXMLEx(HPXEINST handle, char* buffer, int size);
   int pxeCancelEx(HPXEINST handle);
+  // The engine's information of key (pxeAbout) into *value: 0, or the export's code (-1 when it
+  // was not called) with *value empty.
+  int pxeAboutEx(const char* key, std::string* value);
 
  private:
   // Calls the export of that name with the arguments inside the guard; false (and no log) when

@@ -138,7 +138,15 @@ BOOL CEvalHostDlg::OnInitDialog() {
   // Create published the window under this title already; setting it again keeps it.
   SetWindowText(hwnd_, kHostTitle);
   SetTimer(hwnd_, kReplyTimer, kReplyPeriodMs, nullptr);
-  TaskParseResult("-1", "callback", "0", "Engine Started Success", "Engine Start Send back message raise exception");
+  // What the engine lacks (its speech model, with the command that fetches it) rides on the start
+  // reply as "notice", once, and goes to the host's log.
+  std::string notice;
+  if (SingletonStatic::getInstance()->m_gEngineFunc.IsLoaded() &&
+      SingletonStatic::getInstance()->m_gEngineFunc.pxeAboutEx("speech_model", &notice) != 0)
+    notice.clear();
+  if (!notice.empty()) EH_LOG_ERROR("engine notice: %s", notice.c_str());
+  TaskParseResult("-1", "callback", "0", "Engine Started Success", "Engine Start Send back message raise exception",
+                  notice);
   if (IsFalse(SingletonStatic::getInstance()->ShowDlgWindow)) {
     const LONG_PTR ex = GetWindowLongPtr(hwnd_, GWL_EXSTYLE);
     SetWindowLongPtr(hwnd_, GWL_EXSTYLE, (ex & ~WS_EX_APPWINDOW) | WS_EX_TOOLWINDOW);
@@ -211,13 +219,14 @@ LRESULT CEvalHostDlg::OnCopyData(HWND, const COPYDATASTRUCT* data) {
 }
 
 void CEvalHostDlg::TaskParseResult(const std::string& id, const std::string& task, const std::string& msgcode,
-                                   const std::string& msgstr, const std::string& errorText) {
+                                   const std::string& msgstr, const std::string& errorText,
+                                   const std::string& notice) {
   const std::string caller = SingletonStatic::getInstance()->CallerName;
   HWND to = FindByTitle(caller);
   if (!to) return;
   try {
     EvalHostTask reply;
-    reply.Content = ImmediateContent(msgcode, msgstr);
+    reply.Content = ImmediateContent(msgcode, msgstr, notice);
     if (reply.Content.empty()) {
       EH_LOG_ERROR("TaskParseResult jr is NULL");
       return;

@@ -50,7 +50,7 @@ class CEvalHostDlg {
   // Sends one immediate reply to the window titled like the caller; the error text is logged when
   // sending fails.
   void TaskParseResult(const std::string& id, const std::string& task, const std::string& msgcode,
-                       const std::string& msgstr, const std::string& errorText);
+                       const std::string& msgstr, const std::string& errorText, const std::string& notice = "");
 
   // ---- scoring tasks ---------------------------------------------------------------------------------
   void doMarkTask(const EvalHostTask& task);

@@ -17,13 +17,27 @@
 // the share of the reference read; for the single words the share of correct readings at or above
 // the pass line (4) and of other words below it. A word counts as marked by the engine when its
 // dp_message is not 0 or its total_score is below the word mark (the word_mark of the manifest's
-// "[real score]" section, the shipped word model's). It also prints the host's time per answer against the recordings' length.
-//   evalhost_real_speech_bench [--set DIR] [--part held_out|fitting] [--limit N] [--jobs J] [--hosts H]
-//                              [--word-mark X] [--no-baseline] [--out FILE]
-// --hosts runs H shards of the answers side by side, each in a process of its own with a staged
-// host of its own (the host answers on a one-second reply timer, so one host takes a second an
-// answer); the baseline's J recognisers are shared out among them. --out writes the verdicts, one
-// line a scorer an answer, for a closer look. DIR defaults to $XDG_CACHE_HOME/vek-realset.
+// "[real score]" section, the shipped word model's). Then the goals table (tools/scorefit/
+// real_goals.h): every quality goal with the engine's figure with its speech model, without it and
+// the baseline's, and the cost goals: scoring time against the audio's length, against the
+// baseline's whole run on the same answers, the engine's start and the scoring process's peak
+// memory with and without the model.
+//   evalhost_real_speech_bench [--set DIR] [--part held_out|fitting] [--limit N]
+//                              [--in-process [--threads T]] [--hosts H] [--neural on|off|both]
+//                              [--jobs J] [--word-mark X] [--no-baseline] [--out FILE]
+// Each pass runs in processes of its own: "on" with the environment's hub cache, where the engine
+// finds its speech model, "off" with an empty hub cache, so the engine scores on its other path
+// (both by default, "off" first). Through the host (the default) --hosts runs H shards of the
+// answers side by side, each with a staged host of its own (the host answers on a one-second reply
+// timer, so one host takes about a second an answer and the time says little of the engine's
+// cost); --in-process scores through the engine interface in a process of its own instead, the
+// whole run (and the baseline after it) held to the first T processors it may use (2 by default),
+// which times the engine itself. The baseline runs alone after the engine's passes, in J
+// recognisers (T in process, else 4). --out FILE writes each pass's lines (FILE.on, FILE.off) for a
+// closer look. DIR defaults to $XDG_CACHE_HOME/vek-realset.
+#include <sched.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -39,13 +53,17 @@
 #include <utility>
 #include <vector>
 
+#include "engine/api/testutil/pexapi_home.h"
 #include "evalhost/testutil/mark_session.h"
 #include "platform/win/testutil/run_program.h"
 #include "evalhost/testutil/staged_host.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/scorefit/manifest.h"
+#include "tools/scorefit/real_goals.h"
 #include "tools/scorefit/real_set.h"
+#include "tools/scorefit/testutil/road.h"
+#include "tools/scorefit/testutil/score_row.h"
 #include "tools/scorefit/testutil/real_paper.h"
 
 namespace fs = std::filesystem;
@@ -214,18 +232,35 @@ std::string verdict_line(std::size_t index, char scorer, const verdict& v) {
          (marks.empty() ? "-" : marks) + "\t" + (before.empty() ? "-" : before) + "\n";
 }
 
-// The verdicts of a shard's lines by index ('E' the engine's, 'B' the baseline's), and its timing lines
-// ("T<TAB>ms" an answer, "P<TAB>seconds" the baseline's whole run).
-void read_shard(const std::string& text, std::map<std::size_t, verdict>* engine, std::map<std::size_t, verdict>* base,
-                std::vector<double>* mark_ms, double* ps_seconds) {
+// What a shard's lines say: the engine's verdicts by index ("index<TAB>E<TAB>..."), the times
+// from one answer's result to the next's ("T<TAB>ms"), the scoring time of its answers in seconds
+// ("C"), its audio in seconds ("A"), the engine's start in ms ("S"), the first answer's time in ms
+// ("F", in process) and the scoring process's peak resident memory in kB ("M").
+struct shard_figures {
+  std::map<std::size_t, verdict> engine;
+  std::vector<double> mark_ms;
+  double scoring_seconds = 0, audio_seconds = 0;
+  std::vector<double> start_ms;
+  double first_ms = -1;  // in process: the first answer's time (the speech model is mapped at its first use)
+  long peak_kb = 0;
+};
+
+void read_shard(const std::string& text, shard_figures* out) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     std::vector<std::string> f;
     std::istringstream t(line);
     for (std::string x; std::getline(t, x, '\t');) f.push_back(x);
-    if (f.size() == 2 && f[0] == "T") mark_ms->push_back(std::atof(f[1].c_str()));
-    if (f.size() == 2 && f[0] == "P") *ps_seconds = std::max(*ps_seconds, std::atof(f[1].c_str()));
-    if (f.size() != 6 || (f[1] != "E" && f[1] != "B")) continue;
+    if (f.size() == 2) {
+      const double x = std::atof(f[1].c_str());
+      if (f[0] == "T") out->mark_ms.push_back(x);
+      if (f[0] == "C") out->scoring_seconds += x;
+      if (f[0] == "A") out->audio_seconds += x;
+      if (f[0] == "S") out->start_ms.push_back(x);
+      if (f[0] == "F") out->first_ms = x;
+      if (f[0] == "M") out->peak_kb = std::max(out->peak_kb, static_cast<long>(x));
+    }
+    if (f.size() != 6 || f[1] != "E") continue;
     verdict v;
     v.done = true;
     v.total = std::atof(f[2].c_str());
@@ -236,10 +271,12 @@ void read_shard(const std::string& text, std::map<std::size_t, verdict>* engine,
       std::istringstream b(f[5]);
       for (std::string x; std::getline(b, x, ',');) v.inserted_before.insert(std::atoi(x.c_str()));
     }
-    (f[1] == "E" ? *engine : *base)[std::strtoul(f[0].c_str(), nullptr, 10)] = v;
+    out->engine[std::strtoul(f[0].c_str(), nullptr, 10)] = v;
   }
 }
 
+// This process's peak resident memory in kB.
+long own_peak_kb() { return evalhost_test::peak_resident_kb(static_cast<DWORD>(::getpid())); }
 
 // The shipped word model's mark: word_mark of data/engine/fit/manifest.txt's "[real score]"; NaN
 // when the manifest lacks it.
@@ -252,174 +289,298 @@ double shipped_word_mark() {
   return std::strtod(it->second.at("word_mark").c_str(), nullptr);
 }
 
+// A scorer's pass over this shard's answers with the engine, through the staged host or the engine
+// interface in this process; its lines (read_shard) go to out.
+struct engine_pass {
+  std::string set_dir, part;
+  std::size_t limit = 0;
+  int shard = 0, shards = 1;
+  bool in_process = false;
+  double word_mark = 0;
+};
+
+// The shard's answers (sentence items first, then single words), their rows and audio.
+struct shard_items {
+  std::vector<std::pair<std::string, std::string>> items[2];  // sentence, word: (paper, wav)
+  std::vector<std::size_t> item_row[2];
+  std::set<std::string> files;
+  int left_out = 0;
+  double audio_seconds = 0;
+};
+
+shard_items items_of(const std::vector<real_manifest_row>& rows, const engine_pass& p) {
+  shard_items s;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const real_manifest_row& r = rows[i];
+    if (static_cast<int>(r.index % static_cast<std::size_t>(p.shards)) != p.shard) continue;
+    const std::string paper = scorefit_road::real_paper(r.reference, r.set);
+    const std::string wav = testutil::ReadText(p.set_dir + "/wav/" + r.file);
+    if (paper.empty() || wav.size() <= 44) {
+      ++s.left_out;
+      continue;
+    }
+    const int k = r.set == "word" ? 1 : 0;
+    s.items[k].emplace_back(paper, wav);
+    s.item_row[k].push_back(i);
+    s.files.insert(r.file);
+    s.audio_seconds += seconds_of(wav);
+  }
+  return s;
+}
+
+std::string run_engine_pass(const std::vector<real_manifest_row>& rows, const engine_pass& p) {
+  const shard_items s = items_of(rows, p);
+  std::string lines = "A\t" + std::to_string(s.audio_seconds) + "\n";
+  double scoring = 0;
+  if (p.in_process) {
+    // The engine interface in this process, on a private copy of the staged engine home.
+    pexapi_test::engine_home home;
+    home.set_log_level("error");
+    pexapi_test::pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+    const auto t0 = clock_type::now();
+    if (pxe.pxeInitialize(nullptr) != 0) {
+      std::fprintf(stderr, "evalhost_real_speech_bench: the engine did not start\n%s\n", home.all_logs().substr(0, 4000).c_str());
+      return lines;
+    }
+    lines += "S\t" + std::to_string(std::chrono::duration<double, std::milli>(clock_type::now() - t0).count()) + "\n";
+    for (int k = 0; k < 2; ++k)
+      for (std::size_t n = 0; n < s.items[k].size(); ++n) {
+        const std::size_t i = s.item_row[k][n];
+        const auto a = clock_type::now();
+        HPXEINST h = scorefit_road::score_item(pxe, k ? "read_word" : "read_sentence", s.items[k][n].first,
+                                               s.items[k][n].second);
+        scorefit::score_row row;
+        if (h != 0) scorefit_road::read_score_row(pxe, h, &row);
+        const double ms = std::chrono::duration<double, std::milli>(clock_type::now() - a).count();
+        scoring += ms / 1000.0;
+        lines += (k == 0 && n == 0 ? "F\t" : "T\t") + std::to_string(ms) + "\n";
+        if (h == 0) continue;
+        pxe.pxeDestroyInstance(&h);
+        lines += verdict_line(rows[i].index, 'E',
+                              scorefit::real_verdict_of(row, split_words(rows[i].reference).size(), p.word_mark));
+      }
+    pxe.pxeUninitialize();
+    lines += "M\t" + std::to_string(own_peak_kb()) + "\n";
+  } else {
+    evalhost_test::staged_host staged;
+    staged.home.set_log_level("error");
+    long peak = 0;
+    for (int k = 0; k < 2; ++k) {
+      if (s.items[k].empty()) continue;
+      auto last = clock_type::now();
+      bool first = true;
+      evalhost_test::session_figures session;
+      const auto a = clock_type::now();
+      const std::vector<evalhost_test::Received> replies = evalhost_test::mark_papers(
+          staged, "VekRealBench", s.items[k],
+          [&](std::size_t, const evalhost_test::Received&) {
+            const auto now = clock_type::now();
+            if (!first) lines += "T\t" + std::to_string(std::chrono::duration<double, std::milli>(now - last).count()) + "\n";
+            first = false;
+            last = now;
+          },
+          k ? "read_word" : "read_sentence", &session);
+      scoring += std::chrono::duration<double>(clock_type::now() - a).count() - session.start_ms / 1000.0;
+      lines += "S\t" + std::to_string(session.start_ms) + "\n";
+      peak = std::max(peak, session.peak_kb);
+      for (std::size_t n = 0; n < replies.size() && n < s.item_row[k].size(); ++n) {
+        const std::size_t i = s.item_row[k][n];
+        lines += verdict_line(rows[i].index, 'E',
+                              engine_verdict(replies[n].c("resultxml"), k ? "read_word" : "read_sentence",
+                                             split_words(rows[i].reference), p.word_mark));
+      }
+    }
+    lines += "M\t" + std::to_string(peak) + "\n";
+  }
+  lines += "C\t" + std::to_string(scoring) + "\n";
+  return lines;
+}
+
+// Holds this process (and the processes it starts) to the first n processors it may run on.
+bool hold_to_processors(int n) {
+  cpu_set_t now, held;
+  CPU_ZERO(&held);
+  if (sched_getaffinity(0, sizeof now, &now) != 0) return false;
+  int taken = 0;
+  for (int c = 0; c < CPU_SETSIZE && taken < n; ++c)
+    if (CPU_ISSET(c, &now)) {
+      CPU_SET(c, &held);
+      ++taken;
+    }
+  return taken == n && sched_setaffinity(0, sizeof held, &held) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string set_dir = scorefit::real_set_folder(), part = "held_out", out_path;
-  std::size_t limit = 0;
-  int jobs = 4, hosts = 1, shard = 0, shards = 1;
-  double word_mark = shipped_word_mark();
-  bool baseline = true;
+  engine_pass pass;
+  pass.set_dir = scorefit::real_set_folder();
+  pass.part = "held_out";
+  std::string out_path, neural = "both";
+  int jobs = 0, hosts = 1, threads = 2;
+  pass.word_mark = shipped_word_mark();
+  bool baseline = true, child = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (i + 1 < argc && a == "--set") set_dir = argv[++i];
-    else if (i + 1 < argc && a == "--part") part = argv[++i];
-    else if (i + 1 < argc && a == "--limit") limit = std::strtoul(argv[++i], nullptr, 10);
+    if (i + 1 < argc && a == "--set") pass.set_dir = argv[++i];
+    else if (i + 1 < argc && a == "--part") pass.part = argv[++i];
+    else if (i + 1 < argc && a == "--limit") pass.limit = std::strtoul(argv[++i], nullptr, 10);
     else if (i + 1 < argc && a == "--jobs") jobs = std::max(1, std::atoi(argv[++i]));
     else if (i + 1 < argc && a == "--hosts") hosts = std::max(1, std::atoi(argv[++i]));
-    else if (i + 1 < argc && a == "--word-mark") word_mark = std::atof(argv[++i]);
+    else if (i + 1 < argc && a == "--threads") threads = std::max(1, std::atoi(argv[++i]));
+    else if (i + 1 < argc && a == "--word-mark") pass.word_mark = std::atof(argv[++i]);
     else if (i + 1 < argc && a == "--out") out_path = argv[++i];
+    else if (i + 1 < argc && a == "--neural" && (std::string(argv[i + 1]) == "on" || std::string(argv[i + 1]) == "off" ||
+                                                 std::string(argv[i + 1]) == "both"))
+      neural = argv[++i];
     else if (i + 1 < argc && a == "--shard") {
-      if (std::sscanf(argv[++i], "%d/%d", &shard, &shards) != 2 || shards < 1 || shard < 0 || shard >= shards) return 2;
+      if (std::sscanf(argv[++i], "%d/%d", &pass.shard, &pass.shards) != 2 || pass.shards < 1 || pass.shard < 0 ||
+          pass.shard >= pass.shards)
+        return 2;
+      child = true;
     } else if (a == "--no-baseline") baseline = false;
+    else if (a == "--in-process") pass.in_process = true;
     else {
       std::fprintf(stderr,
-                   "usage: %s [--set DIR] [--part held_out|fitting] [--limit N] [--jobs J] [--hosts H] [--word-mark X] "
-                   "[--no-baseline] [--out FILE]\n",
+                   "usage: %s [--set DIR] [--part held_out|fitting] [--limit N] [--in-process [--threads T]] [--hosts H] "
+                   "[--neural on|off|both] [--jobs J] [--word-mark X] [--no-baseline] [--out FILE]\n",
                    argv[0]);
       return 2;
     }
   }
-  if (std::isnan(word_mark)) {
+  if (std::isnan(pass.word_mark)) {
     std::fprintf(stderr, "evalhost_real_speech_bench: no word_mark in data/engine/fit/manifest.txt's [real score] (--word-mark X)\n");
     return 2;
   }
   std::vector<real_manifest_row> rows;
-  for (real_manifest_row& r : scorefit::read_real_manifest(testutil::ReadText(set_dir + "/manifest.tsv")))
-    if ((part == "held_out") == r.held_out && (limit == 0 || rows.size() < limit)) rows.push_back(std::move(r));
+  for (real_manifest_row& r : scorefit::read_real_manifest(testutil::ReadText(pass.set_dir + "/manifest.tsv")))
+    if ((pass.part == "held_out") == r.held_out && (pass.limit == 0 || rows.size() < pass.limit)) rows.push_back(std::move(r));
   if (rows.empty()) {
     std::fprintf(stderr, "evalhost_real_speech_bench: no %s answers in %s/manifest.tsv (run scorefit_realset)\n",
-                 part.c_str(), set_dir.c_str());
+                 pass.part.c_str(), pass.set_dir.c_str());
     return 1;
   }
-  std::string lines;  // this process's verdicts and timings, or every shard's
-  double audio_seconds = 0;
-  std::size_t answers = 0, recordings = 0;
-  if (hosts > 1 && shards == 1) {
-    // Shards of the answers, each through a host of its own, in processes side by side.
-    testutil::ScratchDir work("/tmp/vek-realbench-XXXXXX");
+  if (child) {
+    // A pass of its own: the environment says whether the model is there.
+    testutil::WriteText(out_path, run_engine_pass(rows, pass));
+    return 0;
+  }
+  if (pass.in_process) {
+    hosts = 1;
+    if (!hold_to_processors(threads)) {
+      std::fprintf(stderr, "evalhost_real_speech_bench: cannot hold the run to %d processors\n", threads);
+      return 1;
+    }
+  }
+  if (jobs == 0) jobs = pass.in_process ? threads : 4;
+  {
+    engine_pass all = pass;
+    const shard_items s = items_of(rows, all);
+    std::printf("evalhost_real_speech_bench: %zu %s answers (%d left out: a word without a reading), %.1f s of audio; %s\n",
+                s.items[0].size() + s.items[1].size(), pass.part.c_str(), s.left_out, s.audio_seconds,
+                pass.in_process ? ("in process, held to " + std::to_string(threads) + " processors").c_str()
+                                : ("through EvalHost, " + std::to_string(hosts) + " at once").c_str());
+    std::fflush(stdout);
+  }
+
+  // Each pass in processes of its own (H shards side by side through the host), with the model
+  // (the environment's hub cache) and without it (an empty hub cache: the engine's other path).
+  testutil::ScratchDir work("/tmp/vek-realbench-XXXXXX");
+  const fs::path no_model = fs::path(work.path()) / "empty-hub-cache";
+  fs::create_directories(no_model);
+  std::vector<std::string> modes;
+  if (neural != "on") modes.push_back("off");
+  if (neural != "off") modes.push_back("on");
+  std::map<std::string, shard_figures> passes;
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  for (const std::string& mode : modes) {
+    const char* was = std::getenv("HF_HUB_CACHE");
+    const std::string kept = was ? was : "";
+    if (mode == "off") ::setenv("HF_HUB_CACHE", no_model.c_str(), 1);
     std::vector<std::thread> children;
     for (int k = 0; k < hosts; ++k)
       children.emplace_back([&, k] {
-        std::vector<std::string> args{"/proc/self/exe"};
-        args[0] = fs::read_symlink("/proc/self/exe").string();
-        for (const std::string& a : {std::string("--set"), set_dir, std::string("--part"), part, std::string("--word-mark"),
-                                     std::to_string(word_mark), std::string("--jobs"),
-                                     std::to_string(std::max(1, jobs / hosts))})
-          args.push_back(a);
-        if (limit) args.insert(args.end(), {"--limit", std::to_string(limit)});
-        if (!baseline) args.push_back("--no-baseline");
-        args.insert(args.end(), {"--shard", std::to_string(k) + "/" + std::to_string(hosts), "--out",
-                                 work.path() + "/shard_" + std::to_string(k) + ".tsv"});
-        if (testutil::RunProgram(args) != 0) std::fprintf(stderr, "evalhost_real_speech_bench: shard %d failed\n", k);
+        std::vector<std::string> args{self, "--set", pass.set_dir, "--part", pass.part, "--word-mark",
+                                      std::to_string(pass.word_mark), "--shard", std::to_string(k) + "/" + std::to_string(hosts),
+                                      "--out", work.path() + "/" + mode + "_" + std::to_string(k) + ".tsv"};
+        if (pass.limit) args.insert(args.end(), {"--limit", std::to_string(pass.limit)});
+        if (pass.in_process) args.push_back("--in-process");
+        if (testutil::RunProgram(args) != 0) std::fprintf(stderr, "evalhost_real_speech_bench: %s shard %d failed\n", mode.c_str(), k);
       });
     for (std::thread& t : children) t.join();
-    for (int k = 0; k < hosts; ++k) lines += testutil::ReadText(work.path() + "/shard_" + std::to_string(k) + ".tsv");
-    for (const real_manifest_row& r : rows) {
-      const std::string wav = testutil::ReadText(set_dir + "/wav/" + r.file);
-      audio_seconds += seconds_of(wav);
+    if (mode == "off") {
+      if (was) ::setenv("HF_HUB_CACHE", kept.c_str(), 1);
+      else ::unsetenv("HF_HUB_CACHE");
     }
-    answers = rows.size();
-  } else {
-    // Papers and recordings; an answer whose reference has a word without a reading is left out.
-    std::vector<std::pair<std::string, std::string>> items[2];  // sentence, word
-    std::vector<std::size_t> item_row[2];
+    std::string lines;
+    for (int k = 0; k < hosts; ++k) lines += testutil::ReadText(work.path() + "/" + mode + "_" + std::to_string(k) + ".tsv");
+    read_shard(lines, &passes[mode]);
+    if (!out_path.empty()) testutil::WriteText(out_path + "." + mode, lines);
+  }
+
+  // The baseline on the same answers, alone (in process: on the same processors).
+  std::vector<verdict> base(rows.size());
+  double ps_seconds = -1;
+  if (baseline) {
     std::set<std::string> files;
-    int left_out = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      const real_manifest_row& r = rows[i];
-      if (static_cast<int>(r.index % static_cast<std::size_t>(shards)) != shard) continue;
-      const std::string paper = scorefit_road::real_paper(r.reference, r.set);
-      const std::string wav = testutil::ReadText(set_dir + "/wav/" + r.file);
-      if (paper.empty() || wav.size() <= 44) {
-        ++left_out;
-        continue;
-      }
-      const int k = r.set == "word" ? 1 : 0;
-      items[k].emplace_back(paper, wav);
-      item_row[k].push_back(i);
-      files.insert(r.file);
-      audio_seconds += seconds_of(wav);
-    }
-    answers = items[0].size() + items[1].size();
-    recordings = files.size();
-    if (shards == 1)
-      std::printf("evalhost_real_speech_bench: %zu %s answers (%d left out: a word without a reading), %.1f s of audio\n",
-                  answers, part.c_str(), left_out, audio_seconds);
-    std::fflush(stdout);
-
-    // The baseline in the same run, beside the host.
-    std::map<std::string, std::vector<std::string>> heard;
-    testutil::ScratchDir work("/tmp/vek-realbench-XXXXXX");
-    std::thread recogniser;
+    for (const real_manifest_row& r : rows) files.insert(r.file);
     const auto ps_start = clock_type::now();
-    double ps_seconds = 0;
-    if (baseline)
-      recogniser = std::thread([&] {
-        heard = recognise(set_dir + "/wav", std::vector<std::string>(files.begin(), files.end()), jobs, work.path());
-        ps_seconds = std::chrono::duration<double>(clock_type::now() - ps_start).count();
-      });
-    {
-      evalhost_test::staged_host staged;
-      staged.home.set_log_level("error");
-      for (int k = 0; k < 2; ++k) {
-        if (items[k].empty()) continue;
-        auto last = clock_type::now();
-        bool first = true;
-        const std::vector<evalhost_test::Received> replies = evalhost_test::mark_papers(
-            staged, "VekRealBench", items[k],
-            [&](std::size_t, const evalhost_test::Received&) {
-              const auto now = clock_type::now();
-              if (!first) lines += "T\t" + std::to_string(std::chrono::duration<double, std::milli>(now - last).count()) + "\n";
-              first = false;
-              last = now;
-            },
-            k ? "read_word" : "read_sentence");
-        for (std::size_t n = 0; n < replies.size() && n < item_row[k].size(); ++n) {
-          const std::size_t i = item_row[k][n];
-          lines += verdict_line(rows[i].index, 'E',
-                                engine_verdict(replies[n].c("resultxml"), k ? "read_word" : "read_sentence",
-                                               split_words(rows[i].reference), word_mark));
-        }
-      }
-    }
-    if (recogniser.joinable()) recogniser.join();
-    if (baseline) lines += "P\t" + std::to_string(ps_seconds) + "\n";
-    for (std::size_t k = 0; k < 2; ++k)
-      for (std::size_t i : item_row[k]) {
-        const auto it = heard.find(rows[i].file);
-        if (it != heard.end())
-          lines += verdict_line(rows[i].index, 'B', baseline_verdict(split_words(rows[i].reference), it->second));
-      }
-    if (shards > 1) {
-      testutil::WriteText(out_path, lines);
-      return 0;
+    const std::map<std::string, std::vector<std::string>> heard =
+        recognise(pass.set_dir + "/wav", std::vector<std::string>(files.begin(), files.end()), jobs, work.path());
+    ps_seconds = std::chrono::duration<double>(clock_type::now() - ps_start).count();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const auto it = heard.find(rows[i].file);
+      if (it != heard.end()) base[i] = baseline_verdict(split_words(rows[i].reference), it->second);
     }
   }
 
-  std::map<std::size_t, verdict> by_engine, by_base;
-  std::vector<double> mark_ms;
-  double ps_seconds = 0;
-  read_shard(lines, &by_engine, &by_base, &mark_ms, &ps_seconds);
-  std::vector<verdict> engine(rows.size()), base(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (by_engine.count(rows[i].index)) engine[i] = by_engine[rows[i].index];
-    if (by_base.count(rows[i].index)) base[i] = by_base[rows[i].index];
-  }
-  std::sort(mark_ms.begin(), mark_ms.end());
-  const double median_ms = mark_ms.empty() ? 0 : mark_ms[mark_ms.size() / 2];
-  const double mean_audio = audio_seconds / static_cast<double>(std::max<std::size_t>(1, answers));
-  std::printf("host (%d at once): median %.0f ms from one answer's result to the next's (the answer's files written, "
-              "\"domark\" to \"resultmark\", the host's one-second reply timer included), %.2f %% of the mean answer's "
-              "%.2f s; baseline: pocketsphinx_batch in %d processes, %.0f s\n",
-              hosts, median_ms, mean_audio > 0 ? median_ms / 10.0 / mean_audio : 0.0, mean_audio, std::max(jobs, hosts),
-              ps_seconds);
-  (void)recordings;
-  std::fputs(scorefit::real_figures_table("engine (EvalHost)", scorefit::real_figures_of(rows, engine)).c_str(), stdout);
-  if (baseline)
-    std::fputs(scorefit::real_figures_table("baseline (pocketsphinx recognise and compare)", scorefit::real_figures_of(rows, base))
+  std::map<std::string, scorefit::real_figures> figures;
+  std::map<std::string, scorefit::real_cost> costs;
+  for (auto& [mode, f] : passes) {
+    std::vector<verdict> engine(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (f.engine.count(rows[i].index)) engine[i] = f.engine[rows[i].index];
+    figures[mode] = scorefit::real_figures_of(rows, engine);
+    std::sort(f.mark_ms.begin(), f.mark_ms.end());
+    std::sort(f.start_ms.begin(), f.start_ms.end());
+    scorefit::real_cost& c = costs[mode];
+    c.audio_seconds = f.audio_seconds;
+    // Through the host the time is the hosts' side by side (their wall time), in process the run's.
+    c.scoring_seconds = f.scoring_seconds / (pass.in_process ? 1 : hosts);
+    c.threads = pass.in_process ? threads : 0;
+    c.start_ms = f.start_ms.empty() ? -1 : f.start_ms[f.start_ms.size() / 2];
+    c.peak_kb = f.peak_kb;
+    const double median_ms = f.mark_ms.empty() ? 0 : f.mark_ms[f.mark_ms.size() / 2];
+    if (f.first_ms >= 0) c.first_answer_extra_ms = std::max(0.0, f.first_ms - median_ms);
+    std::printf("\nengine %s the model (%s): %zu answers scored, median %.0f ms an answer (%s), %.1f s of scoring "
+                "for %.1f s of audio (%.1f %%), engine start %.0f ms%s, peak memory %ld MB\n",
+                mode == "on" ? "with" : "without", pass.in_process ? "in process" : "EvalHost", f.engine.size(), median_ms,
+                pass.in_process ? "the interface's evaluation"
+                                : "from one result to the next: the answer's files, \"domark\" to \"resultmark\", the "
+                                  "host's one-second reply timer included",
+                c.scoring_seconds, c.audio_seconds, c.audio_seconds > 0 ? 100.0 * c.scoring_seconds / c.audio_seconds : 0.0,
+                c.start_ms,
+                f.first_ms >= 0 ? (" (first answer " + std::to_string(std::lround(f.first_ms)) + " ms)").c_str() : "",
+                c.peak_kb / 1024);
+    std::fputs(scorefit::real_figures_table(std::string("engine ") + (mode == "on" ? "with" : "without") + " the model (" +
+                                                (pass.in_process ? "in process" : "EvalHost") + ")",
+                                            figures[mode])
                    .c_str(),
                stdout);
-  if (!out_path.empty()) testutil::WriteText(out_path, lines);
+  }
+  scorefit::real_figures base_figures;
+  if (baseline) {
+    base_figures = scorefit::real_figures_of(rows, base);
+    std::printf("\nbaseline: pocketsphinx_batch in %d processes, %.1f s\n", jobs, ps_seconds);
+    std::fputs(scorefit::real_figures_table("baseline (pocketsphinx recognise and compare)", base_figures).c_str(), stdout);
+  }
+  const bool on = figures.count("on") > 0, off = figures.count("off") > 0;
+  const std::string main_mode = on ? "on" : "off";
+  std::printf("\nThe goals (%s):\n", pass.in_process ? "in process" : "through EvalHost");
+  std::fputs(scorefit::real_goals_table(figures[main_mode], costs[main_mode], on && off ? &figures["off"] : nullptr,
+                                        on && off ? &costs["off"] : nullptr, baseline ? &base_figures : nullptr,
+                                        baseline ? ps_seconds : -1)
+                 .c_str(),
+             stdout);
   return 0;
 }

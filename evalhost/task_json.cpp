@@ -74,8 +74,9 @@ bool ParseMarkContent(const std::string& content, MarkContent* out) {
   return true;
 }
 
-std::string ImmediateContent(const std::string& msgcode, const std::string& msgstr) {
-  return Print(StringObject({{"msgcode", &msgcode}, {"msgstr", &msgstr}}).get());
+std::string ImmediateContent(const std::string& msgcode, const std::string& msgstr, const std::string& notice) {
+  if (notice.empty()) return Print(StringObject({{"msgcode", &msgcode}, {"msgstr", &msgstr}}).get());
+  return Print(StringObject({{"msgcode", &msgcode}, {"msgstr", &msgstr}, {"notice", &notice}}).get());
 }
 
 std::string ResultContent(const std::string& resultXml, const std::string& resultFs, const std::string& category,

@@ -32,8 +32,10 @@ struct MarkContent {
 // False unless the text is an object with the four strings.
 bool ParseMarkContent(const std::string& content, MarkContent* out);
 
-// {"msgcode", "msgstr"} of an immediate reply.
-std::string ImmediateContent(const std::string& msgcode, const std::string& msgstr);
+// {"msgcode", "msgstr"} of an immediate reply, and "notice" after them when one is given (the
+// start reply's note of what the engine lacks, such as the command that fetches its speech model;
+// the client's reply reader passes over members it does not read).
+std::string ImmediateContent(const std::string& msgcode, const std::string& msgstr, const std::string& notice = "");
 // {"resultxml", "resultfs", "category", "region", "msgcode", "msgstr"} of a result reply.
 std::string ResultContent(const std::string& resultXml, const std::string& resultFs, const std::string& category,
                           const std::string& region, const std::string& msgcode, const std::string& msgstr);

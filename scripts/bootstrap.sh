@@ -1,6 +1,13 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build and the tests need. Idempotent and quiet:
-# packages already present are skipped, and apt-get update runs only when something is missing.
+# Installs every Debian package and PyPI package that the build and the tests need, then fetches
+# the engine's pretrained speech model into the model hub's standard cache. Idempotent and quiet:
+# packages already present are skipped (apt-get update runs only when something is missing), and
+# a model already in the cache is not asked for again.
+#
+# The PyPI packages (scripts/pypi.txt) go into the machine's python3 through its pip. The model
+# (scripts/fetch_model.py, the hub's own client) is fetched with the environment's HF_HUB_*
+# settings; a failed fetch is a warning, not a failure: without the model the engine scores on
+# its acoustic model alone and says which command fetches it.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$here/packages.txt" | awk '{print $1}')
@@ -11,11 +18,38 @@ for p in "${wanted[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "bootstrap: installing ${#missing[@]} package(s): ${missing[*]}"
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
 
-echo "bootstrap: installing ${#missing[@]} package(s): ${missing[*]}"
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# PyPI: only the requirements this python3 does not satisfy.
+python=python3
+pypi_ok=1
+if ! pypi_missing="$("$python" "$here/pypi_missing.py" "$here/pypi.txt" 2>/dev/null)"; then
+  echo "bootstrap: warning: $python has no pip; the PyPI packages of scripts/pypi.txt are not installed" >&2
+  pypi_ok=0
+elif [ -n "$pypi_missing" ]; then
+  mapfile -t reqs <<<"$pypi_missing"
+  echo "bootstrap: installing ${#reqs[@]} PyPI package(s): ${reqs[*]}"
+  if ! "$python" -m pip install -q --disable-pip-version-check "${reqs[@]}"; then
+    echo "bootstrap: warning: pip could not install ${reqs[*]}" >&2
+    pypi_ok=0
+  fi
+fi
+
+# The engine's speech model, into the hub's cache.
+if [ "$pypi_ok" = 1 ]; then
+  if ! snapshot="$("$python" "$here/fetch_model.py" --quiet)"; then
+    echo "bootstrap: warning: the speech model was not fetched; the engine scores without it" \
+         "(to fetch it later: python3 scripts/fetch_model.py)" >&2
+  elif [ -n "${VEK_BOOTSTRAP_VERBOSE:-}" ]; then
+    echo "bootstrap: speech model in $snapshot"
+  fi
+else
+  echo "bootstrap: warning: the speech model was not fetched (no hub client); the engine scores without it" >&2
+fi

@@ -1,6 +1,10 @@
 #include "engine/api/about.h"
 
+#include <fstream>
+
+#include "engine/decode/submods/w2v_model_note.h"
 #include "engine/framework/version.h"
+#include "platform/win/file.h"
 #include "platform/win/module.h"
 
 namespace pxe {
@@ -23,6 +27,36 @@ void build_about_table(const std::string& interface_file) {
   t["developer"] = "Norvane Lab.";
   t["publish"] = block("CompanyName");
   table().swap(t);
+}
+
+void note_speech_model(const std::string& resource_file, const std::string& home) {
+  // The head's "source" as the resource reads it (w2v_model_res): a relative folder below the home.
+  std::string note;
+  std::ifstream in(win::ResolvePath(resource_file));  // the engine names files in its own path form
+  if (in) {
+    std::string line, source;
+    bool head = false;
+    while (std::getline(in, line)) {
+      const auto trim = [](std::string t) {
+        const auto a = t.find_first_not_of(" \t\r");
+        return a == std::string::npos ? std::string() : t.substr(a, t.find_last_not_of(" \t\r") - a + 1);
+      };
+      line = trim(line);
+      if (!line.empty() && line[0] == '[') {
+        head = line == "[head]";
+        continue;
+      }
+      const auto eq = line.find('=');
+      if (head && eq != std::string::npos && trim(line.substr(0, eq)) == "source") source = trim(line.substr(eq + 1));
+    }
+    if (source.rfind("folder ", 0) == 0) {
+      std::string folder = source.substr(7);
+      folder = folder.substr(folder.find_first_not_of(' ') == std::string::npos ? 0 : folder.find_first_not_of(' '));
+      if (!folder.empty() && folder[0] != '/') source = "folder " + home + folder;
+    }
+    note = decinvoke::w2v_missing_note(source);
+  }
+  table()["speech_model"] = note;
 }
 
 const about_table& about() { return table(); }

@@ -1,7 +1,9 @@
 #pragma once
 // The information table that pxeAbout answers from: "version", "production", "copyright",
 // "developer" and "publish", built at the end of each start-up from the version block of the
-// engine interface's file in the program folder.
+// engine interface's file in the program folder, and "speech_model": the note naming the command
+// that fetches the pretrained speech network when the package's network resource names one that
+// is not installed (empty when it is there, or when the package has no such resource).
 #include <map>
 #include <string>
 
@@ -11,6 +13,9 @@ using about_table = std::map<std::string, std::string>;
 
 // Builds the table from the file (an engine path; "X.dll" names libX.so) and keeps it.
 void build_about_table(const std::string& interface_file);
+// Sets "speech_model" from the network resource file (data/en/w2v_model.txt of the home; a
+// relative folder in it is taken below home, which ends with "/").
+void note_speech_model(const std::string& resource_file, const std::string& home);
 // The table kept by the last build (written only under the global lock at start-up).
 const about_table& about();
 

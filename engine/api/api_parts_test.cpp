@@ -393,6 +393,41 @@ TEST(FrontEnd, LoadsOnlyWithItsFunctionsAndItsResource) {
 
 // ---- information table --------------------------------------------------------------------------------
 
+// "speech_model": the fetch command of a network resource whose model is not installed, nothing
+// when it is there or when the home has no such resource.
+TEST(About, TheSpeechModelNoteNamesTheFetchCommandOfAMissingModel) {
+  testutil::ScratchDir dir("/tmp/vek-about-XXXXXX");
+  const std::string cache = dir / "cache", model = dir / "model", file = dir / "w2v_model.txt";
+  fs::create_directories(cache);
+  fs::create_directories(model);
+  const char* old = std::getenv("HF_HUB_CACHE");
+  const std::string kept = old ? old : "";
+  ::setenv("HF_HUB_CACHE", cache.c_str(), 1);
+  const struct {
+    const char* what;
+    std::string source;  // empty: no resource file
+    const char* part;    // in the note; null: no note
+  } cases[] = {
+      {"no resource", "", nullptr},
+      {"a folder that is there", "folder " + model, nullptr},
+      {"a hub model not in the cache", "hub facebook/wav2vec2-base-960h main", "snapshot_download as s; print(s('facebook/wav2vec2-base-960h'"},
+      {"a folder that is not there", "folder " + (dir / "gone"), "does not exist"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(file);
+    if (!c.source.empty())
+      testutil::WriteText(file, "Norvane Resource File\n[head]\nname = w2v_model\nres_type = 33\nsource = " + c.source +
+                                    "\n[data]\n");
+    pxe::note_speech_model(file, dir / "");
+    const std::string note = pxe::about().at("speech_model");
+    if (c.part) EXPECT_NE(note.find(c.part), std::string::npos) << note;
+    else EXPECT_EQ(note, "");
+  }
+  if (old) ::setenv("HF_HUB_CACHE", kept.c_str(), 1);
+  else ::unsetenv("HF_HUB_CACHE");
+}
+
 TEST(About, TheTableComesFromTheVersionBlock) {
   const std::string file = (fs::path(PEXAPI_PATH).parent_path() / "Pexapi.dll").string();
   pxe::build_about_table(file);

@@ -5,10 +5,14 @@
 // an item's text is a sentence to read, or a whole paper text when it starts with "["),
 // and the host is closed at the end. after(i, result) runs once answer i's "resultmark" came,
 // before the next is sent (to read what the answer left in the engine home). mark_papers takes
-// each item's paper whole.
+// each item's paper whole, and fills *figures, when given, with what the host cost: the time from
+// its start to its "callback" (the engine started) and its peak resident memory, and the start
+// reply's notice.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -20,19 +24,43 @@
 
 namespace evalhost_test {
 
+// What one session of the host cost.
+struct session_figures {
+  double start_ms = 0;  // from the process's start to its "callback"
+  long peak_kb = 0;     // the host's peak resident memory (VmHWM), read before it is closed
+  std::string start_notice;  // the start reply's "notice" (what the engine lacks), empty without one
+  std::string start_reply;   // the start reply's text
+};
+
+// A process's peak resident memory in kB (VmHWM of /proc/PID/status), 0 when it cannot be read.
+inline long peak_resident_kb(DWORD pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
 // The same with each item's paper given whole (its enciphered bytes, written as they are).
 inline std::vector<Received> mark_papers(const staged_host& staged, const std::string& client_name,
                                          const std::vector<std::pair<std::string, std::string>>& items,
                                          const std::function<void(std::size_t, const Received&)>& after = {},
-                                         const std::string& category = "read_sentence") {
+                                         const std::string& category = "read_sentence",
+                                         session_figures* figures = nullptr) {
   std::vector<Received> out;
   Peer client(client_name);
+  const auto started = std::chrono::steady_clock::now();
   const DWORD pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", client_name, "false", "false"});
   EXPECT_NE(pid, 0u);
   if (pid == 0) return out;
   if (!pump_until([&] { return !client.of("callback").empty(); }, 60000)) {
     ADD_FAILURE() << "the host did not start";
     return out;
+  }
+  if (figures) {
+    figures->start_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    const Received reply = client.of("callback")[0];
+    figures->start_notice = reply.content.count("notice") ? reply.c("notice") : std::string();
+    figures->start_reply = reply.text;
   }
   HWND host = FindWindow(nullptr, "RidiruVI");
   EXPECT_NE(host, nullptr);
@@ -49,6 +77,7 @@ inline std::vector<Received> mark_papers(const staged_host& staged, const std::s
     out.push_back(client.of("resultmark")[before]);
     if (after) after(i, out.back());
   }
+  if (figures) figures->peak_kb = peak_resident_kb(pid);
   PostMessage(host, WM_CLOSE, 0, 0);
   EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
   return out;

@@ -10,6 +10,8 @@
 //                                             on a thread of the engine; delay -1: never
 //   fake_pxe_set_result(score, exception)     what pxeGetResult reports for the whole paper
 //   fake_pxe_set_xml(text)                    the result XML
+//   fake_pxe_set_about(text)                  pxeAbout("speech_model") answers text (null: the
+//                                             key is unknown, 3); not recorded as a call
 //   fake_pxe_call_count()                     calls so far
 //   fake_pxe_call_at(i, out, cap)             call i as one line of text, e.g.
 //                                             "pxeSetParam 1 category read_sentence 13"
@@ -51,6 +53,8 @@ struct script_state {
   float score = 0;
   int exception = 0;
   std::string xml = "<?xml version=\"1.0\"?><xml_result/>";
+  bool has_about = false;
+  std::string about;
   std::vector<std::string> calls;
   std::map<HPXEINST, instance> instances;
   HPXEINST next = 1;
@@ -124,6 +128,8 @@ FAKE_API void fake_pxe_reset() {
   std::lock_guard<std::mutex> g(g_state.lock);
   g_state.codes.clear();
   g_state.throwing.clear();
+  g_state.has_about = false;
+  g_state.about.clear();
   g_state.finish_delay_ms = 0;
   g_state.finish_status = 2;
   g_state.score = 0;
@@ -154,6 +160,12 @@ FAKE_API void fake_pxe_set_result(float score, int exception) {
   std::lock_guard<std::mutex> g(g_state.lock);
   g_state.score = score;
   g_state.exception = exception;
+}
+
+FAKE_API void fake_pxe_set_about(const char* text) {
+  std::lock_guard<std::mutex> g(g_state.lock);
+  g_state.has_about = text != nullptr;
+  g_state.about = text ? text : "";
 }
 
 FAKE_API void fake_pxe_set_xml(const char* xml) {
@@ -298,6 +310,15 @@ PXE_API int pxeGetResult(HPXEINST h, const PXE_SUB_LEVEL* level, float* score, i
   if (unit_name) std::strcpy(unit_name, "paper");
   if (begin) *begin = 0;
   if (end) *end = 100;
+  return 0;
+}
+
+PXE_API int pxeAbout(const char* key, char* value, int* length) {
+  std::lock_guard<std::mutex> g(g_state.lock);
+  if (!key || !value || !length || std::strcmp(key, "speech_model") != 0 || !g_state.has_about) return 3;
+  if (*length <= static_cast<int>(g_state.about.size())) return 0x20A;
+  std::memcpy(value, g_state.about.c_str(), g_state.about.size() + 1);
+  *length = static_cast<int>(g_state.about.size());
   return 0;
 }
 

@@ -43,6 +43,7 @@ void cfghelper_decinvoke::register_keys(cfg_keys k) {
   rec_clr.register_keys(keys.in("rec_decoder_base").in("clr"));
   rec_cpr.register_keys(keys.in("rec_decoder_base").in("cpr"));
   auto_track.register_keys(keys.in("auto_track"));
+  ctc.register_keys(keys.in("off_ctc_rec"));
   keys.in("online_fa").add_group(&online_fa_params.defaults, [this] { return instances_of(online_fa_params); });
   keys.in("offline_fa").add_group(&offline_fa_params.defaults, [this] { return instances_of(offline_fa_params); });
   keys.in("online_rec").add_group(&online_rec_params.defaults, [this] { return instances_of(online_rec_params); });

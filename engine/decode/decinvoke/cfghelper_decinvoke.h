@@ -271,6 +271,25 @@ struct decinvoke_auto_track_vars {  // [auto_track]
   }
 };
 
+struct decinvoke_ctc_vars {  // [off_ctc_rec]
+  std::string model_res;
+  bool mark_words = false;
+  int threads = 0;
+  float insert_min_confidence = 0, mark_max_gop = 0, delete_max_gop = 0;
+
+  void register_keys(cfg_keys k) {
+    k.add("model_res", &model_res, "the speech network's resource (type w2v_model_res) in the package");
+    k.add("mark_words", &mark_words, "the network's verdicts change the words' dp_message (else only its evidence is written)");
+    k.add("threads", &threads, "the threads of the network's matrix products in one evaluation");
+    k.add("insert_min_confidence", &insert_min_confidence,
+          "a heard word the paper lacks is reported as inserted from this mean letter posterior on");
+    k.add("mark_max_gop", &mark_max_gop,
+          "a word the free decoding did not hear as itself is marked only when its letters fit its span this "
+          "badly or worse (goodness of pronunciation, log-likelihood a frame)");
+    k.add("delete_max_gop", &delete_max_gop, "a word the free decoding did not hear is marked deleted only at this fit or worse");
+  }
+};
+
 struct online_fa_param {
   bool is_realtime_decision = false, is_realtime_check = false, is_realtime_give_path = false,
        is_get_path_by_sent = false;
@@ -372,6 +391,7 @@ class cfghelper_decinvoke : public cfghelper_global {
   decinvoke_clr_vars rec_clr;                                         // [rec_decoder_base\clr]
   decinvoke_cpr_vars rec_cpr;                                         // [rec_decoder_base\cpr]
   decinvoke_auto_track_vars auto_track;                               // [auto_track]
+  decinvoke_ctc_vars ctc;                                             // [off_ctc_rec]
   decinvoke_instance_group<online_fa_param, 2> online_fa_params;      // [online_fa], [on_1st_fa], ...
   decinvoke_instance_group<offline_fa_param, 3> offline_fa_params;    // [offline_fa], ...
   decinvoke_instance_group<online_rec_param, 2> online_rec_params;    // [online_rec], ...

@@ -35,8 +35,12 @@ TEST(DecinvokeConfig, TheShippedUnitLoads) {
   ASSERT_EQ(u.load(), 0);
   const cfghelper_decinvoke& c = u.cfg;
   EXPECT_EQ(c.module_name, "decinvoke");
-  EXPECT_EQ(c.sub_module.value, "on_1st_fa|on_1st_rec|rej");
+  EXPECT_EQ(c.sub_module.value, "on_1st_fa|on_1st_rec|rej|off_ctc_rec");
   EXPECT_EQ(c.sub_module.tree_maker, "tree_en_common");
+  EXPECT_EQ(c.ctc.model_res, "w2v_model");
+  EXPECT_FALSE(c.ctc.mark_words);
+  EXPECT_EQ(c.ctc.threads, 2);
+  EXPECT_FLOAT_EQ(c.ctc.mark_max_gop, -1.5f);
   EXPECT_EQ(c.sub_module.seri_level, 1);
   EXPECT_EQ(c.sub_module_strategy.decode_type, 1);
   EXPECT_FALSE(c.sub_module_strategy.is_need_vad_info);

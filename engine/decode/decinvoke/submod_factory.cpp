@@ -28,6 +28,7 @@ pexa::submod_row<submod_data> k_submods[] = {
     {"slt_map_data", nullptr},
     {"auto_track", nullptr},
     {"search", nullptr},
+    {"off_ctc_rec", nullptr},
 };
 
 }  // namespace

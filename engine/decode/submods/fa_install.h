@@ -7,7 +7,7 @@ void install_fa_submods();
 void install_track_submod();
 // Installs the makers of the recognition sub-modules ("on_1st_rec", "on_2nd_rec",
 // "off_1strec_before_adp", "off_1strec_after_adp", "off_2ndrec_after_adp") and of those that work
-// on the recognition's frames and papers ("rej", "slt_map_data").
+// on the recognition's frames and papers ("rej", "slt_map_data", "off_ctc_rec").
 void install_rec_submods();
 // Installs the maker of the Trellis recognition ("trc", engine_decode_trvd_rec).
 void install_trc_submod();

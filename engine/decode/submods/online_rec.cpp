@@ -16,6 +16,7 @@
 #include "engine/decode/submods/decoder_wrappers.h"
 #include "engine/decode/submods/fa_install.h"
 #include "engine/decode/submods/offline_rec.h"
+#include "engine/decode/submods/off_ctc_rec.h"
 #include "engine/decode/submods/rej.h"
 #include "engine/decode/submods/slt_map_data.h"
 #include "engine/framework/codes.h"
@@ -373,6 +374,7 @@ void install_rec_submods() {
   decinvoke_submod_factory::install_maker("off_2ndrec_after_adp", pexa::make_named_sub_module<offline_rec>);
   decinvoke_submod_factory::install_maker("rej", pexa::make_named_sub_module<rej>);
   decinvoke_submod_factory::install_maker("slt_map_data", pexa::make_named_sub_module<slt_map_data>);
+  decinvoke_submod_factory::install_maker("off_ctc_rec", pexa::make_named_sub_module<off_ctc_rec>);
 }
 
 }  // namespace decinvoke

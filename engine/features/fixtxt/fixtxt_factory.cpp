@@ -10,6 +10,7 @@
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/features/featextract/generator.h"
 #include "engine/features/fixtxt/fixtxt_abnormal.h"
+#include "engine/features/fixtxt/fixtxt_ctc.h"
 #include "engine/features/fixtxt/fixtxt_duration.h"
 #include "engine/features/fixtxt/fixtxt_fluency.h"
 #include "engine/features/fixtxt/fixtxt_posterior.h"
@@ -115,6 +116,10 @@ const std::vector<std::pair<const char*, maker>>& catalogue() {
       {"word_gwpp", make<fixtxt_word_gwpp>()},
       {"high_level_nat", make<fixtxt_high_level_nat>()},
       {"high_level_chi", make<fixtxt_high_level_chi>()},
+      {"ctc_gop", make<fixtxt_ctc_gop>()},
+      {"ctc_gop_min", make<fixtxt_ctc_gop_min>()},
+      {"ctc_heard_ratio", make<fixtxt_ctc_heard_ratio>()},
+      {"ctc_inserted_cnt", make<fixtxt_ctc_inserted_cnt>()},
   };
   return rows;
 }
@@ -283,6 +288,11 @@ int eftr_fixtxt_factory::gen_onebest_tree() {
       float word_gwpp = 0.0f;
       read_value(w, "gwpp", &word_gwpp);
       get_private_attr_data("score_eftr", w, &wr.score_eftr);
+      std::string outcome;
+      read_text(w, "ctc_outcome", &outcome);
+      wr.ctc_outcome = ctc_outcome_code(outcome.c_str());
+      read_value(w, "ctc_gop", &wr.ctc_gop);
+      read_value(w, "ctc_inserted_cnt", &wr.ctc_inserted_cnt);
       std::vector<DOMElement*> sylls = children_at(rec, w, "syll");
       if (sylls.empty() && w == r) sylls.push_back(r);
       float phone_gwpp = 0.0f;

@@ -92,6 +92,11 @@ struct word_rec {
   float likelihood = 0.0f;
   float gwpp = 0.0f;
   score_list* score_eftr = nullptr;  // the word pass's list on the word node; not owned
+  // The speech network's evidence (off_ctc_rec): "ctc_outcome" as ctc_outcome_code (-1 none),
+  // "ctc_gop" and "ctc_inserted_cnt".
+  std::int32_t ctc_outcome = -1;
+  float ctc_gop = 0.0f;
+  std::int32_t ctc_inserted_cnt = 0;
 };
 
 struct sent_rec {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/features/fixtxt/fixtxt_abnormal.h"
+#include "engine/features/fixtxt/fixtxt_ctc.h"
 #include "engine/features/fixtxt/fixtxt_duration.h"
 #include "engine/features/fixtxt/fixtxt_factory.h"
 #include "engine/features/fixtxt/fixtxt_fluency.h"
@@ -653,6 +654,38 @@ TEST(FixtxtAbnormal, DnnAndHmmScores) {
     EXPECT_EQ(w.value("hum"), 0) << r.what;
     EXPECT_FALSE(w.valid("hum")) << r.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The speech network's evidence over the words: the paper words with evidence (matched,
+// substituted, deleted) only; empty values without any.
+TEST(FixtxtCtc, TheNetworksEvidenceOverThePaperWords) {
+  calcs c("ctc_gop|ctc_gop_min|ctc_heard_ratio|ctc_inserted_cnt");
+  auto& in = c.in();
+  auto w = [](int outcome, float gop, int inserted = 0) {
+    word_rec r = wd("w");
+    r.ctc_outcome = outcome;
+    r.ctc_gop = gop;
+    r.ctc_inserted_cnt = inserted;
+    return r;
+  };
+  in.words = {w(0, -0.5f), w(1, -4.0f, 2), w(2, -9.0f), w(3, -20.0f), w(-1, -40.0f), w(0, -0.5f, 1)};
+  EXPECT_FLOAT_EQ(c.value("ctc_gop"), (-0.5f - 4 - 9 - 0.5f) / 4);
+  EXPECT_FLOAT_EQ(c.value("ctc_gop_min"), -9.0f);
+  EXPECT_FLOAT_EQ(c.value("ctc_heard_ratio"), 0.5f);
+  EXPECT_FLOAT_EQ(c.value("ctc_inserted_cnt"), 3.0f);
+  in.words = {w(-1, 0), w(3, -2.0f)};
+  EXPECT_FLOAT_EQ(c.value("ctc_gop"), 0.0f);
+  EXPECT_FLOAT_EQ(c.value("ctc_gop_min"), 0.0f);
+  EXPECT_FLOAT_EQ(c.value("ctc_heard_ratio"), 1.0f);
+  EXPECT_FLOAT_EQ(c.value("ctc_inserted_cnt"), 0.0f);
+  EXPECT_EQ(eftr::ctc_outcome_code("substituted"), 1);
+  EXPECT_EQ(eftr::ctc_outcome_code("unspelt"), 3);
+  EXPECT_EQ(eftr::ctc_outcome_code(""), -1);
+  EXPECT_EQ(eftr::ctc_outcome_code(nullptr), -1);
 }
 
 }  // namespace

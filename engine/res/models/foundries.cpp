@@ -9,6 +9,7 @@
 #include "engine/res/models/pw_res.h"
 #include "engine/res/models/split_linear_res.h"
 #include "engine/res/models/svm_res.h"
+#include "engine/res/models/w2v_model_res.h"
 
 namespace sres::models {
 
@@ -23,6 +24,7 @@ aux::res_foundry* make_foundry(const char* name, int id) {
   if (std::strcmp(name, "online_seqnet_res") == 0) return new aux::res_foundry_t<online_seqnet_res>(name, id);
   if (std::strcmp(name, "seqnet_res_gpu") == 0) return new aux::res_foundry_t<seqnet_res_gpu>(name, id);
   if (std::strcmp(name, "matrix_res") == 0) return new aux::res_foundry_t<matrix_res>(name, id);
+  if (std::strcmp(name, "w2v_model_res") == 0) return new aux::res_foundry_t<w2v_model_res>(name, id);
   return nullptr;
 }
 

@@ -41,7 +41,7 @@ TEST_F(SmallresExports, UnservedNamesAndIdsGiveNothing) {
     EXPECT_EQ(by_name_(name, &out, nullptr, 0), -1) << name;
     EXPECT_EQ(out, nullptr);
   }
-  for (int id : {1, 15, 18, 19, 20, 22, 23, 24, 0, 33}) {
+  for (int id : {1, 15, 18, 19, 20, 22, 23, 24, 0, 34}) {
     void* out = nullptr;
     EXPECT_EQ(by_id_(id, &out, nullptr, 4), -1) << id;
     EXPECT_EQ(out, nullptr);

@@ -12,6 +12,7 @@ const foundry_row k_foundry_rows[k_foundry_count] = {
     {"split_linear", 12},    {"svm_res", 10},       {"simp_pron_res", 17},   {"bin_data", 21},
     {"hash_dict", 25},       {"pw_res", 26},        {"dbn_res", 27},         {"cart_res", 28},
     {"ivect_data_res", 29},  {"index_res", 30},     {"online_seqnet_res", 31}, {"seqnet_res_gpu", 32},
+    {"w2v_model_res", 33},
 };
 
 void fill_foundry_list(aux::res_foundry* (&list)[k_foundry_count]) {

@@ -1,5 +1,5 @@
 #pragma once
-// What the small-resource loader registers when it is loaded: its 24 foundries in their fixed
+// What the small-resource loader registers when it is loaded: its 25 foundries in their fixed
 // order, the phone inventory of the dictionary resources and the item keys of the split-linear
 // resource. All of it is built before any export can be called and only read afterwards.
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 namespace sres {
 
-constexpr int k_foundry_count = 24;
+constexpr int k_foundry_count = 25;
 constexpr int k_phone_count = 253;
 
 // The registered type names and ids, in registration order.
@@ -20,7 +20,7 @@ struct foundry_row {
 };
 extern const foundry_row k_foundry_rows[k_foundry_count];
 
-// Fills positions 0 to 23 with new foundries of the registration table (owned by the group that
+// Fills positions 0 to 24 with new foundries of the registration table (owned by the group that
 // is bound to the list).
 void fill_foundry_list(aux::res_foundry* (&list)[k_foundry_count]);
 

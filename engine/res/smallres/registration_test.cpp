@@ -12,7 +12,7 @@ using sres::aux::res_foundry;
 using sres::aux::res_foundry_t;
 using sres::aux::res_group;
 
-TEST(SmallresRegistration, TwentyFourRowsInOrder) {
+TEST(SmallresRegistration, TwentyFiveRowsInOrder) {
   const std::pair<const char*, int> expected[] = {
       {"binary_list", 16},    {"cdf_match_res", 11},  {"cost_weight_res", 2}, {"custom_dict_res", 14},
       {"dict_res", 4},        {"embed_dict_res", 13}, {"error_list_res", 5},  {"lemma_index_res", 7},
@@ -20,6 +20,7 @@ TEST(SmallresRegistration, TwentyFourRowsInOrder) {
       {"split_linear", 12},   {"svm_res", 10},        {"simp_pron_res", 17},  {"bin_data", 21},
       {"hash_dict", 25},      {"pw_res", 26},         {"dbn_res", 27},        {"cart_res", 28},
       {"ivect_data_res", 29}, {"index_res", 30},      {"online_seqnet_res", 31}, {"seqnet_res_gpu", 32},
+      {"w2v_model_res", 33},
   };
   res_foundry* list[sres::k_foundry_count] = {};
   sres::fill_foundry_list(list);
@@ -61,7 +62,7 @@ TEST(SmallresRegistration, RegisteredNamesAndIdsDecideTheLookup) {
   } names[] = {
       {"binary_list", true},      {"error_list_res", true},  {"split_linear", true}, {"bin_data", true},
       {"hash_dict", true},        {"binary_list_res", false}, {"err_list_res", false}, {"split_linear_res", false},
-      {"binary_data_res", false}, {"hash_dict_res", false},  {"Occ_res", false},      {"seqnet_res_gpu", true},
+      {"binary_data_res", false}, {"hash_dict_res", false},  {"Occ_res", false},      {"seqnet_res_gpu", true}, {"w2v_model_res", true},
   };
   for (const auto& c : names) {
     SRes_Resource* out = nullptr;
@@ -72,11 +73,11 @@ TEST(SmallresRegistration, RegisteredNamesAndIdsDecideTheLookup) {
       EXPECT_EQ(group.destroy_resource(out), 0) << c.name;
     }
   }
-  for (int id : {1, 15, 18, 19, 20, 22, 23, 24, 0, 33, -2}) {
+  for (int id : {1, 15, 18, 19, 20, 22, 23, 24, 0, 34, -2}) {
     SRes_Resource* out = nullptr;
     EXPECT_EQ(group.create_from_id(id, &out), -1) << id;
   }
-  for (int id : {2, 32}) {
+  for (int id : {2, 32, 33}) {
     SRes_Resource* out = nullptr;
     ASSERT_EQ(group.create_from_id(id, &out), 0) << id;
     out->set_type(id);

@@ -1,0 +1,238 @@
+#include "engine/decode/submods/off_ctc_rec.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <mutex>
+
+#include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMNode.hpp>
+
+#include "engine/control/named/heap_forms.h"
+#include "engine/data/audio_buffer.h"
+#include "engine/data/datatrees/eva_data_mgr_i.h"
+#include "engine/data/datatrees/paper_info_mgr_i.h"
+#include "engine/data/heap/element_heap.h"
+#include "engine/decode/ctc/ctc_evidence.h"
+#include "engine/decode/decinvoke/cfghelper_decinvoke.h"
+#include "engine/decode/submods/fa_decoder_base.h"
+#include "engine/decode/submods/w2v_shared_model.h"
+#include "engine/framework/log.h"
+#include "engine/framework/trace.h"
+#include "engine/res/models/w2v_model_res.h"
+
+namespace decinvoke {
+
+namespace {
+
+constexpr std::int32_t k_ctc_out = 0x101;
+constexpr std::int32_t k_ctc_right = 0, k_ctc_deleted = 16, k_ctc_inserted = 32, k_ctc_repeated = 64, k_ctc_replaced = 128;
+constexpr double k_ctc_decoder_frame_seconds = 0.01;
+constexpr int k_ctc_paper = paper_info_mgr_i::kind_paper;
+
+struct ctc_scope {
+  explicit ctc_scope(const char* name) : timer(name), trace(name) {}
+  perf_timer timer;
+  func_trace trace;
+};
+
+std::string ctc_lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::int32_t ctc_read_code(DOMElement* node, std::int32_t missing) {
+  std::int32_t v = missing;
+  return get_heap_value("dp_message", node, &v) == 0 ? v : missing;
+}
+
+// The tree the flow hangs as the result: the last with a sentence, else the last.
+paper_info_mgr_i* ctc_result_tree(const submod_data& d) {
+  for (auto it = d.rec_trees.rbegin(); it != d.rec_trees.rend(); ++it) {
+    DOMElement* root = it->tree ? it->tree->get_root() : nullptr;
+    if (root && it->tree->get_descendant(root, 0, "sentence", paper_info_mgr_i::kind_node)) return it->tree;
+  }
+  return d.rec_trees.empty() ? nullptr : d.rec_trees.back().tree;
+}
+
+// A paper word of the recognition paper and the code the alignment gave it.
+struct ctc_paper_word {
+  DOMElement* node = nullptr;
+  std::int32_t code = 0;
+};
+
+// Every node below word (syllables and phones) takes code.
+void ctc_recode_below(paper_info_mgr_i* tree, heap_mgr* heap, DOMElement* word, std::int32_t code) {
+  for (const char* level : {"syll", "phone"}) {
+    const int n = tree->count_descendants(word, level, paper_info_mgr_i::kind_node);
+    for (int i = 0; i < n; ++i)
+      if (DOMElement* x = tree->get_descendant(word, i, level, paper_info_mgr_i::kind_node))
+        put_heap_value(heap, "dp_message", x, code, k_ctc_out);
+  }
+}
+
+}  // namespace
+
+off_ctc_rec::off_ctc_rec(const char* name) : sub_module_base(name) {}
+off_ctc_rec::~off_ctc_rec() { fini(); }
+
+int off_ctc_rec::init() {
+  ctc_scope s("decinvoke::off_ctc_rec::init");
+  const cfghelper_decinvoke* cfg = data() ? data()->params : nullptr;
+  package_ = cfg ? cfg->res.package : std::string();
+  model_res_ = cfg ? cfg->ctc.model_res : std::string("w2v_model");
+  threads_ = cfg ? std::max(1, cfg->ctc.threads) : 1;
+  insert_min_confidence_ = cfg ? cfg->ctc.insert_min_confidence : 0.5f;
+  mark_max_gop_ = cfg ? cfg->ctc.mark_max_gop : -1.5f;
+  delete_max_gop_ = cfg ? cfg->ctc.delete_max_gop : -3.0f;
+  mark_words_ = cfg && cfg->ctc.mark_words;
+  return 0;
+}
+
+int off_ctc_rec::fini() { return sub_module_base::fini(); }
+
+const w2v::model* off_ctc_rec::network() {
+  auto* res = dynamic_cast<sres::w2v_model_res_i*>(find_package_if(package_, model_res_));
+  if (!res) {
+    if (!told_no_resource_)
+      log_warning("decinvoke::off_ctc_rec package \"%s\" has no speech model resource \"%s\": answers are scored "
+                  "without the network's evidence.",
+                  package_.c_str(), model_res_.c_str());
+    told_no_resource_ = true;
+    return nullptr;
+  }
+  return w2v_shared_model::get(res->source(), nullptr);
+}
+
+bool off_ctc_rec::item_samples(std::vector<float>* out) {
+  submod_data* d = data();
+  eva_data_mgr_i* dm = d ? d->this_eva_data : nullptr;
+  DOMElement* item = dm ? dm->current_item() : nullptr;
+  if (!item) return false;
+  for (const char* name : {"NODE_ORI_WAV", "NODE_WORKED_WAV"}) {
+    DOMElement* node = dm->find_by_path(name, item);
+    audio_buffer* buffer = nullptr;
+    if (!node || get_slot_data(dm, node, &buffer) != 0 || !buffer) continue;
+    std::lock_guard<std::recursive_mutex> hold(buffer->mutex());
+    std::uint32_t size = buffer->data_size() + 16;
+    std::vector<std::int16_t> samples(size / 2 + 1);
+    if (!buffer->copy_out(samples.data(), &size, false, false)) continue;
+    samples.resize(size / 2);
+    out->resize(samples.size());
+    std::transform(samples.begin(), samples.end(), out->begin(), [](std::int16_t v) { return v / 32768.0f; });
+    return true;
+  }
+  return false;
+}
+
+int off_ctc_rec::final_run(int) {
+  ctc_scope s("decinvoke::off_ctc_rec::final_run");
+  submod_data* d = data();
+  paper_info_mgr_i* tree = d ? ctc_result_tree(*d) : nullptr;
+  if (!tree || !tree->get_root()) return 0;
+  const w2v::model* net = network();
+  if (!net) return 0;
+  write_evidence(tree, *net);
+  return 0;
+}
+
+void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) {
+  std::vector<float> samples;
+  if (!item_samples(&samples)) {
+    log_warning("decinvoke::off_ctc_rec the item has no recording: no network evidence.");
+    return;
+  }
+  if (net.sample_rate() != 16000) {
+    log_error("decinvoke::off_ctc_rec the speech model reads %d Hz audio, the engine's is 16000 Hz: no network evidence.",
+              net.sample_rate());
+    return;
+  }
+  w2v::letter_posteriors post;
+  std::string error;
+  if (net.forward(samples.data(), samples.size(), threads_, &post, &error) != 0) {
+    log_error("decinvoke::off_ctc_rec the speech model failed on the item: %s", error.c_str());
+    return;
+  }
+
+  DOMElement* root = tree->get_root();
+  std::vector<ctc_paper_word> words;
+  std::vector<std::string> texts;
+  for (DOMElement* w = tree->first_at_level(root, "word", k_ctc_paper); w; w = tree->next_of_kind(w, k_ctc_paper, root)) {
+    const std::int32_t code = ctc_read_code(w, k_ctc_right);
+    if (code == k_ctc_inserted || code == k_ctc_repeated) continue;
+    std::string content;
+    read_node_text("content", &content, w);
+    words.push_back({w, code});
+    texts.push_back(ctc::label_text(content));
+  }
+  ctc::evidence ev;
+  if (ctc::word_evidence(post, net.letters(), texts, ctc::evidence_options{}, &ev, &error) != 0 ||
+      ev.words.size() != words.size()) {
+    log_error("decinvoke::off_ctc_rec the evidence failed: %s", error.c_str());
+    return;
+  }
+
+  heap_mgr* heap = content_heap();
+  const double scale = post.frame_seconds / k_ctc_decoder_frame_seconds;
+  const auto frame = [scale](int f) { return static_cast<std::uint32_t>(std::max(0.0, f * scale + 0.5)); };
+  int marked = 0;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const ctc::paper_word_evidence& e = ev.words[i];
+    DOMElement* node = words[i].node;
+    put_heap_string(heap, ctc::outcome_name(e.outcome), node, "ctc_outcome", k_ctc_out);
+    if (!e.heard.empty()) put_heap_string(heap, ctc_lower(e.heard).c_str(), node, "ctc_heard", k_ctc_out);
+    if (e.aligned) {
+      put_heap_value(heap, "ctc_beg_pos", node, frame(e.first_frame), k_ctc_out);
+      put_heap_value(heap, "ctc_end_pos", node, frame(e.last_frame + 1), k_ctc_out);
+    }
+    if (e.spelt) {
+      put_private_value(heap_or_node(heap, node), node, "ctc_gop", static_cast<float>(e.gop), k_ctc_out);
+      put_private_value(heap_or_node(heap, node), node, "ctc_letter_gop_min", static_cast<float>(e.letter_gop_min), k_ctc_out);
+      put_private_value(heap_or_node(heap, node), node, "ctc_letter_gop_mean", static_cast<float>(e.letter_gop_mean), k_ctc_out);
+    }
+    if (!mark_words_ || !e.spelt || words[i].code != k_ctc_right) continue;
+    if (e.aligned && e.gop > mark_max_gop_) continue;  // its letters fit its span: misheard, not misread
+    std::int32_t code = k_ctc_right;
+    if (e.outcome == ctc::word_outcome::substituted) code = k_ctc_replaced;
+    // Not heard: the paper's letters fit its span very badly (or found no place in the answer).
+    if (e.outcome == ctc::word_outcome::deleted && (!e.aligned || e.gop <= delete_max_gop_)) code = k_ctc_deleted;
+    if (code == k_ctc_right) continue;
+    if (code == k_ctc_replaced) put_heap_string(heap, ctc_lower(e.heard).c_str(), node, "replace", k_ctc_out);
+    put_heap_value(heap, "dp_message", node, code, k_ctc_out);
+    ctc_recode_below(tree, heap, node, code);
+    ++marked;
+  }
+
+  // Heard words the paper lacks: on the paper word they follow (the first one for those before
+  // it), their texts joined by " " as "ctc_inserted" and their count as "ctc_inserted_cnt".
+  int inserted = 0;
+  std::map<std::size_t, std::pair<std::string, std::int32_t>> after;
+  for (const ctc::inserted_word& in : ev.inserted) {
+    if (in.text.empty() || in.confidence < insert_min_confidence_ || words.empty()) continue;
+    // Half of it or more inside the span of a paper word that fits: that word misheard.
+    bool misheard = false;
+    for (const ctc::paper_word_evidence& e : ev.words) {
+      if (!e.aligned || !e.spelt || e.gop <= mark_max_gop_) continue;
+      const int inside = std::min(e.last_frame, in.last_frame) - std::max(e.first_frame, in.first_frame) + 1;
+      misheard = misheard || 2 * inside >= in.last_frame - in.first_frame + 1;
+    }
+    if (misheard) continue;
+    const std::size_t at = in.after_word >= 0 && static_cast<std::size_t>(in.after_word) < words.size()
+                               ? static_cast<std::size_t>(in.after_word)
+                               : 0;
+    auto& [text, count] = after[at];
+    text += (text.empty() ? "" : " ") + ctc_lower(in.text);
+    ++count;
+    ++inserted;
+  }
+  for (const auto& [at, entry] : after) {
+    put_heap_string(heap, entry.first.c_str(), words[at].node, "ctc_inserted", k_ctc_out);
+    put_heap_value(heap, "ctc_inserted_cnt", words[at].node, entry.second, k_ctc_out);
+  }
+  log_info("decinvoke::off_ctc_rec %zu paper words over %d frames: %d marked, %d inserted.", words.size(), post.frames,
+           marked, inserted);
+}
+
+}  // namespace decinvoke

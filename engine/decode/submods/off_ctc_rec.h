@@ -1,0 +1,96 @@
+#pragma once
+// The speech network's evidence on the aligned reading ("off_ctc_rec"): after the alignment and
+// the recognition of the item (it runs last in the chain), the whole answer goes through the
+// pretrained speech network of the package's "w2v_model" resource (w2v_shared_model: loaded once
+// per process, shared by every evaluation), and its letter posteriors through the CTC evidence of
+// the paper words the recognition paper holds (ctc::word_evidence: the forced span of every
+// word, its goodness of pronunciation, and the free decoding aligned word by word with the paper).
+//
+// Written on the recognition paper that the flow hangs as the result (the last one with a
+// sentence, else the last one), on every paper word (the words of kind paper whose dp_message is
+// 0, 16 or 128; the alignment's inserted words 32 and 64 are left alone):
+//   ctc_outcome      text, "matched", "substituted", "deleted" or "unspelt"
+//   ctc_heard        text, the word(s) heard in its place (lower case), when any
+//   ctc_beg_pos, ctc_end_pos   uint32, its forced span in the decoder's 10 ms frames
+//   ctc_gop, ctc_letter_gop_min, ctc_letter_gop_mean   float, <= 0 (0: heard exactly its letters)
+//   ctc_inserted, ctc_inserted_cnt   the heard words the paper lacks that follow it (below)
+//
+// With mark_words set, the network's verdicts change the words' codes; without it only the
+// evidence above is written (the score models fitted on the alignment's codes read what they were
+// fitted on; the shipped unit leaves it off until the models are refitted on the new codes).
+// Which source decides a word's dp_message when both have an opinion:
+//   - the alignment said 0 (right) and the network heard another word there: 128, with "replace"
+//     the heard word; the network heard nothing there: 16. The network wins here: the alignment
+//     forces the paper's phones onto whatever was said, so its "right" is no evidence that the
+//     word was said, while the free decoding knows nothing of the paper. The word keeps its
+//     phones and times (the features read them); its syllables and phones take the new code.
+//   - the alignment said 16: it stays 16 whatever the network heard, since the alignment gave it
+//     no frames that the later features could read, and the fitted checks read 16 as the
+//     aligner's verdict (turning such words into 128 let off-topic answers through the
+//     off-topic check); the evidence is written.
+//   - a word the network's letters cannot spell (a digit, another script): the alignment's code.
+//   - the network matched the word: the alignment's code stands.
+// The free decoding alone is not enough to mark a word: it mishears words that were said (on the
+// real-speech set "enter" heard as "and your", "followed by" as "follow but"), and the forced
+// alignment of the paper's letters then still fits the word's span well (gop -0.2 to -0.7),
+// while words that were not said fit it badly (-3 and below). A word is marked 128 or 16 only
+// when its gop is at most mark_max_gop (-1.5), and 16 only at delete_max_gop (-3.0) or worse: a
+// word said with another vowel that the free decoding lost in its neighbour fits at about -1.6
+// (an espeak-ng "shore" read with another vowel), a paper word that was not said at -3.5 and
+// below; the later checks judge how the word between them was said.
+// A heard word the paper lacks, with a mean letter posterior of at least insert_min_confidence,
+// is reported on the paper word it follows (on the first paper word when it stands before all):
+// "ctc_inserted" (text, the heard words joined by " ", lower case) and "ctc_inserted_cnt"
+// (int32); not when half of its frames or more lie in the forced span of a paper word that fits
+// it (gop above mark_max_gop): that is the paper word misheard. No word node is added: the
+// recognition paper's words of code 32 are the alignment's, with their units, and the scores and
+// checks after this module read every word's syllables and phones.
+//
+// Without the network (no resource, a model that is not there or does not load) or on a failed
+// pass the recognition paper stays as the alignment wrote it and the step succeeds: the item is
+// scored on the path without the network.
+//
+// Settings ([off_ctc_rec], shipped in decinvoke.cfu): model_res, mark_words, threads (of the
+// matrix products; below 1 counts as 1), insert_min_confidence, mark_max_gop, delete_max_gop.
+#include <string>
+#include <vector>
+
+#include "engine/decode/decinvoke/sub_module_base.h"
+
+class paper_info_mgr_i;
+namespace w2v {
+class model;
+}
+
+namespace decinvoke {
+
+class off_ctc_rec : public sub_module_base {
+ public:
+  explicit off_ctc_rec(const char* name = "off_ctc_rec");
+  ~off_ctc_rec() override;
+
+  int init() override;
+  int fini() override;
+  int reset() override { return 0; }
+  int clear() override { return 0; }
+  int final_run(int pass) override;
+
+ private:
+  // The network of the configured resource, or null (its reason logged once by the holder).
+  const w2v::model* network();
+  // The item's samples scaled to [-1, 1] (the unprocessed recording, else the worked one).
+  bool item_samples(std::vector<float>* out);
+  // The evidence of the item onto tree; a failure leaves the tree as it is.
+  void write_evidence(paper_info_mgr_i* tree, const w2v::model& net);
+
+  std::string package_;
+  std::string model_res_;
+  int threads_ = 1;
+  float insert_min_confidence_ = 0.5f;
+  float mark_max_gop_ = -1.5f;
+  float delete_max_gop_ = -3.0f;
+  bool mark_words_ = false;
+  bool told_no_resource_ = false;
+};
+
+}  // namespace decinvoke

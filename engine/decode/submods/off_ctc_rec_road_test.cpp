@@ -1,0 +1,152 @@
+// The speech network's evidence on real speech through the engine interface of the staged home
+// (read_sentence, the shipped chain with off_ctc_rec and the hub's facebook/wav2vec2-base-960h
+// from the standard cache): a handful of prompts of the real-speech set's fitting part (the
+// recordings of asterisk-core-sounds-en-g722), each scored against its own text, against its text
+// with one word swapped for a word the speaker did not say, and against its text with an extra
+// word. Skipped when the model is not in the cache (scripts/bootstrap.sh fetches it).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/api/testutil/category_override.h"
+#include "engine/api/testutil/pexapi_home.h"
+#include "engine/api/testutil/rec_paper.h"
+#include "engine/decode/submods/w2v_model_note.h"
+#include "platform/win/testutil/scratch.h"
+#include "tools/scorefit/real_set.h"
+#include "tools/scorefit/testutil/real_paper.h"
+#include "tools/scorefit/testutil/road.h"
+#include "tools/scorefit/testutil/score_row.h"
+
+namespace {
+
+using namespace scorefit;
+
+constexpr const char* k_source = "hub facebook/wav2vec2-base-960h main";
+constexpr int k_prompts = 4;
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string s;
+  for (const auto& w : words) s += (s.empty() ? "" : " ") + w;
+  return s;
+}
+
+// The paper words of a scored answer in order (the words the paper holds: not 32 or 64).
+std::vector<score_row::word> paper_words(const score_row& row) {
+  std::vector<score_row::word> out;
+  for (const auto& w : row.words)
+    if (w.dp_message != 32 && w.dp_message != 64) out.push_back(w);
+  return out;
+}
+
+std::string described(const score_row& row) {
+  std::string s;
+  for (const auto& w : row.words) s += w.content + "/" + std::to_string(w.dp_message) + " ";
+  return s;
+}
+
+TEST(OffCtcRecRoad, RealReadingsMarkTheSwappedAndTheExtraWord) {
+  const std::string missing = decinvoke::w2v_missing_note(k_source);
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const pron_dict dict = read_pron_dict(testutil::ReadText(k_real_dict));
+  ASSERT_FALSE(dict.empty()) << "pocketsphinx-en-us";
+  const std::vector<real_prompt> all = read_real_set_prompts(k_real_sounds, k_real_listing, dict);
+  ASSERT_FALSE(all.empty()) << "asterisk-core-sounds-en-g722";
+
+  pexapi_test::engine_home home;
+  home.set_log_level("error");
+  // The network's marks on (the shipped unit keeps them off until the score models are refitted).
+  pexapi_test::set_unit_key(home.root / "cfg" / "decinvoke.cfu", "off_ctc_rec", "mark_words", "true");
+  pexapi_test::pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
+  testutil::ScratchDir scratch("/tmp/vek-ctc-road-XXXXXX");
+  std::string evidence;  // the last answer's words with the network's outcome and heard words
+  auto score = [&](const std::string& reference, const std::string& wav, score_row* row) {
+    const std::string paper = scorefit_road::real_paper(reference, "sentence");
+    if (paper.empty()) return false;
+    HPXEINST h = scorefit_road::score_item(pxe, "read_sentence", paper, wav);
+    EXPECT_NE(h, 0u) << reference;
+    if (h == 0) return false;
+    scorefit_road::read_score_row(pxe, h, row);
+    evidence.clear();
+    if (paper_info_mgr_i* rec = pexapi_test::rec_paper_of(h)) {
+      DOMElement* root = rec->get_root();
+      const int n = rec->count_descendants(root, "word", 1);
+      for (int i = 0; i < n; ++i) {
+        DOMElement* w = rec->get_descendant(root, i, "word", 1);
+        std::string content, outcome, heard;
+        get_private_attr_text("content", w, &content);
+        get_private_attr_text("ctc_outcome", w, &outcome);
+        get_private_attr_text("ctc_heard", w, &heard);
+        float gop = 0;
+        get_private_value("ctc_gop", w, &gop);
+        char g[32];
+        std::snprintf(g, sizeof g, " %.2f", gop);
+        evidence += content + "[" + outcome + (heard.empty() ? "" : " " + heard) + g + "] ";
+      }
+    }
+    pxe.pxeDestroyInstance(&h);
+    return true;
+  };
+
+  int done = 0, right_words = 0, right_marked = 0, right_inserted = 0;
+  std::string right_evidence_all;
+  for (const real_prompt& p : all) {
+    if (done == k_prompts || ::testing::Test::HasFailure()) break;
+    // The fitting part's sentences of four to nine words.
+    if (p.held_out || p.words.size() < 4 || p.words.size() > 9) continue;
+    const std::string wav = real_take_wav(k_real_sounds, p, real_take{}, scratch.path());
+    ASSERT_GT(wav.size(), 44u) << p.name << ": ffmpeg and sox";
+    SCOPED_TRACE(p.name + ": " + joined(p.words));
+
+    score_row right;
+    if (!score(joined(p.words), wav, &right)) continue;  // a word the staged dictionary lacks
+    const std::string right_evidence = evidence;
+    const auto words = paper_words(right);
+    EXPECT_EQ(words.size(), p.words.size()) << described(right) << "\n" << evidence;
+    for (const auto& w : words) right_marked += w.dp_message != 0;
+    right_words += static_cast<int>(words.size());
+    right_inserted += static_cast<int>(right.words.size() - words.size());
+    right_evidence_all += right_evidence + "\n";
+
+    // A word the speaker did not say in place of the middle word, and that word added after it.
+    const std::size_t k = p.words.size() / 2;
+    std::string other;
+    for (const char* candidate : {"elephant", "purple", "umbrella", "garden"}) {
+      bool said = false;
+      for (const auto& w : p.words) said = said || w == candidate;
+      if (!said) {
+        other = candidate;
+        break;
+      }
+    }
+    std::vector<std::string> swapped = p.words, extra = p.words;
+    swapped[k] = other;
+    extra.insert(extra.begin() + static_cast<std::ptrdiff_t>(k) + 1, other);
+    score_row s, e;
+    ASSERT_TRUE(score(joined(swapped), wav, &s));
+    const std::string swapped_evidence = evidence;
+    ASSERT_TRUE(score(joined(extra), wav, &e));
+    const auto sw = paper_words(s), ew = paper_words(e);
+    ASSERT_EQ(sw.size(), swapped.size()) << described(s);
+    ASSERT_EQ(ew.size(), extra.size()) << described(e);
+    EXPECT_EQ(sw[k].dp_message, 128) << described(s) << "\n" << swapped_evidence;
+    EXPECT_EQ(ew[k + 1].dp_message, 16) << described(e) << "\n" << evidence;
+    ++done;
+  }
+  EXPECT_EQ(done, k_prompts);
+  // The right readings: the paper's words unmarked but one, "the" of "followed by the pound key"
+  // (astcc-followed-by-the-pound-key, a clipped prompt), which the network hears as "a" and whose
+  // letters fit its span at -3.1 a frame (the model's own error, as bad a fit as a misread word's);
+  // the network's other mishearings there ("follow but", "b") fit their words and mark nothing.
+  // No word is reported inserted.
+  EXPECT_EQ(right_words, 23) << right_evidence_all;
+  EXPECT_LE(right_marked, 1) << right_evidence_all;
+  EXPECT_EQ(right_inserted, 0) << right_evidence_all;
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+}  // namespace
+

@@ -1,0 +1,301 @@
+// The speech network's evidence in the shipped sentence chain (textproc, speechproc, decinvoke
+// with "on_1st_fa|on_1st_rec|off_ctc_rec", empty, outputctl) over an espeak-ng reading of "The
+// weather is lovely this morning." that the alignment reads right word by word. A fake network
+// hears a designed reading (hand-made letter posteriors): what it heard decides the marks, and a
+// word it heard that the paper lacks is reported on the word before it. Without
+// the network (a model that is not there, a truncated weights file, a config naming another
+// architecture) the reason is logged once and the paper stays as the alignment wrote it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/control/named/heap_forms.h"
+#include "engine/data/datatrees/paper_info_mgr_i.h"
+#include "engine/decode/ctc/testutil/ctc_world.h"
+#include "engine/decode/decinvoke/testutil/decinvoke_chain.h"
+#include "engine/decode/submods/w2v_shared_model.h"
+#include "engine/nn/w2v/testutil/tiny_model.h"
+#include "engine/res/models/testutil/models_fixture.h"
+#include "engine/res/models/w2v_model_res.h"
+#include "engine/speech/frontend/testutil/signals.h"
+#include "engine/speech/module/testutil/staged_vad.h"
+
+namespace {
+
+using decinvoke_test::decinvoke_chain;
+
+const std::vector<std::string> k_paper = {"the", "weather", "is", "lovely", "this", "morning"};
+
+// Hears `heard` (upper-case words) in any audio: every letter two frames and a blank.
+class fake_network : public w2v::model {
+ public:
+  explicit fake_network(std::vector<std::string> heard) : heard_(std::move(heard)) {}
+  const w2v::letter_set& letters() const override { return letters_; }
+  int sample_rate() const override { return 16000; }
+  int forward(const float*, std::size_t count, int threads, w2v::letter_posteriors* out, std::string*) const override {
+    ++calls;
+    last_threads = threads;
+    last_count = count;
+    *out = ctc_test::posteriors_of(letters_, ctc_test::reading(heard_, 40));
+    return 0;
+  }
+  static inline int calls = 0;
+  static inline int last_threads = 0;
+  static inline std::size_t last_count = 0;
+
+ private:
+  w2v::letter_set letters_ = ctc_test::english_letters();
+  std::vector<std::string> heard_;
+};
+
+struct word_view {
+  std::string content, outcome, heard, replace, inserted;
+  std::int32_t dp = -1;
+  std::int32_t beg = -1, end = -1;
+};
+
+std::string text_of(DOMElement* n, const char* name) {
+  std::string s;
+  get_private_attr_text(name, n, &s);
+  return s;
+}
+
+// The chain with the package's "w2v_model" resource whose head names `source`.
+struct ctc_chain {
+  explicit ctc_chain(const std::string& source, bool marks = true) {
+    sres::test::write_file(dir.file("w2v_model.txt"),
+                           "Norvane Resource File\n[head]\nname = w2v_model\nres_type = 33\nsource = " + source + "\n[data]\n");
+    sres::sr_res_cfg cfg;
+    cfg.set_file(dir.file("w2v_model.txt").c_str());
+    cfg.set_mode(sres::res_mode_text);
+    EXPECT_EQ(res.load(&cfg), 0);
+    if (c.pack) c.pack->resources["w2v_model"] = &res;
+    textproc_test::unit_at(&c.s.w.category, "module\\decinvoke\\sub_module")
+        ->put_item("value", "on_1st_fa|on_1st_rec|off_ctc_rec", 0);
+    textproc_test::unit_at(&c.s.w.category, "module\\decinvoke\\off_ctc_rec")->put_item("threads", "2", 0);
+    textproc_test::unit_at(&c.s.w.category, "module\\decinvoke\\off_ctc_rec")->put_item("mark_words", marks ? "true" : "false", 0);
+  }
+  ~ctc_chain() {
+    if (c.pack) c.pack->resources.erase("w2v_model");
+  }
+
+  // The words of the hung recognition paper (kind paper), in order; empty when the chain failed.
+  std::vector<word_view> run() {
+    textproc_test::world& w = c.s.w;
+    w.put_paper("[content]The weather is lovely this morning.\n" + search_test::vocabulary_element(k_paper));
+    if (c.open() != 0 || c.s.chain.process(1000, 0) != 0) return {};
+    DOMElement* item = w.data->current_item();
+    const auto samples = speech_test::read_wav(speech_test::fixture_path("en-gb_weather_r150_padded.wav"));
+    for (const char* name : {"NODE_ORI_WAV", "NODE_WORKED_WAV"}) {
+      audio_buffer* buffer = nullptr;
+      if (alloc_pooled(&w.heap, &buffer) != 0) return {};
+      if (put_audio_buffer(&w.heap, w.data->create_by_path(name, item, 1, 0, 0), buffer) != 0) return {};
+      buffer->write(samples.data(), static_cast<std::uint32_t>(samples.size() * 2));
+    }
+    w.data->create_by_path("NODE_RESULT", item, 1, 1, 0);
+    std::vector<word_view> out;
+    if (c.s.chain.process(1000, 0) == 0 && c.s.chain.process(1000, 1) == 0 && c.s.chain.is_finished()) {
+      DOMElement* hung = w.data->find_by_path("rec_paper", item);
+      paper_info_mgr_i* rec = hung ? w.data->get_paper_info(hung) : nullptr;
+      DOMElement* root = rec ? rec->get_root() : nullptr;
+      const int n = root ? rec->count_descendants(root, "word", 1) : 0;
+      for (int i = 0; i < n; ++i) {
+        DOMElement* node = rec->get_descendant(root, i, "word", 1);
+        word_view v;
+        v.content = text_of(node, "content");
+        v.outcome = text_of(node, "ctc_outcome");
+        v.heard = text_of(node, "ctc_heard");
+        v.replace = text_of(node, "replace");
+        v.inserted = text_of(node, "ctc_inserted");
+        get_heap_value("dp_message", node, &v.dp);
+        get_heap_value("beg_pos", node, &v.beg);
+        get_heap_value("end_pos", node, &v.end);
+        // The word's phones carry the word's code.
+        const int phones = rec->count_descendants(node, "phone", 1);
+        for (int k = 0; k < phones; ++k) {
+          std::int32_t pdp = -1;
+          get_heap_value("dp_message", rec->get_descendant(node, k, "phone", 1), &pdp);
+          EXPECT_EQ(pdp, v.dp) << v.content << " phone " << k;
+        }
+        out.push_back(v);
+      }
+    }
+    c.s.chain.close();
+    return out;
+  }
+
+  sres::test::temp_folder dir;
+  decinvoke_chain c;
+  sres::w2v_model_res res;
+};
+
+std::string contents(const std::vector<word_view>& words) {
+  std::string s;
+  for (const auto& w : words) s += w.content + "/" + std::to_string(w.dp) + " ";
+  return s;
+}
+
+int count_of(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(OffCtcRec, WhatTheNetworkHeardMarksTheWords) {
+  speech_test::staged_vad vad;
+  const struct {
+    const char* what;
+    std::vector<std::string> heard;
+    std::vector<std::string> words;  // the result's words
+    std::vector<std::int32_t> codes;
+    std::vector<const char*> outcomes;
+  } cases[] = {
+      {"the paper read right",
+       {"THE", "WEATHER", "IS", "LOVELY", "THIS", "MORNING"},
+       {"the", "weather", "is", "lovely", "this", "morning"},
+       {0, 0, 0, 0, 0, 0},
+       {"matched", "matched", "matched", "matched", "matched", "matched"}},
+      {"a word swapped",
+       {"THE", "WEATHER", "IS", "LOVELY", "THIS", "EVENING"},
+       {"the", "weather", "is", "lovely", "this", "morning"},
+       {0, 0, 0, 0, 0, 128},
+       {"matched", "matched", "matched", "matched", "matched", "substituted"}},
+      {"a word dropped",
+       {"THE", "WEATHER", "IS", "THIS", "MORNING"},
+       {"the", "weather", "is", "lovely", "this", "morning"},
+       {0, 0, 0, 16, 0, 0},
+       {"matched", "matched", "matched", "deleted", "matched", "matched"}},
+      {"a word inserted",
+       {"THE", "WEATHER", "IS", "VERY", "LOVELY", "THIS", "MORNING"},
+       {"the", "weather", "is", "lovely", "this", "morning"},
+       {0, 0, 0, 0, 0, 0},
+       {"matched", "matched", "matched", "matched", "matched", "matched"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    decinvoke::w2v_shared_model::set_loader_for_tests(
+        [heard = c.heard](const std::string&, std::string*) { return std::make_unique<fake_network>(heard); });
+    fake_network::calls = 0;
+    ctc_chain chain("folder " + std::filesystem::temp_directory_path().string());
+    ASSERT_NE(chain.c.model, nullptr);
+    const std::vector<word_view> words = chain.run();
+    EXPECT_EQ(fake_network::calls, 1);
+    EXPECT_EQ(fake_network::last_threads, 2);
+    EXPECT_GT(fake_network::last_count, 40000u);  // the whole recording
+    ASSERT_EQ(words.size(), c.words.size()) << contents(words);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      SCOPED_TRACE(words[i].content);
+      EXPECT_EQ(words[i].content, c.words[i]);
+      EXPECT_EQ(words[i].dp, c.codes[i]);
+      EXPECT_EQ(words[i].outcome, c.outcomes[i]);
+      if (c.codes[i] == 128) {
+        EXPECT_EQ(words[i].replace, "evening");
+        EXPECT_EQ(words[i].heard, "evening");
+      }
+      // A heard word the paper lacks is reported on the word it follows.
+      EXPECT_EQ(words[i].inserted, std::string(c.what) == std::string("a word inserted") && words[i].content == "is"
+                                       ? "very"
+                                       : "");
+    }
+  }
+  decinvoke::w2v_shared_model::set_loader_for_tests({});
+}
+
+// The shipped setting: the evidence on the words, the alignment's codes kept.
+TEST(OffCtcRec, WithoutMarksTheWordsKeepTheAlignmentsCodes) {
+  speech_test::staged_vad vad;
+  decinvoke::w2v_shared_model::set_loader_for_tests([](const std::string&, std::string*) {
+    return std::make_unique<fake_network>(std::vector<std::string>{"THE", "WEATHER", "IS", "THIS", "EVENING"});
+  });
+  ctc_chain chain("folder " + std::filesystem::temp_directory_path().string(), false);
+  const std::vector<word_view> words = chain.run();
+  ASSERT_EQ(words.size(), k_paper.size()) << contents(words);
+  const char* const outcomes[] = {"matched", "matched", "matched", "deleted", "matched", "substituted"};
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    EXPECT_EQ(words[i].dp, 0) << words[i].content;
+    EXPECT_EQ(words[i].outcome, outcomes[i]) << words[i].content;
+    EXPECT_EQ(words[i].replace, "") << words[i].content;
+  }
+  EXPECT_EQ(words[5].heard, "evening");
+  decinvoke::w2v_shared_model::set_loader_for_tests({});
+}
+
+// The paper as the alignment wrote it, and no network evidence on it.
+void expect_todays_path(const std::vector<word_view>& words) {
+  ASSERT_EQ(words.size(), k_paper.size()) << contents(words);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    EXPECT_EQ(words[i].content, k_paper[i]);
+    EXPECT_EQ(words[i].dp, 0) << words[i].content;
+    EXPECT_EQ(words[i].outcome, "") << words[i].content;
+  }
+}
+
+TEST(OffCtcRec, AModelNotInTheCacheIsNamedOnceWithItsFetchCommand) {
+  speech_test::staged_vad vad;
+  sres::test::temp_folder cache;
+  const char* old = std::getenv("HF_HUB_CACHE");
+  const std::string kept = old ? old : "";
+  ::setenv("HF_HUB_CACHE", cache.file("").c_str(), 1);
+  decinvoke::w2v_shared_model::set_loader_for_tests({});
+  const std::string source = "hub nobody/no-such-speech-model main";
+  EXPECT_NE(decinvoke::w2v_shared_model::missing_note(source).find("snapshot_download"), std::string::npos);
+  sres::test::captured_log log;
+  ASSERT_TRUE(log.ok());
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ctc_chain chain(source);
+    ASSERT_NE(chain.c.model, nullptr);
+    expect_todays_path(chain.run());
+  }
+  const std::string text = log.text();
+  EXPECT_EQ(count_of(text, "w2v_shared_model"), 1) << text;
+  EXPECT_EQ(count_of(text, "from huggingface_hub import snapshot_download"), 1) << text;
+  if (old) ::setenv("HF_HUB_CACHE", kept.c_str(), 1);
+  else ::unsetenv("HF_HUB_CACHE");
+}
+
+TEST(OffCtcRec, ADamagedModelIsAClearErrorAndTodaysPathScores) {
+  speech_test::staged_vad vad;
+  const struct {
+    const char* what;
+    std::function<void(const std::string& folder)> damage;
+    const char* logged;  // a part of the logged reason
+  } cases[] = {
+      {"truncated weights",
+       [](const std::string& folder) {
+         const std::string path = folder + "/model.safetensors";
+         std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+       },
+       "model.safetensors"},
+      {"another architecture",
+       [](const std::string& folder) {
+         std::string config = w2v::testutil::read_text(folder + "/config.json");
+         const auto at = config.find("Wav2Vec2ForCTC");
+         ASSERT_NE(at, std::string::npos);
+         config.replace(at, 14, "HubertForCTCXX");
+         w2v::testutil::write_text(folder + "/config.json", config);
+       },
+       "config.json"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sres::test::temp_folder model;
+    w2v::testutil::write_tiny_model(model.file(""), w2v::testutil::tiny_shape{}, 7);
+    c.damage(model.file(""));
+    decinvoke::w2v_shared_model::set_loader_for_tests({});
+    sres::test::captured_log log;
+    ASSERT_TRUE(log.ok());
+    {
+      ctc_chain chain("folder " + model.file(""));
+      ASSERT_NE(chain.c.model, nullptr);
+      expect_todays_path(chain.run());
+    }
+    const std::string text = log.text();
+    EXPECT_EQ(count_of(text, "w2v_shared_model"), 1) << text;
+    EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+  }
+}
+
+}  // namespace

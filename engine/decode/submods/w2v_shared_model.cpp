@@ -1,0 +1,69 @@
+#include "engine/decode/submods/w2v_shared_model.h"
+
+#include <map>
+#include <mutex>
+
+#include "engine/decode/submods/w2v_model_note.h"
+#include "engine/framework/log.h"
+#include "engine/nn/w2v/model_source.h"
+
+namespace decinvoke {
+
+namespace {
+
+struct entry {
+  std::unique_ptr<w2v::model> model;
+  std::string why;  // empty when the model loaded
+};
+
+struct registry {
+  std::mutex lock;
+  std::map<std::string, std::unique_ptr<entry>> entries;
+  w2v_shared_model::loader load;
+};
+
+registry& shared() {
+  static registry r;
+  return r;
+}
+
+// The folder of source, or empty with *why.
+std::string folder_of(const std::string& source, std::string* why) {
+  w2v::model_source where;
+  if (!w2v::parse_model_source(source, &where, why)) return std::string();
+  return w2v::resolve_model_source(where, why);
+}
+
+}  // namespace
+
+const w2v::model* w2v_shared_model::get(const std::string& source, std::string* why) {
+  registry& r = shared();
+  std::lock_guard<std::mutex> hold(r.lock);
+  std::unique_ptr<entry>& e = r.entries[source];
+  if (!e) {
+    e = std::make_unique<entry>();
+    std::string error;
+    const std::string folder = folder_of(source, &error);
+    if (!folder.empty()) e->model = r.load ? r.load(folder, &error) : w2v::model::load(folder, &error);
+    if (!e->model) {
+      e->why = "the speech model \"" + source + "\" cannot be used: " + (error.empty() ? "it did not load" : error);
+      log_error("decinvoke::w2v_shared_model %s; answers are scored without its evidence.", e->why.c_str());
+    } else {
+      log_info("decinvoke::w2v_shared_model \"%s\" loaded from %s (%d letters, %d Hz).", source.c_str(), folder.c_str(),
+               e->model->letters().size(), e->model->sample_rate());
+    }
+  }
+  if (why) *why = e->why;
+  return e->model.get();
+}
+
+std::string w2v_shared_model::missing_note(const std::string& source) { return w2v_missing_note(source); }
+
+void w2v_shared_model::set_loader_for_tests(loader load) {
+  registry& r = shared();
+  std::lock_guard<std::mutex> hold(r.lock);
+  r.entries.clear();
+  r.load = std::move(load);
+}
+
+}  // namespace decinvoke

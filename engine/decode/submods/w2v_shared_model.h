@@ -1,0 +1,36 @@
+#pragma once
+// The pretrained speech network of the process: one model a source text (the "source" of a
+// "w2v_model_res" resource head: "hub <org/name> [<revision>]" or "folder <path>"), resolved and
+// loaded at its first use and shared by every evaluation of every instance afterwards. A loaded
+// model is immutable, so evaluations on several threads run it at once; the first use loads it
+// under a lock while the others wait (the weights are mapped, not read, so this stays short).
+//
+// A source that cannot be had (not in the hub's cache, no such folder, a truncated weights file,
+// a config naming another architecture) is tried once: the reason goes to the engine's log once
+// (error level), with the command that fetches a missing hub model, and every later call answers
+// the same reason at once without a line. The callers then score on the path without the network.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/nn/w2v/w2v_model.h"
+
+namespace decinvoke {
+
+class w2v_shared_model {
+ public:
+  using loader = std::function<std::unique_ptr<w2v::model>(const std::string& folder, std::string* error)>;
+
+  // The model of source, or null with *why (which may be null) set to the reason.
+  static const w2v::model* get(const std::string& source, std::string* why);
+
+  // The user's note when source's model cannot be had, found without loading anything: empty when
+  // its folder is there (a damaged file shows only when it is loaded).
+  static std::string missing_note(const std::string& source);
+
+  // Tests: the loader of the models loaded from now on (an empty one: w2v::model::load), every
+  // entry made so far forgotten.
+  static void set_loader_for_tests(loader load);
+};
+
+}  // namespace decinvoke

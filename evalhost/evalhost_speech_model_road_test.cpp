@@ -1,0 +1,154 @@
+// The engine's speech model from a fresh install: the staged host over an engine home made of the
+// shipped units and resources (no seeded settings), the model found where the bootstrap fetched it
+// (the hub's standard cache of the environment), scoring a prompt of the real-speech set's fitting
+// part (tools/scorefit/real_set.h: one speaker's recorded prompt, decoded into a scratch folder)
+// read right and against its reference with one word replaced. The shipped units write the
+// network's evidence on the words without letting it mark them until the score models are refitted
+// on it ([off_ctc_rec] mark_words): as shipped the start reply has no notice and both answers are
+// scored; with mark_words on, the network's evidence is in the client's result: the replaced word
+// is coded 128 (the alignment never writes it) and the right reading has no such word. Without the
+// model (an empty hub cache) the start reply says which command fetches it and the same answers are
+// scored on the acoustic model alone.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "evalhost/testutil/mark_session.h"
+#include "evalhost/testutil/staged_host.h"
+#include "platform/win/testutil/scratch.h"
+#include "tools/scorefit/real_set.h"
+#include "tools/scorefit/testutil/real_paper.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace scorefit;
+
+std::string attr(const std::string& tag, const char* name) {
+  const std::string key = std::string(" ") + name + "=\"";
+  const std::size_t at = tag.find(key);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + key.size();
+  return tag.substr(from, tag.find('"', from) - from);
+}
+
+// The dp_message of the recognised paper's words that the paper has (silences and the words found
+// between them left out), in order.
+std::vector<int> paper_word_codes(const std::string& xml) {
+  std::vector<int> out;
+  const std::size_t rec = xml.find("<rec_paper");
+  if (rec == std::string::npos) return out;
+  for (std::size_t at = xml.find("<word ", rec); at != std::string::npos; at = xml.find("<word ", at + 1)) {
+    const std::string tag = xml.substr(at, xml.find('>', at) - at);
+    const std::string content = attr(tag, "content");
+    if (content.empty() || content == "sil" || content == "sp" || content == "fil") continue;
+    const int dp = std::atoi(attr(tag, "dp_message").c_str());
+    if (dp == 32 || dp == 64) continue;
+    out.push_back(dp);
+  }
+  return out;
+}
+
+// A fitting-part prompt of five words or more, right and with one word misread (clean takes): the
+// answers (paper, wav) and the misread word's place.
+struct prompt_answers {
+  std::vector<std::pair<std::string, std::string>> items;  // right, misread
+  int misread_at = -1;
+  std::string text;
+};
+
+prompt_answers fitting_prompt(const std::string& scratch) {
+  prompt_answers out;
+  const pron_dict dict = read_pron_dict(testutil::ReadText(k_real_dict));
+  const std::vector<real_prompt> all = read_real_set_prompts(k_real_sounds, k_real_listing, dict);
+  EXPECT_FALSE(all.empty()) << "asterisk-core-sounds-en-g722, asterisk-core-sounds-en, pocketsphinx-en-us";
+  std::size_t chosen = all.size();
+  for (std::size_t i = 0; i < all.size() && chosen == all.size(); ++i)
+    if (!all[i].held_out && all[i].words.size() >= 5) chosen = i;
+  if (chosen == all.size()) return out;
+  std::string wav;
+  for (const real_answer& a : real_answer_set(all, dict)) {  // the edits draw words from the whole set
+    if (a.prompt != chosen || a.set != "sentence" || a.take.effect != "clean" ||
+        (a.kind != "correct" && a.kind != "misread"))
+      continue;
+    if (wav.empty()) wav = real_take_wav(k_real_sounds, all[chosen], a.take, scratch);
+    std::string reference;
+    for (const std::string& w : a.reference) reference += (reference.empty() ? "" : " ") + w;
+    const std::string paper = scorefit_road::real_paper(reference, "sentence");
+    if (paper.empty() || wav.size() <= 44) continue;
+    if (a.kind == "correct" && out.items.empty()) {
+      out.items.emplace_back(paper, wav);
+      out.text = reference;
+    } else if (a.kind == "misread" && out.items.size() == 1) {
+      out.items.emplace_back(paper, wav);
+      out.misread_at = a.edit_at;
+    }
+  }
+  return out;
+}
+
+// The host's replies to the two answers through a staged host, its session's figures in *session.
+std::vector<evalhost_test::Received> mark_both(const prompt_answers& p, bool mark_words,
+                                               evalhost_test::session_figures* session) {
+  evalhost_test::staged_host staged;
+  if (mark_words) {
+    const fs::path unit = staged.home.root / "cfg" / "decinvoke.cfu";
+    std::string text = testutil::ReadText(unit.string());
+    const std::size_t at = text.find("mark_words = false");
+    EXPECT_NE(at, std::string::npos) << "the shipped decinvoke.cfu sets mark_words = false";
+    if (at != std::string::npos) text.replace(at, 18, "mark_words = true");
+    testutil::WriteText(unit.string(), text);
+  }
+  return evalhost_test::mark_papers(staged, "VekSpeechModelRoad", p.items, {}, "read_sentence", session);
+}
+
+TEST(SpeechModelRoad, AFreshInstallFindsTheModelAndScores) {
+  testutil::ScratchDir scratch("/tmp/vek-speech-model-road-XXXXXX");
+  const prompt_answers p = fitting_prompt(scratch.path());
+  ASSERT_EQ(p.items.size(), 2u) << "no fitting-part prompt with a misread answer";
+  for (const bool mark_words : {false, true}) {
+    SCOPED_TRACE(mark_words ? "mark_words on" : "as shipped");
+    evalhost_test::session_figures session;
+    const std::vector<evalhost_test::Received> replies = mark_both(p, mark_words, &session);
+    ASSERT_EQ(replies.size(), 2u);
+    ASSERT_EQ(session.start_notice, "") << "the engine lacks its speech model (python3 scripts/fetch_model.py)";
+    const std::vector<int> right = paper_word_codes(replies[0].c("resultxml"));
+    const std::vector<int> misread = paper_word_codes(replies[1].c("resultxml"));
+    ASSERT_FALSE(right.empty()) << replies[0].text;
+    ASSERT_GT(static_cast<int>(misread.size()), p.misread_at) << replies[1].text;
+    for (const evalhost_test::Received& r : replies) EXPECT_EQ(r.c("msgcode"), "0") << r.text;
+    // "p.text" read right: no word substituted. The replaced word: substituted only where the
+    // network may mark it.
+    for (std::size_t i = 0; i < right.size(); ++i) EXPECT_NE(right[i], 128) << p.text << ", word " << i;
+    if (mark_words)
+      EXPECT_EQ(misread[static_cast<std::size_t>(p.misread_at)], 128) << p.text << ", word " << p.misread_at << "\n"
+                                                                       << replies[1].c("resultxml");
+    else
+      for (int c : misread) EXPECT_NE(c, 128) << "the alignment alone never substitutes";
+  }
+}
+
+TEST(SpeechModelRoad, WithoutTheModelTheStartReplySaysHowToFetchItAndTheAnswersAreScored) {
+  testutil::ScratchDir scratch("/tmp/vek-speech-model-road-XXXXXX");
+  const prompt_answers p = fitting_prompt(scratch.path());
+  ASSERT_EQ(p.items.size(), 2u);
+  fs::create_directories(scratch.path() + "/empty-hub-cache");
+  testutil::ScopedEnv cache("HF_HUB_CACHE", scratch.path() + "/empty-hub-cache");
+  evalhost_test::session_figures session;
+  const std::vector<evalhost_test::Received> replies = mark_both(p, false, &session);
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_NE(session.start_notice.find("facebook/wav2vec2-base-960h"), std::string::npos)
+      << session.start_reply;
+  EXPECT_NE(session.start_notice.find("snapshot_download"), std::string::npos) << session.start_notice;
+  for (const evalhost_test::Received& r : replies) {
+    EXPECT_EQ(r.c("msgcode"), "0") << r.text;
+    const std::vector<int> codes = paper_word_codes(r.c("resultxml"));
+    EXPECT_FALSE(codes.empty()) << r.text;
+    for (int c : codes) EXPECT_NE(c, 128) << "the alignment alone never substitutes";
+  }
+}
+
+}  // namespace

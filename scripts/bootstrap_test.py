@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""The bootstrap's PyPI and model steps on small fixtures (CTest bootstrap_scripts_test).
+
+pypi_missing.py against this interpreter's own packages; fetch_model.py against a hub cache of
+generated files in the hub client's layout (nothing is fetched: a complete snapshot is found
+without asking the hub, and an incomplete one asks a hub address where nothing listens, so the
+failure is the client's own connection error).
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import pypi_missing  # noqa: E402
+
+REPO = "facebook/wav2vec2-base-960h"
+REV = "0123456789abcdef0123456789abcdef01234567"
+
+
+def hub_client_available():
+    try:
+        import huggingface_hub  # noqa: F401
+        return True
+    except ImportError:
+        return False
+
+
+def make_cache(root, files):
+    """A hub cache holding files of REPO at REV (refs/main names it), blobs linked as the client does."""
+    repo = os.path.join(root, "models--" + REPO.replace("/", "--"))
+    snap = os.path.join(repo, "snapshots", REV)
+    os.makedirs(os.path.join(repo, "blobs"))
+    os.makedirs(os.path.join(repo, "refs"))
+    os.makedirs(snap)
+    with open(os.path.join(repo, "refs", "main"), "w") as f:
+        f.write(REV)
+    for i, name in enumerate(files):
+        blob = os.path.join(repo, "blobs", "%040x" % (i + 1))
+        with open(blob, "w") as f:
+            f.write("{}" if name.endswith(".json") else "x")
+        os.symlink(os.path.relpath(blob, snap), os.path.join(snap, name))
+    return snap
+
+
+class PypiMissing(unittest.TestCase):
+    def test_requirements_table(self):
+        pip_version = __import__("pip").__version__
+        cases = [
+            ("pip", []),                                   # installed, no range
+            ("pip>=1", []),                                # installed inside its range
+            ("pip<1", ["pip<1"]),                          # installed outside its range
+            ("pip==" + pip_version, []),
+            ("vek-no-such-package-here", ["vek-no-such-package-here"]),
+            ("# a comment", []),
+            ("   ", []),
+            ("pip>=1  # with a comment", []),
+        ]
+        for line, want in cases:
+            with self.subTest(line=line):
+                self.assertEqual(pypi_missing.missing([line]), want)
+
+    def test_the_shipped_list_parses(self):
+        with open(os.path.join(HERE, "pypi.txt")) as f:
+            lines = [l for l in f if l.split("#", 1)[0].strip()]
+        self.assertTrue(any(l.startswith("huggingface_hub") for l in lines))
+        pypi_missing.missing(lines)  # raises on a malformed requirement
+
+
+@unittest.skipUnless(hub_client_available(), "huggingface_hub is not installed (scripts/bootstrap.sh)")
+class FetchModel(unittest.TestCase):
+    FILES = ["config.json", "vocab.json", "preprocessor_config.json", "model.safetensors", "README.md"]
+
+    def run_fetch(self, cache):
+        env = dict(os.environ, HF_HUB_CACHE=cache, HF_ENDPOINT="http://127.0.0.1:9",
+                   HF_HUB_ETAG_TIMEOUT="5", HF_HUB_DOWNLOAD_TIMEOUT="5")
+        env.pop("HF_HUB_OFFLINE", None)
+        return subprocess.run([sys.executable, os.path.join(HERE, "fetch_model.py"), "--quiet"],
+                              env=env, capture_output=True, text=True, timeout=120)
+
+    def test_a_complete_snapshot_is_found_without_the_hub(self):
+        with tempfile.TemporaryDirectory() as cache:
+            snap = make_cache(cache, self.FILES)
+            r = self.run_fetch(cache)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(os.path.realpath(r.stdout.strip()), os.path.realpath(snap))
+
+    def test_an_incomplete_snapshot_asks_the_hub_and_says_how_to_try_again(self):
+        with tempfile.TemporaryDirectory() as cache:
+            make_cache(cache, [f for f in self.FILES if f != "model.safetensors"])
+            r = self.run_fetch(cache)
+            self.assertEqual(r.returncode, 1)
+            self.assertEqual(r.stdout, "")
+            self.assertIn("was not fetched", r.stderr)
+            self.assertIn("model.safetensors", r.stderr)
+            self.assertIn("fetch_model.py --repo " + REPO, r.stderr)
+
+    def test_bootstrap_warns_and_succeeds_when_the_fetch_fails(self):
+        with tempfile.TemporaryDirectory() as cache:
+            env = dict(os.environ, HF_HUB_CACHE=cache, HF_ENDPOINT="http://127.0.0.1:9",
+                       HF_HUB_ETAG_TIMEOUT="5", HF_HUB_DOWNLOAD_TIMEOUT="5")
+            r = subprocess.run(["bash", os.path.join(HERE, "bootstrap.sh")], env=env,
+                               capture_output=True, text=True, timeout=300)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertIn("warning: the speech model was not fetched", r.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()

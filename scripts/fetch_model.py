@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""Fetches the engine's pretrained speech model from the model hub into the hub's standard cache.
+
+    fetch_model.py [--repo ORG/NAME] [--revision REV] [--quiet]
+
+With the hub's own client (huggingface_hub's snapshot_download), as a user fetches a model: the
+cache is the client's ($HF_HUB_CACHE, else $HF_HOME/hub, else ~/.cache/huggingface/hub) and
+every HF_HUB_* setting of the environment applies. Only the files the engine reads are fetched:
+the network's configuration, its letters, the audio front end's settings, the weights, and the
+model card, which holds the licence. When the cache already holds all of them for the revision
+nothing is asked of the hub, so a warm run costs no network and works offline.
+
+Prints the snapshot folder and exits 0; on a failure prints why and the command to try again,
+and exits 1.
+"""
+import argparse
+import os
+import sys
+
+DEFAULT_REPO = "facebook/wav2vec2-base-960h"
+FILES = ["config.json", "vocab.json", "preprocessor_config.json", "model.safetensors", "README.md"]
+
+
+def cached_snapshot(hub, repo, revision):
+    """The snapshot folder when the cache holds every file of FILES for revision, else None."""
+    folder = None
+    for name in FILES:
+        path = hub.try_to_load_from_cache(repo, name, revision=revision)
+        if not isinstance(path, str) or not os.path.isfile(path):
+            return None
+        folder = os.path.dirname(path)
+    return folder
+
+
+def main(argv):
+    ap = argparse.ArgumentParser(description=__doc__.strip().splitlines()[0])
+    ap.add_argument("--repo", default=DEFAULT_REPO)
+    ap.add_argument("--revision", default="main")
+    ap.add_argument("--quiet", action="store_true", help="no progress bars")
+    args = ap.parse_args(argv[1:])
+    again = f"python3 {os.path.relpath(__file__)} --repo {args.repo}"
+    try:
+        import huggingface_hub as hub
+    except ImportError:
+        print(f"fetch_model: the hub client huggingface_hub is not installed (scripts/pypi.txt); "
+              f"then: {again}", file=sys.stderr)
+        return 1
+    folder = cached_snapshot(hub, args.repo, args.revision)
+    if folder is None:
+        if args.quiet:
+            os.environ.setdefault("HF_HUB_DISABLE_PROGRESS_BARS", "1")
+        try:
+            folder = hub.snapshot_download(args.repo, revision=args.revision, allow_patterns=FILES)
+        except Exception as e:  # the client's errors: no network, 404, a broken download
+            print(f"fetch_model: {args.repo} ({args.revision}) was not fetched: "
+                  f"{type(e).__name__}: {str(e).splitlines()[0] if str(e) else ''}", file=sys.stderr)
+            print(f"fetch_model: to try again: {again}", file=sys.stderr)
+            return 1
+        lacking = [n for n in FILES if not os.path.isfile(os.path.join(folder, n))]
+        if lacking:  # the client falls back on the cached snapshot when the hub cannot be asked
+            print(f"fetch_model: {args.repo} ({args.revision}) was not fetched: the snapshot in the cache "
+                  f"lacks {', '.join(lacking)}", file=sys.stderr)
+            print(f"fetch_model: to try again: {again}", file=sys.stderr)
+            return 1
+    print(folder)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
