@@ -353,7 +353,12 @@ inline bool MirrorStage(const fs::path& from, const fs::path& to, std::string* e
       if (name == "log" || name == "Log") it.disable_recursion_pending();
       continue;
     }
-    if (written) {
+    if (it->is_symlink()) {
+      // A staged link (the speech model's files point into the hub's cache) stays a link.
+      fs::remove(target, ec);
+      ec.clear();
+      fs::copy_symlink(it->path(), target, ec);
+    } else if (written) {
       fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
     } else {
       fs::create_hard_link(it->path(), target, ec);
