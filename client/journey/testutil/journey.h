@@ -342,7 +342,8 @@ inline bool MirrorStage(const fs::path& from, const fs::path& to, std::string* e
   fs::create_directories(to, ec);
   for (auto it = fs::recursive_directory_iterator(from, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (ec) break;
-    const fs::path rel = fs::relative(it->path(), from);
+    // Lexically: fs::relative resolves links, which would name a linked file's target outside the stage.
+    const fs::path rel = it->path().lexically_relative(from);
     const std::string first = rel.begin()->string();
     const bool written = first == "config" || first == "localdata";
     const fs::path target = to / rel;
