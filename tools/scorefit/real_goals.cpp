@@ -55,7 +55,7 @@ const std::vector<real_goal>& real_quality_goals() {
 
 namespace {
 
-std::string value_text(double x, bool share) {
+std::string goal_value_text(double x, bool share) {
   if (std::isnan(x)) return "-";
   char s[32];
   std::snprintf(s, sizeof s, share ? "%.1f %%" : "%.3f", share ? 100.0 * x : x);
@@ -80,9 +80,9 @@ std::string real_goals_table(const real_figures& neural, const real_cost& neural
     const double x = g.value(neural);
     const double base = baseline ? g.value(*baseline) : std::nan("");
     const bool met = reaches(x, g.target, g.higher_is_better) && not_worse(x, base, g.higher_is_better);
-    out += std::string("| ") + g.name + " | " + (g.higher_is_better ? ">= " : "<= ") + value_text(g.target, share) + " | " +
-           value_text(x, share) + " | " + (plain ? value_text(g.value(*plain), share) : "-") + " | " +
-           value_text(base, share) + " | " + (met ? "yes" : "no") + " |\n";
+    out += std::string("| ") + g.name + " | " + (g.higher_is_better ? ">= " : "<= ") + goal_value_text(g.target, share) + " | " +
+           goal_value_text(x, share) + " | " + (plain ? goal_value_text(g.value(*plain), share) : "-") + " | " +
+           goal_value_text(base, share) + " | " + (met ? "yes" : "no") + " |\n";
   }
   char line[512];
   // Cost: the scoring time as a share of the audio.
