@@ -75,6 +75,10 @@
 // the training answers of the synthetic answer set's table FILE (the score road test's full
 // feature table) are fitted on beside the real ones and its held-out answers measured.
 //
+// scorefit --target real_score ... --word-fits: ships the word model, its mark and the read-word
+// total fitted on the real-speech set as well (score_word_lr, score_item_word_lr; the manifest's
+// word mark is then the set's); the calibration's "word_fits = true" asks for it.
+//
 // scorefit --target all --run FILE --out DIR [--accept-worse]: every fit of the calibration's run
 // list (data/engine/fit/calibration.txt) that has a committed table, by its target from that table
 // with its section's sentence or word count, compared with its section of the manifest beside the
@@ -799,6 +803,7 @@ int all(const std::string& run_path, const std::string& out, bool accept_worse) 
     }
     if (r.count) (r.target == "word" ? o.words : o.sentences) = r.count;
     if (r.keys.count("espeak_table")) o.espeak = (root / r.keys.at("espeak_table")).string();
+    o.word_fits = r.keys.count("word_fits") && r.keys.at("word_fits") == "true";
     std::printf("scorefit all: [%s] target %s from %s\n", r.name.c_str(), r.target.c_str(), r.table.c_str());
     std::fflush(stdout);
     const int code = run_target(o);
