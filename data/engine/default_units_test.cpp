@@ -197,7 +197,7 @@ TEST(DefaultHome, TheDecodingModuleReadsEveryKeyFromItsUnitAndTheCategory) {
   ASSERT_EQ(load_module_cfg(cfg, holder.find("decinvoke"), category, "decinvoke"), 0);
   // The streaming alignment of the English read-aloud flows, then the streaming recognition of
   // its phones, then the rejection scores of every frame.
-  EXPECT_EQ(cfg.sub_module.value, "on_1st_fa|on_1st_rec|rej");
+  EXPECT_EQ(cfg.sub_module.value, "on_1st_fa|on_1st_rec|rej|off_ctc_rec");
   EXPECT_EQ(cfg.sub_module_res.hmm_res_rej, "hmm_ci");
   EXPECT_EQ(cfg.sub_module_res.error_list_rej, "error_list_rej");
   const online_rec_param* rec = cfg.online_rec_params.find("on_1st_rec");
@@ -252,7 +252,7 @@ TEST(DefaultHome, OnlyTheFollowAlongCategoryTracks) {
     }
     EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|outputctl");
     EXPECT_EQ(speech.sub_module.value, "mfcc_off_cmn|mfcc_on_simp_cmn");
-    EXPECT_EQ(cfg.sub_module.value, "on_1st_fa|on_1st_rec|auto_track");
+    EXPECT_EQ(cfg.sub_module.value, "on_1st_fa|on_1st_rec|auto_track|off_ctc_rec");
     EXPECT_TRUE(cfg.auto_track.is_realtime_give_path);
     EXPECT_TRUE(cfg.auto_track.is_garbage_rollback);
     EXPECT_FALSE(cfg.auto_track.is_get_path_by_sent);
@@ -311,7 +311,7 @@ TEST(DefaultHome, AChapterIsAlignedAdaptedToTheReaderAndAlignedAgain) {
   EXPECT_EQ(speech.sub_module.value, "tonal_invoking|mfcc_off_cmn|model_vad|pitch_base|waveform_feature");
   cfghelper_decinvoke cfg;
   ASSERT_EQ(load_module_cfg(cfg, holder.find("decinvoke"), category, "decinvoke"), 0);
-  EXPECT_EQ(cfg.sub_module.value, "on_1st_fa|on_1st_rec|adp|off_2ndfa_after_adp|off_2ndrec_after_adp");
+  EXPECT_EQ(cfg.sub_module.value, "on_1st_fa|on_1st_rec|adp|off_2ndfa_after_adp|off_2ndrec_after_adp|off_ctc_rec");
   EXPECT_EQ(cfg.adp_attribute.select_strategy, "sent_segment");
   EXPECT_FALSE(cfg.adp_attribute.tone_adapt);
   EXPECT_GT(cfg.adp_attribute.selete_label_gete, -100.0f) << "the measured threshold, not the take-all value";
@@ -377,7 +377,7 @@ TEST(DefaultHome, FreeReadingRecognisesSearchesTheBookAndAligns) {
     auto unit = with_region(other);
     cfghelper_decinvoke chapter;
     ASSERT_EQ(load_module_cfg(chapter, holder.find("decinvoke"), unit.get(), "decinvoke"), 0);
-    EXPECT_EQ(chapter.sub_module.value, "on_1st_fa|on_1st_rec|adp|off_2ndfa_after_adp|off_2ndrec_after_adp") << other;
+    EXPECT_EQ(chapter.sub_module.value, "on_1st_fa|on_1st_rec|adp|off_2ndfa_after_adp|off_2ndrec_after_adp|off_ctc_rec") << other;
   }
   const std::unique_ptr<cfgunit_ini> free_unit = with_region("free_reading");
   cfgunit* category = free_unit.get();
