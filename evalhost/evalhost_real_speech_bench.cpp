@@ -89,13 +89,7 @@ using verdict = scorefit::real_verdict;
 
 // --- the engine's result XML ---------------------------------------------------------------------
 
-std::string attr(const std::string& tag, const char* name) {
-  const std::string key = std::string(" ") + name + "=\"";
-  const std::size_t at = tag.find(key);
-  if (at == std::string::npos) return {};
-  const std::size_t from = at + key.size();
-  return tag.substr(from, tag.find('"', from) - from);
-}
+using evalhost_test::attr;
 
 bool speech(const std::string& w) {
   return !(w.empty() || w == "sil" || w == "silv" || w == "fil" || w == "filv" || w == "sp");

@@ -27,13 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace scorefit;
 
-std::string attr(const std::string& tag, const char* name) {
-  const std::string key = std::string(" ") + name + "=\"";
-  const std::size_t at = tag.find(key);
-  if (at == std::string::npos) return {};
-  const std::size_t from = at + key.size();
-  return tag.substr(from, tag.find('"', from) - from);
-}
+using evalhost_test::attr;
 
 // The dp_message of the recognised paper's words that the paper has (silences and the words found
 // between them left out), in order.

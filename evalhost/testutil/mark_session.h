@@ -24,6 +24,15 @@
 
 namespace evalhost_test {
 
+// The value of attribute `name` in the text of one XML start tag; empty without it.
+inline std::string attr(const std::string& tag, const char* name) {
+  const std::string key = std::string(" ") + name + "=\"";
+  const std::size_t at = tag.find(key);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + key.size();
+  return tag.substr(from, tag.find('"', from) - from);
+}
+
 // What one session of the host cost.
 struct session_figures {
   double start_ms = 0;  // from the process's start to its "callback"
