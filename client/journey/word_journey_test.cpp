@@ -174,7 +174,8 @@ TEST_F(WordJourney, AUnitsWordsArePractisedThroughTheFourStagesToTheMasteredRepo
       }, 30000, &r)) << r.Texts();
       if (Spelling(r)) break;
       const std::string question = Question(r);
-      if (Shown(r, "NextWord")) {
+      const bool answerShown = Shown(r, "NextWord");
+      if (answerShown) {
         // An answer shown after two wrong takes: on to the next question.
         ASSERT_TRUE(Click("NextWord", kPrac));
       } else if (Choices(r).size() >= 2) {
@@ -232,8 +233,11 @@ TEST_F(WordJourney, AUnitsWordsArePractisedThroughTheFourStagesToTheMasteredRepo
         Shot("speak-right");
         ++spoken;
       }
-      ASSERT_TRUE(WaitFor([&](const Report& rep) { return Spelling(rep) || Question(rep) != question; }, 20000, &r))
-          << "the question stays:\n" << r.Texts();
+      // The word not said comes back at the end of the stage: when its question was the stage's
+      // last, the same question shows again at once, its answer hidden.
+      ASSERT_TRUE(WaitFor([&](const Report& rep) {
+        return Spelling(rep) || Question(rep) != question || (answerShown && !Shown(rep, "NextWord"));
+      }, 20000, &r)) << "the question stays:\n" << r.Texts();
     }
     ASSERT_TRUE(Spelling(r)) << "the spelling stage does not begin:\n" << r.Texts();
     EXPECT_EQ(misSaid, spoken > 0) << "the word not said came back and was said right";
