@@ -112,9 +112,10 @@
 
 namespace {
 
-CString InstallationValue(const char* name) {
+// A value of the installation's "SOFTWARE\VEKKey" settings in the machine store named by root.
+CString InstallationValue(const char* name, HKEY root = HKEY_LOCAL_MACHINE) {
   HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\VEKKey", 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return "";
+  if (RegOpenKeyEx(root, "SOFTWARE\\VEKKey", 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return "";
   char data[520] = {};
   DWORD size = sizeof data - 1;
   DWORD type = 0;
@@ -229,8 +230,10 @@ void InstallJobServices() {
   s.loadStudyItemInfo = [] { CCommonUtil::LoadStudyItemInfo(); };
   InstallPaperServices(s);
   // The updater of the common package is trusted only under the installation's key; without a
-  // key no check is installed and no updater is replaced.
-  const CString updaterKey = InstallationValue("UpdaterPublicKey");
+  // key no check is installed and no updater is replaced. The key is read from the installation's
+  // own machine store, which no environment setting moves: whoever sets the client's environment
+  // cannot swap the key the updater's signature is checked with.
+  const CString updaterKey = InstallationValue("UpdaterPublicKey", win::HKEY_INSTALLED_MACHINE);
   if (!updaterKey.IsEmpty()) {
     s.verifyUpdaterPackage = [updaterKey](const CString& path) {
       // The program "X.exe" may be the file "X"; its signature is always "X.exe.sig".

@@ -2,6 +2,8 @@
 // the runtime, the single-instance check and the job services the start-up installs.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cjson/cJSON.h>
 
 #include "client/app/cef_runtime.h"
@@ -19,10 +21,12 @@
 #include "client/db/tbl_opr.h"
 #include "client/server/testutil/net_fixture.h"
 #include "platform/cef/cef_policy.h"
+#include "platform/crypt/testutil/ed25519_signer.h"
 #include "platform/win/file.h"
 #include "platform/win/process.h"
 #include "platform/win/registry.h"
 #include "platform/win/sync.h"
+#include "updater/testutil/updater_key.h"
 
 namespace {
 
@@ -287,6 +291,30 @@ TEST_F(InstalledServicesTest, SlotsReachTheServiceAndTheTables) {
 
 // The settings' rule texts reach the score-adjustment store, which then serves the result
 // parsers' word lists and AdjustScore with the active account's parent resource.
+TEST_F(InstalledServicesTest, TheUpdatersKeyIsReadOnlyFromTheInstallationsOwnStore) {
+  // A key in the machine store the environment redirects installs no check; the installation's
+  // own store's key does.
+  testutil::ScratchDir redirected("/tmp/vek-hklm-XXXXXX"), store("/tmp/vek-inst-XXXXXX");
+  const char* before = std::getenv("VEK_HKLM_DIR");
+  const std::string saved = before != nullptr ? before : "";
+  setenv("VEK_HKLM_DIR", redirected.path().c_str(), 1);
+  {
+    updatertest::ScopedInstalledStore installed(store.path());
+    const std::string key = testutil::Ed25519Signer().PublicKey();
+    ASSERT_TRUE(updatertest::SetUpdaterKey(key));
+    InstallJobServices();
+    EXPECT_FALSE(CJobServices::Current().verifyUpdaterPackage) << "a key from the redirected store";
+    ASSERT_TRUE(updatertest::SetUpdaterKey(key, win::HKEY_INSTALLED_MACHINE));
+    InstallJobServices();
+    EXPECT_TRUE(CJobServices::Current().verifyUpdaterPackage) << "the installation's own key";
+  }
+  if (before != nullptr) {
+    setenv("VEK_HKLM_DIR", saved.c_str(), 1);
+  } else {
+    unsetenv("VEK_HKLM_DIR");
+  }
+}
+
 TEST_F(InstalledServicesTest, RuleTextsReachTheScoreAdjustmentStore) {
   JobServices s = CJobServices::Current();
   ScoreAdjust::GetInstance()->ResetForTest();

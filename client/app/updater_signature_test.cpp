@@ -37,7 +37,7 @@ class UpdaterSignatureTest : public ::testing::Test {
   }
   void TearDown() override {
     apptest::EndOnlyOwnProcesses();
-    ASSERT_TRUE(updatertest::SetUpdaterKey(""));
+    ASSERT_TRUE(updatertest::SetUpdaterKey("", win::HKEY_INSTALLED_MACHINE));
     CJobServices::Install({});
     CCommonUtil::SetDataFolder("");
     CCommonUtil::SetAppDirectoryForTest("");
@@ -47,6 +47,9 @@ class UpdaterSignatureTest : public ::testing::Test {
 
   testutil::ScratchDir app_{"/tmp/vek-upd-XXXXXX"};
   testutil::ScratchDir data_{"/tmp/vek-updd-XXXXXX"};
+  // The installation's own machine store, where the updater's key lives.
+  testutil::ScratchDir store_{"/tmp/vek-updk-XXXXXX"};
+  updatertest::ScopedInstalledStore installed_{store_.path()};
 };
 
 TEST_F(UpdaterSignatureTest, OnlyASignedDifferentUpdaterReplacesTheProgram) {
@@ -71,7 +74,7 @@ TEST_F(UpdaterSignatureTest, OnlyASignedDifferentUpdaterReplacesTheProgram) {
     testutil::WriteText(data_.path() + "/common/VekUpdate", c.program);
     fs::remove(data_.path() + "/common/VekUpdate.exe.sig");
     if (!c.signature.empty()) testutil::WriteText(data_.path() + "/common/VekUpdate.exe.sig", c.signature);
-    ASSERT_TRUE(updatertest::SetUpdaterKey(c.key));
+    ASSERT_TRUE(updatertest::SetUpdaterKey(c.key, win::HKEY_INSTALLED_MACHINE));
     InstallJobServices();
     const std::size_t before = Log().size();
     CCommonUtil::UpdateVekUpdate();
@@ -89,7 +92,7 @@ TEST_F(UpdaterSignatureTest, OnlyASignedDifferentUpdaterReplacesTheProgram) {
   testutil::WriteText(app_.path() + "/VekUpdate", fresh);
   testutil::WriteText(data_.path() + "/common/VekUpdate", fresh);
   fs::remove(data_.path() + "/common/VekUpdate.exe.sig");
-  ASSERT_TRUE(updatertest::SetUpdaterKey(ours.PublicKey()));
+  ASSERT_TRUE(updatertest::SetUpdaterKey(ours.PublicKey(), win::HKEY_INSTALLED_MACHINE));
   InstallJobServices();
   const auto stamp = fs::last_write_time(app_.path() + "/VekUpdate");
   const std::size_t before = Log().size();
