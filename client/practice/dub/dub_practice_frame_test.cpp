@@ -9,8 +9,11 @@
 #include <string>
 
 #include "client/core/dub_data.h"
+#include "client/core/video_frame.h"
 #include "client/practice/dub/dub_util.h"
+#include "client/practice/dub/testutil/dub_clip.h"
 #include "client/practice/dub/testutil/dub_frame_fixture.h"
+#include "client/ui/common_control_ui.h"
 #include "client/scoring/engine_util.h"
 #include "platform/win/copydata.h"
 
@@ -274,6 +277,54 @@ TEST(DubColouredWords, WordsTakeTheirScoresColours) {
       {"", 0, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(DubUtil::ColouredWords(c.text, c.font), c.want) << c.want;
+}
+
+// The source video is decoded into memory and its pictures are painted into the "player" control
+// (libVLC has no window to draw into here): a blue clip shows blue in the middle of the control.
+TEST_F(DubPracticeFrameTest, ThePlayedVideoIsPaintedIntoThePlayerControl) {
+  const std::string clip = dubtest::MakeClip("/usr/bin/ffmpeg", dir_ + "/clip.mp4", 3);
+  ASSERT_FALSE(clip.empty()) << "ffmpeg made no clip";
+  digest_ = dubtest::DigestOf(clip);
+  dub_.video_url = files_->AddFile("/video/" + digest_ + ".mp4", clip).c_str();
+  PutCachedVideo(clip);
+  Open();
+  ASSERT_TRUE(frame_->VideoReady());
+  auto* player = static_cast<CPlayerWnd*>(Pm().FindControl("player")->GetInterface("PlayerWnd"));
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(player->IsVisible());
+  // Real time: libVLC decodes on its own threads; each picture asks the window for a repaint.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (player->VideoFrame()->Stored() < 3 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ui_.PumpUntilIdle();
+  }
+  ASSERT_GE(player->VideoFrame()->Stored(), 3u) << "no pictures decoded";
+  std::vector<std::uint32_t> pixels;
+  int width = 0;
+  int height = 0;
+  ASSERT_TRUE(player->VideoFrame()->Copy(pixels, width, height));
+  EXPECT_EQ(width, 160);
+  EXPECT_EQ(height, 120);
+
+  DuiLib::CCairoRenderer* renderer = DuiLib::CUiHarness::Render(Pm());
+  ASSERT_NE(renderer, nullptr);
+  const RECT area = player->GetPos();
+  DWORD centre = 0;
+  ASSERT_TRUE(renderer->ReadPixel((area.left + area.right) / 2, (area.top + area.bottom) / 2, &centre));
+  const int red = (centre >> 16) & 0xFF;
+  const int green = (centre >> 8) & 0xFF;
+  const int blue = centre & 0xFF;
+  EXPECT_GT(blue, 200) << std::hex << centre;
+  EXPECT_LT(red, 40) << std::hex << centre;
+  EXPECT_LT(green, 40) << std::hex << centre;
+  // The picture keeps its shape: 4:3 inside the control, centred, the rest black.
+  const int pictureWidth = std::min(area.right - area.left, (area.bottom - area.top) * 4 / 3);
+  const int margin = (area.right - area.left - pictureWidth) / 2;
+  if (margin > 4) {
+    DWORD side = 0;
+    ASSERT_TRUE(renderer->ReadPixel(area.left + margin / 2, (area.top + area.bottom) / 2, &side));
+    EXPECT_EQ(side & 0xFFFFFF, 0u) << std::hex << side;
+  }
 }
 
 }  // namespace dub_practice_frame_test
