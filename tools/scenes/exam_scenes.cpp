@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -115,15 +116,22 @@ void FillDubList() {
 
 // The open dub of the dubbing windows' scenes: three sentences, two of them scored with word
 // scores, its voice-free video in a scratch program folder's cache (so that it counts as
-// downloaded) and a cover picture.
-void FillCurrentDub() {
+// downloaded) and a cover picture. With a real video the cache holds a ten-second clip of
+// ffmpeg's test picture (a moving pattern), else bytes that play nothing.
+void FillCurrentDub(bool realVideo = false) {
   char folder[] = "/tmp/vek-dub-work-XXXXXX";
   const std::string dir = mkdtemp(folder) != nullptr ? folder : "/tmp";
   CCommonUtil::SetAppDirectoryForTest(dir.c_str());
   // The introduction's page comes from the program folder's skin.
   (void)::symlink(VEK_STAGE_DIR "/Skin", (dir + "/Skin").c_str());
-  const std::string bytes = "scene video";
-  std::string digest = Cmd5Util::MD5(bytes.c_str());
+  std::string bytes = "scene video";
+  if (realVideo) {
+    const std::string clip = dir + "/clip.mp4";
+    const std::string command = "ffmpeg -loglevel error -y -f lavfi -i testsrc=s=640x360:r=25:d=10 -c:v mpeg4 "
+                                "-q:v 4 -pix_fmt yuv420p '" + clip + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 || !win::ReadFileBytes(clip, &bytes)) bytes = "scene video";
+  }
+  std::string digest = Cmd5Util::MD5(bytes.data(), false, bytes.size());
   for (char& c : digest) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   win::CreateDirectories(dir + "/ffmpeg/temp");
   win::WriteFileBytes(dir + "/ffmpeg/temp/" + digest + ".mp4", bytes);
@@ -196,7 +204,7 @@ void FillCurrentDub() {
 
 const std::vector<std::string>& ExamSceneNames() {
   static const std::vector<std::string> names = {"voice-test", "dub-list", "level-tips", "dub-intro", "dub-practice",
-                                                 "dub-result"};
+                                                 "dub-video",    "dub-result"};
   return names;
 }
 
@@ -231,6 +239,14 @@ bool ShowExamScene(const std::string& scene, const std::function<void(HWND)>& wh
     if (scene == "dub-practice") {
       if (CControlUI* action = frame->PaintManager().FindControl("action")) action->Activate();
     }
+    whenShown(hwnd);
+    return true;
+  }
+  if (scene == "dub-video") {
+    // The introduction page playing the voice-free video: its pictures painted into "player".
+    FillCurrentDub(true);
+    auto* frame = new CDubPracticeFrame("", 4);
+    HWND hwnd = frame->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 60, 40, 1100, 700);
     whenShown(hwnd);
     return true;
   }
