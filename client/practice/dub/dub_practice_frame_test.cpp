@@ -279,6 +279,28 @@ TEST(DubColouredWords, WordsTakeTheirScoresColours) {
   for (const auto& c : cases) EXPECT_EQ(DubUtil::ColouredWords(c.text, c.font), c.want) << c.want;
 }
 
+// The scorer writes its words in lower case without marks; the sentence shows them as it writes
+// them, in order, each in its score's colour.
+TEST(DubColouredWords, ScoredWordsKeepTheSentencesOwnWriting) {
+  const struct {
+    const char* sentence;
+    const char* scores;
+    const char* want;
+  } cases[] = {
+      {"Good morning, Tom.", "good\x01" "4.2\x02morning\x01" "3.1\x02tom\x01" "1.2",
+       "{f 8}{c #00CF6B}Good{/c}{/f} {f 8}{c #FFA70E}morning,{/c}{/f} {f 8}{c #FA4F4F}Tom.{/c}{/f}"},
+      // A word said twice is matched in turn; an apostrophe belongs to the word.
+      {"I don't know, I don't!", "i\x01" "5\x02" "don't\x01" "5\x02know\x01" "5\x02i\x01" "5\x02" "don't\x01" "2",
+       "{f 8}{c #00CF6B}I{/c}{/f} {f 8}{c #00CF6B}don't{/c}{/f} {f 8}{c #00CF6B}know,{/c}{/f} "
+       "{f 8}{c #00CF6B}I{/c}{/f} {f 8}{c #FA4F4F}don't!{/c}{/f}"},
+      // A word the sentence does not hold (further on) stays as scored; the rest still match.
+      {"Hakuna Matata!", "hakuna\x01" "4\x02ten\x01" "4\x02matata\x01" "4",
+       "{f 8}{c #00CF6B}Hakuna{/c}{/f} {f 8}{c #00CF6B}ten{/c}{/f} {f 8}{c #00CF6B}Matata!{/c}{/f}"},
+      {"", "hello\x01" "4", "{f 8}{c #00CF6B}hello{/c}{/f}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DubUtil::ColouredWords(c.scores, 8, c.sentence), c.want) << c.sentence;
+}
+
 // The source video is decoded into memory and its pictures are painted into the "player" control
 // (libVLC has no window to draw into here): a blue clip shows blue in the middle of the control.
 TEST_F(DubPracticeFrameTest, ThePlayedVideoIsPaintedIntoThePlayerControl) {

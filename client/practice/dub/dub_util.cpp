@@ -2,11 +2,15 @@
 
 #include <cjson/cJSON.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <memory>
 #include <mutex>
+#include <sstream>
+#include <utility>
+#include <vector>
 
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
@@ -258,7 +262,27 @@ void DubUtil::ClearOpenDubCalls() {
   g_openCalls.clear();
 }
 
-CString DubUtil::ColouredWords(const CString& wordScores, int font) {
+namespace {
+
+// A word as the scorer writes it: its letters, digits and apostrophes, in lower case.
+std::string ScoredForm(const std::string& word) {
+  std::string out;
+  for (unsigned char c : word) {
+    if (std::isalnum(c) || c == '\'' || c >= 0x80) out += static_cast<char>(std::tolower(c));
+  }
+  return out;
+}
+
+}  // namespace
+
+CString DubUtil::ColouredWords(const CString& wordScores, int font, const CString& sentence) {
+  // The sentence's words as written, with their scored forms, consumed front to back.
+  std::vector<std::pair<std::string, std::string>> written;
+  {
+    std::istringstream in(sentence.GetString());
+    for (std::string token; in >> token;) written.emplace_back(token, ScoredForm(token));
+  }
+  std::size_t next = 0;
   CString out;
   const std::string text = wordScores.GetString();
   std::size_t start = 0;
@@ -271,8 +295,16 @@ CString DubUtil::ColouredWords(const CString& wordScores, int font) {
     if (cut != std::string::npos && item.find('\x01', cut + 1) == std::string::npos) {
       const double score = std::atof(item.substr(cut + 1).c_str());
       const char* colour = score >= 3.9999 ? "#00CF6B" : score >= 2.9999 ? "#FFA70E" : "#FA4F4F";
+      std::string shown = item.substr(0, cut);
+      const std::string key = ScoredForm(shown);
+      for (std::size_t i = next; !key.empty() && i < written.size(); ++i) {
+        if (written[i].second != key) continue;
+        shown = written[i].first;
+        next = i + 1;
+        break;
+      }
       CString word;
-      word.Format("{f %d}{c %s}%s{/c}{/f}", font, colour, item.substr(0, cut).c_str());
+      word.Format("{f %d}{c %s}%s{/c}{/f}", font, colour, shown.c_str());
       out += word + " ";
     }
     start = end + 1;
