@@ -147,15 +147,16 @@ void FillCurrentDub(bool realVideo = false) {
     const char* material;
     const char* content;
     const char* translate;
-    std::vector<std::pair<const char*, const char*>> words;  // empty: not scored
+    // As the scorer writes them (lower case, no marks); empty: not scored.
+    std::vector<std::pair<const char*, const char*>> words;
     double score;
   } rows[] = {
       {"m1", "Hakuna Matata! What a wonderful phrase.", "哈库那玛塔塔! 多么美妙的一句话。",
-       {{"Hakuna", "4.2"}, {"Matata", "3.5"}, {"What", "4.6"}, {"a", "4.8"}, {"wonderful", "2.1"}, {"phrase.", "4.0"}},
+       {{"hakuna", "4.2"}, {"matata", "3.5"}, {"what", "4.6"}, {"a", "4.8"}, {"wonderful", "2.1"}, {"phrase", "4.0"}},
        84},
       {"m2", "It means no worries for the rest of your days.", "它的意思是余生无忧无虑。",
-       {{"It", "4.5"}, {"means", "4.1"}, {"no", "3.2"}, {"worries", "4.4"}, {"for", "4.9"}, {"the", "4.2"},
-        {"rest", "3.8"}, {"of", "4.7"}, {"your", "4.6"}, {"days.", "4.3"}},
+       {{"it", "4.5"}, {"means", "4.1"}, {"no", "3.2"}, {"worries", "4.4"}, {"for", "4.9"}, {"the", "4.2"},
+        {"rest", "3.8"}, {"of", "4.7"}, {"your", "4.6"}, {"days", "4.3"}},
        90},
       {"m3", "It's our problem-free philosophy.", "这是我们无忧无虑的人生哲学。", {}, 0},
   };
