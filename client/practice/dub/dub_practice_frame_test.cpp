@@ -179,6 +179,31 @@ TEST_F(DubPracticeFrameTest, SentencesAreScoredOnlyByTheirOwnRepliesAndNextFollo
   EXPECT_EQ(dubtest::Text(Pm(), "next_btn"), "预览配音");
 }
 
+// A scored sentence shows its words in their scores' colours, written as the sentence writes them
+// (the result document's words are lower case without marks), in the panel and in its row.
+TEST_F(DubPracticeFrameTest, AScoredSentenceShowsItsOwnWordsInTheirScoresColours) {
+  dub_.sentences[0].content = "The small boat drifted slowly towards the rocky shore.";
+  OpenPractising();
+  std::string xml;
+  ASSERT_TRUE(win::ReadFileBytes(VEK_SOURCE_DIR "/client/exam/testdata/engine_result_read_sentence_clean.xml", &xml));
+  const CString id = Record();
+  const CString text = EngineUtil::BuildResultText(id, "resultmark", "x", "", xml.c_str(), "0", "", "4.65",
+                                                   "read_sentence", "http://x/r.xml", "http://x/r.wav", "xf", "wf");
+  ASSERT_EQ(win::SendCopyDataText(frame_->GetHWND(), text.GetString()), 1);
+  Settle(20);
+  ASSERT_TRUE(Scored(0));
+  const std::string panel = dubtest::Text(Pm(), "content");
+  // "the" 2.49 red, "small" 3.93 orange, "shore" as the sentence ends it.
+  EXPECT_EQ(panel.rfind("{f 8}{c #FA4F4F}The{/c}{/f} {f 8}{c #FFA70E}small{/c}{/f}", 0), 0u) << panel;
+  EXPECT_NE(panel.find("shore.{/c}"), std::string::npos) << panel;
+  DuiLib::CControlUI* row = Pm().FindControl("m1");
+  ASSERT_NE(row, nullptr);
+  DuiLib::CControlUI* sentence = Pm().FindSubControlByName(row, "sentence");
+  ASSERT_NE(sentence, nullptr);
+  const std::string inRow(sentence->GetText());
+  EXPECT_EQ(inRow.rfind("{f 0}{c #FA4F4F}The{/c}{/f}", 0), 0u) << inRow;
+}
+
 // The chosen sentence's row stands out (light green with a green border), the others are plain.
 TEST_F(DubPracticeFrameTest, TheChosenSentenceIsHighlighted) {
   OpenPractising();
@@ -280,7 +305,7 @@ TEST(DubColouredWords, WordsTakeTheirScoresColours) {
 }
 
 // The scorer writes its words in lower case without marks; the sentence shows them as it writes
-// them, in order, each in its score's colour.
+// them, each in its score's colour.
 TEST(DubColouredWords, ScoredWordsKeepTheSentencesOwnWriting) {
   const struct {
     const char* sentence;
@@ -289,14 +314,17 @@ TEST(DubColouredWords, ScoredWordsKeepTheSentencesOwnWriting) {
   } cases[] = {
       {"Good morning, Tom.", "good\x01" "4.2\x02morning\x01" "3.1\x02tom\x01" "1.2",
        "{f 8}{c #00CF6B}Good{/c}{/f} {f 8}{c #FFA70E}morning,{/c}{/f} {f 8}{c #FA4F4F}Tom.{/c}{/f}"},
-      // A word said twice is matched in turn; an apostrophe belongs to the word.
+      // A word said twice takes its scores in turn; an apostrophe belongs to the word.
       {"I don't know, I don't!", "i\x01" "5\x02" "don't\x01" "5\x02know\x01" "5\x02i\x01" "5\x02" "don't\x01" "2",
        "{f 8}{c #00CF6B}I{/c}{/f} {f 8}{c #00CF6B}don't{/c}{/f} {f 8}{c #00CF6B}know,{/c}{/f} "
        "{f 8}{c #00CF6B}I{/c}{/f} {f 8}{c #FA4F4F}don't!{/c}{/f}"},
-      // A word the sentence does not hold (further on) stays as scored; the rest still match.
-      {"Hakuna Matata!", "hakuna\x01" "4\x02ten\x01" "4\x02matata\x01" "4",
-       "{f 8}{c #00CF6B}Hakuna{/c}{/f} {f 8}{c #00CF6B}ten{/c}{/f} {f 8}{c #00CF6B}Matata!{/c}{/f}"},
+      // A sentence word the scorer gave no score counts as 4; a scored word the sentence does not
+      // hold is not shown.
+      {"Hakuna Matata 2!", "hakuna\x01" "1\x02ten\x01" "1\x02matata\x01" "3",
+       "{f 8}{c #FA4F4F}Hakuna{/c}{/f} {f 8}{c #FFA70E}Matata{/c}{/f} {f 8}{c #00CF6B}2!{/c}{/f}"},
+      // Without a sentence the scorer's words; without scores nothing.
       {"", "hello\x01" "4", "{f 8}{c #00CF6B}hello{/c}{/f}"},
+      {"Good morning.", "", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(DubUtil::ColouredWords(c.scores, 8, c.sentence), c.want) << c.sentence;
 }

@@ -2,15 +2,11 @@
 
 #include <cjson/cJSON.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <memory>
 #include <mutex>
-#include <sstream>
-#include <utility>
-#include <vector>
 
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
@@ -262,29 +258,17 @@ void DubUtil::ClearOpenDubCalls() {
   g_openCalls.clear();
 }
 
-namespace {
-
-// A word as the scorer writes it: its letters, digits and apostrophes, in lower case.
-std::string ScoredForm(const std::string& word) {
-  std::string out;
-  for (unsigned char c : word) {
-    if (std::isalnum(c) || c == '\'' || c >= 0x80) out += static_cast<char>(std::tolower(c));
-  }
-  return out;
-}
-
-}  // namespace
-
 CString DubUtil::ColouredWords(const CString& wordScores, int font, const CString& sentence) {
-  // The sentence's words as written, with their scored forms, consumed front to back.
-  std::vector<std::pair<std::string, std::string>> written;
-  {
-    std::istringstream in(sentence.GetString());
-    for (std::string token; in >> token;) written.emplace_back(token, ScoredForm(token));
+  // The scorer's words are lower case without marks: merged with the sentence, each takes the
+  // sentence's writing (a sentence word without a score of its own counts as 4, as the item
+  // windows show it). Without scores there is nothing to colour.
+  CString merged = wordScores;
+  if (!sentence.IsEmpty() && !wordScores.IsEmpty()) {
+    int paragraphs = 0;
+    merged = CCommonUtil::ConvertRoleText(wordScores, sentence, paragraphs);
   }
-  std::size_t next = 0;
   CString out;
-  const std::string text = wordScores.GetString();
+  const std::string text = merged.GetString();
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find('\x02', start);
@@ -295,16 +279,8 @@ CString DubUtil::ColouredWords(const CString& wordScores, int font, const CStrin
     if (cut != std::string::npos && item.find('\x01', cut + 1) == std::string::npos) {
       const double score = std::atof(item.substr(cut + 1).c_str());
       const char* colour = score >= 3.9999 ? "#00CF6B" : score >= 2.9999 ? "#FFA70E" : "#FA4F4F";
-      std::string shown = item.substr(0, cut);
-      const std::string key = ScoredForm(shown);
-      for (std::size_t i = next; !key.empty() && i < written.size(); ++i) {
-        if (written[i].second != key) continue;
-        shown = written[i].first;
-        next = i + 1;
-        break;
-      }
       CString word;
-      word.Format("{f %d}{c %s}%s{/c}{/f}", font, colour, shown.c_str());
+      word.Format("{f %d}{c %s}%s{/c}{/f}", font, colour, item.substr(0, cut).c_str());
       out += word + " ";
     }
     start = end + 1;
