@@ -115,6 +115,11 @@ CMediaPlayer::~CMediaPlayer() {
 }
 
 void CMediaPlayer::SetVideoFrame(std::shared_ptr<CVideoFrame> frame, std::function<void()> onPicture) {
+  // libVLC's video thread holds the memory of an open media: that media ends first.
+  if (player_ != nullptr) {
+    Stop();
+    Release();
+  }
   if (frame == nullptr) {
     video_.reset();
     return;

@@ -54,7 +54,8 @@ class CMediaPlayer {
   void SetEndCallback(EndFunction function) { endFunction_ = function; }
   // The video's pictures are decoded into memory and kept in frame, for a control to paint;
   // onPicture runs on the decoding thread when a repaint is to be asked for (see
-  // CVideoFrame::Store). Set before Open; without a frame, video goes to libVLC's own output.
+  // CVideoFrame::Store). Set before Open (an open media is stopped and released first); without
+  // a frame, video goes to libVLC's own output.
   void SetVideoFrame(std::shared_ptr<CVideoFrame> frame, std::function<void()> onPicture);
 
   // The owners' callbacks; set before playing.
