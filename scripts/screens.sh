@@ -14,7 +14,7 @@
 #   "announcement", the pop-ups "font-menu", "import-progress" (8 of 20 items in), "wrongbook-tip", "wrongbook-fixed",
 #   "info-list", the paper check window "pprcheck"; the exam voice test "voice-test", the dubbing
 #   list "dub-list", the dubbing practice window's introduction "dub-intro" and practice page
-#   "dub-practice", the dubbing result window "dub-result" and the level tips "level-tips"; the follow-reading texts "follow-essay" (a prose
+#   "dub-practice", the introduction playing a real clip "dub-video" (its pictures in the player), the dubbing result window "dub-result" and the level tips "level-tips"; the follow-reading texts "follow-essay" (a prose
 #   text mid-run with its score badge), "follow-dialogue" (a dialogue with its current row grown)
 #   and the count-down "follow-countdown"; the practice page "follow-practice" (mid-text with the
 #   score badge) and "follow-practice-record" (its first sentence recording); the study page

@@ -2,9 +2,12 @@
 
 #include <vlc/vlc.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "client/core/string_util.h"
+#include "client/core/video_frame.h"
 #include "platform/win/file.h"
 #include "platform/win/window.h"
 
@@ -22,10 +25,117 @@ InstanceHolder& Holder() {
   return holder;
 }
 
+// The largest picture decoded into memory: a video is scaled down to fit, keeping its shape.
+constexpr unsigned kMaxVideoWidth = 960;
+constexpr unsigned kMaxVideoHeight = 540;
+
 }  // namespace
 
+// What libVLC's video thread writes into and hands over; it outlives the player it serves.
+struct CMediaPlayer::VideoMemory {
+  std::shared_ptr<CVideoFrame> frame;
+  std::function<void()> onPicture;
+  libvlc_media_t* media = nullptr;  // the media playing, for its picture's visible size
+  std::vector<unsigned char> buffer;
+  unsigned width = 0;
+  unsigned height = 0;
+  unsigned pitch = 0;
+
+  static unsigned Setup(void** opaque, char* chroma, unsigned* width, unsigned* height, unsigned* pitches,
+                        unsigned* lines) {
+    auto* self = static_cast<VideoMemory*>(*opaque);
+    unsigned w = *width;
+    unsigned h = *height;
+    // The sizes offered are the decoder's, rounded up to its blocks (120 lines come as 128): the
+    // picture's own size is the video track's.
+    self->VisibleSize(w, h);
+    if (w == 0 || h == 0) return 0;
+    if (w > kMaxVideoWidth || h > kMaxVideoHeight) {
+      const double scale = std::min(static_cast<double>(kMaxVideoWidth) / w, static_cast<double>(kMaxVideoHeight) / h);
+      w = std::max(2u, static_cast<unsigned>(w * scale) & ~1u);
+      h = std::max(2u, static_cast<unsigned>(h * scale) & ~1u);
+    }
+    std::memcpy(chroma, "RV32", 4);
+    *width = w;
+    *height = h;
+    // Rows and the row count rounded up as libVLC's converters like them.
+    pitches[0] = (w * 4 + 31) & ~31u;
+    lines[0] = (h + 15) & ~15u;
+    self->width = w;
+    self->height = h;
+    self->pitch = pitches[0];
+    self->buffer.assign(static_cast<std::size_t>(pitches[0]) * lines[0], 0);
+    return 1;
+  }
+  void VisibleSize(unsigned& w, unsigned& h) const {
+    if (media == nullptr) return;
+    libvlc_media_track_t** tracks = nullptr;
+    const unsigned count = libvlc_media_tracks_get(media, &tracks);
+    for (unsigned i = 0; i < count; ++i) {
+      const libvlc_media_track_t* track = tracks[i];
+      if (track->i_type != libvlc_track_video || track->video == nullptr) continue;
+      const unsigned tw = track->video->i_width;
+      const unsigned th = track->video->i_height;
+      if (tw > 0 && th > 0 && tw <= w && th <= h) {
+        w = tw;
+        h = th;
+      }
+      break;
+    }
+    if (tracks != nullptr) libvlc_media_tracks_release(tracks, count);
+  }
+  static void Cleanup(void* opaque) {
+    auto* self = static_cast<VideoMemory*>(opaque);
+    self->buffer.clear();
+    self->buffer.shrink_to_fit();
+  }
+  static void* Lock(void* opaque, void** planes) {
+    auto* self = static_cast<VideoMemory*>(opaque);
+    planes[0] = self->buffer.data();
+    return nullptr;
+  }
+  static void Display(void* opaque, void*) {
+    auto* self = static_cast<VideoMemory*>(opaque);
+    if (self->buffer.empty() || self->frame == nullptr) return;
+    if (self->frame->Store(self->buffer.data(), static_cast<int>(self->width), static_cast<int>(self->height),
+                           static_cast<int>(self->pitch)) &&
+        self->onPicture)
+      self->onPicture();
+  }
+};
+
 CMediaPlayer::CMediaPlayer() = default;
-CMediaPlayer::~CMediaPlayer() = default;
+// A player still open is stopped and released here, so libVLC's threads never call into a
+// player that is gone.
+CMediaPlayer::~CMediaPlayer() {
+  if (player_ != nullptr) {
+    Stop();
+    Release();
+  }
+}
+
+void CMediaPlayer::SetVideoFrame(std::shared_ptr<CVideoFrame> frame, std::function<void()> onPicture) {
+  // libVLC's video thread holds the memory of an open media: that media ends first.
+  if (player_ != nullptr) {
+    Stop();
+    Release();
+  }
+  if (frame == nullptr) {
+    video_.reset();
+    return;
+  }
+  video_ = std::make_shared<VideoMemory>();
+  video_->frame = std::move(frame);
+  video_->onPicture = std::move(onPicture);
+}
+
+void CMediaPlayer::DecodeVideoIntoMemory() {
+  if (video_ == nullptr || player_ == nullptr) return;
+  video_->frame->Clear();
+  video_->media = media_;
+  libvlc_video_set_callbacks(player_, &VideoMemory::Lock, nullptr, &VideoMemory::Display, video_.get());
+  libvlc_video_set_format_callbacks(player_, &VideoMemory::Setup, &VideoMemory::Cleanup);
+}
 
 libvlc_instance_t* CMediaPlayer::Instance() {
   std::lock_guard<std::mutex> lock(g_instanceLock);
@@ -72,13 +182,17 @@ int CMediaPlayer::Open(const CString& path, AudioSink sink) {
   time_ = -1;
   media_ = libvlc_media_new_path(instance, file.c_str());
   if (media_ == nullptr) return 0;
+  // A player that paints its pictures wants them whatever the instance was started with.
+  if (video_ != nullptr) libvlc_media_add_option(media_, ":video");
   player_ = libvlc_media_player_new_from_media(media_);
   libvlc_media_release(media_);  // the player keeps its own reference
   if (player_ == nullptr) return 0;
   openedFile_ = path;
   eventsAttached_ = false;
-  // The window kit does not draw into X11 windows, so video goes to libVLC's own output; a
-  // window given with SetHwnd is kept for the owners.
+  // The window kit does not draw into X11 windows: video is decoded into memory for a control to
+  // paint when the owner gave a frame, else it goes to libVLC's own output; a window given with
+  // SetHwnd is kept for the owners.
+  DecodeVideoIntoMemory();
   sink_ = sink;
   if (sink_ != nullptr) {
     libvlc_audio_set_callbacks(player_, reinterpret_cast<libvlc_audio_play_cb>(sink_), nullptr, nullptr, nullptr,

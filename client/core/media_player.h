@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@ struct libvlc_instance_t;
 struct libvlc_media_player_t;
 struct libvlc_media_t;
 struct libvlc_event_t;
+
+class CVideoFrame;
 
 class CMediaPlayer {
  public:
@@ -49,6 +52,11 @@ class CMediaPlayer {
   bool SetFullVolume();
   int GetVolume();
   void SetEndCallback(EndFunction function) { endFunction_ = function; }
+  // The video's pictures are decoded into memory and kept in frame, for a control to paint;
+  // onPicture runs on the decoding thread when a repaint is to be asked for (see
+  // CVideoFrame::Store). Set before Open (an open media is stopped and released first); without
+  // a frame, video goes to libVLC's own output.
+  void SetVideoFrame(std::shared_ptr<CVideoFrame> frame, std::function<void()> onPicture);
 
   // The owners' callbacks; set before playing.
   void SetOnEnd(std::function<void()> fn) { onEnd_ = std::move(fn); }
@@ -72,8 +80,10 @@ class CMediaPlayer {
   static void SetInstanceArgumentsForTest(const std::vector<std::string>& args);
 
  private:
+  struct VideoMemory;
   static void OnVlcEvent(const libvlc_event_t* event, void* data);
   void AttachEvents();
+  void DecodeVideoIntoMemory();
 
   libvlc_media_player_t* player_ = nullptr;
   libvlc_media_t* media_ = nullptr;
@@ -92,6 +102,8 @@ class CMediaPlayer {
   std::atomic<bool> muted_{false};
   std::int64_t stopTime_ = 0;
   bool eventsAttached_ = false;
+  // The decoding buffer and the frame of SetVideoFrame; shared with libVLC's video thread.
+  std::shared_ptr<VideoMemory> video_;
   // The media's length and the last play time as the player's events reported them (-1 before
   // any): the event callbacks run on the player's own threads, where asking the player would wait
   // on its lock while Stop holds it waiting for those threads.

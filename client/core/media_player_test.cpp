@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "client/core/testutil/tone_wav.h"
+#include "client/core/video_frame.h"
+#include "client/practice/dub/testutil/dub_clip.h"
 #include "platform/win/file.h"
 #include "platform/win/testutil/scratch.h"
 
@@ -123,6 +125,42 @@ TEST_F(MediaPlayerTest, BackslashesAndLetterCaseReachTheFile) {
   EXPECT_TRUE(WaitFor([&] { return ends.load() == 1; })) << "the file is found and played to its end";
   player.Stop();
   player.Release();
+}
+
+// With a frame given, the pictures are decoded into memory (the instance's --no-video does not
+// hold for such a player), scaled down to fit 960 x 540 in their own shape, never up.
+TEST_F(MediaPlayerTest, VideoIsDecodedIntoTheFrameScaledToFit) {
+  struct Case {
+    const char* size;
+    int width, height;
+  } cases[] = {{"160x120", 160, 120}, {"1920x1080", 960, 540}, {"1000x2000", 270, 540}};
+  for (const Case& c : cases) {
+    const std::string clip = dir_ + "/red-" + c.size + ".mp4";
+    dubtest::RunCommand("ffmpeg -y -f lavfi -i color=c=red:s=" + std::string(c.size) +
+                        ":d=1 -c:v mpeg4 -pix_fmt yuv420p '" + clip + "'");
+    ASSERT_TRUE(win::IsRegularFile(clip)) << c.size;
+    auto frame = std::make_shared<CVideoFrame>();
+    std::atomic<int> requests{0};
+    CMediaPlayer player;
+    player.SetVideoFrame(frame, [&] { ++requests; });
+    ASSERT_EQ(player.Open(clip.c_str()), 1);
+    ASSERT_EQ(player.Play(2), 1);
+    ASSERT_TRUE(WaitFor([&] { return frame->Stored() >= 2; })) << c.size;
+    EXPECT_EQ(requests.load(), 1) << "one repaint request until it is acknowledged";
+    std::vector<std::uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(frame->Copy(pixels, width, height));
+    EXPECT_EQ(width, c.width) << c.size;
+    EXPECT_EQ(height, c.height) << c.size;
+    const std::uint32_t centre = pixels[static_cast<std::size_t>(height / 2) * width + width / 2];
+    EXPECT_EQ(centre >> 24, 0xFFu);
+    EXPECT_GT((centre >> 16) & 0xFF, 200u) << std::hex << centre;
+    EXPECT_LT((centre >> 8) & 0xFF, 40u) << std::hex << centre;
+    EXPECT_LT(centre & 0xFF, 40u) << std::hex << centre;
+    player.Stop();
+    player.Release();
+  }
 }
 
 }  // namespace

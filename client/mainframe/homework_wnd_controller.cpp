@@ -12,6 +12,7 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/string_util.h"
+#include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/dub_video_table.h"
@@ -77,13 +78,9 @@ namespace homework_card {
 
 CString DeadlineText(const tag_HomeworkItem& item, std::int64_t now) {
   CString text;
-  if (item.Expire == 1) {
-    const std::time_t end = static_cast<std::time_t>(item.End);
-    std::tm local{};
-    localtime_r(&end, &local);
-    text.Format("%d月%d日%02d:%02d分截止", local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
-    return text;
-  }
+  // The service's times read as UTC+8 on any machine, as the homework's own page shows them (one
+  // shift, applied once); the month and day without leading zeros.
+  if (item.Expire == 1) return CTimeUtil::FormatTimestamp(item.End, true, "%-m月%-d日%H:%M分截止");
   // A deadline that passed while the list was shown reads as no time left.
   const std::int64_t left = item.End > now ? item.End - now : 0;
   text.Format("%d天%d小时%d分后截止", static_cast<int>(left / 86400), static_cast<int>(left % 86400 / 3600),

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 #include <string>
 #include <vector>
 
 #include "client/core/main_wnd_records.h"
+#include "client/core/time_util.h"
 #include "client/db/homework_context.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
@@ -24,6 +26,40 @@
 using namespace DuiLib;
 
 namespace {
+
+// The card's deadline is the service's time, UTC+8, whatever the machine's zone, and agrees with
+// the homework's own page (which shows it through the same shift).
+TEST(HomeworkCard, TheDeadlineIsTheServicesTimeOnAnyMachineZone) {
+  const char* saved = std::getenv("TZ");
+  const std::string before = saved != nullptr ? saved : "";
+  struct Case {
+    std::int64_t end;
+    const char* text;
+  } cases[] = {
+      {1700000000, "11月15日06:13分截止"},  // 2023-11-14 22:13:20 UTC
+      {1704038400, "1月1日00:00分截止"},    // 2023-12-31 16:00 UTC: the next year in UTC+8
+      {1688140799, "6月30日23:59分截止"},   // 2023-06-30 15:59:59 UTC, summer time in New York
+  };
+  for (const char* zone : {"UTC", "America/New_York", "Asia/Shanghai", "Pacific/Kiritimati"}) {
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+    for (const Case& c : cases) {
+      tag_HomeworkItem h;
+      h.Expire = 1;
+      h.End = c.end;
+      EXPECT_EQ(homework_card::DeadlineText(h, c.end + 3600), c.text) << zone << " " << c.end;
+      // The homework's own page: "%Y-%m-%d %H:%M" of the same instant.
+      const CString page = CTimeUtil::FormatTimestamp(c.end, true, "%H:%M");
+      EXPECT_NE(homework_card::DeadlineText(h, c.end).Find(page.GetString()), -1) << zone;
+    }
+  }
+  if (saved != nullptr) {
+    ::setenv("TZ", before.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+}
 
 TEST(HomeworkCard, BadgesHintsDeadlinesAndScores) {
   struct Badge {

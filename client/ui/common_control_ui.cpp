@@ -1,8 +1,11 @@
 #include "client/ui/common_control_ui.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "client/core/video_frame.h"
 #include "client/ui/dialog_builder_callback.h"
 
 namespace DuiLib {
@@ -28,6 +31,7 @@ void CContainerUIEx::DoEvent(TEventUI& event) {
 }  // namespace DuiLib
 
 // ---- CPlayerWnd ---------------------------------------------------------------------------------
+CPlayerWnd::CPlayerWnd() : m_frame(std::make_shared<CVideoFrame>()) {}
 DuiLib::LPCTSTR CPlayerWnd::GetClass() const { return "PlayerWndUI"; }
 LPVOID CPlayerWnd::GetInterface(DuiLib::LPCTSTR pstrName) {
   if (DuiLib::EqualsNoCase(pstrName, "PlayerWnd")) return this;
@@ -47,6 +51,27 @@ void CPlayerWnd::SetPos(RECT rc, bool bNeedInvalidate) {
   const RECT& r = GetPos();
   if (m_hPlayer)
     ::SetWindowPos(m_hPlayer, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+void CPlayerWnd::DoPaint(DuiLib::IRenderer& r, const RECT& rcPaint) {
+  CControlUI::DoPaint(r, rcPaint);
+  std::vector<std::uint32_t> pixels;
+  int width = 0;
+  int height = 0;
+  const RECT& area = GetPos();
+  const int areaWidth = area.right - area.left;
+  const int areaHeight = area.bottom - area.top;
+  if (areaWidth <= 0 || areaHeight <= 0 || !m_frame->Copy(pixels, width, height)) return;
+  r.FillRect(area, 0xFF000000);
+  // The largest rectangle of the picture's shape inside the control, centred.
+  int w = areaWidth;
+  int h = static_cast<int>(static_cast<long long>(areaWidth) * height / width);
+  if (h > areaHeight) {
+    h = areaHeight;
+    w = static_cast<int>(static_cast<long long>(areaHeight) * width / height);
+  }
+  const int left = area.left + (areaWidth - w) / 2;
+  const int top = area.top + (areaHeight - h) / 2;
+  r.DrawPixels(RECT{left, top, left + w, top + h}, pixels.data(), width, height, width * 4);
 }
 bool CPlayerWnd::AttachPlayerWindow(HWND hwnd) {
   if (!hwnd || !::IsWindow(hwnd)) return false;

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -115,15 +116,22 @@ void FillDubList() {
 
 // The open dub of the dubbing windows' scenes: three sentences, two of them scored with word
 // scores, its voice-free video in a scratch program folder's cache (so that it counts as
-// downloaded) and a cover picture.
-void FillCurrentDub() {
+// downloaded) and a cover picture. With a real video the cache holds a ten-second clip of
+// ffmpeg's test picture (a moving pattern), else bytes that play nothing.
+void FillCurrentDub(bool realVideo = false) {
   char folder[] = "/tmp/vek-dub-work-XXXXXX";
   const std::string dir = mkdtemp(folder) != nullptr ? folder : "/tmp";
   CCommonUtil::SetAppDirectoryForTest(dir.c_str());
   // The introduction's page comes from the program folder's skin.
   (void)::symlink(VEK_STAGE_DIR "/Skin", (dir + "/Skin").c_str());
-  const std::string bytes = "scene video";
-  std::string digest = Cmd5Util::MD5(bytes.c_str());
+  std::string bytes = "scene video";
+  if (realVideo) {
+    const std::string clip = dir + "/clip.mp4";
+    const std::string command = "ffmpeg -loglevel error -y -f lavfi -i testsrc=s=640x360:r=25:d=10 -c:v mpeg4 "
+                                "-q:v 4 -pix_fmt yuv420p '" + clip + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 || !win::ReadFileBytes(clip, &bytes)) bytes = "scene video";
+  }
+  std::string digest = Cmd5Util::MD5(bytes.data(), false, bytes.size());
   for (char& c : digest) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   win::CreateDirectories(dir + "/ffmpeg/temp");
   win::WriteFileBytes(dir + "/ffmpeg/temp/" + digest + ".mp4", bytes);
@@ -139,15 +147,16 @@ void FillCurrentDub() {
     const char* material;
     const char* content;
     const char* translate;
-    std::vector<std::pair<const char*, const char*>> words;  // empty: not scored
+    // As the scorer writes them (lower case, no marks); empty: not scored.
+    std::vector<std::pair<const char*, const char*>> words;
     double score;
   } rows[] = {
       {"m1", "Hakuna Matata! What a wonderful phrase.", "哈库那玛塔塔! 多么美妙的一句话。",
-       {{"Hakuna", "4.2"}, {"Matata", "3.5"}, {"What", "4.6"}, {"a", "4.8"}, {"wonderful", "2.1"}, {"phrase.", "4.0"}},
+       {{"hakuna", "4.2"}, {"matata", "3.5"}, {"what", "4.6"}, {"a", "4.8"}, {"wonderful", "2.1"}, {"phrase", "4.0"}},
        84},
       {"m2", "It means no worries for the rest of your days.", "它的意思是余生无忧无虑。",
-       {{"It", "4.5"}, {"means", "4.1"}, {"no", "3.2"}, {"worries", "4.4"}, {"for", "4.9"}, {"the", "4.2"},
-        {"rest", "3.8"}, {"of", "4.7"}, {"your", "4.6"}, {"days.", "4.3"}},
+       {{"it", "4.5"}, {"means", "4.1"}, {"no", "3.2"}, {"worries", "4.4"}, {"for", "4.9"}, {"the", "4.2"},
+        {"rest", "3.8"}, {"of", "4.7"}, {"your", "4.6"}, {"days", "4.3"}},
        90},
       {"m3", "It's our problem-free philosophy.", "这是我们无忧无虑的人生哲学。", {}, 0},
   };
@@ -196,7 +205,7 @@ void FillCurrentDub() {
 
 const std::vector<std::string>& ExamSceneNames() {
   static const std::vector<std::string> names = {"voice-test", "dub-list", "level-tips", "dub-intro", "dub-practice",
-                                                 "dub-result"};
+                                                 "dub-video",    "dub-result"};
   return names;
 }
 
@@ -231,6 +240,14 @@ bool ShowExamScene(const std::string& scene, const std::function<void(HWND)>& wh
     if (scene == "dub-practice") {
       if (CControlUI* action = frame->PaintManager().FindControl("action")) action->Activate();
     }
+    whenShown(hwnd);
+    return true;
+  }
+  if (scene == "dub-video") {
+    // The introduction page playing the voice-free video: its pictures painted into "player".
+    FillCurrentDub(true);
+    auto* frame = new CDubPracticeFrame("", 4);
+    HWND hwnd = frame->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 60, 40, 1100, 700);
     whenShown(hwnd);
     return true;
   }

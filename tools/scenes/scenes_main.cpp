@@ -242,7 +242,7 @@ int RunMessageScene(const std::string& scene, long quitAfter, int argc, char** a
                         scene == "listen-item" || scene == "listen-result" || scene.rfind("symbol-", 0) == 0 || scene == "word-tip" ||
                         scene == "word-detail" || scene == "word-result" || scene == "write-item" || scene == "write-composition" ||
                         scene == "write-sheet" || scene == "write-report" || scene == "dub-intro" ||
-                        scene == "dub-practice" || scene == "classroom" || scene == "classroom-result" ||
+                        scene == "dub-practice" || scene == "dub-video" || scene == "classroom" || scene == "classroom-result" ||
                         (scene.rfind("word-prac", 0) == 0 && scene != "word-prac-setting") ||
                         (scene != "essay-list" && std::find(essayScenes.begin(), essayScenes.end(), scene) != essayScenes.end());
   std::unique_ptr<CMainMessageLoopWin> loop;

@@ -350,7 +350,7 @@ void CDubPracticeFrame::FillPanel() {
   const DubSentence sentence = CurrentSentence();
   if (CControlUI* content = F("content")) {
     if (sentence.score->scored) {
-      content->SetText(DubUtil::ColouredWords(sentence.score->word_scores, 8).GetString());
+      content->SetText(DubUtil::ColouredWords(sentence.score->word_scores, 8, sentence.content).GetString());
       SetStarIcon(F("LblStarLayout_2"), sentence.score->score, false);
     } else {
       CString text;
@@ -382,7 +382,7 @@ void CDubPracticeFrame::ShowScoreInItem(const DubSentence& sentence) {
   SetVisible(stars, true);
   SetStarIcon(stars, sentence.score->score, false);
   if (CControlUI* text = m_pm.FindSubControlByName(item, "sentence")) {
-    const CString coloured = DubUtil::ColouredWords(sentence.score->word_scores, 0);
+    const CString coloured = DubUtil::ColouredWords(sentence.score->word_scores, 0, sentence.content);
     text->SetText(coloured.IsEmpty() ? sentence.content.GetString() : coloured.GetString());
   }
 }

@@ -9,8 +9,11 @@
 #include <string>
 
 #include "client/core/dub_data.h"
+#include "client/core/video_frame.h"
 #include "client/practice/dub/dub_util.h"
+#include "client/practice/dub/testutil/dub_clip.h"
 #include "client/practice/dub/testutil/dub_frame_fixture.h"
+#include "client/ui/common_control_ui.h"
 #include "client/scoring/engine_util.h"
 #include "platform/win/copydata.h"
 
@@ -176,6 +179,31 @@ TEST_F(DubPracticeFrameTest, SentencesAreScoredOnlyByTheirOwnRepliesAndNextFollo
   EXPECT_EQ(dubtest::Text(Pm(), "next_btn"), "预览配音");
 }
 
+// A scored sentence shows its words in their scores' colours, written as the sentence writes them
+// (the result document's words are lower case without marks), in the panel and in its row.
+TEST_F(DubPracticeFrameTest, AScoredSentenceShowsItsOwnWordsInTheirScoresColours) {
+  dub_.sentences[0].content = "The small boat drifted slowly towards the rocky shore.";
+  OpenPractising();
+  std::string xml;
+  ASSERT_TRUE(win::ReadFileBytes(VEK_SOURCE_DIR "/client/exam/testdata/engine_result_read_sentence_clean.xml", &xml));
+  const CString id = Record();
+  const CString text = EngineUtil::BuildResultText(id, "resultmark", "x", "", xml.c_str(), "0", "", "4.65",
+                                                   "read_sentence", "http://x/r.xml", "http://x/r.wav", "xf", "wf");
+  ASSERT_EQ(win::SendCopyDataText(frame_->GetHWND(), text.GetString()), 1);
+  Settle(20);
+  ASSERT_TRUE(Scored(0));
+  const std::string panel = dubtest::Text(Pm(), "content");
+  // "the" 2.49 red, "small" 3.93 orange, "shore" as the sentence ends it.
+  EXPECT_EQ(panel.rfind("{f 8}{c #FA4F4F}The{/c}{/f} {f 8}{c #FFA70E}small{/c}{/f}", 0), 0u) << panel;
+  EXPECT_NE(panel.find("shore.{/c}"), std::string::npos) << panel;
+  DuiLib::CControlUI* row = Pm().FindControl("m1");
+  ASSERT_NE(row, nullptr);
+  DuiLib::CControlUI* sentence = Pm().FindSubControlByName(row, "sentence");
+  ASSERT_NE(sentence, nullptr);
+  const std::string inRow(sentence->GetText());
+  EXPECT_EQ(inRow.rfind("{f 0}{c #FA4F4F}The{/c}{/f}", 0), 0u) << inRow;
+}
+
 // The chosen sentence's row stands out (light green with a green border), the others are plain.
 TEST_F(DubPracticeFrameTest, TheChosenSentenceIsHighlighted) {
   OpenPractising();
@@ -274,6 +302,79 @@ TEST(DubColouredWords, WordsTakeTheirScoresColours) {
       {"", 0, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(DubUtil::ColouredWords(c.text, c.font), c.want) << c.want;
+}
+
+// The scorer writes its words in lower case without marks; the sentence shows them as it writes
+// them, each in its score's colour.
+TEST(DubColouredWords, ScoredWordsKeepTheSentencesOwnWriting) {
+  const struct {
+    const char* sentence;
+    const char* scores;
+    const char* want;
+  } cases[] = {
+      {"Good morning, Tom.", "good\x01" "4.2\x02morning\x01" "3.1\x02tom\x01" "1.2",
+       "{f 8}{c #00CF6B}Good{/c}{/f} {f 8}{c #FFA70E}morning,{/c}{/f} {f 8}{c #FA4F4F}Tom.{/c}{/f}"},
+      // A word said twice takes its scores in turn; an apostrophe belongs to the word.
+      {"I don't know, I don't!", "i\x01" "5\x02" "don't\x01" "5\x02know\x01" "5\x02i\x01" "5\x02" "don't\x01" "2",
+       "{f 8}{c #00CF6B}I{/c}{/f} {f 8}{c #00CF6B}don't{/c}{/f} {f 8}{c #00CF6B}know,{/c}{/f} "
+       "{f 8}{c #00CF6B}I{/c}{/f} {f 8}{c #FA4F4F}don't!{/c}{/f}"},
+      // A sentence word the scorer gave no score counts as 4; a scored word the sentence does not
+      // hold is not shown.
+      {"Hakuna Matata 2!", "hakuna\x01" "1\x02ten\x01" "1\x02matata\x01" "3",
+       "{f 8}{c #FA4F4F}Hakuna{/c}{/f} {f 8}{c #FFA70E}Matata{/c}{/f} {f 8}{c #00CF6B}2!{/c}{/f}"},
+      // Without a sentence the scorer's words; without scores nothing.
+      {"", "hello\x01" "4", "{f 8}{c #00CF6B}hello{/c}{/f}"},
+      {"Good morning.", "", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DubUtil::ColouredWords(c.scores, 8, c.sentence), c.want) << c.sentence;
+}
+
+// The source video is decoded into memory and its pictures are painted into the "player" control
+// (libVLC has no window to draw into here): a blue clip shows blue in the middle of the control.
+TEST_F(DubPracticeFrameTest, ThePlayedVideoIsPaintedIntoThePlayerControl) {
+  const std::string clip = dubtest::MakeClip("/usr/bin/ffmpeg", dir_ + "/clip.mp4", 3);
+  ASSERT_FALSE(clip.empty()) << "ffmpeg made no clip";
+  digest_ = dubtest::DigestOf(clip);
+  dub_.video_url = files_->AddFile("/video/" + digest_ + ".mp4", clip).c_str();
+  PutCachedVideo(clip);
+  Open();
+  ASSERT_TRUE(frame_->VideoReady());
+  auto* player = static_cast<CPlayerWnd*>(Pm().FindControl("player")->GetInterface("PlayerWnd"));
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(player->IsVisible());
+  // Real time: libVLC decodes on its own threads; each picture asks the window for a repaint.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (player->VideoFrame()->Stored() < 3 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ui_.PumpUntilIdle();
+  }
+  ASSERT_GE(player->VideoFrame()->Stored(), 3u) << "no pictures decoded";
+  std::vector<std::uint32_t> pixels;
+  int width = 0;
+  int height = 0;
+  ASSERT_TRUE(player->VideoFrame()->Copy(pixels, width, height));
+  EXPECT_EQ(width, 160);
+  EXPECT_EQ(height, 120);
+
+  DuiLib::CCairoRenderer* renderer = DuiLib::CUiHarness::Render(Pm());
+  ASSERT_NE(renderer, nullptr);
+  const RECT area = player->GetPos();
+  DWORD centre = 0;
+  ASSERT_TRUE(renderer->ReadPixel((area.left + area.right) / 2, (area.top + area.bottom) / 2, &centre));
+  const int red = (centre >> 16) & 0xFF;
+  const int green = (centre >> 8) & 0xFF;
+  const int blue = centre & 0xFF;
+  EXPECT_GT(blue, 200) << std::hex << centre;
+  EXPECT_LT(red, 40) << std::hex << centre;
+  EXPECT_LT(green, 40) << std::hex << centre;
+  // The picture keeps its shape: 4:3 inside the control, centred, the rest black.
+  const int pictureWidth = std::min(area.right - area.left, (area.bottom - area.top) * 4 / 3);
+  const int margin = (area.right - area.left - pictureWidth) / 2;
+  if (margin > 4) {
+    DWORD side = 0;
+    ASSERT_TRUE(renderer->ReadPixel(area.left + margin / 2, (area.top + area.bottom) / 2, &side));
+    EXPECT_EQ(side & 0xFFFFFF, 0u) << std::hex << side;
+  }
 }
 
 }  // namespace dub_practice_frame_test

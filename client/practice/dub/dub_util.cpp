@@ -258,9 +258,17 @@ void DubUtil::ClearOpenDubCalls() {
   g_openCalls.clear();
 }
 
-CString DubUtil::ColouredWords(const CString& wordScores, int font) {
+CString DubUtil::ColouredWords(const CString& wordScores, int font, const CString& sentence) {
+  // The scorer's words are lower case without marks: merged with the sentence, each takes the
+  // sentence's writing (a sentence word without a score of its own counts as 4, as the item
+  // windows show it). Without scores there is nothing to colour.
+  CString merged = wordScores;
+  if (!sentence.IsEmpty() && !wordScores.IsEmpty()) {
+    int paragraphs = 0;
+    merged = CCommonUtil::ConvertRoleText(wordScores, sentence, paragraphs);
+  }
   CString out;
-  const std::string text = wordScores.GetString();
+  const std::string text = merged.GetString();
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find('\x02', start);

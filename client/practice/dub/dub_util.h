@@ -50,7 +50,11 @@ class DubUtil {
   // A sentence's word scores (items "word" 0x01 "score 0..5" joined by 0x02; items that do not
   // split in two are skipped) as rich text: each word "{f font}{c colour}word{/c}{/f}", green
   // "#00CF6B" from 3.9999, orange "#FFA70E" from 2.9999, else red "#FA4F4F", joined by blanks.
-  static CString ColouredWords(const CString& wordScores, int font);
+  // With the sentence's own text, the scores are first merged with it as the item windows merge
+  // them (CCommonUtil::ConvertRoleText): each word is written as the sentence writes it (its letter
+  // case and marks: "Tom." for the scorer's "tom"), a word said twice takes its scores in turn, a
+  // sentence word without a score of its own counts as 4.
+  static CString ColouredWords(const CString& wordScores, int font, const CString& sentence = CString());
   // Runs the job once on the client's pool; false (logged, nothing run) when the pool refuses it.
   static bool RunJob(const char* what, std::function<void()> job);
 

@@ -7,6 +7,7 @@
 #include "client/core/practice_helpers.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
+#include "client/core/video_frame.h"
 #include "client/core/window_messages.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/popups/video_control_wnd.h"
@@ -32,6 +33,16 @@ std::unique_ptr<CMediaPlayer> MakeVideoPlayer(HWND frame, std::weak_ptr<bool> al
   });
   if (auto* host = player != nullptr ? static_cast<CPlayerWnd*>(player->GetInterface("PlayerWnd")) : nullptr) {
     if (host->GetHostHwnd() != nullptr) video->SetHwnd(host->GetHostHwnd());
+    // The pictures are decoded into the control's frame; each new one repaints the control (one
+    // request at a time, on the window's thread).
+    std::shared_ptr<CVideoFrame> picture = host->VideoFrame();
+    video->SetVideoFrame(picture, [frame, alive, host, picture] {
+      CMessageWindow::Post(frame, [alive, host, picture] {
+        if (!alive.lock()) return;
+        picture->Acknowledge();
+        host->Invalidate();
+      });
+    });
   }
   return video;
 }
