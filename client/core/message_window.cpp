@@ -10,7 +10,7 @@ constexpr DWORD kForever = 0xFFFFFFFFu;
 // again at short real-time intervals instead of sleeping until a due time that never comes.
 constexpr DWORD kManualClockPollMs = 5;
 
-bool ClockIsManual() { return dynamic_cast<win::ManualClock*>(&win::CurrentClock()) != nullptr; }
+bool ClockIsManual() { return win::ManualClockInstalled(); }
 }  // namespace
 
 CMessageWindow::CMessageWindow() {

@@ -43,22 +43,60 @@ SystemClock& TheSystemClock() {
 }
 
 std::atomic<Clock*> gClock{nullptr};
+std::atomic<bool> gManual{false};
+// Reads of the installed clock in flight: a manual clock being destroyed waits for them.
+std::atomic<int> gReaders{0};
 
-}  // namespace
+class ReadGuard {
+ public:
+  ReadGuard() { gReaders.fetch_add(1); }
+  ~ReadGuard() { gReaders.fetch_sub(1); }
+  ReadGuard(const ReadGuard&) = delete;
+  ReadGuard& operator=(const ReadGuard&) = delete;
+};
 
-void SetClock(Clock* clock) {
+std::uint64_t InstalledNowMs() {
+  ReadGuard guard;
+  Clock* c = gClock.load();
+  return c ? c->NowMs() : TheSystemClock().NowMs();
+}
+
+// What CurrentClock() hands out: the installed clock, looked up at every call.
+class ProcessClock final : public Clock {
+ public:
+  std::uint64_t NowMs() override { return InstalledNowMs(); }
+  void SleepMs(DWORD ms) override {
+    Clock* c = gClock.load();
+    (c ? c : static_cast<Clock*>(&TheSystemClock()))->SleepMs(ms);
+  }
+};
+
+ProcessClock& TheProcessClock() {
+  alignas(ProcessClock) static unsigned char storage[sizeof(ProcessClock)];
+  static ProcessClock* clock = new (storage) ProcessClock;
+  return *clock;
+}
+
+void Install(Clock* clock, bool manual) {
+  gManual.store(false);
   gClock.store(clock);
+  gManual.store(manual);
   // Waits computed on the previous clock recompute their deadlines.
   detail::WakeAllQueues();
 }
 
-Clock& CurrentClock() {
-  Clock* c = gClock.load();
-  return c ? *c : TheSystemClock();
+}  // namespace
+
+void SetClock(Clock* clock) {
+  Install(clock, clock != nullptr && dynamic_cast<ManualClock*>(clock) != nullptr);
 }
 
+Clock& CurrentClock() { return TheProcessClock(); }
+
+bool ManualClockInstalled() { return gManual.load(); }
+
 std::int64_t PerformanceCounter() {
-  if (Clock* c = gClock.load()) return static_cast<std::int64_t>(c->NowMs()) * 1000000;
+  if (gClock.load() != nullptr) return static_cast<std::int64_t>(InstalledNowMs()) * 1000000;
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
@@ -79,7 +117,14 @@ struct ManualClock::Impl {
 
 ManualClock::ManualClock(std::uint64_t startMs) : impl_(new Impl) { impl_->now = startMs; }
 
-ManualClock::~ManualClock() { delete impl_; }
+ManualClock::~ManualClock() {
+  // Still installed: the system clock takes over. Then the reads other threads began on this
+  // clock finish before its time goes away.
+  Clock* self = this;
+  if (gClock.compare_exchange_strong(self, nullptr)) Install(nullptr, false);
+  while (gReaders.load() != 0) std::this_thread::yield();
+  delete impl_;
+}
 
 std::uint64_t ManualClock::NowMs() { return impl_->now.load(); }
 
@@ -109,7 +154,7 @@ void ManualClock::Set(std::uint64_t ms) {
     impl_->now.store(ms);
   }
   impl_->cv.notify_all();
-  if (&CurrentClock() == this) detail::WakeAllQueues();
+  if (gClock.load() == this) detail::WakeAllQueues();
 }
 
 }  // namespace win

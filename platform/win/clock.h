@@ -23,7 +23,12 @@ VEK_EXPORT std::int64_t PerformanceFrequency();
 
 // Installs a clock for the whole process (nullptr restores the system clock). Not owned.
 VEK_EXPORT void SetClock(Clock* clock);
+// The process's clock: it reads the installed clock at each call, so a thread that keeps it
+// never holds on to a clock a test has since taken away (a manual clock waits, as it is
+// destroyed, for the reads in flight on other threads to finish).
 VEK_EXPORT Clock& CurrentClock();
+// Whether the installed clock is a manual one, told without touching the clock itself.
+VEK_EXPORT bool ManualClockInstalled();
 
 // A clock that moves only when told. Sleep blocks until enough time has been advanced.
 class VEK_EXPORT ManualClock : public Clock {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "platform/win/clock.h"
 #include "platform/win/process.h"
@@ -197,6 +198,39 @@ TEST(TickCount, SystemClockIsMonotonic) {
   Sleep(20);
   const std::uint64_t b = GetTickCount64();
   EXPECT_GE(b - a, 20u);
+}
+
+// Threads keep reading the clock (timer threads, pollers) while tests install and destroy manual
+// clocks: a read never reaches a clock that is gone, and a clock destroyed while still installed
+// gives way to the system clock.
+TEST(ClockLifetime, ReadersOnOtherThreadsOutliveInstalledClocks) {
+  std::atomic<bool> stop{false};
+  std::atomic<std::uint64_t> reads{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 3; ++t) {
+    readers.emplace_back([&] {
+      while (!stop.load()) {
+        (void)GetTickCount64();
+        (void)win::CurrentClock().NowMs();
+        (void)win::ManualClockInstalled();
+        reads.fetch_add(1);
+      }
+    });
+  }
+  for (int i = 0; i < 2000; ++i) {
+    auto* clock = new win::ManualClock(5000 + i);
+    win::SetClock(clock);
+    EXPECT_TRUE(win::ManualClockInstalled());
+    EXPECT_EQ(GetTickCount64(), 5000u + i);
+    if (i % 2 == 0) win::SetClock(nullptr);  // the other half are destroyed while installed
+    delete clock;
+    EXPECT_FALSE(win::ManualClockInstalled());
+  }
+  const std::uint64_t a = GetTickCount64();
+  EXPECT_FALSE(a >= 5000u && a < 7000u) << "the system clock again, not a destroyed manual clock's time";
+  stop = true;
+  for (auto& t : readers) t.join();
+  EXPECT_GT(reads.load(), 0u);
 }
 
 }  // namespace
