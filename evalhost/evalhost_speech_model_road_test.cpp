@@ -2,13 +2,13 @@
 // shipped units and resources (no seeded settings), the model found where the bootstrap fetched it
 // (the hub's standard cache of the environment), scoring a prompt of the real-speech set's fitting
 // part (tools/scorefit/real_set.h: one speaker's recorded prompt, decoded into a scratch folder)
-// read right and against its reference with one word replaced. The shipped units write the
-// network's evidence on the words without letting it mark them until the score models are refitted
-// on it ([off_ctc_rec] mark_words): as shipped the start reply has no notice and both answers are
-// scored; with mark_words on, the network's evidence is in the client's result: the replaced word
-// is coded 128 (the alignment never writes it) and the right reading has no such word. Without the
-// model (an empty hub cache) the start reply says which command fetches it and the same answers are
-// scored on the acoustic model alone.
+// read right and against its reference with one word replaced. The shipped units let the network
+// mark the words ([off_ctc_rec] mark_words = true; the score models are fitted on its codes): the
+// start reply has no notice, both answers are scored and the network's evidence is in the client's
+// result: the replaced word is coded 128 (the alignment never writes it) and the right reading has
+// no such word. With mark_words off the words keep the alignment's codes. Without the model (an
+// empty hub cache) the start reply says which command fetches it and the same answers are scored on
+// the acoustic model alone.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -88,12 +88,12 @@ prompt_answers fitting_prompt(const std::string& scratch) {
 std::vector<evalhost_test::Received> mark_both(const prompt_answers& p, bool mark_words,
                                                evalhost_test::session_figures* session) {
   evalhost_test::staged_host staged;
-  if (mark_words) {
+  if (!mark_words) {
     const fs::path unit = staged.home.root / "cfg" / "decinvoke.cfu";
     std::string text = testutil::ReadText(unit.string());
-    const std::size_t at = text.find("mark_words = false");
-    EXPECT_NE(at, std::string::npos) << "the shipped decinvoke.cfu sets mark_words = false";
-    if (at != std::string::npos) text.replace(at, 18, "mark_words = true");
+    const std::size_t at = text.find("mark_words = true");
+    EXPECT_NE(at, std::string::npos) << "the shipped decinvoke.cfu sets mark_words = true";
+    if (at != std::string::npos) text.replace(at, 17, "mark_words = false");
     testutil::WriteText(unit.string(), text);
   }
   return evalhost_test::mark_papers(staged, "VekSpeechModelRoad", p.items, {}, "read_sentence", session);
@@ -103,8 +103,8 @@ TEST(SpeechModelRoad, AFreshInstallFindsTheModelAndScores) {
   testutil::ScratchDir scratch("/tmp/vek-speech-model-road-XXXXXX");
   const prompt_answers p = fitting_prompt(scratch.path());
   ASSERT_EQ(p.items.size(), 2u) << "no fitting-part prompt with a misread answer";
-  for (const bool mark_words : {false, true}) {
-    SCOPED_TRACE(mark_words ? "mark_words on" : "as shipped");
+  for (const bool mark_words : {true, false}) {
+    SCOPED_TRACE(mark_words ? "as shipped (mark_words on)" : "mark_words off");
     evalhost_test::session_figures session;
     const std::vector<evalhost_test::Received> replies = mark_both(p, mark_words, &session);
     ASSERT_EQ(replies.size(), 2u);
@@ -132,7 +132,7 @@ TEST(SpeechModelRoad, WithoutTheModelTheStartReplySaysHowToFetchItAndTheAnswersA
   fs::create_directories(scratch.path() + "/empty-hub-cache");
   testutil::ScopedEnv cache("HF_HUB_CACHE", scratch.path() + "/empty-hub-cache");
   evalhost_test::session_figures session;
-  const std::vector<evalhost_test::Received> replies = mark_both(p, false, &session);
+  const std::vector<evalhost_test::Received> replies = mark_both(p, true, &session);
   ASSERT_EQ(replies.size(), 2u);
   EXPECT_NE(session.start_notice.find("facebook/wav2vec2-base-960h"), std::string::npos)
       << session.start_reply;

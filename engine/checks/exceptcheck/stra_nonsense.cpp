@@ -271,6 +271,10 @@ int stra_nonsense_base::final_run(int) {
   }
   if (!rejected && is_calc_edit_dist_ && edit_dist_) rejected = distance_thr_ < *edit_dist_;
   if (rejected) merge_exception(data_, k_nonsense);
+  // An answer the audio checks declined (no input, clipping: a code that ranks above the off-topic
+  // one) keeps its code and is not reported rejected as off-topic: silence is no other text, though
+  // the network hears none of the paper's words in it.
+  if (rejected && data_->exception && data_->exception->code() != k_nonsense) rejected = false;
   write_rejected(rejected);
   if (c.is_check_read_title) check_read_title(c.answer_hit_threshold, c.title_hit_threshold);
   output_svm_to_tree();
