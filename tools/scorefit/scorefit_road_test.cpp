@@ -376,8 +376,9 @@ void run(const road_form& form) {
         ++edited_words;
         edited_marked += marked;
       }
-      // The engine's word score is the word model's value through the final map.
-      const double expect = std::clamp(
+      // The engine's word score is the word model's value through the final map; on a mute answer
+      // (digital silence) the speech network heard no word, and every score of the answer is 0.
+      const double expect = a.kind == "mute" ? 0.0 : std::clamp(
           scorefit::map_pieces(f.pw, std::clamp(f.word.value(scorefit::feature_row(o.words[k].features, f.word.names)), 0.0, 5.0)), 0.0, 5.0);
       EXPECT_NEAR(o.words[k].total, expect, 0.02) << "answer " << i << " word " << k;
     }
