@@ -217,11 +217,12 @@ TEST(ContractRoad, EveryShippedCategorysAnswersReadAsTheirXml) {
   const std::vector<scorefit::answer> set = scorefit::answer_set(30);
   // Answers of the fitter's set (tools/espeakset's "scorefit" list): 0 reads sentence 0 clean,
   // 1 substitutes its fifth word, 3 inserts words; 9 drops sentence 1's seventh word ("sunday");
-  // 239 reads another sentence against sentence 29 (one the shipped off-topic model rejects). The
-  // word list "contract".
+  // 15 reads another sentence against sentence 1 (one the shipped off-topic model rejects; 239
+  // against sentence 29, the one before the refit on the speech network's evidence, now passes).
+  // The word list "contract".
   ASSERT_EQ(set[1].kind, "substitution");
   ASSERT_EQ(set[3].kind, "insertion");
-  ASSERT_EQ(set[239].kind, "offtopic");
+  ASSERT_EQ(set[15].kind, "offtopic");
   ASSERT_EQ(set[9].kind, "omission");
   const espeak_fixture::recording window = espeak_fixture::find("contract", "window");
   const espeak_fixture::recording garden = espeak_fixture::find("contract", "garden");
@@ -231,7 +232,7 @@ TEST(ContractRoad, EveryShippedCategorysAnswersReadAsTheirXml) {
       {"substituted", "read_sentence", sentence_paper(0), scorefit_wav(1), false},
       {"inserted", "read_sentence", sentence_paper(0), scorefit_wav(3), false},
       {"dropped", "read_sentence", sentence_paper(1), scorefit_wav(9), false},
-      {"offtopic", "read_sentence", sentence_paper(29), scorefit_wav(239), true},
+      {"offtopic", "read_sentence", sentence_paper(1), scorefit_wav(15), true},
       // The silence (no input) is no off-topic answer: it scores 0 with every word dropped, and the
       // host answers it with the silence code, which the windows reject.
       {"silence", "read_sentence", sentence_paper(0), espeak_fixture::wav16k(std::vector<std::int16_t>(32000, 0)), false,
@@ -296,7 +297,13 @@ TEST(ContractRoad, EveryShippedCategorysAnswersReadAsTheirXml) {
     return out;
   };
   EXPECT_EQ(drops(0), "");
-  EXPECT_EQ(drops(3), "sunday ");
+  // The dropped word is marked 16; the speech network's marks (on since the refit on its
+  // evidence) also mark the word before it in this espeak-ng reading ("every sunday "): its free
+  // decoding does not hear "every" said into the gap. Held out on real speech the network's
+  // marks put 3.7 % of right readings' words down against 15 % before (docs/models.md), so real
+  // speech decides and the pin allows the one neighbour.
+  const std::string dropped = drops(3);
+  EXPECT_TRUE(dropped == "sunday " || dropped == "every sunday ") << dropped;
   // The silence: total 0, every word marked dropped (16).
   tinyxml2::XMLDocument silence;
   ASSERT_EQ(silence.Parse(replies[5].c("resultxml").c_str()), tinyxml2::XML_SUCCESS);

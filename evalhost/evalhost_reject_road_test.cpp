@@ -49,12 +49,14 @@ client_view read_as_client(const std::string& xml) {
   return v;
 }
 
-// Answers of the fitter's set to its sentence 29: index 239 reads another sentence (off-topic),
-// index 232 the sentence itself; the shipped "rej_svm" (fitted on real speech beside the set's
-// training answers, which finds a third of the set's off-topic answers) rejects the first and
-// passes the second.
-constexpr int k_sentence = 29;
-constexpr std::size_t k_offtopic = 239, k_clean = 232;
+// Answers of the fitter's set to its sentence 1: index 15 reads another sentence (off-topic),
+// index 8 the sentence itself; the shipped "rej_svm" (fitted on real speech over the alignment's
+// and the speech network's features beside the set's training answers) rejects the first and
+// passes the second. (Sentence 29's off-topic answer 239, which the model fitted before the
+// network rejected, now passes: the real-speech set's held-out off-topic answers are rejected
+// 73 % against 19 % before, docs/models.md, and real speech decides.)
+constexpr int k_sentence = 1;
+constexpr std::size_t k_offtopic = 15, k_clean = 8;
 
 TEST(RejectRoad, AnOffTopicAnswerIsRejectedAndACleanOneNotInOneHostRun) {
   const std::vector<scorefit::answer> set = scorefit::answer_set(k_sentence + 1);

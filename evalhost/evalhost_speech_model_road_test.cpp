@@ -2,13 +2,15 @@
 // shipped units and resources (no seeded settings), the model found where the bootstrap fetched it
 // (the hub's standard cache of the environment), scoring a prompt of the real-speech set's fitting
 // part (tools/scorefit/real_set.h: one speaker's recorded prompt, decoded into a scratch folder)
-// read right and against its reference with one word replaced. The shipped units write the
-// network's evidence on the words without letting it mark them until the score models are refitted
-// on it ([off_ctc_rec] mark_words): as shipped the start reply has no notice and both answers are
-// scored; with mark_words on, the network's evidence is in the client's result: the replaced word
-// is coded 128 (the alignment never writes it) and the right reading has no such word. Without the
-// model (an empty hub cache) the start reply says which command fetches it and the same answers are
-// scored on the acoustic model alone.
+// read right and against its reference with one word replaced. The shipped units let the network
+// mark the words ([off_ctc_rec] mark_words = true; the score models are fitted on its codes): the
+// start reply has no notice, both answers are scored and the network's evidence is in the client's
+// result: the replaced word is coded 128 (the alignment never writes it) and the right reading has
+// no such word, and the scores are the refitted models' (a package of the models fitted before the
+// network scores them otherwise). With mark_words off the words keep the alignment's codes. Without
+// the model (an empty hub cache) the start reply says which command fetches it and the same answers
+// are scored on the acoustic model alone, by the models fitted before the network: the scores of a
+// package holding only those.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -85,15 +87,44 @@ prompt_answers fitting_prompt(const std::string& scratch) {
 }
 
 // The host's replies to the two answers through a staged host, its session's figures in *session.
+// The score models fitted on the network's evidence, each shipped beside the one fitted before the
+// network ("<name>_no_network").
+constexpr const char* k_refitted[] = {"score_lr",      "score_final_pw", "score_acc_lr",
+                                      "score_flu_lr",  "score_itg_lr",   "score_std_lr",
+                                      "score_word_lr", "score_item_word_lr", "rej_svm"};
+
+// The staged home's refitted models replaced by the ones fitted before the network (under their
+// own names): the package the engine shipped before the refit.
+void ship_the_models_before_the_network(const evalhost_test::staged_host& staged) {
+  const fs::path data = staged.home.root / "data" / "en";
+  for (const char* name : k_refitted) {
+    std::string text = testutil::ReadText((data / (std::string(name) + "_no_network.txt")).string());
+    const std::string head = std::string("name = ") + name + "_no_network";
+    const std::size_t at = text.find(head);
+    ASSERT_NE(at, std::string::npos) << name;
+    text.replace(at, head.size(), std::string("name = ") + name);
+    testutil::WriteText((data / (std::string(name) + ".txt")).string(), text);
+  }
+}
+
+// The recognised paper's root of a result: its scores and verdict.
+std::string result_root(const std::string& xml) {
+  const std::size_t rec = xml.find("<rec_paper");
+  const std::size_t root = rec == std::string::npos ? rec : xml.find("<read_chapter ", rec);
+  return root == std::string::npos ? std::string() : xml.substr(root, xml.find('>', root) - root);
+}
+
 std::vector<evalhost_test::Received> mark_both(const prompt_answers& p, bool mark_words,
-                                               evalhost_test::session_figures* session) {
+                                               evalhost_test::session_figures* session,
+                                               bool models_before_the_network = false) {
   evalhost_test::staged_host staged;
-  if (mark_words) {
+  if (models_before_the_network) ship_the_models_before_the_network(staged);
+  if (!mark_words) {
     const fs::path unit = staged.home.root / "cfg" / "decinvoke.cfu";
     std::string text = testutil::ReadText(unit.string());
-    const std::size_t at = text.find("mark_words = false");
-    EXPECT_NE(at, std::string::npos) << "the shipped decinvoke.cfu sets mark_words = false";
-    if (at != std::string::npos) text.replace(at, 18, "mark_words = true");
+    const std::size_t at = text.find("mark_words = true");
+    EXPECT_NE(at, std::string::npos) << "the shipped decinvoke.cfu sets mark_words = true";
+    if (at != std::string::npos) text.replace(at, 17, "mark_words = false");
     testutil::WriteText(unit.string(), text);
   }
   return evalhost_test::mark_papers(staged, "VekSpeechModelRoad", p.items, {}, "read_sentence", session);
@@ -103,8 +134,8 @@ TEST(SpeechModelRoad, AFreshInstallFindsTheModelAndScores) {
   testutil::ScratchDir scratch("/tmp/vek-speech-model-road-XXXXXX");
   const prompt_answers p = fitting_prompt(scratch.path());
   ASSERT_EQ(p.items.size(), 2u) << "no fitting-part prompt with a misread answer";
-  for (const bool mark_words : {false, true}) {
-    SCOPED_TRACE(mark_words ? "mark_words on" : "as shipped");
+  for (const bool mark_words : {true, false}) {
+    SCOPED_TRACE(mark_words ? "as shipped (mark_words on)" : "mark_words off");
     evalhost_test::session_figures session;
     const std::vector<evalhost_test::Received> replies = mark_both(p, mark_words, &session);
     ASSERT_EQ(replies.size(), 2u);
@@ -117,9 +148,16 @@ TEST(SpeechModelRoad, AFreshInstallFindsTheModelAndScores) {
     // "p.text" read right: no word substituted. The replaced word: substituted only where the
     // network may mark it.
     for (std::size_t i = 0; i < right.size(); ++i) EXPECT_NE(right[i], 128) << p.text << ", word " << i;
-    if (mark_words)
+    if (mark_words) {
       EXPECT_EQ(misread[static_cast<std::size_t>(p.misread_at)], 128) << p.text << ", word " << p.misread_at << "\n"
                                                                        << replies[1].c("resultxml");
+      // With the network's evidence the refitted models score: a package holding only the models
+      // fitted before the network scores the same answers otherwise.
+      const std::vector<evalhost_test::Received> old_package = mark_both(p, true, nullptr, true);
+      ASSERT_EQ(old_package.size(), 2u);
+      for (std::size_t i = 0; i < replies.size(); ++i)
+        EXPECT_NE(result_root(replies[i].c("resultxml")), result_root(old_package[i].c("resultxml"))) << "answer " << i;
+    }
     else
       for (int c : misread) EXPECT_NE(c, 128) << "the alignment alone never substitutes";
   }
@@ -132,7 +170,7 @@ TEST(SpeechModelRoad, WithoutTheModelTheStartReplySaysHowToFetchItAndTheAnswersA
   fs::create_directories(scratch.path() + "/empty-hub-cache");
   testutil::ScopedEnv cache("HF_HUB_CACHE", scratch.path() + "/empty-hub-cache");
   evalhost_test::session_figures session;
-  const std::vector<evalhost_test::Received> replies = mark_both(p, false, &session);
+  const std::vector<evalhost_test::Received> replies = mark_both(p, true, &session);
   ASSERT_EQ(replies.size(), 2u);
   EXPECT_NE(session.start_notice.find("facebook/wav2vec2-base-960h"), std::string::npos)
       << session.start_reply;
@@ -142,6 +180,18 @@ TEST(SpeechModelRoad, WithoutTheModelTheStartReplySaysHowToFetchItAndTheAnswersA
     const std::vector<int> codes = paper_word_codes(r.c("resultxml"));
     EXPECT_FALSE(codes.empty()) << r.text;
     for (int c : codes) EXPECT_NE(c, 128) << "the alignment alone never substitutes";
+  }
+  // Without the network's evidence the answers are scored and checked by the models fitted before
+  // the network: the same scores and verdict as a package holding only those (the engine before
+  // the refit), not the refitted models' (which lean on the network's evidence: without it they
+  // reject no off-topic answer and pass every single word).
+  evalhost_test::session_figures before;
+  const std::vector<evalhost_test::Received> old_package = mark_both(p, true, &before, true);
+  ASSERT_EQ(old_package.size(), 2u);
+  for (std::size_t i = 0; i < replies.size(); ++i) {
+    const std::string root = result_root(replies[i].c("resultxml"));
+    EXPECT_NE(root.find("total_score=\""), std::string::npos) << replies[i].text;
+    EXPECT_EQ(root, result_root(old_package[i].c("resultxml"))) << "answer " << i;
   }
 }
 

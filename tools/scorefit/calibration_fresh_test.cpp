@@ -297,8 +297,8 @@ TEST(CalibrationFresh, TheScoreModelsComeOutOfTheirCommittedTable) {
   EXPECT_EQ(scorefit::score_manifest_section("score", c.section.at("tool_hash"), set, c.table, rows, m, train), committed);
 }
 
-// The read-aloud score models of package "en": refitted from the real-speech set's committed
-// feature table, they are the package's files and the manifest's "[real score]" section (whose
+// The read-aloud score models of package "en" (the sentence models, the word model and the
+// read-word total): refitted from the real-speech set's committed feature table, they are the package's files and the manifest's "[real score]" section (whose
 // tool_hash only the full form of the real-speech road test checks).
 TEST(CalibrationFresh, TheRealScoreModelsComeOutOfTheirCommittedTable) {
   const scorefit::sections s = run_list();
@@ -311,16 +311,17 @@ TEST(CalibrationFresh, TheRealScoreModelsComeOutOfTheirCommittedTable) {
   const std::vector<scorefit::real_table_row> rows = scorefit::read_real_feature_table(c.table, &error);
   ASSERT_EQ(error, "");
   EXPECT_EQ(scorefit::real_feature_table(rows), c.table) << "the table reads back as written";
-  ASSERT_TRUE(run.count("espeak_table"));
-  const std::string espeak_text = source(run.at("espeak_table"));
-  const scorefit::espeak_companion espeak = scorefit::espeak_companion_of(espeak_text);
-  ASSERT_FALSE(espeak.set.empty()) << run.at("espeak_table");
-  const scorefit::real_score_models m = scorefit::fit_real_score(rows, espeak);
+  // Fitted on the real answers alone (the synthetic set's table was scored without the speech
+  // network), the word model, its mark and the read-word total the set's own.
+  EXPECT_FALSE(run.count("espeak_table"));
+  ASSERT_TRUE(run.count("word_fits"));
+  EXPECT_EQ(run.at("word_fits"), "true");
+  const scorefit::real_score_models m = scorefit::fit_real_score(rows).with_word_fits();
   for (const auto& [name, text] : m.shipped())
     EXPECT_EQ(source(run.at("model_files") + "/" + name + ".txt"), *text) << name << ": refit (docs/models.md)";
-  // The word model the figures read is the shipped one (the espeak-ng fit's).
   EXPECT_EQ(source(run.at("model_files") + "/score_word_lr.txt"), m.sentence.word_text);
-  EXPECT_EQ(scorefit::real_score_manifest_section(c.section.at("tool_hash"), c.table, rows, m, espeak_text, espeak),
+  EXPECT_EQ(source(run.at("model_files") + "/score_item_word_lr.txt"), m.item_word_fit_text);
+  EXPECT_EQ(scorefit::real_score_manifest_section(c.section.at("tool_hash"), c.table, rows, m),
             scorefit::section_of(source("data/engine/fit/manifest.txt"), "real score"));
 }
 
@@ -508,7 +509,8 @@ TEST(CalibrationFresh, TheRunListRefitsEveryCommittedTable) {
       {"real_score",
        {"data/engine/data/en/score_lr.txt", "data/engine/data/en/score_final_pw.txt", "data/engine/data/en/score_acc_lr.txt",
         "data/engine/data/en/score_flu_lr.txt", "data/engine/data/en/score_itg_lr.txt",
-        "data/engine/data/en/score_std_lr.txt"}},
+        "data/engine/data/en/score_std_lr.txt", "data/engine/data/en/score_word_lr.txt",
+        "data/engine/data/en/score_item_word_lr.txt"}},
       {"free_reading", {"data/engine/data/en/free_read_lr.txt", "data/engine/data/en/free_read_sent_lr.txt"}}};
   int tables = 0;
   for (const scorefit::calibration_run& r : runs) {

@@ -33,8 +33,11 @@ void for_labelled(const std::vector<real_table_row>& rows, bool held_out, F f) {
 std::vector<double> values(const score_row& s, const std::vector<std::string>& names) {
   std::vector<double> x;
   for (const std::string& n : names) {
-    const auto it = s.rej_features.find(n);
-    x.push_back(it == s.rej_features.end() ? 0.0 : it->second);
+    // A feature the chain computes but does not list for the check (the network's, before the
+    // shipped list named them) is read from the score features.
+    auto it = s.rej_features.find(n);
+    if (it == s.rej_features.end()) it = s.score_features.find(n);
+    x.push_back(it == s.rej_features.end() || it == s.score_features.end() ? 0.0 : it->second);
   }
   return x;
 }

@@ -254,8 +254,9 @@ double real_total_target(const real_table_row& r) {
 std::vector<std::pair<std::string, const std::string*>> real_score_models::shipped() const {
   std::vector<std::pair<std::string, const std::string*>> out;
   for (const auto& file : sentence.shipped())
-    if (file.first != "score_word_lr") out.push_back(file);
+    if (file.first != "score_word_lr" || ships_word_fits) out.push_back(file);
   out.emplace_back("score_floor_lr", &floor_text);
+  if (ships_word_fits) out.emplace_back("score_item_word_lr", &item_word_fit_text);
   return out;
 }
 
@@ -266,6 +267,7 @@ real_score_models real_score_models::with_word_fits() const {
   m.sentence.word_mark = word_fit.word_mark;
   m.item_word = item_word_fit;
   m.item_word_slope = item_word_fit_slope;
+  m.ships_word_fits = true;
   return m;
 }
 
@@ -285,12 +287,27 @@ linear_model k_five_times_integrity() {
   return m;
 }
 
+void fill_network_empty_values(std::map<std::string, double>* features) {
+  static const std::pair<const char*, double> k_empty[] = {
+      {"ctc_gop", 0.0}, {"ctc_gop_min", 0.0}, {"ctc_heard_ratio", 1.0}, {"ctc_inserted_cnt", 0.0}};
+  for (const auto& [name, value] : k_empty) features->emplace(name, value);
+}
+
 espeak_companion espeak_companion_of(const std::string& table_text) {
   espeak_companion e;
   e.set = answer_set();
   e.table = read_score_table(table_text, e.set.size());
   for (const score_row& r : e.table)
     if (r.exception < 0) return {};
+  for (score_row& r : e.table) {
+    fill_network_empty_values(&r.score_features);
+    fill_network_empty_values(&r.rej_features);
+    // The words list only the network's word features (read_sentence.cfu's eftr_list_word).
+    for (score_row::word& w : r.words) {
+      w.features.emplace("ctc_gop", 0.0);
+      w.features.emplace("ctc_heard_ratio", 1.0);
+    }
+  }
   e.train = score_training(e.set);
   e.weight = k_real_espeak_score_weight;
   return e;
@@ -438,7 +455,10 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
   }
   // The read-word total: a logistic regression over the single words' score features.
   {
+    // The synthetic read-word fit's features and, on real speech, the share of the word found and
+    // the speech network's evidence (what tells another word said from the paper's).
     std::vector<std::string> wanted(std::begin(k_word_features), std::end(k_word_features));
+    for (const char* n : {"integrity", "ctc_gop", "ctc_gop_min", "ctc_heard_ratio"}) wanted.push_back(n);
     std::vector<const real_table_row*> used;
     for (const real_table_row* r : words)
       if (!r->row.invalid_score_feature) used.push_back(r);

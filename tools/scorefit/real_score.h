@@ -98,8 +98,10 @@ struct real_score_models {
   // The files of package "en" this fit makes: name (without ".txt") and text, in a fixed order (the
   // total, the final map, the four sub-scores and the total's floor).
   std::vector<std::pair<std::string, const std::string*>> shipped() const;
-  // The models with the measured word fits in place of the shipped word model and read-word total.
+  // The models with the measured word fits in place of the shipped word model and read-word total;
+  // their shipped() files then hold those two as well.
   real_score_models with_word_fits() const;
+  bool ships_word_fits = false;
 };
 
 // The synthetic answer set's training answers fitted on beside the real ones (score.h's table of
@@ -114,6 +116,12 @@ struct espeak_companion {
 };
 
 constexpr int k_real_espeak_score_weight = 5;
+
+// The speech network's features (engine/features/fixtxt/fixtxt_ctc.h) with the values the engine
+// gives them without the network's evidence: a table scored before the network (the synthetic
+// answer set's) holds none of them, and reading them as 0 would say the network heard none of
+// its words. Fills in the absent ones of a map.
+void fill_network_empty_values(std::map<std::string, double>* features);
 // The companion of the score road test's full feature table (score.h's lines of the whole
 // synthetic set), its training answers counted k_real_espeak_score_weight times; an empty set when
 // the table lacks an answer.

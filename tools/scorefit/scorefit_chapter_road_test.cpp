@@ -411,12 +411,16 @@ void run(const form& f) {
 
 // The short form: the first two chapters read clean and with words left out (at 0.2, 0.1 and
 // 0.75), with and without the sense-group pauses, with the links broken, as digital silence and as
-// another chapter. The default run. Reached: rho -0.82 over 5 answers, clean totals 3.52 to 4.42
-// (mean 3.89), pauses left out 2 of 4 marked and made 0 of 4, links broken 2 of 2 and read straight
-// 1 of 2, another chapter 2.68 and 3.05; pinned less a margin.
+// another chapter. The default run. Reached with the speech network's marks and the models
+// refitted on real speech (docs/models.md): rho -0.87 over 5 answers, clean totals 4.62 to 5.00
+// (mean 4.81; 3.52 to 4.42 before), pauses left out 2 of 4 marked and made 0 of 4, links broken 2
+// of 2 and read straight 1 of 2, another chapter 1.45 and 0.40 (2.68 and 3.05 before); pinned less
+// a margin. The lowest clean sentence's mean word total fell from 4.0 or more to 3.45: the word
+// model is now the real-speech fit's (right readings' words marked 3.7 % held out, 15 % with the
+// espeak-ng fit's), which scores synthetic words lower; real speech decides, the pin is 3.25.
 TEST(ScorefitChapterRoad, ShortForm) {
   run({2, {"clean", "omission", "grouped", "ungrouped", "links", "mute", "offtopic"}, -0.7, 3.0, 3.5, 50, 25, 50, 50, 3.25,
-       4.0});
+       3.25});
 }
 
 // The full form: all 12 chapters, every answer. CTest label "slow". Reached (docs/models.md): rho

@@ -75,6 +75,10 @@
 // the training answers of the synthetic answer set's table FILE (the score road test's full
 // feature table) are fitted on beside the real ones and its held-out answers measured.
 //
+// scorefit --target real_score ... --word-fits: ships the word model, its mark and the read-word
+// total fitted on the real-speech set as well (score_word_lr, score_item_word_lr; the manifest's
+// word mark is then the set's); the calibration's "word_fits = true" asks for it.
+//
 // scorefit --target all --run FILE --out DIR [--accept-worse]: every fit of the calibration's run
 // list (data/engine/fit/calibration.txt) that has a committed table, by its target from that table
 // with its section's sentence or word count, compared with its section of the manifest beside the
@@ -573,6 +577,7 @@ int real_nonsense(const std::string& table, const std::string& features, const s
       if (e.use_train[n] && scorefit::nonsense_label(e.set[n]))
         for (int k = 0; k < scorefit::k_real_espeak_weight; ++k) {
           more.rej.push_back(e.rows[n]);
+          scorefit::fill_network_empty_values(&more.rej.back());
           more.on_topic.push_back(*scorefit::nonsense_label(e.set[n]));
         }
   }
@@ -670,7 +675,7 @@ bool real_score_rho(const std::map<std::string, std::string>& keys, double* rho)
 const refusal_rule k_real_score_rule{real_score_rho, true, "held-out rho of the total with the share read", "the models are"};
 
 int real_score(const std::string& table, const std::string& out, const std::string& manifest, const std::string& section,
-               const std::string& espeak_table, bool accept_worse) {
+               const std::string& espeak_table, bool accept_worse, bool word_fits) {
   std::string text;
   std::vector<scorefit::real_table_row> rows;
   if (!read_real_rows(table, &text, &rows)) return 1;
@@ -684,7 +689,8 @@ int real_score(const std::string& table, const std::string& out, const std::stri
       return 1;
     }
   }
-  const scorefit::real_score_models m = scorefit::fit_real_score(rows, e);
+  const scorefit::real_score_models fitted = scorefit::fit_real_score(rows, e);
+  const scorefit::real_score_models m = word_fits ? fitted.with_word_fits() : fitted;
   const scorefit::real_figures h = scorefit::real_score_figures(m, rows, true);
   if (const int refused = refuse_worse("real_score", manifest, section, k_real_score_rule, h.rho_share_read, accept_worse))
     return refused;
@@ -720,7 +726,7 @@ int real_score(const std::string& table, const std::string& out, const std::stri
 // What one run of a target is given.
 struct run_options {
   std::string target, table, out, hold, manifest, section, features, espeak;
-  bool accept_worse = false;
+  bool accept_worse = false, word_fits = false;
   int sentences = scorefit::k_set_sentences;
   int words = scorefit::k_word_count;
 };
@@ -740,7 +746,7 @@ int run_target(const run_options& o) {
   const std::string section = o.section.empty() && k_compared.count(o.target) ? k_compared.at(o.target) : o.section;
   if (o.target == "word") return word(o.table, o.out, o.words, o.manifest, section, o.accept_worse);
   if (o.target == "svm_threshold") return svm_threshold(o.table, o.out, o.manifest, section, o.accept_worse);
-  if (o.target == "real_score") return real_score(o.table, o.out, o.manifest, section, o.espeak, o.accept_worse);
+  if (o.target == "real_score") return real_score(o.table, o.out, o.manifest, section, o.espeak, o.accept_worse, o.word_fits);
   if (o.target == "score") return score(o.table, o.out, o.sentences, o.manifest, section, o.accept_worse);
   if (o.target == "nonsense") return nonsense(o.table, o.out, o.sentences);
   if (o.target == "keyword") return keyword(o.table, o.out, o.manifest, section, o.accept_worse);
@@ -797,6 +803,7 @@ int all(const std::string& run_path, const std::string& out, bool accept_worse) 
     }
     if (r.count) (r.target == "word" ? o.words : o.sentences) = r.count;
     if (r.keys.count("espeak_table")) o.espeak = (root / r.keys.at("espeak_table")).string();
+    o.word_fits = r.keys.count("word_fits") && r.keys.at("word_fits") == "true";
     std::printf("scorefit all: [%s] target %s from %s\n", r.name.c_str(), r.target.c_str(), r.table.c_str());
     std::fflush(stdout);
     const int code = run_target(o);
@@ -817,6 +824,10 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--accept-worse") {
       o.accept_worse = true;
+      continue;
+    }
+    if (a == "--word-fits") {
+      o.word_fits = true;
       continue;
     }
     if (i + 1 >= argc) return usage();

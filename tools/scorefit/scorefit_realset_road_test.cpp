@@ -174,26 +174,29 @@ void check(const std::vector<real_table_row>& rows, const real_score_models& m, 
   EXPECT_GE(static_cast<double>(f.word_other_below) / f.word_other, p.word_other_below);
 }
 
-// The shipped models: the fit of the committed table (calibration_fresh checks that they are the
+// The shipped models: the fit of the committed table on its real answers alone, with the word
+// model, its mark and the read-word total of the set (calibration_fresh checks that they are the
 // files of package "en").
 real_score_models shipped_models() {
   std::string error;
   const std::vector<real_table_row> rows = read_real_feature_table(source("data/engine/fit/tables/real_speech.tsv"), &error);
   EXPECT_EQ(error, "");
-  return fit_real_score(rows, espeak_companion_of(source("data/engine/fit/tables/read_sentence.tsv")));
+  return fit_real_score(rows).with_word_fits();
 }
 
-// Pinned at the level reached (2026-12-30; short form: misread 1 of 6 marked, skipped 3 of 6, 4 of
-// 49 words of right readings, 1 of 6 off-topic answers rejected, AUC 0.722 and 0.972, rho 0.647,
-// single words 3 of 6 and 2 of 6; full form: docs/performance.md, "Real human speech through the
-// host", where the goals stand beside them: misread and skipped words marked 90 %, 5 % of right
-// words, off-topic 95 %, right 2 %, AUC 0.95 and 0.95, rho 0.85, single words 95 % on their side of
-// the pass line).
+// Pinned at the level reached with the speech network's marks and the models refitted on its
+// evidence (2026-12-31; short form: misread 6 of 6 marked, skipped 6 of 6, 2 of 49 words of right
+// readings, 4 of 6 off-topic answers rejected, none of the right readings, AUC 0.917 and 1.000,
+// rho 0.864, single words 6 of 6 and 6 of 6; before the network 1 of 6, 3 of 6, 4 of 49, 1 of 6,
+// 0.722, 0.972, 0.647, 3 of 6 and 2 of 6; full form: docs/performance.md, "Real human speech
+// through the host", where the goals stand beside them: misread and skipped words marked 90 %,
+// 5 % of right words, off-topic 95 %, right 2 %, AUC 0.95 and 0.97, rho 0.85, single words 95 % on
+// their side of the pass line).
 TEST(ScorefitRealSetRoad, ShortForm) {
   testutil::ScratchDir folder("/tmp/vek-realset-short-XXXXXX");
   const std::vector<real_table_row> rows = score_answers(6, folder.path());
   ASSERT_FALSE(HasFailure());
-  check(rows, shipped_models(), pins{0.15, 0.33, 0.1, 0.0, 0.0, 0.7, 0.95, 0.6, 0.5, 0.33}, "short");
+  check(rows, shipped_models(), pins{0.99, 0.99, 0.05, 0.0, 0.66, 0.9, 0.99, 0.85, 0.99, 0.99}, "short");
 }
 
 TEST(ScorefitRealSetRoad, FullForm) {
@@ -209,13 +212,11 @@ TEST(ScorefitRealSetRoad, FullForm) {
   const std::vector<real_table_row> read = read_real_feature_table(table, &error);
   ASSERT_EQ(error, "");
   // The shipped score models, the off-topic threshold and their sections come out of it.
-  const std::string espeak_text = source("data/engine/fit/tables/read_sentence.tsv");
-  const espeak_companion espeak = espeak_companion_of(espeak_text);
-  const real_score_models m = fit_real_score(read, espeak);
+  const real_score_models m = fit_real_score(read).with_word_fits();
   for (const auto& [name, text] : m.shipped())
     EXPECT_EQ(source("data/engine/data/en/" + name + ".txt"), *text) << name << ": refit (docs/models.md)";
   const std::string section =
-      real_score_manifest_section(sources_digest(VEK_SOURCE_DIR, k_real_score_tool_sources), table, read, m, espeak_text, espeak);
+      real_score_manifest_section(sources_digest(VEK_SOURCE_DIR, k_real_score_tool_sources), table, read, m);
   testutil::WriteText((out / "manifest_section.txt").string(), section);
   EXPECT_EQ(section_of(source("data/engine/fit/manifest.txt"), "real score"), section);
   const std::map<std::string, std::string> threshold = manifest_section_of("svm threshold");
@@ -223,11 +224,12 @@ TEST(ScorefitRealSetRoad, FullForm) {
   ASSERT_TRUE(t.train);
   EXPECT_EQ(float_text(t.train->threshold), threshold.at("fitted_threshold"));
   EXPECT_EQ(manifest_section_of("real off-topic").at("rej_svm.txt"), digest(source("data/engine/data/en/rej_svm.txt")));
-  // The words of right readings marked rose from 13 % to 16 % with the refitted final map the word
-  // scores pass through (docs/performance.md): the pin moved with it. The total's floor and the
-  // out-of-fold final map raised the incomplete readings' AUC from 0.94 to 0.965. Right single
-  // words at the pass line: 28 of 105 held out (the read-word total is still five times integrity).
-  check(rows, m, pins{0.38, 0.44, 0.16, 0.02, 0.18, 0.6, 0.96, 0.59, 0.26, 0.79}, "full");
+  // With the speech network's marks and the models refitted on its evidence (docs/models.md,
+  // "Real human speech"): misread and skipped words 98 % marked, 4 % of right readings' words,
+  // off-topic answers rejected 74 % (19 % before), none of the right readings, AUC 0.868 and 0.985,
+  // rho 0.846 (0.595 before), right single words at the pass line 93 % (27 % before, the read-word
+  // total five times integrity), other words below it 97 %.
+  check(rows, m, pins{0.97, 0.97, 0.05, 0.02, 0.7, 0.86, 0.98, 0.84, 0.9, 0.95}, "full");
 }
 
 }  // namespace

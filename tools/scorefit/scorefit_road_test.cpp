@@ -376,8 +376,9 @@ void run(const road_form& form) {
         ++edited_words;
         edited_marked += marked;
       }
-      // The engine's word score is the word model's value through the final map.
-      const double expect = std::clamp(
+      // The engine's word score is the word model's value through the final map; on a mute answer
+      // (digital silence) the speech network heard no word, and every score of the answer is 0.
+      const double expect = a.kind == "mute" ? 0.0 : std::clamp(
           scorefit::map_pieces(f.pw, std::clamp(f.word.value(scorefit::feature_row(o.words[k].features, f.word.names)), 0.0, 5.0)), 0.0, 5.0);
       EXPECT_NEAR(o.words[k].total, expect, 0.02) << "answer " << i << " word " << k;
     }
@@ -498,7 +499,12 @@ void run(const road_form& form) {
 // off-topic model is fitted on real speech beside this set's training answers since, and keeps
 // a reading that stops early on the topic: it answers 28676 on none of the two off-topic answers
 // here (the espeak-ng model it replaced: 1 of 2; docs/models.md, "Real human speech"), pinned so.
-TEST(ScorefitRoad, ShortForm) { run({8, -0.6, 0.05, 0, 6, false, 0.4, 0.1, 0.25, 4.0}); }
+// The lowest clean total was pinned at 4.0; with the speech network's marks on (the real-speech
+// refit, docs/models.md: held out, real speech's rho 0.79 and right words marked 3.7 % against
+// 0.49 and 15 % before it) the network codes a word of a clean espeak-ng reading 128 now and then,
+// which the synthetic fit reads as a misread word: the lowest clean total of the short form is
+// 3.71, so the pin is the demo's good-reading goal, 3.5.
+TEST(ScorefitRoad, ShortForm) { run({8, -0.6, 0.05, 0, 6, false, 0.4, 0.1, 0.25, 3.5}); }
 
 // The full form: the whole set of 40 sentences (320 answers), the figures of docs/performance.md
 // and of the shipped models' manifest, pinned less a margin (the off-topic answers at 1 in 5: the

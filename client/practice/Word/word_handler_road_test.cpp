@@ -40,6 +40,9 @@
 
 namespace {
 
+// The reply carries the engine's total with two decimals.
+constexpr double k_shown = 0.005;
+
 // A top-level window standing for a word window: the replies it receives.
 class RoadOwner {
  public:
@@ -154,14 +157,16 @@ TEST_F(WordRoadTest, SpokenWordsScoreOnTheEngineBehindTheOnlineFileRoute) {
   SetLogLevel(0);
 
   // "apple" read by espeak-ng: a read_word result of the word. The client's total is the engine's
-  // to the digit, and it is 0 because the aligner left the word out (dp_message 16, integrity 0:
-  // the read_word total is five times it until the score calibration; docs/models.md).
+  // as the reply shows it (two decimals). The aligner leaves the word out of the decoded upload
+  // (dp_message 16), but the read-word total is fitted on real single words over the speech
+  // network's evidence, and the network hears "apple": the total is at the pass line (it was 0
+  // with the total five times the aligner's integrity; real speech decides, docs/models.md).
   const EngineReply apple = Take(espeak_fixture::speak_wav("apple", 0.5, 0.5), "apple");
   EXPECT_EQ(apple.msgcode, 0);
   EXPECT_EQ(apple.category, "read_word");
   ASSERT_EQ(online_->ScoredJobs().size(), 1u);
-  EXPECT_DOUBLE_EQ(apple.resultfs, online_->ScoredJobs()[0].score.score) << "the reply's total is the engine's";
-  EXPECT_EQ(apple.resultfs, 0.0) << "measured: the word left out by the aligner";
+  EXPECT_NEAR(apple.resultfs, online_->ScoredJobs()[0].score.score, k_shown) << "the reply's total is the engine's";
+  EXPECT_GE(apple.resultfs, 4.0) << "measured 5: the network hears the word the aligner left out";
   EXPECT_NE(apple.resultxml.Find("<word content=\"apple\" dp_message=\"16\""), -1) << apple.resultxml.GetString();
   // The recognised paper's root names the word (its attributes come in name order).
   const int root = apple.resultxml.Find("<rec_paper>");
@@ -178,15 +183,15 @@ TEST_F(WordRoadTest, SpokenWordsScoreOnTheEngineBehindTheOnlineFileRoute) {
   EXPECT_EQ(jobs[0].score.scoreCode, 0);
   EXPECT_EQ(log.Count("init=258"), 1u) << "the stream client refused the empty paper path";
 
-  // A silent take scores nothing worth a mark.
+  // A silent take scores nothing: the network ran on it and heard no word.
   const EngineReply silence = Take(espeak_fixture::wav16k(std::vector<std::int16_t>(24000, 0)), "apple");
   EXPECT_EQ(silence.msgcode, 0);
-  EXPECT_LE(silence.resultfs, 0.5);
+  EXPECT_EQ(silence.resultfs, 0.0);
   std::printf("read_word silence: code %d score %.3f\n", online_->ScoredJobs().back().score.scoreCode,
               silence.resultfs);
 
   // Seeded pairs: a word of the set read by espeak-ng, scored as itself and as another word of the
-  // set. How often the word spoken scores above the other is printed; the target is 9 of 10.
+  // set: the word spoken scores above the other in at least 9 of 10 pairs (the target).
   std::vector<std::string> set;
   for (const fake::FakeWord& w : words_->Words()) set.push_back(w.content);
   std::mt19937 rng(20261218);
@@ -205,18 +210,19 @@ TEST_F(WordRoadTest, SpokenWordsScoreOnTheEngineBehindTheOnlineFileRoute) {
     EXPECT_EQ(wrong.msgcode, 0);
     const std::vector<fake::OnlineScoreService::ScoredJob> scored = online_->ScoredJobs();
     ASSERT_GE(scored.size(), 2u);
-    EXPECT_DOUBLE_EQ(right.resultfs, scored[scored.size() - 2].score.score);
-    EXPECT_DOUBLE_EQ(wrong.resultfs, scored.back().score.score);
-    EXPECT_GE(right.resultfs, wrong.resultfs) << "another word never scores above the word spoken";
+    EXPECT_NEAR(right.resultfs, scored[scored.size() - 2].score.score, k_shown);
+    EXPECT_NEAR(wrong.resultfs, scored.back().score.score, k_shown);
+    EXPECT_LT(wrong.resultfs, 4.0) << "another word stays below the pass line";
     above += right.resultfs > wrong.resultfs;
     std::printf("read_word %-9s right %.3f other (%s) %.3f\n", spoken.c_str(), right.resultfs, other.c_str(),
                 wrong.resultfs);
   }
   std::printf("read_word through the online-file route: the right word above the other in %d of %d pairs\n", above,
               pairs);
-  // Reached: 0 of 10, every total 0 (docs/performance.md, docs/models.md: the read_word total is
-  // whether the aligner keeps the word against the fillers, and on the decoded Speex upload it
-  // keeps none), so no count is held yet; the target stays 9 of 10.
+  // Reached 9 of 10 with the read-word total over the network's evidence (0 of 10 before, every
+  // total 0: the aligner kept no word of the decoded upload). The pair below the target is espeak's
+  // "egg" read against "school", 3.75 against 3.81, both below the pass line.
+  EXPECT_GE(above, 9);
   EXPECT_EQ(log.Count("init=258"), 2u + 2u * pairs);
   EXPECT_EQ(online_->ScoredJobs().size(), 2u + 2u * pairs);
 }
@@ -276,8 +282,9 @@ TEST_F(WordRoadTest, ThePracticeWindowShowsWhatTheEngineScored) {
   auto apple = frame->Handler().GetAnswer(1014);
   const auto task = frame->Handler().GetCurrentTask();
   EXPECT_TRUE(task->scored);
-  // Measured: 0 (the word left out by the aligner on the decoded upload; docs/models.md).
-  EXPECT_EQ(apple->score, 0.0);
+  // Measured: 100, the full mark (the network hears the word the aligner left out of the decoded
+  // upload; it was 0 with the total five times the aligner's integrity; docs/models.md).
+  EXPECT_EQ(apple->score, 100.0);
   EXPECT_EQ(std::string(find("LblSpeakScore")->GetText()),
             std::string(CWordPracFrame::FormatScore(apple->score, frame->PassScore())));
   EXPECT_NE(apple->xml_url.Find("/xml/"), -1) << "the result's address, from the engine's reply";
@@ -440,8 +447,8 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   EXPECT_TRUE(std::regex_match(point, std::regex(R"(\d{1,3}\.\d\d)"))) << point;
   ASSERT_FALSE(online_->ScoredJobs().empty());
   EXPECT_EQ(online_->ScoredJobs().back().job.word, "apple");
-  EXPECT_EQ(online_->ScoredJobs().back().score.score, 0.0) << "measured: the word left out (docs/models.md)";
-  EXPECT_EQ(point, "0.00");
+  EXPECT_EQ(online_->ScoredJobs().back().score.score, 5.0) << "measured: the network hears the word (docs/models.md)";
+  EXPECT_EQ(point, "100.00");
   EXPECT_DOUBLE_EQ(detail->Handler().GetEntry(5101)->point, std::atof(point.c_str()));
   std::printf("detail window: apple scored %s\n", point.c_str());
   EXPECT_TRUE(dpm.FindControl("BtnRecord")->IsVisible());
@@ -516,16 +523,17 @@ TEST(WordRoadScorerInput, UploadsBecomeWaves) {
   }
 }
 
-// What the read_word total follows, on one espeak-ng "apple" scored by the route's scorer: the wave
-// as it is, after the client's Speex encoding and the scorer's decoding, and with a faint noise
-// floor (about -60 dBFS) under the same wave, each as the word read and as another word. The
-// total is five times whether the aligner kept the word against its silence and filler loop
-// (docs/models.md), so it follows the recording's noise floor, not the word: the raw wave's
-// digital silence and the decoded upload lose the word, a noise floor keeps it even on another
-// word's paper; the client's upload of the floored wave keeps it on its own word's paper (on that
-// other word's it is kept in some runs and not in others). Pinned as measured; the score
-// calibration is what moves these.
-TEST(WordRoadScorerInput, TheReadWordTotalFollowsTheNoiseFloorNotTheWord) {
+// What the read_word total gives one espeak-ng "apple" scored by the route's scorer: the wave as
+// it is, after the client's Speex encoding and the scorer's decoding, and with a faint noise floor
+// (about -60 dBFS) under the same wave, each as the word read and as another word ("water"), and a
+// silent take. Before the speech network the total was five times whether the aligner kept the
+// word against its silence and filler loop, so it followed the noise floor, not the word (0 on the
+// wave and the decoded upload, 5 on another word's paper under a noise floor). The read-word total
+// now stands on the network's evidence, fitted on real single words (docs/models.md): on each form
+// of the recording the word read scores above another word's paper, and silence scores 0. The
+// levels are espeak-ng's (printed, measured 3.86 / 5.00 / 5.00 / 4.27 against 3.81 / 3.55 / 4.23 / 1.60);
+// real speech decides them.
+TEST(WordRoadScorerInput, TheReadWordTotalFollowsTheWordNotTheNoiseFloor) {
   fake_engine::EngineScorer scorer;
   ASSERT_TRUE(scorer.Ready()) << scorer.Logs().substr(0, 4000);
   testutil::ScratchDir dir("/tmp/vek-word-road-XXXXXX");
@@ -551,28 +559,27 @@ TEST(WordRoadScorerInput, TheReadWordTotalFollowsTheNoiseFloorNotTheWord) {
   const struct {
     const char* what;
     std::string audio;
-    const char* paper;
-    double total;
-  } cases[] = {
-      {"the wave as it is", wav, "apple", 0.0},
-      {"the decoded Speex upload", ogg, "apple", 0.0},
-      {"the decoded Speex upload, another word", ogg, "water", 0.0},
-      {"a noise floor under the wave", floored, "apple", 5.0},
-      {"a noise floor under the wave, another word", floored, "water", 5.0},
-      {"the decoded Speex upload of the floored wave", flooredOgg, "apple", 5.0},
-      // Kept in one run, lost in the next on the same bytes: printed, not pinned.
-      {"the decoded Speex upload of the floored wave, another word", flooredOgg, "water", -1},
-      {"silence", espeak_fixture::wav16k(std::vector<std::int16_t>(24000, 0)), "apple", 0.0},
+  } forms[] = {
+      {"the wave as it is", wav},
+      {"the decoded Speex upload", ogg},
+      {"a noise floor under the wave", floored},
+      {"the decoded Speex upload of the floored wave", flooredOgg},
   };
-  for (const auto& c : cases) {
+  auto total = [&](const std::string& audio, const char* paper, const std::string& what) {
     fake::MarkJob job;
-    job.word = c.paper;
-    job.audio = c.audio;
+    job.word = paper;
+    job.audio = audio;
     const fake::MarkScore score = scorer.Score(job);
-    EXPECT_EQ(score.scoreCode, 0) << c.what;
-    if (c.total >= 0) EXPECT_EQ(score.score, c.total) << c.what;
-    std::printf("read_word apple, %s: %.3f\n", c.what, score.score);
+    EXPECT_EQ(score.scoreCode, 0) << what;
+    std::printf("read_word %s, %s: %.3f\n", paper, what.c_str(), score.score);
+    return score.score;
+  };
+  for (const auto& f : forms) {
+    const double right = total(f.audio, "apple", f.what);
+    const double other = total(f.audio, "water", f.what);
+    EXPECT_GT(right, other) << f.what;
   }
+  EXPECT_EQ(total(espeak_fixture::wav16k(std::vector<std::int16_t>(24000, 0)), "apple", "silence"), 0.0);
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 // for "cat", four for the sentence, each one count-down tick more) hands the engine the reading
 // followed by that silence. The cases shorten the reading's lead or put the step's silence (or
 // the reading's own floor) after it, and stop the recording when the microphone has delivered it.
-// Pinned as measured (docs/models.md, "The symbol paper's readings"): the totals follow the
-// silence around the reading, not the reading; the read_word calibration is what moves them.
+// Pinned as measured (docs/models.md, "The symbol paper's readings"): before the real-speech
+// refit on the speech network's evidence the word's total followed the silence around the
+// reading, not the reading (0 with half a second of floor or digital silence around it); the
+// read-word total now reads the network's heard share, and "cat" scores 5 in every case. The
+// sentence followed by five seconds of the step's digital silence still scores 0.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,7 +132,7 @@ TEST_F(SymbolRoad, TheScoreFollowsWhatTheRecordingHoldsAfterTheReading) {
     std::vector<std::int16_t> pcm;
     double low, high;  // the stored score of 5, as measured
   } cases[] = {
-      {"cat as read (half a second of floor before and after)", 1, cat, 0, 0},
+      {"cat as read (half a second of floor before and after)", 1, cat, 5, 5},
       {"cat with a quarter of a second before it", 1, lead(cat, 0.25), 5, 5},
       {"cat with a tenth of a second before it", 1, lead(cat, 0.1), 5, 5},
       {"cat with nothing before it", 1, lead(cat, 0), 5, 5},
@@ -138,12 +141,12 @@ TEST_F(SymbolRoad, TheScoreFollowsWhatTheRecordingHoldsAfterTheReading) {
          const std::vector<std::int16_t> word = lead(cat, 0);
          v.insert(v.end(), word.begin(), word.end());
          return v;
-       }(), 0, 0},
-      {"cat with nothing before it, the step's digital silence after (4 s)", 1, Followed(lead(cat, 0), 2.94, false), 0, 0},
-      {"cat with nothing before it, its floor to the step's end (4 s)", 1, Followed(lead(cat, 0), 2.94, true), 0, 0},
-      {"cat as read, the step's digital silence after (4 s)", 1, Followed(cat, 2.44, false), 0, 0},
-      {"the sentence as read", 2, sentence, 2.5, 4.5},
-      {"the sentence with nothing before it", 2, lead(sentence, 0), 2.5, 4.5},
+       }(), 5, 5},
+      {"cat with nothing before it, the step's digital silence after (4 s)", 1, Followed(lead(cat, 0), 2.94, false), 5, 5},
+      {"cat with nothing before it, its floor to the step's end (4 s)", 1, Followed(lead(cat, 0), 2.94, true), 5, 5},
+      {"cat as read, the step's digital silence after (4 s)", 1, Followed(cat, 2.44, false), 5, 5},
+      {"the sentence as read", 2, sentence, 4.0, 5.0},
+      {"the sentence with nothing before it", 2, lead(sentence, 0), 4.0, 5.0},
       {"the sentence as read, the step's digital silence after (5 s)", 2, Followed(sentence, 2.85, false), 0, 0},
   };
   for (const auto& c : cases) {

@@ -57,7 +57,9 @@ TEST(AbnormalReading, StrategiesRunInListOrderOnOneExceptionObject) {
 }
 
 TEST(AbnormalReading, ExceptionsThatArriveWithTheEvaluation) {
-  {  // No input, attached to the result node before the check: a later nonsense finding leaves it.
+  {  // No input, attached to the result node before the check: a later nonsense finding leaves it,
+     // and the answer is not reported rejected as off-topic (silence is no other text; the client
+     // shows the no-input code).
     check_world w("stra_nonsense_base");
     ASSERT_EQ(w.ar.init(), 0);
     TException* arrived = w.t.hang_exception(w.t.node("NODE_RESULT"), 0x7011);
@@ -66,7 +68,7 @@ TEST(AbnormalReading, ExceptionsThatArriveWithTheEvaluation) {
     EXPECT_EQ(w.d.exception, arrived);
     EXPECT_EQ(w.result_code(), 0x7011);
     EXPECT_EQ(w.except_info(), 28689);
-    EXPECT_EQ(w.t.text(w.t.rec_root(), "is_rejected"), "true");
+    EXPECT_EQ(w.t.text(w.t.rec_root(), "is_rejected"), "false");
   }
   {  // Abnormal data on the recognised paper's root, nothing found by the strategies.
     check_world w("stra_nonsense_base");

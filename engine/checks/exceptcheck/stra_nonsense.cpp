@@ -10,6 +10,7 @@
 #include "engine/framework/log.h"
 #include "engine/framework/trace.h"
 #include "engine/framework/unique_stamp.h"
+#include "engine/data/pools/network_evidence.h"
 #include "engine/res/models/svm_res.h"
 #include "engine/resmanage/res_pack_if.h"
 #include "engine/scoring/mapping/mapping_strategies.h"
@@ -129,6 +130,7 @@ int stra_nonsense_base::init() {
   release_model(&model_);
   const stra_nonsense_base_cfg* c = data_ && data_->cfg ? &data_->cfg->nonsense_base : nullptr;
   const int rc = c ? choose_model(c->svm_res, c->ppr_svm_res, &model_) : -1;
+  no_network_model_ = c && !model_.from_paper ? default_model(c->svm_res + netev::k_no_network_suffix) : svm_model_ref{};
   if (!model_) {
     log_error("exceptcheck::stra_nonsense_base::load_res failed! ERR[0x%x]", static_cast<unsigned>(rc));
     log_error("exceptcheck::stra_nonsense_base::init | load_res failed");
@@ -141,6 +143,7 @@ int stra_nonsense_base::fini() {
   feature_count_ = 0;
   svm_results_.clear();
   release_model(&model_);
+  no_network_model_ = svm_model_ref{};
   return 0;
 }
 
@@ -265,12 +268,19 @@ int stra_nonsense_base::final_run(int) {
   perf_timer timer("exceptcheck::stra_nonsense_base::final_run");
   const stra_nonsense_base_cfg& c = data_->cfg->nonsense_base;
   bool rejected = false;
-  if (const std::optional<double> score = calc_svm_score(model_.svm)) {
+  // Without the speech network's evidence the answer is checked by the model fitted before it.
+  const bool network = netev::read_answer_evidence(rec_inst_ ? rec_inst_->get_root() : nullptr).present;
+  const svm_model_ref& model = !network && no_network_model_ ? no_network_model_ : model_;
+  if (const std::optional<double> score = calc_svm_score(model.svm)) {
     add_result("svm_res_1", *score);
     rejected = *score <= c.svm_threshold;
   }
   if (!rejected && is_calc_edit_dist_ && edit_dist_) rejected = distance_thr_ < *edit_dist_;
   if (rejected) merge_exception(data_, k_nonsense);
+  // An answer the audio checks declined (no input, clipping: a code that ranks above the off-topic
+  // one) keeps its code and is not reported rejected as off-topic: silence is no other text, though
+  // the network hears none of the paper's words in it.
+  if (rejected && data_->exception && data_->exception->code() != k_nonsense) rejected = false;
   write_rejected(rejected);
   if (c.is_check_read_title) check_read_title(c.answer_hit_threshold, c.title_hit_threshold);
   output_svm_to_tree();

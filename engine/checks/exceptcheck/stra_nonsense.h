@@ -100,6 +100,9 @@ class stra_nonsense_base : public stra_i {
 
   submod_data* data_ = nullptr;
   svm_model_ref model_;
+  // The package's model fitted before the speech network ("<svm_res>_no_network"), for an answer
+  // without the network's evidence when model_ is the package's own (not the paper's).
+  svm_model_ref no_network_model_;
   float features_[svm_sample::k_max_dim] = {};
   int feature_count_ = 0;
   paper_info_mgr_i* rec_inst_ = nullptr;

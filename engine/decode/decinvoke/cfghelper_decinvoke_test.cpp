@@ -38,7 +38,7 @@ TEST(DecinvokeConfig, TheShippedUnitLoads) {
   EXPECT_EQ(c.sub_module.value, "on_1st_fa|on_1st_rec|rej|off_ctc_rec");
   EXPECT_EQ(c.sub_module.tree_maker, "tree_en_common");
   EXPECT_EQ(c.ctc.model_res, "w2v_model");
-  EXPECT_FALSE(c.ctc.mark_words);
+  EXPECT_TRUE(c.ctc.mark_words);  // the score models are fitted on the network's codes
   EXPECT_EQ(c.ctc.threads, 2);
   EXPECT_FLOAT_EQ(c.ctc.mark_max_gop, -1.5f);
   EXPECT_EQ(c.sub_module.seri_level, 1);

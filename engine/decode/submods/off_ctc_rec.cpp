@@ -15,6 +15,7 @@
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/data/heap/element_heap.h"
+#include "engine/data/pools/network_evidence.h"
 #include "engine/decode/ctc/ctc_evidence.h"
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/decode/submods/fa_decoder_base.h"
@@ -175,6 +176,8 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
   }
 
   heap_mgr* heap = content_heap();
+  // The answer as a whole: the network ran on it, and how many words it heard anywhere in it.
+  put_heap_value(heap, netev::k_heard_words_attr, root, static_cast<std::int32_t>(ev.heard.size()), k_ctc_out);
   const double scale = post.frame_seconds / k_ctc_decoder_frame_seconds;
   const auto frame = [scale](int f) { return static_cast<std::uint32_t>(std::max(0.0, f * scale + 0.5)); };
   int marked = 0;

@@ -13,6 +13,7 @@
 
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
+#include "engine/data/pools/network_evidence.h"
 #include "engine/decode/ctc/testutil/ctc_world.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_chain.h"
 #include "engine/decode/submods/w2v_shared_model.h"
@@ -100,6 +101,7 @@ struct ctc_chain {
       DOMElement* hung = w.data->find_by_path("rec_paper", item);
       paper_info_mgr_i* rec = hung ? w.data->get_paper_info(hung) : nullptr;
       DOMElement* root = rec ? rec->get_root() : nullptr;
+      note = netev::read_answer_evidence(root);
       const int n = root ? rec->count_descendants(root, "word", 1) : 0;
       for (int i = 0; i < n; ++i) {
         DOMElement* node = rec->get_descendant(root, i, "word", 1);
@@ -126,6 +128,7 @@ struct ctc_chain {
     return out;
   }
 
+  netev::answer_evidence note;  // the network's note on the recognised paper's root (run)
   sres::test::temp_folder dir;
   decinvoke_chain c;
   sres::w2v_model_res res;
@@ -185,6 +188,9 @@ TEST(OffCtcRec, WhatTheNetworkHeardMarksTheWords) {
     EXPECT_EQ(fake_network::last_threads, 2);
     EXPECT_GT(fake_network::last_count, 40000u);  // the whole recording
     ASSERT_EQ(words.size(), c.words.size()) << contents(words);
+    // The answer as a whole: the network ran, and heard this many words.
+    EXPECT_TRUE(chain.note.present);
+    EXPECT_EQ(chain.note.heard_words, static_cast<std::int32_t>(c.heard.size()));
     for (std::size_t i = 0; i < words.size(); ++i) {
       SCOPED_TRACE(words[i].content);
       EXPECT_EQ(words[i].content, c.words[i]);
@@ -200,6 +206,21 @@ TEST(OffCtcRec, WhatTheNetworkHeardMarksTheWords) {
                                        : "");
     }
   }
+  decinvoke::w2v_shared_model::set_loader_for_tests({});
+}
+
+// A network that hears nothing (a silent take): every paper word deleted, and the root's note says
+// the network ran and heard no word (the scores read it as nothing said).
+TEST(OffCtcRec, ANetworkThatHearsNothingNotesIt) {
+  speech_test::staged_vad vad;
+  decinvoke::w2v_shared_model::set_loader_for_tests(
+      [](const std::string&, std::string*) { return std::make_unique<fake_network>(std::vector<std::string>{}); });
+  ctc_chain chain("folder " + std::filesystem::temp_directory_path().string());
+  ASSERT_NE(chain.c.model, nullptr);
+  const std::vector<word_view> words = chain.run();
+  ASSERT_EQ(words.size(), k_paper.size()) << contents(words);
+  for (const word_view& w : words) EXPECT_EQ(w.outcome, "deleted") << w.content;
+  EXPECT_TRUE(chain.note.nothing_heard());
   decinvoke::w2v_shared_model::set_loader_for_tests({});
 }
 
@@ -248,6 +269,7 @@ TEST(OffCtcRec, AModelNotInTheCacheIsNamedOnceWithItsFetchCommand) {
     ctc_chain chain(source);
     ASSERT_NE(chain.c.model, nullptr);
     expect_todays_path(chain.run());
+    EXPECT_FALSE(chain.note.present) << "no network, no note";
   }
   const std::string text = log.text();
   EXPECT_EQ(count_of(text, "w2v_shared_model"), 1) << text;
@@ -291,6 +313,8 @@ TEST(OffCtcRec, ADamagedModelIsAClearErrorAndTodaysPathScores) {
       ctc_chain chain("folder " + model.file(""));
       ASSERT_NE(chain.c.model, nullptr);
       expect_todays_path(chain.run());
+      EXPECT_FALSE(chain.note.present) << "no network, no note";
+    EXPECT_FALSE(chain.note.present) << "no network, no note";
     }
     const std::string text = log.text();
     EXPECT_EQ(count_of(text, "w2v_shared_model"), 1) << text;

@@ -86,6 +86,7 @@ int score_category_base::load_model() {
   }
   rec_paper_ = dm->get_paper_info(node);
   if (!rec_paper_) return -1;
+  evidence_ = netev::read_answer_evidence(rec_paper_->get_root());
   node = dm->find_by_path("NODE_PAPER", item);
   if (!node) {
     log_error("scorecalc::score_category_base::load_model paper_inst is NULL!");
@@ -113,7 +114,15 @@ int score_category_base::adjust_score() {
   const float low = env_ && env_->cfg ? env_->cfg->score_mapping.min_score : 0.0f;
   const float high = env_ && env_->cfg ? env_->cfg->score_mapping.max_score : 0.0f;
   clamp_score(score_, defend_max_ ? 1 : 0, score_, low, high, 0.0f);
+  // The network ran on the answer and heard not a word in it: nothing was said.
+  if (evidence_.nothing_heard()) score_ = low;
   return 0;
+}
+
+std::string score_category_base::answer_model(const std::string& name) const {
+  sres::SRes_Pack* package =
+      env_ && env_->cfg ? map_stg::find_package(env_->cfg->res.package.c_str()) : nullptr;
+  return netev::network_model_name(name, evidence_, [package](const std::string& n) { return has_resource(package, n); });
 }
 
 void score_category_base::clamp_score(float& value, int flag, float unclamped, float low, float high, float ratio) {
@@ -154,6 +163,7 @@ int score_category_base::score_calculator(const char* who, const char* kind, int
       *stop = true;
       return scom::ret_code(scom::ec::load_res_package);
     }
+    res = answer_model(res);
     if (!has_resource(package, res)) {
       const auto it = res_alias_.find(res);
       if (it == res_alias_.end()) {
@@ -198,7 +208,7 @@ int score_category_base::multi_score_pw_calculator(std::vector<float>& scores) {
       log_error("scorecalc::score_category_base::multi_score_pw_calculator cannot find \"%s\" pw res cfg.", key.c_str());
       return scom::ret_code(scom::ec::cfg_item_missing);
     }
-    auto* pw = typed_res<sres::pw_res_i>(map_stg::find_package(package_name.c_str()), res);
+    auto* pw = typed_res<sres::pw_res_i>(map_stg::find_package(package_name.c_str()), answer_model(res));
     if (!pw) {
       log_error("scorecalc::score_category_base::multi_score_pw_calculator cannot find \"%s\" pw res in pack.", res.c_str());
       return scom::ret_code(scom::ec::res_not_exist);

@@ -11,11 +11,16 @@
 //   multi_score_integration: the list into one score by the strategy "socre_itg_type"
 //     (default "score_itg_max").
 // A category's keys are looked up in "score_mapping\<name>" of the category, module and own units.
+// The speech network's note on the recognised paper (engine/data/pools/network_evidence.h) picks the
+// package's models: an answer without the network's evidence is scored by the models fitted before
+// the network ("<name>_no_network", where the package holds one), and an answer the network ran on
+// and heard no word of scores 0 (adjust_score).
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/data/pools/network_evidence.h"
 #include "engine/data/score_list.h"
 #include "engine/scoring/mapping/mapping_strategies.h"
 
@@ -92,10 +97,13 @@ class score_category_base : public score_category_i {
  protected:
   int score_calculator(const char* who, const char* kind, int type, const feature_vector& features,
                        std::vector<float>& scores, bool* stop);
+  // The package model to score this answer with for a model name of the configuration.
+  std::string answer_model(const std::string& name) const;
   std::string name_;
   submod_data* env_ = nullptr;
   paper_info_mgr_i* paper_node_ = nullptr;
   paper_info_mgr_i* rec_paper_ = nullptr;
+  netev::answer_evidence evidence_;  // the network's note on rec_paper_ (load_model)
   const eftr::score_list* eftr_items_ = nullptr;
   std::map<std::string, res_alias_entry> res_alias_;
   map_stg::mapping_stra_ctrl stra_ctrl_;

@@ -200,9 +200,11 @@ TEST(ScoreMapping, FinalAdjustRequests) {
 namespace {
 
 // The shipped read_sentence rows over the package's fitted models, read from their files: the
-// chapter regression first (then the four sub-scores and the words), the final map and the score
-// record. The chapter's total stays on the 0-5 scale and does not fall as the share of words read
-// rises (the final map clamps at 5, which these two features alone reach).
+// chapter regression first (the higher of the total and its floor, then the four sub-scores and
+// the words), the final map and the score record. The chapter's total stays on the 0-5 scale and
+// does not fall as the share of words read rises (the final map clamps at 5, which these two
+// features alone reach; the total alone gives integrity no weight of its own, its collinear
+// partner delete_ratio_word and the network's heard share carry it, so the floor is what rises).
 float shipped_sentence_total(float integrity) {
   mapping_world w;
   w.u.module.copy_to("", w.u.root.find_child("read_sentence\\module\\scorecalc"));
@@ -211,8 +213,12 @@ float shipped_sentence_total(float integrity) {
       << w.u.cfg.score_mapping.score_category;
   const std::string en_dir = std::string(VEK_SOURCE_DIR) + "/data/engine/data/en/";
   sres::cost_weight_res lr;
+  sres::cost_weight_res floor;
   sres::pw_res pw;
   EXPECT_EQ(lr.LoadFromTextFile((en_dir + "score_lr.txt").c_str(), true), 0);
+  EXPECT_EQ(floor.LoadFromTextFile((en_dir + "score_floor_lr.txt").c_str(), true), 0);
+  floor.set_name("score_floor_lr");
+  w.en.resources["score_floor_lr"] = &floor;
   EXPECT_EQ(pw.LoadFromTextFile((en_dir + "score_final_pw.txt").c_str(), true), 0);
   lr.set_name("score_lr");
   pw.set_name("score_final_pw");

@@ -201,7 +201,7 @@ int score_regression_chpt::adjust_score() {
     const res_alias_entry& e = res_alias_["pw_ppr_res_type"];
     sres::SRes_Pack* package = map_stg::find_package(env_->cfg->res.package.c_str());
     sres::SRes_Resource* res = package && !e.primary.empty() ? package->find_resource(e.primary.c_str(), nullptr) : nullptr;
-    if (!res && package && !e.secondary.empty()) res = package->find_resource(e.secondary.c_str(), nullptr);
+    if (!res && package && !e.secondary.empty()) res = package->find_resource(answer_model(e.secondary).c_str(), nullptr);
     if (e.primary.empty() && e.secondary.empty()) {
       log_warning("scorecalc::score_regression_chpt::adjust_score no final pw resource is configured; the step is skipped.");
     } else if (const int r = Get_feature_pw(typed<sres::pw_res_i>(res), "score", &score_, -32767.0f, 32767.0f)) {

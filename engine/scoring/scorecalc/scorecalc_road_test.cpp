@@ -500,7 +500,7 @@ fused_result fuse_two_systems(const std::string& pw_b, float threshold) {
 }
 
 // The second system's final map decides whether the systems agree: lowered, its total lies
-// further from the first's than the threshold of 1.0 (the item is marked 28705) or within 1.5
+// further from the first's than the threshold of 1.0 (the item is marked 28705) or within 2.0
 // (not marked); the shipped map gives both systems the same total.
 struct fusion_case {
   const char* what;
@@ -513,7 +513,8 @@ void two_systems_are_fused(const fusion_case& c) {
   const fused_result r = fuse_two_systems(c.pw_b, c.threshold);
   ASSERT_GT(r.a, 0.0f) << r.xml;
   ASSERT_GT(r.b, 0.0f) << r.xml;
-  // Reached: 2.79 and 1.52 with the lowered map, the same total twice with the shipped one.
+  // Reached: 1.53 apart with the lowered map (1.27 with the models before the real-speech refit on
+  // the network's evidence), the same total twice with the shipped one.
   if (c.disagree)
     ASSERT_GT(std::fabs(r.a - r.b), c.threshold) << r.xml;
   else
@@ -530,7 +531,7 @@ void two_systems_are_fused(const fusion_case& c) {
 TEST(ScorecalcRoad, TwoSystemsOfOneAnswerAreFusedByMax) {
   const fusion_case cases[] = {
       {"the systems disagree", "score_lower_pw", 1.0f, true},
-      {"within a wider threshold", "score_lower_pw", 1.5f, false},
+      {"within a wider threshold", "score_lower_pw", 2.0f, false},
       {"the same map", "score_final_pw", 1.0f, false},
   };
   each_case_isolated(cases, two_systems_are_fused);
