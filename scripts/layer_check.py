@@ -14,7 +14,14 @@ layer. TARGET_GRAPH is the build's list of targets (cmake/target_graph.cmake). T
   - a product file that includes test code (tools/, a fake, a test helper), a product target
     that links a target of it, and a staged library or program whose links reach one;
   - a product file, or a product target's file, that no line of LAYERS places;
-  - a line of LAYERS that names nothing of the tree.
+  - a line of LAYERS that names nothing of the tree;
+  - a member of a class defined in a product file of another library (target) than the one its
+    class is declared in (the library of the header's own source file, or of the sources of the
+    header's folder), except where MEMBER_DEBT lists the class and that library; a debt entry
+    that the tree no longer needs is an error too, so the list only shrinks.
+
+Both include forms count: "x/y.h" (beside the file, then from ROOT) and <x/y.h> when it names a
+file of the tree from ROOT (the build's include root); a system header stays out.
 
 Test code is the tests' own: every file under tools/ and fuzz/, *_test.cpp, *_bench.cpp,
 *_fuzz.cpp, testutil*, any file below a folder whose name begins with "test" or is "fuzz", the files of
@@ -28,7 +35,33 @@ import re
 import sys
 
 SOURCE_EXTENSIONS = (".c", ".cc", ".cpp", ".cxx", ".h", ".hpp", ".inc", ".ipp")
-INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*(?:"([^"]+)"|<([^>]+)>)', re.M)
+# A class or struct declared with a body (a forward declaration has none).
+CLASS_DECL = re.compile(r"\b(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?(?:[A-Z][A-Z0-9_]*_API\s+)?"
+                        r"([A-Za-z_]\w*)\s*(?:final\s*)?(?::[^;{]*)?\{")
+# A member defined at namespace scope: "<type> Class::member(" or "Class<T>::member(" at the start
+# of a line (a definition when its body comes before any ';').
+MEMBER_DEF = re.compile(r"^(?:template\s*<[^;{}]*>\s*)?[A-Za-z_][^;{}()=#\n]*?\b([A-Za-z_]\w*)"
+                        r"(?:<[^<>;{}()]*>)?::(~?[A-Za-z_]\w*|operator\s*[^\s(]+)\s*\(", re.M)
+COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.S)
+
+# The classes whose members are defined over several libraries today, each with the libraries
+# beside its own that define them: the debt the split of those classes pays off. A new library
+# defining one of their members, or a member of any other class defined outside its library,
+# fails the check.
+MEMBER_DEBT = {
+    "CCommonUtil": {"client_server", "client_ui", "client_db"},
+    "CStudyContext": {"client_db"},
+    # The same pattern on smaller classes: a lower library's class that a higher one completes.
+    "CUserUtil": {"client_server"},
+    "CResourceUtil": {"client_server"},
+    "HomeworkList": {"client_server", "client_ui_popups"},
+    "VekGlobal": {"client_server", "client_db", "client_app"},
+    "FrameUtil": {"client_ui", "client_mainframe"},
+    "CStudyPlanHandler": {"client_practice_study"},
+    "WrongbookUtil": {"client_score_sync"},
+    "CHomeworkTime": {"client_db"},
+}
 TEST_FILE = re.compile(r"_(test|bench|fuzz)\.(c|cc|cpp)$")
 
 
@@ -134,6 +167,78 @@ def linked_targets(item, targets):
     return [t for t in re.findall(r"[A-Za-z0-9_.+-]+", item) if t in targets]
 
 
+def product_libraries(rel, owners, test_targets):
+    return {t for t in owners.get(rel, ()) if t not in test_targets}
+
+
+def header_libraries(header, files, owners, test_targets):
+    """The libraries a header belongs to: its own source file's, else those of its folder's sources."""
+    stem = os.path.splitext(header)[0]
+    for ext in (".cpp", ".cc", ".cxx", ".c"):
+        own = product_libraries(stem + ext, owners, test_targets)
+        if own:
+            return own
+    folder = os.path.dirname(header)
+    out = set()
+    for rel in owners:
+        if os.path.dirname(rel) == folder:
+            out |= product_libraries(rel, owners, test_targets)
+    return out
+
+
+def member_errors(root, files, placed, owners, test_targets, debt=None):
+    """Members defined in a library other than their class's (see the module head)."""
+    debt = MEMBER_DEBT if debt is None else debt
+    declared = collections.defaultdict(set)  # class -> product headers that declare it
+    texts = {}
+    for rel in placed:
+        with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+            texts[rel] = COMMENT.sub(lambda c: "\n" * c.group().count("\n"), f.read())
+        if rel.endswith((".h", ".hpp")):
+            for name in CLASS_DECL.findall(texts[rel]):
+                declared[name].add(rel)
+    libraries = {}  # header -> its libraries
+
+    def libs_of(header):
+        if header not in libraries:
+            libraries[header] = header_libraries(header, files, owners, test_targets)
+        return libraries[header]
+
+    errors = []
+    used_debt = collections.defaultdict(set)
+    for rel in sorted(placed):
+        if rel.endswith((".h", ".hpp")):
+            continue
+        mine = product_libraries(rel, owners, test_targets)
+        if not mine:
+            continue
+        text = texts[rel]
+        for m in MEMBER_DEF.finditer(text):
+            cls = m.group(1)
+            headers = declared.get(cls)
+            if not headers:
+                continue  # a namespace, or a class of this file or of the system
+            close = text.find(")", m.end())
+            body, semi = text.find("{", close), text.find(";", close)
+            if close < 0 or body < 0 or (0 <= semi < body):
+                continue  # a declaration, not a definition
+            homes = set().union(*(libs_of(h) for h in headers))
+            if not homes or mine & homes:
+                continue
+            owed = debt.get(cls, set())
+            if mine <= owed:
+                used_debt[cls] |= mine
+                continue
+            line = text.count("\n", 0, m.start()) + 1
+            errors.append(f"{rel}:{line}: defines {cls}::{m.group(2)} in {', '.join(sorted(mine - owed))}, but "
+                          f"{cls} is declared in {', '.join(sorted(homes))} ({', '.join(sorted(headers))})")
+    for cls in sorted(debt):
+        for lib in sorted(debt[cls] - used_debt[cls]):
+            errors.append(f"scripts/layer_check.py: MEMBER_DEBT lists {cls} in {lib}, which defines none of its "
+                          f"members any more: take it off the list")
+    return errors
+
+
 def main(argv):
     if len(argv) not in (3, 4):
         print(__doc__, file=sys.stderr)
@@ -182,9 +287,12 @@ def main(argv):
         placed[rel] = here
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
             text = f.read()
-        for inc in INCLUDE.findall(text):
-            local = norm(os.path.normpath(os.path.join(os.path.dirname(rel), inc)))
-            target = local if local in file_set else norm(os.path.normpath(inc))
+        for quoted, angled in INCLUDE.findall(text):
+            if quoted:
+                local = norm(os.path.normpath(os.path.join(os.path.dirname(rel), quoted)))
+                target = local if local in file_set else norm(os.path.normpath(quoted))
+            else:
+                target = norm(os.path.normpath(angled))
             if target not in file_set or target == rel:
                 continue
             if test_file(target):
@@ -244,6 +352,8 @@ def main(argv):
                     if other in test_targets:
                         errors.append(f"staged {name}: links {other} (through {cur}), test code")
                     queue.append(other)
+
+    errors.extend(member_errors(root, files, placed, owners, test_targets))
 
     # Every entry of the layer file names something of the tree.
     for folder in sorted(layers.folders):

@@ -236,7 +236,7 @@ int cfghelper_global::load_cfg_vars(cfgunit* a, cfgunit* b, cfgunit* c) {
   const cfg_registry keys = registry();
   if (scom::module_logger())
     for (const auto& [section, key] : unknown_keys(keys))
-      log_warning("%s::cfghelper::check_cfg_var unknown cfg \"%s\" - \"%s\"", module_name.c_str(), section.c_str(),
+      log_error("%s::cfghelper::check_cfg_var unknown cfg \"%s\" - \"%s\"", module_name.c_str(), section.c_str(),
                   key.c_str());
   return read_registered(keys);
 }

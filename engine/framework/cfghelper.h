@@ -33,8 +33,8 @@ bool cfg_read_var(const char* path, const char* name, cfgunit* unit, bool* targe
 // sections' keys (register_keys, see cfg_keys.h); load_cfg_vars reads them, then the keys every
 // module shares (sections "res" and "flow_msg"), each from unit C, then B, then A (the first
 // that holds the section and the key; a null unit is skipped). Before reading it reports every
-// key that a unit holds in a registered section and that no registration names (a warning line
-// each, "<module>::cfghelper::check_cfg_var unknown cfg ..."). A required key that no unit holds
+// key that a unit holds in a registered section and that no registration names (an error line
+// each, and the load goes on: "<module>::cfghelper::check_cfg_var unknown cfg ..."). A required key that no unit holds
 // stops the load: one error line (see missing) and 23 "无效配置"; the keys read before it keep
 // their new values, the later ones their old ones. An optional key that no unit holds keeps its
 // default.

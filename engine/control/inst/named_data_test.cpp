@@ -15,7 +15,6 @@
 #include "engine/control/named/named_sets.h"
 #include "engine/data/audio_buffer.h"
 #include "engine/data/inner/user_model.h"
-#include "engine/framework/cfghelper.h"
 #include "engine/framework/getters.h"
 #include "engine/framework/module.h"
 #include "engine/data/datatrees/eva_data_mgr.h"
@@ -223,38 +222,6 @@ TEST(Allocation, BytesAndRecordsFromARegistry) {
   EXPECT_EQ(rec, nullptr);
   ASSERT_EQ(alloc_private_attr(&heap, &rec), 0);
   EXPECT_NE(rec, nullptr);
-}
-
-TEST(ConfigVars, CategoryThenModuleThenGlobal) {
-  cfgunit_ini global("global", nullptr), module("module", nullptr), category("category", nullptr);
-  for (cfgunit_ini* u : {&global, &module, &category}) ASSERT_EQ(u->add_child("sec", nullptr), 0);
-  global.set_value("name", "from_global", "sec");
-  global.set_value("only_global", "g", "sec");
-  global.set_value("flag", "true", "sec");
-  module.set_value("name", "from_module", "sec");
-  module.set_value("flag", "0", "sec");
-  cfghelper_global owner;
-  owner.set_units(&global, &module, nullptr);  // no category unit
-
-  std::string v = "untouched";
-  EXPECT_TRUE(find_cfg_var("name", "sec", &v, &owner));
-  EXPECT_EQ(v, "from_module");
-  EXPECT_TRUE(find_cfg_var("only_global", "sec", &v, &owner));
-  EXPECT_EQ(v, "g");
-  bool flag = true;
-  EXPECT_TRUE(find_cfg_bool("flag", "sec", &flag, &owner));
-  EXPECT_FALSE(flag);
-
-  category.set_value("name", "from_category", "sec");
-  owner.set_units(&global, &module, &category);
-  EXPECT_TRUE(find_cfg_var("name", "sec", &v, &owner));
-  EXPECT_EQ(v, "from_category");
-
-  v = "untouched";
-  EXPECT_FALSE(find_cfg_var("missing", "sec", &v, &owner));
-  EXPECT_FALSE(find_cfg_var("name", "other", &v, &owner));
-  EXPECT_EQ(v, "untouched");
-  EXPECT_FALSE(find_cfg_var("name", "sec", &v, nullptr));
 }
 
 // ---- frame fetch --------------------------------------------------------------------------------

@@ -7,7 +7,6 @@
 #include "engine/data/audio_buffer.h"
 #include "engine/data/heap/data_mngr_if.h"
 #include "engine/data/inner/user_model.h"
-#include "engine/framework/cfghelper.h"
 #include "engine/framework/getters.h"
 #include "engine/framework/ret_code.h"
 #include "engine/resmanage/res_pack_if.h"
@@ -62,15 +61,6 @@ int release_to(void** cell, const char* if_name, I** holder) {
   if (!foundry || foundry->release(if_name, *holder) != 0) return -1;
   *holder = nullptr;
   return 0;
-}
-
-template <class T>
-bool find_in_units(const char* name, const char* section, T* target, cfghelper_global* owner) {
-  if (!owner || !name) return false;
-  // Category unit first, then module, then global.
-  for (cfgunit* unit : {owner->unit_c, owner->unit_b, owner->unit_a})
-    if (unit && cfg_read_var(section, name, unit, target)) return true;
-  return false;
 }
 
 }  // namespace
@@ -143,13 +133,6 @@ int release_pcd_mngr(pcd::pcd_mngr_i** holder) {
 }
 int release_eva_data_mgr(eva_data_mgr_i** holder) {
   return release_to<scom::data_mngr_foundry_i>(scom::data_mngr_foundry(), pexa::k_eva_data_mgr_if, holder);
-}
-
-bool find_cfg_var(const char* name, const char* section, std::string* target, cfghelper_global* owner) {
-  return find_in_units(name, section, target, owner);
-}
-bool find_cfg_bool(const char* name, const char* section, bool* target, cfghelper_global* owner) {
-  return find_in_units(name, section, target, owner);
 }
 
 sres::SRes_Resource* find_en_resource(const char* name) {

@@ -20,7 +20,6 @@
 
 class eva_data_mgr_i;
 class audio_buffer;
-class cfghelper_global;
 namespace usm {
 struct user_model_t;
 }
@@ -89,13 +88,6 @@ int acquire_eva_data_mgr(eva_data_mgr_i** out);
 // foundry or it refuses.
 int release_pcd_mngr(pcd::pcd_mngr_i** holder);
 int release_eva_data_mgr(eva_data_mgr_i** holder);
-
-// ---- configuration variables --------------------------------------------------------------------
-
-// The variable name of section from the owner's category unit, else its module unit, else its
-// global unit (units the owner lacks are skipped); true when one had it (target then set).
-bool find_cfg_var(const char* name, const char* section, std::string* target, cfghelper_global* owner);
-bool find_cfg_bool(const char* name, const char* section, bool* target, cfghelper_global* owner);
 
 // ---- resources ----------------------------------------------------------------------------------
 

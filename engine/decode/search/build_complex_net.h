@@ -18,7 +18,8 @@ class CBuildComplexNet : public CBuildTriphoneNet {
   // Reads only its own keys: the common fields keep their construction values.
   struct TComplexParam : CBuildTriphoneNet::TTriphoneParam {
     int assign(const TNetNodeParam* source) override;
-    void load(const cfg_item_list* primary, const cfg_item_list* fallback) override;
+    void register_keys(cfg_keys k) override;
+    std::string validate() const override;
 
     float jump_penalty = 0.0f;  // set by the builder's callers, not loaded
     float skip_penalty = 0.0f;

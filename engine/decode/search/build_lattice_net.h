@@ -15,7 +15,8 @@ class CBuildLatticeNet : public CBuildTriphoneNet {
  public:
   struct TLatticeParam : CBuildTriphoneNet::TTriphoneParam {
     int assign(const TNetNodeParam* source) override;
-    void load(const cfg_item_list* primary, const cfg_item_list* fallback) override;
+    void register_keys(cfg_keys k) override;
+    std::string validate() const override;
 
     std::int32_t word_lost_max = 0;
     std::int32_t word_repeat_max = 0;

@@ -120,6 +120,10 @@ class CBuildNetNode {
   // The base of every parameter set: the optional region of the paper tree. The six operations
   // come first, in this order; the getters look the key up in the primary list, then in the
   // fallback list.
+  // A network's settings are one record of keys (register_keys, cfg_keys.h): every key may be
+  // left out and then keeps the record's value. load reads each registered key from the primary
+  // list, else the fallback list; load_net_section (below) also reports the keys a unit holds
+  // that the record does not register, and checks the values (validate).
   struct TNetNodeParam {
     virtual int assign(const TNetNodeParam* source);
     virtual void load(const cfg_item_list* primary, const cfg_item_list* fallback);
@@ -130,6 +134,10 @@ class CBuildNetNode {
     virtual int get_string(const cfg_item_list* primary, const cfg_item_list* fallback, const char* key,
                            std::string* out);
     virtual ~TNetNodeParam() = default;
+    // Names every key the record reads, in reading order (the base reads none).
+    virtual void register_keys(cfg_keys k);
+    // "" when every value can be built with, else the first bad one as "<key> = <value>: <why>".
+    virtual std::string validate() const;
 
     DOMElement* region_start = nullptr;
     DOMElement* region_end = nullptr;
@@ -240,3 +248,10 @@ class CNetworkManager {
   // Count, arc count, allocation, fill: the first failure is logged and returned.
   static int BuildNetworkNode(CBuildNetNode* builder);
 };
+
+// Reads the network section `section` of the primary unit, else of the fallback unit, into params
+// (TNetNodeParam::load). Every key a unit holds there that params does not register is an error
+// line naming the unit's section and the key ("... unknown cfg \"<unit>\\<section>\" - \"<key>\""),
+// and the load goes on; a value validate refuses is an error line naming the section, the key
+// and the value, and answers 23 "无效配置" (params keeps what was read). 0 otherwise.
+int load_net_section(cfgunit* primary, cfgunit* fallback, const char* section, CBuildNetNode::TNetNodeParam* params);

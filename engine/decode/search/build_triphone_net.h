@@ -14,8 +14,10 @@ class CBuildTriphoneNet : public CBuildNetNode {
   // The five keys every triphone build reads.
   struct TTriphoneParam : CBuildNetNode::TNetNodeParam {
     int assign(const TNetNodeParam* source) override;
-    void load(const cfg_item_list* primary, const cfg_item_list* fallback) override;
-    void load_common(const cfg_item_list* primary, const cfg_item_list* fallback);
+    void register_keys(cfg_keys k) override;
+    std::string validate() const override;
+    // The five keys (every triphone kind but the complex one reads them).
+    void register_common(cfg_keys k);
 
     float sil_juxta_penl = 0.0f;
     float fil_juxta_penl = 0.0f;

@@ -1,7 +1,11 @@
-// The parameter sets of the network builders: defaults, copying and reading from two lists of
-// configuration items.
+// The parameter sets of the network builders: defaults, copying, their keys and reading them from
+// two lists of configuration items, and the check of their values.
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
+#include <variant>
 
 #include "engine/decode/search/build_complex_net.h"
 #include "engine/decode/search/build_error_list_net.h"
@@ -43,6 +47,30 @@ void load_name(CBuildErrorListNet::TErrorParam* p, const cfg_item_list* primary,
   std::memcpy(field, value.c_str(), value.size() + 1);
 }
 
+// The record's registered keys (registration only takes the fields' addresses).
+cfg_registry keys_of(const CBuildNetNode::TNetNodeParam& p) {
+  cfg_registry registry;
+  const_cast<CBuildNetNode::TNetNodeParam&>(p).register_keys(cfg_keys(&registry));
+  return registry;
+}
+
+std::string bad_value(const char* key, const std::string& value, const char* why) {
+  return std::string(key) + " = " + value + ": " + why;
+}
+
+std::string number_text(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+  return text;
+}
+
+// "" when every count is 0 or more.
+std::string counts_not_negative(std::initializer_list<std::pair<const char*, std::int32_t>> counts) {
+  for (const auto& [key, value] : counts)
+    if (value < 0) return bad_value(key, std::to_string(value), "a count is 0 or more");
+  return std::string();
+}
+
 }  // namespace
 
 // ---- CBuildNetNode::TNetNodeParam ---------------------------------------------------------------
@@ -54,7 +82,31 @@ int CBuildNetNode::TNetNodeParam::assign(const TNetNodeParam* source) {
   return 0;
 }
 
-void CBuildNetNode::TNetNodeParam::load(const cfg_item_list*, const cfg_item_list*) {}
+void CBuildNetNode::TNetNodeParam::register_keys(cfg_keys) {}
+
+void CBuildNetNode::TNetNodeParam::load(const cfg_item_list* primary, const cfg_item_list* fallback) {
+  for (const cfg_key& k : keys_of(*this).keys) {
+    if (k.elsewhere) continue;  // read by the record's own code
+    const char* key = k.name.c_str();
+    std::visit(
+        [&](auto* field) {
+          using T = std::remove_pointer_t<decltype(field)>;
+          if constexpr (std::is_same_v<T, std::string>) get_string(primary, fallback, key, field);
+          else if constexpr (std::is_same_v<T, int>) get_int(primary, fallback, key, field);
+          else if constexpr (std::is_same_v<T, float>) get_float(primary, fallback, key, field);
+          else get_bool(primary, fallback, key, field);
+        },
+        k.field);
+  }
+}
+
+std::string CBuildNetNode::TNetNodeParam::validate() const {
+  // A penalty that is not a number (or is infinite) poisons every path score it enters.
+  for (const cfg_key& k : keys_of(*this).keys)
+    if (const auto* f = std::get_if<float*>(&k.field); f && !std::isfinite(**f))
+      return bad_value(k.name.c_str(), number_text(**f), "a penalty is a finite number");
+  return std::string();
+}
 
 int CBuildNetNode::TNetNodeParam::get_bool(const cfg_item_list* primary, const cfg_item_list* fallback,
                                            const char* key, bool* out) {
@@ -84,64 +136,114 @@ int CBuildNetNode::TNetNodeParam::get_string(const cfg_item_list* primary, const
              : fail_code();
 }
 
+int load_net_section(cfgunit* primary, cfgunit* fallback, const char* section, CBuildNetNode::TNetNodeParam* params) {
+  if (!params) return 0;
+  cfg_item_list p_items, f_items;
+  cfgunit* p = primary && section ? primary->find_child(section) : nullptr;
+  cfgunit* f = fallback && section ? fallback->find_child(section) : nullptr;
+  if (p) cfg_collect_items(p, &p_items);
+  if (f) cfg_collect_items(f, &f_items);
+  // A key the record does not name is a misspelling or a setting of another network kind.
+  const cfg_registry registry = keys_of(*params);
+  for (cfgunit* u : {p, f}) {
+    if (!u) continue;
+    for (const auto& [key, value] : u == p ? p_items : f_items)
+      if (!registry.find("", key))
+        log_error("network::load_net_section unknown cfg \"%s\" - \"%s\"", u->path(), key.c_str());
+  }
+  params->load(p ? &p_items : nullptr, f ? &f_items : nullptr);
+  const std::string bad = params->validate();
+  if (bad.empty()) return 0;
+  log_error("network::load_net_section bad cfg \"%s\" - %s", (p ? p : f) ? (p ? p : f)->path() : section, bad.c_str());
+  return scom::ret_code(scom::ec::invalid_config);
+}
+
 // ---- CBuildTriphoneNet::TTriphoneParam ----------------------------------------------------------
 
 int CBuildTriphoneNet::TTriphoneParam::assign(const TNetNodeParam* source) { return assign_as(this, source); }
 
-void CBuildTriphoneNet::TTriphoneParam::load(const cfg_item_list* primary, const cfg_item_list* fallback) {
-  load_common(primary, fallback);
+void CBuildTriphoneNet::TTriphoneParam::register_keys(cfg_keys k) { register_common(k); }
+
+void CBuildTriphoneNet::TTriphoneParam::register_common(cfg_keys k) {
+  k.add_optional("sil_juxta_penl", &sil_juxta_penl, sil_juxta_penl, "the penalty of a pronunciation that is a lone silence");
+  k.add_optional("fil_juxta_penl", &fil_juxta_penl, fil_juxta_penl, "the penalty of a pronunciation that is a lone filler");
+  k.add_optional("speech_penalty", &speech_penalty, speech_penalty, "the penalty of entering any other pronunciation");
+  k.add_optional("start_to_end", &start_to_end, start_to_end, "the start may also end the network (nothing read)");
+  k.add_optional("tolerant_abb", &tolerant_abb, tolerant_abb, "kept for the configuration files; no builder uses it");
 }
 
-void CBuildTriphoneNet::TTriphoneParam::load_common(const cfg_item_list* primary, const cfg_item_list* fallback) {
-  get_float(primary, fallback, "sil_juxta_penl", &sil_juxta_penl);
-  get_float(primary, fallback, "fil_juxta_penl", &fil_juxta_penl);
-  get_float(primary, fallback, "speech_penalty", &speech_penalty);
-  get_bool(primary, fallback, "start_to_end", &start_to_end);
-  get_bool(primary, fallback, "tolerant_abb", &tolerant_abb);
-}
+std::string CBuildTriphoneNet::TTriphoneParam::validate() const { return TNetNodeParam::validate(); }
 
 // ---- CBuildLatticeNet::TLatticeParam ------------------------------------------------------------
 
 int CBuildLatticeNet::TLatticeParam::assign(const TNetNodeParam* source) { return assign_as(this, source); }
 
-void CBuildLatticeNet::TLatticeParam::load(const cfg_item_list* p, const cfg_item_list* f) {
-  load_common(p, f);
-  get_bool(p, f, "word_jump", &word_jump);
-  get_bool(p, f, "end_jump_prev", &end_jump_prev);
-  get_bool(p, f, "lst_oper", &lst_oper);
-  get_float(p, f, "jump_prev_sent_penalty", &jump_prev_sent_penalty);
-  get_float(p, f, "jump_next_sent_penalty", &jump_next_sent_penalty);
-  get_float(p, f, "max_jump_prev_sent_penalty", &max_jump_prev_sent_penalty);
-  get_float(p, f, "max_jump_next_sent_penalty", &max_jump_next_sent_penalty);
-  get_float(p, f, "jump_sent_end_penalty", &jump_sent_end_penalty);
-  get_float(p, f, "norm_word_penalty", &norm_word_penalty);
-  get_float(p, f, "filin_head_tail_penalty", &filin_head_tail_penalty);
-  get_float(p, f, "filin_sent_penalty", &filin_sent_penalty);
-  get_float(p, f, "filin_word_penalty", &filin_word_penalty);
-  get_float(p, f, "lst_filin_word_penalty", &lst_filin_word_penalty);
-  get_float(p, f, "sp_penalty", &sp_penalty);
-  get_int(p, f, "jump_prev_sent", &jump_prev_sent);
-  get_int(p, f, "jump_next_sent", &jump_next_sent);
-  get_int(p, f, "word_lost_max", &word_lost_max);
-  get_int(p, f, "word_repeat_max", &word_repeat_max);
-  get_float(p, f, "word_lost_penalty", &word_lost_penalty);
-  get_float(p, f, "word_repeat_penalty", &word_repeat_penalty);
-  get_bool(p, f, "replace_fil", &replace_fil);
-  get_int(p, f, "lst_node_cnt", &lst_node_cnt);
+void CBuildLatticeNet::TLatticeParam::register_keys(cfg_keys k) {
+  register_common(k);
+  k.add_optional("word_jump", &word_jump, word_jump, "the reading may jump between words");
+  k.add_optional("end_jump_prev", &end_jump_prev, end_jump_prev, "a sentence's backward jumps reach the last sentence too");
+  k.add_optional("lst_oper", &lst_oper, lst_oper, "the list form: the last lst_node_cnt nodes are kept for the list's arcs");
+  k.add_optional("jump_prev_sent_penalty", &jump_prev_sent_penalty, jump_prev_sent_penalty,
+                 "the penalty of a jump back to an earlier sentence");
+  k.add_optional("jump_next_sent_penalty", &jump_next_sent_penalty, jump_next_sent_penalty,
+                 "the penalty of a jump ahead to a later sentence");
+  k.add_optional("max_jump_prev_sent_penalty", &max_jump_prev_sent_penalty, max_jump_prev_sent_penalty,
+                 "kept for the configuration files; no builder uses it");
+  k.add_optional("max_jump_next_sent_penalty", &max_jump_next_sent_penalty, max_jump_next_sent_penalty,
+                 "kept for the configuration files; no builder uses it");
+  k.add_optional("jump_sent_end_penalty", &jump_sent_end_penalty, jump_sent_end_penalty,
+                 "the penalty of a jump to a sentence's end");
+  k.add_optional("norm_word_penalty", &norm_word_penalty, norm_word_penalty, "the expected-text network's penalty of every phone");
+  k.add_optional("filin_head_tail_penalty", &filin_head_tail_penalty, filin_head_tail_penalty,
+                 "the penalty of a filler before the first or after the last word");
+  k.add_optional("filin_sent_penalty", &filin_sent_penalty, filin_sent_penalty,
+                 "the penalty of a filler between sentences");
+  k.add_optional("filin_word_penalty", &filin_word_penalty, filin_word_penalty,
+                 "the penalty of a filler between words");
+  k.add_optional("lst_filin_word_penalty", &lst_filin_word_penalty, lst_filin_word_penalty,
+                 "the list form's filler penalty between words");
+  k.add_optional("sp_penalty", &sp_penalty, sp_penalty, "kept for the configuration files; no builder uses it");
+  k.add_optional("jump_prev_sent", &jump_prev_sent, jump_prev_sent, "how many sentences a jump may go back");
+  k.add_optional("jump_next_sent", &jump_next_sent, jump_next_sent, "how many sentences a jump may go ahead");
+  k.add_optional("word_lost_max", &word_lost_max, word_lost_max, "how many words in a row the reading may leave out");
+  k.add_optional("word_repeat_max", &word_repeat_max, word_repeat_max, "how many words in a row it may say again");
+  k.add_optional("word_lost_penalty", &word_lost_penalty, word_lost_penalty, "the penalty of a word left out");
+  k.add_optional("word_repeat_penalty", &word_repeat_penalty, word_repeat_penalty, "the penalty of a word said again");
+  k.add_optional("replace_fil", &replace_fil, replace_fil, "fillers are built as silences");
+  k.add_optional("lst_node_cnt", &lst_node_cnt, lst_node_cnt, "how many recent nodes the list form keeps");
+}
+
+std::string CBuildLatticeNet::TLatticeParam::validate() const {
+  std::string bad = TNetNodeParam::validate();
+  if (bad.empty())
+    bad = counts_not_negative({{"jump_prev_sent", jump_prev_sent},
+                               {"jump_next_sent", jump_next_sent},
+                               {"word_lost_max", word_lost_max},
+                               {"word_repeat_max", word_repeat_max},
+                               {"lst_node_cnt", lst_node_cnt}});
+  return bad;
 }
 
 // ---- the error-list family ----------------------------------------------------------------------
 
 int CBuildErrorListNet::TErrorParam::assign(const TNetNodeParam* source) { return assign_as(this, source); }
 
+void CBuildErrorListNet::TErrorParam::register_keys(cfg_keys k) {
+  register_common(k);
+  k.add_optional("insert_penalty", &insert_penalty, insert_penalty, "the penalty of a phone said in excess");
+  k.add_optional("miss_penalty", &miss_penalty, miss_penalty, "the penalty of a phone left out");
+  k.add_optional("error_penalty", &error_penalty, error_penalty, "the penalty of a phone said wrong");
+  k.note("prev_name", "the unit before the phones (at most 15 characters; load reads it)");
+  k.note("next_name", "the unit after the phones (at most 15 characters; load reads it)");
+}
+
 void CBuildErrorListNet::TErrorParam::load(const cfg_item_list* p, const cfg_item_list* f) {
-  load_common(p, f);
-  get_float(p, f, "insert_penalty", &insert_penalty);
-  get_float(p, f, "miss_penalty", &miss_penalty);
-  get_float(p, f, "error_penalty", &error_penalty);
+  TNetNodeParam::load(p, f);
   load_name(this, p, f, "prev_name", prev_name);
   load_name(this, p, f, "next_name", next_name);
 }
+
+std::string CBuildErrorListNet::TErrorParam::validate() const { return TNetNodeParam::validate(); }
 
 int CBuildPhoneLoopNet::TPhoneLoopParam::assign(const TNetNodeParam* source) { return assign_as(this, source); }
 
@@ -151,13 +253,30 @@ int CBuildComplexPhoneNet::TCplxPhoneParam::assign(const TNetNodeParam* source) 
 
 int CBuildComplexNet::TComplexParam::assign(const TNetNodeParam* source) { return assign_as(this, source); }
 
-void CBuildComplexNet::TComplexParam::load(const cfg_item_list* p, const cfg_item_list* f) {
-  get_int(p, f, "jump_prev_word", &jump_prev_word);
-  get_int(p, f, "jump_next_word", &jump_next_word);
-  get_float(p, f, "jump_prev_word_penalty", &jump_prev_word_penalty);
-  get_float(p, f, "jump_next_word_penalty", &jump_next_word_penalty);
-  get_int(p, f, "cplx_jump_prev_sent", &cplx_jump_prev_sent);
-  get_int(p, f, "cplx_jump_next_sent", &cplx_jump_next_sent);
-  get_float(p, f, "cplx_jump_prev_sent_penalty", &cplx_jump_prev_sent_penalty);
-  get_float(p, f, "cplx_jump_next_sent_penalty", &cplx_jump_next_sent_penalty);
+// Only its own keys: the common fields keep their construction values.
+void CBuildComplexNet::TComplexParam::register_keys(cfg_keys k) {
+  k.add_optional("jump_prev_word", &jump_prev_word, jump_prev_word, "how many words a jump may go back");
+  k.add_optional("jump_next_word", &jump_next_word, jump_next_word, "how many words a jump may go ahead");
+  k.add_optional("jump_prev_word_penalty", &jump_prev_word_penalty, jump_prev_word_penalty,
+                 "the penalty of a jump back to an earlier word");
+  k.add_optional("jump_next_word_penalty", &jump_next_word_penalty, jump_next_word_penalty,
+                 "the penalty of a jump ahead to a later word");
+  k.add_optional("cplx_jump_prev_sent", &cplx_jump_prev_sent, cplx_jump_prev_sent,
+                 "how many sentences a jump may go back");
+  k.add_optional("cplx_jump_next_sent", &cplx_jump_next_sent, cplx_jump_next_sent,
+                 "how many sentences a jump may go ahead");
+  k.add_optional("cplx_jump_prev_sent_penalty", &cplx_jump_prev_sent_penalty, cplx_jump_prev_sent_penalty,
+                 "the penalty of a jump back to an earlier sentence");
+  k.add_optional("cplx_jump_next_sent_penalty", &cplx_jump_next_sent_penalty, cplx_jump_next_sent_penalty,
+                 "the penalty of a jump ahead to a later sentence");
+}
+
+std::string CBuildComplexNet::TComplexParam::validate() const {
+  std::string bad = TNetNodeParam::validate();
+  if (bad.empty())
+    bad = counts_not_negative({{"jump_prev_word", jump_prev_word},
+                               {"jump_next_word", jump_next_word},
+                               {"cplx_jump_prev_sent", cplx_jump_prev_sent},
+                               {"cplx_jump_next_sent", cplx_jump_next_sent}});
+  return bad;
 }

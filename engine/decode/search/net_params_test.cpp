@@ -1,7 +1,9 @@
-// The network parameter sets: reading keys from two lists, conversions, copying between kinds.
+// The network parameter sets: reading keys from two lists, conversions, copying between kinds, the
+// keys a record does not name and the values it refuses.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "engine/decode/search/build_complex_net.h"
@@ -9,10 +11,26 @@
 #include "engine/decode/search/build_lattice_net.h"
 #include "engine/decode/search/testutil/net_fixture.h"
 #include "engine/decode/search/build_test_net.h"
+#include "engine/framework/ret_code.h"
+#include "platform/win/testutil/scratch.h"
 
 namespace {
 
 constexpr int k_fail = static_cast<int>(0x80000000u);
+const int k_invalid = scom::ret_code(scom::ec::invalid_config);
+
+// A category unit file and the module's own unit file, parsed as the engine reads them.
+struct net_units {
+  net_units(const std::string& category_text, const std::string& module_text) {
+    cfgunit_ini::parse_text(&root, category_text, 0, "category", "category.cfu");
+    cfgunit_ini::parse_text(&root, module_text, 1, "decinvoke", "decinvoke.cfu");
+    primary = root.find_child("category\\module\\decinvoke");
+    fallback = root.find_child("decinvoke");
+  }
+  cfgunit_ini_root root;
+  cfgunit* primary = nullptr;
+  cfgunit* fallback = nullptr;
+};
 
 TEST(NetParams, DefaultsOfEveryKind) {
   CBuildLatticeNet::TLatticeParam l;
@@ -161,6 +179,83 @@ TEST(NetParams, SetParamCopiesIntoTheBuildersOwnSetAndPassesTheCodeOn) {
   EXPECT_EQ(b.SetParam(&other), k_fail);
   EXPECT_EQ(b.SetParam(nullptr), k_fail);
   EXPECT_FLOAT_EQ(own->word_lost_penalty, 2.0f);
+}
+
+TEST(NetParams, AKeyTheRecordDoesNotNameIsAnErrorNamingTheUnitAndTheKey) {
+  net_test::module_log log;
+  net_units u("[module\\decinvoke\\network]\nword_lost_mx = 2\nword_lost_penalty = 80\n",
+              "[network]\nsil_juxta_pen = 1\nword_lost_max = 3\n");
+  ASSERT_NE(u.primary, nullptr);
+  CBuildLatticeNet::TLatticeParam p;
+  ASSERT_EQ(load_net_section(u.primary, u.fallback, "network", &p), 0);  // the load goes on
+  EXPECT_FLOAT_EQ(p.word_lost_penalty, 80.0f);
+  EXPECT_EQ(p.word_lost_max, 3);  // the misspelt primary key did not hide the fallback's
+  // A key of another network kind is one this record does not read either.
+  CBuildComplexNet::TComplexParam c;
+  ASSERT_EQ(load_net_section(u.primary, u.fallback, "network", &c), 0);
+  const std::string text = log.text();
+  EXPECT_NE(text.find("network\" - \"word_lost_mx\""), std::string::npos) << text;
+  EXPECT_NE(text.find("category\\module\\decinvoke\\network"), std::string::npos) << text;
+  EXPECT_NE(text.find("network\" - \"sil_juxta_pen\""), std::string::npos) << text;
+  EXPECT_NE(text.find("network\" - \"word_lost_max\""), std::string::npos) << text;  // the complex record's
+  // The error list's names are its own keys, read by its load.
+  net_units names("[module\\decinvoke\\network]\nprev_name = sp\ninsert_penalty = 2\n", "");
+  net_test::module_log quiet;
+  CBuildErrorListNet::TErrorParam e;
+  ASSERT_EQ(load_net_section(names.primary, names.fallback, "network", &e), 0);
+  EXPECT_STREQ(e.prev_name, "sp");
+  EXPECT_EQ(quiet.text().find("unknown cfg"), std::string::npos);
+}
+
+TEST(NetParams, AValueTheBuildCannotTakeIsRefusedNamingTheUnitKeyAndValue) {
+  struct bad_case {
+    const char* item;
+    bool complex;
+    const char* said;
+  };
+  for (const bad_case& c : {bad_case{"jump_prev_sent = -1", false, "jump_prev_sent = -1: a count is 0 or more"},
+                            {"word_lost_max = -2", false, "word_lost_max = -2: a count is 0 or more"},
+                            {"word_lost_penalty = nan", false, "word_lost_penalty = nan: a penalty is a finite number"},
+                            {"sil_juxta_penl = inf", false, "sil_juxta_penl = inf: a penalty is a finite number"},
+                            {"jump_next_word = -3", true, "jump_next_word = -3: a count is 0 or more"},
+                            {"cplx_jump_prev_sent_penalty = -inf", true,
+                             "cplx_jump_prev_sent_penalty = -inf: a penalty is a finite number"}}) {
+    net_test::module_log log;
+    net_units u(std::string("[module\\decinvoke\\network_sfr]\n") + c.item + "\n", "");
+    CBuildLatticeNet::TLatticeParam lattice;
+    CBuildComplexNet::TComplexParam complex;
+    CBuildNetNode::TNetNodeParam* p = c.complex ? static_cast<CBuildNetNode::TNetNodeParam*>(&complex) : &lattice;
+    EXPECT_EQ(load_net_section(u.primary, u.fallback, "network_sfr", p), k_invalid) << c.item;
+    const std::string text = log.text();
+    EXPECT_NE(text.find("category\\module\\decinvoke\\network_sfr\" - " + std::string(c.said)), std::string::npos)
+        << text;
+  }
+  // In range: negative penalties are penalties too (a bonus), and zero counts are counts.
+  net_units ok("[module\\decinvoke\\network_sfr]\nword_lost_max = 0\nsp_penalty = -5\n", "");
+  CBuildLatticeNet::TLatticeParam p;
+  EXPECT_EQ(load_net_section(ok.primary, ok.fallback, "network_sfr", &p), 0);
+  EXPECT_EQ(load_net_section(nullptr, nullptr, "network_sfr", &p), 0);  // no units: the defaults
+}
+
+TEST(NetParams, TheShippedNetworkSectionsLoadWithNoUnknownKeyAndNoBadValue) {
+  const std::string cfg = std::string(VEK_SOURCE_DIR) + "/data/engine/cfg";
+  const std::string module_text = testutil::ReadText(cfg + "/decinvoke.cfu");
+  int sections = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(cfg + "/category")) {
+    net_units u(testutil::ReadText(entry.path().string()), module_text);
+    if (!u.primary) continue;
+    for (const char* section : {"network", "network_sfr"}) {
+      if (!u.primary->find_child(section)) continue;
+      ++sections;
+      net_test::module_log log;
+      CBuildLatticeNet::TLatticeParam p;  // the shipped net_type is "track"
+      EXPECT_EQ(load_net_section(u.primary, u.fallback, section, &p), 0) << entry.path() << " " << section;
+      const std::string text = log.text();
+      EXPECT_EQ(text.find("unknown cfg"), std::string::npos) << entry.path() << " " << section << text;
+      EXPECT_EQ(text.find("bad cfg"), std::string::npos) << entry.path() << " " << section << text;
+    }
+  }
+  EXPECT_GE(sections, 4);
 }
 
 }  // namespace

@@ -202,12 +202,7 @@ int online_rec::sent_conti_read_farec() {
       return rc;
     }
     CBuildLatticeNet::TLatticeParam param;
-    cfg_item_list primary, fallback;
-    cfgunit* p = primary_unit_ ? primary_unit_->find_child("network_sfr") : nullptr;
-    cfgunit* f = fallback_unit_ ? fallback_unit_->find_child("network_sfr") : nullptr;
-    if (p) cfg_collect_items(p, &primary);
-    if (f) cfg_collect_items(f, &fallback);
-    param.load(p ? &primary : nullptr, f ? &fallback : nullptr);
+    if (const int rc = load_net_section(primary_unit_, fallback_unit_, "network_sfr", &param)) return rc;
     phone_net_->free_network();
     phone_net_->set_resources(hmm_, dict_);
     if (const int rc = phone_net_->build_network(4, temp_tree_, &param, nullptr)) {

@@ -281,7 +281,7 @@ int fa_decoder_base::build_network(const char* section) {
   } else {
     return fail();
   }
-  load_net_params(primary_unit_, fallback_unit_, section, params.get());
+  if (const int rc = load_net_section(primary_unit_, fallback_unit_, section, params.get())) return rc;
   manager_->set_resources(hmm_, dict_);
   paper_info_mgr_i* paper = data() ? data()->paper_tree : nullptr;
   // No builder reads the pinyin resource, and the expected-text manager takes its fourth argument
@@ -466,16 +466,6 @@ sres::hmm_res_i* make_user_model(submod_data* d, const std::string& package, con
     hold->own = true;
   }
   return copy;
-}
-
-void load_net_params(cfgunit* primary, cfgunit* fallback, const char* section, CBuildNetNode::TNetNodeParam* params) {
-  if (!params) return;
-  cfg_item_list p_items, f_items;
-  cfgunit* p = primary && section ? primary->find_child(section) : nullptr;
-  cfgunit* f = fallback && section ? fallback->find_child(section) : nullptr;
-  if (p) cfg_collect_items(p, &p_items);
-  if (f) cfg_collect_items(f, &f_items);
-  params->load(p ? &p_items : nullptr, f ? &f_items : nullptr);
 }
 
 bool submod_flag(const submod_data* d, const char* name) {

@@ -73,10 +73,6 @@ sres::hmm_res_i* make_user_model(submod_data* data, const std::string& package, 
                                  bool check_same, sres::hmm_res_i* base, sres::hmm_res_i* second,
                                  sres::hmm_res_i** in_use, user_set_hold* hold, const user_model_texts& texts);
 
-// Loads a network parameter set from the configuration section `section` of the two units (the
-// sub-module's own first, then the module's); a unit without the section gives no list.
-void load_net_params(cfgunit* primary, cfgunit* fallback, const char* section, CBuildNetNode::TNetNodeParam* params);
-
 // The flag recorded for a sub-module's name in the record (false for "NULL", "" or no record).
 bool submod_flag(const submod_data* data, const char* name);
 

@@ -556,7 +556,7 @@ int segment_fa_rec::build_network(const char* section) {
   manager_->free_network();
   manager_->set_resources(hmm_, dict_);
   CBuildLatticeNet::TLatticeParam params;
-  load_net_params(primary_unit_, fallback_unit_, section, &params);
+  if (const int rc = load_net_section(primary_unit_, fallback_unit_, section, &params)) return rc;
   params.region_start = params.region_end = nullptr;
   const int rc = manager_->build_network(4, std_paper_, &params, nullptr);
   if (rc != 0) log_error("segment_fa_rec::do_sent_farec build global second fa network failed!");

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "engine/features/featextract/cfghelper_featextract.h"
@@ -25,8 +28,47 @@ void calculator_base::init(cfghelper_featextract* cfg, const char* section) {
   if (!path_.empty()) path_ += '\\';
   path_ += name_;
   if (!cfg_) return;
-  cfg_->read_float(path_.c_str(), "min", &min_);
-  cfg_->read_float(path_.c_str(), "max", &max_);
+  cfg_registry bounds;
+  const cfg_keys b(&bounds);
+  b.add_optional("min", &min_, min_, "the value's lower bound (the lowest finite float when left out)");
+  b.add_optional("max", &max_, max_, "the value's upper bound (the highest finite float when left out)");
+  read_keys(bounds);
+  // A key neither the bounds nor the calculator names is a misspelling or another calculator's.
+  cfg_registry own;
+  register_keys(cfg_keys(&own));
+  for (cfgunit* u : {cfg_->unit_c, cfg_->unit_b, cfg_->unit_a}) {
+    cfgunit* s = u ? u->find_child(path_.c_str()) : nullptr;
+    for (int i = 0; s && i < s->item_count(); ++i) {
+      const cfg_item* it = s->item_at(i);
+      if (it && !bounds.find("", it->key) && !own.find("", it->key))
+        log_error("featextract::calculator unknown cfg \"%s\" - \"%s\"", s->path(), it->key.c_str());
+    }
+  }
+}
+
+int calculator_base::check() {
+  read_own_keys();
+  return 0;
+}
+
+void calculator_base::read_keys(const cfg_registry& keys) {
+  if (!cfg_) return;
+  for (const cfg_key& k : keys.keys)
+    std::visit(
+        [&](auto* field) {
+          using T = std::remove_pointer_t<decltype(field)>;
+          if constexpr (std::is_same_v<T, std::string>) cfg_->read_text(path_.c_str(), k.name.c_str(), field);
+          else if constexpr (std::is_same_v<T, int>) cfg_->read_int(path_.c_str(), k.name.c_str(), field);
+          else if constexpr (std::is_same_v<T, bool>) cfg_->read_bool(path_.c_str(), k.name.c_str(), field);
+          else cfg_->read_float(path_.c_str(), k.name.c_str(), field);
+        },
+        k.field);
+}
+
+void calculator_base::read_own_keys() {
+  cfg_registry own;
+  register_keys(cfg_keys(&own));
+  read_keys(own);
 }
 
 void calculator_base::reset() {

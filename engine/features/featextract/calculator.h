@@ -7,6 +7,11 @@
 // min), and output appends {name, stored value, valid} to a feature list and sets valid again.
 // A compute result that is not a finite number is stored as 0 with valid cleared.
 //
+// A calculator's own settings are keys of that section too, named once in its register_keys
+// (cfg_keys.h; each may be left out and then keeps its field's value) and read by check. init
+// reports every key a unit holds in the section that neither the bounds nor register_keys name
+// (an error line "featextract::calculator unknown cfg "<unit>\<section>\<name>" - "<key>"").
+//
 // Calculators are made by name by a calculator factory (eftr_calc_factory) that owns them and
 // hands each its map of peers, so a calculator can read another one's value by name (calc).
 // Nothing here is locked: a factory and its calculators serve one evaluation at a time.
@@ -18,6 +23,7 @@
 #include <xercesc/util/XercesDefs.hpp>
 
 #include "engine/data/score_list.h"
+#include "engine/framework/cfg_keys.h"
 #include "engine/framework/factory_base.h"
 
 XERCES_CPP_NAMESPACE_BEGIN
@@ -70,7 +76,8 @@ class calculator_base : public calculator_i {
   int load_res(void*) override { return 0; }
   int set_input(void*) override { return 0; }
   void set_peers(calculator_map* peers) override { peers_ = peers; }
-  int check() override { return 0; }
+  // Reads every key register_keys names: 0.
+  int check() override;
   void reset() override;
   float value() override;
   int output(score_list* list) override;
@@ -78,6 +85,8 @@ class calculator_base : public calculator_i {
   // Appends the name and a tab to names and the value as "%f\t" to values: 0.
   int debug_line(std::string* names, std::string* values, void* pool_owner, DOMElement* node) override;
   float compute() override { return 0.0f; }
+  // The calculator's own keys below <section>\<name>, in reading order (the base has none).
+  virtual void register_keys(cfg_keys) {}
 
   const std::string& section() const { return section_; }
   const std::string& path() const { return path_; }
@@ -89,6 +98,11 @@ class calculator_base : public calculator_i {
   float max() const { return max_; }
 
  protected:
+  // Reads each key of the registry below path() (a missing one keeps its field).
+  void read_keys(const cfg_registry& keys);
+  // Reads every key register_keys names.
+  void read_own_keys();
+
   std::string name_;
   calculator_map* peers_ = nullptr;
   std::string section_;

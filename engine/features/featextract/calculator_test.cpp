@@ -1,5 +1,5 @@
-// The calculator base (name, path and bounds, computing once and clamping, output) and the
-// common calculator factory's produce.
+// The calculator base (name, path and bounds, its own keys and the keys nobody names, computing
+// once and clamping, output) and the common calculator factory's produce.
 #include "engine/features/featextract/calculator.h"
 #include "engine/features/freetxt/freetxt_base.h"
 
@@ -7,8 +7,16 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <string>
+#include <utility>
 
+#include "engine/features/fixtxt/fixtxt_duration.h"
+#include "engine/features/fixtxt/fixtxt_factory.h"
+#include "engine/features/fixtxt/fixtxt_fluency.h"
+#include "engine/features/fixtxt/fixtxt_posterior.h"
+#include "engine/features/fixtxt/fixtxt_ratios.h"
 #include "engine/framework/testutil/test_log.h"
 #include "engine/features/featextract/testutil/featextract_world.h"
 
@@ -74,6 +82,90 @@ TEST(FeatextractCalculator, BoundsComeFromTheConfigurationAtEveryInit) {
   own->remove_item("min");
   c.init(&u.cfg, "feature_extract");
   EXPECT_EQ(c.min(), 5.0f);  // a missing key keeps the bound
+}
+
+// A calculator with keys of its own.
+class keyed_calc : public counting_calc {
+ public:
+  using counting_calc::counting_calc;
+  void register_keys(cfg_keys k) override {
+    k.add_optional("gain", &gain, gain, "a factor");
+    k.add_optional("label", &label, label, "a name");
+  }
+  float gain = 1.0f;
+  std::string label = "none";
+};
+
+TEST(FeatextractCalculator, ItsOwnKeysAreReadByCheckAndAKeyNobodyNamesIsAnError) {
+  pexapi_test::test_log log;
+  featextract_test::units u;
+  ASSERT_EQ(u.load(), 0);
+  cfgunit_ini* own = featextract_test::unit_at(&u.own, "feature_extract\\gop");
+  for (const auto& [k, v] : {std::pair<const char*, const char*>{"min", "1"}, {"GAIN", "2.5"}, {"label", "x"},
+                             {"gian", "3"}, {"maxx", "4"}})
+    own->put_item(k, v, 0);
+  keyed_calc c("gop");
+  c.init(&u.cfg, "feature_extract");
+  EXPECT_EQ(c.min(), 1.0f);
+  EXPECT_EQ(c.gain, 1.0f);  // not before check
+  ASSERT_EQ(c.check(), 0);
+  EXPECT_EQ(c.gain, 2.5f);  // a key compares without case
+  EXPECT_EQ(c.label, "x");
+  own->remove_item("label");
+  ASSERT_EQ(c.check(), 0);
+  EXPECT_EQ(c.label, "x");  // a missing key keeps the field
+  const std::string text = log.text();
+  EXPECT_NE(text.find("feature_extract\\gop\" - \"gian\""), std::string::npos) << text;
+  EXPECT_NE(text.find("feature_extract\\gop\" - \"maxx\""), std::string::npos) << text;
+  for (const char* known : {"\"min\"", "\"GAIN\"", "\"label\""}) EXPECT_EQ(text.find(known), std::string::npos) << known;
+}
+
+TEST(FeatextractCalculator, TheFixedTextCalculatorsReadTheirKeysFromTheirSections) {
+  struct key_case {
+    const char* calculator;
+    const char* key;
+    const char* value;
+    std::function<float(eftr::calculator_i*)> field;  // the field the key fills
+  };
+  const key_case cases[] = {
+      {"correct_value", "word_wpp_thr", "0.4",
+       [](eftr::calculator_i* c) { return static_cast<eftr::fixtxt_correct_value*>(c)->word_wpp_thr; }},
+      {"time_gauss", "replace_ph_select", "0",
+       [](eftr::calculator_i* c) { return float(static_cast<eftr::fixtxt_time_gauss*>(c)->select[4]); }},
+      {"weighted_avg_gppp", "insert_ph_gppp_const", "2.5",
+       [](eftr::calculator_i* c) { return static_cast<eftr::fixtxt_weighted_avg_gppp*>(c)->gppp_const[2]; }},
+      {"insert_ratio", "insert_fil_threshold", "0.75",
+       [](eftr::calculator_i* c) { return static_cast<eftr::fixtxt_insert_ratio*>(c)->insert_fil_threshold; }},
+      {"sent_ym_err", "delete_ph_weight", "3",
+       [](eftr::calculator_i* c) { return static_cast<eftr::fixtxt_weighted_ph_cnt_ratio*>(c)->weight[1]; }},
+  };
+  for (const key_case& k : cases) {
+    pexapi_test::test_log log;
+    featextract_test::units u;
+    ASSERT_EQ(u.load(), 0);
+    // The category's section: it is looked up before the module's own unit.
+    featextract_test::unit_at(&u.section, (std::string("feature_extract\\") + k.calculator).c_str())
+        ->put_item(k.key, k.value, 0);
+    eftr::eftr_fixtxt_factory f;
+    ASSERT_EQ(f.produce(k.calculator), 0);
+    eftr::calculator_i* c = f.find(k.calculator);
+    ASSERT_NE(c, nullptr) << k.calculator;
+    c->init(&u.cfg, "feature_extract");
+    ASSERT_EQ(c->check(), 0);
+    EXPECT_FLOAT_EQ(k.field(c), std::stof(k.value)) << k.calculator << " " << k.key;
+    EXPECT_EQ(log.text().find("unknown cfg"), std::string::npos) << k.calculator;
+  }
+  // The word-duration calculator is a time-gauss kind that reads none of the selects.
+  pexapi_test::test_log log;
+  featextract_test::units u;
+  ASSERT_EQ(u.load(), 0);
+  featextract_test::unit_at(&u.section, "feature_extract\\word_dur")->put_item("right_ph_select", "0", 0);
+  eftr::eftr_fixtxt_factory f;
+  ASSERT_EQ(f.produce("word_dur"), 0);
+  f.find("word_dur")->init(&u.cfg, "feature_extract");
+  ASSERT_EQ(f.find("word_dur")->check(), 0);
+  EXPECT_EQ(static_cast<eftr::fixtxt_time_gauss*>(f.find("word_dur"))->select[0], 1);
+  EXPECT_NE(log.text().find("feature_extract\\word_dur\" - \"right_ph_select\""), std::string::npos);
 }
 
 TEST(FeatextractCalculator, ValueComputesOnceAndOutputWritesTheStoredValue) {

@@ -9,8 +9,9 @@
 // line ("reg_cfg_var1" for a plain node, "reg_cfg_var2" for "sub_module\res"); the keys read
 // before it keep their new values.
 //
-// The calculators read their own settings below "feature_extract\<calculator>" (read_float and
-// the like): those sections belong to the calculators, not to this registration.
+// The calculators read their own settings below "feature_extract\<calculator>", each from its own
+// registration (calculator_base::register_keys, through read_float and the like): those sections
+// belong to the calculators, not to this registration.
 #include <string>
 
 #include "engine/framework/cfghelper.h"
@@ -25,12 +26,11 @@ class cfghelper_featextract : public cfghelper_global {
     register_resources(keys.in("sub_module").in("res"));
     register_features(keys.in("feature_extract"));
   }
-  // A float below section path (for calculators: "min" and "max"): true when found.
+  // The reads of a calculator's registered keys below section path (calculator_base::read_keys:
+  // "min", "max" and each calculator's own): true when found.
   bool read_float(const char* path, const char* key, float* value) { return read_in_units(path, key, value); }
-  // An integer or a bool below section path (calculators' own parameters): true when found.
   bool read_int(const char* path, const char* key, int* value) { return read_in_units(path, key, value); }
   bool read_bool(const char* path, const char* key, bool* value) { return read_in_units(path, key, value); }
-  // A text below section path (the free-text calculators' "filter"): true when found.
   bool read_text(const char* path, const char* key, std::string* value) { return read_in_units(path, key, value); }
 
   std::string sub_module;

@@ -202,6 +202,10 @@ TEST(FeatextractChain, TheFeatureSubModuleWritesThePapersListsOnTheFinalPass) {
   EXPECT_LE(gwpp, 0.0f);
   EXPECT_EQ(rej->size(), 18u);  // the read sentence's rejection list (the network's 3 among them)
   c.s.chain.close();
+  // The shipped sections hold no key that nothing reads (the modules', the networks' and the
+  // calculators' alike).
+  const std::string text = log.text();
+  EXPECT_EQ(text.find("unknown cfg"), std::string::npos) << text;
 }
 
 TEST(FeatextractChain, PitchSmoothingGivesEveryAlignedWordItsContour) {

@@ -29,10 +29,10 @@ bool has_state_row(const sres::hmm_def* h) { return h && h->transp && h->state_c
 
 }  // namespace
 
-int fixtxt_abnormal_feature::check() {
-  fixtxt::read_key(cfg_, path_, "feature_type", &feature_type);
-  fixtxt::read_key(cfg_, path_, "is_multi_dnn", &is_multi_dnn);
-  return 0;
+void fixtxt_abnormal_feature::register_keys(cfg_keys k) {
+  k.add_optional("feature_type", &feature_type, feature_type,
+                 "the abnormal likelihood taken: 0 sing, 1 dialect, 2 Chinese, 3 humming, 4 common");
+  k.add_optional("is_multi_dnn", &is_multi_dnn, is_multi_dnn, "not 0: the likelihood of the error-list entry's model");
 }
 
 int fixtxt_abnormal_feature::find_hmm_rej() {

@@ -19,7 +19,7 @@ namespace eftr {
 class fixtxt_abnormal_feature : public fixtxt_calculator_base {
  public:
   explicit fixtxt_abnormal_feature(const char* name) : fixtxt_calculator_base(name) {}
-  int check() override;
+  void register_keys(cfg_keys k) override;
   float compute() override;
   // The rejection model of the node: 0, or 1281 "加载资源" for a missing entry or model.
   virtual int find_hmm_rej();

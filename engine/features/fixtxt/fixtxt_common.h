@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the fixed-text calculators: the five alignment outcomes (0 right, 16 deleted,
 // 32 inserted, 64 repeated, 128 replaced) with their per-outcome parameter keys and statistics
-// keys, the level calculator names, and reading a calculator's own parameter.
+// keys and the level calculator names.
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -36,15 +36,6 @@ inline int outcome_of(std::int32_t code) {
     case 128: return 4;
     default: return -1;
   }
-}
-
-// key below path into value; a missing key (or no configuration) keeps the value.
-template <class T>
-void read_key(cfghelper_featextract* cfg, const std::string& path, const char* key, T* value) {
-  if (!cfg) return;
-  if constexpr (std::is_same_v<T, int>) cfg->read_int(path.c_str(), key, value);
-  else if constexpr (std::is_same_v<T, bool>) cfg->read_bool(path.c_str(), key, value);
-  else cfg->read_float(path.c_str(), key, value);
 }
 
 inline float quotient(float num, float den, float fallback = 0.0f) { return den == 0.0f ? fallback : num / den; }

@@ -25,9 +25,9 @@ bool paper_gate(const fixtxt_calculator_base& c) {
   return c.has_peer("std_paper_word_cnt") && c.peer_value("std_paper_word_cnt") >= 5.0f;
 }
 
-int fixtxt_time_gauss::check() {
-  for (int k = 0; k < 5; ++k) fixtxt::read_key(cfg_, path_, fixtxt::k_select_keys[k], &select[k]);
-  return 0;
+void fixtxt_time_gauss::register_keys(cfg_keys k) {
+  for (int i = 0; i < 5; ++i)
+    k.add_optional(fixtxt::k_select_keys[i], &select[i], select[i], "whether the phones of that outcome count (1)");
 }
 
 int fixtxt_time_gauss::duration_params(sres::cost_weight_res_i* table, const char* name, float* mean, float* var) {

@@ -25,7 +25,7 @@ class fixtxt_time_gauss : public fixtxt_calculator_base {
  public:
   explicit fixtxt_time_gauss(const char* name) : fixtxt_calculator_base(name) {}
   // "right_ph_select" ... "replace_ph_select" (1 each).
-  int check() override;
+  void register_keys(cfg_keys k) override;
   float compute() override;
   // 0 when x is exactly 0 or within 0.001 of the mean; else the log of the normal density.
   virtual float log_density(float mean, float var, float x) const;
@@ -46,7 +46,7 @@ class fixtxt_time_gauss : public fixtxt_calculator_base {
 class fixtxt_word_dur : public fixtxt_time_gauss {
  public:
   using fixtxt_time_gauss::fixtxt_time_gauss;
-  int check() override { return 0; }
+  void register_keys(cfg_keys) override {}  // reads none of the selects
   float compute() override;
   // One-sided: a duration below the mean scores as the mean.
   float log_density(float mean, float var, float x) const override;
@@ -55,7 +55,7 @@ class fixtxt_word_dur : public fixtxt_time_gauss {
 class fixtxt_long_ph_ratio : public fixtxt_time_gauss {
  public:
   using fixtxt_time_gauss::fixtxt_time_gauss;
-  int check() override { return 0; }
+  void register_keys(cfg_keys) override {}  // reads none of the selects
   float compute() override;
 };
 

@@ -113,10 +113,11 @@ float disfluency_events(const std::vector<word_rec>& words) {
   return b + static_cast<float>(std::min(ins_rep, 2));
 }
 
-int fixtxt_spec_sent_flu::check() {
-  fixtxt::read_key(cfg_, path_, "without_sent_start", &without_sent_start);
-  fixtxt::read_key(cfg_, path_, "without_sent_end", &without_sent_end);
-  return 0;
+void fixtxt_spec_sent_flu::register_keys(cfg_keys k) {
+  k.add_optional("without_sent_start", &without_sent_start, without_sent_start,
+                 "a pause before a sentence's first word is not counted");
+  k.add_optional("without_sent_end", &without_sent_end, without_sent_end,
+                 "a pause after a sentence's last word is not counted");
 }
 
 void fixtxt_spec_sent_flu::duration_measure() {
@@ -138,10 +139,10 @@ float fixtxt_sent_improper_cnt::compute() {
   return disfluency_events(input_->words);
 }
 
-int fixtxt_correct_value::check() {
-  fixtxt::read_key(cfg_, path_, "sent_wpp_thr", &sent_wpp_thr);
-  fixtxt::read_key(cfg_, path_, "word_wpp_thr", &word_wpp_thr);
-  return 0;
+void fixtxt_correct_value::register_keys(cfg_keys k) {
+  k.add_optional("sent_wpp_thr", &sent_wpp_thr, sent_wpp_thr,
+                 "a sentence whose average posterior is above it keeps every right word");
+  k.add_optional("word_wpp_thr", &word_wpp_thr, word_wpp_thr, "a right word below it is discounted");
 }
 
 float fixtxt_correct_value::compute() {

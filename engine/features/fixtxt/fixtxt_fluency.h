@@ -20,7 +20,7 @@ class fixtxt_spec_sent_flu : public fixtxt_calculator_base {
  public:
   explicit fixtxt_spec_sent_flu(const char* name) : fixtxt_calculator_base(name) {}
   // "without_sent_start", "without_sent_end" (true each).
-  int check() override;
+  void register_keys(cfg_keys k) override;
   float compute() override;
   // Fills A; a range that starts after its end contributes no phones.
   virtual void duration_measure();
@@ -43,7 +43,7 @@ class fixtxt_correct_value : public fixtxt_calculator_base {
  public:
   explicit fixtxt_correct_value(const char* name) : fixtxt_calculator_base(name) {}
   // "sent_wpp_thr", "word_wpp_thr" (0 each).
-  int check() override;
+  void register_keys(cfg_keys k) override;
   float compute() override;
 
   float sent_wpp_thr = 0.0f;

@@ -55,13 +55,12 @@ bool is_trim_char(char c) { return c == ' ' || (static_cast<unsigned char>(c) < 
 
 }  // namespace
 
-int fixtxt_weighted_avg_gppp::check() {
-  for (int k = 0; k < 5; ++k) {
-    fixtxt::read_key(cfg_, path_, fixtxt::k_weight_keys[k], &weight[k]);
-    fixtxt::read_key(cfg_, path_, fixtxt::k_const_keys[k], &gppp_const[k]);
-    fixtxt::read_key(cfg_, path_, fixtxt::k_select_keys[k], &select[k]);
+void fixtxt_weighted_avg_gppp::register_keys(cfg_keys k) {
+  for (int i = 0; i < 5; ++i) {
+    k.add_optional(fixtxt::k_weight_keys[i], &weight[i], weight[i], "the weight of that outcome's posterior sum (1)");
+    k.add_optional(fixtxt::k_const_keys[i], &gppp_const[i], gppp_const[i], "the constant per phone of that outcome (1)");
+    k.add_optional(fixtxt::k_select_keys[i], &select[i], select[i], "whether that outcome's phones join the divisor (1)");
   }
-  return 0;
 }
 
 float fixtxt_weighted_avg_gppp::weighted(const char* const sums[5], const char* const counts[5]) const {
@@ -90,9 +89,9 @@ float fixtxt_weighted_avg_tgppp::compute() { return weighted(k_tn_sum, k_tn_cnt)
 
 float fixtxt_weighted_frm_avg_like::compute() { return weighted(k_frame_avg, k_ph_cnt); }
 
-int fixtxt_gppp::check() {
-  fixtxt::read_key(cfg_, path_, "is_gppp_specific_process", &is_gppp_specific_process);
-  return 0;
+void fixtxt_gppp::register_keys(cfg_keys k) {
+  k.add_optional("is_gppp_specific_process", &is_gppp_specific_process, is_gppp_specific_process,
+                 "not 0: readings of at most two words take 0.7 of the value");
 }
 
 float fixtxt_gppp::compute() {

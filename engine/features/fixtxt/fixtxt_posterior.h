@@ -16,7 +16,7 @@ namespace eftr {
 class fixtxt_weighted_avg_gppp : public fixtxt_calculator_base {
  public:
   explicit fixtxt_weighted_avg_gppp(const char* name) : fixtxt_calculator_base(name) {}
-  int check() override;
+  void register_keys(cfg_keys k) override;
   // Without right, inserted, repeated or replaced phones: min with valid cleared.
   float compute() override;
 
@@ -55,7 +55,7 @@ class fixtxt_weighted_frm_avg_like : public fixtxt_weighted_avg_gppp {
 class fixtxt_gppp : public fixtxt_calculator_base {
  public:
   explicit fixtxt_gppp(const char* name) : fixtxt_calculator_base(name) {}
-  int check() override;
+  void register_keys(cfg_keys k) override;
   float compute() override;
 
   int is_gppp_specific_process = 0;

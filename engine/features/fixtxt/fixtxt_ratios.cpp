@@ -51,13 +51,6 @@ float count_dp0(const fixtxt_input* in, F test) {
   return static_cast<float>(n);
 }
 
-template <class T>
-void read_key(cfghelper_featextract* cfg, const std::string& path, const char* key, T* value) {
-  if (!cfg) return;
-  if constexpr (std::is_same_v<T, int>) cfg->read_int(path.c_str(), key, value);
-  else cfg->read_float(path.c_str(), key, value);
-}
-
 }  // namespace
 
 float fixtxt_time_len::compute() {
@@ -135,9 +128,9 @@ float fixtxt_gwpp_good_ratio::compute() {
   return quotient(count_dp0(input_, [](const phone_rec& p) { return p.gwpp >= -2.0f; }), right_plus_deleted(*this));
 }
 
-int fixtxt_correct_phone_ratio::check() {
-  read_key(cfg_, path_, "all_ph_cnt_select", &all_ph_cnt_select);
-  return 0;
+void fixtxt_correct_phone_ratio::register_keys(cfg_keys k) {
+  k.add_optional("all_ph_cnt_select", &all_ph_cnt_select, all_ph_cnt_select,
+                 "not 0: the divisor is every speech phone instead of right + deleted");
 }
 
 float fixtxt_correct_phone_ratio::compute() {
@@ -145,9 +138,9 @@ float fixtxt_correct_phone_ratio::compute() {
   return quotient(count_dp0(input_, [](const phone_rec& p) { return p.gwpp > -1.5f; }), den);
 }
 
-int fixtxt_correct_word_ratio::check() {
-  read_key(cfg_, path_, "all_wd_cnt_select", &all_wd_cnt_select);
-  return 0;
+void fixtxt_correct_word_ratio::register_keys(cfg_keys k) {
+  k.add_optional("all_wd_cnt_select", &all_wd_cnt_select, all_wd_cnt_select,
+                 "not 0: the divisor is every counted word instead of the right ones");
 }
 
 float fixtxt_correct_word_ratio::compute() {
@@ -171,9 +164,9 @@ float fixtxt_correct_word_ratio::compute() {
   return static_cast<float>(good) / den;
 }
 
-int fixtxt_filler_ratio::check() {
-  read_key(cfg_, path_, "fil_frm_deno_select", &fil_frm_deno_select);
-  return 0;
+void fixtxt_filler_ratio::register_keys(cfg_keys k) {
+  k.add_optional("fil_frm_deno_select", &fil_frm_deno_select, fil_frm_deno_select,
+                 "not 0: the filler frames join the divisor");
 }
 
 float fixtxt_filler_ratio::compute() {
@@ -184,10 +177,11 @@ float fixtxt_filler_ratio::compute() {
   return quotient(f, stat(k_ph, "VOICED_PH_TIME_LEN") + (fil_frm_deno_select ? f : 0.0f));
 }
 
-int fixtxt_insert_ratio::check() {
-  read_key(cfg_, path_, "insert_fil_threshold", &insert_fil_threshold);
-  read_key(cfg_, path_, "insert_fil_select", &insert_fil_select);
-  return 0;
+void fixtxt_insert_ratio::register_keys(cfg_keys k) {
+  k.add_optional("insert_fil_threshold", &insert_fil_threshold, insert_fil_threshold,
+                 "times the right phones' magnitude per frame: a louder filler syllable counts as inserted");
+  k.add_optional("insert_fil_select", &insert_fil_select, insert_fil_select,
+                 "not 0: filler syllables above the threshold count as inserted speech");
 }
 
 float fixtxt_insert_ratio::compute() {
@@ -214,12 +208,11 @@ constexpr const char* k_ym_cnt[5] = {"RIGHT_YM_PH_CNT", "DELETE_YM_PH_CNT", "INS
                                      "REPEAT_YM_PH_CNT", "REPLACE_YM_PH_CNT"};
 }  // namespace
 
-int fixtxt_weighted_ph_cnt_ratio::check() {
-  for (int k = 0; k < 5; ++k) {
-    read_key(cfg_, path_, k_weight_keys[k], &weight[k]);
-    read_key(cfg_, path_, k_select_keys[k], &select[k]);
+void fixtxt_weighted_ph_cnt_ratio::register_keys(cfg_keys k) {
+  for (int i = 0; i < 5; ++i) {
+    k.add_optional(k_weight_keys[i], &weight[i], weight[i], "the weight of that outcome's count (1)");
+    k.add_optional(k_select_keys[i], &select[i], select[i], "whether that outcome's count joins the divisor (1)");
   }
-  return 0;
 }
 
 float fixtxt_weighted_ph_cnt_ratio::ratio(const char* const keys[5]) const {

@@ -38,7 +38,7 @@ EFTR_FIXTXT_PLAIN(fixtxt_std_paper_word_cnt)
 class fixtxt_insert_ratio : public fixtxt_calculator_base {
  public:
   explicit fixtxt_insert_ratio(const char* name) : fixtxt_calculator_base(name) {}
-  int check() override;
+  void register_keys(cfg_keys k) override;
   float compute() override;
 
   float insert_fil_threshold = 0.0f;
@@ -49,7 +49,7 @@ class fixtxt_insert_ratio : public fixtxt_calculator_base {
 class fixtxt_filler_ratio : public fixtxt_calculator_base {
  public:
   explicit fixtxt_filler_ratio(const char* name) : fixtxt_calculator_base(name) {}
-  int check() override;
+  void register_keys(cfg_keys k) override;
   float compute() override;
 
   int fil_frm_deno_select = 0;
@@ -59,7 +59,7 @@ class fixtxt_filler_ratio : public fixtxt_calculator_base {
 class fixtxt_correct_phone_ratio : public fixtxt_calculator_base {
  public:
   explicit fixtxt_correct_phone_ratio(const char* name) : fixtxt_calculator_base(name) {}
-  int check() override;
+  void register_keys(cfg_keys k) override;
   float compute() override;
 
   int all_ph_cnt_select = 0;
@@ -69,7 +69,7 @@ class fixtxt_correct_phone_ratio : public fixtxt_calculator_base {
 class fixtxt_correct_word_ratio : public fixtxt_calculator_base {
  public:
   explicit fixtxt_correct_word_ratio(const char* name) : fixtxt_calculator_base(name) {}
-  int check() override;
+  void register_keys(cfg_keys k) override;
   float compute() override;
 
   int all_wd_cnt_select = 0;
@@ -80,7 +80,7 @@ class fixtxt_correct_word_ratio : public fixtxt_calculator_base {
 class fixtxt_weighted_ph_cnt_ratio : public fixtxt_calculator_base {
  public:
   explicit fixtxt_weighted_ph_cnt_ratio(const char* name) : fixtxt_calculator_base(name) {}
-  int check() override;
+  void register_keys(cfg_keys k) override;
   float compute() override;
 
   float weight[5] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};

@@ -264,9 +264,9 @@ float fixtxt_spec_accuracy::compute() {
   return n == 0.0f ? 5.0f : t / n / 5.0f;
 }
 
-int fixtxt_sent_accuracy::check() {
-  fixtxt::read_key(cfg_, path_, "is_word_category", &is_word_category);
-  return 0;
+void fixtxt_sent_accuracy::register_keys(cfg_keys k) {
+  k.add_optional("is_word_category", &is_word_category, is_word_category,
+                 "a word item: the inner filler time is not subtracted");
 }
 
 float fixtxt_sent_accuracy::compute() {
@@ -344,9 +344,9 @@ float fixtxt_sent_improper_score::compute() {
   return n > 1.0f ? 5.0f - 5.0f * peer_value("sent_improper_cnt") / (n - 1.0f) : 5.0f;
 }
 
-int fixtxt_sent_fluency::check() {
-  fixtxt::read_key(cfg_, path_, "is_word_category", &is_word_category);
-  return 0;
+void fixtxt_sent_fluency::register_keys(cfg_keys k) {
+  k.add_optional("is_word_category", &is_word_category, is_word_category,
+                 "a word item: the speaking speed alone");
 }
 
 float fixtxt_sent_fluency::compute() {

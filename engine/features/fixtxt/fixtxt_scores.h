@@ -58,7 +58,7 @@ class fixtxt_word_accuracy_rule : public fixtxt_calculator_base {
 class fixtxt_sent_accuracy : public fixtxt_calculator_base {
  public:
   explicit fixtxt_sent_accuracy(const char* name) : fixtxt_calculator_base(name) {}
-  int check() override;
+  void register_keys(cfg_keys k) override;
   float compute() override;
 
   bool is_word_category = false;
@@ -68,7 +68,7 @@ class fixtxt_sent_accuracy : public fixtxt_calculator_base {
 class fixtxt_sent_fluency : public fixtxt_calculator_base {
  public:
   explicit fixtxt_sent_fluency(const char* name) : fixtxt_calculator_base(name) {}
-  int check() override;
+  void register_keys(cfg_keys k) override;
   float compute() override;
 
   bool is_word_category = false;

@@ -19,9 +19,10 @@ float freetxt_onebest_word_hit::compute() {
   return answer_hit_rate_wfre(input_->answers, input_->onebest_words, rec_threshold_);
 }
 
-int freetxt_keyword_base::check() {
-  if (cfg_) cfg_->read_bool(path_.c_str(), "is_check_halfkeyword", &is_check_halfkeyword_);
-  return freetxt_calculator_base::check();
+void freetxt_keyword_base::register_keys(cfg_keys k) {
+  k.add_optional("is_check_halfkeyword", &is_check_halfkeyword_, is_check_halfkeyword_,
+                 "the half-keyword lists count too: the larger of the two rates");
+  freetxt_calculator_base::register_keys(k);
 }
 
 float freetxt_onebest_keyword_hit::compute() {

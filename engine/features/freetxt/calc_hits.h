@@ -23,7 +23,7 @@ class freetxt_onebest_word_hit_wfre : public freetxt_onebest_word_hit {
 class freetxt_keyword_base : public freetxt_calculator_base {
  public:
   using freetxt_calculator_base::freetxt_calculator_base;
-  int check() override;
+  void register_keys(cfg_keys k) override;
   bool check_halfkeyword() const { return is_check_halfkeyword_; }
 
  protected:

@@ -126,9 +126,9 @@ std::vector<float> trigram_input(const std::vector<onebest_rec>& words, const wo
 
 // ---- regressions ------------------------------------------------------------------------------
 
-int freetxt_rbm_ww_hit_base::check() {
-  if (cfg_) cfg_->read_int(path_.c_str(), "reg_res_type", &reg_res_type_);
-  return freetxt_calculator_base::check();
+void freetxt_rbm_ww_hit_base::register_keys(cfg_keys k) {
+  k.add_optional("reg_res_type", &reg_res_type_, reg_res_type_, "which of the record's regressions gives the weights");
+  freetxt_calculator_base::register_keys(k);
 }
 
 float freetxt_rbm_ww_hit_base::compute() {
@@ -141,9 +141,10 @@ float freetxt_rbm_ww_hit_base::compute() {
   return rbm_regression(input_of(*input_, order_, filter_), model, *weights);
 }
 
-int freetxt_onebest_rbm_ww_hit_order::check() {
-  if (cfg_) cfg_->read_text(path_.c_str(), "rbm_ww_name", &rbm_ww_name_);
-  return freetxt_calculator_base::check();
+void freetxt_onebest_rbm_ww_hit_order::register_keys(cfg_keys k) {
+  k.add_optional("rbm_ww_name", &rbm_ww_name_, rbm_ww_name_,
+                 "the binary paper's entry that holds the regression's weights");
+  freetxt_calculator_base::register_keys(k);
 }
 
 int freetxt_onebest_rbm_ww_hit_order::load_paper_weights(const std::string& name, std::vector<float>* out) {

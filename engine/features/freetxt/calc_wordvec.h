@@ -38,7 +38,7 @@ std::vector<float> trigram_input(const std::vector<onebest_rec>& words, const wo
 class freetxt_rbm_ww_hit_base : public freetxt_calculator_base {
  public:
   freetxt_rbm_ww_hit_base(const char* name, int order) : freetxt_calculator_base(name), order_(order) {}
-  int check() override;
+  void register_keys(cfg_keys k) override;
   float compute() override;
   int reg_res_type() const { return reg_res_type_; }
 
@@ -63,7 +63,7 @@ class freetxt_onebest_tri_rbm_ww_hit : public freetxt_rbm_ww_hit_base {
 class freetxt_onebest_rbm_ww_hit_order : public freetxt_calculator_base {
  public:
   using freetxt_calculator_base::freetxt_calculator_base;
-  int check() override;
+  void register_keys(cfg_keys k) override;
   float compute() override = 0;
   // Reads the float array of the binary paper's last entry of that name into *out: 0; 28693
   // "试卷格式有误" without such an entry; 0x80000000 "FAIL" when it holds no value.

@@ -35,7 +35,9 @@ class freetxt_calculator_base : public calculator_base {
   int load_res(void* filter_factory) override;
   // Keeps the record: 0, or -1 for none.
   int set_input(void* input) override;
-  // Reads "rec_threshold" and "filter" and finds the filter (a missing one is logged; still 0).
+  // "rec_threshold" and "filter", then the keys a kind adds.
+  void register_keys(cfg_keys k) override;
+  // Reads the keys and finds the filter (a missing one is logged; still 0).
   int check() override;
 
   freetxt_input* input() const { return input_; }
@@ -92,6 +94,7 @@ class freetxt_calculator_base : public calculator_base {
   eftr_filter_factory* filter_factory_ = nullptr;
   filter_i* filter_ = nullptr;
   float rec_threshold_ = 0.85f;
+  std::string filter_name_;  // as read by the last check
 
  private:
   struct answer_keys;

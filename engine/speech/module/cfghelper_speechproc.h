@@ -267,68 +267,64 @@ struct speechproc_mlp_ac_ftr_cfg {  // [mlp_ac_ftr]: the DNN acoustic scores
   }
 };
 
-struct speechproc_rnn_ac_ftr_cfg {  // [rnn_ac_ftr]: the recurrent scores over the raw filter banks
+// The keys every recurrent scorer's [<scorer>\strategy] section begins with.
+struct speechproc_rnn_strategy_set {
+  int rnn_delay = 0;
+  bool do_softmax = false, is_use_vec_buf = false;
+
+  void register_keys(cfg_keys k) {
+    k.add("rnn_delay", &rnn_delay, "the network's output delay (frames)");
+    k.add("do_softmax", &do_softmax, "the outputs go through the weighted log-softmax");
+    k.add("is_use_vec_buf", &is_use_vec_buf, "the scores are published as a list of per-frame arrays");
+  }
+};
+
+// [online_seqnet_ac_ftr\strategy]
+struct speechproc_online_seqnet_strategy_set : speechproc_rnn_strategy_set {
+  bool is_need_vad_info = false;  // no key fills it
+  bool is_skip_frame = false, no_ret_use_all = false;
+
+  void register_keys(cfg_keys k) {
+    speechproc_rnn_strategy_set::register_keys(k);
+    k.add("is_skip_frame", &is_skip_frame, "every second frame is kept");
+    k.add("no_ret_use_all", &no_ret_use_all, "the segments do not end the run");
+  }
+};
+
+// [seqnet_gpu_ac_ftr\strategy]
+struct speechproc_seqnet_gpu_strategy_set : speechproc_rnn_strategy_set {
+  int gpu_id = 0;
+  bool is_need_vad_info = false;  // no key fills it
+  bool is_skip_frame = false;
+  bool no_ret_use_all = false;  // no key fills it
+
+  void register_keys(cfg_keys k) {
+    speechproc_rnn_strategy_set::register_keys(k);
+    k.add("is_skip_frame", &is_skip_frame, "kept; the device scorer drops no frame");
+    k.add("gpu_id", &gpu_id, "the device the network runs on (-1: the processor)");
+  }
+};
+
+// A recurrent scorer's section: whether its scores are saved, its strategy and its softmax.
+template <class Strategy>
+struct speechproc_rnn_scorer_cfg {
   bool save_rnn = false;
-  struct {
-    int rnn_delay = 0;
-    bool do_softmax = false, is_use_vec_buf = false;
-  } strategy;
+  Strategy strategy;
   speechproc_softmax_set softmax;
 
   void register_keys(cfg_keys k) {
     k.add("save_rnn", &save_rnn, "the scores are written to the log folder");
-    const cfg_keys s = k.in("strategy");
-    s.add("rnn_delay", &strategy.rnn_delay, "the network's output delay (frames)");
-    s.add("do_softmax", &strategy.do_softmax, "the outputs go through the weighted log-softmax");
-    s.add("is_use_vec_buf", &strategy.is_use_vec_buf, "the scores are published as a list of per-frame arrays");
+    strategy.register_keys(k.in("strategy"));
     softmax.register_keys(k.in("softmax"));
   }
 };
 
-struct speechproc_online_seqnet_ac_ftr_cfg {  // [online_seqnet_ac_ftr]: the online block-RNN scores
-  bool save_rnn = false;
-  struct {
-    int rnn_delay = 0;
-    bool do_softmax = false, is_use_vec_buf = false;
-    bool is_need_vad_info = false;  // no key fills it
-    bool is_skip_frame = false, no_ret_use_all = false;
-  } strategy;
-  speechproc_softmax_set softmax;
-
-  void register_keys(cfg_keys k) {
-    k.add("save_rnn", &save_rnn, "the scores are written to the log folder");
-    const cfg_keys s = k.in("strategy");
-    s.add("rnn_delay", &strategy.rnn_delay, "the network's output delay (frames)");
-    s.add("do_softmax", &strategy.do_softmax, "the outputs go through the weighted log-softmax");
-    s.add("is_use_vec_buf", &strategy.is_use_vec_buf, "the scores are published as a list of per-frame arrays");
-    s.add("is_skip_frame", &strategy.is_skip_frame, "every second frame is kept");
-    s.add("no_ret_use_all", &strategy.no_ret_use_all, "the segments do not end the run");
-    softmax.register_keys(k.in("softmax"));
-  }
-};
-
-struct speechproc_seqnet_gpu_ac_ftr_cfg {  // [seqnet_gpu_ac_ftr]: the block-RNN scores on a device
-  bool save_rnn = false;
-  struct {
-    int rnn_delay = 0, gpu_id = 0;
-    bool do_softmax = false, is_use_vec_buf = false;
-    bool is_need_vad_info = false;  // no key fills it
-    bool is_skip_frame = false;
-    bool no_ret_use_all = false;  // no key fills it
-  } strategy;
-  speechproc_softmax_set softmax;
-
-  void register_keys(cfg_keys k) {
-    k.add("save_rnn", &save_rnn, "the scores are written to the log folder");
-    const cfg_keys s = k.in("strategy");
-    s.add("rnn_delay", &strategy.rnn_delay, "the network's output delay (frames)");
-    s.add("do_softmax", &strategy.do_softmax, "the outputs go through the weighted log-softmax");
-    s.add("is_use_vec_buf", &strategy.is_use_vec_buf, "the scores are published as a list of per-frame arrays");
-    s.add("is_skip_frame", &strategy.is_skip_frame, "kept; the device scorer drops no frame");
-    s.add("gpu_id", &strategy.gpu_id, "the device the network runs on (-1: the processor)");
-    softmax.register_keys(k.in("softmax"));
-  }
-};
+// [rnn_ac_ftr]: the recurrent scores over the raw filter banks
+using speechproc_rnn_ac_ftr_cfg = speechproc_rnn_scorer_cfg<speechproc_rnn_strategy_set>;
+// [online_seqnet_ac_ftr]: the online block-RNN scores
+using speechproc_online_seqnet_ac_ftr_cfg = speechproc_rnn_scorer_cfg<speechproc_online_seqnet_strategy_set>;
+// [seqnet_gpu_ac_ftr]: the block-RNN scores on a device
+using speechproc_seqnet_gpu_ac_ftr_cfg = speechproc_rnn_scorer_cfg<speechproc_seqnet_gpu_strategy_set>;
 
 struct speechproc_ivect_extract_cfg {  // [ivect_extract]: one i-vector a recording
   int ivct_border_type = 0;

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""layer_check.py on a small tree of its own: two layers ("low" under "high"), a library each, and
+the faults it must refuse planted one at a time."""
+import contextlib
+import io
+import os
+import tempfile
+import unittest
+
+import layer_check
+
+LOW_H = '''#pragma once
+#include <vector>
+class Store {
+ public:
+  int Count() const;
+  int Total() const;
+};
+'''
+LOW_CPP = '''#include "low/store.h"
+int Store::Count() const { return 1; }
+'''
+HIGH_H = '''#pragma once
+#include "low/store.h"
+struct Page final : Base {
+  void Show();
+};
+'''
+HIGH_CPP = '''#include "high/page.h"
+#include <low/store.h>
+namespace {
+int Helper(int x) { return x; }
+}  // namespace
+void Page::Show() { Helper(Store().Count()); }
+'''
+
+
+class LayerCheckTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.root = os.path.realpath(self.dir.name)
+        self.files = {"low/store.h": LOW_H, "low/store.cpp": LOW_CPP, "high/page.h": HIGH_H,
+                      "high/page.cpp": HIGH_CPP}
+        self.debt = {}
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def run_check(self):
+        for rel, text in self.files.items():
+            path = os.path.join(self.root, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+        with open(os.path.join(self.root, "layers.txt"), "w", encoding="utf-8") as f:
+            f.write("# bottom up\nlow\nhigh\n")
+        graph = os.path.join(self.root, "graph.txt")
+        with open(graph, "w", encoding="utf-8") as f:
+            for lib, folder in (("low_lib", "low"), ("high_lib", "high")):
+                f.write(f"target\t{lib}\tSTATIC_LIBRARY\t{folder}\t-\t-\n")
+                for rel in self.files:
+                    if rel.startswith(folder + "/") and rel.endswith(".cpp"):
+                        f.write(f"source\t{lib}\t{os.path.join(self.root, rel)}\n")
+            f.write("link\thigh_lib\tlow_lib\n")
+        saved = layer_check.MEMBER_DEBT
+        layer_check.MEMBER_DEBT = self.debt
+        err = io.StringIO()
+        try:
+            with contextlib.redirect_stderr(err), contextlib.redirect_stdout(io.StringIO()):
+                rc = layer_check.main(["layer_check.py", self.root, graph, os.path.join(self.root, "layers.txt")])
+        finally:
+            layer_check.MEMBER_DEBT = saved
+        return rc, err.getvalue()
+
+    def test_clean_tree_passes(self):
+        # Includes of both forms pointing down, a system header, and members in their own library.
+        self.assertEqual(self.run_check(), (0, ""))
+
+    def test_includes_pointing_up_fail_in_either_form(self):
+        for form in ('"high/page.h"', "<high/page.h>", '"../high/page.h"'):
+            with self.subTest(form=form):
+                self.files["low/store.cpp"] = f"#include {form}\n" + LOW_CPP
+                rc, err = self.run_check()
+                self.assertEqual(rc, 1)
+                self.assertIn("low/store.cpp: includes high/page.h, a higher layer (high over low)", err)
+
+    def test_member_defined_in_another_library_fails(self):
+        self.files["high/page.cpp"] = HIGH_CPP + "int Store::Total() const { return 2; }\n"
+        rc, err = self.run_check()
+        self.assertEqual(rc, 1)
+        self.assertIn("high/page.cpp:7: defines Store::Total in high_lib, but Store is declared in low_lib "
+                      "(low/store.h)", err)
+
+    def test_what_is_not_a_member_definition_passes(self):
+        # A call at the start of a line, a declaration, a comment, a class of the system.
+        self.files["high/page.cpp"] = HIGH_CPP + (
+            "int Store_Count() { return Store().Count(); }\n"
+            "// int Store::Total() const { return 2; }\n"
+            "/* int Store::Total() const {\n   return 2; } */\n"
+            "std::vector<int>::size_type Size(const std::vector<int>& v) { return v.size(); }\n")
+        self.assertEqual(self.run_check(), (0, ""))
+
+    def test_listed_debt_passes_and_a_paid_debt_must_leave_the_list(self):
+        self.files["high/page.cpp"] = HIGH_CPP + "int Store::Total() const { return 2; }\n"
+        self.debt = {"Store": {"high_lib"}}
+        self.assertEqual(self.run_check(), (0, ""))
+        self.debt = {"Store": {"high_lib"}, "Page": {"low_lib"}}
+        rc, err = self.run_check()
+        self.assertEqual(rc, 1)
+        self.assertIn("MEMBER_DEBT lists Page in low_lib, which defines none of its members any more", err)
+
+
+if __name__ == "__main__":
+    unittest.main()
