@@ -16,6 +16,8 @@ class VEK_EXPORT HostWindow {
   HostWindow& operator=(const HostWindow&) = delete;
 
   HWND GetSafeHwnd() const { return hwnd_; }
+  // Runs the thread's messages until the window is destroyed, WM_QUIT comes or the queue fails.
+  void RunMessageLoop();
 
  protected:
   HostWindow() = default;
@@ -27,8 +29,6 @@ class VEK_EXPORT HostWindow {
   // as it is) and creates the window bound to this object; null when the window is not made.
   HWND CreateHostWindow(const char* className, DWORD exStyle, const char* title, DWORD style, int width,
                         int height);
-  // Runs the thread's messages until the window is destroyed, WM_QUIT comes or the queue fails.
-  void RunMessageLoop();
   // The window's messages from WM_NCCREATE on (that one included), WM_NCDESTROY aside: the base
   // unbinds the window there, forgets its handle and wakes the loop, which ends.
   virtual LRESULT OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam) = 0;

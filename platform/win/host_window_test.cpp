@@ -16,7 +16,6 @@ class Recorder : public win::HostWindow {
     if (destroyInDestructor_ && hwnd_ != nullptr) DestroyWindow(hwnd_);
   }
   HWND Create(const char* className) { return CreateHostWindow(className, 0, "HostWindowTest", WS_OVERLAPPED, 10, 10); }
-  void Run() { RunMessageLoop(); }
   bool destroyInDestructor_ = true;
 
  private:
@@ -56,7 +55,7 @@ TEST(HostWindow, BindsTheWindowAndRunsItsLoopUntilItIsGone) {
   PostMessage(second.GetSafeHwnd(), WM_CLOSE, 0, 0);
 
   PostMessage(hwnd, WM_CLOSE, 0, 0);
-  window.Run();  // returns once the window is destroyed
+  window.RunMessageLoop();  // returns once the window is destroyed
   EXPECT_EQ(window.GetSafeHwnd(), nullptr);
   EXPECT_FALSE(IsWindow(hwnd));
   EXPECT_TRUE(Saw(seen, WM_DESTROY));
