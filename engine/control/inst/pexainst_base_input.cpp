@@ -164,7 +164,9 @@ std::int32_t pexainst_base::check_first_chunk(const char* who, const char* data,
     log_error("%s Only mono channel audio is supported.", who);
     return rc_of(scom::ec::ex_recording_format);
   }
-  *skip = static_cast<int>(audio::StreamHeadLength(data, length > 0 ? static_cast<std::size_t>(length) : 0));
+  // The 44-, 58- and 60-byte heads are stripped; an ADPCM head (90 bytes) stays with the audio.
+  const std::size_t stripped = audio::StreamHeadLength(data, length > 0 ? static_cast<std::size_t>(length) : 0);
+  *skip = stripped == se::wave_adpcm_hdr::size ? 0 : static_cast<int>(stripped);
   return 0;
 }
 
