@@ -129,27 +129,7 @@ void CCommonFrameWnd::Init() {
     InitSeqId();
   }
 
-  m_controls.closeBtn = Find("Common_CloseBtn");
-  m_controls.maxBtn = Find("Common_MaxBtn");
-  m_controls.restoreBtn = Find("Common_RestoreBtn");
-  m_controls.bannerCollapseBtn = Find("LeftBannerCollapseBtn");
-  m_controls.bannerExpandBtn = Find("LeftBannerExpandBtn");
-  m_controls.leftBanner = Find("LeftBannerLayout");
-  m_controls.mainContent = Find("MainContentPanel");
-  m_controls.bottomPanel = Find("BottomControlPanel");
-  m_controls.volumeBtn = Find("VolumeBtn");
-  m_controls.cefContent = Find("CefContent");
-  m_controls.checkHistoryBtn = Find("CheckHistoryScoreBtn");
-  m_controls.checkHistoryDescBtn = Find("CheckHistoryScoreDescBtn");
-  m_controls.historyScoreBtn = Find("HistoryScoreBtn");
-  m_controls.selectIdxTxt = Find("SelectIdxTxt");
-  m_controls.returnBtn = Find("ReturnToFrameBtn");
-  m_controls.returnDescBtn = Find("ReturnToFrameDescBtn");
-  m_controls.itemName = Find("ItemName");
-  m_controls.unitName = Find("UnitName");
-  m_controls.recordStopBtn = Find("RecordStopBtn");
-  m_controls.recordStopGif = Find("RecordStopGif");
-  m_controls.multiPractiseTips = Find("LbMutilPractiseTips");
+  FindFrameControls();
 
   if (m_controls.multiPractiseTips != nullptr) {
     CCommonUtil::ShowHomeworkReadCount(m_controls.multiPractiseTips, m_open.homeworkId, m_redo, HomeworkReviewMode);
@@ -162,25 +142,8 @@ void CCommonFrameWnd::Init() {
   CString colorSample;
   CConfigTable::GetValue("User", "ColorSample", colorSample);
   m_colorSample = atoi(colorSample.GetString());
-  m_paths.appDir = CCommonUtil::GetAppDirectory();
-  m_paths.loadDir = m_paths.appDir + "\\load";
-  m_paths.userDataDir = m_paths.appDir + "\\userdata";
-  m_paths.paperRoot = PaperRootDir();
-  m_paths.defaultPage.Format("%s\\default.html", m_paths.loadDir.GetString());
-  m_paths.loadingPage.Format("%s\\Skin\\WebSite\\loading.html", m_paths.appDir.GetString());
-
-  m_player = std::make_unique<CMediaPlayer>();
-  {
-    // The player's callbacks run on its event thread: they only post.
-    HWND self = m_hWnd;
-    CMediaPlayer* player = m_player.get();
-    m_player->SetOnEnd([self, player] {
-      HWND parent = ::GetParent(self);
-      ::PostMessage(parent != nullptr && ::IsWindow(parent) ? parent : self, WM_MEDIA_END,
-                    reinterpret_cast<WPARAM>(player), 0);
-    });
-    m_player->SetOnTime([this](std::int64_t position, std::int64_t length) { PostMediaProgress(position, length); });
-  }
+  BuildPaths();
+  CreateMediaPlayer();
 
   if (m_controls.leftBanner != nullptr) m_bannerWidth = m_controls.leftBanner->GetFixedWidth();
   m_index = 1;
@@ -209,23 +172,86 @@ void CCommonFrameWnd::Init() {
   }
 
   RefreshSelectionStatus();
+  ShowPaperName();
+  StyleMainScrollBar();
 
-  if (m_controls.itemName != nullptr) {
-    PaperRow paper;
-    if (CPaperTable::getPaperRowByPubNo(m_open.pubNo, paper) != 0 && paper.Category == "Symbol") {
-      CString image;
-      image.Format("Symbol\\CommonFrame_Icon\\Icon_Paper_%s.png", m_open.pubNo.GetString());
-      m_controls.itemName->SetBkImage(image.GetString());
-      m_controls.itemName->SetAttribute("padding", "0,0,0,0");
-      m_controls.itemName->SetFixedHeight(32);
-      m_controls.itemName->SetFixedWidth(96);
-      m_controls.itemName->SetAttribute("autocalcwidth", "false");
-      m_controls.itemName->SetAttribute("align", "left");
-    } else {
-      m_controls.itemName->SetText(CStringUtil::ReplaceLineBreaks(m_open.paperName).GetString());
-    }
+  m_wordAudioPlaying = false;
+  ::SetTimer(m_hWnd, itemtimer::kHideMain, 500, nullptr);
+  OnPageInitComplete();
+
+  ResourceDetailRow detail;
+  CResourceDetailTable::getRowByPubNo(m_open.pubNo, &detail, "", false, "");
+  const double completion = HasHomework() ? m_homework.Complete : detail.CompleteRate;
+  m_homeworkComplete = completion > 99.9999;
+
+  CreateControlWindowsLater();
+  VEK_LOG(LOG_DEBUG, "CCommonFrameWnd::Init() end<<");
+}
+
+void CCommonFrameWnd::FindFrameControls() {
+  m_controls.closeBtn = Find("Common_CloseBtn");
+  m_controls.maxBtn = Find("Common_MaxBtn");
+  m_controls.restoreBtn = Find("Common_RestoreBtn");
+  m_controls.bannerCollapseBtn = Find("LeftBannerCollapseBtn");
+  m_controls.bannerExpandBtn = Find("LeftBannerExpandBtn");
+  m_controls.leftBanner = Find("LeftBannerLayout");
+  m_controls.mainContent = Find("MainContentPanel");
+  m_controls.bottomPanel = Find("BottomControlPanel");
+  m_controls.volumeBtn = Find("VolumeBtn");
+  m_controls.cefContent = Find("CefContent");
+  m_controls.checkHistoryBtn = Find("CheckHistoryScoreBtn");
+  m_controls.checkHistoryDescBtn = Find("CheckHistoryScoreDescBtn");
+  m_controls.historyScoreBtn = Find("HistoryScoreBtn");
+  m_controls.selectIdxTxt = Find("SelectIdxTxt");
+  m_controls.returnBtn = Find("ReturnToFrameBtn");
+  m_controls.returnDescBtn = Find("ReturnToFrameDescBtn");
+  m_controls.itemName = Find("ItemName");
+  m_controls.unitName = Find("UnitName");
+  m_controls.recordStopBtn = Find("RecordStopBtn");
+  m_controls.recordStopGif = Find("RecordStopGif");
+  m_controls.multiPractiseTips = Find("LbMutilPractiseTips");
+}
+
+void CCommonFrameWnd::BuildPaths() {
+  m_paths.appDir = CCommonUtil::GetAppDirectory();
+  m_paths.loadDir = m_paths.appDir + "\\load";
+  m_paths.userDataDir = m_paths.appDir + "\\userdata";
+  m_paths.paperRoot = PaperRootDir();
+  m_paths.defaultPage.Format("%s\\default.html", m_paths.loadDir.GetString());
+  m_paths.loadingPage.Format("%s\\Skin\\WebSite\\loading.html", m_paths.appDir.GetString());
+}
+
+void CCommonFrameWnd::CreateMediaPlayer() {
+  m_player = std::make_unique<CMediaPlayer>();
+  // The player's callbacks run on its event thread: they only post.
+  HWND self = m_hWnd;
+  CMediaPlayer* player = m_player.get();
+  m_player->SetOnEnd([self, player] {
+    HWND parent = ::GetParent(self);
+    ::PostMessage(parent != nullptr && ::IsWindow(parent) ? parent : self, WM_MEDIA_END,
+                  reinterpret_cast<WPARAM>(player), 0);
+  });
+  m_player->SetOnTime([this](std::int64_t position, std::int64_t length) { PostMediaProgress(position, length); });
+}
+
+void CCommonFrameWnd::ShowPaperName() {
+  if (m_controls.itemName == nullptr) return;
+  PaperRow paper;
+  if (CPaperTable::getPaperRowByPubNo(m_open.pubNo, paper) != 0 && paper.Category == "Symbol") {
+    CString image;
+    image.Format("Symbol\\CommonFrame_Icon\\Icon_Paper_%s.png", m_open.pubNo.GetString());
+    m_controls.itemName->SetBkImage(image.GetString());
+    m_controls.itemName->SetAttribute("padding", "0,0,0,0");
+    m_controls.itemName->SetFixedHeight(32);
+    m_controls.itemName->SetFixedWidth(96);
+    m_controls.itemName->SetAttribute("autocalcwidth", "false");
+    m_controls.itemName->SetAttribute("align", "left");
+  } else {
+    m_controls.itemName->SetText(CStringUtil::ReplaceLineBreaks(m_open.paperName).GetString());
   }
+}
 
+void CCommonFrameWnd::StyleMainScrollBar() {
   if (CControlUI* main = Find("MainFrame")) {
     if (auto* container = dynamic_cast<CContainerUI*>(main)) {
       container->EnableScrollBar(true, false);
@@ -239,16 +265,9 @@ void CCommonFrameWnd::Init() {
       }
     }
   }
+}
 
-  m_wordAudioPlaying = false;
-  ::SetTimer(m_hWnd, itemtimer::kHideMain, 500, nullptr);
-  OnPageInitComplete();
-
-  ResourceDetailRow detail;
-  CResourceDetailTable::getRowByPubNo(m_open.pubNo, &detail, "", false, "");
-  const double completion = HasHomework() ? m_homework.Complete : detail.CompleteRate;
-  m_homeworkComplete = completion > 99.9999;
-
+void CCommonFrameWnd::CreateControlWindowsLater() {
   std::weak_ptr<bool> alive = m_alive;
   HWND self = m_hWnd;
   CMessageWindow::PostDelayed(m_hWnd, 200, [this, alive, self] {
@@ -260,7 +279,6 @@ void CCommonFrameWnd::Init() {
       m_materialCtrl->Create(self, "", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0);
     }
   });
-  VEK_LOG(LOG_DEBUG, "CCommonFrameWnd::Init() end<<");
 }
 
 void CCommonFrameWnd::CreateVolumeWindow() {

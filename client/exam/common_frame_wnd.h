@@ -213,6 +213,15 @@ class CCommonFrameWnd : public FrameSkeleton {
 
   // Helpers.
   DuiLib::CControlUI* Find(const char* name) { return m_pm.FindControl(name); }
+  // The steps of Init: the frame's controls found by name, the paths, the media player (its
+  // callbacks only post), the paper's name or a symbol paper's icon, the page area's thin scroll
+  // bar, and the two media control windows made 200 ms later while the window lives.
+  void FindFrameControls();
+  void BuildPaths();
+  void CreateMediaPlayer();
+  void ShowPaperName();
+  void StyleMainScrollBar();
+  void CreateControlWindowsLater();
   void ShowWarningText(const std::string& text, int ms);
   void CreateVolumeWindow();
   void PlaceVolumeWindow();
