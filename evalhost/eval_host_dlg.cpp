@@ -49,20 +49,9 @@ CEvalHostDlg::~CEvalHostDlg() {
 }
 
 HWND CEvalHostDlg::Create() {
-  static const bool registered = [] {
-    WNDCLASS wc;
-    wc.lpfnWndProc = WndProc;
-    wc.lpszClassName = kClassName;
-    return RegisterClass(&wc) != FALSE;
-  }();
-  (void)registered;
   g_host.store(this);
   titleHeld_ = false;
-  if (!CreateWindowEx(0, kClassName, kHostTitle, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 0, 0, 176, 74, nullptr,
-                      nullptr, nullptr, this)) {
-    hwnd_ = nullptr;
-    return nullptr;
-  }
+  if (!CreateHostWindow(kClassName, 0, kHostTitle, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 176, 74)) return nullptr;
   // Clients find the host by its title only: a window refused the title (another host holds it)
   // would run unreachable, and no client could close it.
   if (!win::IsWindowPublished(hwnd_)) {
@@ -79,47 +68,29 @@ HWND CEvalHostDlg::Create() {
 
 int CEvalHostDlg::DoModal() {
   if (!Create()) return titleHeld_ ? kTitleHeld : kNoWindow;
-  MSG msg;
-  while (hwnd_) {
-    if (GetMessage(&msg, nullptr, 0, 0) <= 0) break;
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-  }
+  RunMessageLoop();
   return kRan;
 }
 
-LRESULT CEvalHostDlg::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    auto* self = static_cast<CEvalHostDlg*>(reinterpret_cast<CREATESTRUCT*>(lParam)->lpCreateParams);
-    self->hwnd_ = hwnd;
-    SetWindowLongPtr(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<CEvalHostDlg*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
-  if (!self) return DefWindowProc(hwnd, msg, wParam, lParam);
+LRESULT CEvalHostDlg::OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CREATE:
-      return self->OnCreate();
+      return OnCreate();
     case WM_COPYDATA:
-      return self->OnCopyData(reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+      return OnCopyData(reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     case WM_TIMER:
-      self->OnTimer(wParam);
+      OnTimer(wParam);
       return 0;
     case WM_DESTROY:
-      self->OnDestroy();
-      return 0;
-    case WM_NCDESTROY:
-      SetWindowLongPtr(hwnd, GWLP_USERDATA, 0);
-      self->hwnd_ = nullptr;
-      // Wakes the window's loop, which ends with the window.
-      PostThreadMessage(GetCurrentThreadId(), WM_NULL, 0, 0);
+      OnDestroy();
       return 0;
     case WM_PAINT:
-      ValidateRect(hwnd, nullptr);  // nothing to draw
+      ValidateRect(hwnd_, nullptr);  // nothing to draw
       return 0;
     case WM_QUERYDRAGICON:
       return 0;
     default:
-      return DefWindowProc(hwnd, msg, wParam, lParam);
+      return DefWindowProc(hwnd_, msg, wParam, lParam);
   }
 }
 

@@ -12,16 +12,17 @@
 #include "evalhost/eval_host_task.h"
 #include "evalhost/mark_thread_list.h"
 #include "evalhost/reply_queue.h"
+#include "platform/win/host_window.h"
 #include "platform/win/window.h"
 
-class CEvalHostDlg {
+class CEvalHostDlg : public win::HostWindow {
  public:
   static constexpr UINT_PTR kReplyTimer = 1;
   static constexpr UINT kReplyPeriodMs = 1000;
 
   CEvalHostDlg();
   // Destroys the window if it still exists.
-  ~CEvalHostDlg();
+  ~CEvalHostDlg() override;
   CEvalHostDlg(const CEvalHostDlg&) = delete;
   CEvalHostDlg& operator=(const CEvalHostDlg&) = delete;
 
@@ -37,7 +38,6 @@ class CEvalHostDlg {
   bool TitleHeld() const { return titleHeld_; }
   // Create, then run the window's messages until it is destroyed: kRan, kNoWindow or kTitleHeld.
   int DoModal();
-  HWND GetSafeHwnd() const { return hwnd_; }
 
   // ---- the window's handlers -----------------------------------------------------------------------
   int OnCreate();
@@ -70,7 +70,7 @@ class CEvalHostDlg {
   std::size_t WorkerCount();
 
  private:
-  static LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   // Starts the worker of a listed task; when no thread can be made, the task is answered at once
   // with -1 so the list moves on.
   void StartWorker(const MarkThreadList::Entry& entry, const char* who);
@@ -78,7 +78,6 @@ class CEvalHostDlg {
   // leaves those that do not end in time.
   void ReapWorkers(unsigned waitMs);
 
-  HWND hwnd_ = nullptr;
   bool titleHeld_ = false;
   MarkThreadList tasks_;
   ReplyQueue replies_;

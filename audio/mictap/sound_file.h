@@ -1,6 +1,6 @@
 #pragma once
-// The wav writer: a 44-byte PCM header, then the samples as captured; the sizes in the header
-// are patched when the file is closed.
+// The recording file: the suite's 44-byte PCM head (audio/format/wav_file.h), then the samples as
+// captured; the sizes in the head are patched when the file is closed.
 #include <cstdint>
 
 #include "platform/winmm/mmsystem.h"

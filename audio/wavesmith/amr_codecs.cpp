@@ -14,6 +14,9 @@
 
 namespace {
 
+// The sample rates the two AMR kinds code (the codecs' own, whatever the suite records).
+constexpr int kAmrWbSampleRate = 16000;
+constexpr int kAmrNbSampleRate = 8000;
 const int kNbRates[] = {4750, 5150, 5900, 6700, 7400, 7950, 10200, 12200};
 const int kWbRates[] = {6600, 8850, 12650, 14250, 15850, 18250, 19850, 23050, 23850};
 // Payload bytes by frame type (without the table-of-contents byte); -1: no such frame.
@@ -46,8 +49,8 @@ int AmrEnc::init() {
   int type = param("AMRType");
   bool exact = false;
   if (type == 0) {
-    if (param("sampleRate") != 8000 || param("channels") != 1) {
-      wsSay("sampleRate must be 8000 and channles must 1 under nb mode");
+    if (param("sampleRate") != kAmrNbSampleRate || param("channels") != 1) {
+      wsSay("sampleRate must be %d and channles must 1 under nb mode", kAmrNbSampleRate);
       return WS_NOT_READY;
     }
     store("mode", nearestMode(kNbRates, 8, param("bitRate"), &exact));
@@ -55,8 +58,8 @@ int AmrEnc::init() {
     return codec_ ? WS_OK : WS_NOT_READY;
   }
   if (type == 1) {
-    if (param("sampleRate") != 16000 || param("channels") != 1) {
-      wsSay("sampleRate must be 16000 and channles must 1 under wb mode");
+    if (param("sampleRate") != kAmrWbSampleRate || param("channels") != 1) {
+      wsSay("sampleRate must be %d and channles must 1 under wb mode", kAmrWbSampleRate);
       return WS_NOT_READY;
     }
     int mode = nearestMode(kWbRates, 9, param("bitRate"), &exact);
@@ -149,13 +152,13 @@ bool AmrDec::parseHeader() {
   if (std::memcmp(head, "#!AMR-WB\n", 9) == 0) {
     store("AMRType", 1);
     store("frameSize", kWbSizes[frameType(static_cast<unsigned char>(head[9]))]);
-    store("sampleRate", 16000);
+    store("sampleRate", kAmrWbSampleRate);
     store("channles", 1);
     pending_->skip(9);
   } else if (std::memcmp(head, "#!AMR\n", 6) == 0) {
     store("AMRType", 0);
     store("frameSize", kNbSizes[frameType(static_cast<unsigned char>(head[6]))]);
-    store("sampleRate", 8000);
+    store("sampleRate", kAmrNbSampleRate);
     store("channles", 1);
     pending_->skip(6);
   } else {

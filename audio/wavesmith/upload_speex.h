@@ -5,6 +5,7 @@
 // answers through the same encoding, so that it fits on what the scoring hears.
 #include <string>
 
+#include "audio/format/audio_format.h"
 #include "audio/wavesmith/wavesmith.h"
 
 namespace wavesmith_upload {
@@ -14,7 +15,7 @@ namespace wavesmith_upload {
 inline int EncodeSpeex(const std::string& in, const std::string& out) {
   Wavesmith codec;
   const int id = codec.createInstance(SPEEX_ENC);
-  codec.setParam(id, "sampleRate", 16000);
+  codec.setParam(id, "sampleRate", audio::kSpeechRate);
   codec.setParam(id, "channels", 1);
   codec.setParam(id, "bitRate", 32000);
   codec.setParam(id, "useVbr", 0);

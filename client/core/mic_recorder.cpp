@@ -1,5 +1,6 @@
 #include "client/core/mic_recorder.h"
 
+#include "audio/format/audio_format.h"
 #include "client/core/common_util.h"
 #include "platform/win/file.h"
 #include "platform/win/module.h"
@@ -34,7 +35,7 @@ void CMicRecorder::StartRecord(const CString& path, DataCallback callback) {
   const std::size_t slash = file.rfind('/');
   if (slash != std::string::npos && slash > 0) win::CreateDirectories(file.substr(0, slash));
   recording_ = true;
-  SetFormat(1, 16, 16000);
+  SetFormat(audio::kSpeechChannels, audio::kSpeechBits, audio::kSpeechRate);
   SetMediaFilePath(path.GetString());
   Start(callback);
 }

@@ -49,24 +49,26 @@ void CCommonFrameWnd::StartEngineReset() {
 }
 
 void CCommonFrameWnd::UpdatePrevNextButtons() {
-  if (m_nextBtn == nullptr || m_prevBtn == nullptr) return;
-  m_nextBtn->SetEnabled(true);
-  m_prevBtn->SetEnabled(true);
-  if (m_index <= 1) m_prevBtn->SetEnabled(false);
-  if (m_index == m_count) m_nextBtn->SetEnabled(false);
+  if (m_slots.nextBtn == nullptr || m_slots.prevBtn == nullptr) return;
+  m_slots.nextBtn->SetEnabled(true);
+  m_slots.prevBtn->SetEnabled(true);
+  if (m_index <= 1) m_slots.prevBtn->SetEnabled(false);
+  if (m_index == m_count) m_slots.nextBtn->SetEnabled(false);
 }
 
 void CCommonFrameWnd::ShowHistoryScoreButtons(bool visible) {
-  if (m_checkHistoryBtn == nullptr || m_checkHistoryDescBtn == nullptr || m_historyScoreBtn == nullptr) return;
-  m_checkHistoryBtn->SetVisible(visible);
-  m_checkHistoryDescBtn->SetVisible(visible);
-  m_historyScoreBtn->SetVisible(visible);
+  if (m_controls.checkHistoryBtn == nullptr || m_controls.checkHistoryDescBtn == nullptr ||
+      m_controls.historyScoreBtn == nullptr)
+    return;
+  m_controls.checkHistoryBtn->SetVisible(visible);
+  m_controls.checkHistoryDescBtn->SetVisible(visible);
+  m_controls.historyScoreBtn->SetVisible(visible);
 }
 
 void CCommonFrameWnd::ShowReturnButtons(bool visible) {
-  if (m_returnBtn == nullptr || m_returnDescBtn == nullptr) return;
-  m_returnBtn->SetVisible(visible);
-  m_returnDescBtn->SetVisible(visible);
+  if (m_controls.returnBtn == nullptr || m_controls.returnDescBtn == nullptr) return;
+  m_controls.returnBtn->SetVisible(visible);
+  m_controls.returnDescBtn->SetVisible(visible);
 }
 
 CString CCommonFrameWnd::FormatScoreText(const PracticeItemInfo& item, double fullScore) {
@@ -102,12 +104,12 @@ int CCommonFrameWnd::ParseNodeIndex(const CString& nodeName, int kind) {
 }
 
 void CCommonFrameWnd::RefreshSelectionStatus() {
-  CCommonUtil::SetTranslateSwitch(m_homeworkId, m_translatePermission);
+  CCommonUtil::SetTranslateSwitch(m_open.homeworkId, m_translatePermission);
   if (CControlUI* rank = Find("BtnRank")) rank->SetVisible(false);
   if (m_recorder.IsRecording()) m_recorder.StopRecord();
-  m_blinkPhase = false;
-  m_blinkCounter = 0;
-  if (m_cefContent != nullptr) m_cefContent->SetVisible(true);
+  m_level.blinkPhase = false;
+  m_level.blinkCounter = 0;
+  if (m_controls.cefContent != nullptr) m_controls.cefContent->SetVisible(true);
 
   if (HomeworkReviewMode) {
     ShowUseTime(false);
@@ -119,11 +121,11 @@ void CCommonFrameWnd::RefreshSelectionStatus() {
   ShowReturnButtons(false);
   UpdatePrevNextButtons();
 
-  if (m_selectIdxTxt != nullptr) {
+  if (m_controls.selectIdxTxt != nullptr) {
     CString text;
     text.Format("%d/%d", m_index, m_count);
-    m_selectIdxTxt->SetText(text.GetString());
-    m_selectIdxTxt->SetFixedWidth(60);
+    m_controls.selectIdxTxt->SetText(text.GetString());
+    m_controls.selectIdxTxt->SetFixedWidth(60);
   }
 
   if (!m_items.empty() && m_index >= 1 && m_index <= static_cast<int>(m_items.size())) {
@@ -131,61 +133,61 @@ void CCommonFrameWnd::RefreshSelectionStatus() {
     m_curItem->AttemptValue1 = 0;
     m_curItem->AttemptValue2 = 0;
     if (m_curItem->Kind == "Special") {
-      m_voiceFailed = 0;
-      m_voiceDone = 0;
-      m_choiceDone = 0;
+      m_wait.voiceFailed = 0;
+      m_wait.voiceDone = 0;
+      m_wait.choiceDone = 0;
     }
     ShowHistoryScoreButtons(false);
     if (m_curItem->PointScore > kPresent) {
       if (!HomeworkReviewMode) ShowHistoryScoreButtons(true);
-      if (m_historyScoreBtn != nullptr) {
-        m_historyScoreBtn->SetText((FormatScoreText(*m_curItem, m_curItem->FullScore) + "分").GetString());
+      if (m_controls.historyScoreBtn != nullptr) {
+        m_controls.historyScoreBtn->SetText((FormatScoreText(*m_curItem, m_curItem->FullScore) + "分").GetString());
         const CString color = CCommonUtil::GetScoreColorByRatio(m_curItem->FullScore, m_curItem->PointScore, 1);
-        m_historyScoreBtn->SetAttribute("textcolor", color.GetString());
+        m_controls.historyScoreBtn->SetAttribute("textcolor", color.GetString());
       }
     }
   }
 
   SelectTreeItem();
-  if (m_mainContent != nullptr) m_mainContent->SetAttribute("bordercolor", "#FFFFFFFF");
+  if (m_controls.mainContent != nullptr) m_controls.mainContent->SetAttribute("bordercolor", "#FFFFFFFF");
   ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
 
-  if (m_wrongbookMode) {
+  if (m_open.wrongbookMode) {
     ShowHistoryScoreButtons(false);
     ShowReturnButtons(false);
-    if (m_itemName != nullptr) m_itemName->SetText(m_wrongbookDetail ? "错题详情" : "错题订正");
+    if (m_controls.itemName != nullptr) m_controls.itemName->SetText(m_open.wrongbookDetail ? "错题详情" : "错题订正");
   }
 }
 
 void CCommonFrameWnd::ShowResult(int mode) {
-  CCommonUtil::SetTranslateSwitch(m_homeworkId, true);
+  CCommonUtil::SetTranslateSwitch(m_open.homeworkId, true);
   if (mode == 1) {
-    m_voiceDone = 0;
-    m_choiceDone = 0;
-    m_voiceFailed = 0;
+    m_wait.voiceDone = 0;
+    m_wait.choiceDone = 0;
+    m_wait.voiceFailed = 0;
   }
-  if (m_volumeBtn != nullptr) m_volumeBtn->SetEnabled(true);
+  if (m_controls.volumeBtn != nullptr) m_controls.volumeBtn->SetEnabled(true);
   UpdatePrevNextButtons();
   ShowHistoryScoreButtons(false);
-  if (!m_wrongbookMode) ShowReturnButtons(true);
-  if (auto* banner = dynamic_cast<CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(true);
-  if (m_mainContent != nullptr && m_curItem != nullptr) {
-    m_mainContent->SetAttribute("bordercolor",
-                                GetScoreBorderColor(m_curItem->FullScore, m_curItem->PointScore).GetString());
+  if (!m_open.wrongbookMode) ShowReturnButtons(true);
+  if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(true);
+  if (m_controls.mainContent != nullptr && m_curItem != nullptr) {
+    m_controls.mainContent->SetAttribute("bordercolor",
+                                         GetScoreBorderColor(m_curItem->FullScore, m_curItem->PointScore).GetString());
   }
   ShowRankButton();
-  const bool useTime = CResourceUtil::IsPaperType4(m_pubNo) && HasHomework() && !HomeworkReviewMode &&
+  const bool useTime = CResourceUtil::IsPaperType4(m_open.pubNo) && HasHomework() && !HomeworkReviewMode &&
                        (!(m_homework.Complete > 99.9999) || m_redo);
   ShowUseTime(useTime);
 
-  if (mode == 0 || CResourceUtil::IsPaperType6(m_pubNo) || !HasHomework()) return;
+  if (mode == 0 || CResourceUtil::IsPaperType6(m_open.pubNo) || !HasHomework()) return;
   if (m_redo) return;
   if (ShowMultiPractiseTips() == 2) {
     RestartPractice();
     return;
   }
-  if (FrameUtil::ShowHomeworkFail(m_hWnd, m_homeworkId) != 0) {
-    FrameUtil::ShowHomeworkFeedback(m_hWnd, m_homeworkId, 3000);
+  if (FrameUtil::ShowHomeworkFail(m_hWnd, m_open.homeworkId) != 0) {
+    FrameUtil::ShowHomeworkFeedback(m_hWnd, m_open.homeworkId, 3000);
   }
   FinishHomeworkResult();
 }
@@ -198,7 +200,7 @@ void CCommonFrameWnd::AfterSelectionRefresh() {
     UpdateRedoButton();
   }
   ResourceDetailRow detail;
-  CResourceDetailTable::getRowByPubNo(m_pubNo, &detail, "", false, "");
+  CResourceDetailTable::getRowByPubNo(m_open.pubNo, &detail, "", false, "");
   const CString& type = detail.Type;
   if (type != "1" && !CResourceUtil::CheckResource(type) && type != "3" && type != "88" && type != "92" &&
       type != "104") {
@@ -212,7 +214,7 @@ void CCommonFrameWnd::AfterSelectionRefresh() {
 }
 
 bool CCommonFrameWnd::IsSpecialResultPaper() const {
-  const CString type = CResourceDetailTable::getPaperType(m_pubNo);
+  const CString type = CResourceDetailTable::getPaperType(m_open.pubNo);
   if (type == "1" || type == "88" || type == "92" || type == "104") return true;
   const CString kind = CSetColumnTable::getByLevel2(type, "").L1_id;
   if (kind == "2" || kind == "5") return true;
@@ -220,31 +222,31 @@ bool CCommonFrameWnd::IsSpecialResultPaper() const {
 }
 
 LRESULT CCommonFrameWnd::OnUpdateChsTaskCount(UINT, WPARAM, LPARAM, BOOL& bHandled) {
-  ++m_choiceDone;
-  VEK_LOG(LOG_DEBUG, "OnUpdateChsTaskCount task status chs: %d-%d, voice: %d-%d, loading=%d", m_choiceDone,
-          m_choiceTotal, m_voiceDone, m_voiceTotal, m_waitingResults ? 1 : 0);
+  ++m_wait.choiceDone;
+  VEK_LOG(LOG_DEBUG, "OnUpdateChsTaskCount task status chs: %d-%d, voice: %d-%d, loading=%d", m_wait.choiceDone,
+          m_wait.choiceTotal, m_wait.voiceDone, m_wait.voiceTotal, m_wait.waiting ? 1 : 0);
   const bool special = IsSpecialResultPaper();
-  if (m_voiceDone == m_voiceTotal && m_waitingResults && m_choiceDone == m_choiceTotal) {
+  if (m_wait.voiceDone == m_wait.voiceTotal && m_wait.waiting && m_wait.choiceDone == m_wait.choiceTotal) {
     VEK_LOG(LOG_DEBUG, "show result OnUpdateChsTaskCount");
     if (special) {
       ::PostMessage(LoadingScoreWindow(), WM_SCORE_WAIT_END, 0, 0);
       VEK_LOG(LOG_INFO, "Paper [%s] Show result on update choose, receive all task, total task : %d",
-              m_pubNo.GetString(), m_voiceTotal);
+              m_open.pubNo.GetString(), m_wait.voiceTotal);
     } else {
-      m_waitingResults = false;
+      m_wait.waiting = false;
       ShowResult(1);
     }
-  } else if (m_voiceDone + m_voiceFailed == m_voiceTotal && m_voiceFailed != 0 && m_waitingResults &&
-             m_choiceDone == m_choiceTotal && special) {
+  } else if (m_wait.voiceDone + m_wait.voiceFailed == m_wait.voiceTotal && m_wait.voiceFailed != 0 && m_wait.waiting &&
+             m_wait.choiceDone == m_wait.choiceTotal && special) {
     ::PostMessage(LoadingScoreWindow(), WM_SCORE_WAIT_END, 0, static_cast<LPARAM>(-1));
     ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
     VEK_LOG(LOG_INFO, "Paper [%s] Show retry on update choose, receive all task, total task: %d, comp:%d, failed:%d",
-            m_pubNo.GetString(), m_voiceTotal, m_voiceDone, m_voiceFailed);
+            m_open.pubNo.GetString(), m_wait.voiceTotal, m_wait.voiceDone, m_wait.voiceFailed);
   }
   if (m_pageCheckChoose) {
     m_pageCheckChoose = false;
-    if (auto* page = dynamic_cast<CCefBrowserUI*>(m_cefContent)) {
-      CCommonUtil::RestoreChoiceAnswers(page->GetBrowser().get(), m_pubNo);
+    if (auto* page = dynamic_cast<CCefBrowserUI*>(m_controls.cefContent)) {
+      CCommonUtil::RestoreChoiceAnswers(page->GetBrowser().get(), m_open.pubNo);
     }
   }
   bHandled = TRUE;
@@ -252,11 +254,11 @@ LRESULT CCommonFrameWnd::OnUpdateChsTaskCount(UINT, WPARAM, LPARAM, BOOL& bHandl
 }
 
 void CCommonFrameWnd::OnResultTimeout() {
-  const CString type = CResourceDetailTable::getPaperType(m_pubNo);
+  const CString type = CResourceDetailTable::getPaperType(m_open.pubNo);
   if (HasHomework() && (type == "3" || type == "5" || type == "6")) {
     if (m_curItem != nullptr) m_curItem->PointScore = -1.0;
-    CRecDataForUpload::markMissed(m_homeworkId);
-    CRecDataForUpload::markOthersMissed(m_homeworkId);
+    CRecDataForUpload::markMissed(m_open.homeworkId);
+    CRecDataForUpload::markOthersMissed(m_open.homeworkId);
   }
   if (type != "1") StartEngineReset();
   std::map<int, CCommonUtil::ScoringTaskState> tasks;

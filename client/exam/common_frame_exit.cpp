@@ -76,14 +76,14 @@ void PostReturn(UINT message, const ReturnRequest& r) {
 }  // namespace
 
 void CCommonFrameWnd::ExitItemWindow(bool fromMessage) {
-  if (!fromMessage && m_scoreLoadingGif != nullptr && m_scoreLoadingGif->IsVisible()) {
+  if (!fromMessage && m_slots.scoreLoadingGif != nullptr && m_slots.scoreLoadingGif->IsVisible()) {
     FrameUtil::ShowWarning(m_hWnd, 1, "评分中, 请稍候", 2000, 300, 100);
     return;
   }
   if (!fromMessage && m_askBeforeExit) {
     std::string text;
     const std::string module = VekGlobal::ItemWindowKind();
-    if (m_wrongbookMode) {
+    if (m_open.wrongbookMode) {
       text = "{p 10}{g 1}退出将不保存本次订正记录, \n确定退出错题订正?{/g}{/p}";
     } else if (module == "Examine" && m_redo) {
       text = "{p 10}{g 1}是否退出模拟考试？{/g}{/p}";
@@ -109,14 +109,14 @@ void CCommonFrameWnd::ExitItemWindow(bool fromMessage) {
   if (main != nullptr) {
     ::EnableWindow(main, TRUE);
     ::ShowWindow(main, SW_SHOW);
-    if (m_maxBtn != nullptr && m_maxBtn->IsVisible()) {
+    if (m_controls.maxBtn != nullptr && m_controls.maxBtn->IsVisible()) {
       RECT rc{};
       ::GetWindowRect(m_hWnd, &rc);
       ::SetWindowPos(main, nullptr, rc.left, rc.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     }
     auto* refresh = new CCommonFrameThread;
     refresh->window = main;
-    refresh->paperId = m_pubNo;
+    refresh->paperId = m_open.pubNo;
     if (!VekGlobal::GetThreadPool().PostRequest(refresh)) {
       VEK_LOG(LOG_ERROR, "pCommonThread PostRequest failed");
       delete refresh;
@@ -128,54 +128,55 @@ void CCommonFrameWnd::ExitItemWindow(bool fromMessage) {
 void CCommonFrameWnd::PostReturnRequest() {
   const CString title = ProductTexts::Name();
   const CString none;
-  if (VekGlobal::ItemWindowKind() == "Listen" && !HasHomework() && !m_wrongbookMode) {
-    PostReturn(WM_OPEN_LISTEN_LIST, {m_pubNo, m_homeworkId, true, true, true, 0});
+  if (VekGlobal::ItemWindowKind() == "Listen" && !HasHomework() && !m_open.wrongbookMode) {
+    PostReturn(WM_OPEN_LISTEN_LIST, {m_open.pubNo, m_open.homeworkId, true, true, true, 0});
     return;
   }
-  if (m_origin == title + "-同步练习-列表页") {
-    PostReturn(WM_OPEN_PRACTICE_LIST, {m_pubNo, none, true, false, true, 0});
+  if (m_open.origin == title + "-同步练习-列表页") {
+    PostReturn(WM_OPEN_PRACTICE_LIST, {m_open.pubNo, none, true, false, true, 0});
     return;
   }
-  if (m_origin == title + "-同步课文-列表") {
-    PostReturn(WM_OPEN_TEXT_LIST, {m_pubNo, none, true, false, true, WM_REFRESH_LIST});
+  if (m_open.origin == title + "-同步课文-列表") {
+    PostReturn(WM_OPEN_TEXT_LIST, {m_open.pubNo, none, true, false, true, WM_REFRESH_LIST});
     return;
   }
-  if (m_origin == title + "-课文跟读-学习页") {
-    const CString first =
-        CResourceDetailTable::isChildPaper(m_pubNo) ? CResourceDetailTable::getFollowSiblingPubNo(m_pubNo) : m_pubNo;
-    PostReturn(WM_OPEN_FOLLOW_STUDY, {first, m_homeworkId, true, false, false, 0});
+  if (m_open.origin == title + "-课文跟读-学习页") {
+    const CString first = CResourceDetailTable::isChildPaper(m_open.pubNo)
+                              ? CResourceDetailTable::getFollowSiblingPubNo(m_open.pubNo)
+                              : m_open.pubNo;
+    PostReturn(WM_OPEN_FOLLOW_STUDY, {first, m_open.homeworkId, true, false, false, 0});
     return;
   }
-  if (m_origin == "ZxxlDetailFrame") {
+  if (m_open.origin == "ZxxlDetailFrame") {
     PostReturn(WM_OPEN_ZXXL_DETAIL, {none, none, false, false, false, WM_REFRESH_LIST});
     return;
   }
-  if (FrameUtil::OpenHomeworkById(m_homeworkId, false)) return;
+  if (FrameUtil::OpenHomeworkById(m_open.homeworkId, false)) return;
   if (FrameUtil::ActivateStudyPlan()) return;
   HWND main = VekGlobal::mainWindow.load();
   if (main == nullptr) return;
   ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
-  if (!m_followUpId.IsEmpty() && m_followUpId != "0") ::PostMessage(main, WM_WRONGBOOK_REFRESH, 0, 0);
+  if (!m_open.followUpId.IsEmpty() && m_open.followUpId != "0") ::PostMessage(main, WM_WRONGBOOK_REFRESH, 0, 0);
 }
 
 void CCommonFrameWnd::InitSeqId() {
   CString seqId;
-  if (!m_restart) seqId = CTblOpr::getHomeworkSeqId(m_pubNo);
-  if (seqId.IsEmpty()) seqId = CCommonUtil::MakeRequestSerial(m_homeworkId);
+  if (!m_restart) seqId = CTblOpr::getHomeworkSeqId(m_open.pubNo);
+  if (seqId.IsEmpty()) seqId = CCommonUtil::MakeRequestSerial(m_open.homeworkId);
   SetSeqId(seqId);
 }
 
 void CCommonFrameWnd::UpdateHomeworkPoints() {
   tag_HomeworkItem homework;
-  HomeworkList::LoadHomework(m_homeworkId, homework);
+  HomeworkList::LoadHomework(m_open.homeworkId, homework);
   if (homework.FirstColumnID != "4" || !m_restart) return;
-  CTblOpr::clearPaperScoresByPubNo(m_pubNo, "");
-  if (HasHomework()) CTblOpr::updatePaperPoints(m_pubNo, m_homeworkId, 0, homework.TotalPoint, 0, 0, false);
+  CTblOpr::clearPaperScoresByPubNo(m_open.pubNo, "");
+  if (HasHomework()) CTblOpr::updatePaperPoints(m_open.pubNo, m_open.homeworkId, 0, homework.TotalPoint, 0, 0, false);
 }
 
 int CCommonFrameWnd::ShowMultiPractiseTips() {
   if (!HasHomework()) return -1;
-  return FrameUtil::ShowHomeworkMultiPractiseTips(m_hWnd, m_homeworkId);
+  return FrameUtil::ShowHomeworkMultiPractiseTips(m_hWnd, m_open.homeworkId);
 }
 
 void CCommonFrameWnd::ShowBottomPanel(bool invisible) {
@@ -191,7 +192,7 @@ void CCommonFrameWnd::UpdateRedoButton() {
   CControlUI* redo = Find("BtnRedone");
   if (redo != nullptr) redo->SetVisible(false);
   tag_HomeworkItem homework;
-  HomeworkList::LoadHomework(m_homeworkId, homework);
+  HomeworkList::LoadHomework(m_open.homeworkId, homework);
   if (redo == nullptr) return;
   if (Kind() == WindowKind::Examine) {
     redo->SetUserData("0");
@@ -204,8 +205,8 @@ void CCommonFrameWnd::UpdateRedoButton() {
       redo->SetUserData("2");
       redo->SetVisible(true);
     } else if (CItemTable::getItemCountByPubNo(homework.SetID) >= 2 &&
-               (!homework.NeedsMultiplePractise() ||
-                GetHomeworkPracticeState().GetLastCompleteTime() >= CTblOpr::getHomeworkLastAnswerTime(m_homeworkId))) {
+               (!homework.NeedsMultiplePractise() || GetHomeworkPracticeState().GetLastCompleteTime() >=
+                                                         CTblOpr::getHomeworkLastAnswerTime(m_open.homeworkId))) {
       redo->SetText("单题重做");
       redo->SetUserData("1");
       redo->SetVisible(true);
@@ -220,7 +221,7 @@ void CCommonFrameWnd::FinishHomeworkResult() {
   }
   if (Kind() != WindowKind::Practice) return;
   tag_HomeworkItem homework;
-  HomeworkList::LoadHomework(m_homeworkId, homework);
+  HomeworkList::LoadHomework(m_open.homeworkId, homework);
   if (!(homework.Complete > 99.9999)) return;
   HomeworkReviewMode = true;
   ShowReturnButtons(false);
@@ -233,9 +234,9 @@ void CCommonFrameWnd::RedoAfterUpload() {
     ::PostMessage(m_hWnd, WM_REDO, 0, 0);
     return;
   }
-  auto* job = new UploadWaitJob(m_hWnd, m_homeworkId, VekGlobal::ActiveUser().Account);
+  auto* job = new UploadWaitJob(m_hWnd, m_open.homeworkId, VekGlobal::ActiveUser().Account);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
-    VEK_LOG(LOG_ERROR, "Upload wait PostRequest failed, homeworkid=%s", m_homeworkId.GetString());
+    VEK_LOG(LOG_ERROR, "Upload wait PostRequest failed, homeworkid=%s", m_open.homeworkId.GetString());
     delete job;
   }
 }
@@ -264,7 +265,7 @@ void CCommonFrameWnd::HideRankButton() {
 
 void CCommonFrameWnd::ShowRankButton() {
   CControlUI* rank = Find("BtnRank");
-  if (rank != nullptr && HomeworkList::IsRankVisible(m_homeworkId)) rank->SetVisible(true);
+  if (rank != nullptr && HomeworkList::IsRankVisible(m_open.homeworkId)) rank->SetVisible(true);
 }
 
 void CCommonFrameWnd::ShowUseTime(bool show) {
@@ -308,7 +309,7 @@ void CCommonFrameWnd::ShowWrongbookFixBar(bool show) {
   if (tab == nullptr) return;
   tab->SelectItem(show ? 1 : 0);
   CControlUI* fix = Find("BtnFix");
-  if (show && m_wrongbookMode && !m_wrongbookDetail && m_curItem != nullptr) {
+  if (show && m_open.wrongbookMode && !m_open.wrongbookDetail && m_curItem != nullptr) {
     double total = 0;
     double maximum = 0;
     CTblOpr::getSectionScoreTotals(m_curItem->PaperID, m_curItem->SecID, total, maximum);
@@ -320,28 +321,28 @@ void CCommonFrameWnd::ShowWrongbookFixBar(bool show) {
       fix->SetUserData(correct ? "next" : "fix");
     }
   }
-  if (show && m_wrongbookDetail && m_requestNumber == 1 && fix != nullptr) fix->SetVisible(false);
+  if (show && m_open.wrongbookDetail && m_open.requestNumber == 1 && fix != nullptr) fix->SetVisible(false);
 }
 
 void CCommonFrameWnd::StartWrongbookCheck() {
-  WrongbookUtil::CheckMistakeForWindow(m_hWnd, m_alive, m_pubNo,
+  WrongbookUtil::CheckMistakeForWindow(m_hWnd, m_alive, m_open.pubNo,
                                        [this](const std::vector<CString>& ids) { m_candidateEntities = ids; });
 }
 
 void CCommonFrameWnd::UpdateWrongbookEntry() {
-  if (CUserUtil::GetCurrentUserInfo().mistake_support == 0 || m_wrongbookMode || HomeworkReviewMode ||
+  if (CUserUtil::GetCurrentUserInfo().mistake_support == 0 || m_open.wrongbookMode || HomeworkReviewMode ||
       !CanShowAnswer()) {
     return;
   }
   ResourceDetailRow detail;
-  CResourceDetailTable::getRowByPubNo(m_pubNo, &detail, "", false, "");
+  CResourceDetailTable::getRowByPubNo(m_open.pubNo, &detail, "", false, "");
   if ((detail.Type == "4" || detail.Type == "5") && m_homework.FirstColumnID != "103") {
     tag_HomeworkItem homework;
-    HomeworkList::LoadHomework(m_homeworkId, homework);
+    HomeworkList::LoadHomework(m_open.homeworkId, homework);
     const double completion = HasHomework() ? homework.Complete : detail.CompleteRate;
     if (!(completion >= 99.9999 && !m_homeworkComplete)) return;
   }
-  const std::vector<CString> wrong = CTblOpr::getWeakItems(m_pubNo, HasHomework());
+  const std::vector<CString> wrong = CTblOpr::getWeakItems(m_open.pubNo, HasHomework());
   const bool any = std::any_of(wrong.begin(), wrong.end(), [this](const CString& id) {
     return std::find(m_candidateEntities.begin(), m_candidateEntities.end(), id) != m_candidateEntities.end();
   });

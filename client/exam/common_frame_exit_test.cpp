@@ -54,7 +54,7 @@ TEST_F(ItemExitTest, TheConfirmationTextFollowsTheModuleAndTheRedoFlag) {
   factory_.confirmResult = 0;
   for (const Case& c : cases) {
     VekGlobal::SetItemWindowKind(c.module);
-    w->m_wrongbookMode = c.wrongbook;
+    w->m_open.wrongbookMode = c.wrongbook;
     w->m_redo = c.redo;
     factory_.calls.clear();
     w->ExitItemWindow(false);

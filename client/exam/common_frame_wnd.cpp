@@ -71,20 +71,20 @@ const std::vector<std::string>& CCommonFrameWnd::ClientClasses() const {
 
 CString CCommonFrameWnd::GetViewPath(const CString& subFolder, const CString& fileName) const {
   CString path;
-  path.Format("%s\\%s\\%s\\view\\%s", m_paperRoot.GetString(), m_pubNo.GetString(), subFolder.GetString(),
+  path.Format("%s\\%s\\%s\\view\\%s", m_paths.paperRoot.GetString(), m_open.pubNo.GetString(), subFolder.GetString(),
               fileName.GetString());
   return path;
 }
 
 CString CCommonFrameWnd::GetMaterialPath(const CString& fileName) const {
   CString path;
-  path.Format("%s\\%s\\material\\%s", m_paperRoot.GetString(), m_pubNo.GetString(), fileName.GetString());
+  path.Format("%s\\%s\\material\\%s", m_paths.paperRoot.GetString(), m_open.pubNo.GetString(), fileName.GetString());
   return path;
 }
 
 CString CCommonFrameWnd::GetRecordPath(const CString& fileName) const {
   CString path;
-  path.Format("%s\\record\\%s", m_userDataDir.GetString(), fileName.GetString());
+  path.Format("%s\\record\\%s", m_paths.userDataDir.GetString(), fileName.GetString());
   return path;
 }
 
@@ -100,14 +100,15 @@ CString CCommonFrameWnd::MakeRecordFileName(const CString& name) {
 
 CString CCommonFrameWnd::GetAnswerPagePath(int number) const {
   CString path;
-  path.Format("%s\\%s\\Answer\\Answer\\answer_%d.html", m_paperRoot.GetString(), m_pubNo.GetString(), number);
+  path.Format("%s\\%s\\Answer\\Answer\\answer_%d.html", m_paths.paperRoot.GetString(), m_open.pubNo.GetString(),
+              number);
   return path;
 }
 
 CString CCommonFrameWnd::FindMaterialMedia(const CString& pubNo, const CString& name) const {
   for (const char* format : {"%s\\%s\\material\\%s.mp3", "%s\\%s\\material\\%s.mpg", "%s\\%s\\material\\%s.mp4"}) {
     CString path;
-    path.Format(format, m_paperRoot.GetString(), pubNo.GetString(), name.GetString());
+    path.Format(format, m_paths.paperRoot.GetString(), pubNo.GetString(), name.GetString());
     if (::PathFileExists(path.GetString())) return path;
   }
   return "";
@@ -117,10 +118,10 @@ CString CCommonFrameWnd::FindMaterialMedia(const CString& pubNo, const CString& 
 
 void CCommonFrameWnd::Init() {
   VEK_LOG(LOG_DEBUG, "CCommonFrameWnd::Init() begin>>");
-  m_paperReader = GetPaperDownloadMgr().GetReader(m_pubNo);
+  m_paperReader = GetPaperDownloadMgr().GetReader(m_open.pubNo);
   if (HasHomework()) {
     tag_HomeworkItem homework;
-    if (HomeworkList::LoadHomework(m_homeworkId, homework) && !homework.ParentHWID.IsEmpty() &&
+    if (HomeworkList::LoadHomework(m_open.homeworkId, homework) && !homework.ParentHWID.IsEmpty() &&
         homework.ParentHWID != "0") {
       m_parentColumn112 = HomeworkList::GetHomework(homework.ParentHWID).FirstColumnID == "112";
     }
@@ -128,66 +129,29 @@ void CCommonFrameWnd::Init() {
     InitSeqId();
   }
 
-  m_closeBtn = Find("Common_CloseBtn");
-  m_maxBtn = Find("Common_MaxBtn");
-  m_restoreBtn = Find("Common_RestoreBtn");
-  m_bannerCollapseBtn = Find("LeftBannerCollapseBtn");
-  m_bannerExpandBtn = Find("LeftBannerExpandBtn");
-  m_leftBanner = Find("LeftBannerLayout");
-  m_mainContent = Find("MainContentPanel");
-  m_bottomPanel = Find("BottomControlPanel");
-  m_volumeBtn = Find("VolumeBtn");
-  m_cefContent = Find("CefContent");
-  m_checkHistoryBtn = Find("CheckHistoryScoreBtn");
-  m_checkHistoryDescBtn = Find("CheckHistoryScoreDescBtn");
-  m_historyScoreBtn = Find("HistoryScoreBtn");
-  m_selectIdxTxt = Find("SelectIdxTxt");
-  m_returnBtn = Find("ReturnToFrameBtn");
-  m_returnDescBtn = Find("ReturnToFrameDescBtn");
-  m_itemName = Find("ItemName");
-  m_unitName = Find("UnitName");
-  m_recordStopBtn = Find("RecordStopBtn");
-  m_recordStopGif = Find("RecordStopGif");
-  m_multiPractiseTips = Find("LbMutilPractiseTips");
+  FindFrameControls();
 
-  if (m_multiPractiseTips != nullptr) {
-    CCommonUtil::ShowHomeworkReadCount(m_multiPractiseTips, m_homeworkId, m_redo, HomeworkReviewMode);
+  if (m_controls.multiPractiseTips != nullptr) {
+    CCommonUtil::ShowHomeworkReadCount(m_controls.multiPractiseTips, m_open.homeworkId, m_redo, HomeworkReviewMode);
   }
-  HomeworkList::LoadHomework(m_homeworkId, m_homework);
-  m_voiceDone = 0;
-  m_voiceFailed = 0;
-  m_choiceDone = 0;
+  HomeworkList::LoadHomework(m_open.homeworkId, m_homework);
+  m_wait.voiceDone = 0;
+  m_wait.voiceFailed = 0;
+  m_wait.choiceDone = 0;
 
   CString colorSample;
   CConfigTable::GetValue("User", "ColorSample", colorSample);
   m_colorSample = atoi(colorSample.GetString());
-  m_appDir = CCommonUtil::GetAppDirectory();
-  m_loadDir = m_appDir + "\\load";
-  m_userDataDir = m_appDir + "\\userdata";
-  m_paperRoot = PaperRootDir();
-  m_defaultPage.Format("%s\\default.html", m_loadDir.GetString());
-  m_loadingPage.Format("%s\\Skin\\WebSite\\loading.html", m_appDir.GetString());
+  BuildPaths();
+  CreateMediaPlayer();
 
-  m_player = std::make_unique<CMediaPlayer>();
-  {
-    // The player's callbacks run on its event thread: they only post.
-    HWND self = m_hWnd;
-    CMediaPlayer* player = m_player.get();
-    m_player->SetOnEnd([self, player] {
-      HWND parent = ::GetParent(self);
-      ::PostMessage(parent != nullptr && ::IsWindow(parent) ? parent : self, WM_MEDIA_END,
-                    reinterpret_cast<WPARAM>(player), 0);
-    });
-    m_player->SetOnTime([this](std::int64_t position, std::int64_t length) { PostMediaProgress(position, length); });
-  }
-
-  if (m_leftBanner != nullptr) m_bannerWidth = m_leftBanner->GetFixedWidth();
+  if (m_controls.leftBanner != nullptr) m_bannerWidth = m_controls.leftBanner->GetFixedWidth();
   m_index = 1;
-  if (m_selectIdxTxt != nullptr) {
+  if (m_controls.selectIdxTxt != nullptr) {
     CString text;
     text.Format("%d/%d", m_index, m_count);
-    m_selectIdxTxt->SetText(text.GetString());
-    m_selectIdxTxt->SetFixedWidth(60);
+    m_controls.selectIdxTxt->SetText(text.GetString());
+    m_controls.selectIdxTxt->SetFixedWidth(60);
   }
   ShowHistoryScoreButtons(true);
 
@@ -195,8 +159,8 @@ void CCommonFrameWnd::Init() {
   if (m_count == 0) m_count = static_cast<int>(m_items.size());
   if (m_count == 0) {
     ::MessageBox(m_hWnd, "数据异常(1), 请重试", "", MB_OK);
-    VEK_LOG(LOG_ERROR, "No data found in paper, pubno=%s, homeworkid=%s", m_pubNo.GetString(),
-            m_homeworkId.GetString());
+    VEK_LOG(LOG_ERROR, "No data found in paper, pubno=%s, homeworkid=%s", m_open.pubNo.GetString(),
+            m_open.homeworkId.GetString());
     ExitItemWindow(false);
     return;
   }
@@ -208,23 +172,86 @@ void CCommonFrameWnd::Init() {
   }
 
   RefreshSelectionStatus();
+  ShowPaperName();
+  StyleMainScrollBar();
 
-  if (m_itemName != nullptr) {
-    PaperRow paper;
-    if (CPaperTable::getPaperRowByPubNo(m_pubNo, paper) != 0 && paper.Category == "Symbol") {
-      CString image;
-      image.Format("Symbol\\CommonFrame_Icon\\Icon_Paper_%s.png", m_pubNo.GetString());
-      m_itemName->SetBkImage(image.GetString());
-      m_itemName->SetAttribute("padding", "0,0,0,0");
-      m_itemName->SetFixedHeight(32);
-      m_itemName->SetFixedWidth(96);
-      m_itemName->SetAttribute("autocalcwidth", "false");
-      m_itemName->SetAttribute("align", "left");
-    } else {
-      m_itemName->SetText(CStringUtil::ReplaceLineBreaks(m_paperName).GetString());
-    }
+  m_wordAudioPlaying = false;
+  ::SetTimer(m_hWnd, itemtimer::kHideMain, 500, nullptr);
+  OnPageInitComplete();
+
+  ResourceDetailRow detail;
+  CResourceDetailTable::getRowByPubNo(m_open.pubNo, &detail, "", false, "");
+  const double completion = HasHomework() ? m_homework.Complete : detail.CompleteRate;
+  m_homeworkComplete = completion > 99.9999;
+
+  CreateControlWindowsLater();
+  VEK_LOG(LOG_DEBUG, "CCommonFrameWnd::Init() end<<");
+}
+
+void CCommonFrameWnd::FindFrameControls() {
+  m_controls.closeBtn = Find("Common_CloseBtn");
+  m_controls.maxBtn = Find("Common_MaxBtn");
+  m_controls.restoreBtn = Find("Common_RestoreBtn");
+  m_controls.bannerCollapseBtn = Find("LeftBannerCollapseBtn");
+  m_controls.bannerExpandBtn = Find("LeftBannerExpandBtn");
+  m_controls.leftBanner = Find("LeftBannerLayout");
+  m_controls.mainContent = Find("MainContentPanel");
+  m_controls.bottomPanel = Find("BottomControlPanel");
+  m_controls.volumeBtn = Find("VolumeBtn");
+  m_controls.cefContent = Find("CefContent");
+  m_controls.checkHistoryBtn = Find("CheckHistoryScoreBtn");
+  m_controls.checkHistoryDescBtn = Find("CheckHistoryScoreDescBtn");
+  m_controls.historyScoreBtn = Find("HistoryScoreBtn");
+  m_controls.selectIdxTxt = Find("SelectIdxTxt");
+  m_controls.returnBtn = Find("ReturnToFrameBtn");
+  m_controls.returnDescBtn = Find("ReturnToFrameDescBtn");
+  m_controls.itemName = Find("ItemName");
+  m_controls.unitName = Find("UnitName");
+  m_controls.recordStopBtn = Find("RecordStopBtn");
+  m_controls.recordStopGif = Find("RecordStopGif");
+  m_controls.multiPractiseTips = Find("LbMutilPractiseTips");
+}
+
+void CCommonFrameWnd::BuildPaths() {
+  m_paths.appDir = CCommonUtil::GetAppDirectory();
+  m_paths.loadDir = m_paths.appDir + "\\load";
+  m_paths.userDataDir = m_paths.appDir + "\\userdata";
+  m_paths.paperRoot = PaperRootDir();
+  m_paths.defaultPage.Format("%s\\default.html", m_paths.loadDir.GetString());
+  m_paths.loadingPage.Format("%s\\Skin\\WebSite\\loading.html", m_paths.appDir.GetString());
+}
+
+void CCommonFrameWnd::CreateMediaPlayer() {
+  m_player = std::make_unique<CMediaPlayer>();
+  // The player's callbacks run on its event thread: they only post.
+  HWND self = m_hWnd;
+  CMediaPlayer* player = m_player.get();
+  m_player->SetOnEnd([self, player] {
+    HWND parent = ::GetParent(self);
+    ::PostMessage(parent != nullptr && ::IsWindow(parent) ? parent : self, WM_MEDIA_END,
+                  reinterpret_cast<WPARAM>(player), 0);
+  });
+  m_player->SetOnTime([this](std::int64_t position, std::int64_t length) { PostMediaProgress(position, length); });
+}
+
+void CCommonFrameWnd::ShowPaperName() {
+  if (m_controls.itemName == nullptr) return;
+  PaperRow paper;
+  if (CPaperTable::getPaperRowByPubNo(m_open.pubNo, paper) != 0 && paper.Category == "Symbol") {
+    CString image;
+    image.Format("Symbol\\CommonFrame_Icon\\Icon_Paper_%s.png", m_open.pubNo.GetString());
+    m_controls.itemName->SetBkImage(image.GetString());
+    m_controls.itemName->SetAttribute("padding", "0,0,0,0");
+    m_controls.itemName->SetFixedHeight(32);
+    m_controls.itemName->SetFixedWidth(96);
+    m_controls.itemName->SetAttribute("autocalcwidth", "false");
+    m_controls.itemName->SetAttribute("align", "left");
+  } else {
+    m_controls.itemName->SetText(CStringUtil::ReplaceLineBreaks(m_open.paperName).GetString());
   }
+}
 
+void CCommonFrameWnd::StyleMainScrollBar() {
   if (CControlUI* main = Find("MainFrame")) {
     if (auto* container = dynamic_cast<CContainerUI*>(main)) {
       container->EnableScrollBar(true, false);
@@ -238,16 +265,9 @@ void CCommonFrameWnd::Init() {
       }
     }
   }
+}
 
-  m_wordAudioPlaying = false;
-  ::SetTimer(m_hWnd, itemtimer::kHideMain, 500, nullptr);
-  OnPageInitComplete();
-
-  ResourceDetailRow detail;
-  CResourceDetailTable::getRowByPubNo(m_pubNo, &detail, "", false, "");
-  const double completion = HasHomework() ? m_homework.Complete : detail.CompleteRate;
-  m_homeworkComplete = completion > 99.9999;
-
+void CCommonFrameWnd::CreateControlWindowsLater() {
   std::weak_ptr<bool> alive = m_alive;
   HWND self = m_hWnd;
   CMessageWindow::PostDelayed(m_hWnd, 200, [this, alive, self] {
@@ -259,7 +279,6 @@ void CCommonFrameWnd::Init() {
       m_materialCtrl->Create(self, "", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0);
     }
   });
-  VEK_LOG(LOG_DEBUG, "CCommonFrameWnd::Init() end<<");
 }
 
 void CCommonFrameWnd::CreateVolumeWindow() {
@@ -309,7 +328,7 @@ LRESULT CCommonFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lP
     case WM_CHOICE_ANSWER:
       return OnGetChooseDetail(uMsg, wParam, lParam, bHandled);
     case WM_RELOAD_PAGE:
-      if (auto* page = dynamic_cast<CCefBrowserUI*>(m_cefContent)) page->Reload();
+      if (auto* page = dynamic_cast<CCefBrowserUI*>(m_controls.cefContent)) page->Reload();
       return 0;
     case WM_CHOICE_SCORED:
       return OnUpdateChsTaskCount(uMsg, wParam, lParam, bHandled);
@@ -317,14 +336,14 @@ LRESULT CCommonFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lP
       return OnAnswerVideo(wParam);
     case WM_REDO:
       m_redoRequested = true;
-      m_waitingResults = false;
+      m_wait.waiting = false;
       ShowResult(1);
       return 0;
     case WM_EXIT_WITHOUT_ASKING:
       ExitItemWindow(true);
       return 0;
     case WM_APPLY_ZOOM:
-      if (auto* page = dynamic_cast<CCefBrowserUI*>(m_cefContent)) {
+      if (auto* page = dynamic_cast<CCefBrowserUI*>(m_controls.cefContent)) {
         page->ExecuteJavaScriptFormat("setZoom(%.02f)", CCommonUtil::GetWebViewFontSize(false));
       }
       return 0;
@@ -360,7 +379,7 @@ void CCommonFrameWnd::OnItemSelect(TNotifyUI& msg) {
 }
 
 void CCommonFrameWnd::OnKillFocus(TNotifyUI& msg) {
-  if (msg.pSender != nullptr && msg.pSender == m_volumeBtn && m_volumeWnd != nullptr &&
+  if (msg.pSender != nullptr && msg.pSender == m_controls.volumeBtn && m_volumeWnd != nullptr &&
       m_volumeWnd->GetHWND() != nullptr) {
     ::ShowWindow(m_volumeWnd->GetHWND(), SW_HIDE);
   }
@@ -386,10 +405,10 @@ void CCommonFrameWnd::PlaceControlWindow(CAudioControlWnd* window, CControlUI* a
 }
 
 void CCommonFrameWnd::PlaceVisibleControlWindow() {
-  if (m_recordCtrl != nullptr && m_recordCtrl->IsVisible() && m_recordAnchor != nullptr) {
-    PlaceControlWindow(m_recordCtrl, m_recordAnchor);
-  } else if (m_materialCtrl != nullptr && m_materialCtrl->IsVisible() && m_materialAnchor != nullptr) {
-    PlaceControlWindow(m_materialCtrl, m_materialAnchor);
+  if (m_recordCtrl != nullptr && m_recordCtrl->IsVisible() && m_slots.recordAnchor != nullptr) {
+    PlaceControlWindow(m_recordCtrl, m_slots.recordAnchor);
+  } else if (m_materialCtrl != nullptr && m_materialCtrl->IsVisible() && m_slots.materialAnchor != nullptr) {
+    PlaceControlWindow(m_materialCtrl, m_slots.materialAnchor);
   }
 }
 
@@ -477,7 +496,7 @@ LRESULT CCommonFrameWnd::OnWordAudio(WPARAM wParam, LPARAM lParam) {
   }
   if (!IsPlainPathName(word)) return 0;
   CString path;
-  path.Format("%s%s\\WordDict\\media\\%s.mp3", m_appDir.GetString(), "\\userdata", joined.GetString());
+  path.Format("%s%s\\WordDict\\media\\%s.mp3", m_paths.appDir.GetString(), "\\userdata", joined.GetString());
   if (!::PathFileExists(path.GetString())) return 0;
   m_player->SetMediaPath(path);
   if (m_player->Open(path) != 1) return 0;
@@ -489,7 +508,7 @@ LRESULT CCommonFrameWnd::OnWordAudio(WPARAM wParam, LPARAM lParam) {
 LRESULT CCommonFrameWnd::OnGetChooseDetail(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   const CString answer = msgpayload::TakeText<WM_CHOICE_ANSWER>(wParam);
   VEK_LOG(LOG_DEBUG, "OnGetChooseDetail choose=%s", answer.GetString());
-  CCommonUtil::GetChooseScore(m_pubNo, m_homeworkId, answer, static_cast<int>(lParam), m_followUpId);
+  CCommonUtil::GetChooseScore(m_open.pubNo, m_open.homeworkId, answer, static_cast<int>(lParam), m_open.followUpId);
   bHandled = TRUE;
   return 0;
 }
@@ -524,7 +543,7 @@ LRESULT CCommonFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
       break;
     case itemtimer::kShowPage:
       ::KillTimer(m_hWnd, itemtimer::kShowPage);
-      if (m_cefContent != nullptr) m_cefContent->SetVisible(true);
+      if (m_controls.cefContent != nullptr) m_controls.cefContent->SetVisible(true);
       break;
     case itemtimer::kResultTimeout:
       OnResultTimeout();
@@ -544,28 +563,28 @@ LRESULT CCommonFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
 }
 
 LRESULT CCommonFrameWnd::OnRecordLevel(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
-  m_firstLevel = false;
-  m_voiceDetected = static_cast<unsigned>(wParam) > 60;
+  m_level.firstLevel = false;
+  m_level.voiceDetected = static_cast<unsigned>(wParam) > 60;
   bHandled = TRUE;
   return 0;
 }
 
 void CCommonFrameWnd::OnRecordBlinkTimer() {
-  if (!m_blinkPhase) {
-    if (m_voiceDetected) {
-      if (m_recordStopGif != nullptr) m_recordStopGif->SetVisible(true);
-      if (m_recordStopBtn != nullptr) m_recordStopBtn->SetVisible(false);
-      m_blinkPhase = true;
-      m_blinkCounter = 0;
+  if (!m_level.blinkPhase) {
+    if (m_level.voiceDetected) {
+      if (m_controls.recordStopGif != nullptr) m_controls.recordStopGif->SetVisible(true);
+      if (m_controls.recordStopBtn != nullptr) m_controls.recordStopBtn->SetVisible(false);
+      m_level.blinkPhase = true;
+      m_level.blinkCounter = 0;
     } else {
-      if (m_recordStopBtn != nullptr) m_recordStopBtn->SetVisible(true);
-      if (m_recordStopGif != nullptr) m_recordStopGif->SetVisible(false);
+      if (m_controls.recordStopBtn != nullptr) m_controls.recordStopBtn->SetVisible(true);
+      if (m_controls.recordStopGif != nullptr) m_controls.recordStopGif->SetVisible(false);
     }
     return;
   }
-  if (++m_blinkCounter >= 11) {
-    m_blinkPhase = false;
-    m_blinkCounter = 0;
+  if (++m_level.blinkCounter >= 11) {
+    m_level.blinkPhase = false;
+    m_level.blinkCounter = 0;
   }
 }
 
@@ -582,7 +601,7 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
   if (name == "Common_CloseBtn") {
     ExitItemWindow(false);
   } else if (name == "BtnRank") {
-    FrameUtil::ShowScoreRank(m_hWnd, m_homeworkId.GetString(), "");
+    FrameUtil::ShowScoreRank(m_hWnd, m_open.homeworkId.GetString(), "");
   } else if (name == "ViewZoom") {
     FrameUtil::ShowWebViewFontConfig(m_hWnd, sender);
   } else if (name == "Common_MaxBtn") {
@@ -591,16 +610,16 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
     SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
   } else if (name == "LeftBannerCollapseBtn") {
     sender->SetVisible(false);
-    if (m_bannerExpandBtn != nullptr) m_bannerExpandBtn->SetVisible(true);
-    if (m_leftBanner != nullptr) m_leftBanner->SetFixedWidth(0);
+    if (m_controls.bannerExpandBtn != nullptr) m_controls.bannerExpandBtn->SetVisible(true);
+    if (m_controls.leftBanner != nullptr) m_controls.leftBanner->SetFixedWidth(0);
   } else if (name == "LeftBannerExpandBtn") {
     sender->SetVisible(false);
-    if (m_bannerCollapseBtn != nullptr) m_bannerCollapseBtn->SetVisible(true);
-    if (m_leftBanner != nullptr) m_leftBanner->SetFixedWidth(m_bannerWidth);
-  } else if (sender == m_nextBtn && m_nextBtn != nullptr) {
+    if (m_controls.bannerCollapseBtn != nullptr) m_controls.bannerCollapseBtn->SetVisible(true);
+    if (m_controls.leftBanner != nullptr) m_controls.leftBanner->SetFixedWidth(m_bannerWidth);
+  } else if (sender == m_slots.nextBtn && m_slots.nextBtn != nullptr) {
     ++m_index;
     RefreshSelectionStatus();
-  } else if (sender == m_prevBtn && m_prevBtn != nullptr) {
+  } else if (sender == m_slots.prevBtn && m_slots.prevBtn != nullptr) {
     --m_index;
     RefreshSelectionStatus();
   } else if (name == "CheckHistoryScoreBtn" || name == "CheckHistoryScoreDescBtn" || name == "HistoryScoreBtn") {
@@ -618,11 +637,11 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
       if (m_volumeWnd != nullptr) ::ShowWindow(m_volumeWnd->GetHWND(), SW_SHOW);
     }
   } else if (name == "ReturnToFrameBtn" || name == "ReturnToFrameDescBtn") {
-    if (CTblOpr::getHomeworkExam(m_homeworkId) && m_curItem != nullptr && m_curItem->PointScore > -0.00001) {
+    if (CTblOpr::getHomeworkExam(m_open.homeworkId) && m_curItem != nullptr && m_curItem->PointScore > -0.00001) {
       ShowWarningText("不可重复练习哦", 3000);
       return;
     }
-    if (HasHomework() && HomeworkList::IsOvertimeLocked(m_homeworkId)) {
+    if (HasHomework() && HomeworkList::IsOvertimeLocked(m_open.homeworkId)) {
       ShowWarningText("作业已经补交, 不可重复练习", 3000);
       return;
     }
@@ -632,16 +651,16 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "BtnFix") {
     const CDuiString data = sender->GetUserData();
     if (data == "fix") {
-      m_wrongbookDetail = false;
-      m_wrongbookMode = true;
+      m_open.wrongbookDetail = false;
+      m_open.wrongbookMode = true;
       m_translatePermission = false;
       RefreshSelectionStatus();
     } else if (data == "next") {
-      msgpayload::PostToMain<WM_WRONGBOOK_TEXT>(std::make_unique<CString>(m_followUpId));
+      msgpayload::PostToMain<WM_WRONGBOOK_TEXT>(std::make_unique<CString>(m_open.followUpId));
     } else if (data == "wrongbookhomework_continue") {
-      FrameUtil::OpenHomeworkById(m_homeworkId, true);
+      FrameUtil::OpenHomeworkById(m_open.homeworkId, true);
     } else if (data == "wrongbookhomework_finish") {
-      FrameUtil::OpenHomeworkById(m_homeworkId, false);
+      FrameUtil::OpenHomeworkById(m_open.homeworkId, false);
     }
   }
 }
@@ -652,8 +671,8 @@ LRESULT CCommonFrameWnd::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, B
   const LRESULT result = CWindowWnd::HandleMessage(uMsg, wParam, lParam);
   const bool nowZoomed = (::GetWindowLongPtr(m_hWnd, GWL_STYLE) & WS_MAXIMIZE) != 0;
   if (zoomed != nowZoomed) {
-    if (m_maxBtn != nullptr) m_maxBtn->SetVisible(!nowZoomed);
-    if (m_restoreBtn != nullptr) m_restoreBtn->SetVisible(nowZoomed);
+    if (m_controls.maxBtn != nullptr) m_controls.maxBtn->SetVisible(!nowZoomed);
+    if (m_controls.restoreBtn != nullptr) m_controls.restoreBtn->SetVisible(nowZoomed);
   }
   bHandled = TRUE;
   return result;
@@ -662,17 +681,17 @@ LRESULT CCommonFrameWnd::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, B
 // ---- small helpers of the derived windows ---------------------------------------------------------
 
 void CCommonFrameWnd::ShowListenButtons(bool visible) {
-  if (m_listenBtn != nullptr) m_listenBtn->SetVisible(visible);
-  if (m_listenDescBtn != nullptr) m_listenDescBtn->SetVisible(visible);
+  if (m_slots.listenBtn != nullptr) m_slots.listenBtn->SetVisible(visible);
+  if (m_slots.listenDescBtn != nullptr) m_slots.listenDescBtn->SetVisible(visible);
 }
 
 void CCommonFrameWnd::ShowReplayButtons(bool visible) {
-  if (m_replayBtn != nullptr) m_replayBtn->SetVisible(visible);
-  if (m_replayDescBtn != nullptr) m_replayDescBtn->SetVisible(visible);
+  if (m_slots.replayBtn != nullptr) m_slots.replayBtn->SetVisible(visible);
+  if (m_slots.replayDescBtn != nullptr) m_slots.replayDescBtn->SetVisible(visible);
 }
 
 void CCommonFrameWnd::ShowSelectIndex(bool visible) {
-  if (m_selectIdxTxt != nullptr) m_selectIdxTxt->SetVisible(visible);
+  if (m_controls.selectIdxTxt != nullptr) m_controls.selectIdxTxt->SetVisible(visible);
 }
 
 bool CCommonFrameWnd::CanShowAnswer() const {

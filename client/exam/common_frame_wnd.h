@@ -98,19 +98,19 @@ class CCommonFrameWnd : public FrameSkeleton {
   void Notify(DuiLib::TNotifyUI& msg) override;
 
   // ---- opening parameters (the window factory sets them before creating the window) ------------
-  void SetPaperName(const CString& v) { m_paperName = v; }
-  void SetPubNo(const CString& v) { m_pubNo = v; }
-  void SetHomeworkId(const CString& v) { m_homeworkId = v; }
-  void SetFollowUpId(const CString& v) { m_followUpId = v; }
-  void SetWrongbookDate(const CString& v) { m_wrongbookDate = v; }
-  void SetOrigin(const CString& v) { m_origin = v; }
-  void SetRequestNumber(int v) { m_requestNumber = v; }
+  void SetPaperName(const CString& v) { m_open.paperName = v; }
+  void SetPubNo(const CString& v) { m_open.pubNo = v; }
+  void SetHomeworkId(const CString& v) { m_open.homeworkId = v; }
+  void SetFollowUpId(const CString& v) { m_open.followUpId = v; }
+  void SetWrongbookDate(const CString& v) { m_open.wrongbookDate = v; }
+  void SetOrigin(const CString& v) { m_open.origin = v; }
+  void SetRequestNumber(int v) { m_open.requestNumber = v; }
   // Opening mode 4 sets the wrong-book mode, 5 also the detail flag.
   void SetWrongbookFlags(bool mode, bool detail) {
-    m_wrongbookMode = mode;
-    m_wrongbookDetail = detail;
+    m_open.wrongbookMode = mode;
+    m_open.wrongbookDetail = detail;
   }
-  void SetWindowByte(unsigned char v) { m_windowByte = v; }
+  void SetWindowByte(unsigned char v) { m_open.windowByte = v; }
   void SetRestart(bool v) { m_restart = v; }
   void SetRedo(bool v) { m_redo = v; }
   void SetAskBeforeExit(bool v) { m_askBeforeExit = v; }
@@ -124,15 +124,15 @@ class CCommonFrameWnd : public FrameSkeleton {
   CString FindMaterialMedia(const CString& pubNo, const CString& name) const;
 
   // ---- accessors of the derived windows --------------------------------------------------------
-  bool IsWrongbookDetail() const { return m_wrongbookDetail; }
-  bool IsSimMode() const { return m_wrongbookMode; }
+  bool IsWrongbookDetail() const { return m_open.wrongbookDetail; }
+  bool IsSimMode() const { return m_open.wrongbookMode; }
   bool IsColumn103Homework() const { return m_homework.FirstColumnID == "103"; }
   bool IsParentColumn112() const { return m_parentColumn112; }
   bool IsWordAudioPlaying() const { return m_wordAudioPlaying; }
   bool IsMaterialPlaying() const { return m_materialPlaying; }
   void SetSeqId(const CString& v) { m_seqId = v; }
   const CString& SeqId() const { return m_seqId; }
-  bool HasHomework() const { return !m_homeworkId.IsEmpty() && m_homeworkId != "0"; }
+  bool HasHomework() const { return !m_open.homeworkId.IsEmpty() && m_open.homeworkId != "0"; }
   bool CanShowAnswer() const;
   int CurrentIndex() const { return m_index; }
   int ItemCount() const { return m_count; }
@@ -141,8 +141,8 @@ class CCommonFrameWnd : public FrameSkeleton {
   CAudioControlWnd* MaterialControl() const { return m_materialCtrl; }
   CAudioControlWnd* RecordingControl() const { return m_recordCtrl; }
   CMediaPlayer* MediaPlayer() const { return m_player.get(); }
-  const CString& UserDataDir() const { return m_userDataDir; }
-  const CString& PaperRoot() const { return m_paperRoot; }
+  const CString& UserDataDir() const { return m_paths.userDataDir; }
+  const CString& PaperRoot() const { return m_paths.paperRoot; }
 
   void ShowListenButtons(bool visible);
   void ShowReplayButtons(bool visible);
@@ -213,6 +213,15 @@ class CCommonFrameWnd : public FrameSkeleton {
 
   // Helpers.
   DuiLib::CControlUI* Find(const char* name) { return m_pm.FindControl(name); }
+  // The steps of Init: the frame's controls found by name, the paths, the media player (its
+  // callbacks only post), the paper's name or a symbol paper's icon, the page area's thin scroll
+  // bar, and the two media control windows made 200 ms later while the window lives.
+  void FindFrameControls();
+  void BuildPaths();
+  void CreateMediaPlayer();
+  void ShowPaperName();
+  void StyleMainScrollBar();
+  void CreateControlWindowsLater();
   void ShowWarningText(const std::string& text, int ms);
   void CreateVolumeWindow();
   void PlaceVolumeWindow();
@@ -227,37 +236,44 @@ class CCommonFrameWnd : public FrameSkeleton {
   void ClearItems();
 
   // Controls found by Init (a missing one stays null).
-  DuiLib::CControlUI* m_closeBtn = nullptr;
-  DuiLib::CControlUI* m_maxBtn = nullptr;
-  DuiLib::CControlUI* m_restoreBtn = nullptr;
-  DuiLib::CControlUI* m_bannerCollapseBtn = nullptr;
-  DuiLib::CControlUI* m_bannerExpandBtn = nullptr;
-  DuiLib::CControlUI* m_leftBanner = nullptr;
-  DuiLib::CControlUI* m_mainContent = nullptr;
-  DuiLib::CControlUI* m_bottomPanel = nullptr;
-  DuiLib::CControlUI* m_volumeBtn = nullptr;
-  DuiLib::CControlUI* m_cefContent = nullptr;
-  DuiLib::CControlUI* m_checkHistoryBtn = nullptr;
-  DuiLib::CControlUI* m_checkHistoryDescBtn = nullptr;
-  DuiLib::CControlUI* m_historyScoreBtn = nullptr;
-  DuiLib::CControlUI* m_selectIdxTxt = nullptr;
-  DuiLib::CControlUI* m_returnBtn = nullptr;
-  DuiLib::CControlUI* m_returnDescBtn = nullptr;
-  DuiLib::CControlUI* m_itemName = nullptr;
-  DuiLib::CControlUI* m_unitName = nullptr;
-  DuiLib::CControlUI* m_recordStopBtn = nullptr;
-  DuiLib::CControlUI* m_recordStopGif = nullptr;
-  DuiLib::CControlUI* m_multiPractiseTips = nullptr;
-  // Slots the derived windows fill before the base Init.
-  DuiLib::CControlUI* m_nextBtn = nullptr;
-  DuiLib::CControlUI* m_prevBtn = nullptr;
-  DuiLib::CControlUI* m_scoreLoadingGif = nullptr;
-  DuiLib::CControlUI* m_materialAnchor = nullptr;
-  DuiLib::CControlUI* m_recordAnchor = nullptr;
-  DuiLib::CControlUI* m_listenBtn = nullptr;
-  DuiLib::CControlUI* m_listenDescBtn = nullptr;
-  DuiLib::CControlUI* m_replayBtn = nullptr;
-  DuiLib::CControlUI* m_replayDescBtn = nullptr;
+  struct FrameControls {
+    DuiLib::CControlUI* closeBtn = nullptr;
+    DuiLib::CControlUI* maxBtn = nullptr;
+    DuiLib::CControlUI* restoreBtn = nullptr;
+    DuiLib::CControlUI* bannerCollapseBtn = nullptr;
+    DuiLib::CControlUI* bannerExpandBtn = nullptr;
+    DuiLib::CControlUI* leftBanner = nullptr;
+    DuiLib::CControlUI* mainContent = nullptr;
+    DuiLib::CControlUI* bottomPanel = nullptr;
+    DuiLib::CControlUI* volumeBtn = nullptr;
+    DuiLib::CControlUI* cefContent = nullptr;
+    DuiLib::CControlUI* checkHistoryBtn = nullptr;
+    DuiLib::CControlUI* checkHistoryDescBtn = nullptr;
+    DuiLib::CControlUI* historyScoreBtn = nullptr;
+    DuiLib::CControlUI* selectIdxTxt = nullptr;
+    DuiLib::CControlUI* returnBtn = nullptr;
+    DuiLib::CControlUI* returnDescBtn = nullptr;
+    DuiLib::CControlUI* itemName = nullptr;
+    DuiLib::CControlUI* unitName = nullptr;
+    DuiLib::CControlUI* recordStopBtn = nullptr;
+    DuiLib::CControlUI* recordStopGif = nullptr;
+    DuiLib::CControlUI* multiPractiseTips = nullptr;
+  };
+  FrameControls m_controls;
+  // Slots the derived windows fill before the base Init: the section buttons, the scoring
+  // animation, the media control windows' anchors and the listen and replay buttons.
+  struct StepSlots {
+    DuiLib::CControlUI* nextBtn = nullptr;
+    DuiLib::CControlUI* prevBtn = nullptr;
+    DuiLib::CControlUI* scoreLoadingGif = nullptr;
+    DuiLib::CControlUI* materialAnchor = nullptr;
+    DuiLib::CControlUI* recordAnchor = nullptr;
+    DuiLib::CControlUI* listenBtn = nullptr;
+    DuiLib::CControlUI* listenDescBtn = nullptr;
+    DuiLib::CControlUI* replayBtn = nullptr;
+    DuiLib::CControlUI* replayDescBtn = nullptr;
+  };
+  StepSlots m_slots;
 
   CString m_curPageFile;
   // Item records (owned), the current one, the 1-based index and the count.
@@ -266,25 +282,31 @@ class CCommonFrameWnd : public FrameSkeleton {
   int m_index = 0;
   int m_count = 0;
 
-  // Opening parameters.
-  CString m_paperName;
-  CString m_pubNo;
-  CString m_homeworkId = "0";
-  CString m_followUpId;
-  CString m_wrongbookDate;
-  CString m_origin;
-  int m_requestNumber = 0;
-  bool m_wrongbookMode = false;
-  bool m_wrongbookDetail = false;
-  unsigned char m_windowByte = 0;
+  // Opening parameters (the setters above).
+  struct OpeningParams {
+    CString paperName;
+    CString pubNo;
+    CString homeworkId = "0";
+    CString followUpId;
+    CString wrongbookDate;
+    CString origin;
+    int requestNumber = 0;
+    bool wrongbookMode = false;
+    bool wrongbookDetail = false;
+    unsigned char windowByte = 0;
+  };
+  OpeningParams m_open;
 
   // Paths built by Init.
-  CString m_appDir;
-  CString m_loadDir;
-  CString m_userDataDir;
-  CString m_paperRoot;
-  CString m_defaultPage;
-  CString m_loadingPage;
+  struct FramePaths {
+    CString appDir;
+    CString loadDir;
+    CString userDataDir;
+    CString paperRoot;
+    CString defaultPage;
+    CString loadingPage;
+  };
+  FramePaths m_paths;
 
   // Owned helpers; the volume and control windows are destroyed with this window.
   std::unique_ptr<CMediaPlayer> m_player;
@@ -293,20 +315,28 @@ class CCommonFrameWnd : public FrameSkeleton {
   CAudioControlWnd* m_materialCtrl = nullptr;
   CAudioControlWnd* m_recordCtrl = nullptr;
 
-  // Result wait.
-  bool m_waitingResults = false;
-  int m_voiceTotal = 0;
-  int m_voiceDone = 0;
-  int m_voiceFailed = 0;
-  int m_choiceTotal = 0;
-  int m_choiceDone = 0;
+  // The wait for the scores of the spoken and chosen answers handed in.
+  struct ResultWait {
+    bool waiting = false;
+    int voiceTotal = 0;
+    int voiceDone = 0;
+    int voiceFailed = 0;
+    int choiceTotal = 0;
+    int choiceDone = 0;
+  };
+  ResultWait m_wait;
+
+  // The recording's level and its blinking stop button.
+  struct RecordLevel {
+    bool voiceDetected = true;
+    bool firstLevel = true;
+    bool blinkPhase = false;
+    int blinkCounter = 0;
+  };
+  RecordLevel m_level;
 
   // Flags.
   bool m_askBeforeExit = false;
-  bool m_voiceDetected = true;
-  bool m_firstLevel = true;
-  bool m_blinkPhase = false;
-  int m_blinkCounter = 0;
   bool m_redoRequested = false;
   bool m_practiseReset = false;
   bool m_wordAudioPlaying = false;

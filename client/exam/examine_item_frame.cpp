@@ -106,8 +106,8 @@ void CExamineItemFrameWnd::Init() {
   m_contentLayout1 = Find("Content_Layout_1");
   m_contentLayout2 = Find("Content_Layout_2");
 
-  const CString paperType = CResourceDetailTable::getPaperType(m_pubNo);
-  m_noSimulation = CResourceUtil::CheckResource(paperType) || m_wrongbookMode;
+  const CString paperType = CResourceDetailTable::getPaperType(m_open.pubNo);
+  m_noSimulation = CResourceUtil::CheckResource(paperType) || m_open.wrongbookMode;
   if (m_noSimulation) {
     if (m_startSimMode != nullptr) m_startSimMode->SetVisible(false);
     if (m_returnToExamine != nullptr) m_returnToExamine->SetText("返回练习");
@@ -124,24 +124,24 @@ void CExamineItemFrameWnd::Init() {
     return;
   }
 
-  if (m_wrongbookMode) {
-    if (m_leftBanner != nullptr) m_leftBanner->SetFixedWidth(0);
-    if (m_bannerCollapseBtn != nullptr) m_bannerCollapseBtn->SetVisible(false);
-    if (m_bannerExpandBtn != nullptr) m_bannerExpandBtn->SetVisible(false);
+  if (m_open.wrongbookMode) {
+    if (m_controls.leftBanner != nullptr) m_controls.leftBanner->SetFixedWidth(0);
+    if (m_controls.bannerCollapseBtn != nullptr) m_controls.bannerCollapseBtn->SetVisible(false);
+    if (m_controls.bannerExpandBtn != nullptr) m_controls.bannerExpandBtn->SetVisible(false);
   }
   ShowHistoryScoreButtons(false);
   ShowReturnButtons(false);
   BindVideoHost();
 
   ResourceDetailRow detail;
-  CResourceDetailTable::getRowByPubNo(m_pubNo, &detail, m_homeworkId, false, "");
+  CResourceDetailTable::getRowByPubNo(m_open.pubNo, &detail, m_open.homeworkId, false, "");
   if (m_resultsShown) {
     ShowPlayControls(false);
     ShowRankButton();
     ShowUseTime(false);
-    if (m_prevScore != nullptr && CTblOpr::hasHistoryScores(m_pubNo)) {
+    if (m_prevScore != nullptr && CTblOpr::hasHistoryScores(m_open.pubNo)) {
       CString text;
-      if (m_wrongbookMode) {
+      if (m_open.wrongbookMode) {
         text.Format("得分:%s/%s分", ScoreText(m_curItem->Score.Score).GetString(),
                     ScoreText(m_curItem->SectionMaxScore).GetString());
       } else {
@@ -162,11 +162,11 @@ void CExamineItemFrameWnd::Init() {
 
 void CExamineItemFrameWnd::BuildItemTree() {
   std::vector<PaperItemRow> rows;
-  CTblOpr::getPaperItems(m_pubNo, rows, 0);
+  CTblOpr::getPaperItems(m_open.pubNo, rows, 0);
   if (m_treeList != nullptr) m_treeList->SetVisible(true);
   if (m_resume) {
-    m_resumeItem = CTblOpr::getNextUnansweredItemID(m_pubNo);
-    m_resumeSection = CTblOpr::getNextUnansweredSecID(m_pubNo);
+    m_resumeItem = CTblOpr::getNextUnansweredItemID(m_open.pubNo);
+    m_resumeSection = CTblOpr::getNextUnansweredSecID(m_open.pubNo);
   }
   const CString detailCategories = VekGlobal::Config().Special_BNEnginePaperTypeList;
   int previousSection = -1;
@@ -181,7 +181,7 @@ void CExamineItemFrameWnd::BuildItemTree() {
       section->AnswerPagePath = GetAnswerPagePath(section->Number);
       section->ItemName = row.SectionName;
       section->SectionName = row.SectionName;
-      section->SetID = m_pubNo;
+      section->SetID = m_open.pubNo;
       section->ItemPubID = row.ItemPublishID;
       section->Category = row.Category;
       section->SectionMaxScore = row.FullScore;
@@ -189,7 +189,7 @@ void CExamineItemFrameWnd::BuildItemTree() {
       section->PaperID = row.PaperID;
       section->SecID = row.SecID;
       section->ItemID = row.ItemID;
-      section->HomeworkID = m_homeworkId;
+      section->HomeworkID = m_open.homeworkId;
       section->Score.Score = -1;
       section->PointScore = -1;
       if (detailCategories.Find(row.Category) < 0) {
@@ -225,7 +225,7 @@ void CExamineItemFrameWnd::BuildItemTree() {
     m_steps.back().Append(row.Control);
   }
   for (ItemCursor& steps : m_steps) steps.Rewind();
-  VEK_LOG(LOG_INFO, "Paper [%s] Total Task Count : %d", m_pubNo.GetString(), static_cast<int>(m_items.size()));
+  VEK_LOG(LOG_INFO, "Paper [%s] Total Task Count : %d", m_open.pubNo.GetString(), static_cast<int>(m_items.size()));
   m_count = static_cast<int>(m_items.size());
 }
 
@@ -241,12 +241,13 @@ void CExamineItemFrameWnd::ShowCurrentPage(bool reviewing) {
   if (section == nullptr) return;
   if (reviewing) {
     ShowVideoSurface(false);
-    if (m_cefContent != nullptr) m_cefContent->SetVisible(true);
+    if (m_controls.cefContent != nullptr) m_controls.cefContent->SetVisible(true);
     if (CanShowAnswer()) {
       ItemCursor* steps = Steps(m_index);
       if (m_paperReader && steps != nullptr && !steps->IsEmpty()) {
         // A section played to its end rests on its last step (a recording): its page is shown.
-        const StepView view = ReaderStepView(*m_paperReader, steps->PageAtOrBefore(), m_pubNo, m_homeworkId, true);
+        const StepView view =
+            ReaderStepView(*m_paperReader, steps->PageAtOrBefore(), m_open.pubNo, m_open.homeworkId, true);
         LoadPage(view.url);
         RunPageScript(view.setData);
       } else {
@@ -258,16 +259,17 @@ void CExamineItemFrameWnd::ShowCurrentPage(bool reviewing) {
       LoadPage(page);
     }
     ::SetTimer(m_hWnd, kTimerPageReady, 200, nullptr);
-    if (m_mistakeDate != nullptr && !m_wrongbookDate.IsEmpty()) m_mistakeDate->SetText(m_wrongbookDate.GetString());
+    if (m_mistakeDate != nullptr && !m_open.wrongbookDate.IsEmpty())
+      m_mistakeDate->SetText(m_open.wrongbookDate.GetString());
     UpdateUnderBrowser();
     return;
   }
-  if (m_cefContent != nullptr) m_cefContent->SetVisible(true);
+  if (m_controls.cefContent != nullptr) m_controls.cefContent->SetVisible(true);
   const ItemCtrlInfo first = CurrentStep();
   if (first.PlayType == "view.html") {
     ShowStepView(first, false);
   } else {
-    LoadPage(m_askBeforeExit ? CString("about:blank") : m_defaultPage);
+    LoadPage(m_askBeforeExit ? CString("about:blank") : m_paths.defaultPage);
   }
 }
 
@@ -276,23 +278,23 @@ void CExamineItemFrameWnd::RefreshSelectionStatus() {
   m_askBeforeExit = false;
   ShowNavButtons(true, false);
   SetBottomState(Bottom::Play);
-  if (auto* banner = dynamic_cast<CContainerUI*>(m_leftBanner)) {
+  if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) {
     const bool testVersion = VekGlobal::IsTestVersion();
     banner->SetMouseChildEnabled((testVersion && !m_redo) || m_singleSubmit);
   }
-  if (m_nextBtn != nullptr) m_nextBtn->SetVisible(false);
-  if (m_prevBtn != nullptr) m_prevBtn->SetVisible(false);
+  if (m_slots.nextBtn != nullptr) m_slots.nextBtn->SetVisible(false);
+  if (m_slots.prevBtn != nullptr) m_slots.prevBtn->SetVisible(false);
   PracticeItemInfo* section = m_curItem;
   if (section == nullptr) return;
 
   if (m_resultsShown) {
     ShowRankButton();
     ShowUseTime(false);
-    if (m_prevScore != nullptr && CTblOpr::hasHistoryScores(m_pubNo)) {
+    if (m_prevScore != nullptr && CTblOpr::hasHistoryScores(m_open.pubNo)) {
       ResourceDetailRow detail;
-      CResourceDetailTable::getRowByPubNo(m_pubNo, &detail, m_homeworkId, false, "");
+      CResourceDetailTable::getRowByPubNo(m_open.pubNo, &detail, m_open.homeworkId, false, "");
       CString text;
-      if (m_wrongbookMode) {
+      if (m_open.wrongbookMode) {
         text.Format("得分:%s/%s分", ScoreText(section->Score.Score).GetString(),
                     ScoreText(section->SectionMaxScore).GetString());
       } else {
@@ -300,18 +302,18 @@ void CExamineItemFrameWnd::RefreshSelectionStatus() {
       }
       m_prevScore->SetText(text.GetString());
     }
-    if (auto* banner = dynamic_cast<CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(true);
+    if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(true);
     ShowPlayControls(false);
-    if (m_mainContent != nullptr) {
-      m_mainContent->SetAttribute("bordercolor",
-                                  GetScoreBorderColor(section->SectionMaxScore, section->Score.Score).GetString());
+    if (m_controls.mainContent != nullptr) {
+      m_controls.mainContent->SetAttribute(
+          "bordercolor", GetScoreBorderColor(section->SectionMaxScore, section->Score.Score).GetString());
     }
   }
   ShowCurrentPage(m_resultsShown);
 
   StopPlayer();
   ShowVideoSurface(false);
-  if (m_wrongbookMode) {
+  if (m_open.wrongbookMode) {
     ShowWrongbookFixBar(m_resultsShown);
     if (!m_resultsShown) {
       ShowListenButtons(false);
@@ -333,14 +335,14 @@ void CExamineItemFrameWnd::RefreshSelectionStatus() {
     const bool listenListed = listenList.Find("," + section->Category + ",") >= 0;
     const bool subItems = CTblOpr::hasScoredSubitems(section->SecID);
     if (listed && !subItems) {
-      if (m_replayBtn != nullptr) m_replayBtn->SetVisible(true);
-      if (m_replayDescBtn != nullptr) m_replayDescBtn->SetVisible(true);
+      if (m_slots.replayBtn != nullptr) m_slots.replayBtn->SetVisible(true);
+      if (m_slots.replayDescBtn != nullptr) m_slots.replayDescBtn->SetVisible(true);
     }
     if (listenListed && !subItems) {
       const CString material = SectionMaterial(*section);
       if (!material.IsEmpty() && ::PathFileExists(material.GetString())) {
-        if (m_listenBtn != nullptr) m_listenBtn->SetVisible(true);
-        if (m_listenDescBtn != nullptr) m_listenDescBtn->SetVisible(true);
+        if (m_slots.listenBtn != nullptr) m_slots.listenBtn->SetVisible(true);
+        if (m_slots.listenDescBtn != nullptr) m_slots.listenDescBtn->SetVisible(true);
       }
     }
   }
@@ -352,10 +354,10 @@ void CExamineItemFrameWnd::RefreshSelectionStatus() {
 
 void CExamineItemFrameWnd::UpdateReturnButton() {
   if (m_returnToExamine == nullptr) return;
-  bool hide = HomeworkReviewMode || m_wrongbookMode || IsColumn103Homework();
+  bool hide = HomeworkReviewMode || m_open.wrongbookMode || IsColumn103Homework();
   if (HasHomework()) {
-    const tag_HomeworkItem homework = HomeworkList::GetHomework(m_homeworkId);
-    if (homework.Complete > 99.9999 && (homework.Overtime == 1 || HomeworkList::IsEndTimePassed(m_homeworkId))) {
+    const tag_HomeworkItem homework = HomeworkList::GetHomework(m_open.homeworkId);
+    if (homework.Complete > 99.9999 && (homework.Overtime == 1 || HomeworkList::IsEndTimePassed(m_open.homeworkId))) {
       hide = true;
     }
   }
@@ -393,15 +395,15 @@ void CExamineItemFrameWnd::ShowResult(int reason) {
   RefreshSelectionStatus();
   m_askBeforeExit = false;
   if (m_submit != nullptr) m_submit->SetVisible(false);
-  if (m_wrongbookMode) ShowWrongbookFixBar(true);
+  if (m_open.wrongbookMode) ShowWrongbookFixBar(true);
   ShowWrongbookHomeworkBar(true);
   m_redo = false;
 
   if (reason != 1) return;
   ResourceDetailRow detail;
-  CResourceDetailTable::getRowByPubNo(m_pubNo, &detail, "", false, "");
+  CResourceDetailTable::getRowByPubNo(m_open.pubNo, &detail, "", false, "");
   if (detail.Type == "6") return;
-  const CString homeworkId = m_homeworkId;
+  const CString homeworkId = m_open.homeworkId;
   HWND self = m_hWnd;
   CMessageWindow::Post(m_hWnd, [self, homeworkId] {
     if (FrameUtil::ShowHomeworkFail(self, homeworkId) == -1) FrameUtil::ShowHomeworkFeedback(self, homeworkId, 3000);
@@ -409,8 +411,9 @@ void CExamineItemFrameWnd::ShowResult(int reason) {
 }
 
 void CExamineItemFrameWnd::ShowPlayControls(bool on) {
-  for (CControlUI* c : {m_nextQuestionBtn, m_prevQuestionBtn, m_nextBtn, m_prevBtn, m_playBtn, m_stopBtn,
-                        m_recordStopBtn, m_scoreLoadingGif, m_recordStopGif, m_completeLbl, m_statusTxt, m_volumeBtn}) {
+  for (CControlUI* c : {m_nextQuestionBtn, m_prevQuestionBtn, m_slots.nextBtn, m_slots.prevBtn, m_playBtn, m_stopBtn,
+                        m_controls.recordStopBtn, m_slots.scoreLoadingGif, m_controls.recordStopGif, m_completeLbl,
+                        m_statusTxt, m_controls.volumeBtn}) {
     if (c != nullptr) c->SetVisible(on);
   }
   if (m_returnToExamine != nullptr) m_returnToExamine->SetVisible(!on);
@@ -436,7 +439,7 @@ void CExamineItemFrameWnd::OnClick(TNotifyUI& msg) {
       if (auto* list = dynamic_cast<CListUI*>(m_treeList)) list->SelectItem(0);
       ShowSectionTitle();
       m_started = true;
-      if (!m_wrongbookMode) StartWrongbookCheck();
+      if (!m_open.wrongbookMode) StartWrongbookCheck();
       ResetScoreInRecord();
     }
     SetBottomState(Bottom::Stop);
@@ -449,34 +452,36 @@ void CExamineItemFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (sender == m_stopBtn) {
     SetBottomState(Bottom::Play);
     PausePlay();
-  } else if (sender == m_recordStopBtn) {
+  } else if (sender == m_controls.recordStopBtn) {
     EndRecordingEarly();
   } else if (sender == m_returnToExamine) {
-    if (CTblOpr::getHomeworkExam(m_homeworkId)) {
+    if (CTblOpr::getHomeworkExam(m_open.homeworkId)) {
       FrameUtil::ShowWarning(m_hWnd, 0, "不可重复练习哦", 3000, 0, 100);
       return;
     }
-    if (HasHomework() && HomeworkList::IsOvertimeLocked(m_homeworkId)) {
+    if (HasHomework() && HomeworkList::IsOvertimeLocked(m_open.homeworkId)) {
       FrameUtil::ShowWarning(m_hWnd, 0, "作业已经补交, 不可重复练习", 3000, 0, 100);
       return;
     }
     auto request = std::make_unique<MainWndMsgParam>();
-    request->id = m_pubNo;
-    request->name = m_homeworkId;
-    request->subId = m_paperName;
-    request->sourceTitle = m_origin;
+    request->id = m_open.pubNo;
+    request->name = m_open.homeworkId;
+    request->subId = m_open.paperName;
+    request->sourceTitle = m_open.origin;
     auto option = std::make_unique<MainWndMsgExtra>();
     option->kind = 3;
     msgpayload::PostToMain<WM_OPEN_EXAMINE_ITEM>(std::move(request), std::move(option));
-  } else if (sender == m_listenBtn || (sender == m_listenDescBtn && m_listenBtn != nullptr && m_listenBtn->IsVisible())) {
+  } else if (sender == m_slots.listenBtn ||
+             (sender == m_slots.listenDescBtn && m_slots.listenBtn != nullptr && m_slots.listenBtn->IsVisible())) {
     if (m_materialCtrl != nullptr && m_materialCtrl->IsVisible()) return;
-    PlaceControlWindow(m_materialCtrl, m_listenBtn);
+    PlaceControlWindow(m_materialCtrl, m_slots.listenBtn);
     if (m_materialCtrl != nullptr && m_materialCtrl->GetHWND() != nullptr) ::ShowWindow(m_materialCtrl->GetHWND(), SW_SHOW);
     if (m_recordCtrl != nullptr && m_recordCtrl->GetHWND() != nullptr) ::ShowWindow(m_recordCtrl->GetHWND(), SW_HIDE);
     CCommonFrameWnd::OnClick(msg);
-  } else if (sender == m_replayBtn || (sender == m_replayDescBtn && m_replayBtn != nullptr && m_replayBtn->IsVisible())) {
+  } else if (sender == m_slots.replayBtn ||
+             (sender == m_slots.replayDescBtn && m_slots.replayBtn != nullptr && m_slots.replayBtn->IsVisible())) {
     if (m_recordCtrl != nullptr && m_recordCtrl->IsVisible()) return;
-    PlaceControlWindow(m_recordCtrl, m_replayBtn);
+    PlaceControlWindow(m_recordCtrl, m_slots.replayBtn);
     if (m_recordCtrl != nullptr && m_recordCtrl->GetHWND() != nullptr) ::ShowWindow(m_recordCtrl->GetHWND(), SW_SHOW);
     if (m_materialCtrl != nullptr && m_materialCtrl->GetHWND() != nullptr) ::ShowWindow(m_materialCtrl->GetHWND(), SW_HIDE);
     CCommonFrameWnd::OnClick(msg);
@@ -485,16 +490,17 @@ void CExamineItemFrameWnd::OnClick(TNotifyUI& msg) {
     StopPlayer();
     ShowPlayControls(false);
     m_skipOnce = true;
-    m_waitingResults = false;
+    m_wait.waiting = false;
     ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
-    VEK_LOG(LOG_INFO, "Paper [%s] Show result when click submit button", m_pubNo.GetString());
+    VEK_LOG(LOG_INFO, "Paper [%s] Show result when click submit button", m_open.pubNo.GetString());
     ShowResult(1);
   } else if (name == "Common_CloseBtn") {
     if (!m_started) CHomeworkTime::Instance()->SetStartTime(0);
-    CTblOpr::saveLastSelectMode(m_pubNo, 3, m_homeworkId);
+    CTblOpr::saveLastSelectMode(m_open.pubNo, 3, m_open.homeworkId);
     CCommonFrameWnd::OnClick(msg);
   } else if (name == "StartSimMode") {
-    FrameUtil::PostOpenModuleItem(m_pubNo.GetString(), m_homeworkId.GetString(), m_paperName.GetString(), "");
+    FrameUtil::PostOpenModuleItem(m_open.pubNo.GetString(), m_open.homeworkId.GetString(), m_open.paperName.GetString(),
+                                  "");
   } else if (name == "BtnRedone") {
     Redo();
   } else if (name == "LbDifficultyRate") {
@@ -516,13 +522,13 @@ void CExamineItemFrameWnd::OnLink(TNotifyUI& msg) {
 }
 
 void CExamineItemFrameWnd::OnSetFocus(TNotifyUI& msg) {
-  if (msg.pSender != nullptr && msg.pSender == m_recordStopGif) EndRecordingEarly();
+  if (msg.pSender != nullptr && msg.pSender == m_controls.recordStopGif) EndRecordingEarly();
 }
 
 void CExamineItemFrameWnd::OnRedoRefused(const char* text) { FrameUtil::ShowWarning(m_hWnd, 0, text, 3000, 0, 100); }
 
 void CExamineItemFrameWnd::Redo() {
-  const tag_HomeworkItem homework = HomeworkList::GetHomework(m_homeworkId);
+  const tag_HomeworkItem homework = HomeworkList::GetHomework(m_open.homeworkId);
   if (homework.Expire == 1) {
     OnRedoRefused("该作业已经截止, 不能进行重做");
     return;
@@ -534,7 +540,7 @@ void CExamineItemFrameWnd::Redo() {
   m_redo = true;
   HomeworkReviewMode = false;
   m_resultsShown = false;
-  if (auto* banner = dynamic_cast<CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(false);
+  if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(false);
   RefreshSelectionStatus();
   CHomeworkTime::Instance()->SetStartTime(static_cast<std::int64_t>(std::time(nullptr)));
   ShowUseTime(true);
@@ -555,8 +561,8 @@ LRESULT CExamineItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPAR
       OnMediaEnd();
       return 1;
     case WM_MIC_LEVEL:
-      if ((m_recordStopBtn == nullptr || !m_recordStopBtn->IsVisible()) &&
-          (m_recordStopGif == nullptr || !m_recordStopGif->IsVisible())) {
+      if ((m_controls.recordStopBtn == nullptr || !m_controls.recordStopBtn->IsVisible()) &&
+          (m_controls.recordStopGif == nullptr || !m_controls.recordStopGif->IsVisible())) {
         SetBottomState(Bottom::RecordStop);
       }
       return OnRecordLevel(uMsg, wParam, lParam, bHandled);
@@ -569,7 +575,7 @@ LRESULT CExamineItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPAR
       ShowResult(static_cast<int>(lParam));
       return 0;
     case WM_EXIT_WITHOUT_ASKING:
-      CTblOpr::saveLastSelectMode(m_pubNo, 3, m_homeworkId);
+      CTblOpr::saveLastSelectMode(m_open.pubNo, 3, m_open.homeworkId);
       return CCommonFrameWnd::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
     default:
       return CCommonFrameWnd::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
@@ -579,7 +585,7 @@ LRESULT CExamineItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPAR
 // ---- start screen, result card and section title --------------------------------------------------
 
 void CExamineItemFrameWnd::OnPageInitComplete() {
-  const bool autoStart = m_resume || (m_wrongbookMode && !IsWrongbookDetail());
+  const bool autoStart = m_resume || (m_open.wrongbookMode && !IsWrongbookDetail());
   if (!autoStart) {
     if (HomeworkReviewMode) return;
     ShowSelectIndex(false);
@@ -629,16 +635,16 @@ void CExamineItemFrameWnd::ShowResultLayout(int card) {
 
 void CExamineItemFrameWnd::ShowResultCard() {
   if (m_contentLayout2 == nullptr || !m_contentLayout2->IsVisible()) return;
-  if (m_unitName != nullptr) {
-    if (m_wrongbookDate.IsEmpty()) {
-      m_unitName->SetText(CStringUtil::ReplaceLineBreaks(m_paperName).GetString());
+  if (m_controls.unitName != nullptr) {
+    if (m_open.wrongbookDate.IsEmpty()) {
+      m_controls.unitName->SetText(CStringUtil::ReplaceLineBreaks(m_open.paperName).GetString());
     } else if (m_curItem != nullptr) {
-      m_unitName->SetText(m_curItem->ItemName.GetString());
+      m_controls.unitName->SetText(m_curItem->ItemName.GetString());
     }
   }
-  if (CControlUI* name = FindIn(m_contentLayout2, "PaperName")) name->SetText(m_paperName.GetString());
+  if (CControlUI* name = FindIn(m_contentLayout2, "PaperName")) name->SetText(m_open.paperName.GetString());
   ResourceDetailRow detail;
-  CResourceDetailTable::getRowByPubNo(m_pubNo, &detail, m_homeworkId, false, "");
+  CResourceDetailTable::getRowByPubNo(m_open.pubNo, &detail, m_open.homeworkId, false, "");
   if (CControlUI* score = FindIn(m_contentLayout2, "Score")) {
     if (ResultCard::ShowsScore(detail.CompleteRate, HasHomework())) {
       const CString color = CCommonUtil::GetScoreColor(detail.AvgPoint, 2);
@@ -665,7 +671,7 @@ void CExamineItemFrameWnd::ShowResultCard() {
 }
 
 void CExamineItemFrameWnd::ShowSectionTitle() {
-  if (m_unitName == nullptr || m_curItem == nullptr) return;
-  m_unitName->SetText(ResultCard::SectionTitle(m_curItem->ItemName, m_curItem->SectionMaxScore).GetString());
+  if (m_controls.unitName == nullptr || m_curItem == nullptr) return;
+  m_controls.unitName->SetText(ResultCard::SectionTitle(m_curItem->ItemName, m_curItem->SectionMaxScore).GetString());
 }
 

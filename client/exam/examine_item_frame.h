@@ -84,22 +84,22 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
   bool Playing() const { return m_askBeforeExit; }
   bool ResultsShown() const { return m_resultsShown; }
   bool Started() const { return m_started; }
-  bool Waiting() const { return m_waitingResults; }
+  bool Waiting() const { return m_wait.waiting; }
   bool TimedOut() const { return m_timedOut; }
   bool NoSimulation() const { return m_noSimulation; }
-  int VoiceTotal() const { return m_voiceTotal; }
-  int VoiceDone() const { return m_voiceDone; }
-  int VoiceFailed() const { return m_voiceFailed; }
+  int VoiceTotal() const { return m_wait.voiceTotal; }
+  int VoiceDone() const { return m_wait.voiceDone; }
+  int VoiceFailed() const { return m_wait.voiceFailed; }
   void SetVoiceCounts(int total, int done, int failed) {
-    m_voiceTotal = total;
-    m_voiceDone = done;
-    m_voiceFailed = failed;
+    m_wait.voiceTotal = total;
+    m_wait.voiceDone = done;
+    m_wait.voiceFailed = failed;
   }
   void SetChoiceCounts(int total, int done) {
-    m_choiceTotal = total;
-    m_choiceDone = done;
+    m_wait.choiceTotal = total;
+    m_wait.choiceDone = done;
   }
-  void SetWaiting(bool v) { m_waitingResults = v; }
+  void SetWaiting(bool v) { m_wait.waiting = v; }
 
  protected:
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;

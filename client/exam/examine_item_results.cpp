@@ -67,7 +67,7 @@ int CExamineItemFrameWnd::FinishScoring(const CString& engineType, int itemId, s
   if (section == nullptr) section = Section(m_index);
   if (section == nullptr) return -1;
   if (!task) {
-    task = FindSectionTask(*section, itemId, m_pubNo);
+    task = FindSectionTask(*section, itemId, m_open.pubNo);
     if (!task) return -1;
   }
   if (SendScoringTask(SendContext(), *section, task, itemId, engineType) == SendResult::Sent && !StreamScoreOn.load()) {
@@ -86,19 +86,20 @@ LRESULT CExamineItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
   const std::optional<CString> text = CopyDataText(lParam);
   if (!text) return 0;
 
-  ScoreReplyState state =
-      ReplyStateOf(m_items, m_pubNo, m_homeworkId, m_paperItemId, m_paperItemType,
-                   TaskCounts{m_voiceTotal, m_voiceDone, m_voiceFailed, m_choiceTotal, m_choiceDone}, m_waitingResults);
+  ScoreReplyState state = ReplyStateOf(
+      m_items, m_open.pubNo, m_open.homeworkId, m_paperItemId, m_paperItemType,
+      TaskCounts{m_wait.voiceTotal, m_wait.voiceDone, m_wait.voiceFailed, m_wait.choiceTotal, m_wait.choiceDone},
+      m_wait.waiting);
   state.redo = m_redo;
 
   ScoreReplyPolicy policy;
   policy.moduleName = "Examine";
-  policy.wrongbookFlag = m_wrongbookMode;
-  policy.followUpId = m_followUpId;
+  policy.wrongbookFlag = m_open.wrongbookMode;
+  policy.followUpId = m_open.followUpId;
 
   const ScoreReplyOutcome outcome = HandleScoreReply(*text, policy, state);
-  m_voiceDone = state.scored;
-  m_voiceFailed = state.failed;
+  m_wait.voiceDone = state.scored;
+  m_wait.voiceFailed = state.failed;
   m_paperItemId = state.paperItemId;
   if (outcome.badText) {
     ::MessageBox(m_hWnd, "评分失败", "", MB_OK);
@@ -106,14 +107,14 @@ LRESULT CExamineItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
   }
   if (outcome.notStored) ShowScoreNotStored(m_hWnd);
   if (outcome.completion == 0) {
-    VEK_LOG(LOG_INFO, "Paper [%s] Show result on copy data receive all task, total task : %d", m_pubNo.GetString(),
-            m_voiceTotal);
-    m_waitingResults = false;
+    VEK_LOG(LOG_INFO, "Paper [%s] Show result on copy data receive all task, total task : %d", m_open.pubNo.GetString(),
+            m_wait.voiceTotal);
+    m_wait.waiting = false;
     PostLoadingScoreResult(0);
   } else if (outcome.completion == -1) {
     VEK_LOG(LOG_INFO, "Paper [%s] Show retry on copy data receive all task, total task: %d, comp:%d, failed:%d",
-            m_pubNo.GetString(), m_voiceTotal, m_voiceDone, m_voiceFailed);
-    m_waitingResults = false;
+            m_open.pubNo.GetString(), m_wait.voiceTotal, m_wait.voiceDone, m_wait.voiceFailed);
+    m_wait.waiting = false;
     PostLoadingScoreResult(-1);
   }
   return outcome.result;
@@ -149,7 +150,7 @@ void CExamineItemFrameWnd::ShowSectionScore() {
   const CString detailCategories = "," + VekGlobal::Config().Special_BNEnginePaperTypeList + ",";
   if (detailCategories.Find("," + category + ",") < 0 || section->Score.WordList.IsEmpty()) return;
   double integrity = 0, fluency = 0, accuracy = 0, standard = 0;
-  CTblOpr::loadItemHistory(m_homeworkId, section->ItemID, integrity, fluency, accuracy, standard);
+  CTblOpr::loadItemHistory(m_open.homeworkId, section->ItemID, integrity, fluency, accuracy, standard);
   RunPageScript(StepScripts::ScoreDetailCall(accuracy, fluency, integrity, standard,
                                              CClientSettings::Get().show_standard_score));
   VEK_LOG(LOG_DEBUG, "call showScoreDetail");
@@ -160,11 +161,11 @@ void CExamineItemFrameWnd::ShowSectionScore() {
 
 int CExamineItemFrameWnd::ResetScoreInRecord() {
   if (m_resultsShown || m_resume) return 0;
-  if (!m_redo) CTblOpr::clearPaperScoresByPubNo(m_pubNo, CString());
-  CRecDataForUpload::deletePendingOfPaper(m_pubNo);
+  if (!m_redo) CTblOpr::clearPaperScoresByPubNo(m_open.pubNo, CString());
+  CRecDataForUpload::deletePendingOfPaper(m_open.pubNo);
   VEK_LOG(LOG_INFO, "reset score in record");
-  if (m_wrongbookMode || CTblOpr::isFirstColumn103(m_homeworkId) || m_redo) return 0;
-  auto* job = new ResetScoreJob(m_pubNo, m_homeworkId);
+  if (m_open.wrongbookMode || CTblOpr::isFirstColumn103(m_open.homeworkId) || m_redo) return 0;
+  auto* job = new ResetScoreJob(m_open.pubNo, m_open.homeworkId);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     VEK_LOG(LOG_ERROR, "reset score PostRequest failed");
     delete job;
@@ -175,14 +176,13 @@ int CExamineItemFrameWnd::ResetScoreInRecord() {
 // ---- retry ----------------------------------------------------------------------------------------
 
 int CExamineItemFrameWnd::RetryFailedTasks() {
-  m_waitingResults = true;
+  m_wait.waiting = true;
   ::SetTimer(m_hWnd, itemtimer::kResultTimeout, static_cast<UINT>(ActiveScoreWaitTimes().exam), nullptr);
-  const int sent = RetryUnscoredTasks(m_hWnd, m_items, m_voiceFailed,
-                                      [this](int, const std::shared_ptr<TaskResource>& task) {
-                                        FinishScoring("EnginePEXA", 0, task);
-                                      });
+  const int sent = RetryUnscoredTasks(
+      m_hWnd, m_items, m_wait.voiceFailed,
+      [this](int, const std::shared_ptr<TaskResource>& task) { FinishScoring("EnginePEXA", 0, task); });
   if (sent < 0) return -1;
-  m_voiceTotal = m_voiceDone + sent;
+  m_wait.voiceTotal = m_wait.voiceDone + sent;
   if (sent == 0) PostLoadingScoreResult(0);
   return 0;
 }

@@ -26,7 +26,7 @@
 using namespace DuiLib;
 
 void CExamineItemFrameWnd::ShowCountDownDialog(int seconds) {
-  FrameUtil::ShowCountDown(m_hWnd, CString(), CString(), true, seconds, 1, m_cefContent);
+  FrameUtil::ShowCountDown(m_hWnd, CString(), CString(), true, seconds, 1, m_controls.cefContent);
 }
 
 // ---- steps ----------------------------------------------------------------------------------------
@@ -43,7 +43,7 @@ void CExamineItemFrameWnd::OperFlow() {
   const std::string type = step.PlayType.GetString();
 
   if (type == "view.html") {
-    if (m_cefContent != nullptr) m_cefContent->SetVisible(true);
+    if (m_controls.cefContent != nullptr) m_controls.cefContent->SetVisible(true);
     ShowStepView(step, true);
     ShowVideoSurface(false);
     if (step.PlayTime == 0) {
@@ -52,7 +52,7 @@ void CExamineItemFrameWnd::OperFlow() {
       return;
     }
   } else if (type == "file.video") {
-    if (m_cefContent != nullptr) m_cefContent->SetVisible(false);
+    if (m_controls.cefContent != nullptr) m_controls.cefContent->SetVisible(false);
     ShowVideoSurface(true);
     if (!m_player->HasPlayer()) {
       PlayVideo(step, 1);
@@ -75,9 +75,9 @@ void CExamineItemFrameWnd::OperFlow() {
       return;
     }
   } else if (type == "practise") {
-    m_choiceTotal += 1;
-    VEK_LOG(LOG_DEBUG, "task status chs: %d-%d, voice: %d-%d, loading=%d", m_choiceDone, m_choiceTotal, m_voiceDone,
-            m_voiceTotal, m_waitingResults ? 1 : 0);
+    m_wait.choiceTotal += 1;
+    VEK_LOG(LOG_DEBUG, "task status chs: %d-%d, voice: %d-%d, loading=%d", m_wait.choiceDone, m_wait.choiceTotal,
+            m_wait.voiceDone, m_wait.voiceTotal, m_wait.waiting ? 1 : 0);
     EndOfStep();
     NextOperFlow();
     return;
@@ -122,9 +122,9 @@ void CExamineItemFrameWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) {
 void CExamineItemFrameWnd::StartRecording(const ItemCtrlInfo& step) {
   PracticeItemInfo* section = Section(m_index);
   if (section == nullptr) return;
-  m_voiceTotal += 1;
-  VEK_LOG(LOG_DEBUG, "task status chs: %d-%d, voice: %d-%d, loading=%d", m_choiceDone, m_choiceTotal, m_voiceDone,
-          m_voiceTotal, m_waitingResults ? 1 : 0);
+  m_wait.voiceTotal += 1;
+  VEK_LOG(LOG_DEBUG, "task status chs: %d-%d, voice: %d-%d, loading=%d", m_wait.choiceDone, m_wait.choiceTotal,
+          m_wait.voiceDone, m_wait.voiceTotal, m_wait.waiting ? 1 : 0);
   const std::shared_ptr<TaskResource> task = PrepareRecordTask(SendContext(), *section, m_index, step);
   m_recorder.StartRecord(task->wavPath, [](const char* bytes, int count) {
     if (StreamScoreOn.load()) EngineUtil::AppendStreamAudio(bytes, count);
@@ -188,11 +188,13 @@ void CExamineItemFrameWnd::EndOfPaper() {
             m_curItem->ItemID);
   }
   SetBottomState(Bottom::Scoring);
-  m_waitingResults = true;
+  m_wait.waiting = true;
   m_askBeforeExit = false;
   VEK_LOG(LOG_INFO, "Start TIMER_SHOWRESULT timer");
-  const TaskCounts counts{m_voiceTotal, m_voiceDone, m_voiceFailed, m_choiceTotal, m_choiceDone};
-  if (!StartResultWait(m_hWnd, itemtimer::kResultTimeout, m_pubNo, m_homeworkId, counts)) m_waitingResults = false;
+  const TaskCounts counts{m_wait.voiceTotal, m_wait.voiceDone, m_wait.voiceFailed, m_wait.choiceTotal,
+                          m_wait.choiceDone};
+  if (!StartResultWait(m_hWnd, itemtimer::kResultTimeout, m_open.pubNo, m_open.homeworkId, counts))
+    m_wait.waiting = false;
 }
 
 void CExamineItemFrameWnd::StopCurrentStep() {
@@ -251,21 +253,24 @@ void CExamineItemFrameWnd::PrevOperFlow(bool force) {
 
 void CExamineItemFrameWnd::OnResultWaitTimeout() {
   ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
-  if (!m_waitingResults) return;
+  if (!m_wait.waiting) return;
   m_timedOut = true;
-  m_waitingResults = false;
-  VEK_LOG(LOG_INFO, "Paper [%s] Show result when timeout, total task : %d", m_pubNo.GetString(), m_voiceTotal);
+  m_wait.waiting = false;
+  VEK_LOG(LOG_INFO, "Paper [%s] Show result when timeout, total task : %d", m_open.pubNo.GetString(),
+          m_wait.voiceTotal);
   PostLoadingScoreResult(-1);
 }
 
 // ---- listening and replaying ----------------------------------------------------------------------
 
 void CExamineItemFrameWnd::PlayMaterialAudio(int kind) {
-  PlayerCommand(kind, m_listenBtn, m_listenGif, m_listenDescBtn, m_listening, &CStepItemFrameWnd::ListenMaterial);
+  PlayerCommand(kind, m_slots.listenBtn, m_listenGif, m_slots.listenDescBtn, m_listening,
+                &CStepItemFrameWnd::ListenMaterial);
 }
 
 void CExamineItemFrameWnd::PlayRecording(int kind) {
-  PlayerCommand(kind, m_replayBtn, m_replayGif, m_replayDescBtn, m_replaying, &CStepItemFrameWnd::ReplayRecording);
+  PlayerCommand(kind, m_slots.replayBtn, m_replayGif, m_slots.replayDescBtn, m_replaying,
+                &CStepItemFrameWnd::ReplayRecording);
 }
 
 void CExamineItemFrameWnd::PlayerCommand(int kind, DuiLib::CControlUI* btn, DuiLib::CControlUI* gif,
@@ -303,5 +308,5 @@ void CExamineItemFrameWnd::OnPlayRecordingRequest(WPARAM wParam, LPARAM lParam) 
   ReplayRecording(false);
   if (m_materialCtrl != nullptr && m_materialCtrl->GetHWND() != nullptr) ::ShowWindow(m_materialCtrl->GetHWND(), SW_HIDE);
   if (m_recordCtrl != nullptr && m_recordCtrl->GetHWND() != nullptr) ::ShowWindow(m_recordCtrl->GetHWND(), SW_HIDE);
-  PlayPageAudio(m_pubNo, *request, true);
+  PlayPageAudio(m_open.pubNo, *request, true);
 }

@@ -111,20 +111,8 @@ void CListenItemFrameWnd::Later(DWORD delayMs, std::function<void()> fn) {
 
 void CListenItemFrameWnd::Init() {
   VEK_LOG(LOG_DEBUG, "CListenItemFrameWnd::Init >>>");
-  FillPlaceholder(Find("BottomControlPanel"), "Listen\\ListenBottomControlPanel");
-  FillPlaceholder(Find("UnderBrowserLayout"), "Listen\\ListenUnderBrowserLayout");
   // The item tree lives in the left banner.
-  if (CControlUI* navi = Find("tbLeftNavi")) {
-    auto* from = dynamic_cast<CContainerUI*>(navi->GetParent());
-    auto* to = dynamic_cast<CContainerUI*>(Find("TreeContainer"));
-    if (from != nullptr && to != nullptr) {
-      from->Remove(navi, true);
-      to->Add(navi);
-    }
-    if (auto* tab = dynamic_cast<CTabLayoutUI*>(navi)) tab->SelectItem(2);
-  }
-  BindStepControls();
-  UseVideoSurface();
+  InitStepLayout("Listen", 2);
   for (int i = 0; i < 13; ++i) m_stepControls[i] = Find(kStepControlNames[i]);
   m_treeNavi = dynamic_cast<CTreeNaviUI*>(Find("TreeNavi"));
   ApplyThinScrollBar(m_treeNavi);
@@ -135,7 +123,7 @@ void CListenItemFrameWnd::Init() {
   CString caption = m_openArg;
   if (!m_sim) {
     ResourceDetailRow detail;
-    CResourceDetailTable::getRowByPubNo(m_pubNo, &detail, "", false, "");
+    CResourceDetailTable::getRowByPubNo(m_open.pubNo, &detail, "", false, "");
     const CString unit = detail.UnitName;
     const CString name = detail.PaperName.IsEmpty() ? m_openArg : detail.PaperName;
     if (!unit.IsEmpty()) {
@@ -147,25 +135,25 @@ void CListenItemFrameWnd::Init() {
   caption.Replace("\r\n", " ");
   caption.Replace("\n", " ");
   caption.Replace("\r", " ");
-  if (m_itemName != nullptr) {
-    m_itemName->SetText(caption.GetString());
-    m_itemName->SetFixedWidth(400);
+  if (m_controls.itemName != nullptr) {
+    m_controls.itemName->SetText(caption.GetString());
+    m_controls.itemName->SetFixedWidth(400);
   }
   BindVideoHost();
   VekGlobal::SetItemWindowKind("Listen");
-  ListenShow(m_selectIdxTxt, false);
+  ListenShow(m_controls.selectIdxTxt, false);
   // Outside the simulation modes the wrongbook says which entities of the paper are not open
   // mistakes (on the pool; the list comes back to the candidate entities).
   if (!m_sim && !m_sim5) StartWrongbookCheck();
   if (m_sim || m_sim5) {
-    if (m_bannerCollapseBtn != nullptr) {
+    if (m_controls.bannerCollapseBtn != nullptr) {
       TNotifyUI fold;
       fold.sType = DUI_MSGTYPE_CLICK;
-      fold.pSender = m_bannerCollapseBtn;
+      fold.pSender = m_controls.bannerCollapseBtn;
       CCommonFrameWnd::OnClick(fold);
     }
-    ListenShow(m_bannerCollapseBtn, false);
-    ListenShow(m_bannerExpandBtn, false);
+    ListenShow(m_controls.bannerCollapseBtn, false);
+    ListenShow(m_controls.bannerExpandBtn, false);
   }
   VEK_LOG(LOG_DEBUG, "CListenItemFrameWnd::Init End >>>");
 }
@@ -178,27 +166,27 @@ void CListenItemFrameWnd::ShowStepControls(int index) {
   switch (index) {
     case kStartToPlay:
     case kStartRecord:
-      ListenEnable(m_volumeBtn, true);
+      ListenEnable(m_controls.volumeBtn, true);
       return;
     case kPauseMedia:
       SetStatus("暂停");
-      ListenEnable(m_volumeBtn, true);
+      ListenEnable(m_controls.volumeBtn, true);
       return;
     case kGoOnMedia:
       SetStatus("继续");
-      ListenEnable(m_volumeBtn, true);
+      ListenEnable(m_controls.volumeBtn, true);
       return;
     case kReplayMedia:
       SetStatus("重播");
-      ListenEnable(m_volumeBtn, true);
+      ListenEnable(m_controls.volumeBtn, true);
       return;
     case kRePractice:
       SetStatus("重新练习");
-      ListenEnable(m_volumeBtn, true);
+      ListenEnable(m_controls.volumeBtn, true);
       return;
     case kRePracticeForSR:
       SetStatus("");
-      ListenEnable(m_volumeBtn, true);
+      ListenEnable(m_controls.volumeBtn, true);
       return;
     default:
       break;
@@ -217,13 +205,13 @@ void CListenItemFrameWnd::ShowStepControls(int index) {
       break;
     case kComplete:
       SetStatus("练习结束");
-      ListenEnable(m_volumeBtn, true);
+      ListenEnable(m_controls.volumeBtn, true);
       ListenEnable(m_prevQuestionBtn, true);
       ListenEnable(m_nextQuestionBtn, true);
       break;
     case kScoreLoading:
       SetStatus("正在评分中...");
-      ListenEnable(m_volumeBtn, false);
+      ListenEnable(m_controls.volumeBtn, false);
       ListenEnable(m_prevQuestionBtn, false);
       ListenEnable(m_nextQuestionBtn, false);
       break;
@@ -233,8 +221,8 @@ void CListenItemFrameWnd::ShowStepControls(int index) {
 }
 
 void CListenItemFrameWnd::ShowNavButtons(bool showNextItem, bool showQuestionNav) {
-  ListenShow(m_nextBtn, showNextItem);
-  ListenShow(m_prevBtn, false);
+  ListenShow(m_slots.nextBtn, showNextItem);
+  ListenShow(m_slots.prevBtn, false);
   ListenShow(m_nextQuestionBtn, showQuestionNav);
   ListenShow(m_prevQuestionBtn, showQuestionNav);
 }
@@ -242,18 +230,18 @@ void CListenItemFrameWnd::ShowNavButtons(bool showNextItem, bool showQuestionNav
 // ---- clicks ---------------------------------------------------------------------------------------
 
 bool CListenItemFrameWnd::ItemLocked() const {
-  if (m_curItem != nullptr && CTblOpr::getHomeworkExam(m_homeworkId) && m_curItem->PointScore > kListenPresent) {
+  if (m_curItem != nullptr && CTblOpr::getHomeworkExam(m_open.homeworkId) && m_curItem->PointScore > kListenPresent) {
     return true;
   }
-  return HasHomework() && HomeworkList::IsOvertimeLocked(m_homeworkId);
+  return HasHomework() && HomeworkList::IsOvertimeLocked(m_open.homeworkId);
 }
 
 bool CListenItemFrameWnd::Redo() {
-  if (m_curItem != nullptr && CTblOpr::getHomeworkExam(m_homeworkId) && m_curItem->PointScore > kListenPresent) {
+  if (m_curItem != nullptr && CTblOpr::getHomeworkExam(m_open.homeworkId) && m_curItem->PointScore > kListenPresent) {
     FrameUtil::ShowWarning(m_hWnd, 0, "不可重复练习哦", 3000, 0, 100);
     return false;
   }
-  if (HasHomework() && HomeworkList::IsOvertimeLocked(m_homeworkId)) {
+  if (HasHomework() && HomeworkList::IsOvertimeLocked(m_open.homeworkId)) {
     FrameUtil::ShowWarning(m_hWnd, 0, "作业已经补交, 不可重复练习", 3000, 0, 100);
     return false;
   }
@@ -287,9 +275,9 @@ void CListenItemFrameWnd::OnClick(TNotifyUI& msg) {
     StopPlayer();
     StopPlayback();
     NextStep();
-  } else if (name == "ListenBtn" || (name == "ListenDescBtn" && ListenVisible(m_listenBtn))) {
+  } else if (name == "ListenBtn" || (name == "ListenDescBtn" && ListenVisible(m_slots.listenBtn))) {
     PlayMaterial(true);
-  } else if (name == "ReplayBtn" || (name == "ReplayDescBtn" && ListenVisible(m_replayBtn))) {
+  } else if (name == "ReplayBtn" || (name == "ReplayDescBtn" && ListenVisible(m_slots.replayBtn))) {
     PlayRecording(1);
   } else if (name == "ListenDescBtn" && ListenVisible(m_listenGif)) {
     PlayMaterial(false);
@@ -313,7 +301,7 @@ void CListenItemFrameWnd::OnClick(TNotifyUI& msg) {
       if (m_paperReader) {
         m_paperReader->GetMaterialPath(m_index, path);
       } else {
-        path = StepPaths(m_paperRoot, m_pubNo, m_userDataDir).GetMaterialPath(m_stepMedia.name);
+        path = StepPaths(m_paths.paperRoot, m_open.pubNo, m_paths.userDataDir).GetMaterialPath(m_stepMedia.name);
       }
       if (m_player && !path.IsEmpty() && m_player->Open(path) != 0) {
         m_player->Play(VoiceSpeed());
@@ -352,7 +340,7 @@ LRESULT CListenItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARA
       bHandled = TRUE;
       return 1;
     case WM_SPECIAL_CHOICES_SCORED:
-      if (m_waitingResults) ShowResult(static_cast<int>(lParam));
+      if (m_wait.waiting) ShowResult(static_cast<int>(lParam));
       bHandled = TRUE;
       return 1;
     case WM_RECORD_COMMAND:
@@ -389,7 +377,8 @@ LRESULT CListenItemFrameWnd::OnGetChooseDetail(UINT, WPARAM wParam, LPARAM lPara
   const CString answer = msgpayload::TakeText<WM_CHOICE_ANSWER>(wParam);
   VEK_LOG(LOG_DEBUG, "OnGetChooseDetail choose=%s", answer.GetString());
   const int itemId = m_curItem != nullptr ? m_curItem->ItemID : 0;
-  CCommonUtil::PostUpdateChoose(itemId, answer, m_pubNo, m_homeworkId, static_cast<int>(lParam), m_followUpId);
+  CCommonUtil::PostUpdateChoose(itemId, answer, m_open.pubNo, m_open.homeworkId, static_cast<int>(lParam),
+                                m_open.followUpId);
   // The loading window runs its own loop: open it once this message has been answered.
   Later(0, [this] { FrameUtil::ShowLoading(m_hWnd, 0, 0); });
   bHandled = TRUE;
@@ -400,7 +389,7 @@ void CListenItemFrameWnd::OnChooseReturned(const bool* right) {
   FrameUtil::PostCloseLoading(0);
   if (right == nullptr) return;
   StopPlayback();
-  if (!ShowScoreFailed(m_homeworkId)) return;
+  if (!ShowScoreFailed(m_open.homeworkId)) return;
   PlayAnswerSound(*right);
   if (m_curItem != nullptr) SetTreeNodeState(m_curItem->TreeName, *right ? 1 : 2);
   ShowResult(1);

@@ -152,13 +152,13 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   bool ResultReady() const { return m_redoRequested; }
   bool Stepping() const { return m_stepping; }
   bool CountingDown() const { return m_counting; }
-  bool WaitingResults() const { return m_waitingResults; }
+  bool WaitingResults() const { return m_wait.waiting; }
   bool RecordedInItem() const { return m_recordedInItem; }
   int TaskCount() const { return m_taskCount; }
   int StartItemKey() const { return m_startItemKey; }
   int StepKind() const { return m_stepMedia.kind; }
   const CString& OpenArg() const { return m_openArg; }
-  const CString& MistakeId() const { return m_followUpId; }
+  const CString& MistakeId() const { return m_open.followUpId; }
   const CString& TaskPubId() const { return m_taskPubId; }
   const CString& CurrentTaskId() const { return m_taskId; }
   bool SimMode() const { return m_sim; }

@@ -159,6 +159,15 @@ TEST_F(ListenItemTest, ChoiceAndReadSectionsGiveOneItemPerItem) {
   AddScore(1, 12, 0.5, 1);
   ASSERT_NE(OpenListen(), nullptr);
   ASSERT_EQ(wnd_->ItemCount(), 6);
+  // The step windows' start-up: the navigation moved into the tree's container on the window's
+  // tab, the bottom panel filled from the window's own layout.
+  DuiLib::CControlUI* navi = C("tbLeftNavi");
+  ASSERT_NE(navi, nullptr);
+  EXPECT_EQ(navi->GetParent(), C("TreeContainer"));
+  auto* naviTab = dynamic_cast<DuiLib::CTabLayoutUI*>(navi);
+  ASSERT_NE(naviTab, nullptr);
+  EXPECT_EQ(naviTab->GetCurSel(), 2);
+  EXPECT_NE(C("PlayBtn"), nullptr);
   for (int n = 1; n <= 6; ++n) {
     EXPECT_EQ(wnd_->Section(n)->TreeName, ("TreeChild_" + std::to_string(n)).c_str());
     EXPECT_NE(Node(n), nullptr) << n;

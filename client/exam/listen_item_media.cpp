@@ -37,16 +37,16 @@ void CListenItemFrameWnd::StopForStart() {
 
 void CListenItemFrameWnd::PlayMaterial(bool start) {
   if (!start) {
-    if (MediaVisible(m_listenDescBtn)) {
+    if (MediaVisible(m_slots.listenDescBtn)) {
       MediaShow(m_listenGif, false);
-      MediaShow(m_listenBtn, true);
+      MediaShow(m_slots.listenBtn, true);
       StopPlayer();
     }
     SetMediaMode(0);
     return;
   }
   StopForStart();
-  if (MediaVisible(m_replayDescBtn)) PlayRecording(0);
+  if (MediaVisible(m_slots.replayDescBtn)) PlayRecording(0);
   if (m_curItem == nullptr || !m_player) return;
   const CString path = IsOralItem(m_curItem->Category) ? OralMaterialPath() : StepMediaFile(CurrentStep());
   if (path.IsEmpty() || !CCommonUtil::FileExists(path)) {
@@ -54,7 +54,7 @@ void CListenItemFrameWnd::PlayMaterial(bool start) {
     return;
   }
   MediaShow(m_listenGif, true);
-  MediaShow(m_listenBtn, false);
+  MediaShow(m_slots.listenBtn, false);
   if (m_player->Open(path) != 0) m_player->Play(VoiceSpeed());
   m_mediaFlagB = true;
   SetMediaMode(1);
@@ -62,16 +62,16 @@ void CListenItemFrameWnd::PlayMaterial(bool start) {
 
 void CListenItemFrameWnd::PlayRecording(int start) {
   if (start == 0) {
-    if (MediaVisible(m_replayDescBtn)) {
+    if (MediaVisible(m_slots.replayDescBtn)) {
       MediaShow(m_replayGif, false);
-      MediaShow(m_replayBtn, true);
+      MediaShow(m_slots.replayBtn, true);
       StopPlayer();
     }
     SetMediaMode(0);
     return;
   }
   StopForStart();
-  if (MediaVisible(m_listenDescBtn)) PlayMaterial(false);
+  if (MediaVisible(m_slots.listenDescBtn)) PlayMaterial(false);
   if (m_curItem == nullptr || !m_player) return;
   std::vector<CString> downloads;
   CTblOpr::getDownloadRecordFiles(m_curItem->SecID, downloads);
@@ -79,7 +79,7 @@ void CListenItemFrameWnd::PlayRecording(int start) {
   CString file;
   if (IsReadItem(m_curItem->Category)) {
     CString level;
-    CTblOpr::getRecordFiles(m_pubNo, m_curItem->ItemPubID, file, level);
+    CTblOpr::getRecordFiles(m_open.pubNo, m_curItem->ItemPubID, file, level);
   } else {
     CTblOpr::getRecordFileBySec(m_curItem->SecID, file);
   }
@@ -88,7 +88,7 @@ void CListenItemFrameWnd::PlayRecording(int start) {
   if (!CCommonUtil::IsRecordExpired(path, m_hWnd)) return;
   if (m_player->Open(path) != 0) m_player->Play(VoiceSpeed());
   MediaShow(m_replayGif, true);
-  MediaShow(m_replayBtn, false);
+  MediaShow(m_slots.replayBtn, false);
   m_mediaFlagB = true;
   SetMediaMode(2);
 }
@@ -128,7 +128,7 @@ int CListenItemFrameWnd::OnRecordCommand(WPARAM wParam, LPARAM lParam) {
 void CListenItemFrameWnd::PlayAnswerSound(bool right) {
   if (!m_player) return;
   CString path;
-  path.Format("%s\\common\\material\\%s", m_appDir.GetString(), right ? "correct.wav" : "error.wav");
+  path.Format("%s\\common\\material\\%s", m_paths.appDir.GetString(), right ? "correct.wav" : "error.wav");
   m_player->Stop();
   m_player->Release();
   m_mediaFlagB = true;
@@ -139,7 +139,7 @@ void CListenItemFrameWnd::OnSetFocus(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   // The three pictures are this window's own: the shared handling would act on each a second
   // time (a recording submitted twice, the step after it skipped).
-  if (msg.pSender != m_listenGif && msg.pSender != m_replayGif && msg.pSender != m_recordStopGif) {
+  if (msg.pSender != m_listenGif && msg.pSender != m_replayGif && msg.pSender != m_controls.recordStopGif) {
     CStepItemFrameWnd::OnSetFocus(msg);
     return;
   }
@@ -147,7 +147,7 @@ void CListenItemFrameWnd::OnSetFocus(TNotifyUI& msg) {
     PlayMaterial(false);
   } else if (msg.pSender == m_replayGif) {
     PlayRecording(0);
-  } else if (msg.pSender == m_recordStopGif) {
+  } else if (msg.pSender == m_controls.recordStopGif) {
     m_recorder.StopRecord();
     StopPlayer();
     StopPlayback();

@@ -116,12 +116,12 @@ LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   ScoreReplyState state;
   if (item != nullptr) state.sections.push_back(item);
   state.currentSectionOnly = true;
-  state.pubNo = m_pubNo;
-  state.homeworkId = m_homeworkId;
+  state.pubNo = m_open.pubNo;
+  state.homeworkId = m_open.homeworkId;
   state.paperItemId = m_taskPubId;
   state.paperItemType = m_taskItemType;
   state.voiceTotal = item != nullptr ? static_cast<int>(item->Tasks.size()) : 0;
-  state.waiting = m_waitingResults;
+  state.waiting = m_wait.waiting;
 
   // What the judge saw of this reply (it runs once per reply that reaches a current item's task
   // table; a repeated id never reaches it).
@@ -131,11 +131,11 @@ LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   ScoreVerdict verdict;
   const CString category = item != nullptr ? item->Category : CString();
   const double threshold = std::clamp(CClientSettings::Get().pc_accept_reject_score, 0.0, 5.0);
-  const CString paperType = CResourceDetailTable::getPaperType(m_pubNo);
+  const CString paperType = CResourceDetailTable::getPaperType(m_open.pubNo);
   ScoreReplyPolicy policy;
   policy.moduleName = "Listen";
   policy.blankAfterTaskId = true;
-  policy.followUpId = m_followUpId;
+  policy.followUpId = m_open.followUpId;
   policy.failedCodes = false;
   policy.plainPoints = true;
   policy.errorStatus = ListenErrorStatus;
@@ -149,7 +149,7 @@ LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   policy.store = [&](PracticeItemInfo& owner, TaskResource&, HistoryScoreRow& row) {
     if (verdict.engineError) row.RawEngineScore = 0;
     if (CTblOpr::saveItemScore(row, "Listen", false) == CBaseOpr::kFailed) return false;
-    if (!m_followUpId.IsEmpty()) row.SeqID = m_followUpId;
+    if (!m_open.followUpId.IsEmpty()) row.SeqID = m_open.followUpId;
     if (InList(VekGlobal::Config().Special_BNEnginePaperTypeList, owner.Category)) owner.Score = row;
     VEK_LOG(LOG_DEBUG, "CListenItemFrameWnd::OnCopyData aliInst.InsertRecord >>");
     CAliOSS uploads;
@@ -187,12 +187,12 @@ LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
       item->Score.Integrity = verdict.detail.integrityScore;
       item->Score.StandardScore = verdict.detail.standardScore;
       item->Score.WordList = verdict.detail.wordScores;
-      item->Score.SeqID = m_followUpId;
+      item->Score.SeqID = m_open.followUpId;
       item->Score.WindowText3 = verdict.detail.extraText;
     }
   }
   m_resultCount += state.scored;
-  if (m_waitingResults && m_resultCount == static_cast<int>(item->Tasks.size())) ShowResult(1);
+  if (m_wait.waiting && m_resultCount == static_cast<int>(item->Tasks.size())) ShowResult(1);
   return 0;
 }
 
@@ -220,7 +220,7 @@ CString CListenItemFrameWnd::OralMaterialPath() {
       m_paperReader->GetMediaFile(pubNo, path);
     }
   } else if (CParsePaper::IsPlainName(pubNo)) {
-    path = FindMaterialMedia(m_pubNo, pubNo);
+    path = FindMaterialMedia(m_open.pubNo, pubNo);
   }
   return path;
 }
@@ -260,13 +260,13 @@ bool CListenItemFrameWnd::ShowOralResult(bool reset) {
   m_stepping = false;
   m_recordedInItem = false;
   ShowStepControls(read ? kRePracticeForSR : kComplete);
-  ResultShow(m_cefContent, true);
+  ResultShow(m_controls.cefContent, true);
   if (!read) {
     if (m_paperReader) {
       CString page, data, answers;
       m_paperReader->GetAnswerView(ViewSerial(m_index), page, data, answers);
       LoadPage(page);
-      RunPageScript(StepScripts::ListenSetDataCall(data, answers, m_pubNo, CString()));
+      RunPageScript(StepScripts::ListenSetDataCall(data, answers, m_open.pubNo, CString()));
     } else {
       LoadPage(item->AnswerPagePath);
     }
@@ -274,7 +274,7 @@ bool CListenItemFrameWnd::ShowOralResult(bool reset) {
   }
   ShowVideoSurface(false);
   ::SetTimer(m_hWnd, kTimerPageReady, 200, nullptr);
-  if (auto* banner = dynamic_cast<CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(true);
+  if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(true);
   if (IsSpokenListCategory(item->Category) || read) ShowReplayButtons(true);
   if (read || IsSpokenListCategory(item->Category)) {
     const CString material = OralMaterialPath();
@@ -303,7 +303,7 @@ void CListenItemFrameWnd::ShowChoiceResult(bool reset) {
   m_stepping = false;
   m_recordedInItem = false;
   ::SetTimer(m_hWnd, kTimerPageReady, 200, nullptr);
-  if (auto* banner = dynamic_cast<CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(true);
+  if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(true);
   ShowListenButtons(true);
   if (IsSpokenListCategory(item->Category)) ShowReplayButtons(true);
 }
@@ -339,7 +339,7 @@ void CListenItemFrameWnd::ShowOralScores() {
   const bool sentence = category == "read_sentence";
   if ((!detailList && !sentence) || item->Score.WordList.IsEmpty()) return;
   HistoryScoreRow& h = item->Score;
-  CTblOpr::loadItemHistory(m_homeworkId, item->ItemID, h.Integrity, h.Fluency, h.Accuracy, h.StandardScore);
+  CTblOpr::loadItemHistory(m_open.homeworkId, item->ItemID, h.Integrity, h.Fluency, h.Accuracy, h.StandardScore);
   RunPageScript(StepScripts::ScoreDetailCall(h.Accuracy, h.Fluency, h.Integrity, h.StandardScore,
                                              CClientSettings::Get().show_standard_score));
   if (detailList) {
@@ -393,7 +393,7 @@ bool CListenItemFrameWnd::ShowScoreFailed(const CString& homeworkId) {
 
 void CListenItemFrameWnd::ShowHistoryScoreButtons(bool show) {
   CCommonFrameWnd::ShowHistoryScoreButtons(show);
-  ResultShow(m_historyScoreBtn, false);
+  ResultShow(m_controls.historyScoreBtn, false);
 }
 
 void CListenItemFrameWnd::ShowReturnButtons(bool show) {

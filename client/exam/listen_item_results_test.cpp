@@ -25,7 +25,7 @@ namespace listen_item_results_test {
 
 class ResultListenWnd : public itemtest::PageRecordingWnd<CListenItemFrameWnd> {
  public:
-  using CCommonFrameWnd::m_waitingResults;
+  using CCommonFrameWnd::m_wait;
   // The scripts that start with the prefix.
   std::vector<std::string> Scripts(const std::string& prefix) const {
     std::vector<std::string> out;
@@ -242,7 +242,7 @@ TEST_F(ListenResultTest, ThreeTasksOpenTheResultViewOnTheThirdReply) {
   ASSERT_NO_FATAL_FAILURE(ArmTasks(5));
   PracticeItemInfo* item = wnd_->CurrentItem();
   item->FullScore = 15;
-  wnd_->m_waitingResults = true;
+  wnd_->m_wait.waiting = true;
   EXPECT_EQ(Send(Reply("T11", 0, "4.0")), 0);
   EXPECT_EQ(Send(Reply("T12", 0, "3.0")), 0);
   EXPECT_TRUE(wnd_->WaitingResults());
@@ -270,7 +270,7 @@ TEST_F(ListenResultTest, ACallbackRunsOnlyTheCompletionTest) {
   ASSERT_NO_FATAL_FAILURE(OpenReadItem("read_sentence", 5));
   EXPECT_EQ(Send(Reply("T11", 0, "3.5")), 0);
   EXPECT_TRUE(Shown("StopBtn") || Shown("PlayBtn"));
-  wnd_->m_waitingResults = true;
+  wnd_->m_wait.waiting = true;
   EXPECT_EQ(Send(Reply("T11", 0, "3.5", "callback")), 0);
   EXPECT_EQ(Int("select count(*) from MarkLog"), 1);
   EXPECT_FALSE(wnd_->WaitingResults());

@@ -43,8 +43,8 @@ int CListenItemFrameWnd::StopRecordAndScore(CString engineType, int itemId) {
         job.region = EngineUtil::GetEngineRegion(engineType);
         job.setId = m_extras.size() >= static_cast<size_t>(m_index) && m_index >= 1
                         ? m_extras[static_cast<size_t>(m_index - 1)].paperNumber
-                        : m_pubNo;
-        if (job.setId.IsEmpty()) job.setId = m_pubNo;
+                        : m_open.pubNo;
+        if (job.setId.IsEmpty()) job.setId = m_open.pubNo;
         job.itemId = itemId;
         const int practice = engineType == "RidiruVI" ? 1 : 0;
         HWND target = m_hWnd;
@@ -76,7 +76,7 @@ int CListenItemFrameWnd::StopRecordAndScore(CString engineType, int itemId) {
 void CListenItemFrameWnd::StopPlayback() {
   const ItemCtrlInfo step = CurrentStep();
   if (step.PlayType == "file.video" && step.Synchro != "1") {
-    if (m_cefContent != nullptr) m_cefContent->SetVisible(true);
+    if (m_controls.cefContent != nullptr) m_controls.cefContent->SetVisible(true);
     LoadPage("about:blank");
     ShowVideoSurface(false);
   }

@@ -63,7 +63,7 @@ void CListenItemFrameWnd::PlayCurrentStep() {
           step.PublishID.GetString(), step.FileName.GetString(), step.PlayType.GetString(), step.PlayTime);
   const CString& type = step.PlayType;
   if (type == "view.html") {
-    StepShow(m_cefContent, true);
+    StepShow(m_controls.cefContent, true);
     if (m_paperReader) {
       CString page, a, b, c;
       if (ViewSerial(m_index) == 0 || IsReadItem(m_curItem->Category)) {
@@ -74,10 +74,11 @@ void CListenItemFrameWnd::PlayCurrentStep() {
         m_paperReader->GetItemView(serial, page, a, b, c);
       }
       LoadPage(page);
-      RunPageScript(StepScripts::ListenSetDataCall(a, b, m_pubNo, c));
+      RunPageScript(StepScripts::ListenSetDataCall(a, b, m_open.pubNo, c));
     } else {
       // Names from the paper: the path only of plain names (else empty, logged).
-      LoadPage(StepPaths(m_paperRoot, m_pubNo, m_userDataDir).GetViewPagePath(step.PublishID, step.FileName));
+      LoadPage(StepPaths(m_paths.paperRoot, m_open.pubNo, m_paths.userDataDir)
+                   .GetViewPagePath(step.PublishID, step.FileName));
     }
     ShowVideoSurface(false);
     if (step.PlayTime == 0) {
@@ -86,7 +87,7 @@ void CListenItemFrameWnd::PlayCurrentStep() {
       return;
     }
   } else if (type == "file.video") {
-    StepShow(m_cefContent, false);
+    StepShow(m_controls.cefContent, false);
     ShowVideoSurface(true);
     if (m_player) {
       m_player->Stop();
@@ -169,7 +170,8 @@ CString CListenItemFrameWnd::StepMediaFile(const ItemCtrlInfo& step) {
     return path;
   }
   // A name from the paper becomes a path only when plain (else empty).
-  return StepPaths(m_paperRoot, m_pubNo, m_userDataDir).GetMaterialPath(oral ? step.FileName : m_stepMedia.name);
+  return StepPaths(m_paths.paperRoot, m_open.pubNo, m_paths.userDataDir)
+      .GetMaterialPath(oral ? step.FileName : m_stepMedia.name);
 }
 
 // ---- video ----------------------------------------------------------------------------------------
@@ -213,7 +215,7 @@ void CListenItemFrameWnd::AfterVideoOpened(const ItemCtrlInfo& step) {
     return;
   }
   if (step.FileParams == "1") {
-    StepShow(m_cefContent, true);
+    StepShow(m_controls.cefContent, true);
     ShowVideoSurface(false);
   }
   CountDown(step);
@@ -222,9 +224,9 @@ void CListenItemFrameWnd::AfterVideoOpened(const ItemCtrlInfo& step) {
 // ---- the recording step ---------------------------------------------------------------------------
 
 void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
-  StepEnable(m_nextBtn, false);
-  StepEnable(m_prevBtn, false);
-  StepEnable(m_volumeBtn, false);
+  StepEnable(m_slots.nextBtn, false);
+  StepEnable(m_slots.prevBtn, false);
+  StepEnable(m_controls.volumeBtn, false);
   ShowStepControls(kRecordStop);
   m_recordedInItem = true;
   auto& tasks = m_curItem->Tasks;
@@ -240,7 +242,7 @@ void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
     task = std::make_shared<TaskResource>();
     tasks[step.ItemID] = task;
   }
-  const StepPaths paths(m_paperRoot, m_pubNo, m_userDataDir);
+  const StepPaths paths(m_paths.paperRoot, m_open.pubNo, m_paths.userDataDir);
   task->index = m_index;
   task->recordFile = StepPaths::MakeWavName(step.FileName);
   task->wavPath = CParsePaper::IsPlainName(task->recordFile) ? paths.GetRecordPath(task->recordFile) : CString();
@@ -255,16 +257,16 @@ void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
       task->engineType = route;
     }
   } else {
-    task->pprPath = CCommonUtil::GetPprPath(m_pubNo, step.ItemID);
+    task->pprPath = CCommonUtil::GetPprPath(m_open.pubNo, step.ItemID);
   }
-  CString category = CTblOpr::getSpecMarkType(m_pubNo, step.ItemID);
+  CString category = CTblOpr::getSpecMarkType(m_open.pubNo, step.ItemID);
   category.Trim();
   task->category = category.IsEmpty() ? m_curItem->Category : category;
   task->itemId = step.ItemID;
   task->sectionId = m_curItem->SecID;
   task->paperId = m_curItem->PaperID;
   task->fullScore = step.ItemScoreMax;
-  task->setId = m_pubNo;
+  task->setId = m_open.pubNo;
   task->id = EngineUtil::MakeTaskId("SCORE", m_index);
   m_taskId = task->id;
   if (task->wavPath.IsEmpty()) {
@@ -281,14 +283,14 @@ void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
     const CString params = CCommonUtil::GetScorePattern(CString());
     VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s] ,mode=%s", engineType.GetString(), params.GetString());
     if (StreamEngineOn()) {
-      auto listener = std::make_shared<CEngineStreamListenerImpl>(m_hWnd, m_pubNo, *task);
+      auto listener = std::make_shared<CEngineStreamListenerImpl>(m_hWnd, m_open.pubNo, *task);
       lgr::StartStreamScore(task->category.GetString(), task->pprPath.GetString(),
-                            EngineUtil::GetEngineRegion(engineType).GetString(), m_pubNo.GetString(),
+                            EngineUtil::GetEngineRegion(engineType).GetString(), m_open.pubNo.GetString(),
                             step.PublishID.GetString(), params.GetString(), listener);
     } else {
-      task->homeworkId = m_homeworkId;
-      task->resourceId = CTblOpr::getPprResId(m_pubNo, step.PublishID);
-      VekGlobal::SetStringValue(task->id, m_homeworkId);
+      task->homeworkId = m_open.homeworkId;
+      task->resourceId = CTblOpr::getPprResId(m_open.pubNo, step.PublishID);
+      VekGlobal::SetStringValue(task->id, m_open.homeworkId);
       CAICloudEngine::GetInstance().StartStreamTask(m_hWnd, task->resourceId, task->category, task->id,
                                                     task->wavPath, EngineUtil::GetEngineRegion(engineType));
     }
@@ -331,22 +333,22 @@ void CListenItemFrameWnd::NextStep() {
     return;
   }
   ShowStepControls(kScoreLoading);
-  if (auto* banner = dynamic_cast<CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(false);
-  StepEnable(m_nextBtn, false);
-  StepEnable(m_prevBtn, false);
-  StepEnable(m_volumeBtn, false);
+  if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(false);
+  StepEnable(m_slots.nextBtn, false);
+  StepEnable(m_slots.prevBtn, false);
+  StepEnable(m_controls.volumeBtn, false);
   ShowReturnButtons(false);
-  m_waitingResults = true;
+  m_wait.waiting = true;
   m_redoRequested = false;
   if (m_recordedInItem) {
     if (steps->Index() > 0 && StepIsSynchroVideo(steps->GetPrevious())) {
-      StepShow(m_cefContent, true);
-      LoadPage(m_loadingPage);
+      StepShow(m_controls.cefContent, true);
+      LoadPage(m_paths.loadingPage);
       ShowVideoSurface(false);
     }
     if (static_cast<int>(m_curItem->Tasks.size()) == m_resultCount) ShowResult(1);
   }
-  if (m_waitingResults) {
+  if (m_wait.waiting) {
     const int waitMs = ActiveScoreWaitTimes().session > 0 ? ActiveScoreWaitTimes().session : 120000;
     ::SetTimer(m_hWnd, itemtimer::kResultTimeout, static_cast<UINT>(waitMs), nullptr);
   }
@@ -365,7 +367,7 @@ void CListenItemFrameWnd::PrevQuestion() {
       }
     }
     if (StepIsSynchroVideo(reached)) {
-      StepShow(m_cefContent, true);
+      StepShow(m_controls.cefContent, true);
       ShowVideoSurface(false);
       steps->MovePrev();
     }
@@ -390,10 +392,10 @@ void CListenItemFrameWnd::OnMediaEnded() {
   } else if (m_mediaFlagB) {
     m_mediaFlagB = false;
     if (m_mediaMode == 1) {
-      StepShow(m_listenBtn, true);
+      StepShow(m_slots.listenBtn, true);
       StepShow(m_listenGif, false);
     } else if (m_mediaMode == 2) {
-      StepShow(m_replayBtn, true);
+      StepShow(m_slots.replayBtn, true);
       StepShow(m_replayGif, false);
     } else if (m_mediaMode == 4) {
       SetMediaMode(0);
@@ -414,8 +416,8 @@ void CListenItemFrameWnd::OnCountDownTick() {
   if (m_remaining >= 0) return;
   ::KillTimer(m_hWnd, kTimerCountDown);
   ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
-  StepShow(m_recordStopGif, false);
-  StepShow(m_recordStopBtn, false);
+  StepShow(m_controls.recordStopGif, false);
+  StepShow(m_controls.recordStopBtn, false);
   m_counting = false;
   NextStep();
 }
@@ -430,8 +432,8 @@ void CListenItemFrameWnd::OnResultWaitTimeout() {
     return;
   }
   FrameUtil::ShowWarning(m_hWnd, 0, "评分失败, 请检查评分服务及网络", 3000, 0, 100);
-  if (!m_waitingResults) return;
-  m_waitingResults = false;
+  if (!m_wait.waiting) return;
+  m_wait.waiting = false;
   m_redoRequested = false;
   RefreshSelectionStatus();
 }
@@ -455,7 +457,7 @@ LRESULT CListenItemFrameWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BO
     ::KillTimer(m_hWnd, kTimerStepButtons);
     ItemCursor* steps = Steps(m_index);
     if (steps != nullptr && !steps->IsEmpty() && CurrentStep().PlayType == "action.record" &&
-        (m_scoreLoadingGif == nullptr || !m_scoreLoadingGif->IsVisible())) {
+        (m_slots.scoreLoadingGif == nullptr || !m_slots.scoreLoadingGif->IsVisible())) {
       StepEnable(m_prevQuestionBtn, !steps->IsFirst());
       StepEnable(m_nextQuestionBtn, !steps->IsLast());
     }

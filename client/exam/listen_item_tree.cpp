@@ -95,11 +95,11 @@ PracticeItemInfo* CListenItemFrameWnd::NewItem(const PaperItemRow& row) {
   item->SectionName = row.SectionName;
   item->ItemName = row.SectionName;
   item->Category = row.Category;
-  item->SetID = m_pubNo;
+  item->SetID = m_open.pubNo;
   item->PaperID = row.PaperID;
   item->SecID = row.SecID;
   item->ItemID = row.ItemID;
-  item->HomeworkID = m_homeworkId;
+  item->HomeworkID = m_open.homeworkId;
   item->Score = row.Score;
   ItemExtra extra;
   extra.viewSerial = row.Control.Serial;
@@ -126,19 +126,19 @@ void CListenItemFrameWnd::BuildItemList() {
   m_count = 0;
   std::vector<PaperItemRow> rows;
   if (m_paperReader && !m_paperReader->HasCtrlSteps()) {
-    CTblOpr::getPaperItemsWithScores(m_pubNo, rows);
+    CTblOpr::getPaperItemsWithScores(m_open.pubNo, rows);
   } else {
-    CTblOpr::getPaperItems(m_pubNo, rows, 0);
+    CTblOpr::getPaperItems(m_open.pubNo, rows, 0);
   }
   if (rows.empty()) {
     FrameUtil::ShowWarning(m_hWnd, 0, "数据异常, 请重试", 3000, 0, 100);
-    VEK_LOG(LOG_ERROR, "getPaperDetailWithCtrlByPublishNo return 0, paperpubno=%s", m_pubNo.GetString());
+    VEK_LOG(LOG_ERROR, "getPaperDetailWithCtrlByPublishNo return 0, paperpubno=%s", m_open.pubNo.GetString());
     return;
   }
   if (!m_sim) m_openArg = rows.front().PaperName;
   PaperItemMap sections;
   CTblOpr::getSectionTypeList(sections, rows);
-  m_startItemKey = CTblOpr::getLastAccessItem(rows.front().PaperID, m_homeworkId);
+  m_startItemKey = CTblOpr::getLastAccessItem(rows.front().PaperID, m_open.homeworkId);
   for (auto& [secId, group] : sections) {
     if (group.empty()) continue;
     NaviNode* sectionNode = AddSectionNode(group.front());
@@ -162,7 +162,7 @@ void CListenItemFrameWnd::BuildItemList() {
     }
   }
   for (ItemCursor& steps : m_steps) steps.Rewind();
-  VEK_LOG(LOG_INFO, "Listen paper [%s] items: %d, tasks: %d", m_pubNo.GetString(), m_count, m_taskCount);
+  VEK_LOG(LOG_INFO, "Listen paper [%s] items: %d, tasks: %d", m_open.pubNo.GetString(), m_count, m_taskCount);
 }
 
 void CListenItemFrameWnd::AddRowItems(NaviNode*, const std::vector<PaperItemRow>& rows, int nodeKind,
@@ -268,7 +268,7 @@ void CListenItemFrameWnd::MakeReadSteps(int number) {
 
 void CListenItemFrameWnd::SaveLastAccess() {
   if (m_curItem == nullptr) return;
-  CTblOpr::saveLastAccess(m_curItem->PaperID, m_curItem->SecID, m_curItem->ItemID, m_homeworkId);
+  CTblOpr::saveLastAccess(m_curItem->PaperID, m_curItem->SecID, m_curItem->ItemID, m_open.homeworkId);
 }
 
 // ---- selection ------------------------------------------------------------------------------------
@@ -309,7 +309,7 @@ void CListenItemFrameWnd::OnSelectChanged(TNotifyUI& msg) {
 
 void CListenItemFrameWnd::ShowItemPage() {
   ItemCursor* steps = Steps(m_index);
-  if (m_cefContent != nullptr) m_cefContent->SetVisible(true);
+  if (m_controls.cefContent != nullptr) m_controls.cefContent->SetVisible(true);
   if (steps == nullptr || steps->IsEmpty()) return;
   const ItemCtrlInfo first = steps->Rewind();
   if (m_paperReader) {
@@ -323,11 +323,12 @@ void CListenItemFrameWnd::ShowItemPage() {
       m_paperReader->GetItemView(serial, page, a, b, c);
     }
     LoadPage(page);
-    RunPageScript(StepScripts::ListenSetDataCall(a, b, m_pubNo, CString()));
+    RunPageScript(StepScripts::ListenSetDataCall(a, b, m_open.pubNo, CString()));
   } else if (first.PlayType == "view.html") {
-    LoadPage(StepPaths(m_paperRoot, m_pubNo, m_userDataDir).GetViewPagePath(first.PublishID, first.FileName));
+    LoadPage(StepPaths(m_paths.paperRoot, m_open.pubNo, m_paths.userDataDir)
+                 .GetViewPagePath(first.PublishID, first.FileName));
   } else {
-    LoadPage(m_defaultPage);
+    LoadPage(m_paths.defaultPage);
   }
 }
 
@@ -362,7 +363,7 @@ void CListenItemFrameWnd::RefreshSelectionStatus() {
   }
   m_recordedInItem = false;
   m_stepping = false;
-  m_waitingResults = false;
+  m_wait.waiting = false;
   m_stepMedia = StepMedia();
   if (m_curItem == nullptr) return;
   ShowItemPage();
@@ -371,8 +372,8 @@ void CListenItemFrameWnd::RefreshSelectionStatus() {
   PlayRecording(0);
   ShowListenButtons(false);
   ShowReplayButtons(false);
-  if (m_unitName != nullptr) m_unitName->SetText(m_curItem->SectionName.GetString());
-  if (auto* banner = dynamic_cast<CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(true);
+  if (m_controls.unitName != nullptr) m_controls.unitName->SetText(m_curItem->SectionName.GetString());
+  if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(true);
   if (m_sim5) {
     // Review mode: the result view a moment after the item shows; no step runs.
     Later(kReviewDelayMs, [this] { ShowResult(0); });

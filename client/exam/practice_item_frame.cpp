@@ -191,40 +191,40 @@ void CPracticeItemFrameWnd::BindControls() {
   if (auto* under = dynamic_cast<CContainerUI*>(m_underBrowser)) {
     under->Add(new CCommonControlUI("Practice\\PracticeUnderBrowserLayout"));
   }
-  m_nextBtn = Find("NextItemBtn");
-  m_prevBtn = Find("PrevItemBtn");
-  m_listenBtn = Find("ListenBtn");
-  m_replayBtn = Find("ReplayBtn");
+  m_slots.nextBtn = Find("NextItemBtn");
+  m_slots.prevBtn = Find("PrevItemBtn");
+  m_slots.listenBtn = Find("ListenBtn");
+  m_slots.replayBtn = Find("ReplayBtn");
   m_listenGif = Find("ListenGif");
   m_replayGif = Find("ReplayGif");
   m_translateBtn = Find("TranslateBtn");
   m_translateTxt = Find("TranslateTxt");
   m_remarkBtn = Find("RemarkBtn");
   m_remarkTxt = Find("RemarkTxt");
-  m_listenDescBtn = Find("ListenDescBtn");
-  m_replayDescBtn = Find("ReplayDescBtn");
+  m_slots.listenDescBtn = Find("ListenDescBtn");
+  m_slots.replayDescBtn = Find("ReplayDescBtn");
   m_treeEx = Find("TreeEx");
   // The common layout names the tree's container "TreeContainer".
   if (m_treeEx == nullptr) m_treeEx = Find("TreeContainer");
   m_recordBtn = Find("RecordBtn");
-  m_scoreLoadingGif = Find("ScoreLoadingGif");
+  m_slots.scoreLoadingGif = Find("ScoreLoadingGif");
   m_recodTxt = Find("RecodTxt");
   m_recodingTxt = Find("RecodingTxt");
   m_scoreLoadingTxt = Find("ScoreLoadingTxt");
-  m_materialAnchor = m_listenBtn;
-  m_recordAnchor = m_replayBtn;
+  m_slots.materialAnchor = m_slots.listenBtn;
+  m_slots.recordAnchor = m_slots.replayBtn;
   if (auto* tabs = dynamic_cast<CTabLayoutUI*>(Find("tbLeftNavi"))) tabs->SelectItem(0);
 }
 
 void CPracticeItemFrameWnd::Init() {
-  if (HomeworkList::NeedsNextRepetition(m_homeworkId)) m_restart = true;
+  if (HomeworkList::NeedsNextRepetition(m_open.homeworkId)) m_restart = true;
   BindControls();
 
   // Unit title: the first unit row of this paper with a usable unit name.
   std::vector<ResourceDetailRow> units;
-  CResourceDetailTable::getUnitRows(m_pubNo, units, false);
+  CResourceDetailTable::getUnitRows(m_open.pubNo, units, false);
   for (const ResourceDetailRow& row : units) {
-    if (row.PaperPubNo != m_pubNo || row.UnitName.IsEmpty() || row.UnitName == "\n") continue;
+    if (row.PaperPubNo != m_open.pubNo || row.UnitName.IsEmpty() || row.UnitName == "\n") continue;
     m_unitTitle = row.UnitName + " - " + row.ModuleName;
     break;
   }
@@ -238,28 +238,28 @@ void CPracticeItemFrameWnd::Init() {
   m_busy = false;
   VekGlobal::SetItemWindowKind("Practice");
 
-  if (m_unitPaper != 0 && !m_wrongbookMode && m_itemName != nullptr) {
-    if (CResourceDetailTable::isChildPaper(m_pubNo)) {
-      if (CResourceDetailTable::getPaperType(m_pubNo) == "4") m_itemName->SetText("朗读");
+  if (m_unitPaper != 0 && !m_open.wrongbookMode && m_controls.itemName != nullptr) {
+    if (CResourceDetailTable::isChildPaper(m_open.pubNo)) {
+      if (CResourceDetailTable::getPaperType(m_open.pubNo) == "4") m_controls.itemName->SetText("朗读");
     } else {
       CString title;
-      title.Format("%s - %s", m_unitTitle.GetString(), CStringUtil::ReplaceLineBreaks(m_paperName).GetString());
+      title.Format("%s - %s", m_unitTitle.GetString(), CStringUtil::ReplaceLineBreaks(m_open.paperName).GetString());
       title.Replace("\n", " ");
-      m_itemName->SetText(title.GetString());
-      m_itemName->SetFixedWidth(900);
+      m_controls.itemName->SetText(title.GetString());
+      m_controls.itemName->SetFixedWidth(900);
     }
   }
 
-  if (!m_wrongbookMode) StartWrongbookCheck();
-  if (m_wrongbookMode) {
-    if (m_bannerCollapseBtn != nullptr) {
+  if (!m_open.wrongbookMode) StartWrongbookCheck();
+  if (m_open.wrongbookMode) {
+    if (m_controls.bannerCollapseBtn != nullptr) {
       TNotifyUI click;
       click.sType = DUI_MSGTYPE_CLICK;
-      click.pSender = m_bannerCollapseBtn;
+      click.pSender = m_controls.bannerCollapseBtn;
       CCommonFrameWnd::OnClick(click);
     }
-    SetVisible(m_bannerCollapseBtn, false);
-    SetVisible(m_bannerExpandBtn, false);
+    SetVisible(m_controls.bannerCollapseBtn, false);
+    SetVisible(m_controls.bannerExpandBtn, false);
   }
 
   // The pre-practice count-down is not counted as practice time.
@@ -271,7 +271,7 @@ void CPracticeItemFrameWnd::Init() {
     CHomeworkTime* timer = CHomeworkTime::Instance();
     const std::int64_t started = timer->GetStartTime();
     const std::uint64_t before = ::GetTickCount64();
-    FrameUtil::ShowCountDown(self, m_homeworkId, "3", false, 0, 0, nullptr);
+    FrameUtil::ShowCountDown(self, m_open.homeworkId, "3", false, 0, 0, nullptr);
     const std::int64_t spent = static_cast<std::int64_t>((::GetTickCount64() - before) / 1000);
     if (started != 0 && spent > 0) timer->SetStartTime(started + spent);
     ShowUseTime(true);
@@ -304,10 +304,10 @@ LRESULT CPracticeItemFrameWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lP
 void CPracticeItemFrameWnd::BuildItemTree() {
   SetVisible(m_treeEx, true);
   std::vector<PaperItemRow> rows;
-  CTblOpr::getPaperItemsWithScores(m_pubNo, rows);
+  CTblOpr::getPaperItemsWithScores(m_open.pubNo, rows);
   m_count = static_cast<int>(rows.size());
   if (rows.empty()) return;
-  m_lastItemId = CTblOpr::getLastAccessItem(rows.front().PaperID, m_homeworkId);
+  m_lastItemId = CTblOpr::getLastAccessItem(rows.front().PaperID, m_open.homeworkId);
 
   tinyxml2::XMLDocument doc;
   LoadTreeTemplate(doc);
@@ -328,7 +328,7 @@ void CPracticeItemFrameWnd::BuildItemTree() {
     ++number;
     auto* item = new PracticeItemInfo;
     item->Kind = "Practice";
-    item->SetID = m_pubNo;
+    item->SetID = m_open.pubNo;
     item->ItemPubID = row.ItemPublishID;
     item->SectionName = row.SectionName;
     item->Category = row.Category;
@@ -343,7 +343,7 @@ void CPracticeItemFrameWnd::BuildItemTree() {
     item->Score.SecID = row.SecID;
     item->Score.ItemID = row.ItemID;
     item->Score.MaxScore = row.FullScore;
-    item->HomeworkID = m_homeworkId;
+    item->HomeworkID = m_open.homeworkId;
     item->DisplayMode = "percent";
     if (!row.WordContent.IsEmpty()) {
       item->ItemName = CRichTextUtil::StripMarkup(row.WordContent);
@@ -441,16 +441,16 @@ void CPracticeItemFrameWnd::UpdateTranslationOption() {
 
 void CPracticeItemFrameWnd::RefreshSelectionStatus() {
   CCommonFrameWnd::RefreshSelectionStatus();
-  SetVisible(m_listenBtn, true);
-  SetVisible(m_listenDescBtn, true);
-  if (m_volumeBtn != nullptr) m_volumeBtn->SetEnabled(true);
+  SetVisible(m_slots.listenBtn, true);
+  SetVisible(m_slots.listenDescBtn, true);
+  if (m_controls.volumeBtn != nullptr) m_controls.volumeBtn->SetEnabled(true);
   UpdateTranslationOption();
   PlayMaterialAudio(2);
   PlayRecording(2);
   for (CAudioControlWnd* control : {m_materialCtrl, m_recordCtrl}) {
     if (control != nullptr && control->GetHWND() != nullptr) ::ShowWindow(control->GetHWND(), SW_HIDE);
   }
-  if (m_unitName != nullptr) m_unitName->SetText("");
+  if (m_controls.unitName != nullptr) m_controls.unitName->SetText("");
 
   if (m_curItem != nullptr) {
     const ItemExtra* extra = ExtraOf(m_curItem);
@@ -463,7 +463,7 @@ void CPracticeItemFrameWnd::RefreshSelectionStatus() {
       m_paperReader->GetListenView(m_curItem->Number, page, data, materials);
       LoadPage(page);
       // Outside text reaches the page only as JSON literals.
-      RunPageScript(PracticeSetDataCall(data, extra != nullptr ? extra->itemText : CString(), m_pubNo));
+      RunPageScript(PracticeSetDataCall(data, extra != nullptr ? extra->itemText : CString(), m_open.pubNo));
     }
     CString zoom;
     zoom.Format("setZoom(%.02f)", CCommonUtil::GetWebViewFontSize(false));
@@ -472,9 +472,9 @@ void CPracticeItemFrameWnd::RefreshSelectionStatus() {
 
   ShowReplayButtons(false);
   SetRecordState(RecordState::Idle);
-  if (auto* banner = dynamic_cast<CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(true);
+  if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(true);
 
-  if (m_wrongbookDetail) {
+  if (m_open.wrongbookDetail) {
     ShowWrongbookFixBar(true);
     std::weak_ptr<bool> alive = m_alive;
     HWND self = m_hWnd;
@@ -489,11 +489,11 @@ void CPracticeItemFrameWnd::RefreshSelectionStatus() {
 }
 
 void CPracticeItemFrameWnd::LoadPage(const CString& url) {
-  if (auto* page = dynamic_cast<CCefBrowserUI*>(m_cefContent)) page->LoadUrl(url);
+  if (auto* page = dynamic_cast<CCefBrowserUI*>(m_controls.cefContent)) page->LoadUrl(url);
 }
 
 void CPracticeItemFrameWnd::RunPageScript(const CString& script) {
-  if (auto* page = dynamic_cast<CCefBrowserUI*>(m_cefContent)) page->ExecuteJavaScript(script.GetString());
+  if (auto* page = dynamic_cast<CCefBrowserUI*>(m_controls.cefContent)) page->ExecuteJavaScript(script.GetString());
 }
 
 // ---- clicks ---------------------------------------------------------------------------------------
@@ -504,8 +504,8 @@ void CPracticeItemFrameWnd::OnClick(TNotifyUI& msg) {
   const CString name = sender->GetName().c_str();
   if (name == "Common_CloseBtn" && m_curItem != nullptr) {
     // Kept before the common handling closes the window.
-    CTblOpr::saveLastAccess(m_curItem->PaperID, m_curItem->SecID, m_curItem->ItemID, m_homeworkId);
-    PracticeStatRecorder::GetInstance()->RecordText(m_pubNo);
+    CTblOpr::saveLastAccess(m_curItem->PaperID, m_curItem->SecID, m_curItem->ItemID, m_open.homeworkId);
+    PracticeStatRecorder::GetInstance()->RecordText(m_open.pubNo);
   }
   std::weak_ptr<bool> alive = m_alive;
   CCommonFrameWnd::OnClick(msg);
@@ -517,15 +517,15 @@ void CPracticeItemFrameWnd::OnClick(TNotifyUI& msg) {
     StartRecording();
   } else if (name == "RecordStopBtn") {
     StopRecording();
-  } else if (sender == m_listenBtn || (name == "ListenDescBtn" && IsVisible(m_listenBtn))) {
+  } else if (sender == m_slots.listenBtn || (name == "ListenDescBtn" && IsVisible(m_slots.listenBtn))) {
     if (m_materialCtrl != nullptr && !m_materialCtrl->IsVisible()) {
-      PlaceControlWindow(m_materialCtrl, m_listenBtn);
+      PlaceControlWindow(m_materialCtrl, m_slots.listenBtn);
       m_materialCtrl->Show(true);
     }
     if (m_recordCtrl != nullptr) m_recordCtrl->Show(false);
-  } else if (sender == m_replayBtn || (name == "ReplayDescBtn" && IsVisible(m_replayBtn))) {
+  } else if (sender == m_slots.replayBtn || (name == "ReplayDescBtn" && IsVisible(m_slots.replayBtn))) {
     if (m_recordCtrl != nullptr && !m_recordCtrl->IsVisible()) {
-      PlaceControlWindow(m_recordCtrl, m_replayBtn);
+      PlaceControlWindow(m_recordCtrl, m_slots.replayBtn);
       m_recordCtrl->Show(true);
     }
     if (m_materialCtrl != nullptr) m_materialCtrl->Show(false);
@@ -541,7 +541,7 @@ void CPracticeItemFrameWnd::OnClick(TNotifyUI& msg) {
 
 void CPracticeItemFrameWnd::OnRedoClick(const CString& data) {
   if (data == "1") {
-    const tag_HomeworkItem homework = HomeworkList::GetHomework(m_homeworkId);
+    const tag_HomeworkItem homework = HomeworkList::GetHomework(m_open.homeworkId);
     if (homework.Expire == 1) {
       ShowWarningText("该作业已经截止, 不能进行重做", 3000);
       return;
@@ -584,8 +584,8 @@ void CPracticeItemFrameWnd::RestartPractice() {
   UpdateHomeworkPoints();
   m_index = 1;
   RefreshSelectionStatus();
-  if (m_multiPractiseTips != nullptr) {
-    CCommonUtil::ShowHomeworkReadCount(m_multiPractiseTips, m_homeworkId, m_redo, HomeworkReviewMode);
+  if (m_controls.multiPractiseTips != nullptr) {
+    CCommonUtil::ShowHomeworkReadCount(m_controls.multiPractiseTips, m_open.homeworkId, m_redo, HomeworkReviewMode);
   }
 }
 
@@ -593,12 +593,12 @@ void CPracticeItemFrameWnd::RestartPractice() {
 
 void CPracticeItemFrameWnd::ShowMaterialPlaying(bool playing) {
   SetVisible(m_listenGif, playing);
-  SetVisible(m_listenBtn, !playing);
+  SetVisible(m_slots.listenBtn, !playing);
 }
 
 void CPracticeItemFrameWnd::ShowRecordingPlaying(bool playing) {
   SetVisible(m_replayGif, playing);
-  SetVisible(m_replayBtn, !playing);
+  SetVisible(m_slots.replayBtn, !playing);
 }
 
 void CPracticeItemFrameWnd::PlayMaterialAudio(int action) {
@@ -652,7 +652,7 @@ void CPracticeItemFrameWnd::PlayRecording(int action) {
       if (!files.empty()) {
         if (!FetchServerFiles(files)) return;
         CString lev1;
-        CTblOpr::getRecordFiles(m_pubNo, m_curItem->ItemPubID, m_curItem->Score.RecordFile, lev1);
+        CTblOpr::getRecordFiles(m_open.pubNo, m_curItem->ItemPubID, m_curItem->Score.RecordFile, lev1);
       }
     }
     if (m_curItem->Score.RecordFile.IsEmpty()) {
@@ -669,7 +669,7 @@ void CPracticeItemFrameWnd::PlayRecording(int action) {
     m_player->Pause();
     ShowRecordingPlaying(false);
   } else {
-    if (m_recordingOn && IsVisible(m_replayDescBtn)) {
+    if (m_recordingOn && IsVisible(m_slots.replayDescBtn)) {
       ShowRecordingPlaying(false);
       m_player->Stop();
       m_player->Release();

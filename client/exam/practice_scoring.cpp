@@ -61,10 +61,10 @@ void CPracticeItemFrameWnd::SetRecordState(RecordState state) {
   SetVisible(m_recordBtn, idle);
   SetVisible(m_recodTxt, idle);
   SetVisible(m_recodingTxt, recording);
-  SetVisible(m_recordStopBtn, recording);
-  SetVisible(m_scoreLoadingGif, scoring);
+  SetVisible(m_controls.recordStopBtn, recording);
+  SetVisible(m_slots.scoreLoadingGif, scoring);
   SetVisible(m_scoreLoadingTxt, scoring);
-  SetVisible(m_recordStopGif, false);
+  SetVisible(m_controls.recordStopGif, false);
   if (m_recodingTxt != nullptr) m_recodingTxt->SetText("录音中 00:00");
 }
 
@@ -86,7 +86,7 @@ CString CPracticeItemFrameWnd::PprPathOf(const PracticeItemInfo& item) const {
   if (HasPaperReader()) {
     m_paperReader->GetDefaultPprPath(item.Number, path);
   } else {
-    path = CCommonUtil::GetPprPath(m_pubNo, item.ItemID);
+    path = CCommonUtil::GetPprPath(m_open.pubNo, item.ItemID);
   }
   return path;
 }
@@ -103,15 +103,15 @@ std::shared_ptr<TaskResource> CPracticeItemFrameWnd::MakeTask() const {
   task->sectionId = item.SecID;
   task->paperId = item.PaperID;
   task->fullScore = item.FullScore;
-  task->setId = m_pubNo;
+  task->setId = m_open.pubNo;
   task->entityId = item.ItemPubID;
   task->pprPath = PprPathOf(item);
-  task->homeworkId = m_homeworkId;
-  task->context = m_homeworkId;
+  task->homeworkId = m_open.homeworkId;
+  task->context = m_open.homeworkId;
   const CString type = EngineUtil::CategoryEngineType(item.Category);
   task->engineType = type == "RidiruVI" ? "study" : type;
   task->region = EngineUtil::GetEngineRegion(type);
-  task->resourceId = CTblOpr::getPprResId(m_pubNo, item.ItemPubID);
+  task->resourceId = CTblOpr::getPprResId(m_open.pubNo, item.ItemPubID);
   return task;
 }
 
@@ -119,11 +119,11 @@ std::shared_ptr<TaskResource> CPracticeItemFrameWnd::MakeTask() const {
 
 void CPracticeItemFrameWnd::StartRecording() {
   if (m_curItem == nullptr) return;
-  if (CTblOpr::getHomeworkExam(m_homeworkId) && m_curItem->PointScore > -0.00001) {
+  if (CTblOpr::getHomeworkExam(m_open.homeworkId) && m_curItem->PointScore > -0.00001) {
     ShowWarningText("不可重复练习哦", 3000);
     return;
   }
-  if (HasHomework() && HomeworkList::IsOvertimeLocked(m_homeworkId)) {
+  if (HasHomework() && HomeworkList::IsOvertimeLocked(m_open.homeworkId)) {
     ShowWarningText("作业已经补交, 不可重复练习", 3000);
     return;
   }
@@ -136,10 +136,10 @@ void CPracticeItemFrameWnd::StartRecording() {
   ShowReplayButtons(false);
   SetVisible(m_remarkBtn, false);
   SetVisible(m_remarkTxt, false);
-  for (CControlUI* control : {m_nextBtn, m_prevBtn, m_volumeBtn}) {
+  for (CControlUI* control : {m_slots.nextBtn, m_slots.prevBtn, m_controls.volumeBtn}) {
     if (control != nullptr) control->SetEnabled(false);
   }
-  if (auto* banner = dynamic_cast<CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(false);
+  if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(false);
 
   ItemExtra* extra = ExtraOf(m_curItem);
   m_curItem->Score.RecordFile = MakeRecordFileName(m_curItem->ItemPubID);
@@ -152,7 +152,7 @@ void CPracticeItemFrameWnd::StartRecording() {
     VEK_LOG(LOG_INFO, "Send task to engine(online stream)[%s] ,mode=%s",
             EngineUtil::CategoryEngineType(task->category).GetString(), pattern.GetString());
     // Under the paper and the item's publish id, in the region of the category's engine.
-    EngineUtil::StartItemStream(m_hWnd, m_pubNo, m_curItem->ItemPubID, m_homeworkId, *task, task->region);
+    EngineUtil::StartItemStream(m_hWnd, m_open.pubNo, m_curItem->ItemPubID, m_open.homeworkId, *task, task->region);
   }
   StartRecorder(task->wavPath);
   SetRecordState(RecordState::Recording);
@@ -221,8 +221,8 @@ LRESULT CPracticeItemFrameWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, 
     const ItemExtra* extra = ExtraOf(m_curItem);
     const int limit = RecordLimitFor(m_curItem != nullptr ? m_curItem->Category : CString(),
                                      extra != nullptr ? extra->recordLimit : 0);
-    if (limit < minutes * 60 + seconds && m_recordStopBtn != nullptr) {
-      m_pm.SendNotify(m_recordStopBtn, DUI_MSGTYPE_CLICK);
+    if (limit < minutes * 60 + seconds && m_controls.recordStopBtn != nullptr) {
+      m_pm.SendNotify(m_controls.recordStopBtn, DUI_MSGTYPE_CLICK);
     }
     return 0;
   }
@@ -235,7 +235,7 @@ LRESULT CPracticeItemFrameWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, 
 }
 
 void CPracticeItemFrameWnd::OnSetFocus(TNotifyUI& msg) {
-  if (msg.pSender != nullptr && msg.pSender == m_recordStopGif) StopRecording();
+  if (msg.pSender != nullptr && msg.pSender == m_controls.recordStopGif) StopRecording();
 }
 
 void CPracticeItemFrameWnd::OnScoreTimeout() {
@@ -255,8 +255,8 @@ void CPracticeItemFrameWnd::OnScoreTimeout() {
   VEK_LOG(LOG_ERROR, "Get result timeout");
   m_redoRequested = true;
   if (m_curItem != nullptr) m_curItem->PointScore = -1.0;
-  CRecDataForUpload::markMissed(m_homeworkId);
-  CRecDataForUpload::markOthersMissed(m_homeworkId);
+  CRecDataForUpload::markMissed(m_open.homeworkId);
+  CRecDataForUpload::markOthersMissed(m_open.homeworkId);
   ShowWarningText("评分失败, 请检查评分服务及网络", 3000);
   m_busy = false;
   RefreshSelectionStatus();
@@ -265,7 +265,7 @@ void CPracticeItemFrameWnd::OnScoreTimeout() {
   memo.Format("paperitem_id:%s, paperitem_type:%s, Error:评分超时",
               m_curItem != nullptr ? m_curItem->ItemPubID.GetString() : "",
               m_curItem != nullptr ? m_curItem->SectionName.GetString() : "");
-  ScoreReplyMarkLog(m_pubNo, -2, m_curItem != nullptr ? m_curItem->Category : CString(), memo, 30000);
+  ScoreReplyMarkLog(m_open.pubNo, -2, m_curItem != nullptr ? m_curItem->Category : CString(), memo, 30000);
 }
 
 // ---- replies --------------------------------------------------------------------------------------
@@ -304,7 +304,7 @@ int CPracticeItemFrameWnd::HandleReplyText(const CString& text) {
     CString memo;
     memo.Format("paperitem_id:%s, paperitem_type:%s, Error:%s", m_curItem->ItemPubID.GetString(),
                 m_curItem->SectionName.GetString(), reply.msgStr.GetString());
-    ScoreReplyMarkLog(m_pubNo, code == 28676 ? -1 : code == 28673 ? -5 : -3, reply.category, memo);
+    ScoreReplyMarkLog(m_open.pubNo, code == 28676 ? -1 : code == 28673 ? -5 : -3, reply.category, memo);
     return 0;
   }
   if (reply.sender != "RidiruVI") return 0;
@@ -322,13 +322,13 @@ int CPracticeItemFrameWnd::HandleReplyText(const CString& text) {
   } else {
     const double adjusted =
         Round2(ScoreAdjust::GetInstance()->AdjustScore(CString(), "4", m_curItem->Category, detail.totalScore));
-    const bool allowed = CCommonUtil::CheckHomeworkReadCount(m_homeworkId, adjusted, m_curItem->Score.EngineScore,
-                                                             m_hWnd, 0);
+    const bool allowed =
+        CCommonUtil::CheckHomeworkReadCount(m_open.homeworkId, adjusted, m_curItem->Score.EngineScore, m_hWnd, 0);
     if (allowed) {
       StoreResult(reply, adjusted, detail);
     } else {
       CString lev1;
-      CTblOpr::getRecordFiles(m_pubNo, m_curItem->ItemPubID, m_curItem->Score.RecordFile, lev1);
+      CTblOpr::getRecordFiles(m_open.pubNo, m_curItem->ItemPubID, m_curItem->Score.RecordFile, lev1);
       m_busy = false;
       RefreshSelectionStatus();
     }
@@ -339,7 +339,7 @@ int CPracticeItemFrameWnd::HandleReplyText(const CString& text) {
   CString memo;
   memo.Format("paperitem_id:%s, paperitem_type:%s, Score:%s", m_curItem->ItemPubID.GetString(),
               m_curItem->SectionName.GetString(), scoreText.GetString());
-  ScoreReplyMarkLog(m_pubNo, rejected ? -1 : zero ? 0 : 1, reply.category, memo);
+  ScoreReplyMarkLog(m_open.pubNo, rejected ? -1 : zero ? 0 : 1, reply.category, memo);
   return 0;
 }
 
@@ -366,8 +366,8 @@ void CPracticeItemFrameWnd::StoreResult(const ScoreReply& reply, double engineSc
   row.XMLFileUrl = reply.xmlUrl;
   row.RawEngineScore = std::atof(reply.resultFs.GetString());
   row.RecordTime = CTimeUtil::Now();
-  row.HomeworkID = m_homeworkId;
-  row.WindowText1 = m_followUpId;
+  row.HomeworkID = m_open.homeworkId;
+  row.WindowText1 = m_open.followUpId;
   row.SeqID = m_seqId;
   row.IsRecordDownload = 0;
   row.IsXmlDownload = 0;
@@ -423,14 +423,14 @@ void CPracticeItemFrameWnd::ShowResult(int mode) {
   for (CAudioControlWnd* control : {m_materialCtrl, m_recordCtrl}) {
     if (control != nullptr && control->GetHWND() != nullptr) ::ShowWindow(control->GetHWND(), SW_HIDE);
   }
-  if (auto* banner = dynamic_cast<CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(true);
+  if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(true);
   ShowListenButtons(true);
   ShowReplayButtons(true);
   SetVisible(m_remarkBtn, false);
   SetVisible(m_remarkTxt, false);
   CCommonFrameWnd::ShowResult(mode);
   UpdateWrongbookEntry();
-  if (m_wrongbookMode) ShowWrongbookFixBar(true);
+  if (m_open.wrongbookMode) ShowWrongbookFixBar(true);
   ShowWrongbookHomeworkBar(true);
 }
 

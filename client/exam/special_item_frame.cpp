@@ -65,24 +65,12 @@ bool CSpecialItemFrameWnd::IsDetailCategory(const CString& category) {
 
 void CSpecialItemFrameWnd::Init() {
   VEK_LOG(LOG_DEBUG, "CSpecialItemFrameWnd::Init >>>");
-  FillPlaceholder(Find("BottomControlPanel"), "Special\\SpecialBottomControlPanel");
-  FillPlaceholder(Find("UnderBrowserLayout"), "Special\\SpecialUnderBrowserLayout");
   // The section list lives in the left banner.
-  if (CControlUI* navi = Find("tbLeftNavi")) {
-    auto* from = dynamic_cast<CContainerUI*>(navi->GetParent());
-    auto* to = dynamic_cast<CContainerUI*>(Find("TreeContainer"));
-    if (from != nullptr && to != nullptr) {
-      from->Remove(navi, true);
-      to->Add(navi);
-    }
-    if (auto* tab = dynamic_cast<CTabLayoutUI*>(navi)) tab->SelectItem(1);
-  }
-  BindStepControls();
-  UseVideoSurface();
+  InitStepLayout("Special", 1);
 
   CCommonFrameWnd::Init();
   ShowNavButtons(true, false);
-  if (m_itemName != nullptr) m_itemName->SetText(m_paperName.GetString());
+  if (m_controls.itemName != nullptr) m_controls.itemName->SetText(m_open.paperName.GetString());
   BindVideoHost();
   VekGlobal::SetItemWindowKind("Special");
   VEK_LOG(LOG_DEBUG, "CSpecialItemFrameWnd::Init End >>>");
@@ -95,7 +83,7 @@ void CSpecialItemFrameWnd::BuildItemTree() {
   m_index = 1;
   m_count = 0;
   std::vector<PaperItemRow> rows;
-  CTblOpr::getPaperItems(m_pubNo, rows, 0);
+  CTblOpr::getPaperItems(m_open.pubNo, rows, 0);
   int previousSection = -1;
   for (const PaperItemRow& row : rows) {
     if (row.SecID != previousSection) {
@@ -106,7 +94,7 @@ void CSpecialItemFrameWnd::BuildItemTree() {
       section->TreeName.Format("%s_%d", "TreeChild", section->Number);
       section->ItemName = row.SectionName;
       section->SectionName = row.SectionName;
-      section->SetID = m_pubNo;
+      section->SetID = m_open.pubNo;
       section->ItemPubID = row.ItemPublishID;
       section->Category = row.Category;
       section->PaperID = row.PaperID;
@@ -116,7 +104,7 @@ void CSpecialItemFrameWnd::BuildItemTree() {
       section->FullScore = row.FullScore;
       section->SectionTotal = 0;
       section->AnswerPagePath = GetAnswerPagePath(section->Number);
-      section->HomeworkID = m_homeworkId;
+      section->HomeworkID = m_open.homeworkId;
       CString text;
       if (!IsDetailCategory(row.Category)) {
         double total = -1.0;
@@ -142,7 +130,7 @@ void CSpecialItemFrameWnd::BuildItemTree() {
   }
   for (ItemCursor& steps : m_steps) steps.Rewind();
   m_count = static_cast<int>(m_items.size());
-  VEK_LOG(LOG_INFO, "Paper [%s] Total Section Count : %d", m_pubNo.GetString(), m_count);
+  VEK_LOG(LOG_INFO, "Paper [%s] Total Section Count : %d", m_open.pubNo.GetString(), m_count);
 }
 
 void CSpecialItemFrameWnd::AddSectionNode(PracticeItemInfo& section) {
@@ -187,7 +175,7 @@ void CSpecialItemFrameWnd::ShowSectionPage(const ItemCtrlInfo& first) {
   if (first.PlayType == "view.html") {
     ShowStepView(first, false);
   } else {
-    LoadPage(m_defaultPage);
+    LoadPage(m_paths.defaultPage);
   }
 }
 
@@ -207,8 +195,8 @@ void CSpecialItemFrameWnd::RefreshSelectionStatus() {
   m_askBeforeExit = false;
   ShowNavButtons(true, false);
   SetBottomState(Bottom::Play);
-  if (m_cefContent != nullptr) {
-    m_cefContent->SetVisible(true);
+  if (m_controls.cefContent != nullptr) {
+    m_controls.cefContent->SetVisible(true);
     ItemCursor* steps = Steps(m_index);
     if (steps != nullptr && !steps->IsEmpty()) ShowSectionPage(steps->Rewind());
   }
@@ -218,8 +206,9 @@ void CSpecialItemFrameWnd::RefreshSelectionStatus() {
   ReplayRecording(false);
   ShowListenButtons(false);
   ShowReplayButtons(false);
-  if (m_unitName != nullptr && section != nullptr) {
-    m_unitName->SetText((section->SectionName + " (本题" + ScoreText(section->SectionMaxScore) + "分)").GetString());
+  if (m_controls.unitName != nullptr && section != nullptr) {
+    m_controls.unitName->SetText(
+        (section->SectionName + " (本题" + ScoreText(section->SectionMaxScore) + "分)").GetString());
   }
   AfterSelectionRefresh();
 }
@@ -237,7 +226,7 @@ void CSpecialItemFrameWnd::OnClick(TNotifyUI& msg) {
     StopCurrentStep();
     PrevOperFlow();
   } else if (name == "PlayBtn") {
-    if (m_curItem != nullptr && CTblOpr::getHomeworkExam(m_homeworkId) && m_curItem->Score.Score > kPresent) {
+    if (m_curItem != nullptr && CTblOpr::getHomeworkExam(m_open.homeworkId) && m_curItem->Score.Score > kPresent) {
       FrameUtil::ShowWarning(m_hWnd, 0, "不可重复练习哦", 3000, 300, 102);
       return;
     }
@@ -253,9 +242,9 @@ void CSpecialItemFrameWnd::OnClick(TNotifyUI& msg) {
     PausePlay();
   } else if (name == "RecordStopBtn") {
     EndRecordingEarly();
-  } else if (name == "ListenBtn" || (name == "ListenDescBtn" && Visible(m_listenBtn))) {
+  } else if (name == "ListenBtn" || (name == "ListenDescBtn" && Visible(m_slots.listenBtn))) {
     ListenMaterial(true);
-  } else if (name == "ReplayBtn" || (name == "ReplayDescBtn" && Visible(m_replayBtn))) {
+  } else if (name == "ReplayBtn" || (name == "ReplayDescBtn" && Visible(m_slots.replayBtn))) {
     ReplayRecording(true);
   } else if (name == "ListenDescBtn" && Visible(m_listenGif)) {
     ListenMaterial(false);
@@ -273,7 +262,7 @@ LRESULT CSpecialItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPAR
       bHandled = TRUE;
       return 1;
     case WM_MIC_LEVEL:
-      if (!Visible(m_recordStopBtn) && !Visible(m_recordStopGif)) {
+      if (!Visible(m_controls.recordStopBtn) && !Visible(m_controls.recordStopGif)) {
         SetBottomState(Bottom::RecordStop);
       }
       return OnRecordLevel(uMsg, wParam, lParam, bHandled);
@@ -293,7 +282,7 @@ LRESULT CSpecialItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPAR
 void CSpecialItemFrameWnd::OnMediaEnd() { OnStepMediaEnd(); }
 
 void CSpecialItemFrameWnd::OnScoreWaitEnd(LPARAM mode) {
-  if (m_waitingResults) ShowResult(static_cast<int>(mode));
+  if (m_wait.waiting) ShowResult(static_cast<int>(mode));
 }
 
 // Where the listen and replay buttons show at a result (special_item_results.cpp reads them).

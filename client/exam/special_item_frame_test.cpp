@@ -136,6 +136,15 @@ TEST_F(SpecialItemTest, SectionTreeHoldsOneNodeAndOneStepListPerSection) {
   CBaseOpr::execSql("insert into homeworklist(HomeworkID, Exam) values ('H1', 0)");
   ASSERT_NE(OpenSpecial("H1"), nullptr);
   ASSERT_EQ(wnd_->SectionCount(), 3);
+  // The step windows' start-up: the navigation moved into the tree's container on the window's
+  // tab, the bottom panel filled from the window's own layout.
+  DuiLib::CControlUI* navi = C("tbLeftNavi");
+  ASSERT_NE(navi, nullptr);
+  EXPECT_EQ(navi->GetParent(), C("TreeContainer"));
+  auto* naviTab = dynamic_cast<DuiLib::CTabLayoutUI*>(navi);
+  ASSERT_NE(naviTab, nullptr);
+  EXPECT_EQ(naviTab->GetCurSel(), 1);
+  EXPECT_NE(C("PlayBtn"), nullptr);
   for (int n = 1; n <= 3; ++n) {
     EXPECT_NE(C(("TreeChild_" + std::to_string(n)).c_str()), nullptr) << n;
     EXPECT_EQ(wnd_->Section(n)->Kind, "Special");

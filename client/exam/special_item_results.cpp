@@ -105,13 +105,13 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
   ScoreReplyState state;
   if (section != nullptr) state.sections.push_back(section);
   state.currentSectionOnly = true;
-  state.pubNo = m_pubNo;
-  state.homeworkId = m_homeworkId;
+  state.pubNo = m_open.pubNo;
+  state.homeworkId = m_open.homeworkId;
   state.paperItemId = m_paperItemId;
   state.paperItemType = m_paperItemType;
   state.voiceTotal = section != nullptr ? static_cast<int>(section->Tasks.size()) : 0;
   state.scored = section != nullptr ? ScoredTasks(*section) : 0;
-  state.waiting = m_waitingResults;
+  state.waiting = m_wait.waiting;
 
   const bool detail = section != nullptr && IsDetailCategory(section->Category);
   ScoreReplyPolicy policy;
@@ -150,9 +150,9 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
     return -1;
   }
   if (outcome.notStored) ShowScoreNotStored(m_hWnd);
-  m_voiceDone = ScoredTasks(*section);
+  m_wait.voiceDone = ScoredTasks(*section);
   m_paperItemId = state.paperItemId;
-  if (m_waitingResults && m_voiceDone == static_cast<int>(section->Tasks.size())) ShowResult(1);
+  if (m_wait.waiting && m_wait.voiceDone == static_cast<int>(section->Tasks.size())) ShowResult(1);
   return 0;
 }
 
@@ -160,15 +160,15 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
 
 void CSpecialItemFrameWnd::ShowAnswerPage() {
   PracticeItemInfo* section = m_curItem;
-  if (section == nullptr || m_cefContent == nullptr) return;
-  m_cefContent->SetVisible(true);
+  if (section == nullptr || m_controls.cefContent == nullptr) return;
+  m_controls.cefContent->SetVisible(true);
   ItemCursor* steps = Steps(m_index);
   if (m_paperReader && steps != nullptr && !steps->IsEmpty()) {
     const ItemCtrlInfo first = steps->Rewind();
     CString url, data, answers;
     m_paperReader->GetAnswerView(first.Serial, url, data, answers);
     LoadPage(url);
-    RunPageScript(StepScripts::SetDataCall(data, answers, m_pubNo));
+    RunPageScript(StepScripts::SetDataCall(data, answers, m_open.pubNo));
   } else {
     LoadPage(section->AnswerPagePath);
   }
@@ -185,7 +185,7 @@ void CSpecialItemFrameWnd::ShowResult(int mode) {
       VEK_LOG(LOG_DEBUG, "CSpecialItemFrameWnd::ShowResult>>");
       return;
     }
-    m_waitingResults = false;
+    m_wait.waiting = false;
     ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
     double total = -1;
     CTblOpr::getSectionTotal(section->PaperID, section->SecID, total);
@@ -214,7 +214,7 @@ void CSpecialItemFrameWnd::ShowResult(int mode) {
   ShowAnswerPage();
   ShowVideoSurface(false);
   ::SetTimer(m_hWnd, kTimerPageReady, 200, nullptr);
-  if (auto* banner = dynamic_cast<DuiLib::CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(true);
+  if (auto* banner = dynamic_cast<DuiLib::CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(true);
   if (SpecialReplayCategory(section->Category)) ShowReplayButtons(true);
   if (SpecialListenCategory(section->Category)) {
     const CString material = SectionMaterial(*section);

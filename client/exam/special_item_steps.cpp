@@ -42,7 +42,7 @@ void CSpecialItemFrameWnd::OperFlow() {
   const CString& type = step.PlayType;
 
   if (type == "view.html") {
-    Show(m_cefContent, true);
+    Show(m_controls.cefContent, true);
     ShowStepView(step, false);
     ShowVideoSurface(false);
     if (step.PlayTime == 0) {
@@ -51,7 +51,7 @@ void CSpecialItemFrameWnd::OperFlow() {
       return;
     }
   } else if (type == "file.video") {
-    Show(m_cefContent, false);
+    Show(m_controls.cefContent, false);
     ShowVideoSurface(true);
     m_player->Stop();
     m_player->Release();
@@ -111,7 +111,7 @@ void CSpecialItemFrameWnd::NextOperFlow() {
     if (!m_practiseReset) {
       m_practiseReset = true;
       CTblOpr::resetSectionChoices(section->SecID);
-      CCommonUtil::resetChooseScoreBySecForBackend(section->SecID, m_homeworkId, m_followUpId);
+      CCommonUtil::resetChooseScoreBySecForBackend(section->SecID, m_open.homeworkId, m_open.followUpId);
     }
   }
   if (!steps->IsLast()) {
@@ -121,21 +121,21 @@ void CSpecialItemFrameWnd::NextOperFlow() {
   }
   // The end of the run: wait for the scores.
   SetBottomState(Bottom::Scoring);
-  if (auto* banner = dynamic_cast<CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(false);
+  if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(false);
   ShowHistoryScoreButtons(false);
   ShowReturnButtons(false);
-  m_waitingResults = true;
+  m_wait.waiting = true;
   m_redoRequested = false;
   const int waitMs = ActiveScoreWaitTimes().session > 0 ? ActiveScoreWaitTimes().session : 120000;
   ::SetTimer(m_hWnd, itemtimer::kResultTimeout, static_cast<UINT>(waitMs), nullptr);
   if (m_recorded) {
     if (steps->Index() > 0 && IsSynchroVideo(steps->GetPrevious())) {
-      Show(m_cefContent, true);
-      LoadPage(m_loadingPage);
+      Show(m_controls.cefContent, true);
+      LoadPage(m_paths.loadingPage);
       ShowVideoSurface(false);
     }
-    m_voiceDone = ScoredTasks(*section);
-    if (m_voiceDone == static_cast<int>(section->Tasks.size())) ShowResult(1);
+    m_wait.voiceDone = ScoredTasks(*section);
+    if (m_wait.voiceDone == static_cast<int>(section->Tasks.size())) ShowResult(1);
   }
 }
 
@@ -144,7 +144,7 @@ void CSpecialItemFrameWnd::PrevOperFlow() { StepBack(); }
 void CSpecialItemFrameWnd::StopCurrentStep() {
   const ItemCtrlInfo step = CurrentStep();
   if (step.PlayType == "file.video" && step.Synchro != "1") {
-    Show(m_cefContent, true);
+    Show(m_controls.cefContent, true);
     LoadPage("about:blank");
     ShowVideoSurface(false);
   }
@@ -163,20 +163,20 @@ void CSpecialItemFrameWnd::StopCurrentStep() {
 
 void CSpecialItemFrameWnd::OnCountDownTick() {
   if (!TickCountDown()) return;
-  Show(m_recordStopGif, false);
-  Show(m_recordStopBtn, false);
+  Show(m_controls.recordStopGif, false);
+  Show(m_controls.recordStopBtn, false);
   NextOperFlow();
 }
 
 void CSpecialItemFrameWnd::OnResultWaitTimeout() {
   ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
   FrameUtil::ShowWarning(m_hWnd, 0, "评分失败, 请检查评分服务及网络", 3000, 300, 102);
-  if (!m_waitingResults) return;
-  m_waitingResults = false;
+  if (!m_wait.waiting) return;
+  m_wait.waiting = false;
   m_redoRequested = false;
   // The end of the run locked the section list; an abandoned run gives it back, or no other
   // section could be chosen again.
-  if (auto* banner = dynamic_cast<CContainerUI*>(m_leftBanner)) banner->SetMouseChildEnabled(true);
+  if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(true);
   RefreshSelectionStatus();
 }
 

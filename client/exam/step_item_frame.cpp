@@ -4,6 +4,7 @@
 #include "client/exam/step_item_frame.h"
 
 #include <memory>
+#include <string>
 
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
@@ -72,7 +73,7 @@ void CStepItemFrameWnd::SetStatus(const CString& text) {
 
 void CStepItemFrameWnd::LoadPage(const CString& url) {
   m_pageReady = false;
-  if (auto* page = dynamic_cast<CCefBrowserUI*>(m_cefContent)) {
+  if (auto* page = dynamic_cast<CCefBrowserUI*>(m_controls.cefContent)) {
     std::weak_ptr<bool> alive = m_alive;
     page->LoadUrl(url, [this, alive] {
       if (!alive.expired() && *alive.lock()) m_pageReady = true;
@@ -82,11 +83,11 @@ void CStepItemFrameWnd::LoadPage(const CString& url) {
 
 void CStepItemFrameWnd::RunPageScript(const CString& script) {
   if (script.IsEmpty()) return;
-  if (auto* page = dynamic_cast<CCefBrowserUI*>(m_cefContent)) page->ExecuteJavaScript(script.GetString());
+  if (auto* page = dynamic_cast<CCefBrowserUI*>(m_controls.cefContent)) page->ExecuteJavaScript(script.GetString());
 }
 
 CString CStepItemFrameWnd::MediaPathOf(const ItemCtrlInfo& step) {
-  return StepMediaPath(m_paperReader.get(), m_paperRoot, m_pubNo, m_userDataDir, step);
+  return StepMediaPath(m_paperReader.get(), m_paths.paperRoot, m_open.pubNo, m_paths.userDataDir, step);
 }
 
 CString CStepItemFrameWnd::SectionMaterial(const PracticeItemInfo& section) {
@@ -101,7 +102,7 @@ CString CStepItemFrameWnd::MaterialOfPubNo(const CString& pubNo) {
     CString path;
     return m_paperReader->GetMediaFile(pubNo, path) ? path : CString();
   }
-  return FindMaterialMedia(m_pubNo, pubNo);
+  return FindMaterialMedia(m_open.pubNo, pubNo);
 }
 
 void CStepItemFrameWnd::StopPlayer() {
@@ -160,23 +161,40 @@ void CStepItemFrameWnd::ShowVideoSurface(bool on) {
 void CStepItemFrameWnd::BindStepControls() {
   m_nextQuestionBtn = Find("NextQuestionItemBtn");
   m_prevQuestionBtn = Find("PrevQuestionItemBtn");
-  m_nextBtn = Find("NextItemBtn");
-  m_prevBtn = Find("PrevItemBtn");
+  m_slots.nextBtn = Find("NextItemBtn");
+  m_slots.prevBtn = Find("PrevItemBtn");
   m_treeList = Find("TreeList");
   m_playBtn = Find("PlayBtn");
   m_stopBtn = Find("StopBtn");
-  m_scoreLoadingGif = Find("ScoreLoadingGif");
+  m_slots.scoreLoadingGif = Find("ScoreLoadingGif");
   m_completeLbl = Find("CompleteLbl");
   m_statusTxt = Find("StatusTxt");
   m_videoPlayer = Find("VedioPlayer");
-  m_listenBtn = Find("ListenBtn");
-  m_replayBtn = Find("ReplayBtn");
+  m_slots.listenBtn = Find("ListenBtn");
+  m_slots.replayBtn = Find("ReplayBtn");
   m_listenGif = Find("ListenGif");
   m_replayGif = Find("ReplayGif");
-  m_listenDescBtn = Find("ListenDescBtn");
-  m_replayDescBtn = Find("ReplayDescBtn");
-  m_materialAnchor = m_listenBtn;
-  m_recordAnchor = m_replayBtn;
+  m_slots.listenDescBtn = Find("ListenDescBtn");
+  m_slots.replayDescBtn = Find("ReplayDescBtn");
+  m_slots.materialAnchor = m_slots.listenBtn;
+  m_slots.recordAnchor = m_slots.replayBtn;
+}
+
+void CStepItemFrameWnd::InitStepLayout(const char* skin, int naviTab) {
+  const std::string folder = std::string(skin) + "\\" + skin;
+  FillPlaceholder(Find("BottomControlPanel"), (folder + "BottomControlPanel").c_str());
+  FillPlaceholder(Find("UnderBrowserLayout"), (folder + "UnderBrowserLayout").c_str());
+  if (CControlUI* navi = Find("tbLeftNavi")) {
+    auto* from = dynamic_cast<CContainerUI*>(navi->GetParent());
+    auto* to = dynamic_cast<CContainerUI*>(Find("TreeContainer"));
+    if (from != nullptr && to != nullptr) {
+      from->Remove(navi, true);
+      to->Add(navi);
+    }
+    if (auto* tab = dynamic_cast<CTabLayoutUI*>(navi)) tab->SelectItem(naviTab);
+  }
+  BindStepControls();
+  UseVideoSurface();
 }
 
 void CStepItemFrameWnd::BindVideoHost() {
@@ -199,19 +217,21 @@ int CStepItemFrameWnd::SectionNodeNumber(const TNotifyUI& msg) const {
 
 void CStepItemFrameWnd::ShowStepView(const ItemCtrlInfo& step, bool fillAnswers) {
   if (m_paperReader) {
-    const StepView view = ReaderStepView(*m_paperReader, step, m_pubNo, m_homeworkId, fillAnswers);
+    const StepView view = ReaderStepView(*m_paperReader, step, m_open.pubNo, m_open.homeworkId, fillAnswers);
     LoadPage(view.url);
     RunPageScript(view.setData);
   } else {
     // The names come from the paper: the path only of plain names (else empty, logged).
-    LoadPage(StepPaths(m_paperRoot, m_pubNo, m_userDataDir).GetViewPagePath(step.PublishID, step.FileName));
+    LoadPage(
+        StepPaths(m_paths.paperRoot, m_open.pubNo, m_paths.userDataDir).GetViewPagePath(step.PublishID, step.FileName));
   }
 }
 
 // ---- the bottom panel -----------------------------------------------------------------------------
 
 void CStepItemFrameWnd::SetBottomState(Bottom state) {
-  CControlUI* const order[] = {m_playBtn, m_stopBtn, m_completeLbl, m_recordStopBtn, m_scoreLoadingGif, m_recordStopGif};
+  CControlUI* const order[] = {
+      m_playBtn, m_stopBtn, m_completeLbl, m_controls.recordStopBtn, m_slots.scoreLoadingGif, m_controls.recordStopGif};
   const int shown = static_cast<int>(state);
   for (int i = 0; i < 6; ++i) Show(order[i], i == shown);
   ItemCursor* steps = Steps(m_index);
@@ -229,13 +249,13 @@ void CStepItemFrameWnd::SetBottomState(Bottom state) {
     case Bottom::Complete:
       SetStatus("练习结束");
       ShowNavButtons(true, false);
-      Enable(m_volumeBtn, true);
+      Enable(m_controls.volumeBtn, true);
       Enable(m_prevQuestionBtn, true);
       Enable(m_nextQuestionBtn, true);
       break;
     case Bottom::Scoring:
       SetStatus("正在评分中...");
-      Enable(m_volumeBtn, false);
+      Enable(m_controls.volumeBtn, false);
       Enable(m_prevQuestionBtn, false);
       Enable(m_nextQuestionBtn, false);
       break;
@@ -245,8 +265,8 @@ void CStepItemFrameWnd::SetBottomState(Bottom state) {
 }
 
 void CStepItemFrameWnd::ShowNavButtons(bool sections, bool steps) {
-  Show(m_nextBtn, sections);
-  Show(m_prevBtn, sections);
+  Show(m_slots.nextBtn, sections);
+  Show(m_slots.prevBtn, sections);
   Show(m_nextQuestionBtn, steps);
   Show(m_prevQuestionBtn, steps);
 }
@@ -305,11 +325,11 @@ bool CStepItemFrameWnd::TickCountDown() {
 
 void CStepItemFrameWnd::OnStepButtonsTimer() {
   ::KillTimer(m_hWnd, kTimerStepButtons);
-  if (CTblOpr::getHomeworkExam(m_homeworkId)) return;
+  if (CTblOpr::getHomeworkExam(m_open.homeworkId)) return;
   ItemCursor* steps = Steps(m_index);
   if (steps == nullptr || steps->IsEmpty()) return;
   if (CurrentStep().PlayType == "action.record") return;
-  if (m_scoreLoadingGif != nullptr && m_scoreLoadingGif->IsVisible()) return;
+  if (m_slots.scoreLoadingGif != nullptr && m_slots.scoreLoadingGif->IsVisible()) return;
   Enable(m_prevQuestionBtn, !steps->IsFirst());
   Enable(m_nextQuestionBtn, !steps->IsLast());
 }
@@ -404,10 +424,10 @@ SendStepContext CStepItemFrameWnd::SendContextAs(const CString& senderTitle) con
   SendStepContext ctx;
   ctx.window = m_hWnd;
   ctx.senderTitle = senderTitle;
-  ctx.setId = m_pubNo;
-  ctx.homeworkId = m_homeworkId;
-  ctx.paperRoot = m_paperRoot;
-  ctx.userDataDir = m_userDataDir;
+  ctx.setId = m_open.pubNo;
+  ctx.homeworkId = m_open.homeworkId;
+  ctx.paperRoot = m_paths.paperRoot;
+  ctx.userDataDir = m_paths.userDataDir;
   ctx.reader = m_paperReader.get();
   return ctx;
 }
@@ -421,18 +441,18 @@ void CStepItemFrameWnd::ListenMaterial(bool on) {
       m_player->Release();
       RestoreWordAudioImage();
     }
-    if (m_replayDescBtn != nullptr && m_replayDescBtn->IsVisible()) ReplayRecording(false);
+    if (m_slots.replayDescBtn != nullptr && m_slots.replayDescBtn->IsVisible()) ReplayRecording(false);
     const CString material = ListenMaterialPath();
     if (material.IsEmpty() || !::PathFileExists(material.GetString())) {
       FrameUtil::ShowWarning(m_hWnd, 0, "音频播放失败", 2000, 300, 102);
       return;
     }
     Show(m_listenGif, true);
-    Show(m_listenBtn, false);
+    Show(m_slots.listenBtn, false);
     if (m_player->Open(material) != 0) m_player->Play(ListenSpeed());
     m_materialPlaying = true;
-  } else if (m_listenDescBtn != nullptr && m_listenDescBtn->IsVisible()) {
-    Show(m_listenBtn, true);
+  } else if (m_slots.listenDescBtn != nullptr && m_slots.listenDescBtn->IsVisible()) {
+    Show(m_slots.listenBtn, true);
     Show(m_listenGif, false);
     StopPlayer();
   }
@@ -465,7 +485,7 @@ void CStepItemFrameWnd::ReplayRecording(bool on) {
       m_player->Release();
       RestoreWordAudioImage();
     }
-    if (m_listenDescBtn != nullptr && m_listenDescBtn->IsVisible()) ListenMaterial(false);
+    if (m_slots.listenDescBtn != nullptr && m_slots.listenDescBtn->IsVisible()) ListenMaterial(false);
     if (m_curItem == nullptr) return;
     if (CSrvInterface::PostToServerFlag() == "1" && CNetCheck::IsNetworkAvailable()) {
       std::vector<CString> downloads;
@@ -481,10 +501,10 @@ void CStepItemFrameWnd::ReplayRecording(bool on) {
     if (!CCommonUtil::IsRecordExpired(path, m_hWnd)) return;
     if (m_player->Open(path) != 0) m_player->Play(ListenSpeed());
     Show(m_replayGif, true);
-    Show(m_replayBtn, false);
+    Show(m_slots.replayBtn, false);
     m_materialPlaying = true;
-  } else if (m_replayDescBtn != nullptr && m_replayDescBtn->IsVisible()) {
-    Show(m_replayBtn, true);
+  } else if (m_slots.replayDescBtn != nullptr && m_slots.replayDescBtn->IsVisible()) {
+    Show(m_slots.replayBtn, true);
     Show(m_replayGif, false);
     StopPlayer();
   }
@@ -494,11 +514,11 @@ void CStepItemFrameWnd::ReplayRecording(bool on) {
 void CStepItemFrameWnd::EndOfMaterialPlayback() {
   m_materialPlaying = false;
   if (m_listening) {
-    Show(m_listenBtn, true);
+    Show(m_slots.listenBtn, true);
     Show(m_listenGif, false);
   }
   if (m_replaying) {
-    Show(m_replayBtn, true);
+    Show(m_slots.replayBtn, true);
     Show(m_replayGif, false);
   }
 }
@@ -625,7 +645,7 @@ void CStepItemFrameWnd::PlayStepVideo(const ItemCtrlInfo& step, int attempt) {
     return;
   }
   if (step.FileParams == "1") {
-    Show(m_cefContent, true);
+    Show(m_controls.cefContent, true);
     ShowVideoSurface(false);
   }
   StartCountDown(step, step.PlayTime != 0);
@@ -643,7 +663,7 @@ void CStepItemFrameWnd::StepBack() {
       }
     }
     if (IsSynchroVideo(steps->GetCurrent()) && !steps->IsFirst()) {
-      Show(m_cefContent, true);
+      Show(m_controls.cefContent, true);
       ShowVideoSurface(false);
       steps->MovePrev();
     }

@@ -118,6 +118,12 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   // The controls both windows bind by name before the base Init, and the media control windows'
   // anchors (ListenBtn, ReplayBtn).
   void BindStepControls();
+  // The start-up both windows share before the base Init: the bottom panel and the box under the
+  // page filled from the skin folder's layouts ("<skin>\\<skin>BottomControlPanel",
+  // "<skin>\\<skin>UnderBrowserLayout"), the left banner's navigation moved into the tree's
+  // container with its tab `naviTab` selected, the step controls bound and the video surface
+  // sharing the panel with the page.
+  void InitStepLayout(const char* skin, int naviTab);
   // For a window whose page and video share the panel (the box under the page, "UnderBrowserLayout",
   // holds only the video surface): the box shows only with the video, which then has the panel
   // with the page area hidden; otherwise the page has the whole panel (the box, which stretches,

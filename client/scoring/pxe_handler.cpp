@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "audio/format/audio_format.h"
 #include "client/core/client_settings.h"
 #include "client/core/common_util.h"
 #undef SCORING_LOG_SOURCE  // one unity batch may hold several of these files
@@ -210,7 +211,7 @@ CString CPXEHandler::BuildSessionParams(const PXETask& t, const CString& aue) {
       {"res_id", t.resourceId},       {"ppr_from", "gts"},     {"ent", t.engine},
       {"vad_enable", "false"},        {"sub", "pxe"},          {"plev", "0"},
       {"category", t.category},       {"language", "en_us"},   {"aue", aue},
-      {"auf", "audio/L16;rate=16000"}};
+      {"auf", "audio/L16;rate=" AUDIO_SPEECH_RATE_TEXT}};
   CString text;
   int n = 0;
   for (const auto& [key, value] : entries) {

@@ -2,31 +2,11 @@
 
 #include <cstring>
 
+#include "audio/format/wav_file.h"
 #include "client/core/message_window.h"
 #include "platform/win/file.h"
 
 namespace {
-
-void PutLe(unsigned char* at, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-// The header template; the two sizes are completed when the file is written.
-std::array<unsigned char, 44> WaveHeaderTemplate() {
-  std::array<unsigned char, 44> h{};
-  std::memcpy(h.data(), "RIFF", 4);
-  std::memcpy(h.data() + 8, "WAVE", 4);
-  std::memcpy(h.data() + 12, "fmt ", 4);
-  PutLe(h.data() + 16, 16, 4);
-  PutLe(h.data() + 20, 1, 2);
-  PutLe(h.data() + 22, 1, 2);
-  PutLe(h.data() + 24, 16000, 4);
-  PutLe(h.data() + 28, 32000, 4);
-  PutLe(h.data() + 32, 2, 2);
-  PutLe(h.data() + 34, 16, 2);
-  std::memcpy(h.data() + 36, "data", 4);
-  return h;
-}
 
 // Level samples: the 16-bit sample at every 250th byte of the first 2752.
 constexpr int kLevelSamples = 12;
@@ -35,7 +15,7 @@ constexpr int kLevelStep = 250;
 }  // namespace
 
 CWaveInRecorder::CWaveInRecorder(HWND tagWindow)
-    : m_tagWindow(tagWindow), m_waveHeader(WaveHeaderTemplate()), m_alive(std::make_shared<CWaveInRecorder*>(this)) {
+    : m_tagWindow(tagWindow), m_alive(std::make_shared<CWaveInRecorder*>(this)) {
   Open();
 }
 
@@ -60,7 +40,7 @@ bool CWaveInRecorder::Open() {
   if (!m_deviceClosed.load()) return true;
   if (waveInGetNumDevs() == 0) return false;
   WAVEFORMATEX format;
-  FillFormat(format, 1, 16000, 16);
+  FillFormat(format, audio::kSpeechChannels, audio::kSpeechRate, audio::kSpeechBits);
   const auto proc = reinterpret_cast<DWORD_PTR>(&CWaveInRecorder::WaveInProc);
   const auto self = reinterpret_cast<DWORD_PTR>(this);
   HWAVEIN device = nullptr;
@@ -180,9 +160,8 @@ void CWaveInRecorder::WriteWaveFile() {
   std::lock_guard<std::mutex> lock(m_blocksLock);
   if (m_file == nullptr) return;
   const auto dataSize = static_cast<std::uint32_t>(m_keptBlocks.size() * kBlockBytes);
-  PutLe(m_waveHeader.data() + 40, dataSize, 4);
-  PutLe(m_waveHeader.data() + 4, dataSize + 36, 4);
-  std::fwrite(m_waveHeader.data(), 1, m_waveHeader.size(), m_file);
+  const audio::PcmHead head = audio::MakePcmHead(audio::kSpeechFormat, dataSize);
+  std::fwrite(head.data(), 1, head.size(), m_file);
   for (const auto& block : m_keptBlocks) std::fwrite(block.data(), 1, block.size(), m_file);
   std::fclose(m_file);
   m_file = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // CWaveInRecorder: the client's own microphone recorder for the voice tests before an exam.
-// It records 16 kHz 16-bit mono from the default input device through waveIn into five 100 ms
-// buffers, keeps every block in memory, hands a few level samples of each block to the owner
+// It records the suite's format (audio/format/audio_format.h: 16 kHz 16-bit mono) from the default
+// input device through waveIn into five 100 ms buffers, keeps every block in memory, hands a few level samples of each block to the owner
 // window's callback and writes the whole recording as a WAV file when it stops. Recordings that
 // are scored go through MicTap (CMicRecorder) instead.
 //
@@ -19,13 +19,14 @@
 #include <mutex>
 #include <vector>
 
+#include "audio/format/audio_format.h"
 #include "platform/mfc/cstring.h"
 #include "platform/winmm/mmsystem.h"
 
 class CWaveInRecorder {
  public:
   static constexpr int kBufferCount = 5;
-  static constexpr DWORD kBlockBytes = 3200;  // 100 ms of 16 kHz 16-bit mono
+  static constexpr DWORD kBlockBytes = audio::kSpeechByteRate / 10;  // 100 ms
   using LevelCallback = std::function<void(short)>;
 
   // Opens the device (a recorder without a device refuses to start).
@@ -67,7 +68,6 @@ class CWaveInRecorder {
   HWAVEIN m_device = nullptr;
   std::array<WAVEHDR, kBufferCount> m_headers{};
   std::array<std::unique_ptr<char[]>, kBufferCount> m_buffers;
-  std::array<unsigned char, 44> m_waveHeader{};
   CString m_path;
   std::FILE* m_file = nullptr;
   std::atomic<bool> m_deviceClosed{true};

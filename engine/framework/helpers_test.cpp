@@ -93,6 +93,8 @@ TEST(Wav, MakeHeaderPicksTheLayoutFromTheChunk) {
   };
   std::string no_riff = bytes(adpcm.bytes, 90, 120);
   no_riff[0] = 'X';
+  std::string pcm_spelling_data = bytes(pcm.bytes, 44, 120);
+  pcm_spelling_data.replace(82, 4, "data");
   struct row {
     const char* what;
     std::string chunk;
@@ -104,6 +106,7 @@ TEST(Wav, MakeHeaderPicksTheLayoutFromTheChunk) {
       {"pcm in a long chunk", bytes(pcm.bytes, 44, 100), 44, 16},
       {"adpcm", bytes(adpcm.bytes, 90, 91), 90, 24},
       {"adpcm without RIFF", no_riff, 0, 16},
+      {"pcm whose samples spell the adpcm tag", pcm_spelling_data, 44, 16},
       {"gsm", bytes(gsm.bytes, 60, 61), 60, 0},
       {"a-law", bytes(ulaw.bytes, 58, 59), 58, 8},
       {"raw audio", std::string(3200, '\0'), 0, 16},

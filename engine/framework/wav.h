@@ -1,10 +1,12 @@
 #pragma once
 // Parsed RIFF WAVE headers. Each record keeps a copy of the header bytes and the header size
 // (the byte offset at which samples start). Fields are little-endian: channels (16-bit) at 22,
-// sample rate at 24, byte rate at 28.
+// sample rate at 24, byte rate at 28 (audio/format/wav_file.h reads them).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "audio/format/wav_file.h"
 
 namespace se {
 
@@ -39,9 +41,9 @@ struct wave_adpcm_hdr {  // ADPCM: 50-byte format chunk and a fact chunk
   unsigned char bytes[size];
 };
 
-// The built-in header of input without one: PCM, 1 channel, 16000 Hz, 32000 B/s, block align 2,
-// 16 bits, RIFF and data sizes 0.
-extern const unsigned char k_default_pcm_header[44];
+// The built-in header of input without one: the suite's format (audio/format/audio_format.h) in
+// a PCM head of no samples.
+inline constexpr audio::PcmHead k_default_pcm_header = audio::MakePcmHead(audio::kSpeechFormat, 0);
 
 template <class H>
 class audio_wav final : public audio_i {
@@ -53,35 +55,30 @@ class audio_wav final : public audio_i {
   // The built-in PCM header with header size 0 (only for the PCM layout).
   audio_wav() : header_size_(0) {
     static_assert(H::size == sizeof(k_default_pcm_header), "the built-in header is PCM");
-    std::memcpy(hdr_.bytes, k_default_pcm_header, H::size);
+    std::memcpy(hdr_.bytes, k_default_pcm_header.data(), H::size);
   }
 
   int header_size() override { return header_size_; }
-  int sample_rate() override { return static_cast<int>(u32(24)); }
+  int sample_rate() override { return static_cast<int>(fields().sampleRate); }
   int bits_per_sample() override {
-    std::uint32_t rate = u32(24), ch = channels();
+    const audio::HeadFields f = fields();
     // A header with no rate or no channels carries no sample width (and must not divide by 0).
-    if (rate == 0 || ch == 0) return 0;
-    return static_cast<int>(u32(28) / rate / ch * 8);
+    if (f.sampleRate == 0 || f.channels == 0) return 0;
+    return static_cast<int>(f.byteRate / f.sampleRate / f.channels * 8);
   }
-  std::uint16_t channels() override {
-    return static_cast<std::uint16_t>(hdr_.bytes[22] | (hdr_.bytes[23] << 8));
-  }
+  std::uint16_t channels() override { return fields().channels; }
   const H& header() const { return hdr_; }
 
  private:
-  std::uint32_t u32(std::size_t at) const {
-    return std::uint32_t(hdr_.bytes[at]) | (std::uint32_t(hdr_.bytes[at + 1]) << 8) |
-           (std::uint32_t(hdr_.bytes[at + 2]) << 16) | (std::uint32_t(hdr_.bytes[at + 3]) << 24);
-  }
+  audio::HeadFields fields() const { return audio::ReadHeadFields(hdr_.bytes, H::size); }
   H hdr_;
   int header_size_;
 };
 
-// A header object for the first bytes of a recording: the largest known layout that the chunk
-// is longer than and whose "data" tag is in place (tried 90, 60, 58, 44 from that length down),
-// provided the chunk starts with "RIFF"; otherwise the built-in PCM header (header size 0), so
-// raw audio passes as 16 kHz, 16-bit, mono. Owned by the caller; null when memory runs out.
+// A header object for the first bytes of a recording: the fixed head the chunk starts with
+// (audio::StreamHeadLength: the smallest layout whose "data" tag is in place with samples after
+// it), provided the chunk starts with "RIFF"; otherwise the built-in PCM header (header size 0),
+// so raw audio passes in the suite's format. Owned by the caller; null when memory runs out.
 audio_i* make_wav_header(int length, const char* bytes);
 
 }  // namespace se

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "audio/format/audio_format.h"
 #include "engine/quality/tonal_api.h"
 
 namespace tonal {
@@ -107,12 +108,12 @@ const char* params_vad_text(const params& p) {
       "vad_eos_margine = 0,vad_min_silence_len = 50,vad_min_speech_len = 100,vad_gmm_win_size = 500,"
       "vad_response_time_out = -1,vad_silence_wait = -1,vad_speech_memory_size = 10000,"
       "vad_silence_memory_size = 10000,vad_sensitivity = 0";
-  return p.sample_rate == 16000 ? vad16k : vad8k;
+  return p.sample_rate == audio::kSpeechRate ? vad16k : vad8k;
 }
 
 void params_defaults(params* p) {
   std::memset(static_cast<void*>(p), 0, sizeof(params));
-  p->sample_rate = 16000;
+  p->sample_rate = audio::kSpeechRate;
   p->max_frames_once_append = 100;
   p->time_len = 0;
   p->max_frames_total_append = 24000;
@@ -142,7 +143,7 @@ int32_t params_set(params* p, const char* key, const char* value) {
     if (read == TONAL_E_PARAM) return read;
     switch (row.rule) {
       case param_rule::any: break;
-      case param_rule::rate: if (v != 16000 && v != 8000) return TONAL_E_PARAM; break;
+      case param_rule::rate: if (v != audio::kSpeechRate && v != 8000) return TONAL_E_PARAM; break;
       case param_rule::positive: if (v <= 0) return TONAL_E_PARAM; break;
       case param_rule::at_least_200: if (v < 200) v = 200; break;
       case param_rule::clamp_zero: if (v < 0) v = 0; break;

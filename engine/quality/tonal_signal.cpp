@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "audio/format/wav_file.h"
 #include "engine/framework/log.h"
 #include "engine/quality/tonal_params.h"
 #include "engine/quality/tonal_pool.h"
@@ -157,28 +158,18 @@ int32_t spectral_init(spectral_tables* t) {
   return TONAL_OK;
 }
 
-uint32_t intake_le32(const uint8_t* b) { return b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t(b[3]) << 24); }
-uint16_t intake_le16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
-
 // The wav head of a first piece: its length (0 when none is recognised) or an error.
 int32_t intake_head(sample_window* w, const params& prm, const uint8_t* b, uint32_t n, uint32_t* head) {
-  *head = 0;
-  static const struct { uint32_t tag; uint32_t length; } forms[] = {{36, 44}, {50, 58}, {52, 60}, {82, 90}};
-  for (const auto& f : forms) {
-    if (n > f.length && std::memcmp(b + f.tag, "data", 4) == 0) {
-      *head = f.length;
-      break;
-    }
-  }
+  *head = static_cast<uint32_t>(audio::StreamHeadLength(b, n));
   if (!*head) {
-    if (n > 4 && std::memcmp(b, "RIFF", 4) == 0) log_warning("wav head is not common ");
+    if (n > 4 && audio::StartsWithRiff(b, n)) log_warning("wav head is not common ");
     return TONAL_OK;
   }
-  if (std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0 || std::memcmp(b + 12, "fmt ", 4) != 0)
-    return TONAL_E_RIFF;
-  const uint16_t channels = intake_le16(b + 22);
-  const uint32_t rate = intake_le32(b + 24);
-  const uint16_t bits = intake_le16(b + 34);
+  const audio::HeadFields fields = audio::ReadHeadFields(b, n);
+  if (!fields.riff) return TONAL_E_RIFF;
+  const uint16_t channels = fields.channels;
+  const uint32_t rate = fields.sampleRate;
+  const uint16_t bits = fields.bitsPerSample;
   if (channels != 1) return TONAL_E_CHANNELS;
   if (bits != 16) return TONAL_E_BITS;
   if (rate != prm.sample_rate) w->head_rate = static_cast<int32_t>(rate > 0x7FFFFFFF ? 0x7FFFFFFF : rate);

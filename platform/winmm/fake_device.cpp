@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "audio/format/wav_file.h"
 #include "platform/win/file.h"
 #include "platform/winmm/backend.h"
 
@@ -53,24 +54,12 @@ std::string KeyedReading(const FakeDevice& s, const std::string& target) {
 // The bytes of the data chunk of a RIFF/WAVE file; false when the file is not one.
 bool ReadWavData(const std::string& path, std::vector<char>* out) {
   std::string bytes;
-  if (!win::ReadFileBytes(path, &bytes) || bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 ||
-      bytes.compare(8, 4, "WAVE") != 0) {
+  std::size_t offset = 0, size = 0;
+  if (!win::ReadFileBytes(path, &bytes) || !audio::FindDataChunk(bytes.data(), bytes.size(), &offset, &size)) {
     return false;
   }
-  std::size_t pos = 12;
-  while (pos + 8 <= bytes.size()) {
-    std::uint32_t size = 0;
-    std::memcpy(&size, bytes.data() + pos + 4, 4);
-    std::size_t body = pos + 8;
-    if (bytes.compare(pos, 4, "data") == 0) {
-      std::size_t n = std::min<std::size_t>(size, bytes.size() - body);
-      out->assign(bytes.begin() + body, bytes.begin() + body + n);
-      return true;
-    }
-    if (size > bytes.size() - body) break;
-    pos = body + size + (size & 1);
-  }
-  return false;
+  out->assign(bytes.begin() + offset, bytes.begin() + offset + size);
+  return true;
 }
 
 class FakeCapture : public detail::CaptureSource {

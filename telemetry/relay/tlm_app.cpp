@@ -105,12 +105,7 @@ int CTLMApp::InitInstance(const std::vector<std::string>& args) {
     CTLMDlg dlg(&spool);
     if (dlg.Create()) {
       QuitWatcher watcher(dlg.GetSafeHwnd(), client);
-      MSG msg;
-      while (dlg.GetSafeHwnd()) {
-        if (GetMessage(&msg, nullptr, 0, 0) <= 0) break;
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-      }
+      dlg.RunMessageLoop();
     } else {
       TLM_LOG_ERROR("the window TLMLog could not be made");
     }

@@ -35,16 +35,7 @@ CTLMDlg::~CTLMDlg() {
 }
 
 HWND CTLMDlg::Create() {
-  static const bool registered = [] {
-    WNDCLASS wc;
-    wc.lpfnWndProc = WndProc;
-    wc.lpszClassName = kClassName;
-    return RegisterClass(&wc) != FALSE;
-  }();
-  (void)registered;
-  if (!CreateWindowEx(WS_EX_TOOLWINDOW, kClassName, kTitle, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 0,
-                      nullptr, nullptr, nullptr, this)) {
-    hwnd_ = nullptr;
+  if (!CreateHostWindow(kClassName, WS_EX_TOOLWINDOW, kTitle, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 0, 0)) {
     return nullptr;
   }
   SetTimer(hwnd_, kDrainTimer, kDrainPeriodMs, nullptr);
@@ -53,42 +44,25 @@ HWND CTLMDlg::Create() {
 
 int CTLMDlg::DoModal() {
   if (!Create()) return -1;
-  MSG msg;
-  while (hwnd_) {
-    if (GetMessage(&msg, nullptr, 0, 0) <= 0) break;
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-  }
+  RunMessageLoop();
   return 1;
 }
 
-LRESULT CTLMDlg::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    auto* self = static_cast<CTLMDlg*>(reinterpret_cast<CREATESTRUCT*>(lParam)->lpCreateParams);
-    self->hwnd_ = hwnd;
-    SetWindowLongPtr(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<CTLMDlg*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
-  if (!self) return DefWindowProc(hwnd, msg, wParam, lParam);
+LRESULT CTLMDlg::OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_COPYDATA:
-      return self->OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+      return OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     case WM_TIMER:
-      self->OnTimer(wParam);
+      OnTimer(wParam);
       return 0;
     case WM_CLOSE:
-      DestroyWindow(hwnd);
-      return 0;
-    case WM_NCDESTROY:
-      SetWindowLongPtr(hwnd, GWLP_USERDATA, 0);
-      self->hwnd_ = nullptr;
-      PostThreadMessage(GetCurrentThreadId(), WM_NULL, 0, 0);  // wakes the loop, which ends
+      DestroyWindow(hwnd_);
       return 0;
     case WM_PAINT:
-      ValidateRect(hwnd, nullptr);
+      ValidateRect(hwnd_, nullptr);
       return 0;
     default:
-      return DefWindowProc(hwnd, msg, wParam, lParam);
+      return DefWindowProc(hwnd_, msg, wParam, lParam);
   }
 }
 

@@ -9,25 +9,25 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/host_window.h"
 #include "platform/win/window.h"
 #include "telemetry/relay/task_spool.h"
 #include "telemetry/relay/tlm_task.h"
 
-class CTLMDlg {
+class CTLMDlg : public win::HostWindow {
  public:
   static constexpr UINT_PTR kDrainTimer = 1000;
   static constexpr UINT kDrainPeriodMs = 200;
   static constexpr std::size_t kQueueLimit = 256;
 
   explicit CTLMDlg(TaskSpool* spool) : spool_(spool) {}
-  ~CTLMDlg();
+  ~CTLMDlg() override;
   CTLMDlg(const CTLMDlg&) = delete;
   CTLMDlg& operator=(const CTLMDlg&) = delete;
 
   HWND Create();
   // Create, then run the window's messages until it is destroyed. 1 ran, -1 no window.
   int DoModal();
-  HWND GetSafeHwnd() const { return hwnd_; }
 
   LRESULT OnCopyData(const COPYDATASTRUCT* data);
   void OnTimer(UINT_PTR id);
@@ -40,11 +40,10 @@ class CTLMDlg {
                          const std::string& msgstr, const std::string& failText, const std::string& receiver);
 
  private:
-  static LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void DoTLMLogBatch(const std::vector<TLMTaskInfo>& batch);
   void DoTLMFlush(const TLMTaskInfo& task);
 
-  HWND hwnd_ = nullptr;
   TaskSpool* spool_;
   std::deque<TLMTaskInfo> queue_;
   bool draining_ = false;

@@ -227,7 +227,8 @@ void Frames() {
 }
 
 void WavHeaders() {
-  const std::string pcm(reinterpret_cast<const char*>(se::k_default_pcm_header), 44);
+  const auto& head = se::k_default_pcm_header;
+  const std::string pcm(reinterpret_cast<const char*>(head.data()), head.size());
   Seed("wav_header", "pcm", "", pcm + std::string(64, '\x01'));
   Seed("wav_header", "raw", "", std::string(320, '\0'));
   // First chunks of one to three bytes: nothing past them is read.

@@ -91,27 +91,21 @@ class TestItemWnd : public CCommonFrameWnd {
 
   using CCommonFrameWnd::m_askBeforeExit;
   using CCommonFrameWnd::m_candidateEntities;
-  using CCommonFrameWnd::m_choiceDone;
-  using CCommonFrameWnd::m_choiceTotal;
   using CCommonFrameWnd::m_colorSample;
   using CCommonFrameWnd::m_count;
   using CCommonFrameWnd::m_index;
   using CCommonFrameWnd::m_items;
+  using CCommonFrameWnd::m_open;
   using CCommonFrameWnd::m_pageCheckChoose;
   using CCommonFrameWnd::m_redo;
   using CCommonFrameWnd::m_redoRequested;
-  using CCommonFrameWnd::m_voiceDone;
-  using CCommonFrameWnd::m_voiceFailed;
-  using CCommonFrameWnd::m_voiceTotal;
-  using CCommonFrameWnd::m_waitingResults;
-  using CCommonFrameWnd::m_wrongbookDetail;
-  using CCommonFrameWnd::m_wrongbookMode;
+  using CCommonFrameWnd::m_wait;
   using CCommonFrameWnd::OnControlWindowEvent;
 
   void Init() override {
-    m_nextBtn = Find("NextItemBtn");
-    m_prevBtn = Find("PrevItemBtn");
-    m_scoreLoadingGif = Find("ScoreLoadingGif");
+    m_slots.nextBtn = Find("NextItemBtn");
+    m_slots.prevBtn = Find("PrevItemBtn");
+    m_slots.scoreLoadingGif = Find("ScoreLoadingGif");
     CCommonFrameWnd::Init();
   }
   void BuildItemTree() override {

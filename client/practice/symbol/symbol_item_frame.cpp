@@ -68,19 +68,19 @@ void CSymbolItemFrameWnd::Init() {
   m_startToPlayBtn = Find("btnStartToPlay");
   m_naviBtn = Find("btnNavi");
   Show(Find("Symbol_Space"), true);
-  m_homeworkExam = CTblOpr::getHomeworkExam(m_homeworkId);
+  m_homeworkExam = CTblOpr::getHomeworkExam(m_open.homeworkId);
 
   CCommonFrameWnd::Init();
 
-  Show(m_bannerCollapseBtn, false);
-  Show(m_bannerExpandBtn, false);
-  if (m_leftBanner != nullptr) {
-    m_leftBanner->SetFixedWidth(0);
-    m_leftBanner->SetVisible(false);
+  Show(m_controls.bannerCollapseBtn, false);
+  Show(m_controls.bannerExpandBtn, false);
+  if (m_controls.leftBanner != nullptr) {
+    m_controls.leftBanner->SetFixedWidth(0);
+    m_controls.leftBanner->SetVisible(false);
   }
   BindVideoHost();
   // The wrongbook check fills the candidates on the UI thread while the window lives.
-  if (!m_wrongbookMode) StartWrongbookCheck();
+  if (!m_open.wrongbookMode) StartWrongbookCheck();
 }
 
 // ---- the item list --------------------------------------------------------------------------------
@@ -89,10 +89,10 @@ void CSymbolItemFrameWnd::BuildItemTree() {
   m_index = 1;
   m_count = 0;
   std::vector<PaperItemRow> rows;
-  CTblOpr::getPaperItems(m_pubNo, rows, 0);
-  if (!rows.empty() && m_paperName.IsEmpty()) m_paperName = rows.front().PaperName;
+  CTblOpr::getPaperItems(m_open.pubNo, rows, 0);
+  if (!rows.empty() && m_open.paperName.IsEmpty()) m_open.paperName = rows.front().PaperName;
   const int paperId = rows.empty() ? 0 : rows.front().PaperID;
-  m_lastAccessItem = CTblOpr::getLastAccessItem(paperId, m_homeworkId);
+  m_lastAccessItem = CTblOpr::getLastAccessItem(paperId, m_open.homeworkId);
   m_startChosen = false;
   m_completed.clear();
   PracticeItemInfo* current = nullptr;
@@ -104,9 +104,9 @@ void CSymbolItemFrameWnd::BuildItemTree() {
       item->Kind = "Symbol";
       item->Number = n;
       item->TreeName.Format("%s_%d", "TreeChild", n);
-      item->AnswerPagePath.Format("%s\\%s\\Answer\\Answer\\answer_%d.html", m_paperRoot.GetString(), m_pubNo.GetString(),
-                                  CTblOpr::getSectionOrder(n));
-      item->SetID = m_pubNo;
+      item->AnswerPagePath.Format("%s\\%s\\Answer\\Answer\\answer_%d.html", m_paths.paperRoot.GetString(),
+                                  m_open.pubNo.GetString(), CTblOpr::getSectionOrder(n));
+      item->SetID = m_open.pubNo;
       item->ItemPubID = row.ItemPublishID;
       item->SectionName = row.SectionName;
       item->ItemName = CRichTextUtil::ConvertRoleMarkup(row.WordContent, true, false);
@@ -116,7 +116,7 @@ void CSymbolItemFrameWnd::BuildItemTree() {
       item->ItemID = row.ItemID;
       item->FullScore = row.Control.ItemScoreMax;
       item->SectionTotal = 0;
-      item->HomeworkID = m_homeworkId;
+      item->HomeworkID = m_open.homeworkId;
       double stored = -1.0;
       double maxScore = item->FullScore;
       if (CTblOpr::getItemScore(row.PaperID, row.SecID, row.ItemID, stored, maxScore) == 0 || stored < -0.5) stored = -1.0;
@@ -155,20 +155,20 @@ void CSymbolItemFrameWnd::RefreshSelectionStatus() {
   CCommonFrameWnd::RefreshSelectionStatus();
   m_curItem = Section(m_index);
   if (m_curItem != nullptr) {
-    CTblOpr::saveLastAccess(m_curItem->PaperID, m_curItem->SecID, m_curItem->ItemID, m_homeworkId);
+    CTblOpr::saveLastAccess(m_curItem->PaperID, m_curItem->SecID, m_curItem->ItemID, m_open.homeworkId);
   }
   ::KillTimer(m_hWnd, kTimerCountDown);
   m_counting = false;
   StopPlayer();
   m_recordStarted = false;
   m_askBeforeExit = false;
-  if (m_cefContent != nullptr) {
-    m_cefContent->SetVisible(true);
+  if (m_controls.cefContent != nullptr) {
+    m_controls.cefContent->SetVisible(true);
     ItemCursor* steps = Steps(m_index);
     if (steps != nullptr && !steps->IsEmpty() && steps->Rewind().PlayType == "view.html") {
       ShowStepView(steps->GetCurrent(), false);
     } else {
-      LoadPage(m_defaultPage);
+      LoadPage(m_paths.defaultPage);
     }
   }
   StopPlayer();
@@ -187,19 +187,19 @@ void CSymbolItemFrameWnd::RefreshSelectionStatus() {
 }
 
 void CSymbolItemFrameWnd::UpdatePrevNextButtons() {
-  Enable(m_prevBtn, m_index > 1);
-  Enable(m_nextBtn, true);
+  Enable(m_slots.prevBtn, m_index > 1);
+  Enable(m_slots.nextBtn, true);
 }
 
 void CSymbolItemFrameWnd::ShowHistoryScoreButtons(bool visible) {
-  Show(m_checkHistoryBtn, visible && !m_homeworkExam);
-  Show(m_checkHistoryDescBtn, visible && !m_homeworkExam);
-  Show(m_historyScoreBtn, false);
+  Show(m_controls.checkHistoryBtn, visible && !m_homeworkExam);
+  Show(m_controls.checkHistoryDescBtn, visible && !m_homeworkExam);
+  Show(m_controls.historyScoreBtn, false);
 }
 
 void CSymbolItemFrameWnd::ShowReturnButtons(bool visible) {
-  Show(m_returnBtn, visible && !m_homeworkExam);
-  Show(m_returnDescBtn, visible && !m_homeworkExam);
+  Show(m_controls.returnBtn, visible && !m_homeworkExam);
+  Show(m_controls.returnDescBtn, visible && !m_homeworkExam);
 }
 
 void CSymbolItemFrameWnd::SetControlState(int n) {
@@ -207,14 +207,18 @@ void CSymbolItemFrameWnd::SetControlState(int n) {
     int n;
     CControlUI* control;
   };
-  const Row rows[] = {{kPlay, m_playBtn},          {kStop, m_stopBtn},          {kComplete, m_completeLbl},
-                      {kRecordStop, m_recordStopBtn}, {kScoring, m_scoreLoadingGif}, {kStartRecord, m_startRecordBtn},
+  const Row rows[] = {{kPlay, m_playBtn},
+                      {kStop, m_stopBtn},
+                      {kComplete, m_completeLbl},
+                      {kRecordStop, m_controls.recordStopBtn},
+                      {kScoring, m_slots.scoreLoadingGif},
+                      {kStartRecord, m_startRecordBtn},
                       {kStartToPlay, m_startToPlayBtn}};
   for (const Row& row : rows) Show(row.control, row.n == n);
-  Show(m_recordStopGif, false);
+  Show(m_controls.recordStopGif, false);
   if (m_statusTxt != nullptr) m_statusTxt->SetFixedWidth(250);
   if (n == kStartRecord || n == kStartToPlay) {
-    Enable(m_volumeBtn, true);
+    Enable(m_controls.volumeBtn, true);
     Enable(m_naviBtn, true);
     return;
   }
@@ -234,11 +238,11 @@ void CSymbolItemFrameWnd::SetControlState(int n) {
     }
     case kComplete:
       SetStatus("练习结束");
-      for (CControlUI* c : {m_volumeBtn, m_prevQuestionBtn, m_nextQuestionBtn, m_naviBtn}) Enable(c, true);
+      for (CControlUI* c : {m_controls.volumeBtn, m_prevQuestionBtn, m_nextQuestionBtn, m_naviBtn}) Enable(c, true);
       break;
     case kScoring:
       SetStatus("正在评分中...");
-      for (CControlUI* c : {m_volumeBtn, m_prevQuestionBtn, m_nextQuestionBtn, m_naviBtn}) Enable(c, false);
+      for (CControlUI* c : {m_controls.volumeBtn, m_prevQuestionBtn, m_nextQuestionBtn, m_naviBtn}) Enable(c, false);
       break;
     default:
       break;
@@ -268,9 +272,9 @@ void CSymbolItemFrameWnd::OnClick(TNotifyUI& msg) {
     PauseStep();
   } else if (name == "RecordStopBtn") {
     EndRecordingEarly();
-  } else if (name == "ListenBtn" || (name == "ListenDescBtn" && Visible(m_listenBtn))) {
+  } else if (name == "ListenBtn" || (name == "ListenDescBtn" && Visible(m_slots.listenBtn))) {
     ListenMaterial(true);
-  } else if (name == "ReplayBtn" || (name == "ReplayDescBtn" && Visible(m_replayBtn))) {
+  } else if (name == "ReplayBtn" || (name == "ReplayDescBtn" && Visible(m_slots.replayBtn))) {
     ReplayRecording(true);
   } else if (name == "ListenDescBtn" && Visible(m_listenGif)) {
     ListenMaterial(false);
@@ -279,8 +283,8 @@ void CSymbolItemFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "Common_CloseBtn") {
     if (m_fromLearning) {
       auto request = std::make_unique<MainWndMsgParam>();
-      request->id = m_pubNo;
-      request->name = m_homeworkId;
+      request->id = m_open.pubNo;
+      request->name = m_open.homeworkId;
       request->recreate = false;
       request->closeCurrent = true;
       msgpayload::PostToMain<WM_OPEN_SYMBOL_NAVI>(std::move(request), m_fromLearning ? 1 : 0);
@@ -397,14 +401,14 @@ void CSymbolItemFrameWnd::OpenNavigation() {
   PauseStep();
   if (Visible(m_stopBtn)) SetControlState(kPlay);
   auto request = std::make_unique<MainWndMsgParam>();
-  request->id = m_pubNo;
-  request->name = m_homeworkId;
+  request->id = m_open.pubNo;
+  request->name = m_open.homeworkId;
   request->recreate = true;
   msgpayload::PostToMain<WM_OPEN_SYMBOL_NAVI>(std::move(request), m_fromLearning ? 1 : 0);
 }
 
 void CSymbolItemFrameWnd::ConfirmExit() {
-  if (Visible(m_scoreLoadingGif)) {
+  if (Visible(m_slots.scoreLoadingGif)) {
     FrameUtil::ShowWarning(m_hWnd, 1, "评分中, 请稍候", 2000, 300, 100);
     return;
   }
@@ -412,17 +416,17 @@ void CSymbolItemFrameWnd::ConfirmExit() {
   for (const PracticeItemInfo* item : m_items) missing = missing || !(item->PointScore > -1);
   if (missing && FrameUtil::ShowConfirm(m_hWnd, "{g 1}再坚持一下就能完成挑战，确定退出吗？{/g}", "", "", 0, 0, 0) != 1) return;
   m_recorder.StopRecord();
-  if (m_homeworkId.IsEmpty() || m_homeworkId == "0") {
+  if (m_open.homeworkId.IsEmpty() || m_open.homeworkId == "0") {
     auto request = std::make_unique<MainWndMsgParam>();
-    request->id = m_pubNo;
-    request->subId = m_paperName;
-    request->name = m_homeworkId;
+    request->id = m_open.pubNo;
+    request->subId = m_open.paperName;
+    request->name = m_open.homeworkId;
     request->recreate = true;
     request->closeCurrent = true;
     msgpayload::PostToMain<WM_OPEN_SYMBOL_LEARN>(std::move(request), 0);
     return;
   }
-  if (FrameUtil::OpenHomeworkById(m_homeworkId, false)) return;
+  if (FrameUtil::OpenHomeworkById(m_open.homeworkId, false)) return;
   if (FrameUtil::ActivateStudyPlan()) return;
   HWND main = VekGlobal::mainWindow.load();
   if (main != nullptr) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
@@ -432,21 +436,21 @@ void CSymbolItemFrameWnd::ConfirmExit() {
 
 void CSymbolItemFrameWnd::OnChallengeComplete() {
   StopCurrentStep();
-  Enable(m_nextBtn, false);
+  Enable(m_slots.nextBtn, false);
   Enable(m_naviBtn, false);
-  Enable(m_volumeBtn, false);
+  Enable(m_controls.volumeBtn, false);
   ::SetTimer(m_hWnd, kTimerChallengeDone, 2000, nullptr);
 }
 
 void CSymbolItemFrameWnd::OnChallengeTimer() {
   ::KillTimer(m_hWnd, kTimerChallengeDone);
-  Enable(m_nextBtn, true);
+  Enable(m_slots.nextBtn, true);
   Enable(m_naviBtn, true);
-  Enable(m_volumeBtn, true);
+  Enable(m_controls.volumeBtn, true);
   const bool complete = CompletionCheck();
   auto request = std::make_unique<MainWndMsgParam>();
-  request->id = m_pubNo;
-  request->name = m_homeworkId;
+  request->id = m_open.pubNo;
+  request->name = m_open.homeworkId;
   request->recreate = true;
   request->idList = m_candidateEntities;
   request->useIdList = true;
@@ -454,7 +458,7 @@ void CSymbolItemFrameWnd::OnChallengeTimer() {
   VekGlobal::symbolChallengeComplete = complete;
   msgpayload::PostToMain<WM_OPEN_SYMBOL_NAVI>(std::move(request), m_fromLearning ? 1 : 0);
   CString sound;
-  sound.Format("%s\\common\\material\\%s", m_appDir.GetString(), "finish.mp3");
+  sound.Format("%s\\common\\material\\%s", m_paths.appDir.GetString(), "finish.mp3");
   StopPlayer();
   if (m_player->Open(sound) != 0) {
     m_materialPlaying = true;

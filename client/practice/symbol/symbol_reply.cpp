@@ -65,13 +65,13 @@ LRESULT CSymbolItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   ScoreReplyState state;
   if (item != nullptr) state.sections.push_back(item);
   state.currentSectionOnly = true;
-  state.pubNo = m_pubNo;
-  state.homeworkId = m_homeworkId;
+  state.pubNo = m_open.pubNo;
+  state.homeworkId = m_open.homeworkId;
   state.paperItemId = m_paperItemId;
   state.paperItemType = m_paperItemType;
   state.voiceTotal = item != nullptr ? static_cast<int>(item->Tasks.size()) : 0;
-  state.scored = m_voiceDone;
-  state.waiting = m_waitingResults;
+  state.scored = m_wait.voiceDone;
+  state.waiting = m_wait.waiting;
 
   const double threshold = std::clamp(CClientSettings::Get().pc_accept_reject_score, 0.0, 5.0);
   ScoreReplyPolicy policy;
@@ -107,9 +107,9 @@ LRESULT CSymbolItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   }
   if (item == nullptr) return 0;
   if (outcome.notStored) ShowScoreNotStored(m_hWnd);
-  m_voiceDone = state.scored;
+  m_wait.voiceDone = state.scored;
   m_paperItemId = state.paperItemId;
-  if (m_waitingResults && m_voiceDone == static_cast<int>(item->Tasks.size())) {
+  if (m_wait.waiting && m_wait.voiceDone == static_cast<int>(item->Tasks.size())) {
     FinishScoredItem(*item);
   }
   return 0;

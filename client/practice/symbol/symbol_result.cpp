@@ -61,7 +61,7 @@ void CSymbolItemFrameWnd::ShowResult(int mode) {
     return;
   }
   SYMBOL_LOG(LOG_INFO, "CSymbolItemFrameWnd::ShowResult() m_atoRefreshSel->true");
-  if (mode == 1) m_voiceDone = 0;
+  if (mode == 1) m_wait.voiceDone = 0;
   if (mode == 1 && !m_redoRequested) {
     // Comes back through 1220 once the homework's recordings are uploaded.
     RedoAfterUpload();
@@ -69,7 +69,7 @@ void CSymbolItemFrameWnd::ShowResult(int mode) {
     SYMBOL_LOG(LOG_INFO, "CSymbolItemFrameWnd::ShowResult() m_atoRefreshSel->false->1");
     return;
   }
-  m_waitingResults = false;
+  m_wait.waiting = false;
   if (!PrepareResult(mode)) return;  // the window went away while the stored result came
   ++m_resultShows;
   CCommonFrameWnd::ShowResult(mode);
@@ -110,7 +110,7 @@ bool CSymbolItemFrameWnd::PrepareResult(int mode) {
   m_askBeforeExit = false;
   m_recordStarted = false;
   SetControlState(kComplete);
-  if (m_cefContent != nullptr) m_cefContent->SetVisible(true);
+  if (m_controls.cefContent != nullptr) m_controls.cefContent->SetVisible(true);
   if (item != nullptr && !OwnResult(item->Category)) {
     LoadPage(item->AnswerPagePath);
     CString zoom;
@@ -158,7 +158,7 @@ void CSymbolItemFrameWnd::ShowScoreDetails() {
   const bool chapter = category == "read_chapter";
   if ((!chapter && category != "read_sentence") || item->Score.WordList.IsEmpty()) return;
   HistoryScoreRow& h = item->Score;
-  CTblOpr::loadItemHistory(m_homeworkId, item->ItemID, h.Integrity, h.Fluency, h.Accuracy, h.StandardScore);
+  CTblOpr::loadItemHistory(m_open.homeworkId, item->ItemID, h.Integrity, h.Fluency, h.Accuracy, h.StandardScore);
   RunPageScript(StepScripts::ScoreDetailCall(h.Accuracy, h.Fluency, h.Integrity, h.StandardScore,
                                              CClientSettings::Get().show_standard_score, "showScoreDetail_1"));
   ShowEssay(h.WordList, chapter ? "showEssay_2" : "showPhrase_2", !chapter);
@@ -180,7 +180,7 @@ CString CSymbolItemFrameWnd::ListenMaterialPath() {
 CString CSymbolItemFrameWnd::ReplayRecordingFile() {
   if (m_curItem == nullptr || !OwnResult(m_curItem->Category)) return CStepItemFrameWnd::ReplayRecordingFile();
   CString file, level;
-  CTblOpr::getRecordFiles(m_pubNo, m_curItem->ItemPubID, file, level);
+  CTblOpr::getRecordFiles(m_open.pubNo, m_curItem->ItemPubID, file, level);
   if (!file.IsEmpty() && !CParsePaper::IsPlainName(file)) {
     SYMBOL_LOG(LOG_WARNING, "CSymbolItemFrameWnd replay refused: recording [%s]", file.GetString());
   }

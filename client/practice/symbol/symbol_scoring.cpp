@@ -42,9 +42,9 @@ int CSymbolItemFrameWnd::ScoringWaitMs() {
 void CSymbolItemFrameWnd::StartRecording(const ItemCtrlInfo& step) {
   PracticeItemInfo* item = Section(m_index);
   if (item == nullptr) return;
-  Enable(m_nextBtn, false);
-  Enable(m_prevBtn, false);
-  Enable(m_volumeBtn, false);
+  Enable(m_slots.nextBtn, false);
+  Enable(m_slots.prevBtn, false);
+  Enable(m_controls.volumeBtn, false);
   Enable(m_naviBtn, false);
   SetControlState(kRecordStop);
   m_recordStarted = true;
@@ -97,7 +97,7 @@ int CSymbolItemFrameWnd::StopRecordAndScore(const CString& engineText, int itemI
     SYMBOL_LOG(LOG_ERROR, "评分任务为空!");
     return -1;
   }
-  const std::shared_ptr<TaskResource> task = FindSectionTask(*item, itemId, m_pubNo);
+  const std::shared_ptr<TaskResource> task = FindSectionTask(*item, itemId, m_open.pubNo);
   if (!task) return -1;
   const SendResult sent = SendScoringTask(SendContext(), *item, task, itemId, engineText);
   if (sent != SendResult::NoHost) {
@@ -117,8 +117,8 @@ void CSymbolItemFrameWnd::OnResultWaitTimeout() {
     return;
   }
   FrameUtil::ShowWarning(m_hWnd, 0, "评分失败, 请检查评分服务及网络", 3000, 0, 100);
-  if (!m_waitingResults) return;
-  m_waitingResults = false;
+  if (!m_wait.waiting) return;
+  m_wait.waiting = false;
   m_redoRequested = false;
   RefreshSelectionStatus();
 }

@@ -37,7 +37,7 @@ void CSymbolItemFrameWnd::OperFlow() {
           step.PublishID.GetString(), step.FileName.GetString(), type.GetString(), step.PlayTime);
 
   if (type == "view.html") {
-    Show(m_cefContent, true);
+    Show(m_controls.cefContent, true);
     ShowStepView(step, false);
     Show(m_videoPlayer, false);
     if (step.PlayTime == 0) {
@@ -46,7 +46,7 @@ void CSymbolItemFrameWnd::OperFlow() {
       return;
     }
   } else if (type == "file.video") {
-    Show(m_cefContent, false);
+    Show(m_controls.cefContent, false);
     Show(m_videoPlayer, true);
     StopPlayer();
     PlayVideo(step, 1);
@@ -97,27 +97,27 @@ void CSymbolItemFrameWnd::NextOperFlow() {
   }
   // The end of the item: wait for its scores.
   SetControlState(kScoring);
-  Enable(m_nextBtn, false);
-  Enable(m_prevBtn, false);
-  Enable(m_volumeBtn, false);
+  Enable(m_slots.nextBtn, false);
+  Enable(m_slots.prevBtn, false);
+  Enable(m_controls.volumeBtn, false);
   ShowReturnButtons(false);
-  m_waitingResults = true;
+  m_wait.waiting = true;
   m_redoRequested = false;
   if (m_recordStarted) {
     if (steps->Index() > 0 && IsSynchroVideo(steps->GetPrevious())) {
-      Show(m_cefContent, true);
-      LoadPage(m_defaultPage);
+      Show(m_controls.cefContent, true);
+      LoadPage(m_paths.defaultPage);
       Show(m_videoPlayer, false);
     }
     // The scores came while the item's last steps played.
-    if (m_voiceDone == static_cast<int>(item->Tasks.size())) FinishScoredItem(*item);
+    if (m_wait.voiceDone == static_cast<int>(item->Tasks.size())) FinishScoredItem(*item);
   } else if (IsChoiceCategory(item->Category)) {
     // No engine result comes for a choice item: waiting for one would flip the run to the stream
     // routes and start the item again after the wait.
     ShowChoiceResult();
     return;
   }
-  if (m_waitingResults) ::SetTimer(m_hWnd, itemtimer::kResultTimeout, static_cast<UINT>(ScoringWaitMs()), nullptr);
+  if (m_wait.waiting) ::SetTimer(m_hWnd, itemtimer::kResultTimeout, static_cast<UINT>(ScoringWaitMs()), nullptr);
 }
 
 void CSymbolItemFrameWnd::PrevQuestion() { StepBack(); }
@@ -127,7 +127,7 @@ void CSymbolItemFrameWnd::OnChoicesScored() {
   ItemCursor* steps = Steps(m_index);
   if (item == nullptr || steps == nullptr || steps->IsEmpty() || !IsChoiceCategory(item->Category)) return;
   // Only while its steps play: once they ended its result is shown or on its way.
-  if (!m_askBeforeExit || m_waitingResults || m_recordStarted) return;
+  if (!m_askBeforeExit || m_wait.waiting || m_recordStarted) return;
   StopCurrentStep();
   while (!steps->IsLast()) steps->MoveNext();
   NextOperFlow();
@@ -136,7 +136,7 @@ void CSymbolItemFrameWnd::OnChoicesScored() {
 void CSymbolItemFrameWnd::StopCurrentStep() {
   const ItemCtrlInfo step = CurrentStep();
   if (step.PlayType == "file.video" && step.Synchro != "1") {
-    Show(m_cefContent, true);
+    Show(m_controls.cefContent, true);
     LoadPage("about:blank");
     Show(m_videoPlayer, false);
   }
@@ -164,8 +164,8 @@ void CSymbolItemFrameWnd::ResumeStep() {
 
 void CSymbolItemFrameWnd::OnCountDownTick() {
   if (!TickCountDown()) return;
-  Show(m_recordStopGif, false);
-  Show(m_recordStopBtn, false);
+  Show(m_controls.recordStopGif, false);
+  Show(m_controls.recordStopBtn, false);
   NextOperFlow();
 }
 

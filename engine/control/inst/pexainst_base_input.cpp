@@ -6,6 +6,7 @@
 
 #include <xercesc/dom/DOMElement.hpp>
 
+#include "audio/format/wav_file.h"
 #include "engine/control/inst/pexainst_base_impl.h"
 #include "engine/control/named/named_data.h"
 #include "engine/framework/cipher.h"
@@ -15,16 +16,6 @@
 namespace pexa {
 
 using namespace inst_impl;
-
-namespace {
-// The header a first chunk starts with, when it is stripped: 44, 58 or 60 bytes.
-int stripped_header(const char* data, int length) {
-  if (length > 44 && std::memcmp(data + 36, "data", 4) == 0) return 44;
-  if (length > 58 && std::memcmp(data + 50, "data", 4) == 0) return 58;
-  if (length > 60 && std::memcmp(data + 52, "data", 4) == 0) return 60;
-  return 0;
-}
-}  // namespace
 
 // ---- input --------------------------------------------------------------------------------------
 
@@ -157,23 +148,25 @@ std::int32_t pexainst_base::check_first_chunk(const char* who, const char* data,
   *skip = 0;
   std::unique_ptr<se::audio_i> head(se::make_wav_header(length, data));
   if (!head) return no_header;
-  if (head->sample_rate() != 16000) {
-    std::int32_t rate = 0;
-    if (length >= 28) std::memcpy(&rate, data + 24, 4);
+  // The fields as the chunk carries them, for the messages (0 when the chunk is too short).
+  const audio::HeadFields fields = audio::ReadHeadFields(data, length > 0 ? static_cast<std::size_t>(length) : 0);
+  if (head->sample_rate() != static_cast<int>(audio::kSpeechRate)) {
+    const std::int32_t rate = length >= 28 ? static_cast<std::int32_t>(fields.sampleRate) : 0;
     log_error("%s Sample rate [%d] of wave data is not supported.", who, rate);
     return rc_of(scom::ec::ex_recording_format);
   }
-  if (head->bits_per_sample() != 16) {
-    std::int16_t bits = 0;
-    if (length >= 36) std::memcpy(&bits, data + 34, 2);
+  if (head->bits_per_sample() != audio::kSpeechBits) {
+    const std::int16_t bits = length >= 36 ? static_cast<std::int16_t>(fields.bitsPerSample) : 0;
     log_error("%s Bit rate [%d] of wave data is not supported.", who, bits);
     return rc_of(scom::ec::ex_recording_format);
   }
-  if (head->channels() != 1) {
+  if (head->channels() != audio::kSpeechChannels) {
     log_error("%s Only mono channel audio is supported.", who);
     return rc_of(scom::ec::ex_recording_format);
   }
-  *skip = stripped_header(data, length);
+  // The 44-, 58- and 60-byte heads are stripped; an ADPCM head (90 bytes) stays with the audio.
+  const std::size_t stripped = audio::StreamHeadLength(data, length > 0 ? static_cast<std::size_t>(length) : 0);
+  *skip = stripped == se::wave_adpcm_hdr::size ? 0 : static_cast<int>(stripped);
   return 0;
 }
 

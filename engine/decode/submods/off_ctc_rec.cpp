@@ -10,6 +10,7 @@
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNode.hpp>
 
+#include "audio/format/audio_format.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/audio_buffer.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
@@ -145,8 +146,9 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
     log_warning("decinvoke::off_ctc_rec the item has no recording: no network evidence.");
     return;
   }
-  if (net.sample_rate() != 16000) {
-    log_error("decinvoke::off_ctc_rec the speech model reads %d Hz audio, the engine's is 16000 Hz: no network evidence.",
+  if (net.sample_rate() != audio::kSpeechRate) {
+    log_error("decinvoke::off_ctc_rec the speech model reads %d Hz audio, the engine's is " AUDIO_SPEECH_RATE_TEXT
+              " Hz: no network evidence.",
               net.sample_rate());
     return;
   }

@@ -6,6 +6,8 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include "audio/format/audio_format.h"
+
 namespace w2v {
 
 int net_config::frame_step() const {
@@ -211,8 +213,9 @@ bool read_vocab(const rapidjson::Value& v, const net_config& c, letter_set* lett
 bool read_preprocessor(const rapidjson::Value& v, net_config* c, std::string* error) {
   fields f{v, "preprocessor_config.json", error};
   if (!f.integer("sampling_rate", 1, 1 << 24, &c->sampling_rate)) return false;
-  if (c->sampling_rate != 16000)
-    return f.fail("sampling_rate", "is " + std::to_string(c->sampling_rate) + "; only 16000 is supported");
+  if (c->sampling_rate != audio::kSpeechRate)
+    return f.fail("sampling_rate",
+                  "is " + std::to_string(c->sampling_rate) + "; only " AUDIO_SPEECH_RATE_TEXT " is supported");
   int size = 1;
   if (!f.integer("feature_size", 0, 1 << 16, &size, false)) return false;
   if (size != 1) return f.fail("feature_size", "is " + std::to_string(size) + "; only 1 (raw samples) is supported");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/format/audio_format.h"
 #include "engine/nn/w2v/w2v_model.h"
 
 namespace w2v {
@@ -18,7 +19,7 @@ struct net_config {
   int vocab = 0, pad_token_id = 0;
   double layer_norm_eps = 1e-5;
   // preprocessor_config.json
-  int sampling_rate = 16000;
+  int sampling_rate = audio::kSpeechRate;
   bool do_normalize = true;
 
   // The product of the front end's strides (samples a frame) and its receptive field in samples.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "audio/format/audio_format.h"
 #include "engine/quality/fixed/tonal_fixed_tables.h"
 #include "engine/quality/tonal_pool.h"
 
@@ -248,7 +249,7 @@ int32_t fixed_real_fft(const int32_t* x, int n, int32_t* work, int16_t* re, int1
 
 int32_t cepstra_prepare(cepstra* c, const cepstra_settings& s, pool* p) {
   *c = cepstra{};
-  if (s.sample_rate != 8000 && s.sample_rate != 16000) return 3;
+  if (s.sample_rate != 8000 && s.sample_rate != audio::kSpeechRate) return 3;
   if (s.band > 3 || (s.sample_rate == 8000) != (s.band < 2)) return 3;
   if (s.warp >= fixed_warp_count || s.lifter > 1) return 3;
   const int n = s.sample_rate == 8000 ? 256 : 512;

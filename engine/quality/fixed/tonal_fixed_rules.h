@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/format/audio_format.h"
+
 namespace tonal_rules {
 
 inline constexpr int warp_count = 25;
@@ -32,8 +34,8 @@ struct band_info {
 inline band_info band(int b) {
   static const band_info table[4] = {{0, 4000, 8000, 3400, 256},
                                      {300, 3400, 8000, 3000, 256},
-                                     {0, 8000, 16000, 7000, 512},
-                                     {60, 8000, 16000, 7000, 512}};
+                                     {0, 8000, audio::kSpeechRate, 7000, 512},
+                                     {60, 8000, audio::kSpeechRate, 7000, 512}};
   return table[b];
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "audio/format/audio_format.h"
 #include "engine/quality/tonal_api.h"
 #include "engine/quality/tonal_params.h"
 
@@ -89,11 +90,11 @@ int32_t frontend_config_set(frontend_config* c, const char* key, const char* val
   } else if (is("ftr_sourcerate")) {
     ok = params_decimal(value, &v) && (v == 1250 || v == 625);
     if (ok) {
-      c->sample_rate = v == 1250 ? 8000 : 16000;
+      c->sample_rate = v == 1250 ? 8000 : audio::kSpeechRate;
       c->pitch.sample_rate = c->sample_rate;
       fe_window(c);
       if (c->sample_rate == 8000 && c->band >= 2) c->band = 0;
-      if (c->sample_rate == 16000 && c->band <= 1) c->band = 2;
+      if (c->sample_rate == audio::kSpeechRate && c->band <= 1) c->band = 2;
     }
   } else if (is("ftr_windowsize")) {
     ok = fe_positive(value, &c->window_ms);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "audio/format/audio_format.h"
 #include "engine/quality/fixed/tonal_cepstra.h"
 #include "engine/quality/fixed/tonal_fixed_tables.h"
 #include "engine/quality/fixed/tonal_frontend_config.h"
@@ -417,7 +418,7 @@ int32_t pitch_start(pitch_instance* t) {
   if (!t || t->tag != pitch_instance_tag) return TONAL_E_ARG;
   if (!t->started) {
     const int32_t rate = t->cfg.sample_rate;
-    if ((rate != 8000 && rate != 16000) || t->cfg.cache_frames < 1) return TONAL_E_ARG;
+    if ((rate != 8000 && rate != audio::kSpeechRate) || t->cfg.cache_frames < 1) return TONAL_E_ARG;
     t->window_samples = rate / 20;
     t->shift_samples = rate / 100;
     t->fft_size = rate == 8000 ? 512 : 1024;

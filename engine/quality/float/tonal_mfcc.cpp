@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "audio/format/audio_format.h"
 #include "engine/quality/tonal_pool.h"
 #include "engine/quality/tonal_signal.h"
 
@@ -11,7 +12,7 @@ namespace tonal {
 namespace {
 
 constexpr double mf_pi = 3.14159265358979323846;
-constexpr double mf_rate = 16000, mf_lo = 60, mf_hi = 8000;
+constexpr double mf_rate = audio::kSpeechRate, mf_lo = 60, mf_hi = 8000;
 
 double mf_mel(double f) { return 1127.0 * std::log(1.0 + f / 700.0); }
 

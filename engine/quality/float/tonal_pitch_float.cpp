@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "audio/format/audio_format.h"
 #include "engine/quality/tonal_pool.h"
 #include "engine/quality/tonal_signal.h"
 
@@ -11,7 +12,7 @@ namespace tonal {
 namespace {
 
 constexpr double fp_pi = 3.14159265358979323846;
-constexpr double fp_rate = 16000;
+constexpr double fp_rate = audio::kSpeechRate;
 constexpr double fp_floor = 60, fp_ceiling = 600;
 constexpr double fp_silence = 0.03, fp_voicing = 0.45;
 constexpr double fp_octave_cost = 0.01, fp_jump_cost = 0.35, fp_vu_cost = 0.14;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/format/audio_format.h"
 #include "engine/quality/modules/tonal_module_record.h"
 #include "engine/quality/tonal_api.h"
 #include "engine/quality/tonal_instance.h"
@@ -123,7 +124,7 @@ int32_t ed_snr(exp_dtct_mod* mod, context* c) {
 int32_t ed_front(context* c, const ed_levels& lv) {
   const statistics& st = c->signal->stats;
   const params& prm = *c->parameters;
-  const int32_t n = prm.sample_rate == 16000 ? prm.front_check_frames : prm.front_check_frames / 2;
+  const int32_t n = prm.sample_rate == audio::kSpeechRate ? prm.front_check_frames : prm.front_check_frames / 2;
   int32_t front = 0, speech = 0;
   if (st.frame_count > n) {
     int32_t sum = 0, count = 0;
@@ -150,7 +151,7 @@ int32_t ed_front(context* c, const ed_levels& lv) {
 int32_t ed_tail(context* c, const ed_levels& lv) {
   const statistics& st = c->signal->stats;
   const params& prm = *c->parameters;
-  const int32_t n = prm.sample_rate == 16000 ? prm.tail_check_frames : prm.tail_check_frames / 2;
+  const int32_t n = prm.sample_rate == audio::kSpeechRate ? prm.tail_check_frames : prm.tail_check_frames / 2;
   int32_t tail = 0, speech = 0;
   if (st.frame_count > n && n > 0) {
     int32_t sum = 0;
@@ -185,9 +186,10 @@ int32_t ed_final(module_block* blk) {
     const int32_t shortfall = static_cast<int32_t>((cr - d) / cr * 100);
     int32_t rc;
     if (d > 0.99 * cr && d < 1.01 * cr) rc = result_write(r, 2, 1000, shortfall, 0);
-    else if (prm.sample_rate == 16000 && (d >= 16000 * 1.05f || (d >= 7920 && d < 8080)))
+    else if (prm.sample_rate == audio::kSpeechRate && (d >= audio::kSpeechRate * 1.05f || (d >= 7920 && d < 8080)))
       rc = result_write(r, 1, 1001, static_cast<int32_t>(d), 0);
-    else if (prm.sample_rate != 16000 && d >= 1.05 * cr) rc = result_write(r, 1, 1001, static_cast<int32_t>(d), 0);
+    else if (prm.sample_rate != audio::kSpeechRate && d >= 1.05 * cr)
+      rc = result_write(r, 1, 1001, static_cast<int32_t>(d), 0);
     else rc = result_write(r, 2, 1002, shortfall, 0);
     if (rc != TONAL_OK) return rc;
     if (r->items[1].present && r->items[1].code == 1001) {

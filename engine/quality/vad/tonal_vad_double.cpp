@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "audio/format/audio_format.h"
 #include "engine/quality/fixed/tonal_cepstra.h"
 #include "engine/quality/tonal_api.h"
 #include "engine/quality/tonal_pool.h"
@@ -51,7 +52,7 @@ void dt_advance(vad_double_state* d) {
 }
 
 int32_t dt_create(const vad_params& prm, pool* p, void** out) {
-  if (prm.sample_rate != 8000 && prm.sample_rate != 16000) return TONAL_E_ARG;
+  if (prm.sample_rate != 8000 && prm.sample_rate != audio::kSpeechRate) return TONAL_E_ARG;
   auto* d = static_cast<vad_double_state*>(pool_calloc(p, sizeof(vad_double_state)));
   if (!d) return TONAL_E_NOMEM;
   d->p = p;
@@ -177,7 +178,7 @@ int32_t vad_double_energy(const int16_t* x, int32_t n, int32_t rate) {
   const int64_t m = sum / n;
   int64_t e = 0;
   for (int32_t i = 0; i < n; ++i) e += ((x[i] - m) * (x[i] - m) + 512) >> 10;
-  return static_cast<int32_t>(std::min<int64_t>((rate == 16000 ? e / 2 : e) + 390, INT32_MAX));
+  return static_cast<int32_t>(std::min<int64_t>((rate == audio::kSpeechRate ? e / 2 : e) + 390, INT32_MAX));
 }
 
 extern const vad_decider_ops vad_double_ops = {dt_create, dt_reset, dt_reset, dt_process, dt_destroy, dt_notify};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "audio/format/audio_format.h"
 #include "engine/quality/fixed/tonal_frontend.h"
 #include "engine/quality/tonal_pool.h"
 #include "engine/quality/vad/tonal_vad_check.h"
@@ -82,7 +83,7 @@ void ve_free_built(vad_session* s) {
 int32_t ve_build(vad_session* s) {
   const vad_params& prm = s->prm;
   s->ops = vad_decider_for(prm.type);
-  if (!s->ops || (prm.sample_rate != 8000 && prm.sample_rate != 16000)) return TONAL_E_ARG;
+  if (!s->ops || (prm.sample_rate != 8000 && prm.sample_rate != audio::kSpeechRate)) return TONAL_E_ARG;
   int32_t rc = s->ops->create(prm, s->p, &s->decider);
   const bool model = prm.type == vad_double_threshold_model || prm.type == vad_four_threshold_model;
   if (rc == TONAL_OK && model)

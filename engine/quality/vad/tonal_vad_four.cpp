@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "audio/format/audio_format.h"
 #include "engine/quality/fixed/tonal_cepstra.h"
 #include "engine/quality/tonal_api.h"
 #include "engine/quality/tonal_pool.h"
@@ -159,7 +160,7 @@ void ft_step(vad_four_state* f) {
 }
 
 int32_t ft_create(const vad_params& prm, pool* p, void** out) {
-  if (prm.sample_rate != 8000 && prm.sample_rate != 16000) return TONAL_E_ARG;
+  if (prm.sample_rate != 8000 && prm.sample_rate != audio::kSpeechRate) return TONAL_E_ARG;
   auto* f = static_cast<vad_four_state*>(pool_calloc(p, sizeof(vad_four_state)));
   if (!f) return TONAL_E_NOMEM;
   f->p = p;

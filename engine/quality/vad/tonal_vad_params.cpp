@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "audio/format/audio_format.h"
 #include "engine/quality/tonal_api.h"
 #include "engine/quality/tonal_params.h"
 
@@ -50,7 +51,7 @@ int32_t vad_params_set(vad_params* p, const char* key, const char* value) {
   }
   if (is("vad_sample_rate")) {
     if (std::strcmp(value, "sample_rate_8k") == 0) p->sample_rate = 8000;
-    else if (std::strcmp(value, "sample_rate_16k") == 0) p->sample_rate = 16000;
+    else if (std::strcmp(value, "sample_rate_16k") == 0) p->sample_rate = audio::kSpeechRate;
     else return TONAL_E_ARG;
     p->window_bytes = static_cast<int16_t>(p->sample_rate / 20);  // 25 ms of 16-bit samples
     p->shift_bytes = static_cast<int16_t>(p->sample_rate / 50);   // 10 ms

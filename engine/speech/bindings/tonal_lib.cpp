@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "audio/format/audio_format.h"
 #include "engine/framework/codes.h"
 #include "engine/framework/log.h"
 #include "engine/framework/path.h"
@@ -22,7 +23,8 @@ const char* const tonal_lib::k_model_files[4] = {"data/common/AccousticModel_16k
                                                  "data/common/svmmodel.bin", "data/common/DNNModel_F.bin"};
 
 const char* const tonal_lib::k_default_params =
-    "tonal_sample_rate = 16000,tonal_min_energy = 10,tonal_min_speech_energy = 55,tonal_max_cut_rate = 10,"
+    "tonal_sample_rate = " AUDIO_SPEECH_RATE_TEXT
+    ",tonal_min_energy = 10,tonal_min_speech_energy = 55,tonal_max_cut_rate = 10,"
     "tonal_min_snr = 120,tonal_front_min_frames = 0,tonal_tail_min_frames = 0,tonal_front_check_frames = 20,"
     "tonal_tail_check_frames = 20,tonal_front_nonspeech_energy = 70,tonal_tail_nonspeech_energy = 75,"
     "tonal_use_external_vad = 0,tonal_remove_front_zero = 0,tonal_remove_front_exp = 0,"

@@ -13,6 +13,7 @@
 // before deleting. Results: 0 "OK" or an engine code with its text.
 #include <cstdint>
 
+#include "audio/format/audio_format.h"
 #include "engine/framework/if_base.h"
 #include "engine/speech/frontend/mfcc_cfg.h"
 #include "engine/speech/frontend/param_buffer.h"
@@ -81,7 +82,7 @@ class mfcc : public mfcc_i {
   float* frame_ = nullptr;
   std::uint32_t noise_pos_ = 0;
   sres::binary_data_res_i* noise_ = nullptr;
-  std::int32_t rate_ = 16000;
+  std::int32_t rate_ = audio::kSpeechRate;
   std::int32_t bits_ = 16;
   std::int32_t n_ = 400;
   float k_ = 0.97f;

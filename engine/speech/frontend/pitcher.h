@@ -13,13 +13,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "audio/format/audio_format.h"
 #include "engine/speech/frontend/param_buffer.h"
 
 namespace mfcc_ns {
 
 // The tracker's parameters, the same for every tracker (pitch_setup::get()).
 struct pitch_setup {
-  double sample_period = 1.0 / 16000.0;
+  double sample_period = 1.0 / audio::kSpeechRate;
   double pitch_floor = 60.0;
   double pitch_ceiling = 500.0;
   double silence_threshold = 0.03;

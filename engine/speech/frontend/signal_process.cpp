@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "audio/format/audio_format.h"
 #include "engine/framework/ret_code.h"
 #include "engine/speech/frontend/aligned.h"
 #include "engine/speech/frontend/mfcc_cfg.h"
@@ -77,17 +78,17 @@ int CSignalProcess::init(const mfcc_cfg* cfg) {
   warp_ucut_ = cfg->WARPUCUTOFF;
   power_ = cfg->USEPOWER;
 
-  rate_ = 16000;
+  rate_ = audio::kSpeechRate;
   bits_ = 16;
   win_bytes_ = 32000;
-  w_ = static_cast<int>(cfg->WINDOWSIZE) / 10000 * 16000 / 1000;
+  w_ = static_cast<int>(cfg->WINDOWSIZE) / 10000 * audio::kSpeechRate / 1000;
   m_ = 2;
   log2m_ = 1;
   while (w_ > m_) {
     m_ *= 2;
     ++log2m_;
   }
-  fres_ = static_cast<float>(16000.0 / m_);
+  fres_ = static_cast<float>(static_cast<double>(audio::kSpeechRate) / m_);
 
   const auto count = [](int n) { return n > 0 ? static_cast<std::size_t>(n) : 0; };
   fft_in_ = aligned_alloc16<float>(count(m_));
@@ -171,11 +172,11 @@ void CSignalProcess::build_bank(int n, float* weight, std::int32_t* chan, double
   double mhi = mel(fres * half);
   if (lofreq_ >= 0.0f) {
     mlo = mel(lofreq_);
-    klo_ = std::max(0, static_cast<int>(static_cast<double>(lofreq_) / 16000.0 * m_ + 2.5 - 2.0));
+    klo_ = std::max(0, static_cast<int>(static_cast<double>(lofreq_) / audio::kSpeechRate * m_ + 2.5 - 2.0));
   }
   if (hifreq_ >= 0.0f) {
     mhi = mel(hifreq_);
-    khi_ = std::min(half - 2, static_cast<int>(static_cast<double>(hifreq_) / 16000.0 * m_ + 0.5 - 2.0));
+    khi_ = std::min(half - 2, static_cast<int>(static_cast<double>(hifreq_) / audio::kSpeechRate * m_ + 0.5 - 2.0));
   }
   for (int i = 0; i <= n + 1; ++i) {
     cen[i] = mlo + i * (mhi - mlo) / (n + 1);

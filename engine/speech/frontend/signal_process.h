@@ -7,6 +7,8 @@
 // after init, but never beyond what the tables were allocated for.
 #include <cstdint>
 
+#include "audio/format/audio_format.h"
+
 struct mfcc_cfg;
 
 namespace mfcc_ns {
@@ -66,7 +68,7 @@ class CSignalProcess {
   int win_bytes_ = 800;
   int val19_ = 1;
   int bits_ = 16;
-  int rate_ = 16000;
+  int rate_ = audio::kSpeechRate;
   int w_ = 400;
   int m_ = 512;
   int log2m_ = 9;

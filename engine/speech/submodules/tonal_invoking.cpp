@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "audio/format/audio_format.h"
 #include "engine/data/audio_buffer.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/framework/codes.h"
@@ -20,7 +21,7 @@
 namespace speechproc {
 
 namespace {
-constexpr std::uint32_t k_frame_bytes = 16000;  // half a second
+constexpr std::uint32_t k_frame_bytes = audio::kSpeechByteRate / 2;  // half a second
 constexpr int k_library_full = 4;
 }  // namespace
 

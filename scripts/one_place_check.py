@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""Checks that what the suite writes in one place is written nowhere else (CTest
+one_place_check_test).
+
+    one_place_check.py ROOT TARGET_GRAPH
+
+The check fails on product code (test code as scripts/layer_check.py tells it apart) that
+
+  - writes the audio rate as a number outside audio/format/ (audio_format.h names the format): the
+    literal 16000 in code or in a string (comments aside), save the few listed below that are
+    another quantity, each named for what it is;
+  - spells a WAV tag ("RIFF", "WAVE", "fmt ", or 'R', 'I', 'F', 'F') outside audio/format/: a head
+    written or read by hand instead of through audio/format/wav_file.h;
+  - runs a window's message loop (a GetMessage call) outside the loops listed below: a program's
+    own window runs its messages through win::HostWindow (platform/win/host_window.h).
+
+A listed exception that is no longer there is reported too, so the lists stay true.
+"""
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import layer_check  # noqa: E402
+
+HOME = "audio/format/"
+ME = os.path.basename(__file__)
+
+# 16000s that are not the suite's audio rate: (file, the text on the line) -> what it is.
+OTHER_QUANTITIES = {
+    ("audio/wavesmith/aac_codecs.cpp", "kAdtsRates[]"): "the ADTS header's table of sampling frequencies",
+    ("audio/wavesmith/amr_codecs.cpp", "kAmrWbSampleRate = 16000"): "the rate AMR-WB codes, the codec's own",
+}
+
+# The message loops of the suite: file -> what it is.
+MESSAGE_LOOPS = {
+    "platform/win/message.cpp": "the window system's GetMessage itself",
+    "platform/win/window.h": "its declaration",
+    "platform/win/host_window.cpp": "the loop of a program's own window (win::HostWindow)",
+    "platform/win/message_box.cpp": "the message box's modal loop",
+    "platform/dui/paint_manager.cpp": "the window kit's message loop",
+    "platform/dui/window_wnd.cpp": "the window kit's modal loop (ShowModal)",
+    "platform/cef/headless_engine.cpp": "the headless web engine's thread",
+    "client/ui/main_message_loop.cpp": "the client's main loop",
+}
+
+RATE = re.compile(r"(?<![\w.])16000(?!\d)")
+TAG = re.compile(r'"(RIFF|WAVE|fmt )"|\'R\',\s*\'I\',\s*\'F\',\s*\'F\'')
+LOOP = re.compile(r"(?<![\w])GetMessage\s*\(")
+COMMENT = re.compile(r'//.*?$|/\*.*?\*/|("(?:\\.|[^"\\])*"|\'(?:\\.|[^\'\\])*\')', re.S | re.M)
+
+
+def strip_comments(text):
+    """The text with comments blanked (line breaks kept); string and character literals kept."""
+    def keep(m):
+        if m.group(1):
+            return m.group(1)
+        return "\n" * m.group(0).count("\n")
+    return COMMENT.sub(keep, text)
+
+
+def problems(rel, code):
+    """The faults of one product file's code (comments stripped)."""
+    out = []
+    audio_home = rel.startswith(HOME)
+    for number, line in enumerate(code.split("\n"), 1):
+        if not audio_home and RATE.search(line) and not any(f == rel and m in line for f, m in OTHER_QUANTITIES):
+            out.append(f"{rel}:{number}: the audio rate written as a number: name it from "
+                       f"audio/format/audio_format.h (or list it in {ME} with the quantity it is)")
+        tag = None if audio_home else TAG.search(line)
+        if tag:
+            out.append(f"{rel}:{number}: the WAV tag {tag.group(0)} outside {HOME}: write and read heads "
+                       f"through audio/format/wav_file.h")
+        if LOOP.search(line) and rel not in MESSAGE_LOOPS:
+            out.append(f"{rel}:{number}: a message loop of its own: run the window's messages through "
+                       f"win::HostWindow (platform/win/host_window.h)")
+    return out
+
+
+def product_files(root, graph):
+    targets, sources, links = layer_check.read_graph(graph, root)
+    test_targets = set()
+    for name, t in targets.items():
+        own = sources[name]
+        if (t["helper"] == "test" or "fake" in name.lower() or layer_check.is_test_path(t["folder"] + "/x")
+                or any(l.startswith("GTest::") for l in links[name])
+                or (own and all(layer_check.is_test_path(s) for s in own))):
+            test_targets.add(name)
+    owners = {}
+    for name, files in sources.items():
+        for s in files:
+            owners.setdefault(s, set()).add(name)
+    for rel in layer_check.tree_files(root):
+        if layer_check.is_test_path(rel) or (owners.get(rel) and owners[rel] <= test_targets):
+            continue
+        yield rel
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    root = os.path.realpath(argv[1])
+    errors = []
+    files = 0
+    quantities_seen = set()
+    loops_seen = set()
+    for rel in product_files(root, argv[2]):
+        files += 1
+        with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+            code = strip_comments(f.read())
+        errors += problems(rel, code)
+        quantities_seen |= {(f, m) for f, m in OTHER_QUANTITIES if f == rel and m in code}
+        if rel in MESSAGE_LOOPS and LOOP.search(code):
+            loops_seen.add(rel)
+    for f, m in sorted(set(OTHER_QUANTITIES) - quantities_seen):
+        errors.append(f"{ME}: the listed {f} ({m}) is gone: take it off the list")
+    for rel in sorted(set(MESSAGE_LOOPS) - loops_seen):
+        errors.append(f"{ME}: the listed loop of {rel} is gone: take it off the list")
+    for e in errors:
+        print(e)
+    print(f"{files} product files, {len(errors)} problems")
+    return 1 if errors else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
