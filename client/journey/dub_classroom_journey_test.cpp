@@ -189,8 +189,10 @@ TEST_F(ClassroomJourney, ALessonDownloadsOpensAndItsPagesTurn) {
     Report r;
     ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kLesson); }, 60000, &r))
         << "the lesson did not open:\n" << r.Texts() << LogTail(30);
-    EXPECT_TRUE(r.ShowsText("Unit 1  Hello!")) << r.Texts();
-    EXPECT_TRUE(r.ShowsText("Warm-up 热身")) << r.Texts();
+    // The window is listed as soon as it is made; its texts are filled in just after.
+    EXPECT_TRUE(WaitFor([](const Report& rep) {
+      return rep.ShowsText("Unit 1  Hello!") && rep.ShowsText("Warm-up 热身");
+    }, 20000, &r)) << r.Texts();
     Desktop::Look look;
     EXPECT_TRUE(ShowsAPage("CefPage", kLesson, 30000, 0, &look)) << "the lesson's page is blank (ink " << look.ink << ")";
   });
