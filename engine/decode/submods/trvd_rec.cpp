@@ -168,6 +168,8 @@ int trvd_rec::init() {
   realtime_onebest_ = t.is_realtime_get_onebest;
   user_model_name_ = cfg_->flow.user_model_name;
   use_vec_buf_ = cfg_->sub_module_strategy.is_use_vec_buf;
+  model_res_ = cfg_->ctc.model_res;
+  net_threads_ = std::max(1, cfg_->ctc.threads);
   if (const int rc = make_wrapper()) {
     log_error("trvd_rec::init create the decoder of type %d failed!", trvd_type_);
     return rc;
@@ -234,6 +236,8 @@ int trvd_rec::reset() {
 
 int trvd_rec::clear() {
   one_best_.clear();
+  utterance_offsets_.clear();
+  heard_by_network_ = false;
   lat_nodes_.clear();
   lat_arcs_.clear();
   cn_.clear();
@@ -297,6 +301,8 @@ int trvd_rec::first_run(int) {
         d->dbn_score_buf_->reader_by_kind(feature_buffer<float>::k_frame_reader, "dbn_for_trvd"));
   cutter_.reset();
   utterances_ = 0;
+  utterance_offsets_.clear();
+  heard_by_network_ = false;
   has_sent_models_ = false;
   if (calc_edit_dist_) {
     DOMElement* paper = dm->find_by_path("NODE_PAPER", item);
@@ -461,6 +467,7 @@ int trvd_rec::end_decode(int offset) {
     return rc;
   }
   ++utterances_;
+  utterance_offsets_.push_back(offset);
   if (realtime_onebest_) {
     const std::string text = trvd_feed::realtime_text(words.data(), words.size());
     submod_data* d = data();
@@ -527,6 +534,7 @@ int trvd_rec::final_run(int) {
     steps st(*this);
     if (const int rc = cutter_.run(item_segments(true), st)) return rc;
   }
+  heard_by_network_ = hear_by_network();
   if (output_result_) {
     decoder_->write_one_best(one_best_, debug_path("trvd_one_best.mlf").c_str());
     decoder_->write_lattice(lat_nodes_, lat_arcs_, debug_path("trvd_lattice.lat").c_str());
