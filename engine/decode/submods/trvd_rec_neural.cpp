@@ -2,6 +2,7 @@
 // network's words in place of the decoder's one-best, confusion bins and sentences.
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
@@ -64,6 +65,21 @@ bool trvd_rec::hear_by_network() {
   return true;
 }
 
+namespace {
+
+// A sentence mark ("<s>", "</s>") as the decoder gives it: a word over [start, end) certain of
+// itself, with its own confusion bin.
+trvd_word_result sentence_mark(const char* text, int start, int end) {
+  trvd_word_result w{};
+  std::strncpy(w.text, text, sizeof w.text - 1);
+  w.start = start;
+  w.end = std::max(start + 1, end);
+  w.confidence = 1.0f;
+  return w;
+}
+
+}  // namespace
+
 int trvd_rec::remake_sentences() {
   tree_->clear_paper();
   // Each word goes to the utterance its first frame falls in (before the first: the first).
@@ -76,8 +92,31 @@ int trvd_rec::remake_sentences() {
     words[k].push_back(one_best_[i]);
     bins[k].push_back(i < cn_.size() ? cn_[i] : trvd_cn_bin{});
   }
+  // The sentences in the decoder's form: "<s>" from the utterance's first frame to the first
+  // word, the words, "</s>" after the last; the one-best and the bins of the item likewise.
+  one_best_.clear();
+  cn_.clear();
   for (std::size_t k = 0; k < parts; ++k) {
     if (words[k].empty()) continue;
+    const int from = utterance_offsets_.empty() ? 0 : std::min(utterance_offsets_[k], words[k].front().start);
+    const trvd_word_result marks[2] = {sentence_mark("<s>", from, words[k].front().start),
+                                       sentence_mark("</s>", words[k].back().end, words[k].back().end + 1)};
+    for (int m = 0; m < 2; ++m) {
+      trvd_cn_entry e{};
+      std::strncpy(e.word, marks[m].text, sizeof e.word - 1);
+      e.posterior = 1.0f;
+      e.start_time = marks[m].start;
+      e.end_time = marks[m].end;
+      cn_cells_.push_back(e);
+    }
+    trvd_cn_entry* end_cell = &cn_cells_.back();
+    trvd_cn_entry* start_cell = &cn_cells_[cn_cells_.size() - 2];
+    words[k].insert(words[k].begin(), marks[0]);
+    words[k].push_back(marks[1]);
+    bins[k].insert(bins[k].begin(), trvd_cn_bin{start_cell});
+    bins[k].push_back(trvd_cn_bin{end_cell});
+    one_best_.insert(one_best_.end(), words[k].begin(), words[k].end());
+    cn_.insert(cn_.end(), bins[k].begin(), bins[k].end());
     const std::vector<onebest_word> tree_words = onebest_for_tree(words[k], bins[k], 0);
     const std::vector<cn_slot> tree_slots = slots_for_tree(bins[k], 0);
     tree_maker_->set_onebest(&tree_words, &tree_slots);
