@@ -18,9 +18,10 @@
 // through the engine interface, held to the first T processors it may use, its time against the
 // audio's length (median and mean), with the model and without it.
 //   evalhost_free_answer_bench [--set DIR] [--part held_out|fitting] [--limit N] [--threads T]
-//                              [--neural on|off|both] [--clean] [--no-baseline] [--no-cost]
+//                              [--neural on|off|both|none] [--clean] [--no-baseline] [--no-cost]
 // DIR defaults to $XDG_CACHE_HOME/vek-realset (~/.cache/vek-realset); N limits the prompts;
-// --clean takes only the clean takes; --neural runs one of the two host passes.
+// --clean takes only the clean takes; --neural runs one of the two host passes (none: only the
+// cost).
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -331,7 +332,7 @@ int main(int argc, char** argv) {
     else if (a == "--clean") clean_only = true;
     else if (a == "--neural" && i + 1 < argc) passes = argv[++i];
     else {
-      std::fprintf(stderr, "usage: %s [--set DIR] [--part held_out|fitting] [--limit N] [--threads T] [--neural on|off|both] "
+      std::fprintf(stderr, "usage: %s [--set DIR] [--part held_out|fitting] [--limit N] [--threads T] [--neural on|off|both|none] "
                            "[--clean] [--no-baseline] [--no-cost]\n",
                    argv[0]);
       return 2;
@@ -464,7 +465,7 @@ int main(int argc, char** argv) {
     // process's life.
     std::printf("\n");
     for (const char* pass : {"off", "on"}) {
-      if (passes != "both" && passes != pass) continue;
+      if (passes != "both" && passes != "none" && passes != pass) continue;
       const std::string file = work.path() + "/cost_" + pass;
       std::fflush(stdout);
       const pid_t child = fork();

@@ -3,6 +3,7 @@
 #include "engine/decode/ctc/force_align.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -23,60 +24,82 @@ double log_add(double a, double b) {
   return hi + std::log1p(std::exp(std::min(a, b) - hi));
 }
 
-// The upper-case spelling of a dictionary word in token ids, or empty when a character has no
-// token (the apostrophe is a token of its own in the network's letters).
-std::vector<int> spell(const std::string& word, const std::unordered_map<std::string, int>& ids) {
-  std::vector<int> out;
+// The upper-case spelling of a dictionary word in token ids (ids: a character's token, -1 none),
+// or empty when a character has no token (the apostrophe is a token of its own in the letters).
+void spell(const std::string& word, const std::array<int, 256>& ids, std::vector<int>* out) {
+  out->clear();
   for (char ch : word) {
-    const std::string key(1, static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
-    const auto it = ids.find(key);
-    if (it == ids.end()) return {};
-    out.push_back(it->second);
+    const int id = ids[static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(ch)))];
+    if (id < 0) {
+      out->clear();
+      return;
+    }
+    out->push_back(id);
   }
-  return out;
 }
 
 }  // namespace
 
 beam_vocabulary::beam_vocabulary(const std::vector<std::string>& words, const w2v::letter_set& letters) : words_(words) {
-  std::unordered_map<std::string, int> ids;
+  std::array<int, 256> ids;
+  ids.fill(-1);
   for (int i = 0; i < letters.size(); ++i) {
     const std::string& t = letters.tokens[static_cast<std::size_t>(i)];
     if (i == letters.blank || i == letters.word_delimiter || t.size() != 1) continue;
-    ids.emplace(t, i);
+    ids[static_cast<unsigned char>(t[0])] = i;
   }
-  // Built as a map tree, then flattened into sorted edge lists.
-  std::vector<std::map<int, int>> kids(1);
-  std::vector<int> ends(1, -1);
+  // Every spelt word's letters, then the words in the order of their spellings: the tree grows
+  // along them in one pass (a word shares with the one before it the part they spell alike), and
+  // each node's children come in token order.
   spelling_at_.assign(words.size(), -1);
+  std::vector<int> order;
+  std::vector<int> letters_of;
   for (std::size_t w = 0; w < words.size(); ++w) {
-    const std::vector<int> letters_of = spell(words[w], ids);
+    spell(words[w], ids, &letters_of);
     if (letters_of.empty()) continue;
-    int at = 0;
-    for (int token : letters_of) {
-      auto it = kids[static_cast<std::size_t>(at)].find(token);
-      if (it == kids[static_cast<std::size_t>(at)].end()) {
-        const int next = static_cast<int>(kids.size());
-        kids[static_cast<std::size_t>(at)].emplace(token, next);
-        kids.emplace_back();
-        ends.push_back(-1);
-        at = next;
-      } else {
-        at = it->second;
-      }
-    }
-    if (ends[static_cast<std::size_t>(at)] < 0) ends[static_cast<std::size_t>(at)] = static_cast<int>(w);
-    ++spelt_;
     spelling_at_[w] = static_cast<int>(letters_.size());
     letters_.insert(letters_.end(), letters_of.begin(), letters_of.end());
     letters_.push_back(-1);
+    order.push_back(static_cast<int>(w));
   }
-  nodes_.resize(kids.size());
-  for (std::size_t n = 0; n < kids.size(); ++n) {
-    nodes_[n].word = ends[n];
-    nodes_[n].first_child = kids[n].empty() ? -1 : static_cast<int>(edges_.size());
-    nodes_[n].children = static_cast<int>(kids[n].size());
-    for (const auto& [token, target] : kids[n]) edges_.push_back({token, target});
+  spelt_ = static_cast<int>(order.size());
+  auto at = [&](int w) { return letters_.data() + spelling_at_[static_cast<std::size_t>(w)]; };
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    const int *x = at(a), *y = at(b);
+    while (*x >= 0 && *x == *y) ++x, ++y;
+    return *x < *y;  // the end (-1) sorts first
+  });
+  struct made_edge {
+    int parent, token, child;
+  };
+  std::vector<made_edge> made;
+  std::vector<int> ends(1, -1);
+  std::vector<int> path{0};  // the nodes along the previous word's letters
+  const int* prev = nullptr;
+  for (int w : order) {
+    const int* x = at(w);
+    std::size_t common = 0;
+    if (prev)
+      while (x[common] >= 0 && x[common] == prev[common]) ++common;
+    path.resize(common + 1);
+    for (std::size_t k = common; x[k] >= 0; ++k) {
+      const int node = static_cast<int>(ends.size());
+      ends.push_back(-1);
+      made.push_back({path.back(), x[k], node});
+      path.push_back(node);
+    }
+    if (ends[static_cast<std::size_t>(path.back())] < 0) ends[static_cast<std::size_t>(path.back())] = w;
+    prev = x;
+  }
+  // Words of equal spelling: the sort kept the dictionary's order, so the first of them ends there.
+  std::stable_sort(made.begin(), made.end(), [](const made_edge& a, const made_edge& b) { return a.parent < b.parent; });
+  nodes_.resize(ends.size());
+  for (std::size_t n = 0; n < ends.size(); ++n) nodes_[n].word = ends[n];
+  for (std::size_t e = 0; e < made.size(); ++e) {
+    node& p = nodes_[static_cast<std::size_t>(made[e].parent)];
+    if (p.first_child < 0) p.first_child = static_cast<int>(e);
+    ++p.children;
+    edges_.push_back({made[e].token, made[e].child});
   }
 }
 

@@ -70,8 +70,12 @@ struct beam_options {
   int beam = 16;              // prefixes kept a frame (at least 1)
   int nbest = 8;              // hypotheses returned (at most beam)
   double token_floor = 10.0;  // a frame's tokens more than this below its best (natural log) are not tried
+  // The weight and bonus were set on the real-speech set's fitting part (24 prompts' clean takes
+  // as topic answers, docs/models.md): 0.8 and 1.0 gave 2.6 % word errors against the paper's own
+  // answer and 6.4 % against another prompt's paper (0.5/1.0 and 0.3/0.5: 4.5 and 7.7 %; 0.8/2.0:
+  // 3.8 and 7.7 %; 2.5/2.0 on ten prompts 18.3 and 26.7 %).
   double lm_weight = 0.8;     // times the natural log of the word's probability
-  double word_bonus = 1.5;    // natural-log bonus a word
+  double word_bonus = 1.0;    // natural-log bonus a word
   double unknown_log10 = -7.0;  // a word the model does not know (its answer at or below -98)
   double posterior_scale = 0.5;  // the hypotheses' scores are scaled by this before their weights
   std::int64_t max_nodes = 8'000'000;  // bound of the prefix store (about 40 bytes a node)

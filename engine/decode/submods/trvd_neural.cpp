@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "engine/control/named/heap_forms.h"
@@ -23,6 +24,35 @@ const char* name_of(const ctc::beam_vocabulary& words, int w) {
   if (w == ctc::beam_lm::k_sentence_start) return "<s>";
   if (w == ctc::beam_lm::k_sentence_end) return "</s>";
   return words.word(w).c_str();
+}
+
+// The letter tree of a dictionary's words. The last one made is kept for the process (the items of
+// a paper, and of every paper without new words, share one dictionary's words), found again by a
+// digest of the words' names in order; building it for the staged dictionary takes about 60 ms.
+std::shared_ptr<const ctc::beam_vocabulary> vocabulary_of(sres::trvd_dict_res_i* dict, const w2v::letter_set& letters) {
+  static std::mutex lock;
+  static std::uint64_t kept_key = 0;
+  static const w2v::letter_set* kept_letters = nullptr;
+  static std::shared_ptr<const ctc::beam_vocabulary> kept;
+  const int count = dict->word_count();
+  std::uint64_t key = 1469598103934665603ull ^ static_cast<std::uint64_t>(count);
+  for (int i = 0; i < count; ++i) {
+    for (const char* c = dict->word_at(i); c && *c; ++c) key = (key ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+    key = (key ^ 0xffu) * 1099511628211ull;
+  }
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (kept && kept_key == key && kept_letters == &letters) return kept;
+  }
+  std::vector<std::string> names(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i)
+    if (const char* w = dict->word_at(i)) names[static_cast<std::size_t>(i)] = w;
+  auto made = std::make_shared<const ctc::beam_vocabulary>(names, letters);
+  std::lock_guard<std::mutex> hold(lock);
+  kept_key = key;
+  kept_letters = &letters;
+  kept = made;
+  return made;
 }
 
 void put_text(char* to, std::size_t size, const std::string& text) {
@@ -106,10 +136,8 @@ int trvd_neural_recognise(const w2v::model& net, const std::vector<float>& sampl
     *error = "the speech model reads " + std::to_string(net.sample_rate()) + " Hz audio, the engine's is 16000 Hz";
     return ctc::beam_bad_input;
   }
-  std::vector<std::string> names(static_cast<std::size_t>(dict->word_count()));
-  for (int i = 0; i < dict->word_count(); ++i)
-    if (const char* w = dict->word_at(i)) names[static_cast<std::size_t>(i)] = w;
-  const ctc::beam_vocabulary words(names, net.letters());
+  const std::shared_ptr<const ctc::beam_vocabulary> held = vocabulary_of(dict, net.letters());
+  const ctc::beam_vocabulary& words = *held;
   if (words.spelt() == 0) {
     *error = "no word of the dictionary is spelt in the speech model's letters";
     return ctc::beam_bad_input;
