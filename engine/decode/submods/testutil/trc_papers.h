@@ -7,6 +7,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -42,6 +43,18 @@ inline std::string topic_text(const topic& t) {
   std::string a, b;
   for (std::size_t i = 0; i < t.sentences.size(); ++i) (i < t.sentences.size() / 2 ? a : b) += t.sentences[i] + " ";
   return "[topic]1. " + t.title + "||" + t.keywords + "\n1.1. " + a + "\n1.2. " + b + "\n";
+}
+
+// Whether the hub cache holds the speech model the shipped package names (the Trellis
+// recognition then hears the answers through it).
+inline bool speech_model_cached() {
+  const char* hub = std::getenv("HF_HUB_CACHE");
+  const char* hf_home = std::getenv("HF_HOME");
+  const char* home = std::getenv("HOME");
+  const std::string root = hub && *hub ? hub
+                           : hf_home && *hf_home ? std::string(hf_home) + "/hub"
+                                                 : std::string(home ? home : "/root") + "/.cache/huggingface/hub";
+  return std::filesystem::exists(root + "/models--facebook--wav2vec2-base-960h/refs/main");
 }
 
 // Word-level edit distance (substitutions, insertions and deletions cost 1 each).
