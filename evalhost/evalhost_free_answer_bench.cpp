@@ -392,19 +392,30 @@ int main(int argc, char** argv) {
     testutil::WriteText(unit.string(), text);
   }
   trc_test::add_paper_dictionaries(staged.home);
-  {
+  testutil::ScratchDir work{"/tmp/vek-free-answer-XXXXXX"};
+  // The papers are compiled in a process of its own: the engine starts once a process, and the
+  // cost passes below start it in processes forked from this one.
+  std::fflush(stdout);
+  if (const pid_t child = fork(); child == 0) {
     pexapi_test::pexapi_lib pxe(staged.home.root / "bin" / "libPexapi.so");
-    if (pxe.pxeInitialize(nullptr) != 0) {
+    if (pxe.pxeInitialize(nullptr) != 0) _exit(1);
+    for (std::size_t t = 0; t < prompts.size(); ++t)
+      testutil::WriteText(work.path() + "/paper_" + std::to_string(t), trc_test::compile_topic(pxe, topic_text(prompts[t])));
+    pxe.pxeUninitialize();
+    _exit(0);
+  } else {
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       std::fprintf(stderr, "evalhost_free_answer_bench: the engine did not start\n");
       return 1;
     }
-    for (prompt& p : prompts) {
-      p.paper = trc_test::compile_topic(pxe, topic_text(p));
-      if (p.paper.empty()) std::fprintf(stderr, "evalhost_free_answer_bench: the paper of %s did not compile\n", p.name.c_str());
-    }
-    pxe.pxeUninitialize();
   }
-  testutil::ScratchDir work{"/tmp/vek-free-answer-XXXXXX"};
+  for (std::size_t t = 0; t < prompts.size(); ++t) {
+    prompts[t].paper = testutil::ReadText(work.path() + "/paper_" + std::to_string(t));
+    if (prompts[t].paper.empty())
+      std::fprintf(stderr, "evalhost_free_answer_bench: the paper of %s did not compile\n", prompts[t].name.c_str());
+  }
   testutil::ScratchDir empty_cache{"/tmp/vek-free-answer-hub-XXXXXX"};
   const char* hub = std::getenv("HF_HUB_CACHE");
   const char* hf_home = std::getenv("HF_HOME");
