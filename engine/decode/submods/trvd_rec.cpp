@@ -110,10 +110,19 @@ std::vector<cn_slot> slots_for_tree(const std::vector<trvd_cn_bin>& bins, int of
 class trvd_rec::steps final : public trvd_feed::decoder_steps {
  public:
   explicit steps(trvd_rec& r) : r_(r) {}
-  int start_decode() override { return r_.start_decode(); }
+  // While the speech network is to hear the item the utterances are only counted: the decoder
+  // is left out (its words would all be replaced).
+  int start_decode() override { return r_.skip_decoder_ ? 0 : r_.start_decode(); }
   int frames_held() override { return r_.frames_held(); }
-  bool feed_frame(int n, bool last) override { return r_.feed_frame(n, last); }
-  int end_decode(int offset) override { return r_.end_decode(offset); }
+  bool feed_frame(int n, bool last) override {
+    return r_.skip_decoder_ ? seek_frame(r_.reader_, n) != nullptr : r_.feed_frame(n, last);
+  }
+  int end_decode(int offset) override {
+    if (!r_.skip_decoder_) return r_.end_decode(offset);
+    r_.utterance_offsets_.push_back(offset);
+    ++r_.utterances_;
+    return 0;
+  }
 
  private:
   trvd_rec& r_;
@@ -168,6 +177,7 @@ int trvd_rec::init() {
   realtime_onebest_ = t.is_realtime_get_onebest;
   user_model_name_ = cfg_->flow.user_model_name;
   use_vec_buf_ = cfg_->sub_module_strategy.is_use_vec_buf;
+  use_network_ = t.is_use_speech_network;
   model_res_ = cfg_->ctc.model_res;
   net_threads_ = std::max(1, cfg_->ctc.threads);
   if (const int rc = make_wrapper()) {
@@ -303,6 +313,7 @@ int trvd_rec::first_run(int) {
   utterances_ = 0;
   utterance_offsets_.clear();
   heard_by_network_ = false;
+  skip_decoder_ = false;
   has_sent_models_ = false;
   if (calc_edit_dist_) {
     DOMElement* paper = dm->find_by_path("NODE_PAPER", item);
@@ -338,6 +349,9 @@ int trvd_rec::first_run(int) {
   context_.dict = word_ids_.get();
   const int rc = tree_maker_->set_context(&context_);
   (void)update_worked_data();
+  // The decoder is left out of an item the network will hear, unless the client asked for each
+  // utterance's words as it ends or the item is measured in study mode.
+  skip_decoder_ = rc == 0 && !realtime_onebest_ && !study() && network_ready();
   return rc;
 }
 
@@ -535,6 +549,16 @@ int trvd_rec::final_run(int) {
     if (const int rc = cutter_.run(item_segments(true), st)) return rc;
   }
   heard_by_network_ = hear_by_network();
+  if (!heard_by_network_ && skip_decoder_) {
+    // The network's pass failed: the decoder hears the item after all, from its first frame.
+    log_warning("decinvoke::trvd_rec the speech network did not hear the item: the decoder decodes it.");
+    skip_decoder_ = false;
+    cutter_.reset();
+    utterance_offsets_.clear();
+    utterances_ = 0;
+    steps st(*this);
+    if (const int rc = cutter_.run(item_segments(true), st)) return rc;
+  }
   if (output_result_) {
     decoder_->write_one_best(one_best_, debug_path("trvd_one_best.mlf").c_str());
     decoder_->write_lattice(lat_nodes_, lat_arcs_, debug_path("trvd_lattice.lat").c_str());

@@ -16,20 +16,34 @@
 
 namespace decinvoke {
 
-bool trvd_rec::hear_by_network() {
-  // The network writes English letters: only the English tree maker's items.
-  if (!dynamic_cast<tree_en_common*>(tree_maker_.get()) || !dict_ || !tree_) return false;
-  auto* res = dynamic_cast<sres::w2v_model_res_i*>(find_package_if(package_, model_res_));
+namespace {
+
+// The package's speech network, or null.
+const w2v::model* package_network(const std::string& package, const std::string& name, bool* told) {
+  auto* res = dynamic_cast<sres::w2v_model_res_i*>(find_package_if(package, name));
   if (!res) {
-    if (!told_no_model_)
+    if (!*told)
       log_info("decinvoke::trvd_rec package \"%s\" has no speech model resource \"%s\": answers are recognised by the "
                "decoder alone.",
-               package_.c_str(), model_res_.c_str());
-    told_no_model_ = true;
-    return false;
+               package.c_str(), name.c_str());
+    *told = true;
+    return nullptr;
   }
-  const w2v::model* net = w2v_shared_model::get(res->source(), nullptr);
-  if (!net) return false;  // its reason logged once by the holder
+  return w2v_shared_model::get(res->source(), nullptr);  // a reason logged once by the holder
+}
+
+}  // namespace
+
+bool trvd_rec::network_ready() {
+  // The network writes English letters: only the English tree maker's items.
+  if (!use_network_ || !dynamic_cast<tree_en_common*>(tree_maker_.get()) || !dict_ || !tree_) return false;
+  return package_network(package_, model_res_, &told_no_model_) != nullptr;
+}
+
+bool trvd_rec::hear_by_network() {
+  if (!use_network_ || !dynamic_cast<tree_en_common*>(tree_maker_.get()) || !dict_ || !tree_) return false;
+  const w2v::model* net = package_network(package_, model_res_, &told_no_model_);
+  if (!net) return false;
   submod_data* d = data();
   std::vector<float> samples;
   if (!trvd_item_samples(d ? d->this_eva_data : nullptr, &samples)) {

@@ -618,11 +618,15 @@ TEST(TrvdRec, TheUsersCopyWithAnIdentityMatrixDecodesAsTheModel) {
 // frames around.
 class fake_network : public w2v::model {
  public:
-  explicit fake_network(std::vector<std::string> heard) : heard_(std::move(heard)) {}
+  explicit fake_network(std::vector<std::string> heard, bool fails = false) : heard_(std::move(heard)), fails_(fails) {}
   const w2v::letter_set& letters() const override { return letters_; }
   int sample_rate() const override { return 16000; }
-  int forward(const float*, std::size_t, int, w2v::letter_posteriors* out, std::string*) const override {
+  int forward(const float*, std::size_t, int, w2v::letter_posteriors* out, std::string* error) const override {
     ++calls;
+    if (fails_) {
+      *error = "out of memory";
+      return w2v::forward_no_memory;
+    }
     *out = ctc_test::posteriors_of(letters_, ctc_test::reading(heard_, 20));
     return 0;
   }
@@ -631,6 +635,7 @@ class fake_network : public w2v::model {
  private:
   w2v::letter_set letters_ = ctc_test::english_letters();
   std::vector<std::string> heard_;
+  bool fails_ = false;
 };
 
 // The package's speech network resource (its head names a folder; the test's loader makes the
@@ -647,6 +652,7 @@ struct network_world {
     EXPECT_EQ(res.load(&cfg), 0);
     package().resources["w2v_model"] = &res;
     t.cfg().ctc.model_res = "w2v_model";
+    t.cfg().trc_strategy.is_use_speech_network = true;
     audio_buffer* buffer = nullptr;
     EXPECT_EQ(alloc_pooled(&t.w.heap, &buffer), 0);
     EXPECT_EQ(put_audio_buffer(&t.w.heap, t.w.make_node("NODE_ORI_WAV"), buffer), 0);
@@ -678,27 +684,31 @@ std::vector<std::pair<std::string, float>> tree_words(trc_world& t) {
 
 // With the network, the item's words are what it heard over the private dictionary (the paper's
 // new word "zebra" among them) in the decoder's form: "<s>", the words with their posteriors and
-// confusion cells, "</s>"; without it (no resource, a model that does not load) the decoder's
-// words stand.
+// confusion cells, "</s>", and the decoder is left out; without it (no resource, a model that
+// does not load) the decoder's words stand; a network whose pass fails at the end leaves the item
+// to the decoder then.
 TEST(TrvdRec, TheSpeechNetworksWordsReplaceTheDecodersWhenThePackageHasIt) {
   struct row {
     const char* name;
     bool resource;
     bool loads;
+    bool fails;
   };
-  for (const row& c : {row{"the network", true, true}, row{"no resource", false, true}, row{"a model that does not load", true, false}}) {
+  for (const row& c : {row{"the network", true, true, false}, row{"no resource", false, true, false},
+                       row{"a model that does not load", true, false, false}, row{"a pass that fails", true, true, true}}) {
     SCOPED_TRACE(c.name);
     trc_world t;
     ASSERT_EQ(t.res.rc, 0);
     t.give_paper(t.res.paper());
     std::unique_ptr<network_world> net;
     if (c.resource) net = std::make_unique<network_world>(t);
-    decinvoke::w2v_shared_model::set_loader_for_tests([loads = c.loads](const std::string&, std::string* error) {
+    decinvoke::w2v_shared_model::set_loader_for_tests([loads = c.loads, fails = c.fails](const std::string&, std::string* error) {
       if (!loads) {
         *error = "config.json names another architecture";
         return std::unique_ptr<w2v::model>();
       }
-      return std::unique_ptr<w2v::model>(std::make_unique<fake_network>(std::vector<std::string>{"THE", "ZEBRA", "CAN", "JUMP"}));
+      return std::unique_ptr<w2v::model>(
+          std::make_unique<fake_network>(std::vector<std::string>{"THE", "ZEBRA", "CAN", "JUMP"}, fails));
     });
     fake_network::calls = 0;
     ASSERT_EQ(t.start(), 0);
@@ -709,8 +719,9 @@ TEST(TrvdRec, TheSpeechNetworksWordsReplaceTheDecodersWhenThePackageHasIt) {
     std::string one_best, cn;
     get_private_attr_text("one_best", t.root(), &one_best);
     get_private_attr_text("cn_net", t.root(), &cn);
-    if (c.resource && c.loads) {
+    if (c.resource && c.loads && !c.fails) {
       EXPECT_TRUE(t.rec->heard_by_network());
+      EXPECT_TRUE(t.rec->decoder_left_out());
       EXPECT_EQ(fake_network::calls, 1);
       ASSERT_EQ(words.size(), 6u) << t.log.text();
       const char* expected[] = {"<s>", "the", "zebra", "can", "jump", "</s>"};
@@ -738,7 +749,8 @@ TEST(TrvdRec, TheSpeechNetworksWordsReplaceTheDecodersWhenThePackageHasIt) {
       EXPECT_EQ(cells.cells[0].word_id, t.rec->dict()->word_to_id("zebra"));
     } else {
       EXPECT_FALSE(t.rec->heard_by_network());
-      EXPECT_EQ(fake_network::calls, 0);
+      EXPECT_FALSE(t.rec->decoder_left_out());
+      EXPECT_EQ(fake_network::calls, c.fails ? 1 : 0);
       // The decoder's own words (it hears something in the test's frames).
       for (const auto& w : words) EXPECT_NE(w.first, "zebra");
       EXPECT_FALSE(words.empty());
