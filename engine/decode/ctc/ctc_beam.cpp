@@ -1,14 +1,16 @@
 #include "engine/decode/ctc/ctc_beam.h"
 
-#include "engine/decode/ctc/force_align.h"
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
+
+#include "engine/decode/ctc/force_align.h"
 
 namespace ctc {
 

@@ -11,7 +11,6 @@
 // search is refused past `max_nodes` (a clear error, nothing half written).
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/nn/w2v/w2v_model.h"

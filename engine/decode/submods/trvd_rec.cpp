@@ -550,7 +550,8 @@ int trvd_rec::final_run(int) {
   }
   heard_by_network_ = hear_by_network();
   if (!heard_by_network_ && skip_decoder_) {
-    // The network's pass failed: the decoder hears the item after all, from its first frame.
+    // The network's pass failed (or its tree was not made): the decoder hears the item after
+    // all, from its first frame.
     log_warning("decinvoke::trvd_rec the speech network did not hear the item: the decoder decodes it.");
     skip_decoder_ = false;
     cutter_.reset();

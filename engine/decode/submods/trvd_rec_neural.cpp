@@ -70,7 +70,13 @@ bool trvd_rec::hear_by_network() {
     cn_.push_back(std::move(copy));
   }
   if (const int rc = remake_sentences()) {
+    // Nothing half made stays: the item goes to the decoder again (trvd_rec::final_run).
     log_error("decinvoke::trvd_rec the tree of the network's words was not made (%d).", rc);
+    one_best_.clear();
+    cn_.clear();
+    cn_cells_.clear();
+    tree_->clear_paper();
+    skip_decoder_ = true;
     return false;
   }
   log_info("decinvoke::trvd_rec the speech network heard %zu words in %.3f s of audio (%.0f ms).", one_best_.size(),
