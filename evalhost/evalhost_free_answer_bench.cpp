@@ -41,6 +41,7 @@
 
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/decode/submods/testutil/trc_papers.h"
+#include "evalhost/testutil/bench_process.h"
 #include "evalhost/testutil/peer.h"
 #include "evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"
@@ -142,17 +143,6 @@ struct host_process {
   }
 };
 
-fs::path newest_saved_model(const pexapi_test::engine_home& home) {
-  fs::path best;
-  fs::file_time_type when{};
-  for (const auto& f : fs::recursive_directory_iterator(home.root / "log"))
-    if (f.is_regular_file() && f.path().filename() == "lm_model_forward.txt" && (best.empty() || f.last_write_time() > when)) {
-      best = f.path();
-      when = f.last_write_time();
-    }
-  return best;
-}
-
 // Every item through a staged host; the recognised words of each (empty lists for failures).
 // save_lms: the paper's merged model is copied after its first item.
 std::vector<std::vector<std::string>> host_pass(evalhost_test::staged_host& staged, const std::string& set_dir,
@@ -186,7 +176,7 @@ std::vector<std::vector<std::string>> host_pass(evalhost_test::staged_host& stag
     if (reply.c("msgcode") != "0") ++*failures;
     out[i] = heard_words(reply.c("resultxml"));
     if (save_lms && !saved.count(it.paper)) {
-      const fs::path lm = newest_saved_model(staged.home);
+      const fs::path lm = trc_test::newest_saved_model(staged.home);
       if (!lm.empty()) {
         prompts[it.paper].lm = work + "/lm_" + std::to_string(it.paper) + ".arpa";
         fs::copy_file(lm, prompts[it.paper].lm, fs::copy_options::overwrite_existing);
@@ -250,19 +240,6 @@ std::vector<std::vector<std::string>> baseline(const std::string& set_dir, const
     });
   for (std::thread& t : pool) t.join();
   return out;
-}
-
-bool hold_to(int n) {
-  cpu_set_t now, held;
-  CPU_ZERO(&held);
-  if (sched_getaffinity(0, sizeof now, &now) != 0) return false;
-  int taken = 0;
-  for (int c = 0; c < CPU_SETSIZE && taken < n; ++c)
-    if (CPU_ISSET(c, &now)) {
-      CPU_SET(c, &held);
-      ++taken;
-    }
-  return taken == n && sched_setaffinity(0, sizeof held, &held) == 0;
 }
 
 // The right answers through the engine interface of the staged home in this process: each
@@ -481,7 +458,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       const pid_t child = fork();
       if (child == 0) {
-        if (!hold_to(threads)) std::fprintf(stderr, "evalhost_free_answer_bench: could not hold to %d processors\n", threads);
+        if (!evalhost_test::hold_to_processors(threads)) std::fprintf(stderr, "evalhost_free_answer_bench: could not hold to %d processors\n", threads);
         if (std::string(pass) == "off") without_model(); else with_model();
         std::ofstream out(file);
         for (double r : cost_pass(staged, set_dir, items, prompts)) out << r << "\n";

@@ -15,6 +15,7 @@
 
 #include <sys/wait.h>
 
+#include "evalhost/testutil/bench_process.h"
 #include "evalhost/testutil/real_short_set.h"
 #include "platform/win/testutil/scratch.h"
 
@@ -28,16 +29,7 @@ std::string home_cache() {
   return cache && *cache ? cache : std::string(home ? home : "/root") + "/.cache";
 }
 
-// A program's output (both streams) and exit code.
-int run(const std::string& command, std::string* out) {
-  out->clear();
-  std::FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out->append(buf, n);
-  const int status = ::pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using evalhost_test::run_captured;
 
 bool model_cached() {
   const char* hub = std::getenv("HF_HUB_CACHE");
@@ -71,7 +63,7 @@ TEST(FreeAnswerBench, ShortForm) {
   testutil::ScratchDir set{"/tmp/vek-free-answer-test-XXXXXX"};
   ASSERT_GT(evalhost_test::make_short_set(3, set.path(), false, false), 0);
   std::string out;
-  ASSERT_EQ(run(std::string(VEK_FREE_ANSWER_BENCH) + " --set " + set.path() + " --part fitting --clean --no-baseline --no-cost", &out), 0)
+  ASSERT_EQ(run_captured(std::string(VEK_FREE_ANSWER_BENCH) + " --set " + set.path() + " --part fitting --clean --no-baseline --no-cost", &out), 0)
       << out;
   std::printf("%s\n", out.c_str());
   for (const char* pass : {"off", "on"})

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "evalhost/testutil/bench_process.h"
 #include "evalhost/testutil/real_short_set.h"
 #include "platform/win/testutil/scratch.h"
 #include "tools/scorefit/real_goals.h"
@@ -25,16 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace scorefit;
 
-// A program's standard output and exit code.
-int run(const std::string& command, std::string* out) {
-  out->clear();
-  std::FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out->append(buf, n);
-  const int status = ::pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using evalhost_test::run_captured;
 
 // The bench's output holds both passes with every answer scored, the baseline and every goal's line.
 void check_output(const std::string& out, int answers, const std::string& form) {
@@ -57,18 +49,18 @@ TEST(RealSpeechBench, ShortForm) {
   const int answers = evalhost_test::make_short_set(1, set.path());
   ASSERT_GT(answers, 0);
   std::string out;
-  ASSERT_EQ(run(std::string(VEK_REAL_BENCH) + " --set " + set.path() + " --in-process --threads 2", &out), 0) << out;
+  ASSERT_EQ(run_captured(std::string(VEK_REAL_BENCH) + " --set " + set.path() + " --in-process --threads 2", &out), 0) << out;
   std::printf("%s", out.c_str());
   check_output(out, answers, "in process");
 }
 
 TEST(RealSpeechBench, FullForm) {
   std::string out;
-  ASSERT_EQ(run(VEK_REALSET_PROGRAM, &out), 0) << out;
-  ASSERT_EQ(run(std::string(VEK_REAL_BENCH) + " --hosts 4", &out), 0) << out;
+  ASSERT_EQ(run_captured(VEK_REALSET_PROGRAM, &out), 0) << out;
+  ASSERT_EQ(run_captured(std::string(VEK_REAL_BENCH) + " --hosts 4", &out), 0) << out;
   std::printf("%s", out.c_str());
   check_output(out, 0, "EvalHost");
-  ASSERT_EQ(run(std::string(VEK_REAL_BENCH) + " --in-process --threads 2", &out), 0) << out;
+  ASSERT_EQ(run_captured(std::string(VEK_REAL_BENCH) + " --in-process --threads 2", &out), 0) << out;
   std::printf("%s", out.c_str());
   check_output(out, 0, "in process");
 }

@@ -140,18 +140,7 @@ std::vector<std::string> pocketsphinx(const fs::path& wav, const fs::path& lm) {
   return trc_test::words_of(out);
 }
 
-// The forward model the engine saved for the last item (is_save_mergered_lm): the newest
-// "lm_model_forward.txt" below the home's log folder.
-fs::path newest_saved_model(const pexapi_test::engine_home& home) {
-  fs::path best;
-  fs::file_time_type when{};
-  for (const auto& f : fs::recursive_directory_iterator(home.root / "log"))
-    if (f.is_regular_file() && f.path().filename() == "lm_model_forward.txt" && (best.empty() || f.last_write_time() > when)) {
-      best = f.path();
-      when = f.last_write_time();
-    }
-  return best;
-}
+using trc_test::newest_saved_model;
 
 // The host process of a test, ended (by its id) when the test leaves, also on a failure.
 struct host_process {

@@ -73,6 +73,20 @@ inline int word_errors(const std::vector<std::string>& ref, const std::vector<st
   return d[hyp.size()];
 }
 
+// The forward model the engine saved for the last item (is_save_mergered_lm): the newest
+// "lm_model_forward.txt" below the home's log folder.
+inline std::filesystem::path newest_saved_model(const pexapi_test::engine_home& home) {
+  namespace fs = std::filesystem;
+  fs::path best;
+  fs::file_time_type when{};
+  for (const auto& f : fs::recursive_directory_iterator(home.root / "log"))
+    if (f.is_regular_file() && f.path().filename() == "lm_model_forward.txt" && (best.empty() || f.last_write_time() > when)) {
+      best = f.path();
+      when = f.last_write_time();
+    }
+  return best;
+}
+
 // The decoder library in a test home (the interface's test home leaves it out).
 inline void add_decoder_library(pexapi_test::engine_home& home) {
   namespace fs = std::filesystem;
