@@ -54,6 +54,7 @@
 #include <vector>
 
 #include "engine/api/testutil/pexapi_home.h"
+#include "evalhost/testutil/bench_process.h"
 #include "evalhost/testutil/mark_session.h"
 #include "platform/win/testutil/run_program.h"
 #include "evalhost/testutil/staged_host.h"
@@ -390,19 +391,7 @@ std::string run_engine_pass(const std::vector<real_manifest_row>& rows, const en
   return lines;
 }
 
-// Holds this process (and the processes it starts) to the first n processors it may run on.
-bool hold_to_processors(int n) {
-  cpu_set_t now, held;
-  CPU_ZERO(&held);
-  if (sched_getaffinity(0, sizeof now, &now) != 0) return false;
-  int taken = 0;
-  for (int c = 0; c < CPU_SETSIZE && taken < n; ++c)
-    if (CPU_ISSET(c, &now)) {
-      CPU_SET(c, &held);
-      ++taken;
-    }
-  return taken == n && sched_setaffinity(0, sizeof held, &held) == 0;
-}
+using evalhost_test::hold_to_processors;
 
 }  // namespace
 

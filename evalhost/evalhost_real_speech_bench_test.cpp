@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "evalhost/testutil/bench_process.h"
+#include "evalhost/testutil/real_short_set.h"
 #include "platform/win/testutil/scratch.h"
 #include "tools/scorefit/real_goals.h"
 #include "tools/scorefit/real_set.h"
@@ -24,58 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace scorefit;
 
-// A program's standard output and exit code.
-int run(const std::string& command, std::string* out) {
-  out->clear();
-  std::FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out->append(buf, n);
-  const int status = ::pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The short form's set: the clean takes of the first `prompts` held-out sentence prompts of four
-// words or more and of as many held-out single words, decoded into folder with their manifest.
-// The count of answers made.
-int make_short_set(int prompts, const std::string& folder) {
-  const pron_dict dict = read_pron_dict(testutil::ReadText(k_real_dict));
-  EXPECT_FALSE(dict.empty()) << "pocketsphinx-en-us";
-  const std::vector<real_prompt> all = read_real_set_prompts(k_real_sounds, k_real_listing, dict);
-  EXPECT_FALSE(all.empty()) << "asterisk-core-sounds-en-g722 and asterisk-core-sounds-en (scripts/packages.txt)";
-  std::set<std::size_t> chosen;
-  int sentences = 0, words = 0;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (all[i].held_out && all[i].words.size() >= 4 && sentences < prompts) {
-      chosen.insert(i);
-      ++sentences;
-    } else if (all[i].held_out && all[i].words.size() == 1 && words < prompts) {
-      chosen.insert(i);
-      ++words;
-    }
-  }
-  fs::create_directories(folder + "/wav");
-  testutil::ScratchDir scratch("/tmp/vek-realbench-set-XXXXXX");
-  const std::vector<real_answer> set = real_answer_set(all, dict);
-  std::string manifest;
-  int answers = 0;
-  for (std::size_t i = 0; i < set.size(); ++i) {
-    const real_answer& a = set[i];
-    if (!chosen.count(a.prompt) || a.take.effect != "clean") continue;
-    const real_prompt& p = all[a.prompt];
-    const std::string path = folder + "/wav/" + a.take.file(p.name);
-    if (!fs::exists(path)) {
-      const std::string wav = real_take_wav(k_real_sounds, p, a.take, scratch.path());
-      EXPECT_GT(wav.size(), 44u) << p.name << ": ffmpeg and sox (scripts/packages.txt)";
-      if (wav.size() <= 44) return 0;
-      testutil::WriteText(path, wav);
-    }
-    manifest += real_manifest_line(i, a, all);
-    ++answers;
-  }
-  testutil::WriteText(folder + "/manifest.tsv", manifest);
-  return answers;
-}
+using evalhost_test::run_captured;
 
 // The bench's output holds both passes with every answer scored, the baseline and every goal's line.
 void check_output(const std::string& out, int answers, const std::string& form) {
@@ -95,21 +46,21 @@ void check_output(const std::string& out, int answers, const std::string& form) 
 
 TEST(RealSpeechBench, ShortForm) {
   testutil::ScratchDir set("/tmp/vek-realbench-short-XXXXXX");
-  const int answers = make_short_set(1, set.path());
+  const int answers = evalhost_test::make_short_set(1, set.path());
   ASSERT_GT(answers, 0);
   std::string out;
-  ASSERT_EQ(run(std::string(VEK_REAL_BENCH) + " --set " + set.path() + " --in-process --threads 2", &out), 0) << out;
+  ASSERT_EQ(run_captured(std::string(VEK_REAL_BENCH) + " --set " + set.path() + " --in-process --threads 2", &out), 0) << out;
   std::printf("%s", out.c_str());
   check_output(out, answers, "in process");
 }
 
 TEST(RealSpeechBench, FullForm) {
   std::string out;
-  ASSERT_EQ(run(VEK_REALSET_PROGRAM, &out), 0) << out;
-  ASSERT_EQ(run(std::string(VEK_REAL_BENCH) + " --hosts 4", &out), 0) << out;
+  ASSERT_EQ(run_captured(VEK_REALSET_PROGRAM, &out), 0) << out;
+  ASSERT_EQ(run_captured(std::string(VEK_REAL_BENCH) + " --hosts 4", &out), 0) << out;
   std::printf("%s", out.c_str());
   check_output(out, 0, "EvalHost");
-  ASSERT_EQ(run(std::string(VEK_REAL_BENCH) + " --in-process --threads 2", &out), 0) << out;
+  ASSERT_EQ(run_captured(std::string(VEK_REAL_BENCH) + " --in-process --threads 2", &out), 0) << out;
   std::printf("%s", out.c_str());
   check_output(out, 0, "in process");
 }

@@ -263,9 +263,10 @@ TEST(DefaultHome, OnlyTheFollowAlongCategoryTracks) {
   }
 }
 
-// The free-speaking categories recognise with the decoder library alone: row 1, the paper's merged
-// models, the texts on the tree's root, the tree as the flow's recognition paper; the result XML
-// carries the texts and every word's posterior.
+// The free-speaking categories recognise with the decoder library: row 1, the paper's merged
+// models, the speech network's words when the package has it, the texts on the tree's root, the
+// tree as the flow's recognition paper; the result XML carries the texts and every word's
+// posterior.
 TEST(DefaultHome, TheFreeSpeakingCategoriesRecogniseWithTheDecoderLibrary) {
   for (const char* name : {"topic", "retell"}) {
     SCOPED_TRACE(name);
@@ -279,6 +280,8 @@ TEST(DefaultHome, TheFreeSpeakingCategoriesRecogniseWithTheDecoderLibrary) {
     EXPECT_EQ(cfg.sub_module.value, "trc");
     EXPECT_EQ(cfg.trc_strategy.trvd_type, 1);
     EXPECT_FALSE(cfg.trc_strategy.is_use_common_lm);
+    EXPECT_TRUE(cfg.trc_strategy.is_use_speech_network);
+    EXPECT_EQ(cfg.ctc.model_res, "w2v_model");
     EXPECT_TRUE(cfg.flow.is_output_str);
     EXPECT_EQ(cfg.trc_strategy.rec_paper_name, cfg.flow.rec_paper_name);
     EXPECT_EQ(cfg.sub_module_res.forward_lm_res, "trvd_lm_forward");
@@ -391,6 +394,7 @@ TEST(DefaultHome, FreeReadingRecognisesSearchesTheBookAndAligns) {
   cfghelper_decinvoke cfg;
   ASSERT_EQ(load_module_cfg(cfg, holder.find("decinvoke"), category, "decinvoke"), 0);
   EXPECT_EQ(cfg.sub_module.value, "trc|search|sfr");
+  EXPECT_FALSE(cfg.trc_strategy.is_use_speech_network);  // the decoder's words, as its models were fitted on
   EXPECT_EQ(cfg.sub_module.tree_maker, "tree_en_common");
   EXPECT_NE(cfg.trc_strategy.rec_paper_name, cfg.flow.rec_paper_name);
   std::string registered;

@@ -131,7 +131,8 @@ struct decinvoke_trc_vars {  // [trc\strategy]
   int lm_scale = 0;
   float lm_lamada = 0;
   bool is_rec_paper_seri = false, is_fini_merged_lm = false, is_check_user_hmm = false, is_check_same_user_hmm = false,
-       is_use_common_lm = false, is_check_same_lm = false, is_save_mergered_lm = false, is_realtime_get_onebest = false;
+       is_use_common_lm = false, is_check_same_lm = false, is_save_mergered_lm = false, is_realtime_get_onebest = false,
+       is_use_speech_network = false;
   std::string using_fa_module, rec_paper_name;
   bool is_calc_edit_dist = false;
   float insert_cost = 0, delete_cost = 0, replace_cost = 0, pre_insert_cost = 0, post_insert_cost = 0;
@@ -150,6 +151,8 @@ struct decinvoke_trc_vars {  // [trc\strategy]
     k.add("is_check_same_lm", &is_check_same_lm, "unchanged final models are not merged again");
     k.add("is_save_mergered_lm", &is_save_mergered_lm, "the merged models are written as ARPA texts");
     k.add("is_realtime_get_onebest", &is_realtime_get_onebest, "the one-best is sent while the audio arrives");
+    k.add("is_use_speech_network", &is_use_speech_network,
+          "an English item is heard by the package's speech network ([off_ctc_rec] model_res) when it is there");
     k.add("using_fa_module", &using_fa_module, "the aligner whose result it uses (NULL: none)");
     k.add("is_calc_edit_dist", &is_calc_edit_dist, "the words are aligned to the paper by edit distance");
     k.add("rec_paper_name", &rec_paper_name, "tree name of its recognised paper below the item");

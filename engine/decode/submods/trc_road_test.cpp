@@ -140,18 +140,7 @@ std::vector<std::string> pocketsphinx(const fs::path& wav, const fs::path& lm) {
   return trc_test::words_of(out);
 }
 
-// The forward model the engine saved for the last item (is_save_mergered_lm): the newest
-// "lm_model_forward.txt" below the home's log folder.
-fs::path newest_saved_model(const pexapi_test::engine_home& home) {
-  fs::path best;
-  fs::file_time_type when{};
-  for (const auto& f : fs::recursive_directory_iterator(home.root / "log"))
-    if (f.is_regular_file() && f.path().filename() == "lm_model_forward.txt" && (best.empty() || f.last_write_time() > when)) {
-      best = f.path();
-      when = f.last_write_time();
-    }
-  return best;
-}
+using trc_test::newest_saved_model;
 
 // The host process of a test, ended (by its id) when the test leaves, also on a failure.
 struct host_process {
@@ -237,8 +226,9 @@ void host_road(std::size_t count, double pinned_wer) {
   const double sphinx_wer = ref_words ? static_cast<double>(sphinx_errors) / ref_words : 1.0;
   std::printf("trc road: %zu answers, %d words: engine WER %.3f, pocketsphinx_continuous WER %.3f\n", items.size(),
               ref_words, wer, sphinx_wer);
-  // Target 0.20; the full form is pinned at the level reached (0.408 with the CI model, written
-  // up in docs/performance.md), the short form only prints its one answer's rate.
+  // Target 0.20; the full form is pinned at the level reached with the speech model of the hub
+  // cache, which hears the answers in place of the decoder (0.184; the decoder alone reached
+  // 0.408: docs/performance.md); the short form only prints its one answer's rate.
   EXPECT_LE(wer, pinned_wer);
 }
 
@@ -280,13 +270,16 @@ void two_threads(std::size_t count) {
     ASSERT_FALSE(runs[0].xml[i].empty()) << home.all_logs().substr(0, 20000);
     EXPECT_EQ(runs[0].xml[i], runs[1].xml[i]);
     EXPECT_EQ(runs[0].events[i], runs[1].events[i]);
-    // One utterance (no voice-activity record: the answer is one segment), its text the words of
-    // the tree joined by blanks.
+    // One utterance (no voice-activity record: the answer is one segment), reported with the
+    // length of the decoder's text as it was decoded. Without the speech model that text is the
+    // tree's words joined by blanks; with it the item's end gives the tree the network's words.
     const heard h = read_result(runs[0].xml[i]);
     std::string text;
     for (const std::string& w : h.words) text += (text.empty() ? "" : " ") + w;
     ASSERT_EQ(runs[0].events[i].size(), 1u);
-    EXPECT_EQ(runs[0].events[i][0], std::make_pair(0, static_cast<int>(text.size())));
+    EXPECT_EQ(runs[0].events[i][0].first, 0);
+    EXPECT_GT(runs[0].events[i][0].second, 0);
+    if (!trc_test::speech_model_cached()) EXPECT_EQ(runs[0].events[i][0].second, static_cast<int>(text.size()));
   }
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
 }
@@ -294,7 +287,7 @@ void two_threads(std::size_t count) {
 TEST(TrcRoad, TwoInstancesOnTwoThreadsDecodeAlike) { two_threads(1); }
 TEST(TrcRoad, TwoInstancesOnTwoThreadsDecodeAlikeFull) { two_threads(3); }
 TEST(TrcRoad, FreeSpeakingAnswersThroughTheStagedHost) { host_road(1, 1.0); }
-TEST(TrcRoad, FreeSpeakingAnswersThroughTheStagedHostFull) { host_road(30, 0.45); }
+TEST(TrcRoad, FreeSpeakingAnswersThroughTheStagedHostFull) { host_road(30, 0.25); }
 
 }  // namespace trc_road_test
 

@@ -110,10 +110,19 @@ std::vector<cn_slot> slots_for_tree(const std::vector<trvd_cn_bin>& bins, int of
 class trvd_rec::steps final : public trvd_feed::decoder_steps {
  public:
   explicit steps(trvd_rec& r) : r_(r) {}
-  int start_decode() override { return r_.start_decode(); }
+  // While the speech network is to hear the item the utterances are only counted: the decoder
+  // is left out (its words would all be replaced).
+  int start_decode() override { return r_.skip_decoder_ ? 0 : r_.start_decode(); }
   int frames_held() override { return r_.frames_held(); }
-  bool feed_frame(int n, bool last) override { return r_.feed_frame(n, last); }
-  int end_decode(int offset) override { return r_.end_decode(offset); }
+  bool feed_frame(int n, bool last) override {
+    return r_.skip_decoder_ ? seek_frame(r_.reader_, n) != nullptr : r_.feed_frame(n, last);
+  }
+  int end_decode(int offset) override {
+    if (!r_.skip_decoder_) return r_.end_decode(offset);
+    r_.utterance_offsets_.push_back(offset);
+    ++r_.utterances_;
+    return 0;
+  }
 
  private:
   trvd_rec& r_;
@@ -168,6 +177,9 @@ int trvd_rec::init() {
   realtime_onebest_ = t.is_realtime_get_onebest;
   user_model_name_ = cfg_->flow.user_model_name;
   use_vec_buf_ = cfg_->sub_module_strategy.is_use_vec_buf;
+  use_network_ = t.is_use_speech_network;
+  model_res_ = cfg_->ctc.model_res;
+  net_threads_ = std::max(1, cfg_->ctc.threads);
   if (const int rc = make_wrapper()) {
     log_error("trvd_rec::init create the decoder of type %d failed!", trvd_type_);
     return rc;
@@ -234,6 +246,8 @@ int trvd_rec::reset() {
 
 int trvd_rec::clear() {
   one_best_.clear();
+  utterance_offsets_.clear();
+  heard_by_network_ = false;
   lat_nodes_.clear();
   lat_arcs_.clear();
   cn_.clear();
@@ -297,6 +311,9 @@ int trvd_rec::first_run(int) {
         d->dbn_score_buf_->reader_by_kind(feature_buffer<float>::k_frame_reader, "dbn_for_trvd"));
   cutter_.reset();
   utterances_ = 0;
+  utterance_offsets_.clear();
+  heard_by_network_ = false;
+  skip_decoder_ = false;
   has_sent_models_ = false;
   if (calc_edit_dist_) {
     DOMElement* paper = dm->find_by_path("NODE_PAPER", item);
@@ -332,6 +349,9 @@ int trvd_rec::first_run(int) {
   context_.dict = word_ids_.get();
   const int rc = tree_maker_->set_context(&context_);
   (void)update_worked_data();
+  // The decoder is left out of an item the network will hear, unless the client asked for each
+  // utterance's words as it ends or the item is measured in study mode.
+  skip_decoder_ = rc == 0 && !realtime_onebest_ && !study() && network_ready();
   return rc;
 }
 
@@ -461,6 +481,7 @@ int trvd_rec::end_decode(int offset) {
     return rc;
   }
   ++utterances_;
+  utterance_offsets_.push_back(offset);
   if (realtime_onebest_) {
     const std::string text = trvd_feed::realtime_text(words.data(), words.size());
     submod_data* d = data();
@@ -524,6 +545,18 @@ int trvd_rec::final_run(int) {
   if (passed_over() || !decoder_) return 0;
   // What the recording's end closes is decoded now: the last segment, or the open one.
   {
+    steps st(*this);
+    if (const int rc = cutter_.run(item_segments(true), st)) return rc;
+  }
+  heard_by_network_ = hear_by_network();
+  if (!heard_by_network_ && skip_decoder_) {
+    // The network's pass failed (or its tree was not made): the decoder hears the item after
+    // all, from its first frame.
+    log_warning("decinvoke::trvd_rec the speech network did not hear the item: the decoder decodes it.");
+    skip_decoder_ = false;
+    cutter_.reset();
+    utterance_offsets_.clear();
+    utterances_ = 0;
     steps st(*this);
     if (const int rc = cutter_.run(item_segments(true), st)) return rc;
   }

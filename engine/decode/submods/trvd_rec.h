@@ -12,6 +12,18 @@
 // edit distance and the LCS ratio of the recognised against the aligned tokens ("edit_dist",
 // "integrity_lcs_ratio").
 //
+// With [trc\strategy] is_use_speech_network and the package's speech network (the w2v_model
+// resource that [off_ctc_rec] model_res names,
+// run on [off_ctc_rec] threads) and the English tree maker, the item's end hears the whole
+// recording once more through the network (trvd_neural.h): its words, over the same private
+// dictionary and weighed by the same final forward model, replace the decoder's one-best, its
+// confusion bins and the tree's sentences (one an utterance of the cutting: a word goes to the
+// utterance its first frame falls in). Such an item is not fed to the decoder at all (its words
+// would all be replaced), unless is_realtime_get_onebest asks for each utterance's words as it
+// ends (events 14, the decoder's text) or the item is measured in study mode. Without the
+// network or with a model that does not load the decoder hears the item as before; when the
+// network's pass fails at the end, the decoder decodes the item then.
+//
 // Resource names: the private dictionary "trvd_dict_<u>0x<tid>", the private tree
 // "trvd_lexnet_<u>0x<tid>" (u a fresh unique text, tid the thread id; the names are stored under
 // "trvd_dict_node_name" and "trvd_lexnet_node_name" below the item), the paper's models
@@ -94,6 +106,10 @@ class trvd_rec : public sub_module_base {
   sres::trvd_lm_res_i* final_forward() const { return final_fwd_; }
   sres::trvd_lm_res_i* final_backward() const { return final_bwd_; }
   sres::trvd_lm_res_i* base_forward() const { return base_fwd_; }
+  // The item's words are the speech network's (its end reached with the network).
+  bool heard_by_network() const { return heard_by_network_; }
+  // The decoder was left out of the item (the network was to hear it).
+  bool decoder_left_out() const { return skip_decoder_; }
   const std::string& dict_name() const { return dict_name_; }
   const std::string& lexnet_name() const { return lexnet_name_; }
   const std::string& merged_forward_name() const { return merged_fwd_name_; }
@@ -123,6 +139,13 @@ class trvd_rec : public sub_module_base {
   // closed at the last frame held).
   trvd_feed::segments item_segments(bool final) const;
   int store_measures(DOMElement* root);
+  // The item heard by the speech network in place of the decoder's results (trvd_rec_neural.cpp);
+  // false, nothing changed, without the network or when its pass fails.
+  bool hear_by_network();
+  // Whether the item's end will find the speech network (loading it at its first use).
+  bool network_ready();
+  // The sentences of the tree made again from one_best_ and cn_, one a decoded utterance.
+  int remake_sentences();
   DOMElement* tree_root();
   std::string debug_path(const char* file) const;
   // Releases the resources this instance made (the acoustic copy unless the cache holds it, the
@@ -177,6 +200,13 @@ class trvd_rec : public sub_module_base {
   float scales_[43] = {};
   std::int16_t frame_[trvd_feed::k_frame_values] = {};
   int utterances_ = 0;
+  std::vector<int> utterance_offsets_;  // the first frame of each decoded utterance
+  std::string model_res_;
+  int net_threads_ = 1;
+  bool told_no_model_ = false;
+  bool heard_by_network_ = false;
+  bool skip_decoder_ = false;  // the network is to hear the item: the decoder is not fed
+  bool use_network_ = false;   // [trc\strategy] is_use_speech_network
 
   // The item's results.
   std::vector<trvd_word_result> one_best_;

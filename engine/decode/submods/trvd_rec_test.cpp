@@ -27,11 +27,17 @@
 #include "engine/data/vad_endpoint.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_world.h"
 #include "engine/decode/rectree/cn_cell_arr.h"
+#include "engine/data/audio_buffer.h"
+#include "engine/data/heap/element_heap.h"
+#include "engine/decode/ctc/testutil/ctc_world.h"
 #include "engine/decode/submods/testutil/bin_paper.h"
+#include "engine/decode/submods/w2v_shared_model.h"
 #include "engine/decode/trellis_dec/testutil/trvd_home.h"
 #include "engine/decode/trellis_dec/trellis_wrapper.h"
 #include "engine/res/decdict/testutil/decdict_fixture.h"
 #include "engine/res/models/matrix_res.h"
+#include "engine/res/models/w2v_model_res.h"
+#include "engine/res/testutil/res_files.h"
 #include "engine/text/paper/testutil/main_module.h"
 #include "engine/text/textproc/seri_arrays.h"
 #include "platform/win/testutil/scratch.h"
@@ -606,6 +612,153 @@ TEST(TrvdRec, TheUsersCopyWithAnIdentityMatrixDecodesAsTheModel) {
   }
   EXPECT_FALSE(plain.empty());
   EXPECT_EQ(adapted, plain);
+}
+
+// Hears `heard` (upper-case words) in any audio: every letter two frames and a blank, 20 blank
+// frames around.
+class fake_network : public w2v::model {
+ public:
+  explicit fake_network(std::vector<std::string> heard, bool fails = false) : heard_(std::move(heard)), fails_(fails) {}
+  const w2v::letter_set& letters() const override { return letters_; }
+  int sample_rate() const override { return 16000; }
+  int forward(const float*, std::size_t, int, w2v::letter_posteriors* out, std::string* error) const override {
+    ++calls;
+    if (fails_) {
+      *error = "out of memory";
+      return w2v::forward_no_memory;
+    }
+    *out = ctc_test::posteriors_of(letters_, ctc_test::reading(heard_, 20));
+    return 0;
+  }
+  static inline int calls = 0;
+
+ private:
+  w2v::letter_set letters_ = ctc_test::english_letters();
+  std::vector<std::string> heard_;
+  bool fails_ = false;
+};
+
+// The package's speech network resource (its head names a folder; the test's loader makes the
+// model) and the item's recording.
+struct network_world {
+  sres::test::temp_folder dir;
+  sres::w2v_model_res res;
+  explicit network_world(trc_world& t) {
+    sres::test::write_file(dir.file("w2v_model.txt"), "Norvane Resource File\n[head]\nname = w2v_model\nres_type = 33\nsource = folder " +
+                                                          dir.path() + "\n[data]\n");
+    sres::sr_res_cfg cfg;
+    cfg.set_file(dir.file("w2v_model.txt").c_str());
+    cfg.set_mode(sres::res_mode_text);
+    EXPECT_EQ(res.load(&cfg), 0);
+    package().resources["w2v_model"] = &res;
+    t.cfg().ctc.model_res = "w2v_model";
+    t.cfg().trc_strategy.is_use_speech_network = true;
+    audio_buffer* buffer = nullptr;
+    EXPECT_EQ(alloc_pooled(&t.w.heap, &buffer), 0);
+    EXPECT_EQ(put_audio_buffer(&t.w.heap, t.w.make_node("NODE_ORI_WAV"), buffer), 0);
+    const std::vector<std::int16_t> samples(16000, 100);
+    buffer->write(samples.data(), static_cast<std::uint32_t>(samples.size() * 2));
+  }
+  ~network_world() {
+    package().resources.erase("w2v_model");
+    decinvoke::w2v_shared_model::set_loader_for_tests({});
+  }
+};
+
+// The words of the tree's sentences, sentence marks kept, and their gwpp.
+std::vector<std::pair<std::string, float>> tree_words(trc_world& t) {
+  std::vector<std::pair<std::string, float>> out;
+  paper_info_mgr_i* tree = t.rec->tree();
+  DOMElement* root = t.root();
+  if (!root) return out;
+  for (DOMElement* s = tree->first_at_level(root, "sentence", 1); s; s = tree->next_of_kind(s, 1, root))
+    for (DOMElement* wn = tree->first_at_level(s, "word", 1); wn; wn = tree->next_of_kind(wn, 1, s)) {
+      std::string content;
+      float g = -1.0f;
+      get_private_attr_text("content", wn, &content);
+      get_private_value("gwpp", wn, &g);
+      out.emplace_back(content, g);
+    }
+  return out;
+}
+
+// With the network, the item's words are what it heard over the private dictionary (the paper's
+// new word "zebra" among them) in the decoder's form: "<s>", the words with their posteriors and
+// confusion cells, "</s>", and the decoder is left out; without it (no resource, a model that
+// does not load) the decoder's words stand; a network whose pass fails at the end leaves the item
+// to the decoder then.
+TEST(TrvdRec, TheSpeechNetworksWordsReplaceTheDecodersWhenThePackageHasIt) {
+  struct row {
+    const char* name;
+    bool resource;
+    bool loads;
+    bool fails;
+  };
+  for (const row& c : {row{"the network", true, true, false}, row{"no resource", false, true, false},
+                       row{"a model that does not load", true, false, false}, row{"a pass that fails", true, true, true}}) {
+    SCOPED_TRACE(c.name);
+    trc_world t;
+    ASSERT_EQ(t.res.rc, 0);
+    t.give_paper(t.res.paper());
+    std::unique_ptr<network_world> net;
+    if (c.resource) net = std::make_unique<network_world>(t);
+    decinvoke::w2v_shared_model::set_loader_for_tests([loads = c.loads, fails = c.fails](const std::string&, std::string* error) {
+      if (!loads) {
+        *error = "config.json names another architecture";
+        return std::unique_ptr<w2v::model>();
+      }
+      return std::unique_ptr<w2v::model>(
+          std::make_unique<fake_network>(std::vector<std::string>{"THE", "ZEBRA", "CAN", "JUMP"}, fails));
+    });
+    fake_network::calls = 0;
+    ASSERT_EQ(t.start(), 0);
+    t.add_frames(90);
+    ASSERT_EQ(t.rec->run(0), 0);
+    ASSERT_EQ(t.rec->final_run(0), 0);
+    const auto words = tree_words(t);
+    std::string one_best, cn;
+    get_private_attr_text("one_best", t.root(), &one_best);
+    get_private_attr_text("cn_net", t.root(), &cn);
+    if (c.resource && c.loads && !c.fails) {
+      EXPECT_TRUE(t.rec->heard_by_network());
+      EXPECT_TRUE(t.rec->decoder_left_out());
+      EXPECT_EQ(fake_network::calls, 1);
+      ASSERT_EQ(words.size(), 6u) << t.log.text();
+      const char* expected[] = {"<s>", "the", "zebra", "can", "jump", "</s>"};
+      for (std::size_t i = 0; i < words.size(); ++i) {
+        EXPECT_EQ(words[i].first, expected[i]);
+        EXPECT_GT(words[i].second, 0.5f);
+        EXPECT_LE(words[i].second, 1.0f);
+      }
+      EXPECT_NE(one_best.find("zebra"), std::string::npos) << one_best;
+      EXPECT_EQ(cn.rfind("align 0 ", 0), 0u) << cn;
+      // The words' times: 20 ms network frames as two 10 ms decoder frames; "THE" starts after
+      // 20 blank frames.
+      const auto& best = t.rec->one_best();
+      ASSERT_EQ(best.size(), 6u);
+      EXPECT_EQ(best[1].start, 40);
+      EXPECT_EQ(best[1].end, 2 * (20 + 8));  // T, H, E two frames each with a blank: frames 20-27
+      EXPECT_LT(best[1].end, best[2].start);
+      // Each word its confusion cell.
+      paper_info_mgr_i* tree = t.rec->tree();
+      DOMElement* zebra = tree->get_descendant(t.root(), 2, "word", 1);
+      seri::seri_cn_cell_arr cells;
+      ASSERT_EQ(get_private_value("cn_net_cell", zebra, &cells), 0);
+      ASSERT_FALSE(cells.cells.empty());
+      EXPECT_STREQ(cells.cells[0].text, "zebra");
+      EXPECT_EQ(cells.cells[0].word_id, t.rec->dict()->word_to_id("zebra"));
+    } else {
+      EXPECT_FALSE(t.rec->heard_by_network());
+      EXPECT_FALSE(t.rec->decoder_left_out());
+      EXPECT_EQ(fake_network::calls, c.fails ? 1 : 0);
+      // The decoder's own words (it hears something in the test's frames).
+      for (const auto& w : words) EXPECT_NE(w.first, "zebra");
+      EXPECT_FALSE(words.empty());
+    }
+    t.rec->fini();
+    net.reset();
+    EXPECT_TRUE(package().held.empty());
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -44,6 +45,18 @@ inline std::string topic_text(const topic& t) {
   return "[topic]1. " + t.title + "||" + t.keywords + "\n1.1. " + a + "\n1.2. " + b + "\n";
 }
 
+// Whether the hub cache holds the speech model the shipped package names (the Trellis
+// recognition then hears the answers through it).
+inline bool speech_model_cached() {
+  const char* hub = std::getenv("HF_HUB_CACHE");
+  const char* hf_home = std::getenv("HF_HOME");
+  const char* home = std::getenv("HOME");
+  const std::string root = hub && *hub ? hub
+                           : hf_home && *hf_home ? std::string(hf_home) + "/hub"
+                                                 : std::string(home ? home : "/root") + "/.cache/huggingface/hub";
+  return std::filesystem::exists(root + "/models--facebook--wav2vec2-base-960h/refs/main");
+}
+
 // Word-level edit distance (substitutions, insertions and deletions cost 1 each).
 inline int word_errors(const std::vector<std::string>& ref, const std::vector<std::string>& hyp) {
   std::vector<int> d(hyp.size() + 1);
@@ -58,6 +71,20 @@ inline int word_errors(const std::vector<std::string>& ref, const std::vector<st
     }
   }
   return d[hyp.size()];
+}
+
+// The forward model the engine saved for the last item (is_save_mergered_lm): the newest
+// "lm_model_forward.txt" below the home's log folder.
+inline std::filesystem::path newest_saved_model(const pexapi_test::engine_home& home) {
+  namespace fs = std::filesystem;
+  fs::path best;
+  fs::file_time_type when{};
+  for (const auto& f : fs::recursive_directory_iterator(home.root / "log"))
+    if (f.is_regular_file() && f.path().filename() == "lm_model_forward.txt" && (best.empty() || f.last_write_time() > when)) {
+      best = f.path();
+      when = f.last_write_time();
+    }
+  return best;
 }
 
 // The decoder library in a test home (the interface's test home leaves it out).

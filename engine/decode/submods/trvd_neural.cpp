@@ -1,0 +1,154 @@
+#include "engine/decode/submods/trvd_neural.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "engine/control/named/heap_forms.h"
+#include "engine/data/audio_buffer.h"
+#include "engine/data/datatrees/eva_data_mgr_i.h"
+#include "engine/decode/submods/fa_decoder_base.h"
+#include "engine/res/trvd_res_if.h"
+
+namespace decinvoke {
+
+namespace {
+
+// The model's answer for a word it does not know (a name missing from its dictionary).
+bool unknown(double v) { return !(v < 1e300) || v <= -98.0; }
+
+const char* name_of(const ctc::beam_vocabulary& words, int w) {
+  if (w == ctc::beam_lm::k_sentence_start) return "<s>";
+  if (w == ctc::beam_lm::k_sentence_end) return "</s>";
+  return words.word(w).c_str();
+}
+
+// The letter tree of a dictionary's words. The last one made is kept for the process (the items of
+// a paper, and of every paper without new words, share one dictionary's words), found again by a
+// digest of the words' names in order; building it for the staged dictionary takes about 60 ms.
+std::shared_ptr<const ctc::beam_vocabulary> vocabulary_of(sres::trvd_dict_res_i* dict, const w2v::letter_set& letters) {
+  static std::mutex lock;
+  static std::uint64_t kept_key = 0;
+  static const w2v::letter_set* kept_letters = nullptr;
+  static std::shared_ptr<const ctc::beam_vocabulary> kept;
+  const int count = dict->word_count();
+  std::uint64_t key = 1469598103934665603ull ^ static_cast<std::uint64_t>(count);
+  for (int i = 0; i < count; ++i) {
+    for (const char* c = dict->word_at(i); c && *c; ++c) key = (key ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+    key = (key ^ 0xffu) * 1099511628211ull;
+  }
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (kept && kept_key == key && kept_letters == &letters) return kept;
+  }
+  std::vector<std::string> names(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i)
+    if (const char* w = dict->word_at(i)) names[static_cast<std::size_t>(i)] = w;
+  auto made = std::make_shared<const ctc::beam_vocabulary>(names, letters);
+  std::lock_guard<std::mutex> hold(lock);
+  kept_key = key;
+  kept_letters = &letters;
+  kept = made;
+  return made;
+}
+
+void put_text(char* to, std::size_t size, const std::string& text) {
+  std::memset(to, 0, size);
+  std::memcpy(to, text.data(), std::min(text.size(), size - 1));
+}
+
+}  // namespace
+
+double trvd_beam_lm::log10_prob(int w1, int w2, int word) const {
+  if (!lm_) return 0.0;
+  const char* a = name_of(words_, w1);
+  const char* b = name_of(words_, w2);
+  const char* c = name_of(words_, word);
+  double v = DBL_MAX;
+  if (w1 != k_sentence_start) v = lm_->tri_prob(a, b, c);
+  if (unknown(v)) v = lm_->bi_prob(b, c);
+  if (unknown(v)) v = lm_->uni_prob(c);
+  return unknown(v) ? -99.0 : v;
+}
+
+bool trvd_item_samples(eva_data_mgr_i* dm, std::vector<float>* out) {
+  DOMElement* item = dm ? dm->current_item() : nullptr;
+  if (!item) return false;
+  for (const char* name : {"NODE_ORI_WAV", "NODE_WORKED_WAV"}) {
+    DOMElement* node = dm->find_by_path(name, item);
+    audio_buffer* buffer = nullptr;
+    if (!node || get_slot_data(dm, node, &buffer) != 0 || !buffer) continue;
+    std::lock_guard<std::recursive_mutex> hold(buffer->mutex());
+    std::uint32_t size = buffer->data_size() + 16;
+    std::vector<std::int16_t> samples(size / 2 + 1);
+    if (!buffer->copy_out(samples.data(), &size, false, false)) continue;
+    samples.resize(size / 2);
+    out->resize(samples.size());
+    std::transform(samples.begin(), samples.end(), out->begin(), [](std::int16_t v) { return v / 32768.0f; });
+    return true;
+  }
+  return false;
+}
+
+void trvd_neural_forms(const ctc::beam_result& r, const ctc::beam_vocabulary& words, sres::trvd_dict_res_i* dict,
+                       trvd_neural_result* out) {
+  *out = trvd_neural_result{};
+  if (r.nbest.empty()) return;
+  const std::vector<ctc::beam_word>& best = r.nbest[0].words;
+  for (std::size_t j = 0; j < best.size(); ++j) {
+    const ctc::beam_word& w = best[j];
+    trvd_word_result o{};
+    put_text(o.text, sizeof o.text, words.word(w.word));
+    o.start = 2 * w.first_frame;
+    o.end = 2 * (w.last_frame + 1);
+    o.confidence = static_cast<float>(w.posterior);
+    out->words.push_back(o);
+    trvd_cn_bin bin;
+    if (j < r.slots.size())
+      for (const ctc::beam_alternative& a : r.slots[j]) {
+        trvd_cn_entry e{};
+        if (a.word >= 0) {
+          put_text(e.word, sizeof e.word, words.word(a.word));
+          e.word_number = dict ? std::max(0, dict->word_to_id(words.word(a.word).c_str())) : 0;
+        }
+        e.posterior = static_cast<float>(a.posterior);
+        e.start_time = 2 * a.first_frame;
+        e.end_time = 2 * (a.last_frame + 1);
+        out->cells.push_back(e);
+        bin.push_back(&out->cells.back());
+      }
+    out->bins.push_back(std::move(bin));
+  }
+}
+
+int trvd_neural_recognise(const w2v::model& net, const std::vector<float>& samples, int threads,
+                          sres::trvd_dict_res_i* dict, sres::trvd_lm_res_i* lm, const ctc::beam_options& options,
+                          trvd_neural_result* out, std::string* error) {
+  *out = trvd_neural_result{};
+  if (!dict || dict->word_count() <= 0) {
+    *error = "the recognition has no dictionary";
+    return ctc::beam_bad_input;
+  }
+  if (net.sample_rate() != 16000) {
+    *error = "the speech model reads " + std::to_string(net.sample_rate()) + " Hz audio, the engine's is 16000 Hz";
+    return ctc::beam_bad_input;
+  }
+  const std::shared_ptr<const ctc::beam_vocabulary> held = vocabulary_of(dict, net.letters());
+  const ctc::beam_vocabulary& words = *held;
+  if (words.spelt() == 0) {
+    *error = "no word of the dictionary is spelt in the speech model's letters";
+    return ctc::beam_bad_input;
+  }
+  w2v::letter_posteriors post;
+  if (const int rc = net.forward(samples.data(), samples.size(), std::max(1, threads), &post, error)) return rc;
+  const trvd_beam_lm model(lm, words);
+  ctc::beam_result r;
+  if (const int rc = ctc::beam_search(post, net.letters(), words, lm ? &model : nullptr, options, &r, error)) return rc;
+  trvd_neural_forms(r, words, dict, out);
+  return 0;
+}
+
+}  // namespace decinvoke
