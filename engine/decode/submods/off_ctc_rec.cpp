@@ -20,6 +20,7 @@
 #include "engine/decode/ctc/ctc_evidence.h"
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/decode/submods/fa_decoder_base.h"
+#include "engine/decode/submods/trvd_neural.h"
 #include "engine/decode/submods/w2v_shared_model.h"
 #include "engine/framework/log.h"
 #include "engine/framework/trace.h"
@@ -110,23 +111,7 @@ const w2v::model* off_ctc_rec::network() {
 
 bool off_ctc_rec::item_samples(std::vector<float>* out) {
   submod_data* d = data();
-  eva_data_mgr_i* dm = d ? d->this_eva_data : nullptr;
-  DOMElement* item = dm ? dm->current_item() : nullptr;
-  if (!item) return false;
-  for (const char* name : {"NODE_ORI_WAV", "NODE_WORKED_WAV"}) {
-    DOMElement* node = dm->find_by_path(name, item);
-    audio_buffer* buffer = nullptr;
-    if (!node || get_slot_data(dm, node, &buffer) != 0 || !buffer) continue;
-    std::lock_guard<std::recursive_mutex> hold(buffer->mutex());
-    std::uint32_t size = buffer->data_size() + 16;
-    std::vector<std::int16_t> samples(size / 2 + 1);
-    if (!buffer->copy_out(samples.data(), &size, false, false)) continue;
-    samples.resize(size / 2);
-    out->resize(samples.size());
-    std::transform(samples.begin(), samples.end(), out->begin(), [](std::int16_t v) { return v / 32768.0f; });
-    return true;
-  }
-  return false;
+  return trvd_item_samples(d ? d->this_eva_data : nullptr, out);
 }
 
 int off_ctc_rec::final_run(int) {
