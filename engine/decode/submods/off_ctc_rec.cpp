@@ -20,7 +20,7 @@
 #include "engine/decode/ctc/ctc_evidence.h"
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/decode/submods/fa_decoder_base.h"
-#include "engine/decode/submods/trvd_neural.h"
+#include "engine/decode/submods/item_samples.h"
 #include "engine/decode/submods/w2v_shared_model.h"
 #include "engine/framework/log.h"
 #include "engine/framework/trace.h"
@@ -111,7 +111,7 @@ const w2v::model* off_ctc_rec::network() {
 
 bool off_ctc_rec::item_samples(std::vector<float>* out) {
   submod_data* d = data();
-  return trvd_item_samples(d ? d->this_eva_data : nullptr, out);
+  return decinvoke::item_samples(d ? d->this_eva_data : nullptr, out);
 }
 
 int off_ctc_rec::final_run(int) {

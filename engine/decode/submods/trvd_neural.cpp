@@ -74,25 +74,6 @@ double trvd_beam_lm::log10_prob(int w1, int w2, int word) const {
   return unknown(v) ? -99.0 : v;
 }
 
-bool trvd_item_samples(eva_data_mgr_i* dm, std::vector<float>* out) {
-  DOMElement* item = dm ? dm->current_item() : nullptr;
-  if (!item) return false;
-  for (const char* name : {"NODE_ORI_WAV", "NODE_WORKED_WAV"}) {
-    DOMElement* node = dm->find_by_path(name, item);
-    audio_buffer* buffer = nullptr;
-    if (!node || get_slot_data(dm, node, &buffer) != 0 || !buffer) continue;
-    std::lock_guard<std::recursive_mutex> hold(buffer->mutex());
-    std::uint32_t size = buffer->data_size() + 16;
-    std::vector<std::int16_t> samples(size / 2 + 1);
-    if (!buffer->copy_out(samples.data(), &size, false, false)) continue;
-    samples.resize(size / 2);
-    out->resize(samples.size());
-    std::transform(samples.begin(), samples.end(), out->begin(), [](std::int16_t v) { return v / 32768.0f; });
-    return true;
-  }
-  return false;
-}
-
 void trvd_neural_forms(const ctc::beam_result& r, const ctc::beam_vocabulary& words, sres::trvd_dict_res_i* dict,
                        trvd_neural_result* out) {
   *out = trvd_neural_result{};

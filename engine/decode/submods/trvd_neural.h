@@ -44,10 +44,6 @@ struct trvd_neural_result {
   std::vector<trvd_cn_bin> bins;
 };
 
-// The item's recording (the unprocessed one, else the worked one) as samples in [-1, 1]; false
-// when the item has none.
-bool trvd_item_samples(eva_data_mgr_i* data, std::vector<float>* out);
-
 // The recognition of samples (16 kHz) by net over dict's words and lm. 0 and *out; otherwise a
 // code and *error (a failed network pass, a search past its bounds, a dictionary without a
 // spellable word), *out emptied.

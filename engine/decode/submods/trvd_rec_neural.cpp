@@ -8,6 +8,7 @@
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/decode/decinvoke/submod_data.h"
 #include "engine/decode/rectree/tree_en_common.h"
+#include "engine/decode/submods/item_samples.h"
 #include "engine/decode/submods/trvd_neural.h"
 #include "engine/decode/submods/trvd_rec.h"
 #include "engine/decode/submods/w2v_shared_model.h"
@@ -46,7 +47,7 @@ bool trvd_rec::hear_by_network() {
   if (!net) return false;
   submod_data* d = data();
   std::vector<float> samples;
-  if (!trvd_item_samples(d ? d->this_eva_data : nullptr, &samples)) {
+  if (!item_samples(d ? d->this_eva_data : nullptr, &samples)) {
     log_warning("decinvoke::trvd_rec the item has no recording: the decoder's words stand.");
     return false;
   }

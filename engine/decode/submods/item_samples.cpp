@@ -1,0 +1,33 @@
+#include "engine/decode/submods/item_samples.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+
+#include "engine/control/named/heap_forms.h"
+#include "engine/data/audio_buffer.h"
+#include "engine/data/datatrees/eva_data_mgr_i.h"
+#include "engine/decode/submods/fa_decoder_base.h"
+
+namespace decinvoke {
+
+bool item_samples(eva_data_mgr_i* dm, std::vector<float>* out) {
+  DOMElement* item = dm ? dm->current_item() : nullptr;
+  if (!item) return false;
+  for (const char* name : {"NODE_ORI_WAV", "NODE_WORKED_WAV"}) {
+    DOMElement* node = dm->find_by_path(name, item);
+    audio_buffer* buffer = nullptr;
+    if (!node || get_slot_data(dm, node, &buffer) != 0 || !buffer) continue;
+    std::lock_guard<std::recursive_mutex> hold(buffer->mutex());
+    std::uint32_t size = buffer->data_size() + 16;
+    std::vector<std::int16_t> samples(size / 2 + 1);
+    if (!buffer->copy_out(samples.data(), &size, false, false)) continue;
+    samples.resize(size / 2);
+    out->resize(samples.size());
+    std::transform(samples.begin(), samples.end(), out->begin(), [](std::int16_t v) { return v / 32768.0f; });
+    return true;
+  }
+  return false;
+}
+
+}  // namespace decinvoke
