@@ -250,7 +250,9 @@ void HttpClient::Perform(const HttpRequest& r, HttpResponse& response) {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
   }
   response.error = result;
-  // Nothing of this request's lists stays on the handle past their end.
+  // Nothing of this request's lists stays on the handle past their end; the list of cookie files
+  // is the library's own and a reset would lose it, so it is emptied first.
+  if (!r.cookieFile.empty()) curl_easy_setopt(curl, CURLOPT_COOKIEFILE, nullptr);
   curl_easy_reset(curl);
 }
 

@@ -8,10 +8,10 @@ namespace win {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using PoolClock = std::chrono::steady_clock;
 
-Clock::time_point Deadline(long waitMs) {
-  return waitMs < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(waitMs);
+PoolClock::time_point PoolDeadline(long waitMs) {
+  return waitMs < 0 ? PoolClock::time_point::max() : PoolClock::now() + std::chrono::milliseconds(waitMs);
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ bool WorkerPool::Queue(Job job, const void* tag, long waitMs, bool once) {
   if (!job) return false;
   vek::MutexLock lock(lock_);
   if (once && running_ && IsQueued(tag)) return true;
-  const Clock::time_point deadline = Deadline(waitMs);
+  const PoolClock::time_point deadline = PoolDeadline(waitMs);
   while (running_ && maxQueue_ != 0 && queue_.size() >= maxQueue_) {
     if (waitMs < 0) {
       room_.wait(lock);
@@ -123,7 +123,7 @@ bool WorkerPool::Stop(bool finishQueued, long waitMs) {
     wake_.notify_all();
     room_.notify_all();
     if (IsWorker()) return false;
-    const Clock::time_point deadline = Deadline(waitMs);
+    const PoolClock::time_point deadline = PoolDeadline(waitMs);
     while (workers_ > 0) {
       if (waitMs < 0) {
         ended_.wait(lock);

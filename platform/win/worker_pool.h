@@ -87,7 +87,6 @@ class VEK_EXPORT WorkerPool {
   vek::CondVar room_;   // the bounded queue has room, or the pool stops
   vek::CondVar ended_;  // a job ended, or a worker left
   bool running_ GUARDED_BY(lock_) = false;
-  bool finishQueued_ GUARDED_BY(lock_) = true;
   std::size_t maxQueue_ GUARDED_BY(lock_) = 0;
   std::size_t workers_ GUARDED_BY(lock_) = 0;  // workers that have not left
   std::deque<Entry> queue_ GUARDED_BY(lock_);
