@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <new>
 
 #include "platform/win/file.h"
 
@@ -14,12 +15,15 @@ std::atomic<bool> g_stopAll{false};
 std::atomic<std::size_t> g_live{0};
 
 // The process's CA setting; never destroyed, as transfers of workers may outlive the exit handlers.
+// It lives in the library's own storage, not on the heap: a program that loads a library on this
+// client and unloads it again (the telemetry relay and libtlm.so) leaves nothing allocated behind.
 struct TlsSettings {
   std::mutex lock;
   std::string caFile;
 };
 TlsSettings& Tls() {
-  static auto* settings = new TlsSettings;
+  alignas(TlsSettings) static unsigned char storage[sizeof(TlsSettings)];
+  static TlsSettings* settings = new (storage) TlsSettings;
   return *settings;
 }
 
