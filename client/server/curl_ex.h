@@ -7,6 +7,7 @@
 #include <rapidjson/document.h>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
@@ -17,8 +18,9 @@
 
 // Paper download progress (wParam the publish number, lParam the percent).
 
-// One download's own data for its callbacks: its token (the download's own transfer object), the tag ("PaperPubNo", number) or
-// ("", ""), the open file it writes and whether the download window may cancel it.
+// One download's own data for its callbacks: its token (the download's own transfer object), the
+// tag ("PaperPubNo", number) or ("", ""), the open file it writes and whether the download window
+// may cancel it.
 struct DownloadProgressRecord {
   const void* handle = nullptr;
   std::pair<CString, CString>* tag = nullptr;
@@ -27,14 +29,14 @@ struct DownloadProgressRecord {
 };
 
 // Process-wide download state shared with the download window. A cancel request names the
-// current cancellable download (its token): it ends that transfer only, never a
-// download that is not cancellable or no longer current.
+// current cancellable download (its token): it ends that transfer only, never a download that is
+// not cancellable or no longer current.
 struct DownloadState {
   static std::atomic<const void*> currentHandle;  // the latest cancellable download's token
-  static std::atomic<bool> inProgress;        // set when a cancellable download starts
-  static std::atomic<bool> cancel;            // set by the download window to cancel the current one
-  static std::atomic<HWND> downloadWindow;    // the open download window, or null
-  static std::atomic<int> lastPercent;        // that window's last posted percent
+  static std::atomic<bool> inProgress;            // set when a cancellable download starts
+  static std::atomic<bool> cancel;                // set by the download window to cancel the current one
+  static std::atomic<HWND> downloadWindow;        // the open download window, or null
+  static std::atomic<int> lastPercent;            // that window's last posted percent
 };
 
 class CCurlEx {
