@@ -14,6 +14,9 @@ layer. TARGET_GRAPH is the build's list of targets (cmake/target_graph.cmake). T
   - a product file that includes test code (tools/, a fake, a test helper), a product target
     that links a target of it, and a staged library or program whose links reach one;
   - a product file, or a product target's file, that no line of LAYERS places;
+  - a product file outside the one place of something the suite has once (ONE_PLACE): a call of
+    libcurl or an include of its headers outside the HTTP client (platform/http), or a worker pool
+    of its own (a set of threads over a job queue) outside the worker pool (platform/win);
   - a line of LAYERS that names nothing of the tree;
   - a member of a class defined in a product file of another library (target) than the one its
     class is declared in (the library of the header's own source file, or of the sources of the
@@ -63,6 +66,25 @@ MEMBER_DEBT = {
     "CHomeworkTime": {"client_db"},
 }
 TEST_FILE = re.compile(r"_(test|bench|fuzz)\.(c|cc|cpp)$")
+
+# Comments and literals, blanked before the code is searched for the uses below.
+CODE_NOISE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
+
+# What the suite has once: (what it is, the files that hold it, a test of a file's code that finds
+# another). The HTTP client is every program's one way to the network; the worker pool is the
+# one set of threads over a job queue (the client's pools, the socket agent's pool and the stream
+# scorer's timed pool are its users).
+THREAD_SET = re.compile(r"std::(?:vector|list|deque|array)<\s*std::thread\b|std::thread\s+\w+\s*\[")
+JOB_QUEUE = re.compile(r"std::(?:deque|queue|list|priority_queue|multimap)<")
+ONE_PLACE = [
+    ("libcurl, used only by the HTTP client (platform/http/http_client.h)",
+     ("platform/http/http_client.h", "platform/http/http_client.cpp"),
+     lambda code: re.search(r"#[ \t]*include[ \t]*<curl/|\bcurl_\w+[ \t]*\(|\bCURL(?:OPT|INFO|E)_\w+", code)),
+    ("a worker pool of its own (threads over a job queue); the suite's one is win::WorkerPool "
+     "(platform/win/worker_pool.h)",
+     ("platform/win/worker_pool.h", "platform/win/worker_pool.cpp"),
+     lambda code: THREAD_SET.search(code) and JOB_QUEUE.search(code)),
+]
 
 
 def norm(path):
@@ -287,6 +309,10 @@ def main(argv):
         placed[rel] = here
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
             text = f.read()
+        code = CODE_NOISE.sub("", text)
+        for what, owners_of_it, found in ONE_PLACE:
+            if rel not in owners_of_it and not rel.startswith("engine/") and found(code):
+                errors.append(f"{rel}: {what}")
         for quoted, angled in INCLUDE.findall(text):
             if quoted:
                 local = norm(os.path.normpath(os.path.join(os.path.dirname(rel), quoted)))

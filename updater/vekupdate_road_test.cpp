@@ -283,7 +283,8 @@ TEST_F(VekUpdateRoadTest, StagedProgramInstallsInAProcessSpaceOfItsOwn) {
   }
   testutil::Ed25519Signer redirected;
   ASSERT_TRUE(updatertest::SetUpdaterKey(redirected.PublicKey()));
-  for (const char* name : {"VekUpdate", "libplat_win.so", "libplat_dui.so", "libplat_crypt.so", "libplat_gtk.so"}) {
+  for (const char* name : {"VekUpdate", "libplat_win.so", "libplat_dui.so", "libplat_crypt.so", "libplat_gtk.so",
+                           "libplat_http.so"}) {
     const std::string from = std::string(VEK_STAGE_DIR) + "/" + name;
     if (!fs::exists(from)) continue;
     std::error_code ec;

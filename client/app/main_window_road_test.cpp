@@ -57,7 +57,7 @@
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/testutil/stream_loopback.h"
 #include "client/server/curl_ex.h"
-#include "client/server/http_client.h"
+#include "platform/http/http_client.h"
 #include "client/server/upload_policy.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/main_message_loop.h"

@@ -1,5 +1,4 @@
 // VekGlobal's start-up sequence and its release at exit, and the start-up job that runs it.
-#include <curl/curl.h>
 
 #include <mutex>
 
@@ -21,6 +20,7 @@
 #include "client/scoring/stream_hosts.h"
 #include "client/scoring/stream_login.h"
 #include "client/server/srv_interface.h"
+#include "platform/http/http_client.h"
 #include "platform/crypt/protect.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
@@ -107,7 +107,7 @@ bool VekGlobal::InitInstance(bool paper_check) {
   } running;
   const std::uint64_t start = GetTickCount64();
   CCommonUtil::EnsureUserXmlFolder();
-  curl_global_init(CURL_GLOBAL_ALL);
+  HttpClient::InitLibrary();
   GetSqlite();
   VEK_LOG(LOG_INFO, "Init CppSQLite3DB completed");
   GetNativeLogger();

@@ -18,7 +18,7 @@
 #include "client/scoring/score_switches.h"
 #include "client/core/md5.h"
 #include "client/server/advert_info.h"
-#include "client/server/http_client.h"
+#include "platform/http/http_client.h"
 #include "client/server/testutil/net_fixture.h"
 #include "client/server/testutil/zip_maker.h"
 #include "client/server/testutil/tls_store.h"

@@ -110,9 +110,9 @@ TEST(ThreadPoolTest, LogPrefixIsExact) {
   EXPECT_TRUE(std::regex_match(logger.errors.back(), shape)) << logger.errors.back();
 }
 
-// 20 busy workers; 25 more jobs: 20 releases are made, 5 missed, and all run as jobs finish,
-// whatever the jobs return.
-TEST(ThreadPoolTest, MissedReleasesAreMadeGood) {
+// 20 busy workers; 25 more jobs wait in the queue and all run as jobs finish, whatever the jobs
+// return.
+TEST(ThreadPoolTest, JobsBeyondTheWorkersAllRunAsWorkersFree) {
   for (auto mode : {CountingJob::kSucceed, CountingJob::kReturnOne, CountingJob::kThrow}) {
     RecordingLogger logger;
     ThreadPool pool;
@@ -124,16 +124,15 @@ TEST(ThreadPoolTest, MissedReleasesAreMadeGood) {
       jobs.push_back(std::make_unique<CountingJob>(&blockerRuns, CountingJob::kSucceed, &gate));
       ASSERT_TRUE(pool.PostRequest(jobs.back().get()));
     }
-    ASSERT_TRUE(WaitFor([&] { return pool.ActiveCount() == 20 && pool.PendingReleases() == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return pool.ActiveCount() == 20; }));
     for (int i = 0; i < 25; ++i) {
       jobs.push_back(std::make_unique<CountingJob>(&runs, mode));
       ASSERT_TRUE(pool.PostRequest(jobs.back().get()));
     }
-    EXPECT_EQ(pool.PendingReleases(), 20);
-    EXPECT_EQ(pool.MissedReleases(), 5);
+    EXPECT_EQ(runs.load(), 0);
     gate.Open();
     EXPECT_TRUE(WaitFor([&] { return runs.load() == 25; })) << "mode " << mode << " ran " << runs.load();
-    EXPECT_TRUE(WaitFor([&] { return pool.MissedReleases() == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return pool.Idle(); }));
     EXPECT_TRUE(pool.Destroy());
     if (mode != CountingJob::kSucceed) {
       EXPECT_TRUE(logger.HasError("Request execution failed"));
@@ -155,9 +154,9 @@ TEST(ThreadPoolTest, RequestPostedTwiceRunsOnce) {
   ASSERT_TRUE(pool.PostRequest(&blocker));
   ASSERT_TRUE(WaitFor([&] { return pool.ActiveCount() == 1; }));
   ASSERT_TRUE(pool.PostRequest(&twice));
-  ASSERT_TRUE(pool.PostRequest(&twice));
+  ASSERT_TRUE(pool.PostRequest(&twice)) << "queued already: taken as posted";
   gate.Open();
-  ASSERT_TRUE(WaitFor([&] { return logger.HasError("PopRequest failed"); }));
+  ASSERT_TRUE(WaitFor([&] { return pool.Idle(); }));
   EXPECT_EQ(runs.load(), 1);
   EXPECT_TRUE(pool.Destroy());
 }
@@ -286,57 +285,29 @@ TEST(ThreadPoolTest, DestroyWakesAWorkerThatIsFinishingAJob) {
   EXPECT_EQ(runs.load(), 1);
 }
 
-// Holds every worker at its "Thread WAITING" line, before it waits for a wake-up, until opened.
-class WaitingHoldingLogger : public RecordingLogger {
- public:
-  void LogInfo(const std::string& text) override {
-    RecordingLogger::LogInfo(text);
-    if (text.find("]Thread WAITING]") == std::string::npos) return;
-    std::unique_lock<std::mutex> lock(gate);
-    ++held;
-    cv.notify_all();
-    cv.wait(lock, [this] { return open; });
-  }
-  void Open() {
-    std::lock_guard<std::mutex> lock(gate);
-    open = true;
-    cv.notify_all();
-  }
-  std::mutex gate;
-  std::condition_variable cv;
-  int held = 0;
-  bool open = false;
-};
-
-// A post that comes while Destroy has already woken every worker cannot wake one more: the pool
-// refuses it, and the refused request must not stay queued, since its poster frees it or posts it
-// again.
+// A post that comes while Destroy waits for a running job is refused, and the refused request
+// must not stay queued, since its poster frees it or posts it again.
 TEST(ThreadPoolTest, RefusedPostLeavesNothingQueued) {
-  jobs_test::LogCapture log;
-  WaitingHoldingLogger logger;
+  RecordingLogger logger;
   ThreadPool pool;
-  ASSERT_TRUE(pool.Create(2, &logger));
-  {
-    std::unique_lock<std::mutex> lock(logger.gate);
-    ASSERT_TRUE(logger.cv.wait_for(lock, std::chrono::seconds(30), [&] { return logger.held == 2; }));
-  }
+  ASSERT_TRUE(pool.Create(1, &logger));
+  Gate gate;
+  std::atomic<int> blockerRuns{0}, runs{0};
+  CountingJob blocker(&blockerRuns, CountingJob::kSucceed, &gate);
+  ASSERT_TRUE(pool.PostRequest(&blocker));
+  ASSERT_TRUE(WaitFor([&] { return pool.ActiveCount() == 1; }));
   std::thread destroyer([&] { EXPECT_TRUE(pool.Destroy()); });
-  // Destroy has released the semaphore for both workers and now waits for them.
-  const bool released = WaitFor([&] { return log.Count("ReleaseSemaphore success") == 1; });
-  std::atomic<int> runs{0};
+  ASSERT_TRUE(WaitFor([&] { return !pool.IsCreated(); })) << "Destroy has begun";
   auto refused = std::make_unique<CountingJob>(&runs, CountingJob::kSucceed);
-  if (released) {
-    EXPECT_FALSE(pool.PostRequest(refused.get()));
-    EXPECT_TRUE(logger.HasError("PostRequest() NotifyThread failed"));
-    EXPECT_TRUE(pool.Idle()) << "nothing queued";
-    EXPECT_FALSE(pool.RemoveRequest(refused.get())) << "the refused request is not in the queue";
-    EXPECT_EQ(pool.MissedReleases(), 0) << "no wake-up is owed for a request that was not taken";
-    refused.reset();  // the poster frees a refused one-run job at once
-  }
-  logger.Open();
+  EXPECT_FALSE(pool.PostRequest(refused.get()));
+  EXPECT_TRUE(logger.HasError("PostRequest() ThreadPool is destroyed or not created yet"));
+  EXPECT_FALSE(pool.RemoveRequest(refused.get())) << "the refused request is not in the queue";
+  refused.reset();  // the poster frees a refused one-run job at once
+  gate.Open();
   destroyer.join();
-  ASSERT_TRUE(released) << log.Text();
+  EXPECT_EQ(blockerRuns.load(), 1);
   EXPECT_EQ(runs.load(), 0);
+  EXPECT_TRUE(pool.Idle());
 }
 
 }  // namespace

@@ -30,7 +30,7 @@
 #include "client/scoring/task_resource.h"
 #include "client/scoring/testutil/stream_loopback.h"
 #include "client/server/curl_ex.h"
-#include "client/server/http_client.h"
+#include "platform/http/http_client.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/server/upload_policy.h"

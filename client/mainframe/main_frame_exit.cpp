@@ -10,7 +10,7 @@
 #include "client/db/user_util.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/scoring/ai_cloud_task.h"
-#include "client/server/http_client.h"
+#include "platform/http/http_client.h"
 #include "client/server/net_check.h"
 
 using namespace DuiLib;

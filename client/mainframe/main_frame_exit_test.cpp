@@ -11,7 +11,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_util.h"
-#include "client/server/http_client.h"
+#include "platform/http/http_client.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "client/server/net_check.h"
 

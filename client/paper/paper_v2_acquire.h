@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "client/paper/paper_v2.h"
-#include "client/server/http_client.h"
+#include "platform/http/http_client.h"
 
 class CPaperV2Acquire {
  public:

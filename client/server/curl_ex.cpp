@@ -17,13 +17,13 @@
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/server/http_client.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
+#include "platform/http/http_client.h"
 #include "platform/win/file.h"
 #include "platform/win/window.h"
 
-std::atomic<CURL*> DownloadState::currentHandle{nullptr};
+std::atomic<const void*> DownloadState::currentHandle{nullptr};
 std::atomic<bool> DownloadState::inProgress{false};
 std::atomic<bool> DownloadState::cancel{false};
 std::atomic<HWND> DownloadState::downloadWindow{nullptr};
@@ -73,10 +73,8 @@ struct UploadProgressData {
   CCurlEx::ProgressFunction function;
 };
 
-int UploadXferInfo(void* data, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
-  return CCurlEx::UploadProgressCallback(data, static_cast<double>(dlTotal), static_cast<double>(dlNow),
-                                         static_cast<double>(ulTotal), static_cast<double>(ulNow));
-}
+// The code of a transfer whose handle could not be made (libcurl's CURLE_FAILED_INIT).
+constexpr int kFailedInit = 2;
 
 }  // namespace
 
@@ -85,21 +83,9 @@ void CCurlEx::SetHostResolver(HostResolver resolver) {
   g_resolver = std::move(resolver);
 }
 
-size_t CCurlEx::WriteToString(char* data, size_t size, size_t count, void* userData) {
-  if (userData == nullptr) return static_cast<size_t>(-1);
-  static_cast<std::string*>(userData)->append(data, size * count);
-  return size * count;
-}
-
 bool CCurlEx::CancelRequested(const DownloadProgressRecord* record) {
   return record != nullptr && record->cancellable && record->handle != nullptr && DownloadState::cancel.load() &&
          DownloadState::currentHandle.load() == record->handle;
-}
-
-size_t CCurlEx::WriteCallback(char* data, size_t size, size_t count, void* record) {
-  auto* rec = static_cast<DownloadProgressRecord*>(record);
-  if (rec == nullptr || rec->file == nullptr || CancelRequested(rec)) return static_cast<size_t>(-1);
-  return fwrite(data, size, count, rec->file) * size;
 }
 
 int CCurlEx::UploadProgressCallback(void* function, double, double, double ulTotal, double ulNow) {
@@ -109,13 +95,13 @@ int CCurlEx::UploadProgressCallback(void* function, double, double, double ulTot
   return 0;
 }
 
-int CCurlEx::ProgressCallback(void* record, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t) {
+int CCurlEx::ProgressCallback(void* record, long long dlTotal, long long dlNow, long long, long long) {
   auto* rec = static_cast<DownloadProgressRecord*>(record);
   // A cancelled download also ends while no data arrives.
   if (CancelRequested(rec)) return 1;
   if (rec == nullptr || rec->tag == nullptr || rec->tag->first != "PaperPubNo" || dlTotal <= 0) return 0;
   int paper = std::atoi(rec->tag->second);
-  long long percent = static_cast<long long>(dlNow) * 100 / static_cast<long long>(dlTotal);
+  long long percent = dlNow * 100 / dlTotal;
   // The running downloads' percents (the classroom tab's tiles draw them when they are refilled).
   CCommonUtil::SetPaperDownloadPercent(rec->tag->second, static_cast<int>(percent));
   HWND target = DownloadState::downloadWindow.load();
@@ -130,99 +116,82 @@ int CCurlEx::ProgressCallback(void* record, curl_off_t dlTotal, curl_off_t dlNow
   return 0;
 }
 
-void CCurlEx::AbortTransfer(CURL* handle) {
+void CCurlEx::AbortTransfer(const void* handle) {
   if (handle == nullptr) return;
-  // The handle belongs to the thread that performs it; the callbacks see the flag and stop.
+  // The transfer belongs to the thread that performs it; its callbacks see the flag and stop.
   DownloadState::cancel.store(true);
 }
 
 bool CCurlEx::Get_curl(CString url, CString& body, int& code) {
-  CURL* curl = curl_easy_init();
-  if (curl == nullptr) {
-    code = CURLE_FAILED_INIT;
+  HttpClient http;
+  if (!http.Ready()) {
+    code = kFailedInit;
     return false;
   }
-  std::string received;
-  curl_easy_setopt(curl, CURLOPT_URL, url.GetString());
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
-  curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CCurlEx::WriteToString);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-  HttpClient::ApplyPolicy(curl, url.str());
-  CURLcode res = CURLE_OK;
+  HttpRequest request;
+  request.url = url.str();
+  request.timeoutMs = 30000;
+  request.forbidReuse = true;
+  request.followRedirects = true;
+  HttpResponse response;
   bool ok = false;
   for (int attempts = 0; attempts < 3;) {
-    received.clear();
-    res = curl_easy_perform(curl);
-    if (res == CURLE_OK) {
-      body = CString(received.data(), static_cast<int>(received.size()));
+    response = http.Send(request);
+    if (response.ok()) {
+      body = CString(response.body.data(), static_cast<int>(response.body.size()));
       VEK_LOG(LOG_INFO, "Get_curl() success, url:%s", RedactSecrets(url.GetString()).c_str());
       ok = true;
       break;
     }
-    VEK_LOG(LOG_ERROR, "Get_curl() failed: %s\n", curl_easy_strerror(res));
+    VEK_LOG(LOG_ERROR, "Get_curl() failed: %s\n", HttpClient::ErrorText(response.error).c_str());
     ++attempts;
     VEK_LOG(LOG_ERROR, "Get_curl() retry=%d", attempts);
   }
-  curl_easy_cleanup(curl);
-  code = static_cast<int>(res);
+  code = response.error;
   return ok;
 }
 
 bool CCurlEx::Post_curl(CString url, CString body, CString& reply) {
   reply = "";
-  CURL* curl = curl_easy_init();
+  HttpClient http;
   std::string logUrl = LogUrl(url);
-  if (curl == nullptr) {
+  if (!http.Ready()) {
     VEK_LOG(LOG_ERROR, "Post_curl(%s) init curl fail", logUrl.c_str());
     return false;
   }
-  std::string received;
-  std::string postBody(body.GetString(), body.GetLength());
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
-  curl_easy_setopt(curl, CURLOPT_URL, url.GetString());
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(postBody.size()));
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, postBody.c_str());
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CCurlEx::WriteToString);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 524288L);
-  HttpClient::ApplyPolicy(curl, url.str());
+  HttpRequest request;
+  request.url = url.str();
+  request.timeoutMs = 30000;
+  request.post = true;
+  request.body.assign(body.GetString(), body.GetLength());
+  request.followRedirects = true;
+  request.bufferSize = 524288;
   unsigned long long start = CTimeUtil::GetTickMs(true);
-  CURLcode res = curl_easy_perform(curl);
+  HttpResponse response = http.Send(request);
   int cost = static_cast<int>(CTimeUtil::GetTickMs(true) - start);
   bool ok = false;
-  long status = 0;
-  if (res != CURLE_OK) {
-    VEK_LOG(LOG_ERROR, "Post_curl(%s) failed: %s", logUrl.c_str(), curl_easy_strerror(res));
-  } else if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) {
-    ok = false;
-  } else if (status >= 200 && status <= 299) {
-    reply = CString(received.data(), static_cast<int>(received.size()));
+  if (!response.ok()) {
+    VEK_LOG(LOG_ERROR, "Post_curl(%s) failed: %s", logUrl.c_str(), HttpClient::ErrorText(response.error).c_str());
+  } else if (response.status >= 200 && response.status <= 299) {
+    reply = CString(response.body.data(), static_cast<int>(response.body.size()));
     VEK_LOG(LOG_INFO, "Post_curl(%s) (cost:%dms) succeed", logUrl.c_str(), cost);
     ok = true;
   } else {
-    VEK_LOG(LOG_ERROR, "Post_curl(%s) (cost:%dms) failed, respCode:%d", logUrl.c_str(), cost, static_cast<int>(status));
+    VEK_LOG(LOG_ERROR, "Post_curl(%s) (cost:%dms) failed, respCode:%d", logUrl.c_str(), cost,
+            static_cast<int>(response.status));
   }
-  curl_easy_cleanup(curl);
   return ok;
 }
 
 bool CCurlEx::UploadFile_curl(CString signature, CString callback, CString accessKeyId, CString policy,
                               CString localPath, CString objectKey, CString uploadUrl, CString& reply,
                               ProgressFunction progress) {
-  CURL* curl = curl_easy_init();
-  if (curl == nullptr) return false;
-  curl_mime* form = curl_mime_init(curl);
-  auto addText = [form](const char* name, const CString& value) {
-    curl_mimepart* part = curl_mime_addpart(form);
-    curl_mime_name(part, name);
-    curl_mime_data(part, value.GetString(), static_cast<size_t>(value.GetLength()));
+  HttpClient http;
+  if (!http.Ready()) return false;
+  HttpRequest request;
+  request.url = uploadUrl.str();
+  auto addText = [&request](const char* name, const CString& value) {
+    request.form.push_back({name, std::string(value.GetString(), value.GetLength()), false});
   };
   addText("key", objectKey);
   addText("OSSAccessKeyId", accessKeyId);
@@ -230,49 +199,31 @@ bool CCurlEx::UploadFile_curl(CString signature, CString callback, CString acces
   addText("signature", signature);
   addText("callback", callback);
   addText("success_action_status", "200");
-  curl_mimepart* filePart = curl_mime_addpart(form);
-  curl_mime_name(filePart, "file");
-  std::string systemPath = win::ResolvePath(localPath.GetString());
-  CURLcode fileRes = curl_mime_filedata(filePart, systemPath.c_str());
+  request.form.push_back({"file", localPath.str(), true});
   addText("submit", "Submit");
-  curl_slist* headers = curl_slist_append(nullptr, "Expect:");
-
-  std::string received;
+  request.headers = {"Expect:"};
+  request.timeoutMs = 1200000;
+  request.followRedirects = true;
   UploadProgressData progressData{progress};
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 1200L);
-  curl_easy_setopt(curl, CURLOPT_URL, uploadUrl.GetString());
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CCurlEx::WriteToString);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
   if (progress) {
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &UploadXferInfo);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progressData);
+    request.uploadProgress = [&progressData](long long total, long long now) {
+      UploadProgressCallback(&progressData, 0, 0, static_cast<double>(total), static_cast<double>(now));
+    };
   }
-  HttpClient::ApplyPolicy(curl, uploadUrl.str());
-  CURLcode res = fileRes != CURLE_OK ? fileRes : curl_easy_perform(curl);
+  HttpResponse response = http.Send(request);
   bool ok = false;
-  long status = 0;
-  if (res != CURLE_OK) {
-    VEK_LOG(LOG_ERROR, "UploadFile_curl() failed:%s, filename:%s\n", curl_easy_strerror(res), localPath.GetString());
-  } else if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) {
-    VEK_LOG(LOG_ERROR, "UploadFile_curl curl_easy_perform() response code:%ld", status);
-  } else if (status == 200) {
-    reply = CString(received.data(), static_cast<int>(received.size()));
-    VEK_LOG(LOG_INFO, "UploadFile_curl curl_easy_perform() response: %s", RedactSecrets(received).c_str());
+  if (!response.ok()) {
+    VEK_LOG(LOG_ERROR, "UploadFile_curl() failed:%s, filename:%s\n", HttpClient::ErrorText(response.error).c_str(),
+            localPath.GetString());
+  } else if (response.status == 200) {
+    reply = CString(response.body.data(), static_cast<int>(response.body.size()));
+    VEK_LOG(LOG_INFO, "UploadFile_curl curl_easy_perform() response: %s", RedactSecrets(response.body).c_str());
     VEK_LOG(LOG_INFO, "UploadFile_curl curl_easy_perform() success");
     ok = true;
   } else {
-    VEK_LOG(LOG_ERROR, "UploadFile_curl curl_easy_perform() fail, responseCode=%ld, filename=%s", status,
+    VEK_LOG(LOG_ERROR, "UploadFile_curl curl_easy_perform() fail, responseCode=%ld, filename=%s", response.status,
             localPath.GetString());
   }
-  curl_easy_cleanup(curl);
-  curl_mime_free(form);
-  curl_slist_free_all(headers);
   return ok;
 }
 
@@ -307,44 +258,39 @@ bool CCurlEx::DownloadFile(CString url, CString destPath, CString paperPubNo, bo
   std::string systemPath = win::ResolveForCreate(destPath.GetString());
   FILE* file = fopen(systemPath.c_str(), "wb");
   if (file == nullptr) return false;
-  fseek(file, 0, SEEK_END);
 
-  CURL* curl = nullptr;
-  curl_slist* connectTo = nullptr;
-  DownloadProgressRecord* record = nullptr;
+  HttpClient http;
+  DownloadProgressRecord record;
+  std::pair<CString, CString> tag = paperPubNo.IsEmpty() ? std::pair<CString, CString>("", "")
+                                                         : std::pair<CString, CString>("PaperPubNo", paperPubNo);
   bool ok = false;
   try {
-    curl = curl_easy_init();
     CString label = url.Find("cdn.") >= 0 ? "cdn" : (url.Find("file.") >= 0 ? "oss" : "");
-    if (curl == nullptr) {
+    if (!http.Ready()) {
       VEK_LOG(LOG_ERROR, "DownloadFile() failed to create its transfer handle, sUrl:%s",
               RedactSecrets(url.GetString()).c_str());
       fclose(file);
       return false;
     }
+    // The download's own transfer object is its token.
     if (cancellable) {
-      DownloadState::currentHandle.store(curl);
+      DownloadState::currentHandle.store(&http);
       DownloadState::inProgress.store(true);
       DownloadState::cancel.store(false);
     }
-    curl_easy_setopt(curl, CURLOPT_RESUME_FROM, static_cast<long>(ftell(file)));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 3600L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
-    curl_easy_setopt(curl, CURLOPT_DNS_CACHE_TIMEOUT, 15L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    record = new DownloadProgressRecord;
-    record->handle = curl;
-    record->file = file;
-    record->cancellable = cancellable;
-    record->tag = paperPubNo.IsEmpty() ? new std::pair<CString, CString>("", "")
-                                       : new std::pair<CString, CString>("PaperPubNo", paperPubNo);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CCurlEx::WriteCallback);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, record);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_URL, url.GetString());
-    HttpClient::ApplyPolicy(curl, url.str());
+    record.handle = &http;
+    record.file = file;
+    record.cancellable = cancellable;
+    record.tag = &tag;
+    HttpRequest request;
+    request.url = url.str();
+    request.timeoutMs = 3600000;
+    request.connectTimeoutMs = 15000;
+    request.dnsCacheSeconds = 15;
+    request.followRedirects = true;
+    request.file = file;
+    request.cancelled = [&record] { return CancelRequested(&record); };
+    request.downloadProgress = [&record](long long total, long long now) { ProgressCallback(&record, total, now, 0, 0); };
 
     CString host = CNetCheck::GetHostFromUrl(url);
     // The host part may carry a port or credentials; the resolver gets the name alone.
@@ -358,25 +304,17 @@ bool CCurlEx::DownloadFile(CString url, CString destPath, CString paperPubNo, bo
       VEK_LOG(LOG_INFO, "convert domain to ip: %s->%s", hostName.c_str(), address.c_str());
       if (address.empty()) {
         std::vector<CString> addresses = CNetCheck::ResolveHostByService(hostName.c_str());
-        for (const std::string& entry : ConnectToEntries(url, addresses)) {
-          connectTo = curl_slist_append(connectTo, entry.c_str());
-        }
-        if (connectTo != nullptr) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo);
+        request.connectTo = ConnectToEntries(url, addresses);
         VEK_LOG(LOG_INFO, "Fail to parse DNS in local, use ip to download, url:%s", RedactSecrets(url.GetString()).c_str());
       }
     }
 
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CCurlEx::ProgressCallback);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, record);
-
-    CURLcode res = curl_easy_perform(curl);
+    HttpResponse response = http.Send(request);
     fclose(file);
     file = nullptr;
-    record->file = nullptr;
-    long status = 0;
-    if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) status = 0;
+    record.file = nullptr;
     // Only a 2xx answer is the file; an error page is not kept as the file.
-    ok = res == CURLE_OK && status >= 200 && status <= 299;
+    ok = response.ok() && !response.writeFailed && response.status >= 200 && response.status <= 299;
     if (ok) {
       VEK_LOG(LOG_INFO, "DownloadFile() success: sUrl:%s, sDest=%s", RedactSecrets(url.GetString()).c_str(),
               destPath.GetString());
@@ -385,7 +323,7 @@ bool CCurlEx::DownloadFile(CString url, CString destPath, CString paperPubNo, bo
       CString utf8Url = CStringUtil::AnsiToUtf8String(url);
       CString utf8Dest = CStringUtil::AnsiToUtf8String(destPath);
       VEK_LOG(LOG_ERROR, "DownloadFile() failed:%s, errcode:%d, httpcode:%ld, sPaperPubNo=%s, sUrl:%s, sDest=%s",
-              curl_easy_strerror(res), static_cast<int>(res), status, paperPubNo.GetString(),
+              HttpClient::ErrorText(response.error).c_str(), response.error, response.status, paperPubNo.GetString(),
               RedactSecrets(utf8Url.GetString()).c_str(), utf8Dest.GetString());
       std::remove(systemPath.c_str());
     }
@@ -395,16 +333,8 @@ bool CCurlEx::DownloadFile(CString url, CString destPath, CString paperPubNo, bo
     std::remove(systemPath.c_str());
     ok = false;
   }
-  if (curl != nullptr) {
-    CURL* expected = curl;
-    DownloadState::currentHandle.compare_exchange_strong(expected, nullptr);
-    curl_easy_cleanup(curl);
-  }
-  curl_slist_free_all(connectTo);
-  if (record != nullptr) {
-    delete record->tag;
-    delete record;
-  }
+  const void* expected = &http;
+  DownloadState::currentHandle.compare_exchange_strong(expected, nullptr);
   // The paper's transfer is over: it no longer counts among the running downloads.
   if (!paperPubNo.IsEmpty()) CCommonUtil::RemoveDownloadingPaper(paperPubNo);
   return ok;

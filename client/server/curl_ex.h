@@ -1,11 +1,13 @@
 #pragma once
-// The client's HTTP client over libcurl's easy interface: GET, POST of a text body, the object
-// store's form upload of one file, and downloads into a file with progress, cancellation and a
-// service-resolved host fallback. Certificate and host-name checks stay on for every request.
-#include <curl/curl.h>
+// The client's service requests over the suite's HTTP client (platform/http/http_client.h): GET
+// with its retries, POST of a text body, the object store's form upload of one file, and
+// downloads into a file with progress, cancellation and a service-resolved host fallback, each
+// with its own time limits and log lines. Certificate and host-name checks stay on for every
+// request.
 #include <rapidjson/document.h>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
@@ -16,24 +18,25 @@
 
 // Paper download progress (wParam the publish number, lParam the percent).
 
-// One download's own data for its callbacks: its handle, the tag ("PaperPubNo", number) or
-// ("", ""), the open file it writes and whether the download window may cancel it.
+// One download's own data for its callbacks: its token (the download's own transfer object), the
+// tag ("PaperPubNo", number) or ("", ""), the open file it writes and whether the download window
+// may cancel it.
 struct DownloadProgressRecord {
-  CURL* handle = nullptr;
+  const void* handle = nullptr;
   std::pair<CString, CString>* tag = nullptr;
   FILE* file = nullptr;
   bool cancellable = false;
 };
 
 // Process-wide download state shared with the download window. A cancel request names the
-// current cancellable download (its handle is the token): it ends that transfer only, never a
-// download that is not cancellable or no longer current.
+// current cancellable download (its token): it ends that transfer only, never a download that is
+// not cancellable or no longer current.
 struct DownloadState {
-  static std::atomic<CURL*> currentHandle;    // the latest cancellable download's handle
-  static std::atomic<bool> inProgress;        // set when a cancellable download starts
-  static std::atomic<bool> cancel;            // set by the download window to cancel the current one
-  static std::atomic<HWND> downloadWindow;    // the open download window, or null
-  static std::atomic<int> lastPercent;        // that window's last posted percent
+  static std::atomic<const void*> currentHandle;  // the latest cancellable download's token
+  static std::atomic<bool> inProgress;            // set when a cancellable download starts
+  static std::atomic<bool> cancel;                // set by the download window to cancel the current one
+  static std::atomic<HWND> downloadWindow;        // the open download window, or null
+  static std::atomic<int> lastPercent;            // that window's last posted percent
 };
 
 class CCurlEx {
@@ -45,17 +48,16 @@ class CCurlEx {
   bool UploadFile_curl(CString signature, CString callback, CString accessKeyId, CString policy, CString localPath,
                        CString objectKey, CString uploadUrl, CString& reply, ProgressFunction progress);
   bool DownloadFile(CString url, CString destPath, CString paperPubNo, bool cancellable);
-  // Ends the running cancellable transfer of that handle from another thread: sets the cancel
-  // flag, so its write and progress callbacks end it. The handle itself is not touched.
-  static void AbortTransfer(CURL* handle);
+  // Ends the running cancellable transfer of that token from another thread: sets the cancel
+  // flag, so its write and progress callbacks end it. The transfer itself is not touched.
+  static void AbortTransfer(const void* handle);
   // True while the download of this record is to stop: it is the current cancellable download
   // and the cancel flag is set.
   static bool CancelRequested(const DownloadProgressRecord* record);
 
-  static size_t WriteToString(char* data, size_t size, size_t count, void* userData);
-  // The write callback of file downloads; its user data is the download's record.
-  static size_t WriteCallback(char* data, size_t size, size_t count, void* record);
-  static int ProgressCallback(void* record, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow);
+  // The download progress of a paper download's record (bytes in all, bytes so far): its percent
+  // to the download window or the main window; 1 when the download is to end (cancelled).
+  static int ProgressCallback(void* record, long long dlTotal, long long dlNow, long long ulTotal, long long ulNow);
   static int UploadProgressCallback(void* function, double dlTotal, double dlNow, double ulTotal, double ulNow);
 
   // The CURLOPT_CONNECT_TO entries of the host fallback: "::" + address + ":" + the URL's own
@@ -65,8 +67,8 @@ class CCurlEx {
   static int UrlPort(const CString& url);
 
   // Settings: the system resolver of the host fallback (tests replace it). The CA bundle, the
-  // certificate checks and the redirect rules are the HTTP client's (HttpClient::SetCaFile,
-  // HttpClient::ApplyPolicy), shared by every request of the process.
+  // certificate checks and the redirect rules are the HTTP client's (HttpClient::SetCaFile),
+  // shared by every request of the process.
   using HostResolver = std::function<std::string(const std::string& host)>;
   static void SetHostResolver(HostResolver resolver);  // empty: the system resolver
 };

@@ -1,6 +1,7 @@
 #include "client/server/curl_ex.h"
 
 #include <arpa/inet.h>
+#include <curl/curl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <strings.h>
@@ -16,8 +17,8 @@
 
 #include "client/core/common_util.h"
 #include "client/core/window_messages.h"
-#include "client/server/http_client.h"
 #include "client/server/testutil/net_fixture.h"
+#include "platform/http/http_client.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/object_store.h"
 #include "platform/win/testutil/fn_window.h"
@@ -479,9 +480,9 @@ TEST(CurlExProgress, PaperProgressPosts) {
 
   DownloadState::downloadWindow = download;
   DownloadState::lastPercent = 0;
-  for (curl_off_t now : {10, 10, 30, 20, 30, 100}) CCurlEx::ProgressCallback(&record, 100, now, 0, 0);
+  for (long long now : {10, 10, 30, 20, 30, 100}) CCurlEx::ProgressCallback(&record, 100, now, 0, 0);
   DownloadState::downloadWindow = nullptr;
-  for (curl_off_t now : {10, 10}) CCurlEx::ProgressCallback(&record, 100, now, 0, 0);
+  for (long long now : {10, 10}) CCurlEx::ProgressCallback(&record, 100, now, 0, 0);
   CCurlEx::ProgressCallback(&record, 0, 0, 0, 0);
   std::pair<CString, CString> none("", "");
   DownloadProgressRecord plain{nullptr, &none};

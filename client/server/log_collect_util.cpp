@@ -1,7 +1,6 @@
 #include "client/server/log_collect_util.h"
 
 #include <cjson/cJSON.h>
-#include <curl/curl.h>
 #include <minizip/zip.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,9 +19,9 @@
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
 #include "client/server/curl_ex.h"
-#include "client/server/http_client.h"
 #include "client/server/srv_interface.h"
 #include "client/server/upload_policy.h"
+#include "platform/http/http_client.h"
 #include "platform/win/file.h"
 
 namespace {
@@ -135,18 +134,6 @@ CString FileNameOf(const CString& path) {
 
 }  // namespace
 
-std::size_t WriteToFixedBuffer(char* data, std::size_t size, std::size_t count, void* buffer) {
-  auto* reply = static_cast<FixedReplyBuffer*>(buffer);
-  std::size_t length = size * count;
-  if (reply == nullptr) return 0;
-  if (reply->text.size() + length > FixedReplyBuffer::kLimit) {
-    reply->overflow = true;
-    return 0;
-  }
-  reply->text.append(data, length);
-  return length;
-}
-
 bool CLogCollectUtil::CollectLogs(const std::vector<CString>& days, CString& zipPath) {
   CString app = CCommonUtil::GetAppDirectory();
   CString logFolder = app + "\\Log\\";
@@ -227,57 +214,36 @@ bool CLogCollectUtil::UploadLogZip(const CString& zipPath, const CString& feedba
 
 bool PostMultipartForm(const std::vector<CurlFormField>& fields, const CString& filePath, const CString& url,
                        std::string& reply) {
-  CURL* curl = curl_easy_init();
-  if (curl == nullptr) {
+  HttpClient http;
+  if (!http.Ready()) {
     VEK_LOG(LOG_ERROR, "curl_easy_init() failed");
     return false;
   }
-  curl_mime* form = curl_mime_init(curl);
+  HttpRequest request;
+  request.url = url.str();
   for (const CurlFormField& field : fields) {
-    curl_mimepart* part = curl_mime_addpart(form);
-    curl_mime_name(part, field.name.GetString());
-    curl_mime_data(part, field.value.GetString(), static_cast<std::size_t>(field.value.GetLength()));
+    request.form.push_back({field.name.str(), std::string(field.value.GetString(), field.value.GetLength()), false});
   }
-  CURLcode res = CURLE_OK;
-  if (!filePath.IsEmpty()) {
-    curl_mimepart* part = curl_mime_addpart(form);
-    curl_mime_name(part, "file");
-    res = curl_mime_filedata(part, SystemPath(filePath).c_str());
-  }
-  curl_mimepart* submit = curl_mime_addpart(form);
-  curl_mime_name(submit, "submit");
-  curl_mime_data(submit, "Submit", CURL_ZERO_TERMINATED);
-  curl_slist* headers = curl_slist_append(nullptr, "Expect:");
+  if (!filePath.IsEmpty()) request.form.push_back({"file", filePath.str(), true});
+  request.form.push_back({"submit", "Submit", false});
+  request.headers = {"Expect:"};
+  request.bodyLimit = kFormReplyLimit;
+  request.timeoutMs = kPostTimeoutSeconds * 1000;
+  HttpResponse response = http.Send(request);
 
-  FixedReplyBuffer buffer;
-  curl_easy_setopt(curl, CURLOPT_URL, url.GetString());
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteToFixedBuffer);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &buffer);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, kPostTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  HttpClient::ApplyPolicy(curl, url.str());
-  if (res == CURLE_OK) res = curl_easy_perform(curl);
-  long status = 0;
-  if (res == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_cleanup(curl);
-  curl_mime_free(form);
-  curl_slist_free_all(headers);
-
-  if (buffer.overflow) {
-    VEK_LOG(LOG_ERROR, "curl_easy_perform() failed: reply longer than %zu bytes", FixedReplyBuffer::kLimit);
+  if (response.truncated) {
+    VEK_LOG(LOG_ERROR, "curl_easy_perform() failed: reply longer than %zu bytes", kFormReplyLimit);
     return false;
   }
-  if (res != CURLE_OK) {
-    VEK_LOG(LOG_ERROR, "curl_easy_perform() failed: %s\n", curl_easy_strerror(res));
+  if (!response.ok()) {
+    VEK_LOG(LOG_ERROR, "curl_easy_perform() failed: %s\n", HttpClient::ErrorText(response.error).c_str());
     return false;
   }
-  if (status != 200) {
-    VEK_LOG(LOG_ERROR, "curl_easy_perform() failed, responseCode=%ld", status);
+  if (response.status != 200) {
+    VEK_LOG(LOG_ERROR, "curl_easy_perform() failed, responseCode=%ld", response.status);
     return false;
   }
-  reply = std::move(buffer.text);
+  reply = std::move(response.body);
   VEK_LOG(LOG_INFO, "curl_easy_perform() success");
   return true;
 }

@@ -14,20 +14,12 @@ struct CurlFormField {
   CString value;
 };
 
-// The reply of the form post, collected whole up to kLimit bytes; a longer reply sets
-// overflow and ends the transfer.
-struct FixedReplyBuffer {
-  static constexpr std::size_t kLimit = 64 * 1024;
-  std::string text;
-  bool overflow = false;
-};
-
-// libcurl write function for a FixedReplyBuffer.
-std::size_t WriteToFixedBuffer(char* data, std::size_t size, std::size_t count, void* buffer);
+// The longest reply of the form post: a longer one ends the transfer and fails the post.
+constexpr std::size_t kFormReplyLimit = 64 * 1024;
 
 // The object store's form post: the fields in order, then the file (when a path is given) as
 // "file" and "submit" = "Submit", with the header "Expect:" emptied. True only for status 200,
-// with the whole reply (up to FixedReplyBuffer::kLimit bytes) in reply.
+// with the whole reply (up to kFormReplyLimit bytes) in reply.
 bool PostMultipartForm(const std::vector<CurlFormField>& fields, const CString& filePath, const CString& url,
                        std::string& reply);
 

@@ -1,7 +1,6 @@
 #include "client/server/net_check.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netdb.h>
@@ -16,8 +15,8 @@
 #include "client/core/log.h"
 #include "client/core/service_hosts.h"
 #include "client/core/window_messages.h"
-#include "client/server/http_client.h"
 #include "client/server/srv_interface.h"
+#include "platform/http/http_client.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
 
@@ -36,8 +35,6 @@ void NotifyNetworkListener() {
   CNetCheck::listenerNetworkLost.store(true);
   ::PostMessage(listener, WM_NETWORK_LOST, 0, 0);
 }
-
-size_t DiscardBody(char*, size_t size, size_t count, void*) { return size * count; }
 
 bool HasNetworkInterface() {
   ifaddrs* list = nullptr;
@@ -135,21 +132,20 @@ CString CNetCheck::CdnBaseUrl() {
 }
 
 bool CNetCheck::ProbeCdn() {
-  CURL* curl = curl_easy_init();
-  if (curl == nullptr) return false;
+  HttpClient http;
+  if (!http.Ready()) return false;
   const CString url = CdnBaseUrl();
-  curl_easy_setopt(curl, CURLOPT_URL, url.GetString());
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DiscardBody);
+  HttpRequest request;
+  request.url = url.str();
+  request.discardBody = true;  // the answer is what counts, not its body
   // A probe that hangs would keep its caller's hint away for good: each attempt is bounded.
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
-  HttpClient::ApplyPolicy(curl, url.str());  // the client's CA bundle and certificate checks
+  request.timeoutMs = 30000;
   bool answered = false;
   for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
-    answered = curl_easy_perform(curl) == CURLE_OK;
+    HttpResponse response = http.Send(request);
+    answered = response.ok();
     if (!answered) ::Sleep(1000);
   }
-  curl_easy_cleanup(curl);
   return answered;
 }
 

@@ -1,8 +1,8 @@
 // The sixteen exports over the process's one session; each takes the state's lock.
-#include <curl/curl.h>
 
 #include <cstdio>
 
+#include "platform/http/http_client.h"
 #include "platform/win/clock.h"
 #include "telemetry/tlm/document.h"
 #include "telemetry/tlm/session.h"
@@ -31,7 +31,7 @@ int OnStart(const char* params) {
     std::printf("The engine has started!");
     return 20024;
   }
-  if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK) {
+  if (!HttpClient::InitLibrary()) {
     std::printf("Init curl failed!\n");
     return 20023;
   }
@@ -45,12 +45,12 @@ int OnStart(const char* params) {
   if (!tlm::MakeSessionId(s, static_cast<std::int64_t>(std::time(nullptr)))) {
     std::printf("Cannot get devid or appid!\n");
     std::printf("Can not create sid!\n");
-    curl_global_cleanup();
+    HttpClient::CleanupLibrary();
     return 20034;
   }
   std::int32_t status = 0;
   if (tlm::FlushRecords(s, {true, false, false}, &status) != 0) {
-    curl_global_cleanup();
+    HttpClient::CleanupLibrary();
     return 20038;
   }
   ReportFlush(status);
@@ -66,7 +66,7 @@ int OnClose() {
   s.closeTime = tlm::NowSeconds();
   std::int32_t status = 0;
   if (tlm::FlushRecords(s, {false, true, true}, &status) == 0) ReportFlush(status);
-  curl_global_cleanup();
+  HttpClient::CleanupLibrary();
   s.started = false;
   return 0;
 }

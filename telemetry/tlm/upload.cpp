@@ -1,6 +1,5 @@
 #include "telemetry/tlm/upload.h"
 
-#include <curl/curl.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,6 +14,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/http/http_client.h"
 #include "platform/win/file.h"
 
 namespace tlm {
@@ -34,14 +34,6 @@ std::string ThisLibraryFolder() {
   Dl_info info{};
   if (dladdr(reinterpret_cast<const void*>(&ThisLibraryFolder), &info) == 0 || !info.dli_fname) return ".";
   return std::filesystem::path(info.dli_fname).parent_path().string();
-}
-
-size_t CollectReply(char* data, size_t size, size_t count, void* user) {
-  auto* reply = static_cast<std::string*>(user);
-  const size_t n = size * count;
-  if (reply->size() + n > kReplyLimit * 4) return 0;  // a runaway answer ends the transfer
-  reply->append(data, n);
-  return n;
 }
 
 // Holds flock on "<path>.lock" for its lifetime (none when the lock file cannot be made).
@@ -176,33 +168,24 @@ SendResult SendOnline(const std::string& document, std::string* reply) {
   }
   MaskBytes(body, settings.mask);
   const std::string url = settings.endpoint + "/scs?cmd=statsdklog&logver=1.0.1&size=" + std::to_string(document.size());
-  CURL* curl = curl_easy_init();
-  if (!curl) return SendResult::kUnreached;
-  std::string received;
-  const std::string length = "Content-length: " + std::to_string(body.size());
-  curl_slist* headers = nullptr;
-  for (const char* h : {length.c_str(), "Connection: Keep-Alive", "Charset: utf-8", "Content-Type: application/x-gzip"}) {
-    headers = curl_slist_append(headers, h);
-  }
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_POST, 1L);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectReply);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kTransferTimeoutMs);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  if (win::IsRegularFile(settings.cookiePath)) curl_easy_setopt(curl, CURLOPT_COOKIEFILE, settings.cookiePath.c_str());
-  const CURLcode rc = curl_easy_perform(curl);
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
-  if (rc != CURLE_OK) {
-    std::fprintf(stderr, "%s\n返回值:%d\n", curl_easy_strerror(rc), static_cast<int>(rc));
+  HttpClient http;
+  if (!http.Ready()) return SendResult::kUnreached;
+  HttpRequest request;
+  request.url = url;
+  request.post = true;
+  request.body = body;
+  request.headers = {"Content-length: " + std::to_string(body.size()), "Connection: Keep-Alive", "Charset: utf-8",
+                     "Content-Type: application/x-gzip"};
+  request.bodyLimit = kReplyLimit * 4;  // a runaway answer ends the transfer
+  request.connectTimeoutMs = kConnectTimeoutMs;
+  request.timeoutMs = kTransferTimeoutMs;
+  if (win::IsRegularFile(settings.cookiePath)) request.cookieFile = settings.cookiePath;
+  HttpResponse response = http.Send(request);
+  const int rc = response.error;
+  const long status = response.status;
+  std::string& received = response.body;
+  if (rc != 0) {
+    std::fprintf(stderr, "%s\n返回值:%d\n", HttpClient::ErrorText(rc).c_str(), rc);
     std::printf("Online sender failed!\n");
     return SendResult::kUnreached;
   }

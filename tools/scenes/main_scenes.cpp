@@ -35,7 +35,7 @@
 #include "client/ui/common_control_ui.h"
 #include "client/ui/float_layout_ui.h"
 #include "client/server/curl_ex.h"
-#include "client/server/http_client.h"
+#include "platform/http/http_client.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "platform/dui/dui.h"

@@ -1,6 +1,6 @@
 #include "updater/app/run_updater.h"
 
-#include "client/server/http_client.h"
+#include "platform/http/http_client.h"
 #include "platform/dui/dui.h"
 #include "platform/win/display.h"
 #include "updater/app/options.h"

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "client/server/http_client.h"
+#include "platform/http/http_client.h"
 #include "platform/crypt/signature.h"
 #include "platform/win/file.h"
 #include "platform/win/process.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "client/server/http_client.h"
+#include "platform/http/http_client.h"
 
 namespace vekupdate {
 

@@ -31,7 +31,7 @@
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/testutil/scoring_fixture.h"
 #include "client/server/curl_ex.h"
-#include "client/server/http_client.h"
+#include "platform/http/http_client.h"
 #include "client/server/upload_policy.h"
 #include "platform/win/file.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"

@@ -57,7 +57,7 @@
 #include "client/practice/homework/listen_class_record.h"
 #include "client/practice/homework/listen_class_util.h"
 #include "client/practice/homework/testutil/homework_fixture.h"
-#include "client/server/http_client.h"
+#include "platform/http/http_client.h"
 #include "client/server/net_check.h"
 #include "client/server/package_check.h"
 #include "client/ui/own_controls.h"

@@ -12,7 +12,7 @@
 #include "client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/server/curl_ex.h"
-#include "client/server/http_client.h"
+#include "platform/http/http_client.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "tools/fakeservice/signed_service.h"

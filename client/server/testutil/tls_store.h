@@ -6,7 +6,7 @@
 
 #include "client/core/service_hosts.h"
 #include "client/server/curl_ex.h"
-#include "client/server/http_client.h"
+#include "platform/http/http_client.h"
 #include "client/server/upload_policy.h"
 #include "tools/fakeservice/http_server.h"
 #include "tools/fakeservice/object_store.h"

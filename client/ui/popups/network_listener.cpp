@@ -8,7 +8,7 @@
 #include "client/core/log.h"
 #include "client/core/service_hosts.h"
 #include "client/core/window_messages.h"
-#include "client/server/http_client.h"
+#include "platform/http/http_client.h"
 #include "client/server/net_check.h"
 #include "client/ui/popups/sizing_border.h"
 #include "platform/win/clock.h"

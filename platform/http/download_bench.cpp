@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "client/server/http_client.h"
+#include "platform/http/http_client.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/http_server.h"
 

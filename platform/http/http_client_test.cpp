@@ -1,13 +1,15 @@
 // The one HTTP client against the loopback fakes: POST and GET, downloads with progress, resume
 // and restart, refused statuses, schemes and paths, time-outs and stalls, TLS and where its
 // redirects may go, the abort of one client and the process-wide stop switch.
-#include "client/server/http_client.h"
+#include "platform/http/http_client.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -357,4 +359,139 @@ TEST_F(HttpClientTest, LiveObjectsAreCounted) {
     EXPECT_EQ(HttpClient::LiveCount(), before + 2);
   }
   EXPECT_EQ(HttpClient::LiveCount(), before);
+}
+
+// Send: the request's own shape (the client's service requests, the telemetry sender, the advert
+// link check and the network probes ask for these).
+TEST_F(HttpClientTest, SendPostsAFormInOrderWithItsFileAndNeverSendsAMissingFile) {
+  server_.AddRoute("POST", "/form", [](const fake::Request& r) {
+    std::string names;
+    for (const fake::FormField& f : r.form) names += f.name + "=" + (f.filename.empty() ? f.content : f.filename) + ";";
+    return fake::Reply::Text(r.HasHeader("Expect") ? 417 : 200, names);
+  });
+  testutil::WriteText(Path("log.zip"), Bytes(50000));
+  HttpClient client;
+  HttpRequest request;
+  request.url = server_.Url("/form");
+  request.form = {{"key", "dumps/a.zip", false}, {"file", Path("log.zip"), true}, {"submit", "Submit", false}};
+  request.headers = {"Expect:"};
+  long long lastUp = 0, upTotal = 0;
+  request.uploadProgress = [&](long long total, long long now) {
+    upTotal = total;
+    lastUp = now;
+  };
+  HttpResponse response = client.Send(request);
+  ASSERT_TRUE(response.ok()) << response.error;
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.body, "key=dumps/a.zip;file=log.zip;submit=Submit;");
+  EXPECT_GT(upTotal, 50000);
+  EXPECT_EQ(lastUp, upTotal) << "the upload reports its end";
+
+  request.form[1].value = Path("missing.zip");
+  response = client.Send(request);
+  EXPECT_FALSE(response.ok()) << "a file that cannot be read fails the post";
+  EXPECT_EQ(response.status, 0);
+  EXPECT_EQ(server_.CallCount("POST", "/form"), 1) << "and nothing is sent";
+}
+
+TEST_F(HttpClientTest, SendKeepsTheAnswerWithinItsLimit) {
+  server_.AddRoute("GET", "/page", [](const fake::Request&) { return fake::Reply::Text(200, Bytes(100000)); });
+  struct Case {
+    const char* what;
+    std::size_t limit;
+    bool discard;
+    bool ok;
+    std::size_t kept;
+  };
+  const Case cases[] = {
+      {"no limit: the whole answer", std::numeric_limits<std::size_t>::max(), false, true, 100000},
+      {"a limit it fits", 100000, false, true, 100000},
+      {"a longer answer ends the transfer", 1000, false, false, 0},
+      {"limit 0: the status alone", 0, false, false, 0},
+      {"discarded: read whole, none kept", 0, true, true, 0},
+  };
+  HttpClient client;
+  for (const Case& c : cases) {
+    HttpRequest request;
+    request.url = server_.Url("/page");
+    request.bodyLimit = c.limit;
+    request.discardBody = c.discard;
+    const HttpResponse response = client.Send(request);
+    EXPECT_EQ(response.ok(), c.ok) << c.what;
+    EXPECT_EQ(response.truncated, !c.ok) << c.what;
+    EXPECT_EQ(response.status, 200) << c.what;
+    EXPECT_EQ(response.body.size(), c.kept) << c.what;
+    if (!c.ok) EXPECT_EQ(response.error, 23) << c.what;
+  }
+}
+
+TEST_F(HttpClientTest, SendFollowsRedirectsAndObeysTheStopSwitchOnlyWhenAsked) {
+  server_.AddRoute("GET", "/moved", [](const fake::Request&) {
+    fake::Reply r = fake::Reply::Text(302, "");
+    r.headers.emplace_back("Location", "/hello");
+    return r;
+  });
+  server_.AddRoute("GET", "/hello", [](const fake::Request& r) { return fake::Reply::Text(200, r.Header("Cookie")); });
+  HttpClient client;
+  HttpRequest request;
+  request.url = server_.Url("/moved");
+  EXPECT_EQ(client.Send(request).status, 302) << "by default a redirect is the answer";
+  request.followRedirects = true;
+  EXPECT_EQ(client.Send(request).status, 200);
+
+  HttpClient::StopAll(true);
+  HttpResponse response = client.Send(request);
+  EXPECT_TRUE(response.ok()) << "a request that is not stoppable runs on";
+  request.stoppable = true;
+  response = client.Send(request);
+  EXPECT_EQ(response.error, 28);
+  HttpClient::StopAll(false);
+  EXPECT_TRUE(client.Send(request).ok());
+
+  // Cookies from the request's file, and a host that resolves nowhere reached through connectTo.
+  testutil::WriteText(Path("cookies.txt"), "127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tabc\n");
+  HttpRequest pinned;
+  pinned.url = "http://127.0.0.1:" + std::to_string(server_.Port()) + "/hello";
+  pinned.cookieFile = Path("cookies.txt");
+  EXPECT_EQ(client.Send(pinned).body, "sid=abc");
+  pinned.url = "http://nowhere.invalid:" + std::to_string(server_.Port()) + "/hello";
+  pinned.cookieFile.clear();
+  EXPECT_FALSE(client.Send(pinned).ok());
+  pinned.connectTo = {"::127.0.0.1:" + std::to_string(server_.Port())};
+  response = client.Send(pinned);
+  EXPECT_TRUE(response.ok()) << response.error;
+  EXPECT_EQ(response.status, 200);
+}
+
+TEST_F(HttpClientTest, SendEndsATricklingDownloadWhenItsCallerCancels) {
+  fake::FileOptions slow;
+  slow.bytesPerSecond = 2000;
+  const std::string url = host_.AddFile("/trickle.bin", Bytes(200000), slow);
+  std::FILE* file = std::fopen(Path("trickle.bin").c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::atomic<bool> cancel{false};
+  long long seen = 0, total = 0;
+  HttpRequest request;
+  request.url = url;
+  request.file = file;
+  request.cancelled = [&] { return cancel.load(); };
+  request.downloadProgress = [&](long long t, long long now) {
+    total = t;
+    seen = now;
+  };
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    cancel = true;
+  });
+  HttpClient client;
+  const auto start = std::chrono::steady_clock::now();
+  const HttpResponse response = client.Send(request);
+  canceller.join();
+  std::fclose(file);
+  EXPECT_FALSE(response.ok());
+  EXPECT_NE(response.error, 28) << "a cancel is the caller's, not a stop";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "the whole file takes 100 s";
+  EXPECT_EQ(total, 200000);
+  EXPECT_GT(seen, 0);
+  EXPECT_LT(seen, 200000);
 }

@@ -1,0 +1,178 @@
+#include "platform/win/worker_pool.h"
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+namespace win {
+
+namespace {
+
+using PoolClock = std::chrono::steady_clock;
+
+PoolClock::time_point PoolDeadline(long waitMs) {
+  return waitMs < 0 ? PoolClock::time_point::max() : PoolClock::now() + std::chrono::milliseconds(waitMs);
+}
+
+}  // namespace
+
+WorkerPool::~WorkerPool() {
+  Stop(true, kForever);
+  Join();
+}
+
+bool WorkerPool::IsWorker() {
+  const std::thread::id me = std::this_thread::get_id();
+  return std::any_of(threads_.begin(), threads_.end(), [me](const std::thread& t) { return t.get_id() == me; });
+}
+
+bool WorkerPool::OnWorker() {
+  vek::MutexLock lock(lock_);
+  return IsWorker();
+}
+
+void WorkerPool::Join() {
+  std::vector<std::thread> threads;
+  {
+    vek::MutexLock lock(lock_);
+    if (IsWorker()) return;
+    threads.swap(threads_);
+  }
+  for (std::thread& t : threads) {
+    if (t.joinable()) t.join();
+  }
+}
+
+bool WorkerPool::Start(std::size_t threads, std::size_t maxQueue) {
+  if (threads == 0) return false;
+  {
+    vek::MutexLock lock(lock_);
+    if (running_ || IsWorker()) return false;
+  }
+  Join();  // the workers of an earlier stop that ran out on their own
+  vek::MutexLock lock(lock_);
+  if (running_ || !threads_.empty()) return false;  // another Start came first
+  running_ = true;
+  maxQueue_ = maxQueue;
+  try {
+    for (std::size_t i = 0; i < threads; ++i) {
+      threads_.emplace_back([this] { Work(); });
+      ++workers_;
+    }
+  } catch (const std::system_error&) {
+    // The threads made so far leave at once; a later Start or the destructor joins them.
+    running_ = false;
+    wake_.notify_all();
+    return false;
+  }
+  return true;
+}
+
+bool WorkerPool::IsQueued(const void* tag) {
+  return tag != nullptr &&
+         std::any_of(queue_.begin(), queue_.end(), [tag](const Entry& e) { return e.tag == tag; });
+}
+
+bool WorkerPool::Queue(Job job, const void* tag, long waitMs, bool once) {
+  if (!job) return false;
+  vek::MutexLock lock(lock_);
+  if (once && running_ && IsQueued(tag)) return true;
+  const PoolClock::time_point deadline = PoolDeadline(waitMs);
+  while (running_ && maxQueue_ != 0 && queue_.size() >= maxQueue_) {
+    if (waitMs < 0) {
+      room_.wait(lock);
+    } else if (room_.wait_until(lock, deadline) == std::cv_status::timeout) {
+      break;
+    }
+  }
+  if (!running_ || (maxQueue_ != 0 && queue_.size() >= maxQueue_)) return false;
+  queue_.push_back({std::move(job), tag});
+  wake_.notify_one();
+  return true;
+}
+
+bool WorkerPool::Remove(const void* tag) {
+  if (tag == nullptr) return false;
+  std::deque<Entry> taken;  // freed outside the lock: a job's captures may be anything
+  vek::MutexLock lock(lock_);
+  for (auto it = queue_.begin(); it != queue_.end();) {
+    if (it->tag == tag) {
+      taken.push_back(std::move(*it));
+      it = queue_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (!taken.empty()) {
+    room_.notify_all();
+    lock.unlock();
+    return true;
+  }
+  // The job's own waits are bounded (its requests time out), so this wait ends.
+  while (std::find(runningTags_.begin(), runningTags_.end(), tag) != runningTags_.end()) ended_.wait(lock);
+  return false;
+}
+
+bool WorkerPool::Stop(bool finishQueued, long waitMs) {
+  std::deque<Entry> dropped;
+  {
+    vek::MutexLock lock(lock_);
+    if (!running_) return false;
+    running_ = false;
+    if (!finishQueued) dropped.swap(queue_);
+    wake_.notify_all();
+    room_.notify_all();
+    if (IsWorker()) return false;
+    const PoolClock::time_point deadline = PoolDeadline(waitMs);
+    while (workers_ > 0) {
+      if (waitMs < 0) {
+        ended_.wait(lock);
+      } else if (ended_.wait_until(lock, deadline) == std::cv_status::timeout && workers_ > 0) {
+        return false;
+      }
+    }
+  }
+  Join();
+  return true;
+}
+
+bool WorkerPool::Running() {
+  vek::MutexLock lock(lock_);
+  return running_;
+}
+
+bool WorkerPool::Idle() {
+  vek::MutexLock lock(lock_);
+  return queue_.empty() && runningTags_.empty();
+}
+
+std::size_t WorkerPool::Active() {
+  vek::MutexLock lock(lock_);
+  return runningTags_.size();
+}
+
+void WorkerPool::Work() {
+  vek::MutexLock lock(lock_);
+  for (;;) {
+    while (running_ && queue_.empty()) wake_.wait(lock);
+    if (queue_.empty()) break;  // stopping, and nothing left to run
+    Entry entry = std::move(queue_.front());
+    queue_.pop_front();
+    runningTags_.push_back(entry.tag);
+    room_.notify_one();
+    lock.unlock();
+    try {
+      entry.job();
+    } catch (...) {
+      // A job's failure is its own: the worker goes on with the next.
+    }
+    entry.job = nullptr;  // its captures are freed before the job counts as ended
+    lock.lock();
+    runningTags_.erase(std::find(runningTags_.begin(), runningTags_.end(), entry.tag));
+    ended_.notify_all();
+  }
+  --workers_;
+  ended_.notify_all();
+}
+
+}  // namespace win

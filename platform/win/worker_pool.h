@@ -1,0 +1,97 @@
+#pragma once
+// win::WorkerPool: the suite's one worker pool, a fixed set of threads taking jobs from one
+// first-in-first-out queue. The client's request pool (client/core/thread_pool.h), its job pool
+// with futures (client/core/simple_thread_pool.h) and the socket agent's pool
+// (platform/hpsocket, under the stream scorer's timed pool) are its users; no other product code
+// keeps a set of threads over a job queue (CTest layer_order_test).
+//
+// A job may carry a tag (any pointer; only its value is used) so that its owner can take it
+// back out of the queue or wait for its run to end (Remove). The queue may be bounded: a post
+// then waits for room as long as it is told. Stop ends the pool: the workers finish the job in
+// hand and either the queue (finishQueued) or nothing more, and are joined; a pool may be
+// started again after a stop. A job's exception ends that job only.
+//
+// Every member may be called from any thread, a worker's own included: Start and Stop called
+// from a worker of this pool neither start nor wait (false), and the threads are joined by a
+// later Start, Stop or the destructor on another thread.
+//
+// State is guarded by one lock (lock_); a job is in the queue or in runningTags_, never in both.
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/export.h"
+#include "platform/mutex.h"
+
+namespace win {
+
+class VEK_EXPORT WorkerPool {
+ public:
+  using Job = std::function<void()>;
+  static constexpr long kForever = -1;
+
+  WorkerPool() = default;
+  // Stops (finishing the queue) and joins the workers.
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  // Starts `threads` workers over a queue of at most maxQueue jobs (0: unbounded). False when
+  // threads is 0, the pool runs already, or the caller is one of its workers.
+  bool Start(std::size_t threads, std::size_t maxQueue = 0) EXCLUDES(lock_);
+  // Queues the job; with a bounded queue, waits up to waitMs (kForever: as long as it takes) for
+  // room. False when the pool does not run (not started, or stopping) or no room came in time:
+  // then nothing of the job stays queued.
+  bool Post(Job job, const void* tag = nullptr, long waitMs = kForever) EXCLUDES(lock_) {
+    return Queue(std::move(job), tag, waitMs, false);
+  }
+  // As Post, but a job of a tag that is queued already is not queued again (true).
+  bool PostOnce(Job job, const void* tag, long waitMs = kForever) EXCLUDES(lock_) {
+    return Queue(std::move(job), tag, waitMs, true);
+  }
+  // Takes the queued jobs of the tag back out of the queue (true); when none is queued, waits
+  // while a job of the tag runs (false). Afterwards the pool no longer touches the tag's jobs.
+  bool Remove(const void* tag) EXCLUDES(lock_);
+  // Stops taking jobs; the queued ones are run (finishQueued) or dropped. Waits up to waitMs for
+  // the workers to end, then joins them. False when the pool did not run, the caller is one of
+  // its workers (it does not wait), or the workers were still busy after waitMs.
+  bool Stop(bool finishQueued, long waitMs = kForever) EXCLUDES(lock_);
+
+  // Started and not stopping.
+  bool Running() EXCLUDES(lock_);
+  // No job queued and none running.
+  bool Idle() EXCLUDES(lock_);
+  // The jobs running now.
+  std::size_t Active() EXCLUDES(lock_);
+  // True on a worker thread of this pool.
+  bool OnWorker() EXCLUDES(lock_);
+
+ private:
+  struct Entry {
+    Job job;
+    const void* tag = nullptr;
+  };
+
+  bool Queue(Job job, const void* tag, long waitMs, bool once) EXCLUDES(lock_);
+  bool IsQueued(const void* tag) REQUIRES(lock_);
+  void Work() EXCLUDES(lock_);
+  bool IsWorker() REQUIRES(lock_);
+  // Joins the workers of an earlier run (not from one of them).
+  void Join() EXCLUDES(lock_);
+
+  vek::Mutex lock_;
+  vek::CondVar wake_;   // a job was queued, or the pool stops
+  vek::CondVar room_;   // the bounded queue has room, or the pool stops
+  vek::CondVar ended_;  // a job ended, or a worker left
+  bool running_ GUARDED_BY(lock_) = false;
+  std::size_t maxQueue_ GUARDED_BY(lock_) = 0;
+  std::size_t workers_ GUARDED_BY(lock_) = 0;  // workers that have not left
+  std::deque<Entry> queue_ GUARDED_BY(lock_);
+  std::vector<const void*> runningTags_ GUARDED_BY(lock_);  // one entry a running job
+  std::vector<std::thread> threads_ GUARDED_BY(lock_);
+};
+
+}  // namespace win

@@ -1,0 +1,160 @@
+// The one worker pool: order, the bounded queue's waits, taking a job back, stopping with and
+// without the queue, a stop from one of its own workers, and a job that throws.
+#include "platform/win/worker_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Holds the jobs that wait on it until Open.
+class Gate {
+ public:
+  void Wait() {
+    std::unique_lock<std::mutex> lock(m_);
+    cv_.wait(lock, [this] { return open_; });
+  }
+  void Open() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      open_ = true;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
+
+template <class F>
+bool WaitFor(F done) {
+  for (int i = 0; i < 3000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return done();
+}
+
+}  // namespace
+
+TEST(WorkerPoolTest, RunsJobsFirstInFirstOutAndCountsThem) {
+  win::WorkerPool pool;
+  EXPECT_FALSE(pool.Post([] {})) << "not started";
+  EXPECT_FALSE(pool.Start(0));
+  ASSERT_TRUE(pool.Start(1));
+  EXPECT_FALSE(pool.Start(1)) << "runs already";
+  Gate gate;
+  std::mutex m;
+  std::vector<int> order;
+  ASSERT_TRUE(pool.Post([&] { gate.Wait(); }));
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(pool.Post([&, i] {
+      std::lock_guard<std::mutex> lock(m);
+      order.push_back(i);
+    }));
+  }
+  ASSERT_TRUE(WaitFor([&] { return pool.Active() == 1; }));
+  EXPECT_FALSE(pool.Idle());
+  gate.Open();
+  ASSERT_TRUE(WaitFor([&] { return pool.Idle(); }));
+  EXPECT_EQ(pool.Active(), 0u);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(WorkerPoolTest, ABoundedQueueMakesAPostWaitForRoomAsLongAsItIsTold) {
+  win::WorkerPool pool;
+  ASSERT_TRUE(pool.Start(1, 1));
+  Gate gate;
+  ASSERT_TRUE(pool.Post([&] { gate.Wait(); }));
+  ASSERT_TRUE(WaitFor([&] { return pool.Active() == 1; }));
+  ASSERT_TRUE(pool.Post([] {}, nullptr, 0)) << "the queue's one place";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(pool.Post([] {}, nullptr, 200)) << "full until the wait ends";
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
+  std::atomic<bool> posted{false};
+  std::thread poster([&] { posted = pool.Post([] {}); });
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(posted) << "kForever waits";
+  gate.Open();
+  poster.join();
+  EXPECT_TRUE(posted);
+}
+
+TEST(WorkerPoolTest, RemoveTakesBackAQueuedJobAndWaitsForARunningOne) {
+  win::WorkerPool pool;
+  ASSERT_TRUE(pool.Start(1));
+  Gate gate;
+  std::atomic<int> blockerRuns{0}, queuedRuns{0};
+  int blocker = 0, queued = 0;
+  ASSERT_TRUE(pool.Post(
+      [&] {
+        gate.Wait();
+        std::this_thread::sleep_for(50ms);
+        ++blockerRuns;
+      },
+      &blocker));
+  ASSERT_TRUE(pool.Post([&] { ++queuedRuns; }, &queued));
+  ASSERT_TRUE(WaitFor([&] { return pool.Active() == 1; }));
+  EXPECT_TRUE(pool.Remove(&queued)) << "still queued: taken back";
+  EXPECT_FALSE(pool.Remove(nullptr)) << "untagged jobs are nobody's to take";
+  gate.Open();
+  EXPECT_FALSE(pool.Remove(&blocker)) << "running: waited for";
+  EXPECT_EQ(blockerRuns.load(), 1) << "Remove returned only after the run";
+  EXPECT_FALSE(pool.Remove(&blocker)) << "neither queued nor running: at once";
+  ASSERT_TRUE(WaitFor([&] { return pool.Idle(); }));
+  EXPECT_EQ(queuedRuns.load(), 0);
+}
+
+TEST(WorkerPoolTest, StopRunsOrDropsTheQueueAndThePoolStartsAgain) {
+  for (bool finish : {true, false}) {
+    win::WorkerPool pool;
+    ASSERT_TRUE(pool.Start(2));
+    Gate gate;
+    std::atomic<int> runs{0};
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(pool.Post([&] { gate.Wait(); }));
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(pool.Post([&] { ++runs; }));
+    ASSERT_TRUE(WaitFor([&] { return pool.Active() == 2; }));
+    EXPECT_FALSE(pool.Stop(finish, 100)) << "the workers are still busy";
+    EXPECT_FALSE(pool.Running());
+    EXPECT_FALSE(pool.Post([] {})) << "a stopping pool takes nothing";
+    gate.Open();
+    EXPECT_FALSE(pool.Stop(finish)) << "stopped already";
+    ASSERT_TRUE(pool.Start(1)) << "joins the old workers and starts again";
+    EXPECT_EQ(runs.load(), finish ? 10 : 0);
+    ASSERT_TRUE(pool.Post([&] { ++runs; }));
+    EXPECT_TRUE(pool.Stop(true));
+    EXPECT_EQ(runs.load(), finish ? 11 : 1);
+  }
+}
+
+TEST(WorkerPoolTest, AWorkerMayStopItsOwnPoolAndAJobThatThrowsEndsOnlyItself) {
+  std::atomic<int> runs{0};
+  std::atomic<bool> stopped{true}, restarted{true};
+  {
+    win::WorkerPool pool;
+    ASSERT_TRUE(pool.Start(1));
+    ASSERT_TRUE(pool.Post([] { throw std::runtime_error("job failed"); }));
+    ASSERT_TRUE(pool.Post([&] { ++runs; }));
+    ASSERT_TRUE(WaitFor([&] { return runs.load() == 1; })) << "the worker went on";
+    EXPECT_FALSE(pool.OnWorker());
+    ASSERT_TRUE(pool.Post([&] {
+      EXPECT_TRUE(pool.OnWorker());
+      stopped = pool.Stop(true);
+      restarted = pool.Start(1);
+    }));
+    ASSERT_TRUE(WaitFor([&] { return !pool.Running(); }));
+  }  // the destructor joins the worker that stopped its pool
+  EXPECT_FALSE(stopped) << "a worker does not wait for itself";
+  EXPECT_FALSE(restarted);
+}
