@@ -109,7 +109,9 @@ class FreshInstallJourney : public StudentJourney {
   // 模考模式 from the paper's item window: the headset test (skipped, as a student in a hurry
   // does), then the whole paper without pause, every answer from the demo microphone scored on
   // the school's stream scoring while it is spoken, and the scores in the item window.
-  void MockTest(const std::string& paper, int sections, int answers) {
+  // `worded`: the answers whose results score each word (a sentence or passage read; an answer
+  // in the student's own words has none); -1: every answer.
+  void MockTest(const std::string& paper, int sections, int answers, int worded = -1) {
     Step("mock-" + paper + "-item-window", [&] { ASSERT_NO_FATAL_FAILURE(OpenThePaper(paper)); });
     ASSERT_FALSE(Failed());
     Step("mock-" + paper + "-headset-test", [&] {
@@ -161,7 +163,7 @@ class FreshInstallJourney : public StudentJourney {
       // Each answer keeps its words' scores, which the item page colours.
       EXPECT_EQ(SqlInt("select count(*) from HistoryScore where PaperID = (select PaperID from Paper where Publish_no = '" +
                        paper + "') and length(WordList) > 0"),
-                answers)
+                worded < 0 ? answers : worded)
           << SqlRows("select ItemID, Score, WordList from HistoryScore");
       Desktop::Pause(1000);  // the first section's page follows the scores (for the screenshot)
     });
@@ -308,12 +310,47 @@ TEST_F(FreshInstallJourney, SignInMockTestSignOutAndInAgainAndExit) {
     // own item's reading.
     Step("mock-5002-from-the-practice", [&] { ASSERT_NO_FATAL_FAILURE(CloseTheItemWindow()); });
     ASSERT_FALSE(Failed());
-    MockTest("5002", 3, 5);
+    // Its answers: a sentence repeated and a passage read (their words scored), and four
+    // questions answered in the student's own words.
+    MockTest("5002", 4, 6, 2);
     ASSERT_FALSE(Failed());
     // Its 情景问答 section's page: the question the answer replied to, and the answer's score.
+    Desktop::Look plain;
     Step("mock-5002-question-page", [&] {
       ASSERT_TRUE(ClickText("情景问答", kExam)) << Query().Texts();
       Desktop::Pause(1500);  // the section's page loads and its score is shown
+      plain = desktop_->LookAt(Query().FrameOf(kExam)->rc);
+      // Each answer in the student's own words was scored (none of them colours words).
+      EXPECT_EQ(SqlInt("select count(*) from HistoryScore h join Item i on i.ItemID = h.ItemID where i.Category = "
+                       "'topic' and h.Score > 0 and h.PaperID = (select PaperID from Paper where Publish_no = '5002')"),
+                4)
+          << SqlRows("select ItemID, Score, WordList from HistoryScore");
+    });
+    ASSERT_FALSE(Failed());
+    // Its 朗读短文 section's page: the passage's words in the colours of their scores.
+    Step("mock-5002-passage-colours", [&] {
+      ASSERT_TRUE(ClickText("朗读短文", kExam)) << Query().Texts();
+      long coloured = 0, before = 0;
+      const bool shown = WaitFor(
+          [&](const Report& rep) {
+            const Frame* exam = rep.FrameOf(kExam);
+            if (exam == nullptr) return false;
+            const Desktop::Look look = desktop_->LookAt(exam->rc);
+            coloured = 0;
+            before = 0;
+            // The page's good, middling and poor colours.
+            for (const uint32_t c : {0x00CF6Bu, 0xFFA70Eu, 0xFA4F4Fu}) {
+              coloured += look.Near(c, 12);
+              before += plain.Near(c, 12);
+            }
+            return coloured > before + 150 && LogTail(400).find("call showEssay") != std::string::npos;
+          },
+          15000);
+      EXPECT_TRUE(shown) << "the passage's words show no score colours (" << coloured << " coloured pixels, " << before
+                         << " on the question's page)\n" << LogTail(30);
+      std::printf("[journey %s] passage page: %ld coloured pixels (question page %ld)\n", Name().c_str(), coloured,
+                  before);
+      Shot("passage-colours");
     });
     ASSERT_FALSE(Failed());
     Modules();
