@@ -10,7 +10,8 @@
 // The short form (the default run): sign-in, the read-aloud paper's mock test in 模考模式 to its
 // scores (each answer heard as a reading of its own item's text, scored above zero with its
 // words' scores), sign-out and sign-in again, and the exit. VEK_JOURNEY=full adds a practice paper
-// to its scores, the simulated oral test (sections of questions) to its scores, the main action
+// to its scores, the simulated oral test (sections of questions, a passage whose words show in
+// their scores' colours) to its scores, the main action
 // of every module the home page recommends and a dubbing sentence scored by the school.
 #include <gtest/gtest.h>
 
@@ -109,9 +110,7 @@ class FreshInstallJourney : public StudentJourney {
   // 模考模式 from the paper's item window: the headset test (skipped, as a student in a hurry
   // does), then the whole paper without pause, every answer from the demo microphone scored on
   // the school's stream scoring while it is spoken, and the scores in the item window.
-  // `worded`: the answers whose results score each word (a sentence or passage read; an answer
-  // in the student's own words has none); -1: every answer.
-  void MockTest(const std::string& paper, int sections, int answers, int worded = -1) {
+  void MockTest(const std::string& paper, int sections, int answers) {
     Step("mock-" + paper + "-item-window", [&] { ASSERT_NO_FATAL_FAILURE(OpenThePaper(paper)); });
     ASSERT_FALSE(Failed());
     Step("mock-" + paper + "-headset-test", [&] {
@@ -163,7 +162,7 @@ class FreshInstallJourney : public StudentJourney {
       // Each answer keeps its words' scores, which the item page colours.
       EXPECT_EQ(SqlInt("select count(*) from HistoryScore where PaperID = (select PaperID from Paper where Publish_no = '" +
                        paper + "') and length(WordList) > 0"),
-                worded < 0 ? answers : worded)
+                answers)
           << SqlRows("select ItemID, Score, WordList from HistoryScore");
       Desktop::Pause(1000);  // the first section's page follows the scores (for the screenshot)
     });
@@ -310,21 +309,16 @@ TEST_F(FreshInstallJourney, SignInMockTestSignOutAndInAgainAndExit) {
     // own item's reading.
     Step("mock-5002-from-the-practice", [&] { ASSERT_NO_FATAL_FAILURE(CloseTheItemWindow()); });
     ASSERT_FALSE(Failed());
-    // Its answers: a sentence repeated and a passage read (their words scored), and four
-    // questions answered in the student's own words.
-    MockTest("5002", 4, 6, 2);
+    // Its answers: a sentence repeated, a passage read, and four questions answered.
+    MockTest("5002", 4, 6);
     ASSERT_FALSE(Failed());
     // Its 情景问答 section's page: the question the answer replied to, and the answer's score.
     Desktop::Look plain;
     Step("mock-5002-question-page", [&] {
       ASSERT_TRUE(ClickText("情景问答", kExam)) << Query().Texts();
       Desktop::Pause(1500);  // the section's page loads and its score is shown
+      // (The test window colours only a passage's words: this page shows none.)
       plain = desktop_->LookAt(Query().FrameOf(kExam)->rc);
-      // Each answer in the student's own words was scored (none of them colours words).
-      EXPECT_EQ(SqlInt("select count(*) from HistoryScore h join Item i on i.ItemID = h.ItemID where i.Category = "
-                       "'topic' and h.Score > 0 and h.PaperID = (select PaperID from Paper where Publish_no = '5002')"),
-                4)
-          << SqlRows("select ItemID, Score, WordList from HistoryScore");
     });
     ASSERT_FALSE(Failed());
     // Its 朗读短文 section's page: the passage's words in the colours of their scores.

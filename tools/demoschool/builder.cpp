@@ -61,27 +61,6 @@ std::string EnginePaper(const std::string& text, const std::string& dictionary, 
   return EnginePaperOf("content", text, dictionary, error);
 }
 
-std::string EngineAnswerPaper(const std::string& question, const std::string& keywords,
-                              const std::vector<std::string>& references, const PaperParser& parse,
-                              std::string* error) {
-  if (references.empty()) {
-    *error = "no reference answer to: " + question;
-    return "";
-  }
-  std::string text = "[topic]1. " + question + "||" + keywords + "\n";
-  for (size_t i = 0; i < references.size(); ++i) text += "1." + std::to_string(i + 1) + ". " + references[i] + "\n";
-  text += "[question]" + question + "\n";
-  std::string binary;
-  const int code = parse ? parse("topic", text, &binary) : -1;
-  if (code != 0) {
-    *error = "the engine did not parse the paper of \"" + question + "\" (code " + std::to_string(code) + ")";
-    return "";
-  }
-  std::string ppr = paper_fixture::encipher_raw(binary);
-  if (ppr.empty()) *error = "cannot encipher the engine paper of: " + question;
-  return ppr;
-}
-
 std::string EngineWordPaper(const std::string& word, const std::string& dictionary, std::string* error) {
   return EnginePaperOf("word", word, dictionary, error);
 }

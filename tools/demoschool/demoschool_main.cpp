@@ -1,17 +1,13 @@
 // vek_demoschool: writes the demo school (tools/demoschool/school.h).
 //   vek_demoschool speech <list>                        the sentences speechfix speaks
-//   vek_demoschool build <folder> <audio folder> <dictionary> <engine home>
-// A copy of the staged engine home with the paper compiler's dictionaries (<folder>/paperhome,
-// tools/demoschool/paper_home.h) parses the papers the engine reads only as binary papers.
+//   vek_demoschool build <folder> <audio folder> <dictionary>
 // The build writes <list> only when its text changed, so the speech is not made again for nothing.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "tools/demoschool/paper_home.h"
 #include "tools/demoschool/school.h"
-#include "tools/fakeservice/demo_engine.h"
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
@@ -30,23 +26,9 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (command == "build" && argc == 6) {
+  if (command == "build" && argc == 5) {
     std::string error;
-    const std::string paperHome = std::string(argv[2]) + "/paperhome";
-    if (!demoschool::MakePaperHome(argv[5], paperHome, &error)) {
-      std::fprintf(stderr, "vek_demoschool: %s\n", error.c_str());
-      return 1;
-    }
-    fake::DemoEngine engine(paperHome);
-    const demoschool::build::PaperParser parse = [&engine](const std::string& category, const std::string& text,
-                                                           std::string* binary) {
-      if (!engine.WaitReady(300)) {
-        std::fprintf(stderr, "vek_demoschool: %s\n", engine.Error().c_str());
-        return -1;
-      }
-      return engine.ParsePaper(category, text, binary);
-    };
-    if (!demoschool::WriteSchool(school, argv[2], argv[3], argv[4], parse, &error)) {
+    if (!demoschool::WriteSchool(school, argv[2], argv[3], argv[4], &error)) {
       std::fprintf(stderr, "vek_demoschool: %s\n", error.c_str());
       return 1;
     }
@@ -54,6 +36,6 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: vek_demoschool speech <list>\n"
-               "       vek_demoschool build <folder> <audio folder> <dictionary> <engine home>\n");
+               "       vek_demoschool build <folder> <audio folder> <dictionary>\n");
   return 2;
 }

@@ -164,8 +164,7 @@ struct BuiltPaper {
 };
 
 bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::string& dictionary,
-                const PaperParser& parse, std::map<std::string, std::string>* files, BuiltPaper* out,
-                std::string* error) {
+                std::map<std::string, std::string>* files, BuiltPaper* out, std::string* error) {
   paperfix::V2Template tpl;
   tpl.id = "T" + paper.id;
   Json examTypes(cJSON_CreateArray(), &cJSON_Delete);
@@ -265,7 +264,7 @@ bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::s
         }
         c.files.emplace_back("material/listen.wav", audio);
       }
-      const std::string ppr = ItemEnginePaper(item, dictionary, parse, error);
+      const std::string ppr = EnginePaper(item.text, dictionary, error);
       if (ppr.empty()) return false;
       c.pprFiles = {{"ppr/1.ppr", ppr}};
       out->keys.push_back(c.realId);
@@ -363,14 +362,12 @@ School DemoSchool() {
                "Last Sunday my family went to the park. The sun was warm and the flowers were beautiful. "
                "We had a picnic under a big tree and played games together."};
   passage.seconds = 20;
-  // The answers in the student's own words: the question shown (信息获取 after its material),
-  // the right answer the demo microphone gives, the reference answers and key words of the engine
-  // paper, the wrong answer of the microphone's "wrong" mode.
-  auto answer = [](const std::string& question, const std::string& said, std::vector<std::string> references,
-                   const std::string& keywords, const std::string& wrong, const std::string& material) {
+  // The answers to questions: the question shown (信息获取 after its material), the right answer
+  // (the engine paper's text and the demo microphone's reading), the wrong answer of the
+  // microphone's "wrong" mode.
+  auto answer = [](const std::string& question, const std::string& said, const std::string& wrong,
+                   const std::string& material) {
     Item a{Item::kAnswer, said, question};
-    a.references = std::move(references);
-    a.keywords = keywords;
     a.wrong = wrong;
     a.material = material;
     return a;
@@ -381,21 +378,17 @@ School DemoSchool() {
       {"朗读短文", "请朗读屏幕上的短文。", {passage}},
       {"信息获取", "听对话, 然后回答问题。",
        {answer("Where and when will they meet?", "They will meet at the school gate at half past seven.",
-               {"They will meet at the school gate at half past seven.", "At the school gate, at half past seven."},
-               "gate|seven", "They will go to the cinema by bus on Sunday.",
+               "They will go to the cinema by bus on Sunday.",
                "Tom and Mary are going to the science museum tomorrow. They will meet at the school gate at half "
                "past seven."),
         answer("Where is Tom going, and who with?", "Tom is going to the museum with his father.",
-               {"Tom is going to the museum with his father.", "He is going to the museum with his dad."},
-               "museum|father", "She wants to buy a new dress for her sister.",
+               "She wants to buy a new dress for her sister.",
                "Tom is going to the museum with his father this Saturday. They want to see the old coins there.")}},
       {"情景问答", "根据情景, 用英语回答。",
        {answer("How do you usually go to school?", "I usually go to school by bike.",
-               {"I usually go to school by bike.", "I walk to school with my friends every day."}, "school|bike",
                "My favourite colour is blue and green.", ""),
         answer("What is your favourite subject?", "My favourite subject is English.",
-               {"My favourite subject is English.", "I like maths best because it is interesting."},
-               "subject|English", "I usually have rice and fish for dinner.", "")}}};
+               "I usually have rice and fish for dinner.", "")}}};
   Paper talk;
   talk.id = "5003";
   talk.name = "日常交际 Daily Talk";
@@ -546,15 +539,8 @@ std::string MisreadingStem(const std::string& stem) { return stem + "_x"; }
 const char* Category(const Item& item) {
   switch (item.kind) {
     case Item::kPassage: return "read_chapter";
-    case Item::kAnswer: return "topic";
     default: return "read_sentence";
   }
-}
-
-std::string ItemEnginePaper(const Item& item, const std::string& dictionary, const PaperParser& parse,
-                            std::string* error) {
-  if (item.kind != Item::kAnswer) return EnginePaper(item.text, dictionary, error);
-  return EngineAnswerPaper(item.question, item.keywords, item.references, parse, error);
 }
 
 std::string WrongReading(const Item& item) {
@@ -592,7 +578,7 @@ std::string Misread(const std::string& text) {
 }
 
 bool WriteSchool(const School& school, const std::string& folder, const std::string& audioFolder,
-                 const std::string& dictionary, const PaperParser& parse, std::string* error) {
+                 const std::string& dictionary, std::string* error) {
   std::map<std::string, std::string> files;  // url path -> bytes
   Json root(cJSON_CreateObject(), &cJSON_Delete);
   cJSON* routes = cJSON_AddObjectToObject(root.get(), "routes");
@@ -603,7 +589,7 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   std::map<std::string, std::string> micKeys;                 // recording's key -> reading stem
   auto buildPaper = [&](const Paper& paper, cJSON* into) {
     BuiltPaper built;
-    if (!BuildPaper(paper, audioFolder, dictionary, parse, &files, &built, error)) return false;
+    if (!BuildPaper(paper, audioFolder, dictionary, &files, &built, error)) return false;
     readings[paper.id] = built.readings;
     for (size_t i = 0; i < built.readings.size(); ++i) micKeys[built.keys[i]] = built.readings[i];
     cJSON_AddItemToArray(into, built.row.release());

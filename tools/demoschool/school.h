@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/demoschool/builder.h"
-
 namespace demoschool {
 
 struct Student {
@@ -23,40 +21,31 @@ struct Student {
 };
 
 // One answer of a paper: a sentence the student reads, or hears and repeats; a passage the
-// student reads aloud; or a question the student answers in his own words.
+// student reads aloud; or a question the student answers.
 struct Item {
   enum Kind { kRead, kRepeat, kPassage, kAnswer } kind = kRead;
-  // What the student says: the sentence or passage read (the engine paper's text), or the right
-  // answer to the question (the demo microphone's reading).
+  // What the student says: the sentence or passage read, or the right answer to the question
+  // (the engine paper's text, and the demo microphone's reading).
   std::string text;
   // What the item's page shows as its question; empty: the text itself (a sentence or passage to
   // read aloud or to repeat).
   std::string question;
-  // An answer's engine paper: its reference answers and key words ("word|word"); the material
-  // it hears before answering (spoken as the item's material audio; empty: none); the wrong answer
-  // the demo microphone gives in its "wrong" mode.
-  std::vector<std::string> references;
-  std::string keywords;
+  // An answer's material, heard before answering (its material audio; empty: none), and the
+  // wrong answer the demo microphone gives in its "wrong" mode.
   std::string material;
   std::string wrong;
   int seconds = 0;  // its recording's length; 0: the paper's secondsPerAnswer
 };
 
-// The scoring category of an item (its question's "evaluation_type", the engine's category): a
-// sentence "read_sentence", a passage "read_chapter", an answer in the student's words "topic".
+// The scoring category of an item (its question's "evaluation_type"): a passage "read_chapter",
+// everything else "read_sentence" (an answer is scored against its right answer: the engine's
+// free-answer chain, "topic", gives no score yet).
 const char* Category(const Item& item);
-// The item's engine paper (enciphered as the client's ppr files hold it): a sentence's or
-// passage's text with its words' readings from the dictionary; an answer's point (the question,
-// its key words, the reference answers) and question, parsed by the engine. Empty with a message
-// on error.
-std::string ItemEnginePaper(const Item& item, const std::string& dictionary, const build::PaperParser& parse,
-                            std::string* error);
 // What the demo microphone says in its "wrong" mode for an item: an answer's wrong answer, else a
 // misreading of its text (Misread).
 std::string WrongReading(const Item& item);
-// Whether an item plays material audio before its recording.
+// Whether an item plays material audio before its recording, and that audio's text.
 bool HasMaterial(const Item& item);
-// The text of its material audio.
 std::string MaterialText(const Item& item);
 
 struct Section {
@@ -187,10 +176,9 @@ std::string MisreadingStem(const std::string& stem);
 
 // Writes the school into `folder` (school.json, files/, mic/, accounts.txt) from the audio that
 // speechfix wrote into `audioFolder` for SpeechList; `dictionary` is the engine's English
-// pronunciation dictionary (the engine papers' readings); `parse` the engine's paper parser (the
-// free answers' papers). False with a message on any error.
+// pronunciation dictionary (the engine papers' readings). False with a message on any error.
 bool WriteSchool(const School& school, const std::string& folder, const std::string& audioFolder,
-                 const std::string& dictionary, const build::PaperParser& parse, std::string* error);
+                 const std::string& dictionary, std::string* error);
 
 // The stems SpeechList names for an item: its material audio (repeat items) and its reading.
 std::string MaterialStem(const Paper& paper, int section, int item);
