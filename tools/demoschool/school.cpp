@@ -161,6 +161,7 @@ struct BuiltPaper {
   Json row{nullptr, &cJSON_Delete};
   std::vector<std::string> readings;  // reading stems in play order
   std::vector<std::string> keys;      // each reading's recording file name start (its real id)
+  std::vector<std::string> texts;     // each item's text (what it is scored against)
 };
 
 bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::string& dictionary,
@@ -268,6 +269,9 @@ bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::s
       if (ppr.empty()) return false;
       c.pprFiles = {{"ppr/1.ppr", ppr}};
       out->keys.push_back(c.realId);
+      out->texts.push_back(item.text);
+      // The item's engine paper for the online file scoring (school.json's "item_papers").
+      (*files)["/files/itemppr/" + c.realId + ".ppr"] = ppr;
       tpl.contents.push_back(std::move(c));
 
       out->readings.push_back(ReadingStem(paper, static_cast<int>(si), static_cast<int>(ii)));
@@ -587,11 +591,19 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   Json sets(cJSON_CreateArray(), &cJSON_Delete);
   std::map<std::string, std::vector<std::string>> readings;  // paper id -> reading stems
   std::map<std::string, std::string> micKeys;                 // recording's key -> reading stem
+  // Each item's text and engine paper by its entity id: the demo service's online file scoring,
+  // which a stream scoring falls back to, scores the item on it.
+  cJSON* itemPapers = cJSON_AddObjectToObject(root.get(), "item_papers");
   auto buildPaper = [&](const Paper& paper, cJSON* into) {
     BuiltPaper built;
     if (!BuildPaper(paper, audioFolder, dictionary, &files, &built, error)) return false;
     readings[paper.id] = built.readings;
-    for (size_t i = 0; i < built.readings.size(); ++i) micKeys[built.keys[i]] = built.readings[i];
+    for (size_t i = 0; i < built.readings.size(); ++i) {
+      micKeys[built.keys[i]] = built.readings[i];
+      cJSON* item = cJSON_AddObjectToObject(itemPapers, built.keys[i].c_str());
+      Add(item, "text", built.texts[i]);
+      Add(item, "paper", "files/itemppr/" + built.keys[i] + ".ppr");
+    }
     cJSON_AddItemToArray(into, built.row.release());
     return true;
   };
