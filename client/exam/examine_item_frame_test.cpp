@@ -774,6 +774,10 @@ TEST_F(ExamItemTest, APassageAnsweredUnderItsQuestionsItemShowsItsScoreAndWords)
   for (const std::string& s : wnd_->scripts)
     if (s.rfind("showEssay_2(", 0) == 0) essay = s;
   EXPECT_NE(essay.find("Hello"), std::string::npos) << "the passage's words are not coloured";
+  std::string detail;
+  for (const std::string& s : wnd_->scripts)
+    if (s.rfind("showScoreDetail(", 0) == 0) detail = s;
+  EXPECT_EQ(detail, "showScoreDetail(40, 60, 80)");
 }
 
 // Starting the paper clears what an earlier run stored, unless the window resumes.

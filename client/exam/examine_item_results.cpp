@@ -154,7 +154,8 @@ void CExamineItemFrameWnd::ShowSectionScore() {
   const CString detailCategories = "," + VekGlobal::Config().Special_BNEnginePaperTypeList + ",";
   if (detailCategories.Find("," + category + ",") < 0 || section->Score.WordList.IsEmpty()) return;
   double integrity = 0, fluency = 0, accuracy = 0, standard = 0;
-  CTblOpr::loadItemHistory(m_homeworkId, section->ItemID, integrity, fluency, accuracy, standard);
+  CTblOpr::loadItemHistory(m_homeworkId, section->Score.ItemID > 0 ? section->Score.ItemID : section->ItemID, integrity,
+                           fluency, accuracy, standard);
   RunPageScript(StepScripts::ScoreDetailCall(accuracy, fluency, integrity, standard,
                                              CClientSettings::Get().show_standard_score));
   VEK_LOG(LOG_DEBUG, "call showScoreDetail");
