@@ -198,6 +198,8 @@ void CExamineItemFrameWnd::BuildItemTree() {
         section->Score.Score = total;
       } else {
         CHistoryScoreTable::getItemRow(row.PaperID, row.SecID, row.ItemID, section->Score);
+        // A section's answer is stored under its question's item: the section's own row.
+        if (!(section->Score.Score > kPresent)) CHistoryScoreTable::getSectionRow(row.PaperID, row.SecID, section->Score);
       }
       section->PointScore = section->Score.Score;
       if (auto* list = dynamic_cast<CContainerUI*>(m_treeList)) {

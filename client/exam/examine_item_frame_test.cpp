@@ -747,6 +747,39 @@ TEST_F(ExamItemTest, SectionScoresReachThePageInReview) {
   EXPECT_NE(essay.find("\\u0001"), std::string::npos);
 }
 
+// A version-2 passage section: its first item is the page's main item and its answer is stored
+// under its question's item; the list shows the answer's score and the page colours its words.
+TEST_F(ExamItemTest, APassageAnsweredUnderItsQuestionsItemShowsItsScoreAndWords) {
+  AddPaper();
+  AddSection(1);
+  AddItem(1, 1, "read_chapter", {{"wait", 3}});
+  AddItem(1, 2, "read_chapter", {{"wait", 3}});
+  HistoryScoreRow row;
+  row.PaperID = 1;
+  row.SecID = 1;
+  row.ItemID = 12;
+  row.Score = 3;
+  row.MaxScore = 5;
+  row.Integrity = 4;
+  row.Fluency = 3;
+  row.Accuracy = 2;
+  row.WordList = "Hello\x01" "4.0\x02world\x01" "2.5";
+  CHistoryScoreTable::saveItemRow(row);
+  ASSERT_EQ(Exec("insert into word(PaperID, SecID, ItemID, Content) values(1, 1, 12, 'Hello world')"), 1);
+  ASSERT_NE(OpenExam([](TestExamWnd& w) { w.SetReviewOnOpen(true); }), nullptr);
+  harness_->Advance(250, 100);
+  Pump();
+  EXPECT_EQ(NodeScore(1).substr(0, 1), "3") << "the list shows no score for the passage: \"" << NodeScore(1) << "\"";
+  std::string essay;
+  for (const std::string& s : wnd_->scripts)
+    if (s.rfind("showEssay_2(", 0) == 0) essay = s;
+  EXPECT_NE(essay.find("Hello"), std::string::npos) << "the passage's words are not coloured";
+  std::string detail;
+  for (const std::string& s : wnd_->scripts)
+    if (s.rfind("showScoreDetail(", 0) == 0) detail = s;
+  EXPECT_EQ(detail, "showScoreDetail(40, 60, 80)");
+}
+
 // Starting the paper clears what an earlier run stored, unless the window resumes.
 TEST_F(ExamItemTest, PlayClearsTheStoredScoresUnlessResumed) {
   AddPaper();

@@ -146,11 +146,17 @@ void CExamineItemFrameWnd::ShowSectionScore() {
       FrameUtil::ShowLoading(m_hWnd, 0, 0);
     }
   }
-  CHistoryScoreTable::getItemRow(section->PaperID, section->SecID, section->ItemID, section->Score);
+  HistoryScoreRow stored;
+  stored.Score = -1;
+  CHistoryScoreTable::getItemRow(section->PaperID, section->SecID, section->ItemID, stored);
+  // A section's answer is stored under its question's item: the section's own row.
+  if (!(stored.Score > -0.00001)) CHistoryScoreTable::getSectionRow(section->PaperID, section->SecID, stored);
+  if (stored.Score > -0.00001) section->Score = stored;
   const CString detailCategories = "," + VekGlobal::Config().Special_BNEnginePaperTypeList + ",";
   if (detailCategories.Find("," + category + ",") < 0 || section->Score.WordList.IsEmpty()) return;
   double integrity = 0, fluency = 0, accuracy = 0, standard = 0;
-  CTblOpr::loadItemHistory(m_open.homeworkId, section->ItemID, integrity, fluency, accuracy, standard);
+  CTblOpr::loadItemHistory(m_open.homeworkId, section->Score.ItemID > 0 ? section->Score.ItemID : section->ItemID,
+                           integrity, fluency, accuracy, standard);
   RunPageScript(StepScripts::ScoreDetailCall(accuracy, fluency, integrity, standard,
                                              CClientSettings::Get().show_standard_score));
   VEK_LOG(LOG_DEBUG, "call showScoreDetail");

@@ -10,7 +10,8 @@
 // The short form (the default run): sign-in, the read-aloud paper's mock test in 模考模式 to its
 // scores (each answer heard as a reading of its own item's text, scored above zero with its
 // words' scores), sign-out and sign-in again, and the exit. VEK_JOURNEY=full adds a practice paper
-// to its scores, the simulated oral test (sections of questions) to its scores, the main action
+// to its scores, the simulated oral test (sections of questions, a passage whose words show in
+// their scores' colours) to its scores, the main action
 // of every module the home page recommends and a dubbing sentence scored by the school.
 #include <gtest/gtest.h>
 
@@ -308,12 +309,42 @@ TEST_F(FreshInstallJourney, SignInMockTestSignOutAndInAgainAndExit) {
     // own item's reading.
     Step("mock-5002-from-the-practice", [&] { ASSERT_NO_FATAL_FAILURE(CloseTheItemWindow()); });
     ASSERT_FALSE(Failed());
-    MockTest("5002", 3, 5);
+    // Its answers: a sentence repeated, a passage read, and four questions answered.
+    MockTest("5002", 4, 6);
     ASSERT_FALSE(Failed());
     // Its 情景问答 section's page: the question the answer replied to, and the answer's score.
+    Desktop::Look plain;
     Step("mock-5002-question-page", [&] {
       ASSERT_TRUE(ClickText("情景问答", kExam)) << Query().Texts();
       Desktop::Pause(1500);  // the section's page loads and its score is shown
+      // (The test window colours only a passage's words: this page shows none.)
+      plain = desktop_->LookAt(Query().FrameOf(kExam)->rc);
+    });
+    ASSERT_FALSE(Failed());
+    // Its 朗读短文 section's page: the passage's words in the colours of their scores.
+    Step("mock-5002-passage-colours", [&] {
+      ASSERT_TRUE(ClickText("朗读短文", kExam)) << Query().Texts();
+      long coloured = 0, before = 0;
+      const bool shown = WaitFor(
+          [&](const Report& rep) {
+            const Frame* exam = rep.FrameOf(kExam);
+            if (exam == nullptr) return false;
+            const Desktop::Look look = desktop_->LookAt(exam->rc);
+            coloured = 0;
+            before = 0;
+            // The page's good, middling and poor colours.
+            for (const uint32_t c : {0x00CF6Bu, 0xFFA70Eu, 0xFA4F4Fu}) {
+              coloured += look.Near(c, 12);
+              before += plain.Near(c, 12);
+            }
+            return coloured > before + 150 && LogTail(400).find("call showEssay") != std::string::npos;
+          },
+          15000);
+      EXPECT_TRUE(shown) << "the passage's words show no score colours (" << coloured << " coloured pixels, " << before
+                         << " on the question's page)\n" << LogTail(30);
+      std::printf("[journey %s] passage page: %ld coloured pixels (question page %ld)\n", Name().c_str(), coloured,
+                  before);
+      Shot("passage-colours");
     });
     ASSERT_FALSE(Failed());
     Modules();

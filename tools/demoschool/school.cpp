@@ -161,6 +161,7 @@ struct BuiltPaper {
   Json row{nullptr, &cJSON_Delete};
   std::vector<std::string> readings;  // reading stems in play order
   std::vector<std::string> keys;      // each reading's recording file name start (its real id)
+  std::vector<std::string> texts;     // each item's text (what it is scored against)
 };
 
 bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::string& dictionary,
@@ -221,7 +222,7 @@ bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::s
       Add(q, "question_order", "1");
       Add(q, "question_count", "1");
       Add(q, "question_score", "5");
-      Add(q, "evaluation_type", "read_sentence");
+      Add(q, "evaluation_type", Category(item));
       Add(q, "engine_area", "");
       Add(q, "engine_type", "study");  // the engine host of this machine
       cJSON_AddItemToArray(questions, q);
@@ -231,7 +232,7 @@ bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::s
       paperfix::V2Content c;
       c.codeId = code;
       c.realId = paper.id + std::to_string(si + 1) + (ii < 9 ? "0" : "") + std::to_string(ii + 1);
-      const bool repeat = item.kind == Item::kRepeat;
+      const bool repeat = HasMaterial(item);
       Json info(cJSON_CreateArray(), &cJSON_Delete);
       // The page shows the item's question; a sentence to read or to repeat is its own.
       cJSON_AddItemToArray(info.get(), Code("text", item.question.empty() ? item.text : item.question));
@@ -268,14 +269,18 @@ bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::s
       if (ppr.empty()) return false;
       c.pprFiles = {{"ppr/1.ppr", ppr}};
       out->keys.push_back(c.realId);
+      out->texts.push_back(item.text);
+      // The item's engine paper for the online file scoring (school.json's "item_papers").
+      (*files)["/files/itemppr/" + c.realId + ".ppr"] = ppr;
       tpl.contents.push_back(std::move(c));
 
       out->readings.push_back(ReadingStem(paper, static_cast<int>(si), static_cast<int>(ii)));
       if (paper.stepless) continue;
       step(placeholder + "_0", "templet", "view.html", "pc-listen.html", 2, section.prompt, true);
       if (repeat) step(placeholder + "_0", "content", "file.audio", "listen.wav", 0, "请听录音", false);
-      step(placeholder + "_1", "content", "action.record", placeholder + "_1.wav", paper.secondsPerAnswer,
-           repeat ? "请跟读" : "请朗读", false);
+      const char* hint = item.kind == Item::kAnswer ? "请回答" : item.kind == Item::kRepeat ? "请跟读" : "请朗读";
+      step(placeholder + "_1", "content", "action.record", placeholder + "_1.wav",
+           item.seconds > 0 ? item.seconds : paper.secondsPerAnswer, hint, false);
     }
     cJSON_AddItemToArray(examTypes.get(), type);
   }
@@ -355,17 +360,39 @@ School DemoSchool() {
   Paper mock;
   mock.id = "5002";
   mock.name = "中考听说模拟考试（一）";
-  mock.kind = "模拟考试: 模仿朗读, 信息获取, 情景问答";
+  mock.kind = "模拟考试: 模仿朗读, 朗读短文, 信息获取, 情景问答";
   mock.secondsPerAnswer = 8;
+  Item passage{Item::kPassage,
+               "Last Sunday my family went to the park. The sun was warm and the flowers were beautiful. "
+               "We had a picnic under a big tree and played games together."};
+  passage.seconds = 20;
+  // The answers to questions: the question shown (信息获取 after its material), the right answer
+  // (the engine paper's text and the demo microphone's reading), the wrong answer of the
+  // microphone's "wrong" mode.
+  auto answer = [](const std::string& question, const std::string& said, const std::string& wrong,
+                   const std::string& material) {
+    Item a{Item::kAnswer, said, question};
+    a.wrong = wrong;
+    a.material = material;
+    return a;
+  };
   mock.sections = {
       {"模仿朗读", "听录音, 模仿朗读。",
        {{Item::kRepeat, "Reading is a good way to learn about the world."}}},
+      {"朗读短文", "请朗读屏幕上的短文。", {passage}},
       {"信息获取", "听对话, 然后回答问题。",
-       {{Item::kRepeat, "They will meet at the school gate at half past seven.", "Where and when will they meet?"},
-        {Item::kRepeat, "Tom is going to the museum with his father.", "Where is Tom going, and who with?"}}},
+       {answer("Where and when will they meet?", "They will meet at the school gate at half past seven.",
+               "They will go to the cinema by bus on Sunday.",
+               "Tom and Mary are going to the science museum tomorrow. They will meet at the school gate at half "
+               "past seven."),
+        answer("Where is Tom going, and who with?", "Tom is going to the museum with his father.",
+               "She wants to buy a new dress for her sister.",
+               "Tom is going to the museum with his father this Saturday. They want to see the old coins there.")}},
       {"情景问答", "根据情景, 用英语回答。",
-       {{Item::kRead, "I usually go to school by bike.", "How do you usually go to school?"},
-        {Item::kRead, "My favourite subject is English.", "What is your favourite subject?"}}}};
+       {answer("How do you usually go to school?", "I usually go to school by bike.",
+               "My favourite colour is blue and green.", ""),
+        answer("What is your favourite subject?", "My favourite subject is English.",
+               "I usually have rice and fish for dinner.", "")}}};
   Paper talk;
   talk.id = "5003";
   talk.name = "日常交际 Daily Talk";
@@ -452,20 +479,23 @@ std::string SpeechList(const School& school) {
     for (size_t si = 0; si < p->sections.size(); ++si) {
       for (size_t ii = 0; ii < p->sections[si].items.size(); ++ii) {
         const Item& item = p->sections[si].items[ii];
-        if (item.kind != Item::kRepeat || p->stepless) continue;
-        out += MaterialStem(*p, static_cast<int>(si), static_cast<int>(ii)) + "\ten\t150\t300\t" + item.text + "\n";
+        if (!HasMaterial(item) || p->stepless) continue;
+        out += MaterialStem(*p, static_cast<int>(si), static_cast<int>(ii)) + "\ten\t150\t300\t" + MaterialText(item) +
+               "\n";
       }
     }
   }
   out += ModuleModelSpeech(school);
   // Readings: the American voice, a little slower, after half a second of silence (the student
   // starting to speak).
-  std::string paperReadings;
+  std::string paperReadings, paperMisreadings;
   for (const Paper* p : papers) {
     for (size_t si = 0; si < p->sections.size(); ++si) {
       for (size_t ii = 0; ii < p->sections[si].items.size(); ++ii) {
-        paperReadings += ReadingStem(*p, static_cast<int>(si), static_cast<int>(ii)) + "\ten-us\t140\t500\t" +
-                         p->sections[si].items[ii].text + "\n";
+        const Item& item = p->sections[si].items[ii];
+        const std::string stem = ReadingStem(*p, static_cast<int>(si), static_cast<int>(ii));
+        paperReadings += stem + "\ten-us\t140\t500\t" + item.text + "\n";
+        paperMisreadings += MisreadingStem(stem) + "\ten-us\t140\t500\t" + WrongReading(item) + "\n";
       }
     }
   }
@@ -489,9 +519,11 @@ std::string SpeechList(const School& school) {
   out += DubModelSpeech();
   out += DubReadingSpeech();
   // The headset test's reading, then a misreading of every reading of the demo microphone (its
-  // "wrong" list): the same voice saying the text with every other word changed.
+  // "wrong" list): the same voice saying the text with every other word changed, or giving a
+  // paper's answer a wrong one.
   out += std::string(kHeadsetStem) + "\ten-us\t140\t500\t" + kHeadsetText + "\n";
-  const std::string all = paperReadings + ModuleReadingSpeech(school) + SymbolReadingSpeech() + DubReadingSpeech();
+  out += paperMisreadings;
+  const std::string all = ModuleReadingSpeech(school) + SymbolReadingSpeech() + DubReadingSpeech();
   for (size_t start = 0; start < all.size();) {
     size_t end = all.find('\n', start);
     if (end == std::string::npos) end = all.size();
@@ -507,6 +539,23 @@ std::string SpeechList(const School& school) {
 }
 
 std::string MisreadingStem(const std::string& stem) { return stem + "_x"; }
+
+const char* Category(const Item& item) {
+  switch (item.kind) {
+    case Item::kPassage: return "read_chapter";
+    default: return "read_sentence";
+  }
+}
+
+std::string WrongReading(const Item& item) {
+  return item.kind == Item::kAnswer && !item.wrong.empty() ? item.wrong : Misread(item.text);
+}
+
+bool HasMaterial(const Item& item) {
+  return item.kind == Item::kRepeat || (item.kind == Item::kAnswer && !item.material.empty());
+}
+
+std::string MaterialText(const Item& item) { return item.kind == Item::kRepeat ? item.text : item.material; }
 
 std::string Misread(const std::string& text) {
   static const char* const kOthers[] = {"yellow", "seven", "window", "happy", "river", "often", "garden", "music"};
@@ -542,11 +591,19 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   Json sets(cJSON_CreateArray(), &cJSON_Delete);
   std::map<std::string, std::vector<std::string>> readings;  // paper id -> reading stems
   std::map<std::string, std::string> micKeys;                 // recording's key -> reading stem
+  // Each item's text and engine paper by its entity id: the demo service's online file scoring,
+  // which a stream scoring falls back to, scores the item on it.
+  cJSON* itemPapers = cJSON_AddObjectToObject(root.get(), "item_papers");
   auto buildPaper = [&](const Paper& paper, cJSON* into) {
     BuiltPaper built;
     if (!BuildPaper(paper, audioFolder, dictionary, &files, &built, error)) return false;
     readings[paper.id] = built.readings;
-    for (size_t i = 0; i < built.readings.size(); ++i) micKeys[built.keys[i]] = built.readings[i];
+    for (size_t i = 0; i < built.readings.size(); ++i) {
+      micKeys[built.keys[i]] = built.readings[i];
+      cJSON* item = cJSON_AddObjectToObject(itemPapers, built.keys[i].c_str());
+      Add(item, "text", built.texts[i]);
+      Add(item, "paper", "files/itemppr/" + built.keys[i] + ".ppr");
+    }
     cJSON_AddItemToArray(into, built.row.release());
     return true;
   };

@@ -20,14 +20,33 @@ struct Student {
   std::string itemId;  // the student's resource item ("e-card") id
 };
 
-// One answer of a paper: a sentence the student reads, or hears and repeats.
+// One answer of a paper: a sentence the student reads, or hears and repeats; a passage the
+// student reads aloud; or a question the student answers.
 struct Item {
-  enum Kind { kRead, kRepeat } kind = kRead;
-  std::string text;  // what the student says (the engine paper's sentence)
-  // What the item's page shows as its question (a question the sentence answers); empty: the
-  // sentence itself (one to read aloud or to repeat).
+  enum Kind { kRead, kRepeat, kPassage, kAnswer } kind = kRead;
+  // What the student says: the sentence or passage read, or the right answer to the question
+  // (the engine paper's text, and the demo microphone's reading).
+  std::string text;
+  // What the item's page shows as its question; empty: the text itself (a sentence or passage to
+  // read aloud or to repeat).
   std::string question;
+  // An answer's material, heard before answering (its material audio; empty: none), and the
+  // wrong answer the demo microphone gives in its "wrong" mode.
+  std::string material;
+  std::string wrong;
+  int seconds = 0;  // its recording's length; 0: the paper's secondsPerAnswer
 };
+
+// The scoring category of an item (its question's "evaluation_type"): a passage "read_chapter",
+// everything else "read_sentence" (an answer is scored against its right answer: the engine's
+// free-answer chain, "topic", gives no score yet).
+const char* Category(const Item& item);
+// What the demo microphone says in its "wrong" mode for an item: an answer's wrong answer, else a
+// misreading of its text (Misread).
+std::string WrongReading(const Item& item);
+// Whether an item plays material audio before its recording, and that audio's text.
+bool HasMaterial(const Item& item);
+std::string MaterialText(const Item& item);
 
 struct Section {
   std::string name;    // shown as the section's title

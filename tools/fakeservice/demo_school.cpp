@@ -176,6 +176,18 @@ bool LoadDemoData(const std::string& folder, DemoData* data, std::string* error)
     }
     out.materials[std::atoi(m->string)] = std::move(material);
   }
+  // The papers' items, for the online file scoring a stream scoring falls back to.
+  const cJSON* items = cJSON_GetObjectItemCaseSensitive(root.get(), "item_papers");
+  for (const cJSON* m = cJSON_IsObject(items) ? items->child : nullptr; m != nullptr; m = m->next) {
+    const std::string paper = Text(m, "paper");
+    OnlineScoreService::Material item{Text(m, "text"), ""};
+    if (paper.empty() || paper[0] == '/' || paper.find("..") != std::string::npos ||
+        !ReadFile(folder + "/" + paper, &item.paper)) {
+      *error = std::string("school.json: the item ") + m->string + " has no readable engine paper";
+      return false;
+    }
+    out.items[m->string] = std::move(item);
+  }
   const cJSON* wordPapers = cJSON_GetObjectItemCaseSensitive(root.get(), "word_papers");
   for (const cJSON* w = cJSON_IsObject(wordPapers) ? wordPapers->child : nullptr; w != nullptr; w = w->next) {
     const std::string paper = cJSON_IsString(w) ? std::string(w->valuestring) : std::string();
@@ -204,6 +216,7 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
   words_ = std::make_unique<WordRoutes>(*service_, service_->BaseUrl() + "/files");
   online_ = std::make_unique<OnlineScoreService>(*service_, server_);
   online_->UseMaterials(data_.materials);
+  online_->UseItems(data_.items);
   // The student's records (the classroom's last lesson, last page and progress).
   records_ = std::make_unique<UserRecordRoutes>(*service_);
   // The study centre asks for the class's study plans: the demo's teacher set none.

@@ -25,6 +25,8 @@
 //   "store":     {"dir": "folder of uploaded objects"}
 //   "dub_materials": {material id: {"text", "paper": "file below the demo folder"}}  the dubbing
 //                sentences the online file scoring scores (online_score.h, UseMaterials)
+//   "item_papers": {entity id: {"text", "paper": "file below the demo folder"}}  the papers'
+//                items the online file scoring scores (UseItems)
 // A body may hold "{{base}}" (the service's base address, no trailing '/'), "{{now}}" (the
 // service's time in seconds) and "{{config_url}}" (the configuration package's address); they
 // are filled in when served.
@@ -116,6 +118,8 @@ struct DemoData {
   // (the files below the demo folder that "paper" names), which the online file scoring scores
   // a sentence's recording against.
   std::map<int, OnlineScoreService::Material> materials;
+  // "item_papers": the papers' items by entity id, their texts and engine papers.
+  std::map<std::string, OnlineScoreService::Material> items;
   // "word_papers": each word's engine paper (read from the file below the demo folder it names),
   // which a word said is scored against.
   std::map<std::string, std::string> wordPapers;

@@ -67,10 +67,12 @@ class DemoScoringRoad : public ::testing::Test {
 
   // Marks an upload and polls until the service says it finished (at most a minute): the poll's
   // data, null when it never finished.
-  Json MarkAndPoll(const std::string& upload, int material, const std::string& type) {
-    const auto [code, body] = Ask("audio/mark", R"({"upload_file_id":")" + upload + R"(","material_id":")" +
-                                                    std::to_string(material) + R"(","type":")" + type + R"(","token":")" +
-                                                    token_ + R"("})");
+  // A paper's item is marked as the client marks it: no material, its entity id.
+  Json MarkAndPoll(const std::string& upload, int material, const std::string& type, const std::string& entity = "") {
+    const std::string materialId = material > 0 ? std::to_string(material) : std::string();
+    const auto [code, body] = Ask("audio/mark", R"({"upload_file_id":")" + upload + R"(","material_id":")" + materialId +
+                                                    R"(","entity_id":")" + entity + R"(","type":")" + type +
+                                                    R"(","token":")" + token_ + R"("})");
     EXPECT_EQ(code, 0);
     const cJSON* seq = cJSON_GetObjectItem(body.get(), "seq_id");
     if (!cJSON_IsString(seq)) return Json(nullptr, &cJSON_Delete);
@@ -121,21 +123,25 @@ TEST_F(DemoScoringRoad, EveryOnlineFileScoringFinishes) {
     const char* what;
     std::string upload;
     int material;
+    const char* entity;  // a paper's item (no material)
     const char* type;
     int scoreCode;      // the finished poll's
     double atLeast;     // its score (0 to 5) at least
   } cases[] = {
-      {"a dubbing sentence said", Speex(std::string(kDemo) + "/audio/dub_3101_1_r.wav"), dubMaterial, "read_sentence", 0,
-       2.5},
-      {"the word apple said", Speex(std::string(kDemo) + "/audio/wr_apple.wav"), 5101, "read_word", 0, 2.5},
-      {"an upload that does not decode", "OggS but nothing of a stream", dubMaterial, "read_sentence", 7, 0},
+      {"a dubbing sentence said", Speex(std::string(kDemo) + "/audio/dub_3101_1_r.wav"), dubMaterial, "", "read_sentence",
+       0, 2.5},
+      {"the word apple said", Speex(std::string(kDemo) + "/audio/wr_apple.wav"), 5101, "", "read_word", 0, 2.5},
+      {"an upload that does not decode", "OggS but nothing of a stream", dubMaterial, "", "read_sentence", 7, 0},
+      // A stream scoring that did not finish falls back to the file: the mock test's passage.
+      {"a paper's passage read", Speex(std::string(kDemo) + "/audio/r_5002_2_1.wav"), 0, "5002201", "read_chapter", 0,
+       3.5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_FALSE(c.upload.empty());
     const std::string id = Upload(c.upload);
     ASSERT_FALSE(id.empty());
-    Json data = MarkAndPoll(id, c.material, c.type);
+    Json data = MarkAndPoll(id, c.material, c.type, c.entity);
     ASSERT_TRUE(data) << "the poll never finished";
     EXPECT_EQ(cJSON_GetObjectItem(data.get(), "score_code")->valueint, c.scoreCode);
     const double score = cJSON_GetObjectItem(data.get(), "score")->valuedouble;
@@ -213,6 +219,7 @@ TEST(DemoMicrophoneLists, EveryModulesRecordingHearsItsOwnReading) {
     const char* reading;
   } cases[] = {
       {"a mock test's step", "5002201_1.wav_20261231093000.wav", "r_5002_2_1.wav"},
+      {"a mock test's question answered", "5002402_1.wav_20261231093000.wav", "r_5002_4_2.wav"},
       {"a practice item", "5003102_20261231093000.wav", "r_5003_1_2.wav"},
       {"a follow sentence", "F6101_2_20261231093000.wav", "fr_6101_2.wav"},
       {"a grade-and-unit question", "cc-8011_80113_1_1234567.wav", "fr_6101_3.wav"},

@@ -55,6 +55,9 @@ ServiceReply OnlineScoreService::Mark(const ServiceCall& call) {
   if (const auto material = materials_.find(job.materialId); job.word.empty() && material != materials_.end()) {
     job.text = material->second.text;
     job.paper = material->second.paper;
+  } else if (const auto item = items_.find(call.Param("entity_id")); job.word.empty() && item != items_.end()) {
+    job.text = item->second.text;
+    job.paper = item->second.paper;
   }
   if (!upload || (job.word.empty() && job.paper.empty())) return ServiceReply::Error(10001, "unknown upload or material");
   job.filename = upload->filename;
@@ -101,6 +104,11 @@ void OnlineScoreService::UseScorer(const ObjectStore& store, const WordRoutes& w
 void OnlineScoreService::UseMaterials(std::map<int, Material> materials) {
   std::lock_guard<std::mutex> g(lock_);
   materials_ = std::move(materials);
+}
+
+void OnlineScoreService::UseItems(std::map<std::string, Material> items) {
+  std::lock_guard<std::mutex> g(lock_);
+  items_ = std::move(items);
 }
 
 std::vector<OnlineScoreService::ScoredJob> OnlineScoreService::ScoredJobs() const {

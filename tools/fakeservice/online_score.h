@@ -73,6 +73,9 @@ class OnlineScoreService {
     std::string text, paper;
   };
   void UseMaterials(std::map<int, Material> materials);
+  // A paper's items by entity id ("entity_id" of the mark, which has no material): their text and
+  // engine paper (the file route a stream scoring falls back to).
+  void UseItems(std::map<std::string, Material> items);
   // The scored mode's jobs in the order they were asked for, with their scores once finished.
   struct ScoredJob {
     MarkJob job;
@@ -100,6 +103,7 @@ class OnlineScoreService {
   const ObjectStore* store_ = nullptr;
   const WordRoutes* words_ = nullptr;
   std::map<int, Material> materials_;
+  std::map<std::string, Material> items_;
   MarkScorer scorer_;
   std::vector<ScoredJob> scored_;
   std::map<std::string, std::size_t> scoredBySeq_;

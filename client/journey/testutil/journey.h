@@ -292,8 +292,22 @@ class Desktop {
     uint32_t background = 0;
     double ink = 0;
     size_t colours = 0;  // distinct colours: a few for flat panels, many for drawn text
+    std::map<uint32_t, long> counts;  // the pixels looked at (every second one each way) by colour
     // Something is drawn on it (text or pictures), not a blank or flat area.
     bool Drawn() const { return ink > 0.003 && colours >= 12; }
+    // The pixels looked at within `tolerance` of a colour (0xRRGGBB) in each of its channels.
+    long Near(uint32_t colour, int tolerance) const {
+      long n = 0;
+      for (const auto& [c, count] : counts) {
+        bool near = true;
+        for (int shift = 0; shift < 24; shift += 8) {
+          const int d = static_cast<int>((c >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF);
+          near = near && d <= tolerance && d >= -tolerance;
+        }
+        if (near) n += count;
+      }
+      return n;
+    }
   };
   Look LookAt(const RECT& rc) {
     Look look;
@@ -319,6 +333,7 @@ class Desktop {
     }
     look.ink = total > 0 ? static_cast<double>(total - most) / total : 0;
     look.colours = counts.size();
+    look.counts = std::move(counts);
     return look;
   }
 
