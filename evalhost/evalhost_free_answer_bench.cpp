@@ -360,12 +360,16 @@ int main(int argc, char** argv) {
 
   evalhost_test::staged_host staged;
   trc_test::add_decoder_library(staged.home);
-  {  // the merged forward model of each item saved (the baseline reads it)
+  {  // the merged forward model of each item saved (the baseline reads it), and the network's words
+     // where the model is there (the setting ships off until the free answers' checks are refitted)
     const fs::path unit = staged.home.root / "cfg" / "decinvoke.cfu";
     std::string text = testutil::ReadText(unit.string());
     const std::size_t section = text.find("[trc\\strategy]");
-    const std::size_t at = section == std::string::npos ? section : text.find("\nis_save_mergered_lm = ", section);
-    if (at != std::string::npos) text.replace(at + 1, text.find('\n', at + 1) - at - 1, "is_save_mergered_lm = true");
+    for (const char* key : {"is_save_mergered_lm", "is_use_speech_network"}) {
+      const std::string line = std::string("\n") + key + " = ";
+      const std::size_t at = section == std::string::npos ? section : text.find(line, section);
+      if (at != std::string::npos) text.replace(at + 1, text.find('\n', at + 1) - at - 1, std::string(key) + " = true");
+    }
     testutil::WriteText(unit.string(), text);
   }
   trc_test::add_paper_dictionaries(staged.home);

@@ -156,7 +156,9 @@ void host_road(std::size_t count, double pinned_wer) {
   for (const topic& t : topics) ASSERT_EQ(t.sentences.size(), 10u) << "no recordings (target espeak_fixtures)";
   const std::vector<answer> items = answers(topics, count);
   evalhost_test::staged_host staged;
-  prepare_home(staged.home, {{"is_save_mergered_lm", "true"}});
+  // The network's words where the package has the model (the setting ships off until the free
+  // answers' checks are refitted on them).
+  prepare_home(staged.home, {{"is_save_mergered_lm", "true"}, {"is_use_speech_network", "true"}});
   trc_test::add_paper_dictionaries(staged.home);
   const std::vector<std::string> papers = compile_papers(staged.home, topics, items);
   for (const answer& a : items) ASSERT_FALSE(papers[a.topic].empty());

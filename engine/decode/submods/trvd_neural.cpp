@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "audio/format/audio_format.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/audio_buffer.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
@@ -113,8 +114,9 @@ int trvd_neural_recognise(const w2v::model& net, const std::vector<float>& sampl
     *error = "the recognition has no dictionary";
     return ctc::beam_bad_input;
   }
-  if (net.sample_rate() != 16000) {
-    *error = "the speech model reads " + std::to_string(net.sample_rate()) + " Hz audio, the engine's is 16000 Hz";
+  if (net.sample_rate() != audio::kSpeechRate) {
+    *error = "the speech model reads " + std::to_string(net.sample_rate()) + " Hz audio, the engine's is " +
+             std::to_string(audio::kSpeechRate) + " Hz";
     return ctc::beam_bad_input;
   }
   const std::shared_ptr<const ctc::beam_vocabulary> held = vocabulary_of(dict, net.letters());

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "audio/format/audio_format.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/decode/decinvoke/submod_data.h"
@@ -81,7 +82,7 @@ bool trvd_rec::hear_by_network() {
     return false;
   }
   log_info("decinvoke::trvd_rec the speech network heard %zu words in %.3f s of audio (%.0f ms).", one_best_.size(),
-           samples.size() / 16000.0,
+           samples.size() / static_cast<double>(audio::kSpeechRate),
            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count());
   return true;
 }
