@@ -64,6 +64,12 @@ std::vector<track_event> follow(EngineFunc& engine, const follow_host& staged, c
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     streaming = log.size();
   }
+  // The input is still open: its first item may come after the last chunk on a loaded machine,
+  // whose worker trails the appends (they run at about twenty times a recording's pace).
+  for (int i = 0; i < 200 && streaming == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    streaming = log.size();
+  }
   EXPECT_EQ(engine.pxeInputFinishEx(h), 0);
   for (int i = 0; i < 2400 && !log.ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(log.ended()) << staged.home.all_logs().substr(0, 3000);
