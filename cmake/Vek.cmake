@@ -311,16 +311,16 @@ endfunction()
 
 # vek_companion_tests(<test>...)
 # Tests that run the companions (TLM, EvalHost, VekUpdate) or programs named like them, or start
-# the client, whose start-up and end stop every companion of the user by name: they hold one lock
-# ("user_companions") and so run one after another. Their chain is the longest stretch of a test
-# run that cannot be spread over the cores, so CTest starts it first (its cost, when no earlier
-# run's times are recorded) and the other tests run beside it, instead of its waiting for a
-# free slot behind them and running alone at the end. Names that are not tests in this build
-# (their folder made none) are skipped.
+# the client, whose start-up and end stop every companion of the session by name. Each test has
+# a runtime folder of its own, which is its session (win::InThisSession), so they run beside one
+# another; they are among the longest tests and mostly wait on windows and services, so CTest
+# starts them first (their cost, when no earlier run's times are recorded) and the busy tests
+# fill the cores beside them instead of their running alone at the end. Names that are not tests
+# in this build (their folder made none) are skipped.
 function(vek_companion_tests)
   foreach(_t IN LISTS ARGN)
     if(TEST ${_t})
-      set_tests_properties(${_t} PROPERTIES RESOURCE_LOCK user_companions COST 1000)
+      set_tests_properties(${_t} PROPERTIES COST 1000)
     endif()
   endforeach()
 endfunction()

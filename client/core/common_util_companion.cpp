@@ -41,7 +41,7 @@ std::function<bool(DWORD, const std::string&)> ProcessFilter() {
   return g_processFilter;
 }
 
-// This user's processes (never this one) whose executable name is exactly the name.
+// This user's processes of this session (never this one) whose executable name is exactly the name.
 std::vector<win::ProcessEntry> FindOwnProcesses(const CString& exeName) {
   std::vector<win::ProcessEntry> found;
   auto filter = ProcessFilter();
@@ -49,7 +49,7 @@ std::vector<win::ProcessEntry> FindOwnProcesses(const CString& exeName) {
   DWORD self = GetCurrentProcessId();
   for (const win::ProcessEntry& p : win::ListProcesses()) {
     if (p.exeName != exeName.GetString()) continue;
-    if (p.uid != uid || p.pid == self) continue;
+    if (p.uid != uid || p.pid == self || !win::InThisSession(p.pid)) continue;
     if (filter && !filter(p.pid, p.exePath)) continue;
     found.push_back(p);
   }
@@ -191,7 +191,7 @@ bool CCommonUtil::IsEngineAlive_byProcessName() {
   bool alive = false;
   auto filter = ProcessFilter();
   for (const win::ProcessEntry& p : win::ListProcesses()) {
-    if (p.exeName == kEngineProcess && (!filter || filter(p.pid, p.exePath))) {
+    if (p.exeName == kEngineProcess && win::InThisSession(p.pid) && (!filter || filter(p.pid, p.exePath))) {
       alive = true;
       break;
     }

@@ -96,6 +96,25 @@ bool SameUser(DWORD pid) {
   return ReadUid(pid, &uid) && uid == ::geteuid();
 }
 
+// The value of one variable of a process's environment as it was started; false when the
+// environment cannot be read (another user's process, or gone).
+bool ReadEnvironmentValue(DWORD pid, const std::string& name, std::string* value) {
+  std::string env;
+  if (!ReadSmallFile("/proc/" + std::to_string(pid) + "/environ", &env)) return false;
+  value->clear();
+  const std::string key = name + "=";
+  for (size_t at = 0; at < env.size();) {
+    size_t end = env.find('\0', at);
+    if (end == std::string::npos) end = env.size();
+    if (env.compare(at, key.size(), key) == 0) {
+      value->assign(env, at + key.size(), end - at - key.size());
+      return true;
+    }
+    at = end + 1;
+  }
+  return true;
+}
+
 class ProcessObj : public KObject {
  public:
   ProcessObj(DWORD p, bool c, unsigned long long start) : pid(p), child(c), startTime(start) {}
@@ -487,11 +506,19 @@ std::vector<DWORD> FindProcessesByName(const std::string& name, bool exactCase, 
   std::vector<DWORD> out;
   std::string wanted = BaseName(NormalizePath(name));
   for (const auto& p : ListProcesses()) {
-    if (sameUserOnly && p.uid != ::geteuid()) continue;
+    if (sameUserOnly && (p.uid != ::geteuid() || !InThisSession(p.pid))) continue;
     std::string base = p.exePath.empty() ? ExeNameToFile(p.exeName) : BaseName(p.exePath);
     if (NameMatches(base, wanted, exactCase)) out.push_back(p.pid);
   }
   return out;
+}
+
+bool InThisSession(DWORD pid) {
+  const char* own = std::getenv("XDG_RUNTIME_DIR");
+  if (own == nullptr || *own == 0) return true;
+  if (pid == GetCurrentProcessId()) return true;
+  std::string theirs;
+  return ReadEnvironmentValue(pid, "XDG_RUNTIME_DIR", &theirs) && theirs == own;
 }
 
 bool IsProcessAlive(DWORD pid) {

@@ -80,17 +80,22 @@ VEK_EXPORT DWORD StartProcess(const std::string& program, const std::vector<std:
                               const std::string& workingFolder = {});
 // Running processes (zombies excluded).
 VEK_EXPORT std::vector<ProcessEntry> ListProcesses();
+// Whether a process belongs to this desktop session: the session is the runtime folder its
+// windows, mailboxes and shared memory live in (XDG_RUNTIME_DIR, as the process was started).
+// Without one of our own every process is in it; a process whose environment cannot be read
+// (another user's) is not.
+VEK_EXPORT bool InThisSession(DWORD pid);
 // Ids of the processes whose executable matches name ("X.exe" or "X"); exactCase false matches
-// ignoring ASCII case. sameUserOnly limits the result to this user's processes. The current
-// process is included.
+// ignoring ASCII case. sameUserOnly limits the result to this user's processes of this session
+// (InThisSession). The current process is included.
 VEK_EXPORT std::vector<DWORD> FindProcessesByName(const std::string& name, bool exactCase = true,
                                                   bool sameUserOnly = false);
 VEK_EXPORT bool IsProcessAlive(DWORD pid);
 // Ends one process (and, with tree, its descendants) of the same user; false when it is not
 // this user's or is gone.
 VEK_EXPORT bool KillProcess(DWORD pid, bool tree = false);
-// The taskkill stand-in: ends every process of this user with that executable name, except the
-// current process, ignoring case as the system does. Returns how many were signalled.
+// The taskkill stand-in: ends every process of this user's session with that executable name,
+// except the current process, ignoring case as the system does. Returns how many were signalled.
 VEK_EXPORT int KillProcessesByName(const std::string& name);
 // Waits up to timeoutMs for a process to end. True when it has ended.
 VEK_EXPORT bool WaitForProcessExit(DWORD pid, DWORD timeoutMs);

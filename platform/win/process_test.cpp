@@ -63,6 +63,33 @@ TEST(Processes, CreateProcessPassesArgumentsAndWorkingFolder) {
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
+// Ending and finding by name stay within the desktop session (the runtime folder the process was
+// started with): a program of the same name in another session of the same user is neither found
+// nor ended, one in this session is.
+TEST(Processes, ByNameStaysInTheSession) {
+  ScratchDir d, ours, theirs;
+  std::string name = "VekSession" + std::to_string(::getpid());
+  std::filesystem::copy_file(TestProg(), d / name);
+  ScopedEnv session("XDG_RUNTIME_DIR", ours.path());
+  DWORD here = win::StartProcess(d / (name + ".exe"), {"sleep", "60000"});
+  DWORD there = 0;
+  {
+    ScopedEnv other("XDG_RUNTIME_DIR", theirs.path());
+    there = win::StartProcess(d / (name + ".exe"), {"sleep", "60000"});
+  }
+  ASSERT_NE(here, 0u);
+  ASSERT_NE(there, 0u);
+  EXPECT_TRUE(win::InThisSession(here));
+  EXPECT_FALSE(win::InThisSession(there));
+  EXPECT_EQ(win::FindProcessesByName(name, true, true), std::vector<DWORD>{here});
+  EXPECT_EQ(win::FindProcessesByName(name, true, false).size(), 2u);  // not limited: both
+  EXPECT_EQ(win::KillProcessesByName(name + ".exe"), 1);
+  EXPECT_TRUE(win::WaitForProcessExit(here, 10000));
+  EXPECT_TRUE(win::IsProcessAlive(there));
+  EXPECT_TRUE(win::KillProcess(there));
+  EXPECT_TRUE(win::WaitForProcessExit(there, 10000));
+}
+
 TEST(Processes, FindAliveKillAndWait) {
   // A copy of the dummy under a name no other test run uses, since ending by name hits every
   // process of the user with that name.

@@ -20,7 +20,7 @@ int KillProcessByName(const std::string& imageName) {
 }
 
 DWORD FindProcessByName(const std::string& imageName) {
-  for (DWORD pid : win::FindProcessesByName(imageName, true)) {
+  for (DWORD pid : win::FindProcessesByName(imageName, true, true)) {
     if (pid != ::GetCurrentProcessId()) return pid;
   }
   return 0;
