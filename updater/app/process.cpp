@@ -1,5 +1,10 @@
 #include "updater/app/process.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
 #include "platform/win/process.h"
 #include "updater/infra/logging.h"
 
@@ -20,8 +25,14 @@ int KillProcessByName(const std::string& imageName) {
 }
 
 DWORD FindProcessByName(const std::string& imageName) {
-  for (DWORD pid : win::FindProcessesByName(imageName, true, true)) {
-    if (pid != ::GetCurrentProcessId()) return pid;
+  // Another user's process of that name counts (it cannot be ended and keeps its files); this
+  // user's processes of another desktop session do not, as they are not ended by name either.
+  const std::vector<DWORD> pids = win::FindProcessesByName(imageName, true);
+  if (pids.empty()) return 0;
+  for (const win::ProcessEntry& entry : win::ListProcesses()) {
+    if (entry.pid == ::GetCurrentProcessId() || std::find(pids.begin(), pids.end(), entry.pid) == pids.end()) continue;
+    if (entry.uid == static_cast<unsigned>(::geteuid()) && !win::InThisSession(entry.pid)) continue;
+    return entry.pid;
   }
   return 0;
 }
