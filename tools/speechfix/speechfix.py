@@ -86,23 +86,30 @@ def synthesise(lib, voice, rate, text):
 
 
 def resample(x, src, dst):
-    """Windowed-sinc resampling from src to dst Hz (low-pass at 95 % of the new Nyquist)."""
+    """Windowed-sinc resampling from src to dst Hz (low-pass at 95 % of the new Nyquist).
+
+    Vectorised over the output samples with numpy, tap by tap in the order of the plain loop
+    (for each output sample: taps from the earliest input sample, each adding x[k] * h * w), so
+    the sums are the loop's to the last bit."""
+    import numpy as np
+
     fc = 0.95 * 0.5 * dst / src  # cycles per input sample
     half = 24
-    out = []
     n_out = int(len(x) * dst / src)
-    for n in range(n_out):
-        t = n * src / dst
-        k0 = int(math.floor(t))
-        acc = 0.0
-        for k in range(k0 - half + 1, k0 + half + 1):
-            if 0 <= k < len(x):
-                d = t - k
-                w = 0.5 + 0.5 * math.cos(math.pi * d / half)
-                h = 2 * fc * (math.sin(2 * math.pi * fc * d) / (2 * math.pi * fc * d) if d != 0 else 1.0)
-                acc += x[k] * h * w
-        out.append(acc)
-    return out
+    xs = np.asarray(x, dtype=np.float64)
+    n = np.arange(n_out, dtype=np.int64)
+    t = (n * src) / dst
+    k0 = np.floor(t).astype(np.int64)
+    acc = np.zeros(n_out, dtype=np.float64)
+    with np.errstate(divide="ignore", invalid="ignore"):
+        for j in range(-half + 1, half + 1):
+            k = k0 + j
+            inside = (k >= 0) & (k < len(xs))
+            d = t - k
+            w = 0.5 + 0.5 * np.cos(math.pi * d / half)
+            h = 2 * fc * np.where(d != 0, np.sin(2 * math.pi * fc * d) / (2 * math.pi * fc * d), 1.0)
+            acc = np.where(inside, acc + xs[np.clip(k, 0, max(len(xs) - 1, 0))] * h * w, acc)
+    return acc.tolist()
 
 
 def clip16(v):
