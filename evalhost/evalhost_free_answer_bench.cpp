@@ -273,6 +273,17 @@ std::vector<double> cost_pass(evalhost_test::staged_host& staged, const std::str
   return ratios;
 }
 
+// A key of the decoding unit's "[trc\\strategy]" section in the staged home set to value.
+void set_strategy(const pexapi_test::engine_home& home, const char* key, const char* value) {
+  const fs::path unit = home.root / "cfg" / "decinvoke.cfu";
+  std::string text = testutil::ReadText(unit.string());
+  const std::size_t section = text.find("[trc\\strategy]");
+  const std::string line = std::string("\n") + key + " = ";
+  const std::size_t at = section == std::string::npos ? section : text.find(line, section);
+  if (at != std::string::npos) text.replace(at + 1, text.find('\n', at + 1) - at - 1, std::string(key) + " = " + value);
+  testutil::WriteText(unit.string(), text);
+}
+
 void print_cost(const char* what, std::vector<double> r) {
   if (r.empty()) {
     std::printf("cost %-22s no answers scored\n", what);
@@ -360,18 +371,10 @@ int main(int argc, char** argv) {
 
   evalhost_test::staged_host staged;
   trc_test::add_decoder_library(staged.home);
-  {  // the merged forward model of each item saved (the baseline reads it), and the network's words
-     // where the model is there (the setting ships off until the free answers' checks are refitted)
-    const fs::path unit = staged.home.root / "cfg" / "decinvoke.cfu";
-    std::string text = testutil::ReadText(unit.string());
-    const std::size_t section = text.find("[trc\\strategy]");
-    for (const char* key : {"is_save_mergered_lm", "is_use_speech_network"}) {
-      const std::string line = std::string("\n") + key + " = ";
-      const std::size_t at = section == std::string::npos ? section : text.find(line, section);
-      if (at != std::string::npos) text.replace(at + 1, text.find('\n', at + 1) - at - 1, std::string(key) + " = true");
-    }
-    testutil::WriteText(unit.string(), text);
-  }
+  // The merged forward model of each item saved (the baseline reads it), and the network's words
+  // where the model is there (the setting ships off until the free answers' checks are refitted).
+  set_strategy(staged.home, "is_save_mergered_lm", "true");
+  set_strategy(staged.home, "is_use_speech_network", "true");
   trc_test::add_paper_dictionaries(staged.home);
   testutil::ScratchDir work{"/tmp/vek-free-answer-XXXXXX"};
   // The papers are compiled in a process of its own: the engine starts once a process, and the
@@ -454,7 +457,9 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   if (with_cost) {
     // Each in a process of its own: the engine keeps the speech model (or its absence) for the
-    // process's life.
+    // process's life. The merged models are no longer written (the shipped setting): writing them
+    // as text took about a sixth of a free answer's time.
+    set_strategy(staged.home, "is_save_mergered_lm", "false");
     std::printf("\n");
     for (const char* pass : {"off", "on"}) {
       if (passes != "both" && passes != "none" && passes != pass) continue;

@@ -44,13 +44,24 @@ const w2v::model* w2v_shared_model::get(const std::string& source, std::string* 
     e = std::make_unique<entry>();
     std::string error;
     const std::string folder = folder_of(source, &error);
-    if (!folder.empty()) e->model = r.load ? r.load(folder, &error) : w2v::model::load(folder, &error);
+    if (!folder.empty()) {
+      if (r.load) {
+        e->model = r.load(folder, &error);
+      } else {
+        // The weights through their staged copy in the user's cache: mapped in place when it fits
+        // the source, else written for the next start.
+        w2v::load_options options;
+        options.stage_folder = w2v::default_stage_folder();
+        e->model = w2v::model::load(folder, options, &error);
+      }
+    }
     if (!e->model) {
       e->why = "the speech model \"" + source + "\" cannot be used: " + (error.empty() ? "it did not load" : error);
       log_error("decinvoke::w2v_shared_model %s; answers are scored without its evidence.", e->why.c_str());
     } else {
-      log_info("decinvoke::w2v_shared_model \"%s\" loaded from %s (%d letters, %d Hz).", source.c_str(), folder.c_str(),
-               e->model->letters().size(), e->model->sample_rate());
+      log_info("decinvoke::w2v_shared_model \"%s\" loaded from %s (%d letters, %d Hz; %s).", source.c_str(), folder.c_str(),
+               e->model->letters().size(), e->model->sample_rate(),
+               e->model->load_note().empty() ? "no staged copy" : e->model->load_note().c_str());
     }
   }
   if (why) *why = e->why;

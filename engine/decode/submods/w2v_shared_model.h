@@ -3,7 +3,9 @@
 // "w2v_model_res" resource head: "hub <org/name> [<revision>]" or "folder <path>"), resolved and
 // loaded at its first use and shared by every evaluation of every instance afterwards. A loaded
 // model is immutable, so evaluations on several threads run it at once; the first use loads it
-// under a lock while the others wait (the weights are mapped, not read, so this stays short).
+// under a lock while the others wait. The weights come through their staged copy in the user's
+// cache (w2v::default_stage_folder): mapped in place, so this stays short; the first load ever
+// (or after the source changed) reads the source and writes the copy.
 //
 // A source that cannot be had (not in the hub's cache, no such folder, a truncated weights file,
 // a config naming another architecture) is tried once: the reason goes to the engine's log once

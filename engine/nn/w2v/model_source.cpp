@@ -72,6 +72,12 @@ std::string hub_cache(std::string* from) {
 
 }  // namespace
 
+std::string default_stage_folder() {
+  if (const char* c = std::getenv("XDG_CACHE_HOME"); c && *c == '/') return std::string(c) + "/vek/speech-model";
+  if (const char* h = std::getenv("HOME"); h && *h == '/') return std::string(h) + "/.cache/vek/speech-model";
+  return std::string();
+}
+
 bool parse_model_source(const std::string& head, model_source* out, std::string* error) {
   std::string local;
   if (!error) error = &local;

@@ -29,6 +29,10 @@ std::string locate_hub_snapshot(const std::string& repo_id, const std::string& r
 // when it is not there.
 std::string resolve_model_source(const model_source& source, std::string* error);
 
+// The folder of the staged copies of model weights (staged_weights.h): $XDG_CACHE_HOME/vek/
+// speech-model, else ~/.cache/vek/speech-model; empty when neither is known.
+std::string default_stage_folder();
+
 // The command that fetches a hub model into the standard cache, for messages to the user.
 std::string fetch_command(const std::string& repo_id);
 

@@ -101,6 +101,14 @@ bool safetensors_file::open(const std::string& path, std::string* error) {
   data_ = base_ + data_start_;
   bool ok = check_header(reinterpret_cast<const char*>(base_ + 8), static_cast<std::size_t>(n), error);
   if (ok && data_start_ % 64 != 0) ok = read_aligned(fd, error);
+  // In place: the pages mapped now, in one call, from the page cache (or read ahead from disk).
+  if (ok && base_) {
+#ifndef MADV_POPULATE_READ
+#define MADV_POPULATE_READ 22
+#endif
+    if (madvise(const_cast<unsigned char*>(base_), size_, MADV_POPULATE_READ) != 0)
+      madvise(const_cast<unsigned char*>(base_), size_, MADV_WILLNEED);
+  }
   ::close(fd);
   return ok;
 }
@@ -118,7 +126,14 @@ bool safetensors_file::check_header(const char* header, std::size_t length, std:
   const rapidjson::Value& root = d;
   for (const auto& m : root.GetObject()) {
     std::string name(m.name.GetString(), m.name.GetStringLength());
-    if (name == "__metadata__") continue;
+    if (name == "__metadata__") {
+      if (m.value.IsObject())
+        for (const auto& kv : m.value.GetObject())
+          if (kv.value.IsString())
+            metadata_[std::string(kv.name.GetString(), kv.name.GetStringLength())] =
+                std::string(kv.value.GetString(), kv.value.GetStringLength());
+      continue;
+    }
     const rapidjson::Value& v = m.value;
     auto bad = [&](const std::string& what) {
       *error = file + ": tensor " + name + " " + what;

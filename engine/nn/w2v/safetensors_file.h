@@ -6,6 +6,8 @@
 // lies on 64-byte boundaries. A file whose data starts off such a boundary (the hub's files: the
 // header's length is whatever its JSON takes) has its data read once into an aligned block of
 // memory and the map released, since the matrix library reads its floats only from aligned places.
+// Data used in place is faulted in when the file opens (one call, not a fault a page during the
+// first pass).
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -32,6 +34,8 @@ class safetensors_file {
   bool open(const std::string& path, std::string* error);
 
   const std::map<std::string, tensor>& tensors() const { return tensors_; }
+  // The header's "__metadata__" (text to text; values of other kinds are left out).
+  const std::map<std::string, std::string>& metadata() const { return metadata_; }
   const tensor* find(const std::string& name) const;
   // The first byte of a tensor's data in the map (not aligned in general).
   const unsigned char* data(const tensor& t) const { return data_ + t.begin; }
@@ -50,6 +54,7 @@ class safetensors_file {
   unsigned char* owned_ = nullptr;
   std::size_t owned_size_ = 0;
   std::map<std::string, tensor> tensors_;
+  std::map<std::string, std::string> metadata_;
 };
 
 // The bytes of one element of a safetensors dtype, 0 when unknown.

@@ -4,8 +4,10 @@
 // decoded as the score fitter decodes them), each prompt as one answer and all of them joined
 // into one long answer (the chunked path). --dump DIR writes each prompt's samples and
 // log-posteriors (raw float32) for the reference comparison (w2v_reference_compare.py).
+// --stage DIR loads through a staged copy of the weights in DIR (written at the first such run,
+// mapped at the next), as the engine does; without it the source's weights are read.
 //
-//   w2v_bench [--model DIR] [--prompts N] [--rounds R] [--dump DIR]
+//   w2v_bench [--model DIR] [--prompts N] [--rounds R] [--dump DIR] [--stage DIR]
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -56,7 +58,7 @@ std::string file_name(std::string name) {
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  std::string folder, dump;
+  std::string folder, dump, stage;
   int prompts = 12, rounds = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
@@ -64,8 +66,9 @@ int main(int argc, char** argv) {
     else if (a == "--prompts") prompts = std::max(1, std::atoi(argv[i + 1]));
     else if (a == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
     else if (a == "--dump") dump = argv[i + 1];
+    else if (a == "--stage") stage = argv[i + 1];
     else {
-      std::fprintf(stderr, "usage: w2v_bench [--model DIR] [--prompts N] [--rounds R] [--dump DIR]\n");
+      std::fprintf(stderr, "usage: w2v_bench [--model DIR] [--prompts N] [--rounds R] [--dump DIR] [--stage DIR]\n");
       return 2;
     }
   }
@@ -109,7 +112,9 @@ int main(int argc, char** argv) {
 
   const double rss0 = status_mb("VmRSS:");
   const auto t0 = clock_type::now();
-  auto model = w2v::model::load(folder, &error);
+  w2v::load_options options;
+  options.stage_folder = stage;
+  auto model = w2v::model::load(folder, options, &error);
   const double load = seconds_since(t0);
   if (!model) {
     std::fprintf(stderr, "%s\n", error.c_str());
@@ -118,8 +123,8 @@ int main(int argc, char** argv) {
   const double rss1 = status_mb("VmRSS:");
   std::printf("matrix library: %s (its own threads held at one; the pass's threads split the products)\n",
               openblas_get_config());
-  std::printf("model %s\nload %.1f ms (files read and checked, weights in memory); resident %.0f MB before, %.0f MB after\n", folder.c_str(),
-              load * 1e3, rss0, rss1);
+  std::printf("model %s\nload %.1f ms (files read and checked, weights in memory%s%s); resident %.0f MB before, %.0f MB after\n",
+              folder.c_str(), load * 1e3, model->load_note().empty() ? "" : ": ", model->load_note().c_str(), rss0, rss1);
   std::printf("%zu prompts, %.1f s of audio (%.1f s the longest)\n", answers.size(), audio,
               std::max_element(answers.begin(), answers.end(), [](const answer& a, const answer& b) {
                 return a.samples.size() < b.samples.size();

@@ -41,9 +41,14 @@ struct letter_posteriors {
 // context_frames frames of the input on either side whose posteriors are dropped; an input of
 // at most chunk_frames + 2 x context_frames frames runs as one window. The defaults (20 s with
 // 3 s each side) keep a window's buffers near 65 MB and 20 MB more a thread.
+// stage_folder, when not empty, holds the staged copy of the weights (staged_weights.h): a load
+// maps a copy that fits the source and uses it in place; without one (or with one that is stale,
+// truncated or malformed) it reads the source and writes the copy for the next load, and where
+// the copy cannot be written it serves from the source all the same.
 struct load_options {
   int chunk_frames = 1000;
   int context_frames = 150;
+  std::string stage_folder;
 };
 
 enum forward_code { forward_ok = 0, forward_bad_call = 1, forward_bad_samples = 2, forward_no_memory = 3 };
@@ -60,6 +65,13 @@ class model {
 
   virtual const letter_set& letters() const = 0;
   virtual int sample_rate() const = 0;
+  // How the weights were had, for the log: "mapped the staged copy <path>", "read <source>;
+  // wrote the staged copy <path>" (with why an existing copy was refused), or why none could be
+  // written; empty without a stage folder.
+  virtual const std::string& load_note() const {
+    static const std::string none;
+    return none;
+  }
   // The letter posteriors of mono samples at sample_rate(), scaled to [-1, 1]. Long inputs run
   // in chunks so memory stays bounded. threads >= 1 bounds the threads of the matrix products.
   // 0 on success; otherwise a nonzero code and *error: forward_bad_call (null samples with a

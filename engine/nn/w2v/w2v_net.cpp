@@ -7,8 +7,11 @@
 #include <new>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include <cblas.h>
 
+#include "engine/nn/w2v/staged_weights.h"
 #include "engine/nn/w2v/worker_pool.h"
 
 extern "C" void openblas_set_num_threads(int threads);
@@ -178,13 +181,12 @@ void qkv_rows(worker_pool& pool, const float* x, int rows, int width, const floa
 // A convolution of valid padding over time-major input (rows x in) into (out_rows x out), the
 // kernel's taps in runs of at most stride taps so that each run reads the input in place (a
 // run's rows lie stride x in values apart and hold run x in consecutive values).
-void conv_rows(const float* x, int in, long out_rows, const std::vector<float>& w, int kernel, int stride, int out,
-               float* y) {
+void conv_rows(const float* x, int in, long out_rows, const float* w, int kernel, int stride, int out, float* y) {
   const int ldw = kernel * in;
   for (int t0 = 0; t0 < kernel; t0 += stride) {
     int run = std::min(stride, kernel - t0);
     gemm_nt(static_cast<int>(out_rows), out, run * in, 1.0f, x + static_cast<std::size_t>(t0) * in, stride * in,
-            w.data() + static_cast<std::size_t>(t0) * in, ldw, t0 == 0 ? 0.0f : 1.0f, y, out);
+            w + static_cast<std::size_t>(t0) * in, ldw, t0 == 0 ? 0.0f : 1.0f, y, out);
   }
 }
 
@@ -211,19 +213,98 @@ std::unique_ptr<net> net::open(const std::string& folder, const load_options& op
   std::string local;
   if (!error) error = &local;
   try {
-    std::unique_ptr<net> n(new net());
-    n->options_ = options;
-    n->options_.chunk_frames = std::max(1, options.chunk_frames);
-    n->options_.context_frames = std::max(0, options.context_frames);
-    if (!read_net_config(folder, &n->config_, &n->letters_, error)) return nullptr;
-    if (!n->file_.open(folder + "/model.safetensors", error)) return nullptr;
-    if (!n->bind(folder, error)) return nullptr;
+    auto fresh = [&]() -> std::unique_ptr<net> {
+      std::unique_ptr<net> n(new net());
+      n->options_ = options;
+      n->options_.chunk_frames = std::max(1, options.chunk_frames);
+      n->options_.context_frames = std::max(0, options.context_frames);
+      if (!read_net_config(folder, &n->config_, &n->letters_, error)) return nullptr;
+      return n;
+    };
+    const std::string source = folder + "/model.safetensors";
+    std::unique_ptr<net> n = fresh();
+    if (!n) return nullptr;
+    std::string staged, refused;
+    weights_identity id;
+    if (!options.stage_folder.empty() && read_weights_identity(source, &id, &refused)) {
+      staged = staged_weights_path(options.stage_folder, source);
+      struct stat st {};
+      if (stat(staged.c_str(), &st) == 0) {
+        std::string why;
+        n->staged_ = true;
+        if (n->file_.open(staged, &why) && staged_weights_match(n->file_, id, &why) && n->bind(staged, &why)) {
+          n->load_note_ = "mapped the staged copy " + staged;
+          single_threaded_blas();
+          return n;
+        }
+        refused = "the staged copy " + staged + " was refused (" + why + ")";
+        n = fresh();
+        if (!n) return nullptr;
+      }
+    } else if (!options.stage_folder.empty()) {
+      refused = "no staged copy (" + refused + ")";
+    }
+    if (!n->file_.open(source, error) || !n->bind(source, error)) return nullptr;
     single_threaded_blas();
+    if (!staged.empty()) {
+      std::string why;
+      if (write_staged_weights(staged, n->staged_tensors(), id, &why))
+        n->load_note_ = "read " + source + "; wrote the staged copy " + staged;
+      else
+        n->load_note_ = "read " + source + "; " + why;
+      if (!refused.empty()) n->load_note_ += "; " + refused;
+    } else {
+      n->load_note_ = refused;
+    }
     return n;
   } catch (const std::bad_alloc&) {
     *error = "not enough memory to load the model in " + folder;
     return nullptr;
   }
+}
+
+std::vector<staged_tensor> net::staged_tensors() const {
+  const net_config& c = config_;
+  std::vector<staged_tensor> out;
+  auto put = [&](const std::string& name, std::vector<std::int64_t> shape, const float* v) {
+    out.push_back({name, std::move(shape), v});
+  };
+  auto put_linear = [&](const std::string& p, const linear& l) {
+    put(p + ".weight", {l.out, l.in}, l.w);
+    put(p + ".bias", {l.out}, l.b);
+  };
+  auto put_norm = [&](const std::string& p, const norm& l, int n) {
+    put(p + ".weight", {n}, l.g);
+    put(p + ".bias", {n}, l.b);
+  };
+  const std::string fe = "wav2vec2.feature_extractor.conv_layers.";
+  for (std::size_t i = 0; i < convs_.size(); ++i) {
+    const conv& cv = convs_[i];
+    const std::string p = fe + std::to_string(i) + ".conv.";
+    put(p + "weight.taps", {cv.out, cv.kernel, cv.in}, cv.w);
+    if (cv.b) put(p + "bias", {cv.out}, cv.b);
+  }
+  put_norm(fe + "0.layer_norm", group_norm_, c.conv_dim[0]);
+  put_norm("wav2vec2.feature_projection.layer_norm", projection_norm_, c.conv_dim.back());
+  put_linear("wav2vec2.feature_projection.projection", projection_);
+  const std::string pc = "wav2vec2.encoder.pos_conv_embed.conv.";
+  put(pc + "weight.folded", {c.hidden, c.pos_kernel, c.hidden / c.pos_groups}, pos_w_);
+  put(pc + "bias", {c.hidden}, pos_b_);
+  put_norm("wav2vec2.encoder.layer_norm", encoder_norm_, c.hidden);
+  for (int i = 0; i < c.layers; ++i) {
+    const std::string p = "wav2vec2.encoder.layers." + std::to_string(i) + ".";
+    const layer& l = layers_[i];
+    put_linear(p + "attention.q_proj", l.q);
+    put_linear(p + "attention.k_proj", l.k);
+    put_linear(p + "attention.v_proj", l.v);
+    put_linear(p + "attention.out_proj", l.o);
+    put_norm(p + "layer_norm", l.ln, c.hidden);
+    put_linear(p + "feed_forward.intermediate_dense", l.ff1);
+    put_linear(p + "feed_forward.output_dense", l.ff2);
+    put_norm(p + "final_layer_norm", l.final_ln, c.hidden);
+  }
+  put_linear("lm_head", head_);
+  return out;
 }
 
 const float* net::tensor_f32(const std::string& name, const std::vector<std::int64_t>& shape, bool copy,
@@ -242,7 +323,7 @@ const float* net::tensor_f32(const std::string& name, const std::vector<std::int
   for (auto d : shape) count *= static_cast<std::size_t>(d);
   const unsigned char* p = file_.data(*t);
   if (t->dtype == "F32") {
-    if (!copy && reinterpret_cast<std::uintptr_t>(p) % alignof(float) == 0) return reinterpret_cast<const float*>(p);
+    if ((!copy || staged_) && reinterpret_cast<std::uintptr_t>(p) % alignof(float) == 0) return reinterpret_cast<const float*>(p);
     owned_.emplace_back(count);
     std::memcpy(owned_.back().data(), p, count * 4);
     return owned_.back().data();
@@ -292,7 +373,14 @@ bool net::bind_pos_conv(std::string* error) {
     vname = p + "parametrizations.weight.original1";
   }
   std::vector<std::int64_t> vshape = {c.hidden, cg, kernel};
-  pos_w_.assign(static_cast<std::size_t>(c.hidden) * cg * kernel, 0.0f);
+  if (staged_) {  // folded when the copy was made
+    pos_w_ = tensor_f32(p + "weight.folded", {c.hidden, kernel, cg}, false, error);
+    pos_b_ = pos_w_ ? tensor_f32(p + "bias", {c.hidden}, true, error) : nullptr;
+    return pos_b_ != nullptr;
+  }
+  owned_.emplace_back(static_cast<std::size_t>(c.hidden) * cg * kernel, 0.0f);
+  float* folded = owned_.back().data();
+  pos_w_ = folded;
   if (!file_.find(gname) && file_.find(p + "weight")) {
     // Saved with the weight norm already applied.
     const float* w = tensor_f32(p + "weight", vshape, false, error);
@@ -300,7 +388,7 @@ bool net::bind_pos_conv(std::string* error) {
     for (int o = 0; o < c.hidden; ++o)
       for (int i = 0; i < cg; ++i)
         for (int j = 0; j < kernel; ++j)
-          pos_w_[(static_cast<std::size_t>(o) * kernel + j) * cg + i] = w[(static_cast<std::size_t>(o) * cg + i) * kernel + j];
+          folded[(static_cast<std::size_t>(o) * kernel + j) * cg + i] = w[(static_cast<std::size_t>(o) * cg + i) * kernel + j];
   } else {
     const float* g = tensor_f32(gname, {1, 1, kernel}, true, error);
     if (!g) return false;
@@ -314,7 +402,7 @@ bool net::bind_pos_conv(std::string* error) {
       for (int i = 0; i < cg; ++i)
         for (int j = 0; j < kernel; ++j) {
           double w = sq[j] > 0 ? g[j] * v[(static_cast<std::size_t>(o) * cg + i) * kernel + j] / std::sqrt(sq[j]) : 0.0;
-          pos_w_[(static_cast<std::size_t>(o) * kernel + j) * cg + i] = static_cast<float>(w);
+          folded[(static_cast<std::size_t>(o) * kernel + j) * cg + i] = static_cast<float>(w);
         }
   }
   pos_b_ = tensor_f32(p + "bias", {c.hidden}, true, error);
@@ -332,14 +420,21 @@ bool net::bind(const std::string& folder, std::string* error) {
     cv.kernel = c.conv_kernel[i];
     cv.stride = c.conv_stride[i];
     const std::string p = fe + std::to_string(i) + ".conv.";
-    const float* w = tensor_f32(p + "weight", {cv.out, cv.in, cv.kernel}, false, error);
-    if (!w) return false;
-    cv.w.resize(static_cast<std::size_t>(cv.out) * cv.kernel * cv.in);
-    for (int o = 0; o < cv.out; ++o)
-      for (int ci = 0; ci < cv.in; ++ci)
-        for (int j = 0; j < cv.kernel; ++j)
-          cv.w[(static_cast<std::size_t>(o) * cv.kernel + j) * cv.in + ci] =
-              w[(static_cast<std::size_t>(o) * cv.in + ci) * cv.kernel + j];
+    if (staged_) {  // tap-major when the copy was made
+      cv.w = tensor_f32(p + "weight.taps", {cv.out, cv.kernel, cv.in}, false, error);
+      if (!cv.w) return false;
+    } else {
+      const float* w = tensor_f32(p + "weight", {cv.out, cv.in, cv.kernel}, false, error);
+      if (!w) return false;
+      owned_.emplace_back(static_cast<std::size_t>(cv.out) * cv.kernel * cv.in);
+      float* taps = owned_.back().data();
+      for (int o = 0; o < cv.out; ++o)
+        for (int ci = 0; ci < cv.in; ++ci)
+          for (int j = 0; j < cv.kernel; ++j)
+            taps[(static_cast<std::size_t>(o) * cv.kernel + j) * cv.in + ci] =
+                w[(static_cast<std::size_t>(o) * cv.in + ci) * cv.kernel + j];
+      cv.w = taps;
+    }
     if (c.conv_bias) {
       cv.b = tensor_f32(p + "bias", {cv.out}, true, error);
       if (!cv.b) return false;
@@ -510,7 +605,7 @@ void net::run_window(const float* x, long n, worker_pool& pool, window_buffers& 
                       buf.h.data() + static_cast<std::size_t>(src) * H + g * cg, cg * 4);
         }
       gemm_nt(rows, cg, static_cast<int>(pk), 1.0f, patch, static_cast<int>(pk),
-              pos_w_.data() + static_cast<std::size_t>(g) * cg * pk, static_cast<int>(pk), 0.0f,
+              pos_w_ + static_cast<std::size_t>(g) * cg * pk, static_cast<int>(pk), 0.0f,
               y + static_cast<std::size_t>(t0) * cg, cg);
     }
     for (int t = 0; t < T; ++t)

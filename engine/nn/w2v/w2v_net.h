@@ -1,7 +1,8 @@
 #pragma once
 // The network behind w2v::model: the weights of a model folder (matrices read in place from the
 // mapped safetensors file; the front end's kernels laid out tap-major and the positional
-// convolution's weight norm folded, the only copies) and the forward pass over windows of the
+// convolution's weight norm folded, the only copies; or every tensor in place from a staged copy
+// that holds them in those forms) and the forward pass over windows of the
 // input. Every matrix product is an sgemm of the matrix library, run single-threaded on each of
 // the pass's own threads.
 #include <deque>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "engine/nn/w2v/safetensors_file.h"
+#include "engine/nn/w2v/staged_weights.h"
 #include "engine/nn/w2v/w2v_config.h"
 #include "engine/nn/w2v/w2v_model.h"
 
@@ -23,6 +25,7 @@ class net final : public model {
 
   const letter_set& letters() const override { return letters_; }
   int sample_rate() const override { return config_.sampling_rate; }
+  const std::string& load_note() const override { return load_note_; }
   int forward(const float* samples, std::size_t count, int threads, letter_posteriors* out,
               std::string* error) const override;
 
@@ -39,7 +42,7 @@ class net final : public model {
     const float* b = nullptr;
   };
   struct conv {
-    std::vector<float> w;      // out x (kernel x in): tap-major rows
+    const float* w = nullptr;  // out x (kernel x in): tap-major rows (in the staged copy, or owned_)
     const float* b = nullptr;  // out, or null
     int in = 0, out = 0, kernel = 0, stride = 0;
   };
@@ -50,7 +53,10 @@ class net final : public model {
   struct window_buffers;
 
   net() = default;
+  // The opened weights bound (staged_: a staged copy, with its own tensor forms).
   bool bind(const std::string& folder, std::string* error);
+  // The bound tensors in the staged copy's forms.
+  std::vector<staged_tensor> staged_tensors() const;
   const float* tensor_f32(const std::string& name, const std::vector<std::int64_t>& shape, bool copy,
                           std::string* error);
   bool bind_linear(const std::string& prefix, int out, int in, linear* l, std::string* error);
@@ -73,11 +79,13 @@ class net final : public model {
   norm group_norm_;  // after the first convolution
   norm projection_norm_;
   linear projection_;
-  std::vector<float> pos_w_;  // hidden x (kernel x hidden / groups), weight norm folded
+  const float* pos_w_ = nullptr;  // hidden x (kernel x hidden / groups), weight norm folded
   const float* pos_b_ = nullptr;
   norm encoder_norm_;
   std::vector<layer> layers_;
   linear head_;
+  bool staged_ = false;  // bound from a staged copy
+  std::string load_note_;
 };
 
 }  // namespace w2v

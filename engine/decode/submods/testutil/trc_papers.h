@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -130,25 +131,24 @@ inline std::string compile_topic(const pexapi_test::pexapi_lib& pxe, const std::
 // (class 14: the utterance's number and its text's length).
 struct item_events {
   std::mutex lock;
+  std::condition_variable changed;
   std::vector<std::pair<int, int>> onebest;
   int ended = 0;
   static int on_status(HPXEINST, int kind, int status, void* reserved, void* user) {
     auto* self = static_cast<item_events*>(user);
     std::lock_guard<std::mutex> g(self->lock);
     if (kind == 14) self->onebest.emplace_back(status, static_cast<int>(reinterpret_cast<std::intptr_t>(reserved)));
-    if (kind == 2 && status == 2) ++self->ended;
+    if (kind == 2 && status == 2) {
+      ++self->ended;
+      self->changed.notify_all();
+    }
     return 0;
   }
-  // Waits (at most 300 s) for the item's last pass.
+  // Waits (at most 300 s) for the item's last pass; woken as it ends, so that the benches' times
+  // hold no polling period.
   bool wait_ended() {
-    for (int i = 0; i < 6000; ++i) {
-      {
-        std::lock_guard<std::mutex> g(lock);
-        if (ended > 0) return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    std::unique_lock<std::mutex> g(lock);
+    return changed.wait_for(g, std::chrono::seconds(300), [this] { return ended > 0; });
   }
 };
 
