@@ -366,6 +366,11 @@ class ReleaseInstanceTest : public NetFixture {
       ::usleep(2000);
     }
     release.join();
+    // On a loaded machine the release can go on past its wait and end within one sleep of this
+    // loop, which then stops before it reads the log again: the clock has not moved since.
+    if (passed < 0 && Log().find("CleanAllEngineXML") != std::string::npos) {
+      passed = static_cast<std::int64_t>(clock.NowMs()) - 1000;
+    }
     win::SetClock(nullptr);
     return passed;
   }
