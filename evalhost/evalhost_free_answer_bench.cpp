@@ -361,7 +361,7 @@ int main(int argc, char** argv) {
   evalhost_test::staged_host staged;
   trc_test::add_decoder_library(staged.home);
   {  // the merged forward model of each item saved (the baseline reads it), and the network's words
-     // where the model is there (the setting ships off until the free answers' checks are refitted)
+     // where the model is there (the shipped setting, set here whatever the package holds)
     const fs::path unit = staged.home.root / "cfg" / "decinvoke.cfu";
     std::string text = testutil::ReadText(unit.string());
     const std::size_t section = text.find("[trc\\strategy]");
