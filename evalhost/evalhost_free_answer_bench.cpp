@@ -372,7 +372,7 @@ int main(int argc, char** argv) {
   evalhost_test::staged_host staged;
   trc_test::add_decoder_library(staged.home);
   // The merged forward model of each item saved (the baseline reads it), and the network's words
-  // where the model is there (the setting ships off until the free answers' checks are refitted).
+  // where the model is there (the shipped setting, set here whatever the package holds).
   set_strategy(staged.home, "is_save_mergered_lm", "true");
   set_strategy(staged.home, "is_use_speech_network", "true");
   trc_test::add_paper_dictionaries(staged.home);

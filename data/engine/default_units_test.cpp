@@ -280,8 +280,9 @@ TEST(DefaultHome, TheFreeSpeakingCategoriesRecogniseWithTheDecoderLibrary) {
     EXPECT_EQ(cfg.sub_module.value, "trc");
     EXPECT_EQ(cfg.trc_strategy.trvd_type, 1);
     EXPECT_FALSE(cfg.trc_strategy.is_use_common_lm);
-    // Off until the free answers' key-word thresholds and off-topic model are fitted on its words.
-    EXPECT_FALSE(cfg.trc_strategy.is_use_speech_network);
+    // On: the free answers' key-word thresholds and off-topic model are fitted on its words (and
+    // on the decoder's for an answer it did not hear).
+    EXPECT_TRUE(cfg.trc_strategy.is_use_speech_network);
     EXPECT_EQ(cfg.ctc.model_res, "w2v_model");
     EXPECT_TRUE(cfg.flow.is_output_str);
     EXPECT_EQ(cfg.trc_strategy.rec_paper_name, cfg.flow.rec_paper_name);

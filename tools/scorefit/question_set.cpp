@@ -105,7 +105,12 @@ std::optional<question_thresholds> fit_question_thresholds(const std::vector<que
     tw.push_back(feature(rej[n], "title_word_hit"));
     ta.push_back(feature(rej[n], "title_answer_hit"));
   }
-  const auto pair = equal_error_pair(threshold_cuts(ta, 0.05f), threshold_cuts(tw, 0.05f), [&](float a, float t) {
+  // T's candidates from the greatest down: where the training answers leave it free (no training
+  // paper's answers hit the question below A) the pair that raises least on other papers is kept,
+  // not a T below every value that would raise every answer of such a paper.
+  std::vector<float> title_cuts = threshold_cuts(tw, 0.05f);
+  std::reverse(title_cuts.begin(), title_cuts.end());
+  const auto pair = equal_error_pair(threshold_cuts(ta, 0.05f), title_cuts, [&](float a, float t) {
     const question_thresholds r = question_rates(a, t, set, rej, use);
     return rule_counts{r.questions, r.questions_found, r.others, r.others_flagged};
   });

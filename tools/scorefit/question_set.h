@@ -54,7 +54,8 @@ bool reads_question(float answer_threshold, float title_threshold, float tw, flo
 // question to raise, every other answer to pass): among the pairs of candidates (midway between
 // neighbouring values of ta for A, of tw for T, and one beyond each end) the one whose share of
 // readings missed and of other answers raised are closest, then with the fewer errors, then that
-// raises less; nullopt without answers of both kinds.
+// raises less, then the greatest T (a T the answers leave free raises nothing on other papers);
+// nullopt without answers of both kinds.
 struct question_thresholds {
   float answer = 0.0f, title = 0.0f;
   int questions = 0, questions_found = 0, others = 0, others_flagged = 0;

@@ -6,7 +6,10 @@
 // the topic off-topic model and the read-the-question thresholds are fitted on the training papers
 // (twice: the same bytes), and the answers are evaluated again with them: every exception the
 // engine answered is the one the rule gives on the answer's features (28676 when the model's value
-// is at or below 0, else 28706 when the question was read, else none).
+// is at or below 0, else 28706 when the question was read, else none). The answers are heard by
+// the speech network (the shipped setting, the hub's model in its cache); a last pass without the
+// model (an empty hub cache) checks the decoder's words with what was fitted on them before the
+// network (the model "rej_svm_topic_no_network", the thresholds' "_no_network" pair).
 //
 // Two forms: the short one (2 answers of one topic; the default run) checks the behaviours on
 // them; the full one (10 topics, 90 answers; CTest label "slow") evaluates the held-out papers
@@ -17,10 +20,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/api/testutil/pexapi_home.h"
+#include "platform/win/testutil/scratch.h"
 #include "engine/decode/submods/testutil/trc_papers.h"
 #include "tools/engine_encipher/encipher.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
@@ -65,8 +70,34 @@ void replace_line(std::string* text, const std::string& head, const std::string&
   text->replace(at + 1, end - at - 1, line);
 }
 
+struct title_pair {
+  float answer = 0.0f, title = 0.0f;
+};
+
+// The committed read-the-question pair of the fit's unit: fitted on the network's words, or
+// (no_network) on the decoder's.
+title_pair committed_pair(bool no_network) {
+  std::string error;
+  const scorefit::sections s = scorefit::read_sections(testutil::ReadText(k_fit_dir + "topic_checks.cfu"), &error);
+  EXPECT_TRUE(error.empty()) << error;
+  title_pair p;
+  const auto it = s.find("module\\exceptcheck\\abnormal_reading\\stra_nonsense_base");
+  if (it == s.end()) {
+    ADD_FAILURE() << "topic_checks.cfu has no off-topic section";
+    return p;
+  }
+  const std::string suffix = no_network ? "_no_network" : "";
+  for (const auto& [key, field] : {std::pair{"answer_hit_threshold", &p.answer}, std::pair{"title_hit_threshold", &p.title}}) {
+    const auto value = it->second.find(key + suffix);
+    EXPECT_NE(value, it->second.end()) << key << suffix;
+    if (value != it->second.end()) *field = std::strtof(value->second.c_str(), nullptr);
+  }
+  return p;
+}
+
 // The topic category of the home: the shipped unit with the exception checks in its chain, the
-// features they read listed, and the fit's sections with the model and thresholds given.
+// features they read listed, and the fit's sections with the model and thresholds given (the
+// "_no_network" pair the committed one).
 void stage_topic_unit(const fs::path& home, const std::string& svm_res, bool check_title, float answer_threshold,
                       float title_threshold) {
   std::string text = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/topic.cfu");
@@ -86,8 +117,12 @@ void stage_topic_unit(const fs::path& home, const std::string& svm_res, bool che
   own += std::string("is_check_read_title = ") + (check_title ? "true" : "false") + "\n";
   own += "answer_hit_threshold = " + scorefit::float_text(answer_threshold) + "\n";
   own += "title_hit_threshold = " + scorefit::float_text(title_threshold) + "\n";
+  const title_pair decoders = committed_pair(true);
+  own += "answer_hit_threshold_no_network = " + scorefit::float_text(decoders.answer) + "\n";
+  own += "title_hit_threshold_no_network = " + scorefit::float_text(decoders.title) + "\n";
   // The staged sections' values of the strategy come from the fit's file; this run's replace them.
-  for (const char* key : {"svm_res", "is_check_read_title", "answer_hit_threshold", "title_hit_threshold"}) {
+  for (const char* key : {"svm_res", "is_check_read_title", "answer_hit_threshold", "title_hit_threshold",
+                          "answer_hit_threshold_no_network", "title_hit_threshold_no_network"}) {
     const std::size_t s = text.find(section);
     const std::size_t k = text.find(std::string("\n") + key + " = ", s);
     ASSERT_NE(k, std::string::npos) << key;
@@ -100,13 +135,16 @@ void stage_topic_unit(const fs::path& home, const std::string& svm_res, bool che
                       encipher_for_engine(text, decrypt_integrality::k_key_unit, decrypt_integrality::k_trailer_digest));
 }
 
-// The topic off-topic model as a resource of the home's package "en".
-void stage_model(engine_home& home, const std::string& model_text) {
-  testutil::WriteText((home.root / "data" / "en" / "rej_svm_topic.txt").string(), model_text);
+// A topic off-topic model as a resource of the home's package "en" (name "rej_svm_topic", or
+// the one fitted before the network "rej_svm_topic_no_network").
+void stage_model(engine_home& home, const std::string& model_text, const std::string& name = "rej_svm_topic") {
+  testutil::WriteText((home.root / "data" / "en" / (name + ".txt")).string(), model_text);
   const fs::path unit = home.root / "cfg" / "pexares.cfu";
-  testutil::WriteText(unit.string(), testutil::ReadText(unit.string()) +
-                                         "\n[resource\\en\\rej_svm_topic]\nfile = rej_svm_topic.txt\nname = rej_svm_topic\nmode = 5\n");
+  testutil::WriteText(unit.string(), testutil::ReadText(unit.string()) + "\n[resource\\en\\" + name + "]\nfile = " + name +
+                                         ".txt\nname = " + name + "\nmode = 5\n");
 }
+
+const std::string k_no_network_model = k_fit_dir + "models/rej_svm_topic_no_network.txt";
 
 struct verdict {
   int exception = -1;
@@ -114,14 +152,23 @@ struct verdict {
 };
 
 // Evaluates the listed answers on the home's topic chain (as staged): their rejection features
-// and exceptions, a line each into table_path ("index<TAB>exception=N name=value ...").
+// and exceptions, a line each into table_path ("index<TAB>exception=N name=value ..."). With a
+// model the one fitted before the network is staged beside it. With network, the speech network
+// hears the answers (every answer must carry its evidence); without, the hub cache is empty.
 void evaluate_all(const std::vector<question_answer>& set, const std::vector<std::size_t>& which, const std::string& model,
-                  bool check_title, float answer_threshold, float title_threshold, const std::string& table_path) {
+                  bool check_title, float answer_threshold, float title_threshold, const std::string& table_path,
+                  bool network) {
+  testutil::ScratchDir empty{"/tmp/vek-question-hub-XXXXXX"};
+  std::optional<testutil::ScopedEnv> no_cache;
+  if (!network) no_cache.emplace("HF_HUB_CACHE", empty.path());
   engine_home home;
   home.set_log_level("error");
   trc_test::add_decoder_library(home);
   trc_test::add_paper_dictionaries(home);
-  if (!model.empty()) stage_model(home, model);
+  if (!model.empty()) {
+    stage_model(home, model);
+    stage_model(home, testutil::ReadText(k_no_network_model), "rej_svm_topic_no_network");
+  }
   stage_topic_unit(home.root, model.empty() ? "rej_svm" : "rej_svm_topic", check_title, answer_threshold, title_threshold);
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
@@ -136,6 +183,8 @@ void evaluate_all(const std::vector<question_answer>& set, const std::vector<std
     ASSERT_FALSE(wav.empty()) << "no recording " << a.recording << " (target espeak_fixtures)";
     std::map<std::string, double> rej;
     ASSERT_TRUE(scorefit_road::topic_answer(pxe, paper, wav, &rej)) << i << home.all_logs().substr(0, 8000);
+    EXPECT_EQ(rej.count("ctc_heard_words"), network ? 1u : 0u) << a.recording << " heard by the network or not";
+    rej.erase("ctc_heard_words");
     table += scorefit::rej_table_line(i, rej);
   }
   testutil::WriteText(table_path, table);
@@ -173,7 +222,8 @@ void run(const road_form& form) {
 
   // 1. Every answer through the topic chain with the checks but no fitted model yet.
   const std::string table_path = (out / "rej_features.tsv").string();
-  PEXAPI_ISOLATED(evaluate_all(set, all, "", false, 0.5f, 0.6f, table_path));
+  ASSERT_TRUE(trc_test::speech_model_cached()) << "the hub's speech model is not in its cache (scripts/bootstrap.sh fetches it)";
+  PEXAPI_ISOLATED(evaluate_all(set, all, "", false, 0.5f, 0.6f, table_path, true));
   std::vector<bool> found;
   const auto rej = scorefit::read_rej_table(testutil::ReadText(table_path), set.size(), &found);
   for (std::size_t i : all) {
@@ -223,7 +273,7 @@ void run(const road_form& form) {
     for (std::size_t i : all)
       if (use_held[i]) second.push_back(i);
   const std::string second_path = (out / "checked.tsv").string();
-  PEXAPI_ISOLATED(evaluate_all(set, second, model, true, q->answer, q->title, second_path));
+  PEXAPI_ISOLATED(evaluate_all(set, second, model, true, q->answer, q->title, second_path, true));
   std::vector<bool> found2;
   const auto checked = scorefit::read_rej_table(testutil::ReadText(second_path), set.size(), &found2);
   outcome o;
@@ -260,6 +310,42 @@ void run(const road_form& form) {
   EXPECT_GE(o.questions_28706 * 10, o.questions * form.questions_found_per_10);
   EXPECT_LE(o.answers_flagged * form.answers_flagged_in, o.answers);
 
+  // 4. Without the model: the decoder's words, checked by the model and the pair fitted on them.
+  const title_pair decoders = committed_pair(true);
+  const std::string decoder_path = (out / "checked_no_network.tsv").string();
+  PEXAPI_ISOLATED(evaluate_all(set, second, model, true, q->answer, q->title, decoder_path, false));
+  std::vector<bool> found3;
+  const auto by_decoder = scorefit::read_rej_table(testutil::ReadText(decoder_path), set.size(), &found3);
+  outcome d;
+  for (std::size_t i : second) {
+    SCOPED_TRACE(set[i].recording);
+    ASSERT_TRUE(found3[i]);
+    const auto& r = by_decoder[i];
+    const double value = engine_value(k_no_network_model, r);
+    const float tw = r.count("title_word_hit") ? static_cast<float>(r.at("title_word_hit")) : 0.0f;
+    const float ta = r.count("title_answer_hit") ? static_cast<float>(r.at("title_answer_hit")) : 0.0f;
+    const int expected = value <= 0.0 ? 28676 : scorefit::reads_question(decoders.answer, decoders.title, tw, ta) ? 28706 : 0;
+    const int code = static_cast<int>(r.at("exception"));
+    EXPECT_EQ(code, expected) << "the decoder's model value " << value << ", tw " << tw << ", ta " << ta;
+    switch (set[i].kind) {
+      case question_kind::question:
+        ++d.questions;
+        d.questions_28706 += code == 28706;
+        break;
+      case question_kind::answer:
+        ++d.answers;
+        d.answers_flagged += code != 0;
+        break;
+      case question_kind::offtopic:
+        ++d.offtopic;
+        d.offtopic_28676 += code == 28676;
+        break;
+    }
+  }
+  std::printf("scorefit question: without the model: questions read 28706 on %d/%d, answers to the paper flagged %d/%d, "
+              "another topic's answers 28676 on %d/%d\n",
+              d.questions_28706, d.questions, d.answers_flagged, d.answers, d.offtopic_28676, d.offtopic);
+
   auto share = [](int n, int of) { return std::to_string(n) + " of " + std::to_string(of); };
   const std::string section =
       scorefit::manifest_section(
@@ -276,7 +362,10 @@ void run(const road_form& form) {
            {"title_hit_threshold", scorefit::float_text(q->title)},
            {"held_out_questions_28706", share(o.questions_28706, o.questions)},
            {"held_out_answers_flagged", share(o.answers_flagged, o.answers)},
-           {"held_out_other_topic_28676", share(o.offtopic_28676, o.offtopic)}});
+           {"held_out_other_topic_28676", share(o.offtopic_28676, o.offtopic)},
+           {"held_out_questions_28706_without_the_network", share(d.questions_28706, d.questions)},
+           {"held_out_answers_flagged_without_the_network", share(d.answers_flagged, d.answers)},
+           {"held_out_other_topic_28676_without_the_network", share(d.offtopic_28676, d.offtopic)}});
   testutil::WriteText((out / "manifest_section.txt").string(), section);
   if (!form.held_out_only) return;
   // The full form's fit is the committed one: the model, the thresholds of the fit's unit and the

@@ -19,6 +19,9 @@
 struct stra_read_title_cfg {
   bool is_check_read_title = false;
   float answer_hit_threshold = 0.0f, title_hit_threshold = 0.0f;
+  // The pair for an answer the speech network did not hear (the decoder's words); negative: the
+  // pair above.
+  float answer_hit_threshold_no_network = -1.0f, title_hit_threshold_no_network = -1.0f;
 
   void register_title_keys(const cfg_keys& k) {
     k.add("is_check_read_title", &is_check_read_title,
@@ -26,6 +29,17 @@ struct stra_read_title_cfg {
     k.add("answer_hit_threshold", &answer_hit_threshold,
           "below this answer hit rate title_hit_threshold decides, else a question hit 0.2 above the answer's");
     k.add("title_hit_threshold", &title_hit_threshold, "a question hit rate at or above it reads the question");
+    k.add_optional("answer_hit_threshold_no_network", &answer_hit_threshold_no_network, -1.0f,
+                   "answer_hit_threshold for an answer without the speech network's words (negative: the same)");
+    k.add_optional("title_hit_threshold_no_network", &title_hit_threshold_no_network, -1.0f,
+                   "title_hit_threshold for an answer without the speech network's words (negative: the same)");
+  }
+  // The pair for an answer heard by the network (network) or by the decoder.
+  float answer_threshold(bool network) const {
+    return network || answer_hit_threshold_no_network < 0 ? answer_hit_threshold : answer_hit_threshold_no_network;
+  }
+  float title_threshold(bool network) const {
+    return network || title_hit_threshold_no_network < 0 ? title_hit_threshold : title_hit_threshold_no_network;
   }
 };
 
@@ -82,12 +96,19 @@ struct stra_decline_base_cfg {  // [abnormal_reading\stra_decline_base]: audio q
 
 struct stra_nonsense_antikeywords_cfg {  // [abnormal_reading\stra_nonsense_antikeywords]
   float keywords_hit_threshold = 0.0f, antikeywords_hit_threshold = 0.0f;
+  // The pair for an answer the speech network did not hear (the decoder's words); negative: the
+  // pair above.
+  float keywords_hit_threshold_no_network = -1.0f, antikeywords_hit_threshold_no_network = -1.0f;
 
   void register_keys(cfg_keys k) {
     k.add("keywords_hit_threshold", &keywords_hit_threshold,
           "from this key-word hit rate, anti-key words 0.2 above the key words are wrong keywords");
     k.add("antikeywords_hit_threshold", &antikeywords_hit_threshold,
           "an anti-key-word hit rate at or above it is wrong keywords (28707)");
+    k.add_optional("keywords_hit_threshold_no_network", &keywords_hit_threshold_no_network, -1.0f,
+                   "keywords_hit_threshold for an answer without the speech network's words (negative: the same)");
+    k.add_optional("antikeywords_hit_threshold_no_network", &antikeywords_hit_threshold_no_network, -1.0f,
+                   "antikeywords_hit_threshold for an answer without the speech network's words (negative: the same)");
   }
 };
 

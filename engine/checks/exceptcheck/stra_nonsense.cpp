@@ -282,7 +282,7 @@ int stra_nonsense_base::final_run(int) {
   // the network hears none of the paper's words in it.
   if (rejected && data_->exception && data_->exception->code() != k_nonsense) rejected = false;
   write_rejected(rejected);
-  if (c.is_check_read_title) check_read_title(c.answer_hit_threshold, c.title_hit_threshold);
+  if (c.is_check_read_title) check_read_title(c.answer_threshold(network), c.title_threshold(network));
   output_svm_to_tree();
   return 0;
 }
@@ -346,7 +346,10 @@ int stra_nonsense_2_svm::final_run(int) {
   }
   if (rejected) merge_exception(data_, k_nonsense);
   write_rejected(rejected);
-  if (cfg_.is_check_read_title) check_read_title(cfg_.answer_hit_threshold, cfg_.title_hit_threshold);
+  if (cfg_.is_check_read_title) {
+    const bool network = netev::read_answer_evidence(rec_inst_ ? rec_inst_->get_root() : nullptr).present;
+    check_read_title(cfg_.answer_threshold(network), cfg_.title_threshold(network));
+  }
   output_svm_to_tree();
   return 0;
 }
@@ -410,8 +413,12 @@ int stra_nonsense_vsm_svm::final_run(int) {
 
 int stra_nonsense_antikeywords_base::init() {
   if (data_ && data_->cfg) {
-    antikeywords_threshold_ = data_->cfg->nonsense_antikeywords.antikeywords_hit_threshold;
-    keywords_threshold_ = data_->cfg->nonsense_antikeywords.keywords_hit_threshold;
+    const stra_nonsense_antikeywords_cfg& c = data_->cfg->nonsense_antikeywords;
+    antikeywords_threshold_ = c.antikeywords_hit_threshold;
+    keywords_threshold_ = c.keywords_hit_threshold;
+    antikeywords_no_network_ =
+        c.antikeywords_hit_threshold_no_network < 0 ? antikeywords_threshold_ : c.antikeywords_hit_threshold_no_network;
+    keywords_no_network_ = c.keywords_hit_threshold_no_network < 0 ? keywords_threshold_ : c.keywords_hit_threshold_no_network;
   }
   return 0;
 }
@@ -446,7 +453,11 @@ int stra_nonsense_antikeywords_base::first_run(int) {
 int stra_nonsense_antikeywords_base::final_run(int) {
   const float kw = feature_value(rej_eftr_, "keyword_hit2", false);
   const float akw = feature_value(rej_eftr_, "antikeyword_hit2", false);
-  if (akw >= antikeywords_threshold_ || (kw >= keywords_threshold_ && akw >= kw + 0.2f))
+  // The thresholds fitted on the words the answer was heard as.
+  const bool network = netev::read_answer_evidence(rec_inst_ ? rec_inst_->get_root() : nullptr).present;
+  const float akw_threshold = network ? antikeywords_threshold_ : antikeywords_no_network_;
+  const float kw_threshold = network ? keywords_threshold_ : keywords_no_network_;
+  if (akw >= akw_threshold || (kw >= kw_threshold && akw >= kw + 0.2f))
     merge_exception(data_, k_keywords);
   return 0;
 }

@@ -21,7 +21,9 @@
 //
 // stra_nonsense_antikeywords_base ("stra_nonsense_antikeywords"): kw = "keyword_hit2", akw =
 // "antikeyword_hit2" (last record; absent 0): 0x7023 when akw >= antikeywords_hit_threshold, or
-// when kw >= keywords_hit_threshold and akw >= kw + 0.2.
+// when kw >= keywords_hit_threshold and akw >= kw + 0.2. An answer whose words are not the
+// speech network's (no "ctc_heard_words" on the recognised paper's root) is checked with the
+// "_no_network" pair where the section gives one (the thresholds fitted on the decoder's words).
 //
 // Models made from a paper belong to the strategy: they leave the package when the next
 // evaluation's models are chosen, and at fini and reset. Scoring standardises each feature with
@@ -161,6 +163,7 @@ class stra_nonsense_antikeywords_base : public stra_i {
  private:
   submod_data* data_ = nullptr;
   float antikeywords_threshold_ = 0.0f, keywords_threshold_ = 0.0f;
+  float antikeywords_no_network_ = 0.0f, keywords_no_network_ = 0.0f;
   paper_info_mgr_i* rec_inst_ = nullptr;
   const eftr::score_list* rej_eftr_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "engine/framework/testutil/test_log.h"
 #include "engine/checks/exceptcheck/stra_nonsense.h"
 #include "engine/checks/exceptcheck/testutil/exceptcheck_world.h"
+#include "engine/data/pools/network_evidence.h"
 
 namespace {
 
@@ -148,6 +149,36 @@ TEST(StraNonsense, ReadTheQuestionAndKeywords) {
     ASSERT_EQ(w.evaluate(), 0);
     EXPECT_EQ(w.ex.code(), r.raised ? 0x7022 : 0);
   }
+  // The read-the-question pair by whose words the answer carries: the network's (noted on the
+  // recognised paper's root) or the decoder's ("_no_network", where given).
+  struct heard_title_row {
+    const char* what;
+    bool pair, heard;
+    bool raised;
+  } heard_titles[] = {
+      {"heard: the main pair", true, true, true},
+      {"not heard: the decoder's pair", true, false, false},
+      {"not heard, no pair: the main one", false, false, true},
+  };
+  for (const heard_title_row& r : heard_titles) {
+    SCOPED_TRACE(r.what);
+    nonsense_world<exceptcheck::stra_nonsense_base> w;
+    stra_nonsense_base_cfg& c = w.u.cfg.nonsense_base;
+    c.is_check_read_title = true;
+    c.answer_hit_threshold = 0.5f;
+    c.title_hit_threshold = 0.4f;
+    if (r.pair) {
+      c.answer_hit_threshold_no_network = 0.5f;
+      c.title_hit_threshold_no_network = 0.8f;
+    }
+    ASSERT_EQ(w.s.init(), 0);
+    if (r.heard) ASSERT_EQ(put_private_value(&w.t.heap, w.t.rec_root(), netev::k_heard_words_attr, std::int32_t{4}, 0x101), 0);
+    w.feature("f", 1.0f);
+    w.feature("title_answer_hit", 0.3f);
+    w.feature("title_word_hit", 0.6f);
+    ASSERT_EQ(w.evaluate(), 0);
+    EXPECT_EQ(w.ex.code(), r.raised ? 0x7022 : 0);
+  }
   struct keyword_row {
     float kw, akw;
     bool raised;
@@ -156,6 +187,37 @@ TEST(StraNonsense, ReadTheQuestionAndKeywords) {
     SCOPED_TRACE(testing::Message() << "kw " << r.kw << " akw " << r.akw);
     nonsense_world<exceptcheck::stra_nonsense_antikeywords_base> w;
     ASSERT_EQ(w.s.init(), 0);
+    w.feature("keyword_hit2", r.kw);
+    w.feature("antikeyword_hit2", r.akw);
+    ASSERT_EQ(w.evaluate(), 0);
+    EXPECT_EQ(w.ex.code(), r.raised ? 0x7023 : 0);
+  }
+  // The "_no_network" pair checks an answer the speech network did not hear; the main pair one it
+  // heard (its words noted on the recognised paper's root); without that pair the main one
+  // checks both.
+  struct network_row {
+    const char* what;
+    bool pair, heard;
+    float kw, akw;
+    bool raised;
+  } networks[] = {
+      {"heard: the main pair", true, true, 0.0f, 0.3f, true},
+      {"not heard: the decoder's pair", true, false, 0.0f, 0.3f, false},
+      {"not heard: the decoder's pair raises", true, false, 0.0f, 0.95f, true},
+      {"not heard, no pair: the main one", false, false, 0.0f, 0.3f, true},
+  };
+  for (const network_row& r : networks) {
+    SCOPED_TRACE(r.what);
+    nonsense_world<exceptcheck::stra_nonsense_antikeywords_base> w;
+    stra_nonsense_antikeywords_cfg& c = w.u.cfg.nonsense_antikeywords;
+    c.keywords_hit_threshold = 0.0f;
+    c.antikeywords_hit_threshold = 0.25f;
+    if (r.pair) {
+      c.keywords_hit_threshold_no_network = 0.5f;
+      c.antikeywords_hit_threshold_no_network = 0.9f;
+    }
+    ASSERT_EQ(w.s.init(), 0);
+    if (r.heard) ASSERT_EQ(put_private_value(&w.t.heap, w.t.rec_root(), netev::k_heard_words_attr, std::int32_t{4}, 0x101), 0);
     w.feature("keyword_hit2", r.kw);
     w.feature("antikeyword_hit2", r.akw);
     ASSERT_EQ(w.evaluate(), 0);

@@ -4,7 +4,8 @@
 //  - Through the staged EvalHost ("domark"): the result carries "one_best" and "cn_net" and every
 //    recognised word its "gwpp"; the word error rate of the words against the spoken text, beside
 //    pocketsphinx_continuous on the same audio with the same merged forward model (the engine
-//    saves it as ARPA text for the item) and pocketsphinx-en-us's acoustic model.
+//    saves it as ARPA text for the item) and pocketsphinx-en-us's acoustic model; a silent answer
+//    gets the audio check's silence.
 //  - Through the interface in this program: two instances on two threads decode the same items
 //    with the same results; with is_realtime_get_onebest each utterance's event 14 comes in order.
 // The short forms run by default (one answer); the full forms (thirty answers through the host,
@@ -156,8 +157,7 @@ void host_road(std::size_t count, double pinned_wer) {
   for (const topic& t : topics) ASSERT_EQ(t.sentences.size(), 10u) << "no recordings (target espeak_fixtures)";
   const std::vector<answer> items = answers(topics, count);
   evalhost_test::staged_host staged;
-  // The network's words where the package has the model (the setting ships off until the free
-  // answers' checks are refitted on them).
+  // The network's words where the package has the model (the shipped setting).
   prepare_home(staged.home, {{"is_save_mergered_lm", "true"}, {"is_use_speech_network", "true"}});
   trc_test::add_paper_dictionaries(staged.home);
   const std::vector<std::string> papers = compile_papers(staged.home, topics, items);
@@ -223,6 +223,19 @@ void host_road(std::size_t count, double pinned_wer) {
     for (const auto& w : sphinx) ps += w + " ";
     std::printf("%s\n  said:        %s\n  engine (%d): %s\n  sphinx (%d): %s\n", a.rec.name.c_str(), said.c_str(), errors,
                 rec.c_str(), sphinx_err, ps.c_str());
+  }
+  {  // A silent answer: the audio check's silence (28673), as without the network (an empty hub
+     // cache gives the same), not a recognition of the paper's words or a failure.
+    const std::string wav = staged.dir.path() + "/silence.wav";
+    testutil::WriteText(wav, espeak_fixture::padded_wav({}));
+    const std::size_t before = client.of("resultmark").size();
+    win::SendCopyDataText(host, evalhost_test::Request("silence", "domark",
+                                                       evalhost_test::MarkContent(staged.dir.path() + "/topic0.ppr", wav,
+                                                                                  "topic", ""),
+                                                       "1", "VekTrcClient"));
+    ASSERT_TRUE(evalhost_test::pump_until([&] { return client.of("resultmark").size() > before; }, 300000));
+    const evalhost_test::Received reply = client.of("resultmark")[before];
+    EXPECT_EQ(reply.c("msgcode"), "28673") << reply.text;
   }
   const double wer = ref_words ? static_cast<double>(engine_errors) / ref_words : 1.0;
   const double sphinx_wer = ref_words ? static_cast<double>(sphinx_errors) / ref_words : 1.0;

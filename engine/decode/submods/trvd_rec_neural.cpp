@@ -7,6 +7,7 @@
 #include "audio/format/audio_format.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
+#include "engine/data/pools/network_evidence.h"
 #include "engine/decode/decinvoke/submod_data.h"
 #include "engine/decode/rectree/tree_en_common.h"
 #include "engine/decode/submods/item_samples.h"
@@ -81,7 +82,11 @@ bool trvd_rec::hear_by_network() {
     skip_decoder_ = true;
     return false;
   }
-  log_info("decinvoke::trvd_rec the speech network heard %zu words in %.3f s of audio (%.0f ms).", one_best_.size(),
+  // The answer as a whole: the network heard it, and how many words (the checks fitted on its
+  // words choose their models and thresholds by this; a silent answer gets a root too).
+  if (DOMElement* root = tree_root())
+    put_heap_value(content_heap(), netev::k_heard_words_attr, root, static_cast<std::int32_t>(heard.words.size()), 257);
+  log_info("decinvoke::trvd_rec the speech network heard %zu words in %.3f s of audio (%.0f ms).", heard.words.size(),
            samples.size() / static_cast<double>(audio::kSpeechRate),
            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count());
   return true;

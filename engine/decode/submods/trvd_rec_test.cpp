@@ -24,6 +24,7 @@
 #include "engine/data/feature_buffer.h"
 #include "engine/data/inner/tree_values.h"
 #include "engine/data/inner/user_model.h"
+#include "engine/data/pools/network_evidence.h"
 #include "engine/data/vad_endpoint.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_world.h"
 #include "engine/decode/rectree/cn_cell_arr.h"
@@ -719,7 +720,11 @@ TEST(TrvdRec, TheSpeechNetworksWordsReplaceTheDecodersWhenThePackageHasIt) {
     std::string one_best, cn;
     get_private_attr_text("one_best", t.root(), &one_best);
     get_private_attr_text("cn_net", t.root(), &cn);
+    // The root tells the checks whose words these are: the network's (how many it heard) or not.
+    const netev::answer_evidence ev = netev::read_answer_evidence(t.root());
     if (c.resource && c.loads && !c.fails) {
+      EXPECT_TRUE(ev.present);
+      EXPECT_EQ(ev.heard_words, 4);
       EXPECT_TRUE(t.rec->heard_by_network());
       EXPECT_TRUE(t.rec->decoder_left_out());
       EXPECT_EQ(fake_network::calls, 1);
@@ -748,6 +753,7 @@ TEST(TrvdRec, TheSpeechNetworksWordsReplaceTheDecodersWhenThePackageHasIt) {
       EXPECT_STREQ(cells.cells[0].text, "zebra");
       EXPECT_EQ(cells.cells[0].word_id, t.rec->dict()->word_to_id("zebra"));
     } else {
+      EXPECT_FALSE(ev.present);
       EXPECT_FALSE(t.rec->heard_by_network());
       EXPECT_FALSE(t.rec->decoder_left_out());
       EXPECT_EQ(fake_network::calls, c.fails ? 1 : 0);

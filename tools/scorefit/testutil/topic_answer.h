@@ -1,6 +1,7 @@
 #pragma once
 // Tests only: one free answer scored on the home's topic chain as the exception-check fits read
-// it: its rejection features by name and the exception the interface answered ("exception").
+// it: its rejection features by name, the exception the interface answered ("exception") and,
+// when the speech network heard the answer, the words it heard ("ctc_heard_words").
 #include <map>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 
 #include "engine/api/testutil/rec_paper.h"
 #include "engine/control/named/named_data.h"
+#include "engine/data/pools/network_evidence.h"
 #include "engine/data/score_list.h"
 #include "tools/scorefit/testutil/road.h"
 
@@ -26,6 +28,8 @@ inline bool topic_answer(const pexapi_test::pexapi_lib& pxe, const std::string& 
     get_private_attr_data("rej_eftr", rec->get_root(), &l);
     if (l)
       for (const auto& [name, sc] : *l) (*rej)[name] = sc.score;
+    if (const netev::answer_evidence ev = netev::read_answer_evidence(rec->get_root()); ev.present)
+      (*rej)[netev::k_heard_words_attr] = ev.heard_words;
   }
   PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
   float total = 0;
