@@ -217,7 +217,13 @@ TEST(ClockLifetime, ReadersOnOtherThreadsOutliveInstalledClocks) {
       }
     });
   }
-  for (int i = 0; i < 2000; ++i) {
+  // The readers have started before the first clock is installed, and the clocks come and go
+  // until they have read a while beside them (on a loaded machine the first 2,000 can pass
+  // before a reader is scheduled).
+  while (reads.load() == 0) std::this_thread::yield();
+  const std::uint64_t before = reads.load();
+  int i = 0;
+  for (; i < 2000 || (reads.load() < before + 1000 && i < 200000); ++i) {
     auto* clock = new win::ManualClock(5000 + i);
     win::SetClock(clock);
     EXPECT_TRUE(win::ManualClockInstalled());
@@ -227,10 +233,10 @@ TEST(ClockLifetime, ReadersOnOtherThreadsOutliveInstalledClocks) {
     EXPECT_FALSE(win::ManualClockInstalled());
   }
   const std::uint64_t a = GetTickCount64();
-  EXPECT_FALSE(a >= 5000u && a < 7000u) << "the system clock again, not a destroyed manual clock's time";
+  EXPECT_FALSE(a >= 5000u && a < 5000u + i) << "the system clock again, not a destroyed manual clock's time";
   stop = true;
   for (auto& t : readers) t.join();
-  EXPECT_GT(reads.load(), 0u);
+  EXPECT_GT(reads.load(), before) << "the readers read while clocks were installed and destroyed";
 }
 
 }  // namespace
