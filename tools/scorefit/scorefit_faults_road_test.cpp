@@ -148,8 +148,8 @@ void run(const road_form& form) {
   // Targets: every fault its code on at least 95 % of the readings, the clean readings a code on at
   // most 5 %. Reached (docs/performance.md), pinned: the clean readings no code on 7 of 8 (one
   // answered off-topic); the quieter readings all refused, as no input (28689) rather than too
-  // quiet; 3 of 8 clipped readings 28690 (the others 28676; the short form's pin is its own
-  // sentences' count); the silences all 28689. The noisy readings get no 28680 (none of 24: no
+  // quiet; 3 of 8 clipped readings 28690 (the others 28676; the short form's first 4 sentences: all
+  // 4, 2026-12-31); the silences all 28689. The noisy readings get no 28680 (none of 24: no
   // code, or 28676): printed, not pinned.
   for (const fault& f : faults) EXPECT_GT(total[f.name], 0) << f.name;
   EXPECT_GE(answered["clean"], total["clean"] - 1);
@@ -159,7 +159,7 @@ void run(const road_form& form) {
 }
 
 // The short form: the default run.
-TEST(ScorefitFaultsRoad, ShortForm) { run({4, false, 1}); }
+TEST(ScorefitFaultsRoad, ShortForm) { run({4, false, 4}); }
 
 // The full form: CTest label "slow" (scorefit_faults_road_full_test).
 TEST(ScorefitFaultsRoad, FullForm) { run({8, true, 3}); }
