@@ -5,6 +5,7 @@
 // Readings come from a dictionary of "word phone phone ..." lines, one reading a line (the staged
 // trellis_dict.txt of the English package).
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
