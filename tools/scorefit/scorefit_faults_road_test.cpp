@@ -4,6 +4,11 @@
 // silence in its place; each scored in a private engine home and its exception code counted
 // against the code the fault should get (too quiet 28673, clipping 28690, noise 28680, no input
 // 28689). The figures are printed as "scorefit faults: ..." lines and pinned at the level reached.
+//
+// Two forms: the short one (the first 4 sentences, the noise at 0 dB only; the default run) and
+// the full one (8 sentences, every noise level, the figures of docs/performance.md; CTest label
+// "slow"). The noisy readings' codes are printed, not pinned, so the short form keeps one level of
+// them: the path through the chain, not a figure.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,8 +29,6 @@
 namespace {
 
 using namespace pexapi_test;
-
-constexpr int k_sentences = 8;
 
 // A fault: its name, the code it should get (0: none) and the sox effect that makes it from the
 // clean reading ("" the reading as it is; "noise <dB>" white noise at that signal-to-noise ratio;
@@ -78,8 +81,8 @@ std::string with_fault(const fault& f, const std::string& clean, const fs::path&
   return rc == 0 ? testutil::ReadText(out) : std::string();
 }
 
-TEST(ScorefitFaultsRoad, TheAudioChecksAnswerSoxsFaults) {
-  const fault faults[] = {
+const std::vector<fault>& all_faults() {
+  static const std::vector<fault> faults = {
       {"clean", 0, ""},
       {"45 dB quieter", 28673, "vol -45dB"},
       {"30 dB louder, clipped", 28690, "gain 30"},
@@ -88,12 +91,27 @@ TEST(ScorefitFaultsRoad, TheAudioChecksAnswerSoxsFaults) {
       {"white noise at 10 dB", 28680, "noise 10"},
       {"3 s of silence", 28689, "silence"},
   };
+  return faults;
+}
+
+// A form of the run: the sentences whose clean readings are faulted, whether every noise level
+// runs (else the 0 dB one alone), and the least count of clipped readings answered 28690.
+struct road_form {
+  int sentences;
+  bool every_noise;
+  int clipped_at_least;
+};
+
+void run(const road_form& form) {
+  std::vector<fault> faults;
+  for (const fault& f : all_faults())
+    if (form.every_noise || f.effect.rfind("noise ", 0) != 0 || f.effect == "noise 0") faults.push_back(f);
   testutil::ScratchDir dir("/tmp/vek-scorefit-faults-XXXXXX");
   engine_home home;
   home.set_log_level("error");
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
-  const std::vector<scorefit::answer> set = scorefit::answer_set(k_sentences);
+  const std::vector<scorefit::answer> set = scorefit::answer_set(form.sentences);
   std::map<std::string, int> answered, total;
   std::map<std::string, std::map<int, int>> codes;
   for (std::size_t i = 0; i < set.size(); ++i) {
@@ -130,12 +148,20 @@ TEST(ScorefitFaultsRoad, TheAudioChecksAnswerSoxsFaults) {
   // Targets: every fault its code on at least 95 % of the readings, the clean readings a code on at
   // most 5 %. Reached (docs/performance.md), pinned: the clean readings no code on 7 of 8 (one
   // answered off-topic); the quieter readings all refused, as no input (28689) rather than too
-  // quiet; 3 of 8 clipped readings 28690 (the others 28676); the silences all 28689. The noisy
-  // readings get no 28680 (none of 24: no code, or 28676): printed, not pinned.
+  // quiet; 3 of 8 clipped readings 28690 (the others 28676; the short form's first 4 sentences: all
+  // 4, 2026-12-31); the silences all 28689. The noisy readings get no 28680 (none of 24: no
+  // code, or 28676): printed, not pinned.
+  for (const fault& f : faults) EXPECT_GT(total[f.name], 0) << f.name;
   EXPECT_GE(answered["clean"], total["clean"] - 1);
   EXPECT_EQ(codes["45 dB quieter"][28673] + codes["45 dB quieter"][28689], total["45 dB quieter"]);
-  EXPECT_GE(answered["30 dB louder, clipped"], 3);
+  EXPECT_GE(answered["30 dB louder, clipped"], form.clipped_at_least);
   EXPECT_EQ(answered["3 s of silence"], total["3 s of silence"]);
 }
+
+// The short form: the default run.
+TEST(ScorefitFaultsRoad, ShortForm) { run({4, false, 4}); }
+
+// The full form: CTest label "slow" (scorefit_faults_road_full_test).
+TEST(ScorefitFaultsRoad, FullForm) { run({8, true, 3}); }
 
 }  // namespace

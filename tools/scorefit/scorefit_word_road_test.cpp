@@ -8,7 +8,7 @@
 // (twice: the same bytes); and the held-out answers scored by the engine again with the fitted
 // model in the package, their totals compared with the model's.
 //
-// Two forms: the short one (10 words; in the default test run) checks the behaviours; the full one
+// Two forms: the short one (5 words; in the default test run) checks the behaviours; the full one
 // (all 60 words, CTest label "slow") gives the figures of docs/models.md and checks that the
 // committed model, its manifest section and the committed table data/engine/fit/tables/read_word.tsv
 // are what it fitted and read. Each leaves its table and model in the build folder
@@ -389,8 +389,10 @@ void run(const road_form& form) {
             section);
 }
 
-// The short form: the first 7 words (42 answers). The default test run.
-TEST(ScorefitWordRoad, ShortForm) { run({7, 0.5, 0.5, 0.5}); }
+// The short form: the first 5 words (30 answers; one word held out, its 18 answers through the
+// engine again). The default test run. Seven words took twice the time for the same checks; the
+// pins are shares, reached on these 5 words at 9 of 9 for each (2026-12-31).
+TEST(ScorefitWordRoad, ShortForm) { run({5, 0.5, 0.5, 0.5}); }
 
 // The full form: all 60 words (360 answers). CTest label "slow" (scorefit_word_road_full_test);
 // its model is the committed one.

@@ -6,6 +6,7 @@
 #include "engine/decode/submods/w2v_model_note.h"
 #include "engine/framework/log.h"
 #include "engine/nn/w2v/model_source.h"
+#include "engine/nn/w2v/pass_memo.h"
 
 namespace decinvoke {
 
@@ -55,6 +56,9 @@ const w2v::model* w2v_shared_model::get(const std::string& source, std::string* 
         e->model = w2v::model::load(folder, options, &error);
       }
     }
+    // The same recording forwarded again (the recognition and then the word evidence of one item,
+    // a re-score) is answered from the last passes.
+    if (e->model) e->model = std::make_unique<w2v::pass_memo>(std::move(e->model));
     if (!e->model) {
       e->why = "the speech model \"" + source + "\" cannot be used: " + (error.empty() ? "it did not load" : error);
       log_error("decinvoke::w2v_shared_model %s; answers are scored without its evidence.", e->why.c_str());

@@ -11,6 +11,8 @@
 // a config naming another architecture) is tried once: the reason goes to the engine's log once
 // (error level), with the command that fetches a missing hub model, and every later call answers
 // the same reason at once without a line. The callers then score on the path without the network.
+// The shared model remembers its last few passes (w2v::pass_memo): a recording forwarded again is
+// answered with the same posteriors without running the network again.
 #include <functional>
 #include <memory>
 #include <string>

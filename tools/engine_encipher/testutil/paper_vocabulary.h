@@ -5,8 +5,12 @@
 // Readings come from a dictionary of "word phone phone ..." lines, one reading a line (the staged
 // trellis_dict.txt of the English package).
 #include <cctype>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -30,6 +34,40 @@ inline std::vector<std::string> words_of(const std::string& text) {
   return out;
 }
 
+using dictionary_readings = std::map<std::string, std::vector<std::string>>;
+
+// Every word's readings of a dictionary file, in its lines' order. Read once a process and kept (a
+// road test makes a paper an answer, and the staged dictionary has some 135,000 lines); read again
+// when the file's size or time changes.
+inline std::shared_ptr<const dictionary_readings> readings_of(const std::string& dictionary) {
+  struct kept {
+    std::filesystem::file_time_type time{};
+    std::uintmax_t size = 0;
+    std::shared_ptr<const dictionary_readings> readings;
+  };
+  static std::mutex lock;
+  static std::map<std::string, kept> files;
+  std::error_code time_error, size_error;
+  const auto time = std::filesystem::last_write_time(dictionary, time_error);
+  const std::uintmax_t size = std::filesystem::file_size(dictionary, size_error);
+  const bool stamped = !time_error && !size_error;
+  std::lock_guard<std::mutex> hold(lock);
+  kept& k = files[dictionary];
+  if (stamped && k.readings && k.time == time && k.size == size) return k.readings;
+  auto known = std::make_shared<dictionary_readings>();
+  std::ifstream in(dictionary);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream t(line);
+    std::string word, phone, reading;
+    if (!(t >> word)) continue;
+    while (t >> phone) reading += (reading.empty() ? "" : " ") + phone;
+    if (!reading.empty()) (*known)[word].push_back(reading);
+  }
+  k = kept{time, size, known};
+  if (!stamped) k.readings.reset();  // no file to stamp: never kept
+  return known;
+}
+
 // "[vocabulary]" and one "word/reading|reading/" line per distinct word of words that the
 // dictionary knows; a compound it lacks is read as two words it knows ("sandcastle": "sand" and
 // "castle", their first readings), as the paper compiler's letter-to-sound would give it a reading.
@@ -37,26 +75,8 @@ inline std::vector<std::string> words_of(const std::string& text) {
 inline std::string vocabulary_element(const std::string& dictionary, const std::vector<std::string>& words,
                                       std::vector<std::string>* missing = nullptr) {
   const std::set<std::string> wanted(words.begin(), words.end());
-  // Only the dictionary's lines of the words and of their parts are kept (the dictionary is large).
-  std::set<std::string> parts(wanted);
-  for (const std::string& w : wanted)
-    for (std::size_t cut = 2; cut + 2 <= w.size(); ++cut) {
-      parts.insert(w.substr(0, cut));
-      parts.insert(w.substr(cut));
-    }
-  std::map<std::string, std::vector<std::string>> known;
-  std::ifstream in(dictionary);
-  for (std::string line; std::getline(in, line);) {
-    const std::size_t begin = line.find_first_not_of(" \t\r");
-    if (begin == std::string::npos) continue;
-    const std::size_t end = line.find_first_of(" \t\r", begin);
-    if (!parts.count(line.substr(begin, end == std::string::npos ? std::string::npos : end - begin))) continue;
-    std::istringstream t(line);
-    std::string word, phone, reading;
-    if (!(t >> word)) continue;
-    while (t >> phone) reading += (reading.empty() ? "" : " ") + phone;
-    if (!reading.empty()) known[word].push_back(reading);
-  }
+  const std::shared_ptr<const dictionary_readings> held = readings_of(dictionary);
+  const dictionary_readings& known = *held;
   std::map<std::string, std::vector<std::string>> readings;
   for (const std::string& w : wanted) {
     if (auto it = known.find(w); it != known.end()) {

@@ -1,0 +1,54 @@
+#pragma once
+// A speech network that remembers its last few passes. One answer's recording is often forwarded
+// more than once in a process: the free reading's recognition and then the word evidence of the
+// same item, a recording scored again on another paper, a teacher's re-score. A pass asked again
+// with the same samples and the same thread bound is answered from memory with the posteriors the
+// wrapped model gave, bit for bit, instead of running the network again.
+//
+// The samples are kept and compared in full (no digest), so an answer never comes from another
+// input. Only inputs of at most max_samples are kept, at most `passes` of them (the oldest goes
+// first); a failed pass is never kept. Safe on several threads: the wrapped model runs outside
+// the lock, so two evaluations of the same new recording at once may both run it.
+#include <cstddef>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/nn/w2v/w2v_model.h"
+
+namespace w2v {
+
+class pass_memo final : public model {
+ public:
+  // Four passes of up to two minutes of 16 kHz audio: about 31 MB of samples at most.
+  static constexpr std::size_t k_default_passes = 4;
+  static constexpr std::size_t k_default_max_samples = 16000 * 120;
+
+  explicit pass_memo(std::unique_ptr<model> inner, std::size_t passes = k_default_passes,
+                     std::size_t max_samples = k_default_max_samples);
+
+  const letter_set& letters() const override { return inner_->letters(); }
+  int sample_rate() const override { return inner_->sample_rate(); }
+  int forward(const float* samples, std::size_t count, int threads, letter_posteriors* out,
+              std::string* error) const override;
+
+  // The passes the wrapped model ran (the rest were answered from memory).
+  std::size_t runs() const;
+
+ private:
+  struct pass {
+    std::vector<float> samples;
+    int threads = 0;
+    letter_posteriors out;
+  };
+
+  std::unique_ptr<model> inner_;
+  std::size_t passes_, max_samples_;
+  mutable std::mutex lock_;
+  mutable std::list<pass> recent_;  // the most recent first
+  mutable std::size_t runs_ = 0;
+};
+
+}  // namespace w2v

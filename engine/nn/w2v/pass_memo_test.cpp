@@ -1,0 +1,108 @@
+// The remembered passes: the same samples answered from memory with the wrapped model's
+// posteriors, any other input (a changed sample, another length or thread bound) run again, a
+// failure never remembered, the oldest pass forgotten first, inputs over the limit never kept.
+#include "engine/nn/w2v/pass_memo.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A network whose posteriors are the samples' sum and the call's number, so a pass answered from
+// memory shows the first call's number; a sample of 99 fails the pass.
+class counting_net final : public w2v::model {
+ public:
+  const w2v::letter_set& letters() const override { return letters_; }
+  int sample_rate() const override { return 16000; }
+  int forward(const float* samples, std::size_t count, int threads, w2v::letter_posteriors* out,
+              std::string* error) const override {
+    const int call = ++calls;
+    float sum = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (samples[i] == 99) {
+        *error = "a bad sample";
+        return w2v::forward_bad_samples;
+      }
+      sum += samples[i];
+    }
+    out->frames = 1;
+    out->tokens = 3;
+    out->logprob = {sum, static_cast<float>(call), static_cast<float>(threads)};
+    return w2v::forward_ok;
+  }
+  mutable std::atomic<int> calls{0};
+
+ private:
+  w2v::letter_set letters_{{"<pad>", "|", "A"}, 0, 1};
+};
+
+struct memo_world {
+  counting_net* net;
+  w2v::pass_memo memo;
+  explicit memo_world(std::size_t passes = 2, std::size_t max_samples = 8)
+      : net(new counting_net), memo(std::unique_ptr<w2v::model>(net), passes, max_samples) {}
+  // The call number of the pass that answered (-1 on a failure).
+  int call_of(std::vector<float> x, int threads = 1) {
+    w2v::letter_posteriors out;
+    std::string error;
+    if (memo.forward(x.data(), x.size(), threads, &out, &error) != w2v::forward_ok) return -1;
+    EXPECT_EQ(out.frames, 1);
+    return static_cast<int>(out.logprob.at(1));
+  }
+};
+
+TEST(W2vPassMemo, TheSameInputIsAnsweredFromMemoryAndAnyOtherRunsAgain) {
+  memo_world w;
+  EXPECT_EQ(w.memo.sample_rate(), 16000);
+  EXPECT_EQ(w.memo.letters().size(), 3);
+  EXPECT_EQ(w.call_of({1, 2, 3}), 1);
+  EXPECT_EQ(w.call_of({1, 2, 3}), 1);        // from memory
+  EXPECT_EQ(w.call_of({1, 2, 4}), 2);        // one sample changed
+  EXPECT_EQ(w.call_of({1, 2, 3, 0}), 3);     // longer
+  EXPECT_EQ(w.call_of({1, 2, 3}, 2), 4);     // another thread bound
+  EXPECT_EQ(w.call_of({1, 2, 3, 0}), 3);     // still remembered (two passes kept)
+  EXPECT_EQ(w.call_of({1, 2, 4}), 5);        // the oldest was forgotten
+  EXPECT_EQ(w.net->calls.load(), 5);
+  EXPECT_EQ(w.memo.runs(), 5u);
+}
+
+TEST(W2vPassMemo, FailuresLongInputsAndEmptyInputsAreNeverRemembered) {
+  memo_world w;
+  EXPECT_EQ(w.call_of({1, 99}), -1);
+  EXPECT_EQ(w.call_of({1, 99}), -1);
+  EXPECT_EQ(w.net->calls.load(), 2);  // the failure ran again
+  const std::vector<float> long_input(9, 1.0f);
+  EXPECT_EQ(w.call_of(long_input), 3);
+  EXPECT_EQ(w.call_of(long_input), 4);  // over the limit: run every time
+  EXPECT_EQ(w.call_of({}), 5);
+  EXPECT_EQ(w.call_of({}), 6);
+  // A memo of no passes keeps nothing.
+  memo_world none(0);
+  EXPECT_EQ(none.call_of({1}), 1);
+  EXPECT_EQ(none.call_of({1}), 2);
+}
+
+TEST(W2vPassMemo, ServesSeveralThreadsAtOnce) {
+  memo_world w(4, 8);
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 200; ++round) {
+        const std::vector<float> x{static_cast<float>(t), static_cast<float>(round % 3)};
+        w2v::letter_posteriors out;
+        std::string error;
+        if (w.memo.forward(x.data(), x.size(), 1, &out, &error) != w2v::forward_ok ||
+            out.logprob.at(0) != x[0] + x[1])
+          ++wrong;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_LT(w.net->calls.load(), 800);
+}
+
+}  // namespace
