@@ -8,10 +8,10 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "platform/mfc/cstring.h"
+#include "platform/mutex.h"
 
 struct cJSON;
 
@@ -70,7 +70,7 @@ class CAdvertInfo {
   std::atomic<int> JumpAdCount{0}, IconAdCount{0}, TextAdCount{0}, LogoAdCount{0};
 
  private:
-  mutable std::mutex lock_;
+  mutable vek::Mutex lock_;
   std::vector<RecommendAdRow> jump_, icon_, text_, logo_;
 };
 
