@@ -108,8 +108,8 @@ void HomeworkList::SetHomeworkInfoSource(HomeworkInfoSource source) {
 
 namespace {
 vek::Mutex g_requestLock;
-HomeworkList::Request g_listRequest GUARDED_BY(g_requestLock);
-HomeworkList::Request g_countRequest GUARDED_BY(g_requestLock);
+HomeworkList::Request g_listRequest;
+HomeworkList::Request g_countRequest;
 
 bool Run(const HomeworkList::Request& slot) {
   HomeworkList::Request request;

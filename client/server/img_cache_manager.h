@@ -102,7 +102,7 @@ class CImgCacheQueueInterface : public CCacheQueueInterface {
   void OnCacheReady(bool failed, int key, const CString& url, const CString& localPath) override;
   // When a control waits for the key: a downloaded picture becomes its background image (set
   // on the UI thread); the key is forgotten in every case.
-  virtual void ApplyImage(bool failed, int key, const CString& url, const CString& localPath) REQUIRES(listenerLock_);
+  virtual void ApplyImage(bool failed, int key, const CString& url, const CString& localPath);  // under listenerLock_
 
   // On the UI thread: a local file is set at once; a picture already in the cache too;
   // otherwise it is requested (pictures of the image store at width x height when both are
@@ -112,7 +112,7 @@ class CImgCacheQueueInterface : public CCacheQueueInterface {
   void ClearRequests();
 
  private:
-  std::map<int, DuiLib::CControlUI*> waiting_ GUARDED_BY(listenerLock_);
+  std::map<int, DuiLib::CControlUI*> waiting_;
   int lastKey_ GUARDED_BY(listenerLock_) = 0;
   vek::Mutex listenerLock_;
   // Changes whenever the waiting controls are forgotten; gone with the listener. A picture

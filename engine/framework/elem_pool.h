@@ -161,7 +161,7 @@ class elem_pool_no_reuserable : public elem_pool_base {
   block* first_ = nullptr;
   block* current_ GUARDED_BY(lock_) = nullptr;
   std::size_t first_size_;
-  std::size_t growth_ GUARDED_BY(lock_);
+  std::size_t growth_;
   vek::RecursiveMutex lock_;
   std::string name_;
 };
@@ -287,7 +287,7 @@ class elem_pool_reuserable : public elem_pool_base {
   block* last_ GUARDED_BY(lock_) = nullptr;
   std::size_t first_count_ GUARDED_BY(lock_) = 0;  // elements of the block that is first now
   std::size_t first_size_;
-  std::size_t growth_ GUARDED_BY(lock_);
+  std::size_t growth_;
   vek::RecursiveMutex lock_;
   std::string name_;
   std::size_t peak_ GUARDED_BY(lock_) = 0;

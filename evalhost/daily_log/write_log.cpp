@@ -32,7 +32,7 @@ std::tm LocalNow() {
 
 // "<folder>\log_YYYYMMDD.log" at the file-system boundary; empty when there is no folder or the
 // name would be longer than a path may be.
-std::string ComputeName() {
+std::string ComputeName() REQUIRES(g_lock) {
   if (g_folder.empty()) return {};
   const std::tm tm = LocalNow();
   char file[64];

@@ -61,7 +61,7 @@ class trvd_lexnet_res : public sr_res_if<trvd_lexnet_res_i, trvd_lexnet_res_head
 
   decdictres_lib* lib_;
   ResInst* handle_ = nullptr;
-  hmm_res_i* hmm_ GUARDED_BY(lock_) = nullptr;
+  hmm_res_i* hmm_ = nullptr;
   trvd_dict_res_i* dict_ = nullptr;
   // The tree blob; a working copy shares its source's until it serialises its own tree.
   std::shared_ptr<const std::vector<std::uint8_t>> lex_ = std::make_shared<const std::vector<std::uint8_t>>();

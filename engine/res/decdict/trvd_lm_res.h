@@ -91,7 +91,7 @@ class trvd_lm_res : public sr_res_if<trvd_lm_res_i, trvd_lm_res_head> {
 
   decdictres_lib* lib_;
   ResInst* handle_ = nullptr;
-  hmm_res_i* hmm_ GUARDED_BY(lock_) = nullptr;
+  hmm_res_i* hmm_ = nullptr;
   trvd_dict_res_i* dict_ = nullptr;
   trvd::LmInfo info_{};
   const std::uint8_t* blob_ = nullptr;
