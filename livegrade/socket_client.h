@@ -76,7 +76,8 @@ class CEngineStreamClient : public CSocketClient {
   int started_ = 0;  // the agent was started (keeper thread and logout only)
 
   vek::Mutex textMu_;
-  std::string clientType_, userId_, version_, mac_;
+  std::string clientType_ GUARDED_BY(textMu_), userId_ GUARDED_BY(textMu_), version_ GUARDED_BY(textMu_),
+      mac_ GUARDED_BY(textMu_);
 };
 
 }  // namespace livegrade

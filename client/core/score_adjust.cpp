@@ -28,14 +28,14 @@ struct ColorEntry {
 // Never destroyed: pool jobs may still read the rules while the program ends.
 struct State {
   mutable vek::Mutex lock;
-  std::shared_ptr<ScoreAdjust::Store> store;
+  std::shared_ptr<ScoreAdjust::Store> store GUARDED_BY(lock);
   std::function<CString()> parentResource;
-  CString scoreRules;
-  CString colorRules;
-  std::vector<ScoreAdjust::ScoreCalcItem> calcItems;
-  std::vector<ScoreAdjust::AdjustRule> defaults;
-  std::vector<ScoreAdjust::ResRange> ranges;
-  std::vector<ColorEntry> colors;
+  CString scoreRules GUARDED_BY(lock);
+  CString colorRules GUARDED_BY(lock);
+  std::vector<ScoreAdjust::ScoreCalcItem> calcItems GUARDED_BY(lock);
+  std::vector<ScoreAdjust::AdjustRule> defaults GUARDED_BY(lock);
+  std::vector<ScoreAdjust::ResRange> ranges GUARDED_BY(lock);
+  std::vector<ColorEntry> colors GUARDED_BY(lock);
 };
 State& S() {
   static State* state = new State;
@@ -140,7 +140,7 @@ bool Contains(const std::vector<CString>& list, const CString& text) {
 constexpr size_t kMaxKeywordSubject = 1024;
 
 // Under the lock: the first applying colour rule.
-const ColorEntry* FindColorLocked(const CString& engine) {
+const ColorEntry* FindColorLocked(const CString& engine) REQUIRES(S().lock) {
   const std::string subject = engine.GetString();
   const bool matchKeywords = subject.size() <= kMaxKeywordSubject;
   for (const ColorEntry& entry : S().colors) {

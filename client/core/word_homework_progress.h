@@ -28,6 +28,6 @@ class WordHomeworkProgress {
 
  private:
   static vek::Mutex lock_;
-  static WordHomeworkProgressRecord records_[2];
-  static Listener listener_;
+  static WordHomeworkProgressRecord records_[2] GUARDED_BY(lock_);
+  static Listener listener_ GUARDED_BY(lock_);
 };

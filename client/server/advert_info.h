@@ -71,7 +71,8 @@ class CAdvertInfo {
 
  private:
   mutable vek::Mutex lock_;
-  std::vector<RecommendAdRow> jump_, icon_, text_, logo_;
+  std::vector<RecommendAdRow> jump_ GUARDED_BY(lock_), icon_ GUARDED_BY(lock_), text_ GUARDED_BY(lock_),
+      logo_ GUARDED_BY(lock_);
 };
 
 // Today as "%Y-%m-%d" in local time (the shown-today marks).

@@ -32,7 +32,7 @@ std::atomic<bool> CSrvInterface::accountClosed{false};
 // `reply` is written by the job under `lock`; `done` and `loading` belong to the UI thread.
 struct CServerCallThread::Reply {
   vek::Mutex lock;
-  CString reply;
+  CString reply GUARDED_BY(lock);
   bool done = false;
   HWND loading = nullptr;
 };

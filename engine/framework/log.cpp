@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <new>
 
 #include "engine/framework/log_impl.h"
 #include "platform/mutex.h"
@@ -24,10 +25,11 @@ int& module_logger_users() {
 }
 
 namespace {
-// Writer-preferring, so a release is not starved by threads that log without pause. Never
-// destroyed: threads may log during the process's exit.
+// Writer-preferring, so a release is not starved by threads that log without pause. Made in
+// static storage and never destroyed: threads may log during the process's exit.
 vek::SharedMutex& logger_lock() {
-  static vek::SharedMutex* lock = new vek::SharedMutex(vek::SharedMutex::Prefer::kWriters);
+  alignas(vek::SharedMutex) static unsigned char storage[sizeof(vek::SharedMutex)];
+  static vek::SharedMutex* lock = new (storage) vek::SharedMutex(vek::SharedMutex::Prefer::kWriters);
   return *lock;
 }
 }  // namespace

@@ -9,7 +9,7 @@ namespace {
 
 struct code_table {
   vek::Mutex lock;
-  std::map<std::int32_t, std::string> texts;
+  std::map<std::int32_t, std::string> texts GUARDED_BY(lock);
 };
 
 // One table per module library: this file is linked statically into each of them.

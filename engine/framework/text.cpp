@@ -20,7 +20,7 @@ vek::Mutex& codepage_lock() {
   static vek::Mutex m;
   return m;
 }
-std::string& codepage_name() {
+std::string& codepage_name() REQUIRES(codepage_lock()) {
   static std::string name = "GBK";
   return name;
 }

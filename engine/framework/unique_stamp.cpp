@@ -14,7 +14,7 @@ namespace {
 
 struct stamp_state {
   vek::Mutex lock;
-  std::minstd_rand random{static_cast<std::minstd_rand::result_type>(std::time(nullptr))};
+  std::minstd_rand random GUARDED_BY(lock){static_cast<std::minstd_rand::result_type>(std::time(nullptr))};
 };
 
 stamp_state& state() {

@@ -144,8 +144,8 @@ namespace {
 // and share the map instead of hashing every name again.
 struct last_word_map {
   vek::Mutex lock;
-  std::vector<trvd::WordInfo> words;
-  std::string names;
+  std::vector<trvd::WordInfo> words GUARDED_BY(lock);
+  std::string names GUARDED_BY(lock);
   std::shared_ptr<const NameMap<int32_t>> map;
 };
 

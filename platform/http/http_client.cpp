@@ -20,7 +20,7 @@ std::atomic<std::size_t> g_live{0};
 // client and unloads it again (the telemetry relay and libtlm.so) leaves nothing allocated behind.
 struct TlsSettings {
   vek::Mutex lock;
-  std::string caFile;
+  std::string caFile GUARDED_BY(lock);
 };
 TlsSettings& Tls() {
   alignas(TlsSettings) static unsigned char storage[sizeof(TlsSettings)];

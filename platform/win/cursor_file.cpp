@@ -20,7 +20,7 @@ std::uint32_t Le(const std::string& b, std::size_t at, int bytes) {
 struct FileCursors {
   vek::Mutex mu;
   // One handle per file for the whole process (a handle stands for the file's picture).
-  std::map<std::string, std::unique_ptr<char>> handles;
+  std::map<std::string, std::unique_ptr<char>> handles GUARDED_BY(mu);
 };
 
 FileCursors& Cursors() {

@@ -55,10 +55,10 @@ struct Published {
 
 struct Server {
   vek::Mutex mu;
-  std::vector<Published> windows;
-  std::vector<int> toClose;
+  std::vector<Published> windows GUARDED_BY(mu);
+  std::vector<int> toClose GUARDED_BY(mu);
   int wake[2] = {-1, -1};
-  bool started = false;
+  bool started GUARDED_BY(mu) = false;
 };
 
 Server& TheServer() {

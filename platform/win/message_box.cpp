@@ -88,8 +88,8 @@ int FromOtherThread(win::Display& d, HWND hwnd, const std::string& text, const s
   struct State {
     vek::Mutex lock;
     vek::CondVar changed;
-    bool done = false;
-    int answer = 0;  // -1: the display showed no box
+    bool done GUARDED_BY(lock) = false;
+    int answer GUARDED_BY(lock) = 0;  // -1: the display showed no box
     void Finish(int a) {
       vek::MutexLock g(lock);
       if (done) return;

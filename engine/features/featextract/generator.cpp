@@ -27,7 +27,7 @@ vek::Mutex& kinds_lock() {
 }
 
 // The kind table: the fixed-text factory (also over the re-split tree) and the free-text factory.
-std::vector<kind_row>& kinds() {
+std::vector<kind_row>& kinds() REQUIRES(kinds_lock()) {
   static std::vector<kind_row> rows = {
       {"eftr_fixtxt_factory", 0, make_fixtxt_factory},
       {"eftr_fixtxt_respl_factory", 1, make_fixtxt_respl_factory},

@@ -60,7 +60,7 @@ calculator_i* make(const char* name) {
 }
 
 // Every calculator name the factory knows, with its class.
-std::vector<freetxt_row>& freetxt_rows() {
+std::vector<freetxt_row>& freetxt_rows() REQUIRES(freetxt_rows_lock()) {
   static std::vector<freetxt_row> rows = {
       {"freetxt_calculator_base", make<freetxt_calculator_base>},
       {"wpp", make<freetxt_onebest_wpp>},

@@ -19,7 +19,7 @@ vek::Mutex& copies_mutex() {
   static vek::Mutex m;
   return m;
 }
-std::map<const DnnModelRes*, std::weak_ptr<const dnn_padded>>& copies() {
+std::map<const DnnModelRes*, std::weak_ptr<const dnn_padded>>& copies() REQUIRES(copies_mutex()) {
   static std::map<const DnnModelRes*, std::weak_ptr<const dnn_padded>> c;
   return c;
 }

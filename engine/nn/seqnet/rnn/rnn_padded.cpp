@@ -17,7 +17,7 @@ vek::Mutex& copies_mutex() {
   static vek::Mutex m;
   return m;
 }
-std::map<std::pair<const RnnNetRes*, std::int32_t>, std::weak_ptr<const rnn_padded>>& copies() {
+std::map<std::pair<const RnnNetRes*, std::int32_t>, std::weak_ptr<const rnn_padded>>& copies() REQUIRES(copies_mutex()) {
   static std::map<std::pair<const RnnNetRes*, std::int32_t>, std::weak_ptr<const rnn_padded>> c;
   return c;
 }

@@ -22,7 +22,7 @@ vek::Mutex& views_mutex() {
   static vek::Mutex m;
   return m;
 }
-std::map<const void*, std::weak_ptr<const view>>& views() {
+std::map<const void*, std::weak_ptr<const view>>& views() REQUIRES(views_mutex()) {
   static std::map<const void*, std::weak_ptr<const view>> v;
   return v;
 }
