@@ -43,7 +43,7 @@ CEvalHostDlg::~CEvalHostDlg() {
   if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
   CEvalHostDlg* self = this;
   g_host.compare_exchange_strong(self, nullptr);
-  std::lock_guard<std::mutex> g(workersLock_);
+  vek::MutexLock g(workersLock_);
   for (auto& w : workers_)
     if (w->thread.joinable()) w->thread.detach();
 }
@@ -136,7 +136,7 @@ void CEvalHostDlg::OnDestroy() {
   tasks_.ForEach([](const std::string&, MarkThreadInfo& info) { SetBothFlags(info); });
   ReapWorkers(s->ShutdownWaitMs);
   {
-    std::lock_guard<std::mutex> g(workersLock_);
+    vek::MutexLock g(workersLock_);
     for (auto& w : workers_) {
       EH_LOG_ERROR("OnDestroy a task thread has not ended within %u ms, ThreadID=0x%p ", s->ShutdownWaitMs,
                    static_cast<void*>(w.get()));
@@ -245,7 +245,7 @@ void CEvalHostDlg::StartWorker(const MarkThreadList::Entry& entry, const char* w
   }
   entry->Thread = worker;
   {
-    std::lock_guard<std::mutex> g(workersLock_);
+    vek::MutexLock g(workersLock_);
     workers_.push_back(worker);
   }
   EH_LOG_TERSE(
@@ -258,7 +258,7 @@ void CEvalHostDlg::StartWorker(const MarkThreadList::Entry& entry, const char* w
 void CEvalHostDlg::ReapWorkers(unsigned waitMs) {
   std::vector<std::shared_ptr<WorkerThread>> all;
   {
-    std::lock_guard<std::mutex> g(workersLock_);
+    vek::MutexLock g(workersLock_);
     all.swap(workers_);
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
@@ -271,12 +271,12 @@ void CEvalHostDlg::ReapWorkers(unsigned waitMs) {
     else
       running.push_back(w);
   }
-  std::lock_guard<std::mutex> g(workersLock_);
+  vek::MutexLock g(workersLock_);
   workers_.insert(workers_.end(), running.begin(), running.end());
 }
 
 std::size_t CEvalHostDlg::WorkerCount() {
-  std::lock_guard<std::mutex> g(workersLock_);
+  vek::MutexLock g(workersLock_);
   return workers_.size();
 }
 

@@ -4,7 +4,6 @@
 // at a time on worker threads, sends one result reply per tick of its one-second timer, and
 // uninitialises the engine when it is destroyed (after the running worker has ended).
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "evalhost/eval_host_task.h"
 #include "evalhost/mark_thread_list.h"
 #include "evalhost/reply_queue.h"
+#include "platform/mutex.h"
 #include "platform/win/host_window.h"
 #include "platform/win/window.h"
 
@@ -81,6 +81,6 @@ class CEvalHostDlg : public win::HostWindow {
   bool titleHeld_ = false;
   MarkThreadList tasks_;
   ReplyQueue replies_;
-  std::mutex workersLock_;
-  std::vector<std::shared_ptr<WorkerThread>> workers_;
+  vek::Mutex workersLock_;
+  std::vector<std::shared_ptr<WorkerThread>> workers_ GUARDED_BY(workersLock_);
 };

@@ -12,25 +12,25 @@ auto FindIn(List& entries, const std::string& id) {
 }  // namespace
 
 bool MarkThreadList::Insert(const std::string& id, Entry entry) {
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   if (FindIn(entries_, id) != entries_.end()) return false;
   entries_.emplace_back(id, std::move(entry));
   return true;
 }
 
 MarkThreadList::Entry MarkThreadList::Find(const std::string& id) const {
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   const auto it = FindIn(entries_, id);
   return it == entries_.end() ? nullptr : it->second;
 }
 
 MarkThreadList::Entry MarkThreadList::First() const {
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   return entries_.empty() ? nullptr : entries_.front().second;
 }
 
 bool MarkThreadList::Erase(const std::string& id) {
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   const auto it = FindIn(entries_, id);
   if (it == entries_.end()) return false;
   entries_.erase(it);
@@ -38,23 +38,23 @@ bool MarkThreadList::Erase(const std::string& id) {
 }
 
 void MarkThreadList::Clear() {
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   entries_.clear();
 }
 
 void MarkThreadList::EraseCancellable() {
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                 [](const auto& e) { return e.second->Task->CanCancel == "1"; }),
                  entries_.end());
 }
 
 std::size_t MarkThreadList::Size() const {
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   return entries_.size();
 }
 
 void MarkThreadList::ForEach(const std::function<void(const std::string&, MarkThreadInfo&)>& fn) const {
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   for (const auto& [id, entry] : entries_) fn(id, *entry);
 }

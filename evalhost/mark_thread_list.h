@@ -4,12 +4,12 @@
 // pulls the flags from under a worker that still polls them.
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "evalhost/mark_thread_info.h"
+#include "platform/mutex.h"
 
 class MarkThreadList {
  public:
@@ -30,7 +30,7 @@ class MarkThreadList {
   void ForEach(const std::function<void(const std::string& id, MarkThreadInfo& info)>& fn) const;
 
  private:
-  mutable std::mutex lock_;
+  mutable vek::Mutex lock_;
   // A few tasks at a time: kept in arrival order, looked up by walking them.
-  std::vector<std::pair<std::string, Entry>> entries_;
+  std::vector<std::pair<std::string, Entry>> entries_ GUARDED_BY(lock_);
 };

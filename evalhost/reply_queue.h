@@ -2,10 +2,10 @@
 // The result replies waiting for the timer, first in first out, behind one lock of their own
 // (never held together with the task list's).
 #include <deque>
-#include <mutex>
 #include <optional>
 
 #include "evalhost/eval_host_task.h"
+#include "platform/mutex.h"
 
 class ReplyQueue {
  public:
@@ -16,6 +16,6 @@ class ReplyQueue {
   std::size_t Size() const;
 
  private:
-  mutable std::mutex lock_;
-  std::deque<EvalHostTask> replies_;
+  mutable vek::Mutex lock_;
+  std::deque<EvalHostTask> replies_ GUARDED_BY(lock_);
 };

@@ -1,18 +1,17 @@
 #include "evalhost/singleton_static.h"
 
-#include <mutex>
-
+#include "platform/mutex.h"
 #include "platform/win/module.h"
 
 namespace {
-std::mutex g_lock;
-SingletonStatic* g_instance = nullptr;
+vek::Mutex g_lock;
+SingletonStatic* g_instance GUARDED_BY(g_lock) = nullptr;
 }  // namespace
 
 SingletonStatic::SingletonStatic() { SetProgramFolder(win::ProgramFolder()); }
 
 SingletonStatic* SingletonStatic::getInstance() {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   if (!g_instance) g_instance = new SingletonStatic();
   return g_instance;
 }
@@ -20,7 +19,7 @@ SingletonStatic* SingletonStatic::getInstance() {
 void SingletonStatic::deleteInstance() {
   SingletonStatic* old = nullptr;
   {
-    std::lock_guard<std::mutex> lock(g_lock);
+    vek::MutexLock lock(g_lock);
     old = g_instance;
     g_instance = nullptr;
   }

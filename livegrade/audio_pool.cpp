@@ -9,7 +9,7 @@ bool CAudioStreamPool::Push(bool last, const std::uint8_t* data, std::size_t len
     auto chunk = std::make_shared<TAudioChunk>();
     chunk->bytes.assign(data, data + partSize);
     {
-      std::lock_guard<std::recursive_mutex> lk(mu_);
+      vek::RecursiveMutexLock lk(mu_);
       chunks_.push_back(std::move(chunk));
     }
     data += partSize;
@@ -18,7 +18,7 @@ bool CAudioStreamPool::Push(bool last, const std::uint8_t* data, std::size_t len
   auto chunk = std::make_shared<TAudioChunk>();
   chunk->last = last ? 1 : 0;
   if (length > 0) chunk->bytes.assign(data, data + length);
-  std::lock_guard<std::recursive_mutex> lk(mu_);
+  vek::RecursiveMutexLock lk(mu_);
   chunks_.push_back(std::move(chunk));
   return true;
 }
@@ -29,7 +29,7 @@ bool CAudioStreamPool::Take(std::vector<std::uint8_t>& part, bool& last) {
   std::vector<std::shared_ptr<TAudioChunk>> taken;
   std::size_t length = 0;
   {
-    std::lock_guard<std::recursive_mutex> lk(mu_);
+    vek::RecursiveMutexLock lk(mu_);
     for (auto& c : chunks_) {
       if (c->state == 1) continue;
       if (length + c->bytes.size() > partSize_) break;
@@ -46,33 +46,33 @@ bool CAudioStreamPool::Take(std::vector<std::uint8_t>& part, bool& last) {
 }
 
 void CAudioStreamPool::ResetAll() {
-  std::lock_guard<std::recursive_mutex> lk(mu_);
+  vek::RecursiveMutexLock lk(mu_);
   for (auto& c : chunks_) c->state = 0;
 }
 
 void CAudioStreamPool::Clear() {
   std::list<std::shared_ptr<TAudioChunk>> dropped;
-  std::lock_guard<std::recursive_mutex> lk(mu_);
+  vek::RecursiveMutexLock lk(mu_);
   dropped.swap(chunks_);
 }
 
 std::size_t CAudioStreamPool::Count() {
-  std::lock_guard<std::recursive_mutex> lk(mu_);
+  vek::RecursiveMutexLock lk(mu_);
   return chunks_.size();
 }
 
 bool CAudioStreamPool::LastQueuedIsMarked() {
-  std::lock_guard<std::recursive_mutex> lk(mu_);
+  vek::RecursiveMutexLock lk(mu_);
   return !chunks_.empty() && chunks_.back()->last != 0;
 }
 
 void CAudioStreamPool::SetPartSize(std::uint32_t size) {
-  std::lock_guard<std::recursive_mutex> lk(mu_);
+  vek::RecursiveMutexLock lk(mu_);
   partSize_ = size;
 }
 
 std::uint32_t CAudioStreamPool::PartSize() {
-  std::lock_guard<std::recursive_mutex> lk(mu_);
+  vek::RecursiveMutexLock lk(mu_);
   return partSize_;
 }
 

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <vector>
+
+#include "platform/mutex.h"
 
 namespace livegrade {
 
@@ -36,9 +37,9 @@ class CAudioStreamPool {
   std::uint32_t PartSize();
 
  private:
-  std::recursive_mutex mu_;
-  std::uint32_t partSize_ = kInitialPartSize;
-  std::list<std::shared_ptr<TAudioChunk>> chunks_;
+  vek::RecursiveMutex mu_;
+  std::uint32_t partSize_ GUARDED_BY(mu_) = kInitialPartSize;
+  std::list<std::shared_ptr<TAudioChunk>> chunks_ GUARDED_BY(mu_);
 };
 
 }  // namespace livegrade

@@ -29,7 +29,7 @@ CEngineStreamImpl::~CEngineStreamImpl() {
 
 int CEngineStreamImpl::Login(bool test, const std::string& userId, const std::string& version,
                              const std::string& mac, bool second) {
-  std::lock_guard<std::mutex> life(lifeMu_);
+  vek::MutexLock life(lifeMu_);
   if (run_.load() == kOn) return 0;
   StreamSettings s = GetStreamSettings();
   std::string host;
@@ -48,7 +48,7 @@ int CEngineStreamImpl::Login(bool test, const std::string& userId, const std::st
   if (host.size() > 255) host.resize(255);
   if (!pool_.Start(3)) return 0;
   {
-    std::lock_guard<std::mutex> lk(mu_);
+    vek::MutexLock lk(mu_);
     host_ = host;
     port_ = port;
     clientType_ = clientType;
@@ -69,7 +69,7 @@ int CEngineStreamImpl::Login(bool test, const std::string& userId, const std::st
 }
 
 void CEngineStreamImpl::Logout() {
-  std::lock_guard<std::mutex> life(lifeMu_);
+  vek::MutexLock life(lifeMu_);
   if (run_.load() != kOn) return;
   run_ = kOff;
   WakeKeeper();
@@ -96,7 +96,7 @@ int CEngineStreamImpl::Start(const std::string& type, const std::string& pprPath
   WriteLog("[开始评分]...\n");
   std::uint32_t now = CurrentTick();
   {
-    std::lock_guard<std::mutex> lk(mu_);
+    vek::MutexLock lk(mu_);
     activityTick_ = now;
     endTick_ = 0;
     endSet_ = false;
@@ -125,7 +125,7 @@ int CEngineStreamImpl::Append(bool last, const unsigned char* data, int length) 
   // A negative length or missing bytes queue no bytes (the mark still counts).
   std::size_t n = (length > 0 && data) ? static_cast<std::size_t>(length) : 0;
   {
-    std::lock_guard<std::mutex> lk(mu_);
+    vek::MutexLock lk(mu_);
     if (scoring_.load() != kBusy) return 513;
     if (last) {
       endTick_ = CurrentTick();
@@ -140,7 +140,7 @@ int CEngineStreamImpl::Append(bool last, const unsigned char* data, int length) 
 int CEngineStreamImpl::Stop() {
   static const std::uint8_t kSpace = 0x20;
   {
-    std::lock_guard<std::mutex> lk(mu_);
+    vek::MutexLock lk(mu_);
     if (scoring_.load() != kBusy) return 513;
     endTick_ = CurrentTick();
     endSet_ = true;
@@ -166,7 +166,7 @@ void CEngineStreamImpl::WakeLoops() {
 
 void CEngineStreamImpl::LoopWake::Wake() {
   {
-    std::lock_guard<std::mutex> lk(mu);
+    vek::MutexLock lk(mu);
     pending = true;
   }
   cv.notify_all();
@@ -186,9 +186,9 @@ void CEngineStreamImpl::DropConnection() {
 void CEngineStreamImpl::RunLoop(LoopWake& wake, void (CEngineStreamImpl::*pass)()) {
   while (run_.load() == kOn) {
     (this->*pass)();
-    std::unique_lock<std::mutex> lk(wake.mu);
+    vek::MutexLock lk(wake.mu);
     // Bounded: a pass with nothing to do changes nothing.
-    wake.cv.wait_for(lk, std::chrono::milliseconds(1000), [&] { return wake.pending || run_.load() != kOn; });
+    wake.cv.wait_for(lk, std::chrono::milliseconds(1000), [&]() REQUIRES(wake.mu) { return wake.pending || run_.load() != kOn; });
     wake.pending = false;
   }
 }
@@ -202,7 +202,7 @@ void CEngineStreamImpl::KeeperPass() {
   if (scoring_.load() != kBusy) {
     std::uint32_t activity;
     {
-      std::lock_guard<std::mutex> lk(mu_);
+      vek::MutexLock lk(mu_);
       activity = activityTick_;
     }
     if (conn_.load() == kConnReady && Exceeded(now, activity, kIdleBeforeSleep)) {
@@ -218,7 +218,7 @@ void CEngineStreamImpl::KeeperPass() {
   bool endSet;
   std::uint64_t generation;
   {
-    std::lock_guard<std::mutex> lk(mu_);
+    vek::MutexLock lk(mu_);
     generation = generation_;
     host = host_;
     port = port_;
@@ -232,7 +232,7 @@ void CEngineStreamImpl::KeeperPass() {
   switch (conn_.load()) {
     case kConnNone: {
       {
-        std::lock_guard<std::mutex> lk(mu_);
+        vek::MutexLock lk(mu_);
         connectTick_ = now;
       }
       conn_ = kConnecting;  // before the connect: its handshake may come at once
@@ -251,7 +251,7 @@ void CEngineStreamImpl::KeeperPass() {
       int login = login_.load();
       if (login == kLoginNone) {
         {
-          std::lock_guard<std::mutex> lk(mu_);
+          vek::MutexLock lk(mu_);
           loginTick_ = now;
           clientType = clientType_;
           userId = userId_;
@@ -267,7 +267,7 @@ void CEngineStreamImpl::KeeperPass() {
         if (Exceeded(now, loginTick, kLoginLimit)) DropConnection();
       } else if (ping_.load() == 0 && Exceeded(now, pingTick, kPingInterval)) {
         {
-          std::lock_guard<std::mutex> lk(mu_);
+          vek::MutexLock lk(mu_);
           pingTick_ = now;
         }
         ping_ = 1;
@@ -284,7 +284,7 @@ void CEngineStreamImpl::KeeperPass() {
   }
   bool timedOut = false;
   {
-    std::lock_guard<std::mutex> lk(mu_);
+    vek::MutexLock lk(mu_);
     if (generation == generation_ && scoring_.load() == kBusy &&
         (startStep_.load() == kSent || partStep_.load() == kSent) &&
         Exceeded(now, activityTick_, kStepLimit)) {
@@ -307,7 +307,7 @@ void CEngineStreamImpl::SenderPass() {
     bool exhausted = false;
     std::uint64_t generation;
     {
-      std::lock_guard<std::mutex> lk(mu_);
+      vek::MutexLock lk(mu_);
       if (scoring_.load() != kBusy) return;
       generation = generation_;
       if (retries_ < kMaxRetries) {
@@ -330,7 +330,7 @@ void CEngineStreamImpl::SenderPass() {
   if (startStep_.load() == kToSend) {
     std::string type, text, region, setId, entityId, other;
     {
-      std::lock_guard<std::mutex> lk(mu_);
+      vek::MutexLock lk(mu_);
       if (scoring_.load() != kBusy || startStep_.load() != kToSend) return;
       type = type_;
       text = text_;
@@ -355,7 +355,7 @@ void CEngineStreamImpl::SenderPass() {
     {
       // Taken under the engine mutex, so the chunks and the ids always belong to the scoring
       // that is running (a start or an end changes both under it too).
-      std::lock_guard<std::mutex> lk(mu_);
+      vek::MutexLock lk(mu_);
       if (scoring_.load() != kBusy || startStep_.load() != kAccepted || partStep_.load() != kToSend) return;
       if (!audio_.Take(part, last)) return;
       sequence_ += 1;
@@ -448,7 +448,7 @@ EnHandleResult CEngineStreamImpl::OnAudioStreamScoreResponse(const std::shared_p
   }
   if (resp->head_error_code == 0 && resp->error_code == 0) {
     {
-      std::lock_guard<std::mutex> lk(mu_);
+      vek::MutexLock lk(mu_);
       streamId_ = resp->stream_id;
     }
     startStep_ = kAccepted;
@@ -463,7 +463,7 @@ EnHandleResult CEngineStreamImpl::OnAudioStreamResponse(const std::shared_ptr<TA
   bool belongs = false;
   std::uint64_t generation = kAnyScoring;
   if (scoring_.load() == kBusy && startStep_.load() == kAccepted) {
-    std::lock_guard<std::mutex> lk(mu_);
+    vek::MutexLock lk(mu_);
     belongs = resp->stream_id == streamId_ && resp->sequence_id >= 2 && resp->sequence_id <= sequence_;
     generation = generation_;
   }
@@ -486,7 +486,7 @@ bool CEngineStreamImpl::DeliverResult(int code, const std::shared_ptr<TAudioStre
                                       std::uint64_t generation) {
   {
     // A start counts the generation and turns busy under the mutex: checked together here.
-    std::lock_guard<std::mutex> lk(mu_);
+    vek::MutexLock lk(mu_);
     if (generation != kAnyScoring && generation != generation_) return false;
     int expected = kBusy;
     if (!scoring_.compare_exchange_strong(expected, kEnding)) return false;
@@ -496,7 +496,7 @@ bool CEngineStreamImpl::DeliverResult(int code, const std::shared_ptr<TAudioStre
   unsigned retries;
   std::shared_ptr<IEngineStreamListener> listener;
   {
-    std::lock_guard<std::mutex> lk(mu_);
+    vek::MutexLock lk(mu_);
     seconds = static_cast<float>(endSet_ ? static_cast<std::uint32_t>(now - endTick_) : now) / 1000.0f;
     retries = retries_;
     listener = listener_;
@@ -535,7 +535,7 @@ bool CEngineStreamImpl::DeliverResult(int code, const std::shared_ptr<TAudioStre
 
   std::shared_ptr<IEngineStreamListener> released;
   {
-    std::lock_guard<std::mutex> lk(mu_);
+    vek::MutexLock lk(mu_);
     startStep_ = kToSend;
     partStep_ = kToSend;
     streamLost_ = false;

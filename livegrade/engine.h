@@ -2,10 +2,8 @@
 // The stream scoring engine: two worker loops (the keeper owns the connection, the sender owns
 // the scoring) and the response handlers that run on the agent's I/O thread.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "livegrade/audio_pool.h"
@@ -13,6 +11,7 @@
 #include "livegrade/socket_client.h"
 #include "livegrade/socket_operator.h"
 #include "livegrade/thread_pool.h"
+#include "platform/mutex.h"
 
 namespace livegrade {
 
@@ -75,9 +74,9 @@ class CEngineStreamImpl final : public IEngineStreamOperator {
 
   // What wakes a worker loop before its next pass is due.
   struct LoopWake {
-    std::mutex mu;
-    std::condition_variable cv;
-    bool pending = false;
+    vek::Mutex mu;
+    vek::CondVar cv;
+    bool pending GUARDED_BY(mu) = false;
     void Wake();
   };
   // Runs the pass, then waits (at most a second) to be woken, until the engine stops.
@@ -96,13 +95,13 @@ class CEngineStreamImpl final : public IEngineStreamOperator {
                      std::uint64_t generation = kAnyScoring);
 
   // Server.
-  std::string host_;
-  std::uint16_t port_ = 0;
+  std::string host_ GUARDED_BY(mu_);
+  std::uint16_t port_ GUARDED_BY(mu_) = 0;
   std::string clientType_, userId_, version_, mac_;
 
   CEngineStreamClient client_;
-  CThreadPoolEx pool_;
-  std::shared_ptr<IEngineStreamListener> listener_;
+  CThreadPoolEx pool_ GUARDED_BY(lifeMu_);
+  std::shared_ptr<IEngineStreamListener> listener_ GUARDED_BY(mu_);
 
   std::atomic<int> run_{kOff};
   std::atomic<int> conn_{kConnNone};
@@ -117,17 +116,17 @@ class CEngineStreamImpl final : public IEngineStreamOperator {
   LoopWake keeperWake_, senderWake_;
 
   // Ticks (guarded by mu_).
-  std::uint32_t connectTick_ = 0, loginTick_ = 0, activityTick_ = 0, pingTick_ = 0, endTick_ = 0;
-  bool endSet_ = false;  // the end of the audio was queued (a tick of 0 is a valid tick)
+  std::uint32_t connectTick_ GUARDED_BY(mu_) = 0, loginTick_ = 0, activityTick_ = 0, pingTick_ = 0, endTick_ = 0;
+  bool endSet_ GUARDED_BY(mu_) = false;  // the end of the audio was queued (a tick of 0 is a valid tick)
 
-  std::uint64_t generation_ = 0;  // (guarded by mu_) counts the scorings started
-  std::uint32_t retries_ = 0;
-  std::uint32_t sequence_ = 0;
+  std::uint64_t generation_ GUARDED_BY(mu_) = 0;  // (guarded by mu_) counts the scorings started
+  std::uint32_t retries_ GUARDED_BY(mu_) = 0;
+  std::uint32_t sequence_ GUARDED_BY(mu_) = 0;
   std::string streamId_, type_, text_, region_, setId_, entityId_, other_;
 
   CAudioStreamPool audio_;
-  mutable std::mutex mu_;   // texts, counters, ticks, listener
-  std::mutex lifeMu_;       // login and logout
+  mutable vek::Mutex mu_;   // texts, counters, ticks, listener
+  vek::Mutex lifeMu_;       // login and logout
 };
 
 }  // namespace livegrade

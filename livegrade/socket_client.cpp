@@ -44,17 +44,17 @@ BOOL CSocketClient::Stop() { return agent_ && agent_->Stop(); }
 // --- CEngineStreamClient
 
 CONNID CEngineStreamClient::CurrentId() {
-  std::lock_guard<std::mutex> lk(connMu_);
+  vek::MutexLock lk(connMu_);
   return connId_;
 }
 
 bool CEngineStreamClient::IsCurrentConnection(CONNID connId) {
-  std::lock_guard<std::mutex> lk(connMu_);
+  vek::MutexLock lk(connMu_);
   return hasConnection_ && connId == connId_;
 }
 
 std::string CEngineStreamClient::UserId() {
-  std::lock_guard<std::mutex> lk(textMu_);
+  vek::MutexLock lk(textMu_);
   return userId_;
 }
 
@@ -64,12 +64,12 @@ void CEngineStreamClient::Close() {
 }
 
 bool CEngineStreamClient::IsConnected() {
-  std::lock_guard<std::mutex> lk(connMu_);
+  vek::MutexLock lk(connMu_);
   return hasConnection_ && agent_ && agent_->IsConnected(connId_);
 }
 
 bool CEngineStreamClient::Disconnect() {
-  std::lock_guard<std::mutex> lk(connMu_);
+  vek::MutexLock lk(connMu_);
   return hasConnection_ && agent_ && agent_->Disconnect(connId_, TRUE);
 }
 
@@ -89,7 +89,7 @@ bool CEngineStreamClient::StopAgent() {
 
 bool CEngineStreamClient::Connect(const std::string& host, std::uint16_t port, ISocketOperator* sink) {
   if (!EnsureStarted()) return false;
-  std::lock_guard<std::mutex> lk(connMu_);
+  vek::MutexLock lk(connMu_);
   // Never leave an earlier connection open behind the new one: its events no longer arrive.
   if (hasConnection_) agent_->Disconnect(connId_, TRUE);
   CONNID id = 0;
@@ -112,7 +112,7 @@ bool CEngineStreamClient::SendRecord(const RecordPtr& record) {
 bool CEngineStreamClient::SendLogin(const std::string& clientType, const std::string& userId,
                                     const std::string& version, const std::string& mac) {
   {
-    std::lock_guard<std::mutex> lk(textMu_);
+    vek::MutexLock lk(textMu_);
     clientType_ = clientType;
     userId_ = userId;
     version_ = version;
@@ -129,7 +129,7 @@ bool CEngineStreamClient::SendLogin(const std::string& clientType, const std::st
 bool CEngineStreamClient::SendRelogin() {
   std::string ct, uid, ver, mac;
   {
-    std::lock_guard<std::mutex> lk(textMu_);
+    vek::MutexLock lk(textMu_);
     ct = clientType_;
     uid = userId_;
     ver = version_;

@@ -2,12 +2,12 @@
 // The agent's listener (forwards each event of a connection to the sink given at connect) and
 // the stream client: connect, send records, disconnect, stop.
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "livegrade/records.h"
 #include "livegrade/socket_operator.h"
 #include "platform/hpsocket/hpsocket.h"
+#include "platform/mutex.h"
 
 namespace livegrade {
 
@@ -70,13 +70,14 @@ class CEngineStreamClient : public CSocketClient {
   CONNID CurrentId();
   std::string UserId();
 
-  std::mutex connMu_;  // the connection id; held across Connect so no event sees a stale id
-  CONNID connId_ = 0;
-  bool hasConnection_ = false;
+  vek::Mutex connMu_;  // the connection id; held across Connect so no event sees a stale id
+  CONNID connId_ GUARDED_BY(connMu_) = 0;
+  bool hasConnection_ GUARDED_BY(connMu_) = false;
   int started_ = 0;  // the agent was started (keeper thread and logout only)
 
-  std::mutex textMu_;
-  std::string clientType_, userId_, version_, mac_;
+  vek::Mutex textMu_;
+  std::string clientType_ GUARDED_BY(textMu_), userId_ GUARDED_BY(textMu_), version_ GUARDED_BY(textMu_),
+      mac_ GUARDED_BY(textMu_);
 };
 
 }  // namespace livegrade

@@ -2,16 +2,17 @@
 
 #include <time.h>
 
+#include "platform/mutex.h"
+
 #include <cstdio>
-#include <mutex>
 
 namespace livegrade {
 namespace {
 
-std::mutex g_mu;
-StreamSettings g_settings;
-TickSource g_tick;
-LogSink g_log;
+vek::Mutex g_mu;
+StreamSettings g_settings GUARDED_BY(g_mu);
+TickSource g_tick GUARDED_BY(g_mu);
+LogSink g_log GUARDED_BY(g_mu);
 
 std::uint32_t SystemTick() {
   timespec ts{};
@@ -23,38 +24,38 @@ std::uint32_t SystemTick() {
 }  // namespace
 
 void SetStreamSettings(const StreamSettings& settings) {
-  std::lock_guard<std::mutex> lk(g_mu);
+  vek::MutexLock lk(g_mu);
   g_settings = settings;
 }
 
 StreamSettings GetStreamSettings() {
-  std::lock_guard<std::mutex> lk(g_mu);
+  vek::MutexLock lk(g_mu);
   return g_settings;
 }
 
 void SetTickSource(TickSource source) {
-  std::lock_guard<std::mutex> lk(g_mu);
+  vek::MutexLock lk(g_mu);
   g_tick = std::move(source);
 }
 
 std::uint32_t CurrentTick() {
   TickSource source;
   {
-    std::lock_guard<std::mutex> lk(g_mu);
+    vek::MutexLock lk(g_mu);
     source = g_tick;
   }
   return source ? source() : SystemTick();
 }
 
 void SetLogSink(LogSink sink) {
-  std::lock_guard<std::mutex> lk(g_mu);
+  vek::MutexLock lk(g_mu);
   g_log = std::move(sink);
 }
 
 void WriteLog(const std::string& line) {
   LogSink sink;
   {
-    std::lock_guard<std::mutex> lk(g_mu);
+    vek::MutexLock lk(g_mu);
     sink = g_log;
   }
   if (sink) {

@@ -10,7 +10,7 @@ CThreadPoolEx::CThreadPoolEx() : pool_(HP_Create_ThreadPool()) {}
 CThreadPoolEx::~CThreadPoolEx() {
   Stop();
   {
-    std::lock_guard<std::mutex> lk(mu_);
+    vek::MutexLock lk(mu_);
     timed_.clear();
   }
   HP_Destroy_ThreadPool(pool_);
@@ -18,12 +18,12 @@ CThreadPoolEx::~CThreadPoolEx() {
 
 bool CThreadPoolEx::Start(unsigned threadCount) {
   {
-    std::lock_guard<std::mutex> lk(mu_);
+    vek::MutexLock lk(mu_);
     if (started_) return true;
   }
   if (!pool_ || !pool_->Start(threadCount, 0, TRP_CALL_FAIL, 0)) return false;
   {
-    std::lock_guard<std::mutex> lk(mu_);
+    vek::MutexLock lk(mu_);
     started_ = true;
   }
   if (!Submit([this] { TimerTask(); })) {
@@ -35,7 +35,7 @@ bool CThreadPoolEx::Start(unsigned threadCount) {
 
 bool CThreadPoolEx::Stop() {
   {
-    std::lock_guard<std::mutex> lk(mu_);
+    vek::MutexLock lk(mu_);
     if (!started_) return true;
     started_ = false;
     timed_.clear();
@@ -47,7 +47,7 @@ bool CThreadPoolEx::Stop() {
 
 void CThreadPoolEx::Schedule(std::uint32_t delayMs, Task task) {
   {
-    std::lock_guard<std::mutex> lk(mu_);
+    vek::MutexLock lk(mu_);
     if (!started_) return;
     // Due by the monotonic clock at its full resolution: a task never runs before its delay
     // has passed by that clock.
@@ -77,12 +77,12 @@ void CThreadPoolEx::Repeat(std::uint32_t periodMs, std::function<bool()> task) {
 }
 
 void CThreadPoolEx::TimerTask() {
-  std::unique_lock<std::mutex> lk(mu_);
+  vek::MutexLock lk(mu_);
   while (started_) {
     if (timed_.empty()) {
       std::uint64_t seen = wakeCount_;
       // Bounded wait; the loop looks again after it.
-      cv_.wait_for(lk, std::chrono::seconds(1), [&] { return wakeCount_ != seen; });
+      cv_.wait_for(lk, std::chrono::seconds(1), [&]() REQUIRES(mu_) { return wakeCount_ != seen; });
       continue;
     }
     auto it = timed_.begin();
@@ -92,7 +92,7 @@ void CThreadPoolEx::TimerTask() {
       // Woken early (an earlier task, Stop) or not: the entry stays in place, so an earlier
       // task inserted meanwhile is looked at first.
       std::uint64_t seen = wakeCount_;
-      cv_.wait_until(lk, std::min(due, now + std::chrono::seconds(1)), [&] { return wakeCount_ != seen; });
+      cv_.wait_until(lk, std::min(due, now + std::chrono::seconds(1)), [&]() REQUIRES(mu_) { return wakeCount_ != seen; });
       continue;
     }
     std::shared_ptr<Task> task = it->second;

@@ -2,14 +2,13 @@
 // The library's worker pool with timed tasks. One of its threads runs the timer task, which
 // hands every timed task to the pool at its due time.
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 
 #include "platform/hpsocket/hpsocket.h"
+#include "platform/mutex.h"
 
 namespace livegrade {
 
@@ -37,13 +36,13 @@ class CThreadPoolEx {
   void TimerTask();
 
   IHPThreadPool* pool_;
-  bool started_ = false;  // guarded by mu_
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::uint64_t wakeCount_ = 0;  // guarded by mu_: wake-ups seen by the timer task
+  bool started_ GUARDED_BY(mu_) = false;  // guarded by mu_
+  vek::Mutex mu_;
+  vek::CondVar cv_;
+  std::uint64_t wakeCount_ GUARDED_BY(mu_) = 0;  // guarded by mu_: wake-ups seen by the timer task
   // Due time (monotonic clock, 64-bit nanoseconds: the order holds across any wrap) to task;
   // equal due times keep their insertion order.
-  std::multimap<Clock::time_point, std::shared_ptr<Task>> timed_;
+  std::multimap<Clock::time_point, std::shared_ptr<Task>> timed_ GUARDED_BY(mu_);
 };
 
 }  // namespace livegrade

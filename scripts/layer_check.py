@@ -76,14 +76,26 @@ CODE_NOISE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\
 # scorer's timed pool are its users).
 THREAD_SET = re.compile(r"std::(?:vector|list|deque|array)<\s*std::thread\b|std::thread\s+\w+\s*\[")
 JOB_QUEUE = re.compile(r"std::(?:deque|queue|list|priority_queue|multimap)<")
+# The standard library's and POSIX's locks, and the holders and waits that take them: none carries
+# the analysis's attributes, so the data they guard goes unchecked (engine code too).
+RAW_LOCK = re.compile(r"\bstd::(?:recursive_|timed_|recursive_timed_|shared_|shared_timed_)?mutex\b"
+                      r"|\bstd::(?:lock_guard|unique_lock|scoped_lock|shared_lock|condition_variable)\b"
+                      r"|\bpthread_(?:mutex|rwlock|spin|cond)_\w+")
 ONE_PLACE = [
     ("libcurl, used only by the HTTP client (platform/http/http_client.h)",
      ("platform/http/http_client.h", "platform/http/http_client.cpp"),
-     lambda code: re.search(r"#[ \t]*include[ \t]*<curl/|\bcurl_\w+[ \t]*\(|\bCURL(?:OPT|INFO|E)_\w+", code)),
+     lambda code: re.search(r"#[ \t]*include[ \t]*<curl/|\bcurl_\w+[ \t]*\(|\bCURL(?:OPT|INFO|E)_\w+", code),
+     False),
     ("a worker pool of its own (threads over a job queue); the suite's one is win::WorkerPool "
      "(platform/win/worker_pool.h)",
      ("platform/win/worker_pool.h", "platform/win/worker_pool.cpp"),
-     lambda code: THREAD_SET.search(code) and JOB_QUEUE.search(code)),
+     lambda code: THREAD_SET.search(code) and JOB_QUEUE.search(code),
+     False),
+    ("a lock the thread-safety analysis cannot see; shared state locks with vek::Mutex, "
+     "vek::MutexLock and vek::CondVar (platform/mutex.h)",
+     ("platform/mutex.h", "platform/win/sync.h", "platform/win/sync.cpp"),
+     lambda code: RAW_LOCK.search(code),
+     True),
 ]
 
 
@@ -310,8 +322,8 @@ def main(argv):
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
             text = f.read()
         code = CODE_NOISE.sub("", text)
-        for what, owners_of_it, found in ONE_PLACE:
-            if rel not in owners_of_it and not rel.startswith("engine/") and found(code):
+        for what, owners_of_it, found, engine_too in ONE_PLACE:
+            if rel not in owners_of_it and (engine_too or not rel.startswith("engine/")) and found(code):
                 errors.append(f"{rel}: {what}")
         for quoted, angled in INCLUDE.findall(text):
             if quoted:

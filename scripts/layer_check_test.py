@@ -42,6 +42,7 @@ class LayerCheckTest(unittest.TestCase):
         self.files = {"low/store.h": LOW_H, "low/store.cpp": LOW_CPP, "high/page.h": HIGH_H,
                       "high/page.cpp": HIGH_CPP}
         self.debt = {}
+        self.layers = [("low_lib", "low"), ("high_lib", "high")]
 
     def tearDown(self):
         self.dir.cleanup()
@@ -53,10 +54,10 @@ class LayerCheckTest(unittest.TestCase):
             with open(path, "w", encoding="utf-8") as f:
                 f.write(text)
         with open(os.path.join(self.root, "layers.txt"), "w", encoding="utf-8") as f:
-            f.write("# bottom up\nlow\nhigh\n")
+            f.write("# bottom up\n" + "".join(folder + "\n" for _, folder in self.layers))
         graph = os.path.join(self.root, "graph.txt")
         with open(graph, "w", encoding="utf-8") as f:
-            for lib, folder in (("low_lib", "low"), ("high_lib", "high")):
+            for lib, folder in self.layers:
                 f.write(f"target\t{lib}\tSTATIC_LIBRARY\t{folder}\t-\t-\n")
                 for rel in self.files:
                     if rel.startswith(folder + "/") and rel.endswith(".cpp"):
@@ -108,6 +109,37 @@ class LayerCheckTest(unittest.TestCase):
         rc, err = self.run_check()
         self.assertEqual(rc, 1)
         self.assertIn("MEMBER_DEBT lists Page in low_lib, which defines none of its members any more", err)
+
+    def test_a_lock_the_analysis_cannot_see_fails_anywhere_but_the_lock_header(self):
+        what = ("a lock the thread-safety analysis cannot see; shared state locks with vek::Mutex, "
+                "vek::MutexLock and vek::CondVar (platform/mutex.h)")
+        self.layers = [("platform_lib", "platform"), ("low_lib", "low"), ("engine_lib", "engine"),
+                       ("high_lib", "high")]
+        self.files["platform/mutex.h"] = "#pragma once\n#include <mutex>\nclass Mutex { std::mutex m_; };\n"
+        self.files["engine/unit.cpp"] = "int Unit() { return 1; }\n"
+        planted = {
+            "a member": "struct Q { std::mutex lock_; };\n",
+            "a recursive one": "static std::recursive_mutex g_lock;\n",
+            "a readers-writer one": "std::shared_mutex g_rw;\n",
+            "a holder": "void F(Mutex& m) { std::lock_guard<Mutex> g(m); }\n",
+            "a holder by deduction": "void F(Mutex& m) { std::unique_lock g(m); }\n",
+            "a wait": "std::condition_variable g_cv;\n",
+            "POSIX's": "void F(pthread_mutex_t* m) { pthread_mutex_lock(m); }\n",
+        }
+        for where in ("high/page.cpp", "engine/unit.cpp"):
+            for name, line in planted.items():
+                with self.subTest(where=where, planted=name):
+                    saved = self.files[where]
+                    self.files[where] = saved + line
+                    rc, err = self.run_check()
+                    self.files[where] = saved
+                    self.assertEqual(rc, 1)
+                    self.assertEqual(err.strip(), f"{where}: {what}")
+        # The annotated locks, a wait on them, and the names in a comment or a text pass.
+        self.files["high/page.cpp"] = HIGH_CPP + (
+            "vek::Mutex g_lock;\nvek::CondVar g_ready;  // not a std::condition_variable\n"
+            "const char* kNote = \"std::mutex\";\n")
+        self.assertEqual(self.run_check(), (0, ""))
 
 
 if __name__ == "__main__":

@@ -89,13 +89,13 @@ class AdvertBrowserClient : public CefClient,
 
   void OnAfterCreated(CefRefPtr<CefBrowser> browser) override {
     {
-      std::lock_guard<std::mutex> g(lock_);
+      vek::MutexLock g(lock_);
       browser_ = browser;
     }
     PostMessage(form_, CAdvertForm::kBrowserReady, 0, 0);
   }
   void OnBeforeClose(CefRefPtr<CefBrowser>) override {
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     browser_ = nullptr;
   }
   bool OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString&, const CefString&,
@@ -106,7 +106,7 @@ class AdvertBrowserClient : public CefClient,
   void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int) override {
     if (!frame || !frame->IsMain()) return;
     {
-      std::lock_guard<std::mutex> g(lock_);
+      vek::MutexLock g(lock_);
       loadedUrl_ = frame->GetURL().ToString();
     }
     PostMessage(form_, CAdvertForm::kPageLoaded, 0, 0);
@@ -121,19 +121,19 @@ class AdvertBrowserClient : public CefClient,
   }
 
   CefRefPtr<CefBrowser> Browser() {
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     return browser_;
   }
   std::string LoadedUrl() {
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     return loadedUrl_;
   }
 
  private:
   HWND form_;
-  std::mutex lock_;
-  CefRefPtr<CefBrowser> browser_;
-  std::string loadedUrl_;
+  vek::Mutex lock_;
+  CefRefPtr<CefBrowser> browser_ GUARDED_BY(lock_);
+  std::string loadedUrl_ GUARDED_BY(lock_);
   IMPLEMENT_REFCOUNTING(AdvertBrowserClient);
 };
 
@@ -253,7 +253,7 @@ void CAdvertForm::OnAdvertRecord(const COPYDATASTRUCT* data) {
 void CAdvertForm::StartCheck(const std::string& url, UINT message, unsigned number) {
   HWND form = m_hWnd;
   std::function<bool(const std::string&)> check = checkUrl;
-  std::lock_guard<std::mutex> g(workersLock_);
+  vek::MutexLock g(workersLock_);
   workers_.emplace_back([form, check, url, message, number] {
     const bool answered = check && check(url);
     ::PostMessage(form, message, number, answered ? 1 : 0);
@@ -263,7 +263,7 @@ void CAdvertForm::StartCheck(const std::string& url, UINT message, unsigned numb
 void CAdvertForm::JoinWorkers() {
   std::vector<std::thread> workers;
   {
-    std::lock_guard<std::mutex> g(workersLock_);
+    vek::MutexLock g(workersLock_);
     workers.swap(workers_);
   }
   for (std::thread& t : workers) t.join();

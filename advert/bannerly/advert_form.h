@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "advert/bannerly/advert_tlm.h"
 #include "platform/cef/cef_client.h"
 #include "platform/dui/dui.h"
+#include "platform/mutex.h"
 
 class AdvertBrowserClient;
 
@@ -96,6 +96,6 @@ class CAdvertForm : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   RECT rollTarget_{};
   bool clicked_ = false;
   unsigned checks_ = 0;
-  std::mutex workersLock_;
-  std::vector<std::thread> workers_;
+  vek::Mutex workersLock_;
+  std::vector<std::thread> workers_ GUARDED_BY(workersLock_);
 };

@@ -43,20 +43,20 @@ void CPipe::WaveInProc(HWAVEIN, UINT msg, DWORD_PTR instance, DWORD_PTR p1, DWOR
 void CPipe::Retire(WAVEHDR* h) {
   delete[] h->lpData;
   delete h;
-  std::lock_guard<std::mutex> lock(stopMu_);
+  vek::MutexLock lock(stopMu_);
   if (queued_.fetch_sub(1) == 1) stopCv_.notify_all();
 }
 
 void CPipe::OnData(WAVEHDR* h) {
   if (waveInUnprepareHeader(device_, h, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
     // The device still holds the buffer: leave it alone, but stop counting it so Stop goes on.
-    std::lock_guard<std::mutex> lock(stopMu_);
+    vek::MutexLock lock(stopMu_);
     if (queued_.fetch_sub(1) == 1) stopCv_.notify_all();
     return;
   }
   bool handedBack = false;
   {
-    std::lock_guard<std::mutex> lock(dataMu_);
+    vek::MutexLock lock(dataMu_);
     if (recording_.load()) {
       if (callback_) callback_(h->lpData, static_cast<int>(h->dwBufferLength));
       long wrote = writer_ ? writer_->Write(h->lpData, static_cast<long>(h->dwBufferLength)) : 0;
@@ -76,7 +76,7 @@ int CPipe::Start(MicTapDataCallback callback, const WAVEFORMATEX* format, const 
   // A device left open by a timed-out Stop must go before another is opened.
   if (device_ && !CloseDevice()) return 1;
   {
-    std::lock_guard<std::mutex> lock(dataMu_);
+    vek::MutexLock lock(dataMu_);
     callback_ = callback;
     if (format) format_ = *format;
     delete writer_;  // a failed earlier Start kept its writer
@@ -87,7 +87,7 @@ int CPipe::Start(MicTapDataCallback callback, const WAVEFORMATEX* format, const 
   HWAVEIN dev = nullptr;
   if (waveInOpen(&dev, DeviceId(), &format_, reinterpret_cast<DWORD_PTR>(&CPipe::WaveInProc),
                  reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
-    std::lock_guard<std::mutex> lock(dataMu_);
+    vek::MutexLock lock(dataMu_);
     writer_->Close();
     return 1;
   }
@@ -119,7 +119,7 @@ int CPipe::Start(MicTapDataCallback callback, const WAVEFORMATEX* format, const 
   if (waveInStart(dev) != MMSYSERR_NOERROR) {
     recording_.store(false);
     ShutDevice(0, false);  // hands the queued buffers back and closes the device
-    std::lock_guard<std::mutex> lock(dataMu_);
+    vek::MutexLock lock(dataMu_);
     writer_->Close();
     return 1;
   }
@@ -130,8 +130,8 @@ bool CPipe::ShutDevice(DWORD waitMs, bool pauseAfterReset) {
   if (!device_) return true;
   recording_.store(false);
   {
-    std::unique_lock<std::mutex> lock(stopMu_);
-    if (!stopCv_.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return queued_.load() == 0; }) &&
+    vek::MutexLock lock(stopMu_);
+    if (!stopCv_.wait_for(lock, std::chrono::milliseconds(waitMs), [&]() REQUIRES(stopMu_) { return queued_.load() == 0; }) &&
         waitMs > 0) {
       return false;  // buffers are still out: leave the device open
     }
@@ -145,7 +145,7 @@ bool CPipe::ShutDevice(DWORD waitMs, bool pauseAfterReset) {
 
 void CPipe::Stop() {
   if (device_) ShutDevice(kStopWaitMs, true);
-  std::lock_guard<std::mutex> lock(dataMu_);
+  vek::MutexLock lock(dataMu_);
   callback_ = nullptr;
   if (writer_) {
     writer_->Close();
@@ -166,7 +166,7 @@ bool CPipe::CloseDevice() {
 bool CPipe::CloseLeftoverDevice() {
   if (!CloseDevice()) return false;
   // Released without Stop: the file still gets its sizes.
-  std::lock_guard<std::mutex> lock(dataMu_);
+  vek::MutexLock lock(dataMu_);
   callback_ = nullptr;
   delete writer_;
   writer_ = nullptr;

@@ -1,12 +1,11 @@
 #pragma once
 // The recorder: one waveIn device, three capture buffers cycling, and the wav writer.
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
-#include <mutex>
 
 #include "audio/mictap/mictap.h"
 #include "audio/mictap/sound_file.h"
+#include "platform/mutex.h"
 #include "platform/winmm/mmsystem.h"
 
 namespace mictap {
@@ -48,8 +47,8 @@ class CPipe {
   // Resets and closes the device at once.
   bool CloseDevice();
 
-  CSoundFile* writer_ = nullptr;
-  MicTapDataCallback callback_ = nullptr;
+  CSoundFile* writer_ GUARDED_BY(dataMu_) = nullptr;
+  MicTapDataCallback callback_ GUARDED_BY(dataMu_) = nullptr;
   WAVEFORMATEX format_{};
   DWORD framesPerBuffer_ = kFramesPerBuffer;
   std::atomic<bool> recording_{false};
@@ -57,11 +56,11 @@ class CPipe {
   std::atomic<int> queued_{0};
 
   // Signals the queued count reaching 0 (the stop event).
-  std::mutex stopMu_;
-  std::condition_variable stopCv_;
+  vek::Mutex stopMu_;
+  vek::CondVar stopCv_;
   // Held by the notification while it delivers one buffer (callback and file write), and by
   // Stop while it forgets the callback and closes the file.
-  std::mutex dataMu_;
+  vek::Mutex dataMu_;
 };
 
 }  // namespace mictap

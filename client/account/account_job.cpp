@@ -1,21 +1,21 @@
 #include "client/account/account_job.h"
 
-#include <mutex>
 #include <thread>
 #include <utility>
 
 #include "platform/crypt/protect.h"
+#include "platform/mutex.h"
 
 namespace account_job {
 namespace {
-std::mutex g_lock;
-Launcher g_launcher;
+vek::Mutex g_lock;
+Launcher g_launcher GUARDED_BY(g_lock);
 }  // namespace
 
 void Start(std::function<void()> job) {
   Launcher launcher;
   {
-    std::lock_guard<std::mutex> lock(g_lock);
+    vek::MutexLock lock(g_lock);
     launcher = g_launcher;
   }
   if (launcher) {
@@ -29,7 +29,7 @@ void Start(std::function<void()> job) {
 }
 
 void SetLauncherForTest(Launcher launcher) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   g_launcher = std::move(launcher);
 }
 

@@ -3,7 +3,6 @@
 
 #include <cjson/cJSON.h>
 
-#include <mutex>
 #include <regex>
 #include <thread>
 
@@ -22,6 +21,7 @@
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "platform/crypt/protect.h"
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 
 using namespace DuiLib;
@@ -30,10 +30,10 @@ namespace {
 
 constexpr char kNetworkError[] = "网络异常, 请重试";
 
-std::mutex g_lock;
-LoginPageSettings g_settings;
-CLoginFrame::JobLauncher g_startupLauncher;
-CLoginFrame::JobLauncher g_workerLauncher;
+vek::Mutex g_lock;
+LoginPageSettings g_settings GUARDED_BY(g_lock);
+CLoginFrame::JobLauncher g_startupLauncher GUARDED_BY(g_lock);
+CLoginFrame::JobLauncher g_workerLauncher GUARDED_BY(g_lock);
 
 // A job of the client's thread pool made for one run.
 class LoginJob : public ThreadRequest {
@@ -76,22 +76,22 @@ struct WaitCursor {
 }  // namespace
 
 LoginPageSettings LoginPageSettings::Get() {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   return g_settings;
 }
 
 void LoginPageSettings::Set(const LoginPageSettings& settings) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   g_settings = settings;
 }
 
 void CLoginFrame::SetStartupJobLauncherForTest(JobLauncher launcher) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   g_startupLauncher = std::move(launcher);
 }
 
 void CLoginFrame::SetWorkerLauncherForTest(JobLauncher launcher) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   g_workerLauncher = std::move(launcher);
 }
 
@@ -99,7 +99,7 @@ void CLoginFrame::SetWorkerLauncherForTest(JobLauncher launcher) {
 void CLoginFrame::LaunchWorker(std::function<void()> job, bool startup) {
   JobLauncher launcher;
   {
-    std::lock_guard<std::mutex> lock(g_lock);
+    vek::MutexLock lock(g_lock);
     launcher = startup ? g_startupLauncher : g_workerLauncher;
   }
   if (launcher) {

@@ -26,7 +26,7 @@ bool ClientAppRender::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, Ce
 
 bool CCefCookieHandler::Visit(const CefCookie& cookie, int count, int total, bool&) {
   {
-    std::lock_guard<std::mutex> guard(lock_);
+    vek::MutexLock guard(lock_);
     cookies_[CString(cookie.name.ToString())] = CString(cookie.value.ToString());
   }
   // count is the 0-based index of the cookie in the visit: the last one is total - 1.
@@ -37,6 +37,6 @@ bool CCefCookieHandler::Visit(const CefCookie& cookie, int count, int total, boo
 void CCefCookieHandler::OnComplete(bool) {}
 
 std::map<CString, CString> CCefCookieHandler::Cookies() const {
-  std::lock_guard<std::mutex> guard(lock_);
+  vek::MutexLock guard(lock_);
   return cookies_;
 }

@@ -4,13 +4,13 @@
 // sub-process), and the cookie reader the frames use.
 #include <atomic>
 #include <map>
-#include <mutex>
 #include <set>
 #include <string>
 
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_cookie.h"
 #include "platform/mfc/cstring.h"
+#include "platform/mutex.h"
 
 // The application object of a sub-process that is neither the browser nor a renderer: it
 // answers none of the application callbacks.
@@ -64,8 +64,8 @@ class CCefCookieHandler : public CefCookieVisitor, public CefSetCookieCallback {
   std::map<CString, CString> Cookies() const;
 
  private:
-  mutable std::mutex lock_;
-  std::map<CString, CString> cookies_;
+  mutable vek::Mutex lock_;
+  std::map<CString, CString> cookies_ GUARDED_BY(lock_);
   std::atomic<bool> complete_{false};
   IMPLEMENT_REFCOUNTING(CCefCookieHandler);
 };

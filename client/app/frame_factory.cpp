@@ -3,7 +3,6 @@
 #include "client/app/frame_factory.h"
 
 #include <map>
-#include <mutex>
 
 #include "client/core/common_util.h"
 #include "client/core/log.h"
@@ -12,6 +11,7 @@
 #include "client/core/vek_global.h"
 #include "client/server/srv_interface.h"
 #include "platform/dui/dui.h"
+#include "platform/mutex.h"
 #include "platform/win/codepage.h"
 
 using namespace DuiLib;
@@ -29,8 +29,8 @@ struct Tracked {
   WNDPROC previous = nullptr;
   CPaintManagerUI* paintManager = nullptr;
 };
-std::mutex g_trackLock;
-std::map<HWND, Tracked>& TrackedFrames() {
+vek::Mutex g_trackLock;
+std::map<HWND, Tracked>& TrackedFrames() REQUIRES(g_trackLock) {
   static auto* frames = new std::map<HWND, Tracked>;
   return *frames;
 }
@@ -38,7 +38,7 @@ std::map<HWND, Tracked>& TrackedFrames() {
 LRESULT TrackedFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Tracked tracked;
   {
-    std::lock_guard<std::mutex> lock(g_trackLock);
+    vek::MutexLock lock(g_trackLock);
     auto it = TrackedFrames().find(hwnd);
     if (it != TrackedFrames().end()) tracked = it->second;
   }
@@ -46,7 +46,7 @@ LRESULT TrackedFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_DESTROY) CCommonUtil::RemoveCaptureFrame(tracked.paintManager);
   LRESULT result = ::CallWindowProc(tracked.previous, hwnd, msg, wParam, lParam);
   if (msg == WM_NCDESTROY) {
-    std::lock_guard<std::mutex> lock(g_trackLock);
+    vek::MutexLock lock(g_trackLock);
     TrackedFrames().erase(hwnd);
   }
   return result;
@@ -56,7 +56,7 @@ void TrackForCapture(HWND hwnd, CPaintManagerUI* pm) {
   if (pm == nullptr) return;
   auto previous = reinterpret_cast<WNDPROC>(::GetWindowLongPtr(hwnd, GWLP_WNDPROC));
   {
-    std::lock_guard<std::mutex> lock(g_trackLock);
+    vek::MutexLock lock(g_trackLock);
     TrackedFrames()[hwnd] = Tracked{previous, pm};
   }
   ::SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TrackedFrameProc));

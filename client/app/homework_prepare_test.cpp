@@ -138,7 +138,7 @@ TEST_F(HomeworkServicesTest, PageLoadRunsOnThePoolAndClosesTheLoadingWindow) {
   EXPECT_EQ(call.Param("limit"), "10");
   EXPECT_EQ(call.Param("min_end_time"), "2024-03-01 00:00:00");
   HomeworkContext& g = HomeworkContext::Global();
-  std::lock_guard<std::mutex> lock(g.lock);
+  vek::MutexLock lock(g.lock);
   EXPECT_EQ(g.offset, 1);
   EXPECT_EQ(g.status, 1);
   EXPECT_EQ(g.items.size(), 2u);  // the second page of twelve

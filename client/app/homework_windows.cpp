@@ -22,14 +22,15 @@
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
 #include "platform/dui/dui.h"
+#include "platform/mutex.h"
 #include "platform/win/codepage.h"
 
 using namespace DuiLib;
 
 namespace {
 
-std::mutex g_stepsLock;
-HomeworkSteps& Steps() {
+vek::Mutex g_stepsLock;
+HomeworkSteps& Steps() REQUIRES(g_stepsLock) {
   static auto* steps = new HomeworkSteps;
   return *steps;
 }
@@ -132,12 +133,12 @@ EssayPracParam FillEssay(int mode, const CString& examId, const CString& homewor
 }  // namespace
 
 HomeworkSteps CHomeworkSteps::Current() {
-  std::lock_guard<std::mutex> lock(g_stepsLock);
+  vek::MutexLock lock(g_stepsLock);
   return Steps();
 }
 
 void CHomeworkSteps::Install(const HomeworkSteps& steps) {
-  std::lock_guard<std::mutex> lock(g_stepsLock);
+  vek::MutexLock lock(g_stepsLock);
   Steps() = steps;
 }
 

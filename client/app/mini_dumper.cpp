@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "platform/dbghelp/crash_journal.h"
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 
 namespace {
@@ -29,7 +29,7 @@ std::atomic<MiniDumper*> g_installed{nullptr};
 constexpr size_t kPrefixSize = 4096;
 char g_prefix[2][kPrefixSize];
 std::atomic<int> g_prefixSlot{-1};
-std::mutex g_prepareLock;
+vek::Mutex g_prepareLock;
 
 // Copies text into out at pos (bounded); the new position.
 size_t Append(char* out, size_t pos, size_t size, const char* text) {
@@ -79,7 +79,7 @@ void MiniDumper::UninstallForTest() {
 
 void MiniDumper::PrepareDumpName() {
   const std::string prefix = win::ResolvePath(DumpPrefix().GetString());
-  std::lock_guard<std::mutex> lock(g_prepareLock);
+  vek::MutexLock lock(g_prepareLock);
   const int next = g_prefixSlot.load() == 0 ? 1 : 0;
   Append(g_prefix[next], 0, kPrefixSize, prefix.c_str());
   g_prefixSlot.store(next);

@@ -2,8 +2,6 @@
 // and where the window is made.
 #include "client/app/page_windows.h"
 
-#include <mutex>
-
 #include "client/app/frame_factory.h"
 #include "client/app/homework_windows.h"
 #include "client/core/common_util.h"
@@ -13,13 +11,14 @@
 #include "client/db/ppt_page_table.h"
 #include "client/db/resource_tables.h"
 #include "platform/dui/dui.h"
+#include "platform/mutex.h"
 
 using namespace DuiLib;
 
 namespace {
 
-std::mutex g_stepsLock;
-ListenClassSteps& Steps() {
+vek::Mutex g_stepsLock;
+ListenClassSteps& Steps() REQUIRES(g_stepsLock) {
   static auto* steps = new ListenClassSteps;
   return *steps;
 }
@@ -83,12 +82,12 @@ void PlaceSimWindow(HWND window, int width, int height, bool wholeScreen) {
 }  // namespace
 
 ListenClassSteps CListenClassSteps::Current() {
-  std::lock_guard<std::mutex> lock(g_stepsLock);
+  vek::MutexLock lock(g_stepsLock);
   return Steps();
 }
 
 void CListenClassSteps::Install(const ListenClassSteps& steps) {
-  std::lock_guard<std::mutex> lock(g_stepsLock);
+  vek::MutexLock lock(g_stepsLock);
   Steps() = steps;
 }
 

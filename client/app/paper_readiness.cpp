@@ -1,19 +1,18 @@
 #include "client/app/paper_readiness.h"
 
-#include <mutex>
-
 #include "client/db/tbl_opr.h"
+#include "platform/mutex.h"
 
 namespace {
-std::mutex g_lock;
+vek::Mutex g_lock;
 PaperReadiness::Check g_package;
 PaperReadiness::Check g_folder;
-PaperReadiness::Rate g_rate;
+PaperReadiness::Rate g_rate GUARDED_BY(g_lock);
 
 bool Ask(const PaperReadiness::Check& check, const std::string& paperId) {
   PaperReadiness::Check copy;
   {
-    std::lock_guard<std::mutex> lock(g_lock);
+    vek::MutexLock lock(g_lock);
     copy = check;
   }
   return copy ? copy(paperId) : true;
@@ -21,7 +20,7 @@ bool Ask(const PaperReadiness::Check& check, const std::string& paperId) {
 }  // namespace
 
 void PaperReadiness::Install(Check packageMissing, Check folderMissing) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   g_package = std::move(packageMissing);
   g_folder = std::move(folderMissing);
 }
@@ -30,14 +29,14 @@ bool PaperReadiness::PackageMissing(const std::string& paperId) { return Ask(g_p
 bool PaperReadiness::FolderMissing(const std::string& paperId) { return Ask(g_folder, paperId); }
 
 void PaperReadiness::InstallRate(Rate rate) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   g_rate = std::move(rate);
 }
 
 double PaperReadiness::AnsweredRate(const std::string& paperId, const std::string& homeworkId) {
   Rate rate;
   {
-    std::lock_guard<std::mutex> lock(g_lock);
+    vek::MutexLock lock(g_lock);
     rate = g_rate;
   }
   return rate ? rate(paperId, homeworkId) : CTblOpr::getCompleteRate(paperId.c_str(), homeworkId.c_str());

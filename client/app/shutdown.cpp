@@ -1,6 +1,5 @@
 // The orderly end of the process (with an optional restart into the login window) and the
 // logout that ends in that restart.
-#include <mutex>
 #include <string>
 
 #include "client/app/frame_factory.h"
@@ -15,18 +14,19 @@
 #include "client/db/user_util.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
+#include "platform/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/module.h"
 #include "platform/win/process.h"
 
 namespace {
 
-std::mutex g_restartLock;
-std::string g_restartProgram;
+vek::Mutex g_restartLock;
+std::string g_restartProgram GUARDED_BY(g_restartLock);
 
 std::string RestartProgram() {
   {
-    std::lock_guard<std::mutex> lock(g_restartLock);
+    vek::MutexLock lock(g_restartLock);
     if (!g_restartProgram.empty()) return g_restartProgram;
   }
   char path[260] = {};
@@ -55,7 +55,7 @@ bool SignalWorkerStop() {
 void HideProcessWindows() { ::EnumWindows(&HideIfOwn, 0); }
 
 void CFrameFactory::SetRestartProgramForTest(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_restartLock);
+  vek::MutexLock lock(g_restartLock);
   g_restartProgram = path;
 }
 

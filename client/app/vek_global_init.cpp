@@ -1,7 +1,5 @@
 // VekGlobal's start-up sequence and its release at exit, and the start-up job that runs it.
 
-#include <mutex>
-
 #include "client/app/device_identity.h"
 #include "client/app/vek_global_thread.h"
 #include "client/core/client_settings.h"
@@ -22,6 +20,7 @@
 #include "client/server/srv_interface.h"
 #include "platform/http/http_client.h"
 #include "platform/crypt/protect.h"
+#include "platform/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
 
@@ -30,8 +29,8 @@ namespace {
 constexpr int kReleaseWaitRounds = 51;
 constexpr DWORD kReleaseWaitStepMs = 100;
 
-std::mutex g_stepsLock;
-StartupSteps& Steps() {
+vek::Mutex g_stepsLock;
+StartupSteps& Steps() REQUIRES(g_stepsLock) {
   static auto* steps = new StartupSteps;
   return *steps;
 }
@@ -79,12 +78,12 @@ void LoginStreamScoreOnUiThread() {
 }  // namespace
 
 StartupSteps CStartupSteps::Current() {
-  std::lock_guard<std::mutex> lock(g_stepsLock);
+  vek::MutexLock lock(g_stepsLock);
   return Steps();
 }
 
 void CStartupSteps::Install(const StartupSteps& steps) {
-  std::lock_guard<std::mutex> lock(g_stepsLock);
+  vek::MutexLock lock(g_stepsLock);
   Steps() = steps;
 }
 

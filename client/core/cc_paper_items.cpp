@@ -12,37 +12,37 @@ CString CcPaperColumn::IconPath() const {
 }
 
 std::vector<CcPaperColumn> CcPaperItemList::Columns() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return columns_;
 }
 
 void CcPaperItemList::SetColumns(std::vector<CcPaperColumn> columns) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   columns_ = std::move(columns);
 }
 
 std::vector<std::shared_ptr<const CcPaperUnit>> CcPaperItemList::Units() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return units_;
 }
 
 void CcPaperItemList::SetUnits(std::vector<std::shared_ptr<const CcPaperUnit>> units) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   units_ = std::move(units);
 }
 
 std::vector<std::shared_ptr<const CcPaperSet>> CcPaperItemList::Sets() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return sets_;
 }
 
 void CcPaperItemList::SetSets(std::vector<std::shared_ptr<const CcPaperSet>> sets) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   sets_ = std::move(sets);
 }
 
 bool CcPaperItemList::ReplaceQuestions(const CString& setId, std::vector<LRQues> questions) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   for (auto& set : sets_) {
     if (set->id != setId) continue;
     auto changed = std::make_shared<CcPaperSet>(*set);

@@ -4,10 +4,10 @@
 // as copies whose elements are shared.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "platform/mfc/cstring.h"
+#include "platform/mutex.h"
 
 // A column of the practice on the home page; its id names its icon.
 struct CcPaperColumn {
@@ -76,8 +76,8 @@ class CcPaperItemList {
   bool ReplaceQuestions(const CString& setId, std::vector<LRQues> questions);
 
  private:
-  mutable std::mutex lock_;
-  std::vector<CcPaperColumn> columns_;
+  mutable vek::Mutex lock_;
+  std::vector<CcPaperColumn> columns_ GUARDED_BY(lock_);
   std::vector<std::shared_ptr<const CcPaperUnit>> units_;
   std::vector<std::shared_ptr<const CcPaperSet>> sets_;
 };

@@ -5,12 +5,12 @@
 #include <cjson/cJSON.h>
 
 #include <map>
-#include <mutex>
 
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
+#include "platform/mutex.h"
 
 std::atomic<int> pc_use_online_engine_def{1};
 
@@ -18,12 +18,12 @@ bool IsNonZeroText(const CString& text) { return !text.IsEmpty() && text != "0";
 
 namespace {
 
-std::mutex g_settingsLock;
-std::vector<CString> g_looseModeList;
-std::map<CString, std::map<CString, EngineScoreAdjust>> g_engine_score_adjust;
+vek::Mutex g_settingsLock;
+std::vector<CString> g_looseModeList GUARDED_BY(g_settingsLock);
+std::map<CString, std::map<CString, EngineScoreAdjust>> g_engine_score_adjust GUARDED_BY(g_settingsLock);
 
-std::mutex g_appDirLock;
-CString g_appDirForTest;
+vek::Mutex g_appDirLock;
+CString g_appDirForTest GUARDED_BY(g_appDirLock);
 
 }  // namespace
 
@@ -45,7 +45,7 @@ double CCommonUtil::AdjustEngineScore(const CString& category, double score) {
 
   EngineScoreAdjust entry;
   {
-    std::lock_guard<std::mutex> lock(g_settingsLock);
+    vek::MutexLock lock(g_settingsLock);
     auto res = g_engine_score_adjust.find(resId);
     if (res != g_engine_score_adjust.end()) {
       auto found = res->second.find(category);
@@ -68,7 +68,7 @@ double CCommonUtil::AdjustEngineScore(const CString& category, double score) {
 }
 
 bool CCommonUtil::IsInStringList(const CString& category) {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
+  vek::MutexLock lock(g_settingsLock);
   for (const CString& item : g_looseModeList) {
     if (item == category) return true;
   }
@@ -98,22 +98,22 @@ CString CCommonUtil::GetChooseScoreTable(const CString& homeworkId) {
 }
 
 void CCommonUtil::SetLooseModeList(const std::vector<CString>& categories) {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
+  vek::MutexLock lock(g_settingsLock);
   g_looseModeList = categories;
 }
 
 std::vector<CString> CCommonUtil::GetLooseModeList() {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
+  vek::MutexLock lock(g_settingsLock);
   return g_looseModeList;
 }
 
 void CCommonUtil::SetEngineScoreAdjust(const CString& resId, const CString& category, const EngineScoreAdjust& entry) {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
+  vek::MutexLock lock(g_settingsLock);
   g_engine_score_adjust[resId][category] = entry;
 }
 
 void CCommonUtil::ClearEngineScoreAdjust() {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
+  vek::MutexLock lock(g_settingsLock);
   g_engine_score_adjust.clear();
 }
 
@@ -137,13 +137,13 @@ CString CCommonUtil::GetFileTitleFromUrl(const CString& url) {
 
 CString CCommonUtil::GetAppDirectory() {
   {
-    std::lock_guard<std::mutex> lock(g_appDirLock);
+    vek::MutexLock lock(g_appDirLock);
     if (!g_appDirForTest.IsEmpty()) return g_appDirForTest;
   }
   return CPathUtil::GetAppDirectory();
 }
 
 void CCommonUtil::SetAppDirectoryForTest(const CString& folder) {
-  std::lock_guard<std::mutex> lock(g_appDirLock);
+  vek::MutexLock lock(g_appDirLock);
   g_appDirForTest = folder;
 }

@@ -7,13 +7,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 #include "client/core/common_util.h"
 #include "client/core/log.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
+#include "platform/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
 #include "platform/win/process.h"
@@ -31,13 +31,13 @@ constexpr char kUpdaterProcess[] = "VekUpdate.exe";
 constexpr UINT kCloseSendTimeoutMs = 1000;
 constexpr int kCloseRounds = 30;
 
-std::mutex g_lock;
-CString g_telemetryAppId = "3f8a1c5e";
+vek::Mutex g_lock;
+CString g_telemetryAppId GUARDED_BY(g_lock) = "3f8a1c5e";
 std::function<bool(DWORD, const std::string&)> g_processFilter;
 std::function<bool(const std::string&)> g_webOpener;
 
 std::function<bool(DWORD, const std::string&)> ProcessFilter() {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   return g_processFilter;
 }
 
@@ -86,17 +86,17 @@ std::string ProgramFile(const CString& path) {
 }  // namespace
 
 CString CCommonUtil::GetTelemetryAppId() {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   return g_telemetryAppId;
 }
 
 void CCommonUtil::SetTelemetryAppId(const CString& appId) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   g_telemetryAppId = appId;
 }
 
 void CCommonUtil::SetProcessFilterForTest(std::function<bool(DWORD, const std::string&)> filter) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   g_processFilter = std::move(filter);
 }
 
@@ -143,7 +143,7 @@ bool CCommonUtil::OpenWebLink(const CString& url) {
   }
   std::function<bool(const std::string&)> opener;
   {
-    std::lock_guard<std::mutex> lock(g_lock);
+    vek::MutexLock lock(g_lock);
     opener = g_webOpener;
   }
   if (opener) return opener(target.GetString());
@@ -154,7 +154,7 @@ bool CCommonUtil::OpenWebLink(const CString& url) {
 }
 
 void CCommonUtil::SetWebOpenerForTest(std::function<bool(const std::string& url)> opener) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   g_webOpener = std::move(opener);
 }
 

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <mutex>
 #include <regex>
 #include <set>
 
@@ -20,6 +19,7 @@
 #include "client/core/md5.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "platform/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
 
@@ -27,9 +27,9 @@ namespace {
 
 constexpr int kMaxPathChars = 255;
 
-std::mutex g_lock;
-CString g_dataFolder;
-CString g_commonPackageName = "pc_set_common_4_4_0";
+vek::Mutex g_lock;
+CString g_dataFolder GUARDED_BY(g_lock);
+CString g_commonPackageName GUARDED_BY(g_lock) = "pc_set_common_4_4_0";
 
 // The file-system path; a program written as "X.exe" is the file "X".
 std::string Native(const CString& path) {
@@ -57,12 +57,12 @@ bool CopyVerified(const CString& source, const CString& target) {
 }  // namespace
 
 CString CCommonUtil::GetDataFolder() {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   return g_dataFolder;
 }
 
 void CCommonUtil::SetDataFolder(const CString& folder) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   g_dataFolder = folder;
 }
 
@@ -211,12 +211,12 @@ CString CCommonUtil::GetImageCachePath(const CString& url, bool useUrlName, cons
 }
 
 CString CCommonUtil::GetCommonPackageName() {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   return g_commonPackageName;
 }
 
 void CCommonUtil::SetCommonPackageName(const CString& name) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   g_commonPackageName = name;
 }
 

@@ -1,7 +1,6 @@
 // CCommonUtil: module codes and names, local paths, list icons, file titles, the UI-thread test,
 // the main window's timers, the downloads in progress and the computer name.
 #include <map>
-#include <mutex>
 
 #include "client/core/common_util.h"
 #include "client/core/job_services.h"
@@ -10,6 +9,7 @@
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/process.h"
 #include "platform/win/sysinfo.h"
@@ -27,8 +27,8 @@ const struct {
     {"127", "Word"},     {"159", "Text"},      {"168", "StudyPlan"},
 };
 
-std::mutex g_downloadsLock;
-std::map<CString, int> g_downloads;  // download key -> percent
+vek::Mutex g_downloadsLock;
+std::map<CString, int> g_downloads GUARDED_BY(g_downloadsLock);  // download key -> percent
 std::atomic<bool> g_scoreTipsPage{false};
 
 int StarsOf(double x) { return x > 95 ? 10 : static_cast<int>(x / 10); }
@@ -131,12 +131,12 @@ void CCommonUtil::StartMainTimers() {
 }
 
 bool CCommonUtil::IsPaperDownloading(const CString& key) {
-  std::lock_guard<std::mutex> lock(g_downloadsLock);
+  vek::MutexLock lock(g_downloadsLock);
   return g_downloads.count(key) > 0;
 }
 
 bool CCommonUtil::IsPaperDownloading(const CString& key, int* percent) {
-  std::lock_guard<std::mutex> lock(g_downloadsLock);
+  vek::MutexLock lock(g_downloadsLock);
   const auto found = g_downloads.find(key);
   if (found == g_downloads.end()) return false;
   if (percent != nullptr) *percent = found->second;
@@ -144,19 +144,19 @@ bool CCommonUtil::IsPaperDownloading(const CString& key, int* percent) {
 }
 
 void CCommonUtil::SetPaperDownloadPercent(const CString& key, int percent) {
-  std::lock_guard<std::mutex> lock(g_downloadsLock);
+  vek::MutexLock lock(g_downloadsLock);
   g_downloads[key] = percent;
 }
 
 std::atomic<bool> CCommonUtil::localImportRunning{false};
 
 std::size_t CCommonUtil::DownloadingPaperCount() {
-  std::lock_guard<std::mutex> lock(g_downloadsLock);
+  vek::MutexLock lock(g_downloadsLock);
   return g_downloads.size();
 }
 
 bool CCommonUtil::RemoveDownloadingPaper(const CString& key) {
-  std::lock_guard<std::mutex> lock(g_downloadsLock);
+  vek::MutexLock lock(g_downloadsLock);
   g_downloads.erase(key);
   return true;
 }

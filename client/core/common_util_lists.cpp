@@ -3,18 +3,18 @@
 
 #include <cstdlib>
 #include <map>
-#include <mutex>
 #include <vector>
 
 #include "client/core/common_util.h"
 #include "client/core/file_util.h"
 #include "client/core/string_util.h"
+#include "platform/mutex.h"
 
 namespace {
 
-std::mutex g_listsLock;
-std::vector<PeriodInfo> g_periods;
-std::vector<AreaInfo> g_areas;
+vek::Mutex g_listsLock;
+std::vector<PeriodInfo> g_periods GUARDED_BY(g_listsLock);
+std::vector<AreaInfo> g_areas GUARDED_BY(g_listsLock);
 
 // The parsed file, or null when it is missing or does not parse.
 cJSON* ParseConfigFile(const char* name) {
@@ -43,7 +43,7 @@ bool CCommonUtil::GetPeriodInfo() {
   cJSON* root = ParseConfigFile("grade_period_id.json");
   if (root == nullptr) return false;
   bool complete = true;
-  std::lock_guard<std::mutex> lock(g_listsLock);
+  vek::MutexLock lock(g_listsLock);
   const cJSON* element = nullptr;
   cJSON_ArrayForEach(element, root) {
     const cJSON* id = cJSON_GetObjectItemCaseSensitive(element, "id");
@@ -75,7 +75,7 @@ bool CCommonUtil::GetPeriodInfo() {
 
 bool CCommonUtil::FindPeriodGradeIds(const CString& periodName, const CString& gradeName, int& periodId,
                                      int& gradeId) {
-  std::lock_guard<std::mutex> lock(g_listsLock);
+  vek::MutexLock lock(g_listsLock);
   bool found = false;
   for (const auto& period : g_periods) {
     if (period.name != periodName) continue;
@@ -92,7 +92,7 @@ bool CCommonUtil::FindPeriodGradeIds(const CString& periodName, const CString& g
 }
 
 bool CCommonUtil::FindNameById(int periodId, int gradeId, CString& periodName, CString& gradeName) {
-  std::lock_guard<std::mutex> lock(g_listsLock);
+  vek::MutexLock lock(g_listsLock);
   bool found = false;
   for (const auto& period : g_periods) {
     if (period.id != periodId) continue;
@@ -109,7 +109,7 @@ bool CCommonUtil::FindNameById(int periodId, int gradeId, CString& periodName, C
 }
 
 bool CCommonUtil::GetAreaInfo() {
-  std::lock_guard<std::mutex> lock(g_listsLock);
+  vek::MutexLock lock(g_listsLock);
   g_areas.clear();
   cJSON* ids = ParseConfigFile("province_city_id.json");
   if (ids == nullptr) return false;
@@ -148,7 +148,7 @@ bool CCommonUtil::GetAreaInfo() {
 }
 
 bool CCommonUtil::FindAreaNames(int provinceId, int cityId, CString& provinceName, CString& cityName) {
-  std::lock_guard<std::mutex> lock(g_listsLock);
+  vek::MutexLock lock(g_listsLock);
   bool found = false;
   for (const auto& area : g_areas) {
     if (atoi(area.id) != provinceId) continue;
@@ -172,22 +172,22 @@ CString CCommonUtil::GetExamKindByGrade(const CString& gradeName) {
 }
 
 std::vector<PeriodInfo> CCommonUtil::GetPeriodList() {
-  std::lock_guard<std::mutex> lock(g_listsLock);
+  vek::MutexLock lock(g_listsLock);
   return g_periods;
 }
 
 std::vector<AreaInfo> CCommonUtil::GetAreaList() {
-  std::lock_guard<std::mutex> lock(g_listsLock);
+  vek::MutexLock lock(g_listsLock);
   return g_areas;
 }
 
 void CCommonUtil::RemovePeriod(const CString& periodName) {
-  std::lock_guard<std::mutex> lock(g_listsLock);
+  vek::MutexLock lock(g_listsLock);
   std::erase_if(g_periods, [&](const PeriodInfo& period) { return period.name == periodName; });
 }
 
 void CCommonUtil::ClearReferenceLists() {
-  std::lock_guard<std::mutex> lock(g_listsLock);
+  vek::MutexLock lock(g_listsLock);
   g_periods.clear();
   g_areas.clear();
 }

@@ -1,37 +1,37 @@
 // CCommonUtil members of the service traffic that need only the core: the request's partner id
 // and key, base64 helpers, the test port and the event-report seam.
 #include <algorithm>
-#include <mutex>
 #include <string>
 
 #include "client/core/common_util.h"
 #include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
 #include "platform/crypt/base64.h"
+#include "platform/mutex.h"
 
 namespace {
 
-std::mutex g_netSettingsLock;
-CString g_requestPid = kDefaultRequestPid;
-CString g_requestKey = kDefaultRequestKey;
-CString g_testPort;
-CCommonUtil::TrackEventHandler g_trackHandler;
+vek::Mutex g_netSettingsLock;
+CString g_requestPid GUARDED_BY(g_netSettingsLock) = kDefaultRequestPid;
+CString g_requestKey GUARDED_BY(g_netSettingsLock) = kDefaultRequestKey;
+CString g_testPort GUARDED_BY(g_netSettingsLock);
+CCommonUtil::TrackEventHandler g_trackHandler GUARDED_BY(g_netSettingsLock);
 
 }  // namespace
 
 void CCommonUtil::SetRequestCredentials(const CString& pid, const CString& key) {
-  std::lock_guard<std::mutex> lock(g_netSettingsLock);
+  vek::MutexLock lock(g_netSettingsLock);
   g_requestPid = pid;
   g_requestKey = key;
 }
 
 CString CCommonUtil::GetRequestPid() {
-  std::lock_guard<std::mutex> lock(g_netSettingsLock);
+  vek::MutexLock lock(g_netSettingsLock);
   return g_requestPid;
 }
 
 CString CCommonUtil::GetRequestKey() {
-  std::lock_guard<std::mutex> lock(g_netSettingsLock);
+  vek::MutexLock lock(g_netSettingsLock);
   return g_requestKey;
 }
 
@@ -57,14 +57,14 @@ CString CCommonUtil::Base64DecodeToString(const CString& text, int& count) {
 }
 
 void CCommonUtil::SetTestPort(const CString& port) {
-  std::lock_guard<std::mutex> lock(g_netSettingsLock);
+  vek::MutexLock lock(g_netSettingsLock);
   g_testPort = port;
 }
 
 CString CCommonUtil::ApplyTestPort(const CString& address) {
   CString port;
   {
-    std::lock_guard<std::mutex> lock(g_netSettingsLock);
+    vek::MutexLock lock(g_netSettingsLock);
     port = g_testPort;
   }
   if (!VekGlobal::testVersion.load() || port.IsEmpty()) return address;
@@ -78,13 +78,13 @@ void CCommonUtil::TrackEvent(const CString& type, const CString& error, const CS
                              const CString& linkType, const CString& extra) {
   TrackEventHandler handler;
   {
-    std::lock_guard<std::mutex> lock(g_netSettingsLock);
+    vek::MutexLock lock(g_netSettingsLock);
     handler = g_trackHandler;
   }
   if (handler) handler(type, error, setId, linkType, extra);
 }
 
 void CCommonUtil::SetTrackEventHandler(TrackEventHandler handler) {
-  std::lock_guard<std::mutex> lock(g_netSettingsLock);
+  vek::MutexLock lock(g_netSettingsLock);
   g_trackHandler = std::move(handler);
 }

@@ -1,8 +1,8 @@
 // CCommonUtil: the stored-value scrambler (marker, repeating-key XOR, base64).
-#include <mutex>
 #include <string>
 
 #include "client/core/common_util.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -12,19 +12,19 @@ constexpr int kScrambleMarkerLength = 8;
 constexpr char kDefaultScrambleKey[] = "Tq7#Lm2pVx9@Rc4kZw8!Hb3nJy6%Fd1sGe5^Ua0tXo7&Pi2rCv9*Kh4lNz8$";
 static_assert(sizeof(kDefaultScrambleKey) - 1 == 60, "the scrambler key has 60 characters");
 
-std::mutex g_scrambleLock;
-CString g_scrambleKey = kDefaultScrambleKey;
+vek::Mutex g_scrambleLock;
+CString g_scrambleKey GUARDED_BY(g_scrambleLock) = kDefaultScrambleKey;
 
 }  // namespace
 
 void CCommonUtil::SetScrambleKey(const CString& key) {
   if (key.IsEmpty()) return;
-  std::lock_guard<std::mutex> lock(g_scrambleLock);
+  vek::MutexLock lock(g_scrambleLock);
   g_scrambleKey = key;
 }
 
 CString CCommonUtil::GetScrambleKey() {
-  std::lock_guard<std::mutex> lock(g_scrambleLock);
+  vek::MutexLock lock(g_scrambleLock);
   return g_scrambleKey;
 }
 

@@ -3,7 +3,6 @@
 #include <cjson/cJSON.h>
 
 #include <cstdlib>
-#include <mutex>
 
 #include "client/core/client_settings.h"
 #include "client/core/common_util.h"
@@ -12,15 +11,16 @@
 #include "client/core/service_hosts.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 
 namespace {
 
-std::mutex g_cacheLock;
-CString g_cachedSettings;  // body of the last successful "system/config" reply
+vek::Mutex g_cacheLock;
+CString g_cachedSettings GUARDED_BY(g_cacheLock);  // body of the last successful "system/config" reply
 
 CString CachedSettings() {
-  std::lock_guard<std::mutex> lock(g_cacheLock);
+  vek::MutexLock lock(g_cacheLock);
   return g_cachedSettings;
 }
 
@@ -99,7 +99,7 @@ CString RulesWithOverride(const cJSON* root, const char* key, const char* testKe
 }  // namespace
 
 void CCommonUtil::ResetSystemConfigForTest() {
-  std::lock_guard<std::mutex> lock(g_cacheLock);
+  vek::MutexLock lock(g_cacheLock);
   g_cachedSettings.Empty();
 }
 
@@ -125,7 +125,7 @@ void CCommonUtil::GetSystemConfig() {
     CString body, msg;
     int code = -1;
     if (services.sendRequest("system/config", {}, body, code, msg) && code == 0) {
-      std::lock_guard<std::mutex> lock(g_cacheLock);
+      vek::MutexLock lock(g_cacheLock);
       g_cachedSettings = body;
     }
   }

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
 
 #include "client/core/common_util.h"
 #include "client/core/log.h"
@@ -16,16 +15,17 @@
 #include "client/core/service_hosts.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
+#include "platform/mutex.h"
 #include "platform/win/process.h"
 
 namespace {
 
-std::mutex g_systemLock;
+vek::Mutex g_systemLock;
 constexpr const char* kBuiltInTeacherTestHost = kDefaultTeacherTestHost;
 constexpr const char* kBuiltInTeacherHost = kDefaultTeacherHost;
-CString g_teacherTestHost = kBuiltInTeacherTestHost;
-CString g_teacherHost = kBuiltInTeacherHost;
-CString g_cpuBrandForTest;
+CString g_teacherTestHost GUARDED_BY(g_systemLock) = kBuiltInTeacherTestHost;
+CString g_teacherHost GUARDED_BY(g_systemLock) = kBuiltInTeacherHost;
+CString g_cpuBrandForTest GUARDED_BY(g_systemLock);
 std::atomic<void (*)()> g_beforeForcedEnd{nullptr};
 
 // The 48 characters of the processor brand (CPUID leaves 0x80000002 to 0x80000004).
@@ -55,7 +55,7 @@ bool ContainsAny(const CString& text, std::initializer_list<const char*> words) 
 }  // namespace
 
 void CCommonUtil::SetTeacherPageHosts(const CString& testHost, const CString& productionHost) {
-  std::lock_guard<std::mutex> lock(g_systemLock);
+  vek::MutexLock lock(g_systemLock);
   g_teacherTestHost = testHost;
   g_teacherHost = productionHost;
 }
@@ -63,7 +63,7 @@ void CCommonUtil::SetTeacherPageHosts(const CString& testHost, const CString& pr
 CString CCommonUtil::GetTeacherPageUrl(const CString& value, const CString& queryFormat) {
   CString base;
   {
-    std::lock_guard<std::mutex> lock(g_systemLock);
+    vek::MutexLock lock(g_systemLock);
     // A deployment with its own service serves the teacher page there in place of the built-in
     // host.
     const bool test = VekGlobal::testVersion.load();
@@ -90,14 +90,14 @@ void CCommonUtil::ForceCloseProgram() {
 
 CString CCommonUtil::GetCpuBrand() {
   {
-    std::lock_guard<std::mutex> lock(g_systemLock);
+    vek::MutexLock lock(g_systemLock);
     if (!g_cpuBrandForTest.IsEmpty()) return g_cpuBrandForTest;
   }
   return ReadCpuBrand();
 }
 
 void CCommonUtil::SetCpuBrandForTest(const CString& brand) {
-  std::lock_guard<std::mutex> lock(g_systemLock);
+  vek::MutexLock lock(g_systemLock);
   g_cpuBrandForTest = brand;
 }
 

@@ -2,11 +2,10 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
 
 namespace {
-std::mutex g_dubResultLock;
-DubData::ResultHandler g_dubResultHandler;
+vek::Mutex g_dubResultLock;
+DubData::ResultHandler g_dubResultHandler GUARDED_BY(g_dubResultLock);
 
 int RoundHalfUp(double value) { return static_cast<int>(std::floor(value + 0.5)); }
 }  // namespace
@@ -23,14 +22,14 @@ void DubData::SetDubResult(const CString& dubId, int completeRate, double avgPoi
   GetInstance().UpdateDubScore(dubId, completeRate, avgPoint);
   ResultHandler handler;
   {
-    std::lock_guard<std::mutex> lock(g_dubResultLock);
+    vek::MutexLock lock(g_dubResultLock);
     handler = g_dubResultHandler;
   }
   if (handler) handler(std::atoi(dubId.GetString()), completeRate, RoundHalfUp(avgPoint));
 }
 
 void DubData::SetResultHandler(ResultHandler handler) {
-  std::lock_guard<std::mutex> lock(g_dubResultLock);
+  vek::MutexLock lock(g_dubResultLock);
   g_dubResultHandler = std::move(handler);
 }
 
@@ -40,27 +39,27 @@ DubData& DubData::GetInstance() {
 }
 
 DubStruct DubData::GetCurrentDub() {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   return m_current;
 }
 
 void DubData::SetCurrentDub(const DubStruct& dub) {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   m_current = dub;
 }
 
 void DubData::CollectMaterialRows() {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   for (const DubSentence& sentence : m_current.sentences) m_materialIds.push_back(sentence.material_id);
 }
 
 std::vector<CString> DubData::GetMaterialIds() {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   return m_materialIds;
 }
 
 std::shared_ptr<const DubGroup> DubData::GetDubGroup(int module, bool create) {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   auto found = m_groups.find(module);
   if (found != m_groups.end()) return found->second;
   if (!create) return nullptr;
@@ -70,19 +69,19 @@ std::shared_ptr<const DubGroup> DubData::GetDubGroup(int module, bool create) {
 }
 
 void DubData::SetDubGroup(int module, std::shared_ptr<const DubGroup> group) {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   m_groups[module] = std::move(group);
 }
 
 void DubData::ResetGroup(int module) {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   auto found = m_groups.find(module);
   if (found != m_groups.end()) found->second = std::make_shared<const DubGroup>();
 }
 
 void DubData::PutListItem(int module, std::shared_ptr<DubListItem> item) {
   if (!item) return;
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   auto found = m_groups.find(module);
   if (found == m_groups.end()) return;
   auto group = std::make_shared<DubGroup>(found->second ? *found->second : DubGroup());
@@ -99,7 +98,7 @@ void DubData::PutListItem(int module, std::shared_ptr<DubListItem> item) {
 }
 
 std::shared_ptr<DubListItem> DubData::FindListItem(int module, int dubId) {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   auto found = m_groups.find(module);
   if (found == m_groups.end() || !found->second) return nullptr;
   for (const auto& item : found->second->items) {
@@ -110,7 +109,7 @@ std::shared_ptr<DubListItem> DubData::FindListItem(int module, int dubId) {
 
 void DubData::UpdateDubScore(const CString& dubId, int completeRate, double avgPoint) {
   const int id = std::atoi(dubId.GetString());
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   for (auto& [module, group] : m_groups) {
     if (!group) continue;
     for (std::size_t i = 0; i < group->items.size(); ++i) {
@@ -130,12 +129,12 @@ void DubData::UpdateDubScore(const CString& dubId, int completeRate, double avgP
 }
 
 void DubData::ClearGroups() {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   m_groups.clear();
 }
 
 void DubData::ClearDubForTest() {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   m_current = DubStruct();
   m_materialIds.clear();
 }

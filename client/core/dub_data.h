@@ -11,10 +11,10 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "platform/mfc/cstring.h"
+#include "platform/mutex.h"
 
 // A list work's last result ("score" of an "m/dub/list" work).
 struct DubScore_2 {
@@ -189,8 +189,8 @@ class DubData {
 
  private:
   DubData() = default;
-  std::mutex m_lock;
-  DubStruct m_current;
-  std::vector<CString> m_materialIds;
+  vek::Mutex m_lock;
+  DubStruct m_current GUARDED_BY(m_lock);
+  std::vector<CString> m_materialIds GUARDED_BY(m_lock);
   std::map<int, std::shared_ptr<const DubGroup>> m_groups;
 };

@@ -9,10 +9,10 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/mutex.h"
 #include "platform/win/types.h"
 
 namespace DuiLib {
@@ -384,21 +384,22 @@ class RecordingFrameUtil : public IFrameUtil {
     int b = 0;
     double score = 0;
   };
+  // Written under the lock; the tests read it directly once the calls are made.
   std::vector<Call> calls;
   // Appends a call under the lock.
   void Record(Call c) {
-    std::lock_guard<std::mutex> g(callsMutex);
+    vek::MutexLock g(callsMutex);
     calls.push_back(std::move(c));
   }
   std::vector<Call> Snapshot() const {
-    std::lock_guard<std::mutex> g(callsMutex);
+    vek::MutexLock g(callsMutex);
     return calls;
   }
   void ClearCalls() {
-    std::lock_guard<std::mutex> g(callsMutex);
+    vek::MutexLock g(callsMutex);
     calls.clear();
   }
-  mutable std::mutex callsMutex;
+  mutable vek::Mutex callsMutex;
   int loadingResult = 0;
   int bestTipsResult = 0;
   int confirmResult = 0;

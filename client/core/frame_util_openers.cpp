@@ -1,15 +1,15 @@
 // FrameUtil's dialog and small-frame openers: forwarded to the installed factory. The small
 // frames without logic of their own go through one entry, named by the opener.
 #include <cstdio>
-#include <mutex>
 
 #include "client/core/frame_util.h"
+#include "platform/mutex.h"
 #include "platform/win/window.h"
 
 namespace {
 
-std::mutex g_pageRectLock;
-RECT g_pageRect{};
+vek::Mutex g_pageRectLock;
+RECT g_pageRect GUARDED_BY(g_pageRectLock){};
 
 template <class R, class F>
 R Forward(R fallback, F&& call) {
@@ -45,12 +45,12 @@ void FrameUtil::SetCurrentWindow(HWND window) {
 }
 
 void FrameState::SetPageRect(const RECT& rect) {
-  std::lock_guard<std::mutex> lock(g_pageRectLock);
+  vek::MutexLock lock(g_pageRectLock);
   g_pageRect = rect;
 }
 
 RECT FrameState::PageRect() {
-  std::lock_guard<std::mutex> lock(g_pageRectLock);
+  vek::MutexLock lock(g_pageRectLock);
   return g_pageRect;
 }
 

@@ -19,11 +19,11 @@ std::int64_t CHomeworkTime::Now() { return static_cast<std::int64_t>(win::Curren
 int CHomeworkTime::GetCostNow(const CString& homeworkId) {
   std::function<int(const CString&)> source;
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     source = source_;
   }
   if (source) return source(homeworkId);
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   if (!Valid(homeworkId) || !Valid(homeworkId_)) {
     VEK_LOG(LOG_ERROR, "CHomeworkTime - GetCostNow - invalid homeworkid [%s] [%s]", homeworkId_.GetString(),
             homeworkId.GetString());
@@ -38,44 +38,44 @@ int CHomeworkTime::GetCostNow(const CString& homeworkId) {
 }
 
 void CHomeworkTime::BeginTiming(const CString& homeworkId, const CString& resourceId, std::int64_t begin) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   homeworkId_ = homeworkId;
   resourceId_ = resourceId;
   begin_ = begin;
 }
 
 CString CHomeworkTime::TimedHomework() {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return homeworkId_;
 }
 
 CString CHomeworkTime::TimedResource() {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return resourceId_;
 }
 
 void CHomeworkTime::SetCostSource(std::function<int(const CString&)> source) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   source_ = std::move(source);
 }
 
 void CHomeworkTime::SetEnd(const CString& homeworkId, bool reset, bool updateLastUse, bool final) {
   EndSink sink;
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     sink = endSink_;
   }
   if (sink) sink(homeworkId, reset, updateLastUse, final);
 }
 
 void CHomeworkTime::SetEndSink(EndSink sink) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   endSink_ = std::move(sink);
 }
 
 CHomeworkTime::EndResult CHomeworkTime::EndTiming(const CString& homeworkId, bool reset, std::int64_t now,
                                                   CString& resourceId, int& seconds) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   if (!Valid(homeworkId) || !Valid(homeworkId_)) return EndResult::Invalid;
   reset_ = reset;
   end_ = now;
@@ -88,11 +88,11 @@ CHomeworkTime::EndResult CHomeworkTime::EndTiming(const CString& homeworkId, boo
 }
 
 bool CHomeworkTime::LastReset() {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return reset_;
 }
 
 std::int64_t CHomeworkTime::LastEnd() {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return end_;
 }

@@ -6,9 +6,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 
 #include "platform/mfc/cstring.h"
+#include "platform/mutex.h"
 
 class CHomeworkTime {
  public:
@@ -61,13 +61,13 @@ class CHomeworkTime {
 
  private:
   CHomeworkTime() = default;
-  std::mutex lock_;
+  vek::Mutex lock_;
   std::function<int(const CString&)> source_;
-  EndSink endSink_;
+  EndSink endSink_ GUARDED_BY(lock_);
   std::atomic<std::int64_t> start_{0};
-  std::int64_t begin_ = 0;
-  bool reset_ = false;
-  std::int64_t end_ = 0;
-  CString homeworkId_;
-  CString resourceId_;
+  std::int64_t begin_ GUARDED_BY(lock_) = 0;
+  bool reset_ GUARDED_BY(lock_) = false;
+  std::int64_t end_ GUARDED_BY(lock_) = 0;
+  CString homeworkId_ GUARDED_BY(lock_);
+  CString resourceId_ GUARDED_BY(lock_);
 };

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <mutex>
 #include <string>
 
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 #include "vek_paths.h"
 
@@ -21,8 +21,8 @@ namespace {
 // The state of the log, made once and never destroyed: workers (the thread pool, timer threads,
 // watchers) may still write entries while the process runs its exit handlers.
 struct LogState {
-  std::mutex lock;
-  std::string folder;  // empty: entries are dropped
+  vek::Mutex lock;
+  std::string folder GUARDED_BY(lock);  // empty: entries are dropped
   std::string filePath;
   bool pathComputed = false;
   long long (*dateSource)() = nullptr;
@@ -35,8 +35,7 @@ LogState& State() {
 constexpr long kRollOverBytes = 524288;
 constexpr size_t kMaxEntryText = 32768;
 
-std::string ComputePath() {
-  LogState& state = State();
+std::string ComputePath(LogState& state) REQUIRES(state.lock) {
   std::time_t now = state.dateSource != nullptr ? static_cast<std::time_t>(state.dateSource()) : std::time(nullptr);
   std::tm tmv{};
   localtime_r(&now, &tmv);
@@ -105,10 +104,10 @@ void WriteEntryV(const char* timeText, const char* levelText, const char* source
                  va_list args) {
   const std::string text = ExpandEntry(format, args);
   LogState& state = State();
-  std::lock_guard<std::mutex> lock(state.lock);
+  vek::MutexLock lock(state.lock);
   if (state.folder.empty()) return;  // no folder yet: the entry is dropped
   if (!state.pathComputed) {
-    state.filePath = ComputePath();
+    state.filePath = ComputePath(state);
     state.pathComputed = true;
   }
   FILE* f = OpenForAppend(state.filePath);
@@ -117,7 +116,7 @@ void WriteEntryV(const char* timeText, const char* levelText, const char* source
   long size = std::ftell(f);
   if (size > kRollOverBytes) {
     std::fclose(f);
-    state.filePath = ComputePath();
+    state.filePath = ComputePath(state);
     f = OpenForAppend(state.filePath);
     if (f == nullptr) return;
   }
@@ -134,7 +133,7 @@ void WriteEntryV(const char* timeText, const char* levelText, const char* source
 
 void SetLogFolder(const std::string& folder) {
   LogState& state = State();
-  std::lock_guard<std::mutex> lock(state.lock);
+  vek::MutexLock lock(state.lock);
   state.folder = folder;
 }
 
@@ -187,19 +186,19 @@ void VekLogWriteAs(int level, const char* sourceName, int line, const char* form
 
 std::string CurrentLogFilePath() {
   LogState& state = State();
-  std::lock_guard<std::mutex> lock(state.lock);
+  vek::MutexLock lock(state.lock);
   return state.pathComputed ? state.filePath : std::string();
 }
 
 void SetLogDateSourceForTest(long long (*now)()) {
   LogState& state = State();
-  std::lock_guard<std::mutex> lock(state.lock);
+  vek::MutexLock lock(state.lock);
   state.dateSource = now;
 }
 
 void ResetLogForTest() {
   LogState& state = State();
-  std::lock_guard<std::mutex> lock(state.lock);
+  vek::MutexLock lock(state.lock);
   state.folder.clear();
   state.filePath.clear();
   state.pathComputed = false;

@@ -8,19 +8,20 @@
 
 #include "client/core/string_util.h"
 #include "client/core/video_frame.h"
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/window.h"
 
 namespace {
 
-std::mutex g_instanceLock;
-std::vector<std::string> g_instanceArgs;
+vek::Mutex g_instanceLock;
+std::vector<std::string> g_instanceArgs GUARDED_BY(g_instanceLock);
 
 struct InstanceHolder {
   libvlc_instance_t* instance = nullptr;
 };
 
-InstanceHolder& Holder() {
+InstanceHolder& Holder() REQUIRES(g_instanceLock) {
   static InstanceHolder holder;
   return holder;
 }
@@ -138,7 +139,7 @@ void CMediaPlayer::DecodeVideoIntoMemory() {
 }
 
 libvlc_instance_t* CMediaPlayer::Instance() {
-  std::lock_guard<std::mutex> lock(g_instanceLock);
+  vek::MutexLock lock(g_instanceLock);
   InstanceHolder& holder = Holder();
   if (holder.instance == nullptr) {
     std::vector<const char*> argv;
@@ -149,14 +150,14 @@ libvlc_instance_t* CMediaPlayer::Instance() {
 }
 
 void CMediaPlayer::ReleaseInstance() {
-  std::lock_guard<std::mutex> lock(g_instanceLock);
+  vek::MutexLock lock(g_instanceLock);
   InstanceHolder& holder = Holder();
   if (holder.instance != nullptr) libvlc_release(holder.instance);
   holder.instance = nullptr;
 }
 
 void CMediaPlayer::SetInstanceArgumentsForTest(const std::vector<std::string>& args) {
-  std::lock_guard<std::mutex> lock(g_instanceLock);
+  vek::MutexLock lock(g_instanceLock);
   g_instanceArgs = args;
 }
 

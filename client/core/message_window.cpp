@@ -25,18 +25,18 @@ CMessageWindow::CMessageWindow() {
 
 CMessageWindow::~CMessageWindow() {
   {
-    std::lock_guard<std::mutex> lock(delayedLock_);
+    vek::MutexLock lock(delayedLock_);
     if (stop_) return;
     stop_ = true;
   }
   wakeUp_.notify_all();
   if (timerThread_.joinable()) timerThread_.join();
   {
-    std::lock_guard<std::mutex> lock(delayedLock_);
+    vek::MutexLock lock(delayedLock_);
     delayed_.clear();
   }
   if (window_ != nullptr && IsWindow(window_)) SetWindowLongPtr(window_, GWLP_USERDATA, 0);
-  std::lock_guard<std::mutex> lock(taskLock_);
+  vek::MutexLock lock(taskLock_);
   taskQueue_.clear();
 }
 
@@ -50,7 +50,7 @@ void CMessageWindow::PostTask(HWND guardWindow, Task task) {
     if (!task) return;  // an empty task is ignored
     if (guardWindow == nullptr || IsWindow(guardWindow)) task();
   });
-  std::lock_guard<std::mutex> lock(taskLock_);
+  vek::MutexLock lock(taskLock_);
   taskQueue_.push_back(std::move(wrapper));
   PostMessage(window_, taskMessage_, 0, 0);
 }
@@ -58,7 +58,7 @@ void CMessageWindow::PostTask(HWND guardWindow, Task task) {
 void CMessageWindow::RunOneTask() {
   std::shared_ptr<Task> task;
   {
-    std::lock_guard<std::mutex> lock(taskLock_);
+    vek::MutexLock lock(taskLock_);
     if (!taskQueue_.empty()) {
       task = taskQueue_.front();
       taskQueue_.pop_front();
@@ -83,21 +83,21 @@ DWORD CMessageWindow::DelayedTask::PostIfDue() {
 
 void CMessageWindow::PostDelayedTask(HWND guardWindow, DWORD delayMs, Task task) {
   {
-    std::lock_guard<std::mutex> lock(delayedLock_);
+    vek::MutexLock lock(delayedLock_);
     if (stop_) return;
     if (!timerThread_.joinable()) timerThread_ = std::thread(&CMessageWindow::DelayedTaskThreadProc, this);
   }
   auto holder = std::make_shared<DelayedTask>(DelayedTask{GetTickCount(), delayMs, this, guardWindow, std::move(task)});
   auto entry = std::make_shared<std::function<DWORD()>>([holder] { return holder->PostIfDue(); });
   {
-    std::lock_guard<std::mutex> lock(delayedLock_);
+    vek::MutexLock lock(delayedLock_);
     delayed_.push_back(std::move(entry));
   }
   wakeUp_.notify_all();
 }
 
 void CMessageWindow::DelayedTaskThreadProc() {
-  std::unique_lock<std::mutex> lock(delayedLock_);
+  vek::MutexLock lock(delayedLock_);
   while (!stop_) {
     DWORD nextWait = kForever;
     for (auto it = delayed_.begin(); it != delayed_.end();) {

@@ -9,14 +9,13 @@
 //
 // CTaskVirtualWin: a hidden message-only window (class "CVirtualTaskWindow") that re-posts every
 // message it receives, unchanged, to its owner window.
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <thread>
 
+#include "platform/mutex.h"
 #include "platform/win/window.h"
 
 class CMessageWindow {
@@ -63,13 +62,13 @@ class CMessageWindow {
 
   HWND window_ = nullptr;
   UINT taskMessage_ = 0;
-  std::mutex taskLock_;
-  std::deque<std::shared_ptr<Task>> taskQueue_;
-  bool stop_ = false;
-  std::mutex delayedLock_;
+  vek::Mutex taskLock_;
+  std::deque<std::shared_ptr<Task>> taskQueue_ GUARDED_BY(taskLock_);
+  bool stop_ GUARDED_BY(delayedLock_) = false;
+  vek::Mutex delayedLock_;
   std::list<std::shared_ptr<std::function<DWORD()>>> delayed_;
-  std::condition_variable wakeUp_;
-  std::thread timerThread_;
+  vek::CondVar wakeUp_;
+  std::thread timerThread_ GUARDED_BY(delayedLock_);
 };
 
 class CTaskVirtualWin {

@@ -1,18 +1,18 @@
 #include "client/core/release_res_thread.h"
 
-#include <mutex>
 #include <thread>
 
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
+#include "platform/mutex.h"
 #include "platform/win/process.h"
 #include "platform/win/window.h"
 
 namespace {
 
-std::mutex g_lock;
+vek::Mutex g_lock;
 std::function<void()> g_release;
 
 // The login window of this process (a window of another process's login is not ours to cover).
@@ -27,14 +27,14 @@ HWND OwnLoginWindow() {
 }  // namespace
 
 void CReleaseResThread::SetRelease(std::function<void()> release) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   g_release = std::move(release);
 }
 
 int CReleaseResThread::PostAndWait(HWND fallbackParent) {
   std::function<void()> release;
   {
-    std::lock_guard<std::mutex> lock(g_lock);
+    vek::MutexLock lock(g_lock);
     release = g_release;
   }
   if (!release) return 0;

@@ -5,13 +5,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <regex>
 #include <string>
 
 #include "client/core/client_settings.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
+#include "platform/mutex.h"
 #include "vek_paths.h"
 
 namespace {
@@ -27,15 +27,15 @@ struct ColorEntry {
 
 // Never destroyed: pool jobs may still read the rules while the program ends.
 struct State {
-  mutable std::mutex lock;
-  std::shared_ptr<ScoreAdjust::Store> store;
+  mutable vek::Mutex lock;
+  std::shared_ptr<ScoreAdjust::Store> store GUARDED_BY(lock);
   std::function<CString()> parentResource;
-  CString scoreRules;
-  CString colorRules;
-  std::vector<ScoreAdjust::ScoreCalcItem> calcItems;
-  std::vector<ScoreAdjust::AdjustRule> defaults;
-  std::vector<ScoreAdjust::ResRange> ranges;
-  std::vector<ColorEntry> colors;
+  CString scoreRules GUARDED_BY(lock);
+  CString colorRules GUARDED_BY(lock);
+  std::vector<ScoreAdjust::ScoreCalcItem> calcItems GUARDED_BY(lock);
+  std::vector<ScoreAdjust::AdjustRule> defaults GUARDED_BY(lock);
+  std::vector<ScoreAdjust::ResRange> ranges GUARDED_BY(lock);
+  std::vector<ColorEntry> colors GUARDED_BY(lock);
 };
 State& S() {
   static State* state = new State;
@@ -43,7 +43,7 @@ State& S() {
 }
 
 std::shared_ptr<ScoreAdjust::Store> CurrentStore() {
-  std::lock_guard<std::mutex> lock(S().lock);
+  vek::MutexLock lock(S().lock);
   return S().store;
 }
 
@@ -140,7 +140,7 @@ bool Contains(const std::vector<CString>& list, const CString& text) {
 constexpr size_t kMaxKeywordSubject = 1024;
 
 // Under the lock: the first applying colour rule.
-const ColorEntry* FindColorLocked(const CString& engine) {
+const ColorEntry* FindColorLocked(const CString& engine) REQUIRES(S().lock) {
   const std::string subject = engine.GetString();
   const bool matchKeywords = subject.size() <= kMaxKeywordSubject;
   for (const ColorEntry& entry : S().colors) {
@@ -167,17 +167,17 @@ ScoreAdjust* ScoreAdjust::GetInstance() {
 }
 
 void ScoreAdjust::InstallStore(std::shared_ptr<Store> store) {
-  std::lock_guard<std::mutex> lock(S().lock);
+  vek::MutexLock lock(S().lock);
   S().store = std::move(store);
 }
 
 void ScoreAdjust::SetParentResourceSource(std::function<CString()> source) {
-  std::lock_guard<std::mutex> lock(S().lock);
+  vek::MutexLock lock(S().lock);
   S().parentResource = std::move(source);
 }
 
 void ScoreAdjust::LoadScoreAdjust(CString json) {
-  std::lock_guard<std::mutex> lock(S().lock);
+  vek::MutexLock lock(S().lock);
   if (!S().ranges.empty()) return;
   cJSON* root = cJSON_Parse(json.GetString());
   if (root == nullptr) return;
@@ -201,7 +201,7 @@ void ScoreAdjust::LoadScoreAdjust(CString json) {
 }
 
 void ScoreAdjust::LoadWordColorRules(CString json) {
-  std::lock_guard<std::mutex> lock(S().lock);
+  vek::MutexLock lock(S().lock);
   if (!S().colors.empty()) return;
   cJSON* root = cJSON_Parse(json.GetString());
   if (root == nullptr) return;
@@ -236,7 +236,7 @@ double ScoreAdjust::AdjustScore(CString res_id, CString set_type, CString catego
   if (res_id.IsEmpty()) {
     std::function<CString()> source;
     {
-      std::lock_guard<std::mutex> lock(S().lock);
+      vek::MutexLock lock(S().lock);
       source = S().parentResource;
     }
     if (source) res_id = source();
@@ -248,7 +248,7 @@ double ScoreAdjust::AdjustScore(CString res_id, CString set_type, CString catego
   CString ruleId;
   bool hit = false;
   {
-    std::lock_guard<std::mutex> lock(S().lock);
+    vek::MutexLock lock(S().lock);
     for (const ResRange& range : S().ranges) {
       if (range.parent_res_id != res_id) continue;
       hit = true;
@@ -287,7 +287,7 @@ double ScoreAdjust::CalcScore(double score, CString rule_id) {
   ScoreCalcItem item;
   ScoreCalcSegment segment;
   {
-    std::lock_guard<std::mutex> lock(S().lock);
+    vek::MutexLock lock(S().lock);
     const ScoreCalcItem* found = nullptr;
     for (const ScoreCalcItem& i : S().calcItems) {
       if (i.id == rule_id) {
@@ -316,7 +316,7 @@ double ScoreAdjust::CalcScore(double score, CString rule_id) {
 }
 
 bool ScoreAdjust::FindWordColorRule(CString engine, double& good, double& middle, double& bad) {
-  std::lock_guard<std::mutex> lock(S().lock);
+  vek::MutexLock lock(S().lock);
   const ColorEntry* entry = FindColorLocked(engine);
   if (entry == nullptr) return false;
   good = entry->rule.good;
@@ -396,7 +396,7 @@ void ScoreAdjust::AdjustDimensionScore(double e, double a, double /*third*/, dou
 
 void ScoreAdjust::SetScoreRules(const CString& rules) {
   {
-    std::lock_guard<std::mutex> lock(S().lock);
+    vek::MutexLock lock(S().lock);
     S().scoreRules = rules;
   }
   LoadScoreAdjust(rules);
@@ -404,19 +404,19 @@ void ScoreAdjust::SetScoreRules(const CString& rules) {
 
 void ScoreAdjust::SetColorRules(const CString& rules) {
   {
-    std::lock_guard<std::mutex> lock(S().lock);
+    vek::MutexLock lock(S().lock);
     S().colorRules = rules;
   }
   LoadWordColorRules(rules);
 }
 
 CString ScoreAdjust::ScoreRules() const {
-  std::lock_guard<std::mutex> lock(S().lock);
+  vek::MutexLock lock(S().lock);
   return S().scoreRules;
 }
 
 CString ScoreAdjust::ColorRules() const {
-  std::lock_guard<std::mutex> lock(S().lock);
+  vek::MutexLock lock(S().lock);
   return S().colorRules;
 }
 
@@ -426,29 +426,29 @@ double ScoreAdjust::GetColorValue(const CString& engine, double score) {
 }
 
 std::vector<ScoreAdjust::ScoreCalcItem> ScoreAdjust::CalcItems() const {
-  std::lock_guard<std::mutex> lock(S().lock);
+  vek::MutexLock lock(S().lock);
   return S().calcItems;
 }
 
 std::vector<ScoreAdjust::AdjustRule> ScoreAdjust::DefaultRules() const {
-  std::lock_guard<std::mutex> lock(S().lock);
+  vek::MutexLock lock(S().lock);
   return S().defaults;
 }
 
 std::vector<ScoreAdjust::ResRange> ScoreAdjust::Ranges() const {
-  std::lock_guard<std::mutex> lock(S().lock);
+  vek::MutexLock lock(S().lock);
   return S().ranges;
 }
 
 std::vector<ScoreAdjust::WordColorRule> ScoreAdjust::ColorRulesList() const {
-  std::lock_guard<std::mutex> lock(S().lock);
+  vek::MutexLock lock(S().lock);
   std::vector<WordColorRule> out;
   for (const ColorEntry& e : S().colors) out.push_back(e.rule);
   return out;
 }
 
 void ScoreAdjust::ResetForTest() {
-  std::lock_guard<std::mutex> lock(S().lock);
+  vek::MutexLock lock(S().lock);
   S().calcItems.clear();
   S().defaults.clear();
   S().ranges.clear();

@@ -41,12 +41,12 @@ CStudyContext* CStudyContext::GetInstance() {
 // ---- books -----------------------------------------------------------------------------------
 
 void CStudyContext::ClearBooks() {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   books_.clear();
 }
 
 void CStudyContext::AddOrReplaceBook(const BookItem& book) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   // Ids of 0 or less are never looked up, so such books are always appended.
   if (book.id <= 0) {
     books_.push_back(std::make_shared<const BookItem>(book));
@@ -57,28 +57,28 @@ void CStudyContext::AddOrReplaceBook(const BookItem& book) {
 
 BookPtr CStudyContext::FindBook(int id) const {
   if (id <= 0) return nullptr;
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return FindFirst(books_, id, BookId);
 }
 
 BookPtr CStudyContext::FirstBook() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return books_.empty() ? nullptr : books_.front();
 }
 
 std::vector<BookPtr> CStudyContext::GetBooks() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return books_;
 }
 
 CString CStudyContext::GetBookResourceId(int bookId) const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   BookPtr book = FindFirst(books_, bookId, BookId);
   return book ? book->resource_id : CString();
 }
 
 std::vector<CString> CStudyContext::GetBookNames() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   std::vector<CString> names;
   for (const BookPtr& book : books_) {
     if (std::find(names.begin(), names.end(), book->name) == names.end()) names.push_back(book->name);
@@ -89,27 +89,27 @@ std::vector<CString> CStudyContext::GetBookNames() const {
 // ---- units -----------------------------------------------------------------------------------
 
 void CStudyContext::ClearUnits() {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   units_.clear();
 }
 
 void CStudyContext::AddOrReplaceUnit(const UnitItem& unit) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   Upsert(units_, unit, UnitId);
 }
 
 UnitPtr CStudyContext::FindUnit(int id) const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return FindFirst(units_, id, UnitId);
 }
 
 UnitPtr CStudyContext::FirstUnit() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return units_.empty() ? nullptr : units_.front();
 }
 
 int CStudyContext::IndexOfUnit(int id) const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   for (size_t i = 0; i < units_.size(); ++i) {
     if (units_[i]->unit_id == id) return static_cast<int>(i);
   }
@@ -118,103 +118,103 @@ int CStudyContext::IndexOfUnit(int id) const {
 
 UnitPtr CStudyContext::NextUnit(int id) const {
   const int index = IndexOfUnit(id);
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   if (index < 0 || static_cast<size_t>(index) + 1 >= units_.size()) return nullptr;
   return units_[static_cast<size_t>(index) + 1];
 }
 
 UnitPtr CStudyContext::PreviousUnit(int id) const {
   const int index = IndexOfUnit(id);
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   if (index <= 0 || static_cast<size_t>(index) > units_.size()) return nullptr;
   return units_[static_cast<size_t>(index) - 1];
 }
 
 std::vector<UnitPtr> CStudyContext::GetUnits() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return units_;
 }
 
 // ---- modules ---------------------------------------------------------------------------------
 
 void CStudyContext::ClearModules() {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   modules_.clear();
 }
 
 void CStudyContext::AddOrReplaceModule(const ModuleItem& module) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   Upsert(modules_, module, ModuleId);
 }
 
 ModulePtr CStudyContext::FindModule(int id) const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return FindFirst(modules_, id, ModuleId);
 }
 
 std::vector<ModulePtr> CStudyContext::GetModules() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return modules_;
 }
 
 // ---- grades and classes ----------------------------------------------------------------------
 
 void CStudyContext::ClearGrades() {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   grades_.clear();
 }
 
 void CStudyContext::AddGrade(const GradeItem& grade) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   grades_.push_back(std::make_shared<const GradeItem>(grade));
 }
 
 std::vector<GradePtr> CStudyContext::GetGrades() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return grades_;
 }
 
 GradePtr CStudyContext::FindGrade(int id) const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return FindFirst(grades_, id, GradeId);
 }
 
 void CStudyContext::ClearClasses() {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   classes_.clear();
 }
 
 void CStudyContext::AddClass(const ClassItem& item) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   classes_.push_back(std::make_shared<const ClassItem>(item));
 }
 
 bool CStudyContext::HasClasses() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return !classes_.empty();
 }
 
 std::vector<ClassPtr> CStudyContext::GetClasses() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return classes_;
 }
 
 // ---- columns ---------------------------------------------------------------------------------
 
 void CStudyContext::SetColumns(int tag, const CString& resId, std::vector<ColumnPtr> list) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   (tag == 1 ? columnsTag1_ : columnsOther_)[resId] = std::move(list);
 }
 
 std::vector<ColumnPtr> CStudyContext::GetColumns(const CString& resId, int tag) const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   const auto& map = tag == 1 ? columnsTag1_ : columnsOther_;
   auto it = map.find(resId);
   return it == map.end() ? std::vector<ColumnPtr>() : it->second;
 }
 
 ColumnPtr CStudyContext::FindColumn(int tag, const CString& resId, int columnId) const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   const auto& map = tag == 1 ? columnsTag1_ : columnsOther_;
   auto it = map.find(resId);
   return it == map.end() ? nullptr : FindFirst(it->second, columnId, ColumnId);
@@ -223,17 +223,17 @@ ColumnPtr CStudyContext::FindColumn(int tag, const CString& resId, int columnId)
 // ---- extra modules and selections ------------------------------------------------------------
 
 ExpandModule CStudyContext::GetExpandModule() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return expand_;
 }
 
 void CStudyContext::SetExpandModule(const ExpandModule& modules) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   expand_ = modules;
 }
 
 void CStudyContext::ResetForTest() {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   books_.clear();
   units_.clear();
   modules_.clear();
@@ -248,60 +248,60 @@ void CStudyContext::ResetForTest() {
 }
 
 CString CStudyContext::GetCurrentValue() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return current_;
 }
 
 void CStudyContext::SetCurrentValue(const CString& resId) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   current_ = resId;
 }
 
 int CStudyContext::GetCurrentKind() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return currentKind_;
 }
 
 void CStudyContext::SetCurrentResource(const CString& resId, int kind) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   current_ = resId;
   currentKind_ = kind;
 }
 
 void CStudyContext::SetSelectedResourceIds(const CString& first, const CString& second, const CString& third) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   selected_[0] = first;
   selected_[1] = second;
   selected_[2] = third;
 }
 
 CString CStudyContext::GetFirstSelectedId() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return selected_[0];
 }
 
 CString CStudyContext::GetCurrentKey() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return selected_[1];
 }
 
 CString CStudyContext::GetThirdSelectedId() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return selected_[2];
 }
 
 void CStudyContext::SetMnksGradeResId(const CString& resId) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   selected_[0] = resId;
 }
 
 void CStudyContext::SetZxGradeResId(const CString& resId) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   selected_[1] = resId;
 }
 
 void CStudyContext::SetTbBookResId(const CString& resId) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   selected_[2] = resId;
 }
 

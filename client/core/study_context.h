@@ -5,11 +5,11 @@
 // word practice read it. One lock guards everything; lists are handed out as copies whose
 // elements are shared.
 #include <map>
-#include <mutex>
 #include <vector>
 
 #include "client/core/study_records.h"
 #include "platform/mfc/cstring.h"
+#include "platform/mutex.h"
 
 class CStudyContext {
  public:
@@ -108,18 +108,18 @@ class CStudyContext {
 
  private:
   CStudyContext() = default;
-  mutable std::mutex lock_;
-  std::vector<BookPtr> books_;
-  std::vector<UnitPtr> units_;
-  std::vector<ModulePtr> modules_;
-  std::vector<GradePtr> grades_;
-  std::vector<ClassPtr> classes_;
-  std::map<CString, std::vector<ColumnPtr>> columnsTag1_;
-  std::map<CString, std::vector<ColumnPtr>> columnsOther_;
+  mutable vek::Mutex lock_;
+  std::vector<BookPtr> books_ GUARDED_BY(lock_);
+  std::vector<UnitPtr> units_ GUARDED_BY(lock_);
+  std::vector<ModulePtr> modules_ GUARDED_BY(lock_);
+  std::vector<GradePtr> grades_ GUARDED_BY(lock_);
+  std::vector<ClassPtr> classes_ GUARDED_BY(lock_);
+  std::map<CString, std::vector<ColumnPtr>> columnsTag1_ GUARDED_BY(lock_);
+  std::map<CString, std::vector<ColumnPtr>> columnsOther_ GUARDED_BY(lock_);
   CString selected_[3];
-  CString current_;
-  int currentKind_ = 0;
-  ExpandModule expand_;
+  CString current_ GUARDED_BY(lock_);
+  int currentKind_ GUARDED_BY(lock_) = 0;
+  ExpandModule expand_ GUARDED_BY(lock_);
 };
 
 // The record of the last-opened section: the study context's current resource text with the

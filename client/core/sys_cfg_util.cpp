@@ -4,17 +4,17 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <mutex>
 #include <vector>
 
 #include "client/core/log.h"
 #include "platform/crypt/base64.h"
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 
 namespace {
 
-std::mutex g_tableLock;
-CSysCfgUtil::ScrambleTable g_table = CSysCfgUtil::DefaultScrambleTable();
+vek::Mutex g_tableLock;
+CSysCfgUtil::ScrambleTable g_table GUARDED_BY(g_tableLock) = CSysCfgUtil::DefaultScrambleTable();
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -32,12 +32,12 @@ CSysCfgUtil::ScrambleTable CSysCfgUtil::DefaultScrambleTable() {
 }
 
 void CSysCfgUtil::SetScrambleTable(const ScrambleTable& table) {
-  std::lock_guard<std::mutex> lock(g_tableLock);
+  vek::MutexLock lock(g_tableLock);
   g_table = table;
 }
 
 CSysCfgUtil::ScrambleTable CSysCfgUtil::GetScrambleTable() {
-  std::lock_guard<std::mutex> lock(g_tableLock);
+  vek::MutexLock lock(g_tableLock);
   return g_table;
 }
 

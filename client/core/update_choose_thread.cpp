@@ -92,7 +92,7 @@ void CUpdateChooseThread::SetConfirmWaitLimitForTest(unsigned ms) { g_confirmLim
 
 void CUpdateChooseThread::SetConfirmResult(bool submit) {
   {
-    std::lock_guard<std::mutex> lock(confirmLock_);
+    vek::MutexLock lock(confirmLock_);
     confirmAnswer_ = submit ? 1 : 2;
   }
   confirmed_.notify_all();
@@ -100,7 +100,7 @@ void CUpdateChooseThread::SetConfirmResult(bool submit) {
 
 int CUpdateChooseThread::WaitForConfirmation() {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_confirmLimitMs.load());
-  std::unique_lock<std::mutex> lock(confirmLock_);
+  vek::MutexLock lock(confirmLock_);
   while (confirmAnswer_ == 0) {
     HWND main = VekGlobal::mainWindow.load();
     if (!main || !IsWindow(main) || VekGlobal::closing.load()) break;

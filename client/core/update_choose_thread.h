@@ -9,11 +9,10 @@
 // window is asked (message 1178, wParam the job) whether to submit; it answers with
 // SetConfirmResult. The wait ends as a cancel when the main window is gone, the client is
 // closing, or after 10 minutes.
-#include <condition_variable>
-#include <mutex>
 
 #include "client/core/thread_pool.h"
 #include "platform/mfc/cstring.h"
+#include "platform/mutex.h"
 #include "platform/win/types.h"
 
 class CUpdateChooseThread : public ThreadRequest {
@@ -43,9 +42,9 @@ class CUpdateChooseThread : public ThreadRequest {
   // 1 submit, 2 cancel, 0 none yet; each answer is taken once.
   int WaitForConfirmation();
 
-  std::mutex confirmLock_;
-  std::condition_variable confirmed_;
-  int confirmAnswer_ = 0;
+  vek::Mutex confirmLock_;
+  vek::CondVar confirmed_;
+  int confirmAnswer_ GUARDED_BY(confirmLock_) = 0;
   HWND targetWindow_ = nullptr;
   CString targetTitle_;
 };

@@ -5,6 +5,7 @@
 
 #include "client/core/log.h"
 #include "client/core/thread_pool.h"
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 
 std::atomic<bool> VekGlobal::showMenuCopyright{false};
@@ -41,22 +42,22 @@ struct Values {
   TimerConfig timers;
   std::map<std::string, CString> strings;
 };
-std::mutex g_valuesLock;
-Values& V() {
+vek::Mutex g_valuesLock;
+Values& V() REQUIRES(g_valuesLock) {
   static Values* values = new Values;  // read by jobs that may still run while the process ends
   return *values;
 }
 
 std::string Get(const std::string Values::*member) {
-  std::lock_guard<std::mutex> lock(g_valuesLock);
+  vek::MutexLock lock(g_valuesLock);
   return V().*member;
 }
 void Set(std::string Values::*member, const std::string& value) {
-  std::lock_guard<std::mutex> lock(g_valuesLock);
+  vek::MutexLock lock(g_valuesLock);
   V().*member = value;
 }
 
-std::mutex g_tlmLock;
+vek::Mutex g_tlmLock;
 std::atomic<CTlmInfo*> g_tlmInfo{nullptr};
 
 }  // namespace
@@ -87,13 +88,13 @@ CNativeLogger* VekGlobal::GetNativeLogger() {
 
 CTlmInfo* VekGlobal::GetTlmInfo() {
   if (CTlmInfo* info = g_tlmInfo.load()) return info;
-  std::lock_guard<std::mutex> lock(g_tlmLock);
+  vek::MutexLock lock(g_tlmLock);
   if (g_tlmInfo.load() == nullptr) g_tlmInfo.store(new CTlmInfo);
   return g_tlmInfo.load();
 }
 
 void VekGlobal::ReleaseTlmInfo() {
-  std::lock_guard<std::mutex> lock(g_tlmLock);
+  vek::MutexLock lock(g_tlmLock);
   delete g_tlmInfo.exchange(nullptr);
 }
 
@@ -104,87 +105,87 @@ void VekGlobal::LoadLogLevel(const std::string& configIniPath) {
 }
 
 ProgramConfig VekGlobal::Config() {
-  std::lock_guard<std::mutex> lock(g_valuesLock);
+  vek::MutexLock lock(g_valuesLock);
   return V().config;
 }
 
 void VekGlobal::SetConfig(const ProgramConfig& config) {
-  std::lock_guard<std::mutex> lock(g_valuesLock);
+  vek::MutexLock lock(g_valuesLock);
   V().config = config;
 }
 
 UserRow VekGlobal::ActiveUser() {
-  std::lock_guard<std::mutex> lock(g_valuesLock);
+  vek::MutexLock lock(g_valuesLock);
   return V().activeUser;
 }
 
 void VekGlobal::SetActiveUser(const UserRow& row) {
-  std::lock_guard<std::mutex> lock(g_valuesLock);
+  vek::MutexLock lock(g_valuesLock);
   V().activeUser = row;
 }
 
 bool VekGlobal::IsAutoLogin() {
-  std::lock_guard<std::mutex> lock(g_valuesLock);
+  vek::MutexLock lock(g_valuesLock);
   return V().activeUser.AutoLogin != 0;
 }
 
 CString VekGlobal::ActiveResourceItemId() {
-  std::lock_guard<std::mutex> lock(g_valuesLock);
+  vek::MutexLock lock(g_valuesLock);
   return V().activeUser.CurResItemID;
 }
 
 void VekGlobal::SetActiveResourceItemId(const CString& id) {
-  std::lock_guard<std::mutex> lock(g_valuesLock);
+  vek::MutexLock lock(g_valuesLock);
   V().activeUser.CurResItemID = id;
 }
 
 CString VekGlobal::OSSName() {
-  std::lock_guard<std::mutex> lock(g_valuesLock);
+  vek::MutexLock lock(g_valuesLock);
   return V().ossName;
 }
 
 void VekGlobal::SetOSSName(const CString& value) {
-  std::lock_guard<std::mutex> lock(g_valuesLock);
+  vek::MutexLock lock(g_valuesLock);
   V().ossName = value;
 }
 
 CString VekGlobal::ServerName() {
-  std::lock_guard<std::mutex> lock(g_valuesLock);
+  vek::MutexLock lock(g_valuesLock);
   return V().serverName;
 }
 
 void VekGlobal::SetServerName(const CString& value) {
-  std::lock_guard<std::mutex> lock(g_valuesLock);
+  vek::MutexLock lock(g_valuesLock);
   V().serverName = value;
 }
 
 TimerConfig VekGlobal::Timers() {
-  std::lock_guard<std::mutex> lock(g_valuesLock);
+  vek::MutexLock lock(g_valuesLock);
   return V().timers;
 }
 
 void VekGlobal::SetTimers(const TimerConfig& value) {
-  std::lock_guard<std::mutex> lock(g_valuesLock);
+  vek::MutexLock lock(g_valuesLock);
   V().timers = value;
 }
 
 std::string VekGlobal::Token() {
-  std::lock_guard<std::mutex> lock(g_valuesLock);
+  vek::MutexLock lock(g_valuesLock);
   return V().activeUser.Token.str();
 }
 
 void VekGlobal::SetToken(const std::string& value) {
-  std::lock_guard<std::mutex> lock(g_valuesLock);
+  vek::MutexLock lock(g_valuesLock);
   V().activeUser.Token = value;
 }
 
 std::string VekGlobal::Account() {
-  std::lock_guard<std::mutex> lock(g_valuesLock);
+  vek::MutexLock lock(g_valuesLock);
   return V().activeUser.Account.str();
 }
 
 void VekGlobal::SetAccount(const std::string& value) {
-  std::lock_guard<std::mutex> lock(g_valuesLock);
+  vek::MutexLock lock(g_valuesLock);
   V().activeUser.Account = value;
 }
 
@@ -202,12 +203,12 @@ std::string VekGlobal::HeadImagePath() { return Get(&Values::headImagePath); }
 void VekGlobal::SetHeadImagePath(const std::string& value) { Set(&Values::headImagePath, value); }
 
 void VekGlobal::SetStringValue(const CString& key, const CString& value) {
-  std::lock_guard<std::mutex> lock(g_valuesLock);
+  vek::MutexLock lock(g_valuesLock);
   V().strings[key.str()] = value;
 }
 
 CString VekGlobal::StringValue(const CString& key) {
-  std::lock_guard<std::mutex> lock(g_valuesLock);
+  vek::MutexLock lock(g_valuesLock);
   auto it = V().strings.find(key.str());
   return it == V().strings.end() ? CString() : it->second;
 }

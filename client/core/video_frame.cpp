@@ -5,7 +5,7 @@
 bool CVideoFrame::Store(const void* pixels, int width, int height, int strideBytes) {
   if (pixels == nullptr || width <= 0 || height <= 0 || strideBytes < width * 4) return false;
   {
-    std::lock_guard<std::mutex> guard(lock_);
+    vek::MutexLock guard(lock_);
     pixels_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     const auto* source = static_cast<const unsigned char*>(pixels);
     for (int y = 0; y < height; ++y) {
@@ -22,7 +22,7 @@ bool CVideoFrame::Store(const void* pixels, int width, int height, int strideByt
 }
 
 bool CVideoFrame::Copy(std::vector<std::uint32_t>& pixels, int& width, int& height) const {
-  std::lock_guard<std::mutex> guard(lock_);
+  vek::MutexLock guard(lock_);
   if (pixels_.empty()) return false;
   pixels = pixels_;
   width = width_;
@@ -31,7 +31,7 @@ bool CVideoFrame::Copy(std::vector<std::uint32_t>& pixels, int& width, int& heig
 }
 
 void CVideoFrame::Clear() {
-  std::lock_guard<std::mutex> guard(lock_);
+  vek::MutexLock guard(lock_);
   pixels_.clear();
   width_ = 0;
   height_ = 0;

@@ -3,8 +3,9 @@
 // that paints it. A picture is kept as opaque ARGB words (0xFFRRGGBB), rows packed.
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <vector>
+
+#include "platform/mutex.h"
 
 class CVideoFrame {
  public:
@@ -23,10 +24,10 @@ class CVideoFrame {
   unsigned Stored() const { return stored_.load(); }
 
  private:
-  mutable std::mutex lock_;
-  std::vector<std::uint32_t> pixels_;
-  int width_ = 0;
-  int height_ = 0;
+  mutable vek::Mutex lock_;
+  std::vector<std::uint32_t> pixels_ GUARDED_BY(lock_);
+  int width_ GUARDED_BY(lock_) = 0;
+  int height_ GUARDED_BY(lock_) = 0;
   std::atomic<bool> requested_{false};
   std::atomic<unsigned> stored_{0};
 };

@@ -4,9 +4,9 @@
 // the homework follows each record written (its listener, installed with its homework feed): the
 // pass a result window shows then carries the synchronised attempt's rates and times.
 #include <functional>
-#include <mutex>
 
 #include "platform/mfc/cstring.h"
+#include "platform/mutex.h"
 
 struct WordHomeworkProgressRecord {
   int useTime = 0;
@@ -27,7 +27,7 @@ class WordHomeworkProgress {
   static void SetListener(Listener listener);
 
  private:
-  static std::mutex lock_;
-  static WordHomeworkProgressRecord records_[2];
-  static Listener listener_;
+  static vek::Mutex lock_;
+  static WordHomeworkProgressRecord records_[2] GUARDED_BY(lock_);
+  static Listener listener_ GUARDED_BY(lock_);
 };

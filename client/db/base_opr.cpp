@@ -3,25 +3,24 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "platform/mutex.h"
 
 namespace {
 
 constexpr int kMaxAttempts = 5;
 
-std::mutex g_openLock;
+vek::Mutex g_openLock;
 std::string g_appDirForTest;
 
 // The transaction gate: which thread owns the open transaction and how deep it is nested.
 struct TxnGate {
-  std::mutex m;
-  std::condition_variable cv;
+  vek::Mutex m;
+  vek::CondVar cv;
   std::thread::id owner;
   int depth = 0;
   int running = 0;  // statements of other threads in progress
@@ -33,17 +32,17 @@ TxnGate g_gate;
 class StatementGuard {
  public:
   explicit StatementGuard(int timeoutMs) {
-    std::unique_lock<std::mutex> lock(g_gate.m);
+    vek::MutexLock lock(g_gate.m);
     if (g_gate.depth > 0 && g_gate.owner == std::this_thread::get_id()) {
       inside_ = true;
       return;
     }
-    ok_ = g_gate.cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return g_gate.depth == 0; });
+    ok_ = g_gate.cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), []() REQUIRES(g_gate.m) { return g_gate.depth == 0; });
     if (ok_) ++g_gate.running;
   }
   ~StatementGuard() {
     if (inside_ || !ok_) return;
-    std::lock_guard<std::mutex> lock(g_gate.m);
+    vek::MutexLock lock(g_gate.m);
     --g_gate.running;
     g_gate.cv.notify_all();
   }
@@ -55,7 +54,7 @@ class StatementGuard {
 };
 
 void EnsureOpen(CppSQLite3DB* db, const char* openLine) {
-  std::lock_guard<std::mutex> lock(g_openLock);
+  vek::MutexLock lock(g_openLock);
   if (db->isOpen()) return;
   if (openLine != nullptr) VEK_LOG(LOG_DEBUG, "%s", openLine);
   db->open(CBaseOpr::GetDBPath().c_str());
@@ -216,13 +215,13 @@ void CBaseOpr::beginTrans() {
     if (attempt > kMaxAttempts) return;
     try {
       {
-        std::unique_lock<std::mutex> lock(g_gate.m);
+        vek::MutexLock lock(g_gate.m);
         if (g_gate.depth > 0 && g_gate.owner == std::this_thread::get_id()) {
           ++g_gate.depth;  // nested begin on the owning thread
           return;
         }
         bool free = g_gate.cv.wait_for(lock, std::chrono::milliseconds(db->busyTimeout()),
-                                       [] { return g_gate.depth == 0 && g_gate.running == 0; });
+                                       []() REQUIRES(g_gate.m) { return g_gate.depth == 0 && g_gate.running == 0; });
         if (!free) throw BusyError();
         g_gate.owner = std::this_thread::get_id();
         g_gate.depth = 1;
@@ -231,7 +230,7 @@ void CBaseOpr::beginTrans() {
         EnsureOpen(db, "******Open database in DB beginTrans******");
         db->beginTransaction();
       } catch (...) {
-        std::lock_guard<std::mutex> lock(g_gate.m);
+        vek::MutexLock lock(g_gate.m);
         g_gate.depth = 0;
         g_gate.owner = std::thread::id();
         g_gate.cv.notify_all();
@@ -248,7 +247,7 @@ void CBaseOpr::beginTrans() {
 namespace {
 // Ends the owning thread's transaction level; true when the outermost level ended.
 bool LeaveTransaction() {
-  std::lock_guard<std::mutex> lock(g_gate.m);
+  vek::MutexLock lock(g_gate.m);
   if (g_gate.depth == 0 || g_gate.owner != std::this_thread::get_id()) return false;
   if (--g_gate.depth > 0) return false;
   g_gate.owner = std::thread::id();
@@ -264,7 +263,7 @@ bool CBaseOpr::commitTrans() {
     return false;
   }
   {
-    std::lock_guard<std::mutex> lock(g_gate.m);
+    vek::MutexLock lock(g_gate.m);
     if (g_gate.depth == 0 || g_gate.owner != std::this_thread::get_id()) return false;  // none of this thread's
     if (g_gate.depth > 1) {
       --g_gate.depth;  // an inner level: the outermost commit ends the transaction
@@ -299,7 +298,7 @@ void CBaseOpr::rollbackTrans() {
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(g_gate.m);
+    vek::MutexLock lock(g_gate.m);
     if (g_gate.depth > 0 && g_gate.owner != std::this_thread::get_id()) return;  // not this thread's
   }
   int attempt = 1;
@@ -314,7 +313,7 @@ void CBaseOpr::rollbackTrans() {
     }
   }
   // A rollback undoes every level of this thread's transaction.
-  std::lock_guard<std::mutex> lock(g_gate.m);
+  vek::MutexLock lock(g_gate.m);
   if (g_gate.depth > 0 && g_gate.owner == std::this_thread::get_id()) {
     g_gate.depth = 0;
     g_gate.owner = std::thread::id();

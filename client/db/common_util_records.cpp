@@ -1,17 +1,17 @@
 // CCommonUtil: scoring incidents into the mark log and crashes of earlier runs into the
 // operation journal.
-#include <mutex>
 
 #include "client/core/common_util.h"
 #include "client/core/time_util.h"
 #include "client/db/log_tables.h"
 #include "client/db/paper_tables.h"
 #include "client/db/user_tables.h"
+#include "platform/mutex.h"
 
 namespace {
 
-std::mutex g_crashMutex;
-CCommonUtil::CrashEventReader g_crashReader;
+vek::Mutex g_crashMutex;
+CCommonUtil::CrashEventReader g_crashReader GUARDED_BY(g_crashMutex);
 
 enum class Incident { kTimeout, kEngineError };
 
@@ -52,7 +52,7 @@ void CCommonUtil::ReportScoreTimeout(std::map<int, ScoringTaskState> tasks) {
 void CCommonUtil::ReportEngineError(int itemId) { ReportItem(itemId, Incident::kEngineError); }
 
 void CCommonUtil::SetCrashEventReader(CrashEventReader reader) {
-  std::lock_guard<std::mutex> lock(g_crashMutex);
+  vek::MutexLock lock(g_crashMutex);
   g_crashReader = std::move(reader);
 }
 
@@ -61,7 +61,7 @@ void CCommonUtil::UploadTLM_Crash() {
   CString crashText;
   CrashEventReader reader;
   {
-    std::lock_guard<std::mutex> lock(g_crashMutex);
+    vek::MutexLock lock(g_crashMutex);
     reader = g_crashReader;
   }
   if (!reader) {

@@ -1,7 +1,7 @@
 #include "client/db/homework_context.h"
 
 namespace {
-void CopyFields(HomeworkContext& to, const HomeworkContext& from) {
+void CopyFields(HomeworkContext& to, const HomeworkContext& from) REQUIRES(to.lock, from.lock) {
   to.offset = from.offset;
   to.status = from.status;
   to.todoCount = from.todoCount;
@@ -18,14 +18,18 @@ void CopyFields(HomeworkContext& to, const HomeworkContext& from) {
 }  // namespace
 
 HomeworkContext::HomeworkContext(const HomeworkContext& other) {
-  std::lock_guard<std::mutex> guard(other.lock);
+  vek::MutexLock mine(lock);  // no one else has this one yet: never waits
+  vek::MutexLock guard(other.lock);
   CopyFields(*this, other);
 }
 
 HomeworkContext& HomeworkContext::operator=(const HomeworkContext& other) {
   if (this == &other) return *this;
-  std::scoped_lock guard(lock, other.lock);
-  CopyFields(*this, other);
+  // Taken one at a time, never both at once: two assignments the other way round cannot deadlock.
+  HomeworkContext copy(other);
+  vek::MutexLock theirs(copy.lock);
+  vek::MutexLock guard(lock);
+  CopyFields(*this, copy);
   return *this;
 }
 
@@ -35,11 +39,11 @@ HomeworkContext& HomeworkContext::Global() {
 }
 
 HomeworkCounters HomeworkContext::Counters() const {
-  std::lock_guard<std::mutex> guard(lock);
+  vek::MutexLock guard(lock);
   return HomeworkCounters{offset, status, todoCount, allCount, toOvertimeCount};
 }
 
 void HomeworkContext::SetTodoCount(int count) {
-  std::lock_guard<std::mutex> guard(lock);
+  vek::MutexLock guard(lock);
   todoCount = count;
 }

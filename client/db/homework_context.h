@@ -3,10 +3,10 @@
 // The process keeps one instance (HomeworkContext::Global()) that the homework pages show; the
 // homework windows keep copies. Readers and writers of the process-wide instance hold its lock.
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "client/db/homework_list.h"
+#include "platform/mutex.h"
 
 // The counters of a page, read together.
 struct HomeworkCounters {
@@ -28,7 +28,7 @@ struct HomeworkContext {
   CString baseUrl;
   int reserved1 = 0;
   int reserved2 = 0;
-  mutable std::mutex lock;
+  mutable vek::Mutex lock;
   tag_HomeworkItem current;
   std::vector<tag_HomeworkItem> items;
 

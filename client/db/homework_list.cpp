@@ -1,9 +1,8 @@
 #include "client/db/homework_list.h"
 
-#include <mutex>
-
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
+#include "platform/mutex.h"
 
 tag_HomeworkItem HomeworkList::GetHomework(const CString& homeworkId) {
   tag_HomeworkItem item;
@@ -89,33 +88,33 @@ tag_HomeworkItem HomeworkList::ReadRow(CppSQLite3Query& q) {
 }
 
 namespace {
-std::mutex g_infoLock;
-HomeworkList::HomeworkInfoSource g_infoSource;
+vek::Mutex g_infoLock;
+HomeworkList::HomeworkInfoSource g_infoSource GUARDED_BY(g_infoLock);
 }  // namespace
 
 int HomeworkList::GetHomeworkInfo(const CString& homeworkId, std::vector<ScoreDetailEntry>& entries, bool flag) {
   HomeworkInfoSource source;
   {
-    std::lock_guard<std::mutex> lock(g_infoLock);
+    vek::MutexLock lock(g_infoLock);
     source = g_infoSource;
   }
   return source ? source(homeworkId, entries, flag) : -1;
 }
 
 void HomeworkList::SetHomeworkInfoSource(HomeworkInfoSource source) {
-  std::lock_guard<std::mutex> lock(g_infoLock);
+  vek::MutexLock lock(g_infoLock);
   g_infoSource = std::move(source);
 }
 
 namespace {
-std::mutex g_requestLock;
+vek::Mutex g_requestLock;
 HomeworkList::Request g_listRequest;
 HomeworkList::Request g_countRequest;
 
 bool Run(const HomeworkList::Request& slot) {
   HomeworkList::Request request;
   {
-    std::lock_guard<std::mutex> lock(g_requestLock);
+    vek::MutexLock lock(g_requestLock);
     request = slot;
   }
   return request ? request() : false;
@@ -126,11 +125,11 @@ bool HomeworkList::RequestList() { return Run(g_listRequest); }
 bool HomeworkList::RequestCounts() { return Run(g_countRequest); }
 
 void HomeworkList::SetListRequest(Request request) {
-  std::lock_guard<std::mutex> lock(g_requestLock);
+  vek::MutexLock lock(g_requestLock);
   g_listRequest = std::move(request);
 }
 
 void HomeworkList::SetCountRequest(Request request) {
-  std::lock_guard<std::mutex> lock(g_requestLock);
+  vek::MutexLock lock(g_requestLock);
   g_countRequest = std::move(request);
 }

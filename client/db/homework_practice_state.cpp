@@ -37,61 +37,61 @@ HomeworkPracticeState& GetHomeworkPracticeState() {
 }
 
 CString HomeworkPracticeState::GetHomeworkID() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return homeworkId_;
 }
 
 void HomeworkPracticeState::SetHomeworkID(const CString& homeworkId) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   homeworkId_ = homeworkId;
 }
 
 std::shared_ptr<HomeworkScore> HomeworkPracticeState::GetCurrentScore() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return current_;
 }
 
 std::shared_ptr<HomeworkScore> HomeworkPracticeState::GetLastCompleteScore() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return lastComplete_;
 }
 
 std::shared_ptr<HomeworkScore> HomeworkPracticeState::GetRepetitionScore() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return repetition_;
 }
 
 void HomeworkPracticeState::SetScores(std::shared_ptr<HomeworkScore> current,
                                       std::shared_ptr<HomeworkScore> lastComplete,
                                       std::shared_ptr<HomeworkScore> repetition) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   current_ = std::move(current);
   lastComplete_ = std::move(lastComplete);
   repetition_ = std::move(repetition);
 }
 
 tag_HomeworkItem HomeworkPracticeState::GetHomework() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return homework_;
 }
 
 void HomeworkPracticeState::SetHomework(const tag_HomeworkItem& homework) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   homework_ = homework;
 }
 
 tag_HomeworkItem HomeworkPracticeState::GetPractiseHomework() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return practiseHomework_;
 }
 
 void HomeworkPracticeState::SetPractiseHomework(const tag_HomeworkItem& homework) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   practiseHomework_ = homework;
 }
 
 void HomeworkPracticeState::Reset() {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   homeworkId_.Empty();
   text2_.Empty();
   current_.reset();
@@ -103,12 +103,12 @@ void HomeworkPracticeState::Reset() {
 }
 
 std::int64_t HomeworkPracticeState::GetLastCompleteTime() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return lastCompleteTime_;
 }
 
 void HomeworkPracticeState::SetLastCompleteTime(std::int64_t seconds) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   lastCompleteTime_ = seconds;
 }
 
@@ -161,7 +161,7 @@ void HomeworkPracticeState::Load(const cJSON* body, const CString& homeworkId) {
   auto lastComplete = std::make_shared<HomeworkScore>();
   ParseScore(body, current);
   ParseScore(Member(body, "last_complete"), lastComplete);
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   homeworkId_ = homeworkId;
   homework_ = homework;
   repetition_ = Choose(current_, lastComplete_);
@@ -170,17 +170,17 @@ void HomeworkPracticeState::Load(const cJSON* body, const CString& homeworkId) {
 }
 
 std::shared_ptr<HomeworkScore> HomeworkPracticeState::ChooseScore() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return Choose(current_, lastComplete_);
 }
 
 bool HomeworkPracticeState::HasLastCompleteScores() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return HasScores(lastComplete_);
 }
 
 double HomeworkPracticeState::GetCurrentComplete() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   if (!lastComplete_ || !current_) return 0;
   if (homework_.PerSentence && !HasScores(lastComplete_) && current_->Complete > 99.9999 && current_->Status == 1) {
     return 0;
@@ -213,7 +213,7 @@ void HomeworkPracticeState::StorePoints() const {
   std::shared_ptr<HomeworkScore> current;
   CString setId, homeworkId;
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     current = current_;
     setId = homework_.SetID;
     homeworkId = homeworkId_;

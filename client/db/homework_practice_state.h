@@ -6,11 +6,11 @@
 // homework's info reply; the follow-reading practice stores the practice-in-progress record.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "client/db/homework_list.h"
 #include "platform/mfc/cstring.h"
+#include "platform/mutex.h"
 
 // One scored entity of an attempt.
 struct Score {
@@ -96,15 +96,15 @@ class HomeworkPracticeState {
   void Reset();
 
  private:
-  mutable std::mutex lock_;
-  CString homeworkId_;
-  CString text2_;
-  std::shared_ptr<HomeworkScore> current_;
-  std::shared_ptr<HomeworkScore> lastComplete_;
-  std::shared_ptr<HomeworkScore> repetition_;
-  tag_HomeworkItem homework_;
-  tag_HomeworkItem practiseHomework_;
-  std::int64_t lastCompleteTime_ = 0;
+  mutable vek::Mutex lock_;
+  CString homeworkId_ GUARDED_BY(lock_);
+  CString text2_ GUARDED_BY(lock_);
+  std::shared_ptr<HomeworkScore> current_ GUARDED_BY(lock_);
+  std::shared_ptr<HomeworkScore> lastComplete_ GUARDED_BY(lock_);
+  std::shared_ptr<HomeworkScore> repetition_ GUARDED_BY(lock_);
+  tag_HomeworkItem homework_ GUARDED_BY(lock_);
+  tag_HomeworkItem practiseHomework_ GUARDED_BY(lock_);
+  std::int64_t lastCompleteTime_ GUARDED_BY(lock_) = 0;
 };
 
 // True only when the member exists and is the literal true.

@@ -1,6 +1,5 @@
 // CTblOpr: read-only questions over the score history (files to fetch, totals, next item,
 // completeness of a section, mistakes) and the dimension rescaling of a stored score.
-#include <mutex>
 
 #include "client/core/common_util.h"
 #include "client/core/log.h"
@@ -8,6 +7,7 @@
 #include "client/db/db_util.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_tables.h"
+#include "platform/mutex.h"
 
 using dbutil::Sql;
 
@@ -62,8 +62,8 @@ int DownloadEntries(const std::string& sql, const char* kind, std::vector<CStrin
   return count;
 }
 
-std::mutex g_adjustMutex;
-CTblOpr::DimensionAdjuster g_adjuster;
+vek::Mutex g_adjustMutex;
+CTblOpr::DimensionAdjuster g_adjuster GUARDED_BY(g_adjustMutex);
 
 }  // namespace
 
@@ -289,7 +289,7 @@ int CTblOpr::getPaperHistoryRows(CString paperPublishNo, CString homeworkId, std
 }
 
 void CTblOpr::SetDimensionAdjuster(DimensionAdjuster adjuster) {
-  std::lock_guard<std::mutex> lock(g_adjustMutex);
+  vek::MutexLock lock(g_adjustMutex);
   g_adjuster = std::move(adjuster);
 }
 
@@ -301,7 +301,7 @@ int CTblOpr::adjustStoredDimensionScores(CString /*homeworkId*/, int itemId, int
   CHistoryScoreTable::getItemRow(item.PaperID, item.SecID, item.ItemID, row);
   DimensionAdjuster adjuster;
   {
-    std::lock_guard<std::mutex> lock(g_adjustMutex);
+    vek::MutexLock lock(g_adjustMutex);
     adjuster = g_adjuster;
   }
   if (adjuster) adjuster(row.RawEngineScore, row.EngineScore, passThrough, fluency, accuracy);

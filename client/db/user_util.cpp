@@ -1,13 +1,12 @@
 #include "client/db/user_util.h"
 
-#include <mutex>
-
 #include "client/core/vek_global.h"
+#include "platform/mutex.h"
 
 namespace {
 
-std::mutex g_lock;
-std::map<CString, ResourceRow>& Rows() {
+vek::Mutex g_lock;
+std::map<CString, ResourceRow>& Rows() REQUIRES(g_lock) {
   static auto* rows = new std::map<CString, ResourceRow>;  // read by jobs that may outlive main
   return *rows;
 }
@@ -20,29 +19,29 @@ const ResourceRow& DefaultRow() {
 }  // namespace
 
 void CUserUtil::PutResourceRow(const CString& id, const ResourceRow& row) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   Rows()[id] = row;
 }
 
 void CUserUtil::ReplaceResourceRows(std::map<CString, ResourceRow> rows) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   Rows().swap(rows);
 }
 
 void CUserUtil::ClearResourceRows() {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   Rows().clear();
 }
 
 std::optional<ResourceRow> CUserUtil::FindUserInfo(const CString& id) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   auto it = Rows().find(id);
   if (it == Rows().end()) return std::nullopt;
   return it->second;
 }
 
 int CUserUtil::CountResourceRows() {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   int count = 0;
   for (const auto& [id, row] : Rows()) {
     if (!id.IsEmpty() && id != "0") ++count;
@@ -51,7 +50,7 @@ int CUserUtil::CountResourceRows() {
 }
 
 std::vector<ResourceRow> CUserUtil::GetResourceRows() {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   std::vector<ResourceRow> rows;
   for (const auto& [id, row] : Rows()) {
     if (!id.IsEmpty()) rows.push_back(row);
@@ -77,7 +76,7 @@ void CUserUtil::ClearCurrentUserInfo() {
 
 bool CUserUtil::HasClass() {
   const CString active = VekGlobal::ActiveResourceItemId();
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   auto it = Rows().find(active);
   if (it == Rows().end()) return false;
   it->second.ClassName.Trim();
@@ -101,7 +100,7 @@ std::optional<ResourceRow> CUserUtil::GetGradeResource() {
   bool sibling = false;
   std::optional<ResourceRow> match;
   {
-    std::lock_guard<std::mutex> lock(g_lock);
+    vek::MutexLock lock(g_lock);
     for (const auto& [id, row] : Rows()) {
       if (row.ParentID != parent) continue;
       sibling = true;

@@ -2,21 +2,21 @@
 #include <sqlite3.h>
 
 #include <atomic>
-#include <mutex>
 
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
 #include "client/db/cpp_sqlite3.h"
+#include "platform/mutex.h"
 
 namespace {
-std::mutex g_sqliteLock;
+vek::Mutex g_sqliteLock;
 std::atomic<CppSQLite3DB*> g_Sqlite{nullptr};
 }  // namespace
 
 CppSQLite3DB* VekGlobal::GetSqlite() {
   CppSQLite3DB* db = g_Sqlite.load();
   if (db != nullptr) return db;
-  std::lock_guard<std::mutex> lock(g_sqliteLock);
+  vek::MutexLock lock(g_sqliteLock);
   db = g_Sqlite.load();
   if (db == nullptr) {
     db = new CppSQLite3DB();
@@ -28,7 +28,7 @@ CppSQLite3DB* VekGlobal::GetSqlite() {
 void VekGlobal::InitCore() {
   bool created = false;
   {
-    std::lock_guard<std::mutex> lock(g_sqliteLock);
+    vek::MutexLock lock(g_sqliteLock);
     if (g_Sqlite.load() == nullptr) {
       g_Sqlite.store(new CppSQLite3DB());
       created = true;
@@ -39,7 +39,7 @@ void VekGlobal::InitCore() {
 }
 
 void VekGlobal::ReleaseDatabase() {
-  std::lock_guard<std::mutex> lock(g_sqliteLock);
+  vek::MutexLock lock(g_sqliteLock);
   CppSQLite3DB* db = g_Sqlite.load();
   if (db == nullptr) return;
   try {

@@ -3,7 +3,6 @@
 #include <cjson/cJSON.h>
 
 #include <cstdlib>
-#include <mutex>
 #include <optional>
 
 #include "client/core/common_util.h"
@@ -14,19 +13,20 @@
 #include "client/db/user_util.h"
 #include "client/server/curl_ex.h"
 #include "client/ui/frame_makers.h"
+#include "platform/mutex.h"
 
 using namespace DuiLib;
 
 namespace {
 
-std::mutex g_hostLock;
-CString g_testHost = kDefaultPredictScoreTestHost;
-CString g_productionHost = kDefaultPredictScoreHost;
+vek::Mutex g_hostLock;
+CString g_testHost GUARDED_BY(g_hostLock) = kDefaultPredictScoreTestHost;
+CString g_productionHost GUARDED_BY(g_hostLock) = kDefaultPredictScoreHost;
 
 CString PredictScoreUrl() {
   CString host;
   {
-    std::lock_guard<std::mutex> lock(g_hostLock);
+    vek::MutexLock lock(g_hostLock);
     host = VekGlobal::testVersion.load() ? g_testHost : g_productionHost;
   }
   // An installation's own predicted-score service (config.ini [Web]) takes the built-in one's place.
@@ -97,7 +97,7 @@ double QueryPredictScore(const CString& account, int& status) {
 }
 
 void SetPredictScoreHosts(const CString& testHost, const CString& productionHost) {
-  std::lock_guard<std::mutex> lock(g_hostLock);
+  vek::MutexLock lock(g_hostLock);
   g_testHost = testHost;
   g_productionHost = productionHost;
 }

@@ -50,7 +50,7 @@ CString TaskIdNow(int itemId) {
   return id;
 }
 
-std::mutex g_programInitLock;
+vek::Mutex g_programInitLock;
 std::function<void()>& ProgramInit() {
   static auto* init = new std::function<void()>;  // runs may outlive the exit handlers
   return *init;
@@ -59,7 +59,7 @@ std::function<void()>& ProgramInit() {
 }  // namespace
 
 void CPPRCheckHandler::SetProgramInit(std::function<void()> init) {
-  std::lock_guard<std::mutex> lock(g_programInitLock);
+  vek::MutexLock lock(g_programInitLock);
   ProgramInit() = std::move(init);
 }
 
@@ -79,7 +79,7 @@ void CPPRCheckHandler::Configure(int useSecond, const CString& windowTitle, cons
   window_ = window;
   firstWav_ = FirstWavPath();
   cloudTaskFile_ = CloudTaskFilePath();
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   paperNumbers_ = SplitPaperList(paperList);
 }
 
@@ -94,17 +94,17 @@ CString CPPRCheckHandler::CloudTaskFilePath() const {
 }
 
 std::vector<CString> CPPRCheckHandler::PaperNumbers() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return paperNumbers_;
 }
 
 void CPPRCheckHandler::RecordStepRegion(const CString& paperNo, const CString& stepKey, const CString& region) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   stepRegions_[{paperNo.str(), stepKey.str()}] = region;
 }
 
 CString CPPRCheckHandler::StepRegion(const CString& paperNo, const CString& stepKey) const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   auto it = stepRegions_.find({paperNo.str(), stepKey.str()});
   return it == stepRegions_.end() ? CString() : it->second;
 }
@@ -180,10 +180,10 @@ LRESULT CPPRCheckHandler::SendDomark(HWND, HWND engineWindow, const CString& ppr
                                      const CString& sender, CString& taskId) {
   // Ids carry the local time to the millisecond; the pause and the check against the last id
   // issued keep two tasks from ever sharing one.
-  static std::mutex idLock;
+  static vek::Mutex idLock;
   static CString lastId;
   {
-    std::lock_guard<std::mutex> lock(idLock);
+    vek::MutexLock lock(idLock);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     taskId = TaskIdNow(itemId);
     while (taskId == lastId) {
@@ -203,7 +203,7 @@ int CPPRCheckHandler::RunCheck() {
   while (runEvent_ != nullptr && ::WaitForSingleObject(runEvent_, 0) == WAIT_OBJECT_0) {
   }
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     paperNumbers_.clear();
     stepRegions_.clear();
   }
@@ -229,7 +229,7 @@ int CPPRCheckHandler::RunCheck() {
   Report("正在初始化...");
   std::function<void()> init;
   {
-    std::lock_guard<std::mutex> lock(g_programInitLock);
+    vek::MutexLock lock(g_programInitLock);
     init = ProgramInit();
   }
   if (init) init();
@@ -238,7 +238,7 @@ int CPPRCheckHandler::RunCheck() {
 
   std::vector<CString> numbers = SplitPaperList(paperList_);
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     paperNumbers_ = numbers;
   }
   if (numbers.empty()) {

@@ -19,13 +19,13 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "client/db/paper_items.h"
 #include "platform/mfc/cstring.h"
+#include "platform/mutex.h"
 #include "platform/win/window.h"
 
 class CPaperV2Reader;
@@ -103,10 +103,10 @@ class CPPRCheckHandler : public std::enable_shared_from_this<CPPRCheckHandler> {
   int useSecond_ = 0;
   CString firstWav_;
   CString cloudTaskFile_;
-  std::vector<CString> paperNumbers_;
+  std::vector<CString> paperNumbers_ GUARDED_BY(lock_);
   HWND window_ = nullptr;
   // (paper publish number, step publish id) -> region, filled by the run for every paper. Keyed
   // by std::string: a pair of CStrings would compare their character pointers.
-  std::map<std::pair<std::string, std::string>, CString> stepRegions_;
-  mutable std::mutex lock_;  // the paper numbers and the regions, read by the cloud task file job
+  std::map<std::pair<std::string, std::string>, CString> stepRegions_ GUARDED_BY(lock_);
+  mutable vek::Mutex lock_;  // the paper numbers and the regions, read by the cloud task file job
 };

@@ -1,9 +1,9 @@
 #include "client/mainframe/controller_factory.h"
 
 #include <map>
-#include <mutex>
 
 #include "client/mainframe/wnd_controller.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -12,8 +12,8 @@ struct Entry {
   ControllerMakers::IsInstance isInstance;
 };
 
-std::mutex& Lock() {
-  static std::mutex mutex;
+vek::Mutex& Lock() {
+  static vek::Mutex mutex;
   return mutex;
 }
 
@@ -48,12 +48,12 @@ const ControllerRow kRows[] = {
 }  // namespace
 
 void ControllerMakers::Register(const std::string& classKey, Maker maker, IsInstance isInstance) {
-  std::lock_guard<std::mutex> lock(Lock());
+  vek::MutexLock lock(Lock());
   Registry()[classKey] = Entry{std::move(maker), std::move(isInstance)};
 }
 
 bool ControllerMakers::IsRegistered(const std::string& classKey) {
-  std::lock_guard<std::mutex> lock(Lock());
+  vek::MutexLock lock(Lock());
   return Registry().count(classKey) != 0;
 }
 
@@ -61,7 +61,7 @@ bool ControllerMakers::IsInstanceOf(const std::string& classKey, const CWndContr
   if (controller == nullptr) return false;
   IsInstance test;
   {
-    std::lock_guard<std::mutex> lock(Lock());
+    vek::MutexLock lock(Lock());
     auto it = Registry().find(classKey);
     if (it == Registry().end()) return false;
     test = it->second.isInstance;
@@ -72,7 +72,7 @@ bool ControllerMakers::IsInstanceOf(const std::string& classKey, const CWndContr
 CWndController* ControllerMakers::Make(const std::string& classKey, const ControllerInputs& inputs) {
   Maker maker;
   {
-    std::lock_guard<std::mutex> lock(Lock());
+    vek::MutexLock lock(Lock());
     auto it = Registry().find(classKey);
     if (it == Registry().end()) return nullptr;
     maker = it->second.maker;
@@ -81,7 +81,7 @@ CWndController* ControllerMakers::Make(const std::string& classKey, const Contro
 }
 
 void ControllerMakers::Clear() {
-  std::lock_guard<std::mutex> lock(Lock());
+  vek::MutexLock lock(Lock());
   Registry().clear();
 }
 

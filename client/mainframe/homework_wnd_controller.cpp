@@ -24,6 +24,7 @@
 #include "client/ui/common_control_ui.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/paging_layout_ui.h"
+#include "platform/mutex.h"
 
 using namespace DuiLib;
 
@@ -231,7 +232,7 @@ void CHomeworkWndController::LoadPage(int page) {
   int currentPage, currentStatus;
   std::int64_t cursorEnd = 0;
   {
-    std::lock_guard<std::mutex> lock(ctx.lock);
+    vek::MutexLock lock(ctx.lock);
     currentPage = ctx.offset;
     currentStatus = ctx.status;
     if (changed || currentStatus != status) ctx.current = tag_HomeworkItem();
@@ -301,7 +302,7 @@ void CHomeworkWndController::FillList(int status) {
   std::vector<tag_HomeworkItem> rows;
   int total, page, repay;
   {
-    std::lock_guard<std::mutex> lock(ctx.lock);
+    vek::MutexLock lock(ctx.lock);
     rows = ctx.items;
     total = ctx.allCount;
     page = ctx.offset;

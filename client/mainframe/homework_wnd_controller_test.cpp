@@ -129,7 +129,7 @@ class HomeworkPageTest : public mainframetest::MainFrameFixture {
       requests_.push_back(std::to_string(page) + "/" + std::to_string(status));
       EXPECT_EQ(pageSize, 10);
       HomeworkContext& ctx = HomeworkContext::Global();
-      std::lock_guard<std::mutex> lock(ctx.lock);
+      vek::MutexLock lock(ctx.lock);
       ctx.offset = page;
       ctx.status = status;
       ctx.items = rows_;
@@ -390,7 +390,7 @@ TEST_F(HomeworkPageTest, ToDoPagesCarryTheEndTimeCursor) {
     recorded(page, status, less, size, cursor);
     cursors.push_back(cursor.str());
     HomeworkContext& ctx = HomeworkContext::Global();
-    std::lock_guard<std::mutex> lock(ctx.lock);
+    vek::MutexLock lock(ctx.lock);
     if (page == 0) {
       ctx.current = tag_HomeworkItem();
       ctx.current.End = 1709251200;

@@ -4,7 +4,6 @@
 
 #include <climits>
 #include <memory>
-#include <mutex>
 
 #include "client/core/log.h"
 #include "client/core/product_texts.h"
@@ -12,6 +11,7 @@
 #include "client/mainframe/companion_reply.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/scoring/score_switches.h"
+#include "platform/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/copydata.h"
 
@@ -21,8 +21,8 @@ constexpr DWORD kRelayBusyLimitMs = 60000;
 
 // The relay's state: busy since when, and the record handed to it last.
 struct RelayState {
-  std::mutex lock;
-  bool busy = false;
+  vek::Mutex lock;
+  bool busy GUARDED_BY(lock) = false;
   DWORD since = 0;
   int inFlight = 0;
 };
@@ -41,7 +41,7 @@ CString Lower(CString text) {
 
 bool CMainFrameWnd::RelayBusy() {
   RelayState& r = Relay();
-  std::lock_guard<std::mutex> lk(r.lock);
+  vek::MutexLock lk(r.lock);
   if (r.busy && ::GetTickCount() - r.since >= kRelayBusyLimitMs) {
     // The end reply was lost: telemetry goes on rather than stopping until restart.
     VEK_LOG(LOG_WARNING, "TLMLog busy for %u ms without an end reply: sending resumes", ::GetTickCount() - r.since);
@@ -52,14 +52,14 @@ bool CMainFrameWnd::RelayBusy() {
 
 void CMainFrameWnd::SetRelayBusy(bool busy) {
   RelayState& r = Relay();
-  std::lock_guard<std::mutex> lk(r.lock);
+  vek::MutexLock lk(r.lock);
   r.busy = busy;
   r.since = ::GetTickCount();
 }
 
 void CMainFrameWnd::ResetRelayForTest() {
   RelayState& r = Relay();
-  std::lock_guard<std::mutex> lk(r.lock);
+  vek::MutexLock lk(r.lock);
   r.busy = false;
   r.since = 0;
   r.inFlight = 0;
@@ -99,7 +99,7 @@ LRESULT CMainFrameWnd::OnCopyData(WPARAM, LPARAM lParam) {
   } else if (task == "tlmlog_end" || task == "tlmflush_end") {
     const int id = std::atoi(reply.id.GetString());
     RelayState& r = Relay();
-    std::unique_lock<std::mutex> lk(r.lock);
+    vek::MutexLock lk(r.lock);
     if (id != r.inFlight) {
       VEK_LOG(LOG_WARNING, "TLMLog end reply for record %d, record %d in flight: ignored", id, r.inFlight);
       return 0;
@@ -139,7 +139,7 @@ void CMainFrameWnd::SendTelemetry(const TlmLogRow& row) {
     // Busy from the send on, not only from the begin reply: a tick before the relay's first
     // reply would send the same record again.
     RelayState& r = Relay();
-    std::lock_guard<std::mutex> lk(r.lock);
+    vek::MutexLock lk(r.lock);
     r.inFlight = row.LogID;
     r.busy = true;
     r.since = ::GetTickCount();

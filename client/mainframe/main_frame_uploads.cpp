@@ -7,6 +7,7 @@
 #include "client/core/vek_global.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/server/upload_cycles.h"
+#include "platform/mutex.h"
 
 using namespace DuiLib;
 
@@ -19,15 +20,15 @@ constexpr int kPauseAfterFault = 500;
 
 void CMainFrameWnd::StopUploading() {
   {
-    std::lock_guard<std::mutex> lk(m_uploadLock);
+    vek::MutexLock lk(m_uploadLock);
     m_keepUploading.store(false);
   }
   m_uploadWake.notify_all();
 }
 
 void CMainFrameWnd::PauseUploads(int ms) {
-  std::unique_lock<std::mutex> lk(m_uploadLock);
-  m_uploadWake.wait_for(lk, std::chrono::milliseconds(ms), [this] { return !m_keepUploading.load(); });
+  vek::MutexLock lk(m_uploadLock);
+  m_uploadWake.wait_for(lk, std::chrono::milliseconds(ms), [this]() REQUIRES(m_uploadLock) { return !m_keepUploading.load(); });
 }
 
 void CMainFrameWnd::PostUploadScoreLoop() {

@@ -8,8 +8,6 @@
 // Rows whose features are still to come are members named after what they do that free their
 // payload and give the table's result (main_frame_seams.cpp); each says which feature fills it.
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +21,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/log_tables.h"
 #include "client/mainframe/wnd_controller.h"
+#include "platform/mutex.h"
 
 struct ControllerInputs;
 struct MSG_Detail;
@@ -353,8 +352,8 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   int m_pendingUploads = 0;
   std::atomic<bool> m_keepUploading{true};
   // The loops pause on this (real time), so clearing the flag ends a pause at once.
-  std::mutex m_uploadLock;
-  std::condition_variable m_uploadWake;
+  vek::Mutex m_uploadLock;
+  vek::CondVar m_uploadWake;
   void PauseUploads(int ms);
   // One loop: the pause before each pass, the cycle, the pause it asks for; ends with the quit
   // line and the ended flag once the keep-uploading flag is clear.

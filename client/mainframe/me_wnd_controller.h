@@ -10,11 +10,11 @@
 // head-picture job is the controller's own ThreadRequest part: the destructor takes a queued
 // job back from the pool and waits for a running one, so the pool never runs a deleted page.
 #include <atomic>
-#include <mutex>
 
 #include "client/core/thread_pool.h"
 #include "client/mainframe/wnd_controller.h"
 #include "client/server/img_cache_manager.h"
+#include "platform/mutex.h"
 
 struct UserRow;
 
@@ -119,10 +119,10 @@ class CMeWndController : public CWndController, public ThreadRequest, public CIm
   int m_countDown = 0;
 
   // The head job: written on the UI thread before it is queued, read by the job.
-  std::mutex m_jobLock;
-  CString m_jobCommand;
-  CString m_pickedFile;
-  HWND m_jobMain = nullptr;
+  vek::Mutex m_jobLock;
+  CString m_jobCommand GUARDED_BY(m_jobLock);
+  CString m_pickedFile GUARDED_BY(m_jobLock);
+  HWND m_jobMain GUARDED_BY(m_jobLock) = nullptr;
   std::atomic<bool> m_jobBusy{false};
   std::atomic<bool> m_jobPosted{false};  // the pool may still hold the job
 };

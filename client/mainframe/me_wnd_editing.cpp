@@ -25,6 +25,7 @@
 #include "client/server/download_file.h"
 #include "client/server/net_check.h"
 #include "client/ui/frame_makers.h"
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/file_dialog.h"
 
@@ -213,7 +214,7 @@ void CMeWndController::PickHeadImage() {
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(m_jobLock);
+    vek::MutexLock lock(m_jobLock);
     m_jobCommand = "UpdateHead";
     m_pickedFile = path;
     m_jobMain = main;
@@ -228,7 +229,7 @@ int CMeWndController::Execute() {
   CString command, file;
   HWND main = nullptr;
   {
-    std::lock_guard<std::mutex> lock(m_jobLock);
+    vek::MutexLock lock(m_jobLock);
     command = m_jobCommand;
     file = m_pickedFile;
     main = m_jobMain;

@@ -1,11 +1,11 @@
 #include "client/mainframe/page_frame_openers.h"
 
 #include <map>
-#include <mutex>
 
 #include "client/core/frame_util.h"
 #include "client/core/window_messages.h"
 #include "client/mainframe/wnd_controller.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -117,8 +117,8 @@ Table ShippedTable() {
   return t;
 }
 
-std::mutex& TableMutex() {
-  static std::mutex mutex;
+vek::Mutex& TableMutex() {
+  static vek::Mutex mutex;
   return mutex;
 }
 
@@ -132,13 +132,13 @@ Table& CurrentTable() {
 std::span<const PageFrameRow> PageFrameOpeners::Rows() { return kRows; }
 
 PageFrameOpener PageFrameOpeners::Find(UINT message) {
-  std::lock_guard<std::mutex> lock(TableMutex());
+  vek::MutexLock lock(TableMutex());
   auto it = CurrentTable().find(message);
   return it != CurrentTable().end() ? it->second : PageFrameOpener();
 }
 
 void PageFrameOpeners::Set(UINT message, PageFrameOpener opener) {
-  std::lock_guard<std::mutex> lock(TableMutex());
+  vek::MutexLock lock(TableMutex());
   if (opener) {
     CurrentTable()[message] = std::move(opener);
   } else {
@@ -147,7 +147,7 @@ void PageFrameOpeners::Set(UINT message, PageFrameOpener opener) {
 }
 
 void PageFrameOpeners::Reset() {
-  std::lock_guard<std::mutex> lock(TableMutex());
+  vek::MutexLock lock(TableMutex());
   CurrentTable() = ShippedTable();
 }
 

@@ -1,7 +1,6 @@
 // The sort list of a module page: one row of "layout\SortListItem.xml" per resource row, painted
 // with its score state, "new" badge, title and the work button whose name routes the click.
 #include <map>
-#include <mutex>
 #include <string>
 
 #include "client/core/common_util.h"
@@ -11,14 +10,15 @@
 #include "client/mainframe/wnd_controller.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "platform/dui/progress.h"
+#include "platform/mutex.h"
 
 using namespace DuiLib;
 
 namespace {
 
 // Paper publish number -> name of the work button of its row.
-std::mutex g_rowNamesLock;
-std::map<CString, CString>& RowNames() {
+vek::Mutex g_rowNamesLock;
+std::map<CString, CString>& RowNames() REQUIRES(g_rowNamesLock) {
   static std::map<CString, CString> names;
   return names;
 }
@@ -69,13 +69,13 @@ void ShowPercent(CControlUI* row, double score) {
 }  // namespace
 
 CString CWndController::SortRowName(const CString& publishNo) {
-  std::lock_guard<std::mutex> lock(g_rowNamesLock);
+  vek::MutexLock lock(g_rowNamesLock);
   auto it = RowNames().find(publishNo);
   return it != RowNames().end() ? it->second : CString();
 }
 
 void CWndController::RememberRowName(const CString& publishNo, const CString& name) {
-  std::lock_guard<std::mutex> lock(g_rowNamesLock);
+  vek::MutexLock lock(g_rowNamesLock);
   RowNames()[publishNo] = name;
 }
 
@@ -171,7 +171,7 @@ void CWndController::FillSortListItem(CControlUI* row, const ResourceDetailRow* 
       // The download messages (1157, 1158) name the paper by its publish number: the row is
       // remembered under that number.
       if (!item->PaperPubNo.IsEmpty()) {
-        std::lock_guard<std::mutex> lock(g_rowNamesLock);
+        vek::MutexLock lock(g_rowNamesLock);
         RowNames()[item->PaperPubNo] = name;
       }
     }

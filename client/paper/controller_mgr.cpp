@@ -11,8 +11,8 @@
 
 namespace {
 
-std::mutex g_lastLock;
-CString g_lastPptCourseId;
+vek::Mutex g_lastLock;
+CString g_lastPptCourseId GUARDED_BY(g_lastLock);
 
 }  // namespace
 
@@ -22,19 +22,19 @@ CControllerMgr& CControllerMgr::GetInstance() {
 }
 
 void CControllerMgr::Active(const CString& name) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   states_[name] = 1;
   VEK_LOG(LOG_INFO, "CControllerMgr active->%s", name.GetString());
 }
 
 void CControllerMgr::Destroy(const CString& name) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   states_[name] = 2;
   VEK_LOG(LOG_INFO, "CControllerMgr destory->%s", name.GetString());
 }
 
 bool CControllerMgr::IsActive(const CString& name) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   auto it = states_.find(name);
   bool active = it != states_.end() && it->second == 1;
   VEK_LOG(LOG_INFO, "CControllerMgr IsActive->%d, %s", active ? 1 : 0, name.GetString());
@@ -43,7 +43,7 @@ bool CControllerMgr::IsActive(const CString& name) {
 
 void PostOpenPptCourse(const CString& id) {
   {
-    std::lock_guard<std::mutex> lock(g_lastLock);
+    vek::MutexLock lock(g_lastLock);
     g_lastPptCourseId = id;
   }
   auto param = std::make_unique<MainWndMsgParam>();
@@ -52,7 +52,7 @@ void PostOpenPptCourse(const CString& id) {
 }
 
 CString LastPptCourseId() {
-  std::lock_guard<std::mutex> lock(g_lastLock);
+  vek::MutexLock lock(g_lastLock);
   return g_lastPptCourseId;
 }
 

@@ -3,9 +3,9 @@
 // a controller started can ask before calling back into it. Entries stay once made: 1 active,
 // 2 destroyed. Also the two courseware notifications of the classroom and listening pages.
 #include <map>
-#include <mutex>
 
 #include "platform/mfc/cstring.h"
+#include "platform/mutex.h"
 #include "platform/win/types.h"
 
 class CControllerMgr {
@@ -16,8 +16,8 @@ class CControllerMgr {
   bool IsActive(const CString& name);
 
  private:
-  std::mutex lock_;
-  std::map<CString, int> states_;
+  vek::Mutex lock_;
+  std::map<CString, int> states_ GUARDED_BY(lock_);
 };
 
 // Message 1271 to the main window: open the courseware lesson (a MainWndMsgParam whose first

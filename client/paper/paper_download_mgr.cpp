@@ -169,17 +169,17 @@ CPaperDownloadMgr& GetPaperDownloadMgr() {
 }
 
 std::shared_ptr<CPaperV2Reader> CPaperDownloadMgr::GetReader(const CString& paperId) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return readers_[paperId];
 }
 
 void CPaperDownloadMgr::SetReaderForTest(const CString& paperId, std::shared_ptr<CPaperV2Reader> reader) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   readers_[paperId] = std::move(reader);
 }
 
 void CPaperDownloadMgr::ClearAcquiredPapers() {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   readers_.clear();
 }
 
@@ -210,7 +210,7 @@ int CPaperDownloadMgr::Acquire(HWND owner, const CString& paperId, int mode, con
     if (!pool_ || stopping_) throw std::runtime_error("enqueue on stopped ThreadPool");
     pool_->Enqueue([this, performer, paperId] {
       if (performer->Run()) {
-        std::lock_guard<std::mutex> lock(lock_);
+        vek::MutexLock lock(lock_);
         readers_[paperId] = performer->Reader();
       }
       --inFlight_;

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "client/core/simple_thread_pool.h"
@@ -13,6 +12,7 @@
 #include "client/paper/paper_listener.h"
 #include "client/paper/paper_v2_acquire.h"
 #include "client/paper/paper_v2_reader.h"
+#include "platform/mutex.h"
 
 // One acquisition: prepared on the UI thread, run (download and import) on a worker.
 class CPaperV2Performer {
@@ -77,8 +77,8 @@ class CPaperDownloadMgr {
  private:
   std::atomic<int> inFlight_{0};
   std::atomic<bool> stopping_{false};
-  std::mutex lock_;
-  std::map<CString, std::shared_ptr<CPaperV2Reader>> readers_;
+  vek::Mutex lock_;
+  std::map<CString, std::shared_ptr<CPaperV2Reader>> readers_ GUARDED_BY(lock_);
   std::unique_ptr<SimpleThreadPool> pool_;
 };
 

@@ -1,7 +1,6 @@
 #include "client/paper/paper_v2_acquire.h"
 
 #include <map>
-#include <mutex>
 
 #include "client/core/common_util.h"
 #include "client/core/file_util.h"
@@ -12,14 +11,15 @@
 #include "client/paper/paper_util.h"
 #include "client/paper/paper_v2_util.h"
 #include "client/server/download_file.h"
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 
 using namespace PaperV2;
 
 namespace {
 
-std::mutex g_stateLock;
-std::map<CString, int> g_state;
+vek::Mutex g_stateLock;
+std::map<CString, int> g_state GUARDED_BY(g_stateLock);
 
 }  // namespace
 
@@ -128,7 +128,7 @@ void CPaperV2Acquire::ReadDescription(const ResourceDetailRow& row, PaperStruct&
 
 int CPaperV2Acquire::CheckPaper(const CString& paperId, bool force) {
   auto cached = [&] {
-    std::lock_guard<std::mutex> lock(g_stateLock);
+    vek::MutexLock lock(g_stateLock);
     auto it = g_state.find(paperId);
     return it == g_state.end() ? std::make_pair(false, 0) : std::make_pair(true, it->second);
   };
@@ -140,7 +140,7 @@ int CPaperV2Acquire::CheckPaper(const CString& paperId, bool force) {
     CPaperV2Acquire check;
     check.paper_ = std::make_shared<PaperStruct>();
     ReadDescription(row, *check.paper_);
-    std::lock_guard<std::mutex> lock(g_stateLock);
+    vek::MutexLock lock(g_stateLock);
     int state = check.CheckAll();
     g_state[paperId] = state;
     return state;
@@ -153,11 +153,11 @@ int CPaperV2Acquire::CheckPaper(const CString& paperId, bool force) {
 }
 
 void CPaperV2Acquire::SetPaperState(const CString& paperId, int state) {
-  std::lock_guard<std::mutex> lock(g_stateLock);
+  vek::MutexLock lock(g_stateLock);
   g_state[paperId] = state;
 }
 
 void CPaperV2Acquire::ClearPaperStateCache() {
-  std::lock_guard<std::mutex> lock(g_stateLock);
+  vek::MutexLock lock(g_stateLock);
   g_state.clear();
 }

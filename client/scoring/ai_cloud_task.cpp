@@ -60,7 +60,7 @@ TaskMgr::~TaskMgr() {
 void TaskMgr::Submit(const char* what, std::function<void()> job) {
   bool start = false;
   {
-    std::lock_guard<std::mutex> g(strandLock_);
+    vek::MutexLock g(strandLock_);
     strand_.push_back(std::move(job));
     if (!draining_) draining_ = start = true;
   }
@@ -72,7 +72,7 @@ void TaskMgr::Submit(const char* what, std::function<void()> job) {
     // The pool stops only at exit: the job is dropped here, never thrown into a caller that may
     // be the recorder's callback.
     SCORING_LOG(LOG_INFO, "TaskMgr->%s dropped: %s", what, e.what());
-    std::lock_guard<std::mutex> g(strandLock_);
+    vek::MutexLock g(strandLock_);
     strand_.clear();
     draining_ = false;
     strandIdle_.notify_all();
@@ -84,7 +84,7 @@ void TaskMgr::Drain() {
   while (true) {
     std::function<void()> job;
     {
-      std::lock_guard<std::mutex> g(strandLock_);
+      vek::MutexLock g(strandLock_);
       if (strand_.empty()) {
         draining_ = false;
         strandIdle_.notify_all();
@@ -114,7 +114,7 @@ void TaskMgr::FinishStream() {
 
 void TaskMgr::DoPush(const PXETaskPtr& task) {
   {
-    std::lock_guard<std::mutex> g(listLock_);
+    vek::MutexLock g(listLock_);
     if (task->mode == 1) LoadFileChunks(*task);
     for (auto& older : tasks_) {
       if (!task->taskId.IsEmpty() && older->taskId == task->taskId) {
@@ -129,14 +129,14 @@ void TaskMgr::DoPush(const PXETaskPtr& task) {
 }
 
 void TaskMgr::DoAppend(const std::string& block) {
-  std::lock_guard<std::mutex> g(listLock_);
+  vek::MutexLock g(listLock_);
   PXETaskPtr task = FindStreamTask();
   if (!task) return;
   CutAudio(*task, reinterpret_cast<const unsigned char*>(block.data()), static_cast<int>(block.size()), false);
 }
 
 void TaskMgr::DoFinish() {
-  std::lock_guard<std::mutex> g(listLock_);
+  vek::MutexLock g(listLock_);
   PXETaskPtr task = FindStreamTask();
   if (!task) return;
   CutAudio(*task, nullptr, 0, true);
@@ -184,10 +184,10 @@ void TaskMgr::LoadFileChunks(PXETask& task) {
 
 bool TaskMgr::PopTask(PXETaskPtr& out) {
   {
-    std::lock_guard<std::mutex> w(wakeLock_);
+    vek::MutexLock w(wakeLock_);
     seenSeq_ = wakeSeq_;
   }
-  std::lock_guard<std::mutex> g(listLock_);
+  vek::MutexLock g(listLock_);
   for (auto& task : tasks_) {
     if (!task->done.load()) {
       out = task;
@@ -199,14 +199,14 @@ bool TaskMgr::PopTask(PXETaskPtr& out) {
 }
 
 void TaskMgr::WaitTask() {
-  std::unique_lock<std::mutex> w(wakeLock_);
+  vek::MutexLock w(wakeLock_);
   const std::uint64_t seen = seenSeq_;
-  wake_.wait(w, [&] { return wakeSeq_ != seen; });
+  wake_.wait(w, [&]() REQUIRES(wakeLock_) { return wakeSeq_ != seen; });
 }
 
 void TaskMgr::NotifyAll() {
   {
-    std::lock_guard<std::mutex> w(wakeLock_);
+    vek::MutexLock w(wakeLock_);
     ++wakeSeq_;
   }
   wake_.notify_all();
@@ -214,7 +214,7 @@ void TaskMgr::NotifyAll() {
 
 bool TaskMgr::NextChunk(const PXETaskPtr& task, AUDataPtr& out) {
   if (!task) return false;
-  std::lock_guard<std::mutex> g(listLock_);
+  vek::MutexLock g(listLock_);
   for (auto& chunk : task->chunks) {
     if (!chunk->taken.load()) {
       chunk->taken.store(true);
@@ -226,19 +226,19 @@ bool TaskMgr::NextChunk(const PXETaskPtr& task, AUDataPtr& out) {
 }
 
 std::vector<PXETaskPtr> TaskMgr::Tasks() {
-  std::lock_guard<std::mutex> g(listLock_);
+  vek::MutexLock g(listLock_);
   return tasks_;
 }
 
 bool TaskMgr::WaitIdle(int timeoutMs) {
-  std::unique_lock<std::mutex> g(strandLock_);
+  vek::MutexLock g(strandLock_);
   return strandIdle_.wait_for(g, std::chrono::milliseconds(timeoutMs),
-                              [this] { return !draining_ && strand_.empty(); });
+                              [this]() REQUIRES(strandLock_) { return !draining_ && strand_.empty(); });
 }
 
 void TaskMgr::ResetForTest() {
   WaitIdle();
-  std::lock_guard<std::mutex> g(listLock_);
+  vek::MutexLock g(listLock_);
   tasks_.clear();
 }
 

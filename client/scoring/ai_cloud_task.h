@@ -8,15 +8,14 @@
 // they were called whatever thread called them. The list lock guards the list, every task's
 // pending audio and chunk list; the flags are atomics and may be read outside it.
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/mfc/cstring.h"
+#include "platform/mutex.h"
 #include "platform/win/window.h"
 
 class SimpleThreadPool;
@@ -84,7 +83,7 @@ class TaskMgr {
 
   // Under the list lock (also for tests): the first task with stream open and not done; the
   // cutting of stream audio; the chunks of a wave file.
-  PXETaskPtr FindStreamTask();
+  PXETaskPtr FindStreamTask() REQUIRES(listLock_);
   static void CutAudio(PXETask& task, const unsigned char* bytes, int length, bool last);
   static void LoadFileChunks(PXETask& task);
 
@@ -102,18 +101,18 @@ class TaskMgr {
   void DoAppend(const std::string& block);
   void DoFinish();
 
-  std::mutex listLock_;
-  std::vector<PXETaskPtr> tasks_;
+  vek::Mutex listLock_;
+  std::vector<PXETaskPtr> tasks_ GUARDED_BY(listLock_);
 
-  std::mutex wakeLock_;
-  std::condition_variable wake_;
-  std::uint64_t wakeSeq_ = 0;
-  std::uint64_t seenSeq_ = 0;
+  vek::Mutex wakeLock_;
+  vek::CondVar wake_;
+  std::uint64_t wakeSeq_ GUARDED_BY(wakeLock_) = 0;
+  std::uint64_t seenSeq_ GUARDED_BY(wakeLock_) = 0;
 
-  std::mutex strandLock_;
-  std::condition_variable strandIdle_;
+  vek::Mutex strandLock_;
+  vek::CondVar strandIdle_;
   std::deque<std::function<void()>> strand_;
-  bool draining_ = false;
+  bool draining_ GUARDED_BY(strandLock_) = false;
 
   std::unique_ptr<SimpleThreadPool> pool_;
 };

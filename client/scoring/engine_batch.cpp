@@ -83,7 +83,7 @@ CEngineHandler::CEngineHandler() {
 
 int CEngineHandler::LoadTasks(const CString& path) {
   std::optional<std::vector<BatchTask>> tasks = ParseBatchFile(path);
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   tasks_ = tasks ? std::move(*tasks) : std::vector<BatchTask>{};
   byId_.clear();
   for (const BatchTask& t : tasks_) byId_[t.taskId] = t;
@@ -105,7 +105,7 @@ bool CEngineHandler::OnResult(const cJSON* reply) {
   const double score = success ? Number(content, "resultfs") : -1.0;
   CString account, engineVersion;
   {
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     auto it = byId_.find(id);
     if (it != byId_.end()) {
       account = it->second.account;
@@ -114,7 +114,7 @@ bool CEngineHandler::OnResult(const cJSON* reply) {
   }
   WriteResultLine(account, id, engineVersion, score, Text(content, "wav_url"), Text(content, "xml_url"));
   {
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     (success ? successes_ : failures_) += 1;
   }
   if (IsAllDone()) PostMessage(window_, WM_ENGINE_BATCH_DONE, 0, 0);
@@ -126,7 +126,7 @@ void CEngineHandler::WriteResultLine(const CString& account, const CString& task
   CString line;
   line.Format("%s\t%s\t%s\t%.2lf\t%s\t%s\t\n", account.GetString(), taskId.GetString(), engineVersion.GetString(),
               score, wavUrl.GetString(), xmlUrl.GetString());
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   FILE* file = std::fopen(win::ResolveForCreate(resultPath_.GetString()).c_str(), "ab");
   if (!file) return;
   std::fwrite(line.GetString(), 1, static_cast<std::size_t>(line.GetLength()), file);
@@ -135,14 +135,14 @@ void CEngineHandler::WriteResultLine(const CString& account, const CString& task
 }
 
 void CEngineHandler::Reset() {
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   successes_ = failures_ = total_ = 0;
   tasks_.clear();
   byId_.clear();
 }
 
 bool CEngineHandler::IsAllDone() {
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   return successes_ + failures_ >= static_cast<int>(tasks_.size());
 }
 
@@ -151,15 +151,15 @@ void CEngineHandler::OpenResultFile() {
 }
 
 int CEngineHandler::Successes() {
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   return successes_;
 }
 int CEngineHandler::Failures() {
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   return failures_;
 }
 int CEngineHandler::Total() {
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   return total_;
 }
 

@@ -5,11 +5,11 @@
 // tells the window that every task has answered.
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "platform/mfc/cstring.h"
+#include "platform/mutex.h"
 #include "platform/win/window.h"
 
 struct cJSON;
@@ -58,12 +58,12 @@ class CEngineHandler : public std::enable_shared_from_this<CEngineHandler> {
 
  private:
   HWND window_ = nullptr;
-  std::vector<BatchTask> tasks_;
-  std::map<CString, BatchTask> byId_;
-  std::mutex lock_;
-  int successes_ = 0;
-  int failures_ = 0;
-  int total_ = 0;
+  std::vector<BatchTask> tasks_ GUARDED_BY(lock_);
+  std::map<CString, BatchTask> byId_ GUARDED_BY(lock_);
+  vek::Mutex lock_;
+  int successes_ GUARDED_BY(lock_) = 0;
+  int failures_ GUARDED_BY(lock_) = 0;
+  int total_ GUARDED_BY(lock_) = 0;
   CString resultPath_;
 };
 

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -25,14 +24,15 @@
 #include "client/scoring/engine_util.h"
 #include "client/server/ali_oss.h"
 #include "client/server/curl_ex.h"
+#include "platform/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
 
 namespace {
 
-std::mutex g_hostLock;
-CString g_testHost = kDefaultOnlineScorePollTestHost;
-CString g_productionHost = kDefaultOnlineScorePollHost;
+vek::Mutex g_hostLock;
+CString g_testHost GUARDED_BY(g_hostLock) = kDefaultOnlineScorePollTestHost;
+CString g_productionHost GUARDED_BY(g_hostLock) = kDefaultOnlineScorePollHost;
 
 std::atomic<int> g_jobs{0};
 
@@ -96,7 +96,7 @@ bool WaitScoringJobs(int timeoutMs) {
 }
 
 void FileScoreEngine::SetPollHosts(const CString& testHost, const CString& productionHost) {
-  std::lock_guard<std::mutex> g(g_hostLock);
+  vek::MutexLock g(g_hostLock);
   g_testHost = testHost;
   g_productionHost = productionHost;
 }
@@ -108,7 +108,7 @@ void FileScoreEngine::ResetPollHostsForTest() {
 CString FileScoreEngine::MakePointUrl(const CString& seqId) {
   CString host;
   {
-    std::lock_guard<std::mutex> g(g_hostLock);
+    vek::MutexLock g(g_hostLock);
     host = VekGlobal::testVersion.load() ? g_testHost : g_productionHost;
   }
   // A deployment names its poll host in config.ini [Web] "OnlineScoreTestBaseUrl" (a test

@@ -20,13 +20,14 @@
 #include "client/db/resource_util.h"
 #include "client/db/user_util.h"
 #include "client/scoring/engine_util.h"
+#include "platform/mutex.h"
 #include "platform/vcs/vcs.h"
 #include "platform/win/clock.h"
 
 namespace {
 
-std::mutex g_settingsLock;
-CloudSettings& SettingsValue() {
+vek::Mutex g_settingsLock;
+CloudSettings& SettingsValue() REQUIRES(g_settingsLock) {
   static CloudSettings settings = [] {
     CloudSettings s;
     s.CloudAppId = kDefaultCloudAppId;
@@ -80,11 +81,11 @@ CString Fixed6(double value) {
 }  // namespace
 
 CloudSettings CloudSettings::Get() {
-  std::lock_guard<std::mutex> g(g_settingsLock);
+  vek::MutexLock g(g_settingsLock);
   return SettingsValue();
 }
 void CloudSettings::Set(const CloudSettings& settings) {
-  std::lock_guard<std::mutex> g(g_settingsLock);
+  vek::MutexLock g(g_settingsLock);
   SettingsValue() = settings;
 }
 void CloudSettings::ResetForTest() {

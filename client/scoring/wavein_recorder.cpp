@@ -67,7 +67,7 @@ bool CWaveInRecorder::Start(HWND owner, const CString& path, LevelCallback level
   // The recording state is in place before the device starts: its first block may come back
   // before waveInStart returns.
   {
-    std::lock_guard<std::mutex> lock(m_blocksLock);
+    vek::MutexLock lock(m_blocksLock);
     m_keptBlocks.clear();
     m_owner = owner;
     m_levelCallback = std::move(levelCallback);
@@ -93,7 +93,7 @@ bool CWaveInRecorder::Start(HWND owner, const CString& path, LevelCallback level
   m_ended = true;
   waveInReset(m_device);
   for (WAVEHDR& header : m_headers) waveInUnprepareHeader(m_device, &header, sizeof header);
-  std::lock_guard<std::mutex> lock(m_blocksLock);
+  vek::MutexLock lock(m_blocksLock);
   m_keptBlocks.clear();
   m_levelCallback = nullptr;
   std::fclose(m_file);
@@ -113,7 +113,7 @@ void CWaveInRecorder::OnData(WAVEHDR* header) {
     HWND owner = nullptr;
     LevelCallback callback;
     {
-      std::lock_guard<std::mutex> lock(m_blocksLock);
+      vek::MutexLock lock(m_blocksLock);
       std::memcpy(m_currentBlock.data(), header->lpData, recorded);
       std::memset(m_currentBlock.data() + recorded, 0, kBlockBytes - recorded);
       m_keptBlocks.push_back(m_currentBlock);
@@ -157,7 +157,7 @@ void CWaveInRecorder::Stop() {
 }
 
 void CWaveInRecorder::WriteWaveFile() {
-  std::lock_guard<std::mutex> lock(m_blocksLock);
+  vek::MutexLock lock(m_blocksLock);
   if (m_file == nullptr) return;
   const auto dataSize = static_cast<std::uint32_t>(m_keptBlocks.size() * kBlockBytes);
   const audio::PcmHead head = audio::MakePcmHead(audio::kSpeechFormat, dataSize);
@@ -179,6 +179,6 @@ void CWaveInRecorder::Close() {
 }
 
 std::size_t CWaveInRecorder::KeptBlockCount() const {
-  std::lock_guard<std::mutex> lock(m_blocksLock);
+  vek::MutexLock lock(m_blocksLock);
   return m_keptBlocks.size();
 }

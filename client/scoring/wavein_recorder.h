@@ -16,11 +16,11 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "audio/format/audio_format.h"
 #include "platform/mfc/cstring.h"
+#include "platform/mutex.h"
 #include "platform/winmm/mmsystem.h"
 
 class CWaveInRecorder {
@@ -60,16 +60,16 @@ class CWaveInRecorder {
   void Requeue(WAVEHDR* header);
 
   HWND m_tagWindow = nullptr;
-  HWND m_owner = nullptr;
-  LevelCallback m_levelCallback;
+  HWND m_owner GUARDED_BY(m_blocksLock) = nullptr;
+  LevelCallback m_levelCallback GUARDED_BY(m_blocksLock);
   std::array<char, kBlockBytes> m_currentBlock{};
-  mutable std::mutex m_blocksLock;
-  std::vector<std::array<char, kBlockBytes>> m_keptBlocks;
+  mutable vek::Mutex m_blocksLock;
+  std::vector<std::array<char, kBlockBytes>> m_keptBlocks GUARDED_BY(m_blocksLock);
   HWAVEIN m_device = nullptr;
   std::array<WAVEHDR, kBufferCount> m_headers{};
   std::array<std::unique_ptr<char[]>, kBufferCount> m_buffers;
-  CString m_path;
-  std::FILE* m_file = nullptr;
+  CString m_path GUARDED_BY(m_blocksLock);
+  std::FILE* m_file GUARDED_BY(m_blocksLock) = nullptr;
   std::atomic<bool> m_deviceClosed{true};
   std::atomic<bool> m_stopped{true};
   std::atomic<bool> m_ended{false};

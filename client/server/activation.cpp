@@ -1,5 +1,4 @@
 // The activation of a resource item and the reloads that follow it.
-#include <mutex>
 
 #include "client/core/common_util.h"
 #include "client/core/log.h"
@@ -14,18 +13,19 @@
 #include "client/db/user_util.h"
 #include "client/server/activation.h"
 #include "client/server/advert_info.h"
+#include "platform/mutex.h"
 #include "platform/win/window.h"
 
 namespace {
 
-std::mutex g_stepsLock;
-ActivationSteps& Steps() {
+vek::Mutex g_stepsLock;
+ActivationSteps& Steps() REQUIRES(g_stepsLock) {
   static auto* steps = new ActivationSteps;
   return *steps;
 }
 
 ActivationSteps CurrentSteps() {
-  std::lock_guard<std::mutex> lock(g_stepsLock);
+  vek::MutexLock lock(g_stepsLock);
   return Steps();
 }
 
@@ -36,7 +36,7 @@ void Post(UINT message, LPARAM lParam = 0) { ::PostMessage(VekGlobal::mainWindow
 ActivationSteps CActivationSteps::Current() { return CurrentSteps(); }
 
 void CActivationSteps::Install(const ActivationSteps& steps) {
-  std::lock_guard<std::mutex> lock(g_stepsLock);
+  vek::MutexLock lock(g_stepsLock);
   Steps() = steps;
 }
 

@@ -13,14 +13,14 @@
 
 namespace {
 
-std::mutex g_listsLock;
-AdvertisementLists& Lists() {
+vek::Mutex g_listsLock;
+AdvertisementLists& Lists() REQUIRES(g_listsLock) {
   static auto* lists = new AdvertisementLists;  // lives until the process ends
   return *lists;
 }
 
-std::mutex g_infoLock;
-CAdvertInfo* g_advertInfo = nullptr;
+vek::Mutex g_infoLock;
+CAdvertInfo* g_advertInfo GUARDED_BY(g_infoLock) = nullptr;
 
 }  // namespace
 
@@ -57,19 +57,19 @@ int FetchAdvertisementList(const CString& type) {
   if (!CCommonUtil::SendRequest("m/advertisement/list", params, body, code, message) || code != 0) return code;
   std::vector<std::shared_ptr<AdRow>> rows;
   if (ParseAdvertisementList(body, rows)) {
-    std::lock_guard<std::mutex> lock(g_listsLock);
+    vek::MutexLock lock(g_listsLock);
     Lists()[type] = std::move(rows);
   }
   return code;
 }
 
 AdvertisementLists GetAdvertisementLists() {
-  std::lock_guard<std::mutex> lock(g_listsLock);
+  vek::MutexLock lock(g_listsLock);
   return Lists();
 }
 
 void ClearAdvertisementListsForTest() {
-  std::lock_guard<std::mutex> lock(g_listsLock);
+  vek::MutexLock lock(g_listsLock);
   Lists().clear();
 }
 
@@ -149,7 +149,7 @@ void CAdvertInfo::Reload() {
   std::vector<RecommendAdRow> icon = SelectByType(all, "2");
   std::vector<RecommendAdRow> text = SelectByType(all, "3");
   std::vector<RecommendAdRow> logo = SelectByType(all, "4");
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   jump_ = std::move(jump);
   icon_ = std::move(icon);
   text_ = std::move(text);
@@ -165,35 +165,35 @@ void CAdvertInfo::Reload() {
 }
 
 std::vector<RecommendAdRow> CAdvertInfo::JumpAd() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return jump_;
 }
 std::vector<RecommendAdRow> CAdvertInfo::IconAd() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return icon_;
 }
 std::vector<RecommendAdRow> CAdvertInfo::TextAd() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return text_;
 }
 std::vector<RecommendAdRow> CAdvertInfo::LogoAd() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return logo_;
 }
 
 CAdvertInfo* VekGlobal::GetAdvertInfo() {
-  std::lock_guard<std::mutex> lock(g_infoLock);
+  vek::MutexLock lock(g_infoLock);
   if (g_advertInfo == nullptr) g_advertInfo = new CAdvertInfo;
   return g_advertInfo;
 }
 
 bool VekGlobal::HasAdvertInfo() {
-  std::lock_guard<std::mutex> lock(g_infoLock);
+  vek::MutexLock lock(g_infoLock);
   return g_advertInfo != nullptr;
 }
 
 void VekGlobal::ReleaseAdvertInfo() {
-  std::lock_guard<std::mutex> lock(g_infoLock);
+  vek::MutexLock lock(g_infoLock);
   delete g_advertInfo;
   g_advertInfo = nullptr;
 }

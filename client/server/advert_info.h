@@ -8,10 +8,10 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "platform/mfc/cstring.h"
+#include "platform/mutex.h"
 
 struct cJSON;
 
@@ -70,8 +70,9 @@ class CAdvertInfo {
   std::atomic<int> JumpAdCount{0}, IconAdCount{0}, TextAdCount{0}, LogoAdCount{0};
 
  private:
-  mutable std::mutex lock_;
-  std::vector<RecommendAdRow> jump_, icon_, text_, logo_;
+  mutable vek::Mutex lock_;
+  std::vector<RecommendAdRow> jump_ GUARDED_BY(lock_), icon_ GUARDED_BY(lock_), text_ GUARDED_BY(lock_),
+      logo_ GUARDED_BY(lock_);
 };
 
 // Today as "%Y-%m-%d" in local time (the shown-today marks).

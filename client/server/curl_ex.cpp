@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "client/core/common_util.h"
 #include "client/core/log.h"
@@ -20,6 +19,7 @@
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "platform/http/http_client.h"
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/window.h"
 
@@ -31,8 +31,8 @@ std::atomic<int> DownloadState::lastPercent{0};
 
 namespace {
 
-std::mutex g_settingsLock;
-CCurlEx::HostResolver g_resolver;
+vek::Mutex g_settingsLock;
+CCurlEx::HostResolver g_resolver GUARDED_BY(g_settingsLock);
 
 }  // namespace
 
@@ -54,7 +54,7 @@ std::string SystemResolve(const std::string& host) {
 std::string Resolve(const std::string& host) {
   CCurlEx::HostResolver resolver;
   {
-    std::lock_guard<std::mutex> lock(g_settingsLock);
+    vek::MutexLock lock(g_settingsLock);
     resolver = g_resolver;
   }
   return resolver ? resolver(host) : SystemResolve(host);
@@ -79,7 +79,7 @@ constexpr int kFailedInit = 2;
 }  // namespace
 
 void CCurlEx::SetHostResolver(HostResolver resolver) {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
+  vek::MutexLock lock(g_settingsLock);
   g_resolver = std::move(resolver);
 }
 

@@ -1,7 +1,5 @@
 #include "client/server/download_file.h"
 
-#include <mutex>
-
 #include "client/core/common_util.h"
 #include "client/core/log.h"
 #include "client/core/md5.h"
@@ -11,17 +9,18 @@
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/server/upload_policy.h"
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 
 namespace {
 
-std::mutex g_observerLock;
+vek::Mutex g_observerLock;
 std::function<void(int, bool)> g_observer;
 
 void Observe(int attempt, bool ok) {
   std::function<void(int, bool)> observer;
   {
-    std::lock_guard<std::mutex> lock(g_observerLock);
+    vek::MutexLock lock(g_observerLock);
     observer = g_observer;
   }
   if (observer) observer(attempt, ok);
@@ -30,7 +29,7 @@ void Observe(int attempt, bool ok) {
 }  // namespace
 
 void CDownLoadFile::SetAttemptObserverForTest(std::function<void(int, bool)> observer) {
-  std::lock_guard<std::mutex> lock(g_observerLock);
+  vek::MutexLock lock(g_observerLock);
   g_observer = std::move(observer);
 }
 

@@ -3,7 +3,6 @@
 #include <cjson/cJSON.h>
 
 #include <memory>
-#include <mutex>
 
 #include "client/core/common_util.h"
 #include "client/core/json_value.h"
@@ -16,6 +15,7 @@
 #include "client/db/essay_table.h"
 #include "client/db/resource_util.h"
 #include "client/server/curl_ex.h"
+#include "platform/mutex.h"
 #include "platform/win/clock.h"
 #include "vek_paths.h"
 
@@ -30,9 +30,9 @@ namespace {
 
 using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 
-std::mutex g_hostLock;
-CString g_testHost = kDefaultEssayScoreTestHost;
-CString g_productionHost = kDefaultEssayScoreHost;
+vek::Mutex g_hostLock;
+CString g_testHost GUARDED_BY(g_hostLock) = kDefaultEssayScoreTestHost;
+CString g_productionHost GUARDED_BY(g_hostLock) = kDefaultEssayScoreHost;
 
 constexpr std::int64_t kMarkWaitSeconds = 60;
 constexpr DWORD kPollPauseMs = 1000;
@@ -232,7 +232,7 @@ std::vector<EssayHistoryItem> EssayReq::GetHistory(int type, const CString& id, 
 }
 
 void EssayReq::SetScoreHosts(const CString& testHost, const CString& productionHost) {
-  std::lock_guard<std::mutex> g(g_hostLock);
+  vek::MutexLock g(g_hostLock);
   g_testHost = testHost;
   g_productionHost = productionHost;
 }
@@ -243,7 +243,7 @@ CString EssayReq::GetScoreUrl(const CString& seqId) {
   CString host;
   const bool test = VekGlobal::testVersion.load();
   {
-    std::lock_guard<std::mutex> g(g_hostLock);
+    vek::MutexLock g(g_hostLock);
     host = test ? g_testHost : g_productionHost;
   }
   // A deployment with its own service has the marking endpoint there in place of the built-in

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
@@ -22,6 +21,7 @@
 #include "client/db/essay_table.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -265,13 +265,13 @@ JsonPtr Probe(int status, int& code) {
   return reply;
 }
 
-std::mutex g_listenerLock;
+vek::Mutex g_listenerLock;
 std::function<void(int, int)> g_firstPageListener;
 
 }  // namespace
 
 void SetFirstPageCountsListener(std::function<void(int todoCount, int overtimeCount)> listener) {
-  std::lock_guard<std::mutex> lock(g_listenerLock);
+  vek::MutexLock lock(g_listenerLock);
   g_firstPageListener = std::move(listener);
 }
 
@@ -398,7 +398,7 @@ int CHomeworkList::GetHomeworkList() {
   if (firstToDoPage) VekGlobal::homeworkCount.store(page.todoCount);
   HomeworkContext& global = HomeworkContext::Global();
   {
-    std::lock_guard<std::mutex> lock(global.lock);
+    vek::MutexLock lock(global.lock);
     global.allCount = page.allCount;
     global.offset = offset;
     global.status = status;
@@ -410,7 +410,7 @@ int CHomeworkList::GetHomeworkList() {
   if (firstToDoPage) {
     std::function<void(int, int)> listener;
     {
-      std::lock_guard<std::mutex> lock(g_listenerLock);
+      vek::MutexLock lock(g_listenerLock);
       listener = g_firstPageListener;
     }
     if (listener) listener(page.todoCount, page.toOvertimeCount);

@@ -44,7 +44,7 @@ class HomeworkListLoadTest : public NetFixture {
   }
   static void ResetGlobal() {
     HomeworkContext& g = HomeworkContext::Global();
-    std::lock_guard<std::mutex> lock(g.lock);
+    vek::MutexLock lock(g.lock);
     g.items.clear();
     g.current = tag_HomeworkItem();
     g.offset = g.status = g.todoCount = g.allCount = g.toOvertimeCount = 0;
@@ -113,7 +113,7 @@ TEST_F(HomeworkListLoadTest, PageIsStoredSortedAndPublished) {
   // Nearest deadline first: the negative End counts as 0 in the table, the record keeps it.
   HomeworkContext& g = HomeworkContext::Global();
   {
-    std::lock_guard<std::mutex> lock(g.lock);
+    vek::MutexLock lock(g.lock);
     ASSERT_EQ(g.items.size(), 3u);
     EXPECT_EQ(g.items[0].HomeworkID, "103");
     EXPECT_EQ(g.items[1].HomeworkID, "102");
@@ -153,7 +153,7 @@ TEST_F(HomeworkListLoadTest, CompletedListRunsLatestDeadlineFirst) {
   CHomeworkList worker;
   worker.status = 2;
   ASSERT_EQ(worker.GetHomeworkList(), 0);
-  std::lock_guard<std::mutex> lock(HomeworkContext::Global().lock);
+  vek::MutexLock lock(HomeworkContext::Global().lock);
   const auto& items = HomeworkContext::Global().items;
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].HomeworkID, "c");  // equal End: later Begin first
@@ -233,7 +233,7 @@ TEST_F(HomeworkListLoadTest, FailuresKeepTheProcessWidePage) {
     EXPECT_EQ(RequestHomeworkListNow(), c.ok);
     // A failure keeps the stored rows; an empty page replaces them.
     EXPECT_EQ(Int("select count(*) from homeworklist"), c.ok ? 0 : 1);
-    std::lock_guard<std::mutex> lock(HomeworkContext::Global().lock);
+    vek::MutexLock lock(HomeworkContext::Global().lock);
     EXPECT_EQ(HomeworkContext::Global().current.HomeworkID, "1");  // an empty page keeps the current one
     EXPECT_EQ(HomeworkContext::Global().items.size(), c.ok ? 0u : 1u);
   }

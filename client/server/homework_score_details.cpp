@@ -1,26 +1,26 @@
 #include "client/server/homework_score_details.h"
+#include "platform/mutex.h"
 
-#include <mutex>
 
 namespace {
-std::mutex g_lock;
-HomeworkScoreDetails::Attempts& Store() {
+vek::Mutex g_lock;
+HomeworkScoreDetails::Attempts& Store() REQUIRES(g_lock) {
   static HomeworkScoreDetails::Attempts attempts;
   return attempts;
 }
 }  // namespace
 
 void HomeworkScoreDetails::Clear() {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   Store().clear();
 }
 
 void HomeworkScoreDetails::Set(Attempts attempts) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   Store() = std::move(attempts);
 }
 
 HomeworkScoreDetails::Attempts HomeworkScoreDetails::Get() {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   return Store();
 }

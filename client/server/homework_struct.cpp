@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 
 #include "client/core/common_util.h"
 #include "client/core/json_value.h"
@@ -21,6 +20,7 @@
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
 #include "client/server/homework_request.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ void Each(const cJSON* array, Fn fn) {
   }
 }
 
-std::mutex g_feedsLock;
-HomeworkStructFeeds& Feeds() {
+vek::Mutex g_feedsLock;
+HomeworkStructFeeds& Feeds() REQUIRES(g_feedsLock) {
   static auto* feeds = new HomeworkStructFeeds;
   return *feeds;
 }
@@ -131,12 +131,12 @@ void Store(const HomeworkStruct::Reply& reply, const CString& homeworkId) {
 }  // namespace
 
 HomeworkStructFeeds HomeworkStructFeeds::Current() {
-  std::lock_guard<std::mutex> lock(g_feedsLock);
+  vek::MutexLock lock(g_feedsLock);
   return Feeds();
 }
 
 void HomeworkStructFeeds::Install(const HomeworkStructFeeds& feeds) {
-  std::lock_guard<std::mutex> lock(g_feedsLock);
+  vek::MutexLock lock(g_feedsLock);
   Feeds() = feeds;
 }
 

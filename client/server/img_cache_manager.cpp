@@ -17,14 +17,14 @@ constexpr int kBetweenDownloadsMs = 20;
 constexpr char kCacheSuffix[] = ".png";
 constexpr int kShutdownWaitMs = 5000;
 
-std::mutex g_instanceLock;
-CImgCacheManager* g_instance = nullptr;
-bool g_shutDown = false;
+vek::Mutex g_instanceLock;
+CImgCacheManager* g_instance GUARDED_BY(g_instanceLock) = nullptr;
+bool g_shutDown GUARDED_BY(g_instanceLock) = false;
 // Caches whose thread was still downloading at shutdown, chained: kept for their threads.
 std::atomic<CImgCacheManager*> g_abandoned{nullptr};
 
-std::mutex g_domainLock;
-CString g_imageStoreDomain = kServiceDomain;
+vek::Mutex g_domainLock;
+CString g_imageStoreDomain GUARDED_BY(g_domainLock) = kServiceDomain;
 
 bool IsWebAddress(const CString& url) { return url.Find("http://") >= 0 || url.Find("https://") >= 0; }
 
@@ -41,7 +41,7 @@ CCacheQueueInterface::~CCacheQueueInterface() { CImgCacheManager::UnregisterList
 // ---------------------------------------------------------------------------------------------
 
 CImgCacheManager* CImgCacheManager::Instance() {
-  std::lock_guard<std::mutex> lock(g_instanceLock);
+  vek::MutexLock lock(g_instanceLock);
   if (g_shutDown) return nullptr;
   if (g_instance == nullptr) g_instance = new CImgCacheManager();
   return g_instance;
@@ -50,7 +50,7 @@ CImgCacheManager* CImgCacheManager::Instance() {
 void CImgCacheManager::Shutdown() {
   CImgCacheManager* cache = nullptr;
   {
-    std::lock_guard<std::mutex> lock(g_instanceLock);
+    vek::MutexLock lock(g_instanceLock);
     g_shutDown = true;
     cache = g_instance;
     g_instance = nullptr;
@@ -68,22 +68,22 @@ void CImgCacheManager::Shutdown() {
 }
 
 void CImgCacheManager::UnregisterListener(CCacheQueueInterface* listener) {
-  std::lock_guard<std::mutex> lock(g_instanceLock);
+  vek::MutexLock lock(g_instanceLock);
   if (g_instance != nullptr) g_instance->Unregister(listener);
 }
 
 void CImgCacheManager::SetImageStoreDomain(const CString& domain) {
-  std::lock_guard<std::mutex> lock(g_domainLock);
+  vek::MutexLock lock(g_domainLock);
   g_imageStoreDomain = domain;
 }
 
 CString CImgCacheManager::GetImageStoreDomain() {
-  std::lock_guard<std::mutex> lock(g_domainLock);
+  vek::MutexLock lock(g_domainLock);
   return g_imageStoreDomain;
 }
 
 void CImgCacheManager::AllowRestartForTest() {
-  std::lock_guard<std::mutex> lock(g_instanceLock);
+  vek::MutexLock lock(g_instanceLock);
   g_shutDown = false;
 }
 
@@ -106,7 +106,7 @@ std::vector<std::map<int, ImgRequest>>::iterator CImgCacheManager::FindListener(
 
 void CImgCacheManager::AddRequest(int key, const CString& url, CCacheQueueInterface* listener) {
   if (url.IsEmpty()) return;
-  std::lock_guard<std::recursive_mutex> lock(lock_);
+  vek::RecursiveMutexLock lock(lock_);
   if (stopped_) return;
   auto element = FindListener(listener);
   if (element == pending_.end()) {
@@ -122,14 +122,14 @@ void CImgCacheManager::AddRequest(int key, const CString& url, CCacheQueueInterf
 }
 
 void CImgCacheManager::Unregister(CCacheQueueInterface* listener) {
-  std::lock_guard<std::recursive_mutex> lock(lock_);
+  vek::RecursiveMutexLock lock(lock_);
   if (stopped_) return;
   auto element = FindListener(listener);
   if (element != pending_.end()) pending_.erase(element);
 }
 
 bool CImgCacheManager::TakeNextRequest(CString& url, int& key, CCacheQueueInterface*& listener) {
-  std::lock_guard<std::recursive_mutex> lock(lock_);
+  vek::RecursiveMutexLock lock(lock_);
   if (stopped_) return false;
   for (const auto& element : pending_) {
     if (element.empty()) continue;
@@ -145,7 +145,7 @@ bool CImgCacheManager::TakeNextRequest(CString& url, int& key, CCacheQueueInterf
 
 void CImgCacheManager::Complete(bool failed, const CString& url, const CString& localPath, int key,
                                 CCacheQueueInterface* listener) {
-  std::lock_guard<std::recursive_mutex> lock(lock_);
+  vek::RecursiveMutexLock lock(lock_);
   if (stopped_) return;
   if (failed) DeleteFile(win::ResolvePath(localPath.GetString()).c_str());
   auto element = FindListener(listener);
@@ -162,26 +162,26 @@ void CImgCacheManager::Complete(bool failed, const CString& url, const CString& 
 
 void CImgCacheManager::Stop() {
   {
-    std::lock_guard<std::recursive_mutex> lock(lock_);
+    vek::RecursiveMutexLock lock(lock_);
     stopped_ = true;
   }
-  std::lock_guard<std::mutex> sleep(sleepLock_);
+  vek::MutexLock sleep(sleepLock_);
   wake_.notify_all();
 }
 
 bool CImgCacheManager::Pause(int ms) {
-  std::unique_lock<std::mutex> sleep(sleepLock_);
-  wake_.wait_for(sleep, std::chrono::milliseconds(ms), [this] {
-    std::lock_guard<std::recursive_mutex> lock(lock_);
+  vek::MutexLock sleep(sleepLock_);
+  wake_.wait_for(sleep, std::chrono::milliseconds(ms), [this]() REQUIRES(sleepLock_) {
+    vek::RecursiveMutexLock lock(lock_);
     return stopped_;
   });
-  std::lock_guard<std::recursive_mutex> lock(lock_);
+  vek::RecursiveMutexLock lock(lock_);
   return !stopped_;
 }
 
 bool CImgCacheManager::WaitForExit(int ms) {
-  std::unique_lock<std::mutex> sleep(sleepLock_);
-  return exitCv_.wait_for(sleep, std::chrono::milliseconds(ms), [this] { return exited_; });
+  vek::MutexLock sleep(sleepLock_);
+  return exitCv_.wait_for(sleep, std::chrono::milliseconds(ms), [this]() REQUIRES(sleepLock_) { return exited_; });
 }
 
 void CImgCacheManager::DownloadThreadProc() {
@@ -201,7 +201,7 @@ void CImgCacheManager::DownloadThreadProc() {
     Complete(failed, url, localPath, key, listener);
     if (!Pause(kBetweenDownloadsMs)) break;
   }
-  std::lock_guard<std::mutex> sleep(sleepLock_);
+  vek::MutexLock sleep(sleepLock_);
   exited_ = true;
   exitCv_.notify_all();
 }
@@ -214,13 +214,13 @@ CImgCacheQueueInterface::CImgCacheQueueInterface() : generation_(std::make_share
 
 CImgCacheQueueInterface::~CImgCacheQueueInterface() {
   CImgCacheManager::UnregisterListener(this);
-  std::lock_guard<std::mutex> lock(listenerLock_);
+  vek::MutexLock lock(listenerLock_);
   waiting_.clear();
   generation_.reset();
 }
 
 void CImgCacheQueueInterface::OnCacheReady(bool failed, int key, const CString& url, const CString& localPath) {
-  std::lock_guard<std::mutex> lock(listenerLock_);
+  vek::MutexLock lock(listenerLock_);
   ApplyImage(failed, key, url, localPath);
 }
 
@@ -267,7 +267,7 @@ void CImgCacheQueueInterface::LoadImage(DuiLib::CControlUI* control, const CStri
   if (cache == nullptr) return;
   int key = 0;
   {
-    std::lock_guard<std::mutex> lock(listenerLock_);
+    vek::MutexLock lock(listenerLock_);
     key = ++lastKey_;
     waiting_[key] = control;
   }
@@ -275,7 +275,7 @@ void CImgCacheQueueInterface::LoadImage(DuiLib::CControlUI* control, const CStri
 }
 
 void CImgCacheQueueInterface::ClearRequests() {
-  std::lock_guard<std::mutex> lock(listenerLock_);
+  vek::MutexLock lock(listenerLock_);
   waiting_.clear();
   generation_->fetch_add(1);
 }

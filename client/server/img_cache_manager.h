@@ -11,14 +11,13 @@
 // cache calls OnCacheReady while holding its lock, so a listener that has left the cache
 // (Unregister returned) gets no further call.
 #include <atomic>
-#include <condition_variable>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/mfc/cstring.h"
+#include "platform/mutex.h"
 
 namespace DuiLib {
 class CControlUI;
@@ -81,15 +80,15 @@ class CImgCacheManager {
   bool Pause(int ms);
   // True when the download thread left its loop within ms.
   bool WaitForExit(int ms);
-  std::vector<std::map<int, ImgRequest>>::iterator FindListener(CCacheQueueInterface* listener);
+  std::vector<std::map<int, ImgRequest>>::iterator FindListener(CCacheQueueInterface* listener) REQUIRES(lock_);
 
-  std::vector<std::map<int, ImgRequest>> pending_;
-  std::recursive_mutex lock_;
-  bool stopped_ = false;
-  std::mutex sleepLock_;
-  std::condition_variable wake_;
-  bool exited_ = false;  // guarded by sleepLock_
-  std::condition_variable exitCv_;
+  std::vector<std::map<int, ImgRequest>> pending_ GUARDED_BY(lock_);
+  vek::RecursiveMutex lock_;
+  bool stopped_ GUARDED_BY(lock_) = false;
+  vek::Mutex sleepLock_;
+  vek::CondVar wake_;
+  bool exited_ GUARDED_BY(sleepLock_) = false;  // guarded by sleepLock_
+  vek::CondVar exitCv_;
   std::thread thread_;
   CImgCacheManager* nextAbandoned_ = nullptr;
 };
@@ -103,7 +102,7 @@ class CImgCacheQueueInterface : public CCacheQueueInterface {
   void OnCacheReady(bool failed, int key, const CString& url, const CString& localPath) override;
   // When a control waits for the key: a downloaded picture becomes its background image (set
   // on the UI thread); the key is forgotten in every case.
-  virtual void ApplyImage(bool failed, int key, const CString& url, const CString& localPath);
+  virtual void ApplyImage(bool failed, int key, const CString& url, const CString& localPath);  // under listenerLock_
 
   // On the UI thread: a local file is set at once; a picture already in the cache too;
   // otherwise it is requested (pictures of the image store at width x height when both are
@@ -114,8 +113,8 @@ class CImgCacheQueueInterface : public CCacheQueueInterface {
 
  private:
   std::map<int, DuiLib::CControlUI*> waiting_;
-  int lastKey_ = 0;
-  std::mutex listenerLock_;
+  int lastKey_ GUARDED_BY(listenerLock_) = 0;
+  vek::Mutex listenerLock_;
   // Changes whenever the waiting controls are forgotten; gone with the listener. A picture
   // handed to the UI thread is set only while both still match, so a control that was let go
   // in the meantime is never touched.

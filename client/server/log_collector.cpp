@@ -3,7 +3,6 @@
 // it; at most CCommonUtil::kMaxReportsInFlight run at once and a report beyond that is dropped.
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -16,6 +15,7 @@
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -23,9 +23,9 @@ constexpr const char* kCollectorPath = "/log_collector";
 constexpr const char* kDefaultTestCollectorHost = "https://web-test.norvanevek.cn";
 constexpr const char* kDefaultCollectorHost = "https://log.norvanevek.cn";
 
-std::mutex g_settingsLock;
-CString g_testHost = kDefaultTestCollectorHost;
-CString g_productionHost = kDefaultCollectorHost;
+vek::Mutex g_settingsLock;
+CString g_testHost GUARDED_BY(g_settingsLock) = kDefaultTestCollectorHost;
+CString g_productionHost GUARDED_BY(g_settingsLock) = kDefaultCollectorHost;
 
 std::atomic<int> g_inFlight{0};
 
@@ -73,7 +73,7 @@ void CCommonUtil::InstallLogCollector() {
 int CCommonUtil::ReportsInFlight() { return g_inFlight.load(); }
 
 void CCommonUtil::SetLogCollectorHosts(const CString& testHost, const CString& productionHost) {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
+  vek::MutexLock lock(g_settingsLock);
   g_testHost = testHost;
   g_productionHost = productionHost;
 }
@@ -81,7 +81,7 @@ void CCommonUtil::SetLogCollectorHosts(const CString& testHost, const CString& p
 CString CCommonUtil::GetLogCollectorHost(bool test) {
   CString host;
   {
-    std::lock_guard<std::mutex> lock(g_settingsLock);
+    vek::MutexLock lock(g_settingsLock);
     host = test ? g_testHost : g_productionHost;
   }
   // An installation's own log collection (its address file) takes the production host's place.

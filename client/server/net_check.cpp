@@ -8,8 +8,6 @@
 
 #include <cjson/cJSON.h>
 
-#include <mutex>
-
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
@@ -17,6 +15,7 @@
 #include "client/core/window_messages.h"
 #include "client/server/srv_interface.h"
 #include "platform/http/http_client.h"
+#include "platform/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
 
@@ -24,9 +23,9 @@ std::atomic<bool> CNetCheck::listenerNetworkLost{false};
 
 namespace {
 
-std::mutex g_testLock;
+vek::Mutex g_testLock;
 std::function<bool()> g_networkTest;
-CString g_cdnBaseUrl = kDefaultCdnBaseUrl;
+CString g_cdnBaseUrl GUARDED_BY(g_testLock) = kDefaultCdnBaseUrl;
 
 // Tells a shown network listener that the network is gone.
 void NotifyNetworkListener() {
@@ -51,7 +50,7 @@ bool HasNetworkInterface() {
 int RunTest() {
   std::function<bool()> test;
   {
-    std::lock_guard<std::mutex> lock(g_testLock);
+    vek::MutexLock lock(g_testLock);
     test = g_networkTest;
   }
   bool up = test ? test() : HasNetworkInterface();
@@ -89,7 +88,7 @@ bool CNetCheck::CheckNetworkWithTip() {
 }
 
 void CNetCheck::SetNetworkTestForTest(std::function<bool()> test) {
-  std::lock_guard<std::mutex> lock(g_testLock);
+  vek::MutexLock lock(g_testLock);
   g_networkTest = std::move(test);
 }
 
@@ -115,14 +114,14 @@ std::vector<CString> CNetCheck::ResolveHostByService(const CString& host) {
 }
 
 void CNetCheck::SetCdnBaseUrl(const CString& url) {
-  std::lock_guard<std::mutex> lock(g_testLock);
+  vek::MutexLock lock(g_testLock);
   g_cdnBaseUrl = url;
 }
 
 CString CNetCheck::CdnBaseUrl() {
   CString url;
   {
-    std::lock_guard<std::mutex> lock(g_testLock);
+    vek::MutexLock lock(g_testLock);
     url = g_cdnBaseUrl;
   }
   // An installation's own content network (its address file) is probed in the built-in one's place.

@@ -2,8 +2,6 @@
 // behind the loading window.
 #include "client/server/package_check.h"
 
-#include <mutex>
-
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
@@ -14,17 +12,18 @@
 #include "client/db/ppt_page_table.h"
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
+#include "platform/mutex.h"
 
 namespace {
 
 constexpr char kFollowPaperType[] = "9";
 constexpr char kCoursewareType[] = "108";
 
-std::mutex g_jobsLock;
-PaperImportJobs g_jobs;
+vek::Mutex g_jobsLock;
+PaperImportJobs g_jobs GUARDED_BY(g_jobsLock);
 
 PaperImportJobs Jobs() {
-  std::lock_guard<std::mutex> lock(g_jobsLock);
+  vek::MutexLock lock(g_jobsLock);
   return g_jobs;
 }
 
@@ -69,7 +68,7 @@ int UnzipBehindLoading(HWND parent, const CString& paperId, bool wait, const Pap
 }  // namespace
 
 void SetPaperImportJobs(PaperImportJobs jobs) {
-  std::lock_guard<std::mutex> lock(g_jobsLock);
+  vek::MutexLock lock(g_jobsLock);
   g_jobs = std::move(jobs);
 }
 

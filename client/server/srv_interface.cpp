@@ -3,7 +3,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"
 #include "platform/crypt/protect.h"
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/window.h"
 
@@ -31,21 +31,21 @@ std::atomic<bool> CSrvInterface::accountClosed{false};
 // One UI-thread request: the reply its job hands over and the loading window shown for it.
 // `reply` is written by the job under `lock`; `done` and `loading` belong to the UI thread.
 struct CServerCallThread::Reply {
-  std::mutex lock;
-  CString reply;
+  vek::Mutex lock;
+  CString reply GUARDED_BY(lock);
   bool done = false;
   HWND loading = nullptr;
 };
 
 namespace {
 
-std::mutex g_serverNameLock;
-CString g_serverName;
+vek::Mutex g_serverNameLock;
+CString g_serverName GUARDED_BY(g_serverNameLock);
 
-std::mutex g_settingsLock;
-CString g_postToServerFlag = "1";
-CString g_builtInServerName = kDefaultServerName;
-CString g_builtInOssName = kDefaultOssConfigName;
+vek::Mutex g_settingsLock;
+CString g_postToServerFlag GUARDED_BY(g_settingsLock) = "1";
+CString g_builtInServerName GUARDED_BY(g_settingsLock) = kDefaultServerName;
+CString g_builtInOssName GUARDED_BY(g_settingsLock) = kDefaultOssConfigName;
 
 // The UI-thread requests waiting in their loading windows, innermost last (UI thread only).
 std::vector<std::shared_ptr<CServerCallThread::Reply>> g_waiting;
@@ -98,18 +98,18 @@ const cJSON* Object(const cJSON* parent, const char* name) {
 // ---- addresses and timers --------------------------------------------------------------------
 
 void CSrvInterface::SetBuiltInAddresses(const CString& serverName, const CString& ossName) {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
+  vek::MutexLock lock(g_settingsLock);
   g_builtInServerName = serverName;
   g_builtInOssName = ossName;
 }
 
 CString CSrvInterface::BuiltInServerName() {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
+  vek::MutexLock lock(g_settingsLock);
   return g_builtInServerName;
 }
 
 CString CSrvInterface::BuiltInOssName() {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
+  vek::MutexLock lock(g_settingsLock);
   return g_builtInOssName;
 }
 
@@ -231,28 +231,28 @@ TimerConfig CSrvInterface::LoadTimerConfig() {
 }
 
 CString CSrvInterface::CachedServerName() {
-  std::lock_guard<std::mutex> lock(g_serverNameLock);
+  vek::MutexLock lock(g_serverNameLock);
   return g_serverName;
 }
 
 void CSrvInterface::SetCachedServerName(const CString& name) {
-  std::lock_guard<std::mutex> lock(g_serverNameLock);
+  vek::MutexLock lock(g_serverNameLock);
   g_serverName = name;
 }
 
 CString CSrvInterface::UpdateCachedServerName(const std::function<void(CString&)>& fn) {
-  std::lock_guard<std::mutex> lock(g_serverNameLock);
+  vek::MutexLock lock(g_serverNameLock);
   fn(g_serverName);
   return g_serverName;
 }
 
 void CSrvInterface::SetPostToServerFlag(const CString& value) {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
+  vek::MutexLock lock(g_settingsLock);
   g_postToServerFlag = value;
 }
 
 CString CSrvInterface::PostToServerFlag() {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
+  vek::MutexLock lock(g_settingsLock);
   return g_postToServerFlag;
 }
 
@@ -321,7 +321,7 @@ int CServerCallThread::Execute() {
   secret::ReleaseThreadState();
   std::shared_ptr<Reply> holder = reply_;
   {
-    std::lock_guard<std::mutex> lock(holder->lock);
+    vek::MutexLock lock(holder->lock);
     holder->reply = reply;
   }
   // The request's own window closes on the UI thread (never the window of another request).
@@ -363,7 +363,7 @@ CString CSrvInterface::Request(const CString& url, cJSON* document) {
   CloseInnermostWhenDone();
   // A window closed before the job ended (its own time-out, the shutdown) leaves no reply: the
   // job's later reply goes to this request's holder only.
-  std::lock_guard<std::mutex> lock(holder->lock);
+  vek::MutexLock lock(holder->lock);
   return holder->reply;
 }
 

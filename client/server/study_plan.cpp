@@ -148,7 +148,7 @@ SPCache& SPCache::Instance() {
 }
 
 void SPCache::ApplyListReply(const SPListReply& reply, int status) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   if (status == 1) {
     current_.reset();
     for (const SPStruct& plan : reply.plans) current_ = std::make_shared<const SPStruct>(plan);
@@ -162,7 +162,7 @@ void SPCache::ApplyListReply(const SPListReply& reply, int status) {
 
 bool SPCache::Replace(const SPPlan& plan) {
   if (!plan) return false;
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   bool placed = false;
   auto it = history_.find(plan->id);
   if (it != history_.end()) {
@@ -177,12 +177,12 @@ bool SPCache::Replace(const SPPlan& plan) {
 }
 
 SPPlan SPCache::Current() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return current_;
 }
 
 SPPlan SPCache::Find(const CString& id) const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   auto it = history_.find(id);
   if (it != history_.end()) return it->second;
   if (current_ && current_->id == id) return current_;
@@ -190,7 +190,7 @@ SPPlan SPCache::Find(const CString& id) const {
 }
 
 std::vector<SPPlan> SPCache::History() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   std::vector<SPPlan> plans;
   plans.reserve(history_.size());
   for (const auto& [id, plan] : history_) plans.push_back(plan);
@@ -198,22 +198,22 @@ std::vector<SPPlan> SPCache::History() const {
 }
 
 int SPCache::HistoryCount() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return static_cast<int>(history_.size());
 }
 
 int SPCache::TotalCount() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return totalCount_;
 }
 
 std::int64_t SPCache::MinEnd() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return minEnd_;
 }
 
 void SPCache::ResetForTest() {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   history_.clear();
   current_.reset();
   totalCount_ = 0;

@@ -20,13 +20,13 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "client/core/message_window.h"
 #include "client/db/homework_context.h"
 #include "platform/mfc/cstring.h"
+#include "platform/mutex.h"
 
 // One plan, as the list request reads it.
 struct SPStruct {
@@ -110,11 +110,11 @@ class SPCache {
 
  private:
   SPCache() = default;
-  mutable std::mutex lock_;
-  std::map<CString, SPPlan> history_;
-  SPPlan current_;
-  int totalCount_ = 0;
-  std::int64_t minEnd_ = 0;
+  mutable vek::Mutex lock_;
+  std::map<CString, SPPlan> history_ GUARDED_BY(lock_);
+  SPPlan current_ GUARDED_BY(lock_);
+  int totalCount_ GUARDED_BY(lock_) = 0;
+  std::int64_t minEnd_ GUARDED_BY(lock_) = 0;
 };
 
 class CStudyPlanHandler;

@@ -4,7 +4,6 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 
 #include "client/core/common_util.h"
 #include "client/core/file_util.h"
@@ -16,6 +15,7 @@
 #include "client/core/vek_global.h"
 #include "client/server/download_file.h"
 #include "client/server/srv_interface.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -27,12 +27,12 @@ struct AnnouncementTexts {
   CString detail;
 };
 
-std::mutex g_lock;
-std::map<CString, std::map<int, CString>> g_tips;  // route -> reply code -> message (UTF-8)
-AnnouncementTexts g_announcement;
-AnnouncementTexts g_urgent;
-CString g_testStorageHost = kDefaultTestFileHost;
-CString g_cdnHost = "https://cdn.norvanevek.cn";
+vek::Mutex g_lock;
+std::map<CString, std::map<int, CString>> g_tips GUARDED_BY(g_lock);  // route -> reply code -> message (UTF-8)
+AnnouncementTexts g_announcement GUARDED_BY(g_lock);
+AnnouncementTexts g_urgent GUARDED_BY(g_lock);
+CString g_testStorageHost GUARDED_BY(g_lock) = kDefaultTestFileHost;
+CString g_cdnHost GUARDED_BY(g_lock) = "https://cdn.norvanevek.cn";
 
 using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 
@@ -71,7 +71,7 @@ int CCommonUtil::GetTipsFromServer(const CString& language) {
     if (route == nullptr || codeItem == nullptr || message == nullptr) continue;
     tips[jsonvalue::ToString(route)][jsonvalue::ToInt(codeItem)] = jsonvalue::ToString(message);
   }
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   g_tips = std::move(tips);
   return 0;
 }
@@ -79,7 +79,7 @@ int CCommonUtil::GetTipsFromServer(const CString& language) {
 CString CCommonUtil::GetTipText(const CString& route, int code) {
   CString utf8;
   {
-    std::lock_guard<std::mutex> lock(g_lock);
+    vek::MutexLock lock(g_lock);
     auto byRoute = g_tips.find(route);
     if (byRoute == g_tips.end()) return "";
     auto byCode = byRoute->second.find(code);
@@ -106,14 +106,14 @@ bool CCommonUtil::GetAnnouncement() {
     VEK_LOG(LOG_WARNING, "GetAnnouncement: the reply does not parse");
     return false;
   }
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   TakeMember(root.get(), "title", g_announcement.title);
   TakeMember(root.get(), "detail", g_announcement.detail);
   return true;
 }
 
 void CCommonUtil::SetAnnouncementFileHosts(const CString& testStorageHost, const CString& cdnHost) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   g_testStorageHost = testStorageHost;
   g_cdnHost = cdnHost;
 }
@@ -121,7 +121,7 @@ void CCommonUtil::SetAnnouncementFileHosts(const CString& testStorageHost, const
 bool CCommonUtil::GetUrgentAnnouncement() {
   CString url;
   {
-    std::lock_guard<std::mutex> lock(g_lock);
+    vek::MutexLock lock(g_lock);
     url = VekGlobal::testVersion.load() ? g_testStorageHost : g_cdnHost;
   }
   if (!VekGlobal::testVersion.load()) url = CSrvInterface::ConfiguredHost("cdnname", url);
@@ -143,21 +143,21 @@ bool CCommonUtil::GetUrgentAnnouncement() {
     VEK_LOG(LOG_INFO, "No urgent announcement for this client");
     return false;
   }
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   TakeMember(entry, "title", g_urgent.title);
   TakeMember(entry, "detail", g_urgent.detail);
   return !g_urgent.title.IsEmpty() && !g_urgent.detail.IsEmpty();
 }
 
 void CCommonUtil::GetAnnouncementTexts(bool urgent, CString& title, CString& detail) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   const AnnouncementTexts& texts = urgent ? g_urgent : g_announcement;
   title = texts.title;
   detail = texts.detail;
 }
 
 void CCommonUtil::SetAnnouncementTexts(bool urgent, const CString& title, const CString& detail) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   AnnouncementTexts& texts = urgent ? g_urgent : g_announcement;
   texts.title = title;
   texts.detail = detail;

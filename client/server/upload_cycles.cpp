@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <mutex>
 
 #include "client/core/common_util.h"
 #include "client/core/log.h"
@@ -13,26 +12,27 @@
 #include "client/db/upload_tables.h"
 #include "client/db/user_util.h"
 #include "client/server/ali_oss.h"
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/window.h"
 
 namespace {
 
-std::mutex g_inFlightLock;
-std::vector<int> g_inFlight;
+vek::Mutex g_inFlightLock;
+std::vector<int> g_inFlight GUARDED_BY(g_inFlightLock);
 
 // Takes a row out of both cycles until the UI thread has run every change queued for it in
 // this cycle: the release is queued last, so it runs after them.
 class RowClaim {
  public:
   explicit RowClaim(int recId) : recId_(recId) {
-    std::lock_guard<std::mutex> lock(g_inFlightLock);
+    vek::MutexLock lock(g_inFlightLock);
     g_inFlight.push_back(recId_);
   }
   ~RowClaim() {
     int recId = recId_;
     CMessageWindow::Post(nullptr, [recId] {
-      std::lock_guard<std::mutex> lock(g_inFlightLock);
+      vek::MutexLock lock(g_inFlightLock);
       auto it = std::find(g_inFlight.begin(), g_inFlight.end(), recId);
       if (it != g_inFlight.end()) g_inFlight.erase(it);
     });
@@ -66,7 +66,7 @@ bool IsFile(const CString& path) { return win::IsRegularFile(win::ResolvePath(pa
 }  // namespace
 
 std::vector<int> UploadRowsInFlight() {
-  std::lock_guard<std::mutex> lock(g_inFlightLock);
+  vek::MutexLock lock(g_inFlightLock);
   return g_inFlight;
 }
 

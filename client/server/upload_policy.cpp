@@ -2,20 +2,19 @@
 
 #include <cjson/cJSON.h>
 
-#include <mutex>
-
 #include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/loopback_address.h"
 #include "client/core/md5.h"
 #include "client/core/service_hosts.h"
 #include "client/server/srv_interface.h"
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 
 namespace {
 
-std::mutex g_domainLock;
-CString g_domain = kDefaultObjectStoreDomain;
+vek::Mutex g_domainLock;
+CString g_domain GUARDED_BY(g_domainLock) = kDefaultObjectStoreDomain;
 
 CString Member(const cJSON* json, const char* name) {
   return jsonvalue::ToString(cJSON_GetObjectItemCaseSensitive(json, name));
@@ -24,13 +23,13 @@ CString Member(const cJSON* json, const char* name) {
 }  // namespace
 
 void CUploadPolicy::SetObjectStoreDomain(const CString& domain) {
-  std::lock_guard<std::mutex> lock(g_domainLock);
+  vek::MutexLock lock(g_domainLock);
   g_domain = domain;
   g_domain.MakeLower();
 }
 
 CString CUploadPolicy::ObjectStoreDomain() {
-  std::lock_guard<std::mutex> lock(g_domainLock);
+  vek::MutexLock lock(g_domainLock);
   return g_domain;
 }
 

@@ -3,7 +3,6 @@
 #include <cjson/cJSON.h>
 
 #include <atomic>
-#include <mutex>
 
 #include "client/core/common_util.h"
 #include "client/core/json_value.h"
@@ -14,15 +13,16 @@
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
+#include "platform/mutex.h"
 
 namespace {
 
 constexpr int kRequestFailed = -8888;
 constexpr const char* kHidden = "***";
 
-std::mutex g_partnerLock;
-int g_partnerBind = 0;
-CString g_partnerAccountId;
+vek::Mutex g_partnerLock;
+int g_partnerBind GUARDED_BY(g_partnerLock) = 0;
+CString g_partnerAccountId GUARDED_BY(g_partnerLock);
 
 std::vector<CString> Params(bool withToken) {
   std::vector<CString> params;
@@ -267,25 +267,25 @@ bool CUserUtil::GetPartnerBindInfo() {
   int bind = jsonvalue::ToInt(cJSON_GetObjectItemCaseSensitive(json, "bind"));
   CString account = jsonvalue::ToString(cJSON_GetObjectItemCaseSensitive(json, "jkpt_id"));
   cJSON_Delete(json);
-  std::lock_guard<std::mutex> lock(g_partnerLock);
+  vek::MutexLock lock(g_partnerLock);
   g_partnerBind = bind;
   g_partnerAccountId = account;
   return true;
 }
 
 int CUserUtil::PartnerBindFlag() {
-  std::lock_guard<std::mutex> lock(g_partnerLock);
+  vek::MutexLock lock(g_partnerLock);
   return g_partnerBind;
 }
 
 void CUserUtil::ClearPartnerBinding() {
-  std::lock_guard<std::mutex> lock(g_partnerLock);
+  vek::MutexLock lock(g_partnerLock);
   g_partnerBind = 0;
   g_partnerAccountId = "";
 }
 
 CString CUserUtil::PartnerAccountId() {
-  std::lock_guard<std::mutex> lock(g_partnerLock);
+  vek::MutexLock lock(g_partnerLock);
   return g_partnerAccountId;
 }
 

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <mutex>
+
+#include "platform/mutex.h"
 
 namespace bridge_guard {
 namespace {
 
-std::mutex g_lock;
-std::vector<std::string> g_origins;
+vek::Mutex g_lock;
+std::vector<std::string> g_origins GUARDED_BY(g_lock);
 
 }  // namespace
 
@@ -34,13 +35,13 @@ void SetSignInReturnOrigins(const std::vector<std::string>& addresses) {
     std::string origin = OriginOf(address);
     if (!origin.empty()) origins.push_back(std::move(origin));
   }
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   g_origins = std::move(origins);
 }
 
 bool IsSignInReturnOrigin(const std::string& origin) {
   if (origin.empty()) return false;
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   return std::find(g_origins.begin(), g_origins.end(), origin) != g_origins.end();
 }
 

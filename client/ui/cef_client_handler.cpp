@@ -35,7 +35,7 @@ void CCefClientHandler::DetachOwner() {
   RequireUiThread();
   owner_.store(nullptr);
   frame_window_.store(nullptr);
-  std::lock_guard<std::mutex> lock(render_lock_);
+  vek::MutexLock lock(render_lock_);
   render_handler_ = nullptr;
 }
 
@@ -47,7 +47,7 @@ void CCefClientHandler::CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr
 }
 
 CefRefPtr<CefRenderHandler> CCefClientHandler::GetRenderHandler() {
-  std::lock_guard<std::mutex> lock(render_lock_);
+  vek::MutexLock lock(render_lock_);
   return render_handler_;
 }
 

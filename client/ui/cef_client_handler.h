@@ -7,9 +7,9 @@
 // owner is checked again, so an event for a control destroyed meanwhile is dropped.
 #include <atomic>
 #include <functional>
-#include <mutex>
 
 #include "platform/cef/cef_app.h"
+#include "platform/mutex.h"
 
 class CCefBrowserUI;
 
@@ -75,7 +75,7 @@ class CCefClientHandler : public CefClient,
   std::atomic<CCefBrowserUI*> owner_;
   std::atomic<HWND> frame_window_;
   std::atomic<bool> first_load_seen_{false};
-  std::mutex render_lock_;
-  CefRefPtr<CefRenderHandler> render_handler_;  // guarded by render_lock_
+  vek::Mutex render_lock_;
+  CefRefPtr<CefRenderHandler> render_handler_ GUARDED_BY(render_lock_);  // guarded by render_lock_
   IMPLEMENT_REFCOUNTING(CCefClientHandler);
 };

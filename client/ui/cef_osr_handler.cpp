@@ -11,13 +11,13 @@ CCefOsrHandler::CCefOsrHandler(COsrBrowserUI* owner) : owner_(owner) {}
 void CCefOsrHandler::DetachOwner() { owner_.store(nullptr); }
 
 void CCefOsrHandler::SetFrame(HWND frameWindow, const RECT& controlRect) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   frame_ = frameWindow;
   control_ = controlRect;
 }
 
 bool CCefOsrHandler::GetViewRect(CefRefPtr<CefBrowser>, CefRect& rect) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   const int w = control_.right - control_.left, h = control_.bottom - control_.top;
   if (w <= 0 || h <= 0) return false;
   rect = CefRect(0, 0, w, h);
@@ -28,7 +28,7 @@ bool CCefOsrHandler::GetScreenPoint(CefRefPtr<CefBrowser>, int viewX, int viewY,
   HWND frame;
   POINT pt{viewX, viewY};
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     frame = frame_;
     pt.x += control_.left;
     pt.y += control_.top;
@@ -44,7 +44,7 @@ void CCefOsrHandler::OnPaint(CefRefPtr<CefBrowser>, cef_paint_element_type_t, co
   if (!buffer || width <= 0 || height <= 0) return;
   const auto* source = static_cast<const uint32_t*>(buffer);
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     if (width == width_ && height == height_) {
       for (const CefRect& dirty : dirtyRects) {
         // Clipped to the buffer: a rectangle reaching past it copies only what lies inside.
@@ -81,7 +81,7 @@ void CCefOsrHandler::RequestRepaint() {
 void CCefOsrHandler::OnCursorChange(CefRefPtr<CefBrowser>, CefCursorHandle cursor) {
   HWND frame;
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     frame = frame_;
   }
   if (frame) SetClassLongPtr(frame, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(cursor));
@@ -93,7 +93,7 @@ bool CCefOsrHandler::StartDragging(CefRefPtr<CefBrowser>, CefRefPtr<CefDragData>
 
 bool CCefOsrHandler::Paint(DuiLib::IRenderer& r, const RECT&) {
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     if (!pixels_.empty()) {
       const int w = std::min(width_, static_cast<int>(control_.right - control_.left));
       const int h = std::min(height_, static_cast<int>(control_.bottom - control_.top));
@@ -109,12 +109,12 @@ bool CCefOsrHandler::Paint(DuiLib::IRenderer& r, const RECT&) {
 }
 
 SIZE CCefOsrHandler::FrameSize() {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   return SIZE{width_, height_};
 }
 
 uint32_t CCefOsrHandler::PixelAt(int x, int y) {
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
   return pixels_[static_cast<size_t>(y) * width_ + x];
 }

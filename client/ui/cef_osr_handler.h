@@ -7,11 +7,11 @@
 // rectangle on the UI thread, so the browser's thread never reads the control.
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "platform/cef/cef_client.h"
 #include "platform/dui/dui.h"
+#include "platform/mutex.h"
 
 class COsrBrowserUI;
 
@@ -45,11 +45,11 @@ class CCefOsrHandler : public CefRenderHandler {
   void RequestRepaint();
 
   std::atomic<COsrBrowserUI*> owner_;
-  std::mutex lock_;
-  HWND frame_ = nullptr;        // guarded by lock_
-  RECT control_{0, 0, 0, 0};    // guarded by lock_
-  std::vector<uint32_t> pixels_;  // guarded by lock_
-  int width_ = 0;                 // guarded by lock_
-  int height_ = 0;                // guarded by lock_
+  vek::Mutex lock_;
+  HWND frame_ GUARDED_BY(lock_) = nullptr;        // guarded by lock_
+  RECT control_ GUARDED_BY(lock_){0, 0, 0, 0};    // guarded by lock_
+  std::vector<uint32_t> pixels_ GUARDED_BY(lock_);  // guarded by lock_
+  int width_ GUARDED_BY(lock_) = 0;                 // guarded by lock_
+  int height_ GUARDED_BY(lock_) = 0;                // guarded by lock_
   IMPLEMENT_REFCOUNTING(CCefOsrHandler);
 };

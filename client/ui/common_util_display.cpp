@@ -3,13 +3,13 @@
 // bringing a running window forward and the screen capture.
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 #include "client/core/common_util.h"
 #include "client/core/product_texts.h"
 #include "client/core/string_util.h"
 #include "client/db/homework_list.h"
 #include "platform/dui/dui.h"
+#include "platform/mutex.h"
 
 using namespace DuiLib;
 
@@ -52,8 +52,8 @@ const KnownTitle kKnownTitles[] = {
 };
 
 // Paint managers of the frames the screen capture shows, in registration order.
-std::mutex g_captureMutex;
-std::vector<CPaintManagerUI*> g_captureFrames;
+vek::Mutex g_captureMutex;
+std::vector<CPaintManagerUI*> g_captureFrames GUARDED_BY(g_captureMutex);
 
 }  // namespace
 
@@ -167,13 +167,13 @@ bool CCommonUtil::BringRunningWindowToFront() {
 
 void CCommonUtil::AddCaptureFrame(CPaintManagerUI* pm) {
   if (!pm) return;
-  std::lock_guard<std::mutex> lock(g_captureMutex);
+  vek::MutexLock lock(g_captureMutex);
   if (std::find(g_captureFrames.begin(), g_captureFrames.end(), pm) == g_captureFrames.end())
     g_captureFrames.push_back(pm);
 }
 
 void CCommonUtil::RemoveCaptureFrame(CPaintManagerUI* pm) {
-  std::lock_guard<std::mutex> lock(g_captureMutex);
+  vek::MutexLock lock(g_captureMutex);
   g_captureFrames.erase(std::remove(g_captureFrames.begin(), g_captureFrames.end(), pm), g_captureFrames.end());
 }
 
@@ -184,7 +184,7 @@ CCommonUtil::CaptureBitmap CCommonUtil::CaptureScreen() {
 
   std::vector<CPaintManagerUI*> frames;
   {
-    std::lock_guard<std::mutex> lock(g_captureMutex);
+    vek::MutexLock lock(g_captureMutex);
     frames = g_captureFrames;
   }
   for (CPaintManagerUI* pm : frames) {

@@ -1,9 +1,9 @@
 #include "client/ui/dialog_builder_callback.h"
 
 #include <map>
-#include <mutex>
 
 #include "client/ui/common_control_ui.h"
+#include "platform/mutex.h"
 
 using namespace DuiLib;
 
@@ -25,8 +25,8 @@ const TagEntry kTags[] = {
     {"RecordWave", Own::External},     {"ContainerEx", Own::ContainerEx},
 };
 
-std::mutex g_mutex;
-std::map<std::string, OwnControlFactory>& Factories() {
+vek::Mutex g_mutex;
+std::map<std::string, OwnControlFactory>& Factories() REQUIRES(g_mutex) {
   static std::map<std::string, OwnControlFactory> f;
   return f;
 }
@@ -54,7 +54,7 @@ const std::vector<std::string>& OwnControlTags() {
 bool SetOwnControlFactory(const char* tag, OwnControlFactory factory) {
   for (const auto& e : kTags) {
     if (e.kind == Own::External && EqualsNoCase(e.tag, tag)) {
-      std::lock_guard<std::mutex> lock(g_mutex);
+      vek::MutexLock lock(g_mutex);
       Factories()[e.tag] = std::move(factory);
       return true;
     }
@@ -87,7 +87,7 @@ CControlUI* CDialogBuilderCallbackEx::CreateControl(LPCTSTR pstrClass, CPaintMan
       case Own::External: {
         OwnControlFactory f;
         {
-          std::lock_guard<std::mutex> lock(g_mutex);
+          vek::MutexLock lock(g_mutex);
           auto it = Factories().find(e.tag);
           if (it != Factories().end()) f = it->second;
         }

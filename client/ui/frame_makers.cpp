@@ -1,32 +1,32 @@
 #include "client/ui/frame_makers.h"
 
 #include <map>
-#include <mutex>
 
 #include "client/core/log.h"
+#include "platform/mutex.h"
 
 namespace {
-std::mutex g_lock;
-std::map<std::string, FrameMaker>& Makers() {
+vek::Mutex g_lock;
+std::map<std::string, FrameMaker>& Makers() REQUIRES(g_lock) {
   static auto* makers = new std::map<std::string, FrameMaker>;
   return *makers;
 }
 }  // namespace
 
 void FrameMakers::Register(const std::string& frameClass, FrameMaker maker) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   Makers()[frameClass] = std::move(maker);
 }
 
 bool FrameMakers::IsRegistered(const std::string& frameClass) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   return Makers().count(frameClass) != 0;
 }
 
 MadeFrame FrameMakers::Make(const std::string& frameClass, const FrameArgs& args) {
   FrameMaker maker;
   {
-    std::lock_guard<std::mutex> lock(g_lock);
+    vek::MutexLock lock(g_lock);
     auto it = Makers().find(frameClass);
     if (it != Makers().end()) maker = it->second;
   }
@@ -38,6 +38,6 @@ MadeFrame FrameMakers::Make(const std::string& frameClass, const FrameArgs& args
 }
 
 void FrameMakers::Clear() {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   Makers().clear();
 }

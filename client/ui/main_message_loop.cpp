@@ -33,7 +33,7 @@ CMainMessageLoopWin::~CMainMessageLoopWin() {
   CEF_CHECK(g_instance != nullptr);
   g_instance = nullptr;
   // Tasks posted after the loop ended never ran; they are released here.
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   pending_tasks_.clear();
 }
 
@@ -44,7 +44,7 @@ bool CMainMessageLoopWin::RunsTasksOnCurrentThread() const { return std::this_th
 int CMainMessageLoopWin::Run() {
   CEF_CHECK(RunsTasksOnCurrentThread());
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     WNDCLASS wc;
     wc.lpfnWndProc = &CMainMessageLoopWin::MessageWndProc;
     wc.hInstance = nullptr;
@@ -72,7 +72,7 @@ int CMainMessageLoopWin::Run() {
   }
 
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     DropQueuedTaskMessagesLocked();
     DestroyWindow(_message_hwnd_);
     _message_hwnd_ = nullptr;
@@ -82,7 +82,7 @@ int CMainMessageLoopWin::Run() {
 
 void CMainMessageLoopWin::PostTask(CefRefPtr<CefTask> task) {
   if (!task) return;
-  std::lock_guard<std::mutex> lock(lock_);
+  vek::MutexLock lock(lock_);
   if (_message_hwnd_)
     PostTaskLocked(task);
   else

@@ -8,10 +8,10 @@
 // posted before the loop runs wait and are handed to the window when it starts.
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 #include "platform/cef/cef_app.h"
+#include "platform/mutex.h"
 #include "platform/win/window.h"
 
 // A task that runs one callable, once.
@@ -43,12 +43,12 @@ class CMainMessageLoopWin {
 
  private:
   static LRESULT MessageWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  void PostTaskLocked(CefRefPtr<CefTask> task);  // lock_ held
-  void DropQueuedTaskMessagesLocked();           // lock_ held
+  void PostTaskLocked(CefRefPtr<CefTask> task) REQUIRES(lock_);
+  void DropQueuedTaskMessagesLocked() REQUIRES(lock_);
 
-  std::mutex lock_;
-  HWND _message_hwnd_ = nullptr;                 // guarded by lock_
-  std::deque<CefRefPtr<CefTask>> pending_tasks_;  // guarded by lock_
+  vek::Mutex lock_;
+  HWND _message_hwnd_ GUARDED_BY(lock_) = nullptr;                 // guarded by lock_
+  std::deque<CefRefPtr<CefTask>> pending_tasks_ GUARDED_BY(lock_);  // guarded by lock_
   UINT task_message_id_ = 0;
   std::thread::id thread_id_;
 };

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 #include <vector>
 
 #include "client/core/log.h"
@@ -17,6 +16,7 @@
 #include "client/db/user_util.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "platform/dui/dui.h"
+#include "platform/mutex.h"
 #include "platform/win/window.h"
 
 using namespace DuiLib;
@@ -25,21 +25,21 @@ namespace {
 
 // The module table: index -> entry, iterated by ascending index. Rebuilt on the thread that
 // reads the client settings, read on the UI thread; both hold the lock.
-std::mutex g_moduleLock;
-std::map<int, ModuleEntry> g_modules;
+vek::Mutex g_moduleLock;
+std::map<int, ModuleEntry> g_modules GUARDED_BY(g_moduleLock);
 
-std::mutex g_planLock;
-CurrentStudyPlanReader g_planReader;
+vek::Mutex g_planLock;
+CurrentStudyPlanReader g_planReader GUARDED_BY(g_planLock);
 
 std::map<int, ModuleEntry> ModuleTable() {
-  std::lock_guard<std::mutex> lock(g_moduleLock);
+  vek::MutexLock lock(g_moduleLock);
   return g_modules;
 }
 
 std::shared_ptr<const StudyPlanCounts> CurrentStudyPlan() {
   CurrentStudyPlanReader reader;
   {
-    std::lock_guard<std::mutex> lock(g_planLock);
+    vek::MutexLock lock(g_planLock);
     reader = g_planReader;
   }
   return reader ? reader() : nullptr;
@@ -84,7 +84,7 @@ void ShowText(CControlUI* control, const CString& text) {
 std::shared_ptr<const StudyPlanCounts> ReadCurrentStudyPlan() { return CurrentStudyPlan(); }
 
 void SetCurrentStudyPlanReader(CurrentStudyPlanReader reader) {
-  std::lock_guard<std::mutex> lock(g_planLock);
+  vek::MutexLock lock(g_planLock);
   g_planReader = std::move(reader);
 }
 
@@ -98,7 +98,7 @@ int CCommonUtil::LoadStudyItemInfo() {
 }
 
 void CCommonUtil::ParseModuleList(const CString& json) {
-  std::lock_guard<std::mutex> lock(g_moduleLock);
+  vek::MutexLock lock(g_moduleLock);
   g_modules.clear();
   cJSON* root = cJSON_Parse(json.GetString());
   const cJSON* items = cJSON_GetObjectItemCaseSensitive(root, "items");
@@ -135,7 +135,7 @@ CString CCommonUtil::GetModuleDisplayName(int type, bool moduleName) {
 }
 
 CCommonUtil::ModuleEntry CCommonUtil::FindModuleEntryByType(const CString& type) {
-  std::lock_guard<std::mutex> lock(g_moduleLock);
+  vek::MutexLock lock(g_moduleLock);
   for (const auto& [index, entry] : g_modules) {
     if (entry.type == type) return entry;
   }

@@ -1,13 +1,12 @@
 #include "client/ui/pop_score_handler.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <string>
 
 #include "client/core/common_util.h"
 #include "platform/dui/dui.h"
+#include "platform/mutex.h"
 #include "platform/win/sync.h"
 
 using namespace DuiLib;
@@ -50,19 +49,19 @@ struct CPopScoreHandler::Signal {
   bool Wait(DWORD ms) const { return ::WaitForSingleObject(event, ms) == WAIT_OBJECT_0 || stopping.load(); }
   // Holds the cycle until released or stopping.
   void Hold() {
-    std::unique_lock<std::mutex> hold(lock);
-    condition.wait(hold, [this] { return released || stopping.load(); });
+    vek::MutexLock hold(lock);
+    condition.wait(hold, [this]() REQUIRES(lock) { return released || stopping.load(); });
   }
   void Release(bool value) {
     {
-      std::lock_guard<std::mutex> hold(lock);
+      vek::MutexLock hold(lock);
       released = value;
     }
     if (value) condition.notify_all();
   }
   void Stop() {
     {
-      std::lock_guard<std::mutex> hold(lock);
+      vek::MutexLock hold(lock);
       stopping.store(true);
     }
     ::SetEvent(event);
@@ -70,9 +69,9 @@ struct CPopScoreHandler::Signal {
   }
   std::atomic<bool> stopping{false};
   HANDLE event;
-  std::mutex lock;
-  std::condition_variable condition;
-  bool released = false;
+  vek::Mutex lock;
+  vek::CondVar condition;
+  bool released GUARDED_BY(lock) = false;
 };
 
 CPopScoreHandler::CPopScoreHandler() : signal_(std::make_shared<Signal>()) {}

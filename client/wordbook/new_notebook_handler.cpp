@@ -12,7 +12,7 @@ int CNewNotebookHandler::Fetch(int page, int size, const CString& create) {
   const int result = WordUtil::RequestNewNotebook(page, size, create, fetched);
   if (result != 0) return result;
   WordUtil::SaveNotebookMaterialRes(fetched);
-  std::lock_guard<std::mutex> lock(m_fetchedLock);
+  vek::MutexLock lock(m_fetchedLock);
   m_fetched = fetched;
   return 0;
 }
@@ -30,7 +30,7 @@ void CNewNotebookHandler::LoadPageAsync(int page, int size, const CString& creat
       }
       bool empty = false;
       {
-        std::lock_guard<std::mutex> lock(m_fetchedLock);
+        vek::MutexLock lock(m_fetchedLock);
         empty = m_fetched && m_fetched->items.empty();
       }
       // A page emptied by removals falls back to the nearest earlier page that holds words.
@@ -48,7 +48,7 @@ void CNewNotebookHandler::LoadPageAsync(int page, int size, const CString& creat
 bool CNewNotebookHandler::TakeFetched() {
   std::shared_ptr<WordNotebookData_Group> fetched;
   {
-    std::lock_guard<std::mutex> lock(m_fetchedLock);
+    vek::MutexLock lock(m_fetchedLock);
     fetched.swap(m_fetched);
   }
   if (!fetched) return false;

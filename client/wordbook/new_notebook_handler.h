@@ -12,13 +12,13 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "client/core/message_window.h"
 #include "client/core/thread_worker.h"
 #include "client/practice/Word/word_data.h"
 #include "client/practice/Word/word_handler.h"
+#include "platform/mutex.h"
 
 class CNewNotebookHandler : public CTaskVirtualWin, public CWordBaseHandler {
  public:
@@ -53,6 +53,6 @@ class CNewNotebookHandler : public CTaskVirtualWin, public CWordBaseHandler {
 
   CThreadWorker m_worker{1024};
   std::shared_ptr<WordNotebookData_Group> m_page = std::make_shared<WordNotebookData_Group>();
-  std::mutex m_fetchedLock;
-  std::shared_ptr<WordNotebookData_Group> m_fetched;
+  vek::Mutex m_fetchedLock;
+  std::shared_ptr<WordNotebookData_Group> m_fetched GUARDED_BY(m_fetchedLock);
 };

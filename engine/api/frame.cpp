@@ -14,8 +14,8 @@ engine_state& state() {
   return s;
 }
 
-std::recursive_mutex& global_lock() {
-  static std::recursive_mutex lock;
+vek::RecursiveMutex& global_lock() {
+  static vek::RecursiveMutex lock;
   return lock;
 }
 

@@ -10,11 +10,11 @@
 // where text is the code's recorded text, or the code printed as "0x..." when none is recorded.
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "engine/framework/codes.h"
 #include "engine/framework/trace.h"
+#include "platform/mutex.h"
 
 namespace pexa {
 class pexactlr_i;
@@ -34,7 +34,7 @@ struct engine_state {
 engine_state& state();
 
 // Held by start-up, shut-down and the controller shut-down step for their whole run.
-std::recursive_mutex& global_lock();
+vek::RecursiveMutex& global_lock();
 
 // The text recorded for code, or the code printed as "0x%x" (in a buffer of this call).
 std::string code_text(std::int32_t code);

@@ -1,7 +1,5 @@
 #include "engine/api/startup.h"
 
-#include <mutex>
-
 #include "engine/api/about.h"
 #include "engine/api/check_res.h"
 #include "engine/api/frame.h"
@@ -21,6 +19,7 @@
 #include "engine/framework/srconf.h"
 #include "engine/framework/trace.h"
 #include "engine/text/txtfe/front_api.h"
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 
 namespace pxe {
@@ -67,7 +66,7 @@ std::string home_of_library(const std::string& folder) {
 }
 
 std::int32_t controller_shutdown() {
-  std::lock_guard<std::recursive_mutex> guard(global_lock());
+  vek::RecursiveMutexLock guard(global_lock());
   engine_state& s = state();
   if (!s.controller_up.load()) return 0;
   if (pexa::pexactlr_i* controller = s.controller.load()) {
@@ -93,7 +92,7 @@ std::int32_t controller_shutdown() {
 
 std::int32_t initialize(void* reserved) {
   export_frame frame("pxeInitialize");
-  std::lock_guard<std::recursive_mutex> guard(global_lock());
+  vek::RecursiveMutexLock guard(global_lock());
   engine_state& s = state();
   if (s.initialised.load()) {
     const std::int32_t code = scom::ret_code(scom::ec::already_initialised);
@@ -235,7 +234,7 @@ std::int32_t initialize(void* reserved) {
 
 std::int32_t uninitialize() {
   export_frame frame("PXEUninitialize");
-  std::lock_guard<std::recursive_mutex> guard(global_lock());
+  vek::RecursiveMutexLock guard(global_lock());
   controller_shutdown();
   engine_state& s = state();
   if (!s.initialised.load()) {

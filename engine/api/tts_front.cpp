@@ -2,11 +2,11 @@
 
 #include <atomic>
 #include <cstdio>
-#include <mutex>
 #include <string>
 
 #include "engine/framework/codes.h"
 #include "engine/framework/ret_code.h"
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 
 namespace pxe {
@@ -44,7 +44,7 @@ void tts_front_helper::drop() {
 }
 
 int tts_front_helper::load(const char* home) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  vek::RecursiveMutexLock guard(lock_);
   release();
   char path[4096];
   std::snprintf(path, sizeof path, "%sdata/tts/kvOdrin_TxtFE_EE.irf", home ? home : "");
@@ -65,7 +65,7 @@ int tts_front_helper::load(const char* home) {
 }
 
 int tts_front_helper::release() {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  vek::RecursiveMutexLock guard(lock_);
   int result = 0;
   if (handle_ && api_ && api_->fini) result = api_->fini(handle_);
   drop();

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "platform/mutex.h"
+
 audio_buffer::audio_buffer() {
   dim_ = 400;
   order_ = 1;
@@ -24,7 +26,7 @@ data_buffer<short>::reader* audio_buffer::reader_by_kind(int kind, const char* n
 }
 
 frame_head* audio_buffer::frame_info(frame_head* head, bool) {
-  std::lock_guard<std::recursive_mutex> g(mutex());
+  vek::RecursiveMutexLock g(mutex());
   reader* r = reader_by_kind(0, "default");
   std::int32_t count = r ? static_cast<std::int32_t>(r->frames_in(data_size())) : 0;
   frame_head_set(head, count, 2, k_kind);

@@ -79,20 +79,20 @@ ring_reader<T>::~ring_reader() {
 
 template <class T>
 std::uint32_t ring_reader<T>::held_bytes() const {
-  std::lock_guard<std::recursive_mutex> g(owner_->lock_);
+  vek::RecursiveMutexLock g(owner_->lock_);
   return owner_->held_from(pos_);
 }
 
 template <class T>
 bool ring_reader<T>::is_wrapped(const char* pos) const {
-  std::lock_guard<std::recursive_mutex> g(owner_->lock_);
+  vek::RecursiveMutexLock g(owner_->lock_);
   std::size_t p = pos ? static_cast<std::size_t>(pos - owner_->storage_) : pos_;
   return owner_->write_pos_ < p;
 }
 
 template <class T>
 std::uint32_t ring_reader<T>::readable_bytes(const char* pos) const {
-  std::lock_guard<std::recursive_mutex> g(owner_->lock_);
+  vek::RecursiveMutexLock g(owner_->lock_);
   std::size_t p = pos ? static_cast<std::size_t>(pos - owner_->storage_) : pos_;
   if (owner_->write_pos_ < p) return static_cast<std::uint32_t>(owner_->ring_size() - p);
   return static_cast<std::uint32_t>(owner_->write_pos_ - p);
@@ -100,7 +100,7 @@ std::uint32_t ring_reader<T>::readable_bytes(const char* pos) const {
 
 template <class T>
 std::uint32_t ring_reader<T>::wrapped_bytes(const char* pos) const {
-  std::lock_guard<std::recursive_mutex> g(owner_->lock_);
+  vek::RecursiveMutexLock g(owner_->lock_);
   std::size_t p = pos ? static_cast<std::size_t>(pos - owner_->storage_) : pos_;
   return owner_->write_pos_ < p ? static_cast<std::uint32_t>(owner_->write_pos_) : 0;
 }
@@ -113,13 +113,13 @@ std::uint32_t ring_reader<T>::frames_in(std::uint32_t bytes) const {
 
 template <class T>
 std::uint32_t ring_reader<T>::frames_available() const {
-  std::lock_guard<std::recursive_mutex> g(owner_->lock_);
+  vek::RecursiveMutexLock g(owner_->lock_);
   return frames_in(owner_->held_from(pos_));
 }
 
 template <class T>
 int ring_reader<T>::fetch() {
-  std::lock_guard<std::recursive_mutex> g(owner_->lock_);
+  vek::RecursiveMutexLock g(owner_->lock_);
   if (owner_->held_from(pos_) < frame_bytes_) {
     frame_ = nullptr;
     return k_fail;
@@ -134,7 +134,7 @@ int ring_reader<T>::fetch() {
 
 template <class T>
 int ring_reader<T>::advance() {
-  std::lock_guard<std::recursive_mutex> g(owner_->lock_);
+  vek::RecursiveMutexLock g(owner_->lock_);
   std::uint32_t held = owner_->held_from(pos_);
   // A reader never passes the write position.
   if (held < frame_bytes_ || held < step_) return k_fail;
@@ -154,13 +154,13 @@ int ring_reader<T>::advance() {
 
 template <class T>
 char* ring_reader<T>::position() const {
-  std::lock_guard<std::recursive_mutex> g(owner_->lock_);
+  vek::RecursiveMutexLock g(owner_->lock_);
   return owner_->storage_ + pos_;
 }
 
 template <class T>
 void ring_reader<T>::set_position(char* pos) {
-  std::lock_guard<std::recursive_mutex> g(owner_->lock_);
+  vek::RecursiveMutexLock g(owner_->lock_);
   if (pos < owner_->storage_ || pos > owner_->storage_ + owner_->ring_size()) return;
   pos_ = static_cast<std::size_t>(pos - owner_->storage_) / sizeof(T) * sizeof(T);
 }
@@ -190,40 +190,40 @@ std::uint32_t data_buffer<T>::distance_from_read(std::size_t pos) const {
 
 template <class T>
 std::uint32_t data_buffer<T>::data_size() const {
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   return held_from(read_pos_);
 }
 
 template <class T>
 std::uint32_t data_buffer<T>::free_space() const {
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   // Counted in the usable ring (whole elements), so the strict room rule of write holds there.
   return ring_size() - held_from(read_pos_);
 }
 
 template <class T>
 std::uint32_t data_buffer<T>::head_bytes() const {
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   return is_wrapped() ? static_cast<std::uint32_t>(ring_size() - read_pos_)
                       : static_cast<std::uint32_t>(write_pos_ - read_pos_);
 }
 
 template <class T>
 std::uint32_t data_buffer<T>::tail_bytes() const {
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   return is_wrapped() ? static_cast<std::uint32_t>(write_pos_) : 0;
 }
 
 template <class T>
 bool data_buffer<T>::is_wrapped() const {
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   return write_pos_ < read_pos_;
 }
 
 #define VEK_LOCKED_GETTER(type, name, expr)                  \
   template <class T>                                         \
   type data_buffer<T>::name() const {                        \
-    std::lock_guard<std::recursive_mutex> g(lock_);          \
+    vek::RecursiveMutexLock g(lock_);          \
     return expr;                                             \
   }
 VEK_LOCKED_GETTER(std::uint32_t, capacity, capacity_)
@@ -240,14 +240,14 @@ VEK_LOCKED_GETTER(char*, write_position, storage_ + write_pos_)
 
 template <class T>
 void data_buffer<T>::set_consume_mode(bool on) {
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   consume_ = on;
 }
 
 template <class T>
 typename data_buffer<T>::reader* data_buffer<T>::find_reader(const char* name) const {
   if (!name) return nullptr;
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   auto it = readers_.find(name);
   return it == readers_.end() ? nullptr : it->second;
 }
@@ -266,7 +266,7 @@ void data_buffer<T>::copy_held(char* out) const {
 template <class T>
 int data_buffer<T>::write(const void* data, std::uint32_t length) {
   if (!data || length == 0) return scom::ret_code(scom::ec::invalid_arg);
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   if (capacity_ == 0) {
     // Never configured: there is no size to start from, and growth cannot start from 0.
     if (init_capacity_ <= 0) return scom::ret_code(scom::ec::invalid_arg);
@@ -334,7 +334,7 @@ void data_buffer<T>::release_consumed() {
 
 template <class T>
 int data_buffer<T>::rewind() {
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   read_pos_ = write_pos_ = 0;
   for (auto& [name, r] : readers_) r->pos_ = 0;
   released_ = 0;
@@ -345,7 +345,7 @@ int data_buffer<T>::rewind() {
 
 template <class T>
 void data_buffer<T>::clear() {
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   read_pos_ = write_pos_ = 0;
   capacity_ = 0;
   for (auto& [name, r] : readers_) delete r;
@@ -357,7 +357,7 @@ void data_buffer<T>::clear() {
 
 template <class T>
 int data_buffer<T>::drop_readers() {
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   for (auto& [name, r] : readers_) delete r;
   readers_.clear();
   return 0;
@@ -365,7 +365,7 @@ int data_buffer<T>::drop_readers() {
 
 template <class T>
 int data_buffer<T>::release() {
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   clear();
   ended_ = true;
   return 0;
@@ -375,7 +375,7 @@ template <class T>
 typename data_buffer<T>::reader* data_buffer<T>::open_reader(std::uint32_t frame_bytes, std::uint32_t step,
                                                              const char* name) {
   if (!name) return nullptr;
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   auto it = readers_.find(name);
   if (it != readers_.end()) {
     reader* r = it->second;
@@ -400,7 +400,7 @@ typename data_buffer<T>::reader* data_buffer<T>::open_reader(std::uint32_t frame
 template <class T>
 int data_buffer<T>::close_reader(reader** r) {
   if (!r || !*r) return 0;
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   for (auto it = readers_.begin(); it != readers_.end(); ++it) {
     if (it->second == *r) {
       delete it->second;
@@ -414,7 +414,7 @@ int data_buffer<T>::close_reader(reader** r) {
 
 template <class T>
 bool data_buffer<T>::save_binary(const char* path, bool with_head, bool full) {
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   FILE* f = open_file(path, "wb");
   if (!f) return false;
   frame_head head;
@@ -437,7 +437,7 @@ bool data_buffer<T>::save_binary(const char* path, bool with_head, bool full) {
 
 template <class T>
 bool data_buffer<T>::save_text(const char* path, bool full, int values_per_line) {
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   FILE* f = open_file(path, "wt");
   if (!f) return false;
   std::vector<T> held(data_size() / elem);
@@ -455,7 +455,7 @@ bool data_buffer<T>::save_text(const char* path, bool full, int values_per_line)
 template <class T>
 bool data_buffer<T>::copy_out(void* out, std::uint32_t* size, bool with_head, bool full) {
   if (!out || !size) return false;
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   const std::uint32_t held = data_size();
   if (static_cast<std::uint64_t>(*size) < static_cast<std::uint64_t>(held) + sizeof(frame_head)) return false;
   frame_head head;
@@ -485,7 +485,7 @@ template class data_buffer<float>;
 const float* seek_frame(ring_reader<float>* reader, int index) {
   if (!reader || index < 0) return nullptr;
   data_buffer<float>* b = reader->buffer();
-  std::lock_guard<std::recursive_mutex> hold(b->mutex());
+  vek::RecursiveMutexLock hold(b->mutex());
   const std::uint64_t step = reader->step();
   const std::uint64_t ring = b->capacity() / sizeof(float) * sizeof(float);
   if (step == 0 || ring == 0) return nullptr;

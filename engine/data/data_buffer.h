@@ -13,8 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
+
+#include "platform/mutex.h"
 
 template <class T>
 class data_buffer;
@@ -164,7 +165,7 @@ class data_buffer {
   // The reader called name, or null.
   reader* find_reader(const char* name) const;
   // The buffer's lock, for callers that read its storage directly.
-  std::recursive_mutex& mutex() const { return lock_; }
+  vek::RecursiveMutex& mutex() const { return lock_; }
 
  protected:
   // When set, advancing a reader releases what every reader has passed, and a write ending
@@ -192,10 +193,10 @@ class data_buffer {
   std::uint32_t released_ = 0;
   std::size_t write_pos_ = 0;
   std::map<std::string, reader*> readers_;
-  std::int32_t total_ = 0;
-  bool ended_ = false;
-  bool consume_ = false;
-  mutable std::recursive_mutex lock_;
+  std::int32_t total_ GUARDED_BY(lock_) = 0;
+  bool ended_ GUARDED_BY(lock_) = false;
+  bool consume_ GUARDED_BY(lock_) = false;
+  mutable vek::RecursiveMutex lock_;
 };
 
 extern template class ring_reader<short>;

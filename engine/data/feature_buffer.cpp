@@ -8,6 +8,7 @@
 
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 
 namespace {
@@ -33,7 +34,7 @@ feature_buffer<float>* feature_buffer<float>::make_new() {
 }
 
 std::int32_t feature_buffer<float>::set_dims(int dim, int order, int frames) {
-  std::lock_guard<std::recursive_mutex> g(mutex());
+  vek::RecursiveMutexLock g(mutex());
   dim_ = dim;
   order_ = order;
   init_capacity_ = positive_size(static_cast<long long>(dim) * order * frames * 4);
@@ -49,7 +50,7 @@ data_buffer<float>::reader* feature_buffer<float>::reader_by_kind(int kind, cons
 }
 
 frame_head* feature_buffer<float>::frame_info(frame_head* head, bool full) {
-  std::lock_guard<std::recursive_mutex> g(mutex());
+  vek::RecursiveMutexLock g(mutex());
   reader* r = reader_by_kind(k_frame_reader, "default");
   std::uint32_t frame = r ? r->frame_bytes() : frame_size();
   std::int32_t bytes = static_cast<std::int32_t>(frame);

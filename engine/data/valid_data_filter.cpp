@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/framework/ret_code.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ bool valid_data_filter::decide() {
 }
 
 int valid_data_filter::pass_from(ring_reader<short>* from, data_buffer<short>* target) {
-  std::lock_guard<std::recursive_mutex> g(buffer_.mutex());
+  vek::RecursiveMutexLock g(buffer_.mutex());
   const char* begin = from ? from->position() : buffer_.read_position();
   std::uint32_t bytes = from ? from->held_bytes() : buffer_.data_size();
   if (bytes == 0) return 0;

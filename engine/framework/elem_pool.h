@@ -17,9 +17,10 @@
 #include <cstddef>
 #include <deque>
 #include <limits>
-#include <mutex>
 #include <new>
 #include <string>
+
+#include "platform/mutex.h"
 
 class elem_pool_base {
  public:
@@ -100,7 +101,7 @@ class elem_pool_no_reuserable : public elem_pool_base {
     first_ = current_ = block::make_len(first_size);
   }
   ~elem_pool_no_reuserable() override {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    vek::RecursiveMutexLock g(lock_);
     elem_pool_detail::free_chain(first_);
     first_ = current_ = nullptr;
   }
@@ -108,7 +109,7 @@ class elem_pool_no_reuserable : public elem_pool_base {
   // n contiguous, uninitialised elements, or null (n of 0, or no block to be had).
   T* alloc(std::size_t n) {
     if (n == 0) return nullptr;
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    vek::RecursiveMutexLock g(lock_);
     if (!current_ || current_->free < n) {
       std::size_t grow = growth_;
       if (grow < n) {
@@ -129,7 +130,7 @@ class elem_pool_no_reuserable : public elem_pool_base {
 
   // Frees every block after the first; the first is current again with all its elements free.
   void clear() override {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    vek::RecursiveMutexLock g(lock_);
     if (!first_) return;
     elem_pool_detail::free_chain(static_cast<block*>(first_->next));
     first_->next = nullptr;
@@ -140,28 +141,28 @@ class elem_pool_no_reuserable : public elem_pool_base {
 
   std::size_t first_size() const { return first_size_; }
   std::size_t growth_size() {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    vek::RecursiveMutexLock g(lock_);
     return growth_;
   }
   std::size_t block_count() {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    vek::RecursiveMutexLock g(lock_);
     std::size_t n = 0;
     for (auto* b = first_; b; b = static_cast<block*>(b->next)) ++n;
     return n;
   }
   // Elements still free in the current block.
   std::size_t current_free() {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    vek::RecursiveMutexLock g(lock_);
     return current_ ? current_->free : 0;
   }
   const std::string& name() const { return name_; }
 
  private:
   block* first_ = nullptr;
-  block* current_ = nullptr;
+  block* current_ GUARDED_BY(lock_) = nullptr;
   std::size_t first_size_;
   std::size_t growth_;
-  std::recursive_mutex lock_;
+  vek::RecursiveMutex lock_;
   std::string name_;
 };
 
@@ -182,7 +183,7 @@ class elem_pool_reuserable : public elem_pool_base {
     }
   }
   ~elem_pool_reuserable() override {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    vek::RecursiveMutexLock g(lock_);
     elem_pool_detail::free_chain(first_);
     first_ = last_ = nullptr;
   }
@@ -192,7 +193,7 @@ class elem_pool_reuserable : public elem_pool_base {
 
   // One element (passed through the reset hook), or null when a new block cannot be had.
   T* alloc() {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    vek::RecursiveMutexLock g(lock_);
     ++allocs_;
     if (free_.empty()) {
       block* b = block::make(growth_);
@@ -218,7 +219,7 @@ class elem_pool_reuserable : public elem_pool_base {
   // now; the hook runs when it is handed out again). An element not in use is ignored.
   // True when the element was in use.
   bool recycle(T* element) {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    vek::RecursiveMutexLock g(lock_);
     for (auto it = in_use_.begin(); it != in_use_.end(); ++it) {
       if (*it == element) {
         in_use_.erase(it);
@@ -232,7 +233,7 @@ class elem_pool_reuserable : public elem_pool_base {
   // Takes every element back: blocks after the first are freed (their elements destroyed), the
   // first block's elements pass the reset hook and go on the free list in array order.
   void clear() override {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    vek::RecursiveMutexLock g(lock_);
     in_use_.clear();
     free_.clear();
     if (!first_) return;
@@ -250,47 +251,47 @@ class elem_pool_reuserable : public elem_pool_base {
   std::size_t growth_size() const { return growth_; }
   const std::string& name() const { return name_; }
   std::size_t peak() {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    vek::RecursiveMutexLock g(lock_);
     return peak_;
   }
   std::size_t alloc_count() {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    vek::RecursiveMutexLock g(lock_);
     return allocs_;
   }
   std::size_t in_use_count() {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    vek::RecursiveMutexLock g(lock_);
     return in_use_.size();
   }
   std::size_t free_count() {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    vek::RecursiveMutexLock g(lock_);
     return free_.size();
   }
   std::size_t block_count() {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    vek::RecursiveMutexLock g(lock_);
     std::size_t n = 0;
     for (auto* b = first_; b; b = b->next) ++n;
     return n;
   }
   // Whether element is handed out now.
   bool in_use(const T* element) {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    vek::RecursiveMutexLock g(lock_);
     for (T* e : in_use_)
       if (e == element) return true;
     return false;
   }
 
  private:
-  std::deque<T*> in_use_;
-  std::deque<T*> free_;
-  block* first_ = nullptr;
-  block* last_ = nullptr;
-  std::size_t first_count_ = 0;  // elements of the block that is first now
+  std::deque<T*> in_use_ GUARDED_BY(lock_);
+  std::deque<T*> free_ GUARDED_BY(lock_);
+  block* first_ GUARDED_BY(lock_) = nullptr;
+  block* last_ GUARDED_BY(lock_) = nullptr;
+  std::size_t first_count_ GUARDED_BY(lock_) = 0;  // elements of the block that is first now
   std::size_t first_size_;
   std::size_t growth_;
-  std::recursive_mutex lock_;
+  vek::RecursiveMutex lock_;
   std::string name_;
-  std::size_t peak_ = 0;
-  std::size_t allocs_ = 0;
+  std::size_t peak_ GUARDED_BY(lock_) = 0;
+  std::size_t allocs_ GUARDED_BY(lock_) = 0;
 };
 
 // Reusable pool whose elements come back as their last user left them.

@@ -2,9 +2,10 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <pthread.h>
+#include <new>
 
 #include "engine/framework/log_impl.h"
+#include "platform/mutex.h"
 
 namespace scom {
 
@@ -24,27 +25,25 @@ int& module_logger_users() {
 }
 
 namespace {
-// Writer-preferring, so a release is not starved by threads that log without pause.
-pthread_rwlock_t* logger_lock() {
-  static pthread_rwlock_t* lock = [] {
-    static pthread_rwlock_t l;
-    pthread_rwlockattr_t attr;
-    pthread_rwlockattr_init(&attr);
-    pthread_rwlockattr_setkind_np(&attr, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
-    pthread_rwlock_init(&l, &attr);
-    pthread_rwlockattr_destroy(&attr);
-    return &l;
-  }();
-  return lock;
+// Writer-preferring, so a release is not starved by threads that log without pause. Made in
+// static storage and never destroyed: threads may log during the process's exit.
+vek::SharedMutex& logger_lock() {
+  alignas(vek::SharedMutex) static unsigned char storage[sizeof(vek::SharedMutex)];
+  static vek::SharedMutex* lock = new (storage) vek::SharedMutex(vek::SharedMutex::Prefer::kWriters);
+  return *lock;
 }
 }  // namespace
 
-module_logger_guard::module_logger_guard(bool exclusive) : exclusive_(exclusive) {
-  if (exclusive_) pthread_rwlock_wrlock(logger_lock());
-  else pthread_rwlock_rdlock(logger_lock());
+// The guard takes the lock one way or the other by its argument, which the analysis cannot follow.
+module_logger_guard::module_logger_guard(bool exclusive) NO_THREAD_SAFETY_ANALYSIS : exclusive_(exclusive) {
+  if (exclusive_) logger_lock().lock();
+  else logger_lock().lock_shared();
 }
 
-module_logger_guard::~module_logger_guard() { pthread_rwlock_unlock(logger_lock()); }
+module_logger_guard::~module_logger_guard() NO_THREAD_SAFETY_ANALYSIS {
+  if (exclusive_) logger_lock().unlock();
+  else logger_lock().unlock_shared();
+}
 
 }  // namespace scom
 

@@ -282,19 +282,21 @@ bool Log_Cfg_T::match_filters(const Log_Cfg_T* s, const char* message, const cha
 // ---- lock ----------------------------------------------------------------------------------------
 
 int Log_Thread_Mutex::open(const char*) {
-  mutex_ = std::make_unique<std::recursive_mutex>();
+  mutex_ = std::make_unique<vek::RecursiveMutex>();
   return 0;
 }
 int Log_Thread_Mutex::close() {
   mutex_.reset();
   return 0;
 }
-int Log_Thread_Mutex::lock(DWORD) {
+// The logger takes and gives back the lock in separate calls (its lock and unlock), which the
+// analysis cannot pair.
+int Log_Thread_Mutex::lock(DWORD) NO_THREAD_SAFETY_ANALYSIS {
   if (!mutex_) return -1;
   mutex_->lock();
   return 0;
 }
-int Log_Thread_Mutex::unlock() {
+int Log_Thread_Mutex::unlock() NO_THREAD_SAFETY_ANALYSIS {
   if (!mutex_) return -1;
   mutex_->unlock();
   return 0;

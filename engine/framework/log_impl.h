@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/mutex.h"
 #include "platform/win/types.h"
 
 // Level bits.
@@ -173,7 +173,7 @@ class Log_Thread_Mutex {
   int unlock();
 
  private:
-  std::unique_ptr<std::recursive_mutex> mutex_;
+  std::unique_ptr<vek::RecursiveMutex> mutex_;
 };
 
 // File output on a C stream. Apart from truncate, operations on a closed output do nothing and

@@ -1,14 +1,15 @@
 #include "engine/framework/ret_code.h"
 
 #include <map>
-#include <mutex>
+
+#include "platform/mutex.h"
 
 namespace scom {
 namespace {
 
 struct code_table {
-  std::mutex lock;
-  std::map<std::int32_t, std::string> texts;
+  vek::Mutex lock;
+  std::map<std::int32_t, std::string> texts GUARDED_BY(lock);
 };
 
 // One table per module library: this file is linked statically into each of them.
@@ -21,14 +22,14 @@ code_table& table() {
 
 std::int32_t ret_code(std::int32_t code, const char* text) {
   code_table& t = table();
-  std::lock_guard<std::mutex> guard(t.lock);
+  vek::MutexLock guard(t.lock);
   if (t.texts.find(code) == t.texts.end()) t.texts.emplace(code, text ? text : "");
   return code;
 }
 
 bool recorded_text(std::int32_t code, std::string* text) {
   code_table& t = table();
-  std::lock_guard<std::mutex> guard(t.lock);
+  vek::MutexLock guard(t.lock);
   auto it = t.texts.find(code);
   if (it == t.texts.end()) return false;
   if (text) *text = it->second;
@@ -37,7 +38,7 @@ bool recorded_text(std::int32_t code, std::string* text) {
 
 void clear_recorded_codes() {
   code_table& t = table();
-  std::lock_guard<std::mutex> guard(t.lock);
+  vek::MutexLock guard(t.lock);
   t.texts.clear();
 }
 

@@ -13,19 +13,19 @@ void sem_event::close_locked() {
 }
 
 void sem_event::close() {
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   close_locked();
 }
 
 void sem_event::reset() {
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   if (valid) close_locked();
   handle = CreateSemaphore(nullptr, 0, 0x7fffffff, nullptr);
   valid = handle != nullptr;
 }
 
 void sem_event::post() {
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   if (valid && handle) ReleaseSemaphore(handle, 1, nullptr);
 }
 
@@ -34,7 +34,7 @@ bool sem_event::wait() { return wait_for(INFINITE); }
 bool sem_event::wait_for(unsigned ms) {
   HANDLE h = nullptr;
   {
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     if (valid) h = handle;
   }
   return h && WaitForSingleObject(h, ms) == WAIT_OBJECT_0;

@@ -5,9 +5,9 @@
 // The record's own lock orders reset, close and post: a post from another thread lands either in
 // the semaphore before a reset (whose count the reset drops) or in the new one, never in a
 // semaphore half replaced. A wait takes the current semaphore under the lock and waits outside it.
-#include <mutex>
 #include <string>
 
+#include "platform/mutex.h"
 #include "platform/win/types.h"
 
 namespace sp {
@@ -15,7 +15,7 @@ namespace sp {
 struct sem_event {
   bool valid = false;
   std::string name;
-  HANDLE handle = nullptr;
+  HANDLE handle GUARDED_BY(lock_) = nullptr;
 
   sem_event() = default;
   ~sem_event();
@@ -34,8 +34,8 @@ struct sem_event {
   void close();
 
  private:
-  void close_locked();
-  std::mutex lock_;
+  void close_locked() REQUIRES(lock_);
+  vek::Mutex lock_;
 };
 
 }  // namespace sp

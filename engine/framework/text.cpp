@@ -4,10 +4,11 @@
 #include <iconv.h>
 #include <strings.h>
 
+#include "platform/mutex.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <type_traits>
 
 namespace scom {
@@ -15,11 +16,11 @@ namespace {
 
 inline unsigned char ub(char c) { return static_cast<unsigned char>(c); }
 
-std::mutex& codepage_lock() {
-  static std::mutex m;
+vek::Mutex& codepage_lock() {
+  static vek::Mutex m;
   return m;
 }
-std::string& codepage_name() {
+std::string& codepage_name() REQUIRES(codepage_lock()) {
   static std::string name = "GBK";
   return name;
 }
@@ -154,12 +155,12 @@ void split_str(const char* delims, const char* text, std::vector<std::string>* o
 }
 
 void set_engine_codepage(const std::string& name) {
-  std::lock_guard<std::mutex> g(codepage_lock());
+  vek::MutexLock g(codepage_lock());
   codepage_name() = name.empty() ? "GBK" : name;
 }
 
 std::string engine_codepage() {
-  std::lock_guard<std::mutex> g(codepage_lock());
+  vek::MutexLock g(codepage_lock());
   return codepage_name();
 }
 

@@ -3,17 +3,18 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <mutex>
 #include <random>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include "platform/mutex.h"
 
 namespace scom {
 namespace {
 
 struct stamp_state {
-  std::mutex lock;
-  std::minstd_rand random{static_cast<std::minstd_rand::result_type>(std::time(nullptr))};
+  vek::Mutex lock;
+  std::minstd_rand random GUARDED_BY(lock){static_cast<std::minstd_rand::result_type>(std::time(nullptr))};
 };
 
 stamp_state& state() {
@@ -39,7 +40,7 @@ std::string format_time_stamp(int first, int second) {
 
 std::string make_unique_stamp() {
   stamp_state& s = state();
-  std::lock_guard<std::mutex> g(s.lock);
+  vek::MutexLock g(s.lock);
   std::uniform_int_distribution<int> pick(0, 32767);
   const int a = pick(s.random);
   const int b = pick(s.random);

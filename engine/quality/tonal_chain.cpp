@@ -1,7 +1,6 @@
 #include "engine/quality/tonal_chain.h"
 
 #include <cstring>
-#include <mutex>
 
 #include "engine/quality/modules/tonal_exp_dtct_mod.h"
 #include "engine/quality/modules/tonal_mlp_fea_mod.h"
@@ -13,6 +12,7 @@
 #include "engine/quality/tonal_api.h"
 #include "engine/quality/tonal_params.h"
 #include "engine/quality/tonal_pool.h"
+#include "platform/mutex.h"
 
 namespace tonal {
 namespace {
@@ -31,7 +31,7 @@ const module_creator chain_known_creators[chain_max_modules] = {
 // Modules installed by tests.
 constexpr int chain_installed_rows = 16;
 struct chain_installed {
-  std::mutex lock;
+  vek::Mutex lock;
   module_row rows[chain_installed_rows] = {};
 };
 chain_installed& chain_installed_table() {
@@ -48,7 +48,7 @@ int32_t chain_fill_table(module_row* rows, int32_t capacity) {
     ++n;
   }
   chain_installed& inst = chain_installed_table();
-  std::lock_guard<std::mutex> g(inst.lock);
+  vek::MutexLock g(inst.lock);
   for (const module_row& r : inst.rows) {
     if (!r.name[0]) continue;
     int32_t i = 0;
@@ -102,7 +102,7 @@ void chain_tear_down(tonal_chain* ch, pool* owner) {
 void tonal_chain::install_module(const char* name, module_creator create) {
   if (!name || std::strlen(name) >= module_name_bytes) return;
   chain_installed& inst = chain_installed_table();
-  std::lock_guard<std::mutex> g(inst.lock);
+  vek::MutexLock g(inst.lock);
   module_row* free_row = nullptr;
   for (module_row& r : inst.rows) {
     if (std::strcmp(r.name, name) == 0) {

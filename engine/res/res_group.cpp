@@ -26,7 +26,7 @@ int res_group::create(SRes_Resource** out, Ask ask) {
     const int rc = ask(foundries_[i], &made);
     if (made) {
       {
-        std::lock_guard<std::mutex> hold(lock_);
+        vek::MutexLock hold(lock_);
         live_.push_back(made);
       }
       *out = made;
@@ -45,7 +45,7 @@ int res_group::create_from_id(int id, SRes_Resource** out) {
 }
 
 int res_group::destroy_resource(SRes_Resource* res) {
-  std::lock_guard<std::mutex> hold(lock_);
+  vek::MutexLock hold(lock_);
   const auto it = std::find(live_.begin(), live_.end(), res);
   if (!res || it == live_.end()) return -1;
   for (int i = 0; i < count_; ++i) {
@@ -60,12 +60,12 @@ int res_group::destroy_resource(SRes_Resource* res) {
 }
 
 std::size_t res_group::live_count() {
-  std::lock_guard<std::mutex> hold(lock_);
+  vek::MutexLock hold(lock_);
   return live_.size();
 }
 
 bool res_group::is_live(SRes_Resource* res) {
-  std::lock_guard<std::mutex> hold(lock_);
+  vek::MutexLock hold(lock_);
   return std::find(live_.begin(), live_.end(), res) != live_.end();
 }
 

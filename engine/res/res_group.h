@@ -6,11 +6,11 @@
 // asks its foundries in list order and keeps the objects it handed out ("live") until they are
 // given back through it.
 #include <list>
-#include <mutex>
 #include <new>
 #include <string>
 
 #include "engine/res/res_object.h"
+#include "platform/mutex.h"
 
 namespace sres::aux {
 
@@ -110,8 +110,8 @@ class res_group {
   template <class Ask>
   int create(SRes_Resource** out, Ask ask);
 
-  std::list<SRes_Resource*> live_;
-  std::mutex lock_;
+  std::list<SRes_Resource*> live_ GUARDED_BY(lock_);
+  vek::Mutex lock_;
   res_foundry** foundries_;
   int count_;
 };

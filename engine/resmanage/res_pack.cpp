@@ -185,14 +185,14 @@ int sr_res_pack::load(void*, sres::SRes_Pack_Mngr* mngr) {
     }
     if (load_mode != 3 && !is_required(&e->cfg)) {
       log_warning("sr_res_pack::load | resource [%s] is not required, ignore.", e->cfg.file());
-      std::lock_guard<std::recursive_mutex> g(lock_);
+      vek::RecursiveMutexLock g(lock_);
       entries_.erase(entries_.begin() + static_cast<long>(i));
       continue;
     }
     const std::string file = e->cfg.file();
     if (!scom::is_existing_file(file)) {
       log_warning("sr_res_pack::load | the resource file [%s] not exist!", file.c_str());
-      std::lock_guard<std::recursive_mutex> g(lock_);
+      vek::RecursiveMutexLock g(lock_);
       entries_.erase(entries_.begin() + static_cast<long>(i));
       return scom::ret_code(scom::ec::open_file);
     }
@@ -283,7 +283,7 @@ int sr_res_pack::uninitialize() {
     }
     list.clear();
   };
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   release_all(entries_, false);
   release_all(retired_, true);
   return 0;
@@ -306,7 +306,7 @@ int sr_res_pack::first_resource(void*) {
 }
 
 sres::SRes_Resource* sr_res_pack::next_resource(int* pos, void*) {
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   const int count = static_cast<int>(entries_.size());
   if (!pos || *pos < 1 || *pos > count) {
     log_warning("sr_res_pack::next_resource | invalid resource.");
@@ -318,7 +318,7 @@ sres::SRes_Resource* sr_res_pack::next_resource(int* pos, void*) {
 }
 
 sres::SRes_Resource* sr_res_pack::get_resource(int pos) {
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   if (pos < 1 || pos > static_cast<int>(entries_.size())) {
     log_warning("sr_res_pack::get_resource | no resource.");
     return nullptr;
@@ -327,7 +327,7 @@ sres::SRes_Resource* sr_res_pack::get_resource(int pos) {
 }
 
 sres::SRes_Resource* sr_res_pack::find_resource(const char* name, const char* token) {
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   for (auto& e : entries_) {
     if (!e->res || !ieq(e->res->name(), name)) continue;
     if (token && !e->res->matches(name, token)) continue;
@@ -345,7 +345,7 @@ sres::SRes_Resource* sr_res_pack::find_resource_by_id(const char* name, int id, 
 
 int sr_res_pack::release_resource(sres::SRes_Resource* res) {
   if (!res) return 0;
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   for (auto* list : {&entries_, &retired_})
     for (auto& e : *list)
       if (e->res == res) return res->release();
@@ -355,7 +355,7 @@ int sr_res_pack::release_resource(sres::SRes_Resource* res) {
 
 void* sr_res_pack::find_interface(const char* res_name, const char* token, const char* if_name,
                                   sres::SRes_Resource** out_res) {
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   res_entry* hit = nullptr;
   for (auto& e : entries_) {
     if (e->res && ieq(e->res->name(), res_name) && e->res->matches(res_name, token)) {
@@ -383,7 +383,7 @@ void* sr_res_pack::find_interface(const char* res_name, const char* token, const
 
 int sr_res_pack::release_interface(void* intf) {
   if (!intf) return 0;
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   for (auto* list : {&entries_, &retired_})
     for (auto& e : *list)
       if (e->intf == intf && e->res) return e->res->release();
@@ -403,7 +403,7 @@ int sr_res_pack::add_resource(sres::SRes_Resource** out, const char* type_name, 
   auto e = std::make_unique<res_entry>();
   e->res = res;
   {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    vek::RecursiveMutexLock g(lock_);
     entries_.push_back(std::move(e));
   }
   if (out) *out = res;
@@ -425,12 +425,12 @@ int sr_res_pack::remove_resource_locked(int pos) {
 }
 
 int sr_res_pack::remove_resource(int pos) {
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   return remove_resource_locked(pos);
 }
 
 int sr_res_pack::remove_resource_ptr(int* start, sres::SRes_Resource* res) {
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   int p = start ? *start : 1;
   const int count = static_cast<int>(entries_.size());
   if (p < 1) return 0;
@@ -450,7 +450,7 @@ int sr_res_pack::find_interface_by_name(const char* name, void** out, void*) {
 }
 
 bool sr_res_pack::check_resource_ptr(sres::SRes_Resource* res) {
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   for (auto& e : entries_)
     if (e->res == res && res) return true;
   if (res) log_error("sr_res_pack::check_resource_ptr | cannot find resource pointer 0x%x.", ptr_text(res));
@@ -458,7 +458,7 @@ bool sr_res_pack::check_resource_ptr(sres::SRes_Resource* res) {
 }
 
 std::size_t sr_res_pack::retired_count() {
-  std::lock_guard<std::recursive_mutex> g(lock_);
+  vek::RecursiveMutexLock g(lock_);
   return retired_.size();
 }
 
@@ -475,7 +475,7 @@ void sr_res_pack::thr_start() {
 void sr_res_pack::thr_stop() {
   if (!thread_.joinable()) return;
   {
-    std::lock_guard<std::mutex> g(wake_lock_);
+    vek::MutexLock g(wake_lock_);
     stop_ = true;
   }
   wake_.notify_all();
@@ -486,8 +486,8 @@ int sr_res_pack::thr_svc() {
   log_error("sr_res_pack::thr_svc | resource reload thread enter");
   while (!stop_) {
     {
-      std::unique_lock<std::mutex> g(wake_lock_);
-      wake_.wait_for(g, std::chrono::seconds(1), [this] { return stop_.load(); });
+      vek::MutexLock g(wake_lock_);
+      wake_.wait_for(g, std::chrono::seconds(1), [this]() REQUIRES(wake_lock_) { return stop_.load(); });
     }
     if (stop_) break;
     reload_pass();
@@ -502,7 +502,7 @@ bool sr_res_pack::reload_pass() {
   // lock by position, so each is looked up again before it is swapped.
   std::vector<res_entry*> snapshot;
   {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    vek::RecursiveMutexLock g(lock_);
     for (auto& e : entries_)
       if (e->res && e->loaded) snapshot.push_back(e.get());
   }
@@ -514,7 +514,7 @@ bool sr_res_pack::reload_pass() {
     int type_id = 0;
     sres::sr_res_cfg cfg;
     {
-      std::lock_guard<std::recursive_mutex> g(lock_);
+      vek::RecursiveMutexLock g(lock_);
       bool present = false;
       for (auto& e : entries_) present = present || e.get() == old;
       if (!present) continue;
@@ -552,7 +552,7 @@ bool sr_res_pack::reload_pass() {
     made->loaded = true;
     bool swapped = false;
     {
-      std::lock_guard<std::recursive_mutex> g(lock_);
+      vek::RecursiveMutexLock g(lock_);
       for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->get() != old) continue;
         made->cfg.copy_load_settings(old->cfg);
@@ -573,7 +573,7 @@ bool sr_res_pack::reload_pass() {
   // Retired resources go once nobody holds them.
   std::vector<std::unique_ptr<res_entry>> done;
   {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    vek::RecursiveMutexLock g(lock_);
     for (auto it = retired_.begin(); it != retired_.end();) {
       // A count of 0 (never taken) or -1 (the last user gave it back) means nobody holds it.
       const int count = (*it)->res ? (*it)->res->ref_count() : 0;

@@ -6,16 +6,15 @@
 // its named interfaces and, when asked, runs a reload thread that replaces resources whose files
 // change. The manager owns the packages, master package first.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/res/res_cfg.h"
 #include "engine/resmanage/res_pack_if.h"
+#include "platform/mutex.h"
 
 class sr_res_pack_mngr;
 
@@ -128,12 +127,12 @@ class sr_res_pack final : public sres::SRes_Pack {
   sr_res_pack_mngr* owner_;
   res_pack_cfg cfg_;
   std::vector<std::unique_ptr<res_entry>> entries_;
-  std::vector<std::unique_ptr<res_entry>> retired_;
+  std::vector<std::unique_ptr<res_entry>> retired_ GUARDED_BY(lock_);
   std::vector<std::pair<std::string, void*>> interfaces_;
   std::thread thread_;
-  std::recursive_mutex lock_;
-  std::mutex wake_lock_;
-  std::condition_variable wake_;
+  vek::RecursiveMutex lock_;
+  vek::Mutex wake_lock_;
+  vek::CondVar wake_;
   std::atomic<bool> stop_{false};
 };
 

@@ -1,12 +1,12 @@
 // LmDict: the dictionary blobs (form 0 written and loaded, form 1 written for the decoder).
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <unordered_set>
 
 #include "engine/trellis/blob_io.h"
 #include "engine/trellis/lm_dict.h"
 #include "engine/trellis/res_codes.h"
+#include "platform/mutex.h"
 
 namespace trellisres {
 
@@ -143,9 +143,9 @@ namespace {
 // built from: the working copies of one dictionary (one per item and instance) load the same blob
 // and share the map instead of hashing every name again.
 struct last_word_map {
-  std::mutex lock;
-  std::vector<trvd::WordInfo> words;
-  std::string names;
+  vek::Mutex lock;
+  std::vector<trvd::WordInfo> words GUARDED_BY(lock);
+  std::string names GUARDED_BY(lock);
   std::shared_ptr<const NameMap<int32_t>> map;
 };
 
@@ -168,7 +168,7 @@ int32_t LmDict::construct_word_map(Tables& t) {
   }
   last_word_map& last = last_map();
   {
-    std::lock_guard<std::mutex> hold(last.lock);
+    vek::MutexLock hold(last.lock);
     if (last.map && last.names == t.names && same_words(last.words, t.words)) {
       t.word_map = last.map;
       return kOk;
@@ -188,7 +188,7 @@ int32_t LmDict::construct_word_map(Tables& t) {
     }
   }
   t.word_map = map;
-  std::lock_guard<std::mutex> hold(last.lock);
+  vek::MutexLock hold(last.lock);
   last.words = t.words;
   last.names = t.names;
   last.map = std::move(map);

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
-#include <mutex>
 #include <vector>
 
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 
 namespace daily_log {
@@ -15,10 +15,10 @@ namespace {
 constexpr long kRollBytes = 524288;
 constexpr std::size_t kMaxNameLength = 259;
 
-std::mutex g_lock;  // the log lock: whole WriteLog calls
-std::string g_folder;
-std::string g_name;
-bool g_nameComputed = false;
+vek::Mutex g_lock;  // the log lock: whole WriteLog calls
+std::string g_folder GUARDED_BY(g_lock);
+std::string g_name GUARDED_BY(g_lock);
+bool g_nameComputed GUARDED_BY(g_lock) = false;
 std::function<std::tm()> g_now;
 std::atomic<bool> g_console{false};
 
@@ -32,7 +32,7 @@ std::tm LocalNow() {
 
 // "<folder>\log_YYYYMMDD.log" at the file-system boundary; empty when there is no folder or the
 // name would be longer than a path may be.
-std::string ComputeName() {
+std::string ComputeName() REQUIRES(g_lock) {
   if (g_folder.empty()) return {};
   const std::tm tm = LocalNow();
   char file[64];
@@ -54,7 +54,7 @@ std::string Format(const char* format, va_list args) {
 }
 
 void WriteText(const std::string& text) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   if (!g_nameComputed) {
     g_name = ComputeName();
     g_nameComputed = true;
@@ -78,13 +78,13 @@ void WriteText(const std::string& text) {
 }  // namespace
 
 void SetLogFolder(const std::string& folder) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   g_folder = folder;
   g_nameComputed = false;
 }
 
 std::string GetLogFolder() {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   return g_folder;
 }
 
@@ -139,12 +139,12 @@ void ConsolePrint(const char* format, ...) {
 }
 
 void SetLogClockForTest(std::function<std::tm()> now) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   g_now = std::move(now);
 }
 
 void ResetLogForTest() {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   g_nameComputed = false;
   g_name.clear();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/cef/cef_values.h"
+#include "platform/mutex.h"
 
 class CefBrowser;
 class CefBrowserHost;
@@ -160,8 +161,8 @@ class VEK_EXPORT CefMenuModel : public virtual CefBase {
 
  private:
   CefMenuModel() = default;
-  mutable std::mutex mu_;
-  std::vector<std::pair<int, CefString>> items_;  // separators have id -1
+  mutable vek::Mutex mu_;
+  std::vector<std::pair<int, CefString>> items_ GUARDED_BY(mu_);  // separators have id -1
   IMPLEMENT_REFCOUNTING(CefMenuModel);
 };
 

@@ -48,7 +48,7 @@ void CefCommandLine::ParseWords(const std::vector<std::string>& words) {
 void CefCommandLine::InitFromArgv(int argc, const char* const* argv) {
   std::vector<std::string> words;
   for (int i = 0; i < argc && argv; ++i) words.emplace_back(argv[i] ? argv[i] : "");
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   ParseWords(words);
 }
 
@@ -71,30 +71,30 @@ void CefCommandLine::InitFromString(const CefString& commandLine) {
     }
   }
   if (inWord) words.push_back(cur);
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   ParseWords(words);
 }
 
 void CefCommandLine::Reset() {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   program_.clear();
   switches_.clear();
   args_.clear();
 }
 
 CefString CefCommandLine::GetProgram() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   return program_;
 }
 
 bool CefCommandLine::HasSwitches() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   return !switches_.empty();
 }
 
 bool CefCommandLine::HasSwitch(const CefString& name) const {
   std::string k = Key(name);
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   for (const auto& s : switches_)
     if (s.first == k) return true;
   return false;
@@ -102,7 +102,7 @@ bool CefCommandLine::HasSwitch(const CefString& name) const {
 
 CefString CefCommandLine::GetSwitchValue(const CefString& name) const {
   std::string k = Key(name);
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   // The last occurrence wins, as a later switch overrides an earlier one.
   for (auto it = switches_.rbegin(); it != switches_.rend(); ++it)
     if (it->first == k) return it->second;
@@ -114,22 +114,22 @@ void CefCommandLine::AppendSwitch(const CefString& name) { AppendSwitchWithValue
 void CefCommandLine::AppendSwitchWithValue(const CefString& name, const CefString& value) {
   std::string k = Key(name);
   if (k.empty()) return;
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   switches_.emplace_back(k, value.ToString());
 }
 
 std::vector<CefString> CefCommandLine::GetArguments() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   return std::vector<CefString>(args_.begin(), args_.end());
 }
 
 void CefCommandLine::AppendArgument(const CefString& argument) {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   args_.push_back(argument.ToString());
 }
 
 std::vector<CefString> CefCommandLine::GetArgv() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   std::vector<CefString> out;
   out.emplace_back(program_);
   for (const auto& s : switches_) out.emplace_back("--" + s.first + (s.second.empty() ? "" : "=" + s.second));
@@ -155,7 +155,7 @@ CefString CefCommandLine::GetCommandLineString() const {
 
 CefRefPtr<CefCommandLine> CefCommandLine::Copy() const {
   CefRefPtr<CefCommandLine> c = CreateCommandLine();
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   c->program_ = program_;
   c->switches_ = switches_;
   c->args_ = args_;

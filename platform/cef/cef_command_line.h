@@ -2,10 +2,10 @@
 // A process command line as the browser reads it: a program, switches "--name" or
 // "--name=value", and plain arguments; "--" ends the switches.
 #include <map>
-#include <mutex>
 #include <vector>
 
 #include "platform/cef/cef_types.h"
+#include "platform/mutex.h"
 
 class VEK_EXPORT CefCommandLine : public virtual CefBase {
  public:
@@ -38,7 +38,7 @@ class VEK_EXPORT CefCommandLine : public virtual CefBase {
   void ParseWords(const std::vector<std::string>& words);
   static std::string Key(const CefString& name);
 
-  mutable std::mutex mu_;
+  mutable vek::Mutex mu_;
   std::string program_;
   std::vector<std::pair<std::string, std::string>> switches_;  // in order of appearance
   std::vector<std::string> args_;

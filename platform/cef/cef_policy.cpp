@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 
 extern char** environ;
@@ -19,10 +19,10 @@ namespace cef {
 
 namespace {
 
-std::mutex g_mu;  // guards the three settings below
-LogSink g_sink;
-BridgeOrigins g_origins;
-ExternalOpener g_opener;
+vek::Mutex g_mu;  // guards the three settings below
+LogSink g_sink GUARDED_BY(g_mu);
+BridgeOrigins g_origins GUARDED_BY(g_mu);
+ExternalOpener g_opener GUARDED_BY(g_mu);
 
 const char* SeverityName(cef_log_severity_t s) {
   switch (s) {
@@ -140,14 +140,14 @@ bool SpawnDetached(const std::vector<std::string>& argv) {
 }  // namespace
 
 void SetLogSink(LogSink sink) {
-  std::lock_guard<std::mutex> lock(g_mu);
+  vek::MutexLock lock(g_mu);
   g_sink = std::move(sink);
 }
 
 void Log(cef_log_severity_t severity, const std::string& text) {
   LogSink sink;
   {
-    std::lock_guard<std::mutex> lock(g_mu);
+    vek::MutexLock lock(g_mu);
     sink = g_sink;
   }
   if (sink)
@@ -162,7 +162,7 @@ void CheckFailed(const char* condition) {
   std::fflush(stderr);
   LogSink sink;
   {
-    std::lock_guard<std::mutex> lock(g_mu);
+    vek::MutexLock lock(g_mu);
     sink = g_sink;
   }
   if (sink) sink(LOGSEVERITY_FATAL, text);
@@ -230,12 +230,12 @@ std::string OriginForLog(const std::string& url) {
 }
 
 void SetBridgeOrigins(const BridgeOrigins& origins) {
-  std::lock_guard<std::mutex> lock(g_mu);
+  vek::MutexLock lock(g_mu);
   g_origins = origins;
 }
 
 BridgeOrigins GetBridgeOrigins() {
-  std::lock_guard<std::mutex> lock(g_mu);
+  vek::MutexLock lock(g_mu);
   return g_origins;
 }
 
@@ -274,7 +274,7 @@ bool IsBridgeOrigin(const std::string& url) {
 }
 
 void SetExternalOpener(ExternalOpener opener) {
-  std::lock_guard<std::mutex> lock(g_mu);
+  vek::MutexLock lock(g_mu);
   g_opener = std::move(opener);
 }
 
@@ -289,7 +289,7 @@ bool OpenExternally(const std::string& url) {
   }
   ExternalOpener opener;
   {
-    std::lock_guard<std::mutex> lock(g_mu);
+    vek::MutexLock lock(g_mu);
     opener = g_opener;
   }
   std::vector<std::string> argv = {"xdg-open", url};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/cef/cef_browser.h"
+#include "platform/mutex.h"
 
 class CefV8Value;
 class CefV8Handler;
@@ -76,8 +77,8 @@ class VEK_EXPORT CefV8Value : public virtual CefBase {
   CefString text_;
   int length_ = 0;
   CefRefPtr<CefV8Handler> handler_;
-  mutable std::mutex mu_;
-  std::map<CefString, std::pair<CefRefPtr<CefV8Value>, cef_v8_propertyattribute_t>> props_;
+  mutable vek::Mutex mu_;
+  std::map<CefString, std::pair<CefRefPtr<CefV8Value>, cef_v8_propertyattribute_t>> props_ GUARDED_BY(mu_);
   IMPLEMENT_REFCOUNTING(CefV8Value);
 };
 

@@ -84,12 +84,12 @@ std::string CefString::ToString() const { return cef::Utf16ToUtf8(s_); }
 CefRefPtr<CefListValue> CefListValue::Create() { return new CefListValue(); }
 
 size_t CefListValue::GetSize() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   return items_.size();
 }
 
 bool CefListValue::SetSize(size_t size) {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   items_.resize(size);
   return true;
 }
@@ -97,20 +97,20 @@ bool CefListValue::SetSize(size_t size) {
 bool CefListValue::Clear() { return SetSize(0); }
 
 bool CefListValue::Remove(size_t index) {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   if (index >= items_.size()) return false;
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
   return true;
 }
 
 CefListValue::Entry CefListValue::At(size_t index) const {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   if (index >= items_.size()) return Null{};
   return items_[index];
 }
 
 bool CefListValue::Put(size_t index, Entry e) {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   if (index >= items_.size()) items_.resize(index + 1);
   items_[index] = std::move(e);
   return true;
@@ -118,7 +118,7 @@ bool CefListValue::Put(size_t index, Entry e) {
 
 CefValueType CefListValue::GetType(size_t index) const {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    vek::MutexLock lock(mu_);
     if (index >= items_.size()) return VTYPE_INVALID;
   }
   Entry e = At(index);
@@ -164,7 +164,8 @@ bool CefListValue::SetString(size_t index, const CefString& value) { return Put(
 
 CefRefPtr<CefListValue> CefListValue::Copy() const {
   CefRefPtr<CefListValue> copy = Create();
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
+  vek::MutexLock fresh(copy->mu_);  // no one else has the copy yet: never waits
   copy->items_ = items_;
   return copy;
 }

@@ -1,11 +1,11 @@
 #pragma once
 // Typed argument lists and the process messages that carry them between the page side and the
 // browser side.
-#include <mutex>
 #include <variant>
 #include <vector>
 
 #include "platform/cef/cef_types.h"
+#include "platform/mutex.h"
 
 enum cef_value_type_t { VTYPE_INVALID = 0, VTYPE_NULL, VTYPE_BOOL, VTYPE_INT, VTYPE_DOUBLE, VTYPE_STRING };
 using CefValueType = cef_value_type_t;
@@ -44,8 +44,8 @@ class VEK_EXPORT CefListValue : public virtual CefBase {
   Entry At(size_t index) const;
   bool Put(size_t index, Entry e);
 
-  mutable std::mutex mu_;
-  std::vector<Entry> items_;
+  mutable vek::Mutex mu_;
+  std::vector<Entry> items_ GUARDED_BY(mu_);
   IMPLEMENT_REFCOUNTING(CefListValue);
 };
 

@@ -33,7 +33,7 @@ HeadlessEngine::~HeadlessEngine() { Stop(); }
 
 bool HeadlessEngine::Start() {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    vek::MutexLock lock(mu_);
     if (running_) return false;
   }
   std::promise<bool> started;
@@ -65,7 +65,7 @@ void HeadlessEngine::ThreadMain(std::promise<bool>* started) {
   }
   SetWindowLongPtr(task_wnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    vek::MutexLock lock(mu_);
     running_ = true;
   }
   started->set_value(true);
@@ -75,7 +75,7 @@ void HeadlessEngine::ThreadMain(std::promise<bool>* started) {
     DispatchMessage(&msg);
   }
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    vek::MutexLock lock(mu_);
     running_ = false;
     tasks_.clear();
   }
@@ -95,7 +95,7 @@ LRESULT HeadlessEngine::TaskWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
 void HeadlessEngine::RunOneTask() {
   std::function<void()> task;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    vek::MutexLock lock(mu_);
     if (tasks_.empty()) return;
     task = std::move(tasks_.front());
     tasks_.pop_front();
@@ -104,7 +104,7 @@ void HeadlessEngine::RunOneTask() {
 }
 
 void HeadlessEngine::Post(std::function<void()> task) {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   if (!running_) return;
   tasks_.push_back(std::move(task));
   if (!PostMessage(task_wnd_, task_msg_, 0, 0)) tasks_.pop_back();
@@ -112,7 +112,7 @@ void HeadlessEngine::Post(std::function<void()> task) {
 
 void HeadlessEngine::Stop() {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    vek::MutexLock lock(mu_);
     if (!running_) {
       if (thread_.joinable()) thread_.join();
       return;
@@ -144,7 +144,7 @@ CefRefPtr<CefRenderProcessHandler> HeadlessEngine::PageHandler() { return PageSi
 
 bool HeadlessEngine::CreateBrowser(const CreateParams& params) {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    vek::MutexLock lock(mu_);
     if (!running_) return false;
   }
   if (!ParentUsable(params.window)) return false;

@@ -8,7 +8,6 @@
 // with status 200. Scripts are recorded, not run. The operations below the Engine overrides let
 // a test act as the page and the user would: end loads, change the title, call bound functions,
 // open pop-ups and context menus, drag, type, and paint windowless views.
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <future>
@@ -16,6 +15,7 @@
 #include <thread>
 
 #include "platform/cef/engine.h"
+#include "platform/mutex.h"
 
 namespace cef {
 
@@ -160,7 +160,7 @@ class VEK_EXPORT HeadlessEngine : public Engine {
   void RunOneTask();
   bool OnEngineThread() const { return std::this_thread::get_id() == thread_id_; }
   bool Running() {
-    std::lock_guard<std::mutex> lock(mu_);
+    vek::MutexLock lock(mu_);
     return running_;
   }
 
@@ -178,9 +178,9 @@ class VEK_EXPORT HeadlessEngine : public Engine {
   std::thread::id thread_id_;
   HWND task_wnd_ = nullptr;
   UINT task_msg_ = 0;
-  std::mutex mu_;  // guards tasks_ and running_
+  vek::Mutex mu_;  // guards tasks_ and running_
   std::deque<std::function<void()>> tasks_;
-  bool running_ = false;
+  bool running_ GUARDED_BY(mu_) = false;
 
   // Engine-thread state.
   std::map<int, std::unique_ptr<Rec>> browsers_;

@@ -2,11 +2,11 @@
 // the running engine, script values and contexts, page calls, the cookie manager and start-up.
 #include <cmath>
 #include <map>
-#include <shared_mutex>
 
 #include "platform/cef/cef_policy.h"
 #include "platform/cef/engine.h"
 #include "platform/cef/headless_engine.h"
+#include "platform/mutex.h"
 #include "platform/win/display.h"
 #include "platform/win/window.h"
 
@@ -15,13 +15,13 @@ namespace {
 
 // The running engine. Requests take the lock shared; start and shutdown take it exclusively, so
 // an engine is never destroyed under a request.
-std::shared_mutex g_engine_mu;
-Engine* g_engine = nullptr;                // running engine
-std::unique_ptr<Engine> g_engine_owned;    // running or installed engine
-bool g_running = false;
+vek::SharedMutex g_engine_mu;
+Engine* g_engine GUARDED_BY(g_engine_mu) = nullptr;                // running engine
+std::unique_ptr<Engine> g_engine_owned GUARDED_BY(g_engine_mu);    // running or installed engine
+bool g_running GUARDED_BY(g_engine_mu) = false;
 CefRefPtr<CefApp> g_browser_app;
 CefRefPtr<CefApp> g_page_app;
-std::mutex g_app_mu;
+vek::Mutex g_app_mu;
 
 // The engine CefInitialize starts when none was installed: the web engine over WebKitGTK when
 // the process shows its windows on the desktop display (the calling thread is then its UI
@@ -38,7 +38,7 @@ std::unique_ptr<Engine> DefaultEngine(const CefSettings& settings) {
 
 template <class F>
 void WithEngine(F&& f) {
-  std::shared_lock<std::shared_mutex> lock(g_engine_mu);
+  vek::ReaderLock lock(g_engine_mu);
   if (g_engine) f(*g_engine);
 }
 
@@ -52,7 +52,7 @@ class BrowserImpl final : public CefBrowser, public CefBrowserHost {
   // Forwards a request to the engine that made this browser while it runs and the browser is open.
   template <class F>
   bool Forward(F&& f) {
-    std::shared_lock<std::shared_mutex> lock(g_engine_mu);
+    vek::ReaderLock lock(g_engine_mu);
     if (closed_.load() || g_engine != engine_ || !engine_) return false;
     f(*engine_);
     return true;
@@ -74,7 +74,7 @@ class BrowserImpl final : public CefBrowser, public CefBrowserHost {
   CefRefPtr<CefFrame> GetFocusedFrame() override;
   CefRefPtr<CefFrame> GetFrame(const CefString& name) override;
   size_t GetFrameCount() override {
-    std::lock_guard<std::mutex> lock(mu_);
+    vek::MutexLock lock(mu_);
     return frames_.size();
   }
   bool SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) override {
@@ -91,7 +91,7 @@ class BrowserImpl final : public CefBrowser, public CefBrowserHost {
   }
   HWND GetWindowHandle() override { return window_; }
   CefRefPtr<CefClient> GetClient() override {
-    std::lock_guard<std::mutex> lock(mu_);
+    vek::MutexLock lock(mu_);
     return client_;
   }
   bool IsWindowRenderingDisabled() override { return windowless_; }
@@ -141,7 +141,7 @@ class BrowserImpl final : public CefBrowser, public CefBrowserHost {
   CefRefPtr<FrameImpl> FindFrame(int64_t id);
   std::vector<int64_t> FrameIds();
   void SetFocused(int64_t id) {
-    std::lock_guard<std::mutex> lock(mu_);
+    vek::MutexLock lock(mu_);
     focused_ = id;
   }
   void SetLoading(bool loading) { loading_.store(loading); }
@@ -151,15 +151,15 @@ class BrowserImpl final : public CefBrowser, public CefBrowserHost {
  private:
   Engine* const engine_;
   const int id_;
-  CefRefPtr<CefClient> client_;  // released once the browser has closed
+  CefRefPtr<CefClient> client_ GUARDED_BY(mu_);  // released once the browser has closed
   const HWND window_;
   const bool windowless_;
   const bool popup_;
   std::atomic<bool> loading_{false};
   std::atomic<bool> closed_{false};
-  std::mutex mu_;
-  std::vector<CefRefPtr<FrameImpl>> frames_;  // the first is the main frame
-  int64_t focused_ = 0;
+  vek::Mutex mu_;
+  std::vector<CefRefPtr<FrameImpl>> frames_ GUARDED_BY(mu_);  // the first is the main frame
+  int64_t focused_ GUARDED_BY(mu_) = 0;
   IMPLEMENT_REFCOUNTING(BrowserImpl);
 };
 
@@ -173,7 +173,7 @@ class FrameImpl final : public CefFrame {
   CefString GetName() override { return name_; }
   int64_t GetIdentifier() override { return id_; }
   CefString GetURL() override {
-    std::lock_guard<std::mutex> lock(mu_);
+    vek::MutexLock lock(mu_);
     return url_;
   }
   CefRefPtr<CefBrowser> GetBrowser() override { return browser_.get(); }
@@ -192,16 +192,16 @@ class FrameImpl final : public CefFrame {
     browser_->Forward([&](Engine& e) { e.VisitDOM(browser_->GetIdentifier(), id_, visitor); });
   }
   CefRefPtr<CefV8Context> GetV8Context() override {
-    std::lock_guard<std::mutex> lock(mu_);
+    vek::MutexLock lock(mu_);
     return context_;
   }
 
   void SetURL(const std::string& url) {
-    std::lock_guard<std::mutex> lock(mu_);
+    vek::MutexLock lock(mu_);
     url_ = url;
   }
   CefRefPtr<CefV8Context> SwapContext(CefRefPtr<CefV8Context> ctx) {
-    std::lock_guard<std::mutex> lock(mu_);
+    vek::MutexLock lock(mu_);
     std::swap(context_, ctx);
     return ctx;
   }
@@ -213,20 +213,20 @@ class FrameImpl final : public CefFrame {
   const std::string name_;
   const bool main_;
   std::atomic<bool> valid_{true};
-  std::mutex mu_;
-  std::string url_;
-  CefRefPtr<CefV8Context> context_;
+  vek::Mutex mu_;
+  std::string url_ GUARDED_BY(mu_);
+  CefRefPtr<CefV8Context> context_ GUARDED_BY(mu_);
   IMPLEMENT_REFCOUNTING(FrameImpl);
 };
 
 CefRefPtr<CefFrame> BrowserImpl::GetMainFrame() {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   if (frames_.empty()) return nullptr;
   return frames_.front().get();
 }
 
 CefRefPtr<CefFrame> BrowserImpl::GetFocusedFrame() {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   for (const auto& f : frames_)
     if (f->GetIdentifier() == focused_) return f.get();
   if (frames_.empty()) return nullptr;
@@ -234,14 +234,14 @@ CefRefPtr<CefFrame> BrowserImpl::GetFocusedFrame() {
 }
 
 CefRefPtr<CefFrame> BrowserImpl::GetFrame(const CefString& name) {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   for (const auto& f : frames_)
     if (f->GetName() == name) return f.get();
   return nullptr;
 }
 
 CefRefPtr<FrameImpl> BrowserImpl::AddFrame(int64_t id, const std::string& name) {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   if (closed_.load()) return nullptr;
   for (const auto& f : frames_)
     if (f->GetIdentifier() == id) return f;
@@ -253,14 +253,14 @@ CefRefPtr<FrameImpl> BrowserImpl::AddFrame(int64_t id, const std::string& name) 
 void ReleaseFrameContext(FrameImpl* frame, bool invalidateFrame);
 
 CefRefPtr<FrameImpl> BrowserImpl::FindFrame(int64_t id) {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   for (const auto& f : frames_)
     if (f->GetIdentifier() == id) return f;
   return nullptr;
 }
 
 std::vector<int64_t> BrowserImpl::FrameIds() {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   std::vector<int64_t> ids;
   for (const auto& f : frames_) ids.push_back(f->GetIdentifier());
   return ids;
@@ -269,7 +269,7 @@ std::vector<int64_t> BrowserImpl::FrameIds() {
 void BrowserImpl::RemoveFrame(int64_t id) {
   CefRefPtr<FrameImpl> gone;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    vek::MutexLock lock(mu_);
     for (auto it = frames_.begin(); it != frames_.end(); ++it) {
       if ((*it)->GetIdentifier() == id && it != frames_.begin()) {
         gone = *it;
@@ -285,7 +285,7 @@ void BrowserImpl::MarkClosed() {
   std::vector<CefRefPtr<FrameImpl>> frames;
   CefRefPtr<CefClient> client;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    vek::MutexLock lock(mu_);
     closed_.store(true);
     frames.swap(frames_);
     client = std::move(client_);
@@ -343,14 +343,14 @@ void ReleaseFrameContext(FrameImpl* frame, bool invalidateFrame) {
 // ---- engine installation and the objects engines use ----------------------------------------------
 
 bool InstallEngine(std::unique_ptr<Engine> engine) {
-  std::unique_lock<std::shared_mutex> lock(g_engine_mu);
+  vek::WriterLock lock(g_engine_mu);
   if (g_running) return false;
   g_engine_owned = std::move(engine);
   return true;
 }
 
 Engine* CurrentEngine() {
-  std::shared_lock<std::shared_mutex> lock(g_engine_mu);
+  vek::ReaderLock lock(g_engine_mu);
   return g_engine;
 }
 
@@ -479,17 +479,17 @@ CefRefPtr<CefDOMDocument> MakeDocument(const std::string& title, const std::stri
 // ---- application objects ----------------------------------------------------------------------------
 
 void SetPageSideApp(CefRefPtr<CefApp> application) {
-  std::lock_guard<std::mutex> lock(g_app_mu);
+  vek::MutexLock lock(g_app_mu);
   g_page_app = std::move(application);
 }
 
 CefRefPtr<CefApp> PageSideApp() {
-  std::lock_guard<std::mutex> lock(g_app_mu);
+  vek::MutexLock lock(g_app_mu);
   return g_page_app;
 }
 
 CefRefPtr<CefApp> BrowserSideApp() {
-  std::lock_guard<std::mutex> lock(g_app_mu);
+  vek::MutexLock lock(g_app_mu);
   return g_browser_app;
 }
 
@@ -527,18 +527,18 @@ CefRefPtr<CefDragData> CefDragData::Create() { return new CefDragData(); }
 CefRefPtr<CefMenuModel> CefMenuModel::Create() { return new CefMenuModel(); }
 
 bool CefMenuModel::Clear() {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   items_.clear();
   return true;
 }
 
 int CefMenuModel::GetCount() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   return static_cast<int>(items_.size());
 }
 
 bool CefMenuModel::AddItem(int commandId, const CefString& label) {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   items_.emplace_back(commandId, label);
   return true;
 }
@@ -546,13 +546,13 @@ bool CefMenuModel::AddItem(int commandId, const CefString& label) {
 bool CefMenuModel::AddSeparator() { return AddItem(-1, CefString()); }
 
 int CefMenuModel::GetCommandIdAt(int index) const {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   if (index < 0 || index >= static_cast<int>(items_.size())) return -1;
   return items_[static_cast<size_t>(index)].first;
 }
 
 CefString CefMenuModel::GetLabelAt(int index) const {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   if (index < 0 || index >= static_cast<int>(items_.size())) return CefString();
   return items_[static_cast<size_t>(index)].second;
 }
@@ -611,19 +611,19 @@ bool CefV8Value::IsInt() const {
 int32_t CefV8Value::GetIntValue() const { return IsInt() ? static_cast<int32_t>(number_) : 0; }
 
 bool CefV8Value::HasValue(const CefString& key) const {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   return props_.count(key) != 0;
 }
 
 CefRefPtr<CefV8Value> CefV8Value::GetValue(const CefString& key) const {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   auto it = props_.find(key);
   return it == props_.end() ? nullptr : it->second.first;
 }
 
 bool CefV8Value::SetValue(const CefString& key, CefRefPtr<CefV8Value> value, cef_v8_propertyattribute_t attribute) {
   if (!IsObject() || !value) return false;
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   auto it = props_.find(key);
   if (it != props_.end() && (it->second.second & V8_PROPERTY_ATTRIBUTE_READONLY)) return false;
   props_[key] = {std::move(value), attribute};
@@ -631,7 +631,7 @@ bool CefV8Value::SetValue(const CefString& key, CefRefPtr<CefV8Value> value, cef
 }
 
 std::vector<CefString> CefV8Value::GetKeys() const {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   std::vector<CefString> keys;
   for (const auto& p : props_) keys.push_back(p.first);
   return keys;
@@ -685,7 +685,7 @@ int CefExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp>, void*) {
 
 bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefPtr<CefApp> application, void*) {
   {
-    std::unique_lock<std::shared_mutex> lock(cef::g_engine_mu);
+    vek::WriterLock lock(cef::g_engine_mu);
     if (cef::g_running) return false;
     cef::g_running = true;  // claims start-up; cleared again when the engine does not start
     if (!cef::g_engine_owned) cef::g_engine_owned = cef::DefaultEngine(settings);
@@ -694,23 +694,23 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefP
   cl->InitFromArgv(args.argc, args.argv);
   if (application) application->OnBeforeCommandLineProcessing(CefString(), cl);
   {
-    std::lock_guard<std::mutex> lock(cef::g_app_mu);
+    vek::MutexLock lock(cef::g_app_mu);
     cef::g_browser_app = application;
   }
   cef::Engine* engine = nullptr;
   {
-    std::unique_lock<std::shared_mutex> lock(cef::g_engine_mu);
+    vek::WriterLock lock(cef::g_engine_mu);
     engine = cef::g_engine_owned.get();
   }
   if (!engine->Start()) {
-    std::unique_lock<std::shared_mutex> lock(cef::g_engine_mu);
+    vek::WriterLock lock(cef::g_engine_mu);
     cef::g_running = false;
-    std::lock_guard<std::mutex> alock(cef::g_app_mu);
+    vek::MutexLock alock(cef::g_app_mu);
     cef::g_browser_app = nullptr;
     return false;
   }
   {
-    std::unique_lock<std::shared_mutex> lock(cef::g_engine_mu);
+    vek::WriterLock lock(cef::g_engine_mu);
     cef::g_engine = engine;
   }
   if (application) {
@@ -722,7 +722,7 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefP
 void CefShutdown() {
   std::unique_ptr<cef::Engine> engine;
   {
-    std::unique_lock<std::shared_mutex> lock(cef::g_engine_mu);
+    vek::WriterLock lock(cef::g_engine_mu);
     if (!cef::g_running || !cef::g_engine) return;
     cef::g_engine = nullptr;  // requests from now on are ignored
     engine = std::move(cef::g_engine_owned);
@@ -730,10 +730,10 @@ void CefShutdown() {
   engine->Stop();
   engine.reset();
   {
-    std::lock_guard<std::mutex> lock(cef::g_app_mu);
+    vek::MutexLock lock(cef::g_app_mu);
     cef::g_browser_app = nullptr;
     cef::g_page_app = nullptr;
   }
-  std::unique_lock<std::shared_mutex> lock(cef::g_engine_mu);
+  vek::WriterLock lock(cef::g_engine_mu);
   cef::g_running = false;
 }

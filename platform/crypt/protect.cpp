@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 
 
@@ -28,8 +28,8 @@ constexpr size_t kTagSize = 16;
 constexpr size_t kKeySize = 32;
 constexpr const char* kKeyFileName = "protect.key";
 
-std::mutex g_mutex;
-std::string g_keyFolder;  // guarded by g_mutex
+vek::Mutex g_mutex;
+std::string g_keyFolder GUARDED_BY(g_mutex);  // guarded by g_mutex
 
 void SetError(std::string* error, const std::string& message) {
   if (error) *error = message;
@@ -96,8 +96,8 @@ KeyRead ReadKey(const std::string& path, Key* key, std::string* error) {
 // Creates a new key file atomically: written to a private temporary file, then linked into
 // place, so a concurrent creator's key wins and is read back instead.
 bool CreateKey(const std::string& folder, std::string* error) {
-  static std::mutex createMutex;
-  std::lock_guard<std::mutex> lock(createMutex);
+  static vek::Mutex createMutex;
+  vek::MutexLock lock(createMutex);
   if (!MakeFolders(folder)) {
     SetError(error, "cannot create the key folder " + folder);
     return false;
@@ -146,13 +146,13 @@ int ToInt(size_t n) { return static_cast<int>(n); }
 }  // namespace
 
 void SetKeyFolder(const std::string& folder) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  vek::MutexLock lock(g_mutex);
   g_keyFolder = folder;
 }
 
 std::string KeyFolder() {
   {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    vek::MutexLock lock(g_mutex);
     if (!g_keyFolder.empty()) return g_keyFolder;
   }
   // The suite's per-user data folder ($XDG_DATA_HOME/Vek or ~/.local/share/Vek, mode 0700).

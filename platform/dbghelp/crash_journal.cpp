@@ -6,14 +6,14 @@
 #include <atomic>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 
 namespace {
 
-std::mutex g_pathLock;
-std::string g_path;
+vek::Mutex g_pathLock;
+std::string g_path GUARDED_BY(g_pathLock);
 
 struct JournalReader {
   std::vector<std::string> records;  // oldest first
@@ -42,13 +42,13 @@ std::vector<std::string> ParseJournal(const std::string& bytes) {
 }  // namespace
 
 void SetCrashJournalPath(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_pathLock);
+  vek::MutexLock lock(g_pathLock);
   g_path = path;
 }
 
 std::string CrashJournalPath() {
   {
-    std::lock_guard<std::mutex> lock(g_pathLock);
+    vek::MutexLock lock(g_pathLock);
     if (!g_path.empty()) return g_path;
   }
   std::string data = win::UserDataFolder();

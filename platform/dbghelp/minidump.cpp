@@ -9,6 +9,8 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include "platform/mutex.h"
+
 #include <atomic>
 #include <cstring>
 #include <ctime>
@@ -336,10 +338,10 @@ std::uint64_t MakeContext(const ucontext_t* uc, unsigned char* ctx) {
 // ---- the fatal-signal filter -----------------------------------------------------------------------------
 
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
-std::mutex g_installLock;
+vek::Mutex g_installLock;
 std::atomic<LPTOP_LEVEL_EXCEPTION_FILTER> g_filter{nullptr};
 struct sigaction g_previous[sizeof kSignals / sizeof kSignals[0]];
-bool g_installed = false;
+bool g_installed GUARDED_BY(g_installLock) = false;
 std::atomic<long> g_inFilter{0};
 char g_altStack[1 << 16];
 
@@ -399,7 +401,7 @@ int FormatDecimal(unsigned long long value, char* out) {
 
 LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter) {
   win::PrepareMiniDumpWriter();
-  std::lock_guard<std::mutex> lock(g_installLock);
+  vek::MutexLock lock(g_installLock);
   const LPTOP_LEVEL_EXCEPTION_FILTER old = g_filter.exchange(filter);
   if (filter && !g_installed) {
     stack_t alt{};

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "platform/dui/container.h"
 #include "platform/dui/controls.h"
 #include "platform/dui/zip_source.h"
+#include "platform/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/display.h"
 #include "platform/win/geometry.h"
@@ -16,9 +16,9 @@
 namespace DuiLib {
 
 namespace {
-std::mutex g_pathMutex;
-std::string g_resourcePath;
-bool g_resourcePathSet = false;
+vek::Mutex g_pathMutex;
+std::string g_resourcePath GUARDED_BY(g_pathMutex);
+bool g_resourcePathSet GUARDED_BY(g_pathMutex) = false;
 
 // Managers of the calling thread, for pre-translation of its loop's messages.
 thread_local std::vector<CPaintManagerUI*> t_managers;
@@ -112,13 +112,13 @@ bool CPaintManagerUI::InitControls(CControlUI* pControl, CControlUI* pParent) {
 
 // ---- resources ----------------------------------------------------------------------------------
 void CPaintManagerUI::SetResourcePath(LPCTSTR pStrPath) {
-  std::lock_guard<std::mutex> lock(g_pathMutex);
+  vek::MutexLock lock(g_pathMutex);
   g_resourcePath = win::NormalizePath(pStrPath ? pStrPath : "");
   while (g_resourcePath.size() > 1 && g_resourcePath.back() == '/') g_resourcePath.pop_back();
   g_resourcePathSet = true;
 }
 CDuiString CPaintManagerUI::GetResourcePath() {
-  std::lock_guard<std::mutex> lock(g_pathMutex);
+  vek::MutexLock lock(g_pathMutex);
   if (!g_resourcePathSet) return win::ProgramFolder() + "/Skin";
   return g_resourcePath;
 }

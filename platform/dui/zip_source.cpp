@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <mutex>
 
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 
 namespace DuiLib {
@@ -22,9 +22,9 @@ struct Archive {
   std::map<std::string, std::string> names;  // lower-case '/' name -> the entry's own name
 };
 
-std::mutex g_lock;
-Archive g_archive;
-bool g_installed = false;
+vek::Mutex g_lock;
+Archive g_archive GUARDED_BY(g_lock);
+bool g_installed GUARDED_BY(g_lock) = false;
 
 // minizip reading from a byte string.
 struct MemoryStream {
@@ -122,32 +122,32 @@ bool Install(const void* data, std::size_t size) {
     archive.names.emplace(Key(entry), entry);
   }
   unzClose(zip);
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   g_archive = std::move(archive);
   g_installed = true;
   return true;
 }
 
 void Uninstall() {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   g_archive = Archive{};
   g_installed = false;
 }
 
 bool Installed() {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   return g_installed;
 }
 
 std::string Resolve(const std::string& relative) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   auto it = g_archive.names.find(Key(relative));
   return it == g_archive.names.end() ? std::string() : kPrefix + it->second;
 }
 
 bool ReadFile(const std::string& resolved, std::string* out) {
   if (!IsArchiveName(resolved)) return win::IsRegularFile(resolved) && win::ReadFileBytes(resolved, out);
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   if (!g_installed) return false;
   return ReadEntry(g_archive, resolved.substr(std::strlen(kPrefix)), out);
 }

@@ -14,12 +14,12 @@
 #include <cstring>
 #include <deque>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/hpsocket/hpsocket.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ class TcpAgent final : public ITcpAgent {
 
   BOOL Start(const char* bindAddress, BOOL asyncConnect) override {
     if ((bindAddress && *bindAddress) || !asyncConnect) return FALSE;
-    std::lock_guard<std::mutex> life(lifeMu_);
+    vek::MutexLock life(lifeMu_);
     if (started_) return TRUE;
     if (ioThread_.joinable()) {
       // A stop requested from inside an event left the old thread ending on its own.
@@ -70,7 +70,7 @@ class TcpAgent final : public ITcpAgent {
     }
     if (wakePipe_[0] < 0) return FALSE;
     {
-      std::lock_guard<std::mutex> lk(mu_);
+      vek::MutexLock lk(mu_);
       stopping_ = false;
     }
     started_ = true;
@@ -79,10 +79,10 @@ class TcpAgent final : public ITcpAgent {
   }
 
   BOOL Stop() override {
-    std::lock_guard<std::mutex> life(lifeMu_);
+    vek::MutexLock life(lifeMu_);
     if (!started_) return FALSE;
     {
-      std::lock_guard<std::mutex> lk(mu_);
+      vek::MutexLock lk(mu_);
       stopping_ = true;
     }
     Wake();
@@ -101,7 +101,7 @@ class TcpAgent final : public ITcpAgent {
   BOOL Connect(const char* remoteHost, USHORT port, CONNID* connId, void* extra, USHORT localPort) override {
     if (!remoteHost || !*remoteHost || port == 0) return FALSE;
     {
-      std::lock_guard<std::mutex> lk(mu_);
+      vek::MutexLock lk(mu_);
       if (!started_.load() || stopping_) return FALSE;
     }
     addrinfo hints{};
@@ -152,7 +152,7 @@ class TcpAgent final : public ITcpAgent {
     freeaddrinfo(res);
     if (connId) *connId = id;
     {
-      std::lock_guard<std::mutex> lk(mu_);
+      vek::MutexLock lk(mu_);
       conns_.emplace(id, std::move(c));
     }
     Wake();
@@ -162,7 +162,7 @@ class TcpAgent final : public ITcpAgent {
   BOOL Send(CONNID connId, const BYTE* buffer, int length, int offset) override {
     if (!buffer || length <= 0 || offset < 0) return FALSE;
     {
-      std::lock_guard<std::mutex> lk(mu_);
+      vek::MutexLock lk(mu_);
       auto it = conns_.find(connId);
       if (it == conns_.end() || it->second.state != ConnState::Connected || it->second.closeRequested)
         return FALSE;
@@ -174,7 +174,7 @@ class TcpAgent final : public ITcpAgent {
 
   BOOL Disconnect(CONNID connId, BOOL force) override {
     {
-      std::lock_guard<std::mutex> lk(mu_);
+      vek::MutexLock lk(mu_);
       auto it = conns_.find(connId);
       if (it == conns_.end() || it->second.state == ConnState::Closed || it->second.closeRequested) return FALSE;
       if (force || it->second.sendQueue.empty()) {
@@ -190,14 +190,14 @@ class TcpAgent final : public ITcpAgent {
   }
 
   BOOL IsConnected(CONNID connId) override {
-    std::lock_guard<std::mutex> lk(mu_);
+    vek::MutexLock lk(mu_);
     auto it = conns_.find(connId);
     return it != conns_.end() && it->second.state == ConnState::Connected && !it->second.closeRequested;
   }
 
   BOOL GetConnectionExtra(CONNID connId, void** extra) override {
     if (!extra) return FALSE;
-    std::lock_guard<std::mutex> lk(mu_);
+    vek::MutexLock lk(mu_);
     auto it = conns_.find(connId);
     if (it == conns_.end()) return FALSE;
     *extra = it->second.extra;
@@ -223,7 +223,7 @@ class TcpAgent final : public ITcpAgent {
   // Closes the socket, runs OnClose without any lock, then forgets the connection.
   void Close(CONNID id, EnSocketOperation op, int err) {
     {
-      std::lock_guard<std::mutex> lk(mu_);
+      vek::MutexLock lk(mu_);
       auto it = conns_.find(id);
       if (it == conns_.end() || it->second.state == ConnState::Closed) return;
       it->second.state = ConnState::Closed;
@@ -232,14 +232,14 @@ class TcpAgent final : public ITcpAgent {
       it->second.sendQueue.clear();
     }
     listener_->OnClose(this, id, op, err);
-    std::lock_guard<std::mutex> lk(mu_);
+    vek::MutexLock lk(mu_);
     conns_.erase(id);
   }
 
   void CloseAllAfterThread() {
     std::vector<CONNID> ids;
     {
-      std::lock_guard<std::mutex> lk(mu_);
+      vek::MutexLock lk(mu_);
       for (auto& [id, c] : conns_) ids.push_back(id);
     }
     for (CONNID id : ids) Close(id, SO_CLOSE, 0);
@@ -247,7 +247,7 @@ class TcpAgent final : public ITcpAgent {
 
   void Established(CONNID id) {
     {
-      std::lock_guard<std::mutex> lk(mu_);
+      vek::MutexLock lk(mu_);
       auto it = conns_.find(id);
       if (it == conns_.end()) return;
       it->second.state = ConnState::Connected;
@@ -292,7 +292,7 @@ class TcpAgent final : public ITcpAgent {
       ids.push_back(0);
       std::vector<CONNID> closeIds;
       {
-        std::lock_guard<std::mutex> lk(mu_);
+        vek::MutexLock lk(mu_);
         if (stopping_) return;
         for (auto& [id, c] : conns_) {
           if (c.state == ConnState::Closed) continue;
@@ -321,7 +321,7 @@ class TcpAgent final : public ITcpAgent {
         EnSocketOperation op = SO_CLOSE;
         int err = 0;
         {
-          std::lock_guard<std::mutex> lk(mu_);
+          vek::MutexLock lk(mu_);
           auto it = conns_.find(id);
           if (it != conns_.end()) {
             op = it->second.closeOp;
@@ -349,7 +349,7 @@ class TcpAgent final : public ITcpAgent {
     ConnState state;
     int fd;
     {
-      std::lock_guard<std::mutex> lk(mu_);
+      vek::MutexLock lk(mu_);
       auto it = conns_.find(id);
       if (it == conns_.end() || it->second.state == ConnState::Closed || it->second.closeRequested) return;
       state = it->second.state;
@@ -372,7 +372,7 @@ class TcpAgent final : public ITcpAgent {
       bool ok;
       int err = 0;
       {
-        std::lock_guard<std::mutex> lk(mu_);
+        vek::MutexLock lk(mu_);
         auto it = conns_.find(id);
         if (it == conns_.end() || it->second.state != ConnState::Connected) return;
         ok = Flush(it->second, done);
@@ -403,16 +403,16 @@ class TcpAgent final : public ITcpAgent {
   }
 
   ITcpAgentListener* listener_;
-  std::mutex lifeMu_;  // Start and Stop
+  vek::Mutex lifeMu_;  // Start and Stop
   std::atomic<bool> started_{false};
-  std::thread ioThread_;
+  std::thread ioThread_ GUARDED_BY(lifeMu_);
   int wakePipe_[2] = {-1, -1};
   std::atomic<bool> noDelay_{false};
   std::atomic<CONNID> nextId_{1};
 
-  std::mutex mu_;  // everything below
-  bool stopping_ = false;
-  std::map<CONNID, Connection> conns_;
+  vek::Mutex mu_;  // everything below
+  bool stopping_ GUARDED_BY(mu_) = false;
+  std::map<CONNID, Connection> conns_ GUARDED_BY(mu_);
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 
 namespace {
@@ -18,8 +19,8 @@ std::atomic<std::size_t> g_live{0};
 // It lives in the library's own storage, not on the heap: a program that loads a library on this
 // client and unloads it again (the telemetry relay and libtlm.so) leaves nothing allocated behind.
 struct TlsSettings {
-  std::mutex lock;
-  std::string caFile;
+  vek::Mutex lock;
+  std::string caFile GUARDED_BY(lock);
 };
 TlsSettings& Tls() {
   alignas(TlsSettings) static unsigned char storage[sizeof(TlsSettings)];
@@ -146,7 +147,7 @@ bool HttpClient::InitLibrary() { return curl_global_init(CURL_GLOBAL_ALL) == CUR
 void HttpClient::CleanupLibrary() { curl_global_cleanup(); }
 
 void HttpClient::SetCaFile(const std::string& path) {
-  std::lock_guard<std::mutex> lock(Tls().lock);
+  vek::MutexLock lock(Tls().lock);
   Tls().caFile = path;
 }
 
@@ -154,7 +155,7 @@ void HttpClient::ApplyPolicy(void* handle, const std::string& url) {
   auto* curl = static_cast<CURL*>(handle);
   std::string ca;
   {
-    std::lock_guard<std::mutex> lock(Tls().lock);
+    vek::MutexLock lock(Tls().lock);
     ca = Tls().caFile;
   }
   if (!ca.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());

@@ -1,15 +1,14 @@
 #include "platform/win/clipboard.h"
 
-#include <mutex>
-
+#include "platform/mutex.h"
 #include "platform/win/display.h"
 
 namespace win {
 namespace {
 
-std::mutex g_lock;
-std::string g_text;
-bool g_hasText = false;
+vek::Mutex g_lock;
+std::string g_text GUARDED_BY(g_lock);
+bool g_hasText GUARDED_BY(g_lock) = false;
 
 }  // namespace
 
@@ -18,7 +17,7 @@ bool GetClipboardText(std::string* text) {
     if (display->ReadClipboardText(text)) return true;
     if (display->HasClipboard()) return false;
   }
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   if (!g_hasText) return false;
   *text = g_text;
   return true;
@@ -31,7 +30,7 @@ void SetClipboardText(const std::string& text) {
       return;
     }
   }
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   g_text = text;
   g_hasText = true;
 }

@@ -4,12 +4,11 @@
 #include <time.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <map>
-#include <mutex>
 #include <new>
 #include <thread>
 
+#include "platform/mutex.h"
 #include "platform/win/process.h"
 #include "platform/win/window_internal.h"
 
@@ -110,9 +109,9 @@ bool UsingSystemClock() { return gClock.load() == nullptr; }
 
 struct ManualClock::Impl {
   std::atomic<std::uint64_t> now{0};
-  std::mutex mu;
-  std::condition_variable cv;
-  std::multimap<DWORD, std::uint64_t> sleepers;  // the threads in SleepMs and their wake times
+  vek::Mutex mu;
+  vek::CondVar cv;
+  std::multimap<DWORD, std::uint64_t> sleepers GUARDED_BY(mu);  // the threads in SleepMs and their wake times
 };
 
 ManualClock::ManualClock(std::uint64_t startMs) : impl_(new Impl) { impl_->now = startMs; }
@@ -129,15 +128,15 @@ ManualClock::~ManualClock() {
 std::uint64_t ManualClock::NowMs() { return impl_->now.load(); }
 
 void ManualClock::SleepMs(DWORD ms) {
-  std::unique_lock<std::mutex> lk(impl_->mu);
+  vek::MutexLock lk(impl_->mu);
   const std::uint64_t until = impl_->now.load() + ms;
   const auto me = impl_->sleepers.emplace(GetCurrentThreadId(), until);
-  impl_->cv.wait(lk, [&] { return impl_->now.load() >= until; });
+  impl_->cv.wait(lk, [&]() REQUIRES(impl_->mu) { return impl_->now.load() >= until; });
   impl_->sleepers.erase(me);
 }
 
 bool ManualClock::IsSleeping(DWORD threadId) {
-  std::lock_guard<std::mutex> lk(impl_->mu);
+  vek::MutexLock lk(impl_->mu);
   // A sleeper whose time has come but that has not run yet sleeps no more.
   const auto [from, to] = impl_->sleepers.equal_range(threadId);
   for (auto it = from; it != to; ++it) {
@@ -150,7 +149,7 @@ void ManualClock::Advance(std::uint64_t ms) { Set(impl_->now.load() + ms); }
 
 void ManualClock::Set(std::uint64_t ms) {
   {
-    std::lock_guard<std::mutex> lk(impl_->mu);
+    vek::MutexLock lk(impl_->mu);
     impl_->now.store(ms);
   }
   impl_->cv.notify_all();

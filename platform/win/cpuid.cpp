@@ -1,3 +1,4 @@
+#include "platform/mutex.h"
 #include "platform/win/cpuid.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -7,7 +8,6 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 namespace win {
 namespace {
@@ -76,13 +76,13 @@ const CpuidInfo& GetCpuidInfo() {
 void SetCpuidInfoForTest(const CpuidInfo* info) {
   // Each table is copied and kept to the end of the process, so a caller's object need not
   // outlive the call and a reader of an earlier table never meets a freed one.
-  static std::mutex lock;
+  static vek::Mutex lock;
   static std::vector<std::unique_ptr<CpuidInfo>> kept;
   if (!info) {
     TestTable().store(nullptr);
     return;
   }
-  std::lock_guard<std::mutex> guard(lock);
+  vek::MutexLock guard(lock);
   kept.push_back(std::make_unique<CpuidInfo>(*info));
   TestTable().store(kept.back().get());
 }

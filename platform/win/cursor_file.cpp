@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/window.h"
 
@@ -18,9 +18,9 @@ std::uint32_t Le(const std::string& b, std::size_t at, int bytes) {
 }
 
 struct FileCursors {
-  std::mutex mu;
+  vek::Mutex mu;
   // One handle per file for the whole process (a handle stands for the file's picture).
-  std::map<std::string, std::unique_ptr<char>> handles;
+  std::map<std::string, std::unique_ptr<char>> handles GUARDED_BY(mu);
 };
 
 FileCursors& Cursors() {
@@ -53,7 +53,7 @@ HCURSOR LoadCursorFromFile(const char* path) {
   std::string bytes;
   if (!win::ReadFileBytes(path, &bytes) || !win::IsCursorFile(bytes)) return nullptr;
   FileCursors& cursors = Cursors();
-  std::lock_guard<std::mutex> lock(cursors.mu);
+  vek::MutexLock lock(cursors.mu);
   std::unique_ptr<char>& handle = cursors.handles[win::ResolvePath(path)];
   if (!handle) handle = std::make_unique<char>();
   return reinterpret_cast<HCURSOR>(handle.get());

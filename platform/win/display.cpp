@@ -10,16 +10,16 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
+#include "platform/mutex.h"
 #include "platform/win/window_internal.h"
 
 using namespace win::detail;
 
 namespace {
 
-std::mutex gStartMu;
-std::unique_ptr<win::Display> gInstalled;  // UseDisplay's display, until started
+vek::Mutex gStartMu;
+std::unique_ptr<win::Display> gInstalled GUARDED_BY(gStartMu);  // UseDisplay's display, until started
 std::atomic<bool> gStartTried{false};
 std::atomic<win::Display*> gDisplay{nullptr};
 std::atomic<UINT> gDpi{96};
@@ -83,7 +83,7 @@ std::string DisplayChoice() {
 }
 
 bool UseDisplay(std::unique_ptr<Display> display) {
-  std::lock_guard<std::mutex> g(gStartMu);
+  vek::MutexLock g(gStartMu);
   if (gStartTried || !display) return false;
   gInstalled = std::move(display);
   return true;
@@ -92,7 +92,7 @@ bool UseDisplay(std::unique_ptr<Display> display) {
 bool StartDisplay() {
   std::vector<HWND> shown;
   {
-    std::lock_guard<std::mutex> g(gStartMu);
+    vek::MutexLock g(gStartMu);
     if (gDisplay.load()) return tUiThread;
     if (gStartTried) return false;
     if (!gInstalled && DisplayChoice() == "headless") return false;
@@ -112,7 +112,7 @@ bool StartDisplay() {
     }
     auto q = CurrentQueue();
     {
-      std::lock_guard<std::mutex> lk(S().mu);
+      vek::MutexLock lk(S().mu);
       q->wakeFd = fd;
       q->displayed = true;
       for (auto& [v, w] : S().windows)
@@ -131,7 +131,7 @@ bool IsDisplayThread() { return UiDisplay() != nullptr; }
 
 bool IsWindowOnDisplay(HWND hwnd) {
   if (!gDisplay.load()) return false;
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(hwnd);
   return w && w->onDisplay;
 }
@@ -154,7 +154,7 @@ BOOL SetWindowCorners(HWND hwnd, int cx, int cy) {
   cy = std::max(cy, 0);
   bool shown = false;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(hwnd);
     if (!w) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -183,7 +183,7 @@ void DisplayWindowMoved(HWND hwnd, const RECT& rect) {
 void DisplayWindowActivated(HWND hwnd, bool active) {
   bool focusInside = false;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(hwnd);
     if (!w) return;
     ThreadQueue& q = *w->owner;
@@ -204,7 +204,7 @@ void DisplayWindowActivated(HWND hwnd, bool active) {
 
 void DisplayMouseLeft(HWND hwnd) {
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(hwnd);
     if (!w || !w->trackLeave) return;
     w->trackLeave = false;
@@ -228,11 +228,11 @@ void DisplayPump() {
 
 void DisplayThreadEnded(ThreadQueue& q) {
   static std::vector<std::unique_ptr<Display>>* retired = new std::vector<std::unique_ptr<Display>>;
-  std::lock_guard<std::mutex> g(gStartMu);
+  vek::MutexLock g(gStartMu);
   tUiThread = false;
   if (Display* d = gDisplay.exchange(nullptr)) retired->emplace_back(d);
   gStartTried = false;
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   q.displayed = false;
   if (q.wakeFd >= 0) close(q.wakeFd);
   q.wakeFd = -1;
@@ -242,7 +242,7 @@ void NotifyDisplayShown(HWND hwnd, bool visible, bool activate) {
   if (!gDisplay.load() && visible && !gStartTried && DisplayChoice() != "headless") {
     bool topLevel = false;
     {
-      std::lock_guard<std::mutex> lk(S().mu);
+      vek::MutexLock lk(S().mu);
       Window* w = FindLocked(hwnd);
       topLevel = w && IsTopLevelLocked(*w);
     }
@@ -254,7 +254,7 @@ void NotifyDisplayShown(HWND hwnd, bool visible, bool activate) {
   DisplayWindowInfo info;
   bool created = false;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(hwnd);
     if (!w || !w->owner->displayed || w->destroying || w->messageOnly) return;
     if (IsTopLevelLocked(*w) && !w->onDisplay) {
@@ -285,7 +285,7 @@ void NotifyDisplayMoved(HWND hwnd) {
   if (!d || tFromDisplay) return;
   RECT rect{};
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(hwnd);
     if (!w || !w->owner->displayed) return;
     if (IsTopLevelLocked(*w)) {
@@ -307,7 +307,7 @@ void NotifyDisplayTitle(HWND hwnd) {
   if (!d) return;
   std::string title;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(hwnd);
     if (!w || !w->onDisplay) return;
     title = w->title;
@@ -324,7 +324,7 @@ void NotifyDisplayDestroyed(HWND hwnd) {
   Display* d = UiDisplay();
   if (!d) return;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(hwnd);
     if (!w || !w->owner->displayed) return;
     w->onDisplay = false;
@@ -349,7 +349,7 @@ HWND SetCapture(HWND hwnd) {
   auto q = CurrentQueue();
   HWND old = nullptr, now = nullptr;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     old = q->capture;
     now = q->capture = FindLocked(hwnd) ? hwnd : nullptr;
   }
@@ -361,7 +361,7 @@ BOOL ReleaseCapture() {
   auto q = CurrentQueue();
   HWND old = nullptr;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     old = q->capture;
     q->capture = nullptr;
   }
@@ -371,7 +371,7 @@ BOOL ReleaseCapture() {
 
 HWND GetCapture() {
   auto q = CurrentQueue();
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   return q->capture;
 }
 
@@ -394,7 +394,7 @@ BOOL SetCursorPos(int x, int y) {
 }
 
 HWND WindowFromPoint(POINT pt) {
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* found = nullptr;
   // Topmost windows above the others; among equals the later-made lies above.
   for (auto& [key, w] : S().windows) {
@@ -409,7 +409,7 @@ HWND WindowFromPoint(POINT pt) {
 }
 
 BOOL ScreenToClient(HWND hwnd, POINT* pt) {
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(hwnd);
   if (!w || !pt) return FALSE;
   POINT o = OriginLocked(w);
@@ -419,7 +419,7 @@ BOOL ScreenToClient(HWND hwnd, POINT* pt) {
 }
 
 BOOL ClientToScreen(HWND hwnd, POINT* pt) {
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(hwnd);
   if (!w || !pt) return FALSE;
   POINT o = OriginLocked(w);
@@ -433,7 +433,7 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(tme->hwndTrack);
   if (!w) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -444,7 +444,7 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme) {
 }
 
 BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL) {
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(hwnd);
   if (!w) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -456,7 +456,7 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL) {
 }
 
 BOOL ValidateRect(HWND hwnd, const RECT* rect) {
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(hwnd);
   if (!w) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);

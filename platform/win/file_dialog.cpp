@@ -1,17 +1,17 @@
+#include "platform/mutex.h"
 #include "platform/win/file_dialog.h"
 
-#include <mutex>
 
 namespace {
-std::mutex gChooserMu;
-OpenFileChooser& Chooser() {
+vek::Mutex gChooserMu;
+OpenFileChooser& Chooser() REQUIRES(gChooserMu) {
   static OpenFileChooser* chooser = new OpenFileChooser;
   return *chooser;
 }
 }  // namespace
 
 void SetOpenFileChooser(OpenFileChooser chooser) {
-  std::lock_guard<std::mutex> lk(gChooserMu);
+  vek::MutexLock lk(gChooserMu);
   Chooser() = std::move(chooser);
 }
 
@@ -19,7 +19,7 @@ bool GetOpenFileName(const OpenFileRequest& request, std::vector<std::string>& p
   paths.clear();
   OpenFileChooser chooser;
   {
-    std::lock_guard<std::mutex> lk(gChooserMu);
+    vek::MutexLock lk(gChooserMu);
     chooser = Chooser();
   }
   if (!chooser) return false;

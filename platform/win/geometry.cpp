@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 
+#include "platform/mutex.h"
 #include "platform/win/display.h"
 #include "platform/win/window_internal.h"
 
@@ -18,19 +18,19 @@ struct RegionShape {
   RECT box;
   SIZE corners;
 };
-std::mutex g_regionLock;
-std::map<std::uintptr_t, RegionShape>& Regions() {
+vek::Mutex g_regionLock;
+std::map<std::uintptr_t, RegionShape>& Regions() REQUIRES(g_regionLock) {
   static auto* regions = new std::map<std::uintptr_t, RegionShape>;
   return *regions;
 }
-std::uintptr_t g_nextRegion = 0x52470001;
+std::uintptr_t g_nextRegion GUARDED_BY(g_regionLock) = 0x52470001;
 
 HRGN MakeRegion(int left, int top, int right, int bottom, int width, int height) {
   RegionShape shape;
   shape.box = RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
   const int w = shape.box.right - shape.box.left, h = shape.box.bottom - shape.box.top;
   shape.corners = SIZE{std::clamp(width, 0, w), std::clamp(height, 0, h)};
-  std::lock_guard<std::mutex> lock(g_regionLock);
+  vek::MutexLock lock(g_regionLock);
   std::uintptr_t id = g_nextRegion++;
   Regions()[id] = shape;
   return reinterpret_cast<HRGN>(id);
@@ -59,7 +59,7 @@ MINMAXINFO AskMinMaxInfo(HWND hwnd) {
 void PlaceWindow(HWND hwnd, const RECT& rect, WPARAM sizeKind) {
   bool moved = false;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(hwnd);
     if (!w) return;
     moved = w->rect.left != rect.left || w->rect.top != rect.top;
@@ -82,14 +82,14 @@ HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int
 }
 
 BOOL DeleteObject(HRGN region) {
-  std::lock_guard<std::mutex> lock(g_regionLock);
+  vek::MutexLock lock(g_regionLock);
   return Regions().erase(reinterpret_cast<std::uintptr_t>(region)) != 0 ? TRUE : FALSE;
 }
 
 int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
   RegionShape shape{};
   if (region != nullptr) {
-    std::lock_guard<std::mutex> lock(g_regionLock);
+    vek::MutexLock lock(g_regionLock);
     auto it = Regions().find(reinterpret_cast<std::uintptr_t>(region));
     if (it == Regions().end()) {
       SetLastError(ERROR_INVALID_HANDLE);
@@ -98,7 +98,7 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
     shape = it->second;
   }
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(hwnd);
     if (!w) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -124,7 +124,7 @@ int GetWindowRgnBox(HWND hwnd, RECT* box) {
 
 namespace win {
 bool GetWindowRegion(HWND hwnd, WindowRegion* region) {
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(hwnd);
   if (!w || !w->hasRegion) return false;
   if (region) *region = WindowRegion{w->regionBox, w->regionCorners};
@@ -164,7 +164,7 @@ namespace win::detail {
 void ClampToTrackSize(HWND hwnd, int* cx, int* cy) {
   DWORD style = 0;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(hwnd);
     if (!w || w->child || w->messageOnly || !w->created) return;
     style = w->style;
@@ -186,7 +186,7 @@ void AfterShowStateChange(HWND hwnd, DWORD oldStyle, DWORD newStyle) {
   RECT rect{}, restore{};
   bool hasRestore = false;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(hwnd);
     if (!w) return;
     rect = w->rect;

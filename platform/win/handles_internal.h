@@ -1,9 +1,9 @@
 #pragma once
 // Internal to platform/win: the process-wide handle table and the common wait of kernel objects.
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "platform/mutex.h"
 #include "platform/win/types.h"
 
 namespace win::detail {
@@ -21,7 +21,7 @@ class KObject {
   virtual bool NeedsPolling() const { return false; }
 };
 
-std::mutex& WaitLock();
+vek::Mutex& WaitLock();
 void NotifyWaiters();
 
 // Adds an object to the handle table; the returned value is never given out again.

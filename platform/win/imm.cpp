@@ -1,7 +1,6 @@
 #include "platform/win/imm.h"
 
-#include <mutex>
-
+#include "platform/mutex.h"
 #include "platform/win/window_internal.h"
 
 using namespace win::detail;
@@ -19,14 +18,14 @@ HIMC__* DefaultContext() {
 extern "C" {
 
 HIMC ImmGetContext(HWND hwnd) {
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(hwnd);
   if (w == nullptr) return nullptr;
   return w->noInputMethod ? nullptr : DefaultContext();
 }
 
 HIMC ImmAssociateContext(HWND hwnd, HIMC himc) {
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(hwnd);
   if (w == nullptr) return nullptr;
   HIMC previous = w->noInputMethod ? nullptr : DefaultContext();

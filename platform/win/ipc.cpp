@@ -27,6 +27,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
 #include "platform/win/ipc_socket.h"
@@ -53,11 +54,11 @@ struct Published {
 };
 
 struct Server {
-  std::mutex mu;
-  std::vector<Published> windows;
-  std::vector<int> toClose;
+  vek::Mutex mu;
+  std::vector<Published> windows GUARDED_BY(mu);
+  std::vector<int> toClose GUARDED_BY(mu);
   int wake[2] = {-1, -1};
-  bool started = false;
+  bool started GUARDED_BY(mu) = false;
 };
 
 Server& TheServer() {
@@ -177,7 +178,7 @@ void ServerLoop() {
   std::vector<Published> snapshot;
   for (;;) {
     {
-      std::lock_guard<std::mutex> lk(sv.mu);
+      vek::MutexLock lk(sv.mu);
       for (int fd : sv.toClose) ::close(fd);
       sv.toClose.clear();
       snapshot = sv.windows;
@@ -199,7 +200,7 @@ void ServerLoop() {
       if (!(fds[i].revents & POLLIN)) continue;
       const Published& p = snapshot[i - 1];
       {
-        std::lock_guard<std::mutex> lk(sv.mu);  // skip sockets unpublished meanwhile
+        vek::MutexLock lk(sv.mu);  // skip sockets unpublished meanwhile
         bool still = false;
         for (auto& w : sv.windows) still = still || w.fd == p.fd;
         if (!still) continue;
@@ -238,14 +239,14 @@ struct Proxy {
   Info info;
 };
 
-std::mutex gProxyMu;
-std::unordered_map<std::uintptr_t, Proxy>& Proxies() {
+vek::Mutex gProxyMu;
+std::unordered_map<std::uintptr_t, Proxy>& Proxies() REQUIRES(gProxyMu) {
   static auto* m = new std::unordered_map<std::uintptr_t, Proxy>;
   return *m;
 }
 
 HWND ProxyFor(const std::string& sockPath, const Info& info) {
-  std::lock_guard<std::mutex> lk(gProxyMu);
+  vek::MutexLock lk(gProxyMu);
   for (auto& [value, p] : Proxies()) {
     if (p.sockPath == sockPath && p.info.nonce == info.nonce) return reinterpret_cast<HWND>(value);
   }
@@ -255,7 +256,7 @@ HWND ProxyFor(const std::string& sockPath, const Info& info) {
 }
 
 bool LookupProxy(HWND hwnd, Proxy* out) {
-  std::lock_guard<std::mutex> lk(gProxyMu);
+  vek::MutexLock lk(gProxyMu);
   auto it = Proxies().find(reinterpret_cast<std::uintptr_t>(hwnd));
   if (it == Proxies().end()) return false;
   *out = it->second;
@@ -313,7 +314,7 @@ bool Publish(HWND hwnd, const std::string& title, const std::string& className) 
   const std::string lower = Lower(title);
   Server& sv = TheServer();
   {
-    std::lock_guard<std::mutex> lk(sv.mu);
+    vek::MutexLock lk(sv.mu);
     for (auto& p : sv.windows) {
       if (p.title == lower) return false;  // a window of this process has the title
     }
@@ -365,7 +366,7 @@ bool Publish(HWND hwnd, const std::string& title, const std::string& className) 
   info.pid = static_cast<DWORD>(::getpid());
   DWORD tid = 0;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(hwnd);
     tid = w ? w->owner->tid : 0;
   }
@@ -380,7 +381,7 @@ bool Publish(HWND hwnd, const std::string& title, const std::string& className) 
     return false;
   }
   {
-    std::lock_guard<std::mutex> lk(sv.mu);
+    vek::MutexLock lk(sv.mu);
     if (!sv.started) {
       if (::pipe2(sv.wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         ::unlink(p.sockPath.c_str());
@@ -402,7 +403,7 @@ std::string Unpublish(HWND hwnd) {
   Server& sv = TheServer();
   std::string title;
   {
-    std::lock_guard<std::mutex> lk(sv.mu);
+    vek::MutexLock lk(sv.mu);
     for (auto it = sv.windows.begin(); it != sv.windows.end(); ++it) {
       if (it->hwnd != hwnd) continue;
       title = it->title;
@@ -424,7 +425,7 @@ std::string Unpublish(HWND hwnd) {
 
 bool IsProxy(HWND hwnd) {
   if (!hwnd) return false;
-  std::lock_guard<std::mutex> lk(gProxyMu);
+  vek::MutexLock lk(gProxyMu);
   return Proxies().count(reinterpret_cast<std::uintptr_t>(hwnd)) != 0;
 }
 
@@ -552,7 +553,7 @@ LRESULT RemoteSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT timeo
     Complete(*done, 0, false);
   });
   {
-    std::unique_lock<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     WaitForCompletionLocked(lk, me, done, kNoDeadline);  // the exchange itself is bounded
   }
   io.join();
@@ -603,7 +604,7 @@ UINT RegisteredMessage(const std::string& name) {
   const std::string key = Lower(name);
   std::vector<std::pair<std::string, UINT>> known;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     auto it = S().registeredMessages.find(key);
     if (it != S().registeredMessages.end()) return it->second;
     known.assign(S().registeredMessages.begin(), S().registeredMessages.end());
@@ -665,7 +666,7 @@ UINT RegisteredMessage(const std::string& name) {
     ::flock(fd, LOCK_UN);
   }
   if (fd >= 0) ::close(fd);
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   auto it = S().registeredMessages.find(key);
   if (it != S().registeredMessages.end()) return it->second;
   if (value == 0) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/ipc.h"
 #include "platform/win/window_internal.h"
@@ -52,7 +53,7 @@ void ThreadExit(const std::shared_ptr<ThreadQueue>& q) {
   std::vector<Undelivered> drained;
   if (q->displayed) DisplayThreadEnded(*q);
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     q->alive = false;
     auto it = S().queues.find(q->tid);
     if (it != S().queues.end() && it->second == q) S().queues.erase(it);
@@ -82,7 +83,7 @@ void HandleSent(const std::shared_ptr<SentMessage>& s) {
   const LPARAM lp = s->ownsCopyData ? reinterpret_cast<LPARAM>(&s->cds) : s->lParam;
   const LRESULT r = CallProcFor(s->hwnd, s->msg, s->wParam, lp, s->remote);
   tHandling.pop_back();
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   CompleteLocked(*s->completion, r, false);
 }
 
@@ -121,8 +122,10 @@ void KeepKeyStateLocked(ThreadQueue& q, UINT msg, WPARAM wParam, LPARAM lParam) 
 
 // One step of message retrieval, in the order the system uses: sent messages (handled here),
 // posted messages, quit, paint, timers.
-Retrieved RetrieveLocked(std::unique_lock<std::mutex>& lk, ThreadQueue& q, MSG* out, HWND filter, UINT mn,
-                         UINT mx, bool remove) {
+// The caller's lock is let go and taken again through its holder, which the analysis cannot
+// follow (so for the two waits below).
+Retrieved RetrieveLocked(vek::MutexLock& lk, ThreadQueue& q, MSG* out, HWND filter, UINT mn,
+                         UINT mx, bool remove) NO_THREAD_SAFETY_ANALYSIS {
   if (!q.sent.empty()) {
     auto s = q.sent.front();
     q.sent.pop_front();
@@ -202,7 +205,7 @@ std::shared_ptr<ThreadQueue> CurrentQueue() {
   if (!tSlot.q) {
     auto q = std::make_shared<ThreadQueue>();
     q->tid = CurrentThreadId();
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     S().queues[q->tid] = q;
     tSlot.q = q;
   }
@@ -215,7 +218,7 @@ Window* FindLocked(HWND hwnd) {
 }
 
 void WakeAllQueues() {
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   for (auto& [tid, q] : S().queues) WakeLocked(*q);
 }
 
@@ -228,7 +231,7 @@ void WakeLocked(ThreadQueue& q) {
   }
 }
 
-void WaitLocked(std::unique_lock<std::mutex>& lk, ThreadQueue& q, std::uint64_t deadlineMs) {
+void WaitLocked(vek::MutexLock& lk, ThreadQueue& q, std::uint64_t deadlineMs) NO_THREAD_SAFETY_ANALYSIS {
   const std::uint64_t now = CurrentClock().NowMs();
   if (deadlineMs != kNoDeadline && now >= deadlineMs) return;
   if (q.displayed) {
@@ -260,7 +263,7 @@ void WaitLocked(std::unique_lock<std::mutex>& lk, ThreadQueue& q, std::uint64_t 
 LRESULT CallProcFor(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool remote) {
   WNDPROC proc = nullptr;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(hwnd);
     if (!w) return 0;
     proc = w->proc;
@@ -274,7 +277,7 @@ LRESULT CallProcFor(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool remo
 }
 
 bool PostFromRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(hwnd);
   if (!w || w->destroying || !w->owner->alive) return false;
   w->owner->posted.push_back(PostedMessage{hwnd, msg, wParam, lParam, GetTickCount(), true});
@@ -286,7 +289,7 @@ bool SendToOwner(std::shared_ptr<SentMessage> message, std::uint64_t deadlineMs,
   auto me = CurrentQueue();
   auto completion = std::make_shared<Completion>();
   message->completion = completion;
-  std::unique_lock<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(message->hwnd);
   if (!w || !w->owner->alive) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -306,8 +309,9 @@ bool SendToOwner(std::shared_ptr<SentMessage> message, std::uint64_t deadlineMs,
   return true;
 }
 
-bool WaitForCompletionLocked(std::unique_lock<std::mutex>& lk, const std::shared_ptr<ThreadQueue>& me,
-                             const std::shared_ptr<Completion>& c, std::uint64_t deadlineMs) {
+bool WaitForCompletionLocked(vek::MutexLock& lk, const std::shared_ptr<ThreadQueue>& me,
+                             const std::shared_ptr<Completion>& c,
+                             std::uint64_t deadlineMs) NO_THREAD_SAFETY_ANALYSIS {
   c->waiter = me;
   for (;;) {
     if (c->done) return true;
@@ -328,13 +332,13 @@ bool WaitForCompletionLocked(std::unique_lock<std::mutex>& lk, const std::shared
 }
 
 void Complete(Completion& c, LRESULT result, bool failed) {
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   CompleteLocked(c, result, failed);
 }
 
 bool SendNotify(std::shared_ptr<SentMessage> message) {
   message->completion = std::make_shared<Completion>();
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(message->hwnd);
   if (!w || !w->owner->alive || w->destroying) return false;
   w->owner->sent.push_back(std::move(message));
@@ -385,7 +389,7 @@ win::DrainHook win::SetDrainHook(DrainHook hook) { return gDrainHook.exchange(ho
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!hwnd) return PostThreadMessage(CurrentThreadId(), msg, wParam, lParam);
   if (ipc::IsProxy(hwnd)) return ipc::RemotePost(hwnd, msg, wParam, lParam);
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(hwnd);
   if (!w || w->destroying || !w->owner->alive) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -403,7 +407,7 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
   std::shared_ptr<ThreadQueue> q;
   if (threadId == CurrentThreadId()) q = CurrentQueue();
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   if (!q) {
     auto it = S().queues.find(threadId);
     if (it != S().queues.end()) q = it->second;
@@ -419,7 +423,7 @@ BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void PostQuitMessage(int exitCode) {
   auto q = CurrentQueue();
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   q->quit = true;
   q->quitCode = exitCode;
 }
@@ -429,7 +433,7 @@ static LRESULT SendWithDeadline(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
   *ok = false;
   std::shared_ptr<ThreadQueue> owner;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(hwnd);
     if (!w) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -487,7 +491,7 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UI
 static BOOL PeekOrGet(MSG* msg, HWND hwnd, UINT mn, UINT mx, bool remove, bool wait) {
   auto q = CurrentQueue();
   if (!wait) DisplayPump();  // a loop of PeekMessage keeps the desktop's events flowing too
-  std::unique_lock<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   for (;;) {
     if (!FilterWindowValid(hwnd, *q)) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -525,7 +529,7 @@ BOOL TranslateMessage(const MSG*) { return FALSE; }
 short GetKeyState(int virtualKey) {
   if (virtualKey < 0 || virtualKey > 0xFF) return 0;
   auto q = CurrentQueue();
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   const unsigned char state = q->keys[virtualKey];
   return static_cast<short>(((state & 0x80) ? 0x8000 : 0) | (state & 0x01));
 }
@@ -538,7 +542,7 @@ LRESULT DispatchMessage(const MSG* msg) {
     bool live = false;
     {
       auto q = CurrentQueue();
-      std::lock_guard<std::mutex> lk(S().mu);
+      vek::MutexLock lk(S().mu);
       live = IsLiveTimerProcLocked(*q, msg->hwnd, msg->wParam, proc);
     }
     if (live) proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
@@ -547,7 +551,7 @@ LRESULT DispatchMessage(const MSG* msg) {
   if (!msg->hwnd) return 0;
   {
     auto q = CurrentQueue();
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(msg->hwnd);
     if (!w || w->owner != q) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -562,7 +566,7 @@ LRESULT DispatchMessage(const MSG* msg) {
 
 static BOOL WaitForInput(std::uint64_t deadline) {
   auto q = CurrentQueue();
-  std::unique_lock<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   for (;;) {
     if (HasInputLocked(*q)) return TRUE;
     if (deadline != kNoDeadline && win::CurrentClock().NowMs() >= deadline) return FALSE;
@@ -584,7 +588,7 @@ bool win::IsCurrentMessageRemote() { return tCurrentRemote; }
 
 BOOL ReplyMessage(LRESULT result) {
   if (tHandling.empty()) return FALSE;
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   CompleteLocked(*tHandling.back()->completion, result, false);
   return TRUE;
 }

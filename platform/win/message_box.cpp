@@ -1,19 +1,18 @@
 // Message boxes: the presenter a test installs, the display's dialog (modal to its owner while the
 // thread's messages keep flowing), or, without a display, a line on stderr.
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 
+#include "platform/mutex.h"
 #include "platform/win/display.h"
 #include "platform/win/process.h"
 #include "platform/win/window.h"
 
 namespace {
 
-std::mutex gPresenterMu;
-MessageBoxPresenter& Presenter() {
+vek::Mutex gPresenterMu;
+MessageBoxPresenter& Presenter() REQUIRES(gPresenterMu) {
   static MessageBoxPresenter* p = new MessageBoxPresenter;
   return *p;
 }
@@ -87,12 +86,12 @@ int OnDisplayThread(win::Display& d, HWND hwnd, const std::string& text, const s
 // as the display runs; a display that ends leaves the box answered as headless).
 int FromOtherThread(win::Display& d, HWND hwnd, const std::string& text, const std::string& caption, UINT type) {
   struct State {
-    std::mutex lock;
-    std::condition_variable changed;
-    bool done = false;
-    int answer = 0;  // -1: the display showed no box
+    vek::Mutex lock;
+    vek::CondVar changed;
+    bool done GUARDED_BY(lock) = false;
+    int answer GUARDED_BY(lock) = 0;  // -1: the display showed no box
     void Finish(int a) {
-      std::lock_guard<std::mutex> g(lock);
+      vek::MutexLock g(lock);
       if (done) return;
       answer = a;
       done = true;
@@ -107,7 +106,7 @@ int FromOtherThread(win::Display& d, HWND hwnd, const std::string& text, const s
     if (box == 0) state->Finish(-1);
   });
   if (!invoked) return Logged(text, caption, type);
-  std::unique_lock<std::mutex> g(state->lock);
+  vek::MutexLock g(state->lock);
   while (!state->done) {
     state->changed.wait_for(g, std::chrono::milliseconds(250));
     if (!state->done && win::CurrentDisplay() != display) break;
@@ -119,14 +118,14 @@ int FromOtherThread(win::Display& d, HWND hwnd, const std::string& text, const s
 }  // namespace
 
 void SetMessageBoxPresenter(MessageBoxPresenter presenter) {
-  std::lock_guard<std::mutex> lk(gPresenterMu);
+  vek::MutexLock lk(gPresenterMu);
   Presenter() = std::move(presenter);
 }
 
 int MessageBox(HWND hwnd, const char* text, const char* caption, UINT type) {
   MessageBoxPresenter p;
   {
-    std::lock_guard<std::mutex> lk(gPresenterMu);
+    vek::MutexLock lk(gPresenterMu);
     p = Presenter();
   }
   const std::string t = text ? text : "";

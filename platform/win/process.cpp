@@ -17,6 +17,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/mutex.h"
 #include "platform/win/errmap.h"
 #include "platform/win/file.h"
 #include "platform/win/file_internal.h"
@@ -135,11 +136,11 @@ class ProcessObj : public KObject {
   DWORD terminateCode = 0;
 };
 
-std::mutex g_childrenLock;
-std::map<DWORD, std::shared_ptr<ProcessObj>> g_children;  // running children started here
+vek::Mutex g_childrenLock;
+std::map<DWORD, std::shared_ptr<ProcessObj>> g_children GUARDED_BY(g_childrenLock);  // running children started here
 
 std::shared_ptr<ProcessObj> FindChild(DWORD pid) {
-  std::lock_guard<std::mutex> lock(g_childrenLock);
+  vek::MutexLock lock(g_childrenLock);
   auto it = g_children.find(pid);
   return it == g_children.end() ? nullptr : it->second;
 }
@@ -151,11 +152,11 @@ void StartReaper(const std::shared_ptr<ProcessObj>& obj) {
     while (::waitpid(static_cast<pid_t>(obj->pid), &status, 0) < 0 && errno == EINTR) {
     }
     {
-      std::lock_guard<std::mutex> lock(g_childrenLock);
+      vek::MutexLock lock(g_childrenLock);
       g_children.erase(obj->pid);
     }
     {
-      std::lock_guard<std::mutex> lock(WaitLock());
+      vek::MutexLock lock(WaitLock());
       if (WIFEXITED(status)) {
         obj->exitCode = static_cast<DWORD>(WEXITSTATUS(status));
       } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && obj->terminateCodeSet) {
@@ -242,7 +243,7 @@ std::shared_ptr<ProcessObj> Spawn(const std::string& file, const std::vector<std
   std::shared_ptr<ProcessObj> obj;
   {
     // Registered before the reaper can run, so a fast exit is never missed.
-    std::lock_guard<std::mutex> lock(g_childrenLock);
+    vek::MutexLock lock(g_childrenLock);
     rc = ::posix_spawn(&pid, file.c_str(), &actions, &attr, args.data(), env ? env : environ);
     if (rc == 0) {
       obj = std::make_shared<ProcessObj>(static_cast<DWORD>(pid), true, 0);
@@ -336,7 +337,7 @@ BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  std::lock_guard<std::mutex> lock(WaitLock());
+  vek::MutexLock lock(WaitLock());
   if (!p->IsSignalled()) {
     *exitCode = STILL_ACTIVE;
   } else {
@@ -353,7 +354,7 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode) {
     return FALSE;
   }
   {
-    std::lock_guard<std::mutex> lock(WaitLock());
+    vek::MutexLock lock(WaitLock());
     if (p->IsSignalled() || !SameUser(p->pid)) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;

@@ -4,10 +4,10 @@
 
 #include <climits>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/mutex.h"
 #include "platform/win/codepage.h"
 #include "platform/win/file.h"
 #include "platform/win/file_internal.h"
@@ -175,7 +175,7 @@ bool IsStorableName(const char* s) {
   return Trim(s).size() == n;
 }
 
-std::mutex g_writeMutex;
+vek::Mutex g_writeMutex;
 
 }  // namespace
 
@@ -250,7 +250,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::mutex> lock(g_writeMutex);
+  vek::MutexLock lock(g_writeMutex);
   Profile p;
   std::string text;
   std::string target = win::ResolveForCreate(fileName);

@@ -15,9 +15,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "platform/mutex.h"
 #include "platform/win/errmap.h"
 #include "platform/win/file.h"
 #include "platform/win/file_internal.h"
@@ -215,12 +215,12 @@ std::string Serialize(const Key& root) {
 }
 
 // ---- files and locking ----------------------------------------------------------------------
-std::mutex g_installedLock;
-std::string g_installedFolder;  // set by the program; empty: beside the program's folder
+vek::Mutex g_installedLock;
+std::string g_installedFolder GUARDED_BY(g_installedLock);  // set by the program; empty: beside the program's folder
 
 std::string InstalledFolder() {
   {
-    std::lock_guard<std::mutex> lock(g_installedLock);
+    vek::MutexLock lock(g_installedLock);
     if (!g_installedFolder.empty()) return g_installedFolder;
   }
   return win::InstalledStoreFolderOf(win::ProgramFolder());
@@ -318,9 +318,9 @@ struct KeyHandle {
   REGSAM access;
 };
 
-std::mutex g_keysLock;
-std::map<std::uintptr_t, KeyHandle> g_keys;
-std::uintptr_t g_nextKey = 0x1000;
+vek::Mutex g_keysLock;
+std::map<std::uintptr_t, KeyHandle> g_keys GUARDED_BY(g_keysLock);
+std::uintptr_t g_nextKey GUARDED_BY(g_keysLock) = 0x1000;
 
 bool Predefined(HKEY key, KeyHandle* out) {
   if (key == HKEY_CURRENT_USER) {
@@ -339,7 +339,7 @@ bool Predefined(HKEY key, KeyHandle* out) {
 
 bool FindKeyHandle(HKEY key, KeyHandle* out) {
   if (Predefined(key, out)) return true;
-  std::lock_guard<std::mutex> lock(g_keysLock);
+  vek::MutexLock lock(g_keysLock);
   auto it = g_keys.find(reinterpret_cast<std::uintptr_t>(key));
   if (it == g_keys.end()) return false;
   *out = it->second;
@@ -347,7 +347,7 @@ bool FindKeyHandle(HKEY key, KeyHandle* out) {
 }
 
 HKEY AddKeyHandle(KeyHandle h) {
-  std::lock_guard<std::mutex> lock(g_keysLock);
+  vek::MutexLock lock(g_keysLock);
   std::uintptr_t v = g_nextKey;
   g_nextKey += 4;
   g_keys.emplace(v, std::move(h));
@@ -498,7 +498,7 @@ LONG RegDeleteKey(HKEY key, const char* subKey) {
 LONG RegCloseKey(HKEY key) {
   KeyHandle h;
   if (Predefined(key, &h)) return kOk;
-  std::lock_guard<std::mutex> lock(g_keysLock);
+  vek::MutexLock lock(g_keysLock);
   return g_keys.erase(reinterpret_cast<std::uintptr_t>(key)) ? kOk : Err(ERROR_INVALID_HANDLE);
 }
 
@@ -518,7 +518,7 @@ std::string InstalledStoreFolderOf(const std::string& installationFolder) {
 }
 
 void SetInstalledStoreFolder(const std::string& folder) {
-  std::lock_guard<std::mutex> lock(g_installedLock);
+  vek::MutexLock lock(g_installedLock);
   g_installedFolder = folder.empty() ? std::string() : NormalizePath(folder);
 }
 }  // namespace win

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "platform/mutex.h"
 #include "platform/win/errmap.h"
 #include "platform/win/file.h"
 #include "platform/win/handles_internal.h"
@@ -45,8 +46,8 @@ struct View {
   std::shared_ptr<MappingObj> mapping;
 };
 
-std::mutex g_lock;  // guards the two maps
-std::map<std::string, std::weak_ptr<MappingObj>> g_named;
+vek::Mutex g_lock;  // guards the two maps
+std::map<std::string, std::weak_ptr<MappingObj>> g_named GUARDED_BY(g_lock);
 std::map<const void*, View> g_views;
 
 // The block belongs to the runtime folder whose lock keeps its lifetime: a process of another
@@ -118,7 +119,7 @@ HANDLE CreateFileMapping(HANDLE file, void*, DWORD protect, DWORD maximumSizeHig
     SetLastError(ERROR_SUCCESS);
     return h;
   }
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   bool existed = false;
   auto obj = g_named[name].lock();
   if (obj) {
@@ -138,7 +139,7 @@ HANDLE OpenFileMapping(DWORD desiredAccess, BOOL, const char* name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   auto obj = g_named[name].lock();
   if (!obj) {
     bool existed = false;
@@ -175,14 +176,14 @@ void* MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh, DWORD
     SetLastErrorFromErrno();
     return nullptr;
   }
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   g_views[p] = View{length, obj};
   return p;
 }
 
 BOOL UnmapViewOfFile(const void* address) {
   std::shared_ptr<MappingObj> keep;  // released after the map lock
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   auto it = g_views.find(address);
   if (it == g_views.end()) {
     SetLastError(ERROR_INVALID_ADDRESS);

@@ -9,12 +9,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <condition_variable>
 #include <map>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/mutex.h"
 #include "platform/win/errmap.h"
 #include "platform/win/file.h"
 #include "platform/win/handles_internal.h"
@@ -22,22 +22,22 @@
 namespace win::detail {
 namespace {
 
-std::mutex g_waitLock;
-std::condition_variable g_waitCv;
+vek::Mutex g_waitLock;
+vek::CondVar g_waitCv;
 
-std::mutex g_tableLock;
-std::unordered_map<std::uintptr_t, std::shared_ptr<KObject>> g_table;
-std::uintptr_t g_nextHandle = 0x100;
+vek::Mutex g_tableLock;
+std::unordered_map<std::uintptr_t, std::shared_ptr<KObject>> g_table GUARDED_BY(g_tableLock);
+std::uintptr_t g_nextHandle GUARDED_BY(g_tableLock) = 0x100;
 
 DWORD ThisThreadId() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
 
 }  // namespace
 
-std::mutex& WaitLock() { return g_waitLock; }
+vek::Mutex& WaitLock() { return g_waitLock; }
 void NotifyWaiters() { g_waitCv.notify_all(); }
 
 HANDLE AddHandle(std::shared_ptr<KObject> object) {
-  std::lock_guard<std::mutex> lock(g_tableLock);
+  vek::MutexLock lock(g_tableLock);
   std::uintptr_t value = g_nextHandle;
   g_nextHandle += 4;
   g_table.emplace(value, std::move(object));
@@ -45,7 +45,7 @@ HANDLE AddHandle(std::shared_ptr<KObject> object) {
 }
 
 std::shared_ptr<KObject> FindHandle(HANDLE handle) {
-  std::lock_guard<std::mutex> lock(g_tableLock);
+  vek::MutexLock lock(g_tableLock);
   auto it = g_table.find(reinterpret_cast<std::uintptr_t>(handle));
   return it == g_table.end() ? nullptr : it->second;
 }
@@ -176,7 +176,7 @@ class ThreadObj : public KObject {
   DWORD tid = 0;
 };
 
-std::mutex g_namesLock;
+vek::Mutex g_namesLock;
 std::map<std::string, std::weak_ptr<EventObj>> g_namedEvents;
 std::map<std::string, std::weak_ptr<SemaphoreObj>> g_namedSemaphores;
 std::map<std::string, std::weak_ptr<MutexObj>> g_namedMutexes;
@@ -187,7 +187,7 @@ HANDLE CreateNamed(std::map<std::string, std::weak_ptr<T>>& names, const char* n
   std::shared_ptr<T> obj;
   bool existed = false;
   if (name && *name) {
-    std::lock_guard<std::mutex> lock(g_namesLock);
+    vek::MutexLock lock(g_namesLock);
     obj = names[name].lock();
     existed = obj != nullptr;
     if (!obj) {
@@ -207,7 +207,7 @@ DWORD WaitObjects(const std::vector<std::shared_ptr<KObject>>& objs, bool all, D
   const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
   bool polling = false;
   for (const auto& o : objs) polling = polling || o->NeedsPolling();
-  std::unique_lock<std::mutex> lock(WaitLock());
+  vek::MutexLock lock(WaitLock());
   for (;;) {
     if (all) {
       bool ready = true;
@@ -246,7 +246,7 @@ BOOL SetEvent(HANDLE event) {
     return FALSE;
   }
   {
-    std::lock_guard<std::mutex> lock(WaitLock());
+    vek::MutexLock lock(WaitLock());
     e->Set(true);
   }
   NotifyWaiters();
@@ -259,7 +259,7 @@ BOOL ResetEvent(HANDLE event) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  std::lock_guard<std::mutex> lock(WaitLock());
+  vek::MutexLock lock(WaitLock());
   e->Set(false);
   return TRUE;
 }
@@ -284,7 +284,7 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount) 
     return FALSE;
   }
   {
-    std::lock_guard<std::mutex> lock(WaitLock());
+    vek::MutexLock lock(WaitLock());
     if (!s->Release(releaseCount, previousCount)) {
       SetLastError(ERROR_TOO_MANY_POSTS);
       return FALSE;
@@ -301,7 +301,7 @@ HANDLE OpenNamedMutex(const char* name, bool create, bool initialOwner) {
   std::shared_ptr<MutexObj> obj;
   bool existed = false;
   {
-    std::lock_guard<std::mutex> lock(g_namesLock);
+    vek::MutexLock lock(g_namesLock);
     obj = g_namedMutexes[name].lock();
     existed = obj != nullptr;
     if (!obj) {
@@ -321,7 +321,7 @@ HANDLE OpenNamedMutex(const char* name, bool create, bool initialOwner) {
     }
   }
   if (create && initialOwner && !existed) {
-    std::lock_guard<std::mutex> lock(WaitLock());
+    vek::MutexLock lock(WaitLock());
     if (obj->IsSignalled()) obj->Consume();
   }
   HANDLE h = AddHandle(obj);
@@ -335,7 +335,7 @@ HANDLE CreateMutex(void*, BOOL initialOwner, const char* name) {
   if (name && *name) return OpenNamedMutex(name, true, initialOwner != FALSE);
   auto obj = std::make_shared<MutexObj>();
   if (initialOwner) {
-    std::lock_guard<std::mutex> lock(WaitLock());
+    vek::MutexLock lock(WaitLock());
     obj->Consume();
   }
   HANDLE h = AddHandle(obj);
@@ -358,7 +358,7 @@ BOOL ReleaseMutex(HANDLE mutex) {
     return FALSE;
   }
   {
-    std::lock_guard<std::mutex> lock(WaitLock());
+    vek::MutexLock lock(WaitLock());
     if (!m->Release()) {
       SetLastError(ERROR_NOT_OWNER);
       return FALSE;
@@ -392,7 +392,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
 BOOL CloseHandle(HANDLE handle) {
   std::shared_ptr<KObject> obj;  // released after the table lock
   {
-    std::lock_guard<std::mutex> lock(g_tableLock);
+    vek::MutexLock lock(g_tableLock);
     auto it = g_table.find(reinterpret_cast<std::uintptr_t>(handle));
     if (it != g_table.end()) {
       obj = std::move(it->second);
@@ -419,13 +419,13 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, void* para
   try {
     std::thread([obj, start, parameter] {
       {
-        std::lock_guard<std::mutex> lock(WaitLock());
+        vek::MutexLock lock(WaitLock());
         obj->tid = ThisThreadId();
       }
       NotifyWaiters();
       DWORD code = start(parameter);
       {
-        std::lock_guard<std::mutex> lock(WaitLock());
+        vek::MutexLock lock(WaitLock());
         obj->exitCode = code;
         obj->exited = true;
       }
@@ -436,8 +436,8 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, void* para
     return nullptr;
   }
   {
-    std::unique_lock<std::mutex> lock(WaitLock());
-    g_waitCv.wait(lock, [&] { return obj->tid != 0; });
+    vek::MutexLock lock(WaitLock());
+    g_waitCv.wait(lock, [&]() REQUIRES(WaitLock()) { return obj->tid != 0; });
     if (threadId) *threadId = obj->tid;
   }
   return AddHandle(obj);
@@ -451,7 +451,7 @@ DWORD RunningThreadId(HANDLE thread) {
   auto t = FindHandleAs<ThreadObj>(thread);
   DWORD tid = 0;
   if (t) {
-    std::lock_guard<std::mutex> lock(WaitLock());
+    vek::MutexLock lock(WaitLock());
     if (!t->exited) tid = t->tid;
   }
   if (!tid) SetLastError(ERROR_INVALID_HANDLE);
@@ -494,7 +494,7 @@ BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {
     SetLastError(t ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  std::lock_guard<std::mutex> lock(WaitLock());
+  vek::MutexLock lock(WaitLock());
   *exitCode = t->exited ? t->exitCode : STILL_ACTIVE;
   return TRUE;
 }

@@ -1,6 +1,7 @@
 // Computer facts from uname, /proc, /sys, getifaddrs and CPUID.
 #include "platform/win/sysinfo.h"
 
+#include "platform/mutex.h"
 #include "platform/win/cpuid.h"
 
 #include <arpa/inet.h>
@@ -19,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <sstream>
 
 namespace {
@@ -64,8 +64,8 @@ std::uint64_t MemAvailable() {
 }
 
 
-std::mutex g_adapterSourceLock;
-win::NetworkAdapterSource g_adapterSource;
+vek::Mutex g_adapterSourceLock;
+win::NetworkAdapterSource g_adapterSource GUARDED_BY(g_adapterSourceLock);
 
 }  // namespace
 
@@ -74,7 +74,7 @@ namespace win {
 std::string OsReleaseName() { return ReadOsReleaseName(); }
 
 void SetNetworkAdapterSource(NetworkAdapterSource source) {
-  std::lock_guard<std::mutex> lock(g_adapterSourceLock);
+  vek::MutexLock lock(g_adapterSourceLock);
   g_adapterSource = std::move(source);
 }
 
@@ -109,7 +109,7 @@ std::uint64_t AvailableMemoryBytes() {
 std::vector<NetworkAdapter> NetworkAdapters() {
   NetworkAdapterSource source;
   {
-    std::lock_guard<std::mutex> lock(g_adapterSourceLock);
+    vek::MutexLock lock(g_adapterSourceLock);
     source = g_adapterSource;
   }
   if (source) return source();

@@ -4,6 +4,7 @@
 // (Windows would coalesce them into one; deterministic counts matter more to the suite).
 #include <algorithm>
 
+#include "platform/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/window_internal.h"
 
@@ -63,7 +64,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
   const UINT period = std::clamp(elapseMs, kMinimumPeriodMs, kMaximumPeriodMs);
   std::shared_ptr<ThreadQueue> q;
   if (!hwnd) q = CurrentQueue();
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   if (hwnd) {
     Window* w = FindLocked(hwnd);
     if (!w || w->destroying) {
@@ -94,7 +95,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
 BOOL KillTimer(HWND hwnd, UINT_PTR id) {
   std::shared_ptr<ThreadQueue> q;
   if (!hwnd) q = CurrentQueue();
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   if (hwnd) {
     Window* w = FindLocked(hwnd);
     if (!w) {

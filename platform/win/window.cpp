@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/mutex.h"
 #include "platform/win/ipc.h"
 #include "platform/win/window_internal.h"
 
@@ -49,14 +50,14 @@ bool ShouldPublish(const Window& w) { return IsTopLevel(w) && !w.title.empty(); 
 void Publish(HWND hwnd) {
   std::string title, cls;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(hwnd);
     if (!w || !ShouldPublish(*w) || w->destroying) return;
     title = w->title;
     cls = w->className;
   }
   const bool ok = ipc::Publish(hwnd, title, cls);
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(hwnd);
   if (w) w->published = ok;
   if (!ok) SetLastError(ERROR_ALREADY_EXISTS);
@@ -68,7 +69,7 @@ void Publish(HWND hwnd) {
 void Unpublish(HWND hwnd) {
   bool was = false;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(hwnd);
     if (w) {
       was = w->published;
@@ -80,7 +81,7 @@ void Unpublish(HWND hwnd) {
   if (title.empty()) return;
   HWND successor = nullptr;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     for (auto& [v, w] : S().windows) {
       if (w->handle == hwnd || w->published || !w->created || w->destroying || !ShouldPublish(*w)) continue;
       if (!EqualsNoCase(w->title, title)) continue;
@@ -121,7 +122,7 @@ BOOL RegisterClass(const WNDCLASS* wc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   auto key = Lower(wc->lpszClassName);
   if (S().classes.count(key)) {
     SetLastError(ERROR_CLASS_ALREADY_EXISTS);
@@ -157,7 +158,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
 HCURSOR GetCursor() { return t_cursor; }
 
 ULONG_PTR GetClassLongPtr(HWND hwnd, int index) {
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(hwnd);
   if (!w || index != GCLP_HCURSOR) return 0;
   auto cls = S().classes.find(Lower(w->className));
@@ -165,7 +166,7 @@ ULONG_PTR GetClassLongPtr(HWND hwnd, int index) {
 }
 
 ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value) {
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(hwnd);
   if (!w || index != GCLP_HCURSOR) return 0;
   auto cls = S().classes.find(Lower(w->className));
@@ -180,7 +181,7 @@ BOOL UnregisterClass(const char* className, HINSTANCE) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   auto key = Lower(className);
   auto it = S().classes.find(key);
   if (it == S().classes.end()) {
@@ -209,7 +210,7 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
   const bool messageOnly = parent == HWND_MESSAGE;
   auto w = std::make_unique<Window>();
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     auto cls = S().classes.find(Lower(className));
     if (cls == S().classes.end()) {
       SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
@@ -244,7 +245,7 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
   const HWND hwnd = w->handle;
   const RECT rect = w->rect;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     S().windows[reinterpret_cast<std::uintptr_t>(hwnd)] = std::move(w);
   }
 
@@ -261,7 +262,7 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
   cs.cy = rect.bottom - rect.top;
   if (!CallProcFor(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
     CallProcFor(hwnd, WM_NCDESTROY, 0, 0);
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     S().windows.erase(reinterpret_cast<std::uintptr_t>(hwnd));
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -272,7 +273,7 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
     return nullptr;
   }
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* cw = FindLocked(hwnd);
     if (!cw) {  // destroyed by its own WM_CREATE handler
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -287,7 +288,7 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
   // it was created stays off the desktop.
   bool shown = false;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* cw = FindLocked(hwnd);
     shown = cw != nullptr && !cw->child && !cw->messageOnly && (cw->style & WS_VISIBLE) != 0;
   }
@@ -300,7 +301,7 @@ namespace {
 void DestroyWindowTree(HWND hwnd) {
   std::vector<HWND> children;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(hwnd);
     if (!w || w->destroying) return;
     w->destroying = true;
@@ -323,7 +324,7 @@ void DestroyWindowTree(HWND hwnd) {
   NotifyDisplayDestroyed(hwnd);
   std::vector<Undelivered> drained;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(hwnd);
     if (!w) return;
     ThreadQueue& q = *w->owner;
@@ -343,7 +344,7 @@ void DestroyWindowTree(HWND hwnd) {
 BOOL DestroyWindow(HWND hwnd) {
   {
     auto q = CurrentQueue();
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(hwnd);
     if (!w) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -364,13 +365,13 @@ BOOL DestroyWindow(HWND hwnd) {
 BOOL IsWindow(HWND hwnd) {
   if (!hwnd) return FALSE;
   if (ipc::IsProxy(hwnd)) return ipc::RemoteAlive(hwnd) ? TRUE : FALSE;
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   return FindLocked(hwnd) ? TRUE : FALSE;
 }
 
 BOOL IsWindowVisible(HWND hwnd) {
   if (ipc::IsProxy(hwnd)) return ipc::RemoteIsVisible(hwnd) ? TRUE : FALSE;
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(hwnd);
   for (int depth = 0; w && depth < 64; ++depth) {
     if (!(w->style & WS_VISIBLE)) return FALSE;
@@ -381,7 +382,7 @@ BOOL IsWindowVisible(HWND hwnd) {
 }
 
 BOOL IsWindowEnabled(HWND hwnd) {
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(hwnd);
   return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
 }
@@ -390,7 +391,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   bool wasDisabled = false;
   bool changed = false;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(hwnd);
     if (!w) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -413,7 +414,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   bool nowVisible = false;
   DWORD oldStyle = 0, newStyle = 0;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(hwnd);
     if (!w) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -459,7 +460,7 @@ std::string GetWindowTextString(HWND hwnd) {
     ipc::RemoteInfo info;
     return ipc::GetRemoteInfo(hwnd, &info) ? info.title : std::string();
   }
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(hwnd);
   if (!w) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -481,7 +482,7 @@ int GetClassName(HWND hwnd, char* buffer, int size) {
   }
   std::string name;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(hwnd);
     if (!w) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -493,7 +494,7 @@ int GetClassName(HWND hwnd, char* buffer, int size) {
 }
 
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(hwnd);
   if (!w) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -515,7 +516,7 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
 }
 
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(hwnd);
   if (!w) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -548,7 +549,7 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
 }
 
 HWND GetParent(HWND hwnd) {
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(hwnd);
   if (!w) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -560,7 +561,7 @@ HWND GetParent(HWND hwnd) {
 }
 
 HWND SetParent(HWND hwnd, HWND parent) {
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(hwnd);
   if (!w || (parent && parent != HWND_MESSAGE && !FindLocked(parent))) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -585,7 +586,7 @@ HWND SetParent(HWND hwnd, HWND parent) {
 }
 
 HWND GetWindow(HWND hwnd, UINT cmd) {
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(hwnd);
   if (!w) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -619,7 +620,7 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(hwnd);
   if (!w || !rect) {
     SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
@@ -634,7 +635,7 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
 }
 
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(hwnd);
   if (!w || !rect) {
     SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
@@ -650,7 +651,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   bool sized = false;
   RECT r;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(hwnd);
     if (!w) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -698,7 +699,7 @@ HWND SetFocus(HWND hwnd) {
   auto q = CurrentQueue();
   HWND old = nullptr;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     if (hwnd) {
       Window* w = FindLocked(hwnd);
       if (!w || w->owner != q) {
@@ -718,13 +719,13 @@ HWND SetFocus(HWND hwnd) {
 
 HWND GetFocus() {
   auto q = CurrentQueue();
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   return q->focus;
 }
 
 HWND GetActiveWindow() {
   auto q = CurrentQueue();
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   return q->active;
 }
 
@@ -733,7 +734,7 @@ HWND GetActiveWindow() {
 BOOL SetForegroundWindow(HWND hwnd) {
   if (ipc::IsProxy(hwnd)) return ipc::RemoteSetForeground(hwnd) ? TRUE : FALSE;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(hwnd);
     if (!w) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -747,13 +748,13 @@ BOOL SetForegroundWindow(HWND hwnd) {
 }
 
 HWND GetForegroundWindow() {
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   return S().foreground;
 }
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(hwnd);
     if (!w) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -790,7 +791,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
 
 BOOL UpdateWindow(HWND hwnd) {
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     Window* w = FindLocked(hwnd);
     if (!w) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -811,7 +812,7 @@ DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
     if (processId) *processId = info.pid;
     return info.tid;
   }
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(hwnd);
   if (!w) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -833,7 +834,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETTEXT: {
       bool republish = false;
       {
-        std::lock_guard<std::mutex> lk(S().mu);
+        vek::MutexLock lk(S().mu);
         Window* w = FindLocked(hwnd);
         if (!w) return FALSE;
         const char* text = reinterpret_cast<const char*>(lParam);
@@ -885,7 +886,7 @@ LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
 
 HWND FindWindow(const char* className, const char* title) {
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     for (auto& [v, w] : S().windows) {
       if (IsTopLevel(*w) && MatchesFind(*w, className, title)) return w->handle;
     }
@@ -895,7 +896,7 @@ HWND FindWindow(const char* className, const char* title) {
 
 HWND FindWindowEx(HWND parent, HWND childAfter, const char* className, const char* title) {
   if (!parent && !childAfter) return FindWindow(className, title);
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   auto it = childAfter ? S().windows.upper_bound(reinterpret_cast<std::uintptr_t>(childAfter)) : S().windows.begin();
   for (; it != S().windows.end(); ++it) {
     const Window& w = *it->second;
@@ -919,7 +920,7 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
   }
   std::vector<HWND> list;
   {
-    std::lock_guard<std::mutex> lk(S().mu);
+    vek::MutexLock lk(S().mu);
     for (auto& [v, w] : S().windows) {
       if (IsTopLevel(*w) && !w->destroying) list.push_back(w->handle);
     }
@@ -940,7 +941,7 @@ UINT RegisterWindowMessage(const char* name) {
 }
 
 bool win::IsWindowPublished(HWND hwnd) {
-  std::lock_guard<std::mutex> lk(S().mu);
+  vek::MutexLock lk(S().mu);
   Window* w = FindLocked(hwnd);
   return w && w->published;
 }

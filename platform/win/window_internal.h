@@ -2,16 +2,15 @@
 // Internal state of the window system: windows, per-thread queues and timers. One mutex guards
 // it all; window procedures are never called with it held.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/mutex.h"
 #include "platform/win/window.h"
 
 namespace win::detail {
@@ -60,7 +59,7 @@ struct Timer {
 struct ThreadQueue {
   DWORD tid = 0;
   bool alive = true;
-  std::condition_variable cv;
+  vek::CondVar cv;
   std::deque<PostedMessage> posted;
   std::deque<std::shared_ptr<SentMessage>> sent;
   bool quit = false;
@@ -115,7 +114,7 @@ struct WindowClass {
 };
 
 struct State {
-  std::mutex mu;
+  vek::Mutex mu;
   std::unordered_map<std::string, WindowClass> classes;  // key: lower-case name
   std::map<std::uintptr_t, std::unique_ptr<Window>> windows;  // ordered by creation
   std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>> queues;
@@ -151,14 +150,14 @@ bool SendToOwner(std::shared_ptr<SentMessage> message, std::uint64_t deadlineMs,
 // Waits (with the lock held; dispatching messages sent to the calling thread) until c is done;
 // false when the deadline passes first. `me` is the calling thread's queue (CurrentQueue(),
 // taken before locking).
-bool WaitForCompletionLocked(std::unique_lock<std::mutex>& lk, const std::shared_ptr<ThreadQueue>& me,
+bool WaitForCompletionLocked(vek::MutexLock& lk, const std::shared_ptr<ThreadQueue>& me,
                              const std::shared_ptr<Completion>& c, std::uint64_t deadlineMs);
 void Complete(Completion& c, LRESULT result, bool failed);
 // Queues a sent message without waiting for it (messages from other processes posted to us).
 bool SendNotify(std::shared_ptr<SentMessage> message);
 
 // Waits on q's condition until notified or the clock reaches deadlineMs (UINT64_MAX: none).
-void WaitLocked(std::unique_lock<std::mutex>& lk, ThreadQueue& q, std::uint64_t deadlineMs);
+void WaitLocked(vek::MutexLock& lk, ThreadQueue& q, std::uint64_t deadlineMs);
 // Removes the window's timers (called with the lock held).
 void KillWindowTimersLocked(ThreadQueue& q, HWND hwnd);
 // The earliest due time of q's timers that match the filter (UINT64_MAX: none).

@@ -6,21 +6,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <vector>
 
 #include "audio/format/wav_file.h"
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 #include "platform/winmm/backend.h"
 
 namespace winmm {
 namespace {
 
-std::mutex g_mu;
-bool g_inUse = false;
-FakeDevice g_settings;
-FakeStats g_stats;
-std::size_t g_nextInPlaylist = 0;
+vek::Mutex g_mu;
+bool g_inUse GUARDED_BY(g_mu) = false;
+FakeDevice g_settings GUARDED_BY(g_mu);
+FakeStats g_stats GUARDED_BY(g_mu);
+std::size_t g_nextInPlaylist GUARDED_BY(g_mu) = 0;
 // The turn of each key of the keyed playlist.
 std::map<std::string, std::size_t> g_nextOfKey;
 // The files open through mmio for writing, the latest last.
@@ -113,7 +113,7 @@ class FakeCapture : public detail::CaptureSource {
     if (settings_.holdAfterContent) n = static_cast<std::size_t>(std::min<std::uint64_t>(n, contentSize - pos_));
     for (std::size_t i = 0; i < n; ++i, ++pos_) dst[i] = ByteAt(pos_, contentSize);
     {
-      std::lock_guard<std::mutex> lock(g_mu);
+      vek::MutexLock lock(g_mu);
       g_stats.bytesDelivered += n;
     }
     return static_cast<long>(n);
@@ -127,7 +127,7 @@ class FakeCapture : public detail::CaptureSource {
     return MMSYSERR_NOERROR;
   }
   void BufferReturned() override {
-    std::lock_guard<std::mutex> lock(g_mu);
+    vek::MutexLock lock(g_mu);
     ++g_stats.buffersReturned;
   }
 
@@ -167,7 +167,7 @@ class FakeCapture : public detail::CaptureSource {
 }  // namespace
 
 void UseFakeDevice(const FakeDevice& settings) {
-  std::lock_guard<std::mutex> lock(g_mu);
+  vek::MutexLock lock(g_mu);
   g_inUse = true;
   g_settings = settings;
   g_nextInPlaylist = 0;
@@ -178,17 +178,17 @@ void UseFakeDevice(const FakeDevice& settings) {
 }
 
 void UseSystemDevices() {
-  std::lock_guard<std::mutex> lock(g_mu);
+  vek::MutexLock lock(g_mu);
   g_inUse = false;
 }
 
 bool FakeDeviceInUse() {
-  std::lock_guard<std::mutex> lock(g_mu);
+  vek::MutexLock lock(g_mu);
   return g_inUse;
 }
 
 FakeStats GetFakeStats() {
-  std::lock_guard<std::mutex> lock(g_mu);
+  vek::MutexLock lock(g_mu);
   return g_stats;
 }
 
@@ -247,14 +247,14 @@ bool FakeSelected() {
 }
 
 UINT FakeCaptureCount() {
-  std::lock_guard<std::mutex> lock(g_mu);
+  vek::MutexLock lock(g_mu);
   return g_settings.deviceCount;
 }
 
 std::unique_ptr<CaptureSource> OpenFakeCapture(UINT deviceId, const WAVEFORMATEX& format, MMRESULT* error) {
   FakeDevice s;
   {
-    std::lock_guard<std::mutex> lock(g_mu);
+    vek::MutexLock lock(g_mu);
     s = g_settings;
     g_stats.lastDeviceId = deviceId;
     g_stats.lastFormat = format;
@@ -273,7 +273,7 @@ std::unique_ptr<CaptureSource> OpenFakeCapture(UINT deviceId, const WAVEFORMATEX
   }
   bool silent = false;
   {
-    std::lock_guard<std::mutex> lock(g_mu);
+    vek::MutexLock lock(g_mu);
     const std::string keyed =
         s.keyedPlaylist.empty() ? std::string() : KeyedReading(s, g_targets.empty() ? std::string() : g_targets.back().second);
     if (!keyed.empty()) {
@@ -296,7 +296,7 @@ std::unique_ptr<CaptureSource> OpenFakeCapture(UINT deviceId, const WAVEFORMATEX
     return nullptr;
   }
   {
-    std::lock_guard<std::mutex> lock(g_mu);
+    vek::MutexLock lock(g_mu);
     ++g_stats.opens;
     ++g_stats.openDevices;
   }
@@ -304,28 +304,28 @@ std::unique_ptr<CaptureSource> OpenFakeCapture(UINT deviceId, const WAVEFORMATEX
 }
 
 void FakeTargetOpened(const void* handle, const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_mu);
+  vek::MutexLock lock(g_mu);
   g_targets.emplace_back(handle, path);
 }
 
 void FakeTargetClosed(const void* handle) {
-  std::lock_guard<std::mutex> lock(g_mu);
+  vek::MutexLock lock(g_mu);
   g_targets.erase(std::remove_if(g_targets.begin(), g_targets.end(), [handle](const auto& t) { return t.first == handle; }),
                   g_targets.end());
 }
 
 void FakeDeviceClosed() {
-  std::lock_guard<std::mutex> lock(g_mu);
+  vek::MutexLock lock(g_mu);
   --g_stats.openDevices;
 }
 
 std::int64_t FakeShortWriteAt() {
-  std::lock_guard<std::mutex> lock(g_mu);
+  vek::MutexLock lock(g_mu);
   return g_inUse ? g_settings.shortWriteAt : -1;
 }
 
 void FakeShortWriteMade() {
-  std::lock_guard<std::mutex> lock(g_mu);
+  vek::MutexLock lock(g_mu);
   ++g_stats.shortWrites;
 }
 

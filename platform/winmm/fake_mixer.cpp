@@ -1,15 +1,15 @@
 #include "platform/winmm/fake_mixer.h"
 
 #include <cstring>
-#include <mutex>
 
+#include "platform/mutex.h"
 #include "platform/winmm/backend.h"
 
 namespace winmm {
 namespace {
 
-std::mutex g_mixerLock;
-bool g_fakeMixer = false;
+vek::Mutex g_mixerLock;
+bool g_fakeMixer GUARDED_BY(g_mixerLock) = false;
 std::vector<FakeMixerDevice> g_devices;
 
 detail::MixerLineModel Model(const FakeMixerLine& line) {
@@ -39,14 +39,14 @@ class FakeMixer : public detail::MixerDevice {
   FakeMixer(UINT id, std::vector<detail::MixerLineModel> lines) : id_(id), lines_(std::move(lines)) {}
   const std::vector<detail::MixerLineModel>& Destinations() const override { return lines_; }
   bool Read(DWORD lineId, DWORD* value) override {
-    std::lock_guard<std::mutex> lock(g_mixerLock);
+    vek::MutexLock lock(g_mixerLock);
     FakeMixerLine* line = Find(id_, lineId);
     if (line == nullptr || !line->hasVolume) return false;
     *value = line->value;
     return true;
   }
   bool Write(DWORD lineId, DWORD value) override {
-    std::lock_guard<std::mutex> lock(g_mixerLock);
+    vek::MutexLock lock(g_mixerLock);
     FakeMixerLine* line = Find(id_, lineId);
     if (line == nullptr || !line->hasVolume) return false;
     line->value = value;
@@ -61,36 +61,36 @@ class FakeMixer : public detail::MixerDevice {
 }  // namespace
 
 void UseFakeMixer(const std::vector<FakeMixerDevice>& devices) {
-  std::lock_guard<std::mutex> lock(g_mixerLock);
+  vek::MutexLock lock(g_mixerLock);
   g_devices = devices;
   g_fakeMixer = true;
 }
 
 void UseSystemMixer() {
-  std::lock_guard<std::mutex> lock(g_mixerLock);
+  vek::MutexLock lock(g_mixerLock);
   g_devices.clear();
   g_fakeMixer = false;
 }
 
 std::vector<FakeMixerDevice> FakeMixerDevices() {
-  std::lock_guard<std::mutex> lock(g_mixerLock);
+  vek::MutexLock lock(g_mixerLock);
   return g_devices;
 }
 
 namespace detail {
 
 bool FakeMixerSelected() {
-  std::lock_guard<std::mutex> lock(g_mixerLock);
+  vek::MutexLock lock(g_mixerLock);
   return g_fakeMixer;
 }
 
 UINT FakeMixerCount() {
-  std::lock_guard<std::mutex> lock(g_mixerLock);
+  vek::MutexLock lock(g_mixerLock);
   return static_cast<UINT>(g_devices.size());
 }
 
 std::unique_ptr<MixerDevice> OpenFakeMixer(UINT deviceId, MMRESULT* error) {
-  std::lock_guard<std::mutex> lock(g_mixerLock);
+  vek::MutexLock lock(g_mixerLock);
   if (deviceId >= g_devices.size()) {
     *error = MMSYSERR_BADDEVICEID;
     return nullptr;

@@ -2,8 +2,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 
+#include "platform/mutex.h"
 #include "platform/winmm/backend.h"
 #include "platform/winmm/mmsystem.h"
 
@@ -12,12 +12,12 @@ namespace {
 using winmm::detail::MixerDevice;
 using winmm::detail::MixerLineModel;
 
-std::mutex g_lock;
-std::map<std::uintptr_t, std::shared_ptr<MixerDevice>> g_open;
-std::uintptr_t g_nextHandle = 1;
+vek::Mutex g_lock;
+std::map<std::uintptr_t, std::shared_ptr<MixerDevice>> g_open GUARDED_BY(g_lock);
+std::uintptr_t g_nextHandle GUARDED_BY(g_lock) = 1;
 
 std::shared_ptr<MixerDevice> DeviceOf(HMIXEROBJ handle) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   auto it = g_open.find(reinterpret_cast<std::uintptr_t>(handle));
   return it == g_open.end() ? nullptr : it->second;
 }
@@ -58,7 +58,7 @@ MMRESULT mixerOpen(LPHMIXER handle, UINT deviceId, DWORD_PTR, DWORD_PTR, DWORD) 
                                             ? winmm::detail::OpenFakeMixer(deviceId, &error)
                                             : winmm::detail::OpenAlsaMixer(deviceId, &error);
   if (!device) return error == MMSYSERR_NOERROR ? MMSYSERR_ERROR : error;
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   const std::uintptr_t id = g_nextHandle++;
   g_open[id] = std::move(device);
   *handle = reinterpret_cast<HMIXER>(id);
@@ -68,7 +68,7 @@ MMRESULT mixerOpen(LPHMIXER handle, UINT deviceId, DWORD_PTR, DWORD_PTR, DWORD) 
 MMRESULT mixerClose(HMIXER handle) {
   std::shared_ptr<MixerDevice> device;
   {
-    std::lock_guard<std::mutex> lock(g_lock);
+    vek::MutexLock lock(g_lock);
     auto it = g_open.find(reinterpret_cast<std::uintptr_t>(handle));
     if (it == g_open.end()) return MMSYSERR_INVALHANDLE;
     device = std::move(it->second);

@@ -1,11 +1,10 @@
 // waveIn: the device core shared by every capture backend.
-#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <thread>
 
+#include "platform/mutex.h"
 #include "platform/winmm/backend.h"
 #include "platform/winmm/mmsystem.h"
 
@@ -23,28 +22,28 @@ struct Device : winmm::detail::Interrupt {
   DWORD_PTR instance = 0;
   bool fake = false;
 
-  std::mutex mu;
-  std::condition_variable cv;
-  std::deque<WAVEHDR*> queue;
-  bool started = false;
-  bool closing = false;
-  bool resetRequested = false;
-  std::uint64_t resetsDone = 0;
-  bool stopRequested = false;
-  std::uint64_t stopsDone = 0;
-  bool failed = false;
-  int addCalls = 0;
-  std::uint64_t returned = 0;
+  vek::Mutex mu;
+  vek::CondVar cv;
+  std::deque<WAVEHDR*> queue GUARDED_BY(mu);
+  bool started GUARDED_BY(mu) = false;
+  bool closing GUARDED_BY(mu) = false;
+  bool resetRequested GUARDED_BY(mu) = false;
+  std::uint64_t resetsDone GUARDED_BY(mu) = 0;
+  bool stopRequested GUARDED_BY(mu) = false;
+  std::uint64_t stopsDone GUARDED_BY(mu) = 0;
+  bool failed GUARDED_BY(mu) = false;
+  int addCalls GUARDED_BY(mu) = 0;
+  std::uint64_t returned GUARDED_BY(mu) = 0;
   std::thread thread;
   std::thread::id threadId;
 
   bool Interrupted() override {
-    std::lock_guard<std::mutex> lock(mu);
+    vek::MutexLock lock(mu);
     return !started || closing || resetRequested;
   }
   bool SleepFor(std::chrono::microseconds time) override {
-    std::unique_lock<std::mutex> lock(mu);
-    return !cv.wait_for(lock, time, [&] { return !started || closing || resetRequested; });
+    vek::MutexLock lock(mu);
+    return !cv.wait_for(lock, time, [&]() REQUIRES(mu) { return !started || closing || resetRequested; });
   }
 
   void Callback(UINT msg, DWORD_PTR p1) {
@@ -55,9 +54,9 @@ struct Device : winmm::detail::Interrupt {
 };
 
 void Device::Run() {
-  std::unique_lock<std::mutex> lock(mu);
+  vek::MutexLock lock(mu);
   for (;;) {
-    cv.wait(lock, [&] {
+    cv.wait(lock, [&]() REQUIRES(mu) {
       return closing || resetRequested || stopRequested ||
              (started && !failed && !queue.empty() && !source->Holding(returned));
     });
@@ -133,8 +132,8 @@ void Device::Run() {
 
 // The open devices. Never destroyed: a device still open when the process exits keeps its
 // capture thread, which must not meet a destroyed registry (or a joinable thread's destructor).
-std::mutex& RegistryMutex() {
-  static auto* mu = new std::mutex;
+vek::Mutex& RegistryMutex() {
+  static auto* mu = new vek::Mutex;
   return *mu;
 }
 std::map<HWAVEIN, std::shared_ptr<Device>>& Registry() {
@@ -144,7 +143,7 @@ std::map<HWAVEIN, std::shared_ptr<Device>>& Registry() {
 std::uintptr_t g_nextHandle = 0x1000;
 
 std::shared_ptr<Device> Find(HWAVEIN h) {
-  std::lock_guard<std::mutex> lock(RegistryMutex());
+  vek::MutexLock lock(RegistryMutex());
   auto it = Registry().find(h);
   return it == Registry().end() ? nullptr : it->second;
 }
@@ -178,7 +177,7 @@ MMRESULT waveInOpen(LPHWAVEIN handle, UINT deviceId, const WAVEFORMATEX* format,
   dev->proc = kind == CALLBACK_FUNCTION ? reinterpret_cast<WAVEINPROC>(callback) : nullptr;
   dev->instance = instance;
   {
-    std::lock_guard<std::mutex> lock(RegistryMutex());
+    vek::MutexLock lock(RegistryMutex());
     dev->handle = reinterpret_cast<HWAVEIN>(g_nextHandle++);
     Registry()[dev->handle] = dev;
   }
@@ -194,7 +193,7 @@ MMRESULT waveInPrepareHeader(HWAVEIN handle, LPWAVEHDR header, UINT size) {
   auto dev = Find(handle);
   if (!dev) return MMSYSERR_INVALHANDLE;
   if (!header || size < sizeof(WAVEHDR) || !header->lpData || header->dwBufferLength == 0) return MMSYSERR_INVALPARAM;
-  std::lock_guard<std::mutex> lock(dev->mu);
+  vek::MutexLock lock(dev->mu);
   if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
   header->dwFlags |= WHDR_PREPARED;
   return MMSYSERR_NOERROR;
@@ -204,7 +203,7 @@ MMRESULT waveInUnprepareHeader(HWAVEIN handle, LPWAVEHDR header, UINT size) {
   auto dev = Find(handle);
   if (!dev) return MMSYSERR_INVALHANDLE;
   if (!header || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-  std::lock_guard<std::mutex> lock(dev->mu);
+  vek::MutexLock lock(dev->mu);
   if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
   header->dwFlags &= ~WHDR_PREPARED;
   return MMSYSERR_NOERROR;
@@ -214,7 +213,7 @@ MMRESULT waveInAddBuffer(HWAVEIN handle, LPWAVEHDR header, UINT size) {
   auto dev = Find(handle);
   if (!dev) return MMSYSERR_INVALHANDLE;
   if (!header || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-  std::lock_guard<std::mutex> lock(dev->mu);
+  vek::MutexLock lock(dev->mu);
   if (dev->closing) return MMSYSERR_INVALHANDLE;
   if (!(header->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
   if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
@@ -230,7 +229,7 @@ MMRESULT waveInAddBuffer(HWAVEIN handle, LPWAVEHDR header, UINT size) {
 MMRESULT waveInStart(HWAVEIN handle) {
   auto dev = Find(handle);
   if (!dev) return MMSYSERR_INVALHANDLE;
-  std::lock_guard<std::mutex> lock(dev->mu);
+  vek::MutexLock lock(dev->mu);
   if (dev->closing) return MMSYSERR_INVALHANDLE;
   if (dev->started) return MMSYSERR_NOERROR;
   MMRESULT r = dev->source->Start();
@@ -248,13 +247,13 @@ MMRESULT StopAndWait(HWAVEIN handle, bool Device::*request, std::uint64_t Device
   auto dev = Find(handle);
   if (!dev) return MMSYSERR_INVALHANDLE;
   if (std::this_thread::get_id() == dev->threadId) return MMSYSERR_HANDLEBUSY;
-  std::unique_lock<std::mutex> lock(dev->mu);
+  vek::MutexLock lock(dev->mu);
   if (dev->closing) return MMSYSERR_INVALHANDLE;
   dev->started = false;
   (*dev).*request = true;
   const std::uint64_t target = (*dev).*done + 1;
   dev->cv.notify_all();
-  if (!dev->cv.wait_for(lock, kResetWait, [&] { return (*dev).*done >= target; })) {
+  if (!dev->cv.wait_for(lock, kResetWait, [&]() REQUIRES(dev->mu) { return (*dev).*done >= target; })) {
     return MMSYSERR_ERROR;  // a handler did not return; the buffers come back when it does
   }
   return MMSYSERR_NOERROR;
@@ -271,7 +270,7 @@ MMRESULT waveInClose(HWAVEIN handle) {
   if (!dev) return MMSYSERR_INVALHANDLE;
   if (std::this_thread::get_id() == dev->threadId) return MMSYSERR_HANDLEBUSY;
   {
-    std::lock_guard<std::mutex> lock(dev->mu);
+    vek::MutexLock lock(dev->mu);
     if (dev->closing) return MMSYSERR_INVALHANDLE;
     if (!dev->queue.empty() || dev->resetRequested) return WAVERR_STILLPLAYING;
     dev->closing = true;
@@ -281,7 +280,7 @@ MMRESULT waveInClose(HWAVEIN handle) {
   dev->thread.join();
   dev->source.reset();
   {
-    std::lock_guard<std::mutex> lock(RegistryMutex());
+    vek::MutexLock lock(RegistryMutex());
     Registry().erase(handle);
   }
   if (dev->fake) winmm::detail::FakeDeviceClosed();

@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <sstream>
 
 #include "platform/http/http_client.h"
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 
 namespace tlm {
@@ -27,8 +27,8 @@ constexpr std::size_t kReplyLimit = 64u << 10;
 constexpr long kConnectTimeoutMs = 10000;
 constexpr long kTransferTimeoutMs = 30000;
 
-std::mutex g_settingsLock;
-std::unique_ptr<UploadSettings> g_settings;
+vek::Mutex g_settingsLock;
+std::unique_ptr<UploadSettings> g_settings GUARDED_BY(g_settingsLock);
 
 std::string ThisLibraryFolder() {
   Dl_info info{};
@@ -107,13 +107,13 @@ UploadSettings LoadSettings(const std::string& libraryFolder) {
 }
 
 const UploadSettings& Settings() {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
+  vek::MutexLock lock(g_settingsLock);
   if (!g_settings) g_settings = std::make_unique<UploadSettings>(LoadSettings(ThisLibraryFolder()));
   return *g_settings;
 }
 
 void SetSettingsForTest(const UploadSettings& settings) {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
+  vek::MutexLock lock(g_settingsLock);
   g_settings = std::make_unique<UploadSettings>(settings);
 }
 

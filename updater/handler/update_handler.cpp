@@ -10,12 +10,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <thread>
 
 #include "platform/http/http_client.h"
 #include "platform/crypt/signature.h"
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/process.h"
 #include "platform/win/registry.h"
@@ -80,8 +80,8 @@ bool WritePrivate(const std::string& path, const std::string& bytes) {
 
 constexpr const char* kRunOnceKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 constexpr const char* kRunOnceValue = "VEK_UPDATE";
-std::mutex g_autostartLock;
-std::string g_autostartFolder;
+vek::Mutex g_autostartLock;
+std::string g_autostartFolder GUARDED_BY(g_autostartLock);
 
 // One argument of a desktop entry's Exec line: quoted, with its reserved characters escaped.
 std::string ExecQuoted(const std::string& arg) {
@@ -415,14 +415,14 @@ void UpdateHandler::RunInstallTask(const Progress& progress, const Done& done, c
 }
 
 void UpdateHandler::SetAutostartFolder(const std::string& folder) {
-  std::lock_guard<std::mutex> lock(g_autostartLock);
+  vek::MutexLock lock(g_autostartLock);
   g_autostartFolder = folder;
 }
 
 std::string UpdateHandler::AutostartEntryPath() {
   std::string folder;
   {
-    std::lock_guard<std::mutex> lock(g_autostartLock);
+    vek::MutexLock lock(g_autostartLock);
     folder = g_autostartFolder;
   }
   if (folder.empty()) {

@@ -1,3 +1,4 @@
+#include "platform/mutex.h"
 #include "updater/infra/logging.h"
 
 #include <unistd.h>
@@ -6,7 +7,6 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
-#include <mutex>
 
 namespace vekupdate {
 
@@ -16,12 +16,12 @@ constexpr const char* kNames[] = {"INFO", "WARNING", "ERROR"};
 constexpr const char kShort[] = {'I', 'W', 'E'};
 
 struct LogState {
-  std::mutex lock;
+  vek::Mutex lock;
   bool initialised = false;
-  std::string folder;
+  std::string folder GUARDED_BY(lock);
   std::string program;
-  int minLevel = 0;
-  std::string stamp;  // yyyymmdd-hhmmss of the set-up
+  int minLevel GUARDED_BY(lock) = 0;
+  std::string stamp GUARDED_BY(lock);  // yyyymmdd-hhmmss of the set-up
   std::FILE* files[3] = {nullptr, nullptr, nullptr};
   std::string paths[3];
 };
@@ -37,7 +37,7 @@ std::string BaseName(const char* path) {
   return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
-std::FILE* FileOf(LogState& s, int level) {
+std::FILE* FileOf(LogState& s, int level) REQUIRES(s.lock) {
   if (s.files[level] != nullptr) return s.files[level];
   std::error_code ec;
   std::filesystem::create_directories(s.folder, ec);
@@ -61,7 +61,7 @@ void CloseAll(LogState& s) {
 
 void InitLogging(const std::string& folder, const std::string& programName, int minLevel) {
   LogState& s = State();
-  std::lock_guard<std::mutex> guard(s.lock);
+  vek::MutexLock guard(s.lock);
   CloseAll(s);
   s.folder = folder;
   s.program = programName;
@@ -77,14 +77,14 @@ void InitLogging(const std::string& folder, const std::string& programName, int 
 
 void ShutdownLogging() {
   LogState& s = State();
-  std::lock_guard<std::mutex> guard(s.lock);
+  vek::MutexLock guard(s.lock);
   CloseAll(s);
   s.initialised = false;
 }
 
 std::string LogFilePath(LogLevel level) {
   LogState& s = State();
-  std::lock_guard<std::mutex> guard(s.lock);
+  vek::MutexLock guard(s.lock);
   return s.paths[static_cast<int>(level)];
 }
 
@@ -100,7 +100,7 @@ LogLine::~LogLine() {
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<long>(ts.tv_nsec / 1000));
   std::string line = std::string(head) + std::to_string(::getpid()) + " " + BaseName(file_) + ":" +
                      std::to_string(line_) + "] " + text_.str() + "\n";
-  std::lock_guard<std::mutex> guard(s.lock);
+  vek::MutexLock guard(s.lock);
   if (level < s.minLevel) return;
   std::fwrite(line.data(), 1, line.size(), stderr);
   if (!s.initialised) return;

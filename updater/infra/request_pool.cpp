@@ -1,27 +1,27 @@
 #include "updater/infra/request_pool.h"
 
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 
 #include "client/core/simple_thread_pool.h"
+#include "platform/mutex.h"
 
 namespace vekupdate {
 
 namespace {
-std::mutex poolLock;
-std::shared_ptr<SimpleThreadPool> pool;
+vek::Mutex poolLock;
+std::shared_ptr<SimpleThreadPool> pool GUARDED_BY(poolLock);
 }  // namespace
 
 void StartRequestPool(std::size_t threads) {
-  std::lock_guard<std::mutex> guard(poolLock);
+  vek::MutexLock guard(poolLock);
   if (!pool) pool = std::make_shared<SimpleThreadPool>(threads);
 }
 
 void StopRequestPool() {
   std::shared_ptr<SimpleThreadPool> stopping;
   {
-    std::lock_guard<std::mutex> guard(poolLock);
+    vek::MutexLock guard(poolLock);
     stopping = std::move(pool);
   }
   if (stopping) stopping->Stop();
@@ -30,7 +30,7 @@ void StopRequestPool() {
 void EnqueueRequest(std::function<void()> task) {
   std::shared_ptr<SimpleThreadPool> current;
   {
-    std::lock_guard<std::mutex> guard(poolLock);
+    vek::MutexLock guard(poolLock);
     current = pool;
   }
   if (!current) throw std::runtime_error("enqueue on stopped ThreadPool");

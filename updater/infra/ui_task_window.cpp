@@ -4,7 +4,7 @@ namespace vekupdate {
 
 UiTaskWindow::~UiTaskWindow() {
   if (window_ != nullptr && IsWindow(window_)) SetWindowLongPtr(window_, GWLP_USERDATA, 0);
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  vek::RecursiveMutexLock guard(lock_);
   queue_.clear();
 }
 
@@ -39,7 +39,7 @@ void UiTaskWindow::Post(std::weak_ptr<void> owner, Task task) {
 }
 
 void UiTaskWindow::Enqueue(Task guarded) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  vek::RecursiveMutexLock guard(lock_);
   queue_.push_back(std::make_shared<Task>(std::move(guarded)));
   PostMessage(window_, taskMessage_, 0, 0);
 }
@@ -47,7 +47,7 @@ void UiTaskWindow::Enqueue(Task guarded) {
 void UiTaskWindow::RunOne() {
   std::shared_ptr<Task> task;
   {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    vek::RecursiveMutexLock guard(lock_);
     if (queue_.empty()) return;  // a stray message: the task of the last one ran already
     running_ = std::move(queue_.front());
     queue_.pop_front();

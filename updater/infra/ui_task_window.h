@@ -7,9 +7,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
+#include "platform/mutex.h"
 #include "platform/win/window.h"
 
 namespace vekupdate {
@@ -46,9 +46,9 @@ class UiTaskWindow {
   HWND window_ = nullptr;
   UINT taskMessage_ = 0;
   std::thread::id uiThread_;
-  std::recursive_mutex lock_;
-  std::deque<std::shared_ptr<Task>> queue_;
-  std::shared_ptr<Task> running_;
+  vek::RecursiveMutex lock_;
+  std::deque<std::shared_ptr<Task>> queue_ GUARDED_BY(lock_);
+  std::shared_ptr<Task> running_ GUARDED_BY(lock_);
 };
 
 }  // namespace vekupdate

@@ -1,9 +1,9 @@
 #include "updater/infra/work_dirs.h"
 
 #include <filesystem>
-#include <mutex>
 #include <stdexcept>
 
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/module.h"
 
@@ -13,8 +13,8 @@ namespace vekupdate {
 
 namespace {
 
-std::mutex appDirLock;
-std::string appDir;
+vek::Mutex appDirLock;
+std::string appDir GUARDED_BY(appDirLock);
 
 std::string Made(const std::string& path) {
   CreateDirectoryTree(path);
@@ -28,13 +28,13 @@ void SetAppDir(const std::string& folder) {
   // made inside it, not beside it under a name that ends in one.
   std::string normal = win::NormalizePath(folder);
   while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
-  std::lock_guard<std::mutex> guard(appDirLock);
+  vek::MutexLock guard(appDirLock);
   appDir = normal;
 }
 
 std::string AppDir() {
   {
-    std::lock_guard<std::mutex> guard(appDirLock);
+    vek::MutexLock guard(appDirLock);
     if (!appDir.empty()) return appDir;
   }
   return ModuleDirectory();

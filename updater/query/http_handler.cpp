@@ -27,7 +27,7 @@ void HttpHandler::OnResult() {
 void HttpHandler::Notify() {
   std::function<void()> callback;
   {
-    std::lock_guard<std::mutex> guard(lock_);
+    vek::MutexLock guard(lock_);
     done_ = true;
     callback = std::move(callback_);
     callback_ = nullptr;
@@ -39,18 +39,18 @@ void HttpHandler::Notify() {
 void HttpHandler::Abort() { client_.Abort(); }
 
 void HttpHandler::Wait() {
-  std::unique_lock<std::mutex> guard(lock_);
-  doneCondition_.wait(guard, [this] { return done_; });
+  vek::MutexLock guard(lock_);
+  doneCondition_.wait(guard, [this]() REQUIRES(lock_) { return done_; });
 }
 
 bool HttpHandler::WaitFor(int ms) {
-  std::unique_lock<std::mutex> guard(lock_);
-  return doneCondition_.wait_for(guard, std::chrono::milliseconds(ms), [this] { return done_; });
+  vek::MutexLock guard(lock_);
+  return doneCondition_.wait_for(guard, std::chrono::milliseconds(ms), [this]() REQUIRES(lock_) { return done_; });
 }
 
 void HttpHandler::SetCallback(std::function<void()> callback) {
   {
-    std::lock_guard<std::mutex> guard(lock_);
+    vek::MutexLock guard(lock_);
     if (!done_) {
       callback_ = std::move(callback);
       return;
@@ -60,7 +60,7 @@ void HttpHandler::SetCallback(std::function<void()> callback) {
 }
 
 bool HttpHandler::Done() {
-  std::lock_guard<std::mutex> guard(lock_);
+  vek::MutexLock guard(lock_);
   return done_;
 }
 

@@ -6,14 +6,13 @@
 // done flag and the callback are guarded by one mutex, so the callback runs exactly once
 // whether it was set before or after the end. Fields other than these are written only by the
 // task before Notify and read by others only after it.
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/http/http_client.h"
+#include "platform/mutex.h"
 
 namespace vekupdate {
 
@@ -61,9 +60,9 @@ class HttpHandler {
   HttpClient client_;
 
  private:
-  std::mutex lock_;
-  std::condition_variable doneCondition_;
-  bool done_ = false;
+  vek::Mutex lock_;
+  vek::CondVar doneCondition_;
+  bool done_ GUARDED_BY(lock_) = false;
   std::function<void()> callback_;
 };
 

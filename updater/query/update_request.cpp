@@ -2,9 +2,8 @@
 
 #include <cJSON.h>
 
-#include <mutex>
-
 #include "client/core/service_hosts.h"
+#include "platform/mutex.h"
 #include "updater/infra/digests.h"
 #include "updater/infra/text.h"
 
@@ -12,7 +11,7 @@ namespace vekupdate {
 
 namespace {
 
-std::mutex settingsLock;
+vek::Mutex settingsLock;
 
 // The production service, reached over TLS as the client's own production requests are (its
 // built-in address names the scheme of the test service); a test names its own with --RequestURL.
@@ -22,7 +21,7 @@ std::string ProductionRequestUrl() {
   return url;
 }
 
-UpdateQuerySettings& Settings() {
+UpdateQuerySettings& Settings() REQUIRES(settingsLock) {
   static UpdateQuerySettings settings{ProductionRequestUrl(), kDefaultRequestPid, kDefaultRequestKey};
   return settings;
 }
@@ -38,12 +37,12 @@ std::string Compact(cJSON* json) {
 }  // namespace
 
 UpdateQuerySettings GetUpdateQuerySettings() {
-  std::lock_guard<std::mutex> guard(settingsLock);
+  vek::MutexLock guard(settingsLock);
   return Settings();
 }
 
 void SetUpdateQuerySettings(const UpdateQuerySettings& settings) {
-  std::lock_guard<std::mutex> guard(settingsLock);
+  vek::MutexLock guard(settingsLock);
   Settings() = settings;
 }
 

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -15,13 +14,14 @@
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
+#include "platform/mutex.h"
 
 using namespace DuiLib;
 
 namespace {
 
 std::atomic<int> g_runningChecks{0};
-std::mutex g_openerLock;
+vek::Mutex g_openerLock;
 std::function<void(HWND)> g_updateWindowOpener;
 
 COptionUI* FindOption(CPaintManagerUI& pm, const char* name) {
@@ -103,14 +103,14 @@ void StartUpdateCheck(HWND dialog, std::function<void(UpdateState)> completion) 
 int RunningUpdateChecks() { return g_runningChecks.load(); }
 
 void SetUpdateWindowOpener(std::function<void(HWND)> opener) {
-  std::lock_guard<std::mutex> lock(g_openerLock);
+  vek::MutexLock lock(g_openerLock);
   g_updateWindowOpener = std::move(opener);
 }
 
 void ShowUpdateWindow(HWND parent) {
   std::function<void(HWND)> opener;
   {
-    std::lock_guard<std::mutex> lock(g_openerLock);
+    vek::MutexLock lock(g_openerLock);
     opener = g_updateWindowOpener;
   }
   if (opener) {

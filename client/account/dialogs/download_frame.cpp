@@ -1,7 +1,6 @@
 #include "client/account/dialogs/download_frame.h"
 
 #include <algorithm>
-#include <mutex>
 #include <thread>
 
 #include "client/core/common_util.h"
@@ -14,20 +13,21 @@
 #include "client/paper/paper_util.h"
 #include "client/server/curl_ex.h"
 #include "client/server/download_file.h"
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 
 using namespace DuiLib;
 
 namespace {
 
-std::mutex g_checksLock;
+vek::Mutex g_checksLock;
 const DownloadPaperChecks* g_testChecks = nullptr;
 
 }  // namespace
 
 DownloadPaperChecks DownloadPaperChecks::Defaults() {
   {
-    std::lock_guard<std::mutex> lock(g_checksLock);
+    vek::MutexLock lock(g_checksLock);
     if (g_testChecks != nullptr) return *g_testChecks;
   }
   DownloadPaperChecks c;
@@ -49,7 +49,7 @@ DownloadPaperChecks DownloadPaperChecks::Defaults() {
 }
 
 void DownloadPaperChecks::SetForTest(const DownloadPaperChecks* checks) {
-  std::lock_guard<std::mutex> lock(g_checksLock);
+  vek::MutexLock lock(g_checksLock);
   g_testChecks = checks;
 }
 

@@ -94,7 +94,7 @@ void CLoadingScoreWnd::StartUploadCheck() {
       }
       // The pause runs on the platform clock; a stop ends it at once.
       const std::uint64_t until = GetTickCount64() + kCheckPauseMs;
-      std::unique_lock<std::mutex> lock(state->lock);
+      vek::MutexLock lock(state->lock);
       while (!state->stop.load() && GetTickCount64() < until) {
         state->wake.wait_for(lock, std::chrono::milliseconds(5));
       }
@@ -104,7 +104,7 @@ void CLoadingScoreWnd::StartUploadCheck() {
 
 void CLoadingScoreWnd::StopUploadCheck() {
   {
-    std::lock_guard<std::mutex> lock(m_check->lock);
+    vek::MutexLock lock(m_check->lock);
     m_check->stop = true;
   }
   m_check->wake.notify_all();

@@ -11,13 +11,12 @@
 // The opener hands over the set id, the homework id, the owner window and the upload-check
 // flag.
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "client/account/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
+#include "platform/mutex.h"
 
 class CLoadingScoreWnd : public FrameSkeleton {
  public:
@@ -45,8 +44,8 @@ class CLoadingScoreWnd : public FrameSkeleton {
  private:
   // What the upload check shares with the window: the worker keeps it while it runs.
   struct CheckState {
-    std::mutex lock;
-    std::condition_variable wake;
+    vek::Mutex lock;
+    vek::CondVar wake;
     std::atomic<bool> stop{false};
   };
 

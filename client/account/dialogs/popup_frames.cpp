@@ -1,7 +1,6 @@
 #include "client/account/dialogs/popup_frames.h"
 
 #include <atomic>
-#include <mutex>
 #include <thread>
 
 #include "client/account/dialogs/info_frames.h"
@@ -15,13 +14,14 @@
 #include "client/db/user_tables.h"
 #include "client/server/net_check.h"
 #include "client/ui/cef_browser_ui.h"
+#include "platform/mutex.h"
 
 using namespace DuiLib;
 
 namespace {
 
-std::mutex g_settingsLock;
-PopupPageSettings& Settings() {
+vek::Mutex g_settingsLock;
+PopupPageSettings& Settings() REQUIRES(g_settingsLock) {
   static PopupPageSettings settings;
   return settings;
 }
@@ -34,12 +34,12 @@ std::string Lower(std::string text) {
 }  // namespace
 
 PopupPageSettings PopupPageSettings::Current() {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
+  vek::MutexLock lock(g_settingsLock);
   return Settings();
 }
 
 void PopupPageSettings::Set(const PopupPageSettings& settings) {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
+  vek::MutexLock lock(g_settingsLock);
   Settings() = settings;
 }
 

@@ -122,7 +122,7 @@ void CUploadLogFrameWnd::Submit() {
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(m_lifeLock);
+    vek::MutexLock lock(m_lifeLock);
     // The job of an earlier submit that the loading window gave up on is still running.
     if (m_jobRunning.load()) {
       FrameUtil::ShowWarning(m_hWnd, 0, "提交失败, 请重试", 3000, 0, 100);
@@ -135,7 +135,7 @@ void CUploadLogFrameWnd::Submit() {
     m_jobRunning.store(true);
   }
   if (!VekGlobal::GetThreadPool().PostRequest(this)) {
-    std::lock_guard<std::mutex> lock(m_lifeLock);
+    vek::MutexLock lock(m_lifeLock);
     m_jobRunning.store(false);
   }
   const int result = FrameUtil::ShowLoading(m_hWnd, 0, 0);
@@ -169,7 +169,7 @@ int CUploadLogFrameWnd::Execute() {
   FrameUtil::CloseLoading(ok ? 0 : -1);
   bool deleteNow = false;
   {
-    std::lock_guard<std::mutex> lock(m_lifeLock);
+    vek::MutexLock lock(m_lifeLock);
     m_jobRunning.store(false);
     deleteNow = m_deleteAfterJob;
   }
@@ -180,7 +180,7 @@ int CUploadLogFrameWnd::Execute() {
 
 void CUploadLogFrameWnd::OnFinalMessage(HWND hWnd) {
   {
-    std::lock_guard<std::mutex> lock(m_lifeLock);
+    vek::MutexLock lock(m_lifeLock);
     if (m_jobRunning.load()) {
       // The running job frees the frame at its end.
       m_deleteAfterJob = true;

@@ -5,11 +5,11 @@
 // deleted (a window closed meanwhile leaves the frame to the job, which frees it at its end) nor
 // posts the job again.
 #include <atomic>
-#include <mutex>
 
 #include "client/account/frame/frame_skeleton.h"
 #include "client/core/thread_pool.h"
 #include "platform/mfc/cstring.h"
+#include "platform/mutex.h"
 
 class CUploadLogFrameWnd : public FrameSkeleton, public ThreadRequest {
  public:
@@ -45,7 +45,7 @@ class CUploadLogFrameWnd : public FrameSkeleton, public ThreadRequest {
   // Taken at Submit for the job.
   Kind m_kind = Kind::kNone;
   CString m_feedback, m_contact, m_date;
-  std::mutex m_lifeLock;
+  vek::Mutex m_lifeLock;
   std::atomic<bool> m_jobRunning{false};
-  bool m_deleteAfterJob = false;
+  bool m_deleteAfterJob GUARDED_BY(m_lifeLock) = false;
 };

@@ -194,36 +194,36 @@ WordStructStore& WordStructStore::Instance() {
 }
 
 std::vector<WordExData> WordStructStore::CopyWords() const {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   return m_words;
 }
 std::vector<WordQuestion> WordStructStore::CopyQuestions() const {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   return m_questions;
 }
 std::vector<WordQuestionTypeCount> WordStructStore::CopyQuestionTypes() const {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   return m_questionTypes;
 }
 std::vector<SixFieldRow> WordStructStore::CopyMaterialRows() const {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   return m_materialRows;
 }
 std::vector<std::shared_ptr<QuesScoreList>> WordStructStore::CopyScoreLists() const {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   return m_scoreLists;
 }
 void WordStructStore::SetWords(std::vector<WordExData> words) {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   m_words = std::move(words);
 }
 void WordStructStore::SetQuestions(std::vector<WordQuestion> questions) {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   m_questions = std::move(questions);
 }
 
 void WordStructStore::CountQuestionTypes() {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   m_questionTypes.clear();
   for (const WordQuestion& q : m_questions) {
     bool found = false;
@@ -239,7 +239,7 @@ void WordStructStore::CountQuestionTypes() {
 }
 
 void WordStructStore::CollectMaterialIds() {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   for (const WordExData& word : m_words) {
     SixFieldRow row;
     row.Text1.Format("%d", word.material_id);
@@ -248,12 +248,12 @@ void WordStructStore::CollectMaterialIds() {
 }
 
 void WordStructStore::ClearScoreLists() {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   m_scoreLists.clear();
 }
 
 void WordStructStore::InitScoreLists() {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   m_scoreLists.push_back(std::make_shared<QuesScoreList>());
   m_scoreLists.push_back(std::make_shared<QuesScoreList>());
   for (const auto& list : m_scoreLists) {
@@ -272,7 +272,7 @@ void WordStructStore::MergeScoreLists(const std::vector<std::shared_ptr<QuesScor
 
 void WordStructStore::MergeScoreList(const std::shared_ptr<QuesScoreList>& from, int position) {
   if (!from || position < 0) return;
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   if (static_cast<size_t>(position) >= m_scoreLists.size()) return;
   QuesScoreList& target = *m_scoreLists[static_cast<size_t>(position)];
   target.complete_rate = from->complete_rate;
@@ -284,7 +284,7 @@ void WordStructStore::MergeScoreList(const std::shared_ptr<QuesScoreList>& from,
 }
 
 std::shared_ptr<QuesScoreList> WordStructStore::SelectScoreList(bool secondPassAllowed) const {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   if (m_scoreLists.size() < 2) return nullptr;
   const auto& first = m_scoreLists[0];
   const auto& second = m_scoreLists[1];
@@ -314,7 +314,7 @@ int WordStructStore::LoadHomeworkStruct(const CString& text, const CString& home
   const int rc = WordUtil::ParseWordStruct(text, words, questions);
   if (rc != 0) return rc;
   {
-    std::lock_guard<std::mutex> lock(m_lock);
+    vek::MutexLock lock(m_lock);
     m_words = std::move(words);
     m_questions = std::move(questions);
     m_homeworkId = homeworkId;
@@ -325,7 +325,7 @@ int WordStructStore::LoadHomeworkStruct(const CString& text, const CString& home
 }
 
 CString WordStructStore::HomeworkId() const {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   return m_homeworkId;
 }
 
@@ -337,7 +337,7 @@ void WordStructStore::LoadHomeworkScores(const std::vector<std::shared_ptr<QuesS
 
 void WordStructStore::SetPassProgress(int position, const CString& homeworkId, int useTime, double completeRate,
                                       double scoreRate, const CString& updateTime) {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   if (position < 0 || static_cast<size_t>(position) >= m_scoreLists.size() || homeworkId != m_homeworkId) return;
   QuesScoreList& pass = *m_scoreLists[static_cast<size_t>(position)];
   pass.use_time = useTime;
@@ -362,7 +362,7 @@ void WordUtil::InstallHomeworkFeed() {
 }
 
 void WordStructStore::ResetForTest() {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   m_words.clear();
   m_questions.clear();
   m_questionTypes.clear();
@@ -381,29 +381,29 @@ WordListStore& WordListStore::Instance() {
 }
 
 std::vector<WordListCatalog> WordListStore::CopyCatalogs() const {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   return m_catalogs;
 }
 
 std::shared_ptr<const WordPracData> WordListStore::FindIndexed(int wordId) const {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   auto it = m_index.find(wordId);
   if (it == m_index.end()) return nullptr;
   return std::make_shared<const WordPracData>(*it->second);
 }
 
 int WordListStore::GetUnitId() const {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   return m_unitId;
 }
 
 std::vector<SixFieldRow> WordListStore::CopyMaterialRows() const {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   return m_materialRows;
 }
 
 void WordListStore::SetCatalogs(std::vector<WordListCatalog> catalogs) {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   m_catalogs = std::move(catalogs);
 }
 
@@ -415,12 +415,12 @@ void WordListStore::RebuildIndexLocked(const std::vector<WordListCatalog>& catal
 }
 
 void WordListStore::RebuildIndex(const std::vector<WordListCatalog>& catalogs) {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   RebuildIndexLocked(catalogs);
 }
 
 void WordListStore::Replace(std::vector<WordListCatalog> catalogs, int unitId, std::vector<SixFieldRow> materialRows) {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   RebuildIndexLocked(catalogs);
   m_catalogs = std::move(catalogs);
   m_unitId = unitId;
@@ -429,7 +429,7 @@ void WordListStore::Replace(std::vector<WordListCatalog> catalogs, int unitId, s
 
 void WordListStore::MarkGrasped(const std::vector<int>& wordIds) {
   const std::set<int> ids(wordIds.begin(), wordIds.end());
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   for (WordListCatalog& catalog : m_catalogs) {
     for (WordPracData& word : catalog.words) {
       if (ids.count(word.id) != 0) word.grasp = 1;
@@ -438,7 +438,7 @@ void WordListStore::MarkGrasped(const std::vector<int>& wordIds) {
 }
 
 void WordListStore::SetCollect(int wordId, int collect) {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   for (WordListCatalog& catalog : m_catalogs) {
     for (WordPracData& word : catalog.words) {
       if (word.id == wordId) {
@@ -450,7 +450,7 @@ void WordListStore::SetCollect(int wordId, int collect) {
 }
 
 void WordListStore::SetWordScore(int wordId, double point, const CString& link) {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   for (WordListCatalog& catalog : m_catalogs) {
     for (WordPracData& word : catalog.words) {
       if (word.id == wordId) {
@@ -463,7 +463,7 @@ void WordListStore::SetWordScore(int wordId, double point, const CString& link) 
 }
 
 int WordListStore::CountWords(int& total, int& notGrasped) const {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   total = 0;
   notGrasped = 0;
   for (const WordListCatalog& catalog : m_catalogs) {
@@ -474,18 +474,18 @@ int WordListStore::CountWords(int& total, int& notGrasped) const {
 }
 
 int WordListStore::GetGrasp(int wordId) const {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   auto it = m_index.find(wordId);
   return it == m_index.end() ? 0 : it->second->grasp;
 }
 
 bool WordListStore::HasCatalogs() const {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   return !m_catalogs.empty();
 }
 
 std::map<int, int> WordListStore::RefreshGrasp(const std::vector<int>& wordIds) {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   RebuildIndexLocked(m_catalogs);
   std::map<int, int> out;
   for (int id : wordIds) {
@@ -496,7 +496,7 @@ std::map<int, int> WordListStore::RefreshGrasp(const std::vector<int>& wordIds) 
 }
 
 void WordListStore::ResetForTest() {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   m_catalogs.clear();
   m_index.clear();
   m_unitId = 0;

@@ -11,7 +11,6 @@
 // the shared list it returns).
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "client/db/paper_items.h"
 #include "client/server/score_records.h"
 #include "platform/mfc/cstring.h"
+#include "platform/mutex.h"
 
 struct cJSON;
 
@@ -235,13 +235,13 @@ class WordStructStore {
   void ResetForTest();
 
  private:
-  mutable std::mutex m_lock;
+  mutable vek::Mutex m_lock;
   std::vector<WordExData> m_words;
   std::vector<WordQuestion> m_questions;
-  std::vector<WordQuestionTypeCount> m_questionTypes;
-  std::vector<std::shared_ptr<QuesScoreList>> m_scoreLists;
-  std::vector<SixFieldRow> m_materialRows;
-  CString m_homeworkId;
+  std::vector<WordQuestionTypeCount> m_questionTypes GUARDED_BY(m_lock);
+  std::vector<std::shared_ptr<QuesScoreList>> m_scoreLists GUARDED_BY(m_lock);
+  std::vector<SixFieldRow> m_materialRows GUARDED_BY(m_lock);
+  CString m_homeworkId GUARDED_BY(m_lock);
 };
 
 class WordListStore {
@@ -269,11 +269,11 @@ class WordListStore {
   void ResetForTest();
 
  private:
-  void RebuildIndexLocked(const std::vector<WordListCatalog>& catalogs);
+  void RebuildIndexLocked(const std::vector<WordListCatalog>& catalogs) REQUIRES(m_lock);
 
-  mutable std::mutex m_lock;
+  mutable vek::Mutex m_lock;
   std::vector<WordListCatalog> m_catalogs;
-  std::map<int, std::shared_ptr<WordPracData>> m_index;
+  std::map<int, std::shared_ptr<WordPracData>> m_index GUARDED_BY(m_lock);
   int m_unitId = 0;
-  std::vector<SixFieldRow> m_materialRows;
+  std::vector<SixFieldRow> m_materialRows GUARDED_BY(m_lock);
 };

@@ -65,7 +65,7 @@ void CWordDetailHandler::Append(std::shared_ptr<WordPracData> entry, int& positi
 
 void CWordDetailHandler::LoadWords(std::shared_ptr<WordNotebookData_Group> notebook, const std::vector<int>& ids,
                                    const CString& listKind, const std::map<int, int>& marks) {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   m_notebook = std::move(notebook);
   int position = 0;
   if (listKind == "WordList") {
@@ -114,24 +114,24 @@ void CWordDetailHandler::LoadWords(std::shared_ptr<WordNotebookData_Group> noteb
 }
 
 int CWordDetailHandler::Count() const {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   return m_count;
 }
 
 std::shared_ptr<WordPracData> CWordDetailHandler::GetEntry(int materialId) const {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   auto it = m_byMaterial.find(materialId);
   return it == m_byMaterial.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<WordPracData> CWordDetailHandler::GetEntryAt(int position) const {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   auto it = m_byPosition.find(position);
   return it == m_byPosition.end() ? nullptr : it->second;
 }
 
 WordExData CWordDetailHandler::GetWordExData(int materialId) const {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   auto it = m_byMaterial.find(materialId);
   return it == m_byMaterial.end() ? WordExData() : it->second->ex;
 }
@@ -144,14 +144,14 @@ int CWordDetailHandler::ReportScore(const ScoreReport& report) {
   }
   int wordId = 0;
   {
-    std::lock_guard<std::mutex> lock(m_lock);
+    vek::MutexLock lock(m_lock);
     wordId = entry->id;
   }
   const int result = WordUtil::ReportWordScore(wordId, wordId == 0 ? report.materialId : 0, report.point,
                                                report.audioFileUrl, report.audioFileId, report.xmlFileUrl,
                                                report.xmlFileId);
   if (result != 0) return result;
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   entry->point = report.point;
   entry->link = report.recordLink;
   entry->xml_link = report.xmlFileUrl;
@@ -173,19 +173,19 @@ void CWordDetailHandler::SetNotebookAsync(int materialId, int inNotebook) {
 }
 
 void CWordDetailHandler::RegisterItem(int position, int materialId, DuiLib::CControlUI* item) {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   m_itemsByPosition[position] = item;
   m_itemsById[materialId] = item;
 }
 
 DuiLib::CControlUI* CWordDetailHandler::ItemAt(int position) const {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   auto it = m_itemsByPosition.find(position);
   return it == m_itemsByPosition.end() ? nullptr : it->second;
 }
 
 DuiLib::CControlUI* CWordDetailHandler::ItemOf(int materialId) const {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   auto it = m_itemsById.find(materialId);
   return it == m_itemsById.end() ? nullptr : it->second;
 }

@@ -11,11 +11,11 @@
 // window (1299).
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "client/db/word_struct_table.h"
 #include "client/practice/Word/word_handler.h"
+#include "platform/mutex.h"
 #include "platform/win/window.h"
 
 namespace DuiLib {
@@ -84,16 +84,16 @@ class CWordDetailHandler : public CWordBaseHandler {
   DuiLib::CControlUI* ItemOf(int materialId) const;
 
  private:
-  void Append(std::shared_ptr<WordPracData> entry, int& position);
+  void Append(std::shared_ptr<WordPracData> entry, int& position) REQUIRES(m_lock);
 
-  mutable std::mutex m_lock;
-  std::vector<std::shared_ptr<WordPracData>> m_entries;
-  std::map<int, std::shared_ptr<WordPracData>> m_byPosition;
-  std::map<int, std::shared_ptr<WordPracData>> m_byMaterial;
-  std::map<int, DuiLib::CControlUI*> m_itemsByPosition;
-  std::map<int, DuiLib::CControlUI*> m_itemsById;
-  int m_count = 0;
-  std::shared_ptr<WordNotebookData_Group> m_notebook;
+  mutable vek::Mutex m_lock;
+  std::vector<std::shared_ptr<WordPracData>> m_entries GUARDED_BY(m_lock);
+  std::map<int, std::shared_ptr<WordPracData>> m_byPosition GUARDED_BY(m_lock);
+  std::map<int, std::shared_ptr<WordPracData>> m_byMaterial GUARDED_BY(m_lock);
+  std::map<int, DuiLib::CControlUI*> m_itemsByPosition GUARDED_BY(m_lock);
+  std::map<int, DuiLib::CControlUI*> m_itemsById GUARDED_BY(m_lock);
+  int m_count GUARDED_BY(m_lock) = 0;
+  std::shared_ptr<WordNotebookData_Group> m_notebook GUARDED_BY(m_lock);
 };
 
 class CWordShareHandler {

@@ -1,7 +1,6 @@
 // CWordPracHandler: answers, the letter boxes of a spelling question, the stage bar, the
 // new-word notebook marks, the completion count and the saving of a practice.
 #include <cstdlib>
-#include <mutex>
 #include <utility>
 
 #include "client/core/frame_util.h"
@@ -16,6 +15,7 @@
 #include "client/practice/Word/word_prac_handler.h"
 #include "client/server/score_utils.h"
 #include "platform/dui/dui.h"
+#include "platform/mutex.h"
 #include "platform/win/clock.h"
 
 using namespace DuiLib;
@@ -31,16 +31,16 @@ CString LowerCopy(CString text) {
 // returned.
 template <class T>
 struct JobResult {
-  std::mutex lock;
-  bool ready = false;
-  T value{};
+  vek::Mutex lock;
+  bool ready GUARDED_BY(lock) = false;
+  T value GUARDED_BY(lock){};
   void Set(T v) {
-    std::lock_guard<std::mutex> guard(lock);
+    vek::MutexLock guard(lock);
     value = std::move(v);
     ready = true;
   }
   bool Take(T& out) {
-    std::lock_guard<std::mutex> guard(lock);
+    vek::MutexLock guard(lock);
     if (!ready) return false;
     out = std::move(value);
     return true;

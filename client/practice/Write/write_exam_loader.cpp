@@ -7,7 +7,6 @@
 // answer (the job's code, or -1 when the window gave up), a job that ends later neither closes a
 // loading window nor publishes what it found (logged).
 #include <memory>
-#include <mutex>
 
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
@@ -22,6 +21,7 @@
 #include "client/practice/Write/write_util.h"
 #include "client/server/essay_req.h"
 #include "client/server/read_write_req.h"
+#include "platform/mutex.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -29,9 +29,9 @@ namespace {
 constexpr const char* kNetworkError = "网络错误，请重试!";
 
 struct LoadingRecord {
-  std::mutex lock;
-  bool decided = false;    // the caller has its answer
-  bool published = false;  // the job published its result while the caller waited
+  vek::Mutex lock;
+  bool decided GUARDED_BY(lock) = false;    // the caller has its answer
+  bool published GUARDED_BY(lock) = false;  // the job published its result while the caller waited
 };
 
 // The exam's RW_Struct values in a copy of the shared data.
@@ -67,7 +67,7 @@ int WriteUtil::RunBehindLoading(HWND owner, const CString& label, std::function<
   auto record = std::make_shared<LoadingRecord>();
   auto* job = new FunctionRequest([record, label, work = std::move(work), publish = std::move(publish)] {
     const int code = work();
-    std::lock_guard<std::mutex> guard(record->lock);
+    vek::MutexLock guard(record->lock);
     if (record->decided) {
       // The loading window gave up on the job: the student saw its answer already.
       VEK_LOG(LOG_WARNING, "%s after the loading window closed (code %d): not applied", label.GetString(), code);
@@ -82,7 +82,7 @@ int WriteUtil::RunBehindLoading(HWND owner, const CString& label, std::function<
   } else {
     delete job;
   }
-  std::lock_guard<std::mutex> guard(record->lock);
+  vek::MutexLock guard(record->lock);
   record->decided = true;
   // A job that published just as the loading window gave up has succeeded.
   if (record->published) code = 0;

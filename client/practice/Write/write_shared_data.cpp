@@ -1,11 +1,11 @@
 #include "client/practice/Write/write_shared_data.h"
+#include "platform/mutex.h"
 
-#include <mutex>
 
 namespace {
 
-std::mutex g_sharedLock;
-std::shared_ptr<RWDataStruct::UISharedData>& Shared() {
+vek::Mutex g_sharedLock;
+std::shared_ptr<RWDataStruct::UISharedData>& Shared() REQUIRES(g_sharedLock) {
   static auto* shared = new std::shared_ptr<RWDataStruct::UISharedData>;
   return *shared;
 }
@@ -40,18 +40,18 @@ void RWDataStruct::UISharedData::SetMistakeDetail(int kind, bool notCorrected, b
 }
 
 std::shared_ptr<RWDataStruct::UISharedData> GetUISharedData(bool recreate) {
-  std::lock_guard<std::mutex> lock(g_sharedLock);
+  vek::MutexLock lock(g_sharedLock);
   if (recreate || !Shared()) Shared() = std::make_shared<RWDataStruct::UISharedData>();
   return Shared();
 }
 
 void SetUISharedData(std::shared_ptr<RWDataStruct::UISharedData> data) {
-  std::lock_guard<std::mutex> lock(g_sharedLock);
+  vek::MutexLock lock(g_sharedLock);
   Shared() = std::move(data);
 }
 
 void UpdateUISharedData(const std::function<void(RWDataStruct::UISharedData&)>& change) {
-  std::lock_guard<std::mutex> lock(g_sharedLock);
+  vek::MutexLock lock(g_sharedLock);
   auto data = Shared() ? std::make_shared<RWDataStruct::UISharedData>(*Shared())
                        : std::make_shared<RWDataStruct::UISharedData>();
   change(*data);

@@ -30,7 +30,7 @@
 namespace {
 
 bool IsLatest(CDubHandler::Requests& requests, std::uint64_t number) {
-  std::lock_guard<std::mutex> lock(requests.lock);
+  vek::MutexLock lock(requests.lock);
   return requests.latest == number;
 }
 
@@ -54,7 +54,7 @@ class CDubListRequest : public ThreadRequest {
     bool latest = false;
     {
       // Checked and stored in one step: a later request's answer is never overwritten by this one.
-      std::lock_guard<std::mutex> lock(m_requests->lock);
+      vek::MutexLock lock(m_requests->lock);
       latest = m_requests->latest == m_number;
       if (latest && code == 0) DubUtil::StoreDubList(DubUtil::kExamModule, page);
     }
@@ -90,7 +90,7 @@ bool CDubHandler::RequestDubList(HWND window, int pageIndex, int perCount, Callb
   CMessageWindow::Instance();  // the UI thread's task window exists before the job needs it
   std::uint64_t number = 0;
   {
-    std::lock_guard<std::mutex> lock(m_requests->lock);
+    vek::MutexLock lock(m_requests->lock);
     number = ++m_requests->latest;
   }
   auto* job = new CDubListRequest(weak_from_this(), m_requests, number, window, pageIndex, perCount,

@@ -17,11 +17,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include "client/core/dub_data.h"
 #include "client/scoring/task_resource.h"
 #include "platform/mfc/cstring.h"
+#include "platform/mutex.h"
 #include "platform/win/types.h"
 
 class CMicRecorder;
@@ -60,8 +60,8 @@ class CDubHandler : public std::enable_shared_from_this<CDubHandler> {
 
   // The numbering of the requests, shared with their jobs, which may outlive the handler.
   struct Requests {
-    std::mutex lock;
-    std::uint64_t latest = 0;
+    vek::Mutex lock;
+    std::uint64_t latest GUARDED_BY(lock) = 0;
   };
 
   // ---- plain members -----------------------------------------------------------------------

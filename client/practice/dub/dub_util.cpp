@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <string>
 #include <memory>
-#include <mutex>
 
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
@@ -20,12 +19,13 @@
 #include "client/practice/dub/dub_struct.h"
 #include "client/server/homework_struct.h"
 #include "client/server/score_utils.h"
+#include "platform/mutex.h"
 
 namespace {
 
-std::mutex g_openLock;
-DubUtil::OpenDubHandler g_openHandler;
-std::vector<DubUtil::OpenDubCall> g_openCalls;
+vek::Mutex g_openLock;
+DubUtil::OpenDubHandler g_openHandler GUARDED_BY(g_openLock);
+std::vector<DubUtil::OpenDubCall> g_openCalls GUARDED_BY(g_openLock);
 
 CString TextParam(const char* name, const CString& value) {
   CString item;
@@ -228,7 +228,7 @@ void DubUtil::OpenDub(HWND window, const CString& caller, const CString& dubId, 
   OpenDubCall call{window, caller, dubId, module};
   OpenDubHandler handler;
   {
-    std::lock_guard<std::mutex> lock(g_openLock);
+    vek::MutexLock lock(g_openLock);
     g_openCalls.push_back(call);
     handler = g_openHandler;
   }
@@ -244,17 +244,17 @@ void DubUtil::OpenDub(HWND window, const CString& caller, const CString& dubId, 
 }
 
 void DubUtil::SetOpenDubHandler(OpenDubHandler handler) {
-  std::lock_guard<std::mutex> lock(g_openLock);
+  vek::MutexLock lock(g_openLock);
   g_openHandler = std::move(handler);
 }
 
 std::vector<DubUtil::OpenDubCall> DubUtil::OpenDubCalls() {
-  std::lock_guard<std::mutex> lock(g_openLock);
+  vek::MutexLock lock(g_openLock);
   return g_openCalls;
 }
 
 void DubUtil::ClearOpenDubCalls() {
-  std::lock_guard<std::mutex> lock(g_openLock);
+  vek::MutexLock lock(g_openLock);
   g_openCalls.clear();
 }
 

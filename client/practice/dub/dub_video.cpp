@@ -13,7 +13,6 @@
 #include <cctype>
 #include <cstdint>
 #include <ctime>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,6 +31,7 @@
 #include "client/server/ali_oss.h"
 #include "client/server/download_file.h"
 #include "client/server/score_utils.h"
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/process.h"
 #include "platform/win/clock.h"
@@ -39,10 +39,10 @@
 
 namespace {
 
-std::mutex g_compositionLock;  // one composition at a time: the working folder is shared
+vek::Mutex g_compositionLock;  // one composition at a time: the working folder is shared
 std::atomic<unsigned> g_compositionTimeoutMs{120000};
-std::mutex g_ffmpegLock;
-CString g_ffmpegProgram;
+vek::Mutex g_ffmpegLock;
+CString g_ffmpegProgram GUARDED_BY(g_ffmpegLock);
 
 // A pool job running one function (deleted after it ran).
 class CDubPoolJob : public ThreadRequest {
@@ -72,7 +72,7 @@ std::string QuotedWord(const std::string& word) {
 }
 
 CString FfmpegProgram() {
-  std::lock_guard<std::mutex> lock(g_ffmpegLock);
+  vek::MutexLock lock(g_ffmpegLock);
   if (!g_ffmpegProgram.IsEmpty()) return g_ffmpegProgram;
   const CString installed = FfmpegFolder() + "\\ffmpeg";
   return DubFileExists(installed) ? CString(win::ResolvePath(installed.GetString()).c_str()) : CString("ffmpeg");
@@ -197,13 +197,13 @@ bool DubVideoCommand::EnsureVoiceFreeVideo(const CString& url, CString& cachePat
 void CDubHandler::SetCompositionTimeoutForTest(unsigned ms) { g_compositionTimeoutMs = ms; }
 
 void CDubHandler::SetFfmpegProgramForTest(const CString& path) {
-  std::lock_guard<std::mutex> lock(g_ffmpegLock);
+  vek::MutexLock lock(g_ffmpegLock);
   g_ffmpegProgram = path;
 }
 
 bool CDubHandler::GenerateVideo() {
   VEK_LOG(LOG_INFO, "[dub] gennerate video begin");
-  std::lock_guard<std::mutex> composing(g_compositionLock);
+  vek::MutexLock composing(g_compositionLock);
   const CString folder = FfmpegFolder();
   win::CreateDirectories(win::ResolvePath(TempFolder().GetString()));
   for (const char* name : {"video.mp4", "video_final.mp4", "err.txt", "list.txt", "success.txt", "video_bg.aac",

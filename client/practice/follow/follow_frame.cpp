@@ -87,7 +87,7 @@ CFollowFrameWnd::~CFollowFrameWnd() {
   m_practise.reset();
   if (m_content) m_content->EndRun();
   m_content.reset();
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   m_sentences.clear();
 }
 
@@ -110,7 +110,7 @@ void CFollowFrameWnd::InitWindow() {
 void CFollowFrameWnd::LoadText() {
   if (m_content) return;
   {
-    std::lock_guard<std::mutex> lock(m_lock);
+    vek::MutexLock lock(m_lock);
     std::vector<WordRow> rows;
     CWordTable::getWordsByPubNo(m_paperId, rows);
     for (WordRow& row : rows) {
@@ -137,7 +137,7 @@ void CFollowFrameWnd::LoadText() {
   CControlUI* box = m_pm.FindControl("VerFollowLayout");
   m_content->Attach(box != nullptr ? static_cast<CContainerUI*>(box->GetInterface("Container")) : nullptr);
   {
-    std::lock_guard<std::mutex> lock(m_lock);
+    vek::MutexLock lock(m_lock);
     m_content->SetTitle(m_paperName);
     for (const WordRowPtr& s : m_sentences) {
       s->Content.Replace("</p><p>", "\r");
@@ -223,7 +223,7 @@ void CFollowFrameWnd::OnModelTime(std::int64_t t, std::int64_t length) {
   SetTime(t, m_lengthMs);
   int id = 0;
   {
-    std::lock_guard<std::mutex> lock(m_lock);
+    vek::MutexLock lock(m_lock);
     id = SentenceAt(m_sentences, t);
   }
   if (id != 0 && m_content) {
@@ -321,7 +321,7 @@ void CFollowFrameWnd::ShowEachMode() {
     auto* box = each != nullptr ? static_cast<CContainerUI*>(each->GetInterface("Container")) : nullptr;
     std::vector<WordRowPtr> copy;
     {
-      std::lock_guard<std::mutex> lock(m_lock);
+      vek::MutexLock lock(m_lock);
       copy = m_sentences;
     }
     m_practise->BuildItems(box, copy, m_followType);
@@ -350,7 +350,7 @@ void CFollowFrameWnd::OnTranslateChanged() {
 }
 
 WordRowPtr CFollowFrameWnd::FindSentence(int id) {
-  std::lock_guard<std::mutex> lock(m_lock);
+  vek::MutexLock lock(m_lock);
   for (const WordRowPtr& s : m_sentences) {
     if (s->ItemID == id) return s;
   }

@@ -9,7 +9,6 @@
 // come on libVLC's threads and only queue tasks to the UI thread.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "client/core/main_wnd_records.h"
 #include "client/db/resource_tables.h"
 #include "client/practice/follow/follow_practise_handler.h"
+#include "platform/mutex.h"
 
 class CFollowBaseHandler;
 class CMediaPlayer;
@@ -122,7 +122,7 @@ class CFollowFrameWnd : public FrameSkeleton {
   std::unique_ptr<CMediaPlayer> m_sentence;
   ResourceDetailRow m_resource;
   CString m_paperName;
-  std::mutex m_lock;
+  vek::Mutex m_lock;
   std::vector<WordRowPtr> m_sentences;
   CString m_paperId;
   CString m_homeworkId;

@@ -20,6 +20,7 @@
 #include "client/server/score_utils.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/dialog_builder_callback.h"
+#include "platform/mutex.h"
 #include "platform/win/clock.h"
 
 using namespace DuiLib;
@@ -144,7 +145,7 @@ void CHomeworkHomePageFrame::LoadHolidayGroups() {
     return 0;
   });
   // The loader's own context, once the loading window has closed.
-  std::lock_guard<std::mutex> lock(loaded->lock);
+  vek::MutexLock lock(loaded->lock);
   m_nowTime = loaded->serverTime;
   for (const tag_HomeworkItem& child : loaded->items) m_weekGroups[child.Week].push_back(child);
   for (auto& [week, children] : m_weekGroups) {

@@ -2,10 +2,8 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <utility>
 
 #include "client/core/common_util.h"
@@ -16,6 +14,7 @@
 #include "client/db/user_util.h"
 #include "client/practice/homework/homework_jobs.h"
 #include "client/server/score_utils.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -31,19 +30,19 @@ CString LastPageKey(const CString& pptId) {
 // The stores of a record may run on different pool threads: each carries its number, and one
 // that finds a later store of its record already sent is dropped, so an older content never
 // overwrites a newer one.
-std::mutex g_storeLock;
-std::uint64_t g_storesPosted = 0;
-std::map<CString, std::uint64_t> g_lastSent;
+vek::Mutex g_storeLock;
+std::uint64_t g_storesPosted GUARDED_BY(g_storeLock) = 0;
+std::map<CString, std::uint64_t> g_lastSent GUARDED_BY(g_storeLock);
 
 // Stores the content later, on the pool; a failed store is not retried.
 void StoreLater(const char* what, CString content, CString key) {
   std::uint64_t number = 0;
   {
-    std::lock_guard<std::mutex> lock(g_storeLock);
+    vek::MutexLock lock(g_storeLock);
     number = ++g_storesPosted;
   }
   homework_jobs::PostTask(what, [content = std::move(content), key = std::move(key), resource = ResourceId(), number] {
-    std::lock_guard<std::mutex> lock(g_storeLock);
+    vek::MutexLock lock(g_storeLock);
     std::uint64_t& sent = g_lastSent[resource + "\n" + key];
     if (sent > number) return;
     sent = number;

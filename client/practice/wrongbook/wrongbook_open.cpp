@@ -7,7 +7,6 @@
 // the main window is asked for the practice window, the report or the answer view.
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "client/core/common_util.h"
@@ -25,6 +24,7 @@
 #include "client/practice/wrongbook/wrongbook_wnd_controller.h"
 #include "client/server/read_write_req.h"
 #include "client/server/score_utils.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -175,15 +175,15 @@ void CWrongbookWndController::OpenReadWriteMistake(const CString& id, bool next)
   const int kind = type == 2 ? (chapter ? 1 : 2) : 0;
   // The request replaces the local read-write tables with the mistake's content.
   struct Outcome {
-    std::mutex lock;
-    bool done = false;
+    vek::Mutex lock;
+    bool done GUARDED_BY(lock) = false;
     int result = -1;
   };
   auto outcome = std::make_shared<Outcome>();
   std::thread([outcome, id, kind] {
     const int result = ReadWriteReq::LoadMistakeDetail(id, kind != 0);
     {
-      std::lock_guard<std::mutex> g(outcome->lock);
+      vek::MutexLock g(outcome->lock);
       outcome->result = result;
       outcome->done = true;
     }
@@ -192,7 +192,7 @@ void CWrongbookWndController::OpenReadWriteMistake(const CString& id, bool next)
   const HWND active = ::GetActiveWindow();
   int result = FrameUtil::ShowLoading(active, 0, 0);
   {
-    std::lock_guard<std::mutex> g(outcome->lock);
+    vek::MutexLock g(outcome->lock);
     // A loading window that timed out leaves the request unanswered: a failure.
     if (!outcome->done) result = -1;
   }

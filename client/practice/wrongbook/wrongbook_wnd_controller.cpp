@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 #include "client/core/common_frame_thread.h"
@@ -20,6 +19,7 @@
 #include "client/ui/common_control_ui.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/paging_layout_ui.h"
+#include "platform/mutex.h"
 
 using namespace DuiLib;
 
@@ -32,8 +32,8 @@ constexpr const char* kCorrectPrefix = "wrongbook_correct_";
 
 // What the summary task hands back; read once the loading window it closes has ended.
 struct SummaryResult {
-  std::mutex lock;
-  bool done = false;
+  vek::Mutex lock;
+  bool done GUARDED_BY(lock) = false;
   int counts[4] = {0, 0, 0, 0};
 };
 
@@ -217,7 +217,7 @@ void CWrongbookWndController::RefreshSummary() {
     CString message;
     WrongbookUtil::GetMistakeSummary(message, counts[0], counts[1], counts[2], counts[3]);
     {
-      std::lock_guard<std::mutex> g(result->lock);
+      vek::MutexLock g(result->lock);
       for (int i = 0; i < 4; ++i) result->counts[i] = counts[i];
       result->done = true;
     }
@@ -227,7 +227,7 @@ void CWrongbookWndController::RefreshSummary() {
   FrameUtil::ShowLoading(MainWindow(), 0, 0);
   {
     // A loading window that timed out leaves a summary still on its way: the counts read 0.
-    std::lock_guard<std::mutex> g(result->lock);
+    vek::MutexLock g(result->lock);
     for (int i = 0; i < 4; ++i) m_counts[i] = result->done ? result->counts[i] : 0;
   }
   CCommonFrameThread::notebookCount.store(m_counts[0] + m_counts[1]);

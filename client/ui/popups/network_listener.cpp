@@ -1,6 +1,5 @@
 #include "client/ui/popups/network_listener.h"
 
-#include <mutex>
 #include <thread>
 
 #include "client/core/client_settings.h"
@@ -11,6 +10,7 @@
 #include "platform/http/http_client.h"
 #include "client/server/net_check.h"
 #include "client/ui/popups/sizing_border.h"
+#include "platform/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
 #include "platform/win/process.h"
@@ -22,8 +22,8 @@ using namespace DuiLib;
 
 namespace {
 
-std::mutex g_settingsLock;
-std::unique_ptr<NetworkListenerSettings> g_settings;
+vek::Mutex g_settingsLock;
+std::unique_ptr<NetworkListenerSettings> g_settings GUARDED_BY(g_settingsLock);
 CWndNetworkListener* g_current = nullptr;  // UI thread only
 
 NetworkListenerSettings Defaults() {
@@ -38,17 +38,17 @@ void SleepFor(unsigned ms) { ::Sleep(ms); }
 }  // namespace
 
 NetworkListenerSettings NetworkListenerSettings::Current() {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
+  vek::MutexLock lock(g_settingsLock);
   return g_settings ? *g_settings : Defaults();
 }
 
 void NetworkListenerSettings::Set(const NetworkListenerSettings& settings) {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
+  vek::MutexLock lock(g_settingsLock);
   g_settings = std::make_unique<NetworkListenerSettings>(settings);
 }
 
 void NetworkListenerSettings::Reset() {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
+  vek::MutexLock lock(g_settingsLock);
   g_settings.reset();
 }
 

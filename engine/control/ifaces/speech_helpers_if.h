@@ -12,8 +12,8 @@
 // process-wide objects of the publishing library, used through the inline members below.
 #include <cstdint>
 #include <cstdio>
-#include <mutex>
 
+#include "platform/mutex.h"
 #include "platform/win/types.h"
 
 namespace pexa {
@@ -50,12 +50,13 @@ class ctts_helper_imp final : public ctts_helper {
  public:
   int load(const char*) override { return 0; }
   int release() override { return 0; }
-  // One front end at a time in the process.
-  void enter() { lock_.lock(); }
-  void leave() { lock_.unlock(); }
+  // One front end at a time in the process. Taken and given back in separate calls (a holder's
+  // start and end), which the analysis cannot pair.
+  void enter() NO_THREAD_SAFETY_ANALYSIS { lock_.lock(); }
+  void leave() NO_THREAD_SAFETY_ANALYSIS { lock_.unlock(); }
 
  private:
-  std::recursive_mutex lock_;
+  vek::RecursiveMutex lock_;
 };
 
 // ---- text front end -------------------------------------------------------------------------------
@@ -95,15 +96,16 @@ class ctts_front_helper_imp : public ctts_front_helper {
  public:
   static constexpr std::uint32_t k_work_size = 60000;
 
-  void enter() { lock_.lock(); }
-  void leave() { lock_.unlock(); }
+  // Taken and given back in separate calls, as above.
+  void enter() NO_THREAD_SAFETY_ANALYSIS { lock_.lock(); }
+  void leave() NO_THREAD_SAFETY_ANALYSIS { lock_.unlock(); }
   // The front-end instance (null while none is set up) and the functions that serve it; read
   // under the lock.
   void* handle() const { return handle_; }
   const tts_front_end_api* api() const { return api_; }
 
  protected:
-  std::recursive_mutex lock_;
+  vek::RecursiveMutex lock_;
   void* handle_ = nullptr;
   unsigned char* work_ = nullptr;
   tts_file_reader reader_;

@@ -110,7 +110,7 @@ std::int32_t pexainst_base::fini() {
   params_ = param_set();
   flow_ = pcd_set();
   {
-    std::lock_guard<std::mutex> r(results_lock_);
+    vek::MutexLock r(results_lock_);
     item_results_.clear();
   }
   heap_.clear();
@@ -182,7 +182,7 @@ std::int32_t pexainst_base::status_refusal(std::int32_t s, std::int32_t expected
 std::int32_t pexainst_base::current_item_result() {
   if (!data_) return 0;
   const std::int32_t index = data_->current_index();
-  std::lock_guard<std::mutex> r(results_lock_);
+  vek::MutexLock r(results_lock_);
   auto it = item_results_.find(index);
   return it == item_results_.end() ? 0 : it->second;
 }
@@ -333,7 +333,7 @@ std::int32_t pexainst_base::create_eval_data(const char* category) {
       return flag;
     }
     {
-      std::lock_guard<std::mutex> r(results_lock_);
+      vek::MutexLock r(results_lock_);
       item_results_[i] = 0;
     }
     rc = mark_item(item, version);

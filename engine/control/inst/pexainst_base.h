@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "engine/data/pools/heap_mgr.h"
@@ -25,6 +24,7 @@
 #include "engine/data/audio_buffer.h"
 #include "engine/data/valid_data_filter.h"
 #include "engine/framework/cfgunit.h"
+#include "platform/mutex.h"
 
 namespace usm {
 struct user_model_t;
@@ -220,8 +220,8 @@ class pexainst_base : public pexainst_i, public sched_client {
   std::atomic<std::int32_t> status_{status_idle};
   std::unique_ptr<cfgunit_ini> unit_;
   usm::user_model_t* user_model_ = nullptr;  // the evaluation instance's user-model helper
-  std::recursive_mutex inst_lock_;
-  std::recursive_mutex compute_lock_;
+  vek::RecursiveMutex inst_lock_;
+  vek::RecursiveMutex compute_lock_;
   sp::sem_event input_event_;
   sp::sem_event finish_event_;
   sp::sem_event done_event_;
@@ -238,8 +238,8 @@ class pexainst_base : public pexainst_i, public sched_client {
   valid_data_filter filter_;  // state, buffer and counters of the valid-data filter
   bool valid_switch_ = true;
   std::map<std::string, pcd::procedure_i*> procedures_;
-  std::map<std::int32_t, std::int32_t> item_results_;
-  std::mutex results_lock_;  // item results are written by the worker and read by the client
+  std::map<std::int32_t, std::int32_t> item_results_ GUARDED_BY(results_lock_);
+  vek::Mutex results_lock_;  // item results are written by the worker and read by the client
 };
 
 }  // namespace pexa

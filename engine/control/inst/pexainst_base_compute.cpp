@@ -2,6 +2,7 @@
 
 #include "engine/control/inst/pexainst_base_impl.h"
 #include "engine/framework/log.h"
+#include "platform/mutex.h"
 
 namespace pexa {
 
@@ -9,7 +10,9 @@ using namespace inst_impl;
 
 // ---- computing (worker thread) ------------------------------------------------------------------
 
-std::int32_t pexainst_base::compute_lock(bool take) {
+// The scheduler takes the lock in one call and gives it back in another: the analysis cannot pair
+// them.
+std::int32_t pexainst_base::compute_lock(bool take) NO_THREAD_SAFETY_ANALYSIS {
   if (take)
     compute_lock_.lock();
   else
@@ -17,10 +20,10 @@ std::int32_t pexainst_base::compute_lock(bool take) {
   return 0;
 }
 
-bool pexainst_base::try_compute_lock() { return compute_lock_.try_lock(); }
+bool pexainst_base::try_compute_lock() NO_THREAD_SAFETY_ANALYSIS { return compute_lock_.try_lock(); }
 
 void pexainst_base::set_item_result(std::int32_t index, std::int32_t code) {
-  std::lock_guard<std::mutex> r(results_lock_);
+  vek::MutexLock r(results_lock_);
   item_results_[index] = code;
 }
 

@@ -2,16 +2,16 @@
 // What the files of the evaluation instances (the base and the evaluation instance) share: node
 // names, the instance lock's guard and small helpers. Internal to engine/control.
 #include <cstdint>
-#include <mutex>
 
 #include "engine/control/inst/pexainst_i.h"
 #include "engine/control/params/cfg_mngr.h"
 #include "engine/framework/getters.h"
 #include "engine/framework/ret_code.h"
+#include "platform/mutex.h"
 
 namespace pexa::inst_impl {
 
-using lock_t = std::lock_guard<std::recursive_mutex>;
+using lock_t = vek::RecursiveMutexLock;
 
 constexpr int k_max_param_text = 128;
 constexpr std::int32_t k_speech_exception = 1945;  // not an error of the instance

@@ -7,12 +7,12 @@
 //
 // Locks: the manager lock, then the table's lock (get takes the table's alone).
 #include <cstdint>
-#include <mutex>
 
 #include "engine/control/ifaces/module_if.h"
 #include "engine/control/module/module_library.h"
 #include "engine/control/module/kept_instances.h"
 #include "engine/framework/module.h"
+#include "platform/mutex.h"
 
 namespace pexa {
 
@@ -27,17 +27,17 @@ class module_mngr_base : public module_mngr_i {
   ~module_mngr_base() override { module_mngr_base::fini(); }
 
   int init(std::uint32_t max_instances) override {
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     instances_.open(max_instances, "architecture\\module", "architecture");
     return 0;
   }
   int fini() override {
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     instances_.close();
     return 0;
   }
   int create(std::uint32_t* handle_out, void*) override {
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     X* made = nullptr;
     std::uint32_t handle = 0;
     const std::int32_t rc = instances_.alloc(&made, &handle);
@@ -46,7 +46,7 @@ class module_mngr_base : public module_mngr_i {
     return 0;
   }
   int destroy(std::uint32_t handle, void*) override {
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     X* inst = instances_.find(handle);
     if (!inst) return scom::ret_code(scom::ec::invalid_handle);
     inst->fini();
@@ -55,8 +55,8 @@ class module_mngr_base : public module_mngr_i {
   module_i* get(std::uint32_t handle) override { return kept_instances<X>::find(handle); }
 
  private:
-  std::mutex lock_;
-  kept_instances<X> instances_;
+  vek::Mutex lock_;
+  kept_instances<X> instances_ GUARDED_BY(lock_);
 };
 
 // The body of a step-module library's export shdll_get_mod: joins the ring after the host (in

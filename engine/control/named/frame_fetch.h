@@ -2,9 +2,9 @@
 // Fetching the frame of a given index through a reader of a ring buffer (feature frames of a
 // data_buffer<float>, or audio), without moving the reader.
 #include <cstdint>
-#include <mutex>
 
 #include "engine/data/data_buffer.h"
+#include "platform/mutex.h"
 
 // Makes frame n the reader's current frame and returns the reader; the current frame is null when
 // frame n is not held. Without consume mode frame n starts n steps after the buffer's read
@@ -15,7 +15,7 @@ template <class T>
 ring_reader<T>* fetch_at(ring_reader<T>* reader, std::int64_t n) {
   if (!reader) return nullptr;
   data_buffer<T>* buffer = reader->buffer();
-  std::lock_guard<std::recursive_mutex> g(buffer->mutex());
+  vek::RecursiveMutexLock g(buffer->mutex());
   char* const saved = reader->position();
   char* const begin = buffer->buffer_begin();
   const std::int64_t ring = buffer->buffer_end() - begin;

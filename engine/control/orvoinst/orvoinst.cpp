@@ -12,6 +12,7 @@
 #include "engine/framework/getters.h"
 #include "engine/framework/log.h"
 #include "engine/resmanage/res_pack_if.h"
+#include "platform/mutex.h"
 
 namespace pexa {
 
@@ -128,7 +129,7 @@ std::int32_t orvoinst::fini() {
   drop_data_mgr();
   release_textproc();
   {
-    std::lock_guard<std::mutex> r(results_lock_);
+    vek::MutexLock r(results_lock_);
     item_results_.clear();
   }
   procedure_ = nullptr;

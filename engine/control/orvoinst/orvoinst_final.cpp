@@ -12,6 +12,7 @@
 #include "engine/control/params/cfg_mngr.h"
 #include "engine/framework/log.h"
 #include "engine/framework/text.h"
+#include "platform/mutex.h"
 
 namespace pexa {
 
@@ -126,7 +127,7 @@ std::int32_t orvoinst::final_process() {
     if (per > 0 && static_cast<unsigned>(i) > per) {
       std::int32_t earlier = 0;
       {
-        std::lock_guard<std::mutex> r(results_lock_);
+        vek::MutexLock r(results_lock_);
         auto it = item_results_.find(static_cast<std::int32_t>(static_cast<unsigned>(i) % per));
         if (it != item_results_.end()) earlier = it->second;
       }

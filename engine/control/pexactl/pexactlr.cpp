@@ -139,7 +139,7 @@ void pexactlr::release_pcd_mngr() {
 }
 
 std::int32_t pexactlr::init(unsigned int max_instances) {
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   func_trace trace("pexactlr | init");
   configure_logger();
   if (const int rc = open_own_holder()) return rc;
@@ -164,7 +164,7 @@ std::int32_t pexactlr::init(unsigned int max_instances) {
 }
 
 std::int32_t pexactlr::fini() {
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   func_trace trace("pexactlr | fini");
   const std::int32_t rc = inst_scheduler::instance().fini();
   se_inst_mngr::instance().release_all();
@@ -178,7 +178,7 @@ std::int32_t pexactlr::fini() {
 
 std::int32_t pexactlr::clear() {
   {
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     live_ = 0;
     params_.clear();
   }
@@ -189,7 +189,7 @@ std::int32_t pexactlr::clear() {
 std::int32_t pexactlr::create_instance(HPXEINST* handle_out, pexainst_i** instance_out) {
   if (!handle_out) return code(scom::ec::invalid_pointer);
   {
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     if (live_ >= capacity_) {
       log_error("pexactlr::create_instance Too many instances [>%d] are created.", live_);
       return code(scom::ec::instance_limit_reached);
@@ -211,7 +211,7 @@ std::int32_t pexactlr::create_instance(HPXEINST* handle_out, pexainst_i** instan
   if (instance_out) *instance_out = entry->inst();
   entry->inst()->set_controller(this);
   {
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     ++live_;
   }
   inst_scheduler::instance().register_instance(entry->client());
@@ -232,7 +232,7 @@ std::int32_t pexactlr::destroy_instance(HPXEINST handle) {
     log_error("se_inst_mngr::instance().release_inst retrun: %d", rc);
     return rc;
   }
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   if (live_ > 0) --live_;
   return 0;
 }
@@ -267,7 +267,7 @@ std::int32_t pexactlr::get_param(const char* name, char* buffer, int* length) {
   if (!name || !buffer || !length) return code(scom::ec::invalid_pointer);
   if (std::strlen(name) > k_max_param_name) return code(scom::ec::invalid_arg);
   const std::string key = lower_param_name(name);
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   auto it = params_.find(key);
   if (it == params_.end()) return code(scom::ec::not_supported);
   const std::string& value = it->second;
@@ -307,7 +307,7 @@ std::int32_t pexactlr::load_usermodel(const char* file_name, int* handle_out, co
 }
 
 int pexactlr::add_user_model(const std::string& name, std::unique_ptr<user_model_rec> record) {
-  std::lock_guard<std::mutex> g(model_lock_);
+  vek::MutexLock g(model_lock_);
   auto known = model_names_.find(name);
   if (known != model_names_.end()) return known->second;  // the first loaded content stays
   const int handle = k_first_user_model + model_counter_++;
@@ -319,7 +319,7 @@ int pexactlr::add_user_model(const std::string& name, std::unique_ptr<user_model
 std::int32_t pexactlr::unload_usermodel(int handle) {
   user_model_rec* rec = nullptr;
   if (const std::int32_t rc = check_user_model(handle, &rec)) return rc;
-  std::lock_guard<std::mutex> g(model_lock_);
+  vek::MutexLock g(model_lock_);
   auto it = models_.find(handle);
   if (it == models_.end()) return 0;  // unloaded by another thread meanwhile
   model_names_.erase(it->second->name);
@@ -329,7 +329,7 @@ std::int32_t pexactlr::unload_usermodel(int handle) {
 
 std::int32_t pexactlr::check_user_model(int handle, user_model_rec** out) {
   if (out) *out = nullptr;
-  std::lock_guard<std::mutex> g(model_lock_);
+  vek::MutexLock g(model_lock_);
   auto it = models_.find(handle);
   if (it == models_.end()) {
     log_error("pexactlr::check_user_model model_id %d has not been loaded.", handle);
@@ -340,23 +340,23 @@ std::int32_t pexactlr::check_user_model(int handle, user_model_rec** out) {
 }
 
 void pexactlr::empty_user_models() {
-  std::lock_guard<std::mutex> g(model_lock_);
+  vek::MutexLock g(model_lock_);
   models_.clear();
   model_names_.clear();
 }
 
 int pexactlr::capacity() {
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   return capacity_;
 }
 
 int pexactlr::live_count() {
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   return live_;
 }
 
 int pexactlr::user_model_count() {
-  std::lock_guard<std::mutex> g(model_lock_);
+  vek::MutexLock g(model_lock_);
   return static_cast<int>(models_.size());
 }
 

@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "engine/control/ifaces/pcd_if.h"
 #include "engine/control/pexactl/pexactlr_i.h"
 #include "engine/framework/module.h"
+#include "platform/mutex.h"
 
 namespace sres {
 class pw_res_i;
@@ -65,14 +65,14 @@ class pexactlr final : public pexactlr_i {
   void empty_user_models();
 
   pcd::pcd_mngr_i* pcd_mngr_ = nullptr;
-  std::map<int, std::unique_ptr<user_model_rec>> models_;
-  std::map<std::string, int> model_names_;
-  std::mutex model_lock_;
-  int capacity_ = k_default_capacity;
-  int live_ = 0;
-  std::mutex lock_;
-  int model_counter_ = 0;
-  std::map<std::string, std::string> params_;
+  std::map<int, std::unique_ptr<user_model_rec>> models_ GUARDED_BY(model_lock_);
+  std::map<std::string, int> model_names_ GUARDED_BY(model_lock_);
+  vek::Mutex model_lock_;
+  int capacity_ GUARDED_BY(lock_) = k_default_capacity;
+  int live_ GUARDED_BY(lock_) = 0;
+  vek::Mutex lock_;
+  int model_counter_ GUARDED_BY(model_lock_) = 0;
+  std::map<std::string, std::string> params_ GUARDED_BY(lock_);
 };
 
 // Maps value through the first piece of the resource's item key whose range holds it (both ends

@@ -14,7 +14,7 @@
 namespace pcd {
 namespace {
 
-using lock_t = std::lock_guard<std::recursive_mutex>;
+using lock_t = vek::RecursiveMutexLock;
 constexpr const char* k_maker_module = "stepper_eval_maker";
 // A category name is one item value of a configuration line (at most 4095 bytes).
 constexpr std::size_t k_category_name = 4096;

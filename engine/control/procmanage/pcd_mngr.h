@@ -7,9 +7,9 @@
 // Every operation runs under the manager's lock (then the maker's lock, then its table's).
 #include <cstdint>
 #include <map>
-#include <mutex>
 
 #include "engine/control/ifaces/pcd_if.h"
+#include "platform/mutex.h"
 
 namespace pcd {
 
@@ -47,7 +47,7 @@ class pcd_mngr : public pcd_mngr_i {
   void release_maker();
 
   std::map<procedure_i*, held> procedures_;
-  std::recursive_mutex lock_;
+  vek::RecursiveMutex lock_;
   pcd_maker_i* maker_ = nullptr;
   bool initialised_ = false;
   bool log_open_ = false;

@@ -17,10 +17,10 @@ inst_scheduler::~inst_scheduler() {
 }
 
 std::int32_t inst_scheduler::init(int capacity) {
-  std::lock_guard<std::mutex> g(sched_lock_);
+  vek::MutexLock g(sched_lock_);
   if (capacity < 1 || capacity > kMaxWorkers) return 1;
   if (!work_.valid) work_.reset();
-  std::lock_guard<std::mutex> p(pool_lock_);
+  vek::MutexLock p(pool_lock_);
   stop_.store(false);
   posts_ = 0;
   if (threads_.empty()) {
@@ -45,9 +45,9 @@ void inst_scheduler::add_worker_locked() {
 }
 
 std::int32_t inst_scheduler::fini() {
-  std::lock_guard<std::mutex> g(sched_lock_);
+  vek::MutexLock g(sched_lock_);
   {
-    std::lock_guard<std::mutex> p(pool_lock_);
+    vek::MutexLock p(pool_lock_);
     for (sched_client* inst : registered_) {
       inst->finish_event().post();
       inst->input_event().post();
@@ -63,7 +63,7 @@ std::int32_t inst_scheduler::fini() {
   }
   threads_.clear();
   work_.close();
-  std::lock_guard<std::mutex> p(pool_lock_);
+  vek::MutexLock p(pool_lock_);
   units_.clear();
   waiting_.clear();
   running_.clear();
@@ -73,7 +73,7 @@ std::int32_t inst_scheduler::fini() {
 
 void inst_scheduler::register_instance(sched_client* inst) {
   if (!inst) return;
-  std::lock_guard<std::mutex> g(sched_lock_);
+  vek::MutexLock g(sched_lock_);
   registered_.insert(inst);
 }
 
@@ -83,21 +83,21 @@ void inst_scheduler::take_out_locked(sched_client* inst) {
 }
 
 void inst_scheduler::remove(sched_client* inst) {
-  std::lock_guard<std::mutex> g(sched_lock_);
+  vek::MutexLock g(sched_lock_);
   if (!registered_.count(inst)) return;
   inst->finish_event().post();
   inst->input_event().post();
-  std::lock_guard<std::mutex> p(pool_lock_);
+  vek::MutexLock p(pool_lock_);
   take_out_locked(inst);
 }
 
 void inst_scheduler::unregister_instance(sched_client* inst) {
   {
-    std::lock_guard<std::mutex> g(sched_lock_);
+    vek::MutexLock g(sched_lock_);
     if (!registered_.count(inst)) return;
     inst->finish_event().post();
     inst->input_event().post();
-    std::lock_guard<std::mutex> p(pool_lock_);
+    vek::MutexLock p(pool_lock_);
     take_out_locked(inst);
     leaving_.insert(inst);
   }
@@ -108,9 +108,9 @@ void inst_scheduler::unregister_instance(sched_client* inst) {
     // A worker may still hold the instance: one that took it just before it was taken out and has
     // not reached its compute lock yet, or one finishing its pass. The caller frees the instance
     // after this returns, so wait for them (never for this thread's own hold).
-    std::unique_lock<std::mutex> p(pool_lock_);
+    vek::MutexLock p(pool_lock_);
     const std::thread::id self = std::this_thread::get_id();
-    released_.wait(p, [&] {
+    released_.wait(p, [&]() REQUIRES(pool_lock_) {
       auto range = held_.equal_range(inst);
       for (auto it = range.first; it != range.second; ++it) {
         if (it->second != self) return false;
@@ -119,16 +119,16 @@ void inst_scheduler::unregister_instance(sched_client* inst) {
     });
     leaving_.erase(inst);
   }
-  std::lock_guard<std::mutex> g(sched_lock_);
+  vek::MutexLock g(sched_lock_);
   registered_.erase(inst);
 }
 
 std::int32_t inst_scheduler::enqueue(sched_client* inst) {
   if (!inst) return 0;
-  std::lock_guard<std::mutex> g(sched_lock_);
+  vek::MutexLock g(sched_lock_);
   bool appended = false;
   {
-    std::lock_guard<std::mutex> p(pool_lock_);
+    vek::MutexLock p(pool_lock_);
     if (running_.count(inst) || std::find(waiting_.begin(), waiting_.end(), inst) != waiting_.end()) return 0;
     waiting_.push_back(inst);
     appended = true;
@@ -158,7 +158,7 @@ int inst_scheduler::priority_of_level(const std::string& level) {
 }
 
 std::int32_t inst_scheduler::set_thread_level(const std::string& level) {
-  std::lock_guard<std::mutex> g(sched_lock_);
+  vek::MutexLock g(sched_lock_);
   level_ = priority_of_level(level);
   // Best effort: raising a priority may need privileges this process lacks.
   for (HANDLE h : threads_) SetThreadPriority(h, level_);
@@ -170,7 +170,7 @@ sched_client* inst_scheduler::take_next(thr_unit* unit) {
     if (stop_.load()) return nullptr;
     if (!work_.wait()) return nullptr;
     if (stop_.load()) return nullptr;
-    std::lock_guard<std::mutex> p(pool_lock_);
+    vek::MutexLock p(pool_lock_);
     if (waiting_.empty()) continue;
     sched_client* inst = waiting_.front();
     waiting_.pop_front();
@@ -184,7 +184,7 @@ sched_client* inst_scheduler::take_next(thr_unit* unit) {
 
 void inst_scheduler::finished(sched_client* inst) {
   {
-    std::lock_guard<std::mutex> p(pool_lock_);
+    vek::MutexLock p(pool_lock_);
     running_.erase(inst);
     auto range = held_.equal_range(inst);
     for (auto it = range.first; it != range.second; ++it) {
@@ -198,7 +198,7 @@ void inst_scheduler::finished(sched_client* inst) {
 }
 
 bool inst_scheduler::leaving(sched_client* inst) {
-  std::lock_guard<std::mutex> p(pool_lock_);
+  vek::MutexLock p(pool_lock_);
   return leaving_.count(inst) != 0;
 }
 
@@ -232,23 +232,23 @@ DWORD thr_unit::svc(void* arg) {
 }
 
 int inst_scheduler::worker_count() {
-  std::lock_guard<std::mutex> p(pool_lock_);
+  vek::MutexLock p(pool_lock_);
   return static_cast<int>(units_.size());
 }
 int inst_scheduler::waiting_count() {
-  std::lock_guard<std::mutex> p(pool_lock_);
+  vek::MutexLock p(pool_lock_);
   return static_cast<int>(waiting_.size());
 }
 bool inst_scheduler::is_waiting(sched_client* inst) {
-  std::lock_guard<std::mutex> p(pool_lock_);
+  vek::MutexLock p(pool_lock_);
   return std::find(waiting_.begin(), waiting_.end(), inst) != waiting_.end();
 }
 bool inst_scheduler::is_running(sched_client* inst) {
-  std::lock_guard<std::mutex> p(pool_lock_);
+  vek::MutexLock p(pool_lock_);
   return running_.count(inst) != 0;
 }
 bool inst_scheduler::is_registered(sched_client* inst) {
-  std::lock_guard<std::mutex> g(sched_lock_);
+  vek::MutexLock g(sched_lock_);
   return registered_.count(inst) != 0;
 }
 

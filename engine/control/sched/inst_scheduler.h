@@ -15,18 +15,17 @@
 // alone. A worker holds neither the scheduler lock nor the instance lock while computing, and no
 // scheduler lock is held while an instance's fini runs or while unregistering waits for a worker.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/framework/sem_event.h"
+#include "platform/mutex.h"
 #include "platform/win/types.h"
 
 namespace pexa {
@@ -53,15 +52,15 @@ class inst_scheduler;
 // One worker thread's record.
 struct thr_unit {
   inst_scheduler* pool = nullptr;
-  std::int32_t busy = 0;
-  std::mutex lock;
+  std::int32_t busy GUARDED_BY(lock) = 0;
+  vek::Mutex lock;
 
   bool is_busy() {
-    std::lock_guard<std::mutex> g(lock);
+    vek::MutexLock g(lock);
     return busy != 0;
   }
   void set_busy(bool b) {
-    std::lock_guard<std::mutex> g(lock);
+    vek::MutexLock g(lock);
     busy = b ? 1 : 0;
   }
   // The worker's thread function.
@@ -123,16 +122,16 @@ class inst_scheduler {
   bool leaving(sched_client* inst);
   void take_out_locked(sched_client* inst);  // pool lock held
 
-  std::mutex sched_lock_;
-  std::mutex pool_lock_;
-  std::set<sched_client*> registered_;
+  vek::Mutex sched_lock_;
+  vek::Mutex pool_lock_;
+  std::set<sched_client*> registered_ GUARDED_BY(sched_lock_);
   std::deque<sched_client*> waiting_;
   std::set<sched_client*> running_;
   // Pool lock: the instances the workers hold (one entry per holding worker, with its thread),
   // the instances being unregistered, and the signal of a released hold.
-  std::multimap<sched_client*, std::thread::id> held_;
-  std::set<sched_client*> leaving_;
-  std::condition_variable released_;
+  std::multimap<sched_client*, std::thread::id> held_ GUARDED_BY(pool_lock_);
+  std::set<sched_client*> leaving_ GUARDED_BY(pool_lock_);
+  vek::CondVar released_;
   sp::sem_event work_;
   std::atomic<bool> stop_{false};
   std::vector<std::unique_ptr<thr_unit>> units_;

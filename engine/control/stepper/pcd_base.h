@@ -1,9 +1,9 @@
 #pragma once
 // The bookkeeping every step procedure shares: its lock (made and deleted with it), the finished
 // flag, and the callback with its context that the procedure hands to its modules.
-#include <mutex>
 
 #include "engine/control/ifaces/pcd_if.h"
+#include "platform/mutex.h"
 
 namespace pcd {
 
@@ -25,7 +25,7 @@ class pcd_base : public procedure_i {
   int reserved_14(int, int, int) override { return 0; }
 
  protected:
-  std::mutex lock_;
+  vek::Mutex lock_;
   bool finished_ = true;
   step_callback callback_ = nullptr;
   void* context_ = nullptr;

@@ -3,10 +3,10 @@
 // (manager lock, then table lock), with the procedure's open called before a handle is handed out
 // and its close before its slot is freed. Released procedures stay in their slots for reuse.
 #include <cstdint>
-#include <mutex>
 
 #include "engine/control/ifaces/pcd_if.h"
 #include "engine/control/module/kept_instances.h"
+#include "platform/mutex.h"
 
 namespace pcd {
 
@@ -20,17 +20,17 @@ class pcd_mngr_base : public pcd_maker_i {
   ~pcd_mngr_base() override { pcd_mngr_base::fini(); }
 
   int init(std::uint32_t max_procedures) override {
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     procedures_.open(max_procedures, "architecture", nullptr);
     return 0;
   }
   int fini() override {
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     procedures_.close();
     return 0;
   }
   int create(std::uint32_t* handle_out, void*) override {
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     P* made = nullptr;
     std::uint32_t handle = 0;
     std::int32_t rc = procedures_.alloc(&made, &handle);
@@ -44,7 +44,7 @@ class pcd_mngr_base : public pcd_maker_i {
     return 0;
   }
   int destroy(std::uint32_t handle, void*) override {
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     P* p = procedures_.find(handle);
     if (!p) return scom::ret_code(scom::ec::invalid_handle);
     p->close();
@@ -53,8 +53,8 @@ class pcd_mngr_base : public pcd_maker_i {
   procedure_i* get(std::uint32_t handle) override { return pexa::kept_instances<P>::find(handle); }
 
  private:
-  std::mutex lock_;
-  pexa::kept_instances<P> procedures_;
+  vek::Mutex lock_;
+  pexa::kept_instances<P> procedures_ GUARDED_BY(lock_);
 };
 
 }  // namespace pcd

@@ -16,7 +16,7 @@ int stepper_foundry::create(const char* name, void** out) {
   if (std::strcmp(name, k_procedure) == 0) {
     auto* made = static_cast<procedure_i*>(new (std::nothrow) stepper);
     if (!made) return -1;
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     made_.insert(made);
     *out = made;
     return 0;
@@ -32,7 +32,7 @@ int stepper_foundry::release(const char* name, void* object) {
   if (!name) return -1;
   if (std::strcmp(name, k_procedure) == 0) {
     {
-      std::lock_guard<std::mutex> g(lock_);
+      vek::MutexLock g(lock_);
       if (made_.erase(object) == 0) return -1;
     }
     delete static_cast<procedure_i*>(object);

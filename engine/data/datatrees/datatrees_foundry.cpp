@@ -57,7 +57,7 @@ int foundry::create(const char* name, void** out) {
       return -1;
   }
   if (!made) return -1;
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   made_[made] = row;
   *out = made;
   return 0;
@@ -67,7 +67,7 @@ int foundry::release(const char* name, void* object) {
   const int row = row_of(name);
   if (row < 0) return -1;
   {
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     auto it = made_.find(object);
     if (it == made_.end() || it->second != row) return -1;
     made_.erase(it);
@@ -77,7 +77,7 @@ int foundry::release(const char* name, void* object) {
 }
 
 std::size_t foundry::live() const {
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   return made_.size();
 }
 

@@ -5,9 +5,9 @@
 // "si_xml_parser" (a si_xml_parser_i). The object is handed out as that interface's pointer. A name outside the table, or an object this foundry did not
 // make under that name, gives -1 and changes nothing.
 #include <map>
-#include <mutex>
 
 #include "engine/data/heap/data_mngr_if.h"
+#include "platform/mutex.h"
 
 namespace datatrees {
 
@@ -25,8 +25,8 @@ class foundry final : public scom::data_mngr_foundry_i {
   std::size_t live() const;
 
  private:
-  mutable std::mutex lock_;
-  std::map<void*, int> made_;  // object -> row of the table
+  mutable vek::Mutex lock_;
+  std::map<void*, int> made_ GUARDED_BY(lock_);  // object -> row of the table
 };
 
 }  // namespace datatrees

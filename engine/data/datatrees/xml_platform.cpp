@@ -96,12 +96,12 @@ bool convert(const char* to, const char* from, const char* in, std::size_t in_by
 }  // namespace
 
 bool xml_start() {
-  std::lock_guard<std::mutex> g(xml_lock());
+  vek::MutexLock g(xml_lock());
   return state().impl != nullptr;
 }
 
-std::mutex& xml_lock() {
-  static std::mutex lock;
+vek::Mutex& xml_lock() {
+  static vek::Mutex lock;
   return lock;
 }
 
@@ -127,7 +127,7 @@ bool reported(Step step) {
 }  // namespace
 
 x::DOMDocument* new_document(const char16_t* name) {
-  std::lock_guard<std::mutex> g(xml_lock());
+  vek::MutexLock g(xml_lock());
   xml_state& s = state();
   if (!s.impl || !name) return nullptr;
   x::DOMDocument* doc = nullptr;
@@ -147,7 +147,7 @@ int live_documents() { return g_live_documents.load(); }
 bool write_text(x::DOMNode* node, std::u16string* out) {
   out->clear();
   if (!node) return false;
-  std::lock_guard<std::mutex> g(xml_lock());
+  vek::MutexLock g(xml_lock());
   xml_state& s = state();
   if (!s.writer) return false;
   try {

@@ -9,10 +9,11 @@
 // ends) with no document left. Other users of the library keep it up through their own start-up
 // (its start-ups are counted).
 #include <cstddef>
-#include <mutex>
 #include <string>
 
 #include <xercesc/util/XercesDefs.hpp>
+
+#include "platform/mutex.h"
 
 XERCES_CPP_NAMESPACE_BEGIN
 class DOMDocument;
@@ -25,7 +26,7 @@ namespace datatrees {
 // Starts the library (once per process, locale "en_US"); false when it could not start (the
 // reason went to the standard error stream).
 bool xml_start();
-std::mutex& xml_lock();
+vek::Mutex& xml_lock();
 
 // A new document whose document element is named name, counted as alive; null when the library
 // is not up or refuses the name ("An error occurred creating the document" on the standard

@@ -1,6 +1,5 @@
 // Empty matrix set resources for user models, made by the current resource package.
 #include <map>
-#include <mutex>
 #include <new>
 
 #include "engine/data/heap/element_heap.h"
@@ -8,6 +7,7 @@
 #include "engine/framework/log.h"
 #include "engine/res/res_object.h"
 #include "engine/resmanage/res_pack_if.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr int k_matrix_type = 9;
 // The resource object behind each matrix interface handed out (the interface is all the caller
 // keeps; no type information crosses libraries to find the object again).
 struct made_resources {
-  std::mutex lock;
+  vek::Mutex lock;
   std::map<const void*, sres::SRes_Resource*> by_if;
 };
 // Never destroyed: a module released at exit (after this file's statics) still finds it. Made in
@@ -61,7 +61,7 @@ int create_matrix_resource(const char* name, sres::matrix_res_i** out) {
     return -1;
   }
   {
-    std::lock_guard<std::mutex> g(made().lock);
+    vek::MutexLock g(made().lock);
     made().by_if[intf] = res;
   }
   *out = static_cast<sres::matrix_res_i*>(intf);
@@ -72,7 +72,7 @@ int release_matrix_resource(sres::matrix_res_i** res) {
   if (!res || !*res) return -1;
   sres::SRes_Resource* object = nullptr;
   {
-    std::lock_guard<std::mutex> g(made().lock);
+    vek::MutexLock g(made().lock);
     auto it = made().by_if.find(*res);
     if (it != made().by_if.end()) object = it->second;
   }
@@ -83,7 +83,7 @@ int release_matrix_resource(sres::matrix_res_i** res) {
   if (!pos) return -1;
   if (pack->remove_resource_ptr(&pos, object) != 0) return -1;
   {
-    std::lock_guard<std::mutex> g(made().lock);
+    vek::MutexLock g(made().lock);
     made().by_if.erase(*res);
   }
   *res = nullptr;

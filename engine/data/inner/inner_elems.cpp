@@ -10,6 +10,7 @@
 #include "engine/framework/ret_code.h"
 #include "engine/framework/unique_stamp.h"
 #include "engine/res/models/matrix_res.h"
+#include "platform/mutex.h"
 
 namespace data_format {
 
@@ -43,7 +44,7 @@ std::size_t carried(std::int32_t size, const std::string& buffer) {
 // The bytes a buffer holds, in order (empty when it holds none).
 template <class Buffer>
 std::string held_bytes(Buffer* buf) {
-  std::lock_guard<std::recursive_mutex> g(buf->mutex());
+  vek::RecursiveMutexLock g(buf->mutex());
   std::uint32_t size = buf->data_size() + static_cast<std::uint32_t>(sizeof(frame_head));
   std::string out(size, '\0');
   if (!buf->copy_out(out.data(), &size, false, true)) return std::string();

@@ -16,7 +16,6 @@
 // Storing again under a name only replaces the node's reference.
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -28,6 +27,7 @@
 #include "engine/data/datatrees/data_mgr_impl.h"
 #include "engine/framework/elem_pool.h"
 #include "engine/framework/ret_code.h"
+#include "platform/mutex.h"
 
 XERCES_CPP_NAMESPACE_BEGIN
 class DOMElement;
@@ -55,7 +55,7 @@ class heap_mgr {
   template <class Pool>
   Pool* get_pool(std::size_t first_size, std::size_t growth_size) {
     const std::string key = typeid(Pool).name();
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     auto it = pools_.find(key);
     if (it != pools_.end()) return static_cast<Pool*>(it->second);
     Pool* pool = nullptr;
@@ -74,30 +74,30 @@ class heap_mgr {
   // The pool of type Pool when the registry has one, else null (nothing is made).
   template <class Pool>
   Pool* find_pool() {
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     auto it = pools_.find(typeid(Pool).name());
     return it == pools_.end() ? nullptr : static_cast<Pool*>(it->second);
   }
 
   // Clears every pool (each keeps its first block).
   void clear() {
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     for (auto& kv : pools_)
       if (kv.second) kv.second->clear();
   }
   // Deletes every pool; records and values taken from them become invalid.
   void release() {
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     scom::clear_owned_map(pools_);
   }
   std::size_t pool_count() {
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     return pools_.size();
   }
 
  private:
-  std::mutex lock_;
-  std::map<std::string, elem_pool_base*> pools_;
+  vek::Mutex lock_;
+  std::map<std::string, elem_pool_base*> pools_ GUARDED_BY(lock_);
 };
 
 

@@ -70,7 +70,7 @@ adaptation::~adaptation() {
 }
 
 int adaptation::SetModel(sres::hmm_res_i* set, int, int) {
-  std::lock_guard<std::mutex> hold(lock_);
+  vek::MutexLock hold(lock_);
   if (copy_failed_ || !set) return -1;
   if (!copy_) {
     copy_name_ = "adapt_hmm_" + scom::make_unique_stamp();

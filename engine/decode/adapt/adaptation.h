@@ -19,11 +19,11 @@
 // holds the object's lock while it copies.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/framework/if_base.h"
+#include "platform/mutex.h"
 
 namespace sres {
 class hmm_res;
@@ -165,8 +165,8 @@ class adaptation final : public adaptation_i {
   bool update_each_call_ = false, global_ = true;
   bool initialised_ = false;
   sres::hmm_res_i* copy_ = nullptr;
-  std::unique_ptr<sres::hmm_res> own_copy_;  // for a set that no package holds
-  std::string copy_name_;
+  std::unique_ptr<sres::hmm_res> own_copy_ GUARDED_BY(lock_);  // for a set that no package holds
+  std::string copy_name_ GUARDED_BY(lock_);
   bool copy_failed_ = false;
   // The current call: three stream pointers per frame.
   std::vector<const float*> streams_;
@@ -177,7 +177,7 @@ class adaptation final : public adaptation_i {
   double last_ll_ = k_log_zero;
   int last_frames_ = 0;
   std::vector<float> last_a_, last_b_;
-  std::mutex lock_;
+  vek::Mutex lock_;
 };
 
 }  // namespace adapt

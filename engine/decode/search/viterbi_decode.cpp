@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,6 +16,7 @@
 #include "engine/framework/ret_code.h"
 #include "engine/res/acoustic/hmm_res_i.h"
 #include "engine/res/acoustic/hmm_set.h"
+#include "platform/mutex.h"
 
 namespace {
 constexpr float LZ = k_search_log_zero;
@@ -138,7 +138,7 @@ bool fetch_reader_row(ring_reader<float>* it, int row, void* out_vec_bytes, std:
                       std::vector<char>* scratch) {
   if (!it || row < 0) return false;
   data_buffer<float>* buf = it->buffer();
-  std::lock_guard<std::recursive_mutex> g(buf->mutex());
+  vek::RecursiveMutexLock g(buf->mutex());
   const long long first = it->frames_advanced();
   const std::uint32_t step = it->step(), bytes = it->frame_bytes();
   if (row < first || step == 0 || bytes == 0) return false;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <mutex>
 
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/audio_buffer.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/decode/submods/fa_decoder_base.h"
+#include "platform/mutex.h"
 
 namespace decinvoke {
 
@@ -18,7 +18,7 @@ bool item_samples(eva_data_mgr_i* dm, std::vector<float>* out) {
     DOMElement* node = dm->find_by_path(name, item);
     audio_buffer* buffer = nullptr;
     if (!node || get_slot_data(dm, node, &buffer) != 0 || !buffer) continue;
-    std::lock_guard<std::recursive_mutex> hold(buffer->mutex());
+    vek::RecursiveMutexLock hold(buffer->mutex());
     std::uint32_t size = buffer->data_size() + 16;
     std::vector<std::int16_t> samples(size / 2 + 1);
     if (!buffer->copy_out(samples.data(), &size, false, false)) continue;

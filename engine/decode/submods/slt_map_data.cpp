@@ -19,6 +19,7 @@
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
 #include "engine/framework/trace.h"
+#include "platform/mutex.h"
 
 namespace decinvoke {
 namespace {
@@ -111,7 +112,7 @@ slt_sentence select_sentence(paper_info_mgr_i* paper, DOMElement* sentence, floa
 int htk_image(ring_reader<float>* reader, heap_mgr* heap, void** out, std::int32_t* size) {
   if (!reader || !out || !size) return scom::ret_code(scom::ec::invalid_arg);
   data_buffer<float>* b = reader->buffer();
-  std::lock_guard<std::recursive_mutex> hold(b->mutex());
+  vek::RecursiveMutexLock hold(b->mutex());
   const std::uint64_t held = b->data_size();
   const std::uint64_t window = reader->frame_bytes(), step = reader->step();
   const std::uint64_t frames = step == 0 || held + step < window ? 0 : (held + step - window) / step;

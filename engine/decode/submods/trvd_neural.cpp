@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "audio/format/audio_format.h"
 #include "engine/control/named/heap_forms.h"
@@ -13,6 +12,7 @@
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/decode/submods/fa_decoder_base.h"
 #include "engine/res/trvd_res_if.h"
+#include "platform/mutex.h"
 
 namespace decinvoke {
 
@@ -31,7 +31,7 @@ const char* name_of(const ctc::beam_vocabulary& words, int w) {
 // a paper, and of every paper without new words, share one dictionary's words), found again by a
 // digest of the words' names in order; building it for the staged dictionary takes about 60 ms.
 std::shared_ptr<const ctc::beam_vocabulary> vocabulary_of(sres::trvd_dict_res_i* dict, const w2v::letter_set& letters) {
-  static std::mutex lock;
+  static vek::Mutex lock;
   static std::uint64_t kept_key = 0;
   static const w2v::letter_set* kept_letters = nullptr;
   static std::shared_ptr<const ctc::beam_vocabulary> kept;
@@ -42,14 +42,14 @@ std::shared_ptr<const ctc::beam_vocabulary> vocabulary_of(sres::trvd_dict_res_i*
     key = (key ^ 0xffu) * 1099511628211ull;
   }
   {
-    std::lock_guard<std::mutex> hold(lock);
+    vek::MutexLock hold(lock);
     if (kept && kept_key == key && kept_letters == &letters) return kept;
   }
   std::vector<std::string> names(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i)
     if (const char* w = dict->word_at(i)) names[static_cast<std::size_t>(i)] = w;
   auto made = std::make_shared<const ctc::beam_vocabulary>(names, letters);
-  std::lock_guard<std::mutex> hold(lock);
+  vek::MutexLock hold(lock);
   kept_key = key;
   kept_letters = &letters;
   kept = made;

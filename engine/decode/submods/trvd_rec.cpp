@@ -32,6 +32,7 @@
 #include "engine/framework/trace.h"
 #include "engine/res/acoustic/hmm_res_i.h"
 #include "engine/res/trvd_res_if.h"
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 
 namespace decinvoke {
@@ -359,7 +360,7 @@ int trvd_rec::frames_held() const {
   if (!reader_) return 0;
   data_buffer<float>* b = reader_->buffer();
   if (!b) return 0;
-  std::lock_guard<std::recursive_mutex> hold(b->mutex());
+  vek::RecursiveMutexLock hold(b->mutex());
   const std::uint64_t step = reader_->step(), frame = reader_->frame_bytes();
   if (step == 0) return 0;
   const std::uint64_t first = b->released() / step;

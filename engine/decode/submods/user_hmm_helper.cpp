@@ -14,7 +14,7 @@ bool user_hmm_helper::set_name(const char* name) {
   const std::string n = name ? name : "";
   hmm_set_ptr dropped;  // let go outside the lock
   {
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     if (n == name_) return false;
     dropped = std::move(hmm_);
     hmm_.reset();
@@ -24,14 +24,14 @@ bool user_hmm_helper::set_name(const char* name) {
 }
 
 hmm_set_ptr user_hmm_helper::get_hmm() {
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   return hmm_;
 }
 
 void user_hmm_helper::set_hmm(const char* name, hmm_set_ptr set) {
   hmm_set_ptr dropped;
   {
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     dropped = std::move(hmm_);
     hmm_ = std::move(set);
     name_ = name ? name : "";
@@ -41,22 +41,22 @@ void user_hmm_helper::set_hmm(const char* name, hmm_set_ptr set) {
 void user_hmm_helper::release_hmm() {
   hmm_set_ptr dropped;
   {
-    std::lock_guard<std::mutex> g(lock_);
+    vek::MutexLock g(lock_);
     dropped = std::move(hmm_);
     hmm_.reset();
   }
 }
 
 std::string user_hmm_helper::name() {
-  std::lock_guard<std::mutex> g(lock_);
+  vek::MutexLock g(lock_);
   return name_;
 }
 
 user_hmm_helper_i* get_user_hmm_helper() {
-  static std::mutex lock;
+  static vek::Mutex lock;
   // Registered with the answering module, which empties it when that module leaves the ring.
   static void* holder = nullptr;
-  std::lock_guard<std::mutex> g(lock);
+  vek::MutexLock g(lock);
   if (holder) return static_cast<user_hmm_helper_i*>(holder);
   scom::shdll_mod_base* self = scom::this_module() ? scom::this_module() : scom::main_module();
   // The module "main" first, then any module of the ring: another module file may hold it.

@@ -10,10 +10,10 @@
 // One helper per process: the first module file that asks publishes its instance as
 // "user_hmm_helper_i" of the module "main" (namespace "sr"); every other one finds it there.
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "engine/control/ifaces/user_hmm_if.h"
+#include "platform/mutex.h"
 
 namespace sres {
 class SRes_Resource;
@@ -33,9 +33,9 @@ class user_hmm_helper final : public user_hmm_helper_i {
   std::string name();
 
  private:
-  std::mutex lock_;
-  hmm_set_ptr hmm_;
-  std::string name_;
+  vek::Mutex lock_;
+  hmm_set_ptr hmm_ GUARDED_BY(lock_);
+  std::string name_ GUARDED_BY(lock_);
 };
 
 // The process's helper: acquired from the module "main" and kept; published first when no module

@@ -1,12 +1,12 @@
 #include "engine/decode/submods/w2v_shared_model.h"
 
 #include <map>
-#include <mutex>
 
 #include "engine/decode/submods/w2v_model_note.h"
 #include "engine/framework/log.h"
 #include "engine/nn/w2v/model_source.h"
 #include "engine/nn/w2v/pass_memo.h"
+#include "platform/mutex.h"
 
 namespace decinvoke {
 
@@ -18,9 +18,9 @@ struct entry {
 };
 
 struct registry {
-  std::mutex lock;
+  vek::Mutex lock;
   std::map<std::string, std::unique_ptr<entry>> entries;
-  w2v_shared_model::loader load;
+  w2v_shared_model::loader load GUARDED_BY(lock);
 };
 
 registry& shared() {
@@ -39,7 +39,7 @@ std::string folder_of(const std::string& source, std::string* why) {
 
 const w2v::model* w2v_shared_model::get(const std::string& source, std::string* why) {
   registry& r = shared();
-  std::lock_guard<std::mutex> hold(r.lock);
+  vek::MutexLock hold(r.lock);
   std::unique_ptr<entry>& e = r.entries[source];
   if (!e) {
     e = std::make_unique<entry>();
@@ -76,7 +76,7 @@ std::string w2v_shared_model::missing_note(const std::string& source) { return w
 
 void w2v_shared_model::set_loader_for_tests(loader load) {
   registry& r = shared();
-  std::lock_guard<std::mutex> hold(r.lock);
+  vek::MutexLock hold(r.lock);
   r.entries.clear();
   r.load = std::move(load);
 }

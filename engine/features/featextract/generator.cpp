@@ -1,7 +1,6 @@
 #include "engine/features/featextract/generator.h"
 
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "engine/features/featextract/calculator.h"
@@ -10,6 +9,7 @@
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
 #include "engine/framework/text.h"
+#include "platform/mutex.h"
 
 namespace eftr {
 
@@ -21,13 +21,13 @@ struct kind_row {
   calc_factory_maker make;  // null: the factory class is not built yet
 };
 
-std::mutex& kinds_lock() {
-  static std::mutex m;
+vek::Mutex& kinds_lock() {
+  static vek::Mutex m;
   return m;
 }
 
 // The kind table: the fixed-text factory (also over the re-split tree) and the free-text factory.
-std::vector<kind_row>& kinds() {
+std::vector<kind_row>& kinds() REQUIRES(kinds_lock()) {
   static std::vector<kind_row> rows = {
       {"eftr_fixtxt_factory", 0, make_fixtxt_factory},
       {"eftr_fixtxt_respl_factory", 1, make_fixtxt_respl_factory},
@@ -38,7 +38,7 @@ std::vector<kind_row>& kinds() {
 
 // The maker and kind of a name, under the table's lock.
 calc_factory_maker maker_of(const std::string& name, int* kind) {
-  std::lock_guard<std::mutex> g(kinds_lock());
+  vek::MutexLock g(kinds_lock());
   for (const kind_row& row : kinds())
     if (row.name == name) {
       *kind = row.kind;
@@ -63,7 +63,7 @@ std::vector<std::string> split_names(const char* text) {
 
 bool generator::install_kind(const char* name, int kind, calc_factory_maker make) {
   if (!name || !make) return false;
-  std::lock_guard<std::mutex> g(kinds_lock());
+  vek::MutexLock g(kinds_lock());
   for (kind_row& row : kinds())
     if (row.name == name) {
       if (row.make) return false;

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <vector>
 
 #include "engine/data/pools/heap_mgr.h"
@@ -24,6 +23,7 @@
 #include "engine/framework/ret_code.h"
 #include "engine/res/lexical/list_res.h"
 #include "engine/text/textproc/seri_arrays.h"
+#include "platform/mutex.h"
 
 namespace eftr {
 
@@ -49,8 +49,8 @@ struct freetxt_row {
   freetxt_maker make;
 };
 
-std::mutex& freetxt_rows_lock() {
-  static std::mutex m;
+vek::Mutex& freetxt_rows_lock() {
+  static vek::Mutex m;
   return m;
 }
 
@@ -60,7 +60,7 @@ calculator_i* make(const char* name) {
 }
 
 // Every calculator name the factory knows, with its class.
-std::vector<freetxt_row>& freetxt_rows() {
+std::vector<freetxt_row>& freetxt_rows() REQUIRES(freetxt_rows_lock()) {
   static std::vector<freetxt_row> rows = {
       {"freetxt_calculator_base", make<freetxt_calculator_base>},
       {"wpp", make<freetxt_onebest_wpp>},
@@ -248,7 +248,7 @@ eftr_freetxt_factory::~eftr_freetxt_factory() { clear(); }
 
 freetxt_maker eftr_freetxt_factory::replace_maker(const char* name, freetxt_maker make) {
   if (!name || !make) return nullptr;
-  std::lock_guard<std::mutex> g(freetxt_rows_lock());
+  vek::MutexLock g(freetxt_rows_lock());
   for (freetxt_row& row : freetxt_rows()) {
     if (std::strcmp(row.name, name) != 0) continue;
     const freetxt_maker previous = row.make;
@@ -262,7 +262,7 @@ calculator_i* eftr_freetxt_factory::create(const char* name) {
   if (!name) return nullptr;
   freetxt_maker make = nullptr;
   {
-    std::lock_guard<std::mutex> g(freetxt_rows_lock());
+    vek::MutexLock g(freetxt_rows_lock());
     for (const freetxt_row& row : freetxt_rows())
       if (std::strcmp(row.name, name) == 0) {
         make = row.make;

@@ -1,17 +1,16 @@
 // libmlp.so: the block RNN over pushed blocks of frames, computed on one worker thread per handle
 // in pushing order, the history carried from block to block until a reset or stop.
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "engine/nn/outside/float_window.h"
 #include "engine/nn/outside/outside_api.h"
 #include "engine/res/models/network_record.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ class mlp_handle {
   mlp_handle() : worker_([this] { work(); }) {}
   ~mlp_handle() {
     {
-      std::lock_guard<std::mutex> lock(lock_);
+      vek::MutexLock lock(lock_);
       quit_ = true;
     }
     wake_.notify_all();
@@ -39,14 +38,14 @@ class mlp_handle {
     auto* holder = static_cast<sres::nnblob::network_holder*>(pair->model);
     if (pair->kind != outside::k_managed_model_kind || !holder || holder->kind != sres::nnblob::k_holder_kind_network) return 2;
     wait_all();
-    std::lock_guard<std::mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     if (window_.started()) return 0;
     return window_.start(holder) == 0 ? 0 : 2;
   }
 
   int push(const float* input, int bytes, float* output, void** task) {
     if (task) *task = nullptr;
-    std::lock_guard<std::mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     const int frame_bytes = window_.fea_dim() * static_cast<int>(sizeof(float));
     if (!window_.started() || !input || !output || !task || bytes <= 0 || frame_bytes <= 0 || bytes % frame_bytes != 0) return 1;
     auto t = std::make_unique<mlp_task>(mlp_task{input, bytes / frame_bytes, output});
@@ -58,7 +57,7 @@ class mlp_handle {
   }
 
   int wait(void* task, int timeout_ms) {
-    std::unique_lock<std::mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     const auto it = tasks_.find(static_cast<mlp_task*>(task));
     if (it == tasks_.end()) return 0;
     mlp_task* t = it->second.get();
@@ -73,26 +72,26 @@ class mlp_handle {
 
   // Waits until every pushed block is computed.
   void wait_all() {
-    std::unique_lock<std::mutex> lock(lock_);
-    done_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    vek::MutexLock lock(lock_);
+    done_.wait(lock, [this]() REQUIRES(lock_) { return queue_.empty() && !busy_; });
   }
 
   void reset() {
     wait_all();
-    std::lock_guard<std::mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     reset_next_ = true;
   }
 
   int output_size() {
-    std::lock_guard<std::mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     return window_.started() ? window_.output_size() : 0;
   }
 
  private:
   void work() {
-    std::unique_lock<std::mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     for (;;) {
-      wake_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+      wake_.wait(lock, [this]() REQUIRES(lock_) { return quit_ || !queue_.empty(); });
       if (queue_.empty()) return;
       mlp_task* t = queue_.front();
       queue_.pop_front();
@@ -108,20 +107,20 @@ class mlp_handle {
     }
   }
 
-  std::mutex lock_;
-  std::condition_variable wake_, done_;
-  std::deque<mlp_task*> queue_;
-  std::map<mlp_task*, std::unique_ptr<mlp_task>> tasks_;
+  vek::Mutex lock_;
+  vek::CondVar wake_, done_;
+  std::deque<mlp_task*> queue_ GUARDED_BY(lock_);
+  std::map<mlp_task*, std::unique_ptr<mlp_task>> tasks_ GUARDED_BY(lock_);
   outside::float_window window_;
-  bool quit_ = false, busy_ = false, reset_next_ = false;
+  bool quit_ GUARDED_BY(lock_) = false, busy_ = false, reset_next_ = false;
   std::thread worker_;
 };
 
-std::mutex g_lock;
-std::map<void*, std::shared_ptr<mlp_handle>> g_handles;
+vek::Mutex g_lock;
+std::map<void*, std::shared_ptr<mlp_handle>> g_handles GUARDED_BY(g_lock);
 
 std::shared_ptr<mlp_handle> find(void* handle) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   const auto it = g_handles.find(handle);
   return it == g_handles.end() ? nullptr : it->second;
 }
@@ -136,7 +135,7 @@ int DFMLPUninitialize() { return 0; }
 int DFMLPCreate(void** handle) {
   if (!handle) return 1;
   auto h = std::make_shared<mlp_handle>();
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   *handle = h.get();
   g_handles[h.get()] = std::move(h);
   return 0;
@@ -145,7 +144,7 @@ int DFMLPCreate(void** handle) {
 int DFMLPDestroy(void* handle) {
   std::shared_ptr<mlp_handle> h;
   {
-    std::lock_guard<std::mutex> lock(g_lock);
+    vek::MutexLock lock(g_lock);
     const auto it = g_handles.find(handle);
     if (it == g_handles.end()) return 1;
     h = std::move(it->second);

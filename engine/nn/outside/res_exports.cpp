@@ -4,11 +4,11 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "engine/nn/outside/blob_network.h"
 #include "engine/nn/outside/outside_api.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -35,30 +35,30 @@ class cpu_res_mgr final : public outside::DFResMgr {
     link->model = link->net.holder();
     // The reference is read where the callers look for it (the link's layout puts it there).
     if (outside::model_reference(link.get()) != link->model) return -1;
-    std::lock_guard<std::mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     models_[key_of(name)] = std::move(link);
     return 0;
   }
   int model_count() const override {
-    std::lock_guard<std::mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     return static_cast<int>(models_.size());
   }
   int on_accelerator() const override { return 0; }
   outside::IDFRes* find_model(const outside::model_name_record* name) override {
     if (!name) return nullptr;
-    std::lock_guard<std::mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     const auto it = models_.find(key_of(name));
     return it == models_.end() ? nullptr : it->second.get();
   }
   int remove_model(const outside::model_name_record* name) override {
     if (!name) return -1;
-    std::lock_guard<std::mutex> lock(lock_);
+    vek::MutexLock lock(lock_);
     return models_.erase(key_of(name)) ? 0 : -1;
   }
 
  private:
-  mutable std::mutex lock_;
-  std::map<std::string, std::unique_ptr<general_resource_link>> models_;
+  mutable vek::Mutex lock_;
+  std::map<std::string, std::unique_ptr<general_resource_link>> models_ GUARDED_BY(lock_);
 };
 
 }  // namespace

@@ -2,12 +2,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 
 #include "engine/nn/outside/blob_extent.h"
 #include "engine/nn/outside/blob_network.h"
 #include "engine/nn/outside/float_window.h"
 #include "engine/nn/outside/outside_api.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -16,12 +16,12 @@ struct rnn_instance {
   outside::float_window window;
 };
 
-std::mutex g_lock;
-std::map<std::uint64_t, std::shared_ptr<rnn_instance>> g_instances;
-std::uint64_t g_next = 1;
+vek::Mutex g_lock;
+std::map<std::uint64_t, std::shared_ptr<rnn_instance>> g_instances GUARDED_BY(g_lock);
+std::uint64_t g_next GUARDED_BY(g_lock) = 1;
 
 std::shared_ptr<rnn_instance> find(std::uint64_t handle) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   const auto it = g_instances.find(handle);
   return it == g_instances.end() ? nullptr : it->second;
 }
@@ -40,7 +40,7 @@ int RNNDecodeModuleCreate(std::uint64_t* handle, const void* blob) {
   if (extent == 0) return 2;
   auto inst = std::make_shared<rnn_instance>();
   if (inst->net.parse(blob, extent) != 0 || inst->window.start(inst->net.holder()) != 0) return 2;
-  std::lock_guard<std::mutex> lock(g_lock);
+  vek::MutexLock lock(g_lock);
   *handle = g_next++;
   g_instances[*handle] = std::move(inst);
   return 0;
@@ -55,7 +55,7 @@ int RNNDecodeModuleTransform(std::uint64_t handle, const float* input, float* ou
 int RNNDecodeModuleDestroy(std::uint64_t handle) {
   std::shared_ptr<rnn_instance> inst;
   {
-    std::lock_guard<std::mutex> lock(g_lock);
+    vek::MutexLock lock(g_lock);
     const auto it = g_instances.find(handle);
     if (it == g_instances.end()) return 1;
     inst = std::move(it->second);

@@ -63,13 +63,13 @@ void finish_task(MlpTask* task, bool ok) {
 
 void finish_record(done_record* r, SeqnetHandleRec* h, bool ok) {
   if (r) {
-    std::lock_guard<std::mutex> g(r->mutex);
+    vek::MutexLock g(r->mutex);
     r->failed = !ok;
     r->done = true;
     r->cond.notify_one();
   }
   if (h) {
-    std::lock_guard<std::mutex> g(h->pending_mutex);
+    vek::MutexLock g(h->pending_mutex);
     --h->pending;
     h->pending_cond.notify_all();
   }

@@ -6,25 +6,24 @@
 // the handle's pool in blocks of 1024; a record goes back to the pool after a successful wait (a
 // failed record stays taken). The pool is used only on the handle's calling thread.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "engine/nn/seqnet/cfg_mlp.h"
 #include "engine/nn/seqnet/seqnet_api.h"
+#include "platform/mutex.h"
 
 namespace seqnet {
 
 class RnnStreamState;
 
 struct done_record {
-  bool done = false;
+  bool done = false;  // under mutex (the tests read them once the tasks are joined)
   bool failed = false;
-  std::mutex mutex;
-  std::condition_variable cond;
+  vek::Mutex mutex;
+  vek::CondVar cond;
   SeqnetHandleRec* owner = nullptr;
 };
 
@@ -99,7 +98,7 @@ struct SeqnetHandleRec {
   const void* net_view = nullptr;
   std::shared_ptr<const void> net_view_keep;  // held from start to stop
   // Tasks pushed and not yet finished: stop and destroy wait for them.
-  std::mutex pending_mutex;
-  std::condition_variable pending_cond;
-  int pending = 0;
+  vek::Mutex pending_mutex;
+  vek::CondVar pending_cond;
+  int pending = 0;  // under pending_mutex (the tests read it once the pool is idle)
 };

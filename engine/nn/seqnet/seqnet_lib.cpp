@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 #include "engine/framework/log.h"
 #include "engine/framework/srconf.h"
@@ -96,8 +97,8 @@ void open_library_log() {
 
 // Waits (bounded) until the handle's pushed tasks have ended: false when they did not.
 bool wait_pending(SeqnetHandleRec* h) {
-  std::unique_lock<std::mutex> lock(h->pending_mutex);
-  return h->pending_cond.wait_for(lock, std::chrono::seconds(60), [&] { return h->pending == 0; });
+  vek::MutexLock lock(h->pending_mutex);
+  return h->pending_cond.wait_for(lock, std::chrono::seconds(60), [&]() REQUIRES(h->pending_mutex) { return h->pending == 0; });
 }
 
 bool recurrent(const SeqnetHandleRec* h) {
@@ -434,7 +435,7 @@ int push_task(SeqnetHandle h, const float* input, void* output, void** record) {
   task->done_record_ = r;
   task->handle = h;
   {
-    std::lock_guard<std::mutex> g(h->pending_mutex);
+    vek::MutexLock g(h->pending_mutex);
     ++h->pending;
   }
   *record = r;
@@ -454,7 +455,7 @@ int flush_task(SeqnetHandle h) {
     if (auto* marker = new (std::nothrow) MlpTask) {
       marker->handle = h;
       {
-        std::lock_guard<std::mutex> g(h->pending_mutex);
+        vek::MutexLock g(h->pending_mutex);
         ++h->pending;
       }
       G_Mlp_Task_Mgr().push(marker);
@@ -467,9 +468,9 @@ int flush_task(SeqnetHandle h) {
 unsigned char wait_complete(SeqnetHandle h, void* record, int timeout_ms) {
   auto* r = static_cast<done_record*>(record);
   if (!h || !r) return 0;
-  std::unique_lock<std::mutex> lock(r->mutex);
-  if (timeout_ms < 0) r->cond.wait(lock, [&] { return r->done; });
-  else r->cond.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return r->done; });
+  vek::MutexLock lock(r->mutex);
+  if (timeout_ms < 0) r->cond.wait(lock, [&]() REQUIRES(r->mutex) { return r->done; });
+  else r->cond.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&]() REQUIRES(r->mutex) { return r->done; });
   if (!r->done || r->failed) return 0;
   r->done = false;
   lock.unlock();

@@ -72,7 +72,7 @@ int MlpDecoders::decode(MlpTask** tasks, int count, task_callback callback, void
 int Tsk_i::run(MlpDecoders* decoders, int index) {
   done = false;
   const int rc = svc(decoders, index, callback, callback_param);
-  std::lock_guard<std::mutex> g(mutex);
+  vek::MutexLock g(mutex);
   done = true;
   cond.notify_one();
   return rc;
@@ -141,7 +141,7 @@ void ProductTaskCallBack(void* param, const void* report) {
 template <class T>
 void Thread_pool<T>::init(int count, runner run, std::function<std::uint64_t(int)> mask, bool bind,
                           bool delete_after_run) {
-  std::lock_guard<std::mutex> g(mutex_);
+  vek::MutexLock g(mutex_);
   stop_ = false;
   run_ = std::move(run);
   delete_after_run_ = delete_after_run;
@@ -154,8 +154,8 @@ void Thread_pool<T>::loop(int index, std::uint64_t mask, bool bind) {
   while (true) {
     T* task = nullptr;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      cond_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+      vek::MutexLock lock(mutex_);
+      cond_.wait(lock, [&]() REQUIRES(mutex_) { return stop_ || !queue_.empty(); });
       if (stop_) return;
       task = queue_.front();
       queue_.pop_front();
@@ -168,7 +168,7 @@ void Thread_pool<T>::loop(int index, std::uint64_t mask, bool bind) {
 template <class T>
 void Thread_pool<T>::push(T* task) {
   {
-    std::lock_guard<std::mutex> g(mutex_);
+    vek::MutexLock g(mutex_);
     queue_.push_back(task);
   }
   cond_.notify_one();
@@ -177,7 +177,7 @@ void Thread_pool<T>::push(T* task) {
 template <class T>
 void Thread_pool<T>::stop_and_join() {
   {
-    std::lock_guard<std::mutex> g(mutex_);
+    vek::MutexLock g(mutex_);
     stop_ = true;
   }
   cond_.notify_all();
@@ -186,7 +186,7 @@ void Thread_pool<T>::stop_and_join() {
   threads_.clear();
   std::deque<T*> left;
   {
-    std::lock_guard<std::mutex> g(mutex_);
+    vek::MutexLock g(mutex_);
     left.swap(queue_);
   }
   for (T* task : left) {
@@ -225,7 +225,7 @@ MlpTaskMgr::~MlpTaskMgr() {
 }
 
 int MlpTaskMgr::init(int net_mask, bool heterogeneous, sink to_pool) {
-  std::lock_guard<std::mutex> g(mutex_);
+  vek::MutexLock g(mutex_);
   net_mask_ = net_mask;
   batch_buf_.reset(new MlpTask*[k_batch_slots]());
   controler_ = std::make_unique<CMlpTaskControler>();
@@ -240,14 +240,14 @@ int MlpTaskMgr::init(int net_mask, bool heterogeneous, sink to_pool) {
 }
 
 int MlpTaskMgr::start(SeqnetHandleRec* handle) {
-  std::lock_guard<std::mutex> g(mutex_);
+  vek::MutexLock g(mutex_);
   return controler_ ? controler_->start(handle) : 0;
 }
 
 int MlpTaskMgr::push(MlpTask* task) {
   bool wake = false, queued = false;
   {
-    std::lock_guard<std::mutex> g(mutex_);
+    vek::MutexLock g(mutex_);
     if (controler_ && !stop_ && controler_->routes(task->handle->res_type)) {
       queued = true;
       wake = controler_->add_task(task);
@@ -264,7 +264,7 @@ int MlpTaskMgr::push(MlpTask* task) {
 }
 
 bool MlpTaskMgr::flush(SeqnetHandleRec* handle) {
-  std::lock_guard<std::mutex> g(mutex_);
+  vek::MutexLock g(mutex_);
   const bool more = controler_ && controler_->flush(handle);
   if (more) cond_.notify_one();
   return more;
@@ -272,14 +272,14 @@ bool MlpTaskMgr::flush(SeqnetHandleRec* handle) {
 
 void MlpTaskMgr::TaskCallBack(MlpTask** tasks, int count, const void* report) {
   {
-    std::lock_guard<std::mutex> g(mutex_);
+    vek::MutexLock g(mutex_);
     if (controler_) controler_->TaskCallBack(tasks, count, &tsk_doing_count_, report);
   }
   cond_.notify_one();
 }
 
 void MlpTaskMgr::with_tree(const std::function<void(CMlpTaskControler&)>& f) {
-  std::lock_guard<std::mutex> g(mutex_);
+  vek::MutexLock g(mutex_);
   if (controler_) f(*controler_);
 }
 
@@ -287,9 +287,9 @@ void MlpTaskMgr::run() {
   while (true) {
     CMlpTaskProduct* product = nullptr;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      cond_.wait(lock, [&] { return stop_ || !controler_->isIdle(); });
-      cond_.wait(lock, [&] { return stop_ || !controler_->isBusy(); });
+      vek::MutexLock lock(mutex_);
+      cond_.wait(lock, [&]() REQUIRES(mutex_) { return stop_ || !controler_->isIdle(); });
+      cond_.wait(lock, [&]() REQUIRES(mutex_) { return stop_ || !controler_->isBusy(); });
       if (stop_) return;
       int n = 0;
       controler_->getAlignTask(batch_buf_.get(), &n);
@@ -305,14 +305,14 @@ void MlpTaskMgr::run() {
 
 int MlpTaskMgr::unInit() {
   {
-    std::lock_guard<std::mutex> g(mutex_);
+    vek::MutexLock g(mutex_);
     stop_ = true;
   }
   cond_.notify_all();
   if (scheduler_.joinable()) scheduler_.join();
   std::vector<MlpTask*> left;
   {
-    std::lock_guard<std::mutex> g(mutex_);
+    vek::MutexLock g(mutex_);
     if (tsk_doing_count_ != 0)
       seqnet_log(LOG_LVL_ERR, "%s | tsk_doing_count_ = %d should =0", "MlpTaskMgr::unInit", tsk_doing_count_);
     if (controler_) controler_->drain(&left);

@@ -12,17 +12,16 @@
 //
 // Locks: the manager's mutex (controllers, stop, batches in flight), the pool's, each product's
 // and each record's; no thread holds two at once.
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "engine/nn/seqnet/kernels/kernels.h"
 #include "engine/nn/seqnet/task_control.h"
+#include "platform/mutex.h"
 
 namespace seqnet {
 
@@ -61,8 +60,8 @@ class Tsk_i {
   virtual void abandon() {}
 
   bool done = false;
-  std::mutex mutex;
-  std::condition_variable cond;
+  vek::Mutex mutex;
+  vek::CondVar cond;
   task_callback callback = nullptr;
   void* callback_param = nullptr;
 };
@@ -108,11 +107,11 @@ class Thread_pool {
 
  private:
   void loop(int index, std::uint64_t mask, bool bind);
-  bool stop_ = false;
+  bool stop_ GUARDED_BY(mutex_) = false;
   std::vector<std::thread> threads_;
-  std::deque<T*> queue_;
-  std::mutex mutex_;
-  std::condition_variable cond_;
+  std::deque<T*> queue_ GUARDED_BY(mutex_);
+  vek::Mutex mutex_;
+  vek::CondVar cond_;
   runner run_;
   bool delete_after_run_ = true;
 };
@@ -139,7 +138,7 @@ class MlpTaskMgr {
   int unInit();
 
   int doing() {
-    std::lock_guard<std::mutex> g(mutex_);
+    vek::MutexLock g(mutex_);
     return tsk_doing_count_;
   }
   bool running() const { return scheduler_.joinable(); }
@@ -148,14 +147,14 @@ class MlpTaskMgr {
 
  private:
   void run();
-  int net_mask_ = 0;
-  std::unique_ptr<CMlpTaskControler> controler_;
-  std::unique_ptr<MlpTask*[]> batch_buf_;
-  std::mutex mutex_;
-  std::condition_variable cond_;
-  bool stop_ = false;
+  int net_mask_ GUARDED_BY(mutex_) = 0;
+  std::unique_ptr<CMlpTaskControler> controler_ GUARDED_BY(mutex_);
+  std::unique_ptr<MlpTask*[]> batch_buf_ GUARDED_BY(mutex_);
+  vek::Mutex mutex_;
+  vek::CondVar cond_;
+  bool stop_ GUARDED_BY(mutex_) = false;
   std::thread scheduler_;
-  int tsk_doing_count_ = 0;
+  int tsk_doing_count_ GUARDED_BY(mutex_) = 0;
   sink to_pool_;
 };
 

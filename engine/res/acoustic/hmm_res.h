@@ -15,13 +15,13 @@
 // threads read the resource.
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/res/acoustic/hmm_res_head.h"
 #include "engine/res/acoustic/hmm_res_i.h"
+#include "platform/mutex.h"
 
 namespace sres {
 
@@ -216,7 +216,7 @@ class hmm_res : public sr_res_if<hmm_res_i, hmm_res_head> {
   bool m_bStatsBuilt = false;
 
  private:
-  std::mutex lock_;
+  vek::Mutex lock_;
 };
 
 // The value of key in the "[head]" section of an open text resource (read to the end of the

@@ -11,11 +11,12 @@
 #include "engine/framework/ret_code.h"
 #include "engine/res/acoustic/hmm_image.h"
 #include "engine/res/acoustic/hmm_res.h"
+#include "platform/mutex.h"
 
 namespace sres {
 
 hmm_set_head* hmm_res::CloneHMMSet() {
-  std::lock_guard<std::mutex> hold(lock_);
+  vek::MutexLock hold(lock_);
   if (!m_pHMMSet || m_nHMMSetSize <= 0) return nullptr;
   auto* copy = static_cast<hmm_set_head*>(hmm_image::alloc_block(static_cast<std::size_t>(m_nHMMSetSize)));
   if (!copy) return nullptr;

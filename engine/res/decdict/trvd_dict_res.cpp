@@ -48,7 +48,7 @@ void trvd_dict_res::release_instance() {
 }
 
 int trvd_dict_res::set_hmm_res(hmm_res_i* hmm) {
-  std::lock_guard<std::mutex> hold(lock_);
+  vek::MutexLock hold(lock_);
   hmm_ = hmm;
   return 0;
 }

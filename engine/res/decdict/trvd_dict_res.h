@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "engine/res/decdict/decdictres_lib.h"
 #include "engine/res/res_object.h"
 #include "engine/res/trvd_res_if.h"
+#include "platform/mutex.h"
 
 namespace sres {
 
@@ -120,7 +120,7 @@ class trvd_dict_res : public sr_res_if<trvd_dict_res_i, trvd_dict_res_head> {
   std::unordered_map<std::string, int> added_ids_;
   std::vector<std::string> added_words_;
   std::unordered_map<std::string, int> word2units_;  // the syllables of words added later
-  std::mutex lock_;
+  vek::Mutex lock_;
 };
 
 }  // namespace sres

@@ -7,7 +7,6 @@
 // reach the decoder record.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "engine/res/decdict/decdictres_lib.h"
 #include "engine/res/res_object.h"
 #include "engine/res/trvd_res_if.h"
+#include "platform/mutex.h"
 
 namespace sres {
 
@@ -65,7 +65,7 @@ class trvd_lexnet_res : public sr_res_if<trvd_lexnet_res_i, trvd_lexnet_res_head
   trvd_dict_res_i* dict_ = nullptr;
   // The tree blob; a working copy shares its source's until it serialises its own tree.
   std::shared_ptr<const std::vector<std::uint8_t>> lex_ = std::make_shared<const std::vector<std::uint8_t>>();
-  std::mutex lock_;
+  vek::Mutex lock_;
 };
 
 // The pieces of a pronunciation text joined by "|": each trimmed of blanks and control

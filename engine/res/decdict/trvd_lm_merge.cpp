@@ -6,6 +6,7 @@
 
 #include "engine/framework/log.h"
 #include "engine/res/decdict/trvd_lm_res.h"
+#include "platform/mutex.h"
 
 namespace sres {
 
@@ -284,7 +285,7 @@ int trvd_lm_res::serialize_ngram(const std::vector<trvd_ngram>& uni, const std::
 
 std::shared_ptr<const std::vector<std::uint8_t>> trvd_lm_res::merge_made_before(const trvd_lm_res& right,
                                                                                  double lamada) {
-  std::lock_guard<std::mutex> hold(merges_lock_);
+  vek::MutexLock hold(merges_lock_);
   for (std::size_t i = 0; i < merges_.size(); ++i) {
     const merge_made& m = merges_[i];
     if (m.lamada != lamada || static_cast<std::int64_t>(m.right.size()) != right.blob_size_ ||
@@ -299,7 +300,7 @@ std::shared_ptr<const std::vector<std::uint8_t>> trvd_lm_res::merge_made_before(
 void trvd_lm_res::keep_merge(const trvd_lm_res& right, double lamada,
                              std::shared_ptr<const std::vector<std::uint8_t>> merged) {
   std::vector<std::uint8_t> right_blob(right.blob_, right.blob_ + right.blob_size_);
-  std::lock_guard<std::mutex> hold(merges_lock_);
+  vek::MutexLock hold(merges_lock_);
   for (const merge_made& m : merges_)
     if (m.lamada == lamada && m.right == right_blob) return;  // another instance kept it first
   merges_.insert(merges_.begin(), merge_made{std::move(right_blob), lamada, std::move(merged)});

@@ -38,18 +38,18 @@ void trvd_lm_res::drop_model() {
   owned_.shrink_to_fit();
   file_.clear();
   file_.shrink_to_fit();
-  std::lock_guard<std::mutex> hold(merges_lock_);
+  vek::MutexLock hold(merges_lock_);
   merges_.clear();
 }
 
 int trvd_lm_res::set_dict_res(trvd_dict_res_i* dict) {
-  std::lock_guard<std::mutex> hold(lock_);
+  vek::MutexLock hold(lock_);
   dict_ = dict;
   return 0;
 }
 
 int trvd_lm_res::set_hmm_res(hmm_res_i* hmm) {
-  std::lock_guard<std::mutex> hold(lock_);
+  vek::MutexLock hold(lock_);
   hmm_ = hmm;
   return 0;
 }

@@ -6,13 +6,13 @@
 // merged with another model by linear interpolation and written back as ARPA text.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/res/decdict/decdictres_lib.h"
 #include "engine/res/res_object.h"
 #include "engine/res/trvd_res_if.h"
+#include "platform/mutex.h"
 
 namespace sres {
 
@@ -99,7 +99,7 @@ class trvd_lm_res : public sr_res_if<trvd_lm_res_i, trvd_lm_res_head> {
   std::vector<std::uint8_t> owned_;  // the blob when this resource owns it
   std::vector<std::uint8_t> file_;   // a binary file's image while the blob points into it
   std::string arpa_path_;
-  std::mutex lock_;
+  vek::Mutex lock_;
 
   // The last merges made with this model as the left one (a package's general model, merged with
   // each item's paper model): the right model's blob, the weight and the merged blob. An item of a
@@ -110,8 +110,8 @@ class trvd_lm_res : public sr_res_if<trvd_lm_res_i, trvd_lm_res_head> {
     std::shared_ptr<const std::vector<std::uint8_t>> merged;
   };
   static constexpr std::size_t k_merges_kept = 4;
-  std::vector<merge_made> merges_;  // most recent first
-  std::mutex merges_lock_;
+  std::vector<merge_made> merges_ GUARDED_BY(merges_lock_);  // most recent first
+  vek::Mutex merges_lock_;
   std::shared_ptr<const std::vector<std::uint8_t>> merge_made_before(const trvd_lm_res& right, double lamada);
   void keep_merge(const trvd_lm_res& right, double lamada, std::shared_ptr<const std::vector<std::uint8_t>> merged);
 };

@@ -132,7 +132,7 @@ int matrix_res::initialise(std::int32_t vector_size) {
   set_value_2_ = 0.0f;
   std::fill(std::begin(set_values_), std::end(set_values_), 0.0f);
   flags_[0] = flags_[1] = 0;
-  std::lock_guard<std::mutex> lock(ids_lock_);
+  vek::MutexLock lock(ids_lock_);
   ids_.clear();
   return 0;
 }
@@ -430,18 +430,18 @@ void matrix_res::set_set_values(const float* values) {
 }
 
 int matrix_res::add_id(std::int32_t id) {
-  std::lock_guard<std::mutex> lock(ids_lock_);
+  vek::MutexLock lock(ids_lock_);
   ids_.insert(id);
   return 0;
 }
 int matrix_res::remove_id(std::int32_t id) {
-  std::lock_guard<std::mutex> lock(ids_lock_);
+  vek::MutexLock lock(ids_lock_);
   if (ids_.empty()) return 0;
   if (ids_.erase(id) == 0) return failed();
   return 0;
 }
 int matrix_res::id_count() {
-  std::lock_guard<std::mutex> lock(ids_lock_);
+  vek::MutexLock lock(ids_lock_);
   return static_cast<int>(ids_.size());
 }
 

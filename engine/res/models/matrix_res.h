@@ -11,12 +11,12 @@
 // Only the id set is guarded by a lock; everything else is used by one thread at a time.
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/res/res_object.h"
+#include "platform/mutex.h"
 
 namespace sres {
 
@@ -201,8 +201,8 @@ class matrix_res : public sr_res<matrix_res_head>, public matrix_res_i {
   float set_value_1_ = -1.0f;
   float set_value_2_ = 0.0f;
   float set_values_[k_matrix_set_values] = {};
-  std::set<std::int32_t> ids_;
-  std::mutex ids_lock_;
+  std::set<std::int32_t> ids_ GUARDED_BY(ids_lock_);
+  vek::Mutex ids_lock_;
   unsigned char flags_[2] = {0, 0};
 };
 

@@ -29,7 +29,10 @@ void* library_pool::allocate(void*, std::int32_t zero, std::size_t bytes) {
 
 void library_pool::release(void*, void* address) { std::free(address); }
 
-std::int32_t library_pool::lock_event(void* user, void*, std::int32_t event, std::intptr_t) {
+// The library takes the lock in one event and gives it back in another: the analysis cannot pair
+// them.
+std::int32_t library_pool::lock_event(void* user, void*, std::int32_t event,
+                                      std::intptr_t) NO_THREAD_SAFETY_ANALYSIS {
   auto* self = static_cast<library_pool*>(user);
   if (event == TONAL_EVENT_LOCK) self->lock_.lock();
   else if (event == TONAL_EVENT_UNLOCK) self->lock_.unlock();

@@ -3,9 +3,9 @@
 // initialisation: a descriptor without a pool (marker 0), so the library makes its own over this
 // allocator (malloc) and reads no file through it, bracketing every change of its pool with this
 // object's lock, so instances of several threads may come and go.
-#include <mutex>
 
 #include "engine/quality/tonal_api.h"
+#include "platform/mutex.h"
 
 namespace sp {
 
@@ -23,7 +23,7 @@ class library_pool {
   static std::int32_t lock_event(void* user, void* pool, std::int32_t event, std::intptr_t parameter);
 
   TonalPoolDesc desc_{};
-  std::recursive_mutex lock_;
+  vek::RecursiveMutex lock_;
 };
 
 }  // namespace sp

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
+#include <optional>
+
+#include "platform/mutex.h"
 
 namespace cmn_ns {
 
@@ -85,8 +87,8 @@ void cmn_core<N>::write_all() {
 template <int N>
 void cmn_core<N>::calc_delta(int stream, int n, bool final) {
   if (stream != 1 && stream != 2) return;
-  std::unique_lock<std::recursive_mutex> lock;
-  if (output) lock = std::unique_lock<std::recursive_mutex>(output->mutex());
+  std::optional<vek::RecursiveMutexLock> lock;  // held only when there is an output buffer
+  if (output) lock.emplace(output->mutex());
   scoped_frame_reader r(output, "for_cmn_delta");
   if (!r.get()) return;
   n = std::min(n, static_cast<int>(records_.size()));

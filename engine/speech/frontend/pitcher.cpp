@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
+#include "platform/mutex.h"
 
 namespace mfcc_ns {
 
@@ -25,11 +25,11 @@ constexpr double k_pi = 3.14159265358979323846;
 // this state apart from the single-precision FFTW the audio-quality library runs and cleans up
 // on its own.
 struct fft_plans {
-  std::mutex lock;
+  vek::Mutex lock;
   fftw_plan forward = nullptr;
   fftw_plan backward = nullptr;
   ~fft_plans() {
-    std::lock_guard<std::mutex> g(lock);
+    vek::MutexLock g(lock);
     if (!forward) return;
     fftw_destroy_plan(forward);
     fftw_destroy_plan(backward);
@@ -44,7 +44,7 @@ fft_plans& plans() {
 
 void acquire_plans() {
   fft_plans& p = plans();
-  std::lock_guard<std::mutex> g(p.lock);
+  vek::MutexLock g(p.lock);
   if (p.forward) return;
   double* in = fftw_alloc_real(1024);
   fftw_complex* out = fftw_alloc_complex(513);

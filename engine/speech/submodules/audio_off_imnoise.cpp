@@ -15,6 +15,7 @@
 #include "engine/speech/submodules/step_timing.h"
 #include "engine/speech/submodules/submod_data.h"
 #include "engine/speech/submodules/tree_routines.h"
+#include "platform/mutex.h"
 
 namespace speechproc {
 
@@ -67,7 +68,7 @@ std::vector<std::int16_t> audio_off_imnoise::recording() const {
   std::vector<std::int16_t> s;
   data_buffer<short>* source = imnoise_audio_ite_ ? imnoise_audio_ite_->buffer() : nullptr;
   if (!source) return s;
-  std::lock_guard<std::recursive_mutex> g(source->mutex());
+  vek::RecursiveMutexLock g(source->mutex());
   const std::uint32_t bytes = source->data_size() / 2 * 2;
   s.resize(bytes / 2);
   if (bytes) std::memcpy(s.data(), source->buffer_begin(), bytes);

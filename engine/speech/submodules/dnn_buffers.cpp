@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <limits>
-#include <mutex>
 #include <new>
 
 #include "engine/data/pools/heap_mgr.h"
+#include "platform/mutex.h"
 
 namespace speechproc {
 
@@ -29,7 +29,7 @@ data_buffer<short>* hidden_value_buffer::make_new() {
 }
 
 std::int32_t hidden_value_buffer::set_dims(int dim, int frames) {
-  std::lock_guard<std::recursive_mutex> g(mutex());
+  vek::RecursiveMutexLock g(mutex());
   dim_ = dim;
   order_ = 1;
   init_capacity_ = dim > 0 && frames > 0 ? positive_size(static_cast<long long>(dim) * frames * 2) : 0;
@@ -43,7 +43,7 @@ data_buffer<short>::reader* hidden_value_buffer::reader_by_kind(int kind, const 
 }
 
 frame_head* hidden_value_buffer::frame_info(frame_head* head, bool) {
-  std::lock_guard<std::recursive_mutex> g(mutex());
+  vek::RecursiveMutexLock g(mutex());
   const long long frame = static_cast<long long>(std::max(dim_, 0)) * 2;
   const long long frames = frame > 0 ? data_size() / frame : 0;
   frame_head_set(head, static_cast<std::int32_t>(std::min<long long>(frames * dim_, std::numeric_limits<std::int32_t>::max())),

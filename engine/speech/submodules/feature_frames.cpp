@@ -1,14 +1,15 @@
 #include "engine/speech/submodules/feature_frames.h"
 
 #include <cstdio>
-#include <mutex>
+
+#include "platform/mutex.h"
 
 namespace speechproc {
 
 std::vector<float> all_frames(feature_buffer<float>* buf) {
   std::vector<float> out;
   if (!buf) return out;
-  std::lock_guard<std::recursive_mutex> lock(buf->mutex());
+  vek::RecursiveMutexLock lock(buf->mutex());
   auto* r = buf->open_reader(static_cast<std::uint32_t>(buf->dim() * buf->order() * sizeof(float)),
                              static_cast<std::uint32_t>(buf->dim() * buf->order() * sizeof(float)), "for_copy_frames");
   if (!r) return out;

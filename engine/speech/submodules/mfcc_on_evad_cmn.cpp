@@ -1,7 +1,6 @@
 #include "engine/speech/submodules/mfcc_on_evad_cmn.h"
 
 #include <algorithm>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "engine/speech/submodules/step_timing.h"
 #include "engine/speech/submodules/submod_data.h"
 #include "engine/speech/submodules/tree_routines.h"
+#include "platform/mutex.h"
 
 namespace speechproc {
 
@@ -122,7 +122,7 @@ int mfcc_on_evad_cmn::calc_vadet_margine(data_buffer<short>::reader* reader, vad
   int result = 0;
   while (true) {
     // The buffer's lock keeps the ring in place while the frame is read from it.
-    std::lock_guard<std::recursive_mutex> lock(reader->buffer()->mutex());
+    vek::RecursiveMutexLock lock(reader->buffer()->mutex());
     const std::uint32_t frames = reader->frames_available();
     if (frames == 0) break;
     if (!final && frames <= 1) break;  // the newest frame waits for the next call

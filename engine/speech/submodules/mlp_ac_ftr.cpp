@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
 
@@ -23,6 +22,7 @@
 #include "engine/speech/submodules/step_timing.h"
 #include "engine/speech/submodules/submod_data.h"
 #include "engine/speech/submodules/tree_routines.h"
+#include "platform/mutex.h"
 
 namespace speechproc {
 
@@ -378,7 +378,7 @@ void mlp_ac_ftr::advance_segment() {
 }
 
 int mlp_ac_ftr::dbn_proc_mfcc(bool final) {
-  std::lock_guard<std::recursive_mutex> lock(worked_mfcc_buf_->mutex());
+  vek::RecursiveMutexLock lock(worked_mfcc_buf_->mutex());
   // Speech bounds gate the frames unless no_ret_use_all asks for every frame: then all frames
   // form one run of the network.
   const bool vad = is_need_vad_info_ && vad_bound_ && !no_ret_use_all_;
@@ -442,7 +442,7 @@ int mlp_ac_ftr::dbn_proc_mfcc(bool final) {
 }
 
 int mlp_ac_ftr::dbn_proc_mfcc_lasthidden(bool final) {
-  std::lock_guard<std::recursive_mutex> lock(worked_mfcc_buf_->mutex());
+  vek::RecursiveMutexLock lock(worked_mfcc_buf_->mutex());
   while (true) {
     const std::uint32_t held = worked_mfcc_buf_iter_->frames_available();
     if (held < 1 || (!final && held < 2)) break;
@@ -558,7 +558,7 @@ int mlp_ac_ftr::clear() {
   }
   release_arrays();
   for (score_buffer* b : out_bufs_) {
-    std::lock_guard<std::recursive_mutex> g(b->mutex());
+    vek::RecursiveMutexLock g(b->mutex());
     b->rewind();
     give_back(b, pools_);
   }

@@ -1,12 +1,11 @@
 #include "engine/speech/submodules/mvad_setup.h"
 
-#include <mutex>
-
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
 #include "engine/speech/module/cfghelper_speechproc.h"
 #include "engine/speech/submodules/submod_data.h"
 #include "engine/speech/submodules/tree_routines.h"
+#include "platform/mutex.h"
 
 namespace speechproc {
 
@@ -34,7 +33,7 @@ int load_mvad_models(const submod_data* data, vad_ns::vad* detector, const char*
 
 int feed_mvad_frames(data_buffer<float>::reader* reader, vad_ns::vad* detector, int* fed) {
   if (!reader || !detector) return 0;
-  std::lock_guard<std::recursive_mutex> lock(reader->buffer()->mutex());
+  vek::RecursiveMutexLock lock(reader->buffer()->mutex());
   while (reader->fetch() == 0) {
     if (const int rc = detector->input_data(reader->frame())) {
       log_error("speechproc::model_vad::frame_calc mvad_proc_ input_data failed! - frame[%d]. ERR[0x%x]", *fed,

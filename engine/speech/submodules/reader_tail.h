@@ -2,10 +2,10 @@
 // The bytes a reader holds from its position (its last partial frame), copied in order across
 // the end of the ring's storage, under the buffer's lock.
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 #include "engine/data/data_buffer.h"
+#include "platform/mutex.h"
 
 namespace speechproc {
 
@@ -14,7 +14,7 @@ std::vector<char> held_from_position(ring_reader<T>* reader) {
   std::vector<char> out;
   if (!reader || !reader->buffer()) return out;
   data_buffer<T>* buffer = reader->buffer();
-  std::lock_guard<std::recursive_mutex> g(buffer->mutex());
+  vek::RecursiveMutexLock g(buffer->mutex());
   const std::uint32_t held = reader->held_bytes();
   if (held == 0) return out;
   char* pos = reader->position();

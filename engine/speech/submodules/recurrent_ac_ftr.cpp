@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
 
@@ -19,6 +18,7 @@
 #include "engine/speech/submodules/step_timing.h"
 #include "engine/speech/submodules/submod_data.h"
 #include "engine/speech/submodules/tree_routines.h"
+#include "platform/mutex.h"
 
 namespace speechproc {
 
@@ -210,7 +210,7 @@ int recurrent_ac_ftr::rnn_proc_mfcc(bool final) {
                                          : std::max(static_cast<std::uint32_t>(open_end),
                                                     static_cast<std::uint32_t>(closed.back().second));
   const std::int32_t pending_end = vad_bounds_->settled_frame;
-  std::lock_guard<std::recursive_mutex> lock(worked_ftbk_buf_->mutex());
+  vek::RecursiveMutexLock lock(worked_ftbk_buf_->mutex());
   while (true) {
     const std::uint32_t held = frame_iter_->frames_available();
     if (held < 1 || (!final && held < 2)) break;
@@ -330,7 +330,7 @@ int recurrent_ac_ftr::clear() {
   frame_outputs_.clear();
   if (state_score_buf_) {
     {
-      std::lock_guard<std::recursive_mutex> g(state_score_buf_->mutex());
+      vek::RecursiveMutexLock g(state_score_buf_->mutex());
       state_score_buf_->rewind();
     }
     // The pool's lock is taken without the buffer's: handing a buffer out takes them the other

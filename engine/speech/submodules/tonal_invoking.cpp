@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "engine/speech/submodules/step_timing.h"
 #include "engine/speech/submodules/submod_data.h"
 #include "engine/speech/submodules/tree_routines.h"
+#include "platform/mutex.h"
 
 namespace speechproc {
 
@@ -68,7 +68,7 @@ int tonal_invoking::append_frame(bool final) {
   while (true) {
     short* frame = nullptr;
     {
-      std::lock_guard<std::recursive_mutex> g(buffer->mutex());
+      vek::RecursiveMutexLock g(buffer->mutex());
       if (audio_ite_for_tonal_->held_bytes() < k_frame_bytes || audio_ite_for_tonal_->fetch() != 0) break;
       frame = audio_ite_for_tonal_->frame();
     }

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <mutex>
 
 #include "engine/control/named/named.h"
 #include "engine/framework/cfghelper.h"
@@ -19,6 +18,7 @@
 #include "engine/text/paper/binary_paper.h"
 #include "engine/text/paper/paper_guards.h"
 #include "engine/text/textproc/seri_arrays.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ namespace ec = scom::ec;
 constexpr const char* k_default_package = "en";
 
 // One process-wide lock for n-gram training and copy-out.
-std::mutex& training_lock() {
-  static std::mutex lock;
+vek::Mutex& training_lock() {
+  static vek::Mutex lock;
   return lock;
 }
 
@@ -126,7 +126,7 @@ int train_model(const std::string& text, int order, std::string* arpa, const cha
   ngram_holder holder;
   std::int64_t size = 0;
   {
-    std::lock_guard<std::mutex> g(training_lock());
+    vek::MutexLock g(training_lock());
     if (ngram_train(&holder, text.c_str(), order, &size) != 0 || size < 0) {
       log_error("%s", size_failed);
       return ret_code(ec::ex_paper_content);
@@ -135,7 +135,7 @@ int train_model(const std::string& text, int order, std::string* arpa, const cha
   std::vector<char> buffer(static_cast<std::size_t>(size) + 1, '\0');
   std::int64_t copied = size + 1;
   {
-    std::lock_guard<std::mutex> g(training_lock());
+    vek::MutexLock g(training_lock());
     if (ngram_copy_out(&holder, &copied, buffer.data()) != 0 || copied < 0 || copied > size + 1) {
       log_error("%s", failed);
       return ret_code(ec::ex_paper_content);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/cef/webkit/webkit_internal.h"
+#include "platform/mutex.h"
 
 namespace cef {
 
@@ -253,7 +254,7 @@ struct CookieSet {
 
 bool WebKitEngine::VisitAllCookies(CefRefPtr<CefCookieVisitor> visitor) {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    vek::MutexLock lock(mu_);
     if (!visitor || !running_) return false;
   }
   Post([this, visitor] {
@@ -293,7 +294,7 @@ bool WebKitEngine::VisitAllCookies(CefRefPtr<CefCookieVisitor> visitor) {
 
 bool WebKitEngine::SetCookie(const std::string& url, const CefCookie& cookie, CefRefPtr<CefSetCookieCallback> callback) {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    vek::MutexLock lock(mu_);
     if (!running_) return false;
   }
   Post([this, url, cookie, callback] {

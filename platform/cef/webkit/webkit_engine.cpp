@@ -9,6 +9,7 @@
 #include <chrono>
 #include <future>
 
+#include "platform/mutex.h"
 #include "platform/win/display.h"
 #include "platform/win/gtk/gtk_display.h"
 
@@ -67,7 +68,7 @@ WebKitEngine::~WebKitEngine() { Stop(); }
 
 bool WebKitEngine::Start() {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    vek::MutexLock lock(mu_);
     if (running_) return false;
   }
   if (!win::IsDisplayThread() && !win::StartDisplay()) {
@@ -111,14 +112,14 @@ bool WebKitEngine::Start() {
   else
     Log(LOGSEVERITY_WARNING, "web pages run without WebKit's sandbox: bubblewrap cannot run here");
   gRunning = this;
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   running_ = true;
   return true;
 }
 
 void WebKitEngine::Stop() {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    vek::MutexLock lock(mu_);
     if (!running_) return;
   }
   auto work = [this] {
@@ -126,7 +127,7 @@ void WebKitEngine::Stop() {
     for (auto& [id, rec] : browsers_) ids.push_back(id);
     for (int id : ids) DoClose(id);
     {
-      std::lock_guard<std::mutex> lock(mu_);
+      vek::MutexLock lock(mu_);
       running_ = false;
       tasks_.clear();
     }
@@ -152,7 +153,7 @@ void WebKitEngine::Stop() {
 }
 
 void WebKitEngine::Post(std::function<void()> task) {
-  std::lock_guard<std::mutex> lock(mu_);
+  vek::MutexLock lock(mu_);
   if (!running_) return;
   tasks_.push_back(std::move(task));
   if (!taskPosted_ && PostMessage(taskWnd_, taskMsg_, 0, 0)) taskPosted_ = true;
@@ -162,7 +163,7 @@ void WebKitEngine::RunTasks() {
   for (;;) {
     std::function<void()> task;
     {
-      std::lock_guard<std::mutex> lock(mu_);
+      vek::MutexLock lock(mu_);
       if (tasks_.empty()) {
         taskPosted_ = false;
         return;
@@ -215,7 +216,7 @@ CefRefPtr<CefRenderProcessHandler> WebKitEngine::PageHandler() { return PageSide
 
 bool WebKitEngine::CreateBrowser(const CreateParams& params) {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    vek::MutexLock lock(mu_);
     if (!running_) return false;
   }
   if (!ParentUsable(params.window)) return false;
@@ -452,7 +453,7 @@ void WebKitEngine::CloseDevTools(int browserId) {
 
 bool WebKitEngine::SendProcessMessage(int browserId, CefProcessId target, CefRefPtr<CefProcessMessage> message) {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    vek::MutexLock lock(mu_);
     if (!message || !running_) return false;
   }
   CefRefPtr<CefProcessMessage> copy = message->Copy();  // as between processes

@@ -18,11 +18,11 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/cef/engine.h"
+#include "platform/mutex.h"
 
 namespace cef {
 
@@ -85,10 +85,10 @@ class VEK_EXPORT WebKitEngine final : public Engine {
   WebKitWebContext* context_ = nullptr;
   HWND taskWnd_ = nullptr;
   UINT taskMsg_ = 0;
-  std::mutex mu_;  // guards tasks_ and running_
+  vek::Mutex mu_;  // guards tasks_ and running_
   std::deque<std::function<void()>> tasks_;
-  bool running_ = false;
-  bool taskPosted_ = false;
+  bool running_ GUARDED_BY(mu_) = false;
+  bool taskPosted_ GUARDED_BY(mu_) = false;
 
   // UI-thread state.
   std::map<int, std::unique_ptr<Rec>> browsers_;

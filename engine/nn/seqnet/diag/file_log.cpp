@@ -25,7 +25,7 @@ FileLogSingleton& FileLogSingleton::instance() {
 FileLogSingleton::~FileLogSingleton() { stop(); }
 
 void FileLogSingleton::start() {
-  std::lock_guard<std::mutex> g(mutex_);
+  vek::MutexLock g(mutex_);
   if (!threads_.empty()) return;
   stopped_ = false;
   thread_count_ = 1;
@@ -33,7 +33,7 @@ void FileLogSingleton::start() {
 }
 
 void FileLogSingleton::write(const std::string& text, const std::string& file) {
-  std::lock_guard<std::mutex> g(mutex_);
+  vek::MutexLock g(mutex_);
   auto [it, added] = files_.try_emplace(file);
   if (added) it->second.emplace_back(opening_banner());
   it->second.push_back(text);
@@ -42,7 +42,7 @@ void FileLogSingleton::write(const std::string& text, const std::string& file) {
 void FileLogSingleton::stop() {
   std::vector<std::thread> threads;
   {
-    std::lock_guard<std::mutex> g(mutex_);
+    vek::MutexLock g(mutex_);
     if (!stopped_)
       for (auto& [name, lines] : files_) lines.emplace_back(closing_banner());
     flush();
@@ -54,7 +54,7 @@ void FileLogSingleton::stop() {
 }
 
 void FileLogSingleton::run() {
-  std::unique_lock<std::mutex> lock(mutex_);
+  vek::MutexLock lock(mutex_);
   while (!stopped_) {
     cond_.wait_for(lock, std::chrono::seconds(5));
     flush();

@@ -7,13 +7,13 @@
 //
 // A file that cannot be opened for appending loses its pending lines, with one error line in the
 // library log. Callers never wait for the disk.
-#include <condition_variable>
 #include <deque>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/mutex.h"
 
 namespace seqnet {
 
@@ -38,13 +38,13 @@ class FileLogSingleton {
  private:
   FileLogSingleton() = default;
   void run();
-  void flush();  // under the lock
-  std::map<std::string, std::deque<std::string>> files_;
-  bool stopped_ = true;
-  int thread_count_ = 1;
-  std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable cond_;
+  void flush() REQUIRES(mutex_);
+  std::map<std::string, std::deque<std::string>> files_ GUARDED_BY(mutex_);
+  bool stopped_ GUARDED_BY(mutex_) = true;
+  int thread_count_ GUARDED_BY(mutex_) = 1;
+  std::vector<std::thread> threads_ GUARDED_BY(mutex_);
+  vek::Mutex mutex_;
+  vek::CondVar cond_;
 };
 
 // The debug file of a handle's debug_log_filename: its plain name (folders and "..": dropped) in

@@ -9,14 +9,15 @@
 
 #include "engine/framework/log.h"
 #include "engine/nn/seqnet/seqnet_log.h"
+#include "platform/mutex.h"
 
 namespace seqnet {
 
 namespace {
 
 std::atomic<working_set_reader> g_reader{nullptr};
-std::mutex g_mutex;  // guards the tracker and its tables
-std::unique_ptr<MlpMemTrace> g_trace;
+vek::Mutex g_mutex;  // guards the tracker and its tables
+std::unique_ptr<MlpMemTrace> g_trace GUARDED_BY(g_mutex);
 
 std::int64_t resident_bytes() {
   std::FILE* f = std::fopen("/proc/self/statm", "r");
@@ -48,7 +49,7 @@ bool MlpMemTrace::enabled() {
 }
 
 MlpMemTrace* MlpMemTrace::current() {
-  std::lock_guard<std::mutex> g(g_mutex);
+  vek::MutexLock g(g_mutex);
   return g_trace.get();
 }
 
@@ -60,7 +61,7 @@ void MlpMemTrace::enter(MlpMemScope* scope) {
   scope->at_entry = working_set_bytes();
   scope->entered = true;
   const std::thread::id me = std::this_thread::get_id();
-  std::lock_guard<std::mutex> g(g_mutex);
+  vek::MutexLock g(g_mutex);
   if (!g_trace) {
     static report_at_unload at_unload;
     (void)at_unload;
@@ -83,7 +84,7 @@ void MlpMemTrace::enter(MlpMemScope* scope) {
 void MlpMemTrace::leave(MlpMemScope* scope) {
   if (!scope->entered || !enabled()) return;
   scope->growth = working_set_bytes() - scope->at_entry;
-  std::lock_guard<std::mutex> g(g_mutex);
+  vek::MutexLock g(g_mutex);
   if (!g_trace) return;
   path& stack = g_trace->stacks_[std::this_thread::get_id()];
   if (stack.empty()) return;
@@ -94,7 +95,7 @@ void MlpMemTrace::leave(MlpMemScope* scope) {
 void MlpMemTrace::report() {
   std::unique_ptr<MlpMemTrace> trace;
   {
-    std::lock_guard<std::mutex> g(g_mutex);
+    vek::MutexLock g(g_mutex);
     trace = std::move(g_trace);
   }
   if (!trace) return;

@@ -2,10 +2,10 @@
 
 #include <cstring>
 #include <map>
-#include <mutex>
 
 #include "engine/nn/seqnet/padded_store.h"
 #include "engine/nn/seqnet/seqnet_api.h"
+#include "platform/mutex.h"
 
 namespace seqnet {
 
@@ -15,11 +15,11 @@ constexpr std::int32_t k_max_size = 1 << 18;
 int up16(int n) { return (n + 15) / 16 * 16; }
 int up2(int n) { return (n + 1) / 2 * 2; }
 
-std::mutex& copies_mutex() {
-  static std::mutex m;
+vek::Mutex& copies_mutex() {
+  static vek::Mutex m;
   return m;
 }
-std::map<const DnnModelRes*, std::weak_ptr<const dnn_padded>>& copies() {
+std::map<const DnnModelRes*, std::weak_ptr<const dnn_padded>>& copies() REQUIRES(copies_mutex()) {
   static std::map<const DnnModelRes*, std::weak_ptr<const dnn_padded>> c;
   return c;
 }
@@ -47,7 +47,7 @@ std::shared_ptr<const dnn_padded> dnn_padded_of(const DnnModelRes* m, const char
         !size_ok(m->f1_out[L]))
       return refuse("output factors that do not join the layers");
   }
-  std::lock_guard<std::mutex> g(copies_mutex());
+  vek::MutexLock g(copies_mutex());
   std::weak_ptr<const dnn_padded>& slot = copies()[m];
   if (std::shared_ptr<const dnn_padded> p = slot.lock()) return p;
 
@@ -120,7 +120,7 @@ std::shared_ptr<const dnn_padded> dnn_padded_of(const DnnModelRes* m, const char
 }
 
 void release_dnn_copies() {
-  std::lock_guard<std::mutex> g(copies_mutex());
+  vek::MutexLock g(copies_mutex());
   for (auto it = copies().begin(); it != copies().end();)
     it = it->second.expired() ? copies().erase(it) : std::next(it);
 }

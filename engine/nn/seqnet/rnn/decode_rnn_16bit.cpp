@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <utility>
 
 #include "engine/nn/seqnet/dnn/dnn_steps.h"
@@ -10,6 +9,7 @@
 #include "engine/nn/seqnet/rnn/fixpoint.h"
 #include "engine/nn/seqnet/rnn/mlp_decode_rnn_inst.h"
 #include "engine/nn/seqnet/rnn/rnn_stream_state.h"
+#include "platform/mutex.h"
 
 namespace seqnet {
 
@@ -24,7 +24,7 @@ using dnn::shift32;
 void complete_job(Tsk_i* t, int index) {
   t->svc(nullptr, index, nullptr, nullptr);
   {
-    std::lock_guard<std::mutex> g(t->mutex);
+    vek::MutexLock g(t->mutex);
     t->done = true;
   }
   t->cond.notify_one();
@@ -125,8 +125,8 @@ void Decode_rnn_imp_16bit::run_jobs(Thread_pool<Tsk_i>& pool, job* jobs, int cou
     pool.push(&jobs[i]);
   }
   for (int i = 0; i < count; ++i) {
-    std::unique_lock<std::mutex> lock(jobs[i].mutex);
-    jobs[i].cond.wait(lock, [&] { return jobs[i].done; });
+    vek::MutexLock lock(jobs[i].mutex);
+    jobs[i].cond.wait(lock, [&]() REQUIRES(jobs[i].mutex) { return jobs[i].done; });
   }
 }
 

@@ -2,10 +2,10 @@
 
 #include <map>
 #include <utility>
-#include <mutex>
 
 #include "engine/nn/seqnet/padded_store.h"
 #include "engine/nn/seqnet/seqnet_api.h"
+#include "platform/mutex.h"
 
 namespace seqnet {
 
@@ -13,11 +13,11 @@ namespace {
 
 int up(int n, int m) { return (n + m - 1) / m * m; }
 
-std::mutex& copies_mutex() {
-  static std::mutex m;
+vek::Mutex& copies_mutex() {
+  static vek::Mutex m;
   return m;
 }
-std::map<std::pair<const RnnNetRes*, std::int32_t>, std::weak_ptr<const rnn_padded>>& copies() {
+std::map<std::pair<const RnnNetRes*, std::int32_t>, std::weak_ptr<const rnn_padded>>& copies() REQUIRES(copies_mutex()) {
   static std::map<std::pair<const RnnNetRes*, std::int32_t>, std::weak_ptr<const rnn_padded>> c;
   return c;
 }
@@ -156,7 +156,7 @@ std::shared_ptr<const rnn_padded> rnn_padded_of(const RnnNetRes* n, std::int32_t
       if (!n->rec_list || n->rec_list[j] != j) return nullptr;
   }
   if (!chains(*n, fixed8)) return nullptr;
-  std::lock_guard<std::mutex> g(copies_mutex());
+  vek::MutexLock g(copies_mutex());
   // One copy per record and form.
   auto& slot = copies()[{n, use}];
   std::shared_ptr<const rnn_padded> held = slot.lock();
@@ -176,7 +176,7 @@ std::shared_ptr<const rnn_padded> rnn_padded_of(const RnnNetRes* n, std::int32_t
 }
 
 void release_rnn_copies() {
-  std::lock_guard<std::mutex> g(copies_mutex());
+  vek::MutexLock g(copies_mutex());
   for (auto it = copies().begin(); it != copies().end();)
     it = it->second.expired() ? copies().erase(it) : std::next(it);
 }

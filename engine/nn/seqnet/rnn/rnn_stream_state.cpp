@@ -45,13 +45,13 @@ void block_pool::reset() {
 }
 
 void layer_notification::wait() {
-  std::unique_lock<std::mutex> g(mutex);
-  cond.wait(g, [&] { return flag; });
+  vek::MutexLock g(mutex);
+  cond.wait(g, [&]() REQUIRES(mutex) { return flag; });
   flag = false;
 }
 
 void layer_notification::set() {
-  std::lock_guard<std::mutex> g(mutex);
+  vek::MutexLock g(mutex);
   flag = true;
   cond.notify_all();
 }
@@ -109,7 +109,7 @@ RnnStreamState::~RnnStreamState() {
 void RnnStreamState::release_ring() {
   for (int i = 0; i < 10; ++i) ring_[i].set();
   for (int i = 10; i < k_ring; ++i) {
-    std::lock_guard<std::mutex> g(ring_[i].mutex);
+    vek::MutexLock g(ring_[i].mutex);
     ring_[i].flag = false;
   }
 }

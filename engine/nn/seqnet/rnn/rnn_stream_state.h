@@ -11,13 +11,13 @@
 //
 // The exported calls use it on the handle's calling thread while none of the handle's tasks is
 // being decoded; the decoders use the lock and the ring from the workers.
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <vector>
+
+#include "platform/mutex.h"
 
 namespace seqnet {
 
@@ -42,8 +42,8 @@ class block_pool {
 // A flag with a lock and a condition; waiting consumes the flag.
 struct layer_notification {
   bool flag = false;
-  std::mutex mutex;
-  std::condition_variable cond;
+  vek::Mutex mutex;
+  vek::CondVar cond;
   void wait();
   void set();
 };
@@ -87,7 +87,7 @@ class RnnStreamState {
 
   std::deque<void*> queues[5];
   std::unique_ptr<block_pool> pools[3];
-  std::mutex lock;  // the stream lock
+  vek::Mutex lock;  // the stream lock
   std::uint8_t ring_offsets[k_slots] = {};
   std::int32_t hist_counters[3] = {};
   std::int32_t block_count = 0;

@@ -1,11 +1,11 @@
 #include "engine/nn/seqnet/ubrnn/decode_ubrnn_imp.h"
 
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include "engine/nn/seqnet/rnn/rnn_stream_state.h"
 #include "engine/nn/seqnet/seqnet_handle.h"
+#include "platform/mutex.h"
 
 namespace seqnet {
 
@@ -59,7 +59,7 @@ void Decode_ubrnn_imp::forward_layers(int N, task_callback callback, void* param
     RnnStreamState* st = marker->handle->rnn_state.get();
     bool complete = false;
     {
-      std::lock_guard<std::mutex> g(st->lock);
+      vek::MutexLock g(st->lock);
       const auto& q = st->queues[k_pending];
       const std::int32_t T = marker->handle->flush_mark;
       complete = T > 0 && !q.empty() &&
@@ -75,7 +75,7 @@ void Decode_ubrnn_imp::save_branch(int N) {
   const int F = view_->F;
   for (int r = 0; r < N; ++r) {
     RnnStreamState* st = groups_[r].state;
-    std::lock_guard<std::mutex> g(st->lock);
+    vek::MutexLock g(st->lock);
     std::int32_t* block = st->pools[1]->take();
     save_row(block, r);
     st->queues[k_saved].push_back(block);
@@ -99,7 +99,7 @@ int Decode_ubrnn_imp::window_streams(int N) {
   for (int r = 0; r < N; ++r) {
     RnnStreamState* st = groups_[r].state;
     const std::int32_t w = groups_[r].block;
-    std::lock_guard<std::mutex> g(st->lock);
+    vek::MutexLock g(st->lock);
     for (int s = 0; s < b; ++s) {
       MlpTask* t = groups_[r].tasks[s];
       if (!t) continue;
@@ -137,7 +137,7 @@ void Decode_ubrnn_imp::answer(int J, int B, int W) {
   backward(W, B);
   join(J, B, W);
   for (const saved_part& s : saved_) {
-    std::lock_guard<std::mutex> g(s.state->lock);
+    vek::MutexLock g(s.state->lock);
     s.state->pools[1]->give_back(static_cast<std::int32_t*>(s.block));
   }
   saved_.clear();
@@ -159,7 +159,7 @@ void Decode_ubrnn_imp::answer(int J, int B, int W) {
     }
   for (pending_record* p : pending_) {
     if (!p) continue;
-    std::lock_guard<std::mutex> g(p->state->lock);
+    vek::MutexLock g(p->state->lock);
     p->state->pools[0]->give_back(reinterpret_cast<std::int32_t*>(p));
   }
   pending_.clear();
@@ -172,7 +172,7 @@ void Decode_ubrnn_imp::flush_stream(RnnStreamState* st) {
   const int b = view_->b;
   int C = 0;
   {
-    std::lock_guard<std::mutex> g(st->lock);
+    vek::MutexLock g(st->lock);
     auto& q = st->queues[k_pending];
     if (q.empty()) return;
     const auto* oldest = static_cast<const pending_record*>(q.front());

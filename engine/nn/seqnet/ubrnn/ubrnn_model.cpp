@@ -4,9 +4,9 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <mutex>
 
 #include "engine/nn/seqnet/ubrnn/ubrnn_exponents.h"
+#include "platform/mutex.h"
 
 namespace seqnet::ubrnn {
 
@@ -18,11 +18,11 @@ using sres::nnblob::network_holder;
 
 // Made by the library's initialisation (release_views) before its shutdown at unload, so they
 // outlive it among the static destructors.
-std::mutex& views_mutex() {
-  static std::mutex m;
+vek::Mutex& views_mutex() {
+  static vek::Mutex m;
   return m;
 }
-std::map<const void*, std::weak_ptr<const view>>& views() {
+std::map<const void*, std::weak_ptr<const view>>& views() REQUIRES(views_mutex()) {
   static std::map<const void*, std::weak_ptr<const view>> v;
   return v;
 }
@@ -247,7 +247,7 @@ const char* misfit_for(const view& v, int use_type) {
 std::shared_ptr<const view> view_of(const void* holder) {
   const auto* h = static_cast<const network_holder*>(holder);
   if (!h || !h->record) return nullptr;
-  std::lock_guard<std::mutex> g(views_mutex());
+  vek::MutexLock g(views_mutex());
   auto& slot = views()[h->record];
   std::shared_ptr<const view> v = slot.lock();
   if (!v) {
@@ -258,7 +258,7 @@ std::shared_ptr<const view> view_of(const void* holder) {
 }
 
 void release_views() {
-  std::lock_guard<std::mutex> g(views_mutex());
+  vek::MutexLock g(views_mutex());
   views().clear();
 }
 
