@@ -13,7 +13,7 @@ int pass_memo::forward(const float* samples, std::size_t count, int threads, let
                        std::string* error) const {
   const bool keep = out && passes_ > 0 && count > 0 && count <= max_samples_ && samples;
   if (keep) {
-    std::lock_guard<std::mutex> hold(lock_);
+    vek::MutexLock hold(lock_);
     for (auto it = recent_.begin(); it != recent_.end(); ++it) {
       if (it->threads != threads || it->samples.size() != count ||
           std::memcmp(it->samples.data(), samples, count * sizeof(float)) != 0)
@@ -24,7 +24,7 @@ int pass_memo::forward(const float* samples, std::size_t count, int threads, let
     }
   }
   const int rc = inner_->forward(samples, count, threads, out, error);
-  std::lock_guard<std::mutex> hold(lock_);
+  vek::MutexLock hold(lock_);
   ++runs_;
   if (rc != forward_ok || !keep) return rc;
   try {
@@ -41,7 +41,7 @@ int pass_memo::forward(const float* samples, std::size_t count, int threads, let
 }
 
 std::size_t pass_memo::runs() const {
-  std::lock_guard<std::mutex> hold(lock_);
+  vek::MutexLock hold(lock_);
   return runs_;
 }
 

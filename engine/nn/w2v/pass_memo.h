@@ -12,11 +12,11 @@
 #include <cstddef>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/nn/w2v/w2v_model.h"
+#include "platform/mutex.h"
 
 namespace w2v {
 
@@ -46,9 +46,9 @@ class pass_memo final : public model {
 
   std::unique_ptr<model> inner_;
   std::size_t passes_, max_samples_;
-  mutable std::mutex lock_;
-  mutable std::list<pass> recent_;  // the most recent first
-  mutable std::size_t runs_ = 0;
+  mutable vek::Mutex lock_;
+  mutable std::list<pass> recent_ GUARDED_BY(lock_);  // the most recent first
+  mutable std::size_t runs_ GUARDED_BY(lock_) = 0;
 };
 
 }  // namespace w2v
