@@ -2,7 +2,8 @@
 // with "on_1st_fa|on_1st_rec|off_ctc_rec", empty, outputctl) over an espeak-ng reading of "The
 // weather is lovely this morning." that the alignment reads right word by word. A fake network
 // hears a designed reading (hand-made letter posteriors): what it heard decides the marks, and a
-// word it heard that the paper lacks is reported on the word before it. Without
+// word it heard that the paper lacks is a word coded 32 at its place (and noted on the word before
+// it). Without
 // the network (a model that is not there, a truncated weights file, a config naming another
 // architecture) the reason is logged once and the paper stays as the alignment wrote it.
 #include <gtest/gtest.h>
@@ -172,9 +173,14 @@ TEST(OffCtcRec, WhatTheNetworkHeardMarksTheWords) {
        {"matched", "matched", "matched", "deleted", "matched", "matched"}},
       {"a word inserted",
        {"THE", "WEATHER", "IS", "VERY", "LOVELY", "THIS", "MORNING"},
-       {"the", "weather", "is", "lovely", "this", "morning"},
-       {0, 0, 0, 0, 0, 0},
-       {"matched", "matched", "matched", "matched", "matched", "matched"}},
+       {"the", "weather", "is", "very", "lovely", "this", "morning"},
+       {0, 0, 0, 32, 0, 0, 0},
+       {"matched", "matched", "matched", "inserted", "matched", "matched", "matched"}},
+      {"two words inserted, one before the first",
+       {"OH", "THE", "WEATHER", "IS", "SO", "VERY", "LOVELY", "THIS", "MORNING"},
+       {"oh", "the", "weather", "is", "so", "very", "lovely", "this", "morning"},
+       {32, 0, 0, 0, 32, 32, 0, 0, 0},
+       {"inserted", "matched", "matched", "matched", "inserted", "inserted", "matched", "matched", "matched"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -200,10 +206,19 @@ TEST(OffCtcRec, WhatTheNetworkHeardMarksTheWords) {
         EXPECT_EQ(words[i].replace, "evening");
         EXPECT_EQ(words[i].heard, "evening");
       }
-      // A heard word the paper lacks is reported on the word it follows.
-      EXPECT_EQ(words[i].inserted, std::string(c.what) == std::string("a word inserted") && words[i].content == "is"
-                                       ? "very"
-                                       : "");
+      // A heard word the paper lacks is a word coded 32 at its place, with the network's times,
+      // and is noted on the paper word it follows (the first one for those before it).
+      if (c.codes[i] == 32) {
+        EXPECT_EQ(words[i].heard, c.words[i]);
+        EXPECT_LT(words[i].beg, words[i].end);
+        if (i > 0) EXPECT_GE(words[i].beg, words[i - 1].beg) << "in the order heard";
+      }
+      const std::string what = c.what;
+      const std::string noted = what == "a word inserted" && words[i].content == "is"   ? "very"
+                                : what != "a word inserted" && words[i].content == "the" ? "oh"
+                                : what != "a word inserted" && words[i].content == "is"  ? "so very"
+                                                                                        : "";
+      EXPECT_EQ(words[i].inserted, what.find("inserted") != std::string::npos ? noted : "");
     }
   }
   decinvoke::w2v_shared_model::set_loader_for_tests({});

@@ -272,6 +272,11 @@ int eftr_fixtxt_factory::gen_onebest_tree() {
     std::vector<DOMElement*> words = children_at(rec, s, "word");
     if (words.empty() && s == r) words.push_back(r);
     for (DOMElement* w : words) {
+      // The speech network's word heard beside the paper's (no units of the alignment): its
+      // count is the paper words' "ctc_inserted_cnt", the word statistics stay the alignment's.
+      std::string heard_outcome;
+      if (w != r) read_text(w, "ctc_outcome", &heard_outcome);
+      if (heard_outcome == "inserted") continue;
       ++st.word_cnt;
       word_rec wr;
       wr.word_no = static_cast<std::int32_t>(input_.words.size());
