@@ -133,6 +133,21 @@ void off_ctc_rec::add_inserted_word(paper_info_mgr_i* tree, DOMElement* anchor, 
   put_private_value(heap_or_node(heap, node), node, "is_calc_ftr", false, 0x001);
 }
 
+void off_ctc_rec::restore_heard_word(paper_info_mgr_i* tree, DOMElement* word) {
+  heap_mgr* heap = content_heap();
+  put_heap_value(heap, netev::k_align_code_attr, word, k_ctc_deleted, 0x001);
+  put_heap_value(heap, "dp_message", word, k_ctc_right, k_ctc_out);
+  // Its phones are the alignment's deleted units: the checks that walk a read word's phones read
+  // their unit code.
+  const int n = tree->count_descendants(word, "phone", paper_info_mgr_i::kind_node);
+  for (int i = 0; i < n; ++i) {
+    DOMElement* p = tree->get_descendant(word, i, "phone", paper_info_mgr_i::kind_node);
+    std::int32_t code = 0;
+    if (p && get_heap_value("phone_dp_message", p, &code) != 0)
+      put_heap_value(heap, "phone_dp_message", p, k_ctc_deleted, k_ctc_out);
+  }
+}
+
 off_ctc_rec::off_ctc_rec(const char* name) : sub_module_base(name) {}
 off_ctc_rec::~off_ctc_rec() { fini(); }
 
@@ -222,7 +237,7 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
   put_heap_value(heap, netev::k_heard_words_attr, root, static_cast<std::int32_t>(ev.heard.size()), k_ctc_out);
   const double scale = post.frame_seconds / k_ctc_decoder_frame_seconds;
   const auto frame = [scale](int f) { return static_cast<std::uint32_t>(std::max(0.0, f * scale + 0.5)); };
-  int marked = 0;
+  int marked = 0, restored = 0;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const ctc::paper_word_evidence& e = ev.words[i];
     DOMElement* node = words[i].node;
@@ -236,6 +251,15 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
       put_private_value(heap_or_node(heap, node), node, "ctc_gop", static_cast<float>(e.gop), k_ctc_out);
       put_private_value(heap_or_node(heap, node), node, "ctc_letter_gop_min", static_cast<float>(e.letter_gop_min), k_ctc_out);
       put_private_value(heap_or_node(heap, node), node, "ctc_letter_gop_mean", static_cast<float>(e.letter_gop_mean), k_ctc_out);
+    }
+    // The alignment found no frames for the word, and the network heard it as itself where the
+    // paper's letters fit well: the word was read. The result says so (0); its units stay as the
+    // alignment left them (no frames: phones deleted), and the features read the alignment's code.
+    if (mark_words_ && e.spelt && words[i].code == k_ctc_deleted && e.outcome == ctc::word_outcome::matched && e.aligned &&
+        e.gop > mark_max_gop_) {
+      restore_heard_word(tree, node);
+      ++restored;
+      continue;
     }
     if (!mark_words_ || !e.spelt || words[i].code != k_ctc_right) continue;
     if (e.aligned && e.gop > mark_max_gop_) continue;  // its letters fit its span: misheard, not misread
@@ -281,8 +305,9 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
   }
   if (mark_words_)
     for (const inserted_place& in : places) add_inserted_word(tree, words[in.at].node, in.after, in.text, frame(in.first), frame(in.last + 1));
-  log_info("decinvoke::off_ctc_rec %zu paper words over %d frames: %d marked, %d inserted.", words.size(), post.frames,
-           marked, inserted);
+  log_info("decinvoke::off_ctc_rec %zu paper words over %d frames: %d marked, %d heard where the alignment lost them, %d "
+           "inserted.",
+           words.size(), post.frames, marked, restored, inserted);
 }
 
 }  // namespace decinvoke

@@ -24,10 +24,13 @@
 //     forces the paper's phones onto whatever was said, so its "right" is no evidence that the
 //     word was said, while the free decoding knows nothing of the paper. The word keeps its
 //     phones and times (the features read them); its syllables and phones take the new code.
-//   - the alignment said 16: it stays 16 whatever the network heard, since the alignment gave it
-//     no frames that the later features could read, and the fitted checks read 16 as the
-//     aligner's verdict (turning such words into 128 let off-topic answers through the
-//     off-topic check); the evidence is written.
+//   - the alignment said 16 and the network heard the word as itself where the paper's letters
+//     fit (gop above mark_max_gop): the word was read, and the result says 0. The alignment gave
+//     it no frames, so its syllables and phones stay deleted (16, the phones' unit code 16), and
+//     the fixed-text features read the alignment's code, kept as "align_dp_message"
+//     (netev::k_align_code_attr): the score models and the off-topic check were fitted on it.
+//   - the alignment said 16 otherwise: it stays 16 whatever the network heard (turning such words
+//     into 128 let off-topic answers through the off-topic check); the evidence is written.
 //   - a word the network's letters cannot spell (a digit, another script): the alignment's code.
 //   - the network matched the word: the alignment's code stands.
 // The free decoding alone is not enough to mark a word: it mishears words that were said (on the
@@ -87,6 +90,9 @@ class off_ctc_rec : public sub_module_base {
   bool item_samples(std::vector<float>* out);
   // The evidence of the item onto tree; a failure leaves the tree as it is.
   void write_evidence(paper_info_mgr_i* tree, const w2v::model& net);
+  // A word the alignment deleted that the network heard: dp_message 0, the alignment's 16 kept
+  // as netev::k_align_code_attr, its phones' unit codes 16 where they have none.
+  void restore_heard_word(paper_info_mgr_i* tree, DOMElement* word);
   struct inserted_place;
   // A word node coded 32 for a heard word the paper lacks, beside anchor (after it, or before it
   // when !after), with its times in the decoder's frames.

@@ -8,6 +8,7 @@
 
 #include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
+#include "engine/data/pools/network_evidence.h"
 #include "engine/features/featextract/generator.h"
 #include "engine/features/fixtxt/fixtxt_abnormal.h"
 #include "engine/features/fixtxt/fixtxt_ctc.h"
@@ -288,6 +289,7 @@ int eftr_fixtxt_factory::gen_onebest_tree() {
       read_value(w, "global_index", &wr.global_index);
       read_value(w, "sent_index", &wr.sent_index);
       read_value(w, "dp_message", &wr.dp_message);
+      read_value(w, netev::k_align_code_attr, &wr.dp_message);  // the alignment's, where the network's differs
       read_value(w, "phone_count", &wr.phone_count);
       read_value(w, "likelihood", &wr.likelihood);
       float word_gwpp = 0.0f;
