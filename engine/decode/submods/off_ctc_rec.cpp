@@ -129,6 +129,10 @@ void off_ctc_rec::add_inserted_word(paper_info_mgr_i* tree, DOMElement* anchor, 
   put_heap_value(heap, "dp_message", node, k_ctc_inserted, k_ctc_out);
   put_heap_string(heap, "inserted", node, "ctc_outcome", k_ctc_out);
   put_heap_string(heap, text.c_str(), node, "ctc_heard", k_ctc_out);
+  // The word attributes the checks read of every word (a missing one fails the check and with it
+  // the answer's scores): no paper word, so no sense-group or linking marks, no phones.
+  for (const char* name : {"property", "phone_count", "fuzzy_phone_count"})
+    put_heap_value(heap, name, node, std::int32_t{0}, k_ctc_out);
   // No units, so nothing for the features of a word's units to read.
   put_private_value(heap_or_node(heap, node), node, "is_calc_ftr", false, 0x001);
 }

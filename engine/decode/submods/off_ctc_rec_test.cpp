@@ -56,6 +56,7 @@ struct word_view {
   std::string content, outcome, heard, replace, inserted;
   std::int32_t dp = -1;
   std::int32_t align_dp = -1;  // the alignment's code where the network's verdict differs
+  std::int32_t property = -1;
   std::int32_t beg = -1, end = -1;
 };
 
@@ -116,6 +117,7 @@ struct ctc_chain {
         v.inserted = text_of(node, "ctc_inserted");
         get_heap_value("dp_message", node, &v.dp);
         get_heap_value("align_dp_message", node, &v.align_dp);
+        get_heap_value("property", node, &v.property);
         get_heap_value("beg_pos", node, &v.beg);
         get_heap_value("end_pos", node, &v.end);
         // The word's phones carry the word's code (the alignment's, where the network's differs).
@@ -214,6 +216,9 @@ TEST(OffCtcRec, WhatTheNetworkHeardMarksTheWords) {
       if (c.codes[i] == 32) {
         EXPECT_EQ(words[i].heard, c.words[i]);
         EXPECT_LT(words[i].beg, words[i].end);
+        // The attributes the checks read of every word (without "property" the sense-group
+        // pause check failed, and with it the answer's scores).
+        EXPECT_EQ(words[i].property, 0);
         if (i > 0) EXPECT_GE(words[i].beg, words[i - 1].beg) << "in the order heard";
       }
       const std::string what = c.what;
