@@ -50,7 +50,7 @@
 // "content" and "ctc_heard" the heard word (lower case), "ctc_outcome" "inserted", beg_pos and
 // end_pos its frames; none where the alignment already shows an inserted word over those frames.
 // It has no syllables or phones (the network hears letters, not the paper's phones), is left out
-// of the features and scores that read the words' units ("is_calc_ftr" false, no total_score),
+// of the features and scores that read the words' units ("is_calc_ftr" false; its total_score 0),
 // and counts as an insertion, not a paper word, wherever words are counted.
 //
 // Without the network (no resource, a model that is not there or does not load) or on a failed

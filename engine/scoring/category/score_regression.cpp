@@ -326,8 +326,16 @@ int score_regression_node::calc() {
     features_.clear();
     eftr_items_ = feature_list(cur_node_);
     // A word heard beside the paper's (coded 32) that carries no units and so no features of
-    // its own (the speech network's inserted word): nothing to score, no word score.
-    if (words && !eftr_items_ && inserted_word(cur_node_)) continue;
+    // its own (the speech network's inserted word): nothing to score; it earns 0 (the result
+    // gives every word a score, and the client passes over words coded 32).
+    if (words && !eftr_items_ && inserted_word(cur_node_)) {
+      score_ = 0.0f;
+      if (const int r = output_score()) {
+        log_error("%s %s output_score failed!", who, name_.c_str());
+        return r;
+      }
+      continue;
+    }
     int r = acquire_eftr();
     const char* step = "acquire_eftr";
     if (r == 0 && (r = map_score()) != 0) step = "map_score";
