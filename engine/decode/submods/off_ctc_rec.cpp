@@ -107,8 +107,8 @@ void off_ctc_rec::add_inserted_word(paper_info_mgr_i* tree, DOMElement* anchor, 
   for (int k = 0; k < n; ++k) {
     DOMElement* w = tree->get_descendant(sentence, k, "word", k_ctc_paper);
     const std::int32_t code = ctc_read_code(w, k_ctc_right);
-    if ((code == k_ctc_inserted || code == k_ctc_repeated) && ctc_read_u32(w, "beg_pos") < end && ctc_read_u32(w, "end_pos") > beg)
-      return;
+    const bool alignments = code == k_ctc_inserted || code == k_ctc_repeated;
+    if (alignments && ctc_read_u32(w, "beg_pos") < end && ctc_read_u32(w, "end_pos") > beg) return;
     if (w == anchor) position = k;
   }
   if (position < 0) return;
@@ -259,8 +259,8 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
     // The alignment found no frames for the word, and the network heard it as itself where the
     // paper's letters fit well: the word was read. The result says so (0); its units stay as the
     // alignment left them (no frames: phones deleted), and the features read the alignment's code.
-    if (mark_words_ && e.spelt && words[i].code == k_ctc_deleted && e.outcome == ctc::word_outcome::matched && e.aligned &&
-        e.gop > mark_max_gop_) {
+    if (mark_words_ && e.spelt && words[i].code == k_ctc_deleted && e.outcome == ctc::word_outcome::matched &&
+        e.aligned && e.gop > mark_max_gop_) {
       restore_heard_word(tree, node);
       ++restored;
       continue;
@@ -300,15 +300,16 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
     text += (text.empty() ? "" : " ") + ctc_lower(in.text);
     ++count;
     ++inserted;
-    places.push_back({at, in.after_word >= 0 && static_cast<std::size_t>(in.after_word) < words.size(), ctc_lower(in.text),
-                      in.first_frame, in.last_frame});
+    const bool follows = in.after_word >= 0 && static_cast<std::size_t>(in.after_word) < words.size();
+    places.push_back({at, follows, ctc_lower(in.text), in.first_frame, in.last_frame});
   }
   for (const auto& [at, entry] : after) {
     put_heap_string(heap, entry.first.c_str(), words[at].node, "ctc_inserted", k_ctc_out);
     put_heap_value(heap, "ctc_inserted_cnt", words[at].node, entry.second, k_ctc_out);
   }
   if (mark_words_)
-    for (const inserted_place& in : places) add_inserted_word(tree, words[in.at].node, in.after, in.text, frame(in.first), frame(in.last + 1));
+    for (const inserted_place& in : places)
+      add_inserted_word(tree, words[in.at].node, in.after, in.text, frame(in.first), frame(in.last + 1));
   log_info("decinvoke::off_ctc_rec %zu paper words over %d frames: %d marked, %d heard where the alignment lost them, %d "
            "inserted.",
            words.size(), post.frames, marked, restored, inserted);
