@@ -416,7 +416,8 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
       if (!espeak.train[i] || espeak.table[i].exception < 0) continue;
       const std::vector<bool> read = words_read(espeak.set[i], espeak.table[i].words);
       for (std::size_t k = 0; k < read.size(); ++k)
-        for (int n = 0; n < espeak.weight; ++n) labelled.emplace_back(&espeak.table[i].words[k], read[k]);
+        if (!network_inserted(espeak.table[i].words[k]))
+          for (int n = 0; n < espeak.weight; ++n) labelled.emplace_back(&espeak.table[i].words[k], read[k]);
     }
     std::set<std::string> seen;
     for (const auto& [w, right] : labelled)

@@ -295,6 +295,7 @@ score_models fit_score(const std::vector<answer>& set, const std::vector<score_r
       if (!train[i]) continue;
       const std::vector<bool> read = words_read(set[i], table[i].words);
       for (std::size_t k = 0; k < read.size(); ++k) {
+        if (network_inserted(table[i].words[k])) continue;
         wx.push_back(feature_row(table[i].words[k].features, all_word));
         wy.push_back(read[k] ? 5.0 : 0.0);
       }
@@ -367,6 +368,7 @@ score_figures score_figures_of(const score_models& m, const std::vector<answer>&
     }
     const std::vector<bool> read = words_read(a, r.words);
     for (std::size_t k = 0; k < r.words.size(); ++k) {
+      if (network_inserted(r.words[k])) continue;
       const bool marked = r.words[k].dp_message != 0 || word_score(m, r.words[k]) < m.word_mark;
       if (a.kind == "clean") {
         ++out.clean_words;

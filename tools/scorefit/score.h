@@ -40,6 +40,10 @@ struct score_row {
   std::vector<word> words;
 };
 
+// A word the speech network heard that the paper lacks, as the result reports it: coded 32, with
+// no units and so no features (the alignment's inserted words carry theirs). No word to fit on.
+inline bool network_inserted(const score_row::word& w) { return w.dp_message == 32 && w.features.empty(); }
+
 // A word of the recognised paper that stands for speech (not a silence or filler, nor the
 // leading and trailing silence and filler of the sentence).
 bool spoken_word(const std::string& content);

@@ -144,9 +144,15 @@ void check(const std::vector<real_table_row>& rows, const real_score_models& m, 
     // through).
     if (!real_score_measured(r)) continue;
     EXPECT_NEAR(r.row.total, real_total(m, r), 0.02) << "answer " << r.label.index;
-    for (std::size_t k = 0; k < r.row.words.size(); ++k)
+    for (std::size_t k = 0; k < r.row.words.size(); ++k) {
+      // The speech network's word the paper lacks scores 0.
+      if (network_inserted(r.row.words[k])) {
+        EXPECT_EQ(r.row.words[k].total, 0.0f) << "answer " << r.label.index << " word " << k;
+        continue;
+      }
       EXPECT_NEAR(r.row.words[k].total, word_score(m.sentence, r.row.words[k]), 0.02)
           << "answer " << r.label.index << " word " << k;
+    }
   }
   const real_figures f = real_figures_of(labels, verdicts);
   std::printf("scorefit realset (%s):%s", form, real_figures_table("engine", f).c_str());

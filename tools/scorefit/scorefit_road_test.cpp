@@ -368,6 +368,12 @@ void run(const road_form& form) {
       }
     const std::vector<bool> read = scorefit::words_read(a, o.words);
     for (std::size_t k = 0; k < o.words.size(); ++k) {
+      // A word the speech network heard that the paper lacks (coded 32, no units, no features)
+      // scores 0 and is no paper word.
+      if (scorefit::network_inserted(o.words[k])) {
+        EXPECT_EQ(o.words[k].total, 0.0f) << "answer " << i << " word " << k;
+        continue;
+      }
       const bool marked = o.words[k].dp_message != 0 || o.words[k].total < f.word_mark;
       if (a.kind == "clean") {
         ++clean_words;

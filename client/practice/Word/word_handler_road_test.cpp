@@ -157,17 +157,18 @@ TEST_F(WordRoadTest, SpokenWordsScoreOnTheEngineBehindTheOnlineFileRoute) {
   SetLogLevel(0);
 
   // "apple" read by espeak-ng: a read_word result of the word. The client's total is the engine's
-  // as the reply shows it (two decimals). The aligner leaves the word out of the decoded upload
-  // (dp_message 16), but the read-word total is fitted on real single words over the speech
-  // network's evidence, and the network hears "apple": the total is at the pass line (it was 0
-  // with the total five times the aligner's integrity; real speech decides, docs/models.md).
+  // as the reply shows it (two decimals). The aligner leaves the word out of the decoded upload,
+  // but the read-word total is fitted on real single words over the speech network's evidence,
+  // and the network hears "apple": the total is at the pass line (it was 0 with the total five
+  // times the aligner's integrity; real speech decides, docs/models.md), and the result reports
+  // the word read (dp_message 0; it said 16, missed, while scoring 5).
   const EngineReply apple = Take(espeak_fixture::speak_wav("apple", 0.5, 0.5), "apple");
   EXPECT_EQ(apple.msgcode, 0);
   EXPECT_EQ(apple.category, "read_word");
   ASSERT_EQ(online_->ScoredJobs().size(), 1u);
   EXPECT_NEAR(apple.resultfs, online_->ScoredJobs()[0].score.score, k_shown) << "the reply's total is the engine's";
   EXPECT_GE(apple.resultfs, 4.0) << "measured 5: the network hears the word the aligner left out";
-  EXPECT_NE(apple.resultxml.Find("<word content=\"apple\" dp_message=\"16\""), -1) << apple.resultxml.GetString();
+  EXPECT_NE(apple.resultxml.Find("<word content=\"apple\" dp_message=\"0\""), -1) << apple.resultxml.GetString();
   // The recognised paper's root names the word (its attributes come in name order).
   const int root = apple.resultxml.Find("<rec_paper>");
   ASSERT_NE(root, -1) << apple.resultxml.GetString();

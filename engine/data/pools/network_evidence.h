@@ -18,6 +18,9 @@
 namespace netev {
 
 constexpr const char* k_heard_words_attr = "ctc_heard_words";
+// On a paper word the alignment deleted and the network heard (its dp_message then 0): the
+// alignment's code (16), which the fixed-text features read in place of dp_message.
+constexpr const char* k_align_code_attr = "align_dp_message";
 // The suffix of a model fitted before the network, shipped beside the one fitted on its evidence
 // ("score_lr" and "score_lr_no_network").
 constexpr const char* k_no_network_suffix = "_no_network";

@@ -66,6 +66,16 @@ struct ctc_paper_word {
   std::int32_t code = 0;
 };
 
+std::uint32_t ctc_read_u32(DOMElement* node, const char* name) {
+  std::int32_t v = 0;
+  return get_heap_value(name, node, &v) == 0 ? static_cast<std::uint32_t>(v) : 0u;
+}
+
+DOMElement* ctc_parent_of(DOMElement* node) {
+  auto* p = node ? node->getParentNode() : nullptr;
+  return p && p->getNodeType() == XERCES_CPP_NAMESPACE::DOMNode::ELEMENT_NODE ? static_cast<DOMElement*>(p) : nullptr;
+}
+
 // Every node below word (syllables and phones) takes code.
 void ctc_recode_below(paper_info_mgr_i* tree, heap_mgr* heap, DOMElement* word, std::int32_t code) {
   for (const char* level : {"syll", "phone"}) {
@@ -77,6 +87,70 @@ void ctc_recode_below(paper_info_mgr_i* tree, heap_mgr* heap, DOMElement* word, 
 }
 
 }  // namespace
+
+struct off_ctc_rec::inserted_place {
+  std::size_t at = 0;  // the paper word it follows (or, when !after, the first one it stands before)
+  bool after = true;
+  std::string text;
+  int first = 0, last = 0;  // its frames in the network's frames
+};
+
+void off_ctc_rec::add_inserted_word(paper_info_mgr_i* tree, DOMElement* anchor, bool after, const std::string& text,
+                                    std::uint32_t beg, std::uint32_t end) {
+  DOMElement* sentence = ctc_parent_of(anchor);
+  if (!sentence || text.empty()) return;
+  // Its place among the sentence's words: right after the paper word it follows and after the
+  // words already heard there (they come in the order heard), else right before the first one.
+  // Not where the alignment already shows an inserted word over the same frames.
+  const int n = tree->count_descendants(sentence, "word", k_ctc_paper);
+  int position = -1;
+  for (int k = 0; k < n; ++k) {
+    DOMElement* w = tree->get_descendant(sentence, k, "word", k_ctc_paper);
+    const std::int32_t code = ctc_read_code(w, k_ctc_right);
+    const bool alignments = code == k_ctc_inserted || code == k_ctc_repeated;
+    if (alignments && ctc_read_u32(w, "beg_pos") < end && ctc_read_u32(w, "end_pos") > beg) return;
+    if (w == anchor) position = k;
+  }
+  if (position < 0) return;
+  if (after) {
+    for (int k = position + 1; k < n; ++k) {
+      DOMElement* w = tree->get_descendant(sentence, k, "word", k_ctc_paper);
+      std::string outcome;
+      if (!w || read_node_text("ctc_outcome", &outcome, w) != 0 || outcome != "inserted") break;
+      position = k;
+    }
+  }
+  heap_mgr* heap = content_heap();
+  DOMElement* node = tree->insert_sibling(sentence, position, k_ctc_paper, k_ctc_paper, after ? 0 : 1, 1, 1);
+  if (!node) return;
+  put_heap_string(heap, text.c_str(), node, "content", k_ctc_out);
+  put_heap_value(heap, "beg_pos", node, beg, k_ctc_out);
+  put_heap_value(heap, "end_pos", node, end, k_ctc_out);
+  put_heap_value(heap, "dp_message", node, k_ctc_inserted, k_ctc_out);
+  put_heap_string(heap, "inserted", node, "ctc_outcome", k_ctc_out);
+  put_heap_string(heap, text.c_str(), node, "ctc_heard", k_ctc_out);
+  // The word attributes the checks read of every word (a missing one fails the check and with it
+  // the answer's scores): no paper word, so no sense-group or linking marks, no phones.
+  for (const char* name : {"property", "phone_count", "fuzzy_phone_count"})
+    put_heap_value(heap, name, node, std::int32_t{0}, k_ctc_out);
+  // No units, so nothing for the features of a word's units to read.
+  put_private_value(heap_or_node(heap, node), node, "is_calc_ftr", false, 0x001);
+}
+
+void off_ctc_rec::restore_heard_word(paper_info_mgr_i* tree, DOMElement* word) {
+  heap_mgr* heap = content_heap();
+  put_heap_value(heap, netev::k_align_code_attr, word, k_ctc_deleted, 0x001);
+  put_heap_value(heap, "dp_message", word, k_ctc_right, k_ctc_out);
+  // Its phones are the alignment's deleted units: the checks that walk a read word's phones read
+  // their unit code.
+  const int n = tree->count_descendants(word, "phone", paper_info_mgr_i::kind_node);
+  for (int i = 0; i < n; ++i) {
+    DOMElement* p = tree->get_descendant(word, i, "phone", paper_info_mgr_i::kind_node);
+    std::int32_t code = 0;
+    if (p && get_heap_value("phone_dp_message", p, &code) != 0)
+      put_heap_value(heap, "phone_dp_message", p, k_ctc_deleted, k_ctc_out);
+  }
+}
 
 off_ctc_rec::off_ctc_rec(const char* name) : sub_module_base(name) {}
 off_ctc_rec::~off_ctc_rec() { fini(); }
@@ -167,7 +241,7 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
   put_heap_value(heap, netev::k_heard_words_attr, root, static_cast<std::int32_t>(ev.heard.size()), k_ctc_out);
   const double scale = post.frame_seconds / k_ctc_decoder_frame_seconds;
   const auto frame = [scale](int f) { return static_cast<std::uint32_t>(std::max(0.0, f * scale + 0.5)); };
-  int marked = 0;
+  int marked = 0, restored = 0;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const ctc::paper_word_evidence& e = ev.words[i];
     DOMElement* node = words[i].node;
@@ -181,6 +255,15 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
       put_private_value(heap_or_node(heap, node), node, "ctc_gop", static_cast<float>(e.gop), k_ctc_out);
       put_private_value(heap_or_node(heap, node), node, "ctc_letter_gop_min", static_cast<float>(e.letter_gop_min), k_ctc_out);
       put_private_value(heap_or_node(heap, node), node, "ctc_letter_gop_mean", static_cast<float>(e.letter_gop_mean), k_ctc_out);
+    }
+    // The alignment found no frames for the word, and the network heard it as itself where the
+    // paper's letters fit well: the word was read. The result says so (0); its units stay as the
+    // alignment left them (no frames: phones deleted), and the features read the alignment's code.
+    if (mark_words_ && e.spelt && words[i].code == k_ctc_deleted && e.outcome == ctc::word_outcome::matched &&
+        e.aligned && e.gop > mark_max_gop_) {
+      restore_heard_word(tree, node);
+      ++restored;
+      continue;
     }
     if (!mark_words_ || !e.spelt || words[i].code != k_ctc_right) continue;
     if (e.aligned && e.gop > mark_max_gop_) continue;  // its letters fit its span: misheard, not misread
@@ -199,6 +282,7 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
   // it), their texts joined by " " as "ctc_inserted" and their count as "ctc_inserted_cnt".
   int inserted = 0;
   std::map<std::size_t, std::pair<std::string, std::int32_t>> after;
+  std::vector<inserted_place> places;  // in the order heard
   for (const ctc::inserted_word& in : ev.inserted) {
     if (in.text.empty() || in.confidence < insert_min_confidence_ || words.empty()) continue;
     // Half of it or more inside the span of a paper word that fits: that word misheard.
@@ -216,13 +300,19 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
     text += (text.empty() ? "" : " ") + ctc_lower(in.text);
     ++count;
     ++inserted;
+    const bool follows = in.after_word >= 0 && static_cast<std::size_t>(in.after_word) < words.size();
+    places.push_back({at, follows, ctc_lower(in.text), in.first_frame, in.last_frame});
   }
   for (const auto& [at, entry] : after) {
     put_heap_string(heap, entry.first.c_str(), words[at].node, "ctc_inserted", k_ctc_out);
     put_heap_value(heap, "ctc_inserted_cnt", words[at].node, entry.second, k_ctc_out);
   }
-  log_info("decinvoke::off_ctc_rec %zu paper words over %d frames: %d marked, %d inserted.", words.size(), post.frames,
-           marked, inserted);
+  if (mark_words_)
+    for (const inserted_place& in : places)
+      add_inserted_word(tree, words[in.at].node, in.after, in.text, frame(in.first), frame(in.last + 1));
+  log_info("decinvoke::off_ctc_rec %zu paper words over %d frames: %d marked, %d heard where the alignment lost them, %d "
+           "inserted.",
+           words.size(), post.frames, marked, restored, inserted);
 }
 
 }  // namespace decinvoke

@@ -24,10 +24,13 @@
 //     forces the paper's phones onto whatever was said, so its "right" is no evidence that the
 //     word was said, while the free decoding knows nothing of the paper. The word keeps its
 //     phones and times (the features read them); its syllables and phones take the new code.
-//   - the alignment said 16: it stays 16 whatever the network heard, since the alignment gave it
-//     no frames that the later features could read, and the fitted checks read 16 as the
-//     aligner's verdict (turning such words into 128 let off-topic answers through the
-//     off-topic check); the evidence is written.
+//   - the alignment said 16 and the network heard the word as itself where the paper's letters
+//     fit (gop above mark_max_gop): the word was read, and the result says 0. The alignment gave
+//     it no frames, so its syllables and phones stay deleted (16, the phones' unit code 16), and
+//     the fixed-text features read the alignment's code, kept as "align_dp_message"
+//     (netev::k_align_code_attr): the score models and the off-topic check were fitted on it.
+//   - the alignment said 16 otherwise: it stays 16 whatever the network heard (turning such words
+//     into 128 let off-topic answers through the off-topic check); the evidence is written.
 //   - a word the network's letters cannot spell (a digit, another script): the alignment's code.
 //   - the network matched the word: the alignment's code stands.
 // The free decoding alone is not enough to mark a word: it mishears words that were said (on the
@@ -39,12 +42,16 @@
 // (an espeak-ng "shore" read with another vowel), a paper word that was not said at -3.5 and
 // below; the later checks judge how the word between them was said.
 // A heard word the paper lacks, with a mean letter posterior of at least insert_min_confidence,
-// is reported on the paper word it follows (on the first paper word when it stands before all):
+// is noted on the paper word it follows (on the first paper word when it stands before all):
 // "ctc_inserted" (text, the heard words joined by " ", lower case) and "ctc_inserted_cnt"
 // (int32); not when half of its frames or more lie in the forced span of a paper word that fits
-// it (gop above mark_max_gop): that is the paper word misheard. No word node is added: the
-// recognition paper's words of code 32 are the alignment's, with their units, and the scores and
-// checks after this module read every word's syllables and phones.
+// it (gop above mark_max_gop): that is the paper word misheard. With mark_words set it is also a
+// word node of the sentence at its place, as the result reports an inserted word: dp_message 32,
+// "content" and "ctc_heard" the heard word (lower case), "ctc_outcome" "inserted", beg_pos and
+// end_pos its frames; none where the alignment already shows an inserted word over those frames.
+// It has no syllables or phones (the network hears letters, not the paper's phones), is left out
+// of the features and scores that read the words' units ("is_calc_ftr" false; its total_score 0),
+// and counts as an insertion, not a paper word, wherever words are counted.
 //
 // Without the network (no resource, a model that is not there or does not load) or on a failed
 // pass the recognition paper stays as the alignment wrote it and the step succeeds: the item is
@@ -52,6 +59,7 @@
 //
 // Settings ([off_ctc_rec], shipped in decinvoke.cfu): model_res, mark_words, threads (of the
 // matrix products; below 1 counts as 1), insert_min_confidence, mark_max_gop, delete_max_gop.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -82,6 +90,14 @@ class off_ctc_rec : public sub_module_base {
   bool item_samples(std::vector<float>* out);
   // The evidence of the item onto tree; a failure leaves the tree as it is.
   void write_evidence(paper_info_mgr_i* tree, const w2v::model& net);
+  // A word the alignment deleted that the network heard: dp_message 0, the alignment's 16 kept
+  // as netev::k_align_code_attr, its phones' unit codes 16 where they have none.
+  void restore_heard_word(paper_info_mgr_i* tree, DOMElement* word);
+  struct inserted_place;
+  // A word node coded 32 for a heard word the paper lacks, beside anchor (after it, or before it
+  // when !after), with its times in the decoder's frames.
+  void add_inserted_word(paper_info_mgr_i* tree, DOMElement* anchor, bool after, const std::string& text, std::uint32_t beg,
+                         std::uint32_t end);
 
   std::string package_;
   std::string model_res_;

@@ -2,8 +2,8 @@
 // (read_sentence, the shipped chain with off_ctc_rec and the hub's facebook/wav2vec2-base-960h
 // from the standard cache): a handful of prompts of the real-speech set's fitting part (the
 // recordings of asterisk-core-sounds-en-g722), each scored against its own text, against its text
-// with one word swapped for a word the speaker did not say, and against its text with an extra
-// word. Skipped when the model is not in the cache (scripts/bootstrap.sh fetches it).
+// with one word swapped for a word the speaker did not say, against its text with an extra word,
+// and against its text without a word the speaker says. Skipped when the model is not in the cache (scripts/bootstrap.sh fetches it).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -134,6 +134,25 @@ TEST(OffCtcRecRoad, RealReadingsMarkTheSwappedAndTheExtraWord) {
     ASSERT_EQ(ew.size(), extra.size()) << described(e);
     EXPECT_EQ(sw[k].dp_message, 128) << described(s) << "\n" << swapped_evidence;
     EXPECT_EQ(ew[k + 1].dp_message, 16) << described(e) << "\n" << evidence;
+
+    // The middle word left out of the paper while the speaker says it: a word coded 32 at its
+    // place in the result, between the paper words around it, and the answer scored.
+    std::vector<std::string> shorter = p.words;
+    shorter.erase(shorter.begin() + static_cast<std::ptrdiff_t>(k));
+    score_row i;
+    ASSERT_TRUE(score(joined(shorter), wav, &i));
+    EXPECT_GE(i.exception, 0) << described(i);
+    EXPECT_GT(i.total, 0.0f) << described(i);
+    ASSERT_EQ(paper_words(i).size(), shorter.size()) << described(i);
+    int before = 0, at = -1;  // paper words before the first word coded 32
+    for (const auto& w : i.words) {
+      if (w.dp_message == 32) {
+        at = before;
+        break;
+      }
+      before += w.dp_message != 64;
+    }
+    EXPECT_EQ(at, static_cast<int>(k)) << described(i) << "\n" << evidence;
     ++done;
   }
   EXPECT_EQ(done, k_prompts);

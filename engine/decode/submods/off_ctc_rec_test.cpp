@@ -2,7 +2,8 @@
 // with "on_1st_fa|on_1st_rec|off_ctc_rec", empty, outputctl) over an espeak-ng reading of "The
 // weather is lovely this morning." that the alignment reads right word by word. A fake network
 // hears a designed reading (hand-made letter posteriors): what it heard decides the marks, and a
-// word it heard that the paper lacks is reported on the word before it. Without
+// word it heard that the paper lacks is a word coded 32 at its place (and noted on the word before
+// it). Without
 // the network (a model that is not there, a truncated weights file, a config naming another
 // architecture) the reason is logged once and the paper stays as the alignment wrote it.
 #include <gtest/gtest.h>
@@ -54,6 +55,8 @@ class fake_network : public w2v::model {
 struct word_view {
   std::string content, outcome, heard, replace, inserted;
   std::int32_t dp = -1;
+  std::int32_t align_dp = -1;  // the alignment's code where the network's verdict differs
+  std::int32_t property = -1;
   std::int32_t beg = -1, end = -1;
 };
 
@@ -83,9 +86,10 @@ struct ctc_chain {
   }
 
   // The words of the hung recognition paper (kind paper), in order; empty when the chain failed.
-  std::vector<word_view> run() {
+  std::vector<word_view> run(const std::string& text = "The weather is lovely this morning.",
+                             const std::vector<std::string>& paper = k_paper) {
     textproc_test::world& w = c.s.w;
-    w.put_paper("[content]The weather is lovely this morning.\n" + search_test::vocabulary_element(k_paper));
+    w.put_paper("[content]" + text + "\n" + search_test::vocabulary_element(paper));
     if (c.open() != 0 || c.s.chain.process(1000, 0) != 0) return {};
     DOMElement* item = w.data->current_item();
     const auto samples = speech_test::read_wav(speech_test::fixture_path("en-gb_weather_r150_padded.wav"));
@@ -112,14 +116,16 @@ struct ctc_chain {
         v.replace = text_of(node, "replace");
         v.inserted = text_of(node, "ctc_inserted");
         get_heap_value("dp_message", node, &v.dp);
+        get_heap_value("align_dp_message", node, &v.align_dp);
+        get_heap_value("property", node, &v.property);
         get_heap_value("beg_pos", node, &v.beg);
         get_heap_value("end_pos", node, &v.end);
-        // The word's phones carry the word's code.
+        // The word's phones carry the word's code (the alignment's, where the network's differs).
         const int phones = rec->count_descendants(node, "phone", 1);
         for (int k = 0; k < phones; ++k) {
           std::int32_t pdp = -1;
           get_heap_value("dp_message", rec->get_descendant(node, k, "phone", 1), &pdp);
-          EXPECT_EQ(pdp, v.dp) << v.content << " phone " << k;
+          EXPECT_EQ(pdp, v.align_dp >= 0 ? v.align_dp : v.dp) << v.content << " phone " << k;
         }
         out.push_back(v);
       }
@@ -172,9 +178,14 @@ TEST(OffCtcRec, WhatTheNetworkHeardMarksTheWords) {
        {"matched", "matched", "matched", "deleted", "matched", "matched"}},
       {"a word inserted",
        {"THE", "WEATHER", "IS", "VERY", "LOVELY", "THIS", "MORNING"},
-       {"the", "weather", "is", "lovely", "this", "morning"},
-       {0, 0, 0, 0, 0, 0},
-       {"matched", "matched", "matched", "matched", "matched", "matched"}},
+       {"the", "weather", "is", "very", "lovely", "this", "morning"},
+       {0, 0, 0, 32, 0, 0, 0},
+       {"matched", "matched", "matched", "inserted", "matched", "matched", "matched"}},
+      {"two words inserted, one before the first",
+       {"OH", "THE", "WEATHER", "IS", "SO", "VERY", "LOVELY", "THIS", "MORNING"},
+       {"oh", "the", "weather", "is", "so", "very", "lovely", "this", "morning"},
+       {32, 0, 0, 0, 32, 32, 0, 0, 0},
+       {"inserted", "matched", "matched", "matched", "inserted", "inserted", "matched", "matched", "matched"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -200,10 +211,22 @@ TEST(OffCtcRec, WhatTheNetworkHeardMarksTheWords) {
         EXPECT_EQ(words[i].replace, "evening");
         EXPECT_EQ(words[i].heard, "evening");
       }
-      // A heard word the paper lacks is reported on the word it follows.
-      EXPECT_EQ(words[i].inserted, std::string(c.what) == std::string("a word inserted") && words[i].content == "is"
-                                       ? "very"
-                                       : "");
+      // A heard word the paper lacks is a word coded 32 at its place, with the network's times,
+      // and is noted on the paper word it follows (the first one for those before it).
+      if (c.codes[i] == 32) {
+        EXPECT_EQ(words[i].heard, c.words[i]);
+        EXPECT_LT(words[i].beg, words[i].end);
+        // The attributes the checks read of every word (without "property" the sense-group
+        // pause check failed, and with it the answer's scores).
+        EXPECT_EQ(words[i].property, 0);
+        if (i > 0) EXPECT_GE(words[i].beg, words[i - 1].beg) << "in the order heard";
+      }
+      const std::string what = c.what;
+      const std::string noted = what == "a word inserted" && words[i].content == "is"   ? "very"
+                                : what != "a word inserted" && words[i].content == "the" ? "oh"
+                                : what != "a word inserted" && words[i].content == "is"  ? "so very"
+                                                                                        : "";
+      EXPECT_EQ(words[i].inserted, what.find("inserted") != std::string::npos ? noted : "");
     }
   }
   decinvoke::w2v_shared_model::set_loader_for_tests({});
@@ -221,6 +244,40 @@ TEST(OffCtcRec, ANetworkThatHearsNothingNotesIt) {
   ASSERT_EQ(words.size(), k_paper.size()) << contents(words);
   for (const word_view& w : words) EXPECT_EQ(w.outcome, "deleted") << w.content;
   EXPECT_TRUE(chain.note.nothing_heard());
+  decinvoke::w2v_shared_model::set_loader_for_tests({});
+}
+
+// A paper word after the end of the reading, which the alignment deletes (16): when the network
+// hears it as itself, the result reports it read (0), its units stay deleted and the alignment's
+// code is kept for the features; when the network does not hear it, or without the marks, it
+// stays 16.
+TEST(OffCtcRec, AWordTheAlignmentLostIsReadWhenTheNetworkHeardIt) {
+  speech_test::staged_vad vad;
+  const std::string text = "The weather is lovely this morning umbrella.";
+  const std::vector<std::string> paper = {"the", "weather", "is", "lovely", "this", "morning", "umbrella"};
+  const std::vector<std::string> all = {"THE", "WEATHER", "IS", "LOVELY", "THIS", "MORNING", "UMBRELLA"};
+  const struct {
+    const char* what;
+    std::vector<std::string> heard;
+    bool marks;
+    std::int32_t dp, align_dp;
+  } cases[] = {
+      {"heard", all, true, 0, 16},
+      {"not heard", {"THE", "WEATHER", "IS", "LOVELY", "THIS", "MORNING"}, true, 16, -1},
+      {"heard, without the marks", all, false, 16, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    decinvoke::w2v_shared_model::set_loader_for_tests(
+        [heard = c.heard](const std::string&, std::string*) { return std::make_unique<fake_network>(heard); });
+    ctc_chain chain("folder " + std::filesystem::temp_directory_path().string(), c.marks);
+    const std::vector<word_view> words = chain.run(text, paper);
+    ASSERT_EQ(words.size(), paper.size()) << contents(words);
+    ASSERT_EQ(words[6].content, "umbrella");
+    EXPECT_EQ(words[6].dp, c.dp) << contents(words);
+    EXPECT_EQ(words[6].align_dp, c.align_dp) << contents(words);
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(words[i].dp, 0) << words[i].content;
+  }
   decinvoke::w2v_shared_model::set_loader_for_tests({});
 }
 

@@ -9,7 +9,7 @@
 // and ctc_inserted_cnt, the words the network heard that the paper lacks (the sum of the words'
 // "ctc_inserted_cnt").
 // Without the network every value is its empty value, so a model fitted without the network
-// sees a constant. No shipped model lists them yet.
+// sees a constant. The shipped score, read-word and off-topic models list them.
 #include "engine/features/featextract/calculator.h"
 
 namespace eftr {

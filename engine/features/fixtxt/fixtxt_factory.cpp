@@ -8,6 +8,7 @@
 
 #include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
+#include "engine/data/pools/network_evidence.h"
 #include "engine/features/featextract/generator.h"
 #include "engine/features/fixtxt/fixtxt_abnormal.h"
 #include "engine/features/fixtxt/fixtxt_ctc.h"
@@ -272,6 +273,11 @@ int eftr_fixtxt_factory::gen_onebest_tree() {
     std::vector<DOMElement*> words = children_at(rec, s, "word");
     if (words.empty() && s == r) words.push_back(r);
     for (DOMElement* w : words) {
+      // The speech network's word heard beside the paper's (no units of the alignment): its
+      // count is the paper words' "ctc_inserted_cnt", the word statistics stay the alignment's.
+      std::string heard_outcome;
+      if (w != r) read_text(w, "ctc_outcome", &heard_outcome);
+      if (heard_outcome == "inserted") continue;
       ++st.word_cnt;
       word_rec wr;
       wr.word_no = static_cast<std::int32_t>(input_.words.size());
@@ -283,6 +289,7 @@ int eftr_fixtxt_factory::gen_onebest_tree() {
       read_value(w, "global_index", &wr.global_index);
       read_value(w, "sent_index", &wr.sent_index);
       read_value(w, "dp_message", &wr.dp_message);
+      read_value(w, netev::k_align_code_attr, &wr.dp_message);  // the alignment's, where the network's differs
       read_value(w, "phone_count", &wr.phone_count);
       read_value(w, "likelihood", &wr.likelihood);
       float word_gwpp = 0.0f;

@@ -62,6 +62,11 @@ int load_model_text(sres::SRes_Resource* res, int type, const char* text) {
 
 const eftr::score_list* feature_list(DOMElement* node) { return node_features(node); }
 
+bool inserted_word(DOMElement* node) {
+  std::int32_t dp = 0;
+  return get_private_value("dp_message", node, &dp) == 0 && (dp == 32 || dp == 64);
+}
+
 const score_regression_chpt_cfg k_no_chpt_cfg{};
 const score_regression_muti_chpt_cfg k_no_muti_cfg{};
 
@@ -320,6 +325,17 @@ int score_regression_node::calc() {
     if (!cur_node_) continue;
     features_.clear();
     eftr_items_ = feature_list(cur_node_);
+    // A word heard beside the paper's (coded 32) that carries no units and so no features of
+    // its own (the speech network's inserted word): nothing to score; it earns 0 (the result
+    // gives every word a score, and the client passes over words coded 32).
+    if (words && !eftr_items_ && inserted_word(cur_node_)) {
+      score_ = 0.0f;
+      if (const int r = output_score()) {
+        log_error("%s %s output_score failed!", who, name_.c_str());
+        return r;
+      }
+      continue;
+    }
     int r = acquire_eftr();
     const char* step = "acquire_eftr";
     if (r == 0 && (r = map_score()) != 0) step = "map_score";
