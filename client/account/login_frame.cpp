@@ -19,8 +19,10 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
+#include "client/server/common_util_request.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
+#include "client/server/tips_records.h"
 #include "platform/crypt/protect.h"
 #include "platform/win/file.h"
 

@@ -13,6 +13,7 @@
 #include "client/app/frame_factory.h"
 #include "client/app/homework_prepare.h"
 #include "client/app/install_services.h"
+#include "client/server/log_collector.h"
 #include "client/ui/own_controls.h"
 #include "client/app/single_instance.h"
 #include "client/core/common_util.h"

@@ -17,6 +17,7 @@
 #include "client/mainframe/homepage_handler.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/dialog_builder_callback.h"
+#include "client/ui/module_list.h"
 
 using namespace DuiLib;
 

@@ -23,6 +23,7 @@
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/message_wnd_controller.h"
 #include "client/server/advert_info.h"
+#include "client/server/log_collector.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
 #include "platform/win/process.h"

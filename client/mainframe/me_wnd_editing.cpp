@@ -22,6 +22,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/me_wnd_controller.h"
+#include "client/server/common_util_request.h"
 #include "client/server/download_file.h"
 #include "client/server/net_check.h"
 #include "client/ui/frame_makers.h"

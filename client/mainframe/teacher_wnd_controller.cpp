@@ -20,6 +20,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
+#include "client/server/common_util_request.h"
 
 using namespace DuiLib;
 

@@ -6,6 +6,7 @@
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "client/server/tips_records.h"
 #include "client/server/wrongbook_util.h"
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"

@@ -11,6 +11,7 @@
 #include "client/db/set_column_table.h"
 #include "client/db/user_util.h"
 #include "client/server/catalogue_reply.h"
+#include "client/server/common_util_request.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "client/db/essay_table.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
+#include "client/server/common_util_request.h"
 
 namespace {
 

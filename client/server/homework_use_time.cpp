@@ -9,6 +9,7 @@
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/db/homework_list.h"
+#include "client/server/common_util_request.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "client/db/resource_util.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
+#include "client/server/common_util_request.h"
 
 namespace {
 

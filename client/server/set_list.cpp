@@ -23,6 +23,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/user_util.h"
 #include "client/db/word_struct_table.h"
+#include "client/server/common_util_request.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "client/db/resource_util.h"
 #include "client/db/mark_type_table.h"
 #include "client/server/catalogue_reply.h"
+#include "client/server/common_util_request.h"
 
 int CResourceUtil::ChangeStudentInfo(const CString& resId, const CString& name, const CString& number,
                                      const CString& familyPhone, int& canChangeName) {

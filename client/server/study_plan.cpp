@@ -18,6 +18,7 @@
 #include "client/db/base_opr.h"
 #include "client/db/homework_list.h"
 #include "client/db/user_util.h"
+#include "client/server/common_util_request.h"
 #include "client/server/homework_list_load.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
+#include "client/server/common_util_request.h"
 
 namespace {
 

@@ -7,7 +7,9 @@
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
+#include "client/server/common_util_request.h"
 #include "client/server/srv_interface.h"
+#include "client/server/tips_records.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "client/paper/paper_util.h"
 #include "client/server/curl_ex.h"
 #include "client/server/download_file.h"
+#include "client/server/package_check.h"
 #include "platform/win/file.h"
 
 using namespace DuiLib;

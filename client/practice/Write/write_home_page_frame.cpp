@@ -18,8 +18,10 @@
 #include "client/practice/practice_stat_recorder.h"
 #include "client/server/read_write_req.h"
 #include "client/server/wrongbook_util.h"
+#include "client/ui/common_util_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
+#include "client/ui/module_list.h"
 
 using namespace DuiLib;
 

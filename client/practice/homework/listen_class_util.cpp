@@ -16,6 +16,7 @@
 #include "client/db/user_util.h"
 #include "client/practice/homework/homework_jobs.h"
 #include "client/server/score_utils.h"
+#include "client/server/tips_records.h"
 
 namespace {
 

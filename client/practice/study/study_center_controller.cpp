@@ -32,9 +32,12 @@
 #include "client/practice/study/page_banner.h"
 #include "client/practice/study/study_center_handler.h"
 #include "client/server/advert_info.h"
+#include "client/server/package_check.h"
 #include "client/server/study_plan.h"
 #include "client/ui/cef_browser_ui.h"
+#include "client/ui/common_util_display.h"
 #include "client/ui/dialog_builder_callback.h"
+#include "client/ui/module_list.h"
 #include "platform/dui/dui.h"
 
 using namespace DuiLib;

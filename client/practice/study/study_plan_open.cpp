@@ -11,6 +11,7 @@
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "client/db/common_util_itemtext_db.h"
 #include "client/db/homework_list.h"
 #include "client/db/tbl_opr.h"
 #include "client/mainframe/homework_wnd_controller.h"

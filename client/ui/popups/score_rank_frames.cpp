@@ -11,6 +11,7 @@
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/homework_list.h"
+#include "client/ui/common_util_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "platform/win/clock.h"
 
