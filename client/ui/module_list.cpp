@@ -19,6 +19,8 @@
 #include "platform/dui/dui.h"
 #include "platform/win/window.h"
 
+using CCommonUtil::ModuleEntry;
+
 using namespace DuiLib;
 
 namespace {

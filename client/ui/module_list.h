@@ -2,7 +2,7 @@
 // The practice modules the student sees: the module list that the service delivers in the
 // client settings, kept in a process-wide table; the main window's navigation bar and the
 // home page's module tiles built from it. The operations are CCommonUtil's (module_list.cpp);
-// this header also gives the table's entry name and the study-plan seam the tiles read.
+// this header also gives the study-plan seam the tiles read.
 #include <functional>
 #include <memory>
 
@@ -49,8 +49,6 @@ DuiLib::CControlUI* CreateModuleItem(const CString& caption, const CString& icon
                                             const CString& moduleName, const CString& tagText);
 
 }  // namespace CCommonUtil
-
-using ModuleEntry = CCommonUtil::ModuleEntry;
 
 // Posted to the main window (no parameters) when the active resource has no homework page:
 // the main window hides its homework badge.
