@@ -60,12 +60,10 @@ CALLED_NAME = re.compile(r"\b(~?[A-Za-z_]\w*)\s*\(")
 MEMBER_DEBT = {
     # A lower library's class that a higher one completes.
     "CUserUtil": {"client_server"},
-    "CResourceUtil": {"client_server"},
     "HomeworkList": {"client_server", "client_ui_popups"},
     "VekGlobal": {"client_server", "client_db", "client_app"},
     "FrameUtil": {"client_ui", "client_mainframe"},
     "CStudyPlanHandler": {"client_practice_study"},
-    "WrongbookUtil": {"client_score_sync"},
     "CHomeworkTime": {"client_db"},
 }
 TEST_FILE = re.compile(r"_(test|bench|fuzz)\.(c|cc|cpp)$")

@@ -20,6 +20,8 @@
 #include "client/core/md5.h"
 #include "client/server/advert_info.h"
 #include "client/server/common_package.h"
+#include "client/server/config_package.h"
+#include "client/server/resource_list.h"
 #include "platform/http/http_client.h"
 #include "client/server/testutil/net_fixture.h"
 #include "client/server/testutil/zip_maker.h"

@@ -116,7 +116,7 @@ void SetTestPort(const CString& port);
 using TrackEventHandler = std::function<void(const CString& type, const CString& error, const CString& setId,
                                              const CString& linkType, const CString& extra)>;
 void TrackEvent(const CString& type, const CString& error, const CString& setId, const CString& linkType,
-                       const CString& extra = "");
+                const CString& extra = "");
 void SetTrackEventHandler(TrackEventHandler handler);
 
 // ---------------------------------------------------------------------------------------
@@ -160,7 +160,7 @@ void KillProcessByName(const CString& exeName);
 // address goes to the desktop's opener; anything else is refused with a WARNING line. Links
 // from services, pages or settings go through OpenWebLink instead.
 void ShellOpen(HWND window, const CString& verb, const CString& file, const CString& parameters,
-                      const CString& directory, int showCommand);
+               const CString& directory, int showCommand);
 // Opens a link (from a service, a page or a setting) in the user's browser: only an http or
 // https address with a host, handed to the desktop's opener as one argument; anything else
 // (a program or file path, file:, javascript:) is refused with a WARNING line and never run.
@@ -269,9 +269,9 @@ void ResetSystemConfigForTest();
 
 int SyncScore(HWND parent, const CString& paperPubNo, const CString& homeworkId);
 void PostUpdateChoose(int itemId, const CString& answer, const CString& paperPubNo,
-                             const CString& homeworkId, int answerType, const CString& mistakeId);
+                      const CString& homeworkId, int answerType, const CString& mistakeId);
 void GetChooseScore(const CString& paperPubNo, const CString& homeworkId, const CString& answer,
-                           int answerType, const CString& mistakeId);
+                    int answerType, const CString& mistakeId);
 void resetChooseScoreBySecForBackend(int secId, const CString& homeworkId, const CString& mistakeId);
 
 // ---------------------------------------------------------------------------------------

@@ -27,6 +27,6 @@ CString GetHomeworkSeqId(const CString& homeworkId, bool makeNew);
 // True outside a homework and while the homework is not complete or not read often enough;
 // otherwise shows the best-score tip and answers whether the score beats the best. [database]
 bool CheckHomeworkReadCount(const CString& homeworkId, double score, double bestScore, HWND parent,
-                                   int tipValue);
+                            int tipValue);
 
 }  // namespace CCommonUtil

@@ -5,6 +5,8 @@
 // empty step is skipped.
 #include <functional>
 
+#include "client/db/resource_util.h"
+
 struct ActivationSteps {
   std::function<void()> loadStudyPlan;       // the study plan's list request (1, 0, "", "")
   std::function<void()> cloudEngineLogin;    // the cloud evaluation login unless logged in (UI thread)
@@ -18,3 +20,14 @@ class CActivationSteps {
   static ActivationSteps Current();
   static void Install(const ActivationSteps& steps);
 };
+
+namespace CResourceUtil {
+
+// The mistake count, classes, extra modules, common lists, study plan, grades and (without
+// stream scoring) the cloud login queued to the UI thread. Always 1.
+int LoadResourceLists();
+// The set list of column "108", the homework list (a class number other than "" and "0") and
+// the book list.
+void RefreshCommonLists();
+
+}  // namespace CResourceUtil

@@ -12,7 +12,7 @@ namespace CCommonUtil {
 // arrived), the body as compact JSON, the code and the message. With raiseOn91007 a code
 // of 91007 is thrown as an int after the outputs are set. [server]
 bool SendRequest(const CString& route, std::vector<CString> params, CString& body, int& code,
-                        CString& msg, bool raiseOn91007 = false);
+                 CString& msg, bool raiseOn91007 = false);
 // Fills the request head: version "1.0", the partner id, the current time, the signing key.
 // [server]
 void MakeRequestHead(RequestHead& head);

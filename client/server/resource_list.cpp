@@ -1,5 +1,7 @@
 // CResourceUtil: the student's resource list from the service ("m/ecard/list"), kept in the
 // resource map and the ResourceList table.
+#include "client/server/resource_list.h"
+
 #include <cjson/cJSON.h>
 
 #include <map>

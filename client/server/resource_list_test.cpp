@@ -9,6 +9,7 @@
 #include "client/db/set_column_table.h"
 #include "client/db/study_column_lookup.h"
 #include "client/db/user_util.h"
+#include "client/server/resource_list.h"
 #include "client/server/testutil/net_fixture.h"
 
 namespace {

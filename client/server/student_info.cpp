@@ -1,4 +1,6 @@
 // The student's information within a resource item, and the mark types of a set's items.
+#include "client/server/student_info.h"
+
 #include <cjson/cJSON.h>
 
 #include "client/core/common_util.h"

@@ -32,6 +32,6 @@ bool SetRecentResource(const CString& accountId);
 int GetUserRecord(UserRecord& record, const CString& type, bool recordSystem, const CString& resourceId);
 // "user/set-record": the reply code.
 int SetUserRecord(const CString& content, const CString& type, bool recordSystem,
-                         const CString& resourceId);
+                  const CString& resourceId);
 
 }  // namespace CCommonUtil

@@ -34,11 +34,11 @@ void SetStarIcons(DuiLib::CControlUI* container, double score);
 // "{f 4}{c colour}score{/c} {c #666666}/ full分{/c}{/f}"; with usePercentage the percentage
 // out of 100.
 void SetScoreLabel(DuiLib::CControlUI* label, double score, double fullScore, double percentage,
-                          bool usePercentage);
+                   bool usePercentage);
 // For a reading homework (module "4" or "9") that must be read more than once: how many
 // readings are required and done (or which one is current). [database]
 void ShowHomeworkReadCount(DuiLib::CControlUI* label, const CString& homeworkId, bool doneFlag1,
-                                  bool doneFlag2);
+                           bool doneFlag2);
 // Moves the window to the screen's origin, gives it the screen's size and shows it.
 void SetFullScreen(HWND window);
 

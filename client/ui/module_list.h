@@ -46,7 +46,7 @@ DuiLib::COptionUI* CreateNaviBarOption(const CString& caption, const CString& mo
 // A new home page tile from "Layout\ModuleItemSmaller.xml" named "Homepage-NaviButton-" and
 // the module name; null when the layout cannot be built.
 DuiLib::CControlUI* CreateModuleItem(const CString& caption, const CString& iconName,
-                                            const CString& moduleName, const CString& tagText);
+                                     const CString& moduleName, const CString& tagText);
 
 }  // namespace CCommonUtil
 

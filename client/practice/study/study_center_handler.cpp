@@ -14,6 +14,8 @@
 #include "client/exam/level_tips.h"
 #include "client/paper/controller_mgr.h"
 #include "client/practice/study/owned_requests.h"
+#include "client/server/catalogue.h"
+#include "client/server/set_list.h"
 
 CStudyCenterHandler::CStudyCenterHandler(HWND mainWindow) : m_mainWindow(mainWindow) { m_worker.Start(); }
 

@@ -20,6 +20,7 @@
 #include "client/practice/Essay/essay_wnd_controller.h"
 #include "client/practice/Write/write_util.h"
 #include "client/practice/study/zxxl_handler.h"
+#include "client/server/catalogue.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/float_layout_ui.h"
 #include "client/ui/frame_makers.h"
