@@ -57,6 +57,7 @@
 #include "client/server/config_package.h"
 #include "client/server/log_collector.h"
 #include "client/server/student_info.h"
+#include "client/server/user_account.h"
 #include "client/ui/module_list.h"
 #include "client/wordbook/new_notebook_wnd_controller.h"
 #include "client/exam/level_tips.h"

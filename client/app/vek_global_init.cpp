@@ -29,6 +29,7 @@
 #include "client/server/set_list.h"
 #include "client/server/srv_interface.h"
 #include "client/server/tips_records.h"
+#include "client/server/user_account.h"
 #include "platform/http/http_client.h"
 #include "platform/crypt/protect.h"
 #include "platform/win/clock.h"

@@ -25,6 +25,7 @@
 #include "client/server/common_util_request.h"
 #include "client/server/download_file.h"
 #include "client/server/net_check.h"
+#include "client/server/user_account.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/file.h"
 #include "platform/win/file_dialog.h"

@@ -23,6 +23,7 @@
 #include "client/server/catalogue.h"
 #include "client/server/common_util_request.h"
 #include "client/server/resource_list.h"
+#include "client/server/user_account.h"
 
 using namespace DuiLib;
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "client/db/resource_util.h"
+#include "client/db/user_util.h"
 
 struct ActivationSteps {
   std::function<void()> loadStudyPlan;       // the study plan's list request (1, 0, "", "")
@@ -31,3 +32,18 @@ int LoadResourceLists();
 void RefreshCommonLists();
 
 }  // namespace CResourceUtil
+
+namespace CUserUtil {
+
+// Makes the item the active one: set tables emptied, its columns fetched (-1 when that fails:
+// the active item stays), then the active item stored, the user's scores, the finished or
+// missed upload rows and the mark log cleared (rows still waiting stay queued), the
+// configuration package, configuration, adverts, recent resource and the resource lists
+// reloaded. 0.
+int ActivateUser(const CString& itemId);
+// Refreshes the main window after an activation (page: the window-kit page): messages 1154,
+// 1248, 1268, the main timers, mode 0: 1237 and 1249, mode 1: 1251, then 1285. -1 with the box
+// "[UesResUI Fail]" when page is missing.
+int RefreshAfterActivation(void* page, int mode);
+
+}  // namespace CUserUtil

@@ -1,5 +1,7 @@
 // CUserUtil: the account requests of the logged-in student, the login by a URL-protocol ticket,
 // the partner platform's login and binding, and the per-account settings of the Config table.
+#include "client/server/user_account.h"
+
 #include <cjson/cJSON.h>
 
 #include <atomic>

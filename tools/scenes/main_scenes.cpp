@@ -31,6 +31,7 @@
 #include "client/practice/study/skill_advance_controller.h"
 #include "client/practice/study/study_info_frames.h"
 #include "client/practice/wrongbook/wrongbook_wnd_controller.h"
+#include "client/server/user_account.h"
 #include "tools/fakeservice/http_server.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/float_layout_ui.h"

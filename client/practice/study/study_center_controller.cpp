@@ -34,6 +34,7 @@
 #include "client/server/advert_info.h"
 #include "client/server/package_check.h"
 #include "client/server/study_plan.h"
+#include "client/server/user_account.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/common_util_display.h"
 #include "client/ui/dialog_builder_callback.h"
