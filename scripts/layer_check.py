@@ -59,7 +59,6 @@ CALLED_NAME = re.compile(r"\b(~?[A-Za-z_]\w*)\s*\(")
 # fails the check.
 MEMBER_DEBT = {
     # A lower library's class that a higher one completes.
-    "HomeworkList": {"client_server", "client_ui_popups"},
     "VekGlobal": {"client_server", "client_db", "client_app"},
     "FrameUtil": {"client_ui", "client_mainframe"},
     "CStudyPlanHandler": {"client_practice_study"},

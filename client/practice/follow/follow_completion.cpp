@@ -26,6 +26,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
 #include "client/server/ali_oss.h"
+#include "client/server/homework_list_load.h"
 #include "client/server/score_utils.h"
 #include "platform/win/clock.h"
 

@@ -32,6 +32,7 @@
 #include "client/practice/homework/homework_jobs.h"
 #include "client/ui/common_util_display.h"
 #include "client/ui/frame_makers.h"
+#include "client/ui/popups/score_rank_data.h"
 #include "client/ui/sound_wave_ui.h"
 
 using namespace DuiLib;

@@ -13,6 +13,7 @@
 #include "client/db/homework_list.h"
 #include "client/ui/common_util_display.h"
 #include "client/ui/dialog_builder_callback.h"
+#include "client/ui/popups/score_rank_data.h"
 #include "platform/win/clock.h"
 
 using namespace DuiLib;
