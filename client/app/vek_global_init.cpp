@@ -24,7 +24,6 @@
 #include "client/scoring/stream_login.h"
 #include "client/server/common_package.h"
 #include "client/server/common_util_switches.h"
-#include "client/server/config_package.h"
 #include "client/server/resource_list.h"
 #include "client/server/set_list.h"
 #include "client/server/srv_interface.h"

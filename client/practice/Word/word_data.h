@@ -18,7 +18,6 @@
 #include <rapidjson/document.h>
 
 #include "client/db/paper_items.h"
-#include "client/server/common_util_request.h"
 #include "client/server/score_records.h"
 #include "platform/mfc/cstring.h"
 

@@ -10,7 +10,6 @@
 #include <functional>
 #include <vector>
 
-#include "client/db/common_util_db.h"
 #include "client/practice/follow/follow_sentence.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "client/account/frame/frame_skeleton.h"
-#include "client/db/common_util_db.h"
 #include "client/practice/follow/follow_sentence.h"
 #include "client/practice/follow/follow_sentence_scoring.h"
 #include "client/practice/follow/follow_step_machine.h"
