@@ -60,7 +60,6 @@ CALLED_NAME = re.compile(r"\b(~?[A-Za-z_]\w*)\s*\(")
 MEMBER_DEBT = {
     # A lower library's class that a higher one completes.
     "VekGlobal": {"client_server", "client_db", "client_app"},
-    "FrameUtil": {"client_ui", "client_mainframe"},
     "CStudyPlanHandler": {"client_practice_study"},
     "CHomeworkTime": {"client_db"},
 }

@@ -23,6 +23,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
+#include "client/mainframe/examine_handler.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/paper/controller_mgr.h"
 #include "client/paper/paper_download_mgr.h"

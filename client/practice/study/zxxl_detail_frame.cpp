@@ -15,6 +15,7 @@
 #include "client/db/resource_util.h"
 #include "client/db/set_column_table.h"
 #include "client/db/user_tables.h"
+#include "client/mainframe/examine_handler.h"
 #include "client/mainframe/wnd_controller.h"
 #include "client/paper/paper_download_mgr.h"
 #include "client/practice/Essay/essay_wnd_controller.h"
