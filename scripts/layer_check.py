@@ -59,7 +59,6 @@ CALLED_NAME = re.compile(r"\b(~?[A-Za-z_]\w*)\s*\(")
 # fails the check.
 MEMBER_DEBT = {
     # A lower library's class that a higher one completes.
-    "VekGlobal": {"client_server", "client_db", "client_app"},
     "CStudyPlanHandler": {"client_practice_study"},
     "CHomeworkTime": {"client_db"},
 }

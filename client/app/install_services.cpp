@@ -11,6 +11,7 @@
 #include "client/app/mini_dumper.h"
 #include "client/app/privacy_wnd.h"
 #include "client/app/upload_dump_thread.h"
+#include "client/app/vek_global_init.h"
 #include "client/app/vek_global_thread.h"
 #include "client/core/release_res_thread.h"
 #include "client/core/common_util.h"

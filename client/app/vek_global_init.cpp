@@ -1,5 +1,7 @@
 // VekGlobal's start-up sequence and its release at exit, and the start-up job that runs it.
 
+#include "client/app/vek_global_init.h"
+
 #include <mutex>
 
 #include "client/app/device_identity.h"
@@ -19,6 +21,7 @@
 #include "client/db/upload_tables.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
+#include "client/db/vek_global_db.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/stream_hosts.h"
 #include "client/scoring/stream_login.h"
@@ -29,6 +32,7 @@
 #include "client/server/srv_interface.h"
 #include "client/server/tips_records.h"
 #include "client/server/user_account.h"
+#include "client/server/vek_global_config.h"
 #include "platform/http/http_client.h"
 #include "platform/crypt/protect.h"
 #include "platform/win/clock.h"

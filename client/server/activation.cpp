@@ -10,6 +10,7 @@
 #include "client/server/config_package.h"
 #include "client/server/set_list.h"
 #include "client/server/tips_records.h"
+#include "client/server/vek_global_config.h"
 #include "client/server/wrongbook_util.h"
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/mfc/cstring.h"
+#include "client/core/vek_global.h"
 
 struct cJSON;
 
@@ -76,3 +77,13 @@ class CAdvertInfo {
 
 // Today as "%Y-%m-%d" in local time (the shown-today marks).
 CString AdvertToday();
+
+namespace VekGlobal {
+
+// The recommended-advert state, created (and so loaded) on first use; ReleaseAdvertInfo
+// deletes it at exit.
+CAdvertInfo* GetAdvertInfo();
+bool HasAdvertInfo();
+void ReleaseAdvertInfo();
+
+}  // namespace VekGlobal

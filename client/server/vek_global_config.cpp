@@ -1,5 +1,7 @@
 // VekGlobal members that read the program configuration and ask the service: the Config table,
 // config.ini of the data folder and the developer switches of test.ini.
+#include "client/server/vek_global_config.h"
+
 #include <cstdlib>
 
 #include "client/core/common_util.h"

@@ -7,6 +7,7 @@
 #include "client/server/common_util_request.h"
 #include "client/server/testutil/net_fixture.h"
 #include "client/server/tips_records.h"
+#include "client/server/vek_global_config.h"
 #include "platform/win/testutil/scratch.h"
 
 namespace {

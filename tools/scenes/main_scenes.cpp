@@ -18,6 +18,7 @@
 #include "client/db/base_opr.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
+#include "client/db/vek_global_db.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/core/study_context.h"
