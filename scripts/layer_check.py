@@ -60,7 +60,6 @@ CALLED_NAME = re.compile(r"\b(~?[A-Za-z_]\w*)\s*\(")
 MEMBER_DEBT = {
     # A lower library's class that a higher one completes.
     "CStudyPlanHandler": {"client_practice_study"},
-    "CHomeworkTime": {"client_db"},
 }
 TEST_FILE = re.compile(r"_(test|bench|fuzz)\.(c|cc|cpp)$")
 
