@@ -58,7 +58,8 @@ CALLED_NAME = re.compile(r"\b(~?[A-Za-z_]\w*)\s*\(")
 # defining one of their members, or a member of any other class defined outside its library,
 # fails the check.
 MEMBER_DEBT = {
-    # A lower library's class that a higher one completes.
+    # The study plan's handler (a window of the service library) whose opener and remark window
+    # the study plan window's library completes.
     "CStudyPlanHandler": {"client_practice_study"},
 }
 TEST_FILE = re.compile(r"_(test|bench|fuzz)\.(c|cc|cpp)$")
