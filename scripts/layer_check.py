@@ -53,14 +53,10 @@ NAMESPACE_OPEN = re.compile(r"\bnamespace\s+([A-Za-z_]\w*)\s*\{")
 # A name called or declared: an identifier followed by "(".
 CALLED_NAME = re.compile(r"\b(~?[A-Za-z_]\w*)\s*\(")
 
-# The classes whose members are defined over several libraries today, each with the libraries
-# beside its own that define them: the debt the split of those classes pays off. A new library
-# defining one of their members, or a member of any other class defined outside its library,
-# fails the check.
+# Classes whose members are still defined over several libraries, each with the libraries beside
+# its own that define them (none today; the list only shrinks). A member of any other class
+# defined outside its library fails the check.
 MEMBER_DEBT = {
-    # The study plan's handler (a window of the service library) whose opener and remark window
-    # the study plan window's library completes.
-    "CStudyPlanHandler": {"client_practice_study"},
 }
 TEST_FILE = re.compile(r"_(test|bench|fuzz)\.(c|cc|cpp)$")
 

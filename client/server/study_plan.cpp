@@ -386,3 +386,12 @@ void CStudyPlanHandler::RequestHistoryPage(int pageIndex, std::function<void()> 
     CMessageWindow::Post(task.window, std::move(task.callback));
   }).detach();
 }
+
+bool CStudyPlanHandler::OpenPlanHomework(tag_HomeworkItem homework, bool viewResult) {
+  if (!window_operations.openHomework) return false;
+  return window_operations.openHomework(plan_window, std::move(homework), viewResult);
+}
+
+void CStudyPlanHandler::ShowPlanRemark(HWND parent, const CString& text) {
+  if (window_operations.showRemark) window_operations.showRemark(parent, text);
+}
