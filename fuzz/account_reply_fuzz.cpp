@@ -2,6 +2,7 @@
 // command line and the "system/time" body.
 #include "client/db/user_util.h"
 #include "client/server/srv_interface.h"
+#include "client/server/user_account.h"
 #include "fuzz/fuzz_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -2,6 +2,7 @@
 #include <cjson/cJSON.h>
 
 #include "client/db/homework_context.h"
+#include "client/server/homework_list_load.h"
 #include "fuzz/fuzz_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,5 +1,6 @@
 // The student's resource list from the service and the engine list of its rows.
 #include "client/db/resource_util.h"
+#include "client/server/resource_list.h"
 #include "fuzz/fuzz_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -7,6 +7,7 @@
 #include "client/core/common_util.h"
 #include "client/db/base_opr.h"
 #include "client/db/resource_util.h"
+#include "client/server/set_list.h"
 #include "fuzz/fuzz_util.h"
 
 namespace {

@@ -21,7 +21,9 @@ layer. TARGET_GRAPH is the build's list of targets (cmake/target_graph.cmake). T
   - a member of a class defined in a product file of another library (target) than the one its
     class is declared in (the library of the header's own source file, or of the sources of the
     header's folder), except where MEMBER_DEBT lists the class and that library; a debt entry
-    that the tree no longer needs is an error too, so the list only shrinks.
+    that the tree no longer needs is an error too, so the list only shrinks. A function of a
+    namespace that several libraries open (CCommonUtil) counts the same way: "ns::f" defined
+    outside the library of the headers that declare f at the namespace's level.
 
 Both include forms count: "x/y.h" (beside the file, then from ROOT) and <x/y.h> when it names a
 file of the tree from ROOT (the build's include root); a system header stays out.
@@ -47,23 +49,14 @@ CLASS_DECL = re.compile(r"\b(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?(?:[A-Z][A-
 MEMBER_DEF = re.compile(r"^(?:template\s*<[^;{}]*>\s*)?[A-Za-z_][^;{}()=#\n]*?\b([A-Za-z_]\w*)"
                         r"(?:<[^<>;{}()]*>)?::(~?[A-Za-z_]\w*|operator\s*[^\s(]+)\s*\(", re.M)
 COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.S)
+NAMESPACE_OPEN = re.compile(r"\bnamespace\s+([A-Za-z_]\w*)\s*\{")
+# A name called or declared: an identifier followed by "(".
+CALLED_NAME = re.compile(r"\b(~?[A-Za-z_]\w*)\s*\(")
 
-# The classes whose members are defined over several libraries today, each with the libraries
-# beside its own that define them: the debt the split of those classes pays off. A new library
-# defining one of their members, or a member of any other class defined outside its library,
-# fails the check.
+# Classes whose members are still defined over several libraries, each with the libraries beside
+# its own that define them (none today; the list only shrinks). A member of any other class
+# defined outside its library fails the check.
 MEMBER_DEBT = {
-    "CCommonUtil": {"client_server", "client_ui", "client_db"},
-    "CStudyContext": {"client_db"},
-    # The same pattern on smaller classes: a lower library's class that a higher one completes.
-    "CUserUtil": {"client_server"},
-    "CResourceUtil": {"client_server"},
-    "HomeworkList": {"client_server", "client_ui_popups"},
-    "VekGlobal": {"client_server", "client_db", "client_app"},
-    "FrameUtil": {"client_ui", "client_mainframe"},
-    "CStudyPlanHandler": {"client_practice_study"},
-    "WrongbookUtil": {"client_score_sync"},
-    "CHomeworkTime": {"client_db"},
 }
 TEST_FILE = re.compile(r"_(test|bench|fuzz)\.(c|cc|cpp)$")
 
@@ -220,10 +213,35 @@ def header_libraries(header, files, owners, test_targets):
     return out
 
 
+def namespace_functions(text):
+    """(namespace, name) of the functions a header declares at a named namespace's own level (the
+    innermost name; what nested blocks hold is left out, a nested namespace counts on its own)."""
+    found = set()
+    for m in NAMESPACE_OPEN.finditer(text):
+        depth, level, i = 0, [], m.end()
+        while i < len(text):
+            c = text[i]
+            if c == "{":
+                depth += 1
+            elif c == "}":
+                if depth == 0:
+                    break
+                depth -= 1
+                if depth == 0:
+                    level.append(";")
+            elif depth == 0:
+                level.append(c)
+            i += 1
+        for name in CALLED_NAME.findall("".join(level)):
+            found.add((m.group(1), name))
+    return found
+
+
 def member_errors(root, files, placed, owners, test_targets, debt=None):
     """Members defined in a library other than their class's (see the module head)."""
     debt = MEMBER_DEBT if debt is None else debt
     declared = collections.defaultdict(set)  # class -> product headers that declare it
+    ns_declared = collections.defaultdict(set)  # (namespace, function) -> product headers
     texts = {}
     for rel in placed:
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
@@ -231,6 +249,8 @@ def member_errors(root, files, placed, owners, test_targets, debt=None):
         if rel.endswith((".h", ".hpp")):
             for name in CLASS_DECL.findall(texts[rel]):
                 declared[name].add(rel)
+            for key in namespace_functions(texts[rel]):
+                ns_declared[key].add(rel)
     libraries = {}  # header -> its libraries
 
     def libs_of(header):
@@ -250,8 +270,13 @@ def member_errors(root, files, placed, owners, test_targets, debt=None):
         for m in MEMBER_DEF.finditer(text):
             cls = m.group(1)
             headers = declared.get(cls)
+            what = cls
             if not headers:
-                continue  # a namespace, or a class of this file or of the system
+                # A namespace's function: the headers that declare it there.
+                headers = ns_declared.get((cls, m.group(2)))
+                what = f"{cls}::{m.group(2)}"
+            if not headers:
+                continue  # a class or namespace of this file or of the system
             close = text.find(")", m.end())
             body, semi = text.find("{", close), text.find(";", close)
             if close < 0 or body < 0 or (0 <= semi < body):
@@ -265,7 +290,7 @@ def member_errors(root, files, placed, owners, test_targets, debt=None):
                 continue
             line = text.count("\n", 0, m.start()) + 1
             errors.append(f"{rel}:{line}: defines {cls}::{m.group(2)} in {', '.join(sorted(mine - owed))}, but "
-                          f"{cls} is declared in {', '.join(sorted(homes))} ({', '.join(sorted(headers))})")
+                          f"{what} is declared in {', '.join(sorted(homes))} ({', '.join(sorted(headers))})")
     for cls in sorted(debt):
         for lib in sorted(debt[cls] - used_debt[cls]):
             errors.append(f"scripts/layer_check.py: MEMBER_DEBT lists {cls} in {lib}, which defines none of its "

@@ -92,6 +92,22 @@ class LayerCheckTest(unittest.TestCase):
         self.assertIn("high/page.cpp:7: defines Store::Total in high_lib, but Store is declared in low_lib "
                       "(low/store.h)", err)
 
+    def test_namespace_function_defined_in_another_library_fails(self):
+        # A namespace each library opens for its own functions: a function the low header declares
+        # is the low library's to define; the high library defines only what its header declares.
+        self.files["low/store.h"] = LOW_H + "namespace util {\nint Low();\nstruct Row {\n  int Inner();\n};\n}  // namespace util\n"
+        self.files["low/store.cpp"] = LOW_CPP + "int util::Low() { return 1; }\n"
+        self.files["high/page.h"] = HIGH_H + "namespace util {\nint High();\n}  // namespace util\n"
+        self.files["high/page.cpp"] = HIGH_CPP + "int util::High() { return util::Low(); }\n"
+        self.assertEqual(self.run_check(), (0, ""))
+        self.files["high/page.cpp"] += "int util::Inner() { return 3; }\n"  # nested: not the namespace's
+        self.assertEqual(self.run_check(), (0, ""))
+        self.files["high/page.cpp"] += "int util::Low(int) { return 2; }\n"
+        rc, err = self.run_check()
+        self.assertEqual(rc, 1)
+        self.assertIn("high/page.cpp:9: defines util::Low in high_lib, but util::Low is declared in low_lib "
+                      "(low/store.h)", err)
+
     def test_what_is_not_a_member_definition_passes(self):
         # A call at the start of a line, a declaration, a comment, a class of the system.
         self.files["high/page.cpp"] = HIGH_CPP + (

@@ -7,6 +7,7 @@
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/resource_util.h"
+#include "client/server/student_info.h"
 #include "platform/dui/dui.h"
 
 using namespace DuiLib;

@@ -19,6 +19,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
+#include "client/server/user_account.h"
 #include "client/ui/bridge_origin_guard.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/process_message_handler.h"

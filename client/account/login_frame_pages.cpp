@@ -10,7 +10,9 @@
 #include "client/core/message_window.h"
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
+#include "client/server/common_util_request.h"
 #include "client/server/net_check.h"
+#include "client/server/tips_records.h"
 
 using namespace DuiLib;
 

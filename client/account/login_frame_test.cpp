@@ -6,6 +6,7 @@
 #include "client/account/user_info_file.h"
 #include "client/core/release_res_thread.h"
 #include "client/db/user_tables.h"
+#include "client/server/tips_records.h"
 #include "platform/crypt/protect.h"
 
 using namespace DuiLib;

@@ -12,7 +12,9 @@
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
+#include "client/server/common_util_request.h"
 #include "client/server/srv_interface.h"
+#include "client/server/user_account.h"
 #include "platform/dui/dui.h"
 
 using namespace DuiLib;

@@ -3,6 +3,8 @@
 #include "client/account/account_job.h"
 #include "client/core/frame_util.h"
 #include "client/db/resource_util.h"
+#include "client/server/resource_list.h"
+#include "client/server/student_info.h"
 #include "platform/dui/dui.h"
 
 using namespace DuiLib;

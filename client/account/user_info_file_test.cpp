@@ -15,6 +15,7 @@
 #include "client/core/common_util.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
+#include "client/db/vek_global_db.h"
 #include "platform/crypt/protect.h"
 #include "platform/win/file.h"
 

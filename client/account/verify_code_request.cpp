@@ -5,6 +5,7 @@
 
 #include "client/core/common_util.h"
 #include "client/core/request_param.h"
+#include "client/server/common_util_request.h"
 
 int SendVerifyCode(const CString& email, const CString& phone, int use) {
   std::vector<CString> params;

@@ -9,6 +9,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/user_util.h"
+#include "client/server/advert_info.h"
 #include "client/server/download_file.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"

@@ -10,6 +10,7 @@
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/server/srv_interface.h"
+#include "client/ui/common_util_display.h"
 #include "platform/dui/dui.h"
 #include "platform/mutex.h"
 #include "platform/win/codepage.h"

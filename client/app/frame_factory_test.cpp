@@ -18,11 +18,13 @@
 #include "client/core/product_texts.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
+#include "client/server/log_collector.h"
 #include "client/server/srv_interface.h"
 #include "client/server/testutil/closed_service.h"
 #include "client/account/frame/shell_frame.h"
 #include "client/account/login_frame.h"
 #include "client/scoring/engine_test_wnd.h"
+#include "client/ui/common_util_display.h"
 #include "platform/dui/harness.h"
 #include "platform/win/registry.h"
 

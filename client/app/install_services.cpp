@@ -11,6 +11,7 @@
 #include "client/app/mini_dumper.h"
 #include "client/app/privacy_wnd.h"
 #include "client/app/upload_dump_thread.h"
+#include "client/app/vek_global_init.h"
 #include "client/app/vek_global_thread.h"
 #include "client/core/release_res_thread.h"
 #include "client/core/common_util.h"
@@ -32,6 +33,7 @@
 #include "client/db/upload_tables.h"
 #include "client/db/user_tables.h"
 #include "client/db/homework_memory.h"
+#include "client/db/study_column_lookup.h"
 #include "client/db/user_util.h"
 #include "client/exam/examine_mode_select_wnd.h"
 #include "client/practice/Word/word_dict.h"
@@ -52,6 +54,12 @@
 #include "client/exam/dub_list_frame.h"
 #include "client/practice/dub/dub_practice_frame.h"
 #include "client/practice/dub/dub_result_frame.h"
+#include "client/server/common_util_request.h"
+#include "client/server/config_package.h"
+#include "client/server/log_collector.h"
+#include "client/server/student_info.h"
+#include "client/server/user_account.h"
+#include "client/ui/module_list.h"
 #include "client/wordbook/new_notebook_wnd_controller.h"
 #include "client/exam/level_tips.h"
 #include "client/practice/Essay/essay_prac_frame.h"
@@ -155,6 +163,8 @@ void InstallJobServices() {
     return ScoreAdjust::GetInstance()->AdjustWordColor(version, list);
   };
   ScoreAdjust::SetParentResourceSource([] { return CUserUtil::GetCurrentUserInfo().ParentResID; });
+  // The study context's special-training test reads the column table.
+  InstallStudyColumnLookup();
   CTblOpr::SetDimensionAdjuster([](double engineScore, double adjustedScore, int passThrough, double& fluency,
                                    double& accuracy) {
     ScoreAdjust::GetInstance()->AdjustDimensionScore(engineScore, adjustedScore, passThrough, fluency, accuracy);

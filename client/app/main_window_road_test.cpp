@@ -16,6 +16,8 @@
 
 #include "client/app/client_app.h"
 #include "client/app/frame_factory.h"
+#include "client/server/common_package.h"
+#include "client/server/tips_records.h"
 #include "tools/fakeservice/user_record_routes.h"
 #include "client/practice/homework/listen_class_wnd_controller.h"
 #include "client/practice/homework/listen_class_util.h"

@@ -15,6 +15,7 @@
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "platform/mutex.h"
+#include "client/server/user_account.h"
 #include "platform/win/clock.h"
 #include "platform/win/module.h"
 #include "platform/win/process.h"

@@ -4,6 +4,7 @@
 
 #include "client/core/common_util.h"
 #include "client/core/product_texts.h"
+#include "client/ui/common_util_display.h"
 #include "platform/win/clock.h"
 #include "platform/win/sync.h"
 #include "platform/win/window.h"

@@ -13,6 +13,8 @@
 #include "client/app/frame_factory.h"
 #include "client/app/homework_prepare.h"
 #include "client/app/install_services.h"
+#include "client/server/log_collector.h"
+#include "client/server/vek_global_config.h"
 #include "client/ui/own_controls.h"
 #include "client/app/single_instance.h"
 #include "client/core/common_util.h"

@@ -9,6 +9,7 @@
 #include "client/core/job_services.h"
 #include "client/core/message_window.h"
 #include "client/db/homework_memory.h"
+#include "client/server/common_util_request.h"
 #include "client/server/testutil/net_fixture.h"
 #include "platform/dui/dui.h"
 

@@ -1,5 +1,9 @@
 // VekGlobal's start-up sequence and its release at exit, and the start-up job that runs it.
 
+#include "client/app/vek_global_init.h"
+
+#include <mutex>
+
 #include "client/app/device_identity.h"
 #include "client/app/vek_global_thread.h"
 #include "client/core/client_settings.h"
@@ -10,14 +14,25 @@
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "client/db/common_util_db.h"
+#include "client/db/common_util_itemtext_db.h"
+#include "client/db/common_util_records.h"
 #include "client/db/resource_util.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
+#include "client/db/vek_global_db.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/stream_hosts.h"
 #include "client/scoring/stream_login.h"
+#include "client/server/common_package.h"
+#include "client/server/common_util_switches.h"
+#include "client/server/resource_list.h"
+#include "client/server/set_list.h"
 #include "client/server/srv_interface.h"
+#include "client/server/tips_records.h"
+#include "client/server/user_account.h"
+#include "client/server/vek_global_config.h"
 #include "platform/http/http_client.h"
 #include "platform/crypt/protect.h"
 #include "platform/mutex.h"

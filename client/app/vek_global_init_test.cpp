@@ -9,6 +9,7 @@
 
 #include "client/app/install_services.h"
 #include "client/app/testutil/app_test_support.h"
+#include "client/app/vek_global_init.h"
 #include "client/app/vek_global_thread.h"
 #include "client/core/client_settings.h"
 #include "client/core/job_services.h"

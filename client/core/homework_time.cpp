@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "client/core/log.h"
+#include "client/core/time_util.h"
 #include "platform/win/clock.h"
 
 namespace {
@@ -57,6 +58,30 @@ CString CHomeworkTime::TimedResource() {
 void CHomeworkTime::SetCostSource(std::function<int(const CString&)> source) {
   vek::MutexLock lock(lock_);
   source_ = std::move(source);
+}
+
+void CHomeworkTime::SetStoredUseReader(StoredUseReader reader) {
+  vek::MutexLock lock(lock_);
+  storedUse_ = std::move(reader);
+}
+
+void CHomeworkTime::SetBegin(const CString& homeworkId, bool kill, bool fromLast) {
+  VEK_LOG(LOG_INFO, "homeworktime, setbegin, id=%s, kill=%d", homeworkId.GetString(), kill ? 1 : 0);
+  // Another homework still timed is stopped first, so its time is stored and reported.
+  const CString timed = TimedHomework();
+  if (!timed.IsEmpty() && timed != "0" && timed != homeworkId) SetEnd(timed, false, false, true);
+  StoredUseReader reader;
+  {
+    vek::MutexLock lock(lock_);
+    reader = storedUse_;
+  }
+  const StoredUse h = reader ? reader(homeworkId) : StoredUse();  // no row: every time 0
+  std::int64_t base = h.useTime;
+  if (h.perSentence && h.lastUseTime > h.useTime) base = h.lastUseTime;
+  if (kill) base = 0;
+  if (fromLast && h.lastUseTime != 0) base = h.lastUseTime;
+  SetStartTime(static_cast<std::int64_t>(CTimeUtil::GetTickMs(false)));
+  BeginTiming(homeworkId, h.resourceId, Now() - base);
 }
 
 void CHomeworkTime::SetEnd(const CString& homeworkId, bool reset, bool updateLastUse, bool final) {

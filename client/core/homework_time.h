@@ -25,8 +25,20 @@ class CHomeworkTime {
 
   // Starts (or restarts) timing the homework: from its stored use time (the last-use time for a
   // per-sentence homework that used more), from 0 with kill, from the last-use time with fromLast
-  // when that is not 0. Defined with the homework table (client/db/homework_time_begin.cpp).
+  // when that is not 0. The stored times come from the installed reader.
   void SetBegin(const CString& homeworkId, bool kill, bool fromLast);
+  // What the start reads of a homework: its stored use times, whether it is timed per sentence,
+  // and its resource. The homework table is the database's; the homework module installs its
+  // reader (InstallHomeworkTimeReader, client/db/homework_time_reader.h). Without one a
+  // homework starts from 0 with no resource.
+  struct StoredUse {
+    std::int64_t useTime = 0;
+    std::int64_t lastUseTime = 0;
+    bool perSentence = false;
+    CString resourceId;
+  };
+  using StoredUseReader = std::function<StoredUse(const CString& homeworkId)>;
+  void SetStoredUseReader(StoredUseReader reader);
   // The state SetBegin leaves: the moment the timing counts from (the start less the stored use
   // time), the homework and its resource.
   void BeginTiming(const CString& homeworkId, const CString& resourceId, std::int64_t begin);
@@ -63,6 +75,7 @@ class CHomeworkTime {
   CHomeworkTime() = default;
   vek::Mutex lock_;
   std::function<int(const CString&)> source_;
+  StoredUseReader storedUse_ GUARDED_BY(lock_);
   EndSink endSink_ GUARDED_BY(lock_);
   std::atomic<std::int64_t> start_{0};
   std::int64_t begin_ GUARDED_BY(lock_) = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/mutex.h"
+
 namespace {
 
 // Replaces the first element whose key matches (at its place), else appends.
@@ -30,6 +32,17 @@ int UnitId(const UnitItem& u) { return u.unit_id; }
 int ModuleId(const ModuleItem& m) { return m.module_id; }
 int GradeId(const GradeItem& g) { return g.id; }
 int ColumnId(const SetColV2& c) { return c.column_id; }
+
+// The installed column-group lookup (CStudyContext::SetColumnGroupLookup).
+struct ColumnGroupSlot {
+  vek::Mutex lock;
+  CStudyContext::ColumnGroupLookup lookup GUARDED_BY(lock);
+};
+
+ColumnGroupSlot& GroupSlot() {
+  static ColumnGroupSlot slot;
+  return slot;
+}
 
 }  // namespace
 
@@ -317,4 +330,29 @@ bool CStudyContext::IsMnksType(const CString& typeId) {
     if (typeId == type) return true;
   }
   return false;
+}
+
+void CStudyContext::SetColumnGroupLookup(ColumnGroupLookup lookup) {
+  ColumnGroupSlot& slot = GroupSlot();
+  vek::MutexLock hold(slot.lock);
+  slot.lookup = std::move(lookup);
+}
+
+bool CStudyContext::IsZxType(const CString& typeId) {
+  ColumnGroupLookup lookup;
+  {
+    ColumnGroupSlot& slot = GroupSlot();
+    vek::MutexLock hold(slot.lock);
+    lookup = slot.lookup;
+  }
+  if (!lookup) return false;
+  const CString level1 = lookup(typeId);
+  return level1 == "3" || level1 == "2" || level1 == "5";
+}
+
+CString CStudyContext::GetResIdForType(const CString& typeId) const {
+  if (IsTbType(typeId)) return GetTbBookResId();
+  if (IsZxType(typeId)) return GetZxGradeResId();
+  if (IsMnksType(typeId)) return GetMnksGradeResId();
+  return "";
 }

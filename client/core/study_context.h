@@ -4,6 +4,7 @@
 // current selections. The catalogue requests fill it; the study pages, the main window and the
 // word practice read it. One lock guards everything; lists are handed out as copies whose
 // elements are shared.
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -97,7 +98,7 @@ class CStudyContext {
 
   // Column type codes: textbook practice ("159", "4", "9", "5", "104", "92", "127", "10"),
   // special training (the column table's row of that level-2 id has the level-1 id "3", "2" or
-  // "5"; client/db/study_context_module.cpp) and mock tests ("1", "88", "12").
+  // "5", as the installed column-group lookup gives it) and mock tests ("1", "88", "12").
   static bool IsTbType(const CString& typeId);
   static bool IsZxType(const CString& typeId);
   static bool IsMnksType(const CString& typeId);
@@ -105,6 +106,12 @@ class CStudyContext {
   // textbook, special training, mock test; "" for other types.
   CString GetResIdForType(const CString& typeId) const;
   CString GetModuleResourceId(const CString& typeId) const { return GetResIdForType(typeId); }
+
+  // The level-1 id of a level-2 column code ("" when the column is unknown). The column table is
+  // the database's (client/db/study_column_lookup.h); the start-up installs its lookup. Without
+  // one no code is special training.
+  using ColumnGroupLookup = std::function<CString(const CString& level2Id)>;
+  static void SetColumnGroupLookup(ColumnGroupLookup lookup);
 
  private:
   CStudyContext() = default;

@@ -9,6 +9,7 @@
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "platform/mutex.h"
+#include "client/db/vek_global_db.h"
 
 namespace {
 

@@ -38,5 +38,4 @@ class CBaseOpr {
   static void SetAppDirectoryForTest(const std::string& folder);
 };
 
-class VekGlobal;
 CppSQLite3DB* GetSqliteConnection();

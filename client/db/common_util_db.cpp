@@ -1,6 +1,8 @@
 // The CCommonUtil members of the engine choice and scoring settings that read the local database:
 // the stored engine choice, the active resource's score rounding and the wait on a homework's
 // uploads.
+#include "client/db/common_util_db.h"
+
 #include <chrono>
 #include <thread>
 

@@ -1,6 +1,8 @@
 // The CCommonUtil members of the item text and score display helpers that read the local
 // database: fill-in answers, the homework checks, the homework sequence id and the zoom factor
 // of embedded pages.
+#include "client/db/common_util_itemtext_db.h"
+
 #include <cjson/cJSON.h>
 
 #include <atomic>

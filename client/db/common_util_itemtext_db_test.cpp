@@ -2,6 +2,7 @@
 // checks, the homework sequence id, the resource check and the zoom factor of embedded pages.
 #include "client/core/client_settings.h"
 #include "client/core/frame_util.h"
+#include "client/db/common_util_itemtext_db.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/db/db_util.h"
 #include "client/db/resource_util.h"

@@ -1,5 +1,8 @@
 // CCommonUtil: scoring incidents into the mark log and crashes of earlier runs into the
 // operation journal.
+#include "client/db/common_util_records.h"
+
+#include <mutex>
 
 #include "client/core/common_util.h"
 #include "client/core/time_util.h"

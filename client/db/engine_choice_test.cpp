@@ -7,6 +7,7 @@
 
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
+#include "client/db/common_util_db.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_tables.h"

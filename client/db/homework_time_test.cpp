@@ -8,6 +8,7 @@
 #include "client/core/homework_time.h"
 #include "client/core/time_util.h"
 #include "client/db/essay_table.h"
+#include "client/db/homework_time_reader.h"
 #include "client/db/testutil/db_fixture.h"
 #include "platform/win/clock.h"
 
@@ -15,7 +16,12 @@ namespace {
 
 class HomeworkTimeTest : public DbFixture {
  protected:
+  void SetUp() override {
+    DbFixture::SetUp();
+    InstallHomeworkTimeReader();
+  }
   void TearDown() override {
+    CHomeworkTime::Instance()->SetStoredUseReader(nullptr);
     CHomeworkTime::Instance()->BeginTiming("", "", 0);
     CHomeworkTime::Instance()->SetStartTime(0);
     win::SetClock(nullptr);

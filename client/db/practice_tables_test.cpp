@@ -5,6 +5,7 @@
 #include "client/db/testutil/db_fixture.h"
 #include "client/db/ppt_page_table.h"
 #include "client/db/set_column_table.h"
+#include "client/db/vek_global_db.h"
 #include "client/db/word_prac_hist_table.h"
 #include "client/db/word_struct_table.h"
 

@@ -1,5 +1,6 @@
 // Mark-log and telemetry queues, scoring-failure and crash records, small paper-side tables.
 #include "client/core/common_util.h"
+#include "client/db/common_util_records.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/db/log_tables.h"
 #include "client/db/tbl_opr.h"

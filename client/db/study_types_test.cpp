@@ -5,13 +5,19 @@
 #include "client/core/study_context.h"
 #include "client/db/homework_practice_state.h"
 #include "client/db/set_column_table.h"
+#include "client/db/study_column_lookup.h"
 #include "client/db/testutil/db_fixture.h"
 
 namespace {
 
 class StudyTypesTest : public DbFixture {
  protected:
+  void SetUp() override {
+    DbFixture::SetUp();
+    InstallStudyColumnLookup();
+  }
   void TearDown() override {
+    CStudyContext::SetColumnGroupLookup(nullptr);
     CStudyContext::GetInstance()->ResetForTest();
     GetHomeworkPracticeState().Reset();
     DbFixture::TearDown();
@@ -44,6 +50,17 @@ TEST_F(StudyTypesTest, ResourceIdForTypeTriesTextbookThenSpecialTrainingThenMock
     EXPECT_EQ(context->GetResIdForType(c.code), c.resId) << c.code;
     EXPECT_EQ(context->GetModuleResourceId(c.code), c.resId) << c.code;
   }
+}
+
+TEST_F(StudyTypesTest, WithoutTheColumnLookupNoCodeIsSpecialTraining) {
+  SetColumnRow column;
+  column.L1_id = "3";
+  column.L2_id = "30";
+  ASSERT_EQ(CSetColumnTable::insertRow(column), 1);
+  CStudyContext::GetInstance()->SetZxGradeResId("zx");
+  CStudyContext::SetColumnGroupLookup(nullptr);
+  EXPECT_FALSE(CStudyContext::IsZxType("30"));
+  EXPECT_EQ(CStudyContext::GetInstance()->GetResIdForType("30"), "");
 }
 
 }  // namespace

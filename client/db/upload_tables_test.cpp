@@ -3,6 +3,7 @@
 #include "client/core/homework_time.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/db/db_util.h"
+#include "client/db/vek_global_db.h"
 
 namespace {
 

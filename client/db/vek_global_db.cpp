@@ -1,4 +1,6 @@
 // The database side of the process-wide values: the one connection object.
+#include "client/db/vek_global_db.h"
+
 #include <sqlite3.h>
 
 #include <atomic>

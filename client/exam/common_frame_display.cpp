@@ -13,6 +13,7 @@
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "client/db/common_util_records.h"
 #include "client/db/resource_tables.h"
 #include "client/db/resource_util.h"
 #include "client/db/set_column_table.h"
@@ -21,7 +22,9 @@
 #include "client/exam/loading_score_window.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/task_resource.h"
+#include "client/server/common_util_switches.h"
 #include "client/ui/cef_browser_ui.h"
+#include "client/ui/common_util_itemtext_ui.h"
 #include "platform/win/window.h"
 
 using namespace DuiLib;

@@ -15,6 +15,7 @@
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "client/db/common_util_itemtext_db.h"
 #include "client/db/paper_tables.h"
 #include "client/db/parse_paper.h"
 #include "client/db/resource_tables.h"
@@ -25,6 +26,7 @@
 #include "client/exam/volume_ctrl_wnd.h"
 #include "client/paper/paper_download_mgr.h"
 #include "client/ui/cef_browser_ui.h"
+#include "client/ui/common_util_display.h"
 #include "platform/win/file.h"
 #include "platform/win/window.h"
 

@@ -28,6 +28,7 @@
 #include "client/scoring/engine_util.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
+#include "client/server/vek_global_config.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/frame_makers.h"
 #include "livegrade/livegrade.h"

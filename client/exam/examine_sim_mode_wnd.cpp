@@ -18,6 +18,7 @@
 #include "client/server/wrongbook_util.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/common_control_ui.h"
+#include "client/ui/common_util_display.h"
 #include "client/ui/frame_makers.h"
 #include "livegrade/livegrade.h"
 #include "platform/win/window.h"

@@ -15,6 +15,7 @@
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/ui/cef_browser_ui.h"
+#include "client/ui/common_util_itemtext_ui.h"
 #include "platform/win/window.h"
 
 std::vector<PracticeItemInfo*> CExamineSimModeWnd::SectionInfos() {

@@ -29,6 +29,7 @@
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/scoring/testutil/stream_loopback.h"
+#include "client/server/common_util_request.h"
 #include "client/server/curl_ex.h"
 #include "platform/http/http_client.h"
 #include "client/server/net_check.h"

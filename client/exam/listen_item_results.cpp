@@ -15,6 +15,7 @@
 #include "client/core/script_literal.h"
 #include "client/core/vek_global.h"
 #include "client/core/thread_pool.h"
+#include "client/db/common_util_itemtext_db.h"
 #include "client/db/parse_paper.h"
 #include "client/db/resource_tables.h"
 #include "client/db/score_tables.h"

@@ -13,6 +13,7 @@
 #include "client/core/client_settings.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "client/db/vek_global_db.h"
 #include "client/exam/listen_item_frame.h"
 #include "client/exam/testutil/listen_window_fixture.h"
 #include "client/exam/testutil/scripted_host.h"

@@ -23,6 +23,7 @@
 #include "client/paper/paper_v2_acquire.h"
 #include "client/paper/testutil/v2_paper.h"
 #include "client/scoring/engine_test_wnd.h"
+#include "client/server/set_list.h"
 #include "tools/fakeservice/file_host.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // The shared scoring-reply handler: the verdict of one reply (reject rule, adjustment, codes),
 // the item points, the completion test and a run over a small section list whose store is
 // recorded, on a copy of the built database (MarkLog rows).
+#include "client/db/vek_global_db.h"
 #include "client/exam/score_reply.h"
 
 #include <climits>

@@ -12,6 +12,7 @@
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
 #include "client/core/window_messages.h"
+#include "client/db/common_util_itemtext_db.h"
 #include "client/exam/common_frame_wnd.h"
 #include "client/exam/loading_score_window.h"
 #include "client/exam/score_reply.h"

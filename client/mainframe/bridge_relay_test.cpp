@@ -10,6 +10,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/db/paper_tables.h"
+#include "client/db/vek_global_db.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/ui/testutil/browser_fixture.h"
 #include "platform/win/file.h"

@@ -13,6 +13,7 @@
 #include "client/db/base_opr.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
+#include "client/db/vek_global_db.h"
 #include "client/mainframe/homepage_handler.h"
 #include "client/mainframe/homepage_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"

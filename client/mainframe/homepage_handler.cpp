@@ -17,6 +17,8 @@
 #include "client/core/vek_global.h"
 #include "client/db/resource_util.h"
 #include "client/db/user_util.h"
+#include "client/server/common_util_request.h"
+#include "client/server/set_list.h"
 #include "platform/http/http_client.h"
 #include "platform/win/file.h"
 

@@ -15,8 +15,10 @@
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/examine_handler.h"
 #include "client/mainframe/homepage_handler.h"
+#include "client/server/vek_global_config.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/dialog_builder_callback.h"
+#include "client/ui/module_list.h"
 
 using namespace DuiLib;
 

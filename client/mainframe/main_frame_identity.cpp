@@ -17,6 +17,7 @@
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/me_wnd_controller.h"
+#include "client/server/user_account.h"
 
 using namespace DuiLib;
 

@@ -16,6 +16,8 @@
 #include "client/mainframe/page_frame_openers.h"
 #include "client/mainframe/prediction_controller.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
+#include "client/server/log_collector.h"
+#include "client/server/user_account.h"
 #include "platform/win/testutil/fn_window.h"
 #include "tools/fakeservice/http_server.h"
 

@@ -14,6 +14,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/mainframe/main_frame_wnd.h"
+#include "client/server/tips_records.h"
 
 using namespace DuiLib;
 

@@ -27,6 +27,7 @@
 #include "client/mainframe/update_launch.h"
 #include "client/server/advert_info.h"
 #include "client/server/net_check.h"
+#include "client/server/user_account.h"
 
 using namespace DuiLib;
 

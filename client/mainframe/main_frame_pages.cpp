@@ -11,6 +11,7 @@
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/dialog_builder_callback.h"
+#include "client/ui/frame_controls.h"
 
 using namespace DuiLib;
 

@@ -9,6 +9,8 @@
 #include "client/core/window_messages.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/update_launch.h"
+#include "client/server/common_package.h"
+#include "client/ui/module_list.h"
 #include "platform/win/process.h"
 
 using namespace DuiLib;

@@ -10,6 +10,7 @@
 #include "client/core/common_util.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "client/mainframe/update_launch.h"
+#include "client/server/common_package.h"
 #include "platform/win/process.h"
 #include "platform/win/shm.h"
 #include "platform/win/sync.h"

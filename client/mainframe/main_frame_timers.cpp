@@ -23,6 +23,7 @@
 #include "client/server/advert_info.h"
 #include "client/server/mark_process_thread.h"
 #include "client/server/srv_interface.h"
+#include "client/server/tips_records.h"
 
 using namespace DuiLib;
 

@@ -2,6 +2,8 @@
 // layouts and teardown.
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/core/window_messages.h"
+#include "client/server/user_account.h"
+#include "client/ui/common_util_display.h"
 #include "client/ui/popups/network_listener.h"
 
 #include "client/core/common_util.h"

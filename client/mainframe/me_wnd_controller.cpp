@@ -17,6 +17,8 @@
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/paper/controller_mgr.h"
+#include "client/server/user_account.h"
+#include "client/ui/common_util_display.h"
 
 using namespace DuiLib;
 

@@ -12,6 +12,7 @@
 #include "client/core/common_util.h"
 #include "client/mainframe/testutil/me_page_fixture.h"
 #include "client/server/testutil/tls_store.h"
+#include "client/server/user_account.h"
 #include "platform/win/file_dialog.h"
 #include "platform/win/testutil/scratch.h"
 

@@ -10,6 +10,7 @@
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/server/common_util_request.h"
 
 namespace {
 

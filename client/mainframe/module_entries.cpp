@@ -25,6 +25,7 @@
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/wnd_controller.h"
+#include "client/server/set_list.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/float_layout_ui.h"
 

@@ -15,6 +15,7 @@
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
+#include "client/server/homework_list_load.h"
 #include "client/ui/float_layout_ui.h"
 #include "client/ui/own_controls.h"
 

@@ -8,6 +8,7 @@
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
+#include "client/server/common_util_request.h"
 
 namespace {
 

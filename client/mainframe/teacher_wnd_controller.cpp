@@ -20,6 +20,10 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
+#include "client/server/catalogue.h"
+#include "client/server/common_util_request.h"
+#include "client/server/resource_list.h"
+#include "client/server/user_account.h"
 
 using namespace DuiLib;
 

@@ -16,6 +16,7 @@
 #include "client/db/resource_tables.h"
 #include "client/paper/paper_download_mgr.h"
 #include "client/paper/paper_util.h"
+#include "client/ui/common_util_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
 

@@ -7,6 +7,7 @@
 #include "client/core/message_payload.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "client/server/package_check.h"
 #include "platform/win/window.h"
 
 namespace {

@@ -23,6 +23,7 @@
 #include "client/db/user_util.h"
 #include "client/scoring/engine_util.h"
 #include "client/server/ali_oss.h"
+#include "client/server/common_util_request.h"
 #include "client/server/curl_ex.h"
 #include "platform/mutex.h"
 #include "platform/win/clock.h"

@@ -5,6 +5,9 @@
 // empty step is skipped.
 #include <functional>
 
+#include "client/db/resource_util.h"
+#include "client/db/user_util.h"
+
 struct ActivationSteps {
   std::function<void()> loadStudyPlan;       // the study plan's list request (1, 0, "", "")
   std::function<void()> cloudEngineLogin;    // the cloud evaluation login unless logged in (UI thread)
@@ -18,3 +21,29 @@ class CActivationSteps {
   static ActivationSteps Current();
   static void Install(const ActivationSteps& steps);
 };
+
+namespace CResourceUtil {
+
+// The mistake count, classes, extra modules, common lists, study plan, grades and (without
+// stream scoring) the cloud login queued to the UI thread. Always 1.
+int LoadResourceLists();
+// The set list of column "108", the homework list (a class number other than "" and "0") and
+// the book list.
+void RefreshCommonLists();
+
+}  // namespace CResourceUtil
+
+namespace CUserUtil {
+
+// Makes the item the active one: set tables emptied, its columns fetched (-1 when that fails:
+// the active item stays), then the active item stored, the user's scores, the finished or
+// missed upload rows and the mark log cleared (rows still waiting stay queued), the
+// configuration package, configuration, adverts, recent resource and the resource lists
+// reloaded. 0.
+int ActivateUser(const CString& itemId);
+// Refreshes the main window after an activation (page: the window-kit page): messages 1154,
+// 1248, 1268, the main timers, mode 0: 1237 and 1249, mode 1: 1251, then 1285. -1 with the box
+// "[UesResUI Fail]" when page is missing.
+int RefreshAfterActivation(void* page, int mode);
+
+}  // namespace CUserUtil

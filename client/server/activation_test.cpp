@@ -6,6 +6,7 @@
 #include "client/db/resource_util.h"
 #include "client/server/activation.h"
 #include "client/server/advert_info.h"
+#include "client/server/common_util_request.h"
 #include "client/server/testutil/net_fixture.h"
 #include "platform/win/window.h"
 

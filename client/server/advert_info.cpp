@@ -10,6 +10,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
+#include "client/server/common_util_request.h"
 
 namespace {
 

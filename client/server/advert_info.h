@@ -12,6 +12,7 @@
 
 #include "platform/mfc/cstring.h"
 #include "platform/mutex.h"
+#include "client/core/vek_global.h"
 
 struct cJSON;
 
@@ -77,3 +78,13 @@ class CAdvertInfo {
 
 // Today as "%Y-%m-%d" in local time (the shown-today marks).
 CString AdvertToday();
+
+namespace VekGlobal {
+
+// The recommended-advert state, created (and so loaded) on first use; ReleaseAdvertInfo
+// deletes it at exit.
+CAdvertInfo* GetAdvertInfo();
+bool HasAdvertInfo();
+void ReleaseAdvertInfo();
+
+}  // namespace VekGlobal

@@ -7,6 +7,7 @@
 #include "client/core/json_value.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/server/common_util_request.h"
 #include "client/server/wrongbook_util.h"
 #include "client/db/homework_list.h"
 #include "client/db/resource_tables.h"

@@ -1,6 +1,8 @@
 // The catalogue requests of the study pages: columns, units, sets and their structures, books,
 // modules, grades, extra modules and classes of the active resource item. The replies are read
 // by client/server/catalogue_reply.cpp.
+#include "client/server/catalogue.h"
+
 #include "client/core/cc_paper_items.h"
 #include "client/core/common_util.h"
 #include "client/core/request_param.h"
@@ -11,6 +13,7 @@
 #include "client/db/set_column_table.h"
 #include "client/db/user_util.h"
 #include "client/server/catalogue_reply.h"
+#include "client/server/common_util_request.h"
 
 namespace {
 

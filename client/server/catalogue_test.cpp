@@ -8,6 +8,7 @@
 #include "client/core/study_context.h"
 #include "client/db/resource_util.h"
 #include "client/db/set_column_table.h"
+#include "client/server/catalogue.h"
 #include "client/server/testutil/net_fixture.h"
 
 namespace {

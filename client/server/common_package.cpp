@@ -1,6 +1,8 @@
 // The common package: a zip of shared files unpacked into a folder of the data folder, fetched
 // again only when the local copy is missing, differs from the service's current one (the file
 // title of its address is its MD5 digest) or is not unpacked.
+#include "client/server/common_package.h"
+
 #include <cjson/cJSON.h>
 
 #include <cstdio>

@@ -3,6 +3,7 @@
 
 #include "client/core/md5.h"
 #include "client/core/vek_global.h"
+#include "client/server/common_package.h"
 #include "client/server/testutil/net_fixture.h"
 #include "client/server/testutil/zip_maker.h"
 #include "tools/fakeservice/file_host.h"

@@ -1,4 +1,6 @@
 // The signed service request and its reply envelope.
+#include "client/server/common_util_request.h"
+
 #include <cjson/cJSON.h>
 
 #include <cstdlib>

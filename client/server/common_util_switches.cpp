@@ -1,5 +1,7 @@
 // CCommonUtil: following the active account, the translation switch of the practice pages and
 // its one-time guide.
+#include "client/server/common_util_switches.h"
+
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"

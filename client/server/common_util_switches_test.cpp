@@ -8,6 +8,7 @@
 #include "client/db/testutil/db_fixture.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_tables.h"
+#include "client/server/common_util_switches.h"
 #include "platform/win/window.h"
 
 namespace {

@@ -1,4 +1,6 @@
 // The configuration package of the active resource item.
+#include "client/server/config_package.h"
+
 #include <string>
 
 #include "client/core/common_util.h"

@@ -7,6 +7,7 @@
 
 #include "client/core/md5.h"
 #include "client/db/resource_util.h"
+#include "client/server/config_package.h"
 #include "client/server/testutil/net_fixture.h"
 #include "client/server/testutil/zip_maker.h"
 #include "tools/fakeservice/file_host.h"

@@ -14,6 +14,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/essay_table.h"
 #include "client/db/resource_util.h"
+#include "client/server/common_util_request.h"
 #include "client/server/curl_ex.h"
 #include "platform/mutex.h"
 #include "platform/win/clock.h"

@@ -22,6 +22,7 @@
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
 #include "platform/mutex.h"
+#include "client/server/common_util_request.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "client/core/thread_pool.h"
 #include "client/db/homework_context.h"
+#include "client/db/homework_list.h"
 
 // One page load. Status 1 to do, 2 completed, 3 expired, 4 to be resubmitted, 0 no filter.
 class CHomeworkList : public ThreadRequest {
@@ -53,3 +54,28 @@ bool RequestHomeworkCountsNow();
 // Told the to-do and to-be-resubmitted counts of every first to-do page loaded (offset 0,
 // status 0 or 1), on the loading thread; the start-up points it at the homework badge's counts.
 void SetFirstPageCountsListener(std::function<void(int todoCount, int overtimeCount)> listener);
+
+namespace HomeworkList {
+
+// Queues a CHomeworkList worker (check-special set) on the process-wide pool; it loads the
+// page and closes the loading window with 0. 0 when queued, -1 when the pool refused it.
+int PostLoad(int offset, int status, int limit, const CString& maxEndTime, const CString& minEndTime,
+             const CString& maxHomeworkId, const CString& minHomeworkId);
+// Fetches one homework, or several as "[a,b]", into the context and stores them with replace;
+// the service code (0 on success).
+int RefreshHomework(HomeworkContext& context, const CString& homeworkIds);
+// Fetches the children of a parent homework and stores them without replace.
+int LoadChildHomework(HomeworkContext& context, const CString& parentHomeworkId);
+// Reads the counters and the five homework arrays of a reply object into the context (a
+// value that is not an object reads as an empty page); touches no table.
+void ParseListReply(const cJSON* reply, HomeworkContext& context);
+// The order of a page: status 1 by End ascending, other statuses by End descending; equal
+// End by Begin descending. True when a goes before b.
+bool CompareByDeadline(const tag_HomeworkItem& a, const tag_HomeworkItem& b, int status);
+// "Delete From HomeworkList": the statement's result.
+int DeleteAll();
+// Whether the service reports done or expired homework, and a current class.
+bool HasDoneOrExpiredHomework();
+bool HasCurrentClass();
+
+}  // namespace HomeworkList

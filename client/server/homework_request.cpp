@@ -2,6 +2,7 @@
 
 #include "client/core/common_util.h"
 #include "client/core/log.h"
+#include "client/server/common_util_request.h"
 
 namespace homework_request {
 

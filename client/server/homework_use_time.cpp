@@ -9,6 +9,8 @@
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/db/homework_list.h"
+#include "client/db/homework_time_reader.h"
+#include "client/server/common_util_request.h"
 
 namespace {
 
@@ -85,6 +87,7 @@ int HomeworkUseTime::SetEnd(const CString& homeworkId, bool reset, bool updateLa
 }
 
 void HomeworkUseTime::Install() {
+  InstallHomeworkTimeReader();
   CHomeworkTime::Instance()->SetEndSink([](const CString& id, bool reset, bool updateLastUse, bool send) {
     SetEnd(id, reset, updateLastUse, send);
   });

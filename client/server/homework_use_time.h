@@ -4,7 +4,8 @@
 #include "platform/mfc/cstring.h"
 
 namespace HomeworkUseTime {
-// Installs the stop as CHomeworkTime's end sink.
+// Installs the stop as CHomeworkTime's end sink, and the homework table's reader of the stored
+// use times that its start counts from (InstallHomeworkTimeReader).
 void Install();
 // The stop itself (what CHomeworkTime::SetEnd runs once installed); always 0.
 int SetEnd(const CString& homeworkId, bool reset, bool updateLastUse, bool send);

@@ -18,6 +18,7 @@
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
+#include "client/server/common_util_request.h"
 #include "client/server/curl_ex.h"
 #include "client/server/srv_interface.h"
 #include "client/server/upload_policy.h"

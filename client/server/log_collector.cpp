@@ -1,6 +1,8 @@
 // Event reports to the service's log collector: one URL-encoded POST per event, fire and forget.
 // Each report runs on a detached thread, so neither the caller nor the process's exit waits for
 // it; at most CCommonUtil::kMaxReportsInFlight run at once and a report beyond that is dropped.
+#include "client/server/log_collector.h"
+
 #include <atomic>
 #include <functional>
 #include <system_error>

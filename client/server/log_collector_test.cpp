@@ -11,6 +11,7 @@
 
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
+#include "client/server/log_collector.h"
 #include "client/server/testutil/net_fixture.h"
 
 namespace {

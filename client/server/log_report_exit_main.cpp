@@ -4,6 +4,7 @@
 
 #include "client/core/common_util.h"
 #include "client/core/log.h"
+#include "client/server/log_collector.h"
 #include "client/server/net_check.h"
 
 int main(int argc, char** argv) {

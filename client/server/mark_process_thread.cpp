@@ -6,6 +6,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/user_util.h"
+#include "client/server/common_util_request.h"
 #include "client/server/score_utils.h"
 #include "client/server/srv_interface.h"
 #include "platform/win/window.h"

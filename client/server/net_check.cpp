@@ -13,6 +13,7 @@
 #include "client/core/log.h"
 #include "client/core/service_hosts.h"
 #include "client/core/window_messages.h"
+#include "client/server/common_util_request.h"
 #include "client/server/srv_interface.h"
 #include "platform/http/http_client.h"
 #include "platform/mutex.h"

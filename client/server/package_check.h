@@ -7,6 +7,7 @@
 
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
+#include "client/core/common_util.h"
 
 struct PaperImportJobs {
   // Starts unpacking the package of the paper id into the folder (mode 1) on a job of its own;
@@ -20,3 +21,20 @@ struct PaperImportJobs {
 };
 
 void SetPaperImportJobs(PaperImportJobs jobs);
+
+// The paper package checks and imports (package_check.cpp). [database]
+namespace CCommonUtil {
+
+// 0 when the paper's package (both packages of a follow-reading paper, type "9") is on disk
+// and current, 1 when it must be downloaded again. Digests are compared ignoring case.
+int IsPaperPackageValid(const CString& paperId);
+// 0 when the paper is in the database (courseware pages for type "108", else items) and its
+// folder "<data folder>\<paper id>" holds a file somewhere below it; otherwise 1.
+int IsPaperUnpacked(const CString& paperId);
+// Unpacks the paper's package behind the loading window (mode 0 when waiting, else -1).
+// 0 success, -1 courseware import failed (type "108"), -2 failure (no zip: no window).
+int ImportPaper(HWND parent, const CString& paperId, bool wait);
+// The courseware unzip behind the loading window: 0 when the paper's folder exists, else -2.
+int ImportPptPaper(HWND parent, const CString& paperId, bool wait);
+
+}  // namespace CCommonUtil

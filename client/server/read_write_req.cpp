@@ -11,6 +11,8 @@
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
+#include "client/server/common_util_request.h"
+#include "client/server/homework_info.h"
 #include "client/server/wrongbook_util.h"
 #include "client/db/base_opr.h"
 #include "client/db/homework_list.h"

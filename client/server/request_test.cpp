@@ -3,6 +3,7 @@
 
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
+#include "client/server/common_util_request.h"
 #include "client/server/download_file.h"
 #include "client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/file_host.h"

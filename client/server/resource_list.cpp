@@ -1,5 +1,7 @@
 // CResourceUtil: the student's resource list from the service ("m/ecard/list"), kept in the
 // resource map and the ResourceList table.
+#include "client/server/resource_list.h"
+
 #include <cjson/cJSON.h>
 
 #include <map>
@@ -15,6 +17,7 @@
 #include "client/db/resource_util.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
+#include "client/server/common_util_request.h"
 
 namespace {
 

@@ -7,7 +7,9 @@
 #include "client/core/vek_global.h"
 #include "client/db/resource_util.h"
 #include "client/db/set_column_table.h"
+#include "client/db/study_column_lookup.h"
 #include "client/db/user_util.h"
+#include "client/server/resource_list.h"
 #include "client/server/testutil/net_fixture.h"
 
 namespace {
@@ -186,6 +188,7 @@ TEST_F(ResourceListTest, ResourceOfAPaperOrHomework) {
   column.L1_id = "3";
   column.L2_id = "30";
   CSetColumnTable::insertRow(column);
+  InstallStudyColumnLookup();  // as the start-up does
   CStudyContext* context = CStudyContext::GetInstance();
   context->SetSelectedResourceIds("R-first", "R-second", "R-third");
   context->SetCurrentValue("R-current");
@@ -223,6 +226,7 @@ TEST_F(ResourceListTest, ResourceOfAPaperOrHomework) {
   CSetColumnTable::insertRow(column);
   EXPECT_EQ(context->GetModuleResourceId("5"), "R-third");
   EXPECT_EQ(context->GetModuleResourceId("777"), "");
+  CStudyContext::SetColumnGroupLookup(nullptr);
 }
 
 }  // namespace

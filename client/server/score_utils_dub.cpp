@@ -14,6 +14,7 @@
 #include "client/db/homework_list.h"
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
+#include "client/server/common_util_request.h"
 #include "client/server/score_utils.h"
 
 namespace {

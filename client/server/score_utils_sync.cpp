@@ -16,6 +16,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/paper/paper_util.h"
 #include "client/server/ali_oss.h"
+#include "client/server/common_util_request.h"
 #include "client/server/download_file.h"
 #include "client/server/score_utils.h"
 #include "platform/win/file.h"

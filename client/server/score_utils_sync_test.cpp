@@ -7,6 +7,7 @@
 #include "client/db/cpp_sqlite3.h"
 #include "client/db/homework_list.h"
 #include "client/db/score_tables.h"
+#include "client/db/vek_global_db.h"
 #include "client/server/score_utils.h"
 #include "client/server/testutil/score_fixture.h"
 #include "platform/win/testutil/scratch.h"

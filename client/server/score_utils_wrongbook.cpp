@@ -1,5 +1,7 @@
 // The wrongbook's scoring references: the entities of a listed page asked for their scoring
 // resources and stored (with the scoring requests, which it calls).
+#include "client/server/score_utils_wrongbook.h"
+
 #include "client/core/log.h"
 #include "client/db/tbl_opr.h"
 #include "client/server/score_utils.h"

@@ -1,6 +1,8 @@
 // CResourceUtil: the set lists of a resource item ("g/set/list", "g/set/list-v2") written to
 // ResourceDetail, with the essay, reading-writing and word structures of the same reply, and the
 // clearing of those tables when the active item changes.
+#include "client/server/set_list.h"
+
 #include <cjson/cJSON.h>
 
 #include <map>
@@ -23,6 +25,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/user_util.h"
 #include "client/db/word_struct_table.h"
+#include "client/server/common_util_request.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "client/db/set_column_table.h"
 #include "client/db/user_util.h"
 #include "client/db/word_struct_table.h"
+#include "client/server/set_list.h"
 #include "client/server/testutil/net_fixture.h"
 
 namespace {

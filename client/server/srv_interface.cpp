@@ -16,6 +16,7 @@
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "client/server/common_util_request.h"
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"
 #include "platform/crypt/protect.h"

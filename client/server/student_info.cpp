@@ -1,4 +1,6 @@
 // The student's information within a resource item, and the mark types of a set's items.
+#include "client/server/student_info.h"
+
 #include <cjson/cJSON.h>
 
 #include "client/core/common_util.h"
@@ -8,6 +10,7 @@
 #include "client/db/resource_util.h"
 #include "client/db/mark_type_table.h"
 #include "client/server/catalogue_reply.h"
+#include "client/server/common_util_request.h"
 
 int CResourceUtil::ChangeStudentInfo(const CString& resId, const CString& name, const CString& number,
                                      const CString& familyPhone, int& canChangeName) {

@@ -1,6 +1,7 @@
 // Student information and mark types against the fake service.
 #include "client/db/resource_util.h"
 #include "client/db/mark_type_table.h"
+#include "client/server/student_info.h"
 #include "client/server/testutil/net_fixture.h"
 
 namespace {

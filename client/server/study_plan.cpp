@@ -18,6 +18,7 @@
 #include "client/db/base_opr.h"
 #include "client/db/homework_list.h"
 #include "client/db/user_util.h"
+#include "client/server/common_util_request.h"
 #include "client/server/homework_list_load.h"
 
 namespace {
@@ -384,4 +385,13 @@ void CStudyPlanHandler::RequestHistoryPage(int pageIndex, std::function<void()> 
     GetPlanListFromServer(2, task.pageIndex, task.minEndText, CString());
     CMessageWindow::Post(task.window, std::move(task.callback));
   }).detach();
+}
+
+bool CStudyPlanHandler::OpenPlanHomework(tag_HomeworkItem homework, bool viewResult) {
+  if (!window_operations.openHomework) return false;
+  return window_operations.openHomework(plan_window, std::move(homework), viewResult);
+}
+
+void CStudyPlanHandler::ShowPlanRemark(HWND parent, const CString& text) {
+  if (window_operations.showRemark) window_operations.showRemark(parent, text);
 }

@@ -180,13 +180,21 @@ class CStudyPlanHandler : public CTaskVirtualWin {
   // handler's hidden window exists, whatever the request gave.
   void RequestHistoryPage(int pageIndex, std::function<void()> callback);
 
-  // ---- defined with the study plan window (client/practice/study) ----
+  // ---- the plan window's operations (the study plan window's library gives them) ----
   // Opens the homework for practice (viewResult false) or its result through the main window
-  // (1177). False, with the refusal shown, when it does not open.
+  // (1177), over plan_window. False, with the refusal shown, when it does not open; false when
+  // no operations are set.
   bool OpenPlanHomework(tag_HomeworkItem homework, bool viewResult);
-  // The remark window, modal, centred over the parent.
+  // The remark window, modal, centred over the parent; nothing when no operations are set.
   void ShowPlanRemark(HWND parent, const CString& text);
+  // The window that owns this handler sets them (client/practice/study/study_plan_open.h).
+  struct WindowOperations {
+    std::function<bool(HWND owner, tag_HomeworkItem homework, bool viewResult)> openHomework;
+    std::function<void(HWND parent, const CString& text)> showRemark;
+  };
+  void SetWindowOperations(WindowOperations operations) { window_operations = std::move(operations); }
 
   int view_mode = 0;            // the study plan window's view mode
   HWND plan_window = nullptr;  // the study plan window; parent of the open operation's windows
+  WindowOperations window_operations;
 };

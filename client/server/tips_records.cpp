@@ -1,5 +1,7 @@
 // CCommonUtil: the service's tip texts, the normal and the urgent announcement, the account's
 // recent resource and the per-resource user records.
+#include "client/server/tips_records.h"
+
 #include <cjson/cJSON.h>
 
 #include <map>

@@ -4,6 +4,7 @@
 #include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
 #include "client/server/testutil/net_fixture.h"
+#include "client/server/tips_records.h"
 #include "tools/fakeservice/file_host.h"
 
 namespace {

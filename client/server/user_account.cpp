@@ -1,5 +1,7 @@
 // CUserUtil: the account requests of the logged-in student, the login by a URL-protocol ticket,
 // the partner platform's login and binding, and the per-account settings of the Config table.
+#include "client/server/user_account.h"
+
 #include <cjson/cJSON.h>
 
 #include <atomic>
@@ -14,6 +16,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "platform/mutex.h"
+#include "client/server/common_util_request.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
 #include "client/server/testutil/net_fixture.h"
+#include "client/server/user_account.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // VekGlobal members that read the program configuration and ask the service: the Config table,
 // config.ini of the data folder and the developer switches of test.ini.
+#include "client/server/vek_global_config.h"
+
 #include <cstdlib>
 
 #include "client/core/common_util.h"
@@ -7,7 +9,9 @@
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
+#include "client/server/common_util_request.h"
 #include "client/server/srv_interface.h"
+#include "client/server/tips_records.h"
 
 namespace {
 

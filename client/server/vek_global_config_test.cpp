@@ -4,7 +4,10 @@
 
 #include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
+#include "client/server/common_util_request.h"
 #include "client/server/testutil/net_fixture.h"
+#include "client/server/tips_records.h"
+#include "client/server/vek_global_config.h"
 #include "platform/win/testutil/scratch.h"
 
 namespace {

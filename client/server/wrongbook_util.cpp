@@ -16,6 +16,7 @@
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_util.h"
+#include "client/server/common_util_request.h"
 #include "platform/win/window.h"
 
 namespace {

@@ -11,8 +11,9 @@
 // 0 with a JSON body. They block their thread (a pool worker, a handler's worker) and may be
 // called from any thread; the account's token and parent account id are read at the call.
 //
-// wrongbook_util.cpp holds the requests and readers; FetchPprRes is with the scoring requests
-// (score_utils_wrongbook.cpp, library client_score_sync).
+// A namespace: wrongbook_util.cpp (client_server) holds the requests and readers declared here;
+// FetchPprRes is declared and defined with the scoring requests it calls
+// (score_utils_wrongbook.h, library client_score_sync).
 #include <functional>
 #include <memory>
 #include <vector>
@@ -68,52 +69,50 @@ struct WrongbookListReply {
   bool malformed = false;  // the listing ended at an element that is not a mistake object
 };
 
-class WrongbookUtil {
- public:
-  // The code of a listing that ended at a malformed element (the earlier ones are kept).
-  static constexpr int kMalformedList = -2;
+namespace WrongbookUtil {
 
-  // "m/mistake/list": one page (offset = page index) of the mistakes of a type (1 listening and
-  // speaking, 2 reading-writing) and status (0 to correct, 1 corrected); for later pages the id
-  // and update time of the first page's first mistake. Fills the group: offset, total count, the
-  // mistakes appended in reply order. Type 1 listings store a ResourceDetail row for each set not
-  // stored yet. kMalformedList when a mistake element is not an object (the earlier ones kept).
-  static int GetMistakeList(CString& message, int type, int status, int random, int limit, int offset,
-                            const CString& maxId, const CString& maxUpdateTime,
-                            const std::shared_ptr<Wrongbook_Group>& group);
-  // "m/mistake/summary": the to-correct and corrected counts of listening ("audio") and
-  // reading-writing ("read_write"); an absent object leaves its two counts as given.
-  static int GetMistakeSummary(CString& message, int& toCorrectAudio, int& toCorrectReadWrite, int& correctedAudio,
-                               int& correctedReadWrite);
-  // The mistakes still to correct (listening plus reading-writing); 0 when the summary failed.
-  static int GetToCorrectCount();
-  // "m/mistake/check" for a listening, speaking or follow-reading set: appends the set's entity
-  // ids that the service does not keep as open mistakes. -1 without sending when the set has no
-  // entity in the local database.
-  static int CheckMistake(CString& message, const CString& setId, std::vector<CString>& notMistaken);
-  // CheckMistake on the pool for an item window: the list is handed to apply on the window's UI
-  // thread while the alive token holds and the window exists (a failed check hands an empty list).
-  static void CheckMistakeForWindow(HWND window, std::weak_ptr<bool> alive, const CString& setId,
-                                    std::function<void(const std::vector<CString>&)> apply);
-  // The same for a reading-writing paper (kind 0 own practice, 2 homework: its questions and
-  // compositions), or with any other kind for a set as CheckMistake.
-  static int CheckReadWriteMistake(int kind, const CString& paperId, std::vector<CString>& notMistaken);
-  // "m/mistake/update": a correction was scored and stored (type 1 a recording, 2 a
-  // reading-writing paper or composition). sync is 1 only for a real mistake id (neither empty
-  // nor "0"); an empty entity id is not sent. correct_count of the reply into correctCount.
-  static int UpdateMistake(CString& message, int& correctCount, const CString& setId, const CString& entityId,
-                           const CString& homeworkId, int type, const CString& mistakeId, const CString& resourceId,
-                           const CString& examId, const CString& compositionId, const CString& combinationId);
-  // The scoring references ("g/set/ppr-res") of every scored entity of the page, stored as
-  // PPRRes rows; failures are logged. 1.
-  static int FetchPprRes(const std::shared_ptr<Wrongbook_Group>& group);
+// The code of a listing that ended at a malformed element (the earlier ones are kept).
+constexpr int kMalformedList = -2;
 
-  // ---- reply readers and texts (no request, no table) ----
-  // A listing's body; false when it is not a JSON object (nothing read). type 1 reads "struct".
-  static bool ReadMistakeList(const CString& body, int type, WrongbookListReply& out);
-  // Appends the ids of the elements of the named arrays (in that order) whose "is_mistake" is 0
-  // or absent; false when the body is not JSON.
-  static bool ReadCheckReply(const CString& body, const std::vector<const char*>& arrays, std::vector<CString>& out);
-  // The JSON text of [{"id":"<id>"},...].
-  static CString IdArrayJson(const std::vector<CString>& ids);
-};
+// "m/mistake/list": one page (offset = page index) of the mistakes of a type (1 listening and
+// speaking, 2 reading-writing) and status (0 to correct, 1 corrected); for later pages the id
+// and update time of the first page's first mistake. Fills the group: offset, total count, the
+// mistakes appended in reply order. Type 1 listings store a ResourceDetail row for each set not
+// stored yet. kMalformedList when a mistake element is not an object (the earlier ones kept).
+int GetMistakeList(CString& message, int type, int status, int random, int limit, int offset,
+                   const CString& maxId, const CString& maxUpdateTime,
+                   const std::shared_ptr<Wrongbook_Group>& group);
+// "m/mistake/summary": the to-correct and corrected counts of listening ("audio") and
+// reading-writing ("read_write"); an absent object leaves its two counts as given.
+int GetMistakeSummary(CString& message, int& toCorrectAudio, int& toCorrectReadWrite, int& correctedAudio,
+                      int& correctedReadWrite);
+// The mistakes still to correct (listening plus reading-writing); 0 when the summary failed.
+int GetToCorrectCount();
+// "m/mistake/check" for a listening, speaking or follow-reading set: appends the set's entity
+// ids that the service does not keep as open mistakes. -1 without sending when the set has no
+// entity in the local database.
+int CheckMistake(CString& message, const CString& setId, std::vector<CString>& notMistaken);
+// CheckMistake on the pool for an item window: the list is handed to apply on the window's UI
+// thread while the alive token holds and the window exists (a failed check hands an empty list).
+void CheckMistakeForWindow(HWND window, std::weak_ptr<bool> alive, const CString& setId,
+                           std::function<void(const std::vector<CString>&)> apply);
+// The same for a reading-writing paper (kind 0 own practice, 2 homework: its questions and
+// compositions), or with any other kind for a set as CheckMistake.
+int CheckReadWriteMistake(int kind, const CString& paperId, std::vector<CString>& notMistaken);
+// "m/mistake/update": a correction was scored and stored (type 1 a recording, 2 a
+// reading-writing paper or composition). sync is 1 only for a real mistake id (neither empty
+// nor "0"); an empty entity id is not sent. correct_count of the reply into correctCount.
+int UpdateMistake(CString& message, int& correctCount, const CString& setId, const CString& entityId,
+                  const CString& homeworkId, int type, const CString& mistakeId, const CString& resourceId,
+                  const CString& examId, const CString& compositionId, const CString& combinationId);
+
+// ---- reply readers and texts (no request, no table) ----
+// A listing's body; false when it is not a JSON object (nothing read). type 1 reads "struct".
+bool ReadMistakeList(const CString& body, int type, WrongbookListReply& out);
+// Appends the ids of the elements of the named arrays (in that order) whose "is_mistake" is 0
+// or absent; false when the body is not JSON.
+bool ReadCheckReply(const CString& body, const std::vector<const char*>& arrays, std::vector<CString>& out);
+// The JSON text of [{"id":"<id>"},...].
+CString IdArrayJson(const std::vector<CString>& ids);
+
+}  // namespace WrongbookUtil

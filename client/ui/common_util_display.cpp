@@ -1,6 +1,8 @@
 // The CCommonUtil display helpers that work on the window kit's controls and frames: star icons,
 // score labels, homework read counts, text measuring, option groups, full-screen frames,
 // bringing a running window forward and the screen capture.
+#include "client/ui/common_util_display.h"
+
 #include <algorithm>
 #include <memory>
 

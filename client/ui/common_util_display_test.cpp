@@ -4,6 +4,7 @@
 
 #include "client/core/common_util.h"
 #include "client/db/testutil/db_fixture.h"
+#include "client/ui/common_util_display.h"
 #include "platform/dui/testutil/kit.h"
 
 using namespace DuiLib;

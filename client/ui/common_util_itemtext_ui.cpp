@@ -1,4 +1,6 @@
 // Stored choice answers handed to an item page's script.
+#include "client/ui/common_util_itemtext_ui.h"
+
 #include "client/core/common_util.h"
 #include "client/core/script_literal.h"
 #include "client/db/tbl_opr.h"

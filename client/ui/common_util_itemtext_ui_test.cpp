@@ -1,6 +1,7 @@
 // Stored choice answers handed to an item page: the script the page receives.
 #include "client/core/common_util.h"
 #include "client/db/testutil/db_fixture.h"
+#include "client/ui/common_util_itemtext_ui.h"
 #include "platform/cef/testutil/cef_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the window factory over a frame's controls. FrameUtil::FindSelectedOption,
-// GetFirstChild and UnselectAllOptions (client/core/frame_util.h) are defined with them.
+// Helpers of the window factory over a frame's controls, with FrameUtil's FindSelectedOption,
+// GetFirstChild and UnselectAllOptions (the window kit's part of the namespace).
 #include "client/core/frame_util.h"
 #include "platform/dui/dui.h"
 
@@ -8,3 +8,15 @@
 // equals the text; none for another mode or when the chain ends.
 DuiLib::CControlUI* FindParentControl(DuiLib::CControlUI* control, DuiLib::LPCTSTR text, int mode);
 
+namespace FrameUtil {
+
+// The first selected option among the named container's children; none when the container
+// is missing or nothing is selected.
+DuiLib::COptionUI* FindSelectedOption(DuiLib::CPaintManagerUI* pm, const char* containerName);
+// Child 0 of the named container, or none.
+DuiLib::CControlUI* GetFirstChild(DuiLib::CPaintManagerUI* pm, const char* containerName);
+// Every child of the named container unselected (options, without notifications) and
+// repainted; false when the container is missing.
+bool UnselectAllOptions(DuiLib::CPaintManagerUI* pm, const char* containerName);
+
+}  // namespace FrameUtil

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "client/core/common_util.h"
+#include "client/db/common_util_db.h"
 
 bool ItemCursor::MoveNext() {
   if (items_.empty() || IsLast()) return false;

@@ -19,6 +19,8 @@
 #include "platform/mutex.h"
 #include "platform/win/window.h"
 
+using CCommonUtil::ModuleEntry;
+
 using namespace DuiLib;
 
 namespace {

@@ -1,16 +1,54 @@
 #pragma once
 // The practice modules the student sees: the module list that the service delivers in the
 // client settings, kept in a process-wide table; the main window's navigation bar and the
-// home page's module tiles built from it. The operations are CCommonUtil members (declared in
-// client/core/common_util.h); this header adds the table's entry name and the study-plan seam
-// the tiles read.
+// home page's module tiles built from it. The operations are CCommonUtil's (module_list.cpp);
+// this header also gives the study-plan seam the tiles read.
 #include <functional>
 #include <memory>
 
 #include "client/core/common_util.h"
 #include "platform/win/types.h"
 
-using ModuleEntry = CCommonUtil::ModuleEntry;
+namespace DuiLib {
+class CControlUI;
+class COptionUI;
+class CPaintManagerUI;
+}  // namespace DuiLib
+
+namespace CCommonUtil {
+
+// One practice module of the service's module list (client setting "pc_study_item_info").
+struct ModuleEntry {
+  CString name;               // caption, in the client's code page
+  CString type;               // module type code as text ("1", "127", ...)
+  CString show_in_homepage;   // as the service sent it
+  CString shortname;          // short caption, in the client's code page
+  CString show_in_bar = "1";  // "1": the module has a button in the navigation bar
+};
+// Rebuilds the module table from the cached setting "pc_study_item_info". The result of the
+// setting lookup: 0 when the settings text was read (the table is then rebuilt).
+int LoadStudyItemInfo();
+// Rebuilds the module table (by ascending "index", a later item replacing an earlier one of
+// the same index) from the module list JSON. Unparsable text or no "items" leaves it empty.
+void ParseModuleList(const CString& json);
+// How many modules the table holds (0: the start-up data did not arrive).
+int ModuleCount();
+// The caption of a module type code (flag false) or its module name (flag true);
+// "Undefined" for an unknown code.
+CString GetModuleDisplayName(int type, bool moduleName);
+// A copy of the first entry (by index) of that type; an empty entry when there is none.
+ModuleEntry FindModuleEntryByType(const CString& type);
+// Rebuilds the main window's navigation bar ("MainOption", "Homepage", "Homework",
+// "ModuleOptions") for the active resource's modules.
+void BuildNaviBar(DuiLib::CPaintManagerUI* pm);
+// A new navigation bar button in the group "BizNaviBar", named after the module name.
+DuiLib::COptionUI* CreateNaviBarOption(const CString& caption, const CString& moduleName);
+// A new home page tile from "Layout\ModuleItemSmaller.xml" named "Homepage-NaviButton-" and
+// the module name; null when the layout cannot be built.
+DuiLib::CControlUI* CreateModuleItem(const CString& caption, const CString& iconName,
+                                     const CString& moduleName, const CString& tagText);
+
+}  // namespace CCommonUtil
 
 // Posted to the main window (no parameters) when the active resource has no homework page:
 // the main window hides its homework badge.

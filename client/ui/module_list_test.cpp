@@ -15,6 +15,8 @@
 #include "client/db/testutil/db_fixture.h"
 #include "platform/dui/testutil/kit.h"
 
+using CCommonUtil::ModuleEntry;
+
 using namespace DuiLib;
 
 namespace {

@@ -13,6 +13,7 @@
 #include "client/db/user_util.h"
 #include "client/practice/ccpaper/ccpaper_frame.h"
 #include "client/practice/ccpaper/ccpaper_prac_frame.h"
+#include "client/server/catalogue.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/own_controls.h"

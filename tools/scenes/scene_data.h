@@ -9,6 +9,7 @@
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
+#include "client/db/vek_global_db.h"
 #include "platform/win/file.h"
 
 // The folder made ("/tmp/<prefix>XXXXXX"), or empty when it could not be made.

@@ -15,6 +15,7 @@
 #include "client/practice/Write/write_item_frame.h"
 #include "client/practice/Write/write_select_frame.h"
 #include "client/practice/Write/write_shared_data.h"
+#include "client/ui/module_list.h"
 #include "platform/dui/dui.h"
 #include "tools/scenes/follow_scenes.h"
 #include "tools/scenes/scene_data.h"

@@ -15,6 +15,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "platform/mutex.h"
+#include "client/server/common_util_request.h"
 
 using namespace DuiLib;
 

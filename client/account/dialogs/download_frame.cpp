@@ -14,6 +14,7 @@
 #include "client/server/curl_ex.h"
 #include "client/server/download_file.h"
 #include "platform/mutex.h"
+#include "client/server/package_check.h"
 #include "platform/win/file.h"
 
 using namespace DuiLib;

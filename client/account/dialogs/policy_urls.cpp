@@ -7,6 +7,7 @@
 #include "client/core/common_util.h"
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
+#include "client/server/common_util_request.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
+#include "client/server/common_util_request.h"
 #include "client/server/log_collect_util.h"
 #include "platform/win/file.h"
 

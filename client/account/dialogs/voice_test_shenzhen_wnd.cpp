@@ -5,6 +5,7 @@
 #include "client/core/common_util.h"
 #include "client/core/vek_global.h"
 #include "client/scoring/wavein_recorder.h"
+#include "client/ui/common_util_display.h"
 
 using namespace DuiLib;
 

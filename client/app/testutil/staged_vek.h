@@ -22,6 +22,7 @@
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
+#include "client/db/vek_global_db.h"
 #include "platform/crypt/protect.h"
 #include "platform/win/file.h"
 #include "platform/win/testutil/scratch.h"

@@ -20,6 +20,7 @@
 #include "client/db/base_opr.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
+#include "client/db/vek_global_db.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"

@@ -13,6 +13,7 @@
 #include "client/db/base_opr.h"
 #include "client/db/cpp_sqlite3.h"
 #include "client/db/user_util.h"
+#include "client/db/vek_global_db.h"
 #include "platform/crypt/protect.h"
 #include "platform/win/file.h"
 #include "platform/win/testutil/scratch.h"

@@ -18,6 +18,7 @@
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
+#include "client/server/user_account.h"
 #include "tools/fakeservice/signed_service.h"
 
 namespace mainframetest {

@@ -17,6 +17,7 @@
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
+#include "client/db/vek_global_db.h"
 #include "client/practice/Word/word_dict.h"
 #include "platform/crypt/protect.h"
 #include "platform/win/file.h"

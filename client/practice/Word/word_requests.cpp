@@ -15,6 +15,7 @@
 #include "client/db/user_util.h"
 #include "client/practice/Word/word_data.h"
 #include "client/scoring/score_switches.h"
+#include "client/server/common_util_request.h"
 #include "client/server/score_utils.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "client/practice/Write/write_shared_data.h"
 #include "client/practice/Write/write_util.h"
 #include "client/server/read_write_req.h"
+#include "client/ui/common_util_display.h"
 #include "client/ui/frame_makers.h"
 
 using namespace DuiLib;

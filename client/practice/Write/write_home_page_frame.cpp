@@ -16,10 +16,13 @@
 #include "client/practice/Write/write_shared_data.h"
 #include "client/practice/Write/write_util.h"
 #include "client/practice/practice_stat_recorder.h"
+#include "client/server/homework_info.h"
 #include "client/server/read_write_req.h"
 #include "client/server/wrongbook_util.h"
+#include "client/ui/common_util_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
+#include "client/ui/module_list.h"
 
 using namespace DuiLib;
 

@@ -14,6 +14,7 @@
 #include "client/practice/Write/write_answers.h"
 #include "client/practice/Write/write_item_common.h"
 #include "client/practice/Write/write_util.h"
+#include "client/server/homework_info.h"
 #include "client/server/homework_struct.h"
 #include "client/server/read_write_req.h"
 #include "client/ui/cef_browser_ui.h"

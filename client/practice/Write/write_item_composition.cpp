@@ -1,5 +1,6 @@
 // The read-write practice window's composition pages: the task, the topic choice, the writing
 // box and its word count, and the draft saved locally and to the service.
+#include "client/db/common_util_itemtext_db.h"
 #include "client/practice/Write/write_item_frame.h"
 
 #include <memory>

@@ -13,10 +13,13 @@
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
 #include "client/core/window_messages.h"
+#include "client/db/common_util_itemtext_db.h"
 #include "client/db/homework_list.h"
 #include "client/practice/Write/write_item_common.h"
+#include "client/server/common_util_switches.h"
 #include "client/server/net_check.h"
 #include "client/ui/cef_browser_ui.h"
+#include "client/ui/common_util_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
 

@@ -1,5 +1,6 @@
 // The read-write practice window's pages: where a paper opens, the question page, the moves
 // between pages and to the answer sheet, and the jump to a group or composition.
+#include "client/db/common_util_itemtext_db.h"
 #include "client/practice/Write/write_item_frame.h"
 
 #include <memory>

@@ -14,6 +14,7 @@
 #include "client/db/essay_table.h"
 #include "client/db/homework_list.h"
 #include "client/practice/Write/write_shared_data.h"
+#include "client/ui/common_util_display.h"
 #include "client/ui/frame_makers.h"
 
 using namespace DuiLib;

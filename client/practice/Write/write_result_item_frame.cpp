@@ -11,8 +11,10 @@
 #include "client/core/string_util.h"
 #include "client/core/web_host.h"
 #include "client/core/window_messages.h"
+#include "client/db/common_util_itemtext_db.h"
 #include "client/practice/Write/write_shared_data.h"
 #include "client/practice/Write/write_util.h"
+#include "client/server/common_util_switches.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/frame_makers.h"
 

@@ -18,7 +18,9 @@
 #include "client/paper/paper_download_mgr.h"
 #include "client/practice/ccpaper/ccpaper_prac_frame.h"
 #include "client/practice/ccpaper/ccpaper_select_unit_frame.h"
+#include "client/server/catalogue.h"
 #include "client/server/score_utils.h"
+#include "client/ui/common_util_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
 

@@ -12,6 +12,7 @@
 #include "client/practice/ccpaper/ccpaper_frame.h"
 #include "client/practice/ccpaper/ccpaper_select_unit_frame.h"
 #include "client/practice/ccpaper/testutil/ccpaper_fixture.h"
+#include "client/server/catalogue.h"
 #include "client/server/catalogue_reply.h"
 
 namespace ccpaper_frame_test {

@@ -17,6 +17,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/user_util.h"
 #include "client/practice/dub/dub_struct.h"
+#include "client/server/common_util_request.h"
 #include "client/server/homework_struct.h"
 #include "client/server/score_utils.h"
 #include "platform/mutex.h"

@@ -18,6 +18,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
+#include "client/db/common_util_db.h"
 #include "client/db/homework_context.h"
 #include "client/db/homework_list.h"
 #include "client/db/homework_practice_state.h"
@@ -25,6 +26,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
 #include "client/server/ali_oss.h"
+#include "client/server/homework_list_load.h"
 #include "client/server/score_utils.h"
 #include "platform/win/clock.h"
 

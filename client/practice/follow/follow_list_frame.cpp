@@ -11,6 +11,7 @@
 #include "client/core/window_messages.h"
 #include "client/mainframe/wnd_controller.h"
 #include "client/paper/paper_util.h"
+#include "client/ui/common_util_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
 

@@ -23,7 +23,9 @@
 #include "client/paper/paper_util.h"
 #include "client/practice/follow/follow_frame.h"
 #include "client/scoring/file_score_engine.h"
+#include "client/server/homework_list_load.h"
 #include "client/server/score_utils.h"
+#include "client/ui/common_util_display.h"
 #include "client/ui/dialog_builder_callback.h"
 
 using namespace DuiLib;

@@ -16,6 +16,7 @@
 #include "client/scoring/engine_util.h"
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/score_switches.h"
+#include "client/server/homework_info.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/sound_wave_ui.h"
 #include "livegrade/livegrade.h"

@@ -21,6 +21,7 @@
 #include "client/scoring/score_switches.h"
 #include "client/scoring/stream_listener.h"
 #include "client/server/net_check.h"
+#include "client/server/package_check.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"

@@ -8,6 +8,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/homework_context.h"
 #include "client/db/homework_list.h"
+#include "client/server/homework_list_load.h"
 #include "client/ui/frame_makers.h"
 
 using namespace DuiLib;

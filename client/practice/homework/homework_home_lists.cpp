@@ -17,6 +17,8 @@
 #include "client/practice/homework/homework_home_page.h"
 #include "client/practice/homework/homework_jobs.h"
 #include "client/practice/homework/homework_replies.h"
+#include "client/server/homework_info.h"
+#include "client/server/homework_list_load.h"
 #include "client/server/score_utils.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/dialog_builder_callback.h"

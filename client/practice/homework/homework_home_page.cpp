@@ -30,7 +30,9 @@
 #include "client/practice/Word/word_data.h"
 #include "client/practice/Write/write_util.h"
 #include "client/practice/homework/homework_jobs.h"
+#include "client/ui/common_util_display.h"
 #include "client/ui/frame_makers.h"
+#include "client/ui/popups/score_rank_data.h"
 #include "client/ui/sound_wave_ui.h"
 
 using namespace DuiLib;

@@ -15,6 +15,7 @@
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "client/db/common_util_itemtext_db.h"
 #include "client/db/homework_practice_state.h"
 #include "client/db/resource_tables.h"
 #include "client/db/resource_util.h"
@@ -26,6 +27,7 @@
 #include "client/practice/homework/homework_home_page.h"
 #include "client/practice/homework/homework_jobs.h"
 #include "client/server/score_utils.h"
+#include "client/server/tips_records.h"
 
 using namespace DuiLib;
 

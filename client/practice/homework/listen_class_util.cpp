@@ -15,6 +15,7 @@
 #include "client/practice/homework/homework_jobs.h"
 #include "client/server/score_utils.h"
 #include "platform/mutex.h"
+#include "client/server/tips_records.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/tbl_opr.h"
 #include "client/mainframe/wnd_controller.h"
+#include "client/ui/common_util_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/window.h"

@@ -8,6 +8,7 @@
 #include "client/core/string_util.h"
 #include "client/core/study_context.h"
 #include "client/practice/study/study_center_handler.h"
+#include "client/ui/common_util_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
 

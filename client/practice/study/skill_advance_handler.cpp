@@ -10,6 +10,7 @@
 #include "client/db/user_util.h"
 #include "client/practice/dub/dub_util.h"
 #include "client/practice/study/owned_requests.h"
+#include "client/server/set_list.h"
 #include "client/server/study_plan.h"
 
 using dbutil::Sql;

@@ -23,6 +23,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
+#include "client/mainframe/examine_handler.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/paper/controller_mgr.h"
 #include "client/paper/paper_download_mgr.h"
@@ -32,9 +33,13 @@
 #include "client/practice/study/page_banner.h"
 #include "client/practice/study/study_center_handler.h"
 #include "client/server/advert_info.h"
+#include "client/server/package_check.h"
 #include "client/server/study_plan.h"
+#include "client/server/user_account.h"
 #include "client/ui/cef_browser_ui.h"
+#include "client/ui/common_util_display.h"
 #include "client/ui/dialog_builder_callback.h"
+#include "client/ui/module_list.h"
 #include "platform/dui/dui.h"
 
 using namespace DuiLib;

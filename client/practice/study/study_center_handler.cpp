@@ -14,6 +14,9 @@
 #include "client/exam/level_tips.h"
 #include "client/paper/controller_mgr.h"
 #include "client/practice/study/owned_requests.h"
+#include "client/server/catalogue.h"
+#include "client/server/set_list.h"
+#include "client/server/user_account.h"
 
 CStudyCenterHandler::CStudyCenterHandler(HWND mainWindow) : m_mainWindow(mainWindow) { m_worker.Start(); }
 

@@ -13,6 +13,8 @@
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "client/practice/study/study_plan_open.h"
+#include "client/ui/common_util_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
 #include "client/ui/module_list.h"
@@ -57,7 +59,7 @@ void RegisterStudyPlanFrames() {
   });
 }
 
-CStudyPlanFrame::CStudyPlanFrame() = default;
+CStudyPlanFrame::CStudyPlanFrame() { m_handler.SetWindowOperations(StudyPlanOpen::Operations()); }
 
 CStudyPlanFrame::~CStudyPlanFrame() { *m_alive = false; }
 

@@ -1,5 +1,7 @@
 // The study plan's operations on the windows: opening a plan's homework through the main window
 // and the remark window.
+#include "client/practice/study/study_plan_open.h"
+
 #include <memory>
 #include <thread>
 
@@ -11,6 +13,7 @@
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "client/db/common_util_itemtext_db.h"
 #include "client/db/homework_list.h"
 #include "client/db/tbl_opr.h"
 #include "client/mainframe/homework_wnd_controller.h"
@@ -35,10 +38,9 @@ int Prepared(HWND owner, std::function<int()> preparation) {
 
 }  // namespace
 
-bool CStudyPlanHandler::OpenPlanHomework(tag_HomeworkItem homework, bool viewResult) {
-  // The windows below run modally, and the plan window (with this handler) may go meanwhile:
-  // nothing of the handler is touched after this.
-  const HWND owner = plan_window;
+bool StudyPlanOpen::OpenHomework(HWND owner, tag_HomeworkItem homework, bool viewResult) {
+  // The windows below run modally, and the plan window (with its handler) may go meanwhile:
+  // nothing of the handler is touched here.
   if (homework.FirstColumnID == "119") {
     FrameUtil::ShowInfo(owner, kGradedReadingInfo, "我知道了", -1, -1, 0, true, true);
     return false;
@@ -98,7 +100,7 @@ bool CStudyPlanHandler::OpenPlanHomework(tag_HomeworkItem homework, bool viewRes
   return msgpayload::Post<WM_MAIN_OPEN_MODULE_WORK>(main, std::move(request), flag);
 }
 
-void CStudyPlanHandler::ShowPlanRemark(HWND parent, const CString& text) {
+void StudyPlanOpen::ShowRemark(HWND parent, const CString& text) {
   auto* frame = new CSPExInfoFrame(text);
   if (frame->Create(parent, ProductTexts::ShortName().GetString(), kOverlapped, 0) == nullptr) {
     delete frame;
@@ -106,4 +108,11 @@ void CStudyPlanHandler::ShowPlanRemark(HWND parent, const CString& text) {
   }
   frame->CenterWindow();
   frame->ShowModal();
+}
+
+CStudyPlanHandler::WindowOperations StudyPlanOpen::Operations() {
+  CStudyPlanHandler::WindowOperations operations;
+  operations.openHomework = &StudyPlanOpen::OpenHomework;
+  operations.showRemark = &StudyPlanOpen::ShowRemark;
+  return operations;
 }

@@ -16,6 +16,7 @@
 #include "client/db/user_tables.h"
 #include "client/practice/study/study_plan_frame.h"
 #include "client/ui/cef_browser_ui.h"
+#include "client/ui/common_util_display.h"
 #include "client/ui/sound_wave_ui.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "platform/dui/dui.h"

@@ -6,6 +6,7 @@
 #include "client/core/message_window.h"
 #include "client/core/study_context.h"
 #include "client/db/resource_util.h"
+#include "client/server/set_list.h"
 
 void CZxxlHandler::RefreshSetListAsync(const CString& columnId, Callback callback) {
   CMessageWindow::Instance();  // the UI thread's task window exists before the job posts

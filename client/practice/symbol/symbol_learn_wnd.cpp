@@ -12,6 +12,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
 #include "client/practice/symbol/symbol_windows.h"
+#include "client/server/common_util_switches.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/file.h"
 #include "platform/win/window.h"

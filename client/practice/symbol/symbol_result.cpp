@@ -10,6 +10,7 @@
 #include "client/core/log.h"
 #include "client/core/window_messages.h"
 #include "client/core/media_player.h"
+#include "client/db/common_util_itemtext_db.h"
 #include "client/db/parse_paper.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"

@@ -17,6 +17,7 @@
 #include "client/practice/symbol/symbol_map_frame.h"
 #include "client/practice/symbol/symbol_windows.h"
 #include "client/server/net_check.h"
+#include "client/server/package_check.h"
 #include "platform/win/window.h"
 
 using namespace DuiLib;

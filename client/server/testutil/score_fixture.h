@@ -17,6 +17,7 @@
 #include "client/db/paper_tables.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
+#include "client/server/common_util_request.h"
 #include "client/server/testutil/net_fixture.h"
 #include "client/server/testutil/upload_store.h"
 #include "client/server/upload_cycles.h"

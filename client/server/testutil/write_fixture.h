@@ -9,6 +9,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
+#include "client/server/common_util_request.h"
 #include "client/server/essay_req.h"
 #include "client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/write_routes.h"

@@ -1,6 +1,7 @@
 #include "client/ui/popups/remark_wnd.h"
 
 #include "client/core/common_util.h"
+#include "client/ui/common_util_display.h"
 #include "platform/win/codepage.h"
 
 using namespace DuiLib;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "client/db/homework_list.h"
 #include "platform/mfc/cstring.h"
 
 // One student of an excellent list.
@@ -26,3 +27,15 @@ bool ParseRankReply(const std::string& body, const std::string& currentAccount, 
                     std::vector<RankEntry>& list, RankEntry& own, float totalPoint = 0);
 // HomeworkList::GetRankList and HomeworkList::SubmitRank (client/db/homework_list.h) are defined
 // here.
+
+namespace HomeworkList {
+
+// GET "<web address>/point-service/homework/rank/list?homework_id=..&token=..": the excellent
+// students of the homework; 0 on success, -1 when the request or the reply failed. Defined
+// with the excellent-list window (client/ui/popups/score_rank_data.cpp).
+int GetRankList(const CString& homeworkId, std::vector<RankEntry>& list, RankEntry& own);
+// GET "<web address>/point-service/homework/rank?homework_id=..&point=..&token=..": reports the
+// student's score; the own entry takes the reply's rank. The transfer code (0 on success).
+int SubmitRank(const CString& homeworkId, RankEntry& own);
+
+}  // namespace HomeworkList

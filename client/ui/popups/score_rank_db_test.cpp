@@ -17,6 +17,7 @@
 #include "client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/server/srv_interface.h"
+#include "client/ui/popups/score_rank_data.h"
 #include "client/ui/popups/score_rank_frames.h"
 #include "platform/dui/harness.h"
 #include "platform/win/window.h"

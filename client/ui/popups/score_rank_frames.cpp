@@ -11,7 +11,9 @@
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/homework_list.h"
+#include "client/ui/common_util_display.h"
 #include "client/ui/dialog_builder_callback.h"
+#include "client/ui/popups/score_rank_data.h"
 #include "platform/win/clock.h"
 
 using namespace DuiLib;

@@ -4,6 +4,7 @@
 
 #include "client/core/common_util.h"
 #include "client/core/window_messages.h"
+#include "client/db/common_util_itemtext_db.h"
 #include "client/ui/popups/sizing_border.h"
 #include "client/ui/dialog_builder_callback.h"
 

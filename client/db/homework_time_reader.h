@@ -1,0 +1,5 @@
+#pragma once
+// The homework use-time keeper's reader of the stored use: installs the reader that
+// CHomeworkTime::SetBegin asks for a homework's use times (the homeworklist row) and its
+// resource (CResourceUtil::GetResourceValue without the study context).
+void InstallHomeworkTimeReader();

@@ -1,0 +1,17 @@
+#pragma once
+// The common package of the practice pages: CCommonUtil's download and unpacking of it
+// (common_package.cpp).
+#include <atomic>
+
+#include "client/core/common_util.h"
+
+namespace CCommonUtil {
+
+// Asks the service where the current package is ("file/download") and fetches and unpacks
+// it into "<data folder>\<folder>" when the local "<data folder>\<package>.zip" is missing or
+// differs from the address's digest, or the folder is missing or empty. Sets
+// commonPackageReady once the package is current and unpacked.
+void DownloadFileFromBackEnd(const CString& packageName, const CString& folderName);
+extern std::atomic<bool> commonPackageReady;
+
+}  // namespace CCommonUtil

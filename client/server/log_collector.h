@@ -1,0 +1,37 @@
+#pragma once
+// The log collector: CCommonUtil's event reports and log uploads to the collection service
+// (log_collector.cpp). Until InstallLogCollector runs, TrackEvent's reports are kept by the
+// core's recorder.
+#include "client/core/common_util.h"
+
+namespace CCommonUtil {
+
+// One event report as its task keeps it.
+struct ReportRecord {
+  CString errorInfo;
+  CString type;
+  CString setId;
+  CString linkType;
+};
+// Installs the log collector as the receiver of TrackEvent: each report then runs on a
+// detached thread of its own (at most kMaxReportsInFlight at once; a report beyond that is
+// dropped with a WARNING line). The caller never waits, nor does the process exit.
+void InstallLogCollector();
+constexpr int kMaxReportsInFlight = 4;
+// Reports started and not yet finished (TrackEvent and UploadLogCollectorAsync together).
+int ReportsInFlight();
+// Builds the standard query of the record and posts it once to the log collector; false
+// (nothing sent, nothing logged) without a network connection.
+bool CollectUploadLog(const ReportRecord& record);
+// Posts a query the caller built: UploadLogCollector on a detached thread.
+void UploadLogCollectorAsync(const CString& query);
+void UploadLogCollector(const CString& query);
+// The log collector's hosts (scheme and host, no path): the test web host while the
+// test-version flag is set, else the log-collection host. Settings with built-in defaults.
+void SetLogCollectorHosts(const CString& testHost, const CString& productionHost);
+// The host in use for the test-version flag's state (test) or for production.
+CString GetLogCollectorHost(bool test);
+// The chosen host + "/log_collector".
+CString GetLogCollectorUrl();
+
+}  // namespace CCommonUtil

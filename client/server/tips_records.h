@@ -1,0 +1,37 @@
+#pragma once
+// Tips, announcements and user records from the service: the CCommonUtil helpers of
+// tips_records.cpp.
+#include "client/core/common_util.h"
+
+namespace CCommonUtil {
+
+struct UserRecord {
+  CString content;
+  CString time;
+};
+// Refills the tips table (route -> reply code -> message) from "system/tips-config"; a failed
+// request or an unreadable reply leaves the table as it is. Always 0.
+int GetTipsFromServer(const CString& language);
+// The tip for the route and reply code in the client's code page; empty when there is none.
+CString GetTipText(const CString& route, int code);
+// "announcement/list": false only for a non-zero reply code; members present replace the
+// announcement's title and detail.
+bool GetAnnouncement();
+// The urgent announcement file (member "4": "title", "detail"); true when both urgent texts
+// are non-empty.
+bool GetUrgentAnnouncement();
+// The announcement texts (urgent or normal) as the windows show and empty them.
+void GetAnnouncementTexts(bool urgent, CString& title, CString& detail);
+void SetAnnouncementTexts(bool urgent, const CString& title, const CString& detail);
+// Base addresses of the urgent announcement file (settings): the test storage host for a
+// test version, the content-delivery host otherwise.
+void SetAnnouncementFileHosts(const CString& testStorageHost, const CString& cdnHost);
+bool SetRecentResource(const CString& accountId);
+// "user/get-record": on success the record of that type (when the reply has one) replaces
+// the record's texts. Returns the reply code (0 success).
+int GetUserRecord(UserRecord& record, const CString& type, bool recordSystem, const CString& resourceId);
+// "user/set-record": the reply code.
+int SetUserRecord(const CString& content, const CString& type, bool recordSystem,
+                  const CString& resourceId);
+
+}  // namespace CCommonUtil

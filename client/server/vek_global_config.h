@@ -1,0 +1,19 @@
+#pragma once
+// VekGlobal's program configuration and the start-up's service checks (vek_global_config.cpp).
+#include "client/core/vek_global.h"
+
+namespace VekGlobal {
+
+// Loads the configuration from the Config table, config.ini and test.ini in order, with its
+// log lines; hands PostToServer_Flag to the request transport.
+void GetAllConfig();
+// The test flag: Config "System"/"IsTestVersion" is "1". Logs "IsTestVersion ture|false".
+bool IsTestVersion();
+// The active user's token is accepted by the service ("m/resource/list" answers neither
+// 20004 nor 10000). False for an empty token or a failed request.
+bool CheckAutoLoginToken();
+// Unless test.ini [test] skip_announcement is "1": the urgent announcement file, else the
+// service's announcement list. True when either found an announcement.
+bool CheckUrgentAnnouncement();
+
+}  // namespace VekGlobal
