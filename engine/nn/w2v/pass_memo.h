@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/format/audio_format.h"
 #include "engine/nn/w2v/w2v_model.h"
 #include "platform/mutex.h"
 
@@ -24,7 +25,7 @@ class pass_memo final : public model {
  public:
   // Four passes of up to two minutes of 16 kHz audio: about 31 MB of samples at most.
   static constexpr std::size_t k_default_passes = 4;
-  static constexpr std::size_t k_default_max_samples = 16000 * 120;
+  static constexpr std::size_t k_default_max_samples = static_cast<std::size_t>(audio::kSpeechRate) * 120;
 
   explicit pass_memo(std::unique_ptr<model> inner, std::size_t passes = k_default_passes,
                      std::size_t max_samples = k_default_max_samples);
