@@ -144,9 +144,10 @@ struct hypothesis {
 };
 
 struct candidate {
-  int node;    // an existing prefix, or -1 for a new one (parent, token)
+  int node;    // an existing prefix, or -1 for a new one (parent, token, joined)
   int parent;
   int token;
+  bool joined = false;  // token starts a new word right after the parent's word, no delimiter between
   double pb = k_neg_inf, pnb = k_neg_inf;
   double lm = 0;  // the prefix's language-model part
   double score = 0;
@@ -176,19 +177,26 @@ class searcher {
   }
   candidate& at_node(int node) {
     const auto [it, added] = index_.emplace(static_cast<std::uint64_t>(node), static_cast<int>(cands_.size()));
-    if (added) cands_.push_back({node, -1, -1, k_neg_inf, k_neg_inf, nodes_[static_cast<std::size_t>(node)].lm, 0});
+    if (added) cands_.push_back({node, -1, -1, false, k_neg_inf, k_neg_inf, nodes_[static_cast<std::size_t>(node)].lm, 0});
     return cands_[static_cast<std::size_t>(it->second)];
   }
-  candidate& extension(int parent, int token) {
-    const std::uint64_t key = (1ull << 63) | (static_cast<std::uint64_t>(parent) << 8) | static_cast<std::uint64_t>(token);
+  static std::uint64_t child_key(int parent, int token, bool joined) {
+    return (1ull << 63) | (static_cast<std::uint64_t>(parent) << 9) | (joined ? 1ull << 8 : 0ull) | static_cast<std::uint64_t>(token);
+  }
+  // The prefix going on from parent with token; joined: the parent's word ends there without a
+  // delimiter and token is the next word's first letter (the word's language model and the
+  // join's cost are paid now).
+  candidate& extension(int parent, int token, bool joined = false) {
+    const std::uint64_t key = child_key(parent, token, joined);
     const auto known = children_.find(key);
     if (known != children_.end()) return at_node(known->second);
     const auto [it, added] = index_.emplace(key, static_cast<int>(cands_.size()));
     if (added) {
       const prefix_node& p = nodes_[static_cast<std::size_t>(parent)];
       double lm = p.lm;
-      if (token == letters_.word_delimiter) lm += word_lm(p.w1, p.w2, vocab_.word_at(p.trie));
-      cands_.push_back({-1, parent, token, k_neg_inf, k_neg_inf, lm, 0});
+      if (token == letters_.word_delimiter || joined) lm += word_lm(p.w1, p.w2, vocab_.word_at(p.trie));
+      if (joined) lm -= o_.join_cost;
+      cands_.push_back({-1, parent, token, joined, k_neg_inf, k_neg_inf, lm, 0});
     }
     return cands_[static_cast<std::size_t>(it->second)];
   }
@@ -204,19 +212,19 @@ class searcher {
     n.w1 = p.w1;
     n.w2 = p.w2;
     n.words = p.words;
-    if (c.token == letters_.word_delimiter) {
+    if (c.token == letters_.word_delimiter || c.joined) {
       const int w = vocab_.word_at(p.trie);
       words_.push_back({p.words, w});
       n.words = static_cast<int>(words_.size()) - 1;
       n.w1 = p.w2;
       n.w2 = w;
-      n.trie = 0;
+      n.trie = c.joined ? vocab_.child(0, c.token) : 0;
     } else {
       n.trie = vocab_.child(p.trie, c.token);
     }
     nodes_.push_back(n);
     const int id = static_cast<int>(nodes_.size()) - 1;
-    children_.emplace((1ull << 63) | (static_cast<std::uint64_t>(c.parent) << 8) | static_cast<std::uint64_t>(c.token), id);
+    children_.emplace(child_key(c.parent, c.token, c.joined), id);
     return id;
   }
 
@@ -264,6 +272,7 @@ int searcher::run(const w2v::letter_posteriors& post, beam_result* out, std::str
   std::vector<int> active;
   std::vector<int> order;
   const int blank = letters_.blank, delim = letters_.word_delimiter;
+  const bool joins = std::isfinite(o_.join_cost);
   for (int t = 0; t < post.frames; ++t) {
     const float* row = post.row(t);
     float top = row[0];
@@ -297,11 +306,19 @@ int searcher::run(const w2v::letter_posteriors& post, beam_result* out, std::str
           candidate& c = at_node(h.node);
           c.pnb = log_add(c.pnb, h.pnb + lp);
         }
-        if (vocab_.child(node.trie, k) < 0) continue;
         const double from = repeat ? h.pb : total;
         if (from == k_neg_inf) continue;
-        candidate& c = extension(h.node, k);
-        c.pnb = log_add(c.pnb, from + lp);
+        if (vocab_.child(node.trie, k) >= 0) {
+          candidate& c = extension(h.node, k);
+          c.pnb = log_add(c.pnb, from + lp);
+        }
+        // The word may end here though the network heard no delimiter: the letters of words run
+        // together ("FORTWALL") or a word the dictionary lacks would otherwise hold every letter
+        // after it inside one long word. A letter repeated across the join still needs its blank.
+        if (joins && node.trie != 0 && vocab_.word_at(node.trie) >= 0 && vocab_.child(0, k) >= 0) {
+          candidate& c = extension(h.node, k, true);
+          c.pnb = log_add(c.pnb, (node.token == k ? h.pb : total) + lp);
+        }
       }
     }
     for (candidate& c : cands_) c.score = log_add(c.pb, c.pnb) + c.lm;

@@ -75,6 +75,11 @@ struct beam_options {
   // 3.8 and 7.7 %; 2.5/2.0 on ten prompts 18.3 and 26.7 %).
   double lm_weight = 0.8;     // times the natural log of the word's probability
   double word_bonus = 1.0;    // natural-log bonus a word
+  // A word ending where the network heard no word delimiter, the next word's first letter right
+  // after its last (natural log, besides the word's language model; infinity: words end only on
+  // a delimiter). Set on the fitting part (docs/models.md): 4 kept the right answers' word errors
+  // (3.1 %) and took the other prompts' from 9.2 to 9.0 %; 2 and 3 cost the right answers 3.5 %.
+  double join_cost = 4.0;
   double unknown_log10 = -7.0;  // a word the model does not know (its answer at or below -98)
   double posterior_scale = 0.5;  // the hypotheses' scores are scaled by this before their weights
   std::int64_t max_nodes = 8'000'000;  // bound of the prefix store (about 40 bytes a node)

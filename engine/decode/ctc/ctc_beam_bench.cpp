@@ -2,11 +2,13 @@
 // of a dictionary of the staged one's size (126,000 made-up words of 2-12 letters with the
 // reading's words among them) and the search of designed posteriors of a reading of 10 s and of
 // 60 s (every letter two frames and a blank at 0.9, the rest shared) at beams 8, 16 and 32, with a
-// unigram model over the words. Each figure the best of three runs.
+// unigram model over the words, words ending only on a delimiter and also without one (the
+// join). Each figure the best of three runs.
 //   ctc_beam_bench
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -62,15 +64,18 @@ int main() {
     std::string script = ctc_test::reading(said, 10);
     script.resize(std::min<std::size_t>(script.size(), static_cast<std::size_t>(seconds) * 50), '_');
     const w2v::letter_posteriors post = ctc_test::posteriors_of(letters, script);
-    for (int beam : {8, 16, 32}) {
-      ctc::beam_options o;
-      o.beam = beam;
-      ctc::beam_result r;
-      std::string error;
-      const double ms = best_of_three([&] { ctc::beam_search(post, letters, vocab, &lm, o, &r, &error); });
-      std::printf("%2d s of audio (%d frames), beam %2d: %.1f ms (%.2f %% of the audio), %zu words\n", seconds, post.frames, beam,
-                  ms, ms / (10.0 * seconds), r.nbest.empty() ? std::size_t{0} : r.nbest[0].words.size());
-    }
+    for (int beam : {8, 16, 32})
+      for (bool joins : {false, true}) {
+        ctc::beam_options o;
+        o.beam = beam;
+        if (!joins) o.join_cost = std::numeric_limits<double>::infinity();
+        ctc::beam_result r;
+        std::string error;
+        const double ms = best_of_three([&] { ctc::beam_search(post, letters, vocab, &lm, o, &r, &error); });
+        std::printf("%2d s of audio (%d frames), beam %2d, %s: %.1f ms (%.2f %% of the audio), %zu words\n", seconds, post.frames,
+                    beam, joins ? "words end without a delimiter too" : "words end on a delimiter only", ms, ms / (10.0 * seconds),
+                    r.nbest.empty() ? std::size_t{0} : r.nbest[0].words.size());
+      }
   }
   return 0;
 }

@@ -143,6 +143,44 @@ TEST(CtcBeamSearch, CasesOfLettersAndSilence) {
   }
 }
 
+// The network often hears no delimiter between two words, or writes a word the dictionary lacks
+// glued to the next one: a word may end on its last letter with the next word's first letter
+// right after it, so the words after such a run are not lost.
+TEST(CtcBeamSearch, WordsTheNetworkRunsTogether) {
+  const ctc::beam_vocabulary v(k_words, english_letters());
+  const tiny_lm lm(v, {{"i", -1}, {"saw", -1}, {"a", -1}, {"the", -1}, {"book", -1}, {"bear", -1}, {"</s>", -0.1}});
+  constexpr double k_only_on_delimiters = std::numeric_limits<double>::infinity();
+  struct row {
+    const char* name;
+    std::string script;
+    double join_cost;
+    std::vector<std::string> expected;
+  };
+  const row cases[] = {
+      {"no delimiter anywhere", "___II_SSAAWW_TTHHEE_BBOO_OOKK___", 4.0, {"i", "saw", "the", "book"}},
+      {"two words glued among delimited ones", reading({"I", "SAWA", "BOOK"}), 4.0, {"i", "saw", "a", "book"}},
+      {"letters of no word between two words stay out", reading({"SAWXYZ", "BOOK"}), 4.0, {"saw", "book"}},
+      {"a letter held on without a blank is one word", "___AAAA___", 0.0, {"a"}},
+      {"a word repeated across the join needs its blank", "___AA_AA___", 4.0, {"a", "a"}},
+      {"joins off: the glued word's neighbour is lost", reading({"I", "SAWA", "BOOK"}), k_only_on_delimiters,
+       {"i", "saw", "book"}},
+  };
+  for (const row& c : cases) {
+    SCOPED_TRACE(c.name);
+    ctc::beam_options o;
+    o.join_cost = c.join_cost;
+    // The network's peaks are sharp: a delimiter it did not hear is below the frame's floor and
+    // never tried, so only a join ends a word there.
+    const ctc::beam_result r = search(posteriors_of(english_letters(), c.script, 0.99999), v, &lm, o);
+    ASSERT_FALSE(r.nbest.empty());
+    EXPECT_EQ(texts(v, r.nbest[0]), c.expected);
+    EXPECT_EQ(r.slots.size(), c.expected.size());
+    // The joined words keep frames of their own, in order.
+    for (std::size_t j = 1; j < r.nbest[0].words.size(); ++j)
+      EXPECT_GT(r.nbest[0].words[j].first_frame, r.nbest[0].words[j - 1].last_frame);
+  }
+}
+
 TEST(CtcBeamSearch, BoundsOfTheBeam) {
   const ctc::beam_vocabulary v(k_words, english_letters());
   const w2v::letter_posteriors p = posteriors_of(english_letters(), reading({"I", "SAW", "THE", "BOOK"}));
