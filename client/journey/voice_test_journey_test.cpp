@@ -81,11 +81,12 @@ TEST_F(VoiceTestJourney, TheHeadsetTestShowsItsTextsAndTheLevelAndTheRowKeepsIts
     // page: the paper's row still shows its title.
     Report r = Query();
     if (!r.Has("ConfirmFrame")) ASSERT_TRUE(Click("CloseBtn", kSim)) << r.Texts();
+    const auto left = [](const Report& rep) { return !rep.Has(kSim) && rep.Has(kMain); };
     if (WaitFor([](const Report& rep) { return rep.Has("ConfirmFrame") || !rep.Has(kSim); }, 10000, &r) &&
         r.Has("ConfirmFrame")) {
-      ASSERT_TRUE(Click("OKButton", "ConfirmFrame")) << r.Texts();
+      ASSERT_TRUE(ClickUntil("OKButton", "ConfirmFrame", left, 20000, &r)) << r.Texts();
     }
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has(kSim) && rep.Has(kMain); }, 20000, &r)) << r.Texts();
+    ASSERT_TRUE(WaitFor(left, 20000, &r)) << r.Texts();
     if (r.Has(kExam)) {
       ASSERT_TRUE(Click("Common_CloseBtn", kExam)) << r.Texts();
       if (WaitFor([](const Report& rep) { return rep.Has("ConfirmFrame") || !rep.Has(kExam); }, 10000, &r) &&

@@ -707,6 +707,37 @@ class Journey : public ::testing::Test {
     desktop_->Click(r.Find(name, frameClass)->Centre());
     return true;
   }
+  // Clicks a control until done holds, as a person clicks again when nothing happened: a dialog
+  // the kit reports as laid out may not take input yet on a loaded machine (its first click then
+  // goes nowhere). Clicks again every 3 s while the control is still shown; false when done does
+  // not hold within the bound.
+  bool ClickUntil(const std::string& name, const std::string& frameClass, const std::function<bool(const Report&)>& done,
+                  int boundMs, Report* last = nullptr) {
+    const auto start = Clock::now();
+    Report r;
+    while (MsSince(start) <= boundMs) {
+      const Control* c = nullptr;
+      if (WaitFor(
+              [&](const Report& rep) {
+                if (done(rep)) return true;
+                c = rep.Find(name, frameClass);
+                return c != nullptr && !c->Empty() && !c->Disabled();
+              },
+              boundMs - static_cast<int>(MsSince(start)), &r) &&
+          done(r)) {
+        if (last != nullptr) *last = r;
+        return true;
+      }
+      if (c == nullptr) break;
+      desktop_->Click(r.Find(name, frameClass)->Centre());
+      if (WaitFor(done, 3000, &r)) {
+        if (last != nullptr) *last = r;
+        return true;
+      }
+    }
+    if (last != nullptr) *last = r;
+    return false;
+  }
   // Clicks the n-th shown control of that name of a frame (a row's button of a list).
   bool ClickNth(const std::string& name, const std::string& frameClass, int n, int boundMs = 20000) {
     Report r;
