@@ -886,14 +886,20 @@ class Journey : public ::testing::Test {
     // The first window the student sees: the school's announcement, or the login window without one.
     if (!firstWindowTimed_) Figure("start_to_first_window", MsSince(started_));
     firstWindowTimed_ = true;
-    if (!r.Has("NorvLoginWnd")) {
+    if (r.Has("NorvLoginWnd")) return;
+    Shot("announcement");
+    // A click the just-shown announcement did not take (a loaded machine) is made again, as a
+    // person clicks again when nothing happened.
+    const auto start = Clock::now();
+    while (!r.Has("NorvLoginWnd") && MsSince(start) <= boundMs) {
       for (const Frame& f : r.frames) {
         if (const Control* ok = f.WithText("我知道了")) {
-          Shot("announcement");
           desktop_->Click(ok->Centre());
           break;
         }
       }
+      WaitFor([](const Report& rep) { return rep.Has("NorvLoginWnd") || !rep.ShowsText("我知道了"); }, 3000, &r);
+      if (!r.ShowsText("我知道了")) break;
     }
   }
 
