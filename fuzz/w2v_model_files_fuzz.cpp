@@ -1,19 +1,22 @@
 // The speech network's model files, as a model folder from the hub or the user holds them: the
 // safetensors weights file (its header checked, every tensor's bytes read), the three JSON files
-// (config.json, vocab.json, preprocessor_config.json) and a resource head naming the model.
-// Input: u8 choice (% 3: 0 weights file, 1 the JSON files, 2 a resource head), then the data;
-// for the JSON files the three texts are separated by NUL bytes.
+// (config.json, vocab.json, preprocessor_config.json), a resource head naming the model, and the
+// staged copy of the weights in the user's cache (opened, then its record checked against a
+// source's identity).
+// Input: u8 choice (% 4: 0 weights file, 1 the JSON files, 2 a resource head, 3 a staged copy),
+// then the data; for the JSON files the three texts are separated by NUL bytes.
 #include <cstdint>
 #include <string>
 
 #include "engine/nn/w2v/model_source.h"
 #include "engine/nn/w2v/safetensors_file.h"
+#include "engine/nn/w2v/staged_weights.h"
 #include "engine/nn/w2v/w2v_config.h"
 #include "fuzz/fuzz_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vekfuzz::Input in(data, size);
-  const int choice = in.byte() % 3;
+  const int choice = in.byte() % 4;
   std::string bytes = in.rest();
   std::string error;
   if (choice == 0) {
@@ -39,9 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (w2v::parse_net_config(parts[0], parts[1], parts[2], &config, &letters, &error)) {
       for (int i = 0; i < letters.size(); ++i) letters.id_of(letters.tokens[static_cast<std::size_t>(i)]);
     }
-  } else {
+  } else if (choice == 2) {
     w2v::model_source source;
     w2v::parse_model_source(bytes, &source, &error);
+  } else {
+    w2v::safetensors_file copy;
+    if (copy.open(vekfuzz::WriteInput("w2v-0000000000000000.safetensors", bytes), &error)) {
+      w2v::weights_identity source;
+      source.size = 377667514;
+      source.mtime_ns = 1700000000000000000;
+      source.header_digest = 0x0123456789abcdefULL;
+      std::string why;
+      w2v::staged_weights_match(copy, source, &why);
+    }
   }
   return 0;
 }
