@@ -443,4 +443,28 @@ TEST_F(CommonFrameTest, ResultTimeoutOfAHomeworkMarksRecordingsMissed) {
   EXPECT_EQ(Int("select count(*) from MarkLog where ResultStatus=-2"), 1) << "the time-out is reported";
 }
 
+// A message that sleeps on the manual clock while it is handled (a recording's stop does, when a
+// timed recording or a video ends) is handled within Pump and PumpUntil: the clock moves while the
+// test's thread sleeps on it, and only then (the test's clock is where the sleep left it).
+TEST_F(CommonFrameTest, TheFixturesPumpsMoveTheClockThroughASleepingHandler) {
+  int handled = 0;
+  wintest::Handler sleeper = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m != WM_USER + 1) return ::DefWindowProc(h, m, w, l);
+    ::Sleep(500);
+    ++handled;
+    return 0;
+  };
+  HWND hwnd = wintest::MakeWindow(&sleeper);
+  const std::uint64_t start = harness_->Clock().NowMs();
+  ::PostMessage(hwnd, WM_USER + 1, 0, 0);
+  Pump();
+  EXPECT_EQ(handled, 1);
+  ::PostMessage(hwnd, WM_USER + 1, 0, 0);
+  EXPECT_TRUE(PumpUntil([&] { return handled == 2; }));
+  const std::uint64_t moved = harness_->Clock().NowMs() - start;
+  EXPECT_GE(moved, 1000u);
+  EXPECT_LT(moved, 1100u) << "the clock moves only while the handler sleeps";
+  ::DestroyWindow(hwnd);
+}
+
 }  // namespace

@@ -212,24 +212,39 @@ class ItemWindowFixture : public DbFixture {
     }
     return out;
   }
-  void Pump() { harness_->PumpUntilIdle(); }
+  // Handles the waiting messages. A message may stop a recording (a timed recording's end, a
+  // video's end), whose stop sleeps on the manual clock: the clock moves while it sleeps.
+  void Pump() {
+    WithClockMoving([this] { harness_->PumpUntilIdle(); });
+  }
   // Pumps until pred holds; tasks of other threads (the UI task window's delayed tasks poll the
   // manual clock) need a little real time, and a loaded machine much more. False when it never
   // held (bounded: 90 s of real time; a score from the scripted host, another process, took over
   // 30 s on a loaded machine).
   bool PumpUntil(const std::function<bool()>& pred) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    do {
-      harness_->PumpUntilIdle();
-      if (pred()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } while (std::chrono::steady_clock::now() < end);
-    return false;
+    bool held = false;
+    WithClockMoving([&] {
+      do {
+        harness_->PumpUntilIdle();
+        if (pred()) {
+          held = true;
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      } while (std::chrono::steady_clock::now() < end);
+    });
+    return held;
   }
   // Runs fn on this thread while another thread moves the manual clock on, 10 ms at a time, but
   // only while this thread sleeps on it (the recorder's stop waits half a second there): the
   // window's timers see exactly the time fn's own sleeps take, however slow the machine.
+  // Within another such call, fn just runs: its thread already moves the clock.
   void WithClockMoving(const std::function<void()>& fn) {
+    if (clockMoving_) {
+      fn();
+      return;
+    }
     const DWORD self = ::GetCurrentThreadId();
     std::atomic<bool> done{false};
     std::thread pusher([&] {
@@ -241,7 +256,9 @@ class ItemWindowFixture : public DbFixture {
         }
       }
     });
+    clockMoving_ = true;
     fn();
+    clockMoving_ = false;
     done = true;
     pusher.join();
   }
@@ -268,6 +285,8 @@ class ItemWindowFixture : public DbFixture {
   TestItemWnd* wnd_ = nullptr;
 
  private:
+  bool clockMoving_ = false;  // within WithClockMoving (the test's thread alone reads it)
+
   static LRESULT Record(std::vector<Got>& into, HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m < WM_USER) return ::DefWindowProc(h, m, w, l);
     Got got{m, w, l};

@@ -582,7 +582,8 @@ TEST_F(SymbolItemTest, SynchronisedVideoCarriesTheRecording) {
   AddSection(1);
   AddItem(1, 1, "read_word", {{"file.video", 0, "v.mp4", "", "1"}, {"action.record", 5, "r"}});
   std::filesystem::create_directories(dir_ + "/Paper/Y1/material");
-  std::ofstream(dir_ + "/Paper/Y1/material/v.mp4", std::ios::binary) << itemtest::SilentWav(300);
+  // Two seconds: a loaded machine's player must not reach the end before the status is read.
+  std::ofstream(dir_ + "/Paper/Y1/material/v.mp4", std::ios::binary) << itemtest::SilentWav(2000);
   StartEngineWindow();
   ASSERT_NE(OpenSymbol(true), nullptr);
   Click("PlayBtn");
