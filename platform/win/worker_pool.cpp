@@ -14,6 +14,13 @@ PoolClock::time_point PoolDeadline(long waitMs) {
   return waitMs < 0 ? PoolClock::time_point::max() : PoolClock::now() + std::chrono::milliseconds(waitMs);
 }
 
+// The pool a worker thread works for, and its index there (a thread works for one pool only).
+struct CurrentWorker {
+  const WorkerPool* pool = nullptr;
+  std::size_t index = WorkerPool::kNoWorker;
+};
+thread_local CurrentWorker t_worker;
+
 }  // namespace
 
 WorkerPool::~WorkerPool() {
@@ -43,7 +50,21 @@ void WorkerPool::Join() {
   }
 }
 
-bool WorkerPool::Start(std::size_t threads, std::size_t maxQueue) {
+std::size_t WorkerPool::WorkerIndex() const { return t_worker.pool == this ? t_worker.index : kNoWorker; }
+
+void WorkerPool::Worker(std::size_t index, const WorkerStart& onStart) {
+  t_worker = {this, index};
+  if (onStart) {
+    try {
+      onStart(index);
+    } catch (...) {
+      // A start step's failure is its own: the worker takes jobs all the same.
+    }
+  }
+  Work();
+}
+
+bool WorkerPool::Start(std::size_t threads, std::size_t maxQueue, WorkerStart onStart) {
   if (threads == 0) return false;
   {
     vek::MutexLock lock(lock_);
@@ -56,7 +77,7 @@ bool WorkerPool::Start(std::size_t threads, std::size_t maxQueue) {
   maxQueue_ = maxQueue;
   try {
     for (std::size_t i = 0; i < threads; ++i) {
-      threads_.emplace_back([this] { Work(); });
+      threads_.emplace_back([this, i, onStart] { Worker(i, onStart); });
       ++workers_;
     }
   } catch (const std::system_error&) {

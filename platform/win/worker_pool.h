@@ -2,14 +2,17 @@
 // win::WorkerPool: the suite's one worker pool, a fixed set of threads taking jobs from one
 // first-in-first-out queue. The client's request pool (client/core/thread_pool.h), its job pool
 // with futures (client/core/simple_thread_pool.h) and the socket agent's pool
-// (platform/hpsocket, under the stream scorer's timed pool) are its users; no other product code
-// keeps a set of threads over a job queue (CTest layer_order_test).
+// (platform/hpsocket, under the stream scorer's timed pool), the speech network's pass
+// (engine/nn/w2v) and the sequence network's decode and step pools (engine/nn/seqnet) are its
+// users; no other product code keeps a set of threads (CTest layer_order_test).
 //
 // A job may carry a tag (any pointer; only its value is used) so that its owner can take it
 // back out of the queue or wait for its run to end (Remove). The queue may be bounded: a post
 // then waits for room as long as it is told. Stop ends the pool: the workers finish the job in
 // hand and either the queue (finishQueued) or nothing more, and are joined; a pool may be
-// started again after a stop. A job's exception ends that job only.
+// started again after a stop. A job's exception ends that job only. Each worker has an index
+// (0 .. threads - 1) a job reads with WorkerIndex, and may run a start step of its own (a binding
+// to processors) before it takes its first job.
 //
 // Every member may be called from any thread, a worker's own included: Start and Stop called
 // from a worker of this pool neither start nor wait (false), and the threads are joined by a
@@ -31,7 +34,10 @@ namespace win {
 class VEK_EXPORT WorkerPool {
  public:
   using Job = std::function<void()>;
+  // Run on each worker, with its index, before it takes a job.
+  using WorkerStart = std::function<void(std::size_t index)>;
   static constexpr long kForever = -1;
+  static constexpr std::size_t kNoWorker = static_cast<std::size_t>(-1);
 
   WorkerPool() = default;
   // Stops (finishing the queue) and joins the workers.
@@ -39,9 +45,10 @@ class VEK_EXPORT WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // Starts `threads` workers over a queue of at most maxQueue jobs (0: unbounded). False when
+  // Starts `threads` workers over a queue of at most maxQueue jobs (0: unbounded), each running
+  // onStart (when given; an exception of it is its own) before its first job. False when
   // threads is 0, the pool runs already, or the caller is one of its workers.
-  bool Start(std::size_t threads, std::size_t maxQueue = 0) EXCLUDES(lock_);
+  bool Start(std::size_t threads, std::size_t maxQueue = 0, WorkerStart onStart = nullptr) EXCLUDES(lock_);
   // Queues the job; with a bounded queue, waits up to waitMs (kForever: as long as it takes) for
   // room. False when the pool does not run (not started, or stopping) or no room came in time:
   // then nothing of the job stays queued.
@@ -68,6 +75,8 @@ class VEK_EXPORT WorkerPool {
   std::size_t Active() EXCLUDES(lock_);
   // True on a worker thread of this pool.
   bool OnWorker() EXCLUDES(lock_);
+  // The index of the calling worker of this pool (0 .. threads - 1), kNoWorker on other threads.
+  std::size_t WorkerIndex() const;
 
  private:
   struct Entry {
@@ -78,6 +87,8 @@ class VEK_EXPORT WorkerPool {
   bool Queue(Job job, const void* tag, long waitMs, bool once) EXCLUDES(lock_);
   bool IsQueued(const void* tag) REQUIRES(lock_);
   void Work() EXCLUDES(lock_);
+  // A worker thread: its index, its start step, then its jobs.
+  void Worker(std::size_t index, const WorkerStart& onStart) EXCLUDES(lock_);
   bool IsWorker() REQUIRES(lock_);
   // Joins the workers of an earlier run (not from one of them).
   void Join() EXCLUDES(lock_);

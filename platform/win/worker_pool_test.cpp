@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -157,4 +158,50 @@ TEST(WorkerPoolTest, AWorkerMayStopItsOwnPoolAndAJobThatThrowsEndsOnlyItself) {
   }  // the destructor joins the worker that stopped its pool
   EXPECT_FALSE(stopped) << "a worker does not wait for itself";
   EXPECT_FALSE(restarted);
+}
+
+TEST(WorkerPoolTest, EachWorkerRunsItsStartStepWithItsIndexBeforeItsJobs) {
+  constexpr std::size_t kThreads = 3;
+  win::WorkerPool pool, other;
+  std::mutex m;
+  std::vector<int> started(kThreads, 0);
+  std::vector<std::size_t> ranOn;
+  std::atomic<bool> startedFirst{true};
+  ASSERT_TRUE(pool.Start(kThreads, 0, [&](std::size_t index) {
+    std::lock_guard<std::mutex> lock(m);
+    ASSERT_LT(index, kThreads);
+    ++started[index];
+    if (index == 1) throw std::runtime_error("start step failed");  // its worker serves all the same
+  }));
+  ASSERT_TRUE(other.Start(1));
+  EXPECT_EQ(pool.WorkerIndex(), win::WorkerPool::kNoWorker) << "not a worker";
+  Gate gate;
+  std::atomic<int> held{0};
+  // One job a worker held until all three run, so that every worker takes one.
+  for (std::size_t i = 0; i < kThreads; ++i) {
+    ASSERT_TRUE(pool.Post([&] {
+      const std::size_t index = pool.WorkerIndex();
+      {
+        std::lock_guard<std::mutex> lock(m);
+        if (index >= kThreads || started[index] != 1) startedFirst = false;
+        ranOn.push_back(index);
+      }
+      ++held;
+      gate.Wait();
+    }));
+  }
+  std::atomic<std::size_t> otherIndex{0}, otherOfPool{0};
+  ASSERT_TRUE(other.Post([&] {
+    otherIndex = other.WorkerIndex();
+    otherOfPool = pool.WorkerIndex();
+  }));
+  ASSERT_TRUE(WaitFor([&] { return held.load() == static_cast<int>(kThreads); }));
+  gate.Open();
+  EXPECT_TRUE(pool.Stop(true));
+  EXPECT_TRUE(other.Stop(true));
+  EXPECT_TRUE(startedFirst);
+  std::sort(ranOn.begin(), ranOn.end());
+  EXPECT_EQ(ranOn, (std::vector<std::size_t>{0, 1, 2}));
+  EXPECT_EQ(otherIndex.load(), 0u);
+  EXPECT_EQ(otherOfPool.load(), win::WorkerPool::kNoWorker) << "a worker of another pool";
 }

@@ -1,26 +1,14 @@
 #include "engine/nn/w2v/worker_pool.h"
 
+#include <new>
+#include <system_error>
+
 namespace w2v {
 
-worker_pool::worker_pool(int threads) {
-  try {
-    for (int i = 1; i < threads; ++i) workers_.emplace_back([this, i] { work(i); });
-  } catch (...) {  // a thread that could not start: the started ones end before the error leaves
-    stop_workers();
-    throw;
-  }
-}
-
-worker_pool::~worker_pool() { stop_workers(); }
-
-void worker_pool::stop_workers() {
-  {
-    vek::MutexLock lock(mutex_);
-    stop_ = true;
-  }
-  wake_.notify_all();
-  for (auto& t : workers_) t.join();
-  workers_.clear();
+worker_pool::worker_pool(int threads) : threads_(threads > 1 ? threads : 1) {
+  if (threads_ > 1 && !workers_.Start(static_cast<std::size_t>(threads_ - 1)))
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                            "the pass's worker threads");
 }
 
 void worker_pool::take_items(int thread) {
@@ -38,21 +26,36 @@ void worker_pool::take_items(int thread) {
   }
 }
 
+void worker_pool::work(int thread) {
+  take_items(thread);
+  vek::MutexLock lock(mutex_);
+  if (--busy_ == 0) done_.notify_one();
+}
+
 void worker_pool::run(int count, const std::function<void(int, int)>& f) {
   if (count <= 0) return;
-  if (workers_.empty() || count == 1) {
+  if (threads_ == 1 || count == 1) {
     for (int i = 0; i < count; ++i) f(i, 0);  // an exception goes straight to the caller
     return;
   }
+  job_ = &f;
+  count_ = count;
+  next_.store(0, std::memory_order_relaxed);
   {
     vek::MutexLock lock(mutex_);
-    job_ = &f;
-    count_ = count;
-    next_.store(0, std::memory_order_relaxed);
-    busy_ = static_cast<int>(workers_.size());
-    ++generation_;
+    busy_ = threads_ - 1;
   }
-  wake_.notify_all();
+  for (int thread = 1; thread < threads_; ++thread) {
+    bool posted = false;
+    try {
+      posted = workers_.Post([this, thread] { work(thread); });
+    } catch (const std::bad_alloc&) {
+    }
+    if (posted) continue;
+    // Not queued (no memory for the job): the other threads take its share of the items.
+    vek::MutexLock lock(mutex_);
+    --busy_;
+  }
   take_items(0);
   std::exception_ptr failure;
   {
@@ -63,25 +66,6 @@ void worker_pool::run(int count, const std::function<void(int, int)>& f) {
     failure_ = nullptr;
   }
   if (failure) std::rethrow_exception(failure);
-}
-
-void worker_pool::work(int index) {
-  std::uint64_t seen = 0;
-  for (;;) {
-    {
-      vek::MutexLock lock(mutex_);
-      while (!stop_ && generation_ == seen) wake_.wait(lock);
-      if (stop_) return;
-      seen = generation_;
-    }
-    take_items(index);
-    bool last = false;
-    {
-      vek::MutexLock lock(mutex_);
-      last = --busy_ == 0;
-    }
-    if (last) done_.notify_one();
-  }
 }
 
 }  // namespace w2v

@@ -1,47 +1,52 @@
 #pragma once
-// The threads of one forward pass: the caller and threads - 1 workers run the items of a step
-// together, each item once; run() returns when all are done. The matrix library itself runs
-// single-threaded (w2v_net.cpp), so a pass never uses more threads than its caller asked for,
-// however many passes run at once in the process.
+// The threads of one forward pass: the caller and threads - 1 workers of the suite's worker pool
+// (win::WorkerPool) run the items of a step together, each item once; run() returns when all are
+// done. The matrix library itself runs single-threaded (w2v_net.cpp), so a pass never uses more
+// threads than its caller asked for, however many passes run at once in the process.
+//
+// A step posts one job a worker (its thread index 1 .. threads - 1) and the caller takes items as
+// index 0; the items are shared out by one counter, so which thread computes an item never
+// changes what it computes.
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <functional>
-#include <thread>
-#include <vector>
 
 #include "platform/mutex.h"
+#include "platform/win/worker_pool.h"
 
 namespace w2v {
 
 class worker_pool {
  public:
+  // Throws std::system_error when the workers cannot start.
   explicit worker_pool(int threads);
-  ~worker_pool();
+  ~worker_pool() = default;  // the workers end (and are joined) before the step's state goes
   worker_pool(const worker_pool&) = delete;
   worker_pool& operator=(const worker_pool&) = delete;
 
-  int threads() const { return static_cast<int>(workers_.size()) + 1; }
+  int threads() const { return threads_; }
   // Runs f(item, thread) for every item in [0, count); thread is 0 .. threads() - 1, the index
   // of the thread that runs it (for per-thread scratch). When an item throws (memory exhausted),
   // the items not yet begun are skipped and run() rethrows the first exception once all are done.
   void run(int count, const std::function<void(int, int)>& f);
 
  private:
-  void work(int index);
-  void stop_workers();
   void take_items(int thread);
+  // A worker's job of the step: its items, then one fewer worker busy.
+  void work(int thread);
 
+  int threads_ = 1;
   vek::Mutex mutex_;
-  vek::CondVar wake_, done_;
-  std::uint64_t generation_ GUARDED_BY(mutex_) = 0;
+  vek::CondVar done_;
   int busy_ GUARDED_BY(mutex_) = 0;
-  bool stop_ GUARDED_BY(mutex_) = false;
-  // The current step, set before the generation changes and read by the workers after they see it.
+  // The current step, set before its jobs are posted and read by the workers that run them.
   const std::function<void(int, int)>* job_ = nullptr;
   int count_ = 0;
   std::atomic<int> next_{0};
   std::exception_ptr failure_ GUARDED_BY(mutex_);
-  std::vector<std::thread> workers_;
+  // Last, so that it is destroyed first: its workers are joined while the step's state lives.
+  win::WorkerPool workers_;
 };
 
 }  // namespace w2v
