@@ -16,7 +16,12 @@ layer. TARGET_GRAPH is the build's list of targets (cmake/target_graph.cmake). T
   - a product file, or a product target's file, that no line of LAYERS places;
   - a product file outside the one place of something the suite has once (ONE_PLACE): a call of
     libcurl or an include of its headers outside the HTTP client (platform/http), or a worker pool
-    of its own (a set of threads over a job queue) outside the worker pool (platform/win);
+    of its own (a set of threads, or threads over a job queue) outside the worker pool
+    (platform/win), the engine's code included;
+  - a product file that makes or holds a thread of its own (std::thread, std::jthread,
+    std::async, pthread_create) outside the worker pool's files, unless THREAD_OWNERS lists it
+    with its reason; a listed file that no longer makes one is an error too, so the list only
+    shrinks;
   - a line of LAYERS that names nothing of the tree;
   - a member of a class defined in a product file of another library (target) than the one its
     class is declared in (the library of the header's own source file, or of the sources of the
@@ -67,23 +72,110 @@ CODE_NOISE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\
 # another). The HTTP client is every program's one way to the network; the worker pool is the
 # one set of threads over a job queue (the client's pools, the socket agent's pool and the stream
 # scorer's timed pool are its users).
-THREAD_SET = re.compile(r"std::(?:vector|list|deque|array)<\s*std::thread\b|std::thread\s+\w+\s*\[")
-JOB_QUEUE = re.compile(r"std::(?:deque|queue|list|priority_queue|multimap)<")
+THREAD_SET = re.compile(r"std::(?:vector|list|deque|array)<\s*std::j?thread\b|std::j?thread\s+\w+\s*\[")
+# A thread made or held: the standard library's threads (not std::thread::id and the like) and
+# tasks, and POSIX's.
+THREAD = re.compile(r"\bstd::j?thread\b(?!\s*::)|\bstd::async\s*\(|\bpthread_create\s*\(")
+POOL_FILES = ("platform/win/worker_pool.h", "platform/win/worker_pool.cpp")
+
+
+def thread_set_found(code):
+    """A set of threads (a pool of its own); a file THREAD_OWNERS lists is judged by its reason."""
+    return THREAD_SET.search(code)
 # The standard library's and POSIX's locks, and the holders and waits that take them: none carries
 # the analysis's attributes, so the data they guard goes unchecked (engine code too).
 RAW_LOCK = re.compile(r"\bstd::(?:recursive_|timed_|recursive_timed_|shared_|shared_timed_)?mutex\b"
                       r"|\bstd::(?:lock_guard|unique_lock|scoped_lock|shared_lock|condition_variable)\b"
                       r"|\bpthread_(?:mutex|rwlock|spin|cond)_\w+")
+# The product files that make or hold a thread of their own, each with its reason: the threads a
+# fixed set of workers cannot stand in for (a Windows thread a program asks for, a loop that lives
+# as long as its device, connection or window, a wait of unbounded length). Every other thread
+# is a worker of win::WorkerPool (platform/win/worker_pool.h). The list only shrinks.
+_CLIENT_JOB = ("a window's one-off job (a download, a login, a report, a paper's preparation) on a thread "
+               "of its own, detached or joined by its window: its waits run to minutes and must hold no "
+               "worker of the client's request pool, whose jobs the window may wait on")
+_CLIENT_WATCH = "a watcher that lives as long as its window or program (the engine, the updater, the UI thread)"
+THREAD_OWNERS = {
+    "platform/win/sync.cpp": "CreateThread: a thread a program asks for is a thread of its own",
+    "platform/win/process.cpp": "a started process's reaper, one a child, living as long as the child",
+    "platform/win/ipc.cpp": "the message channel's server loop, one reader a connection and a send's "
+                            "bounded exchange, each living as long as its socket",
+    "platform/winmm/wavein.cpp": "a capture device's thread, one an open device, paced by the device",
+    "platform/hpsocket/tcp_agent.cpp": "the socket agent's I/O loop, one a connection",
+    "platform/cef/headless_engine.cpp": "the browser engine's own thread, on which every call of it runs",
+    "platform/cef/headless_engine.h": "the browser engine's own thread, on which every call of it runs",
+    "platform/cef/cef_policy.cpp": "a started helper's reaper, one a child, living as long as the child",
+    "evalhost/eval_host_dlg.cpp": "a scoring task's worker: a cancelled task's worker is left to end on its "
+                                  "own while the next task starts, which a fixed set would make wait",
+    "evalhost/mark_thread_info.h": "a scoring task's worker (eval_host_dlg.cpp)",
+    "advert/bannerly/advert_form.cpp": "an advert record's address check, one a record: a later record's "
+                                       "check must not wait for an earlier one's time-out",
+    "advert/bannerly/advert_form.h": "an advert record's address check (advert_form.cpp)",
+    "client/core/message_window.cpp": "the message windows' delayed-message timer, living as long as the window",
+    "client/core/message_window.h": "the message windows' delayed-message timer, living as long as the window",
+    "client/core/thread_worker.cpp": "CThreadWorker: a worker object that is its own one thread, started "
+                                     "and stopped with it",
+    "client/core/thread_worker.h": "CThreadWorker: a worker object that is its own one thread",
+    "client/core/release_res_thread.cpp": "a release job when the request pool refuses it (its fallback)",
+    "client/mainframe/main_frame_notices.cpp": "a notice's job when the request pool refuses it (its fallback)",
+    "client/server/img_cache_manager.cpp": "the image cache's download loop, living as long as the cache",
+    "client/server/img_cache_manager.h": "the image cache's download loop, living as long as the cache",
+    "client/app/startup_order.cpp": _CLIENT_WATCH,
+    "client/mainframe/main_frame_startup.cpp": _CLIENT_WATCH,
+    "client/mainframe/main_frame_wnd.h": _CLIENT_WATCH,
+}
+for _rel in (
+        "client/account/account_job.cpp", "client/account/dialogs/app_config_frame.cpp",
+        "client/account/dialogs/download_frame.cpp", "client/account/dialogs/drop_down_menu.cpp",
+        "client/account/dialogs/loading_score_wnd.cpp", "client/account/dialogs/loading_score_wnd.h",
+        "client/account/dialogs/popup_frames.cpp", "client/account/login_frame.cpp",
+        "client/app/homework_prepare.cpp", "client/app/homework_windows.cpp", "client/db/common_util_db.cpp",
+        "client/exam/pprcheck_frame.cpp", "client/exam/pprcheck_handler.cpp",
+        "client/mainframe/homework_wnd_controller.cpp", "client/mainframe/main_frame_handlers.cpp",
+        "client/mainframe/main_frame_select.cpp", "client/mainframe/main_frame_timers.cpp",
+        "client/mainframe/me_wnd_controller.cpp", "client/mainframe/me_wnd_editing.cpp",
+        "client/mainframe/message_handler.cpp", "client/mainframe/teacher_wnd_controller.cpp",
+        "client/mainframe/work_item_opener.cpp", "client/practice/ccpaper/ccpaper_frame.cpp",
+        "client/practice/ccpaper/ccpaper_handler.cpp", "client/practice/dub/dub_practice_frame.cpp",
+        "client/practice/dub/dub_practice_frame.h", "client/practice/follow/follow_completion.cpp",
+        "client/practice/follow/follow_frame.cpp", "client/practice/follow/follow_result_wnd.cpp",
+        "client/practice/study/study_plan_frame.cpp", "client/practice/study/study_plan_open.cpp",
+        "client/practice/study/zxxl_detail_frame.cpp", "client/practice/study/zxxl_handler.cpp",
+        "client/practice/wrongbook/wrongbook_open.cpp", "client/practice/wrongbook/wrongbook_wnd_controller.cpp",
+        "client/scoring/engine_batch.cpp", "client/scoring/engine_test_wnd.cpp",
+        "client/scoring/file_score_engine.cpp", "client/server/homework_use_time.cpp",
+        "client/server/log_collector.cpp", "client/server/study_plan.cpp",
+        "client/ui/popups/network_listener.cpp", "client/ui/popups/score_rank_frames.cpp"):
+    THREAD_OWNERS[_rel] = _CLIENT_JOB
+THREAD_WHAT = ("a thread of its own; the suite's threads are workers of win::WorkerPool "
+               "(platform/win/worker_pool.h), or THREAD_OWNERS (scripts/layer_check.py) lists the file "
+               "with its reason")
+
+
+def thread_errors(code_of, owners=None):
+    """A product file (rel -> its code, comments and literals blanked) with a thread of its own that
+    THREAD_OWNERS does not list, and a listed file that has none (or is gone)."""
+    owners = THREAD_OWNERS if owners is None else owners
+    errors = []
+    for rel in sorted(code_of):
+        if rel not in POOL_FILES and rel not in owners and THREAD.search(code_of[rel]):
+            errors.append(f"{rel}: {THREAD_WHAT}")
+    for rel in sorted(owners):
+        if rel not in code_of or not THREAD.search(code_of[rel]):
+            errors.append(f"THREAD_OWNERS lists {rel}, which makes no thread of its own any more")
+    return errors
+
+
 ONE_PLACE = [
     ("libcurl, used only by the HTTP client (platform/http/http_client.h)",
      ("platform/http/http_client.h", "platform/http/http_client.cpp"),
      lambda code: re.search(r"#[ \t]*include[ \t]*<curl/|\bcurl_\w+[ \t]*\(|\bCURL(?:OPT|INFO|E)_\w+", code),
      False),
-    ("a worker pool of its own (threads over a job queue); the suite's one is win::WorkerPool "
-     "(platform/win/worker_pool.h)",
-     ("platform/win/worker_pool.h", "platform/win/worker_pool.cpp"),
-     lambda code: THREAD_SET.search(code) and JOB_QUEUE.search(code),
-     False),
+    ("a worker pool of its own (a set of threads); the suite's one is "
+     "win::WorkerPool (platform/win/worker_pool.h)",
+     POOL_FILES,
+     thread_set_found,
+     True),
     ("a lock the thread-safety analysis cannot see; shared state locks with vek::Mutex, "
      "vek::MutexLock and vek::CondVar (platform/mutex.h)",
      ("platform/mutex.h", "platform/win/sync.h", "platform/win/sync.cpp"),
@@ -336,6 +428,7 @@ def main(argv):
 
     # Includes.
     placed = {}
+    product_code = {}
     for rel in files:
         if test_file(rel):
             continue
@@ -347,8 +440,10 @@ def main(argv):
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
             text = f.read()
         code = CODE_NOISE.sub("", text)
+        product_code[rel] = code
         for what, owners_of_it, found, engine_too in ONE_PLACE:
-            if rel not in owners_of_it and (engine_too or not rel.startswith("engine/")) and found(code):
+            if rel not in owners_of_it and (engine_too or not rel.startswith("engine/")) and found(code) \
+                    and not (found is thread_set_found and rel in THREAD_OWNERS):
                 errors.append(f"{rel}: {what}")
         for quoted, angled in INCLUDE.findall(text):
             if quoted:
@@ -417,6 +512,7 @@ def main(argv):
                     queue.append(other)
 
     errors.extend(member_errors(root, files, placed, owners, test_targets))
+    errors.extend(thread_errors(product_code))
 
     # Every entry of the layer file names something of the tree.
     for folder in sorted(layers.folders):

@@ -42,6 +42,7 @@ class LayerCheckTest(unittest.TestCase):
         self.files = {"low/store.h": LOW_H, "low/store.cpp": LOW_CPP, "high/page.h": HIGH_H,
                       "high/page.cpp": HIGH_CPP}
         self.debt = {}
+        self.thread_owners = {}
         self.layers = [("low_lib", "low"), ("high_lib", "high")]
 
     def tearDown(self):
@@ -63,14 +64,14 @@ class LayerCheckTest(unittest.TestCase):
                     if rel.startswith(folder + "/") and rel.endswith(".cpp"):
                         f.write(f"source\t{lib}\t{os.path.join(self.root, rel)}\n")
             f.write("link\thigh_lib\tlow_lib\n")
-        saved = layer_check.MEMBER_DEBT
-        layer_check.MEMBER_DEBT = self.debt
+        saved = layer_check.MEMBER_DEBT, layer_check.THREAD_OWNERS
+        layer_check.MEMBER_DEBT, layer_check.THREAD_OWNERS = self.debt, self.thread_owners
         err = io.StringIO()
         try:
             with contextlib.redirect_stderr(err), contextlib.redirect_stdout(io.StringIO()):
                 rc = layer_check.main(["layer_check.py", self.root, graph, os.path.join(self.root, "layers.txt")])
         finally:
-            layer_check.MEMBER_DEBT = saved
+            layer_check.MEMBER_DEBT, layer_check.THREAD_OWNERS = saved
         return rc, err.getvalue()
 
     def test_clean_tree_passes(self):
@@ -156,6 +157,52 @@ class LayerCheckTest(unittest.TestCase):
             "vek::Mutex g_lock;\nvek::CondVar g_ready;  // not a std::condition_variable\n"
             "const char* kNote = \"std::mutex\";\n")
         self.assertEqual(self.run_check(), (0, ""))
+
+    def test_a_thread_or_a_pool_of_its_own_fails_outside_the_worker_pool_and_the_listed_owners(self):
+        thread = ("a thread of its own; the suite's threads are workers of win::WorkerPool "
+                  "(platform/win/worker_pool.h), or THREAD_OWNERS (scripts/layer_check.py) lists the file "
+                  "with its reason")
+        pool = ("a worker pool of its own (a set of threads); the suite's one is win::WorkerPool "
+                "(platform/win/worker_pool.h)")
+        self.layers = [("platform_lib", "platform"), ("low_lib", "low"), ("engine_lib", "engine"),
+                       ("high_lib", "high")]
+        # The pool's own files hold its threads.
+        self.files["platform/win/worker_pool.h"] = "#pragma once\n#include <thread>\n#include <vector>\n" \
+                                                   "class WorkerPool { std::vector<std::thread> threads_; };\n"
+        self.files["platform/win/worker_pool.cpp"] = '#include "platform/win/worker_pool.h"\n' \
+                                                     "void Grow(std::vector<std::thread>& t) { t.emplace_back(); }\n"
+        self.files["engine/unit.cpp"] = "int Unit() { return 1; }\n"
+        planted = {
+            "a detached thread": ("void F() { std::thread([] {}).detach(); }\n", [thread]),
+            "a member thread": ("struct W { std::thread worker_; };\n", [thread]),
+            "a joining thread": ("struct W { std::jthread worker_; };\n", [thread]),
+            "a task": ("int F() { return std::async([] { return 1; }).get(); }\n", [thread]),
+            "POSIX's": ("void F(pthread_t* t) { pthread_create(t, nullptr, nullptr, nullptr); }\n", [thread]),
+            "a hand-rolled pool": ("struct P { std::vector<std::thread> workers_; };\n", [pool, thread]),
+            "a pool by array": ("struct P { std::thread workers_[4]; };\n", [pool, thread]),
+        }
+        for where in ("high/page.cpp", "engine/unit.cpp"):
+            for name, (line, whats) in planted.items():
+                with self.subTest(where=where, planted=name):
+                    saved = self.files[where]
+                    self.files[where] = saved + line
+                    rc, err = self.run_check()
+                    self.files[where] = saved
+                    self.assertEqual(rc, 1)
+                    self.assertEqual(err.strip().splitlines(), [f"{where}: {what}" for what in whats])
+        # A thread's id, the calling thread, and the names in a comment or a text pass.
+        self.files["high/page.cpp"] = HIGH_CPP + (
+            "std::thread::id g_ui = std::this_thread::get_id();\n"
+            "// std::thread([] {}).detach();\nconst char* kNote = \"std::thread t; pthread_create(\";\n")
+        self.assertEqual(self.run_check(), (0, ""))
+        # A listed owner keeps its thread (even a set of them); a listed file without one fails.
+        self.files["high/page.cpp"] = HIGH_CPP + "struct W { std::vector<std::thread> checks_; };\n"
+        self.thread_owners = {"high/page.cpp": "a check a record"}
+        self.assertEqual(self.run_check(), (0, ""))
+        self.thread_owners["low/store.cpp"] = "gone"
+        rc, err = self.run_check()
+        self.assertEqual(rc, 1)
+        self.assertEqual(err.strip(), "THREAD_OWNERS lists low/store.cpp, which makes no thread of its own any more")
 
 
 if __name__ == "__main__":

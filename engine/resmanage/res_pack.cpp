@@ -468,18 +468,22 @@ void sr_res_pack::thr_start() {
   if (mode() != 0 || !cfg_.reload()) return;
   thr_stop();
   stop_ = false;
-  thread_ = std::thread([this] { thr_svc(); });
+  if (!reloader_.Start(1) || !reloader_.Post([this] { thr_svc(); })) {
+    log_error("sr_res_pack::thr_start | resource reload thread cannot start");
+    reloader_.Stop(false);
+    return;
+  }
   log_error("sr_res_pack::thr_start | resource reload thread starting...");
 }
 
 void sr_res_pack::thr_stop() {
-  if (!thread_.joinable()) return;
+  if (!reloader_.Running()) return;
   {
     vek::MutexLock g(wake_lock_);
     stop_ = true;
   }
   wake_.notify_all();
-  thread_.join();
+  reloader_.Stop(true);
 }
 
 int sr_res_pack::thr_svc() {

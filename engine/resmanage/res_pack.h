@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/res/res_cfg.h"
 #include "engine/resmanage/res_pack_if.h"
 #include "platform/mutex.h"
+#include "platform/win/worker_pool.h"
 
 class sr_res_pack_mngr;
 
@@ -113,7 +113,7 @@ class sr_res_pack final : public sres::SRes_Pack {
 
   res_pack_cfg& pack_cfg() { return cfg_; }
   std::size_t retired_count();
-  bool thread_running() const { return thread_.joinable(); }
+  bool thread_running() { return reloader_.Running(); }
   int mode() const;
 
  private:
@@ -129,11 +129,12 @@ class sr_res_pack final : public sres::SRes_Pack {
   std::vector<std::unique_ptr<res_entry>> entries_;
   std::vector<std::unique_ptr<res_entry>> retired_ GUARDED_BY(lock_);
   std::vector<std::pair<std::string, void*>> interfaces_;
-  std::thread thread_;
   vek::RecursiveMutex lock_;
   vek::Mutex wake_lock_;
   vek::CondVar wake_;
   std::atomic<bool> stop_{false};
+  // The reload thread: one worker running thr_svc() until stop_, last so that it ends first.
+  win::WorkerPool reloader_;
 };
 
 class sr_res_pack_mngr final : public sres::SRes_Pack_Mngr {

@@ -6,11 +6,11 @@
 
 #include <atomic>
 #include <ctime>
-#include <thread>
 
 #include "platform/win/clock.h"
 #include "platform/win/module.h"
 #include "platform/win/window.h"
+#include "platform/win/worker_pool.h"
 #include "telemetry/relay/relay_log.h"
 #include "telemetry/relay/task_spool.h"
 #include "telemetry/relay/tlm_dlg.h"
@@ -35,7 +35,11 @@ sigset_t QuitSet() {
 class QuitWatcher {
  public:
   QuitWatcher(HWND window, pid_t client) {
-    thread_ = std::thread([this, window, client] {
+    if (!thread_.Start(1)) {
+      TLM_LOG_ERROR("the quit watcher cannot start: the relay ends only on its window's close");
+      return;
+    }
+    thread_.Post([this, window, client] {
       sigset_t set = QuitSet();
       const timespec wait{0, 100 * 1000 * 1000};
       bool clientGone = false;
@@ -51,12 +55,13 @@ class QuitWatcher {
   }
   ~QuitWatcher() {
     stop_.store(true);
-    thread_.join();
+    thread_.Stop(true);
   }
 
  private:
   std::atomic<bool> stop_{false};
-  std::thread thread_;
+  // One worker watching until stop_, last so that it ends first.
+  win::WorkerPool thread_;
 };
 
 void ReloadSpool(TaskSpool& spool) {

@@ -5,12 +5,13 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <thread>
+#include <system_error>
 
 #include "engine/nn/outside/float_window.h"
 #include "engine/nn/outside/outside_api.h"
 #include "engine/res/models/network_record.h"
 #include "platform/mutex.h"
+#include "platform/win/worker_pool.h"
 
 namespace {
 
@@ -23,14 +24,17 @@ struct mlp_task {
 
 class mlp_handle {
  public:
-  mlp_handle() : worker_([this] { work(); }) {}
+  mlp_handle() {
+    if (!worker_.Start(1) || !worker_.Post([this] { work(); }))
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "the handle's worker");
+  }
   ~mlp_handle() {
     {
       vek::MutexLock lock(lock_);
       quit_ = true;
     }
     wake_.notify_all();
-    worker_.join();
+    worker_.Stop(true);
   }
 
   int start(const outside::resource_pair* pair) {
@@ -113,7 +117,8 @@ class mlp_handle {
   std::map<mlp_task*, std::unique_ptr<mlp_task>> tasks_ GUARDED_BY(lock_);
   outside::float_window window_;
   bool quit_ GUARDED_BY(lock_) = false, busy_ = false, reset_next_ = false;
-  std::thread worker_;
+  // The handle's worker: one thread running work() until quit_, last so that it ends first.
+  win::WorkerPool worker_;
 };
 
 vek::Mutex g_lock;

@@ -4,6 +4,8 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <system_error>
+
 #include "engine/nn/seqnet/cfg_mlp.h"
 #include "engine/nn/seqnet/factories/decoder_factories.h"
 #include "engine/nn/seqnet/rnn/decode_rnn_16bit.h"
@@ -139,60 +141,50 @@ void ProductTaskCallBack(void* param, const void* report) {
 // ---- the pool -----------------------------------------------------------------------------------
 
 template <class T>
-void Thread_pool<T>::init(int count, runner run, std::function<std::uint64_t(int)> mask, bool bind,
-                          bool delete_after_run) {
-  vek::MutexLock g(mutex_);
-  stop_ = false;
-  run_ = std::move(run);
-  delete_after_run_ = delete_after_run;
-  for (int i = 0; i < count; ++i) threads_.emplace_back(&Thread_pool::loop, this, i, mask ? mask(i) : 0, bind);
-}
+class Thread_pool<T>::held_task {
+ public:
+  held_task(Thread_pool* pool, T* task) : pool_(pool), task_(task) {}
+  held_task(const held_task&) = delete;
+  held_task& operator=(const held_task&) = delete;
+  ~held_task() {
+    if (!ran_) task_->abandon();
+    if (pool_->delete_after_run_) delete task_;
+  }
+  void run() {
+    ran_ = true;
+    pool_->run_(task_, static_cast<int>(pool_->workers_.WorkerIndex()));
+  }
+
+ private:
+  Thread_pool* pool_;
+  T* task_;
+  bool ran_ = false;
+};
 
 template <class T>
-void Thread_pool<T>::loop(int index, std::uint64_t mask, bool bind) {
-  if (bind) bind_thread(mask);
-  while (true) {
-    T* task = nullptr;
-    {
-      vek::MutexLock lock(mutex_);
-      cond_.wait(lock, [&]() REQUIRES(mutex_) { return stop_ || !queue_.empty(); });
-      if (stop_) return;
-      task = queue_.front();
-      queue_.pop_front();
-    }
-    run_(task, index);
-    if (delete_after_run_) delete task;
-  }
+void Thread_pool<T>::init(int count, runner run, std::function<std::uint64_t(int)> mask, bool bind,
+                          bool delete_after_run) {
+  if (count <= 0 || workers_.Running()) return;
+  run_ = std::move(run);
+  delete_after_run_ = delete_after_run;
+  win::WorkerPool::WorkerStart bind_worker;
+  if (bind) bind_worker = [mask](std::size_t i) { bind_thread(mask ? mask(static_cast<int>(i)) : 0); };
+  if (workers_.Start(static_cast<std::size_t>(count), 0, std::move(bind_worker)))
+    threads_.store(count, std::memory_order_release);
 }
 
 template <class T>
 void Thread_pool<T>::push(T* task) {
-  {
-    vek::MutexLock g(mutex_);
-    queue_.push_back(task);
-  }
-  cond_.notify_one();
+  // The job's captures end with it: a job the pool drops abandons its task.
+  auto held = std::make_shared<held_task>(this, task);
+  workers_.Post([held = std::move(held)] { held->run(); });
 }
 
 template <class T>
 void Thread_pool<T>::stop_and_join() {
-  {
-    vek::MutexLock g(mutex_);
-    stop_ = true;
-  }
-  cond_.notify_all();
-  for (std::thread& t : threads_)
-    if (t.joinable()) t.join();
-  threads_.clear();
-  std::deque<T*> left;
-  {
-    vek::MutexLock g(mutex_);
-    left.swap(queue_);
-  }
-  for (T* task : left) {
-    task->abandon();
-    if (delete_after_run_) delete task;
-  }
+  threads_.store(0, std::memory_order_release);
+  // The queued tasks are dropped, and abandoned once the workers are joined.
+  workers_.Stop(false);
 }
 
 template class Thread_pool<Tsk_i>;
@@ -219,7 +211,7 @@ bool bind_thread(std::uint64_t mask) {
 // ---- the manager --------------------------------------------------------------------------------
 
 MlpTaskMgr::~MlpTaskMgr() {
-  if (scheduler_.joinable()) unInit();
+  if (scheduler_.Running()) unInit();
   if (tsk_doing_count_ != 0)
     seqnet_log(LOG_LVL_ERR, "%s | tsk_doing_count_ = %d should equal 0", "MlpTaskMgr::~MlpTaskMgr", tsk_doing_count_);
 }
@@ -235,7 +227,9 @@ int MlpTaskMgr::init(int net_mask, bool heterogeneous, sink to_pool) {
   to_pool_ = std::move(to_pool);
   stop_ = false;
   tsk_doing_count_ = 0;
-  scheduler_ = std::thread(&MlpTaskMgr::run, this);
+  if (!scheduler_.Start(1))
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "the task scheduler");
+  scheduler_.Post([this] { run(); });
   return 0;
 }
 
@@ -309,7 +303,7 @@ int MlpTaskMgr::unInit() {
     stop_ = true;
   }
   cond_.notify_all();
-  if (scheduler_.joinable()) scheduler_.join();
+  scheduler_.Stop(true);
   std::vector<MlpTask*> left;
   {
     vek::MutexLock g(mutex_);

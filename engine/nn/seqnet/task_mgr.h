@@ -12,16 +12,16 @@
 //
 // Locks: the manager's mutex (controllers, stop, batches in flight), the pool's, each product's
 // and each record's; no thread holds two at once.
+#include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "engine/nn/seqnet/kernels/kernels.h"
 #include "engine/nn/seqnet/task_control.h"
 #include "platform/mutex.h"
+#include "platform/win/worker_pool.h"
 
 namespace seqnet {
 
@@ -92,6 +92,8 @@ class CMlpTaskProduct final : public Tsk_i {
 // The callback products hand to the decoders.
 void ProductTaskCallBack(void* param, const void* report);
 
+// A pool of workers over the suite's worker pool (win::WorkerPool): each worker has an index
+// (0 .. count - 1) that its tasks run with, and may be bound to processors when it starts.
 template <class T>
 class Thread_pool {
  public:
@@ -99,21 +101,21 @@ class Thread_pool {
   ~Thread_pool() { stop_and_join(); }
   // count workers, each bound to its mask (0: no binding) unless bind is false, each running
   // run(task, index) on what is pushed; delete_after_run deletes each task afterwards. Tasks left
-  // when the pool stops get abandon() (and are deleted when delete_after_run).
+  // when the pool stops, and tasks pushed while it does not run, get abandon() (and are deleted
+  // when delete_after_run).
   void init(int count, runner run, std::function<std::uint64_t(int index)> mask, bool bind, bool delete_after_run);
   void push(T* task);
   void stop_and_join();
-  int thread_count() const { return static_cast<int>(threads_.size()); }
+  int thread_count() const { return threads_.load(std::memory_order_acquire); }
 
  private:
-  void loop(int index, std::uint64_t mask, bool bind);
-  bool stop_ GUARDED_BY(mutex_) = false;
-  std::vector<std::thread> threads_;
-  std::deque<T*> queue_ GUARDED_BY(mutex_);
-  vek::Mutex mutex_;
-  vek::CondVar cond_;
+  // A pushed task in the worker pool's queue: run once, or abandoned when its job is dropped.
+  class held_task;
+  std::atomic<int> threads_{0};
+  // Set by init before the workers start, read by them.
   runner run_;
   bool delete_after_run_ = true;
+  win::WorkerPool workers_;
 };
 
 // The shared mask of the decode workers: k = trunc(processors x 0.625), (1 << (k mod 32)) - 1.
@@ -141,7 +143,7 @@ class MlpTaskMgr {
     vek::MutexLock g(mutex_);
     return tsk_doing_count_;
   }
-  bool running() const { return scheduler_.joinable(); }
+  bool running() { return scheduler_.Running(); }
   // Runs f on the controller tree under the lock (tests).
   void with_tree(const std::function<void(CMlpTaskControler&)>& f);
 
@@ -153,9 +155,10 @@ class MlpTaskMgr {
   vek::Mutex mutex_;
   vek::CondVar cond_;
   bool stop_ GUARDED_BY(mutex_) = false;
-  std::thread scheduler_;
   int tsk_doing_count_ GUARDED_BY(mutex_) = 0;
   sink to_pool_;
+  // The scheduler's thread (one worker running run() until stop_), last: it ends first.
+  win::WorkerPool scheduler_;
 };
 
 // The library's task manager, decoder sets and decode worker pool.

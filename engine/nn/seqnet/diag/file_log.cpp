@@ -26,10 +26,9 @@ FileLogSingleton::~FileLogSingleton() { stop(); }
 
 void FileLogSingleton::start() {
   vek::MutexLock g(mutex_);
-  if (!threads_.empty()) return;
+  if (writer_.Running()) return;
   stopped_ = false;
-  thread_count_ = 1;
-  for (int i = 0; i < thread_count_; ++i) threads_.emplace_back([this] { run(); });
+  if (writer_.Start(1)) writer_.Post([this] { run(); });
 }
 
 void FileLogSingleton::write(const std::string& text, const std::string& file) {
@@ -40,7 +39,6 @@ void FileLogSingleton::write(const std::string& text, const std::string& file) {
 }
 
 void FileLogSingleton::stop() {
-  std::vector<std::thread> threads;
   {
     vek::MutexLock g(mutex_);
     if (!stopped_)
@@ -48,9 +46,8 @@ void FileLogSingleton::stop() {
     flush();
     stopped_ = true;
     cond_.notify_all();
-    threads.swap(threads_);
   }
-  for (std::thread& t : threads) t.join();
+  writer_.Stop(true);
 }
 
 void FileLogSingleton::run() {

@@ -1,6 +1,6 @@
 #pragma once
 // The library's debug file log (FileLogSingleton): text lines collected per named file in memory
-// and appended to the files by one writer thread every five seconds, and at stop. A file gets an
+// and appended to the files by one writer thread (a worker of the suite's pool) every five seconds, and at stop. A file gets an
 // opening banner the first time it receives lines in the process and a closing banner at every
 // stop. SeqnetInitialize starts it, SeqnetUninitialize stops it; its only writer is SeqnetStop,
 // which records a stopped handle's name when the handle's is_debug_on is set.
@@ -10,10 +10,9 @@
 #include <deque>
 #include <map>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "platform/mutex.h"
+#include "platform/win/worker_pool.h"
 
 namespace seqnet {
 
@@ -41,10 +40,10 @@ class FileLogSingleton {
   void flush() REQUIRES(mutex_);
   std::map<std::string, std::deque<std::string>> files_ GUARDED_BY(mutex_);
   bool stopped_ GUARDED_BY(mutex_) = true;
-  int thread_count_ GUARDED_BY(mutex_) = 1;
-  std::vector<std::thread> threads_ GUARDED_BY(mutex_);
   vek::Mutex mutex_;
   vek::CondVar cond_;
+  // The writer: one worker running run() until stopped_, last so that it ends first.
+  win::WorkerPool writer_;
 };
 
 // The debug file of a handle's debug_log_filename: its plain name (folders and "..": dropped) in
