@@ -74,8 +74,9 @@ CODE_NOISE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\
 # scorer's timed pool are its users).
 THREAD_SET = re.compile(r"std::(?:vector|list|deque|array)<\s*std::j?thread\b|std::j?thread\s+\w+\s*\[")
 # A thread made or held: the standard library's threads (not std::thread::id and the like) and
-# tasks, and POSIX's.
-THREAD = re.compile(r"\bstd::j?thread\b(?!\s*::)|\bstd::async\s*\(|\bpthread_create\s*\(")
+# tasks, POSIX's, and the platform's Windows threads.
+THREAD = re.compile(r"\bstd::j?thread\b(?!\s*::)|\bstd::async\s*\(|\bpthread_create\s*\("
+                    r"|\b(?:CreateThread|_beginthreadex|_beginthread)\s*\(")
 POOL_FILES = ("platform/win/worker_pool.h", "platform/win/worker_pool.cpp")
 
 
@@ -94,9 +95,16 @@ RAW_LOCK = re.compile(r"\bstd::(?:recursive_|timed_|recursive_timed_|shared_|sha
 _CLIENT_JOB = ("a window's one-off job (a download, a login, a report, a paper's preparation) on a thread "
                "of its own, detached or joined by its window: its waits run to minutes and must hold no "
                "worker of the client's request pool, whose jobs the window may wait on")
-_CLIENT_WATCH = "a watcher that lives as long as its window or program (the engine, the updater, the UI thread)"
+_CLIENT_WATCH = ("a watcher that lives as long as its window or program (of the engine, the updater, the quit "
+                 "signals)")
 THREAD_OWNERS = {
     "platform/win/sync.cpp": "CreateThread: a thread a program asks for is a thread of its own",
+    "platform/win/sync.h": "CreateThread's declaration (sync.cpp)",
+    "engine/control/sched/inst_scheduler.cpp": "the evaluation's compute workers, one a session in progress "
+                                               "(a session holds its worker until its input ends): one "
+                                               "more whenever every worker holds one, up to 200, each at "
+                                               "the scheduler's thread level; a fixed set would make a "
+                                               "session wait for another's end",
     "platform/win/process.cpp": "a started process's reaper, one a child, living as long as the child",
     "platform/win/ipc.cpp": "the message channel's server loop, one reader a connection and a send's "
                             "bounded exchange, each living as long as its socket",

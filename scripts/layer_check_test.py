@@ -178,6 +178,7 @@ class LayerCheckTest(unittest.TestCase):
             "a joining thread": ("struct W { std::jthread worker_; };\n", [thread]),
             "a task": ("int F() { return std::async([] { return 1; }).get(); }\n", [thread]),
             "POSIX's": ("void F(pthread_t* t) { pthread_create(t, nullptr, nullptr, nullptr); }\n", [thread]),
+            "the platform's": ("void F() { CreateThread(nullptr, 0, Run, nullptr, 0, nullptr); }\n", [thread]),
             "a hand-rolled pool": ("struct P { std::vector<std::thread> workers_; };\n", [pool, thread]),
             "a pool by array": ("struct P { std::thread workers_[4]; };\n", [pool, thread]),
         }

@@ -13,7 +13,12 @@ inst_scheduler& inst_scheduler::instance() {
 }
 
 inst_scheduler::~inst_scheduler() {
-  if (!threads_.empty()) fini();
+  bool started = false;
+  {
+    vek::MutexLock g(sched_lock_);
+    started = !threads_.empty();
+  }
+  if (started) fini();
 }
 
 std::int32_t inst_scheduler::init(int capacity) {
@@ -229,6 +234,15 @@ DWORD thr_unit::svc(void* arg) {
     pool->finished(inst);
     unit->set_busy(false);
   }
+}
+
+int inst_scheduler::thread_level() {
+  vek::MutexLock g(sched_lock_);
+  return level_;
+}
+std::int64_t inst_scheduler::work_posts() {
+  vek::MutexLock g(sched_lock_);
+  return posts_;
 }
 
 int inst_scheduler::worker_count() {

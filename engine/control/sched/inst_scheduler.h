@@ -14,6 +14,11 @@
 // Locks, always in this order: the scheduler lock, then the pool lock; a worker's own lock
 // alone. A worker holds neither the scheduler lock nor the instance lock while computing, and no
 // scheduler lock is held while an instance's fini runs or while unregistering waits for a worker.
+// The scheduler lock guards what the callers change (the registered instances, the worker
+// threads' handles, their level, the count of posts); the pool lock what the workers change too
+// (the waiting list, the running set, the workers' records, the holds). Two locks, because fini
+// joins the workers under the scheduler lock while they still take the pool lock to let their
+// instances go.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -107,26 +112,26 @@ class inst_scheduler {
   bool is_waiting(sched_client* inst);
   bool is_running(sched_client* inst);
   bool is_registered(sched_client* inst);
-  int thread_level() const { return level_; }
+  int thread_level() EXCLUDES(sched_lock_);
   // Number of posts of the work semaphore since init.
-  std::int64_t work_posts() const { return posts_; }
+  std::int64_t work_posts() EXCLUDES(sched_lock_);
 
  private:
   friend struct thr_unit;
-  void add_worker_locked();  // pool lock held
+  void add_worker_locked() REQUIRES(sched_lock_, pool_lock_);
   // A worker's next instance: blocks on the work semaphore; null when the worker must end.
   sched_client* take_next(thr_unit* unit);
   // The worker lets the instance go: out of the running set, its hold released.
   void finished(sched_client* inst);
   // True when the instance is being unregistered (its pass must not compute any more).
   bool leaving(sched_client* inst);
-  void take_out_locked(sched_client* inst);  // pool lock held
+  void take_out_locked(sched_client* inst) REQUIRES(pool_lock_);
 
   vek::Mutex sched_lock_;
   vek::Mutex pool_lock_;
   std::set<sched_client*> registered_ GUARDED_BY(sched_lock_);
-  std::deque<sched_client*> waiting_;
-  std::set<sched_client*> running_;
+  std::deque<sched_client*> waiting_ GUARDED_BY(pool_lock_);
+  std::set<sched_client*> running_ GUARDED_BY(pool_lock_);
   // Pool lock: the instances the workers hold (one entry per holding worker, with its thread),
   // the instances being unregistered, and the signal of a released hold.
   std::multimap<sched_client*, std::thread::id> held_ GUARDED_BY(pool_lock_);
@@ -134,10 +139,10 @@ class inst_scheduler {
   vek::CondVar released_;
   sp::sem_event work_;
   std::atomic<bool> stop_{false};
-  std::vector<std::unique_ptr<thr_unit>> units_;
-  std::vector<HANDLE> threads_;
-  int level_ = 0;
-  std::int64_t posts_ = 0;
+  std::vector<std::unique_ptr<thr_unit>> units_ GUARDED_BY(pool_lock_);
+  std::vector<HANDLE> threads_ GUARDED_BY(sched_lock_);
+  int level_ GUARDED_BY(sched_lock_) = 0;
+  std::int64_t posts_ GUARDED_BY(sched_lock_) = 0;
 };
 
 }  // namespace pexa
