@@ -1,11 +1,15 @@
 // The task controllers on their own (the manager's lock is the caller's here), the dispatcher's
 // round robin, the manager's shutdown with a batch in flight, the decoder set's refusal of an
-// unknown task type and the workers' processor masks.
+// unknown task type, the workers' processor masks and the decode pool's workers.
 #include "engine/nn/seqnet/task_control.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <memory>
 #include <thread>
 #include <string>
@@ -310,6 +314,96 @@ TEST(SeqnetTaskSystem, UnknownTypeShutdownInFlightAndMasks) {
   EXPECT_EQ(seqnet::shared_mask(4), 3u);
   EXPECT_EQ(seqnet::shared_mask(8), 31u);
   EXPECT_FALSE(seqnet::bind_thread(0));
+}
+
+// A task that counts its runs, abandons and ends, and may wait for a gate while it runs.
+struct counted_task final : seqnet::Tsk_i {
+  struct tally {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = true;
+    std::multiset<int> indices;
+    int running = 0, abandoned = 0, deleted = 0;
+  };
+  explicit counted_task(tally* t) : t_(t) {}
+  ~counted_task() override {
+    std::lock_guard<std::mutex> g(t_->m);
+    ++t_->deleted;
+    t_->cv.notify_all();
+  }
+  int svc(seqnet::MlpDecoders*, int index, seqnet::task_callback, void*) override {
+    std::unique_lock<std::mutex> g(t_->m);
+    t_->indices.insert(index);
+    ++t_->running;
+    t_->cv.notify_all();
+    t_->cv.wait(g, [&] { return t_->open; });
+    return 0;
+  }
+  void abandon() override {
+    std::lock_guard<std::mutex> g(t_->m);
+    ++t_->abandoned;
+  }
+  tally* t_;
+};
+
+TEST(SeqnetThreadPool, WorkersRunTasksWithTheirIndicesAndAStopAbandonsWhatIsLeft) {
+  counted_task::tally tally;
+  std::mutex mask_lock;
+  std::multiset<int> masked;
+  seqnet::Thread_pool<seqnet::Tsk_i> pool;
+  pool.init(
+      3, [](seqnet::Tsk_i* t, int index) { t->run(nullptr, index); },
+      [&](int index) -> std::uint64_t {
+        std::lock_guard<std::mutex> g(mask_lock);
+        masked.insert(index);
+        return 0;  // no binding made
+      },
+      true, true);
+  EXPECT_EQ(pool.thread_count(), 3);
+  for (int i = 0; i < 30; ++i) pool.push(new counted_task(&tally));
+  {
+    std::unique_lock<std::mutex> g(tally.m);
+    ASSERT_TRUE(tally.cv.wait_for(g, std::chrono::seconds(30), [&] { return tally.deleted == 30; }));
+    EXPECT_EQ(tally.indices.size(), 30u);
+    EXPECT_GE(*tally.indices.begin(), 0);
+    EXPECT_LE(*tally.indices.rbegin(), 2);
+  }
+  {
+    std::lock_guard<std::mutex> g(mask_lock);
+    EXPECT_EQ(masked, (std::multiset<int>{0, 1, 2})) << "each worker's mask, once, at its start";
+  }
+
+  // Every worker held by a task, five more queued: the stop lets the three end and abandons the five.
+  {
+    std::lock_guard<std::mutex> g(tally.m);
+    tally.open = false;
+    tally.running = 0;
+  }
+  for (int i = 0; i < 8; ++i) pool.push(new counted_task(&tally));
+  {
+    std::unique_lock<std::mutex> g(tally.m);
+    ASSERT_TRUE(tally.cv.wait_for(g, std::chrono::seconds(30), [&] { return tally.running == 3; }));
+  }
+  std::thread stopper([&] { pool.stop_and_join(); });
+  for (int i = 0; i < 200 && pool.thread_count() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(pool.thread_count(), 0);
+  {
+    std::lock_guard<std::mutex> g(tally.m);
+    tally.open = true;
+  }
+  tally.cv.notify_all();
+  stopper.join();
+  {
+    std::lock_guard<std::mutex> g(tally.m);
+    EXPECT_EQ(tally.running, 3);
+    EXPECT_EQ(tally.abandoned, 5);
+    EXPECT_EQ(tally.deleted, 38);
+  }
+  // A task given to a stopped pool is abandoned at once, not kept unrun.
+  pool.push(new counted_task(&tally));
+  std::lock_guard<std::mutex> g(tally.m);
+  EXPECT_EQ(tally.abandoned, 6);
+  EXPECT_EQ(tally.deleted, 39);
 }
 
 }  // namespace
