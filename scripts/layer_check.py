@@ -16,12 +16,12 @@ layer. TARGET_GRAPH is the build's list of targets (cmake/target_graph.cmake). T
   - a product file, or a product target's file, that no line of LAYERS places;
   - a product file outside the one place of something the suite has once (ONE_PLACE): a call of
     libcurl or an include of its headers outside the HTTP client (platform/http), or a worker pool
-    of its own (a set of threads, or threads over a job queue) outside the worker pool
-    (platform/win), the engine's code included;
+    of its own (a set of threads) outside the worker pool (platform/win), the engine's code
+    included, unless THREAD_OWNERS lists the file with its reason;
   - a product file that makes or holds a thread of its own (std::thread, std::jthread,
-    std::async, pthread_create) outside the worker pool's files, unless THREAD_OWNERS lists it
-    with its reason; a listed file that no longer makes one is an error too, so the list only
-    shrinks;
+    std::async, pthread_create, the platform's CreateThread) outside the worker pool's files,
+    unless THREAD_OWNERS lists it with its reason; a listed file that no longer makes one is an
+    error too, so the list only shrinks;
   - a line of LAYERS that names nothing of the tree;
   - a member of a class defined in a product file of another library (target) than the one its
     class is declared in (the library of the header's own source file, or of the sources of the
@@ -70,8 +70,8 @@ CODE_NOISE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\
 
 # What the suite has once: (what it is, the files that hold it, a test of a file's code that finds
 # another). The HTTP client is every program's one way to the network; the worker pool is the
-# one set of threads over a job queue (the client's pools, the socket agent's pool and the stream
-# scorer's timed pool are its users).
+# one set of threads (the client's pools, the socket agent's pool, the stream scorer's timed pool
+# and the engine's network threads are its users).
 THREAD_SET = re.compile(r"std::(?:vector|list|deque|array)<\s*std::j?thread\b|std::j?thread\s+\w+\s*\[")
 # A thread made or held: the standard library's threads (not std::thread::id and the like) and
 # tasks, POSIX's, and the platform's Windows threads.
@@ -83,6 +83,8 @@ POOL_FILES = ("platform/win/worker_pool.h", "platform/win/worker_pool.cpp")
 def thread_set_found(code):
     """A set of threads (a pool of its own); a file THREAD_OWNERS lists is judged by its reason."""
     return THREAD_SET.search(code)
+
+
 # The standard library's and POSIX's locks, and the holders and waits that take them: none carries
 # the analysis's attributes, so the data they guard goes unchecked (engine code too).
 RAW_LOCK = re.compile(r"\bstd::(?:recursive_|timed_|recursive_timed_|shared_|shared_timed_)?mutex\b"
@@ -160,15 +162,14 @@ THREAD_WHAT = ("a thread of its own; the suite's threads are workers of win::Wor
                "with its reason")
 
 
-def thread_errors(code_of, owners=None):
+def thread_errors(code_of):
     """A product file (rel -> its code, comments and literals blanked) with a thread of its own that
     THREAD_OWNERS does not list, and a listed file that has none (or is gone)."""
-    owners = THREAD_OWNERS if owners is None else owners
     errors = []
     for rel in sorted(code_of):
-        if rel not in POOL_FILES and rel not in owners and THREAD.search(code_of[rel]):
+        if rel not in POOL_FILES and rel not in THREAD_OWNERS and THREAD.search(code_of[rel]):
             errors.append(f"{rel}: {THREAD_WHAT}")
-    for rel in sorted(owners):
+    for rel in sorted(THREAD_OWNERS):
         if rel not in code_of or not THREAD.search(code_of[rel]):
             errors.append(f"THREAD_OWNERS lists {rel}, which makes no thread of its own any more")
     return errors
