@@ -74,6 +74,19 @@ class LayerCheckTest(unittest.TestCase):
             layer_check.MEMBER_DEBT, layer_check.THREAD_OWNERS = saved
         return rc, err.getvalue()
 
+    def assert_each_planted_fails(self, planted):
+        """Each planted line (name -> (line, the errors it gives)), added alone to a product file of
+        a layer and to one of the engine's, fails the check with exactly those errors."""
+        for where in ("high/page.cpp", "engine/unit.cpp"):
+            for name, (line, whats) in planted.items():
+                with self.subTest(where=where, planted=name):
+                    saved = self.files[where]
+                    self.files[where] = saved + line
+                    rc, err = self.run_check()
+                    self.files[where] = saved
+                    self.assertEqual(rc, 1)
+                    self.assertEqual(err.strip().splitlines(), [f"{where}: {what}" for what in whats])
+
     def test_clean_tree_passes(self):
         # Includes of both forms pointing down, a system header, and members in their own library.
         self.assertEqual(self.run_check(), (0, ""))
@@ -143,15 +156,7 @@ class LayerCheckTest(unittest.TestCase):
             "a wait": "std::condition_variable g_cv;\n",
             "POSIX's": "void F(pthread_mutex_t* m) { pthread_mutex_lock(m); }\n",
         }
-        for where in ("high/page.cpp", "engine/unit.cpp"):
-            for name, line in planted.items():
-                with self.subTest(where=where, planted=name):
-                    saved = self.files[where]
-                    self.files[where] = saved + line
-                    rc, err = self.run_check()
-                    self.files[where] = saved
-                    self.assertEqual(rc, 1)
-                    self.assertEqual(err.strip(), f"{where}: {what}")
+        self.assert_each_planted_fails({name: (line, [what]) for name, line in planted.items()})
         # The annotated locks, a wait on them, and the names in a comment or a text pass.
         self.files["high/page.cpp"] = HIGH_CPP + (
             "vek::Mutex g_lock;\nvek::CondVar g_ready;  // not a std::condition_variable\n"
@@ -182,15 +187,7 @@ class LayerCheckTest(unittest.TestCase):
             "a hand-rolled pool": ("struct P { std::vector<std::thread> workers_; };\n", [pool, thread]),
             "a pool by array": ("struct P { std::thread workers_[4]; };\n", [pool, thread]),
         }
-        for where in ("high/page.cpp", "engine/unit.cpp"):
-            for name, (line, whats) in planted.items():
-                with self.subTest(where=where, planted=name):
-                    saved = self.files[where]
-                    self.files[where] = saved + line
-                    rc, err = self.run_check()
-                    self.files[where] = saved
-                    self.assertEqual(rc, 1)
-                    self.assertEqual(err.strip().splitlines(), [f"{where}: {what}" for what in whats])
+        self.assert_each_planted_fails(planted)
         # A thread's id, the calling thread, and the names in a comment or a text pass.
         self.files["high/page.cpp"] = HIGH_CPP + (
             "std::thread::id g_ui = std::this_thread::get_id();\n"
