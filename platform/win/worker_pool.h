@@ -1,10 +1,11 @@
 #pragma once
 // win::WorkerPool: the suite's one worker pool, a fixed set of threads taking jobs from one
 // first-in-first-out queue. The client's request pool (client/core/thread_pool.h), its job pool
-// with futures (client/core/simple_thread_pool.h) and the socket agent's pool
-// (platform/hpsocket, under the stream scorer's timed pool), the speech network's pass
-// (engine/nn/w2v) and the sequence network's decode and step pools (engine/nn/seqnet) are its
-// users; no other product code keeps a set of threads (CTest layer_order_test).
+// with futures (client/core/simple_thread_pool.h), the socket agent's pool (platform/hpsocket,
+// under the stream scorer's timed pool), the speech network's pass (engine/nn/w2v) and the
+// sequence network's decode and step pools (engine/nn/seqnet) are its users; no other product
+// code keeps a set of threads, and only the files the layer check lists with their reasons make
+// a thread of their own (CTest layer_order_test).
 //
 // A job may carry a tag (any pointer; only its value is used) so that its owner can take it
 // back out of the queue or wait for its run to end (Remove). The queue may be bounded: a post
