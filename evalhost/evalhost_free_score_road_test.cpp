@@ -4,10 +4,11 @@
 // A small topic paper (one point, two reference answers about a small brown dog) is answered by
 // espeak-ng recordings of the build's lists: the reference itself, an answer that says part of it,
 // an answer about something else and silence. The reply's result XML carries the total on the
-// recognised paper's root, with the accuracy and fluency it is made of: the right answer scores
+// recognised paper's root, with the accuracy and fluency it is made of, and the client's reader of
+// replies takes it from there: the right answer scores
 // above the partly right one, which scores above the wrong one; silence gets no score above 0.
-// The same answers score with an empty hub cache (the decoder's words), and a unit whose score row
-// names a feature the chain does not make gives the item an error code, not a score.
+// The same answers score with an empty hub cache (the decoder's words), and a unit naming a score
+// row the engine does not have gives the item an error code, not a score.
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "client/scoring/engine_util.h"
 #include "engine/decode/submods/testutil/trc_papers.h"
 #include "engine/framework/cipher.h"
 #include "evalhost/testutil/peer.h"
@@ -181,6 +183,12 @@ void expect_ordered(const std::map<std::string, scores>& s) {
     ASSERT_GE(a.accuracy, 0.0f) << a.xml;
     ASSERT_GE(a.fluency, 0.0f) << a.xml;
     EXPECT_NEAR(a.total, (a.accuracy + a.fluency) / 2, 1e-3) << a.xml;
+    // The client's reader of a reply takes the same total.
+    int except = -1;
+    bool rejected = false;
+    double client_total = -1;
+    EXPECT_EQ(EngineUtil::ParseResultXmlScore(CString(a.xml.c_str()), CString(), except, rejected, client_total), 0);
+    EXPECT_NEAR(client_total, a.total, 1e-4);
     std::printf("%s: total %.3f accuracy %.3f fluency %.3f\n", name, a.total, a.accuracy, a.fluency);
   }
   EXPECT_GT(s.at("right").total, s.at("partly").total);
@@ -203,7 +211,9 @@ TEST(FreeAnswerScoreRoad, RetellAnswersScoreInOrderOfWhatTheySay) {
   expect_ordered(score_all("retell", ""));
 }
 
-// Without the speech model (an empty hub cache) the decoder's words are scored the same way.
+// Without the speech model (an empty hub cache) the decoder's words are scored the same way. The
+// decoder hears these short answers less well (it finds some of the paper's words in every one of
+// them), so only the right answer above the wrong one is asked of it.
 TEST(FreeAnswerScoreRoad, WithoutTheSpeechModelTheDecodersWordsAreScored) {
   testutil::ScratchDir empty{"/tmp/vek-score-hub-XXXXXX"};
   const std::map<std::string, scores> s = score_all("topic", empty.path());
@@ -219,21 +229,19 @@ TEST(FreeAnswerScoreRoad, WithoutTheSpeechModelTheDecodersWordsAreScored) {
   EXPECT_LE(s.at("silent").total, 0.0f);
 }
 
-// A unit whose fluency row names a feature the chain does not make: each answer's item ends with
-// an error code and no total, and the host goes on answering.
-TEST(FreeAnswerScoreRoad, AScoreRowReadingAMissingFeatureIsAnErrorNotAScore) {
+// A unit whose score rows name one the engine does not have: each answer's item ends with an
+// error code and no total, and the host goes on answering.
+TEST(FreeAnswerScoreRoad, AUnitNamingAnUnknownScoreRowIsAnErrorNotAScore) {
   const std::map<std::string, scores> s = score_all("topic", "", [](std::string* text) {
-    const std::size_t at = text->find("[module\\scorecalc\\score_mapping\\perc_total_integ_score]");
-    ASSERT_NE(at, std::string::npos);
-    std::string tail = text->substr(at);
-    replace_line(&tail, "score_eftr_list =", "score_eftr_list = word_ave_wpp|no_such_feature");
-    *text = text->substr(0, at) + tail;
+    replace_line(text, "score_category =", "score_category = rule_perc_score|perc_total_no_such_score|score_perc_rule_chpt");
   });
   ASSERT_EQ(s.size(), 4u);
-  for (const char* name : {"right", "wrong"}) {
+  for (const char* name : {"right", "partly", "wrong"}) {
     SCOPED_TRACE(name);
     EXPECT_NE(s.at(name).msgcode, "0") << s.at(name).xml;
+    EXPECT_NE(s.at(name).msgcode, "(missing)");
     EXPECT_LT(s.at(name).total, 0.0f) << s.at(name).xml;
+    std::printf("unknown score row, %s: msgcode %s\n", name, s.at(name).msgcode.c_str());
   }
 }
 
