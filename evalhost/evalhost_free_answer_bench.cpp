@@ -32,7 +32,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +50,7 @@
 #include "platform/win/process.h"
 #include "platform/win/testutil/run_program.h"
 #include "platform/win/testutil/scratch.h"
+#include "tools/scorefit/fit.h"
 #include "tools/scorefit/real_set.h"
 
 namespace fs = std::filesystem;
@@ -126,40 +126,6 @@ double keys_said(const std::vector<std::string>& keys, const std::vector<std::st
   int found = 0;
   for (const std::string& k : keys) found += std::find(said.begin(), said.end(), k) != said.end();
   return keys.empty() ? 0.0 : static_cast<double>(found) / static_cast<double>(keys.size());
-}
-
-// Ranks from 1, ties sharing their mean rank.
-std::vector<double> ranks(const std::vector<double>& v) {
-  std::vector<std::size_t> order(v.size());
-  for (std::size_t i = 0; i < v.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return v[a] < v[b]; });
-  std::vector<double> r(v.size());
-  for (std::size_t i = 0; i < order.size();) {
-    std::size_t j = i;
-    while (j + 1 < order.size() && v[order[j + 1]] == v[order[i]]) ++j;
-    for (std::size_t k = i; k <= j; ++k) r[order[k]] = (static_cast<double>(i + j) / 2.0) + 1.0;
-    i = j + 1;
-  }
-  return r;
-}
-
-// Spearman's rank correlation (Pearson's over the ranks); 0 when either side is constant.
-double spearman(const std::vector<double>& x, const std::vector<double>& y) {
-  if (x.size() != y.size() || x.size() < 2) return 0.0;
-  const std::vector<double> a = ranks(x), b = ranks(y);
-  const double n = static_cast<double>(a.size());
-  double ma = 0, mb = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    ma += a[i] / n;
-    mb += b[i] / n;
-  }
-  double sab = 0, saa = 0, sbb = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    sab += (a[i] - ma) * (b[i] - mb);
-    saa += (a[i] - ma) * (a[i] - ma);
-    sbb += (b[i] - mb) * (b[i] - mb);
-  }
-  return saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0.0;
 }
 
 // The share of the reference's words heard (a heard word counts once against one reference word).
@@ -526,7 +492,7 @@ int main(int argc, char** argv) {
     }
     std::printf("score %-14s AUC right vs other prompt's %.3f, Spearman with the key words said %.3f; mean total right "
                 "%.2f, other prompt's %.2f; %d answers without a total\n",
-                std::string(who) == "on" ? "engine+network" : "engine (GMM)", auc(pos, neg), spearman(all, truth),
+                std::string(who) == "on" ? "engine+network" : "engine (GMM)", auc(pos, neg), scorefit::spearman(all, truth),
                 pos.empty() ? 0.0 : sum_pos / static_cast<double>(pos.size()),
                 neg.empty() ? 0.0 : sum_neg / static_cast<double>(neg.size()), missing);
   }
