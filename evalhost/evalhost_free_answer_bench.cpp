@@ -14,7 +14,10 @@
 // (pocketsphinx-en-us's acoustic model and cmudict, the engine's merged forward model of the
 // paper saved for its first answer); the area under the curve of a content measure (the share of
 // the reference answer's words heard, counted with repeats) of right answers against the other
-// prompts' answers, for each recogniser; then the cost: every right answer scored in this process
+// prompts' answers, for each recogniser; the chain's score (the total the reply carries) as the
+// client reads it: the AUC of right answers against the other prompts' answers, and the Spearman
+// correlation of the total with the share of the paper's key words said (what was spoken, not
+// what was heard); then the cost: every right answer scored in this process
 // through the engine interface, held to the first T processors it may use, its time against the
 // audio's length (median and mean), with the model and without it.
 //   evalhost_free_answer_bench [--set DIR] [--part held_out|fitting] [--limit N] [--threads T]
@@ -47,6 +50,7 @@
 #include "platform/win/process.h"
 #include "platform/win/testutil/run_program.h"
 #include "platform/win/testutil/scratch.h"
+#include "tools/scorefit/fit.h"
 #include "tools/scorefit/real_set.h"
 
 namespace fs = std::filesystem;
@@ -102,6 +106,28 @@ std::vector<std::string> heard_words(const std::string& xml) {
   return out;
 }
 
+// The total a reply carries (the recognised paper's root's "total_score"), -1 without one.
+double reply_total(const std::string& xml) {
+  const std::size_t at = xml.find(" total_score=\"");
+  return at == std::string::npos ? -1.0 : std::atof(xml.c_str() + at + 14);
+}
+
+// The paper's key words (as topic_text lists them).
+std::vector<std::string> key_words(const prompt& p) {
+  std::vector<std::string> keys;
+  for (const std::string& w : p.words)
+    if (w.size() >= 4 && std::find(keys.begin(), keys.end(), w) == keys.end()) keys.push_back(w);
+  if (keys.empty()) keys.push_back(p.words.front());
+  return keys;
+}
+
+// The share of the key words that were said.
+double keys_said(const std::vector<std::string>& keys, const std::vector<std::string>& said) {
+  int found = 0;
+  for (const std::string& k : keys) found += std::find(said.begin(), said.end(), k) != said.end();
+  return keys.empty() ? 0.0 : static_cast<double>(found) / static_cast<double>(keys.size());
+}
+
 // The share of the reference's words heard (a heard word counts once against one reference word).
 double content_share(const std::vector<std::string>& ref, const std::vector<std::string>& heard) {
   std::map<std::string, int> left;
@@ -147,8 +173,9 @@ struct host_process {
 // save_lms: the paper's merged model is copied after its first item.
 std::vector<std::vector<std::string>> host_pass(evalhost_test::staged_host& staged, const std::string& set_dir,
                                                 const std::vector<item>& items, std::vector<prompt>& prompts, bool save_lms,
-                                                const std::string& work, int* failures) {
+                                                const std::string& work, int* failures, std::vector<double>* totals) {
   std::vector<std::vector<std::string>> out(items.size());
+  totals->assign(items.size(), -1.0);
   evalhost_test::Peer client("VekFreeAnswerBench");
   host_process process;
   process.pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "VekFreeAnswerBench", "false", "false"});
@@ -175,6 +202,7 @@ std::vector<std::vector<std::string>> host_pass(evalhost_test::staged_host& stag
     const evalhost_test::Received reply = client.of("resultmark")[before];
     if (reply.c("msgcode") != "0") ++*failures;
     out[i] = heard_words(reply.c("resultxml"));
+    (*totals)[i] = reply_total(reply.c("resultxml"));
     if (save_lms && !saved.count(it.paper)) {
       const fs::path lm = trc_test::newest_saved_model(staged.home);
       if (!lm.empty()) {
@@ -418,12 +446,13 @@ int main(int argc, char** argv) {
   std::map<std::string, figures> fig;
   bool saved_lms = false;
   std::map<std::string, std::vector<std::vector<std::string>>> heard;
+  std::map<std::string, std::vector<double>> totals;
   for (const char* pass : {"off", "on"}) {
     if (passes != "both" && passes != pass) continue;
     if (std::string(pass) == "off") without_model(); else with_model();
     int failures = 0;
     const auto begun = std::chrono::steady_clock::now();
-    heard[pass] = host_pass(staged, set_dir, items, prompts, !saved_lms, work.path(), &failures);
+    heard[pass] = host_pass(staged, set_dir, items, prompts, !saved_lms, work.path(), &failures, &totals[pass]);
     saved_lms = true;
     std::printf("host pass %s: %zu answers in %.0f s, %d failed\n", pass, items.size(),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(), failures);
@@ -444,6 +473,28 @@ int main(int argc, char** argv) {
     const char* name = std::string(who) == "on" ? "engine+network" : std::string(who) == "off" ? "engine (GMM)" : "pocketsphinx";
     std::printf("%-14s %8.3f (%4d) %16.3f (%4d) %26.3f\n", name, f.wer_right(), f.ref_right, f.wer_other(), f.ref_other,
                 auc(f.pos, f.neg));
+  }
+  // The score: the totals of right answers against the other prompts' answers, and against the
+  // share of the paper's key words that were said (answers without a total count as 0).
+  for (const char* who : {"on", "off"}) {
+    if (!totals.count(who)) continue;
+    std::vector<double> pos, neg, all, truth;
+    double sum_pos = 0, sum_neg = 0;
+    int missing = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const double t = totals[who][i];
+      missing += t < 0;
+      const double v = t < 0 ? 0.0 : t;
+      (items[i].right ? pos : neg).push_back(v);
+      (items[i].right ? sum_pos : sum_neg) += v;
+      all.push_back(v);
+      truth.push_back(keys_said(key_words(prompts[items[i].paper]), items[i].said));
+    }
+    std::printf("score %-14s AUC right vs other prompt's %.3f, Spearman with the key words said %.3f; mean total right "
+                "%.2f, other prompt's %.2f; %d answers without a total\n",
+                std::string(who) == "on" ? "engine+network" : "engine (GMM)", auc(pos, neg), scorefit::spearman(all, truth),
+                pos.empty() ? 0.0 : sum_pos / static_cast<double>(pos.size()),
+                neg.empty() ? 0.0 : sum_neg / static_cast<double>(neg.size()), missing);
   }
   // A few of the right answers side by side.
   for (std::size_t i = 0, shown = 0; i < items.size() && shown < 6; ++i)

@@ -2,8 +2,8 @@
 // fitting-part sentence prompts of the real-speech set (made into a scratch folder), each a topic
 // answer through the staged EvalHost with the speech model
 // of the hub cache and without it. With the model the recognised words match what was said; the
-// other prompts' answers share fewer of the paper's words; without it every answer still gets its
-// result (the decoder's words). Skipped without the cached model or the recordings.
+// other prompts' answers share fewer of the paper's words and score lower; without it every answer
+// still gets its result and its total (the decoder's words). Skipped without the cached model or the recordings.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -77,6 +77,21 @@ TEST(FreeAnswerBench, ShortForm) {
   EXPECT_LE(network.wer_right, 0.15);
   EXPECT_LT(network.wer_right, gmm.wer_right);
   EXPECT_GE(network.auc, 0.9);
+  // The chain's score: every answer has its total, whose order follows what the answers say.
+  for (const char* who : {"engine\\+network", "engine \\(GMM\\)"}) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex(std::string("\nscore ") + who +
+                                                     " +AUC right vs other prompt's ([0-9.]+), Spearman with the key words "
+                                                     "said ([-0-9.]+);[^\n]*; (\\d+) answers without a total")))
+        << who << "\n" << out;
+    EXPECT_EQ(m[3].str(), "0") << who;
+    // Pinned at the level reached on these three prompts with the network (0.889: 8 of the 9
+    // pairs in order; Spearman 0.802; docs/models.md).
+    if (std::string(who).rfind("engine\\+", 0) == 0) {
+      EXPECT_GE(std::stod(m[1].str()), 0.88);
+      EXPECT_GE(std::stod(m[2].str()), 0.78);
+    }
+  }
 }
 
 }  // namespace

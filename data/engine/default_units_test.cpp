@@ -274,7 +274,7 @@ TEST(DefaultHome, TheFreeSpeakingCategoriesRecogniseWithTheDecoderLibrary) {
     ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
     cfgunit* category = holder.find(name);
     ASSERT_NE(category, nullptr);
-    EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|featextract|outputctl");
+    EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|featextract|scorecalc|outputctl");
     cfghelper_decinvoke cfg;
     ASSERT_EQ(load_module_cfg(cfg, holder.find("decinvoke"), category, "decinvoke"), 0);
     EXPECT_EQ(cfg.sub_module.value, "trc");
@@ -289,9 +289,27 @@ TEST(DefaultHome, TheFreeSpeakingCategoriesRecogniseWithTheDecoderLibrary) {
     EXPECT_EQ(cfg.sub_module_res.forward_lm_res, "trvd_lm_forward");
     EXPECT_EQ(cfg.sub_module.tree_maker, "tree_en_common");
     const std::vector<std::pair<std::string, std::vector<std::string>>> written = {
-        {name, {"version"}}, {"rec_paper", {"one_best", "cn_net"}}, {"sentence", {"content"}},
+        {name, {"version"}},
+        {"rec_paper", {"total_score", "accuracy_score", "fluency_score", "speeking_speed", "one_best", "cn_net"}},
+        {"sentence", {"content"}},
         {"word", {"content", "gwpp"}}};
     expect_rules_keep(category, written);
+    // The score: the content share the rule row reads and a feature list on every sentence, which
+    // the paper's row needs; the rule row, the fluency's percentage row and the paper's row.
+    cfghelper_featextract features;
+    ASSERT_EQ(load_module_cfg(features, nullptr, category, "featextract"), 0);
+    EXPECT_NE(("|" + features.score_eftr_list + "|").find("|word_hit123|"), std::string::npos);
+    EXPECT_TRUE(features.calc_sent_eftr);
+    EXPECT_EQ(features.eftr_factory_sent, "eftr_freetxt_factory");
+    EXPECT_FALSE(features.eftr_list_sent.empty());
+    cfghelper_scorecalc scores;
+    ASSERT_EQ(load_module_cfg(scores, holder.find("scorecalc"), category, "scorecalc"), 0);
+    EXPECT_EQ(scores.sub_module, "score_mapping");
+    EXPECT_EQ(scores.score_mapping.score_category, "rule_perc_score|perc_total_integ_score|score_perc_rule_chpt");
+    EXPECT_EQ(scores.score_mapping.max_score, 5.0f);
+    const score_percent_chpt_cfg& fluency = *scores.score_mapping.percent_chpt_items.at("perc_total_integ_score");
+    EXPECT_EQ(fluency.score_name, "fluency_score");
+    EXPECT_EQ(fluency.score_eftr_list, "word_ave_wpp|good_word_ratio");
   }
 }
 

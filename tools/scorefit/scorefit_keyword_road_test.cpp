@@ -89,8 +89,8 @@ thresholds committed_thresholds(bool no_network = false) {
 // compile as choice papers.
 void stage_choice_unit(const fs::path& home, const std::optional<thresholds>& t) {
   std::string text = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/topic.cfu");
-  replace_line(&text, "value = textproc|speechproc|decinvoke|featextract|outputctl",
-               "value = textproc|speechproc|decinvoke|featextract|exceptcheck|outputctl");
+  replace_line(&text, "value = textproc|speechproc|decinvoke|featextract|scorecalc|outputctl",
+               "value = textproc|speechproc|decinvoke|featextract|exceptcheck|scorecalc|outputctl");
   const std::size_t eftr = text.find("\neftr_list = ");
   ASSERT_NE(eftr, std::string::npos);
   text.insert(eftr + std::string("\neftr_list = ").size(), std::string(k_rej_features) + "|");

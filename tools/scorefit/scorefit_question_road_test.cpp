@@ -101,8 +101,8 @@ title_pair committed_pair(bool no_network) {
 void stage_topic_unit(const fs::path& home, const std::string& svm_res, bool check_title, float answer_threshold,
                       float title_threshold) {
   std::string text = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/topic.cfu");
-  replace_line(&text, "value = textproc|speechproc|decinvoke|featextract|outputctl",
-               "value = textproc|speechproc|decinvoke|featextract|exceptcheck|outputctl");
+  replace_line(&text, "value = textproc|speechproc|decinvoke|featextract|scorecalc|outputctl",
+               "value = textproc|speechproc|decinvoke|featextract|exceptcheck|scorecalc|outputctl");
   const std::size_t eftr = text.find("\neftr_list = ");
   ASSERT_NE(eftr, std::string::npos);
   text.insert(eftr + std::string("\neftr_list = ").size(), "title_word_hit|");

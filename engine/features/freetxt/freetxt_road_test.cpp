@@ -559,6 +559,9 @@ TEST(FreetxtRoad, TheShippedTopicUnitScoresEveryListedFeature) {
     EXPECT_TRUE(std::isfinite(o.values[n].first)) << n;
   }
   EXPECT_GT(o.values["cn_weight_word_hit"].first, 0.0f);
+  // The score's accuracy reads the word hit under its own name: a second calculator of that kind
+  // with the same filter, so the same value (the host's road test of the score sees it above 0).
+  EXPECT_EQ(o.values["word_hit123"].first, o.values["word_hit"].first);
   EXPECT_GT(o.values["speeking_speed"].first, 30.0f);
   EXPECT_GT(o.values["nlp_sent_ros"].first, 0.0f);
   EXPECT_GT(o.values["tri_gram_sacle"].first, 0.0f);

@@ -214,6 +214,47 @@ TEST(PercRuleChpt1, PhoneAndTopicScores) {
   }
 }
 
+// The free-answer units' three rows in their order on a topic paper: the rule row's accuracy
+// (word_hit123 x 5), the percentage row's fluency (the mean confidences x 5) and the paper's row's
+// total (fluency + accuracy) / 2. A sentence without its own feature list stops the paper's row:
+// no total, which is why those units compute the sentence level.
+TEST(FreeAnswerRows, AccuracyFluencyAndTotalInTheirOrder) {
+  struct row {
+    const char* what;
+    float hit, wpp, good;
+    bool sentence_list;
+    int rc;
+    float accuracy, fluency, total;
+  } rows[] = {
+      {"every reference word said", 1.0f, 0.9f, 0.8f, true, 0, 5.0f, 4.25f, 4.625f},
+      {"part of them", 0.4f, 0.9f, 0.8f, true, 0, 2.0f, 4.25f, 3.125f},
+      {"a share above the whole is held to 5", 1.5f, 1.0f, 1.0f, true, 0, 5.0f, 5.0f, 5.0f},
+      {"nothing heard", 0.0f, 0.0f, 0.0f, true, 0, 0.0f, 0.0f, 0.0f},
+      {"a sentence without features", 1.0f, 0.9f, 0.8f, false, -1, 5.0f, 4.25f, -99},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    rule_world w("topic");
+    w.features(w.root(), {{"word_hit123", {r.hit, true}}, {"word_ave_wpp", {r.wpp, true}},
+                          {"good_word_ratio", {r.good, true}}, {"speeking_speed", {150.0f, true}}});
+    DOMElement* s = w.child(w.root(), "sentence");
+    if (r.sentence_list) w.features(s, {{"word_ave_wpp", {r.wpp, true}}, {"good_word_ratio", {r.good, true}}});
+    score_percent_chpt_cfg& c = *w.u.cfg.score_mapping.percent_chpt_items.at("perc_total_integ_score");
+    c.score_eftr_list = "word_ave_wpp|good_word_ratio";
+    c.score_name = "fluency_score";
+    auto accuracy = w.make("rule_perc_score");
+    auto fluency = w.make("perc_total_integ_score");
+    auto total = w.make("score_perc_rule_chpt");
+    ASSERT_EQ(w.run(*accuracy), 0);
+    ASSERT_EQ(w.run(*fluency), 0);
+    EXPECT_EQ(w.run(*total), r.rc);
+    EXPECT_FLOAT_EQ(w.get(w.root(), "accuracy_score"), r.accuracy);
+    EXPECT_FLOAT_EQ(w.get(w.root(), "fluency_score"), r.fluency);
+    EXPECT_FLOAT_EQ(w.get(w.root(), "speeking_speed"), 150.0f);
+    EXPECT_FLOAT_EQ(w.get(w.root(), "total_score"), r.total);
+  }
+}
+
 TEST(PercentChpt, TheMeanOfTheListedFeatures) {
   struct row {
     const char* list;
