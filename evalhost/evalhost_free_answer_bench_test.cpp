@@ -1,9 +1,13 @@
-// The free-answer bench's short form as a road test: the clean takes of the first three
-// fitting-part sentence prompts of the real-speech set (made into a scratch folder), each a topic
-// answer through the staged EvalHost with the speech model
-// of the hub cache and without it. With the model the recognised words match what was said; the
-// other prompts' answers share fewer of the paper's words; without it every answer still gets its
-// result (the decoder's words). Skipped without the cached model or the recordings.
+// The free-answer bench as a road test, on the clean takes of the first fitting-part sentence
+// prompts of the real-speech set (made into a scratch folder), each a topic answer through the
+// staged EvalHost against its own prompt's paper and against the next prompt's. Skipped without the
+// cached model or the recordings.
+//
+// The short form (the default run): two prompts with the speech model of the hub cache only: the
+// recognised words match what was said and the other prompt's answers share fewer of the paper's
+// words. The full form (CTest label "slow"): three prompts, with the model and without it (the
+// decoder alone): every answer still gets its result without the model, and the network hears the
+// right answers better than the decoder does.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -58,17 +62,47 @@ row figures_of(const std::string& out, const std::string& name) {
   return r;
 }
 
-TEST(FreeAnswerBench, ShortForm) {
-  if (!model_cached()) GTEST_SKIP() << "the speech model is not in the hub cache (scripts/fetch_model.py)";
+// The bench on the first `prompts` fitting-part prompts with the given passes: its output.
+std::string run_bench(int prompts, const char* neural) {
   testutil::ScratchDir set{"/tmp/vek-free-answer-test-XXXXXX"};
-  ASSERT_GT(evalhost_test::make_short_set(3, set.path(), false, false), 0);
+  EXPECT_GT(evalhost_test::make_short_set(prompts, set.path(), false, false), 0);
   std::string out;
-  ASSERT_EQ(run_captured(std::string(VEK_FREE_ANSWER_BENCH) + " --set " + set.path() + " --part fitting --clean --no-baseline --no-cost", &out), 0)
+  EXPECT_EQ(run_captured(std::string(VEK_FREE_ANSWER_BENCH) + " --set " + set.path() +
+                             " --part fitting --clean --no-baseline --no-cost --neural " + neural,
+                         &out),
+            0)
       << out;
   std::printf("%s\n", out.c_str());
-  for (const char* pass : {"off", "on"})
-    EXPECT_TRUE(std::regex_search(out, std::regex(std::string("host pass ") + pass + ": 6 answers in \\d+ s, 0 failed")))
-        << pass << "\n" << out;
+  return out;
+}
+
+bool pass_complete(const std::string& out, const char* pass, int answers) {
+  return std::regex_search(out, std::regex(std::string("host pass ") + pass + ": " + std::to_string(answers) +
+                                           " answers in \\d+ s, 0 failed"));
+}
+
+// Two prompts, the network's pass alone (four answers): the host start, the network's hearing and
+// the content measure, at a third of the full form's time. Pinned at the level reached on these
+// two prompts (2026-12-31: 2 of the 10 words of the right answers misheard, "followed by the pound
+// key" heard as "followed by a pound by"; the other prompt's answers 4 of 10; AUC 1.0). The word
+// error bound is wider than the full form's (0.15, where the third prompt's five words are heard
+// right) because one word weighs a tenth here.
+TEST(FreeAnswerBench, ShortForm) {
+  if (!model_cached()) GTEST_SKIP() << "the speech model is not in the hub cache (scripts/fetch_model.py)";
+  const std::string out = run_bench(2, "on");
+  EXPECT_TRUE(pass_complete(out, "on", 4)) << out;
+  EXPECT_EQ(out.find("host pass off"), std::string::npos);
+  const row network = figures_of(out, "engine+network");
+  ASSERT_TRUE(network.found) << out;
+  EXPECT_LE(network.wer_right, 0.25);
+  EXPECT_LT(network.wer_right, network.wer_other);
+  EXPECT_GE(network.auc, 0.9);
+}
+
+TEST(FreeAnswerBench, FullForm) {
+  if (!model_cached()) GTEST_SKIP() << "the speech model is not in the hub cache (scripts/fetch_model.py)";
+  const std::string out = run_bench(3, "both");
+  for (const char* pass : {"off", "on"}) EXPECT_TRUE(pass_complete(out, pass, 6)) << pass << "\n" << out;
   const row network = figures_of(out, "engine+network");
   const row gmm = figures_of(out, "engine (GMM)");
   ASSERT_TRUE(network.found) << out;
