@@ -3,6 +3,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/framework/cipher_keys.h"
@@ -222,6 +224,9 @@ std::uint32_t read_be32(const unsigned char* p) {
 namespace decrypt_integrality {
 namespace {
 
+// Enciphered texts of this size or more are deciphered in two halves at once.
+constexpr int k_split_bytes = 256 * 1024;
+
 int hex_nibble(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -340,10 +345,27 @@ int decryption(std::string* key_slot, const unsigned char* enc, int n, unsigned 
   std::memset(key, 0, sizeof key);
   std::vector<unsigned char> work(static_cast<std::size_t>(*capacity) + 16, 0);
   std::memcpy(work.data(), enc, static_cast<std::size_t>(n));
-  for (int i = 0; i < n; i += 8) {
-    unsigned char t[8];
-    des_decrypt_block(k2, work.data() + i, t);
-    des_decrypt_block(k1, t, work.data() + i);
+  auto blocks = [&](int from, int to) {
+    for (int i = from; i < to; i += 8) {
+      unsigned char t[8];
+      des_decrypt_block(k2, work.data() + i, t);
+      des_decrypt_block(k1, t, work.data() + i);
+    }
+  };
+  // The blocks are independent (ECB): a large paper's second half is deciphered on a thread of its
+  // own beside the first (a paper of some megabytes took tens of milliseconds on one thread).
+  const int half = n >= k_split_bytes && std::thread::hardware_concurrency() > 1 ? n / 16 * 8 : n;
+  if (half < n) {
+    try {
+      std::thread other(blocks, half, n);
+      blocks(0, half);
+      other.join();
+    } catch (const std::system_error&) {  // no thread to be had: the rest on this one
+      blocks(0, half);
+      blocks(half, n);
+    }
+  } else {
+    blocks(0, n);
   }
   int len = n;
   int r = trailer_kind == k_trailer_length ? inter_check_up(length_trailer_t{}, work.data(), &len)

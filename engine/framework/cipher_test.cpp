@@ -156,6 +156,21 @@ TEST(Cipher, LengthTrailerBounds) {
   EXPECT_EQ(decipher(encipher(length_plain(16, 0), 0), 0, 0).code, 28682);
 }
 
+// A paper large enough to be deciphered in two halves at once gives every block back in place
+// (each block's bytes differ, so a block out of place or left enciphered shows).
+TEST(Cipher, LargePaperInTwoHalves) {
+  for (int n : {256 * 1024 + 8, 600 * 1024 + 16}) {
+    std::string plain(static_cast<std::size_t>(n), '\0');
+    for (int i = 0; i < n; ++i) plain[i] = static_cast<char>((i * 131 + i / 8 * 7) & 0xFF);
+    const std::uint32_t l = static_cast<std::uint32_t>(n - 12);
+    for (int i = 0; i < 4; ++i) plain[n - 1 - i] = static_cast<char>(l >> (8 * i));
+    const deciphered d = decipher(encipher(plain, 0), 0, 0);
+    ASSERT_EQ(d.code, 0) << n;
+    EXPECT_EQ(d.len, static_cast<int>(l));
+    EXPECT_TRUE(d.text == plain.substr(0, l)) << n;
+  }
+}
+
 TEST(Cipher, RefusedInputs) {
   std::string enc24 = encipher(length_plain(24, 10), 0);
   for (int n : {7, 8, 20}) EXPECT_EQ(decipher(std::string(n, 'a'), 0, 0).code, 28682) << n;
