@@ -46,8 +46,9 @@ deciphered_memo::deciphered_memo() : state_(new state) {}
 deciphered_memo::~deciphered_memo() { delete state_; }
 
 deciphered_memo& deciphered_memo::papers() {
-  static deciphered_memo* memo = new deciphered_memo;  // never destroyed: callers may run at exit
-  return *memo;
+  // An object of the library that holds it: an engine library unloaded frees what it kept.
+  static deciphered_memo memo;
+  return memo;
 }
 
 int deciphered_memo::decipher(std::string* key_slot, const unsigned char* enc, int n, unsigned char* out,
