@@ -1,9 +1,14 @@
-// The free-answer bench's short form as a road test: the clean takes of the first three
-// fitting-part sentence prompts of the real-speech set (made into a scratch folder), each a topic
-// answer through the staged EvalHost with the speech model
-// of the hub cache and without it. With the model the recognised words match what was said; the
-// other prompts' answers share fewer of the paper's words and score lower; without it every answer
-// still gets its result and its total (the decoder's words). Skipped without the cached model or the recordings.
+// The free-answer bench as a road test, on the clean takes of the first fitting-part sentence
+// prompts of the real-speech set (made into a scratch folder), each a topic answer through the
+// staged EvalHost against its own prompt's paper and against the next prompt's. Skipped without the
+// cached model or the recordings.
+//
+// The short form (the default run): two prompts with the speech model of the hub cache only: the
+// recognised words match what was said, the other prompt's answers share fewer of the paper's
+// words, and every answer has its total. The full form (CTest label "slow"): three prompts, with
+// the model and without it (the decoder alone): every answer still gets its result and its total
+// without the model, the network hears the right answers better than the decoder does, and with
+// it the totals follow what the answers say.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -58,17 +63,75 @@ row figures_of(const std::string& out, const std::string& name) {
   return r;
 }
 
-TEST(FreeAnswerBench, ShortForm) {
-  if (!model_cached()) GTEST_SKIP() << "the speech model is not in the hub cache (scripts/fetch_model.py)";
+// The bench on the first `prompts` fitting-part prompts with the given passes: its output.
+std::string run_bench(int prompts, const char* neural) {
   testutil::ScratchDir set{"/tmp/vek-free-answer-test-XXXXXX"};
-  ASSERT_GT(evalhost_test::make_short_set(3, set.path(), false, false), 0);
+  EXPECT_GT(evalhost_test::make_short_set(prompts, set.path(), false, false), 0);
   std::string out;
-  ASSERT_EQ(run_captured(std::string(VEK_FREE_ANSWER_BENCH) + " --set " + set.path() + " --part fitting --clean --no-baseline --no-cost", &out), 0)
+  EXPECT_EQ(run_captured(std::string(VEK_FREE_ANSWER_BENCH) + " --set " + set.path() +
+                             " --part fitting --clean --no-baseline --no-cost --neural " + neural,
+                         &out),
+            0)
       << out;
   std::printf("%s\n", out.c_str());
-  for (const char* pass : {"off", "on"})
-    EXPECT_TRUE(std::regex_search(out, std::regex(std::string("host pass ") + pass + ": 6 answers in \\d+ s, 0 failed")))
-        << pass << "\n" << out;
+  return out;
+}
+
+// The score line of a recogniser: the AUC of the reply's total (right against the other prompt's
+// answers), its Spearman with the share of the paper's key words said, the answers without a total.
+struct score_row {
+  bool found = false;
+  double auc = 0, spearman = -1;
+  int without_total = -1;
+};
+score_row score_of(const std::string& out, const std::string& who) {
+  score_row r;
+  std::smatch m;
+  if (!std::regex_search(out, m, std::regex("\nscore " + who +
+                                            " +AUC right vs other prompt's ([0-9.]+), Spearman with the key words "
+                                            "said ([-0-9.]+);[^\n]*; (\\d+) answers without a total")))
+    return r;
+  r.found = true;
+  r.auc = std::stod(m[1].str());
+  r.spearman = std::stod(m[2].str());
+  r.without_total = std::stoi(m[3].str());
+  return r;
+}
+
+bool pass_complete(const std::string& out, const char* pass, int answers) {
+  return std::regex_search(out, std::regex(std::string("host pass ") + pass + ": " + std::to_string(answers) +
+                                           " answers in \\d+ s, 0 failed"));
+}
+
+// Two prompts, the network's pass alone (four answers): the host start, the network's hearing and
+// the content measure, at a third of the full form's time. Pinned at the level reached on these
+// two prompts (2026-12-31: 2 of the 10 words of the right answers misheard, "followed by the pound
+// key" heard as "followed by a pound by"; the other prompt's answers 4 of 10; AUC 1.0). The word
+// error bound is wider than the full form's (0.15, where the third prompt's five words are heard
+// right) because one word weighs a tenth here.
+TEST(FreeAnswerBench, ShortForm) {
+  if (!model_cached()) GTEST_SKIP() << "the speech model is not in the hub cache (scripts/fetch_model.py)";
+  const std::string out = run_bench(2, "on");
+  EXPECT_TRUE(pass_complete(out, "on", 4)) << out;
+  EXPECT_EQ(out.find("host pass off"), std::string::npos);
+  const row network = figures_of(out, "engine+network");
+  ASSERT_TRUE(network.found) << out;
+  EXPECT_LE(network.wer_right, 0.25);
+  EXPECT_LT(network.wer_right, network.wer_other);
+  EXPECT_GE(network.auc, 0.9);
+  const score_row score = score_of(out, "engine\\+network");
+  ASSERT_TRUE(score.found) << out;
+  EXPECT_EQ(score.without_total, 0);
+  // Pinned at the level reached on these two prompts (2026-12-31: AUC 1.0, both right answers'
+  // totals above both other answers'; Spearman 0.894; mean totals 4.29 and 2.34).
+  EXPECT_GE(score.auc, 0.99);
+  EXPECT_GE(score.spearman, 0.87);
+}
+
+TEST(FreeAnswerBench, FullForm) {
+  if (!model_cached()) GTEST_SKIP() << "the speech model is not in the hub cache (scripts/fetch_model.py)";
+  const std::string out = run_bench(3, "both");
+  for (const char* pass : {"off", "on"}) EXPECT_TRUE(pass_complete(out, pass, 6)) << pass << "\n" << out;
   const row network = figures_of(out, "engine+network");
   const row gmm = figures_of(out, "engine (GMM)");
   ASSERT_TRUE(network.found) << out;
@@ -77,21 +140,17 @@ TEST(FreeAnswerBench, ShortForm) {
   EXPECT_LE(network.wer_right, 0.15);
   EXPECT_LT(network.wer_right, gmm.wer_right);
   EXPECT_GE(network.auc, 0.9);
-  // The chain's score: every answer has its total, whose order follows what the answers say.
+  // The chain's score: every answer has its total, with the model and without it; with the model
+  // the totals follow what the answers say, pinned at the level reached on these three prompts
+  // (0.889: 8 of the 9 pairs in order; Spearman 0.802; docs/models.md).
   for (const char* who : {"engine\\+network", "engine \\(GMM\\)"}) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(out, m, std::regex(std::string("\nscore ") + who +
-                                                     " +AUC right vs other prompt's ([0-9.]+), Spearman with the key words "
-                                                     "said ([-0-9.]+);[^\n]*; (\\d+) answers without a total")))
-        << who << "\n" << out;
-    EXPECT_EQ(m[3].str(), "0") << who;
-    // Pinned at the level reached on these three prompts with the network (0.889: 8 of the 9
-    // pairs in order; Spearman 0.802; docs/models.md).
-    if (std::string(who).rfind("engine\\+", 0) == 0) {
-      EXPECT_GE(std::stod(m[1].str()), 0.88);
-      EXPECT_GE(std::stod(m[2].str()), 0.78);
-    }
+    const score_row score = score_of(out, who);
+    ASSERT_TRUE(score.found) << who << "\n" << out;
+    EXPECT_EQ(score.without_total, 0) << who;
   }
+  const score_row score = score_of(out, "engine\\+network");
+  EXPECT_GE(score.auc, 0.88);
+  EXPECT_GE(score.spearman, 0.78);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "engine/framework/cipher.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/framework/cipher_keys.h"
@@ -69,9 +72,6 @@ const unsigned char k_fp[64] = {40, 8, 48, 16, 56, 24, 64, 32, 39, 7, 47, 15, 55
                                 38, 6, 46, 14, 54, 22, 62, 30, 37, 5, 45, 13, 53, 21, 61, 29,
                                 36, 4, 44, 12, 52, 20, 60, 28, 35, 3, 43, 11, 51, 19, 59, 27,
                                 34, 2, 42, 10, 50, 18, 58, 26, 33, 1, 41, 9,  49, 17, 57, 25};
-const unsigned char k_e[48] = {32, 1,  2,  3,  4,  5,  4,  5,  6,  7,  8,  9,  8,  9,  10, 11,
-                               12, 13, 12, 13, 14, 15, 16, 17, 16, 17, 18, 19, 20, 21, 20, 21,
-                               22, 23, 24, 25, 24, 25, 26, 27, 28, 29, 28, 29, 30, 31, 32, 1};
 const unsigned char k_p[32] = {16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  18, 31, 10,
                                2,  8, 24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25};
 const unsigned char k_pc1[56] = {57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42, 34, 26, 18,
@@ -132,7 +132,6 @@ void store64(std::uint64_t v, unsigned char* p) {
 // single bits, so it is the OR of what each input byte (or S-box input) gives alone.
 struct des_tables {
   std::uint64_t ip[8][256], fp[8][256];  // by byte position (0 = most significant) and value
-  std::uint64_t e[4][256];                // expansion, by byte of the 32-bit half
   std::uint32_t sp[8][64];                // S-box then P, by the box's six input bits
 
   des_tables() {
@@ -142,8 +141,6 @@ struct des_tables {
         ip[b][v] = permute(in, 64, k_ip, 64);
         fp[b][v] = permute(in, 64, k_fp, 64);
       }
-    for (int b = 0; b < 4; ++b)
-      for (int v = 0; v < 256; ++v) e[b][v] = permute(std::uint64_t(v) << (24 - 8 * b), 32, k_e, 48);
     for (int i = 0; i < 8; ++i)
       for (unsigned six = 0; six < 64; ++six) {
         const unsigned row = ((six & 0x20) >> 4) | (six & 1), col = (six >> 1) & 0xF;
@@ -163,10 +160,14 @@ std::uint64_t permute_bytes(const std::uint64_t (&table)[8][256], std::uint64_t 
   return out;
 }
 
+// The expansion's eight six-bit groups are the half's bits 4i .. 4i + 5 (1-based, bit 0 being bit
+// 32): group i is the half rotated right by 27 - 4i, its low six bits (the last rotated left by
+// one), so no expansion table is read.
 std::uint32_t feistel_fast(const des_tables& t, std::uint32_t r, std::uint64_t k) {
-  const std::uint64_t x = (t.e[0][r >> 24] | t.e[1][(r >> 16) & 0xFF] | t.e[2][(r >> 8) & 0xFF] | t.e[3][r & 0xFF]) ^ k;
   std::uint32_t s = 0;
-  for (int i = 0; i < 8; ++i) s |= t.sp[i][(x >> (42 - 6 * i)) & 0x3F];
+  for (int i = 0; i < 7; ++i)
+    s |= t.sp[i][(std::rotr(r, 27 - 4 * i) ^ static_cast<std::uint32_t>(k >> (42 - 6 * i))) & 0x3F];
+  s |= t.sp[7][(std::rotl(r, 1) ^ static_cast<std::uint32_t>(k)) & 0x3F];
   return s;
 }
 
@@ -222,6 +223,9 @@ std::uint32_t read_be32(const unsigned char* p) {
 
 namespace decrypt_integrality {
 namespace {
+
+// Enciphered texts of this size or more are deciphered in two halves at once.
+constexpr int k_split_bytes = 256 * 1024;
 
 int hex_nibble(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -341,10 +345,27 @@ int decryption(std::string* key_slot, const unsigned char* enc, int n, unsigned 
   std::memset(key, 0, sizeof key);
   std::vector<unsigned char> work(static_cast<std::size_t>(*capacity) + 16, 0);
   std::memcpy(work.data(), enc, static_cast<std::size_t>(n));
-  for (int i = 0; i < n; i += 8) {
-    unsigned char t[8];
-    des_decrypt_block(k2, work.data() + i, t);
-    des_decrypt_block(k1, t, work.data() + i);
+  auto blocks = [&](int from, int to) {
+    for (int i = from; i < to; i += 8) {
+      unsigned char t[8];
+      des_decrypt_block(k2, work.data() + i, t);
+      des_decrypt_block(k1, t, work.data() + i);
+    }
+  };
+  // The blocks are independent (ECB): a large paper's second half is deciphered on a thread of its
+  // own beside the first (a paper of some megabytes took tens of milliseconds on one thread).
+  const int half = n >= k_split_bytes && std::thread::hardware_concurrency() > 1 ? n / 16 * 8 : n;
+  if (half < n) {
+    try {
+      std::thread other(blocks, half, n);
+      blocks(0, half);
+      other.join();
+    } catch (const std::system_error&) {  // no thread to be had: the rest on this one
+      blocks(0, half);
+      blocks(half, n);
+    }
+  } else {
+    blocks(0, n);
   }
   int len = n;
   int r = trailer_kind == k_trailer_length ? inter_check_up(length_trailer_t{}, work.data(), &len)

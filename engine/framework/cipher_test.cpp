@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/framework/deciphered_memo.h"
 #include "engine/framework/install.h"
 
 namespace {
@@ -155,6 +156,21 @@ TEST(Cipher, LengthTrailerBounds) {
   EXPECT_EQ(decipher(encipher(length_plain(16, 0), 0), 0, 0).code, 28682);
 }
 
+// A paper large enough to be deciphered in two halves at once gives every block back in place
+// (each block's bytes differ, so a block out of place or left enciphered shows).
+TEST(Cipher, LargePaperInTwoHalves) {
+  for (int n : {256 * 1024 + 8, 600 * 1024 + 16}) {
+    std::string plain(static_cast<std::size_t>(n), '\0');
+    for (int i = 0; i < n; ++i) plain[i] = static_cast<char>((i * 131 + i / 8 * 7) & 0xFF);
+    const std::uint32_t l = static_cast<std::uint32_t>(n - 12);
+    for (int i = 0; i < 4; ++i) plain[n - 1 - i] = static_cast<char>(l >> (8 * i));
+    const deciphered d = decipher(encipher(plain, 0), 0, 0);
+    ASSERT_EQ(d.code, 0) << n;
+    EXPECT_EQ(d.len, static_cast<int>(l));
+    EXPECT_TRUE(d.text == plain.substr(0, l)) << n;
+  }
+}
+
 TEST(Cipher, RefusedInputs) {
   std::string enc24 = encipher(length_plain(24, 10), 0);
   for (int n : {7, 8, 20}) EXPECT_EQ(decipher(std::string(n, 'a'), 0, 0).code, 28682) << n;
@@ -203,6 +219,68 @@ TEST(Cipher, KeyFromInstallationSettings) {
   g_setting.clear();
   EXPECT_EQ(decipher(enc, 0, 0).code, 0);
   cfg::set_install_value_reader(nullptr);
+}
+
+// The memory of deciphered papers: the same bytes under the same key are given from it, with
+// everything decryption gives; other bytes, another key setting and failures are deciphered.
+TEST(DecipheredMemo, TheSamePaperUnderTheSameKeyOnly) {
+  decrypt_integrality::deciphered_memo memo;
+  auto run = [&](const std::string& enc, std::string* slot = nullptr, int capacity = 40) {
+    std::vector<unsigned char> out(capacity + 1, 0xEE);
+    int cap = capacity;
+    deciphered d;
+    d.code = memo.decipher(slot, reinterpret_cast<const unsigned char*>(enc.data()), static_cast<int>(enc.size()),
+                           out.data(), &cap, 0, 0);
+    d.len = cap;
+    d.text = d.code == 0 ? std::string(reinterpret_cast<char*>(out.data()), cap) : std::string();
+    d.all_zero = true;
+    for (int i = d.code == 0 ? cap : 0; i < capacity; ++i) d.all_zero = d.all_zero && out[i] == 0;
+    return d;
+  };
+  const std::string paper = encipher(length_plain(32, 20), 0);
+  const deciphered first = run(paper);
+  ASSERT_EQ(first.code, 0);
+  EXPECT_EQ(memo.hits(), 0u);
+  std::string slot;
+  const deciphered again = run(paper, &slot);
+  EXPECT_EQ(memo.hits(), 1u);
+  EXPECT_EQ(again.code, 0);
+  EXPECT_EQ(again.len, 20);
+  EXPECT_EQ(again.text, first.text);
+  EXPECT_TRUE(again.all_zero);  // the rest of the buffer zeroed: the text ends there
+  unsigned char key[16];
+  ASSERT_TRUE(decrypt_integrality::prepare_key(0, key));
+  EXPECT_EQ(slot, std::string(reinterpret_cast<const char*>(key), 16));
+  // Too small a buffer is refused as decryption refuses it.
+  EXPECT_EQ(run(paper, nullptr, 31).code, 521);
+
+  // One changed byte is another paper: deciphered to its own text; in the last block it breaks the
+  // trailer, and a refused paper is refused every time.
+  std::string other = paper;
+  other[3] = static_cast<char>(other[3] ^ 1);
+  const deciphered changed = run(other);
+  EXPECT_EQ(changed.code, 0);
+  EXPECT_NE(changed.text, first.text);
+  EXPECT_EQ(memo.hits(), 1u);
+  std::string broken = paper;
+  broken[30] = static_cast<char>(broken[30] ^ 1);
+  EXPECT_EQ(run(broken).code, 28682);
+  EXPECT_EQ(run(broken).code, 28682);
+  EXPECT_EQ(memo.hits(), 1u);
+  // Another key set in the installation: the paper kept under the old key is not given.
+  cfg::set_install_value_reader(fake_reader);
+  g_setting = "00112233445566778899aabbccddeeff";
+  const deciphered other_key = run(paper);
+  EXPECT_EQ(other_key.code, 28682);
+  EXPECT_TRUE(other_key.all_zero);
+  g_setting.clear();
+  cfg::set_install_value_reader(nullptr);
+  EXPECT_EQ(memo.hits(), 1u);
+  EXPECT_EQ(run(paper).text, first.text);
+  EXPECT_EQ(memo.hits(), 2u);
+  memo.forget();
+  EXPECT_EQ(run(paper).code, 0);
+  EXPECT_EQ(memo.hits(), 2u);
 }
 
 }  // namespace

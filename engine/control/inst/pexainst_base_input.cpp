@@ -10,6 +10,7 @@
 #include "engine/control/inst/pexainst_base_impl.h"
 #include "engine/control/named/named_data.h"
 #include "engine/framework/cipher.h"
+#include "engine/framework/deciphered_memo.h"
 #include "engine/framework/log.h"
 #include "engine/framework/wav.h"
 
@@ -54,10 +55,10 @@ std::int32_t pexainst_base::give_paper(const char* who, DOMElement* node, const 
   }
   std::string key;
   int size = static_cast<int>(room);
-  std::int32_t rc = decrypt_integrality::decryption(&key, reinterpret_cast<const unsigned char*>(paper), length,
-                                                    reinterpret_cast<unsigned char*>(text), &size,
-                                                    decrypt_integrality::k_key_paper,
-                                                    decrypt_integrality::k_trailer_length);
+  // The same paper again (the next answer to an item) is not deciphered again.
+  std::int32_t rc = decrypt_integrality::deciphered_memo::papers().decipher(
+      &key, reinterpret_cast<const unsigned char*>(paper), length, reinterpret_cast<unsigned char*>(text), &size,
+      decrypt_integrality::k_key_paper, decrypt_integrality::k_trailer_length);
   key.assign(key.size(), '\0');  // the prepared key does not outlive the call
   if (rc != 0) {
     log_error("%s::input_begin decrypt paper failed! ret = 0x%x", who, static_cast<unsigned>(rc));

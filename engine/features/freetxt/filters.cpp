@@ -1,5 +1,7 @@
 #include "engine/features/freetxt/filters.h"
 
+#include "engine/features/freetxt/word_form_table.h"
+
 #include "engine/framework/codes.h"
 #include "engine/framework/ret_code.h"
 #include "engine/framework/text.h"
@@ -16,12 +18,7 @@ const char* const k_no_synonyms = "[NULL]";
 
 // The dictionary entry of word, cut to cap bytes; false when the dictionary lacks the word.
 bool filter_lookup(sres::dict_res_i* dict, const std::string& word, std::size_t cap, std::string* out) {
-  if (!dict) return false;
-  std::string entry;
-  if (!dict->Lookup(word.c_str(), &entry)) return false;
-  if (entry.size() > cap) entry.resize(cap);
-  *out = std::move(entry);
-  return true;
+  return word_form_table::lookup(dict, word, cap, out);
 }
 
 int missing_resource() { return scom::ret_code(scom::ec::resource_missing); }
@@ -56,8 +53,31 @@ int synonym_filter::load_res(const filter_resources* resources) {
   morph_ = resources ? resources->morph : nullptr;
   synonym_ = resources ? resources->synonym : nullptr;
   words_ = resources ? resources->trvd_dict : nullptr;
-  // The caches outlive the warm-up: a dictionary warmed once needs no second pass.
-  if (words_ && words_ != warmed_) {
+  // A dictionary loaded again (or another one) leaves nothing of its old answers in the caches; an
+  // absent one leaves them as they are (the warmed words keep their answers).
+  const filter_source now{morph_, morph_ ? morph_->content_stamp() : 0};
+  const filter_source now_synonym{synonym_, synonym_ ? synonym_->content_stamp() : 0};
+  const bool new_morph = morph_ && now != morph_seen_, new_synonym = synonym_ && now_synonym != synonym_seen_;
+  if (new_morph) {
+    lemma_cache_.clear();
+    morph_seen_ = now;
+  }
+  if (new_synonym) {
+    synonym_cache_.clear();
+    set_cache_.clear();
+    synonym_seen_ = now_synonym;
+  }
+  if (new_morph || new_synonym) {
+    match_cache_.clear();
+    warmed_ = nullptr;
+  }
+  // The warmed answers of both tables, shared with every filter over the same dictionaries; a
+  // table that cannot be shared is warmed into the own caches (which outlive the warm-up: a
+  // dictionary warmed once needs no second pass).
+  if (morph_) lemma_table_ = word_form_table::shared(morph_, words_, k_long_answer, nullptr);
+  if (synonym_) synonym_table_ = word_form_table::shared(synonym_, words_, k_long_answer, k_no_synonyms);
+  const bool shared = (lemma_table_ || !morph_) && (synonym_table_ || !synonym_);
+  if (words_ && words_ != warmed_ && !shared) {
     const int count = words_->word_count();
     for (int i = k_first_dict_word; i < count; ++i) {
       const char* w = words_->word_at(i);
@@ -71,6 +91,8 @@ int synonym_filter::load_res(const filter_resources* resources) {
 }
 
 const std::string& synonym_filter::lemma(const std::string& word) {
+  if (lemma_table_)
+    if (const std::string* known = lemma_table_->find(word)) return *known;
   auto it = lemma_cache_.find(word);
   if (it != lemma_cache_.end()) return it->second;
   std::string base;
@@ -79,6 +101,8 @@ const std::string& synonym_filter::lemma(const std::string& word) {
 }
 
 const std::string& synonym_filter::synonyms(const std::string& word) {
+  if (synonym_table_)
+    if (const std::string* known = synonym_table_->find(word)) return *known;
   auto it = synonym_cache_.find(word);
   if (it != synonym_cache_.end()) return it->second;
   std::string text;
@@ -122,7 +146,14 @@ bool synonym_filter::match(const std::string& a, const std::string& b) {
 int stemmer_filter::load_res(const filter_resources* resources) {
   styma_ = resources ? resources->styma : nullptr;
   words_ = resources ? resources->trvd_dict : nullptr;
-  if (words_ && words_ != warmed_) {
+  const filter_source now{styma_, styma_ ? styma_->content_stamp() : 0};
+  if (styma_ && now != styma_seen_) {
+    stem_cache_.clear();
+    warmed_ = nullptr;
+    styma_seen_ = now;
+  }
+  if (styma_) stem_table_ = word_form_table::shared(styma_, words_, k_short_answer, nullptr);
+  if (words_ && words_ != warmed_ && !stem_table_ && styma_) {
     const int count = words_->word_count();
     for (int i = k_first_dict_word; i < count; ++i)
       if (const char* w = words_->word_at(i)) stem(w);
@@ -132,6 +163,8 @@ int stemmer_filter::load_res(const filter_resources* resources) {
 }
 
 const std::string& stemmer_filter::stem(const std::string& word) {
+  if (stem_table_)
+    if (const std::string* known = stem_table_->find(word)) return *known;
   auto it = stem_cache_.find(word);
   if (it != stem_cache_.end()) return it->second;
   std::string s;

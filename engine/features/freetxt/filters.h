@@ -7,10 +7,15 @@
 // The dictionary-backed filters read the module's word resources (filter_resources, not owned):
 // stop-word lists, the frequent-word list, the morphology (word -> base form), synonym (word ->
 // words joined by "|") and stemming (word -> stem) tables, and the decoder dictionary, whose words
-// from index 5 on warm the synonym and stemmer caches. Dictionary answers are bounded like the
-// lookup buffers they stand for: 127 bytes for stop words and stems, 2047 for base forms and
-// synonym texts. Caches live as long as the filter; nothing is locked (one evaluation at a time).
+// from index 5 on warm the synonym and stemmer caches. The warmed answers are shared tables
+// (word_form_table: made once per dictionary content, read-only), so a filter made again for the
+// next answer does not look the whole dictionary up again; a dictionary that cannot be shared
+// warms the filter's own caches as before. Dictionary answers are bounded like the lookup buffers
+// they stand for: 127 bytes for stop words and stems, 2047 for base forms and synonym texts.
+// Caches live as long as the filter; a filter is used by one evaluation at a time.
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +29,8 @@ class trvd_dict_res_i;
 
 namespace eftr {
 
+class word_form_table;
+
 // The seven word resources handed to the filters, in this order.
 struct filter_resources {
   sres::trvd_dict_res_i* trvd_dict = nullptr;
@@ -33,6 +40,13 @@ struct filter_resources {
   sres::dict_res_i* morph = nullptr;
   sres::dict_res_i* styma = nullptr;
   sres::dict_res_i* frewords = nullptr;
+};
+
+// A dictionary a filter's caches were filled from: the object and its content stamp.
+struct filter_source {
+  const sres::dict_res_i* dict = nullptr;
+  std::uint64_t stamp = 0;
+  bool operator!=(const filter_source& o) const { return dict != o.dict || stamp != o.stamp; }
 };
 
 // The first decoder-dictionary index the warm-up reads (the entries before it are special words).
@@ -122,7 +136,9 @@ class synonym_filter : public com_filter {
   sres::dict_res_i* morph_ = nullptr;
   sres::dict_res_i* synonym_ = nullptr;
   sres::trvd_dict_res_i* words_ = nullptr;
-  sres::trvd_dict_res_i* warmed_ = nullptr;  // the dictionary whose words are in the caches
+  sres::trvd_dict_res_i* warmed_ = nullptr;  // the dictionary whose words are in the own caches
+  std::shared_ptr<const word_form_table> lemma_table_, synonym_table_;  // shared warmed answers
+  filter_source morph_seen_, synonym_seen_;  // what the own caches were filled from
   std::map<std::string, std::string> lemma_cache_;
   std::map<std::string, std::string> synonym_cache_;
   std::map<std::string, bool> match_cache_;
@@ -145,7 +161,9 @@ class stemmer_filter : public com_filter {
  private:
   sres::dict_res_i* styma_ = nullptr;
   sres::trvd_dict_res_i* words_ = nullptr;
-  sres::trvd_dict_res_i* warmed_ = nullptr;  // the dictionary whose words are in the cache
+  sres::trvd_dict_res_i* warmed_ = nullptr;  // the dictionary whose words are in the own cache
+  std::shared_ptr<const word_form_table> stem_table_;  // shared warmed answers
+  filter_source styma_seen_;  // what the own cache was filled from
   std::map<std::string, std::string> stem_cache_;
 };
 

@@ -110,6 +110,67 @@ bool g_topic_unit = false;
 // The calculators' shipped "rec_threshold": a word counts as heard above this posterior.
 constexpr float k_shipped_threshold = 0.85f;
 
+// The package's resources every chain reads, loaded once a process and lent to each chain (the
+// cases only read them, as the engine's answers read the loaded package): the acoustic model, the
+// decoder's word lists, the word resources and tables the build wrote into the staged package
+// "en", the taggers and the special trigram model with its dictionary.
+struct package_resources {
+  std::vector<std::pair<std::string, std::unique_ptr<sres::SRes_Resource>>> named;
+  sres::SRes_Resource* hmm = nullptr;
+  sres::cost_weight_res* idf = nullptr;
+
+  static int load_text(sres::SRes_Resource* r, const std::filesystem::path& path) {
+    sres::sr_res_cfg rc;
+    rc.set_file(path.string().c_str());
+    rc.set_mode(sres::res_mode_text);
+    return r->load(&rc);
+  }
+  void add(const char* name, std::unique_ptr<sres::SRes_Resource> r) { named.emplace_back(name, std::move(r)); }
+
+  package_resources() {
+    if (auto model = search_test::staged_model()) {
+      hmm = model.get();
+      add("hmm_main", std::move(model));
+    }
+    {
+      auto errors = std::make_unique<sres::err_list_res>();
+      EXPECT_EQ(load_text(errors.get(), search_test::staged_dir() / "error_list.txt"), 0);
+      add("error_list", std::move(errors));
+    }
+    for (const char* n : {"not_envoiced_lst", "not_combine_lst"}) {
+      auto list = std::make_unique<sres::dict_res>();
+      EXPECT_EQ(load_text(list.get(), search_test::staged_dir() / (std::string(n) + ".txt")), 0) << n;
+      add(n, std::move(list));
+    }
+    const std::filesystem::path en = std::filesystem::path(VEK_ENGINE_HOME) / "data" / "en";
+    for (const char* n : {"stopwords", "stopwords_rej", "frewords", "synonym", "morph", "styma"}) {
+      auto dict = std::make_unique<sres::dict_res>();
+      EXPECT_EQ(load_text(dict.get(), en / (std::string(n) + ".txt")), 0) << n;
+      add(n, std::move(dict));
+    }
+    auto idf_table = std::make_unique<sres::cost_weight_res>();
+    EXPECT_EQ(load_text(idf_table.get(), en / "idf_res.txt"), 0);
+    idf = idf_table.get();
+    add("idf_res", std::move(idf_table));
+    add("time_gauss", std::make_unique<sres::cost_weight_res>());
+    for (const char* n : {"crf_pos", "crf_sent_boundary"}) {
+      auto data = std::make_unique<sres::binary_data_res>();
+      EXPECT_EQ(data->LoadFromBinaryFile((en / (std::string(n) + ".bin")).c_str(), true), 0) << n;
+      add(n, std::move(data));
+    }
+    auto special_dict = std::make_unique<sres::trvd_dict_res>(trc_test::staged_lib());
+    EXPECT_EQ(special_dict->LoadFromBinaryFile((en / "dict_special.bin").c_str(), true), 0);
+    auto special_lm = std::make_unique<sres::trvd_lm_res>(trc_test::staged_lib());
+    EXPECT_EQ(special_lm->LoadFromBinaryFile((en / "lm_special.bin").c_str(), true), 0);
+    add("dict_special", std::move(special_dict));
+    add("lm_special", std::move(special_lm));
+  }
+  static package_resources& loaded() {
+    static package_resources r;
+    return r;
+  }
+};
+
 // The chain's free-text calculators: the test's own under "word_hit_wfre", or the named ones of
 // the factory's table.
 struct topic_chain {
@@ -183,48 +244,18 @@ struct topic_chain {
     fake = packs ? dynamic_cast<fake_res::pack*>(packs->find_package("en")) : nullptr;
     EXPECT_NE(fake, nullptr);
     if (!fake) return;
-    if (auto model = search_test::staged_model()) {
-      hmm = model.get();
-      add("hmm_main", std::move(model));
+    // The package's resources, loaded once a process; the decoder's resources of the staged
+    // package and the decoder libraries in the home's bin, per chain (the paper adds its words).
+    package_resources& loaded = package_resources::loaded();
+    hmm = loaded.hmm;
+    idf_res = loaded.idf;
+    for (const auto& [name, r] : loaded.named) {
+      fake->resources[name] = r.get();
+      added.push_back(name);
     }
-    {
-      auto errors = std::make_unique<sres::err_list_res>();
-      EXPECT_EQ(load_text(errors.get(), search_test::staged_dir() / "error_list.txt"), 0);
-      add("error_list", std::move(errors));
-    }
-    for (const char* n : {"not_envoiced_lst", "not_combine_lst"}) {
-      auto list = std::make_unique<sres::dict_res>();
-      EXPECT_EQ(load_text(list.get(), search_test::staged_dir() / (std::string(n) + ".txt")), 0) << n;
-      add(n, std::move(list));
-    }
-    // The word resources of the staged package "en".
-    const std::filesystem::path en = std::filesystem::path(VEK_ENGINE_HOME) / "data" / "en";
-    for (const char* n : {"stopwords", "stopwords_rej", "frewords", "synonym", "morph", "styma"}) {
-      auto dict = std::make_unique<sres::dict_res>();
-      EXPECT_EQ(load_text(dict.get(), en / (std::string(n) + ".txt")), 0) << n;
-      add(n, std::move(dict));
-    }
-    auto idf = std::make_unique<sres::cost_weight_res>();
-    EXPECT_EQ(load_text(idf.get(), en / "idf_res.txt"), 0);
-    idf_res = idf.get();
-    add("idf_res", std::move(idf));
-    add("time_gauss", std::make_unique<sres::cost_weight_res>());
-    // The decoder's resources of the staged package, and the decoder libraries in the home's bin.
     decoder = std::make_unique<trc_test::staged_decoder>(fake, hmm, w.folder());
     EXPECT_EQ(decoder->rc, 0);
-    // The taggers and the special trigram model with its dictionary that the build wrote into the
-    // staged package, under the names the shipped topic unit gives them.
-    for (const char* n : {"crf_pos", "crf_sent_boundary"}) {
-      auto data = std::make_unique<sres::binary_data_res>();
-      EXPECT_EQ(data->LoadFromBinaryFile((en / (std::string(n) + ".bin")).c_str(), true), 0) << n;
-      add(n, std::move(data));
-    }
-    auto special_dict = std::make_unique<sres::trvd_dict_res>(trc_test::staged_lib());
-    EXPECT_EQ(special_dict->LoadFromBinaryFile((en / "dict_special.bin").c_str(), true), 0);
-    auto special_lm = std::make_unique<sres::trvd_lm_res>(trc_test::staged_lib());
-    EXPECT_EQ(special_lm->LoadFromBinaryFile((en / "lm_special.bin").c_str(), true), 0);
-    add("dict_special", std::move(special_dict));
-    add("lm_special", std::move(special_lm));
+    // The taggers and the special trigram model under the names the shipped topic unit gives them.
     res->put_item("lm_special_name", "lm_special", 0);
     res->put_item("dict_special_name", "dict_special", 0);
   }
@@ -233,17 +264,6 @@ struct topic_chain {
     if (fake)
       for (const std::string& n : added) fake->resources.erase(n);
     if (hmm) hmm->set_package(nullptr);
-  }
-  static int load_text(sres::SRes_Resource* r, const std::filesystem::path& path) {
-    sres::sr_res_cfg rc;
-    rc.set_file(path.string().c_str());
-    rc.set_mode(sres::res_mode_text);
-    return r->load(&rc);
-  }
-  void add(const char* name, std::unique_ptr<sres::SRes_Resource> r) {
-    fake->resources[name] = r.get();
-    added.push_back(name);
-    owned.push_back(std::move(r));
   }
   float idf(const char* word) const {
     const auto* item = static_cast<const sres::cost_weight_item*>(idf_res->item_by_key(word));
@@ -282,7 +302,6 @@ struct topic_chain {
   std::unique_ptr<trc_test::staged_decoder> decoder;
   sres::cost_weight_res* idf_res = nullptr;
   std::vector<std::string> added;
-  std::vector<std::unique_ptr<sres::SRes_Resource>> owned;
   usm::user_model_t user_model;
 };
 
@@ -432,7 +451,7 @@ TEST(FreetxtRoad, AnAnswerMissingMostKeyWordsScoresBelowAFullOne) {
 namespace freetxt_road_test {
 
 // Every calculator of the table on one answer read aloud and on another paper's text read to the
-// same item.
+// same item, then on the first answer again.
 TEST(FreetxtRoad, TheCalculatorsFollowTheWordsHeardOfAnAnswerAndOfAnotherPapersText) {
   const std::vector<std::string> calcs = {
       "wpp", "lcs", "lcs_norm", "word_count", "ori_word_count", "word_hit", "word_hit_wfre", "keyword_hit",
@@ -525,6 +544,18 @@ TEST(FreetxtRoad, TheCalculatorsFollowTheWordsHeardOfAnAnswerAndOfAnotherPapersT
     best = std::max(best, static_cast<float>(known) / static_cast<float>(n));
   }
   EXPECT_GT(best, 0.0f) << "neither record heard a trigram of the road's texts";
+
+  // The first answer scored again after the other: the process keeps the package's resources and
+  // the word filters' shared tables between answers, and every value is what the answer had
+  // before, to the bit.
+  outcome again;
+  evaluate("My children like cats.", {"my", "children", "like", "cats"}, &again, calcs);
+  ASSERT_TRUE(again.scored);
+  ASSERT_EQ(again.record.onebest_words.size(), on.record.onebest_words.size());
+  for (const std::string& n : calcs) {
+    EXPECT_EQ(again.values[n].first, on.values[n].first) << n;
+    EXPECT_EQ(again.values[n].second, on.values[n].second) << n;
+  }
 }
 
 }  // namespace freetxt_road_test

@@ -1,5 +1,6 @@
 #include "engine/res/lexical/dict_res.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -93,10 +94,16 @@ int dict_res::ConvertOneItemToText(const void* item, char* text, std::size_t cap
 
 // ---- image ----
 
+void dict_res::restamp() {
+  static std::atomic<std::uint64_t> last{0};
+  stamp_ = ++last;
+}
+
 void dict_res::clear_image() {
   pool_.clear();
   words_.clear();
   prons_.clear();
+  restamp();
 }
 
 int dict_res::unload() {
@@ -122,6 +129,7 @@ void dict_res::build(const std::map<std::string, std::string>& entries) {
   head_.set_data_size(static_cast<std::int32_t>(head_.head_length() + 8 * words_.size() + pool_.size()));
   data_loaded_ = true;
   entries_loaded();
+  restamp();
 }
 
 int dict_res::ParseOneLine(const std::string& line, std::string* word, std::string* pron) {
@@ -257,6 +265,7 @@ int dict_res::LoadFromMemory(const void* data, std::int64_t size, bool) {
   prons_ = std::move(pr);
   data_loaded_ = true;
   entries_loaded();
+  restamp();
   return 0;
 }
 

@@ -24,6 +24,9 @@ class dict_res_i : public res_if {
   virtual void lookup_console() = 0;
   virtual int entry_count() const = 0;
   virtual int reload_custom() = 0;
+  // A number that changes whenever the entries do (every load and unload), unique in the process:
+  // what a reader keys its answers on. 0: unknown (such a dictionary's answers are not kept).
+  virtual std::uint64_t content_stamp() const { return 0; }
 };
 
 struct dict_item {
@@ -55,6 +58,7 @@ class dict_res : public sr_res_if<dict_res_i, SRes_type_head_t> {
   void lookup_console() override;
   int entry_count() const override { return static_cast<int>(words_.size()); }
   int reload_custom() override { return 0; }
+  std::uint64_t content_stamp() const override { return stamp_; }
 
  protected:
   // Builds the image from word -> pronunciation entries (ascending words).
@@ -66,6 +70,11 @@ class dict_res : public sr_res_if<dict_res_i, SRes_type_head_t> {
   std::string pool_;
   std::vector<std::uint32_t> words_, prons_;
   std::string source_;  // the file the image came from, for messages
+
+ private:
+  // A new stamp from the process's counter (the entries just changed).
+  void restamp();
+  std::uint64_t stamp_ = 0;
 };
 
 // Pronunciations stored one code byte per phone, variants joined by '|' (0x7C).
