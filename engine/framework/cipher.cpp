@@ -3,7 +3,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "engine/framework/install.h"
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
+#include "platform/win/worker_pool.h"
 
 // ---- MD5 (RFC 1321) -----------------------------------------------------------------------------
 
@@ -227,6 +227,14 @@ namespace {
 // Enciphered texts of this size or more are deciphered in two halves at once.
 constexpr int k_split_bytes = 256 * 1024;
 
+// The worker that deciphers the second half of a large paper (one for the library; joined when
+// the library is unloaded).
+win::WorkerPool& half_worker() {
+  static win::WorkerPool pool;
+  pool.Start(1);  // false once it runs
+  return pool;
+}
+
 int hex_nibble(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -352,18 +360,16 @@ int decryption(std::string* key_slot, const unsigned char* enc, int n, unsigned 
       des_decrypt_block(k1, t, work.data() + i);
     }
   };
-  // The blocks are independent (ECB): a large paper's second half is deciphered on a thread of its
-  // own beside the first (a paper of some megabytes took tens of milliseconds on one thread).
+  // The blocks are independent (ECB): a large paper's second half is deciphered by the cipher's
+  // worker beside the first (a paper of some megabytes took tens of milliseconds on one thread).
+  // When the worker has not taken it by the time the first half is done (busy with another
+  // paper's, or not running), the half is taken back and deciphered here.
   const int half = n >= k_split_bytes && std::thread::hardware_concurrency() > 1 ? n / 16 * 8 : n;
   if (half < n) {
-    try {
-      std::thread other(blocks, half, n);
-      blocks(0, half);
-      other.join();
-    } catch (const std::system_error&) {  // no thread to be had: the rest on this one
-      blocks(0, half);
-      blocks(half, n);
-    }
+    win::WorkerPool& worker = half_worker();
+    const bool posted = worker.Post([&] { blocks(half, n); }, &blocks);
+    blocks(0, half);
+    if (!posted || worker.Remove(&blocks)) blocks(half, n);  // Remove waits while the worker runs it
   } else {
     blocks(0, n);
   }
