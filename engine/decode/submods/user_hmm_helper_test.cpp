@@ -54,9 +54,7 @@ TEST(UserHmmHelper, OneInstancePublishedUnderMain) {
   submods::user_hmm_helper_i* first = submods::get_user_hmm_helper();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(submods::get_user_hmm_helper(), first);
-  void* h = nullptr;
-  scom::acquire_if_by_name("user_hmm_helper_i", &h, scom::main_module(), "main");
-  EXPECT_EQ(h, static_cast<void*>(first));
+  EXPECT_EQ(scom::acquire_if_by_name("user_hmm_helper_i", nullptr, scom::main_module(), "main"), static_cast<void*>(first));
 }
 
 TEST(RunTimeHmmSets, CreateInThePackageAndRelease) {

@@ -175,6 +175,9 @@ TEST(VocabularyParser, AWordReadAloudWithoutAReadingTakesTheDictionarysOrTheLibr
       {"[vocabulary]red/r eh d/[content]Pick.[choice]1. Red glimbering\n2. Blue", "choice", "glimbering", true, {},
        nullptr},
   };
+  // A lookup of the library leaves no record behind in module "main": the module empties the
+  // holders it records when it leaves, and a holder of a call's own would be gone by then.
+  const std::size_t holders = paper_test::main_module()->holder_count();
   for (const row& r : rows) {
     SCOPED_TRACE(r.paper);
     world w;
@@ -201,6 +204,7 @@ TEST(VocabularyParser, AWordReadAloudWithoutAReadingTakesTheDictionarysOrTheLibr
       EXPECT_EQ(w.log_text().find("\"" + std::string(r.word) + "\""), std::string::npos);
   }
   EXPECT_EQ(paper_test::current_lts().accent, "EN-US");
+  EXPECT_EQ(paper_test::main_module()->holder_count(), holders);
   record.get = nullptr;
 }
 

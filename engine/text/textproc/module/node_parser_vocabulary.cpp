@@ -73,12 +73,12 @@ void apply_phone_rules(sres::dict_res_i* not_combine, sres::dict_res_i* not_envo
 }
 
 // The letter-to-sound binding the engine interface publishes on module "main", or null (looked up
-// on every use: the interface withdraws it when the engine stops).
+// on every use: the interface withdraws it when the engine stops). No holder is recorded: module
+// "main" empties the holders it records when it leaves, and a call's own would be gone by then.
 const pexa::lts_helper_rec* lts_binding() {
   if (!scom::this_module()) return nullptr;
-  void* holder = nullptr;
-  scom::acquire_if_by_name(pexa::lts_helper_rec::if_name(), &holder, scom::this_module(), "main");
-  return static_cast<const pexa::lts_helper_rec*>(holder);
+  return static_cast<const pexa::lts_helper_rec*>(
+      scom::acquire_if_by_name(pexa::lts_helper_rec::if_name(), nullptr, scom::this_module(), "main"));
 }
 
 // A letter-to-sound answer ("((k ae t)1) ((s ih)0)": each syllable's phones and its stress digit)

@@ -40,10 +40,9 @@ void write_cn_unit(engine_home& home) {
 }
 
 // A foundry of a module of the ring.
+// (No holder is recorded: the module would empty it when it leaves, after this call's has gone.)
 scom::if_foundry* foundry_of(const char* module) {
-  void* f = nullptr;
-  scom::acquire_if_by_name(scom::k_foundry_name, &f, ring(), module);
-  return static_cast<scom::if_foundry*>(f);
+  return static_cast<scom::if_foundry*>(scom::acquire_if_by_name(scom::k_foundry_name, nullptr, ring(), module));
 }
 
 std::string text_of(DOMElement* e, const char* name) {
@@ -63,11 +62,7 @@ std::vector<DOMElement*> below(const textproc::tree::paper_tree& t, DOMElement* 
 // with one item, the test's pools and the paper bytes on the item's NODE_PAPER.
 struct eval_tree {
   scom::data_mngr_foundry_i* foundry = static_cast<scom::data_mngr_foundry_i*>(
-      [] {
-        void* f = nullptr;
-        scom::acquire_if_by_name(scom::k_foundry_name, &f, ring(), "data_mngr");
-        return f;
-      }());
+      scom::acquire_if_by_name(scom::k_foundry_name, nullptr, ring(), "data_mngr"));
   heap_mgr heap;
   eva_data_mgr_i* data = nullptr;
   std::string paper;
