@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -43,8 +44,16 @@ inline std::vector<float> take_dump(const fs::path& home, const std::string& suf
   EXPECT_EQ(files.size(), 1u) << suffix;
   std::vector<float> out;
   for (const fs::path& p : files) {
-    std::istringstream in(testutil::ReadText(p.string()));
-    for (float v; in >> v;) out.push_back(v);
+    // strtof over the text: a stream's extraction of each number is slow in the sanitised build
+    // and a dump holds every frame's numbers.
+    const std::string text = testutil::ReadText(p.string());
+    for (const char* at = text.c_str();;) {
+      char* end = nullptr;
+      const float v = std::strtof(at, &end);
+      if (end == at) break;
+      out.push_back(v);
+      at = end;
+    }
     fs::remove(p);
   }
   return out;
