@@ -6,6 +6,9 @@
 
 namespace ngramkit {
 
+template class LHash<WordIndex, Log10Prob>;
+template class LHash<WordIndex, Trie<WordIndex, ContextNode>>;
+
 Ngram::Ngram(Vocab& vocab, unsigned order)
     : LM(vocab), order_(order == 0 ? 1 : order), contextTree_(vocab.wordTotal()) {}
 

@@ -16,6 +16,11 @@
 
 namespace ngramkit {
 
+// The maps every word's score looks up, instantiated once in ngram_lm.cpp: that file compiles
+// optimised in the test build, and an inline copy from an unoptimised file would otherwise be
+// the one the linker keeps.
+extern template class LHash<WordIndex, Log10Prob>;
+
 // The value of a context-tree node: its back-off weight and, when the context predicts words,
 // their probabilities (a map without a body is "no table").
 struct ContextNode {
@@ -25,6 +30,8 @@ struct ContextNode {
 
 template <>
 struct TriviallyRelocatable<ContextNode> : std::true_type {};
+
+extern template class LHash<WordIndex, Trie<WordIndex, ContextNode>>;
 
 using ContextTree = Trie<WordIndex, ContextNode>;
 

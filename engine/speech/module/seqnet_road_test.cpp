@@ -283,10 +283,8 @@ TEST(SeqnetRoad, BothBuildsGiveTheSameRows) {
   // The float forms of the two builds join their products in different precisions (agreeing
   // within 1e-4), so a row of the three-decimal dump may lie one thousandth apart where a value
   // sits on a rounding edge.
-  std::vector<double> a, b;
-  std::istringstream in_a(testutil::ReadText((dir / "chosen.txt").string())), in_b(testutil::ReadText((dir / "plain.txt").string()));
-  for (double v; in_a >> v;) a.push_back(v);
-  for (double v; in_b >> v;) b.push_back(v);
+  const std::vector<double> a = recurrent_road::numbers_of<double>(testutil::ReadText((dir / "chosen.txt").string()));
+  const std::vector<double> b = recurrent_road::numbers_of<double>(testutil::ReadText((dir / "plain.txt").string()));
   EXPECT_FALSE(a.empty());
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 0.0011) << "value " << i;

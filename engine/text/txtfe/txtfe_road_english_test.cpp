@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,9 +26,30 @@ using namespace txtfe;
 const char* const dictionary = "/usr/share/festival/dicts/cmu/cmudict-0.4.out";
 const char* const poslex = "/usr/share/festival/dicts/wsj.wp39.poslexR";
 
-int road_read(pexa::tts_file_reader* self, void* buffer, std::uint32_t offset, std::uint32_t count) {
-  if (std::fseek(self->file, offset, SEEK_SET) != 0) return -1;
-  return std::fread(buffer, 1, count, self->file) == count ? 0 : -1;
+// The bytes of a file (empty when it cannot be read), read in blocks: a character at a time is
+// slow in the sanitised build.
+std::vector<std::uint8_t> file_bytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::vector<std::uint8_t> out;
+  char block[1 << 16];
+  while (f.read(block, sizeof block) || f.gcount() > 0)
+    out.insert(out.end(), block, block + f.gcount());
+  return out;
+}
+
+// The resource file's bytes, read once: the front end reads its sections a few bytes at a time,
+// and a seek and read of the file for each (as the file reader of txtfe_road_test.cpp does) took
+// a tenth of this program's time.
+const std::vector<std::uint8_t>& resource_bytes() {
+  static const std::vector<std::uint8_t> bytes = file_bytes(TXTFE_RESOURCE);
+  return bytes;
+}
+
+int road_read(pexa::tts_file_reader*, void* buffer, std::uint32_t offset, std::uint32_t count) {
+  const std::vector<std::uint8_t>& b = resource_bytes();
+  if (offset > b.size() || count > b.size() - offset) return -1;
+  std::memcpy(buffer, b.data() + offset, count);
+  return 0;
 }
 
 // The staged file set up in the holder's 60000 bytes, with the lexicon and the trees loaded.
@@ -60,8 +80,7 @@ struct english_world {
 
 // The bytes of the first section of an id in a resource file.
 std::vector<std::uint8_t> section_of(const std::string& path, const fe_id& id) {
-  std::ifstream f(path, std::ios::binary);
-  const std::vector<std::uint8_t> b{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  const std::vector<std::uint8_t> b = file_bytes(path);
   if (b.size() < 16) return {};
   auto u32 = [&](std::size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24; };
   for (std::uint32_t k = 0; k < u32(12); ++k) {

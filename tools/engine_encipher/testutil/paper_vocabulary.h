@@ -4,8 +4,10 @@
 // turns these into the words' "symbol" lists, which the forced alignment builds its network of).
 // Readings come from a dictionary of "word phone phone ..." lines, one reading a line (the staged
 // trellis_dict.txt of the English package).
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -36,14 +38,14 @@ inline std::vector<std::string> words_of(const std::string& text) {
 
 using dictionary_readings = std::map<std::string, std::vector<std::string>>;
 
-// Every word's readings of a dictionary file, in its lines' order. Read once a process and kept (a
-// road test makes a paper an answer, and the staged dictionary has some 135,000 lines); read again
-// when the file's size or time changes.
-inline std::shared_ptr<const dictionary_readings> readings_of(const std::string& dictionary) {
+// The text of a dictionary file. Read once a process and kept (a road test makes a paper an
+// answer, and the staged dictionary has some 135,000 lines); read again when the file's size or
+// time changes. Null when the file cannot be read.
+inline std::shared_ptr<const std::string> dictionary_text(const std::string& dictionary) {
   struct kept {
     std::filesystem::file_time_type time{};
     std::uintmax_t size = 0;
-    std::shared_ptr<const dictionary_readings> readings;
+    std::shared_ptr<const std::string> text;
   };
   static std::mutex lock;
   static std::map<std::string, kept> files;
@@ -53,19 +55,62 @@ inline std::shared_ptr<const dictionary_readings> readings_of(const std::string&
   const bool stamped = !time_error && !size_error;
   std::lock_guard<std::mutex> hold(lock);
   kept& k = files[dictionary];
-  if (stamped && k.readings && k.time == time && k.size == size) return k.readings;
-  auto known = std::make_shared<dictionary_readings>();
-  std::ifstream in(dictionary);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream t(line);
-    std::string word, phone, reading;
-    if (!(t >> word)) continue;
-    while (t >> phone) reading += (reading.empty() ? "" : " ") + phone;
-    if (!reading.empty()) (*known)[word].push_back(reading);
+  if (stamped && k.text && k.time == time && k.size == size) return k.text;
+  std::ifstream in(dictionary, std::ios::binary);
+  if (!in) {
+    k = kept{};
+    return nullptr;
   }
-  k = kept{time, size, known};
-  if (!stamped) k.readings.reset();  // no file to stamp: never kept
-  return known;
+  // In blocks: a character at a time is slow in the sanitised build.
+  auto text = std::make_shared<std::string>();
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0) text->append(block, static_cast<std::size_t>(in.gcount()));
+  k = kept{time, size, text};
+  if (!stamped) k.text.reset();  // no file to stamp: never kept
+  return text;
+}
+
+// The readings of those of words that the dictionary has, each word's in its lines' order. One
+// pass over the kept text that parses only the lines of the words asked for: the whole
+// dictionary as a map costs a test program seconds in the sanitised build, at every start.
+inline dictionary_readings readings_of(const std::string& dictionary, const std::set<std::string>& words) {
+  dictionary_readings out;
+  const std::shared_ptr<const std::string> held = dictionary_text(dictionary);
+  if (!held || words.empty()) return out;
+  // A line is looked at only when a word asked for has its first letter and its length.
+  constexpr std::size_t k_longest = 64;
+  std::vector<bool> maybe(256 * (k_longest + 1), false);
+  for (const std::string& w : words)
+    if (!w.empty()) maybe[static_cast<unsigned char>(w[0]) * (k_longest + 1) + std::min(w.size(), k_longest)] = true;
+  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  const std::string& text = *held;
+  const char* p = text.data();
+  const char* const last = p + text.size();
+  while (p < last) {
+    const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(last - p)));
+    if (!eol) eol = last;
+    const char* w = p;
+    while (w < eol && blank(*w)) ++w;
+    const char* we = w;
+    while (we < eol && !blank(*we)) ++we;
+    const std::size_t n = static_cast<std::size_t>(we - w);
+    if (n && maybe[static_cast<unsigned char>(*w) * (k_longest + 1) + std::min(n, k_longest)]) {
+      const std::string word(w, n);
+      if (words.count(word)) {
+        std::string reading;
+        for (const char* q = we; q < eol;) {
+          while (q < eol && blank(*q)) ++q;
+          const char* e = q;
+          while (e < eol && !blank(*e)) ++e;
+          if (e > q) reading.append(reading.empty() ? "" : " ").append(q, e);
+          q = e;
+        }
+        if (!reading.empty()) out[word].push_back(reading);
+      }
+    }
+    p = eol + 1;
+  }
+  return out;
 }
 
 // "[vocabulary]" and one "word/reading|reading/" line per distinct word of words that the
@@ -75,8 +120,14 @@ inline std::shared_ptr<const dictionary_readings> readings_of(const std::string&
 inline std::string vocabulary_element(const std::string& dictionary, const std::vector<std::string>& words,
                                       std::vector<std::string>* missing = nullptr) {
   const std::set<std::string> wanted(words.begin(), words.end());
-  const std::shared_ptr<const dictionary_readings> held = readings_of(dictionary);
-  const dictionary_readings& known = *held;
+  // The words and each two-part split of them (a compound's parts).
+  std::set<std::string> asked = wanted;
+  for (const std::string& w : wanted)
+    for (std::size_t cut = 2; cut + 2 <= w.size(); ++cut) {
+      asked.insert(w.substr(0, cut));
+      asked.insert(w.substr(cut));
+    }
+  const dictionary_readings known = readings_of(dictionary, asked);
   std::map<std::string, std::vector<std::string>> readings;
   for (const std::string& w : wanted) {
     if (auto it = known.find(w); it != known.end()) {

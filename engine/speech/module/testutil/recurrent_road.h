@@ -6,10 +6,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,25 @@ inline void identity_sections(const fs::path& unit, const std::string& section, 
     pexapi_test::set_unit_key(unit, section, key, value);
 }
 
+// The numbers of a text, up to its first word that is none: strtof or strtod over the text, as a stream's
+// extraction of each number is slow in the sanitised build and a dump holds every frame's numbers.
+template <class T>
+std::vector<T> numbers_of(const std::string& text) {
+  std::vector<T> out;
+  for (const char* at = text.c_str();;) {
+    char* end = nullptr;
+    T v;
+    if constexpr (std::is_same_v<T, float>)
+      v = std::strtof(at, &end);
+    else
+      v = std::strtod(at, &end);
+    if (end == at) break;
+    out.push_back(v);
+    at = end;
+  }
+  return out;
+}
+
 // The numbers of the home's one dump whose name ends in suffix (taken away once read).
 inline std::vector<float> take_dump(const fs::path& home, const std::string& suffix) {
   std::vector<fs::path> files;
@@ -43,8 +64,7 @@ inline std::vector<float> take_dump(const fs::path& home, const std::string& suf
   EXPECT_EQ(files.size(), 1u) << suffix;
   std::vector<float> out;
   for (const fs::path& p : files) {
-    std::istringstream in(testutil::ReadText(p.string()));
-    for (float v; in >> v;) out.push_back(v);
+    for (const float v : numbers_of<float>(testutil::ReadText(p.string()))) out.push_back(v);
     fs::remove(p);
   }
   return out;

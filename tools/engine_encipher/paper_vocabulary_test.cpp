@@ -1,0 +1,58 @@
+// The read-aloud paper fixture's vocabulary element over a small dictionary: every reading of a
+// word in the dictionary's order, blanks of any kind between phones, compounds read as two known
+// words, unknown words reported, and a dictionary that changes on disk read again.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/win/testutil/scratch.h"
+#include "tools/engine_encipher/testutil/paper_vocabulary.h"
+
+namespace {
+
+TEST(PaperVocabulary, ReadingsCompoundsAndUnknownWords) {
+  testutil::ScratchDir dir{"/tmp/vek-vocab-XXXXXX"};
+  const std::string dict = dir.path() + "/dict.txt";
+  testutil::WriteText(dict,
+                      "sand s ae n d\n"
+                      "castle k ae s ah l\n"
+                      "read r iy d\n"
+                      "\n"
+                      "reader r iy d er\n"
+                      "read\tr  eh d\r\n"
+                      "  the dh ah\n"
+                      "lonely\n"
+                      "the dh iy");  // no newline at the end
+  std::vector<std::string> missing;
+  const std::string v = paper_fixture::vocabulary_element(dict, {"read", "the", "sandcastle", "lonely", "zyx"}, &missing);
+  // Words in order; a word's readings in its lines' order; a line without phones is no reading;
+  // a compound takes its parts' first readings.
+  EXPECT_EQ(v,
+            "[vocabulary]\n"
+            "read/r iy d|r eh d/\n"
+            "sandcastle/s ae n d k ae s ah l/\n"
+            "the/dh ah|dh iy/\n");
+  EXPECT_EQ(missing, (std::vector<std::string>{"lonely", "zyx"}));
+  // A prefix of a known word is not that word.
+  missing.clear();
+  EXPECT_EQ(paper_fixture::vocabulary_element(dict, {"rea"}, &missing), "[vocabulary]\n");
+  EXPECT_EQ(missing, (std::vector<std::string>{"rea"}));
+}
+
+TEST(PaperVocabulary, ADictionaryChangedOnDiskIsReadAgainAndAMissingOneKnowsNothing) {
+  testutil::ScratchDir dir{"/tmp/vek-vocab-XXXXXX"};
+  const std::string dict = dir.path() + "/dict.txt";
+  testutil::WriteText(dict, "cat k ae t\n");
+  EXPECT_EQ(paper_fixture::vocabulary_element(dict, {"cat"}), "[vocabulary]\ncat/k ae t/\n");
+  testutil::WriteText(dict, "cat k aa t\ndog d ao g\n");
+  std::filesystem::last_write_time(dict, std::filesystem::last_write_time(dict) + std::chrono::seconds(2));
+  EXPECT_EQ(paper_fixture::vocabulary_element(dict, {"cat", "dog"}), "[vocabulary]\ncat/k aa t/\ndog/d ao g/\n");
+  std::vector<std::string> missing;
+  EXPECT_EQ(paper_fixture::vocabulary_element(dir.path() + "/none.txt", {"cat"}, &missing), "[vocabulary]\n");
+  EXPECT_EQ(missing, (std::vector<std::string>{"cat"}));
+}
+
+}  // namespace
