@@ -156,19 +156,23 @@ struct road_form {
   int engine_correct_percent;  // held-out answers the engine with the fitted model tells right
   bool voices = false;         // the voice set (split by question), else the tone set (by language)
   int committed_correct_percent = 0;  // the voice set: held-out answers the committed model tells right
+  // The tone set: the first pass evaluates the held-out language's answers too (their rows give
+  // the fitter's held-out figures); else they go through the engine once, with the fitted model.
+  bool first_pass_held_out = true;
 };
 
 void run(const road_form& form) {
   const std::vector<tone_answer> set = form.voices ? scorefit::tone_voice_set(form.questions) : scorefit::tone_set(form.questions);
   const char* const list = form.voices ? "scorefit_tonevoice" : "scorefit_tone";
-  std::vector<std::size_t> all(set.size()), held;
+  std::vector<std::size_t> all, held;
   {
     std::vector<tone_row> keys;
     for (const tone_answer& a : set) keys.push_back({row_key(a), a.rising, {}});
     const std::vector<bool> in_training = scorefit::tone_training(keys);
     for (std::size_t i = 0; i < set.size(); ++i) {
-      all[i] = i;
-      if (form.voices ? !in_training[i] : set[i].variety == k_held) held.push_back(i);
+      const bool is_held = form.voices ? !in_training[i] : set[i].variety == k_held;
+      if (is_held) held.push_back(i);
+      if (!is_held || form.voices || form.first_pass_held_out) all.push_back(i);
     }
   }
   ASSERT_FALSE(held.empty());
@@ -187,8 +191,8 @@ void run(const road_form& form) {
   std::vector<tone_row> rows;
   std::map<std::size_t, int> werr;
   read_table(testutil::ReadText(table_path), &answers, &rows, &werr);
-  ASSERT_EQ(werr.size(), set.size());
-  EXPECT_GE(rows.size() * 100, set.size() * form.min_judged_percent) << "answers judged";
+  ASSERT_EQ(werr.size(), all.size());
+  EXPECT_GE(rows.size() * 100, all.size() * form.min_judged_percent) << "answers judged";
   std::string table;
   for (const tone_row& r : rows) {
     EXPECT_EQ(r.features.size(), scorefit::rising_tone_features().size());
@@ -319,11 +323,13 @@ void run(const road_form& form) {
             section);
 }
 
-// The short form: the first 4 questions (24 answers, 8 of them in the held-out language). The
-// default test run.
-TEST(ScorefitProsodyRoad, ShortForm) { run({4, 90, 60}); }
+// The short form: the first 4 questions (24 answers, 8 of them in the held-out language, which
+// go through the engine once, with the fitted model: the fitter's own held-out figures are the
+// full form's). The default test run.
+TEST(ScorefitProsodyRoad, ShortForm) { run({4, 90, 60, false, 0, false}); }
 
-// The short form reached: 24 of 24 answers judged, 6 of the 8 held-out answers told right.
+// The short form reached: 16 of 16 first-pass answers judged (24 of 24 with the held-out ones),
+// 6 of the 8 held-out answers told right.
 //
 // The full form: all 30 questions (180 answers, 60 held out). CTest label "slow"
 // (scorefit_prosody_road_full_test); its model is the shipped one. Target: 85 % of the held-out
