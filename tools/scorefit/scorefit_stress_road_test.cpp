@@ -172,6 +172,8 @@ void run(const road_form& form) {
   const std::string dictionary = paper_fixture::staged_dictionary();
   std::vector<road_answer> set;
   std::size_t index = 0;
+  // (A word's paper is made once: it reads the whole dictionary, and each word has six answers.)
+  std::map<int, std::string> word_papers;
   for (const scorefit::stress_answer& a : scorefit::stress_set(form.words)) {
     if (form.left_out_variety && a.variety == form.left_out_variety) {
       ++index;
@@ -179,7 +181,9 @@ void run(const road_form& form) {
     }
     set.push_back({espeak_fixture::padded_file(espeak_fixture::list_dir("scorefit_stress") /
                                                (scorefit::stress_recording_name(index++) + ".wav")),
-                   scorefit::stress_paper_text(dictionary, a.word), scorefit::k_stress_words[a.word].word, !a.moved, false});
+                   word_papers.count(a.word) ? word_papers[a.word]
+                                             : (word_papers[a.word] = scorefit::stress_paper_text(dictionary, a.word)),
+                   scorefit::k_stress_words[a.word].word, !a.moved, false});
   }
   const std::size_t syll_answers = set.size();
   {
