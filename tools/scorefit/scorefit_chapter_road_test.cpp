@@ -415,8 +415,8 @@ void run(const form& f) {
 
 // The short form: the second chapter read clean, with three words in four left out, without its
 // sense-group pauses, with its links broken, as digital silence and as the third chapter. The
-// default run: 19.6 s on two cores, where the first two chapters with the pauses made and a tenth
-// of the words left out took 50 s (the speech network's passes over 13 chapter readings, 72 % of
+// default run: 20-25 s on two cores, where the first two chapters with the pauses made and a tenth
+// of the words left out took 50-65 s (the speech network's passes over 13 chapter readings, 72 % of
 // the processor time; now 5). The pauses made and the lighter edits are the full form's. Its
 // bounds are what this chapter reaches, less a margin (docs/models.md: the models refitted on
 // real speech with the speech network's marks): the clean total 4.62, the words left out 0.00,

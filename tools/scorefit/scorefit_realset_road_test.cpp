@@ -191,8 +191,8 @@ real_score_models shipped_models() {
 }
 
 // Pinned at the level reached with the speech network's marks and the models refitted on its
-// evidence (2026-12-31). The short form takes 3 prompts of each part (25 s on two cores; the 6 it
-// had took 43 s, and 2 leave rho on 14 answers at 0.76): misread 3 of 3 marked, skipped 3 of 3,
+// evidence (2026-12-31). The short form takes 3 prompts of each part (25-30 s on two cores; the 6
+// it had took 39-43 s, and 2 leave rho on 14 answers at 0.76): misread 3 of 3 marked, skipped 3 of 3,
 // 1 of 24 words of right readings, 2 of 3 off-topic answers rejected, none of the right readings,
 // AUC 1.000 and 1.000, rho 0.891, single words 3 of 3 and 3 of 3; the 6 prompts reached 6 of 6,
 // 6 of 6, 2 of 49, 4 of 6, none, 0.917, 1.000, 0.864, 6 of 6 and 6 of 6 (before the network 1 of

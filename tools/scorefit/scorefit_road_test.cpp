@@ -4,14 +4,14 @@
 // "en", and the held-out answers scored again by the engine with them.
 //
 // Two forms: the short one (the first sentences of the set, its first pass over the training
-// answers alone; in the default test run) checks the behaviours on a small fixed subset; the full one (all 40 sentences, CTest label "slow") gives
-// the figures of docs/performance.md, and checks that the shipped models, the committed feature
-// table (data/engine/fit/tables/read_sentence.tsv) and the manifest's [score] section are what it
-// fitted. The fit is score.h's, which the fitter program's score target runs on the table. The
-// answers' features are cached outside the clone (under $XDG_CACHE_HOME or ~/.cache,
-// "vek-scorefit/features-<hash>.tsv", the hash over the recordings, the set's definition and what
-// makes the features: see cache_path), so a machine evaluates a set once for a chain. The figures
-// are printed as "scorefit: ..." lines.
+// answers alone; in the default test run) checks the behaviours on a small fixed subset; the full
+// one (all 40 sentences, CTest label "slow") gives the figures of docs/performance.md, and checks
+// that the shipped models, the committed feature table (data/engine/fit/tables/read_sentence.tsv)
+// and the manifest's [score] section are what it fitted. The fit is score.h's, which the fitter
+// program's score target runs on the table. The answers' features are cached outside the clone
+// (under $XDG_CACHE_HOME or ~/.cache, "vek-scorefit/features-<hash>.tsv", the hash over the
+// recordings, the set's definition and what makes the features: see cache_path), so a machine
+// evaluates a set once for a chain. The figures are printed as "scorefit: ..." lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,7 +129,8 @@ void evaluate_all(const std::vector<answer>& set, const std::vector<std::size_t>
 
 // True when the table holds every listed answer.
 bool complete(const std::vector<outcome>& table, const std::vector<std::size_t>& which) {
-  return std::all_of(which.begin(), which.end(), [&](std::size_t i) { return i < table.size() && table[i].exception >= 0; });
+  return std::all_of(which.begin(), which.end(),
+                     [&](std::size_t i) { return i < table.size() && table[i].exception >= 0; });
 }
 
 // Evaluates the listed answers into the table at cached unless a table holding them is there
@@ -508,21 +509,21 @@ void run(const road_form& form) {
 
 // The short form: the first 4 sentences (32 answers; every edit kind on every sentence), 3
 // sentences for training and 1 held out, the first pass over the 24 training answers alone (the
-// held-out answers once, with the fitted models). The default test run: 39 s on two cores, where
-// the 8 sentences it had took 107 s (64 answers in the first pass, 16 again held out). What it
-// checks is the full form's but for the two passes' features, which the full form compares. A fit
-// on 24 answers judged on 8 is not the full set's figure: its bounds are what these 8 reach, less
-// a margin. Reached: rho -0.886 over 6 held-out spoken answers (the tree -0.886, the SVR -0.657),
-// the clean total 4.16 above substitution 3.73 above omission 1.25, 11 of 12 substituted or
-// dropped words marked at 1 of 11 false marks, sub-scores' rho 0.630 and above, the silence
-// answered 28689 and scored low, the off-topic answer and the clean one not answered 28676 (the
-// off-topic model is fitted on real speech and keeps a reading that stops early on the topic;
-// docs/models.md, "Real human speech"). The split-linear model's three grades split 18 training
-// answers into sets smaller than the model, and it ranks nothing (0.000): pinned there (the full
-// form's split-linear figure is the measure, docs/performance.md). The lowest clean total is held
-// at the demo's good-reading goal, 3.5: the speech network codes a word of a clean espeak-ng
-// reading 128 now and then, which the synthetic fit reads as a misread word (3.71 on the 8
-// sentences' set).
+// held-out answers once, with the fitted models). The default test run: 39-48 s on two cores by the
+// machine's load, where the 8 sentences it had took 107-112 s (64 answers in the first pass, 16
+// again held out). What it checks is the full form's but for the two passes' features, which the
+// full form compares. A fit on 24 answers judged on 8 is not the full set's figure: its bounds are
+// what these 8 reach, less a margin. Reached: rho -0.886 over 6 held-out spoken answers (the tree
+// -0.886, the SVR -0.657), the clean total 4.16 above substitution 3.73 above omission 1.25, 11 of
+// 12 substituted or dropped words marked at 1 of 11 false marks, sub-scores' rho 0.630 and above,
+// the silence answered 28689 and scored low, the off-topic answer and the clean one not answered
+// 28676 (the off-topic model is fitted on real speech and keeps a reading that stops early on the
+// topic; docs/models.md, "Real human speech"). The split-linear model's three grades split 18
+// training answers into sets smaller than the model, and it ranks nothing (0.000): pinned there
+// (the full form's split-linear figure is the measure, docs/performance.md). The lowest clean total
+// is held at the demo's good-reading goal, 3.5: the speech network codes a word of a clean
+// espeak-ng reading 128 now and then, which the synthetic fit reads as a misread word (3.71 on the
+// 8 sentences' set).
 TEST(ScorefitRoad, ShortForm) { run({4, -0.7, 0.05, 0, 6, false, 0.6, 0.2, 0.4, 3.5, false, false}); }
 
 // The full form: the whole set of 40 sentences (320 answers), the figures of docs/performance.md
