@@ -192,15 +192,15 @@ real_score_models shipped_models() {
 
 // Pinned at the level reached with the speech network's marks and the models refitted on its
 // evidence (2026-12-31). The short form takes 3 prompts of each part (25-30 s on two cores; the 6
-// it had took 39-43 s, and 2 leave rho on 14 answers at 0.76): misread 3 of 3 marked, skipped 3 of 3,
-// 1 of 24 words of right readings, 2 of 3 off-topic answers rejected, none of the right readings,
-// AUC 1.000 and 1.000, rho 0.891, single words 3 of 3 and 3 of 3; the 6 prompts reached 6 of 6,
-// 6 of 6, 2 of 49, 4 of 6, none, 0.917, 1.000, 0.864, 6 of 6 and 6 of 6 (before the network 1 of
-// 6, 3 of 6, 4 of 49, 1 of 6, 0.722, 0.972, 0.647, 3 of 6 and 2 of 6). On a sample this small one
-// word more or less moves a share by a third, so the shares of right words marked and off-topic
+// it had took 39-43 s, and 2 leave rho on 14 answers at 0.76): misread 3 of 3 marked, skipped 3 of
+// 3, 1 of 24 words of right readings, 2 of 3 off-topic answers rejected, none of the right
+// readings, AUC 1.000 and 1.000, rho 0.891, single words 3 of 3 and 3 of 3; the 6 prompts reached 6
+// of 6, 6 of 6, 2 of 49, 4 of 6, none, 0.917, 1.000, 0.864, 6 of 6 and 6 of 6 (before the network 1
+// of 6, 3 of 6, 4 of 49, 1 of 6, 0.722, 0.972, 0.647, 3 of 6 and 2 of 6). On a sample this small
+// one word more or less moves a share by a third, so the shares of right words marked and off-topic
 // answers rejected are bounded at 10 % and 60 %. Full form: docs/performance.md, "Real human speech
-// through the host", where the goals stand beside them: misread and skipped words marked 90 %,
-// 5 % of right words, off-topic 95 %, right 2 %, AUC 0.95 and 0.97, rho 0.85, single words 95 % on
+// through the host", where the goals stand beside them: misread and skipped words marked 90 %, 5 %
+// of right words, off-topic 95 %, right 2 %, AUC 0.95 and 0.97, rho 0.85, single words 95 % on
 // their side of the pass line).
 TEST(ScorefitRealSetRoad, ShortForm) {
   testutil::ScratchDir folder("/tmp/vek-realset-short-XXXXXX");
