@@ -8,7 +8,7 @@
 // sense-group end read without its pause) and the link mark (0x200 on a "(c0)" word read with
 // the link broken), and what silences and another chapter's reading are answered.
 //
-// Two forms: the short one (two chapters, a few answers each; in the default test run) checks the
+// Two forms: the short one (one chapter, a few answers; in the default test run) checks the
 // behaviours; the full one (all 12 chapters, CTest label "slow") gives the figures of
 // docs/models.md and writes data/engine/fit/tables/read_chapter.tsv, which it checks against the
 // committed bytes. The table is left in the build folder ("scorefit-chapter-<chapters>/").
@@ -181,6 +181,8 @@ struct form {
   double offtopic_at_most;  // the highest offtopic total
   double clean_sentence_at_least;  // the lowest clean sentence's mean word total
   bool full = false;
+  int first_chapter = 0;  // the chapters evaluated: first_chapter to chapters - 1
+  double least_edit_rate = 0;  // edited answers below this rate are left out
 };
 
 double mean(const std::vector<double>& v) {
@@ -201,7 +203,9 @@ void run(const form& f) {
   std::map<std::size_t, chapter_row> rows;
   std::string table;
   for (std::size_t i = 0; i < set.size(); ++i) {
-    if (!f.kinds.empty() && std::find(f.kinds.begin(), f.kinds.end(), set[i].kind) == f.kinds.end()) continue;
+    if (set[i].chapter < f.first_chapter || (set[i].rate > 0 && set[i].rate < f.least_edit_rate) ||
+        (!f.kinds.empty() && std::find(f.kinds.begin(), f.kinds.end(), set[i].kind) == f.kinds.end()))
+      continue;
     const std::string wav = recording(set[i], i);
     ASSERT_FALSE(wav.empty()) << "no recording of answer " << i << " (target espeak_fixtures)";
     chapter_row r;
@@ -409,18 +413,21 @@ void run(const form& f) {
 
 }  // namespace
 
-// The short form: the first two chapters read clean and with words left out (at 0.2, 0.1 and
-// 0.75), with and without the sense-group pauses, with the links broken, as digital silence and as
-// another chapter. The default run. Reached with the speech network's marks and the models
-// refitted on real speech (docs/models.md): rho -0.87 over 5 answers, clean totals 4.62 to 5.00
-// (mean 4.81; 3.52 to 4.42 before), pauses left out 2 of 4 marked and made 0 of 4, links broken 2
-// of 2 and read straight 1 of 2, another chapter 1.45 and 0.40 (2.68 and 3.05 before); pinned less
-// a margin. The lowest clean sentence's mean word total fell from 4.0 or more to 3.45: the word
-// model is now the real-speech fit's (right readings' words marked 3.7 % held out, 15 % with the
-// espeak-ng fit's), which scores synthetic words lower; real speech decides, the pin is 3.25.
+// The short form: the second chapter read clean, with three words in four left out, without its
+// sense-group pauses, with its links broken, as digital silence and as the third chapter. The
+// default run: 20-25 s on two cores, where the first two chapters with the pauses made and a tenth
+// of the words left out took 50-65 s (the speech network's passes over 13 chapter readings, 72 % of
+// the processor time; now 5). The pauses made and the lighter edits are the full form's. Its
+// bounds are what this chapter reaches, less a margin (docs/models.md: the models refitted on
+// real speech with the speech network's marks): the clean total 4.62, the words left out 0.00,
+// pauses left out 2 of 2 marked, links broken 1 of 1 and read straight 0 of 1, the third chapter
+// read 0.40; the two chapters reached rho -0.87 over 5 answers, clean totals 4.62 to 5.00, pauses
+// left out 2 of 4 marked and made 0 of 4, links broken 2 of 2 and read straight 1 of 2, another
+// chapter 1.45 and 0.40. The lowest clean sentence's mean word total is 3.45 (4.0 or more with
+// the espeak-ng fit's word model; real speech decides), pinned at 3.25.
 TEST(ScorefitChapterRoad, ShortForm) {
-  run({2, {"clean", "omission", "grouped", "ungrouped", "links", "mute", "offtopic"}, -0.7, 3.0, 3.5, 50, 25, 50, 50, 3.25,
-       3.25});
+  run({2, {"clean", "omission", "ungrouped", "links", "mute", "offtopic"}, -0.7, 3.0, 3.5, 50, 25, 50, 50, 1.5, 3.25,
+       false, 1, 0.5});
 }
 
 // The full form: all 12 chapters, every answer. CTest label "slow". Reached (docs/models.md): rho

@@ -391,9 +391,10 @@ void run(const road_form& form) {
   EXPECT_LE(o.clean_rejected * form.engine_clean_rejected_in, o.clean);
 }
 
-// The short form: the first 6 sentences (24 answers). The default test run. Its fit finds every
-// training off-topic answer (5 of 5) and rejects no training answer to the paper (0 of 15).
-TEST(ScorefitNonsenseRoad, ShortForm) { run({6, 4, 10, false, 0, 1}); }
+// The short form: the first 4 sentences (16 answers; the 6 it had took half as long again). The
+// default test run. Its fit finds every training off-topic answer (3 of 3; 5 of 5 on 6 sentences)
+// and rejects no training answer to the paper (0 of 9; 0 of 15).
+TEST(ScorefitNonsenseRoad, ShortForm) { run({4, 4, 10, false, 0, 1}); }
 
 // The full form: all 40 sentences (160 answers) and the held-out answers through the engine.
 // CTest label "slow" (scorefit_nonsense_road_full_test). Reached on the current sentence chain

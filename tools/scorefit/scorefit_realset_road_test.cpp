@@ -12,8 +12,8 @@
 // (docs/performance.md gives the held-out figures through EvalHost beside the pocketsphinx
 // baseline).
 //
-// Two forms: the short one (the clean takes of the first 6 held-out sentence prompts of four words
-// or more and of the first 6 held-out single words, decoded into a scratch folder; in the default
+// Two forms: the short one (the clean takes of the first 3 held-out sentence prompts of four words
+// or more and of the first 3 held-out single words, decoded into a scratch folder; in the default
 // run) and the full one (every answer of both parts and every take, decoded into the set's folder
 // outside the clone, the one scorefit_realset fills; CTest label "slow"), which also checks that
 // the committed feature table (data/engine/fit/tables/real_speech.tsv) is what the chains give the
@@ -191,18 +191,22 @@ real_score_models shipped_models() {
 }
 
 // Pinned at the level reached with the speech network's marks and the models refitted on its
-// evidence (2026-12-31; short form: misread 6 of 6 marked, skipped 6 of 6, 2 of 49 words of right
-// readings, 4 of 6 off-topic answers rejected, none of the right readings, AUC 0.917 and 1.000,
-// rho 0.864, single words 6 of 6 and 6 of 6; before the network 1 of 6, 3 of 6, 4 of 49, 1 of 6,
-// 0.722, 0.972, 0.647, 3 of 6 and 2 of 6; full form: docs/performance.md, "Real human speech
-// through the host", where the goals stand beside them: misread and skipped words marked 90 %,
-// 5 % of right words, off-topic 95 %, right 2 %, AUC 0.95 and 0.97, rho 0.85, single words 95 % on
+// evidence (2026-12-31). The short form takes 3 prompts of each part (25-30 s on two cores; the 6
+// it had took 39-43 s, and 2 leave rho on 14 answers at 0.76): misread 3 of 3 marked, skipped 3 of
+// 3, 1 of 24 words of right readings, 2 of 3 off-topic answers rejected, none of the right
+// readings, AUC 1.000 and 1.000, rho 0.891, single words 3 of 3 and 3 of 3; the 6 prompts reached 6
+// of 6, 6 of 6, 2 of 49, 4 of 6, none, 0.917, 1.000, 0.864, 6 of 6 and 6 of 6 (before the network 1
+// of 6, 3 of 6, 4 of 49, 1 of 6, 0.722, 0.972, 0.647, 3 of 6 and 2 of 6). On a sample this small
+// one word more or less moves a share by a third, so the shares of right words marked and off-topic
+// answers rejected are bounded at 10 % and 60 %. Full form: docs/performance.md, "Real human speech
+// through the host", where the goals stand beside them: misread and skipped words marked 90 %, 5 %
+// of right words, off-topic 95 %, right 2 %, AUC 0.95 and 0.97, rho 0.85, single words 95 % on
 // their side of the pass line).
 TEST(ScorefitRealSetRoad, ShortForm) {
   testutil::ScratchDir folder("/tmp/vek-realset-short-XXXXXX");
-  const std::vector<real_table_row> rows = score_answers(6, folder.path());
+  const std::vector<real_table_row> rows = score_answers(3, folder.path());
   ASSERT_FALSE(HasFailure());
-  check(rows, shipped_models(), pins{0.99, 0.99, 0.05, 0.0, 0.66, 0.9, 0.99, 0.85, 0.99, 0.99}, "short");
+  check(rows, shipped_models(), pins{0.99, 0.99, 0.1, 0.0, 0.6, 0.9, 0.99, 0.85, 0.99, 0.99}, "short");
 }
 
 TEST(ScorefitRealSetRoad, FullForm) {

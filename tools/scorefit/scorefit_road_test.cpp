@@ -3,15 +3,15 @@
 // engine home, the models fitted on the training sentences and written into the home's package
 // "en", and the held-out answers scored again by the engine with them.
 //
-// Two forms: the short one (the first sentences of the set; in the default test run) checks the
-// behaviours on a small fixed subset; the full one (all 40 sentences, CTest label "slow") gives
-// the figures of docs/performance.md, and checks that the shipped models, the committed feature
-// table (data/engine/fit/tables/read_sentence.tsv) and the manifest's [score] section are what it
-// fitted. The fit is score.h's, which the fitter program's score target runs on the table. The
-// answers' features are cached outside the clone (under $XDG_CACHE_HOME or ~/.cache,
-// "vek-scorefit/features-<hash>.tsv", the hash over the recordings, the set's definition and what
-// makes the features: see cache_path), so a machine evaluates a set once for a chain. The figures
-// are printed as "scorefit: ..." lines.
+// Two forms: the short one (the first sentences of the set, its first pass over the training
+// answers alone; in the default test run) checks the behaviours on a small fixed subset; the full
+// one (all 40 sentences, CTest label "slow") gives the figures of docs/performance.md, and checks
+// that the shipped models, the committed feature table (data/engine/fit/tables/read_sentence.tsv)
+// and the manifest's [score] section are what it fitted. The fit is score.h's, which the fitter
+// program's score target runs on the table. The answers' features are cached outside the clone
+// (under $XDG_CACHE_HOME or ~/.cache, "vek-scorefit/features-<hash>.tsv", the hash over the
+// recordings, the set's definition and what makes the features: see cache_path), so a machine
+// evaluates a set once for a chain. The figures are printed as "scorefit: ..." lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -127,18 +127,17 @@ void evaluate_all(const std::vector<answer>& set, const std::vector<std::size_t>
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
 }
 
-// True when the table holds every answer.
-bool complete(const std::vector<outcome>& table) {
-  return std::all_of(table.begin(), table.end(), [](const outcome& o) { return o.exception >= 0; });
+// True when the table holds every listed answer.
+bool complete(const std::vector<outcome>& table, const std::vector<std::size_t>& which) {
+  return std::all_of(which.begin(), which.end(),
+                     [&](std::size_t i) { return i < table.size() && table[i].exception >= 0; });
 }
 
-// Evaluates every answer into the table at cached unless a complete table is there already (a
-// damaged one is made again).
-void first_pass(const std::vector<answer>& set, const std::string& cached) {
-  if (complete(scorefit::read_score_table(testutil::ReadText(cached), set.size()))) return;
-  std::vector<std::size_t> all(set.size());
-  for (std::size_t i = 0; i < set.size(); ++i) all[i] = i;
-  evaluate_all(set, all, "", cached + ".part");
+// Evaluates the listed answers into the table at cached unless a table holding them is there
+// already (a damaged one is made again).
+void first_pass(const std::vector<answer>& set, const std::vector<std::size_t>& which, const std::string& cached) {
+  if (complete(scorefit::read_score_table(testutil::ReadText(cached), set.size()), which)) return;
+  evaluate_all(set, which, "", cached + ".part");
   if (!::testing::Test::HasFailure()) fs::rename(cached + ".part", cached);
 }
 
@@ -160,8 +159,9 @@ std::uint64_t hash_file(const fs::path& path, std::uint64_t h) {
   return h;
 }
 
-// The cache's file of a set of the first `sentences` sentences: keyed by the set's definition
-// (tools/scorefit/answer_set.cpp and the sentence count), by its recordings (the key of the
+// The cache's file of a set of the first `sentences` sentences (all its answers, or the training
+// answers alone): keyed by the set's definition (tools/scorefit/answer_set.cpp, the sentence count
+// and which answers), by its recordings (the key of the
 // build's espeak-ng list: the list and the synthesiser's version) and by what makes the features:
 // the engine home's units and data, the sources the chain is built from (the engine, the platform
 // layer, the paper builders, the build's own files; tests, benchmarks and fuzz corpora left out)
@@ -169,12 +169,13 @@ std::uint64_t hash_file(const fs::path& path, std::uint64_t h) {
 // are not hashed: they carry the folder they were built in, so every fresh clone would evaluate
 // the set again. Worked out once: the fresh copies of the program that run the isolated steps
 // find it in their environment.
-std::string cache_path(int sentences) {
-  const std::string known_as = "VEK_SCOREFIT_CACHE_FILE_" + std::to_string(sentences);
+std::string cache_path(int sentences, bool training_only) {
+  const std::string known_as =
+      "VEK_SCOREFIT_CACHE_FILE_" + std::to_string(sentences) + (training_only ? "_TRAINING" : "");
   if (const char* known = std::getenv(known_as.c_str()); known && *known) return known;
   std::uint64_t h = fnv(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/tools/scorefit/answer_set.cpp"));
   h = fnv(testutil::ReadText((espeak_fixture::list_dir("scorefit") / "key").string()), h);
-  h = fnv(std::to_string(sentences), h);
+  h = fnv(std::to_string(sentences) + (training_only ? " training" : ""), h);
   std::string build = __VERSION__;
 #ifdef __OPTIMIZE__
   build += " optimised";
@@ -234,6 +235,10 @@ struct road_form {
   double sub_rho_min;       // every sub-score's Spearman rho against its target, at least
   double lowest_clean_min;  // the lowest total of a clean answer, at least
   bool check_committed = false;  // the committed models, table and manifest section are this fit's
+  // The first pass evaluates the held-out answers too, and the held-out pass must give the same
+  // features for them (the full form); else the first pass evaluates the training answers alone
+  // and the table's held-out rows are the held-out pass's.
+  bool first_pass_held_out = true;
 };
 
 void run(const road_form& form) {
@@ -241,21 +246,25 @@ void run(const road_form& form) {
   ASSERT_EQ(set.size(), static_cast<std::size_t>(form.sentences) * 8);
   const std::vector<bool> train = scorefit::score_training(set);
 
-  // 1. Every answer through the road with the package's placeholder models (cached per machine).
-  const std::string cached = cache_path(form.sentences);
+  // 1. Every answer (or every training answer) through the road with the package's placeholder
+  // models (cached per machine).
+  std::vector<std::size_t> first;
+  for (std::size_t i = 0; i < set.size(); ++i)
+    if (form.first_pass_held_out || train[i]) first.push_back(i);
+  const std::string cached = cache_path(form.sentences, !form.first_pass_held_out);
   std::string table_text = testutil::ReadText(cached);
   const auto start = std::chrono::steady_clock::now();
   // (Each isolated step runs in a fresh copy of this program that repeats the steps before it,
   // so every step runs isolated, also when it has nothing to do, and the paths the steps share
   // are fixed, not drawn.)
   fs::create_directories(fs::path(cached).parent_path());
-  const bool had_cache = complete(scorefit::read_score_table(table_text, set.size()));
-  PEXAPI_ISOLATED(first_pass(set, cached));
+  const bool had_cache = complete(scorefit::read_score_table(table_text, set.size()), first);
+  PEXAPI_ISOLATED(first_pass(set, first, cached));
   table_text = testutil::ReadText(cached);
   const double first_pass_s =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const std::vector<outcome> table = scorefit::read_score_table(table_text, set.size());
-  for (std::size_t i = 0; i < set.size(); ++i) ASSERT_GE(table[i].exception, 0) << "answer " << i << " missing";
+  std::vector<outcome> table = scorefit::read_score_table(table_text, set.size());
+  for (std::size_t i : first) ASSERT_GE(table[i].exception, 0) << "answer " << i << " missing";
 
   // 2. Fit on the training sentences; a second fit gives the same bytes.
   const scorefit::score_models f = scorefit::fit_score(set, table, train);
@@ -303,6 +312,10 @@ void run(const road_form& form) {
   const double second_pass_s =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - second).count();
   const std::vector<outcome> scored = scorefit::read_score_table(testutil::ReadText(path), set.size());
+  // (Without the first pass's held-out rows the table takes the held-out pass's: the features do
+  // not depend on the score models, which the full form checks.)
+  if (!form.first_pass_held_out)
+    for (std::size_t i : held_out) table[i] = scored[i];
 
   // 4. The figures.
   std::vector<double> totals, rates, cart_values, smor_values, sl_values;
@@ -335,9 +348,11 @@ void run(const road_form& form) {
     }
     // The same recording gives the same features in both passes (the fitted models change only
     // the scores), and the engine computes what the fitter's models say of them.
-    EXPECT_EQ(o.score_features, table[i].score_features) << "answer " << i;
-    EXPECT_EQ(o.rej_features, table[i].rej_features) << "answer " << i;
-    EXPECT_EQ(o.invalid_score_feature, table[i].invalid_score_feature) << "answer " << i;
+    if (form.first_pass_held_out) {
+      EXPECT_EQ(o.score_features, table[i].score_features) << "answer " << i;
+      EXPECT_EQ(o.rej_features, table[i].rej_features) << "answer " << i;
+      EXPECT_EQ(o.invalid_score_feature, table[i].invalid_score_feature) << "answer " << i;
+    }
     if (a.kind != "mute" && o.exception == 0) {
       const double expect = o.invalid_score_feature ? 0.0 : std::clamp(
           scorefit::map_pieces(f.pw, std::clamp(f.lr.value(scorefit::feature_row(o.score_features, f.lr.names)), 0.0, 5.0)), 0.0,
@@ -492,25 +507,24 @@ void run(const road_form& form) {
   EXPECT_LE(clean_flagged * form.clean_flagged_in, clean);
 }
 
-// The short form: the first 8 sentences (64 answers; every edit kind on every sentence, each kind
-// 10 times over the subset), 6 sentences for training and 2 held out. The default test run. Its
-// figures (rho -0.763 over 12 held-out spoken answers, off-topic flagged on 1 of 2, clean on 0 of
-// 2, silences flagged 2 of 2 and scored low) are pinned less a margin; its fit is too small to
-// score the silences low in general. The split-linear model reached -0.368 over the 18 features
-// of the earlier score list; over the 34 finite features of the extended list its three grades
-// split 48 training answers into sets smaller than the model, and it ranks nothing (0.000): pinned
-// there (the full form's split-linear figure is the measure, docs/performance.md). With the word
-// and sub-score models: ρ −0.783, 16 of 29 substituted or dropped words marked at 0 of 21 false
-// marks, sub-scores' ρ 0.368 and above, the clean answers at 5.0; pinned less a margin. The
-// off-topic model is fitted on real speech beside this set's training answers since, and keeps
-// a reading that stops early on the topic: it answers 28676 on none of the two off-topic answers
-// here (the espeak-ng model it replaced: 1 of 2; docs/models.md, "Real human speech"), pinned so.
-// The lowest clean total was pinned at 4.0; with the speech network's marks on (the real-speech
-// refit, docs/models.md: held out, real speech's rho 0.79 and right words marked 3.7 % against
-// 0.49 and 15 % before it) the network codes a word of a clean espeak-ng reading 128 now and then,
-// which the synthetic fit reads as a misread word: the lowest clean total of the short form is
-// 3.71, so the pin is the demo's good-reading goal, 3.5.
-TEST(ScorefitRoad, ShortForm) { run({8, -0.6, 0.05, 0, 6, false, 0.4, 0.1, 0.25, 3.5}); }
+// The short form: the first 4 sentences (32 answers; every edit kind on every sentence), 3
+// sentences for training and 1 held out, the first pass over the 24 training answers alone (the
+// held-out answers once, with the fitted models). The default test run: 39-48 s on two cores by the
+// machine's load, where the 8 sentences it had took 107-112 s (64 answers in the first pass, 16
+// again held out). What it checks is the full form's but for the two passes' features, which the
+// full form compares. A fit on 24 answers judged on 8 is not the full set's figure: its bounds are
+// what these 8 reach, less a margin. Reached: rho -0.886 over 6 held-out spoken answers (the tree
+// -0.886, the SVR -0.657), the clean total 4.16 above substitution 3.73 above omission 1.25, 11 of
+// 12 substituted or dropped words marked at 1 of 11 false marks, sub-scores' rho 0.630 and above,
+// the silence answered 28689 and scored low, the off-topic answer and the clean one not answered
+// 28676 (the off-topic model is fitted on real speech and keeps a reading that stops early on the
+// topic; docs/models.md, "Real human speech"). The split-linear model's three grades split 18
+// training answers into sets smaller than the model, and it ranks nothing (0.000): pinned there
+// (the full form's split-linear figure is the measure, docs/performance.md). The lowest clean total
+// is held at the demo's good-reading goal, 3.5: the speech network codes a word of a clean
+// espeak-ng reading 128 now and then, which the synthetic fit reads as a misread word (3.71 on the
+// 8 sentences' set).
+TEST(ScorefitRoad, ShortForm) { run({4, -0.7, 0.05, 0, 6, false, 0.6, 0.2, 0.4, 3.5, false, false}); }
 
 // The full form: the whole set of 40 sentences (320 answers), the figures of docs/performance.md
 // and of the shipped models' manifest, pinned less a margin (the off-topic answers at 1 in 5: the
