@@ -15,6 +15,7 @@
 // of every module the home page recommends and a dubbing sentence scored by the school.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "client/journey/testutil/student_journey.h"
@@ -309,8 +310,9 @@ TEST_F(FreshInstallJourney, SignInMockTestSignOutAndInAgainAndExit) {
     // own item's reading.
     Step("mock-5002-from-the-practice", [&] { ASSERT_NO_FATAL_FAILURE(CloseTheItemWindow()); });
     ASSERT_FALSE(Failed());
-    // Its answers: a sentence repeated, a passage read, and four questions answered.
-    MockTest("5002", 4, 6);
+    // Its answers: a sentence repeated, a passage read, four questions answered and a topic
+    // talked about.
+    MockTest("5002", 5, 7);
     ASSERT_FALSE(Failed());
     // Its 情景问答 section's page: the question the answer replied to, and the answer's score.
     Desktop::Look plain;
@@ -319,6 +321,20 @@ TEST_F(FreshInstallJourney, SignInMockTestSignOutAndInAgainAndExit) {
       Desktop::Pause(1500);  // the section's page loads and its score is shown
       // (The test window colours only a passage's words: this page shows none.)
       plain = desktop_->LookAt(Query().FrameOf(kExam)->rc);
+    });
+    ASSERT_FALSE(Failed());
+    // Its 话题简述 section's page: the topic and its key points, and the talk's score (scored on
+    // the free-answer chain, as the reply's total).
+    Step("mock-5002-topic-page", [&] {
+      ASSERT_TRUE(ClickText("话题简述", kExam)) << Query().Texts();
+      // The paper's last answer is the talk.
+      const double talk = std::atof(Sql("select Score from HistoryScore where PaperID = (select PaperID from Paper "
+                                        "where Publish_no = '5002') order by ItemID desc limit 1")
+                                        .c_str());
+      std::printf("[journey %s] topic talk scored %.2f\n", Name().c_str(), talk);
+      EXPECT_GT(talk, 0) << SqlRows("select ItemID, Score, MaxScore from HistoryScore");
+      Desktop::Pause(1500);  // the section's page loads and its score is shown
+      Shot("topic-result");
     });
     ASSERT_FALSE(Failed());
     // Its 朗读短文 section's page: the passage's words in the colours of their scores.

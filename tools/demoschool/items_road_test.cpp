@@ -73,6 +73,7 @@ TEST_F(DemoItemsRoad, RightReadingsScoreWellAndWrongAnswersFarBelow) {
           // root), which the client reads.
           EXPECT_NE(r.xml.find("total_score="), std::string::npos) << r.xml.substr(0, 4000);
           EXPECT_NE(r.xml.find("accuracy_score="), std::string::npos) << r.xml.substr(0, 4000);
+          // (Reached with the speech network: the talk 4.50, the other talk 2.64.)
           EXPECT_TRUE(w.exception != 0 || w.score <= r.score - 1.5f) << w.xml.substr(0, 4000);
         } else if (item.kind == Item::kAnswer) {
           // Another answer altogether: rejected as off the topic, or scored well below (reached:

@@ -1,7 +1,8 @@
 // The demo school as scripts/run.sh serves it (its school.json, the staged engine): every scoring
-// route it offers finishes. A dubbing sentence and a word said, uploaded as the client uploads
-// them (Ogg Speex), are scored on the engine through "audio/mark" and the poll; an upload that
-// does not decode finishes with a score code; "m/set/mark-type" answers the signed-in student.
+// route it offers finishes. A dubbing sentence, a word said and a paper's passage and topic talk,
+// uploaded as the client uploads them (Ogg Speex), are scored on the engine through "audio/mark"
+// and the poll; an upload that does not decode finishes with a score code; "m/set/mark-type"
+// answers the signed-in student.
 #include <cJSON.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -135,6 +136,8 @@ TEST_F(DemoScoringRoad, EveryOnlineFileScoringFinishes) {
       // A stream scoring that did not finish falls back to the file: the mock test's passage.
       {"a paper's passage read", Speex(std::string(kDemo) + "/audio/r_5002_2_1.wav"), 0, "5002201", "read_chapter", 0,
        3.5},
+      // ... and its topic talk, on the free-answer chain.
+      {"a paper's topic talk", Speex(std::string(kDemo) + "/audio/r_5002_5_1.wav"), 0, "5002501", "topic", 0, 3.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -220,6 +223,7 @@ TEST(DemoMicrophoneLists, EveryModulesRecordingHearsItsOwnReading) {
   } cases[] = {
       {"a mock test's step", "5002201_1.wav_20261231093000.wav", "r_5002_2_1.wav"},
       {"a mock test's question answered", "5002402_1.wav_20261231093000.wav", "r_5002_4_2.wav"},
+      {"a mock test's topic talk", "5002501_1.wav_20261231093000.wav", "r_5002_5_1.wav"},
       {"a practice item", "5003102_20261231093000.wav", "r_5003_1_2.wav"},
       {"a follow sentence", "F6101_2_20261231093000.wav", "fr_6101_2.wav"},
       {"a grade-and-unit question", "cc-8011_80113_1_1234567.wav", "fr_6101_3.wav"},
