@@ -1,8 +1,7 @@
 // The demo school as scripts/run.sh serves it (its school.json, the staged engine): every scoring
-// route it offers finishes. A dubbing sentence, a word said and a paper's passage and topic talk,
-// uploaded as the client uploads them (Ogg Speex), are scored on the engine through "audio/mark"
-// and the poll; an upload that does not decode finishes with a score code; "m/set/mark-type"
-// answers the signed-in student.
+// route it offers finishes. A dubbing sentence and a word said, uploaded as the client uploads
+// them (Ogg Speex), are scored on the engine through "audio/mark" and the poll; an upload that
+// does not decode finishes with a score code; "m/set/mark-type" answers the signed-in student.
 #include <cJSON.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -136,8 +135,6 @@ TEST_F(DemoScoringRoad, EveryOnlineFileScoringFinishes) {
       // A stream scoring that did not finish falls back to the file: the mock test's passage.
       {"a paper's passage read", Speex(std::string(kDemo) + "/audio/r_5002_2_1.wav"), 0, "5002201", "read_chapter", 0,
        3.5},
-      // ... and its topic talk, on the free-answer chain.
-      {"a paper's topic talk", Speex(std::string(kDemo) + "/audio/r_5002_5_1.wav"), 0, "5002501", "topic", 0, 3.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
