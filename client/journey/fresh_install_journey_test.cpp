@@ -110,8 +110,10 @@ class FreshInstallJourney : public StudentJourney {
 
   // 模考模式 from the paper's item window: the headset test (skipped, as a student in a hurry
   // does), then the whole paper without pause, every answer from the demo microphone scored on
-  // the school's stream scoring while it is spoken, and the scores in the item window.
-  void MockTest(const std::string& paper, int sections, int answers) {
+  // the school's stream scoring while it is spoken, and the scores in the item window. Every
+  // answer read or given to a question keeps its words' scores; a topic talk (talks: how many
+  // the paper has) has its score only.
+  void MockTest(const std::string& paper, int sections, int answers, int talks = 0) {
     Step("mock-" + paper + "-item-window", [&] { ASSERT_NO_FATAL_FAILURE(OpenThePaper(paper)); });
     ASSERT_FALSE(Failed());
     Step("mock-" + paper + "-headset-test", [&] {
@@ -163,7 +165,7 @@ class FreshInstallJourney : public StudentJourney {
       // Each answer keeps its words' scores, which the item page colours.
       EXPECT_EQ(SqlInt("select count(*) from HistoryScore where PaperID = (select PaperID from Paper where Publish_no = '" +
                        paper + "') and length(WordList) > 0"),
-                answers)
+                answers - talks)
           << SqlRows("select ItemID, Score, WordList from HistoryScore");
       Desktop::Pause(1000);  // the first section's page follows the scores (for the screenshot)
     });
@@ -312,7 +314,7 @@ TEST_F(FreshInstallJourney, SignInMockTestSignOutAndInAgainAndExit) {
     ASSERT_FALSE(Failed());
     // Its answers: a sentence repeated, a passage read, four questions answered and a topic
     // talked about.
-    MockTest("5002", 5, 7);
+    MockTest("5002", 5, 7, 1);
     ASSERT_FALSE(Failed());
     // Its 情景问答 section's page: the question the answer replied to, and the answer's score.
     Desktop::Look plain;
