@@ -11,7 +11,7 @@
 // scores (each answer heard as a reading of its own item's text, scored above zero with its
 // words' scores), sign-out and sign-in again, and the exit. VEK_JOURNEY=full adds a practice paper
 // to its scores, the simulated oral test (sections of questions, a passage whose words show in
-// their scores' colours) to its scores, the main action
+// their scores' colours, a topic talk scored on the free-answer chain) to its scores, the main action
 // of every module the home page recommends and a dubbing sentence scored by the school.
 #include <gtest/gtest.h>
 
