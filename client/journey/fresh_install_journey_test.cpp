@@ -11,10 +11,11 @@
 // scores (each answer heard as a reading of its own item's text, scored above zero with its
 // words' scores), sign-out and sign-in again, and the exit. VEK_JOURNEY=full adds a practice paper
 // to its scores, the simulated oral test (sections of questions, a passage whose words show in
-// their scores' colours) to its scores, the main action
+// their scores' colours, a topic talk scored on the free-answer chain) to its scores, the main action
 // of every module the home page recommends and a dubbing sentence scored by the school.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "client/journey/testutil/student_journey.h"
@@ -109,8 +110,10 @@ class FreshInstallJourney : public StudentJourney {
 
   // 模考模式 from the paper's item window: the headset test (skipped, as a student in a hurry
   // does), then the whole paper without pause, every answer from the demo microphone scored on
-  // the school's stream scoring while it is spoken, and the scores in the item window.
-  void MockTest(const std::string& paper, int sections, int answers) {
+  // the school's stream scoring while it is spoken, and the scores in the item window. Every
+  // answer read or given to a question keeps its words' scores; a topic talk (talks: how many
+  // the paper has) has its score only.
+  void MockTest(const std::string& paper, int sections, int answers, int talks = 0) {
     Step("mock-" + paper + "-item-window", [&] { ASSERT_NO_FATAL_FAILURE(OpenThePaper(paper)); });
     ASSERT_FALSE(Failed());
     Step("mock-" + paper + "-headset-test", [&] {
@@ -162,7 +165,7 @@ class FreshInstallJourney : public StudentJourney {
       // Each answer keeps its words' scores, which the item page colours.
       EXPECT_EQ(SqlInt("select count(*) from HistoryScore where PaperID = (select PaperID from Paper where Publish_no = '" +
                        paper + "') and length(WordList) > 0"),
-                answers)
+                answers - talks)
           << SqlRows("select ItemID, Score, WordList from HistoryScore");
       Desktop::Pause(1000);  // the first section's page follows the scores (for the screenshot)
     });
@@ -309,8 +312,9 @@ TEST_F(FreshInstallJourney, SignInMockTestSignOutAndInAgainAndExit) {
     // own item's reading.
     Step("mock-5002-from-the-practice", [&] { ASSERT_NO_FATAL_FAILURE(CloseTheItemWindow()); });
     ASSERT_FALSE(Failed());
-    // Its answers: a sentence repeated, a passage read, and four questions answered.
-    MockTest("5002", 4, 6);
+    // Its answers: a sentence repeated, a passage read, four questions answered and a topic
+    // talked about.
+    MockTest("5002", 5, 7, 1);
     ASSERT_FALSE(Failed());
     // Its 情景问答 section's page: the question the answer replied to, and the answer's score.
     Desktop::Look plain;
@@ -319,6 +323,20 @@ TEST_F(FreshInstallJourney, SignInMockTestSignOutAndInAgainAndExit) {
       Desktop::Pause(1500);  // the section's page loads and its score is shown
       // (The test window colours only a passage's words: this page shows none.)
       plain = desktop_->LookAt(Query().FrameOf(kExam)->rc);
+    });
+    ASSERT_FALSE(Failed());
+    // Its 话题简述 section's page: the topic and its key points, and the talk's score (scored on
+    // the free-answer chain, as the reply's total).
+    Step("mock-5002-topic-page", [&] {
+      ASSERT_TRUE(ClickText("话题简述", kExam)) << Query().Texts();
+      // The paper's last answer is the talk.
+      const double talk = std::atof(Sql("select Score from HistoryScore where PaperID = (select PaperID from Paper "
+                                        "where Publish_no = '5002') order by ItemID desc limit 1")
+                                        .c_str());
+      std::printf("[journey %s] topic talk scored %.2f\n", Name().c_str(), talk);
+      EXPECT_GT(talk, 0) << SqlRows("select ItemID, Score, MaxScore from HistoryScore");
+      Desktop::Pause(1500);  // the section's page loads and its score is shown
+      Shot("topic-result");
     });
     ASSERT_FALSE(Failed());
     // Its 朗读短文 section's page: the passage's words in the colours of their scores.

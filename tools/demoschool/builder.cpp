@@ -61,6 +61,39 @@ std::string EnginePaper(const std::string& text, const std::string& dictionary, 
   return EnginePaperOf("content", text, dictionary, error);
 }
 
+std::string EngineTopicPaper(const std::string& topic, const std::string& keywords,
+                             const std::vector<std::string>& references, const PaperParser& parse,
+                             std::string* error) {
+  if (references.empty()) {
+    *error = "no reference answer to the topic: " + topic;
+    return "";
+  }
+  // A line break inside a text would start another line of the paper.
+  for (const std::string* t : {&topic, &keywords}) {
+    if (t->find_first_of("\r\n") != std::string::npos) {
+      *error = "a line break in the topic paper of: " + topic;
+      return "";
+    }
+  }
+  std::string text = "[topic]1. " + topic + "||" + keywords + "\n";
+  for (size_t i = 0; i < references.size(); ++i) {
+    if (references[i].find_first_of("\r\n") != std::string::npos) {
+      *error = "a line break in a reference answer to: " + topic;
+      return "";
+    }
+    text += "1." + std::to_string(i + 1) + ". " + references[i] + "\n";
+  }
+  std::string binary;
+  const int code = parse ? parse("topic", text, &binary) : -1;
+  if (code != 0 || binary.empty()) {
+    *error = "the engine did not parse the topic paper of \"" + topic + "\" (code " + std::to_string(code) + ")";
+    return "";
+  }
+  std::string ppr = paper_fixture::encipher_raw(binary);
+  if (ppr.empty()) *error = "cannot encipher the engine paper of the topic: " + topic;
+  return ppr;
+}
+
 std::string EngineWordPaper(const std::string& word, const std::string& dictionary, std::string* error) {
   return EnginePaperOf("word", word, dictionary, error);
 }

@@ -4,6 +4,7 @@
 #include <cjson/cJSON.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +25,16 @@ bool WriteFile(const std::filesystem::path& path, const std::string& bytes);
 // The enciphered engine paper (read_sentence, read_chapter) of a text with the readings of its words
 // from the engine's dictionary; empty with a message when a word has no reading.
 std::string EnginePaper(const std::string& text, const std::string& dictionary, std::string* error);
+// The engine's paper parser: a paper's text in a category to the binary paper the engine scores
+// with; the engine's code, 0 when parsed (fake::DemoEngine::ParsePaper).
+using PaperParser = std::function<int(const std::string& category, const std::string& text, std::string* binary)>;
+// The enciphered engine paper of a topic talk ("topic"): one point, the topic with its key words
+// ("word|word") and its reference answers, parsed by the engine (the engine scores a free answer
+// on the binary paper only). Empty with a message when there is no reference answer, a text
+// breaks the paper's lines, or the engine does not parse it.
+std::string EngineTopicPaper(const std::string& topic, const std::string& keywords,
+                             const std::vector<std::string>& references, const PaperParser& parse,
+                             std::string* error);
 // The engine paper of one word said alone (read_word, a symbol item's word).
 std::string EngineWordPaper(const std::string& word, const std::string& dictionary, std::string* error);
 

@@ -4,7 +4,9 @@
 // item's category. A right reading scores well and the passage's result scores each of its words
 // (which the test window colours); a wrong answer is rejected or scores well below the right one.
 // (The passage's misreading, every second word said as another, is not checked: the engine's
-// passage chain scores it 4.98, above the right reading.)
+// passage chain scores it 4.98, above the right reading.) The topic talk is scored as the school
+// holds its paper (parsed by the engine when the school was written) on the free-answer chain: a
+// talk about the topic scores well, a talk about something else is rejected or scores far below.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -35,15 +37,21 @@ fake::DemoEngine* DemoItemsRoad::engine_ = nullptr;
 
 TEST_F(DemoItemsRoad, RightReadingsScoreWellAndWrongAnswersFarBelow) {
   const demoschool::School school = demoschool::DemoSchool();
-  int passages = 0, answers = 0;
+  int passages = 0, answers = 0, topics = 0;
   for (const demoschool::Paper& paper : school.catalogue) {
     for (size_t si = 0; si < paper.sections.size(); ++si) {
       for (size_t ii = 0; ii < paper.sections[si].items.size(); ++ii) {
         const Item& item = paper.sections[si].items[ii];
-        if (item.kind != Item::kPassage && item.kind != Item::kAnswer) continue;
-        (item.kind == Item::kPassage ? passages : answers) += 1;
-        std::string error;
-        const std::string ppr = demoschool::build::EnginePaper(item.text, VEK_DEMO_DICTIONARY, &error);
+        if (item.kind != Item::kPassage && item.kind != Item::kAnswer && item.kind != Item::kTopic) continue;
+        (item.kind == Item::kPassage ? passages : item.kind == Item::kTopic ? topics : answers) += 1;
+        std::string error, ppr;
+        if (item.kind == Item::kTopic) {
+          const std::string id = demoschool::ItemRealId(paper, static_cast<int>(si), static_cast<int>(ii));
+          ASSERT_TRUE(demoschool::build::ReadFile(std::string(VEK_DEMO_DIR) + "/files/itemppr/" + id + ".ppr", &ppr))
+              << id << " (target demo_school)";
+        } else {
+          ppr = demoschool::build::EnginePaper(item.text, VEK_DEMO_DICTIONARY, &error);
+        }
         ASSERT_FALSE(ppr.empty()) << error;
         const std::string stem = demoschool::ReadingStem(paper, static_cast<int>(si), static_cast<int>(ii));
         std::string right, wrong;
@@ -60,7 +68,14 @@ TEST_F(DemoItemsRoad, RightReadingsScoreWellAndWrongAnswersFarBelow) {
         EXPECT_EQ(r.exception, 0);
         // (Pinned at the level reached: right answers 3.51 to 4.30, the passage 4.69.)
         EXPECT_GE(r.score, 3.4f) << r.xml.substr(0, 4000);
-        if (item.kind == Item::kAnswer) {
+        if (item.kind == Item::kTopic) {
+          // The result carries the talk's total with what it is made of (the recognised paper's
+          // root), which the client reads.
+          EXPECT_NE(r.xml.find("total_score="), std::string::npos) << r.xml.substr(0, 4000);
+          EXPECT_NE(r.xml.find("accuracy_score="), std::string::npos) << r.xml.substr(0, 4000);
+          // (Reached with the speech network: the talk 4.50, the other talk 2.64.)
+          EXPECT_TRUE(w.exception != 0 || w.score <= r.score - 1.5f) << w.xml.substr(0, 4000);
+        } else if (item.kind == Item::kAnswer) {
           // Another answer altogether: rejected as off the topic, or scored well below (reached:
           // three of four rejected, the fourth 0.84 below).
           EXPECT_TRUE(w.exception != 0 || w.score <= r.score - 0.7f) << w.xml.substr(0, 4000);
@@ -78,6 +93,7 @@ TEST_F(DemoItemsRoad, RightReadingsScoreWellAndWrongAnswersFarBelow) {
   }
   EXPECT_EQ(passages, 1);
   EXPECT_EQ(answers, 4);
+  EXPECT_EQ(topics, 1);
 }
 
 }  // namespace

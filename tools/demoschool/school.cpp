@@ -165,7 +165,8 @@ struct BuiltPaper {
 };
 
 bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::string& dictionary,
-                std::map<std::string, std::string>* files, BuiltPaper* out, std::string* error) {
+                const PaperParser& parse, std::map<std::string, std::string>* files, BuiltPaper* out,
+                std::string* error) {
   paperfix::V2Template tpl;
   tpl.id = "T" + paper.id;
   Json examTypes(cJSON_CreateArray(), &cJSON_Delete);
@@ -231,7 +232,7 @@ bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::s
 
       paperfix::V2Content c;
       c.codeId = code;
-      c.realId = paper.id + std::to_string(si + 1) + (ii < 9 ? "0" : "") + std::to_string(ii + 1);
+      c.realId = ItemRealId(paper, static_cast<int>(si), static_cast<int>(ii));
       const bool repeat = HasMaterial(item);
       Json info(cJSON_CreateArray(), &cJSON_Delete);
       // The page shows the item's question; a sentence to read or to repeat is its own.
@@ -265,7 +266,7 @@ bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::s
         }
         c.files.emplace_back("material/listen.wav", audio);
       }
-      const std::string ppr = EnginePaper(item.text, dictionary, error);
+      const std::string ppr = ItemEnginePaper(item, dictionary, parse, error);
       if (ppr.empty()) return false;
       c.pprFiles = {{"ppr/1.ppr", ppr}};
       out->keys.push_back(c.realId);
@@ -278,7 +279,10 @@ bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::s
       if (paper.stepless) continue;
       step(placeholder + "_0", "templet", "view.html", "pc-listen.html", 2, section.prompt, true);
       if (repeat) step(placeholder + "_0", "content", "file.audio", "listen.wav", 0, "请听录音", false);
-      const char* hint = item.kind == Item::kAnswer ? "请回答" : item.kind == Item::kRepeat ? "请跟读" : "请朗读";
+      const char* hint = item.kind == Item::kAnswer ? "请回答"
+                         : item.kind == Item::kTopic ? "请根据话题作答"
+                         : item.kind == Item::kRepeat ? "请跟读"
+                                                      : "请朗读";
       step(placeholder + "_1", "content", "action.record", placeholder + "_1.wav",
            item.seconds > 0 ? item.seconds : paper.secondsPerAnswer, hint, false);
     }
@@ -360,7 +364,7 @@ School DemoSchool() {
   Paper mock;
   mock.id = "5002";
   mock.name = "中考听说模拟考试（一）";
-  mock.kind = "模拟考试: 模仿朗读, 朗读短文, 信息获取, 情景问答";
+  mock.kind = "模拟考试: 模仿朗读, 朗读短文, 信息获取, 情景问答, 话题简述";
   mock.secondsPerAnswer = 8;
   Item passage{Item::kPassage,
                "Last Sunday my family went to the park. The sun was warm and the flowers were beautiful. "
@@ -376,6 +380,22 @@ School DemoSchool() {
     a.material = material;
     return a;
   };
+  // The topic talk: the topic and its key points shown, the student's talk scored on its
+  // reference answers and key words; the demo microphone talks about the topic, or (its "wrong"
+  // mode) about something else.
+  Item weekend{Item::kTopic,
+               "Last weekend I went to the countryside with my grandparents. We picked apples on the farm and "
+               "had lunch by the river. I was very happy.",
+               "My Weekend. Talk about: where you went last weekend, who you went with, and what you did there."};
+  weekend.topic = "My Weekend";
+  weekend.keywords = "weekend|countryside|grandparents|apples|river";
+  weekend.references = {
+      "Last weekend I went to the countryside with my grandparents. We picked apples on the farm and had lunch by "
+      "the river.",
+      "I visited my grandparents in the countryside last weekend. We picked apples together and had a picnic by the "
+      "river."};
+  weekend.wrong = "My favourite subject is maths. I do my homework every evening and go to bed at nine.";
+  weekend.seconds = 15;
   mock.sections = {
       {"模仿朗读", "听录音, 模仿朗读。",
        {{Item::kRepeat, "Reading is a good way to learn about the world."}}},
@@ -392,7 +412,8 @@ School DemoSchool() {
        {answer("How do you usually go to school?", "I usually go to school by bike.",
                "My favourite colour is blue and green.", ""),
         answer("What is your favourite subject?", "My favourite subject is English.",
-               "I usually have rice and fish for dinner.", "")}}};
+               "I usually have rice and fish for dinner.", "")}},
+      {"话题简述", "根据提示, 就话题说一段话。", {weekend}}};
   Paper talk;
   talk.id = "5003";
   talk.name = "日常交际 Daily Talk";
@@ -464,6 +485,10 @@ School DemoSchool() {
   // The first unit's listening paper.
   s.textbook.units.front().modules.push_back({5, "听力", listen.id});
   return s;
+}
+
+std::string ItemRealId(const Paper& paper, int section, int item) {
+  return paper.id + std::to_string(section + 1) + (item < 9 ? "0" : "") + std::to_string(item + 1);
 }
 
 std::string MaterialStem(const Paper& paper, int section, int item) { return Stem("m", paper, section, item); }
@@ -543,12 +568,20 @@ std::string MisreadingStem(const std::string& stem) { return stem + "_x"; }
 const char* Category(const Item& item) {
   switch (item.kind) {
     case Item::kPassage: return "read_chapter";
+    case Item::kTopic: return "topic";
     default: return "read_sentence";
   }
 }
 
+std::string ItemEnginePaper(const Item& item, const std::string& dictionary, const PaperParser& parse,
+                            std::string* error) {
+  if (item.kind == Item::kTopic) return EngineTopicPaper(item.topic, item.keywords, item.references, parse, error);
+  return EnginePaper(item.text, dictionary, error);
+}
+
 std::string WrongReading(const Item& item) {
-  return item.kind == Item::kAnswer && !item.wrong.empty() ? item.wrong : Misread(item.text);
+  return (item.kind == Item::kAnswer || item.kind == Item::kTopic) && !item.wrong.empty() ? item.wrong
+                                                                                        : Misread(item.text);
 }
 
 bool HasMaterial(const Item& item) {
@@ -582,7 +615,7 @@ std::string Misread(const std::string& text) {
 }
 
 bool WriteSchool(const School& school, const std::string& folder, const std::string& audioFolder,
-                 const std::string& dictionary, std::string* error) {
+                 const std::string& dictionary, const PaperParser& parse, std::string* error) {
   std::map<std::string, std::string> files;  // url path -> bytes
   Json root(cJSON_CreateObject(), &cJSON_Delete);
   cJSON* routes = cJSON_AddObjectToObject(root.get(), "routes");
@@ -596,7 +629,7 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   cJSON* itemPapers = cJSON_AddObjectToObject(root.get(), "item_papers");
   auto buildPaper = [&](const Paper& paper, cJSON* into) {
     BuiltPaper built;
-    if (!BuildPaper(paper, audioFolder, dictionary, &files, &built, error)) return false;
+    if (!BuildPaper(paper, audioFolder, dictionary, parse, &files, &built, error)) return false;
     readings[paper.id] = built.readings;
     for (size_t i = 0; i < built.readings.size(); ++i) {
       micKeys[built.keys[i]] = built.readings[i];

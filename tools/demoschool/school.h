@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/demoschool/builder.h"
+
 namespace demoschool {
 
 struct Student {
@@ -21,11 +23,13 @@ struct Student {
 };
 
 // One answer of a paper: a sentence the student reads, or hears and repeats; a passage the
-// student reads aloud; or a question the student answers.
+// student reads aloud; a question the student answers; or a topic the student talks about in his
+// own words.
 struct Item {
-  enum Kind { kRead, kRepeat, kPassage, kAnswer } kind = kRead;
+  enum Kind { kRead, kRepeat, kPassage, kAnswer, kTopic } kind = kRead;
   // What the student says: the sentence or passage read, or the right answer to the question
-  // (the engine paper's text, and the demo microphone's reading).
+  // (the engine paper's text, and the demo microphone's reading); a topic talk's right answer
+  // (the demo microphone's reading).
   std::string text;
   // What the item's page shows as its question; empty: the text itself (a sentence or passage to
   // read aloud or to repeat).
@@ -35,12 +39,21 @@ struct Item {
   std::string material;
   std::string wrong;
   int seconds = 0;  // its recording's length; 0: the paper's secondsPerAnswer
+  // A topic talk's engine paper: the topic's title, its key points (key words, "word|word") and
+  // its reference answers.
+  std::string topic, keywords;
+  std::vector<std::string> references;
 };
 
 // The scoring category of an item (its question's "evaluation_type"): a passage "read_chapter",
-// everything else "read_sentence" (an answer is scored against its right answer: the engine's
-// free-answer chain, "topic", gives no score yet).
+// a topic talk "topic" (the engine's free-answer chain), everything else "read_sentence" (an
+// answer to a question is scored against its right answer).
 const char* Category(const Item& item);
+// The item's engine paper (enciphered as the client's ppr files hold it): a topic talk's point
+// parsed by the engine (`parse`), else the text with its words' readings from `dictionary`.
+// Empty with a message on error.
+std::string ItemEnginePaper(const Item& item, const std::string& dictionary, const build::PaperParser& parse,
+                            std::string* error);
 // What the demo microphone says in its "wrong" mode for an item: an answer's wrong answer, else a
 // misreading of its text (Misread).
 std::string WrongReading(const Item& item);
@@ -176,10 +189,14 @@ std::string MisreadingStem(const std::string& stem);
 
 // Writes the school into `folder` (school.json, files/, mic/, accounts.txt) from the audio that
 // speechfix wrote into `audioFolder` for SpeechList; `dictionary` is the engine's English
-// pronunciation dictionary (the engine papers' readings). False with a message on any error.
+// pronunciation dictionary (the engine papers' readings); `parse` the engine's paper parser (a
+// topic talk's paper). False with a message on any error.
 bool WriteSchool(const School& school, const std::string& folder, const std::string& audioFolder,
-                 const std::string& dictionary, std::string* error);
+                 const std::string& dictionary, const build::PaperParser& parse, std::string* error);
 
+// An item's real id: its recording's file name starts with it, and the online file scoring finds
+// its engine paper by it (files/itemppr/<real id>.ppr).
+std::string ItemRealId(const Paper& paper, int section, int item);
 // The stems SpeechList names for an item: its material audio (repeat items) and its reading.
 std::string MaterialStem(const Paper& paper, int section, int item);
 std::string ReadingStem(const Paper& paper, int section, int item);

@@ -59,6 +59,7 @@ struct DemoEngine::Api {
   int (*result)(HPXEINST, const PXE_SUB_LEVEL*, float*, int*, int*, char*, int*, int*) = nullptr;
   int (*xmlSize)(HPXEINST, int*) = nullptr;
   int (*xml)(HPXEINST, char*, int, void*) = nullptr;
+  int (*parse)(HPXEINST, const char*, int, char*, int*, char*, int*) = nullptr;
 
   template <class F>
   bool Bind(F* slot, const char* name) {
@@ -86,7 +87,7 @@ void DemoEngine::Load(const std::string& engineHome) {
                        a.Bind(&a.setParam, "pxeSetParam") && a.Bind(&a.begin, "pxeInputBegin") &&
                        a.Bind(&a.append, "pxeInputAppend") && a.Bind(&a.finish, "pxeInputFinish") &&
                        a.Bind(&a.result, "pxeGetResult") && a.Bind(&a.xmlSize, "pxeGetResultXMLSize") &&
-                       a.Bind(&a.xml, "pxeGetResultXML");
+                       a.Bind(&a.xml, "pxeGetResultXML") && a.Bind(&a.parse, "pxeParsePaper");
     if (bound) {
       const int code = a.initialize(nullptr);
       if (code == 0) {
@@ -119,6 +120,25 @@ bool DemoEngine::WaitReady(int seconds) {
 std::string DemoEngine::Error() const {
   std::lock_guard<std::mutex> g(stateLock_);
   return loading_ ? std::string() : api_->error;
+}
+
+int DemoEngine::ParsePaper(const std::string& category, const std::string& text, std::string* binary) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (!WaitReady(kEvaluationSeconds)) return -1;
+  Api& a = *api_;
+  HPXEINST h = 0;
+  int code = a.create(&h, nullptr, nullptr);
+  if (code != 0) return code;
+  code = a.setParam(h, "category", category.c_str(), static_cast<int>(category.size()));
+  if (code == 0) {
+    std::vector<char> bin(32 << 20), words(1 << 16);
+    int binSize = static_cast<int>(bin.size()), wordsSize = static_cast<int>(words.size());
+    code = a.parse(h, text.data(), static_cast<int>(text.size()), bin.data(), &binSize, words.data(), &wordsSize);
+    if (code == 0 && (binSize <= 0 || binSize > static_cast<int>(bin.size()))) code = -1;
+    if (code == 0) binary->assign(bin.data(), static_cast<std::size_t>(binSize));
+  }
+  a.destroy(&h);
+  return code;
 }
 
 std::string DemoEngine::Wave(const std::string& pcm) {

@@ -38,6 +38,11 @@ class DemoEngine {
   // 16 kHz 16-bit mono samples.
   EngineScore Score(const std::string& category, const std::string& region, const std::string& paper,
                     const std::string& wave);
+  // Parses a paper's text in a category into the binary paper the engine scores with (the form
+  // of the papers whose text the engine does not read while it scores, such as "topic"); the
+  // engine's code, 0 with *binary set when parsed. The engine home needs the paper compiler's
+  // dictionaries (the staged home holds none: tools/demoschool/paper_home.h).
+  int ParsePaper(const std::string& category, const std::string& text, std::string* binary);
   // A RIFF wave of 16 kHz 16-bit mono PCM samples.
   static std::string Wave(const std::string& pcm);
 
