@@ -20,9 +20,12 @@ using mainframetest::MainFrameFixture;
 
 namespace {
 
-std::atomic<int> g_jobsRun{0};
+std::atomic<int> g_jobsRun{0};      // by this test
+std::atomic<int> g_jobsPending{0};  // made and not yet gone, by any test
 
 struct InitJob : ThreadRequest {
+  InitJob() { ++g_jobsPending; }
+  ~InitJob() override { --g_jobsPending; }
   int Execute() override {
     ++g_jobsRun;
     delete this;
@@ -40,6 +43,12 @@ class StartupFrameTest : public MainFrameFixture {
   void TearDown() override {
     if (::IsWindow(startup_)) ::DestroyWindow(startup_);
     ui_.PumpUntilIdle();
+    // The window's job runs on the request pool in its own time: a loaded machine ran one after
+    // its test had ended, counted by the next test. Each test waits for its own (bounded).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (g_jobsPending.load() > 0 && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     CSrvInterface::startupWndCreated.store(false);
     CStartupFrameWnd::startupPicOn.store(false);
     MainFrameFixture::TearDown();
