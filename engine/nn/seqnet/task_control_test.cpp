@@ -368,6 +368,15 @@ TEST(SeqnetThreadPool, WorkersRunTasksWithTheirIndicesAndAStopAbandonsWhatIsLeft
     EXPECT_GE(*tally.indices.begin(), 0);
     EXPECT_LE(*tally.indices.rbegin(), 2);
   }
+  // The workers start in their own time: one may have run all thirty before another began
+  // (a loaded machine's run saw only worker 0's mask here).
+  for (int i = 0; i < 6000; ++i) {
+    {
+      std::lock_guard<std::mutex> g(mask_lock);
+      if (masked.size() >= 3) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   {
     std::lock_guard<std::mutex> g(mask_lock);
     EXPECT_EQ(masked, (std::multiset<int>{0, 1, 2})) << "each worker's mask, once, at its start";
