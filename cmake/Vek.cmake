@@ -256,6 +256,27 @@ function(_vek_test_runtime out test env)
   set(${out} ";XDG_RUNTIME_DIR=${_dir}" PARENT_SCOPE)
 endfunction()
 
+# Every test's watchdog (cmake/test_watchdog.cpp): VEK_TEST_WATCHDOG, a fifth of its time-out
+# (at least 20 s) before CTest would end it, so a test that hangs writes its threads' stacks first.
+# Called deferred, at the end of the test's folder, so a TIMEOUT set after vek_test counts.
+function(_vek_test_watchdog_env)
+  foreach(_t IN LISTS ARGN)
+    get_test_property(${_t} TIMEOUT _timeout)
+    get_test_property(${_t} ENVIRONMENT _env)
+    if(_timeout AND _timeout GREATER 40)
+      math(EXPR _margin "${_timeout} / 5")
+      if(_margin LESS 20)
+        set(_margin 20)
+      endif()
+      math(EXPR _at "${_timeout} - ${_margin}")
+      set_tests_properties(${_t} PROPERTIES ENVIRONMENT "${_env};VEK_TEST_WATCHDOG=${_at}")
+    endif()
+  endforeach()
+endfunction()
+macro(_vek_test_watchdog_later)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _vek_test_watchdog_env ${ARGN})")
+endmacro()
+
 # vek_test(<name> SOURCES ... [LIBS ...] [DEPENDS targets...] [ENV k=v...] [TIMEOUT s] [RUN_SERIAL]
 #          [SHARDS n] [LABELS label...] [ARGS args...])
 # A GoogleTest program registered with CTest. SHARDS n registers it as n tests <name>_0 … that
@@ -307,6 +328,7 @@ function(vek_test name)
   if(T_RUN_SERIAL)
     set_tests_properties(${_tests} PROPERTIES RUN_SERIAL ON)
   endif()
+  _vek_test_watchdog_later(${_tests})
 endfunction()
 
 # vek_companion_tests(<test>...)
@@ -359,6 +381,7 @@ function(vek_test_run name)
   if(T_RUN_SERIAL)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL ON)
   endif()
+  _vek_test_watchdog_later(${name})
 endfunction()
 
 # vek_add_subdirs() - adds every immediate subfolder that has a CMakeLists.txt, in name order.
