@@ -148,9 +148,15 @@ class WriteExamLoaderClockTest : public WriteExamLoaderTest {
 };
 
 TEST_F(WriteExamLoaderClockTest, AJobThatOutlastsTheLoadingWindowOpensNothing) {
-  ServiceReply slow = ServiceReply::Ok(Struct(false));
-  slow.delayMs = 600;  // real time: the loading window gives up first
-  routes_->Script("m/exam/struct", {slow});
+  // The structure's reply is held until the load has returned: the loading window gives up
+  // first, and the job ends only after its caller has the answer (a reply held for a fixed time
+  // could end first on a loaded machine, and then sleep in its closing rounds on a clock no one
+  // moves any more).
+  std::atomic<bool> returned{false};
+  service_->AddRoute("m/exam/struct", [&](const fake::ServiceCall&) {
+    for (int i = 0; i < 10000 && !returned.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return ServiceReply::Ok(Struct(false));
+  });
   routes_->Script("m/exam/get-score-detail", {ServiceReply::Ok(Detail())});
   std::thread clock([&] {
     for (int i = 0; i < 2000 && CFrameFactory::LoadingWindow() == nullptr; ++i) {
@@ -159,6 +165,7 @@ TEST_F(WriteExamLoaderClockTest, AJobThatOutlastsTheLoadingWindowOpensNothing) {
     ui_.Clock().Advance(60000);
   });
   WriteUtil::LoadWriteExam("10", "x1", "", "late");
+  returned = true;
   clock.join();
   EXPECT_EQ(frames_.shown, std::vector<std::string>{"info 网络错误，请重试! 确定 over-main"});
   // The job ends after the window gave up: logged, nothing opened, no loading window closed.
