@@ -327,8 +327,8 @@ TEST_F(FreshInstallJourney, SignInMockTestSignOutAndInAgainAndExit) {
         const std::string rows = "from HistoryScore where SecID = (select SecID from Section where Sec_mc = '" + section +
                                  "' and Paperid = (select PaperID from Paper where Publish_no = '5002'))";
         EXPECT_EQ(SqlInt("select count(*) " + rows + " and Score > 0"), 2) << SqlRows("select ItemID, Score " + rows);
-        std::printf("[journey %s] %s answers scored: %s\n", Name().c_str(), section.c_str(),
-                    SqlRows("select Score " + rows).c_str());
+        std::printf("[journey %s] %s answers scored: %s", Name().c_str(), section.c_str(),
+                    SqlRows("select group_concat(Score, ', ') " + rows).c_str());
         ASSERT_TRUE(ClickText(section, kExam)) << Query().Texts();
         Desktop::Pause(1500);  // the section's page loads and its score is shown
         Shot(name + "-result");
