@@ -3,7 +3,8 @@
 // wrong readings (the files of mic/demo.list and mic/demo-wrong.list) through the staged engine,
 // in the item's category. A right reading scores well and the passage's result scores each of its
 // words (which the test window colours). (The passage's misreading, every second word said as
-// another, is not checked: the engine's passage chain scores it close to the right reading.) The
+// another, is not checked: the passage chain's score of it follows the synthetic audio, 4.98 above
+// the right reading's 4.69 with one espeak-ng run's audio, 3.33 against 5.00 with another's.) The
 // answers to the questions and the talk are scored as the school holds their papers (parsed by
 // the engine when the school was written) on the free-answer chain: a right answer, or a talk
 // about the topic, scores well; another answer altogether, or a talk about something else, is
