@@ -105,7 +105,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The demo school's pages as the client's windows show them (scenes "demo-read-result",
-# "demo-question-result", "demo-essay-result"): its files served on loopback, the page in the
+# "demo-question-result", "demo-information-result", "demo-essay-result"): its files served on loopback, the page in the
 # client's browser control with the script the item window runs once an answer is scored.
 pages=""
 pageserver=""
