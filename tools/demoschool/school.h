@@ -47,7 +47,9 @@ struct Item {
 
 // The scoring category of an item (its question's "evaluation_type"): a passage "read_chapter",
 // a topic talk and an answer to a question "topic" (the engine's free-answer chain, which scores
-// the words said against the paper's reference answers), everything else "read_sentence".
+// the words said against the paper's reference answers; the engine's categories have none of
+// their own for an answer to a question: a "simple_expression" item would reach no chain),
+// everything else "read_sentence".
 const char* Category(const Item& item);
 // The item's engine paper (enciphered as the client's ppr files hold it): a topic talk's point,
 // or an answer's question with its reference answers and key words, parsed by the engine
