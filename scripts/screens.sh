@@ -63,7 +63,7 @@
 #   "demo-information-result" (the question and the section's score: the answers in the student's
 #   own words have no word scores), a scored passage of the simulated oral test "demo-passage-result" (its words in
 #   their scores' colours), its scored topic talk "demo-topic-result" (the topic and its key
-#   points, the talk's words coloured below), and its essay result page "demo-essay-result"
+#   points, the talk's score), and its essay result page "demo-essay-result"
 #   (the attempt's mark))
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
@@ -157,7 +157,7 @@ demo_scene() {
       VEK_SCENE_SCRIPT="setData('{\"title\":\"中考听说模拟考试（一）\",\"prompt\":\"请朗读屏幕上的短文。\",\"content\":\"Last Sunday my family went to the park. The sun was warm and the flowers were beautiful. We had a picnic under a big tree and played games together.\"}');showEssay_2($(word Last 92),$(word Sunday 88),$(word my 95),$(word family 90),$(word went 84),$(word to 93),$(word the 96),$(word park. 81),$(word The 94),$(word sun 90),$(word was 92),$(word warm 55),$(word and 95),$(word the 93),$(word flowers 72),$(word were 88),$(word beautiful. 63),$(word We 97),$(word had 91),$(word a 95),$(word picnic 48),$(word under 86),$(word a 94),$(word big 90),$(word tree 89),$(word and 93),$(word played 77),$(word games 85),$(word together. 70));showScore(100, 86, 1);showScoreDetail(85, 82, 100)" ;;
     demo-topic-result)
       VEK_SCENE_URL="http://127.0.0.1:$port/pc-listen.html"
-      VEK_SCENE_SCRIPT="setData('{\"title\":\"中考听说模拟考试（一）\",\"prompt\":\"根据提示, 就话题说一段话。\",\"content\":\"My Weekend. Talk about: where you went last weekend, who you went with, and what you did there.\"}');showEssay_2($(word Last 94),$(word weekend 90),$(word I 96),$(word went 88),$(word to 92),$(word the 95),$(word countryside 71),$(word with 90),$(word my 93),$(word grandparents. 66),$(word We 95),$(word picked 82),$(word apples 87),$(word on 90),$(word the 94),$(word farm 58),$(word and 92),$(word had 90),$(word lunch 85),$(word by 91),$(word the 93),$(word river. 80),$(word I 95),$(word was 90),$(word very 88),$(word happy. 84));showScore(100, 92, 1);showScoreDetail(96, 88, 100)" ;;
+      VEK_SCENE_SCRIPT="setData('{\"title\":\"中考听说模拟考试（一）\",\"prompt\":\"根据提示, 就话题说一段话。\",\"content\":\"My Weekend. Talk about: where you went last weekend, who you went with, and what you did there.\"}');showScore( 5.00, 4.25, 1)" ;;
     demo-essay-result)
       VEK_SCENE_URL="http://127.0.0.1:$port/zw/pc-result.html?seq_id=demo-essay-1"
       VEK_SCENE_SCRIPT="" ;;
