@@ -58,11 +58,12 @@
 #   the advert window "bannerly" over a loopback advert page, the launcher's splash "guide-splash", the
 #   special-training window "zxxl-detail"; the updater's window offering a version "update-offer",
 #   downloading "update-download" and after a failed download "update-error"; the demo school's
-#   item page after a scored reading "demo-read-result" (the text in its words' colours) and a
-#   scored answer to a question "demo-question-result" (the question, the answer's words coloured
-#   below), a scored passage of the simulated oral test "demo-passage-result" (its words in
+#   item page after a scored reading "demo-read-result" (the text in its words' colours), the
+#   simulated oral test's scored 情景问答 and 信息获取 sections "demo-question-result" and
+#   "demo-information-result" (the question and the section's score: the answers in the student's
+#   own words have no word scores), a scored passage of the simulated oral test "demo-passage-result" (its words in
 #   their scores' colours), its scored topic talk "demo-topic-result" (the topic and its key
-#   points, the talk's words coloured below), and its essay result page "demo-essay-result"
+#   points, the talk's score), and its essay result page "demo-essay-result"
 #   (the attempt's mark))
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
@@ -104,7 +105,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The demo school's pages as the client's windows show them (scenes "demo-read-result",
-# "demo-question-result", "demo-essay-result"): its files served on loopback, the page in the
+# "demo-question-result", "demo-information-result", "demo-essay-result"): its files served on loopback, the page in the
 # client's browser control with the script the item window runs once an answer is scored.
 pages=""
 pageserver=""
@@ -147,13 +148,16 @@ demo_scene() {
       VEK_SCENE_SCRIPT="setData('{\"title\":\"朗读短文\",\"prompt\":\"请朗读屏幕上的句子。\",\"content\":\"We often read English books after school.\"}');showPhrase_2($(word We 96),$(word often 88),$(word read 64),$(word English 91),$(word books 47),$(word after 83),$(word school. 90));showScore(100, 80, 1);showScoreDetail(82, 76, 95)" ;;
     demo-question-result)
       VEK_SCENE_URL="http://127.0.0.1:$port/pc-listen.html"
-      VEK_SCENE_SCRIPT="setData('{\"title\":\"中考听说模拟考试（一）\",\"prompt\":\"根据情景, 用英语回答。\",\"content\":\"How do you usually go to school?\"}');showEssay_2($(word I 95),$(word usually 72),$(word go 90),$(word to 88),$(word school 93),$(word by 55),$(word bike. 84));showScore(100, 84, 1);showScoreDetail(84, 80, 100)" ;;
+      VEK_SCENE_SCRIPT="setData('{\"title\":\"中考听说模拟考试（一）\",\"prompt\":\"根据情景, 用英语回答。\",\"content\":\"How do you usually go to school?\"}');showScore( 10.00, 9.70, 1)" ;;
+    demo-information-result)
+      VEK_SCENE_URL="http://127.0.0.1:$port/pc-listen.html"
+      VEK_SCENE_SCRIPT="setData('{\"title\":\"中考听说模拟考试（一）\",\"prompt\":\"听对话, 然后回答问题。\",\"content\":\"Where and when will they meet?\"}');showScore( 10.00, 9.00, 1)" ;;
     demo-passage-result)
       VEK_SCENE_URL="http://127.0.0.1:$port/pc-listen.html"
       VEK_SCENE_SCRIPT="setData('{\"title\":\"中考听说模拟考试（一）\",\"prompt\":\"请朗读屏幕上的短文。\",\"content\":\"Last Sunday my family went to the park. The sun was warm and the flowers were beautiful. We had a picnic under a big tree and played games together.\"}');showEssay_2($(word Last 92),$(word Sunday 88),$(word my 95),$(word family 90),$(word went 84),$(word to 93),$(word the 96),$(word park. 81),$(word The 94),$(word sun 90),$(word was 92),$(word warm 55),$(word and 95),$(word the 93),$(word flowers 72),$(word were 88),$(word beautiful. 63),$(word We 97),$(word had 91),$(word a 95),$(word picnic 48),$(word under 86),$(word a 94),$(word big 90),$(word tree 89),$(word and 93),$(word played 77),$(word games 85),$(word together. 70));showScore(100, 86, 1);showScoreDetail(85, 82, 100)" ;;
     demo-topic-result)
       VEK_SCENE_URL="http://127.0.0.1:$port/pc-listen.html"
-      VEK_SCENE_SCRIPT="setData('{\"title\":\"中考听说模拟考试（一）\",\"prompt\":\"根据提示, 就话题说一段话。\",\"content\":\"My Weekend. Talk about: where you went last weekend, who you went with, and what you did there.\"}');showEssay_2($(word Last 94),$(word weekend 90),$(word I 96),$(word went 88),$(word to 92),$(word the 95),$(word countryside 71),$(word with 90),$(word my 93),$(word grandparents. 66),$(word We 95),$(word picked 82),$(word apples 87),$(word on 90),$(word the 94),$(word farm 58),$(word and 92),$(word had 90),$(word lunch 85),$(word by 91),$(word the 93),$(word river. 80),$(word I 95),$(word was 90),$(word very 88),$(word happy. 84));showScore(100, 92, 1);showScoreDetail(96, 88, 100)" ;;
+      VEK_SCENE_SCRIPT="setData('{\"title\":\"中考听说模拟考试（一）\",\"prompt\":\"根据提示, 就话题说一段话。\",\"content\":\"My Weekend. Talk about: where you went last weekend, who you went with, and what you did there.\"}');showScore( 5.00, 4.25, 1)" ;;
     demo-essay-result)
       VEK_SCENE_URL="http://127.0.0.1:$port/zw/pc-result.html?seq_id=demo-essay-1"
       VEK_SCENE_SCRIPT="" ;;
@@ -165,7 +169,7 @@ report="$(mktemp)"
 for scene in "${scenes[@]}"; do
   case "$scene" in
     client) "$build/stage/Vek" >/dev/null 2>&1 & ;;
-    demo-read-result | demo-question-result | demo-passage-result | demo-topic-result | demo-essay-result)
+    demo-read-result | demo-question-result | demo-information-result | demo-passage-result | demo-topic-result | demo-essay-result)
       demo_scene "$scene" ;;
     *) "$build/tests/vek_scenes" "$scene" >"$report" 2>/dev/null & ;;
   esac

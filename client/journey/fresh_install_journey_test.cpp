@@ -10,8 +10,9 @@
 // The short form (the default run): sign-in, the read-aloud paper's mock test in 模考模式 to its
 // scores (each answer heard as a reading of its own item's text, scored above zero with its
 // words' scores), sign-out and sign-in again, and the exit. VEK_JOURNEY=full adds a practice paper
-// to its scores, the simulated oral test (sections of questions, a passage whose words show in
-// their scores' colours, a topic talk scored on the free-answer chain) to its scores, the main action
+// to its scores, the simulated oral test (a passage whose words show in their scores' colours,
+// questions answered and a topic talk in the student's own words, scored on the free-answer chain)
+// to its scores, the main action
 // of every module the home page recommends and a dubbing sentence scored by the school.
 #include <gtest/gtest.h>
 
@@ -313,18 +314,29 @@ TEST_F(FreshInstallJourney, SignInMockTestSignOutAndInAgainAndExit) {
     Step("mock-5002-from-the-practice", [&] { ASSERT_NO_FATAL_FAILURE(CloseTheItemWindow()); });
     ASSERT_FALSE(Failed());
     // Its answers: a sentence repeated, a passage read, four questions answered and a topic
-    // talked about.
-    MockTest("5002", 5, 7, 1);
+    // talked about; the answers to the questions and the talk are the student's own words, scored
+    // on the free-answer chain (their scores only, no word scores).
+    MockTest("5002", 5, 7, 5);
     ASSERT_FALSE(Failed());
-    // Its 情景问答 section's page: the question the answer replied to, and the answer's score.
+    // Its 信息获取 and 情景问答 sections' pages: the question the answer replied to, and the
+    // section's score; each of the section's two answers has its score.
     Desktop::Look plain;
-    Step("mock-5002-question-page", [&] {
-      ASSERT_TRUE(ClickText("情景问答", kExam)) << Query().Texts();
-      Desktop::Pause(1500);  // the section's page loads and its score is shown
-      // (The test window colours only a passage's words: this page shows none.)
-      plain = desktop_->LookAt(Query().FrameOf(kExam)->rc);
-    });
-    ASSERT_FALSE(Failed());
+    for (const std::string section : {"信息获取", "情景问答"}) {
+      const std::string name = section == "信息获取" ? "information" : "question";
+      Step("mock-5002-" + name + "-page", [&] {
+        const std::string rows = "from HistoryScore where SecID = (select SecID from Section where Sec_mc = '" + section +
+                                 "' and Paperid = (select PaperID from Paper where Publish_no = '5002'))";
+        EXPECT_EQ(SqlInt("select count(*) " + rows + " and Score > 0"), 2) << SqlRows("select ItemID, Score " + rows);
+        std::printf("[journey %s] %s answers scored: %s", Name().c_str(), section.c_str(),
+                    SqlRows("select group_concat(Score, ', ') " + rows).c_str());
+        ASSERT_TRUE(ClickText(section, kExam)) << Query().Texts();
+        Desktop::Pause(1500);  // the section's page loads and its score is shown
+        Shot(name + "-result");
+        // (The test window colours only a passage's words: this page shows none.)
+        plain = desktop_->LookAt(Query().FrameOf(kExam)->rc);
+      });
+      ASSERT_FALSE(Failed());
+    }
     // Its 话题简述 section's page: the topic and its key points, and the talk's score (scored on
     // the free-answer chain, as the reply's total).
     Step("mock-5002-topic-page", [&] {

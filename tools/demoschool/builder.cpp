@@ -63,13 +63,13 @@ std::string EnginePaper(const std::string& text, const std::string& dictionary, 
 
 std::string EngineTopicPaper(const std::string& topic, const std::string& keywords,
                              const std::vector<std::string>& references, const PaperParser& parse,
-                             std::string* error) {
+                             std::string* error, const std::string& question) {
   if (references.empty()) {
     *error = "no reference answer to the topic: " + topic;
     return "";
   }
   // A line break inside a text would start another line of the paper.
-  for (const std::string* t : {&topic, &keywords}) {
+  for (const std::string* t : {&topic, &keywords, &question}) {
     if (t->find_first_of("\r\n") != std::string::npos) {
       *error = "a line break in the topic paper of: " + topic;
       return "";
@@ -83,6 +83,7 @@ std::string EngineTopicPaper(const std::string& topic, const std::string& keywor
     }
     text += "1." + std::to_string(i + 1) + ". " + references[i] + "\n";
   }
+  if (!question.empty()) text += "[question]" + question + "\n";
   std::string binary;
   const int code = parse ? parse("topic", text, &binary) : -1;
   if (code != 0 || binary.empty()) {

@@ -30,11 +30,13 @@ std::string EnginePaper(const std::string& text, const std::string& dictionary, 
 using PaperParser = std::function<int(const std::string& category, const std::string& text, std::string* binary)>;
 // The enciphered engine paper of a topic talk ("topic"): one point, the topic with its key words
 // ("word|word") and its reference answers, parsed by the engine (the engine scores a free answer
-// on the binary paper only). Empty with a message when there is no reference answer, a text
-// breaks the paper's lines, or the engine does not parse it.
+// on the binary paper only); with a question (an answer to a question in the student's own
+// words), the point is the question and the paper also holds it as its question element, whose
+// words the free-answer chain knows as the title's. Empty with a message when there is no
+// reference answer, a text breaks the paper's lines, or the engine does not parse it.
 std::string EngineTopicPaper(const std::string& topic, const std::string& keywords,
                              const std::vector<std::string>& references, const PaperParser& parse,
-                             std::string* error);
+                             std::string* error, const std::string& question = "");
 // The engine paper of one word said alone (read_word, a symbol item's word).
 std::string EngineWordPaper(const std::string& word, const std::string& dictionary, std::string* error);
 

@@ -1,12 +1,14 @@
-// The simulated oral test's passage and answers as the demo service scores them: each item's
-// engine paper (as the school's packages hold it) and the demo microphone's right and wrong
-// readings (the files of mic/demo.list and mic/demo-wrong.list) through the staged engine, in the
-// item's category. A right reading scores well and the passage's result scores each of its words
-// (which the test window colours); a wrong answer is rejected or scores well below the right one.
-// (The passage's misreading, every second word said as another, is not checked: the engine's
-// passage chain scores it 4.98, above the right reading.) The topic talk is scored as the school
-// holds its paper (parsed by the engine when the school was written) on the free-answer chain: a
-// talk about the topic scores well, a talk about something else is rejected or scores far below.
+// The simulated oral test's passage, answers and topic talk as the demo service scores them: each
+// item's engine paper (as the school's packages hold it) and the demo microphone's right and
+// wrong readings (the files of mic/demo.list and mic/demo-wrong.list) through the staged engine,
+// in the item's category. A right reading scores well and the passage's result scores each of its
+// words (which the test window colours). (The passage's misreading, every second word said as
+// another, is not checked: the passage chain's score of it follows the synthetic audio, 4.98 above
+// the right reading's 4.69 with one espeak-ng run's audio, 3.33 against 5.00 with another's.) The
+// answers to the questions and the talk are scored as the school holds their papers (parsed by
+// the engine when the school was written) on the free-answer chain: a right answer, or a talk
+// about the topic, scores well; another answer altogether, or a talk about something else, is
+// rejected or scores far below, and the result carries the total and what it is made of.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,6 +21,14 @@
 namespace {
 
 using demoschool::Item;
+
+// What a free answer's result says was heard (its "one_best"), for the log; empty for other results.
+std::string Heard(const std::string& xml) {
+  const size_t at = xml.find("one_best=\"");
+  if (at == std::string::npos) return "";
+  const size_t begin = at + 10;
+  return " [" + xml.substr(begin, xml.find('"', begin) - begin) + "]";
+}
 
 class DemoItemsRoad : public ::testing::Test {
  protected:
@@ -45,7 +55,7 @@ TEST_F(DemoItemsRoad, RightReadingsScoreWellAndWrongAnswersFarBelow) {
         if (item.kind != Item::kPassage && item.kind != Item::kAnswer && item.kind != Item::kTopic) continue;
         (item.kind == Item::kPassage ? passages : item.kind == Item::kTopic ? topics : answers) += 1;
         std::string error, ppr;
-        if (item.kind == Item::kTopic) {
+        if (item.kind != Item::kPassage) {
           const std::string id = demoschool::ItemRealId(paper, static_cast<int>(si), static_cast<int>(ii));
           ASSERT_TRUE(demoschool::build::ReadFile(std::string(VEK_DEMO_DIR) + "/files/itemppr/" + id + ".ppr", &ppr))
               << id << " (target demo_school)";
@@ -61,24 +71,24 @@ TEST_F(DemoItemsRoad, RightReadingsScoreWellAndWrongAnswersFarBelow) {
         const char* category = demoschool::Category(item);
         const fake::EngineScore r = engine_->Score(category, "", ppr, right);
         const fake::EngineScore w = engine_->Score(category, "", ppr, wrong);
-        std::printf("[demo item] %s %s: right %.2f (exception %d), wrong %.2f (exception %d)\n", stem.c_str(), category,
-                    r.score, r.exception, w.score, w.exception);
+        std::printf("[demo item] %s %s: right %.2f (exception %d), wrong %.2f (exception %d)%s%s\n", stem.c_str(),
+                    category, r.score, r.exception, w.score, w.exception, Heard(r.xml).c_str(), Heard(w.xml).c_str());
         SCOPED_TRACE(stem + " \"" + item.text + "\"");
         EXPECT_EQ(r.code, 0) << r.xml.substr(0, 2000);
         EXPECT_EQ(r.exception, 0);
-        // (Pinned at the level reached: right answers 3.51 to 4.30, the passage 4.69.)
-        EXPECT_GE(r.score, 3.4f) << r.xml.substr(0, 4000);
-        if (item.kind == Item::kTopic) {
-          // The result carries the talk's total with what it is made of (the recognised paper's
+        // (Pinned at the level reached: the passage 5.00, the talk 4.19, the answers to the
+        // questions 4.85 to 5.00.)
+        EXPECT_GE(r.score, item.kind == Item::kAnswer ? 4.5f : 3.4f) << r.xml.substr(0, 4000);
+        if (item.kind != Item::kPassage) {
+          // The result carries the answer's total with what it is made of (the recognised paper's
           // root), which the client reads.
           EXPECT_NE(r.xml.find("total_score="), std::string::npos) << r.xml.substr(0, 4000);
           EXPECT_NE(r.xml.find("accuracy_score="), std::string::npos) << r.xml.substr(0, 4000);
-          // (Reached with the speech network: the talk 4.50, the other talk 2.64.)
+          // A talk about something else, or another answer altogether, scores far below (reached
+          // with the speech network: the other talk 2.64, 1.55 below; the other answers 2.32 to
+          // 2.92, 1.93 to 2.68 below: what they score is their fluency, no reference answer's
+          // words said).
           EXPECT_TRUE(w.exception != 0 || w.score <= r.score - 1.5f) << w.xml.substr(0, 4000);
-        } else if (item.kind == Item::kAnswer) {
-          // Another answer altogether: rejected as off the topic, or scored well below (reached:
-          // three of four rejected, the fourth 0.84 below).
-          EXPECT_TRUE(w.exception != 0 || w.score <= r.score - 0.7f) << w.xml.substr(0, 4000);
         } else {
           // The passage's result scores each of its words: the test window colours them.
           size_t words = 0, spoken = 1;

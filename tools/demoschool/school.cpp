@@ -370,12 +370,15 @@ School DemoSchool() {
                "Last Sunday my family went to the park. The sun was warm and the flowers were beautiful. "
                "We had a picnic under a big tree and played games together."};
   passage.seconds = 20;
-  // The answers to questions: the question shown (信息获取 after its material), the right answer
-  // (the engine paper's text and the demo microphone's reading), the wrong answer of the
-  // microphone's "wrong" mode.
-  auto answer = [](const std::string& question, const std::string& said, const std::string& wrong,
-                   const std::string& material) {
+  // The answers to questions, in the student's own words: the question shown (信息获取 after
+  // its material), the right answer (the demo microphone's reading), the engine paper's
+  // reference answers (the right answer and another way to say it) and key words, the wrong answer
+  // of the microphone's "wrong" mode.
+  auto answer = [](const std::string& question, const std::string& said, const std::string& other,
+                   const std::string& keywords, const std::string& wrong, const std::string& material) {
     Item a{Item::kAnswer, said, question};
+    a.references = {said, other};
+    a.keywords = keywords;
     a.wrong = wrong;
     a.material = material;
     return a;
@@ -402,17 +405,19 @@ School DemoSchool() {
       {"朗读短文", "请朗读屏幕上的短文。", {passage}},
       {"信息获取", "听对话, 然后回答问题。",
        {answer("Where and when will they meet?", "They will meet at the school gate at half past seven.",
+               "At the school gate, at half past seven.", "gate|seven",
                "They will go to the cinema by bus on Sunday.",
                "Tom and Mary are going to the science museum tomorrow. They will meet at the school gate at half "
                "past seven."),
         answer("Where is Tom going, and who with?", "Tom is going to the museum with his father.",
+               "He is going to the museum with his dad.", "museum|father",
                "She wants to buy a new dress for her sister.",
                "Tom is going to the museum with his father this Saturday. They want to see the old coins there.")}},
       {"情景问答", "根据情景, 用英语回答。",
-       {answer("How do you usually go to school?", "I usually go to school by bike.",
-               "My favourite colour is blue and green.", ""),
-        answer("What is your favourite subject?", "My favourite subject is English.",
-               "I usually have rice and fish for dinner.", "")}},
+       {answer("How do you usually go to school?", "I usually walk to school.", "I go to school on foot.",
+               "walk|foot", "My favourite colour is blue and green.", ""),
+        answer("What is your favourite subject?", "I like music very much.", "My favourite subject is music.",
+               "music|subject", "I usually have rice and fish for dinner.", "")}},
       {"话题简述", "根据提示, 就话题说一段话。", {weekend}}};
   Paper talk;
   talk.id = "5003";
@@ -568,6 +573,7 @@ std::string MisreadingStem(const std::string& stem) { return stem + "_x"; }
 const char* Category(const Item& item) {
   switch (item.kind) {
     case Item::kPassage: return "read_chapter";
+    case Item::kAnswer:
     case Item::kTopic: return "topic";
     default: return "read_sentence";
   }
@@ -576,6 +582,9 @@ const char* Category(const Item& item) {
 std::string ItemEnginePaper(const Item& item, const std::string& dictionary, const PaperParser& parse,
                             std::string* error) {
   if (item.kind == Item::kTopic) return EngineTopicPaper(item.topic, item.keywords, item.references, parse, error);
+  if (item.kind == Item::kAnswer) {
+    return EngineTopicPaper(item.question, item.keywords, item.references, parse, error, item.question);
+  }
   return EnginePaper(item.text, dictionary, error);
 }
 

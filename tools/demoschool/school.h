@@ -27,9 +27,9 @@ struct Student {
 // own words.
 struct Item {
   enum Kind { kRead, kRepeat, kPassage, kAnswer, kTopic } kind = kRead;
-  // What the student says: the sentence or passage read, or the right answer to the question
-  // (the engine paper's text, and the demo microphone's reading); a topic talk's right answer
-  // (the demo microphone's reading).
+  // What the student says: the sentence or passage read (the engine paper's text, and the demo
+  // microphone's reading); the right answer to a question or a topic talk's (the demo
+  // microphone's reading).
   std::string text;
   // What the item's page shows as its question; empty: the text itself (a sentence or passage to
   // read aloud or to repeat).
@@ -39,19 +39,22 @@ struct Item {
   std::string material;
   std::string wrong;
   int seconds = 0;  // its recording's length; 0: the paper's secondsPerAnswer
-  // A topic talk's engine paper: the topic's title, its key points (key words, "word|word") and
-  // its reference answers.
+  // The engine paper of a topic talk or an answer to a question: a topic talk's title (an
+  // answer's point is its question), the key words ("word|word") and the reference answers.
   std::string topic, keywords;
   std::vector<std::string> references;
 };
 
 // The scoring category of an item (its question's "evaluation_type"): a passage "read_chapter",
-// a topic talk "topic" (the engine's free-answer chain), everything else "read_sentence" (an
-// answer to a question is scored against its right answer).
+// a topic talk and an answer to a question "topic" (the engine's free-answer chain, which scores
+// the words said against the paper's reference answers; the engine's categories have none of
+// their own for an answer to a question: a "simple_expression" item would reach no chain),
+// everything else "read_sentence".
 const char* Category(const Item& item);
-// The item's engine paper (enciphered as the client's ppr files hold it): a topic talk's point
-// parsed by the engine (`parse`), else the text with its words' readings from `dictionary`.
-// Empty with a message on error.
+// The item's engine paper (enciphered as the client's ppr files hold it): a topic talk's point,
+// or an answer's question with its reference answers and key words, parsed by the engine
+// (`parse`); else the text with its words' readings from `dictionary`. Empty with a message on
+// error.
 std::string ItemEnginePaper(const Item& item, const std::string& dictionary, const build::PaperParser& parse,
                             std::string* error);
 // What the demo microphone says in its "wrong" mode for an item: an answer's wrong answer, else a

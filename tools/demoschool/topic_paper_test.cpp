@@ -1,7 +1,8 @@
-// The topic talk's engine paper: the text the engine's paper parser is given (one point: the
-// topic with its key words, then its reference answers, a line each), the parsed paper enciphered
-// as the client's ppr files hold it, and the errors that leave an item without a paper; the
-// category each kind of item is scored in.
+// The free-answer items' engine papers: the text the engine's paper parser is given (one point:
+// the topic or the question with its key words, then its reference answers, a line each; an
+// answer's question as the paper's question too), the parsed paper enciphered as the client's ppr
+// files hold it, and the errors that leave an item without a paper; the category each kind of
+// item is scored in.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,6 +34,43 @@ TEST(DemoTopicPaper, TheParserGetsThePointAndItsAnswersAndThePaperIsEnciphered) 
   EXPECT_EQ(ppr.find("parsed paper"), std::string::npos) << "the paper is enciphered";
 }
 
+TEST(DemoTopicPaper, AnAnswerToAQuestionHasTheQuestionAsItsPointAndItsQuestion) {
+  std::string category, text;
+  const PaperParser parse = [&](const std::string& c, const std::string& t, std::string* binary) {
+    category = c;
+    text = t;
+    *binary = "parsed";
+    return 0;
+  };
+  Item answer{Item::kAnswer, "I go by bike.", "How do you go to school?"};
+  answer.keywords = "bike";
+  answer.references = {"I go by bike.", "I ride my bike."};
+  std::string error;
+  EXPECT_FALSE(demoschool::ItemEnginePaper(answer, "", parse, &error).empty()) << error;
+  EXPECT_EQ(category, "topic");
+  EXPECT_EQ(text,
+            "[topic]1. How do you go to school?||bike\n1.1. I go by bike.\n1.2. I ride my bike.\n"
+            "[question]How do you go to school?\n");
+  // Every item of the mock paper's question sections carries its question, reference answers
+  // and key words, and the right answer the demo microphone gives is one of its references.
+  int answers = 0;
+  for (const demoschool::Paper& paper : demoschool::DemoSchool().catalogue) {
+    for (const demoschool::Section& section : paper.sections) {
+      for (const Item& item : section.items) {
+        if (item.kind != Item::kAnswer) continue;
+        ++answers;
+        SCOPED_TRACE(item.question);
+        EXPECT_FALSE(item.question.empty());
+        EXPECT_FALSE(item.keywords.empty());
+        EXPECT_GE(item.references.size(), 2u);
+        EXPECT_EQ(item.references.front(), item.text);
+        EXPECT_FALSE(item.wrong.empty());
+      }
+    }
+  }
+  EXPECT_EQ(answers, 4);
+}
+
 TEST(DemoTopicPaper, AnItemWithoutAParseablePaperGetsNone) {
   const PaperParser parsed = [](const std::string&, const std::string&, std::string* binary) {
     *binary = "paper";
@@ -43,10 +81,12 @@ TEST(DemoTopicPaper, AnItemWithoutAParseablePaperGetsNone) {
     std::string topic;
     std::vector<std::string> references;
     PaperParser parse;
+    std::string question;
   } cases[] = {
       {"no reference answer", "My Weekend", {}, parsed},
       {"a line break in the topic", "My Weekend\n[topic]2. Other", {"I went out."}, parsed},
       {"a line break in an answer", "My Weekend", {"I went out.\n1.3. More"}, parsed},
+      {"a line break in the question", "My Weekend", {"I went out."}, parsed, "Where?\n[topic]2. Other"},
       {"the engine refuses the paper", "My Weekend", {"I went out."},
        [](const std::string&, const std::string&, std::string*) { return 28705; }},
       {"the engine parses nothing", "My Weekend", {"I went out."},
@@ -55,7 +95,7 @@ TEST(DemoTopicPaper, AnItemWithoutAParseablePaperGetsNone) {
   };
   for (const auto& c : cases) {
     std::string error;
-    EXPECT_TRUE(EngineTopicPaper(c.topic, "weekend", c.references, c.parse, &error).empty()) << c.what;
+    EXPECT_TRUE(EngineTopicPaper(c.topic, "weekend", c.references, c.parse, &error, c.question).empty()) << c.what;
     EXPECT_NE(error.find("My Weekend"), std::string::npos) << c.what << ": " << error;
   }
 }
@@ -64,7 +104,7 @@ TEST(DemoTopicPaper, EachKindOfItemHasItsCategory) {
   const struct {
     Item::Kind kind;
     const char* category;
-  } cases[] = {{Item::kRead, "read_sentence"}, {Item::kRepeat, "read_sentence"}, {Item::kAnswer, "read_sentence"},
+  } cases[] = {{Item::kRead, "read_sentence"}, {Item::kRepeat, "read_sentence"}, {Item::kAnswer, "topic"},
                {Item::kPassage, "read_chapter"}, {Item::kTopic, "topic"}};
   for (const auto& c : cases) {
     Item item;
@@ -75,6 +115,10 @@ TEST(DemoTopicPaper, EachKindOfItemHasItsCategory) {
   Item talk{Item::kTopic, "I went to the river."};
   talk.wrong = "My favourite subject is maths.";
   EXPECT_EQ(demoschool::WrongReading(talk), talk.wrong);
+  // So is an answer's: another answer altogether.
+  Item answer{Item::kAnswer, "I go by bike.", "How do you go to school?"};
+  answer.wrong = "My favourite colour is blue.";
+  EXPECT_EQ(demoschool::WrongReading(answer), answer.wrong);
 }
 
 }  // namespace
