@@ -146,6 +146,7 @@ set(VEK_BENCHES_TESTS_RUN fa_align_bench evalhost_align_bench)  # fa_align_vs_po
 function(vek_test_program name)
   cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${P_SOURCES})
+  _vek_test_debug(${name})
   if(NOT VEK_BUILD_TESTS OR (name MATCHES "_bench$" AND NOT name IN_LIST VEK_BENCHES_TESTS_RUN
                              AND CMAKE_BUILD_TYPE STREQUAL "Sanitize"))
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
@@ -173,6 +174,15 @@ set(VEK_TEST_CATEGORIES unit road journey slow)
 # and the compiler cache serves a second clone.
 option(VEK_TEST_PCH "Precompile the GoogleTest/GoogleMock headers for the test programs" ON)
 
+# The test programs' own code is compiled without debug information in the sanitised build (the
+# product's libraries keep their line tables): about half of the build's compile time is the
+# test programs', and an eighth of that went to their line tables. A test's failure still names its file
+# and line (GoogleTest's own), and a sanitizer's or the watchdog's stack names the test's
+# functions; the product's frames keep their lines.
+function(_vek_test_debug target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Sanitize>:-g0>)
+endfunction()
+
 # vek_test_pch_setup() - makes the header's owner, a program of its own (built, never run); called
 # once from the top folder after GoogleTest is found. An executable, so that the header is compiled
 # as position-independent executable code like the test programs (one precompiled for a library
@@ -183,6 +193,7 @@ function(vek_test_pch_setup)
   endif()
   add_executable(vek_test_pch ${PROJECT_SOURCE_DIR}/cmake/test_pch_main.cpp)
   target_link_libraries(vek_test_pch PRIVATE GTest::gmock GTest::gtest)
+  _vek_test_debug(vek_test_pch)
   target_precompile_headers(vek_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${VEK_PRODUCT_PCH_HEADERS})
   # -pthread on every test program: some get it from the libraries they link, and a header
   # precompiled without it is not used where it is on (_REENTRANT). clang's header (.pch) carries
@@ -289,6 +300,7 @@ function(vek_test name)
   cmake_parse_arguments(T "RUN_SERIAL" "TIMEOUT;SHARDS" "SOURCES;LIBS;DEPENDS;ENV;LABELS;ARGS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   _vek_test_pch(${name})
+  _vek_test_debug(${name})
   _vek_test_unity(${name})
   if(NOT VEK_BUILD_TESTS)
     # The target exists for folders that refer to it, but is neither built by default nor run.
