@@ -32,6 +32,12 @@ std::string owners_of(const decinvoke_instance_group<R, N>& group) {
   return names;
 }
 
+// The group in its section, owned by its instances.
+template <class R, std::size_t N>
+void register_group(const cfg_keys& keys, const char* section, decinvoke_instance_group<R, N>& group) {
+  keys.in(section).owned_by(owners_of(group)).add_group(&group.defaults, [&group] { return instances_of(group); });
+}
+
 }  // namespace
 
 void cfghelper_decinvoke::register_keys(cfg_keys k) {
@@ -54,16 +60,8 @@ void cfghelper_decinvoke::register_keys(cfg_keys k) {
   auto_track.register_keys(keys.in("auto_track").owned_by("auto_track"));
   ctc.register_keys(keys.in("off_ctc_rec").owned_by("off_ctc_rec|trc"));  // trc hears with it too
   // A group's values are checked when one of its instances runs.
-  keys.in("online_fa")
-      .owned_by(owners_of(online_fa_params))
-      .add_group(&online_fa_params.defaults, [this] { return instances_of(online_fa_params); });
-  keys.in("offline_fa")
-      .owned_by(owners_of(offline_fa_params))
-      .add_group(&offline_fa_params.defaults, [this] { return instances_of(offline_fa_params); });
-  keys.in("online_rec")
-      .owned_by(owners_of(online_rec_params))
-      .add_group(&online_rec_params.defaults, [this] { return instances_of(online_rec_params); });
-  keys.in("offline_rec")
-      .owned_by(owners_of(offline_rec_params))
-      .add_group(&offline_rec_params.defaults, [this] { return instances_of(offline_rec_params); });
+  register_group(keys, "online_fa", online_fa_params);
+  register_group(keys, "offline_fa", offline_fa_params);
+  register_group(keys, "online_rec", online_rec_params);
+  register_group(keys, "offline_rec", offline_rec_params);
 }
