@@ -3,6 +3,112 @@
 #include <strings.h>
 
 #include <cassert>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <type_traits>
+
+namespace {
+
+std::string number_text(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+// The field's value as a line shows it.
+std::string value_text(const cfg_field& field) {
+  return std::visit(
+      [](auto* value) -> std::string {
+        using T = std::remove_pointer_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, std::string>) return "\"" + *value + "\"";
+        else if constexpr (std::is_same_v<T, bool>) return *value ? "true" : "false";
+        else if constexpr (std::is_same_v<T, int>) return std::to_string(*value);
+        else return number_text(*value);
+      },
+      field);
+}
+
+// The field as a number: false for a text that is not one.
+bool number_of(const cfg_field& field, double* number) {
+  return std::visit(
+      [number](auto* value) {
+        using T = std::remove_pointer_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, std::string>) {
+          char* end = nullptr;
+          *number = std::strtod(value->c_str(), &end);
+          return !value->empty() && end && *end == '\0' && std::isfinite(*number);
+        } else {
+          *number = static_cast<double>(*value);
+          return true;
+        }
+      },
+      field);
+}
+
+// Why the value breaks the rule, or "".
+std::string breach(const cfg_rule& rule, const cfg_field& field) {
+  if (const auto* f = std::get_if<float*>(&field); f && !std::isfinite(**f)) return "a finite number";
+  double n = 0;
+  switch (rule.what) {
+    case cfg_rule::kind::any:
+      return std::string();
+    case cfg_rule::kind::at_least:
+      if (number_of(field, &n) && n >= rule.low) return std::string();
+      return number_text(rule.low) + " or more";
+    case cfg_rule::kind::within:
+      if (number_of(field, &n) && n >= rule.low && n <= rule.high) return std::string();
+      return "from " + number_text(rule.low) + " to " + number_text(rule.high);
+    case cfg_rule::kind::not_empty: {
+      const auto* t = std::get_if<std::string*>(&field);
+      return t && (*t)->empty() ? "a name, not empty" : std::string();
+    }
+    case cfg_rule::kind::one_of: {
+      const auto* t = std::get_if<std::string*>(&field);
+      if (!t) return std::string();
+      std::string names;
+      for (const std::string& name : rule.names) {
+        if (**t == name) return std::string();
+        names += (names.empty() ? "" : ", ") + name;
+      }
+      return "one of " + names;
+    }
+  }
+  return std::string();
+}
+
+}  // namespace
+
+std::string cfg_bad_value(const cfg_key& key, const cfg_field& field) {
+  if (key.elsewhere) return std::string();
+  const std::string why = breach(key.rule, field);
+  return why.empty() ? why : key.name + " = " + value_text(field) + ": " + why;
+}
+
+const cfg_check& cfg_check::at_least(double low) const {
+  key().rule = cfg_rule{cfg_rule::kind::at_least, low, 0, {}};
+  return *this;
+}
+
+const cfg_check& cfg_check::within(double low, double high) const {
+  key().rule = cfg_rule{cfg_rule::kind::within, low, high, {}};
+  return *this;
+}
+
+const cfg_check& cfg_check::not_empty() const {
+  key().rule = cfg_rule{cfg_rule::kind::not_empty, 0, 0, {}};
+  return *this;
+}
+
+const cfg_check& cfg_check::one_of(std::initializer_list<const char*> names) const {
+  key().rule = cfg_rule{cfg_rule::kind::one_of, 0, 0, std::vector<std::string>(names.begin(), names.end())};
+  return *this;
+}
+
+const cfg_check& cfg_check::lists_owners() const {
+  key().lists_owners = true;
+  return *this;
+}
 
 bool cfg_registry::names(const cfg_key& k, const std::string& name) {
   if (k.elsewhere && !k.name.empty() && k.name.back() == '*')
@@ -36,12 +142,18 @@ cfg_keys cfg_keys::with_reset(cfg_reset rule) const {
   return view;
 }
 
+cfg_keys cfg_keys::owned_by(const std::string& owner) const {
+  cfg_keys view = *this;
+  view.owner_ = owner;
+  return view;
+}
+
 void cfg_keys::note(const char* key, const char* meaning) const {
   push(key, cfg_field(static_cast<std::string*>(nullptr)), meaning, false, cfg_value(), true);
 }
 
-void cfg_keys::push(const char* key, cfg_field field, const char* meaning, bool optional, cfg_value fallback,
-                    bool elsewhere) const {
+cfg_check cfg_keys::push(const char* key, cfg_field field, const char* meaning, bool optional, cfg_value fallback,
+                         bool elsewhere) const {
   cfg_key k;
   k.section = section_;
   k.name = std::string(key) + suffix_;
@@ -52,10 +164,12 @@ void cfg_keys::push(const char* key, cfg_field field, const char* meaning, bool 
   k.fallback = std::move(fallback);
   k.elsewhere = elsewhere;
   k.group = group_;
+  k.owner = owner_;
   if (group_ >= 0 && !elsewhere)
     for (const cfg_key& other : registry_->keys)
       if (other.group == group_ && !other.elsewhere) ++k.place;
   // A key is registered once in its section.
   assert(!registry_->find(k.section, k.name));
   registry_->keys.push_back(std::move(k));
+  return cfg_check(registry_, registry_->keys.size() - 1);
 }

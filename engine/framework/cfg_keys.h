@@ -21,7 +21,19 @@
 // A group is a record whose section holds the value every item starts from, with one record per
 // item whose own section may override it (add_group). Its items are listed again before each of
 // its keys is read, so a table of records that points into its owner is rebuilt there.
+//
+// A key also says what its value must be (the check add answers: at_least, within, not_empty,
+// one_of; a float is always a finite number), and a view may name the sub-module (or strategy)
+// that owns its keys (owned_by). Once a load has read every key, the reader checks the values of
+// the module's own keys and of the keys whose owner a list key (lists_owners: the module's
+// sub-module chain, say) names; a record of a sub-module that does not run is read but not
+// checked, so its section may hold what it always has.
+//
+//   k.add("beam_thre", &beam_thre, "the search beam (natural log)").at_least(0);
+//   mlp_ac_ftr.register_keys(keys.in("mlp_ac_ftr").owned_by("mlp_ac_ftr"));
+#include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -39,6 +51,21 @@ enum class cfg_reset : unsigned char {
 using cfg_field = std::variant<std::string*, int*, float*, bool*>;
 using cfg_value = std::variant<std::string, int, float, bool>;
 
+// What a key's value must be. A number's bounds hold for an int or float field, and for a text
+// field, which must then be a number; names are compared as they are written.
+struct cfg_rule {
+  enum class kind : unsigned char {
+    any,        // every value (a float still a finite number)
+    at_least,   // low or more
+    within,     // from low to high
+    not_empty,  // a text that is not empty (a resource or tree name the owner needs)
+    one_of,     // one of names
+  };
+  kind what = kind::any;
+  double low = 0, high = 0;
+  std::vector<std::string> names;
+};
+
 // One registered key.
 struct cfg_key {
   std::string section;  // section path below a unit, parts separated by '\\'
@@ -52,7 +79,15 @@ struct cfg_key {
   cfg_value fallback;
   int group = -1;  // the group the key belongs to, or -1
   int place = 0;   // the key's place among its group's keys
+  cfg_rule rule;
+  // The sub-modules (or strategies) that own the key, names separated by '|'; empty: the module.
+  std::string owner;
+  bool lists_owners = false;  // a text whose '|'-separated names are what runs (lists_owners)
 };
+
+// "" when the value of field (key's own, or an item's field of key's group) keeps key's rule,
+// else "<key> = <value>: <why>" (a text value in double quotes).
+std::string cfg_bad_value(const cfg_key& key, const cfg_field& field);
 
 // One item of a group: the section its own values are in and its fields in the group's key order.
 struct cfg_item_fields {
@@ -71,6 +106,27 @@ struct cfg_registry {
   static bool names(const cfg_key& k, const std::string& name);
 };
 
+// The rule of the key just registered (cfg_keys::add answers it); each call replaces the rule.
+class cfg_check {
+ public:
+  cfg_check(cfg_registry* registry, std::size_t index) : registry_(registry), index_(index) {}
+  // A count, size or length: low or more.
+  const cfg_check& at_least(double low) const;
+  // A probability, share, threshold or enumeration by number: from low to high.
+  const cfg_check& within(double low, double high) const;
+  // A name the owner cannot do without.
+  const cfg_check& not_empty() const;
+  // An enumeration by name.
+  const cfg_check& one_of(std::initializer_list<const char*> names) const;
+  // The value lists what runs: the sub-modules or strategies whose records are checked.
+  const cfg_check& lists_owners() const;
+
+ private:
+  cfg_key& key() const { return registry_->keys[index_]; }
+  cfg_registry* registry_;
+  std::size_t index_;
+};
+
 class cfg_keys {
  public:
   explicit cfg_keys(cfg_registry* registry) : registry_(registry) {}
@@ -81,18 +137,21 @@ class cfg_keys {
   cfg_keys key_suffix(const std::string& suffix) const;
   // The view whose fields go through rule before their reads.
   cfg_keys with_reset(cfg_reset rule) const;
+  // The view whose keys belong to the sub-modules (or strategies) owner names ('|' between
+  // names): their values are checked only when one of them runs.
+  cfg_keys owned_by(const std::string& owner) const;
 
   // A required key: a load stops at it when no unit holds it.
   template <class T>
-  void add(const char* key, T* field, const char* meaning) const {
-    push(key, cfg_field(field), meaning, false, cfg_value());
+  cfg_check add(const char* key, T* field, const char* meaning) const {
+    return push(key, cfg_field(field), meaning, false, cfg_value());
   }
   // An optional key: its field is set to fallback before the read and keeps it when no unit
   // holds the key.
   template <class T, class D>
-  void add_optional(const char* key, T* field, D fallback, const char* meaning) const {
+  cfg_check add_optional(const char* key, T* field, D fallback, const char* meaning) const {
     static_assert(std::is_convertible_v<D, T>, "the default has the field's type");
-    push(key, cfg_field(field), meaning, true, cfg_value(std::in_place_type<T>, T(fallback)));
+    return push(key, cfg_field(field), meaning, true, cfg_value(std::in_place_type<T>, T(fallback)));
   }
 
   // A key of this view's section that other code reads (a settings family of a sub-module, say):
@@ -127,12 +186,13 @@ class cfg_keys {
   const std::string& section() const { return section_; }
 
  private:
-  void push(const char* key, cfg_field field, const char* meaning, bool optional, cfg_value fallback,
-            bool elsewhere = false) const;
+  cfg_check push(const char* key, cfg_field field, const char* meaning, bool optional, cfg_value fallback,
+                 bool elsewhere = false) const;
 
   cfg_registry* registry_;
   std::string section_;
   std::string suffix_;
+  std::string owner_;
   cfg_reset reset_ = cfg_reset::none;
   int group_ = -1;
 };

@@ -1,5 +1,6 @@
 // The register step and the reader over it: reading order, the reset rules, optional keys,
-// groups with per-item records, and the report of keys no registration names.
+// groups with per-item records, the report of keys no registration names, and the check of the
+// values read against their keys' rules.
 #include "engine/framework/cfg_keys.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ struct item_options {  // one item's record of group "grp"
   int size = 0;
   std::string name;
   void register_keys(cfg_keys k) {
-    k.add("size", &size, "a size");
+    k.add("size", &size, "a size").at_least(0);
     k.add("name", &name, "a name");
   }
 };
@@ -63,7 +64,7 @@ struct units {
     EXPECT_EQ(cfgunit_ini::parse_text(&root, own + k_shared, 0, "own", "own.cfu"), 0);
     EXPECT_EQ(cfgunit_ini::parse_text(&root, common.empty() ? "[x]\n" : common, 1, "common", "common.cfu"), 0);
   }
-  int load(sample_options* o) { return o->load_cfg_vars(root.find_child("own"), nullptr, root.find_child("common")); }
+  int load(cfghelper_global* o) { return o->load_cfg_vars(root.find_child("own"), nullptr, root.find_child("common")); }
 };
 
 TEST(CfgKeys, ReadsInRegistrationOrderAndStopsAtTheFirstMissingKey) {
@@ -166,6 +167,111 @@ TEST(CfgKeys, KeysNoRegistrationNamesAreReported) {
   ASSERT_EQ(u.load(&o), 0);
   EXPECT_NE(log.text().find("sample::cfghelper::check_cfg_var unknown cfg"), std::string::npos) << log.text();
   EXPECT_NE(log.text().find("\"flga\""), std::string::npos) << log.text();
+}
+
+// A rule of each kind in [m]; [sub] belongs to the sub-modules "sub" and "other", which run only
+// when m\\chain names one of them.
+struct checked_options : cfghelper_global {
+  std::string chain, name, kind, percent;
+  int count = 0, sub_count = 0;
+  float share = 0, gain = 0;
+
+  checked_options() { module_name = "checked"; }
+  void register_keys(cfg_keys k) override {
+    const cfg_keys m = k.with_reset(cfg_reset::numbers).in("m");
+    m.add("chain", &chain, "what runs").lists_owners();
+    m.add("count", &count, "a count").at_least(0);
+    m.add("share", &share, "a share").within(0, 1);
+    m.add("gain", &gain, "a gain: any finite number");
+    m.add("name", &name, "a resource").not_empty();
+    m.add("kind", &kind, "a kind").one_of({"easy", "hard"});
+    m.add("percent", &percent, "a share written as a number").within(0, 100);
+    k.in("sub").owned_by("sub|other").add("count", &sub_count, "the sub-module's count").at_least(1);
+  }
+};
+
+const char* k_checked = "[m]\nchain=main|sub\ncount=0\nshare=1\ngain=-3.5\nname=n\nkind=hard\npercent=30\n[sub]\ncount=1\n";
+
+// The units with one item of k_checked replaced: section, key, value.
+std::string checked_text(const std::string& section, const std::string& key, const std::string& value) {
+  std::string text = k_checked;
+  const std::size_t at = text.find(key + "=", text.find("[" + section + "]"));
+  text.replace(at, text.find('\n', at) - at, key + "=" + value);
+  return text;
+}
+
+TEST(CfgKeys, AValueItsRuleRefusesStopsTheLoadNamingUnitKeyAndValue) {
+  {
+    checked_options o;
+    units u(k_checked);
+    EXPECT_EQ(u.load(&o), 0) << "every value at its bound passes";
+  }
+  struct bad {
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* refused;  // what the line says after the unit's section
+  };
+  for (const bad& c : {bad{"m", "count", "-1", "count = -1: 0 or more"},
+                       bad{"m", "share", "1.5", "share = 1.5: from 0 to 1"},
+                       bad{"m", "share", "-0.01", "share = -0.01: from 0 to 1"},
+                       bad{"m", "gain", "nan", "gain = nan: a finite number"},
+                       bad{"m", "gain", "-inf", "gain = -inf: a finite number"},
+                       bad{"m", "name", "", "name = \"\": a name, not empty"},
+                       bad{"m", "kind", "Hard", "kind = \"Hard\": one of easy, hard"},
+                       bad{"m", "percent", "150", "percent = \"150\": from 0 to 100"},
+                       bad{"m", "percent", "thirty", "percent = \"thirty\": from 0 to 100"},
+                       bad{"sub", "count", "0", "count = 0: 1 or more"}}) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+    pexapi_test::test_log log;
+    checked_options o;
+    units u(checked_text(c.section, c.key, c.value));
+    EXPECT_EQ(u.load(&o), 23);
+    const std::string line = std::string("checked::cfghelper::check_cfg_value bad cfg \"own\\") + c.section +
+                             "\" - " + c.refused;
+    EXPECT_NE(log.text().find(line), std::string::npos) << log.text();
+    EXPECT_EQ(o.res.package, "p") << "every key is read before the values are checked";
+  }
+}
+
+TEST(CfgKeys, AnOwnedRecordIsCheckedOnlyWhenItsOwnerRuns) {
+  for (const auto& [chain, checked] : {std::pair<const char*, bool>{"main", false},
+                                       {"main | other", true},
+                                       {"sub", true},
+                                       {"subsidiary", false}}) {
+    SCOPED_TRACE(chain);
+    checked_options o;
+    units u(checked_text("sub", "count", "0").replace(std::string(k_checked).find("main|sub"), 8, chain));
+    EXPECT_EQ(u.load(&o), checked ? 23 : 0);
+    EXPECT_EQ(o.sub_count, 0) << "read all the same";
+  }
+}
+
+TEST(CfgKeys, AGroupsItemsAreCheckedEachNamedByTheSectionItsValueCameFrom) {
+  struct row {
+    const char* extra;  // appended to the full units
+    const char* named;  // the unit's section the line names
+  };
+  for (const row& r : {row{"[grp\\item_y]\nsize=-2\n", "own\\grp\\item_y\" - size = -2"},
+                       row{"", nullptr}}) {
+    pexapi_test::test_log log;
+    sample_options o;
+    units u(std::string(k_full) + r.extra);
+    if (!r.named) {
+      EXPECT_EQ(u.load(&o), 0);
+      continue;
+    }
+    EXPECT_EQ(u.load(&o), 23);
+    EXPECT_NE(log.text().find(r.named), std::string::npos) << log.text();
+  }
+  // The group's own value, which every item starts from, is named in the group's section.
+  pexapi_test::test_log log;
+  sample_options o;
+  std::string text = k_full;
+  text.replace(text.find("size=3"), 6, "size=-4");
+  units u(text);
+  EXPECT_EQ(u.load(&o), 23);
+  EXPECT_NE(log.text().find("\"own\\grp\" - size = -4: 0 or more"), std::string::npos) << log.text();
 }
 
 }  // namespace

@@ -231,6 +231,73 @@ std::vector<std::pair<std::string, std::string>> cfghelper_global::unknown_keys(
   return out;
 }
 
+namespace {
+
+// The names of a '|'-separated list, each trimmed of spaces.
+std::vector<std::string> list_names(const std::string& list) {
+  std::vector<std::string> names;
+  for (std::size_t from = 0; from <= list.size();) {
+    std::size_t bar = list.find('|', from);
+    if (bar == std::string::npos) bar = list.size();
+    std::size_t b = from, e = bar;
+    while (b < e && list[b] == ' ') ++b;
+    while (e > b && list[e - 1] == ' ') --e;
+    if (e > b) names.push_back(list.substr(b, e - b));
+    from = bar + 1;
+  }
+  return names;
+}
+
+}  // namespace
+
+std::string cfghelper_global::holder_of(const std::string& section, const std::string& key) const {
+  for (cfgunit* u : {unit_c, unit_b, unit_a}) {
+    cfgunit* s = u ? u->find_child(section.c_str()) : nullptr;
+    std::string value;
+    if (s && cfg_read_var(nullptr, key.c_str(), s, &value)) return std::string(u->path()) + "\\" + section;
+  }
+  return std::string();
+}
+
+std::string cfghelper_global::validate(const cfg_registry& registry) {
+  // What runs: every name the list keys hold; nothing listed means everything is checked.
+  bool listed = false;
+  std::vector<std::string> running;
+  for (const cfg_key& k : registry.keys)
+    if (const auto* list = std::get_if<std::string*>(&k.field); k.lists_owners && list && *list) {
+      listed = true;
+      for (std::string& name : list_names(**list)) running.push_back(std::move(name));
+    }
+  auto runs = [&](const std::string& owner) {
+    if (owner.empty() || !listed) return true;
+    for (const std::string& name : list_names(owner))
+      for (const std::string& r : running)
+        if (same_text(name, r)) return true;
+    return false;
+  };
+  auto refused = [&](const std::string& section, const std::string& name, const std::string& bad) {
+    std::string where = holder_of(section, name);
+    if (where.empty()) where = section + " (default)";
+    return "\"" + where + "\" - " + bad;
+  };
+  for (const cfg_key& k : registry.keys) {
+    if (k.elsewhere || !runs(k.owner)) continue;
+    const std::vector<cfg_item_fields> items =
+        k.group >= 0 ? registry.groups[k.group]() : std::vector<cfg_item_fields>();
+    if (items.empty()) {
+      if (std::string bad = cfg_bad_value(k, k.field); !bad.empty()) return refused(k.section, k.name, bad);
+      continue;
+    }
+    for (const cfg_item_fields& item : items) {
+      const std::string bad = cfg_bad_value(k, item.fields.at(k.place));
+      if (bad.empty()) continue;
+      // The item's value is its own section's, else the group's.
+      return refused(holder_of(item.section, k.name).empty() ? k.section : item.section, k.name, bad);
+    }
+  }
+  return std::string();
+}
+
 int cfghelper_global::load_cfg_vars(cfgunit* a, cfgunit* b, cfgunit* c) {
   set_units(a, b, c);
   const cfg_registry keys = registry();
@@ -238,7 +305,11 @@ int cfghelper_global::load_cfg_vars(cfgunit* a, cfgunit* b, cfgunit* c) {
     for (const auto& [section, key] : unknown_keys(keys))
       log_error("%s::cfghelper::check_cfg_var unknown cfg \"%s\" - \"%s\"", module_name.c_str(), section.c_str(),
                   key.c_str());
-  return read_registered(keys);
+  if (const int rc = read_registered(keys)) return rc;
+  const std::string bad = validate(keys);
+  if (bad.empty()) return 0;
+  if (scom::module_logger()) log_error("%s::cfghelper::check_cfg_value bad cfg %s", module_name.c_str(), bad.c_str());
+  return scom::ret_code(scom::ec::invalid_config);
 }
 
 // ---- the shared and the instance's variables -------------------------------------------------------

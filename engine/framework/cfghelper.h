@@ -37,7 +37,10 @@ bool cfg_read_var(const char* path, const char* name, cfgunit* unit, bool* targe
 // each, and the load goes on: "<module>::cfghelper::check_cfg_var unknown cfg ..."). A required key that no unit holds
 // stops the load: one error line (see missing) and 23 "无效配置"; the keys read before it keep
 // their new values, the later ones their old ones. An optional key that no unit holds keeps its
-// default.
+// default. Once every key is read, the values are checked against their keys' rules (validate):
+// the first value a rule refuses is one error line naming the unit's section, the key, the value
+// and what it must be ("<module>::cfghelper::check_cfg_value bad cfg \"<unit>\\<section>\" -
+// <key> = <value>: <why>") and 23 "无效配置" (every value read stays).
 class cfghelper_global {
  public:
   struct res_vars {  // [res], record A
@@ -60,6 +63,12 @@ class cfghelper_global {
   virtual void register_keys(cfg_keys) {}
   // What load_cfg_vars reads, in order. The registry points into this object.
   cfg_registry registry();
+  // "" when every checked value keeps its key's rule, else the first refused as "\"<unit>\\
+  // <section>\" - <key> = <value>: <why>" (the unit that holds it; "(default)" for an optional
+  // key's default). Checked: the keys without an owner, and those whose owner a list key
+  // (cfg_check::lists_owners) names, or every key when no key lists owners. A group with items
+  // has its items' values checked, one without its own.
+  std::string validate(const cfg_registry& registry);
   // The keys the set units hold in the registry's sections (a group's item sections included)
   // that no registration names: (unit path \ section, key) pairs, units C, B, A in turn.
   std::vector<std::pair<std::string, std::string>> unknown_keys(const cfg_registry& registry) const;
@@ -87,6 +96,8 @@ class cfghelper_global {
  private:
   void register_shared_keys(cfg_keys k);
   int read_registered(const cfg_registry& registry);
+  // "<unit path>\\<section>" of the first of units C, B, A that holds the key, or "".
+  std::string holder_of(const std::string& section, const std::string& key) const;
 };
 
 // The instance's configuration variables: eleven texts that must all be present.

@@ -24,7 +24,8 @@ struct syll_error_cfg {  // [syll_error\strategy], [syll_error\sed_word_en], [sy
   void register_keys(cfg_keys k) {
     const cfg_keys st = k.in("strategy"), word = k.in("sed_word_en"), sent = k.in("sed_sent_en");
     st.add("detectcalc_stg_name", &detectcalc_stg_name,
-           "the syllable-error strategy: sed_sent_en, sed_word_en or err_detectcalc_base (marks nothing)");
+           "the syllable-error strategy: sed_sent_en, sed_word_en or err_detectcalc_base (marks nothing)")
+        .one_of({"sed_sent_en", "sed_word_en", "err_detectcalc_base"});
     st.add("is_output_file", &is_output_file,
            "sed_word_en also writes its marks and the marked paper to the log folder");
     word.add("syll_threshold_res", &word_syll_threshold_res, "the word variant's syllable cost thresholds (resource)");
@@ -43,11 +44,13 @@ struct conti_read_cfg {  // [conti_read\strategy]: the linking check
 
   void register_keys(cfg_keys k) {
     k.add("is_output_file", &is_output_file, "the check also writes its marks to the log folder");
-    k.add("consonant_rate", &consonant_rate, "a boundary consonant's length over its class mean that a link passes");
-    k.add("vowel_rate", &vowel_rate, "a boundary vowel's length over its class mean that a link passes");
-    k.add("min_pitch_size", &min_pitch_size, "a link's pitch gap stays below it (frames); also the pause check's");
-    k.add("time_min_threshold", &time_min_threshold, "a link's joint length is above it (frames)");
-    k.add("time_max_threshold", &time_max_threshold, "a link's joint length is at most it (frames)");
+    k.add("consonant_rate", &consonant_rate, "a boundary consonant's length over its class mean that a link passes")
+        .at_least(0);
+    k.add("vowel_rate", &vowel_rate, "a boundary vowel's length over its class mean that a link passes").at_least(0);
+    k.add("min_pitch_size", &min_pitch_size, "a link's pitch gap stays below it (frames); also the pause check's")
+        .at_least(0);
+    k.add("time_min_threshold", &time_min_threshold, "a link's joint length is above it (frames)").at_least(0);
+    k.add("time_max_threshold", &time_max_threshold, "a link's joint length is at most it (frames)").at_least(0);
     k.add("like_diff_threshold", &like_diff_threshold, "the bound on the boundary's likelihood difference");
   }
 };
@@ -60,15 +63,22 @@ class cfghelper_detectcalc : public cfghelper_global {
 
   void register_keys(cfg_keys k) override {
     const cfg_keys keys = k.with_reset(cfg_reset::texts);
-    keys.in("sub_module").add("value", &sub_module, "the sub-module chain, names separated by \"|\", in running order");
-    syll_error.register_keys(keys.in("syll_error"));
-    conti_read.register_keys(keys.in("conti_read").in("strategy"));
+    keys.in("sub_module")
+        .add("value", &sub_module, "the sub-module chain, names separated by \"|\", in running order")
+        .lists_owners();
+    syll_error.register_keys(keys.in("syll_error").owned_by("syll_error"));
+    // The pause check reads the linking check's min_pitch_size too.
+    conti_read.register_keys(keys.in("conti_read").in("strategy").owned_by("conti_read|sense_group_pause"));
     keys.in("sense_group_pause")
         .in("strategy")
+        .owned_by("sense_group_pause")
         .add("improper_pause_rate", &improper_pause_rate,
-             "a sense-group end joined in less than this times the mean join misses its pause");
+             "a sense-group end joined in less than this times the mean join misses its pause")
+        .at_least(0);
     keys.in("rising_tone")
-        .add("svm_res_name", &rising_tone_svm_res_name, "the rising-tone check's SVM model (resource)");
+        .owned_by("rising_tone")
+        .add("svm_res_name", &rising_tone_svm_res_name, "the rising-tone check's SVM model (resource)")
+        .not_empty();
   }
 
   std::string sub_module;

@@ -27,8 +27,10 @@ struct stra_read_title_cfg {
     k.add("is_check_read_title", &is_check_read_title,
           "an answer that hits the question's words reads the question (28706)");
     k.add("answer_hit_threshold", &answer_hit_threshold,
-          "below this answer hit rate title_hit_threshold decides, else a question hit 0.2 above the answer's");
-    k.add("title_hit_threshold", &title_hit_threshold, "a question hit rate at or above it reads the question");
+          "below this answer hit rate title_hit_threshold decides, else a question hit 0.2 above the answer's")
+        .within(0, 1);
+    k.add("title_hit_threshold", &title_hit_threshold, "a question hit rate at or above it reads the question")
+        .within(0, 1);
     k.add_optional("answer_hit_threshold_no_network", &answer_hit_threshold_no_network, -1.0f,
                    "answer_hit_threshold for an answer without the speech network's words (negative: the same)");
     k.add_optional("title_hit_threshold_no_network", &title_hit_threshold_no_network, -1.0f,
@@ -102,9 +104,11 @@ struct stra_nonsense_antikeywords_cfg {  // [abnormal_reading\stra_nonsense_anti
 
   void register_keys(cfg_keys k) {
     k.add("keywords_hit_threshold", &keywords_hit_threshold,
-          "from this key-word hit rate, anti-key words 0.2 above the key words are wrong keywords");
+          "from this key-word hit rate, anti-key words 0.2 above the key words are wrong keywords")
+        .within(0, 1);
     k.add("antikeywords_hit_threshold", &antikeywords_hit_threshold,
-          "an anti-key-word hit rate at or above it is wrong keywords (28707)");
+          "an anti-key-word hit rate at or above it is wrong keywords (28707)")
+        .within(0, 1);
     k.add_optional("keywords_hit_threshold_no_network", &keywords_hit_threshold_no_network, -1.0f,
                    "keywords_hit_threshold for an answer without the speech network's words (negative: the same)");
     k.add_optional("antikeywords_hit_threshold_no_network", &antikeywords_hit_threshold_no_network, -1.0f,
@@ -117,7 +121,8 @@ struct stra_distance_cfg {  // [abnormal_reading\stra_distance]: stra_nonsense_b
   std::string rec_paper_name;
 
   void register_keys(cfg_keys k) {
-    k.add("distance_thr", &distance_thr, "an edit distance above it is off-topic (with res\\is_calc_edit_dist)");
+    k.add("distance_thr", &distance_thr, "an edit distance above it is off-topic (with res\\is_calc_edit_dist)")
+        .at_least(0);
     k.add("rec_paper_name", &rec_paper_name, "tree name of the recognised text the distance is taken of");
   }
 };
@@ -130,13 +135,17 @@ class cfghelper_exceptcheck : public cfghelper_global {
     const cfg_keys keys = k.with_reset(cfg_reset::numbers);
     keys.in("sub_module").add("value", &sub_module, "the sub-module chain, names separated by \"|\"");
     const cfg_keys ar = keys.in("abnormal_reading");
-    ar.add("strategy", &strategy, "the abnormal-reading strategies in run order, names separated by \"|\"");
-    nonsense_base.register_keys(ar.in("stra_nonsense_base"));
-    nonsense_2_svm.register_keys(ar.in("stra_nonsense_2_svm"));
-    nonsense_vsm_svm.register_keys(ar.in("stra_nonsense_vsm_svm"));
-    decline_base.register_keys(ar.in("stra_decline_base"));
-    nonsense_antikeywords.register_keys(ar.in("stra_nonsense_antikeywords"));
-    distance.register_keys(ar.in("stra_distance"));
+    ar.add("strategy", &strategy, "the abnormal-reading strategies in run order, names separated by \"|\"")
+        .lists_owners();
+    // A strategy's values are checked when the list names it (the study variant of the audio
+    // check and the off-topic strategies' edit-distance check read another's section).
+    nonsense_base.register_keys(ar.in("stra_nonsense_base").owned_by("stra_nonsense_base"));
+    nonsense_2_svm.register_keys(ar.in("stra_nonsense_2_svm").owned_by("stra_nonsense_2_svm"));
+    nonsense_vsm_svm.register_keys(ar.in("stra_nonsense_vsm_svm").owned_by("stra_nonsense_vsm_svm"));
+    decline_base.register_keys(ar.in("stra_decline_base").owned_by("stra_decline_base|stra_decline_en_study"));
+    nonsense_antikeywords.register_keys(ar.in("stra_nonsense_antikeywords").owned_by("stra_nonsense_antikeywords"));
+    distance.register_keys(
+        ar.in("stra_distance").owned_by("stra_nonsense_base|stra_nonsense_2_svm|stra_nonsense_vsm_svm"));
   }
 
   std::string sub_module;

@@ -1,5 +1,6 @@
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,20 @@ std::vector<std::pair<std::string, R*>> instances_of(decinvoke_instance_group<R,
   return out;
 }
 
+// The group's instance names, separated by '|'.
+template <class R, std::size_t N>
+std::string owners_of(const decinvoke_instance_group<R, N>& group) {
+  std::string names;
+  for (const char* name : group.names) names += (names.empty() ? "" : "|") + std::string(name);
+  return names;
+}
+
+// The group in its section, owned by its instances.
+template <class R, std::size_t N>
+void register_group(const cfg_keys& keys, const char* section, decinvoke_instance_group<R, N>& group) {
+  keys.in(section).owned_by(owners_of(group)).add_group(&group.defaults, [&group] { return instances_of(group); });
+}
+
 }  // namespace
 
 void cfghelper_decinvoke::register_keys(cfg_keys k) {
@@ -30,22 +45,23 @@ void cfghelper_decinvoke::register_keys(cfg_keys k) {
   sub_module.register_keys(keys.in("sub_module"));
   sub_module_res.register_keys(keys.in("sub_module").in("res"));
   sub_module_strategy.register_keys(keys.in("sub_module").in("strategy"));
-  adp_attribute.register_keys(keys.in("adp").in("attribute"));
-  adp_strategy.register_keys(keys.in("adp").in("strategy"));
-  search_res.register_keys(keys.in("search").in("res"));
-  trc_strategy.register_keys(keys.in("trc").in("strategy"));
-  sfr_strategy.register_keys(keys.in("sfr").in("strategy"));
-  slt_map_data.register_keys(keys.in("slt_map_data"));
-  tone_evaluate.register_keys(keys.in("tone_evaluate"));
+  adp_attribute.register_keys(keys.in("adp").in("attribute").owned_by("adp"));
+  adp_strategy.register_keys(keys.in("adp").in("strategy").owned_by("adp"));
+  search_res.register_keys(keys.in("search").in("res").owned_by("search"));
+  trc_strategy.register_keys(keys.in("trc").in("strategy").owned_by("trc"));
+  sfr_strategy.register_keys(keys.in("sfr").in("strategy").owned_by("sfr"));
+  slt_map_data.register_keys(keys.in("slt_map_data").owned_by("slt_map_data"));
+  tone_evaluate.register_keys(keys.in("tone_evaluate").owned_by("tone_evaluate"));
   fa_strategy.register_keys(keys.in("fa_decoder_base").in("strategy"));
   fa_network.register_keys(keys.in("fa_decoder_base").in("network"));
   rec_strategy.register_keys(keys.in("rec_decoder_base").in("strategy"));
   rec_clr.register_keys(keys.in("rec_decoder_base").in("clr"));
   rec_cpr.register_keys(keys.in("rec_decoder_base").in("cpr"));
-  auto_track.register_keys(keys.in("auto_track"));
-  ctc.register_keys(keys.in("off_ctc_rec"));
-  keys.in("online_fa").add_group(&online_fa_params.defaults, [this] { return instances_of(online_fa_params); });
-  keys.in("offline_fa").add_group(&offline_fa_params.defaults, [this] { return instances_of(offline_fa_params); });
-  keys.in("online_rec").add_group(&online_rec_params.defaults, [this] { return instances_of(online_rec_params); });
-  keys.in("offline_rec").add_group(&offline_rec_params.defaults, [this] { return instances_of(offline_rec_params); });
+  auto_track.register_keys(keys.in("auto_track").owned_by("auto_track"));
+  ctc.register_keys(keys.in("off_ctc_rec").owned_by("off_ctc_rec|trc"));  // trc hears with it too
+  // A group's values are checked when one of its instances runs.
+  register_group(keys, "online_fa", online_fa_params);
+  register_group(keys, "offline_fa", offline_fa_params);
+  register_group(keys, "online_rec", online_rec_params);
+  register_group(keys, "offline_rec", offline_rec_params);
 }

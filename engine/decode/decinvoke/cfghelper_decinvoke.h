@@ -30,7 +30,7 @@ struct decinvoke_sub_module_vars {  // [sub_module]
   int seri_level = 0;
 
   void register_keys(cfg_keys k) {
-    k.add("value", &value, "the sub-module chain, names separated by \"|\", in run order");
+    k.add("value", &value, "the sub-module chain, names separated by \"|\", in run order").lists_owners();
     k.add("tree_maker", &tree_maker, "the maker of the recognition papers' trees");
     k.add("seri_level", &seri_level, "1: sentences, words, syllables and phones are serialised into the tree");
   }
@@ -108,7 +108,7 @@ struct decinvoke_adp_strategy_vars {  // [adp\strategy]
   std::string using_rec_module, using_beam_module;
 
   void register_keys(cfg_keys k) {
-    k.add("adapt_data_frame", &adapt_data_frame, "fewer chosen frames than this: no adaptation (28696)");
+    k.add("adapt_data_frame", &adapt_data_frame, "fewer chosen frames than this: no adaptation (28696)").at_least(0);
     k.add("global", &global, "one global transform instead of per-class ones");
     k.add("using_rec_module", &using_rec_module, "the recogniser whose result chooses the data (NULL: none)");
     k.add("using_beam_module", &using_beam_module, "the sub-module whose beam flag gates it (NULL: none)");
@@ -138,11 +138,11 @@ struct decinvoke_trc_vars {  // [trc\strategy]
   float insert_cost = 0, delete_cost = 0, replace_cost = 0, pre_insert_cost = 0, post_insert_cost = 0;
 
   void register_keys(cfg_keys k) {
-    k.add("max_segment_len", &max_segment_len, "the longest utterance the recogniser takes (frames)");
-    k.add("trvd_type", &trvd_type, "the row of the decoder-library table");
+    k.add("max_segment_len", &max_segment_len, "the longest utterance the recogniser takes (frames)").at_least(0);
+    k.add("trvd_type", &trvd_type, "the row of the decoder-library table").at_least(0);
     k.add("ac_scale", &ac_scale, "the acoustic scores' weight");
     k.add("lm_scale", &lm_scale, "the language model's weight");
-    k.add("lm_lamada", &lm_lamada, "the general models' share of the merge with the paper's own");
+    k.add("lm_lamada", &lm_lamada, "the general models' share of the merge with the paper's own").within(0, 1);
     k.add("is_rec_paper_seri", &is_rec_paper_seri, "the recognised tree is serialised by itself");
     k.add("is_fini_merged_lm", &is_fini_merged_lm, "the merged models are released at fini");
     k.add("is_check_user_hmm", &is_check_user_hmm, "the user's model copy is checked");
@@ -156,11 +156,11 @@ struct decinvoke_trc_vars {  // [trc\strategy]
     k.add("using_fa_module", &using_fa_module, "the aligner whose result it uses (NULL: none)");
     k.add("is_calc_edit_dist", &is_calc_edit_dist, "the words are aligned to the paper by edit distance");
     k.add("rec_paper_name", &rec_paper_name, "tree name of its recognised paper below the item");
-    k.add("insert_cost", &insert_cost, "edit cost of an inserted word");
-    k.add("delete_cost", &delete_cost, "edit cost of a deleted word");
-    k.add("replace_cost", &replace_cost, "edit cost of a replaced word");
-    k.add("pre_insert_cost", &pre_insert_cost, "edit cost of a word inserted before the paper's first");
-    k.add("post_insert_cost", &post_insert_cost, "edit cost of a word inserted after the paper's last");
+    k.add("insert_cost", &insert_cost, "edit cost of an inserted word").at_least(0);
+    k.add("delete_cost", &delete_cost, "edit cost of a deleted word").at_least(0);
+    k.add("replace_cost", &replace_cost, "edit cost of a replaced word").at_least(0);
+    k.add("pre_insert_cost", &pre_insert_cost, "edit cost of a word inserted before the paper's first").at_least(0);
+    k.add("post_insert_cost", &post_insert_cost, "edit cost of a word inserted after the paper's last").at_least(0);
   }
 };
 
@@ -172,7 +172,7 @@ struct decinvoke_sfr_vars {  // [sfr\strategy]
 
   void register_keys(cfg_keys k) {
     k.add("scale_factor", &scale_factor, "the transitions' scale");
-    k.add("beam_thre", &beam_thre, "the search beam (natural log)");
+    k.add("beam_thre", &beam_thre, "the search beam (natural log)").at_least(0);
     k.add("is_check_same_user_hmm", &is_check_same_user_hmm, "an unchanged user model is not loaded again");
     k.add("is_sel_data", &is_sel_data, "sentences are chosen as adaptation data");
     k.add("slt_sent_thred", &slt_sent_thred, "a chosen sentence's mean gwpp is above it");
@@ -204,8 +204,9 @@ struct decinvoke_fa_network_vars {  // [fa_decoder_base\network]
   std::string net_manager, net_type;
 
   void register_keys(cfg_keys k) {
-    k.add("net_manager", &net_manager, "the network manager that builds the expected text's networks");
-    k.add("net_type", &net_type, "the network's form: track (optional silence and fillers) or linear_test");
+    k.add("net_manager", &net_manager, "the network manager that builds the expected text's networks").not_empty();
+    k.add("net_type", &net_type, "the network's form: track (optional silence and fillers), linear_test or complex")
+        .one_of({"track", "linear_test", "complex"});
   }
 };
 
@@ -237,9 +238,10 @@ struct decinvoke_clr_vars {  // [rec_decoder_base\clr]
   float wcer = 0, ster = 0;
 
   void register_keys(cfg_keys k) {
-    k.add("dtm", &dtm, "frames a word may pass its video time before it is out of time");
-    k.add("wcer", &wcer, "a sentence counts with more than this share of replaced or late words");
-    k.add("ster", &ster, "a further pass is asked for when such sentences hold more than this share of phones");
+    k.add("dtm", &dtm, "frames a word may pass its video time before it is out of time").at_least(0);
+    k.add("wcer", &wcer, "a sentence counts with more than this share of replaced or late words").within(0, 1);
+    k.add("ster", &ster, "a further pass is asked for when such sentences hold more than this share of phones")
+        .within(0, 1);
   }
 };
 
@@ -249,7 +251,7 @@ struct decinvoke_cpr_vars {  // [rec_decoder_base\cpr]
   void register_keys(cfg_keys k) {
     k.add("egt", &egt, "kept; not used");
     k.add("egr", &egr, "kept; not used");
-    k.add("dwr", &dwr, "the phone error ratio above which a further pass is asked for");
+    k.add("dwr", &dwr, "the phone error ratio above which a further pass is asked for").within(0, 1);
     k.add("ifr", &ifr, "kept; not used");
   }
 };
@@ -268,7 +270,7 @@ struct decinvoke_auto_track_vars {  // [auto_track]
     k.add("is_get_path_by_sent", &is_get_path_by_sent, "partial paths sentence by sentence");
     k.add("is_garbage_rollback", &is_garbage_rollback, "a filler run rolls the position back");
     k.add("cm_threshold", &cm_threshold, "the margin per frame over the filler score a rollback needs");
-    k.add("track_type", &track_type, "the tracking rules: easy or hard");
+    k.add("track_type", &track_type, "the tracking rules: easy or hard").one_of({"easy", "hard"});
     k.add("decode_type", &decode_type, "the acoustic scores: 1 GMM, else the neural ones");
     k.add("hmm_res_trk", &hmm_res_trk, "the tracker's acoustic model");
   }
@@ -281,11 +283,12 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
   float insert_min_confidence = 0, mark_max_gop = 0, delete_max_gop = 0;
 
   void register_keys(cfg_keys k) {
-    k.add("model_res", &model_res, "the speech network's resource (type w2v_model_res) in the package");
+    k.add("model_res", &model_res, "the speech network's resource (type w2v_model_res) in the package").not_empty();
     k.add("mark_words", &mark_words, "the network's verdicts change the words' dp_message (else only its evidence is written)");
-    k.add("threads", &threads, "the threads of the network's matrix products in one evaluation");
+    k.add("threads", &threads, "the threads of the network's matrix products in one evaluation").at_least(0);
     k.add("insert_min_confidence", &insert_min_confidence,
-          "a heard word the paper lacks is reported as inserted from this mean letter posterior on");
+          "a heard word the paper lacks is reported as inserted from this mean letter posterior on")
+        .within(0, 1);
     k.add("mark_max_gop", &mark_max_gop,
           "a word the free decoding did not hear as itself is marked only when its letters fit its span this "
           "badly or worse (goodness of pronunciation, log-likelihood a frame)");
@@ -303,7 +306,7 @@ struct online_fa_param {
     k.add("is_realtime_check", &is_realtime_check, "the end of reading is checked while the audio arrives");
     k.add("is_realtime_give_path", &is_realtime_give_path, "partial paths while the audio arrives");
     k.add("is_get_path_by_sent", &is_get_path_by_sent, "partial paths sentence by sentence");
-    k.add("beam_thre", &beam_thre, "the search beam (natural log)");
+    k.add("beam_thre", &beam_thre, "the search beam (natural log)").at_least(0);
   }
 };
 
@@ -313,7 +316,7 @@ struct offline_fa_param {
   std::string using_beam_module;
 
   void register_keys(cfg_keys k) {
-    k.add("beam_thre", &beam_thre, "the search beam (natural log)");
+    k.add("beam_thre", &beam_thre, "the search beam (natural log)").at_least(0);
     k.add("using_beam_module", &using_beam_module, "the sub-module whose beam flag it reads (NULL: none)");
     k.add("needed_result_of_beam", &needed_result_of_beam, "it runs only on that sub-module's beam flag");
   }
@@ -335,7 +338,8 @@ struct online_rec_param {
     k.add("is_multitask_high_level", &is_multitask_high_level, "the multitask models' high level");
     k.add("add_phone_size", &add_phone_size, "kept; not used");
     k.add("shortest_frame_size", &shortest_frame_size,
-          "a shorter phone is not decoded against its competitors (frames)");
+          "a shorter phone is not decoded against its competitors (frames)")
+        .at_least(0);
   }
 };
 

@@ -19,7 +19,6 @@ class CBuildComplexNet : public CBuildTriphoneNet {
   struct TComplexParam : CBuildTriphoneNet::TTriphoneParam {
     int assign(const TNetNodeParam* source) override;
     void register_keys(cfg_keys k) override;
-    std::string validate() const override;
 
     float jump_penalty = 0.0f;  // set by the builder's callers, not loaded
     float skip_penalty = 0.0f;

@@ -31,7 +31,6 @@ class CBuildErrorListNet : public CBuildTriphoneNet {
     int assign(const TNetNodeParam* source) override;
     void load(const cfg_item_list* primary, const cfg_item_list* fallback) override;
     void register_keys(cfg_keys k) override;
-    std::string validate() const override;
 
     float insert_penalty = 0.0f;
     float miss_penalty = 0.0f;

@@ -16,7 +16,6 @@ class CBuildLatticeNet : public CBuildTriphoneNet {
   struct TLatticeParam : CBuildTriphoneNet::TTriphoneParam {
     int assign(const TNetNodeParam* source) override;
     void register_keys(cfg_keys k) override;
-    std::string validate() const override;
 
     std::int32_t word_lost_max = 0;
     std::int32_t word_repeat_max = 0;

@@ -15,7 +15,6 @@ class CBuildTriphoneNet : public CBuildNetNode {
   struct TTriphoneParam : CBuildNetNode::TNetNodeParam {
     int assign(const TNetNodeParam* source) override;
     void register_keys(cfg_keys k) override;
-    std::string validate() const override;
     // The five keys (every triphone kind but the complex one reads them).
     void register_common(cfg_keys k);
 

@@ -1,7 +1,5 @@
 // The parameter sets of the network builders: defaults, copying, their keys and reading them from
 // two lists of configuration items, and the check of their values.
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -54,23 +52,6 @@ cfg_registry keys_of(const CBuildNetNode::TNetNodeParam& p) {
   return registry;
 }
 
-std::string bad_value(const char* key, const std::string& value, const char* why) {
-  return std::string(key) + " = " + value + ": " + why;
-}
-
-std::string number_text(float v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
-  return text;
-}
-
-// "" when every count is 0 or more.
-std::string counts_not_negative(std::initializer_list<std::pair<const char*, std::int32_t>> counts) {
-  for (const auto& [key, value] : counts)
-    if (value < 0) return bad_value(key, std::to_string(value), "a count is 0 or more");
-  return std::string();
-}
-
 }  // namespace
 
 // ---- CBuildNetNode::TNetNodeParam ---------------------------------------------------------------
@@ -101,10 +82,10 @@ void CBuildNetNode::TNetNodeParam::load(const cfg_item_list* primary, const cfg_
 }
 
 std::string CBuildNetNode::TNetNodeParam::validate() const {
-  // A penalty that is not a number (or is infinite) poisons every path score it enters.
+  // Each key's rule (a count 0 or more); a penalty that is not a finite number poisons every path
+  // score it enters.
   for (const cfg_key& k : keys_of(*this).keys)
-    if (const auto* f = std::get_if<float*>(&k.field); f && !std::isfinite(**f))
-      return bad_value(k.name.c_str(), number_text(**f), "a penalty is a finite number");
+    if (std::string bad = cfg_bad_value(k, k.field); !bad.empty()) return bad;
   return std::string();
 }
 
@@ -172,8 +153,6 @@ void CBuildTriphoneNet::TTriphoneParam::register_common(cfg_keys k) {
   k.add_optional("tolerant_abb", &tolerant_abb, tolerant_abb, "kept for the configuration files; no builder uses it");
 }
 
-std::string CBuildTriphoneNet::TTriphoneParam::validate() const { return TNetNodeParam::validate(); }
-
 // ---- CBuildLatticeNet::TLatticeParam ------------------------------------------------------------
 
 int CBuildLatticeNet::TLatticeParam::assign(const TNetNodeParam* source) { return assign_as(this, source); }
@@ -203,25 +182,19 @@ void CBuildLatticeNet::TLatticeParam::register_keys(cfg_keys k) {
   k.add_optional("lst_filin_word_penalty", &lst_filin_word_penalty, lst_filin_word_penalty,
                  "the list form's filler penalty between words");
   k.add_optional("sp_penalty", &sp_penalty, sp_penalty, "kept for the configuration files; no builder uses it");
-  k.add_optional("jump_prev_sent", &jump_prev_sent, jump_prev_sent, "how many sentences a jump may go back");
-  k.add_optional("jump_next_sent", &jump_next_sent, jump_next_sent, "how many sentences a jump may go ahead");
-  k.add_optional("word_lost_max", &word_lost_max, word_lost_max, "how many words in a row the reading may leave out");
-  k.add_optional("word_repeat_max", &word_repeat_max, word_repeat_max, "how many words in a row it may say again");
+  k.add_optional("jump_prev_sent", &jump_prev_sent, jump_prev_sent, "how many sentences a jump may go back")
+      .at_least(0);
+  k.add_optional("jump_next_sent", &jump_next_sent, jump_next_sent, "how many sentences a jump may go ahead")
+      .at_least(0);
+  k.add_optional("word_lost_max", &word_lost_max, word_lost_max, "how many words in a row the reading may leave out")
+      .at_least(0);
+  k.add_optional("word_repeat_max", &word_repeat_max, word_repeat_max, "how many words in a row it may say again")
+      .at_least(0);
   k.add_optional("word_lost_penalty", &word_lost_penalty, word_lost_penalty, "the penalty of a word left out");
   k.add_optional("word_repeat_penalty", &word_repeat_penalty, word_repeat_penalty, "the penalty of a word said again");
   k.add_optional("replace_fil", &replace_fil, replace_fil, "fillers are built as silences");
-  k.add_optional("lst_node_cnt", &lst_node_cnt, lst_node_cnt, "how many recent nodes the list form keeps");
-}
-
-std::string CBuildLatticeNet::TLatticeParam::validate() const {
-  std::string bad = TNetNodeParam::validate();
-  if (bad.empty())
-    bad = counts_not_negative({{"jump_prev_sent", jump_prev_sent},
-                               {"jump_next_sent", jump_next_sent},
-                               {"word_lost_max", word_lost_max},
-                               {"word_repeat_max", word_repeat_max},
-                               {"lst_node_cnt", lst_node_cnt}});
-  return bad;
+  k.add_optional("lst_node_cnt", &lst_node_cnt, lst_node_cnt, "how many recent nodes the list form keeps")
+      .at_least(0);
 }
 
 // ---- the error-list family ----------------------------------------------------------------------
@@ -243,8 +216,6 @@ void CBuildErrorListNet::TErrorParam::load(const cfg_item_list* p, const cfg_ite
   load_name(this, p, f, "next_name", next_name);
 }
 
-std::string CBuildErrorListNet::TErrorParam::validate() const { return TNetNodeParam::validate(); }
-
 int CBuildPhoneLoopNet::TPhoneLoopParam::assign(const TNetNodeParam* source) { return assign_as(this, source); }
 
 int CBuildComplexPhoneNet::TCplxPhoneParam::assign(const TNetNodeParam* source) { return assign_as(this, source); }
@@ -255,28 +226,22 @@ int CBuildComplexNet::TComplexParam::assign(const TNetNodeParam* source) { retur
 
 // Only its own keys: the common fields keep their construction values.
 void CBuildComplexNet::TComplexParam::register_keys(cfg_keys k) {
-  k.add_optional("jump_prev_word", &jump_prev_word, jump_prev_word, "how many words a jump may go back");
-  k.add_optional("jump_next_word", &jump_next_word, jump_next_word, "how many words a jump may go ahead");
+  k.add_optional("jump_prev_word", &jump_prev_word, jump_prev_word, "how many words a jump may go back")
+      .at_least(0);
+  k.add_optional("jump_next_word", &jump_next_word, jump_next_word, "how many words a jump may go ahead")
+      .at_least(0);
   k.add_optional("jump_prev_word_penalty", &jump_prev_word_penalty, jump_prev_word_penalty,
                  "the penalty of a jump back to an earlier word");
   k.add_optional("jump_next_word_penalty", &jump_next_word_penalty, jump_next_word_penalty,
                  "the penalty of a jump ahead to a later word");
   k.add_optional("cplx_jump_prev_sent", &cplx_jump_prev_sent, cplx_jump_prev_sent,
-                 "how many sentences a jump may go back");
+                 "how many sentences a jump may go back")
+      .at_least(0);
   k.add_optional("cplx_jump_next_sent", &cplx_jump_next_sent, cplx_jump_next_sent,
-                 "how many sentences a jump may go ahead");
+                 "how many sentences a jump may go ahead")
+      .at_least(0);
   k.add_optional("cplx_jump_prev_sent_penalty", &cplx_jump_prev_sent_penalty, cplx_jump_prev_sent_penalty,
                  "the penalty of a jump back to an earlier sentence");
   k.add_optional("cplx_jump_next_sent_penalty", &cplx_jump_next_sent_penalty, cplx_jump_next_sent_penalty,
                  "the penalty of a jump ahead to a later sentence");
-}
-
-std::string CBuildComplexNet::TComplexParam::validate() const {
-  std::string bad = TNetNodeParam::validate();
-  if (bad.empty())
-    bad = counts_not_negative({{"jump_prev_word", jump_prev_word},
-                               {"jump_next_word", jump_next_word},
-                               {"cplx_jump_prev_sent", cplx_jump_prev_sent},
-                               {"cplx_jump_next_sent", cplx_jump_next_sent}});
-  return bad;
 }

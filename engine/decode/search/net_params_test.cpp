@@ -213,13 +213,13 @@ TEST(NetParams, AValueTheBuildCannotTakeIsRefusedNamingTheUnitKeyAndValue) {
     bool complex;
     const char* said;
   };
-  for (const bad_case& c : {bad_case{"jump_prev_sent = -1", false, "jump_prev_sent = -1: a count is 0 or more"},
-                            {"word_lost_max = -2", false, "word_lost_max = -2: a count is 0 or more"},
-                            {"word_lost_penalty = nan", false, "word_lost_penalty = nan: a penalty is a finite number"},
-                            {"sil_juxta_penl = inf", false, "sil_juxta_penl = inf: a penalty is a finite number"},
-                            {"jump_next_word = -3", true, "jump_next_word = -3: a count is 0 or more"},
+  for (const bad_case& c : {bad_case{"jump_prev_sent = -1", false, "jump_prev_sent = -1: 0 or more"},
+                            {"word_lost_max = -2", false, "word_lost_max = -2: 0 or more"},
+                            {"word_lost_penalty = nan", false, "word_lost_penalty = nan: a finite number"},
+                            {"sil_juxta_penl = inf", false, "sil_juxta_penl = inf: a finite number"},
+                            {"jump_next_word = -3", true, "jump_next_word = -3: 0 or more"},
                             {"cplx_jump_prev_sent_penalty = -inf", true,
-                             "cplx_jump_prev_sent_penalty = -inf: a penalty is a finite number"}}) {
+                             "cplx_jump_prev_sent_penalty = -inf: a finite number"}}) {
     net_test::module_log log;
     net_units u(std::string("[module\\decinvoke\\network_sfr]\n") + c.item + "\n", "");
     CBuildLatticeNet::TLatticeParam lattice;

@@ -45,10 +45,12 @@ void category_notes(const cfg_keys& category) {
 
 void cfghelper_scorecalc::register_keys(cfg_keys k) {
   const cfg_keys keys = k.with_reset(cfg_reset::numbers);
-  keys.in("sub_module").add("value", &sub_module, "the sub-module chain, names separated by \"|\", in run order");
+  keys.in("sub_module")
+      .add("value", &sub_module, "the sub-module chain, names separated by \"|\", in run order")
+      .lists_owners();
 
   score_mapping_cfg& m = score_mapping;
-  const cfg_keys map = keys.in(k_mapping);
+  const cfg_keys map = keys.in(k_mapping).owned_by(k_mapping);
   m.register_keys(map);
   // Groups with fixed items rebuild their tables before each key; the others list what their
   // tables hold.
@@ -82,12 +84,13 @@ void cfghelper_scorecalc::register_keys(cfg_keys k) {
     return items_below(k_mapping, m.subitem_free_reading_items);
   }));
 
-  score_sum.register_keys(keys.in("score_sum"));
-  score_fusion.register_keys(keys.in("score_fusion"));
+  score_sum.register_keys(keys.in("score_sum").owned_by("score_sum"));
+  score_fusion.register_keys(keys.in("score_fusion").owned_by("score_fusion"));
 
   flow_decision_cfg& f = flow_decision;
-  keys.in(k_flow).add("flow_decision_strategy", &f.flow_decision_strategy,
-                      "the flow-decision strategy: fd_gd or fd_js");
-  keys.in(k_flow).in("fd_gd").add_group(&f.fd_gd, [&f] { return items_below(k_flow, f.fd_gd_items); });
-  keys.in(k_flow).in("fd_js").add_group(&f.fd_js, [&f] { return items_below(k_flow, f.fd_js_items); });
+  const cfg_keys flow = keys.in(k_flow).owned_by(k_flow);
+  flow.add("flow_decision_strategy", &f.flow_decision_strategy, "the flow-decision strategy: fd_gd or fd_js")
+      .one_of({"fd_gd", "fd_js"});
+  flow.in("fd_gd").add_group(&f.fd_gd, [&f] { return items_below(k_flow, f.fd_gd_items); });
+  flow.in("fd_js").add_group(&f.fd_js, [&f] { return items_below(k_flow, f.fd_js_items); });
 }

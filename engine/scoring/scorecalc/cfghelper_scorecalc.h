@@ -40,7 +40,7 @@ struct score_regression_chpt_cfg {
     k.add("do_multi_pw", &do_multi_pw, "each partial score goes through its piecewise map");
     k.add("do_final_pw", &do_final_pw, "the total goes through the final piecewise map");
     k.add("do_del_deduction", &do_del_deduction, "a deletion ratio above del_deduction_thr lowers the score");
-    k.add("del_deduction_thr", &del_deduction_thr, "the deletion ratio from which the score is lowered");
+    k.add("del_deduction_thr", &del_deduction_thr, "the deletion ratio from which the score is lowered").within(0, 1);
     k.add("lr_res_default", &lr_res_default, "the linear-regression model (resource)");
     k.add("cart_res_default", &cart_res_default, "the regression-tree model (resource)");
     k.add("smor_res_default", &smor_res_default, "the SMO regression model (resource)");
@@ -119,7 +119,7 @@ struct score_regression_muti_chpt_cfg {
   void register_keys(cfg_keys k) {
     k.add("score_name", &score_name, "the result name the score is written under");
     k.add("do_del_deduction", &do_del_deduction, "a deletion ratio above del_deduction_thr lowers the score");
-    k.add("del_deduction_thr", &del_deduction_thr, "the deletion ratio from which the score is lowered");
+    k.add("del_deduction_thr", &del_deduction_thr, "the deletion ratio from which the score is lowered").within(0, 1);
     k.add("is_defend_max", &is_defend_max, "the score never exceeds the maximum");
   }
 };
@@ -182,7 +182,7 @@ struct score_mapping_cfg {
 
   // The mapping's own keys (the groups are registered by cfghelper_scorecalc).
   void register_keys(cfg_keys k) {
-    k.add("score_category", &score_category, "the category's scoring strategy");
+    k.add("score_category", &score_category, "the category's scoring strategy").not_empty();
     k.add("min_score", &min_score, "the score's minimum");
     k.add("max_score", &max_score, "the score's maximum");
     k.add("do_final_pw", &do_final_pw, "the total goes through the final piecewise map");
@@ -219,7 +219,8 @@ struct score_fusion_cfg {
     k.add("score_fusion_type", &score_fusion_type, "how the scores are fused (score_itg_max, score_itg_avg, ...)");
     k.add("do_lt_item_itg_except", &do_lt_item_itg_except, "the child items' exceptions are fused too");
     k.add("do_lt_item_itg_score", &do_lt_item_itg_score, "the child items' scores are fused too");
-    k.add("score_diff_threshold", &score_diff_threshold, "totals further apart than this are an exception (28705)");
+    k.add("score_diff_threshold", &score_diff_threshold, "totals further apart than this are an exception (28705)")
+        .at_least(0);
     k.add("ref_result_list", &ref_result_list, "the result texts a one-item tree copies");
     k.add("ptr_result_list", &ptr_result_list, "the result data a one-item tree copies");
   }
@@ -230,7 +231,8 @@ struct fd_gd_cfg {
   float score_thrd_flow1 = 0.0f, score_thrd_flow2 = 0.0f;
 
   void register_keys(cfg_keys k) {
-    k.add("decision_flow", &decision_flow, "the flow the strategy judges: pld_flow1, pld_flow2 or none");
+    k.add("decision_flow", &decision_flow, "the flow the strategy judges: pld_flow1, pld_flow2 or none")
+        .one_of({"pld_flow1", "pld_flow2", "none"});
     k.add("rec_paper_flow1", &rec_paper_flow1, "the first flow's recognised paper (a path below the item)");
     k.add("rec_paper_flow2", &rec_paper_flow2, "the second flow's recognised paper");
     k.add("score_thrd_flow1", &score_thrd_flow1, "the first flow's score threshold");
@@ -244,7 +246,8 @@ struct fd_js_cfg {
   float listen_ratio_flow1 = 0.0f, listen_ratio_flow2 = 0.0f;
 
   void register_keys(cfg_keys k) {
-    k.add("decision_flow", &decision_flow, "the flow the strategy judges: pld_flow1, pld_flow2 or none");
+    k.add("decision_flow", &decision_flow, "the flow the strategy judges: pld_flow1, pld_flow2 or none")
+        .one_of({"pld_flow1", "pld_flow2", "none"});
     k.add("rec_paper_flow1", &rec_paper_flow1, "the first flow's recognised paper (a path below the item)");
     k.add("rec_paper_flow2", &rec_paper_flow2, "the second flow's recognised paper");
     k.add("score_thrd_flow1", &score_thrd_flow1, "the first flow's score threshold");

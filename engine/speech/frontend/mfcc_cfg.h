@@ -37,9 +37,9 @@ struct mfcc_cfg {
   std::int32_t FTBKNUMCEPS = 12;
 
   void register_keys(cfg_keys k) {
-    k.add("CEPLIFTER", &CEPLIFTER, "lifter length L");
-    k.add("NUMCEPS", &NUMCEPS, "cepstral coefficients (C0 comes on top)");
-    k.add("NUMCHANS", &NUMCHANS, "channels of the MFCC filter bank");
+    k.add("CEPLIFTER", &CEPLIFTER, "lifter length L").at_least(0);
+    k.add("NUMCEPS", &NUMCEPS, "cepstral coefficients (C0 comes on top)").at_least(1);
+    k.add("NUMCHANS", &NUMCHANS, "channels of the MFCC filter bank").at_least(1);
     k.add("SOURCERATE", &SOURCERATE, "kept; not used");
     k.add("ENORMALISE", &ENORMALISE, "kept; not used");
     k.add("USEHAMMING", &USEHAMMING, "apply the Hamming window");
@@ -48,20 +48,20 @@ struct mfcc_cfg {
     k.add("HIFREQ", &HIFREQ, "upper band edge in Hz; negative = none");
     k.add("LOFREQ", &LOFREQ, "lower band edge in Hz; negative = none");
     k.add("TARGETRATE", &TARGETRATE, "kept; not used");
-    k.add("PREEMCOEF", &PREEMCOEF, "pre-emphasis coefficient");
+    k.add("PREEMCOEF", &PREEMCOEF, "pre-emphasis coefficient").within(0, 1);
     k.add("WARPFREQ", &WARPFREQ, "frequency-warp factor (1.0: none)");
     k.add("WARPLCUTOFF", &WARPLCUTOFF, "lower warp cut-off in Hz");
     k.add("WARPUCUTOFF", &WARPUCUTOFF, "upper warp cut-off in Hz");
-    k.add("WINDOWSIZE", &WINDOWSIZE, "window length in units of 100 ns");
-    k.add("DELTAWINDOW", &DELTAWINDOW, "delta window of the MFCC parameter buffer");
-    k.add("ACCELERATEWINDOW", &ACCELERATEWINDOW, "acceleration window of the MFCC parameter buffer");
+    k.add("WINDOWSIZE", &WINDOWSIZE, "window length in units of 100 ns").at_least(1);
+    k.add("DELTAWINDOW", &DELTAWINDOW, "delta window of the MFCC parameter buffer").at_least(0);
+    k.add("ACCELERATEWINDOW", &ACCELERATEWINDOW, "acceleration window of the MFCC parameter buffer").at_least(0);
     k.add("TARGETKIND", &TARGETKIND, "kept; not used");
     k.add("ADDNOISE", &ADDNOISE, "add white noise to the samples");
     k.add("PROCZEROSIL", &PROCZEROSIL, "replace exact zero samples");
-    k.add("FTBKNUMCHANS", &FTBKNUMCHANS, "channels of the filter-bank bank");
-    k.add("FTBKNUMCEPS", &FTBKNUMCEPS, "the filter-bank buffer keeps FTBKNUMCEPS + 1 values");
-    k.add("FTBKDELTAWINDOW", &FTBKDELTAWINDOW, "delta window of the filter-bank parameter buffer");
-    k.add("FTBKACCELERATEWINDOW", &FTBKACCELERATEWINDOW, "acceleration window of the filter-bank buffer");
+    k.add("FTBKNUMCHANS", &FTBKNUMCHANS, "channels of the filter-bank bank").at_least(1);
+    k.add("FTBKNUMCEPS", &FTBKNUMCEPS, "the filter-bank buffer keeps FTBKNUMCEPS + 1 values").at_least(0);
+    k.add("FTBKDELTAWINDOW", &FTBKDELTAWINDOW, "delta window of the filter-bank parameter buffer").at_least(0);
+    k.add("FTBKACCELERATEWINDOW", &FTBKACCELERATEWINDOW, "acceleration window of the filter-bank buffer").at_least(0);
   }
 };
 

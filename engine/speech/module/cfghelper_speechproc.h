@@ -28,11 +28,12 @@ struct speechproc_vad_set {
 
   void register_keys(cfg_keys k) {
     k.add("threshold", &threshold, "a frame is speech when its score is at least this");
-    k.add("min_speech_length", &min_speech_length, "a shorter run of speech frames is no segment (frames)");
-    k.add("max_speech_needcombine", &max_speech_needcombine, "segments are joined up to this length (frames)");
-    k.add("margine_length", &margine_length, "frames added before and after a segment");
-    k.add("max_pause", &max_pause, "a longer pause always ends a segment (frames)");
-    k.add("min_pause", &min_pause, "a shorter pause never ends a segment (frames)");
+    k.add("min_speech_length", &min_speech_length, "a shorter run of speech frames is no segment (frames)").at_least(0);
+    k.add("max_speech_needcombine", &max_speech_needcombine, "segments are joined up to this length (frames)")
+        .at_least(0);
+    k.add("margine_length", &margine_length, "frames added before and after a segment").at_least(0);
+    k.add("max_pause", &max_pause, "a longer pause always ends a segment (frames)").at_least(0);
+    k.add("min_pause", &min_pause, "a shorter pause never ends a segment (frames)").at_least(0);
   }
 };
 
@@ -69,9 +70,11 @@ struct speechproc_noise_rate_set {
 
   void register_keys(cfg_keys k) {
     k.add("need_calc_noise_rate", &need_calc_noise_rate, "the noise gain waits for the detected speech");
-    k.add("default_noise_rate", &default_noise_rate, "the noise gain used until (or instead of) a computed one");
-    k.add("noise_calc_stop_time", &noise_calc_stop_time, "without speech the gain is decided at this frame");
-    k.add("noise_beg_ignore_time", &noise_beg_ignore_time, "the whole seconds of the start the gain ignores");
+    k.add("default_noise_rate", &default_noise_rate, "the noise gain used until (or instead of) a computed one")
+        .at_least(0);
+    k.add("noise_calc_stop_time", &noise_calc_stop_time, "without speech the gain is decided at this frame").at_least(0);
+    k.add("noise_beg_ignore_time", &noise_beg_ignore_time, "the whole seconds of the start the gain ignores")
+        .at_least(0);
   }
 };
 
@@ -87,7 +90,7 @@ struct speechproc_sub_module_cfg {  // [sub_module]
   } mvad;
 
   void register_keys(cfg_keys k) {
-    k.add("value", &value, "the sub-module chain, names separated by \"|\", in run order");
+    k.add("value", &value, "the sub-module chain, names separated by \"|\", in run order").lists_owners();
     const cfg_keys r = k.in("res");
     r.add("white_noise", &res.white_noise, "the white-noise samples the noise mixers and ADDNOISE add");
     r.add("white_noise_avg_energy", &res.white_noise_avg_energy, "the white noise's mean energy (the online mixer)");
@@ -116,8 +119,9 @@ struct speechproc_audio_off_imnoise_cfg {  // [audio_off_imnoise]: noise mixed i
     k.add("save_audio", &save_audio, "the mixed audio is written to the log folder");
     k.in("preprocessing").add("do_low_filter", &preprocessing.do_low_filter, "the audio is low-passed first");
     const cfg_keys s = k.in("strategy");
-    s.add("default_noise_rate", &strategy.default_noise_rate, "the noise RMS with too little speech");
-    s.add("pre_speech_frame", &strategy.pre_speech_frame, "the speech frames below which default_noise_rate holds");
+    s.add("default_noise_rate", &strategy.default_noise_rate, "the noise RMS with too little speech").at_least(0);
+    s.add("pre_speech_frame", &strategy.pre_speech_frame, "the speech frames below which default_noise_rate holds")
+        .at_least(0);
     s.add("target_noise", &strategy.target_noise, "the noise's level below the speech (dB)");
   }
 };
@@ -168,11 +172,11 @@ struct speechproc_mfcc_off_cmn_cfg {  // [mfcc_off_cmn]: the offline mean normal
     const cfg_keys ev = k.in("evad_cmn_mean");
     ev.add("is_using", &evad_cmn_mean.is_using, "the first pass's mean is over the energy VAD's speech");
     ev.add("use_proto_evad", &evad_cmn_mean.use_proto_evad, "that energy VAD is the prototype detector");
-    ev.add("itpl_coef", &evad_cmn_mean.itpl_coef, "the stored mean's weight in the first pass's blend");
+    ev.add("itpl_coef", &evad_cmn_mean.itpl_coef, "the stored mean's weight in the first pass's blend").within(0, 1);
     const cfg_keys mv = k.in("mvad_cmn");
     mv.add("is_open", &mvad_cmn.is_open, "a second pass normalises over the model VAD's speech");
     mv.add("is_seg_proc", &mvad_cmn.is_seg_proc, "the second pass normalises each segment by its own mean");
-    mv.add("itpl_coef", &mvad_cmn.itpl_coef, "the stored mean's weight in the second pass's blend");
+    mv.add("itpl_coef", &mvad_cmn.itpl_coef, "the stored mean's weight in the second pass's blend").within(0, 1);
     mv.add("all_proc_mid", &mvad_cmn.all_proc_mid, "the mean runs from the first segment's begin to the last's end");
     mv.add("use_ori_mfc_4_2cmn", &mvad_cmn.use_ori_mfc_4_2cmn, "the second pass starts from the raw frames");
     mvad_cmn.vad.register_keys(mv);
@@ -186,7 +190,7 @@ struct speechproc_mfcc_off_cmn_cfg {  // [mfcc_off_cmn]: the offline mean normal
 struct speechproc_cmn_delay_set {  // [<online pass>\cmn]
   int delay_time = 0;
 
-  void register_keys(cfg_keys k) { k.add("delay_time", &delay_time, "the frames the first mean waits for"); }
+  void register_keys(cfg_keys k) { k.add("delay_time", &delay_time, "the frames the first mean waits for").at_least(0); }
 };
 
 struct speechproc_mfcc_on_simp_cmn_cfg {  // [mfcc_on_simp_cmn]: one fixed mean over mfcc_trk
@@ -240,42 +244,56 @@ struct speechproc_model_vad_cfg {  // [model_vad]
   }
 };
 
+// The keys every acoustic scorer's [<scorer>\strategy] section holds: whether its outputs go
+// through the softmax lists and how its scores are published.
+struct speechproc_scorer_strategy_set {
+  bool do_softmax = false, is_use_vec_buf = false;
+
+  void register_keys(cfg_keys k) {
+    k.add("do_softmax", &do_softmax, "the outputs go through the weighted log-softmax");
+    k.add("is_use_vec_buf", &is_use_vec_buf, "the scores are published as a list of per-frame arrays");
+  }
+};
+
+// [mlp_ac_ftr\strategy]: the DNN scorer's
+struct speechproc_mlp_strategy_set : speechproc_scorer_strategy_set {
+  bool is_ivect_adapt = false;
+  int proc_type = 0;
+  bool is_skip_frame = false;
+  int sgdout_bitq = 0;
+  bool is_ring_buf = false, is_need_vad_info = false, no_ret_use_all = false;
+
+  void register_keys(cfg_keys k) {
+    speechproc_scorer_strategy_set::register_keys(k);
+    k.add("is_ivect_adapt", &is_ivect_adapt, "the network is adapted to the recording's i-vector");
+    k.add("proc_type", &proc_type, "what is published: 0 bottleneck, 1 state scores, 2 hidden values").within(0, 2);
+    k.add("is_skip_frame", &is_skip_frame, "every second frame is scored");
+    k.add("sgdout_bitq", &sgdout_bitq, "the network's output quantisation (bits)").at_least(0);
+    k.add("is_ring_buf", &is_ring_buf, "the score buffer is a ring");
+    k.add("is_need_vad_info", &is_need_vad_info, "only the frames of the speech segments are scored");
+    k.add("no_ret_use_all", &no_ret_use_all, "the segments do not end the run");
+  }
+};
+
 struct speechproc_mlp_ac_ftr_cfg {  // [mlp_ac_ftr]: the DNN acoustic scores
   bool save_mlp = false;
-  struct {
-    bool is_ivect_adapt = false;
-    int proc_type = 0;
-    bool is_skip_frame = false, do_softmax = false;
-    int sgdout_bitq = 0;
-    bool is_ring_buf = false, is_need_vad_info = false, no_ret_use_all = false, is_use_vec_buf = false;
-  } strategy;
+  speechproc_mlp_strategy_set strategy;
   speechproc_softmax_set softmax;
 
   void register_keys(cfg_keys k) {
     k.add("save_mlp", &save_mlp, "the scores are written to the log folder");
-    const cfg_keys s = k.in("strategy");
-    s.add("is_ivect_adapt", &strategy.is_ivect_adapt, "the network is adapted to the recording's i-vector");
-    s.add("proc_type", &strategy.proc_type, "what is published: 0 bottleneck, 1 state scores, 2 hidden values");
-    s.add("is_skip_frame", &strategy.is_skip_frame, "every second frame is scored");
-    s.add("do_softmax", &strategy.do_softmax, "the outputs go through the weighted log-softmax");
-    s.add("sgdout_bitq", &strategy.sgdout_bitq, "the network's output quantisation (bits)");
-    s.add("is_ring_buf", &strategy.is_ring_buf, "the score buffer is a ring");
-    s.add("is_use_vec_buf", &strategy.is_use_vec_buf, "the scores are published as a list of per-frame arrays");
-    s.add("is_need_vad_info", &strategy.is_need_vad_info, "only the frames of the speech segments are scored");
-    s.add("no_ret_use_all", &strategy.no_ret_use_all, "the segments do not end the run");
+    strategy.register_keys(k.in("strategy"));
     softmax.register_keys(k.in("softmax"));
   }
 };
 
 // The keys every recurrent scorer's [<scorer>\strategy] section begins with.
-struct speechproc_rnn_strategy_set {
+struct speechproc_rnn_strategy_set : speechproc_scorer_strategy_set {
   int rnn_delay = 0;
-  bool do_softmax = false, is_use_vec_buf = false;
 
   void register_keys(cfg_keys k) {
-    k.add("rnn_delay", &rnn_delay, "the network's output delay (frames)");
-    k.add("do_softmax", &do_softmax, "the outputs go through the weighted log-softmax");
-    k.add("is_use_vec_buf", &is_use_vec_buf, "the scores are published as a list of per-frame arrays");
+    k.add("rnn_delay", &rnn_delay, "the network's output delay (frames)").at_least(0);
+    speechproc_scorer_strategy_set::register_keys(k);
   }
 };
 
@@ -301,7 +319,7 @@ struct speechproc_seqnet_gpu_strategy_set : speechproc_rnn_strategy_set {
   void register_keys(cfg_keys k) {
     speechproc_rnn_strategy_set::register_keys(k);
     k.add("is_skip_frame", &is_skip_frame, "kept; the device scorer drops no frame");
-    k.add("gpu_id", &gpu_id, "the device the network runs on (-1: the processor)");
+    k.add("gpu_id", &gpu_id, "the device the network runs on (-1: the processor)").at_least(-1);
   }
 };
 
@@ -331,7 +349,8 @@ struct speechproc_ivect_extract_cfg {  // [ivect_extract]: one i-vector a record
   std::string phone_border_rsp_paper, phone_border_rec_paper;
 
   void register_keys(cfg_keys k) {
-    k.add("ivct_border_type", &ivct_border_type, "the frames taken: 0 inside the VAD bounds, 1 inside the phones");
+    k.add("ivct_border_type", &ivct_border_type, "the frames taken: 0 inside the VAD bounds, 1 inside the phones")
+        .within(0, 1);
     k.add("phone_border_rsp_paper", &phone_border_rsp_paper, "tree name of the paper whose phones bound the frames");
     k.add("phone_border_rec_paper", &phone_border_rec_paper, "the paper taken without the first");
   }
@@ -348,7 +367,7 @@ struct speechproc_ftr_mngr_cn_cfg {  // [ftr_mngr_cn]: the Chinese feature manag
   void register_keys(cfg_keys k) {
     k.add("save_mfcc", &save_mfcc, "the frames are written to the log folder");
     strategy.register_keys(k.in("strategy"));
-    k.in("cmn").add("delay_time", &cmn.delay_time, "the frames the online mean waits for");
+    k.in("cmn").add("delay_time", &cmn.delay_time, "the frames the online mean waits for").at_least(0);
     k.in("cmn").add("online_cmn", &cmn.online_cmn, "the mean is normalised while the audio arrives");
   }
 };
@@ -360,23 +379,25 @@ class cfghelper_speechproc : public cfghelper_global {
   void register_keys(cfg_keys k) override {
     const cfg_keys keys = k.with_reset(cfg_reset::numbers);
     sub_module.register_keys(keys.in("sub_module"));
-    audio_off_imnoise.register_keys(keys.in("audio_off_imnoise"));
-    audio_on_imnoise.register_keys(keys.in("audio_on_imnoise"));
+    audio_off_imnoise.register_keys(keys.in("audio_off_imnoise").owned_by("audio_off_imnoise"));
+    audio_on_imnoise.register_keys(keys.in("audio_on_imnoise").owned_by("audio_on_imnoise"));
     mfcc.register_keys(keys.in("mfcc"));
-    mfcc_trk.register_keys(keys.in("mfcc_trk"));
-    mfcc_off_cmn.register_keys(keys.in("mfcc_off_cmn"));
-    mfcc_on_simp_cmn.register_keys(keys.in("mfcc_on_simp_cmn"));
-    mfcc_on_evad_cmn.register_keys(keys.in("mfcc_on_evad_cmn"));
-    mfcc_on_2mvad_cmn.register_keys(keys.in("mfcc_on_2mvad_cmn"));
-    model_vad.register_keys(keys.in("model_vad"));
-    mlp_ac_ftr.register_keys(keys.in("mlp_ac_ftr"));
-    rnn_ac_ftr.register_keys(keys.in("rnn_ac_ftr"));
-    online_seqnet_ac_ftr.register_keys(keys.in("online_seqnet_ac_ftr"));
-    seqnet_gpu_ac_ftr.register_keys(keys.in("seqnet_gpu_ac_ftr"));
-    ivect_extract.register_keys(keys.in("ivect_extract"));
+    mfcc_trk.register_keys(keys.in("mfcc_trk").owned_by("mfcc_on_simp_cmn"));
+    mfcc_off_cmn.register_keys(keys.in("mfcc_off_cmn").owned_by("mfcc_off_cmn"));
+    mfcc_on_simp_cmn.register_keys(keys.in("mfcc_on_simp_cmn").owned_by("mfcc_on_simp_cmn"));
+    mfcc_on_evad_cmn.register_keys(keys.in("mfcc_on_evad_cmn").owned_by("mfcc_on_evad_cmn"));
+    mfcc_on_2mvad_cmn.register_keys(keys.in("mfcc_on_2mvad_cmn").owned_by("mfcc_on_2mvad_cmn"));
+    model_vad.register_keys(keys.in("model_vad").owned_by("model_vad"));
+    mlp_ac_ftr.register_keys(keys.in("mlp_ac_ftr").owned_by("mlp_ac_ftr"));
+    rnn_ac_ftr.register_keys(keys.in("rnn_ac_ftr").owned_by("rnn_ac_ftr"));
+    online_seqnet_ac_ftr.register_keys(keys.in("online_seqnet_ac_ftr").owned_by("online_seqnet_ac_ftr"));
+    seqnet_gpu_ac_ftr.register_keys(keys.in("seqnet_gpu_ac_ftr").owned_by("seqnet_gpu_ac_ftr"));
+    ivect_extract.register_keys(keys.in("ivect_extract").owned_by("ivect_extract"));
     keys.in("auto_record")
-        .add("silence_time", &auto_record.silence_time, "seconds of silence after which the recording may end");
-    ftr_mngr_cn.register_keys(keys.in("ftr_mngr_cn"));
+        .owned_by("auto_record")
+        .add("silence_time", &auto_record.silence_time, "seconds of silence after which the recording may end")
+        .at_least(0);
+    ftr_mngr_cn.register_keys(keys.in("ftr_mngr_cn").owned_by("ftr_mngr_cn"));
     keys.in("pitch_base").add("save_pitch", &pitch_base.save_pitch, "the pitch track is written to the log folder");
   }
 

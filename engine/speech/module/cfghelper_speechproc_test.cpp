@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/framework/testutil/test_log.h"
 #include "engine/speech/module/testutil/speech_world.h"
@@ -49,6 +52,45 @@ TEST(SpeechprocConfig, TheShippedUnitLoads) {
   EXPECT_EQ(u.cfg.mlp_ac_ftr.softmax.min_score, "-100.0");
   EXPECT_EQ(u.cfg.seqnet_gpu_ac_ftr.strategy.gpu_id, 0);
   EXPECT_TRUE(u.cfg.ftr_mngr_cn.cmn.online_cmn);
+}
+
+// The DNN scorer's strategy is built on the scorers' shared strategy record: its section holds the
+// nine keys it always has (no more, no fewer), and each field takes its key's value.
+TEST(SpeechprocConfig, TheDnnScorersStrategyReadsItsNineKeysIntoTheirFields) {
+  units u;
+  const std::vector<std::pair<const char*, const char*>> values = {
+      {"is_ivect_adapt", "true"}, {"proc_type", "2"},        {"is_skip_frame", "true"},
+      {"do_softmax", "false"},    {"sgdout_bitq", "7"},      {"is_ring_buf", "true"},
+      {"is_use_vec_buf", "true"}, {"is_need_vad_info", "1"}, {"no_ret_use_all", "false"}};
+  std::set<std::string> expected;
+  for (const auto& [key, value] : values) {
+    units::put(&u.section, "mlp_ac_ftr\\strategy", key, value);
+    expected.insert(key);
+  }
+  ASSERT_EQ(u.load(), 0);
+  std::set<std::string> registered;
+  for (const cfg_key& k : u.cfg.registry().keys)
+    if (k.section == "mlp_ac_ftr\\strategy") registered.insert(k.name);
+  EXPECT_EQ(registered, expected);
+  const auto& s = u.cfg.mlp_ac_ftr.strategy;
+  EXPECT_TRUE(s.is_ivect_adapt);
+  EXPECT_EQ(s.proc_type, 2);
+  EXPECT_TRUE(s.is_skip_frame);
+  EXPECT_FALSE(s.do_softmax);
+  EXPECT_EQ(s.sgdout_bitq, 7);
+  EXPECT_TRUE(s.is_ring_buf);
+  EXPECT_TRUE(s.is_use_vec_buf);
+  EXPECT_TRUE(s.is_need_vad_info);
+  EXPECT_FALSE(s.no_ret_use_all);
+  // The shipped values: the softmax on, the segments not ending the run, the rest off.
+  units shipped;
+  ASSERT_EQ(shipped.load(), 0);
+  const auto& d = shipped.cfg.mlp_ac_ftr.strategy;
+  EXPECT_TRUE(d.do_softmax);
+  EXPECT_TRUE(d.no_ret_use_all);
+  EXPECT_EQ(d.sgdout_bitq, 5);
+  EXPECT_FALSE(d.is_ivect_adapt || d.is_skip_frame || d.is_ring_buf || d.is_use_vec_buf || d.is_need_vad_info);
+  EXPECT_EQ(d.proc_type, 0);
 }
 
 TEST(SpeechprocConfig, CommonWinsOverSectionWinsOverModule) {

@@ -32,8 +32,10 @@ class cfghelper_textproc : public cfghelper_global {
     map.add("pt_user", &pt_user, "the categories with a paper parser, separated by \"|\"");
     map.add("pt_engine", &pt_engine, "the parser type of each category of pt_user, in the same order");
     const cfg_keys node = keys.in("node");
-    node.add("max_widechar_percent", &max_widechar_percent, "the share of wide characters a paper text may hold (%)");
-    node.add("max_unknown_percent", &max_unknown_percent, "the share of unknown characters a paper text may hold (%)");
+    node.add("max_widechar_percent", &max_widechar_percent, "the share of wide characters a paper text may hold (%)")
+        .within(0, 100);
+    node.add("max_unknown_percent", &max_unknown_percent, "the share of unknown characters a paper text may hold (%)")
+        .within(0, 100);
     node.in("word").add("is_styma_on", &word_styma_on, "word papers: words are reduced to their stems");
     node.in("content").add("is_styma_on", &content_styma_on, "content papers: words are reduced to their stems");
     node.in("content").add("is_comma_split_sent", &is_comma_split_sent, "content papers: a comma ends a sentence (1)");
