@@ -63,13 +63,14 @@ row figures_of(const std::string& out, const std::string& name) {
   return r;
 }
 
-// The bench on the first `prompts` fitting-part prompts with the given passes: its output.
-std::string run_bench(int prompts, const char* neural) {
+// The bench on the first `prompts` fitting-part prompts with the given passes (and `extra`
+// options): its output.
+std::string run_bench(int prompts, const char* neural, const std::string& extra = "") {
   testutil::ScratchDir set{"/tmp/vek-free-answer-test-XXXXXX"};
   EXPECT_GT(evalhost_test::make_short_set(prompts, set.path(), false, false), 0);
   std::string out;
   EXPECT_EQ(run_captured(std::string(VEK_FREE_ANSWER_BENCH) + " --set " + set.path() +
-                             " --part fitting --clean --no-baseline --no-cost --neural " + neural,
+                             " --part fitting --clean --no-baseline --no-cost --neural " + neural + extra,
                          &out),
             0)
       << out;
@@ -98,6 +99,36 @@ score_row score_of(const std::string& out, const std::string& who) {
   return r;
 }
 
+// The partly right and silent answers' line: how many, their mean totals, the silent ones the
+// audio check answered (28673).
+struct kinds_row {
+  bool found = false;
+  int parts = 0, silent = 0, silent_28673 = 0;
+  double part_total = -1, silent_total = -1;
+};
+kinds_row kinds_of(const std::string& out, const std::string& who) {
+  kinds_row r;
+  std::smatch m;
+  if (!std::regex_search(out, m, std::regex("\nscore " + who +
+                                            " +partly right (\\d+), mean total ([0-9.]+); silent (\\d+), mean total ([0-9.]+), "
+                                            "(\\d+) answered 28673")))
+    return r;
+  r.found = true;
+  r.parts = std::stoi(m[1].str());
+  r.part_total = std::stod(m[2].str());
+  r.silent = std::stoi(m[3].str());
+  r.silent_total = std::stod(m[4].str());
+  r.silent_28673 = std::stoi(m[5].str());
+  return r;
+}
+
+// The mean total of the right answers on the score line.
+double right_mean(const std::string& out, const std::string& who) {
+  std::smatch m;
+  return std::regex_search(out, m, std::regex("\nscore " + who + " [^\n]*mean total right ([0-9.]+)")) ? std::stod(m[1].str())
+                                                                                                      : -1;
+}
+
 bool pass_complete(const std::string& out, const char* pass, int answers) {
   return std::regex_search(out, std::regex(std::string("host pass ") + pass + ": " + std::to_string(answers) +
                                            " answers in \\d+ s, 0 failed"));
@@ -111,8 +142,9 @@ bool pass_complete(const std::string& out, const char* pass, int answers) {
 // right) because one word weighs a tenth here.
 TEST(FreeAnswerBench, ShortForm) {
   if (!model_cached()) GTEST_SKIP() << "the speech model is not in the hub cache (scripts/fetch_model.py)";
-  const std::string out = run_bench(2, "on");
+  const std::string out = run_bench(2, "on", " --parts 1");
   EXPECT_TRUE(pass_complete(out, "on", 4)) << out;
+  EXPECT_TRUE(pass_complete(out, "on \\(parts and silence\\)", 3)) << out;
   EXPECT_EQ(out.find("host pass off"), std::string::npos);
   const row network = figures_of(out, "engine+network");
   ASSERT_TRUE(network.found) << out;
@@ -123,9 +155,20 @@ TEST(FreeAnswerBench, ShortForm) {
   ASSERT_TRUE(score.found) << out;
   EXPECT_EQ(score.without_total, 0);
   // Pinned at the level reached on these two prompts (2026-12-31: AUC 1.0, both right answers'
-  // totals above both other answers'; Spearman 0.894; mean totals 4.29 and 2.34).
+  // totals above both other answers'; mean totals 4.29 and 2.34). The Spearman is over the right,
+  // the other prompt's, the first right answer's two parts and one silent answer: 0.850 (the
+  // first part, "followed" alone, is heard as "do" and scores 2.42, below the other prompt's
+  // answers, though it says half the key words).
   EXPECT_GE(score.auc, 0.99);
-  EXPECT_GE(score.spearman, 0.87);
+  EXPECT_GE(score.spearman, 0.84);
+  // The parts score between the whole answer and silence; silence is the audio check's.
+  const kinds_row kinds = kinds_of(out, "engine\\+network");
+  ASSERT_TRUE(kinds.found) << out;
+  EXPECT_EQ(kinds.parts, 2);
+  EXPECT_EQ(kinds.silent, 1);
+  EXPECT_EQ(kinds.silent_28673, 1);
+  EXPECT_LT(kinds.part_total, right_mean(out, "engine\\+network"));
+  EXPECT_GT(kinds.part_total, kinds.silent_total);
 }
 
 TEST(FreeAnswerBench, FullForm) {

@@ -403,4 +403,40 @@ std::vector<std::map<std::string, double>> read_rej_table(const std::string& tex
   return out;
 }
 
+const char k_free_offtopic_features[] =
+    "word_hit|keyword_hit|all_word_hit|lcs|meteor|tf_idf_word_hit|cn_weight_word_hit|speeking_speed|word_ave_wpp";
+
+svc_model fit_free_offtopic(const std::vector<std::map<std::string, double>>& table) {
+  std::vector<const std::map<std::string, double>*> rows;
+  for (const auto& r : table)
+    if (r.count("answer_kind")) rows.push_back(&r);
+  auto value = [](const std::map<std::string, double>& r, const std::string& f) {
+    const auto it = r.find(f);
+    return it == r.end() ? 0.0 : it->second;
+  };
+  std::vector<std::string> names;
+  const std::string all = k_free_offtopic_features;
+  for (std::size_t from = 0, bar; from <= all.size() && !rows.empty(); from = bar + 1) {
+    bar = all.find('|', from);
+    if (bar == std::string::npos) bar = all.size();
+    const std::string f = all.substr(from, bar - from);
+    bool moves = false;
+    for (const auto* r : rows) moves = moves || value(*r, f) != value(*rows[0], f);
+    if (moves) names.push_back(f);
+  }
+  std::vector<std::vector<double>> x;
+  std::vector<bool> on;
+  for (const auto* r : rows) {
+    std::vector<double> v;
+    for (const std::string& f : names) v.push_back(value(*r, f));
+    x.push_back(std::move(v));
+    on.push_back(r->at("answer_kind") != 1.0);
+  }
+  return fit_svc(names, x, on, k_kernel_rbf, 1.0, 0.02);
+}
+
+std::string free_offtopic_file(const svc_model& m) {
+  return svc_file("rej_svm_free", "Off-topic check of free answers: RBF support-vector classifier fitted on real and synthetic answers", m);
+}
+
 }  // namespace scorefit

@@ -139,4 +139,14 @@ std::string rej_table_line(std::size_t index, const std::map<std::string, double
 std::vector<std::map<std::string, double>> read_rej_table(const std::string& text, std::size_t count,
                                                           std::vector<bool>* found);
 
+// The off-topic check of free answers ("rej_svm_free" of the topic and retell units): an RBF C-SVC,
+// cost 1, over the rejection features below that vary over the rows of a table (read_rej_table's
+// form), each row's "answer_kind" 1 (another prompt's answer) off-topic, every other kind (0 the
+// prompt's answer, 2 a part of it) on-topic; rho lowered so that at most 2 % of the on-topic rows
+// fall at or below 0. Rows without "answer_kind" are left out.
+extern const char k_free_offtopic_features[];
+svc_model fit_free_offtopic(const std::vector<std::map<std::string, double>>& rows);
+// The model's resource file.
+std::string free_offtopic_file(const svc_model& m);
+
 }  // namespace scorefit

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -98,6 +100,28 @@ TEST(ScorefitNonsense, RhoMovesDownSoThatFewAnswersToThePaperAreRejected) {
   int rejected = 0;
   for (std::size_t n = 0; n < x.size(); ++n) rejected += on[n] && m.value(x[n]) <= 0.0;
   EXPECT_LE(rejected, 5);
+}
+
+// The free answers' off-topic model: the kinds of a table's rows as labels, rows without a kind
+// left out, constant features dropped, at most 2 % of the on-topic rows rejected.
+TEST(ScorefitNonsense, FreeAnswersOffTopicModel) {
+  std::vector<std::map<std::string, double>> rows;
+  for (int i = 0; i < 120; ++i) {
+    const int kind = i % 3;  // 0 right, 1 another prompt's, 2 partly right
+    const double hit = kind == 0 ? 0.8 + 0.002 * i : kind == 1 ? 0.02 * (i % 7) : 0.4 + 0.001 * i;
+    rows.push_back({{"answer_kind", kind}, {"word_hit", hit}, {"keyword_hit", hit * 0.9}, {"speeking_speed", 3.0}});
+  }
+  rows.push_back({{"word_hit", 0.0}});  // no kind: left out
+  const svc_model m = scorefit::fit_free_offtopic(rows);
+  EXPECT_EQ(m.names, (std::vector<std::string>{"word_hit", "keyword_hit"}));
+  int on_rejected = 0, off_found = 0;
+  for (const auto& r : rows) {
+    if (!r.count("answer_kind")) continue;
+    const bool off = m.value({r.at("word_hit"), r.at("keyword_hit")}) <= 0.0;
+    (r.at("answer_kind") == 1 ? off_found : on_rejected) += off;
+  }
+  EXPECT_EQ(on_rejected, 0);
+  EXPECT_EQ(off_found, 40);
 }
 
 TEST(ScorefitNonsense, OneClassOrNoFeatureGivesAnEmptyModel) {
