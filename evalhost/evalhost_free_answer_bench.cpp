@@ -870,17 +870,18 @@ int main(int argc, char** argv) {
   }
   // The score: the totals of right answers against the other prompts' answers, and against the
   // share of the paper's key words that were said over every answer (answers without a total
-  // count as 0); the mean total and the off-topic verdicts (28676) of each kind of answer.
+  // count as 0); the mean total and the off-topic verdicts (28676) of each kind of answer. The
+  // answers without a total are counted by kind: the whole ones on the first line.
   for (const char* who : {"on", "off"}) {
     if (!replies.count(who)) continue;
     std::vector<double> pos, neg, all, truth;
     std::map<answer_kind, double> sum;
     std::map<answer_kind, int> count, offtopic;
-    int missing = 0, silent_missing = 0, silent_28673 = 0;
+    int missing = 0, part_missing = 0, silent_missing = 0, silent_28673 = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
       const reply_of& r = replies[who][i];
       const answer_kind k = items[i].kind;
-      if (r.total < 0) ++(k == answer_kind::silent ? silent_missing : missing);
+      if (r.total < 0) ++(k == answer_kind::silent ? silent_missing : k == answer_kind::part ? part_missing : missing);
       silent_28673 += k == answer_kind::silent && r.code == "28673";
       const double v = r.total < 0 ? 0.0 : r.total;
       if (k == answer_kind::right) pos.push_back(v);
@@ -897,9 +898,10 @@ int main(int argc, char** argv) {
                 "%.2f, other prompt's %.2f; %d answers without a total\n",
                 name, auc(pos, neg), scorefit::spearman(all, truth), mean(answer_kind::right), mean(answer_kind::other),
                 missing);
-    std::printf("score %-14s partly right %d, mean total %.2f; silent %d, mean total %.2f, %d answered 28673, %d without a total\n",
-                name, count[answer_kind::part], mean(answer_kind::part), count[answer_kind::silent], mean(answer_kind::silent),
-                silent_28673, silent_missing);
+    std::printf("score %-14s partly right %d, mean total %.2f, %d without a total; silent %d, mean total %.2f, %d answered 28673, "
+                "%d without a total\n",
+                name, count[answer_kind::part], mean(answer_kind::part), part_missing, count[answer_kind::silent],
+                mean(answer_kind::silent), silent_28673, silent_missing);
     std::printf("off-topic %-10s right %d of %d, partly right %d of %d, other prompt's %d of %d answered 28676\n", name,
                 offtopic[answer_kind::right], count[answer_kind::right], offtopic[answer_kind::part], count[answer_kind::part],
                 offtopic[answer_kind::other], count[answer_kind::other]);

@@ -110,7 +110,7 @@ kinds_row kinds_of(const std::string& out, const std::string& who) {
   kinds_row r;
   std::smatch m;
   if (!std::regex_search(out, m, std::regex("\nscore " + who +
-                                            " +partly right (\\d+), mean total ([0-9.]+); silent (\\d+), mean total ([0-9.]+), "
+                                            " +partly right (\\d+), mean total ([0-9.]+), \\d+ without a total; silent (\\d+), mean total ([0-9.]+), "
                                             "(\\d+) answered 28673")))
     return r;
   r.found = true;
