@@ -106,7 +106,7 @@ std::string wav_path(const std::string& set_dir, const item& it) {
 struct reply_of {
   std::vector<std::string> words;
   std::vector<std::pair<int, int>> frames;
-  double total = -1.0;
+  double total = -1.0, accuracy = -1.0, fluency = -1.0;
   std::string code;
 };
 
@@ -157,10 +157,11 @@ std::vector<std::string> heard_words(const std::string& xml, std::vector<std::pa
   return out;
 }
 
-// The total a reply carries (the recognised paper's root's "total_score"), -1 without one.
-double reply_total(const std::string& xml) {
-  const std::size_t at = xml.find(" total_score=\"");
-  return at == std::string::npos ? -1.0 : std::atof(xml.c_str() + at + 14);
+// The total a reply carries (the recognised paper's root's "total_score", or the score named),
+// -1 without one.
+double reply_total(const std::string& xml, const std::string& name = "total_score") {
+  const std::size_t at = xml.find(" " + name + "=\"");
+  return at == std::string::npos ? -1.0 : std::atof(xml.c_str() + at + name.size() + 3);
 }
 
 // The paper's key words (as topic_text lists them).
@@ -255,6 +256,8 @@ std::vector<reply_of> host_pass(evalhost_test::staged_host& staged, const std::s
     if (out[i].code != "0" && out[i].code != "28676" && it.kind != answer_kind::silent) ++*failures;
     out[i].words = heard_words(reply.c("resultxml"), &out[i].frames);
     out[i].total = reply_total(reply.c("resultxml"));
+    out[i].accuracy = reply_total(reply.c("resultxml"), "accuracy_score");
+    out[i].fluency = reply_total(reply.c("resultxml"), "fluency_score");
     if (save_lms && !saved.count(it.paper)) {
       const fs::path lm = trc_test::newest_saved_model(staged.home);
       if (!lm.empty()) {
@@ -909,8 +912,10 @@ int main(int argc, char** argv) {
   if (list_answers)
     for (std::size_t i = 0; i < items.size(); ++i)
       for (const auto& [who, list] : replies)
-        std::printf("answer %zu %s %s on p%zu: code %s total %.2f keys said %.2f; said \"%s\" heard \"%s\"\n", i, who.c_str(),
-                    kind_name(items[i].kind), items[i].paper, list[i].code.c_str(), list[i].total,
+        std::printf("answer %zu %s %s on p%zu: code %s total %.2f (accuracy %.2f, fluency %.2f) keys said %.2f; said \"%s\" "
+                    "heard \"%s\"\n",
+                    i, who.c_str(), kind_name(items[i].kind), items[i].paper, list[i].code.c_str(), list[i].total,
+                    list[i].accuracy, list[i].fluency,
                     keys_said(key_words(prompts[items[i].paper]), items[i].said), join(items[i].said).c_str(),
                     join(list[i].words).c_str());
   // A few of the right answers side by side.

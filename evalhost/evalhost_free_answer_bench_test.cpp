@@ -183,17 +183,23 @@ TEST(FreeAnswerBench, FullForm) {
   EXPECT_LE(network.wer_right, 0.15);
   EXPECT_LT(network.wer_right, gmm.wer_right);
   EXPECT_GE(network.auc, 0.9);
-  // The chain's score: every answer has its total, with the model and without it; with the model
-  // the totals follow what the answers say, pinned at the level reached on these three prompts
-  // (0.889: 8 of the 9 pairs in order; Spearman 0.802; docs/models.md).
+  // The chain's score: every whole answer has its total, with the model and without it, and every
+  // silent one the audio check's code; with the model the totals follow what the answers say,
+  // pinned at the level reached on these three prompts (0.889: 8 of the 9 pairs in order;
+  // Spearman over the right, other, partly right and silent answers 0.832, 2026-12-31;
+  // docs/models.md).
   for (const char* who : {"engine\\+network", "engine \\(GMM\\)"}) {
     const score_row score = score_of(out, who);
     ASSERT_TRUE(score.found) << who << "\n" << out;
     EXPECT_EQ(score.without_total, 0) << who;
+    const kinds_row kinds = kinds_of(out, who);
+    ASSERT_TRUE(kinds.found) << who << "\n" << out;
+    EXPECT_EQ(kinds.parts, 6) << who;
+    EXPECT_EQ(kinds.silent_28673, kinds.silent) << who;
   }
   const score_row score = score_of(out, "engine\\+network");
   EXPECT_GE(score.auc, 0.88);
-  EXPECT_GE(score.spearman, 0.78);
+  EXPECT_GE(score.spearman, 0.82);
 }
 
 }  // namespace
