@@ -46,15 +46,11 @@ struct stra_read_title_cfg {
 struct stra_nonsense_base_cfg : stra_read_title_cfg {  // [abnormal_reading\stra_nonsense_base]: one SVM model
   std::string svm_res, ppr_svm_res;
   float svm_threshold = 0.0f;
-  bool is_network_only = false;
 
   void register_keys(cfg_keys k) {
     k.add("svm_res", &svm_res, "the off-topic SVM model (resource of the package)");
     k.add("ppr_svm_res", &ppr_svm_res, "the paper element \"node\" whose text replaces that model");
     k.add("svm_threshold", &svm_threshold, "a decision value at or below it is an off-topic answer (28676)");
-    k.add_optional("is_network_only", &is_network_only, false,
-                   "the model checks only answers the speech network heard: an answer without its words is not "
-                   "judged off-topic (its model was fitted on the network's words and none on the decoder's)");
     register_title_keys(k);
   }
 };

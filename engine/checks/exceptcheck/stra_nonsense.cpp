@@ -271,11 +271,9 @@ int stra_nonsense_base::final_run(int) {
   // Without the speech network's evidence the answer is checked by the model fitted before it.
   const bool network = netev::read_answer_evidence(rec_inst_ ? rec_inst_->get_root() : nullptr).present;
   const svm_model_ref& model = !network && no_network_model_ ? no_network_model_ : model_;
-  if (network || !c.is_network_only || no_network_model_) {
-    if (const std::optional<double> score = calc_svm_score(model.svm)) {
-      add_result("svm_res_1", *score);
-      rejected = *score <= c.svm_threshold;
-    }
+  if (const std::optional<double> score = calc_svm_score(model.svm)) {
+    add_result("svm_res_1", *score);
+    rejected = *score <= c.svm_threshold;
   }
   if (!rejected && is_calc_edit_dist_ && edit_dist_) rejected = distance_thr_ < *edit_dist_;
   if (rejected) merge_exception(data_, k_nonsense);

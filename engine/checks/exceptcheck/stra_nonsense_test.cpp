@@ -93,40 +93,6 @@ TEST(StraNonsense, OneSvmAndTheEditDistance) {
   EXPECT_EQ(w.ex.code(), 0);
 }
 
-// An off-topic model fitted on the speech network's words alone (is_network_only) judges only the
-// answers the network heard; one the decoder heard passes unjudged, unless the package holds a
-// model fitted on the decoder's words ("_no_network"), which then judges it.
-TEST(StraNonsense, ANetworkOnlyModelJudgesOnlyTheNetworksWords) {
-  struct row {
-    const char* what;
-    bool network_only, heard, decoders_model;
-    float f;
-    bool rejected;
-    std::size_t results;
-  } rows[] = {
-      {"heard, off-topic", true, true, false, -0.5f, true, 1},
-      {"heard, on the topic", true, true, false, 0.5f, false, 1},
-      {"not heard: not judged", true, false, false, -0.5f, false, 0},
-      {"not heard, the decoder's model judges", true, false, true, -0.5f, false, 1},
-      {"not heard, every answer judged (the default)", false, false, false, -0.5f, true, 1},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.what);
-    nonsense_world<exceptcheck::stra_nonsense_base> w;
-    w.u.cfg.nonsense_base.is_network_only = r.network_only;
-    // The decoder's model reads "g", which is 1 here: it passes the answer.
-    if (r.decoders_model) w.m.svm("rej_svm_no_network", linear_svm({{"g", 1}}));
-    ASSERT_EQ(w.s.init(), 0);
-    if (r.heard) ASSERT_EQ(put_private_value(&w.t.heap, w.t.rec_root(), netev::k_heard_words_attr, std::int32_t{4}, 0x101), 0);
-    w.feature("f", r.f);
-    w.feature("g", 1.0f);
-    ASSERT_EQ(w.evaluate(), 0);
-    EXPECT_EQ(w.ex.code(), r.rejected ? 0x7004 : 0);
-    EXPECT_EQ(w.t.text(w.t.rec_root(), "is_rejected"), r.rejected ? "true" : "false");
-    EXPECT_EQ(w.s.svm_results().size(), r.results);
-  }
-}
-
 TEST(StraNonsense, TwoSvmsAndTheNamedFeature) {
   {  // The second model is scored only when the first passes.
     nonsense_world<exceptcheck::stra_nonsense_2_svm> w;
