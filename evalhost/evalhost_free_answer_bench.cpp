@@ -26,16 +26,14 @@
 // audio's length (median and mean), with the model and without it.
 //   evalhost_free_answer_bench [--set DIR] [--part held_out|fitting] [--limit N] [--threads T]
 //                              [--neural on|off|both|none] [--clean] [--no-baseline] [--no-cost]
-//                              [--list] [--parts N] [--offtopic-model FILE] [--rej-table FILE]
-//                              [--fit-offtopic DIR] [--synthetic]
+//                              [--list] [--parts N] [--rej-table FILE] [--fit-offtopic DIR]
+//                              [--synthetic]
 // DIR defaults to $XDG_CACHE_HOME/vek-realset (~/.cache/vek-realset); N limits the prompts;
 // --clean takes only the clean takes; --neural runs one of the two host passes (none: only the
 // cost); --list prints every answer's reply; --parts N cuts only the first N right answers (and
 // makes N silent ones).
 //
-// The off-topic check of free answers: --offtopic-model stages the topic unit with the exception
-// checks over that model ("rej_svm_free") before the host passes, so the replies' 28676 are its
-// verdicts through the host. --rej-table writes every answer's rejection features (in this
+// The off-topic check of free answers: --rej-table writes every answer's rejection features (in this
 // process, the model's hearing; --synthetic adds the score fitter's question set of espeak-ng
 // answers, tools/scorefit/question_set.h) and prints the rules' shares of each kind: the engine's
 // verdicts, the share of heard words outside the paper's reference answers at a few cuts and at
@@ -372,9 +370,9 @@ std::vector<item> partial_and_silent(const std::string& set_dir, const std::vect
 
 
 // The staged home's topic unit with the off-topic check in its chain: the exception checks after
-// the features, the rejection features listed, stra_nonsense_base over the model svm_res (staged
-// as a resource of package "en" when model_text is given). Enciphered as the package ships units.
-bool stage_offtopic_chain(pexapi_test::engine_home& home, const std::string& svm_res, const std::string& model_text) {
+// the features, the rejection features listed, stra_nonsense_base over the package's model svm_res.
+// Enciphered as the package ships units.
+bool stage_offtopic_chain(pexapi_test::engine_home& home, const std::string& svm_res) {
   std::string text = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/topic.cfu");
   const std::string chain = "\nvalue = textproc|speechproc|decinvoke|featextract|scorecalc|outputctl\n";
   const std::size_t at = text.find(chain);
@@ -392,12 +390,6 @@ bool stage_offtopic_chain(pexapi_test::engine_home& home, const std::string& svm
           "title_hit_threshold = 0.6\n";
   testutil::WriteText((home.root / "cfg" / "category" / "topic.cfu").string(),
                       encipher_for_engine(text, decrypt_integrality::k_key_unit, decrypt_integrality::k_trailer_digest));
-  if (!model_text.empty()) {
-    testutil::WriteText((home.root / "data" / "en" / (svm_res + ".txt")).string(), model_text);
-    const fs::path unit = home.root / "cfg" / "pexares.cfu";
-    testutil::WriteText(unit.string(), testutil::ReadText(unit.string()) + "\n[resource\\en\\" + svm_res + "]\nfile = " + svm_res +
-                                           ".txt\nname = " + svm_res + "\nmode = 5\n");
-  }
   return true;
 }
 
@@ -517,7 +509,9 @@ void print_oov_rule(const std::vector<rej_row>& rows) {
   const std::size_t allowed = static_cast<std::size_t>(std::floor(0.02 * static_cast<double>(on.size())));
   // Rejecting at t rejects every on-topic share at or above t: t just above the (allowed+1)-th largest.
   const double fitted = std::min(1.0, on[on.size() - 1 - std::min(allowed, on.size() - 1)] + 1e-6);
-  for (const double t : {0.5, 0.7, 0.9, 1.0, fitted}) {
+  std::vector<double> cuts{0.5, 0.7, 0.9, 1.0};
+  if (std::find(cuts.begin(), cuts.end(), fitted) == cuts.end()) cuts.push_back(fitted);
+  for (const double t : cuts) {
     for (int synthetic = 0; synthetic < 2; ++synthetic) {
       int n[3] = {0, 0, 0}, off[3] = {0, 0, 0};
       for (const rej_row& r : rows) {
@@ -655,7 +649,7 @@ int main(int argc, char** argv) {
   bool with_baseline = true, with_cost = true;
   std::string passes = "both";
   bool clean_only = false, list_answers = false, synthetic = false;
-  std::string offtopic_model, rej_table, fit_dir;
+  std::string rej_table, fit_dir;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--set" && i + 1 < argc) set_dir = argv[++i];
@@ -668,13 +662,12 @@ int main(int argc, char** argv) {
     else if (a == "--list") list_answers = true;
     else if (a == "--parts" && i + 1 < argc) parts_limit = static_cast<std::size_t>(std::max(1, std::atoi(argv[++i])));
     else if (a == "--synthetic") synthetic = true;
-    else if (a == "--offtopic-model" && i + 1 < argc) offtopic_model = argv[++i];
     else if (a == "--rej-table" && i + 1 < argc) rej_table = argv[++i];
     else if (a == "--fit-offtopic" && i + 1 < argc) fit_dir = argv[++i];
     else if (a == "--neural" && i + 1 < argc) passes = argv[++i];
     else {
       std::fprintf(stderr, "usage: %s [--set DIR] [--part held_out|fitting] [--limit N] [--threads T] [--neural on|off|both|none] "
-                           "[--clean] [--no-baseline] [--no-cost] [--list] [--parts N] [--offtopic-model FILE] [--rej-table FILE] "
+                           "[--clean] [--no-baseline] [--no-cost] [--list] [--parts N] [--rej-table FILE] "
                            "[--fit-offtopic DIR] [--synthetic]\n",
                    argv[0]);
       return 2;
@@ -732,13 +725,6 @@ int main(int argc, char** argv) {
   set_strategy(staged.home, "is_save_mergered_lm", "true");
   set_strategy(staged.home, "is_use_speech_network", "true");
   trc_test::add_paper_dictionaries(staged.home);
-  if (!offtopic_model.empty()) {
-    const std::string model = testutil::ReadText(offtopic_model);
-    if (model.empty() || !stage_offtopic_chain(staged.home, "rej_svm_free", model)) {
-      std::fprintf(stderr, "evalhost_free_answer_bench: no off-topic model in %s\n", offtopic_model.c_str());
-      return 1;
-    }
-  }
   testutil::ScratchDir work{"/tmp/vek-free-answer-XXXXXX"};
   // The papers are compiled in a process of its own: the engine starts once a process, and the
   // cost passes below start it in processes forked from this one.
@@ -810,8 +796,9 @@ int main(int argc, char** argv) {
   with_model();
   if (!rej_table.empty() || !fit_dir.empty()) {
     // The rejection features of every answer in a process of its own (with the model), the chain
-    // staged with the checks (the read-aloud model standing in when no off-topic model is given).
-    if (offtopic_model.empty() && !stage_offtopic_chain(staged.home, "rej_svm", "")) return 1;
+    // staged with the checks (the read-aloud model standing in for the off-topic one: only the
+    // features are read).
+    if (!stage_offtopic_chain(staged.home, "rej_svm")) return 1;
     const std::string table = rej_table.empty() ? work.path() + "/rej.tsv" : rej_table;
     std::fflush(stdout);
     const auto begun = std::chrono::steady_clock::now();
@@ -838,6 +825,12 @@ int main(int argc, char** argv) {
         const std::size_t i = static_cast<std::size_t>(r.at("item"));
         r["oov_share"] = outside_share(replies["on"][i].words, prompts[items[i].paper].words);
       }
+    if (!rej_table.empty()) {  // again, with the real answers' heard-word shares
+      std::string again;
+      std::size_t n = 0;
+      for (const rej_row& r : rows) again += scorefit::rej_table_line(n++, r);
+      testutil::WriteText(rej_table, again);
+    }
     print_offtopic("through the engine", rows, nullptr);
     print_oov_rule(rows);
     if (!fit_dir.empty()) {

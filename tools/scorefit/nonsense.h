@@ -149,4 +149,11 @@ svc_model fit_free_offtopic(const std::vector<std::map<std::string, double>>& ro
 // The model's resource file.
 std::string free_offtopic_file(const svc_model& m);
 
+// What the off-topic rules find on such a table, real and synthetic ("synthetic" 1) answers apart:
+// the model fitted on the whole table, and the share of the heard words outside the paper's
+// reference answers ("oov_share") at or above 0.5 and at 1 (nothing heard is in them). For each,
+// the right answers rejected, the partly right ones and another prompt's answers found, as
+// "k of n". The manifest section "[free answers off-topic]" holds them.
+std::string free_offtopic_section(const std::string& table_text);
+
 }  // namespace scorefit

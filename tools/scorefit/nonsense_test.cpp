@@ -12,6 +12,7 @@
 #include "engine/res/models/svm_res.h"
 #include "engine/res/svm/svm_classifier.h"
 #include "platform/win/testutil/scratch.h"
+#include "tools/scorefit/manifest.h"
 
 namespace {
 
@@ -122,6 +123,22 @@ TEST(ScorefitNonsense, FreeAnswersOffTopicModel) {
   }
   EXPECT_EQ(on_rejected, 0);
   EXPECT_EQ(off_found, 40);
+}
+
+// The free answers' off-topic check is not shipped: on the committed table of the fitting part
+// (the free-answer bench's --rej-table: real answers heard by the speech network and espeak-ng
+// answers in the answerer's own words) neither the model nor the rule on the words heard finds
+// most answers to another prompt while rejecting at most 2 % of the right ones. The manifest's
+// section holds the figures (docs/models.md); a change of the features or the fit that changes
+// them shows here.
+TEST(ScorefitNonsense, FreeAnswersOffTopicFiguresOfTheCommittedTable) {
+  const std::string table = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/fit/tables/free_offtopic.tsv");
+  ASSERT_FALSE(table.empty());
+  const std::string section = scorefit::free_offtopic_section(table);
+  EXPECT_EQ(scorefit::section_of(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/fit/manifest.txt"),
+                                 "free answers off-topic"),
+            section)
+      << section;
 }
 
 TEST(ScorefitNonsense, OneClassOrNoFeatureGivesAnEmptyModel) {
