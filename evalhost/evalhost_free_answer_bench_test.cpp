@@ -5,10 +5,12 @@
 //
 // The short form (the default run): two prompts with the speech model of the hub cache only: the
 // recognised words match what was said, the other prompt's answers share fewer of the paper's
-// words, and every answer has its total. The full form (CTest label "slow"): three prompts, with
-// the model and without it (the decoder alone): every answer still gets its result and its total
-// without the model, the network hears the right answers better than the decoder does, and with
-// it the totals follow what the answers say.
+// words, every answer has its total, the first right answer's two parts (cut with sox at a word
+// boundary) score between the whole answers and a silent one, which gets the audio check's code.
+// The full form (CTest label "slow"): three prompts, with the model and without it (the decoder
+// alone): every whole answer still gets its result and its total without the model, the network
+// hears the right answers better than the decoder does, and with it the totals follow what the
+// answers say, parts and silences included.
 #include <gtest/gtest.h>
 
 #include <cstdio>
