@@ -27,7 +27,7 @@
 //   evalhost_free_answer_bench [--set DIR] [--part held_out|fitting] [--limit N] [--threads T]
 //                              [--neural on|off|both|none] [--clean] [--no-baseline] [--no-cost]
 //                              [--list] [--parts N] [--rej-table FILE] [--fit-offtopic DIR]
-//                              [--synthetic]
+//                              [--fit-table FILE] [--synthetic]
 // DIR defaults to $XDG_CACHE_HOME/vek-realset (~/.cache/vek-realset); N limits the prompts;
 // --clean takes only the clean takes; --neural runs one of the two host passes (none: only the
 // cost); --list prints every answer's reply; --parts N cuts only the first N right answers (and
@@ -38,7 +38,8 @@
 // answers, tools/scorefit/question_set.h) and prints the rules' shares of each kind: the engine's
 // verdicts, the share of heard words outside the paper's reference answers at a few cuts and at
 // the cut that rejects at most 2 % of the answers to the paper; --fit-offtopic DIR fits the model
-// on that table (scorefit::fit_free_offtopic) into DIR/rej_svm_free.txt.
+// on that table (scorefit::fit_free_offtopic) into DIR/rej_svm_free.txt; --fit-table FILE fits it on
+// another table (the committed fitting part's) and gives its shares on these answers.
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -649,7 +650,7 @@ int main(int argc, char** argv) {
   bool with_baseline = true, with_cost = true;
   std::string passes = "both";
   bool clean_only = false, list_answers = false, synthetic = false;
-  std::string rej_table, fit_dir;
+  std::string rej_table, fit_dir, fit_table;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--set" && i + 1 < argc) set_dir = argv[++i];
@@ -664,11 +665,12 @@ int main(int argc, char** argv) {
     else if (a == "--synthetic") synthetic = true;
     else if (a == "--rej-table" && i + 1 < argc) rej_table = argv[++i];
     else if (a == "--fit-offtopic" && i + 1 < argc) fit_dir = argv[++i];
+    else if (a == "--fit-table" && i + 1 < argc) fit_table = argv[++i];
     else if (a == "--neural" && i + 1 < argc) passes = argv[++i];
     else {
       std::fprintf(stderr, "usage: %s [--set DIR] [--part held_out|fitting] [--limit N] [--threads T] [--neural on|off|both|none] "
                            "[--clean] [--no-baseline] [--no-cost] [--list] [--parts N] [--rej-table FILE] "
-                           "[--fit-offtopic DIR] [--synthetic]\n",
+                           "[--fit-offtopic DIR] [--fit-table FILE] [--synthetic]\n",
                    argv[0]);
       return 2;
     }
@@ -794,7 +796,7 @@ int main(int argc, char** argv) {
     items.insert(items.end(), extra.begin(), extra.end());
   }
   with_model();
-  if (!rej_table.empty() || !fit_dir.empty()) {
+  if (!rej_table.empty() || !fit_dir.empty() || !fit_table.empty()) {
     // The rejection features of every answer in a process of its own (with the model), the chain
     // staged with the checks (the read-aloud model standing in for the off-topic one: only the
     // features are read).
@@ -833,6 +835,17 @@ int main(int argc, char** argv) {
     }
     print_offtopic("through the engine", rows, nullptr);
     print_oov_rule(rows);
+    if (!fit_table.empty()) {  // the model fitted on another table (the fitting part's), on these answers
+      const std::string other = testutil::ReadText(fit_table);
+      std::vector<bool> seen;
+      const scorefit::svc_model m = scorefit::fit_free_offtopic(
+          scorefit::read_rej_table(other, static_cast<std::size_t>(std::count(other.begin(), other.end(), '\n')), &seen));
+      if (m.coef.empty()) {
+        std::fprintf(stderr, "evalhost_free_answer_bench: no off-topic model fitted on %s\n", fit_table.c_str());
+        return 1;
+      }
+      print_offtopic("the model of the given table", rows, &m);
+    }
     if (!fit_dir.empty()) {
       const scorefit::svc_model m = scorefit::fit_free_offtopic(rows);
       if (m.coef.empty()) {
