@@ -13,6 +13,7 @@
 // answers say, parts and silences included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -175,7 +176,25 @@ TEST(FreeAnswerBench, ShortForm) {
 
 TEST(FreeAnswerBench, FullForm) {
   if (!model_cached()) GTEST_SKIP() << "the speech model is not in the hub cache (scripts/fetch_model.py)";
-  const std::string out = run_bench(3, "both");
+  testutil::ScratchDir tables{"/tmp/vek-free-answer-rej-XXXXXX"};
+  const std::string table = tables.path() + "/rej.tsv";
+  const std::string out = run_bench(3, "both", " --rej-table " + table);
+  // The off-topic table: a row for each answer but the silent ones (3 right, 3 other, 6 parts),
+  // each with its kind, its rejection features and the share of its heard words outside the
+  // references; the rules' lines.
+  const std::string rows = testutil::ReadText(table);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 12) << rows;
+  for (const char* key : {"answer_kind=", "word_hit=", "meteor=", "oov_share=", "exception=0"})
+    EXPECT_NE(rows.find(key), std::string::npos) << key << "\n" << rows;
+  EXPECT_NE(out.find("off-topic through the engine, real answers: right 0 of 3, partly right 0 of 6, other prompt's 0 of 3"),
+            std::string::npos)
+      << out;
+  // Pinned at the level reached (2026-12-31): the rule at 0.5 finds the 3 other prompts' answers and
+  // none of the right ones, and takes 2 of the 6 parts (one-word parts heard as another word).
+  EXPECT_NE(out.find("off-topic rule, heard words outside the references at least 0.500, real answers: right 0 of 3, partly "
+                     "right 2 of 6, other prompt's 3 of 3"),
+            std::string::npos)
+      << out;
   for (const char* pass : {"off", "on"}) EXPECT_TRUE(pass_complete(out, pass, 6)) << pass << "\n" << out;
   const row network = figures_of(out, "engine+network");
   const row gmm = figures_of(out, "engine (GMM)");
