@@ -5,12 +5,15 @@
 //
 // The short form (the default run): two prompts with the speech model of the hub cache only: the
 // recognised words match what was said, the other prompt's answers share fewer of the paper's
-// words, and every answer has its total. The full form (CTest label "slow"): three prompts, with
-// the model and without it (the decoder alone): every answer still gets its result and its total
-// without the model, the network hears the right answers better than the decoder does, and with
-// it the totals follow what the answers say.
+// words, every answer has its total, the first right answer's two parts (cut with sox at a word
+// boundary) score between the whole answers and a silent one, which gets the audio check's code.
+// The full form (CTest label "slow"): three prompts, with the model and without it (the decoder
+// alone): every whole answer still gets its result and its total without the model, the network
+// hears the right answers better than the decoder does, and with it the totals follow what the
+// answers say, parts and silences included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -63,13 +66,14 @@ row figures_of(const std::string& out, const std::string& name) {
   return r;
 }
 
-// The bench on the first `prompts` fitting-part prompts with the given passes: its output.
-std::string run_bench(int prompts, const char* neural) {
+// The bench on the first `prompts` fitting-part prompts with the given passes (and `extra`
+// options): its output.
+std::string run_bench(int prompts, const char* neural, const std::string& extra = "") {
   testutil::ScratchDir set{"/tmp/vek-free-answer-test-XXXXXX"};
   EXPECT_GT(evalhost_test::make_short_set(prompts, set.path(), false, false), 0);
   std::string out;
   EXPECT_EQ(run_captured(std::string(VEK_FREE_ANSWER_BENCH) + " --set " + set.path() +
-                             " --part fitting --clean --no-baseline --no-cost --neural " + neural,
+                             " --part fitting --clean --no-baseline --no-cost --neural " + neural + extra,
                          &out),
             0)
       << out;
@@ -98,6 +102,36 @@ score_row score_of(const std::string& out, const std::string& who) {
   return r;
 }
 
+// The partly right and silent answers' line: how many, their mean totals, the silent ones the
+// audio check answered (28673).
+struct kinds_row {
+  bool found = false;
+  int parts = 0, silent = 0, silent_28673 = 0;
+  double part_total = -1, silent_total = -1;
+};
+kinds_row kinds_of(const std::string& out, const std::string& who) {
+  kinds_row r;
+  std::smatch m;
+  if (!std::regex_search(out, m, std::regex("\nscore " + who +
+                                            " +partly right (\\d+), mean total ([0-9.]+), \\d+ without a total; silent (\\d+), mean total ([0-9.]+), "
+                                            "(\\d+) answered 28673")))
+    return r;
+  r.found = true;
+  r.parts = std::stoi(m[1].str());
+  r.part_total = std::stod(m[2].str());
+  r.silent = std::stoi(m[3].str());
+  r.silent_total = std::stod(m[4].str());
+  r.silent_28673 = std::stoi(m[5].str());
+  return r;
+}
+
+// The mean total of the right answers on the score line.
+double right_mean(const std::string& out, const std::string& who) {
+  std::smatch m;
+  return std::regex_search(out, m, std::regex("\nscore " + who + " [^\n]*mean total right ([0-9.]+)")) ? std::stod(m[1].str())
+                                                                                                      : -1;
+}
+
 bool pass_complete(const std::string& out, const char* pass, int answers) {
   return std::regex_search(out, std::regex(std::string("host pass ") + pass + ": " + std::to_string(answers) +
                                            " answers in \\d+ s, 0 failed"));
@@ -111,8 +145,9 @@ bool pass_complete(const std::string& out, const char* pass, int answers) {
 // right) because one word weighs a tenth here.
 TEST(FreeAnswerBench, ShortForm) {
   if (!model_cached()) GTEST_SKIP() << "the speech model is not in the hub cache (scripts/fetch_model.py)";
-  const std::string out = run_bench(2, "on");
+  const std::string out = run_bench(2, "on", " --parts 1");
   EXPECT_TRUE(pass_complete(out, "on", 4)) << out;
+  EXPECT_TRUE(pass_complete(out, "on \\(parts and silence\\)", 3)) << out;
   EXPECT_EQ(out.find("host pass off"), std::string::npos);
   const row network = figures_of(out, "engine+network");
   ASSERT_TRUE(network.found) << out;
@@ -123,14 +158,43 @@ TEST(FreeAnswerBench, ShortForm) {
   ASSERT_TRUE(score.found) << out;
   EXPECT_EQ(score.without_total, 0);
   // Pinned at the level reached on these two prompts (2026-12-31: AUC 1.0, both right answers'
-  // totals above both other answers'; Spearman 0.894; mean totals 4.29 and 2.34).
+  // totals above both other answers'; mean totals 4.29 and 2.34). The Spearman is over the right,
+  // the other prompt's, the first right answer's two parts and one silent answer: 0.850 (the
+  // first part, "followed" alone, is heard as "do" and scores 2.42, below the other prompt's
+  // answers, though it says half the key words).
   EXPECT_GE(score.auc, 0.99);
-  EXPECT_GE(score.spearman, 0.87);
+  EXPECT_GE(score.spearman, 0.84);
+  // The parts score between the whole answer and silence; silence is the audio check's.
+  const kinds_row kinds = kinds_of(out, "engine\\+network");
+  ASSERT_TRUE(kinds.found) << out;
+  EXPECT_EQ(kinds.parts, 2);
+  EXPECT_EQ(kinds.silent, 1);
+  EXPECT_EQ(kinds.silent_28673, 1);
+  EXPECT_LT(kinds.part_total, right_mean(out, "engine\\+network"));
+  EXPECT_GT(kinds.part_total, kinds.silent_total);
 }
 
 TEST(FreeAnswerBench, FullForm) {
   if (!model_cached()) GTEST_SKIP() << "the speech model is not in the hub cache (scripts/fetch_model.py)";
-  const std::string out = run_bench(3, "both");
+  testutil::ScratchDir tables{"/tmp/vek-free-answer-rej-XXXXXX"};
+  const std::string table = tables.path() + "/rej.tsv";
+  const std::string out = run_bench(3, "both", " --rej-table " + table);
+  // The off-topic table: a row for each answer but the silent ones (3 right, 3 other, 6 parts),
+  // each with its kind, its rejection features and the share of its heard words outside the
+  // references; the rules' lines.
+  const std::string rows = testutil::ReadText(table);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 12) << rows;
+  for (const char* key : {"answer_kind=", "word_hit=", "meteor=", "oov_share=", "exception=0"})
+    EXPECT_NE(rows.find(key), std::string::npos) << key << "\n" << rows;
+  EXPECT_NE(out.find("off-topic through the engine, real answers: right 0 of 3, partly right 0 of 6, other prompt's 0 of 3"),
+            std::string::npos)
+      << out;
+  // Pinned at the level reached (2026-12-31): the rule at 0.5 finds the 3 other prompts' answers and
+  // none of the right ones, and takes 2 of the 6 parts (one-word parts heard as another word).
+  EXPECT_NE(out.find("off-topic rule, heard words outside the references at least 0.500, real answers: right 0 of 3, partly "
+                     "right 2 of 6, other prompt's 3 of 3"),
+            std::string::npos)
+      << out;
   for (const char* pass : {"off", "on"}) EXPECT_TRUE(pass_complete(out, pass, 6)) << pass << "\n" << out;
   const row network = figures_of(out, "engine+network");
   const row gmm = figures_of(out, "engine (GMM)");
@@ -140,17 +204,23 @@ TEST(FreeAnswerBench, FullForm) {
   EXPECT_LE(network.wer_right, 0.15);
   EXPECT_LT(network.wer_right, gmm.wer_right);
   EXPECT_GE(network.auc, 0.9);
-  // The chain's score: every answer has its total, with the model and without it; with the model
-  // the totals follow what the answers say, pinned at the level reached on these three prompts
-  // (0.889: 8 of the 9 pairs in order; Spearman 0.802; docs/models.md).
+  // The chain's score: every whole answer has its total, with the model and without it, and every
+  // silent one the audio check's code; with the model the totals follow what the answers say,
+  // pinned at the level reached on these three prompts (0.889: 8 of the 9 pairs in order;
+  // Spearman over the right, other, partly right and silent answers 0.832, 2026-12-31;
+  // docs/models.md).
   for (const char* who : {"engine\\+network", "engine \\(GMM\\)"}) {
     const score_row score = score_of(out, who);
     ASSERT_TRUE(score.found) << who << "\n" << out;
     EXPECT_EQ(score.without_total, 0) << who;
+    const kinds_row kinds = kinds_of(out, who);
+    ASSERT_TRUE(kinds.found) << who << "\n" << out;
+    EXPECT_EQ(kinds.parts, 6) << who;
+    EXPECT_EQ(kinds.silent_28673, kinds.silent) << who;
   }
   const score_row score = score_of(out, "engine\\+network");
   EXPECT_GE(score.auc, 0.88);
-  EXPECT_GE(score.spearman, 0.78);
+  EXPECT_GE(score.spearman, 0.82);
 }
 
 }  // namespace

@@ -403,4 +403,75 @@ std::vector<std::map<std::string, double>> read_rej_table(const std::string& tex
   return out;
 }
 
+const char k_free_offtopic_features[] =
+    "word_hit|keyword_hit|all_word_hit|lcs|meteor|tf_idf_word_hit|cn_weight_word_hit|speeking_speed|word_ave_wpp";
+
+svc_model fit_free_offtopic(const std::vector<std::map<std::string, double>>& table) {
+  std::vector<const std::map<std::string, double>*> rows;
+  for (const auto& r : table)
+    if (r.count("answer_kind")) rows.push_back(&r);
+  auto value = [](const std::map<std::string, double>& r, const std::string& f) {
+    const auto it = r.find(f);
+    return it == r.end() ? 0.0 : it->second;
+  };
+  std::vector<std::string> names;
+  const std::string all = k_free_offtopic_features;
+  for (std::size_t from = 0, bar; from <= all.size() && !rows.empty(); from = bar + 1) {
+    bar = all.find('|', from);
+    if (bar == std::string::npos) bar = all.size();
+    const std::string f = all.substr(from, bar - from);
+    bool moves = false;
+    for (const auto* r : rows) moves = moves || value(*r, f) != value(*rows[0], f);
+    if (moves) names.push_back(f);
+  }
+  std::vector<std::vector<double>> x;
+  std::vector<bool> on;
+  for (const auto* r : rows) {
+    std::vector<double> v;
+    for (const std::string& f : names) v.push_back(value(*r, f));
+    x.push_back(std::move(v));
+    on.push_back(r->at("answer_kind") != 1.0);
+  }
+  return fit_svc(names, x, on, k_kernel_rbf, 1.0, 0.02);
+}
+
+std::string free_offtopic_file(const svc_model& m) {
+  return svc_file("rej_svm_free", "Off-topic check of free answers: RBF support-vector classifier fitted on real and synthetic answers", m);
+}
+
+std::string free_offtopic_section(const std::string& table_text) {
+  std::vector<bool> found;
+  const auto rows = read_rej_table(table_text, static_cast<std::size_t>(std::count(table_text.begin(), table_text.end(), '\n')), &found);
+  const svc_model m = fit_free_offtopic(rows);
+  std::vector<std::pair<std::string, std::string>> keys{{"table_digest", digest(table_text)},
+                                                        {"rej_svm_free.txt", digest(free_offtopic_file(m))}};
+  // kind 0 right, 1 another prompt's, 2 partly right
+  auto figures = [&](const std::string& rule, int synthetic, auto off) {
+    int n[3] = {0, 0, 0}, k[3] = {0, 0, 0};
+    for (const auto& r : rows) {
+      if (!r.count("answer_kind") || (r.count("synthetic") ? 1 : 0) != synthetic) continue;
+      const int kind = static_cast<int>(r.at("answer_kind"));
+      if (kind < 0 || kind > 2) continue;
+      ++n[kind];
+      k[kind] += off(r);
+    }
+    const std::string who = rule + (synthetic ? "_synthetic" : "_real");
+    auto share = [](int a, int b) { return std::to_string(a) + " of " + std::to_string(b); };
+    keys.emplace_back(who + "_right_rejected", share(k[0], n[0]));
+    if (n[2]) keys.emplace_back(who + "_partly_right_rejected", share(k[2], n[2]));
+    keys.emplace_back(who + "_other_found", share(k[1], n[1]));
+  };
+  for (int synthetic = 0; synthetic < 2; ++synthetic) {
+    figures("model", synthetic, [&](const std::map<std::string, double>& r) {
+      std::vector<double> v;
+      for (const std::string& f : m.names) v.push_back(r.count(f) ? r.at(f) : 0.0);
+      return m.value(v) <= 0.0;
+    });
+    for (const double cut : {0.5, 1.0})
+      figures(cut < 1.0 ? "heard_outside_at_least_half" : "heard_outside_all", synthetic,
+              [&](const std::map<std::string, double>& r) { return r.count("oov_share") && r.at("oov_share") >= cut; });
+  }
+  return manifest_section("free answers off-topic", keys);
+}
+
 }  // namespace scorefit

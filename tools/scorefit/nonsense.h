@@ -139,4 +139,21 @@ std::string rej_table_line(std::size_t index, const std::map<std::string, double
 std::vector<std::map<std::string, double>> read_rej_table(const std::string& text, std::size_t count,
                                                           std::vector<bool>* found);
 
+// The off-topic check of free answers ("rej_svm_free" of the topic and retell units): an RBF C-SVC,
+// cost 1, over the rejection features below that vary over the rows of a table (read_rej_table's
+// form), each row's "answer_kind" 1 (another prompt's answer) off-topic, every other kind (0 the
+// prompt's answer, 2 a part of it) on-topic; rho lowered so that at most 2 % of the on-topic rows
+// fall at or below 0. Rows without "answer_kind" are left out.
+extern const char k_free_offtopic_features[];
+svc_model fit_free_offtopic(const std::vector<std::map<std::string, double>>& rows);
+// The model's resource file.
+std::string free_offtopic_file(const svc_model& m);
+
+// What the off-topic rules find on such a table, real and synthetic ("synthetic" 1) answers apart:
+// the model fitted on the whole table, and the share of the heard words outside the paper's
+// reference answers ("oov_share") at or above 0.5 and at 1 (nothing heard is in them). For each,
+// the right answers rejected, the partly right ones and another prompt's answers found, as
+// "k of n". The manifest section "[free answers off-topic]" holds them.
+std::string free_offtopic_section(const std::string& table_text);
+
 }  // namespace scorefit

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "engine/res/models/svm_res.h"
 #include "engine/res/svm/svm_classifier.h"
 #include "platform/win/testutil/scratch.h"
+#include "tools/scorefit/manifest.h"
 
 namespace {
 
@@ -98,6 +101,44 @@ TEST(ScorefitNonsense, RhoMovesDownSoThatFewAnswersToThePaperAreRejected) {
   int rejected = 0;
   for (std::size_t n = 0; n < x.size(); ++n) rejected += on[n] && m.value(x[n]) <= 0.0;
   EXPECT_LE(rejected, 5);
+}
+
+// The free answers' off-topic model: the kinds of a table's rows as labels, rows without a kind
+// left out, constant features dropped, at most 2 % of the on-topic rows rejected.
+TEST(ScorefitNonsense, FreeAnswersOffTopicModel) {
+  std::vector<std::map<std::string, double>> rows;
+  for (int i = 0; i < 120; ++i) {
+    const int kind = i % 3;  // 0 right, 1 another prompt's, 2 partly right
+    const double hit = kind == 0 ? 0.8 + 0.002 * i : kind == 1 ? 0.02 * (i % 7) : 0.4 + 0.001 * i;
+    rows.push_back({{"answer_kind", kind}, {"word_hit", hit}, {"keyword_hit", hit * 0.9}, {"speeking_speed", 3.0}});
+  }
+  rows.push_back({{"word_hit", 0.0}});  // no kind: left out
+  const svc_model m = scorefit::fit_free_offtopic(rows);
+  EXPECT_EQ(m.names, (std::vector<std::string>{"word_hit", "keyword_hit"}));
+  int on_rejected = 0, off_found = 0;
+  for (const auto& r : rows) {
+    if (!r.count("answer_kind")) continue;
+    const bool off = m.value({r.at("word_hit"), r.at("keyword_hit")}) <= 0.0;
+    (r.at("answer_kind") == 1 ? off_found : on_rejected) += off;
+  }
+  EXPECT_EQ(on_rejected, 0);
+  EXPECT_EQ(off_found, 40);
+}
+
+// The free answers' off-topic check is not shipped: on the committed table of the fitting part
+// (the free-answer bench's --rej-table: real answers heard by the speech network and espeak-ng
+// answers in the answerer's own words) neither the model nor the rule on the words heard finds
+// most answers to another prompt while rejecting at most 2 % of the right ones. The manifest's
+// section holds the figures (docs/models.md); a change of the features or the fit that changes
+// them shows here.
+TEST(ScorefitNonsense, FreeAnswersOffTopicFiguresOfTheCommittedTable) {
+  const std::string table = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/fit/tables/free_offtopic.tsv");
+  ASSERT_FALSE(table.empty());
+  const std::string section = scorefit::free_offtopic_section(table);
+  EXPECT_EQ(scorefit::section_of(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/fit/manifest.txt"),
+                                 "free answers off-topic"),
+            section)
+      << section;
 }
 
 TEST(ScorefitNonsense, OneClassOrNoFeatureGivesAnEmptyModel) {
