@@ -20,12 +20,14 @@
 
 namespace {
 
-vek::Mutex g_systemLock;
+// Made once and never destroyed: the log collector's reports (detached threads) read the
+// processor's brand while the process may be running its exit handlers.
+vek::Mutex& g_systemLock = *new vek::Mutex;
 constexpr const char* kBuiltInTeacherTestHost = kDefaultTeacherTestHost;
 constexpr const char* kBuiltInTeacherHost = kDefaultTeacherHost;
-CString g_teacherTestHost GUARDED_BY(g_systemLock) = kBuiltInTeacherTestHost;
-CString g_teacherHost GUARDED_BY(g_systemLock) = kBuiltInTeacherHost;
-CString g_cpuBrandForTest GUARDED_BY(g_systemLock);
+CString& g_teacherTestHost GUARDED_BY(g_systemLock) = *new CString(kBuiltInTeacherTestHost);
+CString& g_teacherHost GUARDED_BY(g_systemLock) = *new CString(kBuiltInTeacherHost);
+CString& g_cpuBrandForTest GUARDED_BY(g_systemLock) = *new CString;
 std::atomic<void (*)()> g_beforeForcedEnd{nullptr};
 
 // The 48 characters of the processor brand (CPUID leaves 0x80000002 to 0x80000004).

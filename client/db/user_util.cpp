@@ -12,7 +12,7 @@ std::map<CString, ResourceRow>& Rows() REQUIRES(g_lock) {
 }
 
 const ResourceRow& DefaultRow() {
-  static const ResourceRow row;
+  static const ResourceRow& row = *new ResourceRow;  // read by jobs that may outlive main
   return row;
 }
 

@@ -25,9 +25,11 @@ constexpr const char* kCollectorPath = "/log_collector";
 constexpr const char* kDefaultTestCollectorHost = "https://web-test.norvanevek.cn";
 constexpr const char* kDefaultCollectorHost = "https://log.norvanevek.cn";
 
-vek::Mutex g_settingsLock;
-CString g_testHost GUARDED_BY(g_settingsLock) = kDefaultTestCollectorHost;
-CString g_productionHost GUARDED_BY(g_settingsLock) = kDefaultCollectorHost;
+// Made once and never destroyed: a report's detached thread may still read them while the process
+// runs its exit handlers.
+vek::Mutex& g_settingsLock = *new vek::Mutex;
+CString& g_testHost GUARDED_BY(g_settingsLock) = *new CString(kDefaultTestCollectorHost);
+CString& g_productionHost GUARDED_BY(g_settingsLock) = *new CString(kDefaultCollectorHost);
 
 std::atomic<int> g_inFlight{0};
 

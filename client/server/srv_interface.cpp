@@ -40,13 +40,15 @@ struct CServerCallThread::Reply {
 
 namespace {
 
-vek::Mutex g_serverNameLock;
-CString g_serverName GUARDED_BY(g_serverNameLock);
+// The addresses are made once and never destroyed: the log collector's reports run on detached
+// threads that may still read them while the process runs its exit handlers.
+vek::Mutex& g_serverNameLock = *new vek::Mutex;
+CString& g_serverName GUARDED_BY(g_serverNameLock) = *new CString;
 
-vek::Mutex g_settingsLock;
-CString g_postToServerFlag GUARDED_BY(g_settingsLock) = "1";
-CString g_builtInServerName GUARDED_BY(g_settingsLock) = kDefaultServerName;
-CString g_builtInOssName GUARDED_BY(g_settingsLock) = kDefaultOssConfigName;
+vek::Mutex& g_settingsLock = *new vek::Mutex;
+CString& g_postToServerFlag GUARDED_BY(g_settingsLock) = *new CString("1");
+CString& g_builtInServerName GUARDED_BY(g_settingsLock) = *new CString(kDefaultServerName);
+CString& g_builtInOssName GUARDED_BY(g_settingsLock) = *new CString(kDefaultOssConfigName);
 
 // The UI-thread requests waiting in their loading windows, innermost last (UI thread only).
 std::vector<std::shared_ptr<CServerCallThread::Reply>> g_waiting;
