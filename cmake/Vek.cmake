@@ -256,13 +256,16 @@ endfunction()
 # Each test gets a runtime folder of its own (XDG_RUNTIME_DIR, unless its ENV names one): windows,
 # mailboxes and shared memory that programs find by name live there, so a test never finds the
 # windows of another test running beside it (an engine host or a wait window of the same title).
-# The programs a test starts inherit it.
+# The programs a test starts inherit it. The folders sit near the top of the build folder: a
+# window's socket lies there, and a socket's path has at most 107 bytes (a window whose path is
+# longer is not published, and its messages from other threads then came late: the word tests'
+# folder inside a clone at /work/ci/runNN reached 108).
 function(_vek_test_runtime out test env)
   if("${env}" MATCHES "XDG_RUNTIME_DIR=")
     set(${out} "" PARENT_SCOPE)
     return()
   endif()
-  set(_dir ${CMAKE_CURRENT_BINARY_DIR}/${test}-runtime)
+  set(_dir ${PROJECT_BINARY_DIR}/rt/${test})
   file(MAKE_DIRECTORY ${_dir})
   set(${out} ";XDG_RUNTIME_DIR=${_dir}" PARENT_SCOPE)
 endfunction()
