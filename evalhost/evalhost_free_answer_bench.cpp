@@ -59,6 +59,7 @@
 
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/decode/submods/testutil/trc_papers.h"
+#include "engine/decode/submods/testutil/words_of.h"
 #include "evalhost/testutil/bench_process.h"
 #include "evalhost/testutil/peer.h"
 #include "evalhost/testutil/staged_host.h"
@@ -394,21 +395,6 @@ bool stage_offtopic_chain(pexapi_test::engine_home& home, const std::string& svm
   return true;
 }
 
-// The words of a text, lower case, letters and apostrophes only.
-std::vector<std::string> words_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::string w;
-  for (const char c : text + " ") {
-    if (std::isalpha(static_cast<unsigned char>(c)) || c == '\'') {
-      w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    } else if (!w.empty()) {
-      out.push_back(w);
-      w.clear();
-    }
-  }
-  return out;
-}
-
 // The share of the heard words outside the vocabulary (1 when nothing was heard).
 double outside_share(const std::vector<std::string>& heard, const std::vector<std::string>& vocabulary) {
   if (heard.empty()) return 1.0;
@@ -462,7 +448,7 @@ std::vector<rej_row> rej_pass(evalhost_test::staged_host& staged, const std::str
       const scorefit::question_topic& t = scorefit::k_question_topic_list[a.paper];
       trc_test::item_events ev;
       const std::vector<std::string> heard = heard_words(trc_test::evaluate(pxe, paper, wav, &ev));
-      r["oov_share"] = outside_share(heard, words_of(std::string(t.references[0]) + " " + t.references[1]));
+      r["oov_share"] = outside_share(heard, trc_test::words_of(std::string(t.references[0]) + " " + t.references[1]));
       r["answer_kind"] = a.kind == scorefit::question_kind::offtopic ? 1 : 0;
       r["synthetic"] = 1;
       r["network"] = r.count(netev::k_heard_words_attr) ? 1 : 0;
