@@ -346,22 +346,6 @@ function(vek_test name)
   _vek_test_watchdog_later(${_tests})
 endfunction()
 
-# vek_companion_tests(<test>...)
-# Tests that run the companions (TLM, EvalHost, VekUpdate) or programs named like them, or start
-# the client, whose start-up and end stop every companion of the session by name. Each test has
-# a runtime folder of its own, which is its session (win::InThisSession), so they run beside one
-# another; they are among the longest tests and mostly wait on windows and services, so CTest
-# starts them first (their cost, when no earlier run's times are recorded) and the busy tests
-# fill the cores beside them instead of their running alone at the end. Names that are not tests
-# in this build (their folder made none) are skipped.
-function(vek_companion_tests)
-  foreach(_t IN LISTS ARGN)
-    if(TEST ${_t})
-      set_tests_properties(${_t} PROPERTIES COST 1000)
-    endif()
-  endforeach()
-endfunction()
-
 # The labels of a test: those given, with "unit" first when none of them is a category.
 function(_vek_test_labels out given)
   set(_has_category OFF)

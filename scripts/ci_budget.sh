@@ -8,12 +8,8 @@
 # by the build, minutes of a cold one).
 #
 #   scripts/ci_budget.sh [BUILD_DIR]
-#   scripts/ci_budget.sh --costs [BUILD_DIR]   the run's times of tests of 10 s or more, in the form
-#                                              of scripts/test_costs.txt
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-costs=0
-if [ "${1:-}" = --costs ]; then costs=1; shift; fi
 build="${1:-${VEK_TEST_BUILD_DIR:-$root/build-test}}"
 log="$build/Testing/Temporary/LastTest.log"
 if [ ! -f "$log" ]; then
@@ -22,7 +18,7 @@ if [ ! -f "$log" ]; then
 fi
 # The labels from the build's test files (ctest itself would write over LastTest.log).
 labels="$(cmake -DBUILD="$build" -DLIST=ON -P "$root/cmake/check_test_labels.cmake")"
-VEK_BUDGET_COSTS="$costs" VEK_BUDGET_LABELS="$labels" VEK_STALE_KEPT="$build/stale_kept.txt" exec python3 - "$log" <<'PY'
+VEK_BUDGET_LABELS="$labels" VEK_STALE_KEPT="$build/stale_kept.txt" exec python3 - "$log" <<'PY'
 import datetime, os, re, sys
 
 TEST_LIMIT_S = 120
@@ -59,12 +55,6 @@ with open(sys.argv[1], errors='replace') as f:
 if not times:
     print('ci_budget: the last CTest run recorded no test times', file=sys.stderr)
     sys.exit(2)
-
-if os.environ.get('VEK_BUDGET_COSTS') == '1':
-    for name, s in sorted(times.items(), key=lambda kv: -kv[1]):
-        if s >= 10:
-            print(f'{name} {s:.0f}')
-    sys.exit(0)
 
 slowest = sorted(times.items(), key=lambda kv: -kv[1])[:10]
 print(f'ci_budget: {len(times)} tests in the last run; the ten slowest:')

@@ -27,12 +27,14 @@ done
 "$root/scripts/bootstrap.sh"
 cmake -S "$root" -B "$build" -G Ninja -DVEK_SANITIZE=ON -DVEK_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Sanitize >/dev/null
 cmake --build "$build" -j "$jobs"
-# A first run in a build folder has no times of earlier runs: CTest's cost data is seeded with a
-# two-core run's (scripts/test_costs.txt), so the longest tests start first.
+# A first run in a build folder has no times of earlier runs: CTest's cost data is seeded with an
+# order of the tests from their measured wall and processor seconds (scripts/test_order.py), so
+# the tests that mostly wait start between the busy ones and the long ones start early.
 costs="$build/Testing/Temporary/CTestCostData.txt"
 if [ ! -f "$costs" ]; then
   mkdir -p "$(dirname "$costs")"
-  { grep -v '^#' "$root/scripts/test_costs.txt" | awk 'NF == 2 { print $1, 1, $2 }'; echo ---; } > "$costs"
+  python3 "$root/scripts/test_order.py" --seed > "$costs.new"
+  mv "$costs.new" "$costs"
 fi
 status=0
 (cd "$build" && ctest --output-on-failure -j "$test_jobs" ${select[@]+"${select[@]}"} ${args[@]+"${args[@]}"}) || status=$?
