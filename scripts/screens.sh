@@ -10,8 +10,9 @@
 #   start-up window "startup", the main window "main" (with the Me page "me", the class page
 #   "teacher", the period and grade chooser "identity"), the login pages "login", ..., and the
 #   dialogs "resume", "disclaimer", "district", "me-info", "loading-score", "settings",
-#   "engine-config", "upload-log", "update", "app-config", "about", "copyright", "trans-guide", "difficulty",
-#   "announcement", the pop-ups "font-menu", "import-progress" (8 of 20 items in), "wrongbook-tip", "wrongbook-fixed",
+#   "engine-config", "upload-log", "update", "app-config", "about", "copyright", the translation
+#   guide over an item window's start screen "trans-guide", "difficulty", "announcement", the
+#   pop-ups "font-menu", "import-progress" (8 of 20 items in), "wrongbook-tip", "wrongbook-fixed",
 #   "info-list", the paper check window "pprcheck"; the exam voice test "voice-test", the dubbing
 #   list "dub-list", the dubbing practice window's introduction "dub-intro" and practice page
 #   "dub-practice", the introduction playing a real clip "dub-video" (its pictures in the player), the dubbing result window "dub-result" and the level tips "level-tips"; the follow-reading texts "follow-essay" (a prose

@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include "client/account/dialogs/info_frames.h"
 #include "client/core/client_settings.h"
 #include "client/core/common_util.h"
 #include "client/core/media_player.h"
@@ -163,6 +164,40 @@ TEST_F(ExamItemTest, StartScreenShowsTheCardAndTheSectionList) {
   EXPECT_FALSE(CardScore()->IsVisible());
   // No window without sections.
   EXPECT_EQ(wnd_->SectionNumber(), 1);
+}
+
+// The one-time translation guide opens centred over the start screen, at the item window's
+// smallest size and at its own: it stays on the page and leaves the paper's name on the card under
+// the page whole (a guide reaching over it cut the name in two).
+TEST_F(ExamItemTest, TranslationGuideOverTheStartScreenLeavesThePaperNameWhole) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"view.html", 0, "a.html"}});
+  ASSERT_NE(OpenExam(), nullptr);
+  auto onScreen = [this](const char* name) {
+    RECT rc = C(name)->GetPos();
+    POINT origin{0, 0};
+    ::ClientToScreen(wnd_->GetHWND(), &origin);
+    return RECT{rc.left + origin.x, rc.top + origin.y, rc.right + origin.x, rc.bottom + origin.y};
+  };
+  for (const SIZE size : {SIZE{960, 630}, SIZE{1024, 700}}) {
+    SCOPED_TRACE(std::to_string(size.cx) + " x " + std::to_string(size.cy));
+    ::SetWindowPos(wnd_->GetHWND(), nullptr, 120, 60, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump();
+    ASSERT_TRUE(Shown("PaperName"));
+    auto* guide = new CTransGuideFrame;
+    const HWND hwnd = guide->Create(wnd_->GetHWND(), "", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0);
+    ASSERT_NE(hwnd, nullptr);
+    guide->CenterWindow();
+    Pump();
+    RECT box{};
+    ::GetWindowRect(hwnd, &box);
+    const RECT page = onScreen("MainContentPanel");
+    const RECT name = onScreen("PaperName");
+    EXPECT_GE(box.top, page.top);
+    EXPECT_LE(box.bottom, name.top) << "the guide reaches over the paper's name";
+    ::DestroyWindow(hwnd);
+    Pump();
+  }
 }
 
 TEST_F(ExamItemTest, TheFirstPlayAsksTheWrongbookForThePapersEntities) {

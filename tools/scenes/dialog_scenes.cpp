@@ -35,6 +35,37 @@ const char kParentLayout[] = R"(<Window size="960,630">
   </VerticalLayout>
 </Window>)";
 
+// The translation guide's parent: an item window at its own size on the start screen of a paper,
+// the question on the white page and the paper's name on the card under it, where the item window
+// has them.
+const char kItemPageLayout[] = R"(<Window size="1024,700">
+  <Font id="0" name="Noto Sans CJK SC" size="14" default="true"/>
+  <Font id="1" name="DejaVu Sans" size="26"/>
+  <Font id="2" name="Noto Sans CJK SC" size="16" bold="true"/>
+  <VerticalLayout bkcolor="#FFF3F5F8">
+    <HorizontalLayout height="48" bkcolor="#FF00B860">
+      <Label text="中考听说模拟考试（一）" font="2" textcolor="#FFFFFFFF" padding="16,0,0,0"/>
+    </HorizontalLayout>
+    <HorizontalLayout>
+      <VerticalLayout width="200" bkcolor="#FFFFFFFF" inset="12,8,8,8">
+        <Label text="题目列表" font="2" height="32" textcolor="#FF323232"/>
+        <Label text="模仿朗读" height="36" textcolor="#FF333333"/>
+        <Label text="朗读短文" height="36" textcolor="#FF333333"/>
+      </VerticalLayout>
+      <VerticalLayout bkcolor="#FFFFFFFF" padding="12,12,12,0" inset="36,24,36,0">
+        <Label text="中考听说模拟考试（一）" height="28" textcolor="#FF999999"/>
+        <Label text="听录音, 模仿朗读。" height="32" textcolor="#FF00B860"/>
+        <Text text="Reading is a good way to learn about the world." font="1" height="96" padding="0,16,0,0"
+              textcolor="#FF333333"/>
+        <Control/>
+        <Label text="中考听说模拟考试（一）" font="2" height="28" textcolor="#FF333333"/>
+        <Control height="110"/>
+      </VerticalLayout>
+    </HorizontalLayout>
+    <HorizontalLayout height="64"/>
+  </VerticalLayout>
+</Window>)";
+
 class ParentFrame : public SceneFrame {
  public:
   using SceneFrame::SceneFrame;
@@ -81,8 +112,10 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
     return true;
   }
 
-  auto* parent = new ParentFrame(kParentLayout);
-  HWND owner = parent->Create(nullptr, "Vek scene: parent", WS_POPUP | WS_VISIBLE, 0, 80, 60, 960, 630);
+  const bool itemPage = scene == "trans-guide";
+  auto* parent = new ParentFrame(itemPage ? kItemPageLayout : kParentLayout);
+  HWND owner = parent->Create(nullptr, "Vek scene: parent", WS_POPUP | WS_VISIBLE, 0, 80, 60, itemPage ? 1024 : 960,
+                              itemPage ? 700 : 630);
   whenShown(owner);
 
   FrameSkeleton* frame = nullptr;

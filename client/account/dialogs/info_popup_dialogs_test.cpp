@@ -2,6 +2,8 @@
 // service, what each dialog shows and loads, how each closes, and the count-down frame's run.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "client/account/dialogs/info_frames.h"
 #include "client/account/dialogs/policy_urls.h"
 #include "client/account/dialogs/popup_frames.h"
@@ -11,6 +13,8 @@
 #include "client/ui/cef_browser_ui.h"
 #include "client/core/string_util.h"
 #include "client/server/net_check.h"
+#include "platform/dui/harness.h"
+#include "platform/dui/render.h"
 
 using namespace DuiLib;
 
@@ -121,6 +125,43 @@ TEST_F(InfoDialogsTest, CopyrightAndGuideCloseWithTheirButtons) {
   EXPECT_FALSE(::IsWindow(hwnd_));
   auto* guide = new CTransGuideFrame;
   Create(guide);
+  ASSERT_TRUE(Click(guide, "confirm"));
+  EXPECT_FALSE(::IsWindow(hwnd_));
+}
+
+// The guide opens over the item page, which is white: its edge and its title bar are drawn, so
+// that it reads as a window over the page and not as a part of the page with its text cut away.
+TEST_F(InfoDialogsTest, TranslationGuideIsDrawnApartFromTheWhitePageUnderIt) {
+  auto* guide = new CTransGuideFrame;
+  Create(guide);
+  CPaintManagerUI& pm = guide->PaintManager();
+  CCairoRenderer* r = CUiHarness::Render(pm);
+  ASSERT_NE(r, nullptr);
+  const int w = r->Width(), h = r->Height();
+  ASSERT_GT(w, 0);
+  const RECT caption = pm.GetCaptionRect();
+  ASSERT_GT(caption.bottom, 0) << "a title bar to drag it by";
+  struct Spot {
+    const char* what;
+    int x, y;
+  };
+  for (const Spot& spot : {Spot{"left edge", 0, h / 2}, Spot{"right edge", w - 1, h / 2},
+                           Spot{"bottom edge", w / 2, h - 1}, Spot{"title bar", w - 12, caption.bottom / 2}}) {
+    EXPECT_NE(r->GetPixel(spot.x, spot.y) & 0xFFFFFF, 0xFFFFFFu) << spot.what << " drawn as the page's white";
+  }
+  // The title bar names the window.
+  std::string title;
+  std::function<void(CControlUI*)> walk = [&](CControlUI* c) {
+    const RECT rc = c->GetPos();
+    if (c->GetInterface("Label") != nullptr && rc.bottom <= caption.bottom && c->GetText()[0] != '\0') {
+      title = c->GetText();
+    }
+    if (auto* box = static_cast<CContainerUI*>(c->GetInterface("Container"))) {
+      for (int i = 0; i < box->GetCount(); ++i) walk(box->GetItemAt(i));
+    }
+  };
+  walk(pm.GetRoot());
+  EXPECT_EQ(title, "提示");
   ASSERT_TRUE(Click(guide, "confirm"));
   EXPECT_FALSE(::IsWindow(hwnd_));
 }

@@ -111,6 +111,12 @@ class StudentJourney : public Journey {
     Report r;
     if (!WaitFor([](const Report& rep) { return rep.Has("TransGuideFrame"); }, 5000, &r)) return;
     Shot("guide");
+    // Over an item window's start screen it leaves the paper's name under the page whole.
+    const Frame* guide = r.FrameOf("TransGuideFrame");
+    const Control* name = r.Find("PaperName", "NorvVekExamine");
+    if (guide != nullptr && name != nullptr && !name->Empty()) {
+      EXPECT_LE(guide->rc.bottom, name->rc.top) << "the guide covers the paper's name; last screenshot " << lastShot_;
+    }
     ASSERT_TRUE(Click("confirm", "TransGuideFrame"));
     ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has("TransGuideFrame"); }, 10000, &r)) << r.Texts();
   }
