@@ -115,7 +115,10 @@ def measure(build, jobs, min_wall=MIN_WALL_S, out=sys.stdout):
         t.start()
     for t in threads:
         t.join()
-    out.write("# Each default test run alone: wall seconds, processor seconds (scripts/test_order.py).\n")
+    out.write("# Each default test run on its own: wall seconds and processor seconds (the test's and its\n"
+              "# children's), from `scripts/test_order.py --measure BUILD_DIR JOBS` on a Sanitize build.\n"
+              "# scripts/test.sh orders a build folder's first CTest run with it. Tests under %g s are\n"
+              "# left out.\n" % min_wall)
     for name in sorted(results, key=lambda n: (-results[n][0], n)):
         wall, cpu = results[name]
         if wall >= min_wall:
