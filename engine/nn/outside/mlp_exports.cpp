@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <new>
 #include <system_error>
 
 #include "engine/nn/outside/float_window.h"
@@ -139,11 +140,20 @@ int DFMLPUninitialize() { return 0; }
 
 int DFMLPCreate(void** handle) {
   if (!handle) return 1;
-  auto h = std::make_shared<mlp_handle>();
-  vek::MutexLock lock(g_lock);
-  *handle = h.get();
-  g_handles[h.get()] = std::move(h);
-  return 0;
+  *handle = nullptr;
+  // Nothing may leave a C interface as an exception: a handle whose worker thread cannot start,
+  // or no memory for it, is a failure code and no handle.
+  try {
+    auto h = std::make_shared<mlp_handle>();
+    vek::MutexLock lock(g_lock);
+    g_handles[h.get()] = h;
+    *handle = h.get();
+    return 0;
+  } catch (const std::system_error&) {
+    return 2;
+  } catch (const std::bad_alloc&) {
+    return 2;
+  }
 }
 
 int DFMLPDestroy(void* handle) {

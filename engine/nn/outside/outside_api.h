@@ -78,7 +78,8 @@ VEK_EXPORT int RNNDecodeModuleGetHead(std::uint64_t handle, std::int32_t* fea_di
 
 // libmlp.so. Handles compute the blocks pushed to them on one worker thread of their own, in
 // pushing order, with the network's history carried from block to block until Reset or Stop.
-// Initialize/Uninitialize: 0. Create: 0 with a handle, 1 for a null argument. Start (handle, the
+// Initialize/Uninitialize: 0. Create: 0 with a handle, 1 for a null argument, 2 (no handle) when
+// the handle's worker thread cannot start or there is no memory for it. Start (handle, the
 // model pair, count 1): 0, 1 without a handle or pair, 2 for a pair that is not a managed model or
 // a network the library cannot run. PushTask (handle, block of frames, its size in bytes, output
 // block, out: task identifier): 0, or 1 (no task made) when the handle is not started or the size

@@ -4,7 +4,15 @@
 // managers, and the refusals of blobs and calls they cannot serve.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -201,6 +209,53 @@ TEST(OutsideGpu, PushedBlocksComputeOnTheWorkerAsTheWindowLibraryDoes) {
   EXPECT_EQ(g.destroy(h), 1);
   EXPECT_EQ(g.wait(h, tasks[1], 0), 0);
   g.free_mgr(mgr);
+}
+
+// Makes every new thread or process of the calling process fail with EAGAIN, as a process at its
+// thread limit meets it (clone and clone3 refused by a seccomp filter). False when the filter
+// cannot be installed.
+bool refuse_new_threads() {
+  struct sock_filter code[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 2, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EAGAIN & SECCOMP_RET_DATA)),
+  };
+  struct sock_fprog program {
+    static_cast<unsigned short>(sizeof(code) / sizeof(code[0])), code
+  };
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A handle whose worker thread cannot start is a failure code and no handle, not an exception
+// through the C interface. Run in a child: its exit code is the answer (10: a wrong code or a
+// handle left, 11: an exception; _exit, so that nothing of the parent's tests or exit runs in it).
+TEST(OutsideGpu, CreateWithoutAWorkerThreadFailsAndLeavesNoHandle) {
+  gpu_pair g;
+  ASSERT_TRUE(g.mlp.h && g.create && g.destroy);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!refuse_new_threads()) ::_exit(20);
+    int marker = 0;
+    void* h = &marker;  // any value: a failure must clear it
+    try {
+      const int rc = g.create(&h);
+      ::_exit(rc == 2 && h == nullptr && g.destroy(h) == 1 ? 0 : 10);
+    } catch (...) {
+      ::_exit(11);  // an exception out of the C interface
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // The parent, whose threads start, still gets a handle.
+  void* h = nullptr;
+  ASSERT_EQ(g.create(&h), 0);
+  EXPECT_NE(h, nullptr);
+  EXPECT_EQ(g.destroy(h), 0);
 }
 
 }  // namespace
