@@ -250,6 +250,7 @@ TEST(OutsideGpu, CreateWithoutAWorkerThreadFailsAndLeavesNoHandle) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  if (WEXITSTATUS(status) == 20) GTEST_SKIP() << "this system refuses the seccomp filter";
   EXPECT_EQ(WEXITSTATUS(status), 0);
   // The parent, whose threads start, still gets a handle.
   void* h = nullptr;
