@@ -13,11 +13,11 @@ folder follow CTest's own record of their times.
   scripts/test_order.py --measure BUILD_DIR [JOBS]   the table: each default test run alone with
                                                      ctest, JOBS at a time (default 4)
 """
+import concurrent.futures
 import os
 import re
 import subprocess
 import sys
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -94,27 +94,10 @@ def run_alone(build, name):
 
 def measure(build, jobs, min_wall=MIN_WALL_S, out=sys.stdout):
     names = default_tests(build)
-    results, failed = {}, []
-    lock = threading.Lock()
-    pending = list(names)
-
-    def worker():
-        while True:
-            with lock:
-                if not pending:
-                    return
-                name = pending.pop(0)
-            wall, cpu, passed = run_alone(build, name)
-            with lock:
-                results[name] = (wall, cpu)
-                if not passed:
-                    failed.append(name)
-
-    threads = [threading.Thread(target=worker) for _ in range(max(1, jobs))]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    with concurrent.futures.ThreadPoolExecutor(max(1, jobs)) as pool:
+        runs = dict(zip(names, pool.map(lambda name: run_alone(build, name), names)))
+    results = {name: (wall, cpu) for name, (wall, cpu, _) in runs.items()}
+    failed = [name for name, (_, _, passed) in runs.items() if not passed]
     out.write("# Each default test run on its own: wall seconds and processor seconds (the test's and its\n"
               "# children's), from `scripts/test_order.py --measure BUILD_DIR JOBS` on a Sanitize build.\n"
               "# scripts/test.sh orders a build folder's first CTest run with it. Tests under %g s are\n"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <exception>
 #include <memory>
-#include <new>
 #include <system_error>
 
 #include "engine/nn/outside/float_window.h"
@@ -149,9 +149,7 @@ int DFMLPCreate(void** handle) {
     g_handles[h.get()] = h;
     *handle = h.get();
     return 0;
-  } catch (const std::system_error&) {
-    return 2;
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {  // std::system_error, std::bad_alloc
     return 2;
   }
 }
