@@ -274,6 +274,7 @@ void CPracticeItemFrameWnd::Init() {
     const std::int64_t started = timer->GetStartTime();
     const std::uint64_t before = ::GetTickCount64();
     FrameUtil::ShowCountDown(self, m_open.homeworkId, "3", false, 0, 0, nullptr);
+    if (alive.expired()) return;  // closed under the modal count-down
     const std::int64_t spent = static_cast<std::int64_t>((::GetTickCount64() - before) / 1000);
     if (started != 0 && spent > 0) timer->SetStartTime(started + spent);
     ShowUseTime(true);

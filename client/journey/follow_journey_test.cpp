@@ -7,6 +7,8 @@
 // The text's sentence homework: read sentence by sentence, uploaded, submitted, its result page
 // and the redo, which leads back to the study page: a sentence read again there keeps the better
 // score (a silent take is refused with the kept-score notice), and its submission submits nothing.
+// After a look at the follow-reading column, the homework's study page opens its practice page in
+// its place, which counts down and reads the text to its result page.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -246,6 +248,45 @@ class FollowHomeworkJourney : public FollowSteps {
     ASSERT_TRUE(Click("OKButton", "ConfirmFrame"));
     ASSERT_TRUE(WaitFor(ResultShown, 30000, r)) << "no result page:\n" << r->Texts();
   }
+  // The homework tab, the homework's own "去完成", its page and its 开始作业: the study page on its
+  // each-sentence view.
+  void OpenTheHomeworkStudyPage() {
+    Step("homework-tab", [&] {
+      ASSERT_TRUE(Click("Homework", kMain));
+      Report r;
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.ShowsText("逐句跟读作业 Our Classroom"); }, 30000, &r))
+          << r.Texts();
+      const Frame* main = r.FrameOf(kMain);
+      const Control* name = main->WithText("逐句跟读作业 Our Classroom");
+      ASSERT_NE(name, nullptr) << r.Texts();
+      // The homework's own "去完成": the one nearest its name.
+      const Control* work = nullptr;
+      const auto gap = [&](const Control& c) { return std::abs(c.Centre().y - name->Centre().y); };
+      for (const Control& c : main->controls) {
+        if (c.name == "Homework_WorkItem" && !c.Empty() && (work == nullptr || gap(c) < gap(*work))) work = &c;
+      }
+      ASSERT_NE(work, nullptr) << r.Texts();
+      desktop_->Click(work->Centre());
+    });
+    ASSERT_FALSE(Failed());
+    Step("homework-page", [&] {
+      // The text's two archives come first (its set row the homework list wrote); then the
+      // homework's page.
+      Report r;
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kHomeworkPage); }, 60000, &r)) << r.Texts();
+      EXPECT_EQ(school_->Files().DownloadCount("/files/follow/6101_ppr.zip"), 1);
+      EXPECT_EQ(school_->Files().DownloadCount("/files/follow/6101_paper.zip"), 1);
+      EXPECT_TRUE(r.ShowsText("逐句跟读作业 Our Classroom")) << r.Texts();
+    });
+    ASSERT_FALSE(Failed());
+    Step("study-page", [&] {
+      ASSERT_TRUE(Click("BtnPractice", kHomeworkPage)) << Query().Texts();
+      Report r;
+      // A sentence homework opens on the each-sentence view.
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Nth("BtnRecord_Practise", kStudy, 2) != nullptr; }, 40000, &r))
+          << "no sentence rows:\n" << r.Texts();
+    });
+  }
   std::vector<std::string> scored_;  // the rows' badges once every sentence is scored
 };
 
@@ -255,41 +296,7 @@ TEST_F(FollowHomeworkJourney, ASentenceHomeworkIsReadSubmittedThenRedoneWithoutA
   ASSERT_FALSE(Failed());
   ChooseTheLocalEngine();
   ASSERT_FALSE(Failed());
-  Step("homework-tab", [&] {
-    ASSERT_TRUE(Click("Homework", kMain));
-    Report r;
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.ShowsText("逐句跟读作业 Our Classroom"); }, 30000, &r))
-        << r.Texts();
-    const Frame* main = r.FrameOf(kMain);
-    const Control* name = main->WithText("逐句跟读作业 Our Classroom");
-    ASSERT_NE(name, nullptr) << r.Texts();
-    // The homework's own "去完成": the one nearest its name.
-    const Control* work = nullptr;
-    const auto gap = [&](const Control& c) { return std::abs(c.Centre().y - name->Centre().y); };
-    for (const Control& c : main->controls) {
-      if (c.name == "Homework_WorkItem" && !c.Empty() && (work == nullptr || gap(c) < gap(*work))) work = &c;
-    }
-    ASSERT_NE(work, nullptr) << r.Texts();
-    desktop_->Click(work->Centre());
-  });
-  ASSERT_FALSE(Failed());
-  Step("homework-page", [&] {
-    // The text's two archives come first (its set row the homework list wrote); then the
-    // homework's page.
-    Report r;
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kHomeworkPage); }, 60000, &r)) << r.Texts();
-    EXPECT_EQ(school_->Files().DownloadCount("/files/follow/6101_ppr.zip"), 1);
-    EXPECT_EQ(school_->Files().DownloadCount("/files/follow/6101_paper.zip"), 1);
-    EXPECT_TRUE(r.ShowsText("逐句跟读作业 Our Classroom")) << r.Texts();
-  });
-  ASSERT_FALSE(Failed());
-  Step("study-page", [&] {
-    ASSERT_TRUE(Click("BtnPractice", kHomeworkPage)) << Query().Texts();
-    Report r;
-    // A sentence homework opens on the each-sentence view.
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Nth("BtnRecord_Practise", kStudy, 2) != nullptr; }, 40000, &r))
-        << "no sentence rows:\n" << r.Texts();
-  });
+  OpenTheHomeworkStudyPage();
   ASSERT_FALSE(Failed());
   WaitForTheEngine();
   ASSERT_FALSE(Failed());
@@ -390,6 +397,42 @@ TEST_F(FollowHomeworkJourney, ASentenceHomeworkIsReadSubmittedThenRedoneWithoutA
     EXPECT_EQ(SqlInt(std::string("select lastusetime from HomeworkList where HomeworkID = '") + kHomework + "'"), used)
         << times;
     EXPECT_EQ(SqlInt("select count(distinct ItemID) from HistoryScore_HW where PaperID = " + Paper()), 3);
+  });
+}
+
+TEST_F(FollowHomeworkJourney, TheHomeworksPracticePageCountsDownThenReadsTheTextToItsResultPage) {
+  // The student looks at the follow-reading column first, then does the homework: the study
+  // page's 逐句跟读 opens the practice page of the homework's text in its place, its count-down
+  // first, then the text read sentence by sentence to its result page.
+  WriteMicrophone({1, 2, 3});
+  SignInToTheCatalogue("13800000001", "demo1234");
+  ASSERT_FALSE(Failed());
+  ChooseTheLocalEngine();
+  ASSERT_FALSE(Failed());
+  Step("follow-tab", [&] {
+    ASSERT_NO_FATAL_FAILURE(OpenModule("Follow", "Follow_List"));
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("Follow_WorkItem_6101", kMain) != nullptr; }, 20000))
+        << Query().Texts();
+  });
+  ASSERT_FALSE(Failed());
+  OpenTheHomeworkStudyPage();
+  ASSERT_FALSE(Failed());
+  WaitForTheEngine();
+  ASSERT_FALSE(Failed());
+  Step("practice-page", [&] {
+    ASSERT_TRUE(ClickText("逐句跟读", kStudy)) << Query().Texts();
+    Report r;
+    // The practice page replaces the study page.
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kPractice) && !rep.Has(kStudy); }, 20000, &r))
+        << "no practice page:\n" << r.Texts();
+  });
+  ASSERT_FALSE(Failed());
+  Step("practice-read", [&] {
+    // The page lives on after its count-down: it reads the text sentence by sentence to the
+    // result page.
+    Report r;
+    ASSERT_TRUE(WaitFor(ResultShown, 120000, &r)) << "the practice page did not read the text:\n" << r.Texts();
+    EXPECT_FALSE(client_.Ended()) << client_.HowItEnded();
   });
 }
 

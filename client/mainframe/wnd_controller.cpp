@@ -92,9 +92,9 @@ void CWndController::CloseFrame(int message) {
   m_frames.erase(it);
 }
 
-void CWndController::CloseVisibleFrame() {
+void CWndController::CloseVisibleFrame(int shown) {
   for (auto it = m_frames.begin(); it != m_frames.end(); ++it) {
-    if (it->second.Alive() && ::IsWindowVisible(it->second.hwnd)) {
+    if (it->first != shown && it->second.Alive() && ::IsWindowVisible(it->second.hwnd)) {
       it->second.window->Close(1);
       m_frames.erase(it);
       return;

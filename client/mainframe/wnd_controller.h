@@ -61,7 +61,9 @@ class CWndController {
   // Closes the kept frame of the message (when its pointer is set) and forgets it.
   void CloseFrame(int message);
   // Closes and forgets the first visible kept frame in ascending message order; only that one.
-  void CloseVisibleFrame();
+  // The frame of `shown` (the one a request is about to show, visible from its creation) is
+  // never the one closed.
+  void CloseVisibleFrame(int shown = 0);
   // Closes and forgets every kept frame other than the message's whose window exists.
   void CloseOtherFrames(int message);
   // The first visible kept frame in ascending message order, or null.

@@ -53,7 +53,10 @@ bool CWndController::ShowFrame(UINT message, MainWndMsgParam* posted, LPARAM lPa
       }
       if (request->followUpMsg == WM_FOLLOW_UP_LEAVE_AS_IS) return true;
     }
-    if (request->closeCurrent) CloseVisibleFrame();
+    // The page the request replaces: the frame just opened is visible too, and a page kept under
+    // a higher message (the sentence homework's study page, 1309, opening its practice page,
+    // 1208) must not leave it the first visible one.
+    if (request->closeCurrent) CloseVisibleFrame(key);
     if (request->closeOthers) CloseOtherFrames(key);
     if (request->modal) {
       ShowFrameModal(key);

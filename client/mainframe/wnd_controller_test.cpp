@@ -221,6 +221,30 @@ TEST_F(WndControllerFrames, RecreateReplacesOrReshowsTheKeptFrame) {
   EXPECT_TRUE(::IsWindowVisible(opened_[1]->GetHWND()));
 }
 
+// The close-visible flag closes the page the request replaces, not the frame it opens: the
+// sentence homework's study page (kept under 1309) opens its practice page (1208), created
+// visible, and the study page goes.
+TEST_F(WndControllerFrames, CloseVisibleClosesThePageShownBeforeNotTheNewOne) {
+  PageFrameOpeners::Set(1208, [this](const MainWndMsgParam&, const MainWndMsgExtra*, LPARAM) {
+    TestFrame* frame = TestFrame::Open();
+    frame->ShowWindow(true, false);
+    opened_.push_back(frame);
+    return frame;
+  });
+  TestFrame* study = TestFrame::Open();
+  controller_->RememberFrame(1309, study);
+  study->ShowWindow(true, false);
+  MainWndMsgParam* r = Request("6101");
+  r->closeCurrent = true;
+  ASSERT_TRUE(controller_->ShowFrame(1208, r, 0));
+  ui_.PumpUntilIdle();
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(controller_->FindFrame(1208), opened_[0]);
+  EXPECT_TRUE(::IsWindowVisible(opened_[0]->GetHWND()));
+  EXPECT_EQ(controller_->FindFrame(1309), nullptr);
+  EXPECT_EQ(TestFrame::alive.load(), 1);
+}
+
 TEST_F(WndControllerFrames, FollowUp1194OpensButHidesNothing) {
   OpenerFor(1261);
   OpenerFor(1262);

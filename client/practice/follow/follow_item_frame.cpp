@@ -260,7 +260,11 @@ void CFollowItemFrameWnd::OnWindowInit(TNotifyUI&) {
     ShowUseTime(false);
     CHomeworkTime* timer = CHomeworkTime::Instance();
     timer->SetEnd(m_request.homeworkId, true, false, true);
+    // The count-down is modal: the page can be closed under it (the main window closing its
+    // pages), and then nothing of it is left to start.
+    const std::weak_ptr<bool> alive = m_alive;
     FrameUtil::ShowCountDown(m_hWnd, m_request.homeworkId, CString(), !requirement, 3, 0, nullptr);
+    if (alive.expired()) return;
     timer->SetBegin(m_request.homeworkId, false, false);
     ShowUseTime(true);
   }

@@ -416,6 +416,27 @@ TEST_F(FollowPageTest, HomeworkCountDownComesFirstOutsideTheUseTime) {
   EXPECT_EQ(countDowns, 3);
 }
 
+// The homework's count-down is modal: a page closed under it (its window destroyed while the
+// count-down runs) starts nothing afterwards and its homework is not timed again.
+TEST_F(FollowPageTest, APageClosedUnderItsCountDownStartsNothing) {
+  Exec("delete from homeworklist");
+  Exec("insert into homeworklist (HomeworkID, PractiseCount, CompleteCount, FirstColumnID) values ('HW1', 1, 0, '9')");
+  bool closed = false;
+  frames_.onPage = [&](const std::string& name) {
+    if (name != "ShowCountDown" || page_ == nullptr) return;
+    ::DestroyWindow(page_->GetHWND());
+    page_ = nullptr;
+    closed = true;
+  };
+  Open("2", false, "7102", [](FollowItemRequest& r) { r.homeworkId = "HW1"; });
+  frames_.onPage = nullptr;
+  ASSERT_TRUE(closed);
+  harness_->Advance(2000, 100);
+  harness_->PumpUntilIdle();
+  EXPECT_TRUE(engine_->received.empty());
+  EXPECT_TRUE(CHomeworkTime::Instance()->TimedHomework().IsEmpty());
+}
+
 TEST_F(FollowPageTest, ExitAsksThenLeavesForThePageItCameFrom) {
   const std::string textList = ProductTexts::PageTitle("-同步课文-列表").str();
   struct Case {
