@@ -243,6 +243,7 @@ TEST_F(ListenItemTest, ReadItemsRecordFiveSecondsForAWordAndTwentyOtherwise) {
     EXPECT_EQ(record.PlayTime, n == 1 ? 5 : 20);
     EXPECT_EQ(record.PlayHint, "点击提交录音");
     EXPECT_EQ(record.PublishID, wnd_->Section(n)->ItemPubID);
+    EXPECT_EQ(record.FileName, wnd_->Section(n)->ItemPubID);  // the recording's name
     steps->MovePrev();
     EXPECT_EQ(steps->GetCurrent().FileParams, "record");
     steps->Rewind();
@@ -868,6 +869,13 @@ TEST_F(ListenV2Test, PaperWithoutStepsFileReadsItsRowsWithTheirScores) {
   ASSERT_TRUE(PumpUntil([this] { return Shown("btnStartRecord"); })) << wnd_->CurrentStep().PlayType.GetString();
   Click("btnStartRecord");
   EXPECT_EQ(Text("StatusTxt"), "点击提交录音 00:05");
+  // The recording is named after its item ("<real id>_<time>.wav"), as every recording of a
+  // paper is.
+  const PracticeItemInfo* item = wnd_->Section(1);
+  ASSERT_EQ(item->Tasks.size(), 1u);
+  const std::string file = item->Tasks.begin()->second->recordFile.str();
+  EXPECT_EQ(file.rfind(item->ItemPubID.str() + "_", 0), 0u) << file;
+  EXPECT_FALSE(item->ItemPubID.IsEmpty());
 }
 
 // The listening paper of the fixture imported; its read item played from the tree: the page, the

@@ -244,10 +244,12 @@ void CListenItemFrameWnd::MakeReadSteps(int number) {
     const char* hint;
     const char* params;
   };
+  // The recording step is named after the item too: its recording is "<real id>_<time>.wav" like
+  // every other recording of a paper (an empty name made every read item's "_<time>.wav").
   static const Row kRows[] = {{"view.html", false, "", ""},
                               {"file.audio", true, "请听录音", ""},
                               {"pause", true, "点击开始录音", "record"},
-                              {"action.record", false, "点击提交录音", ""}};
+                              {"action.record", true, "点击提交录音", ""}};
   *steps = ItemCursor();
   int serial = 0;
   for (const Row& r : kRows) {

@@ -1,8 +1,9 @@
 // The listening journey through the staged program against the demo school, by real X input
 // (client/journey/testutil/journey.h): the study centre's textbook unit and its listening module,
 // the unit's paper list, the paper's package downloaded by the download window, the listening
-// window: each read item's page drawn, recorded from the demo microphone (espeak-ng readings) and submitted once
-// read, scored by the staged engine host, shown in its result view, logged and uploaded.
+// window: each read item's page drawn, recorded from the demo microphone (the espeak-ng reading of
+// the item its recording's name gives) and submitted once read, scored above nothing by the staged
+// engine host, shown in its result view, logged and uploaded.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -17,10 +18,10 @@ constexpr const char* kListen = "NorvVekListen";
 
 class ListenJourney : public StudentJourney {
  protected:
-  ListenJourney() {
-    name_ = "listen";
-    paper_ = "5201";
-  }
+  ListenJourney() { name_ = "listen"; }
+  // The demo microphone as scripts/run.sh gives it: each recording hears the reading its file name
+  // (the item's real id) picks.
+  std::string Microphone() const override { return std::string(VEK_DEMO_DIR) + "/mic/demo.list"; }
   std::string Paper() const { return "(select PaperID from Paper where Publish_no = '5201')"; }
   int Scored() const { return SqlInt("select count(*) from HistoryScore where PaperID = " + Paper()); }
   static bool Shown(const Report& r, const char* name) {

@@ -1,7 +1,8 @@
 // The wrongbook, prediction and skill-advance journey through the staged program against the demo
 // school, by real X input (client/journey/testutil/journey.h): the title bar's wrongbook tab lists
 // the student's two listening mistakes with their count, each card showing its item's page from
-// the teacher site; a mistake opens in the listening window on its paper, its page drawn; the
+// the teacher site; a mistake opens in the listening window on its paper, its page drawn; 订正
+// reads the first mistake again, which the window hears from the demo microphone and scores; the
 // prediction tab shows its forecast page in the page area, the title bar's tabs left as they were;
 // the skill-advance tab shows its page and a study news article opens in its window, drawn.
 #include <gtest/gtest.h>
@@ -17,10 +18,18 @@ constexpr const char* kArticle = "CStudyInfoItemFrame";
 class WrongbookJourney : public StudentJourney {
  protected:
   WrongbookJourney() { name_ = "wrongbook"; }
+  // The demo microphone as scripts/run.sh gives it: a correction hears the reading of its item.
+  std::string Microphone() const override { return std::string(VEK_DEMO_DIR) + "/mic/demo.list"; }
+  static bool Shown(const Report& r, const char* name) {
+    const Control* c = r.Find(name, kListen);
+    return c != nullptr && !c->Empty();
+  }
 };
 
 TEST_F(WrongbookJourney, TheWrongbookTabListsTheMistakesAndTheSkillAdvanceTabOpens) {
   SignInToTheCatalogue("13800000001", "demo1234");
+  ASSERT_FALSE(Failed());
+  ChooseTheLocalEngine();
   ASSERT_FALSE(Failed());
   Step("wrongbook-tab", [&] {
     ASSERT_TRUE(Click("Wrongbook", kMain)) << Query().Texts();
@@ -56,6 +65,37 @@ TEST_F(WrongbookJourney, TheWrongbookTabListsTheMistakesAndTheSkillAdvanceTabOpe
       ASSERT_TRUE(Click("CloseBtn", "ListenListFrame")) << r.Texts();
       ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has("ListenListFrame"); }, 10000, &r)) << r.Texts();
     }
+  });
+  ASSERT_FALSE(Failed());
+  WaitForTheEngine();
+  ASSERT_FALSE(Failed());
+  Step("correction", [&] {
+    // 订正: the listening window on the first mistake; the student reads it again and the
+    // window hears the reading (the recording is named after its item, which picks the demo
+    // microphone's reading), submits it and shows its score.
+    ASSERT_TRUE(ClickText("订正听力/听说错题", kMain)) << Query().Texts();
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kListen); }, 60000, &r)) << r.Texts() << LogTail(20);
+    ASSERT_NO_FATAL_FAILURE(DismissTheGuide());
+    ASSERT_TRUE(WaitFor([](const Report& rep) {
+      const Control* start = rep.Find("btnStartRecord", kListen);
+      return start != nullptr && !start->Empty() && !start->Disabled();
+    }, 30000, &r)) << "the mistake offers no recording:\n" << r.Texts();
+    ASSERT_TRUE(Click("btnStartRecord", kListen)) << Query().Texts();
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return Shown(rep, "RecordStopGif"); }, 20000, &r))
+        << "the correction hears no voice:\n" << r.Texts();
+    ASSERT_TRUE(Click("RecordStopBtn", kListen, 30000)) << Query().Texts();
+    // Scored above nothing, and its result view shows (the recording to replay).
+    ASSERT_TRUE(WaitFor([&](const Report& rep) {
+      return Shown(rep, "ReplayBtn") &&
+             SqlInt("select count(*) from HistoryScore where Score > 0 and PaperID = (select PaperID from Paper "
+                    "where Publish_no = '5201')") > 0;
+    }, 90000, &r)) << "the correction was not scored:\n" << r.Texts() << SqlRows("select ItemID, Score from HistoryScore");
+    ASSERT_TRUE(Click("Common_CloseBtn", kListen)) << Query().Texts();
+    if (WaitFor([](const Report& rep) { return rep.Has("ConfirmFrame"); }, 3000, &r)) {
+      ASSERT_TRUE(Click("OKButton", "ConfirmFrame")) << r.Texts();
+    }
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has(kListen) && rep.Has(kMain); }, 20000, &r)) << r.Texts();
   });
   ASSERT_FALSE(Failed());
   Step("prediction-tab", [&] {
