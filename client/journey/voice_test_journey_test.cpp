@@ -1,7 +1,8 @@
 // The mock test's headset test as a student walks it, against the demo school by real X input
 // (client/journey/testutil/journey.h): 模考模式 from the read-aloud paper's item window opens the
 // headset test, whose pages tell the student what to do; the recording's level trace draws the
-// demo microphone's reading while it records; the student continues into the mock test and
+// demo microphone's reading while it records, and the recording holds that spoken sentence when
+// the test asks whether it is clear; the student continues into the mock test and
 // leaves it, and the paper's row on the home page still shows its title.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,20 @@ constexpr const char* kSim = "NorvVekExamineSimModeWnd";
 class VoiceTestJourney : public StudentJourney {
  protected:
   VoiceTestJourney() { name_ = "voice-test"; }
+  // The demo microphone as scripts/run.sh gives it: the headset test hears a short spoken sentence.
+  std::string Microphone() const override { return std::string(VEK_DEMO_DIR) + "/mic/demo.list"; }
+  // The loudest 16-bit sample of the headset test's recording (its data after the 44-byte head), -1
+  // when there is none.
+  int RecordingPeak() const {
+    const std::string wav = testutil::ReadText(program_ + "/userdata/record/Test.wav");
+    if (wav.size() <= 44) return -1;
+    int peak = 0;
+    for (size_t i = 44; i + 1 < wav.size(); i += 2) {
+      const auto v = static_cast<int16_t>(static_cast<uint8_t>(wav[i]) | (static_cast<uint8_t>(wav[i + 1]) << 8));
+      peak = std::max(peak, std::abs(static_cast<int>(v)));
+    }
+    return peak;
+  }
 };
 
 TEST_F(VoiceTestJourney, TheHeadsetTestShowsItsTextsAndTheLevelAndTheRowKeepsItsTitle) {
@@ -66,6 +81,17 @@ TEST_F(VoiceTestJourney, TheHeadsetTestShowsItsTextsAndTheLevelAndTheRowKeepsIts
         << "the level trace shows nothing while the student speaks (ink " << look.ink << ", " << look.colours
         << " colours):\n" << r.Texts();
     EXPECT_TRUE(r.ShowsText("正在录音, 请对着麦克风朗读")) << r.Texts();
+  });
+  ASSERT_FALSE(Failed());
+  Step("recorded", [&] {
+    // The recording ends by itself and the test asks whether it is clear: the student was heard
+    // (a spoken sentence, far above a quiet room's noise).
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) {
+      const Control* clear = rep.Find("BtnClear", kHeadsetTest);
+      return clear != nullptr && !clear->Empty();
+    }, 40000, &r)) << "the recording does not end:\n" << r.Texts();
+    EXPECT_GT(RecordingPeak(), 3000) << "the headset test recorded no voice";
   });
   ASSERT_FALSE(Failed());
   Step("mock-test", [&] {

@@ -956,7 +956,10 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
     std::string list = std::string("# the demo microphone's ") + (wrong ? "misreadings" : "readings") +
                        ", by the recording's file name (VEK_DEMO_MIC): KEY = FILE\n";
     const fs::path headset = fs::absolute(fs::path(audioFolder) / (std::string(kHeadsetStem) + ".wav"));
-    list += "- = " + headset.string() + "\n";  // the headset test (a recorder writing its own file)
+    // The headset and sound tests: MicTap records them into "Test.wav"; a recorder writing its
+    // own file hears "-".
+    list += "Test = " + headset.string() + "\n";
+    list += "- = " + headset.string() + "\n";
     for (const auto& [key, stem] : micKeys) {
       const fs::path wav = fs::absolute(fs::path(audioFolder) / ((wrong ? MisreadingStem(stem) : stem) + ".wav"));
       if (!fs::exists(wav)) {
