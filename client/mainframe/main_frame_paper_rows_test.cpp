@@ -192,6 +192,47 @@ TEST_F(PaperRowsTest, RowRefreshRepaintsTheRenamedTitleAndButton) {
   EXPECT_EQ(std::string(button->GetToolTip()), "  Paper 777, second edition ");
 }
 
+// A scored paper's icon and stars rate the share of its full marks it reached (the stored
+// percentage), not its raw points: 29.15 of 35 is 83 %, green with eight half-stars.
+TEST_F(PaperRowsTest, AScoredRowsIconAndStarsRateItsPercentage) {
+  auto* row = new CHorizontalLayoutUI;
+  for (const char* name : {"SortListItem", "ItemStar", "ItemTag", "ItemBtn"}) {
+    auto* child = new CControlUI;
+    child->SetName(name);
+    row->Add(child);
+  }
+  static_cast<CContainerUI*>(frame_->PaintManager().GetRoot()->GetInterface("Container"))->Add(row);
+  struct Case {
+    const char* type;
+    double point, total, avg;
+    const char* colour;
+    int stars;
+  } cases[] = {
+      {"1", 29.15, 35, 83.29, "Green", 8},   // a mock test
+      {"1", 22.98, 25, 91.92, "Green", 9},   // the read-aloud paper
+      {"1", 14.01, 15, 93.4, "Green", 9},    // the daily-talk paper
+      {"1", 10.2, 20, 51, "Red", 5},         // half the marks
+      {"1", 14, 20, 70, "Orange", 7},
+      {"1", 4.8, 5, 96, "Green", 10},        // above 95 %: all of them
+      {"127", 3, 10, 30, "Green", 10},       // words: always full
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.point) + "/" + std::to_string(c.total));
+    ResourceDetailRow item;
+    item.ResID = "R5001";
+    item.Type = c.type;
+    item.PaperPubNo = "5001";
+    item.PaperName = "Paper";
+    item.CompleteRate = 100;
+    item.Point = c.point;
+    item.TotalPoint = c.total;
+    item.AvgPoint = c.avg;
+    CWndController::FillSortListItem(row, &item);
+    EXPECT_EQ(std::string(row->GetItemAt(0)->GetBkImage()), std::string("Main5\\Icon_Paper_") + c.colour + ".png");
+    EXPECT_EQ(std::string(row->GetItemAt(1)->GetBkImage()), "ListItem\\Icon_Star_" + std::to_string(c.stars) + ".png");
+  }
+}
+
 // After practice the page's row shows the stored state: a paper just answered is begun (its
 // "new" badge gone), and a follow-reading unit's row repainted from one of its texts keeps the
 // unit's title and its button, with the badge while the unit still holds a new text not begun.

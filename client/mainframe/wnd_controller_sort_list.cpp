@@ -123,7 +123,9 @@ void CWndController::FillSortListItem(CControlUI* row, const ResourceDetailRow* 
     } else {
       SelectScorePage(row, 0);
       CString colour, star;
-      CCommonUtil::GetListItemIcons(item->Point, item->Type, colour, star);
+      // Rated by the share of the full marks reached (the stored percentage), not by the raw
+      // points: 29.15 of 35 is 83 %.
+      CCommonUtil::GetListItemIcons(item->AvgPoint, item->Type, colour, star);
       if (CControlUI* icon = Child(row, "SortListItem")) icon->SetBkImage(colour);
       if (CControlUI* stars = Child(row, "ItemStar")) stars->SetBkImage(star);
     }
