@@ -117,7 +117,7 @@ TEST_F(FollowResultTest, SentenceScoresTotalAndDimensions) {
   essay_.text.sentences.push_back(fourth);
   const std::string third = essay_.text.sentences[2].text;
   const std::string firstWord = third.substr(0, third.find(' '));
-  const std::string marks = firstWord + "\x01" "40";
+  const std::string marks = firstWord + "\x01" "2.00";  // the engine's 0 to 5: 40 %
   StoreScores({{5, 5, 4, 5, 0, 3, ""}, {4, 4, 4, 4, 0, 5, ""}, {3, 3, 2, 3, 0, 5, marks.c_str()}, {0, 0, 0, 0, 0, 5, ""}});
   Exec("update ResourceDetail set AvgPoint=0 where PaperPubNo='7101'");
   FollowResultRequest r;

@@ -114,7 +114,8 @@ std::vector<MarkedWord> MarkWords(const CString& text, const CString& wordList) 
     const std::size_t sep = entry.find('\x01');
     if (sep == std::string::npos) continue;
     const std::string word = entry.substr(0, sep);
-    const double score = std::atof(entry.c_str() + sep + 1);
+    // The engine's word score, 0 to 5; coloured by its share of 5.
+    const double percent = std::atof(entry.c_str() + sep + 1) * 20;
     const std::size_t at = FindFrom(t, word, cursor);
     if (at == std::string::npos) continue;
     MarkedWord m;
@@ -122,7 +123,7 @@ std::vector<MarkedWord> MarkWords(const CString& text, const CString& wordList) 
     m.byteTo = at + word.size();
     m.from = Utf16Units(t, at);
     m.to = Utf16Units(t, m.byteTo);
-    m.colour = score < 59.999 ? 0xF2517E : (score < 79.999 ? 0xFF8A00 : 0x00B860);
+    m.colour = percent < 59.999 ? 0xF2517E : (percent < 79.999 ? 0xFF8A00 : 0x00B860);
     out.push_back(m);
     cursor = m.byteTo;
   }

@@ -33,8 +33,8 @@ using FollowSentencePtr = std::shared_ptr<FollowSentenceInfo>;
 std::vector<FollowSentencePtr> BuildFollowSentences(const std::vector<WordRow>& rows, const CString& homeworkId);
 
 // One scored word of a sentence: its place in the sentence's text in UTF-16 units (as the essay
-// handler counts) and in bytes, and the colour of its score (below 59.999 red, below 79.999
-// orange, else green; 0xRRGGBB).
+// handler counts) and in bytes, and the colour of its score's share of 5 (below 59.999 % red,
+// below 79.999 % orange, else green; 0xRRGGBB).
 struct MarkedWord {
   long from = 0;  // UTF-16 units
   long to = 0;
@@ -42,7 +42,7 @@ struct MarkedWord {
   std::size_t byteTo = 0;
   unsigned colour = 0;
 };
-// The words of a result's word list ("word" 0x01 "score", joined by 0x02), found in the text in
+// The words of a result's word list ("word" 0x01 "score" of 0 to 5, joined by 0x02), found in the text in
 // order (ASCII case ignored); a word that is not found is skipped.
 std::vector<MarkedWord> MarkWords(const CString& text, const CString& wordList);
 // The text with every marked word in the kit's colour markup ("{c #RRGGBB}" .. "{/c}"), the rest

@@ -58,8 +58,10 @@ TEST(FollowSentenceNames, ConfinedNames) {
   EXPECT_TRUE(FollowCommonSoundPath("correct.wav").str().ends_with("\\common\\material\\correct.wav"));
 }
 
+// A result's word scores are the engine's, 0 to 5: a word is coloured by its share of 5 (80 % and
+// up green, 60 % and up orange, below red).
 TEST(FollowSentenceMarks, WordsInOrderWithTheirScoreColours) {
-  const CString list("Good\x01" "90.00\x02" "morning\x01" "65.5\x02" "missing\x01" "10\x02" "Tom\x01" "30");
+  const CString list("Good\x01" "4.50\x02" "morning\x01" "3.30\x02" "missing\x01" "0.5\x02" "Tom\x01" "1.50");
   const std::vector<MarkedWord> words = MarkWords("“Good morning, Tom.” good", list);
   ASSERT_EQ(words.size(), 3u);  // "missing" is not in the text
   EXPECT_EQ(words[0].from, 1);  // after the opening quote (one UTF-16 unit, three bytes)
@@ -70,7 +72,17 @@ TEST(FollowSentenceMarks, WordsInOrderWithTheirScoreColours) {
   EXPECT_EQ(words[1].colour, 0xFF8A00u);
   EXPECT_EQ(words[2].from, 15);
   EXPECT_EQ(words[2].colour, 0xF2517Eu);
-  EXPECT_EQ(MarkedText("a {b} Tom", MarkWords("a {b} Tom", "tom\x01" "50")).str(),
+  // The bounds: 4 (80 %) is green, 3 (60 %) orange, just below 3 red.
+  struct Bound {
+    const char* score;
+    unsigned colour;
+  } bounds[] = {{"4.00", 0x00B860u}, {"3.99", 0xFF8A00u}, {"3.00", 0xFF8A00u}, {"2.99", 0xF2517Eu}, {"5", 0x00B860u}};
+  for (const Bound& b : bounds) {
+    const std::vector<MarkedWord> one = MarkWords("Tom", CString("Tom\x01") + b.score);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].colour, b.colour) << b.score;
+  }
+  EXPECT_EQ(MarkedText("a {b} Tom", MarkWords("a {b} Tom", "tom\x01" "2.5")).str(),
             DuiLib::CTextUI::EscapeMarkup("a {b} ") + "{c #F2517E}Tom{/c}");
   EXPECT_TRUE(MarkWords("text", "").empty());
   EXPECT_TRUE(MarkWords("text", "no separator").empty());
