@@ -783,6 +783,51 @@ TEST_F(ExamItemTest, SectionScoresReachThePageInReview) {
   EXPECT_NE(essay.find("\\u0001"), std::string::npos);
 }
 
+// A scored sentence shows its words in the colours of their scores too (the page's showPhrase_2,
+// each word's score in percent of 5), beside the section's scores; a sentence without word scores
+// runs no word colours.
+TEST_F(ExamItemTest, AScoredSentenceShowsItsWordsInTheirColours) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 3}});
+  AddSection(2, "read_sentence", {{"wait", 3}});
+  HistoryScoreRow row;
+  row.PaperID = 1;
+  row.SecID = 1;
+  row.ItemID = 11;
+  row.Score = 4;
+  row.MaxScore = 5;
+  row.WordList = "good\x01" "4.5\x02morning\x01" "2.0";  // the engine's words, lower case
+  CHistoryScoreTable::saveItemRow(row);
+  row.SecID = 2;
+  row.ItemID = 21;
+  row.WordList = "";
+  CHistoryScoreTable::saveItemRow(row);
+  ASSERT_EQ(Exec("insert into word(PaperID, SecID, ItemID, Content) values(1, 1, 11, 'Good morning.')"), 1);
+  ASSERT_NE(OpenExam([](TestExamWnd& w) { w.SetReviewOnOpen(true); }), nullptr);
+  harness_->Advance(250, 100);
+  Pump();
+  auto has = [this](const std::string& prefix) {
+    for (const std::string& s : wnd_->scripts)
+      if (s.rfind(prefix, 0) == 0) return s;
+    return std::string();
+  };
+  const std::string phrase = has("showPhrase_2(");
+  ASSERT_FALSE(phrase.empty()) << "the sentence's words are not coloured";
+  EXPECT_NE(phrase.find("Good\\u0001"), std::string::npos) << phrase;
+  EXPECT_NE(phrase.find("\\u000190\\u0001100"), std::string::npos) << "4.5 of 5 is 90 %: " << phrase;
+  EXPECT_NE(phrase.find("\\u000140\\u0001100"), std::string::npos) << "2.0 of 5 is 40 %: " << phrase;
+  EXPECT_EQ(has("showEssay_2("), "");
+  wnd_->scripts.clear();
+  DuiLib::TNotifyUI click;
+  click.sType = DUI_MSGTYPE_ITEMCLICK;
+  click.pSender = C("TreeChild_2");
+  wnd_->Notify(click);
+  harness_->Advance(250, 100);
+  Pump();
+  EXPECT_FALSE(has("showScore(").empty());
+  EXPECT_EQ(has("showPhrase_2("), "");
+}
+
 // A version-2 passage section: its first item is the page's main item and its answer is stored
 // under its question's item; the list shows the answer's score and the page colours its words.
 TEST_F(ExamItemTest, APassageAnsweredUnderItsQuestionsItemShowsItsScoreAndWords) {

@@ -152,8 +152,14 @@ void CExamineItemFrameWnd::ShowSectionScore() {
   // A section's answer is stored under its question's item: the section's own row.
   if (!(stored.Score > -0.00001)) CHistoryScoreTable::getSectionRow(section->PaperID, section->SecID, stored);
   if (stored.Score > -0.00001) section->Score = stored;
+  if (section->Score.WordList.IsEmpty()) return;
   const CString detailCategories = "," + VekGlobal::Config().Special_BNEnginePaperTypeList + ",";
-  if (detailCategories.Find("," + category + ",") < 0 || section->Score.WordList.IsEmpty()) return;
+  if (detailCategories.Find("," + category + ",") < 0) {
+    // A sentence shows its words in the colours of their scores, as the listening and practice
+    // windows show them.
+    if (category == "read_sentence") ShowEssay(section->Score.WordList, "showPhrase_2", true);
+    return;
+  }
   double integrity = 0, fluency = 0, accuracy = 0, standard = 0;
   CTblOpr::loadItemHistory(m_open.homeworkId, section->Score.ItemID > 0 ? section->Score.ItemID : section->ItemID,
                            integrity, fluency, accuracy, standard);
