@@ -167,6 +167,11 @@ void CStepItemFrameWnd::BindStepControls() {
   m_playBtn = Find("PlayBtn");
   m_stopBtn = Find("StopBtn");
   m_slots.scoreLoadingGif = Find("ScoreLoadingGif");
+  // The bottom panel's own animation when it has one: the page column's (a box of no fixed
+  // height) would take half the page's place while an answer is scored.
+  if (CControlUI* panel = Find("BottomControlPanel")) {
+    if (CControlUI* own = m_pm.FindSubControlByName(panel, "ScoreLoadingGif")) m_slots.scoreLoadingGif = own;
+  }
   m_completeLbl = Find("CompleteLbl");
   m_statusTxt = Find("StatusTxt");
   m_videoPlayer = Find("VedioPlayer");

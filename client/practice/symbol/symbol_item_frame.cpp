@@ -64,6 +64,8 @@ void CSymbolItemFrameWnd::Init() {
   FillPlaceholder(Find("BottomControlPanel"), "Symbol\\SymbolBottomControlPanel");
   FillPlaceholder(Find("UnderBrowserLayout"), "Symbol\\SymbolUnderBrowserLayout");
   BindStepControls();
+  // The area under the page holds the video: shown in the page's place while a video plays.
+  UseVideoSurface();
   m_startRecordBtn = Find("btnStartRecord");
   m_startToPlayBtn = Find("btnStartToPlay");
   m_naviBtn = Find("btnNavi");
@@ -151,6 +153,20 @@ bool CSymbolItemFrameWnd::CompletionCheck() const {
 
 // ---- the current item -----------------------------------------------------------------------------
 
+void CSymbolItemFrameWnd::ShowItemPage() {
+  ShowVideoSurface(false);
+  if (m_controls.cefContent == nullptr) return;
+  m_controls.cefContent->SetVisible(true);
+  const ItemCursor* steps = Steps(m_index);
+  ItemCursor first = steps != nullptr ? *steps : ItemCursor();
+  const ItemCtrlInfo page = first.IsEmpty() ? ItemCtrlInfo() : first.Rewind();
+  if (page.PlayType == "view.html") {
+    ShowStepView(page, false);
+  } else {
+    LoadPage(m_paths.defaultPage);
+  }
+}
+
 void CSymbolItemFrameWnd::RefreshSelectionStatus() {
   CCommonFrameWnd::RefreshSelectionStatus();
   m_curItem = Section(m_index);
@@ -162,17 +178,9 @@ void CSymbolItemFrameWnd::RefreshSelectionStatus() {
   StopPlayer();
   m_recordStarted = false;
   m_askBeforeExit = false;
-  if (m_controls.cefContent != nullptr) {
-    m_controls.cefContent->SetVisible(true);
-    ItemCursor* steps = Steps(m_index);
-    if (steps != nullptr && !steps->IsEmpty() && steps->Rewind().PlayType == "view.html") {
-      ShowStepView(steps->GetCurrent(), false);
-    } else {
-      LoadPage(m_paths.defaultPage);
-    }
-  }
+  if (ItemCursor* steps = Steps(m_index)) steps->Rewind();
+  ShowItemPage();
   StopPlayer();
-  Show(m_videoPlayer, false);
   ListenMaterial(false);
   ReplayRecording(false);
   ShowListenButtons(false);

@@ -119,6 +119,9 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
 
  private:
   void OnMediaEnd();
+  // The current item's own page: the page of its first step when that is a "view.html", else the
+  // window's empty page.
+  void ShowItemPage();
   // The result step of ShowResult; false when the window went away meanwhile.
   bool PrepareResult(int mode);
   void OnNavigationPick(WPARAM wParam);

@@ -248,7 +248,10 @@ TEST_F(SymbolItemTest, CloseDuringScoringWarnsAndStays) {
   ASSERT_NE(OpenSymbol(false), nullptr);
   ASSERT_TRUE(PumpUntil([this] { return CurrentStepIs("action.record"); }));
   Click("RecordStopBtn");
-  ASSERT_TRUE(Shown("ScoreLoadingGif"));
+  // The bottom panel's scoring animation.
+  DuiLib::CPaintManagerUI& pm = wnd_->PaintManager();
+  DuiLib::CControlUI* scoring = pm.FindSubControlByName(pm.FindControl("BottomControlPanel"), "ScoreLoadingGif");
+  ASSERT_TRUE(scoring != nullptr && scoring->IsVisible());
   Click("Common_CloseBtn");
   EXPECT_EQ(Warnings("评分中, 请稍候"), 1);
   EXPECT_TRUE(MainGot(WM_OPEN_SYMBOL_LEARN).empty());
@@ -597,6 +600,50 @@ TEST_F(SymbolItemTest, SynchronisedVideoCarriesTheRecording) {
   ASSERT_EQ(Domarks().size(), 1u);
   EXPECT_EQ(Domarks()[0].id, std::string(wnd_->CurrentTaskId().GetString()));
   EXPECT_EQ(Text("StatusTxt"), "正在评分中...");
+}
+
+// The page fills the item's area: the area under it (the video's) shows only while a video plays,
+// in place of the page. After a synchronised video the item's own page comes back (its result is
+// shown there), not the window's empty page.
+TEST_F(SymbolItemTest, TheVideoTakesThePagesPlaceOnlyWhileItPlays) {
+  AddPaper("Y1");
+  AddSection(1);
+  AddItem(1, 1, "read_word",
+          {{"view.html", 0, "view.html"}, {"file.video", 0, "v.mp4", "", "1"}, {"action.record", 5, "r"}});
+  std::filesystem::create_directories(dir_ + "/Paper/Y1/material");
+  std::ofstream(dir_ + "/Paper/Y1/material/v.mp4", std::ios::binary) << itemtest::SilentWav(2000);
+  StartEngineWindow();
+  ASSERT_NE(OpenSymbol(true), nullptr);
+  DuiLib::CPaintManagerUI& pm = wnd_->PaintManager();
+  auto visible = [&](const char* name) {
+    DuiLib::CControlUI* c = pm.FindControl(name);
+    return c != nullptr && c->IsVisible();
+  };
+  EXPECT_FALSE(visible("UnderBrowserLayout")) << "an empty area under the page";
+  EXPECT_TRUE(visible("MainFrame"));
+  Click("PlayBtn");
+  ASSERT_TRUE(CurrentStepIs("action.record"));
+  EXPECT_TRUE(visible("UnderBrowserLayout")) << "the video is not shown";
+  EXPECT_FALSE(visible("MainFrame"));
+  const std::string page = wnd_->loads.empty() ? std::string() : wnd_->loads.front();
+  ASSERT_NE(page.find("view.html"), std::string::npos) << page;
+  wnd_->loads.clear();
+  ASSERT_TRUE(PumpUntil([this] {
+    WithClockMoving([this] { harness_->Advance(10); });
+    return wnd_->Waiting();
+  }));
+  EXPECT_FALSE(visible("UnderBrowserLayout"));
+  EXPECT_TRUE(visible("MainFrame"));
+  ASSERT_FALSE(wnd_->loads.empty());
+  EXPECT_EQ(wnd_->loads.back(), page) << "the item's own page comes back";
+  // The scoring wait shows the bottom panel's own animation; the page's column keeps its size.
+  DuiLib::CControlUI* panel = pm.FindControl("BottomControlPanel");
+  ASSERT_NE(panel, nullptr);
+  DuiLib::CControlUI* own = pm.FindSubControlByName(panel, "ScoreLoadingGif");
+  ASSERT_NE(own, nullptr);
+  EXPECT_TRUE(own->IsVisible());
+  DuiLib::CControlUI* column = pm.FindControl("ScoreLoadingGif");
+  if (column != own) EXPECT_FALSE(column->IsVisible()) << "a box under the page while scoring";
 }
 
 // Three failing tries a second apart on the window's clock, then the warning and the item again.

@@ -146,9 +146,8 @@ void CSymbolNaviFrame::BuildTree() {
     grid.folder = false;
     grid.empty = false;
     for (const auto& [itemId, item] : section.items) {
-      CString entry;
-      entry.Format("%d_%d_%d_%s", item.secId, item.itemId, item.level, item.word.GetString());
-      grid.childNames.push_back(entry.str());
+      // The tree names an entry without a word by its placeholder.
+      grid.childNames.push_back(MakeTreeRowName(item.secId, item.itemId, item.level, item.word.str()));
     }
     NaviNode* node = tree->AddItem(header);
     tree->AddItem(grid, node);

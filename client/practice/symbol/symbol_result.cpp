@@ -118,7 +118,7 @@ bool CSymbolItemFrameWnd::PrepareResult(int mode) {
     zoom.Format("setZoom(%.02f)", CCommonUtil::GetWebViewFontSize(false));
     RunPageScript(zoom);
   }
-  if (m_videoPlayer != nullptr) m_videoPlayer->SetVisible(false);
+  ShowVideoSurface(false);
   ::SetTimer(m_hWnd, kTimerPageReady, 200, nullptr);
   if (item != nullptr && SpokenCategory(item->Category)) {
     ShowReplayButtons(true);

@@ -39,7 +39,7 @@ void CSymbolItemFrameWnd::OperFlow() {
   if (type == "view.html") {
     Show(m_controls.cefContent, true);
     ShowStepView(step, false);
-    Show(m_videoPlayer, false);
+    ShowVideoSurface(false);
     if (step.PlayTime == 0) {
       EndOfStep();
       NextOperFlow();
@@ -47,7 +47,7 @@ void CSymbolItemFrameWnd::OperFlow() {
     }
   } else if (type == "file.video") {
     Show(m_controls.cefContent, false);
-    Show(m_videoPlayer, true);
+    ShowVideoSurface(true);
     StopPlayer();
     PlayVideo(step, 1);
     return;
@@ -104,11 +104,8 @@ void CSymbolItemFrameWnd::NextOperFlow() {
   m_wait.waiting = true;
   m_redoRequested = false;
   if (m_recordStarted) {
-    if (steps->Index() > 0 && IsSynchroVideo(steps->GetPrevious())) {
-      Show(m_controls.cefContent, true);
-      LoadPage(m_paths.defaultPage);
-      Show(m_videoPlayer, false);
-    }
+    // After a synchronised video the item's own page comes back, where its result shows.
+    if (steps->Index() > 0 && IsSynchroVideo(steps->GetPrevious())) ShowItemPage();
     // The scores came while the item's last steps played.
     if (m_wait.voiceDone == static_cast<int>(item->Tasks.size())) FinishScoredItem(*item);
   } else if (IsChoiceCategory(item->Category)) {
@@ -138,7 +135,7 @@ void CSymbolItemFrameWnd::StopCurrentStep() {
   if (step.PlayType == "file.video" && step.Synchro != "1") {
     Show(m_controls.cefContent, true);
     LoadPage("about:blank");
-    Show(m_videoPlayer, false);
+    ShowVideoSurface(false);
   }
   if (step.PlayType == "action.record") m_recorder.StopRecord();
   StopPlayer();

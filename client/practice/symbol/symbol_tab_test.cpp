@@ -256,6 +256,8 @@ TEST_F(SymbolTabTest, AnswerCardCountsAndButtons) {
   AddItem(1, 1, "read_word", seven);
   AddItem(1, 2, "read_word", {{"wait", 0}});
   CBaseOpr::execSql("insert into historyscore(PaperID, SecID, ItemID, Score, MaxScore) values (1, 1, 11, 4.5, 5)");
+  // The first item's word; the second has none.
+  CBaseOpr::execSql("insert into word(PaperID, SecID, ItemID, Content) values (1, 1, 11, 'cat')");
   const struct {
     const char* name;
     bool secondScored;
@@ -291,6 +293,13 @@ TEST_F(SymbolTabTest, AnswerCardCountsAndButtons) {
     const auto& items = card->CardData().sections.at(1).items;
     EXPECT_EQ(items.at(11).level, 9) << "4.5 of 5: 90 %";
     EXPECT_EQ(items.at(12).level, c.secondScored ? 10 : -1);
+    // Each row of the card is named by its item's word; an item without one by the placeholder.
+    std::vector<std::string> rows;
+    for (const char* name : {"1_11", "1_12"}) {
+      DuiLib::CControlUI* row = card->PaintManager().FindControl(name);
+      rows.push_back(row != nullptr ? std::string(row->GetText()) : "<no row>");
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"cat", "显示内容"}));
     Destroy(card);
     Pump();
   }
