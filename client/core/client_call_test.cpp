@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/format/wav_file.h"
 #include "client/core/common_util.h"
 #include "client/core/mic_recorder.h"
 #include "client/core/vek_global.h"
@@ -187,6 +188,77 @@ TEST_F(MicRecorderTest, StartAndStopDriveTheModule) {
   recorder.StopRecord();
   EXPECT_TRUE(win::IsDirectory(dir_ + "/userdata/record"));
   EXPECT_TRUE(win::PathExists(fresh));
+}
+
+// A held recording (a question over the paper): what the microphone takes meanwhile reaches
+// neither the caller nor the file, which keeps what came before and after.
+TEST_F(MicRecorderTest, WhatIsTakenWhileHeldIsCutFromTheCallbackAndTheFile) {
+  Install("full");
+  CMicRecorder recorder;
+  HMODULE module = LoadLibrary((dir_ + "\\MicTap.dll").c_str());
+  ASSERT_NE(module, nullptr);
+  auto feed = reinterpret_cast<void (*)(char, int)>(GetProcAddress(module, "FakeMicTapFeed"));
+  ASSERT_NE(feed, nullptr);
+  g_data.clear();
+  const std::string wav = dir_ + "/held.wav";
+  recorder.StartRecord(wav.c_str(), &OnData);  // the module hands 1 2 3 4 at once
+  feed('a', 6);
+  recorder.Hold(true);
+  feed('h', 10);
+  feed('h', 4);
+  recorder.Hold(false);
+  feed('b', 2);
+  recorder.Hold(true);
+  feed('h', 2);
+  recorder.Hold(false);
+  EXPECT_EQ(CMicRecorder::HeldRanges(), (std::vector<std::pair<std::size_t, std::size_t>>{{10, 24}, {26, 28}}));
+  recorder.StopRecord();
+  std::string heard;
+  for (const std::string& d : g_data) heard += d;
+  EXPECT_EQ(heard, std::string("\1\2\3\4", 4) + "aaaaaabb");
+  std::string bytes;
+  ASSERT_TRUE(win::ReadFileBytes(wav, &bytes));
+  ASSERT_EQ(bytes.size(), 44u + 12u);
+  EXPECT_EQ(bytes.substr(44), std::string("\1\2\3\4", 4) + "aaaaaabb");
+  EXPECT_EQ(static_cast<unsigned char>(bytes[40]), 12u) << "the data size follows the cut";
+  // Holding with no recording changes nothing; a recording never held keeps every byte.
+  recorder.Hold(true);
+  recorder.StartRecord(wav.c_str(), &OnData);
+  feed('c', 4);
+  recorder.StopRecord();
+  ASSERT_TRUE(win::ReadFileBytes(wav, &bytes));
+  EXPECT_EQ(bytes.size(), 44u + 8u);
+}
+
+// The cut of held ranges from a wav file: ranges beyond the samples are ignored, an unreadable
+// file is left alone.
+TEST(MicRecorderCut, RangesAreRemovedFromTheSamples) {
+  testutil::ScratchDir scratch("/tmp/vek-cut-XXXXXX");
+  const std::string wav = scratch.path() + "/c.wav";
+  const audio::PcmHead head = audio::MakePcmHead(audio::kSpeechFormat, 10);
+  struct Case {
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    const char* kept;
+  } cases[] = {{{}, "0123456789"},
+               {{{0, 2}}, "23456789"},
+               {{{2, 4}, {6, 8}}, "014589"},
+               {{{8, 20}}, "01234567"},
+               {{{12, 14}}, "0123456789"}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(win::WriteFileBytes(wav, std::string(head.begin(), head.end()) + "0123456789"));
+    ASSERT_TRUE(CMicRecorder::CutSamples(wav.c_str(), c.ranges));
+    std::string bytes;
+    ASSERT_TRUE(win::ReadFileBytes(wav, &bytes));
+    EXPECT_EQ(bytes.substr(44), c.kept);
+    std::size_t offset = 0, size = 0;
+    ASSERT_TRUE(audio::FindDataChunk(bytes.data(), bytes.size(), &offset, &size));
+    EXPECT_EQ(size, std::string(c.kept).size());
+  }
+  ASSERT_TRUE(win::WriteFileBytes(wav, "not a wav"));
+  EXPECT_FALSE(CMicRecorder::CutSamples(wav.c_str(), {{0, 2}}));
+  std::string bytes;
+  ASSERT_TRUE(win::ReadFileBytes(wav, &bytes));
+  EXPECT_EQ(bytes, "not a wav");
 }
 
 // The missing module is reported when a recording is asked for; stopping (as every window does

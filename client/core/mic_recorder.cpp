@@ -1,10 +1,54 @@
 #include "client/core/mic_recorder.h"
 
+#include <algorithm>
+
 #include "audio/format/audio_format.h"
+#include "audio/format/wav_file.h"
 #include "client/core/common_util.h"
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/module.h"
 #include "platform/win/window.h"
+
+namespace {
+
+// The running recording's tap (the module calls one function without a context): the caller's
+// callback, the bytes taken so far and the ranges taken while held. The module's device thread
+// writes them, the UI thread reads them when the recording stops.
+struct Tap {
+  vek::Mutex lock;
+  CMicRecorder::DataCallback forward GUARDED_BY(lock) = nullptr;
+  bool held GUARDED_BY(lock) = false;
+  std::size_t taken GUARDED_BY(lock) = 0;
+  std::vector<std::pair<std::size_t, std::size_t>> heldRanges GUARDED_BY(lock);
+};
+
+Tap& TheTap() {
+  static auto* tap = new Tap;
+  return *tap;
+}
+
+void OnTapData(const char* data, int count) {
+  Tap& tap = TheTap();
+  CMicRecorder::DataCallback forward = nullptr;
+  {
+    vek::MutexLock lock(tap.lock);
+    const std::size_t bytes = count > 0 ? static_cast<std::size_t>(count) : 0;
+    if (tap.held) {
+      if (!tap.heldRanges.empty() && tap.heldRanges.back().second == tap.taken) {
+        tap.heldRanges.back().second += bytes;
+      } else {
+        tap.heldRanges.emplace_back(tap.taken, tap.taken + bytes);
+      }
+    } else {
+      forward = tap.forward;
+    }
+    tap.taken += bytes;
+  }
+  if (forward != nullptr) forward(data, count);
+}
+
+}  // namespace
 
 CMicRecorder::CMicRecorder() { loaded_ = LoadRecorderDll(); }
 
@@ -35,9 +79,18 @@ void CMicRecorder::StartRecord(const CString& path, DataCallback callback) {
   const std::size_t slash = file.rfind('/');
   if (slash != std::string::npos && slash > 0) win::CreateDirectories(file.substr(0, slash));
   recording_ = true;
+  path_ = path;
+  {
+    Tap& tap = TheTap();
+    vek::MutexLock lock(tap.lock);
+    tap.forward = callback;
+    tap.held = false;
+    tap.taken = 0;
+    tap.heldRanges.clear();
+  }
   SetFormat(audio::kSpeechChannels, audio::kSpeechBits, audio::kSpeechRate);
   SetMediaFilePath(path.GetString());
-  Start(callback);
+  Start(&OnTapData);
 }
 
 void CMicRecorder::StopRecord() {
@@ -47,4 +100,45 @@ void CMicRecorder::StopRecord() {
   recording_ = false;
   Stop();
   Releae();
+  std::vector<std::pair<std::size_t, std::size_t>> cut;
+  {
+    Tap& tap = TheTap();
+    vek::MutexLock lock(tap.lock);
+    tap.forward = nullptr;
+    tap.held = false;
+    cut.swap(tap.heldRanges);
+  }
+  if (!cut.empty()) CutSamples(path_, cut);
+}
+
+void CMicRecorder::Hold(bool on) {
+  if (!recording_) return;
+  Tap& tap = TheTap();
+  vek::MutexLock lock(tap.lock);
+  tap.held = on;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> CMicRecorder::HeldRanges() {
+  Tap& tap = TheTap();
+  vek::MutexLock lock(tap.lock);
+  return tap.heldRanges;
+}
+
+bool CMicRecorder::CutSamples(const CString& path, const std::vector<std::pair<std::size_t, std::size_t>>& ranges) {
+  const std::string file = win::ResolvePath(path.GetString());
+  std::string bytes;
+  std::size_t offset = 0, size = 0;
+  if (!win::ReadFileBytes(file, &bytes) || !audio::FindDataChunk(bytes.data(), bytes.size(), &offset, &size)) {
+    return false;
+  }
+  std::string kept;
+  std::size_t from = 0;
+  for (const auto& [begin, end] : ranges) {
+    if (begin >= size) break;
+    if (begin > from) kept.append(bytes, offset + from, begin - from);
+    from = std::max(from, std::min(end, size));
+  }
+  if (from < size) kept.append(bytes, offset + from, size - from);
+  const audio::PcmHead head = audio::MakePcmHead(audio::kSpeechFormat, static_cast<std::uint32_t>(kept.size()));
+  return win::WriteFileBytes(file, std::string(head.begin(), head.end()) + kept);
 }

@@ -86,9 +86,10 @@ void CCommonFrameWnd::ExitItemWindow(bool fromMessage) {
     if (m_open.wrongbookMode) {
       text = "{p 10}{g 1}退出将不保存本次订正记录, \n确定退出错题订正?{/g}{/p}";
     } else if (module == "Examine" && m_redo) {
-      text = "{p 10}{g 1}是否退出模拟考试？{/g}{/p}";
+      // The item window plays a paper in 练习模式 (模考模式 is the simulated test's window).
+      text = "{p 10}{g 1}是否退出练习？{/g}{/p}";
     } else if (module == "Examine") {
-      text = "{p 10}{g 1}确定退出模拟考试？退出后将保存进度, 下次可继续练习{/g}{/p}";
+      text = "{p 10}{g 1}确定退出练习？退出后将保存进度, 下次可继续练习{/g}{/p}";
     } else {
       text = "{g 1}是否退出练习？{/g}";
     }

@@ -44,8 +44,9 @@ TEST_F(ItemExitTest, TheConfirmationTextFollowsTheModuleAndTheRedoFlag) {
     const char* text;
   } cases[] = {
       {"Practice", true, false, "{p 10}{g 1}退出将不保存本次订正记录, \n确定退出错题订正?{/g}{/p}"},
-      {"Examine", false, true, "{p 10}{g 1}是否退出模拟考试？{/g}{/p}"},
-      {"Examine", false, false, "{p 10}{g 1}确定退出模拟考试？退出后将保存进度, 下次可继续练习{/g}{/p}"},
+      // The item window of a paper plays it in 练习模式: its question names the practice.
+      {"Examine", false, true, "{p 10}{g 1}是否退出练习？{/g}{/p}"},
+      {"Examine", false, false, "{p 10}{g 1}确定退出练习？退出后将保存进度, 下次可继续练习{/g}{/p}"},
       {"Special", false, true, "{g 1}是否退出练习？{/g}"},
   };
   TestItemWnd* w = Open();

@@ -368,6 +368,8 @@ void CStepItemFrameWnd::HoldRunForQuestion(bool on) {
       m_held.countDown = true;
     }
     if (m_recorder.IsRecording()) {
+      // The answer does not take the time under the question.
+      m_recorder.Hold(true);
       ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
       m_held.recordBlink = true;
     }
@@ -376,7 +378,10 @@ void CStepItemFrameWnd::HoldRunForQuestion(bool on) {
   if (!m_held.active) return;
   if (m_held.player && m_player && m_player->IsPaused()) m_player->Resume(VoiceSpeed());
   if (m_held.countDown && m_counting) ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
-  if (m_held.recordBlink && m_recorder.IsRecording()) ::SetTimer(m_hWnd, itemtimer::kRecordBlink, 100, nullptr);
+  if (m_held.recordBlink && m_recorder.IsRecording()) {
+    m_recorder.Hold(false);
+    ::SetTimer(m_hWnd, itemtimer::kRecordBlink, 100, nullptr);
+  }
   SetStatus(m_held.status);
   m_held = Held();
 }

@@ -55,7 +55,7 @@ TEST_F(ReadAloudJourney, FromSignInThroughThePaperToSignOut) {
     Report r;
     ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("CancelButton", "ConfirmFrame") != nullptr; }, 10000, &r))
         << "no question before leaving:\n" << r.Texts();
-    EXPECT_TRUE(r.ShowsText("确定退出模拟考试")) << r.Texts();
+    EXPECT_TRUE(r.ShowsText("确定退出练习")) << "练习模式 is no mock test:\n" << r.Texts();
     Shot("exit-question");
     // Longer than the answer's own time (5 s): under the question it does not run out.
     Desktop::Pause(7000);
@@ -68,6 +68,13 @@ TEST_F(ReadAloudJourney, FromSignInThroughThePaperToSignOut) {
     ASSERT_TRUE(WaitFor([&](const Report&) { return SqlInt("select count(*) from HistoryScore where PaperID = " + paper) > 0; },
                         60000, &r))
         << "the answer was not scored after 取消:\n" << r.Texts();
+    // Its recording holds the answer's own time, not the seconds under the question.
+    const std::string file = Sql("select RecordFile from HistoryScore where PaperID = " + paper);
+    const std::string wav = testutil::ReadText(program_ + "/userdata/record/" + file);
+    ASSERT_GT(wav.size(), 44u) << file;
+    const double seconds = static_cast<double>(wav.size() - 44) / 32000;
+    std::printf("[journey %s] the answer held under the question: %.1f s recorded\n", Name().c_str(), seconds);
+    EXPECT_LT(seconds, 7.0) << "the recording took the time under the question";
   });
   ASSERT_FALSE(Failed());
   if (!FullJourney()) {
