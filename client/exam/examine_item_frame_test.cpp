@@ -828,6 +828,40 @@ TEST_F(ExamItemTest, AScoredSentenceShowsItsWordsInTheirColours) {
   EXPECT_EQ(has("showPhrase_2("), "");
 }
 
+// A section of two sentences rests, once played, on its last sentence's page: the words coloured
+// are that sentence's, not the first one's.
+TEST_F(ExamItemTest, ASectionOfSentencesColoursTheSentenceItsPageShows) {
+  AddPaper();
+  AddSection(1);
+  AddItem(1, 1, "read_sentence", {{"view.html", 0, "a.html"}, {"wait", 3}});
+  AddItem(1, 2, "read_sentence", {{"view.html", 0, "b.html"}, {"wait", 3}});
+  for (int item : {11, 12}) {
+    HistoryScoreRow row;
+    row.PaperID = 1;
+    row.SecID = 1;
+    row.ItemID = item;
+    row.Score = 4;
+    row.MaxScore = 5;
+    row.WordList = item == 11 ? "first\x01" "4.0" : "second\x01" "1.0";
+    CHistoryScoreTable::saveItemRow(row);
+  }
+  ASSERT_EQ(Exec("insert into word(PaperID, SecID, ItemID, Content) values(1, 1, 11, 'first'), (1, 1, 12, 'second')"), 2);
+  ASSERT_NE(OpenExam([](TestExamWnd& w) { w.SetReviewOnOpen(true); }), nullptr);
+  wnd_->Steps(1)->SeekLast();  // as a section played to its end
+  wnd_->scripts.clear();
+  DuiLib::TNotifyUI click;
+  click.sType = DUI_MSGTYPE_ITEMCLICK;
+  click.pSender = C("TreeChild_1");
+  wnd_->Notify(click);
+  harness_->Advance(250, 100);
+  Pump();
+  std::string phrase;
+  for (const std::string& s : wnd_->scripts)
+    if (s.rfind("showPhrase_2(", 0) == 0) phrase = s;
+  EXPECT_NE(phrase.find("second\\u0001"), std::string::npos) << phrase;
+  EXPECT_EQ(phrase.find("first"), std::string::npos) << phrase;
+}
+
 // A version-2 passage section: its first item is the page's main item and its answer is stored
 // under its question's item; the list shows the answer's score and the page colours its words.
 TEST_F(ExamItemTest, APassageAnsweredUnderItsQuestionsItemShowsItsScoreAndWords) {

@@ -12,6 +12,7 @@
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "client/db/paper_tables.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
@@ -152,14 +153,15 @@ void CExamineItemFrameWnd::ShowSectionScore() {
   // A section's answer is stored under its question's item: the section's own row.
   if (!(stored.Score > -0.00001)) CHistoryScoreTable::getSectionRow(section->PaperID, section->SecID, stored);
   if (stored.Score > -0.00001) section->Score = stored;
-  if (section->Score.WordList.IsEmpty()) return;
   const CString detailCategories = "," + VekGlobal::Config().Special_BNEnginePaperTypeList + ",";
   if (detailCategories.Find("," + category + ",") < 0) {
     // A sentence shows its words in the colours of their scores, as the listening and practice
-    // windows show them.
-    if (category == "read_sentence") ShowEssay(section->Score.WordList, "showPhrase_2", true);
+    // windows show them: the words of the sentence whose page shows (a section of several
+    // sentences rests on the page of its last one).
+    if (category == "read_sentence") ShowSentenceWords(*section);
     return;
   }
+  if (section->Score.WordList.IsEmpty()) return;
   double integrity = 0, fluency = 0, accuracy = 0, standard = 0;
   CTblOpr::loadItemHistory(m_open.homeworkId, section->Score.ItemID > 0 ? section->Score.ItemID : section->ItemID,
                            integrity, fluency, accuracy, standard);
@@ -167,6 +169,27 @@ void CExamineItemFrameWnd::ShowSectionScore() {
                                              CClientSettings::Get().show_standard_score));
   VEK_LOG(LOG_DEBUG, "call showScoreDetail");
   if (ShowEssay(section->Score.WordList)) VEK_LOG(LOG_DEBUG, "call showEssay");
+}
+
+void CExamineItemFrameWnd::ShowSentenceWords(const PracticeItemInfo& section) {
+  const ItemCursor* steps = Steps(m_index);
+  const int pageItem = steps != nullptr && !steps->IsEmpty() ? steps->PageAtOrBefore().ItemID : section.ItemID;
+  // The page's item, or the answer item under it (a version-2 paper keeps the answer under its
+  // question's publish number).
+  HistoryScoreRow row;
+  CHistoryScoreTable::getItemRow(section.PaperID, section.SecID, pageItem, row);
+  int scoredItem = pageItem;
+  ItemRow page, answer;
+  if (row.WordList.IsEmpty() && CItemTable::getItemRowByID(pageItem, page) != 0 &&
+      CItemTable::getSubitemRowByPubNo(section.PaperID, page.Publish_no, answer) != 0 && answer.ItemID != pageItem) {
+    row = HistoryScoreRow();
+    CHistoryScoreTable::getItemRow(section.PaperID, section.SecID, answer.ItemID, row);
+    scoredItem = answer.ItemID;
+  }
+  if (row.WordList.IsEmpty()) return;
+  CString text = CTblOpr::getWordContent(section.PaperID, section.SecID, scoredItem);
+  if (text.IsEmpty()) text = CTblOpr::getWordContent(section.PaperID, section.SecID, pageItem);
+  ShowEssay(row.WordList, "showPhrase_2", true, text.IsEmpty() ? nullptr : &text);
 }
 
 // ---- reset ----------------------------------------------------------------------------------------

@@ -617,10 +617,12 @@ void CStepItemFrameWnd::ShowCategoryScores(const PracticeItemInfo& section, bool
   }
 }
 
-bool CStepItemFrameWnd::ShowEssay(const CString& wordList, const char* function, bool dropBreakTabs) {
+bool CStepItemFrameWnd::ShowEssay(const CString& wordList, const char* function, bool dropBreakTabs,
+                                  const CString* ofText) {
   int paragraphs = 0;
-  CString text =
-      m_index >= 1 && m_index <= static_cast<int>(m_sectionTexts.size()) ? m_sectionTexts[m_index - 1] : CString();
+  CString text = ofText != nullptr ? *ofText
+                 : m_index >= 1 && m_index <= static_cast<int>(m_sectionTexts.size()) ? m_sectionTexts[m_index - 1]
+                                                                                        : CString();
   if (dropBreakTabs) text.Replace("<br><tab>", "");
   const CString merged = CCommonUtil::ConvertRoleText(wordList, text, paragraphs);
   const CString essay = EssayScript(

@@ -201,8 +201,10 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   // set3q5aScore with readWordScores).
   void ShowCategoryScores(const PracticeItemInfo& section, bool readWordScores);
   // The essay view of the current section's word list merged with its text ("<br><tab>" taken
-  // out of the text first when asked), run as the function named; false when empty.
-  bool ShowEssay(const CString& wordList, const char* function = "showEssay_2", bool dropBreakTabs = false);
+  // out of the text first when asked), run as the function named; false when empty. The text is
+  // the current section's unless one is given.
+  bool ShowEssay(const CString& wordList, const char* function = "showEssay_2", bool dropBreakTabs = false,
+                 const CString* ofText = nullptr);
 
   DuiLib::CControlUI* m_statusTxt = nullptr;
   DuiLib::CControlUI* m_nextQuestionBtn = nullptr;

@@ -62,8 +62,9 @@ std::string StepLessData(int recordSeconds) {
 
 // The item page of the common web package ("pc-listen.html", every version-2 paper's page): the
 // paper's title, the section's instruction and the text; the item windows fill it with setData
-// and show the scores with showScore, set3q5aScore and showScoreDetail once the answers are
-// scored, and the answer's words in the colours of their scores with showPhrase_2 (a sentence) or
+// and show the scores with showScore, set3q5aScore (a section of several items: its total and
+// each item's score and full marks, "<paper>_<item>" U+0001 score U+0001 full U+0001 colour) and
+// showScoreDetail once the answers are scored, and the answer's words in the colours of their scores with showPhrase_2 (a sentence) or
 // showEssay_2 (a passage): each argument a word, its spellings and sounds, its score in percent
 // and its full 100, joined by U+0001, or a line ("<br>") or paragraph ("<tab>") mark. Words said
 // of the text shown colour it; an answer to a question shown is coloured below the question.
@@ -85,9 +86,13 @@ function setData(page,answers,setId){var d=val(page)||{};
 document.getElementById('title').textContent=d.title||'';
 document.getElementById('prompt').textContent=d.prompt||'';
 document.getElementById('text').textContent=d.content||'';}
-function showScore(max,total){var s=document.getElementById('score');s.style.display='block';
-s.textContent='本题得分 '+total+' / '+max;}
-function set3q5aScore(){}
+var sectionMax=0,sectionTotal=0;
+function showScore(max,total){sectionMax=max;sectionTotal=total;var s=document.getElementById('score');
+s.style.display='block';s.textContent='本题得分 '+total+' / '+max;}
+function set3q5aScore(){if(arguments.length<2)return;var s=document.getElementById('score');s.style.display='block';
+var t='本大题得分 '+sectionTotal+' / '+sectionMax;
+for(var i=0;i<arguments.length;i++){var p=String(arguments[i]).split('\u0001');
+t+='  第'+(i+1)+'题 '+(p.length>2?parseFloat(p[1])+' / '+parseFloat(p[2]):p[0]);}s.textContent=t;}
 function showScoreDetail(a,f,i){var s=document.getElementById('score');s.style.display='block';
 s.textContent+='  准确度 '+a+'  流利度 '+f+'  完整度 '+i;}
 function bare(t){return String(t).toLowerCase().replace(/[^a-z0-9]+/g,'');}
