@@ -35,4 +35,22 @@ TEST(FollowLayouts, NameTheControlsOfTheirPages) {
   }
 }
 
+// The pages that hold a sentence's score badge define its fonts (the number 14, its unit 15): an
+// unknown font is the page's small default, and the badge showed tiny digits beside a raised 分.
+TEST(FollowLayouts, TheScoreBadgesPagesDefineItsFonts) {
+  DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
+  RegisterOwnControls();
+  for (const char* file : {"Layout\\Follow\\FollowItemFrame.xml", "Layout\\Follow\\FollowFrameWnd.xml"}) {
+    DuiLib::CPaintManagerUI pm;
+    DuiLib::CDialogBuilder builder;
+    CDialogBuilderCallbackEx callback;
+    std::unique_ptr<DuiLib::CControlUI> root(builder.Create(file, nullptr, &callback, &pm, nullptr));
+    ASSERT_NE(root, nullptr) << file;
+    const int base = pm.GetDefaultFontInfo().iSize;
+    EXPECT_GT(pm.GetFontInfo(14).iSize, base) << file << ": the score's digits";
+    EXPECT_GT(pm.GetFontInfo(15).iSize, base) << file << ": its unit";
+    EXPECT_GT(pm.GetFontInfo(14).iSize, pm.GetFontInfo(15).iSize) << file;
+  }
+}
+
 }  // namespace follow_layouts_test

@@ -106,6 +106,19 @@ class FollowResultTest : public followtest::StudyFrameFixture<NetFixture> {
   CFollowResultWnd* page_ = nullptr;
 };
 
+// The total is the text's average rounded as the unit list shows it (90.6 is 91, not 90).
+TEST_F(FollowResultTest, TheTotalIsRoundedLikeTheList) {
+  StoreScores({{4.5, 4, 4, 4, 0, 5, ""}, {4.56, 4, 4, 4, 0, 5, ""}, {4.53, 4, 4, 4, 0, 5, ""}});
+  for (const auto& [average, shown] : {std::pair<double, const char*>{90.6, "91"}, {90.4, "90"}, {0, "91"}}) {
+    Exec("update ResourceDetail set AvgPoint=" + std::to_string(average) + " where PaperPubNo='7101'");
+    FollowResultRequest r;
+    r.returnTitle = ProductTexts::PageTitle("-课文跟读");
+    OpenPage(r);
+    EXPECT_EQ(TextOf("LabTotalScore"), shown) << average;  // no average: the sentences' mean, 90.6
+    ClosePage();
+  }
+}
+
 TEST_F(FollowResultTest, SentenceScoresTotalAndDimensions) {
   // A fourth sentence of the essay.
   paperfix::FollowSentence fourth = essay_.text.sentences.back();

@@ -204,7 +204,7 @@ void CFollowResultWnd::ShowResult() {
   const double n = static_cast<double>(m_rows.size());
   m_total = std::round(m_text.AvgPoint) > 0.00001 ? m_text.AvgPoint : total / n;
   CString totalText;
-  totalText.Format("%d", static_cast<int>(m_total));
+  totalText.Format("%.0lf", m_total);  // rounded, as the unit list shows it
   SetControlText("LabTotalScore", totalText.str());
   if (auto* stars = FindTabLayout("TabStarLayout")) stars->SelectItem(CCommonUtil::GetScoreLevel(static_cast<float>(m_total)));
   AddDimension(1, static_cast<int>(std::round(integrity / n)));
