@@ -34,6 +34,13 @@ CString EssayScoreText(float score, float maximum) {
   return text;
 }
 
+// The score and its colour: the share of the full marks it reached.
+void ShowEssayScore(CControlUI* label, float score, float maximum) {
+  if (label == nullptr) return;
+  label->SetText(EssayScoreText(score, maximum).GetString());
+  label->SetAttribute("textcolor", CCommonUtil::GetScoreColorByRatio(maximum, score, 1).GetString());
+}
+
 void EssayShow(CControlUI* control, bool visible) {
   if (control != nullptr) control->SetVisible(visible);
 }
@@ -132,7 +139,7 @@ CControlUI* CEssayWndController::BuildItem(const EssayListItem& item) {
   CControlUI* score = FindIn(built, "lbScore");
   if (marked) {
     if (star != nullptr) star->SetBkImage(EssayStarImage(item.Score, item.MaxScore).GetString());
-    if (score != nullptr) score->SetText(EssayScoreText(item.Score, item.MaxScore).GetString());
+    ShowEssayScore(score, item.Score, item.MaxScore);
   }
   EssayShow(star, marked);
   EssayShow(score, marked);
@@ -194,7 +201,7 @@ void CEssayWndController::SetItemScore(const CString& essayId, float, float scor
   CControlUI* item = FindItem(essayId);
   if (item == nullptr) return;
   if (CControlUI* label = FindIn(item, "lbScore")) {
-    label->SetText(EssayScoreText(score, maximum).GetString());
+    ShowEssayScore(label, score, maximum);
     label->SetVisible(true);
   }
   if (CControlUI* star = FindIn(item, "lbStar")) {

@@ -201,6 +201,22 @@ TEST_F(EssayListTest, ClicksOpenThePracticeWindowOrItsResultPage) {
   EXPECT_EQ(frames_.calls.back(), "ShowInfo 当前无网络，不能进入作文练习 确定 modal");
 }
 
+// A marked essay's score is drawn in the colour of its share of the full marks (62 of 100 and 0
+// of 100 were green like 94).
+TEST_F(EssayListTest, AScoreIsDrawnInTheColourOfItsShare) {
+  const struct {
+    float score;
+    DWORD colour;
+  } cases[] = {{94, 0xFF00CF6B}, {80, 0xFF00CF6B}, {62, 0xFFFFA70E}, {59, 0xFFFA4F4F}, {0, 0xFFFA4F4F}};
+  for (const auto& c : cases) {
+    EssayTbl::UpdatePoint("E1", c.score / 100, c.score);
+    SendRecord(1199, "E1", "");
+    auto* label = dynamic_cast<CLabelUI*>(Part("E1", "lbScore"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetTextColor(), c.colour) << c.score;
+  }
+}
+
 TEST_F(EssayListTest, MainWindowHandsScoreAndDraftChangesToTheList) {
   // A refreshed score: stars and score from the stored row, no draft, not undone.
   EssayTbl::UpdatePoint("E1", 0.85f, 85.0f);
