@@ -65,6 +65,12 @@ class TestExamWnd : public itemtest::PageRecordingWnd<CExamineItemFrameWnd> {
 
 class ExamItemTest : public itemtest::StepWindowFixture<TestExamWnd> {
  protected:
+  // The first page script run that starts with the prefix, "" when none did.
+  std::string FirstScript(const std::string& prefix) const {
+    for (const std::string& s : wnd_->scripts)
+      if (s.rfind(prefix, 0) == 0) return s;
+    return std::string();
+  }
   // The page of the box under the page: 0 the practice view, 1 the start screen's card.
   int UnderPage() {
     auto* tab = dynamic_cast<DuiLib::CTabLayoutUI*>(C("TabCtrl"));
@@ -759,11 +765,7 @@ TEST_F(ExamItemTest, SectionScoresReachThePageInReview) {
   ASSERT_NE(OpenExam([](TestExamWnd& w) { w.SetReviewOnOpen(true); }), nullptr);
   harness_->Advance(250, 100);
   Pump();
-  auto has = [this](const std::string& prefix) {
-    for (const std::string& s : wnd_->scripts)
-      if (s.rfind(prefix, 0) == 0) return s;
-    return std::string();
-  };
+  auto has = [this](const std::string& prefix) { return FirstScript(prefix); };
   EXPECT_EQ(has("showScore("), "showScore( 10.00, 4.00, 1)");
   const std::string scores = has("set3q5aScore(");
   ASSERT_FALSE(scores.empty());
@@ -783,83 +785,62 @@ TEST_F(ExamItemTest, SectionScoresReachThePageInReview) {
   EXPECT_NE(essay.find("\\u0001"), std::string::npos);
 }
 
+// A stored score row of paper 1 (full marks 5) with its words' scores.
+void StoreSentenceScore(int sec, int item, const char* words) {
+  HistoryScoreRow row;
+  row.PaperID = 1;
+  row.SecID = sec;
+  row.ItemID = item;
+  row.Score = 4;
+  row.MaxScore = 5;
+  row.WordList = words;
+  CHistoryScoreTable::saveItemRow(row);
+}
+
 // A scored sentence shows its words in the colours of their scores too (the page's showPhrase_2,
 // each word's score in percent of 5), beside the section's scores; a sentence without word scores
-// runs no word colours.
-TEST_F(ExamItemTest, AScoredSentenceShowsItsWordsInTheirColours) {
+// runs no word colours. A section of two sentences rests, once played, on its last sentence's
+// page: the words coloured are that sentence's, not the first one's.
+TEST_F(ExamItemTest, AScoredSentenceShowsTheWordsOfItsPageInTheirColours) {
   AddPaper();
   AddSection(1, "read_sentence", {{"wait", 3}});
   AddSection(2, "read_sentence", {{"wait", 3}});
-  HistoryScoreRow row;
-  row.PaperID = 1;
-  row.SecID = 1;
-  row.ItemID = 11;
-  row.Score = 4;
-  row.MaxScore = 5;
-  row.WordList = "good\x01" "4.5\x02morning\x01" "2.0";  // the engine's words, lower case
-  CHistoryScoreTable::saveItemRow(row);
-  row.SecID = 2;
-  row.ItemID = 21;
-  row.WordList = "";
-  CHistoryScoreTable::saveItemRow(row);
-  ASSERT_EQ(Exec("insert into word(PaperID, SecID, ItemID, Content) values(1, 1, 11, 'Good morning.')"), 1);
+  AddSection(3);
+  AddItem(3, 1, "read_sentence", {{"view.html", 0, "a.html"}, {"wait", 3}});
+  AddItem(3, 2, "read_sentence", {{"view.html", 0, "b.html"}, {"wait", 3}});
+  StoreSentenceScore(1, 11, "good\x01" "4.5\x02morning\x01" "2.0");  // the engine's words, lower case
+  StoreSentenceScore(2, 21, "");
+  StoreSentenceScore(3, 31, "first\x01" "4.0");
+  StoreSentenceScore(3, 32, "second\x01" "1.0");
+  ASSERT_EQ(Exec("insert into word(PaperID, SecID, ItemID, Content) values(1, 1, 11, 'Good morning.'), "
+                 "(1, 3, 31, 'first'), (1, 3, 32, 'second')"),
+            3);
   ASSERT_NE(OpenExam([](TestExamWnd& w) { w.SetReviewOnOpen(true); }), nullptr);
   harness_->Advance(250, 100);
   Pump();
-  auto has = [this](const std::string& prefix) {
-    for (const std::string& s : wnd_->scripts)
-      if (s.rfind(prefix, 0) == 0) return s;
-    return std::string();
-  };
+  auto has = [this](const std::string& prefix) { return FirstScript(prefix); };
   const std::string phrase = has("showPhrase_2(");
   ASSERT_FALSE(phrase.empty()) << "the sentence's words are not coloured";
   EXPECT_NE(phrase.find("Good\\u0001"), std::string::npos) << phrase;
   EXPECT_NE(phrase.find("\\u000190\\u0001100"), std::string::npos) << "4.5 of 5 is 90 %: " << phrase;
   EXPECT_NE(phrase.find("\\u000140\\u0001100"), std::string::npos) << "2.0 of 5 is 40 %: " << phrase;
   EXPECT_EQ(has("showEssay_2("), "");
-  wnd_->scripts.clear();
-  DuiLib::TNotifyUI click;
-  click.sType = DUI_MSGTYPE_ITEMCLICK;
-  click.pSender = C("TreeChild_2");
-  wnd_->Notify(click);
-  harness_->Advance(250, 100);
-  Pump();
+  auto review = [this](int section) {
+    wnd_->scripts.clear();
+    DuiLib::TNotifyUI click;
+    click.sType = DUI_MSGTYPE_ITEMCLICK;
+    click.pSender = C(("TreeChild_" + std::to_string(section)).c_str());
+    wnd_->Notify(click);
+    harness_->Advance(250, 100);
+    Pump();
+  };
+  review(2);
   EXPECT_FALSE(has("showScore(").empty());
   EXPECT_EQ(has("showPhrase_2("), "");
-}
-
-// A section of two sentences rests, once played, on its last sentence's page: the words coloured
-// are that sentence's, not the first one's.
-TEST_F(ExamItemTest, ASectionOfSentencesColoursTheSentenceItsPageShows) {
-  AddPaper();
-  AddSection(1);
-  AddItem(1, 1, "read_sentence", {{"view.html", 0, "a.html"}, {"wait", 3}});
-  AddItem(1, 2, "read_sentence", {{"view.html", 0, "b.html"}, {"wait", 3}});
-  for (int item : {11, 12}) {
-    HistoryScoreRow row;
-    row.PaperID = 1;
-    row.SecID = 1;
-    row.ItemID = item;
-    row.Score = 4;
-    row.MaxScore = 5;
-    row.WordList = item == 11 ? "first\x01" "4.0" : "second\x01" "1.0";
-    CHistoryScoreTable::saveItemRow(row);
-  }
-  ASSERT_EQ(Exec("insert into word(PaperID, SecID, ItemID, Content) values(1, 1, 11, 'first'), (1, 1, 12, 'second')"), 2);
-  ASSERT_NE(OpenExam([](TestExamWnd& w) { w.SetReviewOnOpen(true); }), nullptr);
-  wnd_->Steps(1)->SeekLast();  // as a section played to its end
-  wnd_->scripts.clear();
-  DuiLib::TNotifyUI click;
-  click.sType = DUI_MSGTYPE_ITEMCLICK;
-  click.pSender = C("TreeChild_1");
-  wnd_->Notify(click);
-  harness_->Advance(250, 100);
-  Pump();
-  std::string phrase;
-  for (const std::string& s : wnd_->scripts)
-    if (s.rfind("showPhrase_2(", 0) == 0) phrase = s;
-  EXPECT_NE(phrase.find("second\\u0001"), std::string::npos) << phrase;
-  EXPECT_EQ(phrase.find("first"), std::string::npos) << phrase;
+  wnd_->Steps(3)->SeekLast();  // as a section played to its end
+  review(3);
+  EXPECT_NE(has("showPhrase_2(").find("second\\u0001"), std::string::npos) << has("showPhrase_2(");
+  EXPECT_EQ(has("showPhrase_2(").find("first"), std::string::npos) << has("showPhrase_2(");
 }
 
 // A version-2 passage section: its first item is the page's main item and its answer is stored

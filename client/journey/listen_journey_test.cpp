@@ -24,10 +24,7 @@ class ListenJourney : public StudentJourney {
   std::string Microphone() const override { return std::string(VEK_DEMO_DIR) + "/mic/demo.list"; }
   std::string Paper() const { return "(select PaperID from Paper where Publish_no = '5201')"; }
   int Scored() const { return SqlInt("select count(*) from HistoryScore where PaperID = " + Paper()); }
-  static bool Shown(const Report& r, const char* name) {
-    const Control* c = r.Find(name, kListen);
-    return c != nullptr && !c->Empty();
-  }
+  static bool Shown(const Report& r, const char* name) { return ShownIn(r, name, kListen); }
 };
 
 TEST_F(ListenJourney, AUnitsListeningPaperIsAnsweredScoredAndShown) {

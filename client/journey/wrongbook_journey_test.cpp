@@ -20,10 +20,7 @@ class WrongbookJourney : public StudentJourney {
   WrongbookJourney() { name_ = "wrongbook"; }
   // The demo microphone as scripts/run.sh gives it: a correction hears the reading of its item.
   std::string Microphone() const override { return std::string(VEK_DEMO_DIR) + "/mic/demo.list"; }
-  static bool Shown(const Report& r, const char* name) {
-    const Control* c = r.Find(name, kListen);
-    return c != nullptr && !c->Empty();
-  }
+  static bool Shown(const Report& r, const char* name) { return ShownIn(r, name, kListen); }
 };
 
 TEST_F(WrongbookJourney, TheWrongbookTabListsTheMistakesAndTheSkillAdvanceTabOpens) {

@@ -39,6 +39,12 @@ class StudentJourney : public Journey {
  protected:
   std::string Name() const override { return name_; }
 
+  // A control of the frame's class that shows (reported with a size).
+  static bool ShownIn(const Report& r, const std::string& name, const std::string& frameClass) {
+    const Control* c = r.Find(name, frameClass);
+    return c != nullptr && !c->Empty();
+  }
+
   std::string Microphone() const override { return std::string(VEK_DEMO_DIR) + "/mic/" + paper_ + ".list"; }
 
   // Start, the school's announcement, the login window, sign-in, the main window with the catalogue.
