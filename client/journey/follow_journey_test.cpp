@@ -400,7 +400,10 @@ TEST_F(FollowHomeworkJourney, ASentenceHomeworkIsReadSubmittedThenRedoneWithoutA
   });
 }
 
-TEST_F(FollowHomeworkJourney, TheHomeworksPracticePageCountsDownThenReadsTheTextToItsResultPage) {
+// A journey of its own (CTest journey_FollowHomeworkPracticeJourney).
+class FollowHomeworkPracticeJourney : public FollowHomeworkJourney {};
+
+TEST_F(FollowHomeworkPracticeJourney, TheHomeworksPracticePageCountsDownThenReadsTheTextToItsResultPage) {
   // The student looks at the follow-reading column first, then does the homework: the study
   // page's 逐句跟读 opens the practice page of the homework's text in its place, its count-down
   // first, then the text read sentence by sentence to its result page.
