@@ -158,28 +158,35 @@ TEST_F(DemoScoringRoad, TheItemsMarkTypesAnswerTheStudent) {
   EXPECT_NE(Ask("m/set/mark-type", R"({"sn":"test","set_id":"6101","token":"nobody"})").first, 0);
 }
 
-// The essay result page shows the mark of its attempt: the page asks the service for it.
+// The essay result page shows the mark of its attempt, the mark the poll gave for its text: the
+// page asks the service for it.
 TEST_F(DemoScoringRoad, TheEssayResultPageGetsTheMarkOfItsAttempt) {
-  ASSERT_FALSE(data_.essayMarks.empty());
-  const auto& [essay, mark] = *data_.essayMarks.begin();
+  ASSERT_FALSE(data_.essayRubrics.empty());
+  const std::string essay = data_.essayRubrics.begin()->first;
   auto [code, body] = Ask("m/composition/recognize", R"({"composition_id":")" + essay + R"(","token":")" + token_ + R"("})");
   ASSERT_EQ(code, 0);
   const std::string seq = cJSON_GetObjectItem(body.get(), "seq_id")->valuestring;
   httplib::Client client("127.0.0.1", server_.Port());
-  auto result = [&](const std::string& id) {
-    auto res = client.Get(("/zw/result?seq_id=" + id).c_str());
+  auto get = [&](const std::string& path) {
+    auto res = client.Get(path.c_str());
     return Json(cJSON_Parse(res ? res->body.c_str() : ""), &cJSON_Delete);
   };
-  EXPECT_EQ(cJSON_GetObjectItem(result(seq).get(), "code")->valueint, -1) << "not marked yet";
-  ASSERT_EQ(Ask("m/composition/mark", R"({"sequence_id":")" + seq + R"(","composition_id":")" + essay + R"(","token":")" +
+  EXPECT_EQ(cJSON_GetObjectItem(get("/zw/result?seq_id=" + seq).get(), "code")->valueint, -1) << "not marked yet";
+  ASSERT_EQ(Ask("m/composition/mark", R"({"sequence_id":")" + seq + R"(","composition_id":")" + essay +
+                                          R"(","text":"<P>My best friend is Tom. We play football together.</P>","token":")" +
                                           token_ + R"("})")
                 .first,
             0);
-  const Json marked = result(seq);
+  const Json poll = get("/score?seq_id=" + seq);
+  ASSERT_EQ(cJSON_GetObjectItem(poll.get(), "code")->valueint, 0);
+  const double point = cJSON_GetObjectItem(poll.get(), "score")->valuedouble;
+  EXPECT_GT(point, 0);
+  EXPECT_LT(point, data_.essayRubrics.begin()->second.totalPoint) << "ten words of the eighty asked";
+  const Json marked = get("/zw/result?seq_id=" + seq);
   EXPECT_EQ(cJSON_GetObjectItem(marked.get(), "code")->valueint, 0);
-  EXPECT_DOUBLE_EQ(cJSON_GetObjectItem(marked.get(), "point")->valuedouble, mark.point);
-  EXPECT_DOUBLE_EQ(cJSON_GetObjectItem(marked.get(), "total")->valuedouble, mark.total);
-  EXPECT_EQ(cJSON_GetObjectItem(result("nobody").get(), "code")->valueint, -1);
+  EXPECT_DOUBLE_EQ(cJSON_GetObjectItem(marked.get(), "point")->valuedouble, point);
+  EXPECT_DOUBLE_EQ(cJSON_GetObjectItem(marked.get(), "total")->valuedouble, data_.essayRubrics.begin()->second.totalPoint);
+  EXPECT_EQ(cJSON_GetObjectItem(get("/zw/result?seq_id=nobody").get(), "code")->valueint, -1);
   // The page itself is the school's, and asks for that mark.
   auto page = client.Get("/zw/pc-result.html");
   ASSERT_TRUE(page);
