@@ -360,9 +360,8 @@ void DemoSchool::ServeOwnHosts() {
   server_.AddRoute("GET", "/system/announcement.txt", [](const Request&) { return Reply::Json(200, "{}"); });
   // The log collector takes every report.
   server_.AddRoute("POST", "/log_collector", [](const Request&) { return Reply::Json(200, "{}"); });
-  // The predicted-score service: no prediction yet (the demo students have too few answers).
-  server_.AddRoute("POST", "/point-service/account/trail",
-                   [](const Request&) { return Reply::Json(200, "{\"code\":0,\"data\":[]}"); });
+  // The predicted-score service: a prediction once the student has finished a mock test.
+  server_.AddRoute("POST", "/point-service/account/trail", [this](const Request& r) { return PredictScore(r); });
 }
 
 std::string DemoSchool::InstallationSettings() const {
@@ -644,6 +643,22 @@ bool DemoSchool::SetProgressOf(const std::string& token, const std::string& setI
   return true;
 }
 
+bool DemoSchool::WordUnitProgress(int unit, double* complete, double* average) const {
+  int words = 0, practised = 0;
+  double points = 0;
+  for (const FakeWord& w : words_->Words()) {
+    if (w.unit != unit) continue;
+    ++words;
+    if (w.point <= 0 && w.grasp == 0) continue;
+    ++practised;
+    points += w.point;
+  }
+  if (words == 0) return false;
+  *complete = practised * 100.0 / words;
+  *average = practised > 0 ? points / practised : 0;
+  return true;
+}
+
 int DemoSchool::CompletedSets(const std::string& token, const std::string& column) const {
   Json sets(cJSON_Parse(data_.setsJson.c_str()), &cJSON_Delete);
   const cJSON* rows = cJSON_GetObjectItemCaseSensitive(sets.get(), "data");
@@ -672,11 +687,16 @@ bool DemoSchool::FillModuleProgress(const std::string& token, cJSON* module, dou
   int sets = 0, done = 0;
   double completeSum = 0, averageSum = 0;
   const cJSON* infos = cJSON_GetObjectItemCaseSensitive(module, "module_set_infos");
+  // A word module's sets are word units: their progress is the words practised.
+  const bool words = Text(module, "module_id") == "127";
   for (const cJSON* info = cJSON_IsArray(infos) ? infos->child : nullptr; info != nullptr; info = info->next) {
     const cJSON* ids = cJSON_GetObjectItemCaseSensitive(info, "set_ids");
     for (const cJSON* id = cJSON_IsArray(ids) ? ids->child : nullptr; id != nullptr; id = id->next) {
       double c = 0, a = 0;
-      if (!cJSON_IsString(id) || !SetProgressOf(token, id->valuestring, &c, &a)) continue;
+      if (!cJSON_IsString(id)) continue;
+      if (words ? !WordUnitProgress(std::atoi(id->valuestring), &c, &a) : !SetProgressOf(token, id->valuestring, &c, &a)) {
+        continue;
+      }
       ++sets;
       done += c >= 100 ? 1 : 0;
       completeSum += c;

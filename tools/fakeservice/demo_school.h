@@ -62,8 +62,8 @@
 //
 // Its own hosts: the content network's urgent announcement file ("/system/announcement.txt",
 // none), the log collector ("/log_collector") and the predicted-score service
-// ("/point-service/account/trail", no prediction), named by InstallationSettings() and the
-// configuration package.
+// ("/point-service/account/trail": the mean rate of the mock tests the student finished, none
+// before the first), named by InstallationSettings() and the configuration package.
 //
 // The modules' services: the word routes over the service's word set (word_routes.h, the words'
 // sounds among the files), the online file scoring ("audio/mark" and its poll GET "/point",
@@ -203,6 +203,10 @@ class DemoSchool {
   void StartScoring();
   // The school's own content network, log collector and predicted-score service.
   void ServeOwnHosts();
+  // The predicted score of a student (the form's "token", for its account "id"): the mean rate
+  // (percent) of the mock tests (the study centre's mock-test column "1") the student has
+  // answered whole; none ("data" empty: too little practice) before the first.
+  Reply PredictScore(const Request& request);
   void MakeConfigPackage();
   ServiceReply Login(const ServiceCall& call);
   ServiceReply SetList(const ServiceCall& call);
@@ -228,6 +232,9 @@ class DemoSchool {
   ServiceReply UnitInfo(const ServiceCall& call);
   // False for a module none of whose sets has a basis (left as it is).
   bool FillModuleProgress(const std::string& token, cJSON* module, double* complete, double* average) const;
+  // A word unit's completion (its words practised: reported or grasped, percent) and their mean
+  // point; false for a unit without words.
+  bool WordUnitProgress(int unit, double* complete, double* average) const;
   // A set's completion and average in percent of its basis; false for a set without one.
   bool SetProgressOf(const std::string& token, const std::string& setId, double* complete, double* average) const;
   ServiceReply MistakeCheck(const ServiceCall& call);

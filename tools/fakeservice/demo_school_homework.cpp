@@ -1,10 +1,13 @@
 // The demo school's homework as each student has it: a paper homework's answers giving its
 // progress and its end, the hand-in, the time used, the information route and the list each
-// student is shown; and what a student has worked on (the sets listed without "new").
+// student is shown; what a student has worked on (the sets listed without "new"); and the
+// predicted score of the mock tests the student finished.
 #include <cjson/cJSON.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <map>
 
 #include "tools/fakeservice/demo_school.h"
 #include "tools/fakeservice/demo_school_json.h"
@@ -239,6 +242,43 @@ bool DemoSchool::WorkedOn(const std::string& token, const std::string& setId) co
     if (demo_school::Text(l, "ppt_id") == setId) return true;
   }
   return false;
+}
+
+Reply DemoSchool::PredictScore(const Request& request) {
+  // The form: "id=...&resource_id=...&token=..." (the values URL-encoded; the demo's are plain).
+  std::map<std::string, std::string> form;
+  for (size_t at = 0; at <= request.body.size();) {
+    const size_t end = std::min(request.body.find('&', at), request.body.size());
+    const std::string pair = request.body.substr(at, end - at);
+    const size_t eq = pair.find('=');
+    if (eq != std::string::npos) form[pair.substr(0, eq)] = pair.substr(eq + 1);
+    at = end + 1;
+  }
+  const bool known = std::any_of(data_.students.begin(), data_.students.end(),
+                                 [&](const DemoStudent& s) { return s.token == form["token"]; });
+  demo_school::Json sets(cJSON_Parse(data_.setsJson.c_str()), &cJSON_Delete);
+  const cJSON* rows = cJSON_GetObjectItemCaseSensitive(sets.get(), "data");
+  double sum = 0;
+  int finished = 0;
+  for (const cJSON* row = cJSON_IsArray(rows) ? rows->child : nullptr; known && row != nullptr; row = row->next) {
+    double complete = 0, average = 0;
+    if (demo_school::Text(row, "type") != "1" || !SetProgressOf(form["token"], demo_school::Text(row, "id"), &complete, &average) ||
+        complete < 100) {
+      continue;
+    }
+    sum += average;
+    ++finished;
+  }
+  demo_school::Json reply(cJSON_CreateObject(), &cJSON_Delete);
+  cJSON_AddNumberToObject(reply.get(), "code", 0);
+  cJSON* data = cJSON_AddArrayToObject(reply.get(), "data");
+  if (finished > 0) {
+    cJSON* prediction = cJSON_CreateObject();
+    cJSON_AddStringToObject(prediction, "account_id", form["id"].c_str());
+    cJSON_AddNumberToObject(prediction, "predict_score", std::round(sum / finished * 10) / 10);
+    cJSON_AddItemToArray(data, prediction);
+  }
+  return Reply::Json(200, demo_school::Print(reply.get()));
 }
 
 }  // namespace fake

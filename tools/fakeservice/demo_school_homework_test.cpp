@@ -47,8 +47,10 @@ class DemoSchoolMemoryTest : public ::testing::Test {
     data.homework.push_back({1, "composition", R"({"id":"7002","status":0,"composition_id":"8101","total_point":100})"});
     data.homeworkBasis["7001"] = {"5101", 3, 5, 15};
     data.homeworkBasis["7003"] = {"6101", 2, 5, 100};
-    data.setsJson = R"({"data":[{"id":"5201","type":"5","new":1},{"id":"5202","type":"5","new":1}],)"
-                    R"("composition_data":[{"id":"8101","new":1}]})";
+    data.setsJson = R"({"data":[{"id":"5201","type":"5","new":1},{"id":"5202","type":"5","new":1},)"
+                    R"({"id":"5001","type":"1"},{"id":"5002","type":"1"}],"composition_data":[{"id":"8101","new":1}]})";
+    data.setProgress["5001"] = {2, 10};
+    data.setProgress["5002"] = {1, 5};
     data.essayRubrics["8101"] = {100, 10, {"friend", "school"}};
     // The marking's dictionary: a pronunciation dictionary's lines.
     data.essayDictionary = ::testing::TempDir() + "/demo_essay_words.txt";
@@ -207,6 +209,25 @@ TEST_F(DemoSchoolMemoryTest, WhatAStudentWorkedOnIsNoLongerNew) {
                          R"("record_system":"4","content":"[{\"ppt_id\":\"5202\",\"count\":0,\"complete\":50}]"})");
   EXPECT_EQ(news("tok-1"), "5201=0 5202=0 8101=1 ");
   EXPECT_EQ(news("tok-2"), "5201=1 5202=1 8101=1 ");
+}
+
+// The predicted score: none before a mock test is finished, then the mean rate of those finished.
+TEST_F(DemoSchoolMemoryTest, ThePredictionIsTheFinishedMockTestsMeanRate) {
+  httplib::Client client("127.0.0.1", server_.Port());
+  auto predict = [&](const char* token) {
+    auto res = client.Post("/point-service/account/trail", std::string("id=1001&resource_id=2001&token=") + token,
+                           "application/x-www-form-urlencoded");
+    return Printed(Parsed(res ? res->body : "").get());
+  };
+  EXPECT_EQ(predict("tok-1"), R"({"code":0,"data":[]})");
+  Answer("tok-1", "0", "5001", "a", "4");
+  EXPECT_EQ(predict("tok-1"), R"({"code":0,"data":[]})") << "half a mock test";
+  Answer("tok-1", "0", "5001", "b", "5");
+  EXPECT_EQ(predict("tok-1"), R"({"code":0,"data":[{"account_id":"1001","predict_score":90}]})");
+  Answer("tok-1", "0", "5002", "a", "3.5");
+  EXPECT_EQ(predict("tok-1"), R"({"code":0,"data":[{"account_id":"1001","predict_score":80}]})");
+  EXPECT_EQ(predict("tok-2"), R"({"code":0,"data":[]})");
+  EXPECT_EQ(predict("nobody"), R"({"code":0,"data":[]})");
 }
 
 // The rubric: length against the asked length, spelling against the dictionary, key words.
