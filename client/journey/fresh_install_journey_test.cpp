@@ -157,6 +157,12 @@ class FreshInstallJourney : public StudentJourney {
           answers * 25000 + 60000, &r);
       ASSERT_TRUE(shown) << "no scores after the mock test:\n" << r.Texts() << LogTail(30);
       if (lastAnswer >= 0) Figure("mock_answer_end_to_score_shown", MsSince(start) - lastAnswer);
+      // Of that wait, the school's: its last part's arrival to its result sent, the engine's finish.
+      double afterEnd = 0, finish = 0;
+      if (school_->LastStreamWait(&afterEnd, &finish)) {
+        Figure("mock_stream_result_after_last_part", static_cast<long long>(afterEnd));
+        Figure("mock_stream_engine_finish", static_cast<long long>(finish));
+      }
       std::printf("[journey %s] mock test of %s: %s, %lld ms after its last answer\n", Name().c_str(), paper.c_str(),
                   r.Find("PrevScore", kExam)->text.c_str(), lastAnswer >= 0 ? MsSince(start) - lastAnswer : -1);
       EXPECT_EQ(Stored(paper, false), answers) << SqlRows("select ItemID, Score, MaxScore from HistoryScore");

@@ -414,6 +414,14 @@ void DemoSchool::AddConfigIni(const std::string& text) {
 
 int DemoSchool::StreamsScored() const { return stream_ ? stream_->Scored() : 0; }
 
+bool DemoSchool::LastStreamWait(double* afterEnd, double* finish) const {
+  if (!stream_ || stream_->Scored() == 0) return false;
+  const DemoStreamScoring::Wait wait = stream_->LastWait();
+  *afterEnd = wait.afterEnd;
+  *finish = wait.finish;
+  return true;
+}
+
 std::string DemoSchool::ConfigUrl() const {
   std::lock_guard<std::mutex> lock(configLock_);
   return configUrl_;

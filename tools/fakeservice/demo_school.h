@@ -189,6 +189,9 @@ class DemoSchool {
   DemoStreamScoring* StreamScoring() { return stream_.get(); }
   // The answers its stream scoring scored so far.
   int StreamsScored() const;
+  // The last scored stream's wait after its last part: to its result sent and, of it, the
+  // engine's finish (ms); false without a stream scored.
+  bool LastStreamWait(double* afterEnd, double* finish) const;
   DemoEngine* Engine() { return engine_.get(); }
   // The mark of an essay attempt by its sequence id; false while it is not marked.
   bool EssayMarkOf(const std::string& seqId, EssayMarkResult* mark) const;

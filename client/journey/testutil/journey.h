@@ -912,6 +912,7 @@ class Journey : public ::testing::Test {
     ASSERT_TRUE(TypeInto("phone", "NorvLoginWnd", phone));
     ASSERT_TRUE(TypeInto("password", "NorvLoginWnd", password));
     ASSERT_TRUE(Click("login", "NorvLoginWnd"));
+    loginPressed_ = Clock::now();
   }
 
   testutil::ScratchDir dirHolder_{"/tmp/vek-journey-XXXXXX"};
@@ -926,6 +927,7 @@ class Journey : public ::testing::Test {
   std::unique_ptr<fake::StatsEndpoint> stats_;
   Client client_;
   Clock::time_point started_;
+  Clock::time_point loginPressed_;  // the last sign-in's press
   bool firstWindowTimed_ = false;  // the client's first window of this start has been timed
   std::mutex trafficLock_;
   std::vector<std::string> traffic_;
