@@ -63,6 +63,7 @@ void Controls(CControlUI* c, int depth, POINT origin, std::string& out) {
   if (c->IsFocused()) flags += 'f';
   Field(out, flags.empty() ? "-" : flags);
   Field(out, c->GetText());
+  Field(out, c->GetBkImage());
   out += '\n';
   if (auto* box = static_cast<CContainerUI*>(c->GetInterface("IContainer"))) {
     for (int i = 0; i < box->GetCount(); ++i) Controls(box->GetItemAt(i), depth + 1, origin, out);

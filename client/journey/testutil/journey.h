@@ -68,6 +68,7 @@ inline void Figure(const std::string& name, long long ms) {
 struct Control {
   int depth = 0;
   std::string cls, name, flags, text;
+  std::string image;  // its background picture
   RECT rc{};
   bool Disabled() const { return flags.find('d') != std::string::npos; }
   bool Selected() const { return flags.find('s') != std::string::npos; }
@@ -188,6 +189,7 @@ inline Report ParseReport(const std::string& text) {
       c.rc = rect(4);
       c.flags = f[8];
       c.text = Unescape(f[9]);
+      if (f.size() >= 11) c.image = Unescape(f[10]);
       report.frames.back().controls.push_back(c);
     }
   }
