@@ -122,6 +122,7 @@ std::string KitReport(int* frames) {
     Numbers(out, box.textRect);
     Field(out, "-");
     Field(out, box.text);
+    Field(out, "");
     out += '\n';
     for (const win::MessageBoxView::Button& b : box.buttons) {
       const char* name = b.answer == IDOK ? "ok" : b.answer == IDCANCEL ? "cancel" : b.answer == IDYES ? "yes" : "no";
@@ -131,6 +132,7 @@ std::string KitReport(int* frames) {
       Numbers(out, b.rect);
       Field(out, "-");
       Field(out, b.label);
+      Field(out, "");
       out += '\n';
     }
     ++count;

@@ -224,6 +224,7 @@ EngineScore DemoEngine::Evaluation::Finish() {
   Api& a = *engine_.api_;
   const HPXEINST h = instance_;
   int code = code_;
+  std::lock_guard<std::mutex> finishing(engine_.finishLock_);
   if (code == 0) {
     std::lock_guard<std::mutex> g(engine_.lock_);
     code = a.finish(h, nullptr);

@@ -6,7 +6,8 @@
 // (and region) and paper, given the recording's samples as they come (the engine's chain works on
 // them meanwhile) and finished: the evaluation's end awaited, then the score, the speech exception
 // and the result XML read. Score() does it with a whole recording, as the engine host scores a
-// file. Evaluations may overlap; their engine calls take turns.
+// file. Evaluations may overlap while they take their samples (their engine calls take turns);
+// their finishes, which run the chain's passes over the whole recording, one at a time.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -82,7 +83,8 @@ class DemoEngine {
  private:
   struct Api;
   void Load(const std::string& engineHome);
-  std::mutex lock_;  // one engine call at a time
+  std::mutex lock_;        // one engine call at a time
+  std::mutex finishLock_;  // one evaluation's finish at a time (taken before lock_)
   mutable std::mutex stateLock_;
   std::condition_variable loadedChanged_;
   bool loading_ = true;
