@@ -667,14 +667,18 @@ bool DemoSchool::WordUnitProgress(int unit, double* complete, double* average) c
   return true;
 }
 
-int DemoSchool::CompletedSets(const std::string& token, const std::string& column) const {
+int DemoSchool::CompletedSets(const std::string& token, const std::string& column, double* average) const {
   Json sets(cJSON_Parse(data_.setsJson.c_str()), &cJSON_Delete);
   const cJSON* rows = cJSON_GetObjectItemCaseSensitive(sets.get(), "data");
   int complete = 0;
+  double sum = 0;
   for (const cJSON* row = cJSON_IsArray(rows) ? rows->child : nullptr; row != nullptr; row = row->next) {
-    double done = 0, average = 0;
-    if (Text(row, "type") == column && SetProgressOf(token, Text(row, "id"), &done, &average) && done >= 100) ++complete;
+    double done = 0, rate = 0;
+    if (Text(row, "type") != column || !SetProgressOf(token, Text(row, "id"), &done, &rate) || done < 100) continue;
+    ++complete;
+    sum += rate;
   }
+  if (average != nullptr) *average = complete > 0 ? sum / complete : 0;
   return complete;
 }
 
@@ -685,8 +689,13 @@ ServiceReply DemoSchool::StudyColumns(const ServiceCall& call) {
   Json body(cJSON_Parse(reply.body->c_str()), &cJSON_Delete);
   cJSON* columns = cJSON_GetObjectItemCaseSensitive(body.get(), "data");
   for (cJSON* c = cJSON_IsArray(columns) ? columns->child : nullptr; c != nullptr; c = c->next) {
-    const int complete = CompletedSets(student->token, Text(c, "column_id"));
+    double average = 0;
+    const int complete = CompletedSets(student->token, Text(c, "column_id"), &average);
     cJSON_ReplaceItemInObjectCaseSensitive(c, "column_set_complete_count", cJSON_CreateNumber(complete));
+    if (complete > 0) {
+      cJSON_DeleteItemFromObjectCaseSensitive(c, "column_score_average");
+      cJSON_AddNumberToObject(c, "column_score_average", static_cast<int>(average));
+    }
   }
   return ServiceReply::Ok(Print(body.get()));
 }

@@ -225,9 +225,10 @@ class DemoSchool {
   ServiceReply Serve(const std::string& route, const ServiceCall& call);
   ServiceReply Keyed(const std::string& route, const ServiceCall& call);
   // "g/set/column-v2": the sections as school.json has them, each counting the sets of its column
-  // (the set rows of that type) whose every item the student has answered.
+  // (the set rows of that type) whose every item the student has answered, with their mean rate.
   ServiceReply StudyColumns(const ServiceCall& call);
-  int CompletedSets(const std::string& token, const std::string& column) const;
+  // The sets of a column the student has answered whole, and their mean rate (percent).
+  int CompletedSets(const std::string& token, const std::string& column, double* average = nullptr) const;
   // "g/set/module-list", "g/set/unit-info": the textbook unit's modules and the unit as school.json
   // has them, with the student's completion and average (percent) over the sets (and modules) that
   // have a basis.

@@ -256,26 +256,15 @@ Reply DemoSchool::PredictScore(const Request& request) {
   }
   const bool known = std::any_of(data_.students.begin(), data_.students.end(),
                                  [&](const DemoStudent& s) { return s.token == form["token"]; });
-  demo_school::Json sets(cJSON_Parse(data_.setsJson.c_str()), &cJSON_Delete);
-  const cJSON* rows = cJSON_GetObjectItemCaseSensitive(sets.get(), "data");
-  double sum = 0;
-  int finished = 0;
-  for (const cJSON* row = cJSON_IsArray(rows) ? rows->child : nullptr; known && row != nullptr; row = row->next) {
-    double complete = 0, average = 0;
-    if (demo_school::Text(row, "type") != "1" || !SetProgressOf(form["token"], demo_school::Text(row, "id"), &complete, &average) ||
-        complete < 100) {
-      continue;
-    }
-    sum += average;
-    ++finished;
-  }
+  double average = 0;
+  const int finished = known ? CompletedSets(form["token"], "1", &average) : 0;
   demo_school::Json reply(cJSON_CreateObject(), &cJSON_Delete);
   cJSON_AddNumberToObject(reply.get(), "code", 0);
   cJSON* data = cJSON_AddArrayToObject(reply.get(), "data");
   if (finished > 0) {
     cJSON* prediction = cJSON_CreateObject();
     cJSON_AddStringToObject(prediction, "account_id", form["id"].c_str());
-    cJSON_AddNumberToObject(prediction, "predict_score", std::round(sum / finished * 10) / 10);
+    cJSON_AddNumberToObject(prediction, "predict_score", std::round(average * 10) / 10);
     cJSON_AddItemToArray(data, prediction);
   }
   return Reply::Json(200, demo_school::Print(reply.get()));

@@ -164,6 +164,12 @@ TEST(DemoSetProgressTest, TheSectionsCountTheStudentsCompletedSets) {
   answer("tok-1", "5002", "a");
   EXPECT_EQ(complete("tok-1"), 2);
   EXPECT_EQ(complete("tok-2"), 0) << "another student's answers";
+  // The column's stars: the completed sets' mean rate (8 of 10, 4 of 5).
+  Json body = ask("g/set/column-v2", R"({"token":"tok-1","tag_id":"1"})");
+  const cJSON* column = cJSON_GetArrayItem(cJSON_GetObjectItem(body.get(), "data"), 0);
+  const cJSON* average = cJSON_GetObjectItem(column, "column_score_average");
+  ASSERT_TRUE(cJSON_IsNumber(average)) << "no stars' rate";
+  EXPECT_EQ(average->valueint, 80);
 }
 
 // The textbook unit's modules ("g/set/module-list") and the unit ("g/set/unit-info") report the
