@@ -180,6 +180,10 @@ int EssayTbl::UpdateSeqID(const CString& essayId, const CString& seqId) {
   return CBaseOpr::execSql(Sql("update essay set SeqID=%Q where EssayID=%Q", seqId, essayId).c_str());
 }
 
+int EssayTbl::UpdateNew(const CString& essayId, int isNew) {
+  return CBaseOpr::execSql(Sql("update essay set IsNew=%d where EssayID=%Q", isNew, essayId).c_str());
+}
+
 int EssayTbl::SaveEssayChild(const EssayRow& child) {
   return CBaseOpr::execSql(Sql("replace into EssayChild values(%Q, %Q)", child.EssayID, child.Desc).c_str());
 }

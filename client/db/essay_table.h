@@ -100,6 +100,8 @@ class EssayTbl {
   static int UpdateDraft(const CString& essayId, const CString& draft);
   static int UpdatePoint(const CString& essayId, float avgPoint, float point);
   static int UpdateSeqID(const CString& essayId, const CString& seqId);
+  // The essay's new mark (IsNew) as the service lists it now; changed rows.
+  static int UpdateNew(const CString& essayId, int isNew);
   // "replace into EssayChild" with the sub-topic's EssayID and Desc; changed rows.
   static int SaveEssayChild(const EssayRow& child);
   // Deletes every row of essay and Essay_HW (EssayChild and Essay_Write stay). 0.

@@ -7,6 +7,8 @@
 // own service.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "client/journey/testutil/student_journey.h"
 
 namespace journey {
@@ -44,6 +46,16 @@ class EssayJourney : public StudentJourney {
     ASSERT_TRUE(WaitFor([&](const Report&) { return !school_->Service().Calls("m/composition/mark").empty(); }, 30000, &r))
         << "the essay was not marked:\n" << r.Texts();
   }
+  // The school's mark of the first attempt, as it marked the text (its rubric: a short essay gets
+  // a share of the full marks).
+  double SchoolMark() {
+    fake::EssayMarkResult mark;
+    EXPECT_TRUE(school_->EssayMarkOf("demo-essay-1", &mark)) << "the school marked no attempt";
+    EXPECT_FALSE(mark.mismatch) << mark.message;
+    EXPECT_GT(mark.point, 0);
+    EXPECT_LT(mark.point, mark.total) << "a short essay of the eighty words asked";
+    return mark.point;
+  }
   // The service's traffic holds a request that begins so.
   bool Traffic(const std::string& request) {
     std::lock_guard<std::mutex> lock(trafficLock_);
@@ -52,6 +64,8 @@ class EssayJourney : public StudentJourney {
     }
     return false;
   }
+
+  double mark_ = 0;  // the school's mark of the essay
 };
 
 TEST_F(EssayJourney, AnEssayIsWrittenOnItsSecondTopicSubmittedAndMarked) {
@@ -105,9 +119,11 @@ TEST_F(EssayJourney, AnEssayIsWrittenOnItsSecondTopicSubmittedAndMarked) {
     // The mark stored, the window turned to its result page, loaded from the school's web site
     // with the attempt's sequence id.
     ASSERT_TRUE(WaitFor([&](const Report&) {
-      return SqlInt("select count(*) from essay where EssayID = '8102' and Point > 84.9") == 1 &&
+      return SqlInt("select count(*) from essay where EssayID = '8102' and Point > 0") == 1 &&
              Traffic("GET /zw/pc-result.html");
     }, 60000, &r)) << "no mark shown:\n" << r.Texts() << SqlRows("select EssayID, Point, SeqID from essay");
+    mark_ = SchoolMark();
+    EXPECT_EQ(std::atof(Sql("select Point from essay where EssayID = '8102'").c_str()), mark_);
     EXPECT_FALSE(r.Has("InfoFrame")) << r.Texts();
     EXPECT_TRUE(Traffic("GET /score")) << "the mark was not polled";
     // The result page shows the attempt's mark, which it asks the school for.
@@ -119,8 +135,9 @@ TEST_F(EssayJourney, AnEssayIsWrittenOnItsSecondTopicSubmittedAndMarked) {
   Step("list-mark", [&] {
     ASSERT_TRUE(Click("btnClose", kEssay));
     Report r;
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has(kEssay) && rep.ShowsText("85分 / 100分"); }, 40000, &r))
-        << "the list shows no mark:\n" << r.Texts();
+    const std::string shown = std::to_string(static_cast<int>(mark_)) + "分 / 100分";
+    ASSERT_TRUE(WaitFor([&](const Report& rep) { return !rep.Has(kEssay) && rep.ShowsText(shown); }, 40000, &r))
+        << "the list shows no mark " << shown << ":\n" << r.Texts();
     // The marked essay's stars show, and only its.
     EXPECT_NE(r.Nth("lbStar", kMain, 0), nullptr) << r.Texts();
     EXPECT_EQ(r.Nth("lbStar", kMain, 1), nullptr) << r.Texts();
@@ -191,9 +208,11 @@ TEST_F(HomeworkEssayJourney, AHomeworkEssayIsWrittenAndItsMarkStoredWithTheHomew
     // The mark is the homework's: on its list row at once, and the window turned to the result
     // page of the attempt.
     ASSERT_TRUE(WaitFor([&](const Report&) {
-      return SqlInt("select count(*) from homeworklist where homeworkid = '7002' and point = 85") == 1 &&
+      return SqlInt("select count(*) from homeworklist where homeworkid = '7002' and point > 0") == 1 &&
              Traffic("GET /zw/pc-result.html");
     }, 60000, &r)) << "no mark shown:\n" << r.Texts() << SqlRows("select homeworkid, point, avgpoint from homeworklist");
+    mark_ = SchoolMark();
+    EXPECT_EQ(std::atof(Sql("select point from homeworklist where homeworkid = '7002'").c_str()), mark_);
     EXPECT_EQ(SqlInt("select count(*) from homeworklist where homeworkid = '7001' and point > 0"), 0);
   });
   ASSERT_FALSE(Failed());
@@ -204,12 +223,14 @@ TEST_F(HomeworkEssayJourney, AHomeworkEssayIsWrittenAndItsMarkStoredWithTheHomew
     Report r;
     ASSERT_TRUE(WaitFor([&](const Report& rep) {
       return !rep.Has(kEssay) &&
-             SqlInt("select count(*) from Essay_HW where HomeworkID = '7002' and EssayID = '8101' and Point > 84.9 and "
-                    "SeqID = 'demo-essay-1' and ifnull(Draft, '') = ''") == 1;
+             SqlInt("select count(*) from Essay_HW where HomeworkID = '7002' and EssayID = '8101' and Point = " +
+                    std::to_string(mark_) + " and SeqID = 'demo-essay-1' and ifnull(Draft, '') = ''") == 1;
     }, 40000, &r)) << "the homework's essay keeps no mark:\n" << r.Texts()
                    << SqlRows("select HomeworkID, EssayID, Point, SeqID, Draft from Essay_HW");
-    EXPECT_EQ(Sql("select seqid from homeworklist where homeworkid = '7002'"), "demo-essay-1")
-        << SqlRows("select homeworkid, point, seqid from homeworklist");
+    // Marked, the homework is done: the to-do list the main window loads again no longer holds it.
+    EXPECT_TRUE(WaitFor([&](const Report&) { return SqlInt("select count(*) from homeworklist where homeworkid = '7002'") == 0; },
+                        20000, &r))
+        << SqlRows("select homeworkid, point, seqid, status from homeworklist");
   });
 }
 

@@ -327,7 +327,8 @@ TEST_F(FollowHomeworkJourney, ASentenceHomeworkIsReadSubmittedThenRedoneWithoutA
     ASSERT_NO_FATAL_FAILURE(SubmitToTheResultPage(&r));
     EXPECT_EQ(school_->Service().Calls("m/homework/submit").size(), 1u);
     EXPECT_EQ(school_->Service().Calls("m/homework/submit").back().Param("id"), kHomework);
-    // One row per sentence with its score; the total is their mean (the service gave no points).
+    // One row per sentence with its score; the total is their mean (the point the school gave the
+    // homework handed in: its sentences' mean).
     const Frame* result = r.FrameOf(kResult);
     int rows = 0;
     for (const Control& c : result->controls) rows += c.name == "TxtFollowItemScore";

@@ -14,6 +14,7 @@
 #include "client/db/score_tables.h"
 #include "client/db/base_opr.h"
 #include "client/db/tbl_opr.h"
+#include "client/db/upload_tables.h"
 #include "client/paper/paper_util.h"
 #include "client/server/ali_oss.h"
 #include "client/server/common_util_request.h"
@@ -160,7 +161,15 @@ int CScoreUtils::SyncPaperScores(const CString& setId, const CString& homeworkId
   std::vector<ScoreDetailEntry> entries;
   if (IsNonZeroText(homeworkId)) {
     if (HomeworkList::GetHomeworkInfo(homeworkId, entries, homeworkFlag) != 0) return -1;
-    CTblOpr::clearPaperScores(CPaperTable::getPaperIDByPubNo(setId), "");
+    // The service's record of the homework replaces the stored scores, unless answers of it are
+    // still waiting to be sent: the service has not heard of those yet, and clearing would lose
+    // them from the student's progress until they arrive. They stay, under what the service lists.
+    if (CRecDataForUpload::countPending(VekGlobal::ActiveUser().Account, homeworkId, false) == 0) {
+      CTblOpr::clearPaperScores(CPaperTable::getPaperIDByPubNo(setId), "");
+    } else {
+      VEK_LOG(LOG_INFO, "sync score: homework %s has answers still to send, its stored scores stay",
+              homeworkId.GetString());
+    }
   } else if (GetSetScoreDetail(entries, setId) != 0) {
     return -1;
   }

@@ -7,6 +7,7 @@
 #include "client/db/cpp_sqlite3.h"
 #include "client/db/homework_list.h"
 #include "client/db/score_tables.h"
+#include "client/db/upload_tables.h"
 #include "client/db/vek_global_db.h"
 #include "client/server/score_utils.h"
 #include "client/server/testutil/score_fixture.h"
@@ -104,6 +105,38 @@ TEST_F(ScoreSyncTest, HomeworkRecordsReplaceTheStoredScoresSetRecordsMergeIn) {
   fake::ServiceCall call = service_->Calls("m/set/get-score-detail").at(0);
   EXPECT_EQ(call.Param("set_id"), "P100");
   EXPECT_EQ(call.Param("resource_id"), "R9");
+}
+
+// A homework's answers still queued for the service are not in its record yet: its stored
+// scores stay (the service's entries over them) until the queue has sent them; then the
+// service's record holds again.
+TEST_F(ScoreSyncTest, AHomeworksQueuedAnswersKeepTheStoredScores) {
+  AddPaper(1, "P100", "Exam", {"read_sentence", "read_sentence"});
+  UserRow user;
+  user.Account = "20001";
+  VekGlobal::SetActiveUser(user);
+  VekGlobal::homeworkMode = true;
+  Store(101, 1);
+  Store(102, 2);
+  UploadRecRow queued;
+  queued.UserID = "20001";
+  queued.PaperID = "P100";
+  queued.Entity_Id = "E102";
+  queued.Entity_OrderId = "1";
+  queued.HomeworkID = "H1";
+  ASSERT_GE(CRecDataForUpload::insert(queued), 1);
+  ServeHomework({Entry("E101", 1, 7.5)});
+  ASSERT_EQ(CScoreUtils().SyncPaperScores("P100", "H1", true, false), 0);
+  EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore_HW", 101), 7.5);
+  EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore_HW", 102), 2) << "the answer still to send keeps its score";
+  EXPECT_NE(Log().find("homework H1 has answers still to send"), std::string::npos);
+
+  // Once sent, the service's record holds.
+  CBaseOpr::execSql("update RecDataForUpload set IsUploadRec = 1");
+  ASSERT_EQ(CScoreUtils().SyncPaperScores("P100", "H1", true, false), 0);
+  EXPECT_EQ(Rows("HistoryScore_HW", 102), 0) << "sent, and not in the service's record: gone";
+  VekGlobal::SetActiveUser(UserRow{});
+  VekGlobal::homeworkMode = false;
 }
 
 TEST_F(ScoreSyncTest, FailedFetchesTouchNothing) {

@@ -233,7 +233,12 @@ void CResourceUtil::ParseCompositionData(const cJSON* reply) {
     // the list's record, its draft kept: it would stay out of every column's list otherwise.
     EssayRow stored;
     const bool found = EssayTbl::GetEssay(entry.first, stored) != 0;
-    if (!found || (stored.Name.IsEmpty() && stored.Column.IsEmpty())) EssayTbl::AddEssay(entry.second);
+    if (!found || (stored.Name.IsEmpty() && stored.Column.IsEmpty())) {
+      EssayTbl::AddEssay(entry.second);
+    } else {
+      // Its new mark is the service's of now: an essay the student has written is new no longer.
+      EssayTbl::UpdateNew(entry.first, entry.second.IsNew);
+    }
     ids.push_back(entry.first);
   }
   if (!ids.empty()) EssayTbl::DeleteEssaysNotIn(ids);

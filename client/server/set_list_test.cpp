@@ -255,6 +255,13 @@ TEST_F(SetListTest, EssaysKeepExistingRowsTakeTheirScoresAndReplaceTheOthers) {
   EXPECT_EQ(c2.Order, 1);
   EXPECT_EQ(Int("select IsNew from essay where EssayID='c2'"), 1);
   EXPECT_EQ(Rows("RW_Struct"), 0);
+  // A stored essay keeps its row but takes the service's new mark of now (written, new no more).
+  EssayTbl::UpdateDraft("c2", "draft of mine");
+  Fetch(R"({"composition_data":[{"id":"c2","name":"listed again","new":0},{"id":"c1"},{"id":"c3"}]})");
+  EXPECT_EQ(Int("select IsNew from essay where EssayID='c2'"), 0);
+  ASSERT_EQ(EssayTbl::GetEssay("c2", c2), 1);
+  EXPECT_EQ(c2.Name, "我的一天");
+  EXPECT_EQ(c2.Draft, "draft of mine");
 
   // An empty id list deletes nothing.
   EXPECT_EQ(EssayTbl::DeleteEssaysNotIn({}), 0);

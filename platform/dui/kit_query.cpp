@@ -63,6 +63,7 @@ void Controls(CControlUI* c, int depth, POINT origin, std::string& out) {
   if (c->IsFocused()) flags += 'f';
   Field(out, flags.empty() ? "-" : flags);
   Field(out, c->GetText());
+  Field(out, c->GetBkImage());
   out += '\n';
   if (auto* box = static_cast<CContainerUI*>(c->GetInterface("IContainer"))) {
     for (int i = 0; i < box->GetCount(); ++i) Controls(box->GetItemAt(i), depth + 1, origin, out);
@@ -121,6 +122,7 @@ std::string KitReport(int* frames) {
     Numbers(out, box.textRect);
     Field(out, "-");
     Field(out, box.text);
+    Field(out, "");
     out += '\n';
     for (const win::MessageBoxView::Button& b : box.buttons) {
       const char* name = b.answer == IDOK ? "ok" : b.answer == IDCANCEL ? "cancel" : b.answer == IDYES ? "yes" : "no";
@@ -130,6 +132,7 @@ std::string KitReport(int* frames) {
       Numbers(out, b.rect);
       Field(out, "-");
       Field(out, b.label);
+      Field(out, "");
       out += '\n';
     }
     ++count;

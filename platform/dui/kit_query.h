@@ -11,9 +11,9 @@
 // a field written as "\\\\", "\\t", "\\n", "\\r"):
 //   frame   <hwnd> <window class> <title> <left> <top> <right> <bottom>
 //           (the frame's client area on the screen)
-//   control <depth> <class> <name> <left> <top> <right> <bottom> <flags> <text>
+//   control <depth> <class> <name> <left> <top> <right> <bottom> <flags> <text> <image>
 //           (on the screen; flags: "d" disabled, "s" selected (options, list rows), "f" focused,
-//           "-" for none; depth 0 is the frame's root)
+//           "-" for none; depth 0 is the frame's root; image: the background picture, "" for none)
 // Controls follow their frame in tree order, a parent before its children; a control is listed
 // only when it and all its ancestors are visible. The message boxes the thread shows on the
 // desktop follow as frames of the class "#32770" (the frame's handle is the box's owner, its

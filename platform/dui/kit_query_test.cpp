@@ -63,7 +63,7 @@ TEST_F(KitQueryTest, WritesVisibleFramesAndControlsOnTheScreen) {
   const std::string file = dir / "controls.txt";
   testutil::ScopedEnv env("VEK_KIT_QUERY", file);
   TestFrame* shown = Open(R"(<VerticalLayout>
-      <Button name="go" text="Go on" height="40"/>
+      <Button name="go" text="Go on" height="40" bkimage="Main5\Icon_Star_3.png"/>
       <Button name="off" text="no" height="30" enabled="false"/>
       <Option name="tab" text="two&#9;lines&#10;here" height="30" selected="true"/>
       <Button name="hidden" height="30" visible="false"/>
@@ -85,8 +85,10 @@ TEST_F(KitQueryTest, WritesVisibleFramesAndControlsOnTheScreen) {
     if (r[0] == "control") names.push_back(r[3]);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"", "go", "off", "tab"})) << "hidden controls and their children left out";
-  const std::vector<std::string> go = {"control", "1", "ButtonUI", "go", "100", "50", "400", "90", "-", "Go on"};
-  EXPECT_EQ(records[2], go);
+  const std::vector<std::string> go = {"control", "1", "ButtonUI", "go", "100", "50", "400", "90", "-", "Go on",
+                                       "Main5\\\\Icon_Star_3.png"};
+  EXPECT_EQ(records[2], go) << "its background picture last";
+  EXPECT_EQ(records[3][10], "") << "none";
   EXPECT_EQ(records[3][8], "d");
   EXPECT_EQ(records[4][8], "s");
   EXPECT_EQ(records[4][9], "two\\tlines\\nhere");

@@ -7,7 +7,7 @@ namespace demoschool {
 
 using build::Add;
 
-void AddFollowHomework(const School& school, cJSON* homework, cJSON* routes) {
+void AddFollowHomework(const School& school, cJSON* homework) {
   if (school.followTexts.empty()) return;
   const FollowText& text = school.followTexts.front();
   cJSON* entry = cJSON_CreateObject();
@@ -38,24 +38,12 @@ void AddFollowHomework(const School& school, cJSON* homework, cJSON* routes) {
   cJSON* structure = FollowTextStruct(text);
   cJSON_AddItemToObject(item, "struct", structure);
   cJSON_AddItemToArray(cJSON_AddArrayToObject(item, "structs"), cJSON_Duplicate(structure, true));
+  // Its answers: a reading of each sentence, scored out of 5; its point, out of 100, their mean
+  // in percent. The demo service keeps them and ends the homework when it is handed in
+  // (m/homework/submit).
+  Add(entry, "answers", static_cast<int>(text.sentences.size()));
+  Add(entry, "answer_point", 5);
   cJSON_AddItemToArray(homework, entry);
-
-  // A route the school answers already keeps its answer.
-  if (cJSON_GetObjectItemCaseSensitive(routes, "m/homework/info") == nullptr) {
-    cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "m/homework/info"), "score");
-  }
-  if (cJSON_GetObjectItemCaseSensitive(routes, "m/homework/submit") == nullptr) {
-    // Submitted now, complete and passed (the teacher set no pass line); no points of the
-    // service's own (avg_point 0): the result page totals the sentences the client scored.
-    cJSON* submit = cJSON_AddObjectToObject(routes, "m/homework/submit");
-    Add(submit, "point", 0);
-    Add(submit, "avg_point", 0);
-    Add(submit, "total_point", 100);
-    Add(submit, "complete", 100);
-    Add(submit, "complete_count", 1);
-    Add(submit, "pass", 1);
-    Add(submit, "submit_time", "{{now}}");
-  }
 }
 
 }  // namespace demoschool

@@ -8,10 +8,9 @@
 
 namespace demoschool {
 
-// Adds the homework's entry ({"status", "array", "item"}) to the class's homework list and the
-// answers of its routes to the shared routes: its information ("m/homework/info": no answers on
-// the service yet) and its submission ("m/homework/submit": done, the points the client's own
-// sentence scores give). Nothing without a follow text.
-void AddFollowHomework(const School& school, cJSON* homework, cJSON* routes);
+// Adds the homework's entry ({"status", "array", "item", "answers", "answer_point"}) to the
+// class's homework list: the demo service keeps the sentences' scores and ends the homework when
+// it is handed in. Nothing without a follow text.
+void AddFollowHomework(const School& school, cJSON* homework);
 
 }  // namespace demoschool

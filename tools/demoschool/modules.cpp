@@ -242,7 +242,14 @@ void AddEssays(const School& school, cJSON* root, cJSON* sets, cJSON* keyed, Out
   cJSON* info = cJSON_AddObjectToObject(keyed, "m/composition/info");
   Add(info, "param", "composition_id");
   cJSON* bodies = cJSON_AddObjectToObject(info, "bodies");
-  cJSON* marks = cJSON_AddObjectToObject(root, "essay_marks");
+  cJSON* rubrics = cJSON_AddObjectToObject(root, "essay_rubrics");
+  auto rubric = [&](const std::string& id, const Essay& e, const std::vector<std::string>& keyWords) {
+    cJSON* r = cJSON_AddObjectToObject(rubrics, id.c_str());
+    Add(r, "total_point", e.maxScore);
+    Add(r, "words", e.words);
+    cJSON* keys = cJSON_AddArrayToObject(r, "key_words");
+    for (const std::string& k : keyWords) cJSON_AddItemToArray(keys, cJSON_CreateString(k.c_str()));
+  };
   for (const Essay& e : school.essays) {
     cJSON* row = cJSON_CreateObject();
     Add(row, "id", e.id);
@@ -267,9 +274,8 @@ void AddEssays(const School& school, cJSON* root, cJSON* sets, cJSON* keyed, Out
       Add(child, "description", t.task);
       cJSON_AddItemToArray(children, child);
     }
-    cJSON* mark = cJSON_AddObjectToObject(marks, e.id.c_str());
-    Add(mark, "point", e.mark);
-    Add(mark, "total_point", e.maxScore);
+    rubric(e.id, e, e.keyWords);
+    for (const EssayTopic& t : e.topics) rubric(t.id, e, t.keyWords);
   }
 }
 

@@ -484,10 +484,11 @@ School DemoSchool() {
                    {"Yes, it is. Thank you.", "是的, 谢谢你。", "Lucy"},
                    {"You are welcome.", "不客气。", "Tom"}};
   s.followTexts = {classroom, pen};
-  s.essays = {{"8101", "记叙文", "My Best Friend", "Write about your best friend in about 80 words.", 100, 85, {}},
-              {"8102", "记叙文", "A Day Out", "Choose one topic and write about 80 words.", 100, 85,
-               {{"81021", "Write about a trip to the park with your family."},
-                {"81022", "Write about a visit to a museum with your class."}}}};
+  s.essays = {{"8101", "记叙文", "My Best Friend", "Write about your best friend in about 80 words.", 100, 80,
+               {"friend", "best", "together"}, {}},
+              {"8102", "记叙文", "A Day Out", "Choose one topic and write about 80 words.", 100, 80, {"day"},
+               {{"81021", "Write about a trip to the park with your family.", {"park", "family", "trip"}},
+                {"81022", "Write about a visit to a museum with your class.", {"museum", "class", "visit"}}}}};
   s.wordUnits = {{1, "八年级上", "Unit 1 Food and Drinks"}, {2, "八年级上", "Unit 2 At School"}};
   // The textbook's units are the word units, each with its words as a module.
   s.textbook = {301, "八年级上册", {}};
@@ -680,6 +681,22 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
                     error)) {
     return false;
   }
+  // The words the essay marking knows how to spell: the pronunciation dictionary's.
+  {
+    std::ifstream in(dictionary);
+    std::string words, line, last;
+    while (std::getline(in, line)) {
+      const std::string word = line.substr(0, line.find_first_of(" \t(\r"));
+      if (word.empty() || word == last) continue;
+      words += word + "\n";
+      last = word;
+    }
+    if (words.empty() || !WriteFile(fs::path(folder) / "essay" / "words.txt", words)) {
+      *error = "cannot write the essay marking's words from " + dictionary;
+      return false;
+    }
+    Add(root.get(), "essay_dictionary", "essay/words.txt");
+  }
   // The dubbing works (dubbing.cpp) and the classroom lessons (classroom.cpp).
   if (!AddDubbing(folder, audioFolder, dictionary, root.get(), routes, build::Output{&files, &readings, &micKeys}, error)) {
     return false;
@@ -766,7 +783,6 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   cJSON_AddArrayToObject(cJSON_AddObjectToObject(routes, "m/recommend-v2/config"), "config");
   cJSON_AddObjectToObject(routes, "m/policy/upload-info");
   cJSON_AddObjectToObject(routes, "m/data/mark-report");
-  cJSON_AddObjectToObject(routes, "m/homework/set-use-time");
   cJSON_AddObjectToObject(routes, "user/logout");
   {
     // The updater asks the installation's service for a newer version: this one is the newest.
@@ -911,13 +927,15 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
     Add(item, "set_id", h.paperId);
     Add(item, "first_column_id", "1");
     Add(item, "first_column_name", "模拟考试");
-    // Its full marks: five an answer.
+    // Its full marks: five an answer; the demo service ends it once every item is answered.
     for (const Paper& p : school.homeworkPapers) {
       if (p.id != h.paperId) continue;
       int answers = 0;
       for (const Section& section : p.sections) answers += static_cast<int>(section.items.size());
       Add(item, "total_point", 5 * answers);
       Add(item, "point", 0);
+      Add(entry, "answers", answers);
+      Add(entry, "answer_point", 5);
     }
     for (const cJSON* row = homeworkSets->child; row != nullptr; row = row->next) {
       const cJSON* id = cJSON_GetObjectItemCaseSensitive(row, "id");
@@ -930,7 +948,7 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
     cJSON_AddItemToArray(homework, entry);
   }
   // The follow-reading homework and its routes (follow_homework.cpp).
-  AddFollowHomework(school, homework, routes);
+  AddFollowHomework(school, homework);
   cJSON* notes = cJSON_AddArrayToObject(root.get(), "notifications");
   {
     cJSON* n = cJSON_CreateObject();

@@ -140,15 +140,18 @@ struct FollowText {
   std::vector<FollowSentence> sentences;
 };
 
-// An essay of the essay tab and its topics (id and task); the demo service marks every essay
-// with `mark` of `maxScore`.
+// An essay of the essay tab and its topics (id and task); the demo service marks an essay's
+// text by its length against `words`, its spelling and its key words (a topic's, else the
+// essay's; tools/fakeservice/demo_essay_marking.h), out of `maxScore`.
 struct EssayTopic {
   std::string id, task;
+  std::vector<std::string> keyWords;
 };
 struct Essay {
   std::string id, column, name, instruction;
   int maxScore = 100;
-  int mark = 85;
+  int words = 80;
+  std::vector<std::string> keyWords;
   std::vector<EssayTopic> topics;
 };
 

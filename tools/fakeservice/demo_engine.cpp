@@ -18,26 +18,6 @@ constexpr int kSilence = 28673;
 constexpr int kOffTopic = 28676;
 constexpr int kEvaluationSeconds = 60;
 
-// The evaluation's end (status kind 2) of one instance.
-struct Ended {
-  std::mutex lock;
-  std::condition_variable cv;
-  bool done = false;
-  static int OnStatus(HPXEINST, int kind, int, void*, void* user) {
-    auto* self = static_cast<Ended*>(user);
-    if (kind == 2) {
-      std::lock_guard<std::mutex> g(self->lock);
-      self->done = true;
-      self->cv.notify_all();
-    }
-    return 0;
-  }
-  bool Wait() {
-    std::unique_lock<std::mutex> g(lock);
-    return cv.wait_for(g, std::chrono::seconds(kEvaluationSeconds), [this] { return done; });
-  }
-};
-
 void PutLe(std::string& out, std::uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
@@ -157,25 +137,100 @@ std::string DemoEngine::Wave(const std::string& pcm) {
   return out + pcm;
 }
 
-EngineScore DemoEngine::Score(const std::string& category, const std::string& region, const std::string& paper,
-                              const std::string& wave) {
-  std::lock_guard<std::mutex> g(lock_);
-  EngineScore out;
+// The evaluation's end (status kind 2) of one instance.
+struct DemoEngine::Evaluation::Ended {
+  std::mutex lock;
+  std::condition_variable cv;
+  bool done = false;
+  static int OnStatus(HPXEINST, int kind, int, void*, void* user) {
+    auto* self = static_cast<Ended*>(user);
+    if (kind == 2) {
+      std::lock_guard<std::mutex> g(self->lock);
+      self->done = true;
+      self->cv.notify_all();
+    }
+    return 0;
+  }
+  bool Wait() {
+    std::unique_lock<std::mutex> g(lock);
+    return cv.wait_for(g, std::chrono::seconds(kEvaluationSeconds), [this] { return done; });
+  }
+};
+
+DemoEngine::Evaluation::Evaluation(DemoEngine& engine) : engine_(engine), ended_(std::make_unique<Ended>()) {}
+
+DemoEngine::Evaluation::~Evaluation() {
+  if (!created_) return;
+  std::lock_guard<std::mutex> g(engine_.lock_);
+  HPXEINST h = instance_;
+  engine_.api_->destroy(&h);
+}
+
+std::unique_ptr<DemoEngine::Evaluation> DemoEngine::Begin(const std::string& category, const std::string& region,
+                                                          const std::string& paper) {
+  std::unique_ptr<Evaluation> e(new Evaluation(*this));
+  if (!WaitReady(kEvaluationSeconds)) return e;
   Api& a = *api_;
-  if (!WaitReady(kEvaluationSeconds)) return out;
+  std::lock_guard<std::mutex> g(lock_);
   HPXEINST h = 0;
   int code = a.create(&h, nullptr, nullptr);
   if (code != 0) {
-    out.code = code;
-    return out;
+    e->code_ = code;
+    return e;
   }
-  Ended ended;
+  e->instance_ = h;
+  e->created_ = true;
   code = a.setParam(h, "category", category.c_str(), static_cast<int>(category.size()));
   if (code == 0 && !region.empty()) code = a.setParam(h, "region", region.c_str(), static_cast<int>(region.size()));
-  if (code == 0) code = a.begin(h, paper.data(), static_cast<int>(paper.size()), &Ended::OnStatus, &ended);
-  if (code == 0) code = a.append(h, wave.data(), static_cast<int>(wave.size()));
-  if (code == 0) code = a.finish(h, nullptr);
-  if (code == 0 && !ended.Wait()) code = -1;
+  if (code == 0) code = a.begin(h, paper.data(), static_cast<int>(paper.size()), &Evaluation::Ended::OnStatus, e->ended_.get());
+  e->code_ = code;
+  return e;
+}
+
+int DemoEngine::Evaluation::AppendRaw(const char* bytes, int size) {
+  if (code_ != 0 || size <= 0) return code_;
+  std::lock_guard<std::mutex> g(engine_.lock_);
+  code_ = engine_.api_->append(instance_, bytes, size);
+  return code_;
+}
+
+int DemoEngine::Evaluation::Append(const std::string& pcm) {
+  std::string samples = odd_ + pcm;
+  odd_.clear();
+  if (samples.size() % 2 != 0) {
+    odd_ = samples.substr(samples.size() - 1);
+    samples.pop_back();
+  }
+  if (samples.empty()) return code_;
+  if (!headed_) {
+    // The first samples go with the wave's head (a chunk of a head alone is taken for samples).
+    headed_ = true;
+    const std::string first = Wave(samples);
+    return AppendRaw(first.data(), static_cast<int>(first.size()));
+  }
+  return AppendRaw(samples.data(), static_cast<int>(samples.size()));
+}
+
+EngineScore DemoEngine::Evaluation::Finish() {
+  EngineScore out;
+  if (finished_) return out;
+  finished_ = true;
+  // A recording without one sample is still a wave (its head alone).
+  if (code_ == 0 && !headed_) {
+    headed_ = true;
+    const std::string head = Wave("");
+    AppendRaw(head.data(), static_cast<int>(head.size()));
+  }
+  Api& a = *engine_.api_;
+  const HPXEINST h = instance_;
+  int code = code_;
+  std::lock_guard<std::mutex> finishing(engine_.finishLock_);
+  if (code == 0) {
+    std::lock_guard<std::mutex> g(engine_.lock_);
+    code = a.finish(h, nullptr);
+  }
+  if (code == 0 && !ended_->Wait()) code = -1;
+  std::lock_guard<std::mutex> g(engine_.lock_);
   if (code == 0) code = a.setParam(h, "result_type", "score", 5);
   if (code == 0) {
     const PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
@@ -190,8 +245,20 @@ EngineScore DemoEngine::Score(const std::string& category, const std::string& re
     if (a.xml(h, xml.data(), size, nullptr) == 0) out.xml = xml.data();
   }
   out.code = code;
-  a.destroy(&h);
   return out;
+}
+
+EngineScore DemoEngine::Score(const std::string& category, const std::string& region, const std::string& paper,
+                              const std::string& wave) {
+  std::unique_ptr<Evaluation> e = Begin(category, region, paper);
+  if (e->Code() != 0) {
+    EngineScore out;
+    out.code = e->Code();
+    return out;
+  }
+  e->headed_ = true;
+  e->AppendRaw(wave.data(), static_cast<int>(wave.size()));
+  return e->Finish();
 }
 
 }  // namespace fake

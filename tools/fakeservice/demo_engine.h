@@ -2,10 +2,14 @@
 // The demo school's scorer: the suite's own engine, loaded from an engine home (its
 // bin/libPexapi.so, found at run time; the fake links no engine) and initialised once, on a
 // thread of its own from construction (the engine takes seconds to load its models), while the
-// scorer lives; a score asked for meanwhile waits for it. A recording is scored whole, as the engine host scores a file: the category (and
-// region) set, the paper given, the wave appended, the evaluation's end awaited, then the score,
-// the speech exception and the result XML read. One evaluation at a time.
+// scorer lives; a score asked for meanwhile waits for it. An evaluation is begun with its category
+// (and region) and paper, given the recording's samples as they come (the engine's chain works on
+// them meanwhile) and finished: the evaluation's end awaited, then the score, the speech exception
+// and the result XML read. Score() does it with a whole recording, as the engine host scores a
+// file. Evaluations may overlap while they take their samples (their engine calls take turns);
+// their finishes, which run the chain's passes over the whole recording, one at a time.
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -34,8 +38,38 @@ class DemoEngine {
   bool WaitReady(int seconds);
   // Why the engine is not ready ("" when it is, or while it loads).
   std::string Error() const;
-  // paper: the engine paper (enciphered, as the client's ppr files hold it); wave: a RIFF wave of
-  // 16 kHz 16-bit mono samples.
+  // One evaluation of a recording given as it comes.
+  class Evaluation {
+   public:
+    ~Evaluation();
+    Evaluation(const Evaluation&) = delete;
+    Evaluation& operator=(const Evaluation&) = delete;
+    // The engine's code of the begin (0 when the evaluation takes samples).
+    int Code() const { return code_; }
+    // 16 kHz 16-bit mono samples (an odd byte waits for its pair); the engine's code.
+    int Append(const std::string& pcm);
+    // The input's end: the evaluation's score (code -1 when it did not end within a minute).
+    EngineScore Finish();
+
+   private:
+    friend class DemoEngine;
+    struct Ended;
+    explicit Evaluation(DemoEngine& engine);
+    // Bytes as the engine takes them (the first with the wave's head).
+    int AppendRaw(const char* bytes, int size);
+    DemoEngine& engine_;
+    std::uint32_t instance_ = 0;  // the engine's instance handle
+    bool created_ = false;
+    std::unique_ptr<Ended> ended_;
+    int code_ = -1;
+    bool headed_ = false;  // the wave's head has gone with the first samples
+    std::string odd_;      // a byte of a sample whose other byte is still to come
+    bool finished_ = false;
+  };
+  // paper: the engine paper (enciphered, as the client's ppr files hold it). Waits for the
+  // engine's loading; the evaluation's Code() tells whether it began.
+  std::unique_ptr<Evaluation> Begin(const std::string& category, const std::string& region, const std::string& paper);
+  // wave: a RIFF wave of 16 kHz 16-bit mono samples.
   EngineScore Score(const std::string& category, const std::string& region, const std::string& paper,
                     const std::string& wave);
   // Parses a paper's text in a category into the binary paper the engine scores with (the form
@@ -49,7 +83,8 @@ class DemoEngine {
  private:
   struct Api;
   void Load(const std::string& engineHome);
-  std::mutex lock_;  // one evaluation at a time
+  std::mutex lock_;        // one engine call at a time
+  std::mutex finishLock_;  // one evaluation's finish at a time (taken before lock_)
   mutable std::mutex stateLock_;
   std::condition_variable loadedChanged_;
   bool loading_ = true;

@@ -5,6 +5,7 @@
 #include "tools/fakeservice/demo_config_package.h"
 #include "tools/fakeservice/demo_engine.h"
 #include "tools/fakeservice/demo_online_scorer.h"
+#include "tools/fakeservice/demo_school_json.h"
 #include "tools/fakeservice/demo_stream_scoring.h"
 
 #include <cjson/cJSON.h>
@@ -18,9 +19,7 @@
 
 namespace fake {
 
-namespace {
-
-using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+namespace demo_school {
 
 std::string Print(const cJSON* item) {
   char* text = cJSON_PrintUnformatted(item);
@@ -35,6 +34,26 @@ std::string Text(const cJSON* object, const char* name) {
   if (cJSON_IsNumber(item)) return std::to_string(static_cast<long long>(item->valuedouble));
   return "";
 }
+
+double Number(const cJSON* object, const char* name) {
+  const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, name);
+  if (cJSON_IsNumber(item)) return item->valuedouble;
+  if (cJSON_IsString(item)) return std::atof(item->valuestring);
+  return 0;
+}
+
+ServiceReply Expired() { return ServiceReply::Error(20004, "登录已失效，请重新登录"); }
+
+long long Now() { return static_cast<long long>(std::time(nullptr)); }
+
+}  // namespace demo_school
+
+namespace {
+
+using demo_school::Expired;
+using demo_school::Json;
+using demo_school::Print;
+using demo_school::Text;
 
 bool ReadFile(const std::string& path, std::string* text) {
   std::ifstream in(path, std::ios::binary);
@@ -56,8 +75,6 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
     text.replace(at, from.size(), to);
   }
 }
-
-ServiceReply Expired() { return ServiceReply::Error(20004, "登录已失效，请重新登录"); }
 
 // What a served file is, by its name: pages open in the browser as pages, the rest is bytes.
 FileOptions ServedAs(const std::string& path) {
@@ -121,7 +138,19 @@ bool LoadDemoData(const std::string& folder, DemoData* data, std::string* error)
     const cJSON* status = cJSON_GetObjectItemCaseSensitive(h, "status");
     if (cJSON_IsNumber(status)) entry.status = status->valueint;
     if (!Text(h, "array").empty()) entry.array = Text(h, "array");
-    entry.json = Print(cJSON_GetObjectItemCaseSensitive(h, "item"));
+    const cJSON* item = cJSON_GetObjectItemCaseSensitive(h, "item");
+    entry.json = Print(item);
+    // A paper homework's basis: the answers that complete it and the full marks of one.
+    const int answers = static_cast<int>(demo_school::Number(h, "answers"));
+    if (answers > 0) {
+      DemoData::HomeworkBasis basis{Text(item, "set_id"), answers, demo_school::Number(h, "answer_point"),
+                                    demo_school::Number(item, "total_point")};
+      if (basis.setId.empty() || basis.answerPoint <= 0 || basis.totalPoint <= 0) {
+        *error = "school.json: the homework " + Text(item, "id") + " lacks its set, answer_point or total_point";
+        return false;
+      }
+      out.homeworkBasis[Text(item, "id")] = basis;
+    }
     out.homework.push_back(std::move(entry));
   }
   const cJSON* notes = cJSON_GetObjectItemCaseSensitive(root.get(), "notifications");
@@ -157,12 +186,28 @@ bool LoadDemoData(const std::string& folder, DemoData* data, std::string* error)
     param = Text(k, "param");
     Routes(cJSON_GetObjectItemCaseSensitive(k, "bodies"), &bodies);
   }
-  const cJSON* marks = cJSON_GetObjectItemCaseSensitive(root.get(), "essay_marks");
-  for (const cJSON* m = cJSON_IsObject(marks) ? marks->child : nullptr; m != nullptr; m = m->next) {
-    DemoData::EssayMark mark;
-    mark.point = std::atof(Text(m, "point").c_str());
-    mark.total = std::atof(Text(m, "total_point").c_str());
-    out.essayMarks[m->string] = mark;
+  const cJSON* rubrics = cJSON_GetObjectItemCaseSensitive(root.get(), "essay_rubrics");
+  for (const cJSON* r = cJSON_IsObject(rubrics) ? rubrics->child : nullptr; r != nullptr; r = r->next) {
+    EssayRubric rubric;
+    rubric.totalPoint = demo_school::Number(r, "total_point");
+    rubric.words = static_cast<int>(demo_school::Number(r, "words"));
+    const cJSON* keys = cJSON_GetObjectItemCaseSensitive(r, "key_words");
+    for (const cJSON* k = cJSON_IsArray(keys) ? keys->child : nullptr; k != nullptr; k = k->next) {
+      if (cJSON_IsString(k)) rubric.keyWords.push_back(k->valuestring);
+    }
+    if (rubric.totalPoint <= 0 || rubric.words <= 0) {
+      *error = std::string("school.json: the essay rubric ") + r->string + " lacks its total_point or words";
+      return false;
+    }
+    out.essayRubrics[r->string] = rubric;
+  }
+  const std::string dictionary = Text(root.get(), "essay_dictionary");
+  if (!dictionary.empty()) {
+    if (dictionary[0] == '/' || dictionary.find("..") != std::string::npos) {
+      *error = "school.json: the essay dictionary " + dictionary + " is not below the demo folder";
+      return false;
+    }
+    out.essayDictionary = folder + "/" + dictionary;
   }
   // The dubbing works' sentences: their texts and engine papers, for the online file scoring.
   const cJSON* materials = cJSON_GetObjectItemCaseSensitive(root.get(), "dub_materials");
@@ -233,11 +278,18 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
   homework_->Add(homeworkEntries_.back());
   wordHomework_ = std::make_unique<DemoWordHomework>(
       *service_, *words_, [this](const ServiceCall& call) { return StudentOf(call) != nullptr; },
-      [this](const std::string& id, const std::function<void(cJSON*)>& edit) {
+      [this](const std::string& token, const std::string& id, const std::function<void(cJSON*)>& edit) {
         std::lock_guard<std::mutex> lock(scoresLock_);
-        ReviseHomework(id, edit);
+        ReviseHomework(token, id, edit);
       });
   homework_->SetBaseUrl(service_->BaseUrl() + "/");
+  // Each student sees the homework as that student left it.
+  homework_->SetView([this](const ServiceCall& call, std::vector<HomeworkEntry> entries) {
+    return StudentsHomework(call, std::move(entries));
+  });
+  if (!data_.essayDictionary.empty() && !marking_.LoadDictionary(data_.essayDictionary)) {
+    std::fprintf(stderr, "demo school: cannot read the essay dictionary %s\n", data_.essayDictionary.c_str());
+  }
 
   service_->AddRoute("user/login", [this](const ServiceCall& call) { return Login(call); });
   service_->AddRoute("g/set/list", [this](const ServiceCall& call) { return SetList(call); });
@@ -262,6 +314,10 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
   for (const auto& [route, keys] : data_.keyed) {
     service_->AddRoute(route, [this, route = route](const ServiceCall& call) { return Keyed(route, call); });
   }
+  // The homework as each student has it (over any answer of school.json).
+  service_->AddRoute("m/homework/info", [this](const ServiceCall& call) { return HomeworkInfo(call); });
+  service_->AddRoute("m/homework/submit", [this](const ServiceCall& call) { return HomeworkSubmit(call); });
+  service_->AddRoute("m/homework/set-use-time", [this](const ServiceCall& call) { return HomeworkUseTime(call); });
   // The study centre's sections count the sets the student has completed; its textbook's units
   // and modules report the student's progress in their sets.
   if (data_.keyed.count("g/set/column-v2") > 0) {
@@ -304,9 +360,8 @@ void DemoSchool::ServeOwnHosts() {
   server_.AddRoute("GET", "/system/announcement.txt", [](const Request&) { return Reply::Json(200, "{}"); });
   // The log collector takes every report.
   server_.AddRoute("POST", "/log_collector", [](const Request&) { return Reply::Json(200, "{}"); });
-  // The predicted-score service: no prediction yet (the demo students have too few answers).
-  server_.AddRoute("POST", "/point-service/account/trail",
-                   [](const Request&) { return Reply::Json(200, "{\"code\":0,\"data\":[]}"); });
+  // The predicted-score service: a prediction once the student has finished a mock test.
+  server_.AddRoute("POST", "/point-service/account/trail", [this](const Request& r) { return PredictScore(r); });
 }
 
 std::string DemoSchool::InstallationSettings() const {
@@ -358,6 +413,14 @@ void DemoSchool::AddConfigIni(const std::string& text) {
 }
 
 int DemoSchool::StreamsScored() const { return stream_ ? stream_->Scored() : 0; }
+
+bool DemoSchool::LastStreamWait(double* afterEnd, double* finish) const {
+  if (!stream_ || stream_->Scored() == 0) return false;
+  const DemoStreamScoring::Wait wait = stream_->LastWait();
+  *afterEnd = wait.afterEnd;
+  *finish = wait.finish;
+  return true;
+}
 
 std::string DemoSchool::ConfigUrl() const {
   std::lock_guard<std::mutex> lock(configLock_);
@@ -436,6 +499,7 @@ ServiceReply DemoSchool::ScoreSync(const ServiceCall& call) {
   const DemoStudent* student = StudentOf(call);
   if (student == nullptr) return Expired();
   const std::string setId = call.Param("set_id");
+  const std::string homework = call.Param("homework_id") == "0" ? std::string() : call.Param("homework_id");
   Json entry(cJSON_CreateObject(), &cJSON_Delete);
   cJSON_AddStringToObject(entry.get(), "entity_id", call.Param("entity_id").c_str());
   cJSON_AddNumberToObject(entry.get(), "order", std::atoi(call.Param("order").c_str()));
@@ -445,23 +509,23 @@ ServiceReply DemoSchool::ScoreSync(const ServiceCall& call) {
   cJSON_AddStringToObject(entry.get(), "detail", call.Param("score_detail").c_str());
   cJSON_AddStringToObject(entry.get(), "audio", call.Param("upload_file_url").c_str());
   cJSON_AddStringToObject(entry.get(), "detail_file", call.Param("detail_file_url").c_str());
-  cJSON_AddNumberToObject(entry.get(), "client_time", static_cast<double>(std::time(nullptr)));
+  cJSON_AddNumberToObject(entry.get(), "client_time", static_cast<double>(demo_school::Now()));
+  std::lock_guard<std::mutex> lock(scoresLock_);
+  auto& kept = scores_[{student->token, setId, homework}];
+  // A later answer of the same item replaces the earlier one.
+  const std::string key = call.Param("entity_id") + "#" + call.Param("order");
+  kept.erase(std::remove_if(kept.begin(), kept.end(),
+                            [&](const std::string& e) {
+                              Json old(cJSON_Parse(e.c_str()), &cJSON_Delete);
+                              return Text(old.get(), "entity_id") + "#" + Text(old.get(), "order") == key;
+                            }),
+             kept.end());
+  kept.push_back(Print(entry.get()));
+  const auto basis = data_.homeworkBasis.find(homework);
+  if (basis != data_.homeworkBasis.end() && basis->second.setId == setId) return HomeworkAnswer(call, basis->second);
   double total = 0;
   int answers = 0;
-  {
-    std::lock_guard<std::mutex> lock(scoresLock_);
-    auto& kept = scores_[{student->token, setId}];
-    // A later answer of the same item replaces the earlier one.
-    const std::string key = call.Param("entity_id") + "#" + call.Param("order");
-    kept.erase(std::remove_if(kept.begin(), kept.end(),
-                              [&](const std::string& e) {
-                                Json old(cJSON_Parse(e.c_str()), &cJSON_Delete);
-                                return Text(old.get(), "entity_id") + "#" + Text(old.get(), "order") == key;
-                              }),
-               kept.end());
-    kept.push_back(Print(entry.get()));
-    SumAnswers(kept, &total, &answers);
-  }
+  SumAnswers(kept, &total, &answers);
   return ServiceReply::Ok("{\"point\":" + std::to_string(total) + ",\"complete\":" + std::to_string(answers) + "}");
 }
 
@@ -481,7 +545,7 @@ ServiceReply DemoSchool::ScoreDetail(const ServiceCall& call) {
   if (student == nullptr) return Expired();
   std::string body = "{\"score\":[";
   std::lock_guard<std::mutex> lock(scoresLock_);
-  auto it = scores_.find({student->token, call.Param("set_id")});
+  auto it = scores_.find({student->token, call.Param("set_id"), ""});
   if (it != scores_.end()) {
     for (size_t i = 0; i < it->second.size(); ++i) body += (i ? "," : "") + it->second[i];
   }
@@ -491,8 +555,9 @@ ServiceReply DemoSchool::ScoreDetail(const ServiceCall& call) {
 ServiceReply DemoSchool::ScoreReset(const ServiceCall& call) {
   const DemoStudent* student = StudentOf(call);
   if (student == nullptr) return Expired();
+  const std::string homework = call.Param("homework_id") == "0" ? std::string() : call.Param("homework_id");
   std::lock_guard<std::mutex> lock(scoresLock_);
-  scores_.erase({student->token, call.Param("set_id")});
+  scores_.erase({student->token, call.Param("set_id"), homework});
   return ServiceReply::Ok("{}");
 }
 
@@ -529,7 +594,7 @@ ServiceReply DemoSchool::SetList(const ServiceCall& call) {
     for (const cJSON* row = rows->child; row != nullptr; row = row->next) {
       const std::string id = Text(row, "id");
       const auto basis = data_.setProgress.find(id);
-      const auto kept = scores_.find({student->token, id});
+      const auto kept = scores_.find({student->token, id, ""});
       if (basis == data_.setProgress.end() || kept == scores_.end() || kept->second.empty()) continue;
       double total = 0;
       int answers = 0;
@@ -548,6 +613,16 @@ ServiceReply DemoSchool::SetList(const ServiceCall& call) {
     const cJSON* rowsOf = cJSON_GetObjectItemCaseSensitive(sets.get(), member);
     if (rowsOf == nullptr || std::find(wanted.begin(), wanted.end(), column) == wanted.end()) continue;
     cJSON_AddItemToObject(reply.get(), member, cJSON_Duplicate(rowsOf, true));
+  }
+  // What the student has worked on is no longer new to the student.
+  std::lock_guard<std::mutex> lock(scoresLock_);
+  for (const char* member : {"data", "composition_data", "word_data"}) {
+    cJSON* listed = cJSON_GetObjectItemCaseSensitive(reply.get(), member);
+    for (cJSON* row = cJSON_IsArray(listed) ? listed->child : nullptr; row != nullptr; row = row->next) {
+      if (cJSON_HasObjectItem(row, "new") && WorkedOn(student->token, Text(row, "id"))) {
+        cJSON_ReplaceItemInObjectCaseSensitive(row, "new", cJSON_CreateNumber(0));
+      }
+    }
   }
   return ServiceReply::Ok(Print(reply.get()));
 }
@@ -568,7 +643,7 @@ bool DemoSchool::SetProgressOf(const std::string& token, const std::string& setI
   int answers = 0;
   {
     std::lock_guard<std::mutex> lock(scoresLock_);
-    const auto kept = scores_.find({token, setId});
+    const auto kept = scores_.find({token, setId, ""});
     if (kept != scores_.end()) SumAnswers(kept->second, &total, &answers);
   }
   *complete = std::min(100.0, answers * 100.0 / basis->second.items);
@@ -576,14 +651,34 @@ bool DemoSchool::SetProgressOf(const std::string& token, const std::string& setI
   return true;
 }
 
-int DemoSchool::CompletedSets(const std::string& token, const std::string& column) const {
+bool DemoSchool::WordUnitProgress(int unit, double* complete, double* average) const {
+  int words = 0, practised = 0;
+  double points = 0;
+  for (const FakeWord& w : words_->Words()) {
+    if (w.unit != unit) continue;
+    ++words;
+    if (w.point <= 0 && w.grasp == 0) continue;
+    ++practised;
+    points += w.point;
+  }
+  if (words == 0) return false;
+  *complete = practised * 100.0 / words;
+  *average = practised > 0 ? points / practised : 0;
+  return true;
+}
+
+int DemoSchool::CompletedSets(const std::string& token, const std::string& column, double* average) const {
   Json sets(cJSON_Parse(data_.setsJson.c_str()), &cJSON_Delete);
   const cJSON* rows = cJSON_GetObjectItemCaseSensitive(sets.get(), "data");
   int complete = 0;
+  double sum = 0;
   for (const cJSON* row = cJSON_IsArray(rows) ? rows->child : nullptr; row != nullptr; row = row->next) {
-    double done = 0, average = 0;
-    if (Text(row, "type") == column && SetProgressOf(token, Text(row, "id"), &done, &average) && done >= 100) ++complete;
+    double done = 0, rate = 0;
+    if (Text(row, "type") != column || !SetProgressOf(token, Text(row, "id"), &done, &rate) || done < 100) continue;
+    ++complete;
+    sum += rate;
   }
+  if (average != nullptr) *average = complete > 0 ? sum / complete : 0;
   return complete;
 }
 
@@ -594,8 +689,13 @@ ServiceReply DemoSchool::StudyColumns(const ServiceCall& call) {
   Json body(cJSON_Parse(reply.body->c_str()), &cJSON_Delete);
   cJSON* columns = cJSON_GetObjectItemCaseSensitive(body.get(), "data");
   for (cJSON* c = cJSON_IsArray(columns) ? columns->child : nullptr; c != nullptr; c = c->next) {
-    const int complete = CompletedSets(student->token, Text(c, "column_id"));
+    double average = 0;
+    const int complete = CompletedSets(student->token, Text(c, "column_id"), &average);
     cJSON_ReplaceItemInObjectCaseSensitive(c, "column_set_complete_count", cJSON_CreateNumber(complete));
+    if (complete > 0) {
+      cJSON_DeleteItemFromObjectCaseSensitive(c, "column_score_average");
+      cJSON_AddNumberToObject(c, "column_score_average", static_cast<int>(average));
+    }
   }
   return ServiceReply::Ok(Print(body.get()));
 }
@@ -604,11 +704,16 @@ bool DemoSchool::FillModuleProgress(const std::string& token, cJSON* module, dou
   int sets = 0, done = 0;
   double completeSum = 0, averageSum = 0;
   const cJSON* infos = cJSON_GetObjectItemCaseSensitive(module, "module_set_infos");
+  // A word module's sets are word units: their progress is the words practised.
+  const bool words = Text(module, "module_id") == "127";
   for (const cJSON* info = cJSON_IsArray(infos) ? infos->child : nullptr; info != nullptr; info = info->next) {
     const cJSON* ids = cJSON_GetObjectItemCaseSensitive(info, "set_ids");
     for (const cJSON* id = cJSON_IsArray(ids) ? ids->child : nullptr; id != nullptr; id = id->next) {
       double c = 0, a = 0;
-      if (!cJSON_IsString(id) || !SetProgressOf(token, id->valuestring, &c, &a)) continue;
+      if (!cJSON_IsString(id)) continue;
+      if (words ? !WordUnitProgress(std::atoi(id->valuestring), &c, &a) : !SetProgressOf(token, id->valuestring, &c, &a)) {
+        continue;
+      }
       ++sets;
       done += c >= 100 ? 1 : 0;
       completeSum += c;
@@ -685,99 +790,6 @@ ServiceReply DemoSchool::MistakeCheck(const ServiceCall& call) {
     }
   }
   return ServiceReply::Ok(Print(reply.get()));
-}
-
-ServiceReply DemoSchool::EssayRecognize(const ServiceCall& call) {
-  if (StudentOf(call) == nullptr) return Expired();
-  std::lock_guard<std::mutex> lock(scoresLock_);
-  const std::string seq = "demo-essay-" + std::to_string(++essaySeq_);
-  essaySeqs_[seq] = {call.Param("token"), ""};
-  return ServiceReply::Ok("{\"seq_id\":\"" + seq + "\"}");
-}
-
-ServiceReply DemoSchool::EssayMark(const ServiceCall& call) {
-  if (StudentOf(call) == nullptr) return Expired();
-  std::lock_guard<std::mutex> lock(scoresLock_);
-  auto seq = essaySeqs_.find(call.Param("sequence_id"));
-  if (seq == essaySeqs_.end() || seq->second.first != call.Param("token")) {
-    return ServiceReply::Error(10001, "unknown sequence id");
-  }
-  // A topic of an essay is marked as its essay.
-  for (const std::string& id : {call.Param("composition_id"), call.Param("parent_composition_id")}) {
-    if (data_.essayMarks.count(id) == 0) continue;
-    seq->second.second = id;
-    essaysMarked_.push_back(seq->first);
-    if (!call.Param("homework_id").empty()) MarkHomework(call.Param("homework_id"), seq->first, data_.essayMarks.at(id));
-    return ServiceReply::Ok("{}");
-  }
-  return ServiceReply::Error(10001, "unknown essay");
-}
-
-void DemoSchool::MarkHomework(const std::string& homeworkId, const std::string& seqId, const DemoData::EssayMark& mark) {
-  // The list names the homework's mark from now on: its point, rate and the marked attempt.
-  ReviseHomework(homeworkId, [&](cJSON* item) {
-    for (const char* name : {"point", "avg_point", "complete", "seq_id"}) cJSON_DeleteItemFromObjectCaseSensitive(item, name);
-    cJSON_AddNumberToObject(item, "point", mark.point);
-    cJSON_AddNumberToObject(item, "avg_point", mark.total > 0 ? mark.point * 100 / mark.total : 0);
-    cJSON_AddNumberToObject(item, "complete", 100);
-    cJSON_AddStringToObject(item, "seq_id", seqId.c_str());
-  });
-}
-
-void DemoSchool::ReviseHomework(const std::string& homeworkId, const std::function<void(cJSON* item)>& edit) {
-  bool found = false;
-  for (HomeworkEntry& e : homeworkEntries_) {
-    Json item(cJSON_Parse(e.json.c_str()), &cJSON_Delete);
-    const cJSON* id = cJSON_GetObjectItemCaseSensitive(item.get(), "id");
-    if (!cJSON_IsString(id) || homeworkId != id->valuestring) continue;
-    edit(item.get());
-    e.json = Print(item.get());
-    found = true;
-  }
-  if (!found) return;
-  homework_->Clear();
-  for (const HomeworkEntry& e : homeworkEntries_) homework_->Add(e);
-}
-
-Reply DemoSchool::EssayPoll(const Request& request) {
-  const std::string seqId = request.Query("seq_id");
-  std::lock_guard<std::mutex> lock(scoresLock_);
-  auto seq = essaySeqs_.find(seqId);
-  if (seq == essaySeqs_.end()) return Reply::Json(200, "{\"code\":-1}");
-  if (seq->second.second.empty()) return Reply::Json(200, "{\"code\":-2}");
-  const DemoData::EssayMark& mark = data_.essayMarks.at(seq->second.second);
-  // "data" carries the marked attempt's sequence id (its result page's key).
-  return Reply::Json(200, "{\"code\":0,\"data\":\"" + seqId + "\",\"score\":" + std::to_string(mark.point) + "}");
-}
-
-Reply DemoSchool::EssayResult(const Request& request) {
-  std::lock_guard<std::mutex> lock(scoresLock_);
-  auto seq = essaySeqs_.find(request.Query("seq_id"));
-  if (seq == essaySeqs_.end() || seq->second.second.empty()) return Reply::Json(200, "{\"code\":-1}");
-  const DemoData::EssayMark& mark = data_.essayMarks.at(seq->second.second);
-  Json reply(cJSON_CreateObject(), &cJSON_Delete);
-  cJSON_AddNumberToObject(reply.get(), "code", 0);
-  cJSON_AddNumberToObject(reply.get(), "point", mark.point);
-  cJSON_AddNumberToObject(reply.get(), "total", mark.total);
-  return Reply::Json(200, Print(reply.get()));
-}
-
-ServiceReply DemoSchool::EssayHistory(const ServiceCall& call) {
-  if (StudentOf(call) == nullptr) return Expired();
-  std::lock_guard<std::mutex> lock(scoresLock_);
-  Json detail(cJSON_CreateArray(), &cJSON_Delete);
-  for (const std::string& seqId : essaysMarked_) {
-    const auto& [token, essay] = essaySeqs_.at(seqId);
-    if (token != call.Param("token") || essay != call.Param("composition_id")) continue;
-    const DemoData::EssayMark& mark = data_.essayMarks.at(essay);
-    cJSON* item = cJSON_CreateObject();
-    cJSON_AddStringToObject(item, "seq_id", seqId.c_str());
-    cJSON_AddNumberToObject(item, "point", mark.point);
-    cJSON_AddNumberToObject(item, "total_point", mark.total);
-    cJSON_AddNumberToObject(item, "avg_point", mark.total > 0 ? mark.point / mark.total : 0);
-    cJSON_AddItemToArray(detail.get(), item);
-  }
-  return ServiceReply::Ok("{\"detail\":" + Print(detail.get()) + "}");
 }
 
 }  // namespace fake

@@ -16,10 +16,12 @@
 //                rows when the request's columns name "8" (essays) or "127" (words)
 //   "keyed":     {route: {"param": name, "bodies": {value: body}}}  answers by one parameter of
 //                the request (an essay's topics by its "composition_id"); another value: code 404
-//   "essay_marks": {essay id: {"point", "total_point"}}  what the essay marking answers
-//   "homework":  [{"status", "array", "item": {...}}]        the class's homework list; an essay
-//                homework marked ("homework_id" of the mark) is listed with its point, rate
-//                ("avg_point" in percent), completion and the marked attempt ("seq_id")
+//   "essay_rubrics": {essay or topic id: {"total_point", "words", "key_words": [...]}}  how the
+//                essay marking marks an essay's text (demo_essay_marking.h)
+//   "essay_dictionary": "file below the demo folder"  the words the marking knows how to spell
+//   "homework":  [{"status", "array", "item": {...}, "answers", "answer_point"}]  the class's
+//                homework list; a homework on a paper names the answers that complete it and the
+//                full marks of one ("answers", "answer_point": left out of the list)
 //   "notifications": [{"id", "title", "text", "create", "action", "detail"}]
 //   "files":     {"/url/path": "file below the demo folder", ...}   packages, pictures, audio
 //   "store":     {"dir": "folder of uploaded objects"}
@@ -30,6 +32,17 @@
 // A body may hold "{{base}}" (the service's base address, no trailing '/'), "{{now}}" (the
 // service's time in seconds) and "{{config_url}}" (the configuration package's address); they
 // are filled in when served.
+//
+// What the school keeps of a student for the run (by the student's token): every answer
+// synchronised ("m/audio/sync-v2"), by set and by homework; each homework as the student left
+// it. A paper homework's answers give its point (the answers' points over the full marks of
+// "answers" answers of "answer_point"), its completion (answers given of "answers") and, complete,
+// its end: listed to that student as done ("status" 1, the completed list) with its point, unless
+// the answer said the student hands it in later ("auto_submit" 0: "m/homework/submit" ends it).
+// "m/homework/info" gives the homework's answers and state back ("last_complete" once done);
+// "m/homework/set-use-time" keeps its time. An essay homework ends with its essay's mark, the word
+// homework with its last answer (demo_word_homework.h). Sets the student has worked on (answers,
+// a marked essay, a classroom lesson's progress) are listed without their "new" mark.
 //
 // A request with a token the school does not know ("token" parameter) answers code 20004, as the
 // service does when a login has expired; so does a student's own route (user/info, the set list)
@@ -49,15 +62,16 @@
 //
 // Its own hosts: the content network's urgent announcement file ("/system/announcement.txt",
 // none), the log collector ("/log_collector") and the predicted-score service
-// ("/point-service/account/trail", no prediction), named by InstallationSettings() and the
-// configuration package.
+// ("/point-service/account/trail": the mean rate of the mock tests the student finished, none
+// before the first), named by InstallationSettings() and the configuration package.
 //
 // The modules' services: the word routes over the service's word set (word_routes.h, the words'
 // sounds among the files), the online file scoring ("audio/mark" and its poll GET "/point",
 // online_score.h: a test installs the scorer), and the essay marking: "m/composition/recognize"
-// gives a new sequence id, "m/composition/mark" marks the essay with its mark of "essay_marks",
-// the poll GET "/score" answers that mark with the attempt's sequence id ("data"),
-// "m/composition/history" the essay's marked attempts; "m/mistake/update" answers {};
+// gives a new sequence id, "m/composition/mark" marks the text sent by the rubric of its essay
+// (or of the essay's topic), the poll GET "/score" answers that mark with the attempt's sequence
+// id ("data"; a text with no English word: "mismatch" and its message), "m/composition/history"
+// the essay's marked attempts; "m/mistake/update" answers {};
 // "m/mistake/check" finds none of the asked items in the student's book; the students' records
 // ("user/set-record", "user/get-record", user_record_routes.h). The
 // grade-and-unit practice's routes serve its own catalogue (demo_ccpaper.h). Beside the
@@ -68,8 +82,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "tools/fakeservice/demo_essay_marking.h"
 #include "tools/fakeservice/demo_word_homework.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/homework_routes.h"
@@ -103,10 +119,15 @@ struct DemoData {
   std::string storeDir = "rec/";
   // route -> (parameter, value -> body)
   std::map<std::string, std::pair<std::string, std::map<std::string, std::string>>> keyed;
-  struct EssayMark {
-    double point = 0, total = 100;
+  std::map<std::string, EssayRubric> essayRubrics;  // essay or topic id -> how its text is marked
+  std::string essayDictionary;                      // the marking's words (a file), "" none
+  // A paper homework's set, the answers that complete it and the full marks of one.
+  struct HomeworkBasis {
+    std::string setId;
+    int answers = 0;
+    double answerPoint = 0, totalPoint = 0;
   };
-  std::map<std::string, EssayMark> essayMarks;  // essay id -> its mark
+  std::map<std::string, HomeworkBasis> homeworkBasis;  // homework id -> its basis
   // A set's items and full marks ("sets"."progress"): the set list reports a student's progress
   // in it from the answers the student synchronised.
   struct SetBasis {
@@ -168,7 +189,12 @@ class DemoSchool {
   DemoStreamScoring* StreamScoring() { return stream_.get(); }
   // The answers its stream scoring scored so far.
   int StreamsScored() const;
+  // The last scored stream's wait after its last part: to its result sent and, of it, the
+  // engine's finish (ms); false without a stream scored.
+  bool LastStreamWait(double* afterEnd, double* finish) const;
   DemoEngine* Engine() { return engine_.get(); }
+  // The mark of an essay attempt by its sequence id; false while it is not marked.
+  bool EssayMarkOf(const std::string& seqId, EssayMarkResult* mark) const;
   std::string ScoringError() const {
     std::lock_guard<std::mutex> lock(scoresLock_);
     return scoringError_;
@@ -180,11 +206,18 @@ class DemoSchool {
   void StartScoring();
   // The school's own content network, log collector and predicted-score service.
   void ServeOwnHosts();
+  // The predicted score of a student (the form's "token", for its account "id"): the mean rate
+  // (percent) of the mock tests (the study centre's mock-test column "1") the student has
+  // answered whole; none ("data" empty: too little practice) before the first.
+  Reply PredictScore(const Request& request);
   void MakeConfigPackage();
   ServiceReply Login(const ServiceCall& call);
   ServiceReply SetList(const ServiceCall& call);
   ServiceReply PreUpload(const ServiceCall& call);
   ServiceReply ScoreSync(const ServiceCall& call);
+  // A homework's answer kept: its progress, and its end when the answer completes it (called
+  // with scoresLock_ held); the sync's reply.
+  ServiceReply HomeworkAnswer(const ServiceCall& call, const DemoData::HomeworkBasis& basis);
   ServiceReply ScoreDetail(const ServiceCall& call);
   // The points and number of a student's kept answers of a set.
   static void SumAnswers(const std::vector<std::string>& kept, double* total, int* answers);
@@ -192,9 +225,10 @@ class DemoSchool {
   ServiceReply Serve(const std::string& route, const ServiceCall& call);
   ServiceReply Keyed(const std::string& route, const ServiceCall& call);
   // "g/set/column-v2": the sections as school.json has them, each counting the sets of its column
-  // (the set rows of that type) whose every item the student has answered.
+  // (the set rows of that type) whose every item the student has answered, with their mean rate.
   ServiceReply StudyColumns(const ServiceCall& call);
-  int CompletedSets(const std::string& token, const std::string& column) const;
+  // The sets of a column the student has answered whole, and their mean rate (percent).
+  int CompletedSets(const std::string& token, const std::string& column, double* average = nullptr) const;
   // "g/set/module-list", "g/set/unit-info": the textbook unit's modules and the unit as school.json
   // has them, with the student's completion and average (percent) over the sets (and modules) that
   // have a basis.
@@ -202,15 +236,37 @@ class DemoSchool {
   ServiceReply UnitInfo(const ServiceCall& call);
   // False for a module none of whose sets has a basis (left as it is).
   bool FillModuleProgress(const std::string& token, cJSON* module, double* complete, double* average) const;
+  // A word unit's completion (its words practised: reported or grasped, percent) and their mean
+  // point; false for a unit without words.
+  bool WordUnitProgress(int unit, double* complete, double* average) const;
   // A set's completion and average in percent of its basis; false for a set without one.
   bool SetProgressOf(const std::string& token, const std::string& setId, double* complete, double* average) const;
   ServiceReply MistakeCheck(const ServiceCall& call);
   ServiceReply EssayRecognize(const ServiceCall& call);
   ServiceReply EssayMark(const ServiceCall& call);
-  // A marked essay homework: its list entry carries the mark (called with scoresLock_ held).
-  void MarkHomework(const std::string& homeworkId, const std::string& seqId, const DemoData::EssayMark& mark);
-  // Rewrites a homework's list entry and lists the homework anew (called with scoresLock_ held).
-  void ReviseHomework(const std::string& homeworkId, const std::function<void(cJSON* item)>& edit);
+  // The homework as the student has it ("m/homework/info"), its hand-in ("m/homework/submit")
+  // and its time ("m/homework/set-use-time").
+  ServiceReply HomeworkInfo(const ServiceCall& call);
+  ServiceReply HomeworkSubmit(const ServiceCall& call);
+  ServiceReply HomeworkUseTime(const ServiceCall& call);
+  // A homework's point, rate (percent), completion (percent) and answers kept from the student's
+  // answers to it (called with scoresLock_ held).
+  struct HomeworkProgress {
+    double point = 0, avgPoint = 0, complete = 0;
+    std::vector<std::string> answers;
+  };
+  HomeworkProgress ProgressOf(const std::string& token, const std::string& homeworkId) const;
+  // The homework's end for the student: done, handed in now, listed so with the progress's
+  // points when it has a basis (called with scoresLock_ held).
+  void EndHomework(const std::string& token, const std::string& homeworkId, const HomeworkProgress& progress);
+  // Rewrites a homework's list entry as one student has it (called with scoresLock_ held): an
+  // entry whose "status" the edit makes 1 moves to that student's completed list.
+  void ReviseHomework(const std::string& token, const std::string& homeworkId, const std::function<void(cJSON* item)>& edit);
+  // The homework list as the calling student has it.
+  std::vector<HomeworkEntry> StudentsHomework(const ServiceCall& call, std::vector<HomeworkEntry> entries) const;
+  // Whether the student has worked on a set: its answers, a marked essay or topic of it, a
+  // classroom lesson's progress (called with scoresLock_ held).
+  bool WorkedOn(const std::string& token, const std::string& setId) const;
   ServiceReply EssayHistory(const ServiceCall& call);
   Reply EssayPoll(const Request& request);
   // The mark of an essay attempt for its result page: {"code":0,"point","total"}, code -1 unknown.
@@ -237,16 +293,33 @@ class DemoSchool {
   std::string configIni_;
   mutable std::mutex configLock_;
   std::string configUrl_;  // under configLock_
-  // The answers the students synchronised: (token, set id) -> score entries as
-  // "m/set/get-score-detail" gives them back (compact JSON objects).
+  // The answers the students synchronised: (token, set id, homework id or "") -> score entries
+  // as "m/set/get-score-detail" gives them back (compact JSON objects).
+  using ScoreKey = std::tuple<std::string, std::string, std::string>;
   mutable std::mutex scoresLock_;
-  std::map<std::pair<std::string, std::string>, std::vector<std::string>> scores_;
+  std::map<ScoreKey, std::vector<std::string>> scores_;
   int uploads_ = 0;
-  // The essays marked: sequence id -> (student token, essay id); the marked sequence ids.
-  std::map<std::string, std::pair<std::string, std::string>> essaySeqs_;
-  std::vector<std::string> essaysMarked_;
+  // A student's homework: its time, its attempt's sequence id, its end.
+  struct HomeworkWork {
+    bool done = false;
+    int useTime = 0;
+    std::string seqId;
+    long long submitTime = 0;
+  };
+  std::map<std::pair<std::string, std::string>, HomeworkWork> homeworkWork_;  // (token, homework id)
+  // The list entries as a student has them: (token, homework id) -> the entry.
+  std::map<std::pair<std::string, std::string>, HomeworkEntry> revised_;
+  // The essays sent for marking, by sequence id.
+  struct EssayAttempt {
+    std::string token, essay, homework;  // essay: the essay (or topic) marked; "" not marked yet
+    EssayMarkResult mark;
+    long long marked = 0;  // when
+  };
+  std::map<std::string, EssayAttempt> essays_;
+  std::vector<std::string> essaysMarked_;  // in the order marked
   int essaySeq_ = 0;
-  // The homework as listed (a marked essay homework's entry carries its mark).
+  EssayMarking marking_;
+  // The homework as the class has it (the entries every student starts from).
   std::vector<HomeworkEntry> homeworkEntries_;
 };
 

@@ -164,10 +164,17 @@ TEST(DemoSetProgressTest, TheSectionsCountTheStudentsCompletedSets) {
   answer("tok-1", "5002", "a");
   EXPECT_EQ(complete("tok-1"), 2);
   EXPECT_EQ(complete("tok-2"), 0) << "another student's answers";
+  // The column's stars: the completed sets' mean rate (8 of 10, 4 of 5).
+  Json body = ask("g/set/column-v2", R"({"token":"tok-1","tag_id":"1"})");
+  const cJSON* column = cJSON_GetArrayItem(cJSON_GetObjectItem(body.get(), "data"), 0);
+  const cJSON* average = cJSON_GetObjectItem(column, "column_score_average");
+  ASSERT_TRUE(cJSON_IsNumber(average)) << "no stars' rate";
+  EXPECT_EQ(average->valueint, 80);
 }
 
 // The textbook unit's modules ("g/set/module-list") and the unit ("g/set/unit-info") report the
-// student's completion and average over the module's sets that have a basis.
+// student's completion and average over the module's sets that have a basis, a word module's over
+// its units' words.
 TEST(DemoSetProgressTest, TheUnitsModulesReportTheStudentsProgress) {
   fake::HttpServer server;
   ASSERT_TRUE(server.Start());
@@ -202,9 +209,19 @@ TEST(DemoSetProgressTest, TheUnitsModulesReportTheStudentsProgress) {
   EXPECT_NE(listed.find(R"("module_id":5,"module_set_complete":100,"module_set_complete_count":1,"module_score_average":90)"),
             std::string::npos)
       << listed;
-  EXPECT_NE(listed.find(R"("module_id":127,"module_set_complete":0,)"), std::string::npos) << "no basis: as it was";
-  // The unit: over its modules with a basis.
-  EXPECT_NE(ask("g/set/unit-info", unit).find(R"("unit_set_complete":100,"unit_set_complete_count":1,"unit_score_average":90)"),
+  EXPECT_NE(listed.find(R"("module_id":127,"module_set_complete":0,"module_set_complete_count":0,"module_score_average":0)"),
+            std::string::npos)
+      << "no word of the unit practised";
+  // The unit: over its modules.
+  EXPECT_NE(ask("g/set/unit-info", unit).find(R"("unit_set_complete":50,"unit_set_complete_count":1,"unit_score_average":45)"),
             std::string::npos)
       << ask("g/set/unit-info", unit);
+  // A word module's progress is its unit's words practised (12 words a unit of the word set).
+  ask("g/word/score-report", R"({"token":"tok-1","word_id":101,"point":"90"})");
+  ask("g/word/score-report", R"({"token":"tok-1","word_id":102,"point":"70"})");
+  ask("g/word/score-report", R"({"token":"tok-1","word_id":103,"point":"80"})");
+  EXPECT_NE(ask("g/set/module-list", unit).find(R"("module_id":127,"module_set_complete":25,"module_set_complete_count":0,)"
+                                               R"("module_score_average":80)"),
+            std::string::npos)
+      << ask("g/set/module-list", unit);
 }

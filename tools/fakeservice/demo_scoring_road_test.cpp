@@ -4,7 +4,11 @@
 // does not decode finishes with a score code; "m/set/mark-type" answers the signed-in student.
 #include <cJSON.h>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,7 +22,10 @@
 #include "audio/wavesmith/upload_speex.h"
 #include "tools/fakeservice/demo_engine.h"
 #include "tools/fakeservice/demo_school.h"
+#include "tools/fakeservice/demo_stream_scoring.h"
 #include "tools/fakeservice/testutil/signed_ask.h"
+#include "tools/streamserver/fake_protocol.pb.h"
+#include "tools/streamserver/fake_stream_server.h"
 
 namespace {
 
@@ -158,28 +165,167 @@ TEST_F(DemoScoringRoad, TheItemsMarkTypesAnswerTheStudent) {
   EXPECT_NE(Ask("m/set/mark-type", R"({"sn":"test","set_id":"6101","token":"nobody"})").first, 0);
 }
 
-// The essay result page shows the mark of its attempt: the page asks the service for it.
+// A client of the school's stream scoring on one connection, as the stream library speaks: frames
+// of a length, a mark and the message.
+class StreamClient {
+ public:
+  explicit StreamClient(std::uint16_t port) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~StreamClient() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool Connected() const { return fd_ >= 0; }
+  void Send(std::uint32_t command, const std::string& body) {
+    const std::string frame = streamserver::FakeStreamServer::FrameOf(command, body);
+    ASSERT_EQ(write(fd_, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+  }
+  // The next frame's command and body; false when none came within the time.
+  bool Next(int timeoutMs, std::uint32_t* command, std::string* body) {
+    while (true) {
+      if (in_.size() >= 8) {
+        const auto byte = [&](size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(in_[i])); };
+        const std::uint32_t total = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+        if (in_.size() >= total && total >= 8) {
+          vekfake::Content c;
+          const bool ok = c.ParseFromString(in_.substr(8, total - 8));
+          in_.erase(0, total);
+          if (!ok) return false;
+          *command = c.head().command();
+          *body = c.body();
+          return true;
+        }
+      }
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, timeoutMs) <= 0) return false;
+      char buffer[65536];
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      in_.append(buffer, static_cast<size_t>(n));
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  std::string in_;
+};
+
+// The stream scoring takes each answer's samples as they come and scores it on a thread of its
+// own: a second answer's stream starts at once while the first is scored, and both get their
+// scores.
+TEST_F(DemoScoringRoad, StreamsAreScoredBesideEachOther) {
+  ASSERT_NE(school_->StreamScoring(), nullptr) << school_->ScoringError();
+  // The read-aloud paper's first sentence, and the demo microphone's reading of it.
+  const std::string entity = "5001201";
+  ASSERT_EQ(data_.items.count(entity), 1u);
+  std::string wav;
+  std::istringstream list(ReadBytes(std::string(kDemo) + "/mic/demo.list"));
+  for (std::string line; std::getline(list, line);) {
+    if (line.rfind(entity + " = ", 0) == 0) wav = line.substr(entity.size() + 3);
+  }
+  ASSERT_FALSE(wav.empty());
+  const std::string samples = ReadBytes(wav).substr(44);
+  StreamClient client(school_->StreamScoring()->Port());
+  ASSERT_TRUE(client.Connected());
+  auto start = [&] {
+    vekfake::AudioStreamScore s;
+    s.set_stream_id("");
+    s.set_type("read_sentence");
+    s.set_text(data_.items.at(entity).paper);
+    client.Send(5, s.SerializeAsString());
+  };
+  auto stream = [&](const std::string& id) {
+    std::uint32_t seq = 0;
+    for (size_t at = 0; at < samples.size(); at += 3200) {
+      vekfake::AudioStream part;
+      part.set_stream_id(id);
+      part.set_sequence_id(++seq);
+      part.set_stream_part(samples.substr(at, 3200));
+      part.set_end(false);
+      client.Send(6, part.SerializeAsString());
+    }
+    vekfake::AudioStream end;  // the end mark: one byte, no sample
+    end.set_stream_id(id);
+    end.set_sequence_id(++seq);
+    end.set_stream_part(std::string(1, '\0'));
+    end.set_end(true);
+    client.Send(6, end.SerializeAsString());
+  };
+  // The frames up to a stream's start answer (its id) or a final result (its score), in order.
+  std::vector<std::string> seen;
+  auto until = [&](std::uint32_t wanted, bool final) {
+    std::uint32_t command = 0;
+    std::string body;
+    while (client.Next(60000, &command, &body)) {
+      if (command == 10005 && wanted == 10005) {
+        vekfake::AudioStreamScoreResponse r;
+        r.ParseFromString(body);
+        seen.push_back("start " + r.stream_id());
+        return r.stream_id();
+      }
+      if (command != 10006) continue;
+      vekfake::AudioStreamResponse r;
+      r.ParseFromString(body);
+      if (!r.end()) continue;
+      seen.push_back("result " + r.stream_id() + " " + std::to_string(r.error_code()) + " " + std::to_string(r.score()));
+      if (final) return std::to_string(r.score());
+    }
+    return std::string("none");
+  };
+  start();
+  const std::string first = until(10005, false);
+  ASSERT_NE(first, "none");
+  stream(first);
+  start();  // the next answer begins while the first is scored
+  const std::string second = until(10005, false);
+  ASSERT_NE(second, "none");
+  EXPECT_EQ(seen.size(), 2u) << "the second start was answered after the first's result: " << seen.back();
+  EXPECT_GT(std::atof(until(10006, true).c_str()), 2.5) << seen.back();
+  stream(second);
+  EXPECT_GT(std::atof(until(10006, true).c_str()), 2.5) << seen.back();
+  EXPECT_EQ(school_->StreamsScored(), 2);
+  const fake::DemoStreamScoring::Wait wait = school_->StreamScoring()->LastWait();
+  std::printf("[demo scoring] a stream's result %.0f ms after its end (the engine's finish %.0f ms)\n", wait.afterEnd,
+              wait.finish);
+}
+
+// The essay result page shows the mark of its attempt, the mark the poll gave for its text: the
+// page asks the service for it.
 TEST_F(DemoScoringRoad, TheEssayResultPageGetsTheMarkOfItsAttempt) {
-  ASSERT_FALSE(data_.essayMarks.empty());
-  const auto& [essay, mark] = *data_.essayMarks.begin();
+  ASSERT_FALSE(data_.essayRubrics.empty());
+  const std::string essay = data_.essayRubrics.begin()->first;
   auto [code, body] = Ask("m/composition/recognize", R"({"composition_id":")" + essay + R"(","token":")" + token_ + R"("})");
   ASSERT_EQ(code, 0);
   const std::string seq = cJSON_GetObjectItem(body.get(), "seq_id")->valuestring;
   httplib::Client client("127.0.0.1", server_.Port());
-  auto result = [&](const std::string& id) {
-    auto res = client.Get(("/zw/result?seq_id=" + id).c_str());
+  auto get = [&](const std::string& path) {
+    auto res = client.Get(path.c_str());
     return Json(cJSON_Parse(res ? res->body.c_str() : ""), &cJSON_Delete);
   };
-  EXPECT_EQ(cJSON_GetObjectItem(result(seq).get(), "code")->valueint, -1) << "not marked yet";
-  ASSERT_EQ(Ask("m/composition/mark", R"({"sequence_id":")" + seq + R"(","composition_id":")" + essay + R"(","token":")" +
+  EXPECT_EQ(cJSON_GetObjectItem(get("/zw/result?seq_id=" + seq).get(), "code")->valueint, -1) << "not marked yet";
+  ASSERT_EQ(Ask("m/composition/mark", R"({"sequence_id":")" + seq + R"(","composition_id":")" + essay +
+                                          R"(","text":"<P>My best friend is Tom. We play football together.</P>","token":")" +
                                           token_ + R"("})")
                 .first,
             0);
-  const Json marked = result(seq);
+  const Json poll = get("/score?seq_id=" + seq);
+  ASSERT_EQ(cJSON_GetObjectItem(poll.get(), "code")->valueint, 0);
+  const double point = cJSON_GetObjectItem(poll.get(), "score")->valuedouble;
+  EXPECT_GT(point, 0);
+  EXPECT_LT(point, data_.essayRubrics.begin()->second.totalPoint) << "ten words of the eighty asked";
+  const Json marked = get("/zw/result?seq_id=" + seq);
   EXPECT_EQ(cJSON_GetObjectItem(marked.get(), "code")->valueint, 0);
-  EXPECT_DOUBLE_EQ(cJSON_GetObjectItem(marked.get(), "point")->valuedouble, mark.point);
-  EXPECT_DOUBLE_EQ(cJSON_GetObjectItem(marked.get(), "total")->valuedouble, mark.total);
-  EXPECT_EQ(cJSON_GetObjectItem(result("nobody").get(), "code")->valueint, -1);
+  EXPECT_DOUBLE_EQ(cJSON_GetObjectItem(marked.get(), "point")->valuedouble, point);
+  EXPECT_DOUBLE_EQ(cJSON_GetObjectItem(marked.get(), "total")->valuedouble, data_.essayRubrics.begin()->second.totalPoint);
+  EXPECT_EQ(cJSON_GetObjectItem(get("/zw/result?seq_id=nobody").get(), "code")->valueint, -1);
   // The page itself is the school's, and asks for that mark.
   auto page = client.Get("/zw/pc-result.html");
   ASSERT_TRUE(page);

@@ -166,7 +166,7 @@ ServiceReply DemoWordHomework::Sync(const ServiceCall& call) {
   }
   if (completeRate > 0.9999 && relist_) {
     // The list names the completed homework's point and completion from now on.
-    relist_(kId, [scoreRate](cJSON* item) {
+    relist_(call.Param("token"), kId, [scoreRate](cJSON* item) {
       for (const char* name : {"status", "point", "avg_point", "complete"}) {
         cJSON_DeleteItemFromObjectCaseSensitive(item, name);
       }

@@ -4,7 +4,8 @@
 // a kind at a time), and what the service keeps of the students' answers to it.
 //
 //   the homework list     an entry in the "word" array (first column 127), not begun; once a
-//                         student's answers complete it, listed with their point and completion
+//                         student's answers complete it, listed to that student as done, with
+//                         their point and completion
 //   "m/homework/struct"   "id" -> the homework's words and questions (another id: code 10404)
 //   "g/homework/score-sync"   "homework_id", "seq_id", "use_time", "detail" (the answers) ->
 //                         "complete_rate", "score_rate" (the questions' mean, unanswered ones 0)
@@ -39,8 +40,9 @@ class DemoWordHomework {
 
   // Whether a call's token is a student's of the school.
   using StudentCheck = std::function<bool(const ServiceCall&)>;
-  // Rewrites the homework's list entry (its item object) and lists the homework anew.
-  using ListEdit = std::function<void(const std::string& homeworkId, const std::function<void(cJSON* item)>& edit)>;
+  // Rewrites the homework's list entry (its item object) as one student (by token) has it.
+  using ListEdit = std::function<void(const std::string& token, const std::string& homeworkId,
+                                      const std::function<void(cJSON* item)>& edit)>;
 
   DemoWordHomework(SignedService& service, const WordRoutes& words, StudentCheck student, ListEdit relist);
   ~DemoWordHomework();

@@ -606,11 +606,11 @@ class DemoWordHomeworkTest : public SignedServiceTest {
     words_ = std::make_unique<fake::WordRoutes>(*service_);
     homework_ = std::make_unique<fake::DemoWordHomework>(
         *service_, *words_, [](const fake::ServiceCall& call) { return call.Param("token").rfind("tok-", 0) == 0; },
-        [this](const std::string& id, const std::function<void(cJSON*)>& edit) {
+        [this](const std::string& token, const std::string& id, const std::function<void(cJSON*)>& edit) {
           Json item = Parse(fake::DemoWordHomework::Entry(1000).json);
           edit(item.get());
           char* text = cJSON_PrintUnformatted(item.get());
-          relisted_.emplace_back(id, text);
+          relisted_.emplace_back(token + " " + id, text);
           cJSON_free(text);
         });
   }
@@ -678,7 +678,7 @@ TEST_F(DemoWordHomeworkTest, AnswersMakeTheAttemptItsDetailAndTheListedPoint) {
   ASSERT_TRUE(cJSON_IsString(time));
   EXPECT_EQ(std::string(time->valuestring).size(), 16u) << time->valuestring;
   ASSERT_EQ(relisted_.size(), 1u);
-  EXPECT_EQ(relisted_[0].first, "7004");
+  EXPECT_EQ(relisted_[0].first, "tok-1 7004") << "the student's own entry";
   Json item = Parse(relisted_[0].second);
   EXPECT_EQ(cJSON_GetObjectItem(item.get(), "status")->valueint, 1);
   EXPECT_EQ(cJSON_GetObjectItem(item.get(), "complete")->valueint, 100);

@@ -81,30 +81,49 @@ void HomeworkRoutes::SetServerTime(long long seconds) {
   serverTime_ = seconds;
 }
 
+void HomeworkRoutes::SetView(View view) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  view_ = std::move(view);
+}
+
 ServiceReply HomeworkRoutes::List(const ServiceCall& call) {
   const int status = std::atoi(call.Param("status").c_str());
   const long offset = std::max(0L, std::strtol(call.Param("offset").c_str(), nullptr, 10));
   const long limit = std::strtol(call.Param("limit").c_str(), nullptr, 10);
   const std::set<std::string> ids = RequestedIds(call);
   const std::string parent = call.Param("parent_homework_id");
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<HomeworkEntry> entries;
+  View view;
+  int overtime = 0, classId = 0;
+  std::string baseUrl;
+  long long serverTime = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries = entries_;
+    view = view_;
+    overtime = overtime_;
+    classId = classId_;
+    baseUrl = baseUrl_;
+    serverTime = serverTime_;
+  }
+  if (view) entries = view(call, std::move(entries));
   cJSON* body = cJSON_CreateObject();
   int todo = 0, all = 0;
-  for (const HomeworkEntry& e : entries_) {
+  for (const HomeworkEntry& e : entries) {
     todo += e.status == 1 ? 1 : 0;
     all += (status == 0 || e.status == status) ? 1 : 0;
   }
   cJSON_AddNumberToObject(body, "to_do_count", todo);
   cJSON_AddNumberToObject(body, "all_count", all);
-  cJSON_AddNumberToObject(body, "to_overtime_count", overtime_);
-  cJSON_AddStringToObject(body, "base_url", baseUrl_.c_str());
-  cJSON_AddNumberToObject(body, "current_class_id", classId_);
-  cJSON_AddNumberToObject(body, "server_datetime", static_cast<double>(serverTime_));
+  cJSON_AddNumberToObject(body, "to_overtime_count", overtime);
+  cJSON_AddStringToObject(body, "base_url", baseUrl.c_str());
+  cJSON_AddNumberToObject(body, "current_class_id", classId);
+  cJSON_AddNumberToObject(body, "server_datetime", static_cast<double>(serverTime));
   for (const char* name : {"data", "composition", "read_write", "read_write_composition", "word"}) {
     cJSON_AddArrayToObject(body, name);
   }
   long index = 0;
-  for (const HomeworkEntry& e : entries_) {
+  for (const HomeworkEntry& e : entries) {
     cJSON* item = cJSON_Parse(e.json.c_str());
     if (item == nullptr) continue;
     bool wanted;

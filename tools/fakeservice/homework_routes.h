@@ -7,7 +7,10 @@
 // of its kind ("data", "composition", "read_write", "read_write_composition" or "word"). A
 // homework added with a parent is a child: a request with that "parent_homework_id" gets exactly
 // the parent's children, and no other request lists children. The reply carries "to_do_count" (homework of status 1), "all_count" (homework of the requested
-// status), "to_overtime_count", "base_url", "current_class_id" and "server_datetime".
+// status), "to_overtime_count", "base_url", "current_class_id" and "server_datetime". A view
+// (SetView) may show each caller its own homework: the entries as the caller's student has them
+// (its own scores, completion and list) before the request picks from them.
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -36,6 +39,10 @@ class HomeworkRoutes {
   void SetOvertimeCount(int count);
   void SetBaseUrl(std::string url);
   void SetServerTime(long long seconds);
+  // The homework as the calling student has it: called with a copy of the entries for every
+  // list request (outside the routes' lock), its result is what the request picks from.
+  using View = std::function<std::vector<HomeworkEntry>(const ServiceCall& call, std::vector<HomeworkEntry> entries)>;
+  void SetView(View view);
 
  private:
   ServiceReply List(const ServiceCall& call);
@@ -47,6 +54,7 @@ class HomeworkRoutes {
   int overtime_ = 0;
   std::string baseUrl_;
   long long serverTime_ = 0;
+  View view_;
 };
 
 }  // namespace fake

@@ -19,13 +19,25 @@ UserRecordRoutes::~UserRecordRoutes() {
 std::string UserRecordRoutes::Content(const std::string& resourceId, const std::string& type,
                                       const std::string& recordSystem) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  auto it = records_.find(Key{resourceId, type, recordSystem});
-  return it != records_.end() ? it->second : std::string();
+  for (const auto& [key, content] : records_) {
+    if (std::get<1>(key) == resourceId && std::get<2>(key) == type && std::get<3>(key) == recordSystem) return content;
+  }
+  return std::string();
+}
+
+std::string UserRecordRoutes::ContentOf(const std::string& token, const std::string& type,
+                                        const std::string& recordSystem) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& [key, content] : records_) {
+    if (std::get<0>(key) == token && std::get<2>(key) == type && std::get<3>(key) == recordSystem) return content;
+  }
+  return std::string();
 }
 
 ServiceReply UserRecordRoutes::Set(const ServiceCall& call) {
   std::lock_guard<std::mutex> lock(mutex_);
-  records_[Key{call.Param("resource_id"), call.Param("type"), call.Param("record_system")}] = call.Param("content");
+  records_[Key{call.Param("token"), call.Param("resource_id"), call.Param("type"), call.Param("record_system")}] =
+      call.Param("content");
   return ServiceReply::Ok("{}");
 }
 
@@ -39,7 +51,7 @@ ServiceReply UserRecordRoutes::Get(const ServiceCall& call) {
     cJSON* list = cJSON_IsArray(types) ? types : static_cast<cJSON*>(nullptr);
     cJSON_ArrayForEach(type, list) {
       if (!cJSON_IsString(type)) continue;
-      auto it = records_.find(Key{call.Param("resource_id"), type->valuestring, call.Param("record_system")});
+      auto it = records_.find(Key{call.Param("token"), call.Param("resource_id"), type->valuestring, call.Param("record_system")});
       if (it == records_.end()) continue;
       cJSON* entry = cJSON_AddObjectToObject(record, type->valuestring);
       cJSON_AddStringToObject(entry, "content", it->second.c_str());

@@ -68,6 +68,7 @@ inline void Figure(const std::string& name, long long ms) {
 struct Control {
   int depth = 0;
   std::string cls, name, flags, text;
+  std::string image;  // its background picture
   RECT rc{};
   bool Disabled() const { return flags.find('d') != std::string::npos; }
   bool Selected() const { return flags.find('s') != std::string::npos; }
@@ -188,6 +189,7 @@ inline Report ParseReport(const std::string& text) {
       c.rc = rect(4);
       c.flags = f[8];
       c.text = Unescape(f[9]);
+      if (f.size() >= 11) c.image = Unescape(f[10]);
       report.frames.back().controls.push_back(c);
     }
   }
@@ -912,6 +914,7 @@ class Journey : public ::testing::Test {
     ASSERT_TRUE(TypeInto("phone", "NorvLoginWnd", phone));
     ASSERT_TRUE(TypeInto("password", "NorvLoginWnd", password));
     ASSERT_TRUE(Click("login", "NorvLoginWnd"));
+    loginPressed_ = Clock::now();
   }
 
   testutil::ScratchDir dirHolder_{"/tmp/vek-journey-XXXXXX"};
@@ -926,6 +929,7 @@ class Journey : public ::testing::Test {
   std::unique_ptr<fake::StatsEndpoint> stats_;
   Client client_;
   Clock::time_point started_;
+  Clock::time_point loginPressed_;  // the last sign-in's press
   bool firstWindowTimed_ = false;  // the client's first window of this start has been timed
   std::mutex trafficLock_;
   std::vector<std::string> traffic_;

@@ -60,6 +60,10 @@ class StudentJourney : public Journey {
       // grade's column tree, which the client stored (the home page's module entries are made
       // from it).
       Report r;
+      // The sign-in's wait: the login pressed to the main window.
+      if (WaitFor([](const Report& rep) { return rep.Has(kMain); }, 60000, &r)) {
+        Figure("login_to_main_window", MsSince(loginPressed_));
+      }
       ASSERT_TRUE(WaitFor(
           [&](const Report& rep) {
             return rep.Find("BtnZxxlModule", kMain) != nullptr && rep.Find("work_module_sc_mnks", kMain) != nullptr &&

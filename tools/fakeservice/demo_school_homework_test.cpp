@@ -1,0 +1,260 @@
+// The demo school keeps what each student did for the run and answers with it: a paper
+// homework's answers make its progress and end it, a homework handed in later ends when it is
+// handed in, the information route gives the answers back, the list shows each student his own
+// homework, an essay is marked from its text, and what a student worked on is no longer new.
+#include <cJSON.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/fakeservice/demo_essay_marking.h"
+#include "tools/fakeservice/demo_school.h"
+#include "tools/fakeservice/testutil/signed_ask.h"
+
+namespace {
+
+using Json = fake_test::Json;
+
+std::string Printed(const cJSON* item) {
+  char* text = cJSON_PrintUnformatted(item);
+  const std::string out = text != nullptr ? text : "";
+  cJSON_free(text);
+  return out;
+}
+
+double Number(const cJSON* object, const char* name) {
+  const cJSON* item = cJSON_GetObjectItem(object, name);
+  return cJSON_IsNumber(item) ? item->valuedouble : -1;
+}
+
+class DemoSchoolMemoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.Start());
+    fake::DemoData data;
+    data.students.push_back({"13800000001", "demo1234", "tok-1", "{}", {}});
+    data.students.push_back({"13800000002", "demo1234", "tok-2", "{}", {}});
+    // A paper homework of three answers of 5 points, a sentence-by-sentence homework handed in
+    // by the student (two sentences of 5, its point out of 100), an essay homework; two sets of
+    // the listening column.
+    data.homework.push_back({1, "data", R"({"id":"7001","status":0,"set_id":"5101","total_point":15,"point":0})"});
+    data.homework.push_back({1, "data", R"({"id":"7003","status":0,"set_id":"6101","total_point":100,"point":0})"});
+    data.homework.push_back({1, "composition", R"({"id":"7002","status":0,"composition_id":"8101","total_point":100})"});
+    data.homeworkBasis["7001"] = {"5101", 3, 5, 15};
+    data.homeworkBasis["7003"] = {"6101", 2, 5, 100};
+    data.setsJson = R"({"data":[{"id":"5201","type":"5","new":1},{"id":"5202","type":"5","new":1},)"
+                    R"({"id":"5001","type":"1"},{"id":"5002","type":"1"}],"composition_data":[{"id":"8101","new":1}]})";
+    data.setProgress["5001"] = {2, 10};
+    data.setProgress["5002"] = {1, 5};
+    data.essayRubrics["8101"] = {100, 10, {"friend", "school"}};
+    // The marking's dictionary: a pronunciation dictionary's lines.
+    data.essayDictionary = ::testing::TempDir() + "/demo_essay_words.txt";
+    std::ofstream(data.essayDictionary) << "my m ay\nbest b eh s t\nfriend f r eh n d\nand ae n d\ni ay\ngo g ow\n"
+                                           "to t uw\nschool s k uw l\ntogether t ah g eh dh er\nevery eh v r iy\n"
+                                           "day d ey\nday(2) d ay\n";
+    school_ = std::make_unique<fake::DemoSchool>(server_, std::move(data));
+  }
+
+  std::pair<int, Json> Ask(const std::string& route, const std::string& params) {
+    return fake_test::AskSigned(server_.Port(), route, params, 10);
+  }
+  Json Answer(const char* token, const char* homework, const char* set, const char* entity, const char* score,
+              const char* extra = "") {
+    return Ask("m/audio/sync-v2", std::string(R"({"token":")") + token + R"(","homework_id":")" + homework +
+                                      R"(","set_id":")" + set + R"(","entity_id":")" + entity +
+                                      R"(","order":"1","score":")" + score + "\"" + extra + "}")
+        .second;
+  }
+  // The homework of one list ("status" 1 to do, 2 completed) as a student has it: id -> item.
+  std::map<std::string, std::string> Listed(const char* token, int status) {
+    auto [code, body] = Ask("g/homework/list", std::string(R"({"token":")") + token + R"(","status":")" +
+                                                   std::to_string(status) + R"(","offset":"0","limit":"10"})");
+    EXPECT_EQ(code, 0);
+    std::map<std::string, std::string> out;
+    for (const char* array : {"data", "composition"}) {
+      const cJSON* item = nullptr;
+      cJSON_ArrayForEach(item, cJSON_GetObjectItem(body.get(), array)) {
+        out[cJSON_GetObjectItem(item, "id")->valuestring] = Printed(item);
+      }
+    }
+    return out;
+  }
+  static Json Parsed(const std::string& text) { return Json(cJSON_Parse(text.c_str()), &cJSON_Delete); }
+
+  fake::HttpServer server_;
+  std::unique_ptr<fake::DemoSchool> school_;
+};
+
+TEST_F(DemoSchoolMemoryTest, APaperHomeworksAnswersMakeItsProgressAndEndIt) {
+  Json first = Answer("tok-1", "7001", "5101", "a", "4");
+  EXPECT_DOUBLE_EQ(Number(first.get(), "point"), 4);
+  EXPECT_DOUBLE_EQ(Number(first.get(), "total_point"), 15);
+  EXPECT_EQ(Number(first.get(), "complete"), 33);
+  EXPECT_EQ(Number(first.get(), "complete_count"), 0);
+  Answer("tok-1", "7001", "5101", "b", "5");
+  // Half done: listed to do with its completion, to this student only.
+  Json item = Parsed(Listed("tok-1", 1).at("7001"));
+  EXPECT_EQ(Number(item.get(), "status"), 0);
+  EXPECT_NEAR(Number(item.get(), "complete"), 66.67, 0.01);
+  EXPECT_DOUBLE_EQ(Number(item.get(), "point"), 9);
+  EXPECT_DOUBLE_EQ(Number(Parsed(Listed("tok-2", 1).at("7001")).get(), "complete"), -1) << "another student's homework";
+  // A redone answer replaces its first; the last answer ends the homework.
+  Answer("tok-1", "7001", "5101", "a", "3");
+  Json last = Answer("tok-1", "7001", "5101", "c", "5");
+  EXPECT_DOUBLE_EQ(Number(last.get(), "point"), 13);
+  EXPECT_NEAR(Number(last.get(), "avg_point"), 86.67, 0.01);
+  EXPECT_EQ(Number(last.get(), "complete"), 100);
+  EXPECT_EQ(Number(last.get(), "complete_count"), 1);
+  EXPECT_GT(Number(last.get(), "submit_time"), 0);
+  EXPECT_EQ(Listed("tok-1", 1).count("7001"), 0u) << "no longer to do";
+  item = Parsed(Listed("tok-1", 2).at("7001"));
+  EXPECT_EQ(Number(item.get(), "status"), 1);
+  EXPECT_DOUBLE_EQ(Number(item.get(), "point"), 13);
+  EXPECT_EQ(Number(item.get(), "complete"), 100);
+  EXPECT_EQ(Listed("tok-2", 1).count("7001"), 1u);
+  auto [todo, body] = Ask("g/homework/list", R"({"token":"tok-1","status":"1","offset":"0","limit":"10"})");
+  EXPECT_EQ(Number(body.get(), "to_do_count"), 3) << "the other three (the school's word homework too)";
+
+  // The information route gives the answers back, the attempt done as the last complete one.
+  auto [code, info] = Ask("m/homework/info", R"({"token":"tok-1","homework_id":"7001","version":2})");
+  ASSERT_EQ(code, 0);
+  const cJSON* scores = cJSON_GetObjectItem(info.get(), "score");
+  ASSERT_EQ(cJSON_GetArraySize(scores), 3);
+  for (const char* key : {"entity_id", "order", "timestamp", "client_time", "real_score", "standard_score", "detail",
+                          "audio", "detail_file"}) {
+    EXPECT_NE(cJSON_GetObjectItem(cJSON_GetArrayItem(scores, 0), key), nullptr) << key;
+  }
+  const cJSON* done = cJSON_GetObjectItem(info.get(), "last_complete");
+  ASSERT_NE(done, nullptr);
+  EXPECT_EQ(Number(done, "complete"), 100);
+  EXPECT_EQ(cJSON_GetArraySize(cJSON_GetObjectItem(done, "score")), 3);
+  auto [otherCode, other] = Ask("m/homework/info", R"({"token":"tok-2","homework_id":"7001"})");
+  EXPECT_EQ(cJSON_GetArraySize(cJSON_GetObjectItem(other.get(), "score")), 0);
+  EXPECT_EQ(cJSON_GetObjectItem(other.get(), "last_complete"), nullptr);
+  EXPECT_EQ(Ask("m/homework/info", R"({"token":"nobody","homework_id":"7001"})").first, 20004);
+}
+
+TEST_F(DemoSchoolMemoryTest, AHomeworkHandedInLaterEndsWhenHandedIn) {
+  Answer("tok-1", "7003", "6101", "s1", "4.5", R"(,"auto_submit":0)");
+  Json all = Answer("tok-1", "7003", "6101", "s2", "3.5", R"(,"auto_submit":0)");
+  EXPECT_EQ(Number(all.get(), "complete"), 100);
+  EXPECT_EQ(Number(all.get(), "complete_count"), 0) << "not handed in yet";
+  EXPECT_EQ(Listed("tok-1", 1).count("7003"), 1u);
+  ASSERT_EQ(Ask("m/homework/set-use-time", R"({"token":"tok-1","homework_id":"7003","use_time":"95"})").first, 0);
+  auto [code, submitted] = Ask("m/homework/submit", R"({"token":"tok-1","id":"7003","use_time":"120","seq_id":"q1"})");
+  ASSERT_EQ(code, 0);
+  EXPECT_DOUBLE_EQ(Number(submitted.get(), "point"), 80) << "the sentences' mean";
+  EXPECT_EQ(Number(submitted.get(), "complete"), 100);
+  EXPECT_EQ(Number(submitted.get(), "pass"), 1);
+  Json item = Parsed(Listed("tok-1", 2).at("7003"));
+  EXPECT_EQ(Number(item.get(), "status"), 1);
+  EXPECT_EQ(Number(item.get(), "use_time"), 120);
+  EXPECT_STREQ(cJSON_GetObjectItem(item.get(), "seq_id")->valuestring, "q1");
+}
+
+TEST_F(DemoSchoolMemoryTest, AnEssayIsMarkedFromItsTextAndEndsItsHomework) {
+  auto mark = [&](const char* token, const char* homework, const std::string& text) {
+    auto [code, body] = Ask("m/composition/recognize", std::string(R"({"token":")") + token + "\"}");
+    EXPECT_EQ(code, 0);
+    const std::string seq = cJSON_GetObjectItem(body.get(), "seq_id")->valuestring;
+    EXPECT_EQ(Ask("m/composition/mark", std::string(R"({"token":")") + token + R"(","homework_id":")" + homework +
+                                            R"(","composition_id":"8101","sequence_id":")" + seq + R"(","text":")" + text +
+                                            "\"}")
+                  .first,
+              0);
+    httplib::Client client("127.0.0.1", server_.Port());
+    auto res = client.Get(("/score?seq_id=" + seq).c_str());
+    return Parsed(res ? res->body : "");
+  };
+  const Json word = mark("tok-1", "", "friend");
+  const Json essay = mark("tok-1", "", "<P>My best friend and I go to school together every day.</P>");
+  EXPECT_EQ(Number(word.get(), "code"), 0);
+  EXPECT_LT(Number(word.get(), "score"), 10) << "one word of the ten asked";
+  EXPECT_DOUBLE_EQ(Number(essay.get(), "score"), 100);
+  const Json chinese = mark("tok-1", "", "我的好朋友");
+  EXPECT_STREQ(cJSON_GetObjectItem(chinese.get(), "data")->valuestring, "mismatch");
+  EXPECT_NE(std::string(cJSON_GetObjectItem(chinese.get(), "msg")->valuestring), "");
+  // The homework's essay ends the homework for its writer, with the mark.
+  EXPECT_EQ(Listed("tok-1", 1).count("7002"), 1u);
+  mark("tok-1", "7002", "<P>My best friend and I go to school together every day.</P>");
+  Json item = Parsed(Listed("tok-1", 2).at("7002"));
+  EXPECT_DOUBLE_EQ(Number(item.get(), "point"), 100);
+  EXPECT_EQ(Number(item.get(), "complete"), 100);
+  EXPECT_EQ(Listed("tok-2", 1).count("7002"), 1u);
+  auto [code, history] = Ask("m/composition/history", R"({"token":"tok-1","composition_id":"8101"})");
+  EXPECT_EQ(cJSON_GetArraySize(cJSON_GetObjectItem(history.get(), "detail")), 3) << "the three marked attempts";
+}
+
+TEST_F(DemoSchoolMemoryTest, WhatAStudentWorkedOnIsNoLongerNew) {
+  auto news = [&](const char* token) {
+    auto [code, body] = Ask("g/set/list", std::string(R"({"token":")") + token + R"(","first_column_id":"[\"5\",\"8\"]"})");
+    std::string out;
+    for (const char* array : {"data", "composition_data"}) {
+      const cJSON* row = nullptr;
+      cJSON_ArrayForEach(row, cJSON_GetObjectItem(body.get(), array)) {
+        out += std::string(cJSON_GetObjectItem(row, "id")->valuestring) + "=" +
+               std::to_string(static_cast<int>(Number(row, "new"))) + " ";
+      }
+    }
+    return out;
+  };
+  EXPECT_EQ(news("tok-1"), "5201=1 5202=1 8101=1 ");
+  Answer("tok-1", "0", "5201", "a", "4");
+  Ask("user/set-record", R"({"token":"tok-1","resource_id":"1001","type":"Listen_Class_Complete_Rate",)"
+                         R"("record_system":"4","content":"[{\"ppt_id\":\"5202\",\"count\":0,\"complete\":50}]"})");
+  EXPECT_EQ(news("tok-1"), "5201=0 5202=0 8101=1 ");
+  EXPECT_EQ(news("tok-2"), "5201=1 5202=1 8101=1 ");
+}
+
+// The predicted score: none before a mock test is finished, then the mean rate of those finished.
+TEST_F(DemoSchoolMemoryTest, ThePredictionIsTheFinishedMockTestsMeanRate) {
+  httplib::Client client("127.0.0.1", server_.Port());
+  auto predict = [&](const char* token) {
+    auto res = client.Post("/point-service/account/trail", std::string("id=1001&resource_id=2001&token=") + token,
+                           "application/x-www-form-urlencoded");
+    return Printed(Parsed(res ? res->body : "").get());
+  };
+  EXPECT_EQ(predict("tok-1"), R"({"code":0,"data":[]})");
+  Answer("tok-1", "0", "5001", "a", "4");
+  EXPECT_EQ(predict("tok-1"), R"({"code":0,"data":[]})") << "half a mock test";
+  Answer("tok-1", "0", "5001", "b", "5");
+  EXPECT_EQ(predict("tok-1"), R"({"code":0,"data":[{"account_id":"1001","predict_score":90}]})");
+  Answer("tok-1", "0", "5002", "a", "3.5");
+  EXPECT_EQ(predict("tok-1"), R"({"code":0,"data":[{"account_id":"1001","predict_score":80}]})");
+  EXPECT_EQ(predict("tok-2"), R"({"code":0,"data":[]})");
+  EXPECT_EQ(predict("nobody"), R"({"code":0,"data":[]})");
+}
+
+// The rubric: length against the asked length, spelling against the dictionary, key words.
+TEST(EssayMarkingTest, TheMarkFollowsLengthSpellingAndKeyWords) {
+  fake::EssayMarking marking;
+  for (const char* w : {"my", "best", "friend", "is", "tom", "we", "play", "football", "together", "and"}) marking.AddWord(w);
+  const fake::EssayRubric rubric{100, 10, {"friend", "football"}};
+  struct Case {
+    const char* text;
+    double point;
+  } cases[] = {
+      {"My best friend is Tom. We play football together and", 100},
+      {"My best frend is Tom. We plai footbal together and", 100 * (0.6 * 0.7 + 0.4 * 0.0)},
+      {"My best friend is Tom.", std::round(100 * 0.5 * (0.6 + 0.4 * 0.5))},
+      {"friends", std::round(100 * 0.1 * (0.0 + 0.4 * 0.5))},
+      {"<P>My best friend</P><P>is Tom. We play football together and</P>", 100},
+  };
+  for (const Case& c : cases) {
+    const fake::EssayMarkResult r = marking.Mark(c.text, rubric);
+    EXPECT_FALSE(r.mismatch) << c.text;
+    EXPECT_DOUBLE_EQ(r.point, std::round(c.point)) << c.text << ": " << r.words << " words, " << r.spelt << " spelt, "
+                                                   << r.keys << " key words";
+  }
+  EXPECT_TRUE(marking.Mark("", rubric).mismatch);
+  EXPECT_TRUE(marking.Mark("我的朋友 123", rubric).mismatch);
+  EXPECT_EQ(fake::EssayMarking::Words("Don't <b>stop</b>, students'!"),
+            (std::vector<std::string>{"don't", "stop", "students"}));
+}
+
+}  // namespace
