@@ -280,7 +280,7 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
   std::string model_res;
   bool mark_words = false;
   int threads = 0;
-  float insert_min_confidence = 0, mark_max_gop = 0, delete_max_gop = 0;
+  float insert_min_confidence = 0, mark_max_gop = 0, delete_max_gop = 0, mark_letter_gop = 0, mark_letter_max_gop = 0;
 
   void register_keys(cfg_keys k) {
     k.add("model_res", &model_res, "the speech network's resource (type w2v_model_res) in the package").not_empty();
@@ -293,6 +293,11 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
           "a word the free decoding did not hear as itself is marked only when its letters fit its span this "
           "badly or worse (goodness of pronunciation, log-likelihood a frame)");
     k.add("delete_max_gop", &delete_max_gop, "a word the free decoding did not hear is marked deleted only at this fit or worse");
+    k.add("mark_letter_gop", &mark_letter_gop,
+          "a word heard as another word whose letters fit its span better than mark_max_gop is still marked when its "
+          "worst letter scores this or worse against the best other token (log posterior)");
+    k.add("mark_letter_max_gop", &mark_letter_max_gop,
+          "... and the word's own fit is this or worse (a word whose letters fit nearly exactly stands)");
   }
 };
 

@@ -41,6 +41,8 @@ TEST(DecinvokeConfig, TheShippedUnitLoads) {
   EXPECT_TRUE(c.ctc.mark_words);  // the score models are fitted on the network's codes
   EXPECT_EQ(c.ctc.threads, 2);
   EXPECT_FLOAT_EQ(c.ctc.mark_max_gop, -1.5f);
+  EXPECT_FLOAT_EQ(c.ctc.mark_letter_gop, -5.5f);
+  EXPECT_FLOAT_EQ(c.ctc.mark_letter_max_gop, -0.4f);
   EXPECT_EQ(c.sub_module.seri_level, 1);
   EXPECT_EQ(c.sub_module_strategy.decode_type, 1);
   EXPECT_FALSE(c.sub_module_strategy.is_need_vad_info);
