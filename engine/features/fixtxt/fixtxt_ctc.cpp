@@ -47,21 +47,22 @@ float fixtxt_ctc_gop::compute() {
   return n == 0 ? 0.0f : static_cast<float>(sum / n);
 }
 
-float fixtxt_ctc_gop_min::compute() {
-  if (!input_) return 0.0f;
+namespace {
+
+// The least value of a word record's field over the words with evidence (0 without any).
+float ctc_worst(const fixtxt_input* in, float word_rec::*field) {
+  if (!in) return 0.0f;
   float worst = 0.0f;
-  for (const word_rec& w : input_->words)
-    if (has_ctc_evidence(w)) worst = std::min(worst, w.ctc_gop);
+  for (const word_rec& w : in->words)
+    if (has_ctc_evidence(w)) worst = std::min(worst, w.*field);
   return worst;
 }
 
-float fixtxt_ctc_letter_gop_min::compute() {
-  if (!input_) return 0.0f;
-  float worst = 0.0f;
-  for (const word_rec& w : input_->words)
-    if (has_ctc_evidence(w)) worst = std::min(worst, w.ctc_letter_gop_min);
-  return worst;
-}
+}  // namespace
+
+float fixtxt_ctc_gop_min::compute() { return ctc_worst(input_, &word_rec::ctc_gop); }
+
+float fixtxt_ctc_letter_gop_min::compute() { return ctc_worst(input_, &word_rec::ctc_letter_gop_min); }
 
 float fixtxt_ctc_heard_ratio::compute() {
   if (!input_) return 1.0f;

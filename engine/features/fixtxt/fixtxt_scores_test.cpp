@@ -660,19 +660,24 @@ TEST(FixtxtAbnormal, DnnAndHmmScores) {
 
 namespace {
 
+// A word record with the network's evidence: its outcome code, gop (its worst letter twice as bad),
+// the words heard in its place and the heard words the paper lacks after it.
+word_rec ctc_word(int outcome, float gop, int heard = 0, int inserted = 0) {
+  word_rec r = wd("w");
+  r.ctc_outcome = outcome;
+  r.ctc_gop = gop;
+  r.ctc_letter_gop_min = 2 * gop;
+  r.ctc_heard_cnt = heard;
+  r.ctc_inserted_cnt = inserted;
+  return r;
+}
+
 // The speech network's evidence over the words: the paper words with evidence (matched,
 // substituted, deleted) only; empty values without any.
 TEST(FixtxtCtc, TheNetworksEvidenceOverThePaperWords) {
   calcs c("ctc_gop|ctc_gop_min|ctc_letter_gop_min|ctc_heard_ratio|ctc_inserted_cnt");
   auto& in = c.in();
-  auto w = [](int outcome, float gop, int inserted = 0) {
-    word_rec r = wd("w");
-    r.ctc_outcome = outcome;
-    r.ctc_gop = gop;
-    r.ctc_letter_gop_min = 2 * gop;
-    r.ctc_inserted_cnt = inserted;
-    return r;
-  };
+  auto w = [](int outcome, float gop, int inserted = 0) { return ctc_word(outcome, gop, 0, inserted); };
   in.words = {w(0, -0.5f), w(1, -4.0f, 2), w(2, -9.0f), w(3, -20.0f), w(-1, -40.0f), w(0, -0.5f, 1)};
   EXPECT_FLOAT_EQ(c.value("ctc_gop"), (-0.5f - 4 - 9 - 0.5f) / 4);
   EXPECT_FLOAT_EQ(c.value("ctc_gop_min"), -9.0f);
@@ -697,14 +702,7 @@ TEST(FixtxtCtc, TheNetworksEvidenceOverThePaperWords) {
 TEST(FixtxtCtc, TheWordsLossesAndTheWordsHeardThatAreNotThePapers) {
   calcs c("ctc_word_loss|ctc_substituted_loss|ctc_deleted_loss|ctc_inserted_ratio|ctc_foreign_ratio");
   auto& in = c.in();
-  auto w = [](int outcome, float gop, int heard = 0, int inserted = 0) {
-    word_rec r = wd("w");
-    r.ctc_outcome = outcome;
-    r.ctc_gop = gop;
-    r.ctc_heard_cnt = heard;
-    r.ctc_inserted_cnt = inserted;
-    return r;
-  };
+  auto w = [](int outcome, float gop, int heard = 0, int inserted = 0) { return ctc_word(outcome, gop, heard, inserted); };
   struct loss_case {
     float gop, loss;
   } losses[] = {{0.0f, 0.0f}, {-0.3f, 0.0f}, {-2.15f, 0.5f}, {-4.0f, 1.0f}, {-12.0f, 1.0f}, {0.5f, 0.0f}};
