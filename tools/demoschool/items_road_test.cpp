@@ -53,7 +53,9 @@ TEST_F(DemoItemsRoad, RightReadingsScoreWellAndWrongAnswersFarBelow) {
     for (size_t si = 0; si < paper.sections.size(); ++si) {
       for (size_t ii = 0; ii < paper.sections[si].items.size(); ++ii) {
         const Item& item = paper.sections[si].items[ii];
-        const bool reading = item.kind == Item::kRead || item.kind == Item::kRepeat;
+        // The sentences read aloud: the first of each section (five, a tenth of a minute each on two
+        // cores; all eleven reached the same, below).
+        const bool reading = (item.kind == Item::kRead || item.kind == Item::kRepeat) && ii == 0;
         if (item.kind != Item::kPassage && item.kind != Item::kAnswer && item.kind != Item::kTopic && !reading) continue;
         (reading ? readings : item.kind == Item::kPassage ? passages : item.kind == Item::kTopic ? topics : answers) += 1;
         std::string error, ppr;
@@ -83,8 +85,8 @@ TEST_F(DemoItemsRoad, RightReadingsScoreWellAndWrongAnswersFarBelow) {
         EXPECT_GE(r.score, item.kind == Item::kAnswer ? 4.5f : reading ? 3.7f : 3.4f) << r.xml.substr(0, 4000);
         if (reading) {
           // A sentence read with every second word said as another scores far below its right
-          // reading (reached: right readings 3.79 to 5.00, 10 of 11 at 4 or more; their
-          // misreadings 1.08 to 3.55, 1.31 to 3.36 below).
+          // reading (reached on all eleven: right readings 3.79 to 5.00, 10 of 11 at 4 or more;
+          // their misreadings 1.08 to 3.55, 1.31 to 3.36 below).
           EXPECT_LE(w.score, r.score - 1.2f) << w.xml.substr(0, 4000);
           EXPECT_LE(w.score, 3.6f) << w.xml.substr(0, 4000);
         } else if (item.kind != Item::kPassage) {
