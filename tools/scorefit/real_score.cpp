@@ -497,10 +497,10 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
   }
   // The read-word total: a logistic regression over the single words' score features.
   {
-    // The synthetic read-word fit's features and, on real speech, the share of the word found and
-    // the speech network's evidence (what tells another word said from the paper's).
-    std::vector<std::string> wanted(std::begin(k_word_features), std::end(k_word_features));
-    for (const char* n : {"integrity", "ctc_gop", "ctc_gop_min", "ctc_heard_ratio"}) wanted.push_back(n);
+    // What the speech network heard of the word: whether as itself, what of it was lost, its worst
+    // letter. (The alignment's squeezed phones beside them held a demo reading of a right word
+    // below the pass line on every take through the client's upload: docs/models.md.)
+    std::vector<std::string> wanted = {"ctc_heard_ratio", "ctc_word_loss", "ctc_letter_gop_min"};
     std::vector<const real_table_row*> used;
     for (const real_table_row* r : words)
       if (!r->row.invalid_score_feature) used.push_back(r);

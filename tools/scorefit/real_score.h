@@ -23,8 +23,8 @@
 //     misread, mispronounced or skipped reference word) over the word's features; the word mark is
 //     the score below which at most k_real_word_false_marks of the training right readings' words
 //     are marked (with those the aligner left out);
-//   - the read-word total "score_item_word_lr": logistic regression over the single words' score
-//     features (read right against another word and a one-phone partner), k_real_word_slope times
+//   - the read-word total "score_item_word_lr": logistic regression over the network's evidence of the single words
+//     (read right against another word and a one-phone partner), k_real_word_slope times
 //     the log-odds, placed so that the training answers' equal-error point of the log-odds lies on
 //     the pass line through the final map (the engine maps the read_word total through it too).
 #include <map>
