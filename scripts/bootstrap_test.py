@@ -29,8 +29,9 @@ def hub_client_available():
         return False
 
 
-def make_cache(root, files):
-    """A hub cache holding files of REPO at REV (refs/main names it), blobs linked as the client does."""
+def make_cache(root, files, weights_blob=None):
+    """A hub cache holding files of REPO at REV (refs/main names it), blobs linked as the client does;
+    weights_blob, when given, is the name of model.safetensors's blob (a large file's: its SHA-256)."""
     repo = os.path.join(root, "models--" + REPO.replace("/", "--"))
     snap = os.path.join(repo, "snapshots", REV)
     os.makedirs(os.path.join(repo, "blobs"))
@@ -39,7 +40,7 @@ def make_cache(root, files):
     with open(os.path.join(repo, "refs", "main"), "w") as f:
         f.write(REV)
     for i, name in enumerate(files):
-        blob = os.path.join(repo, "blobs", "%040x" % (i + 1))
+        blob = os.path.join(repo, "blobs", weights_blob if weights_blob and name == "model.safetensors" else "%040x" % (i + 1))
         with open(blob, "w") as f:
             f.write("{}" if name.endswith(".json") else "x")
         os.symlink(os.path.relpath(blob, snap), os.path.join(snap, name))
@@ -87,6 +88,21 @@ class FetchModel(unittest.TestCase):
             r = self.run_fetch(cache)
             self.assertEqual(r.returncode, 0, r.stderr)
             self.assertEqual(os.path.realpath(r.stdout.strip()), os.path.realpath(snap))
+
+    def test_a_weights_blob_whose_contents_are_not_its_name_is_fetched_again(self):
+        import hashlib
+        cases = [
+            ("its name is its SHA-256", hashlib.sha256(b"x").hexdigest(), 0, None),
+            ("its name is another SHA-256", "ab" * 32, 1, "the cached model.safetensors is damaged: its SHA-256 is "),
+        ]
+        for what, blob, code, says in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as cache:
+                make_cache(cache, self.FILES, weights_blob=blob)
+                r = self.run_fetch(cache)
+                self.assertEqual(r.returncode, code, r.stderr)
+                if says:
+                    self.assertIn(says, r.stderr)
+                    self.assertIn("was not fetched again", r.stderr)  # the hub cannot be reached here
 
     def test_an_incomplete_snapshot_asks_the_hub_and_says_how_to_try_again(self):
         with tempfile.TemporaryDirectory() as cache:

@@ -8,12 +8,15 @@ cache is the client's ($HF_HUB_CACHE, else $HF_HOME/hub, else ~/.cache/huggingfa
 every HF_HUB_* setting of the environment applies. Only the files the engine reads are fetched:
 the network's configuration, its letters, the audio front end's settings, the weights, and the
 model card, which holds the licence. When the cache already holds all of them for the revision
-nothing is asked of the hub, so a warm run costs no network and works offline.
+nothing is asked of the hub, so a warm run costs no network and works offline. The weights are
+checked against the SHA-256 the hub names their blob by (read in pieces); a blob whose contents
+are not its name's (a broken download, a damaged disk) is fetched again.
 
 Prints the snapshot folder and exits 0; on a failure prints why and the command to try again,
 and exits 1.
 """
 import argparse
+import hashlib
 import os
 import sys
 
@@ -32,6 +35,21 @@ def cached_snapshot(hub, repo, revision):
     return folder
 
 
+def damaged_blob(path):
+    """Why the blob behind path is not what the hub published (its name is its SHA-256), or None
+    when it is or when it is no blob of the cache (a file named otherwise is not checked here)."""
+    real = os.path.realpath(path)
+    name = os.path.basename(real)
+    if os.path.basename(os.path.dirname(real)) != "blobs" or len(name) != 64:
+        return None
+    digest = hashlib.sha256()
+    with open(real, "rb") as f:
+        for piece in iter(lambda: f.read(1 << 22), b""):
+            digest.update(piece)
+    got = digest.hexdigest()
+    return None if got == name else f"its SHA-256 is {got}, not the {name} the hub published it as ({real})"
+
+
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.strip().splitlines()[0])
     ap.add_argument("--repo", default=DEFAULT_REPO)
@@ -46,6 +64,22 @@ def main(argv):
               f"then: {again}", file=sys.stderr)
         return 1
     folder = cached_snapshot(hub, args.repo, args.revision)
+    damage = damaged_blob(os.path.join(folder, "model.safetensors")) if folder else None
+    if damage:
+        print(f"fetch_model: the cached model.safetensors is damaged: {damage}; fetching it again", file=sys.stderr)
+        try:
+            if args.quiet:
+                os.environ.setdefault("HF_HUB_DISABLE_PROGRESS_BARS", "1")
+            hub.hf_hub_download(args.repo, "model.safetensors", revision=args.revision, force_download=True)
+        except Exception as e:  # the client's errors: no network, 404, a broken download
+            print(f"fetch_model: {args.repo} ({args.revision}) was not fetched again: "
+                  f"{type(e).__name__}: {str(e).splitlines()[0] if str(e) else ''}", file=sys.stderr)
+            print(f"fetch_model: to try again: {again}", file=sys.stderr)
+            return 1
+        damage = damaged_blob(os.path.join(folder, "model.safetensors"))
+        if damage:
+            print(f"fetch_model: the fetched model.safetensors is damaged: {damage}", file=sys.stderr)
+            return 1
     if folder is None:
         if args.quiet:
             os.environ.setdefault("HF_HUB_DISABLE_PROGRESS_BARS", "1")

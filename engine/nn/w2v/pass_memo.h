@@ -32,6 +32,7 @@ class pass_memo final : public model {
 
   const letter_set& letters() const override { return inner_->letters(); }
   int sample_rate() const override { return inner_->sample_rate(); }
+  const std::string& load_note() const override { return inner_->load_note(); }
   int forward(const float* samples, std::size_t count, int threads, letter_posteriors* out,
               std::string* error) const override;
 

@@ -5,13 +5,12 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <set>
 #include <system_error>
-
-#include <sys/stat.h>
 
 #include <cblas.h>
 
-#include "engine/nn/w2v/staged_weights.h"
+#include "engine/nn/w2v/weights_stager.h"
 #include "engine/nn/w2v/worker_pool.h"
 
 extern "C" void openblas_set_num_threads(int threads);
@@ -83,29 +82,6 @@ std::string shape_text(const std::vector<std::int64_t>& s) {
   std::string t = "[";
   for (std::size_t i = 0; i < s.size(); ++i) t += (i ? ", " : "") + std::to_string(s[i]);
   return t + "]";
-}
-
-float half_to_float(std::uint16_t h) {
-  std::uint32_t sign = (h & 0x8000u) << 16, exp = (h >> 10) & 0x1f, man = h & 0x3ff, bits;
-  if (exp == 0) {
-    if (man == 0) {
-      bits = sign;
-    } else {  // subnormal: normalise
-      int e = -1;
-      do {
-        man <<= 1;
-        ++e;
-      } while (!(man & 0x400));
-      bits = sign | static_cast<std::uint32_t>(127 - 15 - e) << 23 | (man & 0x3ff) << 13;
-    }
-  } else if (exp == 31) {
-    bits = sign | 0x7f800000u | man << 13;
-  } else {
-    bits = sign | (exp + 127 - 15) << 23 | man << 13;
-  }
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
 }
 
 // Rows [r0, r1) of x (width n) replaced by their layer norm (eps), optionally after adding add.
@@ -213,49 +189,17 @@ std::unique_ptr<net> net::open(const std::string& folder, const load_options& op
   std::string local;
   if (!error) error = &local;
   try {
-    auto fresh = [&]() -> std::unique_ptr<net> {
-      std::unique_ptr<net> n(new net());
-      n->options_ = options;
-      n->options_.chunk_frames = std::max(1, options.chunk_frames);
-      n->options_.context_frames = std::max(0, options.context_frames);
-      if (!read_net_config(folder, &n->config_, &n->letters_, error)) return nullptr;
-      return n;
-    };
-    const std::string source = folder + "/model.safetensors";
-    std::unique_ptr<net> n = fresh();
-    if (!n) return nullptr;
-    std::string staged, refused;
-    weights_identity id;
-    if (!options.stage_folder.empty() && read_weights_identity(source, &id, &refused)) {
-      staged = staged_weights_path(options.stage_folder, source);
-      struct stat st {};
-      if (stat(staged.c_str(), &st) == 0) {
-        std::string why;
-        n->staged_ = true;
-        if (n->file_.open(staged, &why) && staged_weights_match(n->file_, id, &why) && n->bind(staged, &why)) {
-          n->load_note_ = "mapped the staged copy " + staged;
-          single_threaded_blas();
-          return n;
-        }
-        refused = "the staged copy " + staged + " was refused (" + why + ")";
-        n = fresh();
-        if (!n) return nullptr;
-      }
-    } else if (!options.stage_folder.empty()) {
-      refused = "no staged copy (" + refused + ")";
-    }
-    if (!n->file_.open(source, error) || !n->bind(source, error)) return nullptr;
+    std::unique_ptr<net> n(new net());
+    n->options_ = options;
+    n->options_.chunk_frames = std::max(1, options.chunk_frames);
+    n->options_.context_frames = std::max(0, options.context_frames);
+    // One path: the weights in the staged form (made by the staging step where no good copy is
+    // there), every tensor bound in place.
+    if (!read_net_config(folder, &n->config_, &n->letters_, error) ||
+        !stage_weights(folder, n->config_, options.stage_folder, &n->file_, &n->load_note_, error) ||
+        !n->bind(error))
+      return nullptr;
     single_threaded_blas();
-    if (!staged.empty()) {
-      std::string why;
-      if (write_staged_weights(staged, n->staged_tensors(), id, &why))
-        n->load_note_ = "read " + source + "; wrote the staged copy " + staged;
-      else
-        n->load_note_ = "read " + source + "; " + why;
-      if (!refused.empty()) n->load_note_ += "; " + refused;
-    } else {
-      n->load_note_ = refused;
-    }
     return n;
   } catch (const std::bad_alloc&) {
     *error = "not enough memory to load the model in " + folder;
@@ -263,153 +207,38 @@ std::unique_ptr<net> net::open(const std::string& folder, const load_options& op
   }
 }
 
-std::vector<staged_tensor> net::staged_tensors() const {
-  const net_config& c = config_;
-  std::vector<staged_tensor> out;
-  auto put = [&](const std::string& name, std::vector<std::int64_t> shape, const float* v) {
-    out.push_back({name, std::move(shape), v});
-  };
-  auto put_linear = [&](const std::string& p, const linear& l) {
-    put(p + ".weight", {l.out, l.in}, l.w);
-    put(p + ".bias", {l.out}, l.b);
-  };
-  auto put_norm = [&](const std::string& p, const norm& l, int n) {
-    put(p + ".weight", {n}, l.g);
-    put(p + ".bias", {n}, l.b);
-  };
-  const std::string fe = "wav2vec2.feature_extractor.conv_layers.";
-  for (std::size_t i = 0; i < convs_.size(); ++i) {
-    const conv& cv = convs_[i];
-    const std::string p = fe + std::to_string(i) + ".conv.";
-    put(p + "weight.taps", {cv.out, cv.kernel, cv.in}, cv.w);
-    if (cv.b) put(p + "bias", {cv.out}, cv.b);
-  }
-  put_norm(fe + "0.layer_norm", group_norm_, c.conv_dim[0]);
-  put_norm("wav2vec2.feature_projection.layer_norm", projection_norm_, c.conv_dim.back());
-  put_linear("wav2vec2.feature_projection.projection", projection_);
-  const std::string pc = "wav2vec2.encoder.pos_conv_embed.conv.";
-  put(pc + "weight.folded", {c.hidden, c.pos_kernel, c.hidden / c.pos_groups}, pos_w_);
-  put(pc + "bias", {c.hidden}, pos_b_);
-  put_norm("wav2vec2.encoder.layer_norm", encoder_norm_, c.hidden);
-  for (int i = 0; i < c.layers; ++i) {
-    const std::string p = "wav2vec2.encoder.layers." + std::to_string(i) + ".";
-    const layer& l = layers_[i];
-    put_linear(p + "attention.q_proj", l.q);
-    put_linear(p + "attention.k_proj", l.k);
-    put_linear(p + "attention.v_proj", l.v);
-    put_linear(p + "attention.out_proj", l.o);
-    put_norm(p + "layer_norm", l.ln, c.hidden);
-    put_linear(p + "feed_forward.intermediate_dense", l.ff1);
-    put_linear(p + "feed_forward.output_dense", l.ff2);
-    put_norm(p + "final_layer_norm", l.final_ln, c.hidden);
-  }
-  put_linear("lm_head", head_);
-  return out;
-}
-
-const float* net::tensor_f32(const std::string& name, const std::vector<std::int64_t>& shape, bool copy,
-                             std::string* error) {
+const float* net::tensor_f32(const std::string& name, const std::vector<std::int64_t>& shape, std::string* error) {
   const safetensors_file::tensor* t = file_.find(name);
   if (!t) {
-    *error = "model.safetensors: no tensor " + name;
+    *error = "the staged weights have no tensor " + name;
     return nullptr;
   }
-  if (t->shape != shape) {
-    *error = "model.safetensors: tensor " + name + " has the shape " + shape_text(t->shape) + "; the config gives " +
-             shape_text(shape);
-    return nullptr;
-  }
-  std::size_t count = 1;
-  for (auto d : shape) count *= static_cast<std::size_t>(d);
   const unsigned char* p = file_.data(*t);
-  if (t->dtype == "F32") {
-    if ((!copy || staged_) && reinterpret_cast<std::uintptr_t>(p) % alignof(float) == 0) return reinterpret_cast<const float*>(p);
-    owned_.emplace_back(count);
-    std::memcpy(owned_.back().data(), p, count * 4);
-    return owned_.back().data();
+  if (t->shape != shape || t->dtype != "F32" || reinterpret_cast<std::uintptr_t>(p) % 64 != 0) {
+    *error = "the staged weights' tensor " + name + " is not F32 " + shape_text(shape) + " on a 64-byte boundary";
+    return nullptr;
   }
-  if (t->dtype == "F16" || t->dtype == "BF16") {
-    owned_.emplace_back(count);
-    float* d = owned_.back().data();
-    bool bf = t->dtype == "BF16";
-    for (std::size_t i = 0; i < count; ++i) {
-      std::uint16_t h = static_cast<std::uint16_t>(p[2 * i] | p[2 * i + 1] << 8);
-      if (bf) {
-        std::uint32_t bits = static_cast<std::uint32_t>(h) << 16;
-        std::memcpy(&d[i], &bits, 4);
-      } else {
-        d[i] = half_to_float(h);
-      }
-    }
-    return d;
-  }
-  *error = "model.safetensors: tensor " + name + " has the dtype " + t->dtype + "; only F32, F16 and BF16 are read";
-  return nullptr;
+  bound_.insert(name);
+  return reinterpret_cast<const float*>(p);
 }
 
 bool net::bind_linear(const std::string& prefix, int out, int in, linear* l, std::string* error) {
   l->out = out;
   l->in = in;
-  l->w = tensor_f32(prefix + ".weight", {out, in}, false, error);
+  l->w = tensor_f32(prefix + ".weight", {out, in}, error);
   if (!l->w) return false;
-  l->b = tensor_f32(prefix + ".bias", {out}, true, error);
+  l->b = tensor_f32(prefix + ".bias", {out}, error);
   return l->b != nullptr;
 }
 
 bool net::bind_norm(const std::string& prefix, int n, norm* l, std::string* error) {
-  l->g = tensor_f32(prefix + ".weight", {n}, true, error);
+  l->g = tensor_f32(prefix + ".weight", {n}, error);
   if (!l->g) return false;
-  l->b = tensor_f32(prefix + ".bias", {n}, true, error);
+  l->b = tensor_f32(prefix + ".bias", {n}, error);
   return l->b != nullptr;
 }
 
-bool net::bind_pos_conv(std::string* error) {
-  const net_config& c = config_;
-  const int groups = c.pos_groups, cg = c.hidden / groups, kernel = c.pos_kernel;
-  const std::string p = "wav2vec2.encoder.pos_conv_embed.conv.";
-  std::string gname = p + "weight_g", vname = p + "weight_v";
-  if (!file_.find(gname) && file_.find(p + "parametrizations.weight.original0")) {
-    gname = p + "parametrizations.weight.original0";
-    vname = p + "parametrizations.weight.original1";
-  }
-  std::vector<std::int64_t> vshape = {c.hidden, cg, kernel};
-  if (staged_) {  // folded when the copy was made
-    pos_w_ = tensor_f32(p + "weight.folded", {c.hidden, kernel, cg}, false, error);
-    pos_b_ = pos_w_ ? tensor_f32(p + "bias", {c.hidden}, true, error) : nullptr;
-    return pos_b_ != nullptr;
-  }
-  owned_.emplace_back(static_cast<std::size_t>(c.hidden) * cg * kernel, 0.0f);
-  float* folded = owned_.back().data();
-  pos_w_ = folded;
-  if (!file_.find(gname) && file_.find(p + "weight")) {
-    // Saved with the weight norm already applied.
-    const float* w = tensor_f32(p + "weight", vshape, false, error);
-    if (!w) return false;
-    for (int o = 0; o < c.hidden; ++o)
-      for (int i = 0; i < cg; ++i)
-        for (int j = 0; j < kernel; ++j)
-          folded[(static_cast<std::size_t>(o) * kernel + j) * cg + i] = w[(static_cast<std::size_t>(o) * cg + i) * kernel + j];
-  } else {
-    const float* g = tensor_f32(gname, {1, 1, kernel}, true, error);
-    if (!g) return false;
-    const float* v = tensor_f32(vname, vshape, false, error);
-    if (!v) return false;
-    // Weight norm over dimension 2: each tap's weights scaled to the norm g[j].
-    std::vector<double> sq(kernel, 0.0);
-    for (std::size_t oi = 0; oi < static_cast<std::size_t>(c.hidden) * cg; ++oi)
-      for (int j = 0; j < kernel; ++j) sq[j] += static_cast<double>(v[oi * kernel + j]) * v[oi * kernel + j];
-    for (int o = 0; o < c.hidden; ++o)
-      for (int i = 0; i < cg; ++i)
-        for (int j = 0; j < kernel; ++j) {
-          double w = sq[j] > 0 ? g[j] * v[(static_cast<std::size_t>(o) * cg + i) * kernel + j] / std::sqrt(sq[j]) : 0.0;
-          folded[(static_cast<std::size_t>(o) * kernel + j) * cg + i] = static_cast<float>(w);
-        }
-  }
-  pos_b_ = tensor_f32(p + "bias", {c.hidden}, true, error);
-  return pos_b_ != nullptr;
-}
-
-bool net::bind(const std::string& folder, std::string* error) {
+bool net::bind(std::string* error) {
   const net_config& c = config_;
   const std::string fe = "wav2vec2.feature_extractor.conv_layers.";
   int in = 1;
@@ -420,33 +249,23 @@ bool net::bind(const std::string& folder, std::string* error) {
     cv.kernel = c.conv_kernel[i];
     cv.stride = c.conv_stride[i];
     const std::string p = fe + std::to_string(i) + ".conv.";
-    if (staged_) {  // tap-major when the copy was made
-      cv.w = tensor_f32(p + "weight.taps", {cv.out, cv.kernel, cv.in}, false, error);
-      if (!cv.w) return false;
-    } else {
-      const float* w = tensor_f32(p + "weight", {cv.out, cv.in, cv.kernel}, false, error);
-      if (!w) return false;
-      owned_.emplace_back(static_cast<std::size_t>(cv.out) * cv.kernel * cv.in);
-      float* taps = owned_.back().data();
-      for (int o = 0; o < cv.out; ++o)
-        for (int ci = 0; ci < cv.in; ++ci)
-          for (int j = 0; j < cv.kernel; ++j)
-            taps[(static_cast<std::size_t>(o) * cv.kernel + j) * cv.in + ci] =
-                w[(static_cast<std::size_t>(o) * cv.in + ci) * cv.kernel + j];
-      cv.w = taps;
-    }
+    cv.w = tensor_f32(p + "weight.taps", {cv.out, cv.kernel, cv.in}, error);
+    if (!cv.w) return false;
     if (c.conv_bias) {
-      cv.b = tensor_f32(p + "bias", {cv.out}, true, error);
+      cv.b = tensor_f32(p + "bias", {cv.out}, error);
       if (!cv.b) return false;
     }
     convs_.push_back(std::move(cv));
     in = c.conv_dim[i];
   }
-  if (!bind_norm(fe + "0.layer_norm", c.conv_dim[0], &group_norm_, error)) return false;
+  const std::string pc = "wav2vec2.encoder.pos_conv_embed.conv.";
   const int feat = c.conv_dim.back();
-  if (!bind_norm("wav2vec2.feature_projection.layer_norm", feat, &projection_norm_, error) ||
+  if (!bind_norm(fe + "0.layer_norm", c.conv_dim[0], &group_norm_, error) ||
+      !bind_norm("wav2vec2.feature_projection.layer_norm", feat, &projection_norm_, error) ||
       !bind_linear("wav2vec2.feature_projection.projection", c.hidden, feat, &projection_, error) ||
-      !bind_pos_conv(error) || !bind_norm("wav2vec2.encoder.layer_norm", c.hidden, &encoder_norm_, error))
+      !(pos_w_ = tensor_f32(pc + "weight.folded", {c.hidden, c.pos_kernel, c.hidden / c.pos_groups}, error)) ||
+      !(pos_b_ = tensor_f32(pc + "bias", {c.hidden}, error)) ||
+      !bind_norm("wav2vec2.encoder.layer_norm", c.hidden, &encoder_norm_, error))
     return false;
   layers_.resize(c.layers);
   for (int i = 0; i < c.layers; ++i) {
@@ -463,7 +282,13 @@ bool net::bind(const std::string& folder, std::string* error) {
       return false;
   }
   if (!bind_linear("lm_head", c.vocab, c.hidden, &head_, error)) return false;
-  (void)folder;
+  // Every tensor of the staged form has its place: one left over means the staging and the
+  // network disagree on the layout.
+  for (const auto& [name, t] : file_.tensors())
+    if (!bound_.count(name)) {
+      *error = "the staged weights hold the tensor " + name + ", which the network does not bind";
+      return false;
+    }
   return true;
 }
 

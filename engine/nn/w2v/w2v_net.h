@@ -1,17 +1,14 @@
 #pragma once
-// The network behind w2v::model: the weights of a model folder (matrices read in place from the
-// mapped safetensors file; the front end's kernels laid out tap-major and the positional
-// convolution's weight norm folded, the only copies; or every tensor in place from a staged copy
-// that holds them in those forms) and the forward pass over windows of the
-// input. Every matrix product is an sgemm of the matrix library, run single-threaded on each of
+// The network behind w2v::model: the weights of a model folder in their staged form
+// (weights_stager.h: every tensor in place, the front end's kernels tap-major and the positional
+// convolution's weight norm folded) and the forward pass over windows of the input. Every matrix product is an sgemm of the matrix library, run single-threaded on each of
 // the pass's own threads.
-#include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/nn/w2v/safetensors_file.h"
-#include "engine/nn/w2v/staged_weights.h"
 #include "engine/nn/w2v/w2v_config.h"
 #include "engine/nn/w2v/w2v_model.h"
 
@@ -42,7 +39,7 @@ class net final : public model {
     const float* b = nullptr;
   };
   struct conv {
-    const float* w = nullptr;  // out x (kernel x in): tap-major rows (in the staged copy, or owned_)
+    const float* w = nullptr;  // out x (kernel x in): tap-major rows
     const float* b = nullptr;  // out, or null
     int in = 0, out = 0, kernel = 0, stride = 0;
   };
@@ -53,15 +50,12 @@ class net final : public model {
   struct window_buffers;
 
   net() = default;
-  // The opened weights bound (staged_: a staged copy, with its own tensor forms).
-  bool bind(const std::string& folder, std::string* error);
-  // The bound tensors in the staged copy's forms.
-  std::vector<staged_tensor> staged_tensors() const;
-  const float* tensor_f32(const std::string& name, const std::vector<std::int64_t>& shape, bool copy,
-                          std::string* error);
+  // The staged weights bound, every tensor in place; false and *error when one is missing, of
+  // another form, or left over.
+  bool bind(std::string* error);
+  const float* tensor_f32(const std::string& name, const std::vector<std::int64_t>& shape, std::string* error);
   bool bind_linear(const std::string& prefix, int out, int in, linear* l, std::string* error);
   bool bind_norm(const std::string& prefix, int n, norm* l, std::string* error);
-  bool bind_pos_conv(std::string* error);
 
   // The first layer's group norm (scale and shift a channel) over the whole input into buf.
   void group_norm_of(const float* x, long n, worker_pool& pool, window_buffers& buf) const;
@@ -73,8 +67,8 @@ class net final : public model {
   net_config config_;
   letter_set letters_;
   load_options options_;
-  safetensors_file file_;
-  std::deque<std::vector<float>> owned_;  // aligned copies of vectors and converted tensors
+  safetensors_file file_;  // the staged weights, in private memory
+  std::set<std::string> bound_;  // the tensors bound (at load)
   std::vector<conv> convs_;
   norm group_norm_;  // after the first convolution
   norm projection_norm_;
@@ -84,7 +78,6 @@ class net final : public model {
   norm encoder_norm_;
   std::vector<layer> layers_;
   linear head_;
-  bool staged_ = false;  // bound from a staged copy
   std::string load_note_;
 };
 
