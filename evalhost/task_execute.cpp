@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/format/wav_file.h"
 #include "evalhost/eval_host_dlg.h"
 #include "evalhost/singleton_static.h"
 #include "evalhost/task_json.h"
@@ -24,6 +25,8 @@
 namespace {
 
 constexpr int kUnitNameBytes = 3200;
+// A recording longer than the host scores (SingletonStatic::MaxAnswerSeconds).
+constexpr int kAudioSize = 28674;
 constexpr char kTerminated[] = "TaskExecute ThreadTerminated";
 
 // A whole file in a zeroed buffer.
@@ -67,6 +70,16 @@ struct InputFile {
 constexpr InputFile kPaper{"pprFile", -3, "pprFile Open raise exception", "pxeInputBeginEx", -1405, INT_MAX};
 constexpr InputFile kWave{"WavFile", -4, "WavFile open raise exception", "pxeInputAppendEx", -1406,
                           kMaxRecordingBytes};
+
+// The seconds a recording lasts by its head: its data chunk (cut to what the file holds) at the
+// head's byte rate; 0 when it is no RIFF/WAVE file or names no byte rate (the engine judges it).
+double RecordingSeconds(const FileBytes& audio) {
+  std::size_t offset = 0, size = 0;
+  const std::size_t length = static_cast<std::size_t>(audio.length);
+  if (!audio::FindDataChunk(audio.data.get(), length, &offset, &size)) return 0;
+  const audio::HeadFields head = audio::ReadHeadFields(audio.data.get(), length);
+  return head.byteRate ? static_cast<double>(size) / head.byteRate : 0;
+}
 
 // Closes a descriptor when it goes.
 struct Descriptor {
@@ -249,6 +262,13 @@ DWORD TaskRun::Run() {
   if (Input(kPaper, content.pprfile, begin, &code)) return code;
   if (Terminated(&code)) return code;
   const auto append = [&](const FileBytes& audio) {
+    const double seconds = RecordingSeconds(audio);
+    const unsigned longest = SingletonStatic::getInstance()->MaxAnswerSeconds;
+    if (seconds > longest) {
+      EH_LOG_ERROR("TaskExecute WavFile lasts %.1f s, longer than the %u s an answer is scored for: %s ", seconds,
+                   longest, content.wavefile.c_str());
+      return kAudioSize;
+    }
     return engine_.pxeInputAppendEx(handle, audio.data.get(), audio.length);
   };
   if (Input(kWave, content.wavefile, append, &code)) return code;

@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+#include "audio/format/wav_file.h"
+#include "evalhost/singleton_static.h"
 #include "evalhost/task_execute.h"
 #include "evalhost/testutil/host_fixture.h"
 
@@ -247,6 +249,55 @@ TEST_F(Tasks, ARecordingThatIsNoRegularFileOrTooLargeFailsItsTaskAndTheNextRuns)
     ASSERT_TRUE(WaitForWorkers());
     EXPECT_NE(Log().find(c.line), std::string::npos);
   }
+}
+
+// A recording longer than the host scores is answered at once with 28674, unread by the engine
+// (its length from its head's data chunk and byte rate, whatever its format); one of the longest
+// length is scored, and the next task runs.
+TEST_F(Tasks, ARecordingLongerThanTheHostScoresIsAnsweredAtOnceUnread) {
+  SingletonStatic::getInstance()->MaxAnswerSeconds = 3;
+  auto recording = [this](const char* name, const audio::PcmFormat& format, double seconds, std::uint32_t declared = 0) {
+    const std::uint32_t bytes = static_cast<std::uint32_t>(seconds * format.ByteRate());
+    const audio::PcmHead head = audio::MakePcmHead(format, declared ? declared : bytes);
+    return File(name, std::string(head.begin(), head.end()) + std::string(bytes, '\x01'));
+  };
+  const audio::PcmFormat eight_khz{1, 8000, 16};
+  struct Case {
+    const char* what;
+    std::string wave;
+    const char* code;
+    const char* message;
+    std::size_t appended;
+  } cases[] = {
+      {"four seconds of the suite's format", recording("long.wav", audio::kSpeechFormat, 4.0), "28674",
+       "ORVO_EXCEP_AUDIOSIZE", 0},
+      {"four seconds at 8 kHz", recording("long8k.wav", eight_khz, 4.0), "28674", "ORVO_EXCEP_AUDIOSIZE", 0},
+      {"the longest scored", recording("three.wav", audio::kSpeechFormat, 3.0), "0", "", 1},
+      {"a head that claims more than the file holds", recording("claims.wav", audio::kSpeechFormat, 1.0, 1u << 30), "0",
+       "", 1},
+      {"no WAV head (the engine judges it)", Wave(), "0", "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine_->reset();
+    sender_->received.clear();
+    StartHost();
+    Send(Request("1", "domark", MarkContent(Paper(), c.wave)));
+    Send(Domark("2"));
+    NextResult();
+    NextResult();
+    ASSERT_EQ(Results().size(), 2u);
+    EXPECT_EQ(Results()[0].c("msgcode"), c.code);
+    EXPECT_EQ(Results()[0].c("msgstr"), c.message);
+    EXPECT_EQ(Results()[1].c("msgcode"), "0");
+    ASSERT_TRUE(WaitForWorkers());
+    EXPECT_EQ(engine_->calls_of("pxeInputAppend").size(), c.appended + 1);
+    EXPECT_EQ(engine_->calls_of("pxeDestroyInstance").size(), 2u);
+    dlg_.reset();
+  }
+  EXPECT_NE(Log().find("TaskExecute WavFile lasts 4.0 s, longer than the 3 s an answer is scored for: "),
+            std::string::npos);
+  SingletonStatic::getInstance()->MaxAnswerSeconds = 180;
 }
 
 // The engine's verdict on a scored answer as the reply's code, with the score and the XML: no
