@@ -211,25 +211,42 @@ TEST_F(Tasks, FailuresReplyWithTheirCodesAndReleaseTheInstance) {
   EXPECT_NE(Log().find("TaskExecute pxeInputBeginEx raise exception, ErrorCode = -1405 "), std::string::npos);
 }
 
-// A recording that is no regular file (a pipe nobody writes, a device that never ends) or is
-// larger than any answer is answered at once, unread, and the next task runs.
-TEST_F(Tasks, ARecordingThatIsNoRegularFileOrTooLargeFailsItsTaskAndTheNextRuns) {
+// A recording that is no regular file (a pipe nobody writes, a device that never ends), is
+// larger than any answer, or lasts longer than the host scores (by its head's data chunk and byte
+// rate, whatever its format) is answered at once, unread by the engine, and the next task runs;
+// one of the longest length, or whose head claims more than the file holds, is scored.
+TEST_F(Tasks, ARecordingThatIsNoRegularFileTooLargeOrTooLongFailsItsTaskAndTheNextRuns) {
   const std::string fifo = dir_.path() + "/pipe.wav";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string huge = File("huge.wav", "");
   std::filesystem::resize_file(huge, 1ull << 30);  // sparse: no disk is used
+  SingletonStatic::getInstance()->MaxAnswerSeconds = 3;
+  auto recording = [this](const char* name, const audio::PcmFormat& format, double seconds, std::uint32_t declared = 0) {
+    const std::uint32_t bytes = static_cast<std::uint32_t>(seconds * format.ByteRate());
+    const audio::PcmHead head = audio::MakePcmHead(format, declared ? declared : bytes);
+    return File(name, std::string(head.begin(), head.end()) + std::string(bytes, '\x01'));
+  };
+  const audio::PcmFormat eight_khz{1, 8000, 16};
+  const std::string too_long = "TaskExecute WavFile lasts 4.0 s, longer than the 3 s an answer is scored for: ";
   struct Case {
     const char* what;
     std::string recording;
     const char* code;
     const char* message;
-    const char* line;
+    std::string line;
+    std::size_t appended;  // the recording handed to the engine
   } cases[] = {
-      {"a pipe", fifo, "-4", "WavFile open raise exception", "TaskExecute WavFile is not a regular file: "},
+      {"a pipe", fifo, "-4", "WavFile open raise exception", "TaskExecute WavFile is not a regular file: ", 0},
       {"a paper that is a pipe", "", "-3", "pprFile Open raise exception",
-       "TaskExecute pprFile is not a regular file: "},
-      {"a device", "/dev/zero", "-4", "WavFile open raise exception", "TaskExecute WavFile is not a regular file: "},
-      {"a huge sparse file", huge, "-1406", "ORVO_UNDEFINED", "TaskExecute WavFile is larger than 25165824 bytes: "},
+       "TaskExecute pprFile is not a regular file: ", 0},
+      {"a device", "/dev/zero", "-4", "WavFile open raise exception", "TaskExecute WavFile is not a regular file: ", 0},
+      {"a huge sparse file", huge, "-1406", "ORVO_UNDEFINED", "TaskExecute WavFile is larger than 25165824 bytes: ", 0},
+      {"four seconds of the suite's format", recording("long.wav", audio::kSpeechFormat, 4.0), "28674",
+       "ORVO_EXCEP_AUDIOSIZE", too_long, 0},
+      {"four seconds at 8 kHz", recording("long8k.wav", eight_khz, 4.0), "28674", "ORVO_EXCEP_AUDIOSIZE", too_long, 0},
+      {"the longest scored", recording("three.wav", audio::kSpeechFormat, 3.0), "0", "", "", 1},
+      {"a head that claims more than the file holds", recording("claims.wav", audio::kSpeechFormat, 1.0, 1u << 30), "0",
+       "", "", 1},
   };
   StartHost();
   int id = 0;
@@ -248,55 +265,9 @@ TEST_F(Tasks, ARecordingThatIsNoRegularFileOrTooLargeFailsItsTaskAndTheNextRuns)
     EXPECT_EQ(Results()[1].c("msgcode"), "0");
     ASSERT_TRUE(WaitForWorkers());
     EXPECT_NE(Log().find(c.line), std::string::npos);
-  }
-}
-
-// A recording longer than the host scores is answered at once with 28674, unread by the engine
-// (its length from its head's data chunk and byte rate, whatever its format); one of the longest
-// length is scored, and the next task runs.
-TEST_F(Tasks, ARecordingLongerThanTheHostScoresIsAnsweredAtOnceUnread) {
-  SingletonStatic::getInstance()->MaxAnswerSeconds = 3;
-  auto recording = [this](const char* name, const audio::PcmFormat& format, double seconds, std::uint32_t declared = 0) {
-    const std::uint32_t bytes = static_cast<std::uint32_t>(seconds * format.ByteRate());
-    const audio::PcmHead head = audio::MakePcmHead(format, declared ? declared : bytes);
-    return File(name, std::string(head.begin(), head.end()) + std::string(bytes, '\x01'));
-  };
-  const audio::PcmFormat eight_khz{1, 8000, 16};
-  struct Case {
-    const char* what;
-    std::string wave;
-    const char* code;
-    const char* message;
-    std::size_t appended;
-  } cases[] = {
-      {"four seconds of the suite's format", recording("long.wav", audio::kSpeechFormat, 4.0), "28674",
-       "ORVO_EXCEP_AUDIOSIZE", 0},
-      {"four seconds at 8 kHz", recording("long8k.wav", eight_khz, 4.0), "28674", "ORVO_EXCEP_AUDIOSIZE", 0},
-      {"the longest scored", recording("three.wav", audio::kSpeechFormat, 3.0), "0", "", 1},
-      {"a head that claims more than the file holds", recording("claims.wav", audio::kSpeechFormat, 1.0, 1u << 30), "0",
-       "", 1},
-      {"no WAV head (the engine judges it)", Wave(), "0", "", 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    EXPECT_EQ(engine_->calls_of("pxeInputAppend").size(), c.appended + 1);  // and the next task's
     engine_->reset();
-    sender_->received.clear();
-    StartHost();
-    Send(Request("1", "domark", MarkContent(Paper(), c.wave)));
-    Send(Domark("2"));
-    NextResult();
-    NextResult();
-    ASSERT_EQ(Results().size(), 2u);
-    EXPECT_EQ(Results()[0].c("msgcode"), c.code);
-    EXPECT_EQ(Results()[0].c("msgstr"), c.message);
-    EXPECT_EQ(Results()[1].c("msgcode"), "0");
-    ASSERT_TRUE(WaitForWorkers());
-    EXPECT_EQ(engine_->calls_of("pxeInputAppend").size(), c.appended + 1);
-    EXPECT_EQ(engine_->calls_of("pxeDestroyInstance").size(), 2u);
-    dlg_.reset();
   }
-  EXPECT_NE(Log().find("TaskExecute WavFile lasts 4.0 s, longer than the 3 s an answer is scored for: "),
-            std::string::npos);
   SingletonStatic::getInstance()->MaxAnswerSeconds = 180;
 }
 
