@@ -1,11 +1,12 @@
 // Benchmark of the speech network (docs/performance.md): the model's load time (the weights
-// mapped) and resident memory, and seconds of compute per second of audio on 1 and 2 threads
+// staged and checked) and resident memory, and seconds of compute per second of audio on 1 and 2 threads
 // over recorded prompts of the real-speech set's fitting part (asterisk-core-sounds-en-g722,
 // decoded as the score fitter decodes them), each prompt as one answer and all of them joined
 // into one long answer (the chunked path). --dump DIR writes each prompt's samples and
 // log-posteriors (raw float32) for the reference comparison (w2v_reference_compare.py).
 // --stage DIR loads through a staged copy of the weights in DIR (written at the first such run,
-// mapped at the next), as the engine does; without it the source's weights are read.
+// read and checked at the next), as the engine does; without it the weights are staged in memory
+// from the source.
 //
 //   w2v_bench [--model DIR] [--prompts N] [--rounds R] [--dump DIR] [--stage DIR]
 #include <sys/stat.h>
