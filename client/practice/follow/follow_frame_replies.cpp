@@ -65,7 +65,7 @@ int CFollowFrameWnd::OnCopyData(const CString& text) {
   bool withDetail = false;
   if (reply.msgCode != 0) {
     scores = true;  // an engine error scores 0; the page says why there is no score
-    FrameUtil::ShowWarning(m_hWnd, 0, ScoreErrorText(reply.msgCode).str(), 3000, -1, 100);
+    FrameUtil::ShowWarning(m_hWnd, 0, ScoreErrorText(reply.msgCode).str(), 3000, 0, 100);
   } else if (reply.task == "resultmark") {
     const FollowReplyVerdict v = JudgeFollowReply(reply, 0, task->category);
     scores = true;
