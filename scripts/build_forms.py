@@ -4,8 +4,10 @@ build_forms_check, build_forms_full_test).
 
     build_forms.py ROOT list                  the forms every "cmake -S" command names
     build_forms.py ROOT check SCRATCH         (the default run) every named command is of a known
-                                              form; each form other than the test build configures;
-                                              the g++ form compiles the files that differ by form
+                                              form; the fuzz form and the g++ form with tests
+                                              configure (the test build is CI's own, the product
+                                              form product_configure_test's); the g++ form
+                                              compiles the files that differ by form
     build_forms.py ROOT full SCRATCH [JOBS]   (label slow) every translation unit of each g++
                                               form compiles
 
@@ -44,7 +46,8 @@ CONFIGURE = {
     "tsan": ["-DVEK_BUILD_TESTS=ON", "-DCMAKE_C_FLAGS=-fsanitize=thread -O1", "-DCMAKE_CXX_FLAGS=-fsanitize=thread -O1",
              "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread", "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread"],
 }
-QUICK_CONFIGURE = ("fuzz", "gcc-tests", "gcc")  # tsan is gcc-tests with flags of its own
+QUICK_CONFIGURE = ("fuzz", "gcc-tests")  # tsan is gcc-tests with flags of its own; the product
+# form configures in CTest product_configure_test
 FULL = ("gcc-tests",)  # every product file is in it too
 
 DOC_FOLDERS = ("docs", "scripts")
