@@ -432,7 +432,8 @@ namespace {
 
 // One sentence of `words` words and nothing else (no comma or other mark that would end it early).
 std::string sentence_of(int words) {
-  static const char* const kWords[] = {"hello", "how", "are", "you", "today", "the", "weather", "is", "fine", "and", "we"};
+  static const char* const kWords[] = {"hello", "how", "are", "you", "today", "the",
+                                       "weather", "is", "fine", "and", "we"};
   std::string s = "Hello";
   for (int i = 1; i < words; ++i) s += std::string(" ") + kWords[i % std::size(kWords)];
   return s + ".";

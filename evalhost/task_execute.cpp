@@ -184,14 +184,15 @@ bool TaskRun::Input(const InputFile& kind, const std::string& path, const std::f
                             std::string(kind.name) + " is larger than " + std::to_string(kind.maxBytes) + " bytes");
       return true;
     }
+    if (read == ReadOutcome::NoMemory) {
+      *code = EngineFailure(kind.exportName, kind.memoryCode);
+      return true;
+    }
     if (kind.mustBeWave && bytes.length > 0 && !audio::StartsWithRiff(bytes.data.get(), bytes.length)) {
       // The engine would take a headless file as raw samples and judge its noise.
       EH_LOG_ERROR("TaskExecute %s is not a WAV file: %s ", kind.name, path.c_str());
-      *code = EngineFailure(kind.exportName, kRecordingFormat, std::string(kind.name) + " is not a WAV file");
-      return true;
-    }
-    if (read == ReadOutcome::NoMemory) {
-      *code = EngineFailure(kind.exportName, kind.memoryCode);
+      *code = Fail(kRecordingFormat,
+                   EngineFunc::ReplyText(kRecordingFormat, std::string(kind.name) + " is not a WAV file"));
       return true;
     }
     rc = give(bytes);

@@ -191,7 +191,8 @@ void CTblOpr::syncChooseToHistory(CString homeworkId) {
   if (stored && CScoreForChoose::resetUpdated() == CBaseOpr::kFailed) stored = false;
   if (!stored) {
     CBaseOpr::rollbackTrans();
-    VEK_LOG(LOG_ERROR, "syncChooseToHistory: a choice score was refused; nothing copied, the scores stay for the next copy");
+    VEK_LOG(LOG_ERROR,
+            "syncChooseToHistory: a choice score was refused; nothing copied, the scores stay for the next copy");
   } else if (!CBaseOpr::commitTrans()) {
     VEK_LOG(LOG_ERROR, "syncChooseToHistory: the choice scores were not stored");
   }

@@ -126,7 +126,8 @@ int audio_on_imnoise::decide_noise_rate(bool final) {
     elapsed_frames_ += 20;
   }
   if (speech_begun_) {
-    const auto skip = static_cast<std::uint32_t>(static_cast<int>(ignore)) * static_cast<std::uint32_t>(audio::kSpeechByteRate);
+    const auto skip =
+        static_cast<std::uint32_t>(static_cast<int>(ignore)) * static_cast<std::uint32_t>(audio::kSpeechByteRate);
     const double level = vad_->speech_energy(false, skip, true);
     noise_rate_ = static_cast<float>(std::pow(10.0, (level - submod_data_->cfg->sub_module.res.white_noise_avg_energy - 40.0) / 20.0));
   } else {
