@@ -143,10 +143,13 @@ def syntax_command(entry):
     return out + ["-fsyntax-only"]
 
 
-def generate_headers(build):
-    """Makes the protocol buffers' headers the units include (protoc only)."""
+def generate_headers(build, every=False):
+    """Makes the generated headers the units include: the protocol buffers' (protoc only), or
+    with every set all of them (the language resources' digests need the resources built)."""
     r = subprocess.run(["ninja", "-C", build, "-t", "targets", "all"], capture_output=True, text=True)
-    wanted = sorted({line.split(":")[0] for line in r.stdout.splitlines() if line.split(":")[0].endswith(".pb.h")})
+    suffix = ".h" if every else ".pb.h"
+    wanted = sorted({line.split(":")[0] for line in r.stdout.splitlines()
+                     if line.split(":")[0].endswith(suffix) and not line.startswith("/")})
     if wanted:
         subprocess.run(["ninja", "-C", build] + wanted, capture_output=True, text=True)
 
@@ -247,7 +250,7 @@ def main(argv):
             if error:
                 errors.append(error)
                 continue
-            generate_headers(build)
+            generate_headers(build, every=True)
             count, failed = check_units(build, lambda e: True, jobs)
             total += count
             errors += [f"form {form}: {m}" for m in failed]
