@@ -145,9 +145,12 @@ TEST_F(Tasks, FailuresReplyWithTheirCodesAndReleaseTheInstance) {
   const Case cases[] = {
       {"content without region", nullptr,
        [this] { return R"({"pprfile":")" + Paper() + R"(","wavefile":")" + Wave() + R"(","category":"c"})"; },
-       "-1001", "Content cJSON_Parse raise exception", 0, 0, ""},
+       "-1001", "Content cJSON_Parse raise exception: the content has no string \"region\"", 0, 0, ""},
+      {"content without a paper", nullptr,
+       [this] { return R"({"wavefile":")" + Wave() + R"(","category":"c","region":""})"; }, "-1001",
+       "Content cJSON_Parse raise exception: the content has no string \"pprfile\"", 0, 0, ""},
       {"content not an object", nullptr, [] { return std::string("\"text\""); }, "-1001",
-       "Content cJSON_Parse raise exception", 0, 0, ""},
+       "Content cJSON_Parse raise exception: the content is not an object", 0, 0, ""},
       {"missing paper", nullptr, [this] { return MarkContent("/no/such.ppr", Wave()); },
        "-1404", "_access raise exception", 0, 0, ""},
       {"missing recording", nullptr, [this] { return MarkContent(Paper(), "/no/such.wav"); }, "-1404",
@@ -160,9 +163,9 @@ TEST_F(Tasks, FailuresReplyWithTheirCodesAndReleaseTheInstance) {
        "WavFile open raise exception", 1, 1, ""},
       // A file larger than the exports' int length can carry (sparse: no disk is used).
       {"paper too large", nullptr, [this, Sparse] { return MarkContent(Sparse("big.ppr"), Wave()); }, "-1405",
-       "ORVO_UNDEFINED", 1, 1, ""},
+       "ORVO_UNDEFINED: pprFile is larger than 2147483647 bytes", 1, 1, ""},
       {"recording too large", nullptr, [this, Sparse] { return MarkContent(Paper(), Sparse("big.wav")); }, "-1406",
-       "ORVO_UNDEFINED", 1, 1, ""},
+       "ORVO_UNDEFINED: WavFile is larger than 25165824 bytes", 1, 1, ""},
       // A recording the engine could take but no answer is as long as: refused unread.
       {"recording over the recording limit", nullptr,
        [this] {
@@ -170,7 +173,15 @@ TEST_F(Tasks, FailuresReplyWithTheirCodesAndReleaseTheInstance) {
          std::filesystem::resize_file(path, kMaxRecordingBytes + 1);
          return MarkContent(Paper(), path);
        },
-       "-1406", "ORVO_UNDEFINED", 1, 1, ""},
+       "-1406", "ORVO_UNDEFINED: WavFile is larger than 25165824 bytes", 1, 1, ""},
+      // A recording that is not a WAV file (another format, a text) is not handed to the engine,
+      // which would take it as raw samples and judge their noise: the format code.
+      {"recording not a WAV file", nullptr,
+       [this] { return MarkContent(Paper(), File("answer.mp3", "ID3\x03" + std::string(200, 'm'))); }, "28683",
+       "ORVO_EXCEP_NOTMONO: WavFile is not a WAV file", 1, 1, ""},
+      // A recording the engine refuses for its format: the code's name says what it means.
+      {"append refuses the format", [](FakeEngine& e) { e.code("pxeInputAppend", 28683); }, nullptr, "28683",
+       "ORVO_EXCEP_NOTMONO: the recording is not 16 kHz 16-bit mono PCM", 1, 1, ""},
       {"create", [](FakeEngine& e) { e.code("pxeCreateInstance", 32); }, nullptr, "32", "ORVO_CREATEINSTANCE", 1, 0,
        ""},
       {"set category", [](FakeEngine& e) { e.code("pxeSetParam", 50); }, nullptr, "50", "ORVO_CATEGORYNOTSUPP", 1, 1,
@@ -240,7 +251,8 @@ TEST_F(Tasks, ARecordingThatIsNoRegularFileTooLargeOrTooLongFailsItsTaskAndTheNe
       {"a paper that is a pipe", "", "-3", "pprFile Open raise exception",
        "TaskExecute pprFile is not a regular file: ", 0},
       {"a device", "/dev/zero", "-4", "WavFile open raise exception", "TaskExecute WavFile is not a regular file: ", 0},
-      {"a huge sparse file", huge, "-1406", "ORVO_UNDEFINED", "TaskExecute WavFile is larger than 25165824 bytes: ", 0},
+      {"a huge sparse file", huge, "-1406", "ORVO_UNDEFINED: WavFile is larger than 25165824 bytes",
+       "TaskExecute WavFile is larger than 25165824 bytes: ", 0},
       {"four seconds of the suite's format", recording("long.wav", audio::kSpeechFormat, 4.0), "28674",
        "ORVO_EXCEP_AUDIOSIZE", too_long, 0},
       {"four seconds at 8 kHz", recording("long8k.wav", eight_khz, 4.0), "28674", "ORVO_EXCEP_AUDIOSIZE", too_long, 0},
