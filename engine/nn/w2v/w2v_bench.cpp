@@ -20,8 +20,7 @@
 #include <string>
 #include <vector>
 
-#include <cblas.h>
-
+#include "engine/nn/w2v/matrix_library.h"
 #include "engine/nn/w2v/model_source.h"
 #include "engine/nn/w2v/testutil/greedy_ctc.h"
 #include "engine/nn/w2v/w2v_model.h"
@@ -122,7 +121,7 @@ int main(int argc, char** argv) {
   }
   const double rss1 = status_mb("VmRSS:");
   std::printf("matrix library: %s (its own threads held at one; the pass's threads split the products)\n",
-              openblas_get_config());
+              w2v::matrix_library_note().c_str());
   std::printf("model %s\nload %.1f ms (files read and checked, weights in memory%s%s); resident %.0f MB before, %.0f MB after\n",
               folder.c_str(), load * 1e3, model->load_note().empty() ? "" : ": ", model->load_note().c_str(), rss0, rss1);
   std::printf("%zu prompts, %.1f s of audio (%.1f s the longest)\n", answers.size(), audio,

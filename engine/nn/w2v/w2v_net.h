@@ -3,21 +3,23 @@
 // mapped safetensors file; the front end's kernels laid out tap-major and the positional
 // convolution's weight norm folded, the only copies; or every tensor in place from a staged copy
 // that holds them in those forms) and the forward pass over windows of the
-// input. Every matrix product is an sgemm of the matrix library, run single-threaded on each of
-// the pass's own threads.
+// input (w2v_pass.h), each pass on a state of its own (its threads and buffers, kept between
+// passes: pass_state.h). Every matrix product is an sgemm of the matrix library, run
+// single-threaded on each of the pass's own threads.
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/nn/w2v/pass_state.h"
 #include "engine/nn/w2v/safetensors_file.h"
 #include "engine/nn/w2v/staged_weights.h"
 #include "engine/nn/w2v/w2v_config.h"
 #include "engine/nn/w2v/w2v_model.h"
+#include "engine/nn/w2v/w2v_weights.h"
+#include "platform/mutex.h"
 
 namespace w2v {
-
-class worker_pool;
 
 class net final : public model {
  public:
@@ -32,25 +34,8 @@ class net final : public model {
   const net_config& config() const { return config_; }
 
  private:
-  struct linear {
-    const float* w = nullptr;  // out x in, row-major
-    const float* b = nullptr;  // out
-    int out = 0, in = 0;
-  };
-  struct norm {
-    const float* g = nullptr;
-    const float* b = nullptr;
-  };
-  struct conv {
-    const float* w = nullptr;  // out x (kernel x in): tap-major rows (in the staged copy, or owned_)
-    const float* b = nullptr;  // out, or null
-    int in = 0, out = 0, kernel = 0, stride = 0;
-  };
-  struct layer {
-    linear q, k, v, o, ff1, ff2;
-    norm ln, final_ln;
-  };
-  struct window_buffers;
+  // The idle states kept for the next passes (one a caller that runs passes at once, as a rule).
+  static constexpr std::size_t k_idle_states = 4;
 
   net() = default;
   // The opened weights bound (staged_: a staged copy, with its own tensor forms).
@@ -59,33 +44,25 @@ class net final : public model {
   std::vector<staged_tensor> staged_tensors() const;
   const float* tensor_f32(const std::string& name, const std::vector<std::int64_t>& shape, bool copy,
                           std::string* error);
-  bool bind_linear(const std::string& prefix, int out, int in, linear* l, std::string* error);
-  bool bind_norm(const std::string& prefix, int n, norm* l, std::string* error);
+  bool bind_linear(const std::string& prefix, int out, int in, linear_weights* l, std::string* error);
+  bool bind_norm(const std::string& prefix, int n, norm_weights* l, std::string* error);
   bool bind_pos_conv(std::string* error);
 
-  // The first layer's group norm (scale and shift a channel) over the whole input into buf.
-  void group_norm_of(const float* x, long n, worker_pool& pool, window_buffers& buf) const;
-  // The log-posteriors of frames [keep_from, keep_to) of the window's frames into out (rows
-  // of tokens values, the first at keep_from), the group norm taken from buf.
-  void run_window(const float* x, long n, worker_pool& pool, window_buffers& buf, long keep_from,
-                  long keep_to, float* out) const;
+  // A state for a pass of `threads` threads: an idle one of that count, else a new one; given back
+  // after the pass (a pass that failed drops its state).
+  std::unique_ptr<pass_state> take_state(int threads) const EXCLUDES(states_lock_);
+  void give_back(std::unique_ptr<pass_state> state) const EXCLUDES(states_lock_);
 
   net_config config_;
   letter_set letters_;
   load_options options_;
   safetensors_file file_;
   std::deque<std::vector<float>> owned_;  // aligned copies of vectors and converted tensors
-  std::vector<conv> convs_;
-  norm group_norm_;  // after the first convolution
-  norm projection_norm_;
-  linear projection_;
-  const float* pos_w_ = nullptr;  // hidden x (kernel x hidden / groups), weight norm folded
-  const float* pos_b_ = nullptr;
-  norm encoder_norm_;
-  std::vector<layer> layers_;
-  linear head_;
+  net_weights w_;
   bool staged_ = false;  // bound from a staged copy
   std::string load_note_;
+  mutable vek::Mutex states_lock_;
+  mutable std::vector<std::unique_ptr<pass_state>> idle_ GUARDED_BY(states_lock_);
 };
 
 }  // namespace w2v
