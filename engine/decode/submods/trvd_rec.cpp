@@ -180,7 +180,7 @@ int trvd_rec::init() {
   use_vec_buf_ = cfg_->sub_module_strategy.is_use_vec_buf;
   use_network_ = t.is_use_speech_network;
   model_res_ = cfg_->ctc.model_res;
-  net_threads_ = std::max(1, cfg_->ctc.threads);
+  net_pass_ = cfg_->ctc.pass();
   if (const int rc = make_wrapper()) {
     log_error("trvd_rec::init create the decoder of type %d failed!", trvd_type_);
     return rc;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/nn/w2v/w2v_quant.h"
 #include "engine/nn/w2v/worker_pool.h"
 
 namespace w2v {
@@ -17,6 +18,7 @@ struct window_buffers {
   std::vector<std::vector<float>> scratch;  // one a thread
   std::vector<double> stats;                // per front-end block: sum, sum of squares per channel
   std::vector<float> gn_scale, gn_shift;    // the first layer's group norm over the whole input
+  q8_scratch q8;                            // an 8-bit pass's quantised inputs and integer sums
 };
 
 class pass_state {

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "engine/nn/w2v/int8_library.h"
 #include "engine/nn/w2v/matrix_library.h"
 #include "engine/nn/w2v/staged_weights.h"
 #include "engine/nn/w2v/w2v_pass.h"
@@ -332,8 +333,29 @@ void net::give_back(std::unique_ptr<pass_state> state) const {
   idle_.push_back(std::move(state));
 }
 
+const net_weights* net::eight_bit_weights() const {
+  if (!int8_library_ready(nullptr)) return nullptr;
+  vek::MutexLock hold(q8_lock_);
+  if (!w8_) {
+    auto w = std::make_unique<net_weights>(w_);
+    std::vector<linear_weights*> projections = {&w->projection};
+    for (layer_weights& l : w->layers) projections.insert(projections.end(), {&l.q, &l.k, &l.v, &l.o, &l.ff1, &l.ff2});
+    for (linear_weights* l : projections) {
+      q8_.push_back(quantise_per_channel(l->w, l->out, l->in));
+      l->q8 = &q8_.back();
+    }
+    w8_ = std::move(w);
+  }
+  return w8_.get();
+}
+
 int net::forward(const float* samples, std::size_t count, int threads, letter_posteriors* out,
                  std::string* error) const {
+  return forward_with(samples, count, pass_options{threads, false}, out, error);
+}
+
+int net::forward_with(const float* samples, std::size_t count, const pass_options& how, letter_posteriors* out,
+                      std::string* error) const {
   std::string local;
   if (!error) error = &local;
   if (!out || (!samples && count > 0)) {
@@ -370,9 +392,10 @@ int net::forward(const float* samples, std::size_t count, int threads, letter_po
     }
     out->logprob.resize(static_cast<std::size_t>(F) * c.vocab);
     out->frames = static_cast<int>(F);
-    threads = std::clamp(threads, 1, 64);
+    const int threads = std::clamp(how.threads, 1, 64);
+    const net_weights* weights = how.eight_bit ? eight_bit_weights() : nullptr;
     std::unique_ptr<pass_state> state = take_state(threads);
-    window_pass pass(c, w_, *state);
+    window_pass pass(c, weights ? *weights : w_, *state);
     const long chunk = options_.chunk_frames, ctx = options_.context_frames;
     const long P = c.frame_step(), R = c.receptive_field();
     pass.group_norm_of(x.data(), static_cast<long>(count));

@@ -16,6 +16,7 @@
 #include "engine/nn/w2v/staged_weights.h"
 #include "engine/nn/w2v/w2v_config.h"
 #include "engine/nn/w2v/w2v_model.h"
+#include "engine/nn/w2v/w2v_quant.h"
 #include "engine/nn/w2v/w2v_weights.h"
 #include "platform/mutex.h"
 
@@ -30,6 +31,8 @@ class net final : public model {
   const std::string& load_note() const override { return load_note_; }
   int forward(const float* samples, std::size_t count, int threads, letter_posteriors* out,
               std::string* error) const override;
+  int forward_with(const float* samples, std::size_t count, const pass_options& how, letter_posteriors* out,
+                   std::string* error) const override;
 
   const net_config& config() const { return config_; }
 
@@ -52,6 +55,9 @@ class net final : public model {
   // after the pass (a pass that failed drops its state).
   std::unique_ptr<pass_state> take_state(int threads) const EXCLUDES(states_lock_);
   void give_back(std::unique_ptr<pass_state> state) const EXCLUDES(states_lock_);
+  // The weights of an 8-bit pass: the float ones with each projection's 8-bit form, quantised at
+  // the first such pass; null when oneDNN cannot be loaded.
+  const net_weights* eight_bit_weights() const EXCLUDES(q8_lock_);
 
   net_config config_;
   letter_set letters_;
@@ -61,6 +67,9 @@ class net final : public model {
   net_weights w_;
   bool staged_ = false;  // bound from a staged copy
   std::string load_note_;
+  mutable vek::Mutex q8_lock_;
+  mutable std::deque<q8_matrix> q8_ GUARDED_BY(q8_lock_);
+  mutable std::unique_ptr<net_weights> w8_ GUARDED_BY(q8_lock_);
   mutable vek::Mutex states_lock_;
   mutable std::vector<std::unique_ptr<pass_state>> idle_ GUARDED_BY(states_lock_);
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/nn/w2v/w2v_quant.h"
 #include "engine/nn/w2v/w2v_rows.h"
 
 namespace w2v {
@@ -121,6 +122,13 @@ void window_pass::front_end(const float* x, long n, int T) {
   });
 }
 
+void window_pass::project(const linear_weights& l, const float* x, int T, float* y, bool with_gelu) {
+  if (l.q8)
+    q8_linear_rows(state_.pool(), buf_.q8, x, T, *l.q8, l.b, y, with_gelu);
+  else
+    rows::linear_rows(state_.pool(), x, T, l.w, l.b, l.in, l.out, y, with_gelu);
+}
+
 void window_pass::norm_rows(float* x, const float* add, int T, int width, const norm_weights& n) {
   const int parts = std::min(T, state_.threads() * 4);
   state_.pool().run(parts, [&](int part, int) {
@@ -134,8 +142,7 @@ void window_pass::feature_projection(int T) {
   const int feat = c_.conv_dim.back();
   norm_rows(buf_.features.data(), nullptr, T, feat, w_.projection_norm);
   buf_.h.resize(static_cast<std::size_t>(T) * c_.hidden);
-  rows::linear_rows(state_.pool(), buf_.features.data(), T, w_.projection.w, w_.projection.b, feat, c_.hidden,
-                    buf_.h.data(), false);
+  project(w_.projection, buf_.features.data(), T, buf_.h.data(), false);
 }
 
 void window_pass::positional_conv(int T) {
@@ -196,13 +203,17 @@ void window_pass::encoder_layer(const layer_weights& l, int T) {
   const float* const qkv_w[3] = {l.q.w, l.k.w, l.v.w};
   const float* const qkv_b[3] = {l.q.b, l.k.b, l.v.b};
   float* const qkv_y[3] = {buf_.q.data(), buf_.k.data(), buf_.v.data()};
-  worker_pool& pool = state_.pool();
-  rows::qkv_rows(pool, buf_.h.data(), T, H, qkv_w, qkv_b, qkv_y);
+  if (l.q.q8 && l.k.q8 && l.v.q8) {
+    const q8_matrix* const qkv_q8[3] = {l.q.q8, l.k.q8, l.v.q8};
+    q8_qkv_rows(state_.pool(), buf_.q8, buf_.h.data(), T, qkv_q8, qkv_b, qkv_y);
+  } else {
+    rows::qkv_rows(state_.pool(), buf_.h.data(), T, H, qkv_w, qkv_b, qkv_y);
+  }
   attention(T);
-  rows::linear_rows(pool, buf_.ctx.data(), T, l.o.w, l.o.b, H, H, buf_.tmp.data(), false);
+  project(l.o, buf_.ctx.data(), T, buf_.tmp.data(), false);
   norm_rows(buf_.h.data(), buf_.tmp.data(), T, H, l.ln);
-  rows::linear_rows(pool, buf_.h.data(), T, l.ff1.w, l.ff1.b, H, c_.intermediate, buf_.wide.data(), true);
-  rows::linear_rows(pool, buf_.wide.data(), T, l.ff2.w, l.ff2.b, c_.intermediate, H, buf_.tmp.data(), false);
+  project(l.ff1, buf_.h.data(), T, buf_.wide.data(), true);
+  project(l.ff2, buf_.wide.data(), T, buf_.tmp.data(), false);
   norm_rows(buf_.h.data(), buf_.tmp.data(), T, H, l.final_ln);
 }
 

@@ -32,6 +32,8 @@ class window_pass {
   void encoder_layer(const layer_weights& l, int frames);
   // Self-attention of the layer's queries, keys and values into buf_.ctx, a head an item.
   void attention(int frames);
+  // Y = X W^T + b (then GELU) by the layer's float weights or, when it has them, its 8-bit form.
+  void project(const linear_weights& l, const float* x, int frames, float* y, bool with_gelu);
   // Rows of x replaced by their layer norm (after adding add, when given), over the threads.
   void norm_rows(float* x, const float* add, int frames, int width, const norm_weights& n);
   // The letter head and log-softmax of the kept frames.

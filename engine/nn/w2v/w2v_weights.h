@@ -5,10 +5,13 @@
 
 namespace w2v {
 
+struct q8_matrix;
+
 struct linear_weights {
   const float* w = nullptr;  // out x in, row-major
   const float* b = nullptr;  // out
   int out = 0, in = 0;
+  const q8_matrix* q8 = nullptr;  // its 8-bit form, in the weights of an 8-bit pass (w2v_quant.h)
 };
 
 struct norm_weights {
