@@ -30,6 +30,7 @@
 //   evalhost_real_speech_bench [--set DIR] [--part held_out|fitting] [--limit N]
 //                              [--in-process [--threads T]] [--hosts H] [--neural on|off|both]
 //                              [--jobs J] [--word-mark X] [--no-baseline] [--out FILE]
+//                              [--products float|int8]
 // Each pass runs in processes of its own: "on" with the environment's hub cache, where the engine
 // finds its speech model, "off" with an empty hub cache, so the engine scores on its other path
 // (both by default, "off" first). Through the host (the default) --hosts runs H shards of the
@@ -39,7 +40,8 @@
 // whole run (and the baseline after it) held to the first T processors it may use (2 by default),
 // which times the engine itself. The baseline runs alone after the engine's passes, in J
 // recognisers (T in process, else 4). --out FILE writes each pass's lines (FILE.on, FILE.off) for a
-// closer look. DIR defaults to $XDG_CACHE_HOME/vek-realset.
+// closer look. DIR defaults to $XDG_CACHE_HOME/vek-realset. --products int8 runs the speech
+// network's projections in their 8-bit form (the engine home's [off_ctc_rec] products key).
 #include <sched.h>
 #include <unistd.h>
 
@@ -309,7 +311,22 @@ struct engine_pass {
   int shard = 0, shards = 1;
   bool in_process = false;
   double word_mark = 0;
+  std::string products = "float";
 };
+
+// The engine home's decoding unit with the network's products set (the key after [off_ctc_rec]).
+void set_products(const fs::path& home, const std::string& products) {
+  if (products == "float") return;
+  const std::string unit = (home / "cfg" / "decinvoke.cfu").string();
+  std::string text = testutil::ReadText(unit);
+  const std::size_t at = text.find("[off_ctc_rec]\n");
+  if (at == std::string::npos) {
+    std::fprintf(stderr, "evalhost_real_speech_bench: no [off_ctc_rec] in %s\n", unit.c_str());
+    std::exit(1);
+  }
+  text.insert(at + std::string("[off_ctc_rec]\n").size(), "products = " + products + "\n");
+  testutil::WriteText(unit, text);
+}
 
 // The shard's answers (sentence items first, then single words), their rows and audio.
 struct shard_items {
@@ -348,6 +365,7 @@ std::string run_engine_pass(const std::vector<real_manifest_row>& rows, const en
     // The engine interface in this process, on a private copy of the staged engine home.
     pexapi_test::engine_home home;
     home.set_log_level("error");
+    set_products(home.root, p.products);
     pexapi_test::pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
     const auto t0 = clock_type::now();
     if (pxe.pxeInitialize(nullptr) != 0) {
@@ -381,6 +399,7 @@ std::string run_engine_pass(const std::vector<real_manifest_row>& rows, const en
   } else {
     evalhost_test::staged_host staged;
     staged.home.set_log_level("error");
+    set_products(staged.home.root, p.products);
     long peak = 0;
     for (int k = 0; k < 2; ++k) {
       if (s.items[k].empty()) continue;
@@ -435,6 +454,8 @@ int main(int argc, char** argv) {
     else if (i + 1 < argc && a == "--threads") threads = std::max(1, std::atoi(argv[++i]));
     else if (i + 1 < argc && a == "--word-mark") pass.word_mark = std::atof(argv[++i]);
     else if (i + 1 < argc && a == "--out") out_path = argv[++i];
+    else if (i + 1 < argc && a == "--products" && (std::string(argv[i + 1]) == "float" || std::string(argv[i + 1]) == "int8"))
+      pass.products = argv[++i];
     else if (i + 1 < argc && a == "--neural" && (std::string(argv[i + 1]) == "on" || std::string(argv[i + 1]) == "off" ||
                                                  std::string(argv[i + 1]) == "both"))
       neural = argv[++i];
@@ -448,7 +469,7 @@ int main(int argc, char** argv) {
     else {
       std::fprintf(stderr,
                    "usage: %s [--set DIR] [--part held_out|fitting] [--limit N] [--in-process [--threads T]] [--hosts H] "
-                   "[--neural on|off|both] [--jobs J] [--word-mark X] [--no-baseline] [--out FILE]\n",
+                   "[--neural on|off|both] [--jobs J] [--word-mark X] [--no-baseline] [--out FILE] [--products float|int8]\n",
                    argv[0]);
       return 2;
     }
@@ -510,6 +531,7 @@ int main(int argc, char** argv) {
                                       "--out", work.path() + "/" + mode + "_" + std::to_string(k) + ".tsv"};
         if (pass.limit) args.insert(args.end(), {"--limit", std::to_string(pass.limit)});
         if (pass.in_process) args.push_back("--in-process");
+        args.insert(args.end(), {"--products", pass.products});
         if (testutil::RunProgram(args) != 0) std::fprintf(stderr, "evalhost_real_speech_bench: %s shard %d failed\n", mode.c_str(), k);
       });
     for (std::thread& t : children) t.join();

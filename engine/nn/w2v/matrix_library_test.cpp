@@ -23,16 +23,22 @@ TEST(W2vMatrixLibraryChild, WritesItsNote) {
   std::ofstream(out) << (w2v::matrix_library_ready(&error) ? w2v::matrix_library_note() : "error: " + error);
 }
 
-std::string child_note(const std::string& coretype_env) {
+// What the child test `child` of this program wrote, run with the environment changes env (env's
+// options and assignments) and the file's name in out_variable.
+std::string run_child(const std::string& env, const std::string& child, const std::string& out_variable) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string out = std::filesystem::temp_directory_path().string() + "/w2v_matrix_note_" + std::to_string(getpid());
-  const std::string command = "env " + coretype_env + " VEK_W2V_NOTE_OUT=" + out + " '" + self +
-                              "' --gtest_filter=W2vMatrixLibraryChild.WritesItsNote >/dev/null 2>&1";
+  const std::string out = std::filesystem::temp_directory_path().string() + "/w2v_matrix_child_" + std::to_string(getpid());
+  const std::string command = "env " + env + " " + out_variable + "=" + out + " '" + self + "' --gtest_filter=" + child +
+                              " >/dev/null 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   std::stringstream text;
   text << std::ifstream(out).rdbuf();
   std::filesystem::remove(out);
   return text.str();
+}
+
+std::string child_note(const std::string& coretype_env) {
+  return run_child(coretype_env, "W2vMatrixLibraryChild.WritesItsNote", "VEK_W2V_NOTE_OUT");
 }
 
 TEST(W2vMatrixLibrary, NamesTheProcessorsKernelAndKeepsTheUsers) {
@@ -69,17 +75,10 @@ TEST(W2vMatrixLibraryChild, PutsTheEnvironmentBack) {
 }
 
 TEST(W2vMatrixLibrary, LeavesTheEnvironmentAsItWas) {
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string out = std::filesystem::temp_directory_path().string() + "/w2v_matrix_env_" + std::to_string(getpid());
   for (const std::string env : {"-u OPENBLAS_CORETYPE -u OPENBLAS_NUM_THREADS", "-u OPENBLAS_NUM_THREADS OPENBLAS_CORETYPE=Haswell"}) {
     SCOPED_TRACE(env);
-    const std::string command = "env " + env + " VEK_W2V_ENV_OUT=" + out + " '" + self +
-                                "' --gtest_filter=W2vMatrixLibraryChild.PutsTheEnvironmentBack >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    std::stringstream text;
-    text << std::ifstream(out).rdbuf();
-    std::filesystem::remove(out);
-    EXPECT_EQ(text.str(), env.find("Haswell") != std::string::npos ? "Haswell (unset)" : "(unset) (unset)");
+    EXPECT_EQ(run_child(env, "W2vMatrixLibraryChild.PutsTheEnvironmentBack", "VEK_W2V_ENV_OUT"),
+              env.find("Haswell") != std::string::npos ? "Haswell (unset)" : "(unset) (unset)");
   }
 }
 

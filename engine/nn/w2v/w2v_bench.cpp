@@ -3,7 +3,8 @@
 // over recorded prompts of the real-speech set's fitting part (asterisk-core-sounds-en-g722,
 // decoded as the score fitter decodes them), each prompt as one answer and all of them joined
 // into one long answer (the chunked path). --dump DIR writes each prompt's samples and
-// log-posteriors (raw float32) for the reference comparison (w2v_reference_compare.py).
+// log-posteriors (raw float32; the 8-bit pass's as .logp8) for the comparison runtimes
+// (tools/w2vcompare/runtimes_compare.py).
 // --stage DIR loads through a staged copy of the weights in DIR (written at the first such run,
 // mapped at the next), as the engine does; without it the source's weights are read.
 //
@@ -242,6 +243,9 @@ int main(int argc, char** argv) {
           .write(reinterpret_cast<const char*>(answers[i].samples.data()), answers[i].samples.size() * 4);
       std::ofstream(base + ".logp", std::ios::binary)
           .write(reinterpret_cast<const char*>(out[i].logprob.data()), out[i].logprob.size() * 4);
+      if (eight_bit)
+        std::ofstream(base + ".logp8", std::ios::binary)
+            .write(reinterpret_cast<const char*>(out8[i].logprob.data()), out8[i].logprob.size() * 4);
       list << file_name(answers[i].name) << ' ' << answers[i].samples.size() << ' ' << out[i].frames << ' '
            << out[i].tokens << '\n';
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The threads of one forward pass: the caller and threads - 1 workers of the suite's worker pool
 // (win::WorkerPool) run the items of a step together, each item once; run() returns when all are
-// done. The matrix library itself runs single-threaded (w2v_net.cpp), so a pass never uses more
+// done. The matrix library itself runs single-threaded (matrix_library.h), so a pass never uses more
 // threads than its caller asked for, however many passes run at once in the process.
 //
 // A step posts one job a worker (its thread index 1 .. threads - 1) and the caller takes items as
