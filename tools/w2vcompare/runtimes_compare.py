@@ -78,7 +78,9 @@ def main():
     extractor = Wav2Vec2FeatureExtractor.from_pretrained(folder)
     inputs = [extractor(x, sampling_rate=16000, return_tensors="np").input_values.astype(np.float32) for _, x, _, _ in answers]
     model = Wav2Vec2ForCTC.from_pretrained(folder).eval()
-    model_int8 = torch.quantization.quantize_dynamic(model, {torch.nn.Linear}, dtype=torch.qint8)
+    # A second copy quantised in place (the positional convolution's weight norm cannot be deep-copied).
+    model_int8 = torch.quantization.quantize_dynamic(Wav2Vec2ForCTC.from_pretrained(folder).eval(), {torch.nn.Linear},
+                                                     dtype=torch.qint8, inplace=True)
 
     work = tempfile.mkdtemp(prefix="w2v_ort_")
     onnx_path = os.path.join(work, "w2v.onnx")

@@ -185,15 +185,7 @@ void window_pass::attention(int T) {
     std::vector<float>& s = buf_.scratch[th];
     s.resize(static_cast<std::size_t>(T) * T);
     rows::gemm_nt(T, T, dh, scale, buf_.q.data() + hd * dh, H, buf_.k.data() + hd * dh, H, 0.0f, s.data(), T);
-    for (int t = 0; t < T; ++t) {
-      float* row = s.data() + static_cast<std::size_t>(t) * T;
-      float m = *std::max_element(row, row + T);
-      float sum = 0;
-      for (int u = 0; u < T; ++u) row[u] = rows::exp_nonpositive(row[u] - m);
-      for (int u = 0; u < T; ++u) sum += row[u];
-      float inv = 1.0f / sum;
-      for (int u = 0; u < T; ++u) row[u] *= inv;
-    }
+    rows::softmax_rows(s.data(), T, T);
     rows::gemm_nn(T, dh, T, s.data(), T, buf_.v.data() + hd * dh, H, buf_.ctx.data() + hd * dh, H);
   });
 }

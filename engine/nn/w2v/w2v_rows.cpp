@@ -6,6 +6,18 @@
 
 namespace w2v::rows {
 
+__attribute__((target_clones("avx512f", "avx2", "default"))) void softmax_rows(float* s, int rows, int n) {
+  for (int t = 0; t < rows; ++t) {
+    float* row = s + static_cast<std::size_t>(t) * n;
+    float m = *std::max_element(row, row + n);
+    float sum = 0;
+    for (int u = 0; u < n; ++u) row[u] = exp_nonpositive(row[u] - m);
+    for (int u = 0; u < n; ++u) sum += row[u];
+    float inv = 1.0f / sum;
+    for (int u = 0; u < n; ++u) row[u] *= inv;
+  }
+}
+
 // Rows [r0, r1) of x (width n) replaced by their layer norm (eps), optionally after adding add.
 void layer_norm_rows(float* x, const float* add, int r0, int r1, int n, const float* g, const float* b, double eps) {
   for (int r = r0; r < r1; ++r) {

@@ -72,6 +72,12 @@ inline float exp_nonpositive(float x) {
 // The exact GELU, x Phi(x).
 inline float gelu(float x) { return 0.5f * x * (1.0f + erf_rational(x * 0.70710678118654752f)); }
 
+// Rows [0, rows) of s (width n) replaced by their softmax: e^(x - the row's largest) over their
+// sum. Compiled for AVX-512 and AVX2 beside the baseline and chosen by the processor when the
+// program loads; every lane computes what the baseline computes (no contraction, the sums in
+// order), so the three give the same values.
+void softmax_rows(float* s, int rows, int n);
+
 // Rows [r0, r1) of x (width n) replaced by their layer norm (eps), optionally after adding add.
 void layer_norm_rows(float* x, const float* add, int r0, int r1, int n, const float* g, const float* b, double eps);
 
