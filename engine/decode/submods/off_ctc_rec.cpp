@@ -21,6 +21,7 @@
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/decode/submods/fa_decoder_base.h"
 #include "engine/decode/submods/item_samples.h"
+#include "engine/decode/submods/network_pass.h"
 #include "engine/decode/submods/w2v_shared_model.h"
 #include "engine/framework/log.h"
 #include "engine/framework/trace.h"
@@ -160,7 +161,7 @@ int off_ctc_rec::init() {
   const cfghelper_decinvoke* cfg = data() ? data()->params : nullptr;
   package_ = cfg ? cfg->res.package : std::string();
   model_res_ = cfg ? cfg->ctc.model_res : std::string("w2v_model");
-  pass_ = cfg ? cfg->ctc.pass() : w2v::pass_options{};
+  pass_ = cfg ? network_pass(cfg->ctc) : w2v::pass_options{};
   insert_min_confidence_ = cfg ? cfg->ctc.insert_min_confidence : 0.5f;
   mark_max_gop_ = cfg ? cfg->ctc.mark_max_gop : -1.5f;
   delete_max_gop_ = cfg ? cfg->ctc.delete_max_gop : -3.0f;
