@@ -15,7 +15,7 @@ struct version_t {
 };
 
 using gemm_fn = int (*)(char transa, char transb, char offsetc, std::int64_t m, std::int64_t n, std::int64_t k,
-                        float alpha, const std::int8_t* a, std::int64_t lda, std::int8_t ao, const std::int8_t* b,
+                        float alpha, const std::uint8_t* a, std::int64_t lda, std::uint8_t ao, const std::int8_t* b,
                         std::int64_t ldb, std::int8_t bo, float beta, std::int32_t* c, std::int64_t ldc,
                         const std::int32_t* co);
 
@@ -35,12 +35,12 @@ dnnl_loaded load_dnnl() {
                 (e ? e : "no reason given") + "; Debian's libdnnl2)";
     return out;
   }
-  out.gemm = reinterpret_cast<gemm_fn>(dlsym(lib, "dnnl_gemm_s8s8s32"));
+  out.gemm = reinterpret_cast<gemm_fn>(dlsym(lib, "dnnl_gemm_u8s8s32"));
   // Its OpenMP runtime, reached through the library's own dependencies.
   out.set_threads = reinterpret_cast<void (*)(int)>(dlsym(lib, "omp_set_num_threads"));
   auto version = reinterpret_cast<const version_t* (*)()>(dlsym(lib, "dnnl_version"));
   if (!out.gemm || !out.set_threads) {
-    out.error = std::string("the 8-bit products' library ") + k_dnnl_library + " has no dnnl_gemm_s8s8s32 or OpenMP runtime";
+    out.error = std::string("the 8-bit products' library ") + k_dnnl_library + " has no dnnl_gemm_u8s8s32 or OpenMP runtime";
     return out;
   }
   out.ok = true;
@@ -63,7 +63,7 @@ bool int8_library_ready(std::string* error) {
   return l.ok;
 }
 
-void int8_gemm_nt(int m, int n, int k, const std::int8_t* a, int lda, const std::int8_t* b, int ldb, std::int32_t* c,
+void int8_gemm_nt(int m, int n, int k, const std::uint8_t* a, int lda, const std::int8_t* b, int ldb, std::int32_t* c,
                   int ldc) {
   const dnnl_loaded& l = dnnl();
   // OpenMP's thread count is the calling thread's own setting: one, so the call stays on this thread.

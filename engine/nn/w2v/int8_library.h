@@ -13,9 +13,10 @@ namespace w2v {
 // call gives the same).
 bool int8_library_ready(std::string* error);
 
-// C (m x n, ldc, int32) = A (m x k, lda, int8) B^T (B: n x k, ldb, int8), row-major, on the calling
-// thread. Only after int8_library_ready succeeded.
-void int8_gemm_nt(int m, int n, int k, const std::int8_t* a, int lda, const std::int8_t* b, int ldb, std::int32_t* c,
+// C (m x n, ldc, int32) = A (m x k, lda, unsigned 8-bit) B^T (B: n x k, ldb, signed 8-bit),
+// row-major, on the calling thread (oneDNN's dnnl_gemm_u8s8s32). Only after int8_library_ready
+// succeeded.
+void int8_gemm_nt(int m, int n, int k, const std::uint8_t* a, int lda, const std::int8_t* b, int ldb, std::int32_t* c,
                   int ldc);
 
 // For the log and the benches: "oneDNN 2.6.3"; empty when it cannot be loaded.

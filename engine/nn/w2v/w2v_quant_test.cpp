@@ -28,25 +28,59 @@ std::vector<float> random_values(std::size_t n, std::uint32_t seed, float scale 
 }
 
 TEST(W2vQuant, WeightsPerChannelAndBack) {
-  // Rows: ordinary values, a row of zeros, one large value beside small ones, all negative.
+  // Rows: ordinary values, a row of zeros, one large value beside small ones, all negative; at
+  // both levels (VNNI's 127, 63 elsewhere).
   const int in = 5;
   const std::vector<float> w = {0.5f, -0.25f, 0.125f, 1.0f, -1.0f,  //
                                 0, 0, 0, 0, 0,                      //
                                 100.0f, 0.3f, -0.2f, 0.1f, 0.0f,    //
                                 -3.0f, -2.0f, -1.0f, -0.5f, -0.1f};
-  const w2v::q8_matrix q = w2v::quantise_per_channel(w.data(), 4, in);
-  ASSERT_EQ(q.scale.size(), 4u);
-  EXPECT_FLOAT_EQ(q.scale[0], 1.0f / 127);
-  EXPECT_EQ(q.scale[1], 0.0f);
-  EXPECT_FLOAT_EQ(q.scale[2], 100.0f / 127);
-  EXPECT_EQ(q.q[0 * in + 3], 127);
-  EXPECT_EQ(q.q[0 * in + 4], -127);
-  EXPECT_EQ(q.q[3 * in + 0], -127);
-  const std::vector<float> back = w2v::dequantise(q);
-  for (int o = 0; o < 4; ++o)
-    for (int i = 0; i < in; ++i)
-      EXPECT_LE(std::fabs(back[o * in + i] - w[o * in + i]), q.scale[o] / 2 * 1.0001f + 1e-9f) << o << "," << i;
-  for (int i = 0; i < in; ++i) EXPECT_EQ(back[1 * in + i], 0.0f);
+  for (int levels : {127, 63}) {
+    SCOPED_TRACE(levels);
+    const w2v::q8_matrix q = w2v::quantise_per_channel(w.data(), 4, in, levels);
+    ASSERT_EQ(q.scale.size(), 4u);
+    EXPECT_FLOAT_EQ(q.scale[0], 1.0f / levels);
+    EXPECT_EQ(q.scale[1], 0.0f);
+    EXPECT_FLOAT_EQ(q.scale[2], 100.0f / levels);
+    EXPECT_EQ(q.q[0 * in + 3], levels);
+    EXPECT_EQ(q.q[0 * in + 4], -levels);
+    EXPECT_EQ(q.q[3 * in + 0], -levels);
+    for (int o = 0; o < 4; ++o) {
+      int sum = 0;
+      for (int i = 0; i < in; ++i) sum += q.q[o * in + i];
+      EXPECT_EQ(q.row_sum[o], sum) << o;
+    }
+    const std::vector<float> back = w2v::dequantise(q);
+    for (int o = 0; o < 4; ++o)
+      for (int i = 0; i < in; ++i)
+        EXPECT_LE(std::fabs(back[o * in + i] - w[o * in + i]), q.scale[o] / 2 * 1.0001f + 1e-9f) << o << "," << i;
+    for (int i = 0; i < in; ++i) EXPECT_EQ(back[1 * in + i], 0.0f);
+  }
+}
+
+// Inputs per row onto 0 .. 255 with a zero point: 0 is a level, the row's ends are 0 and 255 (or
+// the zero point when the row lies on one side of 0), every value within half a step.
+TEST(W2vQuant, InputRowsWithAZeroPoint) {
+  const int n = 4;
+  const std::vector<float> x = {-1.0f, 0.0f, 0.5f, 3.0f,   // both sides of 0
+                                0.2f, 0.4f, 0.6f, 0.8f,    // above 0 only: 0 is the row's bottom
+                                -0.8f, -0.4f, -0.2f, -0.1f,  // below 0 only
+                                0, 0, 0, 0};
+  std::vector<std::uint8_t> q(x.size());
+  std::vector<float> scale(4);
+  std::vector<std::int32_t> zero(4);
+  w2v::quantise_rows(x.data(), 0, 4, n, q.data(), scale.data(), zero.data());
+  EXPECT_EQ(q[0], 0);
+  EXPECT_EQ(q[3], 255);
+  EXPECT_EQ(q[1], zero[0]);
+  EXPECT_EQ(zero[1], 0);
+  EXPECT_EQ(q[7], 255);
+  EXPECT_EQ(zero[2], 255);
+  EXPECT_EQ(q[8], 0);
+  EXPECT_EQ(scale[3], 0.0f);
+  for (int r = 0; r < 3; ++r)
+    for (int i = 0; i < n; ++i)
+      EXPECT_LE(std::fabs((q[r * n + i] - zero[r]) * scale[r] - x[r * n + i]), scale[r] / 2 * 1.0001f) << r << "," << i;
 }
 
 TEST(W2vQuant, ProductsEqualTheSumsOfTheQuantisedValues) {
@@ -70,13 +104,14 @@ TEST(W2vQuant, ProductsEqualTheSumsOfTheQuantisedValues) {
         w2v::q8_scratch scratch;
         std::vector<float> y(static_cast<std::size_t>(s.rows) * s.out, -1.0f);
         w2v::q8_linear_rows(pool, scratch, x.data(), s.rows, q, b.data(), y.data(), with_gelu);
-        std::vector<std::int8_t> xq(x.size());
+        std::vector<std::uint8_t> xq(x.size());
         std::vector<float> xs(s.rows);
-        w2v::quantise_rows(x.data(), 0, s.rows, s.in, xq.data(), xs.data());
+        std::vector<std::int32_t> xz(s.rows);
+        w2v::quantise_rows(x.data(), 0, s.rows, s.in, xq.data(), xs.data(), xz.data());
         for (int r = 0; r < s.rows; ++r)
           for (int c = 0; c < s.out; ++c) {
             long sum = 0;
-            for (int i = 0; i < s.in; ++i) sum += static_cast<long>(xq[r * s.in + i]) * q.q[c * s.in + i];
+            for (int i = 0; i < s.in; ++i) sum += (static_cast<long>(xq[r * s.in + i]) - xz[r]) * q.q[c * s.in + i];
             double want = static_cast<double>(sum) * xs[r] * q.scale[c] + b[c];
             if (with_gelu) want = 0.5 * want * (1.0 + std::erf(want / std::sqrt(2.0)));
             ASSERT_NEAR(y[r * s.out + c], want, 1e-5 * (1.0 + std::fabs(want))) << r << "," << c;
