@@ -4,6 +4,7 @@
 
 #include "engine/decode/submods/w2v_model_note.h"
 #include "engine/framework/log.h"
+#include "engine/nn/w2v/matrix_library.h"
 #include "engine/nn/w2v/model_source.h"
 #include "engine/nn/w2v/pass_memo.h"
 #include "platform/mutex.h"
@@ -62,9 +63,10 @@ void load_entry(const std::string& source, const w2v_shared_model::loader& load,
     e.why = "the speech model \"" + source + "\" cannot be used: " + (error.empty() ? "it did not load" : error);
     log_error("decinvoke::w2v_shared_model %s; answers are scored without its evidence.", e.why.c_str());
   } else {
-    log_info("decinvoke::w2v_shared_model \"%s\" loaded from %s (%d letters, %d Hz; %s).", source.c_str(), folder.c_str(),
-             e.model->letters().size(), e.model->sample_rate(),
-             e.model->load_note().empty() ? "no note of its weights" : e.model->load_note().c_str());
+    log_info("decinvoke::w2v_shared_model \"%s\" loaded from %s (%d letters, %d Hz; %s; matrix library %s).",
+             source.c_str(), folder.c_str(), e.model->letters().size(), e.model->sample_rate(),
+             e.model->load_note().empty() ? "no note of its weights" : e.model->load_note().c_str(),
+             w2v::matrix_library_note().c_str());
   }
 }
 

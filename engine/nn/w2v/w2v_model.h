@@ -52,6 +52,15 @@ struct load_options {
   std::string stage_folder;
 };
 
+// How one pass runs: the threads of its matrix products (>= 1) and whether its projections (the
+// feature projection and each encoder layer's attention and feed-forward products) run in their
+// 8-bit form (w2v_quant.h: weights per output channel, inputs per row, oneDNN's integer products);
+// the front end, the attention's own products and the letter head stay float.
+struct pass_options {
+  int threads = 1;
+  bool eight_bit = false;
+};
+
 enum forward_code { forward_ok = 0, forward_bad_call = 1, forward_bad_samples = 2, forward_no_memory = 3 };
 
 class model {
@@ -83,6 +92,12 @@ class model {
   // empty included, succeeds with frames 0.
   virtual int forward(const float* samples, std::size_t count, int threads, letter_posteriors* out,
                       std::string* error) const = 0;
+  // The same with the pass's options. A model without an 8-bit form (and a pass asked for one
+  // where oneDNN cannot be loaded: int8_library_ready) runs the float pass.
+  virtual int forward_with(const float* samples, std::size_t count, const pass_options& how, letter_posteriors* out,
+                           std::string* error) const {
+    return forward(samples, count, how.threads, out, error);
+  }
 };
 
 }  // namespace w2v
