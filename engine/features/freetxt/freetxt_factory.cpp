@@ -16,6 +16,7 @@
 #include "engine/features/featextract/generator.h"
 #include "engine/features/freetxt/calc_delivery.h"
 #include "engine/features/freetxt/calc_hits.h"
+#include "engine/features/freetxt/calc_meaning.h"
 #include "engine/features/freetxt/calc_sequence.h"
 #include "engine/features/freetxt/calc_wordvec.h"
 #include "engine/features/freetxt/freetxt_base.h"
@@ -114,6 +115,9 @@ std::vector<freetxt_row>& freetxt_rows() REQUIRES(freetxt_rows_lock()) {
       {"word_ave_wpp", make<freetxt_onebest_word_ave_wpp>},
       {"title_word_hit", make<freetxt_onebest_title_word_hit>},
       {"title_answer_hit", make<freetxt_title_answer_hit>},
+      {"meaning_answer", make<freetxt_onebest_meaning_answer>},
+      {"meaning_question", make<freetxt_onebest_meaning_question>},
+      {"meaning_gap", make<freetxt_onebest_meaning_gap>},
       {"cn_weight_tf_idf_word_hit", make<freetxt_cn_weight_tf_idf_word_hit>},
       {"tf_idf_all_word_hit", make<freetxt_onebest_tf_idf_all_word_hit>},
       {"cn_weight_tf_idf_lcs", make<freetxt_cn_weight_tf_idf_lcs>},
@@ -355,6 +359,7 @@ int eftr_freetxt_factory::warm_data() {
     r.crf_sent_boundary = context_->crf_sent_boundary;
     r.idf = context_->idf;
     r.paper_svm = context_->paper_svm;
+    input_.meaning_source = context_->meaning_source;
   }
   gen_tfidf();
   if (filters_) {
