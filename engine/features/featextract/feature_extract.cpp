@@ -278,6 +278,8 @@ int feature_extract::create_ppr_res() {
   if (!cfg) return 0;
   const std::string& n = cfg->svm_ppr_type;
   ppr_svm_name_.clear();
+  // A unit that names no paper model (the free answers' chains) asks for none: nothing to log.
+  if (n.empty()) return 0;
   std::string content;
   DOMElement* root = paper_inst_ ? paper_inst_->get_root() : nullptr;
   DOMElement* node =
