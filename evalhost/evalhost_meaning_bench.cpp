@@ -20,7 +20,8 @@
 // above the right answers' at their 98th percentile, so that at most 2 % are refused), the answer
 // level at which the accuracy is full (the own-words answers' median of 1 - gap) and where it is 0
 // (1 - the cut).
-//   evalhost_meaning_bench [--topics N] [--pass on|off|both] [--list] [--fit]
+//   evalhost_meaning_bench [--from F] [--topics N] [--pass on|off|both] [--list] [--fit]
+// --from and --topics take the questions F to F + N - 1 (all by default).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,20 +178,25 @@ void report(const char* pass, const char* part, const std::vector<meaning_answer
 }  // namespace
 
 int main(int argc, char** argv) {
-  int topics = scorefit::k_meaning_topics;
+  int topics = scorefit::k_meaning_topics, from = 0;
   std::string passes = "both";
   bool list = false, fit = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--topics") && i + 1 < argc) topics = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--from") && i + 1 < argc) from = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--pass") && i + 1 < argc) passes = argv[++i];
     else if (!std::strcmp(argv[i], "--list")) list = true;
     else if (!std::strcmp(argv[i], "--fit")) fit = true;
     else {
-      std::fprintf(stderr, "usage: evalhost_meaning_bench [--topics N] [--pass on|off|both] [--list] [--fit]\n");
+      std::fprintf(stderr, "usage: evalhost_meaning_bench [--from F] [--topics N] [--pass on|off|both] [--list] [--fit]\n");
       return 2;
     }
   }
-  const std::vector<meaning_answer> set = scorefit::meaning_set(topics);
+  from = std::clamp(from, 0, scorefit::k_meaning_topics - 1);
+  topics = std::clamp(topics, 1, scorefit::k_meaning_topics - from);
+  std::vector<meaning_answer> set;
+  for (const meaning_answer& a : scorefit::meaning_set())
+    if (a.paper >= from && a.paper < from + topics) set.push_back(a);
   const std::vector<bool> training = scorefit::meaning_training(set);
   std::map<std::string, espeak_fixture::recording> recordings;
   for (espeak_fixture::recording& r : espeak_fixture::read_list("scorefit_meaning")) recordings[r.name] = std::move(r);
@@ -216,7 +222,7 @@ int main(int argc, char** argv) {
   if (const pid_t child = fork(); child == 0) {
     pexapi_test::pexapi_lib pxe(staged.home.root / "bin" / "libPexapi.so");
     if (pxe.pxeInitialize(nullptr) != 0) _exit(1);
-    for (int t = 0; t < topics; ++t)
+    for (int t = from; t < from + topics; ++t)
       testutil::WriteText(work.path() + "/paper_" + std::to_string(t),
                           trc_test::compile_topic(pxe, scorefit::meaning_paper_text(scorefit::k_meaning_topic_list[t])));
     pxe.pxeUninitialize();
@@ -254,7 +260,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> refs_text[scorefit::k_meaning_topics];
   std::vector<std::vector<float>> ref_vec[scorefit::k_meaning_topics];
   std::vector<float> question_vec[scorefit::k_meaning_topics];
-  for (int t = 0; t < topics; ++t) {
+  for (int t = from; t < from + topics; ++t) {
     const scorefit::meaning_topic& p = scorefit::k_meaning_topic_list[t];
     for (const char* r : p.references) {
       std::vector<float> v;
