@@ -215,6 +215,20 @@ TEST(PercRuleChpt1, PhoneAndTopicScores) {
   }
 }
 
+// The free-answer units' three rows in their order, the percentage row set as those units set it:
+// the total row's code (the first two must succeed).
+int run_free_answer_rows(rule_world& w) {
+  score_percent_chpt_cfg& c = *w.u.cfg.score_mapping.percent_chpt_items.at("perc_total_integ_score");
+  c.score_eftr_list = "word_ave_wpp|good_word_ratio";
+  c.score_name = "fluency_score";
+  auto accuracy = w.make("rule_perc_score");
+  auto fluency = w.make("perc_total_integ_score");
+  auto total = w.make("score_perc_rule_chpt");
+  EXPECT_EQ(w.run(*accuracy), 0);
+  EXPECT_EQ(w.run(*fluency), 0);
+  return w.run(*total);
+}
+
 // The free-answer units' three rows in their order on a topic paper: the rule row's accuracy
 // (word_hit123 x 5), the percentage row's fluency (the mean confidences x 5) and the paper's row's
 // total (fluency + accuracy) / 2. A sentence without its own feature list stops the paper's row:
@@ -240,15 +254,7 @@ TEST(FreeAnswerRows, AccuracyFluencyAndTotalInTheirOrder) {
                           {"good_word_ratio", {r.good, true}}, {"speeking_speed", {150.0f, true}}});
     DOMElement* s = w.child(w.root(), "sentence");
     if (r.sentence_list) w.features(s, {{"word_ave_wpp", {r.wpp, true}}, {"good_word_ratio", {r.good, true}}});
-    score_percent_chpt_cfg& c = *w.u.cfg.score_mapping.percent_chpt_items.at("perc_total_integ_score");
-    c.score_eftr_list = "word_ave_wpp|good_word_ratio";
-    c.score_name = "fluency_score";
-    auto accuracy = w.make("rule_perc_score");
-    auto fluency = w.make("perc_total_integ_score");
-    auto total = w.make("score_perc_rule_chpt");
-    ASSERT_EQ(w.run(*accuracy), 0);
-    ASSERT_EQ(w.run(*fluency), 0);
-    EXPECT_EQ(w.run(*total), r.rc);
+    EXPECT_EQ(run_free_answer_rows(w), r.rc);
     EXPECT_FLOAT_EQ(w.get(w.root(), "accuracy_score"), r.accuracy);
     EXPECT_FLOAT_EQ(w.get(w.root(), "fluency_score"), r.fluency);
     EXPECT_FLOAT_EQ(w.get(w.root(), "speeking_speed"), 150.0f);
@@ -282,15 +288,7 @@ TEST(FreeAnswerRows, ByMeaningWhenTheNetworkHeardIt) {
     if (r.heard_by_network) w.put(w.root(), "ctc_heard_words", std::int32_t{6});
     DOMElement* s = w.child(w.root(), "sentence");
     w.features(s, {{"word_ave_wpp", {0.9f, true}}, {"good_word_ratio", {0.8f, true}}});
-    score_percent_chpt_cfg& c = *w.u.cfg.score_mapping.percent_chpt_items.at("perc_total_integ_score");
-    c.score_eftr_list = "word_ave_wpp|good_word_ratio";
-    c.score_name = "fluency_score";
-    auto accuracy = w.make("rule_perc_score");
-    auto fluency = w.make("perc_total_integ_score");
-    auto total = w.make("score_perc_rule_chpt");
-    ASSERT_EQ(w.run(*accuracy), 0);
-    ASSERT_EQ(w.run(*fluency), 0);
-    ASSERT_EQ(w.run(*total), 0);
+    ASSERT_EQ(run_free_answer_rows(w), 0);
     const float a = w.get(w.root(), "accuracy_score"), f = w.get(w.root(), "fluency_score");
     if (r.by_meaning) {
       EXPECT_FLOAT_EQ(a, rule.accuracy(r.gap, 0.4f));
