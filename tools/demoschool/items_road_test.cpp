@@ -80,9 +80,10 @@ TEST_F(DemoItemsRoad, RightReadingsScoreWellAndWrongAnswersFarBelow) {
         SCOPED_TRACE(stem + " \"" + item.text + "\"");
         EXPECT_EQ(r.code, 0) << r.xml.substr(0, 2000);
         EXPECT_EQ(r.exception, 0);
-        // (Pinned at the level reached: the passage 5.00, the talk 4.19, the answers to the
-        // questions 4.85 to 5.00.)
-        EXPECT_GE(r.score, item.kind == Item::kAnswer ? 4.5f : reading ? 3.7f : 3.4f) << r.xml.substr(0, 4000);
+        // (Pinned at the level reached: the passage 5.00, the talk 4.19; the answers to the
+        // questions, each in other words than the paper's references and judged by what it means,
+        // 4.35 to 4.53.)
+        EXPECT_GE(r.score, item.kind == Item::kAnswer ? 4.0f : reading ? 3.7f : 3.4f) << r.xml.substr(0, 4000);
         if (reading) {
           // A sentence read with every second word said as another scores far below its right
           // reading (reached on all eleven: right readings 3.79 to 5.00, 10 of 11 at 4 or more;
@@ -94,10 +95,10 @@ TEST_F(DemoItemsRoad, RightReadingsScoreWellAndWrongAnswersFarBelow) {
           // root), which the client reads.
           EXPECT_NE(r.xml.find("total_score="), std::string::npos) << r.xml.substr(0, 4000);
           EXPECT_NE(r.xml.find("accuracy_score="), std::string::npos) << r.xml.substr(0, 4000);
-          // A talk about something else, or another answer altogether, scores far below (reached
-          // with the speech network: the other talk 2.64, 1.55 below; the other answers 2.32 to
-          // 2.92, 1.93 to 2.68 below: what they score is their fluency, no reference answer's
-          // words said).
+          // A talk about something else, or another answer altogether, is refused as off-topic or
+          // scores far below (reached with the speech network and the meaning model: the other
+          // answers 0.03 to 1.85, 2.5 to 4.4 below, the other talk 1.15: they mean nothing the
+          // paper asks).
           EXPECT_TRUE(w.exception != 0 || w.score <= r.score - 1.5f) << w.xml.substr(0, 4000);
         } else {
           EXPECT_LE(w.score, r.score - 1.5f) << w.xml.substr(0, 4000);  // reached 2.16 below

@@ -122,6 +122,37 @@ TEST(DecinvokeConfig, ValuesConvertAndEmptyNumbersKeepZero) {
   }
 }
 
+// The network pass's products: float when the key is left out (the shipped unit), int8 for the
+// projections' 8-bit form, any other value refused by the check.
+TEST(DecinvokeConfig, TheNetworkPassTakesItsProductsAndThreads) {
+  struct row {
+    const char* products;  // null: left out
+    const char* threads;
+    bool eight_bit;
+    int pass_threads;
+    bool refused;
+  } rows[] = {
+      {nullptr, "2", false, 2, false},
+      {"int8", "2", true, 2, false},
+      {"float", "0", false, 1, false},  // below one thread counts as one
+      {"int4", "2", false, 2, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.products ? r.products : "(left out)") + ", threads " + r.threads);
+    pexapi_test::test_log log;
+    units u;
+    if (r.products) put_item(&u.common, "off_ctc_rec", "products", r.products);
+    put_item(&u.common, "off_ctc_rec", "threads", r.threads);
+    ASSERT_EQ(u.load(), r.refused ? 23 : 0) << log.text();
+    if (r.refused) {
+      EXPECT_NE(log.text().find("products = \"int4\": one of float, int8"), std::string::npos) << log.text();
+      continue;
+    }
+    EXPECT_EQ(u.cfg.ctc.pass().eight_bit, r.eight_bit);
+    EXPECT_EQ(u.cfg.ctc.pass().threads, r.pass_threads);
+  }
+}
+
 TEST(DecinvokeConfig, AMissingComposedKeyStopsTheLoad) {
   pexapi_test::test_log log;
   units u(without(decinvoke_test::shipped_unit_text(), "trc\\strategy", "trvd_type"));

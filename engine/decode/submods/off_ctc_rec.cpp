@@ -22,6 +22,7 @@
 #include "engine/decode/submods/ctc_word_verdict.h"
 #include "engine/decode/submods/fa_decoder_base.h"
 #include "engine/decode/submods/item_samples.h"
+#include "engine/decode/submods/network_pass.h"
 #include "engine/decode/submods/w2v_shared_model.h"
 #include "engine/framework/log.h"
 #include "engine/framework/trace.h"
@@ -161,7 +162,7 @@ int off_ctc_rec::init() {
   const cfghelper_decinvoke* cfg = data() ? data()->params : nullptr;
   package_ = cfg ? cfg->res.package : std::string();
   model_res_ = cfg ? cfg->ctc.model_res : std::string("w2v_model");
-  threads_ = cfg ? std::max(1, cfg->ctc.threads) : 1;
+  pass_ = cfg ? network_pass(cfg->ctc) : w2v::pass_options{};
   insert_min_confidence_ = cfg ? cfg->ctc.insert_min_confidence : 0.5f;
   mark_max_gop_ = cfg ? cfg->ctc.mark_max_gop : -1.5f;
   rules_.mark_max_gop = mark_max_gop_;
@@ -217,7 +218,7 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
   }
   w2v::letter_posteriors post;
   std::string error;
-  if (net.forward(samples.data(), samples.size(), threads_, &post, &error) != 0) {
+  if (net.forward_with(samples.data(), samples.size(), pass_, &post, &error) != 0) {
     log_error("decinvoke::off_ctc_rec the speech model failed on the item: %s", error.c_str());
     return;
   }

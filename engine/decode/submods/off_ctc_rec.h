@@ -59,14 +59,16 @@
 // scored on the path without the network.
 //
 // Settings ([off_ctc_rec], shipped in decinvoke.cfu): model_res, mark_words, threads (of the
-// matrix products; below 1 counts as 1), insert_min_confidence, mark_max_gop, delete_max_gop,
-// mark_letter_gop, mark_letter_max_gop.
+// matrix products; below 1 counts as 1), products (float, or int8 for the projections' 8-bit form;
+// float when left out), insert_min_confidence, mark_max_gop, delete_max_gop, mark_letter_gop,
+// mark_letter_max_gop.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/decode/decinvoke/sub_module_base.h"
 #include "engine/decode/submods/ctc_word_verdict.h"
+#include "engine/nn/w2v/w2v_model.h"
 
 class paper_info_mgr_i;
 namespace w2v {
@@ -104,7 +106,7 @@ class off_ctc_rec : public sub_module_base {
 
   std::string package_;
   std::string model_res_;
-  int threads_ = 1;
+  w2v::pass_options pass_;  // the network pass's threads and products
   float insert_min_confidence_ = 0.5f;
   float mark_max_gop_ = -1.5f;
   ctc_mark_rules rules_;
