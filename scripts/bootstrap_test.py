@@ -90,12 +90,12 @@ class FetchModel(unittest.TestCase):
 
     def test_the_sentence_model_needs_its_vocabulary_and_pooling(self):
         with tempfile.TemporaryDirectory() as cache:
-            snap = make_cache(cache, self.SENTENCE_FILES, self.SENTENCE_REPO)
+            snap = make_cache(cache, self.SENTENCE_FILES, repo_id=self.SENTENCE_REPO)
             r = self.run_fetch(cache, "--kind", "sentence")
             self.assertEqual(r.returncode, 0, r.stderr)
             self.assertEqual(os.path.realpath(r.stdout.strip()), os.path.realpath(snap))
         with tempfile.TemporaryDirectory() as cache:
-            make_cache(cache, [f for f in self.SENTENCE_FILES if f != "1_Pooling/config.json"], self.SENTENCE_REPO)
+            make_cache(cache, [f for f in self.SENTENCE_FILES if f != "1_Pooling/config.json"], repo_id=self.SENTENCE_REPO)
             r = self.run_fetch(cache, "--repo", self.SENTENCE_REPO)
             self.assertEqual(r.returncode, 1)
             self.assertIn("fetch_model.py --repo " + self.SENTENCE_REPO, r.stderr)
