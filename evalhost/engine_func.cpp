@@ -131,6 +131,13 @@ std::string EngineFunc::ErrorName(int code) {
   return it == table.end() ? "ORVO_UNDEFINED" : it->second;
 }
 
+std::string EngineFunc::ReplyText(int code, const std::string& detail) {
+  std::string text = ErrorName(code);
+  if (!detail.empty()) return text + ": " + detail;
+  if (code == 28683) text += ": the recording is not 16 kHz 16-bit mono PCM";
+  return text;
+}
+
 EngineFunc::~EngineFunc() { Unload(); }
 
 bool EngineFunc::Load(const std::string& path) {

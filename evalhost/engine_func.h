@@ -25,6 +25,10 @@ class EngineFunc {
   // The host's name of an engine result code: "ORVO_..." from the table, "ORVO_UNDEFINED" for
   // any other code.
   static std::string ErrorName(int code);
+  // The message of a task that failed with the code: its name, then ": " and the detail when one
+  // is given. A name that says less than the code means comes with what it means (28683 is any
+  // recording format the engine cannot take, not only another channel count).
+  static std::string ReplyText(int code, const std::string& detail = "");
 
   int pxeInitializeEx();
   int pxeUninitializeEx();

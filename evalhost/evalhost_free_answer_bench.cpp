@@ -375,7 +375,8 @@ std::vector<item> partial_and_silent(const std::string& set_dir, const std::vect
 // the features, the rejection features listed, stra_nonsense_base over the package's model svm_res.
 // Enciphered as the package ships units.
 bool stage_offtopic_chain(pexapi_test::engine_home& home, const std::string& svm_res) {
-  std::string text = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/topic.cfu");
+  std::string text = scorefit_road::topic_unit_without_checks(
+      testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/topic.cfu"));
   const std::string chain = "\nvalue = textproc|speechproc|decinvoke|featextract|scorecalc|outputctl\n";
   const std::size_t at = text.find(chain);
   if (at != std::string::npos)

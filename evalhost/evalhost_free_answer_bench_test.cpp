@@ -157,13 +157,14 @@ TEST(FreeAnswerBench, ShortForm) {
   const score_row score = score_of(out, "engine\\+network");
   ASSERT_TRUE(score.found) << out;
   EXPECT_EQ(score.without_total, 0);
-  // Pinned at the level reached on these two prompts (2026-12-31: AUC 1.0, both right answers'
-  // totals above both other answers'; mean totals 4.29 and 2.34). The Spearman is over the right,
-  // the other prompt's, the first right answer's two parts and one silent answer: 0.850 (the
-  // first part, "followed" alone, is heard as "do" and scores 2.42, below the other prompt's
-  // answers, though it says half the key words).
+  // Pinned at the level reached on these two prompts (2026-12-31, the answers judged by what they
+  // mean: AUC 1.0, both right answers' totals above both other answers'; mean totals 4.73 and
+  // 0.56, one of the other prompt's answers refused as off-topic). The Spearman is over the right,
+  // the other prompt's, the first right answer's two parts and one silent answer: 0.784 (the
+  // first part, "followed" alone, is heard as "do", which means nothing of the paper: refused, as
+  // an answer that says nothing is, though the word it said is half the key words).
   EXPECT_GE(score.auc, 0.99);
-  EXPECT_GE(score.spearman, 0.84);
+  EXPECT_GE(score.spearman, 0.78);
   // The parts score between the whole answer and silence; silence is the audio check's.
   const kinds_row kinds = kinds_of(out, "engine\\+network");
   ASSERT_TRUE(kinds.found) << out;

@@ -6,7 +6,8 @@
 // an answer about something else and silence. The reply's result XML carries the total on the
 // recognised paper's root, with the accuracy and fluency it is made of, and the client's reader of
 // replies takes it from there: the right answer scores
-// above the partly right one, which scores above the wrong one; silence gets no score above 0.
+// above the partly right one, which scores above the wrong one; the wrong one, about something
+// else, is refused as off-topic (28676) by what it means; silence gets no score above 0.
 // The same answers score with an empty hub cache (the decoder's words), and a unit naming a score
 // row the engine does not have gives the item an error code, not a score.
 #include <gtest/gtest.h>
@@ -171,18 +172,21 @@ std::map<std::string, scores> score_all(const std::string& category, const std::
   return out;
 }
 
-// The order the score gives the answers, and silence at 0.
+// The order the score gives the answers, the answer about something else refused as off-topic,
+// and silence at 0. The total is what the answer says (the accuracy) weighed a little by how it
+// was said: at most the accuracy, at least 0.85 of it.
 void expect_ordered(const std::map<std::string, scores>& s) {
   ASSERT_EQ(s.size(), 4u);
   for (const char* name : {"right", "partly", "wrong"}) {
     const scores& a = s.at(name);
     SCOPED_TRACE(name);
-    EXPECT_EQ(a.msgcode, "0") << a.xml;
+    EXPECT_EQ(a.msgcode, std::string(name) == "wrong" ? "28676" : "0") << a.xml;
     ASSERT_GE(a.total, 0.0f) << a.xml;
     EXPECT_LE(a.total, 5.0f);
     ASSERT_GE(a.accuracy, 0.0f) << a.xml;
     ASSERT_GE(a.fluency, 0.0f) << a.xml;
-    EXPECT_NEAR(a.total, (a.accuracy + a.fluency) / 2, 1e-3) << a.xml;
+    EXPECT_LE(a.total, a.accuracy + 1e-3) << a.xml;
+    EXPECT_GE(a.total, 0.85f * a.accuracy - 1e-3) << a.xml;
     // The client's reader of a reply takes the same total.
     int except = -1;
     bool rejected = false;
@@ -203,15 +207,19 @@ void expect_ordered(const std::map<std::string, scores>& s) {
 
 TEST(FreeAnswerScoreRoad, TopicAnswersScoreInOrderOfWhatTheySay) {
   ASSERT_TRUE(trc_test::speech_model_cached()) << "the hub's speech model is not in its cache (scripts/bootstrap.sh)";
+  ASSERT_TRUE(trc_test::meaning_model_cached()) << "the hub's sentence-meaning model is not in its cache (scripts/bootstrap.sh)";
   expect_ordered(score_all("topic", ""));
 }
 
 TEST(FreeAnswerScoreRoad, RetellAnswersScoreInOrderOfWhatTheySay) {
   ASSERT_TRUE(trc_test::speech_model_cached()) << "the hub's speech model is not in its cache (scripts/bootstrap.sh)";
+  ASSERT_TRUE(trc_test::meaning_model_cached()) << "the hub's sentence-meaning model is not in its cache (scripts/bootstrap.sh)";
   expect_ordered(score_all("retell", ""));
 }
 
-// Without the speech model (an empty hub cache) the decoder's words are scored the same way. The
+// Without the speech model (an empty hub cache, so no sentence-meaning model either) the decoder's
+// words are scored as before the meaning features: by the shares of words, (accuracy + fluency) /
+// 2, nothing refused as off-topic. The
 // decoder hears these short answers less well (it finds some of the paper's words in every one of
 // them), so only the right answer above the wrong one is asked of it.
 TEST(FreeAnswerScoreRoad, WithoutTheSpeechModelTheDecodersWordsAreScored) {
@@ -222,6 +230,7 @@ TEST(FreeAnswerScoreRoad, WithoutTheSpeechModelTheDecodersWordsAreScored) {
     SCOPED_TRACE(name);
     EXPECT_EQ(s.at(name).msgcode, "0") << s.at(name).xml;
     EXPECT_GE(s.at(name).total, 0.0f) << s.at(name).xml;
+    EXPECT_NEAR(s.at(name).total, (s.at(name).accuracy + s.at(name).fluency) / 2, 1e-3) << s.at(name).xml;
     std::printf("no network, %s: total %.3f accuracy %.3f fluency %.3f\n", name, s.at(name).total,
                 s.at(name).accuracy, s.at(name).fluency);
   }

@@ -21,10 +21,16 @@
 // real_goals.h): every quality goal with the engine's figure with its speech model, without it and
 // the baseline's, and the cost goals: scoring time against the audio's length, against the
 // baseline's whole run on the same answers, the engine's start and the scoring process's peak
-// memory with and without the model.
+// memory with and without the model. The scoring time is timed in process only, and only over the
+// answers of a recording the run had not scored yet: several answers share a recording (the
+// misread, skipped and inserted answers are the right reading's take against another text), and
+// the engine's speech network answers a recording it has just heard from memory. Through the host
+// the time is paced by its reply timer and is no cost figure. The matrix library and its kernel
+// are printed with the figures.
 //   evalhost_real_speech_bench [--set DIR] [--part held_out|fitting] [--limit N]
 //                              [--in-process [--threads T]] [--hosts H] [--neural on|off|both]
 //                              [--jobs J] [--word-mark X] [--no-baseline] [--out FILE]
+//                              [--products float|int8]
 // Each pass runs in processes of its own: "on" with the environment's hub cache, where the engine
 // finds its speech model, "off" with an empty hub cache, so the engine scores on its other path
 // (both by default, "off" first). Through the host (the default) --hosts runs H shards of the
@@ -34,7 +40,8 @@
 // whole run (and the baseline after it) held to the first T processors it may use (2 by default),
 // which times the engine itself. The baseline runs alone after the engine's passes, in J
 // recognisers (T in process, else 4). --out FILE writes each pass's lines (FILE.on, FILE.off) for a
-// closer look. DIR defaults to $XDG_CACHE_HOME/vek-realset.
+// closer look. DIR defaults to $XDG_CACHE_HOME/vek-realset. --products int8 runs the speech
+// network's projections in their 8-bit form (the engine home's [off_ctc_rec] products key).
 #include <sched.h>
 #include <unistd.h>
 
@@ -54,6 +61,7 @@
 #include <vector>
 
 #include "engine/api/testutil/pexapi_home.h"
+#include "engine/nn/w2v/testutil/loaded_matrix_library.h"
 #include "evalhost/testutil/bench_process.h"
 #include "evalhost/testutil/mark_session.h"
 #include "platform/win/testutil/run_program.h"
@@ -230,7 +238,9 @@ std::string verdict_line(std::size_t index, char scorer, const verdict& v) {
 // What a shard's lines say: the engine's verdicts by index ("index<TAB>E<TAB>..."), the times
 // from one answer's result to the next's ("T<TAB>ms"), the scoring time of its answers in seconds
 // ("C"), its audio in seconds ("A"), the engine's start in ms ("S"), the first answer's time in ms
-// ("F", in process) and the scoring process's peak resident memory in kB ("M").
+// ("F", in process), the scoring process's peak resident memory in kB ("M"), each answer of a
+// recording not scored before in the process with its time in ms and audio in s ("N", in process)
+// and the matrix library the engine ran ("L", in process).
 struct shard_figures {
   std::map<std::size_t, verdict> engine;
   std::vector<double> mark_ms;
@@ -238,6 +248,9 @@ struct shard_figures {
   std::vector<double> start_ms;
   double first_ms = -1;  // in process: the first answer's time (the speech model is mapped at its first use)
   long peak_kb = 0;
+  int distinct = 0;  // answers of a recording not scored before, their time and audio
+  double distinct_seconds = 0, distinct_audio = 0;
+  std::string matrix_library;
 };
 
 void read_shard(const std::string& text, shard_figures* out) {
@@ -255,6 +268,12 @@ void read_shard(const std::string& text, shard_figures* out) {
       if (f[0] == "F") out->first_ms = x;
       if (f[0] == "M") out->peak_kb = std::max(out->peak_kb, static_cast<long>(x));
     }
+    if (f.size() == 3 && f[0] == "N") {
+      ++out->distinct;
+      out->distinct_seconds += std::atof(f[1].c_str()) / 1000.0;
+      out->distinct_audio += std::atof(f[2].c_str());
+    }
+    if (f.size() == 2 && f[0] == "L") out->matrix_library = f[1];
     if (f.size() != 6 || f[1] != "E") continue;
     verdict v;
     v.done = true;
@@ -292,7 +311,22 @@ struct engine_pass {
   int shard = 0, shards = 1;
   bool in_process = false;
   double word_mark = 0;
+  std::string products = "float";
 };
+
+// The engine home's decoding unit with the network's products set (the key after [off_ctc_rec]).
+void set_products(const fs::path& home, const std::string& products) {
+  if (products == "float") return;
+  const std::string unit = (home / "cfg" / "decinvoke.cfu").string();
+  std::string text = testutil::ReadText(unit);
+  const std::size_t at = text.find("[off_ctc_rec]\n");
+  if (at == std::string::npos) {
+    std::fprintf(stderr, "evalhost_real_speech_bench: no [off_ctc_rec] in %s\n", unit.c_str());
+    std::exit(1);
+  }
+  text.insert(at + std::string("[off_ctc_rec]\n").size(), "products = " + products + "\n");
+  testutil::WriteText(unit, text);
+}
 
 // The shard's answers (sentence items first, then single words), their rows and audio.
 struct shard_items {
@@ -331,6 +365,7 @@ std::string run_engine_pass(const std::vector<real_manifest_row>& rows, const en
     // The engine interface in this process, on a private copy of the staged engine home.
     pexapi_test::engine_home home;
     home.set_log_level("error");
+    set_products(home.root, p.products);
     pexapi_test::pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
     const auto t0 = clock_type::now();
     if (pxe.pxeInitialize(nullptr) != 0) {
@@ -338,6 +373,7 @@ std::string run_engine_pass(const std::vector<real_manifest_row>& rows, const en
       return lines;
     }
     lines += "S\t" + std::to_string(std::chrono::duration<double, std::milli>(clock_type::now() - t0).count()) + "\n";
+    std::set<std::string> heard;
     for (int k = 0; k < 2; ++k)
       for (std::size_t n = 0; n < s.items[k].size(); ++n) {
         const std::size_t i = s.item_row[k][n];
@@ -350,15 +386,20 @@ std::string run_engine_pass(const std::vector<real_manifest_row>& rows, const en
         scoring += ms / 1000.0;
         lines += (k == 0 && n == 0 ? "F\t" : "T\t") + std::to_string(ms) + "\n";
         if (h == 0) continue;
+        // The first answer also loads the model; it is the start's, not a cost figure.
+        if (heard.insert(rows[i].file).second && !(k == 0 && n == 0))
+          lines += "N\t" + std::to_string(ms) + "\t" + std::to_string(seconds_of(s.items[k][n].second)) + "\n";
         pxe.pxeDestroyInstance(&h);
         lines += verdict_line(rows[i].index, 'E',
                               scorefit::real_verdict_of(row, split_words(rows[i].reference).size(), p.word_mark));
       }
+    lines += "L\t" + w2v::testutil::loaded_matrix_library() + "\n";
     pxe.pxeUninitialize();
     lines += "M\t" + std::to_string(own_peak_kb()) + "\n";
   } else {
     evalhost_test::staged_host staged;
     staged.home.set_log_level("error");
+    set_products(staged.home.root, p.products);
     long peak = 0;
     for (int k = 0; k < 2; ++k) {
       if (s.items[k].empty()) continue;
@@ -413,6 +454,8 @@ int main(int argc, char** argv) {
     else if (i + 1 < argc && a == "--threads") threads = std::max(1, std::atoi(argv[++i]));
     else if (i + 1 < argc && a == "--word-mark") pass.word_mark = std::atof(argv[++i]);
     else if (i + 1 < argc && a == "--out") out_path = argv[++i];
+    else if (i + 1 < argc && a == "--products" && (std::string(argv[i + 1]) == "float" || std::string(argv[i + 1]) == "int8"))
+      pass.products = argv[++i];
     else if (i + 1 < argc && a == "--neural" && (std::string(argv[i + 1]) == "on" || std::string(argv[i + 1]) == "off" ||
                                                  std::string(argv[i + 1]) == "both"))
       neural = argv[++i];
@@ -426,7 +469,7 @@ int main(int argc, char** argv) {
     else {
       std::fprintf(stderr,
                    "usage: %s [--set DIR] [--part held_out|fitting] [--limit N] [--in-process [--threads T]] [--hosts H] "
-                   "[--neural on|off|both] [--jobs J] [--word-mark X] [--no-baseline] [--out FILE]\n",
+                   "[--neural on|off|both] [--jobs J] [--word-mark X] [--no-baseline] [--out FILE] [--products float|int8]\n",
                    argv[0]);
       return 2;
     }
@@ -488,6 +531,7 @@ int main(int argc, char** argv) {
                                       "--out", work.path() + "/" + mode + "_" + std::to_string(k) + ".tsv"};
         if (pass.limit) args.insert(args.end(), {"--limit", std::to_string(pass.limit)});
         if (pass.in_process) args.push_back("--in-process");
+        args.insert(args.end(), {"--products", pass.products});
         if (testutil::RunProgram(args) != 0) std::fprintf(stderr, "evalhost_real_speech_bench: %s shard %d failed\n", mode.c_str(), k);
       });
     for (std::thread& t : children) t.join();
@@ -503,10 +547,11 @@ int main(int argc, char** argv) {
 
   // The baseline on the same answers, alone (in process: on the same processors).
   std::vector<verdict> base(rows.size());
-  double ps_seconds = -1;
+  double ps_seconds = -1, ps_audio = 0;
   if (baseline) {
     std::set<std::string> files;
     for (const real_manifest_row& r : rows) files.insert(r.file);
+    for (const std::string& file : files) ps_audio += seconds_of(testutil::ReadText(pass.set_dir + "/wav/" + file));
     const auto ps_start = clock_type::now();
     const std::map<std::string, std::vector<std::string>> heard =
         recognise(pass.set_dir + "/wav", std::vector<std::string>(files.begin(), files.end()), jobs, work.path());
@@ -527,24 +572,32 @@ int main(int argc, char** argv) {
     std::sort(f.mark_ms.begin(), f.mark_ms.end());
     std::sort(f.start_ms.begin(), f.start_ms.end());
     scorefit::real_cost& c = costs[mode];
-    c.audio_seconds = f.audio_seconds;
-    // Through the host the time is the hosts' side by side (their wall time), in process the run's.
-    c.scoring_seconds = f.scoring_seconds / (pass.in_process ? 1 : hosts);
+    // In process, the answers of recordings not scored before; through the host nothing is timed.
+    c.answers = pass.in_process ? f.distinct : 0;
+    c.audio_seconds = pass.in_process ? f.distinct_audio : f.audio_seconds;
+    c.scoring_seconds = pass.in_process ? f.distinct_seconds : -1;
     c.threads = pass.in_process ? threads : 0;
     c.start_ms = f.start_ms.empty() ? -1 : f.start_ms[f.start_ms.size() / 2];
     c.peak_kb = f.peak_kb;
     const double median_ms = f.mark_ms.empty() ? 0 : f.mark_ms[f.mark_ms.size() / 2];
     if (f.first_ms >= 0) c.first_answer_extra_ms = std::max(0.0, f.first_ms - median_ms);
     std::printf("\nengine %s the model (%s): %zu answers scored, median %.0f ms an answer (%s), %.1f s of scoring "
-                "for %.1f s of audio (%.1f %%), engine start %.0f ms%s, peak memory %ld MB\n",
+                "for %.1f s of audio (%.1f %%; %s), engine start %.0f ms%s, peak memory %ld MB\n",
                 mode == "on" ? "with" : "without", pass.in_process ? "in process" : "EvalHost", f.engine.size(), median_ms,
                 pass.in_process ? "the interface's evaluation"
                                 : "from one result to the next: the answer's files, \"domark\" to \"resultmark\", the "
                                   "host's one-second reply timer included",
-                c.scoring_seconds, c.audio_seconds, c.audio_seconds > 0 ? 100.0 * c.scoring_seconds / c.audio_seconds : 0.0,
+                f.scoring_seconds / (pass.in_process ? 1 : hosts), f.audio_seconds,
+                f.audio_seconds > 0 ? 100.0 * f.scoring_seconds / (pass.in_process ? 1 : hosts) / f.audio_seconds : 0.0,
+                pass.in_process ? (std::to_string(f.distinct) + " answers of distinct recordings: " +
+                                   std::to_string(c.scoring_seconds).substr(0, 6) + " s for " +
+                                   std::to_string(c.audio_seconds).substr(0, 6) + " s")
+                                      .c_str()
+                                : "no cost figure through the host",
                 c.start_ms,
                 f.first_ms >= 0 ? (" (first answer " + std::to_string(std::lround(f.first_ms)) + " ms)").c_str() : "",
                 c.peak_kb / 1024);
+    if (!f.matrix_library.empty()) std::printf("matrix library: %s\n", f.matrix_library.c_str());
     std::fputs(scorefit::real_figures_table(std::string("engine ") + (mode == "on" ? "with" : "without") + " the model (" +
                                                 (pass.in_process ? "in process" : "EvalHost") + ")",
                                             figures[mode])
@@ -560,9 +613,11 @@ int main(int argc, char** argv) {
   const bool on = figures.count("on") > 0, off = figures.count("off") > 0;
   const std::string main_mode = on ? "on" : "off";
   std::printf("\nThe goals (%s):\n", pass.in_process ? "in process" : "through EvalHost");
+  // The baseline decodes each recording once: its time scaled to the audio the engine was timed on.
+  const double ps_scaled = baseline && ps_audio > 0 ? ps_seconds * costs[main_mode].audio_seconds / ps_audio : -1;
   std::fputs(scorefit::real_goals_table(figures[main_mode], costs[main_mode], on && off ? &figures["off"] : nullptr,
                                         on && off ? &costs["off"] : nullptr, baseline ? &base_figures : nullptr,
-                                        baseline ? ps_seconds : -1)
+                                        ps_scaled)
                  .c_str(),
              stdout);
   return 0;

@@ -40,7 +40,7 @@ void check_output(const std::string& out, int answers, const std::string& form) 
   EXPECT_NE(out.find("The goals (" + form + "):"), std::string::npos) << out;
   for (const real_goal& g : real_quality_goals()) EXPECT_NE(out.find(std::string("| ") + g.name + " |"), std::string::npos) << g.name;
   for (const char* cost : {"| scoring time / audio length", "| faster than pocketsphinx's whole run |", "| engine start |",
-                           "| peak memory (the model adds <= 500 MB) |"})
+                           "| peak memory (the model adds <= 400 MB) |"})
     EXPECT_NE(out.find(cost), std::string::npos) << cost << "\n" << out;
 }
 

@@ -389,9 +389,10 @@ std::string with_format(std::string wav, std::uint16_t tag, std::uint16_t channe
 }  // namespace
 
 // A recording the engine cannot take (another rate, depth, sample format or channel count than
-// 16 kHz 16-bit mono PCM) is answered with the engine's one code for a wrong recording format,
-// 28683, the code the client's windows show as such, whichever property is wrong; the engine's
-// log names the property. The same reading in the right format is scored.
+// 16 kHz 16-bit mono PCM, or no WAV file at all) is answered with the engine's one code for a
+// wrong recording format, 28683, the code the client's windows show as such, whichever property
+// is wrong; the engine's log names the property. An empty recording is the engine's 8205 (nothing
+// evaluated). The same reading in the right format is scored.
 TEST(Road, ARecordingInAnotherFormatIsAnsweredTheRecordingFormatCode) {
   evalhost_test::staged_host staged;
   const std::string reading = testutil::ReadText(staged.wave);
@@ -408,6 +409,11 @@ TEST(Road, ARecordingInAnotherFormatIsAnsweredTheRecordingFormatCode) {
       {"24-bit", with_format(reading, 1, 1, 16000, 24), "28683", "Bit rate [24] of wave data is not supported."},
       {"32-bit float", with_format(reading, 3, 1, 16000, 32), "28683", "Bit rate [32] of wave data is not supported."},
       {"stereo", with_format(reading, 1, 2, 16000, 16), "28683", "Only mono channel audio is supported."},
+      // Not a WAV file at all (another format, a text): refused before the engine would take its
+      // bytes as samples.
+      {"not a WAV file", "ID3\x03" + reading.substr(44), "28683", nullptr},
+      // No recording at all: nothing reached the evaluation.
+      {"empty", "", "8205", nullptr},
       {"16 kHz 16-bit mono", reading, "0", nullptr},
   };
   std::vector<std::pair<std::string, std::string>> items;
@@ -419,5 +425,54 @@ TEST(Road, ARecordingInAnotherFormatIsAnsweredTheRecordingFormatCode) {
     SCOPED_TRACE(cases[i].what);
     EXPECT_EQ(results[i].c("msgcode"), cases[i].code) << results[i].text;
     if (cases[i].logged) EXPECT_NE(logs.find(cases[i].logged), std::string::npos);
+  }
+}
+
+namespace {
+
+// One sentence of `words` words and nothing else (no comma or other mark that would end it early).
+std::string sentence_of(int words) {
+  static const char* const kWords[] = {"hello", "how", "are", "you", "today", "the",
+                                       "weather", "is", "fine", "and", "we"};
+  std::string s = "Hello";
+  for (int i = 1; i < words; ++i) s += std::string(" ") + kWords[i % std::size(kWords)];
+  return s + ".";
+}
+
+}  // namespace
+
+// A sentence the engine's paper parser cannot hold (more than 100 words)
+// is answered at once with the code of a paper whose content is wrong, 28682, which the client's
+// windows show as such, the engine's log naming the limit; a sentence of 100 words is scored.
+TEST(Road, ASentenceOverTheWordLimitIsAnsweredThePaperContentCode) {
+  evalhost_test::staged_host staged;
+  const std::string reading = testutil::ReadText(staged.wave);
+  const struct {
+    int words;
+    const char* code;
+    const char* logged;  // by the engine
+  } cases[] = {
+      {100, nullptr, nullptr},
+      {101, "28682", "so many words[101] in a sentence!"},
+      {204, "28682", "so many words[204] in a sentence!"},
+  };
+  std::vector<std::pair<std::string, std::string>> items;
+  for (const auto& c : cases) items.emplace_back(sentence_of(c.words), reading);
+  const std::vector<Received> results = evalhost_test::mark_session(staged, "VekRoadClient", items);
+  ASSERT_EQ(results.size(), std::size(cases));
+  const std::string logs = staged.home.all_logs();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].words);
+    if (cases[i].logged) {
+      EXPECT_EQ(results[i].c("msgcode"), cases[i].code) << results[i].text;
+      EXPECT_EQ(results[i].c("resultfs"), "");
+      EXPECT_NE(logs.find(cases[i].logged), std::string::npos);
+    } else {
+      // Scored: a result, plain or refused as not the paper's reading (the recording says a few
+      // of the hundred words, 28676), never the paper's fault.
+      const std::string code = results[i].c("msgcode");
+      EXPECT_TRUE(code == "0" || code == "28676") << results[i].text;
+      EXPECT_NE(results[i].c("resultxml").find("<read_chapter"), std::string::npos) << results[i].text;
+    }
   }
 }

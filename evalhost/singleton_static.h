@@ -28,6 +28,13 @@ class SingletonStatic {
   std::string ProgramFolder;
   // How long a task waits for the engine's end of an evaluation before it ends as terminated.
   unsigned EngineWaitSeconds = 600;
+  // The longest recording the host scores (by its head's data size and byte rate): one and a half
+  // times the longest answer time a paper sets by default (a passage read aloud, two minutes).
+  // A longer one is answered at once, unread by the engine, with 28674 "ORVO_EXCEP_AUDIOSIZE", so
+  // no answer holds the host (whose tasks run one at a time) for minutes: the speech network's
+  // pass costs about a sixth of the audio's length on two processors, and more per second as an
+  // answer grows.
+  unsigned MaxAnswerSeconds = 180;
   // How long closing waits for a running task to end before the engine is uninitialised.
   unsigned ShutdownWaitMs = 30000;
 

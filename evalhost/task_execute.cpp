@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/format/wav_file.h"
 #include "evalhost/eval_host_dlg.h"
 #include "evalhost/singleton_static.h"
 #include "evalhost/task_json.h"
@@ -24,6 +25,8 @@
 namespace {
 
 constexpr int kUnitNameBytes = 3200;
+// A recording longer than the host scores (SingletonStatic::MaxAnswerSeconds).
+constexpr int kAudioSize = 28674;
 constexpr char kTerminated[] = "TaskExecute ThreadTerminated";
 
 // A whole file in a zeroed buffer.
@@ -62,11 +65,24 @@ struct InputFile {
   const char* exportName;  // in the lines of an engine failure
   int memoryCode;          // the file cannot be held, or is larger than maxBytes
   std::uint64_t maxBytes;
+  bool mustBeWave;  // a file with bytes that does not begin as a WAV file is refused
 };
 // The exports take the length as an int: a larger file cannot be handed over.
-constexpr InputFile kPaper{"pprFile", -3, "pprFile Open raise exception", "pxeInputBeginEx", -1405, INT_MAX};
+constexpr InputFile kPaper{"pprFile", -3, "pprFile Open raise exception", "pxeInputBeginEx", -1405, INT_MAX, false};
 constexpr InputFile kWave{"WavFile", -4, "WavFile open raise exception", "pxeInputAppendEx", -1406,
-                          kMaxRecordingBytes};
+                          kMaxRecordingBytes, true};
+// The engine's code for a recording it cannot take.
+constexpr int kRecordingFormat = 28683;
+
+// The seconds a recording lasts by its head: its data chunk (cut to what the file holds) at the
+// head's byte rate; 0 when it is no RIFF/WAVE file or names no byte rate (the engine judges it).
+double RecordingSeconds(const FileBytes& audio) {
+  std::size_t offset = 0, size = 0;
+  const std::size_t length = static_cast<std::size_t>(audio.length);
+  if (!audio::FindDataChunk(audio.data.get(), length, &offset, &size)) return 0;
+  const audio::HeadFields head = audio::ReadHeadFields(audio.data.get(), length);
+  return head.byteRate ? static_cast<double>(size) / head.byteRate : 0;
+}
 
 // Closes a descriptor when it goes.
 struct Descriptor {
@@ -111,7 +127,8 @@ class TaskRun {
  private:
   // Queues the reply with the code and message and what is known so far, then releases.
   DWORD Fail(int code, const std::string& message, bool cancel = false);
-  DWORD EngineFailure(const std::string& what, int rc);
+  // The reply's message is the code's name, with what went wrong after it when it is known.
+  DWORD EngineFailure(const std::string& what, int rc, const std::string& detail = "");
   // True (and the task answered with -1) when a cancel or termination reached the task.
   bool Terminated(DWORD* code);
   DWORD FileFailure(const char* what, int code, const char* message);
@@ -144,11 +161,11 @@ void TaskRun::Release(bool cancel) {
   }
 }
 
-DWORD TaskRun::EngineFailure(const std::string& what, int rc) {
+DWORD TaskRun::EngineFailure(const std::string& what, int rc, const std::string& detail) {
   const std::string text = "TaskExecute " + what + " raise exception";
   daily_log::ConsolePrint("%s = %d\n", text.c_str(), rc);
   EH_LOG_ERROR("%s, ErrorCode = %d ", text.c_str(), rc);
-  return Fail(rc, EngineFunc::ErrorName(rc));
+  return Fail(rc, EngineFunc::ReplyText(rc, detail));
 }
 
 DWORD TaskRun::FileFailure(const char* what, int code, const char* message) {
@@ -175,11 +192,19 @@ bool TaskRun::Input(const InputFile& kind, const std::string& path, const std::f
     if (read == ReadOutcome::TooLarge) {
       EH_LOG_ERROR("TaskExecute %s is larger than %llu bytes: %s ", kind.name,
                    static_cast<unsigned long long>(kind.maxBytes), path.c_str());
-      *code = EngineFailure(kind.exportName, kind.memoryCode);
+      *code = EngineFailure(kind.exportName, kind.memoryCode,
+                            std::string(kind.name) + " is larger than " + std::to_string(kind.maxBytes) + " bytes");
       return true;
     }
     if (read == ReadOutcome::NoMemory) {
       *code = EngineFailure(kind.exportName, kind.memoryCode);
+      return true;
+    }
+    if (kind.mustBeWave && bytes.length > 0 && !audio::StartsWithRiff(bytes.data.get(), bytes.length)) {
+      // The engine would take a headless file as raw samples and judge its noise.
+      EH_LOG_ERROR("TaskExecute %s is not a WAV file: %s ", kind.name, path.c_str());
+      *code = Fail(kRecordingFormat,
+                   EngineFunc::ReplyText(kRecordingFormat, std::string(kind.name) + " is not a WAV file"));
       return true;
     }
     rc = give(bytes);
@@ -208,10 +233,11 @@ DWORD TaskRun::Run() {
   entry_->ThreadFinished = 0;
 
   MarkContent content;
-  if (!ParseMarkContent(task_.Content, &content)) {
+  std::string problem;
+  if (!ParseMarkContent(task_.Content, &content, &problem)) {
     daily_log::ConsolePrint("%s = %d\n", "TaskExecute cJSON_Parse raise exception", -1001);
-    EH_LOG_ERROR("TaskExecute cJSON_Parse raise exception, ErrorCode = %d ", -1001);
-    return Fail(-1001, "Content cJSON_Parse raise exception");
+    EH_LOG_ERROR("TaskExecute cJSON_Parse raise exception, ErrorCode = %d (%s)", -1001, problem.c_str());
+    return Fail(-1001, problem);
   }
   category_ = content.category;
   region_ = content.region;
@@ -249,6 +275,13 @@ DWORD TaskRun::Run() {
   if (Input(kPaper, content.pprfile, begin, &code)) return code;
   if (Terminated(&code)) return code;
   const auto append = [&](const FileBytes& audio) {
+    const double seconds = RecordingSeconds(audio);
+    const unsigned longest = SingletonStatic::getInstance()->MaxAnswerSeconds;
+    if (seconds > longest) {
+      EH_LOG_ERROR("TaskExecute WavFile lasts %.1f s, longer than the %u s an answer is scored for: %s ", seconds,
+                   longest, content.wavefile.c_str());
+      return kAudioSize;
+    }
     return engine_.pxeInputAppendEx(handle, audio.data.get(), audio.length);
   };
   if (Input(kWave, content.wavefile, append, &code)) return code;

@@ -12,7 +12,8 @@ class CEvalHostDlg;
 // The largest recording a task reads. The engine holds at most 20 MiB of audio (about eleven
 // minutes of 16 kHz 16-bit mono), far beyond the longest answer time a paper sets (minutes; the
 // longest default, a passage read aloud, two minutes): a larger file cannot be scored and is
-// answered unread, with the too-large code, so a huge file never ties the worker up.
+// answered unread, with the too-large code, so a huge file never ties the worker up. A smaller
+// file longer than SingletonStatic::MaxAnswerSeconds is answered unread too, with 28674.
 constexpr std::uint64_t kMaxRecordingBytes = 24u << 20;
 
 DWORD TaskExecute(CEvalHostDlg& host, const EvalHostTask& task);

@@ -63,13 +63,26 @@ TaskParseOutcome ParseTaskRequest(const std::string& payload, EvalHostTask* task
   return outcome;
 }
 
-bool ParseMarkContent(const std::string& content, MarkContent* out) {
+bool ParseMarkContent(const std::string& content, MarkContent* out, std::string* problem) {
+  std::string local;
+  if (!problem) problem = &local;
+  *problem = "Content cJSON_Parse raise exception";
   Json root(cJSON_ParseWithLength(content.data(), content.size()));
-  if (!cJSON_IsObject(root.get())) return false;
-  MarkContent c;
-  if (!StringMember(root.get(), "pprfile", &c.pprfile) || !StringMember(root.get(), "wavefile", &c.wavefile) ||
-      !StringMember(root.get(), "category", &c.category) || !StringMember(root.get(), "region", &c.region))
+  if (!root) return false;
+  if (!cJSON_IsObject(root.get())) {
+    *problem += ": the content is not an object";
     return false;
+  }
+  MarkContent c;
+  const std::pair<const char*, std::string*> members[] = {
+      {"pprfile", &c.pprfile}, {"wavefile", &c.wavefile}, {"category", &c.category}, {"region", &c.region}};
+  for (const auto& [name, value] : members) {
+    if (!StringMember(root.get(), name, value)) {
+      *problem += std::string(": the content has no string \"") + name + "\"";
+      return false;
+    }
+  }
+  problem->clear();
   *out = std::move(c);
   return true;
 }

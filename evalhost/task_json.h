@@ -29,8 +29,10 @@ struct MarkContent {
   std::string category;
   std::string region;
 };
-// False unless the text is an object with the four strings.
-bool ParseMarkContent(const std::string& content, MarkContent* out);
+// False unless the text is an object with the four strings; then *problem (when given) is the
+// reply's message: "Content cJSON_Parse raise exception" for a text that is not JSON, followed
+// by ": " and what is wrong for one that is (not an object, a member missing or not a string).
+bool ParseMarkContent(const std::string& content, MarkContent* out, std::string* problem = nullptr);
 
 // {"msgcode", "msgstr"} of an immediate reply, and "notice" after them when one is given (the
 // start reply's note of what the engine lacks, such as the command that fetches its speech model;

@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+#include "audio/format/wav_file.h"
+#include "evalhost/singleton_static.h"
 #include "evalhost/task_execute.h"
 #include "evalhost/testutil/host_fixture.h"
 
@@ -143,9 +145,12 @@ TEST_F(Tasks, FailuresReplyWithTheirCodesAndReleaseTheInstance) {
   const Case cases[] = {
       {"content without region", nullptr,
        [this] { return R"({"pprfile":")" + Paper() + R"(","wavefile":")" + Wave() + R"(","category":"c"})"; },
-       "-1001", "Content cJSON_Parse raise exception", 0, 0, ""},
+       "-1001", "Content cJSON_Parse raise exception: the content has no string \"region\"", 0, 0, ""},
+      {"content without a paper", nullptr,
+       [this] { return R"({"wavefile":")" + Wave() + R"(","category":"c","region":""})"; }, "-1001",
+       "Content cJSON_Parse raise exception: the content has no string \"pprfile\"", 0, 0, ""},
       {"content not an object", nullptr, [] { return std::string("\"text\""); }, "-1001",
-       "Content cJSON_Parse raise exception", 0, 0, ""},
+       "Content cJSON_Parse raise exception: the content is not an object", 0, 0, ""},
       {"missing paper", nullptr, [this] { return MarkContent("/no/such.ppr", Wave()); },
        "-1404", "_access raise exception", 0, 0, ""},
       {"missing recording", nullptr, [this] { return MarkContent(Paper(), "/no/such.wav"); }, "-1404",
@@ -158,9 +163,9 @@ TEST_F(Tasks, FailuresReplyWithTheirCodesAndReleaseTheInstance) {
        "WavFile open raise exception", 1, 1, ""},
       // A file larger than the exports' int length can carry (sparse: no disk is used).
       {"paper too large", nullptr, [this, Sparse] { return MarkContent(Sparse("big.ppr"), Wave()); }, "-1405",
-       "ORVO_UNDEFINED", 1, 1, ""},
+       "ORVO_UNDEFINED: pprFile is larger than 2147483647 bytes", 1, 1, ""},
       {"recording too large", nullptr, [this, Sparse] { return MarkContent(Paper(), Sparse("big.wav")); }, "-1406",
-       "ORVO_UNDEFINED", 1, 1, ""},
+       "ORVO_UNDEFINED: WavFile is larger than 25165824 bytes", 1, 1, ""},
       // A recording the engine could take but no answer is as long as: refused unread.
       {"recording over the recording limit", nullptr,
        [this] {
@@ -168,7 +173,15 @@ TEST_F(Tasks, FailuresReplyWithTheirCodesAndReleaseTheInstance) {
          std::filesystem::resize_file(path, kMaxRecordingBytes + 1);
          return MarkContent(Paper(), path);
        },
-       "-1406", "ORVO_UNDEFINED", 1, 1, ""},
+       "-1406", "ORVO_UNDEFINED: WavFile is larger than 25165824 bytes", 1, 1, ""},
+      // A recording that is not a WAV file (another format, a text) is not handed to the engine,
+      // which would take it as raw samples and judge their noise: the format code.
+      {"recording not a WAV file", nullptr,
+       [this] { return MarkContent(Paper(), File("answer.mp3", "ID3\x03" + std::string(200, 'm'))); }, "28683",
+       "ORVO_EXCEP_NOTMONO: WavFile is not a WAV file", 1, 1, ""},
+      // A recording the engine refuses for its format: the code's name says what it means.
+      {"append refuses the format", [](FakeEngine& e) { e.code("pxeInputAppend", 28683); }, nullptr, "28683",
+       "ORVO_EXCEP_NOTMONO: the recording is not 16 kHz 16-bit mono PCM", 1, 1, ""},
       {"create", [](FakeEngine& e) { e.code("pxeCreateInstance", 32); }, nullptr, "32", "ORVO_CREATEINSTANCE", 1, 0,
        ""},
       {"set category", [](FakeEngine& e) { e.code("pxeSetParam", 50); }, nullptr, "50", "ORVO_CATEGORYNOTSUPP", 1, 1,
@@ -209,25 +222,43 @@ TEST_F(Tasks, FailuresReplyWithTheirCodesAndReleaseTheInstance) {
   EXPECT_NE(Log().find("TaskExecute pxeInputBeginEx raise exception, ErrorCode = -1405 "), std::string::npos);
 }
 
-// A recording that is no regular file (a pipe nobody writes, a device that never ends) or is
-// larger than any answer is answered at once, unread, and the next task runs.
-TEST_F(Tasks, ARecordingThatIsNoRegularFileOrTooLargeFailsItsTaskAndTheNextRuns) {
+// A recording that is no regular file (a pipe nobody writes, a device that never ends), is
+// larger than any answer, or lasts longer than the host scores (by its head's data chunk and byte
+// rate, whatever its format) is answered at once, unread by the engine, and the next task runs;
+// one of the longest length, or whose head claims more than the file holds, is scored.
+TEST_F(Tasks, ARecordingThatIsNoRegularFileTooLargeOrTooLongFailsItsTaskAndTheNextRuns) {
   const std::string fifo = dir_.path() + "/pipe.wav";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string huge = File("huge.wav", "");
   std::filesystem::resize_file(huge, 1ull << 30);  // sparse: no disk is used
+  SingletonStatic::getInstance()->MaxAnswerSeconds = 3;
+  auto recording = [this](const char* name, const audio::PcmFormat& format, double seconds, std::uint32_t declared = 0) {
+    const std::uint32_t bytes = static_cast<std::uint32_t>(seconds * format.ByteRate());
+    const audio::PcmHead head = audio::MakePcmHead(format, declared ? declared : bytes);
+    return File(name, std::string(head.begin(), head.end()) + std::string(bytes, '\x01'));
+  };
+  const audio::PcmFormat eight_khz{1, 8000, 16};
+  const std::string too_long = "TaskExecute WavFile lasts 4.0 s, longer than the 3 s an answer is scored for: ";
   struct Case {
     const char* what;
     std::string recording;
     const char* code;
     const char* message;
-    const char* line;
+    std::string line;
+    std::size_t appended;  // the recording handed to the engine
   } cases[] = {
-      {"a pipe", fifo, "-4", "WavFile open raise exception", "TaskExecute WavFile is not a regular file: "},
+      {"a pipe", fifo, "-4", "WavFile open raise exception", "TaskExecute WavFile is not a regular file: ", 0},
       {"a paper that is a pipe", "", "-3", "pprFile Open raise exception",
-       "TaskExecute pprFile is not a regular file: "},
-      {"a device", "/dev/zero", "-4", "WavFile open raise exception", "TaskExecute WavFile is not a regular file: "},
-      {"a huge sparse file", huge, "-1406", "ORVO_UNDEFINED", "TaskExecute WavFile is larger than 25165824 bytes: "},
+       "TaskExecute pprFile is not a regular file: ", 0},
+      {"a device", "/dev/zero", "-4", "WavFile open raise exception", "TaskExecute WavFile is not a regular file: ", 0},
+      {"a huge sparse file", huge, "-1406", "ORVO_UNDEFINED: WavFile is larger than 25165824 bytes",
+       "TaskExecute WavFile is larger than 25165824 bytes: ", 0},
+      {"four seconds of the suite's format", recording("long.wav", audio::kSpeechFormat, 4.0), "28674",
+       "ORVO_EXCEP_AUDIOSIZE", too_long, 0},
+      {"four seconds at 8 kHz", recording("long8k.wav", eight_khz, 4.0), "28674", "ORVO_EXCEP_AUDIOSIZE", too_long, 0},
+      {"the longest scored", recording("three.wav", audio::kSpeechFormat, 3.0), "0", "", "", 1},
+      {"a head that claims more than the file holds", recording("claims.wav", audio::kSpeechFormat, 1.0, 1u << 30), "0",
+       "", "", 1},
   };
   StartHost();
   int id = 0;
@@ -246,7 +277,10 @@ TEST_F(Tasks, ARecordingThatIsNoRegularFileOrTooLargeFailsItsTaskAndTheNextRuns)
     EXPECT_EQ(Results()[1].c("msgcode"), "0");
     ASSERT_TRUE(WaitForWorkers());
     EXPECT_NE(Log().find(c.line), std::string::npos);
+    EXPECT_EQ(engine_->calls_of("pxeInputAppend").size(), c.appended + 1);  // and the next task's
+    engine_->reset();
   }
+  SingletonStatic::getInstance()->MaxAnswerSeconds = 180;
 }
 
 // The engine's verdict on a scored answer as the reply's code, with the score and the XML: no

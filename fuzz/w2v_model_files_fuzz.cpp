@@ -1,13 +1,14 @@
 // The speech network's model files, as a model folder from the hub or the user holds them: the
 // safetensors weights file (its header checked, every tensor's bytes read), the three JSON files
 // (config.json, vocab.json, preprocessor_config.json), a resource head naming the model, and the
-// staged copy of the weights in the user's cache (opened, then its record checked against a
-// source's identity).
+// staged copy of the weights in the user's cache (read with its data's digest, then checked
+// against a source's SHA-256).
 // Input: u8 choice (% 4: 0 weights file, 1 the JSON files, 2 a resource head, 3 a staged copy),
 // then the data; for the JSON files the three texts are separated by NUL bytes.
 #include <cstdint>
 #include <string>
 
+#include "engine/nn/w2v/data_digest.h"
 #include "engine/nn/w2v/model_source.h"
 #include "engine/nn/w2v/safetensors_file.h"
 #include "engine/nn/w2v/staged_weights.h"
@@ -47,13 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     w2v::parse_model_source(bytes, &source, &error);
   } else {
     w2v::safetensors_file copy;
-    if (copy.open(vekfuzz::WriteInput("w2v-0000000000000000.safetensors", bytes), &error)) {
-      w2v::weights_identity source;
-      source.size = 377667514;
-      source.mtime_ns = 1700000000000000000;
-      source.header_digest = 0x0123456789abcdefULL;
+    w2v::data_digest digest;
+    if (copy.open(vekfuzz::WriteInput("w2v-0000000000000000.safetensors", bytes), &error,
+                  [&](const unsigned char* p, std::size_t n, bool data) {
+                    if (data) digest.add(p, n);
+                  })) {
       std::string why;
-      w2v::staged_weights_match(copy, source, &why);
+      w2v::staged_copy_fits(copy, digest.hex(), std::string(64, 'a'), &why);
     }
   }
   return 0;

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs every Debian package and PyPI package that the build and the tests need, then fetches
-# the engine's pretrained speech model into the model hub's standard cache. Idempotent and quiet:
+# the engine's pretrained speech and sentence-meaning models into the model hub's standard cache. Idempotent and quiet:
 # packages already present are skipped (apt-get update runs only when something is missing), and
 # a model already in the cache is not asked for again.
 #
-# The PyPI packages (scripts/pypi.txt) go into the machine's python3 through its pip. The model
-# (scripts/fetch_model.py, the hub's own client) is fetched with the environment's HF_HUB_*
-# settings; a failed fetch is a warning, not a failure: without the model the engine scores on
-# its acoustic model alone and says which command fetches it.
+# The PyPI packages (scripts/pypi.txt) go into the machine's python3 through its pip. The models
+# (scripts/fetch_model.py, the hub's own client) are fetched with the environment's HF_HUB_*
+# settings; a failed fetch is a warning, not a failure: without the speech model the engine scores on
+# its acoustic model alone, free answers without the meaning model, and each says which command
+# fetches it.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$here/packages.txt" | awk '{print $1}')
@@ -50,6 +51,14 @@ if [ "$pypi_ok" = 1 ]; then
   elif [ -n "${VEK_BOOTSTRAP_VERBOSE:-}" ]; then
     echo "bootstrap: speech model in $snapshot"
   fi
+  # The sentence-meaning model of the free answers' features.
+  if ! snapshot="$("$python" "$here/fetch_model.py" --kind sentence --quiet)"; then
+    echo "bootstrap: warning: the sentence-meaning model was not fetched; free answers are scored without it" \
+         "(to fetch it later: python3 scripts/fetch_model.py --kind sentence)" >&2
+  elif [ -n "${VEK_BOOTSTRAP_VERBOSE:-}" ]; then
+    echo "bootstrap: sentence-meaning model in $snapshot"
+  fi
 else
   echo "bootstrap: warning: the speech model was not fetched (no hub client); the engine scores without it" >&2
+  echo "bootstrap: warning: the sentence-meaning model was not fetched (no hub client); free answers are scored without it" >&2
 fi

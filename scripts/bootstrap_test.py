@@ -29,9 +29,10 @@ def hub_client_available():
         return False
 
 
-def make_cache(root, files):
-    """A hub cache holding files of REPO at REV (refs/main names it), blobs linked as the client does."""
-    repo = os.path.join(root, "models--" + REPO.replace("/", "--"))
+def make_cache(root, files, weights_blob=None, repo_id=REPO):
+    """A hub cache holding files of repo_id at REV (refs/main names it), blobs linked as the client does;
+    weights_blob, when given, is the name of model.safetensors's blob (a large file's: its SHA-256)."""
+    repo = os.path.join(root, "models--" + repo_id.replace("/", "--"))
     snap = os.path.join(repo, "snapshots", REV)
     os.makedirs(os.path.join(repo, "blobs"))
     os.makedirs(os.path.join(repo, "refs"))
@@ -39,10 +40,12 @@ def make_cache(root, files):
     with open(os.path.join(repo, "refs", "main"), "w") as f:
         f.write(REV)
     for i, name in enumerate(files):
-        blob = os.path.join(repo, "blobs", "%040x" % (i + 1))
+        blob = os.path.join(repo, "blobs", weights_blob if weights_blob and name == "model.safetensors" else "%040x" % (i + 1))
         with open(blob, "w") as f:
             f.write("{}" if name.endswith(".json") else "x")
-        os.symlink(os.path.relpath(blob, snap), os.path.join(snap, name))
+        link = os.path.join(snap, name)
+        os.makedirs(os.path.dirname(link), exist_ok=True)
+        os.symlink(os.path.relpath(blob, os.path.dirname(link)), link)
     return snap
 
 
@@ -74,12 +77,28 @@ class PypiMissing(unittest.TestCase):
 class FetchModel(unittest.TestCase):
     FILES = ["config.json", "vocab.json", "preprocessor_config.json", "model.safetensors", "README.md"]
 
-    def run_fetch(self, cache):
+    SENTENCE_REPO = "sentence-transformers/all-MiniLM-L6-v2"
+    SENTENCE_FILES = ["config.json", "tokenizer_config.json", "sentence_bert_config.json", "modules.json",
+                      "1_Pooling/config.json", "vocab.txt", "model.safetensors", "README.md"]
+
+    def run_fetch(self, cache, *extra):
         env = dict(os.environ, HF_HUB_CACHE=cache, HF_ENDPOINT="http://127.0.0.1:9",
                    HF_HUB_ETAG_TIMEOUT="5", HF_HUB_DOWNLOAD_TIMEOUT="5")
         env.pop("HF_HUB_OFFLINE", None)
-        return subprocess.run([sys.executable, os.path.join(HERE, "fetch_model.py"), "--quiet"],
+        return subprocess.run([sys.executable, os.path.join(HERE, "fetch_model.py"), "--quiet", *extra],
                               env=env, capture_output=True, text=True, timeout=120)
+
+    def test_the_sentence_model_needs_its_vocabulary_and_pooling(self):
+        with tempfile.TemporaryDirectory() as cache:
+            snap = make_cache(cache, self.SENTENCE_FILES, repo_id=self.SENTENCE_REPO)
+            r = self.run_fetch(cache, "--kind", "sentence")
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(os.path.realpath(r.stdout.strip()), os.path.realpath(snap))
+        with tempfile.TemporaryDirectory() as cache:
+            make_cache(cache, [f for f in self.SENTENCE_FILES if f != "1_Pooling/config.json"], repo_id=self.SENTENCE_REPO)
+            r = self.run_fetch(cache, "--repo", self.SENTENCE_REPO)
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("fetch_model.py --repo " + self.SENTENCE_REPO, r.stderr)
 
     def test_a_complete_snapshot_is_found_without_the_hub(self):
         with tempfile.TemporaryDirectory() as cache:
@@ -87,6 +106,21 @@ class FetchModel(unittest.TestCase):
             r = self.run_fetch(cache)
             self.assertEqual(r.returncode, 0, r.stderr)
             self.assertEqual(os.path.realpath(r.stdout.strip()), os.path.realpath(snap))
+
+    def test_a_weights_blob_whose_contents_are_not_its_name_is_fetched_again(self):
+        import hashlib
+        cases = [
+            ("its name is its SHA-256", hashlib.sha256(b"x").hexdigest(), 0, None),
+            ("its name is another SHA-256", "ab" * 32, 1, "the cached model.safetensors is damaged: its SHA-256 is "),
+        ]
+        for what, blob, code, says in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as cache:
+                make_cache(cache, self.FILES, weights_blob=blob)
+                r = self.run_fetch(cache)
+                self.assertEqual(r.returncode, code, r.stderr)
+                if says:
+                    self.assertIn(says, r.stderr)
+                    self.assertIn("was not fetched again", r.stderr)  # the hub cannot be reached here
 
     def test_an_incomplete_snapshot_asks_the_hub_and_says_how_to_try_again(self):
         with tempfile.TemporaryDirectory() as cache:

@@ -14,17 +14,18 @@ layer. TARGET_GRAPH is the build's list of targets (cmake/target_graph.cmake). T
   - a product file that includes test code (tools/, a fake, a test helper), a product target
     that links a target of it, and a staged library or program whose links reach one;
   - a product file, or a product target's file, that no line of LAYERS places;
-  - a product file outside the one place of something the suite has once (ONE_PLACE): a call of
-    libcurl or an include of its headers outside the HTTP client (platform/http), or a worker pool
-    of its own (a set of threads) outside the worker pool (platform/win), the engine's code
-    included, unless THREAD_OWNERS lists the file with its reason;
+  - a product file outside the one place of something the suite has once (ONE_PLACE), the
+    engine's code included: a call of libcurl, one of its option names or an include of its
+    headers outside the HTTP client (platform/http), or a worker pool of its own (a set of
+    threads) outside the worker pool (platform/win), unless THREAD_OWNERS lists the file with its
+    reason;
   - a product file that makes or holds a thread of its own (std::thread, std::jthread,
     std::async, pthread_create, the platform's CreateThread) outside the worker pool's files,
     unless THREAD_OWNERS lists it with its reason; a listed file that no longer makes one is an
     error too, so the list only shrinks;
   - a line of LAYERS that names nothing of the tree;
-  - a member of a class defined in a product file of another library (target) than the one its
-    class is declared in (the library of the header's own source file, or of the sources of the
+  - a member of a class (a constructor and a destructor too) defined in a product file of
+    another library (target) than the one its class is declared in (the library of the header's own source file, or of the sources of the
     header's folder), except where MEMBER_DEBT lists the class and that library; a debt entry
     that the tree no longer needs is an error too, so the list only shrinks. A function of a
     namespace that several libraries open (CCommonUtil) counts the same way: "ns::f" defined
@@ -50,9 +51,11 @@ INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*(?:"([^"]+)"|<([^>]+)>)', re.M
 CLASS_DECL = re.compile(r"\b(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?(?:[A-Z][A-Z0-9_]*_API\s+)?"
                         r"([A-Za-z_]\w*)\s*(?:final\s*)?(?::[^;{]*)?\{")
 # A member defined at namespace scope: "<type> Class::member(" or "Class<T>::member(" at the start
-# of a line (a definition when its body comes before any ';').
-MEMBER_DEF = re.compile(r"^(?:template\s*<[^;{}]*>\s*)?[A-Za-z_][^;{}()=#\n]*?\b([A-Za-z_]\w*)"
+# of a line, or a constructor or destructor without a type ("Class::Class(", "ns::Class::~Class(";
+# a definition when its body comes before any ';', or when it is defaulted there).
+MEMBER_DEF = re.compile(r"^(?:template\s*<[^;{}]*>\s*)?(?:[A-Za-z_][^;{}()=#\n]*?[\s*&:])?\b([A-Za-z_]\w*)"
                         r"(?:<[^<>;{}()]*>)?::(~?[A-Za-z_]\w*|operator\s*[^\s(]+)\s*\(", re.M)
+DEFAULTED = re.compile(r"\)\s*(?:noexcept\s*)?=\s*default\s*;")
 COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.S)
 NAMESPACE_OPEN = re.compile(r"\bnamespace\s+([A-Za-z_]\w*)\s*\{")
 # A name called or declared: an identifier followed by "(".
@@ -179,7 +182,7 @@ ONE_PLACE = [
     ("libcurl, used only by the HTTP client (platform/http/http_client.h)",
      ("platform/http/http_client.h", "platform/http/http_client.cpp"),
      lambda code: re.search(r"#[ \t]*include[ \t]*<curl/|\bcurl_\w+[ \t]*\(|\bCURL(?:OPT|INFO|E)_\w+", code),
-     False),
+     True),
     ("a worker pool of its own (a set of threads); the suite's one is "
      "win::WorkerPool (platform/win/worker_pool.h)",
      POOL_FILES,
@@ -380,7 +383,8 @@ def member_errors(root, files, placed, owners, test_targets, debt=None):
                 continue  # a class or namespace of this file or of the system
             close = text.find(")", m.end())
             body, semi = text.find("{", close), text.find(";", close)
-            if close < 0 or body < 0 or (0 <= semi < body):
+            defaulted = close >= 0 and DEFAULTED.match(text, close)
+            if not defaulted and (close < 0 or body < 0 or (0 <= semi < body)):
                 continue  # a declaration, not a definition
             homes = set().union(*(libs_of(h) for h in headers))
             if not homes or mine & homes:

@@ -100,11 +100,21 @@ class LayerCheckTest(unittest.TestCase):
                 self.assertIn("low/store.cpp: includes high/page.h, a higher layer (high over low)", err)
 
     def test_member_defined_in_another_library_fails(self):
-        self.files["high/page.cpp"] = HIGH_CPP + "int Store::Total() const { return 2; }\n"
-        rc, err = self.run_check()
-        self.assertEqual(rc, 1)
-        self.assertIn("high/page.cpp:7: defines Store::Total in high_lib, but Store is declared in low_lib "
-                      "(low/store.h)", err)
+        # A member with a return type, and those without one: constructors (with and without an
+        # initialiser list, of a qualified class) and the destructor, defined or defaulted.
+        for planted, member in [("int Store::Total() const { return 2; }\n", "Total"),
+                                ("Store::Store() {}\n", "Store"),
+                                ("Store::Store(int n)\n    : n_(n) {}\n", "Store"),
+                                ("low::Store::Store(const Store&) {}\n", "Store"),
+                                ("Store::~Store() {}\n", "~Store"),
+                                ("Store::~Store() = default;\n", "~Store")]:
+            with self.subTest(planted=planted):
+                self.files["high/page.cpp"] = HIGH_CPP + planted
+                rc, err = self.run_check()
+                self.assertEqual(rc, 1)
+                self.assertEqual(err.strip().splitlines(),
+                                 [f"high/page.cpp:7: defines Store::{member} in high_lib, but Store is declared in "
+                                  "low_lib (low/store.h)"])
 
     def test_namespace_function_defined_in_another_library_fails(self):
         # A namespace each library opens for its own functions: a function the low header declares
@@ -139,6 +149,25 @@ class LayerCheckTest(unittest.TestCase):
         rc, err = self.run_check()
         self.assertEqual(rc, 1)
         self.assertIn("MEMBER_DEBT lists Page in low_lib, which defines none of its members any more", err)
+
+    def test_libcurl_outside_the_http_client_fails_in_the_engine_too(self):
+        what = "libcurl, used only by the HTTP client (platform/http/http_client.h)"
+        self.layers = [("platform_lib", "platform"), ("low_lib", "low"), ("engine_lib", "engine"),
+                       ("high_lib", "high")]
+        self.files["platform/http/http_client.cpp"] = ("#include <curl/curl.h>\n"
+                                                      "void Send(CURL* c) { curl_easy_setopt(c, CURLOPT_URL, \"u\"); "
+                                                      "curl_easy_perform(c); }\n")
+        self.files["engine/unit.cpp"] = "int Unit() { return 1; }\n"
+        self.assertEqual(self.run_check(), (0, ""))
+        planted = {
+            "its header": "#include <curl/curl.h>\n",
+            "a call": "void F(void* c) { curl_easy_perform(c); }\n",
+            "an option": "int kOption = CURLOPT_URL;\n",
+        }
+        self.assert_each_planted_fails({name: (line, [what]) for name, line in planted.items()})
+        # Its name in a comment or a text passes.
+        self.files["engine/unit.cpp"] = "// curl_easy_perform() is the HTTP client's\nconst char* k = \"curl_easy_perform()\";\n"
+        self.assertEqual(self.run_check(), (0, ""))
 
     def test_a_lock_the_analysis_cannot_see_fails_anywhere_but_the_lock_header(self):
         what = ("a lock the thread-safety analysis cannot see; shared state locks with vek::Mutex, "

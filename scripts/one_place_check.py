@@ -6,9 +6,11 @@ one_place_check_test).
 
 The check fails on product code (test code as scripts/layer_check.py tells it apart) that
 
-  - writes the audio rate as a number outside audio/format/ (audio_format.h names the format): the
-    literal 16000 in code or in a string (comments aside), save the few listed below that are
-    another quantity, each named for what it is;
+  - writes the audio format as a number outside audio/format/ (audio_format.h names the format):
+    the rate 16000 in any spelling of it (16000u, 16000.0f, 16'000, 16e3, 1.6e4) in code or in a
+    string, the byte rate 32000 likewise, and the sample size 16 given to, or compared with, a
+    name of bits (bits_ = 16, wBitsPerSample != 16), comments aside; save the few listed below that
+    are another quantity, each named for what it is;
   - spells a WAV tag ("RIFF", "WAVE", "fmt ", or 'R', 'I', 'F', 'F') outside audio/format/: a head
     written or read by hand instead of through audio/format/wav_file.h;
   - runs a window's message loop (a GetMessage call) outside the loops listed below: a program's
@@ -26,10 +28,13 @@ import layer_check  # noqa: E402
 HOME = "audio/format/"
 ME = os.path.basename(__file__)
 
-# 16000s that are not the suite's audio rate: (file, the text on the line) -> what it is.
+# Numbers of the format's that are another quantity: (file, the text on the line) -> what it is.
 OTHER_QUANTITIES = {
     ("audio/wavesmith/aac_codecs.cpp", "kAdtsRates[]"): "the ADTS header's table of sampling frequencies",
     ("audio/wavesmith/amr_codecs.cpp", "kAmrWbSampleRate = 16000"): "the rate AMR-WB codes, the codec's own",
+    ("audio/wavesmith/upload_speex.h", '"bitRate", 32000'): "the bit rate the upload's Speex encoder codes at",
+    ("platform/winmm/fake_device.cpp", "wBitsPerSample != 16"): "the sample type the fake room noise is "
+                                                                "written in, whatever the device's format",
 }
 
 # The message loops of the suite: file -> what it is.
@@ -44,7 +49,24 @@ MESSAGE_LOOPS = {
     "client/ui/main_message_loop.cpp": "the client's main loop",
 }
 
-RATE = re.compile(r"(?<![\w.])16000(?!\d)")
+# A number in any of its spellings: digits with an optional separator and fraction, or a mantissa
+# with its exponent, and a type suffix.
+def _number(whole, mantissa, exponent):
+    return re.compile(r"(?<![\w.'])(?:%s(?:\.0*)?|%s[eE]\+?%d)[uUlLfF]*(?![\w.'])"
+                      % (whole, mantissa, exponent))
+
+
+RATE = _number(r"16'?000", r"16(?:\.0*)?", 3)
+RATE_E4 = _number(r"16'?000", r"1\.6", 4)
+BYTE_RATE = _number(r"32'?000", r"(?:32(?:\.0*)?)", 3)
+BYTE_RATE_E4 = _number(r"32'?000", r"3\.2", 4)
+# The sample size: 16 given to or compared with a name of bits.
+BITS = re.compile(r"\b\w*[Bb][Ii][Tt][Ss]\w*\s*(?:=|==|!=|\(|\{)\s*16[uU]?(?![\w.'])")
+FORMAT_NUMBERS = [
+    ((RATE, RATE_E4), "the audio rate written as a number"),
+    ((BYTE_RATE, BYTE_RATE_E4), "the audio format's byte rate written as a number"),
+    ((BITS,), "the audio format's sample size written as a number"),
+]
 TAG = re.compile(r'"(RIFF|WAVE|fmt )"|\'R\',\s*\'I\',\s*\'F\',\s*\'F\'')
 LOOP = re.compile(r"(?<![\w])GetMessage\s*\(")
 COMMENT = re.compile(r'//.*?$|/\*.*?\*/|("(?:\\.|[^"\\])*"|\'(?:\\.|[^\'\\])*\')', re.S | re.M)
@@ -64,9 +86,11 @@ def problems(rel, code):
     out = []
     audio_home = rel.startswith(HOME)
     for number, line in enumerate(code.split("\n"), 1):
-        if not audio_home and RATE.search(line) and not any(f == rel and m in line for f, m in OTHER_QUANTITIES):
-            out.append(f"{rel}:{number}: the audio rate written as a number: name it from "
-                       f"audio/format/audio_format.h (or list it in {ME} with the quantity it is)")
+        other = any(f == rel and m in line for f, m in OTHER_QUANTITIES)
+        for patterns, what in FORMAT_NUMBERS:
+            if not audio_home and not other and any(p.search(line) for p in patterns):
+                out.append(f"{rel}:{number}: {what}: name it from audio/format/audio_format.h (or list it "
+                           f"in {ME} with the quantity it is)")
         tag = None if audio_home else TAG.search(line)
         if tag:
             out.append(f"{rel}:{number}: the WAV tag {tag.group(0)} outside {HOME}: write and read heads "

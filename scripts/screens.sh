@@ -5,7 +5,8 @@
 # there are several.
 #
 #   scripts/screens.sh [kit|browser|web|client|<scene>] ...   (default: kit browser)
-#   (other scenes of vek_scenes: the message frames, "loading", "warning", "confirm", ..., the
+#   (other scenes of vek_scenes: the message frames, "loading", "warning", "score-error" (an
+#   answer without a score, the longest message of its code), "confirm", ..., the
 #   desktop's message boxes "message-box" and "question-box"; the
 #   start-up window "startup", the main window "main" (with the Me page "me", the class page
 #   "teacher", the period and grade chooser "identity"), the login pages "login", ..., and the

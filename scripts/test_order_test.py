@@ -72,11 +72,14 @@ class MeasureTest(unittest.TestCase):
             self.assertFalse(ok)  # "fails" failed
             rows = test_order.read_table(io.StringIO(out.getvalue()))
             self.assertEqual(sorted(rows), ["computer", "fails", "sleeper"])  # the slow label left out
-            self.assertGreaterEqual(rows["sleeper"][0], 0.6)
-            self.assertLess(rows["sleeper"][1], 0.45)
+            # Only what holds however loaded the machine is: a test's wall time grows with the load
+            # and its processor time hardly does, so the computer may well look like a waiting test
+            # (its share of a processor below one half) while the sleeper never looks busy.
+            sleeper_wall, sleeper_cpu = rows["sleeper"]
+            self.assertGreaterEqual(sleeper_wall, 0.6)
             self.assertGreaterEqual(rows["computer"][1], 0.6)
-            self.assertEqual(test_order.start_order({k: rows[k] for k in ("sleeper", "computer")}),
-                             ["sleeper", "computer"])
+            self.assertLess(sleeper_cpu, rows["computer"][1])
+            self.assertLess(sleeper_cpu, test_order.WAITING_SHARE * sleeper_wall)
 
     def test_the_command_line(self):
         script = os.path.join(HERE, "test_order.py")

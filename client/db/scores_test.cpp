@@ -293,6 +293,30 @@ TEST_F(ScoresTest, SyncChooseToHistoryCopiesSumsAndClearsFlags) {
   EXPECT_EQ(Int("select count(*) from FileMD5"), 1);
 }
 
+// A choice score the database refuses to copy (a table that refuses the row: a full disk, a
+// corrupt page) is not lost: the copy is undone whole and every updated choice row keeps its flag,
+// so the next copy stores them all.
+TEST_F(ScoresTest, SyncChooseToHistoryKeepsRefusedScoresForTheNextCopy) {
+  AddPaper(1, "P1");
+  AddItem(9, 1, 1, "choose");
+  AddItem(10, 1, 1, "choose");
+  for (const int item : {9, 10}) {
+    ChooseScoreRow row = Choice(1, 1, item, item == 9 ? "E9" : "E10", "1");
+    row.Score = 1;
+    row.IsUpdated = 1;
+    CScoreForChoose::insertRow(row);
+  }
+  Exec("create trigger refuse_choice_copy before insert on HistoryScore when new.ItemID = 10 "
+       "begin select raise(abort, 'refused'); end");
+  CTblOpr::syncChooseToHistory("");
+  EXPECT_EQ(Int("select count(*) from HistoryScore"), 0);
+  EXPECT_EQ(Int("select sum(IsUpdated) from ScoreForChoose"), 2);
+  Exec("drop trigger refuse_choice_copy");
+  CTblOpr::syncChooseToHistory("");
+  EXPECT_EQ(Int("select count(*) from HistoryScore"), 2);
+  EXPECT_EQ(Int("select sum(IsUpdated) from ScoreForChoose"), 0);
+}
+
 TEST_F(ScoresTest, ChooseScoreTextsOfASectionAndAPaper) {
   AddPaper(1, "P1");
   ChooseScoreRow a = Choice(1, 1, 9, "E", "1");

@@ -68,7 +68,8 @@ class CTblOpr {
                                  double& completeRate);
   static void updatePaperPoints(CString paperPublishNo, CString homeworkId, double point, double totalPoint,
                                 double avgPoint, int complete, bool pass);
-  // Copies the updated choice rows' sums into the score history, in one transaction.
+  // Copies the updated choice rows' sums into the score history, in one transaction; a row the
+  // database refuses undoes it whole (the rows keep their updated flags for the next copy).
   static void syncChooseToHistory(CString homeworkId);
   static int getChooseScore(int secId, std::vector<CString>& out);
   static int getChooseScore(CString paperPublishNo, std::vector<CString>& out);

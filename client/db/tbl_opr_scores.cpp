@@ -174,16 +174,28 @@ void CTblOpr::syncChooseToHistory(CString homeworkId) {
     }
     q.finalize();
   }
+  // A row the database refuses undoes the whole copy: the choice rows keep their flags, so the
+  // next copy takes every one of them again rather than losing the refused score.
+  bool stored = true;
   for (HistoryScoreRow& row : rows) {
     CScoreForChoose::getLastRecordTime(row.ItemID, row.RecordTime);
     VEK_LOG(LOG_DEBUG,
             "syncChooseToHistory sync score to row -> iPaperID=%d, iSecID=%d, iItemID=%d, dMaxScore=%lf, dScore=%lf, "
             "date=%s",
             row.PaperID, row.SecID, row.ItemID, row.MaxScore, row.Score, row.RecordTime.GetString());
-    saveItemScore(row, "", false);
+    if (saveItemScore(row, "", false) == CBaseOpr::kFailed) {
+      stored = false;
+      break;
+    }
   }
-  CScoreForChoose::resetUpdated();
-  if (!CBaseOpr::commitTrans()) VEK_LOG(LOG_ERROR, "syncChooseToHistory: the choice scores were not stored");
+  if (stored && CScoreForChoose::resetUpdated() == CBaseOpr::kFailed) stored = false;
+  if (!stored) {
+    CBaseOpr::rollbackTrans();
+    VEK_LOG(LOG_ERROR,
+            "syncChooseToHistory: a choice score was refused; nothing copied, the scores stay for the next copy");
+  } else if (!CBaseOpr::commitTrans()) {
+    VEK_LOG(LOG_ERROR, "syncChooseToHistory: the choice scores were not stored");
+  }
   VEK_LOG(LOG_DEBUG, "syncChooseToHistory end");
 }
 

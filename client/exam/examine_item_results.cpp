@@ -106,7 +106,7 @@ LRESULT CExamineItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
     ::MessageBox(m_hWnd, "评分失败", "", MB_OK);
     return -1;
   }
-  if (outcome.notStored) ShowScoreNotStored(m_hWnd);
+  ShowScoreReplyNotes(m_hWnd, outcome);
   if (outcome.completion == 0) {
     VEK_LOG(LOG_INFO, "Paper [%s] Show result on copy data receive all task, total task : %d", m_open.pubNo.GetString(),
             m_wait.voiceTotal);

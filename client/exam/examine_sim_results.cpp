@@ -46,7 +46,7 @@ LRESULT CExamineSimModeWnd::OnCopyData(WPARAM, LPARAM lParam) {
     ::MessageBox(m_hWnd, "评分失败", "", MB_OK);
     return -1;
   }
-  if (outcome.notStored) ShowScoreNotStored(m_hWnd);
+  ShowScoreReplyNotes(m_hWnd, outcome);
   if (outcome.completion == 0 || outcome.completion == -1) {
     m_waiting = false;
     PostLoadingScoreResult(outcome.completion);

@@ -173,7 +173,7 @@ LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
     return -1;
   }
   if (item == nullptr) return 0;
-  if (outcome.notStored) ShowScoreNotStored(m_hWnd);
+  ShowScoreReplyNotes(m_hWnd, outcome);
   m_taskPubId = state.paperItemId;
   if (judged && verdict.engineError && code == 28676 && item->Category == "read_chapter") {
     FrameUtil::ShowWarning(m_hWnd, 0, "请正常朗读!", 3000, 0, 100);

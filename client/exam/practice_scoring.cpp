@@ -22,6 +22,7 @@
 #include "client/exam/loading_thread.h"
 #include "client/exam/practice_item_frame.h"
 #include "client/exam/score_reply.h"
+#include "client/scoring/score_error_text.h"
 #include "client/paper/paper_util.h"
 #include "client/paper/paper_v2_reader.h"
 #include "client/scoring/engine_util.h"
@@ -297,7 +298,12 @@ int CPracticeItemFrameWnd::HandleReplyText(const CString& text) {
   ::KillTimer(m_hWnd, kScoreTimeoutTimer);
 
   if (code != 0) {
-    ShowWarningText(code == 28673 ? "音量太小!" : code == 28676 ? "请正常朗读!" : "请重新练习", 3000);
+    // A verdict below the threshold asks for another try; a reply without a score says why.
+    ShowWarningText(code == 28673        ? std::string("音量太小!")
+                    : code == 28676      ? std::string("请正常朗读!")
+                    : IsResultCode(code) ? std::string("请重新练习")
+                                         : std::string(ScoreErrorText(code).GetString()),
+                    3000);
     m_busy = false;
     RefreshSelectionStatus();
     m_taskId.Empty();

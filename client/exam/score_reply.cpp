@@ -21,6 +21,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/paper/paper_util.h"
 #include "client/scoring/engine_util.h"
+#include "client/scoring/score_error_text.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/server/ali_oss.h"
@@ -170,6 +171,8 @@ ScoreReplyOutcome HandleScoreReply(const CString& text, const ScoreReplyPolicy& 
     lower.MakeLower();
     WriteMarkLog(state.pubNo, policy.errorStatus ? policy.errorStatus(reply.msgCode) : -3,
                  lower == "resultmark" ? reply.category : CString(), memo);
+    // A verdict a window's own rule counts as an error (the special training's) is its business.
+    if (!IsResultCode(reply.msgCode)) out.errorText = ScoreErrorText(reply.msgCode);
   } else if (v.handled) {
     CString memo;
     memo.Format("paperitem_id:%s, paperitem_type:%s, Score:%.2f", state.paperItemId.GetString(),
@@ -253,3 +256,8 @@ bool ScoreReplyStore(const ScoreReplyPolicy& policy, PracticeItemInfo& section, 
 }
 
 void ShowScoreNotStored(HWND window) { FrameUtil::ShowWarning(window, 0, kScoreNotStoredText, 3000, 0, 100); }
+
+void ShowScoreReplyNotes(HWND window, const ScoreReplyOutcome& outcome) {
+  if (outcome.notStored) ShowScoreNotStored(window);
+  if (!outcome.errorText.IsEmpty()) FrameUtil::ShowWarning(window, 0, outcome.errorText.str(), 3000, 0, 100);
+}

@@ -122,6 +122,10 @@ struct ScoreReplyOutcome {
   // The score row was refused by the database: the task stays unscored (failed where the policy
   // has failed codes) and the window shows kScoreNotStoredText (ShowScoreNotStored).
   bool notStored = false;
+  // The reply carried no score (a code outside the result codes): what the window shows for it
+  // (ScoreErrorText), the task scored 0 or, with a failed code, kept for the retry; empty
+  // otherwise.
+  CString errorText;
   int completion = 1;  // CompletionParam after the reply: 0 / -1 post 1218
 };
 
@@ -136,3 +140,5 @@ void ScoreReplyMarkLog(const CString& pubNo, int resultStatus, const CString& ma
 bool ScoreReplyStore(const ScoreReplyPolicy& policy, PracticeItemInfo& section, HistoryScoreRow& row);
 // The toast of a refused score row (a toast: the scorer waits in SendMessage while it runs).
 void ShowScoreNotStored(HWND window);
+// The toasts a window shows after a reply: the refused row's, the engine error's message.
+void ShowScoreReplyNotes(HWND window, const ScoreReplyOutcome& outcome);

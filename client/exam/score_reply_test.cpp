@@ -157,6 +157,39 @@ TEST_F(ScoreReplyRun, ScoresStoresOnceAndCompletes) {
   EXPECT_EQ(Int("select ResultStatus from MarkLog order by LogID desc limit 1"), 0);
 }
 
+// A reply without a score says why: the message of its code for the window to show, the task
+// kept for the retry where the code is a failed one (28682: a paper the engine cannot take) and
+// scored 0 otherwise (28683: a recording in a format the engine cannot take, 8205: an empty one);
+// a verdict on a scored answer carries no message.
+TEST_F(ScoreReplyRun, AReplyWithoutAScoreCarriesTheMessageOfItsCode) {
+  const struct {
+    int code;
+    const char* message;  // the start of the window's message; empty: none
+    bool kept;            // for the retry
+  } cases[] = {
+      {28683, "录音格式有误", false}, {8205, "录音为空", false},     {28682, "试卷内容有误", true},
+      {-1406, "录音过长", false},     {12, "评分失败, 请重试 (错误码 12)", false},
+      {28676, "", false},             {0, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    ScoreReplyState state = state_;
+    state.sections = {sections_[0].get()};
+    state.voiceTotal = 1;
+    TaskResource& task = *sections_[0]->Tasks[10];
+    task.scored = false;
+    task.errorCode = 0;
+    stored_.clear();
+    const ScoreReplyOutcome o =
+        HandleScoreReply(Reply("SCORE_20260101_1", "resultmark", c.code, "read_sentence", "3"), policy_, state);
+    EXPECT_EQ(std::string(o.errorText.GetString()).rfind(c.message, 0), 0u) << o.errorText.GetString();
+    EXPECT_EQ(o.errorText.IsEmpty(), *c.message == '\0');
+    EXPECT_EQ(task.scored, !c.kept);
+    EXPECT_EQ(stored_.size(), c.kept ? 0u : 1u);
+    if (c.kept) EXPECT_EQ(task.errorCode, c.code);
+  }
+}
+
 TEST_F(ScoreReplyRun, FailedAndEngineErrors) {
   // 28682 counts the task as failed; code 12 is an engine error scored 0.
   ScoreReplyOutcome o = HandleScoreReply(Reply("SCORE_20260101_1", "resultmark", 28682, "", ""), policy_, state_);

@@ -149,7 +149,7 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
     ::MessageBox(m_hWnd, "评分失败", "", MB_OK);
     return -1;
   }
-  if (outcome.notStored) ShowScoreNotStored(m_hWnd);
+  ShowScoreReplyNotes(m_hWnd, outcome);
   m_wait.voiceDone = ScoredTasks(*section);
   m_paperItemId = state.paperItemId;
   if (m_wait.waiting && m_wait.voiceDone == static_cast<int>(section->Tasks.size())) ShowResult(1);

@@ -263,7 +263,8 @@ TEST(DefaultHome, OnlyTheFollowAlongCategoryTracks) {
   }
 }
 
-// The free-speaking categories recognise with the decoder library: row 1, the paper's merged
+// The free-speaking categories recognise with the decoder library (and check the answer is on the
+// topic before they score it): row 1, the paper's merged
 // models, the speech network's words when the package has it, the texts on the tree's root, the
 // tree as the flow's recognition paper; the result XML carries the texts and every word's
 // posterior.
@@ -274,7 +275,7 @@ TEST(DefaultHome, TheFreeSpeakingCategoriesRecogniseWithTheDecoderLibrary) {
     ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
     cfgunit* category = holder.find(name);
     ASSERT_NE(category, nullptr);
-    EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|featextract|scorecalc|outputctl");
+    EXPECT_EQ(chain_of(category), "textproc|speechproc|decinvoke|featextract|exceptcheck|scorecalc|outputctl");
     cfghelper_decinvoke cfg;
     ASSERT_EQ(load_module_cfg(cfg, holder.find("decinvoke"), category, "decinvoke"), 0);
     EXPECT_EQ(cfg.sub_module.value, "trc");

@@ -23,6 +23,9 @@
 #include "engine/framework/testutil/test_log.h"
 #include "engine/api/tts_front.h"
 #include "engine/framework/cipher.h"
+#include "engine/nn/w2v/testutil/tiny_model.h"
+#include "engine/nn/w2v/model_source.h"
+#include "engine/nn/w2v/w2v_model.h"
 #include "engine/framework/log.h"
 #include "engine/framework/log_impl.h"
 #include "engine/framework/ret_code.h"
@@ -393,25 +396,49 @@ TEST(FrontEnd, LoadsOnlyWithItsFunctionsAndItsResource) {
 
 // ---- information table --------------------------------------------------------------------------------
 
-// "speech_model": the fetch command of a network resource whose model is not installed, nothing
-// when it is there or when the home has no such resource.
-TEST(About, TheSpeechModelNoteNamesTheFetchCommandOfAMissingModel) {
+// "speech_model": why a network resource's model cannot be used, found without reading its
+// weights' data: the fetch command of a model that is not installed, a folder that lacks its
+// files, a hub weights file damaged in its structure, weights found damaged at an earlier load
+// (recorded beside their staged copy); nothing when the model is sound or the home has no such
+// resource.
+TEST(About, TheSpeechModelNoteSaysWhyTheModelCannotBeUsed) {
   testutil::ScratchDir dir("/tmp/vek-about-XXXXXX");
   const std::string cache = dir / "cache", model = dir / "model", file = dir / "w2v_model.txt";
   fs::create_directories(cache);
-  fs::create_directories(model);
-  const char* old = std::getenv("HF_HUB_CACHE");
-  const std::string kept = old ? old : "";
+  fs::create_directories(dir / "empty");
+  const w2v::testutil::tiny_shape shape;
+  w2v::testutil::write_tiny_model(model, shape, 3);
+  const std::string weights = w2v::testutil::safetensors_bytes(w2v::testutil::make_tiny_weights(shape, 3));
+  w2v::testutil::write_tiny_hub_snapshot(cache, "org/cut", std::string(40, 'c'), shape, weights.substr(0, 300));
+  const std::string damaged = w2v::testutil::write_tiny_hub_snapshot(cache, "org/flipped", std::string(40, 'f'), shape, weights);
+  auto keep_env = [](const char* name) {
+    const char* v = std::getenv(name);
+    return std::make_pair(v != nullptr, std::string(v ? v : ""));
+  };
+  const auto old_cache = keep_env("HF_HUB_CACHE"), old_xdg = keep_env("XDG_CACHE_HOME");
   ::setenv("HF_HUB_CACHE", cache.c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", (dir / "xdg").c_str(), 1);
+  // The flipped model's blob changed after it was published, and a load found it so.
+  const std::string blob = fs::canonical(damaged + "/model.safetensors").string();
+  std::string bytes = w2v::testutil::read_text(blob);
+  bytes[bytes.size() - 5] ^= 1;
+  w2v::testutil::write_text(blob, bytes);
+  w2v::load_options o;
+  o.stage_folder = w2v::default_stage_folder();
+  std::string error;
+  ASSERT_EQ(w2v::model::load(damaged, o, &error), nullptr);
   const struct {
     const char* what;
     std::string source;  // empty: no resource file
     const char* part;    // in the note; null: no note
   } cases[] = {
       {"no resource", "", nullptr},
-      {"a folder that is there", "folder " + model, nullptr},
+      {"a folder with a sound model", "folder " + model, nullptr},
       {"a hub model not in the cache", "hub facebook/wav2vec2-base-960h main", "snapshot_download as s; print(s('facebook/wav2vec2-base-960h'"},
       {"a folder that is not there", "folder " + (dir / "gone"), "does not exist"},
+      {"a folder without the model's files", "folder " + (dir / "empty"), "cannot be used: config.json: cannot be read"},
+      {"a hub weights file cut in its header", "hub org/cut", "cannot be used: model.safetensors: its header length"},
+      {"a hub weights file found damaged", "hub org/flipped", "cannot be used: model.safetensors is damaged: its SHA-256"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -424,8 +451,10 @@ TEST(About, TheSpeechModelNoteNamesTheFetchCommandOfAMissingModel) {
     if (c.part) EXPECT_NE(note.find(c.part), std::string::npos) << note;
     else EXPECT_EQ(note, "");
   }
-  if (old) ::setenv("HF_HUB_CACHE", kept.c_str(), 1);
-  else ::unsetenv("HF_HUB_CACHE");
+  for (const auto& [name, kept] : {std::make_pair("HF_HUB_CACHE", old_cache), std::make_pair("XDG_CACHE_HOME", old_xdg)}) {
+    if (kept.first) ::setenv(name, kept.second.c_str(), 1);
+    else ::unsetenv(name);
+  }
 }
 
 TEST(About, TheTableComesFromTheVersionBlock) {

@@ -7,7 +7,10 @@
 // answer's calls: the aligning chain (speechproc, decinvoke, featextract) beside detectcalc,
 // scorecalc and exceptcheck.
 // Each answer is scored once to warm up, then RUNS times; the medians go into a Markdown table for
-// docs/performance.md. With --labels, every timing label's median time is printed too; with
+// docs/performance.md. Every run scores a recording of its own: the engine's speech network
+// remembers its last passes and would answer a recording it has heard from memory, so each run's
+// samples differ from every other run's in one sample's lowest bit (inaudible; the pass runs
+// whole each time). The matrix library and its kernel are printed with the figures. With --labels, every timing label's median time is printed too; with
 // --pocketsphinx, pocketsphinx_continuous decodes each answer RUNS times beside it (the whole
 // process, Debian's en-us model with its language model), its median and how many times the
 // engine's answer is faster.
@@ -28,6 +31,7 @@
 
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/api/testutil/pocketsphinx_run.h"
+#include "engine/nn/w2v/testutil/loaded_matrix_library.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
@@ -111,6 +115,15 @@ double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const std::size_t n = v.size();
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The recording of run `run` (0 the warm-up): sample `run` of the data with its lowest bit
+// flipped, so that no two runs give the network the same samples.
+std::string distinct_take(const std::string& wav, int run) {
+  std::string out = wav;
+  const std::size_t at = 44 + 2 * static_cast<std::size_t>(run);
+  if (at < out.size()) out[at] = static_cast<char>(out[at] ^ 1);
+  return out;
 }
 
 struct run_figures {
@@ -211,7 +224,7 @@ int run(int argc, char** argv) {
             : paper_fixture::make_paper(paper_fixture::read_aloud_text(texts[a]));
     const double audio_s = static_cast<double>(wavs[a].size() - 44) / 2 / 16000;
     run_figures warm;
-    if (!score_once(pxe, logs, categories[a], paper, wavs[a], warm)) {
+    if (!score_once(pxe, logs, categories[a], paper, distinct_take(wavs[a], 0), warm)) {
       std::fprintf(stderr, "score_cost_bench: answer %zu was not scored\n%s\n", a, home.all_logs().substr(0, 4000).c_str());
       return 1;
     }
@@ -220,7 +233,7 @@ int run(int argc, char** argv) {
     float score = warm.score;
     for (int r = 0; r < runs; ++r) {
       run_figures f;
-      if (!score_once(pxe, logs, categories[a], paper, wavs[a], f)) {
+      if (!score_once(pxe, logs, categories[a], paper, distinct_take(wavs[a], r + 1), f)) {
         std::fprintf(stderr, "score_cost_bench: answer %zu run %d was not scored\n", a, r);
         return 1;
       }
@@ -262,8 +275,9 @@ int run(int argc, char** argv) {
     }
     std::printf("\n");
   }
-  std::printf("\nmedian of %d runs per answer; highest share of the audio: %.2f %%, load average %s\n", runs,
-              worst_share * 100, testutil::ReadText("/proc/loadavg").substr(0, 14).c_str());
+  std::printf("\nmedian of %d runs per answer, each a recording of its own; highest share of the audio: %.2f %%, load "
+              "average %s\nmatrix library: %s\n", runs, worst_share * 100,
+              testutil::ReadText("/proc/loadavg").substr(0, 14).c_str(), w2v::testutil::loaded_matrix_library().c_str());
   if (pocketsphinx) std::printf("the engine's answer %.1f to %.1f times faster than pocketsphinx's whole process\n",
                                 slowest_ratio, fastest_ratio);
   if (labels) {

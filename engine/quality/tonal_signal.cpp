@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "audio/format/audio_format.h"
 #include "audio/format/wav_file.h"
 #include "engine/framework/log.h"
 #include "engine/quality/tonal_params.h"
@@ -170,8 +171,8 @@ int32_t intake_head(sample_window* w, const params& prm, const uint8_t* b, uint3
   const uint16_t channels = fields.channels;
   const uint32_t rate = fields.sampleRate;
   const uint16_t bits = fields.bitsPerSample;
-  if (channels != 1) return TONAL_E_CHANNELS;
-  if (bits != 16) return TONAL_E_BITS;
+  if (channels != audio::kSpeechChannels) return TONAL_E_CHANNELS;
+  if (bits != audio::kSpeechBits) return TONAL_E_BITS;
   if (rate != prm.sample_rate) w->head_rate = static_cast<int32_t>(rate > 0x7FFFFFFF ? 0x7FFFFFFF : rate);
   return TONAL_OK;
 }

@@ -21,10 +21,6 @@
 
 namespace win::detail::ipc {
 
-namespace {
-constexpr std::size_t kMaxInfoSize = 1 << 16;
-}  // namespace
-
 void Log(const char* fmt, const std::string& a, const std::string& b) {
   std::fprintf(stderr, "[win ipc] ");
   std::fprintf(stderr, fmt, a.c_str(), b.c_str());
@@ -44,34 +40,6 @@ std::uint64_t Fnv1a(const std::string& s) {
 }
 }  // namespace
 
-std::string Hex(const std::string& s) {
-  static const char* digits = "0123456789abcdef";
-  std::string r;
-  r.reserve(s.size() * 2);
-  for (unsigned char c : s) {
-    r.push_back(digits[c >> 4]);
-    r.push_back(digits[c & 15]);
-  }
-  return r;
-}
-
-namespace {
-bool Unhex(const std::string& s, std::string* out) {
-  if (s.size() % 2) return false;
-  auto val = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
-  out->clear();
-  for (std::size_t i = 0; i < s.size(); i += 2) {
-    int hi = val(s[i]), lo = val(s[i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    out->push_back(static_cast<char>(hi * 16 + lo));
-  }
-  return true;
-}
-}  // namespace
 
 // The runtime folder, when it is a private folder of this user (not a link).
 std::string RuntimeDir() {
@@ -113,8 +81,7 @@ std::uint64_t RandomNonce() {
 // ---- info files ---------------------------------------------------------------------------------
 
 bool WriteInfo(const std::string& path, const Info& info) {
-  std::string text = "VEKWIN1\n" + std::to_string(info.pid) + "\n" + std::to_string(info.tid) + "\n" +
-                     std::to_string(info.nonce) + "\n" + Hex(info.className) + "\n" + Hex(info.title) + "\n";
+  const std::string text = InfoText(info);
   std::string tmp = path + ".tmp" + std::to_string(::getpid());
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
@@ -133,27 +100,7 @@ bool ReadInfo(const std::string& path, Info* info) {
   ssize_t n;
   while ((n = ::read(fd, buf, sizeof buf)) > 0 && text.size() < kMaxInfoSize) text.append(buf, static_cast<size_t>(n));
   ::close(fd);
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      lines.push_back(text.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  if (lines.size() != 6 || lines[0] != "VEKWIN1") return false;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long long pid = std::strtoull(lines[1].c_str(), &end, 10);
-  if (errno || *end || lines[1].empty()) return false;
-  unsigned long long tid = std::strtoull(lines[2].c_str(), &end, 10);
-  if (errno || *end || lines[2].empty()) return false;
-  unsigned long long nonce = std::strtoull(lines[3].c_str(), &end, 10);
-  if (errno || *end || lines[3].empty()) return false;
-  info->pid = static_cast<DWORD>(pid);
-  info->tid = static_cast<DWORD>(tid);
-  info->nonce = nonce;
-  return Unhex(lines[4], &info->className) && Unhex(lines[5], &info->title);
+  return ParseInfoText(text, info);
 }
 
 // ---- socket I/O -----------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/ipc_info.h"
 #include "platform/win/ipc_wire.h"
 #include "platform/win/types.h"
 
@@ -23,21 +24,13 @@ constexpr int kIoTimeoutMs = 5000;  // reading a request, writing a reply, a pos
 void Log(const char* fmt, const std::string& a = {}, const std::string& b = {});
 
 // ---- names and folder ----
-std::string Hex(const std::string& s);
 // The runtime folder, when it is a private folder of this user (not a link).
 std::string RuntimeDir();
 std::string StemFor(const std::string& title);
 bool MakeAddress(const std::string& path, sockaddr_un* addr);
 std::uint64_t RandomNonce();
 
-// ---- info files ----
-struct Info {
-  DWORD pid = 0;
-  DWORD tid = 0;
-  std::uint64_t nonce = 0;
-  std::string className;
-  std::string title;
-};
+// ---- info files (their text: ipc_info.h) ----
 bool WriteInfo(const std::string& path, const Info& info);
 bool ReadInfo(const std::string& path, Info* info);
 

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -14,6 +15,7 @@
 #include <sstream>
 
 #include "platform/http/http_client.h"
+#include "platform/http/loopback_url.h"
 #include "platform/mutex.h"
 #include "platform/win/file.h"
 
@@ -94,6 +96,14 @@ UploadSettings LoadSettings(const std::string& libraryFolder) {
   const std::string ini = libraryFolder + "/config/tlm.ini";
   s.endpoint = GetPrivateProfileStdString("Upload", "Endpoint", kDefaultEndpoint, ini.c_str());
   while (!s.endpoint.empty() && s.endpoint.back() == '/') s.endpoint.pop_back();
+  // The documents carry the device's and the user's identifiers, and the mask hides nothing: off
+  // this machine they go over TLS only, to the host the file names.
+  constexpr char kPlain[] = "http://";
+  if (::strncasecmp(s.endpoint.c_str(), kPlain, sizeof kPlain - 1) == 0 && !IsLoopbackUrl(s.endpoint)) {
+    s.endpoint = "https://" + s.endpoint.substr(sizeof kPlain - 1);
+    std::fprintf(stderr, "tlm.ini names a plain http endpoint off this machine; it is reached over https: %s\n",
+                 s.endpoint.c_str());
+  }
   const std::string mask = GetPrivateProfileStdString("Upload", "Mask", "", ini.c_str());
   s.mask = kDefaultMask;
   if (!mask.empty()) {

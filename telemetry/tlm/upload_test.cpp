@@ -183,14 +183,31 @@ TEST_F(FlushTest, AnUnwritableOfflineFileKeepsTheEventsHeld) {
   EXPECT_EQ(StateNow().events.size(), 1u);
 }
 
-// The built-in endpoint goes over TLS; an endpoint tlm.ini names (the demo's loopback statistics
-// service) is used as it is named, plain http included.
-TEST(UploadSettings, TheBuiltInEndpointIsHttpsANamedOneIsKept) {
+// The built-in endpoint goes over TLS, and so does every endpoint tlm.ini names off this machine:
+// plain http is kept only for a statistics service on this machine (the demo's, the tests' fake),
+// where nothing sent leaves the machine.
+TEST(UploadSettings, EndpointsOffThisMachineGoOverTls) {
   testutil::ScratchDir folder("/tmp/vek-tlm-settings-XXXXXX");
   EXPECT_EQ(tlm::LoadSettings(folder.path()).endpoint, "https://stats.norvanevek.cn");
   std::filesystem::create_directories(folder.path() + "/config");
-  testutil::WriteText(folder.path() + "/config/tlm.ini", "[Upload]\nEndpoint=http://127.0.0.1:41234/\n");
-  EXPECT_EQ(tlm::LoadSettings(folder.path()).endpoint, "http://127.0.0.1:41234");
+  const struct {
+    const char* named;
+    const char* used;
+  } cases[] = {
+      {"http://127.0.0.1:41234/", "http://127.0.0.1:41234"},
+      {"http://localhost:8080", "http://localhost:8080"},
+      {"http://[::1]:8080", "http://[::1]:8080"},
+      {"https://stats.example.cn", "https://stats.example.cn"},
+      {"http://stats.example.cn", "https://stats.example.cn"},
+      {"HTTP://Stats.Example.cn:8080/", "https://Stats.Example.cn:8080"},
+      {"http://127.0.0.1.example.cn", "https://127.0.0.1.example.cn"},
+      {"http://user@127.0.0.1:41234", "https://user@127.0.0.1:41234"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    testutil::WriteText(folder.path() + "/config/tlm.ini", std::string("[Upload]\nEndpoint=") + c.named + "\n");
+    EXPECT_EQ(tlm::LoadSettings(folder.path()).endpoint, c.used);
+  }
 }
 
 TEST(OfflineLines, WholeLinesOnlyAndTheBoundKeepsTheNewest) {

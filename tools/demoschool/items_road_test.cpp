@@ -1,14 +1,15 @@
-// The simulated oral test's passage, answers and topic talk as the demo service scores them: each
-// item's engine paper (as the school's packages hold it) and the demo microphone's right and
-// wrong readings (the files of mic/demo.list and mic/demo-wrong.list) through the staged engine,
-// in the item's category. A right reading scores well and the passage's result scores each of its
-// words (which the test window colours). (The passage's misreading, every second word said as
-// another, is not checked: the passage chain's score of it follows the synthetic audio, 4.98 above
-// the right reading's 4.69 with one espeak-ng run's audio, 3.33 against 5.00 with another's.) The
-// answers to the questions and the talk are scored as the school holds their papers (parsed by
-// the engine when the school was written) on the free-answer chain: a right answer, or a talk
-// about the topic, scores well; another answer altogether, or a talk about something else, is
-// rejected or scores far below, and the result carries the total and what it is made of.
+// The simulated oral test's sentences read aloud, passage, answers and topic talk as the demo
+// service scores them: each item's engine paper (as the school's packages hold it) and the demo
+// microphone's right and wrong readings (the files of mic/demo.list and mic/demo-wrong.list)
+// through the staged engine, in the item's category. A right reading scores well, and its
+// misreading (every second word said as another) far below it: the totals follow the words the
+// speech network heard (the passage's misreading scored 4.98 above the right reading's 4.69 before
+// they did; 2.84 against 5.00 now). The passage's result scores each of its words (which the test
+// window colours). The answers to the questions and the talk are scored as the school holds their
+// papers (parsed by the engine when the school was written) on the free-answer chain: a right
+// answer, or a talk about the topic, scores well; another answer altogether, or a talk about
+// something else, is rejected or scores far below, and the result carries the total and what it
+// is made of.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -47,15 +48,18 @@ fake::DemoEngine* DemoItemsRoad::engine_ = nullptr;
 
 TEST_F(DemoItemsRoad, RightReadingsScoreWellAndWrongAnswersFarBelow) {
   const demoschool::School school = demoschool::DemoSchool();
-  int passages = 0, answers = 0, topics = 0;
+  int passages = 0, answers = 0, topics = 0, readings = 0;
   for (const demoschool::Paper& paper : school.catalogue) {
     for (size_t si = 0; si < paper.sections.size(); ++si) {
       for (size_t ii = 0; ii < paper.sections[si].items.size(); ++ii) {
         const Item& item = paper.sections[si].items[ii];
-        if (item.kind != Item::kPassage && item.kind != Item::kAnswer && item.kind != Item::kTopic) continue;
-        (item.kind == Item::kPassage ? passages : item.kind == Item::kTopic ? topics : answers) += 1;
+        // The sentences read aloud: the first of each section (five, a tenth of a minute each on two
+        // cores; all eleven reached the same, below).
+        const bool reading = (item.kind == Item::kRead || item.kind == Item::kRepeat) && ii == 0;
+        if (item.kind != Item::kPassage && item.kind != Item::kAnswer && item.kind != Item::kTopic && !reading) continue;
+        (reading ? readings : item.kind == Item::kPassage ? passages : item.kind == Item::kTopic ? topics : answers) += 1;
         std::string error, ppr;
-        if (item.kind != Item::kPassage) {
+        if (item.kind != Item::kPassage && !reading) {
           const std::string id = demoschool::ItemRealId(paper, static_cast<int>(si), static_cast<int>(ii));
           ASSERT_TRUE(demoschool::build::ReadFile(std::string(VEK_DEMO_DIR) + "/files/itemppr/" + id + ".ppr", &ppr))
               << id << " (target demo_school)";
@@ -76,20 +80,29 @@ TEST_F(DemoItemsRoad, RightReadingsScoreWellAndWrongAnswersFarBelow) {
         SCOPED_TRACE(stem + " \"" + item.text + "\"");
         EXPECT_EQ(r.code, 0) << r.xml.substr(0, 2000);
         EXPECT_EQ(r.exception, 0);
-        // (Pinned at the level reached: the passage 5.00, the talk 4.19, the answers to the
-        // questions 4.85 to 5.00.)
-        EXPECT_GE(r.score, item.kind == Item::kAnswer ? 4.5f : 3.4f) << r.xml.substr(0, 4000);
-        if (item.kind != Item::kPassage) {
+        // (Pinned at the level reached: the passage 5.00, the talk 4.19; the answers to the
+        // questions, each in other words than the paper's references and judged by what it means,
+        // 4.35 to 4.53.)
+        EXPECT_GE(r.score, item.kind == Item::kAnswer ? 4.0f : reading ? 3.7f : 3.4f) << r.xml.substr(0, 4000);
+        if (reading) {
+          // A sentence read with every second word said as another scores below its right reading
+          // (reached on the first sentence of each section: right readings 4.35 to 5.00, their
+          // misreadings 2.13 to 3.82, 0.67 to 2.87 below; the 3.82 is "Good seven, everyone.
+          // yellow is garden sunny happy.", whose "garden" is aligned as "a" with "den" added).
+          EXPECT_LE(w.score, r.score - 0.6f) << w.xml.substr(0, 4000);
+          EXPECT_LE(w.score, 3.9f) << w.xml.substr(0, 4000);
+        } else if (item.kind != Item::kPassage) {
           // The result carries the answer's total with what it is made of (the recognised paper's
           // root), which the client reads.
           EXPECT_NE(r.xml.find("total_score="), std::string::npos) << r.xml.substr(0, 4000);
           EXPECT_NE(r.xml.find("accuracy_score="), std::string::npos) << r.xml.substr(0, 4000);
-          // A talk about something else, or another answer altogether, scores far below (reached
-          // with the speech network: the other talk 2.64, 1.55 below; the other answers 2.32 to
-          // 2.92, 1.93 to 2.68 below: what they score is their fluency, no reference answer's
-          // words said).
+          // A talk about something else, or another answer altogether, is refused as off-topic or
+          // scores far below (reached with the speech network and the meaning model: the other
+          // answers 0.03 to 1.85, 2.5 to 4.4 below, the other talk 1.15: they mean nothing the
+          // paper asks).
           EXPECT_TRUE(w.exception != 0 || w.score <= r.score - 1.5f) << w.xml.substr(0, 4000);
         } else {
+          EXPECT_LE(w.score, r.score - 1.5f) << w.xml.substr(0, 4000);  // reached 2.16 below
           // The passage's result scores each of its words: the test window colours them.
           size_t words = 0, spoken = 1;
           for (size_t at = r.xml.find("<word "); at != std::string::npos; at = r.xml.find("<word ", at + 1)) {
@@ -104,6 +117,7 @@ TEST_F(DemoItemsRoad, RightReadingsScoreWellAndWrongAnswersFarBelow) {
   EXPECT_EQ(passages, 1);
   EXPECT_EQ(answers, 4);
   EXPECT_EQ(topics, 1);
+  EXPECT_GT(readings, 0);
 }
 
 }  // namespace

@@ -376,13 +376,14 @@ School DemoSchool() {
                "We had a picnic under a big tree and played games together."};
   passage.seconds = 20;
   // The answers to questions, in the student's own words: the question shown (信息获取 after
-  // its material), the right answer (the demo microphone's reading), the engine paper's
-  // reference answers (the right answer and another way to say it) and key words, the wrong answer
-  // of the microphone's "wrong" mode.
-  auto answer = [](const std::string& question, const std::string& said, const std::string& other,
-                   const std::string& keywords, const std::string& wrong, const std::string& material) {
+  // its material), the right answer (the demo microphone's reading, in other words than the
+  // references), the engine paper's two reference answers and key words, the wrong answer of the
+  // microphone's "wrong" mode.
+  auto answer = [](const std::string& question, const std::string& said, const std::string& reference,
+                   const std::string& other, const std::string& keywords, const std::string& wrong,
+                   const std::string& material) {
     Item a{Item::kAnswer, said, question};
-    a.references = {said, other};
+    a.references = {reference, other};
     a.keywords = keywords;
     a.wrong = wrong;
     a.material = material;
@@ -409,20 +410,22 @@ School DemoSchool() {
        {{Item::kRepeat, "Reading is a good way to learn about the world."}}},
       {"朗读短文", "请朗读屏幕上的短文。", {passage}},
       {"信息获取", "听对话, 然后回答问题。",
-       {answer("Where and when will they meet?", "They will meet at the school gate at half past seven.",
-               "At the school gate, at half past seven.", "gate|seven",
+       {answer("Where and when will they meet?", "They are meeting by the school gate at seven thirty.",
+               "They will meet at the school gate at half past seven.", "At the school gate, at half past seven.",
+               "gate|seven",
                "They will go to the cinema by bus on Sunday.",
                "Tom and Mary are going to the science museum tomorrow. They will meet at the school gate at half "
                "past seven."),
-        answer("Where is Tom going, and who with?", "Tom is going to the museum with his father.",
-               "He is going to the museum with his dad.", "museum|father",
+        answer("Where is Tom going, and who with?", "He and his dad are visiting the museum.",
+               "Tom is going to the museum with his father.", "He is going to the museum with his dad.",
+               "museum|father",
                "She wants to buy a new dress for her sister.",
                "Tom is going to the museum with his father this Saturday. They want to see the old coins there.")}},
       {"情景问答", "根据情景, 用英语回答。",
-       {answer("How do you usually go to school?", "I usually walk to school.", "I go to school on foot.",
-               "walk|foot", "My favourite colour is blue and green.", ""),
-        answer("What is your favourite subject?", "I like music very much.", "My favourite subject is music.",
-               "music|subject", "I usually have rice and fish for dinner.", "")}},
+       {answer("How do you usually go to school?", "I usually walk to school.",
+               "I walk to school every day.", "I go to school on foot.", "walk|foot", "My favourite colour is blue and green.", ""),
+        answer("What is your favourite subject?", "Music is the lesson I enjoy most.", "I like music very much.",
+               "My favourite subject is music.", "music|subject", "I usually have rice and fish for dinner.", "")}},
       {"话题简述", "根据提示, 就话题说一段话。", {weekend}}};
   Paper talk;
   talk.id = "5003";

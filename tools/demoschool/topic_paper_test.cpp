@@ -5,6 +5,8 @@
 // item is scored in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -52,7 +54,7 @@ TEST(DemoTopicPaper, AnAnswerToAQuestionHasTheQuestionAsItsPointAndItsQuestion) 
             "[topic]1. How do you go to school?||bike\n1.1. I go by bike.\n1.2. I ride my bike.\n"
             "[question]How do you go to school?\n");
   // Every item of the mock paper's question sections carries its question, reference answers
-  // and key words, and the right answer the demo microphone gives is one of its references.
+  // and key words, and the right answer the demo microphone gives is in other words than its references.
   int answers = 0;
   for (const demoschool::Paper& paper : demoschool::DemoSchool().catalogue) {
     for (const demoschool::Section& section : paper.sections) {
@@ -63,7 +65,8 @@ TEST(DemoTopicPaper, AnAnswerToAQuestionHasTheQuestionAsItsPointAndItsQuestion) 
         EXPECT_FALSE(item.question.empty());
         EXPECT_FALSE(item.keywords.empty());
         EXPECT_GE(item.references.size(), 2u);
-        EXPECT_EQ(item.references.front(), item.text);
+        // In the student's own words: not one of the references the engine's paper holds.
+        EXPECT_EQ(std::find(item.references.begin(), item.references.end(), item.text), item.references.end());
         EXPECT_FALSE(item.wrong.empty());
       }
     }

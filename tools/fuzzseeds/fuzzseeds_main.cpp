@@ -31,6 +31,8 @@
 #include "livegrade/convertors.h"
 #include "platform/crypt/base64.h"
 #include "platform/win/file.h"
+#include "platform/win/ipc_info.h"
+#include "platform/win/ipc_wire.h"
 #include "platform/win/registry.h"
 #include "tools/engine_encipher/encipher.h"
 #include "tools/feres/rules.h"
@@ -578,6 +580,48 @@ void TxtfeSections() {
   }
 }
 
+// The window sockets' frames (written by the wire's encoder) and info files (the text the windows
+// publish).
+void WindowSockets() {
+  namespace wire = win::detail::wire;
+  auto frame = [](wire::Type type, const std::string& payload) {
+    wire::Header h;
+    h.type = type;
+    h.id = 7;
+    h.nonce = 0x1122334455667788ull;
+    h.msg = 0x004A;  // WM_COPYDATA
+    h.timeoutMs = 5000;
+    h.dwData = 0;
+    h.payloadLen = static_cast<std::uint32_t>(payload.size());
+    unsigned char head[wire::kHeaderSize];
+    wire::Encode(h, head);
+    return std::string(reinterpret_cast<const char*>(head), sizeof head) + payload;
+  };
+  Seed("window_frames", "send", Bytes({0}), frame(wire::kSend, "{\"id\":\"1\",\"task\":\"domark\"}"));
+  Seed("window_frames", "ping-and-reply", Bytes({0}), frame(wire::kPing, "") + frame(wire::kReply, ""));
+  std::string overlong = frame(wire::kPost, "xy");
+  overlong[56] = '\x7f';  // a payload longer than what follows
+  Seed("window_frames", "short-payload", Bytes({0}), overlong);
+  win::detail::ipc::Info info;
+  info.pid = 4242;
+  info.tid = 4243;
+  info.nonce = 0x1122334455667788ull;
+  info.className = "EvalHostDlg";
+  info.title = "RidiruVI";
+  Seed("window_frames", "info", Bytes({1}), win::detail::ipc::InfoText(info));
+}
+
+// The hub cache's refs files (one line, the commit) under each revision name the target tries.
+void HubRefs() {
+  const std::string commit = "0123456789abcdef0123456789abcdef01234567";
+  Seed("hub_refs", "main", Bytes({0}), commit);
+  Seed("hub_refs", "tag-with-line-end", Bytes({1}), commit + "\n");
+  Seed("hub_refs", "branch-of-two-parts", Bytes({2}), commit);
+  Seed("hub_refs", "not-a-commit", Bytes({0}), "refs/heads/main\n");
+  Seed("hub_refs", "commit-as-revision", Bytes({3}), commit + "\n");
+  Seed("hub_refs", "revision-leaving-the-cache", Bytes({3}), "../../../etc\n");
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: vek_fuzzseeds <corpus folder>\n");
@@ -606,6 +650,8 @@ int main(int argc, char** argv) {
   PaperSeeds();
   BridgeCalls();
   TxtfeSections();
+  WindowSockets();
+  HubRefs();
   fs::remove_all(g_scratch);
   std::printf("fuzzseeds: %d seeds written below %s\n", g_written, g_out.c_str());
   return 0;

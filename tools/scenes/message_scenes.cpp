@@ -4,6 +4,7 @@
 #include "client/account/frame/info_frame.h"
 #include "client/account/frame/loading_frame_wnd.h"
 #include "client/account/frame/warning_frame_wnd.h"
+#include "client/scoring/score_error_text.h"
 #include "platform/dui/dui.h"
 #include "tools/scenes/scene_frame.h"
 
@@ -45,9 +46,9 @@ void PlaceAtBottom(HWND window, HWND parent) {
 }  // namespace
 
 const std::vector<std::string>& MessageSceneNames() {
-  static const std::vector<std::string> names = {"loading", "loading-text", "warning",        "toast",
-                                                 "info",    "info-titled",  "confirm",        "confirm-compact",
-                                                 "message-box", "question-box"};
+  static const std::vector<std::string> names = {"loading",     "loading-text", "warning",         "toast",
+                                                 "score-error", "info",         "info-titled",     "confirm",
+                                                 "confirm-compact", "message-box", "question-box"};
   return names;
 }
 
@@ -94,6 +95,16 @@ bool ShowMessageScene(const std::string& scene, const std::function<void(HWND)>&
     width = 12 * 20 + 137;  // the width the opener gives a text of 12 characters
     height = scene == "warning" ? 100 : 46;
     if (scene == "toast") width = 9 * 20 + 137;
+  } else if (scene == "score-error") {
+    // An answer without a score: the longest message of its code, at the width the opener gives
+    // it (20 a character and 137).
+    const std::string text = ScoreErrorText(28683).str();
+    frame = new CWarningFrameWnd(text, 0, 600000);
+    title = "WarningFrame";
+    int characters = 0;
+    for (const unsigned char c : text) characters += (c & 0xC0) != 0x80;
+    width = characters * 20 + 137;
+    height = 100;
   } else if (scene == "info" || scene == "info-titled") {
     auto* info = new CInfoFrame(scene == "info" ? 0 : 1);
     info->SetTexts("{g 1}网络异常, 请检查网络后重试{/g}", scene == "info" ? "确定" : "我知道了");

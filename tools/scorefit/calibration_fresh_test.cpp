@@ -235,8 +235,7 @@ TEST(CalibrationFresh, ARefitWorseThanTheCommittedOneIsNotWrittenUnlessAsked) {
 // The off-topic threshold: fitted on the real-speech set's committed table (the shipped rej_svm's
 // decision values on its answers, real_fit.h), its figures and the digests of the table and of
 // rej_svm are the manifest's; the threshold the chains run with is the manifest's. The fitted one
-// is recorded, not shipped: held out it rejects 38 of 889 readings of the paper's own text against
-// 13 at the shipped 0, over the right readings' goal (docs/models.md). The fitter program writes it.
+// is recorded, not shipped (docs/models.md).
 TEST(CalibrationFresh, TheOffTopicThresholdComesOutOfItsCommittedTable) {
   const scorefit::sections s = run_list();
   ASSERT_TRUE(s.count("svm threshold"));
@@ -262,14 +261,16 @@ TEST(CalibrationFresh, TheOffTopicThresholdComesOutOfItsCommittedTable) {
   EXPECT_EQ(scorefit::real_threshold_manifest_section(section.at("tool_hash"), c.table, rej_svm, shipped, f),
             scorefit::section_of(source("data/engine/fit/manifest.txt"), "svm threshold"));
 
-  // The fitter program against the committed manifest writes the fitted threshold.
+  // The fitter program against the committed manifest refuses the fitted threshold (held out it
+  // finds 122 of 230 off-topic answers against 216 at the shipped 0, the off-topic model over the
+  // network's evidence being placed for the right readings already) and writes it when asked.
   testutil::ScratchDir dir("/tmp/vek-calibration-XXXXXX");
   const std::string log = (fs::path(dir.path()) / "log").string();
-  EXPECT_EQ(scorefit_program("--target svm_threshold --table " + std::string(VEK_SOURCE_DIR) + "/" + run.at("table") +
-                                 " --out " + dir.path() + " --manifest " + VEK_SOURCE_DIR + "/data/engine/fit/manifest.txt",
-                             log),
-            0)
-      << testutil::ReadText(log);
+  const std::string command = "--target svm_threshold --table " + std::string(VEK_SOURCE_DIR) + "/" + run.at("table") +
+                              " --out " + dir.path() + " --manifest " + VEK_SOURCE_DIR + "/data/engine/fit/manifest.txt";
+  EXPECT_EQ(scorefit_program(command, log), 3) << testutil::ReadText(log);
+  EXPECT_FALSE(fs::exists(fs::path(dir.path()) / "svm_threshold.txt"));
+  EXPECT_EQ(scorefit_program(command + " --accept-worse", log), 0) << testutil::ReadText(log);
   EXPECT_EQ(testutil::ReadText((fs::path(dir.path()) / "svm_threshold.txt").string()),
             "svm_threshold = " + section.at("fitted_threshold") + "\n");
 }
@@ -311,17 +312,22 @@ TEST(CalibrationFresh, TheRealScoreModelsComeOutOfTheirCommittedTable) {
   const std::vector<scorefit::real_table_row> rows = scorefit::read_real_feature_table(c.table, &error);
   ASSERT_EQ(error, "");
   EXPECT_EQ(scorefit::real_feature_table(rows), c.table) << "the table reads back as written";
-  // Fitted on the real answers alone (the synthetic set's table was scored without the speech
-  // network), the word model, its mark and the read-word total the set's own.
+  // Fitted on the real answers with the voice set's beside (the synthetic answer set's table was
+  // scored without the speech network), the word model, its mark and the read-word total the
+  // set's own.
   EXPECT_FALSE(run.count("espeak_table"));
   ASSERT_TRUE(run.count("word_fits"));
   EXPECT_EQ(run.at("word_fits"), "true");
-  const scorefit::real_score_models m = scorefit::fit_real_score(rows).with_word_fits();
+  ASSERT_TRUE(run.count("voices_table"));
+  const std::string voices_text = source(run.at("voices_table"));
+  const std::vector<scorefit::real_table_row> voices = scorefit::read_real_feature_table(voices_text, &error);
+  ASSERT_EQ(error, "");
+  const scorefit::real_score_models m = scorefit::fit_real_score(rows, {}, &voices).with_word_fits();
   for (const auto& [name, text] : m.shipped())
     EXPECT_EQ(source(run.at("model_files") + "/" + name + ".txt"), *text) << name << ": refit (docs/models.md)";
   EXPECT_EQ(source(run.at("model_files") + "/score_word_lr.txt"), m.sentence.word_text);
   EXPECT_EQ(source(run.at("model_files") + "/score_item_word_lr.txt"), m.item_word_fit_text);
-  EXPECT_EQ(scorefit::real_score_manifest_section(c.section.at("tool_hash"), c.table, rows, m),
+  EXPECT_EQ(scorefit::real_score_manifest_section(c.section.at("tool_hash"), c.table, rows, m, {}, {}, voices_text, &voices),
             scorefit::section_of(source("data/engine/fit/manifest.txt"), "real score"));
 }
 

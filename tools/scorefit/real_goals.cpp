@@ -6,7 +6,7 @@
 namespace scorefit {
 
 double real_cost::share_of_audio() const {
-  return scoring_seconds >= 0 && audio_seconds > 0 ? scoring_seconds / audio_seconds : -1;
+  return answers > 0 && scoring_seconds > 0 && audio_seconds > 0 ? scoring_seconds / audio_seconds : -1;
 }
 
 double real_marked_share(const real_figures& f, const std::string& kind) {
@@ -95,18 +95,18 @@ std::string real_goals_table(const real_figures& neural, const real_cost& neural
     return std::string(s);
   };
   const std::string held = neural_cost.threads > 0 ? " on " + std::to_string(neural_cost.threads) + " processors" : "";
-  std::snprintf(line, sizeof line, "| scoring time / audio length%s | <= 10 %% | %s | %s | %s | %s |\n", held.c_str(),
-                pct(share).c_str(), pct(plain_share).c_str(), pct(ps_share).c_str(),
-                share >= 0 && share <= 0.10 ? "yes" : "no");
+  std::snprintf(line, sizeof line, "| scoring time / audio length%s, distinct recordings | <= 6 %% | %s | %s | %s | %s |\n",
+                held.c_str(), pct(share).c_str(), pct(plain_share).c_str(), pct(share >= 0 ? ps_share : -1).c_str(),
+                share >= 0 && share <= 0.06 ? "yes" : "no");
   out += line;
   // Against the baseline's whole run on the same answers.
   if (share >= 0 && baseline_seconds >= 0 && neural_cost.scoring_seconds > 0) {
     const double speedup = baseline_seconds / neural_cost.scoring_seconds;
-    std::snprintf(line, sizeof line, "| faster than pocketsphinx's whole run | >= 3x | %.2fx | %s | 1x | %s |\n", speedup,
-                  plain_cost && plain_cost->scoring_seconds > 0
+    std::snprintf(line, sizeof line, "| faster than pocketsphinx's whole run | >= 6x | %.2fx | %s | 1x | %s |\n", speedup,
+                  plain_cost && plain_cost->share_of_audio() >= 0
                       ? (std::to_string(baseline_seconds / plain_cost->scoring_seconds).substr(0, 4) + "x").c_str()
                       : "-",
-                  speedup >= 3 ? "yes" : "no");
+                  speedup >= 6 ? "yes" : "no");
     out += line;
   }
   // Engine start with the model, and the memory it adds.
@@ -121,17 +121,17 @@ std::string real_goals_table(const real_figures& neural, const real_cost& neural
       return std::string(s);
     };
     const double total_ms = neural_cost.start_ms + neural_cost.first_answer_extra_ms;
-    std::snprintf(line, sizeof line, "| engine start | <= 0.6 s | %s | %s | - | %s |\n", start(neural_cost).c_str(),
-                  plain_cost && plain_cost->start_ms >= 0 ? start(*plain_cost).c_str() : "-", total_ms <= 600 ? "yes" : "no");
+    std::snprintf(line, sizeof line, "| engine start | <= 0.3 s | %s | %s | - | %s |\n", start(neural_cost).c_str(),
+                  plain_cost && plain_cost->start_ms >= 0 ? start(*plain_cost).c_str() : "-", total_ms <= 300 ? "yes" : "no");
     out += line;
   }
   if (neural_cost.peak_kb > 0) {
     const bool both = plain_cost && plain_cost->peak_kb > 0;
     const double more_mb = both ? (neural_cost.peak_kb - plain_cost->peak_kb) / 1024.0 : 0;
-    std::snprintf(line, sizeof line, "| peak memory (the model adds <= 500 MB) | <= +500 MB | %.0f MB%s | %s | - | %s |\n",
+    std::snprintf(line, sizeof line, "| peak memory (the model adds <= 400 MB) | <= +400 MB | %.0f MB%s | %s | - | %s |\n",
                   neural_cost.peak_kb / 1024.0, both ? (" (+" + std::to_string(static_cast<long>(std::lround(more_mb))) + " MB)").c_str() : "",
                   both ? (std::to_string(plain_cost->peak_kb / 1024) + " MB").c_str() : "-",
-                  both ? (more_mb <= 500 ? "yes" : "no") : "-");
+                  both ? (more_mb <= 400 ? "yes" : "no") : "-");
     out += line;
   }
   return out;

@@ -74,28 +74,52 @@ TEST(RealGoals, LowerIsBetterAndMissingFigures) {
 
 TEST(RealGoals, CostLines) {
   real_cost with;
+  with.answers = 40;
   with.audio_seconds = 100;
-  with.scoring_seconds = 8;
+  with.scoring_seconds = 5;
   with.threads = 2;
-  with.start_ms = 300;
-  with.first_answer_extra_ms = 400;  // the model mapped at the first answer
-  with.peak_kb = 700 * 1024;
+  with.start_ms = 200;
+  with.first_answer_extra_ms = 150;  // the model mapped at the first answer
+  with.peak_kb = 600 * 1024;
   real_cost without = with;
-  without.scoring_seconds = 4;
-  without.start_ms = 200;
+  without.scoring_seconds = 2;
+  without.start_ms = 150;
   without.first_answer_extra_ms = 0;
   without.peak_kb = 100 * 1024;
   const real_figures f = figures(0, 10, 10, 0);
+  const std::string share = "scoring time / audio length on 2 processors, distinct recordings";
   const std::string t = real_goals_table(f, with, &f, &without, &f, 30);
-  EXPECT_TRUE(met(line_of(t, "scoring time / audio length on 2 processors"))) << t;   // 8 %
-  EXPECT_TRUE(met(line_of(t, "faster than pocketsphinx's whole run"))) << t;          // 3.75x
-  EXPECT_FALSE(met(line_of(t, "engine start"))) << t;                                 // 0.3 s + 0.4 s
-  EXPECT_NE(line_of(t, "engine start").find("| 0.70 s (0.30 s + first use 0.40 s) | 0.20 s |"), std::string::npos) << t;
-  EXPECT_FALSE(met(line_of(t, "peak memory (the model adds <= 500 MB)"))) << t;       // +600 MB
-  EXPECT_NE(line_of(t, "peak memory (the model adds <= 500 MB)").find("(+600 MB)"), std::string::npos) << t;
-  with.scoring_seconds = 12;
-  EXPECT_FALSE(met(line_of(real_goals_table(f, with, nullptr, nullptr, nullptr, -1),
-                           "scoring time / audio length on 2 processors")));
+  EXPECT_TRUE(met(line_of(t, share))) << t;                                           // 5 %
+  EXPECT_NE(line_of(t, share).find("| 5.0 % | 2.0 % | 30.0 % |"), std::string::npos) << t;
+  EXPECT_TRUE(met(line_of(t, "faster than pocketsphinx's whole run"))) << t;          // 6x
+  EXPECT_FALSE(met(line_of(t, "engine start"))) << t;                                 // 0.2 s + 0.15 s
+  EXPECT_NE(line_of(t, "engine start").find("| 0.35 s (0.20 s + first use 0.15 s) | 0.15 s |"), std::string::npos) << t;
+  EXPECT_FALSE(met(line_of(t, "peak memory (the model adds <= 400 MB)"))) << t;       // +500 MB
+  EXPECT_NE(line_of(t, "peak memory (the model adds <= 400 MB)").find("(+500 MB)"), std::string::npos) << t;
+  with.scoring_seconds = 7;
+  const std::string slower = real_goals_table(f, with, nullptr, nullptr, &f, 30);
+  EXPECT_FALSE(met(line_of(slower, share))) << slower;                                // 7 %
+  EXPECT_FALSE(met(line_of(slower, "faster than pocketsphinx's whole run"))) << slower;  // 4.3x
+}
+
+TEST(RealGoals, ARunThatTimedNothingMeetsNoCostGoal) {
+  const real_figures f = figures(0, 10, 10, 0);
+  struct {
+    const char* what;
+    int answers;
+    double scoring_seconds;
+  } runs[] = {{"no answer scored", 0, 0.0}, {"answers counted but no time", 5, 0.0}, {"time without answers", 0, 3.0}};
+  for (const auto& r : runs) {
+    real_cost c;
+    c.answers = r.answers;
+    c.audio_seconds = 100;
+    c.scoring_seconds = r.scoring_seconds;
+    c.threads = 2;
+    const std::string t = real_goals_table(f, c, nullptr, nullptr, &f, 30);
+    const std::string line = line_of(t, "scoring time / audio length on 2 processors, distinct recordings");
+    EXPECT_NE(line.find("| - | - | - | no |"), std::string::npos) << r.what << "\n" << t;
+    EXPECT_EQ(line_of(t, "faster than pocketsphinx's whole run"), "") << r.what << "\n" << t;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "tools/scorefit/manifest.h"
 #include "tools/scorefit/nonsense.h"
+#include "tools/scorefit/voice_set.h"
 #include "tools/scorefit/word_set.h"
 
 namespace scorefit {
@@ -271,6 +272,15 @@ real_score_models real_score_models::with_word_fits() const {
   return m;
 }
 
+const char* const k_real_total_features = "ctc_word_loss|ctc_inserted_ratio|ctc_heard_ratio";
+const char* const k_real_sub_features[4] = {
+    "ctc_substituted_loss|ctc_heard_ratio",
+    "ctc_inserted_ratio|time_len|time_len_con_fil|rsp_time_len|time_len_dp_right|speech_frm_ratio|ros|time_gauss|"
+    "rsp_time_gauss|word_dur|long_ph_ratio|fluency|long_sil_ratio|sil_len|sent_speeking_speed|sent_fluency|sent_dur|"
+    "filler_ratio|sent_improper_cnt|sent_improper_score",
+    "ctc_deleted_loss|ctc_heard_ratio",
+    k_real_total_features};
+
 linear_model real_total_floor() {
   linear_model m;
   m.names = {"integrity"};
@@ -289,7 +299,9 @@ linear_model k_five_times_integrity() {
 
 void fill_network_empty_values(std::map<std::string, double>* features) {
   static const std::pair<const char*, double> k_empty[] = {
-      {"ctc_gop", 0.0}, {"ctc_gop_min", 0.0}, {"ctc_heard_ratio", 1.0}, {"ctc_inserted_cnt", 0.0}};
+      {"ctc_gop", 0.0},           {"ctc_gop_min", 0.0},          {"ctc_heard_ratio", 1.0},
+      {"ctc_inserted_cnt", 0.0},  {"ctc_word_loss", 0.0},        {"ctc_substituted_loss", 0.0},
+      {"ctc_deleted_loss", 0.0},  {"ctc_inserted_ratio", 0.0},   {"ctc_foreign_ratio", 0.0}};
   for (const auto& [name, value] : k_empty) features->emplace(name, value);
 }
 
@@ -313,7 +325,8 @@ espeak_companion espeak_companion_of(const std::string& table_text) {
   return e;
 }
 
-real_score_models fit_real_score(const std::vector<real_table_row>& rows, const espeak_companion& espeak) {
+real_score_models fit_real_score(const std::vector<real_table_row>& rows, const espeak_companion& espeak,
+                                 const std::vector<real_table_row>* voices) {
   real_score_models m;
   score_models& f = m.sentence;
   std::vector<const real_table_row*> train, words;
@@ -321,6 +334,16 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
     if (!real_score_training(r)) continue;
     (r.label.set == "sentence" ? train : words).push_back(&r);
   }
+  // The total and the sub-scores learn from the readings of the paper's text: another text read is
+  // the off-topic check's to refuse (as the companion's is), and its evidence (no paper word heard,
+  // up to four foreign words a paper word) lies so far from a reading's that a line through both
+  // gave the words heard that the paper lacks a tenth of their cost in a reading.
+  std::vector<const real_table_row*> scored, scored_all = train;
+  if (voices)
+    for (const real_table_row& r : *voices)
+      if (!r.label.held_out && r.label.set == "sentence" && let_through(r)) scored_all.push_back(&r);
+  for (const real_table_row* r : scored_all)
+    if (r->label.kind != "offtopic") scored.push_back(r);
   // The total: the finite score features of the training sentences.
   const std::vector<std::string> all = names_of(train, [](const real_table_row* r) {
     return std::vector<const std::map<std::string, double>*>{&r->row.score_features};
@@ -334,7 +357,7 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
   std::vector<std::vector<double>> x_all;
   std::vector<double> y;
   std::vector<int> group;
-  for (const real_table_row* r : train) {
+  for (const real_table_row* r : scored) {
     x_all.push_back(feature_row(r->row.score_features, all));
     y.push_back(real_total_target(*r));
     group.push_back(std::atoi(r->label.prompt.c_str()));
@@ -344,18 +367,26 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
     y.push_back(espeak.set[i].target());
     group.push_back(espeak.set[i].sentence);
   }
-  const std::vector<std::string> names = finite_feature_names(all, x_all);
+  std::vector<std::string> names;
+  {
+    const std::vector<std::string> wanted = split_bars(k_real_total_features);
+    for (const std::string& n : finite_feature_names(all, x_all))
+      if (std::find(wanted.begin(), wanted.end(), n) != wanted.end()) names.push_back(n);
+  }
+  std::vector<std::string> finite = finite_feature_names(all, x_all);
   std::vector<std::vector<double>> x;
-  for (const real_table_row* r : train) x.push_back(feature_row(r->row.score_features, names));
+  for (const real_table_row* r : scored) x.push_back(feature_row(r->row.score_features, names));
   for (const std::size_t i : companion) x.push_back(feature_row(espeak.table[i].score_features, names));
   f.lambda = choose_ridge_penalty(names, x, y, group);
   f.lr = fit_ridge(names, x, y, f.lambda);
-  m.floor = real_total_floor();
+  // No floor with the network's evidence: a reading whose alignment lost words is scored by the
+  // words the network heard. (A floor over the alignment's share found lifted a reading of another
+  // text whose alignment kept the paper's words to 3 before the final map.)
+  m.floor.names = {"ctc_heard_ratio"};
+  m.floor.weights = {0.0};
+  m.floor.bias = 0.0;
   m.floor_text = cost_weight_file(
-      "score_floor_lr",
-      "Floor of the sentence score: a base and a slope over the share of the paper's words found, the higher of it "
-      "and score_lr taken",
-      m.floor);
+      "score_floor_lr", "Floor of the sentence score with the speech network's evidence: none (0)", m.floor);
   // The final map over what the engine maps, the higher of the total and its floor, for answers the
   // total did not learn from: each answer's total by the ridge fitted on the other three folds of
   // the prompts (the penalty's folds). In-sample totals of the training sentences run high (the
@@ -370,7 +401,17 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
     }
     predicted[k] = std::max(std::clamp(predicted[k], 0.0, 5.0), std::clamp(m.floor.value(floor_row), 0.0, 5.0));
   }
-  f.pw = fit_monotone(predicted, y, 10);
+  // The map also sees the other texts read (the total never learnt from them): their totals fall
+  // low, and a map of the readings alone would lift a total of 0 to the lowest reading's target.
+  std::vector<double> mapped_target = y;
+  for (const real_table_row* r : scored_all) {
+    if (r->label.kind != "offtopic") continue;
+    const double total = f.lr.value(feature_row(r->row.score_features, names));
+    predicted.push_back(std::max(std::clamp(total, 0.0, 5.0),
+                                 std::clamp(m.floor.value(feature_row(r->row.score_features, m.floor.names)), 0.0, 5.0)));
+    mapped_target.push_back(real_total_target(*r));
+  }
+  f.pw = fit_monotone(predicted, mapped_target, 10);
   // The best-rated readings get the full score and nothing right stays 0: the top block's mean
   // target is below 5 (real readings judged best are not all perfect) and the lowest block's above
   // 0, so the map is drawn out to 0 and 5 (the order of every answer stays).
@@ -381,12 +422,12 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
   // The sub-scores over their features with the total's penalty.
   for (int k = 0; k < 4; ++k) {
     std::vector<std::string> sub_names;
-    const std::vector<std::string> wanted = split_bars(k_score_subs[k].features);
-    for (const std::string& n : names)
-      if (wanted.empty() || std::find(wanted.begin(), wanted.end(), n) != wanted.end()) sub_names.push_back(n);
+    const std::vector<std::string> wanted = split_bars(k_real_sub_features[k]);
+    for (const std::string& n : finite)
+      if (std::find(wanted.begin(), wanted.end(), n) != wanted.end()) sub_names.push_back(n);
     std::vector<std::vector<double>> sx;
     std::vector<double> sy;
-    for (const real_table_row* r : train) {
+    for (const real_table_row* r : scored) {
       sx.push_back(feature_row(r->row.score_features, sub_names));
       sy.push_back(sub_target_of(*r, k));
     }
@@ -400,7 +441,7 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
   // The word model: the aligned words of right readings (5) and the changed reference words (0).
   {
     std::vector<std::pair<const score_row::word*, bool>> labelled;
-    for (const real_table_row* r : train) {
+    for (const real_table_row* r : scored_all) {
       const std::vector<const score_row::word*> pw = paper_words(r->row);
       if (pw.size() != r->reference_words) continue;
       const std::string& k = r->label.kind;
@@ -442,7 +483,7 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
   {
     std::vector<double> scores;
     int left_out = 0, all_words = 0;
-    for (const real_table_row* r : train) {
+    for (const real_table_row* r : scored_all) {
       if (r->label.kind != "correct") continue;
       for (const score_row::word* w : paper_words(r->row)) {
         ++all_words;
@@ -456,10 +497,10 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
   }
   // The read-word total: a logistic regression over the single words' score features.
   {
-    // The synthetic read-word fit's features and, on real speech, the share of the word found and
-    // the speech network's evidence (what tells another word said from the paper's).
-    std::vector<std::string> wanted(std::begin(k_word_features), std::end(k_word_features));
-    for (const char* n : {"integrity", "ctc_gop", "ctc_gop_min", "ctc_heard_ratio"}) wanted.push_back(n);
+    // What the speech network heard of the word: whether as itself, what of it was lost, its worst
+    // letter. (The alignment's squeezed phones beside them held a demo reading of a right word
+    // below the pass line on every take through the client's upload: docs/models.md.)
+    std::vector<std::string> wanted = {"ctc_heard_ratio", "ctc_word_loss", "ctc_letter_gop_min"};
     std::vector<const real_table_row*> used;
     for (const real_table_row* r : words)
       if (!r->row.invalid_score_feature) used.push_back(r);
@@ -527,10 +568,23 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
   return m;
 }
 
+namespace {
+
+// Whether a model reads only the speech network's features (fixtxt_ctc.h), whose calculators never
+// mark a value not valid: a row's invalid feature is then another one, which the engine's score
+// does not wait for (score_category_base::is_eftr_ready).
+bool reads_network_features_only(const linear_model& m) {
+  for (std::size_t i = 0; i < m.names.size(); ++i)
+    if (m.names[i].rfind("ctc_", 0) != 0 && i < m.weights.size() && m.weights[i] != 0.0) return false;
+  return true;
+}
+
+}  // namespace
+
 double real_total(const real_score_models& m, const real_table_row& r) {
-  if (r.row.invalid_score_feature) return 0.0;
   const bool word = r.label.set == "word";
   const linear_model& lr = word ? m.item_word : m.sentence.lr;
+  if (r.row.invalid_score_feature && !(reads_network_features_only(lr) && reads_network_features_only(m.floor))) return 0.0;
   if (lr.names.empty()) return 0.0;
   double raw = std::clamp(lr.value(feature_row(r.row.score_features, lr.names)), 0.0, 5.0);
   if (!word && !m.floor.names.empty())
@@ -558,11 +612,13 @@ real_figures real_score_figures(const real_score_models& m, const std::vector<re
 
 const std::vector<std::string> k_real_score_tool_sources = {
     "tools/scorefit/real_score.cpp", "tools/scorefit/real_score.h", "tools/scorefit/score.cpp", "tools/scorefit/score.h",
-    "tools/scorefit/fit.cpp",        "tools/scorefit/fit.h",        "tools/scorefit/real_set.cpp"};
+    "tools/scorefit/fit.cpp",        "tools/scorefit/fit.h",        "tools/scorefit/real_set.cpp",
+    "tools/scorefit/voice_set.cpp"};
 
 std::string real_score_manifest_section(const std::string& tool_hash, const std::string& table_text,
                                         const std::vector<real_table_row>& rows, const real_score_models& m,
-                                        const std::string& espeak_text, const espeak_companion& espeak) {
+                                        const std::string& espeak_text, const espeak_companion& espeak,
+                                        const std::string& voices_text, const std::vector<real_table_row>* voices) {
   const real_figures h = real_score_figures(m, rows, true);
   auto fixed = [](double v) {
     char text[32];
@@ -605,6 +661,22 @@ std::string real_score_manifest_section(const std::string& tool_hash, const std:
                              {"espeak_held_out_lowest_clean_total", fixed(e.lowest_clean)},
                              {"espeak_held_out_edited_words_marked", share(e.edited_marked, e.edited_words)},
                              {"espeak_held_out_clean_words_marked", share(e.clean_marked, e.clean_words)}});
+  }
+  if (voices) {
+    keys.emplace_back("voices_table_digest", digest(voices_text));
+    for (const bool accent : {false, true}) {
+      std::vector<real_table_row> part;
+      for (const real_table_row& r : *voices)
+        if (voice_is_accent(voice_of_take(r.label.take)) == accent) part.push_back(r);
+      const real_figures v = real_score_figures(m, part, true);
+      const std::string at = std::string("voices_") + (accent ? "accent" : "native") + "_held_out_";
+      for (const char* kind : {"misread", "mispronounced", "skipped", "inserted"})
+        keys.emplace_back(at + "auc_total_" + kind, fixed(v.auc(kind)));
+      for (const auto& [kind, k] : v.kinds) {
+        if (k.error_words) keys.emplace_back(at + kind + "_words_marked", share(k.error_marked, k.error_words));
+        if (kind == "correct") keys.emplace_back(at + "correct_words_marked", share(k.marked, k.words));
+      }
+    }
   }
   return manifest_section("real score", keys);
 }

@@ -23,8 +23,8 @@
 //     misread, mispronounced or skipped reference word) over the word's features; the word mark is
 //     the score below which at most k_real_word_false_marks of the training right readings' words
 //     are marked (with those the aligner left out);
-//   - the read-word total "score_item_word_lr": logistic regression over the single words' score
-//     features (read right against another word and a one-phone partner), k_real_word_slope times
+//   - the read-word total "score_item_word_lr": logistic regression over the network's evidence of the single words
+//     (read right against another word and a one-phone partner), k_real_word_slope times
 //     the log-odds, placed so that the training answers' equal-error point of the log-odds lies on
 //     the pass line through the final map (the engine maps the read_word total through it too).
 #include <map>
@@ -67,9 +67,10 @@ bool real_score_measured(const real_table_row& r);
 // The total's target of a sentence answer (0 to 5).
 double real_total_target(const real_table_row& r);
 
-// The total's floor "score_floor_lr": k_real_floor_base + k_real_floor_integrity times the share
-// of the paper's words the alignment found ("integrity"), on the scale of the total before the
-// final map; the engine takes the higher of it and score_lr (score_itg_max). Where the alignment
+// The total's floor without the network's evidence ("score_floor_lr_no_network"): k_real_floor_base
+// + k_real_floor_integrity times the share of the paper's words the alignment found ("integrity"),
+// on the scale of the total before the final map; the engine takes the higher of it and score_lr
+// (score_itg_max). Where the alignment
 // loses most of a reading's words (espeak-ng readings followed by seconds of a quiet room, as the
 // demo microphone gives them), the duration and posterior features of the few words left lie far
 // outside what the real readings taught score_lr, which then falls below 0; the floor keeps such a
@@ -77,12 +78,24 @@ double real_total_target(const real_table_row& r);
 constexpr double k_real_floor_base = 1.0;
 constexpr double k_real_floor_integrity = 2.0;
 
+// The total and its sub-scores follow the words the speech network heard (fixtxt_ctc.h): the
+// total and the standard read what each paper word lost, the words heard that the paper lacks and
+// the share heard as written; accuracy what was said wrong, integrity what was left out, fluency
+// the words put in beside the duration and pause features. Fitted over all score features instead,
+// the ridge spread its weight over the alignment's features, which vary as much between two right
+// readings as between a right and a misread one, and the total barely moved for a wrong word.
+extern const char* const k_real_total_features;
+extern const char* const k_real_sub_features[4];
+
 constexpr double k_real_word_false_marks = 0.05;
 constexpr double k_real_word_slope = 2.5;
 
 struct real_score_models {
   score_models sentence;  // lr, pw, sub (fitted here), word and word_mark (the shipped ones), lambda
-  linear_model floor;      // the total's floor (score_floor_lr; see k_real_floor_base)
+  // The total's floor with the network's evidence (score_floor_lr): none, the total reads the words
+  // heard; without it the answer is scored by the models fitted before the network, whose floor
+  // (score_floor_lr_no_network, real_total_floor) is k_real_floor_base and k_real_floor_integrity.
+  linear_model floor;
   std::string floor_text;
   linear_model item_word;  // the read-word total before the final map (the shipped five times integrity)
   double item_word_slope = 0.0;
@@ -127,12 +140,21 @@ void fill_network_empty_values(std::map<std::string, double>* features);
 // the table lacks an answer.
 espeak_companion espeak_companion_of(const std::string& table_text);
 
-real_score_models fit_real_score(const std::vector<real_table_row>& rows, const espeak_companion& espeak = {});
+// With voices (the voice set's table, voice_set.h), its sentence answers outside the held-out part
+// are fitted on beside the real ones by the total, its final map and the sub-scores (each once:
+// espeak-ng's native and accented readings with the errors in the audio); the word model, its mark
+// and the read-word total stay the real set's.
+real_score_models fit_real_score(const std::vector<real_table_row>& rows, const espeak_companion& espeak = {},
+                                 const std::vector<real_table_row>* voices = nullptr);
 
 // The engine's scores with the models on a row's features: the total (read_sentence: the higher of
 // score_lr and its floor, through the final map; read_word: score_item_word_lr through the final map; 0 when a score
 // feature was not valid) and each word's score.
 double real_total(const real_score_models& m, const real_table_row& r);
+
+// The floor of the total without the network's evidence: k_real_floor_base + k_real_floor_integrity
+// times integrity.
+linear_model real_total_floor();
 
 // The verdict the engine gives the row with the models (the table's exception code: rejected on
 // 28676).
@@ -150,7 +172,9 @@ extern const std::vector<std::string> k_real_score_tool_sources;
 // with the share of the reference read (higher is better).
 std::string real_score_manifest_section(const std::string& tool_hash, const std::string& table_text,
                                         const std::vector<real_table_row>& rows, const real_score_models& m,
-                                        const std::string& espeak_text = {}, const espeak_companion& espeak = {});
+                                        const std::string& espeak_text = {}, const espeak_companion& espeak = {},
+                                        const std::string& voices_text = {},
+                                        const std::vector<real_table_row>* voices = nullptr);
 constexpr const char* k_real_score_refusal_key = "held_out_rho_total_share_read";
 
 }  // namespace scorefit

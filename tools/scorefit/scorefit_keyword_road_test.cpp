@@ -88,7 +88,8 @@ thresholds committed_thresholds(bool no_network = false) {
 // thresholds given (none: the committed ones of exceptcheck.cfu); papers of the topic category
 // compile as choice papers.
 void stage_choice_unit(const fs::path& home, const std::optional<thresholds>& t) {
-  std::string text = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/topic.cfu");
+  std::string text = scorefit_road::topic_unit_without_checks(
+      testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/topic.cfu"));
   replace_line(&text, "value = textproc|speechproc|decinvoke|featextract|scorecalc|outputctl",
                "value = textproc|speechproc|decinvoke|featextract|exceptcheck|scorecalc|outputctl");
   const std::size_t eftr = text.find("\neftr_list = ");

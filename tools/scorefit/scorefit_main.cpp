@@ -73,7 +73,13 @@
 // the shipped list), writes DIR/rej_svm.txt and DIR/manifest_section.txt (the manifest's "[real off-topic]")
 // and prints, for the fitting and held-out parts, each kind's answers at or below 0. With --espeak,
 // the training answers of the synthetic answer set's table FILE (the score road test's full
-// feature table) are fitted on beside the real ones and its held-out answers measured.
+// feature table) are fitted on beside the real ones and its held-out answers measured; with
+// --voices FILE, those of the voice set's table (voice_set.h) the same way.
+//
+// scorefit --target real_score ... --voices FILE: prints the held-out figures of the voice set's
+// table (voice_set.h, scorefit_real_table over scorefit_realset --voices) with the fitted models,
+// its native and accented voices apart; with --fit-voices its answers outside the held-out part are
+// fitted on beside the real ones (real_score.h, fit_real_score).
 //
 // scorefit --target real_score ... --word-fits: ships the word model, its mark and the read-word
 // total fitted on the real-speech set as well (score_word_lr, score_item_word_lr; the manifest's
@@ -106,6 +112,7 @@
 #include "tools/scorefit/prosody.h"
 #include "tools/scorefit/real_fit.h"
 #include "tools/scorefit/real_score.h"
+#include "tools/scorefit/voice_set.h"
 #include "tools/scorefit/score.h"
 #include "tools/scorefit/stress.h"
 #include "tools/scorefit/word_set.h"
@@ -551,7 +558,7 @@ int nonsense(const std::string& table, const std::string& out, int sentences) {
 // The real-speech set's off-topic model (real_fit.h) from the set's feature table (real_score.h,
 // scorefit_real_table's), over the features given ("a|b|c"; default the shipped list).
 int real_nonsense(const std::string& table, const std::string& features, const std::string& out,
-                  const std::string& espeak_table) {
+                  const std::string& espeak_table, const std::string& voices_table) {
   bool ok = false;
   std::string text;
   if (!read_table(table, &text)) return 1;
@@ -580,6 +587,19 @@ int real_nonsense(const std::string& table, const std::string& features, const s
           scorefit::fill_network_empty_values(&more.rej.back());
           more.on_topic.push_back(*scorefit::nonsense_label(e.set[n]));
         }
+  }
+  // The voice set's answers beside them: its fitting part and adaptation half (no acoustic model
+  // learnt from espeak-ng's voices), native and accented; its held-out part measured.
+  std::vector<scorefit::real_table_row> voice_rows;
+  std::string voice_text;
+  if (!voices_table.empty()) {
+    if (!read_real_rows(voices_table, &voice_text, &voice_rows)) return 1;
+    for (const scorefit::real_table_row& r : voice_rows) {
+      const std::optional<bool> label = scorefit::real_nonsense_label(r.label);
+      if (r.label.held_out || !label || (r.row.exception != 0 && r.row.exception != 28676)) continue;
+      more.rej.push_back(r.row.rej_features);
+      more.on_topic.push_back(*label);
+    }
   }
   const scorefit::real_nonsense_fit m = scorefit::fit_real_nonsense(rows, names, more);
   if (m.svm.coef.empty()) {
@@ -614,6 +634,21 @@ int real_nonsense(const std::string& table, const std::string& features, const s
       if (held) {
         keys.emplace_back("held_out_espeak_off_topic_rejected", std::to_string(r.off_flagged) + " of " + std::to_string(r.off));
         keys.emplace_back("held_out_espeak_on_topic_rejected", std::to_string(r.on_flagged) + " of " + std::to_string(r.on));
+      }
+    }
+  }
+  if (!voice_rows.empty()) {
+    keys.emplace_back("voices_table_digest", scorefit::digest(voice_text));
+    for (const bool accent : {false, true}) {
+      std::vector<scorefit::real_table_row> part;
+      for (const scorefit::real_table_row& r : voice_rows)
+        if (scorefit::voice_is_accent(scorefit::voice_of_take(r.label.take)) == accent) part.push_back(r);
+      for (const auto& [kind, n] : scorefit::real_rejections(m.svm, part, true)) {
+        std::printf("scorefit real_nonsense: voice set, %s voices, held out %s: %d of %d at or below 0\n",
+                    accent ? "accented" : "native", kind.c_str(), n.second, n.first);
+        std::string key = std::string("held_out_voices_") + (accent ? "accent_" : "native_") + kind + "_rejected";
+        for (char& c : key) c = c == ' ' ? '_' : c;
+        keys.emplace_back(key, std::to_string(n.second) + " of " + std::to_string(n.first));
       }
     }
   }
@@ -674,8 +709,24 @@ bool real_score_rho(const std::map<std::string, std::string>& keys, double* rho)
 }
 const refusal_rule k_real_score_rule{real_score_rho, true, "held-out rho of the total with the share read", "the models are"};
 
+// The held-out figures of the voice set's table (voice_set.h) with the models: its native and its
+// accented voices apart.
+void print_voice_figures(const scorefit::real_score_models& m, const std::string& voices_table) {
+  std::string text;
+  std::vector<scorefit::real_table_row> rows;
+  if (voices_table.empty() || !read_real_rows(voices_table, &text, &rows)) return;
+  for (const bool accent : {false, true}) {
+    std::vector<scorefit::real_table_row> part;
+    for (const scorefit::real_table_row& r : rows)
+      if (scorefit::voice_is_accent(scorefit::voice_of_take(r.label.take)) == accent) part.push_back(r);
+    std::printf("\nthe voice set (errors in the audio), %s voices\n%s", accent ? "accented" : "native",
+                scorefit::real_figures_table("held out", scorefit::real_score_figures(m, part, true)).c_str());
+  }
+}
+
 int real_score(const std::string& table, const std::string& out, const std::string& manifest, const std::string& section,
-               const std::string& espeak_table, bool accept_worse, bool word_fits) {
+               const std::string& espeak_table, bool accept_worse, bool word_fits, const std::string& voices_table,
+               bool fit_voices) {
   std::string text;
   std::vector<scorefit::real_table_row> rows;
   if (!read_real_rows(table, &text, &rows)) return 1;
@@ -689,7 +740,10 @@ int real_score(const std::string& table, const std::string& out, const std::stri
       return 1;
     }
   }
-  const scorefit::real_score_models fitted = scorefit::fit_real_score(rows, e);
+  std::string voices_text;
+  std::vector<scorefit::real_table_row> voice_rows;
+  if (fit_voices && !read_real_rows(voices_table, &voices_text, &voice_rows)) return 1;
+  const scorefit::real_score_models fitted = scorefit::fit_real_score(rows, e, fit_voices ? &voice_rows : nullptr);
   const scorefit::real_score_models m = word_fits ? fitted.with_word_fits() : fitted;
   const scorefit::real_figures h = scorefit::real_score_figures(m, rows, true);
   if (const int refused = refuse_worse("real_score", manifest, section, k_real_score_rule, h.rho_share_read, accept_worse))
@@ -699,7 +753,7 @@ int real_score(const std::string& table, const std::string& out, const std::stri
       !write_file(out + "/manifest_section.txt",
                   scorefit::real_score_manifest_section(
                       scorefit::sources_digest(source_root_of(manifest).string(), scorefit::k_real_score_tool_sources), text,
-                      rows, m, espeak_text, e)))
+                      rows, m, espeak_text, e, voices_text, fit_voices ? &voice_rows : nullptr)))
     return 1;
   std::printf("scorefit real_score: ridge penalty %g, %zu score features; shipped word model over %zu features, word mark "
               "%.3f\n",
@@ -720,13 +774,14 @@ int real_score(const std::string& table, const std::string& out, const std::stri
                 "(lowest %.3f), substituted or dropped words marked %d/%d, clean answers' words marked %d/%d\n",
                 f.rho, f.spoken, f.clean_mean, f.lowest_clean, f.edited_marked, f.edited_words, f.clean_marked, f.clean_words);
   }
+  print_voice_figures(m, voices_table);
   return 0;
 }
 
 // What one run of a target is given.
 struct run_options {
-  std::string target, table, out, hold, manifest, section, features, espeak;
-  bool accept_worse = false, word_fits = false;
+  std::string target, table, out, hold, manifest, section, features, espeak, voices;
+  bool accept_worse = false, word_fits = false, fit_voices = false;
   int sentences = scorefit::k_set_sentences;
   int words = scorefit::k_word_count;
 };
@@ -739,14 +794,14 @@ const char* const k_targets =
     "nonsense, real_nonsense, prosody, detect, stress, word, svm_threshold, score, real_score, keyword, free_reading, all";
 
 int run_target(const run_options& o) {
-  if (o.target == "real_nonsense") return real_nonsense(o.table, o.features, o.out, o.espeak);
+  if (o.target == "real_nonsense") return real_nonsense(o.table, o.features, o.out, o.espeak, o.voices);
   if (o.target == "prosody") return prosody(o.table, o.out, o.hold);
   if (o.target == "detect") return detect(o.table, o.out, o.sentences);
   if (o.target == "stress") return stress(o.table, o.out);
   const std::string section = o.section.empty() && k_compared.count(o.target) ? k_compared.at(o.target) : o.section;
   if (o.target == "word") return word(o.table, o.out, o.words, o.manifest, section, o.accept_worse);
   if (o.target == "svm_threshold") return svm_threshold(o.table, o.out, o.manifest, section, o.accept_worse);
-  if (o.target == "real_score") return real_score(o.table, o.out, o.manifest, section, o.espeak, o.accept_worse, o.word_fits);
+  if (o.target == "real_score") return real_score(o.table, o.out, o.manifest, section, o.espeak, o.accept_worse, o.word_fits, o.voices, o.fit_voices);
   if (o.target == "score") return score(o.table, o.out, o.sentences, o.manifest, section, o.accept_worse);
   if (o.target == "nonsense") return nonsense(o.table, o.out, o.sentences);
   if (o.target == "keyword") return keyword(o.table, o.out, o.manifest, section, o.accept_worse);
@@ -804,6 +859,10 @@ int all(const std::string& run_path, const std::string& out, bool accept_worse) 
     if (r.count) (r.target == "word" ? o.words : o.sentences) = r.count;
     if (r.keys.count("espeak_table")) o.espeak = (root / r.keys.at("espeak_table")).string();
     o.word_fits = r.keys.count("word_fits") && r.keys.at("word_fits") == "true";
+    if (r.keys.count("voices_table")) {
+      o.voices = (root / r.keys.at("voices_table")).string();
+      o.fit_voices = true;
+    }
     std::printf("scorefit all: [%s] target %s from %s\n", r.name.c_str(), r.target.c_str(), r.table.c_str());
     std::fflush(stdout);
     const int code = run_target(o);
@@ -830,6 +889,10 @@ int main(int argc, char** argv) {
       o.word_fits = true;
       continue;
     }
+    if (a == "--fit-voices") {
+      o.fit_voices = true;
+      continue;
+    }
     if (i + 1 >= argc) return usage();
     const char* v = argv[++i];
     if (a == "--target") o.target = v;
@@ -840,6 +903,7 @@ int main(int argc, char** argv) {
     else if (a == "--run") run = v;
     else if (a == "--features") o.features = v;
     else if (a == "--espeak") o.espeak = v;
+    else if (a == "--voices") o.voices = v;
     else if (a == "--sentences" || a == "--words") {
       const int most = a == "--words" ? scorefit::k_word_count : scorefit::k_set_sentences;
       char* end = nullptr;

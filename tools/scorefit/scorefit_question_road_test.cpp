@@ -100,7 +100,8 @@ title_pair committed_pair(bool no_network) {
 // "_no_network" pair the committed one).
 void stage_topic_unit(const fs::path& home, const std::string& svm_res, bool check_title, float answer_threshold,
                       float title_threshold) {
-  std::string text = testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/topic.cfu");
+  std::string text = scorefit_road::topic_unit_without_checks(
+      testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/cfg/category/topic.cfu"));
   replace_line(&text, "value = textproc|speechproc|decinvoke|featextract|scorecalc|outputctl",
                "value = textproc|speechproc|decinvoke|featextract|exceptcheck|scorecalc|outputctl");
   const std::size_t eftr = text.find("\neftr_list = ");

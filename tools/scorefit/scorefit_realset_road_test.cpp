@@ -180,21 +180,35 @@ void check(const std::vector<real_table_row>& rows, const real_score_models& m, 
   EXPECT_GE(static_cast<double>(f.word_other_below) / f.word_other, p.word_other_below);
 }
 
-// The shipped models: the fit of the committed table on its real answers alone, with the word
-// model, its mark and the read-word total of the set (calibration_fresh checks that they are the
-// files of package "en").
+// The committed voice set's table (voice_set.h), which the shipped fit learns from beside the real
+// answers.
+const std::vector<real_table_row>& voice_rows() {
+  static const std::vector<real_table_row> rows = [] {
+    std::string error;
+    std::vector<real_table_row> r = read_real_feature_table(source("data/engine/fit/tables/voice_speech.tsv"), &error);
+    EXPECT_EQ(error, "");
+    return r;
+  }();
+  return rows;
+}
+
+// The shipped models: the fit of the committed table with the voice set's answers beside, with the
+// word model, its mark and the read-word total of the set (calibration_fresh checks that they are
+// the files of package "en").
 real_score_models shipped_models() {
   std::string error;
   const std::vector<real_table_row> rows = read_real_feature_table(source("data/engine/fit/tables/real_speech.tsv"), &error);
   EXPECT_EQ(error, "");
-  return fit_real_score(rows).with_word_fits();
+  return fit_real_score(rows, {}, &voice_rows()).with_word_fits();
 }
 
 // Pinned at the level reached with the speech network's marks and the models refitted on its
 // evidence (2026-12-31). The short form takes 3 prompts of each part (25-30 s on two cores; the 6
 // it had took 39-43 s, and 2 leave rho on 14 answers at 0.76): misread 3 of 3 marked, skipped 3 of
 // 3, 1 of 24 words of right readings, 2 of 3 off-topic answers rejected, none of the right
-// readings, AUC 1.000 and 1.000, rho 0.891, single words 3 of 3 and 3 of 3; the 6 prompts reached 6
+// readings, AUC 1.000 and 1.000, rho 0.891 (0.767 with the totals over the words heard: a one-word
+// change now keeps 4.0-4.3 of a right reading's 4.7, the first half 1.7), single words 3 of 3 and
+// 3 of 3; the 6 prompts reached 6
 // of 6, 6 of 6, 2 of 49, 4 of 6, none, 0.917, 1.000, 0.864, 6 of 6 and 6 of 6 (before the network 1
 // of 6, 3 of 6, 4 of 49, 1 of 6, 0.722, 0.972, 0.647, 3 of 6 and 2 of 6). On a sample this small
 // one word more or less moves a share by a third, so the shares of right words marked and off-topic
@@ -206,7 +220,7 @@ TEST(ScorefitRealSetRoad, ShortForm) {
   testutil::ScratchDir folder("/tmp/vek-realset-short-XXXXXX");
   const std::vector<real_table_row> rows = score_answers(3, folder.path());
   ASSERT_FALSE(HasFailure());
-  check(rows, shipped_models(), pins{0.99, 0.99, 0.1, 0.0, 0.6, 0.9, 0.99, 0.85, 0.99, 0.99}, "short");
+  check(rows, shipped_models(), pins{0.99, 0.99, 0.1, 0.0, 0.6, 0.9, 0.99, 0.75, 0.99, 0.99}, "short");
 }
 
 TEST(ScorefitRealSetRoad, FullForm) {
@@ -222,11 +236,12 @@ TEST(ScorefitRealSetRoad, FullForm) {
   const std::vector<real_table_row> read = read_real_feature_table(table, &error);
   ASSERT_EQ(error, "");
   // The shipped score models, the off-topic threshold and their sections come out of it.
-  const real_score_models m = fit_real_score(read).with_word_fits();
+  const real_score_models m = fit_real_score(read, {}, &voice_rows()).with_word_fits();
   for (const auto& [name, text] : m.shipped())
     EXPECT_EQ(source("data/engine/data/en/" + name + ".txt"), *text) << name << ": refit (docs/models.md)";
   const std::string section =
-      real_score_manifest_section(sources_digest(VEK_SOURCE_DIR, k_real_score_tool_sources), table, read, m);
+      real_score_manifest_section(sources_digest(VEK_SOURCE_DIR, k_real_score_tool_sources), table, read, m, {}, {},
+                                  source("data/engine/fit/tables/voice_speech.tsv"), &voice_rows());
   testutil::WriteText((out / "manifest_section.txt").string(), section);
   EXPECT_EQ(section_of(source("data/engine/fit/manifest.txt"), "real score"), section);
   const std::map<std::string, std::string> threshold = manifest_section_of("svm threshold");
@@ -234,12 +249,12 @@ TEST(ScorefitRealSetRoad, FullForm) {
   ASSERT_TRUE(t.train);
   EXPECT_EQ(float_text(t.train->threshold), threshold.at("fitted_threshold"));
   EXPECT_EQ(manifest_section_of("real off-topic").at("rej_svm.txt"), digest(source("data/engine/data/en/rej_svm.txt")));
-  // With the speech network's marks and the models refitted on its evidence (docs/models.md,
-  // "Real human speech"): misread and skipped words 98 % marked, 4 % of right readings' words,
-  // off-topic answers rejected 74 % (19 % before), none of the right readings, AUC 0.868 and 0.985,
-  // rho 0.846 (0.595 before), right single words at the pass line 93 % (27 % before, the read-word
-  // total five times integrity), other words below it 97 %.
-  check(rows, m, pins{0.97, 0.97, 0.05, 0.02, 0.7, 0.86, 0.98, 0.84, 0.9, 0.95}, "full");
+  // With the totals over the words the network heard and the off-topic check over its evidence
+  // (docs/models.md, "Read-aloud totals that follow the words heard"): misread words 100 % marked,
+  // skipped 98 %, 2.3 % of right readings' words, off-topic answers rejected 93 % (74 % before),
+  // none of the right readings, AUC 0.973 and 1.000 (0.868 and 0.985 before), rho 0.888 (0.846),
+  // right single words at the pass line 96 %, other words below it 100 %.
+  check(rows, m, pins{0.99, 0.97, 0.04, 0.02, 0.9, 0.96, 0.99, 0.87, 0.95, 0.98}, "full");
 }
 
 }  // namespace

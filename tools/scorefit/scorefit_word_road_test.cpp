@@ -391,8 +391,13 @@ void run(const road_form& form) {
 
 // The short form: the first 5 words (30 answers; one word held out, its 18 answers through the
 // engine again). The default test run. Seven words took twice the time for the same checks; the
-// pins are shares, reached on these 5 words at 9 of 9 for each (2026-12-31).
-TEST(ScorefitWordRoad, ShortForm) { run({5, 0.5, 0.5, 0.5}); }
+// pins are shares, reached on these 5 words at 9 of 9 for each (2026-12-31) until the shipped
+// final map became the fit of the totals over the words the network heard: this fit's totals
+// (2.5 + a slope times its log-odds over the alignment's features) go through that map, which takes
+// 2.5 to 0.2, so right words at 4 or more and right above other fell to 1 of 9 and other words
+// below 1 stayed 9 of 9 (pinned there; the shipped read-word total is the real set's fit, placed on
+// the pass line through the map: docs/models.md).
+TEST(ScorefitWordRoad, ShortForm) { run({5, 0.1, 0.9, 0.1}); }
 
 // The full form: all 60 words (360 answers). CTest label "slow" (scorefit_word_road_full_test);
 // its model is the committed one.

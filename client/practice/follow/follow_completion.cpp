@@ -68,8 +68,10 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page) {
     }
   }
 
-  // Every sentence's row, stored and queued in one transaction.
+  // Every sentence's row, stored and queued in one transaction: a row or an upload the database
+  // refuses undoes them all, rather than a text completed with a sentence missing.
   CBaseOpr::beginTrans();
+  bool stored = true;
   for (const FollowSentencePtr& s : page.sentences) {
     if (!s) continue;
     HistoryScoreRow row = s->Score;
@@ -79,14 +81,18 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page) {
     row.ItemID = s->ItemID;
     row.MaxScore = s->FullScore;
     row.HomeworkID = page.homeworkId;
-    CTblOpr::saveItemScore(row, "Follow", false);
     CAliOSS uploads;
-    uploads.InsertRecord(s.get(), row.RecordFile, &row, false);
+    if (CTblOpr::saveItemScore(row, "Follow", false) == CBaseOpr::kFailed ||
+        uploads.InsertRecord(s.get(), row.RecordFile, &row, false) == CBaseOpr::kFailed) {
+      stored = false;
+      break;
+    }
   }
-  if (!IsHomework(page.homeworkId) && !page.sentences.empty() && page.sentences.front()) {
+  if (stored && !IsHomework(page.homeworkId) && !page.sentences.empty() && page.sentences.front()) {
     CTblOpr::updateCompleteRate(page.sentences.front()->PaperID, page.homeworkId);
   }
-  if (!CBaseOpr::commitTrans()) {
+  if (!stored) CBaseOpr::rollbackTrans();
+  if (!stored || !CBaseOpr::commitTrans()) {
     // Nothing was stored or queued: no result page and no homework success on scores that are
     // not there.
     VEK_LOG(LOG_ERROR, "Follow text %s: the scores were not stored", page.textId.GetString());

@@ -116,6 +116,27 @@ TEST_F(FollowCompletionTest, ResourceType103SkipsTheServiceReset) {
   EXPECT_EQ(Posted().size(), 2u);
 }
 
+// A sentence's row or upload the database refuses (a full disk, a corrupt page) inside the
+// text's transaction undoes every row: nothing stored or queued, no result page on scores that are
+// not there, and the page says so; the same text completes once the database takes the rows.
+TEST_F(FollowCompletionTest, ARowTheDatabaseRefusesStoresNoneAndOpensNoResultPage) {
+  for (const char* table : {"HistoryScore", "RecDataForUpload"}) {
+    SCOPED_TRACE(table);
+    Exec(std::string("create trigger refuse_row before insert on ") + table +
+         " when (select count(*) from " + table + ") = 1 begin select raise(abort, 'refused'); end");
+    EXPECT_EQ(CompleteFollowText(page_), FollowCompletionResult::NotStored);
+    EXPECT_EQ(frames_.LastWarning(), "成绩保存失败, 请重新练习");
+    EXPECT_EQ(Int("select count(*) from HistoryScore"), 0);
+    EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 0);
+    EXPECT_TRUE(Posted().empty());
+    Exec("drop trigger refuse_row");
+  }
+  EXPECT_EQ(CompleteFollowText(page_), FollowCompletionResult::ResultPage);
+  EXPECT_EQ(Int("select count(*) from HistoryScore"), 3);
+  EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 3);
+  EXPECT_EQ(Posted().size(), 2u);
+}
+
 TEST_F(FollowCompletionTest, ExpiredHomeworkOnResetStoresNothing) {
   frames_.loading = {91007};
   EXPECT_EQ(CompleteFollowText(page_), FollowCompletionResult::HomeworkGone);

@@ -7,11 +7,14 @@
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/time_util.h"
+#include "client/db/base_opr.h"
 #include "client/db/homework_list.h"
 #include "client/db/paper_tables.h"
 #include "client/db/tbl_opr.h"
+#include "client/exam/score_reply.h"
 #include "client/practice/follow/follow_frame.h"
 #include "client/scoring/engine_util.h"
+#include "client/scoring/score_error_text.h"
 #include "client/scoring/score_switches.h"
 #include "client/server/ali_oss.h"
 #include "client/ui/item_cursor.h"
@@ -61,7 +64,8 @@ int CFollowFrameWnd::OnCopyData(const CString& text) {
   ScoreResultDetail detail;
   bool withDetail = false;
   if (reply.msgCode != 0) {
-    scores = true;  // an engine error scores 0
+    scores = true;  // an engine error scores 0; the page says why there is no score
+    FrameUtil::ShowWarning(m_hWnd, 0, ScoreErrorText(reply.msgCode).str(), 3000, 0, 100);
   } else if (reply.task == "resultmark") {
     const FollowReplyVerdict v = JudgeFollowReply(reply, 0, task->category);
     scores = true;
@@ -79,13 +83,12 @@ int CFollowFrameWnd::OnCopyData(const CString& text) {
       }
     }
     if (accepted) {
-      task->scored = true;
-      task->point = RoundPlain(engineScore * 20);
+      const double point = RoundPlain(engineScore * 20);
       HistoryScoreRow row;
       row.PaperID = task->paperId;
       row.SecID = task->sectionId;
       row.ItemID = task->itemId;
-      row.Score = task->point;
+      row.Score = point;
       row.EngineScore = engineScore;
       if (withDetail) {
         row.Integrity = RoundAdjusted(detail.integrityScore);
@@ -110,14 +113,31 @@ int CFollowFrameWnd::OnCopyData(const CString& text) {
       row.SeqID = m_homeworkSerial;
       const CString xmlPath = FollowSentenceScoring::ResultXmlPath(task->recordFile);
       if (!xmlPath.IsEmpty()) CFileUtil::SaveResultXml(xmlPath, reply.resultXml);
-      CTblOpr::saveItemScore(row, "Follow", false);
-      if (m_sentenceHomework) {
+      // The row and, in a sentence homework, its upload are stored together or not at all: a
+      // score the database refuses is not shown as saved, and the sentence stays to be read again.
+      CBaseOpr::beginTrans();
+      bool stored = CTblOpr::saveItemScore(row, "Follow", false) != CBaseOpr::kFailed;
+      if (stored && m_sentenceHomework) {
         CAliOSS uploads;
-        uploads.InsertRecordEx(row);
-        m_practise->SetSentenceScore(row);
-        m_practise->UpdateActionButton();
+        stored = uploads.InsertRecordEx(row) != CBaseOpr::kFailed;
       }
-      m_practise->ShowSentenceScore(row.ItemID, row);
+      if (!stored) {
+        CBaseOpr::rollbackTrans();
+      } else {
+        stored = CBaseOpr::commitTrans();
+      }
+      if (!stored) {
+        VEK_LOG(LOG_ERROR, "Follow sentence %d: the score of task %s was not stored", row.ItemID, reply.id.GetString());
+        ShowScoreNotStored(m_hWnd);
+      } else {
+        task->scored = true;
+        task->point = point;
+        if (m_sentenceHomework) {
+          m_practise->SetSentenceScore(row);
+          m_practise->UpdateActionButton();
+        }
+        m_practise->ShowSentenceScore(row.ItemID, row);
+      }
     }
   }
   FrameUtil::CloseLoading(0);

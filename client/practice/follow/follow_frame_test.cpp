@@ -255,6 +255,50 @@ TEST_F(StudyFrameTest, RepliesStoreTheScoreOnTheScaleOfHundred) {
   EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 0);
 }
 
+// A score the database refuses (its row, or in a sentence homework its upload) is neither shown
+// nor queued: the sentence keeps its earlier score and stays unscored, the page says the score
+// was not saved, and the next reading of it is stored and queued.
+TEST_F(StudyFrameTest, ARefusedScoreIsNotShownNorQueued) {
+  Exec("insert into homeworklist (HomeworkID, Set_ID, FirstColumnID, OnSentence, Complete, PractiseCount, "
+       "CompleteCount) values ('H8', '7101', '9', 1, 0, 1, 0)");
+  Open("7101", "H8");
+  ASSERT_TRUE(frame_->SentenceHomework());
+  EachView();
+  const int id = FirstId();
+  const CString badge = frame_->RowControl(id, "BtnReplay_Practise")->GetText();
+  for (const char* table : {"HistoryScore", "RecDataForUpload"}) {
+    SCOPED_TRACE(table);
+    Exec(std::string("create trigger refuse_row before insert on ") + table +
+         " begin select raise(abort, 'refused'); end");
+    const TaskResourcePtr task = RecordToEnd(id);
+    EXPECT_EQ(frame_->OnCopyData(Reply(task->id, "resultmark", "3.5").c_str()), 1);
+    EXPECT_EQ(Calls("CloseLoading") > 0, true);
+    EXPECT_EQ(LastWarning(), "成绩保存失败, 请重新练习");
+    EXPECT_FALSE(task->scored);
+    EXPECT_EQ(StoredRows(id), 0);
+    EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 0);
+    EXPECT_DOUBLE_EQ(frame_->Practise().GetSentenceScore(id), 0);
+    EXPECT_EQ(frame_->RowControl(id, "BtnReplay_Practise")->GetText(), badge);
+    Exec("drop trigger refuse_row");
+  }
+  const TaskResourcePtr task = RecordToEnd(id);
+  EXPECT_EQ(frame_->OnCopyData(Reply(task->id, "resultmark", "3.5").c_str()), 1);
+  EXPECT_TRUE(task->scored);
+  EXPECT_EQ(StoredRows(id), 1);
+  EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 1);
+  EXPECT_EQ(frame_->RowControl(id, "BtnReplay_Practise")->GetText(), "70");
+}
+
+// A reply without a score stores the sentence's zero as before and says why there is none.
+TEST_F(StudyFrameTest, AnEngineErrorIsStoredAsZeroWithItsMessage) {
+  Open("7101");
+  EachView();
+  const TaskResourcePtr task = RecordToEnd(FirstId());
+  EXPECT_EQ(frame_->OnCopyData(Reply(task->id, "resultmark", "", "28683").c_str()), 1);
+  EXPECT_EQ(StoredRows(FirstId()), 1);
+  EXPECT_EQ(LastWarning().rfind("录音格式有误", 0), 0u) << LastWarning();
+}
+
 TEST_F(StudyFrameTest, ACallbackClosesTheLoadingWindowAndEndsTheWait) {
   Open("7101");
   EachView();

@@ -10,7 +10,9 @@
 // refit on the speech network's evidence the word's total followed the silence around the
 // reading, not the reading (0 with half a second of floor or digital silence around it); the
 // read-word total now reads the network's heard share, and "cat" scores 5 in every case. The
-// sentence followed by five seconds of the step's digital silence still scores 0.
+// sentence followed by five seconds of the step's digital silence scored 0 until the sentence's
+// total read the words the network heard (an alignment posterior that the silence made not valid
+// held it at 0): it scores 5 too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -147,7 +149,7 @@ TEST_F(SymbolRoad, TheScoreFollowsWhatTheRecordingHoldsAfterTheReading) {
       {"cat as read, the step's digital silence after (4 s)", 1, Followed(cat, 2.44, false), 5, 5},
       {"the sentence as read", 2, sentence, 4.0, 5.0},
       {"the sentence with nothing before it", 2, lead(sentence, 0), 4.0, 5.0},
-      {"the sentence as read, the step's digital silence after (5 s)", 2, Followed(sentence, 2.85, false), 0, 0},
+      {"the sentence as read, the step's digital silence after (5 s)", 2, Followed(sentence, 2.85, false), 4.0, 5.0},
   };
   for (const auto& c : cases) {
     const std::string clip = dir_ + "/clip.wav";

@@ -34,7 +34,7 @@ TEST(NetworkEvidence, TheNoteTellsNoNetworkFromANetworkThatHeardNothing) {
 }
 
 TEST(NetworkEvidence, AnAnswerWithoutTheNetworkTakesTheModelFittedBeforeIt) {
-  const std::set<std::string> package = {"score_lr", "score_lr_no_network", "score_floor_lr"};
+  const std::set<std::string> package = {"score_lr", "score_lr_no_network", "rej_svm_2"};
   const auto has = [&](const std::string& n) { return package.count(n) > 0; };
   netev::answer_evidence with;
   with.present = true;
@@ -47,7 +47,7 @@ TEST(NetworkEvidence, AnAnswerWithoutTheNetworkTakesTheModelFittedBeforeIt) {
   } cases[] = {
       {"score_lr", with, "score_lr"},
       {"score_lr", without, "score_lr_no_network"},
-      {"score_floor_lr", without, "score_floor_lr"},  // one model for both paths
+      {"rej_svm_2", without, "rej_svm_2"},  // no model fitted before the network: the one for both paths
       {"", without, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(netev::network_model_name(c.name, c.ev, has), c.used) << c.name;

@@ -13,9 +13,11 @@ void append_letters(std::string* out, const std::string& word) {
 }
 
 // The window pairs[b, e) as one joined run when it holds words of both sides, none of them
-// matched, spelling the same letters; false leaves it alone.
+// matched, spelling the same letters; false leaves it alone. The run takes as many pairs as it has
+// words less one, which a window of substitutions (a paper and a heard word each) is short of:
+// "every day" heard "EVERYD AY" is two pairs and a run of three; *length is the run's.
 bool join(std::vector<word_pair>* pairs, std::size_t b, std::size_t e, const std::vector<std::string>& paper,
-          const std::vector<std::string>& heard) {
+          const std::vector<std::string>& heard, std::size_t* length) {
   std::string a, h;
   std::vector<int> ps, hs;
   for (std::size_t i = b; i < e; ++i) {
@@ -31,10 +33,14 @@ bool join(std::vector<word_pair>* pairs, std::size_t b, std::size_t e, const std
     }
   }
   if (ps.empty() || hs.empty() || a.empty() || a != h) return false;
-  std::size_t at = b;
-  (*pairs)[at++] = {pair_kind::matched, ps[0], hs[0], false, true};
-  for (std::size_t k = 1; k < hs.size(); ++k) (*pairs)[at++] = {pair_kind::matched, -1, hs[k], false, true};
-  for (std::size_t k = 1; k < ps.size(); ++k) (*pairs)[at++] = {pair_kind::matched, ps[k], -1, false, true};
+  std::vector<word_pair> run;
+  run.push_back({pair_kind::matched, ps[0], hs[0], false, true});
+  for (std::size_t k = 1; k < hs.size(); ++k) run.push_back({pair_kind::matched, -1, hs[k], false, true});
+  for (std::size_t k = 1; k < ps.size(); ++k) run.push_back({pair_kind::matched, ps[k], -1, false, true});
+  const auto first = pairs->begin() + static_cast<std::ptrdiff_t>(b);
+  pairs->erase(first, pairs->begin() + static_cast<std::ptrdiff_t>(e));
+  pairs->insert(pairs->begin() + static_cast<std::ptrdiff_t>(b), run.begin(), run.end());
+  *length = run.size();
   return true;
 }
 
@@ -42,8 +48,9 @@ void join_breaks(std::vector<word_pair>* pairs, const std::vector<std::string>& 
                  const std::vector<std::string>& heard) {
   for (std::size_t i = 0; i < pairs->size(); ++i) {
     for (std::size_t n = std::min<std::size_t>(k_join_pairs, pairs->size() - i); n >= 1; --n) {
-      if (join(pairs, i, i + n, paper, heard)) {
-        i += n - 1;
+      std::size_t length = 0;
+      if (join(pairs, i, i + n, paper, heard, &length)) {
+        i += length - 1;
         break;
       }
     }

@@ -44,6 +44,9 @@ TEST(CtcWordAlign, AlignsTheTableOfCases) {
       {{"twenty", "one"}, {"twentyone"}, "jj"},
       {{"don't", "go"}, {"dont", "go"}, "jm"},
       {{"to", "day", "we"}, {"today", "we"}, "jjm"},
+      // Split at another letter: each pair a substitution, the run a pair longer than them.
+      {{"see", "you", "to", "day"}, {"see", "you", "tod", "ay"}, "mmjjj"},
+      {{"good", "bye"}, {"goo", "dbye"}, "jjj"},
       {{"a", "cat"}, {"acts"}, "sd"},  // other letters: no join
   };
   for (const row& r : rows) {

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "engine/framework/cfghelper.h"
+#include "engine/nn/w2v/w2v_model.h"
 
 struct decinvoke_sub_module_vars {  // [sub_module]
   std::string value;
@@ -280,12 +281,19 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
   std::string model_res;
   bool mark_words = false;
   int threads = 0;
-  float insert_min_confidence = 0, mark_max_gop = 0, delete_max_gop = 0;
+  std::string products = "float";
+  float insert_min_confidence = 0, mark_max_gop = 0, delete_max_gop = 0, mark_letter_gop = 0, mark_letter_max_gop = 0;
+
+  // The network's pass as the key gives it: its threads and its products.
+  w2v::pass_options pass() const { return {threads > 1 ? threads : 1, products == "int8"}; }
 
   void register_keys(cfg_keys k) {
     k.add("model_res", &model_res, "the speech network's resource (type w2v_model_res) in the package").not_empty();
     k.add("mark_words", &mark_words, "the network's verdicts change the words' dp_message (else only its evidence is written)");
     k.add("threads", &threads, "the threads of the network's matrix products in one evaluation").at_least(0);
+    k.add_optional("products", &products, std::string("float"),
+                   "the network's projections in float or in their 8-bit form (int8: oneDNN's integer products)")
+        .one_of({"float", "int8"});
     k.add("insert_min_confidence", &insert_min_confidence,
           "a heard word the paper lacks is reported as inserted from this mean letter posterior on")
         .within(0, 1);
@@ -293,6 +301,11 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
           "a word the free decoding did not hear as itself is marked only when its letters fit its span this "
           "badly or worse (goodness of pronunciation, log-likelihood a frame)");
     k.add("delete_max_gop", &delete_max_gop, "a word the free decoding did not hear is marked deleted only at this fit or worse");
+    k.add("mark_letter_gop", &mark_letter_gop,
+          "a word heard as another word whose letters fit its span better than mark_max_gop is still marked when its "
+          "worst letter scores this or worse against the best other token (log posterior)");
+    k.add("mark_letter_max_gop", &mark_letter_max_gop,
+          "... and the word's own fit is this or worse (a word whose letters fit nearly exactly stands)");
   }
 };
 

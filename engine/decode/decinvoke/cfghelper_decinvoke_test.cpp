@@ -41,6 +41,8 @@ TEST(DecinvokeConfig, TheShippedUnitLoads) {
   EXPECT_TRUE(c.ctc.mark_words);  // the score models are fitted on the network's codes
   EXPECT_EQ(c.ctc.threads, 2);
   EXPECT_FLOAT_EQ(c.ctc.mark_max_gop, -1.5f);
+  EXPECT_FLOAT_EQ(c.ctc.mark_letter_gop, -5.5f);
+  EXPECT_FLOAT_EQ(c.ctc.mark_letter_max_gop, -0.4f);
   EXPECT_EQ(c.sub_module.seri_level, 1);
   EXPECT_EQ(c.sub_module_strategy.decode_type, 1);
   EXPECT_FALSE(c.sub_module_strategy.is_need_vad_info);
@@ -117,6 +119,37 @@ TEST(DecinvokeConfig, ValuesConvertAndEmptyNumbersKeepZero) {
     ASSERT_EQ(u.load(), 0);
     EXPECT_EQ(u.cfg.trc_strategy.max_segment_len, r.expected_int);
     EXPECT_EQ(u.cfg.sub_module_strategy.is_dbn_skip, r.expected_bool);
+  }
+}
+
+// The network pass's products: float when the key is left out (the shipped unit), int8 for the
+// projections' 8-bit form, any other value refused by the check.
+TEST(DecinvokeConfig, TheNetworkPassTakesItsProductsAndThreads) {
+  struct row {
+    const char* products;  // null: left out
+    const char* threads;
+    bool eight_bit;
+    int pass_threads;
+    bool refused;
+  } rows[] = {
+      {nullptr, "2", false, 2, false},
+      {"int8", "2", true, 2, false},
+      {"float", "0", false, 1, false},  // below one thread counts as one
+      {"int4", "2", false, 2, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.products ? r.products : "(left out)") + ", threads " + r.threads);
+    pexapi_test::test_log log;
+    units u;
+    if (r.products) put_item(&u.common, "off_ctc_rec", "products", r.products);
+    put_item(&u.common, "off_ctc_rec", "threads", r.threads);
+    ASSERT_EQ(u.load(), r.refused ? 23 : 0) << log.text();
+    if (r.refused) {
+      EXPECT_NE(log.text().find("products = \"int4\": one of float, int8"), std::string::npos) << log.text();
+      continue;
+    }
+    EXPECT_EQ(u.cfg.ctc.pass().eight_bit, r.eight_bit);
+    EXPECT_EQ(u.cfg.ctc.pass().threads, r.pass_threads);
   }
 }
 

@@ -19,8 +19,10 @@
 #include "engine/data/pools/network_evidence.h"
 #include "engine/decode/ctc/ctc_evidence.h"
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
+#include "engine/decode/submods/ctc_word_verdict.h"
 #include "engine/decode/submods/fa_decoder_base.h"
 #include "engine/decode/submods/item_samples.h"
+#include "engine/decode/submods/network_pass.h"
 #include "engine/decode/submods/w2v_shared_model.h"
 #include "engine/framework/log.h"
 #include "engine/framework/trace.h"
@@ -160,10 +162,13 @@ int off_ctc_rec::init() {
   const cfghelper_decinvoke* cfg = data() ? data()->params : nullptr;
   package_ = cfg ? cfg->res.package : std::string();
   model_res_ = cfg ? cfg->ctc.model_res : std::string("w2v_model");
-  threads_ = cfg ? std::max(1, cfg->ctc.threads) : 1;
+  pass_ = cfg ? network_pass(cfg->ctc) : w2v::pass_options{};
   insert_min_confidence_ = cfg ? cfg->ctc.insert_min_confidence : 0.5f;
   mark_max_gop_ = cfg ? cfg->ctc.mark_max_gop : -1.5f;
-  delete_max_gop_ = cfg ? cfg->ctc.delete_max_gop : -3.0f;
+  rules_.mark_max_gop = mark_max_gop_;
+  rules_.delete_max_gop = cfg ? cfg->ctc.delete_max_gop : -3.0f;
+  rules_.mark_letter_gop = cfg ? cfg->ctc.mark_letter_gop : -5.5f;
+  rules_.mark_letter_max_gop = cfg ? cfg->ctc.mark_letter_max_gop : -0.4f;
   mark_words_ = cfg && cfg->ctc.mark_words;
   return 0;
 }
@@ -213,7 +218,7 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
   }
   w2v::letter_posteriors post;
   std::string error;
-  if (net.forward(samples.data(), samples.size(), threads_, &post, &error) != 0) {
+  if (net.forward_with(samples.data(), samples.size(), pass_, &post, &error) != 0) {
     log_error("decinvoke::off_ctc_rec the speech model failed on the item: %s", error.c_str());
     return;
   }
@@ -266,11 +271,7 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
       continue;
     }
     if (!mark_words_ || !e.spelt || words[i].code != k_ctc_right) continue;
-    if (e.aligned && e.gop > mark_max_gop_) continue;  // its letters fit its span: misheard, not misread
-    std::int32_t code = k_ctc_right;
-    if (e.outcome == ctc::word_outcome::substituted) code = k_ctc_replaced;
-    // Not heard: the paper's letters fit its span very badly (or found no place in the answer).
-    if (e.outcome == ctc::word_outcome::deleted && (!e.aligned || e.gop <= delete_max_gop_)) code = k_ctc_deleted;
+    const std::int32_t code = ctc_word_code(e, rules_);
     if (code == k_ctc_right) continue;
     if (code == k_ctc_replaced) put_heap_string(heap, ctc_lower(e.heard).c_str(), node, "replace", k_ctc_out);
     put_heap_value(heap, "dp_message", node, code, k_ctc_out);

@@ -40,7 +40,8 @@
 // when its gop is at most mark_max_gop (-1.5), and 16 only at delete_max_gop (-3.0) or worse: a
 // word said with another vowel that the free decoding lost in its neighbour fits at about -1.6
 // (an espeak-ng "shore" read with another vowel), a paper word that was not said at -3.5 and
-// below; the later checks judge how the word between them was said.
+// below; a word heard as another that fits better is still marked 128 when one of its letters
+// was clearly heard as another (ctc_word_verdict.h: mark_letter_gop, mark_letter_max_gop).
 // A heard word the paper lacks, with a mean letter posterior of at least insert_min_confidence,
 // is noted on the paper word it follows (on the first paper word when it stands before all):
 // "ctc_inserted" (text, the heard words joined by " ", lower case) and "ctc_inserted_cnt"
@@ -58,12 +59,16 @@
 // scored on the path without the network.
 //
 // Settings ([off_ctc_rec], shipped in decinvoke.cfu): model_res, mark_words, threads (of the
-// matrix products; below 1 counts as 1), insert_min_confidence, mark_max_gop, delete_max_gop.
+// matrix products; below 1 counts as 1), products (float, or int8 for the projections' 8-bit form;
+// float when left out), insert_min_confidence, mark_max_gop, delete_max_gop, mark_letter_gop,
+// mark_letter_max_gop.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/decode/decinvoke/sub_module_base.h"
+#include "engine/decode/submods/ctc_word_verdict.h"
+#include "engine/nn/w2v/w2v_model.h"
 
 class paper_info_mgr_i;
 namespace w2v {
@@ -101,10 +106,10 @@ class off_ctc_rec : public sub_module_base {
 
   std::string package_;
   std::string model_res_;
-  int threads_ = 1;
+  w2v::pass_options pass_;  // the network pass's threads and products
   float insert_min_confidence_ = 0.5f;
   float mark_max_gop_ = -1.5f;
-  float delete_max_gop_ = -3.0f;
+  ctc_mark_rules rules_;
   bool mark_words_ = false;
   bool told_no_resource_ = false;
 };

@@ -106,7 +106,7 @@ void trvd_neural_forms(const ctc::beam_result& r, const ctc::beam_vocabulary& wo
   }
 }
 
-int trvd_neural_recognise(const w2v::model& net, const std::vector<float>& samples, int threads,
+int trvd_neural_recognise(const w2v::model& net, const std::vector<float>& samples, const w2v::pass_options& pass,
                           sres::trvd_dict_res_i* dict, sres::trvd_lm_res_i* lm, const ctc::beam_options& options,
                           trvd_neural_result* out, std::string* error) {
   *out = trvd_neural_result{};
@@ -126,7 +126,7 @@ int trvd_neural_recognise(const w2v::model& net, const std::vector<float>& sampl
     return ctc::beam_bad_input;
   }
   w2v::letter_posteriors post;
-  if (const int rc = net.forward(samples.data(), samples.size(), std::max(1, threads), &post, error)) return rc;
+  if (const int rc = net.forward_with(samples.data(), samples.size(), pass, &post, error)) return rc;
   const trvd_beam_lm model(lm, words);
   ctc::beam_result r;
   if (const int rc = ctc::beam_search(post, net.letters(), words, lm ? &model : nullptr, options, &r, error)) return rc;

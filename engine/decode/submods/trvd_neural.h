@@ -47,7 +47,7 @@ struct trvd_neural_result {
 // The recognition of samples (16 kHz) by net over dict's words and lm. 0 and *out; otherwise a
 // code and *error (a failed network pass, a search past its bounds, a dictionary without a
 // spellable word), *out emptied.
-int trvd_neural_recognise(const w2v::model& net, const std::vector<float>& samples, int threads,
+int trvd_neural_recognise(const w2v::model& net, const std::vector<float>& samples, const w2v::pass_options& pass,
                           sres::trvd_dict_res_i* dict, sres::trvd_lm_res_i* lm, const ctc::beam_options& options,
                           trvd_neural_result* out, std::string* error);
 

@@ -22,6 +22,7 @@
 #include "engine/decode/rectree/tree_cn_common.h"
 #include "engine/decode/rectree/tree_en_common.h"
 #include "engine/decode/submods/edit_measures.h"
+#include "engine/decode/submods/network_pass.h"
 #include "engine/decode/submods/fa_helpers.h"
 #include "engine/decode/submods/trvd_paper.h"
 #include "engine/decode/trellis_dec/trellis_wrapper.h"
@@ -180,7 +181,7 @@ int trvd_rec::init() {
   use_vec_buf_ = cfg_->sub_module_strategy.is_use_vec_buf;
   use_network_ = t.is_use_speech_network;
   model_res_ = cfg_->ctc.model_res;
-  net_threads_ = std::max(1, cfg_->ctc.threads);
+  net_pass_ = network_pass(cfg_->ctc);
   if (const int rc = make_wrapper()) {
     log_error("trvd_rec::init create the decoder of type %d failed!", trvd_type_);
     return rc;

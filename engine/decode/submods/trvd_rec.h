@@ -46,6 +46,7 @@
 #include "engine/decode/submods/fa_decoder_base.h"
 #include "engine/decode/submods/trvd_feed.h"
 #include "engine/decode/trellis_dec/cn_builder.h"
+#include "engine/nn/w2v/w2v_model.h"
 #include "engine/trellis/trellis_api.h"
 #include "engine/trellis/trvd_types.h"
 
@@ -202,7 +203,7 @@ class trvd_rec : public sub_module_base {
   int utterances_ = 0;
   std::vector<int> utterance_offsets_;  // the first frame of each decoded utterance
   std::string model_res_;
-  int net_threads_ = 1;
+  w2v::pass_options net_pass_;  // the network pass's threads and products ([off_ctc_rec])
   bool told_no_model_ = false;
   bool heard_by_network_ = false;
   bool skip_decoder_ = false;  // the network is to hear the item: the decoder is not fed

@@ -4,6 +4,7 @@
 
 #include "engine/decode/submods/w2v_model_note.h"
 #include "engine/framework/log.h"
+#include "engine/nn/w2v/matrix_library.h"
 #include "engine/nn/w2v/model_source.h"
 #include "engine/nn/w2v/pass_memo.h"
 #include "platform/mutex.h"
@@ -12,14 +13,19 @@ namespace decinvoke {
 
 namespace {
 
+// One source's model: loaded once, under its own lock, so that a first load (which may stage the
+// weights: read and check the source, write the copy) holds up only the callers of that model,
+// never the registry nor another source's.
 struct entry {
-  std::unique_ptr<w2v::model> model;
-  std::string why;  // empty when the model loaded
+  vek::Mutex lock;
+  bool done GUARDED_BY(lock) = false;
+  std::unique_ptr<w2v::model> model GUARDED_BY(lock);
+  std::string why GUARDED_BY(lock);  // empty when the model loaded
 };
 
 struct registry {
   vek::Mutex lock;
-  std::map<std::string, std::unique_ptr<entry>> entries;
+  std::map<std::string, std::unique_ptr<entry>> entries GUARDED_BY(lock);
   w2v_shared_model::loader load GUARDED_BY(lock);
 };
 
@@ -35,38 +41,52 @@ std::string folder_of(const std::string& source, std::string* why) {
   return w2v::resolve_model_source(where, why);
 }
 
+// Loads source's model into e (under e's lock).
+void load_entry(const std::string& source, const w2v_shared_model::loader& load, entry& e) REQUIRES(e.lock) {
+  std::string error;
+  const std::string folder = folder_of(source, &error);
+  if (!folder.empty()) {
+    if (load) {
+      e.model = load(folder, &error);
+    } else {
+      // The weights through their staged copy in the user's cache: read and checked when it fits
+      // its source, else made for the next start.
+      w2v::load_options options;
+      options.stage_folder = w2v::default_stage_folder();
+      e.model = w2v::model::load(folder, options, &error);
+    }
+  }
+  // The same recording forwarded again (the recognition and then the word evidence of one item,
+  // a re-score) is answered from the last passes.
+  if (e.model) e.model = std::make_unique<w2v::pass_memo>(std::move(e.model));
+  if (!e.model) {
+    e.why = "the speech model \"" + source + "\" cannot be used: " + (error.empty() ? "it did not load" : error);
+    log_error("decinvoke::w2v_shared_model %s; answers are scored without its evidence.", e.why.c_str());
+  } else {
+    log_info("decinvoke::w2v_shared_model \"%s\" loaded from %s (%d letters, %d Hz; %s; matrix library %s).",
+             source.c_str(), folder.c_str(), e.model->letters().size(), e.model->sample_rate(),
+             e.model->load_note().empty() ? "no note of its weights" : e.model->load_note().c_str(),
+             w2v::matrix_library_note().c_str());
+  }
+}
+
 }  // namespace
 
 const w2v::model* w2v_shared_model::get(const std::string& source, std::string* why) {
   registry& r = shared();
-  vek::MutexLock hold(r.lock);
-  std::unique_ptr<entry>& e = r.entries[source];
-  if (!e) {
-    e = std::make_unique<entry>();
-    std::string error;
-    const std::string folder = folder_of(source, &error);
-    if (!folder.empty()) {
-      if (r.load) {
-        e->model = r.load(folder, &error);
-      } else {
-        // The weights through their staged copy in the user's cache: mapped in place when it fits
-        // the source, else written for the next start.
-        w2v::load_options options;
-        options.stage_folder = w2v::default_stage_folder();
-        e->model = w2v::model::load(folder, options, &error);
-      }
-    }
-    // The same recording forwarded again (the recognition and then the word evidence of one item,
-    // a re-score) is answered from the last passes.
-    if (e->model) e->model = std::make_unique<w2v::pass_memo>(std::move(e->model));
-    if (!e->model) {
-      e->why = "the speech model \"" + source + "\" cannot be used: " + (error.empty() ? "it did not load" : error);
-      log_error("decinvoke::w2v_shared_model %s; answers are scored without its evidence.", e->why.c_str());
-    } else {
-      log_info("decinvoke::w2v_shared_model \"%s\" loaded from %s (%d letters, %d Hz; %s).", source.c_str(), folder.c_str(),
-               e->model->letters().size(), e->model->sample_rate(),
-               e->model->load_note().empty() ? "no staged copy" : e->model->load_note().c_str());
-    }
+  entry* e = nullptr;
+  loader load;
+  {
+    vek::MutexLock hold(r.lock);
+    std::unique_ptr<entry>& slot = r.entries[source];
+    if (!slot) slot = std::make_unique<entry>();
+    e = slot.get();
+    load = r.load;
+  }
+  vek::MutexLock hold(e->lock);
+  if (!e->done) {
+    load_entry(source, load, *e);
+    e->done = true;
   }
   if (why) *why = e->why;
   return e->model.get();

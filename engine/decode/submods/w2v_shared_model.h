@@ -3,12 +3,13 @@
 // "w2v_model_res" resource head: "hub <org/name> [<revision>]" or "folder <path>"), resolved and
 // loaded at its first use and shared by every evaluation of every instance afterwards. A loaded
 // model is immutable, so evaluations on several threads run it at once; the first use loads it
-// under a lock while the others wait. The weights come through their staged copy in the user's
-// cache (w2v::default_stage_folder): mapped in place, so this stays short; the first load ever
-// (or after the source changed) reads the source and writes the copy.
+// while the others of that model wait. The weights come through their staged copy in the user's
+// cache (w2v::default_stage_folder): read and checked, so this stays short; the first load ever
+// (or after the source changed) reads and checks the source and writes the copy. Each source's
+// model loads under a lock of its own: a first load holds up only that model's callers.
 //
-// A source that cannot be had (not in the hub's cache, no such folder, a truncated weights file,
-// a config naming another architecture) is tried once: the reason goes to the engine's log once
+// A source that cannot be had (not in the hub's cache, no such folder, a truncated or damaged
+// weights file, a config naming another architecture) is tried once: the reason goes to the engine's log once
 // (error level), with the command that fetches a missing hub model, and every later call answers
 // the same reason at once without a line. The callers then score on the path without the network.
 // The shared model remembers its last few passes (w2v::pass_memo): a recording forwarded again is
@@ -28,8 +29,8 @@ class w2v_shared_model {
   // The model of source, or null with *why (which may be null) set to the reason.
   static const w2v::model* get(const std::string& source, std::string* why);
 
-  // The user's note when source's model cannot be had, found without loading anything: empty when
-  // its folder is there (a damaged file shows only when it is loaded).
+  // The user's note when source's model cannot be had, found without reading its weights' data:
+  // empty when its folder, config and weights' structure are sound and no damage is recorded.
   static std::string missing_note(const std::string& source);
 
   // Tests: the loader of the models loaded from now on (an empty one: w2v::model::load), every

@@ -41,6 +41,7 @@ class cfghelper_featextract : public cfghelper_global {
   std::string rbm_lso_uni_type_name, rbm_lso_bi_type_name, rbm_lso_tri_type_name;
   std::string trvd_dict, stopwords, stopwords_rej, frewords, morph, synonym, styma;
   std::string crf_pos, lm_special_name, dict_special_name, crf_sent_boundary;
+  std::string meaning_model;
   // [feature_extract]
   std::string eftr_factory, eftr_list, score_eftr_list, rej_eftr_list, spg_eftr_list;
   bool calc_sent_eftr = false, calc_word_eftr = false, calc_syll_eftr = false;
@@ -79,6 +80,8 @@ class cfghelper_featextract : public cfghelper_global {
     r.add("lm_special_name", &lm_special_name, "the special trigram model (optional: \"tri_gram_sacle\" gives 0)");
     r.add("dict_special_name", &dict_special_name, "the dictionary of the special trigram model");
     r.add("crf_sent_boundary", &crf_sent_boundary, "the sentence-boundary tagger (optional resource)");
+    r.add_optional("meaning_model", &meaning_model, "",
+                   "the sentence-meaning model of the meaning features (optional resource; none: they report nothing)");
   }
   void register_features(const cfg_keys& f) {
     f.add("eftr_factory", &eftr_factory, "the feature factory of the item level");

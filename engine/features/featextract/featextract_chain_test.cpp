@@ -188,7 +188,7 @@ TEST(FeatextractChain, TheFeatureSubModuleWritesThePapersListsOnTheFinalPass) {
   std::vector<std::string> names;
   for (const auto& [name, s] : *scores) names.push_back(name);
   EXPECT_EQ(names.front(), "time_len");
-  EXPECT_EQ(names.size(), 42u);  // the shipped list (the alignment's 38 and the network's 4)
+  EXPECT_EQ(names.size(), 47u);  // the shipped list (the alignment's 38 and the network's 9)
   for (const auto& [name, s] : *scores) {
     if (name == "std_paper_word_cnt") {
       EXPECT_EQ(s.score, 2.0f);
@@ -200,7 +200,7 @@ TEST(FeatextractChain, TheFeatureSubModuleWritesThePapersListsOnTheFinalPass) {
   float gwpp = 1.0f;
   EXPECT_EQ(get_private_attr_float("gwpp", phone, nullptr, &gwpp), 0);
   EXPECT_LE(gwpp, 0.0f);
-  EXPECT_EQ(rej->size(), 18u);  // the read sentence's rejection list (the network's 3 among them)
+  EXPECT_EQ(rej->size(), 21u);  // the read sentence's rejection list (the network's 6 among them)
   c.s.chain.close();
   // The shipped sections hold no key that nothing reads (the modules', the networks' and the
   // calculators' alike).

@@ -146,7 +146,7 @@ void two_rates() {
   ASSERT_GT(shipped_list("score_eftr_list").size(), 18u);
   EXPECT_EQ(score_names, shipped_list("score_eftr_list"));
   EXPECT_EQ(rej_names, shipped_list("rej_eftr_list"));
-  EXPECT_EQ(rej_names.size(), 18u);  // the alignment's 15 and the network's 3
+  EXPECT_EQ(rej_names.size(), 21u);  // the alignment's 15 and the network's 6
   // The faster reading is the shorter one.
   EXPECT_GT(slow_end, fast_end);
   // The streaming alignment reads every word of the paper at both rates.

@@ -29,6 +29,7 @@
 #include "engine/res/lexical/dict_res.h"
 #include "engine/res/lexical/list_res.h"
 #include "engine/res/models/svm_res.h"
+#include "engine/res/models/w2v_model_res.h"
 #include "engine/res/res_resource.h"
 #include "engine/res/trvd_res_if.h"
 #include "engine/resmanage/res_pack_if.h"
@@ -257,6 +258,12 @@ int feature_extract::load_res() {
   context_.lm_special = find_typed<sres::trvd_lm_res_i>(pack, cfg->lm_special_name);
   auto* special_dict = find_typed<sres::trvd_dict_res_i>(pack, cfg->dict_special_name);
   if (context_.lm_special && special_dict) context_.lm_special->set_dict_res(special_dict);
+  // The sentence-meaning model is optional too: a resource naming where it lies, loaded at its first
+  // use (engine/features/freetxt/meaning_model.h).
+  context_.meaning_source.clear();
+  if (!cfg->meaning_model.empty()) {
+    if (auto* m = find_typed<sres::w2v_model_res_i>(pack, cfg->meaning_model)) context_.meaning_source = m->source();
+  }
   context_.idf = find_typed<sres::cost_weight_res_i>(pack, "idf_res");
   if (!context_.idf) {
     log_error("mapping_coef_prep::load_res_all Cannot find resource idf_res \"%s\".", "idf_res");
@@ -271,6 +278,8 @@ int feature_extract::create_ppr_res() {
   if (!cfg) return 0;
   const std::string& n = cfg->svm_ppr_type;
   ppr_svm_name_.clear();
+  // A unit that names no paper model (the free answers' chains) asks for none: nothing to log.
+  if (n.empty()) return 0;
   std::string content;
   DOMElement* root = paper_inst_ ? paper_inst_->get_root() : nullptr;
   DOMElement* node =

@@ -85,6 +85,7 @@ struct generator_context {
   // 28: model, ww and lso type names of the uni-, bi- and tri-gram word-vector models, in that order.
   std::array<std::string, 9> rbm_type_names;
   sres::svm_res_i* paper_svm = nullptr;               // 29
+  std::string meaning_source;                         // 30: the sentence-meaning model's source, or empty
 };
 
 // A factory for a kind-table row.

@@ -119,8 +119,14 @@ const std::vector<std::pair<const char*, maker>>& catalogue() {
       {"high_level_chi", make<fixtxt_high_level_chi>()},
       {"ctc_gop", make<fixtxt_ctc_gop>()},
       {"ctc_gop_min", make<fixtxt_ctc_gop_min>()},
+      {"ctc_letter_gop_min", make<fixtxt_ctc_letter_gop_min>()},
       {"ctc_heard_ratio", make<fixtxt_ctc_heard_ratio>()},
       {"ctc_inserted_cnt", make<fixtxt_ctc_inserted_cnt>()},
+      {"ctc_word_loss", make<fixtxt_ctc_word_loss>()},
+      {"ctc_substituted_loss", make<fixtxt_ctc_substituted_loss>()},
+      {"ctc_deleted_loss", make<fixtxt_ctc_deleted_loss>()},
+      {"ctc_inserted_ratio", make<fixtxt_ctc_inserted_ratio>()},
+      {"ctc_foreign_ratio", make<fixtxt_ctc_foreign_ratio>()},
   };
   return rows;
 }
@@ -142,6 +148,18 @@ std::int32_t magnitude_of(const std::vector<std::int32_t>* track, std::int32_t b
   const std::int64_t last = std::min<std::int64_t>(end, static_cast<std::int64_t>(track->size()));
   for (std::int64_t i = beg < 0 ? 0 : beg; i < last; ++i) sum += (*track)[static_cast<std::size_t>(i)];
   return static_cast<std::int32_t>(sum);
+}
+
+// The blank-separated words of a text.
+std::int32_t count_words(const std::string& text) {
+  std::int32_t n = 0;
+  bool in_word = false;
+  for (const char c : text) {
+    const bool blank = c == ' ' || c == '\t';
+    n += !blank && !in_word;
+    in_word = !blank;
+  }
+  return n;
 }
 
 // The children of parent at level (kind 0), in order; none when the level is not below it.
@@ -299,7 +317,11 @@ int eftr_fixtxt_factory::gen_onebest_tree() {
       read_text(w, "ctc_outcome", &outcome);
       wr.ctc_outcome = ctc_outcome_code(outcome.c_str());
       read_value(w, "ctc_gop", &wr.ctc_gop);
+      read_value(w, "ctc_letter_gop_min", &wr.ctc_letter_gop_min);
       read_value(w, "ctc_inserted_cnt", &wr.ctc_inserted_cnt);
+      std::string heard;
+      read_text(w, "ctc_heard", &heard);
+      wr.ctc_heard_cnt = count_words(heard);
       std::vector<DOMElement*> sylls = children_at(rec, w, "syll");
       if (sylls.empty() && w == r) sylls.push_back(r);
       float phone_gwpp = 0.0f;

@@ -93,10 +93,13 @@ struct word_rec {
   float gwpp = 0.0f;
   score_list* score_eftr = nullptr;  // the word pass's list on the word node; not owned
   // The speech network's evidence (off_ctc_rec): "ctc_outcome" as ctc_outcome_code (-1 none),
-  // "ctc_gop" and "ctc_inserted_cnt".
+  // "ctc_gop", "ctc_inserted_cnt" and the count of the words of "ctc_heard" (the words heard in
+  // its place).
   std::int32_t ctc_outcome = -1;
   float ctc_gop = 0.0f;
+  float ctc_letter_gop_min = 0.0f;  // "ctc_letter_gop_min"
   std::int32_t ctc_inserted_cnt = 0;
+  std::int32_t ctc_heard_cnt = 0;
 };
 
 struct sent_rec {

@@ -660,32 +660,66 @@ TEST(FixtxtAbnormal, DnnAndHmmScores) {
 
 namespace {
 
+// A word record with the network's evidence: its outcome code, gop (its worst letter twice as bad),
+// the words heard in its place and the heard words the paper lacks after it.
+word_rec ctc_word(int outcome, float gop, int heard = 0, int inserted = 0) {
+  word_rec r = wd("w");
+  r.ctc_outcome = outcome;
+  r.ctc_gop = gop;
+  r.ctc_letter_gop_min = 2 * gop;
+  r.ctc_heard_cnt = heard;
+  r.ctc_inserted_cnt = inserted;
+  return r;
+}
+
 // The speech network's evidence over the words: the paper words with evidence (matched,
 // substituted, deleted) only; empty values without any.
 TEST(FixtxtCtc, TheNetworksEvidenceOverThePaperWords) {
-  calcs c("ctc_gop|ctc_gop_min|ctc_heard_ratio|ctc_inserted_cnt");
+  calcs c("ctc_gop|ctc_gop_min|ctc_letter_gop_min|ctc_heard_ratio|ctc_inserted_cnt");
   auto& in = c.in();
-  auto w = [](int outcome, float gop, int inserted = 0) {
-    word_rec r = wd("w");
-    r.ctc_outcome = outcome;
-    r.ctc_gop = gop;
-    r.ctc_inserted_cnt = inserted;
-    return r;
-  };
+  auto w = [](int outcome, float gop, int inserted = 0) { return ctc_word(outcome, gop, 0, inserted); };
   in.words = {w(0, -0.5f), w(1, -4.0f, 2), w(2, -9.0f), w(3, -20.0f), w(-1, -40.0f), w(0, -0.5f, 1)};
   EXPECT_FLOAT_EQ(c.value("ctc_gop"), (-0.5f - 4 - 9 - 0.5f) / 4);
   EXPECT_FLOAT_EQ(c.value("ctc_gop_min"), -9.0f);
+  EXPECT_FLOAT_EQ(c.value("ctc_letter_gop_min"), -18.0f);
   EXPECT_FLOAT_EQ(c.value("ctc_heard_ratio"), 0.5f);
   EXPECT_FLOAT_EQ(c.value("ctc_inserted_cnt"), 3.0f);
   in.words = {w(-1, 0), w(3, -2.0f)};
   EXPECT_FLOAT_EQ(c.value("ctc_gop"), 0.0f);
   EXPECT_FLOAT_EQ(c.value("ctc_gop_min"), 0.0f);
+  EXPECT_FLOAT_EQ(c.value("ctc_letter_gop_min"), 0.0f);
   EXPECT_FLOAT_EQ(c.value("ctc_heard_ratio"), 1.0f);
   EXPECT_FLOAT_EQ(c.value("ctc_inserted_cnt"), 0.0f);
   EXPECT_EQ(eftr::ctc_outcome_code("substituted"), 1);
   EXPECT_EQ(eftr::ctc_outcome_code("unspelt"), 3);
   EXPECT_EQ(eftr::ctc_outcome_code(""), -1);
   EXPECT_EQ(eftr::ctc_outcome_code(nullptr), -1);
+}
+
+// What each word costs: a word heard as itself nothing, a word heard worse a share of itself, a
+// word not said or another word said the whole word; words heard that are not the paper's count
+// beside them. Over the paper words with evidence only; 0 without any.
+TEST(FixtxtCtc, TheWordsLossesAndTheWordsHeardThatAreNotThePapers) {
+  calcs c("ctc_word_loss|ctc_substituted_loss|ctc_deleted_loss|ctc_inserted_ratio|ctc_foreign_ratio");
+  auto& in = c.in();
+  auto w = [](int outcome, float gop, int heard = 0, int inserted = 0) { return ctc_word(outcome, gop, heard, inserted); };
+  struct loss_case {
+    float gop, loss;
+  } losses[] = {{0.0f, 0.0f}, {-0.3f, 0.0f}, {-2.15f, 0.5f}, {-4.0f, 1.0f}, {-12.0f, 1.0f}, {0.5f, 0.0f}};
+  for (const loss_case& k : losses) EXPECT_NEAR(eftr::ctc_word_loss_of(k.gop), k.loss, 1e-6) << k.gop;
+
+  // Matched, a one-phone change, another word said (two heard in its place, one more heard after
+  // it), a word left out; an unspelt word (three heard after it) and one without evidence are
+  // not counted among the paper words.
+  in.words = {w(0, 0.0f, 1), w(1, -2.15f, 1), w(1, -6.0f, 2, 1), w(2, -9.0f), w(3, -20.0f, 0, 3), w(-1, -40.0f)};
+  EXPECT_FLOAT_EQ(c.value("ctc_word_loss"), 2.5f / 4);
+  EXPECT_FLOAT_EQ(c.value("ctc_substituted_loss"), 1.5f / 4);
+  EXPECT_FLOAT_EQ(c.value("ctc_deleted_loss"), 1.0f / 4);
+  EXPECT_FLOAT_EQ(c.value("ctc_inserted_ratio"), 4.0f / 4);
+  EXPECT_FLOAT_EQ(c.value("ctc_foreign_ratio"), 7.0f / 4);
+  in.words = {w(3, -2.0f, 0, 2), w(-1, -9.0f)};
+  for (const char* name : {"ctc_word_loss", "ctc_substituted_loss", "ctc_deleted_loss", "ctc_inserted_ratio", "ctc_foreign_ratio"})
+    EXPECT_FLOAT_EQ(c.value(name), 0.0f) << name;
 }
 
 }  // namespace

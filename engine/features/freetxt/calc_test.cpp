@@ -53,7 +53,7 @@ struct calc_world {
   std::vector<std::unique_ptr<calculator_i>> made;
 
   calc_world() {
-    EXPECT_EQ(filters.produce((std::string("com_filter|") + eftr::k_freetxt_filters).c_str()), 0);
+    EXPECT_EQ(filters.produce(eftr::k_freetxt_filters), 0);
     filters.set_context(words.resources());
     EXPECT_EQ(filters.warm_data(), 0);
     EXPECT_EQ(u.load(), 0);

@@ -32,7 +32,7 @@ struct base_world {
   featextract_test::units u;
   eftr::freetxt_calculator_base calc;
   explicit base_world(const char* filter = "com_filter") {
-    EXPECT_EQ(filters.produce((std::string("com_filter|") + eftr::k_freetxt_filters).c_str()), 0);
+    EXPECT_EQ(filters.produce(eftr::k_freetxt_filters), 0);
     filters.set_context(words.resources());
     EXPECT_EQ(filters.warm_data(), 0);
     EXPECT_EQ(u.load(), 0);

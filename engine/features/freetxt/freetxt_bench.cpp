@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   freetxt_test::word_world words;
   eftr::eftr_filter_factory filters;
   featextract_test::units u;
-  if (filters.produce((std::string("com_filter|") + eftr::k_freetxt_filters).c_str()) != 0) return 1;
+  if (filters.produce(eftr::k_freetxt_filters) != 0) return 1;
   filters.set_context(words.resources());
   if (filters.warm_data() != 0 || u.load() != 0) return 1;
 

@@ -16,6 +16,7 @@
 #include "engine/features/featextract/generator.h"
 #include "engine/features/freetxt/calc_delivery.h"
 #include "engine/features/freetxt/calc_hits.h"
+#include "engine/features/freetxt/calc_meaning.h"
 #include "engine/features/freetxt/calc_sequence.h"
 #include "engine/features/freetxt/calc_wordvec.h"
 #include "engine/features/freetxt/freetxt_base.h"
@@ -114,6 +115,9 @@ std::vector<freetxt_row>& freetxt_rows() REQUIRES(freetxt_rows_lock()) {
       {"word_ave_wpp", make<freetxt_onebest_word_ave_wpp>},
       {"title_word_hit", make<freetxt_onebest_title_word_hit>},
       {"title_answer_hit", make<freetxt_title_answer_hit>},
+      {"meaning_answer", make<freetxt_onebest_meaning_answer>},
+      {"meaning_question", make<freetxt_onebest_meaning_question>},
+      {"meaning_gap", make<freetxt_onebest_meaning_gap>},
       {"cn_weight_tf_idf_word_hit", make<freetxt_cn_weight_tf_idf_word_hit>},
       {"tf_idf_all_word_hit", make<freetxt_onebest_tf_idf_all_word_hit>},
       {"cn_weight_tf_idf_lcs", make<freetxt_cn_weight_tf_idf_lcs>},
@@ -355,6 +359,7 @@ int eftr_freetxt_factory::warm_data() {
     r.crf_sent_boundary = context_->crf_sent_boundary;
     r.idf = context_->idf;
     r.paper_svm = context_->paper_svm;
+    input_.meaning_source = context_->meaning_source;
   }
   gen_tfidf();
   if (filters_) {
@@ -560,7 +565,9 @@ int read_word_vector_entries(const char* data, std::int32_t size, bool old_paper
     else if (old_paper && name == "rbm_ww_u_rbm_res_1") model_entry = s;  // read as the model, not renamed
   });
   if (!model_entry.at || (!ww_entry.at && !lso_entry.at)) {
-    log_error("eftr_freetxt_factory::gen_rbm_ww_res rbm_model_head or (rbm_ww_head and rbm_lso_head) isn't in paper "
+    // A paper without word-vector models is the ordinary case (the features that need them give
+    // 0): a note, not an error.
+    log_info("eftr_freetxt_factory::gen_rbm_ww_res rbm_model_head or (rbm_ww_head and rbm_lso_head) isn't in paper "
               "head !");
     return scom::ret_code(scom::ec::ex_paper_format);
   }
@@ -655,7 +662,8 @@ int eftr_freetxt_factory::gen_onebest_sents() {
   paper_info_mgr_i* tree = context_ ? context_->resplit_tree : nullptr;
   DOMElement* root = context_ ? context_->resplit_root : nullptr;
   if (!tree || !root) {
-    log_error("eftr_freetxt_factory::gen_onebest_sents rec_paper or proc_node is NULL!");
+    // A chain that makes no re-split tree (the free answers' recognition) has no sentences here.
+    log_info("eftr_freetxt_factory::gen_onebest_sents rec_paper or proc_node is NULL!");
     return ft_not_found();
   }
   for (DOMElement* s : ft_children(tree, root, "sentence", k_rec_kind)) {
@@ -676,7 +684,7 @@ int eftr_freetxt_factory::gen_onebest_phoneme() {
   paper_info_mgr_i* tree = context_ ? context_->resplit_tree : nullptr;
   DOMElement* root = context_ ? context_->resplit_root : nullptr;
   if (!tree || !root) {
-    log_error("eftr_freetxt_factory::gen_onebest_phoneme rec_paper or proc_node is NULL!");
+    log_info("eftr_freetxt_factory::gen_onebest_phoneme rec_paper or proc_node is NULL!");
     return ft_not_found();
   }
   for (DOMElement* w : ft_children(tree, root, "word", k_rec_kind)) {

@@ -21,9 +21,10 @@
 
 namespace eftr {
 
-// The filters every free-text factory produces, in this order.
+// The filters every free-text factory produces, in this order: the plain filter first, which the
+// calculators of delivery (speed, pauses, confidences) name, so that a unit naming it finds it.
 inline constexpr const char* k_freetxt_filters =
-    "| null_filter| stop_words| stop_words_rej| fre_words| synonym| stemmer| stop_words-stemmer-synonym| "
+    "| com_filter| null_filter| stop_words| stop_words_rej| fre_words| synonym| stemmer| stop_words-stemmer-synonym| "
     "stop_words-stemmer| stop_words-synonym| stemmer-synonym| stop_words_rej-stemmer-synonym";
 
 using freetxt_maker = calculator_i* (*)(const char* name);

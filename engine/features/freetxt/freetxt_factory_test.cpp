@@ -130,9 +130,11 @@ TEST(FreetxtFactory, NumericSuffixesNameTheCalculators) {
   EXPECT_EQ(eftr::eftr_freetxt_factory::replace_maker("word_hit", kept), make_named);
   ft_world w;
   ASSERT_EQ(w.f.produce("freetxt_calculator_base"), 0);
-  // Every product has the filter factory, produced once with the fixed filter list.
+  // Every product has the filter factory, produced once with the fixed filter list; the plain
+  // filter the delivery calculators name is among them.
   ASSERT_NE(w.f.filter_factory(), nullptr);
-  EXPECT_EQ(w.f.filter_factory()->count(), 11u);
+  EXPECT_EQ(w.f.filter_factory()->count(), 12u);
+  EXPECT_NE(w.f.filter_factory()->find("com_filter"), nullptr);
   auto* base = dynamic_cast<eftr::freetxt_calculator_base*>(w.f.find("freetxt_calculator_base"));
   ASSERT_NE(base, nullptr);
   EXPECT_STREQ(base->name(), "freetxt_calculator_base");

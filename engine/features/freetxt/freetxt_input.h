@@ -95,6 +95,9 @@ struct freetxt_input {
   std::map<std::string, float> all_tfidf;
   std::vector<float> tfidf_norms;  // one sum per answer, then the sum over all answers
   freetxt_resources res;
+  // The sentence-meaning model's source ("hub <org/name> [<revision>]" or "folder <path>"), empty
+  // when the package names none.
+  std::string meaning_source;
 
   // What reset_all empties between items.
   void clear_item() {

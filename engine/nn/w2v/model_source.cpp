@@ -1,6 +1,7 @@
 #include "engine/nn/w2v/model_source.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -192,6 +193,48 @@ std::string resolve_model_source(const model_source& source, std::string* error)
 std::string fetch_command(const std::string& repo_id) {
   return "python3 -c \"from huggingface_hub import snapshot_download as s; print(s('" + repo_id +
          "', allow_patterns=['*.json', 'model.safetensors', 'README.md']))\"";
+}
+
+std::string hub_blob_sha256(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(path, ec);
+  if (ec || real.parent_path().filename() != "blobs") return {};
+  const std::string name = real.filename().string();
+  if (name.size() != 64) return {};
+  for (char c : name)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return {};
+  return name;
+}
+
+namespace {
+
+// The repo folder of a snapshot folder (<repo>/snapshots/<commit>, <repo> named models--...).
+std::filesystem::path repo_of_snapshot(const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::path real = std::filesystem::weakly_canonical(folder, ec);
+  if (ec) real = folder;
+  if (real.filename().empty()) real = real.parent_path();
+  const std::filesystem::path repo = real.parent_path().parent_path();
+  if (real.parent_path().filename() == "snapshots" && repo.filename().string().rfind("models--", 0) == 0) return repo;
+  return {};
+}
+
+}  // namespace
+
+std::string model_key(const std::string& folder) {
+  const std::filesystem::path repo = repo_of_snapshot(folder);
+  if (!repo.empty()) return repo.string();
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::weakly_canonical(folder, ec);
+  return ec ? folder : real.string();
+}
+
+std::string hub_repo_of(const std::string& folder) {
+  std::string name = repo_of_snapshot(folder).filename().string();
+  if (name.empty()) return {};
+  name = name.substr(8);  // org--name
+  const std::size_t dashes = name.find("--");
+  return dashes == std::string::npos ? std::string() : name.substr(0, dashes) + "/" + name.substr(dashes + 2);
 }
 
 }  // namespace w2v

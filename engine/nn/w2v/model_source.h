@@ -36,4 +36,17 @@ std::string default_stage_folder();
 // The command that fetches a hub model into the standard cache, for messages to the user.
 std::string fetch_command(const std::string& repo_id);
 
+// The SHA-256 a weights file must have when it is a blob of the hub's cache (the file, links
+// followed, is blobs/<64 hex digits>: the hub names each large file by its digest); empty for any
+// other file.
+std::string hub_blob_sha256(const std::string& path);
+
+// What names a model across its revisions, for its one staged copy: the cache's folder of a hub
+// model (models--<org>--<name>) when folder is one of its snapshots, else the folder itself
+// (canonical paths).
+std::string model_key(const std::string& folder);
+
+// The hub id of a snapshot folder of the cache ("org/name"), empty for any other folder.
+std::string hub_repo_of(const std::string& folder);
+
 }  // namespace w2v

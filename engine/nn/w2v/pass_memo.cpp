@@ -11,11 +11,17 @@ pass_memo::pass_memo(std::unique_ptr<model> inner, std::size_t passes, std::size
 
 int pass_memo::forward(const float* samples, std::size_t count, int threads, letter_posteriors* out,
                        std::string* error) const {
+  return forward_with(samples, count, pass_options{threads, false}, out, error);
+}
+
+int pass_memo::forward_with(const float* samples, std::size_t count, const pass_options& how, letter_posteriors* out,
+                            std::string* error) const {
+  const int threads = how.threads;
   const bool keep = out && passes_ > 0 && count > 0 && count <= max_samples_ && samples;
   if (keep) {
     vek::MutexLock hold(lock_);
     for (auto it = recent_.begin(); it != recent_.end(); ++it) {
-      if (it->threads != threads || it->samples.size() != count ||
+      if (it->threads != threads || it->eight_bit != how.eight_bit || it->samples.size() != count ||
           std::memcmp(it->samples.data(), samples, count * sizeof(float)) != 0)
         continue;
       *out = it->out;
@@ -23,7 +29,7 @@ int pass_memo::forward(const float* samples, std::size_t count, int threads, let
       return forward_ok;
     }
   }
-  const int rc = inner_->forward(samples, count, threads, out, error);
+  const int rc = inner_->forward_with(samples, count, how, out, error);
   vek::MutexLock hold(lock_);
   ++runs_;
   if (rc != forward_ok || !keep) return rc;
@@ -31,6 +37,7 @@ int pass_memo::forward(const float* samples, std::size_t count, int threads, let
     pass p;
     p.samples.assign(samples, samples + count);
     p.threads = threads;
+    p.eight_bit = how.eight_bit;
     p.out = *out;
     recent_.push_front(std::move(p));
     while (recent_.size() > passes_) recent_.pop_back();

@@ -2,8 +2,9 @@
 // A speech network that remembers its last few passes. One answer's recording is often forwarded
 // more than once in a process: the free reading's recognition and then the word evidence of the
 // same item, a recording scored again on another paper, a teacher's re-score. A pass asked again
-// with the same samples and the same thread bound is answered from memory with the posteriors the
-// wrapped model gave, bit for bit, instead of running the network again.
+// with the same samples, the same thread bound and the same products (float or 8-bit) is answered
+// from memory with the posteriors the wrapped model gave, bit for bit, instead of running the
+// network again.
 //
 // The samples are kept and compared in full (no digest), so an answer never comes from another
 // input. Only inputs of at most max_samples are kept, at most `passes` of them (the oldest goes
@@ -32,8 +33,11 @@ class pass_memo final : public model {
 
   const letter_set& letters() const override { return inner_->letters(); }
   int sample_rate() const override { return inner_->sample_rate(); }
+  const std::string& load_note() const override { return inner_->load_note(); }
   int forward(const float* samples, std::size_t count, int threads, letter_posteriors* out,
               std::string* error) const override;
+  int forward_with(const float* samples, std::size_t count, const pass_options& how, letter_posteriors* out,
+                   std::string* error) const override;
 
   // The passes the wrapped model ran (the rest were answered from memory).
   std::size_t runs() const;
@@ -42,6 +46,7 @@ class pass_memo final : public model {
   struct pass {
     std::vector<float> samples;
     int threads = 0;
+    bool eight_bit = false;
     letter_posteriors out;
   };
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,95 +22,134 @@ int safetensors_dtype_size(const std::string& dtype) {
   return 0;
 }
 
-safetensors_file::~safetensors_file() {
-  if (base_) munmap(const_cast<unsigned char*>(base_), size_);
-  if (owned_) munmap(owned_, owned_size_);
-}
+namespace {
 
-// The data read into anonymous memory (huge pages where the system gives them), the map released.
-bool safetensors_file::read_aligned(int fd, std::string* error) {
-  const std::size_t n = size_ - data_start_;
-  owned_size_ = std::max<std::size_t>(n, 1);
-  void* p = mmap(nullptr, owned_size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) {
-    owned_ = nullptr;
-    *error = "model.safetensors: no memory for its " + std::to_string(n) + " bytes of weights";
-    return false;
-  }
-  owned_ = static_cast<unsigned char*>(p);
-  madvise(owned_, owned_size_, MADV_HUGEPAGE);
+// Reads n bytes at offset whole (interrupted reads resumed). False at an error or the end.
+bool read_at(int fd, unsigned char* to, std::size_t n, std::uint64_t at) {
   std::size_t done = 0;
   while (done < n) {
-    const ssize_t got = pread(fd, owned_ + done, std::min<std::size_t>(n - done, 1 << 26),
-                              static_cast<off_t>(data_start_ + done));
+    const ssize_t got = pread(fd, to + done, n - done, static_cast<off_t>(at + done));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      *error = "model.safetensors: its data cannot be read (" + std::string(got < 0 ? std::strerror(errno) : "ends early") + ")";
-      return false;
-    }
+    if (got <= 0) return false;
     done += static_cast<std::size_t>(got);
   }
-  mprotect(owned_, owned_size_, PROT_READ);
-  munmap(const_cast<unsigned char*>(base_), size_);
-  base_ = nullptr;
-  data_ = owned_;
   return true;
 }
+
+// Closes a descriptor when it goes.
+struct descriptor {
+  int fd;
+  ~descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
 
 const safetensors_file::tensor* safetensors_file::find(const std::string& name) const {
   auto it = tensors_.find(name);
   return it == tensors_.end() ? nullptr : &it->second;
 }
 
-bool safetensors_file::open(const std::string& path, std::string* error) {
+bool safetensors_file::read_head(int fd, const std::string& path, std::string* error, const read_observer& observe) {
   const std::string file = "model.safetensors";
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *error = file + ": cannot be opened (" + std::strerror(errno) + "): " + path;
-    return false;
-  }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
     *error = file + ": not a regular file: " + path;
     return false;
   }
   size_ = static_cast<std::size_t>(st.st_size);
   if (size_ < 8) {
-    ::close(fd);
     *error = file + ": " + std::to_string(size_) + " bytes, shorter than its 8-byte header length";
     return false;
   }
-  void* p = mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);
-  if (p == MAP_FAILED) {
-    ::close(fd);
-    *error = file + ": cannot be mapped (" + std::strerror(errno) + ")";
-    size_ = 0;
+  unsigned char length[8];
+  if (!read_at(fd, length, 8, 0)) {
+    *error = file + ": its header cannot be read (" + std::strerror(errno) + ")";
     return false;
   }
-  base_ = static_cast<const unsigned char*>(p);
   std::uint64_t n = 0;
-  for (int i = 7; i >= 0; --i) n = (n << 8) | base_[i];
+  for (int i = 7; i >= 0; --i) n = (n << 8) | length[i];
   if (n > size_ - 8) {
-    ::close(fd);
     *error = file + ": its header length (" + std::to_string(n) + " bytes) runs past the end of the file (" +
              std::to_string(size_) + " bytes)";
     return false;
   }
-  data_start_ = 8 + static_cast<std::size_t>(n);
-  data_ = base_ + data_start_;
-  bool ok = check_header(reinterpret_cast<const char*>(base_ + 8), static_cast<std::size_t>(n), error);
-  if (ok && data_start_ % 64 != 0) ok = read_aligned(fd, error);
-  // In place: the pages mapped now, in one call, from the page cache (or read ahead from disk).
-  if (ok && base_) {
-#ifndef MADV_POPULATE_READ
-#define MADV_POPULATE_READ 22
-#endif
-    if (madvise(const_cast<unsigned char*>(base_), size_, MADV_POPULATE_READ) != 0)
-      madvise(const_cast<unsigned char*>(base_), size_, MADV_WILLNEED);
+  if (n > k_max_header) {
+    *error = file + ": its header length (" + std::to_string(n) + " bytes) is past the " +
+             std::to_string(k_max_header >> 20) + " MiB a header may have";
+    return false;
   }
-  ::close(fd);
-  return ok;
+  std::string header(static_cast<std::size_t>(n), '\0');
+  if (!read_at(fd, reinterpret_cast<unsigned char*>(header.data()), header.size(), 8)) {
+    *error = file + ": its header cannot be read (the file shrank while it was read)";
+    return false;
+  }
+  if (observe) {
+    observe(length, 8, false);
+    observe(reinterpret_cast<const unsigned char*>(header.data()), header.size(), false);
+  }
+  data_start_ = 8 + static_cast<std::size_t>(n);
+  return check_header(header.data(), header.size(), error);
+}
+
+bool safetensors_file::read_data(int fd, std::string* error, const read_observer& observe) {
+  const std::size_t n = size_ - data_start_;
+  if (!block_.allocate(n)) {
+    *error = "model.safetensors: no memory for its " + std::to_string(n) + " bytes of weights";
+    return false;
+  }
+  constexpr std::size_t k_piece = 4u << 20;  // observed while the piece is in the processor's cache
+  for (std::size_t done = 0; done < n;) {
+    const std::size_t piece = std::min(k_piece, n - done);
+    if (!read_at(fd, block_.data() + done, piece, data_start_ + done)) {
+      *error = "model.safetensors: its data cannot be read (" +
+               std::string(errno ? std::strerror(errno) : "the file shrank while it was read") + ")";
+      return false;
+    }
+    if (observe) observe(block_.data() + done, piece, true);
+    done += piece;
+  }
+  block_.seal();
+  data_ = block_.data();
+  return true;
+}
+
+bool safetensors_file::open(const std::string& path, std::string* error, const read_observer& observe) {
+  descriptor fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (fd.fd < 0) {
+    *error = "model.safetensors: cannot be opened (" + std::string(std::strerror(errno)) + "): " + path;
+    return false;
+  }
+  errno = 0;
+  return read_head(fd.fd, path, error, observe) && read_data(fd.fd, error, observe);
+}
+
+bool safetensors_file::open_header(const std::string& path, std::string* error) {
+  descriptor fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (fd.fd < 0) {
+    *error = "model.safetensors: cannot be opened (" + std::string(std::strerror(errno)) + "): " + path;
+    return false;
+  }
+  return read_head(fd.fd, path, error, nullptr);
+}
+
+bool safetensors_file::adopt(anon_block image, std::string* error) {
+  const std::string file = "model.safetensors";
+  size_ = image.size();
+  std::uint64_t n = 0;
+  if (size_ >= 8)
+    for (int i = 7; i >= 0; --i) n = (n << 8) | image.data()[i];
+  if (size_ < 8 || n > size_ - 8) {
+    *error = file + ": the image made in memory is malformed";
+    return false;
+  }
+  data_start_ = 8 + static_cast<std::size_t>(n);
+  if (!check_header(reinterpret_cast<const char*>(image.data() + 8), static_cast<std::size_t>(n), error)) return false;
+  image.seal();
+  block_ = std::move(image);
+  data_ = block_.data() + data_start_;
+  return true;
 }
 
 bool safetensors_file::check_header(const char* header, std::size_t length, std::string* error) {

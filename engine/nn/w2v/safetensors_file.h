@@ -1,18 +1,19 @@
 #pragma once
-// A safetensors weights file mapped read-only: an 8-byte little-endian header length, a JSON
-// header naming each tensor's dtype, shape and byte range within the data that follows, then
-// the data. The header is checked as a whole when the file opens (ranges inside the file, no two
-// tensors overlapping, sizes that fit their shapes); the data is never read at open when it
-// lies on 64-byte boundaries. A file whose data starts off such a boundary (the hub's files: the
-// header's length is whatever its JSON takes) has its data read once into an aligned block of
-// memory and the map released, since the matrix library reads its floats only from aligned places.
-// Data used in place is faulted in when the file opens (one call, not a fault a page during the
-// first pass).
+// A safetensors weights file: an 8-byte little-endian header length, a JSON header naming each
+// tensor's dtype, shape and byte range within the data that follows, then the data. The header
+// is checked as a whole when the file opens (ranges inside the file, no two tensors overlapping,
+// sizes that fit their shapes) and the data is read once into private memory (anon_block:
+// page-aligned, so a tensor on a 64-byte boundary of the data lies on one in memory, whatever
+// the header's length; huge pages where the system gives them). No map of the file stays: a file
+// truncated or rewritten while a network uses its weights cannot reach them.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "engine/nn/w2v/anon_block.h"
 
 namespace w2v {
 
@@ -23,36 +24,48 @@ class safetensors_file {
     std::vector<std::int64_t> shape;
     std::size_t begin = 0, end = 0;  // byte range from the start of the data
   };
+  // Sees the file's bytes in order as they are read, the first byte first; data is true for the
+  // bytes of the data region (after the header).
+  using read_observer = std::function<void(const unsigned char* bytes, std::size_t n, bool data)>;
+
+  // The largest header read (the hub's model has 25 KB).
+  static constexpr std::uint64_t k_max_header = 64u << 20;
 
   safetensors_file() = default;
-  ~safetensors_file();
   safetensors_file(const safetensors_file&) = delete;
   safetensors_file& operator=(const safetensors_file&) = delete;
+  safetensors_file(safetensors_file&&) = default;
+  safetensors_file& operator=(safetensors_file&&) = default;
 
-  // Maps the file and checks its header. False and *error (naming the file, and the tensor
-  // where one is at fault) otherwise.
-  bool open(const std::string& path, std::string* error);
+  // Reads the file and checks its header. False and *error (naming the file, and the tensor
+  // where one is at fault) otherwise. observe, when given, sees every byte read.
+  bool open(const std::string& path, std::string* error, const read_observer& observe = nullptr);
+  // Reads and checks only the header (the data's size from the file's size): a cheap look at a
+  // file's structure. data() is not to be called after it.
+  bool open_header(const std::string& path, std::string* error);
+  // Takes over an image in memory that holds a file's bytes (a staged copy made here).
+  bool adopt(anon_block image, std::string* error);
 
   const std::map<std::string, tensor>& tensors() const { return tensors_; }
   // The header's "__metadata__" (text to text; values of other kinds are left out).
   const std::map<std::string, std::string>& metadata() const { return metadata_; }
   const tensor* find(const std::string& name) const;
-  // The first byte of a tensor's data in the map (not aligned in general).
+  // The first byte of a tensor's data (aligned as its offset in the data region is).
   const unsigned char* data(const tensor& t) const { return data_ + t.begin; }
+  // The data region's first byte and size (every tensor lies inside it).
+  const unsigned char* data_region() const { return data_; }
+  std::size_t data_size() const { return size_ - data_start_; }
   std::size_t file_size() const { return size_; }
-  // Whether the data is read in place from the map (true) or was read into memory at open.
-  bool mapped_in_place() const { return base_ != nullptr; }
 
  private:
+  bool read_head(int fd, const std::string& path, std::string* error, const read_observer& observe);
   bool check_header(const char* header, std::size_t length, std::string* error);
-  bool read_aligned(int fd, std::string* error);
+  bool read_data(int fd, std::string* error, const read_observer& observe);
 
-  const unsigned char* base_ = nullptr;
   std::size_t size_ = 0;
   std::size_t data_start_ = 0;
-  const unsigned char* data_ = nullptr;  // the data's first byte: in the map or in owned_
-  unsigned char* owned_ = nullptr;
-  std::size_t owned_size_ = 0;
+  const unsigned char* data_ = nullptr;  // the data's first byte, in block_
+  anon_block block_;
   std::map<std::string, tensor> tensors_;
   std::map<std::string, std::string> metadata_;
 };

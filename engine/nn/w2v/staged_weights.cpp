@@ -1,20 +1,20 @@
 #include "engine/nn/w2v/staged_weights.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <system_error>
 
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include "engine/nn/w2v/data_digest.h"
 #include "engine/nn/w2v/safetensors_file.h"
 
 namespace w2v {
 
-const char* const k_staged_layout = "vek-w2v-staged 1";
+const char* const k_staged_layout = "vek-w2v-staged 2";
 
 namespace {
 
@@ -22,19 +22,13 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t k_align = 64;
 
-std::uint64_t fnv1a(const void* data, std::size_t n, std::uint64_t h = 1469598103934665603ULL) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ULL;
+std::size_t aligned(std::size_t n) { return (n + k_align - 1) / k_align * k_align; }
+
+std::uint64_t fnv1a(const std::string& s) {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (unsigned char c : s) h = (h ^ c) * 1099511628211ULL;
   return h;
 }
-
-std::string hex16(std::uint64_t v) {
-  char b[17];
-  std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(v));
-  return b;
-}
-
-std::size_t aligned(std::size_t n) { return (n + k_align - 1) / k_align * k_align; }
 
 std::string json_text(const std::string& s) {
   std::string out = "\"";
@@ -45,99 +39,120 @@ std::string json_text(const std::string& s) {
   return out + "\"";
 }
 
-}  // namespace
+std::string failure(const std::string& what, const std::string& path) {
+  return "the staged weights cannot be written (" + what + "): " + path;
+}
 
-bool read_weights_identity(const std::string& path, weights_identity* out, std::string* error) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    *error = "model.safetensors: cannot be read (" + std::string(std::strerror(errno)) + "): " + path;
-    return false;
+// Writes all of n bytes; false with errno at a failure.
+bool write_all(int fd, const unsigned char* p, std::size_t n) {
+  while (n) {
+    const ssize_t put = ::write(fd, p, n);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    p += put;
+    n -= static_cast<std::size_t>(put);
   }
-  out->size = static_cast<std::uint64_t>(st.st_size);
-  out->mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  std::ifstream in(path, std::ios::binary);
-  unsigned char len[8] = {};
-  if (!in.read(reinterpret_cast<char*>(len), 8)) {
-    out->header_digest = fnv1a(nullptr, 0);
-    return true;  // too short to have a header: the weights' own check says so
-  }
-  std::uint64_t n = 0;
-  for (int i = 7; i >= 0; --i) n = (n << 8) | len[i];
-  std::uint64_t h = fnv1a(len, 8);
-  if (n <= out->size - 8 && n <= (1u << 26)) {
-    std::string header(static_cast<std::size_t>(n), '\0');
-    in.read(header.data(), static_cast<std::streamsize>(n));
-    h = fnv1a(header.data(), static_cast<std::size_t>(in.gcount()), h);
-  }
-  out->header_digest = h;
   return true;
 }
 
-std::string staged_weights_path(const std::string& stage_folder, const std::string& source_path) {
-  std::error_code ec;
-  fs::path canonical = fs::weakly_canonical(fs::path(source_path), ec);
-  const std::string key = ec ? source_path : canonical.string();
-  return (fs::path(stage_folder) / ("w2v-" + hex16(fnv1a(key.data(), key.size())) + ".safetensors")).string();
+}  // namespace
+
+std::size_t staged_tensor::bytes() const {
+  std::size_t n = static_cast<std::size_t>(safetensors_dtype_size(dtype));
+  for (std::int64_t d : shape) n *= static_cast<std::size_t>(d);
+  return n;
 }
 
-bool write_staged_weights(const std::string& path, const std::vector<staged_tensor>& tensors,
-                          const weights_identity& source, std::string* error) {
+std::string staged_weights_path(const std::string& stage_folder, const std::string& model_key) {
+  char name[40];
+  std::snprintf(name, sizeof name, "w2v-%016llx.safetensors", static_cast<unsigned long long>(fnv1a(model_key)));
+  return (fs::path(stage_folder) / name).string();
+}
+
+bool build_staged_image(const std::vector<staged_tensor>& tensors, const std::string& source_sha256,
+                        anon_block* image, std::string* error) {
+  const std::string placeholder(data_digest::k_hex_size, '0');
   std::string header = "{\"__metadata__\":{\"vek.layout\":" + json_text(k_staged_layout) +
-                       ",\"source.size\":\"" + std::to_string(source.size) + "\",\"source.mtime_ns\":\"" +
-                       std::to_string(source.mtime_ns) + "\",\"source.header_digest\":\"" +
-                       hex16(source.header_digest) + "\"}";
+                       ",\"source.sha256\":" + json_text(source_sha256) + ",\"data.digest\":\"" + placeholder + "\"}";
+  const std::size_t digest_at = 8 + header.size() - 2 - placeholder.size();
   std::vector<std::size_t> begin(tensors.size());
   std::size_t at = 0;
   for (std::size_t i = 0; i < tensors.size(); ++i) {
     const staged_tensor& t = tensors[i];
-    std::size_t count = 1;
     std::string shape;
-    for (std::int64_t d : t.shape) {
-      count *= static_cast<std::size_t>(d);
-      if (!shape.empty()) shape += ',';
-      shape += std::to_string(d);
-    }
+    for (std::int64_t d : t.shape) shape += (shape.empty() ? "" : ",") + std::to_string(d);
     begin[i] = at;
-    header += "," + json_text(t.name) + ":{\"dtype\":\"F32\",\"shape\":[" + shape + "],\"data_offsets\":[" +
-              std::to_string(at) + "," + std::to_string(at + count * 4) + "]}";
-    at = aligned(at + count * 4);
+    header += "," + json_text(t.name) + ":{\"dtype\":" + json_text(t.dtype) + ",\"shape\":[" + shape +
+              "],\"data_offsets\":[" + std::to_string(at) + "," + std::to_string(at + t.bytes()) + "]}";
+    at = aligned(at + t.bytes());
   }
   header += "}";
   header.append(aligned(8 + header.size()) - 8 - header.size(), ' ');
-
-  std::error_code ec;
-  fs::create_directories(fs::path(path).parent_path(), ec);
-  const std::string temp = path + ".part-" + std::to_string(getpid());
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) {
-    *error = "the staged weights cannot be written (" + std::string(std::strerror(errno)) + "): " + temp;
+  const std::size_t data_start = 8 + header.size();
+  if (!image->allocate(data_start + at)) {
+    *error = "not enough memory to stage the weights (" + std::to_string(data_start + at) + " bytes)";
     return false;
   }
-  bool ok = true;
-  unsigned char len[8];
-  for (int i = 0; i < 8; ++i) len[i] = static_cast<unsigned char>(static_cast<std::uint64_t>(header.size()) >> (8 * i));
-  ok = ok && std::fwrite(len, 1, 8, f) == 8 && std::fwrite(header.data(), 1, header.size(), f) == header.size();
-  static const char zeros[k_align] = {};
-  std::size_t written = 0;
-  for (std::size_t i = 0; ok && i < tensors.size(); ++i) {
-    std::size_t count = 1;
-    for (std::int64_t d : tensors[i].shape) count *= static_cast<std::size_t>(d);
-    ok = std::fwrite(zeros, 1, begin[i] - written, f) == begin[i] - written &&
-         std::fwrite(tensors[i].values, 4, count, f) == count;
-    written = begin[i] + count * 4;
+  unsigned char* p = image->data();
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(static_cast<std::uint64_t>(header.size()) >> (8 * i));
+  std::memcpy(p + 8, header.data(), header.size());
+  data_digest digest;
+  std::size_t hashed = 0;
+  for (std::size_t i = 0; i < tensors.size(); ++i) {
+    const staged_tensor& t = tensors[i];
+    unsigned char* to = p + data_start + begin[i];
+    t.fill(to);
+    if (t.dtype == "F32") {
+      const std::size_t n = t.bytes() / 4;
+      for (std::size_t k = 0; k < n; ++k) {
+        float v;
+        std::memcpy(&v, to + 4 * k, 4);
+        if (!std::isfinite(v)) {
+          *error = "model.safetensors: tensor " + t.from + " holds a value that is not a finite number (element " +
+                   std::to_string(k) + " of " + t.name + "); the weights are damaged";
+          return false;
+        }
+      }
+    }
+    // The data region hashed in order, padding included, as the tensors are made.
+    const std::size_t end = i + 1 < tensors.size() ? begin[i + 1] : at;
+    digest.add(p + data_start + hashed, end - hashed);
+    hashed = end;
   }
-  ok = std::fflush(f) == 0 && ok;
-  const int saved = errno;
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    *error = "the staged weights cannot be written (" + std::string(std::strerror(errno ? errno : saved)) + "): " + path;
-    std::remove(temp.c_str());
-  }
-  return ok;
+  const std::string hex = digest.hex();
+  std::memcpy(p + digest_at, hex.data(), hex.size());
+  return true;
 }
 
-bool staged_weights_match(const safetensors_file& copy, const weights_identity& source, std::string* why) {
+bool write_staged_image(const std::string& path, const anon_block& image, std::string* error) {
+  std::error_code ec;
+  const fs::path folder = fs::path(path).parent_path();
+  fs::create_directories(folder, ec);
+  const std::string temp = path + ".part-" + std::to_string(getpid());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *error = failure(std::strerror(errno), temp);
+    return false;
+  }
+  bool ok = write_all(fd, image.data(), image.size()) && ::fsync(fd) == 0;
+  const int saved = errno;
+  ok = ::close(fd) == 0 && ok;
+  if (ok && std::rename(temp.c_str(), path.c_str()) == 0) {
+    // The rename itself made lasting: the folder's entry synced.
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+    return true;
+  }
+  *error = failure(std::strerror(errno ? errno : saved), path);
+  std::remove(temp.c_str());
+  return false;
+}
+
+bool staged_copy_fits(const safetensors_file& copy, const std::string& digest, const std::string& source_sha256,
+                      std::string* why) {
   const auto& m = copy.metadata();
   auto value = [&](const char* key) {
     auto it = m.find(key);
@@ -147,20 +162,20 @@ bool staged_weights_match(const safetensors_file& copy, const weights_identity& 
     *why = "its layout is " + value("vek.layout") + ", not " + k_staged_layout;
     return false;
   }
-  if (value("source.size") != std::to_string(source.size)) {
-    *why = "it was made from a weights file of " + value("source.size") + " bytes; the source has " +
-           std::to_string(source.size);
+  if (value("source.sha256") != source_sha256) {
+    *why = "it was made from other weights (SHA-256 " + value("source.sha256") + ", the source's is " +
+           source_sha256 + ")";
     return false;
   }
-  if (value("source.mtime_ns") != std::to_string(source.mtime_ns) ||
-      value("source.header_digest") != hex16(source.header_digest)) {
-    *why = "the source weights file changed since it was made";
+  if (value("data.digest") != digest) {
+    *why = "its data is damaged (its digest is " + digest + ", it was written with " + value("data.digest") + ")";
     return false;
   }
-  if (!copy.mapped_in_place()) {
-    *why = "its data does not lie on 64-byte boundaries";
-    return false;
-  }
+  for (const auto& [name, t] : copy.tensors())
+    if (t.begin % k_align != 0) {
+      *why = "its tensor " + name + " does not lie on a 64-byte boundary";
+      return false;
+    }
   return true;
 }
 

@@ -1,50 +1,61 @@
 #pragma once
-// The staged copy of a model's weights: a safetensors file the network maps and uses in place,
-// written once from the source's weights file (the hub cache's model.safetensors stays the source
-// of truth). Every tensor lies on a 64-byte boundary in the form the pass reads (F32, the front
-// end's kernels tap-major, the positional convolution's weight norm folded), so a load is the map
-// and the header's check. Its "__metadata__" records the layout and the source's identity (the
-// source's size, modification time and a digest of its header); a copy whose record differs from
-// the source, or that is truncated or malformed, is refused and written again.
+// The staged copy of a model's weights: the one form the network binds (every tensor used in
+// place), made once by the staging step (weights_stager.h) from the source's weights file (the
+// hub cache's model.safetensors, or a folder's) and kept in the user's cache, or in memory when
+// no cache can be written. It is a safetensors file whose tensors each start on a 64-byte
+// boundary of a 64-byte-aligned data region, in the forms the pass reads (F32, the front end's
+// kernels tap-major, the positional convolution's weight norm folded). Its "__metadata__" holds
+// the layout ("vek.layout"), the SHA-256 of the source it was made from ("source.sha256") and a
+// digest of its whole data region ("data.digest", data_digest.h): whatever sections the region
+// holds, every byte of it is checked at each start, so a copy damaged on disk is refused.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "engine/nn/w2v/anon_block.h"
 
 namespace w2v {
 
 class safetensors_file;
 
-// What a staged copy records of its source weights file.
-struct weights_identity {
-  std::uint64_t size = 0;
-  std::int64_t mtime_ns = 0;
-  std::uint64_t header_digest = 0;  // FNV-1a 64 of the 8-byte length and the JSON header
-};
-
-// A tensor of the staged copy: its name, shape and values (count = the shape's product).
-struct staged_tensor {
-  std::string name;
-  std::vector<std::int64_t> shape;
-  const float* values = nullptr;
-};
-
-// The layout's name and version in the copy's metadata ("vek.layout").
+// The layout's name and version in the copy's metadata ("vek.layout"). A copy of another (an
+// earlier version's) is made again.
 extern const char* const k_staged_layout;
 
-// The source's identity (the file at path, links followed). False and *error when it cannot be
-// read.
-bool read_weights_identity(const std::string& path, weights_identity* out, std::string* error);
+// A tensor of the staged copy: its name, dtype and shape, and how its bytes are made (fill writes
+// bytes() of them into place). from names the source's tensor(s) for messages.
+struct staged_tensor {
+  std::string name;
+  std::string dtype = "F32";
+  std::vector<std::int64_t> shape;
+  std::string from;
+  std::function<void(unsigned char* to)> fill;
 
-// Where the staged copy of the weights file at source_path lies in stage_folder: a name made from
-// a digest of the source's canonical path ("w2v-<16 hex>.safetensors").
-std::string staged_weights_path(const std::string& stage_folder, const std::string& source_path);
+  std::size_t bytes() const;
+};
 
-// Writes the copy at path (the folder made when missing) through a temporary file renamed into
-// place, so a reader never sees half a copy. False and *error when it cannot be written.
-bool write_staged_weights(const std::string& path, const std::vector<staged_tensor>& tensors,
-                          const weights_identity& source, std::string* error);
+// Where the staged copy of a model lies in stage_folder: a name made from a digest of the
+// model's key (model_source.h, model_key: one copy a model, whatever its revision), and the
+// record of its source beside it (staged_record.h).
+std::string staged_weights_path(const std::string& stage_folder, const std::string& model_key);
 
-// Whether an opened copy records this layout and the source's identity; false and *why otherwise.
-bool staged_weights_match(const safetensors_file& copy, const weights_identity& source, std::string* why);
+// The copy's image in memory: the header, then every tensor filled at its 64-byte boundary, its
+// data's digest put into the header; each F32 value checked to be a finite number. False and
+// *error (naming the source's tensor) otherwise.
+bool build_staged_image(const std::vector<staged_tensor>& tensors, const std::string& source_sha256,
+                        anon_block* image, std::string* error);
+
+// Writes an image to path: a temporary file beside it ("<path>.part-<pid>"), synced to the disk,
+// renamed into place and the folder synced, so neither a reader nor a crash ever finds half a
+// copy. False and *error (the temporary file removed) when it cannot be written.
+bool write_staged_image(const std::string& path, const anon_block& image, std::string* error);
+
+// Whether an opened copy is whole and fits the source: this layout, made from the source of
+// this SHA-256, its data's digest as read (digest) the one it carries, every tensor on a 64-byte
+// boundary. False and *why otherwise.
+bool staged_copy_fits(const safetensors_file& copy, const std::string& digest, const std::string& source_sha256,
+                      std::string* why);
 
 }  // namespace w2v

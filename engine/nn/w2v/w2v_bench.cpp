@@ -1,13 +1,20 @@
 // Benchmark of the speech network (docs/performance.md): the model's load time (the weights
-// mapped) and resident memory, and seconds of compute per second of audio on 1 and 2 threads
+// staged and checked) and resident memory, and seconds of compute per second of audio on 1 and 2 threads
 // over recorded prompts of the real-speech set's fitting part (asterisk-core-sounds-en-g722,
 // decoded as the score fitter decodes them), each prompt as one answer and all of them joined
 // into one long answer (the chunked path). --dump DIR writes each prompt's samples and
-// log-posteriors (raw float32) for the reference comparison (w2v_reference_compare.py).
+// log-posteriors (raw float32; the 8-bit pass's as .logp8) for the comparison runtimes
+// (tools/w2vcompare/runtimes_compare.py).
 // --stage DIR loads through a staged copy of the weights in DIR (written at the first such run,
-// mapped at the next), as the engine does; without it the source's weights are read.
+// read and checked at the next), as the engine does; without it the weights are staged in memory
+// from the source.
 //
-//   w2v_bench [--model DIR] [--prompts N] [--rounds R] [--dump DIR] [--stage DIR]
+// --part held_out takes the prompts of the held-out part instead. The float pass and the 8-bit
+// pass (oneDNN's integer products for the projections) are timed side by side, each round
+// alternating them, with the 8-bit pass's agreement with the float one (frames whose best letter
+// differs, the largest log-probability difference, greedy transcripts that differ).
+//
+//   w2v_bench [--model DIR] [--prompts N] [--rounds R] [--dump DIR] [--stage DIR] [--part held_out|fitting]
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -20,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include <cblas.h>
-
+#include "engine/nn/w2v/int8_library.h"
+#include "engine/nn/w2v/matrix_library.h"
 #include "engine/nn/w2v/model_source.h"
 #include "engine/nn/w2v/testutil/greedy_ctc.h"
 #include "engine/nn/w2v/w2v_model.h"
@@ -58,7 +65,7 @@ std::string file_name(std::string name) {
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  std::string folder, dump, stage;
+  std::string folder, dump, stage, part = "fitting";
   int prompts = 12, rounds = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
@@ -67,8 +74,10 @@ int main(int argc, char** argv) {
     else if (a == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
     else if (a == "--dump") dump = argv[i + 1];
     else if (a == "--stage") stage = argv[i + 1];
+    else if (a == "--part") part = argv[i + 1];
     else {
-      std::fprintf(stderr, "usage: w2v_bench [--model DIR] [--prompts N] [--rounds R] [--dump DIR] [--stage DIR]\n");
+      std::fprintf(stderr, "usage: w2v_bench [--model DIR] [--prompts N] [--rounds R] [--dump DIR] [--stage DIR] "
+                           "[--part held_out|fitting]\n");
       return 2;
     }
   }
@@ -81,7 +90,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The answers: fitting-part prompts of four words or more, in name order.
+  // The answers: the part's prompts of four words or more, in name order.
   const scorefit::pron_dict dict = scorefit::read_pron_dict(scorefit::read_file_bytes(scorefit::k_real_dict));
   const std::vector<scorefit::real_prompt> all =
       scorefit::read_real_set_prompts(scorefit::k_real_sounds, scorefit::k_real_listing, dict);
@@ -89,7 +98,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(scratch);
   std::vector<answer> answers;
   for (const scorefit::real_prompt& p : all) {
-    if (p.held_out || p.words.size() < 4) continue;
+    if (p.held_out != (part == "held_out") || p.words.size() < 4) continue;
     std::vector<std::int16_t> pcm;
     if (!scorefit::wav_samples(scorefit::real_take_wav(scorefit::k_real_sounds, p, scorefit::real_take(), scratch), &pcm))
       continue;
@@ -122,7 +131,7 @@ int main(int argc, char** argv) {
   }
   const double rss1 = status_mb("VmRSS:");
   std::printf("matrix library: %s (its own threads held at one; the pass's threads split the products)\n",
-              openblas_get_config());
+              w2v::matrix_library_note().c_str());
   std::printf("model %s\nload %.1f ms (files read and checked, weights in memory%s%s); resident %.0f MB before, %.0f MB after\n",
               folder.c_str(), load * 1e3, model->load_note().empty() ? "" : ": ", model->load_note().c_str(), rss0, rss1);
   std::printf("%zu prompts, %.1f s of audio (%.1f s the longest)\n", answers.size(), audio,
@@ -130,20 +139,47 @@ int main(int argc, char** argv) {
                 return a.samples.size() < b.samples.size();
               })->samples.size() / 16000.0);
 
-  std::vector<w2v::letter_posteriors> out(answers.size());
+  std::vector<w2v::letter_posteriors> out(answers.size()), out8(answers.size());
+  std::string error8;
+  const bool eight_bit = w2v::int8_library_ready(&error8);
+  std::printf("8-bit products: %s\n", eight_bit ? w2v::int8_library_note().c_str() : error8.c_str());
   for (int threads : {1, 2}) {
-    double best = 1e300;
-    for (int r = 0; r < rounds; ++r) {
-      const auto t1 = clock_type::now();
-      for (std::size_t i = 0; i < answers.size(); ++i)
-        if (model->forward(answers[i].samples.data(), answers[i].samples.size(), threads, &out[i], &error) != 0) {
-          std::fprintf(stderr, "%s\n", error.c_str());
-          return 1;
-        }
-      best = std::min(best, seconds_since(t1));
+    double best = 1e300, best8 = 1e300;
+    for (int r = 0; r < rounds; ++r)
+      for (bool q : {false, true}) {
+        if (q && !eight_bit) continue;
+        std::vector<w2v::letter_posteriors>& o = q ? out8 : out;
+        const auto t1 = clock_type::now();
+        for (std::size_t i = 0; i < answers.size(); ++i)
+          if (model->forward_with(answers[i].samples.data(), answers[i].samples.size(), {threads, q}, &o[i], &error) != 0) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+          }
+        (q ? best8 : best) = std::min(q ? best8 : best, seconds_since(t1));
+      }
+    std::printf("threads %d: %.3f s for %.1f s of audio, %.4f s of compute per second of audio (best of %d)", threads,
+                best, audio, best / audio, rounds);
+    if (eight_bit) std::printf("; 8-bit %.3f s, %.4f s per second", best8, best8 / audio);
+    std::printf("\n");
+  }
+  if (eight_bit) {
+    long frames = 0, differs = 0;
+    double largest = 0;
+    int transcripts = 0;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      for (int t = 0; t < out[i].frames; ++t) {
+        const float* a = out[i].row(t);
+        const float* b = out8[i].row(t);
+        differs += std::max_element(a, a + out[i].tokens) - a != std::max_element(b, b + out[i].tokens) - b;
+        for (int k = 0; k < out[i].tokens; ++k) largest = std::max(largest, static_cast<double>(std::abs(a[k] - b[k])));
+      }
+      frames += out[i].frames;
+      transcripts += w2v::testutil::greedy_transcript(out[i], model->letters()) !=
+                     w2v::testutil::greedy_transcript(out8[i], model->letters());
     }
-    std::printf("threads %d: %.3f s for %.1f s of audio, %.4f s of compute per second of audio (best of %d)\n",
-                threads, best, audio, best / audio, rounds);
+    std::printf("8-bit against float: best letter differs in %ld of %ld frames (%.2f %%), largest log-probability "
+                "difference %.3f, %d of %zu greedy transcripts differ\n",
+                differs, frames, 100.0 * differs / std::max(1L, frames), largest, transcripts, answers.size());
   }
   const double rss2 = status_mb("VmRSS:"), hwm2 = status_mb("VmHWM:");
   w2v::letter_posteriors long_out;
@@ -208,6 +244,9 @@ int main(int argc, char** argv) {
           .write(reinterpret_cast<const char*>(answers[i].samples.data()), answers[i].samples.size() * 4);
       std::ofstream(base + ".logp", std::ios::binary)
           .write(reinterpret_cast<const char*>(out[i].logprob.data()), out[i].logprob.size() * 4);
+      if (eight_bit)
+        std::ofstream(base + ".logp8", std::ios::binary)
+            .write(reinterpret_cast<const char*>(out8[i].logprob.data()), out8[i].logprob.size() * 4);
       list << file_name(answers[i].name) << ' ' << answers[i].samples.size() << ' ' << out[i].frames << ' '
            << out[i].tokens << '\n';
     }

@@ -182,9 +182,9 @@ TEST_F(W2vPass, OneModelServesPassesOnSeveralThreadsAtOnce) {
 
 namespace {
 
-// Data on 64-byte boundaries is read in place from the map; data anywhere else (the hub's files)
-// is read once into aligned memory. Both give the same tensors.
-TEST(W2vSafetensors, DataInPlaceWhenAlignedAndReadIntoAlignedMemoryOtherwise) {
+// The data is read into private page-aligned memory wherever it starts in the file (the hub's
+// files start it at any byte), so a tensor lies on the boundaries its offset in the data has.
+TEST(W2vSafetensors, DataReadIntoAlignedMemoryWhereverItStartsInTheFile) {
   const tiny_weights w = make_tiny_weights(tiny_shape(), 4);
   const std::string path = fs::temp_directory_path().string() + "/w2v_st_" + std::to_string(getpid());
   for (std::size_t align : {std::size_t{64}, std::size_t{1}, std::size_t{4}}) {
@@ -194,16 +194,19 @@ TEST(W2vSafetensors, DataInPlaceWhenAlignedAndReadIntoAlignedMemoryOtherwise) {
     w2v::safetensors_file f;
     std::string error;
     ASSERT_TRUE(f.open(path, &error)) << error;
-    std::uint64_t header = 0;
-    for (int i = 7; i >= 0; --i) header = header << 8 | static_cast<unsigned char>(bytes[i]);
-    EXPECT_EQ(f.mapped_in_place(), (8 + header) % 64 == 0);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(f.data_region()) % 4096, 0u);
     for (const auto& [name, t] : w) {
       const w2v::safetensors_file::tensor* got = f.find(name);
       ASSERT_NE(got, nullptr) << name;
       EXPECT_EQ(got->shape, t.shape);
       EXPECT_EQ(std::memcmp(f.data(*got), t.values.data(), t.values.size() * 4), 0) << name;
-      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(f.data(*got)) % 4, 0u) << name;
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(f.data(*got)) % 64, got->begin % 64) << name;
     }
+    // The header alone: the same tensors, no data read.
+    w2v::safetensors_file head;
+    ASSERT_TRUE(head.open_header(path, &error)) << error;
+    EXPECT_EQ(head.tensors().size(), f.tensors().size());
+    EXPECT_EQ(head.data_region(), nullptr);
   }
   fs::remove(path);
 }

@@ -41,22 +41,33 @@ struct letter_posteriors {
 // context_frames frames of the input on either side whose posteriors are dropped; an input of
 // at most chunk_frames + 2 x context_frames frames runs as one window. The defaults (20 s with
 // 3 s each side) keep a window's buffers near 65 MB and 20 MB more a thread.
-// stage_folder, when not empty, holds the staged copy of the weights (staged_weights.h): a load
-// maps a copy that fits the source and uses it in place; without one (or with one that is stale,
-// truncated or malformed) it reads the source and writes the copy for the next load, and where
-// the copy cannot be written it serves from the source all the same.
+// stage_folder, when not empty, holds the staged copy of the weights (weights_stager.h): a load
+// reads a copy that is whole and fits its checked source; without one (or with one that is
+// stale, damaged, truncated or malformed) it reads and checks the source and writes the copy for
+// the next load. Without a stage folder, or where it cannot be written, the weights are staged
+// in memory and serve all the same.
 struct load_options {
   int chunk_frames = 1000;
   int context_frames = 150;
   std::string stage_folder;
 };
 
+// How one pass runs: the threads of its matrix products (>= 1) and whether its projections (the
+// feature projection and each encoder layer's attention and feed-forward products) run in their
+// 8-bit form (w2v_quant.h: weights per output channel, inputs per row, oneDNN's integer products);
+// the front end, the attention's own products and the letter head stay float.
+struct pass_options {
+  int threads = 1;
+  bool eight_bit = false;
+};
+
 enum forward_code { forward_ok = 0, forward_bad_call = 1, forward_bad_samples = 2, forward_no_memory = 3 };
 
 class model {
  public:
-  // Reads the folder's files and maps the weights. Null and *error on a missing or malformed
-  // file, a config naming another architecture, or weights that are truncated or do not match
+  // Reads the folder's files and stages the weights. Null and *error on a missing or malformed
+  // file, a config naming another architecture, weights that are truncated, damaged (a hub
+  // file whose SHA-256 is not its name's, values that are not finite numbers) or do not match
   // the config's shapes.
   static std::unique_ptr<model> load(const std::string& folder, std::string* error);
   static std::unique_ptr<model> load(const std::string& folder, const load_options& options,
@@ -65,9 +76,10 @@ class model {
 
   virtual const letter_set& letters() const = 0;
   virtual int sample_rate() const = 0;
-  // How the weights were had, for the log: "mapped the staged copy <path>", "read <source>;
-  // wrote the staged copy <path>" (with why an existing copy was refused), or why none could be
-  // written; empty without a stage folder.
+  // How the weights were had, for the log: "checked the staged copy <path>", "read <source>;
+  // wrote the staged copy <path>" (with why an existing copy was refused), "read <source>; the
+  // weights staged in memory" (with why no copy could be written), what was removed from the
+  // stage folder, and the source's tensors the network does not use.
   virtual const std::string& load_note() const {
     static const std::string none;
     return none;
@@ -80,6 +92,12 @@ class model {
   // empty included, succeeds with frames 0.
   virtual int forward(const float* samples, std::size_t count, int threads, letter_posteriors* out,
                       std::string* error) const = 0;
+  // The same with the pass's options. A model without an 8-bit form (and a pass asked for one
+  // where oneDNN cannot be loaded: int8_library_ready) runs the float pass.
+  virtual int forward_with(const float* samples, std::size_t count, const pass_options& how, letter_posteriors* out,
+                           std::string* error) const {
+    return forward(samples, count, how.threads, out, error);
+  }
 };
 
 }  // namespace w2v

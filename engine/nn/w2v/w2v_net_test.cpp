@@ -362,6 +362,41 @@ TEST(W2vForward, ShortInputsGiveNoFramesOrOne) {
   EXPECT_LT(largest_difference(got, reference{m.shape, m.weights}.run(x)), k_tolerance);
 }
 
+// The threads of the process (this test's and the passes' workers).
+int process_threads() {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) n += e.is_directory();
+  return n;
+}
+
+// A caller's passes reuse their state: after the first pass of a thread count no later pass of
+// that count starts a thread, and it gives the first one's values (buffers of a longer answer
+// reused by a shorter one and back); another count gets a state of its own. (The workers live as
+// long as the model.)
+TEST(W2vForward, PassesReuseTheirWorkersAndBuffers) {
+  tiny_model_folder m("reuse", tiny_shape());
+  auto net = load_ok(m.folder);
+  ASSERT_TRUE(net);
+  const std::vector<float> long_x = signal(6001, 3), short_x = signal(1600, 4);
+  std::string error;
+  w2v::letter_posteriors first_long, first_short, again;
+  const int before = process_threads();
+  ASSERT_EQ(net->forward(long_x.data(), long_x.size(), 3, &first_long, &error), w2v::forward_ok) << error;
+  ASSERT_EQ(net->forward(short_x.data(), short_x.size(), 3, &first_short, &error), w2v::forward_ok) << error;
+  const int threads = process_threads();
+  EXPECT_EQ(threads, before + 2);  // the state's two workers, kept for the next pass
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(net->forward(long_x.data(), long_x.size(), 3, &again, &error), w2v::forward_ok) << error;
+    EXPECT_EQ(again.logprob, first_long.logprob);
+    ASSERT_EQ(net->forward(short_x.data(), short_x.size(), 3, &again, &error), w2v::forward_ok) << error;
+    EXPECT_EQ(again.logprob, first_short.logprob);
+    EXPECT_EQ(process_threads(), threads) << "round " << round;
+  }
+  ASSERT_EQ(net->forward(short_x.data(), short_x.size(), 2, &again, &error), w2v::forward_ok) << error;
+  EXPECT_EQ(process_threads(), threads + 1);  // a state of two threads: one worker more
+  EXPECT_LT(largest_difference(again, first_short), k_tolerance);
+}
+
 // A chunked input: each window's kept frames are the pass over that window's samples (normalised
 // over the whole input first, the first layer's group norm over the whole input too), so the
 // stitched reference of the windows is matched as tightly as one pass.

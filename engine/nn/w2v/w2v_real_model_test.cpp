@@ -145,8 +145,8 @@ TEST_F(W2vRealModel, WindowedPassReadsAsTheWholePass) {
 namespace {
 
 // The engine's own load: the staged copy in the user's cache (written now when it is missing or
-// no longer fits the cached snapshot, mapped otherwise) gives the source's log-probabilities bit
-// for bit, and a second load maps it.
+// no longer fits the cached snapshot, read and checked otherwise) gives the source's
+// log-probabilities bit for bit, and a second load reads it.
 TEST_F(W2vRealModel, TheStagedCopyGivesTheSourcesLogProbabilities) {
   const std::string stage = w2v::default_stage_folder();
   if (stage.empty()) GTEST_SKIP() << "no cache folder ($XDG_CACHE_HOME, $HOME)";
@@ -162,7 +162,7 @@ TEST_F(W2vRealModel, TheStagedCopyGivesTheSourcesLogProbabilities) {
     auto m = w2v::model::load(folder_, o, &error);
     ASSERT_TRUE(m) << error;
     std::printf("%s\n", m->load_note().c_str());
-    if (load == 1) EXPECT_EQ(m->load_note().rfind("mapped the staged copy ", 0), 0u) << m->load_note();
+    if (load == 1) EXPECT_NE(m->load_note().find("checked the staged copy "), std::string::npos) << m->load_note();
     ASSERT_EQ(m->forward(p.samples.data(), p.samples.size(), 2, &staged, &error), w2v::forward_ok) << error;
     EXPECT_EQ(staged.logprob, source.logprob);
   }

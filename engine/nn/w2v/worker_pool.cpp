@@ -26,7 +26,12 @@ void worker_pool::take_items(int thread) {
   }
 }
 
-void worker_pool::work(int thread) {
+void worker_pool::work(int thread, std::uint64_t step) {
+  {
+    vek::MutexLock lock(mutex_);
+    if (!open_ || step != step_) return;  // late: the step was done without it
+    ++busy_;
+  }
   take_items(thread);
   vek::MutexLock lock(mutex_);
   if (--busy_ == 0) done_.notify_one();
@@ -41,25 +46,25 @@ void worker_pool::run(int count, const std::function<void(int, int)>& f) {
   job_ = &f;
   count_ = count;
   next_.store(0, std::memory_order_relaxed);
+  std::uint64_t step;
   {
     vek::MutexLock lock(mutex_);
-    busy_ = threads_ - 1;
+    step = ++step_;
+    busy_ = 0;
+    open_ = true;
   }
   for (int thread = 1; thread < threads_; ++thread) {
-    bool posted = false;
     try {
-      posted = workers_.Post([this, thread] { work(thread); });
+      // Not queued (no memory for the job): the other threads take its share of the items.
+      (void)workers_.Post([this, thread, step] { work(thread, step); });
     } catch (const std::bad_alloc&) {
     }
-    if (posted) continue;
-    // Not queued (no memory for the job): the other threads take its share of the items.
-    vek::MutexLock lock(mutex_);
-    --busy_;
   }
   take_items(0);
   std::exception_ptr failure;
   {
     vek::MutexLock lock(mutex_);
+    open_ = false;  // no item is left to begin: a worker that has not joined stays out
     while (busy_ > 0) done_.wait(lock);
     job_ = nullptr;
     failure = failure_;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <new>
 #include <set>
 #include <vector>
@@ -39,3 +40,25 @@ TEST(W2vWorkerPool, RunsEveryItemOnceOnItsThreadsAndPassesAFailureBack) {
 }
 
 }  // namespace
+
+// Many short steps (a worker's job often runs after the caller has done the step alone): every
+// item once, and never two items at once under one thread index (the per-thread scratch's rule).
+TEST(W2vWorkerPool, ShortStepsKeepEachThreadIndexToOneItemAtATime) {
+  for (int threads : {2, 4}) {
+    SCOPED_TRACE(threads);
+    w2v::worker_pool pool(threads);
+    std::vector<std::atomic<int>> in_use(threads);
+    std::atomic<bool> overlap{false};
+    for (int step = 0; step < 3000; ++step) {
+      const int items = 1 + step % 5;
+      std::vector<std::atomic<int>> seen(items);
+      pool.run(items, [&](int i, int th) {
+        if (in_use[th].fetch_add(1) != 0) overlap = true;
+        seen[i].fetch_add(1);
+        in_use[th].fetch_sub(1);
+      });
+      for (int i = 0; i < items; ++i) ASSERT_EQ(seen[i].load(), 1) << "step " << step << " item " << i;
+    }
+    EXPECT_FALSE(overlap.load());
+  }
+}

@@ -1,6 +1,7 @@
 #pragma once
-// The pretrained speech network's resource ("w2v_model_res", type 33). Its text head names where
-// the network lies, in the key "source":
+// A pretrained network's resource ("w2v_model_res", type 33): the speech network's ("w2v_model")
+// and the sentence-meaning model's ("sbert_model", which the feature module reads). Its text head
+// names where the network lies, in the key "source":
 //   source = hub facebook/wav2vec2-base-960h main    a hub id and revision (the hub's cache)
 //   source = folder models/w2v                       a folder in the hub's file layout
 // A relative folder is taken below the engine home. The resource holds that text only: nothing

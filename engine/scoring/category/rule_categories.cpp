@@ -16,6 +16,8 @@
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
 #include "engine/framework/text.h"
+#include "engine/data/pools/network_evidence.h"
+#include "engine/scoring/category/free_answer_rule.h"
 #include "engine/scoring/scorecalc/cfghelper_scorecalc.h"
 #include "engine/scoring/scorecalc/submod_data.h"
 #include "engine/text/textproc/seri_arrays.h"
@@ -42,6 +44,16 @@ float float_attr(eva_data_mgr_i* dm, DOMElement* node, const char* name) {
   float v = 0.0f;
   get_ref_attr(name, node, dm, &v);
   return v;
+}
+
+// A free answer is scored by what it means (free_answer_rule.h) when its paper carries the meaning
+// features of the sentence-meaning model (without it "meaning_answer" is -2, below every cosine)
+// and the speech network heard it; otherwise by the shares of words as before.
+bool meaning_scored(const eftr::score_list* items, DOMElement* root, float* gap) {
+  bool has_answer = false, has_gap = false;
+  const float answer = item_value(items, "meaning_answer", &has_answer);
+  *gap = item_value(items, "meaning_gap", &has_gap);
+  return has_answer && has_gap && answer >= -1.0f && netev::read_answer_evidence(root).present;
 }
 
 bool skipped_status(eva_data_mgr_i* dm, DOMElement* node) {
@@ -223,7 +235,18 @@ int score_perc_rule_chpt::map_score() {
   if (type != "read_chapter" && !sentence) return 0;
   if (sentence && item_value(node_features(root, "sent_score_eftr"), "std_paper_word_cnt") >= 5.0f) use_standard_ = 1;
   if (const int r = sentence_pass()) return r;
-  const float a = float_attr(dm, root, "accuracy_score"), f = float_attr(dm, root, "fluency_score");
+  const float a = float_attr(dm, root, "accuracy_score");
+  float f = float_attr(dm, root, "fluency_score");
+  float gap = 0.0f;
+  if (type == "topic" && meaning_scored(eftr_items_, root, &gap)) {
+    // What the answer means decides; the delivery (rate, long pauses, confident words) weighs it.
+    const free_answer_rule& rule = shipped_free_answer_rule();
+    f = rule.fluency(item_value(eftr_items_, "speeking_speed"), item_value(eftr_items_, "long_pause"),
+                     item_value(eftr_items_, "good_word_ratio"));
+    put_private_value(heap, root, "fluency_score", f, k_attr_kind_output);
+    score_ = rule.total(a, f);
+    return 0;
+  }
   put_private_value(heap, root, "fluency_score", f, k_attr_kind_output);
   score_ = sentence && use_standard_ ? (f + a + float_attr(dm, root, "standard_score")) / 3.0f : (f + a) * 0.5f;
   return 0;
@@ -249,9 +272,14 @@ int score_perc_rule_chpt_1::map_score() {
   heap_mgr* heap = env_->attr_pools;
   DOMElement* root = rec_paper_->get_root();
   if (paper_type_of(paper_node_) == "topic") {
+    float gap = 0.0f;
+    const bool meaning = meaning_scored(eftr_items_, root, &gap);
     for (const auto& [n, item] : *eftr_items_) {
       if (n == "speeking_speed") put_private_value(heap, root, "speeking_speed", item.score, k_attr_kind_output);
-      if (n == "word_hit123") put_private_value(heap, root, "accuracy_score", clamp5(item.score * 5.0f), k_attr_kind_output);
+      if (n == "word_hit123") {
+        const float a = meaning ? shipped_free_answer_rule().accuracy(gap, item.score) : clamp5(item.score * 5.0f);
+        put_private_value(heap, root, "accuracy_score", a, k_attr_kind_output);
+      }
     }
   }
   bool found = false;

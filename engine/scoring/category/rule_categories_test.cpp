@@ -13,6 +13,7 @@
 #include "engine/framework/testutil/test_log.h"
 #include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/named_data.h"
+#include "engine/scoring/category/free_answer_rule.h"
 #include "engine/scoring/category/score_regression.h"
 #include "engine/scoring/scorecalc/testutil/scorecalc_world.h"
 #include "engine/text/textproc/seri_arrays.h"
@@ -214,6 +215,20 @@ TEST(PercRuleChpt1, PhoneAndTopicScores) {
   }
 }
 
+// The free-answer units' three rows in their order, the percentage row set as those units set it:
+// the total row's code (the first two must succeed).
+int run_free_answer_rows(rule_world& w) {
+  score_percent_chpt_cfg& c = *w.u.cfg.score_mapping.percent_chpt_items.at("perc_total_integ_score");
+  c.score_eftr_list = "word_ave_wpp|good_word_ratio";
+  c.score_name = "fluency_score";
+  auto accuracy = w.make("rule_perc_score");
+  auto fluency = w.make("perc_total_integ_score");
+  auto total = w.make("score_perc_rule_chpt");
+  EXPECT_EQ(w.run(*accuracy), 0);
+  EXPECT_EQ(w.run(*fluency), 0);
+  return w.run(*total);
+}
+
 // The free-answer units' three rows in their order on a topic paper: the rule row's accuracy
 // (word_hit123 x 5), the percentage row's fluency (the mean confidences x 5) and the paper's row's
 // total (fluency + accuracy) / 2. A sentence without its own feature list stops the paper's row:
@@ -239,19 +254,51 @@ TEST(FreeAnswerRows, AccuracyFluencyAndTotalInTheirOrder) {
                           {"good_word_ratio", {r.good, true}}, {"speeking_speed", {150.0f, true}}});
     DOMElement* s = w.child(w.root(), "sentence");
     if (r.sentence_list) w.features(s, {{"word_ave_wpp", {r.wpp, true}}, {"good_word_ratio", {r.good, true}}});
-    score_percent_chpt_cfg& c = *w.u.cfg.score_mapping.percent_chpt_items.at("perc_total_integ_score");
-    c.score_eftr_list = "word_ave_wpp|good_word_ratio";
-    c.score_name = "fluency_score";
-    auto accuracy = w.make("rule_perc_score");
-    auto fluency = w.make("perc_total_integ_score");
-    auto total = w.make("score_perc_rule_chpt");
-    ASSERT_EQ(w.run(*accuracy), 0);
-    ASSERT_EQ(w.run(*fluency), 0);
-    EXPECT_EQ(w.run(*total), r.rc);
+    EXPECT_EQ(run_free_answer_rows(w), r.rc);
     EXPECT_FLOAT_EQ(w.get(w.root(), "accuracy_score"), r.accuracy);
     EXPECT_FLOAT_EQ(w.get(w.root(), "fluency_score"), r.fluency);
     EXPECT_FLOAT_EQ(w.get(w.root(), "speeking_speed"), 150.0f);
     EXPECT_FLOAT_EQ(w.get(w.root(), "total_score"), r.total);
+  }
+}
+
+// With the meaning features on the paper and the speech network's evidence on its root, the same
+// three rows score the answer by what it means: the accuracy from the gap (free_answer_rule.h),
+// the fluency from the delivery, the total the accuracy weighed by it. Without the model's
+// features (the similarity -2) or without the network's evidence the rows score as above.
+TEST(FreeAnswerRows, ByMeaningWhenTheNetworkHeardIt) {
+  const scorecalc::free_answer_rule& rule = scorecalc::shipped_free_answer_rule();
+  struct row {
+    const char* what;
+    float answer, gap;
+    bool heard_by_network;
+    bool by_meaning;
+  } rows[] = {
+      {"a right answer", 0.9f, 0.1f, true, true},
+      {"another question's answer", 0.1f, 0.95f, true, true},
+      {"no meaning model", -2.0f, 0.0f, true, false},
+      {"the decoder's words", 0.9f, 0.1f, false, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    rule_world w("topic");
+    w.features(w.root(), {{"word_hit123", {0.4f, true}}, {"word_ave_wpp", {0.9f, true}}, {"good_word_ratio", {0.8f, true}},
+                          {"speeking_speed", {150.0f, true}}, {"long_pause", {2.0f, true}},
+                          {"meaning_answer", {r.answer, true}}, {"meaning_gap", {r.gap, true}}});
+    if (r.heard_by_network) w.put(w.root(), "ctc_heard_words", std::int32_t{6});
+    DOMElement* s = w.child(w.root(), "sentence");
+    w.features(s, {{"word_ave_wpp", {0.9f, true}}, {"good_word_ratio", {0.8f, true}}});
+    ASSERT_EQ(run_free_answer_rows(w), 0);
+    const float a = w.get(w.root(), "accuracy_score"), f = w.get(w.root(), "fluency_score");
+    if (r.by_meaning) {
+      EXPECT_FLOAT_EQ(a, rule.accuracy(r.gap, 0.4f));
+      EXPECT_FLOAT_EQ(f, rule.fluency(150.0f, 2.0f, 0.8f));
+      EXPECT_FLOAT_EQ(w.get(w.root(), "total_score"), rule.total(a, f));
+    } else {
+      EXPECT_FLOAT_EQ(a, 2.0f);
+      EXPECT_FLOAT_EQ(f, 4.25f);
+      EXPECT_FLOAT_EQ(w.get(w.root(), "total_score"), (a + f) / 2);
+    }
   }
 }
 

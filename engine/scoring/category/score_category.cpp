@@ -1,5 +1,6 @@
 #include "engine/scoring/category/score_category.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -11,6 +12,7 @@
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
 #include "engine/framework/trace.h"
+#include "engine/res/lexical/list_res.h"
 #include "engine/res/models/pw_res.h"
 #include "engine/resmanage/res_pack_if.h"
 #include "engine/scoring/category/pw_map.h"
@@ -102,11 +104,46 @@ int score_category_base::acquire_eftr() {
   return 0;
 }
 
+// A feature that is not valid holds the score at 0. With the speech network's evidence only where
+// the answer's models read it: the models fitted on that evidence read none of the alignment's
+// posterior averages, which are not valid on an answer whose alignment kept no phone although the
+// network heard its words (on the real-speech set 2 right readings of 123 held out, scored 0 for
+// it). Without the evidence every feature counts, as the models fitted before the network had it.
 bool score_category_base::is_eftr_ready() {
   if (!eftr_items_) return true;
   for (const auto& [n, item] : *eftr_items_)
-    if (!item.valid) return false;
+    if (!item.valid && (!evidence_.present || models_may_read(n))) return false;
   return true;
+}
+
+bool score_category_base::models_may_read(const std::string& feature) const {
+  const std::string package_name = env_ && env_->cfg ? env_->cfg->res.package : std::string();
+  sres::SRes_Pack* package = map_stg::find_package(package_name.c_str());
+  if (!package) return true;
+  for (const char* kind : {"score_itg_cart_res1", "score_itg_smor_res1"}) {
+    std::string res;
+    if (find_key(kind, &res) && !res.empty()) return true;
+  }
+  std::vector<std::string> models;
+  for (int i = 1; i <= 5; ++i) {
+    std::string res;
+    if (find_key(("score_itg_lr_res" + std::to_string(i)).c_str(), &res) && !res.empty()) models.push_back(res);
+  }
+  std::string defaults;
+  if (find_key("lr_res_default", &defaults))
+    for (std::size_t at = 0; at <= defaults.size();) {
+      const std::size_t bar = std::min(defaults.find('|', at), defaults.size());
+      if (bar > at) models.push_back(defaults.substr(at, bar - at));
+      at = bar + 1;
+    }
+  if (models.empty()) return true;
+  for (const std::string& m : models) {
+    auto* lr = typed_res<sres::cost_weight_res_i>(package, answer_model(m));
+    if (!lr) return true;
+    const auto* it = static_cast<const sres::cost_weight_item*>(lr->item_by_key(feature.c_str()));
+    if (it && it->weight != 0.0f) return true;
+  }
+  return false;
 }
 
 int score_category_base::adjust_score() {

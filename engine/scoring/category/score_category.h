@@ -99,6 +99,10 @@ class score_category_base : public score_category_i {
                        std::vector<float>& scores, bool* stop);
   // The package model to score this answer with for a model name of the configuration.
   std::string answer_model(const std::string& name) const;
+  // Whether a model the category scores this answer with may read the feature: true unless every
+  // model the section names ("score_itg_lr_res1".. and "lr_res_default") is a linear model of the
+  // package that has no weight for it (another kind of model, or one not found, may read anything).
+  bool models_may_read(const std::string& feature) const;
   std::string name_;
   submod_data* env_ = nullptr;
   paper_info_mgr_i* paper_node_ = nullptr;

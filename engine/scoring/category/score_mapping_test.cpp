@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/data/pools/heap_mgr.h"
+#include "engine/data/pools/network_evidence.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/control/named/named_data.h"
 #include "engine/data/params/param_set.h"
@@ -201,11 +202,11 @@ namespace {
 
 // The shipped read_sentence rows over the package's fitted models, read from their files: the
 // chapter regression first (the higher of the total and its floor, then the four sub-scores and
-// the words), the final map and the score record. The chapter's total stays on the 0-5 scale and
-// does not fall as the share of words read rises (the final map clamps at 5, which these two
-// features alone reach; the total alone gives integrity no weight of its own, its collinear
-// partner delete_ratio_word and the network's heard share carry it, so the floor is what rises).
-float shipped_sentence_total(float integrity) {
+// the words), the final map and the score record, for an answer the speech network heard (its
+// note on the root) with the share of its words' worth lost and the share heard as written given,
+// and a feature of the list that is not valid (the alignment's posterior average by default: no
+// phone aligned).
+float shipped_sentence_total(float word_loss, float heard, const char* invalid = "weighted_avg_gppp") {
   mapping_world w;
   w.u.module.copy_to("", w.u.root.find_child("read_sentence\\module\\scorecalc"));
   EXPECT_EQ(w.u.load(), 0);
@@ -225,7 +226,15 @@ float shipped_sentence_total(float integrity) {
   w.en.resources["score_lr"] = &lr;
   w.en.resources["score_final_pw"] = &pw;
   paper_info_mgr* rec = w.rec({});
-  eftr::score_list features{{"integrity", {integrity, true}}, {"right_ratio", {0.2f, true}}};
+  put_heap_value(&w.t.heap, netev::k_heard_words_attr, rec->get_root(), std::int32_t{8}, 0x101);
+  eftr::score_list features{{"integrity", {1.0f, true}},
+                            {"ctc_word_loss", {word_loss, true}},
+                            {"ctc_inserted_ratio", {0.0f, true}},
+                            {"ctc_heard_ratio", {heard, true}}};
+  bool listed = false;
+  for (auto& [name, value] : features)
+    if (name == invalid) value = {value.score, false}, listed = true;
+  if (!listed) features.push_back({invalid, {0.0f, false}});
   put_private_record(&w.t.heap, rec->get_root(), "score_eftr", &features, 0, 0x101, 4, false);
   w.region("cn");
   EXPECT_EQ(w.m.init(), 0);
@@ -236,14 +245,22 @@ float shipped_sentence_total(float integrity) {
   return r.words[0];
 }
 
-TEST(ScoreMapping, TheShippedSentenceRowsScoreTheChapter) {
-  const float low = shipped_sentence_total(0.2f);
-  const float high = shipped_sentence_total(1.0f);
-  for (float total : {low, high}) {
+// Every word heard as written scores near the full score; one word of ten lost costs what a
+// teacher takes for it (at least 8 % of the total), half the words lost far more, and the total
+// stays on the 0-5 scale.
+TEST(ScoreMapping, TheShippedSentenceTotalFollowsTheWordsHeard) {
+  const float right = shipped_sentence_total(0.0f, 1.0f);
+  const float one_of_ten = shipped_sentence_total(0.1f, 0.9f);
+  const float half = shipped_sentence_total(0.5f, 0.5f);
+  for (float total : {right, one_of_ten, half}) {
     EXPECT_GE(total, 0.0f);
     EXPECT_LE(total, 5.0f);
   }
-  EXPECT_GE(high, low);
+  EXPECT_GE(right, 4.5f);
+  EXPECT_LE(one_of_ten, right - 0.08f * 5);
+  EXPECT_LE(half, one_of_ten - 1.0f);
+  // A feature the total reads that is not valid holds it at 0; one it does not read (above) does not.
+  EXPECT_EQ(shipped_sentence_total(0.0f, 1.0f, "ctc_word_loss"), 0.0f);
 }
 
 }  // namespace

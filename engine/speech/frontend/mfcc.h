@@ -83,7 +83,7 @@ class mfcc : public mfcc_i {
   std::uint32_t noise_pos_ = 0;
   sres::binary_data_res_i* noise_ = nullptr;
   std::int32_t rate_ = audio::kSpeechRate;
-  std::int32_t bits_ = 16;
+  std::int32_t bits_ = audio::kSpeechBits;
   std::int32_t n_ = 400;
   float k_ = 0.97f;
   double* hamming_ = nullptr;

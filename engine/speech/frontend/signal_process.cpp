@@ -79,8 +79,8 @@ int CSignalProcess::init(const mfcc_cfg* cfg) {
   power_ = cfg->USEPOWER;
 
   rate_ = audio::kSpeechRate;
-  bits_ = 16;
-  win_bytes_ = 32000;
+  bits_ = audio::kSpeechBits;
+  win_bytes_ = audio::kSpeechByteRate;
   w_ = static_cast<int>(cfg->WINDOWSIZE) / 10000 * audio::kSpeechRate / 1000;
   m_ = 2;
   log2m_ = 1;

@@ -67,7 +67,7 @@ class CSignalProcess {
   int lifter_ = 22;
   int win_bytes_ = 800;
   int val19_ = 1;
-  int bits_ = 16;
+  int bits_ = audio::kSpeechBits;
   int rate_ = audio::kSpeechRate;
   int w_ = 400;
   int m_ = 512;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "audio/format/audio_format.h"
 #include "engine/data/audio_buffer.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/framework/codes.h"
@@ -125,7 +126,8 @@ int audio_on_imnoise::decide_noise_rate(bool final) {
     elapsed_frames_ += 20;
   }
   if (speech_begun_) {
-    const auto skip = static_cast<std::uint32_t>(static_cast<int>(ignore)) * 32000u;
+    const auto skip =
+        static_cast<std::uint32_t>(static_cast<int>(ignore)) * static_cast<std::uint32_t>(audio::kSpeechByteRate);
     const double level = vad_->speech_energy(false, skip, true);
     noise_rate_ = static_cast<float>(std::pow(10.0, (level - submod_data_->cfg->sub_module.res.white_noise_avg_energy - 40.0) / 20.0));
   } else {

@@ -16,6 +16,24 @@
 
 namespace scorefit_road {
 
+// The shipped topic unit as the exception-check fits stage their own checks on it: its chain
+// without the exception checks, its exception sections left out (the fits append theirs), its
+// rejection list empty. The text of a unit without them comes back as it was.
+inline std::string topic_unit_without_checks(std::string text) {
+  const std::string with = "\nvalue = textproc|speechproc|decinvoke|featextract|exceptcheck|scorecalc|outputctl\n";
+  if (const std::size_t at = text.find(with); at != std::string::npos)
+    text.replace(at, with.size(), "\nvalue = textproc|speechproc|decinvoke|featextract|scorecalc|outputctl\n");
+  // Each "[module\exceptcheck..." section up to the next section (its comment lines go with it).
+  for (std::size_t at; (at = text.find("\n[module\\exceptcheck")) != std::string::npos;) {
+    std::size_t end = text.find("\n[", at + 1);
+    if (end == std::string::npos) end = text.size();
+    text.erase(at, end - at);
+  }
+  if (const std::size_t rej = text.find("\nrej_eftr_list ="); rej != std::string::npos)
+    text.replace(rej + 1, text.find('\n', rej + 1) - rej - 1, "rej_eftr_list =");
+  return text;
+}
+
 // False (a test failure recorded) when the evaluation did not end.
 inline bool topic_answer(const pexapi_test::pexapi_lib& pxe, const std::string& paper, const std::string& wav,
                          std::map<std::string, double>* rej) {

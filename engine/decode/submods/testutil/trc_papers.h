@@ -46,17 +46,23 @@ inline std::string topic_text(const topic& t) {
   return "[topic]1. " + t.title + "||" + t.keywords + "\n1.1. " + a + "\n1.2. " + b + "\n";
 }
 
-// Whether the hub cache holds the speech model the shipped package names (the Trellis
-// recognition then hears the answers through it).
-inline bool speech_model_cached() {
+// Whether the hub cache holds a model (its folder name, "models--<org>--<name>").
+inline bool hub_model_cached(const std::string& folder) {
   const char* hub = std::getenv("HF_HUB_CACHE");
   const char* hf_home = std::getenv("HF_HOME");
   const char* home = std::getenv("HOME");
   const std::string root = hub && *hub ? hub
                            : hf_home && *hf_home ? std::string(hf_home) + "/hub"
                                                  : std::string(home ? home : "/root") + "/.cache/huggingface/hub";
-  return std::filesystem::exists(root + "/models--facebook--wav2vec2-base-960h/refs/main");
+  return std::filesystem::exists(root + "/" + folder + "/refs/main");
 }
+
+// Whether the hub cache holds the speech model the shipped package names (the Trellis
+// recognition then hears the answers through it).
+inline bool speech_model_cached() { return hub_model_cached("models--facebook--wav2vec2-base-960h"); }
+
+// Whether it holds the sentence-meaning model of the free answers' meaning features.
+inline bool meaning_model_cached() { return hub_model_cached("models--sentence-transformers--all-MiniLM-L6-v2"); }
 
 // Word-level edit distance (substitutions, insertions and deletions cost 1 each).
 inline int word_errors(const std::vector<std::string>& ref, const std::vector<std::string>& hyp) {

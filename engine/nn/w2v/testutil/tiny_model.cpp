@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/nn/w2v/sha256_stream.h"
+
 namespace w2v::testutil {
 
 namespace {
@@ -203,6 +205,32 @@ tiny_weights write_tiny_model(const std::string& folder, const tiny_shape& shape
   write_text(folder + "/preprocessor_config.json", tiny_preprocessor_json());
   write_text(folder + "/model.safetensors", safetensors_bytes(w));
   return w;
+}
+
+std::string write_tiny_hub_snapshot(const std::string& cache, const std::string& repo_id, const std::string& commit,
+                                    const tiny_shape& shape, const std::string& weights, const std::string& ref) {
+  namespace fs = std::filesystem;
+  std::string dashed = repo_id;
+  dashed.replace(dashed.find('/'), 1, "--");
+  const fs::path repo = fs::path(cache) / ("models--" + dashed);
+  const fs::path snapshot = repo / "snapshots" / commit;
+  fs::create_directories(repo / "blobs");
+  fs::create_directories(snapshot);
+  fs::create_directories(repo / "refs");
+  const std::pair<const char*, std::string> files[] = {{"config.json", tiny_config_json(shape)},
+                                                       {"vocab.json", tiny_vocab_json(shape.vocab)},
+                                                       {"preprocessor_config.json", tiny_preprocessor_json()},
+                                                       {"model.safetensors", weights}};
+  for (const auto& [name, text] : files) {
+    w2v::sha256_stream sha;
+    sha.add(text.data(), text.size());
+    const std::string blob = sha.hex();
+    write_text((repo / "blobs" / blob).string(), text);
+    fs::remove(snapshot / name);
+    fs::create_symlink(fs::path("../../blobs") / blob, snapshot / name);
+  }
+  write_text((repo / "refs" / ref).string(), commit);
+  return snapshot.string();
 }
 
 }  // namespace w2v::testutil

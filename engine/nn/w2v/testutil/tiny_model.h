@@ -45,6 +45,13 @@ tiny_weights rounded_to_128ths(tiny_weights weights);
 // Writes the four files into folder (made when missing); the weights written.
 tiny_weights write_tiny_model(const std::string& folder, const tiny_shape& shape, std::uint32_t seed);
 
+// A snapshot of the model in a hub cache laid out as the hub's client makes it:
+// cache/models--<org>--<name>/blobs/<SHA-256 of each file>, snapshots/<commit>/<file> links to
+// them, refs/<ref> naming the commit. The weights' bytes are given (weights, e.g. from
+// safetensors_bytes). The snapshot folder.
+std::string write_tiny_hub_snapshot(const std::string& cache, const std::string& repo_id, const std::string& commit,
+                                    const tiny_shape& shape, const std::string& weights, const std::string& ref = "main");
+
 // A file's text written / read whole.
 void write_text(const std::string& path, const std::string& text);
 std::string read_text(const std::string& path);

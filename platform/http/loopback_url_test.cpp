@@ -1,8 +1,8 @@
-#include "client/core/loopback_address.h"
+#include "platform/http/loopback_url.h"
 
 #include <gtest/gtest.h>
 
-TEST(LoopbackAddress, OnlyHttpAddressesOfThisMachine) {
+TEST(LoopbackUrl, OnlyHttpAddressesOfThisMachine) {
   struct Case {
     const char* url;
     bool loopback;
@@ -17,5 +17,5 @@ TEST(LoopbackAddress, OnlyHttpAddressesOfThisMachine) {
       {"127.0.0.1:80", false},                  {"http://api.norvanevek.cn", false},
       {"", false},                              {"http://[::2]/", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsLoopbackAddress(c.url), c.loopback) << c.url;
+  for (const Case& c : cases) EXPECT_EQ(IsLoopbackUrl(c.url), c.loopback) << c.url;
 }

@@ -1,0 +1,109 @@
+// The meaning calculators over a tiny sentence encoder in the hub's layout (a folder source): an
+// answer that is a reference answer, the question read back, another text; the sentence markers
+// left out; and without the model, the values that leave the answer to the words-shared rows.
+#include "engine/features/freetxt/calc_meaning.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/features/freetxt/freetxt_factory.h"
+#include "engine/features/freetxt/meaning_model.h"
+#include "engine/framework/testutil/test_log.h"
+#include "engine/nn/sbert/testutil/tiny_sbert.h"
+#include "platform/win/testutil/scratch.h"
+
+namespace {
+
+using eftr::freetxt_input;
+
+struct meaning_world {
+  testutil::ScratchDir dir{"/tmp/freetxt_meaningXXXXXX"};
+  eftr::eftr_freetxt_factory factory{"freetxt"};
+  std::vector<std::unique_ptr<eftr::calculator_i>> made;
+  meaning_world() {
+    eftr::meaning_model::set_loader_for_tests({});
+    sbert::testutil::write_tiny_sbert(dir.path(), sbert::testutil::tiny_shape{}, 21);
+  }
+  ~meaning_world() { eftr::meaning_model::set_loader_for_tests({}); }
+  std::string source() const { return "folder " + dir.path(); }
+  float value(const char* name, freetxt_input* in) {
+    made.emplace_back(factory.create(name));
+    EXPECT_NE(made.back(), nullptr) << name;
+    EXPECT_EQ(made.back()->set_input(in), 0);
+    return made.back()->value();
+  }
+};
+
+void heard(freetxt_input* in, const std::vector<std::string>& words) {
+  in->onebest_words.clear();
+  for (const std::string& w : words) in->onebest_words.push_back({w, 0, 0, 0, 1.0f});
+}
+
+TEST(FreetxtMeaning, SimilaritiesAndTheGap) {
+  meaning_world w;
+  freetxt_input in;
+  in.meaning_source = w.source();
+  in.answers = {{"the", "cat", "sat", "on", "the", "mat"}, {"a", "dog", "sat"}};
+  in.title_words = {"playing", "a", "dog"};
+  // A reference answer said (the markers left out): similarity 1 and no gap.
+  heard(&in, {"<s>", "a", "dog", "sat", "</s>"});
+  EXPECT_NEAR(w.value("meaning_answer", &in), 1.0f, 1e-5);
+  EXPECT_NEAR(w.value("meaning_gap", &in), 0.0f, 1e-5);
+  // The question read back: similarity 1 with it, and the gap 2 - 2a (closer to the question than
+  // to any answer).
+  heard(&in, {"playing", "a", "dog"});
+  const float a = w.value("meaning_answer", &in);
+  EXPECT_LT(a, 1.0f);
+  EXPECT_NEAR(w.value("meaning_question", &in), 1.0f, 1e-5);
+  EXPECT_NEAR(w.value("meaning_gap", &in), 2.0f - 2.0f * a, 1e-5);
+  // Without question words the question similarity is 0.
+  in.title_words.clear();
+  EXPECT_FLOAT_EQ(w.value("meaning_question", &in), 0.0f);
+}
+
+TEST(FreetxtMeaning, WithoutTheModelTheWordsDecide) {
+  meaning_world w;
+  pexapi_test::test_log log;
+  for (const std::string& source : {std::string(), "folder " + w.dir.path() + "/none", std::string("hub no-org/no-model")}) {
+    SCOPED_TRACE(source);
+    freetxt_input in;
+    in.meaning_source = source;
+    in.answers = {{"a", "dog", "sat"}};
+    heard(&in, {"a", "dog", "sat"});
+    EXPECT_FLOAT_EQ(w.value("meaning_answer", &in), eftr::k_no_meaning);
+    EXPECT_FLOAT_EQ(w.value("meaning_question", &in), eftr::k_no_meaning);
+    EXPECT_FLOAT_EQ(w.value("meaning_gap", &in), 0.0f);
+  }
+  // A model that cannot be had is named once in the log, with the command that fetches a hub one.
+  const std::string text = log.text();
+  const std::string line = "the sentence-meaning model \"hub no-org/no-model\" cannot be used";
+  ASSERT_NE(text.find(line), std::string::npos) << text;
+  EXPECT_EQ(text.find(line), text.rfind(line)) << text;
+  EXPECT_NE(text.find("snapshot_download as s; print(s('no-org/no-model'"), std::string::npos) << text;
+  std::string why;
+  EXPECT_EQ(eftr::meaning_model::get("hub no-org/no-model", &why), nullptr);
+  EXPECT_NE(why.find("vocab.txt"), std::string::npos) << why;
+}
+
+TEST(FreetxtMeaning, TheModelLoadsOnceAndRemembersVectors) {
+  meaning_world w;
+  int loads = 0;
+  eftr::meaning_model::set_loader_for_tests([&](const std::string& folder, std::string* error) {
+    ++loads;
+    return sbert::model::load(folder, error);
+  });
+  const eftr::meaning_model* m = eftr::meaning_model::get(w.source(), nullptr);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(eftr::meaning_model::get(w.source(), nullptr), m);
+  EXPECT_EQ(loads, 1);
+  std::vector<float> first, again, direct;
+  ASSERT_TRUE(m->vector_of("the cat sat", &first));
+  ASSERT_TRUE(m->vector_of("the cat sat", &again));
+  std::string error;
+  ASSERT_TRUE(m->encoder().embed("the cat sat", &direct, &error));
+  EXPECT_EQ(first, again);
+  EXPECT_EQ(first, direct);
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+#pragma once
+// Private anonymous memory for a model's weights: page-aligned (so every 64-byte boundary of its
+// contents is one in memory too), huge pages asked for, made read-only once filled. Nothing in it
+// is backed by a file, so no other process's change to a file (a truncation, a write) can reach
+// a network that reads from it.
+#include <cstddef>
+
+namespace w2v {
+
+class anon_block {
+ public:
+  anon_block() = default;
+  ~anon_block();
+  anon_block(anon_block&& other) noexcept;
+  anon_block& operator=(anon_block&& other) noexcept;
+  anon_block(const anon_block&) = delete;
+  anon_block& operator=(const anon_block&) = delete;
+
+  // size bytes, zeroed and writable (at least one byte is mapped). False when the system gives no
+  // memory.
+  bool allocate(std::size_t size);
+  // No more writes: the pages become read-only.
+  void seal();
+
+  unsigned char* data() { return data_; }
+  const unsigned char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return data_ == nullptr; }
+
+ private:
+  void release();
+
+  unsigned char* data_ = nullptr;
+  std::size_t size_ = 0, mapped_ = 0;
+};
+
+}  // namespace w2v

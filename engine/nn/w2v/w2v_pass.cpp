@@ -1,0 +1,230 @@
+#include "engine/nn/w2v/w2v_pass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/nn/w2v/w2v_quant.h"
+#include "engine/nn/w2v/w2v_rows.h"
+
+namespace w2v {
+
+using rows::conv_rows;
+using rows::gelu;
+
+void window_pass::group_norm_of(const float* x, long n) {
+  // The group norm after the first convolution takes each channel's mean and variance over the
+  // whole input: a pass over the first convolution's output (cheap: one input channel), in
+  // blocks so that memory stays bounded, gathers them.
+  const conv_weights& c0 = w_.convs[0];
+  const long rows0 = (n - c0.kernel) / c0.stride + 1;
+  const int ch0 = c0.out;
+  const long stat_block = 4096;
+  const int stat_blocks = static_cast<int>((rows0 + stat_block - 1) / stat_block);
+  buf_.stats.assign(static_cast<std::size_t>(stat_blocks) * 2 * ch0, 0.0);
+  state_.pool().run(stat_blocks, [&](int b, int th) {
+    long r0 = b * stat_block, r = std::min(stat_block, rows0 - r0);
+    std::vector<float>& s = buf_.scratch[th];
+    s.resize(static_cast<std::size_t>(r) * ch0);
+    conv_rows(x + r0 * c0.stride, 1, r, c0.w, c0.kernel, c0.stride, ch0, s.data());
+    double* sum = buf_.stats.data() + static_cast<std::size_t>(b) * 2 * ch0;
+    double* sq = sum + ch0;
+    for (long t = 0; t < r; ++t) {
+      const float* row = s.data() + t * ch0;
+      for (int ch = 0; ch < ch0; ++ch) {
+        double v = row[ch] + (c0.b ? c0.b[ch] : 0.0f);
+        sum[ch] += v;
+        sq[ch] += v * v;
+      }
+    }
+  });
+  buf_.gn_scale.resize(ch0);
+  buf_.gn_shift.resize(ch0);
+  for (int ch = 0; ch < ch0; ++ch) {
+    double s = 0, q = 0;
+    for (int b = 0; b < stat_blocks; ++b) {
+      s += buf_.stats[static_cast<std::size_t>(b) * 2 * ch0 + ch];
+      q += buf_.stats[static_cast<std::size_t>(b) * 2 * ch0 + ch0 + ch];
+    }
+    double mean = s / rows0, var = std::max(0.0, q / rows0 - mean * mean);
+    double scale = w_.group_norm.g[ch] / std::sqrt(var + 1e-5);
+    buf_.gn_scale[ch] = static_cast<float>(scale);
+    buf_.gn_shift[ch] = static_cast<float>(w_.group_norm.b[ch] - mean * scale + (c0.b ? c0.b[ch] * scale : 0.0));
+  }
+}
+
+void window_pass::run(const float* x, long n, long keep_from, long keep_to, float* out) {
+  const int frames = static_cast<int>(c_.frames_of(n));
+  front_end(x, n, frames);
+  feature_projection(frames);
+  positional_conv(frames);
+  const std::size_t th = static_cast<std::size_t>(frames) * c_.hidden;
+  buf_.q.resize(th);
+  buf_.k.resize(th);
+  buf_.v.resize(th);
+  buf_.ctx.resize(th);
+  buf_.tmp.resize(th);
+  buf_.wide.resize(static_cast<std::size_t>(frames) * c_.intermediate);
+  for (const layer_weights& l : w_.layers) encoder_layer(l, frames);
+  letter_head(keep_from, keep_to, out);
+}
+
+void window_pass::front_end(const float* x, long n, int T) {
+  // In blocks of frames, each from its own stretch of samples (a block recomputes the quarter
+  // frame of input it shares with the next): at most 100 frames, and at least four blocks a thread
+  // where the window has frames for them, so the threads end together.
+  const int threads = state_.threads();
+  const int P = c_.frame_step(), R = c_.receptive_field();
+  const int feat = c_.conv_dim.back();
+  const std::vector<conv_weights>& convs = w_.convs;
+  const conv_weights& c0 = convs[0];
+  const int ch0 = c0.out;
+  const float* gn_scale = buf_.gn_scale.data();
+  const float* gn_shift = buf_.gn_shift.data();
+  buf_.features.resize(static_cast<std::size_t>(T) * feat);
+  const int block = std::clamp((T + 4 * threads - 1) / (4 * threads), 16, 100);
+  const int blocks = (T + block - 1) / block;
+  state_.pool().run(blocks, [&](int b, int th) {
+    const long f0 = static_cast<long>(b) * block, f1 = std::min<long>(T, f0 + block);
+    const long s0 = f0 * P, s1 = std::min(n, (f1 - 1) * P + R);
+    std::vector<float>& s = buf_.scratch[th];
+    long len = s1 - s0;
+    long rows = (len - c0.kernel) / c0.stride + 1;
+    long need = rows * ch0;
+    long rows1 = convs.size() > 1 ? (rows - convs[1].kernel) / convs[1].stride + 1 : 0;
+    long need1 = convs.size() > 1 ? rows1 * convs[1].out : 0;
+    s.resize(static_cast<std::size_t>(need + need1 + 16));
+    float* a = s.data();
+    float* bb = s.data() + need;
+    conv_rows(x + s0, 1, rows, c0.w, c0.kernel, c0.stride, ch0, a);
+    for (long r = 0; r < rows; ++r) {
+      float* row = a + r * ch0;
+      for (int ch = 0; ch < ch0; ++ch) row[ch] = gelu(row[ch] * gn_scale[ch] + gn_shift[ch]);
+    }
+    int width = ch0;
+    for (std::size_t l = 1; l < convs.size(); ++l) {
+      const conv_weights& cv = convs[l];
+      long next = (rows - cv.kernel) / cv.stride + 1;
+      float* dst = l + 1 == convs.size() ? buf_.features.data() + f0 * feat : bb;
+      conv_rows(a, width, next, cv.w, cv.kernel, cv.stride, cv.out, dst);
+      for (long r = 0; r < next; ++r) {
+        float* row = dst + r * cv.out;
+        if (cv.b)
+          for (int ch = 0; ch < cv.out; ++ch) row[ch] = gelu(row[ch] + cv.b[ch]);
+        else
+          for (int ch = 0; ch < cv.out; ++ch) row[ch] = gelu(row[ch]);
+      }
+      rows = next;
+      width = cv.out;
+      if (l + 1 < convs.size()) std::swap(a, bb);
+    }
+    if (convs.size() == 1) std::memcpy(buf_.features.data() + f0 * feat, a, static_cast<std::size_t>(rows) * feat * 4);
+  });
+}
+
+void window_pass::project(const linear_weights& l, const float* x, int T, float* y, bool with_gelu) {
+  if (l.q8)
+    q8_linear_rows(state_.pool(), buf_.q8, x, T, *l.q8, l.b, y, with_gelu);
+  else
+    rows::linear_rows(state_.pool(), x, T, l.w, l.b, l.in, l.out, y, with_gelu);
+}
+
+void window_pass::norm_rows(float* x, const float* add, int T, int width, const norm_weights& n) {
+  const int parts = std::min(T, state_.threads() * 4);
+  state_.pool().run(parts, [&](int part, int) {
+    const int r0 = static_cast<int>(static_cast<long>(T) * part / parts);
+    const int r1 = static_cast<int>(static_cast<long>(T) * (part + 1) / parts);
+    rows::layer_norm_rows(x, add, r0, r1, width, n.g, n.b, c_.layer_norm_eps);
+  });
+}
+
+void window_pass::feature_projection(int T) {
+  const int feat = c_.conv_dim.back();
+  norm_rows(buf_.features.data(), nullptr, T, feat, w_.projection_norm);
+  buf_.h.resize(static_cast<std::size_t>(T) * c_.hidden);
+  project(w_.projection, buf_.features.data(), T, buf_.h.data(), false);
+}
+
+void window_pass::positional_conv(int T) {
+  // Groups of channels, zero padding of kernel / 2, the frames past the input dropped. A group's
+  // patches (frames x taps x channels) are made for blocks of frames, so that the scratch stays
+  // small; the group's output is added only after all its blocks have read the input.
+  const int H = c_.hidden, groups = c_.pos_groups, cg = H / groups, K = c_.pos_kernel, pad = K / 2;
+  state_.pool().run(groups, [&](int g, int th) {
+    std::vector<float>& s = buf_.scratch[th];
+    const std::size_t pk = static_cast<std::size_t>(K) * cg;
+    const int block = 128;
+    s.resize(static_cast<std::size_t>(block) * pk + static_cast<std::size_t>(T) * cg);
+    float* patch = s.data();
+    float* y = s.data() + static_cast<std::size_t>(block) * pk;
+    for (int t0 = 0; t0 < T; t0 += block) {
+      const int rows = std::min(block, T - t0);
+      std::memset(patch, 0, static_cast<std::size_t>(rows) * pk * 4);
+      for (int t = t0; t < t0 + rows; ++t)
+        for (int j = 0; j < K; ++j) {
+          int src = t + j - pad;
+          if (src < 0 || src >= T) continue;
+          std::memcpy(patch + static_cast<std::size_t>(t - t0) * pk + static_cast<std::size_t>(j) * cg,
+                      buf_.h.data() + static_cast<std::size_t>(src) * H + g * cg, cg * 4);
+        }
+      rows::gemm_nt(rows, cg, static_cast<int>(pk), 1.0f, patch, static_cast<int>(pk),
+                    w_.pos_w + static_cast<std::size_t>(g) * cg * pk, static_cast<int>(pk), 0.0f,
+                    y + static_cast<std::size_t>(t0) * cg, cg);
+    }
+    for (int t = 0; t < T; ++t)
+      for (int i = 0; i < cg; ++i)
+        buf_.h[static_cast<std::size_t>(t) * H + g * cg + i] += gelu(y[t * cg + i] + w_.pos_b[g * cg + i]);
+  });
+  norm_rows(buf_.h.data(), nullptr, T, H, w_.encoder_norm);
+}
+
+void window_pass::attention(int T) {
+  const int H = c_.hidden, heads = c_.heads, dh = H / heads;
+  const float scale = 1.0f / std::sqrt(static_cast<float>(dh));
+  state_.pool().run(heads, [&](int hd, int th) {
+    std::vector<float>& s = buf_.scratch[th];
+    s.resize(static_cast<std::size_t>(T) * T);
+    rows::gemm_nt(T, T, dh, scale, buf_.q.data() + hd * dh, H, buf_.k.data() + hd * dh, H, 0.0f, s.data(), T);
+    rows::softmax_rows(s.data(), T, T);
+    rows::gemm_nn(T, dh, T, s.data(), T, buf_.v.data() + hd * dh, H, buf_.ctx.data() + hd * dh, H);
+  });
+}
+
+void window_pass::encoder_layer(const layer_weights& l, int T) {
+  const int H = c_.hidden;
+  const float* const qkv_w[3] = {l.q.w, l.k.w, l.v.w};
+  const float* const qkv_b[3] = {l.q.b, l.k.b, l.v.b};
+  float* const qkv_y[3] = {buf_.q.data(), buf_.k.data(), buf_.v.data()};
+  if (l.q.q8 && l.k.q8 && l.v.q8) {
+    const q8_matrix* const qkv_q8[3] = {l.q.q8, l.k.q8, l.v.q8};
+    q8_qkv_rows(state_.pool(), buf_.q8, buf_.h.data(), T, qkv_q8, qkv_b, qkv_y);
+  } else {
+    rows::qkv_rows(state_.pool(), buf_.h.data(), T, H, qkv_w, qkv_b, qkv_y);
+  }
+  attention(T);
+  project(l.o, buf_.ctx.data(), T, buf_.tmp.data(), false);
+  norm_rows(buf_.h.data(), buf_.tmp.data(), T, H, l.ln);
+  project(l.ff1, buf_.h.data(), T, buf_.wide.data(), true);
+  project(l.ff2, buf_.wide.data(), T, buf_.tmp.data(), false);
+  norm_rows(buf_.h.data(), buf_.tmp.data(), T, H, l.final_ln);
+}
+
+void window_pass::letter_head(long keep_from, long keep_to, float* out) {
+  const int H = c_.hidden, V = c_.vocab;
+  const int kept = static_cast<int>(keep_to - keep_from);
+  rows::gemm_nt(kept, V, H, 1.0f, buf_.h.data() + keep_from * H, H, w_.head.w, H, 0.0f, out, V);
+  for (int t = 0; t < kept; ++t) {
+    float* row = out + static_cast<std::size_t>(t) * V;
+    double m = -INFINITY;
+    for (int i = 0; i < V; ++i) {
+      row[i] += w_.head.b[i];
+      m = std::max<double>(m, row[i]);
+    }
+    double sum = 0;
+    for (int i = 0; i < V; ++i) sum += std::exp(row[i] - m);
+    double lse = m + std::log(sum);
+    for (int i = 0; i < V; ++i) row[i] = static_cast<float>(row[i] - lse);
+  }
+}
+
+}  // namespace w2v

@@ -1,0 +1,48 @@
+#pragma once
+// One forward pass of the network over windows of an input, on a caller's state (its threads and
+// buffers, pass_state.h), one function a block: the first layer's group norm over the whole input,
+// then for each window the front end, the feature projection, the positional convolution, each
+// encoder layer (its attention and its feed-forward half) and the letter head.
+#include "engine/nn/w2v/pass_state.h"
+#include "engine/nn/w2v/w2v_config.h"
+#include "engine/nn/w2v/w2v_weights.h"
+
+namespace w2v {
+
+class window_pass {
+ public:
+  window_pass(const net_config& config, const net_weights& weights, pass_state& state)
+      : c_(config), w_(weights), state_(state), buf_(state.buffers()) {}
+
+  // The first layer's group norm (a scale and shift a channel) over the whole input x of n samples
+  // (normalised), for every window after it.
+  void group_norm_of(const float* x, long n);
+  // The log-posteriors of frames [keep_from, keep_to) of the window x of n samples into out (rows
+  // of the letters' count, the first at keep_from).
+  void run(const float* x, long n, long keep_from, long keep_to, float* out);
+
+ private:
+  // The convolutions into buf_.features (frames x the last width), in blocks of frames.
+  void front_end(const float* x, long n, int frames);
+  // Layer norm and projection into buf_.h (frames x hidden).
+  void feature_projection(int frames);
+  // The grouped positional convolution through GELU added to buf_.h, then the encoder's norm.
+  void positional_conv(int frames);
+  // One post-norm layer on buf_.h.
+  void encoder_layer(const layer_weights& l, int frames);
+  // Self-attention of the layer's queries, keys and values into buf_.ctx, a head an item.
+  void attention(int frames);
+  // Y = X W^T + b (then GELU) by the layer's float weights or, when it has them, its 8-bit form.
+  void project(const linear_weights& l, const float* x, int frames, float* y, bool with_gelu);
+  // Rows of x replaced by their layer norm (after adding add, when given), over the threads.
+  void norm_rows(float* x, const float* add, int frames, int width, const norm_weights& n);
+  // The letter head and log-softmax of the kept frames.
+  void letter_head(long keep_from, long keep_to, float* out);
+
+  const net_config& c_;
+  const net_weights& w_;
+  pass_state& state_;
+  window_buffers& buf_;
+};
+
+}  // namespace w2v

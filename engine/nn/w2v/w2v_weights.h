@@ -1,0 +1,45 @@
+#pragma once
+// The network's weights as the pass reads them: pointers into the mapped weights file (or into
+// the net's own aligned copies), bound once at load by w2v::net and never changed after.
+#include <vector>
+
+namespace w2v {
+
+struct q8_matrix;
+
+struct linear_weights {
+  const float* w = nullptr;  // out x in, row-major
+  const float* b = nullptr;  // out
+  int out = 0, in = 0;
+  const q8_matrix* q8 = nullptr;  // its 8-bit form, in the weights of an 8-bit pass (w2v_quant.h)
+};
+
+struct norm_weights {
+  const float* g = nullptr;
+  const float* b = nullptr;
+};
+
+struct conv_weights {
+  const float* w = nullptr;  // out x (kernel x in): tap-major rows
+  const float* b = nullptr;  // out, or null
+  int in = 0, out = 0, kernel = 0, stride = 0;
+};
+
+struct layer_weights {
+  linear_weights q, k, v, o, ff1, ff2;
+  norm_weights ln, final_ln;
+};
+
+struct net_weights {
+  std::vector<conv_weights> convs;
+  norm_weights group_norm;  // after the first convolution
+  norm_weights projection_norm;
+  linear_weights projection;
+  const float* pos_w = nullptr;  // hidden x (kernel x hidden / groups), weight norm folded
+  const float* pos_b = nullptr;
+  norm_weights encoder_norm;
+  std::vector<layer_weights> layers;
+  linear_weights head;
+};
+
+}  // namespace w2v

@@ -1,0 +1,269 @@
+#include "engine/nn/w2v/weights_stager.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/nn/w2v/data_digest.h"
+#include "engine/nn/w2v/model_source.h"
+#include "engine/nn/w2v/sha256_stream.h"
+#include "engine/nn/w2v/staged_record.h"
+#include "engine/nn/w2v/staged_weights.h"
+#include "engine/nn/w2v/staging_plan.h"
+
+namespace w2v {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The stage folder held by this stager alone (an exclusive lock on its ".lock" file) while it
+// lives; across processes and threads alike.
+class stage_lock {
+ public:
+  explicit stage_lock(const std::string& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    fd_ = ::open((folder + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+      why_ = "the staged weights cannot be written (" + std::string(std::strerror(errno)) + "): " + folder;
+      return;
+    }
+    while (flock(fd_, LOCK_EX) != 0)
+      if (errno != EINTR) {
+        why_ = "the stage folder cannot be locked (" + std::string(std::strerror(errno)) + "): " + folder;
+        ::close(fd_);
+        fd_ = -1;
+        return;
+      }
+  }
+  ~stage_lock() {
+    if (fd_ >= 0) ::close(fd_);  // the lock goes with the descriptor
+  }
+  stage_lock(const stage_lock&) = delete;
+  stage_lock& operator=(const stage_lock&) = delete;
+  bool held() const { return fd_ >= 0; }
+  const std::string& why() const { return why_; }
+
+ private:
+  int fd_ = -1;
+  std::string why_;
+};
+
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A temporary file of a stager that is gone: its process no longer runs, or it is a day old.
+bool stale_part(const fs::directory_entry& e, const std::string& name) {
+  const std::size_t at = name.rfind(".part-");
+  const long pid = std::strtol(name.c_str() + at + 6, nullptr, 10);
+  if (pid <= 0 || (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) return true;
+  struct stat st {};
+  return stat(e.path().c_str(), &st) == 0 && std::time(nullptr) - st.st_mtim.tv_sec > 24 * 3600;
+}
+
+// Removes what no start will use again (under the lock): temporary files of stagers that were
+// killed, copies without a record of this form (an earlier format's), and copies and records
+// whose source file is gone. What was removed, for the note.
+std::string clean_stage_folder(const std::string& folder) {
+  std::vector<std::string> removed;
+  std::error_code ec;
+  auto drop = [&](const fs::path& p) {
+    if (fs::remove(p, ec)) removed.push_back(p.filename().string());
+  };
+  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("w2v-", 0) != 0) continue;
+    if (name.find(".part-") != std::string::npos) {
+      if (stale_part(e, name)) drop(e.path());
+    } else if (ends_with(name, ".safetensors")) {
+      staged_record r;
+      if (!read_staged_record(staged_record_path(e.path().string()), &r) || (!r.damaged && !fs::exists(r.source, ec)))
+        drop(e.path());
+    } else if (ends_with(name, ".safetensors.record")) {
+      staged_record r;
+      const std::string copy = e.path().string().substr(0, e.path().string().size() - 7);
+      if (!read_staged_record(e.path().string(), &r) || !fs::exists(r.source, ec) || (!r.damaged && !fs::exists(copy, ec)))
+        drop(e.path());
+    }
+  }
+  if (removed.empty()) return {};
+  std::string text = "removed from the stage folder:";
+  for (const std::string& n : removed) text += " " + n;
+  return text;
+}
+
+// The copy at path read (its data's digest taken as it is read) and checked against the
+// source's SHA-256. False and *why otherwise.
+bool read_copy(const std::string& path, const std::string& sha256, safetensors_file* out, std::string* why) {
+  data_digest digest;
+  safetensors_file copy;
+  if (!copy.open(path, why, [&](const unsigned char* p, std::size_t n, bool data) {
+        if (data) digest.add(p, n);
+      }))
+    return false;
+  if (!staged_copy_fits(copy, digest.hex(), sha256, why)) return false;
+  *out = std::move(copy);
+  return true;
+}
+
+std::string damaged_hub_blob(const std::string& folder, const std::string& path, const std::string& got,
+                             const std::string& named) {
+  const std::string repo = hub_repo_of(folder);
+  return "model.safetensors is damaged: its SHA-256 is " + got + ", not the " + named +
+         " the model hub published it as (" + path + "); delete that file and fetch the model again" +
+         (repo.empty() ? std::string() : " with: " + fetch_command(repo));
+}
+
+// The source read and checked, its staged tensors made into *image. *sha256 is the source's.
+// False and *error when it is damaged or cannot serve; *damaged when its contents are at fault
+// (rather than its file missing or unreadable).
+bool stage_from_source(const std::string& folder, const std::string& source, const net_config& config,
+                       anon_block* image, std::string* sha256, std::string* unused_note, bool* damaged,
+                       std::string* error) {
+  *damaged = false;
+  sha256_stream sha;
+  safetensors_file file;
+  // A file that cannot be opened or whose structure is at fault is found again cheaply at each
+  // start; only what a full read shows is recorded.
+  if (!file.open(source, error, [&](const unsigned char* p, std::size_t n, bool) { sha.add(p, n); })) return false;
+  *sha256 = sha.hex();
+  const std::string named = hub_blob_sha256(source);
+  if (!named.empty() && *sha256 != named) {
+    *error = damaged_hub_blob(folder, fs::canonical(source).string(), *sha256, named);
+    *damaged = true;
+    return false;
+  }
+  std::vector<staged_tensor> tensors;
+  std::vector<std::string> unused;
+  if (!plan_staged_tensors(file, config, &tensors, &unused, error) ||
+      !build_staged_image(tensors, *sha256, image, error)) {
+    *damaged = error->rfind("model.safetensors", 0) == 0;  // not a lack of memory
+    return false;
+  }
+  if (!unused.empty()) {
+    *unused_note = "the network does not use " + std::to_string(unused.size()) + " tensor" +
+                   (unused.size() == 1 ? "" : "s") + " of model.safetensors:";
+    for (std::size_t i = 0; i < unused.size() && i < 8; ++i) *unused_note += " " + unused[i];
+    if (unused.size() > 8) *unused_note += " ...";
+  }
+  return true;
+}
+
+void append(std::string* note, const std::string& part) {
+  if (part.empty()) return;
+  if (!note->empty()) *note += "; ";
+  *note += part;
+}
+
+}  // namespace
+
+bool stage_weights(const std::string& folder, const net_config& config, const std::string& stage_folder,
+                   safetensors_file* out, std::string* note, std::string* error) {
+  note->clear();
+  const std::string source = folder + "/model.safetensors";
+  std::string sha, unused;
+  bool damaged = false;
+  anon_block image;
+  auto in_memory = [&](const std::string& why) {
+    if (!stage_from_source(folder, source, config, &image, &sha, &unused, &damaged, error) ||
+        !out->adopt(std::move(image), error))
+      return false;
+    append(note, why);
+    append(note, "read " + source + "; the weights staged in memory");
+    append(note, unused);
+    return true;
+  };
+  file_identity id;
+  std::string why;
+  if (stage_folder.empty() || !read_file_identity(source, &id, &why)) return in_memory(std::string());
+  const stage_lock lock(stage_folder);
+  if (!lock.held()) return in_memory(lock.why());
+  append(note, clean_stage_folder(stage_folder));
+
+  const std::string canonical = fs::canonical(source).string();
+  const std::string copy = staged_weights_path(stage_folder, model_key(folder));
+  const std::string record_path = staged_record_path(copy);
+  const std::string named = hub_blob_sha256(source);
+  staged_record rec;
+  const bool known = read_staged_record(record_path, &rec) && rec.source == canonical && rec.identity == id &&
+                     (named.empty() || rec.sha256 == named || rec.damaged);
+  if (known && rec.damaged) {
+    *error = rec.reason + " (found when it was last checked; the file has not changed since)";
+    return false;
+  }
+  std::error_code ec;
+  std::string refused;
+  if (known) {
+    if (read_copy(copy, rec.sha256, out, &why)) {
+      append(note, "checked the staged copy " + copy);
+      return true;
+    }
+    refused = "the staged copy " + copy + " was refused (" + why + ")";
+  } else if (fs::exists(copy, ec)) {
+    refused = "the staged copy " + copy + " was refused (" +
+              std::string(rec.source.empty() ? "it has no record of its source"
+                          : rec.source != canonical ? "it was made from another file or revision"
+                                                    : "the source weights file changed since it was made") +
+              ")";
+  }
+
+  // The source checked in full: read, its SHA-256 taken and compared with its name (a hub blob).
+  if (!stage_from_source(folder, source, config, &image, &sha, &unused, &damaged, error)) {
+    if (damaged) {
+      staged_record bad{canonical, id, sha.empty() ? std::string(64, '-') : sha, true, *error};
+      std::string ignored;
+      write_staged_record(record_path, bad, &ignored);
+    }
+    return false;
+  }
+  const staged_record good{canonical, id, sha, false, {}};
+  std::string record_error;
+  // Only the file's identity changed (copied with its time kept, its mode changed): the copy made
+  // from the same bytes is still good.
+  if (!known && fs::exists(copy, ec) && read_copy(copy, sha, out, &why)) {
+    write_staged_record(record_path, good, &record_error);
+    append(note, "checked the source " + source + " in full (the file changed; its contents did not) and the staged copy " + copy);
+    append(note, record_error);
+    return true;
+  }
+  std::string written;
+  if (write_staged_image(copy, image, &why) && write_staged_record(record_path, good, &why))
+    written = "read " + source + "; wrote the staged copy " + copy;
+  else
+    written = "read " + source + "; " + why + "; the weights staged in memory";
+  if (!out->adopt(std::move(image), error)) return false;
+  append(note, written);
+  append(note, refused);
+  append(note, unused);
+  return true;
+}
+
+std::string weights_refusal(const std::string& folder, const std::string& stage_folder) {
+  net_config config;
+  letter_set letters;
+  std::string error;
+  if (!read_net_config(folder, &config, &letters, &error)) return error;
+  const std::string source = folder + "/model.safetensors";
+  safetensors_file header;
+  if (!header.open_header(source, &error)) return error;
+  file_identity id;
+  staged_record rec;
+  std::error_code ec;
+  if (!stage_folder.empty() && read_file_identity(source, &id, &error) &&
+      read_staged_record(staged_record_path(staged_weights_path(stage_folder, model_key(folder))), &rec) &&
+      rec.damaged && rec.identity == id && rec.source == fs::canonical(source, ec).string())
+    return rec.reason;
+  return {};
+}
+
+}  // namespace w2v

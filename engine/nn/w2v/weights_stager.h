@@ -1,0 +1,38 @@
+#pragma once
+// The staging step of a model's weights: the one way the network gets its weights. It makes
+// ready the staged copy (staged_weights.h), the form the network binds in place, and trusts
+// weights only when they are the ones published:
+//
+// - A hub model's weights file is a blob of the cache named by its SHA-256; a folder's has the
+//   digest taken when it was staged. The source is read in full and its SHA-256 compared once
+//   after a fetch or any change to the file; the result is recorded beside the copy
+//   (staged_record.h), so a start whose source is unchanged reads only the copy.
+// - The copy is read into private memory at each start, its data checked against the digest it
+//   carries as it is read (a copy zeroed, with a flipped bit or a block overwritten is refused
+//   and made again from the source).
+// - A source that fails its check (a hub blob whose contents are not its name's, weights that
+//   are not finite numbers) is refused with one clear line, recorded, and refused at once at the
+//   next start while the file is unchanged; the engine then scores without the network.
+// - The stage folder is locked while it is worked on (one stager at a time, across processes);
+//   temporary files left by a stager that was killed, copies of an earlier format and copies
+//   whose source is gone are removed then. One copy a model: a new revision's replaces the old.
+// - Where no stage folder is given or it cannot be written, the copy is made in memory and the
+//   network serves from it all the same.
+#include <string>
+
+#include "engine/nn/w2v/safetensors_file.h"
+#include "engine/nn/w2v/w2v_config.h"
+
+namespace w2v {
+
+// The staged weights of the model in folder (its config read) into *out, and *note saying how
+// they were had (for the log). False and *error when the source cannot serve.
+bool stage_weights(const std::string& folder, const net_config& config, const std::string& stage_folder,
+                   safetensors_file* out, std::string* note, std::string* error);
+
+// Why the model in folder would be refused, found without reading the weights' data: its config,
+// its weights file's structure (the header), and a fault recorded beside its staged copy while
+// the file has not changed since. Empty when nothing is known against it.
+std::string weights_refusal(const std::string& folder, const std::string& stage_folder);
+
+}  // namespace w2v

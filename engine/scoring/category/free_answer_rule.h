@@ -1,0 +1,32 @@
+#pragma once
+// The score of a free answer (a question, a retelling, a topic talk) when the sentence-meaning
+// features are on its recognised paper and the speech network heard it: what it says decides the
+// accuracy, how it was said the fluency, and the total is the accuracy weighed a little by the
+// delivery, so that a fluent answer that says nothing of the topic scores nothing.
+//
+//   answer-ness m = 1 - meaning_gap (the calculator's: near 1 for what a reference answer says,
+//   low for another question's answer, an empty answer or the question read back)
+//   accuracy  = 5 x (share_meaning x ramp(m) + (1 - share_meaning) x word_hit123), ramp(m) the
+//               line from 0 at meaning_low to 1 at meaning_high, clamped
+//   fluency   = 5 x (share_rate x ramp of the speaking rate from rate_low to rate_high words a
+//               minute + share_pause x (1 - pause_cost x long pauses, at least 0) + the rest x the
+//               share of words heard with confidence)
+//   total     = accuracy x (1 - share_delivery + share_delivery x fluency / 5)
+// Each on 0 to 5. The constants were fitted on held-in answers in the speakers' own words
+// (docs/models.md, "Free answers judged by what they mean").
+namespace scorecalc {
+
+struct free_answer_rule {
+  float meaning_low = 0.155f, meaning_high = 0.515f, share_meaning = 0.85f;
+  float rate_low = 50.0f, rate_high = 120.0f, share_rate = 0.4f, share_pause = 0.3f, pause_cost = 0.15f;
+  float share_delivery = 0.15f;
+
+  float accuracy(float meaning_gap, float word_hit) const;
+  float fluency(float words_a_minute, float long_pauses, float good_word_ratio) const;
+  float total(float accuracy, float fluency) const;
+};
+
+// The shipped constants.
+const free_answer_rule& shipped_free_answer_rule();
+
+}  // namespace scorecalc

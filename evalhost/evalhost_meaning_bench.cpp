@@ -1,0 +1,322 @@
+// evalhost_meaning_bench: free answers judged by what they mean, through EvalHost as the client
+// sends a topic item, on the score fitter's meaning set (tools/scorefit/meaning_set.h: twenty
+// school questions, each answered close to a reference, in the speaker's own words and partly,
+// by another question's answer, by its question read aloud and by silence, in three voices). Two
+// passes in the same run: the shipped chain with the sentence-meaning model (the environment's hub
+// cache) and the chain without it (a hub cache holding only the speech model: the words-shared
+// scorer the chain falls back on).
+//
+// Figures, each on the fitting and the held-out part (the split by the papers' titles): the mean
+// total of each kind; the share of each kind refused as off-topic (28676); the area under the
+// curve of the total, right answers (close and own words) against another question's answer and
+// against the question read aloud, and of the own-words answers alone; the Spearman correlation
+// of the total with the content share (1, 1, 0.5, 0, 0, 0; a refused or failed answer counts as its
+// total, none as 0) over every answer; the own-words answers' mean total over the close ones'.
+//
+// The meaning features of each answer, recomputed here from the words the reply heard with the
+// same model the engine loads (the engine's calculators: the best cosine with a reference answer
+// a, the cosine with the question q, the gap 1 - (a - max(0, q - a))), are printed by kind with
+// --list, and --fit prints the constants the fitting part gives: the off-topic cut (the gap just
+// above the right answers' at their 98th percentile, so that at most 2 % are refused), the answer
+// level at which the accuracy is full (the own-words answers' median of 1 - gap) and where it is 0
+// (1 - the cut).
+//   evalhost_meaning_bench [--from F] [--topics N] [--pass on|off|both] [--list] [--fit]
+// --from and --topics take the questions F to F + N - 1 (all by default).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/api/testutil/pexapi_home.h"
+#include "engine/decode/submods/testutil/trc_papers.h"
+#include "engine/nn/sbert/sbert_model.h"
+#include "engine/nn/w2v/model_source.h"
+#include "evalhost/testutil/mark_session.h"
+#include "evalhost/testutil/peer.h"
+#include "evalhost/testutil/staged_host.h"
+#include "platform/win/testutil/scratch.h"
+#include "tools/espeakset/testutil/espeak_fixtures.h"
+#include "tools/scorefit/meaning_set.h"
+
+namespace fs = std::filesystem;
+using scorefit::meaning_answer;
+using scorefit::meaning_kind;
+
+namespace {
+
+struct outcome {
+  std::string code;
+  double total = -1;
+  std::vector<std::string> heard;
+  double a = 0, q = 0, gap = 0;  // recomputed meaning features
+};
+
+// The recognised words of a result (the words of its sentences), lower case.
+std::vector<std::string> heard_words(const std::string& xml) {
+  std::vector<std::string> out;
+  for (std::size_t at = xml.find("<word "); at != std::string::npos; at = xml.find("<word ", at + 1)) {
+    std::string w = evalhost_test::attr(xml.substr(at, xml.find('>', at) - at), "content");
+    for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!w.empty() && w != "<s>" && w != "</s>" && w != "sil") out.push_back(w);
+  }
+  return out;
+}
+
+double reply_total(const std::string& xml) {
+  const std::size_t at = xml.find("total_score=\"");
+  return at == std::string::npos ? -1.0 : std::atof(xml.c_str() + at + 13);
+}
+
+// A paper text as the paper's words: lower case, punctuation but the apostrophe left out.
+std::string paper_words(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || c == '\'') out += static_cast<char>(std::tolower(u));
+    else if (!out.empty() && out.back() != ' ') out += ' ';
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& w) {
+  std::string s;
+  for (const auto& x : w) s += (s.empty() ? "" : " ") + x;
+  return s;
+}
+
+double auc(const std::vector<double>& pos, const std::vector<double>& neg) {
+  if (pos.empty() || neg.empty()) return NAN;
+  double s = 0;
+  for (double p : pos)
+    for (double n : neg) s += p > n ? 1.0 : p == n ? 0.5 : 0.0;
+  return s / (static_cast<double>(pos.size()) * neg.size());
+}
+
+std::vector<double> ranks(const std::vector<double>& v) {
+  std::vector<std::size_t> idx(v.size());
+  for (std::size_t i = 0; i < idx.size(); ++i) idx[i] = i;
+  std::sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) { return v[a] < v[b]; });
+  std::vector<double> r(v.size());
+  for (std::size_t i = 0; i < idx.size();) {
+    std::size_t j = i;
+    while (j + 1 < idx.size() && v[idx[j + 1]] == v[idx[i]]) ++j;
+    for (std::size_t k = i; k <= j; ++k) r[idx[k]] = (i + j) / 2.0;
+    i = j + 1;
+  }
+  return r;
+}
+
+double spearman(const std::vector<double>& x, const std::vector<double>& y) {
+  const std::vector<double> rx = ranks(x), ry = ranks(y);
+  double mx = 0, my = 0;
+  for (std::size_t i = 0; i < rx.size(); ++i) mx += rx[i], my += ry[i];
+  mx /= rx.size();
+  my /= ry.size();
+  double sxy = 0, sxx = 0, syy = 0;
+  for (std::size_t i = 0; i < rx.size(); ++i) {
+    sxy += (rx[i] - mx) * (ry[i] - my);
+    sxx += (rx[i] - mx) * (rx[i] - mx);
+    syy += (ry[i] - my) * (ry[i] - my);
+  }
+  return sxx > 0 && syy > 0 ? sxy / std::sqrt(sxx * syy) : NAN;
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return NAN;
+  std::sort(v.begin(), v.end());
+  const double at = p * (v.size() - 1);
+  const std::size_t lo = static_cast<std::size_t>(at);
+  const std::size_t hi = std::min(lo + 1, v.size() - 1);
+  return v[lo] + (at - lo) * (v[hi] - v[lo]);
+}
+
+void report(const char* pass, const char* part, const std::vector<meaning_answer>& set, const std::vector<outcome>& out,
+            const std::vector<bool>& use) {
+  std::map<meaning_kind, std::vector<double>> totals;
+  std::map<meaning_kind, int> refused, count;
+  std::vector<double> x, y;
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    if (!use[i]) continue;
+    const double t = std::max(0.0, out[i].total);
+    totals[set[i].kind].push_back(t);
+    ++count[set[i].kind];
+    refused[set[i].kind] += out[i].code == "28676";
+    x.push_back(t);
+    y.push_back(scorefit::meaning_content_share(set[i].kind));
+  }
+  auto mean = [](const std::vector<double>& v) {
+    double s = 0;
+    for (double d : v) s += d;
+    return v.empty() ? NAN : s / v.size();
+  };
+  std::vector<double> right = totals[meaning_kind::close];
+  right.insert(right.end(), totals[meaning_kind::own].begin(), totals[meaning_kind::own].end());
+  std::printf("[%s, %s] %zu answers\n", pass, part, x.size());
+  std::printf("  mean total:");
+  for (meaning_kind k : {meaning_kind::close, meaning_kind::own, meaning_kind::partly, meaning_kind::other,
+                         meaning_kind::question, meaning_kind::silence})
+    std::printf(" %s %.2f", scorefit::meaning_kind_name(k), mean(totals[k]));
+  std::printf("\n  refused as off-topic:");
+  for (meaning_kind k : {meaning_kind::close, meaning_kind::own, meaning_kind::partly, meaning_kind::other,
+                         meaning_kind::question})
+    std::printf(" %s %d/%d", scorefit::meaning_kind_name(k), refused[k], count[k]);
+  std::printf("\n  AUC right vs other %.3f (own words %.3f), vs question %.3f (own words %.3f); Spearman with the content "
+              "share %.3f; own words / close %.2f\n",
+              auc(right, totals[meaning_kind::other]), auc(totals[meaning_kind::own], totals[meaning_kind::other]),
+              auc(right, totals[meaning_kind::question]), auc(totals[meaning_kind::own], totals[meaning_kind::question]),
+              spearman(x, y), mean(totals[meaning_kind::own]) / mean(totals[meaning_kind::close]));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int topics = scorefit::k_meaning_topics, from = 0;
+  std::string passes = "both";
+  bool list = false, fit = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--topics") && i + 1 < argc) topics = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--from") && i + 1 < argc) from = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--pass") && i + 1 < argc) passes = argv[++i];
+    else if (!std::strcmp(argv[i], "--list")) list = true;
+    else if (!std::strcmp(argv[i], "--fit")) fit = true;
+    else {
+      std::fprintf(stderr, "usage: evalhost_meaning_bench [--from F] [--topics N] [--pass on|off|both] [--list] [--fit]\n");
+      return 2;
+    }
+  }
+  from = std::clamp(from, 0, scorefit::k_meaning_topics - 1);
+  topics = std::clamp(topics, 1, scorefit::k_meaning_topics - from);
+  std::vector<meaning_answer> set;
+  for (const meaning_answer& a : scorefit::meaning_set())
+    if (a.paper >= from && a.paper < from + topics) set.push_back(a);
+  const std::vector<bool> training = scorefit::meaning_training(set);
+  std::map<std::string, espeak_fixture::recording> recordings;
+  for (espeak_fixture::recording& r : espeak_fixture::read_list("scorefit_meaning")) recordings[r.name] = std::move(r);
+  if (recordings.empty()) {
+    std::fprintf(stderr, "evalhost_meaning_bench: no recordings of list scorefit_meaning (target espeak_fixtures)\n");
+    return 1;
+  }
+  std::string error;
+  const std::string sbert_folder = w2v::locate_hub_snapshot("sentence-transformers/all-MiniLM-L6-v2", "main", &error);
+  const std::string w2v_folder = w2v::locate_hub_snapshot("facebook/wav2vec2-base-960h", "main", &error);
+  std::unique_ptr<sbert::model> meaning = sbert_folder.empty() ? nullptr : sbert::model::load(sbert_folder, &error);
+  if (!meaning || w2v_folder.empty()) {
+    std::fprintf(stderr, "evalhost_meaning_bench: the models are not in the hub's cache: %s\n", error.c_str());
+    return 1;
+  }
+
+  evalhost_test::staged_host staged;
+  trc_test::add_decoder_library(staged.home);
+  trc_test::add_paper_dictionaries(staged.home);
+  testutil::ScratchDir work{"/tmp/vek-meaning-XXXXXX"};
+  // The papers are compiled in a process of its own: the engine starts once a process.
+  std::fflush(stdout);
+  if (const pid_t child = fork(); child == 0) {
+    pexapi_test::pexapi_lib pxe(staged.home.root / "bin" / "libPexapi.so");
+    if (pxe.pxeInitialize(nullptr) != 0) _exit(1);
+    for (int t = from; t < from + topics; ++t)
+      testutil::WriteText(work.path() + "/paper_" + std::to_string(t),
+                          trc_test::compile_topic(pxe, scorefit::meaning_paper_text(scorefit::k_meaning_topic_list[t])));
+    pxe.pxeUninitialize();
+    _exit(0);
+  } else {
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "evalhost_meaning_bench: the engine did not start\n");
+      return 1;
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> items;
+  for (const meaning_answer& a : set) {
+    const std::string paper = testutil::ReadText(work.path() + "/paper_" + std::to_string(a.paper));
+    std::vector<std::int16_t> samples;
+    if (!a.recording.empty()) {
+      const auto it = recordings.find(a.recording);
+      if (it == recordings.end()) {
+        std::fprintf(stderr, "evalhost_meaning_bench: no recording %s\n", a.recording.c_str());
+        return 1;
+      }
+      samples = it->second.samples;
+    }
+    items.push_back({paper, espeak_fixture::padded_wav(samples)});
+  }
+
+  // The hub cache of the pass without the meaning model: the speech model alone, linked.
+  testutil::ScratchDir speech_only{"/tmp/vek-meaning-hub-XXXXXX"};
+  const fs::path repo = fs::path(w2v_folder).parent_path().parent_path();
+  fs::create_directory_symlink(repo, fs::path(speech_only.path()) / repo.filename());
+  const char* hub = std::getenv("HF_HUB_CACHE");
+  const std::string hub_was = hub ? hub : "";
+
+  std::vector<std::string> refs_text[scorefit::k_meaning_topics];
+  std::vector<std::vector<float>> ref_vec[scorefit::k_meaning_topics];
+  std::vector<float> question_vec[scorefit::k_meaning_topics];
+  for (int t = from; t < from + topics; ++t) {
+    const scorefit::meaning_topic& p = scorefit::k_meaning_topic_list[t];
+    for (const char* r : p.references) {
+      std::vector<float> v;
+      meaning->embed(paper_words(r), &v, &error);
+      ref_vec[t].push_back(v);
+    }
+    meaning->embed(paper_words(p.question), &question_vec[t], &error);
+  }
+
+  std::map<std::string, std::vector<outcome>> results;
+  for (const char* pass : {"on", "off"}) {
+    if (passes != "both" && passes != pass) continue;
+    if (std::string(pass) == "off") setenv("HF_HUB_CACHE", speech_only.path().c_str(), 1);
+    const std::vector<evalhost_test::Received> replies = evalhost_test::mark_papers(staged, "VekMeaningBench", items, {}, "topic");
+    if (hub) setenv("HF_HUB_CACHE", hub_was.c_str(), 1); else unsetenv("HF_HUB_CACHE");
+    std::vector<outcome>& out = results[pass];
+    out.resize(set.size());
+    for (std::size_t i = 0; i < set.size() && i < replies.size(); ++i) {
+      outcome& o = out[i];
+      o.code = replies[i].c("msgcode");
+      const std::string xml = replies[i].c("resultxml");
+      o.total = reply_total(xml);
+      o.heard = heard_words(xml);
+      std::vector<float> v;
+      meaning->embed(joined(o.heard), &v, &error);
+      o.a = -1;
+      for (const auto& r : ref_vec[set[i].paper]) o.a = std::max(o.a, sbert::cosine(v, r));
+      o.q = sbert::cosine(v, question_vec[set[i].paper]);
+      o.gap = 1.0 - (o.a - std::max(0.0, o.q - o.a));
+      if (list)
+        std::printf("%s %s %s v%d: code %s total %.2f a %.3f q %.3f gap %.3f | %s\n", pass,
+                    scorefit::k_meaning_topic_list[set[i].paper].name, scorefit::meaning_kind_name(set[i].kind),
+                    set[i].voice, o.code.c_str(), o.total, o.a, o.q, o.gap, joined(o.heard).c_str());
+    }
+    std::vector<bool> held(training.size());
+    for (std::size_t i = 0; i < training.size(); ++i) held[i] = !training[i];
+    report(pass, "fitting", set, out, training);
+    report(pass, "held out", set, out, held);
+  }
+  if (fit && results.count("on")) {
+    const std::vector<outcome>& out = results["on"];
+    std::vector<double> right_gap, own_m;
+    std::map<meaning_kind, std::vector<double>> gaps;
+    for (std::size_t i = 0; i < set.size(); ++i) {
+      if (!training[i] || set[i].kind == meaning_kind::silence) continue;
+      gaps[set[i].kind].push_back(out[i].gap);
+      if (set[i].kind == meaning_kind::close || set[i].kind == meaning_kind::own) right_gap.push_back(out[i].gap);
+      if (set[i].kind == meaning_kind::own) own_m.push_back(1.0 - out[i].gap);
+    }
+    for (const auto& [k, v] : gaps)
+      std::printf("fit: gap of %s: min %.3f median %.3f max %.3f\n", scorefit::meaning_kind_name(k),
+                  percentile(v, 0), percentile(v, 0.5), percentile(v, 1));
+    const double cut = percentile(right_gap, 0.98) + 0.02;
+    std::printf("fit: off-topic cut %.3f (right answers' 98th percentile %.3f + 0.02); meaning_low %.3f, "
+                "meaning_high %.3f (the own-words answers' median)\n",
+                cut, percentile(right_gap, 0.98), 1.0 - cut, percentile(own_m, 0.5));
+  }
+  return 0;
+}

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""one_place_check.py on lines of product code: each fault it must refuse planted once, and what
+it must let pass (CTest one_place_check_script_test)."""
+import unittest
+
+import one_place_check
+
+
+def faults(line, rel="engine/unit.cpp"):
+    return one_place_check.problems(rel, one_place_check.strip_comments(line))
+
+
+class AudioFormatTest(unittest.TestCase):
+    def test_the_format_written_as_a_number_fails(self):
+        rate = "the audio rate written as a number"
+        byte_rate = "the audio format's byte rate written as a number"
+        bits = "the audio format's sample size written as a number"
+        cases = [
+            ("the rate", "int rate = 16000;", rate),
+            ("the rate with a suffix", "const auto r = 16000u;", rate),
+            ("the rate as a float", "float r = 16000.0f;", rate),
+            ("the rate with a digit separator", "int r = 16'000;", rate),
+            ("the rate in exponent form", "double r = 16e3;", rate),
+            ("the rate in another exponent form", "double r = 1.6e4;", rate),
+            ("the rate in a text", 'const char* k = "rate=16000";', rate),
+            ("the byte rate", "win_bytes_ = 32000;", byte_rate),
+            ("the byte rate as a factor", "const auto skip = seconds * 32000u;", byte_rate),
+            ("the byte rate in exponent form", "double b = 3.2e4;", byte_rate),
+            ("the sample size assigned", "bits_ = 16;", bits),
+            ("the sample size initialised", "std::int32_t bits_ = 16;", bits),
+            ("the sample size compared", "if (head.wBitsPerSample != 16) return;", bits),
+            ("the sample size in braces", "Format f{.bitsPerSample{16}};", bits),
+        ]
+        for what, line, fault in cases:
+            with self.subTest(what):
+                found = faults(line)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(fault, found[0])
+
+    def test_what_is_not_the_format_passes(self):
+        lines = [
+            "int rate = audio::kSpeechRate;",
+            "int b = audio::kSpeechByteRate;",
+            "bits_ = audio::kSpeechBits;",
+            "int x = 160000; int y = 216000; int z = 1600;",  # other numbers
+            "int n = 32001; double e = 16e30;",
+            "std::uint16_t bits = 8; int mask = bits_ & 16; int shift = bits >> 16;",
+            "int sixteen = 16;",  # no sample size named
+            "// 16000 samples a second, 32000 bytes, bits_ = 16",
+            "/* 16e3 */",
+        ]
+        for line in lines:
+            with self.subTest(line):
+                self.assertEqual(faults(line), [])
+
+    def test_the_format_is_written_in_its_home(self):
+        line = "inline constexpr int kSpeechRate = 16000; int b = 32000; int bits_ = 16;"
+        self.assertEqual(faults(line, "audio/format/audio_format.h"), [])
+
+    def test_a_listed_other_quantity_passes_on_its_own_line_only(self):
+        line = "  codec.setParam(id, \"bitRate\", 32000);"
+        self.assertEqual(faults(line, "audio/wavesmith/upload_speex.h"), [])
+        self.assertEqual(len(faults(line, "audio/wavesmith/other.h")), 1)
+
+
+class HeadsAndLoopsTest(unittest.TestCase):
+    def test_wav_tags_and_message_loops_fail_outside_their_homes(self):
+        self.assertIn("the WAV tag \"RIFF\"", faults('if (memcmp(p, "RIFF", 4) == 0) {}')[0])
+        self.assertIn("a message loop of its own", faults("while (GetMessage(&msg, 0, 0, 0)) {}")[0])
+        self.assertEqual(faults("while (GetMessage(&msg, 0, 0, 0)) {}", "platform/win/host_window.cpp"), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
