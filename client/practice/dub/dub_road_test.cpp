@@ -257,6 +257,11 @@ TEST_F(DubRoadTest, FromTheDubListToTheUploadedVideo) {
     bool stored = false;
     for (const std::string& key : store_->Keys()) stored = stored || store_->Object(key)->content == composed;
     EXPECT_TRUE(stored) << "the composed video is at the object store";
+    // The windows go with the test: their video players' threads post to the process's task
+    // window, which ends with the program.
+    if (auto* done = FrameOfClass<CDubResultFrame>("DubResultFrame")) ::DestroyWindow(done->GetHWND());
+    if (auto* open = FrameOfClass<CDubPracticeFrame>("DubPracticeFrame")) ::DestroyWindow(open->GetHWND());
+    PumpUntil([] { return false; }, 200);
     reachedTheEnd = true;
   });
   EXPECT_TRUE(reachedTheEnd);
