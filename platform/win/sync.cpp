@@ -2,6 +2,7 @@
 // shared with the user's other processes through a lock file), threads and critical sections.
 #include "platform/win/sync.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -18,6 +19,8 @@
 #include "platform/win/errmap.h"
 #include "platform/win/file.h"
 #include "platform/win/handles_internal.h"
+#include "platform/win/job_executor.h"
+#include "platform/win/worker_pool.h"
 
 namespace win::detail {
 namespace {
@@ -416,22 +419,31 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, void* para
     return nullptr;
   }
   auto obj = std::make_shared<ThreadObj>();
-  try {
-    std::thread([obj, start, parameter] {
-      {
-        vek::MutexLock lock(WaitLock());
-        obj->tid = ThisThreadId();
-      }
-      NotifyWaiters();
-      DWORD code = start(parameter);
-      {
-        vek::MutexLock lock(WaitLock());
-        obj->exitCode = code;
-        obj->exited = true;
-      }
-      NotifyWaiters();
-    }).detach();
-  } catch (const std::system_error&) {
+  // The thread is a job of the program's executor, which owns and joins its worker; a priority
+  // the routine was given is taken back at its end (or, when the process may not raise it again,
+  // the worker leaves with it).
+  const bool started = win::JobExecutor::Program().Run([obj, start, parameter] {
+    const DWORD tid = ThisThreadId();
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+    const bool niceKnown = !(nice == -1 && errno != 0);
+    {
+      vek::MutexLock lock(WaitLock());
+      obj->tid = tid;
+    }
+    NotifyWaiters();
+    DWORD code = start(parameter);
+    {
+      vek::MutexLock lock(WaitLock());
+      obj->exitCode = code;
+      obj->exited = true;
+    }
+    NotifyWaiters();
+    if (niceKnown && ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid)) != nice &&
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) != 0)
+      win::WorkerPool::LeaveAfterJob();
+  });
+  if (!started) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
