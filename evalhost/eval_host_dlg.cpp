@@ -24,6 +24,7 @@ constexpr LONG_PTR WS_EX_APPWINDOW = 0x00040000;
 
 // The window whose task list the engine's status callback reaches (one host window a process).
 std::atomic<CEvalHostDlg*> g_host{nullptr};
+std::atomic<CEvalHostDlg::EndAtOnce> g_endAtOnce{nullptr};
 
 bool IsFalse(const std::string& flag) { return strcasecmp(flag.c_str(), "false") == 0; }
 
@@ -132,7 +133,10 @@ void CEvalHostDlg::OnDestroy() {
   // No task may reach the engine once it is down: every task is told to stop, and the running
   // one is waited for (bounded).
   tasks_.ForEach([](const std::string&, MarkThreadInfo& info) { SetBothFlags(info); });
-  if (!workers_.Stop(s->ShutdownWaitMs)) EndWithTasksRunning("OnDestroy");
+  if (!workers_.Stop(s->ShutdownWaitMs)) {
+    EndWithTasksRunning("OnDestroy");
+    return;
+  }
   const int rc = s->m_gEngineFunc.pxeUninitializeEx();
   if (rc != 0) EH_LOG_ERROR("EngineFunc pxeUninitializeEx raise exception, return code = %d ", rc);
 }
@@ -239,13 +243,18 @@ void CEvalHostDlg::StartWorker(const MarkThreadList::Entry& entry, const char* w
 
 std::size_t CEvalHostDlg::WorkerCount() { return workers_.Active(); }
 
+void CEvalHostDlg::SetEndAtOnceForTest(EndAtOnce end) { g_endAtOnce.store(end); }
+
 void CEvalHostDlg::EndWithTasksRunning(const char* where) {
   // A task still inside the engine past the wait: the engine is not uninitialised under it, nor
   // the window freed that it works for. The host ends at once, as a closed host does.
   EH_LOG_ERROR("%s a task thread has not ended within %u ms: the host ends at once ", where,
                SingletonStatic::getInstance()->ShutdownWaitMs);
-  daily_log::ConsolePrint("EvalHost ends with a task still running\n");
   std::fflush(nullptr);
+  if (EndAtOnce end = g_endAtOnce.load()) {
+    end(CEvalHostApp::kExitClosed);
+    return;
+  }
   ::_exit(CEvalHostApp::kExitClosed);
 }
 

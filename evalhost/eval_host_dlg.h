@@ -65,6 +65,11 @@ class CEvalHostDlg : public win::HostWindow {
   // The engine's status callback; the user data is the task id's text.
   static int OnEngineStatus(HPXEINST instance, int kind, int status, void* reserved, void* userData);
 
+  // How the host ends at once when a task outlives the wait at its window's end (tests: one that
+  // records; null: the process's immediate end).
+  using EndAtOnce = void (*)(int exitCode);
+  static void SetEndAtOnceForTest(EndAtOnce end);
+
   MarkThreadList& Tasks() { return tasks_; }
   ReplyQueue& Replies() { return replies_; }
   // Workers running (tests).
@@ -75,8 +80,9 @@ class CEvalHostDlg : public win::HostWindow {
   // Starts the worker of a listed task; when no thread can be made, the task is answered at once
   // with -1 so the list moves on.
   void StartWorker(const MarkThreadList::Entry& entry, const char* who);
-  // Ends the process at once when a task's worker outlived the bounded wait at the window's end.
-  [[noreturn]] static void EndWithTasksRunning(const char* where);
+  // A task's worker outlived the bounded wait at the window's end: the process ends at once
+  // (the end tests install returns, and the engine then stays up under the worker).
+  static void EndWithTasksRunning(const char* where);
 
   bool titleHeld_ = false;
   MarkThreadList tasks_;
