@@ -24,6 +24,7 @@
 #include "client/server/score_utils.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
+#include "platform/win/job_executor.h"
 #include "platform/win/sync.h"
 
 namespace {
@@ -349,7 +350,7 @@ int CPPRCheckHandler::RunCheck() {
 
 void CPPRCheckHandler::StartCloudBatchTest() {
   std::shared_ptr<CPPRCheckHandler> self = shared_from_this();
-  std::thread([self] { self->BuildCloudBatchFile(); }).detach();
+  win::JobExecutor::Program().Run([self] { self->BuildCloudBatchFile(); });
 }
 
 void CPPRCheckHandler::BuildCloudBatchFile() {

@@ -1,10 +1,11 @@
 // The executor of long jobs: a job never waits for another, a stop reaches the running jobs and
 // is bounded, an owner's end waits no longer than its bound and leaves a running job to the
-// program's end, a job may end its own owner, and the program's end joins what is left or says
-// that it could not.
+// program's end, a job may end its own owner, a forked child gets workers of its own, and the
+// program's end joins what is left or says that it could not.
 #include "platform/win/job_executor.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -131,6 +132,25 @@ TEST(JobExecutorTest, TheProgramsExecutorRunsJobsOfTheProgram) {
   std::atomic<bool> ran{false};
   ASSERT_TRUE(win::JobExecutor::Program().Run([&] { ran = true; }));
   ASSERT_TRUE(WaitFor([&] { return ran.load(); }));
+}
+
+TEST(JobExecutorTest, AForkedChildStartsWorkersOfItsOwn) {
+  std::atomic<bool> ran{false};
+  ASSERT_TRUE(win::JobExecutor::Program().Run([&] { ran = true; }));  // the parent's workers exist
+  ASSERT_TRUE(WaitFor([&] { return ran.load(); }));
+  ASSERT_TRUE(win::JobExecutor::Program().WaitIdle(win::WorkerPool::kForever));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::atomic<bool> childRan{false};
+    win::JobExecutor::Program().Run([&] { childRan = true; });
+    for (int i = 0; i < 500 && !childRan.load(); ++i) std::this_thread::sleep_for(10ms);
+    ::_exit(childRan.load() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's job ran";
 }
 
 namespace {

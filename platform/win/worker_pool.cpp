@@ -1,5 +1,7 @@
 #include "platform/win/worker_pool.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <system_error>
@@ -112,7 +114,19 @@ bool WorkerPool::StartGrowing(std::size_t maxThreads, long idleMs) {
   growTo_ = maxThreads;
   idleMs_ = idleMs;
   nextIndex_ = 0;
+  pid_ = static_cast<int>(::getpid());
   return true;
+}
+
+void WorkerPool::ForgetWorkersAfterFork() {
+  // The threads' objects stand for threads of the parent: never joined nor destroyed here.
+  static auto* forgotten = new std::vector<std::thread>;
+  for (std::thread& t : threads_) forgotten->push_back(std::move(t));
+  threads_.clear();
+  left_.clear();
+  runningTags_.clear();
+  workers_ = 0;
+  pid_ = static_cast<int>(::getpid());
 }
 
 bool WorkerPool::Grow() {
@@ -153,6 +167,7 @@ bool WorkerPool::Queue(Job job, const void* tag, long waitMs, bool once) {
   bool queued = false;
   {
     vek::MutexLock lock(lock_);
+    if (growTo_ != 0 && pid_ != static_cast<int>(::getpid())) ForgetWorkersAfterFork();
     left = TakeLeft();
     if (once && running_ && IsQueued(tag)) return true;
     const PoolClock::time_point deadline = PoolDeadline(waitMs);

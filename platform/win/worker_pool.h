@@ -19,6 +19,8 @@
 // job queued while every worker is busy starts one more, up to its limit; a worker that has had
 // no job for its idle time leaves, and a later call joins its thread. Its workers' indexes count
 // up from 0 as they start. It is the suite's executor of long jobs (platform/win/job_executor.h).
+// A process forked from one with a growing pool (a test's child) has none of its workers: its
+// first post there forgets them and starts its own.
 //
 // Every member may be called from any thread, a worker's own included: Start and Stop called
 // from a worker of this pool neither start nor wait (false), and the threads are joined by a
@@ -117,6 +119,9 @@ class VEK_EXPORT WorkerPool {
   bool Grow() REQUIRES(lock_);
   // Takes the threads of the workers that have left out of threads_, to be joined unlocked.
   std::vector<std::thread> TakeLeft() REQUIRES(lock_);
+  // In a process forked from the one that started the growing pool: forgets the workers, which
+  // did not come along.
+  void ForgetWorkersAfterFork() REQUIRES(lock_);
   // Waits, with the lock held, up to the deadline for every worker to leave.
   bool WaitWorkersLeft(long waitMs, vek::MutexLock& lock) REQUIRES(lock_);
 
@@ -133,6 +138,7 @@ class VEK_EXPORT WorkerPool {
   std::size_t growTo_ GUARDED_BY(lock_) = 0;  // a growing pool's limit (0: a fixed pool)
   long idleMs_ GUARDED_BY(lock_) = kForever;   // a growing pool's worker leaves after this idle time
   std::size_t nextIndex_ GUARDED_BY(lock_) = 0;
+  int pid_ GUARDED_BY(lock_) = 0;  // the process that started the growing pool
   std::vector<std::thread::id> left_ GUARDED_BY(lock_);  // workers that left, their threads not joined
 };
 

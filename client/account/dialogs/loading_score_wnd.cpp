@@ -76,7 +76,7 @@ void CLoadingScoreWnd::StartUploadCheck() {
   const CString homeworkId = m_homeworkId;
   const HWND window = m_hWnd;
   const HWND owner = m_owner;
-  m_checkTask = std::thread([state, userId, homeworkId, window, owner] {
+  m_checkJob.Run([state, userId, homeworkId, window, owner] {
     for (int checksLeft = kChecks;; --checksLeft) {
       if (state->stop.load()) {
         VEK_LOG(LOG_ERROR, "Timeout upload score, homeworkid=%s", homeworkId.GetString());
@@ -108,7 +108,7 @@ void CLoadingScoreWnd::StopUploadCheck() {
     m_check->stop = true;
   }
   m_check->wake.notify_all();
-  if (m_checkTask.joinable()) m_checkTask.join();
+  m_checkJob.WaitIdle(win::WorkerPool::kForever);
 }
 
 void CLoadingScoreWnd::Finish() {

@@ -12,11 +12,11 @@
 // flag.
 #include <atomic>
 #include <memory>
-#include <thread>
 
 #include "client/account/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 #include "platform/mutex.h"
+#include "platform/win/job_executor.h"
 
 class CLoadingScoreWnd : public FrameSkeleton {
  public:
@@ -63,5 +63,6 @@ class CLoadingScoreWnd : public FrameSkeleton {
   bool m_checkUploads = false;
   std::shared_ptr<CheckState> m_check = std::make_shared<CheckState>();
   int m_page = 0;
-  std::thread m_checkTask;
+  // The upload check's job; it ends at once on its state's stop.
+  win::JobExecutor m_checkJob{win::WorkerPool::kForever, 1};
 };

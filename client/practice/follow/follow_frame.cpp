@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <thread>
 #include <utility>
 
 #include "client/core/common_util.h"
@@ -24,6 +23,7 @@
 #include "client/ui/common_util_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
+#include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
@@ -433,7 +433,7 @@ bool CFollowFrameWnd::PlayAudioUrl(const CString& path, const CString& tag) {
   // is still there.
   HWND self = m_hWnd;
   std::weak_ptr<bool> alive = m_alive;
-  std::thread([this, self, alive, path, tag] {
+  win::JobExecutor::Program().Run([this, self, alive, path, tag] {
     const bool ok = CDownLoadFile::EnsureLocalCopy(path, CString());
     if (!ok) {
       VEK_LOG(LOG_ERROR, "Fail in PlayAudioUrl %s", path.GetString());
@@ -447,7 +447,7 @@ bool CFollowFrameWnd::PlayAudioUrl(const CString& path, const CString& tag) {
       m_sentence->Play(2);
       m_sentence->SetMediaPath(tag);
     });
-  }).detach();
+  });
   return true;
 }
 
