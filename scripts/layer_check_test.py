@@ -207,7 +207,6 @@ class LayerCheckTest(unittest.TestCase):
                                                      "void Grow(std::vector<std::thread>& t) { t.emplace_back(); }\n"
         self.files["engine/unit.cpp"] = "int Unit() { return 1; }\n"
         planted = {
-            "a detached thread": ("void F() { std::thread([] {}).detach(); }\n", [thread]),
             "a member thread": ("struct W { std::thread worker_; };\n", [thread]),
             "a joining thread": ("struct W { std::jthread worker_; };\n", [thread]),
             "a task": ("int F() { return std::async([] { return 1; }).get(); }\n", [thread]),
@@ -230,6 +229,36 @@ class LayerCheckTest(unittest.TestCase):
         rc, err = self.run_check()
         self.assertEqual(rc, 1)
         self.assertEqual(err.strip(), "THREAD_OWNERS lists low/store.cpp, which makes no thread of its own any more")
+
+    def test_a_detached_thread_fails_even_in_a_listed_owner(self):
+        detach = ("detaches a thread; a thread belongs to an owner that stops and joins it (a window's or "
+                  "the program's long jobs: win::JobExecutor, platform/win/job_executor.h)")
+        thread = ("a thread of its own; the suite's threads are workers of win::WorkerPool "
+                  "(platform/win/worker_pool.h), or THREAD_OWNERS (scripts/layer_check.py) lists the file "
+                  "with its reason")
+        line = HIGH_CPP.count("\n") + 1
+        cases = {
+            "a job let go": ("void F() { std::thread([] {}).detach(); }\n", {},
+                             [f"high/page.cpp:{line}: {detach}", f"high/page.cpp: {thread}"]),
+            "an owner's thread let go": ("struct W { std::thread t_; void End() { t_.detach(); } };\n",
+                                         {"high/page.cpp": "a device's loop"}, [f"high/page.cpp:{line}: {detach}"]),
+            "through a pointer": ("struct W { std::unique_ptr<std::thread> t_; void End() { t_ -> detach(); } };\n",
+                                  {"high/page.cpp": "a device's loop"}, [f"high/page.cpp:{line}: {detach}"]),
+            "POSIX's": ("void F(pthread_t t) { pthread_detach(t); }\n", {}, [f"high/page.cpp:{line}: {detach}"]),
+        }
+        for name, (code, owners, errors) in cases.items():
+            with self.subTest(planted=name):
+                self.files["high/page.cpp"] = HIGH_CPP + code
+                self.thread_owners = owners
+                rc, err = self.run_check()
+                self.assertEqual(rc, 1)
+                self.assertEqual(err.strip().splitlines(), errors)
+        # Another class's detach (an engine module's), and the word in a comment or a text, pass.
+        self.thread_owners = {}
+        self.files["high/page.cpp"] = HIGH_CPP + (
+            "struct M { bool detach(); };\nvoid F(M* m) { m->detach(); }\n"
+            "// std::thread([] {}).detach();\nconst char* kNote = \"t.detach(); pthread_detach(t)\";\n")
+        self.assertEqual(self.run_check(), (0, ""))
 
 
 if __name__ == "__main__":
