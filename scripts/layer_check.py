@@ -146,6 +146,65 @@ def thread_errors(code_of):
     return errors
 
 
+# A lock of platform/mutex.h declared (a member, a namespace's or a function's static, a reference
+# to one made once): the analysis checks only what its annotations name, so a lock that none names
+# guards nothing the compiler knows of. A lock an accessor returns ("vek::Mutex& Lock() { static
+# vek::Mutex m; return m; }") is named through the accessor as well.
+LOCK_TYPE = r"vek::(?:Mutex|RecursiveMutex|SharedMutex)\b"
+LOCK_DECL = re.compile(r"(?<![\w:])" + LOCK_TYPE + r"\s*(&?)\s*([A-Za-z_]\w*)\s*([;={(\[])")
+LOCK_ACCESSOR = re.compile(r"(?<![\w:])(" + LOCK_TYPE + r")\s*&\s*([A-Za-z_]\w*)\s*\(\s*\)\s*(?:const\s*)?"
+                           r"(?:RETURN_CAPABILITY\s*\([^)]*\)\s*)?\{\s*static\s+\1\s+([A-Za-z_]\w*)")
+ANNOTATION = re.compile(r"\b(?:PT_)?GUARDED_BY\s*\(|\b(?:REQUIRES|REQUIRES_SHARED|EXCLUDES|ACQUIRE|ACQUIRE_SHARED|"
+                        r"RELEASE|RELEASE_SHARED|TRY_ACQUIRE|ASSERT_CAPABILITY|RETURN_CAPABILITY|ACQUIRED_BEFORE|"
+                        r"ACQUIRED_AFTER)\s*\(")
+LOCK_FILES = ("platform/mutex.h", "platform/thread_annotations.h")
+LOCK_WHAT = ("is named by no thread-safety annotation: the data it guards is GUARDED_BY it, the functions that "
+             "need it held REQUIRES it (platform/thread_annotations.h), or a function the analysis cannot "
+             "follow takes it with NO_THREAD_SAFETY_ANALYSIS and its reason")
+
+
+def annotation_names(code):
+    """The identifiers inside the annotations of a file's code (nested parentheses followed)."""
+    names = set()
+    for m in ANNOTATION.finditer(code):
+        depth, i = 1, m.end()
+        while i < len(code) and depth:
+            depth += {"(": 1, ")": -1}.get(code[i], 0)
+            i += 1
+        names.update(re.findall(r"[A-Za-z_]\w*", code[m.end():i - 1]))
+    return names
+
+
+def lock_errors(code_of, includers):
+    """A lock declared in a product file (rel -> code, comments and literals blanked, lines kept) that no
+    annotation names in that file, its header or source of the same stem, or a file that includes it.
+    includers: rel -> the product files that include it."""
+    errors = []
+    names_of = {}
+
+    def names(rel):
+        if rel not in names_of:
+            names_of[rel] = annotation_names(code_of[rel])
+        return names_of[rel]
+
+    for rel in sorted(code_of):
+        if rel in LOCK_FILES:
+            continue
+        code = code_of[rel]
+        accessors = {m.group(3): m.group(2) for m in LOCK_ACCESSOR.finditer(code)}
+        for m in LOCK_DECL.finditer(code):
+            ref, name, after = m.group(1), m.group(2), m.group(3)
+            if after == "(" and (ref or name in accessors.values()):
+                continue  # an accessor's or a function's declaration, not a lock
+            called = {name, accessors[name]} if name in accessors else {name}
+            stem = os.path.splitext(rel)[0]
+            scope = {rel} | {r for r in code_of if os.path.splitext(r)[0] == stem} | set(includers.get(rel, ()))
+            if not any(called & names(r) for r in scope):
+                line = code.count("\n", 0, m.start()) + 1
+                errors.append(f"{rel}:{line}: the lock {name} {LOCK_WHAT}")
+    return errors
+
+
 ONE_PLACE = [
     ("libcurl, used only by the HTTP client (platform/http/http_client.h)",
      ("platform/http/http_client.h", "platform/http/http_client.cpp"),
@@ -410,6 +469,7 @@ def main(argv):
     # Includes.
     placed = {}
     product_code = {}
+    includers = collections.defaultdict(set)  # a product file -> the product files that include it
     for rel in files:
         if test_file(rel):
             continue
@@ -437,6 +497,7 @@ def main(argv):
             if test_file(target):
                 errors.append(f"{rel}: includes {target}, test code (tools/, a fake or a test helper)")
                 continue
+            includers[target].add(rel)
             there = layers.entry(target)
             if there is None:
                 errors.append(f"{rel}: includes {target}, which no line of {rel_layers} places")
@@ -494,6 +555,7 @@ def main(argv):
 
     errors.extend(member_errors(root, files, placed, owners, test_targets))
     errors.extend(thread_errors(product_code))
+    errors.extend(lock_errors(product_code, includers))
 
     # Every entry of the layer file names something of the tree.
     for folder in sorted(layers.folders):

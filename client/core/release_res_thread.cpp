@@ -13,7 +13,7 @@
 namespace {
 
 vek::Mutex g_lock;
-std::function<void()> g_release;
+std::function<void()> g_release GUARDED_BY(g_lock);
 
 // The login window of this process (a window of another process's login is not ours to cover).
 HWND OwnLoginWindow() {

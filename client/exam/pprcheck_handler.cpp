@@ -52,7 +52,7 @@ CString TaskIdNow(int itemId) {
 }
 
 vek::Mutex g_programInitLock;
-std::function<void()>& ProgramInit() {
+std::function<void()>& ProgramInit() REQUIRES(g_programInitLock) {
   static auto* init = new std::function<void()>;  // runs may outlive the exit handlers
   return *init;
 }
@@ -182,7 +182,7 @@ LRESULT CPPRCheckHandler::SendDomark(HWND, HWND engineWindow, const CString& ppr
   // Ids carry the local time to the millisecond; the pause and the check against the last id
   // issued keep two tasks from ever sharing one.
   static vek::Mutex idLock;
-  static CString lastId;
+  static CString lastId GUARDED_BY(idLock);
   {
     vek::MutexLock lock(idLock);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -23,7 +23,7 @@ namespace {
 
 std::atomic<int> g_runningChecks{0};
 vek::Mutex g_openerLock;
-std::function<void(HWND)> g_updateWindowOpener;
+std::function<void(HWND)> g_updateWindowOpener GUARDED_BY(g_openerLock);
 
 COptionUI* FindOption(CPaintManagerUI& pm, const char* name) {
   CControlUI* control = pm.FindControl(name);

@@ -22,7 +22,7 @@ using namespace DuiLib;
 namespace {
 
 vek::Mutex g_checksLock;
-const DownloadPaperChecks* g_testChecks = nullptr;
+const DownloadPaperChecks* g_testChecks GUARDED_BY(g_checksLock) = nullptr;
 
 }  // namespace
 

@@ -78,7 +78,7 @@ void CLoadingScoreWnd::StartUploadCheck() {
   const HWND owner = m_owner;
   m_checkJob.Run([state, userId, homeworkId, window, owner] {
     for (int checksLeft = kChecks;; --checksLeft) {
-      if (state->stop.load()) {
+      if (state->Stopped()) {
         VEK_LOG(LOG_ERROR, "Timeout upload score, homeworkid=%s", homeworkId.GetString());
         return;
       }
@@ -95,7 +95,7 @@ void CLoadingScoreWnd::StartUploadCheck() {
       // The pause runs on the platform clock; a stop ends it at once.
       const std::uint64_t until = GetTickCount64() + kCheckPauseMs;
       vek::MutexLock lock(state->lock);
-      while (!state->stop.load() && GetTickCount64() < until) {
+      while (!state->stop && GetTickCount64() < until) {
         state->wake.wait_for(lock, std::chrono::milliseconds(5));
       }
     }

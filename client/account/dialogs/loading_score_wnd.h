@@ -45,8 +45,12 @@ class CLoadingScoreWnd : public FrameSkeleton {
   // What the upload check shares with the window: the worker keeps it while it runs.
   struct CheckState {
     vek::Mutex lock;
-    vek::CondVar wake;
-    std::atomic<bool> stop{false};
+    vek::CondVar wake;  // the stop, for the pause between checks
+    bool stop GUARDED_BY(lock) = false;
+    bool Stopped() EXCLUDES(lock) {
+      vek::MutexLock g(lock);
+      return stop;
+    }
   };
 
   void ShowPage(int page);

@@ -121,7 +121,7 @@ void CFollowFrameWnd::LoadText() {
     CResourceDetailTable::getRowByPubNo(m_paperId, &m_resource, m_homeworkId, true, CString());
     m_paperName = CResourceDetailTable::getPaperName(m_paperId);
   }
-  if (m_sentences.empty()) {
+  if (Sentences().empty()) {
     FrameUtil::ShowInfo(m_hWnd, "{g 1}数据异常(1), 请重试{/g}", "确定", -1, -1, 0, true, false);
     ExitStudy();
     return;
@@ -160,7 +160,7 @@ void CFollowFrameWnd::LoadText() {
   m_practise->SetWindow(m_hWnd);
   m_practise->SetPaperId(m_paperId);
   m_practise->SetHomeworkId(m_homeworkId);
-  m_practise->SetRoles(m_sentences);
+  m_practise->SetRoles(Sentences());
   if (m_followType == 2) {
     if (auto* each = dynamic_cast<COptionUI*>(m_pm.FindControl("OpEach"))) each->Selected(true);
     ShowEachMode();
@@ -173,8 +173,14 @@ void CFollowFrameWnd::LoadText() {
 }
 
 CString CFollowFrameWnd::GetMaterialPath() const {
+  vek::MutexLock lock(m_lock);
   if (m_sentences.empty()) return CString();
   return FollowMaterialPath(m_paperId, m_sentences.front()->AudioFilename);
+}
+
+std::vector<WordRowPtr> CFollowFrameWnd::Sentences() const {
+  vek::MutexLock lock(m_lock);
+  return m_sentences;
 }
 
 void CFollowFrameWnd::RegisterPlayerEvents() {
