@@ -163,8 +163,12 @@ LOCK_WHAT = ("is named by no thread-safety annotation: the data it guards is GUA
              "follow takes it with NO_THREAD_SAFETY_ANALYSIS and its reason")
 
 
+NO_ANALYSIS = re.compile(r"\bNO_THREAD_SAFETY_ANALYSIS\b[^;{]*\{")
+
+
 def annotation_names(code):
-    """The identifiers inside the annotations of a file's code (nested parentheses followed)."""
+    """The identifiers inside the annotations of a file's code (nested parentheses followed), and
+    those of the bodies of the functions the analysis is told to leave out."""
     names = set()
     for m in ANNOTATION.finditer(code):
         depth, i = 1, m.end()
@@ -172,12 +176,19 @@ def annotation_names(code):
             depth += {"(": 1, ")": -1}.get(code[i], 0)
             i += 1
         names.update(re.findall(r"[A-Za-z_]\w*", code[m.end():i - 1]))
+    for m in NO_ANALYSIS.finditer(code):
+        depth, i = 1, m.end()
+        while i < len(code) and depth:
+            depth += {"{": 1, "}": -1}.get(code[i], 0)
+            i += 1
+        names.update(re.findall(r"[A-Za-z_]\w*", code[m.end():i - 1]))
     return names
 
 
 def lock_errors(code_of, includers):
     """A lock declared in a product file (rel -> code, comments and literals blanked, lines kept) that no
-    annotation names in that file, its header or source of the same stem, or a file that includes it.
+    annotation names in that file, its header or source of the same stem, or a file that includes one
+    of them.
     includers: rel -> the product files that include it."""
     errors = []
     names_of = {}
@@ -198,7 +209,8 @@ def lock_errors(code_of, includers):
                 continue  # an accessor's or a function's declaration, not a lock
             called = {name, accessors[name]} if name in accessors else {name}
             stem = os.path.splitext(rel)[0]
-            scope = {rel} | {r for r in code_of if os.path.splitext(r)[0] == stem} | set(includers.get(rel, ()))
+            pair = {rel} | {r for r in code_of if os.path.splitext(r)[0] == stem}
+            scope = pair.union(*(includers.get(r, ()) for r in pair))
             if not any(called & names(r) for r in scope):
                 line = code.count("\n", 0, m.start()) + 1
                 errors.append(f"{rel}:{line}: the lock {name} {LOCK_WHAT}")

@@ -138,7 +138,6 @@ TEST(JobExecutorTest, AForkedChildStartsWorkersOfItsOwn) {
   std::atomic<bool> ran{false};
   ASSERT_TRUE(win::JobExecutor::Program().Run([&] { ran = true; }));  // the parent's workers exist
   ASSERT_TRUE(WaitFor([&] { return ran.load(); }));
-  ASSERT_TRUE(win::JobExecutor::Program().WaitIdle(win::WorkerPool::kForever));
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

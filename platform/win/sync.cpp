@@ -36,7 +36,7 @@ DWORD ThisThreadId() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
 
 }  // namespace
 
-vek::Mutex& WaitLock() { return g_waitLock; }
+vek::Mutex& WaitLock() RETURN_CAPABILITY(g_waitLock) { return g_waitLock; }
 void NotifyWaiters() { g_waitCv.notify_all(); }
 
 HANDLE AddHandle(std::shared_ptr<KObject> object) {
@@ -180,17 +180,20 @@ class ThreadObj : public KObject {
 };
 
 vek::Mutex g_namesLock;
-std::map<std::string, std::weak_ptr<EventObj>> g_namedEvents;
-std::map<std::string, std::weak_ptr<SemaphoreObj>> g_namedSemaphores;
-std::map<std::string, std::weak_ptr<MutexObj>> g_namedMutexes;
+std::map<std::string, std::weak_ptr<EventObj>> g_namedEvents GUARDED_BY(g_namesLock);
+std::map<std::string, std::weak_ptr<SemaphoreObj>> g_namedSemaphores GUARDED_BY(g_namesLock);
+std::map<std::string, std::weak_ptr<MutexObj>> g_namedMutexes GUARDED_BY(g_namesLock);
 
-// Looks a name up in one of the in-process name maps, or stores a new object made by make.
+// Looks a name up in one of the in-process name maps (under the names' lock), or stores a new
+// object made by make.
 template <class T, class Make>
-HANDLE CreateNamed(std::map<std::string, std::weak_ptr<T>>& names, const char* name, Make make) {
+HANDLE CreateNamed(std::map<std::string, std::weak_ptr<T>>* namesUnderLock, const char* name, Make make)
+    EXCLUDES(g_namesLock) {
   std::shared_ptr<T> obj;
   bool existed = false;
   if (name && *name) {
     vek::MutexLock lock(g_namesLock);
+    auto& names = *namesUnderLock;
     obj = names[name].lock();
     existed = obj != nullptr;
     if (!obj) {
@@ -238,7 +241,7 @@ DWORD WaitObjects(const std::vector<std::shared_ptr<KObject>>& objs, bool all, D
 }  // namespace
 
 HANDLE CreateEvent(void*, BOOL manualReset, BOOL initialState, const char* name) {
-  return CreateNamed(g_namedEvents, name,
+  return CreateNamed(&g_namedEvents, name,
                      [&] { return std::make_shared<EventObj>(manualReset != FALSE, initialState != FALSE); });
 }
 
@@ -272,7 +275,7 @@ HANDLE CreateSemaphore(void*, LONG initialCount, LONG maximumCount, const char* 
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  return CreateNamed(g_namedSemaphores, name,
+  return CreateNamed(&g_namedSemaphores, name,
                      [&] { return std::make_shared<SemaphoreObj>(initialCount, maximumCount); });
 }
 
