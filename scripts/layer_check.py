@@ -170,18 +170,13 @@ def annotation_names(code):
     """The identifiers inside the annotations of a file's code (nested parentheses followed), and
     those of the bodies of the functions the analysis is told to leave out."""
     names = set()
-    for m in ANNOTATION.finditer(code):
-        depth, i = 1, m.end()
-        while i < len(code) and depth:
-            depth += {"(": 1, ")": -1}.get(code[i], 0)
-            i += 1
-        names.update(re.findall(r"[A-Za-z_]\w*", code[m.end():i - 1]))
-    for m in NO_ANALYSIS.finditer(code):
-        depth, i = 1, m.end()
-        while i < len(code) and depth:
-            depth += {"{": 1, "}": -1}.get(code[i], 0)
-            i += 1
-        names.update(re.findall(r"[A-Za-z_]\w*", code[m.end():i - 1]))
+    for found, opening, closing in ((ANNOTATION, "(", ")"), (NO_ANALYSIS, "{", "}")):
+        for m in found.finditer(code):
+            depth, i = 1, m.end()
+            while i < len(code) and depth:
+                depth += {opening: 1, closing: -1}.get(code[i], 0)
+                i += 1
+            names.update(re.findall(r"[A-Za-z_]\w*", code[m.end():i - 1]))
     return names
 
 
