@@ -1,12 +1,12 @@
 #include "evalhost/eval_host_dlg.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <system_error>
 
+#include "evalhost/eval_host_app.h"
 #include "evalhost/singleton_static.h"
 #include "evalhost/task_execute.h"
 #include "evalhost/task_json.h"
@@ -24,6 +24,7 @@ constexpr LONG_PTR WS_EX_APPWINDOW = 0x00040000;
 
 // The window whose task list the engine's status callback reaches (one host window a process).
 std::atomic<CEvalHostDlg*> g_host{nullptr};
+std::atomic<CEvalHostDlg::EndAtOnce> g_endAtOnce{nullptr};
 
 bool IsFalse(const std::string& flag) { return strcasecmp(flag.c_str(), "false") == 0; }
 
@@ -43,9 +44,7 @@ CEvalHostDlg::~CEvalHostDlg() {
   if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
   CEvalHostDlg* self = this;
   g_host.compare_exchange_strong(self, nullptr);
-  vek::MutexLock g(workersLock_);
-  for (auto& w : workers_)
-    if (w->thread.joinable()) w->thread.detach();
+  // The workers were stopped when the window was destroyed (OnDestroy); none runs any more.
 }
 
 HWND CEvalHostDlg::Create() {
@@ -134,15 +133,9 @@ void CEvalHostDlg::OnDestroy() {
   // No task may reach the engine once it is down: every task is told to stop, and the running
   // one is waited for (bounded).
   tasks_.ForEach([](const std::string&, MarkThreadInfo& info) { SetBothFlags(info); });
-  ReapWorkers(s->ShutdownWaitMs);
-  {
-    vek::MutexLock g(workersLock_);
-    for (auto& w : workers_) {
-      EH_LOG_ERROR("OnDestroy a task thread has not ended within %u ms, ThreadID=0x%p ", s->ShutdownWaitMs,
-                   static_cast<void*>(w.get()));
-      w->thread.detach();
-    }
-    workers_.clear();
+  if (!workers_.Stop(s->ShutdownWaitMs)) {
+    EndWithTasksRunning("OnDestroy");
+    return;
   }
   const int rc = s->m_gEngineFunc.pxeUninitializeEx();
   if (rc != 0) EH_LOG_ERROR("EngineFunc pxeUninitializeEx raise exception, return code = %d ", rc);
@@ -230,24 +223,17 @@ void CEvalHostDlg::doMarkTask(const EvalHostTask& task) {
 }
 
 void CEvalHostDlg::StartWorker(const MarkThreadList::Entry& entry, const char* who) {
-  ReapWorkers(0);
   const EvalHostTask task = *entry->Task;
   auto worker = std::make_shared<WorkerThread>();
-  try {
-    worker->thread = std::thread([this, worker, task] {
-      TaskExecute(*this, task);
-      worker->done = true;
-    });
-  } catch (const std::system_error&) {
+  if (!workers_.Run([this, worker, task] {
+        TaskExecute(*this, task);
+        worker->done = true;
+      })) {
     EH_LOG_ERROR("%s cannot start a thread for TaskID=%s ", who, task.TaskID.c_str());
     QueueResult(-1, "", "", "", "TaskExecute ThreadTerminated", task, "");
     return;
   }
   entry->Thread = worker;
-  {
-    vek::MutexLock g(workersLock_);
-    workers_.push_back(worker);
-  }
   EH_LOG_TERSE(
       "%s New Thread Info: TaskID=%s, TaskName=%s, TaskSender=%s, TaskReceiver=%s, TaskContent=%s, CanCancel=%s, "
       "pThreadID=0x%p ",
@@ -255,29 +241,21 @@ void CEvalHostDlg::StartWorker(const MarkThreadList::Entry& entry, const char* w
       task.Content.c_str(), task.CanCancel.c_str(), static_cast<void*>(worker.get()));
 }
 
-void CEvalHostDlg::ReapWorkers(unsigned waitMs) {
-  std::vector<std::shared_ptr<WorkerThread>> all;
-  {
-    vek::MutexLock g(workersLock_);
-    all.swap(workers_);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-  std::vector<std::shared_ptr<WorkerThread>> running;
-  for (auto& w : all) {
-    while (!w->done && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (w->done)
-      w->thread.join();
-    else
-      running.push_back(w);
-  }
-  vek::MutexLock g(workersLock_);
-  workers_.insert(workers_.end(), running.begin(), running.end());
-}
+std::size_t CEvalHostDlg::WorkerCount() { return workers_.Active(); }
 
-std::size_t CEvalHostDlg::WorkerCount() {
-  vek::MutexLock g(workersLock_);
-  return workers_.size();
+void CEvalHostDlg::SetEndAtOnceForTest(EndAtOnce end) { g_endAtOnce.store(end); }
+
+void CEvalHostDlg::EndWithTasksRunning(const char* where) {
+  // A task still inside the engine past the wait: the engine is not uninitialised under it, nor
+  // the window freed that it works for. The host ends at once, as a closed host does.
+  EH_LOG_ERROR("%s a task thread has not ended within %u ms: the host ends at once ", where,
+               SingletonStatic::getInstance()->ShutdownWaitMs);
+  std::fflush(nullptr);
+  if (EndAtOnce end = g_endAtOnce.load()) {
+    end(CEvalHostApp::kExitClosed);
+    return;
+  }
+  ::_exit(CEvalHostApp::kExitClosed);
 }
 
 void CEvalHostDlg::OnCancelTask(const EvalHostTask& task) {

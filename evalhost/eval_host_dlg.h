@@ -2,7 +2,8 @@
 // The engine host's window: a top-level window of its own class titled "RidiruVI" that loads
 // the engine when it is created, takes the client's tasks by WM_COPYDATA, runs scoring tasks one
 // at a time on worker threads, sends one result reply per tick of its one-second timer, and
-// uninitialises the engine when it is destroyed (after the running worker has ended).
+// uninitialises the engine when it is destroyed (after the running worker has ended; a worker
+// that has not ended within ShutdownWaitMs ends the host at once, the engine left as it is).
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,8 +12,8 @@
 #include "evalhost/eval_host_task.h"
 #include "evalhost/mark_thread_list.h"
 #include "evalhost/reply_queue.h"
-#include "platform/mutex.h"
 #include "platform/win/host_window.h"
+#include "platform/win/job_executor.h"
 #include "platform/win/window.h"
 
 class CEvalHostDlg : public win::HostWindow {
@@ -64,9 +65,14 @@ class CEvalHostDlg : public win::HostWindow {
   // The engine's status callback; the user data is the task id's text.
   static int OnEngineStatus(HPXEINST instance, int kind, int status, void* reserved, void* userData);
 
+  // How the host ends at once when a task outlives the wait at its window's end (tests: one that
+  // records; null: the process's immediate end).
+  using EndAtOnce = void (*)(int exitCode);
+  static void SetEndAtOnceForTest(EndAtOnce end);
+
   MarkThreadList& Tasks() { return tasks_; }
   ReplyQueue& Replies() { return replies_; }
-  // Workers started and not yet joined (tests).
+  // Workers running (tests).
   std::size_t WorkerCount();
 
  private:
@@ -74,13 +80,14 @@ class CEvalHostDlg : public win::HostWindow {
   // Starts the worker of a listed task; when no thread can be made, the task is answered at once
   // with -1 so the list moves on.
   void StartWorker(const MarkThreadList::Entry& entry, const char* who);
-  // Joins the workers that have ended; with a bound, also waits for the others up to it and
-  // leaves those that do not end in time.
-  void ReapWorkers(unsigned waitMs);
+  // A task's worker outlived the bounded wait at the window's end: the process ends at once
+  // (the end tests install returns, and the engine then stays up under the worker).
+  static void EndWithTasksRunning(const char* where);
 
   bool titleHeld_ = false;
   MarkThreadList tasks_;
   ReplyQueue replies_;
-  vek::Mutex workersLock_;
-  std::vector<std::shared_ptr<WorkerThread>> workers_ GUARDED_BY(workersLock_);
+  // The tasks' workers: a cancelled task's worker ends on its own while the next task starts.
+  // OnDestroy stops them (bounded); the window is never freed under a running one.
+  win::JobExecutor workers_;
 };

@@ -3,13 +3,11 @@
 // through which the engine's end and the client's cancel or termination reach the worker.
 #include <atomic>
 #include <memory>
-#include <thread>
 
 #include "evalhost/eval_host_task.h"
 
-// A worker thread and whether it has ended its work (so joining it does not wait).
+// A task's worker, a job of the host window's executor, and whether it has ended its work.
 struct WorkerThread {
-  std::thread thread;
   std::atomic<bool> done{false};
 };
 

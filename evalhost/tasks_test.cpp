@@ -1,15 +1,21 @@
 // Scoring tasks on the scripted engine interface, the reply timer on the manual clock: the road of
 // one task, one task at a time, repeated ids, file and engine failures, silence, cancel and
-// terminate, the bound of the wait for the engine, and closing while a task runs.
+// terminate, the bound of the wait for the engine, and closing while a task runs (and while one
+// is stuck past the closing's wait).
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "audio/format/wav_file.h"
+#include "evalhost/eval_host_app.h"
+#include "evalhost/eval_host_dlg.h"
 #include "evalhost/singleton_static.h"
 #include "evalhost/task_execute.h"
 #include "evalhost/testutil/host_fixture.h"
@@ -429,6 +435,28 @@ TEST_F(Tasks, ClosingJoinsTheRunningTaskBeforeTheEngineGoesDown) {
   EXPECT_EQ(calls.back(), "pxeUninitialize");
   EXPECT_EQ(engine_->calls_of("pxeCreateInstance").size(), 1u);
   EXPECT_NE(Log().find("[BN]pxeUninitialize success"), std::string::npos);
+}
+
+std::atomic<int> g_endedWith{-1};
+
+TEST_F(Tasks, ATaskStuckPastTheClosingWaitEndsTheHostAtOnceWithTheEngineLeftUp) {
+  CEvalHostDlg::SetEndAtOnceForTest([](int code) { g_endedWith = code; });
+  SingletonStatic::getInstance()->ShutdownWaitMs = 100;
+  engine_->finish(-1);
+  engine_->hold("pxeCancel", 1500);  // the stopped task is slow to leave the engine
+  StartHost();
+  Send(Domark("1"));
+  ASSERT_TRUE(engine_->wait_for("pxeInputFinish 1"));
+  SendMessage(host(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(g_endedWith.load(), CEvalHostApp::kExitClosed);
+  EXPECT_TRUE(engine_->calls_of("pxeUninitialize").empty()) << "not under the running task";
+  EXPECT_NE(Log().find("OnDestroy a task thread has not ended within 100 ms: the host ends at once"),
+            std::string::npos);
+  // The test goes on where the host would have ended: it waits for the task before the window goes.
+  for (int waited = 0; waited < 10000 && (engine_->live() != 0 || dlg_->WorkerCount() != 0); waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(dlg_->WorkerCount(), 0u);
+  CEvalHostDlg::SetEndAtOnceForTest(nullptr);
 }
 
 class NoEngineTasks : public HostFixture {

@@ -22,7 +22,8 @@ layer. TARGET_GRAPH is the build's list of targets (cmake/target_graph.cmake). T
   - a product file that makes or holds a thread of its own (std::thread, std::jthread,
     std::async, pthread_create, the platform's CreateThread) outside the worker pool's files,
     unless THREAD_OWNERS lists it with its reason; a listed file that no longer makes one is an
-    error too, so the list only shrinks;
+    error too, so the list only shrinks; and a product file that detaches a thread (a standard
+    thread's ".detach()" in a file that holds one, pthread_detach), listed or not;
   - a line of LAYERS that names nothing of the tree;
   - a member of a class (a constructor and a destructor too) defined in a product file of
     another library (target) than the one its class is declared in (the library of the header's own source file, or of the sources of the
@@ -95,86 +96,119 @@ RAW_LOCK = re.compile(r"\bstd::(?:recursive_|timed_|recursive_timed_|shared_|sha
                       r"|\bpthread_(?:mutex|rwlock|spin|cond)_\w+")
 # The product files that make or hold a thread of their own, each with its reason: the threads a
 # fixed set of workers cannot stand in for (a Windows thread a program asks for, a loop that lives
-# as long as its device, connection or window, a wait of unbounded length). Every other thread
-# is a worker of win::WorkerPool (platform/win/worker_pool.h). The list only shrinks.
-_CLIENT_JOB = ("a window's one-off job (a download, a login, a report, a paper's preparation) on a thread "
-               "of its own, detached or joined by its window: its waits run to minutes and must hold no "
-               "worker of the client's request pool, whose jobs the window may wait on")
-_CLIENT_WATCH = ("a watcher that lives as long as its window or program (of the engine, the updater, the quit "
-                 "signals)")
+# as long as its device, connection or browser engine). Every other thread is a worker of
+# win::WorkerPool (platform/win/worker_pool.h): a window's or the program's long jobs run on a
+# win::JobExecutor (platform/win/job_executor.h), a loop of its own is one worker's one job. The
+# list only shrinks.
 THREAD_OWNERS = {
-    "platform/win/sync.cpp": "CreateThread: a thread a program asks for is a thread of its own",
+    "platform/win/sync.cpp": "CreateThread: a thread a program asks for, a job of the program's executor",
     "platform/win/sync.h": "CreateThread's declaration (sync.cpp)",
     "engine/control/sched/inst_scheduler.cpp": "the evaluation's compute workers, one a session in progress "
                                                "(a session holds its worker until its input ends): one "
                                                "more whenever every worker holds one, up to 200, each at "
-                                               "the scheduler's thread level; a fixed set would make a "
-                                               "session wait for another's end",
-    "platform/win/process.cpp": "a started process's reaper, one a child, living as long as the child",
-    "platform/win/ipc.cpp": "the message channel's server loop, one reader a connection and a send's "
-                            "bounded exchange, each living as long as its socket",
+                                               "the scheduler's thread level (CreateThread)",
     "platform/winmm/wavein.cpp": "a capture device's thread, one an open device, paced by the device",
     "platform/hpsocket/tcp_agent.cpp": "the socket agent's I/O loop, one a connection",
     "platform/cef/headless_engine.cpp": "the browser engine's own thread, on which every call of it runs",
     "platform/cef/headless_engine.h": "the browser engine's own thread, on which every call of it runs",
-    "platform/cef/cef_policy.cpp": "a started helper's reaper, one a child, living as long as the child",
-    "evalhost/eval_host_dlg.cpp": "a scoring task's worker: a cancelled task's worker is left to end on its "
-                                  "own while the next task starts, which a fixed set would make wait",
-    "evalhost/mark_thread_info.h": "a scoring task's worker (eval_host_dlg.cpp)",
-    "advert/bannerly/advert_form.cpp": "an advert record's address check, one a record: a later record's "
-                                       "check must not wait for an earlier one's time-out",
-    "advert/bannerly/advert_form.h": "an advert record's address check (advert_form.cpp)",
-    "client/core/message_window.cpp": "the message windows' delayed-message timer, living as long as the window",
-    "client/core/message_window.h": "the message windows' delayed-message timer, living as long as the window",
-    "client/core/thread_worker.cpp": "CThreadWorker: a worker object that is its own one thread, started "
-                                     "and stopped with it",
-    "client/core/thread_worker.h": "CThreadWorker: a worker object that is its own one thread",
-    "client/core/release_res_thread.cpp": "a release job when the request pool refuses it (its fallback)",
-    "client/mainframe/main_frame_notices.cpp": "a notice's job when the request pool refuses it (its fallback)",
-    "client/server/img_cache_manager.cpp": "the image cache's download loop, living as long as the cache",
-    "client/server/img_cache_manager.h": "the image cache's download loop, living as long as the cache",
-    "client/app/startup_order.cpp": _CLIENT_WATCH,
-    "client/mainframe/main_frame_startup.cpp": _CLIENT_WATCH,
-    "client/mainframe/main_frame_wnd.h": _CLIENT_WATCH,
 }
-for _rel in (
-        "client/account/account_job.cpp", "client/account/dialogs/app_config_frame.cpp",
-        "client/account/dialogs/download_frame.cpp", "client/account/dialogs/drop_down_menu.cpp",
-        "client/account/dialogs/loading_score_wnd.cpp", "client/account/dialogs/loading_score_wnd.h",
-        "client/account/dialogs/popup_frames.cpp", "client/account/login_frame.cpp",
-        "client/app/homework_prepare.cpp", "client/app/homework_windows.cpp", "client/db/common_util_db.cpp",
-        "client/exam/pprcheck_frame.cpp", "client/exam/pprcheck_handler.cpp",
-        "client/mainframe/homework_wnd_controller.cpp", "client/mainframe/main_frame_handlers.cpp",
-        "client/mainframe/main_frame_select.cpp", "client/mainframe/main_frame_timers.cpp",
-        "client/mainframe/me_wnd_controller.cpp", "client/mainframe/me_wnd_editing.cpp",
-        "client/mainframe/message_handler.cpp", "client/mainframe/teacher_wnd_controller.cpp",
-        "client/mainframe/work_item_opener.cpp", "client/practice/ccpaper/ccpaper_frame.cpp",
-        "client/practice/ccpaper/ccpaper_handler.cpp", "client/practice/dub/dub_practice_frame.cpp",
-        "client/practice/dub/dub_practice_frame.h", "client/practice/follow/follow_completion.cpp",
-        "client/practice/follow/follow_frame.cpp", "client/practice/follow/follow_result_wnd.cpp",
-        "client/practice/study/study_plan_frame.cpp", "client/practice/study/study_plan_open.cpp",
-        "client/practice/study/zxxl_detail_frame.cpp", "client/practice/study/zxxl_handler.cpp",
-        "client/practice/wrongbook/wrongbook_open.cpp", "client/practice/wrongbook/wrongbook_wnd_controller.cpp",
-        "client/scoring/engine_batch.cpp", "client/scoring/engine_test_wnd.cpp",
-        "client/scoring/file_score_engine.cpp", "client/server/homework_use_time.cpp",
-        "client/server/log_collector.cpp", "client/server/study_plan.cpp",
-        "client/ui/popups/network_listener.cpp", "client/ui/popups/score_rank_frames.cpp"):
-    THREAD_OWNERS[_rel] = _CLIENT_JOB
 THREAD_WHAT = ("a thread of its own; the suite's threads are workers of win::WorkerPool "
                "(platform/win/worker_pool.h), or THREAD_OWNERS (scripts/layer_check.py) lists the file "
                "with its reason")
 
 
+# A thread let go: nothing owns, stops or joins it, and it may run on while the program's exit
+# handlers free what it uses. A standard thread's detach is looked for in the files that hold one
+# (another class's detach, an engine module's, is not a thread's); POSIX's anywhere.
+DETACH = re.compile(r"(?:\.|->)\s*detach\s*\(\s*\)")
+POSIX_DETACH = re.compile(r"\bpthread_detach\s*\(")
+STD_THREAD = re.compile(r"\bstd::j?thread\b")
+DETACH_WHAT = ("detaches a thread; a thread belongs to an owner that stops and joins it (a window's or the "
+               "program's long jobs: win::JobExecutor, platform/win/job_executor.h)")
+
+
 def thread_errors(code_of):
-    """A product file (rel -> its code, comments and literals blanked) with a thread of its own that
-    THREAD_OWNERS does not list, and a listed file that has none (or is gone)."""
+    """A product file (rel -> its code, comments and literals blanked) that detaches a thread, or has a
+    thread of its own that THREAD_OWNERS does not list, and a listed file that has none (or is gone)."""
     errors = []
     for rel in sorted(code_of):
+        code = code_of[rel]
+        found = list(POSIX_DETACH.finditer(code))
+        if STD_THREAD.search(code):
+            found += DETACH.finditer(code)
+        for m in sorted(found, key=lambda m: m.start()):
+            errors.append(f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: {DETACH_WHAT}")
         if rel not in POOL_FILES and rel not in THREAD_OWNERS and THREAD.search(code_of[rel]):
             errors.append(f"{rel}: {THREAD_WHAT}")
     for rel in sorted(THREAD_OWNERS):
         if rel not in code_of or not THREAD.search(code_of[rel]):
             errors.append(f"THREAD_OWNERS lists {rel}, which makes no thread of its own any more")
+    return errors
+
+
+# A lock of platform/mutex.h declared (a member, a namespace's or a function's static, a reference
+# to one made once): the analysis checks only what its annotations name, so a lock that none names
+# guards nothing the compiler knows of. A lock an accessor returns ("vek::Mutex& Lock() { static
+# vek::Mutex m; return m; }") is named through the accessor as well.
+LOCK_TYPE = r"vek::(?:Mutex|RecursiveMutex|SharedMutex)\b"
+LOCK_DECL = re.compile(r"(?<![\w:])" + LOCK_TYPE + r"\s*(&?)\s*([A-Za-z_]\w*)\s*([;={(\[])")
+LOCK_ACCESSOR = re.compile(r"(?<![\w:])(" + LOCK_TYPE + r")\s*&\s*([A-Za-z_]\w*)\s*\(\s*\)\s*(?:const\s*)?"
+                           r"(?:RETURN_CAPABILITY\s*\([^)]*\)\s*)?\{\s*static\s+\1\s+([A-Za-z_]\w*)")
+ANNOTATION = re.compile(r"\b(?:PT_)?GUARDED_BY\s*\(|\b(?:REQUIRES|REQUIRES_SHARED|EXCLUDES|ACQUIRE|ACQUIRE_SHARED|"
+                        r"RELEASE|RELEASE_SHARED|TRY_ACQUIRE|ASSERT_CAPABILITY|RETURN_CAPABILITY|ACQUIRED_BEFORE|"
+                        r"ACQUIRED_AFTER)\s*\(")
+LOCK_FILES = ("platform/mutex.h", "platform/thread_annotations.h")
+LOCK_WHAT = ("is named by no thread-safety annotation: the data it guards is GUARDED_BY it, the functions that "
+             "need it held REQUIRES it (platform/thread_annotations.h), or a function the analysis cannot "
+             "follow takes it with NO_THREAD_SAFETY_ANALYSIS and its reason")
+
+
+NO_ANALYSIS = re.compile(r"\bNO_THREAD_SAFETY_ANALYSIS\b[^;{]*\{")
+
+
+def annotation_names(code):
+    """The identifiers inside the annotations of a file's code (nested parentheses followed), and
+    those of the bodies of the functions the analysis is told to leave out."""
+    names = set()
+    for found, opening, closing in ((ANNOTATION, "(", ")"), (NO_ANALYSIS, "{", "}")):
+        for m in found.finditer(code):
+            depth, i = 1, m.end()
+            while i < len(code) and depth:
+                depth += {opening: 1, closing: -1}.get(code[i], 0)
+                i += 1
+            names.update(re.findall(r"[A-Za-z_]\w*", code[m.end():i - 1]))
+    return names
+
+
+def lock_errors(code_of, includers):
+    """A lock declared in a product file (rel -> code, comments and literals blanked, lines kept) that no
+    annotation names in that file, its header or source of the same stem, or a file that includes one
+    of them.
+    includers: rel -> the product files that include it."""
+    errors = []
+    names_of = {}
+
+    def names(rel):
+        if rel not in names_of:
+            names_of[rel] = annotation_names(code_of[rel])
+        return names_of[rel]
+
+    for rel in sorted(code_of):
+        if rel in LOCK_FILES:
+            continue
+        code = code_of[rel]
+        accessors = {m.group(3): m.group(2) for m in LOCK_ACCESSOR.finditer(code)}
+        for m in LOCK_DECL.finditer(code):
+            ref, name, after = m.group(1), m.group(2), m.group(3)
+            if after == "(" and (ref or name in accessors.values()):
+                continue  # an accessor's or a function's declaration, not a lock
+            called = {name, accessors[name]} if name in accessors else {name}
+            stem = os.path.splitext(rel)[0]
+            pair = {rel} | {r for r in code_of if os.path.splitext(r)[0] == stem}
+            scope = pair.union(*(includers.get(r, ()) for r in pair))
+            if not any(called & names(r) for r in scope):
+                line = code.count("\n", 0, m.start()) + 1
+                errors.append(f"{rel}:{line}: the lock {name} {LOCK_WHAT}")
     return errors
 
 
@@ -442,6 +476,7 @@ def main(argv):
     # Includes.
     placed = {}
     product_code = {}
+    includers = collections.defaultdict(set)  # a product file -> the product files that include it
     for rel in files:
         if test_file(rel):
             continue
@@ -452,7 +487,7 @@ def main(argv):
         placed[rel] = here
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
             text = f.read()
-        code = CODE_NOISE.sub("", text)
+        code = CODE_NOISE.sub(lambda m: "\n" * m.group().count("\n"), text)
         product_code[rel] = code
         for what, owners_of_it, found, engine_too in ONE_PLACE:
             if rel not in owners_of_it and (engine_too or not rel.startswith("engine/")) and found(code) \
@@ -469,6 +504,7 @@ def main(argv):
             if test_file(target):
                 errors.append(f"{rel}: includes {target}, test code (tools/, a fake or a test helper)")
                 continue
+            includers[target].add(rel)
             there = layers.entry(target)
             if there is None:
                 errors.append(f"{rel}: includes {target}, which no line of {rel_layers} places")
@@ -526,6 +562,7 @@ def main(argv):
 
     errors.extend(member_errors(root, files, placed, owners, test_targets))
     errors.extend(thread_errors(product_code))
+    errors.extend(lock_errors(product_code, includers))
 
     # Every entry of the layer file names something of the tree.
     for folder in sorted(layers.folders):

@@ -188,7 +188,7 @@ class LayerCheckTest(unittest.TestCase):
         self.assert_each_planted_fails({name: (line, [what]) for name, line in planted.items()})
         # The annotated locks, a wait on them, and the names in a comment or a text pass.
         self.files["high/page.cpp"] = HIGH_CPP + (
-            "vek::Mutex g_lock;\nvek::CondVar g_ready;  // not a std::condition_variable\n"
+            "vek::Mutex g_lock;\nint g_count GUARDED_BY(g_lock) = 0;\nvek::CondVar g_ready;  // not a std::condition_variable\n"
             "const char* kNote = \"std::mutex\";\n")
         self.assertEqual(self.run_check(), (0, ""))
 
@@ -207,7 +207,6 @@ class LayerCheckTest(unittest.TestCase):
                                                      "void Grow(std::vector<std::thread>& t) { t.emplace_back(); }\n"
         self.files["engine/unit.cpp"] = "int Unit() { return 1; }\n"
         planted = {
-            "a detached thread": ("void F() { std::thread([] {}).detach(); }\n", [thread]),
             "a member thread": ("struct W { std::thread worker_; };\n", [thread]),
             "a joining thread": ("struct W { std::jthread worker_; };\n", [thread]),
             "a task": ("int F() { return std::async([] { return 1; }).get(); }\n", [thread]),
@@ -230,6 +229,79 @@ class LayerCheckTest(unittest.TestCase):
         rc, err = self.run_check()
         self.assertEqual(rc, 1)
         self.assertEqual(err.strip(), "THREAD_OWNERS lists low/store.cpp, which makes no thread of its own any more")
+
+    def test_a_detached_thread_fails_even_in_a_listed_owner(self):
+        detach = ("detaches a thread; a thread belongs to an owner that stops and joins it (a window's or "
+                  "the program's long jobs: win::JobExecutor, platform/win/job_executor.h)")
+        thread = ("a thread of its own; the suite's threads are workers of win::WorkerPool "
+                  "(platform/win/worker_pool.h), or THREAD_OWNERS (scripts/layer_check.py) lists the file "
+                  "with its reason")
+        line = HIGH_CPP.count("\n") + 1
+        cases = {
+            "a job let go": ("void F() { std::thread([] {}).detach(); }\n", {},
+                             [f"high/page.cpp:{line}: {detach}", f"high/page.cpp: {thread}"]),
+            "an owner's thread let go": ("struct W { std::thread t_; void End() { t_.detach(); } };\n",
+                                         {"high/page.cpp": "a device's loop"}, [f"high/page.cpp:{line}: {detach}"]),
+            "through a pointer": ("struct W { std::unique_ptr<std::thread> t_; void End() { t_ -> detach(); } };\n",
+                                  {"high/page.cpp": "a device's loop"}, [f"high/page.cpp:{line}: {detach}"]),
+            "POSIX's": ("void F(pthread_t t) { pthread_detach(t); }\n", {}, [f"high/page.cpp:{line}: {detach}"]),
+        }
+        for name, (code, owners, errors) in cases.items():
+            with self.subTest(planted=name):
+                self.files["high/page.cpp"] = HIGH_CPP + code
+                self.thread_owners = owners
+                rc, err = self.run_check()
+                self.assertEqual(rc, 1)
+                self.assertEqual(err.strip().splitlines(), errors)
+        # Another class's detach (an engine module's), and the word in a comment or a text, pass.
+        self.thread_owners = {}
+        self.files["high/page.cpp"] = HIGH_CPP + (
+            "struct M { bool detach(); };\nvoid F(M* m) { m->detach(); }\n"
+            "// std::thread([] {}).detach();\nconst char* kNote = \"t.detach(); pthread_detach(t)\";\n")
+        self.assertEqual(self.run_check(), (0, ""))
+
+    def test_a_lock_no_annotation_names_fails(self):
+        what = ("is named by no thread-safety annotation: the data it guards is GUARDED_BY it, the functions "
+                "that need it held REQUIRES it (platform/thread_annotations.h), or a function the analysis "
+                "cannot follow takes it with NO_THREAD_SAFETY_ANALYSIS and its reason")
+        header = LOW_H.replace(" public:\n", " public:\n  vek::Mutex lock_;\n  int count_ = 0;\n")
+        line = header.splitlines().index("  vek::Mutex lock_;") + 1
+        self.files["low/store.h"] = header
+        rc, err = self.run_check()
+        self.assertEqual(rc, 1)
+        self.assertEqual(err.strip().splitlines(), [f"low/store.h:{line}: the lock lock_ {what}"])
+        # Named in the header, in its source, in a file that includes it, or taken where the analysis
+        # is told to leave a function out: each passes.
+        named = {
+            "its data": ("low/store.h", header.replace("int count_ = 0;", "int count_ GUARDED_BY(lock_) = 0;")),
+            "its source": ("low/store.cpp", LOW_CPP + "int Store::Total() const REQUIRES(lock_) { return 2; }\n"),
+            "an includer": ("high/page.cpp", HIGH_CPP + "void Use(Store& s) EXCLUDES(s.lock_);\n"),
+            "left out": ("low/store.cpp", LOW_CPP + "void Take(Store& s) NO_THREAD_SAFETY_ANALYSIS { s.lock_.lock(); }\n"),
+        }
+        for name, (rel, text) in named.items():
+            with self.subTest(named=name):
+                saved = dict(self.files)
+                self.files[rel] = text
+                self.assertEqual(self.run_check(), (0, ""))
+                self.files = saved
+        # A file that does not include it names another lock of the same name.
+        self.files["high/other.cpp"] = "struct Other { int n GUARDED_BY(lock_); };\n"
+        self.assertEqual(self.run_check()[0], 1)
+        del self.files["high/other.cpp"]
+        # Locks of every kind and form, each named by nothing; an accessor's is named through it, and
+        # a function that returns a lock is no lock.
+        self.files["low/store.h"] = LOW_H
+        self.files["low/store.cpp"] = LOW_CPP + (
+            "namespace {\nvek::RecursiveMutex g_tree;\nvek::SharedMutex& g_table = *new vek::SharedMutex;\n"
+            "int F() { static vek::Mutex once; return 0; }\n"
+            "vek::Mutex& Lock() { static vek::Mutex m; return m; }\nint& Rows() REQUIRES(Lock());\n"
+            "vek::Mutex& Other();\n}  // namespace\n")
+        base = LOW_CPP.count("\n") + 1
+        rc, err = self.run_check()
+        self.assertEqual(rc, 1)
+        self.assertEqual(err.strip().splitlines(), [f"low/store.cpp:{base + 1}: the lock g_tree {what}",
+                                                    f"low/store.cpp:{base + 2}: the lock g_table {what}",
+                                                    f"low/store.cpp:{base + 3}: the lock once {what}"])
 
 
 if __name__ == "__main__":

@@ -141,7 +141,7 @@ void InstallAdvertPageSide() { cef::SetPageSideApp(new PageSide); }
 
 CAdvertForm::CAdvertForm() : checkUrl(CheckUrl), openLink(cef::OpenExternally), now(LocalTime) {}
 
-CAdvertForm::~CAdvertForm() { JoinWorkers(); }
+CAdvertForm::~CAdvertForm() = default;
 
 
 HWND CAdvertForm::Create() {
@@ -253,20 +253,10 @@ void CAdvertForm::OnAdvertRecord(const COPYDATASTRUCT* data) {
 void CAdvertForm::StartCheck(const std::string& url, UINT message, unsigned number) {
   HWND form = m_hWnd;
   std::function<bool(const std::string&)> check = checkUrl;
-  vek::MutexLock g(workersLock_);
-  workers_.emplace_back([form, check, url, message, number] {
+  checkJobs_.Run([form, check, url, message, number] {
     const bool answered = check && check(url);
     ::PostMessage(form, message, number, answered ? 1 : 0);
   });
-}
-
-void CAdvertForm::JoinWorkers() {
-  std::vector<std::thread> workers;
-  {
-    vek::MutexLock g(workersLock_);
-    workers.swap(workers_);
-  }
-  for (std::thread& t : workers) t.join();
 }
 
 void CAdvertForm::OnUrlChecked(unsigned number, bool answered) {

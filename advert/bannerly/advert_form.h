@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "advert/bannerly/advert_record.h"
@@ -21,6 +20,7 @@
 #include "platform/cef/cef_client.h"
 #include "platform/dui/dui.h"
 #include "platform/mutex.h"
+#include "platform/win/job_executor.h"
 
 class AdvertBrowserClient;
 
@@ -80,7 +80,6 @@ class CAdvertForm : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   void Report(const char* label, const char* action);
   void CloseForm();
   void StartCheck(const std::string& url, UINT message, unsigned number);
-  void JoinWorkers();
 
   DuiLib::CPaintManagerUI pm_;
   AdvertRecord record_;
@@ -96,6 +95,7 @@ class CAdvertForm : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   RECT rollTarget_{};
   bool clicked_ = false;
   unsigned checks_ = 0;
-  vek::Mutex workersLock_;
-  std::vector<std::thread> workers_ GUARDED_BY(workersLock_);
+  // The address checks, one job a record so that a later record's check never waits for an
+  // earlier one's time-out; the form's end waits for them (each is bounded by its own time-out).
+  win::JobExecutor checkJobs_{win::WorkerPool::kForever};
 };

@@ -1,10 +1,10 @@
 #include "client/account/account_job.h"
 
-#include <thread>
 #include <utility>
 
 #include "platform/crypt/protect.h"
 #include "platform/mutex.h"
+#include "platform/win/job_executor.h"
 
 namespace account_job {
 namespace {
@@ -22,10 +22,10 @@ void Start(std::function<void()> job) {
     launcher(std::move(job));
     return;
   }
-  std::thread([job = std::move(job)] {
+  win::JobExecutor::Program().Run([job = std::move(job)] {
     job();
     secret::ReleaseThreadState();
-  }).detach();
+  });
 }
 
 void SetLauncherForTest(Launcher launcher) {

@@ -4,7 +4,6 @@
 #include <cjson/cJSON.h>
 
 #include <regex>
-#include <thread>
 
 #include "client/core/client_settings.h"
 #include "client/core/common_util.h"
@@ -25,6 +24,7 @@
 #include "platform/crypt/protect.h"
 #include "platform/mutex.h"
 #include "platform/win/file.h"
+#include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
@@ -57,10 +57,10 @@ void RunOnPool(std::function<void()> fn) {
   auto* job = new LoginJob(fn);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     delete job;
-    std::thread([fn = std::move(fn)] {
+    win::JobExecutor::Program().Run([fn = std::move(fn)] {
       fn();
       secret::ReleaseThreadState();
-    }).detach();
+    });
   }
 }
 

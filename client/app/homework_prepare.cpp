@@ -1,6 +1,5 @@
 #include "client/app/homework_prepare.h"
 
-#include <thread>
 
 #include "client/app/homework_windows.h"
 #include "client/core/dub_data.h"
@@ -21,6 +20,7 @@
 #include "client/server/homework_list_load.h"
 #include "client/server/homework_score_details.h"
 #include "client/server/score_utils.h"
+#include "platform/win/job_executor.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ int ScoreDetails(const CString& homeworkId) {
 }
 
 int ReadWriteUnderLoading(const CString& homeworkId) {
-  std::thread([homeworkId] { FrameUtil::CloseLoading(ReadWrite(homeworkId, false)); }).detach();
+  win::JobExecutor::Program().Run([homeworkId] { FrameUtil::CloseLoading(ReadWrite(homeworkId, false)); });
   return FrameUtil::ShowLoading(VekGlobal::mainWindow.load(), 0, 0);
 }
 
@@ -115,7 +115,7 @@ void InstallHomeworkServices() {
     // A load the pool refused closes the loading window the page opens next (not after its
     // minute-long time-out).
     if (HomeworkList::PostLoad(page, status, pageSize, "", cursor, "", "") != 0) {
-      std::thread([] { FrameUtil::CloseLoading(-1); }).detach();
+      win::JobExecutor::Program().Run([] { FrameUtil::CloseLoading(-1); });
     }
   };
   HomeworkPageFeeds::prepareReadWrite = &HomeworkPrepare::ReadWrite;

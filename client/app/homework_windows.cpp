@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <thread>
 
 #include "client/app/frame_factory.h"
 #include "client/core/log.h"
@@ -24,6 +23,7 @@
 #include "platform/dui/dui.h"
 #include "platform/mutex.h"
 #include "platform/win/codepage.h"
+#include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
@@ -311,7 +311,7 @@ int OpenReadWriteHomework(const CString& homeworkId, HWND owner) {
     return 0;
   }
   if (Is(first, "10")) {
-    std::thread([homeworkId] { PrepareReadWriteHomework(homeworkId); }).detach();
+    win::JobExecutor::Program().Run([homeworkId] { PrepareReadWriteHomework(homeworkId); });
     return FrameUtil::ShowLoading(owner, 0, 0);
   }
   return 0;

@@ -27,9 +27,9 @@ std::atomic<MiniDumper*> g_installed{nullptr};
 // The dump name up to its time stamp, in the system's path form; two slots so that a new name
 // is written beside the one a crash may be reading.
 constexpr size_t kPrefixSize = 4096;
-char g_prefix[2][kPrefixSize];
+vek::Mutex g_prepareLock;  // one preparation at a time
+char g_prefix[2][kPrefixSize] GUARDED_BY(g_prepareLock);
 std::atomic<int> g_prefixSlot{-1};
-vek::Mutex g_prepareLock;
 
 // Copies text into out at pos (bounded); the new position.
 size_t Append(char* out, size_t pos, size_t size, const char* text) {
@@ -92,7 +92,9 @@ CString MiniDumper::DumpFileName(long long crashTime) {
   return name;
 }
 
-void MiniDumper::BuildDumpFileName() {
+// A crash reads the slot the last preparation finished, never the one a preparation writes; it
+// cannot wait for a lock.
+void MiniDumper::BuildDumpFileName() NO_THREAD_SAFETY_ANALYSIS {
   dumpPath_[0] = '\0';
   const int slot = g_prefixSlot.load();
   if (slot < 0) return;

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
-#include <thread>
 
 #include "client/app/cef_runtime.h"
 #include "client/app/device_identity.h"
@@ -26,12 +25,17 @@
 #include "client/db/user_tables.h"
 #include "client/server/img_cache_manager.h"
 #include "platform/dui/dui.h"
+#include "platform/win/job_executor.h"
 #include "platform/win/process.h"
+#include "platform/win/worker_pool.h"
 #include "platform/win/window.h"
 #include "platform/win/file.h"
 #include "updater/recover/install_journal.h"
 
 namespace {
+
+// How long the end waits for the program's long jobs to end once asked.
+constexpr long kLongJobsEndWaitMs = 1000;
 
 std::string QuoteArgument(const std::string& arg) {
   if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
@@ -76,20 +80,23 @@ void OpenFirstWindow(bool relogin, bool deviceChanged, const TicketLogin& ticket
   }
 }
 
-// The end after the message loop: the browser layer, the caches, the mutex, the end line; then
-// the program ends as every other end does (ForceCloseProgram: the helpers stopped, no exit
-// handler run). Threads of the program may still be running: a download of papers, a local
-// import, the initialisation, a job on the pool (queued behind the signal that ended the loop, or
-// past its work and deleting itself), a detached probe of the network that posts its answer to
-// the main window. The exit handlers would free what they still use (the log, the database, the
-// windows' objects, the job objects themselves). The log is written entry by entry, so nothing of
-// it is lost.
+// The end after the message loop: the browser layer, the caches, the program's long jobs, the
+// mutex, the end line; then the program ends as every other end does (ForceCloseProgram: the
+// helpers stopped, no exit handler run). The long jobs (a report, a probe of the network, a
+// download behind a window now gone) are asked to stop and waited for a moment; jobs may still be
+// running after it, and so may a job of the request pool (queued behind the signal that ended the
+// loop, or past its work and deleting itself). The exit handlers would free what they still use
+// (the log, the database, the windows' objects, the job objects themselves). The log is written
+// entry by entry, so nothing of it is lost.
 int EndAfterLoop(CefRuntime& runtime) {
   runtime.Shutdown();
   VEK_LOG(LOG_INFO, "CCefJsRunThread release");
   CImgCacheManager::Shutdown();
   VEK_LOG(LOG_INFO, "CCacheQueue release");
   CMediaPlayer::ReleaseInstance();
+  if (!win::EndProgramJobs(kLongJobsEndWaitMs))
+    VEK_LOG(LOG_WARNING, "%zu long jobs still running at the end: they end with the program",
+            win::ProgramJobsRunning());
   VEK_LOG(LOG_INFO, "---------------Quenda.0 App End Logging---------------\n\n\n");
   CloseInstanceMutex();
   quit_signals::Stop();
@@ -178,7 +185,11 @@ int VekMain(int argc, char** argv) {
 namespace quit_signals {
 namespace {
 std::atomic<bool> g_stop{false};
-std::thread g_watcher;
+// The watcher's loop is the one job of its one worker.
+win::WorkerPool& Watcher() {
+  static win::WorkerPool& watcher = *new win::WorkerPool;  // never destroyed: the program ends at once
+  return watcher;
+}
 
 sigset_t QuitSet() {
   sigset_t set;
@@ -195,9 +206,9 @@ void Block() {
 }
 
 void Start(unsigned long uiThreadId) {
-  if (g_watcher.joinable()) return;
+  if (!Watcher().Start(1)) return;  // runs already
   g_stop.store(false);
-  g_watcher = std::thread([uiThreadId] {
+  Watcher().Post([uiThreadId] {
     sigset_t set = QuitSet();
     const timespec wait{0, 200 * 1000 * 1000};
     while (!g_stop.load()) {
@@ -208,7 +219,7 @@ void Start(unsigned long uiThreadId) {
 
 void Stop() {
   g_stop.store(true);
-  if (g_watcher.joinable()) g_watcher.join();
+  Watcher().Stop(true);
 }
 
 }  // namespace quit_signals

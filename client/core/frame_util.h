@@ -372,18 +372,19 @@ class RecordingFrameUtil : public IFrameUtil {
     int b = 0;
     double score = 0;
   };
-  // Written under the lock; the tests read it directly once the calls are made.
+  // Written under the lock; the tests read it directly once the calls are made (so it carries no
+  // GUARDED_BY: the analysis cannot see that the jobs that call have ended by then).
   std::vector<Call> calls;
   // Appends a call under the lock.
-  void Record(Call c) {
+  void Record(Call c) EXCLUDES(callsMutex) {
     vek::MutexLock g(callsMutex);
     calls.push_back(std::move(c));
   }
-  std::vector<Call> Snapshot() const {
+  std::vector<Call> Snapshot() const EXCLUDES(callsMutex) {
     vek::MutexLock g(callsMutex);
     return calls;
   }
-  void ClearCalls() {
+  void ClearCalls() EXCLUDES(callsMutex) {
     vek::MutexLock g(callsMutex);
     calls.clear();
   }

@@ -30,7 +30,7 @@ CMessageWindow::~CMessageWindow() {
     stop_ = true;
   }
   wakeUp_.notify_all();
-  if (timerThread_.joinable()) timerThread_.join();
+  timer_.Stop(true);
   {
     vek::MutexLock lock(delayedLock_);
     delayed_.clear();
@@ -85,7 +85,8 @@ void CMessageWindow::PostDelayedTask(HWND guardWindow, DWORD delayMs, Task task)
   {
     vek::MutexLock lock(delayedLock_);
     if (stop_) return;
-    if (!timerThread_.joinable()) timerThread_ = std::thread(&CMessageWindow::DelayedTaskThreadProc, this);
+    // The timer's loop is the one job of its one worker.
+    if (!timerStarted_) timerStarted_ = timer_.Start(1) && timer_.Post([this] { DelayedTaskThreadProc(); });
   }
   auto holder = std::make_shared<DelayedTask>(DelayedTask{GetTickCount(), delayMs, this, guardWindow, std::move(task)});
   auto entry = std::make_shared<std::function<DWORD()>>([holder] { return holder->PostIfDue(); });

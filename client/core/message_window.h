@@ -13,10 +13,10 @@
 #include <functional>
 #include <list>
 #include <memory>
-#include <thread>
 
 #include "platform/mutex.h"
 #include "platform/win/window.h"
+#include "platform/win/worker_pool.h"
 
 class CMessageWindow {
  public:
@@ -66,9 +66,10 @@ class CMessageWindow {
   std::deque<std::shared_ptr<Task>> taskQueue_ GUARDED_BY(taskLock_);
   bool stop_ GUARDED_BY(delayedLock_) = false;
   vek::Mutex delayedLock_;
-  std::list<std::shared_ptr<std::function<DWORD()>>> delayed_;
+  std::list<std::shared_ptr<std::function<DWORD()>>> delayed_ GUARDED_BY(delayedLock_);
   vek::CondVar wakeUp_;
-  std::thread timerThread_ GUARDED_BY(delayedLock_);
+  bool timerStarted_ GUARDED_BY(delayedLock_) = false;
+  win::WorkerPool timer_;  // last: its worker is joined before the state it uses goes
 };
 
 class CTaskVirtualWin {

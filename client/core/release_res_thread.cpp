@@ -1,19 +1,19 @@
 #include "client/core/release_res_thread.h"
 
-#include <thread>
 
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "platform/mutex.h"
+#include "platform/win/job_executor.h"
 #include "platform/win/process.h"
 #include "platform/win/window.h"
 
 namespace {
 
 vek::Mutex g_lock;
-std::function<void()> g_release;
+std::function<void()> g_release GUARDED_BY(g_lock);
 
 // The login window of this process (a window of another process's login is not ours to cover).
 HWND OwnLoginWindow() {
@@ -47,8 +47,9 @@ int CReleaseResThread::PostAndWait(HWND fallbackParent) {
     CMessageWindow::PostDelayed(busy, kLimitMs, [busy] { ::PostMessage(busy, WM_CLOSE, 0, 0); });
     auto* job = new CReleaseResThread(release, busy);
     if (!VekGlobal::GetThreadPool().PostRequest(job)) {
-      VEK_LOG(LOG_WARNING, "the release job refused by the pool: run on its own thread");
-      std::thread([job] { job->Execute(); }).detach();
+      VEK_LOG(LOG_WARNING, "the release job refused by the pool: run as a job of the program");
+      // The program ends: released here, the loading window closed by the job's post.
+      if (!win::JobExecutor::Program().Run([job] { job->Execute(); })) job->Execute();
     }
   });
   if (!posted) release();

@@ -43,7 +43,8 @@ void CThreadWorker::Start() {
   if (!stop_.load()) return;
   stop_.store(false);
   active_.store(true);
-  thread_ = std::make_shared<std::thread>([this] { Run(); });
+  // The loop is the one job of the worker's one thread.
+  if (worker_.Start(1)) worker_.Post([this] { Run(); });
 }
 
 void CThreadWorker::Stop() {
@@ -54,7 +55,7 @@ void CThreadWorker::Stop() {
   }
   queue_.Close();
   pauseCondition_.notify_all();
-  if (thread_ && thread_->joinable()) thread_->join();
+  worker_.Stop(true);
 }
 
 void CThreadWorker::Resume() {

@@ -1,14 +1,16 @@
 #pragma once
-// One dedicated thread with its own bounded queue of tasks, run strictly in order. It can be
-// paused (the task in hand waits for Resume) and stopped (at most the task in hand runs).
+// One dedicated thread with its own bounded queue of tasks, run strictly in order: its loop is the
+// one job of a win::WorkerPool of one worker. It can be paused (the task in hand waits for
+// Resume) and stopped (at most the task in hand runs; the thread is joined, except by a stop from
+// one of its own tasks, whose thread a later Start or the destructor joins).
 #include <atomic>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "platform/mutex.h"
+#include "platform/win/worker_pool.h"
 
 class CThreadWorker {
  public:
@@ -56,7 +58,6 @@ class CThreadWorker {
 
   void WaitWhilePaused() EXCLUDES(pauseLock_);
 
-  std::shared_ptr<std::thread> thread_;
   TaskQueue queue_;
   // Taken around the changes of stop_ and active_ that a paused worker waits for, so that none is
   // missed between its test and its wait.
@@ -64,4 +65,5 @@ class CThreadWorker {
   vek::CondVar pauseCondition_;
   std::atomic<bool> stop_{true};
   std::atomic<bool> active_{false};
+  win::WorkerPool worker_;  // last: its worker is joined before the state it uses goes
 };

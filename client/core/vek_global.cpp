@@ -57,7 +57,7 @@ void Set(std::string Values::*member, const std::string& value) {
   V().*member = value;
 }
 
-vek::Mutex g_tlmLock;
+vek::Mutex g_tlmLock;  // the making and the freeing of the record
 std::atomic<CTlmInfo*> g_tlmInfo{nullptr};
 
 }  // namespace
@@ -86,14 +86,14 @@ CNativeLogger* VekGlobal::GetNativeLogger() {
   return logger;
 }
 
-CTlmInfo* VekGlobal::GetTlmInfo() {
+CTlmInfo* VekGlobal::GetTlmInfo() EXCLUDES(g_tlmLock) {
   if (CTlmInfo* info = g_tlmInfo.load()) return info;
   vek::MutexLock lock(g_tlmLock);
   if (g_tlmInfo.load() == nullptr) g_tlmInfo.store(new CTlmInfo);
   return g_tlmInfo.load();
 }
 
-void VekGlobal::ReleaseTlmInfo() {
+void VekGlobal::ReleaseTlmInfo() EXCLUDES(g_tlmLock) {
   vek::MutexLock lock(g_tlmLock);
   delete g_tlmInfo.exchange(nullptr);
 }

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kMaxAttempts = 5;
 
-vek::Mutex g_openLock;
+vek::Mutex g_openLock;  // one opening of the database at a time
 std::string g_appDirForTest;
 
 // The transaction gate: which thread owns the open transaction and how deep it is nested.
@@ -54,7 +54,7 @@ class StatementGuard {
   bool ok_ = false;
 };
 
-void EnsureOpen(CppSQLite3DB* db, const char* openLine) {
+void EnsureOpen(CppSQLite3DB* db, const char* openLine) EXCLUDES(g_openLock) {
   vek::MutexLock lock(g_openLock);
   if (db->isOpen()) return;
   if (openLine != nullptr) VEK_LOG(LOG_DEBUG, "%s", openLine);

@@ -13,6 +13,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "platform/win/file.h"
+#include "platform/win/job_executor.h"
 
 bool CCommonUtil::IsOnlineEngine() {
   CString value;
@@ -39,7 +40,7 @@ double CCommonUtil::RoundScoreUpToEighth(double score) {
 
 int CCommonUtil::WaitHomeworkUpload(const CString& homeworkId, int timeoutMs) {
   int rounds = timeoutMs / 500;
-  std::thread([homeworkId, rounds]() mutable {
+  win::JobExecutor::Program().Run([homeworkId, rounds]() mutable {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     while (rounds > 0) {
       CString account = CUserUtil::GetCurrentUserInfo().Account;
@@ -52,6 +53,6 @@ int CCommonUtil::WaitHomeworkUpload(const CString& homeworkId, int timeoutMs) {
     }
     VEK_LOG(LOG_ERROR, "Fail to upload score, homeworkid=%s", homeworkId.GetString());
     FrameUtil::CloseLoading(-1);
-  }).detach();
+  });
   return 1;
 }

@@ -108,21 +108,22 @@ void HomeworkList::SetHomeworkInfoSource(HomeworkInfoSource source) {
 
 namespace {
 vek::Mutex g_requestLock;
-HomeworkList::Request g_listRequest;
-HomeworkList::Request g_countRequest;
+HomeworkList::Request g_listRequest GUARDED_BY(g_requestLock);
+HomeworkList::Request g_countRequest GUARDED_BY(g_requestLock);
 
-bool Run(const HomeworkList::Request& slot) {
+// Runs the installed request (the list's or the counts'), copied under the lock.
+bool Run(bool list) EXCLUDES(g_requestLock) {
   HomeworkList::Request request;
   {
     vek::MutexLock lock(g_requestLock);
-    request = slot;
+    request = list ? g_listRequest : g_countRequest;
   }
   return request ? request() : false;
 }
 }  // namespace
 
-bool HomeworkList::RequestList() { return Run(g_listRequest); }
-bool HomeworkList::RequestCounts() { return Run(g_countRequest); }
+bool HomeworkList::RequestList() { return Run(true); }
+bool HomeworkList::RequestCounts() { return Run(false); }
 
 void HomeworkList::SetListRequest(Request request) {
   vek::MutexLock lock(g_requestLock);

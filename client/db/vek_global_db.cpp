@@ -11,11 +11,11 @@
 #include "platform/mutex.h"
 
 namespace {
-vek::Mutex g_sqliteLock;
+vek::Mutex g_sqliteLock;  // the making and the freeing of the connection
 std::atomic<CppSQLite3DB*> g_Sqlite{nullptr};
 }  // namespace
 
-CppSQLite3DB* VekGlobal::GetSqlite() {
+CppSQLite3DB* VekGlobal::GetSqlite() EXCLUDES(g_sqliteLock) {
   CppSQLite3DB* db = g_Sqlite.load();
   if (db != nullptr) return db;
   vek::MutexLock lock(g_sqliteLock);
@@ -27,7 +27,7 @@ CppSQLite3DB* VekGlobal::GetSqlite() {
   return db;
 }
 
-void VekGlobal::InitCore() {
+void VekGlobal::InitCore() EXCLUDES(g_sqliteLock) {
   bool created = false;
   {
     vek::MutexLock lock(g_sqliteLock);
@@ -40,7 +40,7 @@ void VekGlobal::InitCore() {
   GetNativeLogger();
 }
 
-void VekGlobal::ReleaseDatabase() {
+void VekGlobal::ReleaseDatabase() EXCLUDES(g_sqliteLock) {
   vek::MutexLock lock(g_sqliteLock);
   CppSQLite3DB* db = g_Sqlite.load();
   if (db == nullptr) return;

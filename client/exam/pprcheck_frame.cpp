@@ -4,7 +4,6 @@
 #include <cjson/cJSON.h>
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 #include "client/core/common_util.h"
@@ -18,6 +17,7 @@
 #include "platform/dui/button.h"
 #include "platform/win/clock.h"
 #include "platform/win/copydata.h"
+#include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
@@ -70,7 +70,7 @@ void CPPRCheckFrame::StartCheck() {
   ::GetWindowText(m_hWnd, title, static_cast<int>(sizeof title));
   handler_->Configure(useSecond, title, paperList, m_hWnd);
   std::shared_ptr<CPPRCheckHandler> run = handler_;
-  std::thread([run] { run->RunCheck(); }).detach();
+  win::JobExecutor::Program().Run([run] { run->RunCheck(); });
 }
 
 LRESULT CPPRCheckFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {

@@ -24,6 +24,7 @@
 #include "client/server/score_utils.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
+#include "platform/win/job_executor.h"
 #include "platform/win/sync.h"
 
 namespace {
@@ -51,7 +52,7 @@ CString TaskIdNow(int itemId) {
 }
 
 vek::Mutex g_programInitLock;
-std::function<void()>& ProgramInit() {
+std::function<void()>& ProgramInit() REQUIRES(g_programInitLock) {
   static auto* init = new std::function<void()>;  // runs may outlive the exit handlers
   return *init;
 }
@@ -181,7 +182,7 @@ LRESULT CPPRCheckHandler::SendDomark(HWND, HWND engineWindow, const CString& ppr
   // Ids carry the local time to the millisecond; the pause and the check against the last id
   // issued keep two tasks from ever sharing one.
   static vek::Mutex idLock;
-  static CString lastId;
+  static CString lastId GUARDED_BY(idLock);
   {
     vek::MutexLock lock(idLock);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -349,7 +350,7 @@ int CPPRCheckHandler::RunCheck() {
 
 void CPPRCheckHandler::StartCloudBatchTest() {
   std::shared_ptr<CPPRCheckHandler> self = shared_from_this();
-  std::thread([self] { self->BuildCloudBatchFile(); }).detach();
+  win::JobExecutor::Program().Run([self] { self->BuildCloudBatchFile(); });
 }
 
 void CPPRCheckHandler::BuildCloudBatchFile() {

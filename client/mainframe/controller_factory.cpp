@@ -17,7 +17,7 @@ vek::Mutex& Lock() {
   return mutex;
 }
 
-std::map<std::string, Entry>& Registry() {
+std::map<std::string, Entry>& Registry() REQUIRES(Lock()) {
   static std::map<std::string, Entry> registry;
   return registry;
 }

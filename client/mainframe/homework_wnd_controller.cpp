@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cmath>
 #include <ctime>
-#include <thread>
 
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
@@ -25,6 +24,7 @@
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/paging_layout_ui.h"
 #include "platform/mutex.h"
+#include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
@@ -568,7 +568,7 @@ void CHomeworkWndController::OnClick(const CString& name, TNotifyUI& msg) {
 
 int CHomeworkWndController::RunPrepared(const std::function<int()>& task) {
   if (!task) return -1;
-  std::thread([task] { FrameUtil::CloseLoading(task()); }).detach();
+  win::JobExecutor::Program().Run([task] { FrameUtil::CloseLoading(task()); });
   return FrameUtil::ShowLoading(m_pm->GetPaintWindow(), 0, 0);
 }
 

@@ -1,6 +1,5 @@
 // The main window's own rows of the message table.
 #include <chrono>
-#include <thread>
 #include <vector>
 
 #include "client/core/common_util.h"
@@ -28,6 +27,7 @@
 #include "client/server/user_account.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
+#include "platform/win/job_executor.h"
 #include "platform/win/process.h"
 
 using namespace DuiLib;
@@ -307,7 +307,7 @@ LRESULT CMainFrameWnd::OnMessageLayout(UINT, WPARAM, LPARAM lParam, BOOL&) {
 
 LRESULT CMainFrameWnd::OnHomeworkExpired(UINT, WPARAM, LPARAM, BOOL&) {
   HWND self = m_hWnd;
-  std::thread([self, this] {
+  win::JobExecutor::Program().Run([self, this] {
     // Wait (bounded) until the loading window is gone, then tell the student on the UI thread.
     const DWORD start = ::GetTickCount();
     while (FrameUtil::GetLoadingWindow() != nullptr && ::GetTickCount() - start < 600000) ::Sleep(50);
@@ -316,7 +316,7 @@ LRESULT CMainFrameWnd::OnHomeworkExpired(UINT, WPARAM, LPARAM, BOOL&) {
       // main window (guard) exists, and with it this frame.
       if (auto* homework = dynamic_cast<CHomeworkWndController*>(m_pController)) homework->ShowExpiredAtSubmit();
     });
-  }).detach();
+  });
   return 1;
 }
 

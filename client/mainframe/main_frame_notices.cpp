@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
-#include <thread>
 
 #include "client/core/client_settings.h"
 #include "client/core/common_util.h"
@@ -15,6 +14,7 @@
 #include "client/db/user_tables.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/server/tips_records.h"
+#include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
@@ -93,7 +93,11 @@ bool CMainFrameWnd::ShowRealNameNotice() {
   const int result = FrameUtil::ShowLoadingFor(m_hWnd, [&](HWND busy) {
     started = true;
     auto* job = new NoticeTaskJob(context, busy);
-    if (!VekGlobal::GetThreadPool().PostRequest(job)) std::thread([job] { job->Execute(); }).detach();
+    if (!VekGlobal::GetThreadPool().PostRequest(job) && !win::JobExecutor::Program().Run([job] { job->Execute(); })) {
+      // The program ends: no notice.
+      delete job;
+      ::PostMessage(busy, WM_CLOSE, static_cast<WPARAM>(-1), 0);
+    }
   });
   if (!started || result != 0 || !*alive) return false;
   if (context->authUrl.IsEmpty() || !context->acknowledgement.IsEmpty()) return false;

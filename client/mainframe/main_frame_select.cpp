@@ -3,7 +3,6 @@
 // page container "SortOption", adds its page, records the current option and replaces the
 // controller, which then gets its first notification.
 #include <cstdlib>
-#include <thread>
 
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
@@ -18,6 +17,7 @@
 #include "client/server/net_check.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/frame_controls.h"
+#include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
@@ -137,15 +137,17 @@ void CMainFrameWnd::SelectHomeworkPage(TNotifyUI& msg) {
   container->RemoveAll();
   if (m_pHomeworkDot != nullptr) m_pHomeworkDot->SetVisible(VekGlobal::homeworkCount.load() >= 1);
 
-  // The list request runs on its own thread while the loading window runs modally here; the
-  // thread closes the window, and its result is read once the window has closed.
+  // The list request is a job of its own executor while the loading window runs modally here; the
+  // job closes the window, and its result is read once the job has ended (its requests are
+  // bounded).
   bool listed = false;
-  std::thread request([&listed] {
+  win::JobExecutor request(win::WorkerPool::kForever, 1);
+  request.Run([&listed] {
     listed = HomeworkList::RequestList();
     FrameUtil::CloseLoading(0);
   });
   FrameUtil::ShowLoading(m_hWnd, 1000, 0);
-  request.join();
+  request.WaitIdle(win::WorkerPool::kForever);
   const bool counted = !listed && HomeworkList::RequestCounts();
 
   CControlUI* page = nullptr;

@@ -70,8 +70,9 @@ bool CMainFrameWnd::WatchShouldStop() const { return m_watchStop.load() || MainF
 
 void CMainFrameWnd::StartWatchers() {
   // A continuation run again (after the identity pages) finds the watchers already running.
-  if (m_engineWatch.joinable() || m_updateWatch.joinable()) return;
-  m_engineWatch = std::thread([] {
+  if (m_watchersStarted) return;
+  m_watchersStarted = true;
+  m_watchers.Run([] {
     try {
       if (!CCommonUtil::IsEngineAlive_byProcessName()) CCommonUtil::TrackEvent("Event_Engine_Crash", "", "", "", "");
     } catch (...) {
@@ -79,7 +80,7 @@ void CMainFrameWnd::StartWatchers() {
     }
   });
   const HWND self = m_hWnd;
-  m_updateWatch = std::thread([this, self] {
+  m_watchers.Run([this, self] {
     while (!WatchShouldStop()) {
       const SharedUpdateState state;
       ::PostMessage(self, WM_UPDATE_DOT, static_cast<WPARAM>(state.newUpdateId), 0);
@@ -102,6 +103,5 @@ void CMainFrameWnd::StartWatchers() {
 
 void CMainFrameWnd::StopWatchers() {
   m_watchStop.store(true);
-  if (m_engineWatch.joinable()) m_engineWatch.join();
-  if (m_updateWatch.joinable()) m_updateWatch.join();
+  m_watchers.Stop(win::WorkerPool::kForever);
 }

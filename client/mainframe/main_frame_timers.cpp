@@ -3,7 +3,6 @@
 // release (1039), the code count-down tick of the Me page (1041), the pending-upload count
 // (1055) and the network check (1058). Every handler answers 0, not handled.
 #include <cstdlib>
-#include <thread>
 
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
@@ -24,6 +23,7 @@
 #include "client/server/mark_process_thread.h"
 #include "client/server/srv_interface.h"
 #include "client/server/tips_records.h"
+#include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
@@ -209,24 +209,24 @@ void CMainFrameWnd::RunStartupNotices() {
   // (the task window is made here, on the UI thread, before the thread asks for it).
   CMessageWindow::Instance();
   HWND window = m_hWnd;
-  std::thread([window] {
+  win::JobExecutor::Program().Run([window] {
     CString value;
     CCommonUtil::GetJsonConfigValue("check_network", value);
     const bool check = std::atoi(value.GetString()) != 0;
     g_networkCheck.store(check);
     if (check) CMessageWindow::Post(window, [window] { ::SetTimer(window, kNetworkCheck, 5000, nullptr); });
-  }).detach();
+  });
 }
 
 void CMainFrameWnd::CheckNetwork() {
   CMessageWindow::Instance();
   HWND window = m_hWnd;
   CPaintManagerUI* pm = &m_pm;
-  std::thread([window, pm] {
+  win::JobExecutor::Program().Run([window, pm] {
     const bool reached = CNetCheck::ProbeCdn();
     // The task runs only while the main window exists, so its paint manager is still there.
     CMessageWindow::Post(window, [pm, reached] {
       if (CControlUI* remind = pm->FindControl("Ly_BadNetworkRemind")) remind->SetVisible(!reached);
     });
-  }).detach();
+  });
 }

@@ -12,7 +12,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "client/account/frame/frame_skeleton.h"
 #include "client/core/district_select_callback.h"
@@ -22,6 +21,7 @@
 #include "client/db/log_tables.h"
 #include "client/mainframe/wnd_controller.h"
 #include "platform/mutex.h"
+#include "platform/win/job_executor.h"
 
 struct ControllerInputs;
 struct MSG_Detail;
@@ -381,8 +381,9 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   void StartWatchers();
   bool WatchShouldStop() const;
   std::atomic<bool> m_watchStop{false};
-  std::thread m_engineWatch;
-  std::thread m_updateWatch;
+  bool m_watchersStarted = false;  // UI thread
+  // Their jobs, stopped and joined by StopWatchers (they look at m_watchStop every slice).
+  win::JobExecutor m_watchers{win::WorkerPool::kForever, 2};
 };
 
 // The counts of the homework-list loader that the homework badge (1154) shows: new homework and

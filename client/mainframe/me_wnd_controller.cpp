@@ -3,7 +3,6 @@
 // help and the verification-code count-down.
 #include "client/mainframe/me_wnd_controller.h"
 
-#include <thread>
 
 #include "client/core/client_settings.h"
 #include "client/core/common_util.h"
@@ -19,6 +18,7 @@
 #include "client/paper/controller_mgr.h"
 #include "client/server/user_account.h"
 #include "client/ui/common_util_display.h"
+#include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
@@ -328,13 +328,13 @@ void CMeWndController::QueryPartnerAccount() {
   const CString name = m_name;
   CMeWndController* self = this;
   // A thread of its own: the page opens at once and the reply never holds the UI thread.
-  std::thread([self, name] {
+  win::JobExecutor::Program().Run([self, name] {
     if (!CUserUtil::GetPartnerBindInfo()) return;
     if (!CControllerMgr::GetInstance().IsActive(name)) return;
     CMessageWindow::PostDelayed(nullptr, 100, [self, name] {
       if (CControllerMgr::GetInstance().IsActive(name)) self->ShowPartnerAccount();
     });
-  }).detach();
+  });
 }
 
 void CMeWndController::ShowPartnerAccount() {

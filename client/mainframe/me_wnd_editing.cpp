@@ -6,7 +6,6 @@
 #include <cstring>
 #include <regex>
 #include <sys/stat.h>
-#include <thread>
 
 #include <cjson/cJSON.h>
 
@@ -30,6 +29,7 @@
 #include "platform/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/file_dialog.h"
+#include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
@@ -550,7 +550,7 @@ void CMeWndController::OnPartnerAccountAction() {
     return;
   }
   // A thread of its own ends the loading window with the reply code; the UI thread waits in it.
-  std::thread([] { FrameUtil::CloseLoading(CUserUtil::Unbind()); }).detach();
+  win::JobExecutor::Program().Run([] { FrameUtil::CloseLoading(CUserUtil::Unbind()); });
   if (FrameUtil::ShowLoading(main, 0, 0) != 0) {
     FrameUtil::ShowWarning(main, 0, "解绑失败", 3000, 0, 100);
     return;

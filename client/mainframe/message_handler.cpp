@@ -4,13 +4,13 @@
 
 #include <cstring>
 #include <stdexcept>
-#include <thread>
 
 #include "client/core/common_util.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/server/common_util_request.h"
+#include "platform/win/job_executor.h"
 
 namespace {
 
@@ -187,9 +187,9 @@ void CMessageHandler::MarkRead(const CString& id, BoolCallback callback) {
 
 void CMessageHandler::QueryUnreadCount(CountCallback callback) {
   // A thread of its own, detached: the caller never waits for the reply.
-  std::thread([callback = std::move(callback)]() {
+  win::JobExecutor::Program().Run([callback = std::move(callback)]() {
     MSG_Group group;
     bool ok = GetNotifyList(0, 10, 0, "0", group);
     if (callback) callback(ok ? group.newCount : 0);
-  }).detach();
+  });
 }

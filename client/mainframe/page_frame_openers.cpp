@@ -122,7 +122,7 @@ vek::Mutex& TableMutex() {
   return mutex;
 }
 
-Table& CurrentTable() {
+Table& CurrentTable() REQUIRES(TableMutex()) {
   static Table table = ShippedTable();
   return table;
 }

@@ -1,7 +1,6 @@
 #include "client/mainframe/teacher_wnd_controller.h"
 
 #include <regex>
-#include <thread>
 
 #include <cjson/cJSON.h>
 
@@ -24,6 +23,7 @@
 #include "client/server/common_util_request.h"
 #include "client/server/resource_list.h"
 #include "client/server/user_account.h"
+#include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
@@ -47,7 +47,7 @@ std::vector<CString> Fields(const CString& entry) {
 // Runs the job on a thread of its own while the loading window shows; the loading result.
 template <class Job>
 int RunUnderLoading(HWND owner, Job job) {
-  std::thread(std::move(job)).detach();
+  win::JobExecutor::Program().Run(std::move(job));
   return FrameUtil::ShowLoading(owner, 0, 0);
 }
 

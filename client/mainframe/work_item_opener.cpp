@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <thread>
 
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
@@ -18,6 +17,7 @@
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/msg_detail.h"
 #include "client/paper/paper_download_mgr.h"
+#include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
@@ -73,7 +73,7 @@ int OpenHomeworkResult(HWND mainWindow, const CString& homeworkId) {
     PostOpenModuleWork(mainWindow, std::move(request), 1);
     return 0;
   }
-  std::thread([homeworkId] { FrameUtil::PrepareReadWriteHomework(homeworkId); }).detach();
+  win::JobExecutor::Program().Run([homeworkId] { FrameUtil::PrepareReadWriteHomework(homeworkId); });
   if (FrameUtil::ShowLoading(mainWindow, 0, 0) != 0) return -1;
   FrameState::homeworkResultView = true;
   auto request = std::make_unique<PageJumpRequest>();

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "client/core/common_util.h"
 #include "client/core/log.h"
@@ -14,6 +13,7 @@
 #include "client/scoring/pxe_handler.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
+#include "platform/win/job_executor.h"
 #include "platform/win/process.h"
 
 namespace {
@@ -94,7 +94,7 @@ int CEngineHandler::LoadTasks(const CString& path) {
 int CEngineHandler::Start(const CString& path) {
   if (LoadTasks(path) == 0) return 0;
   const HWND window = window_;
-  std::thread([window, path] { EngineBatchJob::Run(window, path); }).detach();
+  win::JobExecutor::Program().Run([window, path] { EngineBatchJob::Run(window, path); });
   return 1;
 }
 

@@ -14,16 +14,17 @@
 #include "client/scoring/ai_cloud_task.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/copydata.h"
+#include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
 // The quit message posted at WM_DESTROY ends the message loop and the program's own end follows;
 // should anything keep the process from ending, it is ended a few seconds later all the same.
 std::function<void()> CEngineTest::endProcess = [] {
-  std::thread([] {
+  win::JobExecutor::Program().Run([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(CEngineTest::kForcedEndDelayMs));
     CCommonUtil::ForceCloseProgram();
-  }).detach();
+  });
 };
 
 CEngineTest::CEngineTest(std::string dataFile, bool autoStart)

@@ -28,6 +28,7 @@
 #include "platform/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
+#include "platform/win/job_executor.h"
 
 namespace {
 
@@ -77,14 +78,13 @@ bool PlainName(const CString& name) {
 
 void RunScoringJob(const char* what, std::function<void()> job) {
   g_jobs.fetch_add(1);
-  try {
-    std::thread([job = std::move(job)] {
-      job();
-      g_jobs.fetch_sub(1);
-    }).detach();
-  } catch (const std::exception& e) {
+  const bool started = win::JobExecutor::Program().Run([job = std::move(job)] {
+    job();
     g_jobs.fetch_sub(1);
-    SCORING_LOG(LOG_ERROR, "%s could not start: %s", what, e.what());
+  });
+  if (!started) {
+    g_jobs.fetch_sub(1);
+    SCORING_LOG(LOG_ERROR, "%s could not start: no worker (the program ends)", what);
   }
 }
 

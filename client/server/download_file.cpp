@@ -15,7 +15,7 @@
 namespace {
 
 vek::Mutex g_observerLock;
-std::function<void(int, bool)> g_observer;
+std::function<void(int, bool)> g_observer GUARDED_BY(g_observerLock);
 
 void Observe(int attempt, bool ok) {
   std::function<void(int, bool)> observer;

@@ -267,7 +267,7 @@ JsonPtr Probe(int status, int& code) {
 }
 
 vek::Mutex g_listenerLock;
-std::function<void(int, int)> g_firstPageListener;
+std::function<void(int, int)> g_firstPageListener GUARDED_BY(g_listenerLock);
 
 }  // namespace
 

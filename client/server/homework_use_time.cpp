@@ -1,6 +1,5 @@
 #include "client/server/homework_use_time.h"
 
-#include <thread>
 
 #include "client/core/common_util.h"
 #include "client/core/homework_time.h"
@@ -11,6 +10,7 @@
 #include "client/db/homework_list.h"
 #include "client/db/homework_time_reader.h"
 #include "client/server/common_util_request.h"
+#include "platform/win/job_executor.h"
 
 namespace {
 
@@ -78,8 +78,9 @@ int HomeworkUseTime::SetEnd(const CString& homeworkId, bool reset, bool updateLa
   if (send) {
     auto* report = new UseTimeReport(homeworkId, resourceId, seconds, reset);
     if (!VekGlobal::GetThreadPool().PostRequest(report)) {
-      // A pool that refused the report (stopped): a task of its own.
-      std::thread([report] { report->Execute(); }).detach();
+      // A pool that refused the report (stopped): a job of the program's own (dropped when the
+      // program ends).
+      if (!win::JobExecutor::Program().Run([report] { report->Execute(); })) delete report;
     }
   }
   HomeworkList::SaveUseTime(homeworkId, seconds, updateLastUse);

@@ -20,7 +20,7 @@ constexpr int kShutdownWaitMs = 5000;
 vek::Mutex g_instanceLock;
 CImgCacheManager* g_instance GUARDED_BY(g_instanceLock) = nullptr;
 bool g_shutDown GUARDED_BY(g_instanceLock) = false;
-// Caches whose thread was still downloading at shutdown, chained: kept for their threads.
+// Caches whose loop was still downloading at shutdown, chained: kept for their loops.
 std::atomic<CImgCacheManager*> g_abandoned{nullptr};
 
 vek::Mutex g_domainLock;
@@ -61,9 +61,9 @@ void CImgCacheManager::Shutdown() {
     delete cache;
     return;
   }
-  // The thread sees the stop after its download and then touches nothing but the cache.
+  // The loop sees the stop after its download and then touches nothing but the cache, which is
+  // kept for it (and with it the worker that runs it).
   VEK_LOG(LOG_WARNING, "Image cache: a download is still running at shutdown, not waiting for it");
-  cache->thread_.detach();
   cache->nextAbandoned_ = g_abandoned.exchange(cache);
 }
 
@@ -87,12 +87,15 @@ void CImgCacheManager::AllowRestartForTest() {
   g_shutDown = false;
 }
 
-CImgCacheManager::CImgCacheManager() { thread_ = std::thread([this] { DownloadThreadProc(); }); }
+CImgCacheManager::CImgCacheManager() {
+  // The download loop is the one job of the cache's one worker.
+  if (loop_.Start(1)) loop_.Post([this] { DownloadThreadProc(); });
+}
 
 CImgCacheManager::~CImgCacheManager() {
   Stop();
-  // The thread sees the flag after its current download.
-  if (thread_.joinable()) thread_.join();
+  // The loop sees the flag after its current download.
+  loop_.Stop(true);
 }
 
 std::vector<std::map<int, ImgRequest>>::iterator CImgCacheManager::FindListener(CCacheQueueInterface* listener) {

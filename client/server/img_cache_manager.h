@@ -13,11 +13,11 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "platform/mfc/cstring.h"
 #include "platform/mutex.h"
+#include "platform/win/worker_pool.h"
 
 namespace DuiLib {
 class CControlUI;
@@ -89,8 +89,8 @@ class CImgCacheManager {
   vek::CondVar wake_;
   bool exited_ GUARDED_BY(sleepLock_) = false;  // guarded by sleepLock_
   vek::CondVar exitCv_;
-  std::thread thread_;
   CImgCacheManager* nextAbandoned_ = nullptr;
+  win::WorkerPool loop_;  // last: its worker is joined before the state it uses goes
 };
 
 class CImgCacheQueueInterface : public CCacheQueueInterface {

@@ -1,12 +1,12 @@
 // Event reports to the service's log collector: one URL-encoded POST per event, fire and forget.
-// Each report runs on a detached thread, so neither the caller nor the process's exit waits for
-// it; at most CCommonUtil::kMaxReportsInFlight run at once and a report beyond that is dropped.
+// Each report is a job of the program's executor, so the caller never waits for it and the
+// program's end waits only its bound (then ends at once, no exit handler freeing what a report
+// still reads); at most CCommonUtil::kMaxReportsInFlight run at once and a report beyond that is
+// dropped.
 #include "client/server/log_collector.h"
 
 #include <atomic>
 #include <functional>
-#include <system_error>
-#include <thread>
 
 #include "client/core/common_util.h"
 #include "client/core/log.h"
@@ -18,6 +18,7 @@
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "platform/mutex.h"
+#include "platform/win/job_executor.h"
 
 namespace {
 
@@ -25,34 +26,32 @@ constexpr const char* kCollectorPath = "/log_collector";
 constexpr const char* kDefaultTestCollectorHost = "https://web-test.norvanevek.cn";
 constexpr const char* kDefaultCollectorHost = "https://log.norvanevek.cn";
 
-// Made once and never destroyed: a report's detached thread may still read them while the process
-// runs its exit handlers.
+// Made once and never destroyed: a report may still read them while the program ends.
 vek::Mutex& g_settingsLock = *new vek::Mutex;
 CString& g_testHost GUARDED_BY(g_settingsLock) = *new CString(kDefaultTestCollectorHost);
 CString& g_productionHost GUARDED_BY(g_settingsLock) = *new CString(kDefaultCollectorHost);
 
 std::atomic<int> g_inFlight{0};
 
-// Runs the task on a detached thread when a slot is free; otherwise drops it with a line.
-void RunDetached(const char* what, const CString& label, std::function<void()> task) {
+// Runs the task as a job of the program when a slot is free; otherwise drops it with a line.
+void RunReport(const char* what, const CString& label, std::function<void()> task) {
   if (g_inFlight.fetch_add(1) >= CCommonUtil::kMaxReportsInFlight) {
     g_inFlight.fetch_sub(1);
     VEK_LOG(LOG_WARNING, "%s dropped, %d reports in flight: %s", what, CCommonUtil::kMaxReportsInFlight,
             label.GetString());
     return;
   }
-  try {
-    std::thread([task = std::move(task)] {
-      try {
-        task();
-      } catch (...) {
-        VEK_LOG(LOG_ERROR, "log collector report failed");
-      }
-      g_inFlight.fetch_sub(1);
-    }).detach();
-  } catch (const std::system_error& e) {
+  const bool started = win::JobExecutor::Program().Run([task = std::move(task)] {
+    try {
+      task();
+    } catch (...) {
+      VEK_LOG(LOG_ERROR, "log collector report failed");
+    }
     g_inFlight.fetch_sub(1);
-    VEK_LOG(LOG_ERROR, "%s dropped, no thread: %s", what, e.what());
+  });
+  if (!started) {
+    g_inFlight.fetch_sub(1);
+    VEK_LOG(LOG_ERROR, "%s dropped, no worker (the program ends): %s", what, label.GetString());
   }
 }
 
@@ -70,7 +69,7 @@ void CCommonUtil::InstallLogCollector() {
   SetTrackEventHandler([](const CString& type, const CString& error, const CString& setId, const CString& linkType,
                           const CString&) {
     ReportRecord record{error, type, setId, linkType};
-    RunDetached("TrackEvent", type, [record] { CollectUploadLog(record); });
+    RunReport("TrackEvent", type, [record] { CollectUploadLog(record); });
   });
 }
 
@@ -117,7 +116,7 @@ bool CCommonUtil::CollectUploadLog(const ReportRecord& record) {
 }
 
 void CCommonUtil::UploadLogCollectorAsync(const CString& query) {
-  RunDetached("UploadLogCollectorAsync", query, [query] { UploadLogCollector(query); });
+  RunReport("UploadLogCollectorAsync", query, [query] { UploadLogCollector(query); });
 }
 
 void CCommonUtil::UploadLogCollector(const CString& query) {

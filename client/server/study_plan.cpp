@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <thread>
 #include <utility>
 
 #include "client/core/client_settings.h"
@@ -20,6 +19,7 @@
 #include "client/db/user_util.h"
 #include "client/server/common_util_request.h"
 #include "client/server/homework_list_load.h"
+#include "platform/win/job_executor.h"
 
 namespace {
 
@@ -381,10 +381,10 @@ void CStudyPlanHandler::RequestHistoryPage(int pageIndex, std::function<void()> 
   task.callback = std::move(callback);
   // The request touches no member of the handler (the cache is process-wide), so a handler that
   // goes meanwhile leaves nothing dangling; its window guards the callback.
-  std::thread([task = std::move(task)]() mutable {
+  win::JobExecutor::Program().Run([task = std::move(task)]() mutable {
     GetPlanListFromServer(2, task.pageIndex, task.minEndText, CString());
     CMessageWindow::Post(task.window, std::move(task.callback));
-  }).detach();
+  });
 }
 
 bool CStudyPlanHandler::OpenPlanHomework(tag_HomeworkItem homework, bool viewResult) {

@@ -90,7 +90,7 @@ std::int32_t controller_shutdown() {
   return 0;
 }
 
-std::int32_t initialize(void* reserved) {
+std::int32_t initialize(void* reserved) EXCLUDES(global_lock()) {
   export_frame frame("pxeInitialize");
   vek::RecursiveMutexLock guard(global_lock());
   engine_state& s = state();
@@ -232,7 +232,7 @@ std::int32_t initialize(void* reserved) {
   return 0;
 }
 
-std::int32_t uninitialize() {
+std::int32_t uninitialize() EXCLUDES(global_lock()) {
   export_frame frame("PXEUninitialize");
   vek::RecursiveMutexLock guard(global_lock());
   controller_shutdown();

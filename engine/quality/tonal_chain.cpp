@@ -32,7 +32,7 @@ const module_creator chain_known_creators[chain_max_modules] = {
 constexpr int chain_installed_rows = 16;
 struct chain_installed {
   vek::Mutex lock;
-  module_row rows[chain_installed_rows] = {};
+  module_row rows[chain_installed_rows] GUARDED_BY(lock) = {};
 };
 chain_installed& chain_installed_table() {
   static chain_installed table;

@@ -55,6 +55,7 @@ class FakeEngine {
   void reset() { call<void>("fake_pxe_reset"); }
   void code(const char* name, int c) { call<void>("fake_pxe_set_code", name, c); }
   void throws(const char* name) { call<void>("fake_pxe_set_throw", name); }
+  void hold(const char* name, int ms) { call<void>("fake_pxe_set_hold", name, ms); }
   void finish(int delayMs, int status = 2) { call<void>("fake_pxe_set_finish", delayMs, status); }
   void result(float score, int exception) { call<void>("fake_pxe_set_result", score, exception); }
   void xml(const char* text) { call<void>("fake_pxe_set_xml", text); }

@@ -156,6 +156,8 @@ CefString CefCommandLine::GetCommandLineString() const {
 CefRefPtr<CefCommandLine> CefCommandLine::Copy() const {
   CefRefPtr<CefCommandLine> c = CreateCommandLine();
   vek::MutexLock lock(mu_);
+  // The copy is no one else's yet; its lock is taken all the same (never the other way round).
+  vek::MutexLock copyLock(c->mu_);
   c->program_ = program_;
   c->switches_ = switches_;
   c->args_ = args_;

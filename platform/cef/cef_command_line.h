@@ -35,12 +35,12 @@ class VEK_EXPORT CefCommandLine : public virtual CefBase {
 
  private:
   CefCommandLine() = default;
-  void ParseWords(const std::vector<std::string>& words);
+  void ParseWords(const std::vector<std::string>& words) REQUIRES(mu_);
   static std::string Key(const CefString& name);
 
   mutable vek::Mutex mu_;
-  std::string program_;
-  std::vector<std::pair<std::string, std::string>> switches_;  // in order of appearance
-  std::vector<std::string> args_;
+  std::string program_ GUARDED_BY(mu_);
+  std::vector<std::pair<std::string, std::string>> switches_ GUARDED_BY(mu_);  // in order of appearance
+  std::vector<std::string> args_ GUARDED_BY(mu_);
   IMPLEMENT_REFCOUNTING(CefCommandLine);
 };

@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "platform/mutex.h"
 #include "platform/win/file.h"
+#include "platform/win/process.h"
 
 extern char** environ;
 
@@ -128,12 +128,8 @@ bool SpawnDetached(const std::vector<std::string>& argv) {
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
   if (rc != 0) return false;
-  // Reap the child whenever it ends so it leaves no zombie; nobody waits for it.
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  // Reaped whenever it ends so it leaves no zombie; nobody waits for it.
+  win::ReapChildLater(pid);
   return true;
 }
 

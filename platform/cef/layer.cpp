@@ -19,9 +19,9 @@ vek::SharedMutex g_engine_mu;
 Engine* g_engine GUARDED_BY(g_engine_mu) = nullptr;                // running engine
 std::unique_ptr<Engine> g_engine_owned GUARDED_BY(g_engine_mu);    // running or installed engine
 bool g_running GUARDED_BY(g_engine_mu) = false;
-CefRefPtr<CefApp> g_browser_app;
-CefRefPtr<CefApp> g_page_app;
 vek::Mutex g_app_mu;
+CefRefPtr<CefApp> g_browser_app GUARDED_BY(g_app_mu);
+CefRefPtr<CefApp> g_page_app GUARDED_BY(g_app_mu);
 
 // The engine CefInitialize starts when none was installed: the web engine over WebKitGTK when
 // the process shows its windows on the desktop display (the calling thread is then its UI

@@ -93,11 +93,13 @@ KeyRead ReadKey(const std::string& path, Key* key, std::string* error) {
   return result;
 }
 
+// One creation of a key at a time in the process: the temporary file's name is the process's.
+vek::Mutex g_createMutex;
+
 // Creates a new key file atomically: written to a private temporary file, then linked into
 // place, so a concurrent creator's key wins and is read back instead.
-bool CreateKey(const std::string& folder, std::string* error) {
-  static vek::Mutex createMutex;
-  vek::MutexLock lock(createMutex);
+bool CreateKey(const std::string& folder, std::string* error) EXCLUDES(g_createMutex) {
+  vek::MutexLock lock(g_createMutex);
   if (!MakeFolders(folder)) {
     SetError(error, "cannot create the key folder " + folder);
     return false;

@@ -77,7 +77,7 @@ void SetCpuidInfoForTest(const CpuidInfo* info) {
   // Each table is copied and kept to the end of the process, so a caller's object need not
   // outlive the call and a reader of an earlier table never meets a freed one.
   static vek::Mutex lock;
-  static std::vector<std::unique_ptr<CpuidInfo>> kept;
+  static std::vector<std::unique_ptr<CpuidInfo>> kept GUARDED_BY(lock);
   if (!info) {
     TestTable().store(nullptr);
     return;

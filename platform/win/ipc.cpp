@@ -8,7 +8,9 @@
 //
 // Every connection carries one request and its reply. Both ends check the peer's uid with
 // SO_PEERCRED; the folder must be this user's and private. Frames are checked before use; a
-// malformed one is dropped and logged. Socket waits are bounded in real time.
+// malformed one is dropped and logged. Socket waits are bounded in real time. The server loop,
+// each connection and each send's exchange are jobs of the program's executor
+// (platform/win/job_executor.h); the loop ends with the program.
 #include "platform/win/ipc.h"
 
 #include <fcntl.h>
@@ -33,13 +35,15 @@
 #include "platform/win/ipc_socket.h"
 #include "platform/win/ipc_testing.h"
 #include "platform/win/ipc_wire.h"
+#include "platform/win/job_executor.h"
 #include "platform/win/window_internal.h"
 
 namespace win::detail::ipc {
 namespace {
 
 constexpr int kWindowOpTimeoutMs = 2000;  // a whole window operation (visibility, foreground)
-constexpr int kMaxConnections = 64;       // connection threads of this process at once
+constexpr int kMaxConnections = 64;       // connection jobs of this process at once
+constexpr int kServerPollMs = 250;        // the server loop looks for the program's end this often
 
 // ---- published windows and the listening thread ----------------------------------------------
 
@@ -62,7 +66,7 @@ struct Server {
 };
 
 Server& TheServer() {
-  static Server* s = new Server;  // never destroyed: its thread runs until the process ends
+  static Server* s = new Server;  // never destroyed: its loop may run while the process ends
   return *s;
 }
 
@@ -185,7 +189,9 @@ void ServerLoop() {
     }
     fds.assign(1, pollfd{sv.wake[0], POLLIN, 0});
     for (auto& p : snapshot) fds.push_back(pollfd{p.fd, POLLIN, 0});
-    if (::poll(fds.data(), fds.size(), -1) < 0) {
+    // The program's end stops the loop (a job of the program's executor): it looks between polls.
+    if (win::JobStopRequested()) return;
+    if (::poll(fds.data(), fds.size(), kServerPollMs) < 0) {
       if (errno == EINTR) continue;
       Log("window socket poll failed: %s", std::strerror(errno));
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -218,11 +224,16 @@ void ServerLoop() {
         ::close(cfd);
         continue;
       }
-      std::thread([cfd, hwnd = p.hwnd, nonce = p.nonce] {
+      const bool served = win::JobExecutor::Program().Run([cfd, hwnd = p.hwnd, nonce = p.nonce] {
         Serve(cfd, hwnd, nonce);
         ::close(cfd);
         gConnections.fetch_sub(1);
-      }).detach();
+      });
+      if (!served) {
+        gConnections.fetch_sub(1);
+        Log("no worker for a connection; dropped one to %s", p.sockPath);
+        ::close(cfd);
+      }
     }
   }
 }
@@ -389,9 +400,16 @@ bool Publish(HWND hwnd, const std::string& title, const std::string& className) 
         ::close(p.fd);
         return false;
       }
+      if (!win::JobExecutor::Program().Run(ServerLoop)) {
+        ::close(sv.wake[0]);
+        ::close(sv.wake[1]);
+        ::unlink(p.sockPath.c_str());
+        ::unlink(p.infoPath.c_str());
+        ::close(p.fd);
+        return false;
+      }
       sv.started = true;
       std::atexit(FinishOwedAcks);
-      std::thread(ServerLoop).detach();
     }
     sv.windows.push_back(p);
   }
@@ -548,15 +566,18 @@ LRESULT RemoteSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT timeo
   auto outcome = std::make_shared<Outcome>();
   auto done = std::make_shared<Completion>();
   auto me = CurrentQueue();
-  std::thread io([=] {
+  const bool started = win::JobExecutor::Program().Run([=] {
     outcome->how = Exchange(p.sockPath, request, payload, static_cast<int>(bound) + 1000, &outcome->reply);
     Complete(*done, 0, false);
   });
+  if (!started) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
   {
     vek::MutexLock lk(S().mu);
     WaitForCompletionLocked(lk, me, done, kNoDeadline);  // the exchange itself is bounded
   }
-  io.join();
   if (outcome->how == Exchanged::Ok && outcome->reply.status == wire::kOk) {
     *ok = true;
     return static_cast<LRESULT>(outcome->reply.lParam);

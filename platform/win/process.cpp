@@ -2,6 +2,7 @@
 #include "platform/win/process.h"
 
 #include <dirent.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -15,13 +16,13 @@
 #include <deque>
 #include <map>
 #include <set>
-#include <thread>
 
 #include "platform/mutex.h"
 #include "platform/win/errmap.h"
 #include "platform/win/file.h"
 #include "platform/win/file_internal.h"
 #include "platform/win/handles_internal.h"
+#include "platform/win/job_executor.h"
 #include "platform/win/module.h"
 
 extern char** environ;
@@ -145,12 +146,12 @@ std::shared_ptr<ProcessObj> FindChild(DWORD pid) {
   return it == g_children.end() ? nullptr : it->second;
 }
 
-// Waits for a child in the background so it never lingers as a zombie, and records its code.
+// Waits for a child in the background so it never lingers as a zombie, and records its code. A
+// reaper the program's end stops leaves the child to the system.
 void StartReaper(const std::shared_ptr<ProcessObj>& obj) {
-  std::thread([obj] {
+  win::JobExecutor::Program().Run([obj] {
     int status = 0;
-    while (::waitpid(static_cast<pid_t>(obj->pid), &status, 0) < 0 && errno == EINTR) {
-    }
+    if (!win::ReapChild(static_cast<int>(obj->pid), &status)) return;
     {
       vek::MutexLock lock(g_childrenLock);
       g_children.erase(obj->pid);
@@ -167,7 +168,7 @@ void StartReaper(const std::shared_ptr<ProcessObj>& obj) {
       obj->exited = true;
     }
     NotifyWaiters();
-  }).detach();
+  });
 }
 
 bool IsExecutableFile(const std::string& path) {
@@ -571,5 +572,37 @@ bool WaitForProcessExit(DWORD pid, DWORD timeoutMs) {
 }
 
 DWORD MainThreadId() { return GetCurrentProcessId(); }
+
+// The child's end is seen through a process descriptor the moment it comes; a stop of the job
+// is seen within a poll's time. Without process descriptors (an old kernel) the child is asked
+// after every pause.
+bool ReapChild(int pid, int* status) {
+  constexpr int kPollMs = 100;
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+  for (;;) {
+    const pid_t got = ::waitpid(static_cast<pid_t>(pid), status, WNOHANG);
+    if (got == static_cast<pid_t>(pid) || (got < 0 && errno != EINTR)) break;
+    if (got < 0) continue;
+    if (JobStopRequested()) {
+      if (fd >= 0) ::close(fd);
+      return false;
+    }
+    if (fd >= 0) {
+      pollfd p{fd, POLLIN, 0};
+      ::poll(&p, 1, kPollMs);
+    } else {
+      ::usleep(kPollMs * 1000 / 5);
+    }
+  }
+  if (fd >= 0) ::close(fd);
+  return true;
+}
+
+bool ReapChildLater(int pid) {
+  return JobExecutor::Program().Run([pid] {
+    int status = 0;
+    ReapChild(pid, &status);
+  });
+}
 
 }  // namespace win

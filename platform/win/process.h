@@ -101,5 +101,12 @@ VEK_EXPORT int KillProcessesByName(const std::string& name);
 VEK_EXPORT bool WaitForProcessExit(DWORD pid, DWORD timeoutMs);
 // The id of the process's first thread (its main thread).
 VEK_EXPORT DWORD MainThreadId();
+// Waits until the child pid of this process ends and reaps it, its wait status in *status. On a
+// job of an executor (platform/win/job_executor.h) it gives up when the job is asked to stop:
+// false, the child left to the system as the program ends.
+VEK_EXPORT bool ReapChild(int pid, int* status);
+// Reaps the child on a job of the program's executor whenever it ends, so that it never lingers
+// as a zombie; false when the job could not start.
+VEK_EXPORT bool ReapChildLater(int pid);
 
 }  // namespace win

@@ -175,7 +175,7 @@ bool IsStorableName(const char* s) {
   return Trim(s).size() == n;
 }
 
-vek::Mutex g_writeMutex;
+vek::Mutex g_writeMutex;  // one write of a profile file at a time in the process
 
 }  // namespace
 
@@ -243,7 +243,8 @@ UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue
   return static_cast<UINT>(neg ? -n : n);
 }
 
-BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName) {
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName)
+    EXCLUDES(g_writeMutex) {
   // A section, key or value that would break the line structure is refused rather than written.
   if (!fileName || !IsStorableName(section) || std::strchr(section, ']') || HasLineBreak(section) ||
       HasLineBreak(key) || HasLineBreak(value) || (key && (!IsStorableName(key) || std::strchr(key, '=')))) {

@@ -2,6 +2,7 @@
 // shared with the user's other processes through a lock file), threads and critical sections.
 #include "platform/win/sync.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -18,6 +19,8 @@
 #include "platform/win/errmap.h"
 #include "platform/win/file.h"
 #include "platform/win/handles_internal.h"
+#include "platform/win/job_executor.h"
+#include "platform/win/worker_pool.h"
 
 namespace win::detail {
 namespace {
@@ -33,7 +36,7 @@ DWORD ThisThreadId() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
 
 }  // namespace
 
-vek::Mutex& WaitLock() { return g_waitLock; }
+vek::Mutex& WaitLock() RETURN_CAPABILITY(g_waitLock) { return g_waitLock; }
 void NotifyWaiters() { g_waitCv.notify_all(); }
 
 HANDLE AddHandle(std::shared_ptr<KObject> object) {
@@ -177,17 +180,20 @@ class ThreadObj : public KObject {
 };
 
 vek::Mutex g_namesLock;
-std::map<std::string, std::weak_ptr<EventObj>> g_namedEvents;
-std::map<std::string, std::weak_ptr<SemaphoreObj>> g_namedSemaphores;
-std::map<std::string, std::weak_ptr<MutexObj>> g_namedMutexes;
+std::map<std::string, std::weak_ptr<EventObj>> g_namedEvents GUARDED_BY(g_namesLock);
+std::map<std::string, std::weak_ptr<SemaphoreObj>> g_namedSemaphores GUARDED_BY(g_namesLock);
+std::map<std::string, std::weak_ptr<MutexObj>> g_namedMutexes GUARDED_BY(g_namesLock);
 
-// Looks a name up in one of the in-process name maps, or stores a new object made by make.
+// Looks a name up in one of the in-process name maps (under the names' lock), or stores a new
+// object made by make.
 template <class T, class Make>
-HANDLE CreateNamed(std::map<std::string, std::weak_ptr<T>>& names, const char* name, Make make) {
+HANDLE CreateNamed(std::map<std::string, std::weak_ptr<T>>* namesUnderLock, const char* name, Make make)
+    EXCLUDES(g_namesLock) {
   std::shared_ptr<T> obj;
   bool existed = false;
   if (name && *name) {
     vek::MutexLock lock(g_namesLock);
+    auto& names = *namesUnderLock;
     obj = names[name].lock();
     existed = obj != nullptr;
     if (!obj) {
@@ -235,7 +241,7 @@ DWORD WaitObjects(const std::vector<std::shared_ptr<KObject>>& objs, bool all, D
 }  // namespace
 
 HANDLE CreateEvent(void*, BOOL manualReset, BOOL initialState, const char* name) {
-  return CreateNamed(g_namedEvents, name,
+  return CreateNamed(&g_namedEvents, name,
                      [&] { return std::make_shared<EventObj>(manualReset != FALSE, initialState != FALSE); });
 }
 
@@ -269,7 +275,7 @@ HANDLE CreateSemaphore(void*, LONG initialCount, LONG maximumCount, const char* 
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  return CreateNamed(g_namedSemaphores, name,
+  return CreateNamed(&g_namedSemaphores, name,
                      [&] { return std::make_shared<SemaphoreObj>(initialCount, maximumCount); });
 }
 
@@ -416,22 +422,31 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, void* para
     return nullptr;
   }
   auto obj = std::make_shared<ThreadObj>();
-  try {
-    std::thread([obj, start, parameter] {
-      {
-        vek::MutexLock lock(WaitLock());
-        obj->tid = ThisThreadId();
-      }
-      NotifyWaiters();
-      DWORD code = start(parameter);
-      {
-        vek::MutexLock lock(WaitLock());
-        obj->exitCode = code;
-        obj->exited = true;
-      }
-      NotifyWaiters();
-    }).detach();
-  } catch (const std::system_error&) {
+  // The thread is a job of the program's executor, which owns and joins its worker; a priority
+  // the routine was given is taken back at its end (or, when the process may not raise it again,
+  // the worker leaves with it).
+  const bool started = win::JobExecutor::Program().Run([obj, start, parameter] {
+    const DWORD tid = ThisThreadId();
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+    const bool niceKnown = !(nice == -1 && errno != 0);
+    {
+      vek::MutexLock lock(WaitLock());
+      obj->tid = tid;
+    }
+    NotifyWaiters();
+    DWORD code = start(parameter);
+    {
+      vek::MutexLock lock(WaitLock());
+      obj->exitCode = code;
+      obj->exited = true;
+    }
+    NotifyWaiters();
+    if (niceKnown && ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid)) != nice &&
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) != 0)
+      win::WorkerPool::LeaveAfterJob();
+  });
+  if (!started) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }

@@ -1,5 +1,7 @@
 #include "platform/win/worker_pool.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <system_error>
@@ -20,6 +22,8 @@ struct CurrentWorker {
   std::size_t index = WorkerPool::kNoWorker;
 };
 thread_local CurrentWorker t_worker;
+// Set by LeaveAfterJob during a job of a growing pool.
+thread_local bool t_leaveAfterJob = false;
 
 }  // namespace
 
@@ -44,6 +48,7 @@ void WorkerPool::Join() {
     vek::MutexLock lock(lock_);
     if (IsWorker()) return;
     threads.swap(threads_);
+    left_.clear();
   }
   for (std::thread& t : threads) {
     if (t.joinable()) t.join();
@@ -51,6 +56,10 @@ void WorkerPool::Join() {
 }
 
 std::size_t WorkerPool::WorkerIndex() const { return t_worker.pool == this ? t_worker.index : kNoWorker; }
+
+void WorkerPool::LeaveAfterJob() {
+  if (t_worker.pool != nullptr) t_leaveAfterJob = true;
+}
 
 void WorkerPool::Worker(std::size_t index, const WorkerStart& onStart) {
   t_worker = {this, index};
@@ -75,6 +84,8 @@ bool WorkerPool::Start(std::size_t threads, std::size_t maxQueue, WorkerStart on
   if (running_ || !threads_.empty()) return false;  // another Start came first
   running_ = true;
   maxQueue_ = maxQueue;
+  growTo_ = 0;
+  idleMs_ = kForever;
   try {
     for (std::size_t i = 0; i < threads; ++i) {
       threads_.emplace_back([this, i, onStart] { Worker(i, onStart); });
@@ -89,6 +100,62 @@ bool WorkerPool::Start(std::size_t threads, std::size_t maxQueue, WorkerStart on
   return true;
 }
 
+bool WorkerPool::StartGrowing(std::size_t maxThreads, long idleMs) {
+  if (maxThreads == 0) return false;
+  {
+    vek::MutexLock lock(lock_);
+    if (running_ || IsWorker()) return false;
+  }
+  Join();
+  vek::MutexLock lock(lock_);
+  if (running_ || !threads_.empty()) return false;
+  running_ = true;
+  maxQueue_ = 0;
+  growTo_ = maxThreads;
+  idleMs_ = idleMs;
+  nextIndex_ = 0;
+  pid_ = static_cast<int>(::getpid());
+  return true;
+}
+
+void WorkerPool::ForgetWorkersAfterFork() {
+  // The threads' objects stand for threads of the parent: never joined nor destroyed here.
+  static auto* forgotten = new std::vector<std::thread>;
+  for (std::thread& t : threads_) forgotten->push_back(std::move(t));
+  threads_.clear();
+  left_.clear();
+  runningTags_.clear();
+  workers_ = 0;
+  pid_ = static_cast<int>(::getpid());
+}
+
+bool WorkerPool::Grow() {
+  if (growTo_ == 0 || workers_ >= growTo_ || queue_.size() + runningTags_.size() <= workers_) return true;
+  try {
+    const std::size_t index = nextIndex_++;
+    threads_.emplace_back([this, index] { Worker(index, nullptr); });
+    ++workers_;
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::thread> WorkerPool::TakeLeft() {
+  std::vector<std::thread> out;
+  if (left_.empty()) return out;
+  for (auto it = threads_.begin(); it != threads_.end();) {
+    if (std::find(left_.begin(), left_.end(), it->get_id()) != left_.end()) {
+      out.push_back(std::move(*it));
+      it = threads_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  left_.clear();
+  return out;
+}
+
 bool WorkerPool::IsQueued(const void* tag) {
   return tag != nullptr &&
          std::any_of(queue_.begin(), queue_.end(), [tag](const Entry& e) { return e.tag == tag; });
@@ -96,20 +163,37 @@ bool WorkerPool::IsQueued(const void* tag) {
 
 bool WorkerPool::Queue(Job job, const void* tag, long waitMs, bool once) {
   if (!job) return false;
-  vek::MutexLock lock(lock_);
-  if (once && running_ && IsQueued(tag)) return true;
-  const PoolClock::time_point deadline = PoolDeadline(waitMs);
-  while (running_ && maxQueue_ != 0 && queue_.size() >= maxQueue_) {
-    if (waitMs < 0) {
-      room_.wait(lock);
-    } else if (room_.wait_until(lock, deadline) == std::cv_status::timeout) {
-      break;
+  std::vector<std::thread> left;  // joined once the lock is given back: they have ended their work
+  bool queued = false;
+  {
+    vek::MutexLock lock(lock_);
+    if (growTo_ != 0 && pid_ != static_cast<int>(::getpid())) ForgetWorkersAfterFork();
+    left = TakeLeft();
+    if (once && running_ && IsQueued(tag)) return true;
+    const PoolClock::time_point deadline = PoolDeadline(waitMs);
+    while (running_ && maxQueue_ != 0 && queue_.size() >= maxQueue_) {
+      if (waitMs < 0) {
+        room_.wait(lock);
+      } else if (room_.wait_until(lock, deadline) == std::cv_status::timeout) {
+        break;
+      }
+    }
+    if (running_ && (maxQueue_ == 0 || queue_.size() < maxQueue_)) {
+      queue_.push_back({std::move(job), tag});
+      if (!Grow() && workers_ == 0) {
+        // No worker to run it, and none could start: the job is not taken.
+        Entry refused = std::move(queue_.back());
+        queue_.pop_back();
+        lock.unlock();
+        refused.job = nullptr;
+      } else {
+        wake_.notify_one();
+        queued = true;
+      }
     }
   }
-  if (!running_ || (maxQueue_ != 0 && queue_.size() >= maxQueue_)) return false;
-  queue_.push_back({std::move(job), tag});
-  wake_.notify_one();
-  return true;
+  for (std::thread& t : left) t.join();
+  return queued;
 }
 
 bool WorkerPool::Remove(const void* tag) {
@@ -134,6 +218,18 @@ bool WorkerPool::Remove(const void* tag) {
   return false;
 }
 
+bool WorkerPool::WaitWorkersLeft(long waitMs, vek::MutexLock& lock) {
+  const PoolClock::time_point deadline = PoolDeadline(waitMs);
+  while (workers_ > 0) {
+    if (waitMs < 0) {
+      ended_.wait(lock);
+    } else if (ended_.wait_until(lock, deadline) == std::cv_status::timeout && workers_ > 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool WorkerPool::Stop(bool finishQueued, long waitMs) {
   std::deque<Entry> dropped;
   {
@@ -144,16 +240,34 @@ bool WorkerPool::Stop(bool finishQueued, long waitMs) {
     wake_.notify_all();
     room_.notify_all();
     if (IsWorker()) return false;
-    const PoolClock::time_point deadline = PoolDeadline(waitMs);
-    while (workers_ > 0) {
-      if (waitMs < 0) {
-        ended_.wait(lock);
-      } else if (ended_.wait_until(lock, deadline) == std::cv_status::timeout && workers_ > 0) {
-        return false;
-      }
-    }
+    if (!WaitWorkersLeft(waitMs, lock)) return false;
   }
   Join();
+  return true;
+}
+
+bool WorkerPool::JoinStopped(long waitMs) {
+  {
+    vek::MutexLock lock(lock_);
+    if (running_ || IsWorker()) return false;
+    if (!WaitWorkersLeft(waitMs, lock)) return false;
+  }
+  Join();
+  return true;
+}
+
+bool WorkerPool::WaitIdle(long waitMs) {
+  vek::MutexLock lock(lock_);
+  if (IsWorker()) return false;
+  const PoolClock::time_point deadline = PoolDeadline(waitMs);
+  while (!queue_.empty() || !runningTags_.empty()) {
+    if (waitMs < 0) {
+      ended_.wait(lock);
+    } else if (ended_.wait_until(lock, deadline) == std::cv_status::timeout &&
+               (!queue_.empty() || !runningTags_.empty())) {
+      return false;
+    }
+  }
   return true;
 }
 
@@ -175,8 +289,21 @@ std::size_t WorkerPool::Active() {
 void WorkerPool::Work() {
   vek::MutexLock lock(lock_);
   for (;;) {
-    while (running_ && queue_.empty()) wake_.wait(lock);
-    if (queue_.empty()) break;  // stopping, and nothing left to run
+    bool idleTooLong = false;
+    while (running_ && queue_.empty() && !idleTooLong) {
+      if (growTo_ != 0 && idleMs_ >= 0) {
+        idleTooLong = wake_.wait_for(lock, std::chrono::milliseconds(idleMs_)) == std::cv_status::timeout &&
+                      running_ && queue_.empty();
+      } else {
+        wake_.wait(lock);
+      }
+    }
+    if (queue_.empty()) {
+      // Stopping with nothing left to run, or a growing pool's worker that idled its time out:
+      // a later call joins its thread.
+      if (idleTooLong) left_.push_back(std::this_thread::get_id());
+      break;
+    }
     Entry entry = std::move(queue_.front());
     queue_.pop_front();
     runningTags_.push_back(entry.tag);
@@ -191,6 +318,16 @@ void WorkerPool::Work() {
     lock.lock();
     runningTags_.erase(std::find(runningTags_.begin(), runningTags_.end(), entry.tag));
     ended_.notify_all();
+    const bool leave = t_leaveAfterJob && growTo_ != 0;
+    t_leaveAfterJob = false;
+    if (leave) {
+      // A worker starts for what it leaves queued.
+      left_.push_back(std::this_thread::get_id());
+      --workers_;
+      Grow();
+      ended_.notify_all();
+      return;
+    }
   }
   --workers_;
   ended_.notify_all();

@@ -1,5 +1,6 @@
 // The one worker pool: order, the bounded queue's waits, taking a job back, stopping with and
-// without the queue, a stop from one of its own workers, and a job that throws.
+// without the queue, a stop from one of its own workers, a job that throws, and the growing
+// pool's worker a job, its limit and its idle workers' leaving.
 #include "platform/win/worker_pool.h"
 
 #include <gtest/gtest.h>
@@ -7,45 +8,19 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "platform/win/testutil/gate.h"
+
 namespace {
 
 using namespace std::chrono_literals;
 
-// Holds the jobs that wait on it until Open.
-class Gate {
- public:
-  void Wait() {
-    std::unique_lock<std::mutex> lock(m_);
-    cv_.wait(lock, [this] { return open_; });
-  }
-  void Open() {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      open_ = true;
-    }
-    cv_.notify_all();
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool open_ = false;
-};
-
-template <class F>
-bool WaitFor(F done) {
-  for (int i = 0; i < 3000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return done();
-}
+using testutil::Gate;
+using testutil::WaitFor;
 
 }  // namespace
 
@@ -204,4 +179,72 @@ TEST(WorkerPoolTest, EachWorkerRunsItsStartStepWithItsIndexBeforeItsJobs) {
   EXPECT_EQ(ranOn, (std::vector<std::size_t>{0, 1, 2}));
   EXPECT_EQ(otherIndex.load(), 0u);
   EXPECT_EQ(otherOfPool.load(), win::WorkerPool::kNoWorker) << "a worker of another pool";
+}
+
+TEST(WorkerPoolTest, AGrowingPoolGivesEachJobAWorkerUpToItsLimitAndItsIdleWorkersLeave) {
+  win::WorkerPool pool;
+  ASSERT_TRUE(pool.StartGrowing(3, 100));
+  EXPECT_FALSE(pool.StartGrowing(3)) << "runs already";
+  Gate gate;
+  std::atomic<int> ran{0};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(pool.Post([&] {
+      gate.Wait();
+      ++ran;
+    }));
+  }
+  ASSERT_TRUE(WaitFor([&] { return pool.Active() == 3; })) << "every job runs at once, none waits for another";
+  ASSERT_TRUE(pool.Post([&] { ++ran; }));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(pool.Active(), 3u) << "the limit: the fourth waits";
+  EXPECT_EQ(ran.load(), 0);
+  EXPECT_FALSE(pool.WaitIdle(50));
+  gate.Open();
+  ASSERT_TRUE(pool.WaitIdle(win::WorkerPool::kForever));
+  EXPECT_EQ(ran.load(), 4);
+  // The idle workers leave; the next job gets a worker that starts for it (a new index), and the
+  // left ones' threads are joined on the way.
+  std::atomic<std::size_t> index{win::WorkerPool::kNoWorker};
+  for (int tries = 0; tries < 50 && (index.load() < 3 || index.load() == win::WorkerPool::kNoWorker); ++tries) {
+    std::this_thread::sleep_for(300ms);  // longer than the idle time, however loaded the machine
+    ASSERT_TRUE(pool.Post([&] { index = pool.WorkerIndex(); }));
+    ASSERT_TRUE(pool.WaitIdle(win::WorkerPool::kForever));
+  }
+  EXPECT_GE(index.load(), 3u);
+  EXPECT_NE(index.load(), win::WorkerPool::kNoWorker);
+  EXPECT_TRUE(pool.Stop(true));
+}
+
+TEST(WorkerPoolTest, AStopThatTimedOutIsJoinedLaterWithinItsOwnBound) {
+  win::WorkerPool pool;
+  ASSERT_TRUE(pool.StartGrowing(4));
+  EXPECT_FALSE(pool.JoinStopped(0)) << "runs: nothing to join";
+  Gate gate;
+  ASSERT_TRUE(pool.Post([&] { gate.Wait(); }));
+  ASSERT_TRUE(WaitFor([&] { return pool.Active() == 1; }));
+  EXPECT_FALSE(pool.Stop(false, 50));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(pool.JoinStopped(100)) << "the job still runs";
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 80ms);
+  gate.Open();
+  EXPECT_TRUE(pool.JoinStopped(win::WorkerPool::kForever));
+  EXPECT_TRUE(pool.JoinStopped(0)) << "none left";
+  EXPECT_TRUE(pool.StartGrowing(1)) << "starts again";
+}
+
+TEST(WorkerPoolTest, AJobMayHaveItsGrowingWorkerLeaveAfterIt) {
+  win::WorkerPool pool;
+  ASSERT_TRUE(pool.StartGrowing(2));
+  std::atomic<std::size_t> first{win::WorkerPool::kNoWorker}, second{win::WorkerPool::kNoWorker};
+  ASSERT_TRUE(pool.Post([&] {
+    first = pool.WorkerIndex();
+    win::WorkerPool::LeaveAfterJob();
+  }));
+  ASSERT_TRUE(pool.WaitIdle(win::WorkerPool::kForever));
+  ASSERT_TRUE(pool.Post([&] { second = pool.WorkerIndex(); }));
+  ASSERT_TRUE(pool.WaitIdle(win::WorkerPool::kForever));
+  EXPECT_EQ(first.load(), 0u);
+  EXPECT_EQ(second.load(), 1u) << "a worker started for it: the first one left";
+  win::WorkerPool::LeaveAfterJob();  // not a worker: nothing
+  EXPECT_TRUE(pool.Stop(true));
 }

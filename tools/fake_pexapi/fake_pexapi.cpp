@@ -5,6 +5,8 @@
 //   fake_pxe_reset()                          forget records and script
 //   fake_pxe_set_code(name, code)             the export of that name returns code
 //   fake_pxe_set_throw(name)                  the export of that name throws a language exception
+//   fake_pxe_set_hold(name, ms)               the export of that name returns only after ms (real
+//                                             time), its call recorded at once
 //   fake_pxe_set_finish(delay_ms, status)     after pxeInputFinish, the status callback is called
 //                                             with kind 2 and status after delay_ms (real time)
 //                                             on a thread of the engine; delay -1: never
@@ -48,6 +50,7 @@ struct script_state {
   std::condition_variable changed;
   std::map<std::string, int> codes;
   std::set<std::string> throwing;
+  std::map<std::string, int> holds;
   int finish_delay_ms = 0;
   int finish_status = 2;
   float score = 0;
@@ -86,12 +89,20 @@ struct unloader {
 
 // Records the call and returns the scripted code of the export (throws when scripted to).
 int enter(const char* name, const std::string& line) {
-  std::lock_guard<std::mutex> g(g_state.lock);
-  g_state.calls.push_back(line);
-  g_state.changed.notify_all();
-  if (g_state.throwing.count(name)) throw std::runtime_error(std::string(name) + " scripted to throw");
-  auto it = g_state.codes.find(name);
-  return it == g_state.codes.end() ? 0 : it->second;
+  int hold = 0;
+  int code = 0;
+  {
+    std::lock_guard<std::mutex> g(g_state.lock);
+    g_state.calls.push_back(line);
+    g_state.changed.notify_all();
+    if (g_state.throwing.count(name)) throw std::runtime_error(std::string(name) + " scripted to throw");
+    auto it = g_state.codes.find(name);
+    code = it == g_state.codes.end() ? 0 : it->second;
+    auto held = g_state.holds.find(name);
+    hold = held == g_state.holds.end() ? 0 : held->second;
+  }
+  if (hold > 0) std::this_thread::sleep_for(std::chrono::milliseconds(hold));
+  return code;
 }
 
 std::string text(const char* s) { return s ? s : "(null)"; }
@@ -128,6 +139,7 @@ FAKE_API void fake_pxe_reset() {
   std::lock_guard<std::mutex> g(g_state.lock);
   g_state.codes.clear();
   g_state.throwing.clear();
+  g_state.holds.clear();
   g_state.has_about = false;
   g_state.about.clear();
   g_state.finish_delay_ms = 0;
@@ -148,6 +160,11 @@ FAKE_API void fake_pxe_set_code(const char* name, int code) {
 FAKE_API void fake_pxe_set_throw(const char* name) {
   std::lock_guard<std::mutex> g(g_state.lock);
   g_state.throwing.insert(name);
+}
+
+FAKE_API void fake_pxe_set_hold(const char* name, int ms) {
+  std::lock_guard<std::mutex> g(g_state.lock);
+  g_state.holds[name] = ms;
 }
 
 FAKE_API void fake_pxe_set_finish(int delay_ms, int status) {

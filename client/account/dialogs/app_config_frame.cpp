@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 #include "client/account/dialogs/settings_frames.h"
@@ -16,6 +15,7 @@
 #include "client/db/user_tables.h"
 #include "platform/mutex.h"
 #include "client/server/common_util_request.h"
+#include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
@@ -23,7 +23,7 @@ namespace {
 
 std::atomic<int> g_runningChecks{0};
 vek::Mutex g_openerLock;
-std::function<void(HWND)> g_updateWindowOpener;
+std::function<void(HWND)> g_updateWindowOpener GUARDED_BY(g_openerLock);
 
 COptionUI* FindOption(CPaintManagerUI& pm, const char* name) {
   CControlUI* control = pm.FindControl(name);
@@ -88,7 +88,7 @@ UpdateState UpdateStateOf(int result, const ClientUpdateRecord& record) {
 
 void StartUpdateCheck(HWND dialog, std::function<void(UpdateState)> completion) {
   ++g_runningChecks;
-  std::thread([dialog, completion = std::move(completion)] {
+  const bool started = win::JobExecutor::Program().Run([dialog, completion = std::move(completion)] {
     ClientUpdateRecord record;
     const int result = CheckClientUpdate(record);
     if (::IsWindow(dialog)) {
@@ -98,7 +98,8 @@ void StartUpdateCheck(HWND dialog, std::function<void(UpdateState)> completion) 
       });
     }
     --g_runningChecks;
-  }).detach();
+  });
+  if (!started) --g_runningChecks;
 }
 
 int RunningUpdateChecks() { return g_runningChecks.load(); }

@@ -1,7 +1,6 @@
 #include "client/account/dialogs/download_frame.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "client/core/common_util.h"
 #include "client/core/download_file_thread.h"
@@ -16,13 +15,14 @@
 #include "platform/mutex.h"
 #include "client/server/package_check.h"
 #include "platform/win/file.h"
+#include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
 namespace {
 
 vek::Mutex g_checksLock;
-const DownloadPaperChecks* g_testChecks = nullptr;
+const DownloadPaperChecks* g_testChecks GUARDED_BY(g_checksLock) = nullptr;
 
 }  // namespace
 
@@ -122,7 +122,7 @@ void CDownloadFrame::StartFollowDownload() {
   auto download = m_checks.downloadFollowPackage;
   // The task keeps its own copies; it reaches the frame only through the UI thread, guarded by
   // the frame's window.
-  std::thread([this, self, pubNo, download, pprUrl, paperUrl, pprZip, paperZip] {
+  win::JobExecutor::Program().Run([this, self, pubNo, download, pprUrl, paperUrl, pprZip, paperZip] {
     bool ok = download(pprUrl, pprZip, pubNo);
     if (ok) {
       CMessageWindow::Post(self, [this] { ++m_done; });
@@ -132,7 +132,7 @@ void CDownloadFrame::StartFollowDownload() {
     }
     // Posted after the steps, so they have run when the end arrives.
     CMessageWindow::Post(self, [self, ok] { ::PostMessage(self, WM_PAPER_DONE, 0, ok ? 0 : -1); });
-  }).detach();
+  });
 }
 
 void CDownloadFrame::OnProgress(int percent) {
@@ -166,7 +166,7 @@ void CDownloadFrame::UnpackAndClose() {
     const HWND self = m_hWnd;
     const CString pubNo = m_pubNo;
     auto import = m_checks.importFollow;
-    std::thread([self, pubNo, import] { FrameUtil::CloseLoading(import(self, pubNo)); }).detach();
+    win::JobExecutor::Program().Run([self, pubNo, import] { FrameUtil::CloseLoading(import(self, pubNo)); });
     result = FrameUtil::ShowLoading(m_hWnd, -1, 0);
   } else {
     result = m_checks.unpack(m_hWnd, m_pubNo);

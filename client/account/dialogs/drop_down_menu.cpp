@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "client/account/dialogs/app_config_frame.h"
@@ -23,6 +22,7 @@
 #include "client/ui/frame_makers.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
+#include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
@@ -30,14 +30,15 @@ namespace {
 
 std::atomic<int> g_running{0};
 
-// Runs the task on its own thread, counted while it runs.
+// Runs the task as a job of the program, counted while it runs.
 template <class F>
-void RunDetached(F task) {
+void RunCounted(F task) {
   ++g_running;
-  std::thread([task = std::move(task)] {
-    task();
+  if (!win::JobExecutor::Program().Run([task = std::move(task)] {
+        task();
+        --g_running;
+      }))
     --g_running;
-  }).detach();
 }
 
 HWND MainByClass() { return ::FindWindow("NorvVekMainWndForPC", nullptr); }
@@ -184,7 +185,7 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
       ::ShowWindow(m_customerService, SW_SHOW);
       ::SetForegroundWindow(m_customerService);
     }
-    RunDetached([] { UploadTodaysLogs(); });
+    RunCounted([] { UploadTodaysLogs(); });
   } else if (name == "SettingBtn") {
     OpenModal(new CSettingFrameWnd, MainByClass(), ProductTexts::Name().GetString(), 800, 572, false);
   } else if (name == "AboutBtn") {
@@ -196,7 +197,7 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
   } else if (name == "UpdateBtn") {
     ShowUpdateWindow(main);
   } else if (name == "CleanBtn") {
-    RunDetached([] { CleanPackages(); });
+    RunCounted([] { CleanPackages(); });
     const int result = FrameUtil::ShowLoading(main, 0, 0);
     if (result == 0) {
       FrameUtil::ShowWarning(main, 2, "清理完成", 3000, 0, 100);

@@ -76,9 +76,9 @@ void CLoadingScoreWnd::StartUploadCheck() {
   const CString homeworkId = m_homeworkId;
   const HWND window = m_hWnd;
   const HWND owner = m_owner;
-  m_checkTask = std::thread([state, userId, homeworkId, window, owner] {
+  m_checkJob.Run([state, userId, homeworkId, window, owner] {
     for (int checksLeft = kChecks;; --checksLeft) {
-      if (state->stop.load()) {
+      if (state->Stopped()) {
         VEK_LOG(LOG_ERROR, "Timeout upload score, homeworkid=%s", homeworkId.GetString());
         return;
       }
@@ -95,7 +95,7 @@ void CLoadingScoreWnd::StartUploadCheck() {
       // The pause runs on the platform clock; a stop ends it at once.
       const std::uint64_t until = GetTickCount64() + kCheckPauseMs;
       vek::MutexLock lock(state->lock);
-      while (!state->stop.load() && GetTickCount64() < until) {
+      while (!state->stop && GetTickCount64() < until) {
         state->wake.wait_for(lock, std::chrono::milliseconds(5));
       }
     }
@@ -108,7 +108,7 @@ void CLoadingScoreWnd::StopUploadCheck() {
     m_check->stop = true;
   }
   m_check->wake.notify_all();
-  if (m_checkTask.joinable()) m_checkTask.join();
+  m_checkJob.WaitIdle(win::WorkerPool::kForever);
 }
 
 void CLoadingScoreWnd::Finish() {

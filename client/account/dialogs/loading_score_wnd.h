@@ -12,11 +12,11 @@
 // flag.
 #include <atomic>
 #include <memory>
-#include <thread>
 
 #include "client/account/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 #include "platform/mutex.h"
+#include "platform/win/job_executor.h"
 
 class CLoadingScoreWnd : public FrameSkeleton {
  public:
@@ -45,8 +45,12 @@ class CLoadingScoreWnd : public FrameSkeleton {
   // What the upload check shares with the window: the worker keeps it while it runs.
   struct CheckState {
     vek::Mutex lock;
-    vek::CondVar wake;
-    std::atomic<bool> stop{false};
+    vek::CondVar wake;  // the stop, for the pause between checks
+    bool stop GUARDED_BY(lock) = false;
+    bool Stopped() EXCLUDES(lock) {
+      vek::MutexLock g(lock);
+      return stop;
+    }
   };
 
   void ShowPage(int page);
@@ -63,5 +67,6 @@ class CLoadingScoreWnd : public FrameSkeleton {
   bool m_checkUploads = false;
   std::shared_ptr<CheckState> m_check = std::make_shared<CheckState>();
   int m_page = 0;
-  std::thread m_checkTask;
+  // The upload check's job; it ends at once on its state's stop.
+  win::JobExecutor m_checkJob{win::WorkerPool::kForever, 1};
 };

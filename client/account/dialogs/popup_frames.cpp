@@ -1,7 +1,6 @@
 #include "client/account/dialogs/popup_frames.h"
 
 #include <atomic>
-#include <thread>
 
 #include "client/account/dialogs/info_frames.h"
 #include "client/core/common_util.h"
@@ -15,6 +14,7 @@
 #include "client/server/net_check.h"
 #include "client/ui/cef_browser_ui.h"
 #include "platform/mutex.h"
+#include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
@@ -142,10 +142,10 @@ void CCustomerServiceFrame::InitWindow() {
     web->LoadUrl(m_loaded);
   }
   const HWND self = m_hWnd;
-  std::thread([self] {
+  win::JobExecutor::Program().Run([self] {
     if (CNetCheck::ProbeCdn()) return;
     CMessageWindow::Post(self, [self] { FrameUtil::ShowWarning(self, 0, "网络异常, 请重试", 3000, 0, 100); });
-  }).detach();
+  });
 }
 
 void CCustomerServiceFrame::OnClick(TNotifyUI& msg) {

@@ -1,7 +1,6 @@
 #include "client/practice/ccpaper/ccpaper_frame.h"
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 
 #include "client/core/common_util.h"
@@ -23,6 +22,7 @@
 #include "client/ui/common_util_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
+#include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
@@ -98,11 +98,11 @@ void CCcPaperFrame::InitWindow() {
 
 void CCcPaperFrame::FirstLoad() {
   const CString column = m_columnKey;
-  std::thread([column] {
+  win::JobExecutor::Program().Run([column] {
     int code = CResourceUtil::GetUnitList(1);
     if (code == 0 && !column.IsEmpty()) code = CResourceUtil::GetSetList(0, column);
     FrameUtil::CloseLoading(code == 0 ? 0 : -1);
-  }).detach();
+  });
   if (FrameUtil::ShowLoading(m_hWnd, 0, 0) != 0) {
     Warn(m_hWnd, "网络异常, 请重试");
     ReturnToMain();
@@ -256,7 +256,7 @@ void CCcPaperFrame::FetchUnitSets() {
   const int unitId = static_cast<int>(m_currentUnit);
   HWND self = m_hWnd;
   std::weak_ptr<bool> alive = m_alive;
-  std::thread([this, self, alive, unitId] {
+  win::JobExecutor::Program().Run([this, self, alive, unitId] {
     const int code = CResourceUtil::GetSetList(unitId, CString());
     CMessageWindow::Post(self, [this, self, alive, code] {
       if (auto a = alive.lock(); !a || !*a) return;
@@ -266,7 +266,7 @@ void CCcPaperFrame::FetchUnitSets() {
       }
       FillMainList();
     });
-  }).detach();
+  });
 }
 
 void CCcPaperFrame::FillMainList() {
@@ -367,7 +367,7 @@ void CCcPaperFrame::OpenSet(const CString& setId) {
     return;
   }
   const int type = set->type;
-  std::thread([setId, type] { FrameUtil::CloseLoading(FetchSetData(setId, type)); }).detach();
+  win::JobExecutor::Program().Run([setId, type] { FrameUtil::CloseLoading(FetchSetData(setId, type)); });
   // A failed structure or resource request shows nothing: the set opens with what the store holds.
   FrameUtil::ShowLoading(m_hWnd, 0, 0);
   if (set->column_id == "7") {

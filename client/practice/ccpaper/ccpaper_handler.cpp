@@ -1,6 +1,5 @@
 #include "client/practice/ccpaper/ccpaper_handler.h"
 
-#include <thread>
 
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
@@ -12,6 +11,7 @@
 #include "client/scoring/engine_util.h"
 #include "client/server/download_file.h"
 #include "platform/win/file.h"
+#include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
@@ -216,7 +216,7 @@ bool CCcPracHandler::PlayAudioUrl(const CString& path, const CString& mediaPath)
   }
   HWND window = m_window;
   std::weak_ptr<bool> alive = m_alive;
-  std::thread([this, window, alive, path, mediaPath] {
+  win::JobExecutor::Program().Run([this, window, alive, path, mediaPath] {
     try {
       if (!CDownLoadFile::EnsureLocalCopy(path, CString())) {
         VEK_LOG(LOG_ERROR, "Fail in PlayAudioUrl %s", path.GetString());
@@ -232,6 +232,6 @@ bool CCcPracHandler::PlayAudioUrl(const CString& path, const CString& mediaPath)
       m_player->Play(2);
       m_player->SetMediaPath(mediaPath);
     });
-  }).detach();
+  });
   return true;
 }

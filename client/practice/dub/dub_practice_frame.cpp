@@ -86,7 +86,7 @@ CDubPracticeFrame::CDubPracticeFrame(const CString& homeworkId, int module)
 CDubPracticeFrame::~CDubPracticeFrame() {
   ClearRequests();
   m_alive.reset();
-  if (m_job.joinable()) m_job.join();
+  m_jobs.Stop(win::WorkerPool::kForever);
   if (m_video) {
     m_video->Stop();
     m_video->Release();
@@ -110,8 +110,8 @@ void CDubPracticeFrame::Later(unsigned delayMs, std::function<void()> task) {
 }
 
 int CDubPracticeFrame::RunBehindLoading(std::function<bool()> work, const std::function<int()>& show) {
-  if (m_job.joinable()) m_job.join();  // an earlier job that outlived its loading window
-  m_job = std::thread([work = std::move(work)] { FrameUtil::CloseLoading(work() ? 0 : -1); });
+  m_jobs.WaitIdle(win::WorkerPool::kForever);  // an earlier job that outlived its loading window
+  m_jobs.Run([work = std::move(work)] { FrameUtil::CloseLoading(work() ? 0 : -1); });
   const int result = show();
   return result;
 }

@@ -16,11 +16,11 @@
 // of the window while the loading window waits; the window joins it when it goes.
 #include <cstdint>
 #include <memory>
-#include <thread>
 
 #include "client/account/frame/frame_skeleton.h"
 #include "client/practice/dub/dub_handler.h"
 #include "client/server/img_cache_manager.h"
+#include "platform/win/job_executor.h"
 
 class CMediaPlayer;
 class CVideoControlWnd;
@@ -124,6 +124,8 @@ class CDubPracticeFrame : public FrameSkeleton, public CImgCacheQueueInterface {
   CVideoControlWnd* m_controlBar = nullptr;
   std::unique_ptr<CMediaPlayer> m_video;
   std::unique_ptr<CMediaPlayer> m_audio;
-  std::thread m_job;
+  // The job behind the loading window; it works on this frame (its handler), so the frame's end
+  // waits for it (its requests are bounded).
+  win::JobExecutor m_jobs{win::WorkerPool::kForever, 1};
   std::shared_ptr<bool> m_alive;
 };

@@ -201,7 +201,7 @@ void CDubHandler::SetFfmpegProgramForTest(const CString& path) {
   g_ffmpegProgram = path;
 }
 
-bool CDubHandler::GenerateVideo() {
+bool CDubHandler::GenerateVideo() EXCLUDES(g_compositionLock) {
   VEK_LOG(LOG_INFO, "[dub] gennerate video begin");
   vek::MutexLock composing(g_compositionLock);
   const CString folder = FfmpegFolder();

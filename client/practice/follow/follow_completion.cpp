@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
@@ -29,6 +28,7 @@
 #include "client/server/homework_list_load.h"
 #include "client/server/score_utils.h"
 #include "platform/win/clock.h"
+#include "platform/win/job_executor.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ bool IsHomework(const CString& id) { return !id.IsEmpty() && id != "0"; }
 
 // Runs the job on its own thread while the loading window is shown; the job ends the window.
 int WithLoading(HWND owner, std::function<void()> job) {
-  std::thread(std::move(job)).detach();
+  win::JobExecutor::Program().Run(std::move(job));
   return FrameUtil::ShowLoading(owner, 0, 0);
 }
 

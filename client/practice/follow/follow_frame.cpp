@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <thread>
 #include <utility>
 
 #include "client/core/common_util.h"
@@ -24,6 +23,7 @@
 #include "client/ui/common_util_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
+#include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
@@ -121,7 +121,7 @@ void CFollowFrameWnd::LoadText() {
     CResourceDetailTable::getRowByPubNo(m_paperId, &m_resource, m_homeworkId, true, CString());
     m_paperName = CResourceDetailTable::getPaperName(m_paperId);
   }
-  if (m_sentences.empty()) {
+  if (Sentences().empty()) {
     FrameUtil::ShowInfo(m_hWnd, "{g 1}数据异常(1), 请重试{/g}", "确定", -1, -1, 0, true, false);
     ExitStudy();
     return;
@@ -160,7 +160,7 @@ void CFollowFrameWnd::LoadText() {
   m_practise->SetWindow(m_hWnd);
   m_practise->SetPaperId(m_paperId);
   m_practise->SetHomeworkId(m_homeworkId);
-  m_practise->SetRoles(m_sentences);
+  m_practise->SetRoles(Sentences());
   if (m_followType == 2) {
     if (auto* each = dynamic_cast<COptionUI*>(m_pm.FindControl("OpEach"))) each->Selected(true);
     ShowEachMode();
@@ -173,8 +173,14 @@ void CFollowFrameWnd::LoadText() {
 }
 
 CString CFollowFrameWnd::GetMaterialPath() const {
+  vek::MutexLock lock(m_lock);
   if (m_sentences.empty()) return CString();
   return FollowMaterialPath(m_paperId, m_sentences.front()->AudioFilename);
+}
+
+std::vector<WordRowPtr> CFollowFrameWnd::Sentences() const {
+  vek::MutexLock lock(m_lock);
+  return m_sentences;
 }
 
 void CFollowFrameWnd::RegisterPlayerEvents() {
@@ -433,7 +439,7 @@ bool CFollowFrameWnd::PlayAudioUrl(const CString& path, const CString& tag) {
   // is still there.
   HWND self = m_hWnd;
   std::weak_ptr<bool> alive = m_alive;
-  std::thread([this, self, alive, path, tag] {
+  win::JobExecutor::Program().Run([this, self, alive, path, tag] {
     const bool ok = CDownLoadFile::EnsureLocalCopy(path, CString());
     if (!ok) {
       VEK_LOG(LOG_ERROR, "Fail in PlayAudioUrl %s", path.GetString());
@@ -447,7 +453,7 @@ bool CFollowFrameWnd::PlayAudioUrl(const CString& path, const CString& tag) {
       m_sentence->Play(2);
       m_sentence->SetMediaPath(tag);
     });
-  }).detach();
+  });
   return true;
 }
 

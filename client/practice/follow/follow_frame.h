@@ -61,7 +61,7 @@ class CFollowFrameWnd : public FrameSkeleton {
   // Plays a recording (local file or http(s) address) in the sentence player with the tag;
   // false when nothing plays.
   bool PlayAudioUrl(const CString& path, const CString& tag);
-  CString GetMaterialPath() const;
+  CString GetMaterialPath() const EXCLUDES(m_lock);
 
   // ---- navigation and homework rules (follow_navigation.cpp) ---------------------------------
   // "BtnClose" and a failed load: 1228 in a homework (a sentence homework asks first), else 1301
@@ -109,6 +109,8 @@ class CFollowFrameWnd : public FrameSkeleton {
   void SetTime(std::int64_t t, std::int64_t length);
   void ShowPlaying(bool playing, const char* tip);
   WordRowPtr FindSentence(int id);
+  // The sentences, copied under their lock.
+  std::vector<WordRowPtr> Sentences() const EXCLUDES(m_lock);
   void ShowBestScoreTips(double engineScore, bool better);
   enum class PaperReadiness { NotReady, Ready, Acquired };
   PaperReadiness MakePaperReady(const CString& paper);
@@ -122,8 +124,8 @@ class CFollowFrameWnd : public FrameSkeleton {
   std::unique_ptr<CMediaPlayer> m_sentence;
   ResourceDetailRow m_resource;
   CString m_paperName;
-  vek::Mutex m_lock;
-  std::vector<WordRowPtr> m_sentences;
+  mutable vek::Mutex m_lock;
+  std::vector<WordRowPtr> m_sentences GUARDED_BY(m_lock);
   CString m_paperId;
   CString m_homeworkId;
   int m_followType = 1;

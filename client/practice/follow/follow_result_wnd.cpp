@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <thread>
 #include <utility>
 
 #include "client/core/client_settings.h"
@@ -30,6 +29,7 @@
 #include "client/ui/frame_makers.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
+#include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
@@ -271,13 +271,13 @@ void CFollowResultWnd::SetWrongbookButton() {
   // The tip beside the button once the page settled.
   HWND self = m_hWnd;
   std::weak_ptr<bool> alive = m_alive;
-  std::thread([self, alive, this] {
+  win::JobExecutor::Program().Run([self, alive, this] {
     ::Sleep(500);
     CMessageWindow::Post(self, [self, alive, this] {
       if (auto a = alive.lock(); !a || !*a) return;
       if (CControlUI* b = Control("BtnWrongbook")) FrameUtil::ShowWrongbookTip(self, b->GetPos());
     });
-  }).detach();
+  });
 }
 
 void CFollowResultWnd::SetHomeworkButtons() {

@@ -2,7 +2,6 @@
 #include "client/practice/study/study_plan_frame.h"
 
 #include <cstdio>
-#include <thread>
 #include <utility>
 
 #include "client/account/dialogs/layout_template.h"
@@ -19,6 +18,7 @@
 #include "client/ui/frame_makers.h"
 #include "client/ui/module_list.h"
 #include "client/ui/paging_layout_ui.h"
+#include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
@@ -89,7 +89,7 @@ void CStudyPlanFrame::InitWindow() {
 }
 
 bool CStudyPlanFrame::RunLoading(std::function<int()> task, int* code) {
-  std::thread([task = std::move(task)] { FrameUtil::CloseLoading(task()); }).detach();
+  win::JobExecutor::Program().Run([task = std::move(task)] { FrameUtil::CloseLoading(task()); });
   std::weak_ptr<bool> alive = m_alive;
   const int result = FrameUtil::ShowLoading(m_hWnd, 0, 0);
   auto token = alive.lock();

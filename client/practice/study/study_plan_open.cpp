@@ -3,7 +3,6 @@
 #include "client/practice/study/study_plan_open.h"
 
 #include <memory>
-#include <thread>
 
 #include "client/core/common_util.h"
 #include "client/core/frame_util.h"
@@ -20,6 +19,7 @@
 #include "client/paper/paper_util.h"
 #include "client/practice/study/sp_ex_info_frame.h"
 #include "client/server/study_plan.h"
+#include "platform/win/job_executor.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ void Warn(HWND over, const char* text) { FrameUtil::ShowWarning(over, 0, text, 3
 // its answer (0 = success), -1 when the preparation is not installed.
 int Prepared(HWND owner, std::function<int()> preparation) {
   if (!preparation) return -1;
-  std::thread([preparation = std::move(preparation)] { FrameUtil::CloseLoading(preparation()); }).detach();
+  win::JobExecutor::Program().Run([preparation = std::move(preparation)] { FrameUtil::CloseLoading(preparation()); });
   return FrameUtil::ShowLoading(owner, 0, 0);
 }
 

@@ -1,6 +1,5 @@
 #include "client/practice/study/zxxl_detail_frame.h"
 
-#include <thread>
 #include <vector>
 
 #include "client/core/common_util.h"
@@ -27,6 +26,7 @@
 #include "client/ui/frame_makers.h"
 #include "client/ui/star_icon.h"
 #include "platform/dui/builder.h"
+#include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
@@ -255,7 +255,7 @@ void CZxxlDetailFrame::Refresh() {
   const CString grade = CStudyContext::GetInstance()->GetZxGradeResId();
   std::weak_ptr<bool> alive = m_alive;
   const HWND window = m_hWnd;
-  std::thread([this, alive, window, grade] {
+  win::JobExecutor::Program().Run([this, alive, window, grade] {
     CResourceUtil::GetColumnsV2(grade, 2);
     CMessageWindow::Post(window, [this, alive] {
       if (alive.expired()) return;
@@ -266,7 +266,7 @@ void CZxxlDetailFrame::Refresh() {
         selected->Selected(true);
       }
     });
-  }).detach();
+  });
 }
 
 LRESULT CZxxlDetailFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {

@@ -1,26 +1,22 @@
 #include "client/practice/study/zxxl_handler.h"
 
-#include <thread>
-
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/study_context.h"
 #include "client/db/resource_util.h"
 #include "client/server/set_list.h"
+#include "platform/win/job_executor.h"
 
 void CZxxlHandler::RefreshSetListAsync(const CString& columnId, Callback callback) {
   CMessageWindow::Instance();  // the UI thread's task window exists before the job posts
   const HWND owner = m_owner;
-  try {
-    std::thread([columnId, owner, callback = std::move(callback)] {
-      const CString resId = CStudyContext::GetInstance()->GetCurrentValue();
-      const int code = CResourceUtil::GetSetListFromServer(resId, columnId, 0, 0, 1);
-      if (code != 0) VEK_LOG(LOG_WARNING, "set list of column %s not refreshed, code=%d", columnId.GetString(), code);
-      CMessageWindow::Post(owner, [callback] {
-        if (callback) callback();
-      });
-    }).detach();
-  } catch (const std::exception& e) {
-    VEK_LOG(LOG_ERROR, "set list refresh could not start: %s", e.what());
-  }
+  const bool started = win::JobExecutor::Program().Run([columnId, owner, callback = std::move(callback)] {
+    const CString resId = CStudyContext::GetInstance()->GetCurrentValue();
+    const int code = CResourceUtil::GetSetListFromServer(resId, columnId, 0, 0, 1);
+    if (code != 0) VEK_LOG(LOG_WARNING, "set list of column %s not refreshed, code=%d", columnId.GetString(), code);
+    CMessageWindow::Post(owner, [callback] {
+      if (callback) callback();
+    });
+  });
+  if (!started) VEK_LOG(LOG_ERROR, "set list refresh could not start: no worker (the program ends)");
 }

@@ -25,6 +25,7 @@
 #include "client/server/read_write_req.h"
 #include "client/server/score_utils.h"
 #include "platform/mutex.h"
+#include "platform/win/job_executor.h"
 
 namespace {
 
@@ -134,11 +135,11 @@ void CWrongbookWndController::OpenAudioCorrection(const std::shared_ptr<Wrongboo
     // The window shows the answer with the scores the local history holds.
     const std::vector<ScoreDetailEntry> entries = mistake->score_details;
     const CString setId = mistake->set_id;
-    std::thread([entries, setId] {
+    win::JobExecutor::Program().Run([entries, setId] {
       CScoreUtils().SyncHistoryScore(entries, setId, "");
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       FrameUtil::CloseLoading(0);
-    }).detach();
+    });
     FrameUtil::ShowLoading(main, 0, 0);
   }
   const CString& entity = mistake->entity_type;
@@ -180,7 +181,7 @@ void CWrongbookWndController::OpenReadWriteMistake(const CString& id, bool next)
     int result = -1;
   };
   auto outcome = std::make_shared<Outcome>();
-  std::thread([outcome, id, kind] {
+  win::JobExecutor::Program().Run([outcome, id, kind] {
     const int result = ReadWriteReq::LoadMistakeDetail(id, kind != 0);
     {
       vek::MutexLock g(outcome->lock);
@@ -188,7 +189,7 @@ void CWrongbookWndController::OpenReadWriteMistake(const CString& id, bool next)
       outcome->done = true;
     }
     FrameUtil::CloseLoading(result);
-  }).detach();
+  });
   const HWND active = ::GetActiveWindow();
   int result = FrameUtil::ShowLoading(active, 0, 0);
   {

@@ -20,6 +20,7 @@
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/paging_layout_ui.h"
 #include "platform/mutex.h"
+#include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
@@ -212,7 +213,7 @@ void CWrongbookWndController::ShowCorrected() {
 void CWrongbookWndController::RefreshSummary() {
   auto result = std::make_shared<SummaryResult>();
   const int hold = g_summaryHoldMs.load();
-  std::thread([result, hold] {
+  win::JobExecutor::Program().Run([result, hold] {
     int counts[4] = {0, 0, 0, 0};
     CString message;
     WrongbookUtil::GetMistakeSummary(message, counts[0], counts[1], counts[2], counts[3]);
@@ -223,7 +224,7 @@ void CWrongbookWndController::RefreshSummary() {
     }
     if (hold > 0) std::this_thread::sleep_for(std::chrono::milliseconds(hold));
     FrameUtil::CloseLoading(0);
-  }).detach();
+  });
   FrameUtil::ShowLoading(MainWindow(), 0, 0);
   {
     // A loading window that timed out leaves a summary still on its way: the counts read 0.

@@ -1,6 +1,5 @@
 #include "client/ui/popups/network_listener.h"
 
-#include <thread>
 
 #include "client/core/client_settings.h"
 #include "client/core/frame_util.h"
@@ -13,6 +12,7 @@
 #include "platform/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
+#include "platform/win/job_executor.h"
 #include "platform/win/process.h"
 
 #include <unistd.h>
@@ -148,7 +148,7 @@ bool ProbeNetworkHosts(const std::vector<std::string>& hosts) {
 
 void StartNetworkDetection(HWND listener, std::shared_ptr<CWndNetworkListener::Run> run, unsigned intervalMs,
                            int failureBudget, std::vector<std::string> hosts) {
-  std::thread([listener, run, intervalMs, failureBudget, hosts] {
+  win::JobExecutor::Program().Run([listener, run, intervalMs, failureBudget, hosts] {
     const NetworkListenerSettings settings = NetworkListenerSettings::Current();
     int budget = failureBudget;
     for (;;) {
@@ -170,7 +170,7 @@ void StartNetworkDetection(HWND listener, std::shared_ptr<CWndNetworkListener::R
     }
     run->acknowledged.store(false);
     FrameUtil::CloseLoading(ProbeNetworkHosts(hosts) ? 1 : 0);
-  }).detach();
+  });
 }
 
 bool StartNetworkListener() {

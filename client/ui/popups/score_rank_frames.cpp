@@ -1,7 +1,6 @@
 #include "client/ui/popups/score_rank_frames.h"
 
 #include <cstdio>
-#include <thread>
 
 #include "client/core/client_settings.h"
 #include "client/core/common_util.h"
@@ -15,6 +14,7 @@
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/popups/score_rank_data.h"
 #include "platform/win/clock.h"
+#include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
@@ -171,7 +171,7 @@ void CScoreRankFrame::StartLoad(bool wait) {
   const std::string homeworkId = m_homeworkMode ? m_homeworkId : std::string();
   const SPPlan plan = m_plan;
   std::weak_ptr<bool> alive = m_alive;
-  std::thread([this, self, homeworkId, plan, wait, alive] {
+  win::JobExecutor::Program().Run([this, self, homeworkId, plan, wait, alive] {
     std::vector<RankEntry> list;
     RankEntry own;
     if (!homeworkId.empty()) LoadHomeworkRank(homeworkId, list, own);
@@ -185,7 +185,7 @@ void CScoreRankFrame::StartLoad(bool wait) {
       if (!token || !*token) return;
       Fill(list, own);
     });
-  }).detach();
+  });
 }
 
 void CScoreRankFrame::Fill(const std::vector<RankEntry>& list, const RankEntry& own) {

@@ -220,8 +220,11 @@ class pexainst_base : public pexainst_i, public sched_client {
   std::atomic<std::int32_t> status_{status_idle};
   std::unique_ptr<cfgunit_ini> unit_;
   usm::user_model_t* user_model_ = nullptr;  // the evaluation instance's user-model helper
+  // The state above is changed under the instance lock and read by the compute pass under the
+  // compute lock (a pass runs between the changes); the analysis cannot express a field guarded so,
+  // and checks only the order.
   vek::RecursiveMutex inst_lock_;
-  vek::RecursiveMutex compute_lock_;
+  vek::RecursiveMutex compute_lock_ ACQUIRED_AFTER(inst_lock_);
   sp::sem_event input_event_;
   sp::sem_event finish_event_;
   sp::sem_event done_event_;

@@ -44,12 +44,12 @@ class pcd_mngr : public pcd_mngr_i {
     pcd_maker_i* maker;
   };
   pcd_maker_i* acquire_maker();
-  void release_maker();
+  void release_maker() REQUIRES(lock_);
 
-  std::map<procedure_i*, held> procedures_;
   vek::RecursiveMutex lock_;
-  pcd_maker_i* maker_ = nullptr;
-  bool initialised_ = false;
+  std::map<procedure_i*, held> procedures_ GUARDED_BY(lock_);
+  pcd_maker_i* maker_ GUARDED_BY(lock_) = nullptr;
+  bool initialised_ GUARDED_BY(lock_) = false;
   bool log_open_ = false;
 };
 

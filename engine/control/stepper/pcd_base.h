@@ -3,7 +3,6 @@
 // flag, and the callback with its context that the procedure hands to its modules.
 
 #include "engine/control/ifaces/pcd_if.h"
-#include "platform/mutex.h"
 
 namespace pcd {
 
@@ -25,7 +24,6 @@ class pcd_base : public procedure_i {
   int reserved_14(int, int, int) override { return 0; }
 
  protected:
-  vek::Mutex lock_;
   bool finished_ = true;
   step_callback callback_ = nullptr;
   void* context_ = nullptr;

@@ -56,7 +56,7 @@ struct xml_state {
   }
 };
 
-xml_state& state() {
+xml_state& state() REQUIRES(xml_lock()) {
   static xml_state s;
   return s;
 }

@@ -17,7 +17,7 @@ constexpr int k_matrix_type = 9;
 // keeps; no type information crosses libraries to find the object again).
 struct made_resources {
   vek::Mutex lock;
-  std::map<const void*, sres::SRes_Resource*> by_if;
+  std::map<const void*, sres::SRes_Resource*> by_if GUARDED_BY(lock);
 };
 // Never destroyed: a module released at exit (after this file's statics) still finds it. Made in
 // the library's own static storage, not on the heap: a library unloaded at the end of a host's run

@@ -32,9 +32,9 @@ const char* name_of(const ctc::beam_vocabulary& words, int w) {
 // digest of the words' names in order; building it for the staged dictionary takes about 60 ms.
 std::shared_ptr<const ctc::beam_vocabulary> vocabulary_of(sres::trvd_dict_res_i* dict, const w2v::letter_set& letters) {
   static vek::Mutex lock;
-  static std::uint64_t kept_key = 0;
-  static const w2v::letter_set* kept_letters = nullptr;
-  static std::shared_ptr<const ctc::beam_vocabulary> kept;
+  static std::uint64_t kept_key GUARDED_BY(lock) = 0;
+  static const w2v::letter_set* kept_letters GUARDED_BY(lock) = nullptr;
+  static std::shared_ptr<const ctc::beam_vocabulary> kept GUARDED_BY(lock);
   const int count = dict->word_count();
   std::uint64_t key = 1469598103934665603ull ^ static_cast<std::uint64_t>(count);
   for (int i = 0; i < count; ++i) {

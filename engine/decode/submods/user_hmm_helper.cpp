@@ -55,7 +55,7 @@ std::string user_hmm_helper::name() {
 user_hmm_helper_i* get_user_hmm_helper() {
   static vek::Mutex lock;
   // Registered with the answering module, which empties it when that module leaves the ring.
-  static void* holder = nullptr;
+  static void* holder GUARDED_BY(lock) = nullptr;
   vek::MutexLock g(lock);
   if (holder) return static_cast<user_hmm_helper_i*>(holder);
   scom::shdll_mod_base* self = scom::this_module() ? scom::this_module() : scom::main_module();

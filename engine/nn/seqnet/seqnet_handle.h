@@ -20,9 +20,18 @@ namespace seqnet {
 class RnnStreamState;
 
 struct done_record {
-  bool done = false;  // under mutex (the tests read them once the tasks are joined)
-  bool failed = false;
   vek::Mutex mutex;
+  bool done GUARDED_BY(mutex) = false;
+  bool failed GUARDED_BY(mutex) = false;
+  // Read under the lock (the tests' view).
+  bool Done() EXCLUDES(mutex) {
+    vek::MutexLock g(mutex);
+    return done;
+  }
+  bool Failed() EXCLUDES(mutex) {
+    vek::MutexLock g(mutex);
+    return failed;
+  }
   vek::CondVar cond;
   SeqnetHandleRec* owner = nullptr;
 };
@@ -100,5 +109,14 @@ struct SeqnetHandleRec {
   // Tasks pushed and not yet finished: stop and destroy wait for them.
   vek::Mutex pending_mutex;
   vek::CondVar pending_cond;
-  int pending = 0;  // under pending_mutex (the tests read it once the pool is idle)
+  int pending GUARDED_BY(pending_mutex) = 0;
+  // Read or moved under the lock (the tests' view).
+  int Pending() EXCLUDES(pending_mutex) {
+    vek::MutexLock g(pending_mutex);
+    return pending;
+  }
+  void AddPending(int n) EXCLUDES(pending_mutex) {
+    vek::MutexLock g(pending_mutex);
+    pending += n;
+  }
 };

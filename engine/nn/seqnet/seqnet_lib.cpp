@@ -427,8 +427,11 @@ int push_task(SeqnetHandle h, const float* input, void* output, void** record) {
   auto* task = new (std::nothrow) MlpTask;
   if (!task) return no_memory("SeqnetPushTask");
   done_record* r = h->completion_pool.take();
-  r->done = false;
-  r->failed = false;
+  {
+    vek::MutexLock g(r->mutex);
+    r->done = false;
+    r->failed = false;
+  }
   r->owner = h;
   task->in_frame = input;
   task->out_scores = output;

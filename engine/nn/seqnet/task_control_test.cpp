@@ -273,7 +273,7 @@ TEST(SeqnetTaskSystem, UnknownTypeShutdownInFlightAndMasks) {
   seqnet::MlpTaskMgr mgr;
   auto* t = new MlpTask;
   SeqnetHandleRec h;
-  h.pending = 1;
+  h.AddPending(1);
   t->handle = &h;
   seqnet::CMlpTaskProduct product(&mgr, &t, 1);
   EXPECT_EQ(product.svc(&decoders, 0, seqnet::ProductTaskCallBack, &product), 17016);
@@ -299,14 +299,14 @@ TEST(SeqnetTaskSystem, UnknownTypeShutdownInFlightAndMasks) {
     task->handle = &dh;
     records.push_back(std::make_unique<seqnet::done_record>());
     task->done_record_ = records.back().get();
-    ++dh.pending;
+    dh.AddPending(1);
     m2.push(task);
   }
   for (int i = 0; i < 200 && m2.doing() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(m2.doing(), 1);
   m2.unInit();
   EXPECT_NE(log.text().find("MlpTaskMgr::unInit | tsk_doing_count_ = 1 should =0"), std::string::npos);
-  EXPECT_TRUE(records[4]->done && records[4]->failed);  // the staged fifth ended failed
+  EXPECT_TRUE(records[4]->Done() && records[4]->Failed());  // the staged fifth ended failed
   for (seqnet::Tsk_i* p : queued) delete p;  // the four batched with it
 
   EXPECT_EQ(seqnet::shared_mask(1), 0u);

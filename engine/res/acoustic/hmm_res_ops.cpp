@@ -15,7 +15,7 @@
 
 namespace sres {
 
-hmm_set_head* hmm_res::CloneHMMSet() {
+hmm_set_head* hmm_res::CloneHMMSet() EXCLUDES(lock_) {
   vek::MutexLock hold(lock_);
   if (!m_pHMMSet || m_nHMMSetSize <= 0) return nullptr;
   auto* copy = static_cast<hmm_set_head*>(hmm_image::alloc_block(static_cast<std::size_t>(m_nHMMSetSize)));

@@ -47,7 +47,7 @@ void trvd_dict_res::release_instance() {
   handle_ = nullptr;
 }
 
-int trvd_dict_res::set_hmm_res(hmm_res_i* hmm) {
+int trvd_dict_res::set_hmm_res(hmm_res_i* hmm) EXCLUDES(lock_) {
   vek::MutexLock hold(lock_);
   hmm_ = hmm;
   return 0;

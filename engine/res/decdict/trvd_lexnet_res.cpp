@@ -35,13 +35,13 @@ trvd_lexnet_res::trvd_lexnet_res(decdictres_lib* lib) : lib_(lib) { set_type(k_t
 
 trvd_lexnet_res::~trvd_lexnet_res() { handle_ = nullptr; }
 
-int trvd_lexnet_res::set_hmm_res(hmm_res_i* hmm) {
+int trvd_lexnet_res::set_hmm_res(hmm_res_i* hmm) EXCLUDES(lock_) {
   vek::MutexLock hold(lock_);
   hmm_ = hmm;
   return hmm ? 0 : scom::ret_code(scom::ec::load_resource);
 }
 
-int trvd_lexnet_res::set_dict_res(trvd_dict_res_i* dict) {
+int trvd_lexnet_res::set_dict_res(trvd_dict_res_i* dict) EXCLUDES(lock_) {
   vek::MutexLock hold(lock_);
   dict_ = dict;
   return 0;

@@ -42,13 +42,13 @@ void trvd_lm_res::drop_model() {
   merges_.clear();
 }
 
-int trvd_lm_res::set_dict_res(trvd_dict_res_i* dict) {
+int trvd_lm_res::set_dict_res(trvd_dict_res_i* dict) EXCLUDES(lock_) {
   vek::MutexLock hold(lock_);
   dict_ = dict;
   return 0;
 }
 
-int trvd_lm_res::set_hmm_res(hmm_res_i* hmm) {
+int trvd_lm_res::set_hmm_res(hmm_res_i* hmm) EXCLUDES(lock_) {
   vek::MutexLock hold(lock_);
   hmm_ = hmm;
   return 0;

@@ -25,7 +25,7 @@ constexpr double k_pi = 3.14159265358979323846;
 // this state apart from the single-precision FFTW the audio-quality library runs and cleans up
 // on its own.
 struct fft_plans {
-  vek::Mutex lock;
+  vek::Mutex lock;  // the making of the plans; once made they are only read
   fftw_plan forward = nullptr;
   fftw_plan backward = nullptr;
   ~fft_plans() {
@@ -42,7 +42,7 @@ fft_plans& plans() {
   return p;
 }
 
-void acquire_plans() {
+void acquire_plans() EXCLUDES(plans().lock) {
   fft_plans& p = plans();
   vek::MutexLock g(p.lock);
   if (p.forward) return;

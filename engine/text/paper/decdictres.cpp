@@ -122,7 +122,8 @@ int put_block(char* bin, std::int32_t capacity, std::int32_t* position, const ch
 }
 
 // Trains a model of the order on text and copies its ARPA text out (NUL-terminated).
-int train_model(const std::string& text, int order, std::string* arpa, const char* size_failed, const char* failed) {
+int train_model(const std::string& text, int order, std::string* arpa, const char* size_failed, const char* failed)
+    EXCLUDES(training_lock()) {
   ngram_holder holder;
   std::int64_t size = 0;
   {

@@ -109,8 +109,8 @@ TEST(DecodeOnline, BuffersGrowToTheLargestModelAndFailedCallsSignalNothing) {
     EXPECT_EQ(inst.capacity, s.capacity);
     EXPECT_EQ(inst.block_cap, s.block_cap);
     EXPECT_EQ(inst.buffers.elems, static_cast<std::size_t>(4 * s.block_cap * s.capacity));
-    for (const auto& t : b.tasks) EXPECT_TRUE(t.finished && t.done_record_->done && !t.done_record_->failed);
-    EXPECT_EQ(b.handle.pending, 0);
+    for (const auto& t : b.tasks) EXPECT_TRUE(t.finished && t.done_record_->Done() && !t.done_record_->Failed());
+    EXPECT_EQ(b.handle.Pending(), 0);
     // Equal windows, equal scores (the fifth and sixth come from a second pass of the call); a
     // block network's sub-frame takes the factors of the even sub-frame at or before it.
     const int K = s.model->res_type == MLP_RES_DNN_TREE ? s.model->block_frames : 1;
@@ -121,7 +121,7 @@ TEST(DecodeOnline, BuffersGrowToTheLargestModelAndFailedCallsSignalNothing) {
   g_reports = 0;
   EXPECT_EQ(inst.decode(bad.ptrs.data(), 4, count_report, nullptr), SEQNET_ERROR_DONNT_SUPPORT);
   EXPECT_EQ(g_reports, 0);
-  for (const auto& t : bad.tasks) EXPECT_FALSE(t.finished || t.done_record_->done);
+  for (const auto& t : bad.tasks) EXPECT_FALSE(t.finished || t.done_record_->Done());
 }
 
 }  // namespace

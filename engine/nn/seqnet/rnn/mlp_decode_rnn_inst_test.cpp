@@ -43,7 +43,7 @@ struct stream {
     t->handle = &h;
     t->eMlpTaskType = 1;
     tasks.push_back(std::move(t));
-    ++h.pending;
+    h.AddPending(1);
     return tasks.back().get();
   }
 };
@@ -128,7 +128,7 @@ TEST_F(Instance, BatchChecksAndGathering) {
   EXPECT_EQ(r.seen[0].finished, 0);
   EXPECT_EQ(r.seen[1].finished, 0);
   EXPECT_TRUE(batch[0]->finished && batch[4]->finished);
-  EXPECT_EQ(a.h.pending, 2) << "the two tasks left out of the batch stay pending";
+  EXPECT_EQ(a.h.Pending(), 2) << "the two tasks left out of the batch stay pending";
 
   // A task of another network in the call.
   seqnetfix::fixture other{seqnetfix::net_shape{}};

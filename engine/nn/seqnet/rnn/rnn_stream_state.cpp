@@ -121,13 +121,17 @@ void RnnStreamState::bind(std::int32_t kind, const void* ivec_entry, const void*
   adapt_res = adapt_entry;
   ivec_res = ivec_entry && *static_cast<const std::int32_t*>(ivec_entry) == 1 ? ivec_entry : nullptr;
   clear_history();
-  for (auto& q : queues) q.clear();
+  {
+    vek::MutexLock g(lock);
+    for (auto& q : queues) q.clear();
+  }
   release_ring();
 }
 
 void RnnStreamState::reset_queues(std::int32_t task_counter, bool heterogeneous) {
   if (!history_) return;
   if (!heterogeneous && task_counter > 0) release_ring();
+  vek::MutexLock g(lock);
   queues[0].clear();
   queues[2].clear();
   queues[3].clear();

@@ -61,10 +61,10 @@ class RnnStreamState {
 
   // At start: the model and kind always; with the history also the adaptation record, the
   // i-vector record when its first word is 1, a cleared history, empty queues and a released ring.
-  void bind(std::int32_t kind, const void* ivec_entry, const void* model, const void* adapt_entry);
+  void bind(std::int32_t kind, const void* ivec_entry, const void* model, const void* adapt_entry) EXCLUDES(lock);
   // At reset of a recurrent handle: with the history, releases the ring (device not heterogeneous
   // and task_counter > 0) and empties the first, third, fourth and fifth queues.
-  void reset_queues(std::int32_t task_counter, bool heterogeneous);
+  void reset_queues(std::int32_t task_counter, bool heterogeneous) EXCLUDES(lock);
   // Zeroes the three history buffers and counters (the rings keep their contents).
   void clear_history();
   // At stop: the pools go back to one chunk and the i-vector record is unbound.
@@ -85,9 +85,9 @@ class RnnStreamState {
   void* hist_tanh(int j) const { return hist_tanh_[j]; }
   layer_notification& notification(int index) { return ring_[index % k_ring]; }
 
-  std::deque<void*> queues[5];
-  std::unique_ptr<block_pool> pools[3];
   vek::Mutex lock;  // the stream lock
+  std::deque<void*> queues[5] GUARDED_BY(lock);
+  std::unique_ptr<block_pool> pools[3];
   std::uint8_t ring_offsets[k_slots] = {};
   std::int32_t hist_counters[3] = {};
   std::int32_t block_count = 0;

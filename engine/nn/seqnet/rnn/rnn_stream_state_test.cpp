@@ -94,11 +94,17 @@ TEST(RnnStreamState, WithoutMaskBitTwoOnlyTheModelAndKindAreKept) {
   EXPECT_EQ(s.res_type, MLP_RES_RNN_CTC);
   EXPECT_EQ(s.adapt_res, nullptr);
   EXPECT_EQ(s.ivec_res, nullptr);
-  s.queues[0].push_back(&model);
+  {
+    vek::MutexLock g(s.lock);
+    s.queues[0].push_back(&model);
+  }
   seqnet::reset(h);
-  EXPECT_EQ(s.queues[0].size(), 1u) << "a reset changes nothing here";
+  {
+    vek::MutexLock g(s.lock);
+    EXPECT_EQ(s.queues[0].size(), 1u) << "a reset changes nothing here";
+    s.queues[0].clear();
+  }
   s.ivec_res = ivec_rnn;
-  s.queues[0].clear();
   seqnet::stop(h);
   EXPECT_EQ(s.ivec_res, nullptr);
   seqnet::destroy(h);
@@ -111,10 +117,16 @@ TEST(RnnStreamState, QueueResetRingAndPools) {
   } const cases[] = {{3, false, true}, {0, false, false}, {3, true, false}};
   for (const auto& c : cases) {
     RnnStreamState s(true);
-    for (auto& q : s.queues) q.push_back(&s);
+    {
+      vek::MutexLock g(s.lock);
+      for (auto& q : s.queues) q.push_back(&s);
+    }
     s.reset_queues(c.task_counter, c.heterogeneous);
-    EXPECT_EQ(s.queues[1].size(), 1u);
-    for (int q : {0, 2, 3, 4}) EXPECT_TRUE(s.queues[q].empty()) << q;
+    {
+      vek::MutexLock g(s.lock);
+      EXPECT_EQ(s.queues[1].size(), 1u);
+      for (int q : {0, 2, 3, 4}) EXPECT_TRUE(s.queues[q].empty()) << q;
+    }
     EXPECT_EQ(s.notification(9).flag, c.released);
     EXPECT_FALSE(s.notification(10).flag);
   }

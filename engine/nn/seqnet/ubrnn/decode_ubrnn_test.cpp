@@ -73,12 +73,12 @@ struct stream {
   }
   int answered() const {
     int n = 0;
-    for (const auto* r : records) n += r->done ? 1 : 0;
+    for (auto* r : records) n += r->Done() ? 1 : 0;
     return n;
   }
   bool prefix_answered(int n) const {
     for (int i = 0; i < static_cast<int>(records.size()); ++i)
-      if (records[static_cast<std::size_t>(i)]->done != (i < n)) return false;
+      if (records[static_cast<std::size_t>(i)]->Done() != (i < n)) return false;
     return true;
   }
 };
@@ -123,7 +123,7 @@ TEST(BlockRnnFloatDecoder, WindowsAndTheFlushAnswerInOrder) {
   }
   EXPECT_EQ(rep.layer_pass, 20);  // after layer 0 of every call, answering or not
   expect_near(s, netblob::ubrnn_reference(*net.record(), s.in));
-  EXPECT_EQ(s.h.pending, 0);
+  EXPECT_EQ(s.h.Pending(), 0);
 }
 
 TEST(BlockRnnFloatDecoder, ShortStreamsAnswerAllAtTheFlushBesideLongerOnes) {
