@@ -1,6 +1,7 @@
 #include "tools/fakeservice/demo_stream_scoring.h"
 
 #include <chrono>
+#include <cstdio>
 #include <deque>
 
 namespace fake {
@@ -173,6 +174,9 @@ void DemoStreamScoring::Work(std::shared_ptr<Stream> stream) {
     result.set_xml(score.xml);
     result.set_extra_code(static_cast<std::uint32_t>(score.exception));
   } else {
+    // The client hears only that the stream was not scored; the school's log says why.
+    std::fprintf(stderr, "demo school: stream %s not scored: the engine answered %d\n", stream->id.c_str(),
+                 score.code);
     result.set_error_code(kScoreGetError);
   }
   {
