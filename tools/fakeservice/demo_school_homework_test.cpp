@@ -258,3 +258,32 @@ TEST(EssayMarkingTest, TheMarkFollowsLengthSpellingAndKeyWords) {
 }
 
 }  // namespace
+
+// The school keeps a student's saved dubbing: its list then shows the work done for that student.
+TEST(DemoSchoolDubbingTest, ASavedDubbingIsListedDone) {
+  fake::HttpServer server;
+  ASSERT_TRUE(server.Start());
+  fake::DemoData data;
+  data.students.push_back({"13800000001", "demo1234", "tok-1", "{}", {}});
+  data.students.push_back({"13800000002", "demo1234", "tok-2", "{}", {}});
+  data.routes["m/dub/list"] = R"({"dub":[{"id":7301,"name":"A"}],"total_count":1})";
+  fake::DemoSchool school(server, std::move(data));
+  auto ask = [&](const std::string& route, const std::string& params) {
+    return fake_test::AskSigned(server.Port(), route, params, 10);
+  };
+  const std::string detail = R"([{\"dub_id\":\"7301\",\"material_id\":\"m1\",\"score\":76}])";
+  auto [code, saved] = ask("m/score/sync", R"({"token":"tok-1","homework_id":"0","dub_detail":")" + detail + "\"}");
+  ASSERT_EQ(code, 0);
+  EXPECT_DOUBLE_EQ(Number(saved.get(), "complete_rate"), 100);
+  EXPECT_DOUBLE_EQ(Number(saved.get(), "avg_point"), 76);
+  const auto listed = ask("m/dub/list", R"({"token":"tok-1"})");
+  ASSERT_EQ(listed.first, 0);
+  const cJSON* work = cJSON_GetArrayItem(cJSON_GetObjectItem(listed.second.get(), "dub"), 0);
+  const cJSON* score = cJSON_GetObjectItem(work, "score");
+  ASSERT_TRUE(cJSON_IsObject(score)) << "the saved work is listed undone";
+  EXPECT_DOUBLE_EQ(Number(score, "complete_rate"), 100);
+  EXPECT_TRUE(cJSON_IsString(cJSON_GetObjectItem(score, "update_time")));
+  const auto other = ask("m/dub/list", R"({"token":"tok-2"})");
+  EXPECT_EQ(cJSON_GetObjectItem(cJSON_GetArrayItem(cJSON_GetObjectItem(other.second.get(), "dub"), 0), "score"), nullptr);
+  EXPECT_EQ(ask("m/score/sync", R"({"token":"unknown","dub_detail":"[]"})").first, 20004) << "an expired sign-in";
+}
