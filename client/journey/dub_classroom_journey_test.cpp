@@ -150,6 +150,18 @@ TEST_F(DubJourney, ADubbingWorkIsRecordedScoredComposedAndSaved) {
     }
     EXPECT_TRUE(uploaded) << Joined(school_->Store().Keys()) << LogTail(20);
   });
+  ASSERT_FALSE(Failed());
+  Step("listed-done", [&] {
+    // Back on the skill-advance page the saved work's tile says 已完成 (the school kept the save).
+    ASSERT_TRUE(Click("CloseBtn", kDubResult)) << Query().Texts();
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has(kDubResult) && rep.Has(kMain); }, 30000, &r)) << r.Texts();
+    ASSERT_TRUE(Click("OpSkillAdvance", kMain)) << Query().Texts();
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Nth("LblTag", kMain, 0) != nullptr; }, 30000, &r))
+        << "the saved work is not shown done:\n" << r.Texts() << TrafficTail(10);
+    EXPECT_TRUE(r.ShowsText("已完成")) << r.Texts();
+    Shot("listed-done");
+  });
 }
 
 // ---- classroom -----------------------------------------------------------------------------------

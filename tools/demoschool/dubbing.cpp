@@ -296,11 +296,8 @@ bool AddDubbing(const std::string& folder, const std::string& audioFolder, const
     fs::remove(sound, ec);
   }
   Add(list, "total_count", static_cast<int>(DubWorks().size()));
-  // A saved dubbing: the service reports the work complete at the sentences' average.
-  cJSON* sync = cJSON_AddObjectToObject(routes, "m/score/sync");
-  Add(sync, "complete_rate", 100);
-  Add(sync, "avg_point", 80);
-  Add(sync, "score", 80);
+  // A saved dubbing ("m/score/sync") is kept by the demo service (tools/fakeservice/demo_dubbing.h):
+  // the work complete at its sentences' average, shown so by the list.
   return true;
 }
 

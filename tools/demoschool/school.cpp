@@ -632,6 +632,24 @@ std::string Misread(const std::string& text) {
   return out;
 }
 
+cJSON* NewHomeworkNotice(const School& school, const std::string& created) {
+  const Homework& homework = school.homework.front();
+  cJSON* n = cJSON_CreateObject();
+  Add(n, "id", "9001");
+  Add(n, "title", "新作业");
+  Add(n, "text", school.teacherName + "布置了作业「" + homework.name + "」, 请按时完成。");
+  Add(n, "create", created);
+  // An unfinished homework's notice: opening it opens that homework.
+  Add(n, "action", "homework_unfinished");
+  cJSON* detail = cJSON_CreateObject();
+  Add(detail, "homework_id", homework.id);
+  char* text = cJSON_PrintUnformatted(detail);
+  Add(n, "detail", std::string(text != nullptr ? text : "{}"));
+  cJSON_free(text);
+  cJSON_Delete(detail);
+  return n;
+}
+
 bool WriteSchool(const School& school, const std::string& folder, const std::string& audioFolder,
                  const std::string& dictionary, const PaperParser& parse, std::string* error) {
   std::map<std::string, std::string> files;  // url path -> bytes
@@ -952,16 +970,7 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   }
   // The follow-reading homework and its routes (follow_homework.cpp).
   AddFollowHomework(school, homework);
-  cJSON* notes = cJSON_AddArrayToObject(root.get(), "notifications");
-  {
-    cJSON* n = cJSON_CreateObject();
-    Add(n, "id", "9001");
-    Add(n, "title", "新作业");
-    Add(n, "text", school.teacherName + "布置了作业「" + school.homework[0].name + "」, 请按时完成。");
-    Add(n, "create", Date(-1));
-    Add(n, "action", "");
-    cJSON_AddItemToArray(notes, n);
-  }
+  cJSON_AddItemToArray(cJSON_AddArrayToObject(root.get(), "notifications"), NewHomeworkNotice(school, Date(-1)));
 
   // Files: packages, the common package.
   cJSON* served = cJSON_AddObjectToObject(root.get(), "files");

@@ -193,6 +193,11 @@ constexpr const char* kHeadsetText = "Testing, one, two, three. I can hear my vo
 std::string Misread(const std::string& text);
 std::string MisreadingStem(const std::string& stem);
 
+// The notice of the school's first homework, set by the class's teacher (the service's
+// "m/notify/list" entry): an unfinished homework's notice naming that homework, created at
+// `created`.
+cJSON* NewHomeworkNotice(const School& school, const std::string& created);
+
 // Writes the school into `folder` (school.json, files/, mic/, accounts.txt) from the audio that
 // speechfix wrote into `audioFolder` for SpeechList; `dictionary` is the engine's English
 // pronunciation dictionary (the engine papers' readings); `parse` the engine's paper parser (a

@@ -314,6 +314,18 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
   for (const auto& [route, keys] : data_.keyed) {
     service_->AddRoute(route, [this, route = route](const ServiceCall& call) { return Keyed(route, call); });
   }
+  // A saved dubbing is kept: the list shows its work done, with its score and time.
+  service_->AddRoute("m/score/sync", [this](const ServiceCall& call) {
+    const DemoStudent* student = StudentOf(call);
+    if (student == nullptr) return Expired();
+    return ServiceReply::Ok(dubbing_.Sync(student->token, call.Param("dub_detail"), std::time(nullptr)));
+  });
+  service_->AddRoute("m/dub/list", [this](const ServiceCall& call) {
+    ServiceReply reply = Serve("m/dub/list", call);
+    const DemoStudent* student = StudentOf(call);
+    if (reply.code == 0 && reply.body && student != nullptr) reply.body = dubbing_.List(student->token, *reply.body);
+    return reply;
+  });
   // The homework as each student has it (over any answer of school.json).
   service_->AddRoute("m/homework/info", [this](const ServiceCall& call) { return HomeworkInfo(call); });
   service_->AddRoute("m/homework/submit", [this](const ServiceCall& call) { return HomeworkSubmit(call); });

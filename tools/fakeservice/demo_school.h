@@ -85,6 +85,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tools/fakeservice/demo_dubbing.h"
 #include "tools/fakeservice/demo_essay_marking.h"
 #include "tools/fakeservice/demo_word_homework.h"
 #include "tools/fakeservice/file_host.h"
@@ -319,6 +320,7 @@ class DemoSchool {
   std::vector<std::string> essaysMarked_;  // in the order marked
   int essaySeq_ = 0;
   EssayMarking marking_;
+  DemoDubbing dubbing_;  // the students' saved dubbings
   // The homework as the class has it (the entries every student starts from).
   std::vector<HomeworkEntry> homeworkEntries_;
 };

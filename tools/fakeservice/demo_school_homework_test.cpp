@@ -52,6 +52,7 @@ class DemoSchoolMemoryTest : public ::testing::Test {
     data.setProgress["5001"] = {2, 10};
     data.setProgress["5002"] = {1, 5};
     data.essayRubrics["8101"] = {100, 10, {"friend", "school"}};
+    data.routes["m/dub/list"] = R"({"dub":[{"id":7301,"name":"A"}],"total_count":1})";
     // The marking's dictionary: a pronunciation dictionary's lines.
     data.essayDictionary = ::testing::TempDir() + "/demo_essay_words.txt";
     std::ofstream(data.essayDictionary) << "my m ay\nbest b eh s t\nfriend f r eh n d\nand ae n d\ni ay\ngo g ow\n"
@@ -258,3 +259,24 @@ TEST(EssayMarkingTest, TheMarkFollowsLengthSpellingAndKeyWords) {
 }
 
 }  // namespace
+
+// The school keeps a student's saved dubbing: its list then shows the work done for that student.
+TEST_F(DemoSchoolMemoryTest, ASavedDubbingIsListedDone) {
+  const std::string detail = R"([{\"dub_id\":\"7301\",\"material_id\":\"m1\",\"score\":76}])";
+  auto [code, saved] = Ask("m/score/sync", R"({"token":"tok-1","homework_id":"0","dub_detail":")" + detail + "\"}");
+  ASSERT_EQ(code, 0);
+  EXPECT_DOUBLE_EQ(Number(saved.get(), "complete_rate"), 100);
+  EXPECT_DOUBLE_EQ(Number(saved.get(), "avg_point"), 76);
+  auto work = [&](const char* token) {
+    auto [listed, body] = Ask("m/dub/list", std::string(R"({"token":")") + token + "\"}");
+    EXPECT_EQ(listed, 0);
+    return Parsed(Printed(cJSON_GetArrayItem(cJSON_GetObjectItem(body.get(), "dub"), 0)));
+  };
+  const Json mine = work("tok-1");
+  const cJSON* score = cJSON_GetObjectItem(mine.get(), "score");
+  ASSERT_TRUE(cJSON_IsObject(score)) << "the saved work is listed undone";
+  EXPECT_DOUBLE_EQ(Number(score, "complete_rate"), 100);
+  EXPECT_TRUE(cJSON_IsString(cJSON_GetObjectItem(score, "update_time")));
+  EXPECT_EQ(cJSON_GetObjectItem(work("tok-2").get(), "score"), nullptr) << "another student's list";
+  EXPECT_EQ(Ask("m/score/sync", R"({"token":"unknown","dub_detail":"[]"})").first, 20004) << "an expired sign-in";
+}

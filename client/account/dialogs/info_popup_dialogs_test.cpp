@@ -15,6 +15,7 @@
 #include "client/server/net_check.h"
 #include "platform/dui/harness.h"
 #include "platform/dui/render.h"
+#include "platform/win/testutil/scratch.h"
 
 using namespace DuiLib;
 
@@ -164,6 +165,35 @@ TEST_F(InfoDialogsTest, TranslationGuideIsDrawnApartFromTheWhitePageUnderIt) {
   EXPECT_EQ(title, "提示");
   ASSERT_TRUE(Click(guide, "confirm"));
   EXPECT_FALSE(::IsWindow(hwnd_));
+}
+
+// The guide names the item window's translation option as its bottom panel shows it (the text of
+// "RemarkBtn" and its label "RemarkTxt"); it named a 翻译 button no window has.
+TEST_F(InfoDialogsTest, TranslationGuideNamesTheItemWindowsTranslationOption) {
+  auto* guide = new CTransGuideFrame;
+  Create(guide);
+  std::string text;
+  std::function<void(CControlUI*)> walk = [&](CControlUI* c) {
+    if (c->GetInterface("Text") != nullptr) text += std::string(c->GetText());
+    if (auto* box = static_cast<CContainerUI*>(c->GetInterface("Container"))) {
+      for (int i = 0; i < box->GetCount(); ++i) walk(box->GetItemAt(i));
+    }
+  };
+  walk(guide->PaintManager().GetRoot());
+  const std::string panel = testutil::ReadText(VEK_SOURCE_DIR "/data/Skin/Layout/Practice/PracticeBottomControlPanel.xml");
+  auto attribute = [&](const char* name) {
+    const std::size_t at = panel.find(std::string("name=\"") + name + "\"");
+    if (at == std::string::npos) return std::string();
+    const std::size_t from = panel.find("text=\"", at) + 6;
+    return panel.substr(from, panel.find('"', from) - from);
+  };
+  const std::string option = attribute("RemarkBtn"), label = attribute("RemarkTxt");
+  ASSERT_FALSE(option.empty());
+  ASSERT_FALSE(label.empty());
+  EXPECT_NE(text.find("{b}" + option + "{/b}"), std::string::npos) << text;
+  EXPECT_NE(text.find(label), std::string::npos) << text;
+  EXPECT_EQ(text.find("翻译"), std::string::npos) << text;
+  ASSERT_TRUE(Click(guide, "confirm"));
 }
 
 TEST_F(InfoDialogsTest, ScoreResultPlacesItselfAndClosesAfterThreeSeconds) {

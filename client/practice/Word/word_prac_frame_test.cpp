@@ -286,6 +286,38 @@ TEST_F(WordPracFrameTest, FiveOptionsShowFourTwoShowTwo) {
   EXPECT_FALSE(Shown("WordChoice_3"));
 }
 
+// A box clicked in the middle of the word takes the letter typed next: a box holding a letter
+// has it replaced (its one letter was full, and the typed one was dropped), an empty one gets it;
+// either way the focus moves on to the next box.
+TEST_F(WordPracFrameTest, AClickedLetterBoxTakesTheTypedLetter) {
+  OpenResumed({}, {}, {Row(1016, 101, 16, "[]", "Apple")});
+  ASSERT_EQ(frame_->CurrentQuestion().id, 1016);
+  Settle(1000);
+  std::vector<CEditUI*> edits = Edits();
+  ASSERT_EQ(edits.size(), 5u);
+  ui_.Type(frame_->PaintManager(), "a");
+  ui_.Type(frame_->PaintManager(), "p");
+  ui_.Type(frame_->PaintManager(), "q");
+  ASSERT_TRUE(edits[3]->IsFocused());
+  struct Case {
+    int box;
+    const char* letter;
+  } cases[] = {{1, "x"}, {4, "e"}, {2, "p"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    const RECT rc = edits[c.box]->GetPos();
+    ui_.ClickAt(frame_->PaintManager(), POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
+    ASSERT_TRUE(edits[c.box]->IsFocused());
+    ui_.Type(frame_->PaintManager(), c.letter);
+    EXPECT_EQ(std::string(edits[c.box]->GetText()), c.letter);
+  }
+  EXPECT_EQ(std::string(edits[0]->GetText()) + edits[1]->GetText() + edits[2]->GetText() + edits[3]->GetText() +
+                edits[4]->GetText(),
+            "axpe") << "box 3 still empty";
+  ui_.Type(frame_->PaintManager(), "l");  // the focus went on to the empty box
+  EXPECT_EQ(std::string(edits[3]->GetText()), "l");
+}
+
 TEST_F(WordPracFrameTest, SpellingBuildsABoxPerLetterAndJudgesInLowerCase) {
   WordExData ice;
   ice.id = 150;

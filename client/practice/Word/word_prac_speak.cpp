@@ -160,7 +160,11 @@ void CWordPracFrame::OnReplay(CControlUI* button, bool big) {
 void CWordPracFrame::OnSetFocus(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   const std::string name = msg.pSender->GetName();
-  if (name == "GifRecord") {
+  if (name == "EditWord") {
+    // A letter box however focused (a click too) has its letter selected: the letter typed next
+    // replaces it rather than being dropped by the box's one-letter limit.
+    if (auto* box = static_cast<CEditUI*>(msg.pSender->GetInterface("Edit"))) box->SetSelAll();
+  } else if (name == "GifRecord") {
     StopRecording();
   } else if (name == "GifListen") {
     SetListenState(0);

@@ -83,7 +83,10 @@ int CFollowFrameWnd::OnCopyData(const CString& text) {
       }
     }
     if (accepted) {
-      const double point = RoundPlain(engineScore * 20);
+      // The row holds the sentence's points out of its full marks, as every sentence row does
+      // (the text's points and their share are summed over the rows); the page shows them out
+      // of 100.
+      const double point = RoundPlain(task->fullScore * engineScore / 5);
       HistoryScoreRow row;
       row.PaperID = task->paperId;
       row.SecID = task->sectionId;
@@ -132,11 +135,14 @@ int CFollowFrameWnd::OnCopyData(const CString& text) {
       } else {
         task->scored = true;
         task->point = point;
+        // The page's rows hold the score out of 100, as restored from the stored rows.
+        HistoryScoreRow shown = row;
+        shown.Score = RoundPlain(engineScore * 20);
         if (m_sentenceHomework) {
-          m_practise->SetSentenceScore(row);
+          m_practise->SetSentenceScore(shown);
           m_practise->UpdateActionButton();
         }
-        m_practise->ShowSentenceScore(row.ItemID, row);
+        m_practise->ShowSentenceScore(row.ItemID, shown);
       }
     }
   }

@@ -228,7 +228,10 @@ TEST_F(StudyFrameTest, RecordingAnotherRowStopsTheFirstWithoutScoring) {
   EXPECT_EQ(frame_->stopped, 2);
 }
 
-TEST_F(StudyFrameTest, RepliesStoreTheScoreOnTheScaleOfHundred) {
+// The row holds the sentence's points out of its full marks (the text's progress sums them: a
+// reading of 3.5 of 5 held as 70 points of 2 made the text's share 3500 %); the page shows them
+// out of 100.
+TEST_F(StudyFrameTest, RepliesStoreTheSentencesPointsAndShowThemOutOfHundred) {
   Open("7101");
   EachView();
   const int id = FirstId();
@@ -244,8 +247,13 @@ TEST_F(StudyFrameTest, RepliesStoreTheScoreOnTheScaleOfHundred) {
   EXPECT_TRUE(frame_->Practise().WaitingTaskId().IsEmpty());
   HistoryScoreRow stored;
   ASSERT_EQ(CHistoryScoreTable::getItemRow(task->paperId, task->sectionId, id, stored), 1);
-  EXPECT_DOUBLE_EQ(stored.Score, 70);
+  ASSERT_GT(stored.MaxScore, 0);
+  EXPECT_DOUBLE_EQ(stored.Score, stored.MaxScore * 3.5 / 5);
   EXPECT_DOUBLE_EQ(stored.EngineScore, 3.5);
+  double point = 0, total = 0, average = 0, complete = 0;
+  ASSERT_TRUE(CTblOpr::readStoredProgress("7101", point, total, average, complete));
+  EXPECT_DOUBLE_EQ(point, stored.Score);
+  EXPECT_NEAR(average, 70, 0.01) << "the text's share of its full marks";
   EXPECT_DOUBLE_EQ(stored.RawEngineScore, 3.5);
   EXPECT_EQ(stored.RecordFileUrl, "http://files.example/r.wav");
   EXPECT_EQ(frame_->RowControl(id, "BtnReplay_Practise")->GetText(), "70");

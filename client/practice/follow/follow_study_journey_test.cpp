@@ -80,7 +80,8 @@ TEST_F(StudyJourneyTest, ASentenceHomeworkIsPlayedRecordedScoredAndStored) {
   EXPECT_GT(win::FileSize(win::ResolvePath(a->wavPath.str())).value_or(0), 44u);
   EXPECT_GT(win::FileSize(win::ResolvePath(b->wavPath.str())).value_or(0), 44u);
   const std::string table = CCommonUtil::GetHistoryScoreTable("").str();
-  EXPECT_EQ(Text("select group_concat(Score, ' ') from (select Score from " + table + " order by ItemID)"), "80.0 70.0");
+  EXPECT_EQ(Text("select group_concat(Score, ' ') from (select Score from " + table + " order by ItemID)"), "1.6 1.4")
+      << "each row holds its points out of the sentence's 2";
   EXPECT_EQ(Int("select count(*) from RecDataForUpload where HomeworkID='HJ'"), 2);
   // Not every sentence has a score yet: the bottom button moves on.
   EXPECT_EQ(std::string(frame_->Control("BtnActionForEachOnly")->GetUserData()), "next");

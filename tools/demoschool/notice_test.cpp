@@ -1,0 +1,39 @@
+// The demo school's notice of new homework as the message page reads it: an unfinished
+// homework's notice ("homework_unfinished") whose detail names the homework it opens (with no
+// action the page had nothing to open and said 未知消息类型).
+#include <gtest/gtest.h>
+
+#include <cjson/cJSON.h>
+
+#include <algorithm>
+#include <string>
+
+#include "tools/demoschool/school.h"
+
+namespace {
+
+std::string Text(const cJSON* object, const char* name) {
+  const cJSON* value = cJSON_GetObjectItemCaseSensitive(object, name);
+  return cJSON_IsString(value) ? value->valuestring : "";
+}
+
+TEST(DemoNotice, TheNewHomeworkNoticeOpensTheHomeworkItNames) {
+  const demoschool::School school = demoschool::DemoSchool();
+  cJSON* notice = demoschool::NewHomeworkNotice(school, "2026-12-30 08:00:00");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(Text(notice, "title"), "新作业");
+  EXPECT_EQ(Text(notice, "create"), "2026-12-30 08:00:00");
+  EXPECT_EQ(Text(notice, "action"), "homework_unfinished");
+  EXPECT_NE(Text(notice, "text").find(school.homework.front().name), std::string::npos);
+  // The detail is a JSON text, as the service sends it.
+  cJSON* detail = cJSON_Parse(Text(notice, "detail").c_str());
+  ASSERT_TRUE(cJSON_IsObject(detail)) << Text(notice, "detail");
+  const std::string id = Text(detail, "homework_id");
+  EXPECT_EQ(id, school.homework.front().id);
+  EXPECT_TRUE(std::any_of(school.homework.begin(), school.homework.end(),
+                          [&](const demoschool::Homework& h) { return h.id == id; }));
+  cJSON_Delete(detail);
+  cJSON_Delete(notice);
+}
+
+}  // namespace
