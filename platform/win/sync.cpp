@@ -422,14 +422,11 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, void* para
     return nullptr;
   }
   auto obj = std::make_shared<ThreadObj>();
-  // The thread is a job of the program's executor, which owns and joins its worker; a priority
-  // the routine was given is taken back at its end (or, when the process may not raise it again,
-  // the worker leaves with it).
+  // The thread is a job of the program's executor, which owns and joins its worker. A thread made
+  // here is a thread of its own, as the routine expects: its worker leaves with it, so the next
+  // one starts with fresh thread-local state, its own id and the process's priority.
   const bool started = win::JobExecutor::Program().Run([obj, start, parameter] {
     const DWORD tid = ThisThreadId();
-    errno = 0;
-    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
-    const bool niceKnown = !(nice == -1 && errno != 0);
     {
       vek::MutexLock lock(WaitLock());
       obj->tid = tid;
@@ -442,9 +439,7 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, void* para
       obj->exited = true;
     }
     NotifyWaiters();
-    if (niceKnown && ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid)) != nice &&
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) != 0)
-      win::WorkerPool::LeaveAfterJob();
+    win::WorkerPool::LeaveAfterJob();
   });
   if (!started) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -1,7 +1,9 @@
 #include "platform/win/sync.h"
 
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -191,6 +193,35 @@ TEST(Threads, HandleSignalledWithExitCode) {
   EXPECT_EQ(arg.tid, reportedId);
   EXPECT_NE(reportedId, GetCurrentThreadId());
   CloseHandle(t);
+}
+
+// Each thread made is a thread of its own, one after another: what a routine left in its
+// thread-local state or its priority is not the next routine's.
+TEST(Threads, EachStartsWithFreshThreadState) {
+  static thread_local int mark = 0;
+  struct Seen {
+    int mark = -1;
+    int nice = -100;
+  };
+  const auto routine = [](void* p) -> DWORD {
+    auto* seen = static_cast<Seen*>(p);
+    seen->mark = mark;
+    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+    seen->nice = ::getpriority(PRIO_PROCESS, tid);
+    mark = 7;
+    ::setpriority(PRIO_PROCESS, tid, 15);  // lowering needs no privileges
+    return 0;
+  };
+  const int processNice = ::getpriority(PRIO_PROCESS, 0);
+  for (int i = 0; i < 4; ++i) {
+    Seen seen;
+    HANDLE t = CreateThread(nullptr, 0, routine, &seen, 0, nullptr);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(WaitForSingleObject(t, 10000), WAIT_OBJECT_0);
+    CloseHandle(t);
+    EXPECT_EQ(seen.mark, 0) << "thread " << i;
+    EXPECT_EQ(seen.nice, processNice) << "thread " << i;
+  }
 }
 
 TEST(Threads, PriorityLoweringIsSeenAndBadRequestsRefused) {
