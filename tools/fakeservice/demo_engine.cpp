@@ -157,26 +157,11 @@ std::string DemoEngine::Wave(const std::string& pcm) {
   return out + pcm;
 }
 
-EngineScore DemoEngine::Score(const std::string& category, const std::string& region, const std::string& paper,
-                              const std::string& wave) {
-  std::lock_guard<std::mutex> g(lock_);
-  EngineScore out;
+// The score, speech exception and result XML of instance h after its evaluation (code so far 0).
+EngineScore DemoEngine::Result(HPXEINST h) {
   Api& a = *api_;
-  if (!WaitReady(kEvaluationSeconds)) return out;
-  HPXEINST h = 0;
-  int code = a.create(&h, nullptr, nullptr);
-  if (code != 0) {
-    out.code = code;
-    return out;
-  }
-  Ended ended;
-  code = a.setParam(h, "category", category.c_str(), static_cast<int>(category.size()));
-  if (code == 0 && !region.empty()) code = a.setParam(h, "region", region.c_str(), static_cast<int>(region.size()));
-  if (code == 0) code = a.begin(h, paper.data(), static_cast<int>(paper.size()), &Ended::OnStatus, &ended);
-  if (code == 0) code = a.append(h, wave.data(), static_cast<int>(wave.size()));
-  if (code == 0) code = a.finish(h, nullptr);
-  if (code == 0 && !ended.Wait()) code = -1;
-  if (code == 0) code = a.setParam(h, "result_type", "score", 5);
+  EngineScore out;
+  int code = a.setParam(h, "result_type", "score", 5);
   if (code == 0) {
     const PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
     int pronError = 0, exception = 0, begin = 0, end = 0;
@@ -190,8 +175,100 @@ EngineScore DemoEngine::Score(const std::string& category, const std::string& re
     if (a.xml(h, xml.data(), size, nullptr) == 0) out.xml = xml.data();
   }
   out.code = code;
+  return out;
+}
+
+int DemoEngine::Open(const std::string& category, const std::string& region, const std::string& paper,
+                     PXE_STATUS_CALLBACK onStatus, void* user, HPXEINST* h) {
+  Api& a = *api_;
+  int code = a.create(h, nullptr, nullptr);
+  if (code != 0) return code;
+  code = a.setParam(*h, "category", category.c_str(), static_cast<int>(category.size()));
+  if (code == 0 && !region.empty()) code = a.setParam(*h, "region", region.c_str(), static_cast<int>(region.size()));
+  if (code == 0) code = a.begin(*h, paper.data(), static_cast<int>(paper.size()), onStatus, user);
+  if (code != 0) a.destroy(h);
+  return code;
+}
+
+EngineScore DemoEngine::Score(const std::string& category, const std::string& region, const std::string& paper,
+                              const std::string& wave) {
+  std::lock_guard<std::mutex> g(lock_);
+  EngineScore out;
+  Api& a = *api_;
+  if (!WaitReady(kEvaluationSeconds)) return out;
+  HPXEINST h = 0;
+  Ended ended;
+  int code = Open(category, region, paper, &Ended::OnStatus, &ended, &h);
+  if (code != 0) {
+    out.code = code;
+    return out;
+  }
+  code = a.append(h, wave.data(), static_cast<int>(wave.size()));
+  if (code == 0) code = a.finish(h, nullptr);
+  if (code == 0 && !ended.Wait()) code = -1;
+  if (code == 0) {
+    out = Result(h);
+  } else {
+    out.code = code;
+  }
   a.destroy(&h);
   return out;
+}
+
+struct DemoEngine::Session::State {
+  DemoEngine* engine = nullptr;
+  HPXEINST handle = 0;
+  Ended ended;
+  std::string odd;  // a byte of a sample whose other byte is still to come
+  int code = 0;     // the first refusal
+};
+
+DemoEngine::Session::Session(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+DemoEngine::Session::~Session() {
+  if (state_->handle != 0) state_->engine->api_->destroy(&state_->handle);
+}
+
+int DemoEngine::Session::Append(const std::string& pcm) {
+  State& s = *state_;
+  if (s.code != 0) return s.code;
+  std::string part = s.odd + pcm;
+  s.odd.clear();
+  if (part.size() % 2 != 0) {
+    s.odd = part.substr(part.size() - 1);
+    part.pop_back();
+  }
+  // The first part is the recording's start: raw samples are taken as 16 kHz 16-bit mono.
+  if (!part.empty()) s.code = s.engine->api_->append(s.handle, part.data(), static_cast<int>(part.size()));
+  return s.code;
+}
+
+EngineScore DemoEngine::Session::Finish() {
+  State& s = *state_;
+  EngineScore out;
+  Api& a = *s.engine->api_;
+  int code = s.code;
+  if (code == 0) code = a.finish(s.handle, nullptr);
+  if (code == 0 && !s.ended.Wait()) code = -1;
+  if (code == 0) return s.engine->Result(s.handle);
+  out.code = code;
+  return out;
+}
+
+std::unique_ptr<DemoEngine::Session> DemoEngine::Begin(const std::string& category, const std::string& region,
+                                                       const std::string& paper, int* code) {
+  {
+    std::lock_guard<std::mutex> g(stateLock_);
+    if (loading_ || !api_->ready) {
+      *code = -1;
+      return nullptr;
+    }
+  }
+  auto state = std::make_unique<Session::State>();
+  state->engine = this;
+  *code = Open(category, region, paper, &Ended::OnStatus, &state->ended, &state->handle);
+  if (*code != 0) return nullptr;
+  return std::unique_ptr<Session>(new Session(std::move(state)));
 }
 
 }  // namespace fake

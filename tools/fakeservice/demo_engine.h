@@ -4,13 +4,17 @@
 // thread of its own from construction (the engine takes seconds to load its models), while the
 // scorer lives; a score asked for meanwhile waits for it. A recording is scored whole, as the engine host scores a file: the category (and
 // region) set, the paper given, the wave appended, the evaluation's end awaited, then the score,
-// the speech exception and the result XML read. One evaluation at a time.
+// the speech exception and the result XML read; one such evaluation at a time. Or it is scored as
+// it arrives (Begin, Append, Finish: a stream's parts appended as they come, so the engine works
+// on the answer while the student speaks), each such evaluation by itself.
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "engine/api/pexapi.h"
 
 namespace fake {
 
@@ -38,6 +42,27 @@ class DemoEngine {
   // 16 kHz 16-bit mono samples.
   EngineScore Score(const std::string& category, const std::string& region, const std::string& paper,
                     const std::string& wave);
+  // An evaluation of audio given as it arrives.
+  class Session {
+   public:
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    // Appends 16 kHz 16-bit mono samples (an odd byte kept for the next part); the engine's code.
+    int Append(const std::string& pcm);
+    // Ends the input and reads the result as Score does.
+    EngineScore Finish();
+
+   private:
+    friend class DemoEngine;
+    struct State;
+    explicit Session(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+  };
+  // An evaluation begun (the category and region set, the paper given), or null with *code when
+  // the engine is not ready (without waiting for it) or refuses it.
+  std::unique_ptr<Session> Begin(const std::string& category, const std::string& region, const std::string& paper,
+                                 int* code);
   // Parses a paper's text in a category into the binary paper the engine scores with (the form
   // of the papers whose text the engine does not read while it scores, such as "topic"); the
   // engine's code, 0 with *binary set when parsed. The engine home needs the paper compiler's
@@ -49,6 +74,12 @@ class DemoEngine {
  private:
   struct Api;
   void Load(const std::string& engineHome);
+  // An instance of the category (and region) with the paper given, its status reported to
+  // onStatus; the engine's code (nothing left open on a refusal).
+  int Open(const std::string& category, const std::string& region, const std::string& paper,
+           PXE_STATUS_CALLBACK onStatus, void* user, HPXEINST* h);
+  // The score, speech exception and result XML of an instance whose evaluation has ended.
+  EngineScore Result(HPXEINST h);
   std::mutex lock_;  // one evaluation at a time
   mutable std::mutex stateLock_;
   std::condition_variable loadedChanged_;

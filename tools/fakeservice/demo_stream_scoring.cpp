@@ -61,7 +61,19 @@ bool DemoStreamScoring::OnFrame(streamserver::FakeStreamServer& server, const st
       server.SendFrame(f.connection, kPartResp, unknown.SerializeAsString(), 0, f.user_id);
       return true;
     }
-    if (it->second.pcm.size() < kMaxPcm) it->second.pcm += part.stream_part();
+    Stream& st = it->second;
+    if (st.pcm.size() < kMaxPcm) {
+      st.pcm += part.stream_part();
+      // The engine scores the answer while it comes once it is ready: what came before its start
+      // first, then each part.
+      if (!st.session && !st.refused) {
+        int code = 0;
+        st.session = engine_.Begin(st.category, st.region, st.paper, &code);
+        if (st.session ? st.session->Append(st.pcm) != 0 : code != -1) st.refused = true;
+      } else if (st.session && st.session->Append(part.stream_part()) != 0) {
+        st.refused = true;  // longer than the engine takes: the end answers its refusal
+      }
+    }
     if (!part.end()) {
       vekfake::AudioStreamResponse ack;
       ack.set_stream_id(part.stream_id());
@@ -76,7 +88,8 @@ bool DemoStreamScoring::OnFrame(streamserver::FakeStreamServer& server, const st
   }
   // The end mark's odd byte is no sample.
   if (whole.pcm.size() % 2 != 0) whole.pcm.pop_back();
-  const EngineScore score = engine_.Score(whole.category, whole.region, whole.paper, DemoEngine::Wave(whole.pcm));
+  const EngineScore score = whole.session ? whole.session->Finish()
+                                          : engine_.Score(whole.category, whole.region, whole.paper, DemoEngine::Wave(whole.pcm));
   vekfake::AudioStreamResponse result;
   result.set_stream_id(part.stream_id());
   result.set_sequence_id(part.sequence_id());

@@ -2,10 +2,12 @@
 // The demo school's stream scoring: a stream-scoring server on loopback (tools/streamserver's, its
 // sign-in and pings answered as a server does) whose streams the suite's own engine scores. A
 // stream's start names the category, region and engine paper (the paper file's bytes, as the
-// client's stream library sends them); its parts bring the recording's samples; the last part is
-// answered with the engine's score, speech exception and result XML once the whole recording is
-// scored (demo_engine.h). A stream the engine cannot score is answered with the engine's code as
-// the stream's error, so the client falls back to its online file route.
+// client's stream library sends them); its parts bring the recording's samples, each appended to
+// the engine's evaluation as it comes (once the engine is ready; what came before goes first), so
+// that the engine works on the answer while the student speaks; the last part is answered with
+// the engine's score, speech exception and result XML once the whole recording is scored
+// (demo_engine.h). A stream the engine cannot score is answered with the engine's code as the
+// stream's error, so the client falls back to its online file route.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -32,6 +34,8 @@ class DemoStreamScoring {
  private:
   struct Stream {
     std::string category, region, paper, pcm;
+    std::unique_ptr<DemoEngine::Session> session;  // the engine's evaluation of it, once begun
+    bool refused = false;  // the engine refused it or a part: the stream's end answers the refusal
   };
   bool OnFrame(streamserver::FakeStreamServer& server, const streamserver::Frame& frame);
 

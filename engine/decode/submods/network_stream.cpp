@@ -29,6 +29,8 @@ constexpr std::uint64_t k_digest_start = 1469598103934665603ull;
 void network_stream::reset() {
   stream_.reset();
   model_ = nullptr;
+  seen_ = 0;
+  growing_runs_ = 0;
   fed_digest_ = k_digest_start;
   failed_ = 0;
   failure_.clear();
@@ -47,25 +49,30 @@ void network_stream::feed(const w2v::model& net, const w2v::pass_options& pass, 
   if (!buffer) return;
   {
     vek::RecursiveMutexLock hold(buffer->mutex());
-    if (buffer->data_size() / 2 < stream_->samples_wanted()) return;
+    const std::size_t held = buffer->data_size() / 2;
+    // Audio given whole (a file) comes before one run and the final run: nothing runs early then,
+    // the final run makes the whole pass. Audio that comes in pieces is seen growing run by run.
+    if (held > seen_) ++growing_runs_;
+    seen_ = held;
+    if (growing_runs_ < 2 || held < stream_->samples_wanted()) return;
   }
   std::vector<float> samples;
   if (!item_samples(data, &samples)) return;
-  // Up to where each window is due, one window at a time: a window's statistics are those of the
-  // audio up to its input's end, however late this run comes.
-  for (std::size_t wanted = stream_->samples_wanted(); wanted <= samples.size(); wanted = stream_->samples_wanted()) {
-    const std::size_t from = stream_->samples();
-    std::string error;
-    if (const int rc = stream_->append(samples.data() + from, wanted - from, &error)) {
-      failed_ = rc;
-      failure_ = error;
-      stream_.reset();
-      log_error("decinvoke::network_stream the speech network's pass while the audio came failed (%d): %s", rc,
-                error.c_str());
-      return;
-    }
-    fed_digest_ = digest_of(samples.data() + from, wanted - from, fed_digest_);
+  // Up to where the next window is due, one window a run: its statistics are those of the audio up
+  // to its input's end, however late this run comes, and a run is never held up by more than one.
+  const std::size_t wanted = stream_->samples_wanted();
+  if (wanted > samples.size()) return;
+  const std::size_t from = stream_->samples();
+  std::string error;
+  if (const int rc = stream_->append(samples.data() + from, wanted - from, &error)) {
+    failed_ = rc;
+    failure_ = error;
+    stream_.reset();
+    log_error("decinvoke::network_stream the speech network's pass while the audio came failed (%d): %s", rc,
+              error.c_str());
+    return;
   }
+  fed_digest_ = digest_of(samples.data() + from, wanted - from, fed_digest_);
 }
 
 int network_stream::posteriors(const w2v::model& net, const std::vector<float>& samples, const w2v::pass_options& pass,
@@ -83,8 +90,13 @@ int network_stream::posteriors(const w2v::model& net, const std::vector<float>& 
     reset();
     return net.forward_with(samples.data(), samples.size(), pass, out, error);
   }
-  const std::size_t from = stream_->samples();
-  int rc = stream_->append(samples.data() + from, samples.size() - from, error);
+  // The windows it had no run for (it fell behind the audio) as they would have run, each with
+  // the statistics of the audio up to its input's end; then the rest and the last window.
+  int rc = 0;
+  for (std::size_t wanted = stream_->samples_wanted(); rc == 0 && wanted <= samples.size();
+       wanted = stream_->samples_wanted())
+    rc = stream_->append(samples.data() + stream_->samples(), wanted - stream_->samples(), error);
+  if (rc == 0) rc = stream_->append(samples.data() + stream_->samples(), samples.size() - stream_->samples(), error);
   if (rc == 0) rc = stream_->finish(out, error);
   const w2v::stream_figures f = stream_->figures();
   if (rc == 0 && f.early > 0)

@@ -1,11 +1,13 @@
 #pragma once
 // The speech network's pass over an item's recording while it arrives, for a sub-module that
 // hears the item with the network at its final run (off_ctc_rec, trvd_rec). Each run of the
-// sub-module (one a piece of audio the caller appended) feeds the stream what came since, copying
-// the item's audio only when the stream has a window to run (w2v::stream_pass::samples_wanted),
-// so that the windows of a long answer run while the student speaks and only the last is left at
-// the end. The final run asks for the posteriors of the whole recording: the stream's, when it
-// was fed the beginning of that recording, else one whole pass.
+// sub-module (one a piece of audio the caller appended) feeds the stream up to its next window
+// when that window's input has come (w2v::stream_pass::samples_wanted: the item's audio copied
+// only then, one window a run), so that the windows of a long answer run while the student speaks
+// and only the last is left at the end. Audio given whole (a recording file, one piece before the
+// final run) feeds nothing: the whole pass is cheaper than windows that would all run at the end.
+// The final run asks for the posteriors of the whole recording: the stream's, when it was fed the
+// beginning of that recording, else one whole pass.
 //
 // A stream that fails (its time bound passed, memory) is the pass's failure: the final run gets
 // its code and scores the item without the network, as for a failed whole pass. Off
@@ -40,6 +42,8 @@ class network_stream {
   const w2v::model* model_ = nullptr;
   w2v::pass_options pass_;
   std::uint64_t fed_digest_ = 1469598103934665603ull;  // of the samples fed (FNV-1a of their bits)
+  std::size_t seen_ = 0;   // the item's samples at the last run
+  int growing_runs_ = 0;   // runs that found more audio than the one before
   int failed_ = 0;
   std::string failure_;
 };
