@@ -386,6 +386,7 @@ struct shard_items {
   std::vector<std::pair<std::string, std::string>> items[2];  // sentence, word: (paper, wav)
   std::vector<std::size_t> item_row[2];
   std::vector<std::size_t> item_words[2];  // the reference words an item's verdict covers
+  std::vector<std::string> item_reference[2];
   std::set<std::string> files;
   int left_out = 0;
   double audio_seconds = 0;
@@ -406,6 +407,7 @@ shard_items items_of(const std::vector<real_manifest_row>& rows, const engine_pa
     s.items[k].emplace_back(paper, wav);
     s.item_row[k].push_back(i);
     s.item_words[k].push_back(split_words(r.reference).size());
+    s.item_reference[k].push_back(r.reference);
     s.files.insert(r.file);
     s.audio_seconds += seconds_of(wav);
   }
@@ -429,6 +431,9 @@ shard_items items_of(const std::vector<real_manifest_row>& rows, const engine_pa
       joined.items[0].emplace_back(paper, joined_wav(wavs));
       joined.item_row[0].push_back(s.item_row[0][a]);
       joined.item_words[0].push_back(words);
+      std::string reference;
+      for (const std::string& r : refs) reference += (reference.empty() ? "" : " ") + r;
+      joined.item_reference[0].push_back(reference);
       joined.audio_seconds += seconds_of(joined.items[0].back().second);
     }
     joined.files = s.files;
@@ -461,10 +466,14 @@ std::string run_engine_pass(const std::vector<real_manifest_row>& rows, const en
         const std::size_t i = s.item_row[k][n];
         const auto a = clock_type::now();
         double after_end_ms = 0;
+        std::string why;
         HPXEINST h = p.stream.empty()
                          ? scorefit_road::score_item(pxe, category_of(p, k), s.items[k][n].first, s.items[k][n].second)
                          : scorefit_road::stream_item(pxe, category_of(p, k), s.items[k][n].first, s.items[k][n].second,
-                                                      p.pace, &after_end_ms);
+                                                      p.pace, &after_end_ms, &why);
+        if (h == 0)
+          std::fprintf(stderr, "evalhost_real_speech_bench: answer %zu (%.1f s) was not scored%s%s\n", rows[i].index,
+                       seconds_of(s.items[k][n].second), why.empty() ? "" : ": ", why.c_str());
         if (!p.stream.empty() && h != 0)
           lines += "X\t" + std::to_string(after_end_ms) + "\t" + std::to_string(seconds_of(s.items[k][n].second)) + "\n";
         scorefit::score_row row;
@@ -501,15 +510,15 @@ std::string run_engine_pass(const std::vector<real_manifest_row>& rows, const en
             first = false;
             last = now;
           },
-          k ? "read_word" : "read_sentence", &session);
+          category_of(p, k), &session);
       scoring += std::chrono::duration<double>(clock_type::now() - a).count() - session.start_ms / 1000.0;
       lines += "S\t" + std::to_string(session.start_ms) + "\n";
       peak = std::max(peak, session.peak_kb);
       for (std::size_t n = 0; n < replies.size() && n < s.item_row[k].size(); ++n) {
         const std::size_t i = s.item_row[k][n];
         lines += verdict_line(rows[i].index, 'E',
-                              engine_verdict(replies[n].c("resultxml"), k ? "read_word" : "read_sentence",
-                                             split_words(rows[i].reference), p.word_mark));
+                              engine_verdict(replies[n].c("resultxml"), category_of(p, k),
+                                             split_words(s.item_reference[k][n]), p.word_mark));
       }
     }
     lines += "M\t" + std::to_string(peak) + "\n";
@@ -566,8 +575,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if ((pass.join > 1 || !pass.stream.empty()) && !pass.in_process) {
-    std::fprintf(stderr, "evalhost_real_speech_bench: --stream and --join score in process (--in-process)\n");
+  if (!pass.stream.empty() && !pass.in_process) {
+    std::fprintf(stderr, "evalhost_real_speech_bench: --stream scores in process (--in-process)\n");
     return 2;
   }
   if (std::isnan(pass.word_mark)) {

@@ -285,7 +285,7 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
   std::string products = "float";
   float insert_min_confidence = 0, mark_max_gop = 0, delete_max_gop = 0;
   bool stream = true;
-  int stream_window_frames = 300;
+  int stream_window_frames = 1000;
   float seconds_per_minute = 20;
 
   // The network's pass as the keys give it: its threads, its products and its time bound.
@@ -314,7 +314,7 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
     k.add("delete_max_gop", &delete_max_gop, "a word the free decoding did not hear is marked deleted only at this fit or worse");
     k.add_optional("stream", &stream, true,
                    "the network's windows run as the audio comes (a long answer's last window left for the end)");
-    k.add_optional("stream_window_frames", &stream_window_frames, 300,
+    k.add_optional("stream_window_frames", &stream_window_frames, 1000,
                    "the kept frames (20 ms each) of a window the network runs while the audio comes; an answer up to "
                    "this and 300 frames more is one whole pass at the end")
         .at_least(1);

@@ -20,14 +20,15 @@ namespace w2v {
 
 // How a stream cuts its input: windows of chunk_frames kept frames with context_frames of input
 // on either side whose posteriors are dropped, the first run once the answer has more than
-// chunk_frames + 2 x context_frames frames (12 s by default: shorter answers are one whole pass).
+// chunk_frames + 2 x context_frames frames (26 s by default, the whole pass's own windows:
+// shorter answers are one whole pass).
 // drift bounds how far an early window's group norm may lie from the whole answer's: the largest
 // change of a first-layer value over the channels, relative to the channel's spread (the
 // channel's group-norm weight), at two spreads from its centre; 0 runs every early window again.
 struct stream_options {
-  int chunk_frames = 300;
+  int chunk_frames = 1000;
   int context_frames = 150;
-  double drift = 0.05;
+  double drift = 1.0;
 };
 
 // What a stream did (for the log and the benches).
