@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "audio/format/audio_format.h"
 #include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/control/ifaces/pcd_if.h"
@@ -51,7 +52,7 @@ constexpr std::uint32_t k_max_audio_bytes = 0x1400000u;
 // past it is refused with 7 as one past the buffer's bound, so that no caller, in process or
 // through the host, holds an evaluation for longer audio.
 constexpr std::uint32_t k_max_answer_seconds = 180;
-constexpr std::uint32_t k_max_answer_bytes = k_max_answer_seconds * 32000u;
+constexpr std::uint32_t k_max_answer_bytes = k_max_answer_seconds * static_cast<std::uint32_t>(audio::kSpeechByteRate);
 static_assert(k_max_answer_bytes < k_max_audio_bytes);
 
 class pexainst_base : public pexainst_i, public sched_client {
