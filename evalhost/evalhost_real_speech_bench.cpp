@@ -30,7 +30,7 @@
 //   evalhost_real_speech_bench [--set DIR] [--part held_out|fitting] [--limit N]
 //                              [--in-process [--threads T]] [--hosts H] [--neural on|off|both]
 //                              [--jobs J] [--word-mark X] [--no-baseline] [--out FILE]
-//                              [--products float|int8]
+//                              [--products float|int8] [--stream on|off [--pace P] [--window F]] [--join N]
 // Each pass runs in processes of its own: "on" with the environment's hub cache, where the engine
 // finds its speech model, "off" with an empty hub cache, so the engine scores on its other path
 // (both by default, "off" first). Through the host (the default) --hosts runs H shards of the
@@ -42,12 +42,22 @@
 // recognisers (T in process, else 4). --out FILE writes each pass's lines (FILE.on, FILE.off) for a
 // closer look. DIR defaults to $XDG_CACHE_HOME/vek-realset. --products int8 runs the speech
 // network's projections in their 8-bit form (the engine home's [off_ctc_rec] products key).
+// --stream on|off (in process) gives each recording as the stream route does, begun, appended in
+// pieces of 100 ms and finished, with the speech network's windows run while it arrives or not
+// (the [off_ctc_rec] stream key), every piece at once or, with --pace P, each P x its length after
+// the one before (1: as spoken), --window F the stream's windows of F kept frames; the time from
+// each input's end to its result is printed.
+// --join N scores N consecutive sentence answers at a time as one read_chapter answer (their
+// references as its sentences, their recordings one after the other), each line under the first
+// answer's index: no goals are judged then, the lines (--out) are for comparing two runs.
 #include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -251,6 +261,7 @@ struct shard_figures {
   int distinct = 0;  // answers of a recording not scored before, their time and audio
   double distinct_seconds = 0, distinct_audio = 0;
   std::string matrix_library;
+  std::vector<std::pair<double, double>> after_end;  // the stream route: ms from the input's end to the result, audio s
 };
 
 void read_shard(const std::string& text, shard_figures* out) {
@@ -268,6 +279,7 @@ void read_shard(const std::string& text, shard_figures* out) {
       if (f[0] == "F") out->first_ms = x;
       if (f[0] == "M") out->peak_kb = std::max(out->peak_kb, static_cast<long>(x));
     }
+    if (f.size() == 3 && f[0] == "X") out->after_end.emplace_back(std::atof(f[1].c_str()), std::atof(f[2].c_str()));
     if (f.size() == 3 && f[0] == "N") {
       ++out->distinct;
       out->distinct_seconds += std::atof(f[1].c_str()) / 1000.0;
@@ -312,11 +324,14 @@ struct engine_pass {
   bool in_process = false;
   double word_mark = 0;
   std::string products = "float";
+  std::string stream;  // "on" or "off": the stream route, with the network's windows as the audio comes or not
+  int window = 0;      // the stream's window (kept frames; 0: the shipped one)
+  double pace = 0;
+  int join = 1;
 };
 
-// The engine home's decoding unit with the network's products set (the key after [off_ctc_rec]).
-void set_products(const fs::path& home, const std::string& products) {
-  if (products == "float") return;
+// The engine home's decoding unit with a key of the network's section set (after [off_ctc_rec]).
+void set_network_key(const fs::path& home, const std::string& key, const std::string& value) {
   const std::string unit = (home / "cfg" / "decinvoke.cfu").string();
   std::string text = testutil::ReadText(unit);
   const std::size_t at = text.find("[off_ctc_rec]\n");
@@ -324,14 +339,54 @@ void set_products(const fs::path& home, const std::string& products) {
     std::fprintf(stderr, "evalhost_real_speech_bench: no [off_ctc_rec] in %s\n", unit.c_str());
     std::exit(1);
   }
-  text.insert(at + std::string("[off_ctc_rec]\n").size(), "products = " + products + "\n");
+  text.insert(at + std::string("[off_ctc_rec]\n").size(), key + " = " + value + "\n");
   testutil::WriteText(unit, text);
+}
+
+void set_network_keys(const fs::path& home, const engine_pass& p) {
+  if (p.products != "float") set_network_key(home, "products", p.products);
+  if (!p.stream.empty()) set_network_key(home, "stream", p.stream == "on" ? "true" : "false");
+  if (p.window > 0) set_network_key(home, "stream_window_frames", std::to_string(p.window));
+}
+
+// A sentence as a paper writes it: its first letter upper case, a full stop.
+std::string as_sentence(std::string reference) {
+  if (!reference.empty()) reference[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reference[0])));
+  return reference + ".";
+}
+
+// The read_chapter paper of several references, each a sentence; empty when a word has no reading.
+std::string chapter_paper(const std::vector<std::string>& references) {
+  std::string text, words;
+  for (const std::string& r : references) {
+    text += (text.empty() ? "" : " ") + as_sentence(r);
+    words += (words.empty() ? "" : " ") + r;
+  }
+  std::vector<std::string> missing;
+  const std::string vocabulary =
+      paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), paper_fixture::words_of(words), &missing);
+  if (!missing.empty() || text.empty()) return {};
+  return paper_fixture::make_paper("[content]\n" + text + "\n" + vocabulary);
+}
+
+// Recordings of 16 kHz 16-bit mono PCM behind a 44-byte head, one after the other in one file.
+std::string joined_wav(const std::vector<std::string>& wavs) {
+  std::string pcm;
+  for (const std::string& w : wavs)
+    if (w.size() > 44) pcm.append(w, 44, std::string::npos);
+  std::string out = wavs.empty() ? std::string(44, '\0') : wavs[0].substr(0, 44);
+  const auto put = [&](std::size_t at, std::uint32_t v) { std::memcpy(out.data() + at, &v, 4); };
+  put(4, static_cast<std::uint32_t>(36 + pcm.size()));
+  put(40, static_cast<std::uint32_t>(pcm.size()));
+  return out + pcm;
 }
 
 // The shard's answers (sentence items first, then single words), their rows and audio.
 struct shard_items {
   std::vector<std::pair<std::string, std::string>> items[2];  // sentence, word: (paper, wav)
   std::vector<std::size_t> item_row[2];
+  std::vector<std::size_t> item_words[2];  // the reference words an item's verdict covers
+  std::vector<std::string> item_reference[2];
   std::set<std::string> files;
   int left_out = 0;
   double audio_seconds = 0;
@@ -351,11 +406,43 @@ shard_items items_of(const std::vector<real_manifest_row>& rows, const engine_pa
     const int k = r.set == "word" ? 1 : 0;
     s.items[k].emplace_back(paper, wav);
     s.item_row[k].push_back(i);
+    s.item_words[k].push_back(split_words(r.reference).size());
+    s.item_reference[k].push_back(r.reference);
     s.files.insert(r.file);
     s.audio_seconds += seconds_of(wav);
   }
+  if (p.join > 1) {
+    // Consecutive sentence answers as one read_chapter answer; the words are left out.
+    shard_items joined;
+    joined.left_out = s.left_out;
+    for (std::size_t a = 0; a + static_cast<std::size_t>(p.join) <= s.items[0].size(); a += static_cast<std::size_t>(p.join)) {
+      std::vector<std::string> refs, wavs;
+      std::size_t words = 0;
+      for (std::size_t b = a; b < a + static_cast<std::size_t>(p.join); ++b) {
+        refs.push_back(rows[s.item_row[0][b]].reference);
+        wavs.push_back(s.items[0][b].second);
+        words += s.item_words[0][b];
+      }
+      const std::string paper = chapter_paper(refs);
+      if (paper.empty()) {
+        ++joined.left_out;
+        continue;
+      }
+      joined.items[0].emplace_back(paper, joined_wav(wavs));
+      joined.item_row[0].push_back(s.item_row[0][a]);
+      joined.item_words[0].push_back(words);
+      std::string reference;
+      for (const std::string& r : refs) reference += (reference.empty() ? "" : " ") + r;
+      joined.item_reference[0].push_back(reference);
+      joined.audio_seconds += seconds_of(joined.items[0].back().second);
+    }
+    joined.files = s.files;
+    return joined;
+  }
   return s;
 }
+
+const char* category_of(const engine_pass& p, int k) { return k ? "read_word" : p.join > 1 ? "read_chapter" : "read_sentence"; }
 
 std::string run_engine_pass(const std::vector<real_manifest_row>& rows, const engine_pass& p) {
   const shard_items s = items_of(rows, p);
@@ -365,7 +452,7 @@ std::string run_engine_pass(const std::vector<real_manifest_row>& rows, const en
     // The engine interface in this process, on a private copy of the staged engine home.
     pexapi_test::engine_home home;
     home.set_log_level("error");
-    set_products(home.root, p.products);
+    set_network_keys(home.root, p);
     pexapi_test::pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
     const auto t0 = clock_type::now();
     if (pxe.pxeInitialize(nullptr) != 0) {
@@ -378,8 +465,17 @@ std::string run_engine_pass(const std::vector<real_manifest_row>& rows, const en
       for (std::size_t n = 0; n < s.items[k].size(); ++n) {
         const std::size_t i = s.item_row[k][n];
         const auto a = clock_type::now();
-        HPXEINST h = scorefit_road::score_item(pxe, k ? "read_word" : "read_sentence", s.items[k][n].first,
-                                               s.items[k][n].second);
+        double after_end_ms = 0;
+        std::string why;
+        HPXEINST h = p.stream.empty()
+                         ? scorefit_road::score_item(pxe, category_of(p, k), s.items[k][n].first, s.items[k][n].second)
+                         : scorefit_road::stream_item(pxe, category_of(p, k), s.items[k][n].first, s.items[k][n].second,
+                                                      p.pace, &after_end_ms, &why);
+        if (h == 0)
+          std::fprintf(stderr, "evalhost_real_speech_bench: answer %zu (%.1f s) was not scored%s%s\n", rows[i].index,
+                       seconds_of(s.items[k][n].second), why.empty() ? "" : ": ", why.c_str());
+        if (!p.stream.empty() && h != 0)
+          lines += "X\t" + std::to_string(after_end_ms) + "\t" + std::to_string(seconds_of(s.items[k][n].second)) + "\n";
         scorefit::score_row row;
         if (h != 0) scorefit_road::read_score_row(pxe, h, &row);
         const double ms = std::chrono::duration<double, std::milli>(clock_type::now() - a).count();
@@ -390,8 +486,7 @@ std::string run_engine_pass(const std::vector<real_manifest_row>& rows, const en
         if (heard.insert(rows[i].file).second && !(k == 0 && n == 0))
           lines += "N\t" + std::to_string(ms) + "\t" + std::to_string(seconds_of(s.items[k][n].second)) + "\n";
         pxe.pxeDestroyInstance(&h);
-        lines += verdict_line(rows[i].index, 'E',
-                              scorefit::real_verdict_of(row, split_words(rows[i].reference).size(), p.word_mark));
+        lines += verdict_line(rows[i].index, 'E', scorefit::real_verdict_of(row, s.item_words[k][n], p.word_mark));
       }
     lines += "L\t" + w2v::testutil::loaded_matrix_library() + "\n";
     pxe.pxeUninitialize();
@@ -399,7 +494,7 @@ std::string run_engine_pass(const std::vector<real_manifest_row>& rows, const en
   } else {
     evalhost_test::staged_host staged;
     staged.home.set_log_level("error");
-    set_products(staged.home.root, p.products);
+    set_network_keys(staged.home.root, p);
     long peak = 0;
     for (int k = 0; k < 2; ++k) {
       if (s.items[k].empty()) continue;
@@ -415,15 +510,15 @@ std::string run_engine_pass(const std::vector<real_manifest_row>& rows, const en
             first = false;
             last = now;
           },
-          k ? "read_word" : "read_sentence", &session);
+          category_of(p, k), &session);
       scoring += std::chrono::duration<double>(clock_type::now() - a).count() - session.start_ms / 1000.0;
       lines += "S\t" + std::to_string(session.start_ms) + "\n";
       peak = std::max(peak, session.peak_kb);
       for (std::size_t n = 0; n < replies.size() && n < s.item_row[k].size(); ++n) {
         const std::size_t i = s.item_row[k][n];
         lines += verdict_line(rows[i].index, 'E',
-                              engine_verdict(replies[n].c("resultxml"), k ? "read_word" : "read_sentence",
-                                             split_words(rows[i].reference), p.word_mark));
+                              engine_verdict(replies[n].c("resultxml"), category_of(p, k),
+                                             split_words(s.item_reference[k][n]), p.word_mark));
       }
     }
     lines += "M\t" + std::to_string(peak) + "\n";
@@ -466,13 +561,23 @@ int main(int argc, char** argv) {
       child = true;
     } else if (a == "--no-baseline") baseline = false;
     else if (a == "--in-process") pass.in_process = true;
+    else if (i + 1 < argc && a == "--stream" && (std::string(argv[i + 1]) == "on" || std::string(argv[i + 1]) == "off"))
+      pass.stream = argv[++i];
+    else if (i + 1 < argc && a == "--pace") pass.pace = std::max(0.0, std::atof(argv[++i]));
+    else if (i + 1 < argc && a == "--window") pass.window = std::max(1, std::atoi(argv[++i]));
+    else if (i + 1 < argc && a == "--join") pass.join = std::max(1, std::atoi(argv[++i]));
     else {
       std::fprintf(stderr,
                    "usage: %s [--set DIR] [--part held_out|fitting] [--limit N] [--in-process [--threads T]] [--hosts H] "
-                   "[--neural on|off|both] [--jobs J] [--word-mark X] [--no-baseline] [--out FILE] [--products float|int8]\n",
+                   "[--neural on|off|both] [--jobs J] [--word-mark X] [--no-baseline] [--out FILE] [--products float|int8] "
+                   "[--stream on|off [--pace P] [--window F]] [--join N]\n",
                    argv[0]);
       return 2;
     }
+  }
+  if (!pass.stream.empty() && !pass.in_process) {
+    std::fprintf(stderr, "evalhost_real_speech_bench: --stream scores in process (--in-process)\n");
+    return 2;
   }
   if (std::isnan(pass.word_mark)) {
     std::fprintf(stderr, "evalhost_real_speech_bench: no word_mark in data/engine/fit/manifest.txt's [real score] (--word-mark X)\n");
@@ -532,6 +637,10 @@ int main(int argc, char** argv) {
         if (pass.limit) args.insert(args.end(), {"--limit", std::to_string(pass.limit)});
         if (pass.in_process) args.push_back("--in-process");
         args.insert(args.end(), {"--products", pass.products});
+        if (!pass.stream.empty())
+          args.insert(args.end(), {"--stream", pass.stream, "--pace", std::to_string(pass.pace)});
+        if (pass.window > 0) args.insert(args.end(), {"--window", std::to_string(pass.window)});
+        if (pass.join > 1) args.insert(args.end(), {"--join", std::to_string(pass.join)});
         if (testutil::RunProgram(args) != 0) std::fprintf(stderr, "evalhost_real_speech_bench: %s shard %d failed\n", mode.c_str(), k);
       });
     for (std::thread& t : children) t.join();
@@ -598,12 +707,25 @@ int main(int argc, char** argv) {
                 f.first_ms >= 0 ? (" (first answer " + std::to_string(std::lround(f.first_ms)) + " ms)").c_str() : "",
                 c.peak_kb / 1024);
     if (!f.matrix_library.empty()) std::printf("matrix library: %s\n", f.matrix_library.c_str());
+    if (!f.after_end.empty()) {
+      std::vector<double> ms;
+      for (const auto& [m, audio] : f.after_end) ms.push_back(m);
+      std::sort(ms.begin(), ms.end());
+      double longest = 0;
+      for (const auto& [m, audio] : f.after_end) longest = std::max(longest, audio);
+      std::printf("stream route (the network's windows %s the audio came, pieces %s): from the input's end to the "
+                  "result median %.0f ms, 90th percentile %.0f ms, largest %.0f ms (answers up to %.1f s)\n",
+                  pass.stream == "on" ? "run as" : "not run while", pass.pace > 0 ? "paced" : "at once", ms[ms.size() / 2],
+                  ms[ms.size() * 9 / 10], ms.back(), longest);
+    }
+    if (pass.join > 1) continue;  // joined answers: no figures by the answers' kinds
     std::fputs(scorefit::real_figures_table(std::string("engine ") + (mode == "on" ? "with" : "without") + " the model (" +
                                                 (pass.in_process ? "in process" : "EvalHost") + ")",
                                             figures[mode])
                    .c_str(),
                stdout);
   }
+  if (pass.join > 1) return 0;
   scorefit::real_figures base_figures;
   if (baseline) {
     base_figures = scorefit::real_figures_of(rows, base);

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -330,6 +332,43 @@ TEST_F(DemoScoringRoad, TheEssayResultPageGetsTheMarkOfItsAttempt) {
   auto page = client.Get("/zw/pc-result.html");
   ASSERT_TRUE(page);
   EXPECT_NE(page->body.find("result?seq_id="), std::string::npos);
+}
+
+// The demo's stream scoring appends a recording to the engine as its parts come (Begin, Append,
+// Finish; parts of odd sizes, as the client's stream may cut them): the mock test's passage as
+// read, and followed by half a minute of a quiet room (a recording of the item's whole answer
+// time, long enough for the speech network to run windows before the end), scores as the same
+// recording scored whole, as the file route scores it: the same code, total, exception and XML.
+TEST(DemoStreamScoringRoad, AnAnswerScoredAsItComesScoresAsTheWholeRecording) {
+  fake::DemoEngine engine(std::string(VEK_STAGE_DIR) + "/engine/Pexa65_EN_Study_LMT");
+  ASSERT_TRUE(engine.WaitReady(120)) << engine.Error();
+  const std::string paper = ReadBytes(std::string(VEK_DEMO_DIR) + "/files/itemppr/5002201.ppr");
+  const std::string wav = ReadBytes(std::string(VEK_DEMO_DIR) + "/audio/r_5002_2_1.wav");
+  ASSERT_FALSE(paper.empty());
+  ASSERT_GT(wav.size(), 44u);
+  const std::string spoken = wav.substr(44);
+  std::string padded = spoken;
+  std::uint32_t noise = 12345;  // a quiet room: about -60 dB, never digital silence
+  for (int i = 0; i < 30 * 16000; ++i) {
+    noise = noise * 1664525u + 1013904223u;
+    const auto sample = static_cast<std::int16_t>(static_cast<int>(noise >> 16) % 61 - 30);
+    padded.append(reinterpret_cast<const char*>(&sample), 2);
+  }
+  for (const auto& [what, pcm] : {std::pair<const char*, const std::string&>{"as read", spoken},
+                                  std::pair<const char*, const std::string&>{"with the answer time's quiet after it", padded}}) {
+    SCOPED_TRACE(what);
+    const fake::EngineScore whole = engine.Score("read_chapter", "", paper, fake::DemoEngine::Wave(pcm));
+    ASSERT_EQ(whole.code, 0);
+    std::unique_ptr<fake::DemoEngine::Evaluation> evaluation = engine.Begin("read_chapter", "", paper);
+    ASSERT_EQ(evaluation->Code(), 0);
+    for (std::size_t at = 0; at < pcm.size(); at += 3201) ASSERT_EQ(evaluation->Append(pcm.substr(at, 3201)), 0) << at;
+    const fake::EngineScore streamed = evaluation->Finish();
+    EXPECT_EQ(streamed.code, whole.code);
+    EXPECT_EQ(streamed.score, whole.score);
+    EXPECT_EQ(streamed.exception, whole.exception);
+    EXPECT_EQ(streamed.xml, whole.xml);
+    std::printf("[demo stream scoring] the passage %s: whole %.2f, as it came %.2f\n", what, whole.score, streamed.score);
+  }
 }
 
 // The demo microphone's keyed lists (scripts/run.sh) answer every module's recording, named as

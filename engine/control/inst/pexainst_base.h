@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "audio/format/audio_format.h"
 #include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/control/ifaces/pcd_if.h"
@@ -44,8 +45,15 @@ static_assert(sizeof(inst_blob_head) == 16);
 constexpr std::uint32_t k_inst_blob_version = 0x00040100u;
 constexpr std::uint32_t k_inst_blob_code = 0x821FDF8Au;
 
-// Most audio the instance holds: 20,971,520 bytes.
+// Most audio the instance's buffer holds: 20,971,520 bytes.
 constexpr std::uint32_t k_max_audio_bytes = 0x1400000u;
+// The longest answer an instance takes: 180 s (one and a half times the longest answer time a
+// paper sets, as the engine host's bound), 5,760,000 bytes of 16 kHz 16-bit mono audio; a chunk
+// past it is refused with 7 as one past the buffer's bound, so that no caller, in process or
+// through the host, holds an evaluation for longer audio.
+constexpr std::uint32_t k_max_answer_seconds = 180;
+constexpr std::uint32_t k_max_answer_bytes = k_max_answer_seconds * static_cast<std::uint32_t>(audio::kSpeechByteRate);
+static_assert(k_max_answer_bytes < k_max_audio_bytes);
 
 class pexainst_base : public pexainst_i, public sched_client {
  public:
@@ -194,7 +202,7 @@ class pexainst_base : public pexainst_i, public sched_client {
   // The wave header of a first chunk must say 16 kHz, 16 bits, mono: 0 with the header bytes to
   // strip in *skip (44, 58, 60 or 0), or the refusal (`no_header` when no header can be read).
   std::int32_t check_first_chunk(const char* who, const char* data, int length, std::int32_t no_header, int* skip);
-  // Refuses a chunk that would take the audio buffer past k_max_audio_bytes.
+  // Refuses a chunk that would take the audio past k_max_answer_bytes (within k_max_audio_bytes).
   std::int32_t check_audio_room(const char* who, int length);
   // input_finish needs an evaluation running whose input is not finished yet; the refusal, or 0.
   std::int32_t finish_refusal(const char* who);

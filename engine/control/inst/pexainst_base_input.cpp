@@ -172,11 +172,12 @@ std::int32_t pexainst_base::check_first_chunk(const char* who, const char* data,
 }
 
 std::int32_t pexainst_base::check_audio_room(const char* who, int length) {
-  // The buffer never holds more than the cap: a chunk that would pass it is refused whole.
+  // The buffer never holds more than the longest answer: a chunk that would pass it is refused
+  // whole, and what the buffer holds stays.
   const std::uint64_t held = static_cast<std::uint64_t>(audio_.data_size()) + static_cast<std::uint64_t>(length);
-  if (held > k_max_audio_bytes) {
+  if (held > k_max_answer_bytes) {
     log_error("%s Audio length is invalid: audio size(%llu) > max(%u)", who, static_cast<unsigned long long>(held),
-              k_max_audio_bytes);
+              k_max_answer_bytes);
     return rc_of(scom::ec::data_size);
   }
   return 0;

@@ -338,14 +338,25 @@ TEST_F(Orvo, InputRefusals) {
   EXPECT_EQ(inst->status(), pexa::status_final_evaluated);
 }
 
+// The instance takes up to 180 s of audio (5,760,000 bytes): a chunk past it is refused whole with
+// 7 "数据大小" and the log line naming the size it would have made and the bound; what it holds
+// stays, and a chunk that fits is taken after a refusal.
 TEST_F(Orvo, AudioCap) {
   pexa::orvoinst* inst = make();
   ASSERT_EQ(begin(inst), 0);
   inst->set_api_flag(1);
-  const std::string full(pexa::k_max_audio_bytes, '\0');
-  ASSERT_EQ(append(inst, full), 0);
+  EXPECT_EQ(pexa::k_max_answer_bytes, 5760000u);
+  const fs::path logdir = make_temp_dir("orvo_cap_log");
+  inst_test::file_log log(logdir, 15);
+  ASSERT_EQ(append(inst, std::string(pexa::k_max_answer_bytes - 3200, '\0')), 0);
+  EXPECT_EQ(append(inst, std::string(3202, '\0')), 7);  // one sample too many
+  EXPECT_EQ(inst->audio().data_size(), pexa::k_max_answer_bytes - 3200);
+  EXPECT_EQ(append(inst, std::string(3200, '\0')), 0);
   EXPECT_EQ(append(inst, std::string(2, '\0')), 7);
-  EXPECT_EQ(inst->audio().data_size(), pexa::k_max_audio_bytes);
+  EXPECT_EQ(inst->audio().data_size(), pexa::k_max_answer_bytes);
+  const std::string text = log.release();
+  EXPECT_NE(text.find("Audio length is invalid: audio size(5760002) > max(5760000)"), std::string::npos) << text;
+  fs::remove_all(logdir);
   EXPECT_EQ(inst->cancel(), 0);
 }
 

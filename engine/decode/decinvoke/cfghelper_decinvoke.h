@@ -23,6 +23,7 @@
 #include <string>
 
 #include "engine/framework/cfghelper.h"
+#include "engine/nn/w2v/stream_pass.h"
 #include "engine/nn/w2v/w2v_model.h"
 
 struct decinvoke_sub_module_vars {  // [sub_module]
@@ -283,9 +284,19 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
   int threads = 0;
   std::string products = "float";
   float insert_min_confidence = 0, mark_max_gop = 0, delete_max_gop = 0, mark_letter_gop = 0, mark_letter_max_gop = 0;
+  bool stream = true;
+  int stream_window_frames = 1000;
+  float seconds_per_minute = 20;
 
-  // The network's pass as the key gives it: its threads and its products.
-  w2v::pass_options pass() const { return {threads > 1 ? threads : 1, products == "int8"}; }
+  // The network's pass as the keys give it: its threads, its products and its time bound.
+  w2v::pass_options pass() const { return {threads > 1 ? threads : 1, products == "int8", seconds_per_minute}; }
+  // How a stream of it cuts the audio: windows of stream_window_frames kept frames (3 s of context
+  // each side, the model's own).
+  w2v::stream_options stream_cut() const {
+    w2v::stream_options cut;
+    cut.chunk_frames = stream_window_frames;
+    return cut;
+  }
 
   void register_keys(cfg_keys k) {
     k.add("model_res", &model_res, "the speech network's resource (type w2v_model_res) in the package").not_empty();
@@ -306,6 +317,16 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
           "worst letter scores this or worse against the best other token (log posterior)");
     k.add("mark_letter_max_gop", &mark_letter_max_gop,
           "... and the word's own fit is this or worse (a word whose letters fit nearly exactly stands)");
+    k.add_optional("stream", &stream, true,
+                   "the network's windows run as the audio comes (a long answer's last window left for the end)");
+    k.add_optional("stream_window_frames", &stream_window_frames, 1000,
+                   "the kept frames (20 ms each) of a window the network runs while the audio comes; an answer up to "
+                   "this and 300 frames more is one whole pass at the end")
+        .at_least(1);
+    k.add_optional("seconds_per_minute", &seconds_per_minute, 20.0f,
+                   "the network's pass may take this many seconds a minute of audio (an answer under a minute counts "
+                   "as one; 0: no bound); past it the item is scored without the network")
+        .at_least(0);
   }
 };
 

@@ -170,10 +170,33 @@ int off_ctc_rec::init() {
   rules_.mark_letter_gop = cfg ? cfg->ctc.mark_letter_gop : -5.5f;
   rules_.mark_letter_max_gop = cfg ? cfg->ctc.mark_letter_max_gop : -0.4f;
   mark_words_ = cfg && cfg->ctc.mark_words;
+  stream_on_ = cfg && cfg->ctc.stream;
+  cut_ = cfg ? cfg->ctc.stream_cut() : w2v::stream_options{};
+  stream_.reset();
   return 0;
 }
 
-int off_ctc_rec::fini() { return sub_module_base::fini(); }
+int off_ctc_rec::fini() {
+  stream_.reset();
+  return sub_module_base::fini();
+}
+
+int off_ctc_rec::reset() {
+  stream_.reset();
+  return 0;
+}
+
+int off_ctc_rec::clear() {
+  stream_.reset();
+  return 0;
+}
+
+int off_ctc_rec::run(int) {
+  if (!stream_on_) return 0;
+  submod_data* d = data();
+  if (const w2v::model* net = network()) stream_.feed(*net, pass_, cut_, d ? d->this_eva_data : nullptr);
+  return 0;
+}
 
 const w2v::model* off_ctc_rec::network() {
   auto* res = dynamic_cast<sres::w2v_model_res_i*>(find_package_if(package_, model_res_));
@@ -218,7 +241,7 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
   }
   w2v::letter_posteriors post;
   std::string error;
-  if (net.forward_with(samples.data(), samples.size(), pass_, &post, &error) != 0) {
+  if (stream_.posteriors(net, samples, pass_, &post, &error) != 0) {
     log_error("decinvoke::off_ctc_rec the speech model failed on the item: %s", error.c_str());
     return;
   }

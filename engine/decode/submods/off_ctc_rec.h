@@ -58,16 +58,23 @@
 // pass the recognition paper stays as the alignment wrote it and the step succeeds: the item is
 // scored on the path without the network.
 //
+// While the audio comes (run, one a piece the caller appended), the network's windows of a long
+// answer run on it (network_stream.h: [off_ctc_rec] stream), so that the final run is left with
+// the last window; the pass is bounded in time by the audio's length (seconds_per_minute): one
+// that runs past it is a failed pass.
+//
 // Settings ([off_ctc_rec], shipped in decinvoke.cfu): model_res, mark_words, threads (of the
 // matrix products; below 1 counts as 1), products (float, or int8 for the projections' 8-bit form;
 // float when left out), insert_min_confidence, mark_max_gop, delete_max_gop, mark_letter_gop,
-// mark_letter_max_gop.
+// mark_letter_max_gop, stream (true when left out), stream_window_frames (1000 when left out),
+// seconds_per_minute (20 when left out).
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/decode/decinvoke/sub_module_base.h"
 #include "engine/decode/submods/ctc_word_verdict.h"
+#include "engine/decode/submods/network_stream.h"
 #include "engine/nn/w2v/w2v_model.h"
 
 class paper_info_mgr_i;
@@ -84,8 +91,9 @@ class off_ctc_rec : public sub_module_base {
 
   int init() override;
   int fini() override;
-  int reset() override { return 0; }
-  int clear() override { return 0; }
+  int reset() override;
+  int clear() override;
+  int run(int pass) override;
   int final_run(int pass) override;
 
  private:
@@ -106,7 +114,10 @@ class off_ctc_rec : public sub_module_base {
 
   std::string package_;
   std::string model_res_;
-  w2v::pass_options pass_;  // the network pass's threads and products
+  w2v::pass_options pass_;  // the network pass's threads, products and time bound
+  bool stream_on_ = false;
+  w2v::stream_options cut_;  // how the stream cuts the audio
+  network_stream stream_;
   float insert_min_confidence_ = 0.5f;
   float mark_max_gop_ = -1.5f;
   ctc_mark_rules rules_;

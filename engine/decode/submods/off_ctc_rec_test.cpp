@@ -5,7 +5,8 @@
 // word it heard that the paper lacks is a word coded 32 at its place (and noted on the word before
 // it). Without
 // the network (a model that is not there, a truncated weights file, a config naming another
-// architecture) the reason is logged once and the paper stays as the alignment wrote it.
+// architecture) the reason is logged once and the paper stays as the alignment wrote it. The
+// recording arriving in pieces feeds the network's stream while it comes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -52,6 +53,58 @@ class fake_network : public w2v::model {
   std::vector<std::string> heard_;
 };
 
+// The pieces of audio written so far (ctc_chain::run with pieces).
+int pieces_written = 0;
+
+// A stream that runs a window every second of audio: what it was given, after how many pieces, and
+// whether it finished; it fails at its append fail_at (0 = the first) when that is set.
+struct stream_log {
+  std::vector<std::size_t> appended;
+  std::vector<int> after_pieces;
+  int finished = 0;
+  int fail_at = -1;
+};
+stream_log streams;
+
+class recording_stream : public w2v::stream_pass {
+ public:
+  explicit recording_stream(std::vector<std::string> heard) : heard_(std::move(heard)) {}
+  int append(const float*, std::size_t count, std::string* error) override {
+    if (static_cast<int>(streams.appended.size()) == streams.fail_at) {
+      *error = "forward: the pass ran past its bound of 20.0 s for 1.0 s of audio";
+      failed_ = true;
+    }
+    streams.appended.push_back(count);
+    streams.after_pieces.push_back(pieces_written);
+    total_ += count;
+    return failed_ ? w2v::forward_timed_out : 0;
+  }
+  std::size_t samples() const override { return total_; }
+  std::size_t samples_wanted() const override { return (total_ / 16000 + 1) * 16000; }
+  int finish(w2v::letter_posteriors* out, std::string*) override {
+    ++streams.finished;
+    *out = ctc_test::posteriors_of(ctc_test::english_letters(), ctc_test::reading(heard_, 40));
+    return 0;
+  }
+
+ private:
+  std::vector<std::string> heard_;
+  std::size_t total_ = 0;
+  bool failed_ = false;
+};
+
+// fake_network whose stream is a recording_stream.
+class streaming_network : public fake_network {
+ public:
+  explicit streaming_network(std::vector<std::string> heard) : fake_network(heard), heard_(std::move(heard)) {}
+  std::unique_ptr<w2v::stream_pass> open_stream(const w2v::pass_options&, const w2v::stream_options&) const override {
+    return std::make_unique<recording_stream>(heard_);
+  }
+
+ private:
+  std::vector<std::string> heard_;
+};
+
 struct word_view {
   std::string content, outcome, heard, replace, inserted;
   std::int32_t dp = -1;
@@ -86,20 +139,31 @@ struct ctc_chain {
   }
 
   // The words of the hung recognition paper (kind paper), in order; empty when the chain failed.
+  // With piece > 0 the recording is written piece samples at a time, a pass of the chain after
+  // each, as while it is recorded.
   std::vector<word_view> run(const std::string& text = "The weather is lovely this morning.",
-                             const std::vector<std::string>& paper = k_paper) {
+                             const std::vector<std::string>& paper = k_paper, std::size_t piece = 0) {
     textproc_test::world& w = c.s.w;
     w.put_paper("[content]" + text + "\n" + search_test::vocabulary_element(paper));
     if (c.open() != 0 || c.s.chain.process(1000, 0) != 0) return {};
     DOMElement* item = w.data->current_item();
     const auto samples = speech_test::read_wav(speech_test::fixture_path("en-gb_weather_r150_padded.wav"));
+    std::vector<audio_buffer*> buffers;
     for (const char* name : {"NODE_ORI_WAV", "NODE_WORKED_WAV"}) {
       audio_buffer* buffer = nullptr;
       if (alloc_pooled(&w.heap, &buffer) != 0) return {};
       if (put_audio_buffer(&w.heap, w.data->create_by_path(name, item, 1, 0, 0), buffer) != 0) return {};
-      buffer->write(samples.data(), static_cast<std::uint32_t>(samples.size() * 2));
+      buffers.push_back(buffer);
     }
     w.data->create_by_path("NODE_RESULT", item, 1, 1, 0);
+    const std::size_t step = piece ? piece : samples.size();
+    pieces_written = 0;
+    for (std::size_t at = 0; at < samples.size(); at += step) {
+      const std::size_t n = std::min(step, samples.size() - at);
+      for (audio_buffer* b : buffers) b->write(samples.data() + at, static_cast<std::uint32_t>(n * 2));
+      ++pieces_written;
+      if (piece && c.s.chain.process(100, 0) != 0) return {};
+    }
     std::vector<word_view> out;
     if (c.s.chain.process(1000, 0) == 0 && c.s.chain.process(1000, 1) == 0 && c.s.chain.is_finished()) {
       DOMElement* hung = w.data->find_by_path("rec_paper", item);
@@ -377,6 +441,84 @@ TEST(OffCtcRec, ADamagedModelIsAClearErrorAndTodaysPathScores) {
     EXPECT_EQ(count_of(text, "w2v_shared_model"), 1) << text;
     EXPECT_NE(text.find(c.logged), std::string::npos) << text;
   }
+}
+
+// The recording written in pieces of 100 ms, a pass after each: the network's stream is given the
+// audio as it comes, a second at a time once each second is there (not at the end), then the rest
+// at the final run, which takes the stream's posteriors (no whole pass); its words mark the paper.
+// Given whole, nothing goes to the stream and the final run makes one whole pass.
+// A stream that fails (its time bound passed) leaves the paper as the alignment wrote it, the
+// reason logged, and no whole pass is tried after it; with [off_ctc_rec] stream off the final run
+// makes one whole pass and no stream is opened.
+TEST(OffCtcRec, TheNetworkHearsTheRecordingWhileItComes) {
+  speech_test::staged_vad vad;
+  const std::vector<std::string> swapped = {"THE", "WEATHER", "IS", "LOVELY", "THIS", "EVENING"};
+  decinvoke::w2v_shared_model::set_loader_for_tests(
+      [&](const std::string&, std::string*) { return std::make_unique<streaming_network>(swapped); });
+  {
+    streams = {};
+    fake_network::calls = 0;
+    ctc_chain chain("folder " + std::filesystem::temp_directory_path().string());
+    const std::vector<word_view> words = chain.run("The weather is lovely this morning.", k_paper, 1600);
+    ASSERT_EQ(words.size(), k_paper.size()) << contents(words);
+    EXPECT_EQ(words.back().dp, 128);
+    EXPECT_EQ(words.back().heard, "evening");
+    EXPECT_EQ(fake_network::calls, 0);
+    EXPECT_EQ(streams.finished, 1);
+    const std::size_t total = speech_test::read_wav(speech_test::fixture_path("en-gb_weather_r150_padded.wav")).size();
+    ASSERT_GE(streams.appended.size(), 3u);
+    std::size_t fed = 0;
+    for (std::size_t k = 0; k + 1 < streams.appended.size(); ++k) {
+      EXPECT_EQ(streams.appended[k], 16000u) << k;            // a second at a time
+      EXPECT_EQ(streams.after_pieces[k], static_cast<int>(k + 1) * 10) << k;  // as soon as it was there
+      fed += streams.appended[k];
+    }
+    EXPECT_EQ(fed + streams.appended.back(), total);  // the rest at the end
+  }
+  {
+    streams = {};
+    streams.fail_at = 1;
+    fake_network::calls = 0;
+    sres::test::captured_log log;
+    ASSERT_TRUE(log.ok());
+    {
+      ctc_chain chain("folder " + std::filesystem::temp_directory_path().string());
+      expect_todays_path(chain.run("The weather is lovely this morning.", k_paper, 1600));
+      EXPECT_FALSE(chain.note.present);
+    }
+    EXPECT_EQ(streams.appended.size(), 2u);  // nothing more after the failure
+    EXPECT_EQ(streams.finished, 0);
+    EXPECT_EQ(fake_network::calls, 0);
+    EXPECT_NE(log.text().find("past its bound of 20.0 s"), std::string::npos) << log.text();
+  }
+  {
+    // Given whole (a file): nothing runs before the end, and the end makes one whole pass.
+    decinvoke::w2v_shared_model::set_loader_for_tests(
+        [&](const std::string&, std::string*) { return std::make_unique<streaming_network>(swapped); });
+    streams = {};
+    fake_network::calls = 0;
+    ctc_chain chain("folder " + std::filesystem::temp_directory_path().string());
+    const std::vector<word_view> words = chain.run();
+    ASSERT_EQ(words.size(), k_paper.size()) << contents(words);
+    EXPECT_EQ(words.back().dp, 128);
+    EXPECT_EQ(fake_network::calls, 1);
+    EXPECT_TRUE(streams.appended.empty());
+  }
+  {
+    // A model loaded again: the shared model would answer this recording from its memory.
+    decinvoke::w2v_shared_model::set_loader_for_tests(
+        [&](const std::string&, std::string*) { return std::make_unique<streaming_network>(swapped); });
+    streams = {};
+    fake_network::calls = 0;
+    ctc_chain chain("folder " + std::filesystem::temp_directory_path().string());
+    textproc_test::unit_at(&chain.c.s.w.category, "module\\decinvoke\\off_ctc_rec")->put_item("stream", "false", 0);
+    const std::vector<word_view> words = chain.run("The weather is lovely this morning.", k_paper, 1600);
+    ASSERT_EQ(words.size(), k_paper.size()) << contents(words);
+    EXPECT_EQ(words.back().dp, 128);
+    EXPECT_EQ(fake_network::calls, 1);
+    EXPECT_TRUE(streams.appended.empty());
+  }
+  decinvoke::w2v_shared_model::set_loader_for_tests({});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/data/audio_buffer.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/decode/submods/fa_decoder_base.h"
+#include "engine/decode/submods/network_stream.h"
 #include "engine/res/trvd_res_if.h"
 #include "platform/mutex.h"
 
@@ -108,7 +109,7 @@ void trvd_neural_forms(const ctc::beam_result& r, const ctc::beam_vocabulary& wo
 
 int trvd_neural_recognise(const w2v::model& net, const std::vector<float>& samples, const w2v::pass_options& pass,
                           sres::trvd_dict_res_i* dict, sres::trvd_lm_res_i* lm, const ctc::beam_options& options,
-                          trvd_neural_result* out, std::string* error) {
+                          trvd_neural_result* out, std::string* error, network_stream* stream) {
   *out = trvd_neural_result{};
   if (!dict || dict->word_count() <= 0) {
     *error = "the recognition has no dictionary";
@@ -126,7 +127,9 @@ int trvd_neural_recognise(const w2v::model& net, const std::vector<float>& sampl
     return ctc::beam_bad_input;
   }
   w2v::letter_posteriors post;
-  if (const int rc = net.forward_with(samples.data(), samples.size(), pass, &post, error)) return rc;
+  if (const int rc = stream ? stream->posteriors(net, samples, pass, &post, error)
+                            : net.forward_with(samples.data(), samples.size(), pass, &post, error))
+    return rc;
   const trvd_beam_lm model(lm, words);
   ctc::beam_result r;
   if (const int rc = ctc::beam_search(post, net.letters(), words, lm ? &model : nullptr, options, &r, error)) return rc;

@@ -24,6 +24,8 @@ class trvd_lm_res_i;
 
 namespace decinvoke {
 
+class network_stream;
+
 // The language model of the beam over a decoder model, by the dictionary's word names: the
 // trigram, else the bigram, else the unigram the model answers (a sentence start as "<s>", the
 // end as "</s>"); -99 for a word it does not know.
@@ -44,12 +46,13 @@ struct trvd_neural_result {
   std::vector<trvd_cn_bin> bins;
 };
 
-// The recognition of samples (16 kHz) by net over dict's words and lm. 0 and *out; otherwise a
-// code and *error (a failed network pass, a search past its bounds, a dictionary without a
-// spellable word), *out emptied.
+// The recognition of samples (16 kHz) by net over dict's words and lm, the network's posteriors
+// from stream when given (the pass run while the audio came, network_stream.h), else one whole
+// pass. 0 and *out; otherwise a code and *error (a failed network pass, a search past its bounds,
+// a dictionary without a spellable word), *out emptied.
 int trvd_neural_recognise(const w2v::model& net, const std::vector<float>& samples, const w2v::pass_options& pass,
                           sres::trvd_dict_res_i* dict, sres::trvd_lm_res_i* lm, const ctc::beam_options& options,
-                          trvd_neural_result* out, std::string* error);
+                          trvd_neural_result* out, std::string* error, network_stream* stream = nullptr);
 
 // The search's result in the Trellis recognition's forms (posteriors frames of 20 ms become
 // two decoder frames each); dict gives the words' numbers.

@@ -182,6 +182,9 @@ int trvd_rec::init() {
   use_network_ = t.is_use_speech_network;
   model_res_ = cfg_->ctc.model_res;
   net_pass_ = network_pass(cfg_->ctc);
+  net_stream_on_ = cfg_->ctc.stream;
+  net_cut_ = cfg_->ctc.stream_cut();
+  net_stream_.reset();
   if (const int rc = make_wrapper()) {
     log_error("trvd_rec::init create the decoder of type %d failed!", trvd_type_);
     return rc;
@@ -247,6 +250,7 @@ int trvd_rec::reset() {
 }
 
 int trvd_rec::clear() {
+  net_stream_.reset();
   one_best_.clear();
   utterance_offsets_.clear();
   heard_by_network_ = false;
@@ -394,6 +398,7 @@ trvd_feed::segments trvd_rec::item_segments(bool final) const {
 
 int trvd_rec::run(int) {
   scope s("decinvoke::trvd_rec::run");
+  if (net_stream_on_ && network_ready()) feed_network();
   if (passed_over() || !decoder_) return 0;
   steps st(*this);
   return cutter_.run(item_segments(false), st);

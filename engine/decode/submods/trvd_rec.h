@@ -22,7 +22,8 @@
 // would all be replaced), unless is_realtime_get_onebest asks for each utterance's words as it
 // ends (events 14, the decoder's text) or the item is measured in study mode. Without the
 // network or with a model that does not load the decoder hears the item as before; when the
-// network's pass fails at the end, the decoder decodes the item then.
+// network's pass fails at the end, the decoder decodes the item then. While the audio comes (run)
+// the network's windows of a long answer run on it ([off_ctc_rec] stream, network_stream.h).
 //
 // Resource names: the private dictionary "trvd_dict_<u>0x<tid>", the private tree
 // "trvd_lexnet_<u>0x<tid>" (u a fresh unique text, tid the thread id; the names are stored under
@@ -44,6 +45,7 @@
 #include "engine/decode/decinvoke/sub_module_base.h"
 #include "engine/decode/rectree/tree_base.h"
 #include "engine/decode/submods/fa_decoder_base.h"
+#include "engine/decode/submods/network_stream.h"
 #include "engine/decode/submods/trvd_feed.h"
 #include "engine/decode/trellis_dec/cn_builder.h"
 #include "engine/nn/w2v/w2v_model.h"
@@ -145,6 +147,8 @@ class trvd_rec : public sub_module_base {
   bool hear_by_network();
   // Whether the item's end will find the speech network (loading it at its first use).
   bool network_ready();
+  // The item's audio so far to the network's stream (network_ready's network).
+  void feed_network();
   // The sentences of the tree made again from one_best_ and cn_, one a decoded utterance.
   int remake_sentences();
   DOMElement* tree_root();
@@ -203,7 +207,10 @@ class trvd_rec : public sub_module_base {
   int utterances_ = 0;
   std::vector<int> utterance_offsets_;  // the first frame of each decoded utterance
   std::string model_res_;
-  w2v::pass_options net_pass_;  // the network pass's threads and products ([off_ctc_rec])
+  w2v::pass_options net_pass_;  // the network pass's threads, products and time bound ([off_ctc_rec])
+  bool net_stream_on_ = false;  // [off_ctc_rec] stream
+  w2v::stream_options net_cut_;  // how the stream cuts the audio
+  network_stream net_stream_;   // the network's pass while the audio comes
   bool told_no_model_ = false;
   bool heard_by_network_ = false;
   bool skip_decoder_ = false;  // the network is to hear the item: the decoder is not fed

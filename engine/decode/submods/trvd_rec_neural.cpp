@@ -43,6 +43,12 @@ bool trvd_rec::network_ready() {
   return package_network(package_, model_res_, &told_no_model_) != nullptr;
 }
 
+void trvd_rec::feed_network() {
+  const w2v::model* net = package_network(package_, model_res_, &told_no_model_);
+  submod_data* d = data();
+  if (net && d) net_stream_.feed(*net, net_pass_, net_cut_, d->this_eva_data);
+}
+
 bool trvd_rec::hear_by_network() {
   if (!use_network_ || !dynamic_cast<tree_en_common*>(tree_maker_.get()) || !dict_ || !tree_) return false;
   const w2v::model* net = package_network(package_, model_res_, &told_no_model_);
@@ -56,7 +62,8 @@ bool trvd_rec::hear_by_network() {
   const auto begun = std::chrono::steady_clock::now();
   trvd_neural_result heard;
   std::string error;
-  if (const int rc = trvd_neural_recognise(*net, samples, net_pass_, dict_, final_fwd_, ctc::beam_options{}, &heard, &error)) {
+  if (const int rc = trvd_neural_recognise(*net, samples, net_pass_, dict_, final_fwd_, ctc::beam_options{}, &heard, &error,
+                                              &net_stream_)) {
     log_error("decinvoke::trvd_rec the speech network's recognition failed (%d): %s; the decoder's words stand.", rc,
               error.c_str());
     return false;

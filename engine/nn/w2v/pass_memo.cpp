@@ -1,5 +1,7 @@
 #include "engine/nn/w2v/pass_memo.h"
 
+#include "engine/nn/w2v/stream_pass.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -30,21 +32,77 @@ int pass_memo::forward_with(const float* samples, std::size_t count, const pass_
     }
   }
   const int rc = inner_->forward_with(samples, count, how, out, error);
-  vek::MutexLock hold(lock_);
-  ++runs_;
-  if (rc != forward_ok || !keep) return rc;
+  {
+    vek::MutexLock hold(lock_);
+    ++runs_;
+  }
+  if (rc == forward_ok && keep) remember(samples, count, how, *out);
+  return rc;
+}
+
+void pass_memo::remember(const float* samples, std::size_t count, const pass_options& how,
+                         const letter_posteriors& out) const {
+  if (passes_ == 0 || count == 0 || count > max_samples_ || !samples) return;
   try {
     pass p;
     p.samples.assign(samples, samples + count);
-    p.threads = threads;
+    p.threads = how.threads;
     p.eight_bit = how.eight_bit;
-    p.out = *out;
+    p.out = out;
+    vek::MutexLock hold(lock_);
     recent_.push_front(std::move(p));
     while (recent_.size() > passes_) recent_.pop_back();
   } catch (const std::bad_alloc&) {
     // Not remembered: the pass itself succeeded.
   }
-  return rc;
+}
+
+// The wrapped model's stream, its samples kept beside it (up to the memory's longest input) so
+// that its posteriors can be remembered as their pass.
+class pass_memo::memo_stream final : public stream_pass {
+ public:
+  memo_stream(const pass_memo& memo, std::unique_ptr<stream_pass> inner, const pass_options& how)
+      : memo_(memo), inner_(std::move(inner)), how_(how) {}
+
+  int append(const float* samples, std::size_t count, std::string* error) override {
+    const int rc = inner_->append(samples, count, error);
+    if (rc == forward_ok && keep_) {
+      try {
+        if (samples_.size() + count <= memo_.max_samples_)
+          samples_.insert(samples_.end(), samples, samples + count);
+        else
+          keep_ = false;
+      } catch (const std::bad_alloc&) {
+        keep_ = false;
+      }
+      if (!keep_) samples_ = std::vector<float>();
+    }
+    return rc;
+  }
+  std::size_t samples() const override { return inner_->samples(); }
+  std::size_t samples_wanted() const override { return inner_->samples_wanted(); }
+  int finish(letter_posteriors* out, std::string* error) override {
+    const int rc = inner_->finish(out, error);
+    {
+      vek::MutexLock hold(memo_.lock_);
+      ++memo_.runs_;
+    }
+    if (rc == forward_ok && keep_ && out) memo_.remember(samples_.data(), samples_.size(), how_, *out);
+    samples_ = std::vector<float>();
+    return rc;
+  }
+  stream_figures figures() const override { return inner_->figures(); }
+
+ private:
+  const pass_memo& memo_;
+  std::unique_ptr<stream_pass> inner_;
+  pass_options how_;
+  std::vector<float> samples_;
+  bool keep_ = true;
+};
+
+std::unique_ptr<stream_pass> pass_memo::open_stream(const pass_options& how, const stream_options& cut) const {
+  return std::make_unique<memo_stream>(*this, inner_->open_stream(how, cut), how);
 }
 
 std::size_t pass_memo::runs() const {

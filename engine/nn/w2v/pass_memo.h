@@ -10,6 +10,8 @@
 // input. Only inputs of at most max_samples are kept, at most `passes` of them (the oldest goes
 // first); a failed pass is never kept. Safe on several threads: the wrapped model runs outside
 // the lock, so two evaluations of the same new recording at once may both run it.
+// A stream (open_stream) is the wrapped model's; the posteriors it ends with are kept as the pass
+// of its samples, so the same recording forwarded afterwards gets them.
 #include <cstddef>
 #include <list>
 #include <memory>
@@ -38,11 +40,17 @@ class pass_memo final : public model {
               std::string* error) const override;
   int forward_with(const float* samples, std::size_t count, const pass_options& how, letter_posteriors* out,
                    std::string* error) const override;
+  std::unique_ptr<stream_pass> open_stream(const pass_options& how, const stream_options& cut) const override;
 
   // The passes the wrapped model ran (the rest were answered from memory).
   std::size_t runs() const;
 
  private:
+  class memo_stream;
+  // Keeps a pass of samples that succeeded (when its input is short enough), the oldest going.
+  void remember(const float* samples, std::size_t count, const pass_options& how, const letter_posteriors& out) const
+      EXCLUDES(lock_);
+
   struct pass {
     std::vector<float> samples;
     int threads = 0;

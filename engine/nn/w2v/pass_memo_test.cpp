@@ -1,6 +1,7 @@
 // The remembered passes: the same samples answered from memory with the wrapped model's
 // posteriors, any other input (a changed sample, another length or thread bound) run again, a
-// failure never remembered, the oldest pass forgotten first, inputs over the limit never kept.
+// failure never remembered, the oldest pass forgotten first, inputs over the limit never kept; a
+// stream's posteriors remembered as its samples' pass.
 #include "engine/nn/w2v/pass_memo.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <atomic>
 #include <thread>
 #include <vector>
+
+#include "engine/nn/w2v/stream_pass.h"
 
 namespace {
 
@@ -103,6 +106,31 @@ TEST(W2vPassMemo, ServesSeveralThreadsAtOnce) {
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_LT(w.net->calls.load(), 800);
+}
+
+// A stream through the memory is the wrapped model's (here the plain model's stream: its samples
+// kept and one pass over all of them at the end), and the posteriors it ends with answer the same
+// recording afterwards; a stream longer than the memory's limit, or one that failed, is not kept.
+TEST(W2vPassMemo, AStreamsPosteriorsAnswerItsRecordingAfterwards) {
+  memo_world w(2, 8);
+  auto streamed = [&](const std::vector<std::vector<float>>& pieces, w2v::letter_posteriors* out) {
+    std::unique_ptr<w2v::stream_pass> s = w.memo.open_stream({1, false}, {});
+    std::string error;
+    for (const std::vector<float>& p : pieces)
+      if (int rc = s->append(p.data(), p.size(), &error)) return rc;
+    EXPECT_EQ(s->samples_wanted(), SIZE_MAX);  // no window runs before the end
+    return s->finish(out, &error);
+  };
+  w2v::letter_posteriors out;
+  ASSERT_EQ(streamed({{1, 2}, {}, {3}, {4}}, &out), w2v::forward_ok);
+  EXPECT_EQ(w.net->calls.load(), 1);  // one pass at the end, over every piece
+  EXPECT_EQ(out.logprob.at(0), 10.0f);
+  EXPECT_EQ(w.call_of({1, 2, 3, 4}), 1);  // from memory
+  EXPECT_EQ(w.memo.runs(), 1u);
+  ASSERT_EQ(streamed({{1, 2, 3, 4, 5}, {6, 7, 8, 9}}, &out), w2v::forward_ok);  // 9 samples: over the limit
+  EXPECT_EQ(w.call_of({1, 2, 3, 4, 5, 6, 7, 8, 9}), 3);
+  EXPECT_EQ(streamed({{5}, {99}}, &out), w2v::forward_bad_samples);
+  EXPECT_EQ(w.call_of({5, 99}), -1);  // run again (and failing again): nothing was kept
 }
 
 }  // namespace

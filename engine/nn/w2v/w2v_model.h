@@ -56,12 +56,28 @@ struct load_options {
 // feature projection and each encoder layer's attention and feed-forward products) run in their
 // 8-bit form (w2v_quant.h: weights per output channel, inputs per row, oneDNN's integer products);
 // the front end, the attention's own products and the letter head stay float.
+// seconds_per_minute > 0 bounds the pass's time: at most that many seconds (of the clock) for
+// each minute of audio, an answer under a minute counted as one; a pass past it stops between
+// two of its steps with forward_timed_out.
 struct pass_options {
   int threads = 1;
   bool eight_bit = false;
+  double seconds_per_minute = 0;
 };
 
-enum forward_code { forward_ok = 0, forward_bad_call = 1, forward_bad_samples = 2, forward_no_memory = 3 };
+enum forward_code {
+  forward_ok = 0,
+  forward_bad_call = 1,
+  forward_bad_samples = 2,
+  forward_no_memory = 3,
+  forward_timed_out = 4
+};
+
+// The time a pass of `samples` samples at `rate` may take under how.seconds_per_minute (0: none).
+double pass_time_bound(const pass_options& how, std::size_t samples, int rate);
+
+class stream_pass;
+struct stream_options;
 
 class model {
  public:
@@ -98,6 +114,9 @@ class model {
                            std::string* error) const {
     return forward(samples, count, how.threads, out, error);
   }
+  // A pass over audio that arrives in pieces (stream_pass.h). This one keeps the samples and runs
+  // forward_with on them at the end; the network runs its windows as the audio comes.
+  virtual std::unique_ptr<stream_pass> open_stream(const pass_options& how, const stream_options& cut) const;
 };
 
 }  // namespace w2v

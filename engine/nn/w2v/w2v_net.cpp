@@ -1,6 +1,9 @@
 #include "engine/nn/w2v/w2v_net.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -9,6 +12,7 @@
 
 #include "engine/nn/w2v/int8_library.h"
 #include "engine/nn/w2v/matrix_library.h"
+#include "engine/nn/w2v/net_stream.h"
 #include "engine/nn/w2v/w2v_pass.h"
 #include "engine/nn/w2v/weights_stager.h"
 
@@ -175,6 +179,39 @@ const net_weights* net::eight_bit_weights() const {
   return w8_.get();
 }
 
+int normalise_input(const float* samples, std::size_t count, bool normalise, std::vector<float>* x,
+                    std::string* error, double* mean_out, double* inv_out) {
+  double sum = 0, sq = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!std::isfinite(samples[i])) {
+      *error = "forward: sample " + std::to_string(i) + " is not a finite number";
+      return forward_bad_samples;
+    }
+    sum += samples[i];
+  }
+  x->assign(samples, samples + count);
+  if (normalise && count > 0) {
+    double mean = sum / count;
+    for (std::size_t i = 0; i < count; ++i) sq += (samples[i] - mean) * (samples[i] - mean);
+    double inv = 1.0 / std::sqrt(sq / count + 1e-7);
+    for (std::size_t i = 0; i < count; ++i) (*x)[i] = static_cast<float>((samples[i] - mean) * inv);
+    if (mean_out) *mean_out = mean;
+    if (inv_out) *inv_out = inv;
+  }
+  return forward_ok;
+}
+
+double pass_time_bound(const pass_options& how, std::size_t samples, int rate) {
+  if (!(how.seconds_per_minute > 0) || rate <= 0) return 0;
+  return how.seconds_per_minute * std::max(1.0, static_cast<double>(samples) / rate / 60.0);
+}
+
+void net::window_range(long F, long count, long w0, long w1, long* s0, long* s1) const {
+  const long P = config_.frame_step(), R = config_.receptive_field();
+  *s0 = w0 * P;
+  *s1 = w1 == F ? count : (w1 - 1) * P + R;
+}
+
 int net::forward(const float* samples, std::size_t count, int threads, letter_posteriors* out,
                  std::string* error) const {
   return forward_with(samples, count, pass_options{threads, false}, out, error);
@@ -188,42 +225,29 @@ int net::forward_with(const float* samples, std::size_t count, const pass_option
     *error = "forward: no samples or no place for the posteriors";
     return forward_bad_call;
   }
+  const auto begun = std::chrono::steady_clock::now();
   const net_config& c = config_;
   out->tokens = c.vocab;
   out->frame_seconds = static_cast<double>(c.frame_step()) / c.sampling_rate;
   out->frames = 0;
   out->logprob.clear();
-  try {
-    double sum = 0, sq = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (!std::isfinite(samples[i])) {
-        *error = "forward: sample " + std::to_string(i) + " is not a finite number";
-        return forward_bad_samples;
-      }
-      sum += samples[i];
-    }
+  return guarded_pass(out, error, [&]() -> int {
+    std::vector<float> x;
+    if (const int rc = normalise_input(samples, count, c.do_normalize, &x, error)) return rc;
     const long F = c.frames_of(static_cast<long>(count));
     if (F <= 0) return forward_ok;
     if (F > (1L << 24)) {
       *error = "forward: the input is too long";
       return forward_bad_call;
     }
-    // Zero mean and unit variance over the whole input, as the hub's feature extractor does.
-    std::vector<float> x(samples, samples + count);
-    if (c.do_normalize) {
-      double mean = sum / count;
-      for (std::size_t i = 0; i < count; ++i) sq += (samples[i] - mean) * (samples[i] - mean);
-      double inv = 1.0 / std::sqrt(sq / count + 1e-7);
-      for (std::size_t i = 0; i < count; ++i) x[i] = static_cast<float>((samples[i] - mean) * inv);
-    }
     out->logprob.resize(static_cast<std::size_t>(F) * c.vocab);
     out->frames = static_cast<int>(F);
-    const int threads = std::clamp(how.threads, 1, 64);
-    const net_weights* weights = how.eight_bit ? eight_bit_weights() : nullptr;
-    std::unique_ptr<pass_state> state = take_state(threads);
-    window_pass pass(c, weights ? *weights : w_, *state);
+    pass_lease lease(*this, how);
+    window_pass& pass = lease.pass();
+    const double bound = pass_time_bound(how, count, c.sampling_rate);
+    if (bound > 0) pass.set_deadline(begun + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                 std::chrono::duration<double>(bound)));
     const long chunk = options_.chunk_frames, ctx = options_.context_frames;
-    const long P = c.frame_step(), R = c.receptive_field();
     pass.group_norm_of(x.data(), static_cast<long>(count));
     if (F <= chunk + 2 * ctx) {
       pass.run(x.data(), static_cast<long>(count), 0, F, out->logprob.data());
@@ -231,23 +255,56 @@ int net::forward_with(const float* samples, std::size_t count, const pass_option
       for (long f0 = 0; f0 < F; f0 += chunk) {
         const long f1 = std::min(F, f0 + chunk);
         const long w0 = std::max(0L, f0 - ctx), w1 = std::min(F, f1 + ctx);
-        const long s0 = w0 * P, s1 = w1 == F ? static_cast<long>(count) : (w1 - 1) * P + R;
+        long s0 = 0, s1 = 0;
+        window_range(F, static_cast<long>(count), w0, w1, &s0, &s1);
         pass.run(x.data() + s0, s1 - s0, f0 - w0, f1 - w0, out->logprob.data() + static_cast<std::size_t>(f0) * c.vocab);
       }
     }
-    give_back(std::move(state));
+    lease.done();
     return forward_ok;
+  }, pass_time_bound(how, count, c.sampling_rate), static_cast<double>(count) / c.sampling_rate);
+}
+
+std::unique_ptr<stream_pass> net::open_stream(const pass_options& how, const stream_options& cut) const {
+  return std::make_unique<net_stream>(*this, how, cut);
+}
+
+int net::guarded_pass(letter_posteriors* out, std::string* error, const std::function<int()>& body, double bound,
+                      double audio_seconds) const {
+  int rc = forward_ok;
+  try {
+    rc = body();
   } catch (const std::bad_alloc&) {
-    out->frames = 0;
-    out->logprob.clear();
     *error = "forward: not enough memory";
-    return forward_no_memory;
+    rc = forward_no_memory;
   } catch (const std::system_error& e) {  // a worker thread that could not start
+    *error = std::string("forward: cannot start its threads (") + e.what() + ")";
+    rc = forward_no_memory;
+  } catch (const pass_timed_out&) {
+    char text[160];
+    std::snprintf(text, sizeof text, "forward: the pass ran past its bound of %.1f s for %.1f s of audio", bound,
+                  audio_seconds);
+    *error = text;
+    rc = forward_timed_out;
+  }
+  if (rc != forward_ok && out) {
     out->frames = 0;
     out->logprob.clear();
-    *error = std::string("forward: cannot start its threads (") + e.what() + ")";
-    return forward_no_memory;
   }
+  return rc;
+}
+
+net::pass_lease::pass_lease(const net& n, const pass_options& how)
+    : net_(n), state_(n.take_state(std::clamp(how.threads, 1, 64))) {
+  const net_weights* weights = how.eight_bit ? n.eight_bit_weights() : nullptr;
+  pass_ = std::make_unique<window_pass>(n.config_, weights ? *weights : n.w_, *state_);
+}
+
+net::pass_lease::~pass_lease() = default;
+
+void net::pass_lease::done() {
+  pass_.reset();
+  net_.give_back(std::move(state_));
 }
 
 }  // namespace w2v

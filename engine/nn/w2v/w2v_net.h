@@ -6,6 +6,7 @@
 // Every matrix product is an sgemm of the matrix library, run single-threaded on each of the
 // pass's own threads.
 #include <deque>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -21,6 +22,15 @@
 
 namespace w2v {
 
+class window_pass;
+
+// The samples as the network reads them (the hub's feature extractor's normalisation when
+// normalise: zero mean and unit variance over all of them, epsilon 1e-7) into *x, the mean and
+// the inverse deviation used into *mean and *inv when given (left as they are without the
+// normalisation); forward_bad_samples and *error at a sample that is not a finite number.
+int normalise_input(const float* samples, std::size_t count, bool normalise, std::vector<float>* x, std::string* error,
+                    double* mean = nullptr, double* inv = nullptr);
+
 class net final : public model {
  public:
   static std::unique_ptr<net> open(const std::string& folder, const load_options& options, std::string* error);
@@ -32,8 +42,40 @@ class net final : public model {
               std::string* error) const override;
   int forward_with(const float* samples, std::size_t count, const pass_options& how, letter_posteriors* out,
                    std::string* error) const override;
+  std::unique_ptr<stream_pass> open_stream(const pass_options& how, const stream_options& cut) const override;
 
   const net_config& config() const { return config_; }
+  const load_options& options() const { return options_; }
+  // The first convolution's weights and the group norm after it (a streamed pass's statistics).
+  const conv_weights& first_conv() const { return w_.convs[0]; }
+  const norm_weights& group_norm() const { return w_.group_norm; }
+
+  // A pass on a state of the model's (one of its idle ones, else a new one) with the weights the
+  // options ask for; done() gives the state back, a lease dropped without it drops the state (a
+  // pass that failed).
+  class pass_lease {
+   public:
+    pass_lease(const net& n, const pass_options& how);
+    ~pass_lease();
+    pass_lease(const pass_lease&) = delete;
+    pass_lease& operator=(const pass_lease&) = delete;
+    window_pass& pass() { return *pass_; }
+    void done();
+
+   private:
+    const net& net_;
+    std::unique_ptr<pass_state> state_;
+    std::unique_ptr<window_pass> pass_;
+  };
+
+  // The samples [*s0, *s1) of the window of frames [w0, w1) in an input of F frames and count
+  // samples (the last window takes every sample left).
+  void window_range(long F, long count, long w0, long w1, long* s0, long* s1) const;
+  // body() with the pass's failures turned into codes: not enough memory or threads
+  // (forward_no_memory), its time bound passed (forward_timed_out, the bound and the audio's
+  // seconds in *error); *out emptied on a failure.
+  int guarded_pass(letter_posteriors* out, std::string* error, const std::function<int()>& body, double bound,
+                   double audio_seconds) const;
 
  private:
   // The idle states kept for the next passes (one a caller that runs passes at once, as a rule).

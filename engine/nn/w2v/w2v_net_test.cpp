@@ -1,6 +1,7 @@
 // The speech network's forward pass on tiny generated models in the hub's layout, against a
 // double-precision pass written out plainly here; chunked inputs, short and odd inputs, the
-// refusals of malformed model folders and samples.
+// refusals of malformed model folders and samples; the pass over audio arriving in pieces; the
+// pass's time bound.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "engine/nn/w2v/stream_pass.h"
 #include "engine/nn/w2v/testutil/tiny_model.h"
 #include "engine/nn/w2v/w2v_model.h"
 
@@ -449,6 +451,141 @@ TEST(W2vForward, LongInputsRunInWindowsThatCrossOneAndTwoBoundaries) {
       EXPECT_EQ(largest_difference(a, b), 0.0);
     }
   }
+}
+
+// ---- the pass over audio arriving in pieces -----------------------------------------------------
+
+// What a stream did with each early window: the samples it had when the window ran.
+struct fed_stream {
+  w2v::letter_posteriors out;
+  w2v::stream_figures figures;
+  std::vector<std::size_t> had;  // window k ran when the stream held had[k] samples
+};
+
+fed_stream feed(const w2v::model& net, const std::vector<float>& x, std::size_t piece, const w2v::stream_options& cut) {
+  fed_stream f;
+  std::unique_ptr<w2v::stream_pass> s = net.open_stream({2, false, 0}, cut);
+  std::string error;
+  for (std::size_t at = 0; at < x.size(); at += piece) {
+    const std::size_t n = std::min(piece, x.size() - at);
+    EXPECT_EQ(s->append(x.data() + at, n, &error), w2v::forward_ok) << error;
+    EXPECT_EQ(s->samples(), at + n);
+    while (f.had.size() < static_cast<std::size_t>(s->figures().early)) f.had.push_back(s->samples());
+  }
+  EXPECT_EQ(s->finish(&f.out, &error), w2v::forward_ok) << error;
+  f.figures = s->figures();
+  return f;
+}
+
+// Windows of 20 frames with 6 of context (the default front end: a frame every 20 samples, 40 in
+// its field): an answer of up to 32 frames is one whole pass at the end, bit for bit
+// forward_with's; a longer one runs window k (kept frames [20k, 20k + 20)) once more than
+// 20k + 26 frames and 32 frames have come, normalised and group-normed over the audio it had then,
+// and the last window with the whole answer's; with a drift bound of 0 every early window runs
+// again at the end with the whole answer's statistics. Pieces of one sample, of odd sizes and the
+// whole answer at once.
+TEST(W2vStream, RunsTheWindowsAsTheAudioComesWithTheStatisticsSoFar) {
+  tiny_model_folder m("stream", tiny_shape());
+  auto net = load_ok(m.folder);
+  ASSERT_TRUE(net);
+  const reference ref{m.shape, m.weights};
+  const long P = 20, R = 40, C = 20, X = 6;
+  for (int frames : {32, 57, 90}) {
+    const std::size_t n = static_cast<std::size_t>(frames - 1) * P + R + 7;
+    const std::vector<float> x = signal(n, 21);
+    w2v::letter_posteriors whole;
+    std::string error;
+    ASSERT_EQ(net->forward_with(x.data(), n, {2, false, 0}, &whole, &error), w2v::forward_ok) << error;
+    for (std::size_t piece : {std::size_t{1}, std::size_t{137}, n}) {
+      for (double drift : {static_cast<double>(INFINITY), 0.0}) {
+        SCOPED_TRACE(std::to_string(frames) + " frames, pieces of " + std::to_string(piece) + ", drift " +
+                     std::to_string(drift));
+        w2v::stream_options cut;
+        cut.chunk_frames = static_cast<int>(C);
+        cut.context_frames = static_cast<int>(X);
+        cut.drift = drift;
+        const fed_stream f = feed(*net, x, piece, cut);
+        ASSERT_EQ(f.out.frames, frames);
+        if (frames <= C + 2 * X) {
+          EXPECT_EQ(f.figures.early, 0);
+          EXPECT_EQ(f.out.logprob, whole.logprob);
+          continue;
+        }
+        const int early = static_cast<int>((frames - X - 1) / C);  // window k once frames > 20 (k + 1) + 6
+        EXPECT_EQ(f.figures.early, early);
+        EXPECT_EQ(f.figures.again, drift == 0 ? early : 0);
+        ASSERT_EQ(f.had.size(), static_cast<std::size_t>(early));
+        const std::vector<float> all = reference::normalised(x);
+        matrix want;
+        for (int k = 0; k <= early; ++k) {
+          const long f0 = k * C, f1 = k < early ? f0 + C : frames, w0 = std::max(0L, f0 - X);
+          const bool last = k == early;
+          const std::size_t s1 = last ? n : static_cast<std::size_t>(f1 + X - 1) * P + R;
+          // An early window kept: the audio it had normalised as a whole, its group norm over it.
+          const std::vector<float> so_far =
+              last || drift == 0 ? all : reference::normalised(std::vector<float>(x.begin(), x.begin() + f.had[k]));
+          std::vector<float> win(so_far.begin() + w0 * P, so_far.begin() + s1);
+          const matrix part = ref.run_window(win, &so_far);
+          for (long t = f0; t < f1; ++t) want.push_back(part[t - w0]);
+          if (!last && piece == 1) {
+            EXPECT_EQ(f.had[k], static_cast<std::size_t>(std::max(C + 2 * X, (k + 1) * C + X) * P + R)) << k;
+          }
+        }
+        EXPECT_LT(largest_difference(f.out, want), k_tolerance);
+      }
+    }
+  }
+}
+
+// A sample that is not a finite number fails the stream at its piece, naming its place in the
+// whole answer; the stream stays failed. A stream finishes once.
+TEST(W2vStream, ABadSampleFailsTheStreamForGood) {
+  tiny_model_folder m("stream_bad", tiny_shape());
+  auto net = load_ok(m.folder);
+  ASSERT_TRUE(net);
+  std::vector<float> x = signal(3000, 22);
+  x[2100] = NAN;
+  w2v::stream_options cut;
+  cut.chunk_frames = 20;
+  cut.context_frames = 6;
+  std::unique_ptr<w2v::stream_pass> s = net->open_stream({1, false, 0}, cut);
+  std::string error;
+  ASSERT_EQ(s->append(x.data(), 2000, &error), w2v::forward_ok) << error;
+  EXPECT_EQ(s->append(x.data() + 2000, 1000, &error), w2v::forward_bad_samples);
+  EXPECT_NE(error.find("sample 2100 "), std::string::npos) << error;
+  EXPECT_EQ(s->append(x.data(), 10, &error), w2v::forward_bad_samples);
+  w2v::letter_posteriors out;
+  EXPECT_EQ(s->finish(&out, &error), w2v::forward_bad_samples);
+  EXPECT_EQ(out.frames, 0);
+  std::unique_ptr<w2v::stream_pass> t = net->open_stream({1, false, 0}, cut);
+  ASSERT_EQ(t->append(x.data(), 100, &error), w2v::forward_ok);
+  ASSERT_EQ(t->finish(&out, &error), w2v::forward_ok) << error;
+  EXPECT_EQ(t->finish(&out, &error), w2v::forward_bad_call);
+  EXPECT_EQ(t->append(x.data(), 10, &error), w2v::forward_bad_call);
+}
+
+// A pass past its time bound stops with forward_timed_out and says its bound and the audio's
+// length; an answer under a minute is allowed a minute's time; no bound (0) lets it run.
+TEST(W2vStream, APassPastItsTimeBoundStops) {
+  tiny_model_folder m("bound", tiny_shape());
+  auto net = load_ok(m.folder);
+  ASSERT_TRUE(net);
+  EXPECT_DOUBLE_EQ(w2v::pass_time_bound({1, false, 20}, 16000 * 30, 16000), 20.0);
+  EXPECT_DOUBLE_EQ(w2v::pass_time_bound({1, false, 20}, 16000 * 180, 16000), 60.0);
+  EXPECT_DOUBLE_EQ(w2v::pass_time_bound({1, false, 0}, 16000 * 180, 16000), 0.0);
+  const std::vector<float> x = signal(3000, 23);
+  w2v::letter_posteriors out;
+  std::string error;
+  EXPECT_EQ(net->forward_with(x.data(), x.size(), {2, false, 1e-12}, &out, &error), w2v::forward_timed_out);
+  EXPECT_NE(error.find("past its bound"), std::string::npos) << error;
+  EXPECT_EQ(out.frames, 0);
+  EXPECT_EQ(net->forward_with(x.data(), x.size(), {2, false, 0}, &out, &error), w2v::forward_ok) << error;
+  w2v::stream_options cut;
+  cut.chunk_frames = 20;
+  cut.context_frames = 6;
+  std::unique_ptr<w2v::stream_pass> s = net->open_stream({2, false, 1e-12}, cut);
+  EXPECT_EQ(s->append(x.data(), x.size(), &error), w2v::forward_timed_out);  // at its first window
+  EXPECT_EQ(s->finish(&out, &error), w2v::forward_timed_out);
 }
 
 }  // namespace

@@ -53,9 +53,19 @@ void window_pass::group_norm_of(const float* x, long n) {
   }
 }
 
+void window_pass::group_norm_given(const std::vector<float>& scale, const std::vector<float>& shift) {
+  buf_.gn_scale = scale;
+  buf_.gn_shift = shift;
+}
+
+void window_pass::check_time() const {
+  if (std::chrono::steady_clock::now() > deadline_) throw pass_timed_out{};
+}
+
 void window_pass::run(const float* x, long n, long keep_from, long keep_to, float* out) {
   const int frames = static_cast<int>(c_.frames_of(n));
   front_end(x, n, frames);
+  check_time();
   feature_projection(frames);
   positional_conv(frames);
   const std::size_t th = static_cast<std::size_t>(frames) * c_.hidden;
@@ -65,7 +75,10 @@ void window_pass::run(const float* x, long n, long keep_from, long keep_to, floa
   buf_.ctx.resize(th);
   buf_.tmp.resize(th);
   buf_.wide.resize(static_cast<std::size_t>(frames) * c_.intermediate);
-  for (const layer_weights& l : w_.layers) encoder_layer(l, frames);
+  for (const layer_weights& l : w_.layers) {
+    encoder_layer(l, frames);
+    check_time();
+  }
   letter_head(keep_from, keep_to, out);
 }
 

@@ -3,11 +3,16 @@
 // buffers, pass_state.h), one function a block: the first layer's group norm over the whole input,
 // then for each window the front end, the feature projection, the positional convolution, each
 // encoder layer (its attention and its feed-forward half) and the letter head.
+#include <chrono>
+
 #include "engine/nn/w2v/pass_state.h"
 #include "engine/nn/w2v/w2v_config.h"
 #include "engine/nn/w2v/w2v_weights.h"
 
 namespace w2v {
+
+// Thrown by a pass that ran past its deadline (window_pass::set_deadline), between two steps.
+struct pass_timed_out {};
 
 class window_pass {
  public:
@@ -17,6 +22,14 @@ class window_pass {
   // The first layer's group norm (a scale and shift a channel) over the whole input x of n samples
   // (normalised), for every window after it.
   void group_norm_of(const float* x, long n);
+  // The group norm given (a scale and shift a channel, on the first convolution's output without
+  // its bias), for a window run before the whole input is known.
+  void group_norm_given(const std::vector<float>& scale, const std::vector<float>& shift);
+  // The group norm in use.
+  const std::vector<float>& group_norm_scale() const { return buf_.gn_scale; }
+  const std::vector<float>& group_norm_shift() const { return buf_.gn_shift; }
+  // run() throws pass_timed_out once the clock is past this, after its front end or a layer.
+  void set_deadline(std::chrono::steady_clock::time_point at) { deadline_ = at; }
   // The log-posteriors of frames [keep_from, keep_to) of the window x of n samples into out (rows
   // of the letters' count, the first at keep_from).
   void run(const float* x, long n, long keep_from, long keep_to, float* out);
@@ -38,11 +51,13 @@ class window_pass {
   void norm_rows(float* x, const float* add, int frames, int width, const norm_weights& n);
   // The letter head and log-softmax of the kept frames.
   void letter_head(long keep_from, long keep_to, float* out);
+  void check_time() const;
 
   const net_config& c_;
   const net_weights& w_;
   pass_state& state_;
   window_buffers& buf_;
+  std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
 };
 
 }  // namespace w2v

@@ -1,6 +1,8 @@
 #pragma once
 // Tests only: a step the score fitter's road tests share: one answer scored through the interface.
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,58 @@ inline HPXEINST score_item(const pexapi_test::pexapi_lib& pxe, const std::string
                   pxe.pxeOfflineProcess(h, paper.data(), static_cast<int>(paper.size()), wav.data(),
                                         static_cast<int>(wav.size()), &events::on_status, nullptr, 1) == 0 &&
                   events::wait_for(before + 1);
+  if (!ok) {
+    pxe.pxeDestroyInstance(&h);
+    return 0;
+  }
+  return h;
+}
+
+// score_item with the recording given as it arrives while a pupil speaks: the input begun, the
+// bytes appended in pieces of piece_bytes (the header with the first), the input finished. With
+// pace > 0 a piece comes every pace x its duration (1: as recorded), else as fast as the calls
+// return; *after_end_ms, when given, is the time from the input's end to the evaluation's.
+inline HPXEINST stream_item(const pexapi_test::pexapi_lib& pxe, const std::string& category, const std::string& paper,
+                            const std::string& wav, double pace = 0, double* after_end_ms = nullptr,
+                            std::string* why = nullptr, std::size_t piece_bytes = 3200) {
+  using events = pexapi_test::status_events;
+  using clock = std::chrono::steady_clock;
+  HPXEINST h = 0;
+  if (const int code = pxe.pxeCreateInstance(&h, nullptr, nullptr)) {
+    if (why) *why = "pxeCreateInstance answered " + std::to_string(code);
+    return 0;
+  }
+  const int before = events::count();
+  bool ok = !wav.empty();
+  if (int code = pxe.pxeSetParam(h, "category", category.c_str(), static_cast<int>(category.size())); ok && code != 0) {
+    ok = false;
+    if (why) *why = "pxeSetParam category answered " + std::to_string(code);
+  }
+  if (ok) {
+    const int code = pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &events::on_status, nullptr);
+    ok = code == 0;
+    if (!ok && why) *why = "pxeInputBegin answered " + std::to_string(code);
+  }
+  const auto begun = clock::now();
+  for (std::size_t at = 0; ok && at < wav.size();) {
+    const std::size_t n = std::min(at == 0 ? 44 + piece_bytes : piece_bytes, wav.size() - at);
+    if (pace > 0)  // the piece is there once its audio has been spoken
+      std::this_thread::sleep_until(begun + std::chrono::duration_cast<clock::duration>(
+                                                std::chrono::duration<double>(pace * (at + n) / 32000.0)));
+    const int code = pxe.pxeInputAppend(h, wav.data() + at, static_cast<int>(n));
+    ok = code == 0;
+    if (!ok && why) *why = "pxeInputAppend at byte " + std::to_string(at) + " of " + std::to_string(wav.size()) +
+                           " answered " + std::to_string(code);
+    at += n;
+  }
+  const auto ended = clock::now();
+  if (ok) {
+    const int code = pxe.pxeInputFinish(h, nullptr);
+    ok = code == 0;
+    if (!ok && why) *why = "pxeInputFinish answered " + std::to_string(code);
+  }
+  if (ok && !(ok = events::wait_for(before + 1)) && why) *why = "the evaluation did not end";
+  if (after_end_ms) *after_end_ms = std::chrono::duration<double, std::milli>(clock::now() - ended).count();
   if (!ok) {
     pxe.pxeDestroyInstance(&h);
     return 0;
