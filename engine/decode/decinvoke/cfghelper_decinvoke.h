@@ -22,6 +22,7 @@
 #include <map>
 #include <string>
 
+#include "engine/decode/ctc/ctc_beam.h"
 #include "engine/framework/cfghelper.h"
 #include "engine/nn/w2v/w2v_model.h"
 
@@ -277,12 +278,24 @@ struct decinvoke_auto_track_vars {  // [auto_track]
   }
 };
 
+// [off_ctc_rec\beam]: the search over the network's letters that hears a free answer (trc). Each
+// key may be left out and then keeps ctc::beam_options' value; the values are kept as their texts
+// so that a number reaches the search exactly as written (a double, not a float on the way).
+struct decinvoke_ctc_beam_vars {
+  std::string beam, nbest, token_floor, lm_weight, word_bonus, join_cost, unknown_log10, posterior_scale, max_nodes;
+
+  // The search's options: ctc::beam_options with each key's value.
+  ctc::beam_options options() const;
+  void register_keys(cfg_keys k);
+};
+
 struct decinvoke_ctc_vars {  // [off_ctc_rec]
   std::string model_res;
   bool mark_words = false;
   int threads = 0;
   std::string products = "float";
   float insert_min_confidence = 0, mark_max_gop = 0, delete_max_gop = 0, mark_letter_gop = 0, mark_letter_max_gop = 0;
+  decinvoke_ctc_beam_vars beam;  // [off_ctc_rec\beam]
 
   // The network's pass as the key gives it: its threads and its products.
   w2v::pass_options pass() const { return {threads > 1 ? threads : 1, products == "int8"}; }
@@ -306,6 +319,7 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
           "worst letter scores this or worse against the best other token (log posterior)");
     k.add("mark_letter_max_gop", &mark_letter_max_gop,
           "... and the word's own fit is this or worse (a word whose letters fit nearly exactly stands)");
+    beam.register_keys(k.in("beam"));
   }
 };
 

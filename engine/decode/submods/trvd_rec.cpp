@@ -182,6 +182,7 @@ int trvd_rec::init() {
   use_network_ = t.is_use_speech_network;
   model_res_ = cfg_->ctc.model_res;
   net_pass_ = network_pass(cfg_->ctc);
+  beam_ = cfg_->ctc.beam.options();
   if (const int rc = make_wrapper()) {
     log_error("trvd_rec::init create the decoder of type %d failed!", trvd_type_);
     return rc;

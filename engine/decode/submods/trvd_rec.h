@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/decode/ctc/ctc_beam.h"
 #include "engine/decode/decinvoke/sub_module_base.h"
 #include "engine/decode/rectree/tree_base.h"
 #include "engine/decode/submods/fa_decoder_base.h"
@@ -204,6 +205,7 @@ class trvd_rec : public sub_module_base {
   std::vector<int> utterance_offsets_;  // the first frame of each decoded utterance
   std::string model_res_;
   w2v::pass_options net_pass_;  // the network pass's threads and products ([off_ctc_rec])
+  ctc::beam_options beam_;       // the search over its letters ([off_ctc_rec\beam])
   bool told_no_model_ = false;
   bool heard_by_network_ = false;
   bool skip_decoder_ = false;  // the network is to hear the item: the decoder is not fed
