@@ -290,15 +290,21 @@ struct decinvoke_ctc_beam_vars {
 };
 
 struct decinvoke_ctc_vars {  // [off_ctc_rec]
-  std::string model_res;
+  // The network's verdict thresholds where no unit gives them (a sub-module run without the
+  // module's record, the verdict rules' own values); a load reads every one from its unit.
+  static constexpr float k_insert_min_confidence = 0.5f, k_mark_max_gop = -1.5f, k_delete_max_gop = -3.0f,
+                         k_mark_letter_gop = -5.5f, k_mark_letter_max_gop = -0.4f;
+
+  std::string model_res = "w2v_model";
   bool mark_words = false;
   int threads = 0;
   std::string products = "float";
-  float insert_min_confidence = 0, mark_max_gop = 0, delete_max_gop = 0, mark_letter_gop = 0, mark_letter_max_gop = 0;
+  float insert_min_confidence = k_insert_min_confidence, mark_max_gop = k_mark_max_gop, delete_max_gop = k_delete_max_gop,
+        mark_letter_gop = k_mark_letter_gop, mark_letter_max_gop = k_mark_letter_max_gop;
   decinvoke_ctc_beam_vars beam;  // [off_ctc_rec\beam]
 
   // The network's pass as the key gives it: its threads and its products.
-  w2v::pass_options pass() const { return {threads > 1 ? threads : 1, products == "int8"}; }
+  w2v::pass_options pass() const { return {w2v::pass_threads(threads), products == "int8"}; }
 
   void register_keys(cfg_keys k) {
     k.add("model_res", &model_res, "the speech network's resource (type w2v_model_res) in the package").not_empty();

@@ -135,6 +135,7 @@ TEST(DecinvokeConfig, TheNetworkPassTakesItsProductsAndThreads) {
       {nullptr, "2", false, 2, false},
       {"int8", "2", true, 2, false},
       {"float", "0", false, 1, false},  // below one thread counts as one
+      {"float", "100", false, 64, false},  // the pass's bound
       {"int4", "2", false, 2, true},
   };
   for (const row& r : rows) {

@@ -107,8 +107,7 @@ class off_ctc_rec : public sub_module_base {
   std::string package_;
   std::string model_res_;
   w2v::pass_options pass_;  // the network pass's threads and products
-  float insert_min_confidence_ = 0.5f;
-  float mark_max_gop_ = -1.5f;
+  float insert_min_confidence_ = decinvoke_ctc_vars::k_insert_min_confidence;
   ctc_mark_rules rules_;
   bool mark_words_ = false;
   bool told_no_resource_ = false;

@@ -218,7 +218,7 @@ int net::forward_with(const float* samples, std::size_t count, const pass_option
     }
     out->logprob.resize(static_cast<std::size_t>(F) * c.vocab);
     out->frames = static_cast<int>(F);
-    const int threads = std::clamp(how.threads, 1, 64);
+    const int threads = pass_threads(how.threads);
     const net_weights* weights = how.eight_bit ? eight_bit_weights() : nullptr;
     std::unique_ptr<pass_state> state = take_state(threads);
     window_pass pass(c, weights ? *weights : w_, *state);
