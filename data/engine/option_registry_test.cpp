@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -94,6 +95,7 @@ TEST(OptionRegistry, Figures) {
       const std::string id = k.section + ":" + k.name;
       own.insert(id);
       if (has_rule(k)) own_ruled.insert(id);
+      else if (std::getenv("VEK_LIST_UNRULED")) std::printf("unruled %s %s %zu\n", f.name.c_str(), id.c_str(), k.field.index());
       // A calculator's keys are counted once per calculator kind's source, not per name.
       const std::string scope = f.name.rfind("calculator ", 0) == 0 ? "calculator" : f.name;
       keys.insert(scope + ":" + id);

@@ -34,7 +34,8 @@ struct decinvoke_sub_module_vars {  // [sub_module]
   void register_keys(cfg_keys k) {
     k.add("value", &value, "the sub-module chain, names separated by \"|\", in run order").lists_owners();
     k.add("tree_maker", &tree_maker, "the maker of the recognition papers' trees");
-    k.add("seri_level", &seri_level, "1: sentences, words, syllables and phones are serialised into the tree");
+    k.add("seri_level", &seri_level, "1: sentences, words, syllables and phones are serialised into the tree")
+        .at_least(0);
   }
 };
 
@@ -142,8 +143,8 @@ struct decinvoke_trc_vars {  // [trc\strategy]
   void register_keys(cfg_keys k) {
     k.add("max_segment_len", &max_segment_len, "the longest utterance the recogniser takes (frames)").at_least(0);
     k.add("trvd_type", &trvd_type, "the row of the decoder-library table").at_least(0);
-    k.add("ac_scale", &ac_scale, "the acoustic scores' weight");
-    k.add("lm_scale", &lm_scale, "the language model's weight");
+    k.add("ac_scale", &ac_scale, "the acoustic scores' weight").at_least(0);
+    k.add("lm_scale", &lm_scale, "the language model's weight").at_least(0);
     k.add("lm_lamada", &lm_lamada, "the general models' share of the merge with the paper's own").within(0, 1);
     k.add("is_rec_paper_seri", &is_rec_paper_seri, "the recognised tree is serialised by itself");
     k.add("is_fini_merged_lm", &is_fini_merged_lm, "the merged models are released at fini");
@@ -173,7 +174,7 @@ struct decinvoke_sfr_vars {  // [sfr\strategy]
   float slt_sent_thred = 0;
 
   void register_keys(cfg_keys k) {
-    k.add("scale_factor", &scale_factor, "the transitions' scale");
+    k.add("scale_factor", &scale_factor, "the transitions' scale").at_least(0);
     k.add("beam_thre", &beam_thre, "the search beam (natural log)").at_least(0);
     k.add("is_check_same_user_hmm", &is_check_same_user_hmm, "an unchanged user model is not loaded again");
     k.add("is_sel_data", &is_sel_data, "sentences are chosen as adaptation data");
@@ -198,7 +199,7 @@ struct decinvoke_fa_strategy_vars {  // [fa_decoder_base\strategy]
   void register_keys(cfg_keys k) {
     k.add("updata_hmm", &updata_hmm, "the alignment updates the model");
     k.add("is_check_same_user_hmm", &is_check_same_user_hmm, "an unchanged user model is not loaded again");
-    k.add("scale_factor", &scale_factor, "the transitions' scale (1.0: as trained)");
+    k.add("scale_factor", &scale_factor, "the transitions' scale (1.0: as trained)").at_least(0);
   }
 };
 
@@ -222,7 +223,7 @@ struct decinvoke_rec_strategy_vars {  // [rec_decoder_base\strategy]
        do_conti_read = false;
 
   void register_keys(cfg_keys k) {
-    k.add("scale_factor", &scale_factor, "the transitions' scale (1.0: as trained)");
+    k.add("scale_factor", &scale_factor, "the transitions' scale (1.0: as trained)").at_least(0);
     k.add("updata_hmm", &updata_hmm, "the recognition updates the model");
     k.add("is_check_same_user_hmm", &is_check_same_user_hmm, "an unchanged user model is not loaded again");
     k.add("phone_wpp_attr_enum", &phone_wpp_attr_enum, "which phone posterior the paper's phones carry");
@@ -318,13 +319,17 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
         .within(0, 1);
     k.add("mark_max_gop", &mark_max_gop,
           "a word the free decoding did not hear as itself is marked only when its letters fit its span this "
-          "badly or worse (goodness of pronunciation, log-likelihood a frame)");
-    k.add("delete_max_gop", &delete_max_gop, "a word the free decoding did not hear is marked deleted only at this fit or worse");
+          "badly or worse (goodness of pronunciation, log-likelihood a frame)")
+        .within(-100, 0);
+    k.add("delete_max_gop", &delete_max_gop, "a word the free decoding did not hear is marked deleted only at this fit or worse")
+        .within(-100, 0);
     k.add("mark_letter_gop", &mark_letter_gop,
           "a word heard as another word whose letters fit its span better than mark_max_gop is still marked when its "
-          "worst letter scores this or worse against the best other token (log posterior)");
+          "worst letter scores this or worse against the best other token (log posterior)")
+        .within(-100, 0);
     k.add("mark_letter_max_gop", &mark_letter_max_gop,
-          "... and the word's own fit is this or worse (a word whose letters fit nearly exactly stands)");
+          "... and the word's own fit is this or worse (a word whose letters fit nearly exactly stands)")
+        .within(-100, 0);
     beam.register_keys(k.in("beam"));
   }
 };
