@@ -83,7 +83,9 @@ std::vector<family> modules_and_networks() {
 bool has_rule(const cfg_key& k) { return k.rule.what != cfg_rule::kind::any; }
 
 // The registry's figures, one line a family and the sum: distinct keys (section and name) and
-// those of them with a rule. Notes (keys other code reads) are not counted.
+// those of them with a rule. Notes (keys other code reads) are not counted. With
+// VEK_LIST_UNRULED set, each key without a rule is listed with its field's kind (0 text, 1 int,
+// 2 float, 3 bool).
 TEST(OptionRegistry, Figures) {
   std::vector<family> all = modules_and_networks();
   for (family& f : calculators()) all.push_back(std::move(f));
