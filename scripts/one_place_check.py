@@ -14,7 +14,13 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
   - spells a WAV tag ("RIFF", "WAVE", "fmt ", or 'R', 'I', 'F', 'F') outside audio/format/: a head
     written or read by hand instead of through audio/format/wav_file.h;
   - runs a window's message loop (a GetMessage call) outside the loops listed below: a program's
-    own window runs its messages through win::HostWindow (platform/win/host_window.h).
+    own window runs its messages through win::HostWindow (platform/win/host_window.h);
+  - bounds a count of threads by hand (std::clamp(threads, ...), std::max(1, threads), threads > 1
+    ? ...) outside engine/nn/w2v/w2v_model.h: a network pass's threads go through
+    w2v::pass_threads, the one bound;
+  - writes a value of the speech network's verdict thresholds (insert_min_confidence,
+    mark_max_gop, delete_max_gop, mark_letter_gop, mark_letter_max_gop) as a number outside
+    engine/decode/decinvoke/cfghelper_decinvoke.h, where the [off_ctc_rec] record holds them.
 
 A listed exception that is no longer there is reported too, so the lists stay true.
 """
@@ -69,6 +75,12 @@ FORMAT_NUMBERS = [
 ]
 TAG = re.compile(r'"(RIFF|WAVE|fmt )"|\'R\',\s*\'I\',\s*\'F\',\s*\'F\'')
 LOOP = re.compile(r"(?<![\w])GetMessage\s*\(")
+THREADS = re.compile(r"clamp\(\s*[\w.>()-]*threads\w*\s*,|\bthreads\w*\s*>\s*1\s*\?"
+                     r"|max\(\s*1\s*,\s*[\w.>()-]*threads|max\(\s*[\w.>()-]*threads\w*\s*,\s*1\s*\)")
+THREADS_HOME = "engine/nn/w2v/w2v_model.h"
+VERDICT = re.compile(r"\b(?:k_)?(?:insert_min_confidence|mark_max_gop|delete_max_gop|mark_letter_gop|mark_letter_max_gop)"
+                     r"\w*\b.*?[=:?,(]\s*-?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?[fF]?(?![\w.])")
+VERDICT_HOME = "engine/decode/decinvoke/cfghelper_decinvoke.h"
 COMMENT = re.compile(r'//.*?$|/\*.*?\*/|("(?:\\.|[^"\\])*"|\'(?:\\.|[^\'\\])*\')', re.S | re.M)
 
 
@@ -98,6 +110,12 @@ def problems(rel, code):
         if LOOP.search(line) and rel not in MESSAGE_LOOPS:
             out.append(f"{rel}:{number}: a message loop of its own: run the window's messages through "
                        f"win::HostWindow (platform/win/host_window.h)")
+        if rel != THREADS_HOME and THREADS.search(line):
+            out.append(f"{rel}:{number}: a count of threads bounded by hand: bound it with w2v::pass_threads "
+                       f"({THREADS_HOME})")
+        if rel != VERDICT_HOME and VERDICT.search(line):
+            out.append(f"{rel}:{number}: a verdict threshold of the speech network written as a number: take it "
+                       f"from decinvoke_ctc_vars ({VERDICT_HOME})")
     return out
 
 

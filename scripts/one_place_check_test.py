@@ -70,5 +70,35 @@ class HeadsAndLoopsTest(unittest.TestCase):
         self.assertEqual(faults("while (GetMessage(&msg, 0, 0, 0)) {}", "platform/win/host_window.cpp"), [])
 
 
+class EngineDefaultsTest(unittest.TestCase):
+    def test_a_pass_bound_or_a_verdict_threshold_written_again_fails(self):
+        threads = "a count of threads bounded by hand"
+        verdict = "a verdict threshold of the speech network written as a number"
+        cases = [
+            ("threads clamped", "const int t = std::clamp(how.threads, 1, 64);", threads),
+            ("threads at least one", "pool_(std::max(1, threads))", threads),
+            ("threads at least one, the other way", "int n = std::max(o.threads, 1);", threads),
+            ("threads by a condition", "threads_(threads > 1 ? threads : 1)", threads),
+            ("a threshold's fallback", "mark_max_gop_ = cfg ? cfg->ctc.mark_max_gop : -1.5f;", verdict),
+            ("a threshold's initialiser", "float insert_min_confidence_ = 0.5f;", verdict),
+            ("a rule's default", "  float mark_letter_max_gop = -.4f;", verdict),
+        ]
+        for what, line, fault in cases:
+            with self.subTest(what):
+                found = faults(line, "engine/decode/submods/x.cpp")
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(fault, found[0])
+
+    def test_the_one_bound_and_the_record_pass(self):
+        self.assertEqual(faults("constexpr int pass_threads(int asked) { return asked < 1 ? 1 : asked > "
+                                "k_max_pass_threads ? k_max_pass_threads : asked; }", "engine/nn/w2v/w2v_model.h"), [])
+        self.assertEqual(faults("static constexpr float k_mark_max_gop = -1.5f;",
+                                "engine/decode/decinvoke/cfghelper_decinvoke.h"), [])
+        for line in ["const int t = w2v::pass_threads(how.threads);", "rules_.mark_max_gop = ctc.mark_max_gop;",
+                     "if (e.gop > rules_.mark_max_gop) return 128;", "// mark_max_gop (-1.5)", "int threads = 2;"]:
+            with self.subTest(line):
+                self.assertEqual(faults(line, "engine/decode/submods/x.cpp"), [])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -79,6 +79,8 @@ std::string breach(const cfg_rule& rule, const cfg_field& field) {
 
 }  // namespace
 
+std::string cfg_value_text(const cfg_field& field) { return value_text(field); }
+
 std::string cfg_bad_value(const cfg_key& key, const cfg_field& field) {
   if (key.elsewhere) return std::string();
   const std::string why = breach(key.rule, field);

@@ -85,6 +85,9 @@ struct cfg_key {
   bool lists_owners = false;  // a text whose '|'-separated names are what runs (lists_owners)
 };
 
+// The field's value as a line shows it: a text in double quotes, a bool as true or false.
+std::string cfg_value_text(const cfg_field& field);
+
 // "" when the value of field (key's own, or an item's field of key's group) keeps key's rule,
 // else "<key> = <value>: <why>" (a text value in double quotes).
 std::string cfg_bad_value(const cfg_key& key, const cfg_field& field);

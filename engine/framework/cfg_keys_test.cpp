@@ -275,3 +275,27 @@ TEST(CfgKeys, AGroupsItemsAreCheckedEachNamedByTheSectionItsValueCameFrom) {
 }
 
 }  // namespace
+
+TEST(CfgKeys, TheEffectiveValuesAreWrittenAtLoadEachWithTheUnitThatGaveIt) {
+  pexapi_test::test_log log;
+  sample_options o;
+  units u(std::string(k_full) + "[grp\\item_y]\nsize=9\n", "[a\\b]\ntext=from common\n");
+  ASSERT_EQ(u.load(&o), 0);
+  const std::vector<std::string> lines = o.effective(o.registry());
+  auto has = [&](const std::string& want) {
+    for (const std::string& l : lines)
+      if (l == want) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("\"own\\a\" - first = 1"));
+  EXPECT_TRUE(has("\"common\\a\\b\" - text = \"from common\""));  // the unit looked up first
+  EXPECT_TRUE(has("\"own\\a\\b\" - flag = true"));
+  EXPECT_TRUE(has("\"c (default)\" - scale = 1"));
+  EXPECT_TRUE(has("\"own\\grp\\item_y\" - size = 9"));  // an item's own value
+  EXPECT_TRUE(has("\"own\\grp\" - size = 3"));
+  for (const std::string& l : lines) EXPECT_EQ(l.find("tuned_"), std::string::npos) << l;  // a note has no value
+  // The load wrote the same lines to the module's log.
+  EXPECT_NE(log.text().find("sample::cfghelper effective cfg \"common\\a\\b\" - text = \"from common\""),
+            std::string::npos)
+      << log.text();
+}

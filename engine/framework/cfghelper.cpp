@@ -298,6 +298,23 @@ std::string cfghelper_global::validate(const cfg_registry& registry) {
   return std::string();
 }
 
+std::vector<std::string> cfghelper_global::effective(const cfg_registry& registry) const {
+  std::vector<std::string> lines;
+  auto line = [&](const std::string& section, const cfg_key& k, const cfg_field& field) {
+    std::string where = holder_of(section, k.name);
+    if (where.empty()) where = section + " (default)";
+    lines.push_back("\"" + where + "\" - " + k.name + " = " + cfg_value_text(field));
+  };
+  for (const cfg_key& k : registry.keys) {
+    if (k.elsewhere) continue;
+    line(k.section, k, k.field);
+    if (k.group < 0) continue;
+    for (const cfg_item_fields& item : registry.groups[k.group]())
+      line(holder_of(item.section, k.name).empty() ? k.section : item.section, k, item.fields.at(k.place));
+  }
+  return lines;
+}
+
 int cfghelper_global::load_cfg_vars(cfgunit* a, cfgunit* b, cfgunit* c) {
   set_units(a, b, c);
   const cfg_registry keys = registry();
@@ -307,7 +324,12 @@ int cfghelper_global::load_cfg_vars(cfgunit* a, cfgunit* b, cfgunit* c) {
                   key.c_str());
   if (const int rc = read_registered(keys)) return rc;
   const std::string bad = validate(keys);
-  if (bad.empty()) return 0;
+  if (bad.empty()) {
+    // What the module runs with, for an operator who raises the log to its info level.
+    if (scom::module_logger())
+      for (const std::string& l : effective(keys)) log_info("%s::cfghelper effective cfg %s", module_name.c_str(), l.c_str());
+    return 0;
+  }
   if (scom::module_logger()) log_error("%s::cfghelper::check_cfg_value bad cfg %s", module_name.c_str(), bad.c_str());
   return scom::ret_code(scom::ec::invalid_config);
 }

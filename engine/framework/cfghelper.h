@@ -69,6 +69,10 @@ class cfghelper_global {
   // (cfg_check::lists_owners) names, or every key when no key lists owners. A group with items
   // has its items' values checked, one without its own.
   std::string validate(const cfg_registry& registry);
+  // The value every key of the registry has after a load, one line each: "\"<unit>\\<section>\"
+  // - <key> = <value>" (the unit that holds it; "(default)" for a value no unit gives), a group
+  // key once for the group's section and once for each item's. Notes are left out.
+  std::vector<std::string> effective(const cfg_registry& registry) const;
   // The keys the set units hold in the registry's sections (a group's item sections included)
   // that no registration names: (unit path \ section, key) pairs, units C, B, A in turn.
   std::vector<std::pair<std::string, std::string>> unknown_keys(const cfg_registry& registry) const;

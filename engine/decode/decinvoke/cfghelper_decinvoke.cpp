@@ -1,8 +1,67 @@
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// The shortest text that reads back as exactly v.
+template <class T>
+std::string exact_text(T v) {
+  char text[40];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  return std::string(text, end);
+}
+
+// The text's number, or keep when it is empty (a rule has already refused what is not a number).
+double number_or(const std::string& text, double keep) { return text.empty() ? keep : std::strtod(text.c_str(), nullptr); }
+std::int64_t count_or(const std::string& text, std::int64_t keep) {
+  return text.empty() ? keep : std::strtoll(text.c_str(), nullptr, 10);
+}
+
+}  // namespace
+
+void decinvoke_ctc_beam_vars::register_keys(cfg_keys k) {
+  const ctc::beam_options d;
+  k.add_optional("beam", &beam, exact_text(d.beam), "the prefixes kept a frame").at_least(1);
+  k.add_optional("nbest", &nbest, exact_text(d.nbest), "the hypotheses returned (at most beam)").at_least(1);
+  k.add_optional("token_floor", &token_floor, exact_text(d.token_floor),
+                 "a frame's tokens more than this below its best are not tried (natural log)")
+      .at_least(0);
+  k.add_optional("lm_weight", &lm_weight, exact_text(d.lm_weight),
+                 "times the natural log of a word's language-model probability")
+      .at_least(0);
+  k.add_optional("word_bonus", &word_bonus, exact_text(d.word_bonus), "the natural-log bonus a word").within(-100, 100);
+  k.add_optional("join_cost", &join_cost, exact_text(d.join_cost),
+                 "a word ending where the network heard no word delimiter (natural log)")
+      .at_least(0);
+  k.add_optional("unknown_log10", &unknown_log10, exact_text(d.unknown_log10),
+                 "the log10 probability of a word the language model does not know")
+      .within(-1000, 0);
+  k.add_optional("posterior_scale", &posterior_scale, exact_text(d.posterior_scale),
+                 "the hypotheses' scores are scaled by this before their weights")
+      .at_least(0);
+  k.add_optional("max_nodes", &max_nodes, exact_text(d.max_nodes), "the bound of the prefix store (about 40 bytes a node)")
+      .at_least(1);
+}
+
+ctc::beam_options decinvoke_ctc_beam_vars::options() const {
+  ctc::beam_options o;
+  o.beam = static_cast<int>(count_or(beam, o.beam));
+  o.nbest = static_cast<int>(count_or(nbest, o.nbest));
+  o.token_floor = number_or(token_floor, o.token_floor);
+  o.lm_weight = number_or(lm_weight, o.lm_weight);
+  o.word_bonus = number_or(word_bonus, o.word_bonus);
+  o.join_cost = number_or(join_cost, o.join_cost);
+  o.unknown_log10 = number_or(unknown_log10, o.unknown_log10);
+  o.posterior_scale = number_or(posterior_scale, o.posterior_scale);
+  o.max_nodes = count_or(max_nodes, o.max_nodes);
+  return o;
+}
 
 cfghelper_decinvoke::cfghelper_decinvoke() {
   module_name = "decinvoke";

@@ -22,6 +22,7 @@
 #include <map>
 #include <string>
 
+#include "engine/decode/ctc/ctc_beam.h"
 #include "engine/framework/cfghelper.h"
 #include "engine/nn/w2v/stream_pass.h"
 #include "engine/nn/w2v/w2v_model.h"
@@ -34,7 +35,8 @@ struct decinvoke_sub_module_vars {  // [sub_module]
   void register_keys(cfg_keys k) {
     k.add("value", &value, "the sub-module chain, names separated by \"|\", in run order").lists_owners();
     k.add("tree_maker", &tree_maker, "the maker of the recognition papers' trees");
-    k.add("seri_level", &seri_level, "1: sentences, words, syllables and phones are serialised into the tree");
+    k.add("seri_level", &seri_level, "1: sentences, words, syllables and phones are serialised into the tree")
+        .at_least(0);
   }
 };
 
@@ -142,8 +144,8 @@ struct decinvoke_trc_vars {  // [trc\strategy]
   void register_keys(cfg_keys k) {
     k.add("max_segment_len", &max_segment_len, "the longest utterance the recogniser takes (frames)").at_least(0);
     k.add("trvd_type", &trvd_type, "the row of the decoder-library table").at_least(0);
-    k.add("ac_scale", &ac_scale, "the acoustic scores' weight");
-    k.add("lm_scale", &lm_scale, "the language model's weight");
+    k.add("ac_scale", &ac_scale, "the acoustic scores' weight").at_least(0);
+    k.add("lm_scale", &lm_scale, "the language model's weight").at_least(0);
     k.add("lm_lamada", &lm_lamada, "the general models' share of the merge with the paper's own").within(0, 1);
     k.add("is_rec_paper_seri", &is_rec_paper_seri, "the recognised tree is serialised by itself");
     k.add("is_fini_merged_lm", &is_fini_merged_lm, "the merged models are released at fini");
@@ -173,7 +175,7 @@ struct decinvoke_sfr_vars {  // [sfr\strategy]
   float slt_sent_thred = 0;
 
   void register_keys(cfg_keys k) {
-    k.add("scale_factor", &scale_factor, "the transitions' scale");
+    k.add("scale_factor", &scale_factor, "the transitions' scale").at_least(0);
     k.add("beam_thre", &beam_thre, "the search beam (natural log)").at_least(0);
     k.add("is_check_same_user_hmm", &is_check_same_user_hmm, "an unchanged user model is not loaded again");
     k.add("is_sel_data", &is_sel_data, "sentences are chosen as adaptation data");
@@ -198,7 +200,7 @@ struct decinvoke_fa_strategy_vars {  // [fa_decoder_base\strategy]
   void register_keys(cfg_keys k) {
     k.add("updata_hmm", &updata_hmm, "the alignment updates the model");
     k.add("is_check_same_user_hmm", &is_check_same_user_hmm, "an unchanged user model is not loaded again");
-    k.add("scale_factor", &scale_factor, "the transitions' scale (1.0: as trained)");
+    k.add("scale_factor", &scale_factor, "the transitions' scale (1.0: as trained)").at_least(0);
   }
 };
 
@@ -222,7 +224,7 @@ struct decinvoke_rec_strategy_vars {  // [rec_decoder_base\strategy]
        do_conti_read = false;
 
   void register_keys(cfg_keys k) {
-    k.add("scale_factor", &scale_factor, "the transitions' scale (1.0: as trained)");
+    k.add("scale_factor", &scale_factor, "the transitions' scale (1.0: as trained)").at_least(0);
     k.add("updata_hmm", &updata_hmm, "the recognition updates the model");
     k.add("is_check_same_user_hmm", &is_check_same_user_hmm, "an unchanged user model is not loaded again");
     k.add("phone_wpp_attr_enum", &phone_wpp_attr_enum, "which phone posterior the paper's phones carry");
@@ -278,18 +280,36 @@ struct decinvoke_auto_track_vars {  // [auto_track]
   }
 };
 
+// [off_ctc_rec\beam]: the search over the network's letters that hears a free answer (trc). Each
+// key may be left out and then keeps ctc::beam_options' value; the values are kept as their texts
+// so that a number reaches the search exactly as written (a double, not a float on the way).
+struct decinvoke_ctc_beam_vars {
+  std::string beam, nbest, token_floor, lm_weight, word_bonus, join_cost, unknown_log10, posterior_scale, max_nodes;
+
+  // The search's options: ctc::beam_options with each key's value.
+  ctc::beam_options options() const;
+  void register_keys(cfg_keys k);
+};
+
 struct decinvoke_ctc_vars {  // [off_ctc_rec]
-  std::string model_res;
+  // The network's verdict thresholds where no unit gives them (a sub-module run without the
+  // module's record, the verdict rules' own values); a load reads every one from its unit.
+  static constexpr float k_insert_min_confidence = 0.5f, k_mark_max_gop = -1.5f, k_delete_max_gop = -3.0f,
+                         k_mark_letter_gop = -5.5f, k_mark_letter_max_gop = -0.4f;
+
+  std::string model_res = "w2v_model";
   bool mark_words = false;
   int threads = 0;
   std::string products = "float";
-  float insert_min_confidence = 0, mark_max_gop = 0, delete_max_gop = 0, mark_letter_gop = 0, mark_letter_max_gop = 0;
+  float insert_min_confidence = k_insert_min_confidence, mark_max_gop = k_mark_max_gop, delete_max_gop = k_delete_max_gop,
+        mark_letter_gop = k_mark_letter_gop, mark_letter_max_gop = k_mark_letter_max_gop;
+  decinvoke_ctc_beam_vars beam;  // [off_ctc_rec\beam]
   bool stream = true;
   int stream_window_frames = 1000;
   float seconds_per_minute = 20;
 
   // The network's pass as the keys give it: its threads, its products and its time bound.
-  w2v::pass_options pass() const { return {threads > 1 ? threads : 1, products == "int8", seconds_per_minute}; }
+  w2v::pass_options pass() const { return {w2v::pass_threads(threads), products == "int8", seconds_per_minute}; }
   // How a stream of it cuts the audio: windows of stream_window_frames kept frames (3 s of context
   // each side, the model's own).
   w2v::stream_options stream_cut() const {
@@ -310,13 +330,18 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
         .within(0, 1);
     k.add("mark_max_gop", &mark_max_gop,
           "a word the free decoding did not hear as itself is marked only when its letters fit its span this "
-          "badly or worse (goodness of pronunciation, log-likelihood a frame)");
-    k.add("delete_max_gop", &delete_max_gop, "a word the free decoding did not hear is marked deleted only at this fit or worse");
+          "badly or worse (goodness of pronunciation, log-likelihood a frame)")
+        .within(-100, 0);
+    k.add("delete_max_gop", &delete_max_gop, "a word the free decoding did not hear is marked deleted only at this fit or worse")
+        .within(-100, 0);
     k.add("mark_letter_gop", &mark_letter_gop,
           "a word heard as another word whose letters fit its span better than mark_max_gop is still marked when its "
-          "worst letter scores this or worse against the best other token (log posterior)");
+          "worst letter scores this or worse against the best other token (log posterior)")
+        .within(-100, 0);
     k.add("mark_letter_max_gop", &mark_letter_max_gop,
-          "... and the word's own fit is this or worse (a word whose letters fit nearly exactly stands)");
+          "... and the word's own fit is this or worse (a word whose letters fit nearly exactly stands)")
+        .within(-100, 0);
+    beam.register_keys(k.in("beam"));
     k.add_optional("stream", &stream, true,
                    "the network's windows run as the audio comes (a long answer's last window left for the end)");
     k.add_optional("stream_window_frames", &stream_window_frames, 1000,

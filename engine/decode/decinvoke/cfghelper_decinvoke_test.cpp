@@ -135,6 +135,7 @@ TEST(DecinvokeConfig, TheNetworkPassTakesItsProductsAndThreads) {
       {nullptr, "2", false, 2, false},
       {"int8", "2", true, 2, false},
       {"float", "0", false, 1, false},  // below one thread counts as one
+      {"float", "100", false, 64, false},  // the pass's bound
       {"int4", "2", false, 2, true},
   };
   for (const row& r : rows) {
@@ -150,6 +151,53 @@ TEST(DecinvokeConfig, TheNetworkPassTakesItsProductsAndThreads) {
     }
     EXPECT_EQ(u.cfg.ctc.pass().eight_bit, r.eight_bit);
     EXPECT_EQ(u.cfg.ctc.pass().threads, r.pass_threads);
+  }
+}
+
+TEST(DecinvokeConfig, TheNetworkSearchTakesACategorysBeamOptionsExactly) {
+  // Left out: the search's own defaults, bit for bit.
+  {
+    units u;
+    ASSERT_EQ(u.load(), 0);
+    const ctc::beam_options got = u.cfg.ctc.beam.options(), want;
+    EXPECT_EQ(got.beam, want.beam);
+    EXPECT_EQ(got.nbest, want.nbest);
+    EXPECT_EQ(got.token_floor, want.token_floor);
+    EXPECT_EQ(got.lm_weight, want.lm_weight);
+    EXPECT_EQ(got.word_bonus, want.word_bonus);
+    EXPECT_EQ(got.join_cost, want.join_cost);
+    EXPECT_EQ(got.unknown_log10, want.unknown_log10);
+    EXPECT_EQ(got.posterior_scale, want.posterior_scale);
+    EXPECT_EQ(got.max_nodes, want.max_nodes);
+  }
+  // A category's values, each read as the double it writes.
+  {
+    units u;
+    for (const auto& [k, v] : std::map<std::string, std::string>{
+             {"beam", "32"}, {"nbest", "4"}, {"lm_weight", "0.3"}, {"join_cost", "2.5"}, {"max_nodes", "1000"}})
+      put_item(&u.common, "off_ctc_rec\\beam", k.c_str(), v.c_str());
+    ASSERT_EQ(u.load(), 0);
+    const ctc::beam_options o = u.cfg.ctc.beam.options();
+    EXPECT_EQ(o.beam, 32);
+    EXPECT_EQ(o.nbest, 4);
+    EXPECT_EQ(o.lm_weight, 0.3);
+    EXPECT_EQ(o.join_cost, 2.5);
+    EXPECT_EQ(o.max_nodes, 1000);
+    EXPECT_EQ(o.word_bonus, ctc::beam_options{}.word_bonus);
+  }
+  // A value its rule refuses stops the load.
+  const struct {
+    const char* key;
+    const char* value;
+    const char* why;
+  } bad[] = {{"beam", "0", "beam = \"0\": 1 or more"}, {"lm_weight", "heavy", "lm_weight = \"heavy\": 0 or more"},
+             {"unknown_log10", "2", "unknown_log10 = \"2\": from -1000 to 0"}};
+  for (const auto& b : bad) {
+    pexapi_test::test_log log;
+    units u;
+    put_item(&u.common, "off_ctc_rec\\beam", b.key, b.value);
+    EXPECT_EQ(u.load(), 23) << b.key;
+    EXPECT_NE(log.text().find(b.why), std::string::npos) << log.text();
   }
 }
 

@@ -17,14 +17,15 @@
 #include <cstdint>
 
 #include "engine/decode/ctc/ctc_evidence.h"
+#include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 
 namespace decinvoke {
 
 struct ctc_mark_rules {
-  float mark_max_gop = -1.5f;
-  float delete_max_gop = -3.0f;
-  float mark_letter_gop = -5.5f;
-  float mark_letter_max_gop = -0.4f;
+  float mark_max_gop = decinvoke_ctc_vars::k_mark_max_gop;
+  float delete_max_gop = decinvoke_ctc_vars::k_delete_max_gop;
+  float mark_letter_gop = decinvoke_ctc_vars::k_mark_letter_gop;
+  float mark_letter_max_gop = decinvoke_ctc_vars::k_mark_letter_max_gop;
 };
 
 std::int32_t ctc_word_code(const ctc::paper_word_evidence& e, const ctc_mark_rules& rules);

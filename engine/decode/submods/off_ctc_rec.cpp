@@ -161,17 +161,18 @@ int off_ctc_rec::init() {
   ctc_scope s("decinvoke::off_ctc_rec::init");
   const cfghelper_decinvoke* cfg = data() ? data()->params : nullptr;
   package_ = cfg ? cfg->res.package : std::string();
-  model_res_ = cfg ? cfg->ctc.model_res : std::string("w2v_model");
-  pass_ = cfg ? network_pass(cfg->ctc) : w2v::pass_options{};
-  insert_min_confidence_ = cfg ? cfg->ctc.insert_min_confidence : 0.5f;
-  mark_max_gop_ = cfg ? cfg->ctc.mark_max_gop : -1.5f;
-  rules_.mark_max_gop = mark_max_gop_;
-  rules_.delete_max_gop = cfg ? cfg->ctc.delete_max_gop : -3.0f;
-  rules_.mark_letter_gop = cfg ? cfg->ctc.mark_letter_gop : -5.5f;
-  rules_.mark_letter_max_gop = cfg ? cfg->ctc.mark_letter_max_gop : -0.4f;
-  mark_words_ = cfg && cfg->ctc.mark_words;
-  stream_on_ = cfg && cfg->ctc.stream;
-  cut_ = cfg ? cfg->ctc.stream_cut() : w2v::stream_options{};
+  static const decinvoke_ctc_vars k_unset;  // the record's values before a load
+  const decinvoke_ctc_vars& ctc = cfg ? cfg->ctc : k_unset;
+  model_res_ = ctc.model_res;
+  pass_ = network_pass(ctc);
+  insert_min_confidence_ = ctc.insert_min_confidence;
+  rules_.mark_max_gop = ctc.mark_max_gop;
+  rules_.delete_max_gop = ctc.delete_max_gop;
+  rules_.mark_letter_gop = ctc.mark_letter_gop;
+  rules_.mark_letter_max_gop = ctc.mark_letter_max_gop;
+  mark_words_ = ctc.mark_words;
+  stream_on_ = ctc.stream;
+  cut_ = ctc.stream_cut();
   stream_.reset();
   return 0;
 }
@@ -288,7 +289,7 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
     // paper's letters fit well: the word was read. The result says so (0); its units stay as the
     // alignment left them (no frames: phones deleted), and the features read the alignment's code.
     if (mark_words_ && e.spelt && words[i].code == k_ctc_deleted && e.outcome == ctc::word_outcome::matched &&
-        e.aligned && e.gop > mark_max_gop_) {
+        e.aligned && e.gop > rules_.mark_max_gop) {
       restore_heard_word(tree, node);
       ++restored;
       continue;
@@ -312,7 +313,7 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
     // Half of it or more inside the span of a paper word that fits: that word misheard.
     bool misheard = false;
     for (const ctc::paper_word_evidence& e : ev.words) {
-      if (!e.aligned || !e.spelt || e.gop <= mark_max_gop_) continue;
+      if (!e.aligned || !e.spelt || e.gop <= rules_.mark_max_gop) continue;
       const int inside = std::min(e.last_frame, in.last_frame) - std::max(e.first_frame, in.first_frame) + 1;
       misheard = misheard || 2 * inside >= in.last_frame - in.first_frame + 1;
     }

@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/decode/ctc/ctc_beam.h"
 #include "engine/decode/decinvoke/sub_module_base.h"
 #include "engine/decode/rectree/tree_base.h"
 #include "engine/decode/submods/fa_decoder_base.h"
@@ -211,6 +212,7 @@ class trvd_rec : public sub_module_base {
   bool net_stream_on_ = false;  // [off_ctc_rec] stream
   w2v::stream_options net_cut_;  // how the stream cuts the audio
   network_stream net_stream_;   // the network's pass while the audio comes
+  ctc::beam_options beam_;       // the search over its letters ([off_ctc_rec\beam])
   bool told_no_model_ = false;
   bool heard_by_network_ = false;
   bool skip_decoder_ = false;  // the network is to hear the item: the decoder is not fed

@@ -62,7 +62,7 @@ bool trvd_rec::hear_by_network() {
   const auto begun = std::chrono::steady_clock::now();
   trvd_neural_result heard;
   std::string error;
-  if (const int rc = trvd_neural_recognise(*net, samples, net_pass_, dict_, final_fwd_, ctc::beam_options{}, &heard, &error,
+  if (const int rc = trvd_neural_recognise(*net, samples, net_pass_, dict_, final_fwd_, beam_, &heard, &error,
                                               &net_stream_)) {
     log_error("decinvoke::trvd_rec the speech network's recognition failed (%d): %s; the decoder's words stand.", rc,
               error.c_str());

@@ -11,6 +11,7 @@
 
 #include "engine/features/featextract/cfghelper_featextract.h"
 #include "engine/framework/log.h"
+#include "engine/framework/ret_code.h"
 #include "engine/framework/text.h"
 
 namespace eftr {
@@ -46,10 +47,7 @@ void calculator_base::init(cfghelper_featextract* cfg, const char* section) {
   }
 }
 
-int calculator_base::check() {
-  read_own_keys();
-  return 0;
-}
+int calculator_base::check() { return read_own_keys(); }
 
 void calculator_base::read_keys(const cfg_registry& keys) {
   if (!cfg_) return;
@@ -65,10 +63,16 @@ void calculator_base::read_keys(const cfg_registry& keys) {
         k.field);
 }
 
-void calculator_base::read_own_keys() {
+int calculator_base::read_own_keys() {
   cfg_registry own;
   register_keys(cfg_keys(&own));
   read_keys(own);
+  for (const cfg_key& k : own.keys)
+    if (const std::string bad = cfg_bad_value(k, k.field); !bad.empty()) {
+      log_error("featextract::calculator::check bad cfg \"%s\" - %s", path_.c_str(), bad.c_str());
+      return scom::ret_code(scom::ec::invalid_config);
+    }
+  return 0;
 }
 
 void calculator_base::reset() {

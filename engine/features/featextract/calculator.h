@@ -76,7 +76,8 @@ class calculator_base : public calculator_i {
   int load_res(void*) override { return 0; }
   int set_input(void*) override { return 0; }
   void set_peers(calculator_map* peers) override { peers_ = peers; }
-  // Reads every key register_keys names: 0.
+  // Reads every key register_keys names: 0, or invalid_config (one error line naming the
+  // section, the key, the value and the rule) at the first value its rule refuses.
   int check() override;
   void reset() override;
   float value() override;
@@ -100,8 +101,9 @@ class calculator_base : public calculator_i {
  protected:
   // Reads each key of the registry below path() (a missing one keeps its field).
   void read_keys(const cfg_registry& keys);
-  // Reads every key register_keys names.
-  void read_own_keys();
+  // Reads every key register_keys names and holds each to its rule: 0, or invalid_config with
+  // one error line.
+  int read_own_keys();
 
   std::string name_;
   calculator_map* peers_ = nullptr;

@@ -168,6 +168,38 @@ TEST(FeatextractCalculator, TheFixedTextCalculatorsReadTheirKeysFromTheirSection
   EXPECT_NE(log.text().find("feature_extract\\word_dur\" - \"right_ph_select\""), std::string::npos);
 }
 
+TEST(FeatextractCalculator, AValueItsRuleRefusesStopsTheCheckWithOneLine) {
+  struct bad_case {
+    const char* calculator;
+    const char* key;
+    const char* value;
+    const char* why;  // the rule the line names
+  };
+  const bad_case cases[] = {
+      {"time_gauss", "replace_ph_select", "2", "from 0 to 1"},
+      {"weighted_avg_gppp", "insert_ph_weight", "-0.5", "0 or more"},
+      {"insert_ratio", "insert_fil_threshold", "nan", "a finite number"},
+      {"correct_value", "sent_wpp_thr", "3", "from -1000 to 1"},
+  };
+  for (const bad_case& b : cases) {
+    pexapi_test::test_log log;
+    featextract_test::units u;
+    ASSERT_EQ(u.load(), 0);
+    featextract_test::unit_at(&u.section, (std::string("feature_extract\\") + b.calculator).c_str())
+        ->put_item(b.key, b.value, 0);
+    eftr::eftr_fixtxt_factory f;
+    ASSERT_EQ(f.produce(b.calculator), 0);
+    eftr::calculator_i* c = f.find(b.calculator);
+    ASSERT_NE(c, nullptr) << b.calculator;
+    c->init(&u.cfg, "feature_extract");
+    EXPECT_NE(c->check(), 0) << b.calculator << " " << b.key;
+    const std::string text = log.text();
+    EXPECT_NE(text.find(std::string("bad cfg \"feature_extract\\") + b.calculator + "\" - " + b.key), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(b.why), std::string::npos) << text;
+  }
+}
+
 TEST(FeatextractCalculator, ValueComputesOnceAndOutputWritesTheStoredValue) {
   counting_calc c("gop", 2.5f);
   eftr::score_list list;

@@ -31,8 +31,10 @@ bool has_state_row(const sres::hmm_def* h) { return h && h->transp && h->state_c
 
 void fixtxt_abnormal_feature::register_keys(cfg_keys k) {
   k.add_optional("feature_type", &feature_type, feature_type,
-                 "the abnormal likelihood taken: 0 sing, 1 dialect, 2 Chinese, 3 humming, 4 common");
-  k.add_optional("is_multi_dnn", &is_multi_dnn, is_multi_dnn, "not 0: the likelihood of the error-list entry's model");
+                 "the abnormal likelihood taken: 0 sing, 1 dialect, 2 Chinese, 3 humming, 4 common (-100: unset)")
+      .within(-100, 4);
+  k.add_optional("is_multi_dnn", &is_multi_dnn, is_multi_dnn, "not 0: the likelihood of the error-list entry's model")
+      .within(0, 1);
 }
 
 int fixtxt_abnormal_feature::find_hmm_rej() {

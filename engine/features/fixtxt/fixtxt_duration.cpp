@@ -27,7 +27,8 @@ bool paper_gate(const fixtxt_calculator_base& c) {
 
 void fixtxt_time_gauss::register_keys(cfg_keys k) {
   for (int i = 0; i < 5; ++i)
-    k.add_optional(fixtxt::k_select_keys[i], &select[i], select[i], "whether the phones of that outcome count (1)");
+    k.add_optional(fixtxt::k_select_keys[i], &select[i], select[i], "whether the phones of that outcome count (1)")
+        .within(0, 1);
 }
 
 int fixtxt_time_gauss::duration_params(sres::cost_weight_res_i* table, const char* name, float* mean, float* var) {

@@ -183,6 +183,12 @@ calculator_i* eftr_fixtxt_factory::create(const char* name) {
   return nullptr;
 }
 
+std::vector<std::string> eftr_fixtxt_factory::names() {
+  std::vector<std::string> out;
+  for (const auto& row : catalogue()) out.emplace_back(row.first);
+  return out;
+}
+
 int eftr_fixtxt_factory::produce(const char* names) {
   eftr_calc_factory::produce(names);
   for (int i = 0; i < 4; ++i) {

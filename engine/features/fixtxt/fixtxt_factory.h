@@ -6,6 +6,7 @@
 // recognition tree below the current node into its input record.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <xercesc/util/XercesDefs.hpp>
 
@@ -25,6 +26,8 @@ class eftr_fixtxt_factory : public eftr_calc_factory {
 
   // The calculator of that name, or null for a name outside the catalogue.
   calculator_i* create(const char* name) override;
+  // Every name create knows, in the catalogue's order.
+  static std::vector<std::string> names();
   // The common production, then the four level bases: 0, or -1 when one cannot be made.
   int produce(const char* names) override;
   // Standard words, then the recognition lists (appended), the six context values, then reset

@@ -141,8 +141,10 @@ float fixtxt_sent_improper_cnt::compute() {
 
 void fixtxt_correct_value::register_keys(cfg_keys k) {
   k.add_optional("sent_wpp_thr", &sent_wpp_thr, sent_wpp_thr,
-                 "a sentence whose average posterior is above it keeps every right word");
-  k.add_optional("word_wpp_thr", &word_wpp_thr, word_wpp_thr, "a right word below it is discounted");
+                 "a sentence whose average posterior is above it keeps every right word")
+      .within(-1000, 1);
+  k.add_optional("word_wpp_thr", &word_wpp_thr, word_wpp_thr, "a right word below it is discounted")
+      .within(-1000, 1);
 }
 
 float fixtxt_correct_value::compute() {

@@ -57,9 +57,12 @@ bool is_trim_char(char c) { return c == ' ' || (static_cast<unsigned char>(c) < 
 
 void fixtxt_weighted_avg_gppp::register_keys(cfg_keys k) {
   for (int i = 0; i < 5; ++i) {
-    k.add_optional(fixtxt::k_weight_keys[i], &weight[i], weight[i], "the weight of that outcome's posterior sum (1)");
-    k.add_optional(fixtxt::k_const_keys[i], &gppp_const[i], gppp_const[i], "the constant per phone of that outcome (1)");
-    k.add_optional(fixtxt::k_select_keys[i], &select[i], select[i], "whether that outcome's phones join the divisor (1)");
+    k.add_optional(fixtxt::k_weight_keys[i], &weight[i], weight[i], "the weight of that outcome's posterior sum (1)")
+        .at_least(0);
+    k.add_optional(fixtxt::k_const_keys[i], &gppp_const[i], gppp_const[i], "the constant per phone of that outcome (1)")
+        .at_least(0);
+    k.add_optional(fixtxt::k_select_keys[i], &select[i], select[i], "whether that outcome's phones join the divisor (1)")
+        .within(0, 1);
   }
 }
 
@@ -91,7 +94,8 @@ float fixtxt_weighted_frm_avg_like::compute() { return weighted(k_frame_avg, k_p
 
 void fixtxt_gppp::register_keys(cfg_keys k) {
   k.add_optional("is_gppp_specific_process", &is_gppp_specific_process, is_gppp_specific_process,
-                 "not 0: readings of at most two words take 0.7 of the value");
+                 "not 0: readings of at most two words take 0.7 of the value")
+      .within(0, 1);
 }
 
 float fixtxt_gppp::compute() {

@@ -130,7 +130,8 @@ float fixtxt_gwpp_good_ratio::compute() {
 
 void fixtxt_correct_phone_ratio::register_keys(cfg_keys k) {
   k.add_optional("all_ph_cnt_select", &all_ph_cnt_select, all_ph_cnt_select,
-                 "not 0: the divisor is every speech phone instead of right + deleted");
+                 "not 0: the divisor is every speech phone instead of right + deleted")
+      .within(0, 1);
 }
 
 float fixtxt_correct_phone_ratio::compute() {
@@ -140,7 +141,8 @@ float fixtxt_correct_phone_ratio::compute() {
 
 void fixtxt_correct_word_ratio::register_keys(cfg_keys k) {
   k.add_optional("all_wd_cnt_select", &all_wd_cnt_select, all_wd_cnt_select,
-                 "not 0: the divisor is every counted word instead of the right ones");
+                 "not 0: the divisor is every counted word instead of the right ones")
+      .within(0, 1);
 }
 
 float fixtxt_correct_word_ratio::compute() {
@@ -166,7 +168,8 @@ float fixtxt_correct_word_ratio::compute() {
 
 void fixtxt_filler_ratio::register_keys(cfg_keys k) {
   k.add_optional("fil_frm_deno_select", &fil_frm_deno_select, fil_frm_deno_select,
-                 "not 0: the filler frames join the divisor");
+                 "not 0: the filler frames join the divisor")
+      .within(0, 1);
 }
 
 float fixtxt_filler_ratio::compute() {
@@ -179,9 +182,11 @@ float fixtxt_filler_ratio::compute() {
 
 void fixtxt_insert_ratio::register_keys(cfg_keys k) {
   k.add_optional("insert_fil_threshold", &insert_fil_threshold, insert_fil_threshold,
-                 "times the right phones' magnitude per frame: a louder filler syllable counts as inserted");
+                 "times the right phones' magnitude per frame: a louder filler syllable counts as inserted")
+      .at_least(0);
   k.add_optional("insert_fil_select", &insert_fil_select, insert_fil_select,
-                 "not 0: filler syllables above the threshold count as inserted speech");
+                 "not 0: filler syllables above the threshold count as inserted speech")
+      .within(0, 1);
 }
 
 float fixtxt_insert_ratio::compute() {
@@ -210,8 +215,8 @@ constexpr const char* k_ym_cnt[5] = {"RIGHT_YM_PH_CNT", "DELETE_YM_PH_CNT", "INS
 
 void fixtxt_weighted_ph_cnt_ratio::register_keys(cfg_keys k) {
   for (int i = 0; i < 5; ++i) {
-    k.add_optional(k_weight_keys[i], &weight[i], weight[i], "the weight of that outcome's count (1)");
-    k.add_optional(k_select_keys[i], &select[i], select[i], "whether that outcome's count joins the divisor (1)");
+    k.add_optional(k_weight_keys[i], &weight[i], weight[i], "the weight of that outcome's count (1)").at_least(0);
+    k.add_optional(k_select_keys[i], &select[i], select[i], "whether that outcome's count joins the divisor (1)").within(0, 1);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "engine/features/freetxt/calc_wordvec.h"
 #include "engine/features/freetxt/freetxt_factory.h"
 #include "engine/features/freetxt/testutil_words.h"
+#include "engine/framework/testutil/test_log.h"
 #include "engine/res/lexical/data_res.h"
 #include "engine/res/models/svm_res.h"
 #include "tools/fake_res_pack/fake_trvd_res.h"
@@ -357,9 +358,19 @@ TEST(FreetxtCalculators, WordWeightsAndVectors) {
        0.5f + 2.0f * h},
       {"uni_rbm_lso_hit with reg_res_type 1: the lasso list", "uni_rbm_lso_hit", {{"reg_res_type", "1"}}, cat_model,
        1.0f + 3.0f * h},
-      {"reg_res_type 2", "uni_rbm_lso_hit", {{"reg_res_type", "2"}}, cat_model, 0.0f},
       {"no vocabulary", "bi_rbm_ww_hit", {}, cat_model, 0.0f},
   });
+  // A regression kind outside the two is refused when the calculator checks its keys.
+  pexapi_test::test_log log;
+  calc_world world;
+  calculator_i* c = world.factory.create("uni_rbm_lso_hit");
+  ASSERT_NE(c, nullptr);
+  world.made.emplace_back(c);
+  featextract_test::unit_at(&world.u.own, "feature_extract\\uni_rbm_lso_hit")->put_item("reg_res_type", "2", 0);
+  c->init(&world.u.cfg, "feature_extract");
+  EXPECT_NE(c->check(), 0);
+  EXPECT_NE(log.text().find("\"feature_extract\\uni_rbm_lso_hit\" - reg_res_type = 2: from 0 to 1"), std::string::npos)
+      << log.text();
 }
 
 TEST(FreetxtCalculators, WordVectorInputs) {

@@ -127,7 +127,8 @@ std::vector<float> trigram_input(const std::vector<onebest_rec>& words, const wo
 // ---- regressions ------------------------------------------------------------------------------
 
 void freetxt_rbm_ww_hit_base::register_keys(cfg_keys k) {
-  k.add_optional("reg_res_type", &reg_res_type_, reg_res_type_, "which of the record's regressions gives the weights");
+  k.add_optional("reg_res_type", &reg_res_type_, reg_res_type_, "which of the record's regressions gives the weights: 0 word weights, 1 lasso")
+      .within(0, 1);
   freetxt_calculator_base::register_keys(k);
 }
 

@@ -30,17 +30,18 @@ int freetxt_calculator_base::set_input(void* input) {
 }
 
 void freetxt_calculator_base::register_keys(cfg_keys k) {
-  k.add_optional("rec_threshold", &rec_threshold_, rec_threshold_, "a recognised word below this confidence is not heard");
+  k.add_optional("rec_threshold", &rec_threshold_, rec_threshold_, "a recognised word below this confidence is not heard")
+      .within(0, 1);
   k.add_optional("filter", &filter_name_, std::string(), "the filter factory's filter (a name or a \"-\"-joined group)");
 }
 
 int freetxt_calculator_base::check() {
   filter_name_.clear();  // a section without the key finds the filter of no name
-  read_own_keys();
+  const int rc = read_own_keys();
   const std::string& name = filter_name_;
   filter_ = filter_factory_ ? filter_factory_->find(name.c_str()) : nullptr;
   if (!filter_) log_error("freetxt_calculator_base::check %s cannot find filter \"%s\"", name_.c_str(), name.c_str());
-  return 0;
+  return rc;
 }
 
 bool freetxt_calculator_base::eligible(const std::string& word) {

@@ -262,6 +262,13 @@ freetxt_maker eftr_freetxt_factory::replace_maker(const char* name, freetxt_make
   return nullptr;
 }
 
+std::vector<std::string> eftr_freetxt_factory::names() {
+  vek::MutexLock g(freetxt_rows_lock());
+  std::vector<std::string> out;
+  for (const freetxt_row& row : freetxt_rows()) out.emplace_back(row.name);
+  return out;
+}
+
 calculator_i* eftr_freetxt_factory::create(const char* name) {
   if (!name) return nullptr;
   freetxt_maker make = nullptr;

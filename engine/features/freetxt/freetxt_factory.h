@@ -35,6 +35,8 @@ class eftr_freetxt_factory : public eftr_calc_factory {
   ~eftr_freetxt_factory() override;
 
   calculator_i* create(const char* name) override;
+  // Every name create knows, in the table's order.
+  static std::vector<std::string> names();
   int produce(const char* names) override;
   void before_create(std::string* name) override;
   void after_create(std::string* name, calculator_i* product) override;

@@ -65,6 +65,10 @@ struct pass_options {
   double seconds_per_minute = 0;
 };
 
+// The threads a pass runs with for the number asked: at least 1, at most k_max_pass_threads.
+constexpr int k_max_pass_threads = 64;
+constexpr int pass_threads(int asked) { return asked < 1 ? 1 : asked > k_max_pass_threads ? k_max_pass_threads : asked; }
+
 enum forward_code {
   forward_ok = 0,
   forward_bad_call = 1,

@@ -295,7 +295,7 @@ int net::guarded_pass(letter_posteriors* out, std::string* error, const std::fun
 }
 
 net::pass_lease::pass_lease(const net& n, const pass_options& how)
-    : net_(n), state_(n.take_state(std::clamp(how.threads, 1, 64))) {
+    : net_(n), state_(n.take_state(pass_threads(how.threads))) {
   const net_weights* weights = how.eight_bit ? n.eight_bit_weights() : nullptr;
   pass_ = std::make_unique<window_pass>(n.config_, weights ? *weights : n.w_, *state_);
 }

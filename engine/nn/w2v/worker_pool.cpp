@@ -3,9 +3,11 @@
 #include <new>
 #include <system_error>
 
+#include "engine/nn/w2v/w2v_model.h"
+
 namespace w2v {
 
-worker_pool::worker_pool(int threads) : threads_(threads > 1 ? threads : 1) {
+worker_pool::worker_pool(int threads) : threads_(pass_threads(threads)) {
   if (threads_ > 1 && !workers_.Start(static_cast<std::size_t>(threads_ - 1)))
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
                             "the pass's worker threads");
