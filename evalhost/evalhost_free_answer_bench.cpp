@@ -715,26 +715,18 @@ int main(int argc, char** argv) {
   set_strategy(staged.home, "is_use_speech_network", "true");
   trc_test::add_paper_dictionaries(staged.home);
   testutil::ScratchDir work{"/tmp/vek-free-answer-XXXXXX"};
-  // The papers are compiled in a process of its own: the engine starts once a process, and the
-  // cost passes below start it in processes forked from this one.
-  std::fflush(stdout);
-  if (const pid_t child = fork(); child == 0) {
-    pexapi_test::pexapi_lib pxe(staged.home.root / "bin" / "libPexapi.so");
-    if (pxe.pxeInitialize(nullptr) != 0) _exit(1);
-    for (std::size_t t = 0; t < prompts.size(); ++t)
-      testutil::WriteText(work.path() + "/paper_" + std::to_string(t), trc_test::compile_topic(pxe, topic_text(prompts[t])));
-    pxe.pxeUninitialize();
-    _exit(0);
-  } else {
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      std::fprintf(stderr, "evalhost_free_answer_bench: the engine did not start\n");
-      return 1;
-    }
+  // The papers are compiled in a process of its own: the cost passes below start the engine in
+  // processes forked from this one.
+  std::vector<std::string> texts;
+  for (const auto& p : prompts) texts.push_back(topic_text(p));
+  const std::vector<std::string> papers =
+      trc_test::compile_topics_apart(staged.home.root / "bin" / "libPexapi.so", texts, work.path());
+  if (papers.empty()) {
+    std::fprintf(stderr, "evalhost_free_answer_bench: the engine did not start\n");
+    return 1;
   }
   for (std::size_t t = 0; t < prompts.size(); ++t) {
-    prompts[t].paper = testutil::ReadText(work.path() + "/paper_" + std::to_string(t));
+    prompts[t].paper = papers[t];
     if (prompts[t].paper.empty())
       std::fprintf(stderr, "evalhost_free_answer_bench: the paper of %s did not compile\n", prompts[t].name.c_str());
   }

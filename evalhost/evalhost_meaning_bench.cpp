@@ -217,27 +217,18 @@ int main(int argc, char** argv) {
   trc_test::add_decoder_library(staged.home);
   trc_test::add_paper_dictionaries(staged.home);
   testutil::ScratchDir work{"/tmp/vek-meaning-XXXXXX"};
-  // The papers are compiled in a process of its own: the engine starts once a process.
-  std::fflush(stdout);
-  if (const pid_t child = fork(); child == 0) {
-    pexapi_test::pexapi_lib pxe(staged.home.root / "bin" / "libPexapi.so");
-    if (pxe.pxeInitialize(nullptr) != 0) _exit(1);
-    for (int t = from; t < from + topics; ++t)
-      testutil::WriteText(work.path() + "/paper_" + std::to_string(t),
-                          trc_test::compile_topic(pxe, scorefit::meaning_paper_text(scorefit::k_meaning_topic_list[t])));
-    pxe.pxeUninitialize();
-    _exit(0);
-  } else {
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      std::fprintf(stderr, "evalhost_meaning_bench: the engine did not start\n");
-      return 1;
-    }
+  std::vector<std::string> texts;
+  for (int t = from; t < from + topics; ++t)
+    texts.push_back(scorefit::meaning_paper_text(scorefit::k_meaning_topic_list[t]));
+  const std::vector<std::string> papers =
+      trc_test::compile_topics_apart(staged.home.root / "bin" / "libPexapi.so", texts, work.path());
+  if (papers.empty()) {
+    std::fprintf(stderr, "evalhost_meaning_bench: the engine did not start\n");
+    return 1;
   }
   std::vector<std::pair<std::string, std::string>> items;
   for (const meaning_answer& a : set) {
-    const std::string paper = testutil::ReadText(work.path() + "/paper_" + std::to_string(a.paper));
+    const std::string paper = papers[static_cast<std::size_t>(a.paper - from)];
     std::vector<std::int16_t> samples;
     if (!a.recording.empty()) {
       const auto it = recordings.find(a.recording);

@@ -6,10 +6,14 @@
 #include <new>
 
 #include "engine/nn/w2v/matrix_library.h"
+#include "engine/nn/w2v/safetensors_file.h"
 
 namespace sbert {
 
 namespace {
+
+using w2v::half_to_float;
+using w2v::shape_text;
 
 // Every product is one single-threaded call of the speech network's matrix library (loaded by the
 // engine with the processor's kernel, its own threads held at one): the evaluation's own thread
@@ -17,36 +21,6 @@ namespace {
 inline void sgemm(int trans_b, int m, int n, int k, float alpha, const float* a, int lda, const float* b, int ldb,
                   float beta, float* c, int ldc) {
   w2v::matrix_sgemm()(w2v::k_row_major, w2v::k_no_trans, trans_b, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
-}
-
-float half_to_float(std::uint16_t h) {
-  const std::uint32_t sign = (h & 0x8000u) << 16;
-  std::uint32_t exp = (h >> 10) & 0x1F, mant = h & 0x3FF, bits = 0;
-  if (exp == 0) {
-    if (mant == 0) {
-      bits = sign;
-    } else {  // subnormal
-      exp = 127 - 15 + 1;
-      while (!(mant & 0x400)) {
-        mant <<= 1;
-        --exp;
-      }
-      bits = sign | (exp << 23) | ((mant & 0x3FF) << 13);
-    }
-  } else if (exp == 31) {
-    bits = sign | 0x7F800000u | (mant << 13);
-  } else {
-    bits = sign | ((exp + 127 - 15) << 23) | (mant << 13);
-  }
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
-
-std::string shape_text(const std::vector<std::int64_t>& s) {
-  std::string t = "[";
-  for (std::size_t i = 0; i < s.size(); ++i) t += (i ? ", " : "") + std::to_string(s[i]);
-  return t + "]";
 }
 
 }  // namespace

@@ -72,5 +72,9 @@ class safetensors_file {
 
 // The bytes of one element of a safetensors dtype, 0 when unknown.
 int safetensors_dtype_size(const std::string& dtype);
+// An IEEE half (F16) as a float, subnormals, infinities and NaNs included.
+float half_to_float(std::uint16_t h);
+// A tensor's shape as the messages write it: "[768, 3072]".
+std::string shape_text(const std::vector<std::int64_t>& shape);
 
 }  // namespace w2v

@@ -30,6 +30,7 @@
 #include "engine/nn/w2v/int8_library.h"
 #include "engine/nn/w2v/matrix_library.h"
 #include "engine/nn/w2v/model_source.h"
+#include "engine/nn/w2v/testutil/bench_answers.h"
 #include "engine/nn/w2v/testutil/greedy_ctc.h"
 #include "engine/nn/w2v/w2v_model.h"
 #include "tools/scorefit/real_set.h"
@@ -51,10 +52,7 @@ double status_mb(const char* field) {
   return 0.0;
 }
 
-struct answer {
-  std::string name, text;
-  std::vector<float> samples;
-};
+using answer = w2v::testutil::bench_answer;
 
 std::string file_name(std::string name) {
   std::replace(name.begin(), name.end(), '/', '_');
@@ -82,36 +80,11 @@ int main(int argc, char** argv) {
     }
   }
   std::string error;
-  if (folder.empty()) {
-    folder = w2v::locate_hub_snapshot("facebook/wav2vec2-base-960h", "main", &error);
-    if (folder.empty()) {
-      std::fprintf(stderr, "%s\n", error.c_str());
-      return 1;
-    }
-  }
-
+  folder = w2v::testutil::bench_model_folder(folder);
+  if (folder.empty()) return 1;
   // The answers: the part's prompts of four words or more, in name order.
-  const scorefit::pron_dict dict = scorefit::read_pron_dict(scorefit::read_file_bytes(scorefit::k_real_dict));
-  const std::vector<scorefit::real_prompt> all =
-      scorefit::read_real_set_prompts(scorefit::k_real_sounds, scorefit::k_real_listing, dict);
-  const std::string scratch = std::filesystem::temp_directory_path().string() + "/w2v_bench_" + std::to_string(getpid());
-  std::filesystem::create_directories(scratch);
-  std::vector<answer> answers;
-  for (const scorefit::real_prompt& p : all) {
-    if (p.held_out != (part == "held_out") || p.words.size() < 4) continue;
-    std::vector<std::int16_t> pcm;
-    if (!scorefit::wav_samples(scorefit::real_take_wav(scorefit::k_real_sounds, p, scorefit::real_take(), scratch), &pcm))
-      continue;
-    answer a{p.name, w2v::testutil::normalised_words(p.words), {}};
-    for (std::int16_t s : pcm) a.samples.push_back(s / 32768.0f);
-    answers.push_back(std::move(a));
-    if (static_cast<int>(answers.size()) == prompts) break;
-  }
-  std::filesystem::remove_all(scratch);
-  if (answers.empty()) {
-    std::fprintf(stderr, "no prompts: asterisk-core-sounds-en-g722, asterisk-core-sounds-en, ffmpeg (scripts/packages.txt)\n");
-    return 1;
-  }
+  std::vector<answer> answers = w2v::testutil::bench_answers(part, 4, prompts, "w2v_bench");
+  if (answers.empty()) return 1;
   double audio = 0;
   std::vector<float> joined;
   for (const answer& a : answers) {

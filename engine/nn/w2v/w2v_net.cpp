@@ -18,16 +18,6 @@
 
 namespace w2v {
 
-namespace {
-
-std::string shape_text(const std::vector<std::int64_t>& s) {
-  std::string t = "[";
-  for (std::size_t i = 0; i < s.size(); ++i) t += (i ? ", " : "") + std::to_string(s[i]);
-  return t + "]";
-}
-
-}  // namespace
-
 
 std::unique_ptr<model> model::load(const std::string& folder, std::string* error) {
   return load(folder, load_options(), error);

@@ -3,11 +3,15 @@
 // topic papers whose ten reference sentences the build's espeak-ng list "trc_road" speaks, the
 // papers compiled by the engine interface of an engine home (pxeParsePaper, category "topic") and
 // enciphered as a client holds them, one item through the interface, and the word error rate.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -131,6 +135,30 @@ inline std::string compile_topic(const pexapi_test::pexapi_lib& pxe, const std::
   }
   pxe.pxeDestroyInstance(&h);
   return out;
+}
+
+// The compiled papers of topic texts, compiled in a process of its own (the engine starts once a
+// process, and the caller may start it in processes forked later): paper i, or "" where it did not
+// compile; none when the engine of home did not start there.
+inline std::vector<std::string> compile_topics_apart(const std::filesystem::path& library,
+                                                     const std::vector<std::string>& texts,
+                                                     const std::string& scratch) {
+  std::fflush(stdout);
+  if (const pid_t child = fork(); child == 0) {
+    pexapi_test::pexapi_lib pxe(library);
+    if (pxe.pxeInitialize(nullptr) != 0) _exit(1);
+    for (std::size_t t = 0; t < texts.size(); ++t)
+      testutil::WriteText(scratch + "/paper_" + std::to_string(t), compile_topic(pxe, texts[t]));
+    pxe.pxeUninitialize();
+    _exit(0);
+  } else {
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  }
+  std::vector<std::string> papers;
+  for (std::size_t t = 0; t < texts.size(); ++t) papers.push_back(testutil::ReadText(scratch + "/paper_" + std::to_string(t)));
+  return papers;
 }
 
 // The status callback of one item: the passes that ended and the real-time one-best events
