@@ -457,6 +457,44 @@ TEST(About, TheSpeechModelNoteSaysWhyTheModelCannotBeUsed) {
   }
 }
 
+// "meaning_model": why the sentence-meaning resource's model cannot be had, found without reading
+// its files: the fetch command (with the files the encoder reads) of a hub model not in the cache,
+// a folder that is not there; nothing when it resolves or the home has no such resource.
+TEST(About, TheMeaningModelNoteSaysHowToFetchIt) {
+  testutil::ScratchDir dir("/tmp/vek-about-XXXXXX");
+  const std::string cache = dir / "cache", file = dir / "sbert_model.txt";
+  fs::create_directories(cache);
+  fs::create_directories(dir / "model");
+  testutil::ScopedEnv hub("HF_HUB_CACHE", cache);
+  const struct {
+    const char* what;
+    std::string source;  // empty: no resource file
+    const char* part;    // in the note; null: no note
+  } cases[] = {
+      {"no resource", "", nullptr},
+      {"a folder that is there", "folder " + (dir / "model"), nullptr},
+      {"a folder below the home", "folder model", nullptr},
+      {"a hub model not in the cache", "hub sentence-transformers/all-MiniLM-L6-v2 main",
+       "the sentence-meaning model \"hub sentence-transformers/all-MiniLM-L6-v2 main\" is not installed: "
+       "sentence-transformers/all-MiniLM-L6-v2 is not in the hub's cache; fetch it with: python3 -c \"from "
+       "huggingface_hub import snapshot_download as s; print(s('sentence-transformers/all-MiniLM-L6-v2', "
+       "allow_patterns=['*.json', '1_Pooling/*', 'vocab.txt'"},
+      {"a folder that is not there", "folder " + (dir / "gone"), "is not installed"},
+      {"a source that does not parse", "somewhere", "is not installed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(file);
+    if (!c.source.empty())
+      testutil::WriteText(file, "Norvane Resource File\n[head]\nname = sbert_model\nres_type = 33\nsource = " + c.source +
+                                    "\n[data]\n");
+    pxe::note_meaning_model(file, dir / "");
+    const std::string note = pxe::about().at("meaning_model");
+    if (c.part) EXPECT_NE(note.find(c.part), std::string::npos) << note;
+    else EXPECT_EQ(note, "");
+  }
+}
+
 TEST(About, TheTableComesFromTheVersionBlock) {
   const std::string file = (fs::path(PEXAPI_PATH).parent_path() / "Pexapi.dll").string();
   pxe::build_about_table(file);
