@@ -108,13 +108,17 @@ BOOL CEvalHostDlg::OnInitDialog() {
   // Create published the window under this title already; setting it again keeps it.
   SetWindowText(hwnd_, kHostTitle);
   SetTimer(hwnd_, kReplyTimer, kReplyPeriodMs, nullptr);
-  // What the engine lacks (its speech model, with the command that fetches it) rides on the start
-  // reply as "notice", once, and goes to the host's log.
+  // What the engine lacks (its speech model, its sentence-meaning model, each with the command that
+  // fetches it) rides on the start reply as "notice", once, the notes joined by "; ", and each goes
+  // to the host's log.
   std::string notice;
-  if (SingletonStatic::getInstance()->m_gEngineFunc.IsLoaded() &&
-      SingletonStatic::getInstance()->m_gEngineFunc.pxeAboutEx("speech_model", &notice) != 0)
-    notice.clear();
-  if (!notice.empty()) EH_LOG_ERROR("engine notice: %s", notice.c_str());
+  EngineFunc& engine = SingletonStatic::getInstance()->m_gEngineFunc;
+  for (const char* key : {"speech_model", "meaning_model"}) {
+    std::string note;
+    if (!engine.IsLoaded() || engine.pxeAboutEx(key, &note) != 0 || note.empty()) continue;
+    EH_LOG_ERROR("engine notice: %s", note.c_str());
+    notice += (notice.empty() ? "" : "; ") + note;
+  }
   TaskParseResult("-1", "callback", "0", "Engine Started Success", "Engine Start Send back message raise exception",
                   notice);
   if (IsFalse(SingletonStatic::getInstance()->ShowDlgWindow)) {

@@ -19,7 +19,8 @@
 // --list, and --fit prints the constants the fitting part gives: the off-topic cut (the gap just
 // above the right answers' at their 98th percentile, so that at most 2 % are refused), the answer
 // level at which the accuracy is full (the own-words answers' median of 1 - gap) and where it is 0
-// (1 - the cut).
+// (1 - the cut), and the fluency's rate ramp (full at the right answers' "speeking_speed" 10th
+// percentile, nothing at half of it); --list shows each answer's rate and fluency too.
 //   evalhost_meaning_bench [--from F] [--topics N] [--pass on|off|both] [--list] [--fit]
 // --from and --topics take the questions F to F + N - 1 (all by default).
 #include <sys/wait.h>
@@ -56,6 +57,7 @@ struct outcome {
   double total = -1;
   std::vector<std::string> heard;
   double a = 0, q = 0, gap = 0;  // recomputed meaning features
+  double speed = -1, fluency = -1;  // the reply's "speeking_speed" and "fluency_score"
 };
 
 // The recognised words of a result (the words of its sentences), lower case.
@@ -69,10 +71,14 @@ std::vector<std::string> heard_words(const std::string& xml) {
   return out;
 }
 
-double reply_total(const std::string& xml) {
-  const std::size_t at = xml.find("total_score=\"");
-  return at == std::string::npos ? -1.0 : std::atof(xml.c_str() + at + 13);
+// The first value of attribute name (as name="...") in a result, -1 without one.
+double reply_value(const std::string& xml, const std::string& name) {
+  const std::string key = name + "=\"";
+  const std::size_t at = xml.find(key);
+  return at == std::string::npos ? -1.0 : std::atof(xml.c_str() + at + key.size());
 }
+
+double reply_total(const std::string& xml) { return reply_value(xml, "total_score"); }
 
 // A paper text as the paper's words: lower case, punctuation but the apostrophe left out.
 std::string paper_words(const std::string& text) {
@@ -274,6 +280,8 @@ int main(int argc, char** argv) {
       o.code = replies[i].c("msgcode");
       const std::string xml = replies[i].c("resultxml");
       o.total = reply_total(xml);
+      o.speed = reply_value(xml, " speeking_speed");
+      o.fluency = reply_value(xml, " fluency_score");
       o.heard = heard_words(xml);
       std::vector<float> v;
       meaning->embed(joined(o.heard), &v, &error);
@@ -282,9 +290,10 @@ int main(int argc, char** argv) {
       o.q = sbert::cosine(v, question_vec[set[i].paper]);
       o.gap = 1.0 - (o.a - std::max(0.0, o.q - o.a));
       if (list)
-        std::printf("%s %s %s v%d: code %s total %.2f a %.3f q %.3f gap %.3f | %s\n", pass,
+        std::printf("%s %s %s v%d: code %s total %.2f a %.3f q %.3f gap %.3f rate %.0f fluency %.2f | %s\n", pass,
                     scorefit::k_meaning_topic_list[set[i].paper].name, scorefit::meaning_kind_name(set[i].kind),
-                    set[i].voice, o.code.c_str(), o.total, o.a, o.q, o.gap, joined(o.heard).c_str());
+                    set[i].voice, o.code.c_str(), o.total, o.a, o.q, o.gap, o.speed, o.fluency,
+                    joined(o.heard).c_str());
     }
     std::vector<bool> held(training.size());
     for (std::size_t i = 0; i < training.size(); ++i) held[i] = !training[i];
@@ -293,12 +302,15 @@ int main(int argc, char** argv) {
   }
   if (fit && results.count("on")) {
     const std::vector<outcome>& out = results["on"];
-    std::vector<double> right_gap, own_m;
+    std::vector<double> right_gap, own_m, right_speed;
     std::map<meaning_kind, std::vector<double>> gaps;
     for (std::size_t i = 0; i < set.size(); ++i) {
       if (!training[i] || set[i].kind == meaning_kind::silence) continue;
       gaps[set[i].kind].push_back(out[i].gap);
-      if (set[i].kind == meaning_kind::close || set[i].kind == meaning_kind::own) right_gap.push_back(out[i].gap);
+      if (set[i].kind == meaning_kind::close || set[i].kind == meaning_kind::own) {
+        right_gap.push_back(out[i].gap);
+        if (out[i].speed > 0) right_speed.push_back(out[i].speed);
+      }
       if (set[i].kind == meaning_kind::own) own_m.push_back(1.0 - out[i].gap);
     }
     for (const auto& [k, v] : gaps)
@@ -308,6 +320,13 @@ int main(int argc, char** argv) {
     std::printf("fit: off-topic cut %.3f (right answers' 98th percentile %.3f + 0.02); meaning_low %.3f, "
                 "meaning_high %.3f (the own-words answers' median)\n",
                 cut, percentile(right_gap, 0.98), 1.0 - cut, percentile(own_m, 0.5));
+    // The rate the fluency ramps: "speeking_speed" counts the words over their own frames (the
+    // network's spans, first letter to last), so a fluent reading's lies far above a speaking rate
+    // over the answer's time. Full at the right answers' 10th percentile, nothing at half of it.
+    const double full = percentile(right_speed, 0.1);
+    std::printf("fit: speeking_speed of right answers: min %.0f p10 %.0f median %.0f max %.0f; rate_low %.0f, "
+                "rate_high %.0f\n",
+                percentile(right_speed, 0), full, percentile(right_speed, 0.5), percentile(right_speed, 1), full / 2, full);
   }
   return 0;
 }

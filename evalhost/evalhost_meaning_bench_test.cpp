@@ -93,7 +93,7 @@ TEST(MeaningBench, FullForm) {
   ASSERT_TRUE(on.found) << out;
   ASSERT_TRUE(off.found) << out;
   // The levels the held-out part reached (2026-12-31, docs/models.md: AUC 0.971 and 0.949,
-  // Spearman 0.762, 2 of 36 right answers and 13 of 18 other answers refused), and the meaning
+  // Spearman 0.760, 2 of 36 right answers and 13 of 18 other answers refused), and the meaning
   // above the words (0.785, 0.460 without the model).
   EXPECT_GE(on.auc_other, 0.97) << out;
   EXPECT_GE(on.auc_question, 0.94) << out;

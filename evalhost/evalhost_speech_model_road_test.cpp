@@ -8,9 +8,9 @@
 // result: the replaced word is coded 128 (the alignment never writes it) and the right reading has
 // no such word, and the scores are the refitted models' (a package of the models fitted before the
 // network scores them otherwise). With mark_words off the words keep the alignment's codes. Without
-// the model (an empty hub cache) the start reply says which command fetches it and the same answers
-// are scored on the acoustic model alone, by the models fitted before the network: the scores of a
-// package holding only those.
+// the models (an empty hub cache) the start reply says which commands fetch the speech model and the
+// sentence-meaning model, and the same answers are scored on the acoustic model alone, by the
+// models fitted before the network: the scores of a package holding only those.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -163,7 +163,7 @@ TEST(SpeechModelRoad, AFreshInstallFindsTheModelAndScores) {
   }
 }
 
-TEST(SpeechModelRoad, WithoutTheModelTheStartReplySaysHowToFetchItAndTheAnswersAreScored) {
+TEST(SpeechModelRoad, WithoutTheModelsTheStartReplySaysHowToFetchThemAndTheAnswersAreScored) {
   testutil::ScratchDir scratch("/tmp/vek-speech-model-road-XXXXXX");
   const prompt_answers p = fitting_prompt(scratch.path());
   ASSERT_EQ(p.items.size(), 2u);
@@ -175,6 +175,12 @@ TEST(SpeechModelRoad, WithoutTheModelTheStartReplySaysHowToFetchItAndTheAnswersA
   EXPECT_NE(session.start_notice.find("facebook/wav2vec2-base-960h"), std::string::npos)
       << session.start_reply;
   EXPECT_NE(session.start_notice.find("snapshot_download"), std::string::npos) << session.start_notice;
+  // The sentence-meaning model is not in that cache either: the same reply names its command too.
+  EXPECT_NE(session.start_notice.find("; the sentence-meaning model \"hub sentence-transformers/all-MiniLM-L6-v2 main\" "
+                                      "is not installed"),
+            std::string::npos)
+      << session.start_notice;
+  EXPECT_NE(session.start_notice.find("'1_Pooling/*'"), std::string::npos) << session.start_notice;
   for (const evalhost_test::Received& r : replies) {
     EXPECT_EQ(r.c("msgcode"), "0") << r.text;
     const std::vector<int> codes = paper_word_codes(r.c("resultxml"));

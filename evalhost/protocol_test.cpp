@@ -33,19 +33,23 @@ TEST_F(Protocol, StartReplyGoesToTheCallerOnce) {
   EXPECT_EQ(engine_->calls(), std::vector<std::string>{"pxeInitialize 0"});
 }
 
-// An engine that lacks its speech model says so through pxeAbout("speech_model"): the start reply
-// carries the note once, as "notice" after the two members the client reads, and the log has it.
+// An engine that lacks its speech model or its sentence-meaning model says so through pxeAbout
+// ("speech_model", "meaning_model"): the start reply carries the notes once, joined as "notice"
+// after the two members the client reads, and the log has each.
 TEST_F(Protocol, StartReplyCarriesTheEnginesNoticeOnce) {
   engine_->about("the speech model \"hub org/name main\" is not installed: fetch it with: python3 -c \"x\"");
+  engine_->about_of("meaning_model", "the sentence-meaning model \"hub org/mean main\" is not installed: fetch it with: y");
   StartHost();
   ASSERT_EQ(caller_->received.size(), 1u);
   const Received& r = caller_->received[0];
   EXPECT_EQ(r["task"], "callback");
   EXPECT_EQ(r.c("msgcode"), "0");
   EXPECT_EQ(r.c("msgstr"), "Engine Started Success");
-  EXPECT_EQ(r.c("notice"), "the speech model \"hub org/name main\" is not installed: fetch it with: python3 -c \"x\"");
+  EXPECT_EQ(r.c("notice"), "the speech model \"hub org/name main\" is not installed: fetch it with: python3 -c \"x\"; "
+                           "the sentence-meaning model \"hub org/mean main\" is not installed: fetch it with: y");
   EXPECT_LT(r.text.find("\"msgstr\""), r.text.find("\"notice\""));
   EXPECT_NE(Log().find("engine notice: the speech model"), std::string::npos);
+  EXPECT_NE(Log().find("engine notice: the sentence-meaning model"), std::string::npos);
   // A request's immediate reply carries none.
   caller_->received.clear();
   Send(Request("7", "docancel"));

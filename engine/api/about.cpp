@@ -4,6 +4,7 @@
 
 #include "engine/decode/submods/w2v_model_note.h"
 #include "engine/framework/version.h"
+#include "engine/nn/sbert/sbert_model_note.h"
 #include "platform/win/file.h"
 #include "platform/win/module.h"
 
@@ -29,34 +30,47 @@ void build_about_table(const std::string& interface_file) {
   table().swap(t);
 }
 
-void note_speech_model(const std::string& resource_file, const std::string& home) {
-  // The head's "source" as the resource reads it (w2v_model_res): a relative folder below the home.
-  std::string note;
+namespace {
+
+// The head's "source" of a model resource file as the resource reads it (w2v_model_res): a
+// relative folder below the home. False when there is no such file.
+bool resource_source(const std::string& resource_file, const std::string& home, std::string* source) {
   std::ifstream in(win::ResolvePath(resource_file));  // the engine names files in its own path form
-  if (in) {
-    std::string line, source;
-    bool head = false;
-    while (std::getline(in, line)) {
-      const auto trim = [](std::string t) {
-        const auto a = t.find_first_not_of(" \t\r");
-        return a == std::string::npos ? std::string() : t.substr(a, t.find_last_not_of(" \t\r") - a + 1);
-      };
-      line = trim(line);
-      if (!line.empty() && line[0] == '[') {
-        head = line == "[head]";
-        continue;
-      }
-      const auto eq = line.find('=');
-      if (head && eq != std::string::npos && trim(line.substr(0, eq)) == "source") source = trim(line.substr(eq + 1));
+  if (!in) return false;
+  std::string line;
+  bool head = false;
+  source->clear();
+  while (std::getline(in, line)) {
+    const auto trim = [](std::string t) {
+      const auto a = t.find_first_not_of(" \t\r");
+      return a == std::string::npos ? std::string() : t.substr(a, t.find_last_not_of(" \t\r") - a + 1);
+    };
+    line = trim(line);
+    if (!line.empty() && line[0] == '[') {
+      head = line == "[head]";
+      continue;
     }
-    if (source.rfind("folder ", 0) == 0) {
-      std::string folder = source.substr(7);
-      folder = folder.substr(folder.find_first_not_of(' ') == std::string::npos ? 0 : folder.find_first_not_of(' '));
-      if (!folder.empty() && folder[0] != '/') source = "folder " + home + folder;
-    }
-    note = decinvoke::w2v_missing_note(source);
+    const auto eq = line.find('=');
+    if (head && eq != std::string::npos && trim(line.substr(0, eq)) == "source") *source = trim(line.substr(eq + 1));
   }
-  table()["speech_model"] = note;
+  if (source->rfind("folder ", 0) == 0) {
+    std::string folder = source->substr(7);
+    folder = folder.substr(folder.find_first_not_of(' ') == std::string::npos ? 0 : folder.find_first_not_of(' '));
+    if (!folder.empty() && folder[0] != '/') *source = "folder " + home + folder;
+  }
+  return true;
+}
+
+}  // namespace
+
+void note_speech_model(const std::string& resource_file, const std::string& home) {
+  std::string source;
+  table()["speech_model"] = resource_source(resource_file, home, &source) ? decinvoke::w2v_missing_note(source) : "";
+}
+
+void note_meaning_model(const std::string& resource_file, const std::string& home) {
+  std::string source;
+  table()["meaning_model"] = resource_source(resource_file, home, &source) ? sbert::missing_note(source) : "";
 }
 
 const about_table& about() { return table(); }

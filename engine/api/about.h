@@ -3,7 +3,8 @@
 // "developer" and "publish", built at the end of each start-up from the version block of the
 // engine interface's file in the program folder, and "speech_model": the note naming the command
 // that fetches the pretrained speech network when the package's network resource names one that
-// is not installed (empty when it is there, or when the package has no such resource).
+// is not installed (empty when it is there, or when the package has no such resource), and
+// "meaning_model": the same of the sentence-meaning model the free answers read.
 #include <map>
 #include <string>
 
@@ -16,6 +17,8 @@ void build_about_table(const std::string& interface_file);
 // Sets "speech_model" from the network resource file (data/en/w2v_model.txt of the home; a
 // relative folder in it is taken below home, which ends with "/").
 void note_speech_model(const std::string& resource_file, const std::string& home);
+// Sets "meaning_model" from the sentence-meaning resource file (data/en/sbert_model.txt) alike.
+void note_meaning_model(const std::string& resource_file, const std::string& home);
 // The table kept by the last build (written only under the global lock at start-up).
 const about_table& about();
 

@@ -396,6 +396,29 @@ TEST(FrontEnd, LoadsOnlyWithItsFunctionsAndItsResource) {
 
 // ---- information table --------------------------------------------------------------------------------
 
+// A note's cases: each writes the resource file (none for an empty source) named name, sets the
+// table's key through note and finds part in the note (null: no note).
+struct note_case {
+  const char* what;
+  std::string source;  // empty: no resource file
+  const char* part;    // in the note; null: no note
+};
+
+void check_notes(const std::vector<note_case>& cases, const std::string& file, const std::string& home, const char* name,
+                 void (*note)(const std::string&, const std::string&), const char* key) {
+  for (const note_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(file);
+    if (!c.source.empty())
+      testutil::WriteText(file, std::string("Norvane Resource File\n[head]\nname = ") + name +
+                                    "\nres_type = 33\nsource = " + c.source + "\n[data]\n");
+    note(file, home);
+    const std::string text = pxe::about().at(key);
+    if (c.part) EXPECT_NE(text.find(c.part), std::string::npos) << text;
+    else EXPECT_EQ(text, "");
+  }
+}
+
 // "speech_model": why a network resource's model cannot be used, found without reading its
 // weights' data: the fetch command of a model that is not installed, a folder that lacks its
 // files, a hub weights file damaged in its structure, weights found damaged at an earlier load
@@ -427,11 +450,7 @@ TEST(About, TheSpeechModelNoteSaysWhyTheModelCannotBeUsed) {
   o.stage_folder = w2v::default_stage_folder();
   std::string error;
   ASSERT_EQ(w2v::model::load(damaged, o, &error), nullptr);
-  const struct {
-    const char* what;
-    std::string source;  // empty: no resource file
-    const char* part;    // in the note; null: no note
-  } cases[] = {
+  const std::vector<note_case> cases = {
       {"no resource", "", nullptr},
       {"a folder with a sound model", "folder " + model, nullptr},
       {"a hub model not in the cache", "hub facebook/wav2vec2-base-960h main", "snapshot_download as s; print(s('facebook/wav2vec2-base-960h'"},
@@ -440,21 +459,35 @@ TEST(About, TheSpeechModelNoteSaysWhyTheModelCannotBeUsed) {
       {"a hub weights file cut in its header", "hub org/cut", "cannot be used: model.safetensors: its header length"},
       {"a hub weights file found damaged", "hub org/flipped", "cannot be used: model.safetensors is damaged: its SHA-256"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove(file);
-    if (!c.source.empty())
-      testutil::WriteText(file, "Norvane Resource File\n[head]\nname = w2v_model\nres_type = 33\nsource = " + c.source +
-                                    "\n[data]\n");
-    pxe::note_speech_model(file, dir / "");
-    const std::string note = pxe::about().at("speech_model");
-    if (c.part) EXPECT_NE(note.find(c.part), std::string::npos) << note;
-    else EXPECT_EQ(note, "");
-  }
+  check_notes(cases, file, dir / "", "w2v_model", pxe::note_speech_model, "speech_model");
   for (const auto& [name, kept] : {std::make_pair("HF_HUB_CACHE", old_cache), std::make_pair("XDG_CACHE_HOME", old_xdg)}) {
     if (kept.first) ::setenv(name, kept.second.c_str(), 1);
     else ::unsetenv(name);
   }
+}
+
+// "meaning_model": why the sentence-meaning resource's model cannot be had, found without reading
+// its files: the fetch command (with the files the encoder reads) of a hub model not in the cache,
+// a folder that is not there; nothing when it resolves or the home has no such resource.
+TEST(About, TheMeaningModelNoteSaysHowToFetchIt) {
+  testutil::ScratchDir dir("/tmp/vek-about-XXXXXX");
+  const std::string cache = dir / "cache", file = dir / "sbert_model.txt";
+  fs::create_directories(cache);
+  fs::create_directories(dir / "model");
+  testutil::ScopedEnv hub("HF_HUB_CACHE", cache);
+  const std::vector<note_case> cases = {
+      {"no resource", "", nullptr},
+      {"a folder that is there", "folder " + (dir / "model"), nullptr},
+      {"a folder below the home", "folder model", nullptr},
+      {"a hub model not in the cache", "hub sentence-transformers/all-MiniLM-L6-v2 main",
+       "the sentence-meaning model \"hub sentence-transformers/all-MiniLM-L6-v2 main\" is not installed: "
+       "sentence-transformers/all-MiniLM-L6-v2 is not in the hub's cache; fetch it with: python3 -c \"from "
+       "huggingface_hub import snapshot_download as s; print(s('sentence-transformers/all-MiniLM-L6-v2', "
+       "allow_patterns=['*.json', '1_Pooling/*', 'vocab.txt'"},
+      {"a folder that is not there", "folder " + (dir / "gone"), "is not installed"},
+      {"a source that does not parse", "somewhere", "is not installed"},
+  };
+  check_notes(cases, file, dir / "", "sbert_model", pxe::note_meaning_model, "meaning_model");
 }
 
 TEST(About, TheTableComesFromTheVersionBlock) {

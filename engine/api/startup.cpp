@@ -225,6 +225,7 @@ std::int32_t initialize(void* reserved) EXCLUDES(global_lock()) {
   front.report();
   build_about_table(paths->bin_file("Pexapi.dll"));
   note_speech_model(data_folder + "w2v_model.txt", home);
+  note_meaning_model(data_folder + "sbert_model.txt", home);
 
   s.initialised.store(true);
   whole.report();

@@ -60,6 +60,7 @@ class FakeEngine {
   void result(float score, int exception) { call<void>("fake_pxe_set_result", score, exception); }
   void xml(const char* text) { call<void>("fake_pxe_set_xml", text); }
   void about(const char* text) { call<void>("fake_pxe_set_about", text); }
+  void about_of(const char* key, const char* text) { call<void>("fake_pxe_set_about_of", key, text); }
   int live() { return call<int>("fake_pxe_live_instances"); }
   bool wait_calls(int n, int timeoutMs = 10000) { return call<int>("fake_pxe_wait_calls", n, timeoutMs) != 0; }
   std::vector<std::string> calls() {

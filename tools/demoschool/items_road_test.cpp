@@ -87,10 +87,10 @@ TEST_F(DemoItemsRoad, RightReadingsScoreWellAndWrongAnswersFarBelow) {
         if (reading) {
           // A sentence read with every second word said as another scores below its right reading
           // (reached on the first sentence of each section: right readings 4.35 to 5.00, their
-          // misreadings 2.13 to 3.82, 0.67 to 2.87 below; the 3.82 is "Good seven, everyone.
-          // yellow is garden sunny happy.", whose "garden" is aligned as "a" with "den" added).
-          EXPECT_LE(w.score, r.score - 0.6f) << w.xml.substr(0, 4000);
-          EXPECT_LE(w.score, 3.9f) << w.xml.substr(0, 4000);
+          // misreadings 1.28 to 3.42, 1.44 to 3.16 below; "Good seven, everyone. yellow is garden
+          // sunny happy." scored 3.82 while its "a", heard as "gotter", kept its own frame's fit).
+          EXPECT_LE(w.score, r.score - 1.2f) << w.xml.substr(0, 4000);
+          EXPECT_LE(w.score, 3.6f) << w.xml.substr(0, 4000);
         } else if (item.kind != Item::kPassage) {
           // The result carries the answer's total with what it is made of (the recognised paper's
           // root), which the client reads.
@@ -98,11 +98,11 @@ TEST_F(DemoItemsRoad, RightReadingsScoreWellAndWrongAnswersFarBelow) {
           EXPECT_NE(r.xml.find("accuracy_score="), std::string::npos) << r.xml.substr(0, 4000);
           // A talk about something else, or another answer altogether, is refused as off-topic or
           // scores far below (reached with the speech network and the meaning model: the other
-          // answers 0.03 to 1.85, 2.5 to 4.4 below, the other talk 1.15: they mean nothing the
+          // answers 0.03 to 1.83, 2.5 to 4.4 below, the other talk 1.15: they mean nothing the
           // paper asks).
           EXPECT_TRUE(w.exception != 0 || w.score <= r.score - 1.5f) << w.xml.substr(0, 4000);
         } else {
-          EXPECT_LE(w.score, r.score - 1.5f) << w.xml.substr(0, 4000);  // reached 2.16 below
+          EXPECT_LE(w.score, r.score - 1.5f) << w.xml.substr(0, 4000);  // reached 2.33 below
           // The passage's result scores each of its words: the test window colours them.
           size_t words = 0, spoken = 1;
           for (size_t at = r.xml.find("<word "); at != std::string::npos; at = r.xml.find("<word ", at + 1)) {

@@ -14,6 +14,7 @@
 //   fake_pxe_set_xml(text)                    the result XML
 //   fake_pxe_set_about(text)                  pxeAbout("speech_model") answers text (null: the
 //                                             key is unknown, 3); not recorded as a call
+//   fake_pxe_set_about_of(key, text)          the same for another key
 //   fake_pxe_call_count()                     calls so far
 //   fake_pxe_call_at(i, out, cap)             call i as one line of text, e.g.
 //                                             "pxeSetParam 1 category read_sentence 13"
@@ -56,8 +57,7 @@ struct script_state {
   float score = 0;
   int exception = 0;
   std::string xml = "<?xml version=\"1.0\"?><xml_result/>";
-  bool has_about = false;
-  std::string about;
+  std::map<std::string, std::string> about;  // pxeAbout's known keys
   std::vector<std::string> calls;
   std::map<HPXEINST, instance> instances;
   HPXEINST next = 1;
@@ -140,7 +140,6 @@ FAKE_API void fake_pxe_reset() {
   g_state.codes.clear();
   g_state.throwing.clear();
   g_state.holds.clear();
-  g_state.has_about = false;
   g_state.about.clear();
   g_state.finish_delay_ms = 0;
   g_state.finish_status = 2;
@@ -179,11 +178,13 @@ FAKE_API void fake_pxe_set_result(float score, int exception) {
   g_state.exception = exception;
 }
 
-FAKE_API void fake_pxe_set_about(const char* text) {
+FAKE_API void fake_pxe_set_about_of(const char* key, const char* text) {
   std::lock_guard<std::mutex> g(g_state.lock);
-  g_state.has_about = text != nullptr;
-  g_state.about = text ? text : "";
+  if (text) g_state.about[key] = text;
+  else g_state.about.erase(key);
 }
+
+FAKE_API void fake_pxe_set_about(const char* text) { fake_pxe_set_about_of("speech_model", text); }
 
 FAKE_API void fake_pxe_set_xml(const char* xml) {
   std::lock_guard<std::mutex> g(g_state.lock);
@@ -332,10 +333,12 @@ PXE_API int pxeGetResult(HPXEINST h, const PXE_SUB_LEVEL* level, float* score, i
 
 PXE_API int pxeAbout(const char* key, char* value, int* length) {
   std::lock_guard<std::mutex> g(g_state.lock);
-  if (!key || !value || !length || std::strcmp(key, "speech_model") != 0 || !g_state.has_about) return 3;
-  if (*length <= static_cast<int>(g_state.about.size())) return 0x20A;
-  std::memcpy(value, g_state.about.c_str(), g_state.about.size() + 1);
-  *length = static_cast<int>(g_state.about.size());
+  const auto it = key ? g_state.about.find(key) : g_state.about.end();
+  if (!value || !length || it == g_state.about.end()) return 3;
+  const std::string& text = it->second;
+  if (*length <= static_cast<int>(text.size())) return 0x20A;
+  std::memcpy(value, text.c_str(), text.size() + 1);
+  *length = static_cast<int>(text.size());
   return 0;
 }
 

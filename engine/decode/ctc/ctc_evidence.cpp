@@ -180,6 +180,7 @@ int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_se
     if (pr.kind == pair_kind::matched) ++parts_matched[static_cast<std::size_t>(word)];
     if (pr.kind == pair_kind::deleted) ++parts_deleted[static_cast<std::size_t>(word)];
     if (pr.near) w.near = true;
+    if (pr.longer) w.heard_longer = true;
     if (h >= 0) append_heard(&w, &heard_last[static_cast<std::size_t>(word)], out->heard, h);
   }
   std::vector<int> kept;  // the words the reading did not leave out
@@ -215,7 +216,9 @@ int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_se
   // overlap the word's span (a decoder's frames are the decoder's) leave it substituted.
   for (std::size_t i = 0; i < out->words.size(); ++i) {
     paper_word_evidence& w = out->words[i];
-    if (w.outcome != word_outcome::substituted || !w.aligned || w.heard_index < 0 || frame_score.empty()) continue;
+    if (w.outcome != word_outcome::substituted || w.heard_longer || !w.aligned || w.heard_index < 0 ||
+        frame_score.empty())
+      continue;
     const heard_word& first = out->heard[static_cast<std::size_t>(w.heard_index)];
     const heard_word& last = out->heard[static_cast<std::size_t>(heard_last[i])];
     if (first.first_frame < 0 || last.last_frame < first.first_frame || first.first_frame > w.last_frame ||

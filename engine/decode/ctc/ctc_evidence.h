@@ -52,6 +52,8 @@ struct paper_word_evidence {
                            // in words of 5 letters or more, a letter replaced in 9 or more)
   bool near_sound = false; // matched though the free decoding wrote another word: the paper's
                            // letters explain the span nearly as well (gop >= substitution_gop)
+  bool heard_longer = false;  // substituted by a heard word far longer than the word (word_align.h):
+                              // another word whatever its own span shows; never near_sound
   std::string heard;       // substituted: the heard word(s) in its place, upper-case letters as
                            // the network writes them, several joined by " "; matched: the heard form
   int heard_index = -1;    // the first of those heard words in evidence::heard, -1 for none

@@ -75,6 +75,11 @@ bool one_letter_replaced(const std::string& a, const std::string& b) {
   return differ == 1;
 }
 
+bool far_longer(const std::string& paper, const std::string& heard, int extra) {
+  if (extra <= 0) return false;
+  return heard.size() >= 2 * paper.size() && heard.size() >= paper.size() + static_cast<std::size_t>(extra);
+}
+
 std::vector<word_pair> align_words(const std::vector<std::string>& paper, const std::vector<std::string>& heard,
                                    const word_align_options& options) {
   dp::string_dp dp(-1.0f, -1.0f, -1.2f, 0.0f, 0.0f, 0.0f);
@@ -104,6 +109,7 @@ std::vector<word_pair> align_words(const std::vector<std::string>& paper, const 
           pair.kind = pair_kind::matched;
           pair.near = true;
         }
+        pair.longer = pair.kind == pair_kind::substituted && far_longer(a, b, options.far_longer_extra);
         break;
       }
       case dp::op_delete:

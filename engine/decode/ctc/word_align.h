@@ -15,6 +15,11 @@
 // pair) holding paper and heard words that spell the same letters once the breaks (and
 // apostrophes) are dropped ("today" / "to day", "every day" / "everyday", the parts of
 // "twenty-one" / "twentyone", "don't" / "dont") counts as matched and joined.
+//
+// Far longer: a different pair whose heard word has at least twice the paper word's letters and
+// at least far_longer_extra more ("a" / "gotter", "is" / "happier") is another word said in its
+// place whatever the paper word's own frames show (`longer`): a short word's span can be a frame
+// or two beside the heard word, which its letters fit however it was read.
 #include <string>
 #include <vector>
 
@@ -30,6 +35,7 @@ struct word_pair {
   bool joined = false;  // one of a joined run: its first pair holds the first paper and heard
                         // words, the run's further heard words follow it (paper -1), then its
                         // further paper words (heard -1), all matched
+  bool longer = false;  // substituted by a heard word far longer than the paper word (above)
 };
 
 inline constexpr int k_join_pairs = 4;
@@ -39,6 +45,7 @@ struct word_align_options {
   int near_min_letters = 5;
   int near_replace_min_letters = 9;
   bool join_breaks = true;  // word breaks as above
+  int far_longer_extra = 3;  // far longer as above; 0 or less turns the rule off
 };
 
 // The pairs in order: every paper word and every heard word exactly once.
@@ -49,5 +56,7 @@ std::vector<word_pair> align_words(const std::vector<std::string>& paper, const 
 bool one_letter_apart(const std::string& a, const std::string& b);
 // True when the words are as long and differ in exactly one letter.
 bool one_letter_replaced(const std::string& a, const std::string& b);
+// True when heard has at least twice paper's letters and at least extra more (extra > 0).
+bool far_longer(const std::string& paper, const std::string& heard, int extra);
 
 }  // namespace ctc

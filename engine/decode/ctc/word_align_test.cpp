@@ -11,7 +11,7 @@ std::string kinds(const std::vector<ctc::word_pair>& pairs) {
   for (const auto& p : pairs) {
     switch (p.kind) {
       case pair_kind::matched: out += p.joined ? 'j' : p.near ? 'n' : 'm'; break;
-      case pair_kind::substituted: out += 's'; break;
+      case pair_kind::substituted: out += p.longer ? 'l' : 's'; break;
       case pair_kind::deleted: out += 'd'; break;
       case pair_kind::inserted: out += 'i'; break;
     }
@@ -47,7 +47,14 @@ TEST(CtcWordAlign, AlignsTheTableOfCases) {
       // Split at another letter: each pair a substitution, the run a pair longer than them.
       {{"see", "you", "to", "day"}, {"see", "you", "tod", "ay"}, "mmjjj"},
       {{"good", "bye"}, {"goo", "dbye"}, "jjj"},
-      {{"a", "cat"}, {"acts"}, "sd"},  // other letters: no join
+      {{"a", "cat"}, {"acts"}, "ld"},  // other letters: no join (and "acts" is far longer than "a")
+      // Far longer heard words: twice the letters and three more.
+      {{"is", "a", "sunny"}, {"is", "garden", "sunny"}, "mlm"},
+      {{"reading", "is", "good"}, {"reading", "happier", "good"}, "mlm"},
+      {{"go", "to", "school"}, {"go", "today", "school"}, "mlm"},
+      {{"is", "a", "cat"}, {"is", "and", "cat"}, "msm"},    // two more letters only
+      {{"see", "the", "cat"}, {"see", "music", "cat"}, "msm"},  // not twice
+      {{"a", "morning"}, {"a", "more"}, "ms"},  // shorter
   };
   for (const row& r : rows) {
     const auto pairs = ctc::align_words(r.paper, r.heard, {});
@@ -88,6 +95,10 @@ TEST(CtcWordAlign, NearSpellingFollowsItsOptions) {
   replace_shorter.near_replace_min_letters = 5;
   EXPECT_EQ(kinds(ctc::align_words({"house"}, {"horse"}, replace_shorter)), "n");
   EXPECT_EQ(kinds(ctc::align_words({"house"}, {"horse"}, off)), "s");
+  ctc::word_align_options no_longer;
+  no_longer.far_longer_extra = 0;
+  EXPECT_EQ(kinds(ctc::align_words({"a"}, {"garden"}, no_longer)), "s");
+  EXPECT_EQ(kinds(ctc::align_words({"a"}, {"garden"}, {})), "l");
 }
 
 }  // namespace

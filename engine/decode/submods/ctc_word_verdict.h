@@ -3,6 +3,8 @@
 // dp_message 0): 0 when it stands, 128 when another word was said in its place, 16 when it was not
 // said. off_ctc_rec applies it; the rules and why they are where they are:
 //   - a word the free decoding heard as itself stands;
+//   - a word heard as a far longer word (ctc::word_align.h: "a" heard as "gotter") is marked 128:
+//     a short word's span can sit beside the heard word, where its letters fit however it was read;
 //   - a word heard as another word (or not at all) whose paper letters fit its span badly (gop at
 //     or below mark_max_gop) is marked: 16 when the decoding heard nothing there and the fit is
 //     very bad (delete_max_gop or worse, or no place in the answer), else 128. Words said but

@@ -14,6 +14,7 @@ TEST(CtcWordVerdict, TheEvidenceDecidesTheCode) {
     bool spelt, aligned;
     double gop, letter_min;
     std::int32_t code;
+    bool longer = false;  // heard as a far longer word
   } cases[] = {
       {"heard as itself", word_outcome::matched, true, true, 0.0, -1.0, 0},
       {"heard as itself with a poor letter", word_outcome::matched, true, true, -0.2, -9.0, 0},
@@ -30,6 +31,9 @@ TEST(CtcWordVerdict, TheEvidenceDecidesTheCode) {
       {"no place in the answer", word_outcome::deleted, true, false, 0.0, 0.0, 16},
       {"no place in the answer, heard otherwise", word_outcome::substituted, true, false, 0.0, 0.0, 128},
       {"letters cannot spell it", word_outcome::unspelt, false, true, -9.0, -9.0, 0},
+      // "a" heard as "gotter": its one frame beside the heard word fits its letter.
+      {"heard as a far longer word, its span fitting", word_outcome::substituted, true, true, -0.33, -0.33, 128, true},
+      {"heard as a far longer word, not aligned", word_outcome::substituted, true, false, 0.0, 0.0, 128, true},
   };
   const decinvoke::ctc_mark_rules rules;
   for (const auto& c : cases) {
@@ -39,6 +43,7 @@ TEST(CtcWordVerdict, TheEvidenceDecidesTheCode) {
     e.aligned = c.aligned;
     e.gop = c.gop;
     e.letter_gop_min = c.letter_min;
+    e.heard_longer = c.longer;
     EXPECT_EQ(decinvoke::ctc_word_code(e, rules), c.code) << c.what;
   }
   decinvoke::ctc_mark_rules no_letters = rules;

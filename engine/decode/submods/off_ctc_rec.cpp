@@ -276,6 +276,7 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
     DOMElement* node = words[i].node;
     put_heap_string(heap, ctc::outcome_name(e.outcome), node, "ctc_outcome", k_ctc_out);
     if (!e.heard.empty()) put_heap_string(heap, ctc_lower(e.heard).c_str(), node, "ctc_heard", k_ctc_out);
+    if (e.spelt && e.heard_longer) put_heap_value(heap, "ctc_heard_longer", node, std::int32_t{1}, k_ctc_out);
     if (e.aligned) {
       put_heap_value(heap, "ctc_beg_pos", node, frame(e.first_frame), k_ctc_out);
       put_heap_value(heap, "ctc_end_pos", node, frame(e.last_frame + 1), k_ctc_out);

@@ -79,13 +79,18 @@ float fixtxt_ctc_inserted_cnt::compute() {
   return static_cast<float>(n);
 }
 
-float fixtxt_ctc_word_loss::compute() {
-  return ctc_share(input_, [](const word_rec& w) { return ctc_word_loss_of(w.ctc_gop); });
-}
+namespace {
+
+// A word's loss: its gop's, the whole word when another, far longer word was heard in its place.
+float word_loss(const word_rec& w) { return w.ctc_heard_longer > 0 ? 1.0f : ctc_word_loss_of(w.ctc_gop); }
+
+}  // namespace
+
+float fixtxt_ctc_word_loss::compute() { return ctc_share(input_, word_loss); }
 
 float fixtxt_ctc_substituted_loss::compute() {
   return ctc_share(input_, [](const word_rec& w) {
-    return w.ctc_outcome == k_matched || w.ctc_outcome == k_substituted ? ctc_word_loss_of(w.ctc_gop) : 0.0f;
+    return w.ctc_outcome == k_matched || w.ctc_outcome == k_substituted ? word_loss(w) : 0.0f;
   });
 }
 

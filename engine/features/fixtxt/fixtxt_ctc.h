@@ -14,7 +14,9 @@
 //
 // What each word costs the reading, as a teacher counts it: a word's loss is its goodness of
 // pronunciation read on a scale from k_ctc_loss_free (a word heard as itself, or nearly: no loss)
-// to k_ctc_loss_full (a word not said or another word said: the whole word lost), linear between.
+// to k_ctc_loss_full (a word not said or another word said: the whole word lost), linear between;
+// a word heard as a far longer word ("ctc_heard_longer": "a" heard as "gotter") loses the whole
+// word whatever its own span's fit.
 // On the real-speech set's fitting part the right readings' words lie above -0.3 (p5 -0.16), a
 // one-phone change has its median at -2.2 (about half a word lost) and a misread word at -5.3.
 // Over the paper words with evidence (n):

@@ -325,6 +325,7 @@ int eftr_fixtxt_factory::gen_onebest_tree() {
       read_value(w, "ctc_gop", &wr.ctc_gop);
       read_value(w, "ctc_letter_gop_min", &wr.ctc_letter_gop_min);
       read_value(w, "ctc_inserted_cnt", &wr.ctc_inserted_cnt);
+      read_value(w, "ctc_heard_longer", &wr.ctc_heard_longer);
       std::string heard;
       read_text(w, "ctc_heard", &heard);
       wr.ctc_heard_cnt = count_words(heard);

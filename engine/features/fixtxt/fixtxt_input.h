@@ -100,6 +100,7 @@ struct word_rec {
   float ctc_letter_gop_min = 0.0f;  // "ctc_letter_gop_min"
   std::int32_t ctc_inserted_cnt = 0;
   std::int32_t ctc_heard_cnt = 0;
+  std::int32_t ctc_heard_longer = 0;  // "ctc_heard_longer": 1 when heard as a far longer word
 };
 
 struct sent_rec {

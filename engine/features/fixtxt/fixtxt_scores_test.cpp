@@ -717,6 +717,12 @@ TEST(FixtxtCtc, TheWordsLossesAndTheWordsHeardThatAreNotThePapers) {
   EXPECT_FLOAT_EQ(c.value("ctc_deleted_loss"), 1.0f / 4);
   EXPECT_FLOAT_EQ(c.value("ctc_inserted_ratio"), 4.0f / 4);
   EXPECT_FLOAT_EQ(c.value("ctc_foreign_ratio"), 7.0f / 4);
+  // "a" heard as "gotter": its one frame fits its letter, the word is lost all the same.
+  word_rec longer = w(1, -0.33f, 1);
+  longer.ctc_heard_longer = 1;
+  in.words = {w(0, 0.0f, 1), longer};
+  EXPECT_FLOAT_EQ(c.value("ctc_word_loss"), 1.0f / 2);
+  EXPECT_FLOAT_EQ(c.value("ctc_substituted_loss"), 1.0f / 2);
   in.words = {w(3, -2.0f, 0, 2), w(-1, -9.0f)};
   for (const char* name : {"ctc_word_loss", "ctc_substituted_loss", "ctc_deleted_loss", "ctc_inserted_ratio", "ctc_foreign_ratio"})
     EXPECT_FLOAT_EQ(c.value(name), 0.0f) << name;

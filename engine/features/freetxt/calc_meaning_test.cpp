@@ -77,7 +77,7 @@ TEST(FreetxtMeaning, WithoutTheModelTheWordsDecide) {
   }
   // A model that cannot be had is named once in the log, with the command that fetches a hub one.
   const std::string text = log.text();
-  const std::string line = "the sentence-meaning model \"hub no-org/no-model\" cannot be used";
+  const std::string line = "the sentence-meaning model \"hub no-org/no-model\" is not installed";
   ASSERT_NE(text.find(line), std::string::npos) << text;
   EXPECT_EQ(text.find(line), text.rfind(line)) << text;
   EXPECT_NE(text.find("snapshot_download as s; print(s('no-org/no-model'"), std::string::npos) << text;

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "engine/framework/log.h"
-#include "engine/nn/w2v/model_source.h"
+#include "engine/nn/sbert/sbert_model_note.h"
 #include "platform/mutex.h"
 
 namespace eftr {
@@ -42,10 +42,7 @@ struct meaning_model::memo {
 meaning_model::meaning_model(std::unique_ptr<sbert::model> m) : model_(std::move(m)), memo_(std::make_unique<memo>()) {}
 meaning_model::~meaning_model() = default;
 
-std::string meaning_model::fetch_command(const std::string& repo_id) {
-  return "python3 -c \"from huggingface_hub import snapshot_download as s; print(s('" + repo_id +
-         "', allow_patterns=['*.json', '1_Pooling/*', 'vocab.txt', 'model.safetensors', 'README.md']))\"";
-}
+std::string meaning_model::fetch_command(const std::string& repo_id) { return sbert::fetch_command(repo_id); }
 
 const meaning_model* meaning_model::get(const std::string& source, std::string* why) {
   registry& r = shared();
@@ -53,14 +50,8 @@ const meaning_model* meaning_model::get(const std::string& source, std::string* 
   std::unique_ptr<entry>& e = r.entries[source];
   if (!e) {
     e = std::make_unique<entry>();
-    std::string error;
-    w2v::model_source where;
-    std::string folder;
-    if (w2v::parse_model_source(source, &where, &error)) {
-      folder = w2v::resolve_model_source(where, &error);
-      if (folder.empty() && where.where == w2v::model_source::kind::hub)
-        error = where.repo_id + " is not in the hub's cache; fetch it with: " + fetch_command(where.repo_id);
-    }
+    std::string error, folder;
+    const std::string missing = sbert::missing_note(source, &folder);
     std::unique_ptr<sbert::model> m;
     if (!folder.empty()) m = r.load ? r.load(folder, &error) : sbert::model::load(folder, &error);
     if (m) {
@@ -68,7 +59,9 @@ const meaning_model* meaning_model::get(const std::string& source, std::string* 
       log_info("eftr::meaning_model \"%s\" loaded from %s (%d wide).", source.c_str(), folder.c_str(),
                e->model->encoder().dimension());
     } else {
-      e->why = "the sentence-meaning model \"" + source + "\" cannot be used: " + (error.empty() ? "it did not load" : error);
+      e->why = !missing.empty() ? missing
+                                : "the sentence-meaning model \"" + source + "\" cannot be used: " +
+                                      (error.empty() ? "it did not load" : error);
       log_warning("eftr::meaning_model %s; free answers are scored without their meaning.", e->why.c_str());
     }
   }

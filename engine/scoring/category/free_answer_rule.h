@@ -10,7 +10,11 @@
 //               line from 0 at meaning_low to 1 at meaning_high, clamped
 //   fluency   = 5 x (share_rate x ramp of the speaking rate from rate_low to rate_high words a
 //               minute + share_pause x (1 - pause_cost x long pauses, at least 0) + the rest x the
-//               share of words heard with confidence)
+//               share of words heard with confidence); the rate is "speeking_speed", the words
+//               over their own frames (the network's spans, first letter to last, pauses left
+//               out), which runs near twice a speaking rate over the answer's time: fluent voices
+//               at 140-165 words a minute read 186 at their answers' 10th percentile, 278 at the
+//               median, so the ramp is full there and nothing at half of it
 //   total     = accuracy x (1 - share_delivery + share_delivery x fluency / 5)
 // Each on 0 to 5. The constants were fitted on held-in answers in the speakers' own words
 // (docs/models.md, "Free answers judged by what they mean").
@@ -18,7 +22,7 @@ namespace scorecalc {
 
 struct free_answer_rule {
   float meaning_low = 0.155f, meaning_high = 0.515f, share_meaning = 0.85f;
-  float rate_low = 50.0f, rate_high = 120.0f, share_rate = 0.4f, share_pause = 0.3f, pause_cost = 0.15f;
+  float rate_low = 93.0f, rate_high = 186.0f, share_rate = 0.4f, share_pause = 0.3f, pause_cost = 0.15f;
   float share_delivery = 0.15f;
 
   float accuracy(float meaning_gap, float word_hit) const;

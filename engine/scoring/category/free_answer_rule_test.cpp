@@ -34,6 +34,10 @@ TEST(FreeAnswerRule, FluencyIsTheDelivery) {
   EXPECT_LT(r.fluency(r.rate_high, 0, 0.5f), 5.0f);
   EXPECT_FLOAT_EQ(r.fluency(0, 100, 0), 0.0f);
   EXPECT_FLOAT_EQ(r.fluency(NAN, NAN, NAN), 5.0f * r.share_pause);
+  // The rate counts the words over their own frames: a fluent answer's (278 at the median) is
+  // full, one with its words drawn out to twice their length (139) is not.
+  EXPECT_FLOAT_EQ(r.fluency(278, 0, 1), 5.0f);
+  EXPECT_LT(r.fluency(139, 0, 1), 4.5f);
 }
 
 TEST(FreeAnswerRule, TheTotalIsTheAccuracyWeighedByTheDelivery) {
