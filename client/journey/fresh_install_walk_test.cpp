@@ -288,7 +288,8 @@ TEST_F(FreshInstallWalk, EveryModuleAsAStudentMeetsIt) {
     // The student reads, then submits the recording.
     WaitFor([](const Report& rep) { const Control* g = rep.Find("RecordStopGif", kListen); return g != nullptr && !g->Empty(); }, 20000, &r);
     Desktop::Pause(4000);
-    if (const Control* stop = Query().Find("RecordStopBtn", kListen); stop != nullptr && !stop->Empty()) Click("RecordStopBtn", kListen);
+    const Report now = Query();  // the controls found point into the report
+    if (const Control* stop = now.Find("RecordStopBtn", kListen); stop != nullptr && !stop->Empty()) Click("RecordStopBtn", kListen);
     // The recording's file is named by its item (the listening window's record step).
     const std::string log = LogTail(1 << 30);
     const size_t at = log.rfind("sType=action.record");

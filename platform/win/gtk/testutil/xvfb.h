@@ -2,6 +2,7 @@
 // Test-only: a private X server (Xvfb) for the tests of the desktop display. The server picks a
 // free display number itself (-displayfd) and ends with the object; the process's DISPLAY points
 // at it and VEK_DISPLAY chooses the GTK display.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -28,6 +29,10 @@ class Xvfb {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
+    // The server never holds the test's output: a test that dies leaves no writer on the test
+    // runner's pipe, so the runner reports it instead of waiting for its time-out.
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
