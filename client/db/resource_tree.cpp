@@ -296,7 +296,10 @@ CString CResourceDetailTable::getParentPaperNames(const CString& publishNo) {
 bool CResourceDetailTable::isFollowSpecial(const CString& /*resId*/, const CString& publishNo) {
   ResourceDetailRow row;
   if (getRowByPubNo(publishNo, &row, "", true, "") == 0) return false;
-  return row.NewStruct == 1 && row.Type == "9";
+  // A follow text (type "9") keeps its own package form, downloaded as a text: only the other
+  // papers of the new structure go through the version-2 acquisition, which reads templates a
+  // follow text's description has none of.
+  return row.NewStruct == 1 && row.Type != "9";
 }
 
 int CResourceDetailTable::getSiblingRows(std::vector<ResourceDetailRow>& out, const CString& publishNo) {

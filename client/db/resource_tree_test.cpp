@@ -153,11 +153,11 @@ TEST_F(ResourceTreeTest, ParentsSiblingsAndListeningLessons) {
   EXPECT_FALSE(CResourceDetailTable::hasSubPapers("A9"));
   EXPECT_EQ(CResourceDetailTable::getParentPaperNames("A9"), "G");
   EXPECT_EQ(CResourceDetailTable::getParentPaperNames("G"), "");
-  // A sentence-by-sentence paper of the new structure.
-  EXPECT_FALSE(CResourceDetailTable::isFollowSpecial("R1", "A9"));
-  Exec("update ResourceDetail set NewStruct = 1 where PaperPubNo in ('A4', 'A9')");
-  EXPECT_TRUE(CResourceDetailTable::isFollowSpecial("R1", "A9"));
+  // A related paper of the new structure is acquired as such; a follow text never is.
   EXPECT_FALSE(CResourceDetailTable::isFollowSpecial("R1", "A4"));
+  Exec("update ResourceDetail set NewStruct = 1 where PaperPubNo in ('A4', 'A9')");
+  EXPECT_TRUE(CResourceDetailTable::isFollowSpecial("R1", "A4"));
+  EXPECT_FALSE(CResourceDetailTable::isFollowSpecial("R1", "A9"));
   EXPECT_FALSE(CResourceDetailTable::isFollowSpecial("R1", "none"));
 }
 

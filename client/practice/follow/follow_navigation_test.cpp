@@ -224,6 +224,16 @@ TEST_F(StudyNavigationTest, TheRelatedPapersGetActionItemsWithTheirLastScores) {
   frames_.downloadResult = 1;
   frame_->Send("click", ItemControl(0, "BtnAction"));
   EXPECT_TRUE(Posted().empty());
+  // The text of the new structure, as a homework stores it, is downloaded as a text too and its
+  // practice page opens (the version-2 acquisition found no templates in its description and
+  // the button did nothing).
+  sink_->posted.clear();
+  frames_.downloadResult = 0;
+  Exec("update ResourceDetail set NewStruct=1, Struct='{\"set_id\":\"7101\",\"contents\":[{\"url\":\"p.zip\"}]}' "
+       "where PaperPubNo='7101'");
+  frame_->Send("click", ItemControl(0, "BtnAction"));
+  EXPECT_EQ(Posted(), std::vector<UINT>{WM_OPEN_FOLLOW_ITEM});
+  EXPECT_EQ(Last("ShowDownload"), "7101");
 }
 
 TEST_F(StudyNavigationTest, TheLastScoreOfThisTextOpensItsResultPage) {
