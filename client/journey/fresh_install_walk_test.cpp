@@ -5,10 +5,10 @@
 // score, the study centre after it (the mock test counted, a predicted score), the class's reading
 // homework answered and done after 刷新 with its stars against its score, a one-word essay marked
 // by what it is, the textbook unit's listening paper answered (each recording with its file name)
-// and no longer new, a classroom lesson opened and no longer new, then a sign-out and in again
-// (the client's restart): the homework still done, the study centre still counting, the
-// homework's paper opened again with its answers kept; last the sentence-by-sentence follow
-// homework's 逐句跟读 opened. Every step checks that the client still runs. Minutes long: CTest
+// and no longer new once the unit is opened again, a classroom lesson opened and no longer new,
+// then a sign-out and in again (the client's restart): the homework still done, the study centre
+// still counting, the homework's paper opened again with its answers kept; last the
+// sentence-by-sentence follow homework's 逐句跟读 opened. Every step checks that the client still runs. Minutes long: CTest
 // label "slow" (journey_FreshInstallWalk).
 #include <gtest/gtest.h>
 
@@ -50,9 +50,11 @@ class FreshInstallWalk : public FreshInstallJourney {
     return ended;
   }
 
-  // Every step: the client still runs (no crash), beside the journey's own checks.
+  // Every step: the client still runs (no crash), beside the journey's own checks; the last step
+  // ends it on purpose.
   void AfterStep() override {
     FreshInstallJourney::AfterStep();
+    if (step_ == "exit") return;
     EXPECT_FALSE(client_.Ended() && Others().empty()) << "the client ended: " << client_.HowItEnded();
   }
 
@@ -301,9 +303,27 @@ TEST_F(FreshInstallWalk, EveryModuleAsAStudentMeetsIt) {
       return SqlInt("select count(*) from HistoryScore where PaperID = (select PaperID from Paper where Publish_no = '5201') and Score > 0") > 0;
     }, 90000, &r)) << "the listening answer was not heard:\n" << SqlRows("select ItemID, Score from HistoryScore") << LogTail(20);
     ASSERT_TRUE(Click("Common_CloseBtn", kListen)) << Query().Texts();
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has(kListen) && rep.Find("Action", kListList) != nullptr; }, 30000, &r));
-    EXPECT_EQ(r.Find("New", kListList), nullptr) << "the answered paper still reads new:\n" << r.Texts();
+    // The unit's list comes back, drawn from the papers as stored: the paper half done.
+    EXPECT_TRUE(WaitFor([](const Report& rep) {
+      const Control* score = rep.Find("Score", kListList);
+      return !rep.Has(kListen) && rep.Find("Action", kListList) != nullptr && score != nullptr && score->text == "已完成50%";
+    }, 30000, &r)) << r.Texts();
     ASSERT_TRUE(Click("CloseBtn", kListList)) << r.Texts();
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has(kListList); }, 20000, &r)) << r.Texts();
+    // Its answer reaches the school; the unit opened again lists the paper as the school does:
+    // worked on, no longer new.
+    ASSERT_TRUE(WaitFor([&](const Report&) {
+      return SqlInt("select count(*) from RecDataForUpload where Entity_Id like '5201%' and IsUploadRec = 0") == 0;
+    }, 90000, &r)) << SqlRows("select Entity_Id, IsUploadRec, IsMissed from RecDataForUpload");
+    ASSERT_TRUE(Click("OpStudyCenter", kMain)) << Query().Texts();
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Nth("BtnWorkItem", kMain, 1) != nullptr; }, 30000, &r)) << r.Texts();
+    Desktop::Pause(1000);  // the page redrawn after the practice
+    ASSERT_TRUE(ClickNth("BtnWorkItem", kMain, 1));
+    EXPECT_TRUE(WaitFor([](const Report& rep) { return rep.Find("Action", kListList) != nullptr && rep.Find("New", kListList) == nullptr; },
+                        30000, &r))
+        << "the answered paper still reads new:\n" << r.Texts();
+    Shot("listening-list");
+    ASSERT_TRUE(Click("CloseBtn", kListList)) << Query().Texts();
   })) return;
 
   // A classroom lesson opened and left: no longer new in its list.

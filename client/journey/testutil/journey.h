@@ -665,15 +665,18 @@ class Journey : public ::testing::Test {
 
   // Runs one step of the journey: a screenshot after it, and on failure the step's name, the
   // last screenshot and the tails of the client's log and of the service's traffic.
+  // A step is reported as failed by its own failures only: one failed check early in a journey
+  // does not report every later step as failed too.
   void Step(const std::string& name, const std::function<void()>& body) {
     const auto start = Clock::now();
     step_ = name;
+    const int before = FailuresSoFar();
     body();
     AfterStep();
     Shot(name);
     std::printf("[journey %s] %s: %lld ms\n", Name().c_str(), name.c_str(), MsSince(start));
     std::fflush(stdout);
-    if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure()) {
+    if (FailuresSoFar() > before) {
       ADD_FAILURE() << "journey " << Name() << " failed at step \"" << name << "\"; last screenshot " << lastShot_
                     << "\n--- client log (tail) ---\n" << LogTail(40) << "\n--- service (tail) ---\n" << TrafficTail(25)
                     << "\n--- windows ---\n" << Query().Texts();
@@ -681,6 +684,14 @@ class Journey : public ::testing::Test {
     }
   }
   bool Failed() const { return failed_; }
+  // The failed checks of the running test so far.
+  static int FailuresSoFar() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (test == nullptr) return 0;
+    int failed = 0;
+    for (int i = 0; i < test->result()->total_part_count(); ++i) failed += test->result()->GetTestPartResult(i).failed();
+    return failed;
+  }
 
   void Shot(const std::string& name) {
     char index[8];
