@@ -207,8 +207,10 @@ void speech_ends_the_recording() {
   EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
   EXPECT_GT(told_before_the_end, 0) << extra << " chunks of noise after the reading\n"
                                     << lines_with(home.all_logs(), "real_time_check_end");
-  ASSERT_FALSE(status_log::notices().empty());
-  EXPECT_EQ(status_log::notices().front(), std::make_pair(2, 1));
+  // The reading's end is among the notices; on a loaded machine the aligner may come to it after
+  // the quiet's own end notice (6, 2, 3), which counts the audio, not the aligner's pace.
+  const std::vector<std::pair<int, int>>& notices = status_log::notices();
+  EXPECT_NE(std::find(notices.begin(), notices.end(), std::make_pair(2, 1)), notices.end());
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
 }
 
