@@ -54,8 +54,8 @@ using scorefit::word_answer;
 using scorefit::word_row;
 
 // The client's readings' shares (score_client_readings) pinned at the committed fit's level.
-constexpr int k_client_pass_pinned = 4;
-constexpr int k_client_fail_pinned = 9;
+constexpr int k_client_pass_pinned = 11;
+constexpr int k_client_fail_pinned = 12;
 
 // A recording (a wav file's bytes, 16 kHz mono) as the engine hears it after the client's upload:
 // encoded as the client's file scoring encodes a spoken word's recording (wavesmith_upload) and
