@@ -71,7 +71,9 @@
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
 # the client's windows paint and pages load before the shot (default 3); VEK_SCENE_SETTLE the
 # seconds a scene is shot after it reports its frame painted and its page loaded (default 1, 5
-# for the main window's scenes, whose home page loads its data and web pages).
+# for the main window's scenes, whose home page loads its data and web pages); VEK_SCENE_DROPDOWN
+# names a combo box of the scene whose list opens a second into the scene (the list is one more
+# window in the shots).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VEK_BUILD_DIR:-$root/build}"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/dui/combo_wnd.h"
 #include "platform/dui/control_util.h"
 #include "platform/dui/paint_manager.h"
 
@@ -229,6 +230,7 @@ void CListUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
 
 // ---- CComboUI -----------------------------------------------------------------------------------
 CComboUI::CComboUI() { m_rcTextPadding = RECT{4, 0, 4, 0}; }
+CComboUI::~CComboUI() { CloseDropDown(); }
 LPCTSTR CComboUI::GetClass() const { return "ComboUI"; }
 LPVOID CComboUI::GetInterface(LPCTSTR pstrName) {
   if (EqualsNoCase(pstrName, "IListOwner")) return static_cast<IListOwnerUI*>(this);
@@ -253,8 +255,28 @@ bool CComboUI::Remove(CControlUI* pControl, bool bDoNotDestroy) {
   return true;
 }
 void CComboUI::RemoveAll() {
+  CloseDropDown();  // its rows are copies of the ones going
   m_iCurSel = -1;
   CContainerUI::RemoveAll();
+}
+bool CComboUI::ShowDropDown() {
+  if (m_pWindow) return true;
+  if (!m_pManager || !m_pManager->GetPaintWindow() || !IsEnabled()) return false;
+  auto alive = m_pManager->AliveToken();
+  m_pManager->SendNotify(this, DUI_MSGTYPE_DROPDOWN);  // a window may fill the rows now
+  if (!*alive || GetCount() == 0) return false;
+  m_pWindow = CComboWnd::Open(this);
+  return m_pWindow != nullptr;
+}
+void CComboUI::CloseDropDown() {
+  if (CComboWnd* w = m_pWindow) {
+    m_pWindow = nullptr;
+    w->Detach();
+  }
+}
+CPaintManagerUI* CComboUI::GetDropDownManager() const { return m_pWindow ? &m_pWindow->Manager() : nullptr; }
+RECT CComboUI::GetItemTextPadding() const {
+  return m_bItemTextPaddingSet ? m_rcItemTextPadding : RECT{m_rcTextPadding.left, 0, m_rcTextPadding.right, 0};
 }
 CDuiString CComboUI::GetText() const {
   CControlUI* c = GetItemAt(m_iCurSel);
@@ -283,17 +305,30 @@ void CComboUI::DoEvent(TEventUI& event) {
   }
   switch (event.Type) {
     case UIEVENT_KEYDOWN:
-      if (event.wParam == VK_UP && m_iCurSel > 0) SelectItem(m_iCurSel - 1);
-      else if (event.wParam == VK_DOWN && m_iCurSel + 1 < GetCount()) SelectItem(m_iCurSel + 1);
+      if (m_pWindow) {
+        m_pWindow->OnKey(static_cast<UINT>(event.wParam));
+      } else if (event.wParam == VK_UP && m_iCurSel > 0) {
+        SelectItem(m_iCurSel - 1);
+      } else if (event.wParam == VK_DOWN && m_iCurSel + 1 < GetCount()) {
+        SelectItem(m_iCurSel + 1);
+      }
       return;
     case UIEVENT_SCROLLWHEEL:
+      if (m_pWindow) return;  // the open list scrolls itself
       if (event.wParam == 0 && m_iCurSel > 0) SelectItem(m_iCurSel - 1);
       else if (event.wParam != 0 && m_iCurSel + 1 < GetCount()) SelectItem(m_iCurSel + 1);
       return;
-    case UIEVENT_BUTTONUP:
-      if (PtInRect(m_rcItem, event.ptMouse) && m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_DROPDOWN);
-      return;
     case UIEVENT_BUTTONDOWN:
+      // A press opens the list, a second one on the box closes it.
+      if (m_pWindow) CloseDropDown();
+      else ShowDropDown();
+      return;
+    case UIEVENT_KILLFOCUS:
+      // Another control of the window took the focus: the list closes without a choice.
+      CloseDropDown();
+      CContainerUI::DoEvent(event);
+      return;
+    case UIEVENT_BUTTONUP:
       return;
     default:
       CContainerUI::DoEvent(event);
@@ -309,8 +344,17 @@ void CComboUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   const char* v = pstrValue ? pstrValue : "";
   if (n == "textpadding") m_rcTextPadding = ParseRect(v);
   else if (n == "normalimage") m_sNormalImage = v;
-  else if (n == "font" || n == "itemfont") m_iFont = ToInt(v);
-  else if (n == "textcolor" || n == "itemtextcolor") m_dwTextColor = ParseColor(v);
+  else if (n == "font") m_iFont = ToInt(v);
+  else if (n == "itemfont") m_iItemFont = ToInt(v);
+  else if (n == "textcolor") m_dwTextColor = ParseColor(v);
+  else if (n == "itemtextcolor") m_dwItemTextColor = ParseColor(v);
+  else if (n == "itemtextpadding") {
+    m_rcItemTextPadding = ParseRect(v);
+    m_bItemTextPaddingSet = true;
+  } else if (n == "itemselectedbkcolor") m_dwItemSelectedBkColor = ParseColor(v);
+  else if (n == "itemhotbkcolor") m_dwItemHotBkColor = ParseColor(v);
+  else if (n == "dropboxsize") m_szDropBox = ParseSize(v);
+  else if (n == "dropbox") m_sDropBoxAttributes = v;
   else if (n == "selectedid" || n == "select") {
     int i = ToInt(v);
     if (i < GetCount()) SelectItem(i);

@@ -106,15 +106,27 @@ class VEK_EXPORT CListUI : public CVerticalLayoutUI, public IListOwnerUI {
   DWORD m_dwHotBkColor = 0;
 };
 
-// A closed drop-down list: shows the selected row's text; keys move the selection. Without a
+// A drop-down list box: shows the chosen row's text; a click opens the list of its rows in a
+// pop-up window under it (CComboWnd), where a click or Up/Down and Enter choose, and Esc or a
+// click elsewhere close it. While it is closed, Up, Down and the wheel move the choice. Without a
 // "normalimage" it draws its own drop-down arrow in the last kComboArrowBox pixels.
 constexpr int kComboArrowBox = 24;
 constexpr DWORD kComboArrowColor = 0xFF666666;
 constexpr DWORD kComboArrowDisabledColor = 0xFFBBBBBB;
+// The open list's look unless the layout gives its own ("itemselectedbkcolor", "itemhotbkcolor",
+// "dropbox"): the row the keys reached, the row under the pointer, its frame.
+constexpr DWORD kComboSelectedRowColor = 0xFFE3EEFB;
+constexpr DWORD kComboHotRowColor = 0xFFF2F6FC;
+constexpr DWORD kComboDropBoxBorderColor = 0xFFC8CDD4;
+// The open list's height when "dropboxsize" gives none: its rows, at most this many pixels.
+constexpr int kComboDropBoxMaxHeight = 300;
+
+class CComboWnd;
 
 class VEK_EXPORT CComboUI : public CContainerUI, public IListOwnerUI {
  public:
   CComboUI();
+  ~CComboUI() override;
   LPCTSTR GetClass() const override;
   LPVOID GetInterface(LPCTSTR pstrName) override;
   UINT GetControlFlags() const override;
@@ -126,19 +138,43 @@ class VEK_EXPORT CComboUI : public CContainerUI, public IListOwnerUI {
   int GetCurSel() const override { return m_iCurSel; }
   bool SelectItem(int iIndex, bool bTakeFocus = false) override;
   void DoEvent(TEventUI& event) override;
-  DWORD GetSelectedItemBkColor() const override { return 0; }
-  DWORD GetHotItemBkColor() const override { return 0; }
+  DWORD GetSelectedItemBkColor() const override { return m_dwItemSelectedBkColor; }
+  DWORD GetHotItemBkColor() const override { return m_dwItemHotBkColor; }
   void SetPos(RECT rc, bool bNeedInvalidate = true) override;
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
   void DoPaint(IRenderer& r, const RECT& rcPaint) override;
 
+  // Opens the list (sending "dropdown" first); false when there is nothing to show.
+  bool ShowDropDown();
+  void CloseDropDown();
+  // The open list's window manager (its rows are ListLabelElementUI), nullptr while closed.
+  CPaintManagerUI* GetDropDownManager() const;
+
+  // What the open list is built from.
+  SIZE GetDropBoxSize() const { return m_szDropBox; }
+  const CDuiString& GetDropBoxAttributeList() const { return m_sDropBoxAttributes; }
+  int GetItemFont() const { return m_iItemFont >= 0 ? m_iItemFont : m_iFont; }
+  DWORD GetItemTextColor() const { return m_dwItemTextColor ? m_dwItemTextColor : m_dwTextColor; }
+  RECT GetItemTextPadding() const;
+
  protected:
+  friend class CComboWnd;
   void Reindex();
+  void DropDownClosed() { m_pWindow = nullptr; }
   int m_iCurSel = -1;
   int m_iFont = -1;
+  int m_iItemFont = -1;
   DWORD m_dwTextColor = 0;
+  DWORD m_dwItemTextColor = 0;
+  DWORD m_dwItemSelectedBkColor = kComboSelectedRowColor;
+  DWORD m_dwItemHotBkColor = kComboHotRowColor;
   RECT m_rcTextPadding{};
+  RECT m_rcItemTextPadding{};
+  bool m_bItemTextPaddingSet = false;
+  SIZE m_szDropBox{};
+  CDuiString m_sDropBoxAttributes;
   CDuiString m_sNormalImage;
+  CComboWnd* m_pWindow = nullptr;
 };
 
 }  // namespace DuiLib

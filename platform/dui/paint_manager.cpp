@@ -174,6 +174,13 @@ void CPaintManagerUI::SetDefaultFont(LPCTSTR name, int nSize, bool bBold, bool b
   m_defaultFont.bItalic = bItalic;
   NeedUpdate();
 }
+void CPaintManagerUI::CopyFontsFrom(const CPaintManagerUI& other) {
+  m_fonts = other.m_fonts;
+  m_defaultFont = other.m_defaultFont;
+  m_dwDefaultFontColor = other.m_dwDefaultFontColor;
+  m_dwDefaultDisabledColor = other.m_dwDefaultDisabledColor;
+  NeedUpdate();
+}
 const TFontInfo& CPaintManagerUI::GetFontInfo(int id) const {
   auto it = m_fonts.find(id);
   return it == m_fonts.end() ? m_defaultFont : it->second;
@@ -426,6 +433,7 @@ bool CPaintManagerUI::RemoveTranslateAccelerator(ITranslateAccelerator* p) { ret
 // The kit's test query lists them (kit_query.cpp).
 std::vector<CPaintManagerUI*> ThreadPaintManagers() { return t_managers; }
 
+std::vector<CPaintManagerUI*> CPaintManagerUI::GetThreadManagers() { return t_managers; }
 bool CPaintManagerUI::TranslateMessage(const MSG* pMsg) {
   if (!pMsg || !pMsg->hwnd) return false;
   std::vector<CPaintManagerUI*> managers = t_managers;

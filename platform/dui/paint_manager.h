@@ -63,6 +63,8 @@ class VEK_EXPORT CPaintManagerUI {
   void AddFont(int id, LPCTSTR pStrFontName, int nSize, bool bBold, bool bUnderline, bool bItalic);
   void SetDefaultFont(LPCTSTR pStrFontName, int nSize, bool bBold, bool bUnderline, bool bItalic);
   const TFontInfo& GetFontInfo(int id) const;
+  // The fonts and default text colours of another window's manager (a pop-up drawn in its look).
+  void CopyFontsFrom(const CPaintManagerUI& other);
   const TFontInfo& GetDefaultFontInfo() const { return m_defaultFont; }
   DWORD GetDefaultFontColor() const { return m_dwDefaultFontColor; }
   void SetDefaultFontColor(DWORD c) { m_dwDefaultFontColor = c; }
@@ -131,6 +133,8 @@ class VEK_EXPORT CPaintManagerUI {
   static bool TranslateMessage(const MSG* pMsg);
   // GetMessage loop with pre-translation; returns when WM_QUIT arrives.
   static void MessageLoop();
+  // The managers of this thread's windows, oldest first.
+  static std::vector<CPaintManagerUI*> GetThreadManagers();
 
   // Handles a window message; true when handled (lRes is then the result).
   bool MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);

@@ -226,6 +226,27 @@ int RunWebScene(int argc, char** argv, long quitAfter) {
   return 0;
 }
 
+// VEK_SCENE_DROPDOWN names a combo box of the scene's windows whose list opens a second after
+// the scene starts (once the main window's pages have filled their boxes), as a click opens it.
+void OpenDropDownLater() {
+  static std::string name;
+  const char* wanted = std::getenv("VEK_SCENE_DROPDOWN");
+  if (wanted == nullptr || *wanted == '\0') return;
+  name = wanted;
+  SetTimer(nullptr, 0, 1000, [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    for (CPaintManagerUI* pm : CPaintManagerUI::GetThreadManagers()) {
+      CControlUI* c = pm->GetPaintWindow() != nullptr ? pm->FindControl(name.c_str()) : nullptr;
+      auto* combo = c != nullptr ? static_cast<CComboUI*>(c->GetInterface("Combo")) : nullptr;
+      if (combo != nullptr && combo->IsVisible()) {
+        combo->ShowDropDown();
+        return;
+      }
+    }
+    std::fprintf(stderr, "no combo box %s\n", name.c_str());
+  });
+}
+
 // A message frame over its parent, or the login window on one of its pages; "painted" once the
 // frame's desktop window drew itself.
 int RunMessageScene(const std::string& scene, long quitAfter, int argc, char** argv) {
@@ -278,6 +299,7 @@ int RunMessageScene(const std::string& scene, long quitAfter, int argc, char** a
       return FALSE;
     }), nullptr);
   }
+  OpenDropDownLater();
   if (quitAfter > 0) SetTimer(nullptr, 0, static_cast<UINT>(quitAfter), [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
   CPaintManagerUI::MessageLoop();
   if (browsers) CefShutdown();

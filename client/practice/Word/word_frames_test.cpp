@@ -460,6 +460,41 @@ TEST_F(WordPracSettingTest, TheStoredCountTheEstimateAndTheTip) {
   EXPECT_EQ(CWordPracSettingFrame::CountOfText("25个"), 25);
 }
 
+// The student chooses the count as a person does: a click on the box opens its list, a click on a
+// row (or Up and Enter in the list) chooses it, and the time and the tip follow.
+TEST_F(WordPracSettingTest, TheCountIsChosenInTheListTheBoxOpens) {
+  CConfigTable::SetValueNow("WordList", "WordCount", "");
+  OpenSetting(12, 12);
+  ASSERT_EQ(Shown(), "全部");
+  ASSERT_TRUE(ui_.Click(setting_.pm(), "CbWordCount"));
+  CPaintManagerUI* list = Count()->GetDropDownManager();
+  ASSERT_NE(list, nullptr) << "a click on the box opens its list";
+  CControlUI* rows = list->GetRoot();
+  ASSERT_EQ(rows->GetInterface("List") != nullptr, true);
+  auto* box = static_cast<CListUI*>(rows->GetInterface("List"));
+  ASSERT_EQ(box->GetCount(), 3);
+  EXPECT_EQ(box->GetItemAt(1)->GetText(), "10个");
+  POINT at{};
+  const RECT row = box->GetItemAt(1)->GetPos();
+  at = POINT{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+  ui_.ClickAt(*list, at);
+  ui_.PumpUntilIdle();
+  EXPECT_EQ(Count()->GetDropDownManager(), nullptr) << "choosing closes the list";
+  EXPECT_EQ(Shown(), "10个");
+  EXPECT_EQ(setting_.Text("PlanUseTime"), "预计时长12分钟") << "10 words of full study, 70 s each";
+  EXPECT_EQ(setting_.Text("LblPracTip"), "练习单词将从未掌握单词顺序抽取10个单词");
+
+  // The keyboard: the list opens on the chosen row; Up and Enter take the one above it.
+  ASSERT_TRUE(ui_.Click(setting_.pm(), "CbWordCount"));
+  ASSERT_NE(Count()->GetDropDownManager(), nullptr);
+  ui_.Key(setting_.pm(), VK_UP);
+  ui_.Key(setting_.pm(), VK_RETURN);
+  ui_.PumpUntilIdle();
+  EXPECT_EQ(Count()->GetDropDownManager(), nullptr);
+  EXPECT_EQ(Shown(), "5个");
+  EXPECT_EQ(setting_.Text("LblPracTip"), "练习单词将从未掌握单词顺序抽取5个单词");
+}
+
 TEST_F(WordPracSettingTest, ASmallerPoolTurnsACountItCannotHoldIntoAll) {
   CConfigTable::SetValueNow("WordList", "WordCount", "");
   OpenSetting(20, 40);
