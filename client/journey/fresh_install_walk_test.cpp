@@ -1,7 +1,7 @@
 // The walk of every module from a fresh installation, as a newcomer takes it (the journey from
 // nothing's fixture, client/journey/testutil/fresh_install_journey.h: real X input, the demo school
-// as scripts/run.sh serves it, outside hosts refused, no unasked message box): the study centre
-// before any practice, the read-aloud paper's mock test and its row's stars and icon against its
+// as scripts/run.sh serves it, outside hosts refused, no unasked message box): the school's
+// new-homework notice opening its homework's page, the study centre before any practice, the read-aloud paper's mock test and its row's stars and icon against its
 // score, the study centre after it (the mock test counted, a predicted score), the class's reading
 // homework answered and done after 刷新 with its stars against its score, a one-word essay marked
 // by what it is, the textbook unit's listening paper answered (each recording with its file name)
@@ -167,6 +167,21 @@ TEST_F(FreshInstallWalk, EveryModuleAsAStudentMeetsIt) {
   if (!FullJourney()) GTEST_SKIP() << "the walk of every module runs with VEK_JOURNEY=full (journey_FreshInstallWalk)";
   SignInToTheCatalogue("13800000001", "demo1234");
   ASSERT_FALSE(HasFatalFailure());
+  // The school's new-homework notice as the student meets it: the title bar's 消息, the notice
+  // 新作业 and a click on it open the homework's own page.
+  if (!Walked("new-homework-notice", [&] {
+    ASSERT_TRUE(Click("Main_Message", kMain)) << Query().Texts();
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has("MessageFrame") && rep.ShowsText("新作业"); }, 20000, &r))
+        << "the message window lists no notice:\n" << r.Texts();
+    ASSERT_TRUE(Click("BtnDetail", "MessageFrame")) << r.Texts();
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kHomeworkPage) && !rep.Has("MessageFrame"); }, 60000, &r))
+        << "the notice opened no homework page:\n" << r.Texts();
+    EXPECT_TRUE(r.ShowsText("Unit 3 朗读作业")) << r.Texts();
+    Shot("new-homework-notice");
+    ASSERT_TRUE(Click("BtnClose", kHomeworkPage));
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has(kHomeworkPage); }, 20000, &r)) << r.Texts();
+  })) return;
   if (!Walked("study-centre-before", [&] { StudyCentre("进度: 0/3", false); })) return;
 
   // The read-aloud paper's mock test, and its row on the home page: its icon and stars by the

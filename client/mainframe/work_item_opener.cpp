@@ -144,6 +144,9 @@ void CMainFrameWnd::OpenWorkItem(MSG_Detail* record) {
     }
     auto request = std::make_unique<PageJumpRequest>();
     request->targetId = h.HomeworkID;
+    // The homework's page is opened by the homework id of the request (left "0", the page
+    // opened empty: no deadline, no parts, "not of your class").
+    request->homeworkId = h.HomeworkID;
     request->text3 = paperId;
     RECT rect{};
     if (::GetWindowRect(self, &rect)) FrameState::SetPageRect(rect);

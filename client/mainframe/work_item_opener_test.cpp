@@ -171,6 +171,7 @@ TEST_F(WorkItemTest, SingleHomeworkOpensItsPageAfterPaperAndTypeSteps) {
   std::unique_ptr<PageJumpRequest> jump = TakeJump();
   ASSERT_NE(jump, nullptr);
   EXPECT_EQ(jump->targetId, "r1");
+  EXPECT_EQ(jump->homeworkId, "r1") << "the homework's page is opened by its homework id";
   EXPECT_EQ(jump->text3, "") << "Set_ID 0 carries no paper";
   EXPECT_FALSE(Called("AskRetryDownload")) << "no paper step without a paper";
   EXPECT_TRUE(Called("syncReadingWork r1"));
