@@ -226,24 +226,35 @@ int RunWebScene(int argc, char** argv, long quitAfter) {
   return 0;
 }
 
-// VEK_SCENE_DROPDOWN names a combo box of the scene's windows whose list opens a second after
-// the scene starts (once the main window's pages have filled their boxes), as a click opens it.
+// VEK_SCENE_DROPDOWN names a combo box of the scene's windows whose list opens, as a click opens
+// it, once the box is shown with rows (the main window's pages fill theirs from the service);
+// the scene looks for it every half second for ten seconds.
+bool ShownWithRows(CComboUI* combo) {
+  if (combo->GetCount() == 0) return false;
+  for (CControlUI* c = combo; c != nullptr; c = c->GetParent())
+    if (!c->IsVisible()) return false;
+  return ::IsWindowVisible(combo->GetManager()->GetPaintWindow()) != FALSE;
+}
+
 void OpenDropDownLater() {
   static std::string name;
+  static int tries = 0;
   const char* wanted = std::getenv("VEK_SCENE_DROPDOWN");
   if (wanted == nullptr || *wanted == '\0') return;
   name = wanted;
-  SetTimer(nullptr, 0, 1000, [](HWND, UINT, UINT_PTR id, DWORD) {
-    KillTimer(nullptr, id);
+  SetTimer(nullptr, 0, 500, [](HWND, UINT, UINT_PTR id, DWORD) {
     for (CPaintManagerUI* pm : CPaintManagerUI::GetThreadManagers()) {
       CControlUI* c = pm->GetPaintWindow() != nullptr ? pm->FindControl(name.c_str()) : nullptr;
       auto* combo = c != nullptr ? static_cast<CComboUI*>(c->GetInterface("Combo")) : nullptr;
-      if (combo != nullptr && combo->IsVisible()) {
+      if (combo != nullptr && ShownWithRows(combo)) {
+        KillTimer(nullptr, id);
         combo->ShowDropDown();
         return;
       }
     }
-    std::fprintf(stderr, "no combo box %s\n", name.c_str());
+    if (++tries < 20) return;
+    KillTimer(nullptr, id);
+    std::fprintf(stderr, "no combo box %s with rows\n", name.c_str());
   });
 }
 
