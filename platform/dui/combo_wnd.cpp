@@ -66,6 +66,9 @@ void CComboWnd::Build() {
   m_pList->SetAttribute("itemhotbkcolor", ColorText(m_pOwner->GetHotItemBkColor()).c_str());
   RECT client{};
   ::GetClientRect(m_hWnd, &client);
+  // The box's "vscrollbarstyle" is its list's scroll bar look.
+  if (!m_pOwner->m_sVerticalScrollBarStyle.empty())
+    m_pList->SetAttribute("vscrollbarstyle", m_pOwner->m_sVerticalScrollBarStyle.c_str());
   if (m_iRowHeight + 2 > client.bottom - client.top) m_pList->EnableScrollBar(true, false);
   if (!m_pOwner->GetDropBoxAttributeList().empty()) m_pList->ApplyAttributeList(m_pOwner->GetDropBoxAttributeList().c_str());
   for (int i = 0; i < m_pOwner->GetCount(); ++i) {

@@ -144,6 +144,7 @@ TEST_F(ComboDropDownTest, ALongListScrollsAndOpensAboveTheBoxNearTheBottom) {
     combo->Add(row);
   }
   combo->SetAttribute("dropboxsize", "200,100");
+  combo->SetAttribute("vscrollbarstyle", "width=\"7\"");
   combo->SelectItem(0);
   Open();
   RECT rc{};
@@ -159,6 +160,8 @@ TEST_F(ComboDropDownTest, ALongListScrollsAndOpensAboveTheBoxNearTheBottom) {
   const RECT last = rows->GetItemAt(11)->GetPos();
   EXPECT_GT(rows->GetScrollPos().cy, 0);
   EXPECT_LE(last.bottom, 100) << "the last row is in sight";
+  ASSERT_NE(rows->GetVerticalScrollBar(), nullptr);
+  EXPECT_EQ(rows->GetVerticalScrollBar()->GetFixedWidth(), 7) << "the box's scroll bar look";
   ui.Key(*combo->GetDropDownManager(), VK_RETURN);
   EXPECT_EQ(combo->GetText(), "11");
 
