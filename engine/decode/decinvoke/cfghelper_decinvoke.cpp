@@ -104,6 +104,7 @@ void cfghelper_decinvoke::register_keys(cfg_keys k) {
   sub_module.register_keys(keys.in("sub_module"));
   sub_module_res.register_keys(keys.in("sub_module").in("res"));
   sub_module_strategy.register_keys(keys.in("sub_module").in("strategy"));
+  search.register_keys(keys.in("sub_module").in("search"));
   adp_attribute.register_keys(keys.in("adp").in("attribute").owned_by("adp"));
   adp_strategy.register_keys(keys.in("adp").in("strategy").owned_by("adp"));
   search_res.register_keys(keys.in("search").in("res").owned_by("search"));

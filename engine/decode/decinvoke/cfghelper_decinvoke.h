@@ -23,6 +23,7 @@
 #include <string>
 
 #include "engine/decode/ctc/ctc_beam.h"
+#include "engine/decode/search/search_options.h"
 #include "engine/framework/cfghelper.h"
 #include "engine/nn/w2v/stream_pass.h"
 #include "engine/nn/w2v/w2v_model.h"
@@ -444,6 +445,7 @@ class cfghelper_decinvoke : public cfghelper_global {
   decinvoke_sub_module_vars sub_module;                               // [sub_module]
   decinvoke_res_vars sub_module_res;                                  // [sub_module\res]
   decinvoke_strategy_vars sub_module_strategy;                        // [sub_module\strategy]
+  search_options search;                                              // [sub_module\search]
   decinvoke_tone_vars tone_evaluate;                                  // [tone_evaluate]
   decinvoke_adp_attribute_vars adp_attribute;                         // [adp\attribute]
   decinvoke_adp_strategy_vars adp_strategy;                           // [adp\strategy]

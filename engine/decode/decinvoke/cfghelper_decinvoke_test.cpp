@@ -201,6 +201,51 @@ TEST(DecinvokeConfig, TheNetworkSearchTakesACategorysBeamOptionsExactly) {
   }
 }
 
+TEST(DecinvokeConfig, TheViterbiSearchTakesACategorysOptions) {
+  // Left out: the search's own values.
+  {
+    units u;
+    ASSERT_EQ(u.load(), 0);
+    const search_options got = u.cfg.search, want;
+    EXPECT_EQ(got.max_active, want.max_active);
+    EXPECT_EQ(got.beam_width, want.beam_width);
+    EXPECT_EQ(got.max_states, want.max_states);
+    EXPECT_EQ(got.prune, want.prune);
+    EXPECT_EQ(got.check_period, want.check_period);
+    EXPECT_EQ(got.short_ratio, want.short_ratio);
+    EXPECT_EQ(got.min_avg_score, want.min_avg_score);
+  }
+  // A category's values; the rest keep the search's.
+  {
+    units u;
+    for (const auto& [k, v] : std::map<std::string, std::string>{
+             {"beam_width", "180.5"}, {"max_active", "500"}, {"prune", "0"}, {"short_ratio", "0.4"}})
+      put_item(&u.common, "sub_module\\search", k.c_str(), v.c_str());
+    ASSERT_EQ(u.load(), 0);
+    EXPECT_EQ(u.cfg.search.beam_width, 180.5f);
+    EXPECT_EQ(u.cfg.search.max_active, 500);
+    EXPECT_FALSE(u.cfg.search.prune);
+    EXPECT_EQ(u.cfg.search.short_ratio, 0.4f);
+    EXPECT_EQ(u.cfg.search.max_states, search_options{}.max_states);
+  }
+  // A value its rule refuses stops the load.
+  const struct {
+    const char* key;
+    const char* value;
+    const char* why;
+  } bad[] = {{"max_active", "0", "max_active = 0: 1 or more"},
+             {"beam_width", "-5", "beam_width = -5: 0 or more"},
+             {"max_states", "1", "max_states = 1: 2 or more"},
+             {"short_ratio", "1.5", "short_ratio = 1.5: from 0 to 1"}};
+  for (const auto& b : bad) {
+    pexapi_test::test_log log;
+    units u;
+    put_item(&u.common, "sub_module\\search", b.key, b.value);
+    EXPECT_EQ(u.load(), 23) << b.key;
+    EXPECT_NE(log.text().find(b.why), std::string::npos) << log.text();
+  }
+}
+
 TEST(DecinvokeConfig, AMissingComposedKeyStopsTheLoad) {
   pexapi_test::test_log log;
   units u(without(decinvoke_test::shipped_unit_text(), "trc\\strategy", "trvd_type"));

@@ -89,7 +89,7 @@ int viterbi_decode::get_best_path_after(std::vector<TPathLabel>* out, std::uint3
     }
   }
   trace_node(best_active_node(), out, limit, true, false);
-  if (is_cut_exp_phone && !out->empty()) cut_path_end(out);
+  if (modes.cut_exp_phone && !out->empty()) cut_path_end(out);
   return 0;
 }
 
@@ -102,7 +102,7 @@ int viterbi_decode::get_best_path(std::vector<TPathLabel>* out, bool end_node) {
     return scom::ret_code(scom::ec::not_initialised);
   }
   trace_node(best_active_node(), out, 0, true, false);
-  if (is_cut_exp_phone && !out->empty()) cut_path_end(out);
+  if (modes.cut_exp_phone && !out->empty()) cut_path_end(out);
   return 0;
 }
 
@@ -151,7 +151,7 @@ void viterbi_decode::commit_final_path() {
     commit_base_ = before;
     commit_max_ = std::max(commit_max_, static_cast<std::int32_t>(committed_.size()));
   }
-  if (is_realtime_decision && user_data_ && final_fn_ && path_fn_) {
+  if (modes.realtime_decision && user_data_ && final_fn_ && path_fn_) {
     if (!added.empty()) path_fn_(2, &added, user_data_, 0);
     std::vector<TPathLabel> end(1);
     end[0].set_label("end");
@@ -169,9 +169,9 @@ int viterbi_decode::end_search(std::vector<TPathLabel>* out, bool end_node) {
   int rc = get_best_path(out, end_node);
   if (rc == 0 && error_ != 0) rc = error_;  // the search was cleared by a failure
   if (rc == 0) {
-    if (is_realtime_give_path) report_partial_path(true);
-    if (is_realtime_decision) commit_final_path();
-    if (is_get_path_by_sent) commit_sentences(true);
+    if (modes.realtime_give_path) report_partial_path(true);
+    if (modes.realtime_decision) commit_final_path();
+    if (modes.path_by_sentence) commit_sentences(true);
   }
   free_network();
   return rc;

@@ -122,10 +122,10 @@ void viterbi_decode::commit_sentences(bool final) {
   } else if (!L.empty()) {
     const std::size_t before = sent_path_.size();
     const int last_sentence = label_index(L.back(), "sentence");
-    if (last_sentence >= min_sentence) {
+    if (last_sentence >= options_.min_sentence) {
       std::size_t i = 0;
       while (i < L.size() && static_cast<std::uint32_t>(label_index(L[i], "sentence")) <=
-                                 static_cast<std::uint32_t>(sent_done))
+                                 static_cast<std::uint32_t>(sent_done_))
         ++i;
       long long after = 0;
       for (std::size_t k = i; k < L.size(); ++k) after += L[k].end - L[k].start;
@@ -144,11 +144,11 @@ void viterbi_decode::commit_sentences(bool final) {
       const bool settled = i > 0 && after > 300 && !(in_word && (s >= e || w != 0));
       if (settled) {
         P.assign(L.begin(), L.begin() + static_cast<std::ptrdiff_t>(i));
-        sent_done = label_index(L[i], "sentence");
+        sent_done_ = label_index(L[i], "sentence");
       } else if (i > 0 && L.back().end - L.front().start > 6000) {
         P.assign(L.begin(), L.begin() + static_cast<std::ptrdiff_t>(i));
         const int next = label_index(i < L.size() ? L[i] : L[i - 1], "sentence");
-        if (next > sent_done) sent_done = next;
+        if (next > sent_done_) sent_done_ = next;
       }
       if (!P.empty()) {
         sent_path_.insert(sent_path_.end(), P.begin(), P.end());
@@ -230,22 +230,22 @@ void viterbi_decode::send_event(int event) {
 }
 
 void viterbi_decode::real_time_check_end() {
-  if (!real_time_fn_ || end_sent) return;
+  if (!real_time_fn_ || end_sent_) return;
   const TSearchNode* best = best_active_node();
   const TPathLinkList* q = best && best->tokens ? best->tokens[best->best_state].link : nullptr;
   const net_node* r = q ? q->net : nullptr;
   if (!r || !r->label_info) return;
-  if (!phone_sent) {
-    if (!filler_sent && std::strstr(model_name(r), "fil")) {
+  if (!phone_sent_) {
+    if (!filler_sent_ && std::strstr(model_name(r), "fil")) {
       const std::int32_t since = q->prev ? q->prev->frame : 0;
-      if (static_cast<std::uint32_t>(vec_index_ - since) > static_cast<std::uint32_t>(filler_frames)) {
+      if (static_cast<std::uint32_t>(vec_index_ - since) > static_cast<std::uint32_t>(options_.filler_frames)) {
         send_event(3);
-        filler_sent = true;
+        filler_sent_ = true;
         log_debug("viterbi_decode::real_time_check_end has checked filler begin, frame_index = \"%d\"!", vec_index_);
       }
     } else if (real_phone(r)) {
       send_event(4);
-      phone_sent = true;
+      phone_sent_ = true;
       log_debug("viterbi_decode::real_time_check_end has checked phone begin, frame_index = \"%d\"!", vec_index_);
     }
   }
@@ -264,7 +264,7 @@ void viterbi_decode::real_time_check_end() {
   real_time_fn_ = nullptr;
   log_debug("viterbi_decode::real_time_check_end has checked end, frame_index = \"%d\", last phone is %s!", vec_index_,
             model_name(b->net));
-  end_sent = true;
+  end_sent_ = true;
 }
 
 bool viterbi_decode::check_last_word(const TPathLinkList* last) const {
@@ -286,8 +286,8 @@ bool viterbi_decode::check_last_word(const TPathLinkList* last) const {
       if (!pe || pe->remaining == 0) break;
     }
   }
-  return static_cast<float>(short_count) / static_cast<float>(phones) < short_ratio &&
-         sum / static_cast<float>(phones) >= min_avg_score;
+  return static_cast<float>(short_count) / static_cast<float>(phones) < options_.short_ratio &&
+         sum / static_cast<float>(phones) >= options_.min_avg_score;
 }
 
 // ---- garbage rollback -----------------------------------------------------------------------------
@@ -326,11 +326,10 @@ bool viterbi_decode::free_score(int first, int last, std::vector<float>* frames,
     int rc = r.init();
     r.feature_dim = feature_dim;
     r.set_scale(score_scale);
-    r.beam_width = beam_width;
+    if (rc == 0) rc = r.set_options(options_);
     if (rc == 0) rc = r.start(-1, net, nullptr);
     if (rc == 0) {
-      r.is_realtime_give_path = r.is_realtime_check = r.is_realtime_decision = false;
-      r.is_garbage_rollback = r.is_get_path_by_sent = false;
+      r.modes = search_modes{};  // a one-shot search: no reports, no trimming
       r.frame_base_ = first + frame_base_;
       r.dbn_offset = first + frame_base_;
       const int stride = 3 * (feature_dim == 1 ? 1 : feature_dim);
@@ -356,7 +355,7 @@ void viterbi_decode::check_garbage_rollback() {
   const TPathLinkList* O = best && best->tokens ? best->tokens[best->best_state].link : nullptr;
   if (!O || !O->net) return;
   if (node_index(O->net->label_info, "word") == 0 && is_filler_name(model_name(O->net))) return;
-  const float H = cm_threshold;
+  const float H = modes.cm_threshold;
   std::vector<float> frames;  // copied from the feature buffer when a rescoring needs them
   int I = 0, v = 0, J = 0, Lr = 0, Lmax = 0, G = 0;
   float K = 0.0f;
@@ -438,7 +437,7 @@ void viterbi_decode::check_garbage_rollback() {
   const float avg = K / static_cast<float>(v);
   bool roll = false;
   if (M && n >= static_cast<std::size_t>(commit_max_ < 0 ? 0 : commit_max_)) {
-    if (track_type == 1) roll = (I >= 5 && (ratio >= 1.0f || H >= avg)) || (I < 5 && Lmax >= 400);
+    if (modes.track_type == 1) roll = (I >= 5 && (ratio >= 1.0f || H >= avg)) || (I < 5 && Lmax >= 400);
     else roll = I >= 5 && (H >= avg || ratio >= 2.0f);
   }
   log_debug("viterbi_decode::check_garbage_rollback frame %d: words %d, frames %d, ratio %.3f, avg %.3f, "
@@ -479,7 +478,7 @@ int viterbi_decode::rollback_to(const TPathLinkList* link) {
   s->best = score;
   s->best_state = N - 1;
   best_score_ = score;
-  err = propagate_pass(score - beam_width, prune && !is_buncket_prune);
+  err = propagate_pass(score - options_.beam_width, options_.prune && !modes.bucket_prune);
   if (err != 0) {
     fail_clear(err);
     return err;

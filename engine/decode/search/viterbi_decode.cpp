@@ -43,38 +43,28 @@ float entry_penalty(const net_node* n) { return n && n->label_info ? n->label_in
 }  // namespace
 
 viterbi_decode::viterbi_decode() {
-  node_array_.reserve(k_nodes_per_active * static_cast<std::size_t>(max_active));
+  node_array_.reserve(k_nodes_per_active * static_cast<std::size_t>(options_.max_active));
   partial_.reserve(k_partial_reserve);
-  set_defaults();
+  search_inst_.tokens_per_node = options_.max_states;
 }
 
 viterbi_decode::~viterbi_decode() { clear(); }
 
-void viterbi_decode::set_defaults() {
-  beam_width = 250.0f;
-  feature_dim = 13;
-  max_states = 7;
-  search_inst_.tokens_per_node = 7;
-  window_slack_ = -1;
-  prune = true;
-  is_buncket_prune = false;
-  is_realtime_decision = is_realtime_give_path = is_realtime_check = is_garbage_rollback = false;
-  is_get_path_by_sent = false;
-  filler_sent = phone_sent = end_sent = false;
-  filler_frames = 50;
-  sent_done = 2;
-  min_sentence = 2;
-  cm_threshold = 3.0f;
+int viterbi_decode::set_options(const search_options& options) {
+  const int states = options.max_states;
+  options_ = options;
+  options_.max_states = search_inst_.tokens_per_node;
+  return states != options_.max_states ? set_param(83, states) : 0;
 }
 
 int viterbi_decode::init() {
-  work_.assign(static_cast<std::size_t>(max_states), TToken{LZ, nullptr, 0.0f});
+  work_.assign(static_cast<std::size_t>(options_.max_states), TToken{LZ, nullptr, 0.0f});
   node_array_.clear();
-  node_array_.reserve(std::min(k_nodes_per_active * static_cast<std::size_t>(max_active > 0 ? max_active : 1),
-                               k_node_reserve_cap));
+  const std::size_t active = static_cast<std::size_t>(options_.max_active > 0 ? options_.max_active : 1);
+  node_array_.reserve(std::min(k_nodes_per_active * active, k_node_reserve_cap));
   dbn_offset = 0;
   ending_ = false;
-  end_sent = false;
+  end_sent_ = false;
   window_slack_ = -1;
   error_ = 0;
   return 0;
@@ -82,26 +72,26 @@ int viterbi_decode::init() {
 
 int viterbi_decode::set_param(int code, std::int32_t value) {
   switch (code) {
-    case 81: max_active = value; break;
-    case 82: beam_width = static_cast<float>(value); break;
+    case 81: options_.max_active = value; break;
+    case 82: options_.beam_width = static_cast<float>(value); break;
     case 83:
       if (value < 2) return scom::ret_code(scom::ec::invalid_arg);
-      if (value != max_states) {
+      if (value != options_.max_states) {
         // Every token run must hold the new count: the nodes and their runs start afresh.
         clear();
-        max_states = value;
+        options_.max_states = value;
         search_inst_.tokens_per_node = value;
         if (!work_.empty()) return init();
       }
       break;
-    case 84: prune = value != 0; break;
+    case 84: options_.prune = value != 0; break;
     case 85: case 87: break;
     case 86: feature_dim = value; break;
-    case 88: short_ratio = static_cast<float>(value / 100.0); break;
-    case 89: min_avg_score = static_cast<float>(-value); break;
+    case 88: options_.short_ratio = static_cast<float>(value / 100.0); break;
+    case 89: options_.min_avg_score = static_cast<float>(-value); break;
     case 96: is_dbn_skip = value != 0; break;
-    case 100: is_cut_exp_phone = value != 0; break;
-    case 101: is_buncket_prune = value != 0; break;
+    case 100: modes.cut_exp_phone = value != 0; break;
+    case 101: modes.bucket_prune = value != 0; break;
     case 102: is_update_dbn_ite = value != 0; break;
     case 103: skip_phase = value; break;
     case 104: row_shift = value; break;
@@ -268,7 +258,7 @@ void viterbi_decode::fini() {
   node_array_.shrink_to_fit();
   network_ = nullptr;
   network_block_ = {};
-  end_sent = false;
+  end_sent_ = false;
 }
 
 int viterbi_decode::start(int window_slack, const net_head* network, sres::hmm_res_i* resource) {
@@ -276,7 +266,7 @@ int viterbi_decode::start(int window_slack, const net_head* network, sres::hmm_r
   if (!frame_) return scom::ret_code(scom::ec::out_of_memory);
   if (work_.empty() && init() != 0) return scom::ret_code(scom::ec::out_of_memory);
 
-  if (window_slack != -1) is_realtime_decision = false;
+  if (window_slack != -1) modes.realtime_decision = false;
   window_slack_ = window_slack;
   if (resource) model_res_ = resource;
 
@@ -293,8 +283,8 @@ int viterbi_decode::start(int window_slack, const net_head* network, sres::hmm_r
     network_ = reinterpret_cast<net_head*>(network_block_.data());
     for (int i = 0; i < network_->node_count; ++i) network_->nodes[i].search_node = nullptr;
   }
-  bucket_count_ = beam_width >= k_bucket_beam_cap ? static_cast<int>(k_bucket_beam_cap) + k_spare_buckets
-                  : beam_width > -k_spare_buckets ? static_cast<int>(beam_width) + k_spare_buckets
+  bucket_count_ = options_.beam_width >= k_bucket_beam_cap ? static_cast<int>(k_bucket_beam_cap) + k_spare_buckets
+                  : options_.beam_width > -k_spare_buckets ? static_cast<int>(options_.beam_width) + k_spare_buckets
                                                   : 1;
   buckets_.assign(bucket_count_ > 0 ? bucket_count_ : 1, nullptr);
   vec_index_ = 0;
@@ -307,9 +297,9 @@ int viterbi_decode::start(int window_slack, const net_head* network, sres::hmm_r
   if (network_) {
     for (int i = 0; i < network_->node_count; ++i) {
       const net_node& n = network_->nodes[i];
-      if (n.type == k_node_hmm && n.hmm && static_cast<int>(n.hmm->state_count) > max_states) {
+      if (n.type == k_node_hmm && n.hmm && static_cast<int>(n.hmm->state_count) > options_.max_states) {
         log_error("viterbi_decode::start HMM \"%s\" has %u states, more than the %d tokens per node",
-                  n.hmm->name, n.hmm->state_count, max_states);
+                  n.hmm->name, n.hmm->state_count, options_.max_states);
         return scom::ret_code(scom::ec::invalid_arg);
       }
     }
@@ -323,7 +313,7 @@ int viterbi_decode::start(int window_slack, const net_head* network, sres::hmm_r
   s->best = 0.0f;
   s->tokens[0] = TToken{0.0f, nullptr, 0.0f};
   best_score_ = 0.0f;
-  err = propagate_pass(0.0f - beam_width, prune && !is_buncket_prune);
+  err = propagate_pass(0.0f - options_.beam_width, options_.prune && !modes.bucket_prune);
   if (err != 0) {
     fail_clear(err);
     return 0;
@@ -558,19 +548,19 @@ int viterbi_decode::frame_step() {
   const float best = calc_like(&err);
   if (err != 0) return err;
   best_score_ = best;
-  if (is_buncket_prune) bucket_prune();
-  err = propagate_pass(best_score_ - beam_width, prune && !is_buncket_prune);
+  if (modes.bucket_prune) bucket_prune();
+  err = propagate_pass(best_score_ - options_.beam_width, options_.prune && !modes.bucket_prune);
   if (err != 0) {
     fail_clear(err);
     return err;
   }
-  if (check_period > 0 && vec_index_ % check_period == check_period - 1) {
-    if (is_realtime_give_path) report_partial_path(false);
-    if (is_realtime_check) real_time_check_end();
-    if (is_get_path_by_sent) commit_sentences(false);
+  if (options_.check_period > 0 && vec_index_ % options_.check_period == options_.check_period - 1) {
+    if (modes.realtime_give_path) report_partial_path(false);
+    if (modes.realtime_check) real_time_check_end();
+    if (modes.path_by_sentence) commit_sentences(false);
   }
-  if (is_realtime_give_path && is_garbage_rollback && !end_sent && rollback_period > 0 &&
-      vec_index_ % rollback_period == rollback_period - 1)
+  if (modes.realtime_give_path && modes.garbage_rollback && !end_sent_ && options_.rollback_period > 0 &&
+      vec_index_ % options_.rollback_period == options_.rollback_period - 1)
     check_garbage_rollback();
   return 0;
 }
@@ -847,7 +837,7 @@ int viterbi_decode::propagate_node(TSearchNode* s, float threshold, bool use_thr
 }
 
 void viterbi_decode::bucket_prune() {
-  const float floor = best_score_ - beam_width;
+  const float floor = best_score_ - options_.beam_width;
   std::fill(buckets_.begin(), buckets_.end(), nullptr);
   node_array_.clear();
   std::vector<TSearchNode*>& dropped = dropped_;
@@ -866,7 +856,7 @@ void viterbi_decode::bucket_prune() {
     buckets_[b] = s;
   }
   for (int b = static_cast<int>(buckets_.size()) - 1; b > 0; --b) {
-    const bool keep = static_cast<int>(node_array_.size()) <= max_active;
+    const bool keep = static_cast<int>(node_array_.size()) <= options_.max_active;
     for (TSearchNode* s = buckets_[b]; s; s = s->bucket_next) {
       if (keep) node_array_.push_back(s);
       else dropped.push_back(s);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/decode/search/net_records.h"
+#include "engine/decode/search/search_options.h"
 #include "engine/decode/search/search_records.h"
 
 #include "engine/decode/decinvoke/decoded_unit.h"
@@ -46,9 +47,15 @@ class viterbi_decode {
   viterbi_decode& operator=(const viterbi_decode&) = delete;
   ~viterbi_decode();
 
-  void set_defaults();
   int init();
+  // The wrapper's codes: 81 max_active, 82 beam_width, 83 max_states (at least 2; the nodes
+  // start afresh), 84 prune, 86 feature_dim, 88 short_ratio in hundredths, 89 -min_avg_score,
+  // 96 neural frames every second frame, 100 cut_exp_phone, 101 bucket_prune, 102 the reader
+  // follows the current row, 103 skip phase, 104 row shift; 85 and 87 are taken and ignored.
   int set_param(int code, std::int32_t value);
+  // The search's options (a new max_states starts the nodes afresh, as code 83 does).
+  const search_options& options() const { return options_; }
+  int set_options(const search_options& options);
   // Keeps the set; map is its state-id to score-column map (null: the id is the column).
   void set_hmm_set(sres::hmm_res_i* set, const std::int16_t* state_map = nullptr, int map_size = 0);
   // Score-vector mode: one row of state scores per score frame.
@@ -146,38 +153,23 @@ class viterbi_decode {
   // The score row a frame reads in score-vector mode (-1 when none).
   int score_vec_row(int frame, int offset) const;
 
-  // Settings (set_param codes).
-  std::int32_t max_active = 2000;
-  float beam_width = 250.0f;
+  // What the running sub-module turns on.
+  search_modes modes;
+  // The frame source's settings (set_param codes).
   std::int32_t feature_dim = 13;
-  std::int32_t window_slack_ = -1;
-  bool prune = true;
-  bool is_buncket_prune = false;
   bool is_dbn_skip = false;
   std::int32_t skip_phase = 0;
   std::int32_t row_shift = 0;
   bool is_update_dbn_ite = false;
-  bool is_cut_exp_phone = false;
-  std::int32_t max_states = 7;
-  float short_ratio = 0.6f;
-  float min_avg_score = -36.8f;
-  bool is_get_path_by_sent = false;
-  bool is_realtime_decision = false;
-  bool is_realtime_give_path = false;
-  bool is_realtime_check = false;
-  bool is_garbage_rollback = false;
-  std::int32_t track_type = 0;
-  float cm_threshold = 3.0f;
-  std::int32_t check_period = 10;
-  std::int32_t rollback_period = 50;
   std::int32_t dbn_offset = 0;
-  std::int32_t filler_frames = 50;
-  std::int32_t sent_done = 2;
-  std::int32_t min_sentence = 2;
-  bool filler_sent = false, phone_sent = false, end_sent = false;
   float score_scale = 1.0f;
 
  private:
+  search_options options_;
+  std::int32_t window_slack_ = -1;
+  // The streaming decisions' progress: the sentences committed, the events sent.
+  std::int32_t sent_done_ = 2;
+  bool filler_sent_ = false, phone_sent_ = false, end_sent_ = false;
   bool neural() const { return score_vec_ != nullptr || dbn_iter_ != nullptr || hidden_mode(); }
   bool hidden_mode() const { return !score_vec_ && hid_weights_ && hid_iter_; }
   // Copies hidden row `row` into hidden_; false when the reader does not hold it.

@@ -354,6 +354,18 @@ TEST(ViterbiSearch, NetworkCases) {
     v.init();
     EXPECT_EQ(v.start(-1, net->head, nullptr), 6);
     EXPECT_EQ(v.inst().count(), 0);
+    // ... and searched once the options give a node 8 tokens; fewer than 2 are refused.
+    search_options o = v.options();
+    o.max_states = 1;
+    EXPECT_EQ(v.set_options(o), 6);
+    EXPECT_EQ(v.options().max_states, 7);
+    o.max_states = 8;
+    o.beam_width = 40.0f;
+    ASSERT_EQ(v.set_options(o), 0);
+    EXPECT_EQ(v.options().beam_width, 40.0f);
+    ASSERT_EQ(v.start(-1, net->head, nullptr), 0);
+    for (int f = 0; f < 6; ++f) ASSERT_EQ(v.process_frame(x.data(), 39), 0);
+    EXPECT_GT(v.best_score(), LZ);
   }
   {  // a negative arc weight adds nothing; a positive one is subtracted
     for (float w : {-5.0f, 0.0f, 2.0f}) {
@@ -742,12 +754,12 @@ TEST(ViterbiSearch, SetParamCodes) {
                                                      {87, 1, 0},  {88, 50, 0}, {89, 30, 0}, {96, 1, 0}, {100, 1, 0},
                                                      {101, 1, 0}, {102, 1, 0}, {103, 1, 0}, {104, 3, 0}, {90, 1, 3}};
   for (auto& c : cases) EXPECT_EQ(v.set_param(c.code, c.value), c.rc) << c.code;
-  EXPECT_EQ(v.max_active, 10);
-  EXPECT_EQ(v.beam_width, 30.0f);
-  EXPECT_FALSE(v.prune);
-  EXPECT_FLOAT_EQ(v.short_ratio, 0.5f);
-  EXPECT_EQ(v.min_avg_score, -30.0f);
-  EXPECT_TRUE(v.is_dbn_skip && v.is_cut_exp_phone && v.is_buncket_prune && v.is_update_dbn_ite);
+  EXPECT_EQ(v.options().max_active, 10);
+  EXPECT_EQ(v.options().beam_width, 30.0f);
+  EXPECT_FALSE(v.options().prune);
+  EXPECT_FLOAT_EQ(v.options().short_ratio, 0.5f);
+  EXPECT_EQ(v.options().min_avg_score, -30.0f);
+  EXPECT_TRUE(v.is_dbn_skip && v.modes.cut_exp_phone && v.modes.bucket_prune && v.is_update_dbn_ite);
   EXPECT_EQ(v.row_shift, 3);
 }
 
@@ -777,7 +789,7 @@ TEST(BestPath, EndNodePathIsTheWholeChainContiguousAndUntrimmed) {
   viterbi_decode v;
   ASSERT_EQ(v.init(), 0);
   v.set_param(82, 100000);
-  v.is_cut_exp_phone = true;  // ignored on the end node's path
+  v.modes.cut_exp_phone = true;  // ignored on the end node's path
   ASSERT_EQ(v.start(-1, fx.net->head, nullptr), 0);
   for (auto& fr : fx.frames) ASSERT_EQ(v.process_frame(fr.data(), 39), 0);
   const float total = end_best(v);
@@ -936,8 +948,8 @@ TEST(BestPath, FinalCommitReportsAndSecondItemTracesPastTheCommit) {
   event_log log;
   v.set_callback(1, &event_log::record, &log);
   auto run = [&](std::vector<TPathLabel>* path) {
-    v.is_realtime_decision = true;
-    v.is_realtime_give_path = true;
+    v.modes.realtime_decision = true;
+    v.modes.realtime_give_path = true;
     ASSERT_EQ(v.start(-1, fx.net->head, nullptr), 0);
     for (auto& fr : fx.frames) ASSERT_EQ(v.process_frame(fr.data(), 39), 0);
     ASSERT_EQ(v.end_search(path, false), 0);
