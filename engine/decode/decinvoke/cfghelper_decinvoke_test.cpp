@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <sstream>
@@ -28,6 +29,22 @@ std::string without(const std::string& text, const std::string& section, const s
     out += line + "\n";
   }
   return out;
+}
+
+// Each value, put in the category's section alone, stops the load with 23 and the rule's line.
+struct refused_value {
+  const char* key;
+  const char* value;
+  const char* why;
+};
+void expect_refused(const char* section, std::initializer_list<refused_value> bad) {
+  for (const refused_value& b : bad) {
+    pexapi_test::test_log log;
+    units u;
+    put_item(&u.common, section, b.key, b.value);
+    EXPECT_EQ(u.load(), 23) << b.key;
+    EXPECT_NE(log.text().find(b.why), std::string::npos) << log.text();
+  }
 }
 
 TEST(DecinvokeConfig, TheShippedUnitLoads) {
@@ -186,19 +203,9 @@ TEST(DecinvokeConfig, TheNetworkSearchTakesACategorysBeamOptionsExactly) {
     EXPECT_EQ(o.word_bonus, ctc::beam_options{}.word_bonus);
   }
   // A value its rule refuses stops the load.
-  const struct {
-    const char* key;
-    const char* value;
-    const char* why;
-  } bad[] = {{"beam", "0", "beam = \"0\": 1 or more"}, {"lm_weight", "heavy", "lm_weight = \"heavy\": 0 or more"},
-             {"unknown_log10", "2", "unknown_log10 = \"2\": from -1000 to 0"}};
-  for (const auto& b : bad) {
-    pexapi_test::test_log log;
-    units u;
-    put_item(&u.common, "off_ctc_rec\\beam", b.key, b.value);
-    EXPECT_EQ(u.load(), 23) << b.key;
-    EXPECT_NE(log.text().find(b.why), std::string::npos) << log.text();
-  }
+  expect_refused("off_ctc_rec\\beam", {{"beam", "0", "beam = \"0\": 1 or more"},
+                                        {"lm_weight", "heavy", "lm_weight = \"heavy\": 0 or more"},
+                                        {"unknown_log10", "2", "unknown_log10 = \"2\": from -1000 to 0"}});
 }
 
 TEST(DecinvokeConfig, TheViterbiSearchTakesACategorysOptions) {
@@ -229,21 +236,10 @@ TEST(DecinvokeConfig, TheViterbiSearchTakesACategorysOptions) {
     EXPECT_EQ(u.cfg.search.max_states, search_options{}.max_states);
   }
   // A value its rule refuses stops the load.
-  const struct {
-    const char* key;
-    const char* value;
-    const char* why;
-  } bad[] = {{"max_active", "0", "max_active = 0: 1 or more"},
-             {"beam_width", "-5", "beam_width = -5: 0 or more"},
-             {"max_states", "1", "max_states = 1: 2 or more"},
-             {"short_ratio", "1.5", "short_ratio = 1.5: from 0 to 1"}};
-  for (const auto& b : bad) {
-    pexapi_test::test_log log;
-    units u;
-    put_item(&u.common, "sub_module\\search", b.key, b.value);
-    EXPECT_EQ(u.load(), 23) << b.key;
-    EXPECT_NE(log.text().find(b.why), std::string::npos) << log.text();
-  }
+  expect_refused("sub_module\\search", {{"max_active", "0", "max_active = 0: 1 or more"},
+                                        {"beam_width", "-5", "beam_width = -5: 0 or more"},
+                                        {"max_states", "1", "max_states = 1: 2 or more"},
+                                        {"short_ratio", "1.5", "short_ratio = 1.5: from 0 to 1"}});
 }
 
 TEST(DecinvokeConfig, AMissingComposedKeyStopsTheLoad) {
