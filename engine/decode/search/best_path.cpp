@@ -113,7 +113,7 @@ void viterbi_decode::cut_path_end(std::vector<TPathLabel>* out) const {
     return;
   }
   const int code = out->back().mark[1];
-  sres::hmm_res_i* set = hmm_set_ ? hmm_set_ : model_res_;
+  sres::hmm_res_i* set = source.hmm_set ? source.hmm_set : model_res_;
   bool cut = false;
   if (set) {
     // The set's own name for the code: on sets whose codes are indexes the code alone says nothing.

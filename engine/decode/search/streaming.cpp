@@ -299,7 +299,7 @@ bool viterbi_decode::free_score(int first, int last, std::vector<float>* frames,
     return true;
   }
   float f = 0.0f;
-  if (neural()) {
+  if (scorer_->network_scores()) {
     if (first < 0 || last >= static_cast<int>(fil_scores_.size())) {
       log_debug("viterbi_decode::check_garbage_rollback no filler scores for frames %d-%d", first, last);
       return false;
@@ -324,15 +324,15 @@ bool viterbi_decode::free_score(int first, int last, std::vector<float>* frames,
     viterbi_decode& r = *rescore_;
     std::vector<TPathLabel> path;
     int rc = r.init();
-    r.feature_dim = feature_dim;
-    r.set_scale(score_scale);
+    r.source.feature_dim = source.feature_dim;
+    r.set_scale(source.score_scale);
     if (rc == 0) rc = r.set_options(options_);
     if (rc == 0) rc = r.start(-1, net, nullptr);
     if (rc == 0) {
       r.modes = search_modes{};  // a one-shot search: no reports, no trimming
       r.frame_base_ = first + frame_base_;
-      r.dbn_offset = first + frame_base_;
-      const int stride = 3 * (feature_dim == 1 ? 1 : feature_dim);
+      r.source.dbn_offset = first + frame_base_;
+      const int stride = frame_values();
       const int held = stride > 0 ? static_cast<int>(frames->size()) / stride : 0;
       for (int k = first; k <= last && k < held; ++k)
         if (r.process_frame(frames->data() + static_cast<std::size_t>(k) * stride, stride) != 0) break;

@@ -36,8 +36,6 @@ constexpr std::uint32_t k_buffered_frames = 72000;
 // the top bucket.
 constexpr int k_spare_buckets = 10;
 constexpr float k_bucket_beam_cap = 1e6f;
-// The score column of a Chinese state the score rows do not know.
-constexpr int k_unknown_cn_column = 6558;
 
 float entry_penalty(const net_node* n) { return n && n->label_info ? n->label_info->penalty : 0.0f; }
 }  // namespace
@@ -62,7 +60,7 @@ int viterbi_decode::init() {
   node_array_.clear();
   const std::size_t active = static_cast<std::size_t>(options_.max_active > 0 ? options_.max_active : 1);
   node_array_.reserve(std::min(k_nodes_per_active * active, k_node_reserve_cap));
-  dbn_offset = 0;
+  source.dbn_offset = 0;
   ending_ = false;
   end_sent_ = false;
   window_slack_ = -1;
@@ -86,134 +84,71 @@ int viterbi_decode::set_param(int code, std::int32_t value) {
       break;
     case 84: options_.prune = value != 0; break;
     case 85: case 87: break;
-    case 86: feature_dim = value; break;
+    case 86: source.feature_dim = value; break;
     case 88: options_.short_ratio = static_cast<float>(value / 100.0); break;
     case 89: options_.min_avg_score = static_cast<float>(-value); break;
-    case 96: is_dbn_skip = value != 0; break;
+    case 96: source.is_dbn_skip = value != 0; break;
     case 100: modes.cut_exp_phone = value != 0; break;
     case 101: modes.bucket_prune = value != 0; break;
-    case 102: is_update_dbn_ite = value != 0; break;
-    case 103: skip_phase = value; break;
-    case 104: row_shift = value; break;
+    case 102: source.is_update_dbn_ite = value != 0; break;
+    case 103: source.skip_phase = value; break;
+    case 104: source.row_shift = value; break;
     default: return scom::ret_code(scom::ec::not_supported);
   }
   return 0;
 }
 
 void viterbi_decode::set_hmm_set(sres::hmm_res_i* set, const std::int16_t* state_map, int map_size) {
-  hmm_set_ = set;
-  state_map_ = state_map;
-  state_map_size_ = state_map ? map_size : 0;
+  source.hmm_set = set;
+  source.state_map = state_map;
+  source.state_map_size = state_map ? map_size : 0;
 }
 
-int viterbi_decode::set_dbn_res(data_buffer<float>* source) {
-  if (dbn_iter_) return 0;
-  dbn_iter_ = source ? source->reader_by_kind(feature_buffer<float>::k_frame_reader, "dbn_score") : nullptr;
-  if (!dbn_iter_) {
+void viterbi_decode::choose_scorer() {
+  if (rows_.rows()) scorer_ = &rows_;
+  else if (hidden_.ready()) scorer_ = &hidden_;
+  else if (rows_.reader()) scorer_ = &rows_;
+  else scorer_ = &gmm_;
+}
+
+void viterbi_decode::set_score_vector(const std::vector<const float*>* rows) {
+  rows_.set_rows(rows);
+  choose_scorer();
+}
+
+void viterbi_decode::set_dbn_iter(ring_reader<float>* reader) {
+  rows_.set_reader(reader);
+  choose_scorer();
+}
+
+void viterbi_decode::set_hid_weights(hid_output* weights) {
+  hidden_.set_weights(weights);
+  choose_scorer();
+}
+
+void viterbi_decode::set_hid_iter(ring_reader<float>* reader) {
+  hidden_.set_reader(reader);
+  choose_scorer();
+}
+
+int viterbi_decode::set_dbn_res(data_buffer<float>* scores) {
+  if (rows_.reader()) return 0;
+  set_dbn_iter(scores ? scores->reader_by_kind(feature_buffer<float>::k_frame_reader, "dbn_score") : nullptr);
+  if (!rows_.reader()) {
     log_error("viterbi_decode::set_dbn_res : set dbn score iter failed");
     return scom::ret_code(scom::ec::fail);
   }
   return 0;
 }
 
-int viterbi_decode::dbn_row_of(int frame) const {
-  const unsigned u = static_cast<unsigned>(dbn_offset + frame);
-  return static_cast<int>(is_dbn_skip ? u >> 1 : u);
-}
-
-namespace {
-// Copies row `row` of a frame reader (counted from its first held row) into out; false when the
-// reader does not hold it.
-bool fetch_reader_row(ring_reader<float>* it, int row, void* out_vec_bytes, std::size_t* out_size,
-                      std::vector<char>* scratch) {
-  if (!it || row < 0) return false;
-  data_buffer<float>* buf = it->buffer();
-  vek::RecursiveMutexLock g(buf->mutex());
-  const long long first = it->frames_advanced();
-  const std::uint32_t step = it->step(), bytes = it->frame_bytes();
-  if (row < first || step == 0 || bytes == 0) return false;
-  const unsigned long long off = static_cast<unsigned long long>(row - first) * step;
-  if (off + bytes > it->held_bytes()) return false;
-  const char* begin = buf->buffer_begin();
-  const char* end = buf->buffer_end();
-  const std::size_t span = static_cast<std::size_t>(end - begin);
-  if (span == 0) return false;
-  std::size_t at = static_cast<std::size_t>(it->position() - begin) + static_cast<std::size_t>(off % span);
-  if (at >= span) at -= span;
-  scratch->resize(bytes);
-  const std::size_t first_part = std::min<std::size_t>(bytes, span - at);
-  std::memcpy(scratch->data(), begin + at, first_part);
-  if (first_part < bytes) std::memcpy(scratch->data() + first_part, begin, bytes - first_part);
-  (void)out_vec_bytes;
-  *out_size = bytes;
-  return true;
-}
-
-thread_local std::vector<char> t_row_bytes;
-}  // namespace
-
-bool viterbi_decode::fetch_dbn_row(int row) {
-  std::size_t size = 0;
-  if (!fetch_reader_row(dbn_iter_, row, nullptr, &size, &t_row_bytes)) return false;
-  row_.resize(size / sizeof(float));
-  std::memcpy(row_.data(), t_row_bytes.data(), row_.size() * sizeof(float));
-  row_width_ = static_cast<int>(row_.size());
-  return true;
-}
-
-bool viterbi_decode::fetch_hidden_row(int row) {
-  std::size_t size = 0;
-  if (!fetch_reader_row(hid_iter_, row, nullptr, &size, &t_row_bytes)) return false;
-  hidden_.resize(size / sizeof(std::int16_t));
-  std::memcpy(hidden_.data(), t_row_bytes.data(), hidden_.size() * sizeof(std::int16_t));
-  return true;
-}
-
-int viterbi_decode::set_hidden_data_buf(data_buffer<float>* source) {
-  if (hid_iter_) return 0;
-  hid_iter_ = source ? source->reader_by_kind(feature_buffer<float>::k_frame_reader, "dbn_hidden_data") : nullptr;
-  if (!hid_iter_) {
+int viterbi_decode::set_hidden_data_buf(data_buffer<float>* rows) {
+  if (hidden_.reader()) return 0;
+  set_hid_iter(rows ? rows->reader_by_kind(feature_buffer<float>::k_frame_reader, "dbn_hidden_data") : nullptr);
+  if (!hidden_.reader()) {
     log_error("viterbi_decode::set_hidden_data_buf : set dbn hidden_data_buf iter failed");
     return scom::ret_code(scom::ec::fail);
   }
   return 0;
-}
-
-float viterbi_decode::hidden_state_score(const sres::hmm_state* state, const std::int16_t* hidden, int count) {
-  const hid_output* out = hid_weights_;
-  if (!state || !out || !out->params || !out->layer || !hidden) return LZ;
-  const hid_layer_record& L = *out->layer;
-  const hid_param_record& P = *out->params;
-  const int c = column_of(state);
-  if (c < 0) return LZ;
-  const unsigned uu = static_cast<unsigned>(vec_index_ + dbn_offset);
-  const int r = static_cast<int>(is_dbn_skip ? uu >> 1 : uu);
-  if (hid_aux_) {
-    auto it = hid_aux_->find(r);
-    if (it != hid_aux_->end()) {
-      auto jt = it->second.find(c);
-      if (jt != it->second.end()) return jt->second;
-    }
-  }
-  const long long t = static_cast<long long>(vec_index_) + dbn_offset;
-  const long long h = L.ring_length / 2;
-  long long block = 0;
-  if (t >= h && L.block_count > 0) {
-    const long long p = is_dbn_skip ? (t - h) % 2 : 0;
-    block = ((t - h - p) % L.block_count + L.block_count) % L.block_count;
-  }
-  const long long u = L.block_count > 0 ? block * L.units_per_block / L.block_count + c : c;
-  // The unit must be one the layer holds, and the row as long as the hidden dimension.
-  if (u < 0 || u >= L.unit_count || L.hidden_dim <= 0 || count < L.hidden_dim || !L.weights || !L.bias) return LZ;
-  const float raw = output_unit_score(hidden, L.hidden_dim, L.weights + u * L.hidden_dim, L.bias[u], L.multiplier,
-                                      L.scale);
-  const float prior = c < static_cast<int>(P.priors.size()) ? P.priors[c] : 0.0f;
-  float score = (raw - P.prior_weight * prior + P.offset) * P.out_scale;
-  const bool silence = std::find(P.silence.begin(), P.silence.end(), c) != P.silence.end();
-  if (silence || c == P.special_b) score -= P.penalty_a * P.out_scale;
-  else if (c == P.special_a) score -= P.penalty_b * P.out_scale;
-  if (hid_aux_) (*hid_aux_)[r][c] = score;
-  return score;
 }
 
 void viterbi_decode::set_callback(int kind, callback fn, void* user) {
@@ -323,10 +258,10 @@ int viterbi_decode::start(int window_slack, const net_head* network, sres::hmm_r
   if (resource) {
     const int rc = make_features();
     if (rc != 0) return rc;
-    fil_state_ = -1;
+    filler_ = nullptr;
     fil_scores_.clear();
     const sres::hmm_def* fil = resource->GetHMMByName("fil");
-    if (fil && fil->state_count > 2 && fil->states && fil->states[0]) fil_state_ = fil->states[0]->id;
+    if (fil && fil->state_count > 2 && fil->states && fil->states[0]) filler_ = fil->states[0];
   }
   return 0;
 }
@@ -343,7 +278,7 @@ void viterbi_decode::make_frame_room() {
 
 int viterbi_decode::make_features() {
   features_ = std::make_unique<feature_buffer<float>>();
-  if (features_->set_dims(feature_dim, 3, k_buffered_frames) == 0) {
+  if (features_->set_dims(source.feature_dim, 3, k_buffered_frames) == 0) {
     features_.reset();
     return scom::ret_code(scom::ec::out_of_memory);
   }
@@ -351,7 +286,7 @@ int viterbi_decode::make_features() {
 }
 
 int viterbi_decode::buffered_frames() const {
-  if (!features_ || feature_dim <= 0) return 0;
+  if (!features_ || source.feature_dim <= 0) return 0;
   return static_cast<int>(features_->data_size() / (sizeof(float) * frame_values()));
 }
 
@@ -503,7 +438,7 @@ float viterbi_decode::score_label(const char* name, sres::hmm_res_i* set, int fi
 }
 
 int viterbi_decode::process_frame(const float* values, int count) {
-  if (!values || count < 3 * feature_dim) return scom::ret_code(scom::ec::invalid_arg);
+  if (!values || count < frame_values()) return scom::ret_code(scom::ec::invalid_arg);
   const int values_per_frame = frame_values();
   if (window_slack_ == 0) {
     if (!features_) return scom::ret_code(scom::ec::not_initialised);
@@ -523,7 +458,7 @@ int viterbi_decode::process_frame(const float* values, int count) {
     if (!frame_) return scom::ret_code(scom::ec::out_of_memory);
   }
   std::copy(values, values + values_per_frame, frame_.get());
-  if (score_cache_) score_cache_reset(score_cache_);
+  if (source.cache) score_cache_reset(source.cache);
   if (recv_frames_ >= vec_index_) {
     const int err = frame_step();
     if (err == scom::ec::data_not_found.code) return err;  // the frame can be fed again
@@ -565,109 +500,21 @@ int viterbi_decode::frame_step() {
   return 0;
 }
 
-int viterbi_decode::score_vec_row(int frame, int offset) const {
-  if (!score_vec_) return -1;
-  const int size = static_cast<int>(score_vec_->size());
-  if (!is_dbn_skip) return row_shift + offset + frame;
-  const int u = offset + frame;
-  int row;
-  if (skip_phase == 0) {
-    row = u & ~1;
-    if (!(row >= 0 && row < size) && row != 0) row -= 2;
-  } else {
-    row = (u & 1) ? u : u + 1;
-    if (!(row >= 0 && row < size)) row -= 1;
-  }
-  return row;
-}
-
-// The list form of the scores releases the rows of silence gaps (all but one frame beside each
-// speech segment) and of frames a recogniser has consumed, while the search still passes those
-// frames: such a frame tells nothing about the states, so every state scores 0 in it (the same
-// for every path, so the choice between paths is the other frames'). The row covers every column
-// the search reads (the state ids, or the state map's columns).
-const float* viterbi_decode::released_row() {
-  std::size_t width = hmm_set_ ? hmm_set_->GetStateNum() : 0;
-  for (int i = 0; state_map_ && i < state_map_size_; ++i)
-    width = std::max(width, static_cast<std::size_t>(std::max<int>(state_map_[i], 0)) + 1);
-  width = std::max<std::size_t>(width, k_unknown_cn_column + 1);
-  if (released_row_.size() < width) released_row_.assign(width, 0.0f);
-  return released_row_.data();
-}
-
-int viterbi_decode::column_of(const sres::hmm_state* state) const {
-  if (!state_map_) return state->id;
-  if (state->id < 0 || state->id >= state_map_size_) return -1;
-  return state_map_[state->id];
-}
+int viterbi_decode::score_vec_row(int frame, int offset) const { return rows_.list_row(frame, offset); }
 
 float viterbi_decode::calc_like(int* err) {
-  const float* row = nullptr;
-  if (score_vec_) {
-    const int r = score_vec_row(vec_index_, dbn_offset);
-    if (r < 0 || r >= static_cast<int>(score_vec_->size())) {
-      log_error("viterbi_decode::CalcLike no score row %d for frame %d", r, vec_index_);
-      *err = scom::ret_code(scom::ec::data_not_found);
-      return LZ;
-    }
-    row = (*score_vec_)[r] ? (*score_vec_)[r] : released_row();
-    row_width_ = -1;
-    log_debug("viterbi_decode::CalcLike vec_index_=%d, dbn_offset=%d, score_id=%d, score_temp_ptr=%ld, "
-              "score_temp_ptr[0]=%f",
-              vec_index_, dbn_offset, r, reinterpret_cast<long>(row), static_cast<double>(row[0]));
-    if (fil_state_ >= 0) {
-      const int c = state_map_ && fil_state_ < state_map_size_ ? state_map_[fil_state_] : fil_state_;
-      fil_scores_.push_back(row[c]);
-    }
-  } else if (hidden_mode()) {
-    const int r = dbn_row_of(vec_index_);
-    if (!fetch_hidden_row(r)) {
-      log_error("viterbi_decode::CalcLike no hidden row %d for frame %d", r, vec_index_);
-      *err = scom::ret_code(scom::ec::data_not_found);
-      return LZ;
-    }
-    log_debug("viterbi_decode::CalcLike vec_index_=%d, dbn_offset=%d, score_id=%d, score_temp_ptr=%ld, "
-              "(*score_temp_ptr)[0][0]=%f",
-              vec_index_, dbn_offset, r, reinterpret_cast<long>(hidden_.data()),
-              hidden_.empty() ? 0.0 : static_cast<double>(hidden_[0]));
-    if (fil_state_ >= 0 && model_res_) {
-      const sres::hmm_def* fil = model_res_->GetHMMByName("fil");
-      if (fil && fil->state_count > 2 && fil->states && fil->states[0])
-        fil_scores_.push_back(
-            hidden_state_score(fil->states[0], hidden_.data(), static_cast<int>(hidden_.size())));
-    }
-    if (is_update_dbn_ite) {
-      const long long first = hid_iter_->frames_advanced();
-      for (long long k = first; k < r; ++k)
-        if (hid_iter_->advance() != 0) break;
-    }
-  } else if (dbn_iter_) {
-    const int r = dbn_row_of(vec_index_);
-    if (!fetch_dbn_row(r)) {
-      log_error("viterbi_decode::CalcLike no score row %d for frame %d", r, vec_index_);
-      *err = scom::ret_code(scom::ec::data_not_found);
-      return LZ;
-    }
-    row = row_.data();
-    log_debug("viterbi_decode::CalcLike vec_index_=%d, dbn_offset=%d, score_id=%d, score_temp_ptr=%ld, "
-              "(*score_temp_ptr)[0][0]=%f",
-              vec_index_, dbn_offset, r, reinterpret_cast<long>(row), static_cast<double>(row[0]));
-    if (fil_state_ >= 0) {
-      const int c = state_map_ && fil_state_ < state_map_size_ ? state_map_[fil_state_] : fil_state_;
-      fil_scores_.push_back(c >= 0 && c < row_width_ ? row[c] : LZ);
-    }
-    if (is_update_dbn_ite) {
-      // Rows before the current one are released.
-      const long long first = dbn_iter_->frames_advanced();
-      for (long long k = first; k < r; ++k)
-        if (dbn_iter_->advance() != 0) break;
-    }
+  if (const int rc = scorer_->search_frame(vec_index_, frame_.get()); rc != 0) {
+    *err = rc;
+    return LZ;
   }
+  // The filler's scores of the frames, for the rollback check's free scores.
+  float filler = 0.0f;
+  if (filler_ && scorer_->filler_score(filler_, &filler)) fil_scores_.push_back(filler);
   best_node_ = nullptr;
   float frame_best = LZ;
   bool link_failed = false;
   for (TSearchNode* s = search_inst_.first(); !search_inst_.at_end(); s = search_inst_.advance()) {
-    update_node(s, row, &link_failed);
+    update_node(s, &link_failed);
     if (link_failed) {
       frame_best = 0.0f;
       break;
@@ -681,7 +528,7 @@ float viterbi_decode::calc_like(int* err) {
   return frame_best;
 }
 
-void viterbi_decode::update_node(TSearchNode* node, const float* row, bool* link_failed) {
+void viterbi_decode::update_node(TSearchNode* node, bool* link_failed) {
   node->best = LZ;
   node->best_state = 0;
   float pen = entry_penalty(node->net);
@@ -694,8 +541,8 @@ void viterbi_decode::update_node(TSearchNode* node, const float* row, bool* link
   const sres::hmm_def* h = nn->hmm;
   const int N = static_cast<int>(h->state_count);
   const float* a = h->transp;
-  const float sc = score_scale;
-  const bool nn_src = neural();
+  const float sc = source.score_scale;
+  const bool nn_src = scorer_->network_scores();
   TToken* w = work_.data();
   for (int j = 1; j <= N - 2; ++j) {
     w[j] = TToken{LZ, nullptr, 0.0f};
@@ -719,7 +566,7 @@ void viterbi_decode::update_node(TSearchNode* node, const float* row, bool* link
         pen = 0.0f;
       }
     }
-    if (w[j].score > LZ) w[j].score += state_score(h->states[j - 1], row);
+    if (w[j].score > LZ) w[j].score += scorer_->state_score(h->states[j - 1]);
     if (w[j].score > node->best) {
       node->best = w[j].score;
       node->best_state = j;
@@ -751,44 +598,6 @@ void viterbi_decode::update_node(TSearchNode* node, const float* row, bool* link
   }
   t[N - 1] = exit;
   for (int k = 0; k <= N - 2; ++k) t[k] = k == 0 ? TToken{LZ, nullptr, 0.0f} : w[k];
-}
-
-float viterbi_decode::mixture_score(const sres::hmm_state* state, const float* x0, const float* x1,
-                                    const float* x2) const {
-  if (!state || state->mix_count == 0) return LZ;
-  float total = LZ;
-  const int dim = feature_dim;
-  for (std::uint32_t c = 0; c < state->mix_count; ++c) {
-    const sres::hmm_mix* m = state->mixes[c];
-    float d = 0.0f;
-    if (dim == 1 || dim == 15) {
-      const float* xs[3] = {x0, x1, x2};
-      for (int i = 0; i < dim; ++i)
-        for (int st = 0; st < 3; ++st) {
-          const float diff = xs[st][i] - m->mean[st * dim + i];
-          d += diff * diff * m->ivar[st * dim + i];
-        }
-    } else {
-      gauss_dist40(m->mean, x0, &d, m->ivar);
-    }
-    const float score = static_cast<float>((m->gconst + d) * -0.5f + m->term);
-    total = log_add(total, score);
-  }
-  return total;
-}
-
-float viterbi_decode::state_score(const sres::hmm_state* state, const float* row) {
-  if (row) {
-    const int c = column_of(state);
-    return c >= 0 && (row_width_ < 0 || c < row_width_) ? row[c] : LZ;
-  }
-  float v = 0.0f;
-  if (score_cache_ && score_cache_lookup(score_cache_, 0, state->id, &v) == 0) return v;
-  v = hidden_mode() ? hidden_state_score(state, hidden_.data(), static_cast<int>(hidden_.size()))
-                    : mixture_score(state, frame_.get(), frame_.get() + feature_dim,
-                                    frame_.get() + 2 * feature_dim) * score_scale;
-  if (score_cache_) score_cache_store(score_cache_, 0, state->id, v);
-  return v;
 }
 
 int viterbi_decode::propagate_pass(float threshold, bool use_threshold) {
@@ -884,33 +693,12 @@ float viterbi_decode::score_hmm_range(int first, const sres::hmm_def* hmm, int e
   const int N = static_cast<int>(hmm->state_count);
   if (N < 3) return LZ;
   const float* a = hmm->transp;
-  const bool nn_src = neural();
+  frame_scorer& scorer = *scorer_;
+  const bool nn_src = scorer.network_scores();
   std::vector<float> cur(N, LZ), carried(N, LZ);
   float entry = 0.0f, exit_slot = LZ;
-  alignas(16) float buf[40];
   for (int f = first; f < end; ++f) {
-    const float* row = nullptr;
-    const float *x0 = nullptr, *x1 = nullptr, *x2 = nullptr;
-    if (score_vec_) {
-      const int r = score_vec_row(f, offset);
-      if (r < 0 || r >= static_cast<int>(score_vec_->size())) return LZ;
-      row = (*score_vec_)[r] ? (*score_vec_)[r] : released_row();
-      row_width_ = -1;
-    } else if (hidden_mode()) {
-      if (!fetch_hidden_row(dbn_row_of(f))) return LZ;
-    } else if (dbn_iter_) {
-      if (!fetch_dbn_row(dbn_row_of(f))) return LZ;
-      row = row_.data();
-    } else {
-      const float* v = frame ? frame(f) : nullptr;
-      if (!v) return LZ;
-      std::memset(buf, 0, sizeof buf);
-      const int d = feature_dim == 1 ? 1 : feature_dim;
-      std::memcpy(buf, v, sizeof(float) * static_cast<std::size_t>(3 * d > 40 ? 40 : 3 * d));
-      x0 = buf;
-      x1 = buf + d;
-      x2 = buf + 2 * d;
-    }
+    if (!scorer.range_frame(f, offset, frame ? frame(f) : nullptr)) return LZ;
     if (entry > LZ) {
       if (entry > carried[1]) carried[1] = entry;
       entry = LZ;
@@ -922,21 +710,7 @@ float viterbi_decode::score_hmm_range(int first, const sres::hmm_def* hmm, int e
     exit_slot = LZ;
     for (int j = 1; j <= N - 2; ++j) {
       if (!(carried[j] > LZ)) continue;
-      const sres::hmm_state* st = hmm->states[j - 1];
-      float ss;
-      if (hidden_mode()) {
-        // The single-HMM scorer reads the hidden row of frame f.
-        const int saved = vec_index_;
-        vec_index_ = f;
-        ss = hidden_state_score(st, hidden_.data(), static_cast<int>(hidden_.size()));
-        vec_index_ = saved;
-      } else if (row) {
-        int c = column_of(st);
-        if (std::strstr(hmm->name, "cn+") && !is_known_cn_state(st->id)) c = k_unknown_cn_column;
-        ss = c >= 0 && (row_width_ < 0 || c < row_width_) ? row[c] : LZ;
-      } else {
-        ss = mixture_score(st, x0, x1, x2) * score_scale;
-      }
+      const float ss = scorer.range_state_score(hmm->states[j - 1], hmm);
       const float s = carried[j] + ss;
       cur[j] = s;
       carried[j] = s + (nn_src ? 0.0f : a[j * N + j]);

@@ -1,7 +1,7 @@
 #pragma once
 // `viterbi_decode`: the built-in frame-synchronous token-passing Viterbi search over one decoding
-// network of the network manager. Per frame it scores the HMM states of the active nodes (from
-// Gaussian mixtures over the frame's features, or from a row of neural state scores), advances
+// network of the network manager. Per frame it scores the HMM states of the active nodes (through
+// its frame scorer: Gaussian mixtures over the frame's features, or the network's scores), advances
 // the tokens inside the HMMs, passes tokens across arcs, prunes (beam, frame windows, buckets) and
 // records every HMM exit as a path link; links no token reaches are collected every 50th frame.
 #include <cstddef>
@@ -12,7 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/decode/search/frame_scorer.h"
+#include "engine/decode/search/gmm_frame_scorer.h"
+#include "engine/decode/search/hidden_frame_scorer.h"
 #include "engine/decode/search/net_records.h"
+#include "engine/decode/search/net_row_scorer.h"
 #include "engine/decode/search/search_options.h"
 #include "engine/decode/search/search_records.h"
 
@@ -58,24 +62,24 @@ class viterbi_decode {
   int set_options(const search_options& options);
   // Keeps the set; map is its state-id to score-column map (null: the id is the column).
   void set_hmm_set(sres::hmm_res_i* set, const std::int16_t* state_map = nullptr, int map_size = 0);
+  // The frame scorer is chosen by what is given: a list of the network's score rows first, then
+  // its output layer with hidden rows, then a reader of its score rows, else the mixtures.
   // Score-vector mode: one row of state scores per score frame.
-  void set_score_vector(const std::vector<const float*>* rows) { score_vec_ = rows; }
+  void set_score_vector(const std::vector<const float*>* rows);
   void set_callback(int kind, callback fn, void* user);
   // Iterator mode: the source's "dbn_score" frame reader (kept unless one is set); 0x80000000
   // with a log line when the source gives none.
   int set_dbn_res(data_buffer<float>* source);
   // Hidden-data mode: the output-layer object (code 27), the hidden-row reader (28/29) and the
   // row cache shared with the module (code 30: score row -> column -> score).
-  void set_hid_weights(hid_output* weights) { hid_weights_ = weights; }
+  void set_hid_weights(hid_output* weights);
   int set_hidden_data_buf(data_buffer<float>* source);
-  void set_hid_iter(ring_reader<float>* reader) { hid_iter_ = reader; }
-  void set_hid_aux(std::map<int, std::map<int, float>>* cache) { hid_aux_ = cache; }
-  // The state's score from a row of int16 hidden values (count values).
-  float hidden_state_score(const sres::hmm_state* state, const std::int16_t* hidden, int count);
+  void set_hid_iter(ring_reader<float>* reader);
+  void set_hid_aux(std::map<int, std::map<int, float>>* cache) { hidden_.set_row_cache(cache); }
   // The reader directly (the wrapper's code 14).
-  void set_dbn_iter(ring_reader<float>* reader) { dbn_iter_ = reader; }
-  void set_score_cache(score_cache* cache) { score_cache_ = cache; }
-  void set_scale(float scale) { score_scale = scale; }
+  void set_dbn_iter(ring_reader<float>* reader);
+  void set_score_cache(score_cache* cache) { source.cache = cache; }
+  void set_scale(float scale) { source.score_scale = scale; }
 
   int start(int window_slack, const net_head* network, sres::hmm_res_i* resource);
   // One frame: at least 3 x dim values.
@@ -136,10 +140,8 @@ class viterbi_decode {
   // Frames buffered since start (window slack 0, or with a resource).
   int buffered_frames() const;
 
-  // State score for the current frame (mixtures or the score row).
-  float state_score(const sres::hmm_state* state, const float* row);
-  // Log-likelihood of a state's Gaussian mixture over the given feature parts.
-  float mixture_score(const sres::hmm_state* state, const float* stat, const float* delta, const float* accel) const;
+  // The scorer the search's frames go through.
+  const frame_scorer& scorer() const { return *scorer_; }
 
   // Read access for callers and tests.
   net_head* network() const { return network_; }
@@ -155,14 +157,8 @@ class viterbi_decode {
 
   // What the running sub-module turns on.
   search_modes modes;
-  // The frame source's settings (set_param codes).
-  std::int32_t feature_dim = 13;
-  bool is_dbn_skip = false;
-  std::int32_t skip_phase = 0;
-  std::int32_t row_shift = 0;
-  bool is_update_dbn_ite = false;
-  std::int32_t dbn_offset = 0;
-  float score_scale = 1.0f;
+  // What the frame scorers read (set_param codes and the setters above).
+  frame_source source;
 
  private:
   search_options options_;
@@ -170,16 +166,16 @@ class viterbi_decode {
   // The streaming decisions' progress: the sentences committed, the events sent.
   std::int32_t sent_done_ = 2;
   bool filler_sent_ = false, phone_sent_ = false, end_sent_ = false;
-  bool neural() const { return score_vec_ != nullptr || dbn_iter_ != nullptr || hidden_mode(); }
-  bool hidden_mode() const { return !score_vec_ && hid_weights_ && hid_iter_; }
-  // Copies hidden row `row` into hidden_; false when the reader does not hold it.
-  bool fetch_hidden_row(int row);
-  // Copies score row `row` of the iterator into row_; false when the reader does not hold it.
-  bool fetch_dbn_row(int row);
-  int dbn_row_of(int frame) const;
   int frame_step();
   float calc_like(int* err);
-  void update_node(TSearchNode* node, const float* row, bool* link_failed);
+  void update_node(TSearchNode* node, bool* link_failed);
+  // The scorer of what was given (the setters' order of choice).
+  void choose_scorer();
+  gmm_frame_scorer gmm_{&source};
+  net_row_scorer rows_{&source};
+  hidden_frame_scorer hidden_{&source};
+  frame_scorer* scorer_ = &gmm_;
+  const sres::hmm_state* filler_ = nullptr;  // the "fil" model's first state (with a resource)
   int propagate_pass(float threshold, bool use_threshold);
   int propagate_node(TSearchNode* node, float threshold, bool use_threshold, int depth);
   void bucket_prune();
@@ -188,10 +184,9 @@ class viterbi_decode {
   void fail_clear(int code);
   // Drops the search's nodes and links (the committed path stays).
   void clear_search();
-  int column_of(const sres::hmm_state* state) const;
 
-  // A frame's values: feature_dim statics, then as many deltas and accelerations.
-  int frame_values() const { return 3 * feature_dim; }
+  // A frame's values: source.feature_dim statics, then as many deltas and accelerations.
+  int frame_values() const { return 3 * source.feature_dim; }
   // Makes the frame's room for frame_values() values (zeros), at least the scorer's 40.
   void make_frame_room();
   struct free_deleter {
@@ -233,24 +228,9 @@ class viterbi_decode {
   TSearchNode* best_node_ = nullptr;
   float best_score_ = -1e10f;
   sres::hmm_res_i* model_res_ = nullptr;
-  score_cache* score_cache_ = nullptr;
   std::vector<TSearchNode*> buckets_;
   std::vector<TSearchNode*> dropped_;  // bucket pruning's dropped nodes (kept for its capacity)
   std::int32_t bucket_count_ = 0;
-  sres::hmm_res_i* hmm_set_ = nullptr;
-  const std::int16_t* state_map_ = nullptr;
-  int state_map_size_ = 0;
-  const std::vector<const float*>* score_vec_ = nullptr;
-  ring_reader<float>* dbn_iter_ = nullptr;
-  std::vector<float> row_;  // the iterator's current row
-  // Score-vector mode: the row of a frame whose entry the scores' producer has released (null).
-  std::vector<float> released_row_;
-  const float* released_row();
-  hid_output* hid_weights_ = nullptr;
-  ring_reader<float>* hid_iter_ = nullptr;
-  std::map<int, std::map<int, float>>* hid_aux_ = nullptr;
-  std::vector<std::int16_t> hidden_;  // current hidden row
-  int row_width_ = -1;       // values of the current row (-1: unknown, a bare vector row)
   int error_ = 0;  // code of a failure that cleared the search
   std::unique_ptr<feature_buffer<float>> features_;  // the buffered frames (window slack 0, or a resource)
   int make_features();

@@ -151,13 +151,13 @@ void decinvoke_dec1_dec::configure(viterbi_decode* s, bool offline) const {
   if (offline) (void)s->set_options(options_);
   s->set_scale(scale_);
   if (beam_ != 0) s->set_param(82, beam_);
-  s->feature_dim = dim_;
-  s->skip_phase = skip_phase_;
-  s->row_shift = row_shift_;
+  s->source.feature_dim = dim_;
+  s->source.skip_phase = skip_phase_;
+  s->source.row_shift = row_shift_;
   s->modes.cm_threshold = static_cast<float>(cm_int_);
-  s->is_dbn_skip = dbn_skip_ != 0;
+  s->source.is_dbn_skip = dbn_skip_ != 0;
   s->modes.bucket_prune = bucket_prune_ != 0;
-  s->is_update_dbn_ite = update_dbn_iter_;
+  s->source.is_update_dbn_ite = update_dbn_iter_;
   s->modes.track_type = value25_;
   s->modes.garbage_rollback = garbage_rollback_;
   s->modes.cut_exp_phone = cut_exp_phone_;
@@ -297,13 +297,13 @@ int decinvoke_dec1_dec::search_range(int first, int end, std::vector<TPathLabel>
   if (!manager_ || !manager_->get_network()) return scom::ret_code(scom::ec::null_pointer);
   viterbi_decode temp;
   configure(&temp, true);
-  if (dim > 0) temp.feature_dim = dim;
+  if (dim > 0) temp.source.feature_dim = dim;
   if (hmm_) temp.set_hmm_set(hmm_);
   int rc = temp.init();
   if (rc == 0) rc = temp.start(-1, manager_->get_network(), nullptr);
   // A rejected frame ends the feeding; the path so far is still taken.
   if (rc == 0) {
-    (void)feed_frames(&temp, first, end, 3 * (temp.feature_dim == 1 ? 1 : temp.feature_dim));
+    (void)feed_frames(&temp, first, end, 3 * (temp.source.feature_dim == 1 ? 1 : temp.source.feature_dim));
     rc = temp.end_search(out, true);
   }
   temp.fini();
@@ -340,7 +340,7 @@ int decinvoke_dec1_dec::restrict_rec(const TPathLabel* record, std::vector<TPath
   };
   viterbi_decode temp;
   configure(&temp, true);
-  temp.feature_dim = d;
+  temp.source.feature_dim = d;
   std::vector<TPathLabel> found;
   for (int i = 0; i < net->node_count; ++i) {
     const net_node& n = net->nodes[i];

@@ -104,12 +104,12 @@ TEST(DecoderWrappers, BuiltInInitialValuesAndResources) {
   EXPECT_EQ(w.set_value(4, &on), 0);
   const float cm = 2.9f;
   EXPECT_EQ(w.set_value(17, &cm), 0);
-  EXPECT_EQ(w.search().score_scale, 0.5f);
+  EXPECT_EQ(w.search().source.score_scale, 0.5f);
   EXPECT_EQ(w.search().options().beam_width, 300.0f);
   EXPECT_TRUE(w.search().modes.realtime_give_path);
   EXPECT_EQ(w.search().modes.cm_threshold, 2.0f);
   EXPECT_EQ(w.set_value(21, &dim), 0);
-  EXPECT_EQ(w.search().feature_dim, 1);
+  EXPECT_EQ(w.search().source.feature_dim, 1);
   const std::int32_t active = 77;
   EXPECT_EQ(w.set_value(81, &active), 0);  // passed on as a search code
   EXPECT_EQ(w.search().options().max_active, 77);
