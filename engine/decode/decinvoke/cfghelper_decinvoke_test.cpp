@@ -208,6 +208,42 @@ TEST(DecinvokeConfig, TheNetworkSearchTakesACategorysBeamOptionsExactly) {
                                         {"unknown_log10", "2", "unknown_log10 = \"2\": from -1000 to 0"}});
 }
 
+TEST(DecinvokeConfig, TheNetworksEvidenceTakesACategorysOptionsExactly) {
+  // Left out: the rules' own values, bit for bit.
+  {
+    units u;
+    ASSERT_EQ(u.load(), 0);
+    const ctc::evidence_options got = u.cfg.ctc.evidence.options(), want;
+    EXPECT_EQ(got.near_spelling, want.near_spelling);
+    EXPECT_EQ(got.near_min_letters, want.near_min_letters);
+    EXPECT_EQ(got.near_replace_min_letters, want.near_replace_min_letters);
+    EXPECT_EQ(got.substitution_gop, want.substitution_gop);
+    EXPECT_EQ(got.join_breaks, want.join_breaks);
+    EXPECT_EQ(got.bounds.direct_bytes, want.bounds.direct_bytes);
+    EXPECT_EQ(got.bounds.max_cells, want.bounds.max_cells);
+    EXPECT_EQ(got.decoder, nullptr);
+  }
+  // A category's values, a fraction read as the double it writes and a size past 32 bits.
+  {
+    units u;
+    for (const auto& [k, v] : std::map<std::string, std::string>{{"near_spelling", "0"},
+                                                                 {"near_min_letters", "6"},
+                                                                 {"substitution_gop", "-0.7"},
+                                                                 {"max_cells", "8589934592"}})
+      put_item(&u.common, "off_ctc_rec\\evidence", k.c_str(), v.c_str());
+    ASSERT_EQ(u.load(), 0);
+    const ctc::evidence_options o = u.cfg.ctc.evidence.options();
+    EXPECT_FALSE(o.near_spelling);
+    EXPECT_EQ(o.near_min_letters, 6);
+    EXPECT_EQ(o.substitution_gop, -0.7);
+    EXPECT_EQ(o.bounds.max_cells, std::size_t{8} << 30);
+    EXPECT_EQ(o.bounds.direct_bytes, ctc::evidence_options{}.bounds.direct_bytes);
+  }
+  expect_refused("off_ctc_rec\\evidence", {{"near_min_letters", "0", "near_min_letters = 0: 1 or more"},
+                                            {"substitution_gop", "near", "substitution_gop = \"near\": from -1000 to 1000"},
+                                            {"direct_bytes", "0", "direct_bytes = \"0\": 1 or more"}});
+}
+
 TEST(DecinvokeConfig, TheViterbiSearchTakesACategorysOptions) {
   // Left out: the search's own values.
   {
