@@ -41,9 +41,9 @@ float entry_penalty(const net_node* n) { return n && n->label_info ? n->label_in
 }  // namespace
 
 viterbi_decode::viterbi_decode() {
-  node_array_.reserve(k_nodes_per_active * static_cast<std::size_t>(options_.max_active));
-  partial_.reserve(k_partial_reserve);
-  search_inst_.tokens_per_node = options_.max_states;
+  state_.node_array.reserve(k_nodes_per_active * static_cast<std::size_t>(options_.max_active));
+  state_.partial.reserve(k_partial_reserve);
+  state_.inst.tokens_per_node = options_.max_states;
 }
 
 viterbi_decode::~viterbi_decode() { clear(); }
@@ -51,20 +51,20 @@ viterbi_decode::~viterbi_decode() { clear(); }
 int viterbi_decode::set_options(const search_options& options) {
   const int states = options.max_states;
   options_ = options;
-  options_.max_states = search_inst_.tokens_per_node;
+  options_.max_states = state_.inst.tokens_per_node;
   return states != options_.max_states ? set_param(83, states) : 0;
 }
 
 int viterbi_decode::init() {
-  work_.assign(static_cast<std::size_t>(options_.max_states), TToken{LZ, nullptr, 0.0f});
-  node_array_.clear();
+  state_.work.assign(static_cast<std::size_t>(options_.max_states), TToken{LZ, nullptr, 0.0f});
+  state_.node_array.clear();
   const std::size_t active = static_cast<std::size_t>(options_.max_active > 0 ? options_.max_active : 1);
-  node_array_.reserve(std::min(k_nodes_per_active * active, k_node_reserve_cap));
+  state_.node_array.reserve(std::min(k_nodes_per_active * active, k_node_reserve_cap));
   source.dbn_offset = 0;
-  ending_ = false;
-  end_sent_ = false;
-  window_slack_ = -1;
-  error_ = 0;
+  state_.ending = false;
+  state_.end_sent = false;
+  state_.window_slack = -1;
+  state_.error = 0;
   return 0;
 }
 
@@ -78,8 +78,8 @@ int viterbi_decode::set_param(int code, std::int32_t value) {
         // Every token run must hold the new count: the nodes and their runs start afresh.
         clear();
         options_.max_states = value;
-        search_inst_.tokens_per_node = value;
-        if (!work_.empty()) return init();
+        state_.inst.tokens_per_node = value;
+        if (!state_.work.empty()) return init();
       }
       break;
     case 84: options_.prune = value != 0; break;
@@ -164,74 +164,74 @@ void viterbi_decode::set_callback(int kind, callback fn, void* user) {
 
 void viterbi_decode::fail_clear(int code) {
   clear_search();
-  if (code != 0 && error_ == 0) {
-    error_ = code;
+  if (code != 0 && state_.error == 0) {
+    state_.error = code;
     log_error("viterbi_decode: search cleared after failure %d", code);
   }
 }
 
 void viterbi_decode::clear_search() {
-  search_inst_.reset();
-  search_path_.clear();
-  best_node_ = nullptr;
+  state_.inst.reset();
+  state_.paths.clear();
+  state_.best_node = nullptr;
 }
 
 void viterbi_decode::clear() {
   clear_search();
-  sent_path_.clear();
-  seg_scores_.clear();
-  committed_.clear();
-  partial_.clear();
-  commit_base_ = 0;
-  commit_max_ = 0;
+  state_.sent_path.clear();
+  state_.segment_scores.clear();
+  state_.committed.clear();
+  state_.partial.clear();
+  state_.commit_base = 0;
+  state_.commit_max = 0;
 }
 
 void viterbi_decode::fini() {
   clear();  // the nodes' back pointers live in the network copy
-  work_ = {};
-  node_array_.clear();
-  node_array_.shrink_to_fit();
-  network_ = nullptr;
-  network_block_ = {};
-  end_sent_ = false;
+  state_.work = {};
+  state_.node_array.clear();
+  state_.node_array.shrink_to_fit();
+  state_.network = nullptr;
+  state_.network_block = {};
+  state_.end_sent = false;
 }
 
 int viterbi_decode::start(int window_slack, const net_head* network, sres::hmm_res_i* resource) {
   make_frame_room();
-  if (!frame_) return scom::ret_code(scom::ec::out_of_memory);
-  if (work_.empty() && init() != 0) return scom::ret_code(scom::ec::out_of_memory);
+  if (!state_.frame) return scom::ret_code(scom::ec::out_of_memory);
+  if (state_.work.empty() && init() != 0) return scom::ret_code(scom::ec::out_of_memory);
 
   if (window_slack != -1) modes.realtime_decision = false;
-  window_slack_ = window_slack;
+  state_.window_slack = window_slack;
   if (resource) model_res_ = resource;
 
   clear_search();
-  ending_ = false;
-  error_ = 0;
-  network_ = nullptr;
+  state_.ending = false;
+  state_.error = 0;
+  state_.network = nullptr;
   if (network) {
     // A new block first: the source stays whole while it is copied.
     constexpr std::size_t unit = sizeof(std::max_align_t);
     std::vector<std::max_align_t> block((network->total_size + unit - 1) / unit);
     network_mngr::copy_network(reinterpret_cast<net_head*>(block.data()), network);
-    network_block_.swap(block);
-    network_ = reinterpret_cast<net_head*>(network_block_.data());
-    for (int i = 0; i < network_->node_count; ++i) network_->nodes[i].search_node = nullptr;
+    state_.network_block.swap(block);
+    state_.network = reinterpret_cast<net_head*>(state_.network_block.data());
+    for (int i = 0; i < state_.network->node_count; ++i) state_.network->nodes[i].search_node = nullptr;
   }
-  bucket_count_ = options_.beam_width >= k_bucket_beam_cap ? static_cast<int>(k_bucket_beam_cap) + k_spare_buckets
+  state_.bucket_count = options_.beam_width >= k_bucket_beam_cap ? static_cast<int>(k_bucket_beam_cap) + k_spare_buckets
                   : options_.beam_width > -k_spare_buckets ? static_cast<int>(options_.beam_width) + k_spare_buckets
                                                   : 1;
-  buckets_.assign(bucket_count_ > 0 ? bucket_count_ : 1, nullptr);
-  vec_index_ = 0;
-  recv_frames_ = 0;
-  best_score_ = LZ;
-  best_node_ = nullptr;
+  state_.buckets.assign(state_.bucket_count > 0 ? state_.bucket_count : 1, nullptr);
+  state_.frame_index = 0;
+  state_.received = 0;
+  state_.best_score = LZ;
+  state_.best_node = nullptr;
 
   if (window_slack == 0) return make_features();  // buffering: nodes are scored at the end
 
-  if (network_) {
-    for (int i = 0; i < network_->node_count; ++i) {
-      const net_node& n = network_->nodes[i];
+  if (state_.network) {
+    for (int i = 0; i < state_.network->node_count; ++i) {
+      const net_node& n = state_.network->nodes[i];
       if (n.type == k_node_hmm && n.hmm && static_cast<int>(n.hmm->state_count) > options_.max_states) {
         log_error("viterbi_decode::start HMM \"%s\" has %u states, more than the %d tokens per node",
                   n.hmm->name, n.hmm->state_count, options_.max_states);
@@ -240,72 +240,70 @@ int viterbi_decode::start(int window_slack, const net_head* network, sres::hmm_r
     }
   }
   int err = 0;
-  TSearchNode* s = network_ && network_->start ? search_inst_.attach(network_->start, &err) : nullptr;
+  TSearchNode* s = state_.network && state_.network->start ? state_.inst.attach(state_.network->start, &err) : nullptr;
   if (!s) {
     fail_clear(err);
     return 0;
   }
   s->best = 0.0f;
   s->tokens[0] = TToken{0.0f, nullptr, 0.0f};
-  best_score_ = 0.0f;
+  state_.best_score = 0.0f;
   err = propagate_pass(0.0f - options_.beam_width, options_.prune && !modes.bucket_prune);
   if (err != 0) {
     fail_clear(err);
     return 0;
   }
-  if (search_node_of(network_->start)) search_inst_.detach(network_->start);
-  best_score_ = LZ;
+  if (search_node_of(state_.network->start)) state_.inst.detach(state_.network->start);
+  state_.best_score = LZ;
   if (resource) {
     const int rc = make_features();
     if (rc != 0) return rc;
     filler_ = nullptr;
-    fil_scores_.clear();
+    state_.filler_scores.clear();
     const sres::hmm_def* fil = resource->GetHMMByName("fil");
     if (fil && fil->state_count > 2 && fil->states && fil->states[0]) filler_ = fil->states[0];
   }
   return 0;
 }
 
-void viterbi_decode::free_deleter::operator()(float* p) const { std::free(p); }
-
 void viterbi_decode::make_frame_room() {
   const std::size_t room = std::max(static_cast<std::size_t>(std::max(frame_values(), 0)), k_frame_room_min);
   const std::size_t bytes = (room * sizeof(float) + k_frame_alignment - 1) / k_frame_alignment * k_frame_alignment;
-  frame_.reset(static_cast<float*>(std::aligned_alloc(k_frame_alignment, bytes)));
-  frame_room_ = frame_ ? room : 0;
-  if (frame_) std::fill(frame_.get(), frame_.get() + room, 0.0f);
+  state_.frame.reset(static_cast<float*>(std::aligned_alloc(k_frame_alignment, bytes)));
+  state_.frame_room = state_.frame ? room : 0;
+  if (state_.frame) std::fill(state_.frame.get(), state_.frame.get() + room, 0.0f);
 }
 
 int viterbi_decode::make_features() {
-  features_ = std::make_unique<feature_buffer<float>>();
-  if (features_->set_dims(source.feature_dim, 3, k_buffered_frames) == 0) {
-    features_.reset();
+  state_.features = std::make_unique<feature_buffer<float>>();
+  if (state_.features->set_dims(source.feature_dim, 3, k_buffered_frames) == 0) {
+    state_.features.reset();
     return scom::ret_code(scom::ec::out_of_memory);
   }
   return 0;
 }
 
 int viterbi_decode::buffered_frames() const {
-  if (!features_ || source.feature_dim <= 0) return 0;
-  return static_cast<int>(features_->data_size() / (sizeof(float) * frame_values()));
+  if (!state_.features || source.feature_dim <= 0) return 0;
+  return static_cast<int>(state_.features->data_size() / (sizeof(float) * frame_values()));
 }
 
 std::vector<float> viterbi_decode::feature_copy() const {
   std::vector<float> out;
-  if (!features_) return out;
-  std::uint32_t size = features_->data_size() + 12;
+  if (!state_.features) return out;
+  std::uint32_t size = state_.features->data_size() + 12;
   std::vector<char> bytes(size);
-  if (!features_->copy_out(bytes.data(), &size, false, true)) return out;
+  if (!state_.features->copy_out(bytes.data(), &size, false, true)) return out;
   out.resize(size / sizeof(float));
   std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
   return out;
 }
 
 void viterbi_decode::free_network() {
-  search_inst_.reset();
-  network_ = nullptr;  // the block's room is kept for the next network
-  buckets_.clear();
-  bucket_count_ = 0;
+  state_.inst.reset();
+  state_.network = nullptr;  // the block's room is kept for the next network
+  state_.buckets.clear();
+  state_.bucket_count = 0;
 }
 
 TPathLabel viterbi_decode::make_label(const net_node& n, int first, int end, float score) const {
@@ -343,16 +341,16 @@ int viterbi_decode::end_search_ex(std::vector<std::vector<TPathLabel>>* out, sre
   out->clear();
   if (set && !model_res_) model_res_ = set;
   int rc = 0;
-  if (window_slack_ == 0 && network_) {
+  if (state_.window_slack == 0 && state_.network) {
     const std::vector<float> frames = feature_copy();
     const int stride = frame_values();
     const int count = stride > 0 ? static_cast<int>(frames.size()) / stride : 0;
     auto frame = [&](int f) -> const float* {
       return f >= 0 && f < count ? frames.data() + static_cast<std::size_t>(f) * stride : nullptr;
     };
-    const int units = network_->end->value > 0 ? network_->end->value : 0;
+    const int units = state_.network->end->value > 0 ? state_.network->end->value : 0;
     out->resize(units);
-    for (const net_node* n = network_->nodes; n < network_->end; ++n) {
+    for (const net_node* n = state_.network->nodes; n < state_.network->end; ++n) {
       if (n->type != k_node_hmm || !n->hmm) continue;
       const float score = score_hmm_range(n->begin_frame, n->hmm, n->end_frame, frame, offset);
       const int unit = n->value;
@@ -368,8 +366,8 @@ int viterbi_decode::end_search_ex(std::vector<std::vector<TPathLabel>>* out, sre
         break;
       }
     }
-    features_.reset();
-    fil_scores_.clear();
+    state_.features.reset();
+    state_.filler_scores.clear();
   }
   // Slack other than 0: the best path is traced by the end of the search (a later stage).
   free_network();
@@ -379,7 +377,7 @@ int viterbi_decode::end_search_ex(std::vector<std::vector<TPathLabel>>* out, sre
 int viterbi_decode::end_search_segments(std::vector<std::vector<TPathLabel>>* out) {
   if (!out) return scom::ret_code(scom::ec::null_pointer);
   int rc = 0;
-  if (window_slack_ == 0 && network_) {
+  if (state_.window_slack == 0 && state_.network) {
     const std::vector<float> frames = feature_copy();
     const int stride = frame_values();
     const int count = stride > 0 ? static_cast<int>(frames.size()) / stride : 0;
@@ -387,7 +385,7 @@ int viterbi_decode::end_search_segments(std::vector<std::vector<TPathLabel>>* ou
       return f >= 0 && f < count ? frames.data() + static_cast<std::size_t>(f) * stride : nullptr;
     };
     std::vector<TPathLabel> list;
-    for (const net_node* n = network_->nodes; n < network_->end; ++n) {
+    for (const net_node* n = state_.network->nodes; n < state_.network->end; ++n) {
       if (n->type != k_node_hmm || !n->hmm) continue;
       const float score = score_hmm_range(0, n->hmm, n->end_frame - n->begin_frame, frame, 0);
       if (score > LZ) list.push_back(make_label(*n, n->begin_frame, n->end_frame, score));
@@ -440,62 +438,62 @@ float viterbi_decode::score_label(const char* name, sres::hmm_res_i* set, int fi
 int viterbi_decode::process_frame(const float* values, int count) {
   if (!values || count < frame_values()) return scom::ret_code(scom::ec::invalid_arg);
   const int values_per_frame = frame_values();
-  if (window_slack_ == 0) {
-    if (!features_) return scom::ret_code(scom::ec::not_initialised);
-    const int rc = features_->write(values, static_cast<std::uint32_t>(values_per_frame * sizeof(float)));
+  if (state_.window_slack == 0) {
+    if (!state_.features) return scom::ret_code(scom::ec::not_initialised);
+    const int rc = state_.features->write(values, static_cast<std::uint32_t>(values_per_frame * sizeof(float)));
     if (rc != 0) return rc;
-    ++recv_frames_;
+    ++state_.received;
     return 0;
   }
-  if (!frame_) return scom::ret_code(scom::ec::not_initialised);
-  if (features_) {
-    const int rc = features_->write(values, static_cast<std::uint32_t>(values_per_frame * sizeof(float)));
+  if (!state_.frame) return scom::ret_code(scom::ec::not_initialised);
+  if (state_.features) {
+    const int rc = state_.features->write(values, static_cast<std::uint32_t>(values_per_frame * sizeof(float)));
     if (rc != 0) return rc;
   }
-  if (static_cast<std::size_t>(values_per_frame) > frame_room_) {
+  if (static_cast<std::size_t>(values_per_frame) > state_.frame_room) {
     // The dimension grew since start: a room that holds the frame.
     make_frame_room();
-    if (!frame_) return scom::ret_code(scom::ec::out_of_memory);
+    if (!state_.frame) return scom::ret_code(scom::ec::out_of_memory);
   }
-  std::copy(values, values + values_per_frame, frame_.get());
+  std::copy(values, values + values_per_frame, state_.frame.get());
   if (source.cache) score_cache_reset(source.cache);
-  if (recv_frames_ >= vec_index_) {
+  if (state_.received >= state_.frame_index) {
     const int err = frame_step();
     if (err == scom::ec::data_not_found.code) return err;  // the frame can be fed again
-    ++vec_index_;
+    ++state_.frame_index;
   }
-  ++recv_frames_;
+  ++state_.received;
   return 0;
 }
 
 void viterbi_decode::window_prune() {
-  const int slack = window_slack_;
-  for (TSearchNode* s = search_inst_.first(); !search_inst_.at_end(); s = search_inst_.advance()) {
+  const int slack = state_.window_slack;
+  for (TSearchNode* s = state_.inst.first(); !state_.inst.at_end(); s = state_.inst.advance()) {
     const net_node* n = s->net;
     const int e = n->begin_frame, l = n->end_frame;
-    if ((e > 0 && vec_index_ < e - slack) || (l > 0 && slack + l < vec_index_)) search_inst_.detach(s->net);
+    if ((e > 0 && state_.frame_index < e - slack) || (l > 0 && slack + l < state_.frame_index)) state_.inst.detach(s->net);
   }
 }
 
 int viterbi_decode::frame_step() {
-  if (window_slack_ >= 0) window_prune();
+  if (state_.window_slack >= 0) window_prune();
   int err = 0;
   const float best = calc_like(&err);
   if (err != 0) return err;
-  best_score_ = best;
+  state_.best_score = best;
   if (modes.bucket_prune) bucket_prune();
-  err = propagate_pass(best_score_ - options_.beam_width, options_.prune && !modes.bucket_prune);
+  err = propagate_pass(state_.best_score - options_.beam_width, options_.prune && !modes.bucket_prune);
   if (err != 0) {
     fail_clear(err);
     return err;
   }
-  if (options_.check_period > 0 && vec_index_ % options_.check_period == options_.check_period - 1) {
+  if (options_.check_period > 0 && state_.frame_index % options_.check_period == options_.check_period - 1) {
     if (modes.realtime_give_path) report_partial_path(false);
     if (modes.realtime_check) real_time_check_end();
     if (modes.path_by_sentence) commit_sentences(false);
   }
-  if (modes.realtime_give_path && modes.garbage_rollback && !end_sent_ && options_.rollback_period > 0 &&
-      vec_index_ % options_.rollback_period == options_.rollback_period - 1)
+  if (modes.realtime_give_path && modes.garbage_rollback && !state_.end_sent && options_.rollback_period > 0 &&
+      state_.frame_index % options_.rollback_period == options_.rollback_period - 1)
     check_garbage_rollback();
   return 0;
 }
@@ -503,17 +501,17 @@ int viterbi_decode::frame_step() {
 int viterbi_decode::score_vec_row(int frame, int offset) const { return rows_.list_row(frame, offset); }
 
 float viterbi_decode::calc_like(int* err) {
-  if (const int rc = scorer_->search_frame(vec_index_, frame_.get()); rc != 0) {
+  if (const int rc = scorer_->search_frame(state_.frame_index, state_.frame.get()); rc != 0) {
     *err = rc;
     return LZ;
   }
   // The filler's scores of the frames, for the rollback check's free scores.
   float filler = 0.0f;
-  if (filler_ && scorer_->filler_score(filler_, &filler)) fil_scores_.push_back(filler);
-  best_node_ = nullptr;
+  if (filler_ && scorer_->filler_score(filler_, &filler)) state_.filler_scores.push_back(filler);
+  state_.best_node = nullptr;
   float frame_best = LZ;
   bool link_failed = false;
-  for (TSearchNode* s = search_inst_.first(); !search_inst_.at_end(); s = search_inst_.advance()) {
+  for (TSearchNode* s = state_.inst.first(); !state_.inst.at_end(); s = state_.inst.advance()) {
     update_node(s, &link_failed);
     if (link_failed) {
       frame_best = 0.0f;
@@ -521,10 +519,10 @@ float viterbi_decode::calc_like(int* err) {
     }
     if (s->best > frame_best) {
       frame_best = s->best;
-      best_node_ = s;
+      state_.best_node = s;
     }
   }
-  if (vec_index_ % 50 == 0) collect_links();
+  if (state_.frame_index % 50 == 0) collect_links();
   return frame_best;
 }
 
@@ -543,7 +541,7 @@ void viterbi_decode::update_node(TSearchNode* node, bool* link_failed) {
   const float* a = h->transp;
   const float sc = source.score_scale;
   const bool nn_src = scorer_->network_scores();
-  TToken* w = work_.data();
+  TToken* w = state_.work.data();
   for (int j = 1; j <= N - 2; ++j) {
     w[j] = TToken{LZ, nullptr, 0.0f};
     for (int i = j - 1; i <= j; ++i) {
@@ -584,13 +582,13 @@ void viterbi_decode::update_node(TSearchNode* node, bool* link_failed) {
   }
   if (exit.score != LZ) {
     int err = 0;
-    TPathLinkList* l = search_path_.take_link(node->net, vec_index_, exit.score, exit.link, exit.penalty, &err);
+    TPathLinkList* l = state_.paths.take_link(node->net, state_.frame_index, exit.score, exit.link, exit.penalty, &err);
     if (!l) {
       // The node keeps its previous tokens; the frame ends here.
       *link_failed = true;
-      if (error_ == 0) {
-        error_ = err;
-        log_error("viterbi_decode: no path link at frame %d (%d)", vec_index_, err);
+      if (state_.error == 0) {
+        state_.error = err;
+        log_error("viterbi_decode: no path link at frame %d (%d)", state_.frame_index, err);
       }
       return;
     }
@@ -601,7 +599,7 @@ void viterbi_decode::update_node(TSearchNode* node, bool* link_failed) {
 }
 
 int viterbi_decode::propagate_pass(float threshold, bool use_threshold) {
-  for (TSearchNode* s = search_inst_.first(); !search_inst_.at_end(); s = search_inst_.advance()) {
+  for (TSearchNode* s = state_.inst.first(); !state_.inst.at_end(); s = state_.inst.advance()) {
     const int err = propagate_node(s, threshold, use_threshold, 0);
     if (err != 0) return err;
   }
@@ -610,7 +608,7 @@ int viterbi_decode::propagate_pass(float threshold, bool use_threshold) {
 
 int viterbi_decode::propagate_node(TSearchNode* s, float threshold, bool use_threshold, int depth) {
   if (use_threshold && (!(s->best > LZ) || s->best < threshold)) {
-    search_inst_.detach(s->net);
+    state_.inst.detach(s->net);
     return 0;
   }
   net_node* src = s->net;
@@ -624,7 +622,7 @@ int viterbi_decode::propagate_node(TSearchNode* s, float threshold, bool use_thr
     TSearchNode* ts = search_node_of(target);
     if (!ts) {
       int err = 0;
-      ts = search_inst_.attach(target, &err);
+      ts = state_.inst.attach(target, &err);
       if (!ts) return err != 0 ? err : scom::ret_code(scom::ec::null_pointer);
     }
     const float pen = arc->score > 0.0f ? arc->score : 0.0f;
@@ -636,7 +634,7 @@ int viterbi_decode::propagate_node(TSearchNode* s, float threshold, bool use_thr
       ts->best_state = 0;
       if ((target->type == k_node_end || target->type == k_node_null) && depth < k_max_depth) {
         // A failure inside the nested pass ends that pass only.
-        TSearchNode* keep_cursor = search_inst_.cursor();
+        TSearchNode* keep_cursor = state_.inst.cursor();
         (void)propagate_node(ts, threshold, use_threshold, depth + 1);
         (void)keep_cursor;
       }
@@ -646,43 +644,43 @@ int viterbi_decode::propagate_node(TSearchNode* s, float threshold, bool use_thr
 }
 
 void viterbi_decode::bucket_prune() {
-  const float floor = best_score_ - options_.beam_width;
-  std::fill(buckets_.begin(), buckets_.end(), nullptr);
-  node_array_.clear();
-  std::vector<TSearchNode*>& dropped = dropped_;
+  const float floor = state_.best_score - options_.beam_width;
+  std::fill(state_.buckets.begin(), state_.buckets.end(), nullptr);
+  state_.node_array.clear();
+  std::vector<TSearchNode*>& dropped = state_.dropped;
   dropped.clear();
   int total = 0;
-  for (TSearchNode* s = search_inst_.head()->next; s != search_inst_.head(); s = s->next) {
+  for (TSearchNode* s = state_.inst.head()->next; s != state_.inst.head(); s = s->next) {
     ++total;
     const float v = s->best - floor;
     if (!(s->best > LZ) || !(v >= 1.0f)) {  // bucket trunc(v) <= 0
       dropped.push_back(s);
       continue;
     }
-    const float top = static_cast<float>(buckets_.size() - 1);
+    const float top = static_cast<float>(state_.buckets.size() - 1);
     const int b = v > top ? static_cast<int>(top) : static_cast<int>(v);
-    s->bucket_next = buckets_[b];
-    buckets_[b] = s;
+    s->bucket_next = state_.buckets[b];
+    state_.buckets[b] = s;
   }
-  for (int b = static_cast<int>(buckets_.size()) - 1; b > 0; --b) {
-    const bool keep = static_cast<int>(node_array_.size()) <= options_.max_active;
-    for (TSearchNode* s = buckets_[b]; s; s = s->bucket_next) {
-      if (keep) node_array_.push_back(s);
+  for (int b = static_cast<int>(state_.buckets.size()) - 1; b > 0; --b) {
+    const bool keep = static_cast<int>(state_.node_array.size()) <= options_.max_active;
+    for (TSearchNode* s = state_.buckets[b]; s; s = s->bucket_next) {
+      if (keep) state_.node_array.push_back(s);
       else dropped.push_back(s);
     }
   }
   if (dropped.size() > static_cast<std::size_t>(total)) log_error("error cnt");
-  const int kept = static_cast<int>(node_array_.size());
-  node_array_.insert(node_array_.end(), dropped.begin(), dropped.end());
-  search_inst_.drop_nodes(node_array_.data(), kept, static_cast<int>(node_array_.size()));
-  search_inst_.relink_nodes(node_array_.data(), kept);
+  const int kept = static_cast<int>(state_.node_array.size());
+  state_.node_array.insert(state_.node_array.end(), dropped.begin(), dropped.end());
+  state_.inst.drop_nodes(state_.node_array.data(), kept, static_cast<int>(state_.node_array.size()));
+  state_.inst.relink_nodes(state_.node_array.data(), kept);
 }
 
 void viterbi_decode::collect_links() {
-  search_path_.free_all();
-  for (TSearchNode* s = search_inst_.head()->next; s != search_inst_.head(); s = s->next) {
+  state_.paths.free_all();
+  for (TSearchNode* s = state_.inst.head()->next; s != state_.inst.head(); s = s->next) {
     for (int i = 0; i < s->state_count; ++i) {
-      for (TPathLinkList* l = s->tokens[i].link; l && !l->mark; l = l->prev) search_path_.keep(l);
+      for (TPathLinkList* l = s->tokens[i].link; l && !l->mark; l = l->prev) state_.paths.keep(l);
     }
   }
 }

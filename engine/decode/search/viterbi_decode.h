@@ -19,6 +19,7 @@
 #include "engine/decode/search/net_row_scorer.h"
 #include "engine/decode/search/search_options.h"
 #include "engine/decode/search/search_records.h"
+#include "engine/decode/search/search_state.h"
 
 #include "engine/decode/decinvoke/decoded_unit.h"
 
@@ -30,8 +31,6 @@ template <class T>
 class data_buffer;
 template <class T>
 class ring_reader;
-// The path-label record of the search: the decoders' per-unit record.
-using TPathLabel = decinvoke::decoded_unit;
 // True for the same record, or when frames, the three phone codes and the first id agree (names
 // and scores are not compared).
 bool path_label_equal(const TPathLabel& a, const TPathLabel& b);
@@ -106,11 +105,11 @@ class viterbi_decode {
   // The partial path to the kind-1 callback (event 1), and the final commit (event 2).
   void report_partial_path(bool final);
   void commit_final_path();
-  const std::vector<TPathLabel>& partial_path() const { return partial_; }
-  const std::vector<TPathLabel>& committed_path() const { return committed_; }
+  const std::vector<TPathLabel>& partial_path() const { return state_.partial; }
+  const std::vector<TPathLabel>& committed_path() const { return state_.committed; }
 
   // Streaming decisions (streaming.cpp). Sentence commits: the settled sentences of the best
-  // path go to `sent_path_` and the kind-0 callback (event 0, the final flag), and every token
+  // path go to the sentence path and the kind-0 callback (event 0, the final flag), and every token
   // that disagrees with them is dropped.
   void commit_sentences(bool final);
   // The real-time end check: events 3 (leading filler), 4 (first real phone) and 5 (end of the
@@ -122,8 +121,8 @@ class viterbi_decode {
   // Restarts the search at the filler that follows the link's word; a failure clears the search
   // (its code is kept as `last_error`).
   int rollback_to(const TPathLinkList* link);
-  const std::vector<TPathLabel>& sent_path() const { return sent_path_; }
-  std::size_t seg_score_count() const { return seg_scores_.size(); }
+  const std::vector<TPathLabel>& sent_path() const { return state_.sent_path; }
+  std::size_t seg_score_count() const { return state_.segment_scores.size(); }
 
   // Viterbi of one HMM over frames [first, end): mixtures over frame(f) (3 x dim values), or
   // rows of the score vector at f + offset when one is set. LOG_ZERO when it cannot be left.
@@ -144,14 +143,14 @@ class viterbi_decode {
   const frame_scorer& scorer() const { return *scorer_; }
 
   // Read access for callers and tests.
-  net_head* network() const { return network_; }
-  float best_score() const { return best_score_; }
-  TSearchNode* best_node() const { return best_node_; }
-  int received_frames() const { return recv_frames_; }
-  int searched_frames() const { return vec_index_; }
-  int last_error() const { return error_; }
-  CSearchInst& inst() { return search_inst_; }
-  CSearchPath& paths() { return search_path_; }
+  net_head* network() const { return state_.network; }
+  float best_score() const { return state_.best_score; }
+  TSearchNode* best_node() const { return state_.best_node; }
+  int received_frames() const { return state_.received; }
+  int searched_frames() const { return state_.frame_index; }
+  int last_error() const { return state_.error; }
+  CSearchInst& inst() { return state_.inst; }
+  CSearchPath& paths() { return state_.paths; }
   // The score row a frame reads in score-vector mode (-1 when none).
   int score_vec_row(int frame, int offset) const;
 
@@ -162,10 +161,7 @@ class viterbi_decode {
 
  private:
   search_options options_;
-  std::int32_t window_slack_ = -1;
-  // The streaming decisions' progress: the sentences committed, the events sent.
-  std::int32_t sent_done_ = 2;
-  bool filler_sent_ = false, phone_sent_ = false, end_sent_ = false;
+  search_state state_;
   int frame_step();
   float calc_like(int* err);
   void update_node(TSearchNode* node, bool* link_failed);
@@ -189,34 +185,9 @@ class viterbi_decode {
   int frame_values() const { return 3 * source.feature_dim; }
   // Makes the frame's room for frame_values() values (zeros), at least the scorer's 40.
   void make_frame_room();
-  struct free_deleter {
-    void operator()(float* p) const;
-  };
-  // The current frame, zero-padded: the mixture scorer reads 40 values in aligned 16-byte loads.
-  std::unique_ptr<float[], free_deleter> frame_;
-  std::size_t frame_room_ = 0;  // values frame_ holds room for; 0 before start
-  std::int32_t recv_frames_ = 0;
-  bool ending_ = false;
-  CSearchInst search_inst_;
-  CSearchPath search_path_;
-  std::int32_t frame_base_ = 0;
-  std::vector<TSearchNode*> node_array_;
-  std::int32_t vec_index_ = 0;
-  // The network this search runs over: a relocated copy of the manager's block, owned here.
-  std::vector<std::max_align_t> network_block_;
-  net_head* network_ = nullptr;  // the copy in network_block_, or null
-  std::vector<TToken> work_;     // one HMM's tokens (max_states; empty before init)
   callback real_time_fn_ = nullptr, path_fn_ = nullptr, final_fn_ = nullptr, sent_fn_ = nullptr;
   void* user_data_ = nullptr;
-  std::vector<TPathLabel> partial_;    // the last partial path
-  std::vector<TPathLabel> committed_;  // the committed final path (kept over start)
-  std::int32_t commit_base_ = 0;
-  std::int32_t commit_max_ = 0;
   TSearchNode* best_active_node() const;
-  std::vector<float> fil_scores_;
-  std::vector<TPathLabel> sent_path_;  // records committed sentence by sentence
-  // Free (filler) scores of word segments, by first and last frame.
-  std::map<std::pair<int, int>, float> seg_scores_;
   std::unique_ptr<viterbi_decode> rescore_;  // the rescoring search (made when first needed)
   // Streaming helpers (streaming.cpp).
   void drop_inconsistent_tokens(std::size_t before, const std::vector<TPathLabel>& committed);
@@ -224,15 +195,7 @@ class viterbi_decode {
   // The free score of frames [first, last]; false when it cannot be had (the word is skipped).
   bool free_score(int first, int last, std::vector<float>* frames, float* out);
   void send_event(int event);
-  std::int32_t fil_state_ = -1;
-  TSearchNode* best_node_ = nullptr;
-  float best_score_ = -1e10f;
   sres::hmm_res_i* model_res_ = nullptr;
-  std::vector<TSearchNode*> buckets_;
-  std::vector<TSearchNode*> dropped_;  // bucket pruning's dropped nodes (kept for its capacity)
-  std::int32_t bucket_count_ = 0;
-  int error_ = 0;  // code of a failure that cleared the search
-  std::unique_ptr<feature_buffer<float>> features_;  // the buffered frames (window slack 0, or a resource)
   int make_features();
   // A copy of the buffered frames (3 x dim values each).
   std::vector<float> feature_copy() const;
