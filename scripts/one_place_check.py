@@ -20,7 +20,11 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
     w2v::pass_threads, the one bound;
   - writes a value of the speech network's verdict thresholds (insert_min_confidence,
     mark_max_gop, delete_max_gop, mark_letter_gop, mark_letter_max_gop) as a number outside
-    engine/decode/decinvoke/cfghelper_decinvoke.h, where the [off_ctc_rec] record holds them.
+    engine/decode/decinvoke/cfghelper_decinvoke.h, where the [off_ctc_rec] record holds them;
+  - scores a frame inside the Viterbi search (engine/decode/search/viterbi_decode.cpp, best_path.cpp,
+    streaming.cpp) or tells its score sources apart there: the search asks its frame_scorer
+    (engine/decode/search/frame_scorer.h), which the mixtures and the network's scores implement,
+    and only the choice of scorer (choose_scorer) names a kind.
 
 A listed exception that is no longer there is reported too, so the lists stay true.
 """
@@ -81,6 +85,12 @@ THREADS_HOME = "engine/nn/w2v/w2v_model.h"
 VERDICT = re.compile(r"\b(?:k_)?(?:insert_min_confidence|mark_max_gop|delete_max_gop|mark_letter_gop|mark_letter_max_gop)"
                      r"\w*\b.*?[=:?,(]\s*-?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?[fF]?(?![\w.])")
 VERDICT_HOME = "engine/decode/decinvoke/cfghelper_decinvoke.h"
+SEARCH_FILES = {"engine/decode/search/viterbi_decode.cpp", "engine/decode/search/best_path.cpp",
+                "engine/decode/search/streaming.cpp"}
+SEARCH_SCORING = re.compile(r"\b(?:mixture_score|gauss_dist40\w*|output_unit_score|score_cache_lookup|is_known_cn_state"
+                            r"|copy_reader_row|column_of|neural|hidden_mode)\s*\(|\b(?:score_vec_|dbn_iter_|hid_iter_"
+                            r"|hid_weights_|row_width_)\b|\b(?:rows_|hidden_|gmm_)\s*\.(?!set_\w+\(|rows\(\)|reader\(\)"
+                            r"|ready\(\)|list_row\()")
 COMMENT = re.compile(r'//.*?$|/\*.*?\*/|("(?:\\.|[^"\\])*"|\'(?:\\.|[^\'\\])*\')', re.S | re.M)
 
 
@@ -113,6 +123,9 @@ def problems(rel, code):
         if rel != THREADS_HOME and THREADS.search(line):
             out.append(f"{rel}:{number}: a count of threads bounded by hand: bound it with w2v::pass_threads "
                        f"({THREADS_HOME})")
+        if rel in SEARCH_FILES and SEARCH_SCORING.search(line):
+            out.append(f"{rel}:{number}: the search scores a frame itself or tells its score sources apart: ask "
+                       f"its frame_scorer (engine/decode/search/frame_scorer.h)")
         if rel != VERDICT_HOME and VERDICT.search(line):
             out.append(f"{rel}:{number}: a verdict threshold of the speech network written as a number: take it "
                        f"from decinvoke_ctc_vars ({VERDICT_HOME})")

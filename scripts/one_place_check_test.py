@@ -100,5 +100,29 @@ class EngineDefaultsTest(unittest.TestCase):
                 self.assertEqual(faults(line, "engine/decode/submods/x.cpp"), [])
 
 
+class SearchScoringTest(unittest.TestCase):
+    def test_scoring_or_a_source_told_apart_inside_the_search_fails(self):
+        cases = [
+            ("a mixture scored", "v = mixture_score(state, x0, x1, x2) * scale;"),
+            ("a source told apart", "if (score_vec_) row = (*score_vec_)[r];"),
+            ("the network's output unit", "const float raw = output_unit_score(h, d, w, b, m, s);"),
+            ("a kind's scorer called directly", "w[j].score += rows_.state_score(st);"),
+            ("the kinds by hand", "const bool nn_src = neural();"),
+        ]
+        for what, line in cases:
+            with self.subTest(what):
+                found = faults(line, "engine/decode/search/viterbi_decode.cpp")
+                self.assertEqual(len(found), 1, found)
+                self.assertIn("the search scores a frame itself", found[0])
+
+    def test_the_scorer_and_its_choice_pass(self):
+        for line in ["w[j].score += scorer_->state_score(h->states[j - 1]);", "if (rows_.rows()) scorer_ = &rows_;",
+                     "else if (hidden_.ready()) scorer_ = &hidden_;", "rows_.set_reader(reader);",
+                     "return rows_.list_row(frame, offset);", "const bool nn_src = scorer_->network_scores();"]:
+            with self.subTest(line):
+                self.assertEqual(faults(line, "engine/decode/search/viterbi_decode.cpp"), [])
+        self.assertEqual(faults("v = mixture_score(state, x0, x1, x2);", "engine/decode/search/gmm_frame_scorer.cpp"), [])
+
+
 if __name__ == "__main__":
     unittest.main()

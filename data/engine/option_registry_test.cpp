@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -119,6 +120,66 @@ TEST(OptionRegistry, EveryCalculatorKeyHasARule) {
       if (has_rule(k) || std::holds_alternative<bool*>(k.field) || looked_up.count(k.name)) continue;
       ADD_FAILURE() << f.name << ": key \"" << k.name << "\" has no rule";
     }
+}
+
+// The keys of the modules and networks that still go without a rule: "<family> <section>:<key>"
+// a line in data/engine/unruled_keys.txt ('#' starts a comment). A key without a rule must be
+// listed there, and a listed key must still be one (a rule given, or a key gone, takes its line
+// out), so the list only shrinks. A switch (a bool) has its type for a rule.
+std::set<std::string> unruled(const std::vector<family>& all) {
+  std::set<std::string> out;
+  for (const family& f : all)
+    for (const cfg_key& k : f.keys.keys)
+      if (!k.elsewhere && !has_rule(k) && !std::holds_alternative<bool*>(k.field))
+        out.insert(f.name + " " + k.section + ":" + k.name);
+  return out;
+}
+
+std::set<std::string> listed(const std::string& path) {
+  std::set<std::string> out;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t end = line.find_last_not_of(" \t\r");
+    if (end == std::string::npos || line[0] == '#') continue;
+    out.insert(line.substr(0, end + 1));
+  }
+  return out;
+}
+
+// The two ways a registry and its list part (the list's own form is checked on fixtures first).
+struct list_faults {
+  std::vector<std::string> not_listed, stale;
+};
+list_faults compare(const std::set<std::string>& keys, const std::set<std::string>& list) {
+  list_faults out;
+  for (const std::string& k : keys)
+    if (!list.count(k)) out.not_listed.push_back(k);
+  for (const std::string& k : list)
+    if (!keys.count(k)) out.stale.push_back(k);
+  return out;
+}
+
+TEST(OptionRegistry, AKeyWithoutARuleIsListedAndTheListOnlyShrinks) {
+  // A planted key without a rule, and a planted listed key that has gained one.
+  {
+    family planted{"planted", {}};
+    int count = 0, ruled_count = 0;
+    bool on = false;
+    cfg_keys k(&planted.keys);
+    k.in("x").add("count", &count, "a count without its rule");
+    k.in("x").add("ruled", &ruled_count, "a count with its rule").at_least(0);
+    k.in("x").add("switch", &on, "a switch: its type is its rule");
+    const list_faults f = compare(unruled({planted}), {"planted x:ruled"});
+    EXPECT_EQ(f.not_listed, std::vector<std::string>{"planted x:count"});
+    EXPECT_EQ(f.stale, std::vector<std::string>{"planted x:ruled"});
+  }
+  const std::string path = std::string(VEK_SOURCE_DIR) + "/data/engine/unruled_keys.txt";
+  const std::set<std::string> list = listed(path);
+  ASSERT_FALSE(list.empty()) << path;
+  const list_faults f = compare(unruled(modules_and_networks()), list);
+  for (const std::string& k : f.not_listed) ADD_FAILURE() << "key without a rule: " << k << " (give it one)";
+  for (const std::string& k : f.stale) ADD_FAILURE() << path << " lists " << k << ", which has a rule or is gone: take its line out";
 }
 
 }  // namespace

@@ -63,6 +63,42 @@ ctc::beam_options decinvoke_ctc_beam_vars::options() const {
   return o;
 }
 
+void decinvoke_ctc_evidence_vars::register_keys(cfg_keys k) {
+  const ctc::evidence_options d;
+  k.add_optional("near_spelling", &near_spelling, d.near_spelling,
+                 "a heard word a letter longer or shorter than the paper's counts as matched");
+  k.add_optional("near_min_letters", &near_min_letters, d.near_min_letters,
+                 "... when both words have at least this many letters")
+      .at_least(1);
+  k.add_optional("near_replace_min_letters", &near_replace_min_letters, d.near_replace_min_letters,
+                 "a heard word with one letter replaced counts as matched when both are this long")
+      .at_least(1);
+  k.add_optional("substitution_gop", &substitution_gop, exact_text(d.substitution_gop),
+                 "a word heard as another counts as matched when its forced letters fit its span this well or "
+                 "better a frame against the free letters (above 0: never)")
+      .within(-1000, 1000);
+  k.add_optional("join_breaks", &join_breaks, d.join_breaks,
+                 "heard words split or joined otherwise than the paper's (\"to day\", \"today\") count as matched");
+  k.add_optional("direct_bytes", &direct_bytes, exact_text(d.bounds.direct_bytes),
+                 "the forced alignment's memory held at once (bytes; a longer answer keeps only checkpoints)")
+      .at_least(1);
+  k.add_optional("max_cells", &max_cells, exact_text(d.bounds.max_cells),
+                 "an answer's frames times the paper's letter states past which it is not aligned")
+      .at_least(1);
+}
+
+ctc::evidence_options decinvoke_ctc_evidence_vars::options() const {
+  ctc::evidence_options o;
+  o.near_spelling = near_spelling;
+  o.join_breaks = join_breaks;
+  o.near_min_letters = near_min_letters;
+  o.near_replace_min_letters = near_replace_min_letters;
+  o.substitution_gop = number_or(substitution_gop, o.substitution_gop);
+  o.bounds.direct_bytes = static_cast<std::size_t>(count_or(direct_bytes, static_cast<std::int64_t>(o.bounds.direct_bytes)));
+  o.bounds.max_cells = static_cast<std::size_t>(count_or(max_cells, static_cast<std::int64_t>(o.bounds.max_cells)));
+  return o;
+}
+
 cfghelper_decinvoke::cfghelper_decinvoke() {
   module_name = "decinvoke";
   online_fa_params.names = {"on_1st_fa", "on_2nd_fa"};
@@ -104,6 +140,7 @@ void cfghelper_decinvoke::register_keys(cfg_keys k) {
   sub_module.register_keys(keys.in("sub_module"));
   sub_module_res.register_keys(keys.in("sub_module").in("res"));
   sub_module_strategy.register_keys(keys.in("sub_module").in("strategy"));
+  search.register_keys(keys.in("sub_module").in("search"));
   adp_attribute.register_keys(keys.in("adp").in("attribute").owned_by("adp"));
   adp_strategy.register_keys(keys.in("adp").in("strategy").owned_by("adp"));
   search_res.register_keys(keys.in("search").in("res").owned_by("search"));

@@ -23,6 +23,8 @@
 #include <string>
 
 #include "engine/decode/ctc/ctc_beam.h"
+#include "engine/decode/ctc/ctc_evidence.h"
+#include "engine/decode/search/search_options.h"
 #include "engine/framework/cfghelper.h"
 #include "engine/nn/w2v/stream_pass.h"
 #include "engine/nn/w2v/w2v_model.h"
@@ -291,6 +293,21 @@ struct decinvoke_ctc_beam_vars {
   void register_keys(cfg_keys k);
 };
 
+// [off_ctc_rec\evidence]: how the words the network heard are held against the paper's
+// (ctc::word_evidence). Each key may be left out and then keeps ctc::evidence_options' value; a
+// fraction or a size is kept as its text so that it reaches the rules exactly as written.
+struct decinvoke_ctc_evidence_vars {
+  bool near_spelling = ctc::evidence_options{}.near_spelling;
+  bool join_breaks = ctc::evidence_options{}.join_breaks;
+  int near_min_letters = ctc::evidence_options{}.near_min_letters;
+  int near_replace_min_letters = ctc::evidence_options{}.near_replace_min_letters;
+  std::string substitution_gop, direct_bytes, max_cells;
+
+  // The rules' options: ctc::evidence_options with each key's value (the best-path decoding).
+  ctc::evidence_options options() const;
+  void register_keys(cfg_keys k);
+};
+
 struct decinvoke_ctc_vars {  // [off_ctc_rec]
   // The network's verdict thresholds where no unit gives them (a sub-module run without the
   // module's record, the verdict rules' own values); a load reads every one from its unit.
@@ -304,6 +321,7 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
   float insert_min_confidence = k_insert_min_confidence, mark_max_gop = k_mark_max_gop, delete_max_gop = k_delete_max_gop,
         mark_letter_gop = k_mark_letter_gop, mark_letter_max_gop = k_mark_letter_max_gop;
   decinvoke_ctc_beam_vars beam;  // [off_ctc_rec\beam]
+  decinvoke_ctc_evidence_vars evidence;  // [off_ctc_rec\evidence]
   bool stream = true;
   int stream_window_frames = 1000;
   float seconds_per_minute = 20;
@@ -342,6 +360,7 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
           "... and the word's own fit is this or worse (a word whose letters fit nearly exactly stands)")
         .within(-100, 0);
     beam.register_keys(k.in("beam"));
+    evidence.register_keys(k.in("evidence"));
     k.add_optional("stream", &stream, true,
                    "the network's windows run as the audio comes (a long answer's last window left for the end)");
     k.add_optional("stream_window_frames", &stream_window_frames, 1000,
@@ -444,6 +463,7 @@ class cfghelper_decinvoke : public cfghelper_global {
   decinvoke_sub_module_vars sub_module;                               // [sub_module]
   decinvoke_res_vars sub_module_res;                                  // [sub_module\res]
   decinvoke_strategy_vars sub_module_strategy;                        // [sub_module\strategy]
+  search_options search;                                              // [sub_module\search]
   decinvoke_tone_vars tone_evaluate;                                  // [tone_evaluate]
   decinvoke_adp_attribute_vars adp_attribute;                         // [adp\attribute]
   decinvoke_adp_strategy_vars adp_strategy;                           // [adp\strategy]

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <sstream>
@@ -28,6 +29,22 @@ std::string without(const std::string& text, const std::string& section, const s
     out += line + "\n";
   }
   return out;
+}
+
+// Each value, put in the category's section alone, stops the load with 23 and the rule's line.
+struct refused_value {
+  const char* key;
+  const char* value;
+  const char* why;
+};
+void expect_refused(const char* section, std::initializer_list<refused_value> bad) {
+  for (const refused_value& b : bad) {
+    pexapi_test::test_log log;
+    units u;
+    put_item(&u.common, section, b.key, b.value);
+    EXPECT_EQ(u.load(), 23) << b.key;
+    EXPECT_NE(log.text().find(b.why), std::string::npos) << log.text();
+  }
 }
 
 TEST(DecinvokeConfig, TheShippedUnitLoads) {
@@ -186,19 +203,79 @@ TEST(DecinvokeConfig, TheNetworkSearchTakesACategorysBeamOptionsExactly) {
     EXPECT_EQ(o.word_bonus, ctc::beam_options{}.word_bonus);
   }
   // A value its rule refuses stops the load.
-  const struct {
-    const char* key;
-    const char* value;
-    const char* why;
-  } bad[] = {{"beam", "0", "beam = \"0\": 1 or more"}, {"lm_weight", "heavy", "lm_weight = \"heavy\": 0 or more"},
-             {"unknown_log10", "2", "unknown_log10 = \"2\": from -1000 to 0"}};
-  for (const auto& b : bad) {
-    pexapi_test::test_log log;
+  expect_refused("off_ctc_rec\\beam", {{"beam", "0", "beam = \"0\": 1 or more"},
+                                        {"lm_weight", "heavy", "lm_weight = \"heavy\": 0 or more"},
+                                        {"unknown_log10", "2", "unknown_log10 = \"2\": from -1000 to 0"}});
+}
+
+TEST(DecinvokeConfig, TheNetworksEvidenceTakesACategorysOptionsExactly) {
+  // Left out: the rules' own values, bit for bit.
+  {
     units u;
-    put_item(&u.common, "off_ctc_rec\\beam", b.key, b.value);
-    EXPECT_EQ(u.load(), 23) << b.key;
-    EXPECT_NE(log.text().find(b.why), std::string::npos) << log.text();
+    ASSERT_EQ(u.load(), 0);
+    const ctc::evidence_options got = u.cfg.ctc.evidence.options(), want;
+    EXPECT_EQ(got.near_spelling, want.near_spelling);
+    EXPECT_EQ(got.near_min_letters, want.near_min_letters);
+    EXPECT_EQ(got.near_replace_min_letters, want.near_replace_min_letters);
+    EXPECT_EQ(got.substitution_gop, want.substitution_gop);
+    EXPECT_EQ(got.join_breaks, want.join_breaks);
+    EXPECT_EQ(got.bounds.direct_bytes, want.bounds.direct_bytes);
+    EXPECT_EQ(got.bounds.max_cells, want.bounds.max_cells);
+    EXPECT_EQ(got.decoder, nullptr);
   }
+  // A category's values, a fraction read as the double it writes and a size past 32 bits.
+  {
+    units u;
+    for (const auto& [k, v] : std::map<std::string, std::string>{{"near_spelling", "0"},
+                                                                 {"near_min_letters", "6"},
+                                                                 {"substitution_gop", "-0.7"},
+                                                                 {"max_cells", "8589934592"}})
+      put_item(&u.common, "off_ctc_rec\\evidence", k.c_str(), v.c_str());
+    ASSERT_EQ(u.load(), 0);
+    const ctc::evidence_options o = u.cfg.ctc.evidence.options();
+    EXPECT_FALSE(o.near_spelling);
+    EXPECT_EQ(o.near_min_letters, 6);
+    EXPECT_EQ(o.substitution_gop, -0.7);
+    EXPECT_EQ(o.bounds.max_cells, std::size_t{8} << 30);
+    EXPECT_EQ(o.bounds.direct_bytes, ctc::evidence_options{}.bounds.direct_bytes);
+  }
+  expect_refused("off_ctc_rec\\evidence", {{"near_min_letters", "0", "near_min_letters = 0: 1 or more"},
+                                            {"substitution_gop", "near", "substitution_gop = \"near\": from -1000 to 1000"},
+                                            {"direct_bytes", "0", "direct_bytes = \"0\": 1 or more"}});
+}
+
+TEST(DecinvokeConfig, TheViterbiSearchTakesACategorysOptions) {
+  // Left out: the search's own values.
+  {
+    units u;
+    ASSERT_EQ(u.load(), 0);
+    const search_options got = u.cfg.search, want;
+    EXPECT_EQ(got.max_active, want.max_active);
+    EXPECT_EQ(got.beam_width, want.beam_width);
+    EXPECT_EQ(got.max_states, want.max_states);
+    EXPECT_EQ(got.prune, want.prune);
+    EXPECT_EQ(got.check_period, want.check_period);
+    EXPECT_EQ(got.short_ratio, want.short_ratio);
+    EXPECT_EQ(got.min_avg_score, want.min_avg_score);
+  }
+  // A category's values; the rest keep the search's.
+  {
+    units u;
+    for (const auto& [k, v] : std::map<std::string, std::string>{
+             {"beam_width", "180.5"}, {"max_active", "500"}, {"prune", "0"}, {"short_ratio", "0.4"}})
+      put_item(&u.common, "sub_module\\search", k.c_str(), v.c_str());
+    ASSERT_EQ(u.load(), 0);
+    EXPECT_EQ(u.cfg.search.beam_width, 180.5f);
+    EXPECT_EQ(u.cfg.search.max_active, 500);
+    EXPECT_FALSE(u.cfg.search.prune);
+    EXPECT_EQ(u.cfg.search.short_ratio, 0.4f);
+    EXPECT_EQ(u.cfg.search.max_states, search_options{}.max_states);
+  }
+  // A value its rule refuses stops the load.
+  expect_refused("sub_module\\search", {{"max_active", "0", "max_active = 0: 1 or more"},
+                                        {"beam_width", "-5", "beam_width = -5: 0 or more"},
+                                        {"max_states", "1", "max_states = 1: 2 or more"},
+                                        {"short_ratio", "1.5", "short_ratio = 1.5: from 0 to 1"}});
 }
 
 TEST(DecinvokeConfig, AMissingComposedKeyStopsTheLoad) {

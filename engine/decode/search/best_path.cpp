@@ -49,15 +49,15 @@ void viterbi_decode::trace_node(const TSearchNode* node, std::vector<TPathLabel>
   const TToken& best = node->tokens[b];
   if (best.link) trace_links(best.link, out, limit);
   if (!unfinished || b == N - 1 || out->empty() || node->net->type != k_node_hmm || !best.link) return;
-  if (vec_index_ - out->back().end + 1 < N - 2) return;
+  if (state_.frame_index - out->back().end + 1 < N - 2) return;
   const TPathLinkList* l = best.link;
   const float score = exit_score ? node->tokens[N - 1].score - l->score + node->tokens[N - 1].penalty
                                  : node->best - l->score + best.penalty;
-  out->push_back(make_label(*node->net, l->frame + 1, vec_index_ + 1, score));
+  out->push_back(make_label(*node->net, l->frame + 1, state_.frame_index + 1, score));
 }
 
 TSearchNode* viterbi_decode::best_active_node() const {
-  TSearchNode* head = const_cast<CSearchInst&>(search_inst_).head();
+  TSearchNode* head = const_cast<CSearchInst&>(state_.inst).head();
   TSearchNode* pick = nullptr;
   for (TSearchNode* s = head->next; s != head; s = s->next) {
     if (!s->net) continue;
@@ -69,11 +69,11 @@ TSearchNode* viterbi_decode::best_active_node() const {
 int viterbi_decode::get_best_path_after(std::vector<TPathLabel>* out, std::uint32_t limit) {
   if (!out) return scom::ret_code(scom::ec::null_pointer);
   out->clear();
-  if (!network_) {
+  if (!state_.network) {
     log_error("viterbi_decode::get_best_path no network (the path of a search is given once)");
     return scom::ret_code(scom::ec::not_initialised);
   }
-  if (const TSearchNode* e = network_->end ? search_node_of(network_->end) : nullptr) {
+  if (const TSearchNode* e = state_.network->end ? search_node_of(state_.network->end) : nullptr) {
     if (e->tokens) {
       int pick = 0;
       float top = LZ;
@@ -89,7 +89,7 @@ int viterbi_decode::get_best_path_after(std::vector<TPathLabel>* out, std::uint3
     }
   }
   trace_node(best_active_node(), out, limit, true, false);
-  if (is_cut_exp_phone && !out->empty()) cut_path_end(out);
+  if (modes.cut_exp_phone && !out->empty()) cut_path_end(out);
   return 0;
 }
 
@@ -97,12 +97,12 @@ int viterbi_decode::get_best_path(std::vector<TPathLabel>* out, bool end_node) {
   if (end_node) return get_best_path_after(out, 0);
   if (!out) return scom::ret_code(scom::ec::null_pointer);
   out->clear();
-  if (!network_) {
+  if (!state_.network) {
     log_error("viterbi_decode::get_best_path no network (the path of a search is given once)");
     return scom::ret_code(scom::ec::not_initialised);
   }
   trace_node(best_active_node(), out, 0, true, false);
-  if (is_cut_exp_phone && !out->empty()) cut_path_end(out);
+  if (modes.cut_exp_phone && !out->empty()) cut_path_end(out);
   return 0;
 }
 
@@ -113,7 +113,7 @@ void viterbi_decode::cut_path_end(std::vector<TPathLabel>* out) const {
     return;
   }
   const int code = out->back().mark[1];
-  sres::hmm_res_i* set = hmm_set_ ? hmm_set_ : model_res_;
+  sres::hmm_res_i* set = source.hmm_set ? source.hmm_set : model_res_;
   bool cut = false;
   if (set) {
     // The set's own name for the code: on sets whose codes are indexes the code alone says nothing.
@@ -127,31 +127,31 @@ void viterbi_decode::cut_path_end(std::vector<TPathLabel>* out) const {
 }
 
 void viterbi_decode::report_partial_path(bool final) {
-  partial_.clear();
+  state_.partial.clear();
   const TSearchNode* best = best_active_node();
-  if (!committed_.empty() && commit_base_ != 0) {
-    const std::size_t at = static_cast<std::size_t>(commit_base_ - 1);
-    const std::uint32_t limit = at < committed_.size() ? static_cast<std::uint32_t>(committed_[at].end) : 0u;
-    trace_node(best, &partial_, limit, false, false);
+  if (!state_.committed.empty() && state_.commit_base != 0) {
+    const std::size_t at = static_cast<std::size_t>(state_.commit_base - 1);
+    const std::uint32_t limit = at < state_.committed.size() ? static_cast<std::uint32_t>(state_.committed[at].end) : 0u;
+    trace_node(best, &state_.partial, limit, false, false);
   } else if (best && best->tokens && best->tokens[best->best_state].link) {
-    trace_links(best->tokens[best->best_state].link, &partial_, 0);
+    trace_links(best->tokens[best->best_state].link, &state_.partial, 0);
   }
-  if (user_data_ && path_fn_) path_fn_(1, &partial_, user_data_, final ? 1 : 0);
+  if (user_data_ && path_fn_) path_fn_(1, &state_.partial, user_data_, final ? 1 : 0);
 }
 
 void viterbi_decode::commit_final_path() {
   const TSearchNode* best = best_active_node();
-  const std::uint32_t limit = committed_.empty() ? 0u : static_cast<std::uint32_t>(committed_.back().end);
+  const std::uint32_t limit = state_.committed.empty() ? 0u : static_cast<std::uint32_t>(state_.committed.back().end);
   std::vector<TPathLabel> added;
   if (best && best->tokens && best->tokens[best->best_state].link)
     trace_links(best->tokens[best->best_state].link, &added, limit);
-  const auto before = static_cast<std::int32_t>(committed_.size());
-  committed_.insert(committed_.end(), added.begin(), added.end());
-  if (!added.empty() && !committed_.empty()) {
-    commit_base_ = before;
-    commit_max_ = std::max(commit_max_, static_cast<std::int32_t>(committed_.size()));
+  const auto before = static_cast<std::int32_t>(state_.committed.size());
+  state_.committed.insert(state_.committed.end(), added.begin(), added.end());
+  if (!added.empty() && !state_.committed.empty()) {
+    state_.commit_base = before;
+    state_.commit_max = std::max(state_.commit_max, static_cast<std::int32_t>(state_.committed.size()));
   }
-  if (is_realtime_decision && user_data_ && final_fn_ && path_fn_) {
+  if (modes.realtime_decision && user_data_ && final_fn_ && path_fn_) {
     if (!added.empty()) path_fn_(2, &added, user_data_, 0);
     std::vector<TPathLabel> end(1);
     end[0].set_label("end");
@@ -160,18 +160,18 @@ void viterbi_decode::commit_final_path() {
 }
 
 int viterbi_decode::end_search(std::vector<TPathLabel>* out, bool end_node) {
-  ending_ = true;
-  while (network_ && error_ == 0 && vec_index_ < recv_frames_) {
+  state_.ending = true;
+  while (state_.network && state_.error == 0 && state_.frame_index < state_.received) {
     if (frame_step() != 0) break;
-    ++vec_index_;
+    ++state_.frame_index;
   }
-  if (vec_index_ > 0) --vec_index_;
+  if (state_.frame_index > 0) --state_.frame_index;
   int rc = get_best_path(out, end_node);
-  if (rc == 0 && error_ != 0) rc = error_;  // the search was cleared by a failure
+  if (rc == 0 && state_.error != 0) rc = state_.error;  // the search was cleared by a failure
   if (rc == 0) {
-    if (is_realtime_give_path) report_partial_path(true);
-    if (is_realtime_decision) commit_final_path();
-    if (is_get_path_by_sent) commit_sentences(true);
+    if (modes.realtime_give_path) report_partial_path(true);
+    if (modes.realtime_decision) commit_final_path();
+    if (modes.path_by_sentence) commit_sentences(true);
   }
   free_network();
   return rc;

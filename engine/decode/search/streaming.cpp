@@ -99,33 +99,33 @@ void sort_by_best(TSearchNode** a, int lo, int hi) {
 
 void viterbi_decode::commit_sentences(bool final) {
   TSearchNode* best = best_active_node();
-  const std::uint32_t limit = sent_path_.empty() ? 0u : static_cast<std::uint32_t>(sent_path_.back().end);
+  const std::uint32_t limit = state_.sent_path.empty() ? 0u : static_cast<std::uint32_t>(state_.sent_path.back().end);
   std::vector<TPathLabel> L, P;
   if (!final) {
-    if (sent_path_.empty()) {
+    if (state_.sent_path.empty()) {
       if (best && best->tokens && best->tokens[best->best_state].link)
         trace_links(best->tokens[best->best_state].link, &L, 0);
     } else {
       trace_node(best, &L, limit, false, false);
     }
-  } else if (network_) {
+  } else if (state_.network) {
     get_best_path_after(&L, limit);
   }
 
   if (final) {
-    if (sent_path_.empty() && L.empty()) {
-      if (network_) get_best_path(&P, true);
+    if (state_.sent_path.empty() && L.empty()) {
+      if (state_.network) get_best_path(&P, true);
     } else {
       P = L;
-      sent_path_.insert(sent_path_.end(), L.begin(), L.end());
+      state_.sent_path.insert(state_.sent_path.end(), L.begin(), L.end());
     }
   } else if (!L.empty()) {
-    const std::size_t before = sent_path_.size();
+    const std::size_t before = state_.sent_path.size();
     const int last_sentence = label_index(L.back(), "sentence");
-    if (last_sentence >= min_sentence) {
+    if (last_sentence >= options_.min_sentence) {
       std::size_t i = 0;
       while (i < L.size() && static_cast<std::uint32_t>(label_index(L[i], "sentence")) <=
-                                 static_cast<std::uint32_t>(sent_done))
+                                 static_cast<std::uint32_t>(state_.sent_done))
         ++i;
       long long after = 0;
       for (std::size_t k = i; k < L.size(); ++k) after += L[k].end - L[k].start;
@@ -144,16 +144,16 @@ void viterbi_decode::commit_sentences(bool final) {
       const bool settled = i > 0 && after > 300 && !(in_word && (s >= e || w != 0));
       if (settled) {
         P.assign(L.begin(), L.begin() + static_cast<std::ptrdiff_t>(i));
-        sent_done = label_index(L[i], "sentence");
+        state_.sent_done = label_index(L[i], "sentence");
       } else if (i > 0 && L.back().end - L.front().start > 6000) {
         P.assign(L.begin(), L.begin() + static_cast<std::ptrdiff_t>(i));
         const int next = label_index(i < L.size() ? L[i] : L[i - 1], "sentence");
-        if (next > sent_done) sent_done = next;
+        if (next > state_.sent_done) state_.sent_done = next;
       }
       if (!P.empty()) {
-        sent_path_.insert(sent_path_.end(), P.begin(), P.end());
+        state_.sent_path.insert(state_.sent_path.end(), P.begin(), P.end());
         drop_inconsistent_tokens(before, P);
-        best_node_ = best_active_node();
+        state_.best_node = best_active_node();
       }
     }
   }
@@ -161,8 +161,8 @@ void viterbi_decode::commit_sentences(bool final) {
 }
 
 void viterbi_decode::drop_inconsistent_tokens(std::size_t before, const std::vector<TPathLabel>& committed) {
-  if (sent_path_.empty() || committed.empty()) return;
-  const std::uint32_t limit = before > 0 ? static_cast<std::uint32_t>(sent_path_[before - 1].end) : 0u;
+  if (state_.sent_path.empty() || committed.empty()) return;
+  const std::uint32_t limit = before > 0 ? static_cast<std::uint32_t>(state_.sent_path[before - 1].end) : 0u;
   // S: the best chain's segment scores from the link of the last committed record back to the limit.
   std::vector<float> S;
   const TSearchNode* best = best_active_node();
@@ -182,12 +182,12 @@ void viterbi_decode::drop_inconsistent_tokens(std::size_t before, const std::vec
   }
   if (from) chain_scores(from, limit, &S);
 
-  std::vector<TSearchNode*>& nodes = node_array_;
+  std::vector<TSearchNode*>& nodes = state_.node_array;
   nodes.clear();
-  std::vector<TSearchNode*>& dropped = dropped_;
+  std::vector<TSearchNode*>& dropped = state_.dropped;
   dropped.clear();
   std::vector<float> T;
-  for (TSearchNode* s = search_inst_.head()->next; s != search_inst_.head(); s = s->next) {
+  for (TSearchNode* s = state_.inst.head()->next; s != state_.inst.head(); s = s->next) {
     bool kept = false;
     float top = LZ;
     int top_state = 0;
@@ -219,8 +219,8 @@ void viterbi_decode::drop_inconsistent_tokens(std::size_t before, const std::vec
   const int count = static_cast<int>(nodes.size());
   if (count > 1) sort_by_best(nodes.data(), 0, count - 1);
   nodes.insert(nodes.end(), dropped.begin(), dropped.end());
-  search_inst_.drop_nodes(nodes.data(), count, static_cast<int>(nodes.size()));
-  search_inst_.relink_nodes(nodes.data(), count);
+  state_.inst.drop_nodes(nodes.data(), count, static_cast<int>(nodes.size()));
+  state_.inst.relink_nodes(nodes.data(), count);
 }
 
 // ---- real-time end check --------------------------------------------------------------------------
@@ -230,23 +230,23 @@ void viterbi_decode::send_event(int event) {
 }
 
 void viterbi_decode::real_time_check_end() {
-  if (!real_time_fn_ || end_sent) return;
+  if (!real_time_fn_ || state_.end_sent) return;
   const TSearchNode* best = best_active_node();
   const TPathLinkList* q = best && best->tokens ? best->tokens[best->best_state].link : nullptr;
   const net_node* r = q ? q->net : nullptr;
   if (!r || !r->label_info) return;
-  if (!phone_sent) {
-    if (!filler_sent && std::strstr(model_name(r), "fil")) {
+  if (!state_.phone_sent) {
+    if (!state_.filler_sent && std::strstr(model_name(r), "fil")) {
       const std::int32_t since = q->prev ? q->prev->frame : 0;
-      if (static_cast<std::uint32_t>(vec_index_ - since) > static_cast<std::uint32_t>(filler_frames)) {
+      if (static_cast<std::uint32_t>(state_.frame_index - since) > static_cast<std::uint32_t>(options_.filler_frames)) {
         send_event(3);
-        filler_sent = true;
-        log_debug("viterbi_decode::real_time_check_end has checked filler begin, frame_index = \"%d\"!", vec_index_);
+        state_.filler_sent = true;
+        log_debug("viterbi_decode::real_time_check_end has checked filler begin, frame_index = \"%d\"!", state_.frame_index);
       }
     } else if (real_phone(r)) {
       send_event(4);
-      phone_sent = true;
-      log_debug("viterbi_decode::real_time_check_end has checked phone begin, frame_index = \"%d\"!", vec_index_);
+      state_.phone_sent = true;
+      log_debug("viterbi_decode::real_time_check_end has checked phone begin, frame_index = \"%d\"!", state_.frame_index);
     }
   }
   const node_label_info* a = r->label_info;
@@ -262,9 +262,9 @@ void viterbi_decode::real_time_check_end() {
   callback fn = real_time_fn_;
   if (fn) fn(5, nullptr, user_data_, 1);
   real_time_fn_ = nullptr;
-  log_debug("viterbi_decode::real_time_check_end has checked end, frame_index = \"%d\", last phone is %s!", vec_index_,
+  log_debug("viterbi_decode::real_time_check_end has checked end, frame_index = \"%d\", last phone is %s!", state_.frame_index,
             model_name(b->net));
-  end_sent = true;
+  state_.end_sent = true;
 }
 
 bool viterbi_decode::check_last_word(const TPathLinkList* last) const {
@@ -286,25 +286,25 @@ bool viterbi_decode::check_last_word(const TPathLinkList* last) const {
       if (!pe || pe->remaining == 0) break;
     }
   }
-  return static_cast<float>(short_count) / static_cast<float>(phones) < short_ratio &&
-         sum / static_cast<float>(phones) >= min_avg_score;
+  return static_cast<float>(short_count) / static_cast<float>(phones) < options_.short_ratio &&
+         sum / static_cast<float>(phones) >= options_.min_avg_score;
 }
 
 // ---- garbage rollback -----------------------------------------------------------------------------
 
 bool viterbi_decode::free_score(int first, int last, std::vector<float>* frames, float* out) {
   const auto key = std::make_pair(first, last);
-  if (auto it = seg_scores_.find(key); it != seg_scores_.end()) {
+  if (auto it = state_.segment_scores.find(key); it != state_.segment_scores.end()) {
     *out = it->second;
     return true;
   }
   float f = 0.0f;
-  if (neural()) {
-    if (first < 0 || last >= static_cast<int>(fil_scores_.size())) {
+  if (scorer_->network_scores()) {
+    if (first < 0 || last >= static_cast<int>(state_.filler_scores.size())) {
       log_debug("viterbi_decode::check_garbage_rollback no filler scores for frames %d-%d", first, last);
       return false;
     }
-    for (int k = first; k <= last; ++k) f += fil_scores_[static_cast<std::size_t>(k)];
+    for (int k = first; k <= last; ++k) f += state_.filler_scores[static_cast<std::size_t>(k)];
   } else {
     network_mngr mngr;
     const net_head* net = nullptr;
@@ -324,16 +324,15 @@ bool viterbi_decode::free_score(int first, int last, std::vector<float>* frames,
     viterbi_decode& r = *rescore_;
     std::vector<TPathLabel> path;
     int rc = r.init();
-    r.feature_dim = feature_dim;
-    r.set_scale(score_scale);
-    r.beam_width = beam_width;
+    r.source.feature_dim = source.feature_dim;
+    r.set_scale(source.score_scale);
+    if (rc == 0) rc = r.set_options(options_);
     if (rc == 0) rc = r.start(-1, net, nullptr);
     if (rc == 0) {
-      r.is_realtime_give_path = r.is_realtime_check = r.is_realtime_decision = false;
-      r.is_garbage_rollback = r.is_get_path_by_sent = false;
-      r.frame_base_ = first + frame_base_;
-      r.dbn_offset = first + frame_base_;
-      const int stride = 3 * (feature_dim == 1 ? 1 : feature_dim);
+      r.modes = search_modes{};  // a one-shot search: no reports, no trimming
+      r.state_.frame_base = first + state_.frame_base;
+      r.source.dbn_offset = first + state_.frame_base;
+      const int stride = frame_values();
       const int held = stride > 0 ? static_cast<int>(frames->size()) / stride : 0;
       for (int k = first; k <= last && k < held; ++k)
         if (r.process_frame(frames->data() + static_cast<std::size_t>(k) * stride, stride) != 0) break;
@@ -346,7 +345,7 @@ bool viterbi_decode::free_score(int first, int last, std::vector<float>* frames,
     }
     f = path.front().total_likelihood;
   }
-  seg_scores_.emplace(key, f);
+  state_.segment_scores.emplace(key, f);
   *out = f;
   return true;
 }
@@ -356,7 +355,7 @@ void viterbi_decode::check_garbage_rollback() {
   const TPathLinkList* O = best && best->tokens ? best->tokens[best->best_state].link : nullptr;
   if (!O || !O->net) return;
   if (node_index(O->net->label_info, "word") == 0 && is_filler_name(model_name(O->net))) return;
-  const float H = cm_threshold;
+  const float H = modes.cm_threshold;
   std::vector<float> frames;  // copied from the feature buffer when a rescoring needs them
   int I = 0, v = 0, J = 0, Lr = 0, Lmax = 0, G = 0;
   float K = 0.0f;
@@ -437,24 +436,24 @@ void viterbi_decode::check_garbage_rollback() {
   const float ratio = static_cast<float>(J) / static_cast<float>(v);
   const float avg = K / static_cast<float>(v);
   bool roll = false;
-  if (M && n >= static_cast<std::size_t>(commit_max_ < 0 ? 0 : commit_max_)) {
-    if (track_type == 1) roll = (I >= 5 && (ratio >= 1.0f || H >= avg)) || (I < 5 && Lmax >= 400);
+  if (M && n >= static_cast<std::size_t>(state_.commit_max < 0 ? 0 : state_.commit_max)) {
+    if (modes.track_type == 1) roll = (I >= 5 && (ratio >= 1.0f || H >= avg)) || (I < 5 && Lmax >= 400);
     else roll = I >= 5 && (H >= avg || ratio >= 2.0f);
   }
   log_debug("viterbi_decode::check_garbage_rollback frame %d: words %d, frames %d, ratio %.3f, avg %.3f, "
             "silence %d, rollback %d",
-            vec_index_, I, v, static_cast<double>(ratio), static_cast<double>(avg), Lmax, roll ? 1 : 0);
+            state_.frame_index, I, v, static_cast<double>(ratio), static_cast<double>(avg), Lmax, roll ? 1 : 0);
   if (!roll) return;
   rollback_to(M);
-  best_node_ = best_active_node();
+  state_.best_node = best_active_node();
 }
 
 int viterbi_decode::rollback_to(const TPathLinkList* link) {
   if (!link) return scom::ret_code(scom::ec::null_pointer);
-  search_inst_.detach_all();
+  state_.inst.detach_all();
   net_node* filler = find_filler_after_word(link->net);
   int err = 0;
-  TSearchNode* s = filler ? search_inst_.attach(filler, &err) : nullptr;
+  TSearchNode* s = filler ? state_.inst.attach(filler, &err) : nullptr;
   if (!s) {
     if (err == 0) {
       log_error("viterbi_decode::rollback_to no filler follows the word of frame %d", link->frame);
@@ -470,16 +469,16 @@ int viterbi_decode::rollback_to(const TPathLinkList* link) {
   }
   const float score = link->score - 1.0f;
   TPathLinkList* l =
-      search_path_.take_link(filler, vec_index_, score, const_cast<TPathLinkList*>(link), 0.0f, &err);
+      state_.paths.take_link(filler, state_.frame_index, score, const_cast<TPathLinkList*>(link), 0.0f, &err);
   if (!l) {
     fail_clear(err != 0 ? err : scom::ret_code(scom::ec::out_of_memory));
-    return error_;
+    return state_.error;
   }
   s->tokens[N - 1] = TToken{score, l, 0.0f};
   s->best = score;
   s->best_state = N - 1;
-  best_score_ = score;
-  err = propagate_pass(score - beam_width, prune && !is_buncket_prune);
+  state_.best_score = score;
+  err = propagate_pass(score - options_.beam_width, options_.prune && !modes.bucket_prune);
   if (err != 0) {
     fail_clear(err);
     return err;

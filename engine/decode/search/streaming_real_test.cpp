@@ -102,7 +102,7 @@ TEST(StreamingReal, PassageCommitsTakeThePlainSearchsUnsettledPartialPath) {
     viterbi_decode v;
     ASSERT_EQ(v.init(), 0);
     v.set_param(82, 300);
-    v.is_get_path_by_sent = true;
+    v.modes.path_by_sentence = true;
     c.v = &v;
     v.set_callback(0, &commits::on_sent, &c);
     ASSERT_EQ(v.start(-1, h, nullptr), 0);
@@ -231,9 +231,9 @@ TEST(StreamingReal, GarbageInsertedInAPassageIsNotRolledBackWithTheStagedModel) 
     viterbi_decode v;
     ASSERT_EQ(v.init(), 0);
     v.set_param(82, 300);
-    v.is_realtime_give_path = rollback;
-    v.is_garbage_rollback = rollback;
-    v.track_type = 2;
+    v.modes.realtime_give_path = rollback;
+    v.modes.garbage_rollback = rollback;
+    v.modes.track_type = 2;
     ASSERT_EQ(v.start(-1, h, rollback ? model.get() : nullptr), 0);
     for (const auto& f : dirty) ASSERT_EQ(v.process_frame(f.data(), 39), 0);
     ASSERT_EQ(v.end_search(out, true), 0);

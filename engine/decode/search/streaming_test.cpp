@@ -124,7 +124,7 @@ TEST(SentenceCommits, FirstCommitTakesSentencesUpToTheDoneMarkAndTokensAgreeWith
     rec.v = &v;
     ASSERT_EQ(v.init(), 0);
     v.set_param(82, 100000);
-    v.is_get_path_by_sent = true;
+    v.modes.path_by_sentence = true;
     v.set_callback(0, &recorder::record, &rec);
     int checked = 0;
     rec.on_commit = [&](const std::vector<TPathLabel>& P) {
@@ -210,7 +210,7 @@ TEST(SentenceCommits, BoundaryInsideAWordWaitsAndLongSpansForceTheCommit) {
     rec.v = &v;
     ASSERT_EQ(v.init(), 0);
     v.set_param(82, 100000);
-    v.is_get_path_by_sent = true;
+    v.modes.path_by_sentence = true;
     v.set_callback(0, &recorder::record, &rec);
     ASSERT_EQ(v.start(-1, fx.net->head, nullptr), 0);
     for (auto& fr : frames) ASSERT_EQ(v.process_frame(fr.data(), 39), 0);
@@ -266,7 +266,7 @@ TEST(RealTimeCheck, BeginAndEndEvents) {
     rec.v = &v;
     ASSERT_EQ(v.init(), 0);
     v.set_param(82, 100000);
-    v.is_realtime_check = true;
+    v.modes.realtime_check = true;
     v.set_callback(5, &recorder::record, &rec);
     ASSERT_EQ(v.start(-1, fx.net->head, nullptr), 0);
     for (auto& fr : frames) ASSERT_EQ(v.process_frame(fr.data(), 39), 0);
@@ -411,7 +411,7 @@ TEST(GarbageRollback, EasyAndHardRules) {
   };
   for (const auto& r : rows) {
     rollback_fixture fx(r.c, r.with_fil, 1600);
-    fx.v.track_type = r.track_type;
+    fx.v.modes.track_type = r.track_type;
     std::vector<rollback_fixture::seg> segs{{rollback_fixture::FIL0, 30, -50.0f}};
     for (int k = 0; k < r.words; ++k) {
       segs.push_back({rollback_fixture::X1 + k, 20, 0.0f});
@@ -442,7 +442,7 @@ TEST(GarbageRollback, MixtureScoresRescoreEachWordOnTheFillerNetwork) {
   const row rows[] = {{59.0f, true, true}, {61.0f, true, false}, {0.0f, false, false}};
   for (const auto& r : rows) {
     rollback_fixture fx(0.0f, r.with_fil, 400, true);
-    fx.v.track_type = 2;
+    fx.v.modes.track_type = 2;
     std::vector<rollback_fixture::seg> segs{{rollback_fixture::FIL0, 30, -50.0f}};
     for (int k = 0; k < 5; ++k) segs.push_back({rollback_fixture::X1 + k, dur, free + r.margin});
     TPathLinkList* last = fx.path(segs);

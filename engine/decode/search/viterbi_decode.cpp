@@ -36,194 +36,119 @@ constexpr std::uint32_t k_buffered_frames = 72000;
 // the top bucket.
 constexpr int k_spare_buckets = 10;
 constexpr float k_bucket_beam_cap = 1e6f;
-// The score column of a Chinese state the score rows do not know.
-constexpr int k_unknown_cn_column = 6558;
 
 float entry_penalty(const net_node* n) { return n && n->label_info ? n->label_info->penalty : 0.0f; }
 }  // namespace
 
 viterbi_decode::viterbi_decode() {
-  node_array_.reserve(k_nodes_per_active * static_cast<std::size_t>(max_active));
-  partial_.reserve(k_partial_reserve);
-  set_defaults();
+  state_.node_array.reserve(k_nodes_per_active * static_cast<std::size_t>(options_.max_active));
+  state_.partial.reserve(k_partial_reserve);
+  state_.inst.tokens_per_node = options_.max_states;
 }
 
 viterbi_decode::~viterbi_decode() { clear(); }
 
-void viterbi_decode::set_defaults() {
-  beam_width = 250.0f;
-  feature_dim = 13;
-  max_states = 7;
-  search_inst_.tokens_per_node = 7;
-  window_slack_ = -1;
-  prune = true;
-  is_buncket_prune = false;
-  is_realtime_decision = is_realtime_give_path = is_realtime_check = is_garbage_rollback = false;
-  is_get_path_by_sent = false;
-  filler_sent = phone_sent = end_sent = false;
-  filler_frames = 50;
-  sent_done = 2;
-  min_sentence = 2;
-  cm_threshold = 3.0f;
+int viterbi_decode::set_options(const search_options& options) {
+  const int states = options.max_states;
+  options_ = options;
+  options_.max_states = state_.inst.tokens_per_node;
+  return states != options_.max_states ? set_param(83, states) : 0;
 }
 
 int viterbi_decode::init() {
-  work_.assign(static_cast<std::size_t>(max_states), TToken{LZ, nullptr, 0.0f});
-  node_array_.clear();
-  node_array_.reserve(std::min(k_nodes_per_active * static_cast<std::size_t>(max_active > 0 ? max_active : 1),
-                               k_node_reserve_cap));
-  dbn_offset = 0;
-  ending_ = false;
-  end_sent = false;
-  window_slack_ = -1;
-  error_ = 0;
+  state_.work.assign(static_cast<std::size_t>(options_.max_states), TToken{LZ, nullptr, 0.0f});
+  state_.node_array.clear();
+  const std::size_t active = static_cast<std::size_t>(options_.max_active > 0 ? options_.max_active : 1);
+  state_.node_array.reserve(std::min(k_nodes_per_active * active, k_node_reserve_cap));
+  source.dbn_offset = 0;
+  state_.ending = false;
+  state_.end_sent = false;
+  state_.window_slack = -1;
+  state_.error = 0;
   return 0;
 }
 
 int viterbi_decode::set_param(int code, std::int32_t value) {
   switch (code) {
-    case 81: max_active = value; break;
-    case 82: beam_width = static_cast<float>(value); break;
+    case 81: options_.max_active = value; break;
+    case 82: options_.beam_width = static_cast<float>(value); break;
     case 83:
       if (value < 2) return scom::ret_code(scom::ec::invalid_arg);
-      if (value != max_states) {
+      if (value != options_.max_states) {
         // Every token run must hold the new count: the nodes and their runs start afresh.
         clear();
-        max_states = value;
-        search_inst_.tokens_per_node = value;
-        if (!work_.empty()) return init();
+        options_.max_states = value;
+        state_.inst.tokens_per_node = value;
+        if (!state_.work.empty()) return init();
       }
       break;
-    case 84: prune = value != 0; break;
+    case 84: options_.prune = value != 0; break;
     case 85: case 87: break;
-    case 86: feature_dim = value; break;
-    case 88: short_ratio = static_cast<float>(value / 100.0); break;
-    case 89: min_avg_score = static_cast<float>(-value); break;
-    case 96: is_dbn_skip = value != 0; break;
-    case 100: is_cut_exp_phone = value != 0; break;
-    case 101: is_buncket_prune = value != 0; break;
-    case 102: is_update_dbn_ite = value != 0; break;
-    case 103: skip_phase = value; break;
-    case 104: row_shift = value; break;
+    case 86: source.feature_dim = value; break;
+    case 88: options_.short_ratio = static_cast<float>(value / 100.0); break;
+    case 89: options_.min_avg_score = static_cast<float>(-value); break;
+    case 96: source.is_dbn_skip = value != 0; break;
+    case 100: modes.cut_exp_phone = value != 0; break;
+    case 101: modes.bucket_prune = value != 0; break;
+    case 102: source.is_update_dbn_ite = value != 0; break;
+    case 103: source.skip_phase = value; break;
+    case 104: source.row_shift = value; break;
     default: return scom::ret_code(scom::ec::not_supported);
   }
   return 0;
 }
 
 void viterbi_decode::set_hmm_set(sres::hmm_res_i* set, const std::int16_t* state_map, int map_size) {
-  hmm_set_ = set;
-  state_map_ = state_map;
-  state_map_size_ = state_map ? map_size : 0;
+  source.hmm_set = set;
+  source.state_map = state_map;
+  source.state_map_size = state_map ? map_size : 0;
 }
 
-int viterbi_decode::set_dbn_res(data_buffer<float>* source) {
-  if (dbn_iter_) return 0;
-  dbn_iter_ = source ? source->reader_by_kind(feature_buffer<float>::k_frame_reader, "dbn_score") : nullptr;
-  if (!dbn_iter_) {
+void viterbi_decode::choose_scorer() {
+  if (rows_.rows()) scorer_ = &rows_;
+  else if (hidden_.ready()) scorer_ = &hidden_;
+  else if (rows_.reader()) scorer_ = &rows_;
+  else scorer_ = &gmm_;
+}
+
+void viterbi_decode::set_score_vector(const std::vector<const float*>* rows) {
+  rows_.set_rows(rows);
+  choose_scorer();
+}
+
+void viterbi_decode::set_dbn_iter(ring_reader<float>* reader) {
+  rows_.set_reader(reader);
+  choose_scorer();
+}
+
+void viterbi_decode::set_hid_weights(hid_output* weights) {
+  hidden_.set_weights(weights);
+  choose_scorer();
+}
+
+void viterbi_decode::set_hid_iter(ring_reader<float>* reader) {
+  hidden_.set_reader(reader);
+  choose_scorer();
+}
+
+int viterbi_decode::set_dbn_res(data_buffer<float>* scores) {
+  if (rows_.reader()) return 0;
+  set_dbn_iter(scores ? scores->reader_by_kind(feature_buffer<float>::k_frame_reader, "dbn_score") : nullptr);
+  if (!rows_.reader()) {
     log_error("viterbi_decode::set_dbn_res : set dbn score iter failed");
     return scom::ret_code(scom::ec::fail);
   }
   return 0;
 }
 
-int viterbi_decode::dbn_row_of(int frame) const {
-  const unsigned u = static_cast<unsigned>(dbn_offset + frame);
-  return static_cast<int>(is_dbn_skip ? u >> 1 : u);
-}
-
-namespace {
-// Copies row `row` of a frame reader (counted from its first held row) into out; false when the
-// reader does not hold it.
-bool fetch_reader_row(ring_reader<float>* it, int row, void* out_vec_bytes, std::size_t* out_size,
-                      std::vector<char>* scratch) {
-  if (!it || row < 0) return false;
-  data_buffer<float>* buf = it->buffer();
-  vek::RecursiveMutexLock g(buf->mutex());
-  const long long first = it->frames_advanced();
-  const std::uint32_t step = it->step(), bytes = it->frame_bytes();
-  if (row < first || step == 0 || bytes == 0) return false;
-  const unsigned long long off = static_cast<unsigned long long>(row - first) * step;
-  if (off + bytes > it->held_bytes()) return false;
-  const char* begin = buf->buffer_begin();
-  const char* end = buf->buffer_end();
-  const std::size_t span = static_cast<std::size_t>(end - begin);
-  if (span == 0) return false;
-  std::size_t at = static_cast<std::size_t>(it->position() - begin) + static_cast<std::size_t>(off % span);
-  if (at >= span) at -= span;
-  scratch->resize(bytes);
-  const std::size_t first_part = std::min<std::size_t>(bytes, span - at);
-  std::memcpy(scratch->data(), begin + at, first_part);
-  if (first_part < bytes) std::memcpy(scratch->data() + first_part, begin, bytes - first_part);
-  (void)out_vec_bytes;
-  *out_size = bytes;
-  return true;
-}
-
-thread_local std::vector<char> t_row_bytes;
-}  // namespace
-
-bool viterbi_decode::fetch_dbn_row(int row) {
-  std::size_t size = 0;
-  if (!fetch_reader_row(dbn_iter_, row, nullptr, &size, &t_row_bytes)) return false;
-  row_.resize(size / sizeof(float));
-  std::memcpy(row_.data(), t_row_bytes.data(), row_.size() * sizeof(float));
-  row_width_ = static_cast<int>(row_.size());
-  return true;
-}
-
-bool viterbi_decode::fetch_hidden_row(int row) {
-  std::size_t size = 0;
-  if (!fetch_reader_row(hid_iter_, row, nullptr, &size, &t_row_bytes)) return false;
-  hidden_.resize(size / sizeof(std::int16_t));
-  std::memcpy(hidden_.data(), t_row_bytes.data(), hidden_.size() * sizeof(std::int16_t));
-  return true;
-}
-
-int viterbi_decode::set_hidden_data_buf(data_buffer<float>* source) {
-  if (hid_iter_) return 0;
-  hid_iter_ = source ? source->reader_by_kind(feature_buffer<float>::k_frame_reader, "dbn_hidden_data") : nullptr;
-  if (!hid_iter_) {
+int viterbi_decode::set_hidden_data_buf(data_buffer<float>* rows) {
+  if (hidden_.reader()) return 0;
+  set_hid_iter(rows ? rows->reader_by_kind(feature_buffer<float>::k_frame_reader, "dbn_hidden_data") : nullptr);
+  if (!hidden_.reader()) {
     log_error("viterbi_decode::set_hidden_data_buf : set dbn hidden_data_buf iter failed");
     return scom::ret_code(scom::ec::fail);
   }
   return 0;
-}
-
-float viterbi_decode::hidden_state_score(const sres::hmm_state* state, const std::int16_t* hidden, int count) {
-  const hid_output* out = hid_weights_;
-  if (!state || !out || !out->params || !out->layer || !hidden) return LZ;
-  const hid_layer_record& L = *out->layer;
-  const hid_param_record& P = *out->params;
-  const int c = column_of(state);
-  if (c < 0) return LZ;
-  const unsigned uu = static_cast<unsigned>(vec_index_ + dbn_offset);
-  const int r = static_cast<int>(is_dbn_skip ? uu >> 1 : uu);
-  if (hid_aux_) {
-    auto it = hid_aux_->find(r);
-    if (it != hid_aux_->end()) {
-      auto jt = it->second.find(c);
-      if (jt != it->second.end()) return jt->second;
-    }
-  }
-  const long long t = static_cast<long long>(vec_index_) + dbn_offset;
-  const long long h = L.ring_length / 2;
-  long long block = 0;
-  if (t >= h && L.block_count > 0) {
-    const long long p = is_dbn_skip ? (t - h) % 2 : 0;
-    block = ((t - h - p) % L.block_count + L.block_count) % L.block_count;
-  }
-  const long long u = L.block_count > 0 ? block * L.units_per_block / L.block_count + c : c;
-  // The unit must be one the layer holds, and the row as long as the hidden dimension.
-  if (u < 0 || u >= L.unit_count || L.hidden_dim <= 0 || count < L.hidden_dim || !L.weights || !L.bias) return LZ;
-  const float raw = output_unit_score(hidden, L.hidden_dim, L.weights + u * L.hidden_dim, L.bias[u], L.multiplier,
-                                      L.scale);
-  const float prior = c < static_cast<int>(P.priors.size()) ? P.priors[c] : 0.0f;
-  float score = (raw - P.prior_weight * prior + P.offset) * P.out_scale;
-  const bool silence = std::find(P.silence.begin(), P.silence.end(), c) != P.silence.end();
-  if (silence || c == P.special_b) score -= P.penalty_a * P.out_scale;
-  else if (c == P.special_a) score -= P.penalty_b * P.out_scale;
-  if (hid_aux_) (*hid_aux_)[r][c] = score;
-  return score;
 }
 
 void viterbi_decode::set_callback(int kind, callback fn, void* user) {
@@ -239,148 +164,146 @@ void viterbi_decode::set_callback(int kind, callback fn, void* user) {
 
 void viterbi_decode::fail_clear(int code) {
   clear_search();
-  if (code != 0 && error_ == 0) {
-    error_ = code;
+  if (code != 0 && state_.error == 0) {
+    state_.error = code;
     log_error("viterbi_decode: search cleared after failure %d", code);
   }
 }
 
 void viterbi_decode::clear_search() {
-  search_inst_.reset();
-  search_path_.clear();
-  best_node_ = nullptr;
+  state_.inst.reset();
+  state_.paths.clear();
+  state_.best_node = nullptr;
 }
 
 void viterbi_decode::clear() {
   clear_search();
-  sent_path_.clear();
-  seg_scores_.clear();
-  committed_.clear();
-  partial_.clear();
-  commit_base_ = 0;
-  commit_max_ = 0;
+  state_.sent_path.clear();
+  state_.segment_scores.clear();
+  state_.committed.clear();
+  state_.partial.clear();
+  state_.commit_base = 0;
+  state_.commit_max = 0;
 }
 
 void viterbi_decode::fini() {
   clear();  // the nodes' back pointers live in the network copy
-  work_ = {};
-  node_array_.clear();
-  node_array_.shrink_to_fit();
-  network_ = nullptr;
-  network_block_ = {};
-  end_sent = false;
+  state_.work = {};
+  state_.node_array.clear();
+  state_.node_array.shrink_to_fit();
+  state_.network = nullptr;
+  state_.network_block = {};
+  state_.end_sent = false;
 }
 
 int viterbi_decode::start(int window_slack, const net_head* network, sres::hmm_res_i* resource) {
   make_frame_room();
-  if (!frame_) return scom::ret_code(scom::ec::out_of_memory);
-  if (work_.empty() && init() != 0) return scom::ret_code(scom::ec::out_of_memory);
+  if (!state_.frame) return scom::ret_code(scom::ec::out_of_memory);
+  if (state_.work.empty() && init() != 0) return scom::ret_code(scom::ec::out_of_memory);
 
-  if (window_slack != -1) is_realtime_decision = false;
-  window_slack_ = window_slack;
+  if (window_slack != -1) modes.realtime_decision = false;
+  state_.window_slack = window_slack;
   if (resource) model_res_ = resource;
 
   clear_search();
-  ending_ = false;
-  error_ = 0;
-  network_ = nullptr;
+  state_.ending = false;
+  state_.error = 0;
+  state_.network = nullptr;
   if (network) {
     // A new block first: the source stays whole while it is copied.
     constexpr std::size_t unit = sizeof(std::max_align_t);
     std::vector<std::max_align_t> block((network->total_size + unit - 1) / unit);
     network_mngr::copy_network(reinterpret_cast<net_head*>(block.data()), network);
-    network_block_.swap(block);
-    network_ = reinterpret_cast<net_head*>(network_block_.data());
-    for (int i = 0; i < network_->node_count; ++i) network_->nodes[i].search_node = nullptr;
+    state_.network_block.swap(block);
+    state_.network = reinterpret_cast<net_head*>(state_.network_block.data());
+    for (int i = 0; i < state_.network->node_count; ++i) state_.network->nodes[i].search_node = nullptr;
   }
-  bucket_count_ = beam_width >= k_bucket_beam_cap ? static_cast<int>(k_bucket_beam_cap) + k_spare_buckets
-                  : beam_width > -k_spare_buckets ? static_cast<int>(beam_width) + k_spare_buckets
+  state_.bucket_count = options_.beam_width >= k_bucket_beam_cap ? static_cast<int>(k_bucket_beam_cap) + k_spare_buckets
+                  : options_.beam_width > -k_spare_buckets ? static_cast<int>(options_.beam_width) + k_spare_buckets
                                                   : 1;
-  buckets_.assign(bucket_count_ > 0 ? bucket_count_ : 1, nullptr);
-  vec_index_ = 0;
-  recv_frames_ = 0;
-  best_score_ = LZ;
-  best_node_ = nullptr;
+  state_.buckets.assign(state_.bucket_count > 0 ? state_.bucket_count : 1, nullptr);
+  state_.frame_index = 0;
+  state_.received = 0;
+  state_.best_score = LZ;
+  state_.best_node = nullptr;
 
   if (window_slack == 0) return make_features();  // buffering: nodes are scored at the end
 
-  if (network_) {
-    for (int i = 0; i < network_->node_count; ++i) {
-      const net_node& n = network_->nodes[i];
-      if (n.type == k_node_hmm && n.hmm && static_cast<int>(n.hmm->state_count) > max_states) {
+  if (state_.network) {
+    for (int i = 0; i < state_.network->node_count; ++i) {
+      const net_node& n = state_.network->nodes[i];
+      if (n.type == k_node_hmm && n.hmm && static_cast<int>(n.hmm->state_count) > options_.max_states) {
         log_error("viterbi_decode::start HMM \"%s\" has %u states, more than the %d tokens per node",
-                  n.hmm->name, n.hmm->state_count, max_states);
+                  n.hmm->name, n.hmm->state_count, options_.max_states);
         return scom::ret_code(scom::ec::invalid_arg);
       }
     }
   }
   int err = 0;
-  TSearchNode* s = network_ && network_->start ? search_inst_.attach(network_->start, &err) : nullptr;
+  TSearchNode* s = state_.network && state_.network->start ? state_.inst.attach(state_.network->start, &err) : nullptr;
   if (!s) {
     fail_clear(err);
     return 0;
   }
   s->best = 0.0f;
   s->tokens[0] = TToken{0.0f, nullptr, 0.0f};
-  best_score_ = 0.0f;
-  err = propagate_pass(0.0f - beam_width, prune && !is_buncket_prune);
+  state_.best_score = 0.0f;
+  err = propagate_pass(0.0f - options_.beam_width, options_.prune && !modes.bucket_prune);
   if (err != 0) {
     fail_clear(err);
     return 0;
   }
-  if (search_node_of(network_->start)) search_inst_.detach(network_->start);
-  best_score_ = LZ;
+  if (search_node_of(state_.network->start)) state_.inst.detach(state_.network->start);
+  state_.best_score = LZ;
   if (resource) {
     const int rc = make_features();
     if (rc != 0) return rc;
-    fil_state_ = -1;
-    fil_scores_.clear();
+    filler_ = nullptr;
+    state_.filler_scores.clear();
     const sres::hmm_def* fil = resource->GetHMMByName("fil");
-    if (fil && fil->state_count > 2 && fil->states && fil->states[0]) fil_state_ = fil->states[0]->id;
+    if (fil && fil->state_count > 2 && fil->states && fil->states[0]) filler_ = fil->states[0];
   }
   return 0;
 }
 
-void viterbi_decode::free_deleter::operator()(float* p) const { std::free(p); }
-
 void viterbi_decode::make_frame_room() {
   const std::size_t room = std::max(static_cast<std::size_t>(std::max(frame_values(), 0)), k_frame_room_min);
   const std::size_t bytes = (room * sizeof(float) + k_frame_alignment - 1) / k_frame_alignment * k_frame_alignment;
-  frame_.reset(static_cast<float*>(std::aligned_alloc(k_frame_alignment, bytes)));
-  frame_room_ = frame_ ? room : 0;
-  if (frame_) std::fill(frame_.get(), frame_.get() + room, 0.0f);
+  state_.frame.reset(static_cast<float*>(std::aligned_alloc(k_frame_alignment, bytes)));
+  state_.frame_room = state_.frame ? room : 0;
+  if (state_.frame) std::fill(state_.frame.get(), state_.frame.get() + room, 0.0f);
 }
 
 int viterbi_decode::make_features() {
-  features_ = std::make_unique<feature_buffer<float>>();
-  if (features_->set_dims(feature_dim, 3, k_buffered_frames) == 0) {
-    features_.reset();
+  state_.features = std::make_unique<feature_buffer<float>>();
+  if (state_.features->set_dims(source.feature_dim, 3, k_buffered_frames) == 0) {
+    state_.features.reset();
     return scom::ret_code(scom::ec::out_of_memory);
   }
   return 0;
 }
 
 int viterbi_decode::buffered_frames() const {
-  if (!features_ || feature_dim <= 0) return 0;
-  return static_cast<int>(features_->data_size() / (sizeof(float) * frame_values()));
+  if (!state_.features || source.feature_dim <= 0) return 0;
+  return static_cast<int>(state_.features->data_size() / (sizeof(float) * frame_values()));
 }
 
 std::vector<float> viterbi_decode::feature_copy() const {
   std::vector<float> out;
-  if (!features_) return out;
-  std::uint32_t size = features_->data_size() + 12;
+  if (!state_.features) return out;
+  std::uint32_t size = state_.features->data_size() + 12;
   std::vector<char> bytes(size);
-  if (!features_->copy_out(bytes.data(), &size, false, true)) return out;
+  if (!state_.features->copy_out(bytes.data(), &size, false, true)) return out;
   out.resize(size / sizeof(float));
   std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
   return out;
 }
 
 void viterbi_decode::free_network() {
-  search_inst_.reset();
-  network_ = nullptr;  // the block's room is kept for the next network
-  buckets_.clear();
-  bucket_count_ = 0;
+  state_.inst.reset();
+  state_.network = nullptr;  // the block's room is kept for the next network
+  state_.buckets.clear();
+  state_.bucket_count = 0;
 }
 
 TPathLabel viterbi_decode::make_label(const net_node& n, int first, int end, float score) const {
@@ -418,16 +341,16 @@ int viterbi_decode::end_search_ex(std::vector<std::vector<TPathLabel>>* out, sre
   out->clear();
   if (set && !model_res_) model_res_ = set;
   int rc = 0;
-  if (window_slack_ == 0 && network_) {
+  if (state_.window_slack == 0 && state_.network) {
     const std::vector<float> frames = feature_copy();
     const int stride = frame_values();
     const int count = stride > 0 ? static_cast<int>(frames.size()) / stride : 0;
     auto frame = [&](int f) -> const float* {
       return f >= 0 && f < count ? frames.data() + static_cast<std::size_t>(f) * stride : nullptr;
     };
-    const int units = network_->end->value > 0 ? network_->end->value : 0;
+    const int units = state_.network->end->value > 0 ? state_.network->end->value : 0;
     out->resize(units);
-    for (const net_node* n = network_->nodes; n < network_->end; ++n) {
+    for (const net_node* n = state_.network->nodes; n < state_.network->end; ++n) {
       if (n->type != k_node_hmm || !n->hmm) continue;
       const float score = score_hmm_range(n->begin_frame, n->hmm, n->end_frame, frame, offset);
       const int unit = n->value;
@@ -443,8 +366,8 @@ int viterbi_decode::end_search_ex(std::vector<std::vector<TPathLabel>>* out, sre
         break;
       }
     }
-    features_.reset();
-    fil_scores_.clear();
+    state_.features.reset();
+    state_.filler_scores.clear();
   }
   // Slack other than 0: the best path is traced by the end of the search (a later stage).
   free_network();
@@ -454,7 +377,7 @@ int viterbi_decode::end_search_ex(std::vector<std::vector<TPathLabel>>* out, sre
 int viterbi_decode::end_search_segments(std::vector<std::vector<TPathLabel>>* out) {
   if (!out) return scom::ret_code(scom::ec::null_pointer);
   int rc = 0;
-  if (window_slack_ == 0 && network_) {
+  if (state_.window_slack == 0 && state_.network) {
     const std::vector<float> frames = feature_copy();
     const int stride = frame_values();
     const int count = stride > 0 ? static_cast<int>(frames.size()) / stride : 0;
@@ -462,7 +385,7 @@ int viterbi_decode::end_search_segments(std::vector<std::vector<TPathLabel>>* ou
       return f >= 0 && f < count ? frames.data() + static_cast<std::size_t>(f) * stride : nullptr;
     };
     std::vector<TPathLabel> list;
-    for (const net_node* n = network_->nodes; n < network_->end; ++n) {
+    for (const net_node* n = state_.network->nodes; n < state_.network->end; ++n) {
       if (n->type != k_node_hmm || !n->hmm) continue;
       const float score = score_hmm_range(0, n->hmm, n->end_frame - n->begin_frame, frame, 0);
       if (score > LZ) list.push_back(make_label(*n, n->begin_frame, n->end_frame, score));
@@ -513,185 +436,97 @@ float viterbi_decode::score_label(const char* name, sres::hmm_res_i* set, int fi
 }
 
 int viterbi_decode::process_frame(const float* values, int count) {
-  if (!values || count < 3 * feature_dim) return scom::ret_code(scom::ec::invalid_arg);
+  if (!values || count < frame_values()) return scom::ret_code(scom::ec::invalid_arg);
   const int values_per_frame = frame_values();
-  if (window_slack_ == 0) {
-    if (!features_) return scom::ret_code(scom::ec::not_initialised);
-    const int rc = features_->write(values, static_cast<std::uint32_t>(values_per_frame * sizeof(float)));
+  if (state_.window_slack == 0) {
+    if (!state_.features) return scom::ret_code(scom::ec::not_initialised);
+    const int rc = state_.features->write(values, static_cast<std::uint32_t>(values_per_frame * sizeof(float)));
     if (rc != 0) return rc;
-    ++recv_frames_;
+    ++state_.received;
     return 0;
   }
-  if (!frame_) return scom::ret_code(scom::ec::not_initialised);
-  if (features_) {
-    const int rc = features_->write(values, static_cast<std::uint32_t>(values_per_frame * sizeof(float)));
+  if (!state_.frame) return scom::ret_code(scom::ec::not_initialised);
+  if (state_.features) {
+    const int rc = state_.features->write(values, static_cast<std::uint32_t>(values_per_frame * sizeof(float)));
     if (rc != 0) return rc;
   }
-  if (static_cast<std::size_t>(values_per_frame) > frame_room_) {
+  if (static_cast<std::size_t>(values_per_frame) > state_.frame_room) {
     // The dimension grew since start: a room that holds the frame.
     make_frame_room();
-    if (!frame_) return scom::ret_code(scom::ec::out_of_memory);
+    if (!state_.frame) return scom::ret_code(scom::ec::out_of_memory);
   }
-  std::copy(values, values + values_per_frame, frame_.get());
-  if (score_cache_) score_cache_reset(score_cache_);
-  if (recv_frames_ >= vec_index_) {
+  std::copy(values, values + values_per_frame, state_.frame.get());
+  if (source.cache) score_cache_reset(source.cache);
+  if (state_.received >= state_.frame_index) {
     const int err = frame_step();
     if (err == scom::ec::data_not_found.code) return err;  // the frame can be fed again
-    ++vec_index_;
+    ++state_.frame_index;
   }
-  ++recv_frames_;
+  ++state_.received;
   return 0;
 }
 
 void viterbi_decode::window_prune() {
-  const int slack = window_slack_;
-  for (TSearchNode* s = search_inst_.first(); !search_inst_.at_end(); s = search_inst_.advance()) {
+  const int slack = state_.window_slack;
+  for (TSearchNode* s = state_.inst.first(); !state_.inst.at_end(); s = state_.inst.advance()) {
     const net_node* n = s->net;
     const int e = n->begin_frame, l = n->end_frame;
-    if ((e > 0 && vec_index_ < e - slack) || (l > 0 && slack + l < vec_index_)) search_inst_.detach(s->net);
+    if ((e > 0 && state_.frame_index < e - slack) || (l > 0 && slack + l < state_.frame_index)) state_.inst.detach(s->net);
   }
 }
 
 int viterbi_decode::frame_step() {
-  if (window_slack_ >= 0) window_prune();
+  if (state_.window_slack >= 0) window_prune();
   int err = 0;
   const float best = calc_like(&err);
   if (err != 0) return err;
-  best_score_ = best;
-  if (is_buncket_prune) bucket_prune();
-  err = propagate_pass(best_score_ - beam_width, prune && !is_buncket_prune);
+  state_.best_score = best;
+  if (modes.bucket_prune) bucket_prune();
+  err = propagate_pass(state_.best_score - options_.beam_width, options_.prune && !modes.bucket_prune);
   if (err != 0) {
     fail_clear(err);
     return err;
   }
-  if (check_period > 0 && vec_index_ % check_period == check_period - 1) {
-    if (is_realtime_give_path) report_partial_path(false);
-    if (is_realtime_check) real_time_check_end();
-    if (is_get_path_by_sent) commit_sentences(false);
+  if (options_.check_period > 0 && state_.frame_index % options_.check_period == options_.check_period - 1) {
+    if (modes.realtime_give_path) report_partial_path(false);
+    if (modes.realtime_check) real_time_check_end();
+    if (modes.path_by_sentence) commit_sentences(false);
   }
-  if (is_realtime_give_path && is_garbage_rollback && !end_sent && rollback_period > 0 &&
-      vec_index_ % rollback_period == rollback_period - 1)
+  if (modes.realtime_give_path && modes.garbage_rollback && !state_.end_sent && options_.rollback_period > 0 &&
+      state_.frame_index % options_.rollback_period == options_.rollback_period - 1)
     check_garbage_rollback();
   return 0;
 }
 
-int viterbi_decode::score_vec_row(int frame, int offset) const {
-  if (!score_vec_) return -1;
-  const int size = static_cast<int>(score_vec_->size());
-  if (!is_dbn_skip) return row_shift + offset + frame;
-  const int u = offset + frame;
-  int row;
-  if (skip_phase == 0) {
-    row = u & ~1;
-    if (!(row >= 0 && row < size) && row != 0) row -= 2;
-  } else {
-    row = (u & 1) ? u : u + 1;
-    if (!(row >= 0 && row < size)) row -= 1;
-  }
-  return row;
-}
-
-// The list form of the scores releases the rows of silence gaps (all but one frame beside each
-// speech segment) and of frames a recogniser has consumed, while the search still passes those
-// frames: such a frame tells nothing about the states, so every state scores 0 in it (the same
-// for every path, so the choice between paths is the other frames'). The row covers every column
-// the search reads (the state ids, or the state map's columns).
-const float* viterbi_decode::released_row() {
-  std::size_t width = hmm_set_ ? hmm_set_->GetStateNum() : 0;
-  for (int i = 0; state_map_ && i < state_map_size_; ++i)
-    width = std::max(width, static_cast<std::size_t>(std::max<int>(state_map_[i], 0)) + 1);
-  width = std::max<std::size_t>(width, k_unknown_cn_column + 1);
-  if (released_row_.size() < width) released_row_.assign(width, 0.0f);
-  return released_row_.data();
-}
-
-int viterbi_decode::column_of(const sres::hmm_state* state) const {
-  if (!state_map_) return state->id;
-  if (state->id < 0 || state->id >= state_map_size_) return -1;
-  return state_map_[state->id];
-}
+int viterbi_decode::score_vec_row(int frame, int offset) const { return rows_.list_row(frame, offset); }
 
 float viterbi_decode::calc_like(int* err) {
-  const float* row = nullptr;
-  if (score_vec_) {
-    const int r = score_vec_row(vec_index_, dbn_offset);
-    if (r < 0 || r >= static_cast<int>(score_vec_->size())) {
-      log_error("viterbi_decode::CalcLike no score row %d for frame %d", r, vec_index_);
-      *err = scom::ret_code(scom::ec::data_not_found);
-      return LZ;
-    }
-    row = (*score_vec_)[r] ? (*score_vec_)[r] : released_row();
-    row_width_ = -1;
-    log_debug("viterbi_decode::CalcLike vec_index_=%d, dbn_offset=%d, score_id=%d, score_temp_ptr=%ld, "
-              "score_temp_ptr[0]=%f",
-              vec_index_, dbn_offset, r, reinterpret_cast<long>(row), static_cast<double>(row[0]));
-    if (fil_state_ >= 0) {
-      const int c = state_map_ && fil_state_ < state_map_size_ ? state_map_[fil_state_] : fil_state_;
-      fil_scores_.push_back(row[c]);
-    }
-  } else if (hidden_mode()) {
-    const int r = dbn_row_of(vec_index_);
-    if (!fetch_hidden_row(r)) {
-      log_error("viterbi_decode::CalcLike no hidden row %d for frame %d", r, vec_index_);
-      *err = scom::ret_code(scom::ec::data_not_found);
-      return LZ;
-    }
-    log_debug("viterbi_decode::CalcLike vec_index_=%d, dbn_offset=%d, score_id=%d, score_temp_ptr=%ld, "
-              "(*score_temp_ptr)[0][0]=%f",
-              vec_index_, dbn_offset, r, reinterpret_cast<long>(hidden_.data()),
-              hidden_.empty() ? 0.0 : static_cast<double>(hidden_[0]));
-    if (fil_state_ >= 0 && model_res_) {
-      const sres::hmm_def* fil = model_res_->GetHMMByName("fil");
-      if (fil && fil->state_count > 2 && fil->states && fil->states[0])
-        fil_scores_.push_back(
-            hidden_state_score(fil->states[0], hidden_.data(), static_cast<int>(hidden_.size())));
-    }
-    if (is_update_dbn_ite) {
-      const long long first = hid_iter_->frames_advanced();
-      for (long long k = first; k < r; ++k)
-        if (hid_iter_->advance() != 0) break;
-    }
-  } else if (dbn_iter_) {
-    const int r = dbn_row_of(vec_index_);
-    if (!fetch_dbn_row(r)) {
-      log_error("viterbi_decode::CalcLike no score row %d for frame %d", r, vec_index_);
-      *err = scom::ret_code(scom::ec::data_not_found);
-      return LZ;
-    }
-    row = row_.data();
-    log_debug("viterbi_decode::CalcLike vec_index_=%d, dbn_offset=%d, score_id=%d, score_temp_ptr=%ld, "
-              "(*score_temp_ptr)[0][0]=%f",
-              vec_index_, dbn_offset, r, reinterpret_cast<long>(row), static_cast<double>(row[0]));
-    if (fil_state_ >= 0) {
-      const int c = state_map_ && fil_state_ < state_map_size_ ? state_map_[fil_state_] : fil_state_;
-      fil_scores_.push_back(c >= 0 && c < row_width_ ? row[c] : LZ);
-    }
-    if (is_update_dbn_ite) {
-      // Rows before the current one are released.
-      const long long first = dbn_iter_->frames_advanced();
-      for (long long k = first; k < r; ++k)
-        if (dbn_iter_->advance() != 0) break;
-    }
+  if (const int rc = scorer_->search_frame(state_.frame_index, state_.frame.get()); rc != 0) {
+    *err = rc;
+    return LZ;
   }
-  best_node_ = nullptr;
+  // The filler's scores of the frames, for the rollback check's free scores.
+  float filler = 0.0f;
+  if (filler_ && scorer_->filler_score(filler_, &filler)) state_.filler_scores.push_back(filler);
+  state_.best_node = nullptr;
   float frame_best = LZ;
   bool link_failed = false;
-  for (TSearchNode* s = search_inst_.first(); !search_inst_.at_end(); s = search_inst_.advance()) {
-    update_node(s, row, &link_failed);
+  for (TSearchNode* s = state_.inst.first(); !state_.inst.at_end(); s = state_.inst.advance()) {
+    update_node(s, &link_failed);
     if (link_failed) {
       frame_best = 0.0f;
       break;
     }
     if (s->best > frame_best) {
       frame_best = s->best;
-      best_node_ = s;
+      state_.best_node = s;
     }
   }
-  if (vec_index_ % 50 == 0) collect_links();
+  if (state_.frame_index % 50 == 0) collect_links();
   return frame_best;
 }
 
-void viterbi_decode::update_node(TSearchNode* node, const float* row, bool* link_failed) {
+void viterbi_decode::update_node(TSearchNode* node, bool* link_failed) {
   node->best = LZ;
   node->best_state = 0;
   float pen = entry_penalty(node->net);
@@ -704,9 +539,9 @@ void viterbi_decode::update_node(TSearchNode* node, const float* row, bool* link
   const sres::hmm_def* h = nn->hmm;
   const int N = static_cast<int>(h->state_count);
   const float* a = h->transp;
-  const float sc = score_scale;
-  const bool nn_src = neural();
-  TToken* w = work_.data();
+  const float sc = source.score_scale;
+  const bool nn_src = scorer_->network_scores();
+  TToken* w = state_.work.data();
   for (int j = 1; j <= N - 2; ++j) {
     w[j] = TToken{LZ, nullptr, 0.0f};
     for (int i = j - 1; i <= j; ++i) {
@@ -729,7 +564,7 @@ void viterbi_decode::update_node(TSearchNode* node, const float* row, bool* link
         pen = 0.0f;
       }
     }
-    if (w[j].score > LZ) w[j].score += state_score(h->states[j - 1], row);
+    if (w[j].score > LZ) w[j].score += scorer_->state_score(h->states[j - 1]);
     if (w[j].score > node->best) {
       node->best = w[j].score;
       node->best_state = j;
@@ -747,13 +582,13 @@ void viterbi_decode::update_node(TSearchNode* node, const float* row, bool* link
   }
   if (exit.score != LZ) {
     int err = 0;
-    TPathLinkList* l = search_path_.take_link(node->net, vec_index_, exit.score, exit.link, exit.penalty, &err);
+    TPathLinkList* l = state_.paths.take_link(node->net, state_.frame_index, exit.score, exit.link, exit.penalty, &err);
     if (!l) {
       // The node keeps its previous tokens; the frame ends here.
       *link_failed = true;
-      if (error_ == 0) {
-        error_ = err;
-        log_error("viterbi_decode: no path link at frame %d (%d)", vec_index_, err);
+      if (state_.error == 0) {
+        state_.error = err;
+        log_error("viterbi_decode: no path link at frame %d (%d)", state_.frame_index, err);
       }
       return;
     }
@@ -763,46 +598,8 @@ void viterbi_decode::update_node(TSearchNode* node, const float* row, bool* link
   for (int k = 0; k <= N - 2; ++k) t[k] = k == 0 ? TToken{LZ, nullptr, 0.0f} : w[k];
 }
 
-float viterbi_decode::mixture_score(const sres::hmm_state* state, const float* x0, const float* x1,
-                                    const float* x2) const {
-  if (!state || state->mix_count == 0) return LZ;
-  float total = LZ;
-  const int dim = feature_dim;
-  for (std::uint32_t c = 0; c < state->mix_count; ++c) {
-    const sres::hmm_mix* m = state->mixes[c];
-    float d = 0.0f;
-    if (dim == 1 || dim == 15) {
-      const float* xs[3] = {x0, x1, x2};
-      for (int i = 0; i < dim; ++i)
-        for (int st = 0; st < 3; ++st) {
-          const float diff = xs[st][i] - m->mean[st * dim + i];
-          d += diff * diff * m->ivar[st * dim + i];
-        }
-    } else {
-      gauss_dist40(m->mean, x0, &d, m->ivar);
-    }
-    const float score = static_cast<float>((m->gconst + d) * -0.5f + m->term);
-    total = log_add(total, score);
-  }
-  return total;
-}
-
-float viterbi_decode::state_score(const sres::hmm_state* state, const float* row) {
-  if (row) {
-    const int c = column_of(state);
-    return c >= 0 && (row_width_ < 0 || c < row_width_) ? row[c] : LZ;
-  }
-  float v = 0.0f;
-  if (score_cache_ && score_cache_lookup(score_cache_, 0, state->id, &v) == 0) return v;
-  v = hidden_mode() ? hidden_state_score(state, hidden_.data(), static_cast<int>(hidden_.size()))
-                    : mixture_score(state, frame_.get(), frame_.get() + feature_dim,
-                                    frame_.get() + 2 * feature_dim) * score_scale;
-  if (score_cache_) score_cache_store(score_cache_, 0, state->id, v);
-  return v;
-}
-
 int viterbi_decode::propagate_pass(float threshold, bool use_threshold) {
-  for (TSearchNode* s = search_inst_.first(); !search_inst_.at_end(); s = search_inst_.advance()) {
+  for (TSearchNode* s = state_.inst.first(); !state_.inst.at_end(); s = state_.inst.advance()) {
     const int err = propagate_node(s, threshold, use_threshold, 0);
     if (err != 0) return err;
   }
@@ -811,7 +608,7 @@ int viterbi_decode::propagate_pass(float threshold, bool use_threshold) {
 
 int viterbi_decode::propagate_node(TSearchNode* s, float threshold, bool use_threshold, int depth) {
   if (use_threshold && (!(s->best > LZ) || s->best < threshold)) {
-    search_inst_.detach(s->net);
+    state_.inst.detach(s->net);
     return 0;
   }
   net_node* src = s->net;
@@ -825,7 +622,7 @@ int viterbi_decode::propagate_node(TSearchNode* s, float threshold, bool use_thr
     TSearchNode* ts = search_node_of(target);
     if (!ts) {
       int err = 0;
-      ts = search_inst_.attach(target, &err);
+      ts = state_.inst.attach(target, &err);
       if (!ts) return err != 0 ? err : scom::ret_code(scom::ec::null_pointer);
     }
     const float pen = arc->score > 0.0f ? arc->score : 0.0f;
@@ -837,7 +634,7 @@ int viterbi_decode::propagate_node(TSearchNode* s, float threshold, bool use_thr
       ts->best_state = 0;
       if ((target->type == k_node_end || target->type == k_node_null) && depth < k_max_depth) {
         // A failure inside the nested pass ends that pass only.
-        TSearchNode* keep_cursor = search_inst_.cursor();
+        TSearchNode* keep_cursor = state_.inst.cursor();
         (void)propagate_node(ts, threshold, use_threshold, depth + 1);
         (void)keep_cursor;
       }
@@ -847,43 +644,43 @@ int viterbi_decode::propagate_node(TSearchNode* s, float threshold, bool use_thr
 }
 
 void viterbi_decode::bucket_prune() {
-  const float floor = best_score_ - beam_width;
-  std::fill(buckets_.begin(), buckets_.end(), nullptr);
-  node_array_.clear();
-  std::vector<TSearchNode*>& dropped = dropped_;
+  const float floor = state_.best_score - options_.beam_width;
+  std::fill(state_.buckets.begin(), state_.buckets.end(), nullptr);
+  state_.node_array.clear();
+  std::vector<TSearchNode*>& dropped = state_.dropped;
   dropped.clear();
   int total = 0;
-  for (TSearchNode* s = search_inst_.head()->next; s != search_inst_.head(); s = s->next) {
+  for (TSearchNode* s = state_.inst.head()->next; s != state_.inst.head(); s = s->next) {
     ++total;
     const float v = s->best - floor;
     if (!(s->best > LZ) || !(v >= 1.0f)) {  // bucket trunc(v) <= 0
       dropped.push_back(s);
       continue;
     }
-    const float top = static_cast<float>(buckets_.size() - 1);
+    const float top = static_cast<float>(state_.buckets.size() - 1);
     const int b = v > top ? static_cast<int>(top) : static_cast<int>(v);
-    s->bucket_next = buckets_[b];
-    buckets_[b] = s;
+    s->bucket_next = state_.buckets[b];
+    state_.buckets[b] = s;
   }
-  for (int b = static_cast<int>(buckets_.size()) - 1; b > 0; --b) {
-    const bool keep = static_cast<int>(node_array_.size()) <= max_active;
-    for (TSearchNode* s = buckets_[b]; s; s = s->bucket_next) {
-      if (keep) node_array_.push_back(s);
+  for (int b = static_cast<int>(state_.buckets.size()) - 1; b > 0; --b) {
+    const bool keep = static_cast<int>(state_.node_array.size()) <= options_.max_active;
+    for (TSearchNode* s = state_.buckets[b]; s; s = s->bucket_next) {
+      if (keep) state_.node_array.push_back(s);
       else dropped.push_back(s);
     }
   }
   if (dropped.size() > static_cast<std::size_t>(total)) log_error("error cnt");
-  const int kept = static_cast<int>(node_array_.size());
-  node_array_.insert(node_array_.end(), dropped.begin(), dropped.end());
-  search_inst_.drop_nodes(node_array_.data(), kept, static_cast<int>(node_array_.size()));
-  search_inst_.relink_nodes(node_array_.data(), kept);
+  const int kept = static_cast<int>(state_.node_array.size());
+  state_.node_array.insert(state_.node_array.end(), dropped.begin(), dropped.end());
+  state_.inst.drop_nodes(state_.node_array.data(), kept, static_cast<int>(state_.node_array.size()));
+  state_.inst.relink_nodes(state_.node_array.data(), kept);
 }
 
 void viterbi_decode::collect_links() {
-  search_path_.free_all();
-  for (TSearchNode* s = search_inst_.head()->next; s != search_inst_.head(); s = s->next) {
+  state_.paths.free_all();
+  for (TSearchNode* s = state_.inst.head()->next; s != state_.inst.head(); s = s->next) {
     for (int i = 0; i < s->state_count; ++i) {
-      for (TPathLinkList* l = s->tokens[i].link; l && !l->mark; l = l->prev) search_path_.keep(l);
+      for (TPathLinkList* l = s->tokens[i].link; l && !l->mark; l = l->prev) state_.paths.keep(l);
     }
   }
 }
@@ -894,33 +691,12 @@ float viterbi_decode::score_hmm_range(int first, const sres::hmm_def* hmm, int e
   const int N = static_cast<int>(hmm->state_count);
   if (N < 3) return LZ;
   const float* a = hmm->transp;
-  const bool nn_src = neural();
+  frame_scorer& scorer = *scorer_;
+  const bool nn_src = scorer.network_scores();
   std::vector<float> cur(N, LZ), carried(N, LZ);
   float entry = 0.0f, exit_slot = LZ;
-  alignas(16) float buf[40];
   for (int f = first; f < end; ++f) {
-    const float* row = nullptr;
-    const float *x0 = nullptr, *x1 = nullptr, *x2 = nullptr;
-    if (score_vec_) {
-      const int r = score_vec_row(f, offset);
-      if (r < 0 || r >= static_cast<int>(score_vec_->size())) return LZ;
-      row = (*score_vec_)[r] ? (*score_vec_)[r] : released_row();
-      row_width_ = -1;
-    } else if (hidden_mode()) {
-      if (!fetch_hidden_row(dbn_row_of(f))) return LZ;
-    } else if (dbn_iter_) {
-      if (!fetch_dbn_row(dbn_row_of(f))) return LZ;
-      row = row_.data();
-    } else {
-      const float* v = frame ? frame(f) : nullptr;
-      if (!v) return LZ;
-      std::memset(buf, 0, sizeof buf);
-      const int d = feature_dim == 1 ? 1 : feature_dim;
-      std::memcpy(buf, v, sizeof(float) * static_cast<std::size_t>(3 * d > 40 ? 40 : 3 * d));
-      x0 = buf;
-      x1 = buf + d;
-      x2 = buf + 2 * d;
-    }
+    if (!scorer.range_frame(f, offset, frame ? frame(f) : nullptr)) return LZ;
     if (entry > LZ) {
       if (entry > carried[1]) carried[1] = entry;
       entry = LZ;
@@ -932,21 +708,7 @@ float viterbi_decode::score_hmm_range(int first, const sres::hmm_def* hmm, int e
     exit_slot = LZ;
     for (int j = 1; j <= N - 2; ++j) {
       if (!(carried[j] > LZ)) continue;
-      const sres::hmm_state* st = hmm->states[j - 1];
-      float ss;
-      if (hidden_mode()) {
-        // The single-HMM scorer reads the hidden row of frame f.
-        const int saved = vec_index_;
-        vec_index_ = f;
-        ss = hidden_state_score(st, hidden_.data(), static_cast<int>(hidden_.size()));
-        vec_index_ = saved;
-      } else if (row) {
-        int c = column_of(st);
-        if (std::strstr(hmm->name, "cn+") && !is_known_cn_state(st->id)) c = k_unknown_cn_column;
-        ss = c >= 0 && (row_width_ < 0 || c < row_width_) ? row[c] : LZ;
-      } else {
-        ss = mixture_score(st, x0, x1, x2) * score_scale;
-      }
+      const float ss = scorer.range_state_score(hmm->states[j - 1], hmm);
       const float s = carried[j] + ss;
       cur[j] = s;
       carried[j] = s + (nn_src ? 0.0f : a[j * N + j]);

@@ -1,7 +1,7 @@
 #pragma once
 // `viterbi_decode`: the built-in frame-synchronous token-passing Viterbi search over one decoding
-// network of the network manager. Per frame it scores the HMM states of the active nodes (from
-// Gaussian mixtures over the frame's features, or from a row of neural state scores), advances
+// network of the network manager. Per frame it scores the HMM states of the active nodes (through
+// its frame scorer: Gaussian mixtures over the frame's features, or the network's scores), advances
 // the tokens inside the HMMs, passes tokens across arcs, prunes (beam, frame windows, buckets) and
 // records every HMM exit as a path link; links no token reaches are collected every 50th frame.
 #include <cstddef>
@@ -12,8 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "engine/decode/search/frame_scorer.h"
+#include "engine/decode/search/gmm_frame_scorer.h"
+#include "engine/decode/search/hidden_frame_scorer.h"
 #include "engine/decode/search/net_records.h"
+#include "engine/decode/search/net_row_scorer.h"
+#include "engine/decode/search/search_options.h"
 #include "engine/decode/search/search_records.h"
+#include "engine/decode/search/search_state.h"
 
 #include "engine/decode/decinvoke/decoded_unit.h"
 
@@ -25,8 +31,6 @@ template <class T>
 class data_buffer;
 template <class T>
 class ring_reader;
-// The path-label record of the search: the decoders' per-unit record.
-using TPathLabel = decinvoke::decoded_unit;
 // True for the same record, or when frames, the three phone codes and the first id agree (names
 // and scores are not compared).
 bool path_label_equal(const TPathLabel& a, const TPathLabel& b);
@@ -46,29 +50,35 @@ class viterbi_decode {
   viterbi_decode& operator=(const viterbi_decode&) = delete;
   ~viterbi_decode();
 
-  void set_defaults();
   int init();
+  // The wrapper's codes: 81 max_active, 82 beam_width, 83 max_states (at least 2; the nodes
+  // start afresh), 84 prune, 86 feature_dim, 88 short_ratio in hundredths, 89 -min_avg_score,
+  // 96 neural frames every second frame, 100 cut_exp_phone, 101 bucket_prune, 102 the reader
+  // follows the current row, 103 skip phase, 104 row shift; 85 and 87 are taken and ignored.
   int set_param(int code, std::int32_t value);
+  // The search's options (a new max_states starts the nodes afresh, as code 83 does).
+  const search_options& options() const { return options_; }
+  int set_options(const search_options& options);
   // Keeps the set; map is its state-id to score-column map (null: the id is the column).
   void set_hmm_set(sres::hmm_res_i* set, const std::int16_t* state_map = nullptr, int map_size = 0);
+  // The frame scorer is chosen by what is given: a list of the network's score rows first, then
+  // its output layer with hidden rows, then a reader of its score rows, else the mixtures.
   // Score-vector mode: one row of state scores per score frame.
-  void set_score_vector(const std::vector<const float*>* rows) { score_vec_ = rows; }
+  void set_score_vector(const std::vector<const float*>* rows);
   void set_callback(int kind, callback fn, void* user);
   // Iterator mode: the source's "dbn_score" frame reader (kept unless one is set); 0x80000000
   // with a log line when the source gives none.
   int set_dbn_res(data_buffer<float>* source);
   // Hidden-data mode: the output-layer object (code 27), the hidden-row reader (28/29) and the
   // row cache shared with the module (code 30: score row -> column -> score).
-  void set_hid_weights(hid_output* weights) { hid_weights_ = weights; }
+  void set_hid_weights(hid_output* weights);
   int set_hidden_data_buf(data_buffer<float>* source);
-  void set_hid_iter(ring_reader<float>* reader) { hid_iter_ = reader; }
-  void set_hid_aux(std::map<int, std::map<int, float>>* cache) { hid_aux_ = cache; }
-  // The state's score from a row of int16 hidden values (count values).
-  float hidden_state_score(const sres::hmm_state* state, const std::int16_t* hidden, int count);
+  void set_hid_iter(ring_reader<float>* reader);
+  void set_hid_aux(std::map<int, std::map<int, float>>* cache) { hidden_.set_row_cache(cache); }
   // The reader directly (the wrapper's code 14).
-  void set_dbn_iter(ring_reader<float>* reader) { dbn_iter_ = reader; }
-  void set_score_cache(score_cache* cache) { score_cache_ = cache; }
-  void set_scale(float scale) { score_scale = scale; }
+  void set_dbn_iter(ring_reader<float>* reader);
+  void set_score_cache(score_cache* cache) { source.cache = cache; }
+  void set_scale(float scale) { source.score_scale = scale; }
 
   int start(int window_slack, const net_head* network, sres::hmm_res_i* resource);
   // One frame: at least 3 x dim values.
@@ -95,11 +105,11 @@ class viterbi_decode {
   // The partial path to the kind-1 callback (event 1), and the final commit (event 2).
   void report_partial_path(bool final);
   void commit_final_path();
-  const std::vector<TPathLabel>& partial_path() const { return partial_; }
-  const std::vector<TPathLabel>& committed_path() const { return committed_; }
+  const std::vector<TPathLabel>& partial_path() const { return state_.partial; }
+  const std::vector<TPathLabel>& committed_path() const { return state_.committed; }
 
   // Streaming decisions (streaming.cpp). Sentence commits: the settled sentences of the best
-  // path go to `sent_path_` and the kind-0 callback (event 0, the final flag), and every token
+  // path go to the sentence path and the kind-0 callback (event 0, the final flag), and every token
   // that disagrees with them is dropped.
   void commit_sentences(bool final);
   // The real-time end check: events 3 (leading filler), 4 (first real phone) and 5 (end of the
@@ -111,8 +121,8 @@ class viterbi_decode {
   // Restarts the search at the filler that follows the link's word; a failure clears the search
   // (its code is kept as `last_error`).
   int rollback_to(const TPathLinkList* link);
-  const std::vector<TPathLabel>& sent_path() const { return sent_path_; }
-  std::size_t seg_score_count() const { return seg_scores_.size(); }
+  const std::vector<TPathLabel>& sent_path() const { return state_.sent_path; }
+  std::size_t seg_score_count() const { return state_.segment_scores.size(); }
 
   // Viterbi of one HMM over frames [first, end): mixtures over frame(f) (3 x dim values), or
   // rows of the score vector at f + offset when one is set. LOG_ZERO when it cannot be left.
@@ -129,65 +139,39 @@ class viterbi_decode {
   // Frames buffered since start (window slack 0, or with a resource).
   int buffered_frames() const;
 
-  // State score for the current frame (mixtures or the score row).
-  float state_score(const sres::hmm_state* state, const float* row);
-  // Log-likelihood of a state's Gaussian mixture over the given feature parts.
-  float mixture_score(const sres::hmm_state* state, const float* stat, const float* delta, const float* accel) const;
+  // The scorer the search's frames go through.
+  const frame_scorer& scorer() const { return *scorer_; }
 
   // Read access for callers and tests.
-  net_head* network() const { return network_; }
-  float best_score() const { return best_score_; }
-  TSearchNode* best_node() const { return best_node_; }
-  int received_frames() const { return recv_frames_; }
-  int searched_frames() const { return vec_index_; }
-  int last_error() const { return error_; }
-  CSearchInst& inst() { return search_inst_; }
-  CSearchPath& paths() { return search_path_; }
+  net_head* network() const { return state_.network; }
+  float best_score() const { return state_.best_score; }
+  TSearchNode* best_node() const { return state_.best_node; }
+  int received_frames() const { return state_.received; }
+  int searched_frames() const { return state_.frame_index; }
+  int last_error() const { return state_.error; }
+  CSearchInst& inst() { return state_.inst; }
+  CSearchPath& paths() { return state_.paths; }
   // The score row a frame reads in score-vector mode (-1 when none).
   int score_vec_row(int frame, int offset) const;
 
-  // Settings (set_param codes).
-  std::int32_t max_active = 2000;
-  float beam_width = 250.0f;
-  std::int32_t feature_dim = 13;
-  std::int32_t window_slack_ = -1;
-  bool prune = true;
-  bool is_buncket_prune = false;
-  bool is_dbn_skip = false;
-  std::int32_t skip_phase = 0;
-  std::int32_t row_shift = 0;
-  bool is_update_dbn_ite = false;
-  bool is_cut_exp_phone = false;
-  std::int32_t max_states = 7;
-  float short_ratio = 0.6f;
-  float min_avg_score = -36.8f;
-  bool is_get_path_by_sent = false;
-  bool is_realtime_decision = false;
-  bool is_realtime_give_path = false;
-  bool is_realtime_check = false;
-  bool is_garbage_rollback = false;
-  std::int32_t track_type = 0;
-  float cm_threshold = 3.0f;
-  std::int32_t check_period = 10;
-  std::int32_t rollback_period = 50;
-  std::int32_t dbn_offset = 0;
-  std::int32_t filler_frames = 50;
-  std::int32_t sent_done = 2;
-  std::int32_t min_sentence = 2;
-  bool filler_sent = false, phone_sent = false, end_sent = false;
-  float score_scale = 1.0f;
+  // What the running sub-module turns on.
+  search_modes modes;
+  // What the frame scorers read (set_param codes and the setters above).
+  frame_source source;
 
  private:
-  bool neural() const { return score_vec_ != nullptr || dbn_iter_ != nullptr || hidden_mode(); }
-  bool hidden_mode() const { return !score_vec_ && hid_weights_ && hid_iter_; }
-  // Copies hidden row `row` into hidden_; false when the reader does not hold it.
-  bool fetch_hidden_row(int row);
-  // Copies score row `row` of the iterator into row_; false when the reader does not hold it.
-  bool fetch_dbn_row(int row);
-  int dbn_row_of(int frame) const;
+  search_options options_;
+  search_state state_;
   int frame_step();
   float calc_like(int* err);
-  void update_node(TSearchNode* node, const float* row, bool* link_failed);
+  void update_node(TSearchNode* node, bool* link_failed);
+  // The scorer of what was given (the setters' order of choice).
+  void choose_scorer();
+  gmm_frame_scorer gmm_{&source};
+  net_row_scorer rows_{&source};
+  hidden_frame_scorer hidden_{&source};
+  frame_scorer* scorer_ = &gmm_;
+  const sres::hmm_state* filler_ = nullptr;  // the "fil" model's first state (with a resource)
   int propagate_pass(float threshold, bool use_threshold);
   int propagate_node(TSearchNode* node, float threshold, bool use_threshold, int depth);
   void bucket_prune();
@@ -196,40 +180,14 @@ class viterbi_decode {
   void fail_clear(int code);
   // Drops the search's nodes and links (the committed path stays).
   void clear_search();
-  int column_of(const sres::hmm_state* state) const;
 
-  // A frame's values: feature_dim statics, then as many deltas and accelerations.
-  int frame_values() const { return 3 * feature_dim; }
+  // A frame's values: source.feature_dim statics, then as many deltas and accelerations.
+  int frame_values() const { return 3 * source.feature_dim; }
   // Makes the frame's room for frame_values() values (zeros), at least the scorer's 40.
   void make_frame_room();
-  struct free_deleter {
-    void operator()(float* p) const;
-  };
-  // The current frame, zero-padded: the mixture scorer reads 40 values in aligned 16-byte loads.
-  std::unique_ptr<float[], free_deleter> frame_;
-  std::size_t frame_room_ = 0;  // values frame_ holds room for; 0 before start
-  std::int32_t recv_frames_ = 0;
-  bool ending_ = false;
-  CSearchInst search_inst_;
-  CSearchPath search_path_;
-  std::int32_t frame_base_ = 0;
-  std::vector<TSearchNode*> node_array_;
-  std::int32_t vec_index_ = 0;
-  // The network this search runs over: a relocated copy of the manager's block, owned here.
-  std::vector<std::max_align_t> network_block_;
-  net_head* network_ = nullptr;  // the copy in network_block_, or null
-  std::vector<TToken> work_;     // one HMM's tokens (max_states; empty before init)
   callback real_time_fn_ = nullptr, path_fn_ = nullptr, final_fn_ = nullptr, sent_fn_ = nullptr;
   void* user_data_ = nullptr;
-  std::vector<TPathLabel> partial_;    // the last partial path
-  std::vector<TPathLabel> committed_;  // the committed final path (kept over start)
-  std::int32_t commit_base_ = 0;
-  std::int32_t commit_max_ = 0;
   TSearchNode* best_active_node() const;
-  std::vector<float> fil_scores_;
-  std::vector<TPathLabel> sent_path_;  // records committed sentence by sentence
-  // Free (filler) scores of word segments, by first and last frame.
-  std::map<std::pair<int, int>, float> seg_scores_;
   std::unique_ptr<viterbi_decode> rescore_;  // the rescoring search (made when first needed)
   // Streaming helpers (streaming.cpp).
   void drop_inconsistent_tokens(std::size_t before, const std::vector<TPathLabel>& committed);
@@ -237,30 +195,7 @@ class viterbi_decode {
   // The free score of frames [first, last]; false when it cannot be had (the word is skipped).
   bool free_score(int first, int last, std::vector<float>* frames, float* out);
   void send_event(int event);
-  std::int32_t fil_state_ = -1;
-  TSearchNode* best_node_ = nullptr;
-  float best_score_ = -1e10f;
   sres::hmm_res_i* model_res_ = nullptr;
-  score_cache* score_cache_ = nullptr;
-  std::vector<TSearchNode*> buckets_;
-  std::vector<TSearchNode*> dropped_;  // bucket pruning's dropped nodes (kept for its capacity)
-  std::int32_t bucket_count_ = 0;
-  sres::hmm_res_i* hmm_set_ = nullptr;
-  const std::int16_t* state_map_ = nullptr;
-  int state_map_size_ = 0;
-  const std::vector<const float*>* score_vec_ = nullptr;
-  ring_reader<float>* dbn_iter_ = nullptr;
-  std::vector<float> row_;  // the iterator's current row
-  // Score-vector mode: the row of a frame whose entry the scores' producer has released (null).
-  std::vector<float> released_row_;
-  const float* released_row();
-  hid_output* hid_weights_ = nullptr;
-  ring_reader<float>* hid_iter_ = nullptr;
-  std::map<int, std::map<int, float>>* hid_aux_ = nullptr;
-  std::vector<std::int16_t> hidden_;  // current hidden row
-  int row_width_ = -1;       // values of the current row (-1: unknown, a bare vector row)
-  int error_ = 0;  // code of a failure that cleared the search
-  std::unique_ptr<feature_buffer<float>> features_;  // the buffered frames (window slack 0, or a resource)
   int make_features();
   // A copy of the buffered frames (3 x dim values each).
   std::vector<float> feature_copy() const;

@@ -354,6 +354,18 @@ TEST(ViterbiSearch, NetworkCases) {
     v.init();
     EXPECT_EQ(v.start(-1, net->head, nullptr), 6);
     EXPECT_EQ(v.inst().count(), 0);
+    // ... and searched once the options give a node 8 tokens; fewer than 2 are refused.
+    search_options o = v.options();
+    o.max_states = 1;
+    EXPECT_EQ(v.set_options(o), 6);
+    EXPECT_EQ(v.options().max_states, 7);
+    o.max_states = 8;
+    o.beam_width = 40.0f;
+    ASSERT_EQ(v.set_options(o), 0);
+    EXPECT_EQ(v.options().beam_width, 40.0f);
+    ASSERT_EQ(v.start(-1, net->head, nullptr), 0);
+    for (int f = 0; f < 6; ++f) ASSERT_EQ(v.process_frame(x.data(), 39), 0);
+    EXPECT_GT(v.best_score(), LZ);
   }
   {  // a negative arc weight adds nothing; a positive one is subtracted
     for (float w : {-5.0f, 0.0f, 2.0f}) {
@@ -736,19 +748,97 @@ TEST(ViterbiSearch, HiddenDataScoresFromSyntheticLayerRecords) {
   EXPECT_EQ(none.set_hidden_data_buf(nullptr), static_cast<int>(0x80000000u));
 }
 
+// The search's scorer follows what it is given: a list of score rows first, then the output
+// layer with its hidden rows, then a reader of score rows, else the mixtures.
+TEST(ViterbiSearch, TheFrameScorerIsChosenByWhatIsGiven) {
+  feature_buffer<float> buf;
+  ASSERT_GT(buf.set_dims(2, 1, 10), 0);
+  ring_reader<float>* reader = buf.reader_by_kind(feature_buffer<float>::k_frame_reader, "rows");
+  ASSERT_NE(reader, nullptr);
+  const std::vector<const float*> rows;
+  hid_output layer{};
+  enum kind { mixtures, score_rows, hidden_rows };
+  const struct {
+    const char* what;
+    bool list, score_reader, weights, hidden_reader;
+    kind want;
+  } cases[] = {
+      {"nothing", false, false, false, false, mixtures},
+      {"a list of rows", true, false, false, false, score_rows},
+      {"a reader of rows", false, true, false, false, score_rows},
+      {"the output layer and its hidden rows", false, false, true, true, hidden_rows},
+      {"the output layer alone", false, false, true, false, mixtures},
+      {"a list before the hidden rows", true, false, true, true, score_rows},
+      {"the hidden rows before a reader of rows", false, true, true, true, hidden_rows},
+  };
+  for (const auto& c : cases) {
+    viterbi_decode v;
+    if (c.list) v.set_score_vector(&rows);
+    if (c.score_reader) v.set_dbn_iter(reader);
+    if (c.weights) v.set_hid_weights(&layer);
+    if (c.hidden_reader) v.set_hid_iter(reader);
+    const frame_scorer* s = &v.scorer();
+    const kind got = dynamic_cast<const net_row_scorer*>(s)      ? score_rows
+                     : dynamic_cast<const hidden_frame_scorer*>(s) ? hidden_rows
+                                                                  : mixtures;
+    EXPECT_EQ(got, c.want) << c.what;
+    EXPECT_EQ(s->network_scores(), c.want != mixtures) << c.what;
+  }
+}
+
+// The single-HMM scorer reads a buffered frame as the search reads its own, for each dimension
+// the mixtures know (1 and 15 by parts, 13 in the 40-value lanes): a frame of 15 is 45 values.
+TEST(ViterbiSearch, TheMixturesScoreABufferedFrameAsTheSearchsFrame) {
+  for (int dim : {1, 13, 15}) {
+    const int values = 3 * dim;
+    auto aligned = [](std::vector<float> v) {
+      auto* p = static_cast<float*>(std::aligned_alloc(16, 48 * sizeof(float)));
+      std::fill(p, p + 48, 0.0f);
+      std::copy(v.begin(), v.end(), p);
+      return std::unique_ptr<float, decltype(&std::free)>(p, &std::free);
+    };
+    std::vector<float> x(values), mean(values), ivar(values);
+    for (int i = 0; i < values; ++i) {
+      x[i] = 0.1f * static_cast<float>(i % 7) - 0.2f;
+      mean[i] = 0.05f * static_cast<float>(i % 5);
+      ivar[i] = 1.0f + 0.01f * static_cast<float>(i);
+    }
+    auto frame = aligned(x), m = aligned(mean), w = aligned(ivar);
+    sres::hmm_mix mix{};
+    mix.gconst = 2.0f;
+    mix.term = -0.5f;
+    mix.mean = m.get();
+    mix.ivar = w.get();
+    sres::hmm_mix* mixes[] = {&mix};
+    sres::hmm_state state{};
+    state.mix_count = 1;
+    state.mixes = mixes;
+    frame_source source;
+    source.feature_dim = dim;
+    source.score_scale = 0.5f;
+    gmm_frame_scorer scorer(&source);
+    ASSERT_EQ(scorer.search_frame(0, frame.get()), 0);
+    const float searched = scorer.state_score(&state);
+    ASSERT_TRUE(scorer.range_frame(0, 0, x.data()));
+    EXPECT_EQ(scorer.range_state_score(&state, nullptr), searched) << dim;
+    EXPECT_GT(searched, LZ) << dim;
+    EXPECT_FALSE(scorer.range_frame(0, 0, nullptr));
+  }
+}
+
 TEST(ViterbiSearch, SetParamCodes) {
   viterbi_decode v;
   struct { int code; int value; int rc; } cases[] = {{81, 10, 0}, {82, 30, 0}, {84, 0, 0}, {85, 1, 0}, {86, 13, 0},
                                                      {87, 1, 0},  {88, 50, 0}, {89, 30, 0}, {96, 1, 0}, {100, 1, 0},
                                                      {101, 1, 0}, {102, 1, 0}, {103, 1, 0}, {104, 3, 0}, {90, 1, 3}};
   for (auto& c : cases) EXPECT_EQ(v.set_param(c.code, c.value), c.rc) << c.code;
-  EXPECT_EQ(v.max_active, 10);
-  EXPECT_EQ(v.beam_width, 30.0f);
-  EXPECT_FALSE(v.prune);
-  EXPECT_FLOAT_EQ(v.short_ratio, 0.5f);
-  EXPECT_EQ(v.min_avg_score, -30.0f);
-  EXPECT_TRUE(v.is_dbn_skip && v.is_cut_exp_phone && v.is_buncket_prune && v.is_update_dbn_ite);
-  EXPECT_EQ(v.row_shift, 3);
+  EXPECT_EQ(v.options().max_active, 10);
+  EXPECT_EQ(v.options().beam_width, 30.0f);
+  EXPECT_FALSE(v.options().prune);
+  EXPECT_FLOAT_EQ(v.options().short_ratio, 0.5f);
+  EXPECT_EQ(v.options().min_avg_score, -30.0f);
+  EXPECT_TRUE(v.source.is_dbn_skip && v.modes.cut_exp_phone && v.modes.bucket_prune && v.source.is_update_dbn_ite);
+  EXPECT_EQ(v.source.row_shift, 3);
 }
 
 // ---- best path ---------------------------------------------------------------------------------
@@ -777,7 +867,7 @@ TEST(BestPath, EndNodePathIsTheWholeChainContiguousAndUntrimmed) {
   viterbi_decode v;
   ASSERT_EQ(v.init(), 0);
   v.set_param(82, 100000);
-  v.is_cut_exp_phone = true;  // ignored on the end node's path
+  v.modes.cut_exp_phone = true;  // ignored on the end node's path
   ASSERT_EQ(v.start(-1, fx.net->head, nullptr), 0);
   for (auto& fr : fx.frames) ASSERT_EQ(v.process_frame(fr.data(), 39), 0);
   const float total = end_best(v);
@@ -936,8 +1026,8 @@ TEST(BestPath, FinalCommitReportsAndSecondItemTracesPastTheCommit) {
   event_log log;
   v.set_callback(1, &event_log::record, &log);
   auto run = [&](std::vector<TPathLabel>* path) {
-    v.is_realtime_decision = true;
-    v.is_realtime_give_path = true;
+    v.modes.realtime_decision = true;
+    v.modes.realtime_give_path = true;
     ASSERT_EQ(v.start(-1, fx.net->head, nullptr), 0);
     for (auto& fr : fx.frames) ASSERT_EQ(v.process_frame(fr.data(), 39), 0);
     ASSERT_EQ(v.end_search(path, false), 0);

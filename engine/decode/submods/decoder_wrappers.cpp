@@ -79,7 +79,9 @@ float decinvoke_decoder_base::calc_label_score(void*, void*, int, int, int) { re
 
 // ---- built-in wrapper ---------------------------------------------------------------------------
 
-decinvoke_dec1_dec::decinvoke_dec1_dec() = default;
+decinvoke_dec1_dec::decinvoke_dec1_dec(const search_options& options) : options_(options) {
+  (void)search_.set_options(options_);
+}
 decinvoke_dec1_dec::~decinvoke_dec1_dec() { search_.fini(); }
 
 int decinvoke_dec1_dec::set_res(int type, void* resource) {
@@ -144,28 +146,31 @@ int decinvoke_dec1_dec::set_value(int code, const void* value) {
 }
 
 void decinvoke_dec1_dec::configure(viterbi_decode* s, bool offline) const {
+  // A temporary search starts from the options; the kept one has them from the start (and what
+  // the passed codes changed since).
+  if (offline) (void)s->set_options(options_);
   s->set_scale(scale_);
   if (beam_ != 0) s->set_param(82, beam_);
-  s->feature_dim = dim_;
-  s->skip_phase = skip_phase_;
-  s->row_shift = row_shift_;
-  s->cm_threshold = static_cast<float>(cm_int_);
-  s->is_dbn_skip = dbn_skip_ != 0;
-  s->is_buncket_prune = bucket_prune_ != 0;
-  s->is_update_dbn_ite = update_dbn_iter_;
-  s->track_type = value25_;
-  s->is_garbage_rollback = garbage_rollback_;
+  s->source.feature_dim = dim_;
+  s->source.skip_phase = skip_phase_;
+  s->source.row_shift = row_shift_;
+  s->modes.cm_threshold = static_cast<float>(cm_int_);
+  s->source.is_dbn_skip = dbn_skip_ != 0;
+  s->modes.bucket_prune = bucket_prune_ != 0;
+  s->source.is_update_dbn_ite = update_dbn_iter_;
+  s->modes.track_type = value25_;
+  s->modes.garbage_rollback = garbage_rollback_;
+  s->modes.cut_exp_phone = cut_exp_phone_;
   if (offline) {
     // One-shot searches report nothing while they run; they keep the trimming switch.
-    s->is_realtime_decision = s->is_realtime_give_path = s->is_realtime_check = s->is_get_path_by_sent = false;
-    s->is_cut_exp_phone = cut_exp_phone_;
+    s->modes.realtime_decision = s->modes.realtime_give_path = s->modes.realtime_check = false;
+    s->modes.path_by_sentence = false;
     for (const auto& [code, v] : passed_) s->set_param(code, v);
   } else {
-    s->is_realtime_decision = realtime_decision_;
-    s->is_realtime_give_path = give_path_;
-    s->is_realtime_check = realtime_check_;
-    s->is_get_path_by_sent = by_sentence_;
-    s->is_cut_exp_phone = cut_exp_phone_;
+    s->modes.realtime_decision = realtime_decision_;
+    s->modes.realtime_give_path = give_path_;
+    s->modes.realtime_check = realtime_check_;
+    s->modes.path_by_sentence = by_sentence_;
   }
   if (dbn_vector_) s->set_score_vector(dbn_vector_);
   if (dbn_iter_) s->set_dbn_iter(dbn_iter_);
@@ -292,13 +297,13 @@ int decinvoke_dec1_dec::search_range(int first, int end, std::vector<TPathLabel>
   if (!manager_ || !manager_->get_network()) return scom::ret_code(scom::ec::null_pointer);
   viterbi_decode temp;
   configure(&temp, true);
-  if (dim > 0) temp.feature_dim = dim;
+  if (dim > 0) temp.source.feature_dim = dim;
   if (hmm_) temp.set_hmm_set(hmm_);
   int rc = temp.init();
   if (rc == 0) rc = temp.start(-1, manager_->get_network(), nullptr);
   // A rejected frame ends the feeding; the path so far is still taken.
   if (rc == 0) {
-    (void)feed_frames(&temp, first, end, 3 * (temp.feature_dim == 1 ? 1 : temp.feature_dim));
+    (void)feed_frames(&temp, first, end, 3 * (temp.source.feature_dim == 1 ? 1 : temp.source.feature_dim));
     rc = temp.end_search(out, true);
   }
   temp.fini();
@@ -335,7 +340,7 @@ int decinvoke_dec1_dec::restrict_rec(const TPathLabel* record, std::vector<TPath
   };
   viterbi_decode temp;
   configure(&temp, true);
-  temp.feature_dim = d;
+  temp.source.feature_dim = d;
   std::vector<TPathLabel> found;
   for (int i = 0; i < net->node_count; ++i) {
     const net_node& n = net->nodes[i];
@@ -415,14 +420,14 @@ int decinvoke_dec1_dec::get_rec_labal(paper_info_mgr_i* labels, std::vector<std:
 
 // ---- choice -------------------------------------------------------------------------------------
 
-int create_decoder(sres::hmm_res_i* hmm, const char* net_manager, std::unique_ptr<decinvoke_decoder_base>* decoder,
-                   std::unique_ptr<network_mngr>* manager) {
+int create_decoder(sres::hmm_res_i* hmm, const char* net_manager, const search_options& options,
+                   std::unique_ptr<decinvoke_decoder_base>* decoder, std::unique_ptr<network_mngr>* manager) {
   if (!decoder || !manager) return scom::ret_code(scom::ec::null_pointer);
   if (hmm && hmm->GetModelForm() == 4) {
     *decoder = std::make_unique<decinvoke_wfst_dec>();
     return 0;
   }
-  *decoder = std::make_unique<decinvoke_dec1_dec>();
+  *decoder = std::make_unique<decinvoke_dec1_dec>(options);
   const std::string kind = net_manager ? net_manager : "";
   if (kind == "com_manager") {
     *manager = std::make_unique<network_mngr>();

@@ -87,7 +87,7 @@ class decinvoke_wfst_dec final : public decinvoke_decoder_base {
 // The built-in wrapper around the module's Viterbi search.
 class decinvoke_dec1_dec final : public decinvoke_decoder_base {
  public:
-  decinvoke_dec1_dec();
+  explicit decinvoke_dec1_dec(const search_options& options = {});
   ~decinvoke_dec1_dec() override;
 
   int set_res(int type, void* resource) override;
@@ -175,12 +175,14 @@ class decinvoke_dec1_dec final : public decinvoke_decoder_base {
   std::map<int, std::map<int, float>>* hid_aux_ = nullptr;
   // Search codes given through set_value that the wrapper does not keep itself.
   std::vector<std::pair<int, std::int32_t>> passed_;
+  search_options options_;  // every search's options (the category's [sub_module\search])
 };
 
 // The wrapper for a sub-module's HMM set: model form 4 -> the placeholder and no manager; any
 // other -> the built-in wrapper plus the manager named by `net_manager` ("com_manager" the common
 // one, "eot_manager" the expected-text one); anything else 52 with the wrapper kept.
-int create_decoder(sres::hmm_res_i* hmm, const char* net_manager, std::unique_ptr<decinvoke_decoder_base>* decoder,
-                   std::unique_ptr<network_mngr>* manager);
+// The built-in wrapper's searches run with `options`.
+int create_decoder(sres::hmm_res_i* hmm, const char* net_manager, const search_options& options,
+                   std::unique_ptr<decinvoke_decoder_base>* decoder, std::unique_ptr<network_mngr>* manager);
 
 }  // namespace decinvoke_family

@@ -104,17 +104,38 @@ TEST(DecoderWrappers, BuiltInInitialValuesAndResources) {
   EXPECT_EQ(w.set_value(4, &on), 0);
   const float cm = 2.9f;
   EXPECT_EQ(w.set_value(17, &cm), 0);
-  EXPECT_EQ(w.search().score_scale, 0.5f);
-  EXPECT_EQ(w.search().beam_width, 300.0f);
-  EXPECT_TRUE(w.search().is_realtime_give_path);
-  EXPECT_EQ(w.search().cm_threshold, 2.0f);
+  EXPECT_EQ(w.search().source.score_scale, 0.5f);
+  EXPECT_EQ(w.search().options().beam_width, 300.0f);
+  EXPECT_TRUE(w.search().modes.realtime_give_path);
+  EXPECT_EQ(w.search().modes.cm_threshold, 2.0f);
   EXPECT_EQ(w.set_value(21, &dim), 0);
-  EXPECT_EQ(w.search().feature_dim, 1);
+  EXPECT_EQ(w.search().source.feature_dim, 1);
   const std::int32_t active = 77;
   EXPECT_EQ(w.set_value(81, &active), 0);  // passed on as a search code
-  EXPECT_EQ(w.search().max_active, 77);
+  EXPECT_EQ(w.search().options().max_active, 77);
   EXPECT_EQ(w.set_value(9999, &active), 3);
   EXPECT_EQ(w.set_value(1, nullptr), 0x205);
+}
+
+TEST(DecoderWrappers, TheBuiltInWrappersSearchesRunWithItsOptions) {
+  search_options o;
+  o.max_active = 33;
+  o.beam_width = 120.0f;
+  o.max_states = 9;
+  std::unique_ptr<decinvoke_decoder_base> dec;
+  std::unique_ptr<network_mngr> mngr;
+  ASSERT_EQ(create_decoder(nullptr, "com_manager", o, &dec, &mngr), 0);
+  auto* w = dynamic_cast<decinvoke_dec1_dec*>(dec.get());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->search().options().max_active, 33);
+  EXPECT_EQ(w->search().options().beam_width, 120.0f);
+  EXPECT_EQ(w->search().options().max_states, 9);
+  EXPECT_EQ(w->search().inst().tokens_per_node, 9);
+  // A sub-module's beam (code 1) still decides the beam; the other options stay.
+  const std::int32_t beam = 300;
+  EXPECT_EQ(w->set_value(1, &beam), 0);
+  EXPECT_EQ(w->search().options().beam_width, 300.0f);
+  EXPECT_EQ(w->search().options().max_active, 33);
 }
 
 TEST(DecoderWrappers, BuiltInItemGivesTheBestPath) {
@@ -185,19 +206,19 @@ TEST(DecoderWrappers, ChoiceByModelForm) {
   std::unique_ptr<decinvoke_decoder_base> dec;
   std::unique_ptr<network_mngr> mngr;
   set.SetModelForm(4);
-  EXPECT_EQ(create_decoder(&set, "com_manager", &dec, &mngr), 0);
+  EXPECT_EQ(create_decoder(&set, "com_manager", search_options{}, &dec, &mngr), 0);
   EXPECT_NE(dynamic_cast<decinvoke_wfst_dec*>(dec.get()), nullptr);
   EXPECT_EQ(mngr, nullptr);
   set.SetModelForm(3);
-  EXPECT_EQ(create_decoder(&set, "com_manager", &dec, &mngr), 0);
+  EXPECT_EQ(create_decoder(&set, "com_manager", search_options{}, &dec, &mngr), 0);
   EXPECT_NE(dynamic_cast<decinvoke_dec1_dec*>(dec.get()), nullptr);
   EXPECT_NE(mngr, nullptr);
   mngr.reset();
   dec.reset();
-  EXPECT_EQ(create_decoder(&set, "", &dec, &mngr), 52);
+  EXPECT_EQ(create_decoder(&set, "", search_options{}, &dec, &mngr), 52);
   EXPECT_NE(dynamic_cast<decinvoke_dec1_dec*>(dec.get()), nullptr);  // the wrapper stays
   EXPECT_EQ(mngr, nullptr);
-  EXPECT_EQ(create_decoder(&set, "eot_manager", &dec, &mngr), 0);
+  EXPECT_EQ(create_decoder(&set, "eot_manager", search_options{}, &dec, &mngr), 0);
   EXPECT_NE(dynamic_cast<network_mngr_eot*>(mngr.get()), nullptr);
 }
 

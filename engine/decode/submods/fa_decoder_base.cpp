@@ -260,7 +260,7 @@ int fa_decoder_base::create_decoder() {
   const char* kind = cfg_ ? cfg_->fa_network.net_manager.c_str() : "";
   decoder_.reset();
   manager_.reset();
-  return decinvoke_family::create_decoder(hmm_, kind, &decoder_, &manager_);
+  return decinvoke_family::create_decoder(hmm_, kind, cfg_ ? cfg_->search : search_options{}, &decoder_, &manager_);
 }
 
 int fa_decoder_base::build_network(const char* section) {

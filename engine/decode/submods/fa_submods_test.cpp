@@ -23,6 +23,7 @@
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/decode/decinvoke/submod_data.h"
 #include "engine/decode/decinvoke/submod_factory.h"
+#include "engine/decode/search/gmm_frame_scorer.h"
 #include "engine/decode/search/network_mngr.h"
 #include "engine/decode/search/testutil/real_inputs.h"
 #include "engine/decode/search/viterbi_decode.h"
@@ -352,7 +353,8 @@ TEST(FaSubmods, ScoreRowsThroughTheSharedReaderAlignAsTheModel) {
   const int width = static_cast<int>(item.model->GetStateNum());
   ASSERT_GT(width, 0);
   // The state scores of every frame, one column per state id.
-  viterbi_decode scorer;
+  frame_source source;
+  gmm_frame_scorer scorer(&source);
   std::vector<std::vector<float>> rows(static_cast<std::size_t>(n), std::vector<float>(static_cast<std::size_t>(width)));
   alignas(16) float frame[40] = {};
   for (int f = 0; f < n; ++f) {

@@ -165,6 +165,7 @@ int off_ctc_rec::init() {
   const decinvoke_ctc_vars& ctc = cfg ? cfg->ctc : k_unset;
   model_res_ = ctc.model_res;
   pass_ = network_pass(ctc);
+  evidence_ = ctc.evidence.options();
   insert_min_confidence_ = ctc.insert_min_confidence;
   rules_.mark_max_gop = ctc.mark_max_gop;
   rules_.delete_max_gop = ctc.delete_max_gop;
@@ -259,7 +260,7 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
     texts.push_back(ctc::label_text(content));
   }
   ctc::evidence ev;
-  if (ctc::word_evidence(post, net.letters(), texts, ctc::evidence_options{}, &ev, &error) != 0 ||
+  if (ctc::word_evidence(post, net.letters(), texts, evidence_, &ev, &error) != 0 ||
       ev.words.size() != words.size()) {
     log_error("decinvoke::off_ctc_rec the evidence failed: %s", error.c_str());
     return;

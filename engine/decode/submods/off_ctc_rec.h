@@ -72,6 +72,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/decode/ctc/ctc_evidence.h"
 #include "engine/decode/decinvoke/sub_module_base.h"
 #include "engine/decode/submods/ctc_word_verdict.h"
 #include "engine/decode/submods/network_stream.h"
@@ -115,6 +116,7 @@ class off_ctc_rec : public sub_module_base {
   std::string package_;
   std::string model_res_;
   w2v::pass_options pass_;  // the network pass's threads, products and time bound
+  ctc::evidence_options evidence_;  // how the heard words are held against the paper's
   bool stream_on_ = false;
   w2v::stream_options cut_;  // how the stream cuts the audio
   network_stream stream_;

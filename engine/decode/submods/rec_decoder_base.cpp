@@ -419,7 +419,7 @@ int rec_decoder_base::create_decoder() {
     decoder_ = std::make_unique<decinvoke_family::decinvoke_wfst_dec>();
     return 0;
   }
-  decoder_ = std::make_unique<decinvoke_family::decinvoke_dec1_dec>();
+  decoder_ = std::make_unique<decinvoke_family::decinvoke_dec1_dec>(cfg_ ? cfg_->search : search_options{});
   if (phone_net_) {
     phone_net_->free_network();
   } else {

@@ -257,7 +257,8 @@ int segment_fa_rec::first_run(int) {
   if (const int rc = load_new_words()) return rc;
   decoder_.reset();
   manager_.reset();
-  if (const int rc = decinvoke_family::create_decoder(hmm_, cfg_->fa_network.net_manager.c_str(), &decoder_, &manager_))
+  if (const int rc = decinvoke_family::create_decoder(hmm_, cfg_->fa_network.net_manager.c_str(), cfg_->search, &decoder_,
+                                                       &manager_))
     return rc;
   if (const int rc = setup_decoder()) return rc;
   (void)update_calc_size();

@@ -1,0 +1,60 @@
+// The mixtures' state scores.
+#include "engine/decode/search/gmm_frame_scorer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/decode/search/search_score.h"
+#include "engine/res/acoustic/hmm_set.h"
+
+int gmm_frame_scorer::search_frame(int, const float* features) {
+  features_ = features;
+  return 0;
+}
+
+float gmm_frame_scorer::state_score(const sres::hmm_state* state) {
+  float v = 0.0f;
+  score_cache* cache = source_->cache;
+  if (cache && score_cache_lookup(cache, 0, state->id, &v) == 0) return v;
+  const int dim = source_->feature_dim;
+  v = mixture_score(state, features_, features_ + dim, features_ + 2 * dim) * source_->score_scale;
+  if (cache) score_cache_store(cache, 0, state->id, v);
+  return v;
+}
+
+bool gmm_frame_scorer::range_frame(int, int, const float* features) {
+  if (!features) return false;
+  std::memset(range_, 0, sizeof range_);
+  const int values = 3 * source_->feature_dim;
+  std::memcpy(range_, features, sizeof(float) * static_cast<std::size_t>(std::clamp(values, 0, k_frame_room)));
+  return true;
+}
+
+float gmm_frame_scorer::range_state_score(const sres::hmm_state* state, const sres::hmm_def*) {
+  const int dim = source_->feature_dim;
+  return mixture_score(state, range_, range_ + dim, range_ + 2 * dim) * source_->score_scale;
+}
+
+float gmm_frame_scorer::mixture_score(const sres::hmm_state* state, const float* x0, const float* x1,
+                                      const float* x2) const {
+  if (!state || state->mix_count == 0) return k_search_log_zero;
+  float total = k_search_log_zero;
+  const int dim = source_->feature_dim;
+  for (std::uint32_t c = 0; c < state->mix_count; ++c) {
+    const sres::hmm_mix* m = state->mixes[c];
+    float d = 0.0f;
+    if (dim == 1 || dim == 15) {
+      const float* xs[3] = {x0, x1, x2};
+      for (int i = 0; i < dim; ++i)
+        for (int st = 0; st < 3; ++st) {
+          const float diff = xs[st][i] - m->mean[st * dim + i];
+          d += diff * diff * m->ivar[st * dim + i];
+        }
+    } else {
+      gauss_dist40(m->mean, x0, &d, m->ivar);
+    }
+    const float score = static_cast<float>((m->gconst + d) * -0.5f + m->term);
+    total = log_add(total, score);
+  }
+  return total;
+}
