@@ -50,6 +50,30 @@ std::string described(const score_row& row) {
   return s;
 }
 
+// The scored answer's words with the network's outcome, heard words and goodness of
+// pronunciation ("morning[matched morning -0.12] ..."); each word's outcome into *outcomes.
+std::string word_evidence(HPXEINST h, std::vector<std::string>* outcomes = nullptr) {
+  std::string evidence;
+  paper_info_mgr_i* rec = pexapi_test::rec_paper_of(h);
+  if (!rec) return evidence;
+  DOMElement* root = rec->get_root();
+  const int n = rec->count_descendants(root, "word", 1);
+  for (int i = 0; i < n; ++i) {
+    DOMElement* w = rec->get_descendant(root, i, "word", 1);
+    std::string content, outcome, heard;
+    get_private_attr_text("content", w, &content);
+    get_private_attr_text("ctc_outcome", w, &outcome);
+    get_private_attr_text("ctc_heard", w, &heard);
+    float gop = 0;
+    get_private_value("ctc_gop", w, &gop);
+    char g[32];
+    std::snprintf(g, sizeof g, " %.2f", gop);
+    evidence += content + "[" + outcome + (heard.empty() ? "" : " " + heard) + g + "] ";
+    if (outcomes) outcomes->push_back(outcome);
+  }
+  return evidence;
+}
+
 TEST(OffCtcRecRoad, RealReadingsMarkTheSwappedAndTheExtraWord) {
   const std::string missing = decinvoke::w2v_missing_note(k_source);
   if (!missing.empty()) GTEST_SKIP() << missing;
@@ -73,23 +97,7 @@ TEST(OffCtcRecRoad, RealReadingsMarkTheSwappedAndTheExtraWord) {
     EXPECT_NE(h, 0u) << reference;
     if (h == 0) return false;
     scorefit_road::read_score_row(pxe, h, row);
-    evidence.clear();
-    if (paper_info_mgr_i* rec = pexapi_test::rec_paper_of(h)) {
-      DOMElement* root = rec->get_root();
-      const int n = rec->count_descendants(root, "word", 1);
-      for (int i = 0; i < n; ++i) {
-        DOMElement* w = rec->get_descendant(root, i, "word", 1);
-        std::string content, outcome, heard;
-        get_private_attr_text("content", w, &content);
-        get_private_attr_text("ctc_outcome", w, &outcome);
-        get_private_attr_text("ctc_heard", w, &heard);
-        float gop = 0;
-        get_private_value("ctc_gop", w, &gop);
-        char g[32];
-        std::snprintf(g, sizeof g, " %.2f", gop);
-        evidence += content + "[" + outcome + (heard.empty() ? "" : " " + heard) + g + "] ";
-      }
-    }
+    evidence = word_evidence(h);
     pxe.pxeDestroyInstance(&h);
     return true;
   };
@@ -234,20 +242,10 @@ TEST(OffCtcRecRoad, DigitsAndSpelledLettersAreScoredAsRead) {
       ASSERT_NE(h, 0u) << home.all_logs();
       score_row row;
       scorefit_road::read_score_row(pxe, h, &row);
-      std::string evidence;
-      if (paper_info_mgr_i* rec = pexapi_test::rec_paper_of(h)) {
-        DOMElement* root = rec->get_root();
-        const int n = rec->count_descendants(root, "word", 1);
-        for (int i = 0; i < n; ++i) {
-          DOMElement* w = rec->get_descendant(root, i, "word", 1);
-          std::string content, outcome, heard;
-          get_private_attr_text("content", w, &content);
-          get_private_attr_text("ctc_outcome", w, &outcome);
-          get_private_attr_text("ctc_heard", w, &heard);
-          evidence += content + "[" + outcome + (heard.empty() ? "" : " " + heard) + "] ";
-          if (network) EXPECT_TRUE(outcome != "" && outcome != "unspelt") << content << ": " << evidence;
-        }
-      }
+      std::vector<std::string> outcomes;
+      const std::string evidence = word_evidence(h, &outcomes);
+      if (network)
+        for (const std::string& outcome : outcomes) EXPECT_TRUE(outcome != "" && outcome != "unspelt") << evidence;
       pxe.pxeDestroyInstance(&h);
       EXPECT_EQ(row.exception, 0) << described(row);
       EXPECT_GE(row.total, 2.5f) << described(row) << "\n" << evidence;
