@@ -257,6 +257,8 @@ TEST(OffCtcRecRoad, DigitsAndSpelledLettersAreScoredAsRead) {
       }
       EXPECT_EQ(shown, c.shown) << described(row);
       if (network) EXPECT_LE(marked, c.most_marked) << described(row) << "\n" << evidence;
+      std::printf("[digits and letters] %s %s: total %.2f, %d of %zu words marked: %s\n", c.recording,
+                  network ? "with the network" : "without it", row.total, marked, shown.size(), evidence.c_str());
     }
     EXPECT_EQ(pxe.pxeUninitialize(), 0);
   }
