@@ -251,10 +251,12 @@ TEST(ScorefitRealSetRoad, FullForm) {
   EXPECT_EQ(manifest_section_of("real off-topic").at("rej_svm.txt"), digest(source("data/engine/data/en/rej_svm.txt")));
   // With the totals over the words the network heard and the off-topic check over its evidence
   // (docs/models.md, "Read-aloud totals that follow the words heard"): misread words 100 % marked,
-  // skipped 98 %, 2.3 % of right readings' words, off-topic answers rejected 93 % (74 % before),
-  // none of the right readings, AUC 0.973 and 1.000 (0.868 and 0.985 before), rho 0.888 (0.846),
-  // right single words at the pass line 96 %, other words below it 100 %.
-  check(rows, m, pins{0.99, 0.97, 0.04, 0.02, 0.9, 0.96, 0.99, 0.87, 0.95, 0.98}, "full");
+  // skipped 98 %, 2.8 % of right readings' words, off-topic answers rejected 92 % (74 % before),
+  // none of the right readings, AUC 0.952 and 0.998 (0.868 and 0.985 before), rho 0.877 (0.846),
+  // right single words at the pass line 95 %, other words below it 100 %. The AUC counts the
+  // answers of the two prompts whose papers end in a single letter, which failed before (0.963
+  // without them): pinned at 0.95.
+  check(rows, m, pins{0.99, 0.97, 0.04, 0.02, 0.9, 0.95, 0.99, 0.87, 0.95, 0.98}, "full");
 }
 
 }  // namespace

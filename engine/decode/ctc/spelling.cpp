@@ -1,13 +1,70 @@
 #include "engine/decode/ctc/spelling.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace ctc {
 namespace {
 
 bool is_sentence_sign(char c) { return c != 0 && std::strchr(".,!?;:\"()[]", c) != nullptr; }
 
+// The words of n (below a million), as a reader says them, one a vector entry.
+void number_words(long n, std::vector<std::string>* out) {
+  static const char* const ones[20] = {"zero",    "one",     "two",       "three",    "four",
+                                       "five",    "six",     "seven",     "eight",    "nine",
+                                       "ten",     "eleven",  "twelve",    "thirteen", "fourteen",
+                                       "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
+  static const char* const tens[10] = {"", "", "twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"};
+  if (n >= 1000) {
+    number_words(n / 1000, out);
+    out->emplace_back("thousand");
+    if (n % 1000 == 0) return;
+    n %= 1000;
+  }
+  if (n >= 100) {
+    out->emplace_back(ones[n / 100]);
+    out->emplace_back("hundred");
+    if (n % 100 == 0) return;
+    n %= 100;
+  }
+  if (n < 20) {
+    out->emplace_back(ones[n]);
+    return;
+  }
+  out->emplace_back(tens[n / 10]);
+  if (n % 10) out->emplace_back(ones[n % 10]);
+}
+
 }  // namespace
+
+std::string spoken_form(const std::string& word, const std::string& paper_reading) {
+  std::size_t b = 0, e = word.size();
+  while (b < e && is_sentence_sign(word[b])) ++b;
+  while (e > b && is_sentence_sign(word[e - 1])) --e;
+  if (b == e) return word;
+  for (std::size_t i = b; i < e; ++i)
+    if (word[i] < '0' || word[i] > '9') return word;
+  std::vector<std::string> said;
+  std::string piece;
+  for (char c : paper_reading + " ") {
+    if (c == ' ' || c == '\t' || c == '|') {
+      if (!piece.empty()) said.push_back(piece);
+      piece.clear();
+      if (c == '|') break;  // the first of the readings
+    } else {
+      piece += c;
+    }
+  }
+  if (said.empty()) {
+    const std::string digits = word.substr(b, e - b);
+    if (digits.size() > 6) return word;
+    number_words(std::stol(digits), &said);
+  }
+  std::string out;
+  for (const std::string& w : said) out += (out.empty() ? "" : "-") + w;
+  return out;
+}
 
 speller::speller(const w2v::letter_set& letters) {
   id_.fill(-1);

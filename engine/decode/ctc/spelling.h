@@ -27,6 +27,13 @@ class speller {
   std::array<int, 256> id_{};  // character -> letter id, -1 none
 };
 
+// What a reader says for a paper word the letters cannot spell as written, as the letters spell
+// it: a number (digits only) by the paper's reading of it where one is given ("7" read "seven"),
+// else as a reader says a number up to 999,999 ("21": "twenty-one"); the words of a reading joined
+// by hyphens, so that each is a part the free decoding may hear as a word of its own. Any other
+// word is itself.
+std::string spoken_form(const std::string& word, const std::string& paper_reading = std::string());
+
 // Lower-case ASCII copy: the form heard and paper words compare in.
 std::string fold_key(const std::string& text);
 

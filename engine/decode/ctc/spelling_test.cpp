@@ -52,6 +52,43 @@ TEST(CtcSpelling, SpellsTheTableOfWords) {
   }
 }
 
+// A number is spelt as a reader says it: by the paper's reading where it gives one, else as a
+// number; the result spells (its words as parts). Other words stay as they are.
+TEST(CtcSpelling, NumbersAsAReaderSaysThem) {
+  const w2v::letter_set s = ctc_test::english_letters();
+  const ctc::speller sp(s);
+  struct row {
+    const char* word;
+    const char* reading;
+    const char* spoken;
+  } rows[] = {
+      {"7", "", "seven"},
+      {"7.", "", "seven"},
+      {"0", "", "zero"},
+      {"13", "", "thirteen"},
+      {"40", "", "forty"},
+      {"21", "", "twenty-one"},
+      {"100", "", "one-hundred"},
+      {"305", "", "three-hundred-five"},
+      {"2027", "", "two-thousand-twenty-seven"},
+      {"120000", "", "one-hundred-twenty-thousand"},
+      {"2027", "twenty twenty seven|two thousand twenty seven", "twenty-twenty-seven"},
+      {"7", "seven", "seven"},
+      {"1234567", "", "1234567"},
+      {"4th", "", "4th"},
+      {"q", "", "q"},
+      {"z.", "", "z."},
+      {"", "", ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.word);
+    const std::string spoken = ctc::spoken_form(r.word, r.reading);
+    EXPECT_EQ(spoken, r.spoken);
+    const bool digits = spoken.find_first_of("0123456789") != std::string::npos;
+    if (!spoken.empty() && !digits) EXPECT_TRUE(sp.spell(spoken).ok);
+  }
+}
+
 TEST(CtcSpelling, FollowsTheSetsCaseAndApostrophe) {
   w2v::letter_set lower = ctc_test::english_letters();
   for (std::string& t : lower.tokens)

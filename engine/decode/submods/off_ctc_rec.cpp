@@ -18,6 +18,7 @@
 #include "engine/data/heap/element_heap.h"
 #include "engine/data/pools/network_evidence.h"
 #include "engine/decode/ctc/ctc_evidence.h"
+#include "engine/decode/ctc/spelling.h"
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/decode/submods/ctc_word_verdict.h"
 #include "engine/decode/submods/fa_decoder_base.h"
@@ -254,10 +255,11 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
   for (DOMElement* w = tree->first_at_level(root, "word", k_ctc_paper); w; w = tree->next_of_kind(w, k_ctc_paper, root)) {
     const std::int32_t code = ctc_read_code(w, k_ctc_right);
     if (code == k_ctc_inserted || code == k_ctc_repeated) continue;
-    std::string content;
+    std::string content, reading;
     read_node_text("content", &content, w);
+    read_node_text("num_replace", &reading, w);  // a number's reading in the paper, where it has one
     words.push_back({w, code});
-    texts.push_back(ctc::label_text(content));
+    texts.push_back(ctc::spoken_form(ctc::label_text(content), reading));
   }
   ctc::evidence ev;
   if (ctc::word_evidence(post, net.letters(), texts, evidence_, &ev, &error) != 0 ||

@@ -15,6 +15,9 @@
 #include "engine/api/testutil/rec_paper.h"
 #include "engine/decode/submods/w2v_model_note.h"
 #include "platform/win/testutil/scratch.h"
+#include "tools/engine_encipher/testutil/binary_paper.h"
+#include "tools/engine_encipher/testutil/paper_vocabulary.h"
+#include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/scorefit/real_set.h"
 #include "tools/scorefit/testutil/real_paper.h"
 #include "tools/scorefit/testutil/road.h"
@@ -47,6 +50,30 @@ std::string described(const score_row& row) {
   return s;
 }
 
+// The scored answer's words with the network's outcome, heard words and goodness of
+// pronunciation ("morning[matched morning -0.12] ..."); each word's outcome into *outcomes.
+std::string word_evidence(HPXEINST h, std::vector<std::string>* outcomes = nullptr) {
+  std::string evidence;
+  paper_info_mgr_i* rec = pexapi_test::rec_paper_of(h);
+  if (!rec) return evidence;
+  DOMElement* root = rec->get_root();
+  const int n = rec->count_descendants(root, "word", 1);
+  for (int i = 0; i < n; ++i) {
+    DOMElement* w = rec->get_descendant(root, i, "word", 1);
+    std::string content, outcome, heard;
+    get_private_attr_text("content", w, &content);
+    get_private_attr_text("ctc_outcome", w, &outcome);
+    get_private_attr_text("ctc_heard", w, &heard);
+    float gop = 0;
+    get_private_value("ctc_gop", w, &gop);
+    char g[32];
+    std::snprintf(g, sizeof g, " %.2f", gop);
+    evidence += content + "[" + outcome + (heard.empty() ? "" : " " + heard) + g + "] ";
+    if (outcomes) outcomes->push_back(outcome);
+  }
+  return evidence;
+}
+
 TEST(OffCtcRecRoad, RealReadingsMarkTheSwappedAndTheExtraWord) {
   const std::string missing = decinvoke::w2v_missing_note(k_source);
   if (!missing.empty()) GTEST_SKIP() << missing;
@@ -70,23 +97,7 @@ TEST(OffCtcRecRoad, RealReadingsMarkTheSwappedAndTheExtraWord) {
     EXPECT_NE(h, 0u) << reference;
     if (h == 0) return false;
     scorefit_road::read_score_row(pxe, h, row);
-    evidence.clear();
-    if (paper_info_mgr_i* rec = pexapi_test::rec_paper_of(h)) {
-      DOMElement* root = rec->get_root();
-      const int n = rec->count_descendants(root, "word", 1);
-      for (int i = 0; i < n; ++i) {
-        DOMElement* w = rec->get_descendant(root, i, "word", 1);
-        std::string content, outcome, heard;
-        get_private_attr_text("content", w, &content);
-        get_private_attr_text("ctc_outcome", w, &outcome);
-        get_private_attr_text("ctc_heard", w, &heard);
-        float gop = 0;
-        get_private_value("ctc_gop", w, &gop);
-        char g[32];
-        std::snprintf(g, sizeof g, " %.2f", gop);
-        evidence += content + "[" + outcome + (heard.empty() ? "" : " " + heard) + g + "] ";
-      }
-    }
+    evidence = word_evidence(h);
     pxe.pxeDestroyInstance(&h);
     return true;
   };
@@ -165,6 +176,92 @@ TEST(OffCtcRecRoad, RealReadingsMarkTheSwappedAndTheExtraWord) {
   EXPECT_LE(right_marked, 1) << right_evidence_all;
   EXPECT_EQ(right_inserted, 0) << right_evidence_all;
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+// Papers with a digit and with spelled letters, read by espeak-ng as a reader of them says them
+// ("7" as "seven", "Q" as its letter's name): with the network's evidence and on the path
+// without it (a model source that cannot be had), the answer is scored (before, "z." and "n.",
+// kept with their full stops, had no reading and the answer failed: total -1), the result's
+// words keep the texts the paper shows, and with the network every word, the digits too, carries
+// its evidence. The vocabularies name the letters without a full stop, while the sentence's last
+// letter keeps one ("z."), as a paper whose words were listed apart from its sentence has it. The
+// network hears espeak-ng's letter names poorly ("q" as "cub", "s" as "ask", "d" as "the"): the
+// totals and marks are pinned at the level reached.
+TEST(OffCtcRecRoad, DigitsAndSpelledLettersAreScoredAsRead) {
+  const std::string missing = decinvoke::w2v_missing_note(k_source);
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const std::vector<std::string> key_words = {"use", "the", "7", "key", "for", "q", "and", "the", "9", "key", "for", "z."};
+  const std::vector<std::string> letters = {"m", "i", "s", "d", "n."};
+  struct paper_case {
+    const char* recording;
+    const char* sentence;
+    const std::vector<std::string>& shown;  // the result's words, in order
+    std::vector<std::pair<std::string, std::string>> numbers;
+    int most_marked;                        // with the network
+  };
+  const std::vector<paper_case> cases = {
+      {"digit_key", "Use the 7 key for Q and the 9 key for Z.", key_words, {{"7", "seven"}, {"9", "nine"}}, 2},
+      {"digit_key_en", "Use the 7 key for Q and the 9 key for Z.", key_words, {{"7", "seven"}, {"9", "nine"}}, 2},
+      {"spelled", "M I S D N.", letters, {}, 2},
+      {"spelled_slow", "M I S D N.", letters, {}, 2},
+  };
+  for (const bool network : {true, false}) {
+    SCOPED_TRACE(network ? "with the network" : "without the network");
+    pexapi_test::engine_home home;
+    home.set_log_level("error");
+    testutil::ScratchDir none("/tmp/vek-ctc-none-XXXXXX");
+    if (!network)
+      testutil::WriteText((home.root / "data" / "en" / "w2v_model.txt").string(),
+                          "Norvane Resource File\n[head]\nname = w2v_model\nres_type = 33\nversion = 1.0.0.0\n"
+                          "source = folder " + none.path() + "/absent\n\n[data]\n");
+    pexapi_test::pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+    ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
+    for (const paper_case& c : cases) {
+      SCOPED_TRACE(std::string(c.recording) + ": " + c.sentence);
+      espeak_fixture::recording r;
+      for (espeak_fixture::recording& k : espeak_fixture::read_list("spelled_road"))
+        if (k.name == c.recording) r = std::move(k);
+      ASSERT_FALSE(r.samples.empty()) << "target espeak_fixtures";
+      // The paper as the paper compiler writes it: the numbers' readings and every word's.
+      std::vector<std::string> words = paper_fixture::words_of(c.sentence);
+      std::string numbers = "[number_replace]\n";
+      for (const auto& [digits, said] : c.numbers) {
+        numbers += digits + "/" + said + "/\n";
+        for (std::string& w : words)
+          if (w == digits) w = said;
+      }
+      std::string vocabulary = paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), words);
+      for (const auto& [digits, said] : c.numbers) {
+        const auto known = paper_fixture::readings_of(paper_fixture::staged_dictionary(), {said});
+        ASSERT_EQ(known.count(said), 1u) << said;
+        vocabulary += digits + "/" + known.at(said).front() + "/\n";
+      }
+      const std::string paper = paper_fixture::make_paper("[content]\n" + std::string(c.sentence) + "\n" +
+                                                          (c.numbers.empty() ? "" : numbers) + vocabulary);
+      HPXEINST h = scorefit_road::score_item(pxe, "read_sentence", paper, espeak_fixture::padded_wav(r.samples));
+      ASSERT_NE(h, 0u) << home.all_logs();
+      score_row row;
+      scorefit_road::read_score_row(pxe, h, &row);
+      std::vector<std::string> outcomes;
+      const std::string evidence = word_evidence(h, &outcomes);
+      if (network)
+        for (const std::string& outcome : outcomes) EXPECT_TRUE(outcome != "" && outcome != "unspelt") << evidence;
+      pxe.pxeDestroyInstance(&h);
+      EXPECT_EQ(row.exception, 0) << described(row);
+      EXPECT_GE(row.total, 2.5f) << described(row) << "\n" << evidence;
+      std::vector<std::string> shown;
+      int marked = 0;
+      for (const auto& w : paper_words(row)) {
+        shown.push_back(w.content);
+        marked += w.dp_message != 0;
+      }
+      EXPECT_EQ(shown, c.shown) << described(row);
+      if (network) EXPECT_LE(marked, c.most_marked) << described(row) << "\n" << evidence;
+      std::printf("[digits and letters] %s %s: total %.2f, %d of %zu words marked: %s\n", c.recording,
+                  network ? "with the network" : "without it", row.total, marked, shown.size(), evidence.c_str());
+    }
+    EXPECT_EQ(pxe.pxeUninitialize(), 0);
+  }
 }
 
 }  // namespace

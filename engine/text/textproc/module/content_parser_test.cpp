@@ -218,6 +218,38 @@ TEST(ContentParser, NumbersPronunciationsAndHyphenatedWords) {
   EXPECT_NE(w.log_text().find("the pieces of \"big-big\" give over 4096 \"symbol\" entries"), std::string::npos);
 }
 
+// A single letter that ends a sentence keeps its full stop (the splitter reads "z." as an
+// abbreviation), while a paper's vocabulary names the letter alone: the word takes the letter's
+// readings and keeps the text the paper shows. A vocabulary that names the abbreviation itself
+// keeps its own readings.
+TEST(ContentParser, ALetterEndingItsSentenceTakesTheLettersReading) {
+  world w;
+  auto& m = w.make();
+  ASSERT_EQ(m.init(), 0);
+  auto& c = m.context();
+  c.num_replace_map["7"] = {"seven"};
+  c.symbol_map["7"] = {"s eh v ah n"};
+  c.symbol_map["q"] = {"k y uw"};
+  c.symbol_map["z"] = {"z iy"};
+  c.symbol_map["m"] = {"eh m"};
+  c.symbol_map["n"] = {"eh n"};
+  c.symbol_map["mr"] = {"m ih s t er"};
+  c.symbol_map["mr."] = {"m ih s t er ."};
+  ASSERT_EQ(run_paper(w, m, "[content]Use 7 for Q and Z. M N. Ask Mr. Brown."), 0);
+  const paper_reader r(m.paper_info());
+  DOMElement* root = r.root();
+  struct row {
+    const char* content;
+    std::vector<std::string> symbol;
+  };
+  for (const row& x : {row{"7", {"s eh v ah n"}}, row{"q", {"k y uw"}}, row{"z.", {"z iy"}}, row{"m", {"eh m"}},
+                       row{"n.", {"eh n"}}, row{"mr.", {"m ih s t er ."}}}) {
+    DOMElement* word = r.word(root, x.content);
+    ASSERT_NE(word, nullptr) << x.content;
+    EXPECT_EQ(list_of(word, "symbol"), x.symbol) << x.content;
+  }
+}
+
 TEST(ContentParser, StandardFormsAndKeyWords) {
   {
     world w;

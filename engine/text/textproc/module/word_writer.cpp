@@ -77,6 +77,14 @@ bool is_english_word(const std::string& word) {
   return letter;
 }
 
+// The word without the full stops the word splitter kept on it as an abbreviation's ("z." of a
+// sentence that ends in the letter): the form a vocabulary may name the word by instead.
+std::string without_final_stops(const std::string& word) {
+  std::size_t end = word.size();
+  while (end > 0 && word[end - 1] == '.') --end;
+  return word.substr(0, end);
+}
+
 std::string joined(const std::vector<std::string>& items, const char* between) {
   std::string out;
   for (std::size_t i = 0; i < items.size(); ++i) out += (i ? between : "") + items[i];
@@ -161,15 +169,22 @@ int node_parser_base::out_word_to_tree(word_item& word, DOMElement* sentence) {
     put_heap_value(h, "video_end", node, static_cast<std::int32_t>(v.end), tree::k_flag_value);
   }
 
+  // A word kept with its full stop is read by its own entry, else by the entry of the word
+  // without it (a vocabulary names the letter "z", the sentence ends in "Z.").
+  const std::string bare = without_final_stops(word.text);
+  const auto lookup = [&](const variant_map& map, const char* what, seri::str_arr* out) {
+    return variants_of(word.text, map, what, out) ||
+           (!bare.empty() && bare != word.text && variants_of(bare, map, what, out));
+  };
   seri::str_arr replaced, symbols;
-  if (variants_of(word.text, context_->replace_symbol_map, "replace_symbol", &replaced))
+  if (lookup(context_->replace_symbol_map, "replace_symbol", &replaced))
     put_heap_str_arr(node, "replace_symbol", replaced, h, tree::k_flag_list);
-  if (variants_of(word.text, context_->symbol_map, "symbol", &symbols)) {
+  if (lookup(context_->symbol_map, "symbol", &symbols)) {
     put_heap_str_arr(node, "symbol", symbols, h, tree::k_flag_list);
-  } else if (read_aloud_ && replaced.items.empty() && is_english_word(word.text)) {
+  } else if (read_aloud_ && replaced.items.empty() && is_english_word(bare)) {
     // A word read aloud must have a reading to be aligned: one the vocabulary lacks is found in
     // the dictionary or by letter-to-sound, and serves the word's later occurrences too.
-    symbols.items = node_parser_vocabulary::readings_of_unknown(context_, word.text);
+    symbols.items = node_parser_vocabulary::readings_of_unknown(context_, bare);
     if (!symbols.items.empty()) {
       context_->symbol_map[word.text] = symbols.items;
       put_heap_str_arr(node, "symbol", symbols, h, tree::k_flag_list);
