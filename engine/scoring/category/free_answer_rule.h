@@ -19,7 +19,9 @@
 //               median, so the ramp is full there and nothing at half of it
 //   total     = accuracy x (1 - share_delivery + share_delivery x fluency / 5)
 // Each on 0 to 5. The constants were fitted on held-in answers in the speakers' own words
-// (docs/models.md, "Free answers judged by what they mean").
+// (docs/models.md, "Free answers judged by what they mean"); the key words' share was fitted to
+// 0 there (every part they took lowered every figure of the fitting part), so they count through
+// the references' words alone until a fit gives them more.
 namespace scorecalc {
 
 struct free_answer_rule {
