@@ -21,8 +21,16 @@
 // level at which the accuracy is full (the own-words answers' median of 1 - gap) and where it is 0
 // (1 - the cut), and the fluency's rate ramp (full at the right answers' "speeking_speed" 10th
 // percentile, nothing at half of it); --list shows each answer's rate and fluency too.
+// --fit also fits the key words' part: the off-topic check's weight of the key-word share (the
+// share of the paper's key words heard, recomputed here from the heard words in their plain forms,
+// as "keyword_hit" compares them through the stemmer) with its cut, and the share of the accuracy
+// the key words take from the meaning; it prints the figures the answers would get, scored again
+// from the reply's accuracy and fluency.
 //   evalhost_meaning_bench [--from F] [--topics N] [--pass on|off|both] [--list] [--fit]
-// --from and --topics take the questions F to F + N - 1 (all by default).
+//                          [--meaning-model HUB_ID]
+// --from and --topics take the questions F to F + N - 1 (all by default); --meaning-model names
+// another of the hub's sentence encoders (a BERT one, as the engine runs) in the staged engine's
+// resource and for the features recomputed here.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +47,7 @@
 #include "engine/decode/submods/testutil/trc_papers.h"
 #include "engine/nn/sbert/sbert_model.h"
 #include "engine/nn/w2v/model_source.h"
+#include "engine/scoring/category/free_answer_rule.h"
 #include "evalhost/testutil/mark_session.h"
 #include "evalhost/testutil/peer.h"
 #include "evalhost/testutil/staged_host.h"
@@ -58,6 +67,8 @@ struct outcome {
   std::vector<std::string> heard;
   double a = 0, q = 0, gap = 0;  // recomputed meaning features
   double speed = -1, fluency = -1;  // the reply's "speeking_speed" and "fluency_score"
+  double accuracy = -1;  // the reply's "accuracy_score"
+  double keywords = 0;   // the share of the paper's key words heard (keyword_share)
 };
 
 // The recognised words of a result (the words of its sentences), lower case.
@@ -79,6 +90,44 @@ double reply_value(const std::string& xml, const std::string& name) {
 }
 
 double reply_total(const std::string& xml) { return reply_value(xml, "total_score"); }
+
+// A word's plain form: lower case, a plural's, past tense's or -ing's ending left out (a
+// doubled last consonant before -ing or -ed once).
+std::string plain_form(std::string w) {
+  for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto ends = [&](const char* e) {
+    const std::size_t n = std::strlen(e);
+    return w.size() > n + 2 && w.compare(w.size() - n, n, e) == 0;
+  };
+  if (ends("ing") || ends("ed")) {
+    w.erase(w.size() - (ends("ing") ? 3 : 2));
+    if (w.size() > 2 && w[w.size() - 1] == w[w.size() - 2]) w.pop_back();
+  } else if (ends("es")) {
+    w.erase(w.size() - 2);
+  } else if (ends("s")) {
+    w.pop_back();
+  }
+  return w;
+}
+
+// The share of the paper's key words ("|"-separated) among the words heard, each in any of its
+// plain forms (the engine's calculator compares them through its stemmer and synonyms).
+double keyword_share(const std::string& keywords, const std::vector<std::string>& heard) {
+  std::vector<std::string> keys;
+  for (std::size_t from = 0, bar; from <= keywords.size(); from = bar + 1) {
+    bar = keywords.find('|', from);
+    if (bar == std::string::npos) bar = keywords.size();
+    if (bar > from) keys.push_back(plain_form(keywords.substr(from, bar - from)));
+  }
+  int hit = 0;
+  for (const std::string& k : keys)
+    for (const std::string& w : heard)
+      if (plain_form(w) == k) {
+        ++hit;
+        break;
+      }
+  return keys.empty() ? 0.0 : static_cast<double>(hit) / keys.size();
+}
 
 // A paper text as the paper's words: lower case, punctuation but the apostrophe left out.
 std::string paper_words(const std::string& text) {
@@ -144,41 +193,86 @@ double percentile(std::vector<double> v, double p) {
   return v[lo] + (at - lo) * (v[hi] - v[lo]);
 }
 
-void report(const char* pass, const char* part, const std::vector<meaning_answer>& set, const std::vector<outcome>& out,
-            const std::vector<bool>& use) {
+struct figures {
   std::map<meaning_kind, std::vector<double>> totals;
   std::map<meaning_kind, int> refused, count;
+  double auc_other = NAN, auc_other_own = NAN, auc_question = NAN, auc_question_own = NAN, spearman = NAN,
+         own_close = NAN;
+  std::size_t answers = 0;
+};
+
+double mean_of(const std::vector<double>& v) {
+  double s = 0;
+  for (double d : v) s += d;
+  return v.empty() ? NAN : s / v.size();
+}
+
+figures figures_of(const std::vector<meaning_answer>& set, const std::vector<outcome>& out, const std::vector<bool>& use) {
+  figures f;
   std::vector<double> x, y;
   for (std::size_t i = 0; i < set.size(); ++i) {
     if (!use[i]) continue;
     const double t = std::max(0.0, out[i].total);
-    totals[set[i].kind].push_back(t);
-    ++count[set[i].kind];
-    refused[set[i].kind] += out[i].code == "28676";
+    f.totals[set[i].kind].push_back(t);
+    ++f.count[set[i].kind];
+    f.refused[set[i].kind] += out[i].code == "28676";
     x.push_back(t);
     y.push_back(scorefit::meaning_content_share(set[i].kind));
   }
-  auto mean = [](const std::vector<double>& v) {
-    double s = 0;
-    for (double d : v) s += d;
-    return v.empty() ? NAN : s / v.size();
-  };
-  std::vector<double> right = totals[meaning_kind::close];
-  right.insert(right.end(), totals[meaning_kind::own].begin(), totals[meaning_kind::own].end());
-  std::printf("[%s, %s] %zu answers\n", pass, part, x.size());
+  f.answers = x.size();
+  std::vector<double> right = f.totals[meaning_kind::close];
+  right.insert(right.end(), f.totals[meaning_kind::own].begin(), f.totals[meaning_kind::own].end());
+  f.auc_other = auc(right, f.totals[meaning_kind::other]);
+  f.auc_other_own = auc(f.totals[meaning_kind::own], f.totals[meaning_kind::other]);
+  f.auc_question = auc(right, f.totals[meaning_kind::question]);
+  f.auc_question_own = auc(f.totals[meaning_kind::own], f.totals[meaning_kind::question]);
+  f.spearman = spearman(x, y);
+  f.own_close = mean_of(f.totals[meaning_kind::own]) / mean_of(f.totals[meaning_kind::close]);
+  return f;
+}
+
+void report(const char* pass, const char* part, const std::vector<meaning_answer>& set, const std::vector<outcome>& out,
+            const std::vector<bool>& use) {
+  figures f = figures_of(set, out, use);
+  std::printf("[%s, %s] %zu answers\n", pass, part, f.answers);
   std::printf("  mean total:");
   for (meaning_kind k : {meaning_kind::close, meaning_kind::own, meaning_kind::partly, meaning_kind::other,
                          meaning_kind::question, meaning_kind::silence})
-    std::printf(" %s %.2f", scorefit::meaning_kind_name(k), mean(totals[k]));
+    std::printf(" %s %.2f", scorefit::meaning_kind_name(k), mean_of(f.totals[k]));
   std::printf("\n  refused as off-topic:");
   for (meaning_kind k : {meaning_kind::close, meaning_kind::own, meaning_kind::partly, meaning_kind::other,
                          meaning_kind::question})
-    std::printf(" %s %d/%d", scorefit::meaning_kind_name(k), refused[k], count[k]);
+    std::printf(" %s %d/%d", scorefit::meaning_kind_name(k), f.refused[k], f.count[k]);
   std::printf("\n  AUC right vs other %.3f (own words %.3f), vs question %.3f (own words %.3f); Spearman with the content "
               "share %.3f; own words / close %.2f\n",
-              auc(right, totals[meaning_kind::other]), auc(totals[meaning_kind::own], totals[meaning_kind::other]),
-              auc(right, totals[meaning_kind::question]), auc(totals[meaning_kind::own], totals[meaning_kind::question]),
-              spearman(x, y), mean(totals[meaning_kind::own]) / mean(totals[meaning_kind::close]));
+              f.auc_other, f.auc_other_own, f.auc_question, f.auc_question_own, f.spearman, f.own_close);
+}
+
+// The off-topic check's linear model: decision cut - gap + keyword_weight x keyword_hit, refused at
+// or below 0 (the shipped rej_svm_meaning).
+struct check {
+  double cut = 0.845, keyword_weight = 0;
+  bool refuses(double gap, double keyword_hit) const { return cut - gap + keyword_weight * keyword_hit <= 0; }
+};
+
+// The answers scored again with the key words taking `share_keyword` of the accuracy from the
+// meaning (the references' words keep theirs) and the check given, from what the reply gave (its
+// accuracy and fluency under the shipped rule) and the key words and gap recomputed here: the
+// reply's total and code kept where the answer carries no meaning score (silence, an audio
+// check's code, no model).
+std::vector<outcome> rescored(const std::vector<outcome>& out, float share_keyword, const check& c) {
+  const scorecalc::free_answer_rule& rule = scorecalc::shipped_free_answer_rule();
+  std::vector<outcome> r = out;
+  for (outcome& o : r) {
+    if (o.a < -1.0 || o.accuracy < 0 || o.fluency < 0 || (o.code != "0" && o.code != "28676")) continue;
+    const double m = rule.meaning_high > rule.meaning_low
+                         ? std::clamp((1.0 - o.gap - rule.meaning_low) / (rule.meaning_high - rule.meaning_low), 0.0, 1.0)
+                         : 0.0;
+    const double a = std::clamp(o.accuracy + 5.0 * (share_keyword - rule.share_keyword) * (o.keywords - m), 0.0, 5.0);
+    o.total = rule.total(static_cast<float>(a), static_cast<float>(o.fluency));
+    o.code = c.refuses(o.gap, o.keywords) ? "28676" : "0";
+  }
+  return r;
 }
 
 }  // namespace
@@ -187,14 +281,17 @@ int main(int argc, char** argv) {
   int topics = scorefit::k_meaning_topics, from = 0;
   std::string passes = "both";
   bool list = false, fit = false;
+  std::string meaning_id = "sentence-transformers/all-MiniLM-L6-v2";
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--topics") && i + 1 < argc) topics = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--from") && i + 1 < argc) from = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--pass") && i + 1 < argc) passes = argv[++i];
     else if (!std::strcmp(argv[i], "--list")) list = true;
     else if (!std::strcmp(argv[i], "--fit")) fit = true;
+    else if (!std::strcmp(argv[i], "--meaning-model") && i + 1 < argc) meaning_id = argv[++i];
     else {
-      std::fprintf(stderr, "usage: evalhost_meaning_bench [--from F] [--topics N] [--pass on|off|both] [--list] [--fit]\n");
+      std::fprintf(stderr, "usage: evalhost_meaning_bench [--from F] [--topics N] [--pass on|off|both] [--list] [--fit] "
+                           "[--meaning-model HUB_ID]\n");
       return 2;
     }
   }
@@ -211,7 +308,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string error;
-  const std::string sbert_folder = w2v::locate_hub_snapshot("sentence-transformers/all-MiniLM-L6-v2", "main", &error);
+  const std::string sbert_folder = w2v::locate_hub_snapshot(meaning_id, "main", &error);
   const std::string w2v_folder = w2v::locate_hub_snapshot("facebook/wav2vec2-base-960h", "main", &error);
   std::unique_ptr<sbert::model> meaning = sbert_folder.empty() ? nullptr : sbert::model::load(sbert_folder, &error);
   if (!meaning || w2v_folder.empty()) {
@@ -222,6 +319,18 @@ int main(int argc, char** argv) {
   evalhost_test::staged_host staged;
   trc_test::add_decoder_library(staged.home);
   trc_test::add_paper_dictionaries(staged.home);
+  if (meaning_id != "sentence-transformers/all-MiniLM-L6-v2") {
+    // Another sentence encoder of the hub in the engine's resource, to measure it beside the shipped one.
+    const fs::path res = staged.home.root / "data" / "en" / "sbert_model.txt";
+    std::string text = testutil::ReadText(res.string());
+    const std::size_t at = text.find("source = hub ");
+    if (at == std::string::npos) {
+      std::fprintf(stderr, "evalhost_meaning_bench: the staged sentence-model resource is not as expected\n");
+      return 1;
+    }
+    text.replace(at, text.find('\n', at) - at, "source = hub " + meaning_id + " main");
+    testutil::WriteText(res.string(), text);
+  }
   testutil::ScratchDir work{"/tmp/vek-meaning-XXXXXX"};
   std::vector<std::string> texts;
   for (int t = from; t < from + topics; ++t)
@@ -283,16 +392,20 @@ int main(int argc, char** argv) {
       o.speed = reply_value(xml, " speeking_speed");
       o.fluency = reply_value(xml, " fluency_score");
       o.heard = heard_words(xml);
+      o.accuracy = reply_value(xml, " accuracy_score");
       std::vector<float> v;
       meaning->embed(joined(o.heard), &v, &error);
       o.a = -1;
       for (const auto& r : ref_vec[set[i].paper]) o.a = std::max(o.a, sbert::cosine(v, r));
       o.q = sbert::cosine(v, question_vec[set[i].paper]);
       o.gap = 1.0 - (o.a - std::max(0.0, o.q - o.a));
+      o.keywords = keyword_share(scorefit::k_meaning_topic_list[set[i].paper].keywords, o.heard);
       if (list)
-        std::printf("%s %s %s v%d: code %s total %.2f a %.3f q %.3f gap %.3f rate %.0f fluency %.2f | %s\n", pass,
-                    scorefit::k_meaning_topic_list[set[i].paper].name, scorefit::meaning_kind_name(set[i].kind),
-                    set[i].voice, o.code.c_str(), o.total, o.a, o.q, o.gap, o.speed, o.fluency,
+        std::printf("%s %s %s v%d: code %s total %.2f a %.3f q %.3f gap %.3f keywords %.2f accuracy %.2f rate %.0f "
+                    "fluency %.2f | %s\n",
+                    pass, scorefit::k_meaning_topic_list[set[i].paper].name, scorefit::meaning_kind_name(set[i].kind),
+                    set[i].voice, o.code.c_str(), o.total, o.a, o.q, o.gap,
+                    o.keywords, o.accuracy, o.speed, o.fluency,
                     joined(o.heard).c_str());
     }
     std::vector<bool> held(training.size());
@@ -327,6 +440,54 @@ int main(int argc, char** argv) {
     std::printf("fit: speeking_speed of right answers: min %.0f p10 %.0f median %.0f max %.0f; rate_low %.0f, "
                 "rate_high %.0f\n",
                 percentile(right_speed, 0), full, percentile(right_speed, 0.5), percentile(right_speed, 1), full / 2, full);
+
+    // The key words. The check: for each weight of the key-word share, the cut refusing at most
+    // 2 % of the fitting part's right answers (their 98th percentile of gap - weight x share,
+    // + 0.02); the weight refusing most other answers and questions read aloud (the least on a
+    // tie). The total: the share of the accuracy the key words take from the meaning (the
+    // references' words keep theirs), the one whose fitting-part AUCs and Spearman add up highest.
+    check best_check;
+    int best_refused = -1;
+    for (int step = 0; step <= 20; ++step) {
+      check c;
+      c.keyword_weight = 0.05 * step;
+      std::vector<double> right;
+      for (std::size_t i = 0; i < set.size(); ++i)
+        if (training[i] && (set[i].kind == meaning_kind::close || set[i].kind == meaning_kind::own))
+          right.push_back(out[i].gap - c.keyword_weight * out[i].keywords);
+      c.cut = percentile(right, 0.98) + 0.02;
+      int refused = 0, right_refused = 0;
+      for (std::size_t i = 0; i < set.size(); ++i) {
+        if (!training[i] || set[i].kind == meaning_kind::silence) continue;
+        const bool r = c.refuses(out[i].gap, out[i].keywords);
+        if (set[i].kind == meaning_kind::other || set[i].kind == meaning_kind::question) refused += r;
+        if (set[i].kind == meaning_kind::close || set[i].kind == meaning_kind::own) right_refused += r;
+      }
+      std::printf("fit: check keyword weight %.2f cut %.3f: refuses %d other answers and questions, %d right\n",
+                  c.keyword_weight, c.cut, refused, right_refused);
+      if (refused > best_refused) best_refused = refused, best_check = c;
+    }
+    float best_share = 0;
+    double best_sum = -1;
+    const scorecalc::free_answer_rule& shipped = scorecalc::shipped_free_answer_rule();
+    for (int step = 0; step <= 10; ++step) {
+      const float share = 0.05f * step;
+      if (share > shipped.share_meaning + shipped.share_keyword) break;
+      const figures f = figures_of(set, rescored(out, share, best_check), training);
+      const double sum = f.auc_other + f.auc_question + f.spearman;
+      std::printf("fit: key-word share %.2f (meaning %.2f): AUC %.3f / %.3f, Spearman %.3f, own words / close %.2f\n",
+                  share, shipped.share_meaning + shipped.share_keyword - share, f.auc_other, f.auc_question, f.spearman,
+                  f.own_close);
+      if (sum > best_sum + 1e-9) best_sum = sum, best_share = share;
+    }
+    std::printf("fit: rej_svm_meaning cut %.3f keyword weight %.2f; share_keyword %.2f share_meaning %.2f\n",
+                best_check.cut, best_check.keyword_weight, best_share,
+                shipped.share_meaning + shipped.share_keyword - best_share);
+    std::vector<bool> held(training.size());
+    for (std::size_t i = 0; i < training.size(); ++i) held[i] = !training[i];
+    const std::vector<outcome> again = rescored(out, best_share, best_check);
+    report("fitted", "fitting", set, again, training);
+    report("fitted", "held out", set, again, held);
   }
   return 0;
 }

@@ -417,6 +417,26 @@ word_list ft_words_below(paper_info_mgr_i* paper, DOMElement* node) {
   return out;
 }
 
+// A topic paper (a question, a retelling, a topic talk) carries its key words on its points: each
+// "part" of the "topic" node holds the point's words as the string list "keywords" (the phrases
+// after the title's "||", one word an entry). They form one list, each word once, so that
+// "keyword_hit" is the share of the paper's key words heard. The paper has no half or anti key
+// words: those lists stay empty.
+int ft_topic_keywords(paper_info_mgr_i* paper, DOMElement* root, const char* node_name, std::vector<word_list>* out) {
+  if (std::strcmp(node_name, "keywords") != 0) return 0;
+  DOMElement* node = ft_named(paper, root, "topic");
+  if (!node) return 0;
+  word_list all;
+  for (DOMElement* part : ft_children(paper, node, "part", k_paper_kind)) {
+    seri::str_arr words;
+    if (ft_read_seri("keywords", part, &words) != 0) continue;
+    for (const std::string& w : words.items)
+      if (!w.empty() && std::find(all.begin(), all.end(), w) == all.end()) all.push_back(w);
+  }
+  if (!all.empty()) out->push_back(std::move(all));
+  return 0;
+}
+
 }  // namespace
 
 int eftr_freetxt_factory::gen_std_word() {
@@ -460,6 +480,7 @@ int eftr_freetxt_factory::gen_keyword(const char* node_name, std::vector<word_li
   DOMElement* root = nullptr;
   std::string tag;
   if (!ft_paper(context_, "gen_keyword", &paper, &root, &tag)) return ft_not_found();
+  if (tag == "topic") return ft_topic_keywords(paper, root, node_name, out);
   if (tag != "choices") return 0;
   DOMElement* node = ft_named(paper, root, node_name);
   if (!node) return ft_not_found();

@@ -208,6 +208,36 @@ TEST(FreetxtFactory, ChoicesAnswersKeywordsAndTitle) {
   EXPECT_EQ(m.f.record().title_words, (eftr::word_list{"my", "pet"}));
 }
 
+// A topic paper's key words are on its points: one list of them all, each word once; a point
+// without key words adds none, and the paper has no half or anti key words.
+TEST(FreetxtFactory, TopicKeywordsFromThePoints) {
+  ft_world w;
+  DOMElement* topic = w.named("topic");
+  auto point = [&](const std::vector<std::string>& words) {
+    DOMElement* part = w.pchild(topic, "part");
+    seri::str_arr k;
+    k.items = words;
+    put_private_value(&w.heap, part, "keywords", k, 0x11);
+  };
+  point({"dog", "brown", "small"});
+  w.pchild(topic, "part");
+  point({"dog", "park"});
+  ASSERT_EQ(w.f.gen_keyword("keywords", &w.f.record().keywords), 0);
+  EXPECT_EQ(w.f.record().keywords, (std::vector<eftr::word_list>{{"dog", "brown", "small", "park"}}));
+  EXPECT_EQ(w.f.gen_keyword("halfkeywords", &w.f.record().halfkeywords), 0);
+  EXPECT_EQ(w.f.gen_keyword("antikeywords", &w.f.record().antikeywords), 0);
+  EXPECT_TRUE(w.f.record().halfkeywords.empty());
+  EXPECT_TRUE(w.f.record().antikeywords.empty());
+
+  // No key words on any point (or no topic node): no list, and no failure.
+  ft_world bare;
+  bare.pchild(bare.named("topic"), "part");
+  ASSERT_EQ(bare.f.gen_keyword("keywords", &bare.f.record().keywords), 0);
+  EXPECT_TRUE(bare.f.record().keywords.empty());
+  ft_world none;
+  EXPECT_EQ(none.f.gen_keyword("keywords", &none.f.record().keywords), 0);
+}
+
 TEST(FreetxtFactory, OneBestWordsAndNetworkCells) {
   ft_world marks;
   marks.rec_word("<s>", 0.9f);

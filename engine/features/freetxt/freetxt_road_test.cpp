@@ -315,13 +315,15 @@ struct outcome {
   std::map<std::string, std::pair<float, bool>> values;  // every calculator's value and validity
 };
 
-// Evaluates the recording of spoken (its words in order) against the topic paper of two answers.
+// Evaluates the recording of spoken (its words in order) against the topic paper of two answers
+// (point: the point's title and key words, "pets||dog" by default).
 // With calcs, the chain runs those calculators of the factory's table (with keys) instead of the
 // test's (the first of them keeping the record); with entries, the paper's directory holds them.
 void evaluate(const std::string& spoken, const std::vector<std::string>& words, outcome* out,
               const std::vector<std::string>& calcs = {},
               const std::map<std::string, std::map<std::string, std::string>>& keys = {},
-              const std::vector<std::pair<std::string, std::string>>& entries = {}) {
+              const std::vector<std::pair<std::string, std::string>>& entries = {},
+              const std::string& point = "pets||dog") {
   pexapi_test::test_log log;
   speech_test::staged_vad vad;
   topic_chain c(calcs, keys);
@@ -333,7 +335,7 @@ void evaluate(const std::string& spoken, const std::vector<std::string>& words, 
   std::vector<bin_paper::entry> extra;
   for (const auto& [name, bytes] : entries) extra.push_back({name, bin_paper::bytes(bytes.begin(), bytes.end())});
   const std::string paper = trc_test::compiled_paper(
-      *c.decoder, "[topic]1. pets||dog\n1.1. I have a big dog.\n1.2. My children like cats.\n",
+      *c.decoder, "[topic]1. " + point + "\n1.1. I have a big dog.\n1.2. My children like cats.\n",
       {{"i", "have", "a", "big", "dog"}, {"my", "children", "like", "cats"}}, extra);
   ASSERT_FALSE(paper.empty());
   w.put_paper(paper);
@@ -444,6 +446,34 @@ TEST(FreetxtRoad, AnAnswerMissingMostKeyWordsScoresBelowAFullOne) {
   EXPECT_GE(o.score, 0.0f);
   EXPECT_LT(o.score, 1.0f);
   EXPECT_TRUE(o.valid);
+}
+
+// The paper's key words reach the features: the share of them heard ("keyword_hit", compared
+// through the stop words, stems and synonyms) against the paper's own key words, of which the
+// decoder hears "children" at least, and against the same paper with another item's (about the
+// weather), which the answer does not say.
+TEST(FreetxtRoad, ThePapersKeyWordsAndAnotherItemsGiveTheirShareHeard) {
+  struct row {
+    const char* point;
+    std::vector<std::string> keywords;
+    float low, high;
+  } rows[] = {
+      {"pets||cat|children", {"cat", "children"}, 0.5f, 1.0f},
+      {"weather||weather|rain|sunny", {"weather", "rain", "sunny"}, 0.0f, 0.0f},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.point);
+    outcome o;
+    // Every word heard counts, however sure the decoder is of it.
+    evaluate("My children like cats.", {"my", "children", "like", "cats"}, &o, {"keyword_hit"},
+             {{"keyword_hit", {{"rec_threshold", "0"}}}}, {}, r.point);
+    ASSERT_TRUE(o.scored);
+    EXPECT_EQ(o.record.keywords, (std::vector<eftr::word_list>{r.keywords}));
+    ASSERT_EQ(o.values.count("keyword_hit"), 1u);
+    EXPECT_TRUE(o.values["keyword_hit"].second);
+    EXPECT_GE(o.values["keyword_hit"].first, r.low);
+    EXPECT_LE(o.values["keyword_hit"].first, r.high);
+  }
 }
 
 }  // namespace freetxt_road_test

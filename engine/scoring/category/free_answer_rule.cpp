@@ -13,9 +13,11 @@ float ramp(float v, float lo, float hi) { return hi > lo ? unit((v - lo) / (hi -
 
 }  // namespace
 
-float free_answer_rule::accuracy(float meaning_gap, float word_hit) const {
+float free_answer_rule::accuracy(float meaning_gap, float word_hit, float keyword_hit) const {
   const float m = 1.0f - meaning_gap;
-  return 5.0f * (share_meaning * ramp(m, meaning_low, meaning_high) + (1.0f - share_meaning) * unit(word_hit));
+  const float rest = std::max(0.0f, 1.0f - share_meaning - share_keyword);
+  return 5.0f * (share_meaning * ramp(m, meaning_low, meaning_high) + share_keyword * unit(keyword_hit) +
+                 rest * unit(word_hit));
 }
 
 float free_answer_rule::fluency(float words_a_minute, float long_pauses, float good_word_ratio) const {

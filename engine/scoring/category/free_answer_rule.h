@@ -6,8 +6,10 @@
 //
 //   answer-ness m = 1 - meaning_gap (the calculator's: near 1 for what a reference answer says,
 //   low for another question's answer, an empty answer or the question read back)
-//   accuracy  = 5 x (share_meaning x ramp(m) + (1 - share_meaning) x word_hit123), ramp(m) the
-//               line from 0 at meaning_low to 1 at meaning_high, clamped
+//   accuracy  = 5 x (share_meaning x ramp(m) + share_keyword x keyword_hit + the rest x
+//               word_hit123), ramp(m) the line from 0 at meaning_low to 1 at meaning_high,
+//               clamped; keyword_hit the share of the paper's key words heard (in any of their
+//               forms), word_hit123 the share of a reference answer's words said
 //   fluency   = 5 x (share_rate x ramp of the speaking rate from rate_low to rate_high words a
 //               minute + share_pause x (1 - pause_cost x long pauses, at least 0) + the rest x the
 //               share of words heard with confidence); the rate is "speeking_speed", the words
@@ -17,15 +19,17 @@
 //               median, so the ramp is full there and nothing at half of it
 //   total     = accuracy x (1 - share_delivery + share_delivery x fluency / 5)
 // Each on 0 to 5. The constants were fitted on held-in answers in the speakers' own words
-// (docs/models.md, "Free answers judged by what they mean").
+// (docs/models.md, "Free answers judged by what they mean"); the key words' share was fitted to
+// 0 there (every part they took lowered every figure of the fitting part), so they count through
+// the references' words alone until a fit gives them more.
 namespace scorecalc {
 
 struct free_answer_rule {
-  float meaning_low = 0.155f, meaning_high = 0.515f, share_meaning = 0.85f;
+  float meaning_low = 0.155f, meaning_high = 0.515f, share_meaning = 0.85f, share_keyword = 0.0f;
   float rate_low = 93.0f, rate_high = 186.0f, share_rate = 0.4f, share_pause = 0.3f, pause_cost = 0.15f;
   float share_delivery = 0.15f;
 
-  float accuracy(float meaning_gap, float word_hit) const;
+  float accuracy(float meaning_gap, float word_hit, float keyword_hit) const;
   float fluency(float words_a_minute, float long_pauses, float good_word_ratio) const;
   float total(float accuracy, float fluency) const;
 };

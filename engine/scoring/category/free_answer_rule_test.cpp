@@ -8,21 +8,33 @@
 
 namespace {
 
-TEST(FreeAnswerRule, AccuracyFollowsTheMeaning) {
-  const scorecalc::free_answer_rule r = scorecalc::shipped_free_answer_rule();
+TEST(FreeAnswerRule, AccuracyFollowsTheMeaningAndTheKeyWords) {
+  // The shares as a fit may leave them: meaning, key words and the references' words all count.
+  scorecalc::free_answer_rule r = scorecalc::shipped_free_answer_rule();
+  r.share_meaning = 0.6f;
+  r.share_keyword = 0.25f;
+  const float words = 1.0f - r.share_meaning - r.share_keyword;
   const float full = 1.0f - r.meaning_high, none = 1.0f - r.meaning_low;
   struct row {
     const char* what;
-    float gap, word_hit, accuracy;
+    float gap, word_hit, keyword_hit, accuracy;
   } rows[] = {
-      {"says what a reference says, in its words", 0.0f, 1.0f, 5.0f},
-      {"says it in other words", full, 0.0f, 5.0f * r.share_meaning},
-      {"halfway", (full + none) / 2, 0.0f, 2.5f * r.share_meaning},
-      {"as far as the cut and beyond", none, 0.0f, 0.0f},
-      {"beyond, with the references' words", 1.5f, 1.0f, 5.0f * (1.0f - r.share_meaning)},
-      {"not a number", NAN, NAN, 0.0f},
+      {"says what a reference says, in its words", 0.0f, 1.0f, 1.0f, 5.0f},
+      {"says it in other words, with the key words", full, 0.0f, 1.0f, 5.0f * (r.share_meaning + r.share_keyword)},
+      {"says it in other words, without them", full, 0.0f, 0.0f, 5.0f * r.share_meaning},
+      {"halfway, half the key words", (full + none) / 2, 0.0f, 0.5f,
+       2.5f * (r.share_meaning + r.share_keyword)},
+      {"as far as the cut and beyond", none, 0.0f, 0.0f, 0.0f},
+      {"beyond, with the references' words", 1.5f, 1.0f, 0.0f, 5.0f * words},
+      {"shares above the whole are held to it", 0.0f, 2.0f, 2.0f, 5.0f},
+      {"not a number", NAN, NAN, NAN, 0.0f},
   };
-  for (const row& x : rows) EXPECT_NEAR(r.accuracy(x.gap, x.word_hit), x.accuracy, 1e-5) << x.what;
+  for (const row& x : rows) EXPECT_NEAR(r.accuracy(x.gap, x.word_hit, x.keyword_hit), x.accuracy, 1e-5) << x.what;
+
+  // Shares that add up past the whole leave the references' words nothing, never less.
+  r.share_meaning = 0.8f;
+  r.share_keyword = 0.4f;
+  EXPECT_NEAR(r.accuracy(1.5f, 1.0f, 0.0f), 0.0f, 1e-6);
 }
 
 TEST(FreeAnswerRule, FluencyIsTheDelivery) {

@@ -277,7 +277,9 @@ int score_perc_rule_chpt_1::map_score() {
     for (const auto& [n, item] : *eftr_items_) {
       if (n == "speeking_speed") put_private_value(heap, root, "speeking_speed", item.score, k_attr_kind_output);
       if (n == "word_hit123") {
-        const float a = meaning ? shipped_free_answer_rule().accuracy(gap, item.score) : clamp5(item.score * 5.0f);
+        const float a = meaning ? shipped_free_answer_rule().accuracy(gap, item.score,
+                                                                      item_value(eftr_items_, "keyword_hit"))
+                                : clamp5(item.score * 5.0f);
         put_private_value(heap, root, "accuracy_score", a, k_attr_kind_output);
       }
     }

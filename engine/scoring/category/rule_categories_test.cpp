@@ -284,14 +284,15 @@ TEST(FreeAnswerRows, ByMeaningWhenTheNetworkHeardIt) {
     rule_world w("topic");
     w.features(w.root(), {{"word_hit123", {0.4f, true}}, {"word_ave_wpp", {0.9f, true}}, {"good_word_ratio", {0.8f, true}},
                           {"speeking_speed", {150.0f, true}}, {"long_pause", {2.0f, true}},
-                          {"meaning_answer", {r.answer, true}}, {"meaning_gap", {r.gap, true}}});
+                          {"meaning_answer", {r.answer, true}}, {"meaning_gap", {r.gap, true}},
+                          {"keyword_hit", {0.5f, true}}});
     if (r.heard_by_network) w.put(w.root(), "ctc_heard_words", std::int32_t{6});
     DOMElement* s = w.child(w.root(), "sentence");
     w.features(s, {{"word_ave_wpp", {0.9f, true}}, {"good_word_ratio", {0.8f, true}}});
     ASSERT_EQ(run_free_answer_rows(w), 0);
     const float a = w.get(w.root(), "accuracy_score"), f = w.get(w.root(), "fluency_score");
     if (r.by_meaning) {
-      EXPECT_FLOAT_EQ(a, rule.accuracy(r.gap, 0.4f));
+      EXPECT_FLOAT_EQ(a, rule.accuracy(r.gap, 0.4f, 0.5f));
       EXPECT_FLOAT_EQ(f, rule.fluency(150.0f, 2.0f, 0.8f));
       EXPECT_FLOAT_EQ(w.get(w.root(), "total_score"), rule.total(a, f));
     } else {
