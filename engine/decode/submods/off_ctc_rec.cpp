@@ -174,6 +174,9 @@ int off_ctc_rec::init() {
   stream_on_ = ctc.stream;
   cut_ = ctc.stream_cut();
   stream_.reset();
+  // The network's weights are read and checked from now on, while the answer is being given.
+  if (auto* res = dynamic_cast<sres::w2v_model_res_i*>(find_package_if(package_, model_res_)))
+    w2v_shared_model::begin(res->source());
   return 0;
 }
 
@@ -195,6 +198,9 @@ int off_ctc_rec::clear() {
 int off_ctc_rec::run(int) {
   if (!stream_on_) return 0;
   submod_data* d = data();
+  // While the weights load, the audio waits in the item: a later run feeds all that came.
+  if (auto* res = dynamic_cast<sres::w2v_model_res_i*>(find_package_if(package_, model_res_)))
+    if (w2v_shared_model::loading(res->source())) return 0;
   if (const w2v::model* net = network()) stream_.feed(*net, pass_, cut_, d ? d->this_eva_data : nullptr);
   return 0;
 }
