@@ -1,17 +1,13 @@
 #include "engine/decode/submods/w2v_shared_model.h"
 
-#include <atomic>
 #include <map>
-#include <set>
 
 #include "engine/decode/submods/w2v_model_note.h"
 #include "engine/framework/log.h"
 #include "engine/nn/w2v/matrix_library.h"
 #include "engine/nn/w2v/model_source.h"
 #include "engine/nn/w2v/pass_memo.h"
-#include "engine/nn/w2v/sha256_stream.h"
 #include "platform/mutex.h"
-#include "platform/win/worker_pool.h"
 
 namespace decinvoke {
 
@@ -25,17 +21,12 @@ struct entry {
   bool done GUARDED_BY(lock) = false;
   std::unique_ptr<w2v::model> model GUARDED_BY(lock);
   std::string why GUARDED_BY(lock);  // empty when the model loaded
-  std::atomic<bool> tried{false};     // done, seen without the lock
 };
 
 struct registry {
   vek::Mutex lock;
   std::map<std::string, std::unique_ptr<entry>> entries GUARDED_BY(lock);
-  std::set<std::string> begun GUARDED_BY(lock);  // the sources begin() was given
   w2v_shared_model::loader load GUARDED_BY(lock);
-  // The loads begun at the engine's start: one worker, which leaves when idle. Last, so that it
-  // is joined before the entries its jobs use go.
-  win::WorkerPool loads;
 };
 
 registry& shared() {
@@ -79,24 +70,6 @@ void load_entry(const std::string& source, const w2v_shared_model::loader& load,
   }
 }
 
-// Source's entry (made when new) and the loader, under the registry's lock.
-entry* entry_of(registry& r, const std::string& source, w2v_shared_model::loader* load) REQUIRES(r.lock) {
-  std::unique_ptr<entry>& slot = r.entries[source];
-  if (!slot) slot = std::make_unique<entry>();
-  *load = r.load;
-  return slot.get();
-}
-
-// Loads e once: whichever of the first use and the loader thread takes its lock first loads, the
-// other finds it done.
-void load_once(const std::string& source, const w2v_shared_model::loader& load, entry& e) EXCLUDES(e.lock) {
-  vek::MutexLock hold(e.lock);
-  if (e.done) return;
-  load_entry(source, load, e);
-  e.done = true;
-  e.tried.store(true);
-}
-
 }  // namespace
 
 const w2v::model* w2v_shared_model::get(const std::string& source, std::string* why) {
@@ -105,48 +78,26 @@ const w2v::model* w2v_shared_model::get(const std::string& source, std::string* 
   loader load;
   {
     vek::MutexLock hold(r.lock);
-    e = entry_of(r, source, &load);
+    std::unique_ptr<entry>& slot = r.entries[source];
+    if (!slot) slot = std::make_unique<entry>();
+    e = slot.get();
+    load = r.load;
   }
-  load_once(source, load, *e);
   vek::MutexLock hold(e->lock);
+  if (!e->done) {
+    load_entry(source, load, *e);
+    e->done = true;
+  }
   if (why) *why = e->why;
   return e->model.get();
-}
-
-void w2v_shared_model::begin(const std::string& source) {
-  registry& r = shared();
-  entry* e = nullptr;
-  loader load;
-  {
-    vek::MutexLock hold(r.lock);
-    if (!r.begun.insert(source).second) return;
-    e = entry_of(r, source, &load);
-  }
-  // One worker, which leaves once no load is queued.
-  if (!r.loads.Running()) r.loads.StartGrowing(1, 0);
-  // A pool that cannot take the job leaves the load to the first use.
-  r.loads.Post([source, load, e] {
-    load_once(source, load, *e);
-    w2v::sha256_thread_end();
-  });
-}
-
-bool w2v_shared_model::loading(const std::string& source) {
-  registry& r = shared();
-  vek::MutexLock hold(r.lock);
-  if (!r.begun.count(source)) return false;
-  const auto at = r.entries.find(source);
-  return at != r.entries.end() && !at->second->tried.load();
 }
 
 std::string w2v_shared_model::missing_note(const std::string& source) { return w2v_missing_note(source); }
 
 void w2v_shared_model::set_loader_for_tests(loader load) {
   registry& r = shared();
-  r.loads.WaitIdle(win::WorkerPool::kForever);
   vek::MutexLock hold(r.lock);
   r.entries.clear();
-  r.begun.clear();
   r.load = std::move(load);
 }
 

@@ -12,10 +12,6 @@
 // weights file, a config naming another architecture) is tried once: the reason goes to the engine's log once
 // (error level), with the command that fetches a missing hub model, and every later call answers
 // the same reason at once without a line. The callers then score on the path without the network.
-// The engine's start begins the load on the holder's loader thread (begin): the weights are read
-// and checked while the rest of the engine starts and the paper is played, and the first use
-// waits only for what is left of it. A source that cannot be had is found and logged by that load
-// as it would be at the first use.
 // The shared model remembers its last few passes (w2v::pass_memo): a recording forwarded again is
 // answered with the same posteriors without running the network again.
 #include <functional>
@@ -33,19 +29,12 @@ class w2v_shared_model {
   // The model of source, or null with *why (which may be null) set to the reason.
   static const w2v::model* get(const std::string& source, std::string* why);
 
-  // Begins loading source's model on the loader thread and returns at once (nothing when it is
-  // loaded, loading or was tried). A get() of that source before the load ends waits for it.
-  static void begin(const std::string& source);
-  // True while a load begin() began for source has not ended (a caller that can come back later,
-  // the stream's runs as the audio comes, need not wait for it).
-  static bool loading(const std::string& source);
-
   // The user's note when source's model cannot be had, found without reading its weights' data:
   // empty when its folder, config and weights' structure are sound and no damage is recorded.
   static std::string missing_note(const std::string& source);
 
   // Tests: the loader of the models loaded from now on (an empty one: w2v::model::load), every
-  // entry made so far forgotten (a load running is waited for first).
+  // entry made so far forgotten.
   static void set_loader_for_tests(loader load);
 };
 

@@ -1,6 +1,5 @@
 #include "engine/nn/w2v/sha256_stream.h"
 
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 namespace w2v {
@@ -44,7 +43,5 @@ bool is_sha256_hex(const std::string& text) {
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   return true;
 }
-
-void sha256_thread_end() { OPENSSL_thread_stop(); }
 
 }  // namespace w2v

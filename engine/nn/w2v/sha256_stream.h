@@ -23,11 +23,6 @@ class sha256_stream {
   std::unique_ptr<state> state_;
 };
 
-// Frees what the digest library keeps for the calling thread (a loader thread about to end: its
-// state is otherwise freed only by the library's own thread-end step, which a process ending
-// with the thread still there skips). The library makes it again if the thread digests later.
-void sha256_thread_end();
-
 // Whether text is a SHA-256 in 64 small hex digits (the name of a blob in the hub's cache).
 bool is_sha256_hex(const std::string& text);
 
