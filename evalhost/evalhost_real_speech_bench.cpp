@@ -250,13 +250,15 @@ std::string verdict_line(std::size_t index, char scorer, const verdict& v) {
 // ("C"), its audio in seconds ("A"), the engine's start in ms ("S"), the first answer's time in ms
 // ("F", in process), the scoring process's peak resident memory in kB ("M"), each answer of a
 // recording not scored before in the process with its time in ms and audio in s ("N", in process)
-// and the matrix library the engine ran ("L", in process).
+// and the matrix library the engine ran ("L", in process), the first answer's audio in s ("G", in
+// process).
 struct shard_figures {
   std::map<std::size_t, verdict> engine;
   std::vector<double> mark_ms;
   double scoring_seconds = 0, audio_seconds = 0;
   std::vector<double> start_ms;
   double first_ms = -1;  // in process: the first answer's time (the speech model is mapped at its first use)
+  double first_audio = -1;  // and its audio in s
   long peak_kb = 0;
   int distinct = 0;  // answers of a recording not scored before, their time and audio
   double distinct_seconds = 0, distinct_audio = 0;
@@ -277,6 +279,7 @@ void read_shard(const std::string& text, shard_figures* out) {
       if (f[0] == "A") out->audio_seconds += x;
       if (f[0] == "S") out->start_ms.push_back(x);
       if (f[0] == "F") out->first_ms = x;
+      if (f[0] == "G") out->first_audio = x;
       if (f[0] == "M") out->peak_kb = std::max(out->peak_kb, static_cast<long>(x));
     }
     if (f.size() == 3 && f[0] == "X") out->after_end.emplace_back(std::atof(f[1].c_str()), std::atof(f[2].c_str()));
@@ -481,6 +484,7 @@ std::string run_engine_pass(const std::vector<real_manifest_row>& rows, const en
         const double ms = std::chrono::duration<double, std::milli>(clock_type::now() - a).count();
         scoring += ms / 1000.0;
         lines += (k == 0 && n == 0 ? "F\t" : "T\t") + std::to_string(ms) + "\n";
+        if (k == 0 && n == 0) lines += "G\t" + std::to_string(seconds_of(s.items[k][n].second)) + "\n";
         if (h == 0) continue;
         // The first answer also loads the model; it is the start's, not a cost figure.
         if (heard.insert(rows[i].file).second && !(k == 0 && n == 0))
@@ -689,7 +693,13 @@ int main(int argc, char** argv) {
     c.start_ms = f.start_ms.empty() ? -1 : f.start_ms[f.start_ms.size() / 2];
     c.peak_kb = f.peak_kb;
     const double median_ms = f.mark_ms.empty() ? 0 : f.mark_ms[f.mark_ms.size() / 2];
-    if (f.first_ms >= 0) c.first_answer_extra_ms = std::max(0.0, f.first_ms - median_ms);
+    // The first answer is of a recording the process had not heard, so its network pass is run:
+    // what it costs beyond the answers of distinct recordings of its length is the start's (the
+    // median answer is mostly one the remembered passes answered).
+    const double first_cost_ms = f.distinct > 0 && f.distinct_audio > 0 && f.first_audio > 0
+                                     ? 1000.0 * f.first_audio * f.distinct_seconds / f.distinct_audio
+                                     : median_ms;
+    if (f.first_ms >= 0) c.first_answer_extra_ms = std::max(0.0, f.first_ms - first_cost_ms);
     std::printf("\nengine %s the model (%s): %zu answers scored, median %.0f ms an answer (%s), %.1f s of scoring "
                 "for %.1f s of audio (%.1f %%; %s), engine start %.0f ms%s, peak memory %ld MB\n",
                 mode == "on" ? "with" : "without", pass.in_process ? "in process" : "EvalHost", f.engine.size(), median_ms,

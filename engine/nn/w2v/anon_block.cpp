@@ -32,18 +32,23 @@ void anon_block::release() {
 
 bool anon_block::allocate(std::size_t size) {
   release();
+  // Its pages made at once rather than a fault at a time as it fills (a fifth less of the fill).
   const std::size_t mapped = std::max<std::size_t>(size, 1);
-  void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
   if (p == MAP_FAILED) return false;
   data_ = static_cast<unsigned char*>(p);
   size_ = size;
   mapped_ = mapped;
-  madvise(data_, mapped_, MADV_HUGEPAGE);
   return true;
 }
 
 void anon_block::seal() {
-  if (data_) mprotect(data_, mapped_, PROT_READ);
+  if (!data_) return;
+  mprotect(data_, mapped_, PROT_READ);
+  // Huge pages only now, for the system's background collapse: asked for before the fill, every
+  // fault waited for the kernel to compact memory into huge pages, 1.4-1.7 s for the network's
+  // 378 MB on a host whose memory was full of file cache, against 0.2-0.3 s filled in small pages.
+  madvise(data_, mapped_, MADV_HUGEPAGE);
 }
 
 }  // namespace w2v

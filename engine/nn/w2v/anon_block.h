@@ -1,6 +1,8 @@
 #pragma once
 // Private anonymous memory for a model's weights: page-aligned (so every 64-byte boundary of its
-// contents is one in memory too), huge pages asked for, made read-only once filled. Nothing in it
+// contents is one in memory too), made read-only once filled, huge pages asked for then (the
+// system may collapse it into them in the background; asked for before the fill, each fault
+// could wait for memory to be compacted). Nothing in it
 // is backed by a file, so no other process's change to a file (a truncation, a write) can reach
 // a network that reads from it.
 #include <cstddef>

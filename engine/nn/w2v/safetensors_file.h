@@ -4,7 +4,7 @@
 // is checked as a whole when the file opens (ranges inside the file, no two tensors overlapping,
 // sizes that fit their shapes) and the data is read once into private memory (anon_block:
 // page-aligned, so a tensor on a 64-byte boundary of the data lies on one in memory, whatever
-// the header's length; huge pages where the system gives them). No map of the file stays: a file
+// the header's length; huge pages asked for once it is filled). No map of the file stays: a file
 // truncated or rewritten while a network uses its weights cannot reach them.
 #include <cstddef>
 #include <cstdint>

@@ -112,6 +112,23 @@ int main(int argc, char** argv) {
                 return a.samples.size() < b.samples.size();
               })->samples.size() / 16000.0);
 
+  // What the first answer after the load costs beyond a later one (the pass's state: its workers
+  // and buffers, the matrix library's own buffers), at the shipped two threads.
+  {
+    w2v::letter_posteriors first;
+    double ms[2];
+    for (double& m : ms) {
+      const auto t1 = clock_type::now();
+      if (model->forward(answers[0].samples.data(), answers[0].samples.size(), 2, &first, &error) != 0) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+      }
+      m = seconds_since(t1) * 1e3;
+    }
+    std::printf("first pass of a %.1f s answer on 2 threads %.1f ms, the same again %.1f ms; resident %.0f MB after it\n",
+                answers[0].samples.size() / 16000.0, ms[0], ms[1], status_mb("VmRSS:"));
+  }
+
   std::vector<w2v::letter_posteriors> out(answers.size()), out8(answers.size());
   std::string error8;
   const bool eight_bit = w2v::int8_library_ready(&error8);
