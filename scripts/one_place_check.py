@@ -21,6 +21,9 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
   - writes a value of the speech network's verdict thresholds (insert_min_confidence,
     mark_max_gop, delete_max_gop, mark_letter_gop, mark_letter_max_gop) as a number outside
     engine/decode/decinvoke/cfghelper_decinvoke.h, where the [off_ctc_rec] record holds them.
+  - names the client's retired umbrella of mixed helpers (the namespace CCommonUtil, or an include
+    of a header named common_util*.h): a helper lives in a small header named for what it holds
+    (client/core/app_paths.h, client_config.h, ...), included only where it is used.
 
 A listed exception that is no longer there is reported too, so the lists stay true.
 """
@@ -81,6 +84,7 @@ THREADS_HOME = "engine/nn/w2v/w2v_model.h"
 VERDICT = re.compile(r"\b(?:k_)?(?:insert_min_confidence|mark_max_gop|delete_max_gop|mark_letter_gop|mark_letter_max_gop)"
                      r"\w*\b.*?[=:?,(]\s*-?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?[fF]?(?![\w.])")
 VERDICT_HOME = "engine/decode/decinvoke/cfghelper_decinvoke.h"
+UMBRELLA = re.compile(r"\bCCommonUtil\b|#\s*include\s*[\"<][^\">]*\bcommon_util(?:_\w+)?\.h[\">]")
 COMMENT = re.compile(r'//.*?$|/\*.*?\*/|("(?:\\.|[^"\\])*"|\'(?:\\.|[^\'\\])*\')', re.S | re.M)
 
 
@@ -116,6 +120,9 @@ def problems(rel, code):
         if rel != VERDICT_HOME and VERDICT.search(line):
             out.append(f"{rel}:{number}: a verdict threshold of the speech network written as a number: take it "
                        f"from decinvoke_ctc_vars ({VERDICT_HOME})")
+        if UMBRELLA.search(line):
+            out.append(f"{rel}:{number}: the retired umbrella of mixed helpers: include the small header named "
+                       f"for what the helper holds (client/core/app_paths.h, client_config.h, ...)")
     return out
 
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "client/core/common_util.h"
+#include "client/core/choose_scores.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
@@ -377,7 +377,7 @@ LRESULT CListenItemFrameWnd::OnGetChooseDetail(UINT, WPARAM wParam, LPARAM lPara
   const CString answer = msgpayload::TakeText<WM_CHOICE_ANSWER>(wParam);
   VEK_LOG(LOG_DEBUG, "OnGetChooseDetail choose=%s", answer.GetString());
   const int itemId = m_curItem != nullptr ? m_curItem->ItemID : 0;
-  CCommonUtil::PostUpdateChoose(itemId, answer, m_open.pubNo, m_open.homeworkId, static_cast<int>(lParam),
+  ChooseScores::PostUpdateChoose(itemId, answer, m_open.pubNo, m_open.homeworkId, static_cast<int>(lParam),
                                 m_open.followUpId);
   // The loading window runs its own loop: open it once this message has been answered.
   Later(0, [this] { FrameUtil::ShowLoading(m_hWnd, 0, 0); });

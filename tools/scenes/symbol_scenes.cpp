@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "client/core/data_folder.h"
 #include "client/core/message_window.h"
 #include "client/db/base_opr.h"
 #include "client/db/paper_tables.h"
@@ -126,7 +127,7 @@ bool ShowSymbolScene(const std::string& scene, const std::function<void(HWND)>& 
   CMessageWindow::Instance();
   if (!PrepareSymbolPaper()) return true;
   AddSymbolRows();
-  const std::string data = CCommonUtil::GetDataFolder().str();
+  const std::string data = DataFolder::GetDataFolder().str();
   if (scene == "symbol-map") {
     WritePage(data + "/common/phonogramMap.html", paperfix::kPhonogramMapPage);
     auto* map = new CSymbolMapFrame;
