@@ -429,7 +429,11 @@ TEST_F(CommonFrameTest, ResultTimeoutOfAHomeworkMarksRecordingsMissed) {
        "('u', 'H3', 1)");
   Exec("insert into Item (ItemID, PaperID, SecID) values (1, 1, 1)");
   Exec("insert into Section (SecID, PaperID) values (1, 1)");
-  TestItemWnd* w = Open([](TestItemWnd& t) { t.SetHomeworkId("H1"); });
+  TestItemWnd* w = Open([](TestItemWnd& t) {
+    ItemWindowOpening open = t.Opening();
+    open.homeworkId = "H1";
+    t.SetOpening(open);
+  });
   ASSERT_NE(w, nullptr);
   w->CurrentItem()->PointScore = 5;
   auto task = std::make_shared<TaskResource>();

@@ -61,18 +61,21 @@ CExamineItemFrameWnd::~CExamineItemFrameWnd() {
 void CExamineItemFrameWnd::RegisterMaker() {
   FrameMakers::Register("CExamineItemFrameWnd", [](const FrameArgs& args) {
     auto* wnd = new CExamineItemFrameWnd;
-    wnd->SetPaperName(args.Get<CString>(0));
-    wnd->SetPubNo(args.Get<CString>(1));
     const CString homework = args.Get<CString>(2);
-    wnd->SetHomeworkId(homework.IsEmpty() ? CString("0") : homework);
-    wnd->SetFollowUpId(args.Get<CString>(3));
-    wnd->SetWrongbookDate(args.Get<CString>(4));
+    ItemWindowOpening open;
+    open.paperName = args.Get<CString>(0);
+    open.pubNo = args.Get<CString>(1);
+    open.homeworkId = homework.IsEmpty() ? CString("0") : homework;
+    open.followUpId = args.Get<CString>(3);
+    open.wrongbookDate = args.Get<CString>(4);
+    open.requestNumber = args.Get<int>(6);
+    open.origin = args.Get<CString>(8);
+    open.wrongbookMode = args.Get<bool>(10);
+    open.wrongbookDetail = args.Get<bool>(11);
+    wnd->SetOpening(open);
     wnd->SetResume(args.Get<bool>(5));
-    wnd->SetRequestNumber(args.Get<int>(6));
     wnd->SetOriginClass(args.Get<CString>(7));
-    wnd->SetOrigin(args.Get<CString>(8));
     wnd->SetReviewOnOpen(args.Get<bool>(9));
-    wnd->SetWrongbookFlags(args.Get<bool>(10), args.Get<bool>(11));
     return MadeFrame{wnd, &wnd->PaintManager()};
   });
 }

@@ -540,7 +540,9 @@ TEST_F(ExamItemTest, RedoRefusalsOfAHomework) {
     Exec(dbutil::Sql("insert or replace into HomeworkList(HomeworkID, Set_ID, Expire, Exam) values('H1', 'E1', %d, %d)",
                      c.expire, c.exam));
     ASSERT_NE(OpenExam([](TestExamWnd& w) {
-                w.SetHomeworkId("H1");
+                ItemWindowOpening open = w.Opening();
+                open.homeworkId = "H1";
+                w.SetOpening(open);
                 w.SetReviewOnOpen(true);
               }),
               nullptr);
@@ -963,7 +965,12 @@ TEST_F(ExamItemTest, ResumeStartsAtTheNextUnansweredSection) {
 TEST_F(ExamItemTest, WrongbookCorrectionStartsAtOnceAndAMissingMaterialWarns) {
   AddPaper();
   AddSection(1, "read_sentence", {{"wait", 30}});
-  ASSERT_NE(OpenExam([](TestExamWnd& w) { w.SetWrongbookFlags(true, false); }), nullptr);
+  ASSERT_NE(OpenExam([](TestExamWnd& w) {
+    ItemWindowOpening open = w.Opening();
+    open.wrongbookMode = true;
+    open.wrongbookDetail = false;
+    w.SetOpening(open);
+  }), nullptr);
   EXPECT_TRUE(wnd_->Started());
   EXPECT_TRUE(wnd_->NoSimulation());
   EXPECT_FALSE(Shown("StartSimMode"));

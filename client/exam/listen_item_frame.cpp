@@ -73,14 +73,15 @@ CListenItemFrameWnd::OpenRequest CListenItemFrameWnd::RequestOf(const FrameArgs&
 }
 
 void CListenItemFrameWnd::SetOpenRequest(const OpenRequest& request) {
-  SetPubNo(request.paperId);
+  m_open.pubNo = request.paperId;
   m_openArg = request.caption;
-  SetHomeworkId(request.homeworkId.IsEmpty() ? CString("0") : request.homeworkId);
-  SetFollowUpId(request.mistakeId);
+  m_open.homeworkId = request.homeworkId.IsEmpty() ? CString("0") : request.homeworkId;
+  m_open.followUpId = request.mistakeId;
   m_sim = request.sim || request.sim5;
   m_sim5 = request.sim5;
   // Opening modes 4 and 5 are the wrong-book correction (5 its detail view) of the item window.
-  SetWrongbookFlags(m_sim, m_sim5);
+  m_open.wrongbookMode = m_sim;
+  m_open.wrongbookDetail = m_sim5;
   m_sectionType = request.sectionType;
 }
 

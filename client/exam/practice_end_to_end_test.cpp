@@ -108,8 +108,10 @@ TEST_F(PracticeEndToEndTest, StreamScoredRecordingIsStoredAndShown) {
   win::WriteFileBytes(win::ResolvePath(ppr.str()), "paper");
 
   wnd_ = new ScriptPracticeWnd;
-  wnd_->SetPubNo("7001");
-  wnd_->SetPaperName("Paper");
+  ItemWindowOpening open = wnd_->Opening();
+  open.pubNo = "7001";
+  open.paperName = "Paper";
+  wnd_->SetOpening(open);
   ASSERT_NE(wnd_->Create(nullptr, CPracticeItemFrameWnd::WindowTitle().GetString(), WS_POPUP | WS_VISIBLE, 0, 100, 50,
                          1000, 700),
             nullptr);

@@ -159,14 +159,17 @@ void CPracticeItemFrameWnd::RegisterMaker() {
   // window title, follow-up id, request number, wrong-book mode, wrong-book detail, redo.
   FrameMakers::Register("CPracticeItemFrameWnd", [](const FrameArgs& args) {
     auto* wnd = new CPracticeItemFrameWnd;
-    wnd->SetPaperName(args.Get<CString>(1));
-    wnd->SetPubNo(args.Get<CString>(2));
     const CString homework = args.Get<CString>(3);
-    wnd->SetHomeworkId(homework.IsEmpty() ? CString("0") : homework);
-    wnd->SetOrigin(args.Get<CString>(4));
-    wnd->SetFollowUpId(args.Get<CString>(5));
-    wnd->SetRequestNumber(args.Get<int>(6));
-    wnd->SetWrongbookFlags(args.Get<bool>(7), args.Get<bool>(8));
+    ItemWindowOpening open;
+    open.paperName = args.Get<CString>(1);
+    open.pubNo = args.Get<CString>(2);
+    open.homeworkId = homework.IsEmpty() ? CString("0") : homework;
+    open.origin = args.Get<CString>(4);
+    open.followUpId = args.Get<CString>(5);
+    open.requestNumber = args.Get<int>(6);
+    open.wrongbookMode = args.Get<bool>(7);
+    open.wrongbookDetail = args.Get<bool>(8);
+    wnd->SetOpening(open);
     wnd->SetRedo(args.Get<bool>(9));
     return MadeFrame{wnd, &wnd->PaintManager()};
   });

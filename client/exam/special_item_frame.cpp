@@ -47,10 +47,12 @@ CSpecialItemFrameWnd::~CSpecialItemFrameWnd() = default;
 void CSpecialItemFrameWnd::RegisterMaker() {
   FrameMakers::Register("CSpecialItemFrameWnd", [](const FrameArgs& args) {
     auto* wnd = new CSpecialItemFrameWnd;
-    wnd->SetPaperName(args.Get<CString>(0));
-    wnd->SetPubNo(args.Get<CString>(1));
     const CString homework = args.Get<CString>(2);
-    wnd->SetHomeworkId(homework.IsEmpty() ? CString("0") : homework);
+    ItemWindowOpening open;
+    open.paperName = args.Get<CString>(0);
+    open.pubNo = args.Get<CString>(1);
+    open.homeworkId = homework.IsEmpty() ? CString("0") : homework;
+    wnd->SetOpening(open);
     return MadeFrame{wnd, &wnd->PaintManager()};
   });
 }

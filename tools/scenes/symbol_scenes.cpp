@@ -153,8 +153,10 @@ bool ShowSymbolScene(const std::string& scene, const std::function<void(HWND)>& 
     win::CreateDirectories(data + "/Y1/material");
     win::WriteFileBytes(data + "/Y1/material/I11.mp3", "ID3");
     auto* window = new CSymbolItemFrameWnd;
-    window->SetPubNo("Y1");
-    window->SetHomeworkId("");
+    ItemWindowOpening open = window->Opening();
+    open.pubNo = "Y1";
+    open.homeworkId = "";
+    window->SetOpening(open);
     window->SetFromLearning(true);
     CTblOpr::saveLastAccess(1, 1, 11, "");
     window->Create(nullptr, CSymbolItemFrameWnd::WindowTitle().GetString(), kSymbolOverlapped, 0, 40, 30, 1100, 700);
@@ -164,8 +166,10 @@ bool ShowSymbolScene(const std::string& scene, const std::function<void(HWND)>& 
     return true;
   }
   auto* window = new CSymbolItemFrameWnd;
-  window->SetPubNo("Y1");
-  window->SetHomeworkId("");
+  ItemWindowOpening open = window->Opening();
+  open.pubNo = "Y1";
+  open.homeworkId = "";
+  window->SetOpening(open);
   // Opened from the answer card: the item waits for its start button.
   window->SetFromLearning(true);
   window->Create(nullptr, CSymbolItemFrameWnd::WindowTitle().GetString(), kSymbolOverlapped, 0, 40, 30, 1100, 700);

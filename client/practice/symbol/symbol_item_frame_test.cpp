@@ -78,7 +78,9 @@ class SymbolItemTest : public itemtest::StepWindowFixture<TestSymbolWnd> {
   }
   TestSymbolWnd* OpenSymbol(bool fromLearning, const char* homework = "") {
     return OpenWindow(CSymbolItemFrameWnd::WindowTitle(), "Y1", "Symbols", [=](TestSymbolWnd& w) {
-      w.SetHomeworkId(homework);
+      ItemWindowOpening open = w.Opening();
+      open.homeworkId = homework;
+      w.SetOpening(open);
       w.SetFromLearning(fromLearning);
     });
   }
