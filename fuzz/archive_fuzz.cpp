@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "client/core/add_local_paper_thread.h"
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/file_util.h"
 #include "client/core/window_messages.h"
 #include "fuzz/fuzz_util.h"
@@ -31,11 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (import) {
     fs::create_directories(fs::path(kept).parent_path());
     std::ofstream(kept) << "imported before";
-    CCommonUtil::SetAppDirectoryForTest(target.c_str());
+    AppPaths::SetAppDirectoryForTest(target.c_str());
     auto* job = new CAddLocalPaperThread();  // frees itself at its end
     job->SetFiles({CString(archive.c_str())});
     job->Execute();
-    CCommonUtil::SetAppDirectoryForTest("");
+    AppPaths::SetAppDirectoryForTest("");
     // Without a main window the progress messages wait in this thread's queue: take them as
     // the progress window would.
     MSG msg;

@@ -2,7 +2,6 @@
 // byte in the input), imported into a database without the page table: parsing is what runs.
 #include <string>
 
-#include "client/core/common_util.h"
 #include "client/db/base_opr.h"
 #include "client/paper/ppt_util.h"
 #include "fuzz/fuzz_util.h"

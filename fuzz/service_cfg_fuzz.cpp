@@ -2,14 +2,14 @@
 // read (and a plain file rewritten) as the client reads them.
 #include <filesystem>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/server/srv_interface.h"
 #include "fuzz/fuzz_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool ready = [] {
     std::filesystem::create_directories(vekfuzz::WorkFolder() + "/config");
-    CCommonUtil::SetAppDirectoryForTest(vekfuzz::WorkFolder().c_str());
+    AppPaths::SetAppDirectoryForTest(vekfuzz::WorkFolder().c_str());
     return true;
   }();
   (void)ready;

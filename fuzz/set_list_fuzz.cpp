@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/db/base_opr.h"
 #include "client/db/resource_util.h"
 #include "client/server/set_list.h"
@@ -19,7 +19,7 @@ void UseDatabaseCopy() {
     std::filesystem::copy_file(VEK_STAGED_DB, folder + "/localdata/VEK.db",
                                std::filesystem::copy_options::overwrite_existing);
     CBaseOpr::SetAppDirectoryForTest(folder);
-    CCommonUtil::SetAppDirectoryForTest(folder.c_str());
+    AppPaths::SetAppDirectoryForTest(folder.c_str());
     return true;
   }();
   (void)ready;

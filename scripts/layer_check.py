@@ -29,7 +29,7 @@ layer. TARGET_GRAPH is the build's list of targets (cmake/target_graph.cmake). T
     another library (target) than the one its class is declared in (the library of the header's own source file, or of the sources of the
     header's folder), except where MEMBER_DEBT lists the class and that library; a debt entry
     that the tree no longer needs is an error too, so the list only shrinks. A function of a
-    namespace that several libraries open (CCommonUtil) counts the same way: "ns::f" defined
+    namespace that several libraries open (VekGlobal) counts the same way: "ns::f" defined
     outside the library of the headers that declare f at the namespace's level.
 
 Both include forms count: "x/y.h" (beside the file, then from ROOT) and <x/y.h> when it names a

@@ -24,7 +24,10 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
   - scores a frame inside the Viterbi search (engine/decode/search/viterbi_decode.cpp, best_path.cpp,
     streaming.cpp) or tells its score sources apart there: the search asks its frame_scorer
     (engine/decode/search/frame_scorer.h), which the mixtures and the network's scores implement,
-    and only the choice of scorer (choose_scorer) names a kind.
+    and only the choice of scorer (choose_scorer) names a kind;
+  - names the client's retired umbrella of mixed helpers (the namespace CCommonUtil, or an include
+    of a header named common_util*.h): a helper lives in a small header named for what it holds
+    (client/core/app_paths.h, client_config.h, ...), included only where it is used.
 
 A listed exception that is no longer there is reported too, so the lists stay true.
 """
@@ -91,6 +94,7 @@ SEARCH_SCORING = re.compile(r"\b(?:mixture_score|gauss_dist40\w*|output_unit_sco
                             r"|copy_reader_row|column_of|neural|hidden_mode)\s*\(|\b(?:score_vec_|dbn_iter_|hid_iter_"
                             r"|hid_weights_|row_width_)\b|\b(?:rows_|hidden_|gmm_)\s*\.(?!set_\w+\(|rows\(\)|reader\(\)"
                             r"|ready\(\)|list_row\()")
+UMBRELLA = re.compile(r"\bCCommonUtil\b|#\s*include\s*[\"<][^\">]*\bcommon_util(?:_\w+)?\.h[\">]")
 COMMENT = re.compile(r'//.*?$|/\*.*?\*/|("(?:\\.|[^"\\])*"|\'(?:\\.|[^\'\\])*\')', re.S | re.M)
 
 
@@ -129,6 +133,9 @@ def problems(rel, code):
         if rel != VERDICT_HOME and VERDICT.search(line):
             out.append(f"{rel}:{number}: a verdict threshold of the speech network written as a number: take it "
                        f"from decinvoke_ctc_vars ({VERDICT_HOME})")
+        if UMBRELLA.search(line):
+            out.append(f"{rel}:{number}: the retired umbrella of mixed helpers: include the small header named "
+                       f"for what the helper holds (client/core/app_paths.h, client_config.h, ...)")
     return out
 
 

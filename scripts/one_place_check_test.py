@@ -124,5 +124,28 @@ class SearchScoringTest(unittest.TestCase):
         self.assertEqual(faults("v = mixture_score(state, x0, x1, x2);", "engine/decode/search/gmm_frame_scorer.cpp"), [])
 
 
+class RetiredUmbrellaTest(unittest.TestCase):
+    def test_the_umbrella_of_mixed_helpers_does_not_come_back(self):
+        umbrella = "the retired umbrella of mixed helpers"
+        cases = [
+            ("its header", '#include "client/core/common_util.h"'),
+            ("a part of it in a higher library", '#include "client/server/common_util_request.h"'),
+            ("its header in angle brackets", "#include <client/core/common_util.h>"),
+            ("a call through it", "CString folder = CCommonUtil::GetDataFolder();"),
+            ("the namespace opened again", "namespace CCommonUtil {"),
+        ]
+        for what, line in cases:
+            with self.subTest(what):
+                found = faults(line, "client/mainframe/x.cpp")
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(umbrella, found[0])
+
+    def test_the_named_headers_and_comments_pass(self):
+        for line in ['#include "client/core/data_folder.h"', "CString f = DataFolder::GetDataFolder();",
+                     "// the former CCommonUtil::GetDataFolder", '#include "client/core/common_utility_box.h"']:
+            with self.subTest(line):
+                self.assertEqual(faults(line, "client/mainframe/x.cpp"), [])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -1,8 +1,8 @@
 #include "client/account/district_select_frame.h"
 
-#include "client/core/common_util.h"
 #include "client/core/district_select_callback.h"
 #include "client/core/frame_util.h"
+#include "client/core/reference_lists.h"
 #include "client/ui/frame_controls.h"
 #include "platform/dui/dui.h"
 
@@ -51,7 +51,7 @@ void CDistrictSelectFrame::InitWindow() {
   m_opProvince = option("OpProvince");
   m_opCity = option("OpCity");
 
-  for (const AreaInfo& area : CCommonUtil::GetAreaList()) {
+  for (const AreaInfo& area : ReferenceLists::GetAreaList()) {
     auto province = std::make_shared<ProviceInfo>();
     province->id = area.id;
     province->name = area.name;

@@ -4,6 +4,7 @@
 #include "client/account/district_select_frame.h"
 #include "client/account/testutil/login_fixture.h"
 #include "client/core/district_select_callback.h"
+#include "client/core/reference_lists.h"
 
 using namespace DuiLib;
 using logintest::LoginFixture;
@@ -32,12 +33,12 @@ class DistrictSelectTest : public LoginFixture {
         R"({"东省":"10","甲市":"101","乙市":"102","新城":"900","西省":"20","丙市":"201","旧城":"900"})"));
     ASSERT_TRUE(win::WriteFileBytes(dir_ + "/config/province_city_name.json",
                                     R"({"东省":["甲市","乙市","新城"],"西省":["丙市","旧城"]})"));
-    ASSERT_TRUE(CCommonUtil::GetAreaInfo());
+    ASSERT_TRUE(ReferenceLists::GetAreaInfo());
   }
   void TearDown() override {
     if (::IsWindow(window_)) ::DestroyWindow(window_);
     ui_.PumpUntilIdle();
-    CCommonUtil::ClearReferenceListsForTest();
+    ReferenceLists::ClearReferenceListsForTest();
     ::SetCursorPos(0, 0);
     LoginFixture::TearDown();
   }
@@ -165,7 +166,7 @@ TEST_F(DistrictSelectTest, DeactivationHidesUnlessThePointerIsOverThePanel) {
 }
 
 TEST_F(DistrictSelectTest, AnEmptyListGivesAnEmptyPanel) {
-  CCommonUtil::ClearReferenceListsForTest();
+  ReferenceLists::ClearReferenceListsForTest();
   OpenPanel("10", "101");
   EXPECT_EQ(static_cast<CContainerUI*>(pm_->FindControl("TlProvinces"))->GetCount(), 0);
   EXPECT_EQ(Tab("TbCitys")->GetCount(), 0);

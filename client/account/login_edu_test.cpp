@@ -4,6 +4,7 @@
 
 #include "client/account/testutil/login_fixture.h"
 #include "client/account/user_info_file.h"
+#include "client/core/client_config.h"
 #include "client/core/log.h"
 #include "client/core/score_adjust.h"
 #include "client/core/window_messages.h"
@@ -47,7 +48,7 @@ TEST_F(LoginEduTest, StartupSettingsDecideTheEducationButtons) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings);
     service_->Script("system/config", {fake::ServiceReply::Ok(c.settings)});
-    CCommonUtil::ResetSystemConfigForTest();
+    ClientConfig::ResetSystemConfigForTest();
     Open();
     RunStartupJobs();
     EXPECT_EQ(Visible("BtnLoginEduExt"), c.button);

@@ -5,20 +5,25 @@
 
 #include <regex>
 
+#include "client/core/app_paths.h"
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/file_util.h"
+#include "client/core/forced_end.h"
 #include "client/core/frame_util.h"
 #include "client/core/json_value.h"
+#include "client/core/local_files.h"
 #include "client/core/log.h"
-#include "client/core/release_res_thread.h"
+#include "client/core/machine_info.h"
 #include "client/core/message_window.h"
+#include "client/core/release_res_thread.h"
 #include "client/core/request_param.h"
+#include "client/core/value_scrambler.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
-#include "client/server/common_util_request.h"
 #include "client/server/net_check.h"
+#include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"
 #include "client/server/tips_records.h"
 #include "platform/crypt/protect.h"
@@ -125,7 +130,7 @@ CLoginFrame::CLoginFrame() {
   userInfoFile_.ImportUserInfo();
   userInfoFile_.ImportConfigInfo();
   VekGlobal::SetActiveUser(CUserTable::getActiveUser());
-  CCommonUtil::GetTipsFromServer("zh_cn");
+  TipsRecords::GetTipsFromServer("zh_cn");
 }
 
 CLoginFrame::~CLoginFrame() = default;
@@ -354,8 +359,8 @@ void CLoginFrame::InitControls() {
   eduNoPhoneTemplate_ = TextOf(Find("TxtEduExtNoPhone"));
   eduInvalidPhoneTemplate_ = TextOf(Find("TxtEduExtInvalidPhone"));
 
-  VekGlobal::SetHeadImagePath(CCommonUtil::GetHeadImagePath().GetString());
-  deviceName_ = CCommonUtil::GetComputerName();
+  VekGlobal::SetHeadImagePath(AppPaths::GetHeadImagePath().GetString());
+  deviceName_ = MachineInfo::GetComputerName();
 
   mode_ = kModeLogin;
   ShowLoginPage();
@@ -365,16 +370,16 @@ void CLoginFrame::InitControls() {
 void CLoginFrame::OnWindowInit(TNotifyUI&) {
   ::ShowWindow(m_hWnd, SW_HIDE);
   CString title, text;
-  CCommonUtil::GetAnnouncementTexts(true, title, text);
+  TipsRecords::GetAnnouncementTexts(true, title, text);
   if (!title.IsEmpty() && !text.IsEmpty()) {
     FrameUtil::ShowAnnouncement(false, title.GetString(), text.GetString(), m_hWnd);
-    CCommonUtil::SetAnnouncementTexts(true, "", "");
-    CCommonUtil::ForceCloseProgram();
+    TipsRecords::SetAnnouncementTexts(true, "", "");
+    ForcedEnd::ForceCloseProgram();
   }
-  CCommonUtil::GetAnnouncementTexts(false, title, text);
+  TipsRecords::GetAnnouncementTexts(false, title, text);
   if (!title.IsEmpty() && !text.IsEmpty()) {
     FrameUtil::ShowAnnouncement(true, title.GetString(), text.GetString(), m_hWnd);
-    CCommonUtil::SetAnnouncementTexts(false, "", "");
+    TipsRecords::SetAnnouncementTexts(false, "", "");
   }
   ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
 }
@@ -436,13 +441,13 @@ void CLoginFrame::BindPage(const char* pageName) {
   if (!user.Account.IsEmpty() && IsPhoneNumber(user.Account)) {
     if (cur_.account != nullptr) cur_.account->SetText(user.Account.GetString());
     if (user.SavePwd == 1 && cur_.password != nullptr) {
-      cur_.password->SetText(CCommonUtil::UnscrambleValue(user.Password).GetString());
+      cur_.password->SetText(ValueScrambler::UnscrambleValue(user.Password).GetString());
     }
     SetOption(autoLogin_, user.AutoLogin == 1);
     SetOption(savePwd_, user.SavePwd == 1);
-    CString head = CCommonUtil::GetHeadImagePath();
-    if (CCommonUtil::FileExists(head)) {
-      if (CCommonUtil::GetFileSize(head) > 0) {
+    CString head = AppPaths::GetHeadImagePath();
+    if (LocalFiles::FileExists(head)) {
+      if (LocalFiles::GetFileSize(head) > 0) {
         SetHeadImage(head);
       } else {
         ::DeleteFile(head.GetString());
@@ -465,12 +470,12 @@ void CLoginFrame::OnKillFocus(TNotifyUI& msg) {
     return;
   }
   CString head;
-  head.Format("%s\\Temp\\MyHead_%s.png", CCommonUtil::GetAppDirectory().GetString(), row.Account.GetString());
-  SetHeadImage(CCommonUtil::FileExists(head) ? head : CString("Login\\Icon_Head.png"));
+  head.Format("%s\\Temp\\MyHead_%s.png", AppPaths::GetAppDirectory().GetString(), row.Account.GetString());
+  SetHeadImage(LocalFiles::FileExists(head) ? head : CString("Login\\Icon_Head.png"));
   if (row.SavePwd == 1) {
     SetOption(savePwd_, true);
     if (!row.Password.IsEmpty() && cur_.password != nullptr) {
-      cur_.password->SetText(CCommonUtil::UnscrambleValue(row.Password).GetString());
+      cur_.password->SetText(ValueScrambler::UnscrambleValue(row.Password).GetString());
     }
   } else {
     SetOption(savePwd_, false);
@@ -513,7 +518,7 @@ void CLoginFrame::RequestLogin(const CString& account, const CString& password) 
   int code = -1;
   // The frame may be gone when the reply's loading loop ends (the window closed meanwhile).
   auto alive = m_pm.AliveToken();
-  bool replied = CCommonUtil::SendRequest("user/login", params, body, code, msg);
+  bool replied = SignedRequest::SendRequest("user/login", params, body, code, msg);
   if (!*alive) return;
   if (!replied) {
     ShowInfo(kNetworkError);
@@ -582,15 +587,15 @@ bool CLoginFrame::ReadLoginReply(const CString& body, UserRow& row, bool* hasUse
   if (json == nullptr) return false;
   auto item = [json](const char* name) { return cJSON_GetObjectItemCaseSensitive(json, name); };
   auto number = [&item](const char* name, int& field) {
-    if (item(name) != nullptr) field = CCommonUtil::JsonItemToInt(item(name));
+    if (item(name) != nullptr) field = jsonvalue::ToInt(item(name));
   };
   auto text = [&item](const char* name, CString& field) {
-    if (item(name) != nullptr) field = CCommonUtil::JsonItemToString(item(name));
+    if (item(name) != nullptr) field = jsonvalue::ToString(item(name));
   };
   text("token", row.Token);
-  row.Cover = CCommonUtil::JsonItemToString(item("cover"));
-  row.Name = CCommonUtil::JsonItemToString(item("name"));
-  row.Mail = CCommonUtil::JsonItemToString(item("email"));
+  row.Cover = jsonvalue::ToString(item("cover"));
+  row.Name = jsonvalue::ToString(item("name"));
+  row.Mail = jsonvalue::ToString(item("email"));
   number("grade_id", row.Grade_id);
   number("city_id", row.City_id);
   number("province_id", row.Province_id);
@@ -599,7 +604,7 @@ bool CLoginFrame::ReadLoginReply(const CString& body, UserRow& row, bool* hasUse
   text("city_name", row.CityName);
   text("province_name", row.ProvinceName);
   text("school_year_name", row.SchoolYearName);
-  row.CurResItemID = CCommonUtil::JsonItemToString(item("recent_account_id"));
+  row.CurResItemID = jsonvalue::ToString(item("recent_account_id"));
   number("user_type", row.UserType);
   if (hasUserType != nullptr) *hasUserType = item("user_type") != nullptr;
   cJSON_Delete(json);
@@ -613,7 +618,7 @@ void CLoginFrame::SaveLoginUser(const CString& account, const CString& password,
     VekGlobal::specialAccount.store(row.UserType == 7 || row.UserType == 101);
   }
   row.Account = account;
-  row.Password = CCommonUtil::ScrambleValue(password);
+  row.Password = ValueScrambler::ScrambleValue(password);
   // What the window's options show is what the student chose (a new account's record starts
   // with both on, while the window shows them off): an untouched box neither keeps the password
   // for the next sign-in nor signs in by itself.
@@ -635,7 +640,7 @@ void CLoginFrame::FinishSignIn() {
 void CLoginFrame::ShowVersionLabel() {
   const int env = GetEnvType();
   if (env == 3) return;
-  CString version = CCommonUtil::GetTestIniValue("test", "version");
+  CString version = DataFolder::GetTestIniValue("test", "version");
   CString text;
   if (env == 1) {
     text.Format("(测试V%s)", version.GetString());

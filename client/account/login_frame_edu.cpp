@@ -7,10 +7,13 @@
 
 #include "client/account/login_frame.h"
 #include "client/account/login_text.h"
+#include "client/core/app_paths.h"
+#include "client/core/base64_text.h"
+#include "client/core/client_config.h"
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
 #include "client/core/file_util.h"
 #include "client/core/frame_util.h"
+#include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/score_adjust.h"
@@ -19,9 +22,9 @@
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
+#include "client/server/srv_interface.h"
 #include "client/server/user_account.h"
 #include "client/ui/bridge_origin_guard.h"
-#include "client/server/srv_interface.h"
 #include "client/ui/process_message_handler.h"
 #include "platform/win/clock.h"
 
@@ -34,7 +37,7 @@ constexpr char kSelfTestSource[] = "Login\\LoginFrame.cpp";
 
 int SettingInt(const char* key) {
   CString value;
-  CCommonUtil::GetJsonConfigValue(key, value);
+  ClientConfig::GetJsonConfigValue(key, value);
   return atoi(value.GetString());
 }
 
@@ -48,7 +51,7 @@ std::vector<CString> SplitAtComma(const CString& text) {
 // "=" is joined again).
 std::vector<std::pair<CString, CString>> TestIniSection(const char* section) {
   std::vector<std::pair<CString, CString>> entries;
-  const CString path = CCommonUtil::GetAppDirectory() + "\\test.ini";
+  const CString path = AppPaths::GetAppDirectory() + "\\test.ini";
   for (const std::vector<CString>& line : CFileUtil::ReadIniSection(path, section)) {
     if (line.size() < 2) continue;
     CString value = line[1];
@@ -131,8 +134,8 @@ void CLoginFrame::OpenEduCloudLogin(int region) {
   LoginPageSettings s = LoginPageSettings::Get();
   const bool test = VekGlobal::testVersion.load();
   auto query = [&s](int r) {
-    return "?nextpage=" + CStringUtil::UrlEncode(CCommonUtil::Base64EncodeString(s.eduNextPage[r].c_str()), false) +
-           "&customConfig=" + CStringUtil::UrlEncode(CCommonUtil::Base64EncodeString(s.eduCustomConfig.c_str()), false);
+    return "?nextpage=" + CStringUtil::UrlEncode(Base64Text::Base64EncodeString(s.eduNextPage[r].c_str()), false) +
+           "&customConfig=" + CStringUtil::UrlEncode(Base64Text::Base64EncodeString(s.eduCustomConfig.c_str()), false);
   };
   CString address;
   if (eduRegion_ == 0) {
@@ -156,9 +159,9 @@ CLoginFrame::PartnerReply CLoginFrame::ParsePartnerReply(const CString& body) {
   cJSON* json = cJSON_Parse(body.GetString());
   if (json == nullptr) return reply;
   if (cJSON_IsObject(json)) {
-    reply.rawPhone = CCommonUtil::JsonItemToString(cJSON_GetObjectItemCaseSensitive(json, "raw_phone"));
-    reply.login = CCommonUtil::JsonItemToString(cJSON_GetObjectItemCaseSensitive(json, "login"));
-    reply.userId = CCommonUtil::JsonItemToString(cJSON_GetObjectItemCaseSensitive(json, "user_id"));
+    reply.rawPhone = jsonvalue::ToString(cJSON_GetObjectItemCaseSensitive(json, "raw_phone"));
+    reply.login = jsonvalue::ToString(cJSON_GetObjectItemCaseSensitive(json, "login"));
+    reply.userId = jsonvalue::ToString(cJSON_GetObjectItemCaseSensitive(json, "user_id"));
   }
   cJSON_Delete(json);
   return reply;
@@ -270,7 +273,7 @@ void CLoginFrame::StartStartupJob() {
       [hwnd, self, loaded, firstRegion] {
         CSrvInterface::SetCachedServerName(CSrvInterface::GetServerName());
         loaded->store(true);
-        CCommonUtil::GetSystemConfig();
+        ClientConfig::GetSystemConfig();
         const int education = SettingInt("mobile_login_education");
         firstRegion->store(SettingInt("mobile_login_education_vz") == 1);
         ::PostMessage(hwnd, WM_LOGIN_EDU_BUTTONS, 0, education);

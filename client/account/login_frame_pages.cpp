@@ -3,15 +3,18 @@
 
 #include "client/account/login_frame.h"
 #include "client/account/login_text.h"
+#include "client/core/client_config.h"
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
+#include "client/core/item_text.h"
+#include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
-#include "client/server/common_util_request.h"
+#include "client/core/web_links.h"
 #include "client/server/net_check.h"
+#include "client/server/signed_request.h"
 #include "client/server/tips_records.h"
 
 using namespace DuiLib;
@@ -187,7 +190,7 @@ void CLoginFrame::SendCode(const CString& account) {
   CString body, msg;
   int code = -1;
   auto alive = m_pm.AliveToken();
-  bool replied = CCommonUtil::SendRequest(route, params, body, code, msg);
+  bool replied = SignedRequest::SendRequest(route, params, body, code, msg);
   if (!*alive) return;
   if (!replied) {
     ShowInfo(kNetworkError);
@@ -211,11 +214,11 @@ void CLoginFrame::SendCode(const CString& account) {
       FocusControl(cur_.account);
       break;
     case 60002:
-      message = CCommonUtil::GetTipText(route, code);
+      message = TipsRecords::GetTipText(route, code);
       if (message.IsEmpty()) message = "验证码获取太频繁，请1分钟后再试";
       break;
     case 60005:
-      message = CCommonUtil::GetTipText(route, code);
+      message = TipsRecords::GetTipText(route, code);
       if (message.IsEmpty()) message = "换设备登录验证码发送已达今日限制";
       break;
     case 30012:
@@ -293,7 +296,7 @@ void CLoginFrame::OnSubmitRegister() {
     FocusControl(cur_.realName);
     return;
   }
-  if (!CCommonUtil::ContainsNonDigit(name)) {
+  if (!ItemText::ContainsNonDigit(name)) {
     ShowInfo("请输入真实姓名");
     FocusControl(cur_.realName);
     return;
@@ -316,7 +319,7 @@ void CLoginFrame::RegisterOrReset(const CString& account, const CString& passwor
   CString body, msg;
   int reply = -1;
   auto alive = m_pm.AliveToken();
-  bool replied = CCommonUtil::SendRequest(registering ? "user/register" : "user/reset-password", params, body,
+  bool replied = SignedRequest::SendRequest(registering ? "user/register" : "user/reset-password", params, body,
                                           reply, msg);
   if (!*alive) return;
   if (!replied) {
@@ -423,7 +426,7 @@ void CLoginFrame::RebindCode(const CString& account, const CString& password, co
   CString body, msg;
   int reply = -1;
   auto alive = m_pm.AliveToken();
-  bool replied = CCommonUtil::SendRequest("user/rebind-code", params, body, reply, msg);
+  bool replied = SignedRequest::SendRequest("user/rebind-code", params, body, reply, msg);
   if (!*alive) return;
   if (replied && reply == 0 && IsJson(body)) {
     SaveLoginUser(verifyAccount_, password, body);
@@ -448,11 +451,11 @@ void CLoginFrame::QueryAccountEmail(const CString& account, const CString& passw
   AddRequestParam(params, "password", password);
   CString body, msg;
   int code = -1;
-  if (!CCommonUtil::SendRequest("user/info", params, body, code, msg) || code != 0) return;
+  if (!SignedRequest::SendRequest("user/info", params, body, code, msg) || code != 0) return;
   cJSON* json = cJSON_Parse(body.GetString());
   if (json == nullptr) return;
   const cJSON* email = cJSON_GetObjectItemCaseSensitive(json, "email");
-  if (email != nullptr) mail = CCommonUtil::JsonItemToString(email);
+  if (email != nullptr) mail = jsonvalue::ToString(email);
   cJSON_Delete(json);
 }
 
@@ -460,7 +463,7 @@ void CLoginFrame::QueryAccountEmail(const CString& account, const CString& passw
 
 void CLoginFrame::RefreshChangePhoneEntrance() {
   CString value;
-  CCommonUtil::GetJsonConfigValue("pc_show_change_phone_entrance", value);
+  ClientConfig::GetJsonConfigValue("pc_show_change_phone_entrance", value);
   const int show = atoi(value.GetString());
   // The task runs only while the window exists, and the frame lives as long as its window.
   CMessageWindow::Post(m_hWnd, [this, show] { ApplyChangePhoneEntrance(show); });
@@ -477,5 +480,5 @@ void CLoginFrame::ApplyChangePhoneEntrance(int value) {
 void CLoginFrame::OpenPhoneHelpPage() {
   LoginPageSettings settings = LoginPageSettings::Get();
   const std::string& host = VekGlobal::testVersion.load() ? settings.webHostTest : settings.webHostProduction;
-  CCommonUtil::OpenWebLink((host + "/home/Erephone.html").c_str());
+  WebLinks::OpenWebLink((host + "/home/Erephone.html").c_str());
 }

@@ -4,7 +4,10 @@
 
 #include "client/account/testutil/login_fixture.h"
 #include "client/account/user_info_file.h"
+#include "client/core/client_config.h"
+#include "client/core/companion_programs.h"
 #include "client/core/release_res_thread.h"
+#include "client/core/value_scrambler.h"
 #include "client/db/user_tables.h"
 #include "client/server/tips_records.h"
 #include "platform/crypt/protect.h"
@@ -230,7 +233,7 @@ TEST_F(LoginPageTest, VersionLabelFollowsTheEnvironment) {
 
 TEST_F(LoginPageTest, ChangePhoneEntranceFollowsTheSettingThePageAndThePartnerFlow) {
   service_->Script("system/config", {fake::ServiceReply::Ok(R"({"pc_show_change_phone_entrance":"1"})")});
-  CCommonUtil::ResetSystemConfigForTest();
+  ClientConfig::ResetSystemConfigForTest();
   Open();
   RunStartupJobs();
   frame_->ShowResetPage();
@@ -282,7 +285,7 @@ TEST_F(LoginReplyTest, SuccessStoresTheAccountEverywhereAndHandsOver) {
   // The record: scrambled password, reply fields, the process-wide token and flag.
   UserRow active = VekGlobal::ActiveUser();
   EXPECT_EQ(active.Account, "13800001111");
-  EXPECT_EQ(active.Password, CCommonUtil::ScrambleValue("secret1"));
+  EXPECT_EQ(active.Password, ValueScrambler::ScrambleValue("secret1"));
   EXPECT_EQ(active.Name, "小明");
   EXPECT_EQ(active.Grade_id, 8);
   EXPECT_EQ(active.City_id, 12);
@@ -299,7 +302,7 @@ TEST_F(LoginReplyTest, SuccessStoresTheAccountEverywhereAndHandsOver) {
   const std::string storedPassword = DbFixture::Text("select Password from User where Account='13800001111'");
   EXPECT_FALSE(storedPassword.empty());
   EXPECT_EQ(storedPassword.find("secret1"), std::string::npos);
-  EXPECT_EQ(CUserTable::getUser("13800001111").Password, CCommonUtil::ScrambleValue("secret1"));
+  EXPECT_EQ(CUserTable::getUser("13800001111").Password, ValueScrambler::ScrambleValue("secret1"));
   EXPECT_TRUE(win::PathExists(CUserInfoFile::UserInfoPath().GetString()));
   EXPECT_TRUE(win::PathExists(CUserInfoFile::ConfigInfoPath().GetString()));
 
@@ -438,8 +441,8 @@ TEST_F(LoginPageTest, UrgentAnnouncementEndsTheProgramBeforeTheWindowShows) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        CCommonUtil::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
-        CCommonUtil::SetAnnouncementTexts(true, "停服通知", "系统维护中");
+        CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
+        TipsRecords::SetAnnouncementTexts(true, "停服通知", "系统维护中");
         frames_.onAnnouncement = [this] {
           std::fprintf(stderr, "announcement over a %s login window\n",
                        ::IsWindowVisible(hwnd_) ? "visible" : "hidden");
@@ -452,12 +455,12 @@ TEST_F(LoginPageTest, UrgentAnnouncementEndsTheProgramBeforeTheWindowShows) {
 }
 
 TEST_F(LoginPageTest, OrdinaryAnnouncementShowsOnceWithKindOne) {
-  CCommonUtil::SetAnnouncementTexts(false, "通知", "新学期快乐");
+  TipsRecords::SetAnnouncementTexts(false, "通知", "新学期快乐");
   Open();
   EXPECT_EQ(frames_.Count("ShowAnnouncement"), 1);
   EXPECT_EQ(frames_.calls[0].number, 1);
   CString title, text;
-  CCommonUtil::GetAnnouncementTexts(false, title, text);
+  TipsRecords::GetAnnouncementTexts(false, title, text);
   EXPECT_TRUE(title.IsEmpty());
   EXPECT_TRUE(::IsWindowVisible(hwnd_));
 }

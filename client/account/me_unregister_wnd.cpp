@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "client/account/verify_code_request.h"
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/request_param.h"
@@ -12,7 +11,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"
 #include "client/server/user_account.h"
 #include "platform/dui/dui.h"
@@ -116,7 +115,7 @@ void CMeUnRegisterWnd::Confirm() {
   AddRequestParam(params, "class_id", "2");
   CString body, message;
   int reply = -1;
-  const bool answered = CCommonUtil::SendRequest("user/close", params, body, reply, message);
+  const bool answered = SignedRequest::SendRequest("user/close", params, body, reply, message);
   if (!answered) reply = -1;
   if (reply != 0) CSrvInterface::accountClosed = false;
   if (reply == 0) {

@@ -1,11 +1,14 @@
 #include "client/account/user_info_file.h"
 
+#include "client/core/base64_text.h"
+#include "client/core/data_folder.h"
+#include "client/core/json_value.h"
+
 #include <cjson/cJSON.h>
 
 #include <memory>
 #include <string>
 
-#include "client/core/common_util.h"
 #include "platform/crypt/protect.h"
 #include "platform/win/file.h"
 
@@ -25,10 +28,10 @@ std::string Protected(const CString& value) {
 CString Plain(const CString& stored) { return CString(secret::UnprotectOrPlain(stored.str())); }
 
 CString Text(const cJSON* element, const char* key) {
-  return CCommonUtil::JsonItemToString(cJSON_GetObjectItem(element, key));
+  return jsonvalue::ToString(cJSON_GetObjectItem(element, key));
 }
 int Number(const cJSON* element, const char* key) {
-  return CCommonUtil::JsonItemToInt(cJSON_GetObjectItem(element, key));
+  return jsonvalue::ToInt(cJSON_GetObjectItem(element, key));
 }
 
 CString Encode(const JsonPtr& root) {
@@ -36,7 +39,7 @@ CString Encode(const JsonPtr& root) {
   if (printed == nullptr) return CString();
   CString json(printed);
   cJSON_free(printed);
-  return CCommonUtil::Base64EncodeString(json);
+  return Base64Text::Base64EncodeString(json);
 }
 
 // The JSON of a file's text; null when the text is not base64 of a JSON text.
@@ -44,7 +47,7 @@ JsonPtr Decode(const CString& text) {
   CString trimmed = text;
   trimmed.Trim();
   int count = 0;
-  CString json = CCommonUtil::Base64DecodeToString(trimmed, count);
+  CString json = Base64Text::Base64DecodeToString(trimmed, count);
   if (json.IsEmpty()) return JsonPtr(nullptr, &cJSON_Delete);
   return JsonPtr(cJSON_ParseWithLength(json.GetString(), static_cast<size_t>(json.GetLength())), &cJSON_Delete);
 }
@@ -66,7 +69,7 @@ void WriteFile(const CString& path, const CString& text) {
   win::WriteFileBytes(path.str(), text.str());
 }
 
-CString InDataFolder(const char* name) { return CCommonUtil::GetDataFolder() + "\\" + name; }
+CString InDataFolder(const char* name) { return DataFolder::GetDataFolder() + "\\" + name; }
 
 }  // namespace
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/db/vek_global_db.h"
@@ -57,10 +57,10 @@ class UserInfoFileTest : public DbFixture {
     DbFixture::SetUp();
     data_ = dir_ + "/data";
     win::CreateDirectories(data_);
-    CCommonUtil::SetDataFolder(CString(data_));
+    DataFolder::SetDataFolder(CString(data_));
   }
   void TearDown() override {
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
     DbFixture::TearDown();
   }
   std::string Read(const char* name) {

@@ -3,9 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "client/core/common_util.h"
 #include "client/core/request_param.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 
 int SendVerifyCode(const CString& email, const CString& phone, int use) {
   std::vector<CString> params;
@@ -16,6 +15,6 @@ int SendVerifyCode(const CString& email, const CString& phone, int use) {
   if (use != 0) AddRequestParam(params, "use", std::to_string(use).c_str());
   CString body, message;
   int code = -1;
-  if (!CCommonUtil::SendRequest("code/send", params, body, code, message)) return -1;
+  if (!SignedRequest::SendRequest("code/send", params, body, code, message)) return -1;
   return code;
 }

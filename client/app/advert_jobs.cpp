@@ -2,11 +2,12 @@
 
 #include <optional>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/log.h"
 #include "client/core/request_param.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/web_links.h"
 #include "client/core/window_messages.h"
 #include "client/db/user_util.h"
 #include "client/server/advert_info.h"
@@ -28,7 +29,7 @@ void FetchFirstImage(const std::vector<RecommendAdRow>& list, const char* kind, 
   }
   const CString url = list.front().img;
   CString path;
-  path.Format("%s\\%s", CCommonUtil::GetAppDirectory().GetString(), relative);
+  path.Format("%s\\%s", AppPaths::GetAppDirectory().GetString(), relative);
   if (url.IsEmpty()) {
     VEK_LOG(LOG_WARNING, "%s URL NULL", kind);
     return;
@@ -82,8 +83,8 @@ int CJumpADThread::Execute() {
   HWND window = FindWndByTitle(nullptr, "VEKBannerly");
   if (window == nullptr) {
     CString program;
-    program.Format("%s\\%s", CCommonUtil::GetAppDirectory().GetString(), "Bannerly.exe");
-    CCommonUtil::ShellOpen(nullptr, "open", program, "", "", 1);
+    program.Format("%s\\%s", AppPaths::GetAppDirectory().GetString(), "Bannerly.exe");
+    WebLinks::ShellOpen(nullptr, "open", program, "", "", 1);
     Sleep(kBannerlyWaitMs);
   }
   for (int retries = 0; (window = FindWndByTitle(nullptr, "VEKBannerly")) == nullptr; ++retries) {

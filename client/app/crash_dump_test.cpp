@@ -14,6 +14,7 @@
 
 #include "client/app/mini_dumper.h"
 #include "client/app/upload_dump_thread.h"
+#include "client/core/app_paths.h"
 #include "client/server/testutil/net_fixture.h"
 #include "client/server/testutil/tls_store.h"
 #include "platform/dbghelp/crash_journal.h"
@@ -204,7 +205,7 @@ TEST(CrashDumperDeathTest, NullDereferenceLeavesADumpAndAJournalRecord) {
     folder = dir->path();
     env.emplace("VEK_CRASH_TEST_DIR", folder);
   }
-  CCommonUtil::SetAppDirectoryForTest(folder.c_str());
+  AppPaths::SetAppDirectoryForTest(folder.c_str());
   SetCrashJournalPath(folder + "/journal.bin");
   VekGlobal::SetVersion("5.3.0");
   EXPECT_EXIT(
@@ -238,7 +239,7 @@ TEST(CrashDumperDeathTest, NullDereferenceLeavesADumpAndAJournalRecord) {
   EXPECT_EQ(strings, (std::vector<std::string>{"Vek.exe", "APPCRASH", "signal", std::to_string(SIGSEGV), "errno",
                                                strings.size() == 6 ? strings[5] : "?"}));
   SetCrashJournalPath("");
-  CCommonUtil::SetAppDirectoryForTest("");
+  AppPaths::SetAppDirectoryForTest("");
   VekGlobal::SetVersion("");
 }
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/log.h"
 #include "client/core/md5.h"
 #include "client/core/string_util.h"
@@ -163,7 +163,7 @@ void RegisterUrlProtocol() {
     return;
   }
   CString program;
-  program.Format("%s\\Vek.exe", CCommonUtil::GetAppDirectory());
+  program.Format("%s\\Vek.exe", AppPaths::GetAppDirectory());
   if (HKEY key = CreateClassKey("VEK")) {
     SetText(key, "URL Protocol", program.str());
     RegCloseKey(key);

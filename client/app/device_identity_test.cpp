@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "client/core/app_paths.h"
 #include "client/core/md5.h"
 #include "client/core/vek_global.h"
 #include "client/db/testutil/db_fixture.h"
@@ -174,7 +175,7 @@ TEST_F(DeviceIdentityTest, UrlProtocolIsRegisteredOnceAndAnExistingKeyIsLeftAlon
   const std::string old = "C:\\Old\\Vek.exe";
   RegSetValueEx(key, "URL Protocol", 0, REG_SZ, reinterpret_cast<const BYTE*>(old.c_str()), old.size());
   RegCloseKey(key);
-  CCommonUtil::SetAppDirectoryForTest("/elsewhere");
+  AppPaths::SetAppDirectoryForTest("/elsewhere");
   RegisterUrlProtocol();
   EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, "VEK", "URL Protocol"), old);
 }

@@ -4,13 +4,12 @@
 
 #include <map>
 
-#include "client/core/common_util.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/server/srv_interface.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 #include "platform/dui/dui.h"
 #include "platform/mutex.h"
 #include "platform/win/codepage.h"
@@ -44,7 +43,7 @@ LRESULT TrackedFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (it != TrackedFrames().end()) tracked = it->second;
   }
   if (tracked.previous == nullptr) return ::DefWindowProc(hwnd, msg, wParam, lParam);
-  if (msg == WM_DESTROY) CCommonUtil::RemoveCaptureFrame(tracked.paintManager);
+  if (msg == WM_DESTROY) ControlDisplay::RemoveCaptureFrame(tracked.paintManager);
   LRESULT result = ::CallWindowProc(tracked.previous, hwnd, msg, wParam, lParam);
   if (msg == WM_NCDESTROY) {
     vek::MutexLock lock(g_trackLock);
@@ -61,7 +60,7 @@ void TrackForCapture(HWND hwnd, CPaintManagerUI* pm) {
     TrackedFrames()[hwnd] = Tracked{previous, pm};
   }
   ::SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TrackedFrameProc));
-  CCommonUtil::AddCaptureFrame(pm);
+  ControlDisplay::AddCaptureFrame(pm);
 }
 
 // The number of UTF-16 units of a text in the client's code page.

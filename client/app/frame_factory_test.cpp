@@ -10,21 +10,22 @@
 #include <functional>
 #include <vector>
 
+#include "client/account/frame/shell_frame.h"
+#include "client/account/login_frame.h"
 #include "client/app/install_services.h"
 #include "client/app/testutil/app_test_support.h"
-#include "client/core/common_util.h"
+#include "client/core/bitmap_file.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
+#include "client/core/request_credentials.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
+#include "client/scoring/engine_test_wnd.h"
 #include "client/server/log_collector.h"
 #include "client/server/srv_interface.h"
 #include "client/server/testutil/closed_service.h"
-#include "client/account/frame/shell_frame.h"
-#include "client/account/login_frame.h"
-#include "client/scoring/engine_test_wnd.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 #include "platform/dui/harness.h"
 #include "platform/win/registry.h"
 
@@ -207,19 +208,19 @@ TEST_F(FactoryTest, ProductTextsComeFromTheInstallationSettings) {
   set("LogCollectorHost", "http://127.0.0.1:9");
   set("TestLogCollectorHost", "");
   RegCloseKey(key);
-  const CString pid = CCommonUtil::GetRequestPid(), requestKey = CCommonUtil::GetRequestKey();
-  const CString collectorTest = CCommonUtil::GetLogCollectorHost(true);
-  const CString collector = CCommonUtil::GetLogCollectorHost(false);
+  const CString pid = RequestCredentials::GetRequestPid(), requestKey = RequestCredentials::GetRequestKey();
+  const CString collectorTest = LogCollector::GetLogCollectorHost(true);
+  const CString collector = LogCollector::GetLogCollectorHost(false);
   LoadInstallationSettings();
-  EXPECT_EQ(CCommonUtil::GetLogCollectorHost(false), "http://127.0.0.1:9");
-  EXPECT_EQ(CCommonUtil::GetLogCollectorHost(true), collectorTest) << "an empty value keeps the default";
-  CCommonUtil::SetLogCollectorHosts(collectorTest, collector);
+  EXPECT_EQ(LogCollector::GetLogCollectorHost(false), "http://127.0.0.1:9");
+  EXPECT_EQ(LogCollector::GetLogCollectorHost(true), collectorTest) << "an empty value keeps the default";
+  LogCollector::SetLogCollectorHosts(collectorTest, collector);
   EXPECT_EQ(ProductTexts::Name(), "北辰英语高中");
   EXPECT_EQ(ProductTexts::ShortName(), "北辰英语");
   EXPECT_EQ(ProductTexts::BareName(), "Vek中学") << "an empty value keeps the default";
-  EXPECT_EQ(CCommonUtil::GetRequestPid(), pid);
-  EXPECT_EQ(CCommonUtil::GetRequestKey(), "00112233445566778899aabbccddeeff");
-  CCommonUtil::SetRequestCredentials(pid, requestKey);
+  EXPECT_EQ(RequestCredentials::GetRequestPid(), pid);
+  EXPECT_EQ(RequestCredentials::GetRequestKey(), "00112233445566778899aabbccddeeff");
+  RequestCredentials::SetRequestCredentials(pid, requestKey);
   RegDeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\VEKKey");
 
   FrameUtil::OpenStartup();
@@ -227,9 +228,9 @@ TEST_F(FactoryTest, ProductTextsComeFromTheInstallationSettings) {
   HWND startup = Keep(::FindWindow(nullptr, "北辰英语高中-启动"));
   ASSERT_NE(startup, nullptr);
   // A running instance is found by the titles made of the product name.
-  EXPECT_TRUE(CCommonUtil::BringRunningWindowToFront());
+  EXPECT_TRUE(ControlDisplay::BringRunningWindowToFront());
   ::ShowWindow(startup, SW_HIDE);
-  EXPECT_FALSE(CCommonUtil::BringRunningWindowToFront()) << "a hidden window is passed over";
+  EXPECT_FALSE(ControlDisplay::BringRunningWindowToFront()) << "a hidden window is passed over";
 }
 
 TEST_F(FactoryTest, PracticeWindowIsFoundInItsOrder) {
@@ -308,16 +309,16 @@ TEST_F(FactoryTest, FramesAreCapturedWhileTheyLive) {
   ASSERT_NE(main, nullptr);
   ui_.PumpUntilIdle();
   RECT rc = apptest::RectOf(main);
-  auto red = [&](const CCommonUtil::CaptureBitmap& bmp) {
+  auto red = [&](const BitmapFile::CaptureBitmap& bmp) {
     int x = rc.left + 10, y = bmp.height - 1 - (rc.top + 10);  // rows are bottom-up
     const unsigned char* p = &bmp.bits[y * ((bmp.width * 3 + 3) / 4 * 4) + x * 3];
     return p[2] == 0xFF && p[1] == 0 && p[0] == 0;
   };
-  EXPECT_TRUE(red(CCommonUtil::CaptureScreen()));
+  EXPECT_TRUE(red(ControlDisplay::CaptureScreen()));
   ::DestroyWindow(main);
   ui_.PumpUntilIdle();
   // The frame and its paint manager are gone: the capture no longer draws it.
-  EXPECT_FALSE(red(CCommonUtil::CaptureScreen()));
+  EXPECT_FALSE(red(ControlDisplay::CaptureScreen()));
 }
 
 TEST_F(FactoryTest, WarningToastSizeAndPlace) {

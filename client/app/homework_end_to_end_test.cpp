@@ -22,11 +22,13 @@
 
 #include "client/app/frame_factory.h"
 #include "client/app/homework_prepare.h"
-#include "client/app/install_services.h"
 #include "client/app/homework_windows.h"
+#include "client/app/install_services.h"
+#include "client/core/data_folder.h"
 #include "client/core/homework_time.h"
-#include "client/core/thread_pool.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/media_player.h"
+#include "client/core/thread_pool.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_context.h"
 #include "client/db/homework_list.h"
@@ -34,10 +36,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/exam/listen_item_frame.h"
-#include "client/paper/paper_util.h"
-#include "client/practice/homework/homework_feedback_frame.h"
-#include "client/practice/homework/homework_home_page.h"
-#include "client/practice/study/study_plan_frame.h"
+#include "client/exam/testutil/scripted_host.h"
 #include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/module_entries.h"
 #include "client/mainframe/module_work.h"
@@ -45,21 +44,23 @@
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "client/mainframe/testutil/test_frame.h"
 #include "client/mainframe/work_item_opener.h"
+#include "client/paper/paper_util.h"
+#include "client/practice/homework/homework_feedback_frame.h"
+#include "client/practice/homework/homework_home_page.h"
+#include "client/practice/study/study_plan_frame.h"
 #include "client/server/homework_list_load.h"
 #include "client/server/homework_score_details.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/server/study_plan.h"
 #include "client/ui/own_controls.h"
+#include "platform/win/testutil/scratch.h"
+#include "platform/winmm/fake_device.h"
+#include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/fakeservice/homework_routes.h"
 #include "tools/fakeservice/plan_routes.h"
 #include "tools/fakeservice/signed_service.h"
 #include "tools/paperfixture/listen_papers.h"
-#include "client/core/media_player.h"
-#include "client/exam/testutil/scripted_host.h"
-#include "platform/win/testutil/scratch.h"
-#include "platform/winmm/fake_device.h"
-#include "tools/espeakset/testutil/espeak_fixtures.h"
 
 using namespace DuiLib;
 
@@ -237,7 +238,7 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
   void ImportListenPaper() {
     const std::string data = dir_ + "/data";
     ASSERT_TRUE(paperfix::Write(paperfix::ListenPaperV1("7301"), dir_ + "/pkg", data));
-    CCommonUtil::SetDataFolder(data.c_str());
+    DataFolder::SetDataFolder(data.c_str());
     ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
     CConfigTable::SetGuideShown("Translate");  // the item windows' one-time guide is not the road's
   }
@@ -508,7 +509,7 @@ TEST_F(HomeworkEndToEndTest, TheHomePageOpensTheListeningWorkAndTheReturnReports
   EXPECT_GT(service_->CallCount("g/homework/list"), listLoads) << "the tab's list is loaded again";
   if (::IsWindow(feedback)) ::DestroyWindow(feedback);
   SettlePoolOnTheClock();
-  CCommonUtil::SetDataFolder("");
+  DataFolder::SetDataFolder("");
   FrameMakers::Clear();
 }
 
@@ -575,7 +576,7 @@ TEST_F(HomeworkEndToEndTest, TheStudyPlanOpensItsHomeworkAndIsRefreshedWhenItClo
   ::DestroyWindow(planWindow);
   ui_.PumpUntilIdle();
   SPCache::Instance().ResetForTest();
-  CCommonUtil::SetDataFolder("");
+  DataFolder::SetDataFolder("");
   FrameMakers::Clear();
 }
 

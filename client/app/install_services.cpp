@@ -1,9 +1,9 @@
 #include "client/app/install_services.h"
 
+#include "client/account/account_frame_makers.h"
 #include "client/account/dialogs/app_config_frame.h"
 #include "client/account/dialogs/dialog_frame_makers.h"
 #include "client/account/dialogs/policy_urls.h"
-#include "client/account/account_frame_makers.h"
 #include "client/account/frame/message_frame_makers.h"
 #include "client/account/frame/shell_frame.h"
 #include "client/account/login_frame.h"
@@ -13,65 +13,67 @@
 #include "client/app/upload_dump_thread.h"
 #include "client/app/vek_global_init.h"
 #include "client/app/vek_global_thread.h"
-#include "client/core/release_res_thread.h"
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
+#include "client/core/event_reports.h"
 #include "client/core/job_services.h"
 #include "client/core/log.h"
 #include "client/core/main_window_timers.h"
 #include "client/core/message_window.h"
-#include "client/core/thread_pool.h"
 #include "client/core/product_texts.h"
+#include "client/core/release_res_thread.h"
+#include "client/core/request_credentials.h"
 #include "client/core/score_adjust.h"
 #include "client/core/service_hosts.h"
 #include "client/core/string_util.h"
+#include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
+#include "client/db/homework_memory.h"
 #include "client/db/paper_tables.h"
 #include "client/db/resource_tables.h"
 #include "client/db/resource_util.h"
 #include "client/db/score_tables.h"
+#include "client/db/study_column_lookup.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_tables.h"
-#include "client/db/homework_memory.h"
-#include "client/db/study_column_lookup.h"
 #include "client/db/user_util.h"
-#include "client/exam/examine_mode_select_wnd.h"
-#include "client/practice/Word/word_dict.h"
-#include "client/practice/Word/word_list_frame.h"
+#include "client/exam/dub_list_frame.h"
 #include "client/exam/examine_item_frame.h"
-#include "client/exam/special_item_frame.h"
-#include "client/exam/listen_item_frame.h"
-#include "client/practice/symbol/symbol_item_frame.h"
-#include "client/practice/symbol/symbol_learn_wnd.h"
-#include "client/practice/symbol/symbol_navi_frame.h"
-#include "client/practice/symbol/symbol_wnd_controller.h"
-#include "client/practice/wrongbook/wrongbook_wnd_controller.h"
+#include "client/exam/examine_mode_select_wnd.h"
 #include "client/exam/examine_sim_mode_wnd.h"
-#include "client/exam/practice_item_frame.h"
+#include "client/exam/examine_voice_test.h"
+#include "client/exam/level_tips.h"
+#include "client/exam/listen_item_frame.h"
 #include "client/exam/pprcheck_frame.h"
 #include "client/exam/pprcheck_handler.h"
-#include "client/exam/examine_voice_test.h"
-#include "client/exam/dub_list_frame.h"
-#include "client/practice/dub/dub_practice_frame.h"
-#include "client/practice/dub/dub_result_frame.h"
-#include "client/server/common_util_request.h"
-#include "client/server/config_package.h"
-#include "client/server/log_collector.h"
-#include "client/server/student_info.h"
-#include "client/server/user_account.h"
-#include "client/ui/module_list.h"
-#include "client/wordbook/new_notebook_wnd_controller.h"
-#include "client/exam/level_tips.h"
+#include "client/exam/practice_item_frame.h"
+#include "client/exam/special_item_frame.h"
+#include "client/mainframe/main_frame_wnd.h"
+#include "client/mainframe/startup_frame_wnd.h"
+#include "client/mainframe/update_launch.h"
+#include "client/mainframe/update_prompt.h"
 #include "client/practice/Essay/essay_prac_frame.h"
 #include "client/practice/Essay/essay_wnd_controller.h"
+#include "client/practice/Word/word_dict.h"
+#include "client/practice/Word/word_list_frame.h"
 #include "client/practice/Write/limit_reached_frame.h"
-#include "client/practice/Write/write_home_page_frame.h"
-#include "client/practice/Write/write_select_frame.h"
 #include "client/practice/Write/write_answer_sheet_frame.h"
+#include "client/practice/Write/write_home_page_frame.h"
 #include "client/practice/Write/write_item_frame.h"
 #include "client/practice/Write/write_report_frame.h"
 #include "client/practice/Write/write_result_item_frame.h"
+#include "client/practice/Write/write_select_frame.h"
 #include "client/practice/Write/write_wnd_controller.h"
+#include "client/practice/ccpaper/ccpaper_frame.h"
+#include "client/practice/dub/dub_practice_frame.h"
+#include "client/practice/dub/dub_result_frame.h"
+#include "client/practice/follow/follow_frame.h"
+#include "client/practice/follow/follow_item_frame.h"
+#include "client/practice/follow/follow_list_frame.h"
+#include "client/practice/follow/follow_result_wnd.h"
+#include "client/practice/follow/follow_wnd_controller.h"
+#include "client/practice/homework/homework_frames.h"
+#include "client/practice/homework/listen_class_wnd_controller.h"
 #include "client/practice/listen/listen_list_frame.h"
 #include "client/practice/listen/listen_select_frame.h"
 #include "client/practice/listen/listen_wnd_controller.h"
@@ -80,41 +82,41 @@
 #include "client/practice/study/skill_advance_controller.h"
 #include "client/practice/study/study_center_controller.h"
 #include "client/practice/study/study_info_frames.h"
-#include "client/practice/study/zxxl_detail_frame.h"
 #include "client/practice/study/study_info_handler.h"
 #include "client/practice/study/study_info_wnd_controller.h"
 #include "client/practice/study/study_plan_frame.h"
-#include "client/practice/ccpaper/ccpaper_frame.h"
-#include "client/practice/follow/follow_frame.h"
-#include "client/practice/follow/follow_list_frame.h"
-#include "client/practice/follow/follow_result_wnd.h"
-#include "client/practice/follow/follow_wnd_controller.h"
-#include "client/practice/follow/follow_item_frame.h"
-#include "client/practice/homework/homework_frames.h"
-#include "client/practice/homework/listen_class_wnd_controller.h"
-#include "client/mainframe/main_frame_wnd.h"
-#include "client/mainframe/startup_frame_wnd.h"
-#include "client/mainframe/update_launch.h"
-#include "client/mainframe/update_prompt.h"
-#include "client/server/activation.h"
-#include "client/server/homework_list_load.h"
-#include "client/server/advert_info.h"
+#include "client/practice/study/zxxl_detail_frame.h"
+#include "client/practice/symbol/symbol_item_frame.h"
+#include "client/practice/symbol/symbol_learn_wnd.h"
+#include "client/practice/symbol/symbol_navi_frame.h"
+#include "client/practice/symbol/symbol_wnd_controller.h"
+#include "client/practice/wrongbook/wrongbook_wnd_controller.h"
 #include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/engine_test_wnd.h"
 #include "client/scoring/engine_util.h"
+#include "client/server/activation.h"
+#include "client/server/advert_info.h"
 #include "client/server/ali_oss.h"
+#include "client/server/config_package.h"
 #include "client/server/curl_ex.h"
 #include "client/server/download_file.h"
+#include "client/server/homework_list_load.h"
+#include "client/server/log_collector.h"
 #include "client/server/net_check.h"
 #include "client/server/score_utils.h"
-#include "client/server/study_plan.h"
-#include "client/ui/popups/popup_frame_makers.h"
+#include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"
+#include "client/server/student_info.h"
+#include "client/server/study_plan.h"
+#include "client/server/user_account.h"
 #include "client/server/wrongbook_util.h"
+#include "client/ui/module_list.h"
+#include "client/ui/popups/popup_frame_makers.h"
+#include "client/wordbook/new_notebook_wnd_controller.h"
 #include "livegrade/livegrade.h"
+#include "platform/cef/cef_policy.h"
 #include "platform/crypt/protect.h"
 #include "platform/crypt/signature.h"
-#include "platform/cef/cef_policy.h"
 #include "platform/win/file.h"
 #include "platform/win/registry.h"
 
@@ -146,10 +148,10 @@ struct ApplicationShell {
 void InstallJobServices() {
   JobServices s;
   s.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code, CString& msg) {
-    return CCommonUtil::SendRequest(route, std::move(params), body, code, msg);
+    return SignedRequest::SendRequest(route, std::move(params), body, code, msg);
   };
   s.trackEvent = [](const CString& type, const CString& error, const CString& setId) {
-    CCommonUtil::TrackEvent(type, error, setId, "");
+    EventReports::TrackEvent(type, error, setId, "");
   };
   s.isNetworkAvailable = [] { return CNetCheck::IsNetworkAvailable(); };
   s.setMarkType = [](const CString& setId) { CResourceUtil::SetMarkType(setId); };
@@ -237,7 +239,7 @@ void InstallJobServices() {
   s.activeResourceId = [] { return CUserUtil::GetCurrentUserInfo().ResID; };
   s.mistakesToCorrect = [] { return WrongbookUtil::GetToCorrectCount(); };
   s.envType = [] { return GetEnvType(); };
-  s.loadStudyItemInfo = [] { CCommonUtil::LoadStudyItemInfo(); };
+  s.loadStudyItemInfo = [] { ModuleList::LoadStudyItemInfo(); };
   InstallPaperServices(s);
   // The updater of the common package is trusted only under the installation's key; without a
   // key no check is installed and no updater is replaced. The key is read from the installation's
@@ -390,16 +392,16 @@ void LoadInstallationSettings() {
   CString pid = InstallationValue("PartnerId");
   CString key = InstallationValue("RequestKey");
   if (!pid.IsEmpty() || !key.IsEmpty()) {
-    CCommonUtil::SetRequestCredentials(pid.IsEmpty() ? CCommonUtil::GetRequestPid() : pid,
-                                       key.IsEmpty() ? CCommonUtil::GetRequestKey() : key);
+    RequestCredentials::SetRequestCredentials(pid.IsEmpty() ? RequestCredentials::GetRequestPid() : pid,
+                                       key.IsEmpty() ? RequestCredentials::GetRequestKey() : key);
   }
   ProductTexts::Set(InstallationValue("ProductName"), InstallationValue("ShortProductName"),
                     InstallationValue("BareProductName"));
   const CString collectorTest = InstallationValue("TestLogCollectorHost");
   const CString collector = InstallationValue("LogCollectorHost");
   if (!collectorTest.IsEmpty() || !collector.IsEmpty()) {
-    CCommonUtil::SetLogCollectorHosts(collectorTest.IsEmpty() ? CCommonUtil::GetLogCollectorHost(true) : collectorTest,
-                                      collector.IsEmpty() ? CCommonUtil::GetLogCollectorHost(false) : collector);
+    LogCollector::SetLogCollectorHosts(collectorTest.IsEmpty() ? LogCollector::GetLogCollectorHost(true) : collectorTest,
+                                      collector.IsEmpty() ? LogCollector::GetLogCollectorHost(false) : collector);
   }
 }
 
@@ -439,7 +441,7 @@ void InstallBridgeOrigins() {
   cef::BridgeOrigins origins;
   // The data folder holds the packages the client unpacked: the common web package and the
   // papers, whose item and answer pages hand the student's answers over.
-  origins.localContentRoot = win::ResolvePath(CCommonUtil::GetDataFolder().GetString());
+  origins.localContentRoot = win::ResolvePath(DataFolder::GetDataFolder().GetString());
   CString hosts = InstallationValue("WebHosts");
   if (hosts.IsEmpty()) hosts.Format("web.%s,%s", kServiceDomain, kServiceTestWebHost);
   for (const CString& host : CStringUtil::SplitByChar(hosts, ',')) {

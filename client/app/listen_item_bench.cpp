@@ -20,9 +20,10 @@
 #include <memory>
 #include <vector>
 
-#include "client/app/frame_factory.h"
 #include "client/account/frame/testutil/frame_test_support.h"
+#include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
+#include "client/core/data_folder.h"
 #include "client/core/media_player.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -61,7 +62,7 @@ class ListenItemBench : public DbFixture {
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     harness_ = std::make_unique<DuiLib::CUiHarness>();
     CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
-    CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+    DataFolder::SetDataFolder((dir_ + "/data").c_str());
     // The item tree's control as the start-up registers it; the page stays without a browser.
     SetOwnControlFactory("TreeNavi", [](DuiLib::CPaintManagerUI* pm) -> DuiLib::CControlUI* {
       return new DuiLib::CTreeNaviUI(pm);
@@ -93,7 +94,7 @@ class ListenItemBench : public DbFixture {
     GetPaperDownloadMgr().ClearAcquiredPapers();
     FrameMakers::Clear();
     FrameUtil::Install(nullptr);
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
     harness_.reset();
     DbFixture::TearDown();
   }

@@ -16,67 +16,68 @@
 
 #include "client/app/client_app.h"
 #include "client/app/frame_factory.h"
-#include "client/server/common_package.h"
-#include "client/server/tips_records.h"
-#include "tools/fakeservice/user_record_routes.h"
-#include "client/practice/homework/listen_class_wnd_controller.h"
-#include "client/practice/homework/listen_class_util.h"
-#include "client/practice/homework/listen_class_record.h"
-#include "client/core/message_payload.h"
-#include "client/practice/homework/classroom_main_frame.h"
-#include "client/practice/homework/web_result_wnd.h"
-#include "client/scoring/score_switches.h"
-#include "client/mainframe/listen_class_rates.h"
-#include "client/db/user_util.h"
-#include "client/db/base_opr.h"
-#include "client/db/ppt_page_table.h"
-#include "client/app/page_windows.h"
 #include "client/app/homework_prepare.h"
 #include "client/app/install_services.h"
+#include "client/app/page_windows.h"
 #include "client/app/testutil/app_test_support.h"
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
-#include "client/core/message_window.h"
-#include "client/core/release_res_thread.h"
-#include "client/core/vek_global.h"
-#include "client/db/testutil/db_fixture.h"
-#include "client/db/user_tables.h"
-#include "client/core/product_texts.h"
-#include "client/core/window_messages.h"
-#include "client/exam/listen_item_frame.h"
-#include "client/mainframe/main_frame_wnd.h"
-#include "client/paper/paper_util.h"
-#include "client/server/net_check.h"
-#include "client/server/srv_interface.h"
-#include "platform/win/testutil/scratch.h"
-#include "tools/fakeservice/signed_service.h"
+#include "client/core/companion_programs.h"
+#include "client/core/data_folder.h"
 #include "client/core/item_window_state.h"
 #include "client/core/job_services.h"
 #include "client/core/media_player.h"
+#include "client/core/message_payload.h"
+#include "client/core/message_window.h"
+#include "client/core/product_texts.h"
+#include "client/core/release_res_thread.h"
+#include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
+#include "client/db/base_opr.h"
+#include "client/db/ppt_page_table.h"
+#include "client/db/testutil/db_fixture.h"
+#include "client/db/user_tables.h"
+#include "client/db/user_util.h"
+#include "client/exam/listen_item_frame.h"
 #include "client/exam/testutil/scripted_host.h"
+#include "client/mainframe/listen_class_rates.h"
+#include "client/mainframe/main_frame_wnd.h"
+#include "client/paper/paper_util.h"
+#include "client/practice/homework/classroom_main_frame.h"
+#include "client/practice/homework/listen_class_record.h"
+#include "client/practice/homework/listen_class_util.h"
+#include "client/practice/homework/listen_class_wnd_controller.h"
+#include "client/practice/homework/web_result_wnd.h"
 #include "client/practice/listen/listen_list_frame.h"
 #include "client/practice/listen/listen_wnd_controller.h"
 #include "client/scoring/file_score_engine.h"
+#include "client/scoring/score_switches.h"
 #include "client/scoring/testutil/stream_loopback.h"
+#include "client/server/common_package.h"
 #include "client/server/curl_ex.h"
-#include "platform/http/http_client.h"
+#include "client/server/net_check.h"
+#include "client/server/srv_interface.h"
+#include "client/server/tips_records.h"
 #include "client/server/upload_policy.h"
 #include "client/ui/cef_browser_ui.h"
+#include "client/ui/common_control_ui.h"
+#include "client/ui/dialog_builder_callback.h"
 #include "client/ui/main_message_loop.h"
+#include "client/ui/tree_navi_ui.h"
 #include "livegrade/livegrade.h"
 #include "livegrade/stream_settings.h"
 #include "platform/cef/headless_engine.h"
-#include "tools/fakeservice/object_store.h"
-#include "tools/fakeservice/online_score.h"
-#include "tools/streamserver/fake_stream_server.h"
-#include "client/ui/common_control_ui.h"
-#include "client/ui/dialog_builder_callback.h"
-#include "client/ui/tree_navi_ui.h"
+#include "platform/http/http_client.h"
+#include "platform/win/testutil/scratch.h"
 #include "platform/winmm/fake_device.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/fakeservice/file_host.h"
+#include "tools/fakeservice/object_store.h"
+#include "tools/fakeservice/online_score.h"
+#include "tools/fakeservice/signed_service.h"
+#include "tools/fakeservice/user_record_routes.h"
 #include "tools/paperfixture/listen_papers.h"
 #include "tools/paperfixture/package_zip.h"
+#include "tools/streamserver/fake_stream_server.h"
 
 using namespace DuiLib;
 
@@ -100,7 +101,7 @@ class MainWindowRoadTest : public DbFixture {
     InstallFrameMakers();
     CFrameFactory::Install();
     CReleaseResThread::SetRelease([this] { ++released_; });
-    CCommonUtil::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
+    CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
     MainFrameFeeds::forceClose = [this] { ++forcedClose_; };
     UserRow user;
     user.Account = "road-student";
@@ -109,7 +110,7 @@ class MainWindowRoadTest : public DbFixture {
     VekGlobal::SetActiveUser(user);
     CConfigTable::SetValueNow(user.Account, "IdentityAndDistrict", "1");
     CClientSettings::Update([](ClientSettingValues& v) { v.pc_privacy_version = "3"; });
-    CCommonUtil::commonPackageReady.store(false);
+    CommonPackage::commonPackageReady.store(false);
   }
   void TearDown() override {
     column_.reset();  // it names the main window's paint manager
@@ -254,9 +255,9 @@ TEST_F(MainWindowRoadTest, PrivacyAcceptedStartupContinuesExitReleasesAndCloses)
 TEST_F(MainWindowRoadTest, ListeningPaperOpensThroughTheWindowFactory) {
   const std::string data = scratch_ + "/data";
   ASSERT_TRUE(paperfix::Write(paperfix::ListenPaperV1("7301"), scratch_ + "/pkg", data));
-  CCommonUtil::SetDataFolder(data.c_str());
+  DataFolder::SetDataFolder(data.c_str());
   ASSERT_EQ(CPaperUtil::ImportAPaper((scratch_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
-  CCommonUtil::SetDataFolder("");
+  DataFolder::SetDataFolder("");
   CConfigTable::SetGuideShown("Translate");  // the item windows' one-time guide is not the road's
   // The main window hands 1173 to its page controller: once the start-up has made one.
   ASSERT_NE(OpenMainWithController(), nullptr);
@@ -363,7 +364,7 @@ class ListenRoadTest : public MainWindowRoadTest, public ::testing::WithParamInt
     if (hostPid_ != 0) itemtest::StopScriptedHost(hostPid_);
     winmm::UseSystemDevices();
     SetPaperRootDir("");
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
     SetOwnControlFactory("TreeNavi", nullptr);
     CUserUtil::SetCurrentUserInfo(ResourceRow{});
     CJobServices::Install(JobServices{});
@@ -423,7 +424,7 @@ TEST_P(ListenRoadTest, ListeningTabToAScoredShownAndUploadedReadItem) {
   const std::vector<espeak_fixture::recording> speech = espeak_fixture::read_list("listen_paper");
   ASSERT_EQ(speech.size(), 2u) << "the espeak-ng list listen_paper was not made";
   const std::string data = scratch_ + "/data";
-  CCommonUtil::SetDataFolder(data.c_str());
+  DataFolder::SetDataFolder(data.c_str());
   // The pages and material of the unpacked paper, where the item windows look for them.
   SetPaperRootDir(data.c_str());
   CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
@@ -471,7 +472,7 @@ TEST_P(ListenRoadTest, ListeningTabToAScoredShownAndUploadedReadItem) {
   ASSERT_GE(CResourceDetailTable::saveRow(&unit), 0);
 
   // The result folder, as the program's start-up makes it.
-  CCommonUtil::EnsureUserXmlFolder();
+  DataFolder::EnsureUserXmlFolder();
   // The fake microphone says the answer; the scripted engine host scores every "domark" 4.
   itemtest::UseFakeMicSaying(scratch_ + "/answer.wav", speech[1].wav, dir_);
   testutil::ScratchDir records("/tmp/vek-listen-road-XXXXXX");
@@ -711,7 +712,7 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
   // The second page's speaking task and its reference text.
   std::filesystem::create_directories(data + "7401/Score_Content");
   std::ofstream(data + "7401/Score_Content/7401_E1_1.txt") << "Good morning";
-  CCommonUtil::SetDataFolder(data.c_str());
+  DataFolder::SetDataFolder(data.c_str());
   for (const char* id : {"p1", "p2", "p3"}) {
     PptPageRow page;
     page.PptID = "7401";
@@ -732,7 +733,7 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
                     "</xml_result>\n");
   ASSERT_NE(hostPid, 0u);
   StreamScoreOn.store(false);
-  ASSERT_EQ(CCommonUtil::SetUserRecord("p2", "Listen_Class_Last_Page_7401", true, "class-res"), 0);
+  ASSERT_EQ(TipsRecords::SetUserRecord("p2", "Listen_Class_Last_Page_7401", true, "class-res"), 0);
 
   CMainFrameWnd* frame = OpenMainWithController();
   ASSERT_NE(frame, nullptr);
@@ -816,7 +817,7 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
   GetListenClassState() = ListenClassState{};
   CUserUtil::SetCurrentUserInfo(ResourceRow{});
   CNetCheck::SetNetworkTestForTest(nullptr);
-  CCommonUtil::SetDataFolder("");
+  DataFolder::SetDataFolder("");
   VekGlobal::SetToken("");
 }
 

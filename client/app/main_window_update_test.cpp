@@ -10,7 +10,7 @@
 
 #include "client/account/dialogs/app_config_frame.h"
 #include "client/app/install_services.h"
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/release_res_thread.h"
 #include "client/db/user_tables.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
@@ -91,7 +91,7 @@ class MainWindowRealUpdaterTest : public MainWindowUpdateTest {
     namespace fs = std::filesystem;
     fs::copy_file(std::string(VEK_STAGE_DIR) + "/VekUpdate", dir_ + "/VekUpdate");
     updatertest::Put(data_ / "config.ini", "[Update]\nTestRequestURL=" + site_.BaseUrl() + "\n");
-    CCommonUtil::SetDataFolder(data_.path().c_str());
+    DataFolder::SetDataFolder(data_.path().c_str());
     VekGlobal::testVersion.store(true);
     CConfigTable::SetValueNow("System", "Update_Version", "120");
   }
@@ -106,7 +106,7 @@ class MainWindowRealUpdaterTest : public MainWindowUpdateTest {
       win::WaitForProcessExit(pid, 5000);
     }
     VekGlobal::testVersion.store(false);
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
     MainWindowUpdateTest::TearDown();
   }
   // The updater's own log says it has hidden the offer for good (its close with code 4).

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/event_reports.h"
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
@@ -51,8 +52,8 @@ CString DumpPrefix() {
 }  // namespace
 
 CString GetCrashFolder() {
-  EnsureFolder(CCommonUtil::GetAppDirectory() + "\\Temp\\");
-  return EnsureFolder(CCommonUtil::GetAppDirectory() + "\\Temp\\crash\\");
+  EnsureFolder(AppPaths::GetAppDirectory() + "\\Temp\\");
+  return EnsureFolder(AppPaths::GetAppDirectory() + "\\Temp\\crash\\");
 }
 
 CString GetBackupFolder() { return EnsureFolder(GetCrashFolder() + "BackUp\\"); }
@@ -192,6 +193,6 @@ bool QueueCrashLastError() {
   CUserOperTable::insert("CrashLastError", "", stamp);
   CString text;
   text.Format("errcode->%d,errmsg->%s", err, std::strerror(err));
-  CCommonUtil::TrackEvent("Event_Crash_LastError", text, "", "");
+  EventReports::TrackEvent("Event_Crash_LastError", text, "", "");
   return true;
 }

@@ -4,7 +4,7 @@
 
 #include "client/app/frame_factory.h"
 #include "client/app/homework_windows.h"
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
@@ -65,7 +65,7 @@ void Centre(const MadeFrame& made) {
 
 // The developer switch of the mock-exam and voice-test windows of version "1": test.ini of the
 // program folder, section "UI", "exam_sim_full_screen" "0" keeps them at 1024 x 768.
-bool SimWindowsFullScreen() { return CCommonUtil::GetTestIniValue("UI", "exam_sim_full_screen") != "0"; }
+bool SimWindowsFullScreen() { return DataFolder::GetTestIniValue("UI", "exam_sim_full_screen") != "0"; }
 
 // Places a window at the main window's top-left corner with the size, or over the whole screen
 // top-most.

@@ -4,18 +4,20 @@
 
 #include "client/app/frame_factory.h"
 #include "client/app/single_instance.h"
-#include "client/core/common_util.h"
+#include "client/core/companion_programs.h"
+#include "client/core/forced_end.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/vek_global.h"
+#include "client/core/web_links.h"
 #include "client/db/upload_tables.h"
-#include "client/scoring/ai_cloud_task.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
+#include "client/scoring/ai_cloud_task.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
-#include "platform/mutex.h"
 #include "client/server/user_account.h"
+#include "platform/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/module.h"
 #include "platform/win/process.h"
@@ -66,18 +68,18 @@ void CFrameFactory::RunShutdownSteps(bool relogin) {
   SignalWorkerStop();
   if (LoadingWindow() != nullptr) CloseLoading(-1);
   HideProcessWindows();
-  CCommonUtil::StopHelperProcesses();
+  CompanionPrograms::StopHelperProcesses();
   CMediaPlayer::ReleaseInstance();
   // The cloud route logs out while a user is signed in.
   if (!VekGlobal::Token().empty() && CAICloudEngine::Made()) CAICloudEngine::GetInstance().Uninit();
-  if (relogin) CCommonUtil::ShellOpen(nullptr, "open", RestartProgram(), "relogin", "", SW_SHOW);
+  if (relogin) WebLinks::ShellOpen(nullptr, "open", RestartProgram(), "relogin", "", SW_SHOW);
   CloseInstanceMutex();
   VEK_LOG(LOG_INFO, "Shutdown end");
 }
 
 void CFrameFactory::Shutdown(bool relogin) {
   RunShutdownSteps(relogin);
-  CCommonUtil::ForceCloseProgram();
+  ForcedEnd::ForceCloseProgram();
 }
 
 int CFrameFactory::Logout() {

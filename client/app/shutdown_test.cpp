@@ -8,8 +8,9 @@
 #include "client/app/install_services.h"
 #include "client/app/single_instance.h"
 #include "client/app/testutil/app_test_support.h"
-#include "client/core/testutil/jobs.h"
+#include "client/core/companion_programs.h"
 #include "client/core/message_window.h"
+#include "client/core/testutil/jobs.h"
 #include "client/db/upload_tables.h"
 #include "client/server/testutil/net_fixture.h"
 #include "platform/dui/harness.h"
@@ -32,7 +33,7 @@ class ShutdownTest : public ::testing::Test {
     InstallFrameMakers();
     factory_ = &CFrameFactory::Install();
     // No companion program of this user is ended by the tests.
-    CCommonUtil::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
+    CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
   }
   void TearDown() override {
     for (const char* title : {"NorvaneVek中学-启动", "LoadingFrameWnd"}) {
@@ -110,7 +111,7 @@ TEST(ShutdownEndTest, ShutdownEndsTheProcessWithZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        CCommonUtil::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
+        CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
         InstallFrameMakers();
         CFrameFactory::Install();
         FrameUtil::Shutdown(false);

@@ -2,9 +2,8 @@
 
 #include <atomic>
 
-#include "client/core/common_util.h"
 #include "client/core/product_texts.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 #include "platform/win/clock.h"
 #include "platform/win/sync.h"
 #include "platform/win/window.h"
@@ -24,7 +23,7 @@ bool CheckSingleInstance(int attempts, bool relogin) {
     }
     if (mutex != nullptr) ::CloseHandle(mutex);
     if (!relogin) {
-      if (!CCommonUtil::BringRunningWindowToFront()) {
+      if (!ControlDisplay::BringRunningWindowToFront()) {
         ::MessageBox(nullptr, "应用程序正在运行, 请关闭后台进程, 或者重启电脑", ProductTexts::Name(), MB_ICONWARNING);
       }
       return false;

@@ -12,24 +12,28 @@
 #include "client/app/frame_factory.h"
 #include "client/app/homework_prepare.h"
 #include "client/app/install_services.h"
-#include "client/server/log_collector.h"
-#include "client/server/vek_global_config.h"
-#include "client/ui/own_controls.h"
 #include "client/app/single_instance.h"
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/data_folder.h"
+#include "client/core/forced_end.h"
 #include "client/core/log.h"
+#include "client/core/main_thread.h"
 #include "client/core/media_player.h"
 #include "client/core/message_payload.h"
+#include "client/core/request_credentials.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/server/img_cache_manager.h"
+#include "client/server/log_collector.h"
+#include "client/server/vek_global_config.h"
+#include "client/ui/own_controls.h"
 #include "platform/dui/dui.h"
+#include "platform/win/file.h"
 #include "platform/win/job_executor.h"
 #include "platform/win/process.h"
-#include "platform/win/worker_pool.h"
 #include "platform/win/window.h"
-#include "platform/win/file.h"
+#include "platform/win/worker_pool.h"
 #include "updater/recover/install_journal.h"
 
 namespace {
@@ -61,7 +65,7 @@ std::string QuoteArgument(const std::string& arg) {
 
 // Step 23: exactly one first window.
 void OpenFirstWindow(bool relogin, bool deviceChanged, const TicketLogin& ticket) {
-  if (CCommonUtil::GetTestIniValue("AICloud", "run_batch") == "1") {
+  if (DataFolder::GetTestIniValue("AICloud", "run_batch") == "1") {
     FrameUtil::OpenEngineTest("", false);
     return;
   }
@@ -102,7 +106,7 @@ int EndAfterLoop(CefRuntime& runtime) {
   quit_signals::Stop();
   std::fflush(stdout);
   std::fflush(stderr);
-  CCommonUtil::ForceCloseProgram();
+  ForcedEnd::ForceCloseProgram();
 }
 
 }  // namespace
@@ -122,30 +126,30 @@ int VekMain(int argc, char** argv) {
   if (!runtime.RunCefProcess(CefMainArgs(argc, argv), true)) return -1;
   // An update killed after it committed its files is finished, one killed before is undone,
   // before anything reads the program folder.
-  updater::RecoverInstall(win::ResolvePath(CCommonUtil::GetAppDirectory().str()));
+  updater::RecoverInstall(win::ResolvePath(AppPaths::GetAppDirectory().str()));
 
   StartupHooks hooks = InstalledStartupHooks();
   if (hooks.installCrashDumper) hooks.installCrashDumper();
   LoadInstallationSettings();
   const std::string commandLine = JoinCommandLine(argc, argv);
-  CCommonUtil::SetTestPort(CCommonUtil::GetTestIniValue("test", "http_port"));
+  RequestCredentials::SetTestPort(DataFolder::GetTestIniValue("test", "http_port"));
   const bool relogin = commandLine == "relogin";
   if (!CheckSingleInstance(30, relogin)) {
     runtime.Shutdown();
     return 0;
   }
-  if (commandLine == "video") CCommonUtil::RemoveCommonZips();
+  if (commandLine == "video") DataFolder::RemoveCommonZips();
 
-  const CString folder = CCommonUtil::GetAppDirectory();
+  const CString folder = AppPaths::GetAppDirectory();
   SetLogFolder((folder + "\\Log\\AppLog").str());
   VEK_LOG(LOG_INFO, "---------------Quenda.0 App Start Logging---------------");
-  if (!CCommonUtil::IsMainThread()) VEK_LOG(LOG_ERROR, "Fail to validate main thread");
+  if (!MainThread::IsMainThread()) VEK_LOG(LOG_ERROR, "Fail to validate main thread");
   DuiLib::CPaintManagerUI::SetResourcePath((folder + "\\Skin\\").GetString());
   quit_signals::Start(::GetCurrentThreadId());
 
-  if (!CCommonUtil::CheckDatabaseFile()) {
+  if (!DataFolder::CheckDatabaseFile()) {
     ::MessageBox(nullptr, "程序文件缺失, 请重装程序", "", MB_ICONERROR);
-    CCommonUtil::ForceCloseProgram();
+    ForcedEnd::ForceCloseProgram();
   }
   // The seams of the core, before anything uses them. What is still queued for a window when it
   // goes is freed through the message table.
@@ -154,7 +158,7 @@ int VekMain(int argc, char** argv) {
   InstallHomeworkServices();
   InstallStartupSteps();
   InstallActivationSteps();
-  CCommonUtil::InstallLogCollector();
+  LogCollector::InstallLogCollector();
   InstallFrameMakers();
   CFrameFactory::Install();
   RegisterOwnControls();
@@ -170,7 +174,7 @@ int VekMain(int argc, char** argv) {
   if (hooks.loginByUrl) ticket = hooks.loginByUrl(commandLine);
   const bool deviceChanged = CheckDeviceChanged();
   VekGlobal::CheckUrgentAnnouncement();
-  CCommonUtil::InitDataFolder();
+  DataFolder::InitDataFolder();
   InstallBridgeOrigins();
   if (commandLine == "pprcheck") VekGlobal::paperCheckMode.store(1);
   if (commandLine == "pprcheck2") VekGlobal::paperCheckMode.store(2);

@@ -11,15 +11,16 @@
 #include "client/app/install_services.h"
 #include "client/app/single_instance.h"
 #include "client/app/startup_order.h"
-#include "client/ui/cef_client_handler.h"
 #include "client/app/testutil/app_test_support.h"
+#include "client/core/data_folder.h"
 #include "client/core/job_services.h"
 #include "client/core/score_adjust.h"
-#include "client/db/user_util.h"
 #include "client/db/paper_tables.h"
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
+#include "client/db/user_util.h"
 #include "client/server/testutil/net_fixture.h"
+#include "client/ui/cef_client_handler.h"
 #include "platform/cef/cef_policy.h"
 #include "platform/crypt/testutil/ed25519_signer.h"
 #include "platform/win/file.h"
@@ -367,12 +368,12 @@ TEST_F(InstalledServicesTest, TicketLoginStepHandsBackTheOutcome) {
 
 TEST(BridgeOrigins, TheDataFoldersPagesAndTheServiceWebHosts) {
   // Before the data folder is settled no local page may call.
-  CCommonUtil::SetDataFolder("");
+  DataFolder::SetDataFolder("");
   InstallBridgeOrigins();
   EXPECT_FALSE(cef::IsBridgeOrigin("file:///common/practice/page.html"));
   EXPECT_FALSE(cef::IsBridgeOrigin("file:///tmp/page.html"));
-  CCommonUtil::SetDataFolder("/opt/vek/data/Vek/user");
-  const std::string data = win::ResolvePath(CCommonUtil::GetDataFolder().GetString());
+  DataFolder::SetDataFolder("/opt/vek/data/Vek/user");
+  const std::string data = win::ResolvePath(DataFolder::GetDataFolder().GetString());
   InstallBridgeOrigins();
   cef::BridgeOrigins origins = cef::GetBridgeOrigins();
   EXPECT_EQ(origins.localContentRoot, data);
@@ -398,5 +399,5 @@ TEST(BridgeOrigins, TheDataFoldersPagesAndTheServiceWebHosts) {
             (std::vector<std::string>{"https://pages.example.cn", "web.example.cn:8443"}));
   EXPECT_FALSE(cef::IsBridgeOrigin("https://web.norvanevek.cn/"));
   cef::SetBridgeOrigins({});
-  CCommonUtil::SetDataFolder("");
+  DataFolder::SetDataFolder("");
 }

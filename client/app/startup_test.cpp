@@ -8,6 +8,8 @@
 #include "client/app/startup_order.h"
 #include "client/app/testutil/app_test_support.h"
 #include "client/app/testutil/staged_vek.h"
+#include "client/core/app_paths.h"
+#include "client/core/companion_programs.h"
 #include "client/db/user_tables.h"
 #include "platform/win/registry.h"
 #include "platform/win/sync.h"
@@ -324,8 +326,8 @@ TEST(StartupEndTest, MissingDatabaseShowsTheBoxAndEnds) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   testutil::ScratchDir folder("/tmp/vek-nodb-XXXXXX");
   auto run = [&] {
-    CCommonUtil::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
-    CCommonUtil::SetAppDirectoryForTest(folder.path().c_str());
+    CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
+    AppPaths::SetAppDirectoryForTest(folder.path().c_str());
     char program[] = "Vek";
     char* argv[] = {program, nullptr};
     VekMain(1, argv);

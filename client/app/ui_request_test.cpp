@@ -9,7 +9,7 @@
 #include "client/core/job_services.h"
 #include "client/core/message_window.h"
 #include "client/db/homework_memory.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 #include "client/server/testutil/net_fixture.h"
 #include "platform/dui/dui.h"
 
@@ -48,7 +48,7 @@ class UiRequestTest : public NetFixture {
   };
   static Outcome Send(const char* route) {
     Outcome o;
-    o.ok = CCommonUtil::SendRequest(route, {}, o.body, o.code, o.msg);
+    o.ok = SignedRequest::SendRequest(route, {}, o.body, o.code, o.msg);
     return o;
   }
 };

@@ -6,7 +6,9 @@
 
 #include "client/app/install_services.h"
 #include "client/app/testutil/app_test_support.h"
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/companion_programs.h"
+#include "client/core/data_folder.h"
 #include "client/core/job_services.h"
 #include "client/core/log.h"
 #include "platform/crypt/testutil/ed25519_signer.h"
@@ -26,21 +28,21 @@ using Signer = testutil::Ed25519Signer;
 class UpdaterSignatureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CCommonUtil::SetAppDirectoryForTest(app_.path().c_str());
-    CCommonUtil::SetDataFolder(data_.path().c_str());
+    AppPaths::SetAppDirectoryForTest(app_.path().c_str());
+    DataFolder::SetDataFolder(data_.path().c_str());
     fs::create_directories(data_ / "common");
     ResetLogForTest();
     fs::create_directories(app_.path() + "/log");
     SetLogFolder(app_.path() + "/log");
     // A failed copy ends the updater by name: no process of the machine is this test's to end.
-    CCommonUtil::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
+    CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
   }
   void TearDown() override {
     apptest::EndOnlyOwnProcesses();
     ASSERT_TRUE(updatertest::SetUpdaterKey("", win::HKEY_INSTALLED_MACHINE));
     CJobServices::Install({});
-    CCommonUtil::SetDataFolder("");
-    CCommonUtil::SetAppDirectoryForTest("");
+    DataFolder::SetDataFolder("");
+    AppPaths::SetAppDirectoryForTest("");
     ResetLogForTest();
   }
   std::string Log() { return testutil::ReadText(win::ResolvePath(CurrentLogFilePath())); }
@@ -77,7 +79,7 @@ TEST_F(UpdaterSignatureTest, OnlyASignedDifferentUpdaterReplacesTheProgram) {
     ASSERT_TRUE(updatertest::SetUpdaterKey(c.key, win::HKEY_INSTALLED_MACHINE));
     InstallJobServices();
     const std::size_t before = Log().size();
-    CCommonUtil::UpdateVekUpdate();
+    DataFolder::UpdateVekUpdate();
     EXPECT_EQ(testutil::ReadText(app_.path() + "/VekUpdate"), c.expected) << c.what;
     const std::string log = Log().substr(before);
     if (c.warning != nullptr) {
@@ -96,7 +98,7 @@ TEST_F(UpdaterSignatureTest, OnlyASignedDifferentUpdaterReplacesTheProgram) {
   InstallJobServices();
   const auto stamp = fs::last_write_time(app_.path() + "/VekUpdate");
   const std::size_t before = Log().size();
-  CCommonUtil::UpdateVekUpdate();
+  DataFolder::UpdateVekUpdate();
   EXPECT_EQ(fs::last_write_time(app_.path() + "/VekUpdate"), stamp);
   EXPECT_EQ(Log().substr(before).find("WARN"), std::string::npos);
 }

@@ -6,18 +6,24 @@
 
 #include "client/app/device_identity.h"
 #include "client/app/vek_global_thread.h"
+#include "client/core/client_config.h"
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
+#include "client/core/companion_programs.h"
+#include "client/core/data_folder.h"
+#include "client/core/event_reports.h"
 #include "client/core/log.h"
+#include "client/core/machine_info.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
+#include "client/core/reference_lists.h"
+#include "client/core/score_tips.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/db/common_util_db.h"
-#include "client/db/common_util_itemtext_db.h"
-#include "client/db/common_util_records.h"
+#include "client/db/failure_records.h"
+#include "client/db/homework_item_db.h"
 #include "client/db/resource_util.h"
+#include "client/db/stored_scoring.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
@@ -25,16 +31,16 @@
 #include "client/scoring/engine_util.h"
 #include "client/scoring/stream_hosts.h"
 #include "client/scoring/stream_login.h"
+#include "client/server/account_switches.h"
 #include "client/server/common_package.h"
-#include "client/server/common_util_switches.h"
 #include "client/server/resource_list.h"
 #include "client/server/set_list.h"
 #include "client/server/srv_interface.h"
 #include "client/server/tips_records.h"
 #include "client/server/user_account.h"
 #include "client/server/vek_global_config.h"
-#include "platform/http/http_client.h"
 #include "platform/crypt/protect.h"
+#include "platform/http/http_client.h"
 #include "platform/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
@@ -68,10 +74,10 @@ void GetSchoolInfo() {
   user.UserType = info.UserType;
   user.partner_user_id = info.partner_user_id;
   user.can_change_name = info.can_change_name;
-  CCommonUtil::FindAreaNames(user.Province_id, user.City_id, user.ProvinceName, user.CityName);
-  CCommonUtil::FindNameById(user.School_year_id, user.Grade_id, user.SchoolYearName, user.GradeName);
+  ReferenceLists::FindAreaNames(user.Province_id, user.City_id, user.ProvinceName, user.CityName);
+  ReferenceLists::FindNameById(user.School_year_id, user.Grade_id, user.SchoolYearName, user.GradeName);
   const CString primary = "小学";
-  if (user.SchoolYearName != primary) CCommonUtil::RemovePeriod(primary);
+  if (user.SchoolYearName != primary) ReferenceLists::RemovePeriod(primary);
   if (CUserUtil::GetCurrentUserInfo().ParentID.IsEmpty()) Run(CStartupSteps::Current().loadResourceLists);
   user.last_change_phone = info.last_change_phone;
   user.can_change_phone = info.can_change_phone;
@@ -120,7 +126,7 @@ bool VekGlobal::InitInstance(bool paper_check) {
     ~Running() { initRunning.store(false); }
   } running;
   const std::uint64_t start = GetTickCount64();
-  CCommonUtil::EnsureUserXmlFolder();
+  DataFolder::EnsureUserXmlFolder();
   HttpClient::InitLibrary();
   GetSqlite();
   VEK_LOG(LOG_INFO, "Init CppSQLite3DB completed");
@@ -129,28 +135,28 @@ bool VekGlobal::InitInstance(bool paper_check) {
   GetThreadPool();
   VEK_LOG(LOG_INFO, "Init ThreadPool completed");
   SetMacAddress(SystemInfo::GetMacAddress());
-  physicalMemory.store(CCommonUtil::GetTotalMemoryGB());
+  physicalMemory.store(MachineInfo::GetTotalMemoryGB());
   // The current-resource record is a value that always exists (empty until an item is chosen).
 
-  CCommonUtil::GetSystemConfig();
+  ClientConfig::GetSystemConfig();
   useStreamScore.store(CClientSettings::Get().pc_use_vek_score_stream);
-  useOnlineEngine.store(CCommonUtil::IsOnlineEngine());
+  useOnlineEngine.store(StoredScoring::IsOnlineEngine());
   VEK_LOG(LOG_INFO, "g_use_online_engine [%d]", useOnlineEngine.load() ? 1 : 0);
   // The online choice scores on the online routes from the first answer: no engine host starts
   // to answer the engine-host route.
   EngineUtil::UseEngineChoice(useOnlineEngine.load());
   if (!useOnlineEngine.load()) {
-    CCommonUtil::ResetEngine();
-    VEK_LOG(LOG_INFO, "CCommonUtil::ResetEngine completed");
+    CompanionPrograms::ResetEngine();
+    VEK_LOG(LOG_INFO, "CompanionPrograms::ResetEngine completed");
   }
   CRecDataForUpload::removeAbandoned();
 
   CResourceUtil::GetResListFromServer();
   VEK_LOG(LOG_INFO, "CResourceUtil::GetResListFromServer completed");
   CString itemId = ActiveResourceItemId();
-  if (CCommonUtil::CheckActiveUserChanged(itemId)) {
+  if (AccountSwitches::CheckActiveUserChanged(itemId)) {
     SetActiveResourceItemId(itemId);
-    CCommonUtil::SetRecentResource(itemId);
+    TipsRecords::SetRecentResource(itemId);
   }
   if (!paper_check) CResourceUtil::ClearSetTables(false);
 
@@ -161,15 +167,15 @@ bool VekGlobal::InitInstance(bool paper_check) {
   // The installation's stream servers (config.ini, which the configuration package just brought
   // on a first start), before any stream sign-in (this one's below, or a re-login).
   ApplyConfigStreamSettings();
-  CCommonUtil::GetWebViewFontSize(true);
+  HomeworkItemDb::GetWebViewFontSize(true);
   GetAllConfig();
   VEK_LOG(LOG_INFO, "GetAllConfig completed");
-  CCommonUtil::RefreshScoreTips();
-  VEK_LOG(LOG_INFO, "CCommonUtil::RefreshScoreTips completed");
-  CCommonUtil::CloseTLMLog();
-  VEK_LOG(LOG_INFO, "CCommonUtil::CloseTLMLog completed");
-  CCommonUtil::StartTLMLog();
-  VEK_LOG(LOG_INFO, "CCommonUtil::StartTLMLog completed");
+  ScoreTips::RefreshScoreTips();
+  VEK_LOG(LOG_INFO, "ScoreTips::RefreshScoreTips completed");
+  CompanionPrograms::CloseTLMLog();
+  VEK_LOG(LOG_INFO, "CompanionPrograms::CloseTLMLog completed");
+  CompanionPrograms::StartTLMLog();
+  VEK_LOG(LOG_INFO, "CompanionPrograms::StartTLMLog completed");
 
   SetServerName(CSrvInterface::GetServerName());
   VEK_LOG(LOG_INFO, "CSrvInterface::GetServerName completed %s", ServerName().GetString());
@@ -186,21 +192,21 @@ bool VekGlobal::InitInstance(bool paper_check) {
   Run(steps.restoreListenClass);
   CUserOperTable::insert("Startup", "", "");
   VEK_LOG(LOG_INFO, "CUserOperTable::insert(USER_OPER_STARTUP) completed");
-  CCommonUtil::UploadTLM_Crash();
-  VEK_LOG(LOG_INFO, "CCommonUtil::UploadTLM_Crash completed");
-  CCommonUtil::GetPeriodInfo();
+  FailureRecords::UploadTLM_Crash();
+  VEK_LOG(LOG_INFO, "FailureRecords::UploadTLM_Crash completed");
+  ReferenceLists::GetPeriodInfo();
   VEK_LOG(LOG_INFO, "GetPeriodInfo completed");
-  CCommonUtil::GetAreaInfo();
+  ReferenceLists::GetAreaInfo();
   VEK_LOG(LOG_INFO, "GetAreaInfo completed");
   GetSchoolInfo();
-  CCommonUtil::GetTipsFromServer("zh_cn");
+  TipsRecords::GetTipsFromServer("zh_cn");
   VEK_LOG(LOG_INFO, "GetTipsFromServer completed");
 
-  if (GetEnvType() == 2) CCommonUtil::SetCommonPackageName(CCommonUtil::GetCommonPackageName() + "_hd");
-  CCommonUtil::DownloadFileFromBackEnd(CCommonUtil::GetCommonPackageName(), "common");
-  VEK_LOG(LOG_INFO, "CCommonUtil::DownloadFileFromBackEnd completed");
-  CCommonUtil::UpdateVekUpdate();
-  VEK_LOG(LOG_INFO, "CCommonUtil::UpdateVekUpdate completed");
+  if (GetEnvType() == 2) DataFolder::SetCommonPackageName(DataFolder::GetCommonPackageName() + "_hd");
+  CommonPackage::DownloadFileFromBackEnd(DataFolder::GetCommonPackageName(), "common");
+  VEK_LOG(LOG_INFO, "CommonPackage::DownloadFileFromBackEnd completed");
+  DataFolder::UpdateVekUpdate();
+  VEK_LOG(LOG_INFO, "DataFolder::UpdateVekUpdate completed");
   VEK_LOG(LOG_INFO, "InitInstance() cost: %dms", static_cast<int>(GetTickCount64() - start));
 
   Run(steps.startDumpUpload);
@@ -209,7 +215,7 @@ bool VekGlobal::InitInstance(bool paper_check) {
   }
   if (useStreamScore.load()) LoginStreamScoreOnUiThread();
   Run(steps.reloadListenCompleteRate);
-  CCommonUtil::TrackEvent(useOnlineEngine.load() ? "Event_Engine_Online" : "Event_Engine_Offline", "", "", "");
+  EventReports::TrackEvent(useOnlineEngine.load() ? "Event_Engine_Online" : "Event_Engine_Offline", "", "", "");
   Run(steps.loadWordDict);
   return true;
 }
@@ -221,7 +227,7 @@ void VekGlobal::ReleaseInstance() {
     Sleep(kReleaseWaitStepMs);
   }
   // Only result files that no upload waits for are deleted.
-  CCommonUtil::CleanUserXml();
+  DataFolder::CleanUserXml();
   VEK_LOG(LOG_INFO, "CleanAllEngineXML");
   CUserOperTable::insert("Shutdown", "", "");
   const StartupSteps steps = CStartupSteps::Current();
@@ -239,10 +245,10 @@ void VekGlobal::ReleaseInstance() {
   Run(steps.clearPaperProgress);
   CUserUtil::ClearResourceRows();
   VEK_LOG(LOG_INFO, "Clean resource list");
-  CCommonUtil::StopHelperProcesses();
+  CompanionPrograms::StopHelperProcesses();
   VEK_LOG(LOG_INFO, "Kill All Process");
   VEK_LOG(LOG_INFO, "ReleaseInstance() cost:%dms", static_cast<int>(GetTickCount64() - start));
-  CCommonUtil::ClearReferenceLists();
+  ReferenceLists::ClearReferenceLists();
 }
 
 bool VekGlobal::SignalWorkerStop() {

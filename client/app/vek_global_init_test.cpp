@@ -11,23 +11,31 @@
 #include "client/app/testutil/app_test_support.h"
 #include "client/app/vek_global_init.h"
 #include "client/app/vek_global_thread.h"
+#include "client/core/client_config.h"
 #include "client/core/client_settings.h"
+#include "client/core/companion_programs.h"
+#include "client/core/data_folder.h"
+#include "client/core/engine_choice.h"
 #include "client/core/job_services.h"
+#include "client/core/md5.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
+#include "client/core/reference_lists.h"
+#include "client/core/score_tips.h"
+#include "client/db/failure_records.h"
 #include "client/db/user_tables.h"
 #include "client/scoring/score_switches.h"
-#include "client/core/md5.h"
 #include "client/server/advert_info.h"
-#include "platform/http/http_client.h"
+#include "client/server/common_package.h"
 #include "client/server/testutil/net_fixture.h"
-#include "client/server/testutil/zip_maker.h"
 #include "client/server/testutil/tls_store.h"
-#include "tools/fakeservice/file_host.h"
+#include "client/server/testutil/zip_maker.h"
+#include "platform/http/http_client.h"
 #include "platform/win/clock.h"
 #include "platform/win/process.h"
 #include "platform/win/testutil/own_processes.h"
 #include "platform/win/window.h"
+#include "tools/fakeservice/file_host.h"
 
 [[maybe_unused]] static ::testing::Environment* const kIsolated =
     ::testing::AddGlobalTestEnvironment(new apptest::IsolatedUserFolders);
@@ -61,7 +69,7 @@ class InitInstanceTest : public NetFixture {
     NetFixture::SetUp();
     g_received = &received_;
     CMessageWindow::Instance();
-    CCommonUtil::SetProcessFilterForTest(
+    CompanionPrograms::SetProcessFilterForTest(
         [folder = dir_ + "/"](DWORD, const std::string& exePath) { return exePath.rfind(folder, 0) == 0; });
     StartupSteps steps;
     steps.loginStreamScore = [this](bool test, const std::string& account, const std::string& version,
@@ -87,9 +95,9 @@ class InitInstanceTest : public NetFixture {
     CJobServices::Install({});
     pc_use_online_engine_def = 1;
     apptest::EndOnlyOwnProcesses();
-    CCommonUtil::SetCommonPackageName("pc_set_common_4_4_0");
-    CCommonUtil::ClearReferenceListsForTest();
-    CCommonUtil::ResetSystemConfigForTest();
+    DataFolder::SetCommonPackageName("pc_set_common_4_4_0");
+    ReferenceLists::ClearReferenceListsForTest();
+    ClientConfig::ResetSystemConfigForTest();
     CClientSettings::ResetForTest();
     VekGlobal::useStreamScore = false;
     VekGlobal::useOnlineEngine = false;
@@ -138,9 +146,9 @@ TEST_F(InitInstanceTest, StepsLogInOrderAndTheStartupWindowIsTold) {
                          "CResourceUtil::GetResListFromServer completed",
                          "CResourceUtil::DownloadConfig completed",
                          "GetAllConfig completed",
-                         "CCommonUtil::RefreshScoreTips completed",
-                         "CCommonUtil::CloseTLMLog completed",
-                         "CCommonUtil::StartTLMLog completed",
+                         "ScoreTips::RefreshScoreTips completed",
+                         "CompanionPrograms::CloseTLMLog completed",
+                         "CompanionPrograms::StartTLMLog completed",
                          "CSrvInterface::GetServerName completed",
                          "CSrvInterface::GetOSSName completed",
                          "CSrvInterface::LoadTimerConfig completed",
@@ -148,13 +156,13 @@ TEST_F(InitInstanceTest, StepsLogInOrderAndTheStartupWindowIsTold) {
                          "Init CTlmInfo completed",
                          "Init CAdvertInfo completed",
                          "CUserOperTable::insert(USER_OPER_STARTUP) completed",
-                         "CCommonUtil::UploadTLM_Crash completed",
+                         "FailureRecords::UploadTLM_Crash completed",
                          "GetPeriodInfo completed",
                          "GetAreaInfo completed",
                          "GetSchoolInfo completed",
                          "GetTipsFromServer completed",
-                         "CCommonUtil::DownloadFileFromBackEnd completed",
-                         "CCommonUtil::UpdateVekUpdate completed",
+                         "CommonPackage::DownloadFileFromBackEnd completed",
+                         "DataFolder::UpdateVekUpdate completed",
                          "InitInstance() cost: "};
   std::size_t at = 0;
   for (const char* line : lines) {
@@ -162,7 +170,7 @@ TEST_F(InitInstanceTest, StepsLogInOrderAndTheStartupWindowIsTold) {
     ASSERT_NE(found, std::string::npos) << line << " after position " << at;
     at = found + 1;
   }
-  EXPECT_EQ(Count(log, "CCommonUtil::ResetEngine completed"), 0) << "the online engine is not restarted";
+  EXPECT_EQ(Count(log, "CompanionPrograms::ResetEngine completed"), 0) << "the online engine is not restarted";
   // A fresh installation (no stored choice) scores on the online routes from its first answer,
   // not on the engine host it did not start.
   EXPECT_EQ(Text("select Value from Config where Section='Engine' and Entry='Online'"), "1");
@@ -192,7 +200,7 @@ TEST_F(InitInstanceTest, LocalEngineIsRestartedOnlineIsNot) {
   VekGlobal::InitInstance(false);
   EXPECT_FALSE(VekGlobal::useOnlineEngine.load());
   EXPECT_FALSE(StreamScoreOn.load()) << "the local choice scores on the engine host";
-  EXPECT_EQ(Count(Log(), "CCommonUtil::ResetEngine completed"), 1);
+  EXPECT_EQ(Count(Log(), "CompanionPrograms::ResetEngine completed"), 1);
   bool started = false;
   for (int i = 0; i < 3000 && !started; ++i) {
     for (const auto& e : fs::directory_iterator(dir_)) {
@@ -232,12 +240,12 @@ TEST_F(InitInstanceTest, PrimarySchoolPeriodKeptOnlyForAPrimarySchoolUser) {
     const char* name;
   } cases[] = {{1, 5, 2, "小学"}, {2, 7, 1, "初中"}};
   for (const Case& c : cases) {
-    CCommonUtil::ClearReferenceListsForTest();
+    ReferenceLists::ClearReferenceListsForTest();
     service_->Script("user/info", {ServiceReply::Ok(R"({"raw_phone":"13800000021","name":"李雷","school_year_id":)" +
                                                     std::to_string(c.schoolYear) + R"(,"grade_id":)" +
                                                     std::to_string(c.grade) + R"(,"old_phone":"139"})")});
     VekGlobal::InitInstance(false);
-    EXPECT_EQ(CCommonUtil::GetPeriodList().size(), c.periods) << c.name;
+    EXPECT_EQ(ReferenceLists::GetPeriodList().size(), c.periods) << c.name;
     UserRow user = VekGlobal::ActiveUser();
     EXPECT_EQ(user.SchoolYearName, c.name);
     EXPECT_EQ(user.Name, "李雷");
@@ -249,7 +257,7 @@ TEST_F(InitInstanceTest, PrimarySchoolPeriodKeptOnlyForAPrimarySchoolUser) {
 TEST_F(InitInstanceTest, StreamScoringLoginOnlyWhenSwitchedOn) {
   for (const char* value : {"0", "1"}) {
     logins_.clear();
-    CCommonUtil::ResetSystemConfigForTest();
+    ClientConfig::ResetSystemConfigForTest();
     service_->Script("system/config", {ServiceReply::Ok(std::string(R"({"pc_use_vek_score_stream":")") + value + "\"}")});
     VekGlobal::InitInstance(false);
     EXPECT_TRUE(logins_.empty()) << "the login runs as a task of the UI thread";
@@ -299,7 +307,7 @@ TEST_F(InitInstanceTest, ProgramStepsFetchAdvertsInstallTheConfigurationAndUploa
   Write("Temp/crash/r1_5.0_100.dmp", "MDMP planted");
   Write("Load/dict.json", R"([{"word":"Zebra","en_mp3":"http://d/en.mp3","us_mp3":"http://d/us.mp3"}])");
   CBaseOpr::execSql("delete from Config where Section='DictData'");
-  CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+  DataFolder::SetDataFolder((dir_ + "/data").c_str());
   win::CreateDirectories(dir_ + "/data");
   UserRow user = VekGlobal::ActiveUser();
   user.CurResItemID = "e1";
@@ -329,7 +337,7 @@ TEST_F(InitInstanceTest, ProgramStepsFetchAdvertsInstallTheConfigurationAndUploa
 
   VekGlobal::ReleaseAdvertInfo();
   ClearAdvertisementListsForTest();
-  CCommonUtil::SetDataFolder("");
+  DataFolder::SetDataFolder("");
   CUserUtil::ClearResourceRows();
 }
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/app/privacy_wnd.h"
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
@@ -30,10 +30,10 @@ class WebWindowsEndToEndTest : public browsertest::BrowserFixture {
   void SetUp() override {
     BrowserFixture::SetUp();
     CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
-    CCommonUtil::SetDataFolder(dir_.path().c_str());
+    DataFolder::SetDataFolder(dir_.path().c_str());
   }
   void TearDown() override {
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
     CUserUtil::ClearCurrentUserInfo();
     VekGlobal::mainWindow.store(nullptr);
     VekGlobal::SetToken("");

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "audio/format/wav_file.h"
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/mic_recorder.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "platform/win/file.h"
 #include "platform/win/module.h"
-#include "platform/win/testutil/scratch.h"
 #include "platform/win/testutil/fn_window.h"
+#include "platform/win/testutil/scratch.h"
 
 namespace {
 
@@ -140,7 +140,7 @@ TEST_F(ClientCallTest, CallsWithoutATextArgumentPostNothing) {
 class MicRecorderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CCommonUtil::SetAppDirectoryForTest(dir_.c_str());
+    AppPaths::SetAppDirectoryForTest(dir_.c_str());
     SetMessageBoxPresenter([this](HWND, const std::string& text, const std::string&, UINT) {
       boxes_.push_back(text);
       return 1;
@@ -148,7 +148,7 @@ class MicRecorderTest : public ::testing::Test {
   }
   void TearDown() override {
     SetMessageBoxPresenter(nullptr);
-    CCommonUtil::SetAppDirectoryForTest("");
+    AppPaths::SetAppDirectoryForTest("");
   }
   void Install(const char* variant) {
     std::string bytes;

@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/data_folder.h"
 #include "client/core/job_services.h"
+#include "client/core/local_files.h"
 #include "client/core/log.h"
 #include "client/core/md5.h"
+#include "client/core/paper_downloads.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
 #include "client/core/window_messages.h"
@@ -21,11 +24,11 @@ bool IsSafeName(const CString& name) {
 }
 
 void RemoveIfExists(const CString& path) {
-  if (CCommonUtil::FileExists(path)) DeleteFile(path.GetString());
+  if (LocalFiles::FileExists(path)) DeleteFile(path.GetString());
 }
 
 void RemovePaperFolder(const CString& folder) {
-  if (!CCommonUtil::DirectoryExists(folder)) return;
+  if (!LocalFiles::DirectoryExists(folder)) return;
   if (CPathUtil::DeleteDirectory(folder)) {
     VEK_LOG(LOG_INFO, "remove success, %s", folder.GetString());
   } else {
@@ -46,7 +49,7 @@ int CDownloadFileThread::Execute() {
   if (!pubNo_.IsEmpty() && !IsSafeName(pubNo_)) {
     VEK_LOG(LOG_ERROR, "Download refused: publish number %s is not a folder name", pubNo_.GetString());
     if (services.trackEvent) services.trackEvent("Event_Download_Paper_Fail_Final", "bad paper_pub_no", pubNo_);
-    CCommonUtil::RemoveDownloadingPaper(pubNo_);
+    PaperDownloads::RemoveDownloadingPaper(pubNo_);
     PostMessage(window_, WM_PAPER_DONE, static_cast<WPARAM>(std::atol(pubNo_)), static_cast<LPARAM>(result));
     delete this;
     return 1;
@@ -56,7 +59,7 @@ int CDownloadFileThread::Execute() {
   RemoveIfExists(destination_);
   RemoveIfExists(temp);
   CString paperFolder;
-  paperFolder.Format("%s\\%s", CCommonUtil::GetDataFolder(), pubNo_);
+  paperFolder.Format("%s\\%s", DataFolder::GetDataFolder(), pubNo_);
   if (!pubNo_.IsEmpty()) RemovePaperFolder(paperFolder);
 
   bool downloaded = services.downloadFile && services.downloadFile(url_, temp, pubNo_, cancellable_ != 0);
@@ -66,7 +69,7 @@ int CDownloadFileThread::Execute() {
     if (std::rename(from.c_str(), to.c_str()) == 0) result = 0;
     RemoveIfExists(temp);
 
-    CString expected = CCommonUtil::GetFileTitleFromUrl(url_);
+    CString expected = AppPaths::GetFileTitleFromUrl(url_);
     CString actual = CFileHash::FileMD5(to).c_str();
     if (!expected.IsEmpty() && !actual.IsEmpty() && expected.CompareNoCase(actual) == 0) {
       if (services.insertFileMD5) services.insertFileMD5(pubNo_, expected);
@@ -86,7 +89,7 @@ int CDownloadFileThread::Execute() {
     if (services.trackEvent) services.trackEvent("Event_Download_Paper_Fail_Final", "Download paper failed", pubNo_);
   }
   // Whoever the end is reported to, the paper no longer counts as being downloaded.
-  if (!pubNo_.IsEmpty()) CCommonUtil::RemoveDownloadingPaper(pubNo_);
+  if (!pubNo_.IsEmpty()) PaperDownloads::RemoveDownloadingPaper(pubNo_);
   PostMessage(window_, WM_PAPER_DONE, static_cast<WPARAM>(std::atol(pubNo_)), static_cast<LPARAM>(result));
   delete this;
   return 1;

@@ -11,18 +11,21 @@
 #include <thread>
 
 #include "client/core/add_local_paper_thread.h"
+#include "client/core/app_paths.h"
+#include "client/core/choose_scores.h"
 #include "client/core/common_frame_thread.h"
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/download_file_thread.h"
 #include "client/core/frame_util.h"
 #include "client/core/job_services.h"
-#include "client/core/testutil/jobs.h"
 #include "client/core/md5.h"
+#include "client/core/paper_downloads.h"
 #include "client/core/reset_score_thread.h"
-#include "client/core/update_user_info_thread.h"
-#include "client/core/thread_pool.h"
-#include "client/core/vek_global.h"
 #include "client/core/testutil/inbox.h"
+#include "client/core/testutil/jobs.h"
+#include "client/core/thread_pool.h"
+#include "client/core/update_user_info_thread.h"
+#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "platform/win/window.h"
 
@@ -38,10 +41,10 @@ std::string Md5Of(const std::string& text) { return Md5Digest(text).toString(); 
 
 class DownloadTest : public ::testing::Test {
  protected:
-  void SetUp() override { CCommonUtil::SetDataFolder(data_.path().c_str()); }
+  void SetUp() override { DataFolder::SetDataFolder(data_.path().c_str()); }
   void TearDown() override {
     CJobServices::Install(JobServices());
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
   }
   LogCapture log_;
   Scratch data_;
@@ -97,12 +100,12 @@ TEST_F(DownloadTest, EndingsOfAPaperDownload) {
     std::string dest = load_ / "paper.zip";
 
     // Its transfer recorded a percent; every ending takes the paper out of the running downloads.
-    if (*c.pubNo) CCommonUtil::SetPaperDownloadPercent(c.pubNo, 40);
+    if (*c.pubNo) PaperDownloads::SetPaperDownloadPercent(c.pubNo, 40);
     auto* job = new CDownloadFileThread(c.url.c_str(), dest.c_str(), nullptr, inbox_.hwnd);
     job->SetPaperPubNo(c.pubNo);
     job->SetCancellable(true);
     job->Execute();
-    EXPECT_FALSE(CCommonUtil::IsPaperDownloading(c.pubNo)) << c.name;
+    EXPECT_FALSE(PaperDownloads::IsPaperDownloading(c.pubNo)) << c.name;
 
     std::vector<Posted> posted = inbox_.Take();
     ASSERT_EQ(posted.size(), 1u) << c.name;
@@ -155,7 +158,7 @@ void MakeZip(const std::string& path, const std::vector<ZipEntry>& entries) {
 class ImportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CCommonUtil::SetAppDirectoryForTest(app_.path().c_str());
+    AppPaths::SetAppDirectoryForTest(app_.path().c_str());
     VekGlobal::mainWindow = inbox_.hwnd;
     services_.getResourceLink = [this](const CString& no, CString& link) {
       auto it = links_.find(no.GetString());
@@ -179,7 +182,7 @@ class ImportTest : public ::testing::Test {
   void TearDown() override {
     VekGlobal::mainWindow = nullptr;
     CJobServices::Install(JobServices());
-    CCommonUtil::SetAppDirectoryForTest("");
+    AppPaths::SetAppDirectoryForTest("");
   }
   // Runs the import and returns the progress texts; failed receives the end list.
   std::vector<std::string> Run(const std::vector<std::string>& files, std::vector<CString>* failed = nullptr) {
@@ -399,13 +402,13 @@ TEST_F(ImportTest, TheProgramsEndSeesAnImportWhileItRuns) {
   std::string collection = picks_ / "set.zip";
   MakeZip(collection, {{"paper/123/", "", 0x10}, {"paper/123/a.txt", "a", 32}});
   std::vector<bool> seen;
-  services_.reloadPaper = [&seen](const CString&) { seen.push_back(CCommonUtil::localImportRunning.load()); };
+  services_.reloadPaper = [&seen](const CString&) { seen.push_back(PaperDownloads::localImportRunning.load()); };
   CJobServices::Install(services_);
-  ASSERT_FALSE(CCommonUtil::localImportRunning.load());
+  ASSERT_FALSE(PaperDownloads::localImportRunning.load());
   Run({collection});
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0);
-  EXPECT_FALSE(CCommonUtil::localImportRunning.load());
+  EXPECT_FALSE(PaperDownloads::localImportRunning.load());
 }
 
 TEST(FrameWatchTest, VisibleWindowGetsRefreshAndMainWindowTheNotebookCount) {
@@ -488,7 +491,7 @@ TEST(SyncScoreTest, RefusedPostWarnsAndLoadingResultDecides) {
 
   ThreadPool& pool = VekGlobal::GetThreadPool();
   pool.Destroy();
-  EXPECT_EQ(CCommonUtil::SyncScore(nullptr, "901", "0"), -1);
+  EXPECT_EQ(ChooseScores::SyncScore(nullptr, "901", "0"), -1);
   ASSERT_TRUE(pool.Create(20, nullptr));
   ASSERT_EQ(frames.calls.size(), 1u);
   EXPECT_EQ(frames.calls[0].name, "ShowWarning");
@@ -497,12 +500,12 @@ TEST(SyncScoreTest, RefusedPostWarnsAndLoadingResultDecides) {
 
   frames.calls.clear();
   frames.loadingResult = 0;
-  EXPECT_EQ(CCommonUtil::SyncScore(nullptr, "901", "0"), 0);
+  EXPECT_EQ(ChooseScores::SyncScore(nullptr, "901", "0"), 0);
   for (int i = 0; i < 500 && frames.Closes().size() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(synced, 1);
   EXPECT_EQ(frames.Closes(), std::vector<int>{0});
   frames.loadingResult = 5;
-  EXPECT_EQ(CCommonUtil::SyncScore(nullptr, "901", "0"), -1);
+  EXPECT_EQ(ChooseScores::SyncScore(nullptr, "901", "0"), -1);
   for (int i = 0; i < 500 && frames.Closes().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(frames.calls.back().name, "ShowWarning");
   EXPECT_EQ(frames.calls.back().text, "网络异常, 请重试");

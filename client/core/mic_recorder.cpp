@@ -1,10 +1,11 @@
 #include "client/core/mic_recorder.h"
 
+#include "client/core/app_paths.h"
+
 #include <algorithm>
 
 #include "audio/format/audio_format.h"
 #include "audio/format/wav_file.h"
-#include "client/core/common_util.h"
 #include "platform/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/module.h"
@@ -54,7 +55,7 @@ CMicRecorder::CMicRecorder() { loaded_ = LoadRecorderDll(); }
 
 bool CMicRecorder::LoadRecorderDll() {
   CString path;
-  path.Format("%s\\MicTap.dll", CCommonUtil::GetAppDirectory());
+  path.Format("%s\\MicTap.dll", AppPaths::GetAppDirectory());
   HMODULE module = LoadLibrary(path.GetString());
   if (module == nullptr) return false;
   SetFormat = reinterpret_cast<SetFormatFn>(GetProcAddress(module, "SetFormat"));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/score_bands.h"
 #include "platform/mfc/cstring.h"
 
 struct cJSON;
@@ -59,9 +60,9 @@ class CStringUtil {
   static CString Md5Hex(const CString& text);
   static int Md5HexTo(const CString& text, CString& out);
 
-  // Score colouring of words (client/core/common_util_itemtext.cpp). A scored-word list holds
+  // Score colouring of words (client/core/item_text.cpp). A scored-word list holds
   // items "word 0x01 score" separated by 0x02, scores 0 to 5. Colours come from
-  // CCommonUtil::GetScoreColor in style 4 with the flag, else 2 (span lists: 5, else 3).
+  // ScoreBands::GetScoreColor in style 4 with the flag, else 2 (span lists: 5, else 3).
   // Every word of the sentence as "<c colour>word</c> " in the colour of 0 %.
   static CString ColorAllWords(const CString& sentence, bool flag);
   // The sentence with each listed word, found in order, opened with "<c colour>" (later words

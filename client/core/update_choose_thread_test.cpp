@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "client/core/common_util.h"
+#include "client/core/choose_scores.h"
 #include "client/core/job_services.h"
 #include "client/core/testutil/jobs.h"
 #include "client/core/vek_global.h"
@@ -251,11 +251,11 @@ TEST(ChooseEntryTest, ResetOfASectionQueuesZeroScores) {
   s.queueChoiceUpload = [&](const ChoiceRow& row) { queued.push_back(row); };
   CJobServices::Install(s);
 
-  CCommonUtil::resetChooseScoreBySecForBackend(6, "H", "M");
+  ChooseScores::resetChooseScoreBySecForBackend(6, "H", "M");
   EXPECT_TRUE(queued.empty());
   EXPECT_EQ(log.Text(), "") << "a section without items logs nothing";
 
-  CCommonUtil::resetChooseScoreBySecForBackend(5, "H", "M");
+  ChooseScores::resetChooseScoreBySecForBackend(5, "H", "M");
   ASSERT_EQ(queued.size(), 2u);
   EXPECT_EQ(queued[0].EntityID, "E1");
   EXPECT_EQ(queued[0].Order, "3");
@@ -286,9 +286,9 @@ TEST(ChooseEntryTest, AnswerTypesMapToModes) {
     seen.push_back(row.Choose);
   };
   CJobServices::Install(s);
-  CCommonUtil::GetChooseScore("P", "", "1_1_1", 1, "");                           // mode 0: letter A
-  CCommonUtil::PostUpdateChoose(3, R"([{"id":"1_1","answer":"x%41"}])", "P", "", 4, "");  // mode 3: decoded
-  CCommonUtil::PostUpdateChoose(3, "1_1_2", "P", "", 6, "");                       // type 6: mode 0 stays
+  ChooseScores::GetChooseScore("P", "", "1_1_1", 1, "");                           // mode 0: letter A
+  ChooseScores::PostUpdateChoose(3, R"([{"id":"1_1","answer":"x%41"}])", "P", "", 4, "");  // mode 3: decoded
+  ChooseScores::PostUpdateChoose(3, "1_1_2", "P", "", 6, "");                       // type 6: mode 0 stays
   for (int i = 0; i < 500; ++i) {
     {
       std::lock_guard<std::mutex> lock(m);

@@ -1,6 +1,6 @@
 #include "client/core/web_host.h"
 
-#include "client/core/common_util.h"
+#include "client/core/client_config.h"
 #include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
 
@@ -9,9 +9,9 @@ CString ServiceWebBase() {
   CString fallback;
   fallback.Format("https://%s", test ? kServiceTestWebHost : (CString("web.") + kServiceDomain).GetString());
   // A deployment with its own service has its web site there.
-  const CString own = CCommonUtil::DeploymentServiceHost();
+  const CString own = ClientConfig::DeploymentServiceHost();
   if (!own.IsEmpty()) fallback = own;
-  CString base = CCommonUtil::ReadConfigIni("Web", test ? "TestBaseUrl" : "BaseUrl", fallback);
+  CString base = ClientConfig::ReadConfigIni("Web", test ? "TestBaseUrl" : "BaseUrl", fallback);
   base.TrimRight("/");
   return base;
 }
@@ -31,9 +31,9 @@ CString EssayResultBase(int envType) {
   } else {
     return CString();
   }
-  const CString own = CCommonUtil::DeploymentServiceHost();
+  const CString own = ClientConfig::DeploymentServiceHost();
   if (!own.IsEmpty()) fallback = own;
-  CString base = CCommonUtil::ReadConfigIni("Web", key, fallback);
+  CString base = ClientConfig::ReadConfigIni("Web", key, fallback);
   base.TrimRight("/");
   const std::string text = base.GetString();
   if (text.rfind("https://", 0) != 0 && text.rfind("http://", 0) != 0) return CString();

@@ -1,8 +1,9 @@
 #pragma once
 // The base address of the service's web site: config.ini [Web] "TestBaseUrl" for a test version,
 // else "BaseUrl"; the default is the deployment's own service host when it has one
-// (CCommonUtil::DeploymentServiceHost), else the shipped hosts (https). The privacy pages and the
+// (ClientConfig::DeploymentServiceHost), else the shipped hosts (https). The privacy pages and the
 // help page live under it.
+#include "client/core/client_config.h"
 #include "platform/mfc/cstring.h"
 
 CString ServiceWebBase();

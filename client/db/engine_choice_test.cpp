@@ -5,9 +5,9 @@
 #include <mutex>
 #include <thread>
 
-#include "client/core/common_util.h"
+#include "client/core/engine_choice.h"
 #include "client/core/frame_util.h"
-#include "client/db/common_util_db.h"
+#include "client/db/stored_scoring.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_tables.h"
@@ -68,7 +68,7 @@ TEST_F(EngineChoiceTest, OnlineOrLocalEngine) {
     if (c.stored != nullptr) Exec(std::string("insert into Config values('Engine', 'Online', '") + c.stored + "', 'x')");
     if (c.engineFolder) win::CreateDirectories(dir_ + "/engine/Pexa65_EN_Study_LMT");
     int errorsBefore = Count(Log(), "engine path not exists, [");
-    EXPECT_EQ(CCommonUtil::IsOnlineEngine(), c.online) << c.onlineDefault << c.stored << c.engineFolder;
+    EXPECT_EQ(StoredScoring::IsOnlineEngine(), c.online) << c.onlineDefault << c.stored << c.engineFolder;
     EXPECT_EQ(Stored(), c.storedAfter);
     EXPECT_EQ(Count(Log(), "engine path not exists, [") - errorsBefore, c.errorLine ? 1 : 0);
   }
@@ -77,7 +77,7 @@ TEST_F(EngineChoiceTest, OnlineOrLocalEngine) {
   pc_use_online_engine_def = 0;
   Exec("insert into Config values('Engine', 'Online', '0', 'x')");
   win::CreateDirectories(dir_ + "/engine/Pexa65_EN_Study_LMT");
-  EXPECT_FALSE(CCommonUtil::IsOnlineEngine());
+  EXPECT_FALSE(StoredScoring::IsOnlineEngine());
   EXPECT_EQ(Text("select UpdateTime from Config"), "x");
 }
 
@@ -94,7 +94,7 @@ TEST_F(EngineChoiceTest, RoundingToEighthsFollowsTheRateScale) {
     ResourceRow active;
     active.rate_scale = c.rateScale;
     CUserUtil::SetCurrentUserInfo(active);
-    EXPECT_DOUBLE_EQ(CCommonUtil::RoundScoreUpToEighth(c.score), c.rounded) << c.rateScale << " " << c.score;
+    EXPECT_DOUBLE_EQ(StoredScoring::RoundScoreUpToEighth(c.score), c.rounded) << c.rateScale << " " << c.score;
   }
 }
 
@@ -102,7 +102,7 @@ TEST_F(EngineChoiceTest, WaitShorterThanOneRoundEndsTheLoadingWindowWithFailure)
   LoadingEnds ends;
   FrameUtil::Install(&ends);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(CCommonUtil::WaitHomeworkUpload("H1", 499), 1);
+  EXPECT_EQ(StoredScoring::WaitHomeworkUpload("H1", 499), 1);
   EXPECT_EQ(ends.Wait(std::chrono::seconds(5)), std::vector<int>{-1});
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
   EXPECT_EQ(Count(Log(), "Fail to upload score, homeworkid=H1"), 1);
@@ -120,7 +120,7 @@ TEST_F(EngineChoiceTest, WaitEndsWithSuccessOnceTheHomeworkRowsAreSubmitted) {
 
   LoadingEnds ends;
   FrameUtil::Install(&ends);
-  EXPECT_EQ(CCommonUtil::WaitHomeworkUpload("H1", 5000), 1);
+  EXPECT_EQ(StoredScoring::WaitHomeworkUpload("H1", 5000), 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(ends.Wait(std::chrono::milliseconds(0)).empty());
   CRecDataForUpload::setRecUploaded(1);
@@ -139,7 +139,7 @@ TEST_F(EngineChoiceTest, WaitGivesUpAfterItsRounds) {
   LoadingEnds ends;
   FrameUtil::Install(&ends);
   auto start = std::chrono::steady_clock::now();
-  CCommonUtil::WaitHomeworkUpload("H1", 1000);
+  StoredScoring::WaitHomeworkUpload("H1", 1000);
   EXPECT_EQ(ends.Wait(std::chrono::seconds(5)), std::vector<int>{-1});
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
 }

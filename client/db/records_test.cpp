@@ -1,6 +1,5 @@
 // Mark-log and telemetry queues, scoring-failure and crash records, small paper-side tables.
-#include "client/core/common_util.h"
-#include "client/db/common_util_records.h"
+#include "client/db/failure_records.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/db/log_tables.h"
 #include "client/db/tbl_opr.h"
@@ -97,17 +96,17 @@ TEST_F(RecordsTest, TimeoutReportsUnfinishedTasksInKeyOrder) {
   AddItem(11, 1, 1, false);
   AddItem(12, 1, 1, false);
   AddItem(13, 2, 1, false);  // no section row: skipped
-  std::map<int, CCommonUtil::ScoringTaskState> tasks = {
+  std::map<int, FailureRecords::ScoringTaskState> tasks = {
       {3, {12, false}}, {1, {10, false}}, {2, {11, true}}, {4, {13, false}}};
-  CCommonUtil::ReportScoreTimeout(tasks);
+  FailureRecords::ReportScoreTimeout(tasks);
   EXPECT_EQ(Int("select count(*) from MarkLog"), 2);
   EXPECT_EQ(Text("select Memo from MarkLog order by LogID limit 1"),
             "Version:, set_id:P1, type:, paperitem_id:I10_1, paperitem_type:朗读, Error:评分超时");
   EXPECT_EQ(Text("select group_concat(ResultStatus || '/' || UseTime || '/' || MarkType) from MarkLog"),
             "-2/300000/read_chapter,-2/300000/read_chapter");
 
-  CCommonUtil::ReportEngineError(13);  // no section
-  CCommonUtil::ReportEngineError(10);
+  FailureRecords::ReportEngineError(13);  // no section
+  FailureRecords::ReportEngineError(10);
   EXPECT_EQ(Int("select count(*) from MarkLog"), 3);
   EXPECT_EQ(Text("select ResultStatus || '/' || UploadStatus || '/' || RecordStatus from MarkLog order by LogID desc"),
             "-4/0/1");
@@ -115,31 +114,31 @@ TEST_F(RecordsTest, TimeoutReportsUnfinishedTasksInKeyOrder) {
 
 TEST_F(RecordsTest, CrashIsRecordedOnceAndNotAgainAtEqualTime) {
   CString when = "2026-03-04 05:06:07";
-  CCommonUtil::SetCrashEventReader([&](CString& time, CString& text) {
+  FailureRecords::SetCrashEventReader([&](CString& time, CString& text) {
     time = when;
     text = "Vek faulted";
     return true;
   });
-  CCommonUtil::UploadTLM_Crash();
-  CCommonUtil::UploadTLM_Crash();
+  FailureRecords::UploadTLM_Crash();
+  FailureRecords::UploadTLM_Crash();
   EXPECT_EQ(Int("select count(*) from UserOper where Action='Crash'"), 1);
   EXPECT_EQ(CUserOperTable::getLastRecordTime("Crash"), when);
-  CCommonUtil::SetCrashEventReader([](CString&, CString&) { return false; });
-  CCommonUtil::UploadTLM_Crash();
+  FailureRecords::SetCrashEventReader([](CString&, CString&) { return false; });
+  FailureRecords::UploadTLM_Crash();
   EXPECT_EQ(Int("select count(*) from UserOper where Action='Crash'"), 1);
   EXPECT_EQ(Int("select count(*) from TLMLog"), 0);
-  CCommonUtil::SetCrashEventReader(nullptr);
+  FailureRecords::SetCrashEventReader(nullptr);
 }
 
 TEST_F(RecordsTest, CrashFromTheClientsCrashJournal) {
   SetCrashJournalPath(dir_ + "/crash/journal.bin");
   ASSERT_TRUE(AppendCrashRecord(EVENTLOG_INFORMATION_TYPE, {"APPCRASH", "Vek.exe", "c0000005"}, 1700000000));
-  CCommonUtil::UploadTLM_Crash();
-  CCommonUtil::UploadTLM_Crash();
+  FailureRecords::UploadTLM_Crash();
+  FailureRecords::UploadTLM_Crash();
   EXPECT_EQ(Int("select count(*) from UserOper where Action='Crash'"), 1);
   EXPECT_EQ(CString(Text("select ActionDesc from UserOper")), "APPCRASH Vek.exe c0000005");
   ASSERT_TRUE(AppendCrashRecord(EVENTLOG_INFORMATION_TYPE, {"APPCRASH", "Vek.exe", "later"}, 1700000100));
-  CCommonUtil::UploadTLM_Crash();
+  FailureRecords::UploadTLM_Crash();
   EXPECT_EQ(Int("select count(*) from UserOper where Action='Crash'"), 2);
   SetCrashJournalPath("");
 }

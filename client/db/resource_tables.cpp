@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/db/base_opr.h"
@@ -43,10 +44,10 @@ CString JsonText(const cJSON* item) {
 
 int CResourceDetailTable::saveRow(ResourceDetailRow* row) {
   CString recorded = CTblOpr::getFileMD5(row->PaperPubNo);
-  if (CCommonUtil::GetFileTitleFromUrl(row->Link) != recorded) {
+  if (AppPaths::GetFileTitleFromUrl(row->Link) != recorded) {
     row->IsPaperNew = 1;
   } else {
-    row->IsPaperNew = win::PathExists(CCommonUtil::GetPaperZipPath(row->PaperPubNo).str()) ? 0 : 1;
+    row->IsPaperNew = win::PathExists(AppPaths::GetPaperZipPath(row->PaperPubNo).str()) ? 0 : 1;
   }
   int count = CBaseOpr::getFirstFieldAsInt(
       Sql("select count(*) from ResourceDetail where ResID=%Q and PaperPubNo=%Q ;", row->ResID, row->PaperPubNo)
@@ -204,7 +205,7 @@ int CResourceDetailTable::GetFollowPPRAndPaperUrl(const CString& publishNo, CStr
                                                   CString& pprZip, CString& paperZip) {
   ResourceDetailRow row;
   getRowByPubNo(publishNo, &row, "", true, "");
-  CString appDir = CCommonUtil::GetAppDirectory();
+  CString appDir = AppPaths::GetAppDirectory();
   pprZip.Format("%s%s\\%s_ppr.zip", appDir, "\\load", row.PaperPubNo);
   paperZip.Format("%s%s\\%s_paper.zip", appDir, "\\load", row.PaperPubNo);
 

@@ -2,7 +2,8 @@
 
 #include <cjson/cJSON.h>
 
-#include "client/core/common_util.h"
+#include "client/core/item_text.h"
+#include "client/core/json_value.h"
 #include "client/core/study_context.h"
 #include "client/db/homework_list.h"
 #include "client/db/set_column_table.h"
@@ -22,10 +23,10 @@ CString CResourceUtil::EngineTypeOf(const CString& engineTypeList, const CString
     const cJSON* entry = nullptr;
     cJSON_ArrayForEach(entry, list) {
       if (!cJSON_IsObject(entry)) continue;
-      if (CCommonUtil::JsonItemToString(cJSON_GetObjectItemCaseSensitive(entry, "score_category")) != category) {
+      if (jsonvalue::ToString(cJSON_GetObjectItemCaseSensitive(entry, "score_category")) != category) {
         continue;
       }
-      switch (CCommonUtil::JsonItemToInt(cJSON_GetObjectItemCaseSensitive(entry, "engine_type"))) {
+      switch (jsonvalue::ToInt(cJSON_GetObjectItemCaseSensitive(entry, "engine_type"))) {
         case 1:
           result = "RidiruVI";
           break;

@@ -6,7 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "client/core/common_util.h"
+#include "client/core/engine_choice.h"
+#include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/db/base_opr.h"
@@ -17,8 +18,8 @@ using dbutil::Sql;
 
 namespace {
 
-CString CurrentChooseTable() { return CCommonUtil::GetChooseScoreTable(""); }
-CString CurrentScoreTable() { return CCommonUtil::GetHistoryScoreTable(""); }
+CString CurrentChooseTable() { return EngineChoice::GetChooseScoreTable(""); }
+CString CurrentScoreTable() { return EngineChoice::GetHistoryScoreTable(""); }
 
 CString EntityKey(CppSQLite3Query& q) {
   CString key = q.getStringField("EntityID");

@@ -1,7 +1,7 @@
 #include "client/db/set_column_table.h"
 
-#include "client/core/common_util.h"
 #include "client/core/log.h"
+#include "client/core/module_names.h"
 #include "client/core/string_util.h"
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
@@ -106,5 +106,5 @@ bool CSetColumnTable::checkColumnType(const CString& typeCode, const CString& re
   for (const char* code : kNeedColumn) {
     if (typeCode == code) return false;
   }
-  return !CCommonUtil::IsDubType(typeCode);
+  return !ModuleNames::IsDubType(typeCode);
 }

@@ -1,7 +1,8 @@
 // CTblOpr: read-only questions over the score history (files to fetch, totals, next item,
 // completeness of a section, mistakes) and the dimension rescaling of a stored score.
 
-#include "client/core/common_util.h"
+#include "client/core/engine_choice.h"
+#include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
@@ -15,7 +16,7 @@ namespace {
 
 constexpr char kSep = 1;
 
-CString ScoreTable() { return CCommonUtil::GetHistoryScoreTable(""); }
+CString ScoreTable() { return EngineChoice::GetHistoryScoreTable(""); }
 
 CString ColorFlag() {
   CString value;
@@ -139,7 +140,7 @@ int CTblOpr::loadItemHistory(CString homeworkId, int itemId, double& integrity, 
   integrity = fluency = accuracy = standardScore = 0;
   CppSQLite3Query q = CBaseOpr::execQuery(
       Sql("select integrity, Fluency, Accuracy, StandardScore from %s where ItemID=%d",
-          CCommonUtil::GetHistoryScoreTable(homeworkId), itemId)
+          EngineChoice::GetHistoryScoreTable(homeworkId), itemId)
           .c_str());
   if (q.eof()) return 0;
   integrity = q.getFloatField(0);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "client/core/common_util.h"
+#include "client/core/item_text.h"
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
 #include "client/db/homework_memory.h"

@@ -2,7 +2,7 @@
 // structure, the play-control steps and the word table.
 #include <cstdlib>
 
-#include "client/core/common_util.h"
+#include "client/core/engine_choice.h"
 #include "client/core/string_util.h"
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
@@ -85,7 +85,7 @@ int CTblOpr::getPaperItemsWithScores(CString paperPublishNo, std::vector<PaperIt
       "from item i left outer join word w on i.itemID=w.itemID left outer join %s h on i.secID=h.secID and "
       "i.itemID=h.itemID, paper p, section s where i.paperID = p.paperID and p.publish_no = %Q and s.secid = "
       "i.secid order by sec_id, item_id",
-      CCommonUtil::GetHistoryScoreTable(""), paperPublishNo);
+      EngineChoice::GetHistoryScoreTable(""), paperPublishNo);
   CppSQLite3Query q = CBaseOpr::execQuery(sql.c_str());
   int count = 0;
   for (; !q.eof(); q.nextRow(), ++count) {

@@ -2,7 +2,7 @@
 // last chosen modes and columns, reference-text ids) and three reads beside them.
 #include <cstdlib>
 
-#include "client/core/common_util.h"
+#include "client/core/item_text.h"
 #include "client/core/string_util.h"
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"

@@ -2,7 +2,8 @@
 // the history, the choice answers as short texts and the resets of single columns.
 #include <cmath>
 
-#include "client/core/common_util.h"
+#include "client/core/engine_choice.h"
+#include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
@@ -36,8 +37,8 @@ int CTblOpr::saveItemScore(const HistoryScoreRow& row, CString moduleName, bool 
 }
 
 double CTblOpr::getCompleteRate(CString paperPublishNo, CString /*homeworkId*/) {
-  CString scores = CCommonUtil::GetHistoryScoreTable("");
-  CString choices = CCommonUtil::GetChooseScoreTable("");
+  CString scores = EngineChoice::GetHistoryScoreTable("");
+  CString choices = EngineChoice::GetChooseScoreTable("");
   std::string categories = ChoiceCategories();
   PaperRow paper;
   CPaperTable::getPaperRowByPubNo(paperPublishNo, paper);
@@ -68,7 +69,7 @@ bool CTblOpr::readStoredProgress(const CString& paperPublishNo, double& point, d
   PaperRow paper;
   CPaperTable::getPaperRowByPubNo(paperPublishNo, paper);
   if (paper.PaperID <= 0) return false;
-  const CString scores = CCommonUtil::GetHistoryScoreTable("");
+  const CString scores = EngineChoice::GetHistoryScoreTable("");
   CppSQLite3Query q = CBaseOpr::execQuery(
       Sql("select count(*) as n, sum(score) as point, sum(score)/sum(maxscore)*100 as avg, (select score_max from "
           "paper where paperid=%d) as total from %s where paperid=%d",
@@ -157,7 +158,7 @@ void CTblOpr::syncChooseToHistory(CString homeworkId) {
     CppSQLite3Query q = CBaseOpr::execQuery(
         Sql("select sum(score) as sum_score, sum(maxscore) as sum_maxscore, PaperID, SecID, ItemID, EntityID from %s "
             "where isUpdated=1 group by paperid, secid, itemid",
-            CCommonUtil::GetChooseScoreTable(""))
+            EngineChoice::GetChooseScoreTable(""))
             .c_str());
     for (; !q.eof(); q.nextRow()) {
       HistoryScoreRow row;
@@ -202,7 +203,7 @@ void CTblOpr::syncChooseToHistory(CString homeworkId) {
 int CTblOpr::getChooseScore(int secId, std::vector<CString>& out) {
   VEK_LOG(LOG_DEBUG, "CTblOpr::getChooseScore secid: %d", secId);
   CppSQLite3Query q =
-      CBaseOpr::execQuery(Sql("select * from %s where SecID=%d", CCommonUtil::GetChooseScoreTable(""), secId).c_str());
+      CBaseOpr::execQuery(Sql("select * from %s where SecID=%d", EngineChoice::GetChooseScoreTable(""), secId).c_str());
   int added = 0;
   for (; !q.eof(); q.nextRow()) {
     CString entity = q.getStringField("EntityID");
@@ -228,7 +229,7 @@ int CTblOpr::getChooseScore(int secId, std::vector<CString>& out) {
 
 int CTblOpr::getChooseScore(CString paperPublishNo, std::vector<CString>& out) {
   CppSQLite3Query q = CBaseOpr::execQuery(Sql("select * from %s s, paper p where p.publish_no=%Q and s.PaperID=p.paperid",
-                                              CCommonUtil::GetChooseScoreTable(""), paperPublishNo)
+                                              EngineChoice::GetChooseScoreTable(""), paperPublishNo)
                                               .c_str());
   int added = 0;
   for (; !q.eof(); q.nextRow()) {
@@ -246,9 +247,9 @@ int CTblOpr::getChooseScore(CString paperPublishNo, std::vector<CString>& out) {
 
 int CTblOpr::clearPaperScores(int paperId, CString homeworkId) {
   CBaseOpr::execSql(
-      Sql("delete from %s where paperID=%d", CCommonUtil::GetHistoryScoreTable(homeworkId), paperId).c_str());
+      Sql("delete from %s where paperID=%d", EngineChoice::GetHistoryScoreTable(homeworkId), paperId).c_str());
   return CBaseOpr::execSql(
-      Sql("update %s set choose='', score=0 where paperID=%d", CCommonUtil::GetChooseScoreTable(homeworkId), paperId)
+      Sql("update %s set choose='', score=0 where paperID=%d", EngineChoice::GetChooseScoreTable(homeworkId), paperId)
           .c_str());
 }
 
@@ -259,12 +260,12 @@ int CTblOpr::clearPaperScoresByPubNo(CString paperPublishNo, CString homeworkId)
 int CTblOpr::resetSectionChoices(int secId) {
   return CBaseOpr::execSql(Sql("update %s set choose = '', score=0, isupdated=1, "
                                "recordtime=datetime('now','localtime') where secid=%d",
-                               CCommonUtil::GetChooseScoreTable(""), secId)
+                               EngineChoice::GetChooseScoreTable(""), secId)
                                .c_str());
 }
 
 int CTblOpr::setFileDownloaded(CString localPath, int itemId, CString kind) {
-  CString table = CCommonUtil::GetHistoryScoreTable("");
+  CString table = EngineChoice::GetHistoryScoreTable("");
   if (kind == "record") {
     return CBaseOpr::execSql(
         Sql("update %s set IsRecordDownload=1, RecordFile=%Q where itemid=%d", table, localPath, itemId).c_str());
@@ -278,13 +279,13 @@ int CTblOpr::setFileDownloaded(CString localPath, int itemId, CString kind) {
 
 int CTblOpr::saveWordList(int itemId, CString wordList) {
   return CBaseOpr::execSql(
-      Sql("update %s set WordList=%Q where itemid=%d", CCommonUtil::GetHistoryScoreTable(""), wordList, itemId).c_str());
+      Sql("update %s set WordList=%Q where itemid=%d", EngineChoice::GetHistoryScoreTable(""), wordList, itemId).c_str());
 }
 
 int CTblOpr::saveItemSubScores(int itemId, double integrity, double fluency, double accuracy, double rawEngineScore) {
   return CBaseOpr::execSql(Sql("update %s set integrity=%.2lf, fluency=%.2lf, accuracy=%.2lf, rawEngineScore=%.2lf "
                                "where itemid=%d",
-                               CCommonUtil::GetHistoryScoreTable(""), integrity, fluency, accuracy, rawEngineScore,
+                               EngineChoice::GetHistoryScoreTable(""), integrity, fluency, accuracy, rawEngineScore,
                                itemId)
                                .c_str());
 }

@@ -1,7 +1,7 @@
 #include "client/db/upload_tables.h"
 
-#include "client/core/common_util.h"
 #include "client/core/homework_time.h"
+#include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"

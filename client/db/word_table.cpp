@@ -1,6 +1,6 @@
 #include "client/db/word_table.h"
 
-#include "client/core/common_util.h"
+#include "client/core/engine_choice.h"
 #include "client/core/string_util.h"
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
@@ -80,7 +80,7 @@ int CWordTable::getWordsWithScores(int paperId, std::vector<WordRow>& out) {
       Sql(" select a.*,b.Score,b.EngineScore,b.MaxScore,b.Integrity,b.Fluency,b.Accuracy,b.SyllAccentScore,"
           "b.StandardScore,b.WordList,b.RecordFile,b.RecordTime,b.RecordFileUrl from %s b left join Word a on "
           "a.itemid=b.itemid where b.paperid=%d order by a.itemid",
-          CCommonUtil::GetHistoryScoreTable(""), paperId)
+          EngineChoice::GetHistoryScoreTable(""), paperId)
           .c_str());
   int count = 0;
   for (; !q.eof(); q.nextRow(), ++count) {

@@ -4,16 +4,16 @@
 #include <cmath>
 #include <map>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/item_window_state.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
+#include "client/core/score_bands.h"
 #include "client/core/string_util.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/db/common_util_records.h"
+#include "client/db/failure_records.h"
 #include "client/db/resource_tables.h"
 #include "client/db/resource_util.h"
 #include "client/db/set_column_table.h"
@@ -22,9 +22,9 @@
 #include "client/exam/loading_score_window.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/task_resource.h"
-#include "client/server/common_util_switches.h"
+#include "client/server/account_switches.h"
 #include "client/ui/cef_browser_ui.h"
-#include "client/ui/common_util_itemtext_ui.h"
+#include "client/ui/choice_answers.h"
 #include "platform/win/window.h"
 
 using namespace DuiLib;
@@ -107,7 +107,7 @@ int CCommonFrameWnd::ParseNodeIndex(const CString& nodeName, int kind) {
 }
 
 void CCommonFrameWnd::RefreshSelectionStatus() {
-  CCommonUtil::SetTranslateSwitch(m_open.homeworkId, m_translatePermission);
+  AccountSwitches::SetTranslateSwitch(m_open.homeworkId, m_translatePermission);
   if (CControlUI* rank = Find("BtnRank")) rank->SetVisible(false);
   if (m_recorder.IsRecording()) m_recorder.StopRecord();
   m_level.blinkPhase = false;
@@ -145,7 +145,7 @@ void CCommonFrameWnd::RefreshSelectionStatus() {
       if (!HomeworkReviewMode) ShowHistoryScoreButtons(true);
       if (m_controls.historyScoreBtn != nullptr) {
         m_controls.historyScoreBtn->SetText((FormatScoreText(*m_curItem, m_curItem->FullScore) + "分").GetString());
-        const CString color = CCommonUtil::GetScoreColorByRatio(m_curItem->FullScore, m_curItem->PointScore, 1);
+        const CString color = ScoreBands::GetScoreColorByRatio(m_curItem->FullScore, m_curItem->PointScore, 1);
         m_controls.historyScoreBtn->SetAttribute("textcolor", color.GetString());
       }
     }
@@ -163,7 +163,7 @@ void CCommonFrameWnd::RefreshSelectionStatus() {
 }
 
 void CCommonFrameWnd::ShowResult(int mode) {
-  CCommonUtil::SetTranslateSwitch(m_open.homeworkId, true);
+  AccountSwitches::SetTranslateSwitch(m_open.homeworkId, true);
   if (mode == 1) {
     m_wait.voiceDone = 0;
     m_wait.choiceDone = 0;
@@ -196,7 +196,7 @@ void CCommonFrameWnd::ShowResult(int mode) {
 }
 
 void CCommonFrameWnd::AfterSelectionRefresh() {
-  CCommonUtil::ShowTranslateGuideLater(m_hWnd);
+  AccountSwitches::ShowTranslateGuideLater(m_hWnd);
   if (!HomeworkReviewMode || !HasHomework()) return;
   if (m_homework.FirstColumnID != "103") {
     ShowBottomPanel(true);
@@ -249,7 +249,7 @@ LRESULT CCommonFrameWnd::OnUpdateChsTaskCount(UINT, WPARAM, LPARAM, BOOL& bHandl
   if (m_pageCheckChoose) {
     m_pageCheckChoose = false;
     if (auto* page = dynamic_cast<CCefBrowserUI*>(m_controls.cefContent)) {
-      CCommonUtil::RestoreChoiceAnswers(page->GetBrowser().get(), m_open.pubNo);
+      ChoiceAnswers::RestoreChoiceAnswers(page->GetBrowser().get(), m_open.pubNo);
     }
   }
   bHandled = TRUE;
@@ -264,11 +264,11 @@ void CCommonFrameWnd::OnResultTimeout() {
     CRecDataForUpload::markOthersMissed(m_open.homeworkId);
   }
   if (type != "1") StartEngineReset();
-  std::map<int, CCommonUtil::ScoringTaskState> tasks;
+  std::map<int, FailureRecords::ScoringTaskState> tasks;
   if (m_curItem != nullptr) {
     for (const auto& [id, task] : m_curItem->Tasks) {
       if (task) tasks[id] = {task->itemId, task->scored};
     }
   }
-  CCommonUtil::ReportScoreTimeout(tasks);
+  FailureRecords::ReportScoreTimeout(tasks);
 }

@@ -6,19 +6,20 @@
 #include <memory>
 
 #include "client/core/common_frame_thread.h"
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
+#include "client/core/item_text.h"
 #include "client/core/item_window_state.h"
-#include "client/core/message_payload.h"
-#include "client/core/window_messages.h"
-#include "client/db/homework_practice_state.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
+#include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
+#include "client/core/request_credentials.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
+#include "client/db/homework_practice_state.h"
 #include "client/db/paper_tables.h"
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
@@ -163,7 +164,7 @@ void CCommonFrameWnd::PostReturnRequest() {
 void CCommonFrameWnd::InitSeqId() {
   CString seqId;
   if (!m_restart) seqId = CTblOpr::getHomeworkSeqId(m_open.pubNo);
-  if (seqId.IsEmpty()) seqId = CCommonUtil::MakeRequestSerial(m_open.homeworkId);
+  if (seqId.IsEmpty()) seqId = RequestCredentials::MakeRequestSerial(m_open.homeworkId);
   SetSeqId(seqId);
 }
 
@@ -277,13 +278,13 @@ void CCommonFrameWnd::ShowUseTime(bool show) {
   if (label != nullptr) label->SetVisible(effective);
   ::KillTimer(m_hWnd, itemtimer::kUseTime);
   if (effective) {
-    if (label != nullptr) label->SetText(CCommonUtil::FormatMinSec(0).GetString());
+    if (label != nullptr) label->SetText(ItemText::FormatMinSec(0).GetString());
     ::SetTimer(m_hWnd, itemtimer::kUseTime, 1000, nullptr);
   }
 }
 
 void CCommonFrameWnd::UpdateUseTime() {
-  if (CControlUI* label = Find("UseTime")) label->SetText(CCommonUtil::FormatMinSec(0).GetString());
+  if (CControlUI* label = Find("UseTime")) label->SetText(ItemText::FormatMinSec(0).GetString());
 }
 
 void CCommonFrameWnd::ShowWrongbookHomeworkBar(bool show) {

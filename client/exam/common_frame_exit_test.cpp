@@ -89,7 +89,11 @@ TEST_F(ItemExitTest, EachOriginGetsItsReturnRequest) {
       {"Practice", "ZxxlDetailFrame", 1311, "", false, false, 1310},
   };
   for (const Case& c : cases) {
-    TestItemWnd* w = Open([&c](TestItemWnd& t) { t.SetOrigin(c.origin); });
+    TestItemWnd* w = Open([&c](TestItemWnd& t) {
+      ItemWindowOpening open = t.Opening();
+      open.origin = c.origin;
+      t.SetOpening(open);
+    });
     ASSERT_NE(w, nullptr);
     VekGlobal::SetItemWindowKind(c.module);
     mainGot_.clear();
@@ -116,7 +120,11 @@ TEST_F(ItemExitTest, WithoutAnOriginTheMainWindowClosesItsFrames) {
     size_t followUps;
   } cases[] = {{"0", false, 1, 0}, {"", false, 1, 0}, {"F9", false, 1, 1}, {"F9", true, 0, 0}};
   for (const Case& c : cases) {
-    TestItemWnd* w = Open([&c](TestItemWnd& t) { t.SetFollowUpId(c.followUp); });
+    TestItemWnd* w = Open([&c](TestItemWnd& t) {
+      ItemWindowOpening open = t.Opening();
+      open.followUpId = c.followUp;
+      t.SetOpening(open);
+    });
     ASSERT_NE(w, nullptr);
     factory_.openHomework = c.homeworkTakesIt;
     mainGot_.clear();
@@ -134,7 +142,9 @@ TEST_F(ItemExitTest, TheRedoButtonOfAPracticeHomework) {
   Exec("insert into homeworklist (HomeworkID, Set_ID, FirstColumnID, PractiseCount, CompleteCount) values "
        "('H1', 'P100', '4', 3, 1)");
   TestItemWnd* w = Open([](TestItemWnd& t) {
-    t.SetHomeworkId("H1");
+    ItemWindowOpening open = t.Opening();
+    open.homeworkId = "H1";
+    t.SetOpening(open);
     t.kind = TestItemWnd::WindowKind::Practice;
   });
   ASSERT_NE(w, nullptr);
@@ -163,7 +173,12 @@ TEST_F(ItemExitTest, TheCorrectionBarJudgesTheSection) {
     Exec("delete from HistoryScore");
     Exec("insert into HistoryScore (PaperID, SecID, ItemID, Score, MaxScore) values (1, 1, 1, " +
          std::to_string(c.score) + ", 10)");
-    TestItemWnd* w = Open([](TestItemWnd& t) { t.SetWrongbookFlags(true, false); });
+    TestItemWnd* w = Open([](TestItemWnd& t) {
+      ItemWindowOpening open = t.Opening();
+      open.wrongbookMode = true;
+      open.wrongbookDetail = false;
+      t.SetOpening(open);
+    });
     ASSERT_NE(w, nullptr);
     factory_.calls.clear();
     w->ShowWrongbookFixBar(true);
@@ -179,7 +194,11 @@ TEST_F(ItemExitTest, TheCorrectionBarJudgesTheSection) {
 }
 
 TEST_F(ItemExitTest, TheNextWrongItemGoesToTheMainWindow) {
-  TestItemWnd* w = Open([](TestItemWnd& t) { t.SetFollowUpId("F7"); });
+  TestItemWnd* w = Open([](TestItemWnd& t) {
+    ItemWindowOpening open = t.Opening();
+    open.followUpId = "F7";
+    t.SetOpening(open);
+  });
   ASSERT_NE(w, nullptr);
   w->ShowWrongbookFixBar(true);  // not in wrong-book mode: the bar shows, the button keeps its data
   Control("BtnFix")->SetUserData("next");

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <limits>
 
+#include "client/core/companion_programs.h"
 #include "client/core/log.h"
-#include "client/core/common_util.h"
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/window_messages.h"
@@ -259,7 +259,7 @@ TEST_F(CommonFrameTest, SystemCloseEndsTheProgram) {
       {
         TestItemWnd* w = Open();
         win::SetClock(nullptr);
-        CCommonUtil::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
+        CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
         if (w != nullptr) w->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
         std::_Exit(3);
       },
@@ -429,7 +429,11 @@ TEST_F(CommonFrameTest, ResultTimeoutOfAHomeworkMarksRecordingsMissed) {
        "('u', 'H3', 1)");
   Exec("insert into Item (ItemID, PaperID, SecID) values (1, 1, 1)");
   Exec("insert into Section (SecID, PaperID) values (1, 1)");
-  TestItemWnd* w = Open([](TestItemWnd& t) { t.SetHomeworkId("H1"); });
+  TestItemWnd* w = Open([](TestItemWnd& t) {
+    ItemWindowOpening open = t.Opening();
+    open.homeworkId = "H1";
+    t.SetOpening(open);
+  });
   ASSERT_NE(w, nullptr);
   w->CurrentItem()->PointScore = 5;
   auto task = std::make_shared<TaskResource>();

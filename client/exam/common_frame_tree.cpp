@@ -3,7 +3,8 @@
 // builder then turns into controls.
 #include <tinyxml2.h>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/score_bands.h"
 #include "client/exam/common_frame_wnd.h"
 #include "platform/win/file.h"
 
@@ -12,7 +13,7 @@ using tinyxml2::XMLElement;
 
 bool CCommonFrameWnd::LoadTreeTemplate(XMLDocument& doc) const {
   CString path;
-  path.Format("%s\\Skin\\Layout\\CommonFrame\\TreeView.xml", CCommonUtil::GetAppDirectory().GetString());
+  path.Format("%s\\Skin\\Layout\\CommonFrame\\TreeView.xml", AppPaths::GetAppDirectory().GetString());
   const std::string file = win::ResolvePath(path.GetString());
   return doc.LoadFile(file.c_str()) == tinyxml2::XML_SUCCESS;
 }
@@ -73,7 +74,7 @@ XMLElement* CCommonFrameWnd::AddTreeChildNode(XMLDocument& doc, PracticeItemInfo
   score->SetAttribute("name", scoreName.GetString());
   score->SetAttribute("valign", "vcenter");
   score->SetAttribute("text", scoreText.GetString());
-  score->SetAttribute("textcolor", CCommonUtil::GetScoreColor(atof(scoreText.GetString()), 1).GetString());
+  score->SetAttribute("textcolor", ScoreBands::GetScoreColor(atof(scoreText.GetString()), 1).GetString());
   score->SetAttribute("padding", "-2,0,0,0");
   score->SetAttribute("font", "1");
   row->InsertEndChild(score);

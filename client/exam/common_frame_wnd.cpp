@@ -5,7 +5,9 @@
 #include <cmath>
 #include <ctime>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/choose_scores.h"
+#include "client/core/forced_end.h"
 #include "client/core/frame_util.h"
 #include "client/core/item_window_state.h"
 #include "client/core/log.h"
@@ -15,7 +17,7 @@
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/db/common_util_itemtext_db.h"
+#include "client/db/homework_item_db.h"
 #include "client/db/paper_tables.h"
 #include "client/db/parse_paper.h"
 #include "client/db/resource_tables.h"
@@ -26,7 +28,7 @@
 #include "client/exam/volume_ctrl_wnd.h"
 #include "client/paper/paper_download_mgr.h"
 #include "client/ui/cef_browser_ui.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 #include "platform/win/file.h"
 #include "platform/win/window.h"
 
@@ -134,7 +136,7 @@ void CCommonFrameWnd::Init() {
   FindFrameControls();
 
   if (m_controls.multiPractiseTips != nullptr) {
-    CCommonUtil::ShowHomeworkReadCount(m_controls.multiPractiseTips, m_open.homeworkId, m_redo, HomeworkReviewMode);
+    ControlDisplay::ShowHomeworkReadCount(m_controls.multiPractiseTips, m_open.homeworkId, m_redo, HomeworkReviewMode);
   }
   HomeworkList::LoadHomework(m_open.homeworkId, m_homework);
   m_wait.voiceDone = 0;
@@ -215,7 +217,7 @@ void CCommonFrameWnd::FindFrameControls() {
 }
 
 void CCommonFrameWnd::BuildPaths() {
-  m_paths.appDir = CCommonUtil::GetAppDirectory();
+  m_paths.appDir = AppPaths::GetAppDirectory();
   m_paths.loadDir = m_paths.appDir + "\\load";
   m_paths.userDataDir = m_paths.appDir + "\\userdata";
   m_paths.paperRoot = PaperRootDir();
@@ -346,7 +348,7 @@ LRESULT CCommonFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lP
       return 0;
     case WM_APPLY_ZOOM:
       if (auto* page = dynamic_cast<CCefBrowserUI*>(m_controls.cefContent)) {
-        page->ExecuteJavaScriptFormat("setZoom(%.02f)", CCommonUtil::GetWebViewFontSize(false));
+        page->ExecuteJavaScriptFormat("setZoom(%.02f)", HomeworkItemDb::GetWebViewFontSize(false));
       }
       return 0;
     default:
@@ -510,7 +512,7 @@ LRESULT CCommonFrameWnd::OnWordAudio(WPARAM wParam, LPARAM lParam) {
 LRESULT CCommonFrameWnd::OnGetChooseDetail(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   const CString answer = msgpayload::TakeText<WM_CHOICE_ANSWER>(wParam);
   VEK_LOG(LOG_DEBUG, "OnGetChooseDetail choose=%s", answer.GetString());
-  CCommonUtil::GetChooseScore(m_open.pubNo, m_open.homeworkId, answer, static_cast<int>(lParam), m_open.followUpId);
+  ChooseScores::GetChooseScore(m_open.pubNo, m_open.homeworkId, answer, static_cast<int>(lParam), m_open.followUpId);
   bHandled = TRUE;
   return 0;
 }
@@ -668,7 +670,7 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
 }
 
 LRESULT CCommonFrameWnd::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  if (wParam == SC_CLOSE) CCommonUtil::ForceCloseProgram();
+  if (wParam == SC_CLOSE) ForcedEnd::ForceCloseProgram();
   const bool zoomed = (::GetWindowLongPtr(m_hWnd, GWL_STYLE) & WS_MAXIMIZE) != 0;
   const LRESULT result = CWindowWnd::HandleMessage(uMsg, wParam, lParam);
   const bool nowZoomed = (::GetWindowLongPtr(m_hWnd, GWL_STYLE) & WS_MAXIMIZE) != 0;

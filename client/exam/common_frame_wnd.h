@@ -20,6 +20,7 @@
 #include "client/core/mic_recorder.h"
 #include "client/db/homework_list.h"
 #include "client/db/practice_item_info.h"
+#include "client/exam/item_window_opening.h"
 #include "platform/mfc/cstring.h"
 
 namespace tinyxml2 {
@@ -98,19 +99,8 @@ class CCommonFrameWnd : public FrameSkeleton {
   void Notify(DuiLib::TNotifyUI& msg) override;
 
   // ---- opening parameters (the window factory sets them before creating the window) ------------
-  void SetPaperName(const CString& v) { m_open.paperName = v; }
-  void SetPubNo(const CString& v) { m_open.pubNo = v; }
-  void SetHomeworkId(const CString& v) { m_open.homeworkId = v; }
-  void SetFollowUpId(const CString& v) { m_open.followUpId = v; }
-  void SetWrongbookDate(const CString& v) { m_open.wrongbookDate = v; }
-  void SetOrigin(const CString& v) { m_open.origin = v; }
-  void SetRequestNumber(int v) { m_open.requestNumber = v; }
-  // Opening mode 4 sets the wrong-book mode, 5 also the detail flag.
-  void SetWrongbookFlags(bool mode, bool detail) {
-    m_open.wrongbookMode = mode;
-    m_open.wrongbookDetail = detail;
-  }
-  void SetWindowByte(unsigned char v) { m_open.windowByte = v; }
+  void SetOpening(const ItemWindowOpening& open) { m_open = open; }
+  const ItemWindowOpening& Opening() const { return m_open; }
   void SetRestart(bool v) { m_restart = v; }
   void SetRedo(bool v) { m_redo = v; }
   void SetAskBeforeExit(bool v) { m_askBeforeExit = v; }
@@ -282,20 +272,8 @@ class CCommonFrameWnd : public FrameSkeleton {
   int m_index = 0;
   int m_count = 0;
 
-  // Opening parameters (the setters above).
-  struct OpeningParams {
-    CString paperName;
-    CString pubNo;
-    CString homeworkId = "0";
-    CString followUpId;
-    CString wrongbookDate;
-    CString origin;
-    int requestNumber = 0;
-    bool wrongbookMode = false;
-    bool wrongbookDetail = false;
-    unsigned char windowByte = 0;
-  };
-  OpeningParams m_open;
+  // Opening parameters (SetOpening).
+  ItemWindowOpening m_open;
 
   // Paths built by Init.
   struct FramePaths {

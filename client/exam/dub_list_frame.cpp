@@ -1,6 +1,5 @@
 #include "client/exam/dub_list_frame.h"
 
-#include "client/core/common_util.h"
 #include "client/core/dub_data.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"

@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/engine_choice.h"
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
 #include "client/db/paper_tables.h"
@@ -45,7 +46,7 @@ std::shared_ptr<TaskResource> PrepareRecordTask(const SendStepContext& ctx, Prac
     ctx.reader->GetEngineType(step.Serial, task->region, route);
     task->engineType = route;
   } else {
-    task->pprPath = CCommonUtil::GetPprPath(ctx.setId, step.ItemID);
+    task->pprPath = AppPaths::GetPprPath(ctx.setId, step.ItemID);
   }
   CString category = CTblOpr::getSpecMarkType(ctx.setId, step.ItemID);
   category.Trim();
@@ -85,7 +86,7 @@ std::shared_ptr<TaskResource> PrepareRecordTask(const SendStepContext& ctx, Prac
     }
     stream.engineType = task->engineType;
     VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s], mode=%s", task->engineType.GetString(),
-            CCommonUtil::GetScorePattern(CString()).GetString());
+            EngineChoice::GetScorePattern(CString()).GetString());
     EngineUtil::StartItemStream(ctx.window, ctx.setId, step.PublishID, ctx.homeworkId, stream, region);
   }
   return task;

@@ -13,7 +13,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/data_folder.h"
+#include "client/core/engine_choice.h"
 #include "client/core/vek_global.h"
 #include "client/db/paper_items.h"
 #include "client/db/resource_tables.h"
@@ -178,10 +180,10 @@ class SendStepStreamTest : public DbFixture {
     StreamScoreOn = true;
     VekGlobal::useStreamScore = true;
     ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
-    CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+    DataFolder::SetDataFolder((dir_ + "/data").c_str());
     ASSERT_EQ(Exec("insert into item(ItemID, PaperID, SecID, Category) values(11, 1, 1, 'read_sentence')"), 1);
     ASSERT_EQ(Exec("insert into PPRRes values('', 'E7', 2, 'R7', 'read_chapter')"), 1);
-    const std::string ppr = win::ResolvePath(CCommonUtil::GetPprPath("S1", 11).str());
+    const std::string ppr = win::ResolvePath(AppPaths::GetPprPath("S1", 11).str());
     win::CreateDirectories(ppr.substr(0, ppr.find_last_of('/')));
     ASSERT_TRUE(win::WriteFileBytes(ppr, "paper"));
   }
@@ -193,7 +195,7 @@ class SendStepStreamTest : public DbFixture {
     VekGlobal::engineRouteMode = route_;
     server_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
     CUserUtil::SetCurrentUserInfo(ResourceRow{});
     DbFixture::TearDown();
   }
@@ -216,7 +218,7 @@ TEST_F(SendStepStreamTest, ARecordingStepStartsItsStreamUnderThePaperAndTheSteps
   step.Serial = 1;
   step.PublishID = "E7_2";
   step.FileName = "r1";
-  const std::string pattern = CCommonUtil::GetScorePattern(CString()).str();
+  const std::string pattern = EngineChoice::GetScorePattern(CString()).str();
   struct Case {
     const char* what;
     bool symbol;

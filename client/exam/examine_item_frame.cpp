@@ -1,11 +1,12 @@
 // The exam item window: start-up, the section tree, the current-section display, messages,
 // clicks, the homework rules for practising again, the results, the start screen and the card.
+#include "client/core/data_folder.h"
 #include "client/core/message_payload.h"
+#include "client/core/score_bands.h"
 #include "client/exam/examine_item_frame.h"
 
 #include <ctime>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
 #include "client/core/item_window_state.h"
@@ -49,8 +50,8 @@ void SelectTab(CControlUI* tab, int page) {
 
 CExamineItemFrameWnd::CExamineItemFrameWnd() {
   if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck();
-  m_fastAction = CCommonUtil::GetTestIniValue("UI", "allow_fast_action") == "1";
-  m_singleSubmit = CCommonUtil::GetTestIniValue("UI", "exam_single_enabled") == "1";
+  m_fastAction = DataFolder::GetTestIniValue("UI", "allow_fast_action") == "1";
+  m_singleSubmit = DataFolder::GetTestIniValue("UI", "exam_single_enabled") == "1";
 }
 
 CExamineItemFrameWnd::~CExamineItemFrameWnd() {
@@ -60,18 +61,21 @@ CExamineItemFrameWnd::~CExamineItemFrameWnd() {
 void CExamineItemFrameWnd::RegisterMaker() {
   FrameMakers::Register("CExamineItemFrameWnd", [](const FrameArgs& args) {
     auto* wnd = new CExamineItemFrameWnd;
-    wnd->SetPaperName(args.Get<CString>(0));
-    wnd->SetPubNo(args.Get<CString>(1));
     const CString homework = args.Get<CString>(2);
-    wnd->SetHomeworkId(homework.IsEmpty() ? CString("0") : homework);
-    wnd->SetFollowUpId(args.Get<CString>(3));
-    wnd->SetWrongbookDate(args.Get<CString>(4));
+    ItemWindowOpening open;
+    open.paperName = args.Get<CString>(0);
+    open.pubNo = args.Get<CString>(1);
+    open.homeworkId = homework.IsEmpty() ? CString("0") : homework;
+    open.followUpId = args.Get<CString>(3);
+    open.wrongbookDate = args.Get<CString>(4);
+    open.requestNumber = args.Get<int>(6);
+    open.origin = args.Get<CString>(8);
+    open.wrongbookMode = args.Get<bool>(10);
+    open.wrongbookDetail = args.Get<bool>(11);
+    wnd->SetOpening(open);
     wnd->SetResume(args.Get<bool>(5));
-    wnd->SetRequestNumber(args.Get<int>(6));
     wnd->SetOriginClass(args.Get<CString>(7));
-    wnd->SetOrigin(args.Get<CString>(8));
     wnd->SetReviewOnOpen(args.Get<bool>(9));
-    wnd->SetWrongbookFlags(args.Get<bool>(10), args.Get<bool>(11));
     return MadeFrame{wnd, &wnd->PaintManager()};
   });
 }
@@ -216,7 +220,7 @@ void CExamineItemFrameWnd::BuildItemTree() {
               score->SetText(ScoreText(section->Score.Score).GetString());
               score->SetAttribute(
                   "textcolor",
-                  CCommonUtil::GetScoreColorByRatio(section->SectionMaxScore, section->Score.Score, 1).GetString());
+                  ScoreBands::GetScoreColorByRatio(section->SectionMaxScore, section->Score.Score, 1).GetString());
             }
           }
         }
@@ -258,7 +262,7 @@ void CExamineItemFrameWnd::ShowCurrentPage(bool reviewing) {
       }
     } else {
       CString page;
-      page.Format("%s\\common\\pc-listen-warn-result.html", CCommonUtil::GetDataFolder());
+      page.Format("%s\\common\\pc-listen-warn-result.html", DataFolder::GetDataFolder());
       LoadPage(page);
     }
     ::SetTimer(m_hWnd, kTimerPageReady, 200, nullptr);
@@ -387,7 +391,7 @@ void CExamineItemFrameWnd::ShowResult(int reason) {
       if (CControlUI* label = FindIn(node, "Score")) {
         label->SetText(total > kPresent ? ScoreText(total).GetString() : "0");
         label->SetAttribute("textcolor",
-                            CCommonUtil::GetScoreColorByRatio(section->SectionMaxScore, total, 1).GetString());
+                            ScoreBands::GetScoreColorByRatio(section->SectionMaxScore, total, 1).GetString());
       }
     }
   }
@@ -650,7 +654,7 @@ void CExamineItemFrameWnd::ShowResultCard() {
   CResourceDetailTable::getRowByPubNo(m_open.pubNo, &detail, m_open.homeworkId, false, "");
   if (CControlUI* score = FindIn(m_contentLayout2, "Score")) {
     if (ResultCard::ShowsScore(detail.CompleteRate, HasHomework())) {
-      const CString color = CCommonUtil::GetScoreColor(detail.AvgPoint, 2);
+      const CString color = ScoreBands::GetScoreColor(detail.AvgPoint, 2);
       score->SetText(ResultCard::FillScore(score->GetText().c_str(), detail.Point, detail.TotalPoint, color).GetString());
       score->SetVisible(true);
     } else {

@@ -2,6 +2,7 @@
 // timers: the start screen, the step player (count-down, pause and resume, stepping back), the
 // bottom panel, replies, results, redo, retry, and a generated paper played end to end against
 // the scripted engine host.
+#include "client/core/data_folder.h"
 #include "client/core/window_messages.h"
 #include "client/db/vek_global_db.h"
 #include "client/exam/examine_item_frame.h"
@@ -20,7 +21,6 @@
 
 #include "client/account/dialogs/info_frames.h"
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
 #include "client/core/media_player.h"
 #include "client/core/product_texts.h"
 #include "client/db/base_opr.h"
@@ -540,7 +540,9 @@ TEST_F(ExamItemTest, RedoRefusalsOfAHomework) {
     Exec(dbutil::Sql("insert or replace into HomeworkList(HomeworkID, Set_ID, Expire, Exam) values('H1', 'E1', %d, %d)",
                      c.expire, c.exam));
     ASSERT_NE(OpenExam([](TestExamWnd& w) {
-                w.SetHomeworkId("H1");
+                ItemWindowOpening open = w.Opening();
+                open.homeworkId = "H1";
+                w.SetOpening(open);
                 w.SetReviewOnOpen(true);
               }),
               nullptr);
@@ -611,7 +613,7 @@ class ReaderExamWnd : public TestExamWnd {
 };
 
 TEST_F(ExamItemTest, AVersionTwoAudioStepPlaysTheFileItNames) {
-  CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+  DataFolder::SetDataFolder((dir_ + "/data").c_str());
   paperfix::V2Paper paper = v2test::Paper();
   std::string& ctrl = paper.templates[0].files[1].second;
   ASSERT_EQ(paper.templates[0].files[1].first, "ctrl.json");
@@ -639,7 +641,7 @@ TEST_F(ExamItemTest, AVersionTwoAudioStepPlaysTheFileItNames) {
   const CString path = window.Media(audio);
   EXPECT_EQ(std::string(path.Right(9)), "r7_a1.mp3");
   EXPECT_EQ(testutil::ReadText(win::ResolvePath(path.GetString())), "audio");
-  CCommonUtil::SetDataFolder("");
+  DataFolder::SetDataFolder("");
 }
 
 TEST_F(ExamItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {
@@ -963,7 +965,12 @@ TEST_F(ExamItemTest, ResumeStartsAtTheNextUnansweredSection) {
 TEST_F(ExamItemTest, WrongbookCorrectionStartsAtOnceAndAMissingMaterialWarns) {
   AddPaper();
   AddSection(1, "read_sentence", {{"wait", 30}});
-  ASSERT_NE(OpenExam([](TestExamWnd& w) { w.SetWrongbookFlags(true, false); }), nullptr);
+  ASSERT_NE(OpenExam([](TestExamWnd& w) {
+    ItemWindowOpening open = w.Opening();
+    open.wrongbookMode = true;
+    open.wrongbookDetail = false;
+    w.SetOpening(open);
+  }), nullptr);
   EXPECT_TRUE(wnd_->Started());
   EXPECT_TRUE(wnd_->NoSimulation());
   EXPECT_FALSE(Shown("StartSimMode"));

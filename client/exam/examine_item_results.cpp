@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/product_texts.h"

@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"

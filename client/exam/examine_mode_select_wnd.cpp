@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "client/core/common_frame_thread.h"
-#include "client/core/common_util.h"
 #include "client/core/message_payload.h"
+#include "client/core/score_bands.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/db/user_tables.h"
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
+#include "client/db/user_tables.h"
 #include "client/ui/frame_makers.h"
 
 using namespace DuiLib;
@@ -77,7 +77,7 @@ void CExamineModeSelectWnd::InitWindow() {
   ResourceDetailRow row;
   CResourceDetailTable::getRowByPubNo(m_pubNo, &row, "", false, "");
   if (CTblOpr::hasHistoryScores(m_pubNo)) {
-    const CString colour = CCommonUtil::GetScoreColorByRatio(row.TotalPoint, row.Point, 1);
+    const CString colour = ScoreBands::GetScoreColorByRatio(row.TotalPoint, row.Point, 1);
     if (CControlUI* prev = m_pm.FindControl("PrevScore")) {
       prev->SetText(ScoreText(row.Point).c_str());
       prev->SetFixedWidth(30);

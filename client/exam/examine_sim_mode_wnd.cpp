@@ -1,9 +1,11 @@
 #include "client/exam/examine_sim_mode_wnd.h"
 
 #include "client/account/volume_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/common_frame_thread.h"
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/frame_util.h"
+#include "client/core/item_text.h"
 #include "client/core/item_window_state.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
@@ -18,7 +20,7 @@
 #include "client/server/wrongbook_util.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/common_control_ui.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 #include "client/ui/frame_makers.h"
 #include "livegrade/livegrade.h"
 #include "platform/win/window.h"
@@ -125,10 +127,10 @@ void CExamineSimModeWnd::InitControls() {
   }
 
   m_nextOpr = Find("NextOpr");
-  const bool skip = CCommonUtil::GetTestIniValue("UI", "exam_sim_show_fast") == "1";
+  const bool skip = DataFolder::GetTestIniValue("UI", "exam_sim_show_fast") == "1";
   if (m_nextOpr != nullptr) m_nextOpr->SetVisible(skip);
 
-  m_appDir = CCommonUtil::GetAppDirectory();
+  m_appDir = AppPaths::GetAppDirectory();
   m_paperRoot = PaperRootDir();
   m_loadDir = m_appDir + "\\load";
   m_userDataDir = m_appDir + "\\userdata";
@@ -150,8 +152,8 @@ void CExamineSimModeWnd::InitControls() {
     }
   }
   OperFlow();
-  if (v != "1" && CCommonUtil::GetTestIniValue("UI", "exam_sim_full_screen") != "0") {
-    CCommonUtil::SetFullScreen(m_hWnd);
+  if (v != "1" && DataFolder::GetTestIniValue("UI", "exam_sim_full_screen") != "0") {
+    ControlDisplay::SetFullScreen(m_hWnd);
   }
   ShowUseTime(true);
   auto setSlider = [this](const char* name, int value) {
@@ -265,7 +267,7 @@ void CExamineSimModeWnd::ShowUseTime(bool show) {
   if (label != nullptr && label->IsVisible() == show) return;
   if (label != nullptr) label->SetVisible(show);
   if (show) {
-    if (label != nullptr) label->SetText(CCommonUtil::FormatMinSec(0).GetString());
+    if (label != nullptr) label->SetText(ItemText::FormatMinSec(0).GetString());
     ::SetTimer(m_hWnd, kTimerUseTime, 1000, nullptr);
   } else {
     ::KillTimer(m_hWnd, kTimerUseTime);
@@ -285,7 +287,7 @@ LRESULT CExamineSimModeWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled)
       OnLevelTimer();
       break;
     case kTimerUseTime:
-      if (CControlUI* label = Find("UseTime")) label->SetText(CCommonUtil::FormatMinSec(0).GetString());
+      if (CControlUI* label = Find("UseTime")) label->SetText(ItemText::FormatMinSec(0).GetString());
       break;
     default:
       break;

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "client/core/common_util.h"
+#include "client/core/choose_scores.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
@@ -15,7 +15,7 @@
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/ui/cef_browser_ui.h"
-#include "client/ui/common_util_itemtext_ui.h"
+#include "client/ui/choice_answers.h"
 #include "platform/win/window.h"
 
 std::vector<PracticeItemInfo*> CExamineSimModeWnd::SectionInfos() {
@@ -58,7 +58,7 @@ void CExamineSimModeWnd::OnGetChooseDetail(WPARAM wParam, LPARAM lParam) {
   if (wParam == 0) return;
   const CString answer = msgpayload::TakeText<WM_CHOICE_ANSWER>(wParam);
   VEK_LOG(LOG_DEBUG, "OnGetChooseDetail choose=%s", answer.GetString());
-  CCommonUtil::GetChooseScore(m_setId, m_homeworkId, answer, static_cast<int>(lParam), CString());
+  ChooseScores::GetChooseScore(m_setId, m_homeworkId, answer, static_cast<int>(lParam), CString());
 }
 
 void CExamineSimModeWnd::OnUpdateChsTaskCount() {
@@ -80,7 +80,7 @@ void CExamineSimModeWnd::OnUpdateChsTaskCount() {
   if (m_pageCheckChoose) {
     m_pageCheckChoose = false;
     if (auto* page = dynamic_cast<CCefBrowserUI*>(m_cefContent)) {
-      CCommonUtil::RestoreChoiceAnswers(page->GetBrowser().get(), m_setId);
+      ChoiceAnswers::RestoreChoiceAnswers(page->GetBrowser().get(), m_setId);
     }
   }
 }

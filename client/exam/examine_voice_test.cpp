@@ -1,9 +1,9 @@
+#include "client/core/record_files.h"
 #include "client/exam/examine_voice_test.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "client/core/common_util.h"
 #include "client/core/vek_global.h"
 #include "client/scoring/wavein_recorder.h"
 #include "client/ui/frame_makers.h"
@@ -59,7 +59,7 @@ void CExamineVoiceTestWnd::PlayDemonstration() {
 }
 
 void CExamineVoiceTestWnd::ListenToRecording() {
-  if (!CCommonUtil::IsRecordExpired(m_recordPath, m_hWnd)) return;  // warned "录音已经过期"
+  if (!RecordFiles::IsRecordExpired(m_recordPath, m_hWnd)) return;  // warned "录音已经过期"
   SetBusy();
   PlayTagged("2", m_recordPath);
   if (CRecordWaveUI* wave = RecordWave()) {

@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "client/core/common_util.h"
+#include "client/core/client_config.h"
+#include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/service_hosts.h"
 #include "client/core/string_util.h"
@@ -30,7 +31,7 @@ CString PredictScoreUrl() {
     host = VekGlobal::testVersion.load() ? g_testHost : g_productionHost;
   }
   // An installation's own predicted-score service (config.ini [Web]) takes the built-in one's place.
-  host = CCommonUtil::ReadConfigHost(VekGlobal::testVersion.load() ? "PredictScoreTestBaseUrl" : "PredictScoreBaseUrl", host);
+  host = ClientConfig::ReadConfigHost(VekGlobal::testVersion.load() ? "PredictScoreTestBaseUrl" : "PredictScoreBaseUrl", host);
   return host + "point-service/account/trail";
 }
 
@@ -57,7 +58,7 @@ double ParsePredictScoreReply(const std::string& reply, int& status) {
     return 0;
   }
   double score = 0;
-  const CString code = CCommonUtil::JsonItemToString(cJSON_GetObjectItemCaseSensitive(root, "code"));
+  const CString code = jsonvalue::ToString(cJSON_GetObjectItemCaseSensitive(root, "code"));
   if (code == "0") {
     const cJSON* data = cJSON_GetObjectItemCaseSensitive(root, "data");
     const cJSON* first = cJSON_IsArray(data) ? cJSON_GetArrayItem(data, 0) : nullptr;
@@ -68,7 +69,7 @@ double ParsePredictScoreReply(const std::string& reply, int& status) {
       } else if (cJSON_IsString(predicted) && predicted->valuestring != nullptr) {
         score = std::atof(predicted->valuestring);
       }
-      const CString accountId = CCommonUtil::JsonItemToString(cJSON_GetObjectItemCaseSensitive(first, "account_id"));
+      const CString accountId = jsonvalue::ToString(cJSON_GetObjectItemCaseSensitive(first, "account_id"));
       status = accountId.IsEmpty() || accountId == "0" ? kPredictScoreNone : kPredictScoreReturned;
     }
   } else if (code == "30001") {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "client/core/common_util.h"
+#include "client/core/choose_scores.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
@@ -73,14 +73,15 @@ CListenItemFrameWnd::OpenRequest CListenItemFrameWnd::RequestOf(const FrameArgs&
 }
 
 void CListenItemFrameWnd::SetOpenRequest(const OpenRequest& request) {
-  SetPubNo(request.paperId);
+  m_open.pubNo = request.paperId;
   m_openArg = request.caption;
-  SetHomeworkId(request.homeworkId.IsEmpty() ? CString("0") : request.homeworkId);
-  SetFollowUpId(request.mistakeId);
+  m_open.homeworkId = request.homeworkId.IsEmpty() ? CString("0") : request.homeworkId;
+  m_open.followUpId = request.mistakeId;
   m_sim = request.sim || request.sim5;
   m_sim5 = request.sim5;
   // Opening modes 4 and 5 are the wrong-book correction (5 its detail view) of the item window.
-  SetWrongbookFlags(m_sim, m_sim5);
+  m_open.wrongbookMode = m_sim;
+  m_open.wrongbookDetail = m_sim5;
   m_sectionType = request.sectionType;
 }
 
@@ -377,7 +378,7 @@ LRESULT CListenItemFrameWnd::OnGetChooseDetail(UINT, WPARAM wParam, LPARAM lPara
   const CString answer = msgpayload::TakeText<WM_CHOICE_ANSWER>(wParam);
   VEK_LOG(LOG_DEBUG, "OnGetChooseDetail choose=%s", answer.GetString());
   const int itemId = m_curItem != nullptr ? m_curItem->ItemID : 0;
-  CCommonUtil::PostUpdateChoose(itemId, answer, m_open.pubNo, m_open.homeworkId, static_cast<int>(lParam),
+  ChooseScores::PostUpdateChoose(itemId, answer, m_open.pubNo, m_open.homeworkId, static_cast<int>(lParam),
                                 m_open.followUpId);
   // The loading window runs its own loop: open it once this message has been answered.
   Later(0, [this] { FrameUtil::ShowLoading(m_hWnd, 0, 0); });

@@ -10,38 +10,40 @@
 #include <filesystem>
 #include <fstream>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/data_folder.h"
 #include "client/core/job_services.h"
-#include "client/core/service_hosts.h"
 #include "client/core/product_texts.h"
+#include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
-#include "client/exam/testutil/scripted_host.h"
 #include "client/exam/testutil/listen_window_fixture.h"
+#include "client/exam/testutil/scripted_host.h"
 #include "client/exam/testutil/wrongbook_service.h"
+#include "client/paper/paper_download_mgr.h"
+#include "client/paper/paper_util.h"
+#include "client/paper/testutil/v2_import.h"
+#include "client/paper/testutil/v2_paper.h"
 #include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/pxe_handler.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/scoring/testutil/stream_loopback.h"
-#include "client/server/common_util_request.h"
 #include "client/server/curl_ex.h"
-#include "platform/http/http_client.h"
 #include "client/server/net_check.h"
+#include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"
 #include "client/server/upload_policy.h"
+#include "client/ui/dialog_builder_callback.h"
+#include "client/ui/frame_makers.h"
 #include "livegrade/livegrade.h"
 #include "livegrade/stream_settings.h"
-#include "client/paper/paper_download_mgr.h"
-#include "client/paper/paper_util.h"
-#include "client/paper/testutil/v2_import.h"
-#include "client/paper/testutil/v2_paper.h"
-#include "client/ui/frame_makers.h"
+#include "platform/http/http_client.h"
 #include "platform/win/file.h"
 #include "platform/win/testutil/scratch.h"
 #include "platform/winmm/fake_device.h"
@@ -52,7 +54,6 @@
 #include "tools/fakevcs/fake_vcs.h"
 #include "tools/paperfixture/listen_papers.h"
 #include "tools/streamserver/fake_stream_server.h"
-#include "client/ui/dialog_builder_callback.h"
 
 namespace listen_item_frame_test {
 
@@ -590,7 +591,7 @@ class ListenRouteTest : public ListenItemTest {
     ListenItemTest::SetUp();
     ASSERT_TRUE(server_.Start());
     route_test::UseLoopbackStream(server_.port());
-    CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+    DataFolder::SetDataFolder((dir_ + "/data").c_str());
     AddPaper("L1");
     // A recording long enough that only the stop button ends it while the clock runs freely.
     AddSection(1, "read_word", {{"action.record", 600, "r1"}, {"wait", 9}});
@@ -606,7 +607,7 @@ class ListenRouteTest : public ListenItemTest {
     VekGlobal::useStreamScore = false;
     server_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
     ListenItemTest::TearDown();
   }
   // Pumps with the clock running freely until pred holds (at most 60 s of real time).
@@ -654,7 +655,7 @@ TEST_F(ListenRouteTest, BusyStreamIsStoppedAndItsResultReachesTheWindow) {
               "total_score=\"4\"/></rec_paper></read_word></xml_result>";
   server_.SetFinalResult(final);
   // The item's ppr file: without it the stream start is refused.
-  const CString ppr = CCommonUtil::GetPprPath("L1", 11);
+  const CString ppr = AppPaths::GetPprPath("L1", 11);
   const std::string pprPath = win::ResolvePath(ppr.str());
   std::filesystem::create_directories(std::filesystem::path(pprPath).parent_path());
   std::ofstream(pprPath, std::ios::binary) << "paper";
@@ -724,7 +725,7 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   VekGlobal::SetToken("tok-1");
   JobServices services;
   services.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
-                            CString& msg) { return CCommonUtil::SendRequest(route, std::move(params), body, code, msg); };
+                            CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
   CJobServices::Install(services);
   fake::HttpServer storeServer;
   storeServer.UseTls({"localhost"});
@@ -776,7 +777,7 @@ class ListenV2Test : public ListenItemTest {
  protected:
   void SetUp() override {
     ListenItemTest::SetUp();
-    CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+    DataFolder::SetDataFolder((dir_ + "/data").c_str());
     media_.mp3 = espeak_fixture::read_bytes(espeak_fixture::list_dir("listen_paper") / "listen_material.mp3");
     media_.mp4 = espeak_fixture::read_bytes(espeak_fixture::list_dir("listen_paper") / "listen_video.mp4");
     ASSERT_FALSE(media_.mp3.empty() || media_.mp4.empty()) << "the listening material was not encoded";
@@ -784,7 +785,7 @@ class ListenV2Test : public ListenItemTest {
   void TearDown() override {
     CloseWindow();
     GetPaperDownloadMgr().ClearAcquiredPapers();
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
     ListenItemTest::TearDown();
   }
   void Import(const paperfix::V2Paper& paper, const char* pubNo) {
@@ -885,7 +886,7 @@ TEST_F(ListenItemTest, ImportedPaperPlaysAReadItemToTheScriptedHost) {
   const std::vector<espeak_fixture::recording> speech = espeak_fixture::read_list("listen_paper");
   ASSERT_EQ(speech.size(), 2u) << "the espeak-ng list listen_paper was not made";
   ASSERT_TRUE(paperfix::Write(paperfix::ListenPaperV1("7301"), dir_ + "/pkg", dir_ + "/data"));
-  CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+  DataFolder::SetDataFolder((dir_ + "/data").c_str());
   ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0)
       << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
   ASSERT_TRUE(paperfix::WriteListenPaperFiles(dir_ + "/Paper/7301", speech[0].wav));
@@ -934,7 +935,7 @@ TEST_F(ListenItemTest, ImportedPaperPlaysAReadItemToTheScriptedHost) {
   EXPECT_EQ(CBaseOpr::getFirstFieldAsInt("select count(*) from MarkLog"), 1);
   EXPECT_EQ(CBaseOpr::getFirstFieldAsInt("select count(*) from RecDataForUpload"), 1);
   itemtest::StopScriptedHost(pid);
-  CCommonUtil::SetDataFolder("");
+  DataFolder::SetDataFolder("");
   cJSON* task = cJSON_Parse(domark.c_str());
   ASSERT_NE(task, nullptr) << domark;
   EXPECT_STREQ(cJSON_GetObjectItem(task, "id")->valuestring, wnd_->CurrentTaskId().GetString());

@@ -3,10 +3,11 @@
 // that stops what they show. One media player serves all of them: each start stops what plays.
 #include <vector>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
+#include "client/core/local_files.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
+#include "client/core/record_files.h"
 #include "client/db/parse_paper.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/listen_item_frame.h"
@@ -49,7 +50,7 @@ void CListenItemFrameWnd::PlayMaterial(bool start) {
   if (MediaVisible(m_slots.replayDescBtn)) PlayRecording(0);
   if (m_curItem == nullptr || !m_player) return;
   const CString path = IsOralItem(m_curItem->Category) ? OralMaterialPath() : StepMediaFile(CurrentStep());
-  if (path.IsEmpty() || !CCommonUtil::FileExists(path)) {
+  if (path.IsEmpty() || !LocalFiles::FileExists(path)) {
     FrameUtil::ShowWarning(m_hWnd, 0, "音频播放失败", 2000, 300, 102);
     return;
   }
@@ -85,7 +86,7 @@ void CListenItemFrameWnd::PlayRecording(int start) {
   }
   // A stored name that is not plain never becomes a path; the check below tells the student.
   const CString path = CParsePaper::IsPlainName(file) ? GetRecordPath(file) : CString();
-  if (!CCommonUtil::IsRecordExpired(path, m_hWnd)) return;
+  if (!RecordFiles::IsRecordExpired(path, m_hWnd)) return;
   if (m_player->Open(path) != 0) m_player->Play(VoiceSpeed());
   MediaShow(m_replayGif, true);
   MediaShow(m_slots.replayBtn, false);
@@ -119,7 +120,7 @@ int CListenItemFrameWnd::OnRecordCommand(WPARAM wParam, LPARAM lParam) {
       }
     }
     const CString path = folder.IsEmpty() ? CString() : folder + name;
-    return !path.IsEmpty() && CCommonUtil::FileExists(path) ? path : CString();
+    return !path.IsEmpty() && LocalFiles::FileExists(path) ? path : CString();
   };
   PlayPageAudio(request->setId, *request, false, ownMaterial);
   return 1;

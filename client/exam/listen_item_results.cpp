@@ -8,18 +8,18 @@
 #include <vector>
 
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
+#include "client/core/local_files.h"
 #include "client/core/log.h"
 #include "client/core/score_adjust.h"
 #include "client/core/script_literal.h"
-#include "client/core/vek_global.h"
 #include "client/core/thread_pool.h"
-#include "client/db/common_util_itemtext_db.h"
+#include "client/core/vek_global.h"
+#include "client/db/base_opr.h"
+#include "client/db/homework_item_db.h"
 #include "client/db/parse_paper.h"
 #include "client/db/resource_tables.h"
 #include "client/db/score_tables.h"
-#include "client/db/base_opr.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
 #include "client/exam/listen_item_frame.h"
@@ -201,7 +201,7 @@ LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
 
 void CListenItemFrameWnd::ApplyPageZoom() {
   CString zoom;
-  zoom.Format("setZoom(%.02f)", CCommonUtil::GetWebViewFontSize(false));
+  zoom.Format("setZoom(%.02f)", HomeworkItemDb::GetWebViewFontSize(false));
   RunPageScript(zoom);
 }
 
@@ -279,7 +279,7 @@ bool CListenItemFrameWnd::ShowOralResult(bool reset) {
   if (IsSpokenListCategory(item->Category) || read) ShowReplayButtons(true);
   if (read || IsSpokenListCategory(item->Category)) {
     const CString material = OralMaterialPath();
-    if (!material.IsEmpty() && CCommonUtil::FileExists(material)) ShowListenButtons(true);
+    if (!material.IsEmpty() && LocalFiles::FileExists(material)) ShowListenButtons(true);
   }
   m_scoreQueried = false;
   return true;

@@ -7,7 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/engine_choice.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
@@ -257,7 +258,7 @@ void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
       task->engineType = route;
     }
   } else {
-    task->pprPath = CCommonUtil::GetPprPath(m_open.pubNo, step.ItemID);
+    task->pprPath = AppPaths::GetPprPath(m_open.pubNo, step.ItemID);
   }
   CString category = CTblOpr::getSpecMarkType(m_open.pubNo, step.ItemID);
   category.Trim();
@@ -280,7 +281,7 @@ void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
     if (EngineRoute() == 1) engineType = "RidiruVI";
     if (EngineRoute() == 2) engineType = "EnginePEXA";
     task->engineType = engineType;
-    const CString params = CCommonUtil::GetScorePattern(CString());
+    const CString params = EngineChoice::GetScorePattern(CString());
     VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s] ,mode=%s", engineType.GetString(), params.GetString());
     if (StreamEngineOn()) {
       auto listener = std::make_shared<CEngineStreamListenerImpl>(m_hWnd, m_open.pubNo, *task);

@@ -2,8 +2,9 @@
 
 #include <ctime>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/frame_util.h"
+#include "client/core/local_files.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
@@ -66,8 +67,8 @@ int CLoadingThread::Execute() {
     }
     const CString name = LocalFileName(publishId);
     CString folder;
-    folder.Format("%s\\userdata\\%s", CCommonUtil::GetAppDirectory().GetString(), kind.GetString());
-    if (!CCommonUtil::DirectoryExists(folder)) CCommonUtil::CreateDirectoryTree(folder);
+    folder.Format("%s\\userdata\\%s", AppPaths::GetAppDirectory().GetString(), kind.GetString());
+    if (!LocalFiles::DirectoryExists(folder)) LocalFiles::CreateDirectoryTree(folder);
     CString path;
     path.Format("%s\\%s", folder.GetString(), name.GetString());
     VEK_LOG(LOG_INFO, "Download File Begin >> dest=%s, src=%s", path.GetString(),

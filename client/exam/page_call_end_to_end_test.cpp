@@ -70,8 +70,10 @@ class PageCallTest : public ItemWindowFixture {
   // The practice window under its title, its browser showing a local page; the browser's id.
   int OpenPracticeWithPage() {
     wnd_ = new TestItemWnd;
-    wnd_->SetPubNo("P100");
-    wnd_->SetPaperName("Unit 1");
+    ItemWindowOpening open = wnd_->Opening();
+    open.pubNo = "P100";
+    open.paperName = "Unit 1";
+    wnd_->SetOpening(open);
     VekGlobal::SetItemWindowKind("Practice");
     const std::string title = ProductTexts::PageTitle("-同步练习").GetString();
     if (wnd_->Create(nullptr, title.c_str(), WS_POPUP | WS_VISIBLE, 0, 100, 50, 1000, 700) == nullptr) {

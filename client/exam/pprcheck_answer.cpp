@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/json_value.h"
 #include "client/exam/pprcheck_frame.h"
 #include "platform/cmarkup/markup.h"
 
@@ -19,7 +19,7 @@ std::string Lower(std::string text) {
 }
 
 std::string StringMember(const cJSON* object, const char* name) {
-  return CCommonUtil::JsonItemToString(cJSON_GetObjectItemCaseSensitive(object, name)).str();
+  return jsonvalue::ToString(cJSON_GetObjectItemCaseSensitive(object, name)).str();
 }
 
 // The "content" attribute of the element at the path under the document root.
@@ -47,7 +47,7 @@ bool CPPRCheckFrame::ParseAnswer(const std::string& text, PPRCheckAnswer& out) {
   out.task = StringMember(root, "task");
   const cJSON* content = cJSON_GetObjectItemCaseSensitive(root, "content");
   if (cJSON_IsObject(content)) {
-    out.msgcode = CCommonUtil::JsonItemToInt(cJSON_GetObjectItemCaseSensitive(content, "msgcode"));
+    out.msgcode = jsonvalue::ToInt(cJSON_GetObjectItemCaseSensitive(content, "msgcode"));
     out.msgstr = StringMember(content, "msgstr");
     out.resultxml = StringMember(content, "resultxml");
   }

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "client/app/frame_factory.h"
+#include "client/core/data_folder.h"
 #include "client/core/study_context.h"
 #include "client/db/resource_util.h"
 #include "client/db/set_column_table.h"
@@ -80,7 +81,7 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
     CFrameFactory::Install();
     FrameUtil::Install(&CFrameFactory::Install());
     CEngineTest::endProcess = nullptr;
-    CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+    DataFolder::SetDataFolder((dir_ + "/data").c_str());
     CPaperV2Acquire::ClearPaperStateCache();
     fs::create_directories(dir_ + "/data/common");
     testutil::WriteText(dir_ + "/data/common/pc-listen.html", "<html></html>");
@@ -88,7 +89,7 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
   void TearDown() override {
     if (HWND batch = ::FindWindow(nullptr, "Vek中学")) ::DestroyWindow(batch);
     PPRCheckFixture::TearDown();
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
     CUserUtil::ClearCurrentUserInfo();
     VekGlobal::paperCheckMode = 0;
   }

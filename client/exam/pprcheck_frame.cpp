@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "client/core/common_util.h"
 #include "client/core/download_file_thread.h"
+#include "client/core/forced_end.h"
 #include "client/core/log.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
@@ -49,7 +49,7 @@ void CPPRCheckFrame::OnClick(TNotifyUI& msg) {
     handler_->SetStop(true);
     handler_->SignalRun();
     ::KillTimer(m_hWnd, kTimerId);
-    CCommonUtil::ForceCloseProgram();
+    ForcedEnd::ForceCloseProgram();
   } else if (name == "check") {
     lastProgress_ = NowSeconds();
     ::SetTimer(m_hWnd, kTimerId, kTimerPeriodMs, nullptr);

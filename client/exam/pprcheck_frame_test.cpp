@@ -7,9 +7,10 @@
 
 #include <cjson/cJSON.h>
 
+#include "client/core/data_folder.h"
 #include "client/core/window_messages.h"
-#include "client/exam/testutil/pprcheck_fixture.h"
 #include "client/db/upload_tables.h"
+#include "client/exam/testutil/pprcheck_fixture.h"
 #include "client/paper/paper_v2_reader.h"
 #include "client/paper/paper_v2_util.h"
 #include "client/paper/testutil/v2_paper.h"
@@ -264,7 +265,7 @@ TEST_F(PPRCheckFrameTest, ListsWithoutKnownPapersEndTheRun) {
 // window; the recording steps are counted.
 TEST_F(PPRCheckFrameTest, StepFilesAreCheckedAndRecordingStepsCounted) {
   ASSERT_NE(Open(), nullptr);
-  CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+  DataFolder::SetDataFolder((dir_ + "/data").c_str());
   paperfix::V2Paper paper = v2test::Paper();
   auto s = std::make_shared<PaperV2::PaperStruct>();
   CPaperV2Util::ReadSetTemplates(paperfix::BuildV2(paper).structs.c_str(), "http://h", "900", "P", "4", *s);
@@ -299,7 +300,7 @@ TEST_F(PPRCheckFrameTest, StepFilesAreCheckedAndRecordingStepsCounted) {
   CPPRCheckHandler::CheckFileExists("", Hwnd());
   EXPECT_EQ(frame_->MissingFiles(), 1);
   EXPECT_EQ(CPPRCheckHandler::CountRecordSteps({record, other, record}), 2);
-  CCommonUtil::SetDataFolder("");
+  DataFolder::SetDataFolder("");
 }
 
 TEST_F(PPRCheckFrameTest, TwoTasksNeverShareAnId) {

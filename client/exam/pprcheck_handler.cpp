@@ -7,8 +7,11 @@
 #include <ctime>
 #include <thread>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/companion_programs.h"
+#include "client/core/data_folder.h"
 #include "client/core/frame_util.h"
+#include "client/core/local_files.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
@@ -88,10 +91,10 @@ void CPPRCheckHandler::SignalRun() {
   if (runEvent_ != nullptr) ::SetEvent(runEvent_);
 }
 
-CString CPPRCheckHandler::FirstWavPath() const { return CCommonUtil::GetAppDirectory() + "\\load\\test.wav"; }
-CString CPPRCheckHandler::SecondWavPath() const { return CCommonUtil::GetAppDirectory() + "\\load\\test_2.wav"; }
+CString CPPRCheckHandler::FirstWavPath() const { return AppPaths::GetAppDirectory() + "\\load\\test.wav"; }
+CString CPPRCheckHandler::SecondWavPath() const { return AppPaths::GetAppDirectory() + "\\load\\test_2.wav"; }
 CString CPPRCheckHandler::CloudTaskFilePath() const {
-  return CCommonUtil::GetAppDirectory() + "\\temp\\AICloud_data_file.txt";
+  return AppPaths::GetAppDirectory() + "\\temp\\AICloud_data_file.txt";
 }
 
 std::vector<CString> CPPRCheckHandler::PaperNumbers() const {
@@ -143,7 +146,7 @@ bool CPPRCheckHandler::WaitForRelease() const {
 }
 
 void CPPRCheckHandler::CheckFileExists(const CString& path, HWND window) {
-  if (path.IsEmpty() || CCommonUtil::FileExists(path)) return;
+  if (path.IsEmpty() || LocalFiles::FileExists(path)) return;
   ::SendMessage(window, WM_PPR_CHECK_FILE_MISSING, 0, 0);
   VEK_LOG(LOG_ERROR, "PPRcheck Fail[file not exists] %s", path.GetString());
 }
@@ -217,7 +220,7 @@ int CPPRCheckHandler::RunCheck() {
 
   const CString secondWav = SecondWavPath();
   for (const CString& wav : {firstWav_, secondWav}) {
-    if (!CCommonUtil::FileExists(wav)) {
+    if (!LocalFiles::FileExists(wav)) {
       CString text;
       text.Format("测试音频不存在 %s", wav.GetString());
       Report(text);
@@ -248,7 +251,7 @@ int CPPRCheckHandler::RunCheck() {
     return 0;
   }
 
-  CCommonUtil::ResetEngine();
+  CompanionPrograms::ResetEngine();
   ::Sleep(kEngineStartWaitMs);
   if (::FindWindow(nullptr, EngineUtil::kEngineWindowTitle) == nullptr) {
     Report("引擎启动失败");
@@ -355,7 +358,7 @@ void CPPRCheckHandler::StartCloudBatchTest() {
 
 void CPPRCheckHandler::BuildCloudBatchFile() {
   const std::vector<CString> versions =
-      CStringUtil::Split(CCommonUtil::GetTestIniValue("AICloud", "batch_test_engine_list"), ",", false);
+      CStringUtil::Split(DataFolder::GetTestIniValue("AICloud", "batch_test_engine_list"), ",", false);
   cJSON* tasks = cJSON_CreateArray();
   for (const CString& paperNo : PaperNumbers()) {
     std::vector<SixFieldRow> rows;

@@ -11,7 +11,9 @@
 #include <fstream>
 #include <thread>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/data_folder.h"
+#include "client/core/engine_choice.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/practice_item_frame.h"
 #include "client/exam/testutil/item_run_fixture.h"
@@ -48,7 +50,7 @@ class PracticeEndToEndTest : public itemtest::ItemRunFixture {
     ASSERT_TRUE(server_.Start());
     route_test::UseLoopbackStream(server_.port());
     data_ = dir_ + "/data";
-    CCommonUtil::SetDataFolder(data_.c_str());
+    DataFolder::SetDataFolder(data_.c_str());
   }
   void TearDown() override {
     WithClockMoving([this] {
@@ -60,7 +62,7 @@ class PracticeEndToEndTest : public itemtest::ItemRunFixture {
     VekGlobal::useStreamScore = false;
     server_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
     ItemRunFixture::TearDown();
   }
   // The stream library's waits are long: the clock moves for up to 200 s of it.
@@ -101,13 +103,15 @@ TEST_F(PracticeEndToEndTest, StreamScoredRecordingIsStoredAndShown) {
   final.wav_url = "http://127.0.0.1:9/r.wav";
   server_.SetFinalResult(final);
   // The item's ppr file, where the paper's data folder keeps it.
-  const CString ppr = CCommonUtil::GetPprPath("7001", Int("select ItemID from item where Publish_no='S'"));
+  const CString ppr = AppPaths::GetPprPath("7001", Int("select ItemID from item where Publish_no='S'"));
   win::CreateDirectories(win::ResolvePath((CString(data_.c_str()) + "\\7001\\ppr").str()));
   win::WriteFileBytes(win::ResolvePath(ppr.str()), "paper");
 
   wnd_ = new ScriptPracticeWnd;
-  wnd_->SetPubNo("7001");
-  wnd_->SetPaperName("Paper");
+  ItemWindowOpening open = wnd_->Opening();
+  open.pubNo = "7001";
+  open.paperName = "Paper";
+  wnd_->SetOpening(open);
   ASSERT_NE(wnd_->Create(nullptr, CPracticeItemFrameWnd::WindowTitle().GetString(), WS_POPUP | WS_VISIBLE, 0, 100, 50,
                          1000, 700),
             nullptr);
@@ -142,7 +146,7 @@ TEST_F(PracticeEndToEndTest, StreamScoredRecordingIsStoredAndShown) {
   ASSERT_TRUE(start.ParseFromString(starts[0].body));
   EXPECT_EQ(start.set_id(), "7001");
   EXPECT_EQ(start.entity_id(), wnd_->Items()[0]->ItemPubID.str());
-  EXPECT_EQ(start.other(), CCommonUtil::GetScorePattern(CString()).str());
+  EXPECT_EQ(start.other(), EngineChoice::GetScorePattern(CString()).str());
   EXPECT_EQ(start.type(), "read_sentence");
   EXPECT_EQ(Int("select count(*) from historyscore where Score = 8"), 1);
   EXPECT_EQ(Int("select count(*) from MarkLog where ResultStatus = 1"), 1);

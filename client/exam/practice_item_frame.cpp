@@ -5,20 +5,20 @@
 #include <cJSON.h>
 #include <tinyxml2.h>
 
-#include "client/core/common_util.h"
-#include "client/core/homework_time.h"
-#include "client/core/script_literal.h"
-#include "client/core/time_util.h"
 #include "client/core/frame_util.h"
+#include "client/core/homework_time.h"
 #include "client/core/item_window_state.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
+#include "client/core/record_files.h"
+#include "client/core/script_literal.h"
 #include "client/core/string_util.h"
+#include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/db/common_util_itemtext_db.h"
+#include "client/db/homework_item_db.h"
 #include "client/db/homework_list.h"
 #include "client/db/paper_items.h"
 #include "client/db/resource_tables.h"
@@ -33,7 +33,7 @@
 #include "client/server/srv_interface.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/common_control_ui.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 #include "client/ui/frame_makers.h"
 #include "livegrade/livegrade.h"
 #include "platform/win/clock.h"
@@ -159,14 +159,17 @@ void CPracticeItemFrameWnd::RegisterMaker() {
   // window title, follow-up id, request number, wrong-book mode, wrong-book detail, redo.
   FrameMakers::Register("CPracticeItemFrameWnd", [](const FrameArgs& args) {
     auto* wnd = new CPracticeItemFrameWnd;
-    wnd->SetPaperName(args.Get<CString>(1));
-    wnd->SetPubNo(args.Get<CString>(2));
     const CString homework = args.Get<CString>(3);
-    wnd->SetHomeworkId(homework.IsEmpty() ? CString("0") : homework);
-    wnd->SetOrigin(args.Get<CString>(4));
-    wnd->SetFollowUpId(args.Get<CString>(5));
-    wnd->SetRequestNumber(args.Get<int>(6));
-    wnd->SetWrongbookFlags(args.Get<bool>(7), args.Get<bool>(8));
+    ItemWindowOpening open;
+    open.paperName = args.Get<CString>(1);
+    open.pubNo = args.Get<CString>(2);
+    open.homeworkId = homework.IsEmpty() ? CString("0") : homework;
+    open.origin = args.Get<CString>(4);
+    open.followUpId = args.Get<CString>(5);
+    open.requestNumber = args.Get<int>(6);
+    open.wrongbookMode = args.Get<bool>(7);
+    open.wrongbookDetail = args.Get<bool>(8);
+    wnd->SetOpening(open);
     wnd->SetRedo(args.Get<bool>(9));
     return MadeFrame{wnd, &wnd->PaintManager()};
   });
@@ -469,7 +472,7 @@ void CPracticeItemFrameWnd::RefreshSelectionStatus() {
       RunPageScript(PracticeSetDataCall(data, extra != nullptr ? extra->itemText : CString(), m_open.pubNo));
     }
     CString zoom;
-    zoom.Format("setZoom(%.02f)", CCommonUtil::GetWebViewFontSize(false));
+    zoom.Format("setZoom(%.02f)", HomeworkItemDb::GetWebViewFontSize(false));
     RunPageScript(zoom);
   }
 
@@ -588,7 +591,7 @@ void CPracticeItemFrameWnd::RestartPractice() {
   m_index = 1;
   RefreshSelectionStatus();
   if (m_controls.multiPractiseTips != nullptr) {
-    CCommonUtil::ShowHomeworkReadCount(m_controls.multiPractiseTips, m_open.homeworkId, m_redo, HomeworkReviewMode);
+    ControlDisplay::ShowHomeworkReadCount(m_controls.multiPractiseTips, m_open.homeworkId, m_redo, HomeworkReviewMode);
   }
 }
 
@@ -664,7 +667,7 @@ void CPracticeItemFrameWnd::PlayRecording(int action) {
     }
     const CString path = GetRecordPath(m_curItem->Score.RecordFile);
     // True when the file is there; otherwise it has warned.
-    if (!CCommonUtil::IsRecordExpired(path, m_hWnd)) return;
+    if (!RecordFiles::IsRecordExpired(path, m_hWnd)) return;
     if (m_player->Open(path) != 0) m_player->Play(speed);
     ShowRecordingPlaying(true);
     m_recordingOn = true;

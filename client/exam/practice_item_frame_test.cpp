@@ -158,10 +158,13 @@ class PracticeItemTest : public ItemWindowFixture {
   }
   TestPracticeWnd* OpenPractice(const char* homework = "0", bool wrongbookMode = false) {
     practice_ = new TestPracticeWnd;
-    practice_->SetPubNo("P100");
-    practice_->SetPaperName("Unit 1\nReading");
-    practice_->SetHomeworkId(homework);
-    practice_->SetWrongbookFlags(wrongbookMode, false);
+    ItemWindowOpening open = practice_->Opening();
+    open.pubNo = "P100";
+    open.paperName = "Unit 1\nReading";
+    open.homeworkId = homework;
+    open.wrongbookMode = wrongbookMode;
+    open.wrongbookDetail = false;
+    practice_->SetOpening(open);
     HWND hwnd = practice_->Create(nullptr, CPracticeItemFrameWnd::WindowTitle().GetString(), WS_POPUP | WS_VISIBLE,
                                   0, 100, 50, 1000, 700);
     if (hwnd == nullptr) practice_ = nullptr;

@@ -4,16 +4,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/core/app_paths.h"
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
+#include "client/core/engine_choice.h"
 #include "client/core/frame_util.h"
+#include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/score_adjust.h"
+#include "client/core/score_bands.h"
 #include "client/core/script_literal.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
-#include "client/db/common_util_itemtext_db.h"
+#include "client/db/homework_item_db.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
@@ -22,10 +25,10 @@
 #include "client/exam/loading_thread.h"
 #include "client/exam/practice_item_frame.h"
 #include "client/exam/score_reply.h"
-#include "client/scoring/score_error_text.h"
 #include "client/paper/paper_util.h"
 #include "client/paper/paper_v2_reader.h"
 #include "client/scoring/engine_util.h"
+#include "client/scoring/score_error_text.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/server/net_check.h"
@@ -88,7 +91,7 @@ CString CPracticeItemFrameWnd::PprPathOf(const PracticeItemInfo& item) const {
   if (HasPaperReader()) {
     m_paperReader->GetDefaultPprPath(item.Number, path);
   } else {
-    path = CCommonUtil::GetPprPath(m_open.pubNo, item.ItemID);
+    path = AppPaths::GetPprPath(m_open.pubNo, item.ItemID);
   }
   return path;
 }
@@ -150,7 +153,7 @@ void CPracticeItemFrameWnd::StartRecording() {
   m_taskId = EngineUtil::MakeTaskId("SCORE", -1);
   std::shared_ptr<TaskResource> task = MakeTask();
   if (StreamScoreOn.load()) {
-    const CString pattern = CCommonUtil::GetScorePattern(CString());
+    const CString pattern = EngineChoice::GetScorePattern(CString());
     VEK_LOG(LOG_INFO, "Send task to engine(online stream)[%s] ,mode=%s",
             EngineUtil::CategoryEngineType(task->category).GetString(), pattern.GetString());
     // Under the paper and the item's publish id, in the region of the category's engine.
@@ -330,7 +333,7 @@ int CPracticeItemFrameWnd::HandleReplyText(const CString& text) {
     const double adjusted =
         Round2(ScoreAdjust::GetInstance()->AdjustScore(CString(), "4", m_curItem->Category, detail.totalScore));
     const bool allowed =
-        CCommonUtil::CheckHomeworkReadCount(m_open.homeworkId, adjusted, m_curItem->Score.EngineScore, m_hWnd, 0);
+        HomeworkItemDb::CheckHomeworkReadCount(m_open.homeworkId, adjusted, m_curItem->Score.EngineScore, m_hWnd, 0);
     if (allowed) {
       StoreResult(reply, adjusted, detail);
     } else {
@@ -408,7 +411,7 @@ void CPracticeItemFrameWnd::ShowResult(int mode) {
       }
       label->SetText(text.GetString());
       label->SetAttribute("textcolor",
-                          CCommonUtil::GetScoreColorByRatio(item.FullScore, item.PointScore, 1).GetString());
+                          ScoreBands::GetScoreColorByRatio(item.FullScore, item.PointScore, 1).GetString());
     }
   } else {
     std::vector<CString> files;
@@ -460,7 +463,7 @@ void CPracticeItemFrameWnd::ShowItemScores() {
   if ((sentence || chapter) && !words.IsEmpty()) {
     int paragraphs = 0;
     const CString text = sentence ? CRichTextUtil::ConvertRoleMarkup(itemText, false, false) : itemText;
-    const std::string merged = CCommonUtil::ConvertRoleText(words, text, paragraphs).str();
+    const std::string merged = ItemText::ConvertRoleText(words, text, paragraphs).str();
     CString args;
     auto append = [&args](const std::string& literal) {
       if (!args.IsEmpty()) args += ",";

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
+#include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/score_adjust.h"
 #include "client/core/time_util.h"
@@ -33,7 +33,7 @@ CString Text(const cJSON* object, const char* name) {
   const cJSON* item = object ? cJSON_GetObjectItemCaseSensitive(object, name) : nullptr;
   if (!item) return CString();
   if (cJSON_IsString(item) && item->valuestring) return CString(item->valuestring);
-  return CCommonUtil::JsonItemToString(item);
+  return jsonvalue::ToString(item);
 }
 
 bool Within(double value, double low, double high) { return value > low && value < high; }

@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/product_texts.h"
+#include "client/core/score_bands.h"
 #include "client/core/script_literal.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
@@ -47,10 +47,12 @@ CSpecialItemFrameWnd::~CSpecialItemFrameWnd() = default;
 void CSpecialItemFrameWnd::RegisterMaker() {
   FrameMakers::Register("CSpecialItemFrameWnd", [](const FrameArgs& args) {
     auto* wnd = new CSpecialItemFrameWnd;
-    wnd->SetPaperName(args.Get<CString>(0));
-    wnd->SetPubNo(args.Get<CString>(1));
     const CString homework = args.Get<CString>(2);
-    wnd->SetHomeworkId(homework.IsEmpty() ? CString("0") : homework);
+    ItemWindowOpening open;
+    open.paperName = args.Get<CString>(0);
+    open.pubNo = args.Get<CString>(1);
+    open.homeworkId = homework.IsEmpty() ? CString("0") : homework;
+    wnd->SetOpening(open);
     return MadeFrame{wnd, &wnd->PaintManager()};
   });
 }
@@ -148,7 +150,7 @@ void CSpecialItemFrameWnd::AddSectionNode(PracticeItemInfo& section) {
   if (CControlUI* score = FindIn(node, "Score")) {
     score->SetText(section.Score.Score > kPresent ? ScoreText(section.Score.Score).GetString() : "");
     score->SetAttribute(
-        "textcolor", CCommonUtil::GetScoreColorByRatio(section.SectionMaxScore, section.Score.Score, 1).GetString());
+        "textcolor", ScoreBands::GetScoreColorByRatio(section.SectionMaxScore, section.Score.Score, 1).GetString());
   }
 }
 
@@ -158,7 +160,7 @@ void CSpecialItemFrameWnd::SetNodeScore(PracticeItemInfo& section, bool zeroWhen
   if (label == nullptr) return;
   const double score = section.Score.Score;
   label->SetText(score > kPresent ? ScoreText(score).GetString() : (zeroWhenAbsent ? "0" : ""));
-  label->SetAttribute("textcolor", CCommonUtil::GetScoreColorByRatio(section.SectionMaxScore, score, 1).GetString());
+  label->SetAttribute("textcolor", ScoreBands::GetScoreColorByRatio(section.SectionMaxScore, score, 1).GetString());
 }
 
 void CSpecialItemFrameWnd::OnItemClick(TNotifyUI& msg) {

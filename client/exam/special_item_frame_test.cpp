@@ -53,7 +53,11 @@ class SpecialItemTest : public itemtest::StepWindowFixture<TestSpecialWnd> {
   void AddPaper(const char* pubNo = "S1") { StepWindowFixture::AddPaper(pubNo); }
   TestSpecialWnd* OpenSpecial(const char* homework = "0", const char* pubNo = "S1") {
     return OpenWindow(CSpecialItemFrameWnd::WindowTitle(), pubNo, "Special paper",
-                      [homework](TestSpecialWnd& w) { w.SetHomeworkId(homework); });
+                      [homework](TestSpecialWnd& w) {
+                        ItemWindowOpening open = w.Opening();
+                        open.homeworkId = homework;
+                        w.SetOpening(open);
+                      });
   }
   // Stopping a recording waits on the platform clock: keep it moving.
   void Click(const char* name) {

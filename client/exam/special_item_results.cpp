@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
+#include "client/core/engine_choice.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
-#include "client/db/score_tables.h"
 #include "client/db/base_opr.h"
+#include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/loading_thread.h"
 #include "client/exam/score_reply.h"
@@ -61,7 +61,7 @@ ScoreVerdict CSpecialItemFrameWnd::JudgeSpecialReply(const ScoreReply& reply, bo
     v.detail.integrityScore = AdjustAndRoundScore(v.detail.integrityScore, 2, true, 0);
     v.detail.standardScore = AdjustAndRoundScore(v.detail.standardScore, 2, true, 0);
   }
-  const double adjusted = CCommonUtil::AdjustEngineScore(reply.category, std::atof(reply.resultFs.GetString()));
+  const double adjusted = EngineChoice::AdjustEngineScore(reply.category, std::atof(reply.resultFs.GetString()));
   v.score = AdjustAndRoundScore(adjusted, 2, false, 0);
   v.handled = true;
   return v;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/choose_scores.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
@@ -111,7 +111,7 @@ void CSpecialItemFrameWnd::NextOperFlow() {
     if (!m_practiseReset) {
       m_practiseReset = true;
       CTblOpr::resetSectionChoices(section->SecID);
-      CCommonUtil::resetChooseScoreBySecForBackend(section->SecID, m_open.homeworkId, m_open.followUpId);
+      ChooseScores::resetChooseScoreBySecForBackend(section->SecID, m_open.homeworkId, m_open.followUpId);
     }
   }
   if (!steps->IsLast()) {

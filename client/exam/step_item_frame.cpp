@@ -6,10 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
+#include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
+#include "client/core/record_files.h"
 #include "client/core/script_literal.h"
 #include "client/core/string_util.h"
 #include "client/db/parse_paper.h"
@@ -508,7 +509,7 @@ void CStepItemFrameWnd::ReplayRecording(bool on) {
     const CString file = ReplayRecordingFile();
     if (!CParsePaper::IsPlainName(file)) return;
     const CString path = GetRecordPath(file);
-    if (!CCommonUtil::IsRecordExpired(path, m_hWnd)) return;
+    if (!RecordFiles::IsRecordExpired(path, m_hWnd)) return;
     if (m_player->Open(path) != 0) m_player->Play(ListenSpeed());
     Show(m_replayGif, true);
     Show(m_slots.replayBtn, false);
@@ -569,7 +570,7 @@ void CStepItemFrameWnd::PlayPageAudio(const CString& setId, const PageAudio& req
   if (recorded && !CParsePaper::IsPlainName(recordFile) && !materialForUnsafeName) return;
   if (recorded && CParsePaper::IsPlainName(recordFile)) {
     path = GetRecordPath(recordFile);
-    if (!CCommonUtil::IsRecordExpired(path, m_hWnd)) return;
+    if (!RecordFiles::IsRecordExpired(path, m_hWnd)) return;
   } else {
     CString name = request.publishId;
     name.Replace("-", ".");
@@ -624,7 +625,7 @@ bool CStepItemFrameWnd::ShowEssay(const CString& wordList, const char* function,
                  : m_index >= 1 && m_index <= static_cast<int>(m_sectionTexts.size()) ? m_sectionTexts[m_index - 1]
                                                                                         : CString();
   if (dropBreakTabs) text.Replace("<br><tab>", "");
-  const CString merged = CCommonUtil::ConvertRoleText(wordList, text, paragraphs);
+  const CString merged = ItemText::ConvertRoleText(wordList, text, paragraphs);
   const CString essay = EssayScript(
       SplitEssayWords(merged),
       [](const CString& word, WordDictRow& row) {

@@ -6,13 +6,12 @@
 #include <string>
 
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
 #include "client/core/window_messages.h"
-#include "client/db/common_util_itemtext_db.h"
+#include "client/db/homework_item_db.h"
 #include "client/exam/common_frame_wnd.h"
 #include "client/exam/loading_score_window.h"
 #include "client/exam/score_reply.h"
@@ -26,7 +25,7 @@ StepView ReaderStepView(CPaperV2Reader& reader, const ItemCtrlInfo& step, const 
   StepView view;
   CString data, answers;
   reader.GetItemView(step.Serial, view.url, data, answers);
-  if (fillAnswers && data.Find("content_fill_answer_enable") >= 0) CCommonUtil::ApplyFillAnswers(setId, homeworkId, data);
+  if (fillAnswers && data.Find("content_fill_answer_enable") >= 0) HomeworkItemDb::ApplyFillAnswers(setId, homeworkId, data);
   view.setData = StepScripts::SetDataCall(data, answers, setId);
   return view;
 }

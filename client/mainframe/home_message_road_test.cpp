@@ -6,6 +6,7 @@
 
 #include <cjson/cJSON.h>
 
+#include "client/core/app_paths.h"
 #include "client/core/md5.h"
 #include "client/core/product_texts.h"
 #include "client/core/script_literal.h"
@@ -133,7 +134,7 @@ TEST_F(HomeMessageRoadTest, HomeTabThenMessageTab) {
     const int banner = BrowserShowing("pc-banner.html");
     ASSERT_TRUE(PumpUntil([&] { return !engine_->State(banner).scripts.empty(); }, 10000));
     const std::string script = engine_->State(banner).scripts.back().code;
-    const std::string stored = CCommonUtil::GetAppDirectory().str() + "/load/image/" + digest + ".png";
+    const std::string stored = AppPaths::GetAppDirectory().str() + "/load/image/" + digest + ".png";
     EXPECT_NE(script.find(ScriptStringLiteral("file://" + stored)), std::string::npos) << script;
     EXPECT_NE(script.find(ScriptStringLiteral(link)), std::string::npos) << script;
     EXPECT_TRUE(win::PathExists(stored));

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "client/core/app_paths.h"
 #include "client/core/cc_paper_items.h"
-#include "client/core/common_util.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/md5.h"
@@ -17,8 +17,8 @@
 #include "client/core/vek_global.h"
 #include "client/db/resource_util.h"
 #include "client/db/user_util.h"
-#include "client/server/common_util_request.h"
 #include "client/server/set_list.h"
+#include "client/server/signed_request.h"
 #include "platform/http/http_client.h"
 #include "platform/win/file.h"
 
@@ -173,7 +173,7 @@ bool CHomepageHandler::RequestHome(const CString& resId, HomeReply& reply) {
   AddRequestParam(params, "combine_text", 1);
   CString body, msg;
   int code = -9999;
-  if (!CCommonUtil::SendRequest("m/resource/home", params, body, code, msg) || code != 0) return false;
+  if (!SignedRequest::SendRequest("m/resource/home", params, body, code, msg) || code != 0) return false;
   return ReadHomeReply(body, reply);
 }
 
@@ -194,7 +194,7 @@ CString CHomepageHandler::DownloadCover(const CString& url) {
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (!IsPlainCoverName(name)) return url;
   const std::string digest = name.substr(0, name.rfind('.'));
-  std::string folder = std::string(CCommonUtil::GetAppDirectory().GetString()) + "/load/image";
+  std::string folder = std::string(AppPaths::GetAppDirectory().GetString()) + "/load/image";
   std::replace(folder.begin(), folder.end(), '\\', '/');
   win::CreateDirectories(folder);
   const std::string local = folder + "/" + name;

@@ -1,11 +1,12 @@
 #include "client/mainframe/homepage_wnd_controller.h"
 
 #include "client/core/cc_paper_items.h"
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
+#include "client/core/module_names.h"
 #include "client/core/script_literal.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
@@ -25,7 +26,7 @@ using namespace DuiLib;
 namespace {
 
 CString CommonPage(const char* name) {
-  CString folder = CCommonUtil::GetDataFolder();
+  CString folder = DataFolder::GetDataFolder();
   folder.Replace("\\", "/");
   return "file://" + folder + "/common/" + name;
 }
@@ -226,14 +227,14 @@ void CHomepageWndController::BuildModuleEntries() {
     cell->SetFixedWidth(60);
     CString moduleText, display;
     if (column.L1_id != "2" && column.L1_id != "3") {
-      moduleText = CCommonUtil::GetModuleNameByType(column.L2_id);
-      display = CCommonUtil::GetModuleDisplayName(std::atoi(column.L2_id.GetString()), false);
+      moduleText = ModuleNames::GetModuleNameByType(column.L2_id);
+      display = ModuleList::GetModuleDisplayName(std::atoi(column.L2_id.GetString()), false);
     } else {
       moduleText = column.L1_id + "_" + column.L2_id;
-      display = CCommonUtil::GetModuleDisplayName(std::atoi(column.L2_id.GetString()), true);
+      display = ModuleList::GetModuleDisplayName(std::atoi(column.L2_id.GetString()), true);
     }
     CString caption = display.IsEmpty() ? column.L2_name : display;
-    if (CControlUI* entry = CCommonUtil::CreateModuleItem(caption, moduleText, moduleText, column.Text)) cell->Add(entry);
+    if (CControlUI* entry = ModuleList::CreateModuleItem(caption, moduleText, moduleText, column.Text)) cell->Add(entry);
     m_columnGroup->Add(cell);
   }
 }

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <ctime>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
+#include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
+#include "client/core/module_names.h"
+#include "client/core/score_bands.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
@@ -62,7 +64,7 @@ int StatusOf(const CString& tab) {
 }
 
 void Warn(const char* text) {
-  FrameUtil::ShowWarning(VekGlobal::mainWindow.load(), 0, text, 3000, CCommonUtil::EstimateTextWidth(text), 100);
+  FrameUtil::ShowWarning(VekGlobal::mainWindow.load(), 0, text, 3000, ItemText::EstimateTextWidth(text), 100);
 }
 
 COptionUI* AsOption(CControlUI* c) { return c != nullptr ? static_cast<COptionUI*>(c->GetInterface("Option")) : nullptr; }
@@ -393,7 +395,7 @@ void CHomeworkWndController::ApplyCardRules(CControlUI* card, const tag_Homework
     ext->SetAttribute("bkimage", kGreenButton);
     extText("需重做");
   } else if (status == 2) {
-    if (CCommonUtil::IsDubType(h.FirstColumnID) && !DubVideoTbl::IsVideoUploaded(h.HomeworkID, "")) {
+    if (ModuleNames::IsDubType(h.FirstColumnID) && !DubVideoTbl::IsVideoUploaded(h.HomeworkID, "")) {
       ext->SetAttribute("bkimage", "file='Dub\\Icon_Error.png' dest='0,3,16,19'");
       ext->SetAttribute("textcolor", "#FFFF6A6A");
       ext->SetAttribute("align", "center");
@@ -471,7 +473,7 @@ void CHomeworkWndController::ApplyCardRules(CControlUI* card, const tag_Homework
 }
 
 void CHomeworkWndController::ShowItemScore(CControlUI* card, const tag_HomeworkItem& h) {
-  const CString color = CCommonUtil::GetScoreColorByRatio(h.TotalPoint, h.Point, 0);
+  const CString color = ScoreBands::GetScoreColorByRatio(h.TotalPoint, h.Point, 0);
   CString score, full;
   homework_card::ScoreTexts(h, &score, &full);
   if (CControlUI* label = m_pm->FindSubControlByName(card, "Homework_Score")) {
@@ -621,7 +623,7 @@ void CHomeworkWndController::OpenHomework(const CString& homeworkId) {
     VekGlobal::SetStringValue("CurrentPaperPubNo", paperNumber);
     ResourceDetailRow row;
     CResourceDetailTable::getRowByPubNo(paperNumber, &row, homeworkId, true, "");
-    module = CCommonUtil::GetModuleNameByType(row.Type);
+    module = ModuleNames::GetModuleNameByType(row.Type);
     paperName = row.PaperName;
   }
   if (prepared != 0) {

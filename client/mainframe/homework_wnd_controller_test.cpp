@@ -1,5 +1,6 @@
 // The homework tab: card texts, badges and stars, when the list is requested, the cards of each
 // sub-tab, the late-submission hint and the opening of a homework.
+#include "client/core/module_names.h"
 #include "client/core/window_messages.h"
 #include "client/mainframe/homework_wnd_controller.h"
 
@@ -313,7 +314,7 @@ TEST_F(HomeworkPageTest, OpeningAPaperHomeworkPostsItsPage) {
   std::unique_ptr<PageJumpRequest> jump(reinterpret_cast<PageJumpRequest*>(posted.wParam));
   EXPECT_EQ(jump->homeworkId, "w1");
   EXPECT_EQ(jump->text3, "777");
-  EXPECT_EQ(jump->moduleName, CCommonUtil::GetModuleNameByType("3"));
+  EXPECT_EQ(jump->moduleName, ModuleNames::GetModuleNameByType("3"));
   EXPECT_EQ(jump->text2, "Paper");
   EXPECT_TRUE(ControllerMakers::IsInstanceOf("CHomeworkWndController", controller_));
 }

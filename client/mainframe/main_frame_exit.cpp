@@ -1,7 +1,7 @@
 // The main window's exit: the question (with the pending-upload warning), then timers and
 // upload loops stopped, the cloud engine logged out, the global release under a busy window,
 // and the window closed.
-#include "client/core/common_util.h"
+#include "client/core/event_reports.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/release_res_thread.h"
@@ -10,8 +10,8 @@
 #include "client/db/user_util.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/scoring/ai_cloud_task.h"
-#include "platform/http/http_client.h"
 #include "client/server/net_check.h"
+#include "platform/http/http_client.h"
 
 using namespace DuiLib;
 
@@ -43,7 +43,7 @@ bool CMainFrameWnd::ExitApplication(bool ask) {
   HttpClient::StopAll(true);
   for (UINT_PTR timer : kExitTimers) ::KillTimer(m_hWnd, timer);
   StopUploading();
-  CCommonUtil::TrackEvent("Event_CPU_Info", "", "", "", "");
+  EventReports::TrackEvent("Event_CPU_Info", "", "", "", "");
   if (!VekGlobal::Token().empty() && CAICloudEngine::Made()) CAICloudEngine::GetInstance().Uninit();
   CReleaseResThread::PostAndWait(m_hWnd);
   Close(0);

@@ -2,11 +2,12 @@
 #include <chrono>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
+#include "client/core/module_names.h"
 #include "client/core/module_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/string_util.h"
@@ -57,7 +58,7 @@ CString RelayTitle(const CString& module) {
   if (module == "Practice") return "-同步练习";
   if (module == "Listen") return "-听说同步";
   const auto check = MainFrameFeeds::checkResource;
-  if (check && check(CCommonUtil::GetModuleTypeByName(module))) return "-练习模式";
+  if (check && check(ModuleNames::GetModuleTypeByName(module))) return "-练习模式";
   return "";
 }
 
@@ -90,7 +91,7 @@ LRESULT CMainFrameWnd::OnAccountChanged(UINT, WPARAM, LPARAM, BOOL&) {
     m_pNickName->SetText(name.GetString());
     m_pNickName->SetFixedWidth(20 * Utf16Length(name.GetString()) + 20);
   }
-  const CString head = CCommonUtil::GetHeadImagePath();
+  const CString head = AppPaths::GetHeadImagePath();
   if (!head.IsEmpty() && win::PathExists(head.GetString())) {
     m_pm.RemoveImage(head.GetString());
     if (CControlUI* picture = m_pm.FindControl("Me_MyInfoMyHead")) {
@@ -204,7 +205,7 @@ LRESULT CMainFrameWnd::OnIconAdvert(UINT, WPARAM, LPARAM, BOOL& bHandled) {
 LRESULT CMainFrameWnd::OnLogoAdvert(UINT, WPARAM, LPARAM, BOOL& bHandled) {
   bHandled = FALSE;
   CString path;
-  path.Format("%s\\%s", CCommonUtil::GetAppDirectory().GetString(), "Temp\\LogoAD.png");
+  path.Format("%s\\%s", AppPaths::GetAppDirectory().GetString(), "Temp\\LogoAD.png");
   if (m_pLogoAD != nullptr) {
     m_pm.RemoveImage(path.GetString());
     m_pLogoAD->SetBkImage(path.GetString());
@@ -350,6 +351,6 @@ LRESULT CMainFrameWnd::OnAdvertClick(UINT, WPARAM wParam, LPARAM, BOOL& bHandled
                enc(advertId).GetString(), enc(CTimeUtil::Now()).GetString(),
                enc(CString(VekGlobal::Version())).GetString(), enc(VekGlobal::ActiveUser().Account).GetString(),
                enc(CUserUtil::GetCurrentUserInfo().ResID).GetString());
-  CCommonUtil::UploadLogCollectorAsync(query);
+  LogCollector::UploadLogCollectorAsync(query);
   return 0;
 }

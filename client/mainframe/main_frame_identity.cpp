@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <functional>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
+#include "client/core/reference_lists.h"
 #include "client/core/thread_pool.h"
 #include "client/core/update_user_info_thread.h"
 #include "client/core/vek_global.h"
@@ -66,7 +66,7 @@ void ClearGroup(CPaintManagerUI& pm, const char* group) {
 }  // namespace
 
 void CMainFrameWnd::BuildIdentityPage() {
-  const std::vector<PeriodInfo> periods = CCommonUtil::GetPeriodList();
+  const std::vector<PeriodInfo> periods = ReferenceLists::GetPeriodList();
   m_map1.clear();
   m_map2.clear();
   m_map3.clear();
@@ -126,7 +126,7 @@ void CMainFrameWnd::ConfirmIdentity() {
   UserRow user = VekGlobal::ActiveUser();
   int periodId = 0;
   int gradeId = 0;
-  CCommonUtil::FindPeriodGradeIds(periodText, gradeText, periodId, gradeId);
+  ReferenceLists::FindPeriodGradeIds(periodText, gradeText, periodId, gradeId);
   user.School_year_id = periodId;
   user.Grade_id = gradeId;
   user.SchoolYearName = periodText;
@@ -183,7 +183,7 @@ void CMainFrameWnd::OnDistrictSelected(const CString& provinceId, const CString&
 
 void CMainFrameWnd::UpdateExamTarget(const CString& gradeText) {
   const UserRow user = VekGlobal::ActiveUser();
-  const CString exam = CCommonUtil::GetExamKindByGrade(gradeText);
+  const CString exam = ReferenceLists::GetExamKindByGrade(gradeText);
   CString place;
   if (exam == "高考") {
     place = user.ProvinceName;
@@ -209,7 +209,7 @@ void CMainFrameWnd::RefreshDistrictLabels() {
   info->SetText(district.GetString());
   CString text;
   text.Format("将迎战 %s ", district.GetString());
-  text += CCommonUtil::GetExamKindByGrade(user.GradeName);
+  text += ReferenceLists::GetExamKindByGrade(user.GradeName);
   future->SetText(text.GetString());
 }
 

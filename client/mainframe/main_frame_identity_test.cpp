@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/reference_lists.h"
 #include "client/db/user_tables.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
@@ -50,7 +50,7 @@ class IdentityTest : public mainframetest::MainFrameFixture {
   void SetUp() override {
     MainFrameFixture::SetUp();
     FrameUtil::Install(&waiting_);
-    CCommonUtil::ClearReferenceListsForTest();
+    ReferenceLists::ClearReferenceListsForTest();
     UserRow user;
     user.Account = "stu01";
     user.Name = "Lin";
@@ -66,7 +66,7 @@ class IdentityTest : public mainframetest::MainFrameFixture {
   }
   void TearDown() override {
     MainFrameFixture::TearDown();
-    CCommonUtil::ClearReferenceListsForTest();
+    ReferenceLists::ClearReferenceListsForTest();
     ControllerMakers::Clear();
     VekGlobal::SetActiveUser(UserRow{});
   }
@@ -77,7 +77,7 @@ class IdentityTest : public mainframetest::MainFrameFixture {
     json += R"({"id":2,"name":"高中","grade":[{"id":10,"name":"高一"},{"id":11,"name":"高二"}]}])";
     win::CreateDirectories(dir_ + "/config");
     std::ofstream(dir_ + "/config/grade_period_id.json", std::ios::binary) << json;
-    ASSERT_TRUE(CCommonUtil::GetPeriodInfo());
+    ASSERT_TRUE(ReferenceLists::GetPeriodInfo());
   }
   COptionUI* Opt(CMainFrameWnd* frame, const char* name) {
     CControlUI* c = Find(frame, name);
@@ -112,7 +112,7 @@ TEST_F(IdentityTest, ThreeOrTwoPeriodsBuildTheirOptionsAndPictures) {
   ::DestroyWindow(main_);
   ui_.PumpUntilIdle();
 
-  CCommonUtil::ClearReferenceListsForTest();
+  ReferenceLists::ClearReferenceListsForTest();
   Periods(false);
   frame = OpenMain();
   EXPECT_NE(Opt(frame, "OpPeriod2_2"), nullptr);

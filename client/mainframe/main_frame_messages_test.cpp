@@ -414,7 +414,7 @@ TEST_F(MainFrameMessagesTest, AdvertClickIsReportedToTheLogCollector) {
     return fake::Reply::Text(200, "ok");
   });
   ASSERT_TRUE(server.Start());
-  CCommonUtil::SetLogCollectorHosts((server.BaseUrl() + "/test").c_str(), (server.BaseUrl() + "/prod").c_str());
+  LogCollector::SetLogCollectorHosts((server.BaseUrl() + "/test").c_str(), (server.BaseUrl() + "/prod").c_str());
   const std::string saved = VekGlobal::Version();
   VekGlobal::SetVersion("5.1.0");
   UserRow user;
@@ -432,12 +432,12 @@ TEST_F(MainFrameMessagesTest, AdvertClickIsReportedToTheLogCollector) {
     std::lock_guard<std::mutex> lk(lock);
     return !bodies.empty();
   }));
-  EXPECT_TRUE(WaitFor([] { return CCommonUtil::ReportsInFlight() == 0; }));
+  EXPECT_TRUE(WaitFor([] { return LogCollector::ReportsInFlight() == 0; }));
   const std::string body = bodies.at(0);
   EXPECT_EQ(body.rfind("type=Event_Click_AD&ad_id=ad%207&date_time=", 0), 0u) << body;
   EXPECT_NE(body.find("&location=4&version=5.1.0&account_id=idstu01&resourceid=R%2F9"), std::string::npos) << body;
   server.Stop();
-  CCommonUtil::SetLogCollectorHosts("", "");
+  LogCollector::SetLogCollectorHosts("", "");
   VekGlobal::SetVersion(saved);
   VekGlobal::SetActiveUser(UserRow{});
 }

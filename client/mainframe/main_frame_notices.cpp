@@ -5,8 +5,8 @@
 #include <ctime>
 #include <memory>
 
+#include "client/core/client_config.h"
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
@@ -42,11 +42,11 @@ class NoticeTaskJob final : public ThreadRequest {
   NoticeTaskJob(std::shared_ptr<NoticeContext> context, HWND busy) : context_(std::move(context)), busy_(busy) {}
   int Execute() override {
     int result = 0;
-    if (CCommonUtil::GetJsonConfigValue("edu_real_name_remind_text", context_->reminder) != 0) result = -1;
+    if (ClientConfig::GetJsonConfigValue("edu_real_name_remind_text", context_->reminder) != 0) result = -1;
     const auto authUrl = MainFrameFeeds::policyAuthUrl;
     if (!authUrl || authUrl(context_->authUrl) != 0) result = -1;
-    CCommonUtil::UserRecord record;
-    if (CCommonUtil::GetUserRecord(record, kRecordType, true, "0") != 0) result = -1;
+    TipsRecords::UserRecord record;
+    if (TipsRecords::GetUserRecord(record, kRecordType, true, "0") != 0) result = -1;
     context_->acknowledgement = record.content;
     SetFinished(1);
     if (::IsWindow(busy_)) ::PostMessage(busy_, WM_CLOSE, static_cast<WPARAM>(result), 0);
@@ -107,6 +107,6 @@ bool CMainFrameWnd::ShowRealNameNotice() {
   FrameUtil::ShowInfo(m_hWnd, text.GetString(), "我知道了", 424, 300, 2, false, true);
   CString content;
   content.Format("{\"time\":%lld}", static_cast<long long>(std::time(nullptr)));
-  CCommonUtil::SetUserRecord(content, kRecordType, true, "0");
+  TipsRecords::SetUserRecord(content, kRecordType, true, "0");
   return true;
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "client/core/client_config.h"
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
 #include "client/core/job_services.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
@@ -113,7 +113,7 @@ class NoticesTest : public mainframetest::MainFrameFixture {
     service_.reset();
     CSrvInterface::SetCachedServerName("");
     CClientSettings::ResetForTest();
-    CCommonUtil::ResetSystemConfigForTest();
+    ClientConfig::ResetSystemConfigForTest();
     MainFrameFeeds::policyAuthUrl = nullptr;
   }
   void ServiceVersion(const char* version) {
@@ -121,7 +121,7 @@ class NoticesTest : public mainframetest::MainFrameFixture {
   }
   // The service's settings as the start-up fetches them.
   void Settings(const std::string& json) {
-    CCommonUtil::ResetSystemConfigForTest();
+    ClientConfig::ResetSystemConfigForTest();
     JobServices services = CJobServices::Current();
     services.sendRequest = [json](const CString&, std::vector<CString>, CString& out, int& code, CString&) {
       out = json.c_str();
@@ -129,7 +129,7 @@ class NoticesTest : public mainframetest::MainFrameFixture {
       return true;
     };
     CJobServices::Install(services);
-    CCommonUtil::GetSystemConfig();
+    ClientConfig::GetSystemConfig();
     CJobServices::Install(savedServices_);
   }
   NoticeFrames notices_{ui_};

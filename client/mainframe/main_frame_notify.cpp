@@ -10,19 +10,21 @@
 // RouteWorkItemClick asks CMainHandler (main_handler.cpp).
 #include <cstdlib>
 
-#include "client/core/message_payload.h"
-#include "client/core/study_context.h"
-#include "client/core/common_util.h"
-#include "client/core/service_hosts.h"
-#include "client/core/string_util.h"
+#include "client/core/client_config.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
+#include "client/core/module_names.h"
+#include "client/core/service_hosts.h"
+#include "client/core/string_util.h"
+#include "client/core/study_context.h"
 #include "client/core/vek_global.h"
+#include "client/core/web_links.h"
 #include "client/core/window_messages.h"
-#include "client/mainframe/main_frame_wnd.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
+#include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/main_handler.h"
 #include "client/mainframe/update_launch.h"
 #include "client/server/advert_info.h"
@@ -63,7 +65,7 @@ bool CMainFrameWnd::RouteWorkItemClick(TNotifyUI& msg) {
 
 bool CMainFrameWnd::CheckResource(const CString& prefix) const {
   const auto check = MainFrameFeeds::checkResource;
-  return check && check(CCommonUtil::GetModuleTypeByName(prefix));
+  return check && check(ModuleNames::GetModuleTypeByName(prefix));
 }
 
 void CMainFrameWnd::Notify(TNotifyUI& msg) {
@@ -109,7 +111,7 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
       const std::vector<RecommendAdRow> icons = VekGlobal::GetAdvertInfo()->IconAd();
       if (!icons.empty()) url = icons.front().url;
     }
-    if (!url.IsEmpty()) CCommonUtil::OpenWebLink(url);
+    if (!url.IsEmpty()) WebLinks::OpenWebLink(url);
     VEK_LOG(LOG_DEBUG, "IconAD URL = %s ", url.GetString());
   } else if (name == "LogoAD") {
     OpenLogoAdvert();
@@ -237,13 +239,13 @@ void CMainFrameWnd::OpenLogoAdvert() {
   const bool test = VekGlobal::testVersion.load();
   CString fallback;
   fallback.Format("https://%s", test ? kServiceTestWebHost : (CString("web.") + kServiceDomain).GetString());
-  const CString base = CCommonUtil::ReadConfigIni("Web", test ? "TestBaseUrl" : "BaseUrl", fallback);
+  const CString base = ClientConfig::ReadConfigIni("Web", test ? "TestBaseUrl" : "BaseUrl", fallback);
   const CString login = base + "/user/client-login";
   CString url;
   url.Format("%s?client_token=%s&callback_url=%s", login.GetString(),
              CStringUtil::UrlEncode(VekGlobal::Token().c_str(), true).GetString(),
              CStringUtil::UrlEncode(base, true).GetString());
-  CCommonUtil::OpenWebLink(url);
+  WebLinks::OpenWebLink(url);
 }
 
 void CMainFrameWnd::OpenTextAdvert() {
@@ -256,7 +258,7 @@ void CMainFrameWnd::OpenTextAdvert() {
       url = adverts[static_cast<size_t>(n - 1)].url;
     }
   }
-  if (!url.IsEmpty()) CCommonUtil::OpenWebLink(url);
+  if (!url.IsEmpty()) WebLinks::OpenWebLink(url);
   VEK_LOG(LOG_DEBUG, "TextAD URL = %s ", url.GetString());
 }
 

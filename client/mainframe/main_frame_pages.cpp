@@ -4,8 +4,8 @@
 // its class); a page whose controller class is not registered shows without one.
 #include <cstdint>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
+#include "client/core/module_names.h"
 #include "client/db/user_tables.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/main_frame_wnd.h"
@@ -35,7 +35,7 @@ int CMainFrameWnd::TakeOptionValue(CControlUI* option, int fallback) {
 }
 
 void CMainFrameWnd::CreateController(CString moduleName, CString moduleText) {
-  moduleText = CCommonUtil::GetModuleTypeByName(moduleText);
+  moduleText = ModuleNames::GetModuleTypeByName(moduleText);
   const ControllerRow* row = FindControllerRow(moduleName);
   if (row == nullptr) return;
   const CString typeText = row->fixedType != nullptr ? CString(row->fixedType) : moduleText;

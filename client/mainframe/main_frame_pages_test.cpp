@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/client_config.h"
+#include "client/core/module_names.h"
 #include "client/core/service_hosts.h"
+#include "client/core/web_links.h"
 #include "client/db/homework_list.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_tables.h"
@@ -76,8 +78,8 @@ class MainPagesTest : public MainFrameFixture {
     HomeworkList::SetCountRequest(nullptr);
     VekGlobal::specialAccount.store(false);
     MainFrameFeeds::forceClose = nullptr;
-    CCommonUtil::SetAnnouncementTexts(true, "", "");
-    CCommonUtil::SetAnnouncementTexts(false, "", "");
+    TipsRecords::SetAnnouncementTexts(true, "", "");
+    TipsRecords::SetAnnouncementTexts(false, "", "");
   }
   void Page(const std::string& file, const std::string& xml) {
     fs::create_directories((skin_ / "Layout" / file).parent_path());
@@ -290,7 +292,7 @@ TEST_F(MainPagesTest, SortListPaintsEveryRowAndFreesEveryItem) {
     EXPECT_EQ(pm.FindSubControlByName(row, "New")->IsVisible(), c.badge);
     CControlUI* button = pm.FindSubControlByName(row, c.button.c_str());
     ASSERT_NE(button, nullptr);
-    CControlUI* title = pm.FindSubControlByName(row, (std::string(CCommonUtil::GetModuleNameByType(c.type)) + "_ItemTag_" + c.resId).c_str());
+    CControlUI* title = pm.FindSubControlByName(row, (std::string(ModuleNames::GetModuleNameByType(c.type)) + "_ItemTag_" + c.resId).c_str());
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(std::string(title->GetText()), "Unit 1 \"A\"");
   }
@@ -413,7 +415,7 @@ class MainServiceTest : public MainPagesTest {
     CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
   }
   void TearDown() override {
-    CCommonUtil::SetWebOpenerForTest(nullptr);
+    WebLinks::SetWebOpenerForTest(nullptr);
     MainPagesTest::TearDown();
     VekGlobal::ReleaseAdvertInfo();
     server_.Stop();
@@ -485,7 +487,7 @@ TEST_F(MainServiceTest, AdvertLinksFromTheServiceOpenOnlyWebAddresses) {
   std::ofstream(script) << "#!/bin/sh\ntouch '" << ran << "'\n";
   fs::permissions(script, fs::perms::owner_all);
   std::vector<std::string> opened;
-  CCommonUtil::SetWebOpenerForTest([&opened](const std::string& url) {
+  WebLinks::SetWebOpenerForTest([&opened](const std::string& url) {
     opened.push_back(url);
     return true;
   });
@@ -516,7 +518,7 @@ TEST_F(MainServiceTest, NetworkCheckProbesTheContentNetworkOnlyWhenSwitchedOn) {
   ASSERT_NE(remind, nullptr);
   for (const char* value : {"0", "1"}) {
     SCOPED_TRACE(value);
-    CCommonUtil::ResetSystemConfigForTest();
+    ClientConfig::ResetSystemConfigForTest();
     JobServices services = CJobServices::Current();
     const std::string body = std::string(R"({"check_network":")") + value + "\"}";
     services.sendRequest = [body](const CString&, std::vector<CString>, CString& out, int& code, CString&) {
@@ -525,7 +527,7 @@ TEST_F(MainServiceTest, NetworkCheckProbesTheContentNetworkOnlyWhenSwitchedOn) {
       return true;
     };
     CJobServices::Install(services);
-    CCommonUtil::GetSystemConfig();
+    ClientConfig::GetSystemConfig();
     remind->SetVisible(true);
     ::SetTimer(main_, 1037, 100, nullptr);
     ui_.Advance(150, 10);
@@ -539,7 +541,7 @@ TEST_F(MainServiceTest, NetworkCheckProbesTheContentNetworkOnlyWhenSwitchedOn) {
   }
   ::KillTimer(main_, 1058);
   CNetCheck::SetCdnBaseUrl(kDefaultCdnBaseUrl);
-  CCommonUtil::ResetSystemConfigForTest();
+  ClientConfig::ResetSystemConfigForTest();
 }
 
 // ---- timers ---------------------------------------------------------------------------------
@@ -595,7 +597,7 @@ TEST_F(MainPagesTest, StartupNoticesEndTheProgramOnAForcedAnnouncement) {
   for (const Case& c : cases) {
     int closed = 0;
     MainFrameFeeds::forceClose = [&] { ++closed; };
-    CCommonUtil::SetAnnouncementTexts(c.urgent, "Title", "Detail");
+    TipsRecords::SetAnnouncementTexts(c.urgent, "Title", "Detail");
     frames_.calls.clear();
     ::SetTimer(main_, 1037, 100, nullptr);
     ui_.Advance(150, 10);
@@ -603,7 +605,7 @@ TEST_F(MainPagesTest, StartupNoticesEndTheProgramOnAForcedAnnouncement) {
     ASSERT_FALSE(frames_.calls.empty());
     EXPECT_EQ(frames_.calls.front().rfind(c.shown, 0), 0u) << frames_.calls.front();
     CString title, detail;
-    CCommonUtil::GetAnnouncementTexts(c.urgent, title, detail);
+    TipsRecords::GetAnnouncementTexts(c.urgent, title, detail);
     EXPECT_TRUE(title.IsEmpty()) << "shown once";
   }
 }

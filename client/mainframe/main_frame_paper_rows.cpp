@@ -3,9 +3,9 @@
 // the sort list, or the name of the work item the student last clicked.
 #include <memory>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
+#include "client/core/paper_downloads.h"
 #include "client/core/window_messages.h"
 #include "client/db/read_write_table.h"
 #include "client/db/resource_tables.h"
@@ -73,7 +73,7 @@ LRESULT CMainFrameWnd::OnPaperDownloadFailed(UINT uMsg, WPARAM wParam, LPARAM lP
     return 1;
   }
   const CString rowName = CWndController::SortRowName(number);
-  CCommonUtil::RemoveDownloadingPaper(number);
+  PaperDownloads::RemoveDownloadingPaper(number);
   if (result == 0) CResourceDetailTable::clearPaperNew(number);
   CControlUI* row = rowName.IsEmpty() ? nullptr : m_pm.FindControl(rowName);
   CControlUI* container = row != nullptr ? row->GetParent() : nullptr;

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/module_names.h"
+#include "client/core/paper_downloads.h"
 #include "client/db/resource_tables.h"
 #include "client/db/word_struct_table.h"
 #include "client/mainframe/controller_factory.h"
@@ -107,7 +108,7 @@ TEST_F(PaperRowsTest, DownloadEndRestoresTheRow) {
     EXPECT_EQ(In("DownloadBtn")->IsVisible(), c.buttonShown);
     const bool warned = !frames_.calls.empty() && frames_.calls[0] == "ShowWarning 下载失败, 请重试 2000";
     EXPECT_EQ(warned, c.warned);
-    EXPECT_FALSE(CCommonUtil::IsPaperDownloading("777"));
+    EXPECT_FALSE(PaperDownloads::IsPaperDownloading("777"));
   }
   EXPECT_EQ(Send(1158, 0, 0), 0);
 }
@@ -159,7 +160,7 @@ TEST_F(PaperRowsTest, RowRefreshRepaintsTheClickedRowFromItsRecord) {
 TEST_F(PaperRowsTest, RowRefreshRepaintsTheRenamedTitleAndButton) {
   CControlUI* title = row_->GetItemAt(1);
   CControlUI* button = row_->GetItemAt(2);
-  ASSERT_EQ(std::string(title->GetName()), std::string(CCommonUtil::GetModuleNameByType("1")) + "_ItemTag_R777");
+  ASSERT_EQ(std::string(title->GetName()), std::string(ModuleNames::GetModuleNameByType("1")) + "_ItemTag_R777");
   ASSERT_EQ(std::string(button->GetName()), std::string(button_));
   ResourceDetailRow stored;
   stored.ResID = "R777";

@@ -2,7 +2,7 @@
 // area, the controller's life with its window, and the page's requests (1242, 1243).
 #include <gtest/gtest.h>
 
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
@@ -33,7 +33,7 @@ class PredictionTest : public mainframetest::MainFrameFixture {
     CUserUtil::ClearCurrentUserInfo();
   }
   static std::string Common(const char* page) {
-    CString folder = CCommonUtil::GetDataFolder();
+    CString folder = DataFolder::GetDataFolder();
     folder.Replace("\\", "/");
     return "file://" + std::string(folder.GetString()) + "/common/" + page;
   }

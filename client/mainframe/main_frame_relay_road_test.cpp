@@ -1,5 +1,5 @@
 // The client's telemetry road with the real relay: the main window started from a database copy
-// starts the staged TLM (CCommonUtil::StartTLMLog), its telemetry timer hands the TLMLog rows to
+// starts the staged TLM (CompanionPrograms::StartTLMLog), its telemetry timer hands the TLMLog rows to
 // the relay, the events reach the statistics endpoint fake and the rows are marked handled;
 // CloseTLMLog lets the relay send its close record.
 #include <gtest/gtest.h>
@@ -11,7 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/companion_programs.h"
 #include "client/db/log_tables.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "platform/win/process.h"
@@ -36,16 +37,16 @@ class RelayRoadTest : public MainFrameFixture {
     fs::copy_file(std::string(VEK_STAGE_DIR) + "/TLM", prog_ + "/TLM");
     fs::copy_file(std::string(VEK_STAGE_DIR) + "/libtlm.so", prog_ + "/libtlm.so");
     testutil::WriteText(prog_ + "/config/tlm.ini", "[Upload]\nEndpoint=" + stats_.BaseUrl() + "\n");
-    CCommonUtil::SetAppDirectoryForTest(prog_.c_str());
+    AppPaths::SetAppDirectoryForTest(prog_.c_str());
     const std::string folder = prog_ + "/";
-    CCommonUtil::SetProcessFilterForTest(
+    CompanionPrograms::SetProcessFilterForTest(
         [folder](DWORD, const std::string& exePath) { return exePath.rfind(folder, 0) == 0; });
     frame_ = OpenMain();
   }
   void TearDown() override {
-    CCommonUtil::KillProcessByName("TLM.exe");
-    CCommonUtil::SetProcessFilterForTest(nullptr);
-    CCommonUtil::SetAppDirectoryForTest("");
+    CompanionPrograms::KillProcessByName("TLM.exe");
+    CompanionPrograms::SetProcessFilterForTest(nullptr);
+    AppPaths::SetAppDirectoryForTest("");
     MainFrameFixture::TearDown();
   }
   int Save(const char* msgType, const char* eventId) {
@@ -100,7 +101,7 @@ class RelayRoadTest : public MainFrameFixture {
 };
 
 TEST_F(RelayRoadTest, TelemetryRowsReachTheEndpointThroughTheRelayAndAreMarkedHandled) {
-  CCommonUtil::StartTLMLog();
+  CompanionPrograms::StartTLMLog();
   const auto opened = RunUntil([] { return ::FindWindow(nullptr, "TLMLog") != nullptr; });
   ASSERT_TRUE(opened) << "the relay's window, " << opened.Describe();
   const int a = Save("dolog", "Event_A");
@@ -111,7 +112,7 @@ TEST_F(RelayRoadTest, TelemetryRowsReachTheEndpointThroughTheRelayAndAreMarkedHa
   ASSERT_TRUE(answered) << "every row answered by its end reply, " << answered.Describe();
   EXPECT_EQ(AcceptedEvents(), (std::vector<std::string>{"Event_A", "Event_B"}));
   const std::size_t before = stats_.Accepted().size();
-  CCommonUtil::CloseTLMLog();
+  CompanionPrograms::CloseTLMLog();
   const auto closed = RunUntil([] { return ::FindWindow(nullptr, "TLMLog") == nullptr; }, rows);
   EXPECT_TRUE(closed) << "the relay's window gone, " << closed.Describe();
   EXPECT_EQ(stats_.Accepted().size(), before + 1) << "the relay's close record";

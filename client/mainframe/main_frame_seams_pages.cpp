@@ -1,7 +1,7 @@
 // Members of the main window whose features are still to come, called by the click table, the
 // page selection and the start-up notices. Each says which feature fills it; until then it
 // does the least that keeps the caller's path sound.
-#include "client/core/common_util.h"
+#include "client/core/forced_end.h"
 #include "client/core/log.h"
 #include "client/mainframe/main_frame_wnd.h"
 
@@ -16,6 +16,6 @@ void MainFrameFeeds::ForceClose() {
     close();
     return;
   }
-  CCommonUtil::ForceCloseProgram();
+  ForcedEnd::ForceCloseProgram();
 }
 

@@ -2,7 +2,8 @@
 // watchdog and the updater watch (each on a thread of its own, joined when the window goes),
 // the first page and the badge refreshes.
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
+#include "client/core/companion_programs.h"
+#include "client/core/event_reports.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
@@ -26,11 +27,11 @@ constexpr DWORD kWatchSliceMs = 200;
 bool CMainFrameWnd::ContinueStartup() {
   // The notices are modal: the window may be closed (and this frame deleted) while one shows.
   auto alive = m_pm.AliveToken();
-  if (CCommonUtil::ModuleCount() == 0) {
+  if (ModuleList::ModuleCount() == 0) {
     FrameUtil::ShowInfo(m_hWnd, "{p 5}程序异常，请重启Vek中学！{/p}", "确定", -1, -1, 0, false, true);
     if (!*alive) return false;
   }
-  if (!CCommonUtil::commonPackageReady.load()) {
+  if (!CommonPackage::commonPackageReady.load()) {
     CString text;
     text.Format("{p 5}网页资源下载失败, 请检查网络环境后, \n重启程序或联系客服 %s{/p}",
                 CClientSettings::Get().customer_service_phone.GetString());
@@ -74,7 +75,7 @@ void CMainFrameWnd::StartWatchers() {
   m_watchersStarted = true;
   m_watchers.Run([] {
     try {
-      if (!CCommonUtil::IsEngineAlive_byProcessName()) CCommonUtil::TrackEvent("Event_Engine_Crash", "", "", "", "");
+      if (!CompanionPrograms::IsEngineAlive_byProcessName()) EventReports::TrackEvent("Event_Engine_Crash", "", "", "", "");
     } catch (...) {
       VEK_LOG(LOG_ERROR, "Get IsEngineAlive_byProcessName Fail");
     }

@@ -7,7 +7,6 @@
 #include <string>
 #include <thread>
 
-#include "client/core/common_util.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "client/mainframe/update_launch.h"
 #include "client/server/common_package.h"
@@ -23,7 +22,7 @@ class StartupTest : public mainframetest::MainFrameFixture {
  protected:
   void TearDown() override {
     MainFrameFixture::TearDown();
-    CCommonUtil::commonPackageReady.store(false);
+    CommonPackage::commonPackageReady.store(false);
     VekGlobal::SetActiveUser(UserRow{});
   }
   // Runs the start-up timer (1037) and waits, pumping, until the condition holds.
@@ -104,7 +103,7 @@ TEST_F(StartupTest, UpdaterWatchPostsTheIdAndEndsWithTheWindow) {
   const std::string text = R"({"new_update_id":5,"update_pid":)" + std::to_string(::GetCurrentProcessId()) + "}";
   std::memcpy(view, text.c_str(), text.size() + 1);
   ::UnmapViewOfFile(view);
-  CCommonUtil::commonPackageReady.store(true);
+  CommonPackage::commonPackageReady.store(true);
   CMainFrameWnd* frame = OpenMain();
   ASSERT_TRUE(RunStartupUntil([&] { return Visible(frame, "RedDot_DropmenuBtn"); })) << "1161 with id 5";
   const auto start = std::chrono::steady_clock::now();

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "client/core/common_frame_thread.h"
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
 #include "client/core/log.h"

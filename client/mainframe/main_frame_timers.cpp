@@ -4,23 +4,23 @@
 // (1055) and the network check (1058). Every handler answers 0, not handled.
 #include <cstdlib>
 
-#include "client/core/common_util.h"
+#include "client/core/client_config.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_window_timers.h"
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
+#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/db_util.h"
-#include "client/db/user_tables.h"
-#include "client/server/net_check.h"
-#include "client/core/vek_global.h"
 #include "client/db/log_tables.h"
 #include "client/db/upload_tables.h"
+#include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/server/advert_info.h"
 #include "client/server/mark_process_thread.h"
+#include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/server/tips_records.h"
 #include "platform/win/job_executor.h"
@@ -188,17 +188,17 @@ void CMainFrameWnd::RunStartupNotices() {
   ShowRealNameNotice();
   if (!*alive) return;
   CString title, detail;
-  CCommonUtil::GetAnnouncementTexts(true, title, detail);
+  TipsRecords::GetAnnouncementTexts(true, title, detail);
   if (!title.IsEmpty() && !detail.IsEmpty()) {
     FrameUtil::ShowAnnouncement(false, title.GetString(), detail.GetString(), m_hWnd);
-    CCommonUtil::SetAnnouncementTexts(true, "", "");
+    TipsRecords::SetAnnouncementTexts(true, "", "");
     MainFrameFeeds::ForceClose();
     return;
   }
-  CCommonUtil::GetAnnouncementTexts(false, title, detail);
+  TipsRecords::GetAnnouncementTexts(false, title, detail);
   if (!title.IsEmpty() && !detail.IsEmpty()) {
     FrameUtil::ShowAnnouncement(true, title.GetString(), detail.GetString(), m_hWnd);
-    CCommonUtil::SetAnnouncementTexts(false, "", "");
+    TipsRecords::SetAnnouncementTexts(false, "", "");
     if (!*alive) return;
   }
   ::SendMessage(m_hWnd, WM_COMPLETE_PROFILE, 0, 0);
@@ -211,7 +211,7 @@ void CMainFrameWnd::RunStartupNotices() {
   HWND window = m_hWnd;
   win::JobExecutor::Program().Run([window] {
     CString value;
-    CCommonUtil::GetJsonConfigValue("check_network", value);
+    ClientConfig::GetJsonConfigValue("check_network", value);
     const bool check = std::atoi(value.GetString()) != 0;
     g_networkCheck.store(check);
     if (check) CMessageWindow::Post(window, [window] { ::SetTimer(window, kNetworkCheck, 5000, nullptr); });

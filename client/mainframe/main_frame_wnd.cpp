@@ -1,12 +1,14 @@
 // The main window: creation, window initialisation, the standard messages it takes itself, the
 // layouts and teardown.
-#include "client/mainframe/main_frame_wnd.h"
+#include "client/core/data_folder.h"
+#include "client/core/forced_end.h"
+#include "client/core/main_thread.h"
 #include "client/core/window_messages.h"
+#include "client/mainframe/main_frame_wnd.h"
 #include "client/server/user_account.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 #include "client/ui/popups/network_listener.h"
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_window_timers.h"
@@ -110,7 +112,7 @@ void CMainFrameWnd::InitWindow() {
   // 7.
   VekGlobal::mainWindow.store(m_hWnd);
   // 8.
-  CCommonUtil::StartMainTimers();
+  MainThread::StartMainTimers();
   ::SetTimer(m_hWnd, main_timers::kMarkLog, static_cast<UINT>(VekGlobal::Timers().markLogInterval), nullptr);
   // The telemetry timer only re-arms itself: its first run is armed here.
   ArmTelemetryTimer();
@@ -171,7 +173,7 @@ void CMainFrameWnd::SetVersionLabel() {
     VEK_LOG(LOG_ERROR, "EnvType not read: the version label has no suffix");
   }
   if (envType != 3) {
-    const CString testVersion = CCommonUtil::GetTestIniValue("test", "version");
+    const CString testVersion = DataFolder::GetTestIniValue("test", "version");
     if (envType == 1) suffix.Format("(测试V%s)", testVersion.GetString());
     if (envType == 2) suffix.Format("(灰度V%s)", testVersion.GetString());
   }
@@ -227,7 +229,7 @@ LRESULT CMainFrameWnd::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOO
   bHandled = TRUE;
   if (wParam != SC_CLOSE) return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
   // Closed by the system menu or Alt+F4: no confirmation, the program ends at once.
-  CCommonUtil::BringRunningWindowToFront();
-  CMessageWindow::Post(m_hWnd, [] { CCommonUtil::ForceCloseProgram(); });
+  ControlDisplay::BringRunningWindowToFront();
+  CMessageWindow::Post(m_hWnd, [] { ForcedEnd::ForceCloseProgram(); });
   return 0;
 }

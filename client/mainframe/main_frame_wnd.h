@@ -15,6 +15,7 @@
 
 #include "client/account/frame/frame_skeleton.h"
 #include "client/core/district_select_callback.h"
+#include "client/core/forced_end.h"
 #include "client/core/thread_pool.h"
 #include "client/core/thread_worker.h"
 #include "client/core/window_messages.h"
@@ -406,7 +407,7 @@ struct MainFrameFeeds {
   // advert feature; null (no job) while it is not installed.
   static std::function<ThreadRequest*(UINT_PTR timer)> advertJob;
   // Ends the program at once (the privacy refusal, a forced announcement, an offline log-out);
-  // CCommonUtil::ForceCloseProgram unless replaced (tests).
+  // ForcedEnd::ForceCloseProgram unless replaced (tests).
   static std::function<void()> forceClose;
   static void ForceClose();
   // Set once the exit sequence has begun; never cleared.

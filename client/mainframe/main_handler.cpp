@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/choose_scores.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
@@ -36,7 +36,7 @@ CMainHandler::Operations CMainHandler::RealOperations() {
     return FrameUtil::AskRetryDownload(owner, paperId.str());
   };
   ops.syncScore = [](HWND owner, const CString& paperId, const CString& homeworkId) {
-    return CCommonUtil::SyncScore(owner, paperId, homeworkId);
+    return ChooseScores::SyncScore(owner, paperId, homeworkId);
   };
   return ops;
 }

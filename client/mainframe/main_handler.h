@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "client/core/choose_scores.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
@@ -21,7 +22,7 @@ class CMainHandler {
     std::function<bool(HWND owner, const CString& paperId, const CString& homeworkId)> acquire;
     // FrameUtil::AskRetryDownload: false when the paper cannot be opened.
     std::function<bool(HWND owner, const CString& paperId)> ensurePaperReady;
-    // CCommonUtil::SyncScore: 0 on success.
+    // ChooseScores::SyncScore: 0 on success.
     std::function<int(HWND owner, const CString& paperId, const CString& homeworkId)> syncScore;
   };
   static Operations RealOperations();

@@ -5,11 +5,11 @@
 
 
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_window_timers.h"
 #include "client/core/message_window.h"
+#include "client/core/reference_lists.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -17,7 +17,7 @@
 #include "client/mainframe/controller_factory.h"
 #include "client/paper/controller_mgr.h"
 #include "client/server/user_account.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 #include "platform/win/job_executor.h"
 
 using namespace DuiLib;
@@ -199,7 +199,7 @@ bool CMeWndController::InitProfileControls() {
   if (m_periodSwitch == nullptr) return false;
   m_periodSwitch->SelectItem(0);
   UserRow user = VekGlobal::ActiveUser();
-  if (CCommonUtil::FindNameById(user.School_year_id, user.Grade_id, user.SchoolYearName, user.GradeName)) {
+  if (ReferenceLists::FindNameById(user.School_year_id, user.Grade_id, user.SchoolYearName, user.GradeName)) {
     VekGlobal::SetActiveUser(user);
   }
   m_periodList = As<CComboUI>(Find("Me_ComPeriod"), "Combo");
@@ -232,7 +232,7 @@ void CMeWndController::FillPeriodGradeLists() {
   m_periodList->RemoveAll();
   m_gradeList->RemoveAll();
   const UserRow user = VekGlobal::ActiveUser();
-  for (const PeriodInfo& period : CCommonUtil::GetPeriodList()) {
+  for (const PeriodInfo& period : ReferenceLists::GetPeriodList()) {
     m_periodList->Add(ListElement(period.name));
     if (period.id != user.School_year_id) continue;
     m_periodList->SelectItem(m_periodList->GetCount() - 1);
@@ -246,7 +246,7 @@ void CMeWndController::FillPeriodGradeLists() {
 void CMeWndController::OnPeriodSelected(const CString& periodName) {
   if (m_gradeList == nullptr) return;
   m_gradeList->RemoveAll();
-  for (const PeriodInfo& period : CCommonUtil::GetPeriodList()) {
+  for (const PeriodInfo& period : ReferenceLists::GetPeriodList()) {
     if (period.name != periodName) continue;
     for (const GradeInfo& grade : period.grades) m_gradeList->Add(ListElement(grade.name));
     m_gradeList->SetText("请选择");
@@ -285,7 +285,7 @@ void CMeWndController::ShowProfile() {
 
 void CMeWndController::FitNameWidth() {
   if (m_nameEdit == nullptr) return;
-  const SIZE size = CCommonUtil::MeasureText(m_pPaintManager, m_nameEdit->GetText().GetData(), m_nameEdit->GetFont());
+  const SIZE size = ControlDisplay::MeasureText(m_pPaintManager, m_nameEdit->GetText().GetData(), m_nameEdit->GetFont());
   m_nameEdit->SetFixedWidth(size.cx + 2);
   if (CControlUI* edit = Find("LyEdit")) edit->SetFixedWidth(size.cx + 14);
 }

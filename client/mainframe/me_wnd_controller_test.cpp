@@ -8,8 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "client/core/app_paths.h"
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
+#include "client/core/reference_lists.h"
+#include "client/core/value_scrambler.h"
 #include "client/mainframe/testutil/me_page_fixture.h"
 #include "client/server/testutil/tls_store.h"
 #include "client/server/user_account.h"
@@ -72,7 +74,7 @@ TEST_F(MePageTest, FirstInitMeWndOnlyInitialisesAndAFailedInitRetries) {
 TEST_F(MePageTest, TheInitialisationsOwnSelectionsDoNotStartItAgain) {
   testutil::WriteText(dir_ + "/config/grade_period_id.json",
                       R"([{"id":2,"name":"初中","grade":[{"id":7,"name":"初一"},{"id":8,"name":"初二"}]}])");
-  ASSERT_TRUE(CCommonUtil::GetPeriodInfo());
+  ASSERT_TRUE(ReferenceLists::GetPeriodInfo());
   UserRow user = VekGlobal::ActiveUser();
   user.School_year_id = 2;
   user.Grade_id = 8;
@@ -89,7 +91,7 @@ TEST_F(MePageTest, TheInitialisationsOwnSelectionsDoNotStartItAgain) {
   auto* grade = static_cast<CComboUI*>(Find(frame_, "Me_ComGrade")->GetInterface("Combo"));
   ASSERT_NE(grade, nullptr);
   EXPECT_EQ(grade->GetCurSel(), 1) << "初二";
-  CCommonUtil::ClearReferenceListsForTest();
+  ReferenceLists::ClearReferenceListsForTest();
 }
 
 TEST_F(MePageTest, ProfileShowsTheAccountAndTheClass) {
@@ -428,7 +430,7 @@ TEST_F(MePageTest, PasswordChange) {
   EXPECT_EQ(Text("Me_OldPwd"), "");
   const CString stored = CUserTable::getUser(user_.Account).Password;
   EXPECT_NE(stored, "abcdef") << "never the plain password";
-  EXPECT_EQ(stored, CCommonUtil::ScrambleValue("abcdef"));
+  EXPECT_EQ(stored, ValueScrambler::ScrambleValue("abcdef"));
 }
 
 TEST_F(MePageTest, PhoneChange) {
@@ -531,7 +533,7 @@ TEST_F(MePageTest, HeadPictureReachesTheStoreTheProfileAndTheDisk) {
   ASSERT_EQ(service_->CallCount("user/change-info"), 1);
   EXPECT_EQ(service_->Calls("user/change-info").front().Param("cover_id"), "f-9");
   EXPECT_EQ(VekGlobal::ActiveUser().Cover, "https://cdn.vek.cn/h.png");
-  CString head = CCommonUtil::GetHeadImagePath();
+  CString head = AppPaths::GetHeadImagePath();
   head.Replace("\\", "/");
   std::ifstream copied(head.GetString(), std::ios::binary);
   std::stringstream bytes;

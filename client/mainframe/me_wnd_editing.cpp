@@ -9,21 +9,24 @@
 
 #include <cjson/cJSON.h>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/frame_util.h"
+#include "client/core/item_text.h"
+#include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/main_window_timers.h"
 #include "client/core/message_window.h"
 #include "client/core/request_param.h"
 #include "client/core/update_user_info_thread.h"
+#include "client/core/value_scrambler.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/me_wnd_controller.h"
-#include "client/server/common_util_request.h"
 #include "client/server/download_file.h"
 #include "client/server/net_check.h"
+#include "client/server/signed_request.h"
 #include "client/server/user_account.h"
 #include "client/ui/frame_makers.h"
 #include "platform/mutex.h"
@@ -153,7 +156,7 @@ void CMeWndController::SaveName() {
   if (m_nameEdit == nullptr) return;
   HWND main = m_pPaintManager->GetPaintWindow();
   const CString text(m_nameEdit->GetText());
-  if (!CCommonUtil::ContainsNonDigit(text)) {
+  if (!ItemText::ContainsNonDigit(text)) {
     FrameUtil::ShowWarning(main, 0, "请输入真实姓名", 3000, 0, 100);
     m_nameEdit->SetFocus();
     return;
@@ -263,8 +266,8 @@ int CMeWndController::UploadMyHeadPic(const CString& file) {
     VEK_LOG(LOG_ERROR, "UploadToALiYunRT ResponseStr json parse error, json = %s ", reply.GetString());
     return -1;
   }
-  const CString fileId = CCommonUtil::JsonItemToString(cJSON_GetObjectItemCaseSensitive(json, "upload_file_id"));
-  const CString cdn = CCommonUtil::JsonItemToString(cJSON_GetObjectItemCaseSensitive(json, "cdn"));
+  const CString fileId = jsonvalue::ToString(cJSON_GetObjectItemCaseSensitive(json, "upload_file_id"));
+  const CString cdn = jsonvalue::ToString(cJSON_GetObjectItemCaseSensitive(json, "cdn"));
   cJSON_Delete(json);
   UserRow change = VekGlobal::ActiveUser();
   change.CoverID = fileId;
@@ -282,7 +285,7 @@ int CMeWndController::SaveHeadToLocal(const CString& file) {
     VEK_LOG(LOG_ERROR, "SaveHeadToLocal Failed ");
     return -1;
   }
-  const CString target = CCommonUtil::GetHeadImagePath();
+  const CString target = AppPaths::GetHeadImagePath();
   const int slash = target.ReverseFind('\\');
   if (slash > 0) ::CreateDirectory(target.Left(slash).GetString(), nullptr);
   if (!::CopyFile(file.GetString(), target.GetString(), FALSE)) {
@@ -334,7 +337,7 @@ void CMeWndController::ChangePassword() {
   ShowSubPage(0);
   // Only the scrambled form is kept (the User table protects it again at rest).
   UserRow user = VekGlobal::ActiveUser();
-  user.Password = CCommonUtil::ScrambleValue(newPassword);
+  user.Password = ValueScrambler::ScrambleValue(newPassword);
   VekGlobal::SetActiveUser(user);
   CUserTable::saveUser(user);
 }
@@ -443,7 +446,7 @@ int CMeWndController::SendVerifyCode(const CString& email, const CString& phone,
   AddRequestParam(params, "use", purpose);
   CString body, message;
   int code = kNoReply;
-  if (!CCommonUtil::SendRequest("code/send", params, body, code, message)) return kNoReply;
+  if (!SignedRequest::SendRequest("code/send", params, body, code, message)) return kNoReply;
   return code;
 }
 
@@ -456,7 +459,7 @@ int CMeWndController::RequestBindEmail(const CString& email, const CString& veri
   AddRequestParam(params, "token", VekGlobal::Token().c_str());
   CString body, message;
   int code = kNoReply;
-  if (!CCommonUtil::SendRequest("user/bind-email", params, body, code, message)) return kNoReply;
+  if (!SignedRequest::SendRequest("user/bind-email", params, body, code, message)) return kNoReply;
   return code;
 }
 

@@ -5,11 +5,10 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "client/core/common_util.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 #include "platform/win/job_executor.h"
 
 namespace {
@@ -142,7 +141,7 @@ bool CMessageHandler::GetNotifyList(int pageIndex, int pageSize, int status, con
   params.push_back(TextParam("token", VekGlobal::Token()));
   CString body, msg;
   int code = -9999;
-  if (!CCommonUtil::SendRequest("m/notify/list", params, body, code, msg) || code != 0) return false;
+  if (!SignedRequest::SendRequest("m/notify/list", params, body, code, msg) || code != 0) return false;
   return ParseNotifyList(CStringUtil::Utf8ToAnsiString(body.GetString()), pageIndex, group);
 }
 
@@ -153,7 +152,7 @@ bool CMessageHandler::SendMarkRead(const CString& id) {
   params.push_back(TextParam("token", VekGlobal::Token()));
   CString body, msg;
   int code = -9999;
-  return CCommonUtil::SendRequest("m/notify/read", params, body, code, msg) && code == 0;
+  return SignedRequest::SendRequest("m/notify/read", params, body, code, msg) && code == 0;
 }
 
 CMessageHandler::CMessageHandler() {

@@ -3,8 +3,8 @@
 #include <map>
 
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
+#include "client/core/module_names.h"
 #include "client/core/vek_global.h"
 #include "client/db/set_column_table.h"
 #include "client/db/tbl_opr.h"
@@ -80,7 +80,7 @@ int CTbxlWndController::BuildModuleCards() {
       break;
     }
     const CString type = row.L2_id;
-    const CString module = CCommonUtil::GetModuleNameByType(type);
+    const CString module = ModuleNames::GetModuleNameByType(type);
     CString image;
     image.Format("NewMain\\Icon_%s.png", module.GetString());
     icon->SetBkImage(image.GetString());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "client/core/client_settings.h"
+#include "client/core/module_names.h"
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
 #include "client/db/user_util.h"
@@ -101,7 +102,7 @@ TEST_F(CardPageTest, SynchronisedLearningCards) {
   const char* shown[] = {"完成度: 1%", "完成度: 0%", "完成度: 1%", "完成度: 0%", "完成度: 20%", "完成度: 42%", "完成度: 33%"};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(Text(list->GetItemAt(i), "comp_rate"), shown[i]) << i;
   EXPECT_EQ(Text(list->GetItemAt(0), "module_name"), "听力");
-  EXPECT_EQ(Sub(list->GetItemAt(0), "work_module")->GetUserData(), CCommonUtil::GetModuleNameByType("9").GetString());
+  EXPECT_EQ(Sub(list->GetItemAt(0), "work_module")->GetUserData(), ModuleNames::GetModuleNameByType("9").GetString());
   EXPECT_EQ(Text(list->GetItemAt(0), "work_module"), "开始练习");
   EXPECT_TRUE(Visible(list->GetItemAt(2), "Tag"));
   EXPECT_EQ(Text(list->GetItemAt(2), "Tag"), "新");

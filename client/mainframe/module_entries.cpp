@@ -1,12 +1,13 @@
 // Module entries ("work_module", "work_module_sc_mnks"): the structure refresh under the loading
 // window, the module page with its column tabs in "FloatSortItems", the tab the student used
 // last, and the special entries (dubbing, phonetic symbols, study plan).
+#include "client/core/item_text.h"
 #include "client/core/message_payload.h"
+#include "client/core/module_names.h"
 #include "client/mainframe/module_entries.h"
 
 #include <cctype>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
@@ -113,13 +114,13 @@ ModuleEntry ResolveModuleEntry(const CString& text) {
     } else if (parts[0] == "3") {
       e.moduleText = parts[1];
       e.writeFlag = true;
-      if (CCommonUtil::GetModuleNameByType(parts[1]) == "Essay") e.moduleText = "Essay";
+      if (ModuleNames::GetModuleNameByType(parts[1]) == "Essay") e.moduleText = "Essay";
     }
   }
   if (prefixed && parts[0] == "3")
     e.typeCode = e.moduleText == "Essay" ? CString("8") : parts[1];
   else
-    e.typeCode = CCommonUtil::GetModuleTypeByName(e.moduleText);
+    e.typeCode = ModuleNames::GetModuleTypeByName(e.moduleText);
 
   const CString& m = e.moduleText;
   if (m == "WriteExam")
@@ -149,7 +150,7 @@ bool CMainFrameWnd::RefreshModuleStructure(const CString& resId, const CString& 
   else
     delete job;
   if (result == 0) return true;
-  FrameUtil::ShowWarning(GetHWND(), 0, "网络异常, 请重试", 3000, CCommonUtil::EstimateTextWidth("网络异常, 请重试"), 100);
+  FrameUtil::ShowWarning(GetHWND(), 0, "网络异常, 请重试", 3000, ItemText::EstimateTextWidth("网络异常, 请重试"), 100);
   return false;
 }
 
@@ -165,7 +166,7 @@ void CMainFrameWnd::OnWorkModuleClick(TNotifyUI& msg) {
     VEK_LOG(LOG_WARNING, "module entry %s names no module", sender->GetName().c_str());
     return;
   }
-  const CString firstType = CCommonUtil::GetModuleTypeByName(text);
+  const CString firstType = ModuleNames::GetModuleTypeByName(text);
   FrameUtil::ShowDisclaimer(self, text.str(), 0);
 
   if (firstType == "110" || firstType == "109") {

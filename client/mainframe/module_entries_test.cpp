@@ -1,5 +1,6 @@
 // Module entries: the rules of a module text, the page with its column tabs, the stored tab,
 // and the clicks that end early.
+#include "client/core/module_names.h"
 #include "client/core/window_messages.h"
 #include "client/mainframe/module_entries.h"
 
@@ -48,7 +49,7 @@ TEST(ModuleEntryRules, PrefixRulePageNameAndTabs) {
   }
   EXPECT_TRUE(ResolveModuleEntry("3_10").writeFlag);
   EXPECT_TRUE(ResolveModuleEntry("5_Listen").examFlag);
-  EXPECT_EQ(ResolveModuleEntry("ListenExam").typeCode, CCommonUtil::GetModuleTypeByName("ListenExam"));
+  EXPECT_EQ(ResolveModuleEntry("ListenExam").typeCode, ModuleNames::GetModuleTypeByName("ListenExam"));
   for (const char* bad : {"../x", "<a/>", "", "a b", "Listen\\..\\x"}) EXPECT_FALSE(IsPlainModuleName(bad)) << bad;
   EXPECT_TRUE(IsPlainModuleName("3_10"));
 }
@@ -151,7 +152,7 @@ class ModuleEntryTest : public mainframetest::MainFrameFixture {
 };
 
 TEST_F(ModuleEntryTest, ListenExamBuildsTheExaminePageWithTabsAndRestoresTheLastTab) {
-  const CString type = CCommonUtil::GetModuleTypeByName("ListenExam");
+  const CString type = ModuleNames::GetModuleTypeByName("ListenExam");
   Column(type.GetString(), "Unit A", 1);
   Column(type.GetString(), "Unit B", 2);
   Column(type.GetString(), "Unit C", 3);
@@ -195,7 +196,7 @@ TEST_F(ModuleEntryTest, ModuleWithoutColumnsHidesTheTabsAndStartsItsController) 
 }
 
 TEST_F(ModuleEntryTest, FailedStructureRefreshWarnsAndKeepsThePage) {
-  Column(CCommonUtil::GetModuleTypeByName("Listen").GetString(), "Unit A", 1);
+  Column(ModuleNames::GetModuleTypeByName("Listen").GetString(), "Unit A", 1);
   Click("Listen");
   ui_.PumpUntilIdle();
   CControlUI* page = Find(frame_, "Listen_Page");
@@ -242,7 +243,7 @@ TEST_F(ModuleEntryTest, MockTestEntryOpensForTheRememberedGrade) {
 }
 
 TEST_F(ModuleEntryTest, PageRebuiltBeforeThePostedSelectionRuns) {
-  const CString type = CCommonUtil::GetModuleTypeByName("ListenExam");
+  const CString type = ModuleNames::GetModuleTypeByName("ListenExam");
   Column(type.GetString(), "Unit A", 1);
   Click("ListenExam");
   Click("ListenExam");  // the first page and its tabs are freed before the first task runs
@@ -301,7 +302,7 @@ class ModuleEntryServiceTest : public ModuleEntryTest {
 };
 
 TEST_F(ModuleEntryServiceTest, ListenExamStructureFromTheServiceBuildsTabsAndSelectsTheStoredOne) {
-  const std::string type = CCommonUtil::GetModuleTypeByName("ListenExam").str();
+  const std::string type = ModuleNames::GetModuleTypeByName("ListenExam").str();
   service_->Script("g/set/list", {fake::ServiceReply::Ok(R"({"engine_area":"bj","data":[
       {"id":"s1","type":")" + type + R"(","column":"Unit 1","name":"A","hide":0},
       {"id":"s2","type":")" + type + R"(","column":"Unit 2","name":"B","hide":0}]})")});

@@ -1,9 +1,9 @@
 // Message 1177: a page asks to open a work of a module. The request becomes the page-frame
 // message of the frame to open, which the current page controller turns into that frame.
 #include "client/core/message_payload.h"
+#include "client/core/module_names.h"
 #include "client/mainframe/module_work.h"
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/product_texts.h"
@@ -148,7 +148,7 @@ LRESULT CMainFrameWnd::OnOpenModuleWork(UINT, WPARAM wParam, LPARAM lParam, BOOL
       out->followUpWParam = 2;
       post(WM_OPEN_WRITE_SHEET, 0);
     }
-  } else if (CCommonUtil::IsDubType(homework.FirstColumnID)) {
+  } else if (ModuleNames::IsDubType(homework.FirstColumnID)) {
     if (resultView) out->option1 = true;
     post(resultView ? WM_OPEN_DUB_RESULT : WM_OPEN_DUB_PRACTICE, 0);
   } else if (homework.FirstColumnID == "127") {

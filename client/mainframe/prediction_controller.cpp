@@ -1,10 +1,12 @@
 #include "client/mainframe/prediction_controller.h"
 
-#include "client/core/common_util.h"
+#include "client/core/client_config.h"
+#include "client/core/data_folder.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/web_host.h"
+#include "client/core/web_links.h"
 #include "client/core/window_messages.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
@@ -24,7 +26,7 @@ constexpr int kWebTop = 33;
 CString Q(const CString& text) { return CStringUtil::UrlEncode(text, false); }
 
 CString CommonPage(const char* name) {
-  CString folder = CCommonUtil::GetDataFolder();
+  CString folder = DataFolder::GetDataFolder();
   folder.Replace("\\", "/");
   return "file://" + folder + "/common/" + name;
 }
@@ -67,7 +69,7 @@ void CPredictionWeb::LoadTrackPage() {
   auto* browser = control != nullptr ? static_cast<CCefBrowserUI*>(control->GetInterface("CefBrowser")) : nullptr;
   if (browser != nullptr) browser->LoadUrl(url);
   CString check;
-  CCommonUtil::GetJsonConfigValue("check_network", check);
+  ClientConfig::GetJsonConfigValue("check_network", check);
   if (check == "1") {
     const bool reached = CNetCheck::ProbeCdn();
     if (CControlUI* notice = m_pm.FindControl("Ly_BadNetworkRemind")) notice->SetVisible(!reached);
@@ -122,7 +124,7 @@ void CPredictionController::OpenHelpPage() {
     VEK_LOG(LOG_WARNING, "the help page is not a web address: not opened");
     return;
   }
-  CCommonUtil::OpenWebLink(url);
+  WebLinks::OpenWebLink(url);
 }
 
 void CPredictionController::RequestTeacherPage() {

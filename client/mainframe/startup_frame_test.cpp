@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/thread_pool.h"
 #include "client/core/window_messages.h"
 #include "client/mainframe/startup_frame_wnd.h"
@@ -153,7 +153,7 @@ TEST_F(StartupFrameTest, SecondPictureWhenConfigured) {
   const std::string data = dir_ + "/data";
   win::CreateDirectories(data);
   win::CreateDirectories(dir_ + "/Skin");
-  CCommonUtil::SetDataFolder(data.c_str());
+  DataFolder::SetDataFolder(data.c_str());
   ASSERT_TRUE(win::WriteFileBytes(data + "/config.ini", "[UIConfig]\nStartupPic=1\n"));
   CStartupFrameWnd* frame = Open();
   EXPECT_TRUE(CStartupFrameWnd::startupPicOn.load());
@@ -165,7 +165,7 @@ TEST_F(StartupFrameTest, SecondPictureWhenConfigured) {
   frame = Open();
   background = frame->PaintManager().FindControl("Bg_Startup");
   EXPECT_EQ(std::string(background->GetBkImage()), dir_ + "\\Skin\\Bg_Startup_2.png");
-  CCommonUtil::SetDataFolder("");
+  DataFolder::SetDataFolder("");
 }
 
 }  // namespace

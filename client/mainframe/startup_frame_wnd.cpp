@@ -1,6 +1,7 @@
 #include "client/mainframe/startup_frame_wnd.h"
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/client_config.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/thread_pool.h"
@@ -16,14 +17,14 @@ using namespace DuiLib;
 std::atomic<bool> CStartupFrameWnd::startupPicOn{false};
 
 CStartupFrameWnd::CStartupFrameWnd(JobMaker makeInitJob) : m_makeInitJob(std::move(makeInitJob)) {
-  startupPicOn.store(CCommonUtil::ReadConfigIni("UIConfig", "StartupPic", "0") == "1");
+  startupPicOn.store(ClientConfig::ReadConfigIni("UIConfig", "StartupPic", "0") == "1");
   CSrvInterface::startupWndCreated.store(true);
 }
 
 void CStartupFrameWnd::InitWindow() {
   if (startupPicOn.load()) {
     CString picture;
-    picture.Format("%s\\Skin\\Bg_Startup_2.png", CCommonUtil::GetAppDirectory().GetString());
+    picture.Format("%s\\Skin\\Bg_Startup_2.png", AppPaths::GetAppDirectory().GetString());
     CControlUI* background = m_pm.FindControl("Bg_Startup");
     if (background != nullptr && win::IsRegularFile(win::ResolvePath(picture.GetString()))) {
       background->SetBkImage(picture.GetString());

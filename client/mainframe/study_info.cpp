@@ -2,13 +2,12 @@
 
 #include <cjson/cJSON.h>
 
-#include "client/core/common_util.h"
 #include "client/core/json_value.h"
 #include "client/core/request_param.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ int RequestStudyInfoList(const std::shared_ptr<StudyInfoGroup>& group, int limit
   AddRequestParam(params, "resource_id", CUserUtil::GetCurrentUserInfo().ResID);
   CString body, msg;
   int code = -1;
-  if (!CCommonUtil::SendRequest("m/info/list", params, body, code, msg)) return -1;
+  if (!SignedRequest::SendRequest("m/info/list", params, body, code, msg)) return -1;
   if (code != 0) return code;
   if (group) ReadStudyInfoList(body, offset, *group);
   return 0;

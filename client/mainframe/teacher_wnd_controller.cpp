@@ -4,8 +4,9 @@
 
 #include <cjson/cJSON.h>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
+#include "client/core/item_text.h"
+#include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
@@ -20,8 +21,8 @@
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/server/catalogue.h"
-#include "client/server/common_util_request.h"
 #include "client/server/resource_list.h"
+#include "client/server/signed_request.h"
 #include "client/server/user_account.h"
 #include "platform/win/job_executor.h"
 
@@ -35,7 +36,7 @@ constexpr int kIncompleteClass = -8888;
 
 CString Utf8Text(const cJSON* object, const char* name) {
   const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, name);
-  return CStringUtil::Utf8ToAnsiString(CCommonUtil::JsonItemToString(item).GetString());
+  return CStringUtil::Utf8ToAnsiString(jsonvalue::ToString(item).GetString());
 }
 
 std::vector<CString> Fields(const CString& entry) {
@@ -187,7 +188,7 @@ int CTeacherWndController::QueryClassList(const CString& key, CString& school, C
   AddRequestParam(params, "token", VekGlobal::Token().c_str());
   CString body;
   int code = kNoReply;
-  if (!CCommonUtil::SendRequest("m/class/list", params, body, code, message)) {
+  if (!SignedRequest::SendRequest("m/class/list", params, body, code, message)) {
     VEK_LOG(LOG_ERROR, "Fail to get teacher class err=%d", code);
     if (code == 0) code = kNoReply;
   }
@@ -303,7 +304,7 @@ int CTeacherWndController::CheckClassLock(const CString& classId, int& locked, C
   AddRequestParam(params, "version", "1");
   CString body;
   int code = kNoReply;
-  if (!CCommonUtil::SendRequest("m/class/check-lock", params, body, code, message) && code == 0) code = kNoReply;
+  if (!SignedRequest::SendRequest("m/class/check-lock", params, body, code, message) && code == 0) code = kNoReply;
   if (code != 0) return code;
   if (ReadClassLock(body, locked) && locked == 1) message = "班级已被老师设为无法加入";
   return code;
@@ -313,7 +314,7 @@ bool CTeacherWndController::ReadClassLock(const CString& body, int& locked) {
   cJSON* json = cJSON_Parse(body.GetString());
   if (json == nullptr) return false;
   const cJSON* value = cJSON_GetObjectItemCaseSensitive(json, "locked");
-  if (value != nullptr) locked = CCommonUtil::JsonItemToInt(value);
+  if (value != nullptr) locked = jsonvalue::ToInt(value);
   cJSON_Delete(json);
   return value != nullptr;
 }
@@ -339,7 +340,7 @@ void CTeacherWndController::ConfirmJoin() {
   CString trimmed = m_studentName;
   trimmed.Trim();
   const char* problem = trimmed.IsEmpty() ? "你的名字信息不能为空"
-                        : !CCommonUtil::ContainsNonDigit(m_studentName) ? "请输入真实姓名" : nullptr;
+                        : !ItemText::ContainsNonDigit(m_studentName) ? "请输入真实姓名" : nullptr;
   if (problem != nullptr) {
     Warn(problem, 3000, 0, 100);
     return;
@@ -377,7 +378,7 @@ bool CTeacherWndController::SendClassRequest(const char* route, const ClassJob& 
   AddRequestParam(params, "change_user_name", 0);
   CString body, message;
   int code = kNoReply;
-  if (!CCommonUtil::SendRequest(route, params, body, code, message) || code != 0) return false;
+  if (!SignedRequest::SendRequest(route, params, body, code, message) || code != 0) return false;
   CResourceUtil::GetExpandModules("");
   CResourceUtil::GetClassList("");
   if (std::optional<ResourceRow> row = CUserUtil::FindUserInfo(job.accountId)) {

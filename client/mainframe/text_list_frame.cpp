@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "client/core/common_util.h"
+#include "client/core/choose_scores.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/product_texts.h"
@@ -16,7 +16,7 @@
 #include "client/db/resource_tables.h"
 #include "client/paper/paper_download_mgr.h"
 #include "client/paper/paper_util.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
 
@@ -142,7 +142,7 @@ void CTextListFrame::FillUnit() {
       if (r.complete > 99.99) {
         if (tab != nullptr) {
           tab->SelectItem(0);
-          CCommonUtil::SetStarIcons(tab->GetItemAt(0), r.avg);
+          ControlDisplay::SetStarIcons(tab->GetItemAt(0), r.avg);
         }
       } else {
         if (tab != nullptr) tab->SelectItem(1);
@@ -190,7 +190,7 @@ bool CTextListFrame::PreparePaper(const CString& paper) {
   const CString resId = CStudyContext::GetInstance()->GetCurrentValue();
   if (CResourceDetailTable::isNewStructPaper(resId, paper)) {
     if (GetPaperDownloadMgr().Acquire(m_hWnd, paper, 1, "", "", {}) == 0) return false;
-    return CCommonUtil::SyncScore(m_hWnd, paper, "") == 0;
+    return ChooseScores::SyncScore(m_hWnd, paper, "") == 0;
   }
   return CPaperUtil::AskRetryOnFailure(m_hWnd, paper, false);
 }

@@ -3,18 +3,19 @@
 #include <cstring>
 #include <thread>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/client_config.h"
 #include "client/core/log.h"
+#include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
 #include "client/server/srv_interface.h"
-#include "client/core/service_hosts.h"
-#include "platform/win/file.h"
-#include "platform/win/sync.h"
 #include "platform/win/clock.h"
+#include "platform/win/file.h"
 #include "platform/win/module.h"
 #include "platform/win/process.h"
 #include "platform/win/process_window.h"
 #include "platform/win/shm.h"
+#include "platform/win/sync.h"
 #include "platform/win/window.h"
 #include "updater/state/update_state_text.h"
 
@@ -59,7 +60,7 @@ namespace updater {
 namespace {
 
 CString ProgramFolder() {
-  CString folder = CCommonUtil::GetAppDirectory();
+  CString folder = AppPaths::GetAppDirectory();
   if (!folder.IsEmpty() && folder.Right(1) != "\\" && folder.Right(1) != "/") folder += "\\";
   return folder;
 }
@@ -77,7 +78,7 @@ std::vector<std::string> CommandLine(int detectionTimeoutMs) {
   if (VekGlobal::testVersion.load()) {
     CString fallback;
     fallback.Format("https://%s", kServiceTestApiHost);
-    args.push_back("--RequestURL=" + CCommonUtil::ReadConfigIni("Update", "TestRequestURL", fallback).str());
+    args.push_back("--RequestURL=" + ClientConfig::ReadConfigIni("Update", "TestRequestURL", fallback).str());
   } else if (const CString service = CSrvInterface::GetServerName(); service != CSrvInterface::BuiltInServerName()) {
     // An installation that names a service of its own (its address file) asks that service for
     // updates, not the built-in one.

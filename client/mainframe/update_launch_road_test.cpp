@@ -7,11 +7,12 @@
 #include <filesystem>
 #include <string>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/data_folder.h"
 #include "client/core/vek_global.h"
 #include "client/mainframe/update_launch.h"
-#include "platform/win/process.h"
 #include "platform/win/clock.h"
+#include "platform/win/process.h"
 #include "platform/win/sync.h"
 #include "platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
@@ -28,8 +29,8 @@ class UpdaterStartupRoadTest : public ::testing::Test {
     fs::copy_file(std::string(VEK_STAGE_DIR) + "/VekUpdate", prog_ / "VekUpdate");
     updatertest::InstallDatabase(prog_.path(), VEK_STAGED_DB, 120);
     updatertest::Put(data_ / "config.ini", "[Update]\nTestRequestURL=" + site_.BaseUrl() + "\n");
-    CCommonUtil::SetAppDirectoryForTest(prog_.path().c_str());
-    CCommonUtil::SetDataFolder(data_.path().c_str());
+    AppPaths::SetAppDirectoryForTest(prog_.path().c_str());
+    DataFolder::SetDataFolder(data_.path().c_str());
     VekGlobal::testVersion.store(true);
   }
   void TearDown() override {
@@ -46,8 +47,8 @@ class UpdaterStartupRoadTest : public ::testing::Test {
     }
     updater::sleep = [](DWORD ms) { ::Sleep(ms); };
     VekGlobal::testVersion.store(false);
-    CCommonUtil::SetDataFolder("");
-    CCommonUtil::SetAppDirectoryForTest("");
+    DataFolder::SetDataFolder("");
+    AppPaths::SetAppDirectoryForTest("");
   }
 
   testutil::ScratchDir prog_{"/tmp/vek-upd-start-XXXXXX"};

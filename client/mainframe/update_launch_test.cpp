@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "client/core/app_paths.h"
 #include "client/server/srv_interface.h"
 
 #include <chrono>
@@ -11,7 +12,6 @@
 #include <string>
 #include <thread>
 
-#include "client/core/common_util.h"
 #include "client/core/vek_global.h"
 #include "client/mainframe/update_launch.h"
 #include "platform/dui/harness.h"
@@ -100,9 +100,9 @@ TEST(UpdateStateTest, CommandLineHasThreeOptionsOrFourForTests) {
   testutil::ScratchDir dir("/tmp/vek-update-launch-XXXXXX");
   std::filesystem::create_directories(dir.path() + "/config");
   testutil::WriteText(dir.path() + "/config/apprt.cfg", R"({"servername":"http://127.0.0.1:5000"})");
-  CCommonUtil::SetAppDirectoryForTest(dir.path().c_str());
+  AppPaths::SetAppDirectoryForTest(dir.path().c_str());
   args = updater::CommandLine(1500);
-  CCommonUtil::SetAppDirectoryForTest("");
+  AppPaths::SetAppDirectoryForTest("");
   ASSERT_EQ(args.size(), 4u);
   EXPECT_EQ(args[3], "--RequestURL=http://127.0.0.1:5000");
 }

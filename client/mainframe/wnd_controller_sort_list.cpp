@@ -3,8 +3,9 @@
 #include <map>
 #include <string>
 
-#include "client/core/common_util.h"
 #include "client/core/log.h"
+#include "client/core/module_names.h"
+#include "client/core/score_bands.h"
 #include "client/db/resource_tables.h"
 #include "client/db/set_column_table.h"
 #include "client/mainframe/wnd_controller.h"
@@ -125,7 +126,7 @@ void CWndController::FillSortListItem(CControlUI* row, const ResourceDetailRow* 
       CString colour, star;
       // Rated by the share of the full marks reached (the stored percentage), not by the raw
       // points: 29.15 of 35 is 83 %.
-      CCommonUtil::GetListItemIcons(item->AvgPoint, item->Type, colour, star);
+      ScoreBands::GetListItemIcons(item->AvgPoint, item->Type, colour, star);
       if (CControlUI* icon = Child(row, "SortListItem")) icon->SetBkImage(colour);
       if (CControlUI* stars = Child(row, "ItemStar")) stars->SetBkImage(star);
     }
@@ -143,7 +144,7 @@ void CWndController::FillSortListItem(CControlUI* row, const ResourceDetailRow* 
     badge->SetVisible(byUnits ? CResourceDetailTable::hasNewContent(item->ResID, item->Type, item->UnitName)
                               : item->IsNew == 1 && complete < 0.00001 && item->Point < 0.00001);
   }
-  const CString module = CCommonUtil::GetModuleNameByType(item->Type);
+  const CString module = ModuleNames::GetModuleNameByType(item->Type);
   CString title = item->PaperName;
   title.Trim();
   // 3. The title.

@@ -1,11 +1,12 @@
 // Message 1250 (a notification's work item) and 1215 (the homework tab on a sub-tab).
+#include "client/core/choose_scores.h"
+#include "client/core/item_text.h"
 #include "client/core/message_payload.h"
 #include "client/mainframe/work_item_opener.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
@@ -36,7 +37,7 @@ namespace {
 const char* const kGradedReadingInfo = "{p 10}{g 1}分级阅读作业不支持在电脑端练习\n请在手机端查看练习{/g}{/p}";
 
 void Warn(HWND over, const char* text) {
-  FrameUtil::ShowWarning(over, 0, text, 3000, CCommonUtil::EstimateTextWidth(text), 100);
+  FrameUtil::ShowWarning(over, 0, text, 3000, ItemText::EstimateTextWidth(text), 100);
 }
 
 bool IsPaperId(const CString& setId) { return !setId.IsEmpty() && setId != "0"; }
@@ -139,7 +140,7 @@ void CMainFrameWnd::OpenWorkItem(MSG_Detail* record) {
         Warn(self, "作文信息同步失败, 请重试");
         return;
       }
-    } else if (h.NewStruct == 0 && CCommonUtil::SyncScore(self, paperId, h.HomeworkID) != 0) {
+    } else if (h.NewStruct == 0 && ChooseScores::SyncScore(self, paperId, h.HomeworkID) != 0) {
       return;
     }
     auto request = std::make_unique<PageJumpRequest>();

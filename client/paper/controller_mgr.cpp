@@ -1,6 +1,6 @@
 #include "client/paper/controller_mgr.h"
 
-#include "client/core/common_util.h"
+#include "client/core/event_reports.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
@@ -59,13 +59,13 @@ CString LastPptCourseId() {
 
 bool OnPptUnzipDone(HWND window, const CString& id) {
   CString message;
-  if (CCommonUtil::ImportPptPaper(window, id, true) != 0) {
+  if (PaperPackages::ImportPptPaper(window, id, true) != 0) {
     FrameUtil::ShowWarning(window, 0, "解压ppt失败, 请重试", 2000, 330, 100);
     message.Format("Ppt unzip failed! Ppt pub NO :%s", id.GetString());
-    CCommonUtil::TrackEvent("Event_UnZip_Paper_Fail", message, id, "", "");
+    EventReports::TrackEvent("Event_UnZip_Paper_Fail", message, id, "", "");
     return false;
   }
   message.Format("Ppt unzip Success! Ppt pub NO :%s", id.GetString());
-  CCommonUtil::TrackEvent("Event_UnZip_Paper_Success", message, id, "", "");
+  EventReports::TrackEvent("Event_UnZip_Paper_Success", message, id, "", "");
   return true;
 }

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "client/core/common_util.h"
+#include "client/core/event_reports.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
@@ -41,7 +41,7 @@ int CPackageJob::Execute() {
 
 void CPackageJob::ReportFailure(const CString& message, const CString& number) {
   VEK_LOG(LOG_ERROR, "%s", message.GetString());
-  CCommonUtil::TrackEvent("Event_Unzip_Paper_Fail_Reason", message, number, "", "");
+  EventReports::TrackEvent("Event_Unzip_Paper_Fail_Reason", message, number, "", "");
 }
 
 void CPackageJob::LogOutcome(const CString& number, int result) {

@@ -6,16 +6,16 @@
 #include <map>
 #include <mutex>
 
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/download_file_thread.h"
-#include "client/core/window_messages.h"
-#include "client/paper/paper_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/job_services.h"
+#include "client/core/testutil/inbox.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/paper/paper_download_mgr.h"
-#include "client/core/testutil/inbox.h"
+#include "client/paper/paper_util.h"
 #include "client/paper/testutil/v2_paper.h"
 #include "client/server/curl_ex.h"
 #include "platform/win/clock.h"
@@ -30,7 +30,7 @@ class AcquireTest : public DbFixture {
  protected:
   void SetUp() override {
     DbFixture::SetUp();
-    CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+    DataFolder::SetDataFolder((dir_ + "/data").c_str());
     CPaperV2Acquire::ClearPaperStateCache();
     FrameUtil::Install(&frames_);
     VekGlobal::mainWindow = inbox_.hwnd;
@@ -57,7 +57,7 @@ class AcquireTest : public DbFixture {
     FrameUtil::Install(nullptr);
     VekGlobal::mainWindow = nullptr;
     CJobServices::Install(JobServices());
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
     DbFixture::TearDown();
   }
   void SaveRow(const std::string& pubNo, const std::string& base) {

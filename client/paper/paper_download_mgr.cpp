@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
+#include "client/core/paper_downloads.h"
 #include "client/core/string_util.h"
 #include "client/db/base_opr.h"
 #include "client/db/paper_tables.h"
@@ -186,7 +186,7 @@ void CPaperDownloadMgr::ClearAcquiredPapers() {
 int CPaperDownloadMgr::Acquire(HWND owner, const CString& paperId, int mode, const CString& homeworkId,
                                const CString& extraId, const std::vector<CString>& extra) {
   if (mode == 0) {
-    std::size_t running = CCommonUtil::DownloadingPaperCount() + static_cast<std::size_t>(inFlight_.load());
+    std::size_t running = PaperDownloads::DownloadingPaperCount() + static_cast<std::size_t>(inFlight_.load());
     if (running >= kParallelLimit) {
       CString text;
       text.Format("只能同时下载%d套试题, 请稍后再试", kParallelLimit);

@@ -4,9 +4,11 @@
 // scoring result of the engine parsed into its record.
 #include <gtest/gtest.h>
 
+#include "client/core/data_folder.h"
 #include "client/core/download_file_thread.h"
 #include "client/core/frame_util.h"
 #include "client/core/study_context.h"
+#include "client/core/testutil/inbox.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_util.h"
@@ -14,7 +16,6 @@
 #include "client/db/user_util.h"
 #include "client/paper/paper_download_mgr.h"
 #include "client/paper/paper_util.h"
-#include "client/core/testutil/inbox.h"
 #include "client/paper/testutil/v2_paper.h"
 #include "client/server/set_list.h"
 #include "client/server/testutil/net_fixture.h"
@@ -23,7 +24,7 @@
 namespace {
 
 TEST_F(NetFixture, PaperFromTheSetListToTheItemWindowsQuestions) {
-  CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+  DataFolder::SetDataFolder((dir_ + "/data").c_str());
   CPaperV2Acquire::ClearPaperStateCache();
   RecordingFrameUtil frames;
   FrameUtil::Install(&frames);
@@ -73,7 +74,7 @@ TEST_F(NetFixture, PaperFromTheSetListToTheItemWindowsQuestions) {
 
   FrameUtil::Install(nullptr);
   CUserUtil::ClearCurrentUserInfo();
-  CCommonUtil::SetDataFolder("");
+  DataFolder::SetDataFolder("");
 }
 
 }  // namespace

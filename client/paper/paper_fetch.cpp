@@ -1,6 +1,6 @@
 // Fetching a paper before a window opens it: the download window with its retry box, and the
 // paper of a homework.
-#include "client/core/common_util.h"
+#include "client/core/choose_scores.h"
 #include "client/core/frame_util.h"
 #include "client/db/homework_list.h"
 #include "client/db/resource_tables.h"
@@ -10,7 +10,7 @@
 bool CPaperUtil::AskRetryOnFailure(HWND owner, const CString& paperPubNo, bool syncScores) {
   while (true) {
     int result = FrameUtil::ShowDownload(owner, paperPubNo.str());
-    if (result == 0) return !syncScores || CCommonUtil::SyncScore(owner, paperPubNo, "0") == 0;
+    if (result == 0) return !syncScores || ChooseScores::SyncScore(owner, paperPubNo, "0") == 0;
     if (result == 1) return false;  // the user stopped the download
     const char* text = result == -1 ? "{g 1}下载失败, 请重试{/g}" : result == -2 ? "{g 1}解压失败, 请重试{/g}" : "";
     if (FrameUtil::ShowConfirm(owner, text, "重试", "取消", 0, 1, 0) != 1) return false;
@@ -28,5 +28,5 @@ bool CPaperUtil::PrepareHomeworkPaper(HWND owner, const CString& homeworkId) {
     return GetPaperDownloadMgr().Acquire(owner, paperId, 1, homeworkId, "", {}) != 0;
   }
   if (!AskRetryOnFailure(owner, paperId, false)) return false;
-  return CCommonUtil::SyncScore(owner, paperId, homeworkId) == 0;
+  return ChooseScores::SyncScore(owner, paperId, homeworkId) == 0;
 }

@@ -2,12 +2,13 @@
 #include <atomic>
 #include <thread>
 
-#include "client/db/testutil/db_fixture.h"
-#include "client/db/parse_paper.h"
-#include "client/paper/paper_util.h"
-#include "client/db/tbl_opr.h"
+#include "client/core/data_folder.h"
 #include "client/db/log_tables.h"
+#include "client/db/parse_paper.h"
+#include "client/db/tbl_opr.h"
+#include "client/db/testutil/db_fixture.h"
 #include "client/db/word_table.h"
+#include "client/paper/paper_util.h"
 #include "tools/paperfixture/paper_fixture.h"
 
 namespace {
@@ -18,10 +19,10 @@ class PaperImportTest : public DbFixture {
     DbFixture::SetUp();
     package_ = dir_ + "/pkg";
     data_ = dir_ + "/data";
-    CCommonUtil::SetDataFolder(data_.c_str());
+    DataFolder::SetDataFolder(data_.c_str());
   }
   void TearDown() override {
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
     DbFixture::TearDown();
   }
   int Import(const paperfix::Package& p, const char* publishNo = "") {

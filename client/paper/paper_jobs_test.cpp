@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <mutex>
 
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
+#include "client/core/event_reports.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/testutil/inbox.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/ppt_page_table.h"
@@ -15,7 +17,6 @@
 #include "client/paper/controller_mgr.h"
 #include "client/paper/paper_util.h"
 #include "client/paper/ppt_util.h"
-#include "client/core/testutil/inbox.h"
 #include "tools/paperfixture/package_zip.h"
 #include "tools/paperfixture/paper_fixture.h"
 
@@ -46,25 +47,25 @@ class PackageJobTest : public DbFixture {
   void SetUp() override {
     DbFixture::SetUp();
     data_ = dir_ + "/data";
-    CCommonUtil::SetDataFolder(data_.c_str());
+    DataFolder::SetDataFolder(data_.c_str());
     FrameUtil::Install(&frames_);
     VekGlobal::mainWindow = inbox_.hwnd;
-    CCommonUtil::SetTrackEventHandler([this](const CString& type, const CString& error, const CString& id,
+    EventReports::SetTrackEventHandler([this](const CString& type, const CString& error, const CString& id,
                                              const CString&, const CString&) {
       std::lock_guard<std::mutex> lock(frames_.m);
       events_.push_back(type.str() + ":" + error.str() + ":" + id.str());
     });
   }
   void TearDown() override {
-    CCommonUtil::SetTrackEventHandler(nullptr);
+    EventReports::SetTrackEventHandler(nullptr);
     FrameUtil::Install(nullptr);
     VekGlobal::mainWindow = nullptr;
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
     DbFixture::TearDown();
   }
   // Runs the job through the pool as the import does and waits for its loading-window code.
   int Run(std::shared_ptr<CPackageJob> job, const std::string& number) {
-    job->PostRequest(number.c_str(), (CCommonUtil::GetDataFolder() + "\\" + number.c_str()));
+    job->PostRequest(number.c_str(), (DataFolder::GetDataFolder() + "\\" + number.c_str()));
     job.reset();  // the caller lets go at once: the pool keeps the job alive
     bool done = testutil::WaitUntil([&] {
       std::lock_guard<std::mutex> lock(frames_.m);

@@ -6,9 +6,10 @@
 #include <cstring>
 #include <memory>
 
-#include "client/core/common_util.h"
+#include "client/core/base64_text.h"
 #include "client/core/file_util.h"
 #include "client/core/job_services.h"
+#include "client/core/json_value.h"
 #include "client/core/string_util.h"
 #include "client/paper/paper_util.h"
 #include "platform/cmarkup/markup.h"
@@ -119,7 +120,7 @@ double JsonNumber(const cJSON* item) {
 
 CString JsonText(const cJSON* item) {
   if (cJSON_IsString(item) && item->valuestring != nullptr) return item->valuestring;
-  if (cJSON_IsNumber(item)) return CCommonUtil::JsonItemToString(item);
+  if (cJSON_IsNumber(item)) return jsonvalue::ToString(item);
   return "";
 }
 
@@ -219,7 +220,7 @@ int CPaperUtil::ParseJsonResult(const CString& json, const CString& /*category*/
   const cJSON* result = cJSON_GetObjectItem(payload, "result");
   if (result == nullptr) return -1;
   int count = 0;
-  CString decoded = CCommonUtil::Base64DecodeToString(JsonText(cJSON_GetObjectItem(result, "text")), count);
+  CString decoded = Base64Text::Base64DecodeToString(JsonText(cJSON_GetObjectItem(result, "text")), count);
   JsonPtr inner(cJSON_Parse(decoded.GetString()));
   if (!inner) return -1;
 

@@ -2,7 +2,7 @@
 // result samples (one contract between the engine's writer and this reader).
 #include <gtest/gtest.h>
 
-#include "client/core/common_util.h"
+#include "client/core/base64_text.h"
 #include "client/core/job_services.h"
 #include "client/core/string_util.h"
 #include "client/paper/paper_util.h"
@@ -19,7 +19,7 @@ CString Xml(const char* category, const std::string& scoreAttributes, const std:
 
 CString Json(const std::string& inner, const std::string& sid = "S1") {
   return CString(R"({"header":{"sid":")" + sid + R"("},"payload":{"result":{"text":")" +
-                 CCommonUtil::Base64EncodeString(inner.c_str()).str() + R"("}}})");
+                 Base64Text::Base64EncodeString(inner.c_str()).str() + R"("}}})");
 }
 
 std::string Words(const CString& list) {  // readable form: 0x01 -> ':', 0x02 -> ' '

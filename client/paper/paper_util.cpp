@@ -1,10 +1,13 @@
 // The older paper package job: two archive stages, then the import of the description files.
 #include "client/paper/paper_util.h"
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/data_folder.h"
 #include "client/core/file_util.h"
 #include "client/core/frame_util.h"
+#include "client/core/local_files.h"
 #include "client/core/log.h"
+#include "client/core/module_names.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -22,7 +25,7 @@ void ReportFailure(const CString& message, const CString& pubNo) { CPackageJob::
 int ImportWithRow(const CString& folder, const CString& pubNo) {
   ResourceDetailRow row;
   CResourceDetailTable::getRowByPubNo(pubNo, &row, "", true, "");
-  return CPaperUtil::ImportAPaper(folder, row.PaperName, CCommonUtil::GetModuleNameByType(row.Type), row.Column,
+  return CPaperUtil::ImportAPaper(folder, row.PaperName, ModuleNames::GetModuleNameByType(row.Type), row.Column,
                                   pubNo, true);
 }
 
@@ -36,7 +39,7 @@ int CPaperUtil::Unpack(const CString& pubNo, const CString& folder) {
     return -1;
   }
   CString password;
-  CString outer = CCommonUtil::GetPaperZipPath(pubNo);
+  CString outer = AppPaths::GetPaperZipPath(pubNo);
   CheckTrailer(outer, password);
   CPathUtil::CreateDirectories(folder);
   int result = CZipUnzipUtil::Unzip(outer, folder, password);
@@ -49,7 +52,7 @@ int CPaperUtil::Unpack(const CString& pubNo, const CString& folder) {
   CString inner = folder + "\\" + pubNo + ".zip";
   CheckTrailer(inner, password);  // an unrecognised trailer keeps the outer password
   CPathUtil::CreateDirectories(folder);
-  if (!CCommonUtil::FileExists(inner)) {
+  if (!LocalFiles::FileExists(inner)) {
     message = "Paper 2nd Zip not exist";
     ReportFailure(message, pubNo);
     return -1;
@@ -79,14 +82,14 @@ int CPaperUtil::ImportAPaper(const CString& folder, const CString& paperName, co
   CString col = CStringUtil::AnsiToUtf8Path(column);
   CParsePaper parser;
   CString res = folder + "\\paper.res";
-  if (CCommonUtil::FileExists(res) && parser.ParseResFile(0, res, name, module, col, paperPubNo) != 0) {
+  if (LocalFiles::FileExists(res) && parser.ParseResFile(0, res, name, module, col, paperPubNo) != 0) {
     CBaseOpr::rollbackTrans();
     return -1;
   }
   CString content = folder + "\\paper.Jason";
-  if (CCommonUtil::FileExists(content)) parser.ParseContentFile(content, paperPubNo);
+  if (LocalFiles::FileExists(content)) parser.ParseContentFile(content, paperPubNo);
   CString ctrl = folder + "\\paper.ctrl";
-  if (CCommonUtil::FileExists(ctrl)) parser.ParseCtrlFile(ctrl, paperPubNo);
+  if (LocalFiles::FileExists(ctrl)) parser.ParseCtrlFile(ctrl, paperPubNo);
   if (!CBaseOpr::commitTrans()) {
     VEK_LOG(LOG_ERROR, "ImportAPaper: paper %s was not stored", paperPubNo.GetString());
     return -1;
@@ -103,7 +106,7 @@ int CPaperUtil::ImportFollowPaper(HWND window, const CString& paperPubNo) {
     } else if (CResourceDetailTable::GetFollowPPRAndPaperUrl(paperPubNo, pprUrl, paperUrl, pprZip, paperZip) != 0) {
       VEK_LOG(LOG_ERROR, "No follow-reading archives for paper %s", paperPubNo.GetString());
     } else {
-      CString folder = CCommonUtil::GetDataFolder() + "\\" + paperPubNo;
+      CString folder = DataFolder::GetDataFolder() + "\\" + paperPubNo;
       CPathUtil::CreateDirectories(folder);
       CString password;
       CheckTrailer(paperZip, password);

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "client/core/common_util.h"
 #include "client/core/file_util.h"
+#include "client/core/local_files.h"
 #include "client/core/log.h"
 #include "client/core/md5.h"
 #include "client/core/string_util.h"
@@ -31,10 +31,10 @@ bool CPaperV2Acquire::CheckMd5(const CString& md5, const CString& path) {
 int CPaperV2Acquire::CheckAll() const {
   if (!paper_) return 0;
   for (auto& tpl : paper_->templates) {
-    if (!CheckMd5(tpl->md5, tpl->zipPath) || !CCommonUtil::DirectoryExists(tpl->folder)) return 1;
+    if (!CheckMd5(tpl->md5, tpl->zipPath) || !LocalFiles::DirectoryExists(tpl->folder)) return 1;
     for (auto& c : tpl->contents) {
       if (!CheckMd5(c->md5, c->zipPath) || !CheckMd5(c->pprMd5, c->pprZipPath)) return 1;
-      if (!CCommonUtil::DirectoryExists(c->folder) || !CCommonUtil::DirectoryExists(c->pprFolder)) return 1;
+      if (!LocalFiles::DirectoryExists(c->folder) || !LocalFiles::DirectoryExists(c->pprFolder)) return 1;
     }
   }
   return 0;

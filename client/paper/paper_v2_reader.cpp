@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "client/core/common_util.h"
+#include "client/core/local_files.h"
 #include "client/core/log.h"
 #include "client/paper/paper_v2_util.h"
 
@@ -51,7 +51,7 @@ bool CPaperV2Reader::ReadPackage(const std::shared_ptr<PaperStruct>& paper) {
     for (auto& tpl : paper->templates) {
       CPaperV2Util::ReadResJson(tpl->folder + "\\res.json", *tpl->res);
       tpl->res->owner = tpl.get();
-      tpl->hasCtrl = CCommonUtil::FileExists(tpl->folder + "\\ctrl.json");
+      tpl->hasCtrl = LocalFiles::FileExists(tpl->folder + "\\ctrl.json");
       if (tpl->hasCtrl) {
         CPaperV2Util::ReadInfoJson(tpl->folder + "\\info.json", *tpl->info);
         CPaperV2Util::ReadCtrlJson(tpl->folder + "\\ctrl.json", *tpl->ctrl);

@@ -2,8 +2,8 @@
 // choice answers. The builders also fill the reader's step and item indexes.
 #include <cstdlib>
 
-#include "client/core/common_util.h"
 #include "client/core/log.h"
+#include "client/core/module_names.h"
 #include "client/core/string_util.h"
 #include "client/db/parse_paper.h"
 #include "client/paper/paper_v2_reader.h"
@@ -36,7 +36,7 @@ bool CPaperV2Reader::BuildPaperRow(int paperId, const ResourceDetailRow& row, Pa
   out.PaperID = paperId;
   out.Paper_mc = paper_->setName;
   out.Publish_no = paper_->setId;
-  out.Lev1_mc = CCommonUtil::GetModuleNameByType(row.Type);
+  out.Lev1_mc = ModuleNames::GetModuleNameByType(row.Type);
   out.Lev2_mc = CStringUtil::AnsiToUtf8Path(row.Column);
   out.Score_max = 0;
   for (auto& tpl : paper_->templates) out.Score_max += Num(tpl->res->setScore);

@@ -2,7 +2,8 @@
 // paper (repeated questions and steps, the question list, the view operations).
 #include <gtest/gtest.h>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/data_folder.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/paper/paper_v2_acquire.h"
 #include "client/paper/paper_v2_reader.h"
@@ -27,10 +28,10 @@ class PaperV2FormatTest : public DbFixture {
  protected:
   void SetUp() override {
     DbFixture::SetUp();
-    CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+    DataFolder::SetDataFolder((dir_ + "/data").c_str());
   }
   void TearDown() override {
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
     DbFixture::TearDown();
   }
 };
@@ -53,9 +54,9 @@ TEST_F(PaperV2FormatTest, SetDescriptionsAndPackageNames) {
   EXPECT_EQ(t.contents[0]->md5, "BB");
   EXPECT_EQ(t.contents[0]->minUnit, 2);
   EXPECT_EQ(t.contents[1]->minUnit, 0);  // a string is ignored
-  EXPECT_EQ(t.contents[1]->zipPath, CCommonUtil::GetAppDirectory() + "\\load\\paper\\77\\content00010002.zip");
-  EXPECT_EQ(t.contents[1]->folder, CCommonUtil::GetDataFolder() + "\\77\\content00010002");
-  EXPECT_EQ(s.commonFolder, CCommonUtil::GetDataFolder() + "\\common\\");
+  EXPECT_EQ(t.contents[1]->zipPath, AppPaths::GetAppDirectory() + "\\load\\paper\\77\\content00010002.zip");
+  EXPECT_EQ(t.contents[1]->folder, DataFolder::GetDataFolder() + "\\77\\content00010002");
+  EXPECT_EQ(s.commonFolder, DataFolder::GetDataFolder() + "\\common\\");
 
   // The Structs column wins over Struct; a row with neither is a format error.
   ResourceDetailRow row;
@@ -165,7 +166,7 @@ TEST_F(PaperV2ReaderTest, ViewsPathsAndFiles) {
   const CString c1 = paper_->templates[0]->contents[0]->folder;
   CString page, data, materials, numbers;
   ASSERT_TRUE(reader_.GetItemView("1", page, data, materials, numbers));
-  EXPECT_EQ(page, CCommonUtil::GetDataFolder() + "\\common\\pc-listen.html");
+  EXPECT_EQ(page, DataFolder::GetDataFolder() + "\\common\\pc-listen.html");
   CString slashed = c1;
   slashed.Replace('\\', '/');
   EXPECT_EQ(data.str(), R"({"pic":[{"url":")" + slashed.str() + R"(/material/pic.png"}],"title":"Hi Tom",)"
@@ -192,7 +193,7 @@ TEST_F(PaperV2ReaderTest, ViewsPathsAndFiles) {
   EXPECT_FALSE(reader_.GetMediaFile("nobody", path));
 
   ASSERT_TRUE(reader_.GetAnswerView("3", page, data, materials, numbers));
-  EXPECT_EQ(page, CCommonUtil::GetDataFolder() + "\\common\\pc-listen-answer.html");
+  EXPECT_EQ(page, DataFolder::GetDataFolder() + "\\common\\pc-listen-answer.html");
   EXPECT_EQ(data.str(), std::string("[") + R"({"info":{"q":"?"},"structure_type":"collector.choose"})" + "]");
   EXPECT_EQ(numbers, "1,3/1,2,3/1");
 

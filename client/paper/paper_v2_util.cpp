@@ -5,7 +5,8 @@
 
 #include <memory>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/data_folder.h"
 #include "client/core/log.h"
 #include "client/db/parse_paper.h"
 #include "platform/win/file.h"
@@ -155,9 +156,9 @@ void CPaperV2Util::ReadSetTemplates(const CString& text, const CString& baseUrl,
 
 void CPaperV2Util::GetPackagePaths(PaperStruct& paper) {
   if (!CParsePaper::IsPlainName(paper.setId)) Fail("set id is not a plain name: " + paper.setId.str());
-  CString data = CCommonUtil::GetDataFolder();
+  CString data = DataFolder::GetDataFolder();
   paper.unzipRoot.Format("%s\\%s", data.GetString(), paper.setId.GetString());
-  paper.zipRoot.Format("%s\\load\\paper\\%s", CCommonUtil::GetAppDirectory().GetString(), paper.setId.GetString());
+  paper.zipRoot.Format("%s\\load\\paper\\%s", AppPaths::GetAppDirectory().GetString(), paper.setId.GetString());
   paper.commonFolder.Format("%s\\common\\", data.GetString());
   auto place = [&](const CString& name, CString& zip, CString& folder) {
     zip.Format("%s\\%s.zip", paper.zipRoot.GetString(), name.GetString());
@@ -168,16 +169,16 @@ void CPaperV2Util::GetPackagePaths(PaperStruct& paper) {
     ++i;
     tpl->name.Format("template%04d", i);
     place(tpl->name, tpl->zipPath, tpl->folder);
-    tpl->md5 = CCommonUtil::GetFileTitleFromUrl(tpl->url);
+    tpl->md5 = AppPaths::GetFileTitleFromUrl(tpl->url);
     int j = 0;
     for (auto& c : tpl->contents) {
       ++j;
       c->name.Format("content%04d%04d", i, j);
       place(c->name, c->zipPath, c->folder);
-      c->md5 = CCommonUtil::GetFileTitleFromUrl(c->url);
+      c->md5 = AppPaths::GetFileTitleFromUrl(c->url);
       c->pprName.Format("ppr%04d%04d", i, j);
       place(c->pprName, c->pprZipPath, c->pprFolder);
-      c->pprMd5 = CCommonUtil::GetFileTitleFromUrl(c->pprUrl);
+      c->pprMd5 = AppPaths::GetFileTitleFromUrl(c->pprUrl);
     }
   }
 }

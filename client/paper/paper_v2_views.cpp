@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "client/core/common_util.h"
+#include "client/core/local_files.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/paper/paper_v2_reader.h"
@@ -287,10 +287,10 @@ bool CPaperV2Reader::GetMediaFile(const CString& name, CString& path) {
   if (c == nullptr) return false;
   CString folder = c->info->materialFolder;
   CString found = folder + "content.mp3";
-  if (!CCommonUtil::FileExists(found)) found = folder + "content.mpg";
-  if (!CCommonUtil::FileExists(found)) found = folder + "content.mp4";
+  if (!LocalFiles::FileExists(found)) found = folder + "content.mpg";
+  if (!LocalFiles::FileExists(found)) found = folder + "content.mp4";
   path = found;
-  return CCommonUtil::FileExists(found);
+  return LocalFiles::FileExists(found);
 }
 
 bool CPaperV2Reader::FindMaterialFile(const CString& name, CString& path) {
@@ -300,10 +300,10 @@ bool CPaperV2Reader::FindMaterialFile(const CString& name, CString& path) {
   rest.Replace(c->realId.GetString(), "");
   if (!StaysInside(rest)) return false;
   path = c->info->materialFolder + rest;
-  return CCommonUtil::FileExists(path);
+  return LocalFiles::FileExists(path);
 }
 
 bool CPaperV2Reader::HasCtrlSteps() const {
   return paper_ && !paper_->templates.empty() &&
-         CCommonUtil::FileExists(paper_->templates.front()->folder + "\\ctrl.json");
+         LocalFiles::FileExists(paper_->templates.front()->folder + "\\ctrl.json");
 }

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/file_util.h"
+#include "client/core/local_files.h"
 #include "client/core/log.h"
+#include "client/core/module_names.h"
 #include "client/core/string_util.h"
 #include "client/db/base_opr.h"
 #include "client/db/parse_paper.h"
@@ -32,7 +34,7 @@ int CPptUtil::Unpack(const CString& number, const CString& folder) {
     return -1;
   }
   CString password;
-  CString outer = CCommonUtil::GetPaperZipPath(number);
+  CString outer = AppPaths::GetPaperZipPath(number);
   CPaperUtil::CheckTrailer(outer, password);
   CPathUtil::CreateDirectories(folder);
   int result = CZipUnzipUtil::Unzip(outer, folder, password);
@@ -52,7 +54,7 @@ int CPptUtil::Unpack(const CString& number, const CString& folder) {
   }
   ResourceDetailRow row;
   CResourceDetailTable::getRowByPubNo(number, &row, "", true, "");
-  if (ImportAPaper(folder, row.PaperName, CCommonUtil::GetModuleNameByType(row.Type), row.Column) != 0) {
+  if (ImportAPaper(folder, row.PaperName, ModuleNames::GetModuleNameByType(row.Type), row.Column) != 0) {
     ReportFailure("ImportAPaper fail", number);
     return -1;
   }
@@ -62,13 +64,13 @@ int CPptUtil::Unpack(const CString& number, const CString& folder) {
 
 int CPptUtil::ImportAPaper(const CString& folder, const CString&, const CString&, const CString&) {
   CString res = folder + "\\ppt.res";
-  if (!CCommonUtil::FileExists(res)) {
+  if (!LocalFiles::FileExists(res)) {
     VEK_LOG(LOG_ERROR, "file not exists [%s]", res.GetString());
     return -1;
   }
   if (ImportPptRes(res) != 0) return -1;
   CString mapping = folder + "\\mapping.json";
-  if (!CCommonUtil::FileExists(mapping)) {
+  if (!LocalFiles::FileExists(mapping)) {
     VEK_LOG(LOG_ERROR, "file not exists [%s]", mapping.GetString());
     return -1;
   }

@@ -1,6 +1,6 @@
 #include "client/practice/practice_list_frame.h"
 
-#include "client/core/common_util.h"
+#include "client/core/choose_scores.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
@@ -149,7 +149,7 @@ bool CPracticeListFrame::OpenPaper(const CString& paper) {
       }
     }
     FrameUtil::CloseTransLayoutFrame();
-    if (CCommonUtil::SyncScore(m_hWnd, paper, "0") != 0) return false;
+    if (ChooseScores::SyncScore(m_hWnd, paper, "0") != 0) return false;
   }
   auto param = std::make_unique<MainWndMsgParam>();
   param->id = paper;

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "client/account/frame/testutil/frame_test_support.h"
-#include "client/core/common_util.h"
+#include "client/core/companion_programs.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/scoring/engine_test_wnd.h"
 #include "client/scoring/engine_util.h"
@@ -223,7 +223,7 @@ TEST_F(BatchTest, ProcessEndsWithCodeZeroEvenWhenItsLoopGoesOn) {
   EXPECT_EXIT(
       {
         // The forced end stops the helpers by name: none of another program of this user.
-        CCommonUtil::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
+        CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
         CEngineTest::endProcess = defaultEnd_;
         Open("", false);
         ::DestroyWindow(hwnd_);

@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/local_files.h"
 #include "client/core/log.h"
 #include "client/core/window_messages.h"
 #include "client/scoring/ai_cloud_task.h"
@@ -77,7 +78,7 @@ std::optional<std::vector<BatchTask>> ParseBatchFile(const CString& path) {
 }
 
 CEngineHandler::CEngineHandler() {
-  resultPath_ = CCommonUtil::GetAppDirectory() + "\\EngineResult.txt";
+  resultPath_ = AppPaths::GetAppDirectory() + "\\EngineResult.txt";
   win::RemoveFile(win::ResolvePath(resultPath_.GetString()));
 }
 
@@ -164,7 +165,7 @@ int CEngineHandler::Total() {
 }
 
 int EngineBatchJob::Run(HWND window, const CString& path) {
-  if (!CCommonUtil::FileExists(path)) return -1;
+  if (!LocalFiles::FileExists(path)) return -1;
   std::optional<std::vector<BatchTask>> tasks = ParseBatchFile(path);
   if (!tasks) return 1;
   for (const BatchTask& t : *tasks) {

@@ -7,7 +7,9 @@
 #include <ctime>
 #include <string>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/json_value.h"
+#include "client/core/local_files.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
@@ -146,12 +148,12 @@ int EngineUtil::ParseEngineReply(const CString& text, EngineReply& out) {
     cJSON_Delete(root);
     return -1;
   }
-  r.msgcode = CCommonUtil::JsonItemToInt(cJSON_GetObjectItemCaseSensitive(content, "msgcode"));
-  r.resultfs = CCommonUtil::JsonItemToDouble(cJSON_GetObjectItemCaseSensitive(content, "resultfs"));
-  r.xml_url = CCommonUtil::JsonItemToString(cJSON_GetObjectItemCaseSensitive(content, "xml_url"));
-  r.wav_url = CCommonUtil::JsonItemToString(cJSON_GetObjectItemCaseSensitive(content, "wav_url"));
-  r.xml_file_id = CCommonUtil::JsonItemToString(cJSON_GetObjectItemCaseSensitive(content, "xml_file_id"));
-  r.wav_file_id = CCommonUtil::JsonItemToString(cJSON_GetObjectItemCaseSensitive(content, "wav_file_id"));
+  r.msgcode = jsonvalue::ToInt(cJSON_GetObjectItemCaseSensitive(content, "msgcode"));
+  r.resultfs = jsonvalue::ToDouble(cJSON_GetObjectItemCaseSensitive(content, "resultfs"));
+  r.xml_url = jsonvalue::ToString(cJSON_GetObjectItemCaseSensitive(content, "xml_url"));
+  r.wav_url = jsonvalue::ToString(cJSON_GetObjectItemCaseSensitive(content, "wav_url"));
+  r.xml_file_id = jsonvalue::ToString(cJSON_GetObjectItemCaseSensitive(content, "xml_file_id"));
+  r.wav_file_id = jsonvalue::ToString(cJSON_GetObjectItemCaseSensitive(content, "wav_file_id"));
   cJSON_Delete(root);
   out = r;
   return 0;
@@ -161,8 +163,8 @@ int EngineUtil::ParseResultXmlScore(const CString& xml, const CString& path, int
                                     double& totalScore) {
   tinyxml2::XMLDocument doc;
   tinyxml2::XMLError err;
-  if (!path.IsEmpty() && CCommonUtil::FileExists(path)) {
-    const CString text = CCommonUtil::ReadFileText(path);
+  if (!path.IsEmpty() && LocalFiles::FileExists(path)) {
+    const CString text = LocalFiles::ReadFileText(path);
     err = doc.Parse(text.GetString(), text.GetLength());
   } else {
     err = doc.Parse(xml.GetString());
@@ -186,18 +188,18 @@ int EngineUtil::HandleOnlineMarkResult(HWND target, const CString& reply, const 
                                        const CString& category, const CString& wavFileId, const CString& wavUrl) {
   cJSON* root = cJSON_Parse(reply.GetString());
   if (!root) return -1;
-  const int code = CCommonUtil::JsonItemToInt(cJSON_GetObjectItemCaseSensitive(root, "code"));
+  const int code = jsonvalue::ToInt(cJSON_GetObjectItemCaseSensitive(root, "code"));
   CString dataText;
   const bool hasData = TextMember(root, "data", dataText);
   cJSON_Delete(root);
   if (code != 0 || !hasData || dataText.IsEmpty()) return -1;
   cJSON* data = cJSON_Parse(dataText.GetString());
   if (!data) return -1;
-  int scoreCode = CCommonUtil::JsonItemToInt(cJSON_GetObjectItemCaseSensitive(data, "score_code"));
-  const CString scoreMsg = CCommonUtil::JsonItemToString(cJSON_GetObjectItemCaseSensitive(data, "score_code_msg"));
+  int scoreCode = jsonvalue::ToInt(cJSON_GetObjectItemCaseSensitive(data, "score_code"));
+  const CString scoreMsg = jsonvalue::ToString(cJSON_GetObjectItemCaseSensitive(data, "score_code_msg"));
   const cJSON* scoreItem = cJSON_GetObjectItemCaseSensitive(data, "score");
-  const double score = cJSON_IsNumber(scoreItem) ? scoreItem->valuedouble : CCommonUtil::JsonItemToDouble(scoreItem);
-  const CString xmlUrl = CCommonUtil::JsonItemToString(cJSON_GetObjectItemCaseSensitive(data, "xml"));
+  const double score = cJSON_IsNumber(scoreItem) ? scoreItem->valuedouble : jsonvalue::ToDouble(scoreItem);
+  const CString xmlUrl = jsonvalue::ToString(cJSON_GetObjectItemCaseSensitive(data, "xml"));
   cJSON_Delete(data);
 
   CString resultxml;
@@ -206,13 +208,13 @@ int EngineUtil::HandleOnlineMarkResult(HWND target, const CString& reply, const 
     std::tm t{};
     localtime_r(&now, &t);
     CString folder;
-    folder.Format("%s\\userdata\\XML", CCommonUtil::GetAppDirectory().GetString());
+    folder.Format("%s\\userdata\\XML", AppPaths::GetAppDirectory().GetString());
     CPathUtil::CreateDirectories(folder);
     CString local;
     local.Format("%s\\%s_%.4d%.2d%.2d%.2d%.2d%.2d.xml", folder.GetString(), taskId.GetString(), t.tm_year + 1900,
                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
     if (CDownLoadFile::DownloadFile(xmlUrl, local, "", 0, false)) {
-      resultxml = CCommonUtil::ReadFileText(local);
+      resultxml = LocalFiles::ReadFileText(local);
       DeleteFile(local.GetString());
     }
   }

@@ -4,7 +4,7 @@
 // is tested in client/mainframe); the asking window is titled like the simulated test.
 #include <gtest/gtest.h>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/vek_global.h"
 #include "client/scoring/engine_util.h"
 #include "evalhost/testutil/peer.h"
@@ -23,7 +23,7 @@ using evalhost_test::Received;
 class ScoringRoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    CCommonUtil::SetAppDirectoryForTest(CString(staged.dir.path().c_str()));
+    AppPaths::SetAppDirectoryForTest(CString(staged.dir.path().c_str()));
     VekGlobal::mainWindow.store(main.hwnd());
   }
   void TearDown() override {
@@ -32,7 +32,7 @@ class ScoringRoad : public ::testing::Test {
       EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
     }
     VekGlobal::mainWindow.store(nullptr);
-    CCommonUtil::SetAppDirectoryForTest(CString());
+    AppPaths::SetAppDirectoryForTest(CString());
   }
   void Start() {
     pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "Vek", "false", "false"});

@@ -1,4 +1,7 @@
 // The engine batch test's window.
+#include "client/core/data_folder.h"
+#include "client/core/forced_end.h"
+#include "client/core/local_files.h"
 #include "client/scoring/engine_test_wnd.h"
 
 #include <cjson/cJSON.h>
@@ -8,7 +11,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include "client/core/common_util.h"
 #include "client/core/message_window.h"
 #include "client/core/window_messages.h"
 #include "client/scoring/ai_cloud_task.h"
@@ -23,14 +25,14 @@ using namespace DuiLib;
 std::function<void()> CEngineTest::endProcess = [] {
   win::JobExecutor::Program().Run([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(CEngineTest::kForcedEndDelayMs));
-    CCommonUtil::ForceCloseProgram();
+    ForcedEnd::ForceCloseProgram();
   });
 };
 
 CEngineTest::CEngineTest(std::string dataFile, bool autoStart)
     : handler_(std::make_shared<CEngineHandler>()), dataFile_(std::move(dataFile)), autoStart_(autoStart) {
   CMessageWindow::Post(nullptr, [] {
-    CAICloudEngine::GetInstance().Init(std::atoi(CCommonUtil::GetTestIniValue("AICloud", "sdk_type").GetString()));
+    CAICloudEngine::GetInstance().Init(std::atoi(DataFolder::GetTestIniValue("AICloud", "sdk_type").GetString()));
   });
 }
 
@@ -70,7 +72,7 @@ void CEngineTest::ResetCounters() {
 void CEngineTest::StartRun() {
   ResetCounters();
   const CString path = edDataFile_ ? CString(edDataFile_->GetText().GetData()) : CString();
-  if (path.IsEmpty() || !CCommonUtil::FileExists(path)) {
+  if (path.IsEmpty() || !LocalFiles::FileExists(path)) {
     ::MessageBox(m_hWnd, "输入正确的文件路径", "", MB_ICONERROR);
     return;
   }

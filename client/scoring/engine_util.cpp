@@ -10,7 +10,8 @@
 #include <memory>
 #include <thread>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/companion_programs.h"
 #include "client/core/log.h"
 #include "client/core/request_param.h"
 #include "client/core/string_util.h"
@@ -123,7 +124,7 @@ int EngineUtil::GetTaskIndex(const CString& id) {
 CString EngineUtil::MakeRecordPath(const CString& baseName, CString& fileName) {
   fileName.Format("%s_%d.wav", baseName.GetString(), static_cast<int>(CTimeUtil::GetTickMs(false)));
   CString path;
-  path.Format("%s\\userdata\\record\\%s", CCommonUtil::GetAppDirectory().GetString(), fileName.GetString());
+  path.Format("%s\\userdata\\record\\%s", AppPaths::GetAppDirectory().GetString(), fileName.GetString());
   return path;
 }
 
@@ -167,7 +168,7 @@ void EngineUtil::ReloginStreamEngine() {
 
 void EngineUtil::SendHealthCheck() {
   auto request = std::make_shared<TaskResource>();
-  const CString app = CCommonUtil::GetAppDirectory();
+  const CString app = AppPaths::GetAppDirectory();
   request->id = "health_check";
   request->wavPath.Format("%s\\load\\correct.wav", app.GetString());
   request->pprPath.Format("%s\\load\\test.ppr", app.GetString());
@@ -178,7 +179,7 @@ void EngineUtil::SendHealthCheck() {
 
 void EngineUtil::ResetEngineHost() {
   if (StreamScoreOn.load()) return;
-  CCommonUtil::ResetEngine();
+  CompanionPrograms::ResetEngine();
   Sleep(8000);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/client_config.h"
 #include "client/core/client_settings.h"
 #include "client/core/job_services.h"
 #include "client/scoring/testutil/scoring_fixture.h"
@@ -241,9 +242,9 @@ TEST_F(ScoringTest, TheSettingsSlotReachesTheWaitTimesByName) {
   };
   s.applyScoreTimeouts = [](const int limitsMs[9]) { EngineUtil::SetServerScoreTimeouts(limitsMs); };
   CJobServices::Install(s);
-  CCommonUtil::ResetSystemConfigForTest();
+  ClientConfig::ResetSystemConfigForTest();
   CClientSettings::ResetForTest();
-  CCommonUtil::GetSystemConfig();
+  ClientConfig::GetSystemConfig();
   const ScoreWaitTimes t = ActiveScoreWaitTimes();
   EXPECT_EQ(t.read_word, 1000);
   EXPECT_EQ(t.read_sentence, 2000);
@@ -255,7 +256,7 @@ TEST_F(ScoringTest, TheSettingsSlotReachesTheWaitTimesByName) {
   EXPECT_EQ(t.session, 8000);
   EXPECT_EQ(t.follow, 9000);
   CJobServices::Install(JobServices());
-  CCommonUtil::ResetSystemConfigForTest();
+  ClientConfig::ResetSystemConfigForTest();
   CClientSettings::ResetForTest();
 }
 

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "audio/wavesmith/upload_speex.h"
-#include "client/core/common_util.h"
+#include "client/core/client_config.h"
+#include "client/core/engine_choice.h"
 #include "client/core/item_window_state.h"
+#include "client/core/local_files.h"
 #undef SCORING_LOG_SOURCE  // one unity batch may hold several of these files
 #define SCORING_LOG_SOURCE "Core\\Engine\\OnlineEngine"
-#include "client/scoring/scoring_log.h"
+#include "client/core/json_value.h"
 #include "client/core/request_param.h"
 #include "client/core/service_hosts.h"
 #include "client/core/string_util.h"
@@ -22,9 +24,10 @@
 #include "client/db/paper_tables.h"
 #include "client/db/user_util.h"
 #include "client/scoring/engine_util.h"
+#include "client/scoring/scoring_log.h"
 #include "client/server/ali_oss.h"
-#include "client/server/common_util_request.h"
 #include "client/server/curl_ex.h"
+#include "client/server/signed_request.h"
 #include "platform/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
@@ -41,7 +44,7 @@ std::atomic<int> g_jobs{0};
 CString StringMember(const cJSON* root, const char* name) {
   const cJSON* item = cJSON_GetObjectItemCaseSensitive(root, name);
   if (cJSON_IsString(item) && item->valuestring) return CString(item->valuestring);
-  if (cJSON_IsNumber(item)) return CCommonUtil::JsonItemToString(item);
+  if (cJSON_IsNumber(item)) return jsonvalue::ToString(item);
   return CString();
 }
 
@@ -114,7 +117,7 @@ CString FileScoreEngine::MakePointUrl(const CString& seqId) {
   }
   // A deployment names its poll host in config.ini [Web] "OnlineScoreTestBaseUrl" (a test
   // version) or "OnlineScoreBaseUrl".
-  host = CCommonUtil::ReadConfigHost(VekGlobal::testVersion.load() ? "OnlineScoreTestBaseUrl" : "OnlineScoreBaseUrl",
+  host = ClientConfig::ReadConfigHost(VekGlobal::testVersion.load() ? "OnlineScoreTestBaseUrl" : "OnlineScoreBaseUrl",
                                      host);
   CString url;
   url.Format("%spoint?seq_id=%s", host.GetString(), CStringUtil::UrlEncode(seqId, false).GetString());
@@ -123,7 +126,7 @@ CString FileScoreEngine::MakePointUrl(const CString& seqId) {
 
 CString FileScoreEngine::MakeResourceTextPath(const CString& setId, const CString& entityId, const CString& order) {
   CString prefix;
-  CCommonUtil::GetJsonConfigValue("aliyun_link_prefix", prefix);
+  ClientConfig::GetJsonConfigValue("aliyun_link_prefix", prefix);
   CString path;
   path.Format("%s\\%s\\%s_%s\\%s_%s.txt", prefix.GetString(), setId.GetString(), entityId.GetString(),
               order.GetString(), entityId.GetString(), order.GetString());
@@ -143,8 +146,8 @@ CString FileScoreEngine::ReadResourceText(const CString& setId, const CString& e
     SCORING_LOG(LOG_INFO, "Online engine resource text outside the paper folder: %s", path.GetString());
     return CString();
   }
-  if (!CCommonUtil::FileExists(path)) return CString();
-  return CCommonUtil::ReadFileText(path);
+  if (!LocalFiles::FileExists(path)) return CString();
+  return LocalFiles::ReadFileText(path);
 }
 
 int FileScoreEngine::EncodeWavToSpeex(const CString& wavPath, const CString& outPath) {
@@ -168,7 +171,7 @@ CString FileScoreEngine::RequestAudioMark(const AudioMarkRequest& r, int& servic
   AddRequestParam(params, "sn", CString("test"));
   AddRequestParam(params, "token", CString(VekGlobal::Token().c_str()));
   AddRequestParam(params, "system", CString("4"));
-  if (CCommonUtil::IsInStringList(r.resource_id)) {
+  if (EngineChoice::IsInStringList(r.resource_id)) {
     AddRequestParam(params, "loose", 1);
     SCORING_LOG(LOG_INFO, "audiomark, mode=%s", "loose");
   } else {
@@ -176,7 +179,7 @@ CString FileScoreEngine::RequestAudioMark(const AudioMarkRequest& r, int& servic
   }
   CString body, msg;
   serviceCode = -1;
-  CCommonUtil::SendRequest("audio/mark", params, body, serviceCode, msg);
+  SignedRequest::SendRequest("audio/mark", params, body, serviceCode, msg);
   CString seqId;
   if (cJSON* root = cJSON_Parse(body.GetString())) {
     seqId = StringMember(root, "seq_id");

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "client/core/data_folder.h"
+#include "client/core/engine_choice.h"
 #include "client/db/paper_tables.h"
 #include "client/scoring/testutil/online_fixture.h"
 
@@ -114,10 +116,10 @@ TEST_F(OnlineFileTest, ItemIdTakesEntityAndOrderFromTheItemTable) {
 }
 
 TEST_F(OnlineFileTest, ListedResourceIdIsMarkedLoose) {
-  CCommonUtil::SetLooseModeList({"R9"});
+  EngineChoice::SetLooseModeList({"R9"});
   Finished();
   EXPECT_EQ(FileScoreEngine::ScoreFileByIds(0, Task(WaveBytes(3200)), target_->hwnd()), 0);
-  CCommonUtil::SetLooseModeList({});
+  EngineChoice::SetLooseModeList({});
   ASSERT_EQ(online_->Marks().size(), 1u);
   const fake::ServiceCall m = online_->Marks()[0];
   const std::vector<std::string> names = m.ParamNames();
@@ -180,16 +182,16 @@ TEST_F(OnlineFileTest, PollAddressFollowsTheTestSwitch) {
   VekGlobal::testVersion = false;
   EXPECT_EQ(FileScoreEngine::MakePointUrl("s1"), "http://p.example/point?seq_id=s1");
   // The installation's config.ini names the host; an address that is not http(s) is not taken.
-  const CString savedData = CCommonUtil::GetDataFolder();
+  const CString savedData = DataFolder::GetDataFolder();
   win::CreateDirectories(dir_ + "/pollcfg");
   ASSERT_TRUE(win::WriteFileBytes(dir_ + "/pollcfg/config.ini",
                                   "[Web]\nOnlineScoreBaseUrl=http://127.0.0.1:8080\nOnlineScoreTestBaseUrl=file:///etc/\n"));
-  CCommonUtil::SetDataFolder((dir_ + "/pollcfg").c_str());
+  DataFolder::SetDataFolder((dir_ + "/pollcfg").c_str());
   EXPECT_EQ(FileScoreEngine::MakePointUrl("s1"), "http://127.0.0.1:8080/point?seq_id=s1");
   VekGlobal::testVersion = true;
   EXPECT_EQ(FileScoreEngine::MakePointUrl("s1"), "http://t.example/point?seq_id=s1");
   VekGlobal::testVersion = false;
-  CCommonUtil::SetDataFolder(savedData);
+  DataFolder::SetDataFolder(savedData);
 }
 
 }  // namespace

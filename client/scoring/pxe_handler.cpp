@@ -10,7 +10,7 @@
 
 #include "audio/format/audio_format.h"
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
+#include "client/core/item_text.h"
 #undef SCORING_LOG_SOURCE  // one unity batch may hold several of these files
 #define SCORING_LOG_SOURCE "AICloud\\PXEHandler"
 #include "client/scoring/scoring_log.h"

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string>
 
-#include "client/core/common_util.h"
+#include "client/core/client_config.h"
 #include "client/core/log.h"
 
 namespace {
@@ -30,7 +30,7 @@ bool IsHostOrAddress(const std::string& text) {
 }
 
 void ReadHost(const char* key, std::string& host) {
-  const std::string text = CCommonUtil::ReadConfigIni("Stream", key, "").GetString();
+  const std::string text = ClientConfig::ReadConfigIni("Stream", key, "").GetString();
   if (text.empty()) return;
   if (IsHostOrAddress(text)) {
     host = text;
@@ -47,7 +47,7 @@ livegrade::StreamSettings ReadConfigStreamSettings() {
   ReadHost("StreamTestHost2", settings.test_host_2);
   ReadHost("StreamHost1", settings.production_host_1);
   ReadHost("StreamHost2", settings.production_host_2);
-  const std::string port = CCommonUtil::ReadConfigIni("Stream", "StreamPort", "").GetString();
+  const std::string port = ClientConfig::ReadConfigIni("Stream", "StreamPort", "").GetString();
   if (!port.empty()) {
     long value = 0;
     bool digits = port.size() <= 5;

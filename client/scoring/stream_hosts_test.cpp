@@ -7,16 +7,16 @@
 #include <filesystem>
 #include <string>
 
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/testutil/jobs.h"
 
 namespace {
 
 class StreamHostsTest : public ::testing::Test {
  protected:
-  void SetUp() override { CCommonUtil::SetDataFolder(dir_.path().c_str()); }
+  void SetUp() override { DataFolder::SetDataFolder(dir_.path().c_str()); }
   void TearDown() override {
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
   }
   void Config(const std::string& text) { jobs_test::WriteFile(dir_.path() + "/config.ini", text); }

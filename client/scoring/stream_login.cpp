@@ -1,6 +1,6 @@
 #include "client/scoring/stream_login.h"
 
-#include "client/core/common_util.h"
+#include "client/core/engine_choice.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
 
@@ -12,6 +12,6 @@ StreamLoginValues CurrentStreamLoginValues() {
   v.version = VekGlobal::Version();
   v.mac = VekGlobal::MacAddress();
   v.alternate = !user.CurResItemID.IsEmpty() &&
-                CCommonUtil::IsInStringList(CUserUtil::GetResourceIdOf(user.CurResItemID));
+                EngineChoice::IsInStringList(CUserUtil::GetResourceIdOf(user.CurResItemID));
   return v;
 }

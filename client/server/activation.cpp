@@ -1,16 +1,11 @@
 // The activation of a resource item and the reloads that follow it.
 
-#include "client/core/common_util.h"
 #include "client/core/log.h"
+#include "client/core/main_thread.h"
 #include "client/core/message_window.h"
+#include "client/core/score_tips.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/server/catalogue.h"
-#include "client/server/config_package.h"
-#include "client/server/set_list.h"
-#include "client/server/tips_records.h"
-#include "client/server/vek_global_config.h"
-#include "client/server/wrongbook_util.h"
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
@@ -18,6 +13,12 @@
 #include "client/db/user_util.h"
 #include "client/server/activation.h"
 #include "client/server/advert_info.h"
+#include "client/server/catalogue.h"
+#include "client/server/config_package.h"
+#include "client/server/set_list.h"
+#include "client/server/tips_records.h"
+#include "client/server/vek_global_config.h"
+#include "client/server/wrongbook_util.h"
 #include "platform/mutex.h"
 #include "platform/win/window.h"
 
@@ -63,7 +64,7 @@ int CUserUtil::ActivateUser(const CString& itemId) {
   } else {
     VekGlobal::GetAdvertInfo();  // made and loaded
   }
-  CCommonUtil::SetRecentResource(itemId);
+  TipsRecords::SetRecentResource(itemId);
   CResourceUtil::LoadResourceLists();
   const ActivationSteps steps = CurrentSteps();
   if (steps.itemActivated) steps.itemActivated();
@@ -77,11 +78,11 @@ int CUserUtil::RefreshAfterActivation(void* page, int mode) {
   }
   const ActivationSteps steps = CurrentSteps();
   if (steps.updateMainOptions) steps.updateMainOptions(page);
-  CCommonUtil::RefreshScoreTips();
+  ScoreTips::RefreshScoreTips();
   Post(WM_HOMEWORK_BADGE);
   Post(WM_MESSAGE_DOT, 1);
   Post(WM_WRONGBOOK_BADGES);
-  CCommonUtil::StartMainTimers();
+  MainThread::StartMainTimers();
   if (mode == 0) {
     Post(WM_SHOW_HOME_PAGE);
     Post(WM_MESSAGE_LAYOUT, 1);

@@ -6,7 +6,7 @@
 #include "client/db/resource_util.h"
 #include "client/server/activation.h"
 #include "client/server/advert_info.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 #include "client/server/testutil/net_fixture.h"
 #include "platform/win/window.h"
 
@@ -54,7 +54,7 @@ class ActivationTest : public NetFixture {
                                        "\"corrected_count\":{\"audio\":2}}")});
     JobServices services;
     services.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
-                              CString& msg) { return CCommonUtil::SendRequest(route, std::move(params), body, code, msg); };
+                              CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
     CJobServices::Install(services);
   }
   void TearDown() override {

@@ -4,13 +4,12 @@
 
 #include <ctime>
 
-#include "client/core/common_util.h"
 #include "client/core/request_param.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 
 namespace {
 
@@ -55,7 +54,7 @@ int FetchAdvertisementList(const CString& type) {
   if (!type.IsEmpty()) AddRequestParam(params, "type", type, 0);
   CString body, message;
   int code = -1;
-  if (!CCommonUtil::SendRequest("m/advertisement/list", params, body, code, message) || code != 0) return code;
+  if (!SignedRequest::SendRequest("m/advertisement/list", params, body, code, message) || code != 0) return code;
   std::vector<std::shared_ptr<AdRow>> rows;
   if (ParseAdvertisementList(body, rows)) {
     vek::MutexLock lock(g_listsLock);
@@ -98,7 +97,7 @@ int CAdvertInfo::FetchRecommendConfig(std::vector<RecommendAdRow>& out) {
   params.push_back(CString("c_version\x01") + VekGlobal::Version().c_str());
   CString body, message;
   int code = -1;
-  if (!CCommonUtil::SendRequest("m/recommend-v2/config", params, body, code, message)) return -8888;
+  if (!SignedRequest::SendRequest("m/recommend-v2/config", params, body, code, message)) return -8888;
   if (code != 0) return code;
   return ParseRecommendConfig(body, out) ? 0 : -8888;
 }

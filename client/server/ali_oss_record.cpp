@@ -1,7 +1,8 @@
 #include <cjson/cJSON.h>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/file_util.h"
+#include "client/core/local_files.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
@@ -76,13 +77,13 @@ bool CAliOSS::IsPlainFileName(const CString& name) { return name.IsEmpty() || CP
 
 CString CAliOSS::XmlFolderPath(const CString& name) {
   CString path;
-  path.Format("%s\\userdata\\xml\\%s", CCommonUtil::GetAppDirectory().GetString(), name.GetString());
+  path.Format("%s\\userdata\\xml\\%s", AppPaths::GetAppDirectory().GetString(), name.GetString());
   return path;
 }
 
 CString CAliOSS::RecordFolderPath(const CString& name) {
   CString path;
-  path.Format("%s\\userdata\\record\\%s", CCommonUtil::GetAppDirectory().GetString(), name.GetString());
+  path.Format("%s\\userdata\\record\\%s", AppPaths::GetAppDirectory().GetString(), name.GetString());
   return path;
 }
 
@@ -97,7 +98,7 @@ void FillFiles(UploadQueueRow& row, const CString& base, const CString& resultXm
   }
   CString xmlName = base + ".xml";
   CString xmlPath = CAliOSS::XmlFolderPath(xmlName);
-  if (!resultXml.IsEmpty() && !CCommonUtil::FileExists(xmlPath)) CFileUtil::SaveResultXml(xmlPath, resultXml);
+  if (!resultXml.IsEmpty() && !LocalFiles::FileExists(xmlPath)) CFileUtil::SaveResultXml(xmlPath, resultXml);
   row.FilePath = CStringUtil::AnsiToUtf8String(base + ".wav");
   if (!resultXml.IsEmpty()) row.XmlPath = CStringUtil::AnsiToUtf8String(xmlName);
 }
@@ -173,7 +174,7 @@ int CAliOSS::InsertRecordEx(const HistoryScoreRow& score) {
   SectionRow section;
   CSectionTable::getSectionRowByID(itemRow.SecID, section);
 
-  CString base = CCommonUtil::GetFileTitleFromPath(score.RecordFile);
+  CString base = AppPaths::GetFileTitleFromPath(score.RecordFile);
   ScoreDetailValues values = ValuesOf(score);
 
   UploadQueueRow row;

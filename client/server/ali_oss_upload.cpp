@@ -1,14 +1,12 @@
 #include <cjson/cJSON.h>
 
-#include "client/core/common_util.h"
+#include "client/core/item_text.h"
+#include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/request_param.h"
-#include "client/core/json_value.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
-#include "client/server/common_util_request.h"
-#include "client/server/wrongbook_util.h"
 #include "client/db/homework_list.h"
 #include "client/db/resource_tables.h"
 #include "client/db/resource_util.h"
@@ -16,7 +14,9 @@
 #include "client/db/user_util.h"
 #include "client/server/ali_oss.h"
 #include "client/server/download_file.h"
+#include "client/server/signed_request.h"
 #include "client/server/upload_policy.h"
+#include "client/server/wrongbook_util.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ int CAliOSS::PreUpload(CString& id) {
   AddRequestParam(params, "token", VekGlobal::Token());
   CString body, msg;
   int code = -8888;
-  if (!CCommonUtil::SendRequest("m/file/pre-upload", params, body, code, msg)) return -8888;
+  if (!SignedRequest::SendRequest("m/file/pre-upload", params, body, code, msg)) return -8888;
   if (code == 0) ReadPreUploadId(body, id);
   return code;
 }
@@ -119,7 +119,7 @@ int CAliOSS::SyncAudioScore() {
 
   CString body, msg;
   int code = -8888;
-  if (!CCommonUtil::SendRequest("m/audio/sync-v2", params, body, code, msg, true)) return -8888;
+  if (!SignedRequest::SendRequest("m/audio/sync-v2", params, body, code, msg, true)) return -8888;
   if (code != 0) return code;
   CompleteRateInfo info;
   if (!ReadSyncReply(body, info)) return code;

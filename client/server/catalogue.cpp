@@ -4,7 +4,6 @@
 #include "client/server/catalogue.h"
 
 #include "client/core/cc_paper_items.h"
-#include "client/core/common_util.h"
 #include "client/core/request_param.h"
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
@@ -13,7 +12,7 @@
 #include "client/db/set_column_table.h"
 #include "client/db/user_util.h"
 #include "client/server/catalogue_reply.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 
 namespace {
 
@@ -21,7 +20,7 @@ namespace {
 int Send(const char* route, const std::vector<CString>& params, CString& body) {
   CString message;
   int code = -1;
-  CCommonUtil::SendRequest(route, params, body, code, message);
+  SignedRequest::SendRequest(route, params, body, code, message);
   return code;
 }
 
@@ -61,7 +60,7 @@ int CResourceUtil::GetColumns(const CString& resIdIn) {
   AddRequestParam(params, "combine_text", 1);
   CString body, message;
   int code = -1;
-  if (!CCommonUtil::SendRequest("m/set/column", params, body, code, message)) return -1;
+  if (!SignedRequest::SendRequest("m/set/column", params, body, code, message)) return -1;
   if (code != 0) return code;
   CSetColumnTable::deleteResource(resId);
   std::vector<SetColumnRow> rows;

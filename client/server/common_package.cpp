@@ -1,13 +1,16 @@
 // The common package: a zip of shared files unpacked into a folder of the data folder, fetched
 // again only when the local copy is missing, differs from the service's current one (the file
 // title of its address is its MD5 digest) or is not unpacked.
+#include "client/core/app_paths.h"
+#include "client/core/data_folder.h"
+#include "client/core/local_files.h"
 #include "client/server/common_package.h"
+#include "client/server/signed_request.h"
 
 #include <cjson/cJSON.h>
 
 #include <cstdio>
 
-#include "client/core/common_util.h"
 #include "client/core/file_util.h"
 #include "client/core/log.h"
 #include "client/core/md5.h"
@@ -16,7 +19,7 @@
 #include "client/server/download_file.h"
 #include "platform/win/file.h"
 
-std::atomic<bool> CCommonUtil::commonPackageReady{false};
+std::atomic<bool> CommonPackage::commonPackageReady{false};
 
 namespace {
 
@@ -28,14 +31,14 @@ CString Comparable(CString digest) {
 
 }  // namespace
 
-void CCommonUtil::DownloadFileFromBackEnd(const CString& packageName, const CString& folderName) {
+void CommonPackage::DownloadFileFromBackEnd(const CString& packageName, const CString& folderName) {
   std::vector<CString> params;
   params.push_back(CString("sn\x01") + "test");
   params.push_back(CString("token\x01") + VekGlobal::Token().c_str());
   params.push_back(CString("key\x01") + packageName);
   CString body, msg;
   int code = -1;
-  if (!SendRequest("file/download", params, body, code, msg) || code != 0) return;
+  if (!SignedRequest::SendRequest("file/download", params, body, code, msg) || code != 0) return;
   CString url;
   {
     cJSON* json = cJSON_Parse(body.GetString());
@@ -46,13 +49,13 @@ void CCommonUtil::DownloadFileFromBackEnd(const CString& packageName, const CStr
   if (url.IsEmpty()) return;
 
   CString zipPath, folder;
-  zipPath.Format("%s\\%s.zip", GetDataFolder(), packageName);
-  folder.Format("%s\\%s", GetDataFolder(), folderName);
+  zipPath.Format("%s\\%s.zip", DataFolder::GetDataFolder(), packageName);
+  folder.Format("%s\\%s", DataFolder::GetDataFolder(), folderName);
   std::string zipFile = win::ResolvePath(zipPath.GetString());
 
-  bool fetch = !FileExists(zipPath) ||
-               Comparable(CFileHash::FileMD5(zipFile).c_str()) != Comparable(GetFileTitleFromUrl(url)) ||
-               !DirectoryExists(folder) || CPathUtil::IsDirectoryEmpty(folder);
+  bool fetch = !LocalFiles::FileExists(zipPath) ||
+               Comparable(CFileHash::FileMD5(zipFile).c_str()) != Comparable(AppPaths::GetFileTitleFromUrl(url)) ||
+               !LocalFiles::DirectoryExists(folder) || CPathUtil::IsDirectoryEmpty(folder);
   if (!fetch) {
     commonPackageReady.store(true);
     return;
@@ -74,5 +77,5 @@ void CCommonUtil::DownloadFileFromBackEnd(const CString& packageName, const CStr
     return;
   }
   commonPackageReady.store(true);
-  InstallQrCodeImage();
+  DataFolder::InstallQrCodeImage();
 }

@@ -1,11 +1,11 @@
 #pragma once
-// The common package of the practice pages: CCommonUtil's download and unpacking of it
+// The common package of the practice pages: CommonPackage's download and unpacking of it
 // (common_package.cpp).
 #include <atomic>
 
-#include "client/core/common_util.h"
+#include "platform/mfc/cstring.h"
 
-namespace CCommonUtil {
+namespace CommonPackage {
 
 // Asks the service where the current package is ("file/download") and fetches and unpacks
 // it into "<data folder>\<folder>" when the local "<data folder>\<package>.zip" is missing or
@@ -14,4 +14,4 @@ namespace CCommonUtil {
 void DownloadFileFromBackEnd(const CString& packageName, const CString& folderName);
 extern std::atomic<bool> commonPackageReady;
 
-}  // namespace CCommonUtil
+}  // namespace CommonPackage

@@ -1,6 +1,7 @@
 #include <functional>
 #include <utility>
 
+#include "client/core/data_folder.h"
 #include "client/core/md5.h"
 #include "client/core/vek_global.h"
 #include "client/server/common_package.h"
@@ -22,15 +23,15 @@ class CommonPackageTest : public NetFixture {
     NetFixture::SetUp();
     data_ = dir_ + "/data";
     win::CreateDirectories(data_);
-    CCommonUtil::SetDataFolder(data_.c_str());
-    CCommonUtil::commonPackageReady = false;
+    DataFolder::SetDataFolder(data_.c_str());
+    CommonPackage::commonPackageReady = false;
     VekGlobal::SetToken("tok");
     package_ = MakeZip({{"index.html", "<html>"}, {"images/a.png", "png"}});
   }
   void TearDown() override {
     server_.Stop();
-    CCommonUtil::SetDataFolder("");
-    CCommonUtil::commonPackageReady = false;
+    DataFolder::SetDataFolder("");
+    CommonPackage::commonPackageReady = false;
     NetFixture::TearDown();
   }
   std::string MakeZip(const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -53,7 +54,7 @@ class CommonPackageTest : public NetFixture {
   }
   std::string ZipPath() const { return data_ + "/pc_common.zip"; }
   std::string Folder() const { return data_ + "/common"; }
-  void Run() { CCommonUtil::DownloadFileFromBackEnd("pc_common", "common"); }
+  void Run() { CommonPackage::DownloadFileFromBackEnd("pc_common", "common"); }
   std::string Read(const std::string& path) {
     std::string bytes;
     win::ReadFileBytes(path, &bytes);
@@ -103,13 +104,13 @@ TEST_F(CommonPackageTest, FetchesOnlyWhenTheLocalCopyIsNotCurrent) {
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::system(("rm -rf '" + data_ + "' && mkdir -p '" + data_ + "'").c_str());
-    CCommonUtil::commonPackageReady = false;
+    CommonPackage::commonPackageReady = false;
     c.arrange();
     Serve(package_, c.upperTitle);
     int before = files_.DownloadCount(path_);
     Run();
     EXPECT_EQ(files_.DownloadCount(path_) - before, c.downloads);
-    EXPECT_TRUE(CCommonUtil::commonPackageReady.load());
+    EXPECT_TRUE(CommonPackage::commonPackageReady.load());
     EXPECT_EQ(Read(ZipPath()), package_);
     if (c.downloads > 0) {
       // Unpacked afresh: the package's files and nothing of the old folder.
@@ -139,7 +140,7 @@ TEST_F(CommonPackageTest, FailedDownloadLeavesNoZip) {
   Run();
   EXPECT_GE(files_.DownloadCount(path_), 1);
   EXPECT_FALSE(win::PathExists(ZipPath()));
-  EXPECT_FALSE(CCommonUtil::commonPackageReady.load());
+  EXPECT_FALSE(CommonPackage::commonPackageReady.load());
   EXPECT_TRUE(win::PathExists(Folder() + "/old.txt"));
   EXPECT_NE(Log().find("download common zip fail"), std::string::npos);
 }
@@ -148,7 +149,7 @@ TEST_F(CommonPackageTest, RefusedArchiveLeavesTheFlagUnset) {
   std::string evil = MakeZip({{"ok.txt", "fine"}, {"../escaped.txt", "outside"}});
   Serve(evil);
   Run();
-  EXPECT_FALSE(CCommonUtil::commonPackageReady.load());
+  EXPECT_FALSE(CommonPackage::commonPackageReady.load());
   EXPECT_FALSE(win::PathExists(data_ + "/escaped.txt"));
   EXPECT_FALSE(win::PathExists(dir_ + "/escaped.txt"));
   EXPECT_NE(Log().find("unzip failed, " + data_ + "\\pc_common.zip"), std::string::npos) << Log();
@@ -172,7 +173,7 @@ TEST_F(CommonPackageTest, NoUsableReplyChangesNothing) {
     Run();
     EXPECT_EQ(Read(ZipPath()), "an older package");
     EXPECT_FALSE(win::PathExists(Folder()));
-    EXPECT_FALSE(CCommonUtil::commonPackageReady.load());
+    EXPECT_FALSE(CommonPackage::commonPackageReady.load());
   }
 }
 

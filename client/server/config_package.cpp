@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/data_folder.h"
 #include "client/core/file_util.h"
 #include "client/core/md5.h"
 #include "client/core/string_util.h"
@@ -21,8 +22,8 @@ bool Exists(const CString& path) { return win::PathExists(win::ResolvePath(path.
 void CResourceUtil::DownloadConfig() {
   const CString url = CUserUtil::GetCurrentUserInfo().ConfigUrl;
   if (url.IsEmpty()) return;
-  const CString app = CCommonUtil::GetAppDirectory();
-  const CString data = CCommonUtil::GetDataFolder();
+  const CString app = AppPaths::GetAppDirectory();
+  const CString data = DataFolder::GetDataFolder();
   // "temp" of the program folder is also "Temp" (the crash dumps' folder): one folder, found in
   // whatever letter case it exists.
   CString temp;
@@ -38,7 +39,7 @@ void CResourceUtil::DownloadConfig() {
   bool needed = true;
   if (Exists(package)) {
     CString md5 = CFileHash::FileMD5(win::ResolvePath(package.GetString())).c_str();
-    CString title = CCommonUtil::GetFileTitleFromUrl(url);
+    CString title = AppPaths::GetFileTitleFromUrl(url);
     if (title.CompareNoCase(md5) == 0) {
       needed = false;
       // The configuration of an earlier place moves to the data folder.

@@ -10,8 +10,9 @@
 #include <cstring>
 #include <memory>
 
-#include "client/core/common_util.h"
+#include "client/core/event_reports.h"
 #include "client/core/log.h"
+#include "client/core/paper_downloads.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
@@ -103,7 +104,7 @@ int CCurlEx::ProgressCallback(void* record, long long dlTotal, long long dlNow, 
   int paper = std::atoi(rec->tag->second);
   long long percent = dlNow * 100 / dlTotal;
   // The running downloads' percents (the classroom tab's tiles draw them when they are refilled).
-  CCommonUtil::SetPaperDownloadPercent(rec->tag->second, static_cast<int>(percent));
+  PaperDownloads::SetPaperDownloadPercent(rec->tag->second, static_cast<int>(percent));
   HWND target = DownloadState::downloadWindow.load();
   if (target != nullptr) {
     int last = DownloadState::lastPercent.load();
@@ -318,7 +319,7 @@ bool CCurlEx::DownloadFile(CString url, CString destPath, CString paperPubNo, bo
     if (ok) {
       VEK_LOG(LOG_INFO, "DownloadFile() success: sUrl:%s, sDest=%s", RedactSecrets(url.GetString()).c_str(),
               destPath.GetString());
-      if (!paperPubNo.IsEmpty()) CCommonUtil::TrackEvent("Event_Download_Paper_Success", "", paperPubNo, label);
+      if (!paperPubNo.IsEmpty()) EventReports::TrackEvent("Event_Download_Paper_Success", "", paperPubNo, label);
     } else {
       CString utf8Url = CStringUtil::AnsiToUtf8String(url);
       CString utf8Dest = CStringUtil::AnsiToUtf8String(destPath);
@@ -336,7 +337,7 @@ bool CCurlEx::DownloadFile(CString url, CString destPath, CString paperPubNo, bo
   const void* expected = &http;
   DownloadState::currentHandle.compare_exchange_strong(expected, nullptr);
   // The paper's transfer is over: it no longer counts among the running downloads.
-  if (!paperPubNo.IsEmpty()) CCommonUtil::RemoveDownloadingPaper(paperPubNo);
+  if (!paperPubNo.IsEmpty()) PaperDownloads::RemoveDownloadingPaper(paperPubNo);
   return ok;
 }
 

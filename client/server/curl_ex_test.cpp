@@ -15,13 +15,13 @@
 #include <fstream>
 #include <thread>
 
-#include "client/core/common_util.h"
+#include "client/core/paper_downloads.h"
 #include "client/core/window_messages.h"
 #include "client/server/testutil/net_fixture.h"
 #include "platform/http/http_client.h"
+#include "platform/win/testutil/fn_window.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/object_store.h"
-#include "platform/win/testutil/fn_window.h"
 
 namespace {
 
@@ -338,7 +338,7 @@ TEST_F(CurlExTest, DownloadReportsItsLinkKind) {
     CCurlEx curl;
     ASSERT_TRUE(curl.DownloadFile(c.url.c_str(), dest.c_str(), "1234", false)) << c.url;
     EXPECT_EQ(Read(dest), "zipbytes");
-    EXPECT_FALSE(CCommonUtil::IsPaperDownloading("1234")) << "the ended transfer no longer counts";
+    EXPECT_FALSE(PaperDownloads::IsPaperDownloading("1234")) << "the ended transfer no longer counts";
     ASSERT_EQ(events_.size(), 1u);
     EXPECT_EQ(events_[0].type, "Event_Download_Paper_Success");
     EXPECT_EQ(events_[0].setId, "1234");
@@ -492,9 +492,9 @@ TEST(CurlExProgress, PaperProgressPosts) {
   EXPECT_EQ(atMain, (std::vector<std::pair<WPARAM, LPARAM>>{{4711, 10}, {4711, 10}}));
   // The last percent is recorded among the running downloads; an untagged transfer records nothing.
   int percent = -1;
-  EXPECT_TRUE(CCommonUtil::IsPaperDownloading("4711", &percent));
+  EXPECT_TRUE(PaperDownloads::IsPaperDownloading("4711", &percent));
   EXPECT_EQ(percent, 10);
-  CCommonUtil::RemoveDownloadingPaper("4711");
+  PaperDownloads::RemoveDownloadingPaper("4711");
   VekGlobal::mainWindow = nullptr;
   DestroyWindow(download);
   DestroyWindow(main);

@@ -1,6 +1,8 @@
 #include "client/server/download_file.h"
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/data_folder.h"
+#include "client/core/local_files.h"
 #include "client/core/log.h"
 #include "client/core/md5.h"
 #include "client/core/string_util.h"
@@ -64,9 +66,9 @@ bool CDownLoadFile::DownloadFile(CString url, CString localPath, CString paperNo
 
 CString CDownLoadFile::GetLocalPath(const CString& url) {
   CString folder;
-  folder.Format("%s\\download", CCommonUtil::GetDataFolder());
-  if (!CCommonUtil::DirectoryExists(folder)) CCommonUtil::CreateDirectoryTree(folder);
-  CString name = CCommonUtil::GetFileTitleFromUrl(url);
+  folder.Format("%s\\download", DataFolder::GetDataFolder());
+  if (!LocalFiles::DirectoryExists(folder)) LocalFiles::CreateDirectoryTree(folder);
+  CString name = AppPaths::GetFileTitleFromUrl(url);
   // A title that could leave the folder or name it is replaced by the URL's digest.
   if (name.FindOneOf("?\\/") >= 0 || name.IsEmpty() || name == "." || name == "..") {
     name = Cmd5Util::MD5(url.GetString(), false, static_cast<std::size_t>(url.GetLength())).c_str();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "client/core/data_folder.h"
 #include "client/core/md5.h"
 #include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
@@ -27,7 +28,7 @@ class DownloadTest : public NetFixture {
  protected:
   void SetUp() override {
     NetFixture::SetUp();
-    CCommonUtil::SetDataFolder(dir_.c_str());
+    DataFolder::SetDataFolder(dir_.c_str());
     // Names of the content hosts resolve only through the service, to this machine.
     CCurlEx::SetHostResolver([](const std::string&) -> std::string { return ""; });
     service_->AddRoute("system/hostname", [](const fake::ServiceCall&) {
@@ -36,7 +37,7 @@ class DownloadTest : public NetFixture {
   }
   void TearDown() override {
     CDownLoadFile::SetAttemptObserverForTest(nullptr);
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
     NetFixture::TearDown();
   }
   std::string Url(const std::string& host, const std::string& path) {

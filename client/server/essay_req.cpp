@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "client/core/common_util.h"
+#include "client/core/client_config.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/request_param.h"
@@ -14,8 +14,8 @@
 #include "client/core/vek_global.h"
 #include "client/db/essay_table.h"
 #include "client/db/resource_util.h"
-#include "client/server/common_util_request.h"
 #include "client/server/curl_ex.h"
+#include "client/server/signed_request.h"
 #include "platform/mutex.h"
 #include "platform/win/clock.h"
 #include "vek_paths.h"
@@ -144,7 +144,7 @@ int EssayReq::GetEssayInfo(const CString& essayId, bool takeName) {
   AddRequestParam(params, "composition_id", essayId);
   CString body, msg;
   int code = -9999;
-  if (!CCommonUtil::SendRequest("m/composition/info", params, body, code, msg)) return code != 0 ? code : -9999;
+  if (!SignedRequest::SendRequest("m/composition/info", params, body, code, msg)) return code != 0 ? code : -9999;
   if (code != 0) {
     ESSAY_LOG(LOG_ERROR, "Get essay info fail, errCode=%d", code);
     return code;
@@ -176,7 +176,7 @@ CString EssayReq::Recognize(int type, const CString& id) {
   AddRequestParam(params, "sn", "test");
   CString body, msg;
   int code = -9999;
-  if (!CCommonUtil::SendRequest("m/composition/recognize", params, body, code, msg)) return CString();
+  if (!SignedRequest::SendRequest("m/composition/recognize", params, body, code, msg)) return CString();
   if (code != 0) {
     ESSAY_LOG(LOG_ERROR, "Request Mark fail, errCode=%d", code);
     return CString();
@@ -207,7 +207,7 @@ int EssayReq::Mark(int type, const CString& id, CString compositionId, const CSt
   CString body, msg;
   int code = -9999;
   // 91007 comes back as a thrown int: the caller's to catch.
-  if (!CCommonUtil::SendRequest("m/composition/mark", params, body, code, msg, true)) return -1;
+  if (!SignedRequest::SendRequest("m/composition/mark", params, body, code, msg, true)) return -1;
   if (code == 0) return 0;
   if (code == 91009) return -2;
   ESSAY_LOG(LOG_ERROR, "Request Mark fail, errCode=%d", code);
@@ -224,7 +224,7 @@ std::vector<EssayHistoryItem> EssayReq::GetHistory(int type, const CString& id, 
   AddRequestParam(params, "sn", "test");
   CString body, msg;
   int code = -9999;
-  if (!CCommonUtil::SendRequest("m/composition/history", params, body, code, msg)) return {};
+  if (!SignedRequest::SendRequest("m/composition/history", params, body, code, msg)) return {};
   if (code != 0) {
     ESSAY_LOG(LOG_ERROR, "Request Mark fail, errCode=%d", code);
     return {};
@@ -250,8 +250,8 @@ CString EssayReq::GetScoreUrl(const CString& seqId) {
   // A deployment with its own service has the marking endpoint there in place of the built-in
   // host; it may name its marking host in config.ini [Web] "EssayScoreTestBaseUrl" (a test
   // version) or "EssayScoreBaseUrl".
-  host = CCommonUtil::DeploymentHostFor(host, test ? kDefaultEssayScoreTestHost : kDefaultEssayScoreHost);
-  host = CCommonUtil::ReadConfigHost(test ? "EssayScoreTestBaseUrl" : "EssayScoreBaseUrl", host);
+  host = ClientConfig::DeploymentHostFor(host, test ? kDefaultEssayScoreTestHost : kDefaultEssayScoreHost);
+  host = ClientConfig::ReadConfigHost(test ? "EssayScoreTestBaseUrl" : "EssayScoreBaseUrl", host);
   CString url;
   url.Format("%sscore?seq_id=%s", host.GetString(), CStringUtil::UrlEncode(seqId, false).GetString());
   return url;

@@ -10,12 +10,12 @@
 #include <memory>
 #include <thread>
 
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
+#include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
 #include "client/db/essay_table.h"
 #include "client/db/resource_tables.h"
 #include "client/server/essay_req.h"
-#include "client/core/service_hosts.h"
 #include "client/server/testutil/net_fixture.h"
 #include "platform/win/clock.h"
 #include "platform/win/process.h"
@@ -250,15 +250,15 @@ TEST_F(EssayReqTest, SequenceIdIsPercentEncodedAndTheHostFollowsTheServiceSwitch
   VekGlobal::testVersion = false;
   EXPECT_EQ(EssayReq::GetScoreUrl("s1"), "https://prod.example/score?seq_id=s1");
   // The installation's config.ini names the host; an address that is not http(s) is not taken.
-  const CString savedData = CCommonUtil::GetDataFolder();
+  const CString savedData = DataFolder::GetDataFolder();
   std::filesystem::create_directories(dir_ + "/essaycfg");
   std::ofstream(dir_ + "/essaycfg/config.ini")
       << "[Web]\nEssayScoreBaseUrl=http://127.0.0.1:8080\nEssayScoreTestBaseUrl=file:///etc/\n";
-  CCommonUtil::SetDataFolder((dir_ + "/essaycfg").c_str());
+  DataFolder::SetDataFolder((dir_ + "/essaycfg").c_str());
   EXPECT_EQ(EssayReq::GetScoreUrl("s1"), "http://127.0.0.1:8080/score?seq_id=s1");
   VekGlobal::testVersion = true;
   EXPECT_EQ(EssayReq::GetScoreUrl("s1"), "http://test.example/score?seq_id=s1");
-  CCommonUtil::SetDataFolder(savedData);
+  DataFolder::SetDataFolder(savedData);
   // A deployment with its own service (the demo school) polls the marking there in place of the
   // built-in host; a host set apart stays.
   VekGlobal::testVersion = false;

@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
@@ -22,7 +21,7 @@
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
 #include "platform/mutex.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 
 namespace {
 
@@ -258,7 +257,7 @@ JsonPtr Probe(int status, int& code) {
   AddRequestParam(params, "version", 2);
   CString body, msg;
   code = -1;
-  if (!CCommonUtil::SendRequest("g/homework/list", params, body, code, msg) || code != 0) {
+  if (!SignedRequest::SendRequest("g/homework/list", params, body, code, msg) || code != 0) {
     return JsonPtr(nullptr, &cJSON_Delete);
   }
   JsonPtr reply(cJSON_Parse(body.GetString()), &cJSON_Delete);
@@ -315,7 +314,7 @@ int GetHomeworkListFromServerV2(int offset, int status, int limit, const CString
 
   CString body, msg;
   int code = -1;
-  const bool answered = CCommonUtil::SendRequest("g/homework/list", params, body, code, msg);
+  const bool answered = SignedRequest::SendRequest("g/homework/list", params, body, code, msg);
   if (answered && code == 0) {
     // A body that is not JSON reads as an empty page.
     JsonPtr reply(cJSON_Parse(body.GetString()), &cJSON_Delete);

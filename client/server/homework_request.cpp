@@ -1,8 +1,7 @@
 #include "client/server/homework_request.h"
 
-#include "client/core/common_util.h"
 #include "client/core/log.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 
 namespace homework_request {
 
@@ -11,7 +10,7 @@ int Send(const char* route, const std::vector<CString>& params, JsonPtr& reply, 
   int code = -1;
   bool answered = false;
   try {
-    answered = CCommonUtil::SendRequest(route, params, body, code, msg, raise91007);
+    answered = SignedRequest::SendRequest(route, params, body, code, msg, raise91007);
   } catch (int raised) {
     VEK_LOG(LOG_WARNING, "%s ended with code %d", route, raised);
     return raised;

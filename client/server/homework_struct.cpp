@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "client/core/common_util.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/request_param.h"

@@ -1,7 +1,6 @@
 #include "client/server/homework_use_time.h"
 
 
-#include "client/core/common_util.h"
 #include "client/core/homework_time.h"
 #include "client/core/log.h"
 #include "client/core/request_param.h"
@@ -9,7 +8,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/homework_list.h"
 #include "client/db/homework_time_reader.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 #include "platform/win/job_executor.h"
 
 namespace {
@@ -51,7 +50,7 @@ int HomeworkUseTime::SendUseTime(const CString& homeworkId, const CString& resou
     ++attempts;
     CString body, msg;
     int code = -1;
-    if (CCommonUtil::SendRequest("m/homework/set-use-time", params, body, code, msg)) break;
+    if (SignedRequest::SendRequest("m/homework/set-use-time", params, body, code, msg)) break;
   }
   return attempts;
 }

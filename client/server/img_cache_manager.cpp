@@ -2,7 +2,8 @@
 
 #include <chrono>
 
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
+#include "client/core/local_files.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/service_hosts.h"
@@ -196,9 +197,9 @@ void CImgCacheManager::DownloadThreadProc() {
       if (!Pause(kIdleSleepMs)) break;
       continue;
     }
-    CString localPath = CCommonUtil::GetImageCachePath(url, true, kCacheSuffix);
+    CString localPath = DataFolder::GetImageCachePath(url, true, kCacheSuffix);
     bool failed = false;
-    if (!CCommonUtil::FileExists(localPath)) {
+    if (!LocalFiles::FileExists(localPath)) {
       failed = !CDownLoadFile::DownloadFile(url, localPath, "", 0, false);
     }
     Complete(failed, url, localPath, key, listener);
@@ -248,7 +249,7 @@ void CImgCacheQueueInterface::LoadImage(DuiLib::CControlUI* control, const CStri
   // needs it.
   CMessageWindow::Instance();
   if (!IsWebAddress(url)) {
-    if (control != nullptr && CCommonUtil::FileExists(url)) control->SetBkImage(url.GetString());
+    if (control != nullptr && LocalFiles::FileExists(url)) control->SetBkImage(url.GetString());
     return;
   }
   CString requestUrl = url;
@@ -261,8 +262,8 @@ void CImgCacheQueueInterface::LoadImage(DuiLib::CControlUI* control, const CStri
   }
   CString lower = requestUrl;
   lower.MakeLower();
-  CString localPath = CCommonUtil::GetImageCachePath(lower, true, kCacheSuffix);
-  if (CCommonUtil::FileExists(localPath)) {
+  CString localPath = DataFolder::GetImageCachePath(lower, true, kCacheSuffix);
+  if (LocalFiles::FileExists(localPath)) {
     if (control != nullptr) control->SetBkImage(localPath.GetString());
     return;
   }

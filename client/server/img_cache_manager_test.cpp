@@ -7,6 +7,8 @@
 #include <chrono>
 #include <thread>
 
+#include "client/core/data_folder.h"
+#include "client/core/local_files.h"
 #include "client/server/testutil/net_fixture.h"
 #include "platform/dui/control.h"
 #include "platform/win/window.h"
@@ -199,7 +201,7 @@ TEST_F(ImgCacheTest, AFailedDownloadLeavesNoFileAndIsTriedAgainLater) {
   EXPECT_EQ(control.GetBkImage(), "placeholder.png");
   CString lower = url;
   lower.MakeLower();
-  EXPECT_FALSE(CCommonUtil::FileExists(CCommonUtil::GetImageCachePath(lower, true, ".png")));
+  EXPECT_FALSE(LocalFiles::FileExists(DataFolder::GetImageCachePath(lower, true, ".png")));
   int attempts = server_.CallCount("GET", "/img/missing.png");
   listener.LoadImage(&control, url, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return ServedCount() == 2; }));

@@ -12,14 +12,14 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/file_util.h"
 #include "client/core/log.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
-#include "client/server/common_util_request.h"
 #include "client/server/curl_ex.h"
+#include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"
 #include "client/server/upload_policy.h"
 #include "platform/http/http_client.h"
@@ -136,7 +136,7 @@ CString FileNameOf(const CString& path) {
 }  // namespace
 
 bool CLogCollectUtil::CollectLogs(const std::vector<CString>& days, CString& zipPath) {
-  CString app = CCommonUtil::GetAppDirectory();
+  CString app = AppPaths::GetAppDirectory();
   CString logFolder = app + "\\Log\\";
   CString updateLogFolder = app + "\\Temp\\update\\log\\";
   CString stem;
@@ -282,7 +282,7 @@ bool CLogCollectUtil::SubmitFeedback(const CString& content) {
   params.push_back(CString("m_name\x01") + CUserUtil::GetCurrentUserInfo().Name);
   CString body, msg;
   int code = -1;
-  return CCommonUtil::SendRequest("m/feedback/submit", params, body, code, msg) && code == 0;
+  return SignedRequest::SendRequest("m/feedback/submit", params, body, code, msg) && code == 0;
 }
 
 CString CLogCollectUtil::GetFileName(const CString& path) {

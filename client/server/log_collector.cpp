@@ -1,14 +1,15 @@
 // Event reports to the service's log collector: one URL-encoded POST per event, fire and forget.
 // Each report is a job of the program's executor, so the caller never waits for it and the
 // program's end waits only its bound (then ends at once, no exit handler freeing what a report
-// still reads); at most CCommonUtil::kMaxReportsInFlight run at once and a report beyond that is
+// still reads); at most LogCollector::kMaxReportsInFlight run at once and a report beyond that is
 // dropped.
+#include "client/core/event_reports.h"
+#include "client/core/machine_info.h"
 #include "client/server/log_collector.h"
 
 #include <atomic>
 #include <functional>
 
-#include "client/core/common_util.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
@@ -35,9 +36,9 @@ std::atomic<int> g_inFlight{0};
 
 // Runs the task as a job of the program when a slot is free; otherwise drops it with a line.
 void RunReport(const char* what, const CString& label, std::function<void()> task) {
-  if (g_inFlight.fetch_add(1) >= CCommonUtil::kMaxReportsInFlight) {
+  if (g_inFlight.fetch_add(1) >= LogCollector::kMaxReportsInFlight) {
     g_inFlight.fetch_sub(1);
-    VEK_LOG(LOG_WARNING, "%s dropped, %d reports in flight: %s", what, CCommonUtil::kMaxReportsInFlight,
+    VEK_LOG(LOG_WARNING, "%s dropped, %d reports in flight: %s", what, LogCollector::kMaxReportsInFlight,
             label.GetString());
     return;
   }
@@ -58,30 +59,30 @@ void RunReport(const char* what, const CString& label, std::function<void()> tas
 CString Encode(const CString& text) { return CStringUtil::UrlEncode(text, true); }
 
 CString CpuType() {
-  if (CCommonUtil::IsCpuIntel()) return "Intel";
-  if (CCommonUtil::IsCpuAmd()) return "AMD";
+  if (MachineInfo::IsCpuIntel()) return "Intel";
+  if (MachineInfo::IsCpuAmd()) return "AMD";
   return "Others";
 }
 
 }  // namespace
 
-void CCommonUtil::InstallLogCollector() {
-  SetTrackEventHandler([](const CString& type, const CString& error, const CString& setId, const CString& linkType,
+void LogCollector::InstallLogCollector() {
+  EventReports::SetTrackEventHandler([](const CString& type, const CString& error, const CString& setId, const CString& linkType,
                           const CString&) {
     ReportRecord record{error, type, setId, linkType};
-    RunReport("TrackEvent", type, [record] { CollectUploadLog(record); });
+    RunReport("TrackEvent", type, [record] { LogCollector::CollectUploadLog(record); });
   });
 }
 
-int CCommonUtil::ReportsInFlight() { return g_inFlight.load(); }
+int LogCollector::ReportsInFlight() { return g_inFlight.load(); }
 
-void CCommonUtil::SetLogCollectorHosts(const CString& testHost, const CString& productionHost) {
+void LogCollector::SetLogCollectorHosts(const CString& testHost, const CString& productionHost) {
   vek::MutexLock lock(g_settingsLock);
   g_testHost = testHost;
   g_productionHost = productionHost;
 }
 
-CString CCommonUtil::GetLogCollectorHost(bool test) {
+CString LogCollector::GetLogCollectorHost(bool test) {
   CString host;
   {
     vek::MutexLock lock(g_settingsLock);
@@ -93,11 +94,11 @@ CString CCommonUtil::GetLogCollectorHost(bool test) {
   return host;
 }
 
-CString CCommonUtil::GetLogCollectorUrl() { return GetLogCollectorHost(VekGlobal::testVersion.load()) + kCollectorPath; }
+CString LogCollector::GetLogCollectorUrl() { return LogCollector::GetLogCollectorHost(VekGlobal::testVersion.load()) + kCollectorPath; }
 
-bool CCommonUtil::CollectUploadLog(const ReportRecord& record) {
+bool LogCollector::CollectUploadLog(const ReportRecord& record) {
   if (!CNetCheck::IsNetworkAvailable()) return false;
-  CString link = GetLogCollectorUrl();
+  CString link = LogCollector::GetLogCollectorUrl();
   ResourceRow entry = CUserUtil::GetCurrentUserInfo();
   CString query;
   query.Format(
@@ -107,7 +108,7 @@ bool CCommonUtil::CollectUploadLog(const ReportRecord& record) {
       Encode(VekGlobal::Version().c_str()), Encode(VekGlobal::OsDescription().c_str()),
       Encode(VekGlobal::Account().c_str()), Encode(CTimeUtil::Now()), Encode(record.setId),
       Encode(VekGlobal::ProductId().c_str()), Encode(record.linkType), Encode(CpuType()),
-      Encode(GetCpuBrand()), VekGlobal::osBits.load(), VekGlobal::physicalMemory.load());
+      Encode(MachineInfo::GetCpuBrand()), VekGlobal::osBits.load(), VekGlobal::physicalMemory.load());
   CString reply;
   CCurlEx().Post_curl(link, query, reply);
   VEK_LOG(LOG_INFO, "UploadLogCollector, link:%s, param:%s, resp:%s", link.GetString(), query.GetString(),
@@ -115,12 +116,12 @@ bool CCommonUtil::CollectUploadLog(const ReportRecord& record) {
   return true;
 }
 
-void CCommonUtil::UploadLogCollectorAsync(const CString& query) {
-  RunReport("UploadLogCollectorAsync", query, [query] { UploadLogCollector(query); });
+void LogCollector::UploadLogCollectorAsync(const CString& query) {
+  RunReport("UploadLogCollectorAsync", query, [query] { LogCollector::UploadLogCollector(query); });
 }
 
-void CCommonUtil::UploadLogCollector(const CString& query) {
-  CString link = GetLogCollectorUrl();
+void LogCollector::UploadLogCollector(const CString& query) {
+  CString link = LogCollector::GetLogCollectorUrl();
   CString reply;
   bool ok = CCurlEx().Post_curl(link, query, reply);
   VEK_LOG(LOG_INFO, "UploadLogCollector, link:%s, param:%s, resp:%s, success=%s", link.GetString(),

@@ -1,10 +1,10 @@
 #pragma once
-// The log collector: CCommonUtil's event reports and log uploads to the collection service
-// (log_collector.cpp). Until InstallLogCollector runs, TrackEvent's reports are kept by the
-// core's recorder.
-#include "client/core/common_util.h"
+// LogCollector: the log collector, the receiver of EventReports' event reports, and log uploads to
+// the collection service (log_collector.cpp). Before InstallLogCollector runs, a report is
+// dropped.
+#include "platform/mfc/cstring.h"
 
-namespace CCommonUtil {
+namespace LogCollector {
 
 // One event report as its task keeps it.
 struct ReportRecord {
@@ -34,4 +34,4 @@ CString GetLogCollectorHost(bool test);
 // The chosen host + "/log_collector".
 CString GetLogCollectorUrl();
 
-}  // namespace CCommonUtil
+}  // namespace LogCollector

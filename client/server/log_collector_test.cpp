@@ -9,6 +9,8 @@
 #include <regex>
 #include <thread>
 
+#include "client/core/event_reports.h"
+#include "client/core/machine_info.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
 #include "client/server/log_collector.h"
@@ -50,14 +52,14 @@ class LogCollectorTest : public NetFixture {
  protected:
   void SetUp() override {
     NetFixture::SetUp();
-    CCommonUtil::SetLogCollectorHosts((server_.BaseUrl() + "/test").c_str(), (server_.BaseUrl() + "/prod").c_str());
+    LogCollector::SetLogCollectorHosts((server_.BaseUrl() + "/test").c_str(), (server_.BaseUrl() + "/prod").c_str());
     VekGlobal::SetVersion("5.1.0");
     VekGlobal::SetOsDescription("Debian 12; Linux");
     VekGlobal::SetAccount("stu01");
     VekGlobal::SetProductId("P9");
     VekGlobal::osBits = 64;
     VekGlobal::physicalMemory = 15.5;
-    CCommonUtil::SetCpuBrandForTest("Intel(R) Core(TM) i5");
+    MachineInfo::SetCpuBrandForTest("Intel(R) Core(TM) i5");
     ResourceRow entry;
     entry.EngineArea = "广东 省";
     entry.ResID = "res/7";
@@ -70,10 +72,10 @@ class LogCollectorTest : public NetFixture {
   void TearDown() override {
     gate_.Open();
     server_.Stop();
-    EXPECT_TRUE(WaitFor([] { return CCommonUtil::ReportsInFlight() == 0; }));
+    EXPECT_TRUE(WaitFor([] { return LogCollector::ReportsInFlight() == 0; }));
     VekGlobal::testVersion = false;
-    CCommonUtil::SetCpuBrandForTest("");
-    CCommonUtil::SetLogCollectorHosts("", "");
+    MachineInfo::SetCpuBrandForTest("");
+    LogCollector::SetLogCollectorHosts("", "");
     NetFixture::TearDown();
   }
   std::vector<std::string> Bodies(const std::string& path = "/prod/log_collector") {
@@ -87,8 +89,8 @@ class LogCollectorTest : public NetFixture {
 };
 
 TEST_F(LogCollectorTest, StandardQueryEncodesEveryTextInOrder) {
-  CCommonUtil::ReportRecord record{"解压 失败 a+b", "Event Type 中", "", "cdn"};
-  EXPECT_TRUE(CCommonUtil::CollectUploadLog(record));
+  LogCollector::ReportRecord record{"解压 失败 a+b", "Event Type 中", "", "cdn"};
+  EXPECT_TRUE(LogCollector::CollectUploadLog(record));
   std::vector<std::string> bodies = Bodies();
   ASSERT_EQ(bodies.size(), 1u);
   std::regex expected(
@@ -111,9 +113,9 @@ TEST_F(LogCollectorTest, ProcessorKindFromTheBrand) {
   } cases[] = {{"Intel(R) Xeon", "Intel"},   {"Pentium Gold", "Intel"}, {"AMD Ryzen 7", "AMD"},
                {"amd epyc", "AMD"},          {"ARM Cortex-A72", "Others"}};
   for (const Case& c : cases) {
-    CCommonUtil::SetCpuBrandForTest(c.brand);
+    MachineInfo::SetCpuBrandForTest(c.brand);
     server_.ClearRecords();
-    CCommonUtil::CollectUploadLog({"", "t", "1", ""});
+    LogCollector::CollectUploadLog({"", "t", "1", ""});
     std::vector<std::string> bodies = Bodies();
     ASSERT_EQ(bodies.size(), 1u) << c.brand;
     EXPECT_NE(bodies[0].find(std::string("&cpu_type=") + c.type + "&"), std::string::npos) << bodies[0];
@@ -123,23 +125,23 @@ TEST_F(LogCollectorTest, ProcessorKindFromTheBrand) {
 TEST_F(LogCollectorTest, TestVersionUsesTheTestHost) {
   server_.AddRoute("POST", "/test/log_collector", [](const fake::Request&) { return fake::Reply::Text(200, "t"); });
   VekGlobal::testVersion = true;
-  EXPECT_EQ(CCommonUtil::GetLogCollectorUrl(), CString((server_.BaseUrl() + "/test/log_collector").c_str()));
-  EXPECT_TRUE(CCommonUtil::CollectUploadLog({"", "t", "1", ""}));
+  EXPECT_EQ(LogCollector::GetLogCollectorUrl(), CString((server_.BaseUrl() + "/test/log_collector").c_str()));
+  EXPECT_TRUE(LogCollector::CollectUploadLog({"", "t", "1", ""}));
   EXPECT_EQ(Bodies("/test/log_collector").size(), 1u);
   EXPECT_TRUE(Bodies().empty());
 }
 
 TEST_F(LogCollectorTest, WithoutNetworkNothingIsSentOrLogged) {
   CNetCheck::SetNetworkTestForTest([] { return false; });
-  EXPECT_FALSE(CCommonUtil::CollectUploadLog({"e", "t", "1", "cdn"}));
+  EXPECT_FALSE(LogCollector::CollectUploadLog({"e", "t", "1", "cdn"}));
   EXPECT_EQ(server_.CallCount("POST", "/prod/log_collector"), 0);
   EXPECT_EQ(Log().find("UploadLogCollector"), std::string::npos);
 }
 
 TEST_F(LogCollectorTest, PreparedQueryLogsTheOutcome) {
   server_.Script("POST", "/prod/log_collector", {fake::Reply::Text(200, "fine"), fake::Reply::Text(500, "down")});
-  CCommonUtil::UploadLogCollector("click=1&ad=a+b");
-  CCommonUtil::UploadLogCollector("click=2");
+  LogCollector::UploadLogCollector("click=1&ad=a+b");
+  LogCollector::UploadLogCollector("click=2");
   std::vector<std::string> bodies = Bodies();
   EXPECT_EQ(bodies, (std::vector<std::string>{"click=1&ad=a+b", "click=2"}));
   std::string log = Log();
@@ -152,21 +154,21 @@ TEST_F(LogCollectorTest, PreparedQueryLogsTheOutcome) {
 
   // The asynchronous form sends the same query from its own thread.
   server_.Script("POST", "/prod/log_collector", {});
-  CCommonUtil::UploadLogCollectorAsync("click=3");
+  LogCollector::UploadLogCollectorAsync("click=3");
   EXPECT_TRUE(WaitFor([this] { return Count(Log(), "param:click=3, resp:ok, success=true") == 1; }));
 }
 
 TEST_F(LogCollectorTest, TrackEventReturnsWhileTheReplyIsHeld) {
   hold_ = true;
-  CCommonUtil::InstallLogCollector();
-  CCommonUtil::TrackEvent("Event_Engine_Crash", "gone", "P1", "", "unused");
+  LogCollector::InstallLogCollector();
+  EventReports::TrackEvent("Event_Engine_Crash", "gone", "P1", "", "unused");
   // The call came back while the service still holds the reply.
   ASSERT_TRUE(WaitFor([this] { return server_.CallCount("POST", "/prod/log_collector") == 1; }));
-  EXPECT_EQ(CCommonUtil::ReportsInFlight(), 1);
+  EXPECT_EQ(LogCollector::ReportsInFlight(), 1);
   EXPECT_EQ(Log().find("UploadLogCollector"), std::string::npos);
   gate_.Open();
   EXPECT_TRUE(WaitFor([this] { return Log().find("UploadLogCollector, link:") != std::string::npos; }));
-  EXPECT_TRUE(WaitFor([] { return CCommonUtil::ReportsInFlight() == 0; }));
+  EXPECT_TRUE(WaitFor([] { return LogCollector::ReportsInFlight() == 0; }));
   std::string body = Bodies().at(0);
   EXPECT_NE(body.find("&error_info=gone&type=Event_Engine_Crash&"), std::string::npos) << body;
   EXPECT_NE(body.find("&set_id=P1&location=4&"), std::string::npos) << body;
@@ -174,20 +176,20 @@ TEST_F(LogCollectorTest, TrackEventReturnsWhileTheReplyIsHeld) {
 
 TEST_F(LogCollectorTest, BurstKeepsAtMostFourInFlightAndLogsTheDrops) {
   hold_ = true;
-  CCommonUtil::InstallLogCollector();
-  for (int i = 0; i < 40; ++i) CCommonUtil::TrackEvent("Event_Burst", "", std::to_string(i).c_str(), "");
-  for (int i = 0; i < 10; ++i) CCommonUtil::UploadLogCollectorAsync("burst=1");
-  EXPECT_EQ(CCommonUtil::ReportsInFlight(), CCommonUtil::kMaxReportsInFlight);
+  LogCollector::InstallLogCollector();
+  for (int i = 0; i < 40; ++i) EventReports::TrackEvent("Event_Burst", "", std::to_string(i).c_str(), "");
+  for (int i = 0; i < 10; ++i) LogCollector::UploadLogCollectorAsync("burst=1");
+  EXPECT_EQ(LogCollector::ReportsInFlight(), LogCollector::kMaxReportsInFlight);
   ASSERT_TRUE(WaitFor([this] { return server_.CallCount("POST", "/prod/log_collector") == 4; }));
   std::string log = Log();
   EXPECT_EQ(Count(log, "TrackEvent dropped, 4 reports in flight: Event_Burst"), 36);
   EXPECT_EQ(Count(log, "UploadLogCollectorAsync dropped, 4 reports in flight: burst=1"), 10);
   gate_.Open();
-  EXPECT_TRUE(WaitFor([] { return CCommonUtil::ReportsInFlight() == 0; }));
+  EXPECT_TRUE(WaitFor([] { return LogCollector::ReportsInFlight() == 0; }));
   EXPECT_EQ(server_.CallCount("POST", "/prod/log_collector"), 4);
 
   // Slots free again once the reports ended.
-  CCommonUtil::TrackEvent("Event_After", "", "", "");
+  EventReports::TrackEvent("Event_After", "", "", "");
   EXPECT_TRUE(WaitFor([this] { return server_.CallCount("POST", "/prod/log_collector") == 5; }));
 }
 

@@ -2,7 +2,7 @@
 // program once stdin closes. Exit code 0 when the reports were still in flight at the end.
 #include <unistd.h>
 
-#include "client/core/common_util.h"
+#include "client/core/event_reports.h"
 #include "client/core/log.h"
 #include "client/server/log_collector.h"
 #include "client/server/net_check.h"
@@ -11,12 +11,12 @@ int main(int argc, char** argv) {
   if (argc < 3) return 2;
   SetLogFolder(argv[2]);
   CNetCheck::SetNetworkTestForTest([] { return true; });
-  CCommonUtil::SetLogCollectorHosts(argv[1], argv[1]);
-  CCommonUtil::InstallLogCollector();
-  CCommonUtil::TrackEvent("Event_Exit", "pending", "", "");
-  CCommonUtil::TrackEvent("Event_Exit", "pending", "", "");
+  LogCollector::SetLogCollectorHosts(argv[1], argv[1]);
+  LogCollector::InstallLogCollector();
+  EventReports::TrackEvent("Event_Exit", "pending", "", "");
+  EventReports::TrackEvent("Event_Exit", "pending", "", "");
   char byte;
   while (read(0, &byte, 1) > 0) {
   }
-  return CCommonUtil::ReportsInFlight() > 0 ? 0 : 3;
+  return LogCollector::ReportsInFlight() > 0 ? 0 : 3;
 }

@@ -1,12 +1,11 @@
 #include "client/server/mark_process_thread.h"
 
-#include "client/core/common_util.h"
 #include "client/core/log.h"
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/user_util.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 #include "client/server/score_utils.h"
 #include "client/server/srv_interface.h"
 #include "platform/win/window.h"
@@ -62,7 +61,7 @@ int CScoreUtils::MarkReport(const MarkLogRow& row) {
   AddRequestParam(params, "aicloud_errcode", row.AICloudErrCode);
   CString body, msg;
   int code = -8888;
-  if (CCommonUtil::SendRequest("m/data/mark-report", params, body, code, msg) && code == 0) PostHandled(row.LogID);
+  if (SignedRequest::SendRequest("m/data/mark-report", params, body, code, msg) && code == 0) PostHandled(row.LogID);
   return 0;
 }
 

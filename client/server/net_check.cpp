@@ -8,12 +8,11 @@
 
 #include <cjson/cJSON.h>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/service_hosts.h"
 #include "client/core/window_messages.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"
 #include "platform/http/http_client.h"
 #include "platform/mutex.h"
@@ -100,7 +99,7 @@ std::vector<CString> CNetCheck::ResolveHostByService(const CString& host) {
   CString body, msg;
   int code = -1;
   std::vector<CString> result;
-  if (!CCommonUtil::SendRequest("system/hostname", params, body, code, msg) || code != 0) return result;
+  if (!SignedRequest::SendRequest("system/hostname", params, body, code, msg) || code != 0) return result;
   cJSON* json = cJSON_Parse(body.GetString());
   if (json == nullptr) return result;
   const cJSON* ips = cJSON_GetObjectItemCaseSensitive(json, "ip");

@@ -1,8 +1,10 @@
-// CCommonUtil: is a paper's package on disk and current, is it unpacked, and the unpacking
+// PaperPackages: is a paper's package on disk and current, is it unpacked, and the unpacking
 // behind the loading window.
+#include "client/core/app_paths.h"
+#include "client/core/data_folder.h"
+#include "client/core/local_files.h"
 #include "client/server/package_check.h"
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/md5.h"
@@ -36,27 +38,27 @@ bool IsUsablePaperId(const CString& paperId) {
 
 CString PaperFolder(const CString& paperId) {
   CString folder;
-  folder.Format("%s\\%s", CCommonUtil::GetDataFolder(), paperId);
+  folder.Format("%s\\%s", DataFolder::GetDataFolder(), paperId);
   return folder;
 }
 
 // The zip is there and its digest is the file title of its address (any letter case).
 bool IsZipCurrent(const CString& zipPath, const CString& url) {
-  if (!CCommonUtil::FileExists(zipPath)) return false;
+  if (!LocalFiles::FileExists(zipPath)) return false;
   std::string digest = CFileHash::FileMD5(zipPath.GetString());
   if (digest.empty()) return false;
-  return CString(digest).CompareNoCase(CCommonUtil::GetFileTitleFromUrl(url)) == 0;
+  return CString(digest).CompareNoCase(AppPaths::GetFileTitleFromUrl(url)) == 0;
 }
 
 bool HasAnyFile(const CString& folder) {
-  if (!CCommonUtil::DirectoryExists(folder)) return false;
+  if (!LocalFiles::DirectoryExists(folder)) return false;
   return !CPathUtil::ListFiles(folder + "\\", "*", true).empty();
 }
 
 // Starts the unzip job and waits behind the loading window: 0, or -2.
 int UnzipBehindLoading(HWND parent, const CString& paperId, bool wait, const PaperImportJobs::UnzipStarter& start,
                        const char* what) {
-  if (!CCommonUtil::FileExists(CCommonUtil::GetPaperZipPath(paperId))) return -2;
+  if (!LocalFiles::FileExists(AppPaths::GetPaperZipPath(paperId))) return -2;
   if (!start) {
     VEK_LOG(LOG_ERROR, "No %s unzip job for paper %s", what, paperId.GetString());
     return -2;
@@ -72,7 +74,7 @@ void SetPaperImportJobs(PaperImportJobs jobs) {
   g_jobs = std::move(jobs);
 }
 
-int CCommonUtil::IsPaperPackageValid(const CString& paperId) {
+int PaperPackages::IsPaperPackageValid(const CString& paperId) {
   if (!IsUsablePaperId(paperId)) return 1;
   CString type = CResourceDetailTable::getPaperType(paperId);
   if (type == kFollowPaperType) {
@@ -80,29 +82,29 @@ int CCommonUtil::IsPaperPackageValid(const CString& paperId) {
     if (CResourceDetailTable::GetFollowPPRAndPaperUrl(paperId, pprUrl, paperUrl, pprZip, paperZip) != 0) return 1;
     return IsZipCurrent(pprZip, pprUrl) && IsZipCurrent(paperZip, paperUrl) ? 0 : 1;
   }
-  if (!FileExists(GetPaperZipPath(paperId))) return 1;
+  if (!LocalFiles::FileExists(AppPaths::GetPaperZipPath(paperId))) return 1;
   return CResourceDetailTable::isPaperNew(CStudyContext::GetInstance()->GetCurrentValue(), paperId) ? 1 : 0;
 }
 
-int CCommonUtil::IsPaperUnpacked(const CString& paperId) {
+int PaperPackages::IsPaperUnpacked(const CString& paperId) {
   if (!IsUsablePaperId(paperId)) return 1;
   CString type = CResourceDetailTable::getPaperType(paperId);
   bool present = type == kCoursewareType ? CPptPageTable::hasPages(paperId) : !CTblOpr::isPaperMissing(paperId);
   return present && HasAnyFile(PaperFolder(paperId)) ? 0 : 1;
 }
 
-int CCommonUtil::ImportPaper(HWND parent, const CString& paperId, bool wait) {
+int PaperPackages::ImportPaper(HWND parent, const CString& paperId, bool wait) {
   if (!IsUsablePaperId(paperId)) return -2;
   PaperImportJobs jobs = Jobs();
   if (CResourceDetailTable::getPaperType(paperId) == kCoursewareType) {
     return jobs.importCourseware && jobs.importCourseware(parent, paperId) ? 0 : -1;
   }
   if (UnzipBehindLoading(parent, paperId, wait, jobs.startPaperUnzip, "paper") != 0) return -2;
-  return !CTblOpr::isPaperMissing(paperId) && DirectoryExists(PaperFolder(paperId)) ? 0 : -2;
+  return !CTblOpr::isPaperMissing(paperId) && LocalFiles::DirectoryExists(PaperFolder(paperId)) ? 0 : -2;
 }
 
-int CCommonUtil::ImportPptPaper(HWND parent, const CString& paperId, bool wait) {
+int PaperPackages::ImportPptPaper(HWND parent, const CString& paperId, bool wait) {
   if (!IsUsablePaperId(paperId)) return -2;
   if (UnzipBehindLoading(parent, paperId, wait, Jobs().startPptUnzip, "courseware") != 0) return -2;
-  return DirectoryExists(PaperFolder(paperId)) ? 0 : -2;
+  return LocalFiles::DirectoryExists(PaperFolder(paperId)) ? 0 : -2;
 }

@@ -7,7 +7,6 @@
 
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
-#include "client/core/common_util.h"
 
 struct PaperImportJobs {
   // Starts unpacking the package of the paper id into the folder (mode 1) on a job of its own;
@@ -23,7 +22,7 @@ struct PaperImportJobs {
 void SetPaperImportJobs(PaperImportJobs jobs);
 
 // The paper package checks and imports (package_check.cpp). [database]
-namespace CCommonUtil {
+namespace PaperPackages {
 
 // 0 when the paper's package (both packages of a follow-reading paper, type "9") is on disk
 // and current, 1 when it must be downloaded again. Digests are compared ignoring case.
@@ -37,4 +36,4 @@ int ImportPaper(HWND parent, const CString& paperId, bool wait);
 // The courseware unzip behind the loading window: 0 when the paper's folder exists, else -2.
 int ImportPptPaper(HWND parent, const CString& paperId, bool wait);
 
-}  // namespace CCommonUtil
+}  // namespace PaperPackages

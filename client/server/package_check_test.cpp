@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "client/core/data_folder.h"
 #include "client/core/frame_util.h"
 #include "client/core/md5.h"
 #include "client/core/study_context.h"
@@ -30,7 +31,7 @@ class PackageCheckTest : public DbFixture {
     DbFixture::SetUp();
     win::CreateDirectories(dir_ + "/load");
     win::CreateDirectories(dir_ + "/data");
-    CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+    DataFolder::SetDataFolder((dir_ + "/data").c_str());
     CStudyContext::GetInstance()->SetCurrentValue("R1");
     FrameUtil::Install(&frames_);
   }
@@ -38,7 +39,7 @@ class PackageCheckTest : public DbFixture {
     FrameUtil::Install(nullptr);
     SetPaperImportJobs({});
     CStudyContext::GetInstance()->SetCurrentValue("");
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
     DbFixture::TearDown();
   }
 
@@ -90,13 +91,13 @@ TEST_F(PackageCheckTest, FollowPaperNeedsBothZipsMatchingTheirAddresses) {
               "http://cdn.example/pkg/");
     if (c.writePpr) WriteFile(dir_ + "/load/F9_ppr.zip", ppr);
     if (c.writePaper) WriteFile(dir_ + "/load/F9_paper.zip", paper);
-    EXPECT_EQ(CCommonUtil::IsPaperPackageValid("F9"), c.expected) << c.name;
+    EXPECT_EQ(PaperPackages::IsPaperPackageValid("F9"), c.expected) << c.name;
   }
 
   // A follow paper without package addresses must be downloaded again.
   Exec("delete from ResourceDetail");
   AddDetail("F9", "9", 0, "{}");
-  EXPECT_EQ(CCommonUtil::IsPaperPackageValid("F9"), 1);
+  EXPECT_EQ(PaperPackages::IsPaperPackageValid("F9"), 1);
 }
 
 TEST_F(PackageCheckTest, OtherPapersNeedTheirZipAndNoNewMark) {
@@ -105,11 +106,11 @@ TEST_F(PackageCheckTest, OtherPapersNeedTheirZipAndNoNewMark) {
   AddDetail("P3", "1", 0);
   WriteFile(dir_ + "/load/P1.zip", "zip");
   WriteFile(dir_ + "/load/P2.zip", "zip");
-  EXPECT_EQ(CCommonUtil::IsPaperPackageValid("P1"), 0);
-  EXPECT_EQ(CCommonUtil::IsPaperPackageValid("P2"), 1);  // marked new for the current resource
-  EXPECT_EQ(CCommonUtil::IsPaperPackageValid("P3"), 1);  // no zip
+  EXPECT_EQ(PaperPackages::IsPaperPackageValid("P1"), 0);
+  EXPECT_EQ(PaperPackages::IsPaperPackageValid("P2"), 1);  // marked new for the current resource
+  EXPECT_EQ(PaperPackages::IsPaperPackageValid("P3"), 1);  // no zip
   // Names that are not plain never become paths.
-  EXPECT_EQ(CCommonUtil::IsPaperPackageValid("../P1"), 1);
+  EXPECT_EQ(PaperPackages::IsPaperPackageValid("../P1"), 1);
 }
 
 TEST_F(PackageCheckTest, UnpackedNeedsTheContentAndAFileInTheFolder) {
@@ -140,7 +141,7 @@ TEST_F(PackageCheckTest, UnpackedNeedsTheContentAndAFileInTheFolder) {
       win::CreateDirectories(PaperFolder(c.paper));
       if (*c.folderFile) WriteFile(PaperFolder(c.paper) + "/" + c.folderFile, "x");
     }
-    EXPECT_EQ(CCommonUtil::IsPaperUnpacked(c.paper), c.expected) << c.name;
+    EXPECT_EQ(PaperPackages::IsPaperUnpacked(c.paper), c.expected) << c.name;
   }
 }
 
@@ -164,12 +165,12 @@ TEST_F(PackageCheckTest, ImportRunsTheUnzipBehindTheLoadingWindow) {
   SetPaperImportJobs(jobs);
 
   // No zip: no job, no window.
-  EXPECT_EQ(CCommonUtil::ImportPaper(nullptr, "P1", true), -2);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", true), -2);
   EXPECT_TRUE(unzips.empty());
   EXPECT_TRUE(frames_.calls.empty());
 
   WriteFile(dir_ + "/load/P1.zip", "zip");
-  EXPECT_EQ(CCommonUtil::ImportPaper(nullptr, "P1", true), 0);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", true), 0);
   ASSERT_EQ(unzips.size(), 1u);
   EXPECT_EQ(unzips[0].paperId, "P1");
   EXPECT_EQ(win::ResolvePath(unzips[0].folder), PaperFolder("P1"));
@@ -181,7 +182,7 @@ TEST_F(PackageCheckTest, ImportRunsTheUnzipBehindTheLoadingWindow) {
   // Without waiting the window opens with -1; a failed unzip ends it with non-zero.
   frames_.calls.clear();
   frames_.loadingResult = 1;
-  EXPECT_EQ(CCommonUtil::ImportPaper(nullptr, "P1", false), -2);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", false), -2);
   ASSERT_EQ(frames_.calls.size(), 1u);
   EXPECT_EQ(frames_.calls[0].a, -1);
 
@@ -189,12 +190,12 @@ TEST_F(PackageCheckTest, ImportRunsTheUnzipBehindTheLoadingWindow) {
   frames_.loadingResult = 0;
   Exec("delete from Item");
   unpack = false;
-  EXPECT_EQ(CCommonUtil::ImportPaper(nullptr, "P1", true), -2);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", true), -2);
 
   // Not installed: failure without a window.
   frames_.calls.clear();
   SetPaperImportJobs({});
-  EXPECT_EQ(CCommonUtil::ImportPaper(nullptr, "P1", true), -2);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", true), -2);
   EXPECT_TRUE(frames_.calls.empty());
 }
 
@@ -204,7 +205,7 @@ TEST_F(PackageCheckTest, CoursewareGoesThroughTheShellsImportAndThePptUnzip) {
   std::vector<UnzipCall> unzips;
   PaperImportJobs jobs;
   jobs.importCourseware = [&](HWND, const CString& id) {
-    return succeed && CCommonUtil::ImportPptPaper(nullptr, id, true) == 0;
+    return succeed && PaperPackages::ImportPptPaper(nullptr, id, true) == 0;
   };
   jobs.startPptUnzip = [&](const CString& id, const CString& folder, int mode) {
     unzips.push_back({id.GetString(), folder.GetString(), mode});
@@ -212,15 +213,15 @@ TEST_F(PackageCheckTest, CoursewareGoesThroughTheShellsImportAndThePptUnzip) {
   };
   SetPaperImportJobs(jobs);
 
-  EXPECT_EQ(CCommonUtil::ImportPaper(nullptr, "C8", true), -1);  // no zip
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "C8", true), -1);  // no zip
   EXPECT_TRUE(unzips.empty());
   WriteFile(dir_ + "/load/C8.zip", "zip");
-  EXPECT_EQ(CCommonUtil::ImportPaper(nullptr, "C8", true), 0);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "C8", true), 0);
   ASSERT_EQ(unzips.size(), 1u);
   EXPECT_EQ(unzips[0].mode, 1);
   succeed = false;
-  EXPECT_EQ(CCommonUtil::ImportPaper(nullptr, "C8", true), -1);
-  EXPECT_EQ(CCommonUtil::ImportPaper(nullptr, "../C8", true), -2);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "C8", true), -1);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "../C8", true), -2);
 }
 
 }  // namespace

@@ -4,14 +4,13 @@
 
 #include <cstring>
 
-#include "client/core/common_util.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/request_param.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 #include "client/server/homework_info.h"
 #include "client/server/wrongbook_util.h"
 #include "client/db/base_opr.h"
@@ -203,7 +202,7 @@ bool FetchScoreDetail(const CString& examId, CString resourceId, int& code, RwSc
   AddRequestParam(params, "sn", "test");
   CString body, msg;
   code = -9999;
-  if (!CCommonUtil::SendRequest("m/exam/get-score-detail", params, body, code, msg)) return false;
+  if (!SignedRequest::SendRequest("m/exam/get-score-detail", params, body, code, msg)) return false;
   if (code != 0) return false;
   if (!ReadWriteReq::ReadScoreDetail(body, examId, detail)) return false;
   CReadWriteTable::updateStruct(detail.summary);
@@ -271,7 +270,7 @@ int ReadWriteReq::LoadExamStruct(const std::vector<CString>& examIds, CString re
   CString body, msg;
   int code = -9999;
   // The request runs before the transaction: other threads' statements never wait on the network.
-  if (!CCommonUtil::SendRequest("m/exam/struct", params, body, code, msg)) return code;
+  if (!SignedRequest::SendRequest("m/exam/struct", params, body, code, msg)) return code;
 
   ExamStructReply reply;
   const bool parsed = code == 0 && ReadExamStruct(body, examId, reply);
@@ -414,7 +413,7 @@ int ReadWriteReq::SubmitExam(int mode, const CString& id, const CString& combina
   AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(CString(), true));
   CString body, msg;
   int code = -9999;
-  if (!CCommonUtil::SendRequest("m/exam/submit", params, body, code, msg)) return code;
+  if (!SignedRequest::SendRequest("m/exam/submit", params, body, code, msg)) return code;
   RwSubmitReply reply;
   if (code != 0 || !ReadSubmitReply(body, reply)) return code;
   RWStructRow row;
@@ -497,7 +496,7 @@ int ReadWriteReq::SaveCompositionDraft(int type, const CString& id, const CStrin
   AddRequestParam(params, "sn", "test");
   CString body, msg;
   int code = -9999;
-  if (!CCommonUtil::SendRequest("m/composition/save-draft", params, body, code, msg)) return code;
+  if (!SignedRequest::SendRequest("m/composition/save-draft", params, body, code, msg)) return code;
   return code;
 }
 
@@ -703,7 +702,7 @@ int ReadWriteReq::LoadMistakeDetail(const CString& mistakeId, bool isQuestion) {
   AddRequestParam(params, "sn", "test");
   CString body, msg;
   int code = -9999;
-  if (!CCommonUtil::SendRequest("m/mistake/detail", params, body, code, msg) || code != 0) return code;
+  if (!SignedRequest::SendRequest("m/mistake/detail", params, body, code, msg) || code != 0) return code;
   CTblOpr::clearReadWriteTables();
   RWStructRow row;
   row.ExamID = mistakeId;

@@ -1,10 +1,11 @@
 #include <cjson/cJSON.h>
 #include <filesystem>
 
+#include "client/core/request_credentials.h"
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
-#include "client/server/common_util_request.h"
 #include "client/server/download_file.h"
+#include "client/server/signed_request.h"
 #include "client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/file_host.h"
 
@@ -19,7 +20,7 @@ class RequestTest : public NetFixture {
   };
   Outcome Send(const char* route, std::vector<CString> params = {}, bool raise = false) {
     Outcome o;
-    o.ok = CCommonUtil::SendRequest(route, params, o.body, o.code, o.msg, raise);
+    o.ok = SignedRequest::SendRequest(route, params, o.body, o.code, o.msg, raise);
     return o;
   }
   fake::ServiceCall LastCall(const std::string& route) {
@@ -129,7 +130,7 @@ TEST_F(RequestTest, ReplyEnvelopes) {
     service_->Script("m/r", {c.reply});
     Outcome o;
     o.msg = "keep";
-    o.ok = CCommonUtil::SendRequest("m/r", {}, o.body, o.code, o.msg, false);
+    o.ok = SignedRequest::SendRequest("m/r", {}, o.body, o.code, o.msg, false);
     EXPECT_EQ(o.ok, c.ok) << c.name;
     EXPECT_EQ(o.code, c.code) << c.name;
     EXPECT_EQ(o.body, c.body) << c.name;
@@ -146,7 +147,7 @@ TEST_F(RequestTest, Code91007IsRaisedOnlyWithTheFlag) {
   CString body, msg;
   int code = 0;
   try {
-    CCommonUtil::SendRequest("m/score/sync", {}, body, code, msg, true);
+    SignedRequest::SendRequest("m/score/sync", {}, body, code, msg, true);
   } catch (int value) {
     raised = value;
   }
@@ -182,7 +183,7 @@ TEST_F(RequestTest, EnvironmentTypeChoosesTheScheme) {
     CString body, msg;
     int code = 0;
     CSrvInterface::SetPostToServerFlag("0");  // no traffic: only the address is of interest
-    CCommonUtil::SendRequest("m/x", {}, body, code, msg);
+    SignedRequest::SendRequest("m/x", {}, body, code, msg);
     EXPECT_EQ(CSrvInterface::CachedServerName().Left(static_cast<int>(strlen(c.expected))), c.expected)
         << c.env << " " << (c.address != nullptr ? c.address : "built-in");
   }
@@ -205,11 +206,11 @@ TEST(ApplyTestPort, OnlyTestHostsOfATestVersion) {
   };
   for (const Case& c : cases) {
     VekGlobal::testVersion = c.testVersion;
-    CCommonUtil::SetTestPort(c.port);
-    EXPECT_EQ(CCommonUtil::ApplyTestPort(c.in), c.out) << c.in;
+    RequestCredentials::SetTestPort(c.port);
+    EXPECT_EQ(RequestCredentials::ApplyTestPort(c.in), c.out) << c.in;
   }
   VekGlobal::testVersion = false;
-  CCommonUtil::SetTestPort("");
+  RequestCredentials::SetTestPort("");
 }
 
 TEST_F(RequestTest, NoTokenOrPasswordInTheLog) {

@@ -7,7 +7,6 @@
 #include <map>
 #include <string>
 
-#include "client/core/common_util.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/request_param.h"
@@ -17,7 +16,7 @@
 #include "client/db/resource_util.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 
 namespace {
 
@@ -138,7 +137,7 @@ void CResourceUtil::GetResListFromServer() {
   AddRequestParam(params, "version", "1");
   CString body, msg;
   int code = -1;
-  if (!CCommonUtil::SendRequest("m/ecard/list", params, body, code, msg)) return;
+  if (!SignedRequest::SendRequest("m/ecard/list", params, body, code, msg)) return;
   if (code != 0) {
     VEK_LOG(LOG_ERROR, "Get resource list fail, errCode=%d", code);
     return;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/dub_data.h"
 #include "client/core/json_value.h"
 #include "client/core/message_window.h"
@@ -14,8 +14,8 @@
 #include "client/db/homework_list.h"
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
-#include "client/server/common_util_request.h"
 #include "client/server/score_utils.h"
+#include "client/server/signed_request.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ int MarkService() { return VekGlobal::useStreamScore.load() ? 0 : 1; }
 cJSON* Send(const char* route, const std::vector<CString>& params, int& code) {
   CString body, msg;
   code = -9999;
-  bool replied = CCommonUtil::SendRequest(route, params, body, code, msg, true);
+  bool replied = SignedRequest::SendRequest(route, params, body, code, msg, true);
   if (!replied || code != 0) return nullptr;
   cJSON* root = cJSON_Parse(body.GetString());
   if (cJSON_IsObject(root)) return root;
@@ -73,7 +73,7 @@ cJSON* Send(const char* route, const std::vector<CString>& params, int& code) {
 int SendForBody(const char* route, const std::vector<CString>& params, CString& body) {
   CString msg;
   int code = -9999;
-  CCommonUtil::SendRequest(route, params, body, code, msg, true);
+  SignedRequest::SendRequest(route, params, body, code, msg, true);
   return code;
 }
 
@@ -162,7 +162,7 @@ bool CScoreUtils::ReadDubDetail(const CString& body, DubScoreRecord* score, DubV
     video->video_url = jsonvalue::ToString(Member(served, "video_url"));
     video->video_file_id = jsonvalue::ToString(Member(served, "video_file_id"));
     video->update_time = jsonvalue::ToString(Member(served, "update_time"));
-    video->file_title = CCommonUtil::GetFileTitleFromUrl(video->video_url);
+    video->file_title = AppPaths::GetFileTitleFromUrl(video->video_url);
   }
   cJSON_Delete(root);
   return videoRead;

@@ -2,24 +2,24 @@
 
 #include <ctime>
 
-#include "client/core/common_util.h"
+#include "client/core/item_text.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
+#include "client/db/base_opr.h"
 #include "client/db/homework_list.h"
 #include "client/db/paper_tables.h"
 #include "client/db/resource_tables.h"
 #include "client/db/resource_util.h"
 #include "client/db/score_tables.h"
-#include "client/db/base_opr.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
 #include "client/paper/paper_util.h"
 #include "client/server/ali_oss.h"
-#include "client/server/common_util_request.h"
 #include "client/server/download_file.h"
 #include "client/server/score_utils.h"
+#include "client/server/signed_request.h"
 #include "platform/win/file.h"
 
 namespace {
@@ -149,7 +149,7 @@ int CScoreUtils::GetSetScoreDetail(std::vector<ScoreDetailEntry>& entries, const
   AddRequestParam(params, "token", VekGlobal::Token());
   CString body, msg;
   int code = -8888;
-  bool replied = CCommonUtil::SendRequest("m/set/get-score-detail", params, body, code, msg);
+  bool replied = SignedRequest::SendRequest("m/set/get-score-detail", params, body, code, msg);
   if (!replied) return -8888;
   if (code == 0) ReadScoreDetail(body, entries);
   return 0;
@@ -271,7 +271,7 @@ int CScoreUtils::ResetScore(const CString& setId, const CString& homeworkId) {
   AddRequestParam(params, "version", 2);
   CString body, msg;
   int code = -9999;
-  bool replied = CCommonUtil::SendRequest("m/set/reset-score-v2", params, body, code, msg, true);
+  bool replied = SignedRequest::SendRequest("m/set/reset-score-v2", params, body, code, msg, true);
   if (replied && code == 0) {
     VEK_LOG(LOG_INFO, "Reset score success for SetID=%s, homeworkid=%s", setId.GetString(), homeworkId.GetString());
   }
@@ -290,7 +290,7 @@ int CScoreUtils::GetPprRes(const CString& setId, std::vector<SixFieldRow>& rows)
   rows.clear();
   CString body, msg;
   int code = -9999;
-  bool replied = CCommonUtil::SendRequest("g/set/ppr-res", params, body, code, msg, true);
+  bool replied = SignedRequest::SendRequest("g/set/ppr-res", params, body, code, msg, true);
   if (replied && code == 0) ReadResourceRows(body, setId, false, rows);
   return code;
 }
@@ -305,7 +305,7 @@ int CScoreUtils::GetMaterialRes(std::vector<SixFieldRow>& rows) {
   params.push_back(CString("batch\x01") + batch + "\x01" "32");
   CString body, msg;
   int code = -9999;
-  bool replied = CCommonUtil::SendRequest("g/set/material-res", params, body, code, msg, true);
+  bool replied = SignedRequest::SendRequest("g/set/material-res", params, body, code, msg, true);
   if (replied && code == 0) ReadResourceRows(body, "", true, rows);
   return code;
 }

@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "client/core/column_marks.h"
-#include "client/core/common_util.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/request_param.h"
@@ -25,7 +24,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/user_util.h"
 #include "client/db/word_struct_table.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 
 namespace {
 
@@ -135,7 +134,7 @@ int CResourceUtil::GetSetListFromServer(const CString& resIdIn, const CString& c
 
   CString body, msg;
   int code = -1;
-  if (!CCommonUtil::SendRequest(route, params, body, code, msg) || code != 0) return code;
+  if (!SignedRequest::SendRequest(route, params, body, code, msg) || code != 0) return code;
 
   JsonPtr reply(cJSON_Parse(body.GetString()), &cJSON_Delete);
   if (cJSON_IsObject(reply.get())) {

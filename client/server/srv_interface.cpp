@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/frame_util.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
@@ -16,9 +16,9 @@
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/server/common_util_request.h"
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"
+#include "client/server/signed_request.h"
 #include "platform/crypt/protect.h"
 #include "platform/mutex.h"
 #include "platform/win/file.h"
@@ -55,7 +55,7 @@ std::vector<std::shared_ptr<CServerCallThread::Reply>> g_waiting;
 
 bool IsMainThread() { return syscall(SYS_gettid) == getpid(); }
 
-CString ConfigPath(const char* name) { return CCommonUtil::GetAppDirectory() + "\\config\\" + name; }
+CString ConfigPath(const char* name) { return AppPaths::GetAppDirectory() + "\\config\\" + name; }
 
 // Closes the innermost request's loading window once its job is done. An outer request's window
 // waits until the requests inside its loop have returned, so no window closes under another.
@@ -395,6 +395,6 @@ int CSrvInterface::GetServerTime(std::int64_t& localTime, std::int64_t& stamp) {
   std::vector<CString> params{"sn\x01test"};
   CString body, msg;
   int code = -1;
-  if (!CCommonUtil::SendRequest("system/time", params, body, code, msg) || code != 0) return 0;
+  if (!SignedRequest::SendRequest("system/time", params, body, code, msg) || code != 0) return 0;
   return ParseServerTime(body, localTime, stamp);
 }

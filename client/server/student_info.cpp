@@ -3,14 +3,13 @@
 
 #include <cjson/cJSON.h>
 
-#include "client/core/common_util.h"
 #include "client/core/json_value.h"
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
 #include "client/db/resource_util.h"
 #include "client/db/mark_type_table.h"
 #include "client/server/catalogue_reply.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 
 int CResourceUtil::ChangeStudentInfo(const CString& resId, const CString& name, const CString& number,
                                      const CString& familyPhone, int& canChangeName) {
@@ -23,7 +22,7 @@ int CResourceUtil::ChangeStudentInfo(const CString& resId, const CString& name, 
   AddRequestParam(params, "token", VekGlobal::Token());
   CString body, message;
   int code = -1;
-  if (!CCommonUtil::SendRequest("m/student/change-info", params, body, code, message)) return -1;
+  if (!SignedRequest::SendRequest("m/student/change-info", params, body, code, message)) return -1;
   if (code == 0) {
     cJSON* json = cJSON_Parse(body.GetString());
     const cJSON* item = cJSON_GetObjectItemCaseSensitive(json, "can_change_student_name");
@@ -40,7 +39,7 @@ void CResourceUtil::SetMarkType(const CString& setId) {
   AddRequestParam(params, "token", VekGlobal::Token());
   CString body, message;
   int code = -1;
-  if (!CCommonUtil::SendRequest("m/set/mark-type", params, body, code, message) || code != 0) return;
+  if (!SignedRequest::SendRequest("m/set/mark-type", params, body, code, message) || code != 0) return;
   std::vector<catalogue::MarkTypeEntry> entries;
   catalogue::ReadMarkTypes(body, entries);
   for (const catalogue::MarkTypeEntry& entry : entries) {

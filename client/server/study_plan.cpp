@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/request_param.h"
@@ -17,7 +16,7 @@
 #include "client/db/base_opr.h"
 #include "client/db/homework_list.h"
 #include "client/db/user_util.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 #include "client/server/homework_list_load.h"
 #include "platform/win/job_executor.h"
 
@@ -78,7 +77,7 @@ void AddAccountParams(std::vector<CString>& params) {
 int Send(const char* route, const std::vector<CString>& params, CString& body) {
   CString msg;
   int code = -1;
-  const bool answered = CCommonUtil::SendRequest(route, params, body, code, msg);
+  const bool answered = SignedRequest::SendRequest(route, params, body, code, msg);
   if (!answered && code == 0) code = -1;
   if (code != 0) VEK_LOG(LOG_WARNING, "%s failed: %d", route, code);
   return code;

@@ -1,5 +1,8 @@
-// CCommonUtil: the service's tip texts, the normal and the urgent announcement, the account's
+// TipsRecords: the service's tip texts, the normal and the urgent announcement, the account's
 // recent resource and the per-resource user records.
+#include "client/core/app_paths.h"
+#include "client/core/local_files.h"
+#include "client/server/signed_request.h"
 #include "client/server/tips_records.h"
 
 #include <cjson/cJSON.h>
@@ -7,7 +10,6 @@
 #include <map>
 #include <memory>
 
-#include "client/core/common_util.h"
 #include "client/core/file_util.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
@@ -52,13 +54,13 @@ CString RecordSystem(bool recordSystem) { return recordSystem ? "4" : "0"; }
 
 }  // namespace
 
-int CCommonUtil::GetTipsFromServer(const CString& language) {
+int TipsRecords::GetTipsFromServer(const CString& language) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "language", language);
   CString body, msg;
   int code = -1;
-  if (!SendRequest("system/tips-config", params, body, code, msg) || code != 0) return 0;
+  if (!SignedRequest::SendRequest("system/tips-config", params, body, code, msg) || code != 0) return 0;
   JsonPtr root = Parse(body.GetString());
   if (!root) {
     VEK_LOG(LOG_WARNING, "GetTipsFromServer: the reply does not parse");
@@ -78,7 +80,7 @@ int CCommonUtil::GetTipsFromServer(const CString& language) {
   return 0;
 }
 
-CString CCommonUtil::GetTipText(const CString& route, int code) {
+CString TipsRecords::GetTipText(const CString& route, int code) {
   CString utf8;
   {
     vek::MutexLock lock(g_lock);
@@ -91,14 +93,14 @@ CString CCommonUtil::GetTipText(const CString& route, int code) {
   return CStringUtil::Utf8ToAnsiString(utf8.GetString());
 }
 
-bool CCommonUtil::GetAnnouncement() {
+bool TipsRecords::GetAnnouncement() {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "token", CString(VekGlobal::Token()));
   CString body, msg;
   int code = -1;
   // No reply, a refusal or an unreadable reply found no announcement; the texts stay as they were.
-  if (!SendRequest("announcement/list", params, body, code, msg)) {
+  if (!SignedRequest::SendRequest("announcement/list", params, body, code, msg)) {
     VEK_LOG(LOG_WARNING, "GetAnnouncement: the request failed");
     return false;
   }
@@ -114,13 +116,13 @@ bool CCommonUtil::GetAnnouncement() {
   return true;
 }
 
-void CCommonUtil::SetAnnouncementFileHosts(const CString& testStorageHost, const CString& cdnHost) {
+void TipsRecords::SetAnnouncementFileHosts(const CString& testStorageHost, const CString& cdnHost) {
   vek::MutexLock lock(g_lock);
   g_testStorageHost = testStorageHost;
   g_cdnHost = cdnHost;
 }
 
-bool CCommonUtil::GetUrgentAnnouncement() {
+bool TipsRecords::GetUrgentAnnouncement() {
   CString url;
   {
     vek::MutexLock lock(g_lock);
@@ -132,9 +134,9 @@ bool CCommonUtil::GetUrgentAnnouncement() {
   {
   }
   CString folder, path;
-  folder.Format("%s\\%s", GetAppDirectory(), "Temp");
-  if (!DirectoryExists(folder)) CreateDirectoryTree(folder);
-  path.Format("%s\\%s\\UrgentAnnouncement", GetAppDirectory(), "\\Temp");
+  folder.Format("%s\\%s", AppPaths::GetAppDirectory(), "Temp");
+  if (!LocalFiles::DirectoryExists(folder)) LocalFiles::CreateDirectoryTree(folder);
+  path.Format("%s\\%s\\UrgentAnnouncement", AppPaths::GetAppDirectory(), "\\Temp");
   if (!CDownLoadFile::DownloadFile(url, path, "", 0, false)) return false;
 
   char* text = CFileUtil::ReadWholeFile(path);
@@ -151,31 +153,31 @@ bool CCommonUtil::GetUrgentAnnouncement() {
   return !g_urgent.title.IsEmpty() && !g_urgent.detail.IsEmpty();
 }
 
-void CCommonUtil::GetAnnouncementTexts(bool urgent, CString& title, CString& detail) {
+void TipsRecords::GetAnnouncementTexts(bool urgent, CString& title, CString& detail) {
   vek::MutexLock lock(g_lock);
   const AnnouncementTexts& texts = urgent ? g_urgent : g_announcement;
   title = texts.title;
   detail = texts.detail;
 }
 
-void CCommonUtil::SetAnnouncementTexts(bool urgent, const CString& title, const CString& detail) {
+void TipsRecords::SetAnnouncementTexts(bool urgent, const CString& title, const CString& detail) {
   vek::MutexLock lock(g_lock);
   AnnouncementTexts& texts = urgent ? g_urgent : g_announcement;
   texts.title = title;
   texts.detail = detail;
 }
 
-bool CCommonUtil::SetRecentResource(const CString& accountId) {
+bool TipsRecords::SetRecentResource(const CString& accountId) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "token", CString(VekGlobal::Token()));
   AddRequestParam(params, "account_id", accountId);
   CString body, msg;
   int code = -1;
-  return SendRequest("user/set-recent-resource", params, body, code, msg) && code == 0;
+  return SignedRequest::SendRequest("user/set-recent-resource", params, body, code, msg) && code == 0;
 }
 
-int CCommonUtil::GetUserRecord(UserRecord& record, const CString& type, bool recordSystem,
+int TipsRecords::GetUserRecord(UserRecord& record, const CString& type, bool recordSystem,
                                const CString& resourceId) {
   // The type travels as a JSON array holding the one string.
   JsonPtr types(cJSON_CreateArray(), &cJSON_Delete);
@@ -192,7 +194,7 @@ int CCommonUtil::GetUserRecord(UserRecord& record, const CString& type, bool rec
   AddRequestParam(params, "sn", "test");
   CString body, msg;
   int code = -1;
-  if (!SendRequest("user/get-record", params, body, code, msg) || code != 0) return code;
+  if (!SignedRequest::SendRequest("user/get-record", params, body, code, msg) || code != 0) return code;
 
   JsonPtr root = Parse(body.GetString());
   const cJSON* records = root ? cJSON_GetObjectItemCaseSensitive(root.get(), "record") : nullptr;
@@ -206,7 +208,7 @@ int CCommonUtil::GetUserRecord(UserRecord& record, const CString& type, bool rec
   return code;
 }
 
-int CCommonUtil::SetUserRecord(const CString& content, const CString& type, bool recordSystem,
+int TipsRecords::SetUserRecord(const CString& content, const CString& type, bool recordSystem,
                                const CString& resourceId) {
   std::vector<CString> params;
   AddRequestParam(params, "resource_id", resourceId);
@@ -216,6 +218,6 @@ int CCommonUtil::SetUserRecord(const CString& content, const CString& type, bool
   AddRequestParam(params, "content", content);
   CString body, msg;
   int code = -1;
-  SendRequest("user/set-record", params, body, code, msg);
+  SignedRequest::SendRequest("user/set-record", params, body, code, msg);
   return code;
 }

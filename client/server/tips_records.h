@@ -1,9 +1,9 @@
 #pragma once
-// Tips, announcements and user records from the service: the CCommonUtil helpers of
+// Tips, announcements and user records from the service: the TipsRecords helpers of
 // tips_records.cpp.
-#include "client/core/common_util.h"
+#include "platform/mfc/cstring.h"
 
-namespace CCommonUtil {
+namespace TipsRecords {
 
 struct UserRecord {
   CString content;
@@ -34,4 +34,4 @@ int GetUserRecord(UserRecord& record, const CString& type, bool recordSystem, co
 int SetUserRecord(const CString& content, const CString& type, bool recordSystem,
                   const CString& resourceId);
 
-}  // namespace CCommonUtil
+}  // namespace TipsRecords

@@ -16,12 +16,12 @@ class TipsRecordsTest : public NetFixture {
   void SetUp() override {
     NetFixture::SetUp();
     VekGlobal::SetToken("tok-1");
-    CCommonUtil::SetAnnouncementTexts(false, "", "");
-    CCommonUtil::SetAnnouncementTexts(true, "", "");
+    TipsRecords::SetAnnouncementTexts(false, "", "");
+    TipsRecords::SetAnnouncementTexts(true, "", "");
   }
   void TearDown() override {
     VekGlobal::testVersion = false;
-    CCommonUtil::SetAnnouncementFileHosts(kDefaultTestFileHost, "https://cdn.norvanevek.cn");
+    TipsRecords::SetAnnouncementFileHosts(kDefaultTestFileHost, "https://cdn.norvanevek.cn");
     NetFixture::TearDown();
   }
   fake::ServiceCall LastCall(const std::string& route) {
@@ -44,7 +44,7 @@ TEST_F(TipsRecordsTest, TipsTableKeepsCompleteElementsAndTheLaterOfEqualKeys) {
                        {"route":"user/sms","code":"70001","msg":"短信"},
                        {"code":1,"msg":"no route"}]})"),
                     ServiceReply::Error(5, "busy"), ServiceReply::Ok(R"({"data":[]})")});
-  EXPECT_EQ(CCommonUtil::GetTipsFromServer("zh"), 0);
+  EXPECT_EQ(TipsRecords::GetTipsFromServer("zh"), 0);
   fake::ServiceCall call = LastCall("system/tips-config");
   EXPECT_EQ(Names(call, 2), (std::vector<std::string>{"sn", "language"}));
   EXPECT_EQ(call.Param("language"), "zh");
@@ -55,13 +55,13 @@ TEST_F(TipsRecordsTest, TipsTableKeepsCompleteElementsAndTheLaterOfEqualKeys) {
     const char* text;
   } cases[] = {{"user/login", 60002, "后到"}, {"user/login", 60003, ""}, {"user/sms", 70001, "短信"},
                {"user/other", 60002, ""},     {"user/sms", 1, ""}};
-  for (const Case& c : cases) EXPECT_EQ(CCommonUtil::GetTipText(c.route, c.code), c.text) << c.route << c.code;
+  for (const Case& c : cases) EXPECT_EQ(TipsRecords::GetTipText(c.route, c.code), c.text) << c.route << c.code;
 
   // A non-zero code keeps the table; a good reply replaces it.
-  CCommonUtil::GetTipsFromServer("zh");
-  EXPECT_EQ(CCommonUtil::GetTipText("user/login", 60002), "后到");
-  CCommonUtil::GetTipsFromServer("zh");
-  EXPECT_EQ(CCommonUtil::GetTipText("user/login", 60002), "");
+  TipsRecords::GetTipsFromServer("zh");
+  EXPECT_EQ(TipsRecords::GetTipText("user/login", 60002), "后到");
+  TipsRecords::GetTipsFromServer("zh");
+  EXPECT_EQ(TipsRecords::GetTipText("user/login", 60002), "");
 }
 
 TEST_F(TipsRecordsTest, AnnouncementTakesOnlyTheMembersPresent) {
@@ -69,23 +69,23 @@ TEST_F(TipsRecordsTest, AnnouncementTakesOnlyTheMembersPresent) {
                                          ServiceReply::Ok(R"({"detail":"改到明晚"})"), ServiceReply::Error(3, "no"),
                                          ServiceReply::Raw(500, "down")});
   CString title, detail;
-  EXPECT_TRUE(CCommonUtil::GetAnnouncement());
+  EXPECT_TRUE(TipsRecords::GetAnnouncement());
   fake::ServiceCall call = LastCall("announcement/list");
   EXPECT_EQ(Names(call, 2), (std::vector<std::string>{"sn", "token"}));
   EXPECT_EQ(call.Param("token"), "tok-1");
-  EXPECT_TRUE(CCommonUtil::GetAnnouncement());
-  CCommonUtil::GetAnnouncementTexts(false, title, detail);
+  EXPECT_TRUE(TipsRecords::GetAnnouncement());
+  TipsRecords::GetAnnouncementTexts(false, title, detail);
   EXPECT_EQ(title, "停服通知");
   EXPECT_EQ(detail, "改到明晚");
-  EXPECT_FALSE(CCommonUtil::GetAnnouncement());  // non-zero code
-  EXPECT_FALSE(CCommonUtil::GetAnnouncement()) << "a failed request found no announcement";
-  CCommonUtil::GetAnnouncementTexts(false, title, detail);
+  EXPECT_FALSE(TipsRecords::GetAnnouncement());  // non-zero code
+  EXPECT_FALSE(TipsRecords::GetAnnouncement()) << "a failed request found no announcement";
+  TipsRecords::GetAnnouncementTexts(false, title, detail);
   EXPECT_EQ(title, "停服通知") << "nothing changes";
 }
 
 TEST_F(TipsRecordsTest, UrgentFileMemberFourNeedsTitleAndDetail) {
   fake::FileHost files(server_);
-  CCommonUtil::SetAnnouncementFileHosts(server_.Url("/test").c_str(), server_.BaseUrl().c_str());
+  TipsRecords::SetAnnouncementFileHosts(server_.Url("/test").c_str(), server_.BaseUrl().c_str());
   struct Case {
     const char* name;
     bool testVersion;
@@ -102,33 +102,33 @@ TEST_F(TipsRecordsTest, UrgentFileMemberFourNeedsTitleAndDetail) {
       {"missing file", false, nullptr, false, "", ""},
   };
   for (const Case& c : cases) {
-    CCommonUtil::SetAnnouncementTexts(true, "", "");
+    TipsRecords::SetAnnouncementTexts(true, "", "");
     VekGlobal::testVersion = c.testVersion;
     files.RemoveFile("/system/announcement.txt");
     files.RemoveFile("/test/system/announcement.txt");
     if (c.file) files.AddFile(c.testVersion ? "/test/system/announcement.txt" : "/system/announcement.txt", c.file);
-    EXPECT_EQ(CCommonUtil::GetUrgentAnnouncement(), c.expected) << c.name;
+    EXPECT_EQ(TipsRecords::GetUrgentAnnouncement(), c.expected) << c.name;
     CString title, detail;
-    CCommonUtil::GetAnnouncementTexts(true, title, detail);
+    TipsRecords::GetAnnouncementTexts(true, title, detail);
     EXPECT_EQ(title, c.title) << c.name;
     EXPECT_EQ(detail, c.detail) << c.name;
   }
   // A detail left from an earlier file completes a later title.
   files.AddFile("/system/announcement.txt", R"({"4":{"detail":"旧内容"}})");
   VekGlobal::testVersion = false;
-  EXPECT_FALSE(CCommonUtil::GetUrgentAnnouncement());
+  EXPECT_FALSE(TipsRecords::GetUrgentAnnouncement());
   files.AddFile("/system/announcement.txt", R"({"4":{"title":"新标题"}})");
-  EXPECT_TRUE(CCommonUtil::GetUrgentAnnouncement());
+  EXPECT_TRUE(TipsRecords::GetUrgentAnnouncement());
   EXPECT_TRUE(win::IsRegularFile(dir_ + "/Temp/UrgentAnnouncement"));
 }
 
 TEST_F(TipsRecordsTest, RecentResourceSendsTheAccount) {
   service_->Script("user/set-recent-resource", {ServiceReply::Ok("{}"), ServiceReply::Error(9, "no")});
-  EXPECT_TRUE(CCommonUtil::SetRecentResource("acc-7"));
+  EXPECT_TRUE(TipsRecords::SetRecentResource("acc-7"));
   fake::ServiceCall call = LastCall("user/set-recent-resource");
   EXPECT_EQ(Names(call, 3), (std::vector<std::string>{"sn", "token", "account_id"}));
   EXPECT_EQ(call.Param("account_id"), "acc-7");
-  EXPECT_FALSE(CCommonUtil::SetRecentResource("acc-7"));
+  EXPECT_FALSE(TipsRecords::SetRecentResource("acc-7"));
 }
 
 TEST_F(TipsRecordsTest, GetRecordFillsOnlyFromTheRecordOfItsType) {
@@ -137,8 +137,8 @@ TEST_F(TipsRecordsTest, GetRecordFillsOnlyFromTheRecordOfItsType) {
                     ServiceReply::Ok(R"({"record":{"other":{"content":"x","time":"y"}}})"),
                     ServiceReply::Ok(R"({"record":{"policy_view_text":{"content":"课堂","time":[1]}}})"),
                     ServiceReply::Error(20001, "expired")});
-  CCommonUtil::UserRecord record;
-  EXPECT_EQ(CCommonUtil::GetUserRecord(record, "policy_view_text", true, "0"), 0);
+  TipsRecords::UserRecord record;
+  EXPECT_EQ(TipsRecords::GetUserRecord(record, "policy_view_text", true, "0"), 0);
   fake::ServiceCall call = LastCall("user/get-record");
   EXPECT_EQ(Names(call, 5), (std::vector<std::string>{"resource_id", "token", "type", "record_system", "sn"}));
   EXPECT_EQ(call.Param("type"), R"(["policy_view_text"])");
@@ -148,28 +148,28 @@ TEST_F(TipsRecordsTest, GetRecordFillsOnlyFromTheRecordOfItsType) {
   EXPECT_EQ(record.time, "1700000001");
 
   // The reply lacks the type: success, the record keeps its texts.
-  EXPECT_EQ(CCommonUtil::GetUserRecord(record, "policy_view_text", false, "R5"), 0);
+  EXPECT_EQ(TipsRecords::GetUserRecord(record, "policy_view_text", false, "R5"), 0);
   EXPECT_EQ(LastCall("user/get-record").Param("record_system"), "0");
   EXPECT_EQ(record.content, R"({"time":"1700000000"})");
   // Values that are neither numbers nor strings read as empty.
-  EXPECT_EQ(CCommonUtil::GetUserRecord(record, "policy_view_text", true, "0"), 0);
+  EXPECT_EQ(TipsRecords::GetUserRecord(record, "policy_view_text", true, "0"), 0);
   EXPECT_EQ(record.content, "课堂");
   EXPECT_EQ(record.time, "");
   // A service error is returned and changes nothing.
-  EXPECT_EQ(CCommonUtil::GetUserRecord(record, "policy_view_text", true, "0"), 20001);
+  EXPECT_EQ(TipsRecords::GetUserRecord(record, "policy_view_text", true, "0"), 20001);
   EXPECT_EQ(record.content, "课堂");
 }
 
 TEST_F(TipsRecordsTest, SetRecordSendsTheBareTypeAndReturnsTheCode) {
   service_->Script("user/set-record", {ServiceReply::Ok("{}"), ServiceReply::Error(7, "bad")});
-  EXPECT_EQ(CCommonUtil::SetUserRecord(R"({"time":"5"})", "policy_view_text", true, "0"), 0);
+  EXPECT_EQ(TipsRecords::SetUserRecord(R"({"time":"5"})", "policy_view_text", true, "0"), 0);
   fake::ServiceCall call = LastCall("user/set-record");
   EXPECT_EQ(Names(call, 5),
             (std::vector<std::string>{"resource_id", "token", "type", "record_system", "content"}));
   EXPECT_EQ(call.Param("type"), "policy_view_text");
   EXPECT_EQ(call.Param("content"), R"({"time":"5"})");
   EXPECT_EQ(call.Param("sn"), "test");
-  EXPECT_EQ(CCommonUtil::SetUserRecord("c", "t", false, "R1"), 7);
+  EXPECT_EQ(TipsRecords::SetUserRecord("c", "t", false, "R1"), 7);
 }
 
 }  // namespace

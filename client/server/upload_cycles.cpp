@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "client/core/common_util.h"
+#include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"

@@ -6,17 +6,17 @@
 
 #include <atomic>
 
-#include "client/core/common_util.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
+#include "client/core/machine_info.h"
 #include "client/core/request_param.h"
 #include "client/core/string_util.h"
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
+#include "client/server/signed_request.h"
 #include "platform/mutex.h"
-#include "client/server/common_util_request.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ std::vector<CString> Params(bool withToken) {
 int CodeOf(const char* route, const std::vector<CString>& params, int failed, CString* body = nullptr) {
   CString replyBody, msg;
   int code = -1;
-  if (!CCommonUtil::SendRequest(route, params, replyBody, code, msg)) return failed;
+  if (!SignedRequest::SendRequest(route, params, replyBody, code, msg)) return failed;
   if (body != nullptr) *body = replyBody;
   return code;
 }
@@ -179,7 +179,7 @@ int CUserUtil::ChangePhone(const CString& oldPhone, const CString& newPhone, con
   AddRequestParam(params, "class_id", "4");
   CString body;
   int code = -1;
-  CCommonUtil::SendRequest("user/change-phone", params, body, code, message);
+  SignedRequest::SendRequest("user/change-phone", params, body, code, message);
   return code;
 }
 
@@ -189,10 +189,10 @@ CString CUserUtil::LoginByTicket(const CString& ticket, int& code, CString& mess
   std::vector<CString> params = Params(false);
   AddRequestParam(params, "ticket", ticket);
   AddRequestParam(params, "device_code", VekGlobal::ProductId());
-  AddRequestParam(params, "device_name", CCommonUtil::GetComputerName());
+  AddRequestParam(params, "device_name", MachineInfo::GetComputerName());
   CString body, msg;
   int replyCode = -1;
-  if (!CCommonUtil::SendRequest("user/login-by-ticket", params, body, replyCode, msg)) return "";
+  if (!SignedRequest::SendRequest("user/login-by-ticket", params, body, replyCode, msg)) return "";
   if (replyCode != 0) {
     code = replyCode;
     message = msg;
@@ -242,13 +242,13 @@ int CUserUtil::LoginByPartner(const CString& userId, const CString& login, const
   std::vector<CString> params = Params(false);
   AddRequestParam(params, "login", login);
   AddRequestParam(params, "user_id", userId);
-  AddRequestParam(params, "device_name", CCommonUtil::GetComputerName());
+  AddRequestParam(params, "device_name", MachineInfo::GetComputerName());
   AddRequestParam(params, "device_code", VekGlobal::ProductId());
   AddRequestParam(params, "suc_user_token", sucUserToken);
   AddRequestParam(params, "suc_device_name", "Other");
   AddRequestParam(params, "os_type", "windows");  // the service expects it
   int code = -1;
-  bool replied = CCommonUtil::SendRequest("user/login-zt", params, body, code, message);
+  bool replied = SignedRequest::SendRequest("user/login-zt", params, body, code, message);
   if (!replied) return -1;
   if (code == 0) {
     if (cJSON* json = cJSON_Parse(body.GetString())) {
@@ -303,7 +303,7 @@ void CUserUtil::ReportPartnerBehavior(const CString& userId, const CString& beha
   std::vector<CString> params = Params(true);
   AddRequestParam(params, "user_id", userId);
   AddRequestParam(params, "device_id", VekGlobal::ProductId());
-  AddRequestParam(params, "device_name", CCommonUtil::GetComputerName());
+  AddRequestParam(params, "device_name", MachineInfo::GetComputerName());
   AddRequestParam(params, "os_type", "windows");
   AddRequestParam(params, "behavior", behavior);
   CodeOf("g/data/zt-behavior", params, kRequestFailed);

@@ -4,12 +4,14 @@
 
 #include <cstdlib>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/client_config.h"
+#include "client/core/data_folder.h"
 #include "client/core/log.h"
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"
 #include "client/server/tips_records.h"
 
@@ -24,8 +26,8 @@ CString ConfigValue(const char* section, const char* entry) {
 // config.ini UIConfig/ExamSimModeVersion, replaced by a test.ini UI/sim_mode_version that is
 // neither empty nor "0"; anything but "1" .. "5" becomes "2".
 CString ReadExamSimModeVersion() {
-  CString version = CCommonUtil::ReadConfigIni("UIConfig", "ExamSimModeVersion", "2");
-  CString developer = CCommonUtil::GetTestIniValue("UI", "sim_mode_version");
+  CString version = ClientConfig::ReadConfigIni("UIConfig", "ExamSimModeVersion", "2");
+  CString developer = DataFolder::GetTestIniValue("UI", "sim_mode_version");
   if (!developer.IsEmpty() && developer != "0") version = developer;
   for (const char* allowed : {"1", "2", "3", "4", "5"}) {
     if (version == allowed) return version;
@@ -56,16 +58,16 @@ void VekGlobal::GetAllConfig() {
   SetVersion(ConfigValue("System", "C_Version").str());
   VEK_LOG(LOG_INFO, "version: %s", Version().c_str());
 
-  config.VersionDesc = CCommonUtil::ReadConfigIni("UIConfig", "VersionDesc", "");
+  config.VersionDesc = ClientConfig::ReadConfigIni("UIConfig", "VersionDesc", "");
   if (config.VersionDesc.IsEmpty()) config.VersionDesc = "版本";
   config.CategoryListFirst = "read_chapter,topic,read_word,read_sentence";
   config.CategoryListSecond = "read_chapter,topic,read_word,read_sentence";
   config.Special_BNEnginePaperTypeList =
-      CCommonUtil::ReadConfigIni("Paper", "Special_BNEnginePaperTypeList", "read_chapter");
+      ClientConfig::ReadConfigIni("Paper", "Special_BNEnginePaperTypeList", "read_chapter");
   IsTestVersion();
-  showMenuCopyright.store(CCommonUtil::ReadConfigIni("UIConfig", "ShowMenu_Copyright", "0") == "1");
-  showWaveForRecord.store(CCommonUtil::ReadConfigIni("UIConfig", "ShowWaveForRecord", "1") == "1");
-  engineRouteMode.store(std::atoi(CCommonUtil::ReadConfigIni("Engine", "Route", "0").GetString()));
+  showMenuCopyright.store(ClientConfig::ReadConfigIni("UIConfig", "ShowMenu_Copyright", "0") == "1");
+  showWaveForRecord.store(ClientConfig::ReadConfigIni("UIConfig", "ShowWaveForRecord", "1") == "1");
+  engineRouteMode.store(std::atoi(ClientConfig::ReadConfigIni("Engine", "Route", "0").GetString()));
   VEK_LOG(LOG_INFO, "EngineRouteMode %d", engineRouteMode.load());
   config.ExamSimModeVersion = ReadExamSimModeVersion();
   if (ConfigValue("Translate", "Switch").IsEmpty()) CConfigTable::SetValueNow("Translate", "Switch", "1");
@@ -73,7 +75,7 @@ void VekGlobal::GetAllConfig() {
 
   if (postFlag == "0") VEK_LOG(LOG_WARNING, "PostToServer_Flag is closed");
   if (config.TLM_Flag == "0") VEK_LOG(LOG_WARNING, "TLM_Flag is closed");
-  SetHeadImagePath(CCommonUtil::GetHeadImagePath().str());
+  SetHeadImagePath(AppPaths::GetHeadImagePath().str());
   homeworkMode.store(false);
   itemWindowRunning.store(false);
   VEK_LOG(LOG_INFO, "Load program config completed");
@@ -87,12 +89,12 @@ bool VekGlobal::CheckAutoLoginToken() {
   AddRequestParam(params, "token", token);
   CString body, msg;
   int code = -1;
-  if (!CCommonUtil::SendRequest("m/resource/list", params, body, code, msg)) return false;
+  if (!SignedRequest::SendRequest("m/resource/list", params, body, code, msg)) return false;
   return code != 20004 && code != 10000;
 }
 
 bool VekGlobal::CheckUrgentAnnouncement() {
-  if (CCommonUtil::GetTestIniValue("test", "skip_announcement") == "1") return false;
-  if (CCommonUtil::GetUrgentAnnouncement()) return true;
-  return CCommonUtil::GetAnnouncement();
+  if (DataFolder::GetTestIniValue("test", "skip_announcement") == "1") return false;
+  if (TipsRecords::GetUrgentAnnouncement()) return true;
+  return TipsRecords::GetAnnouncement();
 }

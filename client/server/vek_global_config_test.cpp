@@ -2,9 +2,10 @@
 // the staged database, a data folder with or without config.ini and the fake service.
 #include <gtest/gtest.h>
 
+#include "client/core/data_folder.h"
 #include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 #include "client/server/testutil/net_fixture.h"
 #include "client/server/tips_records.h"
 #include "client/server/vek_global_config.h"
@@ -18,7 +19,7 @@ class ProgramConfigTest : public NetFixture {
  protected:
   void SetUp() override {
     NetFixture::SetUp();
-    CCommonUtil::SetDataFolder(dir_.c_str());
+    DataFolder::SetDataFolder(dir_.c_str());
   }
   void TearDown() override {
     VekGlobal::SetConfig(ProgramConfig());
@@ -27,7 +28,7 @@ class ProgramConfigTest : public NetFixture {
     VekGlobal::showMenuCopyright = false;
     VekGlobal::showWaveForRecord = true;
     VekGlobal::engineRouteMode = 0;
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
     NetFixture::TearDown();
   }
   void ConfigIni(const std::string& text) { testutil::WriteText(dir_ + "/config.ini", text); }
@@ -128,7 +129,7 @@ TEST_F(ProgramConfigTest, PostToServerFlagOtherThanOneStopsEveryRequest) {
     VekGlobal::GetAllConfig();
     CString body, msg;
     int code = 0;
-    EXPECT_FALSE(CCommonUtil::SendRequest("system/time", {}, body, code, msg)) << flag;
+    EXPECT_FALSE(SignedRequest::SendRequest("system/time", {}, body, code, msg)) << flag;
     EXPECT_EQ(service_->CallCount("system/time"), 0) << flag;
   }
   EXPECT_EQ(Count(Log(), "PostToServer_Flag is closed"), 1);
@@ -136,7 +137,7 @@ TEST_F(ProgramConfigTest, PostToServerFlagOtherThanOneStopsEveryRequest) {
   VekGlobal::GetAllConfig();
   CString body, msg;
   int code = -1;
-  EXPECT_TRUE(CCommonUtil::SendRequest("system/time", {}, body, code, msg));
+  EXPECT_TRUE(SignedRequest::SendRequest("system/time", {}, body, code, msg));
   EXPECT_EQ(service_->CallCount("system/time"), 1);
 }
 
@@ -170,7 +171,7 @@ TEST_F(ProgramConfigTest, AutoLoginTokenIsRefusedByLoginExpiredAndCode10000) {
 
 TEST_F(ProgramConfigTest, AnnouncementCheckIsSkippedByTestIni) {
   service_->Script("announcement/list", {ServiceReply::Ok(R"({"title":"T","detail":"D"})")});
-  CCommonUtil::SetAnnouncementFileHosts(service_->BaseUrl().c_str(), service_->BaseUrl().c_str());
+  TipsRecords::SetAnnouncementFileHosts(service_->BaseUrl().c_str(), service_->BaseUrl().c_str());
   TestIni("[test]\nskip_announcement=1\n");
   EXPECT_FALSE(VekGlobal::CheckUrgentAnnouncement());
   EXPECT_EQ(service_->CallCount("announcement/list"), 0);
@@ -178,10 +179,10 @@ TEST_F(ProgramConfigTest, AnnouncementCheckIsSkippedByTestIni) {
   EXPECT_TRUE(VekGlobal::CheckUrgentAnnouncement());
   EXPECT_EQ(service_->CallCount("announcement/list"), 1);
   CString title, detail;
-  CCommonUtil::GetAnnouncementTexts(false, title, detail);
+  TipsRecords::GetAnnouncementTexts(false, title, detail);
   EXPECT_EQ(title, "T");
-  CCommonUtil::SetAnnouncementFileHosts(kDefaultTestFileHost, "https://cdn.norvanevek.cn");
-  CCommonUtil::SetAnnouncementTexts(false, "", "");
+  TipsRecords::SetAnnouncementFileHosts(kDefaultTestFileHost, "https://cdn.norvanevek.cn");
+  TipsRecords::SetAnnouncementTexts(false, "", "");
 }
 
 }  // namespace

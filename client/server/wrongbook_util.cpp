@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "client/core/common_util.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
@@ -16,7 +15,7 @@
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_util.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -60,7 +59,7 @@ std::vector<CString> CommonParams(bool withParent) {
 // Sends the request: -1 without a reply, else the reply's code; the body only for code 0.
 int Send(const char* route, const std::vector<CString>& params, CString& body, CString& message) {
   int code = -1;
-  if (!CCommonUtil::SendRequest(route, params, body, code, message)) return -1;
+  if (!SignedRequest::SendRequest(route, params, body, code, message)) return -1;
   return code;
 }
 

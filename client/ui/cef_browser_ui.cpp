@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdarg>
 
-#include "client/core/common_util.h"
 #include "client/core/log.h"
+#include "client/core/request_credentials.h"
 #include "client/ui/bridge_origin_guard.h"
 #include "client/ui/cef_client_handler.h"
 #include "client/ui/process_message_handler.h"
@@ -115,7 +115,7 @@ void CCefBrowserUI::OnTitleChange(const CefString& newTitle) {
 
 void CCefBrowserUI::LoadUrl(const CString& url, Action completion) {
   // The system code page is UTF-8: the adjusted text is the URL's UTF-8 form.
-  CString adjusted = CCommonUtil::ApplyTestPort(url);
+  CString adjusted = RequestCredentials::ApplyTestPort(url);
   StartLoad(CefString(adjusted.GetString()), std::move(completion));
 }
 

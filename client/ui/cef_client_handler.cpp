@@ -1,6 +1,6 @@
 #include "client/ui/cef_client_handler.h"
 
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/main_message_loop.h"
 #include "platform/cef/cef_policy.h"
@@ -10,7 +10,7 @@ namespace {
 constexpr int kVkF5 = 0x74;
 constexpr int kVkF12 = 0x7B;
 
-bool TestIniFlag(const char* key) { return CCommonUtil::GetTestIniValue("cef", key) == "1"; }
+bool TestIniFlag(const char* key) { return DataFolder::GetTestIniValue("cef", key) == "1"; }
 
 void RequireUiThread() {
   CMainMessageLoopWin* loop = CMainMessageLoopWin::Get();

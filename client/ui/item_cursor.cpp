@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "client/core/common_util.h"
-#include "client/db/common_util_db.h"
+#include "client/db/stored_scoring.h"
 
 bool ItemCursor::MoveNext() {
   if (items_.empty() || IsLast()) return false;
@@ -52,7 +51,7 @@ bool ItemCursor::SeekById(int id) {
 
 double AdjustAndRoundScore(double score, int decimals, bool adjust, double fullMarks) {
   if (adjust) {
-    score = CCommonUtil::RoundScoreUpToEighth(score);
+    score = StoredScoring::RoundScoreUpToEighth(score);
     if (fullMarks > 0.000001 && score > fullMarks) score = fullMarks;
   }
   static const char* const kFormats[] = {"%.1lf", "%.2lf", "%.3lf", "%.4lf", "%.5lf"};

@@ -1,5 +1,7 @@
-// CCommonUtil: the module list of the client settings, module captions and names, the main
+// ModuleList: the module list of the client settings, module captions and names, the main
 // window's navigation bar and the home page's module tiles.
+#include "client/core/client_config.h"
+#include "client/core/module_names.h"
 #include "client/ui/module_list.h"
 
 #include <cjson/cJSON.h>
@@ -19,7 +21,7 @@
 #include "platform/mutex.h"
 #include "platform/win/window.h"
 
-using CCommonUtil::ModuleEntry;
+using ModuleList::ModuleEntry;
 
 using namespace DuiLib;
 
@@ -90,16 +92,16 @@ void SetCurrentStudyPlanReader(CurrentStudyPlanReader reader) {
   g_planReader = std::move(reader);
 }
 
-int CCommonUtil::ModuleCount() { return static_cast<int>(ModuleTable().size()); }
+int ModuleList::ModuleCount() { return static_cast<int>(ModuleTable().size()); }
 
-int CCommonUtil::LoadStudyItemInfo() {
+int ModuleList::LoadStudyItemInfo() {
   CString value;
-  const int result = GetJsonConfigValue("pc_study_item_info", value);
-  if (result == 0) ParseModuleList(value);
+  const int result = ClientConfig::GetJsonConfigValue("pc_study_item_info", value);
+  if (result == 0) ModuleList::ParseModuleList(value);
   return result;
 }
 
-void CCommonUtil::ParseModuleList(const CString& json) {
+void ModuleList::ParseModuleList(const CString& json) {
   vek::MutexLock lock(g_moduleLock);
   g_modules.clear();
   cJSON* root = cJSON_Parse(json.GetString());
@@ -129,22 +131,22 @@ void CCommonUtil::ParseModuleList(const CString& json) {
   cJSON_Delete(root);
 }
 
-CString CCommonUtil::GetModuleDisplayName(int type, bool moduleName) {
+CString ModuleList::GetModuleDisplayName(int type, bool moduleName) {
   for (const auto& d : kDisplayNames) {
     if (d.type == type) return moduleName ? d.name : d.caption;
   }
   return "Undefined";
 }
 
-CCommonUtil::ModuleEntry CCommonUtil::FindModuleEntryByType(const CString& type) {
+ModuleList::ModuleEntry ModuleList::FindModuleEntryByType(const CString& type) {
   vek::MutexLock lock(g_moduleLock);
   for (const auto& [index, entry] : g_modules) {
     if (entry.type == type) return entry;
   }
-  return ModuleEntry();
+  return ModuleList::ModuleEntry();
 }
 
-void CCommonUtil::BuildNaviBar(CPaintManagerUI* pm) {
+void ModuleList::BuildNaviBar(CPaintManagerUI* pm) {
   if (!pm) return;
   const std::map<int, ModuleEntry> modules = ModuleTable();
   if (modules.empty()) return;
@@ -181,9 +183,9 @@ void CCommonUtil::BuildNaviBar(CPaintManagerUI* pm) {
   int total = 0;
   for (const auto& [index, entry] : modules) {
     if (entry.show_in_bar != "1" || std::find(types.begin(), types.end(), entry.type) == types.end()) continue;
-    const CString moduleName = GetModuleNameByType(entry.type);
+    const CString moduleName = ModuleNames::GetModuleNameByType(entry.type);
     if (moduleName.IsEmpty()) continue;
-    COptionUI* option = CreateNaviBarOption(entry.name, moduleName);
+    COptionUI* option = ModuleList::CreateNaviBarOption(entry.name, moduleName);
     options->Add(option);
     total += option->GetFixedWidth() + spacing;
   }
@@ -191,7 +193,7 @@ void CCommonUtil::BuildNaviBar(CPaintManagerUI* pm) {
   options->SetFixedWidth(std::max(0, total - spacing));
 }
 
-COptionUI* CCommonUtil::CreateNaviBarOption(const CString& caption, const CString& moduleName) {
+COptionUI* ModuleList::CreateNaviBarOption(const CString& caption, const CString& moduleName) {
   auto* option = new COptionUI;
   option->SetName(moduleName);
   option->SetText(caption);
@@ -214,7 +216,7 @@ COptionUI* CCommonUtil::CreateNaviBarOption(const CString& caption, const CStrin
   return option;
 }
 
-CControlUI* CCommonUtil::CreateModuleItem(const CString& caption, const CString& iconName, const CString& moduleName,
+CControlUI* ModuleList::CreateModuleItem(const CString& caption, const CString& iconName, const CString& moduleName,
                                           const CString& tagText) {
   CControlUI* tile = BuildControlWithCallback(kModuleItemLayout);
   if (!tile) {

@@ -1,12 +1,12 @@
 #pragma once
 // The practice modules the student sees: the module list that the service delivers in the
 // client settings, kept in a process-wide table; the main window's navigation bar and the
-// home page's module tiles built from it. The operations are CCommonUtil's (module_list.cpp);
+// home page's module tiles built from it. The operations are ModuleList's (module_list.cpp);
 // this header also gives the study-plan seam the tiles read.
 #include <functional>
 #include <memory>
 
-#include "client/core/common_util.h"
+#include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
 namespace DuiLib {
@@ -15,7 +15,7 @@ class COptionUI;
 class CPaintManagerUI;
 }  // namespace DuiLib
 
-namespace CCommonUtil {
+namespace ModuleList {
 
 // One practice module of the service's module list (client setting "pc_study_item_info").
 struct ModuleEntry {
@@ -48,7 +48,7 @@ DuiLib::COptionUI* CreateNaviBarOption(const CString& caption, const CString& mo
 DuiLib::CControlUI* CreateModuleItem(const CString& caption, const CString& iconName,
                                      const CString& moduleName, const CString& tagText);
 
-}  // namespace CCommonUtil
+}  // namespace ModuleList
 
 // Posted to the main window (no parameters) when the active resource has no homework page:
 // the main window hides its homework badge.

@@ -1,5 +1,6 @@
 // The module list from the client settings, module captions, the navigation bar of the main
 // window and the home page's module tiles.
+#include "client/core/client_config.h"
 #include "client/core/window_messages.h"
 #include "client/ui/module_list.h"
 
@@ -15,7 +16,7 @@
 #include "client/db/testutil/db_fixture.h"
 #include "platform/dui/testutil/kit.h"
 
-using CCommonUtil::ModuleEntry;
+using ModuleList::ModuleEntry;
 
 using namespace DuiLib;
 
@@ -39,9 +40,9 @@ CControlUI* Find(CControlUI* root, const char* name) {
 class ModuleListTest : public DbFixture {
  protected:
   void TearDown() override {
-    CCommonUtil::ParseModuleList("");
+    ModuleList::ParseModuleList("");
     SetCurrentStudyPlanReader(nullptr);
-    CCommonUtil::ResetSystemConfigForTest();
+    ClientConfig::ResetSystemConfigForTest();
     CClientSettings::ResetForTest();
     CJobServices::Install(JobServices());
     VekGlobal::mainWindow = nullptr;
@@ -72,7 +73,7 @@ class ModuleListTest : public DbFixture {
 };
 
 TEST_F(ModuleListTest, TableKeepsOneEntryPerIndexAndFindsTheFirstByIndex) {
-  CCommonUtil::ParseModuleList(List({
+  ModuleList::ParseModuleList(List({
       Item("5", "\"late\"", "\"9\""),
       Item("2", "\"early\"", "\"9\"", "\"0\"", "\"短\"", "\"0\""),
       Item("3", "\"replaced\"", "\"4\""),
@@ -85,29 +86,29 @@ TEST_F(ModuleListTest, TableKeepsOneEntryPerIndexAndFindsTheFirstByIndex) {
       Item("11", "\"number type\"", "127"),
   }));
 
-  ModuleEntry e = CCommonUtil::FindModuleEntryByType("9");
+  ModuleEntry e = ModuleList::FindModuleEntryByType("9");
   EXPECT_EQ(e.name, "early") << "the smaller index comes first";
   EXPECT_EQ(e.shortname, "短");
   EXPECT_EQ(e.show_in_homepage, "0");
   EXPECT_EQ(e.show_in_bar, "0");
-  EXPECT_EQ(CCommonUtil::FindModuleEntryByType("10").name, "winner");
-  EXPECT_EQ(CCommonUtil::FindModuleEntryByType("3").name, "zero");
-  EXPECT_EQ(CCommonUtil::FindModuleEntryByType("3").show_in_bar, "1") << "a missing show_in_bar is 1";
+  EXPECT_EQ(ModuleList::FindModuleEntryByType("10").name, "winner");
+  EXPECT_EQ(ModuleList::FindModuleEntryByType("3").name, "zero");
+  EXPECT_EQ(ModuleList::FindModuleEntryByType("3").show_in_bar, "1") << "a missing show_in_bar is 1";
   for (const char* gone : {"4", "1", "5", "6", "88", "127"}) {
-    ModuleEntry none = CCommonUtil::FindModuleEntryByType(gone);
+    ModuleEntry none = ModuleList::FindModuleEntryByType(gone);
     EXPECT_EQ(none.name, "") << gone;
     EXPECT_EQ(none.type, "") << gone;
     EXPECT_EQ(none.show_in_bar, "1") << gone;
   }
-  EXPECT_EQ(CCommonUtil::FindModuleEntryByType("").name, "number type") << "a number type is read as empty";
+  EXPECT_EQ(ModuleList::FindModuleEntryByType("").name, "number type") << "a number type is read as empty";
 }
 
 TEST_F(ModuleListTest, UnreadableListsEmptyTheTable) {
   for (const char* text : {"", "{", "[]", R"({"items":{}})", R"({"Items":[]})", "{\"items\":[1,\"x\",null]}"}) {
-    CCommonUtil::ParseModuleList(List({Item("1", "\"Word\"", "\"127\"")}));
-    ASSERT_EQ(CCommonUtil::FindModuleEntryByType("127").name, "Word");
-    CCommonUtil::ParseModuleList(text);
-    EXPECT_EQ(CCommonUtil::FindModuleEntryByType("127").name, "") << text;
+    ModuleList::ParseModuleList(List({Item("1", "\"Word\"", "\"127\"")}));
+    ASSERT_EQ(ModuleList::FindModuleEntryByType("127").name, "Word");
+    ModuleList::ParseModuleList(text);
+    EXPECT_EQ(ModuleList::FindModuleEntryByType("127").name, "") << text;
   }
 }
 
@@ -117,11 +118,11 @@ TEST_F(ModuleListTest, ReadersSeeWholeTablesWhileTheSettingsThreadRebuildsIt) {
   std::atomic<bool> stop{false};
   std::atomic<int> rebuilds{0};
   std::thread settings([&] {
-    for (int i = 0; !stop; ++i, ++rebuilds) CCommonUtil::ParseModuleList((i % 2 ? a : b).c_str());
+    for (int i = 0; !stop; ++i, ++rebuilds) ModuleList::ParseModuleList((i % 2 ? a : b).c_str());
   });
   while (rebuilds < 1) std::this_thread::yield();
   for (int i = 0; i < 20000; ++i) {
-    const CString name = CCommonUtil::FindModuleEntryByType("127").name;
+    const CString name = ModuleList::FindModuleEntryByType("127").name;
     ASSERT_TRUE(name == "单词" || name.IsEmpty()) << name.GetString();
   }
   stop = true;
@@ -130,9 +131,9 @@ TEST_F(ModuleListTest, ReadersSeeWholeTablesWhileTheSettingsThreadRebuildsIt) {
 
 TEST_F(ModuleListTest, SettingsRequestRebuildsTheTableFromItsStudyItemSetting) {
   const std::string list = List({Item("1", "\"单词\"", "\"127\"")});
-  CCommonUtil::ParseModuleList(List({Item("1", "\"old\"", "\"5\"")}));
-  EXPECT_NE(CCommonUtil::LoadStudyItemInfo(), 0) << "no settings yet";
-  EXPECT_EQ(CCommonUtil::FindModuleEntryByType("5").name, "old") << "kept without settings";
+  ModuleList::ParseModuleList(List({Item("1", "\"old\"", "\"5\"")}));
+  EXPECT_NE(ModuleList::LoadStudyItemInfo(), 0) << "no settings yet";
+  EXPECT_EQ(ModuleList::FindModuleEntryByType("5").name, "old") << "kept without settings";
 
   // the start-up hands the module list to the settings code as its study-item consumer
   JobServices s;
@@ -144,12 +145,12 @@ TEST_F(ModuleListTest, SettingsRequestRebuildsTheTableFromItsStudyItemSetting) {
     code = 0;
     return true;
   };
-  s.loadStudyItemInfo = [] { CCommonUtil::LoadStudyItemInfo(); };
+  s.loadStudyItemInfo = [] { ModuleList::LoadStudyItemInfo(); };
   CJobServices::Install(s);
-  CCommonUtil::GetSystemConfig();
-  EXPECT_EQ(CCommonUtil::FindModuleEntryByType("127").name, "单词");
-  EXPECT_EQ(CCommonUtil::FindModuleEntryByType("5").name, "");
-  EXPECT_EQ(CCommonUtil::LoadStudyItemInfo(), 0);
+  ClientConfig::GetSystemConfig();
+  EXPECT_EQ(ModuleList::FindModuleEntryByType("127").name, "单词");
+  EXPECT_EQ(ModuleList::FindModuleEntryByType("5").name, "");
+  EXPECT_EQ(ModuleList::LoadStudyItemInfo(), 0);
 }
 
 TEST_F(ModuleListTest, DisplayNamesByTypeCode) {
@@ -163,13 +164,13 @@ TEST_F(ModuleListTest, DisplayNamesByTypeCode) {
       {2, "Undefined", "Undefined"}, {0, "Undefined", "Undefined"}, {7, "Undefined", "Undefined"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(CCommonUtil::GetModuleDisplayName(c.type, false), c.caption) << c.type;
-    EXPECT_EQ(CCommonUtil::GetModuleDisplayName(c.type, true), c.name) << c.type;
+    EXPECT_EQ(ModuleList::GetModuleDisplayName(c.type, false), c.caption) << c.type;
+    EXPECT_EQ(ModuleList::GetModuleDisplayName(c.type, true), c.name) << c.type;
   }
 }
 
 TEST_F(ModuleListTest, NaviBarOptionCarriesItsLook) {
-  std::unique_ptr<COptionUI> option(CCommonUtil::CreateNaviBarOption("单词", "Word"));
+  std::unique_ptr<COptionUI> option(ModuleList::CreateNaviBarOption("单词", "Word"));
   ASSERT_NE(option, nullptr);
   EXPECT_EQ(option->GetName(), "Word");
   EXPECT_EQ(option->GetText(), "单词");
@@ -233,7 +234,7 @@ class NaviBarTest : public ModuleListTest {
   }
   // A module list with entries in and out of the bar.
   void StandardList() {
-    CCommonUtil::ParseModuleList(List({
+    ModuleList::ParseModuleList(List({
         Item("4", "\"单词\"", "\"127\""),
         Item("1", "\"模考\"", "\"1\"", "\"1\""),
         Item("2", "\"听说\"", "\"5\"", "\"0\""),       // not in the bar
@@ -253,7 +254,7 @@ TEST_F(NaviBarTest, BarHoldsTheResourcesModulesInIndexOrder) {
   AddTypes("R2", {"3"});
   Control("Homepage")->SetVisible(false);
   for (int round = 0; round < 2; ++round) {  // a rebuild replaces the buttons
-    CCommonUtil::BuildNaviBar(&frame_->pm);
+    ModuleList::BuildNaviBar(&frame_->pm);
     EXPECT_EQ(Buttons(), (std::vector<std::string>{"Examine=模考", "Word=单词", "7=未知"}));
     EXPECT_EQ(Bar()->GetFixedWidth(), 3 * 64 + 2 * 6);
     EXPECT_TRUE(Control("MainOption")->IsVisible());
@@ -272,14 +273,14 @@ TEST_F(NaviBarTest, BarHoldsTheResourcesModulesInIndexOrder) {
 TEST_F(NaviBarTest, ResourcesWithoutPagesHideHomepageAndHomework) {
   StandardList();
   AddTypes("R1", {"127"});
-  CCommonUtil::BuildNaviBar(&frame_->pm);
+  ModuleList::BuildNaviBar(&frame_->pm);
   ASSERT_EQ(Bar()->GetCount(), 1);
 
   ResourceRow parentEntry;  // Status 2: an entry without homework pages
   parentEntry.ResID = "R1";
   parentEntry.Status = 2;
   CUserUtil::SetCurrentUserInfo(parentEntry);
-  CCommonUtil::BuildNaviBar(&frame_->pm);
+  ModuleList::BuildNaviBar(&frame_->pm);
   EXPECT_EQ(Bar()->GetCount(), 0);
   EXPECT_FALSE(Control("Homepage")->IsVisible());
   EXPECT_FALSE(Control("Homework")->IsVisible());
@@ -289,7 +290,7 @@ TEST_F(NaviBarTest, ResourcesWithoutPagesHideHomepageAndHomework) {
   empty.ResID = "R9";
   CUserUtil::SetCurrentUserInfo(empty);
   Control("Homepage")->SetVisible(true);
-  CCommonUtil::BuildNaviBar(&frame_->pm);
+  ModuleList::BuildNaviBar(&frame_->pm);
   EXPECT_EQ(Bar()->GetCount(), 0);
   EXPECT_FALSE(Control("Homepage")->IsVisible());
   EXPECT_FALSE(Control("Homework")->IsVisible());
@@ -299,14 +300,14 @@ TEST_F(NaviBarTest, ResourcesWithoutPagesHideHomepageAndHomework) {
 TEST_F(NaviBarTest, BarWithoutMatchingModulesIsEmptyAndNarrow) {
   StandardList();
   AddTypes("R1", {"127"});
-  CCommonUtil::BuildNaviBar(&frame_->pm);
+  ModuleList::BuildNaviBar(&frame_->pm);
   ASSERT_EQ(Bar()->GetFixedWidth(), 64);
   CUserUtil::ClearCurrentUserInfo();
   ResourceRow other;
   other.ResID = "R2";
   CUserUtil::SetCurrentUserInfo(other);
   AddTypes("R2", {"10"});
-  CCommonUtil::BuildNaviBar(&frame_->pm);
+  ModuleList::BuildNaviBar(&frame_->pm);
   EXPECT_EQ(Bar()->GetCount(), 0);
   EXPECT_EQ(Bar()->GetFixedWidth(), 0) << "no width left from the earlier bar";
   EXPECT_TRUE(Control("Homepage")->IsVisible());
@@ -314,15 +315,15 @@ TEST_F(NaviBarTest, BarWithoutMatchingModulesIsEmptyAndNarrow) {
 
 TEST_F(NaviBarTest, NothingChangesWithoutModulesOrBar) {
   AddTypes("R1", {"127"});
-  CCommonUtil::BuildNaviBar(&frame_->pm);  // empty module table
+  ModuleList::BuildNaviBar(&frame_->pm);  // empty module table
   EXPECT_FALSE(Control("MainOption")->IsVisible());
-  CCommonUtil::BuildNaviBar(nullptr);
+  ModuleList::BuildNaviBar(nullptr);
 
   StandardList();
   duitest::TestFrame bare(R"(<VerticalLayout><HorizontalLayout name="MainOption" visible="false"/></VerticalLayout>)");
   ASSERT_NE(bare.Create(nullptr, "", WS_POPUP, 0, 0, 0, 100, 100), nullptr);
   ui_.PumpUntilIdle();
-  CCommonUtil::BuildNaviBar(&bare.pm);  // no "ModuleOptions": stops after showing the bar
+  ModuleList::BuildNaviBar(&bare.pm);  // no "ModuleOptions": stops after showing the bar
   EXPECT_TRUE(bare.pm.FindControl("MainOption")->IsVisible());
   ::DestroyWindow(bare.GetHWND());
   ui_.PumpUntilIdle();
@@ -349,7 +350,7 @@ TEST_F(ModuleTileTest, TileShowsTheModuleAndItsTag) {
     ++planReads;
     return std::make_shared<StudyPlanCounts>(StudyPlanCounts{1, 50});
   });
-  std::unique_ptr<CControlUI> tile(CCommonUtil::CreateModuleItem("单词", "Word_Icon", "Word", ""));
+  std::unique_ptr<CControlUI> tile(ModuleList::CreateModuleItem("单词", "Word_Icon", "Word", ""));
   ASSERT_NE(tile, nullptr);
   EXPECT_EQ(tile->GetName(), "Homepage-NaviButton-Word");
   ASSERT_NE(Find(tile.get(), "work_module"), nullptr);
@@ -362,7 +363,7 @@ TEST_F(ModuleTileTest, TileShowsTheModuleAndItsTag) {
   }
   EXPECT_EQ(planReads, 0) << "only the study-plan tile reads the plan";
 
-  tile.reset(CCommonUtil::CreateModuleItem("学习计划", "StudyPlan", "StudyPlan", "新"));
+  tile.reset(ModuleList::CreateModuleItem("学习计划", "StudyPlan", "StudyPlan", "新"));
   ASSERT_NE(tile, nullptr);
   EXPECT_TRUE(Find(tile.get(), "Tag3")->IsVisible());
   EXPECT_EQ(Find(tile.get(), "Tag3")->GetText(), "新");
@@ -387,7 +388,7 @@ TEST_F(ModuleTileTest, StudyPlanTileCountsOpenHomework) {
       if (!c.plan) return nullptr;
       return std::make_shared<StudyPlanCounts>(StudyPlanCounts{c.complete, c.homework});
     });
-    std::unique_ptr<CControlUI> tile(CCommonUtil::CreateModuleItem("学习计划", "StudyPlan", "StudyPlan", ""));
+    std::unique_ptr<CControlUI> tile(ModuleList::CreateModuleItem("学习计划", "StudyPlan", "StudyPlan", ""));
     ASSERT_NE(tile, nullptr);
     const std::string what = std::to_string(c.homework) + "-" + std::to_string(c.complete);
     for (auto [name, want] : {std::pair{"Tag1", c.tag1}, std::pair{"Tag2", c.tag2}}) {
@@ -403,7 +404,7 @@ TEST_F(ModuleTileTest, StudyPlanTileCountsOpenHomework) {
 
 TEST_F(ModuleTileTest, MissingLayoutGivesNoTile) {
   duitest::TempSkin empty;
-  EXPECT_EQ(CCommonUtil::CreateModuleItem("单词", "Word", "Word", ""), nullptr);
+  EXPECT_EQ(ModuleList::CreateModuleItem("单词", "Word", "Word", ""), nullptr);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include "client/ui/pop_score_handler.h"
 
+#include "client/core/score_bands.h"
+
 #include <atomic>
 #include <cstdio>
 #include <string>
 
-#include "client/core/common_util.h"
 #include "platform/dui/dui.h"
 #include "platform/mutex.h"
 #include "platform/win/sync.h"
@@ -144,7 +145,7 @@ void CPopScoreHandler::RunCycle(HWND guard, const std::shared_ptr<Signal>& signa
   // Only the arguments are read here; the handler is touched by the UI steps alone.
   PostStep(guard, signal, [this, score] {
     badgeFormat_ = kBadgeFormats[score >= kGoodScore ? 1 : 0];
-    level_ = CCommonUtil::GetScoreLevel(static_cast<float>(score));
+    level_ = ScoreBands::GetScoreLevel(static_cast<float>(score));
     fade_ = kFirstFade;
     scoreText_->SetText(std::to_string(score).c_str());
     Paint();

@@ -3,7 +3,6 @@
 
 #include <stdlib.h>
 
-#include "client/core/common_util.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"

@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "client/core/app_paths.h"
 #include "client/core/dub_data.h"
+#include "client/core/md5.h"
 #include "client/core/product_texts.h"
 #include "client/exam/dub_list_frame.h"
 #include "client/exam/examine_voice_test.h"
 #include "client/exam/level_tips.h"
-#include "client/core/common_util.h"
-#include "client/core/md5.h"
 #include "client/practice/dub/dub_practice_frame.h"
 #include "client/practice/dub/dub_result_frame.h"
 #include "client/server/srv_interface.h"
@@ -121,7 +121,7 @@ void FillDubList() {
 void FillCurrentDub(bool realVideo = false) {
   char folder[] = "/tmp/vek-dub-work-XXXXXX";
   const std::string dir = mkdtemp(folder) != nullptr ? folder : "/tmp";
-  CCommonUtil::SetAppDirectoryForTest(dir.c_str());
+  AppPaths::SetAppDirectoryForTest(dir.c_str());
   // The introduction's page comes from the program folder's skin.
   (void)::symlink(VEK_STAGE_DIR "/Skin", (dir + "/Skin").c_str());
   std::string bytes = "scene video";

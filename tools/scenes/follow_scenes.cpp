@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "client/core/common_util.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "client/core/app_paths.h"
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
@@ -36,9 +37,9 @@
 #include "tools/fakeservice/signed_service.h"
 #include "tools/paperfixture/common_pages.h"
 #include "tools/scenes/follow_scenes.h"
+#include "tools/scenes/scene_frame.h"
 #include "tools/scenes/scene_loading.h"
 #include "tools/scenes/scene_service.h"
-#include "tools/scenes/scene_frame.h"
 
 using namespace DuiLib;
 
@@ -292,7 +293,7 @@ void ShowClassroom(const std::function<void(HWND)>& whenShown) {
                {"s3p1", "s3", "Read aloud", false},         {"s4", "", "Summary 小结", false}};
   // Each page's file where the lesson window loads it: the lesson's folder of the content folder
   // (the folder's text joined to the lesson's number as the window joins them).
-  const std::string chapter = std::string(CCommonUtil::GetDataFolder().GetString()) + "8102/html/pc-class/chapter_1/";
+  const std::string chapter = std::string(DataFolder::GetDataFolder().GetString()) + "8102/html/pc-class/chapter_1/";
   win::CreateDirectories(chapter);
   for (const Page& p : pages) {
     win::WriteFileBytes(chapter + p.id + ".html",
@@ -323,12 +324,12 @@ void ShowClassroom(const std::function<void(HWND)>& whenShown) {
 // A read-aloud task's result page: the score with its four parts, the passage with each word in the
 // colour of its score, the recording's name.
 void ShowClassroomResult(const std::function<void(HWND)>& whenShown) {
-  const std::string common = std::string(CCommonUtil::GetDataFolder().GetString()) + "/common";
+  const std::string common = std::string(DataFolder::GetDataFolder().GetString()) + "/common";
   win::CreateDirectories(common);
   if (!win::WriteFileBytes(common + "/pc-class-result-index.html", paperfix::kClassResultPage)) return;
   ClassSpeakingTask task;
   task.task.category = "read_chapter";
-  task.task.wavPath = CCommonUtil::GetAppDirectory() + "\\userdata\\record\\t1_20261220093000.wav";
+  task.task.wavPath = AppPaths::GetAppDirectory() + "\\userdata\\record\\t1_20261220093000.wav";
   task.audioName = "t1.mp3";
   task.content = "I get up at six o'clock. Then I have breakfast with my family.";
   const struct {

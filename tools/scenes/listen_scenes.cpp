@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
@@ -34,7 +34,7 @@ bool PrepareListenPaper() {
   if (dir.empty()) return false;
   if (!paperfix::Write(paperfix::ListenPaperV1("7301"), dir + "/pkg", dir + "/Data")) return false;
   if (CPaperUtil::ImportAPaper((dir + "/pkg").c_str(), "Unit 2  Weekend Plans", "L1", "L2", "") != 0) return false;
-  CString root = CCommonUtil::GetAppDirectory();
+  CString root = AppPaths::GetAppDirectory();
   // The paper's own files (its items' pages, the answer pages, the material) in the paper root,
   // the data folder, where the window reads them.
   paperfix::WriteListenPaperFiles(dir + "/Data/7301", wav_fixture::pcm16_silence(2 * 16000));

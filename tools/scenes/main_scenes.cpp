@@ -9,41 +9,45 @@
 #include <fstream>
 #include <string>
 
+#include "client/core/app_paths.h"
 #include "client/core/common_frame_thread.h"
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/log.h"
+#include "client/core/paper_downloads.h"
 #include "client/core/product_texts.h"
+#include "client/core/reference_lists.h"
+#include "client/core/study_context.h"
 #include "client/core/vek_global.h"
+#include "client/core/web_links.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/db/vek_global_db.h"
+#include "client/exam/level_tips.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
-#include "client/core/study_context.h"
-#include "client/exam/level_tips.h"
-#include "client/practice/study/item_select_frame.h"
-#include "client/practice/study/study_center_controller.h"
+#include "client/practice/Word/word_data.h"
 #include "client/practice/homework/listen_class_util.h"
 #include "client/practice/homework/listen_class_wnd_controller.h"
 #include "client/practice/listen/listen_wnd_controller.h"
-#include "client/practice/study/study_center_handler.h"
+#include "client/practice/study/item_select_frame.h"
 #include "client/practice/study/skill_advance_controller.h"
+#include "client/practice/study/study_center_controller.h"
+#include "client/practice/study/study_center_handler.h"
 #include "client/practice/study/study_info_frames.h"
 #include "client/practice/wrongbook/wrongbook_wnd_controller.h"
-#include "client/server/user_account.h"
-#include "tools/fakeservice/http_server.h"
-#include "client/ui/common_control_ui.h"
-#include "client/ui/float_layout_ui.h"
 #include "client/server/curl_ex.h"
-#include "platform/http/http_client.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
-#include "platform/dui/dui.h"
-#include "platform/win/file.h"
-#include "client/practice/Word/word_data.h"
+#include "client/server/user_account.h"
+#include "client/ui/common_control_ui.h"
+#include "client/ui/float_layout_ui.h"
 #include "client/wordbook/new_notebook_wnd_controller.h"
+#include "platform/dui/dui.h"
+#include "platform/http/http_client.h"
+#include "platform/win/file.h"
+#include "tools/fakeservice/http_server.h"
 #include "tools/fakeservice/mistake_routes.h"
 #include "tools/fakeservice/signed_service.h"
 #include "tools/fakeservice/word_routes.h"
@@ -72,9 +76,9 @@ bool PrepareProgramFolder() {
   win::CreateDirectories(dir + "/Log");
   SetLogFolder(dir + "/Log");
   CBaseOpr::SetAppDirectoryForTest(dir);
-  CCommonUtil::SetAppDirectoryForTest(dir.c_str());
+  AppPaths::SetAppDirectoryForTest(dir.c_str());
   VekGlobal::InitCore();
-  CCommonUtil::GetPeriodInfo();
+  ReferenceLists::GetPeriodInfo();
   return true;
 }
 
@@ -115,12 +119,12 @@ h2{font-size:15px;margin:0;padding:12px 16px 8px} .row{display:flex;padding:4px 
 <div class="cell">平均得分<b>88.5</b></div></div></body></html>)";
 
 void WriteWebPages() {
-  const std::string data = std::string(CCommonUtil::GetAppDirectory().GetString()) + "/data";
+  const std::string data = std::string(AppPaths::GetAppDirectory().GetString()) + "/data";
   win::CreateDirectories(data + "/common");
   win::WriteFileBytes(data + "/common/pc-banner.html", kBannerPage);
   win::WriteFileBytes(data + "/common/pc-index-forecast-rank.html", kForecastPage);
   win::WriteFileBytes(data + "/common/pc-index-study.html", kGrowthPage);
-  CCommonUtil::SetDataFolder(data.c_str());
+  DataFolder::SetDataFolder(data.c_str());
 }
 
 // The study centre's catalogue: two volumes of one series, the chosen one's units and modules,
@@ -216,7 +220,7 @@ void ScriptWrongbook(fake::SignedService& service) {
   };
   pages.AddRoute("GET", "/dist/pc-entity.html", page);
   pages.AddRoute("GET", "/src/pc-entity.html", page);
-  CCommonUtil::SetTeacherPageHosts(pages.BaseUrl().c_str(), pages.BaseUrl().c_str());
+  WebLinks::SetTeacherPageHosts(pages.BaseUrl().c_str(), pages.BaseUrl().c_str());
 }
 
 // The scene's loopback service (made by FillHomeData).
@@ -563,14 +567,14 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
                    {"8105", "Unit 5  Food and Drinks", "0", "0", 0}, {"8106", "Unit 6  A Long Journey Home", "0", "1", 0},
                    {"8107", "Unit 7  Festivals", "1", "1", 0}};
     int order = 0;
-    std::filesystem::create_directories(std::string(CCommonUtil::GetAppDirectory().GetString()) + "/load");
+    std::filesystem::create_directories(std::string(AppPaths::GetAppDirectory().GetString()) + "/load");
     for (const auto& l : lessons) {
       CBaseOpr::execSqlWithTexts(
           "insert into ResourceDetail (ResID, PaperPubNo, Type, [Column], PaperName, UnitName, CompleteRate, "
           "IsPaperNew, IsNew, [Order], Hide, Lock, Show) values (?, ?, '108', '八年级上', ?, '', 0, ?, ?, ?, 0, 0, 1)",
           {kResId, l.no, l.name, l.paperNew, l.isNew, std::to_string(order++)});
       if (std::string(l.paperNew) == "0") {
-        std::ofstream(std::string(CCommonUtil::GetAppDirectory().GetString()) + "/load/" + l.no + ".zip") << "zip";
+        std::ofstream(std::string(AppPaths::GetAppDirectory().GetString()) + "/load/" + l.no + ".zip") << "zip";
       }
       if (l.rate > 0) {
         ClassProgress progress;
@@ -580,7 +584,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
       }
     }
     GetListenClassState().lastUsedClass = "8102";
-    CCommonUtil::SetPaperDownloadPercent("8105", 42);
+    PaperDownloads::SetPaperDownloadPercent("8105", 42);
     OpenModuleTab(frame, {"ListenClass", "听说课堂", "108", "class lessons",
                           [] { CListenClassWndController::RegisterMaker(); }});
   }

@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/data_folder.h"
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
@@ -24,8 +25,8 @@ inline std::string PrepareSceneProgramFolder(const std::string& prefix) {
   win::CreateDirectories(dir + "/Log");
   SetLogFolder(dir + "/Log");
   CBaseOpr::SetAppDirectoryForTest(dir);
-  CCommonUtil::SetAppDirectoryForTest(dir.c_str());
+  AppPaths::SetAppDirectoryForTest(dir.c_str());
   VekGlobal::InitCore();
-  CCommonUtil::SetDataFolder((dir + "/Data").c_str());
+  DataFolder::SetDataFolder((dir + "/Data").c_str());
   return dir;
 }

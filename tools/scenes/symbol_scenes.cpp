@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "client/core/data_folder.h"
 #include "client/core/message_window.h"
 #include "client/db/base_opr.h"
 #include "client/db/paper_tables.h"
@@ -126,7 +127,7 @@ bool ShowSymbolScene(const std::string& scene, const std::function<void(HWND)>& 
   CMessageWindow::Instance();
   if (!PrepareSymbolPaper()) return true;
   AddSymbolRows();
-  const std::string data = CCommonUtil::GetDataFolder().str();
+  const std::string data = DataFolder::GetDataFolder().str();
   if (scene == "symbol-map") {
     WritePage(data + "/common/phonogramMap.html", paperfix::kPhonogramMapPage);
     auto* map = new CSymbolMapFrame;
@@ -152,8 +153,10 @@ bool ShowSymbolScene(const std::string& scene, const std::function<void(HWND)>& 
     win::CreateDirectories(data + "/Y1/material");
     win::WriteFileBytes(data + "/Y1/material/I11.mp3", "ID3");
     auto* window = new CSymbolItemFrameWnd;
-    window->SetPubNo("Y1");
-    window->SetHomeworkId("");
+    ItemWindowOpening open = window->Opening();
+    open.pubNo = "Y1";
+    open.homeworkId = "";
+    window->SetOpening(open);
     window->SetFromLearning(true);
     CTblOpr::saveLastAccess(1, 1, 11, "");
     window->Create(nullptr, CSymbolItemFrameWnd::WindowTitle().GetString(), kSymbolOverlapped, 0, 40, 30, 1100, 700);
@@ -163,8 +166,10 @@ bool ShowSymbolScene(const std::string& scene, const std::function<void(HWND)>& 
     return true;
   }
   auto* window = new CSymbolItemFrameWnd;
-  window->SetPubNo("Y1");
-  window->SetHomeworkId("");
+  ItemWindowOpening open = window->Opening();
+  open.pubNo = "Y1";
+  open.homeworkId = "";
+  window->SetOpening(open);
   // Opened from the answer card: the item waits for its start button.
   window->SetFromLearning(true);
   window->Create(nullptr, CSymbolItemFrameWnd::WindowTitle().GetString(), kSymbolOverlapped, 0, 40, 30, 1100, 700);

@@ -1,6 +1,6 @@
 #include "tools/scenes/write_scenes.h"
 
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/time_util.h"
@@ -8,11 +8,11 @@
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/practice/Write/limit_reached_frame.h"
-#include "client/practice/Write/write_answer_sheet_frame.h"
-#include "client/practice/Write/write_report_frame.h"
 #include "client/practice/Write/testutil/write_exam_fixture.h"
+#include "client/practice/Write/write_answer_sheet_frame.h"
 #include "client/practice/Write/write_home_page_frame.h"
 #include "client/practice/Write/write_item_frame.h"
+#include "client/practice/Write/write_report_frame.h"
 #include "client/practice/Write/write_select_frame.h"
 #include "client/practice/Write/write_shared_data.h"
 #include "client/ui/module_list.h"
@@ -54,7 +54,7 @@ class PaperFrame : public SceneFrame {
 bool PrepareWriteData() {
   if (!PrepareSceneDatabase()) return false;
   // The product's module list names the read-write module (the catalogue's first part).
-  CCommonUtil::ParseModuleList(R"({"items":[{"index":1,"name":"读写同步","type":"10","shortname":"读写","show_in_homepage":"1"}]})");
+  ModuleList::ParseModuleList(R"({"items":[{"index":1,"name":"读写同步","type":"10","shortname":"读写","show_in_homepage":"1"}]})");
   writetest::StoreExam("x1", "七年级下册 期中读写模拟 (一)",
                        {{"c1", "阅读理解", "A篇 My Weekend", 10, 5, 5, 8},
                         {"c2", "阅读理解", "B篇 The Lost Dog", 10, 5, 2, 4},
@@ -108,7 +108,7 @@ void ShowSelection(const std::function<void(HWND)>& whenShown) {
 bool ShowItemPage(const std::function<void(HWND)>& whenShown, bool composition) {
   std::string page;
   if (!win::ReadFileBytes(VEK_SOURCE_DIR "/data/common/read-write.html", &page)) return false;
-  const std::string common = CCommonUtil::GetDataFolder().str() + "/common";
+  const std::string common = DataFolder::GetDataFolder().str() + "/common";
   win::CreateDirectories(common);
   if (!win::WriteFileBytes(common + "/read-write.html", page)) return false;
   auto data = std::make_shared<RWDataStruct::UISharedData>();

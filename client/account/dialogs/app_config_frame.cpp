@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "client/account/dialogs/settings_frames.h"
-#include "client/core/common_util.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "platform/mutex.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 #include "platform/win/job_executor.h"
 
 using namespace DuiLib;
@@ -75,7 +74,7 @@ int CheckClientUpdate(ClientUpdateRecord& record) {
   AddRequestParam(params, "os_type", osType);
   CString body, msg;
   int code = -9999;
-  if (!CCommonUtil::SendRequest("client/mobile-update", params, body, code, msg)) return code != 0 ? code : -9999;
+  if (!SignedRequest::SendRequest("client/mobile-update", params, body, code, msg)) return code != 0 ? code : -9999;
   if (code != 0) return code;
   ReadClientUpdateBody(body, local, record);
   return 0;

@@ -2,18 +2,19 @@
 
 #include <algorithm>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/download_file_thread.h"
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
+#include "client/core/paper_downloads.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
 #include "client/paper/paper_util.h"
 #include "client/server/curl_ex.h"
 #include "client/server/download_file.h"
-#include "platform/mutex.h"
 #include "client/server/package_check.h"
+#include "platform/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/job_executor.h"
 
@@ -32,10 +33,10 @@ DownloadPaperChecks DownloadPaperChecks::Defaults() {
     if (g_testChecks != nullptr) return *g_testChecks;
   }
   DownloadPaperChecks c;
-  c.inFlight = [](const CString& pubNo) { return CCommonUtil::IsPaperDownloading(pubNo); };
-  c.needsDownload = [](const CString& pubNo) { return CCommonUtil::IsPaperPackageValid(pubNo) != 0; };
-  c.needsUnpack = [](const CString& pubNo) { return CCommonUtil::IsPaperUnpacked(pubNo) != 0; };
-  c.unpack = [](HWND window, const CString& pubNo) { return CCommonUtil::ImportPaper(window, pubNo, true); };
+  c.inFlight = [](const CString& pubNo) { return PaperDownloads::IsPaperDownloading(pubNo); };
+  c.needsDownload = [](const CString& pubNo) { return PaperPackages::IsPaperPackageValid(pubNo) != 0; };
+  c.needsUnpack = [](const CString& pubNo) { return PaperPackages::IsPaperUnpacked(pubNo) != 0; };
+  c.unpack = [](HWND window, const CString& pubNo) { return PaperPackages::ImportPaper(window, pubNo, true); };
   c.importFollow = [](HWND window, const CString& pubNo) { return CPaperUtil::ImportFollowPaper(window, pubNo); };
   c.startDownload = [](const CString& url, const CString& path, const CString& pubNo, HWND window) {
     auto* job = new CDownloadFileThread(url, path, nullptr, window);
@@ -101,7 +102,7 @@ void CDownloadFrame::InitWindow() {
       Close(static_cast<UINT>(-1));
       return;
     }
-    m_checks.startDownload(link, CCommonUtil::GetPaperZipPath(m_pubNo), m_pubNo, m_hWnd);
+    m_checks.startDownload(link, AppPaths::GetPaperZipPath(m_pubNo), m_pubNo, m_hWnd);
     return;
   }
   if (m_checks.needsUnpack(m_pubNo)) {

@@ -8,8 +8,9 @@
 #include "client/account/dialogs/info_frames.h"
 #include "client/account/dialogs/policy_urls.h"
 #include "client/account/dialogs/settings_frames.h"
+#include "client/core/app_paths.h"
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/product_texts.h"
@@ -244,7 +245,7 @@ void CDropDownMenu::UploadTodaysLogs() {
 }
 
 void CDropDownMenu::CleanPackages() {
-  const CString app = CCommonUtil::GetAppDirectory();
+  const CString app = AppPaths::GetAppDirectory();
   bool ok = true;
   for (const CString& path : CPathUtil::ListFiles(app + "\\Load\\", "*.zip", false)) {
     if (!EndsWithZip(path)) continue;
@@ -254,7 +255,7 @@ void CDropDownMenu::CleanPackages() {
     }
   }
   VEK_LOG(LOG_INFO, "Clean Zip - paper zip clean success");
-  ::DeleteFile((CCommonUtil::GetDataFolder() + "\\" + CCommonUtil::GetCommonPackageName() + ".zip").GetString());
+  ::DeleteFile((DataFolder::GetDataFolder() + "\\" + DataFolder::GetCommonPackageName() + ".zip").GetString());
   VEK_LOG(LOG_INFO, "Clean Zip - common zip clean success");
   CPathUtil::DeleteDirectory(app + "\\load\\paper");
   GetPaperDownloadMgr().ClearAcquiredPapers();

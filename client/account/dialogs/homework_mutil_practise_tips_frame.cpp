@@ -4,7 +4,8 @@
 #include <string>
 
 #include "client/account/dialogs/layout_template.h"
-#include "client/core/common_util.h"
+#include "client/core/forced_end.h"
+#include "client/core/score_bands.h"
 #include "client/db/homework_list.h"
 #include "client/db/homework_practice_state.h"
 
@@ -31,7 +32,7 @@ void CHomeworkMutilPractiseTipsFrame::InitWindow() {
   if (message == nullptr) return;
   const std::string format = message->GetText();
   if (page == 0) {
-    const std::string colour = CCommonUtil::GetScoreColor(homework.AvgPoint, 2).str();
+    const std::string colour = ScoreBands::GetScoreColor(homework.AvgPoint, 2).str();
     message->SetText(FormatLayoutTemplate(format, {homework.CompleteCount, colour, homework.AvgPoint, 100.0}).c_str());
     if (CControlUI* left = FindIn(m_pm, pageControl, "LbMsg2")) {
       left->SetText(FormatLayoutTemplate(left->GetText(), {homework.PractiseCount - homework.CompleteCount}).c_str());
@@ -44,7 +45,7 @@ void CHomeworkMutilPractiseTipsFrame::InitWindow() {
   if (homework.FirstColumnID == "9" && homework.NeedsMultiplePractise()) {
     homework = GetHomeworkPracticeState().GetPractiseHomework();
   }
-  const std::string colour = CCommonUtil::GetScoreColor(homework.AvgPoint, 2).str();
+  const std::string colour = ScoreBands::GetScoreColor(homework.AvgPoint, 2).str();
   message->SetText(FormatLayoutTemplate(format, {colour, homework.AvgPoint, 100.0}).c_str());
 }
 
@@ -65,7 +66,7 @@ void CHomeworkMutilPractiseTipsFrame::OnClick(TNotifyUI& msg) {
 }
 
 LRESULT CHomeworkMutilPractiseTipsFrame::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  if (wParam == SC_CLOSE) CCommonUtil::ForceCloseProgram();
+  if (wParam == SC_CLOSE) ForcedEnd::ForceCloseProgram();
   return FrameSkeleton::OnSysCommand(uMsg, wParam, lParam, bHandled);
 }
 

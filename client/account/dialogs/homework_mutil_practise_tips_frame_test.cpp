@@ -7,7 +7,7 @@
 #include "client/account/dialogs/layout_template.h"
 #include "client/account/dialogs/testutil/dialog_fixture.h"
 #include "client/account/frame/testutil/frame_test_support.h"
-#include "client/core/common_util.h"
+#include "client/core/score_bands.h"
 #include "client/db/homework_practice_state.h"
 
 namespace {
@@ -44,7 +44,7 @@ class TipsFrameTest : public DialogTest {
     DuiLib::CControlUI* label = frame->PaintManager().FindSubControlByName(page, name);
     return label != nullptr ? std::string(label->GetText()) : "<missing>";
   }
-  static std::string Colour(double avg) { return CCommonUtil::GetScoreColor(avg, 2).str(); }
+  static std::string Colour(double avg) { return ScoreBands::GetScoreColor(avg, 2).str(); }
 };
 
 TEST_F(TipsFrameTest, ReadingsLeftShowPageZeroWithTheCountsAndTheNextReading) {

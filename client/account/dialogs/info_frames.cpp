@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
+#include "client/core/web_links.h"
 #include "client/ui/cef_browser_ui.h"
 
 using namespace DuiLib;
@@ -60,7 +60,7 @@ void CAboutVekFrameWnd::OnLink(TNotifyUI& msg) {
   if (text == nullptr) return;
   CDuiString* link = text->GetLinkContent(static_cast<int>(msg.wParam));
   if (link == nullptr || *link != "show_web") return;
-  CCommonUtil::OpenWebLink(msg.pSender->GetUserData().GetData());
+  WebLinks::OpenWebLink(msg.pSender->GetUserData().GetData());
 }
 
 // ---- copyright and translation guide -----------------------------------------------------------

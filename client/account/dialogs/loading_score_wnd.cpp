@@ -3,8 +3,8 @@
 #include <chrono>
 #include <string>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
+#include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/window_messages.h"
 #include "client/db/upload_tables.h"

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/json_value.h"
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ int AskUrl(const char* route, CString& url, bool numberAllowed) {
   AddRequestParam(params, "token", VekGlobal::Token());
   CString body, msg;
   int code = kNoReply;
-  if (!CCommonUtil::SendRequest(route, params, body, code, msg)) return code != 0 ? code : kNoReply;
+  if (!SignedRequest::SendRequest(route, params, body, code, msg)) return code != 0 ? code : kNoReply;
   if (code != 0) return code;
   ReadPageUrlBody(body, numberAllowed, url);
   return 0;
@@ -33,7 +33,7 @@ void ReadPageUrlBody(const CString& body, bool numberAllowed, CString& url) {
   if (cJSON_IsString(item)) {
     url = item->valuestring;
   } else if (numberAllowed && cJSON_IsNumber(item)) {
-    url = CCommonUtil::JsonItemToString(item);
+    url = jsonvalue::ToString(item);
   }
   cJSON_Delete(root);
 }

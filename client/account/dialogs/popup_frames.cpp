@@ -3,7 +3,8 @@
 #include <atomic>
 
 #include "client/account/dialogs/info_frames.h"
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
+#include "client/core/forced_end.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
@@ -112,7 +113,7 @@ void CCountDownFrame::OnClick(TNotifyUI& msg) {
 }
 
 LRESULT CCountDownFrame::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  if (wParam == SC_CLOSE) CCommonUtil::ForceCloseProgram();
+  if (wParam == SC_CLOSE) ForcedEnd::ForceCloseProgram();
   return FrameSkeleton::OnSysCommand(uMsg, wParam, lParam, bHandled);
 }
 
@@ -194,7 +195,7 @@ void CJKReportFrame::InitWindow() {
   const bool test = VekGlobal::testVersion.load();
   m_loaded = ReportAddress(user.Name, user.Token, test, GetEnvType());
   if (test) {
-    CString custom = CCommonUtil::GetTestIniValue("jkreport", "url");
+    CString custom = DataFolder::GetTestIniValue("jkreport", "url");
     custom.Trim();
     if (!custom.IsEmpty()) m_loaded = custom;
   }

@@ -1,7 +1,7 @@
 #include "client/account/dialogs/score_frames.h"
 
 #include "client/account/dialogs/info_frames.h"
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/ui/cef_browser_ui.h"
 
 using namespace DuiLib;
@@ -41,7 +41,7 @@ void CScoreTipFrameWnd::InitWindow() {
   SetControlText("Title", "评分标准");
   CCefBrowserUI* content = FindBrowser(m_pm, "CefContent");
   if (content == nullptr) return;
-  m_loaded.Format("%s%s\\Grading.html", CCommonUtil::GetAppDirectory().GetString(), "\\load");
+  m_loaded.Format("%s%s\\Grading.html", AppPaths::GetAppDirectory().GetString(), "\\load");
   content->LoadUrl(m_loaded);
 }
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "client/core/common_util.h"
+#include "client/core/companion_programs.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/scoring/engine_util.h"
@@ -49,7 +49,7 @@ void StoreEngineChoice(bool online) {
   VekGlobal::useOnlineEngine.store(online);
   CConfigTable::SetValueNow("Engine", "Online", online ? "1" : "0");
   EngineUtil::UseEngineChoice(online);
-  if (!online) CCommonUtil::ResetEngine();
+  if (!online) CompanionPrograms::ResetEngine();
 }
 
 // ---- practice-mode dialog ------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 
 #include "client/account/dialogs/level_meter.h"
 #include "client/account/volume_util.h"
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/frame_util.h"
 #include "client/core/media_player.h"
 #include "client/core/string_util.h"
@@ -88,7 +88,7 @@ void CSoundTestFrameWnd::InitWindow() {
     m_speakerSlider->SetChangeStep(3);
     m_speakerSlider->SetValue(m_volume->GetSpeakerVolume());
   }
-  const CString app = CCommonUtil::GetAppDirectory();
+  const CString app = AppPaths::GetAppDirectory();
   m_recordPath.Format("%s%s\\record\\Test.wav", app.GetString(), "\\userdata");
   m_demoPath.Format("%s%s\\demo.wav", app.GetString(), "\\load");
   m_player = std::make_unique<CMediaPlayer>();

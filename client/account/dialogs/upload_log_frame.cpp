@@ -3,14 +3,13 @@
 #include <ctime>
 #include <vector>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 #include "client/server/log_collect_util.h"
 #include "platform/win/file.h"
 
@@ -206,5 +205,5 @@ bool CUploadLogFrameWnd::SubmitSuggestion(const CString& feedback, const CString
   AddRequestParam(params, "contact", contact);
   CString body, msg;
   int code = -1;
-  return CCommonUtil::SendRequest("m/feedback/submit", params, body, code, msg) && code == 0;
+  return SignedRequest::SendRequest("m/feedback/submit", params, body, code, msg) && code == 0;
 }

@@ -7,7 +7,8 @@
 #include "client/account/dialogs/level_meter.h"
 #include "client/account/dialogs/voice_test_wnd_base.h"
 #include "client/account/volume_util.h"
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/data_folder.h"
 #include "client/core/media_player.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
@@ -48,7 +49,7 @@ void CWndExamineVoiceTestMic::InitWindow() {
   CSliderUI* mic = IsUt() ? SliderOf(m_pm.FindControl("MicrophoneSlider")) : nullptr;
   if (speaker != nullptr) speaker->SetValue(m_volume->GetSpeakerVolume());
   if (mic != nullptr) mic->SetValue(m_volume->GetMicVolume());
-  const CString app = CCommonUtil::GetAppDirectory();
+  const CString app = AppPaths::GetAppDirectory();
   m_recordPath.Format("%s%s\\record\\Test.wav", app.GetString(), "\\userdata");
   m_samplePath.Format("%s%s\\%s", app.GetString(), "\\load", IsUt() ? "Original.wav" : "TestAudio_HYT.mp3");
   CPathUtil::CreateDirectories(m_recordPath.Left(m_recordPath.ReverseFind('\\')));
@@ -63,7 +64,7 @@ void CWndExamineVoiceTestMic::InitWindow() {
   } else {
     SetButtonsEnabled(false, {"BtnClear", "BtnLisRecord"});
   }
-  if (CCommonUtil::GetTestIniValue("UI", "exam_sim_full_screen") != "0") {
+  if (DataFolder::GetTestIniValue("UI", "exam_sim_full_screen") != "0") {
     ::SendMessage(m_hWnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
   }
   m_remembered = m_hWnd;

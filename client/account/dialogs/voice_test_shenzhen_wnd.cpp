@@ -2,10 +2,11 @@
 
 #include <cstdio>
 
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
+#include "client/core/record_files.h"
 #include "client/core/vek_global.h"
 #include "client/scoring/wavein_recorder.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 
 using namespace DuiLib;
 
@@ -24,7 +25,7 @@ void CExamineVoiceTestShenzhenWnd::InitWindow() {
   m_samplePath = LoadPath("demo.wav");
   SetIdle();
   ::SetTimer(m_hWnd, kTimerHideMain, 500, nullptr);
-  if (CCommonUtil::GetTestIniValue("UI", "exam_sim_full_screen") != "0") CCommonUtil::SetFullScreen(m_hWnd);
+  if (DataFolder::GetTestIniValue("UI", "exam_sim_full_screen") != "0") ControlDisplay::SetFullScreen(m_hWnd);
 }
 
 void CExamineVoiceTestShenzhenWnd::SetButtonStates(int play, int record, int listen, int exit) {
@@ -53,7 +54,7 @@ void CExamineVoiceTestShenzhenWnd::OnClick(TNotifyUI& msg) {
     m_waveCounter = 0;
     StartRecording(VekGlobal::showWaveForRecord.load());
   } else if (name == "LisRecordBtn") {
-    if (!CCommonUtil::IsRecordExpired(m_recordPath, m_hWnd)) return;
+    if (!RecordFiles::IsRecordExpired(m_recordPath, m_hWnd)) return;
     SetBusy();
     PlayTagged("2", m_recordPath);
   } else if (name == "ExitTestBtn" || name == "CloseBtn") {

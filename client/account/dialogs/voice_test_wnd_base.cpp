@@ -4,7 +4,8 @@
 
 #include "client/account/dialogs/examine_tip_box.h"
 #include "client/account/volume_util.h"
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/forced_end.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
 #include "client/core/message_payload.h"
@@ -40,7 +41,7 @@ CVoiceTestWndBase::~CVoiceTestWndBase() {
 
 CString CVoiceTestWndBase::LoadPath(const char* name) {
   CString path;
-  path.Format("%s%s\\%s", CCommonUtil::GetAppDirectory().GetString(), "\\load", name);
+  path.Format("%s%s\\%s", AppPaths::GetAppDirectory().GetString(), "\\load", name);
   return path;
 }
 
@@ -53,7 +54,7 @@ void CVoiceTestWndBase::InitWindow() {
   CSliderUI* speaker = SliderOf(m_pm.FindControl("SpeakerSlider"));
   if (mic != nullptr) mic->SetValue(m_volume->GetMicVolume());
   if (speaker != nullptr) speaker->SetValue(m_volume->GetSpeakerVolume());
-  m_recordPath.Format("%s%s\\record\\Test.wav", CCommonUtil::GetAppDirectory().GetString(), "\\userdata");
+  m_recordPath.Format("%s%s\\record\\Test.wav", AppPaths::GetAppDirectory().GetString(), "\\userdata");
   win::RemoveFile(win::ResolvePath(m_recordPath.str()));  // the recording of an earlier test
   CPathUtil::CreateDirectories(m_recordPath.Left(m_recordPath.ReverseFind('\\')));
   for (CSliderUI* slider : {mic, speaker}) {
@@ -181,7 +182,7 @@ LRESULT CVoiceTestWndBase::OnSysCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL
 }
 
 LRESULT CVoiceTestWndBase::HandleTerminatingSysCommand(HWND window, WPARAM wParam, LPARAM lParam) {
-  if (wParam == SC_CLOSE) CCommonUtil::ForceCloseProgram();
+  if (wParam == SC_CLOSE) ForcedEnd::ForceCloseProgram();
   return ::DefWindowProc(window, WM_SYSCOMMAND, wParam, lParam);
 }
 

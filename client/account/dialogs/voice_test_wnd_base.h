@@ -12,6 +12,7 @@
 #include <string>
 
 #include "client/account/frame/frame_skeleton.h"
+#include "client/core/forced_end.h"
 #include "platform/mfc/cstring.h"
 
 class CMediaPlayer;
@@ -36,7 +37,7 @@ class CVoiceTestWndBase : public FrameSkeleton {
   LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
 
   // WM_SYSCOMMAND of the windows that end the program when closed: SC_CLOSE ends the process
-  // (CCommonUtil::ForceCloseProgram); every other command to the default procedure.
+  // (ForcedEnd::ForceCloseProgram); every other command to the default procedure.
   static LRESULT HandleTerminatingSysCommand(HWND window, WPARAM wParam, LPARAM lParam);
   // Player thread: posts 1125 to the window titled "<product>-语音测试", when there is one.
   static void OnPlayerEnded(CMediaPlayer* player);

@@ -2,12 +2,13 @@
 
 #include <cstdio>
 
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
+#include "client/core/record_files.h"
 #include "client/core/vek_global.h"
 #include "client/scoring/wavein_recorder.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 
 using namespace DuiLib;
 
@@ -17,7 +18,7 @@ void CExamineVoiceTestYunnanWnd::InitWindow() {
   m_introPath = LoadPath("yunnan_intro.wav");
   SetStart();
   ::SetTimer(m_hWnd, kTimerHideMain, 500, nullptr);
-  if (CCommonUtil::GetTestIniValue("UI", "exam_sim_full_screen") != "0") CCommonUtil::SetFullScreen(m_hWnd);
+  if (DataFolder::GetTestIniValue("UI", "exam_sim_full_screen") != "0") ControlDisplay::SetFullScreen(m_hWnd);
 }
 
 void CExamineVoiceTestYunnanWnd::SetButtonStates(int play, int record, int good, int bad, int listen) {
@@ -66,7 +67,7 @@ void CExamineVoiceTestYunnanWnd::OnClick(TNotifyUI& msg) {
     StartRecording(VekGlobal::showWaveForRecord.load() || VekGlobal::testVersion.load());
     SetStatus(2);
   } else if (name == "LisRecordBtn") {
-    if (!CCommonUtil::IsRecordExpired(m_recordPath, m_hWnd)) return;
+    if (!RecordFiles::IsRecordExpired(m_recordPath, m_hWnd)) return;
     SetBusyJudging();
     PlayTagged("2", m_recordPath);
     SetStatus(1);

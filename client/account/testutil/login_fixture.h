@@ -14,15 +14,17 @@
 #include <vector>
 
 #include "client/account/login_frame.h"
+#include "client/core/client_config.h"
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/frame_util.h"
 #include "client/core/job_services.h"
 #include "client/core/message_window.h"
+#include "client/core/value_scrambler.h"
 #include "client/core/vek_global.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"
 #include "client/server/tips_records.h"
 #include "platform/dui/dui.h"
@@ -138,16 +140,16 @@ class LoginFixture : public DbFixture {
     CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
     CSrvInterface::uiStarted = false;
-    CCommonUtil::ResetSystemConfigForTest();
+    ClientConfig::ResetSystemConfigForTest();
     CClientSettings::ResetForTest();
-    CCommonUtil::SetDataFolder((dir_ + "/data/").c_str());
+    DataFolder::SetDataFolder((dir_ + "/data/").c_str());
     win::CreateDirectories(dir_ + "/data");
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     CMessageWindow::Instance();
     FrameUtil::Install(&frames_);
     JobServices services = CJobServices::Current();
     services.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
-                              CString& msg) { return CCommonUtil::SendRequest(route, std::move(params), body, code, msg); };
+                              CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
     CJobServices::Install(services);
     CLoginFrame::SetStartupJobLauncherForTest([this](std::function<void()> job) { startupJobs_.push_back(job); });
     service_->Script("system/tips-config", {fake::ServiceReply::Ok(R"({"data":[]})")});
@@ -164,14 +166,14 @@ class LoginFixture : public DbFixture {
     server_.Stop();
     service_.reset();
     CSrvInterface::SetCachedServerName("");
-    CCommonUtil::ResetSystemConfigForTest();
+    ClientConfig::ResetSystemConfigForTest();
     CClientSettings::ResetForTest();
-    CCommonUtil::SetAnnouncementTexts(true, "", "");
-    CCommonUtil::SetAnnouncementTexts(false, "", "");
+    TipsRecords::SetAnnouncementTexts(true, "", "");
+    TipsRecords::SetAnnouncementTexts(false, "", "");
     VekGlobal::SetActiveUser(UserRow());
     VekGlobal::specialAccount = false;
     VekGlobal::testVersion = false;
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
     DbFixture::TearDown();
   }
 
@@ -179,15 +181,15 @@ class LoginFixture : public DbFixture {
   // read into the client settings at once.
   void SetSettings(const std::string& json) {
     service_->Script("system/config", {fake::ServiceReply::Ok(json)});
-    CCommonUtil::ResetSystemConfigForTest();
-    CCommonUtil::GetSystemConfig();
+    ClientConfig::ResetSystemConfigForTest();
+    ClientConfig::GetSystemConfig();
   }
 
   // Stores an account as the active one.
   static void StoreActiveUser(const std::string& account, const std::string& password, int savePwd, int autoLogin) {
     UserRow row;
     row.Account = account.c_str();
-    row.Password = CCommonUtil::ScrambleValue(password.c_str());
+    row.Password = ValueScrambler::ScrambleValue(password.c_str());
     row.SavePwd = savePwd;
     row.AutoLogin = autoLogin;
     CUserTable::saveUser(row);

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "client/account/frame/testutil/frame_test_support.h"
-#include "client/core/common_util.h"
+#include "client/core/companion_programs.h"
 #include "platform/dui/paint_manager.h"
 #include "platform/win/testutil/own_processes.h"
 #include "platform/win/testutil/scratch.h"
@@ -22,7 +22,7 @@ namespace apptest {
 // of another program of this user running beside it. Tests that set a narrower filter put this
 // one back when they end.
 inline void EndOnlyOwnProcesses() {
-  CCommonUtil::SetProcessFilterForTest([](DWORD pid, const std::string&) { return testutil::IsOwnProcess(pid); });
+  CompanionPrograms::SetProcessFilterForTest([](DWORD pid, const std::string&) { return testutil::IsOwnProcess(pid); });
 }
 
 // The runtime folder (published windows, mutexes), the user's data folder and the machine store
@@ -46,7 +46,7 @@ class IsolatedUserFolders : public ::testing::Environment {
     EndOnlyOwnProcesses();
   }
   void TearDown() override {
-    if (root_) CCommonUtil::SetProcessFilterForTest(nullptr);
+    if (root_) CompanionPrograms::SetProcessFilterForTest(nullptr);
     hklm_.reset();
     data_.reset();
     runtime_.reset();

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
@@ -76,12 +76,12 @@ class StagedVek {
   void WithDatabase(const std::function<void()>& fn) const {
     secret::SetKeyFolder(root_ / "data/Vek");
     CBaseOpr::SetAppDirectoryForTest(program_);
-    CCommonUtil::SetAppDirectoryForTest(program_.c_str());
+    AppPaths::SetAppDirectoryForTest(program_.c_str());
     VekGlobal::InitCore();
     fn();
     VekGlobal::ResetDatabaseForTest();
     CBaseOpr::SetAppDirectoryForTest("");
-    CCommonUtil::SetAppDirectoryForTest("");
+    AppPaths::SetAppDirectoryForTest("");
     secret::SetKeyFolder("");
   }
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
@@ -53,13 +53,13 @@ class DbFixture : public ::testing::Test {
     SetLogFolder(dir_ + "/log");
     secret::SetKeyFolder(dir_ + "/keys");
     CBaseOpr::SetAppDirectoryForTest(dir_);
-    CCommonUtil::SetAppDirectoryForTest(dir_.c_str());
+    AppPaths::SetAppDirectoryForTest(dir_.c_str());
     VekGlobal::InitCore();
   }
   void TearDown() override {
     VekGlobal::ResetDatabaseForTest();
     CBaseOpr::SetAppDirectoryForTest("");
-    CCommonUtil::SetAppDirectoryForTest("");
+    AppPaths::SetAppDirectoryForTest("");
     secret::SetKeyFolder("");
     VekGlobal::homeworkMode = false;
     VekGlobal::closing = false;

@@ -194,8 +194,10 @@ class ItemWindowFixture : public DbFixture {
   // Creates the window (1000 x 700 at 100, 50) after configure set it up.
   TestItemWnd* Open(const std::function<void(TestItemWnd&)>& configure = nullptr) {
     wnd_ = new TestItemWnd;
-    wnd_->SetPubNo("P100");
-    wnd_->SetPaperName("Unit 1\nReading");
+    ItemWindowOpening open = wnd_->Opening();
+    open.pubNo = "P100";
+    open.paperName = "Unit 1\nReading";
+    wnd_->SetOpening(open);
     if (configure) configure(*wnd_);
     HWND hwnd = wnd_->Create(nullptr, "Vek-test-item", WS_POPUP | WS_VISIBLE, 0, 100, 50, 1000, 700);
     if (hwnd == nullptr) wnd_ = nullptr;

@@ -16,6 +16,9 @@
 
 #include "client/app/install_services.h"
 #include "client/app/vek_global_thread.h"
+#include "client/core/client_config.h"
+#include "client/core/companion_programs.h"
+#include "client/core/engine_choice.h"
 #include "client/core/frame_util.h"
 #include "client/core/job_services.h"
 #include "client/core/message_window.h"
@@ -58,7 +61,7 @@ class PPRCheckFixture : public NetFixture {
       boxes_.push_back(text);
       return IDOK;
     });
-    CCommonUtil::SetProcessFilterForTest(
+    CompanionPrograms::SetProcessFilterForTest(
         [folder = dir_ + "/"](DWORD, const std::string& exePath) { return exePath.rfind(folder, 0) == 0; });
     StartupSteps steps;
     steps.loginStreamScore = [](bool, const std::string&, const std::string&, const std::string&, bool) { return 0; };
@@ -89,8 +92,8 @@ class PPRCheckFixture : public NetFixture {
     CStartupSteps::Install({});
     CJobServices::Install({});
     pc_use_online_engine_def = 1;
-    CCommonUtil::SetProcessFilterForTest(nullptr);
-    CCommonUtil::ResetSystemConfigForTest();
+    CompanionPrograms::SetProcessFilterForTest(nullptr);
+    ClientConfig::ResetSystemConfigForTest();
     VekGlobal::useStreamScore = false;
     VekGlobal::useOnlineEngine = false;
     VekGlobal::SetActiveUser(UserRow());

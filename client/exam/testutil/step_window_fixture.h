@@ -122,8 +122,10 @@ class StepWindowFixture : public ItemRunFixture {
   W* OpenWindow(const CString& title, const char* pubNo, const char* paperName,
                 const std::function<void(W&)>& configure) {
     wnd_ = new W;
-    wnd_->SetPubNo(pubNo);
-    wnd_->SetPaperName(paperName);
+    ItemWindowOpening open = wnd_->Opening();
+    open.pubNo = pubNo;
+    open.paperName = paperName;
+    wnd_->SetOpening(open);
     if (configure) configure(*wnd_);
     if (wnd_->Create(nullptr, title.GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 1000, 700) == nullptr) wnd_ = nullptr;
     Pump();

@@ -3,10 +3,11 @@
 #include <utility>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/file_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
+#include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
@@ -16,13 +17,13 @@
 #include "client/core/vek_global.h"
 #include "client/core/web_host.h"
 #include "client/core/window_messages.h"
-#include "client/db/common_util_itemtext_db.h"
 #include "client/db/essay_table.h"
+#include "client/db/homework_item_db.h"
 #include "client/db/homework_list.h"
 #include "client/db/user_tables.h"
 #include "client/practice/Essay/essay_topics.h"
 #include "client/practice/practice_stat_recorder.h"
-#include "client/server/common_util_switches.h"
+#include "client/server/account_switches.h"
 #include "client/server/net_check.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/dialog_builder_callback.h"
@@ -61,7 +62,7 @@ CCefBrowserUI* EssayBrowserOf(CControlUI* c) {
 
 // The page's zoom follows the web-view font setting.
 void EssaySetWebViewZoom(CCefBrowserUI* page) {
-  if (page != nullptr) page->ExecuteJavaScriptFormat("setZoom(%.02f)", CCommonUtil::GetWebViewFontSize(false));
+  if (page != nullptr) page->ExecuteJavaScriptFormat("setZoom(%.02f)", HomeworkItemDb::GetWebViewFontSize(false));
 }
 
 // A text as a JavaScript string literal (JSON form).
@@ -186,14 +187,14 @@ void CEssayPraticeFrame::InitWindow() {
   // desktop's input method is one context for the whole program).
   if (m_param.HomeworkType == 3) VEK_LOG(LOG_INFO, "essay type is HOMEWORK_TYPE_ESSAY_SPEC");
   // Pasting stays refused (the layout's box refuses it) unless the developer switch allows it.
-  if (CCommonUtil::GetTestIniValue("UI", "allow_paste") == "1" && m_edPratice != nullptr) {
+  if (DataFolder::GetTestIniValue("UI", "allow_paste") == "1" && m_edPratice != nullptr) {
     m_edPratice->SetAttribute("allowpaste", "true");
   }
 }
 
 void CEssayPraticeFrame::InitTopic() {
   if (m_cefSubject != nullptr) {
-    m_cefSubject->LoadUrl(CCommonUtil::GetDataFolder() + "\\common\\pc-paper.html");
+    m_cefSubject->LoadUrl(DataFolder::GetDataFolder() + "\\common\\pc-paper.html");
     EssaySetWebViewZoom(m_cefSubject);
   }
   EssaySetPaper(m_cefSubject, m_param.Desc);
@@ -318,7 +319,7 @@ void CEssayPraticeFrame::ShowUnderPanel(int page) {
 }
 
 void CEssayPraticeFrame::ShowPage(int page) {
-  CCommonUtil::SetTranslateSwitch(m_param.HomeworkID, page == 1);
+  AccountSwitches::SetTranslateSwitch(m_param.HomeworkID, page == 1);
   CControlUI* rank = Find("BtnRank");
   if (page == 1) {
     if (rank != nullptr) rank->SetVisible(HomeworkList::IsRankVisible(m_param.HomeworkID));
@@ -344,7 +345,7 @@ void CEssayPraticeFrame::ShowUseTime(bool show) {
 }
 
 void CEssayPraticeFrame::UpdateUseTime() {
-  if (CControlUI* label = Find("UseTime")) label->SetText(CCommonUtil::FormatMinSec(0).GetString());
+  if (CControlUI* label = Find("UseTime")) label->SetText(ItemText::FormatMinSec(0).GetString());
 }
 
 LRESULT CEssayPraticeFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {

@@ -13,17 +13,17 @@
 #include <thread>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
 #include "client/db/essay_table.h"
-#include "client/server/net_check.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
+#include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
-#include "tools/fakeservice/http_server.h"
-#include "tools/fakeservice/signed_service.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/file.h"
+#include "tools/fakeservice/http_server.h"
+#include "tools/fakeservice/signed_service.h"
 #include "tools/fakeservice/write_routes.h"
 
 using namespace DuiLib;
@@ -395,14 +395,14 @@ TEST_F(EssayPracTest, ResultAddressByEnvironmentWithTheSequenceIdEncoded) {
   };
   for (const auto& c : cases) EXPECT_EQ(CEssayPraticeFrame::ResultUrl(c.env, c.seq), c.url) << c.env;
   // A configured host that is not an http(s) address is not loaded.
-  const CString savedData = CCommonUtil::GetDataFolder();
+  const CString savedData = DataFolder::GetDataFolder();
   win::CreateDirectories(dir_ + "/essaycfg");
   std::ofstream(dir_ + "/essaycfg/config.ini")
       << "[Web]\nEssayPlainBaseUrl=file:///etc\nEssayTestBaseUrl=http://127.0.0.1:8080/\n";
-  CCommonUtil::SetDataFolder((dir_ + "/essaycfg").c_str());
+  DataFolder::SetDataFolder((dir_ + "/essaycfg").c_str());
   EXPECT_EQ(CEssayPraticeFrame::ResultUrl(3, "s"), "");
   EXPECT_EQ(CEssayPraticeFrame::ResultUrl(1, "s"), "http://127.0.0.1:8080/zw/pc-result.html?seq_id=s");
-  CCommonUtil::SetDataFolder(savedData);
+  DataFolder::SetDataFolder(savedData);
 }
 
 TEST_F(EssayPracTest, SubmitReactsToTheCodeOfTheLoadingWindow) {

@@ -2,8 +2,8 @@
 // (action 2). It works only on its run record and the stores; the window applies the results.
 #include <atomic>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
+#include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
@@ -11,13 +11,13 @@
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/server/wrongbook_util.h"
 #include "client/db/essay_table.h"
 #include "client/db/homework_list.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_util.h"
 #include "client/practice/Essay/essay_prac_frame.h"
 #include "client/server/essay_req.h"
+#include "client/server/wrongbook_util.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
 

@@ -10,11 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "client/app/testutil/writing_road_fixture.h"
 #include "client/app/homework_prepare.h"
 #include "client/app/install_services.h"
 #include "client/app/testutil/app_test_support.h"
+#include "client/app/testutil/writing_road_fixture.h"
+#include "client/core/data_folder.h"
 #include "client/core/frame_util.h"
+#include "client/core/main_window_timers.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
@@ -25,7 +27,6 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/main_frame_wnd.h"
-#include "client/core/main_window_timers.h"
 #include "client/practice/Essay/essay_prac_frame.h"
 #include "client/practice/Essay/essay_wnd_controller.h"
 #include "client/server/essay_req.h"
@@ -55,7 +56,7 @@ class EssayRoadTest : public apptest::WritingRoadFixture {
     ASSERT_TRUE(win::WriteFileBytes(commonDir() + "/pc-paper.html", paperfix::kEssayTaskPage));
     ASSERT_TRUE(win::WriteFileBytes(dir_.path() + "/config.ini",
                                     "[Web]\nEssayTestBaseUrl=" + server_.BaseUrl() + "/web\n"));
-    CCommonUtil::SetDataFolder(dir_.path().c_str());
+    DataFolder::SetDataFolder(dir_.path().c_str());
     EssayReq::SetScoreHosts(routes_->PollHost().c_str(), routes_->PollHost().c_str());
     service_->Script("g/set/list", {fake::ServiceReply::Ok(R"({"engine_area":"","data":[]})")});
 
@@ -87,7 +88,7 @@ class EssayRoadTest : public apptest::WritingRoadFixture {
   }
   void TearDown() override {
     EssayReq::ResetScoreHostsForTest();
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
     WritingRoadFixture::TearDown();
   }
 

@@ -1,9 +1,9 @@
 #include "client/practice/Essay/essay_wnd_controller.h"
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
+#include "client/core/score_bands.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/essay_table.h"
@@ -24,7 +24,7 @@ const char* const kEssayListLayout = "Layout\\Essay\\EssayListFrame.xml";
 CString EssayStarImage(float score, float maximum) {
   const float percent = maximum != 0.0f ? score / maximum * 100.0f : 0.0f;
   CString image;
-  image.Format("file='TreeNavi/star_%d.png' dest='0,13,59,23'", CCommonUtil::GetScoreLevel(percent));
+  image.Format("file='TreeNavi/star_%d.png' dest='0,13,59,23'", ScoreBands::GetScoreLevel(percent));
   return image;
 }
 
@@ -38,7 +38,7 @@ CString EssayScoreText(float score, float maximum) {
 void ShowEssayScore(CControlUI* label, float score, float maximum) {
   if (label == nullptr) return;
   label->SetText(EssayScoreText(score, maximum).GetString());
-  label->SetAttribute("textcolor", CCommonUtil::GetScoreColorByRatio(maximum, score, 1).GetString());
+  label->SetAttribute("textcolor", ScoreBands::GetScoreColorByRatio(maximum, score, 1).GetString());
 }
 
 void EssayShow(CControlUI* control, bool visible) {

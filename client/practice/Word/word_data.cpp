@@ -8,7 +8,7 @@
 #include <set>
 #include <utility>
 
-#include "client/core/common_util.h"
+#include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/core/word_homework_progress.h"
@@ -19,8 +19,8 @@ namespace {
 const cJSON* Member(const cJSON* object, const char* name) {
   return cJSON_IsObject(object) ? cJSON_GetObjectItemCaseSensitive(object, name) : nullptr;
 }
-int IntOf(const cJSON* object, const char* name) { return CCommonUtil::JsonItemToInt(Member(object, name)); }
-CString TextOf(const cJSON* object, const char* name) { return CCommonUtil::JsonItemToString(Member(object, name)); }
+int IntOf(const cJSON* object, const char* name) { return jsonvalue::ToInt(Member(object, name)); }
+CString TextOf(const cJSON* object, const char* name) { return jsonvalue::ToString(Member(object, name)); }
 CString ConvertedOf(const cJSON* object, const char* name) {
   return CStringUtil::Utf8ToAnsiString(TextOf(object, name).GetString());
 }

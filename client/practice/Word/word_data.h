@@ -18,6 +18,7 @@
 
 #include "client/db/paper_items.h"
 #include "client/server/score_records.h"
+#include "client/server/signed_request.h"
 #include "platform/mfc/cstring.h"
 #include "platform/mutex.h"
 
@@ -149,7 +150,7 @@ CString JoinIds(const std::vector<int>& ids);
 void InstallHomeworkFeed();
 
 // ---- the word routes (word_requests.cpp) ----------------------------------------------------
-// Each sends "sn", "token" and its own parameters through CCommonUtil::SendRequest, blocks for
+// Each sends "sn", "token" and its own parameters through SignedRequest::SendRequest, blocks for
 // the reply (call them on pool jobs) and touches no window. 0 on success; -1 when no reply came,
 // the service code was not 0 or the body is not JSON, and then nothing is changed.
 

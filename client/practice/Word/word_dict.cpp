@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/local_files.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/db/base_opr.h"
@@ -22,7 +23,7 @@ CString TextMember(const cJSON* object, const char* name) {
 // Deletes "<program>\userdata\WordDict" and nothing else: a link in its place is removed
 // itself, its target is never entered (nor is any link inside the folder).
 void DeleteWordAudioCache() {
-  const std::filesystem::path userdata = win::ResolvePath((CCommonUtil::GetAppDirectory() + "\\userdata").GetString());
+  const std::filesystem::path userdata = win::ResolvePath((AppPaths::GetAppDirectory() + "\\userdata").GetString());
   std::error_code ec;
   if (std::filesystem::is_symlink(userdata, ec)) {
     VEK_LOG(LOG_ERROR, "userdata is a link, word audio cache left alone");
@@ -63,7 +64,7 @@ void CWordDict_XST::LoadData() {
   CString isLoad;
   CConfigTable::GetValue("DictData", "IsLoad", isLoad);
   if (isLoad == "1") return;
-  const CString text = CCommonUtil::ReadFileText(CCommonUtil::GetAppDirectory() + "\\Load\\dict.json");
+  const CString text = LocalFiles::ReadFileText(AppPaths::GetAppDirectory() + "\\Load\\dict.json");
   std::vector<WordDictEntry> entries;
   if (!ReadEntries(text, entries)) return;
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   SetLogFolder(dir + "/log");
   secret::SetKeyFolder(dir + "/keys");
   CBaseOpr::SetAppDirectoryForTest(dir);
-  CCommonUtil::SetAppDirectoryForTest(dir.c_str());
+  AppPaths::SetAppDirectoryForTest(dir.c_str());
 
   std::vector<double> loads, imports;
   for (int r = 0; r < runs; ++r) {
@@ -149,6 +149,6 @@ int main(int argc, char** argv) {
   std::printf("median of %d: LoadData %.0f ms, sqlite3 CSV import %.0f ms (%d words)\n", runs, loads[loads.size() / 2],
               imports[imports.size() / 2], kWords);
   CBaseOpr::SetAppDirectoryForTest("");
-  CCommonUtil::SetAppDirectoryForTest("");
+  AppPaths::SetAppDirectoryForTest("");
   return 0;
 }

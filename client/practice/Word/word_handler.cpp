@@ -6,15 +6,17 @@
 #include <thread>
 #include <utility>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/engine_choice.h"
+#include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
 #include "client/core/practice_helpers.h"
+#include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
-#include "client/core/thread_pool.h"
 #include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/file_score_engine.h"
@@ -110,7 +112,7 @@ void CWordBaseHandler::StartScore(int materialId, const WordExData& word, std::f
   task.region = word.engine_area;
   task.engineType = word.engine_type;
   task.category = word.mark_type;
-  const CString pattern = CCommonUtil::GetScorePattern(CResourceUtil::GetResourceValue("", true));
+  const CString pattern = EngineChoice::GetScorePattern(CResourceUtil::GetResourceValue("", true));
   task.wavPath = MakeRecordPath(idText, task.recordFile);
   task.materialId = idText;
   task.id = EngineUtil::MakeTaskId("SCORE", -1);
@@ -225,7 +227,7 @@ void CWordBaseHandler::PlayLocalAudio(const CString& path, const CString& tag) {
 
 void CWordBaseHandler::PlayResultSound(bool correct) {
   CString path;
-  path.Format("%s\\load\\%s", CCommonUtil::GetAppDirectory().GetString(), correct ? "correct.wav" : "error.wav");
+  path.Format("%s\\load\\%s", AppPaths::GetAppDirectory().GetString(), correct ? "correct.wav" : "error.wav");
   PlayLocalAudio(path, CString());
 }
 
@@ -242,7 +244,7 @@ CString CWordBaseHandler::MakeRecordPath(const CString& materialIdText, CString&
                            .count();
   fileName.Format("word_%s_%lld_%u.wav", materialIdText.GetString(), ms, ++counter);
   CString path;
-  path.Format("%s\\userdata\\record\\%s", CCommonUtil::GetAppDirectory().GetString(), fileName.GetString());
+  path.Format("%s\\userdata\\record\\%s", AppPaths::GetAppDirectory().GetString(), fileName.GetString());
   return path;
 }
 

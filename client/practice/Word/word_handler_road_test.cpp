@@ -18,20 +18,21 @@
 #include <regex>
 #include <thread>
 
+#include "client/core/data_folder.h"
 #include "client/core/testutil/jobs.h"
 #include "client/db/base_opr.h"
 #include "client/db/word_prac_hist_table.h"
 #include "client/practice/Word/testutil/word_fixture.h"
-#include "client/practice/Word/word_handler.h"
 #include "client/practice/Word/word_detail_frame.h"
+#include "client/practice/Word/word_handler.h"
 #include "client/practice/Word/word_prac_frame.h"
 #include "client/practice/Word/word_result_frame.h"
-#include "client/ui/dialog_builder_callback.h"
-#include "client/ui/tree_navi_ui.h"
 #include "client/scoring/engine_util.h"
+#include "client/scoring/testutil/online_fixture.h"
 #include "client/server/homework_struct.h"
 #include "client/server/score_utils.h"
-#include "client/scoring/testutil/online_fixture.h"
+#include "client/ui/dialog_builder_callback.h"
+#include "client/ui/tree_navi_ui.h"
 #include "platform/win/testutil/scratch.h"
 #include "platform/winmm/fake_device.h"
 #include "tools/espeakset/testutil/espeak_speech.h"
@@ -79,7 +80,7 @@ class WordRoadTest : public route_test::OnlineFileTest {
     ASSERT_TRUE(scorer_->Ready()) << scorer_->Logs().substr(0, 4000);
     online_->UseScorer(*store_, *words_, scorer_->AsScorer());
     win::CreateDirectories(dir_ + "/temp");
-    CCommonUtil::SetDataFolder((dir_ + "/temp").c_str());
+    DataFolder::SetDataFolder((dir_ + "/temp").c_str());
     owner_ = std::make_unique<RoadOwner>();
     handler_ = std::make_unique<CWordBaseHandler>();
     handler_->SetOwnerWindow(owner_->hwnd());
@@ -94,7 +95,7 @@ class WordRoadTest : public route_test::OnlineFileTest {
     TaskMgr::GetInstance().ResetForTest();
     VekGlobal::useStreamScore = false;
     winmm::UseSystemDevices();
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
     online_.reset();  // the scoring fake goes (its jobs joined) before the words it reads
     words_.reset();
     OnlineFileTest::TearDown();

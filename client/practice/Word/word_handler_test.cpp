@@ -11,6 +11,7 @@
 #include <regex>
 #include <thread>
 
+#include "client/core/data_folder.h"
 #include "client/core/media_player.h"
 #include "client/core/testutil/jobs.h"
 #include "client/practice/Word/testutil/word_session.h"
@@ -88,7 +89,7 @@ class WordHandlerTest : public route_test::OnlineFileTest {
     TaskMgr::GetInstance().ResetForTest();
     VekGlobal::useStreamScore = false;
     winmm::UseSystemDevices();
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
     OnlineFileTest::TearDown();
   }
   // One spoken word: start, half a second of the fake microphone, stop.

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
+#include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
@@ -12,8 +12,8 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
-#include "client/ui/cef_browser_ui.h"
 #include "client/practice/Word/word_window_util.h"
+#include "client/ui/cef_browser_ui.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/clock.h"
 

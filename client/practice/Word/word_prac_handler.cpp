@@ -5,7 +5,7 @@
 #include <set>
 #include <utility>
 
-#include "client/core/common_util.h"
+#include "client/core/request_credentials.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
 #include "client/db/homework_list.h"
@@ -357,4 +357,4 @@ int CWordPracHandler::GetReviewNumber(int questionId) const {
   return it == m_reviewNumbers.end() ? 0 : it->second;
 }
 
-CString CWordPracHandler::MakeSerial() const { return CCommonUtil::MakeRequestSerial(GetTaskId()); }
+CString CWordPracHandler::MakeSerial() const { return RequestCredentials::MakeRequestSerial(GetTaskId()); }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "client/core/main_wnd_records.h"
+#include "client/core/request_credentials.h"
 #include "client/practice/Word/word_handler.h"
 
 namespace DuiLib {
@@ -106,7 +107,7 @@ class CWordPracHandler : public CWordBaseHandler {
   int GetReviewCount() const { return static_cast<int>(m_reviewNumbers.size()); }
   const CString& GetSerial() const { return m_serial; }
   std::shared_ptr<QuesScoreList> GetScoreList() const { return m_scoreList; }
-  // A new homework seq id: CCommonUtil::MakeRequestSerial of the task id.
+  // A new homework seq id: RequestCredentials::MakeRequestSerial of the task id.
   CString MakeSerial() const;
 
   // ---- answers, letter boxes, notebook, saving (word_prac_answers.cpp) -----------------------

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "client/core/data_folder.h"
 #include "client/core/media_player.h"
 #include "client/core/testutil/jobs.h"
 #include "client/db/word_prac_hist_table.h"
@@ -47,7 +48,7 @@ class WordSpokenTest : public route_test::OnlineFileTest {
     FrameUtil::Install(nullptr);
     VekGlobal::useStreamScore = false;
     winmm::UseSystemDevices();
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
     online_.reset();
     words_.reset();
     wordtest::ResetWordStores();

@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "client/core/common_util.h"
+#include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/request_param.h"
 #include "client/core/string_util.h"
@@ -15,8 +15,8 @@
 #include "client/db/user_util.h"
 #include "client/practice/Word/word_data.h"
 #include "client/scoring/score_switches.h"
-#include "client/server/common_util_request.h"
 #include "client/server/score_utils.h"
+#include "client/server/signed_request.h"
 
 namespace {
 
@@ -32,9 +32,9 @@ const cJSON* ArrayOf(const cJSON* object, const char* name) {
   const cJSON* member = Member(object, name);
   return cJSON_IsArray(member) ? member : nullptr;
 }
-int IntOf(const cJSON* object, const char* name) { return CCommonUtil::JsonItemToInt(Member(object, name)); }
-double DoubleOf(const cJSON* object, const char* name) { return CCommonUtil::JsonItemToDouble(Member(object, name)); }
-CString TextOf(const cJSON* object, const char* name) { return CCommonUtil::JsonItemToString(Member(object, name)); }
+int IntOf(const cJSON* object, const char* name) { return jsonvalue::ToInt(Member(object, name)); }
+double DoubleOf(const cJSON* object, const char* name) { return jsonvalue::ToDouble(Member(object, name)); }
+CString TextOf(const cJSON* object, const char* name) { return jsonvalue::ToString(Member(object, name)); }
 
 std::vector<CString> BaseParams() {
   std::vector<CString> params;
@@ -55,7 +55,7 @@ CString ResourceId() { return CResourceUtil::GetResourceValue("", true); }
 // Sends and checks the reply: true with the body when a reply of code 0 came whose body is JSON.
 bool Send(const char* route, const std::vector<CString>& params, CString& body, CString& msg) {
   int code = -9999;
-  if (!CCommonUtil::SendRequest(route, params, body, code, msg)) return false;
+  if (!SignedRequest::SendRequest(route, params, body, code, msg)) return false;
   if (code != 0) return false;
   if (!Parse(body)) {
     VEK_LOG(LOG_ERROR, "%s: reply body is not JSON", route);

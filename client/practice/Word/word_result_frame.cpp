@@ -5,12 +5,13 @@
 #include <string>
 #include <utility>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
+#include "client/core/score_bands.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/web_links.h"
 #include "client/core/window_messages.h"
 #include "client/practice/Word/word_prac_frame.h"
 #include "client/practice/Word/word_window_util.h"
@@ -112,7 +113,7 @@ void CWordResultFrame::ShowSummary() {
   SetControlText("LbScore", text.GetString());
   if (CControlUI* stars = F("LbStar")) {
     CString image;
-    image.Format("file='Symbol/%s'", CCommonUtil::GetStarImageName(static_cast<float>(score)).GetString());
+    image.Format("file='Symbol/%s'", ScoreBands::GetStarImageName(static_cast<float>(score)).GetString());
     stars->SetBkImage(image.GetString());
   }
   text.Format("完成时间: %s", m_scoreList->update_time.GetString());
@@ -353,7 +354,7 @@ void CWordResultFrame::OnLink(TNotifyUI& msg) {
   CDuiString* link = text != nullptr ? text->GetLinkContent(static_cast<int>(msg.wParam)) : nullptr;
   if (link == nullptr || std::string(link->c_str()) != "show_web") return;
   // Only a web address of the sender's user data is opened, never a program or a file.
-  CCommonUtil::OpenWebLink(sender->GetUserData().c_str());
+  WebLinks::OpenWebLink(sender->GetUserData().c_str());
 }
 
 LRESULT CWordResultFrame::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {

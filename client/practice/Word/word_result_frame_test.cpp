@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/core/common_util.h"
+#include "client/core/web_links.h"
 #include "client/db/base_opr.h"
 #include "client/db/user_tables.h"
 #include "client/practice/Word/testutil/word_fixture.h"
@@ -44,7 +44,7 @@ class WordResultFrameTest : public wordtest::WordFixture {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
     ui_.PumpUntilIdle();
     VekGlobal::testVersion.store(false);
-    CCommonUtil::SetWebOpenerForTest(nullptr);
+    WebLinks::SetWebOpenerForTest(nullptr);
     WordFixture::TearDown();
   }
   // The homework's questions (by word and type), every one answered right; the first pass.
@@ -373,7 +373,7 @@ TEST_F(WordResultFrameTest, OnlyWebAddressesOfALinkAreOpened) {
   Prepare({{101, 19}});
   Open();
   std::vector<std::string> opened;
-  CCommonUtil::SetWebOpenerForTest([&](const std::string& url) {
+  WebLinks::SetWebOpenerForTest([&](const std::string& url) {
     opened.push_back(url);
     return true;
   });

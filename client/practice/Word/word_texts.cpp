@@ -5,7 +5,8 @@
 #include <cmath>
 #include <memory>
 
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
+#include "client/core/json_value.h"
 #include "client/core/script_literal.h"
 #include "client/core/string_util.h"
 #include "client/practice/Word/word_handler.h"
@@ -23,7 +24,7 @@ JsonPtr ParseArray(const CString& json) {
 }
 
 CString TextOf(const cJSON* object, const char* name) {
-  return CCommonUtil::JsonItemToString(cJSON_IsObject(object) ? cJSON_GetObjectItemCaseSensitive(object, name)
+  return jsonvalue::ToString(cJSON_IsObject(object) ? cJSON_GetObjectItemCaseSensitive(object, name)
                                                                : nullptr);
 }
 
@@ -47,7 +48,7 @@ void CWordBaseHandler::ShowWordSymbolPage(CCefBrowserUI* browser, const CString&
                                           const CString& bgColor, const CString& align, bool contentIsUtf8) {
   if (browser == nullptr) return;
   const CString utf8 = contentIsUtf8 ? content : CStringUtil::AnsiToUtf8String(content);
-  browser->LoadUrl(CCommonUtil::GetDataFolder() + "\\common\\word-symbol.html");
+  browser->LoadUrl(DataFolder::GetDataFolder() + "\\common\\word-symbol.html");
   browser->ExecuteJavaScript(WordSymbolScript(utf8, audioUrl, bgColor, align));
 }
 

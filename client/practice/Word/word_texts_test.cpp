@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "client/core/data_folder.h"
 #include "client/practice/Word/word_handler.h"
 #include "client/ui/testutil/browser_fixture.h"
 #include "platform/dui/container.h"
@@ -81,7 +82,7 @@ class WordSymbolPageTest : public browsertest::BrowserFixture {};
 // The page gets one string argument: the JSON text with the four members, whatever quotes,
 // backslashes or closing tags the word holds.
 TEST_F(WordSymbolPageTest, ThePageGetsItsDataIntact) {
-  CCommonUtil::SetDataFolder(dir_.path().c_str());
+  DataFolder::SetDataFolder(dir_.path().c_str());
   testutil::WriteText(commonDir() + "/word-symbol.html", "<html><body></body></html>");
   const std::string content = "it's \"a\" \\b </script><script>alert(1)</script> 苹果";
   OnUi([&] {
@@ -116,7 +117,7 @@ TEST_F(WordSymbolPageTest, ThePageGetsItsDataIntact) {
     EXPECT_STREQ(first != nullptr ? first->string : "", "content") << "members in order";
     cJSON_Delete(data);
   });
-  CCommonUtil::SetDataFolder("");
+  DataFolder::SetDataFolder("");
 }
 
 }  // namespace

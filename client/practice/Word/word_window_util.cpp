@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/file_util.h"
 #include "client/core/log.h"
 #include "client/core/score_adjust.h"
@@ -63,7 +63,7 @@ bool ReadScoreReply(HWND owner, const CWordBaseHandler& handler, LPARAM lParam, 
   const CString file = task->recordFile;
   if (file.GetLength() > 4 && IsPlainName(file)) {
     CString path;
-    path.Format("%s\\userdata\\xml\\%s.xml", CCommonUtil::GetAppDirectory().GetString(),
+    path.Format("%s\\userdata\\xml\\%s.xml", AppPaths::GetAppDirectory().GetString(),
                 file.Left(file.GetLength() - 4).GetString());
     CFileUtil::SaveResultXml(path, message.resultxml);
   } else if (file.GetLength() > 4) {

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
@@ -16,7 +15,7 @@
 #include "client/practice/Write/write_shared_data.h"
 #include "client/practice/Write/write_util.h"
 #include "client/server/read_write_req.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 #include "client/ui/frame_makers.h"
 
 using namespace DuiLib;
@@ -51,7 +50,7 @@ void CWriteAnswerSheetFrame::InitControls() {
     title.Format("%s-答题卡", m_paperName.GetString());
   }
   SetControlText("LbTitle", title.str());
-  CCommonUtil::FitLabelWidth(m_pm.FindControl("LbTitle"), &m_pm);
+  ControlDisplay::FitLabelWidth(m_pm.FindControl("LbTitle"), &m_pm);
 }
 
 int CWriteAnswerSheetFrame::GetEssayNodeState(const WriteNaviEntry& part) {

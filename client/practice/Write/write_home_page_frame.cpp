@@ -2,10 +2,10 @@
 
 #include <ctime>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/score_bands.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -19,7 +19,7 @@
 #include "client/server/homework_info.h"
 #include "client/server/read_write_req.h"
 #include "client/server/wrongbook_util.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
 #include "client/ui/module_list.h"
@@ -114,7 +114,7 @@ void CWriteHomePageFrame::LoadExamData() {
   RwCombList combinations;
   CReadWriteTable::getCombs(!homework, m_paperId, CString(), combinations);
   WriteUtil::BuildNaviEntries(combinations, m_parts);
-  const CString module = CCommonUtil::FindModuleEntryByType("10").name;
+  const CString module = ModuleList::FindModuleEntryByType("10").name;
   m_catalogue.Format("%s > %s > %s", module.GetString(), FromUtf8(shared->column).GetString(),
                      FromUtf8(shared->unitName).GetString());
   m_paperName = FromUtf8(shared->name);
@@ -269,7 +269,7 @@ void CWriteHomePageFrame::ShowPracticeButton() {
     score->SetText(text.GetString());
     CString image;
     image.Format("file='Symbol/%s' dest='0,14,59,24'",
-                 CCommonUtil::GetStarImageName(static_cast<float>(m_lastScore)).GetString());
+                 ScoreBands::GetStarImageName(static_cast<float>(m_lastScore)).GetString());
     star->SetBkImage(image.GetString());
     last->SetVisible(true);
     under->SetFixedHeight(100);
@@ -281,9 +281,9 @@ void CWriteHomePageFrame::ShowPracticeButton() {
   star->SetVisible(state.showLast);
   button->SetText(state.text.GetString());
   if (auto* label = static_cast<CLabelUI*>(button->GetInterface("Label"))) {
-    const SIZE size = CCommonUtil::MeasureText(&m_pm, state.text.GetString(), label->GetFont());
+    const SIZE size = ControlDisplay::MeasureText(&m_pm, state.text.GetString(), label->GetFont());
     const RECT padding = label->GetTextPadding();
-    if (button->GetFixedWidth() < size.cx + padding.left + padding.right) CCommonUtil::FitLabelWidth(button, &m_pm);
+    if (button->GetFixedWidth() < size.cx + padding.left + padding.right) ControlDisplay::FitLabelWidth(button, &m_pm);
   }
 }
 

@@ -1,12 +1,12 @@
 // The read-write practice window's composition pages: the task, the topic choice, the writing
 // box and its word count, and the draft saved locally and to the service.
-#include "client/db/common_util_itemtext_db.h"
+#include "client/core/data_folder.h"
+#include "client/db/homework_item_db.h"
 #include "client/practice/Write/write_item_frame.h"
 
 #include <memory>
 #include <string>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/script_literal.h"
@@ -30,8 +30,8 @@ void CWriteItemFrame::ShowCompositionPart() {
   EssayRow& essay = m_essays[m_index - m_groups.size()];
   const CString desc = CStringUtil::Utf8ToAnsiString(essay.Desc.GetString());
   if (m_cef != nullptr) {
-    m_cef->LoadUrl(CCommonUtil::GetDataFolder() + "\\common\\pc-paper.html", [] {});
-    m_cef->ExecuteJavaScriptFormat("setZoom(%.02f)", CCommonUtil::GetWebViewFontSize(false));
+    m_cef->LoadUrl(DataFolder::GetDataFolder() + "\\common\\pc-paper.html", [] {});
+    m_cef->ExecuteJavaScriptFormat("setZoom(%.02f)", HomeworkItemDb::GetWebViewFontSize(false));
     // The task text goes in as a string literal (the service's text never runs as script).
     m_cef->ExecuteJavaScriptFormat("setPaper(%s)", ScriptStringLiteral(desc).c_str());
   }

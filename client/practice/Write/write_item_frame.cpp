@@ -6,20 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
 #include "client/core/window_messages.h"
-#include "client/db/common_util_itemtext_db.h"
+#include "client/db/homework_item_db.h"
 #include "client/db/homework_list.h"
 #include "client/practice/Write/write_item_common.h"
-#include "client/server/common_util_switches.h"
+#include "client/server/account_switches.h"
 #include "client/server/net_check.h"
 #include "client/ui/cef_browser_ui.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
 
@@ -73,17 +73,17 @@ void CWriteItemFrame::InitWindow() {
   m_mode = data->mode;
   m_paperId = data->homeworkId;
   m_selectionKey = data->selectionKey;
-  CCommonUtil::SetTranslateSwitch(m_mode == WriteMode::kHomework ? m_paperId : CString(), false);
+  AccountSwitches::SetTranslateSwitch(m_mode == WriteMode::kHomework ? m_paperId : CString(), false);
   m_cef = dynamic_cast<CCefBrowserUI*>(m_pm.FindControl("CefContent"));
   if (CControlUI* edit = m_pm.FindControl("EdPratice")) {
     ApplyThinScrollBar(edit);  // the box's style and its scroll bar's: thin, no arrows
-    if (CCommonUtil::GetTestIniValue("UI", "allow_paste") == "1") edit->SetAttribute("allowpaste", "true");
+    if (DataFolder::GetTestIniValue("UI", "allow_paste") == "1") edit->SetAttribute("allowpaste", "true");
   }
   LoadPaper();
   SetTitleText();
   UpdateLeftTime();
-  CCommonUtil::FitLabelWidth(m_pm.FindControl("ItemName"), &m_pm);
-  CCommonUtil::ShowTranslateGuideLater(m_hWnd);  // once, 500 ms later
+  ControlDisplay::FitLabelWidth(m_pm.FindControl("ItemName"), &m_pm);
+  AccountSwitches::ShowTranslateGuideLater(m_hWnd);  // once, 500 ms later
 }
 
 void CWriteItemFrame::LoadPaper() {
@@ -255,7 +255,7 @@ LRESULT CWriteItemFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lP
       ShowPage();
       return 0;
     case WM_APPLY_ZOOM:
-      if (m_cef != nullptr) m_cef->ExecuteJavaScriptFormat("setZoom(%.02f)", CCommonUtil::GetWebViewFontSize(false));
+      if (m_cef != nullptr) m_cef->ExecuteJavaScriptFormat("setZoom(%.02f)", HomeworkItemDb::GetWebViewFontSize(false));
       return 0;
     default:
       return FrameSkeleton::HandleCustomMessage(uMsg, wParam, lParam, bHandled);

@@ -1,13 +1,13 @@
 // The read-write practice window's pages: where a paper opens, the question page, the moves
 // between pages and to the answer sheet, and the jump to a group or composition.
-#include "client/db/common_util_itemtext_db.h"
+#include "client/core/data_folder.h"
+#include "client/db/homework_item_db.h"
 #include "client/practice/Write/write_item_frame.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "client/core/common_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/script_literal.h"
@@ -76,8 +76,8 @@ void CWriteItemFrame::ShowQuestion(const CString& questionId, int preOrder, int 
   SetControlText("SelectIdxTxt", index.str());
   const auto& group = m_groups[m_index];
   if (m_cef != nullptr) {
-    m_cef->LoadUrl(CCommonUtil::GetDataFolder() + "\\common\\read-write.html");
-    m_cef->ExecuteJavaScriptFormat("setZoom(%.02f)", CCommonUtil::GetWebViewFontSize(false));
+    m_cef->LoadUrl(DataFolder::GetDataFolder() + "\\common\\read-write.html");
+    m_cef->ExecuteJavaScriptFormat("setZoom(%.02f)", HomeworkItemDb::GetWebViewFontSize(false));
     // The page data (with the stored answers, which the page shows again: a box shown empty would
     // be collected as emptied) goes in as a string literal; the page reads it as JSON.
     const CString pageData = WriteUtil::BuildCombinationJson(m_groups, group ? group->ID : CString(), true);

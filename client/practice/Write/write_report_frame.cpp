@@ -3,18 +3,18 @@
 #include <ctime>
 #include <memory>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
+#include "client/core/score_bands.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/essay_table.h"
 #include "client/db/homework_list.h"
 #include "client/practice/Write/write_shared_data.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 #include "client/ui/frame_makers.h"
 
 using namespace DuiLib;
@@ -106,7 +106,7 @@ void CWriteReportFrame::InitControls() {
     title.Format("%s-报告页", m_paperName.GetString());
   }
   SetControlText("LbTitle", title.str());
-  CCommonUtil::FitLabelWidth(m_pm.FindControl("LbTitle"), &m_pm);
+  ControlDisplay::FitLabelWidth(m_pm.FindControl("LbTitle"), &m_pm);
   const std::int64_t left = m_deadline - static_cast<std::int64_t>(std::time(nullptr));
   const std::string countdown = CountdownText(left);
   SetControlText("LbDisable", countdown);
@@ -130,7 +130,7 @@ void CWriteReportFrame::UpdateSummary() {
   SetControlText("LbScore", score.str());
   const float percent = m_totalPoints > 0 ? static_cast<float>(m_score / m_totalPoints * 100) : 0.0f;
   CString star;
-  star.Format("file='Symbol/%s'", CCommonUtil::GetStarImageName(percent).GetString());
+  star.Format("file='Symbol/%s'", ScoreBands::GetStarImageName(percent).GetString());
   m_pm.FindControl("LbStar")->SetBkImage(star.GetString());
   CControlUI* finish = m_pm.FindControl("LbFinishTime");
   finish->SetText(("完成时间:" + m_finishTime.str()).c_str());

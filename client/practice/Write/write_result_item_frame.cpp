@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
@@ -11,10 +11,10 @@
 #include "client/core/string_util.h"
 #include "client/core/web_host.h"
 #include "client/core/window_messages.h"
-#include "client/db/common_util_itemtext_db.h"
+#include "client/db/homework_item_db.h"
 #include "client/practice/Write/write_shared_data.h"
 #include "client/practice/Write/write_util.h"
-#include "client/server/common_util_switches.h"
+#include "client/server/account_switches.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/frame_makers.h"
 
@@ -28,7 +28,7 @@ void CWriteResultItemFrame::RegisterMaker() {
 }
 
 void CWriteResultItemFrame::OnWindowInit(TNotifyUI&) {
-  CCommonUtil::SetTranslateSwitch(m_mode == WriteMode::kHomework ? m_paperId : CString(), true);
+  AccountSwitches::SetTranslateSwitch(m_mode == WriteMode::kHomework ? m_paperId : CString(), true);
   const auto data = GetUISharedData(false);
   if (m_mode == WriteMode::kCorrection && data->submitted) {
     const bool corrected = !(data->mistake && data->mistake->notCorrected);
@@ -73,8 +73,8 @@ void CWriteResultItemFrame::ShowQuestion(const CString& questionId, int preOrder
   UpdateNextButton();
   const auto& group = m_groups[m_index];
   if (m_cef != nullptr) {
-    m_cef->LoadUrl(CCommonUtil::GetDataFolder() + "\\common\\read-write-answer.html");
-    m_cef->ExecuteJavaScriptFormat("setZoom(%.02f)", CCommonUtil::GetWebViewFontSize(false));
+    m_cef->LoadUrl(DataFolder::GetDataFolder() + "\\common\\read-write-answer.html");
+    m_cef->ExecuteJavaScriptFormat("setZoom(%.02f)", HomeworkItemDb::GetWebViewFontSize(false));
   }
   CString index;
   index.Format("%u/%d", m_index + 1, m_pageCount);
@@ -102,7 +102,7 @@ void CWriteResultItemFrame::ShowCompositionPart() {
   if (m_mode == WriteMode::kCorrection) url += "&mistake_id=" + CStringUtil::UrlEncode(m_paperId, false).str();
   if (m_cef != nullptr) {
     m_cef->LoadUrl(url.c_str());
-    m_cef->ExecuteJavaScriptFormat("setZoom(%.02f)", CCommonUtil::GetWebViewFontSize(false));
+    m_cef->ExecuteJavaScriptFormat("setZoom(%.02f)", HomeworkItemDb::GetWebViewFontSize(false));
   }
   SetPanelState(m_mode == WriteMode::kCorrection ? PanelState::kCorrectionResult : PanelState::kAnswerPage);
   SetControlText("UnitName", CStringUtil::Utf8ToAnsiString(essay.Name.GetString()).str());

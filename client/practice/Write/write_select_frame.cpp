@@ -1,9 +1,9 @@
 #include "client/practice/Write/write_select_frame.h"
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
+#include "client/core/score_bands.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -121,7 +121,7 @@ CWriteSelectFrame::Buttons CWriteSelectFrame::ButtonsOf(const Part& part) {
   }
   b.stateEnabled = true;
   b.stars.Format("file='TreeNavi/star_%d.png' dest='50,14,109,24'",
-                 CCommonUtil::GetScoreLevel(static_cast<float>(part.percent)));
+                 ScoreBands::GetScoreLevel(static_cast<float>(part.percent)));
   b.state.Format("%.2f分", part.score);
   b.action = part.completion < kTiny ? "重新练习" : "继续练习";
   return b;

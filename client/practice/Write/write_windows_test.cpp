@@ -22,6 +22,7 @@
 #include "client/app/testutil/app_test_support.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
+#include "client/core/module_names.h"
 #include "client/core/product_texts.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
@@ -30,12 +31,12 @@
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/page_frame_openers.h"
 #include "client/practice/Write/testutil/write_exam_fixture.h"
+#include "client/practice/Write/testutil/write_window_fixture.h"
 #include "client/practice/Write/write_home_page_frame.h"
 #include "client/practice/Write/write_select_frame.h"
 #include "client/practice/Write/write_shared_data.h"
 #include "client/practice/Write/write_util.h"
 #include "client/practice/Write/write_wnd_controller.h"
-#include "client/practice/Write/testutil/write_window_fixture.h"
 #include "platform/dui/builder.h"
 
 [[maybe_unused]] static ::testing::Environment* const kWindowsIsolated =
@@ -148,7 +149,7 @@ class WriteTabTest : public WriteWindowsTest {
     EXPECT_NE(row, nullptr);
     ControllerInputs in;
     in.paintManager = &page_->pm;
-    in.typeText = row->fixedType != nullptr ? CString(row->fixedType) : CCommonUtil::GetModuleTypeByName(moduleName);
+    in.typeText = row->fixedType != nullptr ? CString(row->fixedType) : ModuleNames::GetModuleTypeByName(moduleName);
     return std::unique_ptr<CWndController>(ControllerMakers::Make(row->classKey, in));
   }
   std::vector<std::string> Listed() {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
@@ -19,7 +18,7 @@
 #include "client/practice/ccpaper/ccpaper_select_unit_frame.h"
 #include "client/server/catalogue.h"
 #include "client/server/score_utils.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/job_executor.h"
@@ -191,7 +190,7 @@ CControlUI* CCcPaperFrame::AddTile(CContainerUI* box, const CcPaperSetPtr& set) 
   const CcPaperTileState state = TileState(*set);
   if (auto* score = dynamic_cast<CTabLayoutUI*>(sub("LyScore"))) score->SelectItem(state.page);
   if (state.page == 0) {
-    CCommonUtil::SetStarIcons(sub("HistScoreLayout"), state.stars);
+    ControlDisplay::SetStarIcons(sub("HistScoreLayout"), state.stars);
   } else if (CControlUI* status = sub("LbScoreStatus")) {
     status->SetText(state.status.GetString());
   }

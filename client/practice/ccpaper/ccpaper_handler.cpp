@@ -1,7 +1,6 @@
 #include "client/practice/ccpaper/ccpaper_handler.h"
 
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/dub_data.h"
 #include "client/core/log.h"
 #include "client/practice/dub/dub_handler.h"
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   }
   testutil::ScratchDir dir("/tmp/vek-dubbench-XXXXXX");
   const std::string app = dir.path();
-  CCommonUtil::SetAppDirectoryForTest(app.c_str());
+  AppPaths::SetAppDirectoryForTest(app.c_str());
   win::CreateDirectories(app + "/log");
   SetLogFolder(app + "/log");
   win::CreateDirectories(app + "/ffmpeg/temp");

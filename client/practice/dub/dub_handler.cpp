@@ -6,8 +6,10 @@
 #include <ctime>
 #include <string>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/engine_choice.h"
 #include "client/core/file_util.h"
+#include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/mic_recorder.h"
@@ -132,7 +134,7 @@ CDubHandler::CDubHandler()
       m_task(std::make_shared<TaskResource>()),
       m_dub(DubData::GetInstance().GetCurrentDub()),
       m_alive(std::make_shared<std::atomic<std::uint64_t>>(0)) {
-  const std::string temp = std::string(CCommonUtil::GetAppDirectory().GetString()) + "\\ffmpeg\\temp";
+  const std::string temp = std::string(AppPaths::GetAppDirectory().GetString()) + "\\ffmpeg\\temp";
   if (!win::CreateDirectories(temp)) VEK_LOG(LOG_ERROR, "[dub] cannot make %s", temp.c_str());
 }
 
@@ -147,7 +149,7 @@ CString CDubHandler::MakeRecordPath(const CString& materialId, CString& fileName
   fileName.Format("dub_%s_%s_%d.wav", DubSafeName(m_dub.id).GetString(), DubSafeName(materialId).GetString(),
                   static_cast<int>(std::time(nullptr)));
   CString path;
-  path.Format("%s\\userdata\\record\\%s", CCommonUtil::GetAppDirectory().GetString(), fileName.GetString());
+  path.Format("%s\\userdata\\record\\%s", AppPaths::GetAppDirectory().GetString(), fileName.GetString());
   return path;
 }
 
@@ -169,7 +171,7 @@ void CDubHandler::StartSentence(const CString& materialId, SentenceEndCallback o
   const DubSentence sentence = DubSentence::FindByMaterialId(m_dub, materialId);
   m_task->region = sentence.engine_area;
   m_task->category = sentence.mark_type;
-  const CString params = CCommonUtil::GetScorePattern(CString(VekGlobal::Token().c_str()));
+  const CString params = EngineChoice::GetScorePattern(CString(VekGlobal::Token().c_str()));
   CString fileName;
   m_task->wavPath = MakeRecordPath(materialId, fileName);
   m_task->recordFile = fileName;
@@ -311,7 +313,7 @@ bool CDubHandler::TakeScoreReply(const CString& replyText) {
   const CString file = m_task->recordFile;
   if (file.GetLength() > 4 && IsPlainFileName(file)) {
     CString path;
-    path.Format("%s\\userdata\\xml\\%s.xml", CCommonUtil::GetAppDirectory().GetString(),
+    path.Format("%s\\userdata\\xml\\%s.xml", AppPaths::GetAppDirectory().GetString(),
                 file.Left(file.GetLength() - 4).GetString());
     CFileUtil::SaveResultXml(path, reply.resultxml);
   }

@@ -6,11 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/forced_end.h"
 #include "client/core/frame_util.h"
+#include "client/core/item_text.h"
 #include "client/core/log.h"
-#include "client/core/md5.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/md5.h"
 #include "client/core/media_player.h"
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
@@ -143,12 +145,12 @@ void CDubPracticeFrame::InitWindow() {
   if (IsNonZeroText(m_homeworkId) && !IsShown(F("UseTime"))) {
     SetVisible(F("UseTime"), true);
     m_handler.MarkStart();
-    if (CControlUI* use = F("UseTime")) use->SetText(CCommonUtil::FormatMinSec(m_handler.GetStartTime()).GetString());
+    if (CControlUI* use = F("UseTime")) use->SetText(ItemText::FormatMinSec(m_handler.GetStartTime()).GetString());
     ::SetTimer(m_hWnd, kUseTimeTimer, 1000, nullptr);
   }
 
   m_handler.SetOwnerWindow(m_hWnd);
-  m_composedVideo = CCommonUtil::GetAppDirectory() + "\\ffmpeg\\video_final.mp4";
+  m_composedVideo = AppPaths::GetAppDirectory() + "\\ffmpeg\\video_final.mp4";
   m_handler.SetHomeworkId(m_homeworkId);
 
   m_handler.SetListItem(m_module);
@@ -188,7 +190,7 @@ void CDubPracticeFrame::FillIntroduction() {
     for (const CString& theme : dub.themes) tags->Add(CDubHandler::CreateTagLabel(theme));
   }
   if (auto* cef = F("cef") != nullptr ? static_cast<CCefBrowserUI*>(F("cef")->GetInterface("CefBrowser")) : nullptr) {
-    cef->LoadUrl(CCommonUtil::GetAppDirectory() + "\\skin\\html\\dub_preview.html");
+    cef->LoadUrl(AppPaths::GetAppDirectory() + "\\skin\\html\\dub_preview.html");
     cef->ExecuteJavaScript(("setData(" + IntroductionJson(dub) + ")").c_str());
   }
 }
@@ -197,10 +199,10 @@ void CDubPracticeFrame::EnsureSourceVideo() {
   const CString url = m_handler.Dub().video_url;
   const CString name = DubVideoCommand::CacheName(url);
   if (!name.IsEmpty()) {
-    const CString cached = CCommonUtil::GetAppDirectory() + "\\ffmpeg\\temp\\" + name;
+    const CString cached = AppPaths::GetAppDirectory() + "\\ffmpeg\\temp\\" + name;
     if (::PathFileExists(cached.GetString())) {
       // A copy whose address names a digest is used only while its content has that digest.
-      const CString title = CCommonUtil::GetFileTitleFromUrl(url);
+      const CString title = AppPaths::GetFileTitleFromUrl(url);
       const bool named = DubVideoCommand::IsDigest(title) && title.CompareNoCase(name.Left(32)) == 0;
       const CString digest(CFileHash::FileMD5(win::ResolvePath(cached.GetString())).c_str());
       if (!named || digest.CompareNoCase(title) == 0) {
@@ -680,7 +682,7 @@ LRESULT CDubPracticeFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) 
       if (m_progress != nullptr) m_progress->SetValue(0);
       break;
     case kUseTimeTimer:
-      if (CControlUI* use = F("UseTime")) use->SetText(CCommonUtil::FormatMinSec(m_handler.GetStartTime()).GetString());
+      if (CControlUI* use = F("UseTime")) use->SetText(ItemText::FormatMinSec(m_handler.GetStartTime()).GetString());
       break;
     case kControlBarTimer:
       PlaceControlBar();
@@ -719,7 +721,7 @@ LRESULT CDubPracticeFrame::OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&
 
 LRESULT CDubPracticeFrame::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   bHandled = TRUE;
-  if ((wParam & 0xFFF0) == SC_CLOSE) CCommonUtil::ForceCloseProgram();
+  if ((wParam & 0xFFF0) == SC_CLOSE) ForcedEnd::ForceCloseProgram();
   const bool wasZoomed = ::IsZoomed(m_hWnd) != FALSE;
   const LRESULT result = CWindowWnd::HandleMessage(uMsg, wParam, lParam);
   const bool zoomed = ::IsZoomed(m_hWnd) != FALSE;

@@ -3,8 +3,10 @@
 #include <string>
 #include <utility>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/forced_end.h"
 #include "client/core/frame_util.h"
+#include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
@@ -138,9 +140,9 @@ void CDubResultFrame::WaitForHomeworkWindows(int pollsLeft) {
 
 CString CDubResultFrame::VideoFileOf(const CString& md5) const {
   // Only a digest names a file of the temporary folder.
-  if (DubVideoCommand::IsDigest(md5)) return CCommonUtil::GetAppDirectory() + "\\ffmpeg\\temp\\" + md5 + ".mp4";
+  if (DubVideoCommand::IsDigest(md5)) return AppPaths::GetAppDirectory() + "\\ffmpeg\\temp\\" + md5 + ".mp4";
   if (!md5.IsEmpty()) VEK_LOG(LOG_WARNING, "[dub] video name refused: %s", md5.GetString());
-  return CCommonUtil::GetAppDirectory() + "\\ffmpeg\\video_final.mp4";
+  return AppPaths::GetAppDirectory() + "\\ffmpeg\\video_final.mp4";
 }
 
 void CDubResultFrame::PrepareVideo() {
@@ -299,7 +301,7 @@ LRESULT CDubResultFrame::OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& 
 
 LRESULT CDubResultFrame::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   bHandled = TRUE;
-  if ((wParam & 0xFFF0) == SC_CLOSE) CCommonUtil::ForceCloseProgram();
+  if ((wParam & 0xFFF0) == SC_CLOSE) ForcedEnd::ForceCloseProgram();
   return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "client/core/common_util.h"
+#include "client/core/json_value.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
 
@@ -14,13 +14,13 @@ const cJSON* DubMember(const cJSON* object, const char* name) {
   return cJSON_GetObjectItemCaseSensitive(object, name);
 }
 
-CString DubText(const cJSON* object, const char* name) { return CCommonUtil::JsonItemToString(DubMember(object, name)); }
+CString DubText(const cJSON* object, const char* name) { return jsonvalue::ToString(DubMember(object, name)); }
 
 CString DubConverted(const cJSON* object, const char* name) {
   return CStringUtil::Utf8ToAnsiString(DubText(object, name).GetString());
 }
 
-int DubInt(const cJSON* object, const char* name) { return CCommonUtil::JsonItemToInt(DubMember(object, name)); }
+int DubInt(const cJSON* object, const char* name) { return jsonvalue::ToInt(DubMember(object, name)); }
 
 // A time text of exactly 12 characters, else the zero time.
 CString DubTime(const cJSON* object, const char* name) {
@@ -77,7 +77,7 @@ bool DubStructReader::Read(const cJSON* value, const CString& dubId, DubStruct& 
   const cJSON* item = nullptr;
   const cJSON* themes = DubMember(object, "theme");
   cJSON_ArrayForEach(item, (cJSON_IsArray(themes) ? themes : nullptr)) {
-    dub.themes.push_back(CStringUtil::Utf8ToAnsiString(CCommonUtil::JsonItemToString(item).GetString()));
+    dub.themes.push_back(CStringUtil::Utf8ToAnsiString(jsonvalue::ToString(item).GetString()));
   }
   const cJSON* words = DubMember(object, "word");
   cJSON_ArrayForEach(item, (cJSON_IsArray(words) ? words : nullptr)) {

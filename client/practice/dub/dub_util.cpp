@@ -7,8 +7,9 @@
 #include <string>
 #include <memory>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
+#include "client/core/item_text.h"
+#include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/thread_pool.h"
@@ -17,9 +18,9 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/user_util.h"
 #include "client/practice/dub/dub_struct.h"
-#include "client/server/common_util_request.h"
 #include "client/server/homework_struct.h"
 #include "client/server/score_utils.h"
+#include "client/server/signed_request.h"
 #include "platform/mutex.h"
 
 namespace {
@@ -41,11 +42,11 @@ CString IntParam(const char* name, int value) {
 }
 
 int IntOf(const cJSON* object, const char* name) {
-  return CCommonUtil::JsonItemToInt(cJSON_GetObjectItemCaseSensitive(object, name));
+  return jsonvalue::ToInt(cJSON_GetObjectItemCaseSensitive(object, name));
 }
 
 CString TextOf(const cJSON* object, const char* name) {
-  return CCommonUtil::JsonItemToString(cJSON_GetObjectItemCaseSensitive(object, name));
+  return jsonvalue::ToString(cJSON_GetObjectItemCaseSensitive(object, name));
 }
 
 std::shared_ptr<DubScore_2> ReadScore(const cJSON* score) {
@@ -111,7 +112,7 @@ int DubUtil::FetchDubList(const CString& parentResourceId, int module, int dubId
   if (offset != 0) params.push_back(IntParam("offset", offset));
   CString body, msg;
   int code = -9999;
-  if (!CCommonUtil::SendRequest("m/dub/list", params, body, code, msg)) return code;
+  if (!SignedRequest::SendRequest("m/dub/list", params, body, code, msg)) return code;
   if (code != 0) return code;
   auto group = std::make_shared<DubGroup>();
   if (ParseDubList(body.GetString(), *group)) {
@@ -147,7 +148,7 @@ int DubUtil::FetchDubStruct(const CString& resourceId, const CString& dubId) {
                                  TextParam("dub_id", dubId)};
   CString body, msg;
   int code = -9999;
-  if (!CCommonUtil::SendRequest("m/dub/struct", params, body, code, msg)) return code;
+  if (!SignedRequest::SendRequest("m/dub/struct", params, body, code, msg)) return code;
   if (code != 0) return code;
   cJSON* root = cJSON_ParseWithLength(body.GetString(), body.GetLength());
   if (cJSON_IsObject(root)) {
@@ -266,7 +267,7 @@ CString DubUtil::ColouredWords(const CString& wordScores, int font, const CStrin
   CString merged = wordScores;
   if (!sentence.IsEmpty() && !wordScores.IsEmpty()) {
     int paragraphs = 0;
-    merged = CCommonUtil::ConvertRoleText(wordScores, sentence, paragraphs);
+    merged = ItemText::ConvertRoleText(wordScores, sentence, paragraphs);
   }
   CString out;
   const std::string text = merged.GetString();

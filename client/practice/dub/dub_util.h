@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/core/dub_data.h"
+#include "client/core/item_text.h"
 #include "client/db/paper_items.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
@@ -51,7 +52,7 @@ class DubUtil {
   // split in two are skipped) as rich text: each word "{f font}{c colour}word{/c}{/f}", green
   // "#00CF6B" from 3.9999, orange "#FFA70E" from 2.9999, else red "#FA4F4F", joined by blanks.
   // With the sentence's own text, the scores are first merged with it as the item windows merge
-  // them (CCommonUtil::ConvertRoleText): each word is written as the sentence writes it (its letter
+  // them (ItemText::ConvertRoleText): each word is written as the sentence writes it (its letter
   // case and marks: "Tom." for the scorer's "tom"), a word said twice takes its scores in turn, a
   // sentence word without a score of its own counts as 4.
   static CString ColouredWords(const CString& wordScores, int font, const CString& sentence = CString());

@@ -16,8 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/frame_util.h"
+#include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/md5.h"
 #include "client/core/message_window.h"
@@ -32,9 +33,9 @@
 #include "client/server/download_file.h"
 #include "client/server/score_utils.h"
 #include "platform/mutex.h"
+#include "platform/win/clock.h"
 #include "platform/win/file.h"
 #include "platform/win/process.h"
-#include "platform/win/clock.h"
 #include "platform/win/sync.h"
 
 namespace {
@@ -58,7 +59,7 @@ class CDubPoolJob : public ThreadRequest {
   std::function<void()> m_fn;
 };
 
-CString DubAppDir() { return CCommonUtil::GetAppDirectory(); }
+CString DubAppDir() { return AppPaths::GetAppDirectory(); }
 CString FfmpegFolder() { return DubAppDir() + "\\ffmpeg"; }
 CString TempFolder() { return DubAppDir() + "\\ffmpeg\\temp"; }
 
@@ -156,7 +157,7 @@ CString DubVideoCommand::CacheName(const CString& url) {
   CString lower = url.Left(8);
   lower.MakeLower();
   if (lower.Find("http://") != 0 && lower.Find("https://") != 0) return CString();
-  const CString title = CCommonUtil::GetFileTitleFromUrl(url);
+  const CString title = AppPaths::GetFileTitleFromUrl(url);
   const int slash = url.ReverseFind('/');
   const CString name = slash >= 0 ? url.Mid(slash + 1) : url;
   if (IsDigestText(title) && name == title + ".mp4") {
@@ -351,7 +352,7 @@ CString CDubHandler::GetVideoMd5() const {
   if (!ListMode()) {
     md5 = m_dub.video->md5;
   } else if (m_listItem && m_listItem->score) {
-    md5 = CCommonUtil::GetFileTitleFromUrl(m_listItem->score->video_url);
+    md5 = AppPaths::GetFileTitleFromUrl(m_listItem->score->video_url);
   }
   if (md5.IsEmpty()) {
     CString fileId;

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
@@ -17,7 +16,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
-#include "client/db/common_util_db.h"
+#include "client/db/stored_scoring.h"
 #include "client/db/homework_context.h"
 #include "client/db/homework_list.h"
 #include "client/db/homework_practice_state.h"
@@ -113,7 +112,7 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page) {
       if (page.uploadWait) {
         page.uploadWait(page.homeworkId, limit);
       } else {
-        CCommonUtil::WaitHomeworkUpload(page.homeworkId, limit);
+        StoredScoring::WaitHomeworkUpload(page.homeworkId, limit);
       }
       if (FrameUtil::ShowLoading(page.window, 0, 0) == 0) break;
       if (FrameUtil::ShowConfirm(page.window, "{g 1}分数上传失败{/g}", "重试", "取消", 0, 0, 0) == 1) {

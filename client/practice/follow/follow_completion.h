@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "client/db/stored_scoring.h"
 #include "client/practice/follow/follow_sentence.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
@@ -27,7 +28,7 @@ struct FollowCompletionPage {
   std::vector<FollowSentencePtr> sentences;
   std::vector<CString> wrongbookIds;
   // Starts the wait for the homework's uploads, which ends the loading window with 0 or -1
-  // (unset: CCommonUtil::WaitHomeworkUpload).
+  // (unset: StoredScoring::WaitHomeworkUpload).
   std::function<void(const CString& homeworkId, int timeoutMs)> uploadWait;
 };
 

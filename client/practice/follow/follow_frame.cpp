@@ -4,23 +4,23 @@
 #include <cstdlib>
 #include <utility>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
+#include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
 #include "client/core/mic_recorder.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
-#include "client/db/common_util_itemtext_db.h"
+#include "client/db/homework_item_db.h"
 #include "client/db/homework_list.h"
 #include "client/db/homework_practice_state.h"
 #include "client/db/word_table.h"
 #include "client/practice/follow/follow_dialogue_handler.h"
 #include "client/practice/follow/follow_essay_handler.h"
 #include "client/server/download_file.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/job_executor.h"
@@ -69,8 +69,8 @@ CFollowFrameWnd::CFollowFrameWnd(const MainWndMsgParam& request) : m_request(req
     if (practiseLeft && latest && latest->Complete > 99.9999 && latest->IsTmp == 0) m_request.option3 = true;
   }
   if (IsHomework()) {
-    m_homeworkSerial = m_request.option3 ? CString() : CCommonUtil::GetHomeworkSeqId(m_homeworkId, false);
-    if (m_homeworkSerial.IsEmpty()) m_homeworkSerial = CCommonUtil::GetHomeworkSeqId(m_homeworkId, true);
+    m_homeworkSerial = m_request.option3 ? CString() : HomeworkItemDb::GetHomeworkSeqId(m_homeworkId, false);
+    if (m_homeworkSerial.IsEmpty()) m_homeworkSerial = HomeworkItemDb::GetHomeworkSeqId(m_homeworkId, true);
   }
   m_practise = std::make_unique<CFollowPractiseHandler>();
   m_practise->startRecorder = [this](const CString& path) { return StartRecorder(path); };
@@ -168,7 +168,7 @@ void CFollowFrameWnd::LoadText() {
   if (m_sentenceHomework) ShowHomeworkBottom();
   m_sentenceRedo = m_sentenceHomework && m_request.option4;
   if (CControlUI* label = m_pm.FindControl("LbMutilPractiseTips")) {
-    CCommonUtil::ShowHomeworkReadCount(label, m_homeworkId, m_sentenceRedo, false);
+    ControlDisplay::ShowHomeworkReadCount(label, m_homeworkId, m_sentenceRedo, false);
   }
 }
 
@@ -466,7 +466,7 @@ void CFollowFrameWnd::ShowUseTime(bool on) {
     ::KillTimer(m_hWnd, kUseTimeTimer);
     return;
   }
-  label->SetText(CCommonUtil::FormatMinSec(0).GetString());
+  label->SetText(ItemText::FormatMinSec(0).GetString());
   ::SetTimer(m_hWnd, kUseTimeTimer, 1000, nullptr);
 }
 
@@ -551,7 +551,7 @@ LRESULT CFollowFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
       if (m_sentence->HasPlayer() && m_sentence->GetTime() >= m_sentence->GetStopTime()) StopSentencePlayer();
       break;
     case kUseTimeTimer:
-      if (CControlUI* label = m_pm.FindControl("UseTime")) label->SetText(CCommonUtil::FormatMinSec(0).GetString());
+      if (CControlUI* label = m_pm.FindControl("UseTime")) label->SetText(ItemText::FormatMinSec(0).GetString());
       break;
     default:
       bHandled = FALSE;

@@ -1,7 +1,6 @@
 // The study page's scoring replies (WM_COPYDATA "resultmark") and its score time-out (1032).
 #include <cJSON.h>
 
-#include "client/core/common_util.h"
 #include "client/core/file_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"

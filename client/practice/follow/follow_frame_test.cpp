@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/frame_util.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
@@ -30,15 +30,15 @@
 #include "client/scoring/score_switches.h"
 #include "client/scoring/testutil/scoring_fixture.h"
 #include "client/scoring/testutil/stream_loopback.h"
-#include "livegrade/livegrade.h"
-#include "livegrade/stream_settings.h"
 #include "client/ui/frame_makers.h"
 #include "client/ui/own_controls.h"
 #include "client/ui/sound_wave_ui.h"
+#include "livegrade/livegrade.h"
+#include "livegrade/stream_settings.h"
 #include "platform/dui/harness.h"
+#include "platform/win/file.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/http_server.h"
-#include "platform/win/file.h"
 #include "tools/streamserver/fake_protocol.pb.h"
 #include "tools/streamserver/fake_stream_server.h"
 
@@ -431,7 +431,7 @@ TEST_F(StudyFrameTest, ARowsStreamIsOnTheStudyEngineKeyedByTheHomework) {
   CUserUtil::SetCurrentUserInfo(account);
   ASSERT_EQ(std::string(EngineUtil::CategoryEngineType(CTblOpr::getItemCategory(id)).GetString()), "EnginePEXA");
   // The sentence's paper file: without one the stream does not start.
-  const std::string ppr = win::ResolvePath(CCommonUtil::GetPprPath("7101", id).str());
+  const std::string ppr = win::ResolvePath(AppPaths::GetPprPath("7101", id).str());
   std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
   ASSERT_TRUE(win::WriteFileBytes(ppr, "paper"));
   StreamScoreOn = true;

@@ -4,21 +4,23 @@
 #include <map>
 #include <utility>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
+#include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
 #include "client/core/message_payload.h"
 #include "client/core/mic_recorder.h"
 #include "client/core/product_texts.h"
+#include "client/core/record_files.h"
+#include "client/core/request_credentials.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/db/common_util_db.h"
 #include "client/db/homework_list.h"
 #include "client/db/resource_tables.h"
+#include "client/db/stored_scoring.h"
 #include "client/db/user_tables.h"
 #include "client/db/word_table.h"
 #include "client/exam/volume_ctrl_wnd.h"
@@ -26,7 +28,7 @@
 #include "client/practice/follow/follow_dialogue_handler.h"
 #include "client/practice/follow/follow_essay_handler.h"
 #include "client/server/wrongbook_util.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 #include "client/ui/frame_makers.h"
 #include "livegrade/livegrade.h"
 #include "platform/dui/gif_anim.h"
@@ -105,7 +107,7 @@ void CFollowItemFrameWnd::RegisterMaker() {
 }
 
 CFollowItemFrameWnd::CFollowItemFrameWnd(FollowItemRequest request) : m_request(std::move(request)) {
-  m_seqId = CCommonUtil::MakeRequestSerial(CString());
+  m_seqId = RequestCredentials::MakeRequestSerial(CString());
 }
 
 CFollowItemFrameWnd::~CFollowItemFrameWnd() {
@@ -217,7 +219,7 @@ void CFollowItemFrameWnd::InitWindow() {
                                          [this](const std::vector<CString>& ids) { m_wrongbookIds = ids; });
   }
   if (CControlUI* label = m_pm.FindControl("LbMutilPractiseTips")) {
-    CCommonUtil::ShowHomeworkReadCount(label, m_request.homeworkId, false, false);
+    ControlDisplay::ShowHomeworkReadCount(label, m_request.homeworkId, false, false);
   }
 }
 
@@ -409,7 +411,7 @@ bool CFollowItemFrameWnd::Replay() {
   FollowSentencePtr s = m_scoring->CurrentSentence();
   if (!s) return false;
   const CString path = s->Score.Reserved2;
-  if (path.IsEmpty() || CCommonUtil::IsRecordExpired(path, m_hWnd)) return false;
+  if (path.IsEmpty() || RecordFiles::IsRecordExpired(path, m_hWnd)) return false;
   if (!PlaySound(path, kReplayTag)) return false;
   SetTip("录音回放", "Follow\\Gif_RecordReplaying.gif");
   ShowButtons(kReplayPause);
@@ -469,7 +471,7 @@ void CFollowItemFrameWnd::ShowUseTime(bool show) {
     ::KillTimer(m_hWnd, kUseTimeTimer);
     return;
   }
-  if (label != nullptr) label->SetText(CCommonUtil::FormatMinSec(0).GetString());
+  if (label != nullptr) label->SetText(ItemText::FormatMinSec(0).GetString());
   ::SetTimer(m_hWnd, kUseTimeTimer, 1000, nullptr);
 }
 
@@ -534,7 +536,7 @@ void CFollowItemFrameWnd::Exit(bool confirm) {
 }
 
 void CFollowItemFrameWnd::StartUploadWait(const CString& homeworkId, int timeoutMs) {
-  CCommonUtil::WaitHomeworkUpload(homeworkId, timeoutMs);
+  StoredScoring::WaitHomeworkUpload(homeworkId, timeoutMs);
 }
 
 void CFollowItemFrameWnd::CompleteText() {
@@ -627,7 +629,7 @@ LRESULT CFollowItemFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled
     }
     case kUseTimeTimer:
       // The homework timer's minutes and seconds.
-      if (CControlUI* label = m_pm.FindControl("UseTime")) label->SetText(CCommonUtil::FormatMinSec(0).GetString());
+      if (CControlUI* label = m_pm.FindControl("UseTime")) label->SetText(ItemText::FormatMinSec(0).GetString());
       break;
     default:
       bHandled = FALSE;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client/account/frame/frame_skeleton.h"
+#include "client/db/stored_scoring.h"
 #include "client/practice/follow/follow_sentence.h"
 #include "client/practice/follow/follow_sentence_scoring.h"
 #include "client/practice/follow/follow_step_machine.h"
@@ -116,7 +117,7 @@ class CFollowItemFrameWnd : public FrameSkeleton {
   // The text's completion after the last sentence.
   virtual void CompleteText();
   // Starts the wait for a homework's uploads that ends the completion's loading window
-  // (CCommonUtil::WaitHomeworkUpload); tests stand in for the upload queue.
+  // (StoredScoring::WaitHomeworkUpload); tests stand in for the upload queue.
   virtual void StartUploadWait(const CString& homeworkId, int timeoutMs);
   CFollowBaseHandler* Handler() const { return m_handler.get(); }
   void SetTip(const CString& tip, const CString& animation);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
 #include "client/core/main_wnd_records.h"
@@ -30,8 +30,8 @@
 #include "client/practice/follow/testutil/follow_frames.h"
 #include "client/practice/follow/testutil/follow_texts.h"
 #include "client/scoring/score_switches.h"
-#include "client/ui/frame_makers.h"
 #include "client/scoring/testutil/scoring_fixture.h"
+#include "client/ui/frame_makers.h"
 #include "evalhost/testutil/peer.h"
 #include "platform/dui/harness.h"
 #include "platform/win/copydata.h"
@@ -137,7 +137,7 @@ class FollowPageTest : public DbFixture {
     VekGlobal::mainWindow = main_;
     StreamScoreOn.store(false);
     ScoreWaits::ResetForTest();
-    CCommonUtil::SetDataFolder(CString((dir_ + "/Data").c_str()));
+    DataFolder::SetDataFolder(CString((dir_ + "/Data").c_str()));
     win::CreateDirectories(dir_ + "/Data/common/material");
     win::CreateDirectories(dir_ + "/userdata/xml");
     win::CreateDirectories(dir_ + "/userdata/record");
@@ -165,7 +165,7 @@ class FollowPageTest : public DbFixture {
     FrameUtil::Install(nullptr);
     StreamScoreOn.store(false);
     ScoreWaits::ResetForTest();
-    CCommonUtil::SetDataFolder(CString());
+    DataFolder::SetDataFolder(CString());
     harness_.reset();
     DbFixture::TearDown();
   }

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "client/core/common_util.h"
+#include "client/core/choose_scores.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/product_texts.h"
@@ -11,7 +11,7 @@
 #include "client/core/window_messages.h"
 #include "client/mainframe/wnd_controller.h"
 #include "client/paper/paper_util.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
 
@@ -114,7 +114,7 @@ bool CFollowListFrame::FillItem(CControlUI* item, const ResourceDetailRow& row) 
     score->SetText("未练习");
     score->SetEnabled(false);
   }
-  CCommonUtil::FitLabelWidth(score, &m_pm);
+  ControlDisplay::FitLabelWidth(score, &m_pm);
   action->SetUserData(row.PaperPubNo.GetString());
   return true;
 }
@@ -136,7 +136,7 @@ bool CFollowListFrame::OpenText(const CString& paper, bool resultPage) {
   // The download window with its retry confirm; the overlay layer closes whatever came of it.
   const bool ready = CPaperUtil::AskRetryOnFailure(m_hWnd, paper, false);
   FrameUtil::CloseTransLayoutFrame();
-  if (!ready || CCommonUtil::SyncScore(m_hWnd, paper, "0") != 0) return false;
+  if (!ready || ChooseScores::SyncScore(m_hWnd, paper, "0") != 0) return false;
   RECT rc{};
   if (::GetWindowRect(m_hWnd, &rc)) FrameState::SetPageRect(rc);
   auto request = std::make_unique<MainWndMsgParam>();

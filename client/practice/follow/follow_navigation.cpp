@@ -5,7 +5,7 @@
 // the request says so.
 #include <memory>
 
-#include "client/core/common_util.h"
+#include "client/core/choose_scores.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
@@ -25,7 +25,7 @@
 #include "client/scoring/file_score_engine.h"
 #include "client/server/homework_list_load.h"
 #include "client/server/score_utils.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 #include "client/ui/dialog_builder_callback.h"
 
 using namespace DuiLib;
@@ -122,7 +122,7 @@ void CFollowFrameWnd::OnLastScore(const CString& data) {
   CTblOpr::clearPaperScoresByPubNo(paper, CString());
   const PaperReadiness ready = MakePaperReady(paper);
   if (ready == PaperReadiness::NotReady) return;
-  if (ready == PaperReadiness::Acquired && CCommonUtil::SyncScore(m_hWnd, paper, CString()) != 0) return;
+  if (ready == PaperReadiness::Acquired && ChooseScores::SyncScore(m_hWnd, paper, CString()) != 0) return;
   const CString type = CResourceDetailTable::getPaperType(paper);
   std::unique_ptr<MainWndMsgParam> r = RelatedPaperRequest(paper, m_homeworkId);
   r->option1 = true;
@@ -163,7 +163,7 @@ void CFollowFrameWnd::BuildActionButtons() {
       CString text;
       text.Format("上次成绩：%.0lf分", row.AvgPoint);
       if (CControlUI* label = sub("LblScore")) label->SetText(text.GetString());
-      CCommonUtil::SetStarIcons(sub("HorStarLayout"), row.AvgPoint);
+      ControlDisplay::SetStarIcons(sub("HorStarLayout"), row.AvgPoint);
     } else if (CControlUI* score = sub("LyScore")) {
       score->SetVisible(false);
     }

@@ -4,12 +4,14 @@
 #include <ctime>
 #include <utility>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
+#include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
+#include "client/core/score_bands.h"
 #include "client/db/homework_list.h"
 #include "client/db/paper_tables.h"
 #include "client/db/tbl_opr.h"
@@ -58,7 +60,7 @@ using namespace follow_practise;
 
 CFollowPractiseHandler::CFollowPractiseHandler(std::shared_ptr<FollowScoringRoutes> routes)
     : routes_(std::move(routes)) {
-  appFolder_ = CCommonUtil::GetAppDirectory();
+  appFolder_ = AppPaths::GetAppDirectory();
   userFolder_.Format("%s%s", appFolder_.GetString(), "\\userdata");
 }
 
@@ -325,7 +327,7 @@ void CFollowPractiseHandler::StartRecordAndScore(int id) {
   task->sectionId = itemRow ? row.SecID : item->SecID;
   task->paperId = itemRow ? row.PaperID : item->PaperID;
   task->fullScore = itemRow ? row.Score_max : item->ScoreMax;
-  task->pprPath = CCommonUtil::GetPprPath(paperId_, id);
+  task->pprPath = AppPaths::GetPprPath(paperId_, id);
   task->category = CTblOpr::getItemCategory(id);
   task->id = EngineUtil::MakeTaskId("SCORE", -1);
   task->setId = paperId_;
@@ -425,7 +427,7 @@ void CFollowPractiseHandler::ShowSentenceScore(int id, const HistoryScoreRow& ro
     text.Format("%.0lf", row.Score);
     item->btnReplay->SetText(text.GetString());
     item->btnReplay->SetEnabled(true);
-    item->btnReplay->SetAttribute("textcolor", CCommonUtil::GetScoreColor(row.Score, 1).GetString());
+    item->btnReplay->SetAttribute("textcolor", ScoreBands::GetScoreColor(row.Score, 1).GetString());
     item->btnReplay->SetAttribute("bkimage", ScoreIcon(row.Score));
   }
   CString content = item->Content;
@@ -488,7 +490,7 @@ bool CFollowPractiseHandler::IsReplayablePath(const CString& path) {
   for (char& c : p) {
     if (c == '/') c = '\\';
   }
-  std::string folder = CCommonUtil::GetAppDirectory().str() + "\\userdata\\record\\";
+  std::string folder = AppPaths::GetAppDirectory().str() + "\\userdata\\record\\";
   for (char& c : folder) {
     if (c == '/') c = '\\';
   }

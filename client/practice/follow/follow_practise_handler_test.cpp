@@ -2,9 +2,10 @@
 // score badge and which recordings may be replayed.
 #include "client/practice/follow/follow_practise_handler.h"
 
+#include "client/core/app_paths.h"
+
 #include <gtest/gtest.h>
 
-#include "client/core/common_util.h"
 
 namespace follow_practise_handler_test {
 
@@ -38,7 +39,7 @@ TEST(FollowPractiseBadge, IconByShareOfHundred) {
 }
 
 TEST(FollowPractiseReplay, OnlyWebAddressesAndFilesOfTheRecordFolder) {
-  const std::string app = CCommonUtil::GetAppDirectory().str();
+  const std::string app = AppPaths::GetAppDirectory().str();
   struct Case {
     std::string path;
     bool replayable;

@@ -6,16 +6,18 @@
 #include <ctime>
 #include <utility>
 
+#include "client/core/app_paths.h"
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
+#include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
+#include "client/core/score_bands.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_list.h"
@@ -162,7 +164,7 @@ void CFollowResultWnd::ShowResult() {
     const WordScorePart& part = row.ScorePart;
     const double s = part.EngineScore * 20;
     CString scoreText;
-    scoreText.Format("{c %s}%.0f分{/c}", CCommonUtil::GetScoreColor(s, 2).GetString(), s);
+    scoreText.Format("{c %s}%.0f分{/c}", ScoreBands::GetScoreColor(s, 2).GetString(), s);
     // The sentence's own line breaks go; the text is outside text, escaped for the markup.
     CString content = row.Content;
     content.Replace("</p><p>", "");
@@ -206,7 +208,7 @@ void CFollowResultWnd::ShowResult() {
   CString totalText;
   totalText.Format("%.0lf", m_total);  // rounded, as the unit list shows it
   SetControlText("LabTotalScore", totalText.str());
-  if (auto* stars = FindTabLayout("TabStarLayout")) stars->SelectItem(CCommonUtil::GetScoreLevel(static_cast<float>(m_total)));
+  if (auto* stars = FindTabLayout("TabStarLayout")) stars->SelectItem(ScoreBands::GetScoreLevel(static_cast<float>(m_total)));
   AddDimension(1, static_cast<int>(std::round(integrity / n)));
   AddDimension(0, static_cast<int>(std::round(fluency / n)));
   AddDimension(2, static_cast<int>(std::round(accuracy / n)));
@@ -503,7 +505,7 @@ void CFollowResultWnd::PlayRecording(int row, bool playing, CFollowResultHandler
     // A recording's name becomes a path below userdata\Record only as one plain file name.
     CString path;
     if (IsConfinedFileName(name)) {
-      path.Format("%s%s\\Record\\%s", CCommonUtil::GetAppDirectory().GetString(), "\\userdata", name.GetString());
+      path.Format("%s%s\\Record\\%s", AppPaths::GetAppDirectory().GetString(), "\\userdata", name.GetString());
     }
     const auto exists = [&path] { return !path.IsEmpty() && win::IsRegularFile(win::ResolvePath(path.str())); };
     if (!path.IsEmpty() && !exists() && !url.IsEmpty()) {

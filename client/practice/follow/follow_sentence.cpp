@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/db/word_table.h"
 #include "platform/dui/text.h"
 
@@ -62,7 +62,7 @@ bool IsConfinedFileName(const CString& name) {
 CString FollowMaterialPath(const CString& textId, const CString& fileName) {
   if (!IsConfinedFileName(textId) || !IsConfinedFileName(fileName)) return CString();
   CString path;
-  path.Format("%s\\%s\\material\\%s", CCommonUtil::GetDataFolder().GetString(), textId.GetString(),
+  path.Format("%s\\%s\\material\\%s", DataFolder::GetDataFolder().GetString(), textId.GetString(),
               fileName.GetString());
   return path;
 }
@@ -70,7 +70,7 @@ CString FollowMaterialPath(const CString& textId, const CString& fileName) {
 CString FollowCommonSoundPath(const CString& fileName) {
   if (!IsConfinedFileName(fileName)) return CString();
   CString path;
-  path.Format("%s\\common\\material\\%s", CCommonUtil::GetDataFolder().GetString(), fileName.GetString());
+  path.Format("%s\\common\\material\\%s", DataFolder::GetDataFolder().GetString(), fileName.GetString());
   return path;
 }
 

@@ -7,12 +7,14 @@
 #include <ctime>
 #include <memory>
 
+#include "client/core/app_paths.h"
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
+#include "client/core/engine_choice.h"
+#include "client/core/file_util.h"
+#include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/score_adjust.h"
 #include "client/core/time_util.h"
-#include "client/core/file_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/log_tables.h"
 #include "client/db/tbl_opr.h"
@@ -32,7 +34,7 @@ CString Member(const cJSON* object, const char* name) {
   const cJSON* item = object ? cJSON_GetObjectItemCaseSensitive(object, name) : nullptr;
   if (!item) return CString();
   if (cJSON_IsString(item) && item->valuestring) return CString(item->valuestring);
-  return CCommonUtil::JsonItemToString(item);
+  return jsonvalue::ToString(item);
 }
 
 double Round2(double value) { return AdjustAndRoundScore(value, 2, false, 0); }
@@ -98,7 +100,7 @@ FollowReplyVerdict JudgeFollowReply(const FollowReply& reply, double rejectThres
 void FollowScoringRoutes::StartStream(HWND page, const CString& textId, const CString& streamKey,
                                       const CString& homeworkId, const FollowSentenceInfo& s, TaskResource& task) {
   if (Livegrade() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
-  const CString params = CCommonUtil::GetScorePattern(CString(VekGlobal::Token().c_str()));
+  const CString params = EngineChoice::GetScorePattern(CString(VekGlobal::Token().c_str()));
   VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s], mode=%s", task.engineType.GetString(),
           params.GetString());
   const CString region = EngineUtil::GetEngineRegion(task.engineType);
@@ -199,7 +201,7 @@ CString FollowSentenceScoring::RecordFileName(const CString& publishId, std::tim
 CString FollowSentenceScoring::ResultXmlPath(const CString& recordFile) {
   if (recordFile.GetLength() <= 4) return CString();
   CString path;
-  path.Format("%s\\userdata\\xml\\%s.xml", CCommonUtil::GetAppDirectory().GetString(),
+  path.Format("%s\\userdata\\xml\\%s.xml", AppPaths::GetAppDirectory().GetString(),
               recordFile.Left(recordFile.GetLength() - 4).GetString());
   return path;
 }
@@ -220,9 +222,9 @@ void FollowSentenceScoring::StartSentenceRecording() {
   }
   task->index = current_;
   task->recordFile = RecordFileName(s->Publishid, std::time(nullptr));
-  task->wavPath.Format("%s\\userdata\\record\\%s", CCommonUtil::GetAppDirectory().GetString(),
+  task->wavPath.Format("%s\\userdata\\record\\%s", AppPaths::GetAppDirectory().GetString(),
                        task->recordFile.GetString());
-  task->pprPath = CCommonUtil::GetPprPath(page_.textId, s->ItemID);
+  task->pprPath = AppPaths::GetPprPath(page_.textId, s->ItemID);
   CString markType = CTblOpr::getSpecMarkType(page_.textId, s->ItemID);
   markType.Trim();
   task->category = markType.IsEmpty() ? s->Category : markType;

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/mic_recorder.h"
 #include "client/practice/follow/follow_sentence_scoring.h"
 #include "client/practice/follow/testutil/follow_texts.h"
@@ -40,7 +40,7 @@ class FollowStreamRouteTest : public route_test::OnlineFileTest {
     StreamScoreOn = true;
     VekGlobal::useStreamScore = true;
     // The sentence's paper file (no item row: the order-named file of the text's folder).
-    CCommonUtil::SetDataFolder((dir_ + "/Data").c_str());
+    DataFolder::SetDataFolder((dir_ + "/Data").c_str());
     win::CreateDirectories(dir_ + "/Data/S1/ppr");
     win::WriteFileBytes(dir_ + "/Data/S1/ppr/0.ppr", "paper");
     fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
@@ -85,7 +85,7 @@ class FollowStreamRouteTest : public route_test::OnlineFileTest {
     streamServer_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
     winmm::UseSystemDevices();
-    CCommonUtil::SetDataFolder(CString());
+    DataFolder::SetDataFolder(CString());
     OnlineFileTest::TearDown();
   }
 

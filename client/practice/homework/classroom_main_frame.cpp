@@ -3,8 +3,10 @@
 #include <set>
 #include <utility>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/data_folder.h"
 #include "client/core/download_file_thread.h"
+#include "client/core/event_reports.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/message_payload.h"
@@ -33,7 +35,7 @@ namespace {
 
 constexpr char kVisitedColour[] = "#B2B2B2";
 
-void Track(const char* event, const CString& lesson) { CCommonUtil::TrackEvent(event, "", lesson, "", ""); }
+void Track(const char* event, const CString& lesson) { EventReports::TrackEvent(event, "", lesson, "", ""); }
 
 CControlUI* Sub(CPaintManagerUI& pm, CControlUI* item, const char* name) {
   return item != nullptr ? pm.FindSubControlByName(item, name) : nullptr;
@@ -210,7 +212,7 @@ void CClassroomMainFrame::ShowPage(const CString& id) {
   if (!seen) m_visited.push_back(id);
   m_currentPage = id;
   if (std::shared_ptr<ClassPageNode> node = FindPage(id); node && m_page != nullptr) {
-    m_page->LoadUrlFormat("%s%s\\html\\pc-class\\chapter_1\\%s", CCommonUtil::GetDataFolder().GetString(),
+    m_page->LoadUrlFormat("%s%s\\html\\pc-class\\chapter_1\\%s", DataFolder::GetDataFolder().GetString(),
                           m_lesson.GetString(), node->html.GetString());
     if (m_fullScreen == 1) {
       RunScript("buttonDisplay(1)");
@@ -499,7 +501,7 @@ void CClassroomMainFrame::GoToNextLesson() {
   ListenClassUtil::SaveLastPage(m_lesson, ItemIdAt(0));
   m_nextLesson = CResourceDetailTable::getNextClassPubNo(m_lesson);
   if (m_nextLesson.IsEmpty()) return;
-  if (CCommonUtil::IsPaperPackageValid(m_nextLesson) == 0) {
+  if (PaperPackages::IsPaperPackageValid(m_nextLesson) == 0) {
     ::PostMessage(m_hWnd, WM_CLASS_OPEN_NEXT, 0, 0);
     return;
   }
@@ -515,7 +517,7 @@ void CClassroomMainFrame::GoToNextLesson() {
     VEK_LOG(LOG_WARNING, "next lesson %s: not a web address, not downloaded", m_nextLesson.GetString());
     return;
   }
-  auto* download = new CDownloadFileThread(link, CCommonUtil::GetPaperZipPath(m_nextLesson), nullptr, m_hWnd);
+  auto* download = new CDownloadFileThread(link, AppPaths::GetPaperZipPath(m_nextLesson), nullptr, m_hWnd);
   download->SetPaperPubNo(m_nextLesson);
   if (!VekGlobal::GetThreadPool().PostRequest(download)) {
     VEK_LOG(LOG_ERROR, "next lesson %s: the pool refused the download", m_nextLesson.GetString());
@@ -540,7 +542,7 @@ void CClassroomMainFrame::OnPaperDownloaded(LPARAM result) {
 // lesson closes (1228) and the next opens (1271).
 void CClassroomMainFrame::OnOpenNextLesson() {
   if (m_nextLesson.IsEmpty()) return;
-  if (CCommonUtil::IsPaperUnpacked(m_nextLesson) != 0 && !OnPptUnzipDone(m_hWnd, m_nextLesson)) return;
+  if (PaperPackages::IsPaperUnpacked(m_nextLesson) != 0 && !OnPptUnzipDone(m_hWnd, m_nextLesson)) return;
   HWND main = VekGlobal::mainWindow.load();
   ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
   PostOpenPptCourse(m_nextLesson);

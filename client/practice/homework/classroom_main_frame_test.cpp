@@ -20,50 +20,55 @@
 #include <string>
 #include <vector>
 
+#include "client/account/frame/testutil/frame_test_support.h"
 #include "client/app/homework_prepare.h"
-#include "client/app/page_windows.h"
 #include "client/app/install_services.h"
+#include "client/app/page_windows.h"
+#include "client/core/app_paths.h"
+#include "client/core/base64_text.h"
+#include "client/core/data_folder.h"
+#include "client/core/event_reports.h"
 #include "client/core/job_services.h"
 #include "client/core/md5.h"
 #include "client/core/message_payload.h"
+#include "client/core/paper_downloads.h"
 #include "client/core/product_texts.h"
-#include "client/practice/homework/class_task_list.h"
-#include "client/practice/homework/web_result_wnd.h"
-#include "client/db/tbl_opr.h"
-#include "client/scoring/ai_cloud_task.h"
-#include "client/scoring/pxe_handler.h"
-#include "client/scoring/testutil/stream_loopback.h"
-#include "client/server/common_util_request.h"
-#include "client/server/testutil/upload_store.h"
-#include "livegrade/livegrade.h"
-#include "livegrade/stream_settings.h"
-#include "client/server/tips_records.h"
-#include "platform/winmm/fake_device.h"
-#include "tools/fakeservice/online_score.h"
-#include "tools/fakevcs/fake_vcs.h"
-#include "tools/streamserver/fake_stream_server.h"
-#include "client/scoring/engine_util.h"
-#include "client/scoring/file_score_engine.h"
-#include "client/scoring/score_switches.h"
-#include "client/account/frame/testutil/frame_test_support.h"
-#include "platform/win/copydata.h"
-#include "platform/win/file.h"
-#include "tools/fakeservice/file_host.h"
 #include "client/core/string_util.h"
 #include "client/db/base_opr.h"
 #include "client/db/ppt_page_table.h"
+#include "client/db/tbl_opr.h"
 #include "client/mainframe/listen_class_rates.h"
 #include "client/mainframe/main_frame_wnd.h"
+#include "client/practice/homework/class_task_list.h"
 #include "client/practice/homework/classroom_main_frame.h"
 #include "client/practice/homework/homework_frames.h"
 #include "client/practice/homework/listen_class_record.h"
 #include "client/practice/homework/listen_class_util.h"
 #include "client/practice/homework/testutil/homework_fixture.h"
-#include "platform/http/http_client.h"
+#include "client/practice/homework/web_result_wnd.h"
+#include "client/scoring/ai_cloud_task.h"
+#include "client/scoring/engine_util.h"
+#include "client/scoring/file_score_engine.h"
+#include "client/scoring/pxe_handler.h"
+#include "client/scoring/score_switches.h"
+#include "client/scoring/testutil/stream_loopback.h"
 #include "client/server/net_check.h"
 #include "client/server/package_check.h"
+#include "client/server/signed_request.h"
+#include "client/server/testutil/upload_store.h"
+#include "client/server/tips_records.h"
 #include "client/ui/own_controls.h"
+#include "livegrade/livegrade.h"
+#include "livegrade/stream_settings.h"
+#include "platform/http/http_client.h"
+#include "platform/win/copydata.h"
+#include "platform/win/file.h"
 #include "platform/win/testutil/scratch.h"
+#include "platform/winmm/fake_device.h"
+#include "tools/fakeservice/file_host.h"
+#include "tools/fakeservice/online_score.h"
+#include "tools/fakevcs/fake_vcs.h"
+#include "tools/streamserver/fake_stream_server.h"
 
 using namespace DuiLib;
 
@@ -77,13 +82,13 @@ class ClassroomTest : public hwtest::HomeworkFixture {
     SetOwnControlFactory("Cef", nullptr);  // the page needs the browser loop these tests do not run
     GetListenClassState() = ListenClassState{};
     InstallListenClassServices();
-    CCommonUtil::SetTrackEventHandler([this](const CString& type, const CString&, const CString& setId,
+    EventReports::SetTrackEventHandler([this](const CString& type, const CString&, const CString& setId,
                                              const CString&, const CString&) {
       events_.push_back(std::string(type.GetString()) + " " + setId.GetString());
     });
   }
   void TearDown() override {
-    CCommonUtil::SetTrackEventHandler(nullptr);
+    EventReports::SetTrackEventHandler(nullptr);
     CListenClassSteps::Install({});
     ListenClassRates::SetCompleteRateSource(nullptr);
     GetListenClassState() = ListenClassState{};
@@ -144,9 +149,9 @@ TEST_F(ClassroomTest, PagesResumeTurnAndFold) {
   Row("A2", "A", "Listen");
   Row("B", "", "Speak");
   Row("X1", "Z", "Lost parent");  // its parent is no row of the lesson
-  ASSERT_EQ(CCommonUtil::SetUserRecord("A2", "Listen_Class_Last_Page_L1", true, "r1"), 0);
+  ASSERT_EQ(TipsRecords::SetUserRecord("A2", "Listen_Class_Last_Page_L1", true, "r1"), 0);
   // A was shown on an earlier visit.
-  ASSERT_EQ(CCommonUtil::SetUserRecord(
+  ASSERT_EQ(TipsRecords::SetUserRecord(
                 R"([{"ppt_id":"L1","count":1,"complete":20,"page_list":[{"page_id":"A"}]}])",
                 ListenClassUtil::kCompleteRateKey, true, "r1"),
             0);
@@ -225,7 +230,7 @@ TEST_F(ClassroomTest, LeavingStoresThePageAndTheWindowsEndSavesTheProgress) {
   Row("C", "", "Three");
   Row("D", "", "Four");
   // A page the lesson no longer has: the lesson starts at its first page.
-  ASSERT_EQ(CCommonUtil::SetUserRecord("gone", "Listen_Class_Last_Page_L1", true, "r1"), 0);
+  ASSERT_EQ(TipsRecords::SetUserRecord("gone", "Listen_Class_Last_Page_L1", true, "r1"), 0);
   CClassroomMainFrame* frame = Open();
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->CurrentPage(), "A");
@@ -326,8 +331,8 @@ TEST_F(ClassroomTest, TheNextLessonOpensOnlyWhenItsPackageIsReady) {
                     "Link) values ('r1', 'L1', '108', 'c', 'Lesson 1', 0, 0, 0, ''), ('r1', 'L2', '108', 'c', 'Lesson 2', "
                     "1, 0, 1, 'ftp://files.example/L2.zip')");
   testutil::ScratchDir app("/tmp/vek-classroom-app-XXXXXX");
-  CCommonUtil::SetAppDirectoryForTest(app.path().c_str());
-  CCommonUtil::SetDataFolder(app.path().c_str());
+  AppPaths::SetAppDirectoryForTest(app.path().c_str());
+  DataFolder::SetDataFolder(app.path().c_str());
   std::filesystem::create_directories(app.path() + "/load");
   CClassroomMainFrame* frame = Open();
   ASSERT_NE(frame, nullptr);
@@ -375,8 +380,8 @@ TEST_F(ClassroomTest, TheNextLessonOpensOnlyWhenItsPackageIsReady) {
   ASSERT_EQ(Posts(WM_OPEN_PPT_COURSE).size(), 1u);
   EXPECT_EQ(Posts(WM_OPEN_PPT_COURSE)[0].lesson, "L2");
   CNetCheck::SetNetworkTestForTest(nullptr);
-  CCommonUtil::SetDataFolder("");
-  CCommonUtil::SetAppDirectoryForTest("");
+  DataFolder::SetDataFolder("");
+  AppPaths::SetAppDirectoryForTest("");
 }
 
 }  // namespace
@@ -466,8 +471,8 @@ TEST_F(ClassroomTest, TheNextLessonIsDownloadedFromTheFileHostAndOpened) {
                              "'L2', '108', 'c', 'Lesson 2', 1, 0, 1, ?)",
                              {link});
   testutil::ScratchDir app("/tmp/vek-classroom-app-XXXXXX");
-  CCommonUtil::SetAppDirectoryForTest(app.path().c_str());
-  CCommonUtil::SetDataFolder(app.path().c_str());
+  AppPaths::SetAppDirectoryForTest(app.path().c_str());
+  DataFolder::SetDataFolder(app.path().c_str());
   std::filesystem::create_directories(app.path() + "/load");
   InstallJobServices();
   CNetCheck::SetNetworkTestForTest([] { return true; });
@@ -494,13 +499,13 @@ TEST_F(ClassroomTest, TheNextLessonIsDownloadedFromTheFileHostAndOpened) {
       << "the download ran under the loading window, which its end closed";
   EXPECT_TRUE(modalFrames.Calls("warn").empty());
   std::string zip;
-  ASSERT_TRUE(win::ReadFileBytes(CCommonUtil::GetPaperZipPath("L2").GetString(), &zip));
+  ASSERT_TRUE(win::ReadFileBytes(AppPaths::GetPaperZipPath("L2").GetString(), &zip));
   EXPECT_EQ(zip, package);
   ResourceDetailRow row;
   ASSERT_EQ(CResourceDetailTable::getRowByPubNo("L2", &row, "", false, ""), 1);
   EXPECT_EQ(row.IsPaperNew, 0) << "the new flag is cleared";
   EXPECT_EQ(unpacked.size(), 1u);
-  EXPECT_FALSE(CCommonUtil::IsPaperDownloading("L2")) << "the ended download no longer counts";
+  EXPECT_FALSE(PaperDownloads::IsPaperDownloading("L2")) << "the ended download no longer counts";
   ASSERT_EQ(Posts(WM_RETURN_TO_MAIN).size(), 1u);
   ASSERT_EQ(Posts(WM_OPEN_PPT_COURSE).size(), 1u);
   EXPECT_EQ(Posts(WM_OPEN_PPT_COURSE)[0].lesson, "L2");
@@ -509,8 +514,8 @@ TEST_F(ClassroomTest, TheNextLessonIsDownloadedFromTheFileHostAndOpened) {
   SetPaperImportJobs({});
   CJobServices::Install(JobServices{});
   CNetCheck::SetNetworkTestForTest(nullptr);
-  CCommonUtil::SetDataFolder("");
-  CCommonUtil::SetAppDirectoryForTest("");
+  DataFolder::SetDataFolder("");
+  AppPaths::SetAppDirectoryForTest("");
 }
 
 // ---- speaking tasks --------------------------------------------------------------------------------
@@ -535,9 +540,9 @@ class ClassTaskTest : public ClassroomTest {
     FrameUtil::Install(&taskFrames_);
     ScoreWaits::ResetForTest();
     app_ = std::make_unique<testutil::ScratchDir>("/tmp/vek-classtask-XXXXXX");
-    CCommonUtil::SetAppDirectoryForTest(app_->path().c_str());
+    AppPaths::SetAppDirectoryForTest(app_->path().c_str());
     data_ = app_->path() + "/data/";
-    CCommonUtil::SetDataFolder(data_.c_str());
+    DataFolder::SetDataFolder(data_.c_str());
     std::filesystem::create_directories(data_ + "L1/Score_Content");
     std::filesystem::create_directories(app_->path() + "/userdata/record");
     g_hostTasks = &hostTasks_;
@@ -552,8 +557,8 @@ class ClassTaskTest : public ClassroomTest {
     ScoreWaits::ResetForTest();
     VekGlobal::useStreamScore = false;
     ClassroomTest::TearDown();
-    CCommonUtil::SetDataFolder("");
-    CCommonUtil::SetAppDirectoryForTest("");
+    DataFolder::SetDataFolder("");
+    AppPaths::SetAppDirectoryForTest("");
   }
   void StartHost() {
     WNDCLASS wc{};
@@ -599,7 +604,7 @@ class ClassTaskTest : public ClassroomTest {
   // The engine's JSON result with the inner result (base64) quoted for a JSON string.
   static std::string ResultJson(const std::string& inner) {
     std::string json = R"({"header":{"sid":"S1"},"payload":{"result":{"text":")" +
-                       CCommonUtil::Base64EncodeString(inner.c_str()).str() + R"("}}})";
+                       Base64Text::Base64EncodeString(inner.c_str()).str() + R"("}}})";
     std::string quoted;
     for (char c : json) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
     return quoted;
@@ -749,7 +754,7 @@ TEST_F(ClassTaskTest, RepliesGiveTheResultScriptsOrAWarning) {
       {"topic whose content is no JSON", mark, "topic", "How are you?", false, "请正常朗读", {}},
       {"sentence without words", mark, "read_sentence", "", false, "请正常朗读", {}},
   };
-  CCommonUtil::SetDataFolder("/data/");
+  DataFolder::SetDataFolder("/data/");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     task.task.category = c.category;
@@ -843,7 +848,7 @@ class ClassRouteTest : public ClassTaskTest {
     ClassTaskTest::SetUp();
     JobServices services;
     services.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
-                              CString& msg) { return CCommonUtil::SendRequest(route, std::move(params), body, code, msg); };
+                              CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
     CJobServices::Install(services);
     ASSERT_TRUE(upload_.Start(server_));
     upload_.ServeStorePolicy();

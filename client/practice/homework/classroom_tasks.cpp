@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/data_folder.h"
+#include "client/core/engine_choice.h"
 #include "client/core/frame_util.h"
+#include "client/core/item_text.h"
+#include "client/core/local_files.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/mic_recorder.h"
@@ -22,8 +26,8 @@
 #include "client/core/vek_global.h"
 #include "client/db/parse_paper.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/user_util.h"
 #include "client/db/user_tables.h"
+#include "client/db/user_util.h"
 #include "client/mainframe/wnd_controller.h"
 #include "client/paper/paper_util.h"
 #include "client/practice/homework/blackboard_frame.h"
@@ -69,10 +73,10 @@ CString ReadContent(const CString& lesson, const CString& pprName) {
   CString base = pprName;
   if (base.GetLength() >= 4 && base.Right(4) == ".ppr") base = base.Left(base.GetLength() - 4);
   CString path;
-  path.Format("%s%s\\Score_Content\\%s.txt", CCommonUtil::GetDataFolder().GetString(), lesson.GetString(),
+  path.Format("%s%s\\Score_Content\\%s.txt", DataFolder::GetDataFolder().GetString(), lesson.GetString(),
               base.GetString());
-  if (!CCommonUtil::FileExists(path)) return CString();
-  std::string text = CCommonUtil::ReadFileText(path).str();
+  if (!LocalFiles::FileExists(path)) return CString();
+  std::string text = LocalFiles::ReadFileText(path).str();
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   return CString(text.c_str());
 }
@@ -162,9 +166,9 @@ void CClassroomMainFrame::StartRecord(const CString& htmlId) {
   t.task.category = category;
   t.task.recordFile.Format("%s_%.4d%.2d%.2d%.2d%.2d%.2d.wav", htmlId.GetString(), local.tm_year + 1900,
                            local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-  t.task.wavPath.Format("%s%s\\record\\%s", CCommonUtil::GetAppDirectory().GetString(), "\\userdata",
+  t.task.wavPath.Format("%s%s\\record\\%s", AppPaths::GetAppDirectory().GetString(), "\\userdata",
                         t.task.recordFile.GetString());
-  t.task.pprPath.Format("%s\\%s\\ppr\\%s", CCommonUtil::GetDataFolder().GetString(), m_lesson.GetString(),
+  t.task.pprPath.Format("%s\\%s\\ppr\\%s", DataFolder::GetDataFolder().GetString(), m_lesson.GetString(),
                         pprName.GetString());
   t.content = ReadContent(m_lesson, pprName);
   t.task.id = EngineUtil::MakeTaskId("SCORE", -1);
@@ -176,7 +180,7 @@ void CClassroomMainFrame::StartRecord(const CString& htmlId) {
     CString entityKey = pprName.Left(pprName.GetLength() - (pprName.Right(4) == ".ppr" ? 4 : 0));
     entityKey.Replace((m_lesson + "_").GetString(), "");
     t.task.engineType = "RidiruVI";
-    const CString params = CCommonUtil::GetScorePattern(CUserUtil::GetCurrentUserInfo().ResID);
+    const CString params = EngineChoice::GetScorePattern(CUserUtil::GetCurrentUserInfo().ResID);
     VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s], mode=%s", "RidiruVI", params.GetString());
     const CString region = EngineUtil::GetEngineRegion("RidiruVI");
     if (StreamEngineOn()) {
@@ -344,10 +348,10 @@ ClassTaskOutcome CClassroomMainFrame::JudgeResult(const CString& text, const Cla
                 Percent(accuracy).c_str(), Percent(fluency).c_str(), Percent(standard).c_str());
     out.scripts.push_back(data.GetString());
     int paragraphs = 0;
-    const CString args = WordArguments(CCommonUtil::ConvertRoleText(detail.wordScores, task.content, paragraphs));
+    const CString args = WordArguments(ItemText::ConvertRoleText(detail.wordScores, task.content, paragraphs));
     if (!args.IsEmpty()) out.scripts.push_back(Call("showEssay_2(%s)", args.GetString()));
     CString audio;
-    audio.Format("%s%s\\html\\pc-class\\audio\\%s", CCommonUtil::GetDataFolder().GetString(), lesson.GetString(),
+    audio.Format("%s%s\\html\\pc-class\\audio\\%s", DataFolder::GetDataFolder().GetString(), lesson.GetString(),
                  task.audioName.GetString());
     out.scripts.push_back(
         Call("setResultRecord(%s,%s)", ScriptStringLiteral(recording), ScriptStringLiteral(Slashed(audio))));
@@ -361,7 +365,7 @@ ClassTaskOutcome CClassroomMainFrame::JudgeResult(const CString& text, const Cla
       return out;
     }
     CString audio;
-    audio.Format("%s\\%s\\material\\%s", CCommonUtil::GetDataFolder().GetString(), lesson.GetString(),
+    audio.Format("%s\\%s\\material\\%s", DataFolder::GetDataFolder().GetString(), lesson.GetString(),
                  content.audio.GetString());
     out.scripts.push_back(Call("setData('%s','0', '0', '0', '0')", Percent(score)));
     out.scripts.push_back(Call("setAnswerPart(%s)", ScriptStringLiteral(content.choice)));

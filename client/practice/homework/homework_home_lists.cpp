@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/web_links.h"
 #include "client/db/dub_video_table.h"
 #include "client/db/homework_context.h"
 #include "client/db/resource_tables.h"
@@ -331,7 +331,7 @@ void CHomeworkHomePageFrame::ShowWrongbookList() {
     row->SetFixedHeight(height + (bottom != nullptr ? bottom->GetFixedHeight() : 0));
     if (CControlUI* type = sub("paper_type")) type->SetText(set.name.GetString());
     if (auto* browser = dynamic_cast<CCefBrowserUI*>(page)) {
-      browser->LoadUrl(CCommonUtil::GetTeacherPageUrl(CStringUtil::UrlEncode(set.statusKey, false), "id=%s"));
+      browser->LoadUrl(WebLinks::GetTeacherPageUrl(CStringUtil::UrlEncode(set.statusKey, false), "id=%s"));
     }
     auto it = m_wrongSetStatus.find(set.statusKey);
     const bool done = it != m_wrongSetStatus.end() && SetDone(it->second);

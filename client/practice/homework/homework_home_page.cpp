@@ -10,11 +10,11 @@
 
 #include "client/account/dialogs/layout_template.h"
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
 #include "client/core/dub_data.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
+#include "client/core/score_bands.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
 #include "client/core/window_messages.h"
@@ -26,11 +26,11 @@
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
 #include "client/mainframe/wnd_controller.h"
-#include "client/practice/Write/write_page_data.h"
 #include "client/practice/Word/word_data.h"
+#include "client/practice/Write/write_page_data.h"
 #include "client/practice/Write/write_util.h"
 #include "client/practice/homework/homework_jobs.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 #include "client/ui/frame_makers.h"
 #include "client/ui/popups/score_rank_data.h"
 #include "client/ui/sound_wave_ui.h"
@@ -331,7 +331,7 @@ const char* CHomeworkHomePageFrame::StarImage(double stars, int i) {
 }
 
 void CHomeworkHomePageFrame::FitLabel(CControlUI* label) {
-  if (label != nullptr) CCommonUtil::FitLabelWidth(label, &m_pm);
+  if (label != nullptr) ControlDisplay::FitLabelWidth(label, &m_pm);
 }
 
 void CHomeworkHomePageFrame::SetStars(CControlUI* root, const char* format, double score) {
@@ -459,7 +459,7 @@ void CHomeworkHomePageFrame::ShowRankArea() {
 
 void CHomeworkHomePageFrame::ShowLastScore() {
   const tag_HomeworkItem& h = m_homework;
-  const CString colour = CCommonUtil::GetScoreColor(h.AvgPoint, 2);
+  const CString colour = ScoreBands::GetScoreColor(h.AvgPoint, 2);
   CControlUI* score = m_pm.FindControl("Homework_Score");
   if (m_wrongbookMode || m_holidayMode) {
     if (score != nullptr) score->SetText(Format("得分率: %.0lf%%", h.AvgPoint).GetString());

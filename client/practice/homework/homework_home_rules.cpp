@@ -7,15 +7,15 @@
 #include <cstdio>
 #include <memory>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
+#include "client/core/module_names.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/db/common_util_itemtext_db.h"
+#include "client/db/homework_item_db.h"
 #include "client/db/homework_practice_state.h"
 #include "client/db/resource_tables.h"
 #include "client/db/resource_util.h"
@@ -238,10 +238,10 @@ void CHomeworkHomePageFrame::OnRowClick(const CString& sender, const CString& us
 bool CHomeworkHomePageFrame::ConfirmLateSubmission() {
   // The record lives with the service: the box shows once per homework and student, on any
   // computer.
-  CCommonUtil::UserRecord record;
-  CCommonUtil::GetUserRecord(record, "0", false, m_homeworkId);
+  TipsRecords::UserRecord record;
+  TipsRecords::GetUserRecord(record, "0", false, m_homeworkId);
   if (!record.content.IsEmpty()) return true;
-  CCommonUtil::SetUserRecord("1", "0", false, m_homeworkId);
+  TipsRecords::SetUserRecord("1", "0", false, m_homeworkId);
   return FrameUtil::ShowConfirm(m_hWnd, kLateOnce, "确定", "取消", 0, 1, 0) == 1;
 }
 
@@ -349,7 +349,7 @@ void CHomeworkHomePageFrame::OpenModuleWork(bool showScore, bool redo, const CSt
       failed(kSyncFailed);
       return;
     }
-    request->moduleName = CCommonUtil::GetModuleNameByType("10");
+    request->moduleName = ModuleNames::GetModuleNameByType("10");
     request->text2 = CStringUtil::Utf8ToAnsiString(record.Name);
     request->text3 = record.SetID;
     freshStart = std::fabs(m_completion - 100.0) < 1e-9;
@@ -374,11 +374,11 @@ void CHomeworkHomePageFrame::OpenModuleWork(bool showScore, bool redo, const CSt
     if (m_wrongbookMode) {
       ResourceDetailRow row;
       CResourceDetailTable::getRowByPubNo(itemKey, &row, "", false, "");
-      request->moduleName = CCommonUtil::GetModuleNameByType(row.Type);
+      request->moduleName = ModuleNames::GetModuleNameByType(row.Type);
       request->text2 = row.PaperName;
       request->text3 = itemKey;
     } else {
-      const bool synced = CCommonUtil::IsResourceTypeOpenable(record.HomeworkID) || record.PerSentence || Is(code, "4");
+      const bool synced = HomeworkItemDb::IsResourceTypeOpenable(record.HomeworkID) || record.PerSentence || Is(code, "4");
       if (synced && showScore &&
           RunFeed(HomeworkPageFeeds::prepareScores, m_hWnd, record.HomeworkID, showScore) != 0) {
         failed(kSyncFailed);
@@ -389,7 +389,7 @@ void CHomeworkHomePageFrame::OpenModuleWork(bool showScore, bool redo, const CSt
         const tag_HomeworkItem stored = HomeworkList::GetHomework(m_homeworkId);
         if (Is(stored.FirstColumnID, "4") || stored.PerSentence) GetHomeworkPracticeState().StorePoints();
       }
-      request->moduleName = CCommonUtil::GetModuleNameByType(code);
+      request->moduleName = ModuleNames::GetModuleNameByType(code);
       request->text2 = CStringUtil::Utf8ToAnsiString(record.Name);
       request->text3 = record.SetID;
     }

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "client/core/common_util.h"
+#include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/db/parse_paper.h"
@@ -44,17 +44,17 @@ std::vector<WrongSetEntry> ReadWrongSets(const CString& structs, const CString& 
   cJSON_ArrayForEach(element, root.get()) {
     if (!cJSON_IsObject(element)) continue;
     WrongSetEntry set;
-    set.setId = CCommonUtil::JsonItemToString(Member(element, "set_id"));
-    set.setName = CCommonUtil::JsonItemToString(Member(element, "set_name"));
-    set.groupName = CStringUtil::Utf8ToAnsiString(CCommonUtil::JsonItemToString(Member(element, "group_name")));
-    set.followType = CCommonUtil::JsonItemToInt(Member(element, "follow_type"));
-    set.zipUrl = CCommonUtil::JsonItemToString(Member(element, "zip_url"));
+    set.setId = jsonvalue::ToString(Member(element, "set_id"));
+    set.setName = jsonvalue::ToString(Member(element, "set_name"));
+    set.groupName = CStringUtil::Utf8ToAnsiString(jsonvalue::ToString(Member(element, "group_name")));
+    set.followType = jsonvalue::ToInt(Member(element, "follow_type"));
+    set.zipUrl = jsonvalue::ToString(Member(element, "zip_url"));
     const cJSON* contents = Member(element, "contents");
     const cJSON* first = cJSON_IsArray(contents) ? cJSON_GetArrayItem(contents, 0) : nullptr;
     if (cJSON_IsObject(first)) {
-      set.realId = CCommonUtil::JsonItemToString(Member(first, "real_id"));
-      set.entityType = CCommonUtil::JsonItemToString(Member(first, "entity_type"));
-      set.readType = CCommonUtil::JsonItemToInt(Member(first, "read_type"));
+      set.realId = jsonvalue::ToString(Member(first, "real_id"));
+      set.entityType = jsonvalue::ToString(Member(first, "entity_type"));
+      set.readType = jsonvalue::ToInt(Member(first, "read_type"));
     }
     // The id names the set's paper (and its folder); the address is fetched.
     if (set.setId.IsEmpty() || !CParsePaper::IsPlainName(set.setId)) {

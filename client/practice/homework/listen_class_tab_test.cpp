@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/paper_downloads.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/db/user_util.h"
@@ -62,7 +63,7 @@ class ListenClassTabTest : public mainframetest::MainFrameFixture {
  protected:
   void SetUp() override {
     MainFrameFixture::SetUp();
-    CCommonUtil::SetAppDirectoryForTest(app_.path().c_str());
+    AppPaths::SetAppDirectoryForTest(app_.path().c_str());
     std::filesystem::create_directories(app_.path() + "/load");
     ResourceRow active;
     active.ID = "item1";
@@ -86,10 +87,10 @@ class ListenClassTabTest : public mainframetest::MainFrameFixture {
     column_.reset();
     ::DestroyWindow(sink_->GetHWND());
     ui_.PumpUntilIdle();
-    for (const char* pub : {"701", "705"}) CCommonUtil::RemoveDownloadingPaper(pub);
+    for (const char* pub : {"701", "705"}) PaperDownloads::RemoveDownloadingPaper(pub);
     GetListenClassState() = ListenClassState{};
     CUserUtil::SetCurrentUserInfo(ResourceRow());
-    CCommonUtil::SetAppDirectoryForTest("");
+    AppPaths::SetAppDirectoryForTest("");
     MainFrameFixture::TearDown();
   }
   void Select(const char* column) {
@@ -128,8 +129,8 @@ TEST_F(ListenClassTabTest, TilesShowDownloadStateNumberAndCompletion) {
   Lesson("707", 6, 0, 0, 0);
   Lesson("801", 0, 0, 0, 0, "B");
   for (const char* pub : {"701", "702", "703", "705", "706", "707"}) Zip(pub);
-  CCommonUtil::SetPaperDownloadPercent("701", 42);
-  CCommonUtil::SetPaperDownloadPercent("705", 100);
+  PaperDownloads::SetPaperDownloadPercent("701", 42);
+  PaperDownloads::SetPaperDownloadPercent("705", 100);
   ListenClassUtil::SaveProgress("707", {"a", "b", "c", "d", "e"}, {"a", "b", "c", "d", "e"});
   GetListenClassState().progress["707"].complete = 99.6;
   GetListenClassState().lastUsedClass = "703";

@@ -6,7 +6,6 @@
 #include <map>
 #include <utility>
 
-#include "client/core/common_util.h"
 #include "client/core/log.h"
 #include "client/db/paper_items.h"
 #include "client/db/ppt_page_table.h"
@@ -47,14 +46,14 @@ void StoreLater(const char* what, CString content, CString key) {
     std::uint64_t& sent = g_lastSent[resource + "\n" + key];
     if (sent > number) return;
     sent = number;
-    const int code = CCommonUtil::SetUserRecord(content, key, true, resource);
+    const int code = TipsRecords::SetUserRecord(content, key, true, resource);
     if (code != 0) VEK_LOG(LOG_WARNING, "user record %s not stored (%d)", key.GetString(), code);
   });
 }
 
 CString Fetch(const CString& key) {
-  CCommonUtil::UserRecord record;
-  CCommonUtil::GetUserRecord(record, key, true, ResourceId());
+  TipsRecords::UserRecord record;
+  TipsRecords::GetUserRecord(record, key, true, ResourceId());
   return record.content;
 }
 
@@ -115,8 +114,8 @@ int ListenClassUtil::SaveProgress(const CString& pptId, const std::set<CString>&
 ClassProgressMap ListenClassUtil::GetCompleteRate(bool reload) {
   ListenClassState& state = GetListenClassState();
   if (reload) {
-    CCommonUtil::UserRecord record;
-    if (CCommonUtil::GetUserRecord(record, kCompleteRateKey, true, ResourceId()) == 0 &&
+    TipsRecords::UserRecord record;
+    if (TipsRecords::GetUserRecord(record, kCompleteRateKey, true, ResourceId()) == 0 &&
         !ListenClassRecord::Read(record.content, state.progress) && !record.content.IsEmpty()) {
       VEK_LOG(LOG_WARNING, "the classroom progress record is not a JSON array; kept what is known");
     }

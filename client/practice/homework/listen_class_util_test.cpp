@@ -31,7 +31,7 @@ class ListenClassUtilTest : public hwtest::HomeworkFixture {
   }
   // The service holds the progress record (stored through the client, as another run left it).
   void ServiceHolds(const std::string& content) {
-    ASSERT_EQ(CCommonUtil::SetUserRecord(content.c_str(), ListenClassUtil::kCompleteRateKey, true, "r1"), 0);
+    ASSERT_EQ(TipsRecords::SetUserRecord(content.c_str(), ListenClassUtil::kCompleteRateKey, true, "r1"), 0);
   }
 };
 

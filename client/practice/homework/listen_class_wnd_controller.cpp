@@ -2,7 +2,11 @@
 
 #include <cmath>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/event_reports.h"
+#include "client/core/local_files.h"
+#include "client/core/module_names.h"
+#include "client/core/paper_downloads.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
@@ -32,7 +36,7 @@ void Show(CControlUI* tile, const char* name, bool shown) {
 CListenClassWndController::CListenClassWndController(CPaintManagerUI* paintManager) {
   m_pPaintManager = paintManager;
   m_pageKind = 10;
-  CCommonUtil::TrackEvent("Event_Ppt_Enter_Ppt_Module", "", "", "", "");
+  EventReports::TrackEvent("Event_Ppt_Enter_Ppt_Module", "", "", "", "");
 }
 
 CListenClassWndController::~CListenClassWndController() {
@@ -110,7 +114,7 @@ void CListenClassWndController::FillClassTiles(std::vector<ResourceDetailRow*>& 
   std::vector<CControlUI*> tiles = BuildControlsFromLayout("SortListItem_ListenClass", static_cast<int>(rows.size()));
   const CString lastUsed = ListenClassUtil::GetLastUsedClass(false);
   const ClassProgressMap progress = ListenClassUtil::GetCompleteRate(false);
-  const CString appDir = CCommonUtil::GetAppDirectory();
+  const CString appDir = AppPaths::GetAppDirectory();
   CControlUI* lastTile = nullptr;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     ResourceDetailRow* row = rows[i];
@@ -132,7 +136,7 @@ void CListenClassWndController::FillClassTiles(std::vector<ResourceDetailRow*>& 
     // Download state: running below 100 % shows its percentage and takes no clicks.
     int percent = 0;
     CControlUI* click = Child(tile, "listen_class_click_btn");
-    if (CCommonUtil::IsPaperDownloading(row->PaperPubNo, &percent) && percent != 100) {
+    if (PaperDownloads::IsPaperDownloading(row->PaperPubNo, &percent) && percent != 100) {
       Show(tile, "DownloadBtn", false);
       if (CControlUI* shown = Child(tile, "DownloadPercent")) {
         CString picture;
@@ -144,14 +148,14 @@ void CListenClassWndController::FillClassTiles(std::vector<ResourceDetailRow*>& 
     } else {
       CString zip;
       zip.Format("%s\\load\\%s.zip", appDir.GetString(), row->PaperPubNo.GetString());
-      if (row->IsPaperNew != 0 || !CCommonUtil::FileExists(zip)) {
-        if (!CCommonUtil::IsPaperDownloading(row->PaperPubNo)) Show(tile, "DownloadBtn", true);
+      if (row->IsPaperNew != 0 || !LocalFiles::FileExists(zip)) {
+        if (!PaperDownloads::IsPaperDownloading(row->PaperPubNo)) Show(tile, "DownloadBtn", true);
       } else {
         Show(tile, "DownloadBtn", false);
       }
     }
 
-    const CString module = CCommonUtil::GetModuleNameByType(row->Type);
+    const CString module = ModuleNames::GetModuleNameByType(row->Type);
     if (CControlUI* name = Child(tile, "paper_name")) name->SetText(row->PaperName);
     if (CControlUI* desc = Child(tile, "paper_desc")) {
       CString text;

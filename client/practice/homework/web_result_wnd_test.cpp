@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/practice/homework/web_result_wnd.h"
 #include "client/ui/testutil/browser_fixture.h"
 #include "platform/win/testutil/scratch.h"
@@ -19,11 +19,11 @@ class WebResultTest : public browsertest::BrowserFixture {
   void SetUp() override {
     BrowserFixture::SetUp();
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
-    CCommonUtil::SetDataFolder(dir_.path().c_str());
+    DataFolder::SetDataFolder(dir_.path().c_str());
     testutil::WriteText(commonDir() + "/pc-class-result-index.html", paperfix::kClassResultPage);
   }
   void TearDown() override {
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
     BrowserFixture::TearDown();
   }
 };

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "client/core/common_util.h"
+#include "client/core/choose_scores.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/window_messages.h"
@@ -18,7 +18,7 @@ bool CListenHandler::OpenPaper(HWND parent, const CString& publishNo, const CStr
   } else {
     // The download window until the paper is in place, offered again after a failure.
     if (!FrameUtil::AskRetryDownload(nullptr, publishNo.str())) return false;
-    if (CCommonUtil::SyncScore(parent, publishNo, "0") != 0) return false;
+    if (ChooseScores::SyncScore(parent, publishNo, "0") != 0) return false;
   }
   RECT rect{};
   if (parent != nullptr && ::GetWindowRect(parent, &rect)) FrameState::SetPageRect(rect);

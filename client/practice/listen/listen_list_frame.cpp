@@ -1,13 +1,12 @@
 #include "client/practice/listen/listen_list_frame.h"
 
-#include "client/core/common_util.h"
 #include "client/core/message_payload.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/tbl_opr.h"
 #include "client/mainframe/wnd_controller.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/window.h"
@@ -90,7 +89,7 @@ bool CListenListFrame::FillRow(CControlUI* row, const ResourceDetailRow& paper) 
     score->SetText("未练习");
     action->SetText("开始练习");
   }
-  CCommonUtil::FitLabelWidth(score, &m_pm);
+  ControlDisplay::FitLabelWidth(score, &m_pm);
   score->SetMouseEnabled(false);
   if (CControlUI* badge = Sub(m_pm, row, "New")) badge->SetVisible(paper.IsNew == 1);
   if (completed) CWndController::ShowStars(row, paper.AvgPoint, &paper.PaperPubNo);

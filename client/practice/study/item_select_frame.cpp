@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/score_bands.h"
 #include "client/core/string_util.h"
 #include "client/core/study_context.h"
 #include "client/practice/study/study_center_handler.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
 
@@ -169,9 +169,9 @@ void CItemSelectFrame::FillUnits() {
     if (done) {
       if (data != nullptr) {
         data->SetText(Decimal(unit->unit_score_average).GetString());
-        data->SetAttribute("textcolor", CCommonUtil::GetScoreColor(unit->unit_score_average, 0).GetString());
+        data->SetAttribute("textcolor", ScoreBands::GetScoreColor(unit->unit_score_average, 0).GetString());
       }
-      CCommonUtil::SetStarIcons(Child(row, "LbUnitStar"), unit->unit_score_average);
+      ControlDisplay::SetStarIcons(Child(row, "LbUnitStar"), unit->unit_score_average);
     } else {
       if (data != nullptr) data->SetText((Decimal(unit->unit_set_complete) + "%").GetString());
       CControlUI* bar = Child(row, "ProComplete");

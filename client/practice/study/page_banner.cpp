@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/script_literal.h"
 #include "client/server/advert_info.h"
 
@@ -44,7 +44,7 @@ bool HasAdverts(const char* position) {
 }
 
 CString CommonPage(const char* name) {
-  CString folder = CCommonUtil::GetDataFolder();
+  CString folder = DataFolder::GetDataFolder();
   folder.Replace("\\", "/");
   return "file://" + folder + "/common/" + name;
 }

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
+#include "client/core/module_names.h"
 #include "client/core/script_literal.h"
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
@@ -37,7 +37,7 @@
 #include "client/server/study_plan.h"
 #include "client/server/user_account.h"
 #include "client/ui/cef_browser_ui.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/module_list.h"
 #include "platform/dui/dui.h"
@@ -277,13 +277,13 @@ void CStudyCenterController::FillMnksList(const CString& gradeResId) {
       name->SetText(column->column_name.GetString());
       name->SetName("module_name");
     }
-    CCommonUtil::SetStarIcons(page->GetItemAt(1), column->column_score_average);
+    ControlDisplay::SetStarIcons(page->GetItemAt(1), column->column_score_average);
     CString progress;
     progress.Format("进度: %d/%d", column->column_set_complete_count, column->column_set_count);
     SetText(page->GetItemAt(2), progress);
     if (CControlUI* button = page->GetItemAt(3)) {
       button->SetName("work_module_sc_mnks");
-      button->SetUserData(CCommonUtil::GetModuleNameByType(Decimal(column->column_id)).GetString());
+      button->SetUserData(ModuleNames::GetModuleNameByType(Decimal(column->column_id)).GetString());
     }
   }
 }
@@ -308,7 +308,7 @@ void CStudyCenterController::FillZxxlList(const CString& gradeResId) {
                                                  : "";
     page->SetBkImage(image);
     SetText(page->GetItemAt(0), column->column_name);
-    CCommonUtil::SetStarIcons(page->GetItemAt(1), column->column_score_average);
+    ControlDisplay::SetStarIcons(page->GetItemAt(1), column->column_score_average);
     CString progress;
     progress.Format("进度: %d/%d", column->column_set_complete_count, column->column_set_count);
     SetText(page->GetItemAt(2), progress);
@@ -370,7 +370,7 @@ void CStudyCenterController::ShowUnitSecond(int unitId) {
   } else if (complete > 99.9999) {
     text.Format("得分率: %d%%", unit->unit_score_average);
     SelectPage(scoreTab, 0);
-    CCommonUtil::SetStarIcons(Find("LblTbUnitStar"), unit->unit_score_average);
+    ControlDisplay::SetStarIcons(Find("LblTbUnitStar"), unit->unit_score_average);
   } else {
     text.Format("完成度: %d%%", complete);
     SelectPage(scoreTab, 1);
@@ -402,7 +402,7 @@ void CStudyCenterController::FillModuleList() {
     }
     if (CControlUI* bg = Child(item, "LblBg")) {
       CString image;
-      image.Format("Main5\\Icon_Module_%s.png", CCommonUtil::GetModuleDisplayName(module->module_id, true).GetString());
+      image.Format("Main5\\Icon_Module_%s.png", ModuleList::GetModuleDisplayName(module->module_id, true).GetString());
       bg->SetBkImage(image.GetString());
     }
     SetText(Child(item, "LblName"), module->module_name);
@@ -412,7 +412,7 @@ void CStudyCenterController::FillModuleList() {
     CControlUI* status = Child(item, "TabStatus");
     if (module->module_set_complete == 100) {
       SelectPage(status, 1);
-      CCommonUtil::SetStarIcons(Child(item, "ItemStar"), module->module_score_average);
+      ControlDisplay::SetStarIcons(Child(item, "ItemStar"), module->module_score_average);
     } else if (module->module_set_complete > 0) {
       SelectPage(status, 0);
       SetProgress(Child(item, "ProPercent"), module->module_set_complete);
@@ -520,8 +520,8 @@ void CStudyCenterController::OpenLesson(int number) {
   const CString id = Decimal(number);
   if (CResourceDetailTable::getPaperType(id) != "108") return;
   CStudyContext::GetInstance()->SetCurrentResource("", kClassroom);
-  if (CCommonUtil::IsPaperPackageValid(id) != 0 && FrameUtil::ShowDownload(m_mainWindow, id.GetString()) != 0) return;
-  if (CCommonUtil::IsPaperUnpacked(id) != 0 && !OnPptUnzipDone(m_mainWindow, id)) return;
+  if (PaperPackages::IsPaperPackageValid(id) != 0 && FrameUtil::ShowDownload(m_mainWindow, id.GetString()) != 0) return;
+  if (PaperPackages::IsPaperUnpacked(id) != 0 && !OnPptUnzipDone(m_mainWindow, id)) return;
   PostOpenPptCourse(id);
 }
 

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "client/account/dialogs/layout_template.h"
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
@@ -13,7 +12,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/practice/study/study_plan_open.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
 #include "client/ui/module_list.h"
@@ -258,7 +257,7 @@ CControlUI* CStudyPlanFrame::BuildHistoryEntry(const SPStruct& plan) {
                                             {std::string(StudyPlanScoreColour(plan.avg_point)), plan.avg_point})
                            .c_str());
     }
-    CCommonUtil::SetStarIcons(sub("HistScoreLayout"), plan.avg_point);
+    ControlDisplay::SetStarIcons(sub("HistScoreLayout"), plan.avg_point);
   } else if (status != nullptr) {
     status->SelectItem(1);
   }

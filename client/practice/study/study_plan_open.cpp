@@ -4,15 +4,15 @@
 
 #include <memory>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
+#include "client/core/module_names.h"
 #include "client/core/product_texts.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/db/common_util_itemtext_db.h"
+#include "client/db/homework_item_db.h"
 #include "client/db/homework_list.h"
 #include "client/db/tbl_opr.h"
 #include "client/mainframe/homework_wnd_controller.h"
@@ -67,7 +67,7 @@ bool StudyPlanOpen::OpenHomework(HWND owner, tag_HomeworkItem homework, bool vie
     auto feed = HomeworkPageFeeds::prepareReadWrite;
     if (!prepare(feed ? std::function<int()>([feed, id, viewResult] { return feed(id, viewResult); }) : nullptr))
       return false;
-    request->moduleName = CCommonUtil::GetModuleNameByType("10");
+    request->moduleName = ModuleNames::GetModuleNameByType("10");
     request->text2 = CStringUtil::Utf8ToAnsiString(homework.Name.GetString());
     request->text3 = homework.SetID;
   } else if (homework.Type == 2 || homework.Type == 3) {
@@ -86,12 +86,12 @@ bool StudyPlanOpen::OpenHomework(HWND owner, tag_HomeworkItem homework, bool vie
     request->flags[1] = false;
     flag = 0;
   } else {
-    if (CCommonUtil::IsResourceTypeOpenable(id) && viewResult) {
+    if (HomeworkItemDb::IsResourceTypeOpenable(id) && viewResult) {
       auto feed = HomeworkPageFeeds::prepareScores;
       if (!prepare(feed ? std::function<int()>([feed, id, viewResult] { return feed(id, viewResult); }) : nullptr))
         return false;
     }
-    request->moduleName = CCommonUtil::GetModuleNameByType(homework.FirstColumnID);
+    request->moduleName = ModuleNames::GetModuleNameByType(homework.FirstColumnID);
     request->text2 = CStringUtil::Utf8ToAnsiString(homework.Name.GetString());
     request->text3 = homework.SetID;
     flag = homework.Complete < 0.0001 ? 1 : 0;

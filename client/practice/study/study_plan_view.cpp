@@ -5,7 +5,7 @@
 
 #include "client/account/dialogs/layout_template.h"
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/script_literal.h"
@@ -16,9 +16,9 @@
 #include "client/db/user_tables.h"
 #include "client/practice/study/study_plan_frame.h"
 #include "client/ui/cef_browser_ui.h"
-#include "client/ui/common_util_display.h"
-#include "client/ui/sound_wave_ui.h"
+#include "client/ui/control_display.h"
 #include "client/ui/dialog_builder_callback.h"
+#include "client/ui/sound_wave_ui.h"
 #include "platform/dui/dui.h"
 
 using namespace DuiLib;
@@ -70,7 +70,7 @@ void CStudyPlanFrame::ShowClassInfo() {
   CControlUI* excellent = m_pm.FindControl("LbExInfo2");
   if (info != nullptr) info->SetVisible(false);
   if (excellent != nullptr) excellent->SetVisible(false);
-  const CString limitText = CCommonUtil::GetTestIniValue("StudyPlan", "limit_for_show_exinfo");
+  const CString limitText = DataFolder::GetTestIniValue("StudyPlan", "limit_for_show_exinfo");
   const int limit = limitText.IsEmpty() ? 100 : std::atoi(limitText.GetString());
   const std::string group = plan.class_id != 0 ? "班级" : "市内";
   if (plan.is_complete && plan.excellent_count > 0) {
@@ -140,7 +140,7 @@ void CStudyPlanFrame::ShowScoreArea() {
                                             {std::string(StudyPlanScoreColour(plan.avg_point)), plan.avg_point})
                            .c_str());
     }
-    CCommonUtil::SetStarIcons(m_pm.FindControl("MainScoreLayout"), plan.avg_point);
+    ControlDisplay::SetStarIcons(m_pm.FindControl("MainScoreLayout"), plan.avg_point);
   }
   // A row alone takes the width of both.
   CControlUI* lastButton = m_pm.FindControl("BtnLastScore");
@@ -207,8 +207,8 @@ void CStudyPlanFrame::ShowWorkItems() {
       }
       CControlUI* scoreArea = sub("ItemScoreLayout");
       if (h.Status == 1) {
-        CCommonUtil::SetStarIcons(sub("ScoreLayout"), h.AvgPoint);
-        CCommonUtil::SetScoreLabel(sub("LbScore"), h.Point, h.TotalPoint, h.AvgPoint,
+        ControlDisplay::SetStarIcons(sub("ScoreLayout"), h.AvgPoint);
+        ControlDisplay::SetScoreLabel(sub("LbScore"), h.Point, h.TotalPoint, h.AvgPoint,
                                    HomeworkList::UsesPercentScore(h.FirstColumnID));
         if (scoreArea != nullptr) scoreArea->SetVisible(true);
       } else {

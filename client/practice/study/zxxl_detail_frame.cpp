@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"

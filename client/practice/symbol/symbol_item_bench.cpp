@@ -27,7 +27,8 @@
 #include <thread>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/data_folder.h"
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
 #include "client/exam/testutil/step_window_fixture.h"
@@ -104,11 +105,11 @@ class SymbolItemBench : public itemtest::StepWindowFixture<BenchSymbolWnd> {
 TEST_F(SymbolItemBench, RecordStopToResultOnTheLocalRoute) {
   ASSERT_GT(std::filesystem::file_size(clip_), 44u) << "the espeak-ng list symbol_paper was not made";
   evalhost_test::staged_host staged;
-  CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+  DataFolder::SetDataFolder((dir_ + "/data").c_str());
   AddPaper("10001");
   AddSection(1);
   AddItem(1, 1, "read_word", {{"action.record", 0, "cat"}});
-  const std::string ppr = win::ResolvePath(CCommonUtil::GetPprPath("10001", 11).str());
+  const std::string ppr = win::ResolvePath(AppPaths::GetPprPath("10001", 11).str());
   std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
   std::ofstream(ppr, std::ios::binary) << paper_fixture::make_paper(
       "[word]\ncat\n" + paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), {"cat"}));
@@ -151,7 +152,7 @@ TEST_F(SymbolItemBench, RecordStopToResultOnTheLocalRoute) {
               sorted.back(), g_runs);
   PostMessage(EngineUtil::FindEngineWindow(), WM_CLOSE, 0, 0);
   EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
-  CCommonUtil::SetDataFolder("");
+  DataFolder::SetDataFolder("");
 }
 
 }  // namespace

@@ -48,8 +48,10 @@ CSymbolItemFrameWnd::~CSymbolItemFrameWnd() {
 void CSymbolItemFrameWnd::RegisterMaker() {
   FrameMakers::Register("CSymbolItemFrameWnd", [](const FrameArgs& args) {
     auto* wnd = new CSymbolItemFrameWnd;
-    wnd->SetHomeworkId(args.Get<CString>(0));
-    wnd->SetPubNo(args.Get<CString>(1));
+    ItemWindowOpening open;
+    open.homeworkId = args.Get<CString>(0);
+    open.pubNo = args.Get<CString>(1);
+    wnd->SetOpening(open);
     wnd->SetFromLearning(args.Get<bool>(2));
     return MadeFrame{wnd, &wnd->PaintManager()};
   });

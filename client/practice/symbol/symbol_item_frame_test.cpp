@@ -11,13 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "client/core/app_paths.h"
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
+#include "client/core/engine_choice.h"
+#include "client/core/file_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/job_services.h"
 #include "client/core/main_wnd_records.h"
-#include "client/core/message_payload.h"
 #include "client/core/media_player.h"
+#include "client/core/message_payload.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -26,31 +29,30 @@
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_util.h"
-#include "client/core/file_util.h"
-#include "client/paper/paper_util.h"
 #include "client/exam/score_reply.h"
 #include "client/exam/testutil/scripted_host.h"
 #include "client/exam/testutil/step_window_fixture.h"
 #include "client/exam/testutil/wrongbook_service.h"
+#include "client/paper/paper_util.h"
 #include "client/scoring/file_score_engine.h"
-#include "client/server/common_util_request.h"
-#include "client/server/net_check.h"
-#include "client/server/package_check.h"
-#include "client/server/srv_interface.h"
-#include "client/server/testutil/upload_store.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/scoring/testutil/stream_loopback.h"
+#include "client/server/net_check.h"
+#include "client/server/package_check.h"
+#include "client/server/signed_request.h"
+#include "client/server/srv_interface.h"
+#include "client/server/testutil/upload_store.h"
+#include "client/ui/frame_makers.h"
 #include "livegrade/livegrade.h"
 #include "livegrade/stream_settings.h"
-#include "client/ui/frame_makers.h"
 #include "platform/win/file.h"
 #include "platform/win/testutil/scratch.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
-#include "tools/paperfixture/package_zip.h"
-#include "tools/paperfixture/symbol_paper.h"
 #include "tools/fakeservice/online_score.h"
 #include "tools/fakeservice/signed_service.h"
+#include "tools/paperfixture/package_zip.h"
+#include "tools/paperfixture/symbol_paper.h"
 #include "tools/streamserver/fake_stream_server.h"
 
 namespace {
@@ -76,7 +78,9 @@ class SymbolItemTest : public itemtest::StepWindowFixture<TestSymbolWnd> {
   }
   TestSymbolWnd* OpenSymbol(bool fromLearning, const char* homework = "") {
     return OpenWindow(CSymbolItemFrameWnd::WindowTitle(), "Y1", "Symbols", [=](TestSymbolWnd& w) {
-      w.SetHomeworkId(homework);
+      ItemWindowOpening open = w.Opening();
+      open.homeworkId = homework;
+      w.SetOpening(open);
       w.SetFromLearning(fromLearning);
     });
   }
@@ -159,7 +163,7 @@ class SymbolItemTest : public itemtest::StepWindowFixture<TestSymbolWnd> {
     VekGlobal::useStreamScore = false;
     server.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
   }
   void ExpectTheLastItemScoredCompletesTheChallenge(int trailingWait);
   int Warnings(const std::string& text) const {
@@ -753,7 +757,7 @@ TEST_F(SymbolItemTest, TheFixturePaperPlaysItsStepsAgainstTheScriptedHost) {
   model.sentenceMp3 = espeak_fixture::read_bytes(media / "symbol_sentence.mp3");
   ASSERT_FALSE(model.catMp3.empty() || model.seeMp3.empty() || model.sentenceMp3.empty()) << "not encoded";
   ASSERT_TRUE(paperfix::Write(paperfix::SymbolPaper("10001"), dir_ + "/pkg", dir_ + "/data"));
-  CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+  DataFolder::SetDataFolder((dir_ + "/data").c_str());
   ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0)
       << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
   ASSERT_TRUE(paperfix::WriteSymbolPaperFiles(dir_ + "/data/10001", dir_ + "/data/10001", "10001", model));
@@ -852,7 +856,7 @@ TEST_F(SymbolItemTest, TheFixturePaperPlaysItsStepsAgainstTheScriptedHost) {
   ASSERT_NO_FATAL_FAILURE(ExpectTheChallengeCompleted());
   CJobServices::Install(saved);
   CloseWindow();
-  CCommonUtil::SetDataFolder("");
+  DataFolder::SetDataFolder("");
 }
 
 // A choice item whose wait runs out unanswered: its result at once (nothing to show: no score),
@@ -899,15 +903,15 @@ TEST_F(SymbolItemTest, TheDemoSchoolsSymbolPaperUnpacksAndOpens) {
   ASSERT_FALSE(archive.empty()) << link;
   EXPECT_EQ(link.substr(link.rfind('/') + 1), paperfix::Md5Hex(archive) + ".zip") << "the download checks the digest";
 
-  CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+  DataFolder::SetDataFolder((dir_ + "/data").c_str());
   CString sql;
   sql.Format("insert into ResourceDetail(ResID, PaperPubNo, Type, PaperName, AvgPoint, CompleteRate, IsPaperNew) "
              "values ('', '%s', '6', '%s', 0, 0, 0)",
              pubNo.c_str(), name.c_str());
   CBaseOpr::execSql(sql);
   // The download leaves the archive in the program folder's "load" folder.
-  CCommonUtil::SetAppDirectoryForTest(dir_.c_str());
-  const std::string zip = win::NormalizePath(CCommonUtil::GetPaperZipPath(pubNo.c_str()).str());
+  AppPaths::SetAppDirectoryForTest(dir_.c_str());
+  const std::string zip = win::NormalizePath(AppPaths::GetPaperZipPath(pubNo.c_str()).str());
   ASSERT_TRUE(win::CreateDirectories(zip.substr(0, zip.rfind('/'))));
   ASSERT_TRUE(win::WriteFileBytes(zip, archive));
   struct Unpacker : CPaperUtil {
@@ -915,7 +919,7 @@ TEST_F(SymbolItemTest, TheDemoSchoolsSymbolPaperUnpacksAndOpens) {
   };
   ASSERT_EQ(Unpacker().Unpack(pubNo.c_str(), (dir_ + "/data/" + pubNo).c_str()), 0)
       << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
-  EXPECT_EQ(CCommonUtil::IsPaperUnpacked(pubNo.c_str()), 0);
+  EXPECT_EQ(PaperPackages::IsPaperUnpacked(pubNo.c_str()), 0);
   EXPECT_EQ(Int("select count(*) from ScoreForChoose"), 1) << "the choice item's answers";
   const std::string folder = dir_ + "/data/" + pubNo + "/";
   for (const std::string& file : std::vector<std::string>{"S_1/view/view.html", "Answer/Answer/answer_2.html", "material/cat.mp3",
@@ -944,8 +948,8 @@ TEST_F(SymbolItemTest, TheDemoSchoolsSymbolPaperUnpacksAndOpens) {
   ASSERT_FALSE(common.empty());
   ASSERT_EQ(CZipUnzipUtil::Unzip(common.c_str(), (dir_ + "/common").c_str(), ""), 0);
   EXPECT_NE(testutil::ReadText(dir_ + "/common/phonogramMap.html").find("'" + pubNo + "'"), std::string::npos);
-  CCommonUtil::SetAppDirectoryForTest("");
-  CCommonUtil::SetDataFolder("");
+  AppPaths::SetAppDirectoryForTest("");
+  DataFolder::SetDataFolder("");
 }
 
 // Livegrade chosen: an item's first recording streams to the scoring server; its end stops the
@@ -956,11 +960,11 @@ TEST_F(SymbolItemTest, ASuspendedStreamSendsTheNextRecordingToTheOnlineFileRoute
   ASSERT_TRUE(server.Start());
   route_test::UseLoopbackStream(server.port());
   server.SetFinal(streamserver::Reply::Silent);
-  CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+  DataFolder::SetDataFolder((dir_ + "/data").c_str());
   AddPaper("Y1");
   AddSection(1);
   AddItem(1, 1, "read_word", {{"action.record", 0, "r1"}, {"action.record", 0, "r2"}});
-  const std::string ppr = win::ResolvePath(CCommonUtil::GetPprPath("Y1", 11).str());
+  const std::string ppr = win::ResolvePath(AppPaths::GetPprPath("Y1", 11).str());
   std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
   std::ofstream(ppr, std::ios::binary) << "paper";
   StreamScoreOn = true;
@@ -996,14 +1000,14 @@ TEST_F(SymbolItemTest, TheStreamServersAnswersScoreTheItemsAndCompleteTheChallen
   final.xml = "<?xml version=\"1.0\"?><xml_result><read_word version=\"7.1\"><rec_paper><read_word "
               "total_score=\"4\"/></rec_paper></read_word></xml_result>";
   server.SetFinalResult(final);
-  CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+  DataFolder::SetDataFolder((dir_ + "/data").c_str());
   AddPaper("Y1");
   AddSection(1);
   AddItem(1, 1, "read_word", {{"action.record", 0, "r1"}});
   AddItem(1, 2, "read_word", {{"action.record", 0, "r2"}});
   // The items' engine papers: without one the stream start is refused.
   for (int item : {11, 12}) {
-    const std::string ppr = win::ResolvePath(CCommonUtil::GetPprPath("Y1", item).str());
+    const std::string ppr = win::ResolvePath(AppPaths::GetPprPath("Y1", item).str());
     std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
     std::ofstream(ppr, std::ios::binary) << "paper";
   }
@@ -1031,7 +1035,7 @@ TEST_F(SymbolItemTest, TheStreamServersAnswersScoreTheItemsAndCompleteTheChallen
     ASSERT_TRUE(start.ParseFromString(starts[i].body));
     EXPECT_EQ(start.set_id(), "Y1");
     EXPECT_EQ(start.entity_id(), "I1" + std::to_string(i + 1));
-    EXPECT_EQ(start.other(), CCommonUtil::GetScorePattern(CString()).str());
+    EXPECT_EQ(start.other(), EngineChoice::GetScorePattern(CString()).str());
     EXPECT_EQ(start.type(), "read_word");
     EXPECT_EQ(start.region(), "");
   }
@@ -1065,11 +1069,11 @@ TEST_F(SymbolItemTest, AfterTheScoringWaitTheOnlineFileServiceScoresTheRecording
   const JobServices saved = CJobServices::Current();
   JobServices jobs = saved;
   jobs.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code, CString& msg) {
-    return CCommonUtil::SendRequest(route, std::move(params), body, code, msg);
+    return SignedRequest::SendRequest(route, std::move(params), body, code, msg);
   };
   CJobServices::Install(jobs);
 
-  CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+  DataFolder::SetDataFolder((dir_ + "/data").c_str());
   AddPaper("Y1");
   AddSection(1);
   AddItem(1, 1, "read_word", {{"action.record", 0, "r"}});
@@ -1104,7 +1108,7 @@ TEST_F(SymbolItemTest, AfterTheScoringWaitTheOnlineFileServiceScoresTheRecording
   CNetCheck::SetNetworkTestForTest(nullptr);
   CSrvInterface::SetCachedServerName("");
   upload.Stop();
-  CCommonUtil::SetDataFolder("");
+  DataFolder::SetDataFolder("");
 }
 
 }  // namespace

@@ -3,16 +3,19 @@
 #include <string>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
+#include "client/core/data_folder.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
 #include "client/core/message_payload.h"
 #include "client/core/product_texts.h"
+#include "client/core/record_files.h"
+#include "client/core/score_bands.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
 #include "client/practice/symbol/symbol_windows.h"
-#include "client/server/common_util_switches.h"
+#include "client/server/account_switches.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/file.h"
 #include "platform/win/window.h"
@@ -38,13 +41,13 @@ const std::vector<std::string>& CSymbolLearnWnd::ClientClasses() const {
 }
 
 void CSymbolLearnWnd::InitWindow() {
-  CCommonUtil::SetTranslateSwitch("", false);
+  AccountSwitches::SetTranslateSwitch("", false);
   m_page = m_pm.FindControl("cefLearn");
   m_video = m_pm.FindControl("VedioPlayer");
   if (m_pubNo.IsEmpty()) return;
   // The introduction pages: the ".html" files directly in the paper's intro folder.
   CString folder;
-  folder.Format("%s\\%s\\intro\\", CCommonUtil::GetDataFolder().GetString(), m_pubNo.GetString());
+  folder.Format("%s\\%s\\intro\\", DataFolder::GetDataFolder().GetString(), m_pubNo.GetString());
   std::vector<CString> pages;
   const std::string resolved = win::ResolvePath(folder.str());
   for (const std::string& name : win::ListFolder(resolved)) {
@@ -105,7 +108,7 @@ void CSymbolLearnWnd::ShowChallengeStar() {
   // Only a paper complete at exactly 100 (the map takes 99.9999 and up).
   if (row.CompleteRate != 100.0) return;
   CString call;
-  call.Format("setChallengeStar('%d')", CCommonUtil::GetStarLevel(static_cast<float>(row.AvgPoint)));
+  call.Format("setChallengeStar('%d')", ScoreBands::GetStarLevel(static_cast<float>(row.AvgPoint)));
   RunPageScript(call);
 }
 
@@ -124,9 +127,9 @@ void CSymbolLearnWnd::OnPageCommand(int command) {
       PostRequest(WM_OPEN_SYMBOL_ITEM, false);
       break;
     case 2:
-      m_recordPath.Format("%s%s\\Record\\symbol_learn_record.wav", CCommonUtil::GetAppDirectory().GetString(),
+      m_recordPath.Format("%s%s\\Record\\symbol_learn_record.wav", AppPaths::GetAppDirectory().GetString(),
                           "\\userdata");
-      win::CreateDirectories(win::ResolvePath((CCommonUtil::GetAppDirectory() + "\\userdata\\Record").str()));
+      win::CreateDirectories(win::ResolvePath((AppPaths::GetAppDirectory() + "\\userdata\\Record").str()));
       m_recorder.StartRecord(m_recordPath, nullptr);
       break;
     case 3:
@@ -135,7 +138,7 @@ void CSymbolLearnWnd::OnPageCommand(int command) {
       break;
     case 4:
       if (m_player && m_player->IsPlaying()) m_player->Stop();
-      if (m_player && CCommonUtil::IsRecordExpired(m_recordPath, m_hWnd) && m_player->Open(m_recordPath) != 0) {
+      if (m_player && RecordFiles::IsRecordExpired(m_recordPath, m_hWnd) && m_player->Open(m_recordPath) != 0) {
         m_player->Play(2);
       }
       break;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/log.h"
 #include "client/core/script_literal.h"
 #include "client/db/resource_tables.h"
@@ -20,7 +20,7 @@ void CSymbolMapFrame::InitWindow() {
     ::MessageBox(m_hWnd, "资源错误, cefMap not found", "", MB_OK);
     return;
   }
-  LoadPage(CCommonUtil::GetDataFolder() + "\\common\\phonogramMap.html");
+  LoadPage(DataFolder::GetDataFolder() + "\\common\\phonogramMap.html");
   ::SetTimer(m_hWnd, kTimerPageLoaded, 200, nullptr);
 }
 

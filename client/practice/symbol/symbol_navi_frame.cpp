@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
+#include "client/core/score_bands.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -56,7 +56,7 @@ CSymbolNaviFrame::Card CSymbolNaviFrame::ReadCard(const CString& publishNo) {
     item.secId = row.SecID;
     item.itemId = row.ItemID;
     item.level = score == -1 ? -1
-                              : CCommonUtil::GetScoreLevel(full > 0 ? static_cast<float>(score / full * 100) : 0.0f);
+                              : ScoreBands::GetScoreLevel(full > 0 ? static_cast<float>(score / full * 100) : 0.0f);
     item.word = row.WordContent;
     if (counted.emplace(std::make_pair(row.SecID, row.ItemID), true).second) {
       ++card.itemCount;
@@ -126,7 +126,7 @@ void CSymbolNaviFrame::InitWindow() {
     SetControlText("lbLeftCount", left.str());
   } else if (CControlUI* rate = Find("lbScoreRate")) {
     CString image;
-    image.Format("file='Symbol/star_%d.png'", CCommonUtil::GetStarLevel(m_card.scoreRate));
+    image.Format("file='Symbol/star_%d.png'", ScoreBands::GetStarLevel(m_card.scoreRate));
     rate->SetBkImage(image.GetString());
   }
   if (CTabLayoutUI* tab = FindTabLayout("tbComRate")) tab->SelectItem(m_card.allAnswered ? 1 : 0);

@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
 #include "client/core/log.h"
 #include "client/core/window_messages.h"
 #include "client/core/media_player.h"
-#include "client/db/common_util_itemtext_db.h"
+#include "client/db/homework_item_db.h"
 #include "client/db/parse_paper.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
@@ -115,7 +114,7 @@ bool CSymbolItemFrameWnd::PrepareResult(int mode) {
   if (item != nullptr && !OwnResult(item->Category)) {
     LoadPage(item->AnswerPagePath);
     CString zoom;
-    zoom.Format("setZoom(%.02f)", CCommonUtil::GetWebViewFontSize(false));
+    zoom.Format("setZoom(%.02f)", HomeworkItemDb::GetWebViewFontSize(false));
     RunPageScript(zoom);
   }
   ShowVideoSurface(false);

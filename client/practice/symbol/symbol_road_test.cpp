@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/job_services.h"
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
@@ -90,7 +90,7 @@ TEST_F(SymbolRoad, TheScoreFollowsWhatTheRecordingHoldsAfterTheReading) {
   ASSERT_FALSE(cat.empty() || sentence.empty()) << "the demo school's readings (target demo_school)";
 
   evalhost_test::staged_host staged;
-  CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+  DataFolder::SetDataFolder((dir_ + "/data").c_str());
   AddPaper("10001");
   AddSection(1);
   AddItem(1, 1, "read_word", {{"action.record", 0, "cat"}});
@@ -193,7 +193,7 @@ TEST_F(SymbolRoad, TheScoreFollowsWhatTheRecordingHoldsAfterTheReading) {
   PostMessage(EngineUtil::FindEngineWindow(), WM_CLOSE, 0, 0);
   EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
   CJobServices::Install(saved);
-  CCommonUtil::SetDataFolder("");
+  DataFolder::SetDataFolder("");
 }
 
 }  // namespace

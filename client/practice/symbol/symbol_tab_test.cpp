@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/product_texts.h"
+#include "client/core/score_bands.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
@@ -84,7 +85,7 @@ class SymbolTabTest : public Base {
     // The client's controls, but the pages are recorded: a plain control stands for the browser.
     RegisterOwnControls();
     SetOwnControlFactory("Cef", [](DuiLib::CPaintManagerUI*) -> DuiLib::CControlUI* { return new DuiLib::CControlUI; });
-    CCommonUtil::SetDataFolder((dir_ + "/data").c_str());
+    DataFolder::SetDataFolder((dir_ + "/data").c_str());
     ResourceRow account;
     account.ID = "A1";
     account.ResID = "R1";
@@ -95,7 +96,7 @@ class SymbolTabTest : public Base {
     CNetCheck::SetNetworkTestForTest(nullptr);
     SetOwnControlFactory("Cef", nullptr);
     CUserUtil::ClearCurrentUserInfo();
-    CCommonUtil::SetDataFolder("");
+    DataFolder::SetDataFolder("");
     FrameUtil::Install(&factory_);
     Base::TearDown();
   }
@@ -172,7 +173,7 @@ TEST_F(SymbolTabTest, StarLevels) {
     float score;
     int stars;
   } cases[] = {{100.0f, 5}, {89.99f, 4}, {-1.0f, 0}, {100.5f, 0}, {0.0f, 1}, {30.0f, 2}};
-  for (const auto& c : cases) EXPECT_EQ(CCommonUtil::GetStarLevel(c.score), c.stars) << c.score;
+  for (const auto& c : cases) EXPECT_EQ(ScoreBands::GetStarLevel(c.score), c.stars) << c.score;
 }
 
 // The map stars a paper from 99.9999 on; its learning page only at exactly 100. The map's one-paper
@@ -306,7 +307,7 @@ TEST_F(SymbolTabTest, AnswerCardCountsAndButtons) {
   // A paper without items: all answered, no stars.
   const CSymbolNaviFrame::Card empty = CSymbolNaviFrame::ReadCard("none");
   EXPECT_TRUE(empty.allAnswered);
-  EXPECT_EQ(CCommonUtil::GetStarLevel(empty.scoreRate), 0);
+  EXPECT_EQ(ScoreBands::GetStarLevel(empty.scoreRate), 0);
 }
 
 // The ways back from the card: closing a practice's card asks the practice window (1187 with

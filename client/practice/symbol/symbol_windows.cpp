@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "client/core/common_util.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/score_bands.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
@@ -50,7 +50,7 @@ CString StarList(const std::vector<const ResourceDetailRow*>& rows) {
     cJSON* entry = cJSON_CreateObject();
     cJSON_AddStringToObject(entry, "id", row->PaperPubNo.GetString());
     cJSON_AddStringToObject(entry, "num",
-                            std::to_string(CCommonUtil::GetStarLevel(static_cast<float>(row->AvgPoint))).c_str());
+                            std::to_string(ScoreBands::GetStarLevel(static_cast<float>(row->AvgPoint))).c_str());
     cJSON_AddItemToArray(list, entry);
   }
   char* text = cJSON_PrintUnformatted(list);

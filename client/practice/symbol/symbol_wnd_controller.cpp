@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
@@ -84,9 +83,9 @@ bool CSymbolWndController::OpenSymbolPaper(const CString& publishNo) {
     FrameUtil::ShowInfo(main, "即将开放，敬请期待", "确定", -1, -1, 0, true, true);
     return false;
   }
-  if (CCommonUtil::IsPaperPackageValid(publishNo) != 0 || CCommonUtil::IsPaperUnpacked(publishNo) != 0) {
+  if (PaperPackages::IsPaperPackageValid(publishNo) != 0 || PaperPackages::IsPaperUnpacked(publishNo) != 0) {
     // A download needs the network; a retry does not ask again.
-    if (CCommonUtil::IsPaperPackageValid(publishNo) != 0 && !CNetCheck::CheckNetworkWithTip()) return false;
+    if (PaperPackages::IsPaperPackageValid(publishNo) != 0 && !CNetCheck::CheckNetworkWithTip()) return false;
     for (;;) {
       const int result = FrameUtil::ShowDownload(main, publishNo.str());
       if (result == 0) break;

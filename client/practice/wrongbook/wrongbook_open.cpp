@@ -9,8 +9,8 @@
 #include <memory>
 #include <thread>
 
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
+#include "client/core/main_thread.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/product_texts.h"
 #include "client/core/string_util.h"
@@ -169,7 +169,7 @@ void CWrongbookWndController::OpenAudioCorrection(const std::shared_ptr<Wrongboo
 }
 
 void CWrongbookWndController::OpenReadWriteMistake(const CString& id, bool next) {
-  if (!CCommonUtil::IsMainThread()) return;
+  if (!MainThread::IsMainThread()) return;
   std::shared_ptr<Wrongbook_Detail> mistake = m_selected && m_selected->id == id ? m_selected : FindMistake(id);
   const int type = mistake ? mistake->type : 0;
   const bool chapter = mistake && mistake->is_chapter == 1;

@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "client/core/common_frame_thread.h"
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
+#include "client/core/web_links.h"
 #include "client/core/window_messages.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_util.h"
@@ -413,9 +413,9 @@ void CWrongbookWndController::FillItem(const CString& id) {
 CString CWrongbookWndController::ItemUrl(const Wrongbook_Detail& mistake, const CString& userData) {
   CString url;
   if (userData == "Audio") {
-    url = CCommonUtil::GetTeacherPageUrl(CStringUtil::UrlEncode(mistake.real_id, false), "id=%s");
+    url = WebLinks::GetTeacherPageUrl(CStringUtil::UrlEncode(mistake.real_id, false), "id=%s");
   } else {
-    url = CCommonUtil::GetTeacherPageUrl(CStringUtil::UrlEncode(mistake.id, false),
+    url = WebLinks::GetTeacherPageUrl(CStringUtil::UrlEncode(mistake.id, false),
                                          userData == "RW_Essay" ? "composition_id=%s" : "question_id=%s");
     url += "&parent_account_id=" + CStringUtil::UrlEncode(CUserUtil::GetCurrentUserInfo().ParentID, false);
   }

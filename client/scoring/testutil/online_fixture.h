@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "client/core/client_config.h"
+#include "client/core/engine_choice.h"
 #include "client/core/item_window_state.h"
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/testutil/route_fixture.h"
@@ -28,7 +30,7 @@ class OnlineFileTest : public ScoreFixture {
     store_->Script({fake::Reply::Json(200, R"({"upload_file_id":"U7","cdn":"http://cdn.test/r/a.wav.ogg"})")});
     target_ = std::make_unique<evalhost_test::Peer>("Vek-练习模式");
     win::SetClock(&clock_);
-    CCommonUtil::SetLooseModeList({});
+    EngineChoice::SetLooseModeList({});
   }
   void TearDown() override {
     win::SetClock(nullptr);
@@ -36,7 +38,7 @@ class OnlineFileTest : public ScoreFixture {
     online_.reset();
     FileScoreEngine::ResetPollHostsForTest();
     SetPaperRootDir("");
-    CCommonUtil::ResetSystemConfigForTest();
+    ClientConfig::ResetSystemConfigForTest();
     ScoreFixture::TearDown();
   }
   TaskResource Task(const std::string& wavBytes) {
@@ -65,8 +67,8 @@ class OnlineFileTest : public ScoreFixture {
   }
   void Settings(const std::string& json) {
     service_->Script("system/config", {fake::ServiceReply::Ok(json)});
-    CCommonUtil::ResetSystemConfigForTest();
-    CCommonUtil::GetSystemConfig();
+    ClientConfig::ResetSystemConfigForTest();
+    ClientConfig::GetSystemConfig();
   }
 
   FastClock clock_;

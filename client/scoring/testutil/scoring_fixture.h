@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
@@ -26,7 +26,7 @@ class ScoringTest : public ::testing::Test {
  protected:
   void SetUp() override {
     PrivateRuntime();
-    CCommonUtil::SetAppDirectoryForTest(CString(app_.path().c_str()));
+    AppPaths::SetAppDirectoryForTest(CString(app_.path().c_str()));
     ScoreWaits::ResetForTest();
     VekGlobal::useStreamScore.store(false);
     VekGlobal::engineRouteMode.store(0);
@@ -36,7 +36,7 @@ class ScoringTest : public ::testing::Test {
   }
   void TearDown() override {
     wintest::Pump();
-    CCommonUtil::SetAppDirectoryForTest(CString());
+    AppPaths::SetAppDirectoryForTest(CString());
     ScoreWaits::ResetForTest();
     VekGlobal::engineRouteMode.store(0);
     VekGlobal::SetToken("");

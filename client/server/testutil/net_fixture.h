@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/event_reports.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/server/curl_ex.h"
-#include "platform/http/http_client.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
+#include "platform/http/http_client.h"
 #include "tools/fakeservice/signed_service.h"
 
 struct TrackedEvent {
@@ -31,7 +31,7 @@ class NetFixture : public DbFixture {
     CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
     CNetCheck::SetNetworkTestForTest([] { return true; });
-    CCommonUtil::SetTrackEventHandler([this](const CString& type, const CString& error, const CString& setId,
+    EventReports::SetTrackEventHandler([this](const CString& type, const CString& error, const CString& setId,
                                              const CString& linkType, const CString&) {
       events_.push_back({type.GetString(), error.GetString(), setId.GetString(), linkType.GetString()});
     });
@@ -44,7 +44,7 @@ class NetFixture : public DbFixture {
     CSrvInterface::startupWndCreated = false;
     CSrvInterface::accountClosed = false;
     CNetCheck::SetNetworkTestForTest(nullptr);
-    CCommonUtil::SetTrackEventHandler(nullptr);
+    EventReports::SetTrackEventHandler(nullptr);
     CCurlEx::SetHostResolver(nullptr);
     HttpClient::SetCaFile("");
     DownloadState::cancel = false;

@@ -17,7 +17,7 @@
 #include "client/db/paper_tables.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 #include "client/server/testutil/net_fixture.h"
 #include "client/server/testutil/upload_store.h"
 #include "client/server/upload_cycles.h"
@@ -43,7 +43,7 @@ class ScoreFixture : public NetFixture {
     win::CreateDirectories(dir_ + "/userdata/record");
     JobServices services;
     services.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
-                              CString& msg) { return CCommonUtil::SendRequest(route, std::move(params), body, code, msg); };
+                              CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
     CJobServices::Install(services);
 
     ASSERT_TRUE(upload_.Start(server_));

@@ -9,7 +9,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
-#include "client/server/common_util_request.h"
+#include "client/server/signed_request.h"
 #include "client/server/essay_req.h"
 #include "client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/write_routes.h"
@@ -29,7 +29,7 @@ class WriteFixture : public NetFixture {
     savedServices_ = CJobServices::Current();
     JobServices services = savedServices_;
     services.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
-                              CString& msg) { return CCommonUtil::SendRequest(route, std::move(params), body, code, msg); };
+                              CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
     CJobServices::Install(services);
   }
   void TearDown() override {

@@ -10,7 +10,6 @@
 
 #include "client/account/frame/testutil/frame_test_support.h"
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/window_messages.h"

@@ -1,7 +1,6 @@
 #include "client/ui/popups/remark_wnd.h"
 
-#include "client/core/common_util.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 #include "platform/win/codepage.h"
 
 using namespace DuiLib;
@@ -35,7 +34,7 @@ void CRemarkWnd::SetRemark(const std::string& text) {
   const std::string shown = m_msg->GetText();
   int font = -1;
   if (auto* label = static_cast<CLabelUI*>(m_msg->GetInterface("Label"))) font = label->GetFont();
-  const SIZE measured = CCommonUtil::MeasureText(&m_pm, shown.c_str(), font);
+  const SIZE measured = ControlDisplay::MeasureText(&m_pm, shown.c_str(), font);
   const int msgHeight = measured.cy * lines;
   m_msg->SetFixedHeight(msgHeight);
   auto* box = static_cast<CContainerUI*>(m_pm.FindControl("layout_msg"));

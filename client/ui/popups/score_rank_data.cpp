@@ -6,7 +6,6 @@
 #include <map>
 
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/db/homework_list.h"

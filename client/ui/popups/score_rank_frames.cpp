@@ -3,14 +3,14 @@
 #include <cstdio>
 
 #include "client/core/client_settings.h"
-#include "client/core/common_util.h"
+#include "client/core/forced_end.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/homework_list.h"
-#include "client/ui/common_util_display.h"
+#include "client/ui/control_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/popups/score_rank_data.h"
 #include "platform/win/clock.h"
@@ -60,7 +60,7 @@ LRESULT CScoreBestTipsFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled
 
 LRESULT CScoreBestTipsFrame::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   bHandled = TRUE;
-  if ((wParam & 0xFFF0) == SC_CLOSE) CCommonUtil::ForceCloseProgram();
+  if ((wParam & 0xFFF0) == SC_CLOSE) ForcedEnd::ForceCloseProgram();
   auto maximised = [this] { return (::GetWindowLongPtr(m_hWnd, GWL_STYLE) & WS_MAXIMIZE) != 0; };
   const bool wasZoomed = maximised();
   const LRESULT res = CWindowWnd::HandleMessage(uMsg, wParam, lParam);
@@ -109,7 +109,7 @@ void CScoreRankFrame::InitWindow() {
     CMessageWindow::Post(self, [this, self, alive = m_alive] {
       if (!*alive) return;
       const char* text = "数据异常, 请重试";
-      const SIZE size = CCommonUtil::MeasureText(&m_pm, text, 0);
+      const SIZE size = ControlDisplay::MeasureText(&m_pm, text, 0);
       FrameUtil::ShowWarning(self, 0, text, 3000, size.cx + 80, 100);
       if (*alive) Close(1);
     });

@@ -2,9 +2,8 @@
 
 #include <cstdio>
 
-#include "client/core/common_util.h"
 #include "client/core/window_messages.h"
-#include "client/db/common_util_itemtext_db.h"
+#include "client/db/homework_item_db.h"
 #include "client/ui/popups/sizing_border.h"
 #include "client/ui/dialog_builder_callback.h"
 
@@ -16,7 +15,7 @@ const std::vector<std::string>& CWebViewFontConfigFrame::ClientClasses() const {
 }
 
 void CWebViewFontConfigFrame::InitWindow() {
-  const bool enlarged = CCommonUtil::GetWebViewFontSize(true) > 1.00001;
+  const bool enlarged = HomeworkItemDb::GetWebViewFontSize(true) > 1.00001;
   auto* option = static_cast<COptionUI*>(m_pm.FindControl(enlarged ? "enlarge" : "normal"));
   if (option != nullptr && option->GetInterface("Option") != nullptr) option->Selected(true);
 }
@@ -34,7 +33,7 @@ void CWebViewFontConfigFrame::OnClick(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   const std::string name = msg.pSender->GetName();
   if (name != "enlarge" && name != "normal") return;
-  CCommonUtil::SetWebViewFontSize(name == "enlarge" ? 1 : 0);
+  HomeworkItemDb::SetWebViewFontSize(name == "enlarge" ? 1 : 0);
   if (m_owner != nullptr) ::PostMessage(m_owner, WM_APPLY_ZOOM, 0, 0);
 }
 

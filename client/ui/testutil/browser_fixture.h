@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/app_paths.h"
 #include "client/ui/bridge_render.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/dialog_builder_callback.h"
@@ -52,7 +52,7 @@ class BrowserFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(commonDir());
-    CCommonUtil::SetAppDirectoryForTest(dir_.path().c_str());
+    AppPaths::SetAppDirectoryForTest(dir_.path().c_str());
     auto engine = std::make_unique<cef::HeadlessEngine>();
     engine_ = engine.get();
     ASSERT_TRUE(cef::InstallEngine(std::move(engine)));
@@ -70,7 +70,7 @@ class BrowserFixture : public ::testing::Test {
     cef::SetLogSink(nullptr);
     cef::SetExternalOpener(nullptr);
     SetOwnControlFactory("Cef", nullptr);
-    CCommonUtil::SetAppDirectoryForTest("");
+    AppPaths::SetAppDirectoryForTest("");
   }
 
   // Runs body on the UI thread inside the loop; the frames it opened are closed after it.

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
 #include "client/core/media_player.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
@@ -51,7 +51,7 @@ inline void StartRecordingOnRealTime(const std::string& dir) {
   winmm::UseFakeDevice(mic);
   CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
   win::CreateDirectories(dir + "/temp");
-  CCommonUtil::SetDataFolder((dir + "/temp").c_str());
+  DataFolder::SetDataFolder((dir + "/temp").c_str());
 }
 
 // Pumps this thread's queue (real time) until pred holds or the seconds have passed; pred.

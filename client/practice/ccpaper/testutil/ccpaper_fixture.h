@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "client/core/cc_paper_items.h"
+#include "client/core/data_folder.h"
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
@@ -66,7 +67,7 @@ class CcPaperFixture : public NetFixture {
     FrameUtil::Install(&frames_);
     CMessageWindow::Instance();
     VekGlobal::SetToken("tok-cc");
-    CCommonUtil::SetDataFolder(CString((dir_ + "/Data").c_str()));
+    DataFolder::SetDataFolder(CString((dir_ + "/Data").c_str()));
     ResourceRow active;
     active.ID = "item1";
     active.ResID = "R1";
@@ -80,7 +81,7 @@ class CcPaperFixture : public NetFixture {
     sink_->Close();
     harness_->PumpUntilIdle();
     FrameUtil::Install(nullptr);
-    CCommonUtil::SetDataFolder(CString());
+    DataFolder::SetDataFolder(CString());
     ClearStore();
     harness_.reset();
     NetFixture::TearDown();

@@ -17,7 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "client/core/common_util.h"
+#include "client/core/data_folder.h"
+#include "client/core/engine_choice.h"
 #include "client/core/frame_util.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
@@ -149,7 +150,7 @@ class StudyFrameFixture : public Base {
     CMessageWindow::Instance();
     StreamScoreOn.store(false);
     ScoreWaits::ResetForTest();
-    CCommonUtil::SetDataFolder(CString((this->dir_ + "/Data").c_str()));
+    DataFolder::SetDataFolder(CString((this->dir_ + "/Data").c_str()));
     win::CreateDirectories(this->dir_ + "/userdata/xml");
     win::CreateDirectories(this->dir_ + "/userdata/record");
     for (auto* text : {&essay_, &dialogue_}) {
@@ -165,7 +166,7 @@ class StudyFrameFixture : public Base {
     FrameUtil::Install(nullptr);
     StreamScoreOn.store(false);
     ScoreWaits::ResetForTest();
-    CCommonUtil::SetDataFolder(CString());
+    DataFolder::SetDataFolder(CString());
     harness_.reset();
     Base::TearDown();
   }
@@ -242,7 +243,7 @@ class StudyFrameFixture : public Base {
     }
   }
   static int StoredRows(int itemId) {
-    return Base::Int("select count(*) from " + CCommonUtil::GetHistoryScoreTable("").str() +
+    return Base::Int("select count(*) from " + EngineChoice::GetHistoryScoreTable("").str() +
                      " where ItemID=" + std::to_string(itemId));
   }
 

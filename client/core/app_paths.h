@@ -1,0 +1,26 @@
+#pragma once
+// Paths under the program folder and file titles: paper packages, the head image, paper recordings.
+#include "platform/mfc/cstring.h"
+
+namespace AppPaths {
+
+// The paper's package "%s\%s\%s.zip" (program folder, "\load", paper id).
+CString GetPaperZipPath(const CString& paperId);
+
+// The text between the last "/" and the last "." (to the end when there is no later ".").
+CString GetFileTitleFromUrl(const CString& url);
+
+// The program folder the paths above are built on (CPathUtil::GetAppDirectory, or the
+// folder a test set).
+CString GetAppDirectory();
+
+// Test hook: the program folder of the paths above (empty: the real one).
+void SetAppDirectoryForTest(const CString& folder);
+
+CString GetHeadImagePath();
+
+CString GetPprPath(const CString& paperFolder, int itemId);
+
+CString GetFileTitleFromPath(const CString& path);
+
+}  // namespace AppPaths

@@ -1,0 +1,30 @@
+#pragma once
+// The client settings from the service ("system/config") and config.ini: lookups, service hosts and
+// the deployment's own service.
+#include "platform/mfc/cstring.h"
+
+namespace ClientConfig {
+
+void GetSystemConfig();
+
+int GetJsonConfigValue(const CString& key, CString& value);
+
+CString ReadConfigIni(const CString& section, const CString& key, const CString& defaultValue);
+
+// A service host a deployment names in config.ini [Web] `key`: taken only when it is an http or
+// https address, else `builtIn`; either ends in "/".
+CString ReadConfigHost(const CString& key, const CString& builtIn);
+
+// The scheme, host and port of the service the installation's address file names, followed by
+// "/", when that is not the built-in service (a deployment of its own, such as the demo school
+// on this machine); "" with the built-in service or an address that is not http(s).
+CString DeploymentServiceHost();
+
+// `host`, or the deployment's own service host in its place when `host` is the built-in one
+// `builtIn` (a trailing "/" aside): a deployment with its own service has that endpoint there.
+CString DeploymentHostFor(const CString& host, const CString& builtIn);
+
+// Test hook: forget the cached settings text.
+void ResetSystemConfigForTest();
+
+}  // namespace ClientConfig

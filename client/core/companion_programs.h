@@ -1,0 +1,49 @@
+#pragma once
+// The companion programs (engine host, telemetry relay, updater): starting them, finding and ending
+// them by window title or process name.
+#include <functional>
+#include <string>
+
+#include "platform/mfc/cstring.h"
+#include "platform/win/types.h"
+
+namespace CompanionPrograms {
+
+// Starts "<program folder>\EvalHost.exe" with "<engine type> <reply title> false false".
+void StartEvalHost(const CString& engineType, const CString& replyTitle);
+
+// Closes every "RidiruVI" window, starts a new engine host and logs "Engine reset".
+void ResetEngine();
+
+// True when a process named exactly "EvalHost.exe" runs.
+bool IsEngineAlive_byProcessName();
+
+// Sends WM_CLOSE (at most 1000 ms a send) to the window of that title until none is left,
+// 100 ms between rounds; gives up after 30 rounds with an ERROR line.
+void CloseWindowsByTitle(const CString& title);
+
+// The relay's start string: nine key=value pairs joined with ";"; appname is the bare product
+// name of the installation settings. The relay knows no escape: a value (id, account, product
+// name, version) that holds ";", "=", a quote, a blank or a control character is left empty.
+CString GetTLMStartString();
+
+void StartTLMLog();
+
+void CloseTLMLog();
+
+// Engine host windows, then "TLM.exe", then "VekUpdate.exe".
+void StopHelperProcesses();
+
+// Ends this user's processes whose executable name equals the name exactly (never this one).
+void KillProcessByName(const CString& exeName);
+
+// The telemetry application id (8 lower-case hex digits; a setting with the shipped default).
+CString GetTelemetryAppId();
+
+void SetTelemetryAppId(const CString& appId);
+
+// Test hook: only processes the filter accepts are seen by the name-based operations above
+// (empty: every process).
+void SetProcessFilterForTest(std::function<bool(DWORD pid, const std::string& exePath)> filter);
+
+}  // namespace CompanionPrograms

@@ -1,0 +1,46 @@
+#pragma once
+// The data folder and what lives in it: its choice at start-up, the database file, the image cache,
+// the common package's name, the user XML folder, the updater's copy.
+#include "platform/mfc/cstring.h"
+
+namespace DataFolder {
+
+// Chooses the data folder once at start-up: a folder under the per-user data folder, or the
+// program folder's "\temp".
+void InitDataFolder();
+
+CString GetDataFolder();
+
+void SetDataFolder(const CString& folder);
+
+// Upper-case hex of "temp_temp_temp_t" followed by "001" (test version) or "002".
+CString GetDataFolderName();
+
+bool IsPathWritable(const CString& folder);
+
+bool CheckDatabaseFile();
+
+CString GetMd5FromUrl(const CString& url, const CString& suffix);
+
+CString GetImageCachePath(const CString& url, bool useUrlName, const CString& suffix);
+
+CString GetCommonPackageName();
+
+void SetCommonPackageName(const CString& name);
+
+void RemoveCommonZips();
+
+void CleanUserXml();
+
+void EnsureUserXmlFolder();
+
+// Replaces the program folder's updater with the data folder's copy when their digests
+// differ and the copy passes the package signature check. The new updater (with its ".sig")
+// is copied into a private folder first: that copy is checked and installed.
+void UpdateVekUpdate();
+
+void InstallQrCodeImage();
+
+CString GetTestIniValue(const CString& section, const CString& key);
+
+}  // namespace DataFolder

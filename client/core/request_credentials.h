@@ -1,0 +1,35 @@
+#pragma once
+// What the signed service request is made with: the partner id and signing key (settings), the head
+// of a request, the test port of the test hosts and the request serial.
+#include "platform/mfc/cstring.h"
+
+// The head of a signed service request.
+struct RequestHead {
+  CString version;
+  CString pid;
+  int time = 0;
+  CString key;
+};
+
+namespace RequestCredentials {
+
+// The partner id and signing key of the signed request (settings; the shipped values are
+// the defaults).
+void SetRequestCredentials(const CString& pid, const CString& key);
+
+CString GetRequestPid();
+
+CString GetRequestKey();
+
+// For a test version with a test port, an address on one of the service's test hosts gets
+// ":" and the port after the service's domain; every other address is returned unchanged.
+CString ApplyTestPort(const CString& address);
+
+// The test port (test.ini [test] "http_port"), read once by the program entry.
+void SetTestPort(const CString& port);
+
+// 16 lower-case hex digits: the middle of the MD5 of the logged-in account, the text and the
+// current time.
+CString MakeRequestSerial(const CString& text);
+
+}  // namespace RequestCredentials

@@ -1,0 +1,144 @@
+// WebLinks: opening programs and links: the suite's own programs by argument vector, links in the
+// user's browser, the teacher page's address.
+#include "client/core/web_links.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "client/core/client_config.h"
+#include "client/core/log.h"
+#include "client/core/request_credentials.h"
+#include "client/core/service_hosts.h"
+#include "client/core/vek_global.h"
+#include "platform/mutex.h"
+#include "platform/win/file.h"
+#include "platform/win/process.h"
+#include "platform/win/window.h"
+
+namespace {
+
+// Made once and never destroyed: the teacher page may be asked for while the process ends.
+vek::Mutex& g_teacherLock = *new vek::Mutex;
+constexpr const char* kBuiltInTeacherTestHost = kDefaultTeacherTestHost;
+constexpr const char* kBuiltInTeacherHost = kDefaultTeacherHost;
+CString& g_teacherTestHost GUARDED_BY(g_teacherLock) = *new CString(kBuiltInTeacherTestHost);
+CString& g_teacherHost GUARDED_BY(g_teacherLock) = *new CString(kBuiltInTeacherHost);
+
+vek::Mutex g_openerLock;
+std::function<bool(const std::string&)> g_webOpener GUARDED_BY(g_openerLock);
+
+bool IsWebAddress(const CString& text) {
+  CString lower = text;
+  lower.MakeLower();
+  return lower.Find("http://") == 0 || lower.Find("https://") == 0;
+}
+
+bool HasScheme(const CString& text) {
+  int colon = text.Find(':');
+  if (colon < 2) return false;  // "C:" is a drive, not a scheme
+  for (int i = 0; i < colon; ++i) {
+    char c = text[i];
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+// The existing program file of a path written as the system writes it ("X.exe" is "X").
+std::string ProgramFile(const CString& path) {
+  std::string p = win::ResolvePath(path.GetString());
+  if (win::IsRegularFile(p) && ::access(p.c_str(), X_OK) == 0) return p;
+  if (p.size() > 4 && strcasecmp(p.c_str() + p.size() - 4, ".exe") == 0) {
+    std::string bare = win::ResolvePath(p.substr(0, p.size() - 4));
+    if (win::IsRegularFile(bare) && ::access(bare.c_str(), X_OK) == 0) return bare;
+  }
+  return {};
+}
+
+}  // namespace
+
+void WebLinks::ShellOpen(HWND window, const CString& verb, const CString& file, const CString& parameters,
+                            const CString& directory, int showCommand) {
+  CString target = RequestCredentials::ApplyTestPort(file);
+  if (HasScheme(target)) {
+    if (!IsWebAddress(target)) {
+      VEK_LOG(LOG_WARNING, "ShellOpen refused: not an http or https address");
+      return;
+    }
+    ShellExecute(window, verb.IsEmpty() ? nullptr : verb.GetString(), target.GetString(), nullptr, nullptr,
+                 showCommand);
+    return;
+  }
+  std::string program = ProgramFile(target);
+  if (program.empty()) {
+    VEK_LOG(LOG_WARNING, "ShellOpen refused: %s is not a program", target.GetString());
+    return;
+  }
+  std::vector<std::string> args;
+  if (!parameters.IsEmpty()) {
+    args = win::SplitCommandLine(std::string("x ") + parameters.GetString());
+    args.erase(args.begin());
+  }
+  std::string folder = directory.IsEmpty() ? std::string() : win::ResolvePath(directory.GetString());
+  if (win::StartProcess(program, args, folder) == 0) {
+    VEK_LOG(LOG_WARNING, "ShellOpen could not start %s", program.c_str());
+  }
+}
+
+bool WebLinks::OpenWebLink(const CString& url) {
+  const CString target = RequestCredentials::ApplyTestPort(url);
+  // "http://" or "https://" and a host.
+  const int hostAt = target.Find("://") + 3;
+  CString scheme = target.Left(hostAt - 3);
+  scheme.MakeLower();
+  const bool web = hostAt > 3 && (scheme == "http" || scheme == "https") && hostAt < target.GetLength() &&
+                   CString("/?#").Find(target[hostAt]) < 0;
+  if (!web) {
+    VEK_LOG(LOG_WARNING, "OpenWebLink refused: not an http or https address: %s",
+            RedactSecrets(target.GetString()).c_str());
+    return false;
+  }
+  std::function<bool(const std::string&)> opener;
+  {
+    vek::MutexLock lock(g_openerLock);
+    opener = g_webOpener;
+  }
+  if (opener) return opener(target.GetString());
+  const bool opened = reinterpret_cast<std::intptr_t>(
+                          ShellExecute(nullptr, "open", target.GetString(), nullptr, nullptr, SW_SHOWNORMAL)) > 32;
+  if (!opened) VEK_LOG(LOG_WARNING, "OpenWebLink: the desktop's opener did not start");
+  return opened;
+}
+
+void WebLinks::SetWebOpenerForTest(std::function<bool(const std::string& url)> opener) {
+  vek::MutexLock lock(g_openerLock);
+  g_webOpener = std::move(opener);
+}
+
+void WebLinks::SetTeacherPageHosts(const CString& testHost, const CString& productionHost) {
+  vek::MutexLock lock(g_teacherLock);
+  g_teacherTestHost = testHost;
+  g_teacherHost = productionHost;
+}
+
+CString WebLinks::GetTeacherPageUrl(const CString& value, const CString& queryFormat) {
+  CString base;
+  {
+    vek::MutexLock lock(g_teacherLock);
+    // A deployment with its own service serves the teacher page there in place of the built-in
+    // host.
+    const bool test = VekGlobal::testVersion.load();
+    CString host = ClientConfig::DeploymentHostFor(test ? g_teacherTestHost : g_teacherHost,
+                                     test ? kBuiltInTeacherTestHost : kBuiltInTeacherHost);
+    host.TrimRight("/");
+    base = host + (test ? "/src/pc-entity.html?" : "/dist/pc-entity.html?");
+  }
+  // The query format's one "%s" takes the value; nothing else of the address is a format.
+  CString query = queryFormat;
+  int slot = query.Find("%s");
+  if (slot >= 0) query = query.Left(slot) + value + query.Mid(slot + 2);
+  return base + query;
+}

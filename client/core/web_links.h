@@ -1,0 +1,35 @@
+#pragma once
+// Opening programs and links: the suite's own programs by argument vector, links in the user's
+// browser, the teacher page's address.
+#include <functional>
+#include <string>
+
+#include "platform/mfc/cstring.h"
+#include "platform/win/types.h"
+
+namespace WebLinks {
+
+// For the suite's own programs: a program path starts by argument vector; an http or https
+// address goes to the desktop's opener; anything else is refused with a WARNING line. Links
+// from services, pages or settings go through OpenWebLink instead.
+void ShellOpen(HWND window, const CString& verb, const CString& file, const CString& parameters,
+               const CString& directory, int showCommand);
+
+// Opens a link (from a service, a page or a setting) in the user's browser: only an http or
+// https address with a host, handed to the desktop's opener as one argument; anything else
+// (a program or file path, file:, javascript:) is refused with a WARNING line and never run.
+// True when the link was handed over.
+bool OpenWebLink(const CString& url);
+
+// Test hook: replaces the desktop's opener for OpenWebLink (empty: the desktop's opener).
+void SetWebOpenerForTest(std::function<bool(const std::string& url)> opener);
+
+// The teacher page ("/src/pc-entity.html?" on the test host for a test version, else
+// "/dist/pc-entity.html?" on the production host) followed by the query format, whose "%s"
+// takes the value ("id=%s", "composition_id=%s", "question_id=%s").
+CString GetTeacherPageUrl(const CString& value, const CString& queryFormat);
+
+// Base addresses of the teacher page (settings).
+void SetTeacherPageHosts(const CString& testHost, const CString& productionHost);
+
+}  // namespace WebLinks

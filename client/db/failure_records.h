@@ -1,0 +1,31 @@
+#pragma once
+// FailureRecords: the helpers that write scoring failures and crashes of earlier runs into the
+// local database's journals (failure_records.cpp).
+#include <functional>
+#include <map>
+
+#include "platform/mfc/cstring.h"
+
+namespace FailureRecords {
+
+// What the time-out report reads of an item window's scoring task.
+struct ScoringTaskState {
+  int itemId = 0;
+  bool finished = false;
+};
+// One MarkLog row (ResultStatus -2) per unfinished task, in key order; tasks whose item or
+// section row is missing are skipped.
+void ReportScoreTimeout(std::map<int, ScoringTaskState> tasks);
+// One MarkLog row (ResultStatus -4) for the item.
+void ReportEngineError(int itemId);
+// Records the newest crash of an earlier run in the operation journal when it is newer than
+// the last recorded one.
+void UploadTLM_Crash();
+// Telemetry events are not queued by this client: returns at once.
+void TrackTLMEvent(const CString& eventId, const CString& label, const CString& message);
+// Replaces the source of crash records (by default the client's crash journal): fills the
+// crash time ("%Y-%m-%d %H:%M:%S") and text of the newest crash, false when there is none.
+using CrashEventReader = std::function<bool(CString& time, CString& text)>;
+void SetCrashEventReader(CrashEventReader reader);
+
+}  // namespace FailureRecords

@@ -1,0 +1,21 @@
+#pragma once
+// StoredScoring: the helpers of the engine choice and the scoring that read the local database:
+// the stored engine choice, the score rounding of the active resource and the homework-upload
+// wait (stored_scoring.cpp).
+#include "platform/mfc/cstring.h"
+
+namespace StoredScoring {
+
+// True for the online scoring route. Reads Config "Engine"/"Online"; a missing row, the
+// online default, or a local choice whose engine folder is missing give (and store) "1".
+// [database]
+bool IsOnlineEngine();
+// With the active resource's rate_scale non-zero, the score rounded up to the next eighth.
+// [database]
+double RoundScoreUpToEighth(double score);
+// Starts a detached wait (time-out / 500 rounds of 500 ms) for the homework's rows of the
+// active account to leave the upload queue, ending the loading window with 0 or -1.
+// Returns 1 at once. [database]
+int WaitHomeworkUpload(const CString& homeworkId, int timeoutMs);
+
+}  // namespace StoredScoring

@@ -1,0 +1,55 @@
+// AccountSwitches: following the active account, the translation switch of the practice pages and
+// its one-time guide.
+#include "client/core/item_text.h"
+#include "client/core/translate_config.h"
+#include "client/server/account_switches.h"
+
+#include "client/core/frame_util.h"
+#include "client/core/message_window.h"
+#include "client/db/resource_tables.h"
+#include "client/db/user_tables.h"
+#include "client/db/user_util.h"
+
+namespace {
+
+constexpr DWORD kGuideDelayMs = 500;
+
+// The account of the active resource: the first entry under the active entry's parent.
+CString CurrentAccount() {
+  if (CUserUtil::GetCurrentUserInfo().ParentID.IsEmpty()) return "";
+  std::optional<ResourceRow> first = CUserUtil::GetFirstChildResource();
+  return first ? first->ID : CString();
+}
+
+}  // namespace
+
+bool AccountSwitches::CheckActiveUserChanged(CString& id) {
+  if (!id.IsEmpty()) {
+    CString current = CurrentAccount();
+    if (current.IsEmpty() || current == id) return false;
+    id = current;
+    return true;
+  }
+  ResourceRow row;
+  if (!CResourceListTable::getDefaultRow(&row)) return false;
+  id = row.ID;
+  return true;
+}
+
+void AccountSwitches::SetTranslateSwitch(const CString& homeworkId, bool allow) {
+  CString value;
+  CConfigTable::GetValue("Translate", "Switch", value);
+  bool on = value == "1";
+  if (on && IsNonZeroText(homeworkId) && !allow) on = false;
+  TranslateConfig::WriteTranslateConfig(on);
+}
+
+void AccountSwitches::ShowTranslateGuideLater(HWND parent) {
+  // The parent guards the task: a window closed in the meantime gets no guide (and the guide
+  // stays unseen for the next one).
+  CMessageWindow::PostDelayed(parent, kGuideDelayMs, [parent] {
+    if (CConfigTable::IsGuideShown("Translate")) return;
+    CConfigTable::SetGuideShown("Translate");
+    FrameUtil::ShowTranslationGuide(parent);
+  });
+}

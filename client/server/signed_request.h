@@ -1,0 +1,21 @@
+#pragma once
+// SignedRequest: the signed service request and its head (signed_request.cpp); the partner id
+// and signing key it uses are the core's settings (client/core/request_credentials.h).
+#include <vector>
+
+#include "client/core/request_credentials.h"
+#include "platform/mfc/cstring.h"
+
+namespace SignedRequest {
+
+// The signed service request: parameter items (name 0x01 value [0x01 type]) become the
+// request's "params"; the reply envelope gives the result (a JSON envelope with "code"
+// arrived), the body as compact JSON, the code and the message. With raiseOn91007 a code
+// of 91007 is thrown as an int after the outputs are set. [server]
+bool SendRequest(const CString& route, std::vector<CString> params, CString& body, int& code,
+                 CString& msg, bool raiseOn91007 = false);
+// Fills the request head: version "1.0", the partner id, the current time, the signing key.
+// [server]
+void MakeRequestHead(RequestHead& head);
+
+}  // namespace SignedRequest
