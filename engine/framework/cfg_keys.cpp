@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cassert>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,8 @@ namespace {
 
 std::string number_text(double v) {
   char text[32];
-  std::snprintf(text, sizeof text, "%g", v);
+  // A whole bound in all its digits (a count's limit), else the shortest form.
+  std::snprintf(text, sizeof text, v == std::trunc(v) && std::fabs(v) < 1e15 ? "%.0f" : "%g", v);
   return text;
 }
 
@@ -29,12 +31,18 @@ std::string value_text(const cfg_field& field) {
       field);
 }
 
-// The field as a number: false for a text that is not one.
-bool number_of(const cfg_field& field, double* number) {
+// The field as a number: false for a text that is not one (or not a whole one when whole).
+bool number_of(const cfg_field& field, bool whole, double* number) {
   return std::visit(
-      [number](auto* value) {
+      [number, whole](auto* value) {
         using T = std::remove_pointer_t<decltype(value)>;
         if constexpr (std::is_same_v<T, std::string>) {
+          if (whole) {
+            std::int64_t n = 0;
+            if (!cfg_whole_number(*value, &n)) return false;
+            *number = static_cast<double>(n);
+            return true;
+          }
           char* end = nullptr;
           *number = std::strtod(value->c_str(), &end);
           return !value->empty() && end && *end == '\0' && std::isfinite(*number);
@@ -54,11 +62,11 @@ std::string breach(const cfg_rule& rule, const cfg_field& field) {
     case cfg_rule::kind::any:
       return std::string();
     case cfg_rule::kind::at_least:
-      if (number_of(field, &n) && n >= rule.low) return std::string();
-      return number_text(rule.low) + " or more";
+      if (number_of(field, rule.whole, &n) && n >= rule.low) return std::string();
+      return (rule.whole ? "a whole number, " : "") + number_text(rule.low) + " or more";
     case cfg_rule::kind::within:
-      if (number_of(field, &n) && n >= rule.low && n <= rule.high) return std::string();
-      return "from " + number_text(rule.low) + " to " + number_text(rule.high);
+      if (number_of(field, rule.whole, &n) && n >= rule.low && n <= rule.high) return std::string();
+      return (rule.whole ? "a whole number " : "") + std::string("from ") + number_text(rule.low) + " to " + number_text(rule.high);
     case cfg_rule::kind::not_empty: {
       const auto* t = std::get_if<std::string*>(&field);
       return t && (*t)->empty() ? "a name, not empty" : std::string();
@@ -79,6 +87,13 @@ std::string breach(const cfg_rule& rule, const cfg_field& field) {
 
 }  // namespace
 
+bool cfg_whole_number(const std::string& text, std::int64_t* value) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  const auto [end, ec] = std::from_chars(first, last, *value);
+  return first != last && ec == std::errc() && end == last;
+}
+
 std::string cfg_value_text(const cfg_field& field) { return value_text(field); }
 
 std::string cfg_bad_value(const cfg_key& key, const cfg_field& field) {
@@ -94,6 +109,11 @@ const cfg_check& cfg_check::at_least(double low) const {
 
 const cfg_check& cfg_check::within(double low, double high) const {
   key().rule = cfg_rule{cfg_rule::kind::within, low, high, {}};
+  return *this;
+}
+
+const cfg_check& cfg_check::whole() const {
+  key().rule.whole = true;
   return *this;
 }
 

@@ -32,6 +32,7 @@
 //   k.add("beam_thre", &beam_thre, "the search beam (natural log)").at_least(0);
 //   mlp_ac_ftr.register_keys(keys.in("mlp_ac_ftr").owned_by("mlp_ac_ftr"));
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -64,6 +65,7 @@ struct cfg_rule {
   kind what = kind::any;
   double low = 0, high = 0;
   std::vector<std::string> names;
+  bool whole = false;  // a text's number is a whole number written in decimal digits (a count)
 };
 
 // One registered key.
@@ -84,6 +86,10 @@ struct cfg_key {
   std::string owner;
   bool lists_owners = false;  // a text whose '|'-separated names are what runs (lists_owners)
 };
+
+// The whole number text writes in decimal digits (a leading minus at most, nothing else), or false
+// (also past 64 bits). A count kept as a text is checked (cfg_check::whole) and read with it.
+bool cfg_whole_number(const std::string& text, std::int64_t* value);
 
 // The field's value as a line shows it: a text in double quotes, a bool as true or false.
 std::string cfg_value_text(const cfg_field& field);
@@ -117,6 +123,9 @@ class cfg_check {
   const cfg_check& at_least(double low) const;
   // A probability, share, threshold or enumeration by number: from low to high.
   const cfg_check& within(double low, double high) const;
+  // A count kept as a text: besides its bounds, a whole number (cfg_whole_number); "1e9" or
+  // "2.5" is refused. Call after at_least or within.
+  const cfg_check& whole() const;
   // A name the owner cannot do without.
   const cfg_check& not_empty() const;
   // An enumeration by name.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,18 +18,24 @@ std::string exact_text(T v) {
   return std::string(text, end);
 }
 
-// The text's number, or keep when it is empty (a rule has already refused what is not a number).
+// The text's number, or keep when it is empty (a rule has already refused what is not a number,
+// and a count's rule what is not a whole number).
 double number_or(const std::string& text, double keep) { return text.empty() ? keep : std::strtod(text.c_str(), nullptr); }
 std::int64_t count_or(const std::string& text, std::int64_t keep) {
-  return text.empty() ? keep : std::strtoll(text.c_str(), nullptr, 10);
+  std::int64_t n = keep;
+  return text.empty() || !cfg_whole_number(text, &n) ? keep : n;
 }
+
+constexpr double k_int_max = std::numeric_limits<int>::max();
 
 }  // namespace
 
 void decinvoke_ctc_beam_vars::register_keys(cfg_keys k) {
   const ctc::beam_options d;
-  k.add_optional("beam", &beam, exact_text(d.beam), "the prefixes kept a frame").at_least(1);
-  k.add_optional("nbest", &nbest, exact_text(d.nbest), "the hypotheses returned (at most beam)").at_least(1);
+  k.add_optional("beam", &beam, exact_text(d.beam), "the prefixes kept a frame").within(1, k_int_max).whole();
+  k.add_optional("nbest", &nbest, exact_text(d.nbest), "the hypotheses returned (at most beam)")
+      .within(1, k_int_max)
+      .whole();
   k.add_optional("token_floor", &token_floor, exact_text(d.token_floor),
                  "a frame's tokens more than this below its best are not tried (natural log)")
       .at_least(0);
@@ -46,7 +53,8 @@ void decinvoke_ctc_beam_vars::register_keys(cfg_keys k) {
                  "the hypotheses' scores are scaled by this before their weights")
       .at_least(0);
   k.add_optional("max_nodes", &max_nodes, exact_text(d.max_nodes), "the bound of the prefix store (about 40 bytes a node)")
-      .at_least(1);
+      .at_least(1)
+      .whole();
 }
 
 ctc::beam_options decinvoke_ctc_beam_vars::options() const {
@@ -81,10 +89,12 @@ void decinvoke_ctc_evidence_vars::register_keys(cfg_keys k) {
                  "heard words split or joined otherwise than the paper's (\"to day\", \"today\") count as matched");
   k.add_optional("direct_bytes", &direct_bytes, exact_text(d.bounds.direct_bytes),
                  "the forced alignment's memory held at once (bytes; a longer answer keeps only checkpoints)")
-      .at_least(1);
+      .at_least(1)
+      .whole();
   k.add_optional("max_cells", &max_cells, exact_text(d.bounds.max_cells),
                  "an answer's frames times the paper's letter states past which it is not aligned")
-      .at_least(1);
+      .at_least(1)
+      .whole();
 }
 
 ctc::evidence_options decinvoke_ctc_evidence_vars::options() const {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -203,7 +204,7 @@ TEST(DecinvokeConfig, TheNetworkSearchTakesACategorysBeamOptionsExactly) {
     EXPECT_EQ(o.word_bonus, ctc::beam_options{}.word_bonus);
   }
   // A value its rule refuses stops the load.
-  expect_refused("off_ctc_rec\\beam", {{"beam", "0", "beam = \"0\": 1 or more"},
+  expect_refused("off_ctc_rec\\beam", {{"beam", "0", "beam = \"0\": a whole number from 1 to 2147483647"},
                                         {"lm_weight", "heavy", "lm_weight = \"heavy\": 0 or more"},
                                         {"unknown_log10", "2", "unknown_log10 = \"2\": from -1000 to 0"}});
 }
@@ -241,7 +242,46 @@ TEST(DecinvokeConfig, TheNetworksEvidenceTakesACategorysOptionsExactly) {
   }
   expect_refused("off_ctc_rec\\evidence", {{"near_min_letters", "0", "near_min_letters = 0: 1 or more"},
                                             {"substitution_gop", "near", "substitution_gop = \"near\": from -1000 to 1000"},
-                                            {"direct_bytes", "0", "direct_bytes = \"0\": 1 or more"}});
+                                            {"direct_bytes", "0", "direct_bytes = \"0\": a whole number, 1 or more"}});
+}
+
+TEST(DecinvokeConfig, ACountWrittenAsTextIsAWholeNumberOrRefused) {
+  // Each count the network's records keep as a text: what a category writes is either read as
+  // that very number or stops the load; never read as a part of it ("1e9" as 1).
+  struct count_key {
+    const char* section;
+    const char* key;
+    std::int64_t (*read)(const cfghelper_decinvoke&);
+  };
+  const count_key keys[] = {
+      {"off_ctc_rec\\beam", "beam", [](const cfghelper_decinvoke& c) -> std::int64_t { return c.ctc.beam.options().beam; }},
+      {"off_ctc_rec\\beam", "nbest", [](const cfghelper_decinvoke& c) -> std::int64_t { return c.ctc.beam.options().nbest; }},
+      {"off_ctc_rec\\beam", "max_nodes", [](const cfghelper_decinvoke& c) { return c.ctc.beam.options().max_nodes; }},
+      {"off_ctc_rec\\evidence", "direct_bytes",
+       [](const cfghelper_decinvoke& c) { return static_cast<std::int64_t>(c.ctc.evidence.options().bounds.direct_bytes); }},
+      {"off_ctc_rec\\evidence", "max_cells",
+       [](const cfghelper_decinvoke& c) { return static_cast<std::int64_t>(c.ctc.evidence.options().bounds.max_cells); }},
+  };
+  const struct {
+    const char* value;
+    bool loads;
+  } values[] = {{"100", true}, {"1e9", false}, {"2.5", false}, {"-1", false}, {"abc", false}, {"12abc", false}};
+  for (const count_key& k : keys)
+    for (const auto& v : values) {
+      pexapi_test::test_log log;
+      units u;
+      put_item(&u.common, k.section, k.key, v.value);
+      ASSERT_EQ(u.load(), v.loads ? 0 : 23) << k.key << " = " << v.value << "\n" << log.text();
+      if (!v.loads) {
+        EXPECT_NE(log.text().find(std::string(k.key) + " = \"" + v.value + "\": a whole number"), std::string::npos)
+            << log.text();
+        continue;
+      }
+      EXPECT_EQ(k.read(u.cfg), 100) << k.key;
+    }
+  // Past the field's range: a prefix count an int cannot hold is refused, a size past 32 bits is not.
+  expect_refused("off_ctc_rec\\beam", {{"beam", "2147483648", "a whole number from 1 to 2147483647"},
+                                        {"max_nodes", "9223372036854775808", "a whole number, 1 or more"}});
 }
 
 TEST(DecinvokeConfig, TheViterbiSearchTakesACategorysOptions) {

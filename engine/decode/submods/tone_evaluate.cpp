@@ -108,7 +108,7 @@ int tone_rec_base::ready(tone_data* d) {
   }
   pitch_src_ = src;
   src_reader_ = static_cast<ring_reader<float>*>(src->reader_by_kind(feature_buffer<float>::k_frame_reader, "for_td"));
-  vctrl_ = std::make_unique<decinvoke_family::decinvoke_dec1_dec>();
+  vctrl_ = std::make_unique<decinvoke_family::decinvoke_dec1_dec>(d->search);
   network_ = std::make_unique<network_mngr_eot>();
   if (!vctrl_) {
     log_error("tone_rec_base::ready | vctrl_ is NULL!");
@@ -562,7 +562,8 @@ int tone_evaluate::final_run(int) {
   if (!tone_recer_)
     if (const int rc = make_recogniser()) return rc;
   if (!adapt_inst_) adapt_inst_ = std::make_unique<adapt::adaptation>();
-  tone_data_ = tone_data{dm, paper, content_heap(), adapt_inst_.get()};
+  const cfghelper_decinvoke* cfg = data() ? data()->params : nullptr;
+  tone_data_ = tone_data{dm, paper, content_heap(), adapt_inst_.get(), cfg ? cfg->search : search_options{}};
   if (const int rc = tone_recer_->ready(&tone_data_)) {
     log_error("decinvoke::tone_evaluate::final_run | tone_recer_ ready failed");
     return rc;

@@ -54,6 +54,7 @@ struct tone_data {
   paper_info_mgr_i* paper = nullptr;
   heap_mgr* heap = nullptr;
   adapt::adaptation* adapt = nullptr;
+  search_options search;  // the tone search's options: the category's [sub_module\search]
 };
 
 // The tone ranges of the finals (kinds "sy" and "dy"; the base of "zp").
