@@ -97,9 +97,9 @@ TEST_F(DemoItemsRoad, RightReadingsScoreWellAndWrongAnswersFarBelow) {
           EXPECT_NE(r.xml.find("total_score="), std::string::npos) << r.xml.substr(0, 4000);
           EXPECT_NE(r.xml.find("accuracy_score="), std::string::npos) << r.xml.substr(0, 4000);
           // A talk about something else, or another answer altogether, is refused as off-topic or
-          // scores far below (reached with the speech network and the meaning model: the other
-          // answers 0.03 to 1.83, 2.5 to 4.4 below, the other talk 1.15: they mean nothing the
-          // paper asks).
+          // scores far below (reached with the speech network and the meaning model: three of
+          // the other answers and the other talk refused, the fourth 2.16, 2.19 below: they mean
+          // nothing the paper asks).
           EXPECT_TRUE(w.exception != 0 || w.score <= r.score - 1.5f) << w.xml.substr(0, 4000);
         } else {
           EXPECT_LE(w.score, r.score - 1.5f) << w.xml.substr(0, 4000);  // reached 2.33 below
