@@ -251,7 +251,7 @@ void report(const char* pass, const char* part, const std::vector<meaning_answer
 // The off-topic check's linear model: decision cut - gap + keyword_weight x keyword_hit, refused at
 // or below 0 (the shipped rej_svm_meaning).
 struct check {
-  double cut = 0.845, keyword_weight = 0;
+  double cut = 0.786, keyword_weight = 0;
   bool refuses(double gap, double keyword_hit) const { return cut - gap + keyword_weight * keyword_hit <= 0; }
 };
 
@@ -281,7 +281,7 @@ int main(int argc, char** argv) {
   int topics = scorefit::k_meaning_topics, from = 0;
   std::string passes = "both";
   bool list = false, fit = false;
-  std::string meaning_id = "sentence-transformers/all-MiniLM-L6-v2";
+  std::string meaning_id = "sentence-transformers/all-MiniLM-L12-v2";
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--topics") && i + 1 < argc) topics = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--from") && i + 1 < argc) from = std::atoi(argv[++i]);
@@ -319,7 +319,7 @@ int main(int argc, char** argv) {
   evalhost_test::staged_host staged;
   trc_test::add_decoder_library(staged.home);
   trc_test::add_paper_dictionaries(staged.home);
-  if (meaning_id != "sentence-transformers/all-MiniLM-L6-v2") {
+  if (meaning_id != "sentence-transformers/all-MiniLM-L12-v2") {
     // Another sentence encoder of the hub in the engine's resource, to measure it beside the shipped one.
     const fs::path res = staged.home.root / "data" / "en" / "sbert_model.txt";
     std::string text = testutil::ReadText(res.string());

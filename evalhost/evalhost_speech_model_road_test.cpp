@@ -176,7 +176,7 @@ TEST(SpeechModelRoad, WithoutTheModelsTheStartReplySaysHowToFetchThemAndTheAnswe
       << session.start_reply;
   EXPECT_NE(session.start_notice.find("snapshot_download"), std::string::npos) << session.start_notice;
   // The sentence-meaning model is not in that cache either: the same reply names its command too.
-  EXPECT_NE(session.start_notice.find("; the sentence-meaning model \"hub sentence-transformers/all-MiniLM-L6-v2 main\" "
+  EXPECT_NE(session.start_notice.find("; the sentence-meaning model \"hub sentence-transformers/all-MiniLM-L12-v2 main\" "
                                       "is not installed"),
             std::string::npos)
       << session.start_notice;

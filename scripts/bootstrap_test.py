@@ -77,7 +77,7 @@ class PypiMissing(unittest.TestCase):
 class FetchModel(unittest.TestCase):
     FILES = ["config.json", "vocab.json", "preprocessor_config.json", "model.safetensors", "README.md"]
 
-    SENTENCE_REPO = "sentence-transformers/all-MiniLM-L6-v2"
+    SENTENCE_REPO = "sentence-transformers/all-MiniLM-L12-v2"
     SENTENCE_FILES = ["config.json", "tokenizer_config.json", "sentence_bert_config.json", "modules.json",
                       "1_Pooling/config.json", "vocab.txt", "model.safetensors", "README.md"]
 

@@ -4,7 +4,7 @@
     fetch_model.py [--repo ORG/NAME] [--kind speech|sentence] [--revision REV] [--quiet]
 
 The speech network (facebook/wav2vec2-base-960h, the default) or, with --kind sentence or a
-sentence model's id, the sentence-meaning model (sentence-transformers/all-MiniLM-L6-v2).
+sentence model's id, the sentence-meaning model (sentence-transformers/all-MiniLM-L12-v2).
 
 With the hub's own client (huggingface_hub's snapshot_download), as a user fetches a model: the
 cache is the client's ($HF_HUB_CACHE, else $HF_HOME/hub, else ~/.cache/huggingface/hub) and
@@ -25,7 +25,7 @@ import hashlib
 import os
 import sys
 
-DEFAULT_REPO = {"speech": "facebook/wav2vec2-base-960h", "sentence": "sentence-transformers/all-MiniLM-L6-v2"}
+DEFAULT_REPO = {"speech": "facebook/wav2vec2-base-960h", "sentence": "sentence-transformers/all-MiniLM-L12-v2"}
 FILES = {
     "speech": ["config.json", "vocab.json", "preprocessor_config.json", "model.safetensors", "README.md"],
     "sentence": ["config.json", "tokenizer_config.json", "sentence_bert_config.json", "modules.json",

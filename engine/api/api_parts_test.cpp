@@ -479,10 +479,10 @@ TEST(About, TheMeaningModelNoteSaysHowToFetchIt) {
       {"no resource", "", nullptr},
       {"a folder that is there", "folder " + (dir / "model"), nullptr},
       {"a folder below the home", "folder model", nullptr},
-      {"a hub model not in the cache", "hub sentence-transformers/all-MiniLM-L6-v2 main",
-       "the sentence-meaning model \"hub sentence-transformers/all-MiniLM-L6-v2 main\" is not installed: "
-       "sentence-transformers/all-MiniLM-L6-v2 is not in the hub's cache; fetch it with: python3 -c \"from "
-       "huggingface_hub import snapshot_download as s; print(s('sentence-transformers/all-MiniLM-L6-v2', "
+      {"a hub model not in the cache", "hub sentence-transformers/all-MiniLM-L12-v2 main",
+       "the sentence-meaning model \"hub sentence-transformers/all-MiniLM-L12-v2 main\" is not installed: "
+       "sentence-transformers/all-MiniLM-L12-v2 is not in the hub's cache; fetch it with: python3 -c \"from "
+       "huggingface_hub import snapshot_download as s; print(s('sentence-transformers/all-MiniLM-L12-v2', "
        "allow_patterns=['*.json', '1_Pooling/*', 'vocab.txt'"},
       {"a folder that is not there", "folder " + (dir / "gone"), "is not installed"},
       {"a source that does not parse", "somewhere", "is not installed"},

@@ -10,7 +10,7 @@
 #include "engine/nn/w2v/model_source.h"
 
 int main(int argc, char** argv) {
-  std::string repo = "sentence-transformers/all-MiniLM-L6-v2", folder;
+  std::string repo = "sentence-transformers/all-MiniLM-L12-v2", folder;
   int repeat = 20;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--repo")) repo = argv[i + 1];

@@ -1,6 +1,6 @@
 #pragma once
 // The sentence-meaning model: a BERT encoder of the model hub's sentence-transformers models
-// (sentence-transformers/all-MiniLM-L6-v2 and its kin) run by the engine's own code, every matrix
+// (sentence-transformers/all-MiniLM-L12-v2, the shipped one, and its kin) run by the engine's own code, every matrix
 // product an sgemm of the speech network's matrix library (engine/nn/w2v/matrix_library.h). A text is cut into WordPiece ids by the model's own vocabulary
 // (wordpiece.h), encoded, its tokens' last states averaged and, when the model's pipeline ends so,
 // scaled to unit length: the sentence's vector, whose cosine with another's says how alike their

@@ -39,7 +39,7 @@ std::vector<reference_row> read_reference() {
 
 std::unique_ptr<sbert::model> hub_model() {
   std::string error;
-  const std::string folder = w2v::locate_hub_snapshot("sentence-transformers/all-MiniLM-L6-v2", "main", &error);
+  const std::string folder = w2v::locate_hub_snapshot("sentence-transformers/all-MiniLM-L12-v2", "main", &error);
   if (folder.empty()) return nullptr;
   auto m = sbert::model::load(folder, &error);
   EXPECT_TRUE(m) << error;
@@ -48,7 +48,7 @@ std::unique_ptr<sbert::model> hub_model() {
 
 TEST(SbertRealModel, AgreesWithTheReference) {
   auto m = hub_model();
-  if (!m) GTEST_SKIP() << "sentence-transformers/all-MiniLM-L6-v2 is not in the hub's cache (python3 scripts/fetch_model.py)";
+  if (!m) GTEST_SKIP() << "sentence-transformers/all-MiniLM-L12-v2 is not in the hub's cache (python3 scripts/fetch_model.py)";
   const auto rows = read_reference();
   ASSERT_GE(rows.size(), 8u);
   double worst = 1.0;
@@ -66,7 +66,7 @@ TEST(SbertRealModel, AgreesWithTheReference) {
 
 TEST(SbertRealModel, MeaningsOrderedAsAReaderOrdersThem) {
   auto m = hub_model();
-  if (!m) GTEST_SKIP() << "sentence-transformers/all-MiniLM-L6-v2 is not in the hub's cache";
+  if (!m) GTEST_SKIP() << "sentence-transformers/all-MiniLM-L12-v2 is not in the hub's cache";
   auto vec = [&](const char* t) {
     std::vector<float> v;
     std::string e;

@@ -31,7 +31,7 @@ SENTENCES = [
 
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.strip().splitlines()[0])
-    ap.add_argument("--repo", default="sentence-transformers/all-MiniLM-L6-v2")
+    ap.add_argument("--repo", default="sentence-transformers/all-MiniLM-L12-v2")
     ap.add_argument("--out", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "sbert_reference.txt"))
     ap.add_argument("--compare", action="store_true")
     args = ap.parse_args(argv[1:])

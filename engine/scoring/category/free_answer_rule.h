@@ -25,7 +25,7 @@
 namespace scorecalc {
 
 struct free_answer_rule {
-  float meaning_low = 0.155f, meaning_high = 0.515f, share_meaning = 0.85f, share_keyword = 0.0f;
+  float meaning_low = 0.214f, meaning_high = 0.556f, share_meaning = 0.85f, share_keyword = 0.0f;
   float rate_low = 93.0f, rate_high = 186.0f, share_rate = 0.4f, share_pause = 0.3f, pause_cost = 0.15f;
   float share_delivery = 0.15f;
 

@@ -66,7 +66,7 @@ inline bool hub_model_cached(const std::string& folder) {
 inline bool speech_model_cached() { return hub_model_cached("models--facebook--wav2vec2-base-960h"); }
 
 // Whether it holds the sentence-meaning model of the free answers' meaning features.
-inline bool meaning_model_cached() { return hub_model_cached("models--sentence-transformers--all-MiniLM-L6-v2"); }
+inline bool meaning_model_cached() { return hub_model_cached("models--sentence-transformers--all-MiniLM-L12-v2"); }
 
 // Word-level edit distance (substitutions, insertions and deletions cost 1 each).
 inline int word_errors(const std::vector<std::string>& ref, const std::vector<std::string>& hyp) {
