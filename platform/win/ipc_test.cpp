@@ -726,6 +726,21 @@ LRESULT StateOf(HWND h) { return SendMessage(h, WM_USER + 11, 0, 0); }
 LRESULT SysCommandsOf(HWND h) { return SendMessage(h, WM_USER + 12, 0, 0); }
 
 // Posted messages are handled after messages sent later, so a posted command shows with a delay.
+// kill() only sends SIGSTOP: the process may still run (and answer a query) until the kernel has
+// stopped it. Waits until /proc shows it stopped ("T"), five seconds at the most.
+bool WaitUntilStopped(pid_t pid) {
+  const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+  for (int i = 0; i < 500; ++i) {
+    std::ifstream in(stat);
+    std::string line;
+    std::getline(in, line);
+    const std::size_t close = line.rfind(')');
+    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 LRESULT WaitForState(HWND h, LRESULT expected) {
   LRESULT state = StateOf(h);
   for (int i = 0; i < 500 && state != expected; ++i) {
@@ -754,6 +769,7 @@ TEST_F(CrossProcess, VisibilityIsTheOtherProcessWindowsOwn) {
 
   // A stopped process cannot answer: the wait ends and the window counts as not visible.
   ASSERT_EQ(kill(child.pid(), SIGSTOP), 0);
+  ASSERT_TRUE(WaitUntilStopped(child.pid()));
   EXPECT_FALSE(IsWindowVisible(hidden));
   ASSERT_EQ(kill(child.pid(), SIGCONT), 0);
   // The woken process answers again; on a loaded machine its first answer may miss a query's
