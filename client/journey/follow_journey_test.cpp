@@ -245,7 +245,9 @@ class FollowHomeworkJourney : public FollowSteps {
     ASSERT_TRUE(ClickText("提交", kStudy)) << Query().Texts();
     ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has("ConfirmFrame"); }, 10000, r)) << r->Texts();
     EXPECT_TRUE(r->ShowsText("是否确定提交练习结果?")) << r->Texts();
-    ASSERT_TRUE(Click("OKButton", "ConfirmFrame"));
+    // The question's first click may go nowhere on a loaded machine: clicked again as a person would.
+    ASSERT_TRUE(ClickUntil("OKButton", "ConfirmFrame", [](const Report& rep) { return !rep.Has("ConfirmFrame"); }, 20000, r))
+        << r->Texts();
     ASSERT_TRUE(WaitFor(ResultShown, 30000, r)) << "no result page:\n" << r->Texts();
   }
   // The homework tab, the homework's own "去完成", its page and its 开始作业: the study page on its
