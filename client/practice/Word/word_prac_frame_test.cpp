@@ -174,15 +174,14 @@ TEST_F(WordPracFrameTest, RecognitionEndsOnTheCountPageAndClosingThereAsksNothin
   auto* fav = static_cast<COptionUI*>(F("Word_Fav")->GetInterface("Option"));
   EXPECT_EQ(F("Word_Fav")->GetUserData(), "5101");
   service_->Script("g/word/add-new", {ServiceReply::Error(500, "down")});
-  Note(F("Word_Fav"), "click");
-  fav->Selected(true, false);  // what the kit does after the click
+  // As the kit clicks an option: the click, then the change, in one dispatch.
+  ASSERT_TRUE(fav->Activate());
   ASSERT_TRUE(WordJobs::WaitIdle());
   ui_.PumpUntilIdle();
   EXPECT_FALSE(fav->IsSelected());
   EXPECT_EQ(frames_.CallsOf("ShowWarning"), std::vector<std::string>{"ShowWarning 0 网络异常 3000 100"});
   service_->Script("g/word/add-new", {});
-  Note(F("Word_Fav"), "click");
-  fav->Selected(true, false);
+  ASSERT_TRUE(fav->Activate());
   ASSERT_TRUE(WordJobs::WaitIdle());
   ui_.PumpUntilIdle();
   EXPECT_TRUE(fav->IsSelected());

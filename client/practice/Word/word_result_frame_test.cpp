@@ -85,10 +85,10 @@ class WordResultFrameTest : public wordtest::WordFixture {
   std::string Text(const char* name) { return wordtest::Text(frame_->PaintManager(), name); }
   COptionUI* Option(CControlUI* c) { return c != nullptr ? static_cast<COptionUI*>(c->GetInterface("Option")) : nullptr; }
   void Note(CControlUI* sender, const char* type) { Notify(frame_, sender, type); }
-  // A click on an option as the kit delivers it: the click first, then the option changes.
+  // A click on an option as the kit delivers it: the click first, then the option changes, in
+  // one dispatch (nothing the click posted runs in between, however fast its job comes back).
   void Toggle(CControlUI* option) {
-    Note(option, "click");
-    Option(option)->Selected(!Option(option)->IsSelected(), false);
+    ASSERT_TRUE(Option(option)->Activate());
     ASSERT_TRUE(WordJobs::WaitIdle());
     ui_.PumpUntilIdle();
   }
