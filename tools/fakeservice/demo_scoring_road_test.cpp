@@ -14,12 +14,15 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "audio/wavesmith/upload_speex.h"
 #include "tools/fakeservice/demo_engine.h"
@@ -39,6 +42,18 @@ std::string ReadBytes(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// Seconds of a quiet room as 16 kHz samples: about -60 dB, never digital silence.
+std::string QuietRoom(int seconds) {
+  std::string pcm;
+  std::uint32_t noise = 12345;
+  for (int i = 0; i < seconds * 16000; ++i) {
+    noise = noise * 1664525u + 1013904223u;
+    const auto sample = static_cast<std::int16_t>(static_cast<int>(noise >> 16) % 61 - 30);
+    pcm.append(reinterpret_cast<const char*>(&sample), 2);
+  }
+  return pcm;
 }
 
 class DemoScoringRoad : public ::testing::Test {
@@ -347,13 +362,7 @@ TEST(DemoStreamScoringRoad, AnAnswerScoredAsItComesScoresAsTheWholeRecording) {
   ASSERT_FALSE(paper.empty());
   ASSERT_GT(wav.size(), 44u);
   const std::string spoken = wav.substr(44);
-  std::string padded = spoken;
-  std::uint32_t noise = 12345;  // a quiet room: about -60 dB, never digital silence
-  for (int i = 0; i < 30 * 16000; ++i) {
-    noise = noise * 1664525u + 1013904223u;
-    const auto sample = static_cast<std::int16_t>(static_cast<int>(noise >> 16) % 61 - 30);
-    padded.append(reinterpret_cast<const char*>(&sample), 2);
-  }
+  const std::string padded = spoken + QuietRoom(30);
   for (const auto& [what, pcm] : {std::pair<const char*, const std::string&>{"as read", spoken},
                                   std::pair<const char*, const std::string&>{"with the answer time's quiet after it", padded}}) {
     SCOPED_TRACE(what);
@@ -368,6 +377,60 @@ TEST(DemoStreamScoringRoad, AnAnswerScoredAsItComesScoresAsTheWholeRecording) {
     EXPECT_EQ(streamed.exception, whole.exception);
     EXPECT_EQ(streamed.xml, whole.xml);
     std::printf("[demo stream scoring] the passage %s: whole %.2f, as it came %.2f\n", what, whole.score, streamed.score);
+  }
+}
+
+// A recorder left running: the mock test records for the item's whole answer time, so a passage
+// read right may be followed (or preceded) by many seconds of the room's quiet. It scores as the
+// same reading with a short margin does, and every word is aligned where it was said, its time in
+// the recording's own time line (long quiet once put the first two sentences' words on one frame).
+TEST(DemoStreamScoringRoad, APassageReadRightScoresAsReadWhateverTheQuietAroundIt) {
+  fake::DemoEngine engine(std::string(VEK_STAGE_DIR) + "/engine/Pexa65_EN_Study_LMT");
+  ASSERT_TRUE(engine.WaitReady(120)) << engine.Error();
+  const std::string paper = ReadBytes(std::string(VEK_DEMO_DIR) + "/files/itemppr/5002201.ppr");
+  const std::string wav = ReadBytes(std::string(VEK_DEMO_DIR) + "/audio/r_5002_2_1.wav");
+  ASSERT_GT(wav.size(), 44u);
+  const std::string spoken = wav.substr(44);
+  constexpr int kFramesPerSecond = 100;  // beg_pos counts frames of 10 ms
+  // The result's spoken words (no pauses): content and begin.
+  auto words = [](const std::string& xml) {
+    std::vector<std::pair<std::string, int>> out;
+    auto attr = [](const std::string& tag, const char* name) {
+      const size_t at = tag.find(std::string(" ") + name + "=\"");
+      if (at == std::string::npos) return std::string();
+      const size_t from = at + std::strlen(name) + 3;
+      return tag.substr(from, tag.find('"', from) - from);
+    };
+    for (size_t at = xml.find("<word "); at != std::string::npos; at = xml.find("<word ", at + 1)) {
+      const std::string tag = xml.substr(at, xml.find('>', at) - at);
+      if (attr(tag, "content") != "sil") out.emplace_back(attr(tag, "content"), std::atoi(attr(tag, "beg_pos").c_str()));
+    }
+    return out;
+  };
+  const fake::EngineScore read = engine.Score("read_chapter", "", paper, fake::DemoEngine::Wave(spoken));
+  ASSERT_EQ(read.code, 0);
+  EXPECT_GE(read.score, 4.8f);
+  const auto read_words = words(read.xml);
+  ASSERT_GE(read_words.size(), 29u);
+  struct row {
+    int before, after;  // seconds of quiet
+  };
+  for (const row& r : {row{0, 3}, row{0, 10}, row{0, 30}, row{10, 0}, row{30, 10}}) {
+    SCOPED_TRACE(std::to_string(r.before) + " s of quiet before, " + std::to_string(r.after) + " s after");
+    const fake::EngineScore padded =
+        engine.Score("read_chapter", "", paper, fake::DemoEngine::Wave(QuietRoom(r.before) + spoken + QuietRoom(r.after)));
+    ASSERT_EQ(padded.code, 0);
+    EXPECT_NEAR(padded.score, read.score, 0.15f);
+    std::printf("[quiet margins] %d s before, %d s after: %.2f (as read %.2f)\n", r.before, r.after, padded.score,
+                read.score);
+    const auto padded_words = words(padded.xml);
+    ASSERT_EQ(padded_words.size(), read_words.size());
+    for (size_t w = 0; w < read_words.size(); ++w) {
+      EXPECT_EQ(padded_words[w].first, read_words[w].first) << w;
+      // Within half a second of where the reading without the quiet has it.
+      EXPECT_NEAR(padded_words[w].second, read_words[w].second + r.before * kFramesPerSecond, kFramesPerSecond / 2)
+          << read_words[w].first;
+    }
   }
 }
 

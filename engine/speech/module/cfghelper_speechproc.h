@@ -3,8 +3,9 @@
 // sub-modules, loaded at once by the module's init and read afterwards by the sub-modules through
 // their shared record. One options record per section (nested as the sections are), registered
 // below in reading order: 212 required keys in 39 sections, then the ten keys every module shares
-// (sections "res" and "flow_msg"). Three keys are optional: model_vad\snr_pass (false when absent)
-// and the test hook mfcc_off_cmn\frame_affine\scale and offset (1 and 0).
+// (sections "res" and "flow_msg"). Four keys are optional: model_vad\snr_pass (false when absent),
+// mfcc_off_cmn\quiet_margin\max_frames (0) and the test hook mfcc_off_cmn\frame_affine\scale and
+// offset (1 and 0).
 //
 // A key is looked up in the common unit, then the module-section unit, then the module's own unit
 // (a null unit is skipped; a unit without the section or the key passes the search on), its name
@@ -164,6 +165,11 @@ struct speechproc_mfcc_off_cmn_cfg {  // [mfcc_off_cmn]: the offline mean normal
   struct {
     float scale = 1.0f, offset = 0.0f;
   } frame_affine;
+  // The quiet the first pass's mean of all frames takes in before the first and after the last
+  // speech the energy detector finds, in frames (optional; 0, the default: the whole recording).
+  struct {
+    int max_frames = 0;
+  } quiet_margin;
 
   void register_keys(cfg_keys k) {
     k.add("save_mfcc", &save_mfcc, "the passes' frames are written to the log folder");
@@ -184,6 +190,9 @@ struct speechproc_mfcc_off_cmn_cfg {  // [mfcc_off_cmn]: the offline mean normal
     const cfg_keys fa = k.in("frame_affine");
     fa.add_optional("scale", &frame_affine.scale, 1.0f, "every frame value is multiplied by it (1: off)");
     fa.add_optional("offset", &frame_affine.offset, 0.0f, "added to every frame value after the scale (0: off)");
+    k.in("quiet_margin")
+        .add_optional("max_frames", &quiet_margin.max_frames, 0, "the quiet the mean takes in around the speech (0: all)")
+        .at_least(0);
   }
 };
 

@@ -179,6 +179,25 @@ int mfcc_off_cmn::calc_evad_cmn_mean(float* mean) {
   return 0;
 }
 
+bool mfcc_off_cmn::calc_quiet_bounded_mean(float* mean) {
+  const int margin = submod_data_->cfg->mfcc_off_cmn.quiet_margin.max_frames;
+  if (margin <= 0) return false;
+  const std::vector<float> raw = all_frames(mfcc_ori_buf_);
+  const int n = static_cast<int>(raw.size() / k_frame);
+  const std::vector<std::int16_t> samples = worked_samples();
+  const frame_bounds segs = proto_vadet(proto_frame_energies(samples.data(), samples.size()));
+  if (segs.empty() || n == 0) return false;
+  const int begin = std::clamp(segs.front().first - margin, 0, n);
+  const int end = std::clamp(segs.back().second + 1 + margin, begin, n);
+  if ((begin == 0 && end == n) || begin == end) return false;
+  double sum[k_stat] = {};
+  for (int f = begin; f < end; ++f)
+    for (int i = 0; i < k_stat; ++i) sum[i] += raw[static_cast<std::size_t>(f) * k_frame + i];
+  for (int i = 0; i < k_stat; ++i) mean[i] = static_cast<float>(sum[i] / (end - begin));
+  log_info("speechproc::mfcc_off_cmn::calc_quiet_bounded_mean frames %d-%d of %d", begin, end, n);
+  return true;
+}
+
 int mfcc_off_cmn::feed_detector(data_buffer<float>::reader* reader, const char* who, int* fed) {
   *fed = 0;
   reader->set_position(reader->buffer()->read_position());
@@ -347,8 +366,10 @@ int mfcc_off_cmn::final_run(int pass) {
   if (oc.evad_cmn_mean.is_using) {
     if (const int rc = calc_evad_cmn_mean(evad)) return rc;
   }
+  float bounded[k_stat] = {};
+  const bool bound = !oc.evad_cmn_mean.is_using && calc_quiet_bounded_mean(bounded);
   cmn_.input = mfcc_ori_buf_;
-  cmn_.fixed_mean = oc.evad_cmn_mean.is_using ? evad : nullptr;
+  cmn_.fixed_mean = oc.evad_cmn_mean.is_using ? evad : bound ? bounded : nullptr;
   // The test hook: the normalised frames pass through the configured affine map on their way
   // to the decoding (off in every shipped unit).
   const float scale = oc.frame_affine.scale, offset = oc.frame_affine.offset;

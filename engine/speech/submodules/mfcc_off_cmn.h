@@ -3,7 +3,12 @@
 // mean of the whole recording at the final run.
 //   First pass (always): one mean off every raw frame into NODE_WORKED_MFCC; the mean is that of
 //     all frames or, with mfcc_off_cmn\evad_cmn_mean\is_using, that of the frames an energy VAD
-//     marks as speech (optionally blended with the user model's stored mean).
+//     marks as speech (optionally blended with the user model's stored mean). With
+//     mfcc_off_cmn\quiet_margin\max_frames the mean of all frames leaves out the quiet more than
+//     that many frames before the first and after the last speech the built-in energy detector
+//     finds, so that a recorder left running after the answer does not pull the mean towards the
+//     room's noise; a recording whose margins are within it (or without speech found) keeps the
+//     mean of all its frames, computed as before.
 //   Second pass (mvad_cmn\is_open): the model VAD runs over the first-pass frames; the mean of the
 //     speech it finds is taken off again, over all speech at once (all mode) or per segment
 //     (is_seg_proc, which also publishes NODE_WORKED_VAD_BOUND and the SNR bounds in
@@ -51,6 +56,10 @@ class mfcc_off_cmn : public mfcc_base {
 
   // Own steps, public for the tests.
   int calc_evad_cmn_mean(float* mean);
+  // The mean of the frames within the quiet margin of the speech: true when it left any frame
+  // out (mean set), false when the mean of all frames stands (margin off, no speech found, or
+  // margins within it).
+  bool calc_quiet_bounded_mean(float* mean);
   int calc_proto_vadet_margine(int n, frame_bounds* out);
   int calc_pexa_vadet_margine(frame_bounds* out);
   int do_mvad_cmn_all(data_buffer<float>::reader* reader, bool all_proc_mid);

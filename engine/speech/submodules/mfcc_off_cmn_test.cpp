@@ -205,6 +205,49 @@ TEST(MfccOffCmn, EnergyVadMeanAndTheStoredMean) {
   }
 }
 
+// The quiet margin of the first pass's mean. A recording with long quiet around its speech takes
+// the mean the same speech with a short margin has, where the mean of all frames is pulled towards
+// the room's noise; margins within the bound, a quiet recording and the key's absence keep the mean
+// of all frames bit for bit.
+TEST(MfccOffCmn, TheMeanTakesInABoundedQuietAroundTheSpeech) {
+  constexpr int k_second = 16000;
+  // The first pass's mean of static q, read back off the first frame; the worked frames in *worked.
+  auto run = [](const std::vector<std::int16_t>& audio, const char* margin, std::vector<float>* worked) {
+    mfcc_world m;
+    plain(m);
+    if (margin) m.set("mfcc_off_cmn\\quiet_margin", "max_frames", margin);
+    speechproc::mfcc_off_cmn s;
+    EXPECT_EQ(run_over(m, s, audio), 0);
+    *worked = m.frames("NODE_WORKED_MFCC");
+    const std::vector<float> raw = m.frames("NODE_ORI_MFCC");
+    std::vector<float> mean(13);
+    for (int q = 0; q < 13 && raw.size() >= k_frame; ++q) mean[q] = raw[q] - (*worked)[q];
+    return mean;
+  };
+  struct row {
+    const char* what;
+    std::vector<std::int16_t> audio;
+  };
+  for (const row& r : {row{"margins within the bound", speech_test::burst(k_second / 2, 2 * k_second, k_second)},
+                       row{"no speech", speech_test::burst(8 * k_second, 0, 0)}}) {
+    std::vector<float> all, bounded;
+    run(r.audio, nullptr, &all);
+    run(r.audio, "150", &bounded);
+    ASSERT_FALSE(all.empty()) << r.what;
+    EXPECT_EQ(bounded, all) << r.what;
+  }
+  // One second of quiet on each side against eight before and twenty after, bounded at one second.
+  std::vector<float> frames;
+  const std::vector<float> short_margin = run(speech_test::burst(k_second, 2 * k_second, k_second), nullptr, &frames);
+  const std::vector<float> long_all = run(speech_test::burst(8 * k_second, 2 * k_second, 20 * k_second), nullptr, &frames);
+  const std::vector<float> long_bounded =
+      run(speech_test::burst(8 * k_second, 2 * k_second, 20 * k_second), "100", &frames);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_GT(std::abs(long_all[0] - short_margin[0]), 5.0f) << "the quiet pulls the mean of all frames";
+  for (int q = 0; q < 13; ++q)
+    EXPECT_NEAR(long_bounded[q], short_margin[q], 0.1f * (1.0f + std::abs(short_margin[q]))) << q;
+}
+
 TEST(MfccOffCmn, SecondPassOverAllSpeech) {
   mfcc_world m;
   m.set("mfcc_off_cmn\\evad_cmn_mean", "is_using", "false");
