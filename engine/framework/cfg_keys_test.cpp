@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/framework/cfghelper.h"
+#include "engine/framework/cfg_read_unit.h"
 #include "engine/framework/testutil/test_log.h"
 
 namespace {
@@ -298,4 +299,49 @@ TEST(CfgKeys, TheEffectiveValuesAreWrittenAtLoadEachWithTheUnitThatGaveIt) {
   EXPECT_NE(log.text().find("sample::cfghelper effective cfg \"common\\a\\b\" - text = \"from common\""),
             std::string::npos)
       << log.text();
+}
+
+// One unit read through its registered keys: an absent optional key keeps its default, an absent
+// required key and a refused value are each named.
+TEST(CfgKeys, AUnitIsReadThroughItsRegisteredKeys) {
+  struct unit_options {
+    std::string name = "before", kind;
+    int size = 7;
+    bool flag = false;
+    void register_keys(cfg_keys k) {
+      k.add("name", &name, "a required name").not_empty();
+      k.add_optional("kind", &kind, std::string("plain"), "a kind").one_of({"plain", "fancy"});
+      k.in("sub").add_optional("size", &size, 3, "a size below").at_least(0);
+      k.add_optional("flag", &flag, false, "a switch");
+    }
+  };
+  struct row {
+    const char* text;
+    const char* fault;  // "" when read
+    const char* name;
+    const char* kind;
+    int size;
+    bool flag;
+  } rows[] = {
+      {"[u]\nname=n\n", "", "n", "plain", 3, false},
+      {"[u]\nNAME=n\nkind=fancy\nflag=TRUE\n[u\\sub]\nsize=0x10\n", "", "n", "fancy", 16, true},
+      {"[u]\nkind=fancy\n", "name: missing", "before", "fancy", 7, false},
+      {"[u]\nname=\n", "name = \"\": a name, not empty", "", "plain", 3, false},
+      {"[u]\nname=n\n[u\\sub]\nsize=-1\n", "size = -1: 0 or more", "n", "plain", -1, false},
+      {"[u]\nname=n\nkind=odd\n", "kind = \"odd\": one of plain, fancy", "n", "odd", 3, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    cfgunit_ini_root root;
+    ASSERT_EQ(cfgunit_ini::parse_text(&root, r.text, 0, "own", "own.cfu"), 0);
+    unit_options o;
+    cfg_registry keys;
+    o.register_keys(cfg_keys(&keys));
+    EXPECT_EQ(cfg_read_unit(root.find_child("own")->find_child("u"), keys), r.fault);
+    if (std::string(r.fault) == "name: missing") continue;  // the keys after it are not read
+    EXPECT_EQ(o.name, r.name);
+    EXPECT_EQ(o.kind, r.kind);
+    EXPECT_EQ(o.size, r.size);
+    EXPECT_EQ(o.flag, r.flag);
+  }
 }
