@@ -295,10 +295,24 @@ TEST(CfgKeys, TheEffectiveValuesAreWrittenAtLoadEachWithTheUnitThatGaveIt) {
   EXPECT_TRUE(has("\"own\\grp\\item_y\" - size = 9"));  // an item's own value
   EXPECT_TRUE(has("\"own\\grp\" - size = 3"));
   for (const std::string& l : lines) EXPECT_EQ(l.find("tuned_"), std::string::npos) << l;  // a note has no value
-  // The load wrote the same lines to the module's log.
-  EXPECT_NE(log.text().find("sample::cfghelper effective cfg \"common\\a\\b\" - text = \"from common\""),
-            std::string::npos)
-      << log.text();
+  // The load wrote them to the module's log one line a section, a default marked.
+  const std::vector<std::string> sections = o.effective_sections(o.registry());
+  ASSERT_GE(sections.size(), 6u);
+  EXPECT_EQ(sections[0], "[a] first = 1");
+  EXPECT_EQ(sections[1], "[a\\b] second = 2.5, flag = true, text = \"from common\"");
+  EXPECT_EQ(sections[2], "[c] scale = 1 (default)");
+  EXPECT_EQ(sections[3], "[grp] size = 3, name = \"n\"");
+  EXPECT_EQ(sections[5], "[grp\\item_y] size = 9, name = \"n\"");
+  for (const std::string& l : sections) EXPECT_NE(log.text().find("sample::cfghelper effective cfg " + l + "\n"), std::string::npos) << l;
+  // Another instance of the same values writes nothing more; other values are written again.
+  const std::size_t written = log.text().size();
+  sample_options again;
+  ASSERT_EQ(u.load(&again), 0);
+  EXPECT_EQ(log.text().size(), written) << log.text().substr(written);
+  units changed(std::string(k_full) + "[grp\\item_y]\nsize=10\n", "[a\\b]\ntext=from common\n");
+  sample_options other;
+  ASSERT_EQ(changed.load(&other), 0);
+  EXPECT_NE(log.text().find("[grp\\item_y] size = 10, name = \"n\"", written), std::string::npos) << log.text();
 }
 
 // One unit read through its registered keys: an absent optional key keeps its default, an absent

@@ -4,12 +4,16 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <type_traits>
+#include <unordered_set>
 #include <variant>
 
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
 #include "engine/framework/text.h"
+#include "platform/mutex.h"
+#include "platform/thread_annotations.h"
 
 namespace {
 
@@ -298,22 +302,73 @@ std::string cfghelper_global::validate(const cfg_registry& registry) {
   return std::string();
 }
 
-std::vector<std::string> cfghelper_global::effective(const cfg_registry& registry) const {
-  std::vector<std::string> lines;
-  auto line = [&](const std::string& section, const cfg_key& k, const cfg_field& field) {
-    std::string where = holder_of(section, k.name);
-    if (where.empty()) where = section + " (default)";
-    lines.push_back("\"" + where + "\" - " + k.name + " = " + cfg_value_text(field));
-  };
+void cfghelper_global::each_effective(
+    const cfg_registry& registry,
+    const std::function<void(const std::string&, const std::string&, const cfg_key&, const cfg_field&)>& visit) const {
   for (const cfg_key& k : registry.keys) {
     if (k.elsewhere) continue;
-    line(k.section, k, k.field);
+    visit(k.section, holder_of(k.section, k.name), k, k.field);
     if (k.group < 0) continue;
-    for (const cfg_item_fields& item : registry.groups[k.group]())
-      line(holder_of(item.section, k.name).empty() ? k.section : item.section, k, item.fields.at(k.place));
+    for (const cfg_item_fields& item : registry.groups[k.group]()) {
+      // The item's value is its own section's, else the group's.
+      std::string where = holder_of(item.section, k.name);
+      if (where.empty()) where = holder_of(k.section, k.name);
+      visit(item.section, where, k, item.fields.at(k.place));
+    }
   }
+}
+
+std::vector<std::string> cfghelper_global::effective(const cfg_registry& registry) const {
+  std::vector<std::string> lines;
+  each_effective(registry, [&](const std::string& section, const std::string& holder, const cfg_key& k,
+                               const cfg_field& field) {
+    lines.push_back("\"" + (holder.empty() ? section + " (default)" : holder) + "\" - " + k.name + " = " +
+                    cfg_value_text(field));
+  });
   return lines;
 }
+
+std::vector<std::string> cfghelper_global::effective_sections(const cfg_registry& registry) const {
+  std::vector<std::string> sections, lines;
+  each_effective(registry, [&](const std::string& section, const std::string& holder, const cfg_key& k,
+                               const cfg_field& field) {
+    std::size_t at = 0;
+    while (at < sections.size() && sections[at] != section) ++at;
+    if (at == sections.size()) {
+      sections.push_back(section);
+      lines.push_back("[" + section + "]");
+    }
+    std::string& line = lines[at];
+    line += (line.back() == ']' ? " " : ", ") + k.name + " = " + cfg_value_text(field);
+    if (holder.empty()) line += " (default)";
+  });
+  return lines;
+}
+
+namespace {
+
+// The effective blocks the process has written, by digest, so that a block is logged once
+// however many instances load the same category.
+class written_blocks {
+ public:
+  bool first(std::size_t digest) {
+    vek::MutexLock g(lock_);
+    if (seen_.size() >= k_most) seen_.clear();  // a process that loads ever new values still logs them
+    return seen_.insert(digest).second;
+  }
+
+ private:
+  static constexpr std::size_t k_most = 4096;
+  vek::Mutex lock_;
+  std::unordered_set<std::size_t> seen_ GUARDED_BY(lock_);
+};
+
+written_blocks& blocks_written() {
+  static written_blocks blocks;  // one per library: its log lines are its own
+  return blocks;
+}
+
+}  // namespace
 
 int cfghelper_global::load_cfg_vars(cfgunit* a, cfgunit* b, cfgunit* c) {
   set_units(a, b, c);
@@ -325,9 +380,15 @@ int cfghelper_global::load_cfg_vars(cfgunit* a, cfgunit* b, cfgunit* c) {
   if (const int rc = read_registered(keys)) return rc;
   const std::string bad = validate(keys);
   if (bad.empty()) {
-    // What the module runs with, for an operator who raises the log to its info level.
-    if (scom::module_logger())
-      for (const std::string& l : effective(keys)) log_info("%s::cfghelper effective cfg %s", module_name.c_str(), l.c_str());
+    // What the module runs with, for an operator who raises the log to its info level: one line
+    // a section, once a process for each set of values.
+    if (scom::module_logger()) {
+      const std::vector<std::string> lines = effective_sections(keys);
+      std::string block = module_name;
+      for (const std::string& l : lines) block += "\n" + l;
+      if (blocks_written().first(std::hash<std::string>{}(block)))
+        for (const std::string& l : lines) log_info("%s::cfghelper effective cfg %s", module_name.c_str(), l.c_str());
+    }
     return 0;
   }
   if (scom::module_logger()) log_error("%s::cfghelper::check_cfg_value bad cfg %s", module_name.c_str(), bad.c_str());
