@@ -233,6 +233,18 @@ TEST(CfgKeys, AValueItsRuleRefusesStopsTheLoadNamingUnitKeyAndValue) {
     EXPECT_NE(log.text().find(line), std::string::npos) << log.text();
     EXPECT_EQ(o.res.package, "p") << "every key is read before the values are checked";
   }
+  // The shared sections' names every module looks its package and trees up by.
+  for (const char* key : {"package", "rec_paper_name"}) {
+    SCOPED_TRACE(key);
+    pexapi_test::test_log log;
+    checked_options o;
+    const std::string section = std::string(key) == "package" ? "res" : "flow_msg";
+    units u(k_checked, "[" + section + "]\n" + key + "=\n");
+    EXPECT_EQ(u.load(&o), 23);
+    EXPECT_NE(log.text().find("bad cfg \"common\\" + section + "\" - " + key + " = \"\": a name, not empty"),
+              std::string::npos)
+        << log.text();
+  }
 }
 
 TEST(CfgKeys, AnOwnedRecordIsCheckedOnlyWhenItsOwnerRuns) {

@@ -398,7 +398,7 @@ int cfghelper_global::load_cfg_vars(cfgunit* a, cfgunit* b, cfgunit* c) {
 // ---- the shared and the instance's variables -------------------------------------------------------
 
 void cfghelper_global::res_vars::register_keys(cfg_keys k) {
-  k.add("package", &package, "the resource package every resource name is looked up in");
+  k.add("package", &package, "the resource package every resource name is looked up in").not_empty();
   k.add("hmm_res", &hmm_res, "the acoustic model of the package");
   k.add("hmm_res_study_part", &hmm_res_study_part, "the acoustic model's part for study (practice) items");
   k.add("is_calc_edit_dist", &is_calc_edit_dist, "whether recognition results carry their edit distance");
@@ -406,10 +406,10 @@ void cfghelper_global::res_vars::register_keys(cfg_keys k) {
 }
 
 void cfghelper_global::flow_vars::register_keys(cfg_keys k) {
-  k.add("ac_ftr_name", &ac_ftr_name, "tree name of the acoustic features the speech module publishes");
-  k.add("rec_paper_name", &rec_paper_name, "tree name of the recognition paper");
-  k.add("user_model_name", &user_model_name, "tree name of the item's user model");
-  k.add("resplit_rec_paper_name", &resplit_rec_paper_name, "tree name of the re-split recognition paper");
+  k.add("ac_ftr_name", &ac_ftr_name, "tree name of the acoustic features the speech module publishes").not_empty();
+  k.add("rec_paper_name", &rec_paper_name, "tree name of the recognition paper").not_empty();
+  k.add("user_model_name", &user_model_name, "tree name of the item's user model").not_empty();
+  k.add("resplit_rec_paper_name", &resplit_rec_paper_name, "tree name of the re-split recognition paper").not_empty();
   k.add("is_output_str", &is_output_str, "whether modules also write their results as text");
 }
 
