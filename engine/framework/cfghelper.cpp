@@ -435,7 +435,8 @@ void cfghelper_global::register_shared_keys(cfg_keys k) {
 void cfghelper_isu::register_keys(cfg_keys k) {
   // Every text is emptied before its read.
   const cfg_keys param = k.with_reset(cfg_reset::texts).in("param");
-  param.add("number_forecast", &number_forecast, "number_forecast_on or _off: the paper parser forecasts numbers");
+  param.add("number_forecast", &number_forecast, "number_forecast_on or _off: the paper parser forecasts numbers")
+      .one_of({"number_forecast_on", "number_forecast_off"});
   param.add("unsupport_word", &unsupport_word, "words, separated by \"|\", that refuse a paper holding them");
   param.add("pt_user", &pt_user, "the categories with a paper parser, separated by \"|\"");
   param.add("pt_engine", &pt_engine, "the parser type of each category of pt_user, in the same order");
