@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/framework/cfghelper.h"
+#include "engine/framework/cfg_read_unit.h"
 #include "engine/framework/testutil/test_log.h"
 
 namespace {
@@ -232,6 +233,18 @@ TEST(CfgKeys, AValueItsRuleRefusesStopsTheLoadNamingUnitKeyAndValue) {
     EXPECT_NE(log.text().find(line), std::string::npos) << log.text();
     EXPECT_EQ(o.res.package, "p") << "every key is read before the values are checked";
   }
+  // The shared sections' names every module looks its package and trees up by.
+  for (const char* key : {"package", "rec_paper_name"}) {
+    SCOPED_TRACE(key);
+    pexapi_test::test_log log;
+    checked_options o;
+    const std::string section = std::string(key) == "package" ? "res" : "flow_msg";
+    units u(k_checked, "[" + section + "]\n" + key + "=\n");
+    EXPECT_EQ(u.load(&o), 23);
+    EXPECT_NE(log.text().find("bad cfg \"common\\" + section + "\" - " + key + " = \"\": a name, not empty"),
+              std::string::npos)
+        << log.text();
+  }
 }
 
 TEST(CfgKeys, AnOwnedRecordIsCheckedOnlyWhenItsOwnerRuns) {
@@ -294,8 +307,67 @@ TEST(CfgKeys, TheEffectiveValuesAreWrittenAtLoadEachWithTheUnitThatGaveIt) {
   EXPECT_TRUE(has("\"own\\grp\\item_y\" - size = 9"));  // an item's own value
   EXPECT_TRUE(has("\"own\\grp\" - size = 3"));
   for (const std::string& l : lines) EXPECT_EQ(l.find("tuned_"), std::string::npos) << l;  // a note has no value
-  // The load wrote the same lines to the module's log.
-  EXPECT_NE(log.text().find("sample::cfghelper effective cfg \"common\\a\\b\" - text = \"from common\""),
-            std::string::npos)
-      << log.text();
+  // The load wrote them to the module's log one line a section, a default marked.
+  const std::vector<std::string> sections = o.effective_sections(o.registry());
+  ASSERT_GE(sections.size(), 6u);
+  EXPECT_EQ(sections[0], "[a] first = 1");
+  EXPECT_EQ(sections[1], "[a\\b] second = 2.5, flag = true, text = \"from common\"");
+  EXPECT_EQ(sections[2], "[c] scale = 1 (default)");
+  EXPECT_EQ(sections[3], "[grp] size = 3, name = \"n\"");
+  EXPECT_EQ(sections[5], "[grp\\item_y] size = 9, name = \"n\"");
+  for (const std::string& l : sections) EXPECT_NE(log.text().find("sample::cfghelper effective cfg " + l + "\n"), std::string::npos) << l;
+  // Another instance of the same values writes nothing more; other values are written again.
+  const std::size_t written = log.text().size();
+  sample_options again;
+  ASSERT_EQ(u.load(&again), 0);
+  EXPECT_EQ(log.text().size(), written) << log.text().substr(written);
+  units changed(std::string(k_full) + "[grp\\item_y]\nsize=10\n", "[a\\b]\ntext=from common\n");
+  sample_options other;
+  ASSERT_EQ(changed.load(&other), 0);
+  EXPECT_NE(log.text().find("[grp\\item_y] size = 10, name = \"n\"", written), std::string::npos) << log.text();
+}
+
+// One unit read through its registered keys: an absent optional key keeps its default, an absent
+// required key and a refused value are each named.
+TEST(CfgKeys, AUnitIsReadThroughItsRegisteredKeys) {
+  struct unit_options {
+    std::string name = "before", kind;
+    int size = 7;
+    bool flag = false;
+    void register_keys(cfg_keys k) {
+      k.add("name", &name, "a required name").not_empty();
+      k.add_optional("kind", &kind, std::string("plain"), "a kind").one_of({"plain", "fancy"});
+      k.in("sub").add_optional("size", &size, 3, "a size below").at_least(0);
+      k.add_optional("flag", &flag, false, "a switch");
+    }
+  };
+  struct row {
+    const char* text;
+    const char* fault;  // "" when read
+    const char* name;
+    const char* kind;
+    int size;
+    bool flag;
+  } rows[] = {
+      {"[u]\nname=n\n", "", "n", "plain", 3, false},
+      {"[u]\nNAME=n\nkind=fancy\nflag=TRUE\n[u\\sub]\nsize=0x10\n", "", "n", "fancy", 16, true},
+      {"[u]\nkind=fancy\n", "name: missing", "before", "fancy", 7, false},
+      {"[u]\nname=\n", "name = \"\": a name, not empty", "", "plain", 3, false},
+      {"[u]\nname=n\n[u\\sub]\nsize=-1\n", "size = -1: 0 or more", "n", "plain", -1, false},
+      {"[u]\nname=n\nkind=odd\n", "kind = \"odd\": one of plain, fancy", "n", "odd", 3, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    cfgunit_ini_root root;
+    ASSERT_EQ(cfgunit_ini::parse_text(&root, r.text, 0, "own", "own.cfu"), 0);
+    unit_options o;
+    cfg_registry keys;
+    o.register_keys(cfg_keys(&keys));
+    EXPECT_EQ(cfg_read_unit(root.find_child("own")->find_child("u"), keys), r.fault);
+    if (std::string(r.fault) == "name: missing") continue;  // the keys after it are not read
+    EXPECT_EQ(o.name, r.name);
+    EXPECT_EQ(o.kind, r.kind);
+    EXPECT_EQ(o.size, r.size);
+    EXPECT_EQ(o.flag, r.flag);
+  }
 }

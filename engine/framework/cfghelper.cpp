@@ -4,12 +4,16 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <type_traits>
+#include <unordered_set>
 #include <variant>
 
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
 #include "engine/framework/text.h"
+#include "platform/mutex.h"
+#include "platform/thread_annotations.h"
 
 namespace {
 
@@ -298,22 +302,73 @@ std::string cfghelper_global::validate(const cfg_registry& registry) {
   return std::string();
 }
 
-std::vector<std::string> cfghelper_global::effective(const cfg_registry& registry) const {
-  std::vector<std::string> lines;
-  auto line = [&](const std::string& section, const cfg_key& k, const cfg_field& field) {
-    std::string where = holder_of(section, k.name);
-    if (where.empty()) where = section + " (default)";
-    lines.push_back("\"" + where + "\" - " + k.name + " = " + cfg_value_text(field));
-  };
+void cfghelper_global::each_effective(
+    const cfg_registry& registry,
+    const std::function<void(const std::string&, const std::string&, const cfg_key&, const cfg_field&)>& visit) const {
   for (const cfg_key& k : registry.keys) {
     if (k.elsewhere) continue;
-    line(k.section, k, k.field);
+    visit(k.section, holder_of(k.section, k.name), k, k.field);
     if (k.group < 0) continue;
-    for (const cfg_item_fields& item : registry.groups[k.group]())
-      line(holder_of(item.section, k.name).empty() ? k.section : item.section, k, item.fields.at(k.place));
+    for (const cfg_item_fields& item : registry.groups[k.group]()) {
+      // The item's value is its own section's, else the group's.
+      std::string where = holder_of(item.section, k.name);
+      if (where.empty()) where = holder_of(k.section, k.name);
+      visit(item.section, where, k, item.fields.at(k.place));
+    }
   }
+}
+
+std::vector<std::string> cfghelper_global::effective(const cfg_registry& registry) const {
+  std::vector<std::string> lines;
+  each_effective(registry, [&](const std::string& section, const std::string& holder, const cfg_key& k,
+                               const cfg_field& field) {
+    lines.push_back("\"" + (holder.empty() ? section + " (default)" : holder) + "\" - " + k.name + " = " +
+                    cfg_value_text(field));
+  });
   return lines;
 }
+
+std::vector<std::string> cfghelper_global::effective_sections(const cfg_registry& registry) const {
+  std::vector<std::string> sections, lines;
+  each_effective(registry, [&](const std::string& section, const std::string& holder, const cfg_key& k,
+                               const cfg_field& field) {
+    std::size_t at = 0;
+    while (at < sections.size() && sections[at] != section) ++at;
+    if (at == sections.size()) {
+      sections.push_back(section);
+      lines.push_back("[" + section + "]");
+    }
+    std::string& line = lines[at];
+    line += (line.back() == ']' ? " " : ", ") + k.name + " = " + cfg_value_text(field);
+    if (holder.empty()) line += " (default)";
+  });
+  return lines;
+}
+
+namespace {
+
+// The effective blocks the process has written, by digest, so that a block is logged once
+// however many instances load the same category.
+class written_blocks {
+ public:
+  bool first(std::size_t digest) {
+    vek::MutexLock g(lock_);
+    if (seen_.size() >= k_most) seen_.clear();  // a process that loads ever new values still logs them
+    return seen_.insert(digest).second;
+  }
+
+ private:
+  static constexpr std::size_t k_most = 4096;
+  vek::Mutex lock_;
+  std::unordered_set<std::size_t> seen_ GUARDED_BY(lock_);
+};
+
+written_blocks& blocks_written() {
+  static written_blocks blocks;  // one per library: its log lines are its own
+  return blocks;
+}
+
+}  // namespace
 
 int cfghelper_global::load_cfg_vars(cfgunit* a, cfgunit* b, cfgunit* c) {
   set_units(a, b, c);
@@ -325,9 +380,15 @@ int cfghelper_global::load_cfg_vars(cfgunit* a, cfgunit* b, cfgunit* c) {
   if (const int rc = read_registered(keys)) return rc;
   const std::string bad = validate(keys);
   if (bad.empty()) {
-    // What the module runs with, for an operator who raises the log to its info level.
-    if (scom::module_logger())
-      for (const std::string& l : effective(keys)) log_info("%s::cfghelper effective cfg %s", module_name.c_str(), l.c_str());
+    // What the module runs with, for an operator who raises the log to its info level: one line
+    // a section, once a process for each set of values.
+    if (scom::module_logger()) {
+      const std::vector<std::string> lines = effective_sections(keys);
+      std::string block = module_name;
+      for (const std::string& l : lines) block += "\n" + l;
+      if (blocks_written().first(std::hash<std::string>{}(block)))
+        for (const std::string& l : lines) log_info("%s::cfghelper effective cfg %s", module_name.c_str(), l.c_str());
+    }
     return 0;
   }
   if (scom::module_logger()) log_error("%s::cfghelper::check_cfg_value bad cfg %s", module_name.c_str(), bad.c_str());
@@ -337,7 +398,7 @@ int cfghelper_global::load_cfg_vars(cfgunit* a, cfgunit* b, cfgunit* c) {
 // ---- the shared and the instance's variables -------------------------------------------------------
 
 void cfghelper_global::res_vars::register_keys(cfg_keys k) {
-  k.add("package", &package, "the resource package every resource name is looked up in");
+  k.add("package", &package, "the resource package every resource name is looked up in").not_empty();
   k.add("hmm_res", &hmm_res, "the acoustic model of the package");
   k.add("hmm_res_study_part", &hmm_res_study_part, "the acoustic model's part for study (practice) items");
   k.add("is_calc_edit_dist", &is_calc_edit_dist, "whether recognition results carry their edit distance");
@@ -345,10 +406,10 @@ void cfghelper_global::res_vars::register_keys(cfg_keys k) {
 }
 
 void cfghelper_global::flow_vars::register_keys(cfg_keys k) {
-  k.add("ac_ftr_name", &ac_ftr_name, "tree name of the acoustic features the speech module publishes");
-  k.add("rec_paper_name", &rec_paper_name, "tree name of the recognition paper");
-  k.add("user_model_name", &user_model_name, "tree name of the item's user model");
-  k.add("resplit_rec_paper_name", &resplit_rec_paper_name, "tree name of the re-split recognition paper");
+  k.add("ac_ftr_name", &ac_ftr_name, "tree name of the acoustic features the speech module publishes").not_empty();
+  k.add("rec_paper_name", &rec_paper_name, "tree name of the recognition paper").not_empty();
+  k.add("user_model_name", &user_model_name, "tree name of the item's user model").not_empty();
+  k.add("resplit_rec_paper_name", &resplit_rec_paper_name, "tree name of the re-split recognition paper").not_empty();
   k.add("is_output_str", &is_output_str, "whether modules also write their results as text");
 }
 
@@ -374,7 +435,8 @@ void cfghelper_global::register_shared_keys(cfg_keys k) {
 void cfghelper_isu::register_keys(cfg_keys k) {
   // Every text is emptied before its read.
   const cfg_keys param = k.with_reset(cfg_reset::texts).in("param");
-  param.add("number_forecast", &number_forecast, "number_forecast_on or _off: the paper parser forecasts numbers");
+  param.add("number_forecast", &number_forecast, "number_forecast_on or _off: the paper parser forecasts numbers")
+      .one_of({"number_forecast_on", "number_forecast_off"});
   param.add("unsupport_word", &unsupport_word, "words, separated by \"|\", that refuse a paper holding them");
   param.add("pt_user", &pt_user, "the categories with a paper parser, separated by \"|\"");
   param.add("pt_engine", &pt_engine, "the parser type of each category of pt_user, in the same order");

@@ -1,6 +1,7 @@
 #pragma once
 // Typed reading of configuration variables, and the readers of the variables every module shares
 // (cfghelper_global) and of the instance's own (cfghelper_isu).
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -73,6 +74,11 @@ class cfghelper_global {
   // - <key> = <value>" (the unit that holds it; "(default)" for a value no unit gives), a group
   // key once for the group's section and once for each item's. Notes are left out.
   std::vector<std::string> effective(const cfg_registry& registry) const;
+  // The same values one line a section, as a load writes them to the log: "[<section>] <key> =
+  // <value>, ..." (a value no unit gives followed by " (default)"), sections in reading order, a
+  // group's items each under their own section. A load writes the block only the first time the
+  // process sees it (another instance of the same category writes nothing).
+  std::vector<std::string> effective_sections(const cfg_registry& registry) const;
   // The keys the set units hold in the registry's sections (a group's item sections included)
   // that no registration names: (unit path \ section, key) pairs, units C, B, A in turn.
   std::vector<std::pair<std::string, std::string>> unknown_keys(const cfg_registry& registry) const;
@@ -102,6 +108,11 @@ class cfghelper_global {
   int read_registered(const cfg_registry& registry);
   // "<unit path>\\<section>" of the first of units C, B, A that holds the key, or "".
   std::string holder_of(const std::string& section, const std::string& key) const;
+  // Every key's value after a load (notes left out): the section it is listed under, the unit
+  // section that gave it ("" for a default), the key and its field.
+  void each_effective(const cfg_registry& registry,
+                      const std::function<void(const std::string& section, const std::string& holder,
+                                               const cfg_key& key, const cfg_field& field)>& visit) const;
 };
 
 // The instance's configuration variables: eleven texts that must all be present.

@@ -154,7 +154,7 @@ const char* k_shared =
     "[module\\common\\flow_msg]\nac_ftr_name=a\nrec_paper_name=r\nuser_model_name=u\nresplit_rec_paper_name=rr\n"
     "is_output_str=true\n";
 const char* k_isu =
-    "[param]\nnumber_forecast=nf\nunsupport_word=uw\npt_user=isu_user\npt_engine=pe\n"
+    "[param]\nnumber_forecast=number_forecast_on\nunsupport_word=uw\npt_user=isu_user\npt_engine=pe\n"
     "[resource]\nembed_dict=ed\ncustomer_dict=cd\nword_replace_res=wr\nword_replace_dict=wd\n"
     "hmmset_complex_res=hc\ntrvd_dict_res=td\ntrvd_lexnet_res=tl\n";
 
@@ -220,7 +220,7 @@ TEST(CfgVars, InstanceVariables) {
   auto root = units(shared, k_isu);
   cfghelper_isu h;
   EXPECT_EQ(h.load_cfg_vars(root->find_child("isu"), nullptr, root->find_child("global\\module\\common")), 0);
-  EXPECT_EQ(h.number_forecast, "nf");
+  EXPECT_EQ(h.number_forecast, "number_forecast_on");
   EXPECT_EQ(h.pt_user, "common_user");
   EXPECT_EQ(h.trvd_lexnet_res, "tl");
   // Without a common unit everything comes from "isu" (and the shared variables are missing).

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "engine/framework/cfg_read_unit.h"
 #include "engine/framework/cfgunit.h"
 #include "engine/framework/codes.h"
 #include "engine/framework/log.h"
@@ -18,6 +19,7 @@
 #include "engine/res/res_head.h"
 #include "engine/res/res_object.h"
 #include "engine/resmanage/res_mgmt.h"
+#include "engine/resmanage/res_pack_keys.h"
 #include "platform/win/file.h"
 
 namespace {
@@ -29,12 +31,6 @@ bool is_folder(const std::string& p) { return !p.empty() && win::IsDirectory(win
 // A relative value is always taken below its base folder; an absolute one as written.
 std::string below(const std::string& base, const std::string& value) {
   return is_absolute(value) ? value : scom::path_join(base, value);
-}
-
-std::string unit_value(cfgunit* unit, const char* key, const char* fallback) {
-  std::string v;
-  if (unit && unit->get_value(key, &v, nullptr) == 0) return v;
-  return fallback;
 }
 
 bool ieq(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }
@@ -77,32 +73,37 @@ int res_pack_cfg::open(cfgunit* unit) {
     log_error("res_pack_cfg::open | invalid cfgunit.");
     return -1;
   }
-  std::string v;
-  if (unit->get_value("name", &v, nullptr) == 0) name_ = v;
-  if (unit->get_value("path", &v, nullptr) == 0) path_ = v;
-  if (unit->get_value("description", &v, nullptr) == 0) description_ = v;
-  if (unit->get_value("rcreload", &v, nullptr) == 0) {
-    if (strcasecmp(v.c_str(), "true") == 0) reload_ = true;
-    else if (strcasecmp(v.c_str(), "false") == 0) reload_ = false;
-    else reload_ = std::strtol(v.c_str(), nullptr, 0) != 0;
+  res_pack_keys keys{name_, path_, description_, {}, reload_};
+  if (const std::string bad = cfg_read_record(unit, &keys); !bad.empty()) {
+    log_error("res_pack_cfg::open | bad cfg \"%s\" - %s", unit->path(), bad.c_str());
+    return -1;
   }
+  name_ = keys.name;
+  path_ = keys.path;
+  description_ = keys.description;
+  interfaces_ = keys.interfaces;
+  reload_ = keys.reload;
   return 0;
 }
 
 int sr_pack_mngr_cfg::open(cfgunit* unit, int mode) {
   if (!unit) return -1;
-  const std::string master = unit_value(unit, "default_pack", "zh-cn");
+  res_mngr_keys keys;
+  if (const std::string bad = cfg_read_record(unit, &keys); !bad.empty()) {
+    log_error("sr_pack_mngr_cfg::open | bad cfg \"%s\" - %s", unit->path(), bad.c_str());
+    return -1;
+  }
   if (unit->path()) name_ = unit->path();
   mode_ = mode;
-  if (!unit->find_child(master.c_str())) {
-    log_error("Open resource key %s failed!", master.c_str());
+  master_ = keys.default_pack.empty() ? res_mngr_keys::k_master : keys.default_pack;
+  if (!unit->find_child(master_.c_str())) {
+    log_error("Open resource key %s failed!", master_.c_str());
     return -1;
   }
   unit_ = unit;
-  std::string v;
-  if (unit->get_value("path", &v, nullptr) == 0) res_path_ = v;
-  if (unit->get_value("default_pack", &v, nullptr) == 0) current_ = v;
-  if (res_path_.empty()) res_path_ = "data";
+  res_path_ = keys.path.empty() ? "data" : keys.path;
+  if (!keys.default_pack.empty()) current_ = keys.default_pack;
+  interfaces_ = keys.interfaces;
   return 0;
 }
 
@@ -132,14 +133,13 @@ int sr_res_pack::initialize(cfgunit* unit, sr_res_pack_mngr* mngr) {
     return scom::ret_code(scom::ec::resource_missing);
   }
   cfg_.set_path(path.c_str());
-  const std::string master = unit_value(unit, "default_pack", "zh-cn");
-  if (!ieq(cfg_.name(), master.c_str()) && cfg_.skip()) {
+  if (!ieq(cfg_.name(), mngr->mngr_cfg().master()) && cfg_.skip()) {
     log_warning("Resource package %s is skipped!", cfg_.name());
     return scom::ret_code(scom::ec::res_skipped);
   }
   const int found = read_group(unit, path);
   log_info("sr_res_pack::initialize | read resource group found %d resources.", found);
-  const auto names = split_names(unit_value(unit, "interfaces", ""));
+  const auto names = split_names(cfg_.interfaces());
   for (const auto& n : names) interfaces_.emplace_back(n, nullptr);
   log_info("sr_res_pack::initialize | read interface group found %d interfaces.", static_cast<int>(names.size()));
   return load(nullptr, mngr);
@@ -151,10 +151,10 @@ int sr_res_pack::read_group(cfgunit* group, const std::string& base) {
     cfgunit* child = group->child_at(i, nullptr);
     if (!child) continue;
     if (child->child_count(nullptr) > 0) {
-      std::string folder = base;
-      std::string v;
-      if (child->get_value("Path", &v, nullptr) == 0) folder = below(base, v);
-      read_group(child, folder);
+      res_group_keys keys;
+      if (const std::string bad = cfg_read_record(child, &keys); !bad.empty())
+        log_error("sr_res_pack::read_group | bad cfg \"%s\" - %s", child->path(), bad.c_str());
+      read_group(child, keys.path.empty() ? base : below(base, keys.path));
       continue;
     }
     auto e = std::make_unique<res_entry>();
@@ -210,12 +210,14 @@ int sr_res_pack::load(void*, sres::SRes_Pack_Mngr* mngr) {
       std::string key = e->cfg.key();
       const std::size_t cut = key.find_last_of("\\/");
       if (cut != std::string::npos) key = key.substr(cut + 1);
-      int type = 0;
       cfgunit* unit = cfg_.unit();
-      cfgunit* child = unit ? unit->find_child(key.c_str()) : nullptr;
-      if (child && child->get_int("res_type", &type, nullptr) != 0) type = 0;
-      head.set_res_type(type);
-      head.set_res_type_id(type);
+      res_entry_keys keys;
+      if (const std::string bad = cfg_read_record(unit ? unit->find_child(key.c_str()) : nullptr, &keys); !bad.empty()) {
+        log_error("sr_res_pack::load | bad cfg of resource [%s] - %s", file.c_str(), bad.c_str());
+        keys.res_type = 0;
+      }
+      head.set_res_type(keys.res_type);
+      head.set_res_type_id(keys.res_type);
     }
     sres::SRes_Resource* res = nullptr;
     if (load_mode == 3) {
@@ -621,7 +623,7 @@ int sr_res_pack_mngr::initialize(void*, int type, void*) {
     if (type != 1) uninitialize();
     return result;
   }
-  const std::string master = unit_value(unit, "default_pack", "zh-cn");
+  const std::string master = cfg_.master();
   cfg_.set_res_path(scom::path_join(install, cfg_.res_path()).c_str());
   const int count = unit->child_count(nullptr);
   if (count == 0) {
@@ -661,7 +663,7 @@ int sr_res_pack_mngr::initialize(void*, int type, void*) {
       result = rc;
     }
   }
-  for (const auto& n : split_names(unit_value(unit, "interfaces", ""))) if_names_.emplace_back(n, 0);
+  for (const auto& n : split_names(cfg_.interfaces())) if_names_.emplace_back(n, 0);
   if (!if_names_.empty()) result = 0;
   if (result != 0 && type != 1) uninitialize();
   return result;

@@ -29,12 +29,13 @@ class res_pack_cfg {
   void set_path(const char* p) { path_ = p ? p : ""; }
   const char* path() const { return path_.c_str(); }
   const char* description() const { return description_.c_str(); }
+  const std::string& interfaces() const { return interfaces_; }
   bool skip() const { return skip_; }
   bool reload() const { return reload_; }
   cfgunit* unit() const { return unit_; }
 
  private:
-  std::string name_, path_, description_;
+  std::string name_, path_, description_, interfaces_;
   bool skip_ = false;
   cfgunit* unit_ = nullptr;
   bool reload_ = false;
@@ -49,6 +50,10 @@ class sr_pack_mngr_cfg {
   int mode() const { return mode_; }
   void set_mode(int m) { mode_ = m; }
   const char* current() const { return current_.c_str(); }
+  // The package the unit names the master (default_pack).
+  const char* master() const { return master_.c_str(); }
+  // The manager's own named interfaces.
+  const std::string& interfaces() const { return interfaces_; }
   void set_current(const char* c) {
     if (c) current_ = c;
   }
@@ -62,6 +67,7 @@ class sr_pack_mngr_cfg {
   std::string res_path_ = "resource";
   int mode_ = 0;
   std::string current_ = "custom";
+  std::string master_, interfaces_;
   cfgunit* unit_ = nullptr;
   std::string name_;
   bool modified_ = false;

@@ -298,3 +298,33 @@ TEST(ResPackCfg, ReloadFlagTruthValues) {
   res_pack_cfg none;
   EXPECT_EQ(none.open(nullptr), -1);
 }
+
+// The manager's unit: the master package (its default "zh-cn" when the unit lacks it or leaves it
+// empty; then no package is in use until one is selected), the packages' folder "resource" by
+// default and "data" when written empty; a master the unit does not hold refuses the unit.
+TEST(ResPackCfg, TheManagersUnitNamesItsMasterAndFolder) {
+  struct row {
+    const char* text;
+    int rc;
+    const char* master;
+    const char* current;
+    const char* res_path;
+  } rows[] = {
+      {"[resource]\n[resource\\zh-cn]\nname = zh-cn\n", 0, "zh-cn", "custom", "resource"},
+      {"[resource]\ndefault_pack = en\npath = packs\n[resource\\en]\nname = en\n", 0, "en", "en", "packs"},
+      {"[resource]\ndefault_pack = en\npath =\n[resource\\en]\nname = en\n", 0, "en", "en", "data"},
+      {"[resource]\ndefault_pack =\n[resource\\zh-cn]\nname = zh-cn\n", 0, "zh-cn", "custom", "resource"},
+      {"[resource]\ndefault_pack = en\n[resource\\zh-cn]\nname = zh-cn\n", -1, "", "", ""},
+      {"[resource]\n[resource\\en]\nname = en\n", -1, "", "", ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    unit_tree tree(r.text);
+    sr_pack_mngr_cfg cfg;
+    ASSERT_EQ(cfg.open(tree.unit(), 0), r.rc);
+    if (r.rc != 0) continue;
+    EXPECT_STREQ(cfg.master(), r.master);
+    EXPECT_STREQ(cfg.current(), r.current);
+    EXPECT_STREQ(cfg.res_path(), r.res_path);
+  }
+}

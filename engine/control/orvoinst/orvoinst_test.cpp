@@ -130,7 +130,7 @@ class Orvo : public inst_test::ring_fixture {
          "[module\\common\\flow_msg]\nac_ftr_name=a\nrec_paper_name=rec_paper\nuser_model_name=u\n"
          "resplit_rec_paper_name=r\nis_output_str=false\n");
     unit("isu",
-         "[param]\nnumber_forecast=0\nunsupport_word=0\npt_user=0\npt_engine=0\n"
+         "[param]\nnumber_forecast=number_forecast_off\nunsupport_word=0\npt_user=0\npt_engine=0\n"
          "[resource]\nembed_dict=e\ncustomer_dict=c\nword_replace_res=w\nword_replace_dict=w\n"
          "hmmset_complex_res=h\ntrvd_dict_res=t\ntrvd_lexnet_res=t\n");
     unit("c", params("c|s") + "[module]\nvalue=m1|m2\n");

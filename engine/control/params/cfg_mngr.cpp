@@ -8,7 +8,9 @@
 #include <xercesc/dom/DOMElement.hpp>
 
 #include "engine/control/named/named.h"
+#include "engine/control/params/tree_keys.h"
 #include "engine/framework/cfg_holder.h"
+#include "engine/framework/cfg_read_unit.h"
 #include "engine/framework/cfgunit.h"
 #include "engine/framework/getters.h"
 #include "engine/framework/log.h"
@@ -99,9 +101,12 @@ int orvo_cfg_mngr_imp::parse_cfg_forest(cfg_holder* holder) {
     log_error("orvo_cfg_mngr::parse_cfg_forest key [%s] is't exist!", k_category_list);
     return scom::ret_code(scom::ec::invalid_config);
   }
-  std::string value;
-  list_unit->get_value("value", &value);
-  std::vector<std::string> names = split("|", value, false);
+  tree_list_keys list;
+  if (const std::string bad = cfg_read_record(list_unit, &list); !bad.empty()) {
+    log_error("orvo_cfg_mngr::parse_cfg_forest bad cfg \"%s\" - %s", list_unit->path(), bad.c_str());
+    return scom::ret_code(scom::ec::invalid_config);
+  }
+  std::vector<std::string> names = split("|", list.value, false);
   if (names.empty()) {
     log_error("orvo_cfg_mngr::parse_cfg_forest some configure items is NULL!");
     return scom::ret_code(scom::ec::invalid_config);
@@ -282,12 +287,12 @@ int orvo_cfg_mngr_imp::parse_node_params(const std::string& path, param_set* set
   for (int i = 0; i < n; ++i) {
     cfgunit* p = params->child_at(i);
     if (!p) continue;
-    std::string type = "string";
-    p->get_value("value_type", &type);
-    std::string text;
-    rc = p->get_value("value", &text);
-    if (rc != 0) return rc;
-    rc = set->add_param(p->name(), type.c_str(), text.c_str());
+    tree_param_keys param;
+    if (const std::string bad = cfg_read_record(p, &param); !bad.empty()) {
+      log_error("orvo_cfg_mngr::parse_node_params bad cfg \"%s\" - %s", p->path(), bad.c_str());
+      return scom::ret_code(scom::ec::invalid_config);
+    }
+    rc = set->add_param(p->name(), param.value_type.c_str(), param.value.c_str());
     if (rc != 0) return rc;
   }
   return 0;
@@ -300,16 +305,20 @@ int orvo_cfg_mngr_imp::parse_node_modules(const std::string& path, pcd_set* flow
   if (!unit) return rc == 1 ? 0 : rc;
   if (unit->child_count() == 0) return 0;
   cfgunit* module = unit->find_child("module");
-  std::string value;
-  if (!module || module->get_value("value", &value) != 0) return 0;
-  return parse_module_list(value.c_str(), &flow->modules);
+  if (!module) return 0;
+  tree_module_keys chain;
+  if (const std::string bad = cfg_read_record(module, &chain); !bad.empty()) {
+    log_error("orvo_cfg_mngr::parse_node_modules bad cfg \"%s\" - %s", module->path(), bad.c_str());
+    return scom::ret_code(scom::ec::invalid_config);
+  }
+  return parse_module_list(chain.value.c_str(), &flow->modules);
 }
 
 int orvo_cfg_mngr_imp::select_default_flow() {
   cfgunit* list_unit = holder_ ? holder_->find(k_category_list) : nullptr;
-  std::string value;
-  if (!list_unit || list_unit->get_value("value", &value) != 0) return scom::ret_code(scom::ec::invalid_config);
-  std::vector<std::string> names = split("|", value, false);
+  tree_list_keys list;
+  if (!list_unit || !cfg_read_record(list_unit, &list).empty()) return scom::ret_code(scom::ec::invalid_config);
+  std::vector<std::string> names = split("|", list.value, false);
   if (names.empty() || names[0].empty()) return scom::ret_code(scom::ec::invalid_config);
   DOMElement* node = item_atom(names[0].c_str(), 0);
   default_unit_ = holder_->find(names[0].c_str());

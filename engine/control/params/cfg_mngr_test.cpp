@@ -115,6 +115,23 @@ TEST_F(Store, RefusedCategoryLists) {
   EXPECT_EQ(store.parse_cfg_forest(nullptr), 23);
 }
 
+// A node's parameter is read through its registered keys: its type "string" when left out, a
+// parameter without its value (or with an empty type) refuses the category.
+TEST_F(Store, ANodesParameterIsReadThroughItsKeys) {
+  struct row {
+    const char* param;
+    int code;
+  } rows[] = {{"[param\\mode]\nvalue=a|b\n", 0}, {"[param\\mode]\nvalue_type=string\n", 23},
+              {"[param\\mode]\nvalue_type=\nvalue=a|b\n", 23}};
+  for (const row& r : rows) {
+    unit("a", std::string(r.param) + "[module]\nvalue=m1\n");
+    EXPECT_EQ(parse_fresh("a"), r.code) << r.param;
+  }
+  unit("a", "[param\\mode]\nvalue=a|b\n[module]\nvalue=m1\n");
+  ASSERT_EQ(load("a"), 0);
+  EXPECT_EQ(params_of(store.find_node("a")).params().at("mode").value(), "a");
+}
+
 TEST_F(Store, MissingGlobalUnits) {
   plain_category("a");
   ASSERT_EQ(holder.open(dir.c_str(), false, "lib", false), 0);

@@ -309,25 +309,23 @@ struct decinvoke_ctc_evidence_vars {
 };
 
 struct decinvoke_ctc_vars {  // [off_ctc_rec]
-  // The network's verdict thresholds where no unit gives them (a sub-module run without the
-  // module's record, the verdict rules' own values); a load reads every one from its unit.
-  static constexpr float k_insert_min_confidence = 0.5f, k_mark_max_gop = -1.5f, k_delete_max_gop = -3.0f,
-                         k_mark_letter_gop = -5.5f, k_mark_letter_max_gop = -0.4f;
-
+  // The values below are the optional keys' defaults (register_keys) and what a sub-module run
+  // without the module's record takes; the required thresholds are the shipped unit's.
   std::string model_res = "w2v_model";
   bool mark_words = false;
-  int threads = 0;
+  int threads = 1;
   std::string products = "float";
-  float insert_min_confidence = k_insert_min_confidence, mark_max_gop = k_mark_max_gop, delete_max_gop = k_delete_max_gop,
-        mark_letter_gop = k_mark_letter_gop, mark_letter_max_gop = k_mark_letter_max_gop;
+  float insert_min_confidence = 0.5f, mark_max_gop = -1.5f, delete_max_gop = -3.0f, mark_letter_gop = -5.5f,
+        mark_letter_max_gop = -0.4f;
   decinvoke_ctc_beam_vars beam;  // [off_ctc_rec\beam]
   decinvoke_ctc_evidence_vars evidence;  // [off_ctc_rec\evidence]
   bool stream = true;
   int stream_window_frames = 1000;
   float seconds_per_minute = 20;
 
-  // The network's pass as the keys give it: its threads, its products and its time bound.
-  w2v::pass_options pass() const { return {w2v::pass_threads(threads), products == "int8", seconds_per_minute}; }
+  // The network's pass as the keys give it: its threads (within the pass's bounds by their rule),
+  // its products and its time bound.
+  w2v::pass_options pass() const { return {threads, products == "int8", seconds_per_minute}; }
   // How a stream of it cuts the audio: windows of stream_window_frames kept frames (3 s of context
   // each side, the model's own).
   w2v::stream_options stream_cut() const {
@@ -336,11 +334,14 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
     return cut;
   }
 
+  // Each optional key's default is the record's own value (d), stated once above.
   void register_keys(cfg_keys k) {
+    const decinvoke_ctc_vars d;
     k.add("model_res", &model_res, "the speech network's resource (type w2v_model_res) in the package").not_empty();
     k.add("mark_words", &mark_words, "the network's verdicts change the words' dp_message (else only its evidence is written)");
-    k.add("threads", &threads, "the threads of the network's matrix products in one evaluation").at_least(0);
-    k.add_optional("products", &products, std::string("float"),
+    k.add("threads", &threads, "the threads of the network's matrix products in one evaluation")
+        .within(1, w2v::k_max_pass_threads);
+    k.add_optional("products", &products, d.products,
                    "the network's projections in float or in their 8-bit form (int8: oneDNN's integer products)")
         .one_of({"float", "int8"});
     k.add("insert_min_confidence", &insert_min_confidence,
@@ -361,13 +362,13 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
         .within(-100, 0);
     beam.register_keys(k.in("beam"));
     evidence.register_keys(k.in("evidence"));
-    k.add_optional("stream", &stream, true,
+    k.add_optional("stream", &stream, d.stream,
                    "the network's windows run as the audio comes (a long answer's last window left for the end)");
-    k.add_optional("stream_window_frames", &stream_window_frames, 1000,
+    k.add_optional("stream_window_frames", &stream_window_frames, d.stream_window_frames,
                    "the kept frames (20 ms each) of a window the network runs while the audio comes; an answer up to "
                    "this and 300 frames more is one whole pass at the end")
         .at_least(1);
-    k.add_optional("seconds_per_minute", &seconds_per_minute, 20.0f,
+    k.add_optional("seconds_per_minute", &seconds_per_minute, d.seconds_per_minute,
                    "the network's pass may take this many seconds a minute of audio (an answer under a minute counts "
                    "as one; 0: no bound); past it the item is scored without the network")
         .at_least(0);

@@ -14,6 +14,7 @@
 
 #include "engine/framework/testutil/test_log.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_units.h"
+#include "engine/decode/submods/ctc_word_verdict.h"
 
 namespace {
 
@@ -141,20 +142,23 @@ TEST(DecinvokeConfig, ValuesConvertAndEmptyNumbersKeepZero) {
 }
 
 // The network pass's products: float when the key is left out (the shipped unit), int8 for the
-// projections' 8-bit form, any other value refused by the check.
+// projections' 8-bit form, any other value refused by the check; its threads as written within
+// the pass's bounds (1 to 64), refused outside them.
 TEST(DecinvokeConfig, TheNetworkPassTakesItsProductsAndThreads) {
   struct row {
     const char* products;  // null: left out
     const char* threads;
     bool eight_bit;
     int pass_threads;
-    bool refused;
+    const char* refused;  // the rule's text, or null
   } rows[] = {
-      {nullptr, "2", false, 2, false},
-      {"int8", "2", true, 2, false},
-      {"float", "0", false, 1, false},  // below one thread counts as one
-      {"float", "100", false, 64, false},  // the pass's bound
-      {"int4", "2", false, 2, true},
+      {nullptr, "2", false, 2, nullptr},
+      {"int8", "2", true, 2, nullptr},
+      {"float", "1", false, 1, nullptr},
+      {"float", "64", false, 64, nullptr},
+      {"float", "0", false, 0, "threads = 0: from 1 to 64"},
+      {"float", "100", false, 0, "threads = 100: from 1 to 64"},
+      {"int4", "2", false, 2, "products = \"int4\": one of float, int8"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.products ? r.products : "(left out)") + ", threads " + r.threads);
@@ -164,12 +168,31 @@ TEST(DecinvokeConfig, TheNetworkPassTakesItsProductsAndThreads) {
     put_item(&u.common, "off_ctc_rec", "threads", r.threads);
     ASSERT_EQ(u.load(), r.refused ? 23 : 0) << log.text();
     if (r.refused) {
-      EXPECT_NE(log.text().find("products = \"int4\": one of float, int8"), std::string::npos) << log.text();
+      EXPECT_NE(log.text().find(r.refused), std::string::npos) << log.text();
       continue;
     }
     EXPECT_EQ(u.cfg.ctc.pass().eight_bit, r.eight_bit);
     EXPECT_EQ(u.cfg.ctc.pass().threads, r.pass_threads);
   }
+}
+
+// The network's verdict thresholds are stated once in code, by the record: a sub-module run
+// without the module's record and the verdict rules start from the values the shipped unit gives.
+TEST(DecinvokeConfig, TheNetworksThresholdsInCodeAreTheShippedOnes) {
+  units shipped;
+  ASSERT_EQ(shipped.load(), 0);
+  const decinvoke_ctc_vars& a = shipped.cfg.ctc;
+  const decinvoke_ctc_vars record;
+  EXPECT_EQ(record.insert_min_confidence, a.insert_min_confidence);
+  EXPECT_EQ(record.mark_max_gop, a.mark_max_gop);
+  EXPECT_EQ(record.delete_max_gop, a.delete_max_gop);
+  EXPECT_EQ(record.mark_letter_gop, a.mark_letter_gop);
+  EXPECT_EQ(record.mark_letter_max_gop, a.mark_letter_max_gop);
+  const decinvoke::ctc_mark_rules rules;
+  EXPECT_EQ(rules.mark_max_gop, a.mark_max_gop);
+  EXPECT_EQ(rules.delete_max_gop, a.delete_max_gop);
+  EXPECT_EQ(rules.mark_letter_gop, a.mark_letter_gop);
+  EXPECT_EQ(rules.mark_letter_max_gop, a.mark_letter_max_gop);
 }
 
 TEST(DecinvokeConfig, TheNetworkSearchTakesACategorysBeamOptionsExactly) {

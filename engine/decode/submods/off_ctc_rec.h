@@ -120,7 +120,7 @@ class off_ctc_rec : public sub_module_base {
   bool stream_on_ = false;
   w2v::stream_options cut_;  // how the stream cuts the audio
   network_stream stream_;
-  float insert_min_confidence_ = decinvoke_ctc_vars::k_insert_min_confidence;
+  float insert_min_confidence_ = decinvoke_ctc_vars{}.insert_min_confidence;
   ctc_mark_rules rules_;
   bool mark_words_ = false;
   bool told_no_resource_ = false;

@@ -17,7 +17,7 @@ class cfghelper_textproc : public cfghelper_global {
   void register_keys(cfg_keys k) override {
     const cfg_keys keys = k.with_reset(cfg_reset::numbers);
     const cfg_keys param = keys.in("param");
-    param.add("engine_type", &engine_type, "the engine's language (EN)");
+    param.add("engine_type", &engine_type, "the engine's language (EN, or CN for Chinese papers)").one_of({"EN", "CN"});
     param.add("parser_type", &parser_type,
               "the paper type papers are read as; empty: set later by the parameter \"parser_type\"");
     param.add("is_md5_check", &is_md5_check, "a paper must match its MD5 digest");
