@@ -365,8 +365,6 @@ void CCommonFrameWnd::Notify(TNotifyUI& msg) {
     OnSelectChanged(msg);
   } else if (type == DUI_MSGTYPE_ITEMCLICK) {
     OnItemClick(msg);
-  } else if (type == DUI_MSGTYPE_ITEMSELECT) {
-    OnItemSelect(msg);
   } else if (type == DUI_MSGTYPE_KILLFOCUS) {
     OnKillFocus(msg);
   } else if (type == DUI_MSGTYPE_SETFOCUS) {
@@ -374,10 +372,6 @@ void CCommonFrameWnd::Notify(TNotifyUI& msg) {
   } else if (type == DUI_MSGTYPE_LINK) {
     OnLink(msg);
   }
-}
-
-void CCommonFrameWnd::OnItemSelect(TNotifyUI& msg) {
-  if (msg.pSender != nullptr) (void)msg.pSender->GetName();
 }
 
 void CCommonFrameWnd::OnKillFocus(TNotifyUI& msg) {

@@ -75,31 +75,27 @@ class CCommonFrameWnd : public FrameSkeleton {
   virtual void Init();
   virtual void SelectTreeItem() = 0;
   virtual void BuildItemTree() = 0;
-  virtual std::string GetSkinFolder() const { return ""; }
-  virtual std::string GetSkinFile() const { return ""; }
   virtual void RefreshSelectionStatus();
   virtual void ShowResult(int mode);
-  virtual bool HasPaperReader() const { return m_paperReader != nullptr; }
+  bool HasPaperReader() const { return m_paperReader != nullptr; }
   virtual void RestartPractice() {}
   void OnClick(DuiLib::TNotifyUI& msg) override;
   void OnLink(DuiLib::TNotifyUI&) override {}
   virtual void OnItemClick(DuiLib::TNotifyUI&) {}
-  virtual void OnItemSelect(DuiLib::TNotifyUI& msg);
   void OnSelectChanged(DuiLib::TNotifyUI&) override {}
-  virtual void OnKillFocus(DuiLib::TNotifyUI& msg);
+  void OnKillFocus(DuiLib::TNotifyUI& msg);
   virtual void OnSetFocus(DuiLib::TNotifyUI&) {}
-  virtual LRESULT OnMove(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnMove(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   // Base: no reply handling; a null copy-data record is no reply. 0, handled.
   virtual LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
-  virtual LRESULT OnUserMessage(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
   // action: 0 play, 1 pause, 2 stop.
   virtual void PlayMaterialAudio(int) {}
   virtual void PlayRecording(int) {}
   // Posts the playing position to the visible control window (material first); 0 when none is
   // visible.
-  virtual int PostMediaProgress(std::int64_t position, std::int64_t length);
+  int PostMediaProgress(std::int64_t position, std::int64_t length);
 
   // ---- INotifyUI side --------------------------------------------------------------------------
   void Notify(DuiLib::TNotifyUI& msg) override;
@@ -157,7 +153,7 @@ class CCommonFrameWnd : public FrameSkeleton {
   // A child node inside the last parent added; stores the score label's name in the item.
   tinyxml2::XMLElement* AddTreeChildNode(tinyxml2::XMLDocument& doc, PracticeItemInfo& item);
   void AfterSelectionRefresh();
-  virtual LRESULT OnUpdateChsTaskCount(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnUpdateChsTaskCount(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   // The base part of timer 1032 (the derived handlers stop the timer).
   void OnResultTimeout();
   // The background task of the time-out that resets the engine host.

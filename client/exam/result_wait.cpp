@@ -1,10 +1,16 @@
 #include "client/exam/result_wait.h"
 
+#include "client/exam/score_reply.h"
+
 ResultWait::Outcome ResultWait::ChoiceScored() {
   TaskCounts& c = counts_;
   ++c.choiceDone;
-  if (!waiting_ || c.choiceDone != c.choiceTotal) return Outcome::Pending;
-  if (c.voiceDone == c.voiceTotal) return Outcome::AllScored;
-  if (c.voiceFailed != 0 && c.voiceDone + c.voiceFailed == c.voiceTotal) return Outcome::SomeFailed;
-  return Outcome::Pending;
+  switch (CompletionParam(c.voiceDone, c.voiceFailed, c.voiceTotal, waiting_, c.choiceDone, c.choiceTotal)) {
+    case 0:
+      return Outcome::AllScored;
+    case -1:
+      return Outcome::SomeFailed;
+    default:
+      return Outcome::Pending;
+  }
 }
