@@ -110,8 +110,7 @@ void CCommonFrameWnd::RefreshSelectionStatus() {
   AccountSwitches::SetTranslateSwitch(m_open.homeworkId, m_translatePermission);
   if (CControlUI* rank = Find("BtnRank")) rank->SetVisible(false);
   if (m_recorder.IsRecording()) m_recorder.StopRecord();
-  m_level.blinkPhase = false;
-  m_level.blinkCounter = 0;
+  m_blink.Restart();
   if (m_controls.cefContent != nullptr) m_controls.cefContent->SetVisible(true);
 
   if (HomeworkReviewMode) {
@@ -136,9 +135,7 @@ void CCommonFrameWnd::RefreshSelectionStatus() {
     m_curItem->AttemptValue1 = 0;
     m_curItem->AttemptValue2 = 0;
     if (m_curItem->Kind == "Special") {
-      m_wait.voiceFailed = 0;
-      m_wait.voiceDone = 0;
-      m_wait.choiceDone = 0;
+      m_wait.ClearDone();
     }
     ShowHistoryScoreButtons(false);
     if (m_curItem->PointScore > kPresent) {
@@ -165,9 +162,7 @@ void CCommonFrameWnd::RefreshSelectionStatus() {
 void CCommonFrameWnd::ShowResult(int mode) {
   AccountSwitches::SetTranslateSwitch(m_open.homeworkId, true);
   if (mode == 1) {
-    m_wait.voiceDone = 0;
-    m_wait.choiceDone = 0;
-    m_wait.voiceFailed = 0;
+    m_wait.ClearDone();
   }
   if (m_controls.volumeBtn != nullptr) m_controls.volumeBtn->SetEnabled(true);
   UpdatePrevNextButtons();
@@ -225,26 +220,25 @@ bool CCommonFrameWnd::IsSpecialResultPaper() const {
 }
 
 LRESULT CCommonFrameWnd::OnUpdateChsTaskCount(UINT, WPARAM, LPARAM, BOOL& bHandled) {
-  ++m_wait.choiceDone;
-  VEK_LOG(LOG_DEBUG, "OnUpdateChsTaskCount task status chs: %d-%d, voice: %d-%d, loading=%d", m_wait.choiceDone,
-          m_wait.choiceTotal, m_wait.voiceDone, m_wait.voiceTotal, m_wait.waiting ? 1 : 0);
+  const ResultWait::Outcome outcome = m_wait.ChoiceScored();
+  VEK_LOG(LOG_DEBUG, "OnUpdateChsTaskCount task status chs: %d-%d, voice: %d-%d, loading=%d", m_wait.ChoiceDone(),
+          m_wait.ChoiceTotal(), m_wait.VoiceDone(), m_wait.VoiceTotal(), m_wait.Waiting() ? 1 : 0);
   const bool special = IsSpecialResultPaper();
-  if (m_wait.voiceDone == m_wait.voiceTotal && m_wait.waiting && m_wait.choiceDone == m_wait.choiceTotal) {
+  if (outcome == ResultWait::Outcome::AllScored) {
     VEK_LOG(LOG_DEBUG, "show result OnUpdateChsTaskCount");
     if (special) {
       ::PostMessage(LoadingScoreWindow(), WM_SCORE_WAIT_END, 0, 0);
       VEK_LOG(LOG_INFO, "Paper [%s] Show result on update choose, receive all task, total task : %d",
-              m_open.pubNo.GetString(), m_wait.voiceTotal);
+              m_open.pubNo.GetString(), m_wait.VoiceTotal());
     } else {
-      m_wait.waiting = false;
+      m_wait.End();
       ShowResult(1);
     }
-  } else if (m_wait.voiceDone + m_wait.voiceFailed == m_wait.voiceTotal && m_wait.voiceFailed != 0 && m_wait.waiting &&
-             m_wait.choiceDone == m_wait.choiceTotal && special) {
+  } else if (outcome == ResultWait::Outcome::SomeFailed && special) {
     ::PostMessage(LoadingScoreWindow(), WM_SCORE_WAIT_END, 0, static_cast<LPARAM>(-1));
     ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
     VEK_LOG(LOG_INFO, "Paper [%s] Show retry on update choose, receive all task, total task: %d, comp:%d, failed:%d",
-            m_open.pubNo.GetString(), m_wait.voiceTotal, m_wait.voiceDone, m_wait.voiceFailed);
+            m_open.pubNo.GetString(), m_wait.VoiceTotal(), m_wait.VoiceDone(), m_wait.VoiceFailed());
   }
   if (m_pageCheckChoose) {
     m_pageCheckChoose = false;

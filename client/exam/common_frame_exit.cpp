@@ -1,8 +1,6 @@
-// Leaving an item window and the homework and wrong-book bars of the item window base: the exit
+// Leaving an item window and the homework bars of the item window base: the exit
 // confirmation and the return request to the page that opened the window, the homework sequence
-// id and points, the redo button, the bottom panel and use-time label, the rank button, the wait
-// for score uploads before a redo, and the wrong-book bars.
-#include <algorithm>
+// id and points, the redo button, the bottom panel and use-time label, and the rank button.
 #include <memory>
 
 #include "client/core/common_frame_thread.h"
@@ -23,33 +21,14 @@
 #include "client/db/paper_tables.h"
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/upload_tables.h"
 #include "client/db/user_util.h"
 #include "client/exam/common_frame_wnd.h"
-#include "client/server/wrongbook_util.h"
-#include "platform/win/clock.h"
+#include "client/exam/upload_wait.h"
 #include "platform/win/window.h"
 
 using namespace DuiLib;
 
 namespace {
-
-// The wait of RedoAfterUpload on a pool thread.
-class UploadWaitJob : public ThreadRequest {
- public:
-  UploadWaitJob(HWND window, CString homeworkId, CString userId)
-      : window_(window), homeworkId_(std::move(homeworkId)), userId_(std::move(userId)) {}
-  int Execute() override {
-    CCommonFrameWnd::WaitUploadsThenRedo(window_, homeworkId_, userId_);
-    delete this;
-    return 0;
-  }
-
- private:
-  HWND window_;
-  CString homeworkId_;
-  CString userId_;
-};
 
 // What a return request carries: the first and third texts, the first three flags and the
 // follow-up message.
@@ -231,35 +210,7 @@ void CCommonFrameWnd::FinishHomeworkResult() {
   UpdateRedoButton();
 }
 
-void CCommonFrameWnd::RedoAfterUpload() {
-  if (!HasHomework()) {
-    ::PostMessage(m_hWnd, WM_REDO, 0, 0);
-    return;
-  }
-  auto* job = new UploadWaitJob(m_hWnd, m_open.homeworkId, VekGlobal::ActiveUser().Account);
-  if (!VekGlobal::GetThreadPool().PostRequest(job)) {
-    VEK_LOG(LOG_ERROR, "Upload wait PostRequest failed, homeworkid=%s", m_open.homeworkId.GetString());
-    delete job;
-  }
-}
-
-bool CCommonFrameWnd::WaitUploads(const CString& homeworkId, const CString& userId, int checks) {
-  for (int check = 0; check < checks; ++check) {
-    if (check > 0) Sleep(kUploadCheckMs);
-    if (CRecDataForUpload::countPending(userId, homeworkId, false) == 0) return true;
-  }
-  return false;
-}
-
-bool CCommonFrameWnd::WaitUploadsThenRedo(HWND window, const CString& homeworkId, const CString& userId) {
-  if (WaitUploads(homeworkId, userId, kUploadChecks)) {
-    if (!::IsWindow(window)) return false;
-    VEK_LOG(LOG_INFO, "[5.1.0] All score uploaded");
-    return ::PostMessage(window, WM_REDO, 0, 0) != FALSE;
-  }
-  VEK_LOG(LOG_ERROR, "Fail to upload score, homeworkid=%s", homeworkId.GetString());
-  return false;
-}
+void CCommonFrameWnd::RedoAfterUpload() { UploadWait::RedoWhenUploaded(m_hWnd, HasHomework(), m_open.homeworkId); }
 
 void CCommonFrameWnd::HideRankButton() {
   if (CControlUI* rank = Find("BtnRank")) rank->SetVisible(false);
@@ -285,81 +236,4 @@ void CCommonFrameWnd::ShowUseTime(bool show) {
 
 void CCommonFrameWnd::UpdateUseTime() {
   if (CControlUI* label = Find("UseTime")) label->SetText(ItemText::FormatMinSec(0).GetString());
-}
-
-void CCommonFrameWnd::ShowWrongbookHomeworkBar(bool show) {
-  if (m_homework.FirstColumnID != "103") return;
-  CTabLayoutUI* tab = FindTabLayout("TabBottom");
-  if (tab == nullptr) return;
-  tab->SelectItem(show ? 1 : 0);
-  if (!show) return;
-  CControlUI* fix = Find("BtnFix");
-  if (fix == nullptr) return;
-  if (m_homework.Status == 2 && m_homework.AllowOvertime == 0) {
-    fix->SetVisible(false);
-  } else if (m_homework.Complete > 99.999) {
-    fix->SetText("完成");
-    fix->SetUserData("wrongbookhomework_finish");
-  } else {
-    fix->SetText("继续做题");
-    fix->SetUserData("wrongbookhomework_continue");
-  }
-}
-
-void CCommonFrameWnd::ShowWrongbookFixBar(bool show) {
-  CTabLayoutUI* tab = FindTabLayout("TabBottom");
-  if (tab == nullptr) return;
-  tab->SelectItem(show ? 1 : 0);
-  CControlUI* fix = Find("BtnFix");
-  if (show && m_open.wrongbookMode && !m_open.wrongbookDetail && m_curItem != nullptr) {
-    double total = 0;
-    double maximum = 0;
-    CTblOpr::getSectionScoreTotals(m_curItem->PaperID, m_curItem->SecID, total, maximum);
-    const bool correct = total / maximum > 0.59999;
-    VEK_LOG(LOG_INFO, "check correct or not -> %.2lf - %.2lf", total, maximum);
-    FrameUtil::ShowWrongbookFixResp(m_hWnd, correct ? 1 : 0);
-    if (fix != nullptr) {
-      fix->SetText(correct ? "下一题" : "订 正");
-      fix->SetUserData(correct ? "next" : "fix");
-    }
-  }
-  if (show && m_open.wrongbookDetail && m_open.requestNumber == 1 && fix != nullptr) fix->SetVisible(false);
-}
-
-void CCommonFrameWnd::StartWrongbookCheck() {
-  WrongbookUtil::CheckMistakeForWindow(m_hWnd, m_alive, m_open.pubNo,
-                                       [this](const std::vector<CString>& ids) { m_candidateEntities = ids; });
-}
-
-void CCommonFrameWnd::UpdateWrongbookEntry() {
-  if (CUserUtil::GetCurrentUserInfo().mistake_support == 0 || m_open.wrongbookMode || HomeworkReviewMode ||
-      !CanShowAnswer()) {
-    return;
-  }
-  ResourceDetailRow detail;
-  CResourceDetailTable::getRowByPubNo(m_open.pubNo, &detail, "", false, "");
-  if ((detail.Type == "4" || detail.Type == "5") && m_homework.FirstColumnID != "103") {
-    tag_HomeworkItem homework;
-    HomeworkList::LoadHomework(m_open.homeworkId, homework);
-    const double completion = HasHomework() ? homework.Complete : detail.CompleteRate;
-    if (!(completion >= 99.9999 && !m_homeworkComplete)) return;
-  }
-  const std::vector<CString> wrong = CTblOpr::getWeakItems(m_open.pubNo, HasHomework());
-  const bool any = std::any_of(wrong.begin(), wrong.end(), [this](const CString& id) {
-    return std::find(m_candidateEntities.begin(), m_candidateEntities.end(), id) != m_candidateEntities.end();
-  });
-  if (any) {
-    if (m_homework.FirstColumnID == "103") {
-      FrameUtil::ShowWrongbookToast(m_hWnd, 0);
-    } else if (CControlUI* button = Find("BtnWrongbook")) {
-      button->SetVisible(true);
-      HWND self = m_hWnd;
-      std::weak_ptr<bool> alive = m_alive;
-      CMessageWindow::PostDelayed(m_hWnd, 500, [this, self, alive] {
-        if (alive.expired() || !*alive.lock() || !::IsWindow(self)) return;
-        if (CControlUI* anchor = Find("BtnWrongbook")) FrameUtil::ShowWrongbookTip(self, anchor->GetPos());
-      });
-    }
-  }
-  m_candidateEntities.clear();
 }

@@ -9,6 +9,7 @@
 
 #include "client/core/window_messages.h"
 #include "client/exam/testutil/item_window_fixture.h"
+#include "client/exam/upload_wait.h"
 
 using namespace DuiLib;
 using itemtest::ItemWindowFixture;
@@ -181,7 +182,7 @@ TEST_F(ItemExitTest, TheCorrectionBarJudgesTheSection) {
     });
     ASSERT_NE(w, nullptr);
     factory_.calls.clear();
-    w->ShowWrongbookFixBar(true);
+    w->m_wrongbook.ShowFixBar(true, w->CurrentItem());
     CControlUI* fix = Control("BtnFix");
     EXPECT_EQ(std::string(fix->GetText()), c.text);
     EXPECT_EQ(std::string(fix->GetUserData()), c.data);
@@ -200,7 +201,8 @@ TEST_F(ItemExitTest, TheNextWrongItemGoesToTheMainWindow) {
     t.SetOpening(open);
   });
   ASSERT_NE(w, nullptr);
-  w->ShowWrongbookFixBar(true);  // not in wrong-book mode: the bar shows, the button keeps its data
+  // Not in wrong-book mode: the bar shows, the button keeps its data.
+  w->m_wrongbook.ShowFixBar(true, w->CurrentItem());
   Control("BtnFix")->SetUserData("next");
   ASSERT_TRUE(harness_->Click(w->PaintManager(), "BtnFix"));
   Pump();
@@ -220,7 +222,7 @@ TEST_F(ItemExitTest, RedoWaitsForTheUploads) {
 
   // Nothing pending: 1220 to the window.
   w->m_redoRequested = false;
-  EXPECT_TRUE(CCommonFrameWnd::WaitUploadsThenRedo(w->GetHWND(), "H1", ""));
+  EXPECT_TRUE(UploadWait::ThenRedo(w->GetHWND(), "H1", ""));
   Pump();
   EXPECT_TRUE(w->m_redoRequested);
   EXPECT_NE(Log().find("[5.1.0] All score uploaded"), std::string::npos);
@@ -231,11 +233,11 @@ TEST_F(ItemExitTest, RedoWaitsForTheUploads) {
   std::atomic<bool> done{false};
   bool posted = true;
   std::thread waiter([&] {
-    posted = CCommonFrameWnd::WaitUploadsThenRedo(w->GetHWND(), "H1", "");
+    posted = UploadWait::ThenRedo(w->GetHWND(), "H1", "");
     done = true;
   });
   for (int i = 0; i < 4000 && !done; ++i) {
-    harness_->Clock().Advance(CCommonFrameWnd::kUploadCheckMs);
+    harness_->Clock().Advance(UploadWait::kCheckMs);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   waiter.join();
@@ -249,7 +251,7 @@ TEST_F(ItemExitTest, RedoWaitsForTheUploads) {
   HWND gone = w->GetHWND();
   ::DestroyWindow(gone);
   wnd_ = nullptr;
-  EXPECT_FALSE(CCommonFrameWnd::WaitUploadsThenRedo(gone, "H1", ""));
+  EXPECT_FALSE(UploadWait::ThenRedo(gone, "H1", ""));
 }
 
 TEST_F(ItemExitTest, TheWrongBookEntryCountsOnlyTheCandidates) {
@@ -260,15 +262,15 @@ TEST_F(ItemExitTest, TheWrongBookEntryCountsOnlyTheCandidates) {
        "(1, 1, 2, 2, 10), (1, 1, 3, 9, 10)");
   TestItemWnd* w = Open();
   ASSERT_NE(w, nullptr);
-  w->m_candidateEntities = {"E3", "X"};
-  w->UpdateWrongbookEntry();
+  w->m_wrongbook.SetCandidates({"E3", "X"});
+  w->m_wrongbook.UpdateEntry(w->CanShowAnswer());
   EXPECT_FALSE(Control("BtnWrongbook")->IsVisible()) << "E3 is not weak, X is not in the paper";
-  EXPECT_TRUE(w->m_candidateEntities.empty());
+  EXPECT_TRUE(w->m_wrongbook.Candidates().empty());
 
-  w->m_candidateEntities = {"E2"};
-  w->UpdateWrongbookEntry();
+  w->m_wrongbook.SetCandidates({"E2"});
+  w->m_wrongbook.UpdateEntry(w->CanShowAnswer());
   EXPECT_TRUE(Control("BtnWrongbook")->IsVisible());
-  EXPECT_TRUE(w->m_candidateEntities.empty());
+  EXPECT_TRUE(w->m_wrongbook.Candidates().empty());
 }
 
 }  // namespace

@@ -136,10 +136,10 @@ TEST_F(CommonFrameTest, AnswerVideoOpensAnExistingFileAndWarnsOtherwise) {
 TEST_F(CommonFrameTest, RedoShowsTheResultAndExitMessageAsksNothing) {
   TestItemWnd* w = Open();
   ASSERT_NE(w, nullptr);
-  w->m_wait.waiting = true;
+  w->m_wait.Begin();
   EXPECT_EQ(w->SendMessage(WM_REDO, 0, 0), 0);
   EXPECT_EQ(w->Count("ShowResult(1)"), 1);
-  EXPECT_FALSE(w->m_wait.waiting);
+  EXPECT_FALSE(w->m_wait.Waiting());
   EXPECT_TRUE(w->m_redoRequested);
 
   w->m_askBeforeExit = true;
@@ -374,20 +374,19 @@ TEST_F(CommonFrameTest, ChoiceResultsWaitForTheVoiceResults) {
   Exec("insert into ResourceDetail (ResID, PaperPubNo, Type) values ('R1', 'P100', '3')");
   TestItemWnd* w = Open();
   ASSERT_NE(w, nullptr);
-  w->m_wait.waiting = true;
-  w->m_wait.voiceTotal = 2;
-  w->m_wait.voiceDone = 1;
-  w->m_wait.choiceTotal = 1;
+  w->m_wait.Begin();
+  w->m_wait.SetVoice(2, 1, 0);
+  w->m_wait.SetChoice(1, 0);
   w->SendMessage(WM_CHOICE_SCORED, 0, 0);
   EXPECT_EQ(w->Count("ShowResult(1)"), 0) << "the last choice while a voice result is missing only logs";
-  EXPECT_TRUE(w->m_wait.waiting);
+  EXPECT_TRUE(w->m_wait.Waiting());
   EXPECT_NE(Log().find("OnUpdateChsTaskCount task status chs: 1-1, voice: 1-2, loading=1"), std::string::npos);
 
-  w->m_wait.voiceDone = 2;
-  w->m_wait.choiceDone = 0;
+  w->m_wait.SetVoiceDone(2);
+  w->m_wait.SetChoice(1, 0);
   w->SendMessage(WM_CHOICE_SCORED, 0, 0);
   EXPECT_EQ(w->Count("ShowResult(1)"), 1);
-  EXPECT_FALSE(w->m_wait.waiting);
+  EXPECT_FALSE(w->m_wait.Waiting());
   EXPECT_TRUE(LoadingGot(WM_SCORE_WAIT_END).empty());
 }
 
@@ -395,10 +394,9 @@ TEST_F(CommonFrameTest, ASpecialResultPaperHandsTheEndToTheLoadingWindow) {
   Exec("insert into ResourceDetail (ResID, PaperPubNo, Type) values ('R1', 'P100', '88')");
   TestItemWnd* w = Open();
   ASSERT_NE(w, nullptr);
-  w->m_wait.waiting = true;
-  w->m_wait.voiceTotal = 1;
-  w->m_wait.voiceDone = 1;
-  w->m_wait.choiceTotal = 1;
+  w->m_wait.Begin();
+  w->m_wait.SetVoice(1, 1, 0);
+  w->m_wait.SetChoice(1, 0);
   w->SendMessage(WM_CHOICE_SCORED, 0, 0);
   Pump();
   auto got = LoadingGot(WM_SCORE_WAIT_END);
@@ -409,9 +407,8 @@ TEST_F(CommonFrameTest, ASpecialResultPaperHandsTheEndToTheLoadingWindow) {
 
   // A failed voice result with everything else in: the retry, and the time-out stops.
   ::SetTimer(w->GetHWND(), itemtimer::kResultTimeout, 1000, nullptr);
-  w->m_wait.voiceDone = 0;
-  w->m_wait.voiceFailed = 1;
-  w->m_wait.choiceDone = 0;
+  w->m_wait.SetVoice(1, 0, 1);
+  w->m_wait.SetChoice(1, 0);
   w->SendMessage(WM_CHOICE_SCORED, 0, 0);
   Pump();
   got = LoadingGot(WM_SCORE_WAIT_END);

@@ -139,9 +139,7 @@ void CCommonFrameWnd::Init() {
     ControlDisplay::ShowHomeworkReadCount(m_controls.multiPractiseTips, m_open.homeworkId, m_redo, HomeworkReviewMode);
   }
   HomeworkList::LoadHomework(m_open.homeworkId, m_homework);
-  m_wait.voiceDone = 0;
-  m_wait.voiceFailed = 0;
-  m_wait.choiceDone = 0;
+  m_wait.ClearDone();
 
   CString colorSample;
   CConfigTable::GetValue("User", "ColorSample", colorSample);
@@ -186,7 +184,7 @@ void CCommonFrameWnd::Init() {
   ResourceDetailRow detail;
   CResourceDetailTable::getRowByPubNo(m_open.pubNo, &detail, "", false, "");
   const double completion = HasHomework() ? m_homework.Complete : detail.CompleteRate;
-  m_homeworkComplete = completion > 99.9999;
+  m_wrongbook.SetCompleteAtOpening(completion > 99.9999);
 
   CreateControlWindowsLater();
   VEK_LOG(LOG_DEBUG, "CCommonFrameWnd::Init() end<<");
@@ -340,7 +338,7 @@ LRESULT CCommonFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lP
       return OnAnswerVideo(wParam);
     case WM_REDO:
       m_redoRequested = true;
-      m_wait.waiting = false;
+      m_wait.End();
       ShowResult(1);
       return 0;
     case WM_EXIT_WITHOUT_ASKING:
@@ -367,8 +365,6 @@ void CCommonFrameWnd::Notify(TNotifyUI& msg) {
     OnSelectChanged(msg);
   } else if (type == DUI_MSGTYPE_ITEMCLICK) {
     OnItemClick(msg);
-  } else if (type == DUI_MSGTYPE_ITEMSELECT) {
-    OnItemSelect(msg);
   } else if (type == DUI_MSGTYPE_KILLFOCUS) {
     OnKillFocus(msg);
   } else if (type == DUI_MSGTYPE_SETFOCUS) {
@@ -376,10 +372,6 @@ void CCommonFrameWnd::Notify(TNotifyUI& msg) {
   } else if (type == DUI_MSGTYPE_LINK) {
     OnLink(msg);
   }
-}
-
-void CCommonFrameWnd::OnItemSelect(TNotifyUI& msg) {
-  if (msg.pSender != nullptr) (void)msg.pSender->GetName();
 }
 
 void CCommonFrameWnd::OnKillFocus(TNotifyUI& msg) {
@@ -553,7 +545,7 @@ LRESULT CCommonFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
       OnResultTimeout();
       break;
     case itemtimer::kRecordBlink:
-      OnRecordBlinkTimer();
+      m_blink.Tick(m_controls.recordStopBtn, m_controls.recordStopGif);
       break;
     case itemtimer::kUseTime:
       UpdateUseTime();
@@ -567,29 +559,9 @@ LRESULT CCommonFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
 }
 
 LRESULT CCommonFrameWnd::OnRecordLevel(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
-  m_level.firstLevel = false;
-  m_level.voiceDetected = static_cast<unsigned>(wParam) > 60;
+  m_blink.OnLevel(static_cast<unsigned>(wParam));
   bHandled = TRUE;
   return 0;
-}
-
-void CCommonFrameWnd::OnRecordBlinkTimer() {
-  if (!m_level.blinkPhase) {
-    if (m_level.voiceDetected) {
-      if (m_controls.recordStopGif != nullptr) m_controls.recordStopGif->SetVisible(true);
-      if (m_controls.recordStopBtn != nullptr) m_controls.recordStopBtn->SetVisible(false);
-      m_level.blinkPhase = true;
-      m_level.blinkCounter = 0;
-    } else {
-      if (m_controls.recordStopBtn != nullptr) m_controls.recordStopBtn->SetVisible(true);
-      if (m_controls.recordStopGif != nullptr) m_controls.recordStopGif->SetVisible(false);
-    }
-    return;
-  }
-  if (++m_level.blinkCounter >= 11) {
-    m_level.blinkPhase = false;
-    m_level.blinkCounter = 0;
-  }
 }
 
 // ---- clicks and system commands -------------------------------------------------------------------

@@ -4,13 +4,16 @@
 // collapsible item tree, page area, bottom panel), the item records and the current index, the
 // media player, the recorder, the two media control windows and the volume window, the paths of
 // a paper, the routing of messages, notifications, clicks and timers, and the way back to the
-// page that opened the window. A derived window supplies the tree (SelectTreeItem,
-// BuildItemTree), binds its own controls before calling the base Init, and replaces the
-// playing, scoring-reply and click handling it needs.
+// page that opened the window. Some of its parts are objects of their own: the wait for the
+// scores (ResultWait, result_wait.h), the wrong-answer book's bars and entry (WrongbookBars,
+// wrongbook_bars.h) and the wait for uploads before a redo (UploadWait, upload_wait.h). A
+// derived window supplies the tree (SelectTreeItem, BuildItemTree), binds its own controls
+// before calling the base Init, and replaces the playing, scoring-reply and click handling it
+// needs.
 //
 // Files: common_frame_wnd.cpp (creation, Init, routing, messages, timers, clicks),
 // common_frame_display.cpp (the item display and result collection), common_frame_tree.cpp (the
-// tree nodes), common_frame_exit.cpp (leaving, the homework and wrong-book bars).
+// tree nodes), common_frame_exit.cpp (leaving, the homework bars).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +24,9 @@
 #include "client/db/homework_list.h"
 #include "client/db/practice_item_info.h"
 #include "client/exam/item_window_opening.h"
+#include "client/exam/record_blink.h"
+#include "client/exam/result_wait.h"
+#include "client/exam/wrongbook_bars.h"
 #include "platform/mfc/cstring.h"
 
 namespace tinyxml2 {
@@ -69,31 +75,27 @@ class CCommonFrameWnd : public FrameSkeleton {
   virtual void Init();
   virtual void SelectTreeItem() = 0;
   virtual void BuildItemTree() = 0;
-  virtual std::string GetSkinFolder() const { return ""; }
-  virtual std::string GetSkinFile() const { return ""; }
   virtual void RefreshSelectionStatus();
   virtual void ShowResult(int mode);
-  virtual bool HasPaperReader() const { return m_paperReader != nullptr; }
+  bool HasPaperReader() const { return m_paperReader != nullptr; }
   virtual void RestartPractice() {}
   void OnClick(DuiLib::TNotifyUI& msg) override;
   void OnLink(DuiLib::TNotifyUI&) override {}
   virtual void OnItemClick(DuiLib::TNotifyUI&) {}
-  virtual void OnItemSelect(DuiLib::TNotifyUI& msg);
   void OnSelectChanged(DuiLib::TNotifyUI&) override {}
-  virtual void OnKillFocus(DuiLib::TNotifyUI& msg);
+  void OnKillFocus(DuiLib::TNotifyUI& msg);
   virtual void OnSetFocus(DuiLib::TNotifyUI&) {}
-  virtual LRESULT OnMove(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnMove(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   // Base: no reply handling; a null copy-data record is no reply. 0, handled.
   virtual LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
-  virtual LRESULT OnUserMessage(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
   // action: 0 play, 1 pause, 2 stop.
   virtual void PlayMaterialAudio(int) {}
   virtual void PlayRecording(int) {}
   // Posts the playing position to the visible control window (material first); 0 when none is
   // visible.
-  virtual int PostMediaProgress(std::int64_t position, std::int64_t length);
+  int PostMediaProgress(std::int64_t position, std::int64_t length);
 
   // ---- INotifyUI side --------------------------------------------------------------------------
   void Notify(DuiLib::TNotifyUI& msg) override;
@@ -122,7 +124,7 @@ class CCommonFrameWnd : public FrameSkeleton {
   bool IsMaterialPlaying() const { return m_materialPlaying; }
   void SetSeqId(const CString& v) { m_seqId = v; }
   const CString& SeqId() const { return m_seqId; }
-  bool HasHomework() const { return !m_open.homeworkId.IsEmpty() && m_open.homeworkId != "0"; }
+  bool HasHomework() const { return m_open.HasHomework(); }
   bool CanShowAnswer() const;
   int CurrentIndex() const { return m_index; }
   int ItemCount() const { return m_count; }
@@ -151,7 +153,7 @@ class CCommonFrameWnd : public FrameSkeleton {
   // A child node inside the last parent added; stores the score label's name in the item.
   tinyxml2::XMLElement* AddTreeChildNode(tinyxml2::XMLDocument& doc, PracticeItemInfo& item);
   void AfterSelectionRefresh();
-  virtual LRESULT OnUpdateChsTaskCount(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnUpdateChsTaskCount(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   // The base part of timer 1032 (the derived handlers stop the timer).
   void OnResultTimeout();
   // The background task of the time-out that resets the engine host.
@@ -170,27 +172,12 @@ class CCommonFrameWnd : public FrameSkeleton {
   void ShowBottomPanel(bool invisible);
   void UpdateRedoButton();
   void FinishHomeworkResult();
+  // 1220 to this window once the homework's recordings are uploaded (UploadWait).
   void RedoAfterUpload();
   void HideRankButton();
   void ShowRankButton();
   void ShowUseTime(bool show);
   void UpdateUseTime();
-  void ShowWrongbookHomeworkBar(bool show);
-  void ShowWrongbookFixBar(bool show);
-  void UpdateWrongbookEntry();
-  // Asks the wrongbook on the pool which entities of the paper are not open mistakes; the list
-  // replaces the candidate entities on the UI thread while the window lives.
-  void StartWrongbookCheck();
-  // The background part of RedoAfterUpload: up to kUploadChecks checks kUploadCheckMs apart
-  // (platform clock) until no recording of the user and homework waits for upload; then 1220
-  // to the window when it still exists. True when 1220 was posted.
-  static bool WaitUploadsThenRedo(HWND window, const CString& homeworkId, const CString& userId);
-  // Up to `checks` checks kUploadCheckMs apart (the first at once, platform clock); true as soon
-  // as no recording of the user and homework waits for upload.
-  static bool WaitUploads(const CString& homeworkId, const CString& userId, int checks);
-  // The upload checks of RedoAfterUpload: how many, how far apart (ms).
-  static constexpr int kUploadChecks = 40;
-  static constexpr int kUploadCheckMs = 500;
 
  protected:
   const char* LayoutFile() const override { return "Layout\\CommonFrame\\CommonItem.xml"; }
@@ -220,7 +207,6 @@ class CCommonFrameWnd : public FrameSkeleton {
   void OnControlWindowEvent(CAudioControlWnd* window, int event, float* ratio);
   LRESULT OnWordAudio(WPARAM wParam, LPARAM lParam);
   LRESULT OnAnswerVideo(WPARAM wParam);
-  void OnRecordBlinkTimer();
   bool IsSpecialResultPaper() const;
   void PostReturnRequest();
   void ClearItems();
@@ -294,24 +280,10 @@ class CCommonFrameWnd : public FrameSkeleton {
   CAudioControlWnd* m_recordCtrl = nullptr;
 
   // The wait for the scores of the spoken and chosen answers handed in.
-  struct ResultWait {
-    bool waiting = false;
-    int voiceTotal = 0;
-    int voiceDone = 0;
-    int voiceFailed = 0;
-    int choiceTotal = 0;
-    int choiceDone = 0;
-  };
   ResultWait m_wait;
 
-  // The recording's level and its blinking stop button.
-  struct RecordLevel {
-    bool voiceDetected = true;
-    bool firstLevel = true;
-    bool blinkPhase = false;
-    int blinkCounter = 0;
-  };
-  RecordLevel m_level;
+  // The recording's stop button and its moving picture.
+  RecordBlink m_blink;
 
   // Flags.
   bool m_askBeforeExit = false;
@@ -321,7 +293,6 @@ class CCommonFrameWnd : public FrameSkeleton {
   bool m_materialPlaying = false;
   bool m_pageCheckChoose = false;
   bool m_restart = false;
-  bool m_homeworkComplete = false;
   bool m_parentColumn112 = false;
   bool m_redo = false;
   bool m_translatePermission = false;  // the exam item window's translation flag
@@ -331,8 +302,8 @@ class CCommonFrameWnd : public FrameSkeleton {
   CString m_seqId;
   int m_bannerWidth = 0;
   std::shared_ptr<CPaperV2Reader> m_paperReader;
-  // Ids of the paper's entities not yet in the wrong-answer book when practice started.
-  std::vector<CString> m_candidateEntities;
+  // The wrong-answer book's bars and entry.
+  WrongbookBars m_wrongbook{*this, m_open, m_homework};
 
   // Tells tasks on other threads and the UI task window that this object is gone.
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -321,13 +321,13 @@ void CExamineItemFrameWnd::RefreshSelectionStatus() {
   StopPlayer();
   ShowVideoSurface(false);
   if (m_open.wrongbookMode) {
-    ShowWrongbookFixBar(m_resultsShown);
+    m_wrongbook.ShowFixBar(m_resultsShown, m_curItem);
     if (!m_resultsShown) {
       ShowListenButtons(false);
       ShowReplayButtons(false);
     }
   }
-  ShowWrongbookHomeworkBar(m_resultsShown);
+  m_wrongbook.ShowHomeworkBar(m_resultsShown);
   ShowHistoryScoreButtons(false);
   ShowReturnButtons(false);
   ListenMaterial(false);
@@ -397,13 +397,13 @@ void CExamineItemFrameWnd::ShowResult(int reason) {
   }
   m_resultsShown = true;
   if (!m_redo) m_index = 1;
-  UpdateWrongbookEntry();
+  m_wrongbook.UpdateEntry(CanShowAnswer());
   if (HasHomework()) HomeworkReviewMode = true;
   RefreshSelectionStatus();
   m_askBeforeExit = false;
   if (m_submit != nullptr) m_submit->SetVisible(false);
-  if (m_open.wrongbookMode) ShowWrongbookFixBar(true);
-  ShowWrongbookHomeworkBar(true);
+  if (m_open.wrongbookMode) m_wrongbook.ShowFixBar(true, m_curItem);
+  m_wrongbook.ShowHomeworkBar(true);
   m_redo = false;
 
   if (reason != 1) return;
@@ -446,7 +446,7 @@ void CExamineItemFrameWnd::OnClick(TNotifyUI& msg) {
       if (auto* list = dynamic_cast<CListUI*>(m_treeList)) list->SelectItem(0);
       ShowSectionTitle();
       m_started = true;
-      if (!m_open.wrongbookMode) StartWrongbookCheck();
+      if (!m_open.wrongbookMode) m_wrongbook.StartCheck(m_alive);
       ResetScoreInRecord();
     }
     SetBottomState(Bottom::Stop);
@@ -497,7 +497,7 @@ void CExamineItemFrameWnd::OnClick(TNotifyUI& msg) {
     StopPlayer();
     ShowPlayControls(false);
     m_skipOnce = true;
-    m_wait.waiting = false;
+    m_wait.End();
     ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
     VEK_LOG(LOG_INFO, "Paper [%s] Show result when click submit button", m_open.pubNo.GetString());
     ShowResult(1);

@@ -86,22 +86,25 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
   bool Playing() const { return m_askBeforeExit; }
   bool ResultsShown() const { return m_resultsShown; }
   bool Started() const { return m_started; }
-  bool Waiting() const { return m_wait.waiting; }
+  bool Waiting() const { return m_wait.Waiting(); }
   bool TimedOut() const { return m_timedOut; }
   bool NoSimulation() const { return m_noSimulation; }
-  int VoiceTotal() const { return m_wait.voiceTotal; }
-  int VoiceDone() const { return m_wait.voiceDone; }
-  int VoiceFailed() const { return m_wait.voiceFailed; }
+  int VoiceTotal() const { return m_wait.VoiceTotal(); }
+  int VoiceDone() const { return m_wait.VoiceDone(); }
+  int VoiceFailed() const { return m_wait.VoiceFailed(); }
   void SetVoiceCounts(int total, int done, int failed) {
-    m_wait.voiceTotal = total;
-    m_wait.voiceDone = done;
-    m_wait.voiceFailed = failed;
+    m_wait.SetVoice(total, done, failed);
   }
   void SetChoiceCounts(int total, int done) {
-    m_wait.choiceTotal = total;
-    m_wait.choiceDone = done;
+    m_wait.SetChoice(total, done);
   }
-  void SetWaiting(bool v) { m_wait.waiting = v; }
+  void SetWaiting(bool v) {
+    if (v) {
+      m_wait.Begin();
+    } else {
+      m_wait.End();
+    }
+  }
 
  protected:
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;

@@ -54,7 +54,7 @@ class TestExamWnd : public itemtest::PageRecordingWnd<CExamineItemFrameWnd> {
  public:
   std::vector<int> dialogs;
   bool realDialog = false;
-  using CCommonFrameWnd::m_candidateEntities;
+  using CCommonFrameWnd::m_wrongbook;
 
  protected:
   void ShowCountDownDialog(int seconds) override {
@@ -214,8 +214,8 @@ TEST_F(ExamItemTest, TheFirstPlayAsksTheWrongbookForThePapersEntities) {
   Pump();
   EXPECT_EQ(wrongbook.Checks(), 0) << "the start screen asks nothing";
   Click("PlayBtn");
-  ASSERT_TRUE(PumpUntil([&] { return !wnd_->m_candidateEntities.empty(); }));
-  EXPECT_EQ(wnd_->m_candidateEntities, std::vector<CString>{"I11"});
+  ASSERT_TRUE(PumpUntil([&] { return !wnd_->m_wrongbook.Candidates().empty(); }));
+  EXPECT_EQ(wnd_->m_wrongbook.Candidates(), std::vector<CString>{"I11"});
   Click("StopBtn");
   Click("PlayBtn");
   Pump();

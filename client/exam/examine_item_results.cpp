@@ -88,8 +88,7 @@ LRESULT CExamineItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
 
   ScoreReplyState state = ReplyStateOf(
       m_items, m_open.pubNo, m_open.homeworkId, m_paperItemId, m_paperItemType,
-      TaskCounts{m_wait.voiceTotal, m_wait.voiceDone, m_wait.voiceFailed, m_wait.choiceTotal, m_wait.choiceDone},
-      m_wait.waiting);
+      m_wait.Counts(), m_wait.Waiting());
   state.redo = m_redo;
 
   ScoreReplyPolicy policy;
@@ -98,8 +97,8 @@ LRESULT CExamineItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
   policy.followUpId = m_open.followUpId;
 
   const ScoreReplyOutcome outcome = HandleScoreReply(*text, policy, state);
-  m_wait.voiceDone = state.scored;
-  m_wait.voiceFailed = state.failed;
+  m_wait.SetVoiceDone(state.scored);
+  m_wait.SetVoiceFailed(state.failed);
   m_paperItemId = state.paperItemId;
   if (outcome.badText) {
     ::MessageBox(m_hWnd, "评分失败", "", MB_OK);
@@ -108,13 +107,13 @@ LRESULT CExamineItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
   ShowScoreReplyNotes(m_hWnd, outcome);
   if (outcome.completion == 0) {
     VEK_LOG(LOG_INFO, "Paper [%s] Show result on copy data receive all task, total task : %d", m_open.pubNo.GetString(),
-            m_wait.voiceTotal);
-    m_wait.waiting = false;
+            m_wait.VoiceTotal());
+    m_wait.End();
     PostLoadingScoreResult(0);
   } else if (outcome.completion == -1) {
     VEK_LOG(LOG_INFO, "Paper [%s] Show retry on copy data receive all task, total task: %d, comp:%d, failed:%d",
-            m_open.pubNo.GetString(), m_wait.voiceTotal, m_wait.voiceDone, m_wait.voiceFailed);
-    m_wait.waiting = false;
+            m_open.pubNo.GetString(), m_wait.VoiceTotal(), m_wait.VoiceDone(), m_wait.VoiceFailed());
+    m_wait.End();
     PostLoadingScoreResult(-1);
   }
   return outcome.result;
@@ -210,13 +209,15 @@ int CExamineItemFrameWnd::ResetScoreInRecord() {
 // ---- retry ----------------------------------------------------------------------------------------
 
 int CExamineItemFrameWnd::RetryFailedTasks() {
-  m_wait.waiting = true;
+  m_wait.Begin();
   ::SetTimer(m_hWnd, itemtimer::kResultTimeout, static_cast<UINT>(ActiveScoreWaitTimes().exam), nullptr);
+  int failed = m_wait.VoiceFailed();
   const int sent = RetryUnscoredTasks(
-      m_hWnd, m_items, m_wait.voiceFailed,
+      m_hWnd, m_items, failed,
       [this](int, const std::shared_ptr<TaskResource>& task) { FinishScoring("EnginePEXA", 0, task); });
+  m_wait.SetVoiceFailed(failed);
   if (sent < 0) return -1;
-  m_wait.voiceTotal = m_wait.voiceDone + sent;
+  m_wait.SetVoiceTotal(m_wait.VoiceDone() + sent);
   if (sent == 0) PostLoadingScoreResult(0);
   return 0;
 }

@@ -74,9 +74,9 @@ void CExamineItemFrameWnd::OperFlow() {
       return;
     }
   } else if (type == "practise") {
-    m_wait.choiceTotal += 1;
-    VEK_LOG(LOG_DEBUG, "task status chs: %d-%d, voice: %d-%d, loading=%d", m_wait.choiceDone, m_wait.choiceTotal,
-            m_wait.voiceDone, m_wait.voiceTotal, m_wait.waiting ? 1 : 0);
+    m_wait.AddChoiceSent();
+    VEK_LOG(LOG_DEBUG, "task status chs: %d-%d, voice: %d-%d, loading=%d", m_wait.ChoiceDone(), m_wait.ChoiceTotal(),
+            m_wait.VoiceDone(), m_wait.VoiceTotal(), m_wait.Waiting() ? 1 : 0);
     EndOfStep();
     NextOperFlow();
     return;
@@ -121,9 +121,9 @@ void CExamineItemFrameWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) {
 void CExamineItemFrameWnd::StartRecording(const ItemCtrlInfo& step) {
   PracticeItemInfo* section = Section(m_index);
   if (section == nullptr) return;
-  m_wait.voiceTotal += 1;
-  VEK_LOG(LOG_DEBUG, "task status chs: %d-%d, voice: %d-%d, loading=%d", m_wait.choiceDone, m_wait.choiceTotal,
-          m_wait.voiceDone, m_wait.voiceTotal, m_wait.waiting ? 1 : 0);
+  m_wait.AddVoiceSent();
+  VEK_LOG(LOG_DEBUG, "task status chs: %d-%d, voice: %d-%d, loading=%d", m_wait.ChoiceDone(), m_wait.ChoiceTotal(),
+          m_wait.VoiceDone(), m_wait.VoiceTotal(), m_wait.Waiting() ? 1 : 0);
   const std::shared_ptr<TaskResource> task = PrepareRecordTask(SendContext(), *section, m_index, step);
   m_recorder.StartRecord(task->wavPath, [](const char* bytes, int count) {
     if (StreamScoreOn.load()) EngineUtil::AppendStreamAudio(bytes, count);
@@ -187,13 +187,11 @@ void CExamineItemFrameWnd::EndOfPaper() {
             m_curItem->ItemID);
   }
   SetBottomState(Bottom::Scoring);
-  m_wait.waiting = true;
+  m_wait.Begin();
   m_askBeforeExit = false;
   VEK_LOG(LOG_INFO, "Start TIMER_SHOWRESULT timer");
-  const TaskCounts counts{m_wait.voiceTotal, m_wait.voiceDone, m_wait.voiceFailed, m_wait.choiceTotal,
-                          m_wait.choiceDone};
-  if (!StartResultWait(m_hWnd, itemtimer::kResultTimeout, m_open.pubNo, m_open.homeworkId, counts))
-    m_wait.waiting = false;
+  if (!StartResultWait(m_hWnd, itemtimer::kResultTimeout, m_open.pubNo, m_open.homeworkId, m_wait.Counts()))
+    m_wait.End();
 }
 
 void CExamineItemFrameWnd::StopCurrentStep() {
@@ -252,11 +250,11 @@ void CExamineItemFrameWnd::PrevOperFlow(bool force) {
 
 void CExamineItemFrameWnd::OnResultWaitTimeout() {
   ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
-  if (!m_wait.waiting) return;
+  if (!m_wait.Waiting()) return;
   m_timedOut = true;
-  m_wait.waiting = false;
+  m_wait.End();
   VEK_LOG(LOG_INFO, "Paper [%s] Show result when timeout, total task : %d", m_open.pubNo.GetString(),
-          m_wait.voiceTotal);
+          m_wait.VoiceTotal());
   PostLoadingScoreResult(-1);
 }
 

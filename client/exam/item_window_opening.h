@@ -17,4 +17,6 @@ struct ItemWindowOpening {
   bool wrongbookMode = false;
   bool wrongbookDetail = false;
   unsigned char windowByte = 0;
+
+  bool HasHomework() const { return !homeworkId.IsEmpty() && homeworkId != "0"; }
 };

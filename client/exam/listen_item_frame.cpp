@@ -145,7 +145,7 @@ void CListenItemFrameWnd::Init() {
   ListenShow(m_controls.selectIdxTxt, false);
   // Outside the simulation modes the wrongbook says which entities of the paper are not open
   // mistakes (on the pool; the list comes back to the candidate entities).
-  if (!m_sim && !m_sim5) StartWrongbookCheck();
+  if (!m_sim && !m_sim5) m_wrongbook.StartCheck(m_alive);
   if (m_sim || m_sim5) {
     if (m_controls.bannerCollapseBtn != nullptr) {
       TNotifyUI fold;
@@ -341,7 +341,7 @@ LRESULT CListenItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARA
       bHandled = TRUE;
       return 1;
     case WM_SPECIAL_CHOICES_SCORED:
-      if (m_wait.waiting) ShowResult(static_cast<int>(lParam));
+      if (m_wait.Waiting()) ShowResult(static_cast<int>(lParam));
       bHandled = TRUE;
       return 1;
     case WM_RECORD_COMMAND:

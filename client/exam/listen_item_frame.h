@@ -152,7 +152,7 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   bool ResultReady() const { return m_redoRequested; }
   bool Stepping() const { return m_stepping; }
   bool CountingDown() const { return m_counting; }
-  bool WaitingResults() const { return m_wait.waiting; }
+  bool WaitingResults() const { return m_wait.Waiting(); }
   bool RecordedInItem() const { return m_recordedInItem; }
   int TaskCount() const { return m_taskCount; }
   int StartItemKey() const { return m_startItemKey; }

@@ -64,7 +64,7 @@ class TestListenWnd : public itemtest::PageRecordingWnd<CListenItemFrameWnd> {
  public:
   std::vector<std::string> seams;
   using CListenItemFrameWnd::ItemLocked;
-  using CListenItemFrameWnd::m_candidateEntities;
+  using CListenItemFrameWnd::m_wrongbook;
 
  protected:
   bool ShowOralResult(bool reset) override {
@@ -963,8 +963,8 @@ TEST_F(ListenItemTest, OpeningAsksTheWrongbookForThePapersEntities) {
   AddSection(1);
   for (int n = 1; n <= 2; ++n) AddItem(1, n, "choose", {{"view.html", 0, "c.html"}}, 1);
   ASSERT_NE(OpenListen(), nullptr);
-  EXPECT_TRUE(PumpUntil([&] { return !wnd_->m_candidateEntities.empty(); }));
-  EXPECT_EQ(wnd_->m_candidateEntities, std::vector<CString>{"I12"});
+  EXPECT_TRUE(PumpUntil([&] { return !wnd_->m_wrongbook.Candidates().empty(); }));
+  EXPECT_EQ(wnd_->m_wrongbook.Candidates(), std::vector<CString>{"I12"});
   ASSERT_EQ(wrongbook.Checks(), 1);
   EXPECT_EQ(wrongbook.LastEntities(), R"([{"id":"I11"},{"id":"I12"}])") << "the paper's entities";
   CloseWindow();

@@ -23,6 +23,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
 #include "client/exam/listen_item_frame.h"
+#include "client/exam/upload_wait.h"
 #include "client/exam/loading_thread.h"
 #include "client/exam/step_player.h"
 #include "client/exam/step_scripts.h"
@@ -62,7 +63,7 @@ class UploadWaitCloseJob : public ThreadRequest {
   UploadWaitCloseJob(CString homeworkId, CString userId, int checks)
       : homeworkId_(std::move(homeworkId)), userId_(std::move(userId)), checks_(checks) {}
   int Execute() override {
-    FrameUtil::CloseLoading(CCommonFrameWnd::WaitUploads(homeworkId_, userId_, checks_) ? 0 : -1);
+    FrameUtil::CloseLoading(UploadWait::Wait(homeworkId_, userId_, checks_) ? 0 : -1);
     delete this;
     return 0;
   }
@@ -122,7 +123,7 @@ LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   state.paperItemId = m_taskPubId;
   state.paperItemType = m_taskItemType;
   state.voiceTotal = item != nullptr ? static_cast<int>(item->Tasks.size()) : 0;
-  state.waiting = m_wait.waiting;
+  state.waiting = m_wait.Waiting();
 
   // What the judge saw of this reply (it runs once per reply that reaches a current item's task
   // table; a repeated id never reaches it).
@@ -193,7 +194,7 @@ LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
     }
   }
   m_resultCount += state.scored;
-  if (m_wait.waiting && m_resultCount == static_cast<int>(item->Tasks.size())) ShowResult(1);
+  if (m_wait.Waiting() && m_resultCount == static_cast<int>(item->Tasks.size())) ShowResult(1);
   return 0;
 }
 
@@ -371,7 +372,7 @@ bool CListenItemFrameWnd::ShowScoreFailed(const CString& homeworkId) {
   if (homeworkId.IsEmpty() || homeworkId == "0") return true;
   const int pending = CRecDataForUpload::countUnsubmittedOfHomework(homeworkId);
   const int waitMs = pending * kUploadWaitPerRecordingMs;
-  const int checks = waitMs / kUploadCheckMs > 0 ? waitMs / kUploadCheckMs : 1;
+  const int checks = waitMs / UploadWait::kCheckMs > 0 ? waitMs / UploadWait::kCheckMs : 1;
   auto* job = new UploadWaitCloseJob(homeworkId, VekGlobal::ActiveUser().Account, checks);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     VEK_LOG(LOG_ERROR, "Upload wait PostRequest failed, homeworkid=%s", homeworkId.GetString());

@@ -15,6 +15,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/vek_global_db.h"
 #include "client/exam/listen_item_frame.h"
+#include "client/exam/upload_wait.h"
 #include "client/exam/testutil/listen_window_fixture.h"
 #include "client/exam/testutil/scripted_host.h"
 #include "client/scoring/task_resource.h"
@@ -243,7 +244,7 @@ TEST_F(ListenResultTest, ThreeTasksOpenTheResultViewOnTheThirdReply) {
   ASSERT_NO_FATAL_FAILURE(ArmTasks(5));
   PracticeItemInfo* item = wnd_->CurrentItem();
   item->FullScore = 15;
-  wnd_->m_wait.waiting = true;
+  wnd_->m_wait.Begin();
   EXPECT_EQ(Send(Reply("T11", 0, "4.0")), 0);
   EXPECT_EQ(Send(Reply("T12", 0, "3.0")), 0);
   EXPECT_TRUE(wnd_->WaitingResults());
@@ -271,7 +272,7 @@ TEST_F(ListenResultTest, ACallbackRunsOnlyTheCompletionTest) {
   ASSERT_NO_FATAL_FAILURE(OpenReadItem("read_sentence", 5));
   EXPECT_EQ(Send(Reply("T11", 0, "3.5")), 0);
   EXPECT_TRUE(Shown("StopBtn") || Shown("PlayBtn"));
-  wnd_->m_wait.waiting = true;
+  wnd_->m_wait.Begin();
   EXPECT_EQ(Send(Reply("T11", 0, "3.5", "callback")), 0);
   EXPECT_EQ(Int("select count(*) from MarkLog"), 1);
   EXPECT_FALSE(wnd_->WaitingResults());
@@ -365,15 +366,15 @@ TEST_F(ListenResultTest, AnswerMarks) {
 // recordings: 40 checks, about 20 s); a failed wait warns, unscores the item and marks the uploads
 // missed.
 TEST_F(ListenResultTest, TheAnswerCheckWaitsForTheHomeworksUploads) {
-  EXPECT_TRUE(CCommonFrameWnd::WaitUploads("H1", "u1", 40));
+  EXPECT_TRUE(UploadWait::Wait("H1", "u1", 40));
   Exec("insert into RecDataForUpload (UserID, HomeworkID, IsUploadRec, IsMissed) values ('u1', 'H1', 0, 0), "
        "('u1', 'H1', 0, 0), ('u1', 'H2', 0, 0)");
   std::atomic<bool> done{false};
   bool passed = true;
   const std::uint64_t start = harness_->Clock().NowMs();
   std::thread waiter([&] {
-    passed = CCommonFrameWnd::WaitUploads("H1", "u1", 2 * CListenItemFrameWnd::kUploadWaitPerRecordingMs /
-                                                           CCommonFrameWnd::kUploadCheckMs);
+    passed = UploadWait::Wait("H1", "u1", 2 * CListenItemFrameWnd::kUploadWaitPerRecordingMs /
+                                                           UploadWait::kCheckMs);
     done = true;
   });
   for (int i = 0; i < 4000 && !done; ++i) {
@@ -382,7 +383,7 @@ TEST_F(ListenResultTest, TheAnswerCheckWaitsForTheHomeworksUploads) {
   }
   waiter.join();
   EXPECT_FALSE(passed);
-  EXPECT_GE(harness_->Clock().NowMs() - start, 39u * CCommonFrameWnd::kUploadCheckMs);
+  EXPECT_GE(harness_->Clock().NowMs() - start, 39u * UploadWait::kCheckMs);
 
   AddPaper("L1");
   AddSection(1, "choose", {{"view.html", 0, "c.html"}}, 1);

@@ -339,7 +339,7 @@ void CListenItemFrameWnd::NextStep() {
   StepEnable(m_slots.prevBtn, false);
   StepEnable(m_controls.volumeBtn, false);
   ShowReturnButtons(false);
-  m_wait.waiting = true;
+  m_wait.Begin();
   m_redoRequested = false;
   if (m_recordedInItem) {
     if (steps->Index() > 0 && StepIsSynchroVideo(steps->GetPrevious())) {
@@ -349,7 +349,7 @@ void CListenItemFrameWnd::NextStep() {
     }
     if (static_cast<int>(m_curItem->Tasks.size()) == m_resultCount) ShowResult(1);
   }
-  if (m_wait.waiting) {
+  if (m_wait.Waiting()) {
     const int waitMs = ActiveScoreWaitTimes().session > 0 ? ActiveScoreWaitTimes().session : 120000;
     ::SetTimer(m_hWnd, itemtimer::kResultTimeout, static_cast<UINT>(waitMs), nullptr);
   }
@@ -433,8 +433,7 @@ void CListenItemFrameWnd::OnResultWaitTimeout() {
     return;
   }
   FrameUtil::ShowWarning(m_hWnd, 0, "评分失败, 请检查评分服务及网络", 3000, 0, 100);
-  if (!m_wait.waiting) return;
-  m_wait.waiting = false;
+  if (!m_wait.End()) return;
   m_redoRequested = false;
   RefreshSelectionStatus();
 }

@@ -365,7 +365,7 @@ void CListenItemFrameWnd::RefreshSelectionStatus() {
   }
   m_recordedInItem = false;
   m_stepping = false;
-  m_wait.waiting = false;
+  m_wait.End();
   m_stepMedia = StepMedia();
   if (m_curItem == nullptr) return;
   ShowItemPage();

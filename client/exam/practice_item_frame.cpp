@@ -255,7 +255,7 @@ void CPracticeItemFrameWnd::Init() {
     }
   }
 
-  if (!m_open.wrongbookMode) StartWrongbookCheck();
+  if (!m_open.wrongbookMode) m_wrongbook.StartCheck(m_alive);
   if (m_open.wrongbookMode) {
     if (m_controls.bannerCollapseBtn != nullptr) {
       TNotifyUI click;
@@ -481,7 +481,7 @@ void CPracticeItemFrameWnd::RefreshSelectionStatus() {
   if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(true);
 
   if (m_open.wrongbookDetail) {
-    ShowWrongbookFixBar(true);
+    m_wrongbook.ShowFixBar(true, m_curItem);
     std::weak_ptr<bool> alive = m_alive;
     HWND self = m_hWnd;
     CMessageWindow::PostDelayed(m_hWnd, 300, [this, alive, self] {
@@ -489,7 +489,7 @@ void CPracticeItemFrameWnd::RefreshSelectionStatus() {
       ShowResult(0);
     });
   } else {
-    ShowWrongbookFixBar(false);
+    m_wrongbook.ShowFixBar(false, m_curItem);
   }
   AfterSelectionRefresh();
 }

@@ -40,7 +40,7 @@ class TestPracticeWnd : public CPracticeItemFrameWnd {
     for (const std::string& s : scripts) n += s.rfind(prefix, 0) == 0 ? 1 : 0;
     return n;
   }
-  using CCommonFrameWnd::m_candidateEntities;
+  using CCommonFrameWnd::m_wrongbook;
   using CCommonFrameWnd::m_index;
   using CCommonFrameWnd::m_redoRequested;
 
@@ -237,8 +237,8 @@ TEST_F(PracticeItemTest, OpeningOutsideWrongbookModeAsksTheWrongbookForThePapers
   AddItem(11, 1, "read_word", "apple");
   AddItem(12, 1, "read_word", "pear");
   ASSERT_NE(OpenPractice(), nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return !practice_->m_candidateEntities.empty(); }));
-  EXPECT_EQ(practice_->m_candidateEntities, (std::vector<CString>{"I11", "I12"}));
+  ASSERT_TRUE(PumpUntil([&] { return !practice_->m_wrongbook.Candidates().empty(); }));
+  EXPECT_EQ(practice_->m_wrongbook.Candidates(), (std::vector<CString>{"I11", "I12"}));
   EXPECT_EQ(wrongbook.LastEntities(), R"([{"id":"I11"},{"id":"I12"}])");
   ::DestroyWindow(practice_->GetHWND());
   Pump();

@@ -439,9 +439,9 @@ void CPracticeItemFrameWnd::ShowResult(int mode) {
   SetVisible(m_remarkBtn, false);
   SetVisible(m_remarkTxt, false);
   CCommonFrameWnd::ShowResult(mode);
-  UpdateWrongbookEntry();
-  if (m_open.wrongbookMode) ShowWrongbookFixBar(true);
-  ShowWrongbookHomeworkBar(true);
+  m_wrongbook.UpdateEntry(CanShowAnswer());
+  if (m_open.wrongbookMode) m_wrongbook.ShowFixBar(true, m_curItem);
+  m_wrongbook.ShowHomeworkBar(true);
 }
 
 bool CPracticeItemFrameWnd::FetchServerFiles(const std::vector<CString>& entries) {

@@ -284,7 +284,7 @@ LRESULT CSpecialItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPAR
 void CSpecialItemFrameWnd::OnMediaEnd() { OnStepMediaEnd(); }
 
 void CSpecialItemFrameWnd::OnScoreWaitEnd(LPARAM mode) {
-  if (m_wait.waiting) ShowResult(static_cast<int>(mode));
+  if (m_wait.Waiting()) ShowResult(static_cast<int>(mode));
 }
 
 // Where the listen and replay buttons show at a result (special_item_results.cpp reads them).

@@ -72,9 +72,9 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
   int SectionCount() const { return static_cast<int>(m_items.size()); }
   int Remaining() const { return m_remaining; }
   bool Running() const { return m_askBeforeExit; }
-  bool Waiting() const { return m_wait.waiting; }
+  bool Waiting() const { return m_wait.Waiting(); }
   bool Recorded() const { return m_recorded; }
-  int VoiceDone() const { return m_wait.voiceDone; }
+  int VoiceDone() const { return m_wait.VoiceDone(); }
   const CString& CurrentTaskId() const { return m_taskId; }
   // True when the section's category occurs in the detail-category setting.
   static bool IsDetailCategory(const CString& category);

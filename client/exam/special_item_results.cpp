@@ -111,7 +111,7 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
   state.paperItemType = m_paperItemType;
   state.voiceTotal = section != nullptr ? static_cast<int>(section->Tasks.size()) : 0;
   state.scored = section != nullptr ? ScoredTasks(*section) : 0;
-  state.waiting = m_wait.waiting;
+  state.waiting = m_wait.Waiting();
 
   const bool detail = section != nullptr && IsDetailCategory(section->Category);
   ScoreReplyPolicy policy;
@@ -150,9 +150,9 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
     return -1;
   }
   ShowScoreReplyNotes(m_hWnd, outcome);
-  m_wait.voiceDone = ScoredTasks(*section);
+  m_wait.SetVoiceDone(ScoredTasks(*section));
   m_paperItemId = state.paperItemId;
-  if (m_wait.waiting && m_wait.voiceDone == static_cast<int>(section->Tasks.size())) ShowResult(1);
+  if (m_wait.Waiting() && m_wait.VoiceDone() == static_cast<int>(section->Tasks.size())) ShowResult(1);
   return 0;
 }
 
@@ -185,7 +185,7 @@ void CSpecialItemFrameWnd::ShowResult(int mode) {
       VEK_LOG(LOG_DEBUG, "CSpecialItemFrameWnd::ShowResult>>");
       return;
     }
-    m_wait.waiting = false;
+    m_wait.End();
     ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
     double total = -1;
     CTblOpr::getSectionTotal(section->PaperID, section->SecID, total);

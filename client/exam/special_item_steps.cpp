@@ -124,7 +124,7 @@ void CSpecialItemFrameWnd::NextOperFlow() {
   if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(false);
   ShowHistoryScoreButtons(false);
   ShowReturnButtons(false);
-  m_wait.waiting = true;
+  m_wait.Begin();
   m_redoRequested = false;
   const int waitMs = ActiveScoreWaitTimes().session > 0 ? ActiveScoreWaitTimes().session : 120000;
   ::SetTimer(m_hWnd, itemtimer::kResultTimeout, static_cast<UINT>(waitMs), nullptr);
@@ -134,8 +134,8 @@ void CSpecialItemFrameWnd::NextOperFlow() {
       LoadPage(m_paths.loadingPage);
       ShowVideoSurface(false);
     }
-    m_wait.voiceDone = ScoredTasks(*section);
-    if (m_wait.voiceDone == static_cast<int>(section->Tasks.size())) ShowResult(1);
+    m_wait.SetVoiceDone(ScoredTasks(*section));
+    if (m_wait.VoiceDone() == static_cast<int>(section->Tasks.size())) ShowResult(1);
   }
 }
 
@@ -171,8 +171,7 @@ void CSpecialItemFrameWnd::OnCountDownTick() {
 void CSpecialItemFrameWnd::OnResultWaitTimeout() {
   ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
   FrameUtil::ShowWarning(m_hWnd, 0, "评分失败, 请检查评分服务及网络", 3000, 300, 102);
-  if (!m_wait.waiting) return;
-  m_wait.waiting = false;
+  if (!m_wait.End()) return;
   m_redoRequested = false;
   // The end of the run locked the section list; an abandoned run gives it back, or no other
   // section could be chosen again.

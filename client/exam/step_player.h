@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/db/practice_item_info.h"
+#include "client/exam/result_wait.h"
 #include "client/ui/item_cursor.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/window.h"
@@ -19,16 +20,6 @@ class CMediaPlayer;
 class CPaperV2Reader;
 struct ScoreReplyState;
 struct TaskResource;
-
-// A window's count of its scoring tasks: recordings sent, scored and failed; choice answers
-// asked for and stored.
-struct TaskCounts {
-  int voiceTotal = 0;
-  int voiceDone = 0;
-  int voiceFailed = 0;
-  int choiceTotal = 0;
-  int choiceDone = 0;
-};
 
 // What a page step of a second-format paper shows: the reader's item view and the setData call of
 // its data and answers.

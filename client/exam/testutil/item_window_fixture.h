@@ -90,7 +90,6 @@ class TestItemWnd : public CCommonFrameWnd {
   int engineResets = 0;
 
   using CCommonFrameWnd::m_askBeforeExit;
-  using CCommonFrameWnd::m_candidateEntities;
   using CCommonFrameWnd::m_colorSample;
   using CCommonFrameWnd::m_count;
   using CCommonFrameWnd::m_index;
@@ -99,6 +98,7 @@ class TestItemWnd : public CCommonFrameWnd {
   using CCommonFrameWnd::m_pageCheckChoose;
   using CCommonFrameWnd::m_redo;
   using CCommonFrameWnd::m_redoRequested;
+  using CCommonFrameWnd::m_wrongbook;
   using CCommonFrameWnd::m_wait;
   using CCommonFrameWnd::OnControlWindowEvent;
 

@@ -84,7 +84,7 @@ void CSymbolItemFrameWnd::Init() {
   }
   BindVideoHost();
   // The wrongbook check fills the candidates on the UI thread while the window lives.
-  if (!m_open.wrongbookMode) StartWrongbookCheck();
+  if (!m_open.wrongbookMode) m_wrongbook.StartCheck(m_alive);
 }
 
 // ---- the item list --------------------------------------------------------------------------------
@@ -462,7 +462,7 @@ void CSymbolItemFrameWnd::OnChallengeTimer() {
   request->id = m_open.pubNo;
   request->name = m_open.homeworkId;
   request->recreate = true;
-  request->idList = m_candidateEntities;
+  request->idList = m_wrongbook.Candidates();
   request->useIdList = true;
   request->option1 = complete;
   VekGlobal::symbolChallengeComplete = complete;

@@ -94,7 +94,7 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
 
   // ---- state the tests read --------------------------------------------------------------------
   bool Playing() const { return m_askBeforeExit; }
-  bool Waiting() const { return m_wait.waiting; }
+  bool Waiting() const { return m_wait.Waiting(); }
   int Remaining() const { return m_remaining; }
   bool CompletedAtOpen() const { return m_completedAtOpen; }
   size_t CompletedItems() const { return m_completed.size(); }

@@ -70,8 +70,8 @@ LRESULT CSymbolItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   state.paperItemId = m_paperItemId;
   state.paperItemType = m_paperItemType;
   state.voiceTotal = item != nullptr ? static_cast<int>(item->Tasks.size()) : 0;
-  state.scored = m_wait.voiceDone;
-  state.waiting = m_wait.waiting;
+  state.scored = m_wait.VoiceDone();
+  state.waiting = m_wait.Waiting();
 
   const double threshold = std::clamp(CClientSettings::Get().pc_accept_reject_score, 0.0, 5.0);
   ScoreReplyPolicy policy;
@@ -107,9 +107,9 @@ LRESULT CSymbolItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   }
   if (item == nullptr) return 0;
   if (outcome.notStored) ShowScoreNotStored(m_hWnd);
-  m_wait.voiceDone = state.scored;
+  m_wait.SetVoiceDone(state.scored);
   m_paperItemId = state.paperItemId;
-  if (m_wait.waiting && m_wait.voiceDone == static_cast<int>(item->Tasks.size())) {
+  if (m_wait.Waiting() && m_wait.VoiceDone() == static_cast<int>(item->Tasks.size())) {
     FinishScoredItem(*item);
   }
   return 0;

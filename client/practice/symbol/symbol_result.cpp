@@ -61,7 +61,7 @@ void CSymbolItemFrameWnd::ShowResult(int mode) {
     return;
   }
   SYMBOL_LOG(LOG_INFO, "CSymbolItemFrameWnd::ShowResult() m_atoRefreshSel->true");
-  if (mode == 1) m_wait.voiceDone = 0;
+  if (mode == 1) m_wait.SetVoiceDone(0);
   if (mode == 1 && !m_redoRequested) {
     // Comes back through 1220 once the homework's recordings are uploaded.
     RedoAfterUpload();
@@ -69,7 +69,7 @@ void CSymbolItemFrameWnd::ShowResult(int mode) {
     SYMBOL_LOG(LOG_INFO, "CSymbolItemFrameWnd::ShowResult() m_atoRefreshSel->false->1");
     return;
   }
-  m_wait.waiting = false;
+  m_wait.End();
   if (!PrepareResult(mode)) return;  // the window went away while the stored result came
   ++m_resultShows;
   CCommonFrameWnd::ShowResult(mode);

@@ -117,8 +117,7 @@ void CSymbolItemFrameWnd::OnResultWaitTimeout() {
     return;
   }
   FrameUtil::ShowWarning(m_hWnd, 0, "评分失败, 请检查评分服务及网络", 3000, 0, 100);
-  if (!m_wait.waiting) return;
-  m_wait.waiting = false;
+  if (!m_wait.End()) return;
   m_redoRequested = false;
   RefreshSelectionStatus();
 }

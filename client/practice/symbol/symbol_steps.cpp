@@ -101,20 +101,20 @@ void CSymbolItemFrameWnd::NextOperFlow() {
   Enable(m_slots.prevBtn, false);
   Enable(m_controls.volumeBtn, false);
   ShowReturnButtons(false);
-  m_wait.waiting = true;
+  m_wait.Begin();
   m_redoRequested = false;
   if (m_recordStarted) {
     // After a synchronised video the item's own page comes back, where its result shows.
     if (steps->Index() > 0 && IsSynchroVideo(steps->GetPrevious())) ShowItemPage();
     // The scores came while the item's last steps played.
-    if (m_wait.voiceDone == static_cast<int>(item->Tasks.size())) FinishScoredItem(*item);
+    if (m_wait.VoiceDone() == static_cast<int>(item->Tasks.size())) FinishScoredItem(*item);
   } else if (IsChoiceCategory(item->Category)) {
     // No engine result comes for a choice item: waiting for one would flip the run to the stream
     // routes and start the item again after the wait.
     ShowChoiceResult();
     return;
   }
-  if (m_wait.waiting) ::SetTimer(m_hWnd, itemtimer::kResultTimeout, static_cast<UINT>(ScoringWaitMs()), nullptr);
+  if (m_wait.Waiting()) ::SetTimer(m_hWnd, itemtimer::kResultTimeout, static_cast<UINT>(ScoringWaitMs()), nullptr);
 }
 
 void CSymbolItemFrameWnd::PrevQuestion() { StepBack(); }
@@ -124,7 +124,7 @@ void CSymbolItemFrameWnd::OnChoicesScored() {
   ItemCursor* steps = Steps(m_index);
   if (item == nullptr || steps == nullptr || steps->IsEmpty() || !IsChoiceCategory(item->Category)) return;
   // Only while its steps play: once they ended its result is shown or on its way.
-  if (!m_askBeforeExit || m_wait.waiting || m_recordStarted) return;
+  if (!m_askBeforeExit || m_wait.Waiting() || m_recordStarted) return;
   StopCurrentStep();
   while (!steps->IsLast()) steps->MoveNext();
   NextOperFlow();

@@ -1,0 +1,66 @@
+#include "client/exam/upload_wait.h"
+
+#include <utility>
+
+#include "client/core/log.h"
+#include "client/core/thread_pool.h"
+#include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
+#include "client/db/upload_tables.h"
+#include "platform/win/clock.h"
+#include "platform/win/window.h"
+
+namespace {
+
+// The wait of RedoWhenUploaded on a pool thread.
+class UploadWaitJob : public ThreadRequest {
+ public:
+  UploadWaitJob(HWND window, CString homeworkId, CString userId)
+      : window_(window), homeworkId_(std::move(homeworkId)), userId_(std::move(userId)) {}
+  int Execute() override {
+    UploadWait::ThenRedo(window_, homeworkId_, userId_);
+    delete this;
+    return 0;
+  }
+
+ private:
+  HWND window_;
+  CString homeworkId_;
+  CString userId_;
+};
+
+}  // namespace
+
+namespace UploadWait {
+
+bool Wait(const CString& homeworkId, const CString& userId, int checks) {
+  for (int check = 0; check < checks; ++check) {
+    if (check > 0) Sleep(kCheckMs);
+    if (CRecDataForUpload::countPending(userId, homeworkId, false) == 0) return true;
+  }
+  return false;
+}
+
+bool ThenRedo(HWND window, const CString& homeworkId, const CString& userId) {
+  if (Wait(homeworkId, userId, kChecks)) {
+    if (!::IsWindow(window)) return false;
+    VEK_LOG(LOG_INFO, "[5.1.0] All score uploaded");
+    return ::PostMessage(window, WM_REDO, 0, 0) != FALSE;
+  }
+  VEK_LOG(LOG_ERROR, "Fail to upload score, homeworkid=%s", homeworkId.GetString());
+  return false;
+}
+
+void RedoWhenUploaded(HWND window, bool hasHomework, const CString& homeworkId) {
+  if (!hasHomework) {
+    ::PostMessage(window, WM_REDO, 0, 0);
+    return;
+  }
+  auto* job = new UploadWaitJob(window, homeworkId, VekGlobal::ActiveUser().Account);
+  if (!VekGlobal::GetThreadPool().PostRequest(job)) {
+    VEK_LOG(LOG_ERROR, "Upload wait PostRequest failed, homeworkid=%s", homeworkId.GetString());
+    delete job;
+  }
+}
+
+}  // namespace UploadWait

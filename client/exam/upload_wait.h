@@ -1,0 +1,25 @@
+#pragma once
+// UploadWait: the wait for a homework's recordings to be uploaded before a redo starts. The
+// checks run on the pool and count the user's recordings of the homework that still wait for
+// upload, on the platform clock.
+#include "platform/mfc/cstring.h"
+#include "platform/win/types.h"
+
+namespace UploadWait {
+
+// How many checks, how far apart (ms).
+constexpr int kChecks = 40;
+constexpr int kCheckMs = 500;
+
+// Up to `checks` checks kCheckMs apart (the first at once); true as soon as no recording of the
+// user and homework waits for upload.
+bool Wait(const CString& homeworkId, const CString& userId, int checks);
+
+// Up to kChecks checks; then 1220 to the window when it still exists. True when 1220 was posted.
+bool ThenRedo(HWND window, const CString& homeworkId, const CString& userId);
+
+// Without a homework 1220 to the window at once; with one, ThenRedo on the pool for the active
+// user.
+void RedoWhenUploaded(HWND window, bool hasHomework, const CString& homeworkId);
+
+}  // namespace UploadWait
