@@ -21,12 +21,18 @@
 // level at which the accuracy is full (the own-words answers' median of 1 - gap) and where it is 0
 // (1 - the cut), and the fluency's rate ramp (full at the right answers' "speeking_speed" 10th
 // percentile, nothing at half of it); --list shows each answer's rate and fluency too.
+// The pass "nonet" (in "all") keeps the sentence model and takes the speech model away, so the
+// decoder's words are judged by what they mean, as a user without the speech model gets them;
+// --fit fits the off-topic cut of those answers ("rej_svm_meaning_no_network") by the same rule.
+// --fit also weighs other measures of an off-topic answer beside the gap (the whole answer and
+// its windows of eight words against each reference sentence, the references' sentences covered,
+// the question's cosine over the answer's), each alone and added to the gap.
 // --fit also fits the key words' part: the off-topic check's weight of the key-word share (the
 // share of the paper's key words heard, recomputed here from the heard words in their plain forms,
 // as "keyword_hit" compares them through the stemmer) with its cut, and the share of the accuracy
 // the key words take from the meaning; it prints the figures the answers would get, scored again
 // from the reply's accuracy and fluency.
-//   evalhost_meaning_bench [--from F] [--topics N] [--pass on|off|both] [--list] [--fit]
+//   evalhost_meaning_bench [--from F] [--topics N] [--pass on|off|nonet|both|all] [--list] [--fit]
 //                          [--meaning-model HUB_ID]
 // --from and --topics take the questions F to F + N - 1 (all by default); --meaning-model names
 // another of the hub's sentence encoders (a BERT one, as the engine runs) in the staged engine's
@@ -69,6 +75,11 @@ struct outcome {
   double speed = -1, fluency = -1;  // the reply's "speeking_speed" and "fluency_score"
   double accuracy = -1;  // the reply's "accuracy_score"
   double keywords = 0;   // the share of the paper's key words heard (keyword_share)
+  // Other measures of how far the answer is from answering, each higher the farther, weighed by
+  // --fit against the gap: the references' sentences against the whole answer and its windows.
+  double sentence = 0;  // 1 - the best cosine of the whole answer with one reference sentence
+  double window = 0;    // 1 - the best cosine of a window of the answer with one reference sentence
+  double cover = 0;     // 1 - the best reference's mean over its sentences of their best window
 };
 
 // The recognised words of a result (the words of its sentences), lower case.
@@ -138,6 +149,22 @@ std::string paper_words(const std::string& text) {
     else if (!out.empty() && out.back() != ' ') out += ' ';
   }
   while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// A paper text's sentences (split at full stops, question and exclamation marks), as paper words.
+std::vector<std::string> sentences_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : text) {
+    if (c == '.' || c == '?' || c == '!') {
+      if (!paper_words(cur).empty()) out.push_back(paper_words(cur));
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!paper_words(cur).empty()) out.push_back(paper_words(cur));
   return out;
 }
 
@@ -260,6 +287,36 @@ struct check {
 // accuracy and fluency under the shipped rule) and the key words and gap recomputed here: the
 // reply's total and code kept where the answer carries no meaning score (silence, an audio
 // check's code, no model).
+// The cut refusing at most 2 % of the fitting part's right answers on a measure (higher is
+// farther from answering): the right answers' 98th percentile + 0.02, as the shipped check's.
+double fitted_cut(const std::vector<meaning_answer>& set, const std::vector<bool>& training, const std::vector<double>& measure) {
+  std::vector<double> right;
+  for (std::size_t i = 0; i < set.size(); ++i)
+    if (training[i] && (set[i].kind == meaning_kind::close || set[i].kind == meaning_kind::own)) right.push_back(measure[i]);
+  return percentile(right, 0.98) + 0.02;
+}
+
+// What a cut on a measure refuses, by kind, on the fitting part and held out (silence left out:
+// no words, no measure).
+void print_refusals(const char* name, const std::vector<meaning_answer>& set, const std::vector<bool>& training,
+                    const std::vector<double>& measure, double cut) {
+  std::printf("fit: %s cut %.3f:", name, cut);
+  for (bool fitting : {true, false}) {
+    std::map<meaning_kind, int> refused, count;
+    for (std::size_t i = 0; i < set.size(); ++i) {
+      if (training[i] != fitting || set[i].kind == meaning_kind::silence) continue;
+      ++count[set[i].kind];
+      refused[set[i].kind] += measure[i] >= cut;
+    }
+    std::printf(" %s refuses other %d/%d question %d/%d close %d/%d own %d/%d partly %d/%d;", fitting ? "fitting" : "held out",
+                refused[meaning_kind::other], count[meaning_kind::other], refused[meaning_kind::question],
+                count[meaning_kind::question], refused[meaning_kind::close], count[meaning_kind::close],
+                refused[meaning_kind::own], count[meaning_kind::own], refused[meaning_kind::partly],
+                count[meaning_kind::partly]);
+  }
+  std::printf("\n");
+}
+
 std::vector<outcome> rescored(const std::vector<outcome>& out, float share_keyword, const check& c) {
   const scorecalc::free_answer_rule& rule = scorecalc::shipped_free_answer_rule();
   std::vector<outcome> r = out;
@@ -290,7 +347,7 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--fit")) fit = true;
     else if (!std::strcmp(argv[i], "--meaning-model") && i + 1 < argc) meaning_id = argv[++i];
     else {
-      std::fprintf(stderr, "usage: evalhost_meaning_bench [--from F] [--topics N] [--pass on|off|both] [--list] [--fit] "
+      std::fprintf(stderr, "usage: evalhost_meaning_bench [--from F] [--topics N] [--pass on|off|nonet|both|all] [--list] [--fit] "
                            "[--meaning-model HUB_ID]\n");
       return 2;
     }
@@ -360,12 +417,18 @@ int main(int argc, char** argv) {
   testutil::ScratchDir speech_only{"/tmp/vek-meaning-hub-XXXXXX"};
   const fs::path repo = fs::path(w2v_folder).parent_path().parent_path();
   fs::create_directory_symlink(repo, fs::path(speech_only.path()) / repo.filename());
+  // The hub cache of the pass without the speech network: the sentence model alone, linked (the
+  // decoder's words, as a user without the speech model gets them, judged by what they mean).
+  testutil::ScratchDir meaning_only{"/tmp/vek-meaning-hub-XXXXXX"};
+  const fs::path meaning_repo = fs::path(sbert_folder).parent_path().parent_path();
+  fs::create_directory_symlink(meaning_repo, fs::path(meaning_only.path()) / meaning_repo.filename());
   const char* hub = std::getenv("HF_HUB_CACHE");
   const std::string hub_was = hub ? hub : "";
 
   std::vector<std::string> refs_text[scorefit::k_meaning_topics];
   std::vector<std::vector<float>> ref_vec[scorefit::k_meaning_topics];
   std::vector<float> question_vec[scorefit::k_meaning_topics];
+  std::vector<std::vector<std::vector<float>>> ref_sentence_vec[scorefit::k_meaning_topics];  // by reference, sentence
   for (int t = from; t < from + topics; ++t) {
     const scorefit::meaning_topic& p = scorefit::k_meaning_topic_list[t];
     for (const char* r : p.references) {
@@ -374,12 +437,22 @@ int main(int argc, char** argv) {
       ref_vec[t].push_back(v);
     }
     meaning->embed(paper_words(p.question), &question_vec[t], &error);
+    for (const char* r : p.references) {
+      ref_sentence_vec[t].emplace_back();
+      for (const std::string& sentence : sentences_of(r)) {
+        std::vector<float> v;
+        meaning->embed(sentence, &v, &error);
+        ref_sentence_vec[t].back().push_back(v);
+      }
+    }
   }
 
   std::map<std::string, std::vector<outcome>> results;
-  for (const char* pass : {"on", "off"}) {
-    if (passes != "both" && passes != pass) continue;
+  for (const char* pass : {"on", "off", "nonet"}) {
+    const bool in_both = std::string(pass) != "nonet";
+    if (passes != pass && !(passes == "both" && in_both) && passes != "all") continue;
     if (std::string(pass) == "off") setenv("HF_HUB_CACHE", speech_only.path().c_str(), 1);
+    if (std::string(pass) == "nonet") setenv("HF_HUB_CACHE", meaning_only.path().c_str(), 1);
     const std::vector<evalhost_test::Received> replies = evalhost_test::mark_papers(staged, "VekMeaningBench", items, {}, "topic");
     if (hub) setenv("HF_HUB_CACHE", hub_was.c_str(), 1); else unsetenv("HF_HUB_CACHE");
     std::vector<outcome>& out = results[pass];
@@ -400,13 +473,38 @@ int main(int argc, char** argv) {
       o.q = sbert::cosine(v, question_vec[set[i].paper]);
       o.gap = 1.0 - (o.a - std::max(0.0, o.q - o.a));
       o.keywords = keyword_share(scorefit::k_meaning_topic_list[set[i].paper].keywords, o.heard);
+      if (fit) {
+        // The whole answer and its windows of eight words (every second word on) against each
+        // reference sentence.
+        std::vector<std::vector<float>> windows{v};
+        constexpr std::size_t k_width = 8;
+        for (std::size_t at = 0; o.heard.size() > k_width && at + k_width <= o.heard.size(); at += 2) {
+          windows.emplace_back();
+          const std::vector<std::string> part(o.heard.begin() + at, o.heard.begin() + at + k_width);
+          meaning->embed(joined(part), &windows.back(), &error);
+        }
+        double best_sentence = -1, best_window = -1, best_cover = -1;
+        for (const auto& ref : ref_sentence_vec[set[i].paper]) {
+          double covered = 0;
+          for (const auto& sv : ref) {
+            best_sentence = std::max(best_sentence, sbert::cosine(v, sv));
+            double best = -1;
+            for (const auto& w : windows) best = std::max(best, sbert::cosine(w, sv));
+            best_window = std::max(best_window, best);
+            covered += best;
+          }
+          if (!ref.empty()) best_cover = std::max(best_cover, covered / ref.size());
+        }
+        o.sentence = 1 - best_sentence;
+        o.window = 1 - best_window;
+        o.cover = 1 - best_cover;
+      }
       if (list)
-        std::printf("%s %s %s v%d: code %s total %.2f a %.3f q %.3f gap %.3f keywords %.2f accuracy %.2f rate %.0f "
-                    "fluency %.2f | %s\n",
+        std::printf("%s %s %s v%d%s: code %s total %.2f a %.3f q %.3f gap %.3f sentence %.3f window %.3f cover %.3f "
+                    "keywords %.2f accuracy %.2f rate %.0f fluency %.2f | %s\n",
                     pass, scorefit::k_meaning_topic_list[set[i].paper].name, scorefit::meaning_kind_name(set[i].kind),
-                    set[i].voice, o.code.c_str(), o.total, o.a, o.q, o.gap,
-                    o.keywords, o.accuracy, o.speed, o.fluency,
-                    joined(o.heard).c_str());
+                    set[i].voice, training[i] ? "" : " held", o.code.c_str(), o.total, o.a, o.q, o.gap, o.sentence,
+                    o.window, o.cover, o.keywords, o.accuracy, o.speed, o.fluency, joined(o.heard).c_str());
     }
     std::vector<bool> held(training.size());
     for (std::size_t i = 0; i < training.size(); ++i) held[i] = !training[i];
@@ -488,6 +586,92 @@ int main(int argc, char** argv) {
     const std::vector<outcome> again = rescored(out, best_share, best_check);
     report("fitted", "fitting", set, again, training);
     report("fitted", "held out", set, again, held);
+
+    // Other measures of off-topic answers beside the gap, each with the cut that refuses at most
+    // 2 % of the fitting part's right answers, and the gap with each added at the weight that
+    // refuses most other answers and questions read aloud on the fitting part.
+    std::vector<double> gap(set.size());
+    std::map<std::string, std::vector<double>> measures;
+    for (std::size_t i = 0; i < set.size(); ++i) {
+      gap[i] = out[i].gap;
+      measures["gap"].push_back(out[i].gap);
+      measures["question-minus-answer"].push_back(out[i].q - out[i].a);
+      measures["sentence"].push_back(out[i].sentence);
+      measures["window"].push_back(out[i].window);
+      measures["cover"].push_back(out[i].cover);
+    }
+    for (const auto& [name, m] : measures) print_refusals(name.c_str(), set, training, m, fitted_cut(set, training, m));
+    for (const auto& [name, m] : measures) {
+      if (name == "gap") continue;
+      double best_w = 0;
+      int best_refused = -1;
+      for (int step = 1; step <= 20; ++step) {
+        const double w = 0.1 * step;
+        std::vector<double> sum(set.size());
+        for (std::size_t i = 0; i < set.size(); ++i) sum[i] = gap[i] + w * m[i];
+        const double cut = fitted_cut(set, training, sum);
+        int refused = 0;
+        for (std::size_t i = 0; i < set.size(); ++i)
+          if (training[i] && (set[i].kind == meaning_kind::other || set[i].kind == meaning_kind::question))
+            refused += sum[i] >= cut;
+        if (refused > best_refused) best_refused = refused, best_w = w;
+      }
+      std::vector<double> sum(set.size());
+      for (std::size_t i = 0; i < set.size(); ++i) sum[i] = gap[i] + best_w * m[i];
+      const std::string label = "gap + " + std::to_string(best_w).substr(0, 3) + " x " + name;
+      print_refusals(label.c_str(), set, training, sum, fitted_cut(set, training, sum));
+    }
+  }
+  if (fit && results.count("on")) {
+    // What the recognition takes: the accuracy's meaning part (the ramp of 1 - gap) of the words
+    // heard against the words the voices were given (no recognition), by kind, their own words
+    // over close and their Spearman with the content share.
+    const scorecalc::free_answer_rule& rule = scorecalc::shipped_free_answer_rule();
+    auto ramp = [&](double gap) {
+      return std::clamp((1.0 - gap - rule.meaning_low) / (rule.meaning_high - rule.meaning_low), 0.0, 1.0);
+    };
+    const std::vector<outcome>& out = results["on"];
+    for (bool fitting : {true, false}) {
+      std::map<meaning_kind, std::vector<double>> heard, written;
+      std::vector<double> h, w, share;
+      for (std::size_t i = 0; i < set.size(); ++i) {
+        if (training[i] != fitting) continue;
+        double wm = 0;
+        if (!set[i].text.empty()) {
+          std::vector<float> v;
+          meaning->embed(paper_words(set[i].text), &v, &error);
+          double a = -1;
+          for (const auto& r : ref_vec[set[i].paper]) a = std::max(a, sbert::cosine(v, r));
+          const double q = sbert::cosine(v, question_vec[set[i].paper]);
+          wm = ramp(1.0 - (a - std::max(0.0, q - a)));
+        }
+        const double hm = out[i].heard.empty() ? 0.0 : ramp(out[i].gap);
+        heard[set[i].kind].push_back(hm);
+        written[set[i].kind].push_back(wm);
+        h.push_back(hm);
+        w.push_back(wm);
+        share.push_back(scorefit::meaning_content_share(set[i].kind));
+      }
+      std::printf("fit: meaning part, %s, heard / written:", fitting ? "fitting" : "held out");
+      for (meaning_kind k : {meaning_kind::close, meaning_kind::own, meaning_kind::partly, meaning_kind::other,
+                             meaning_kind::question})
+        std::printf(" %s %.2f / %.2f", scorefit::meaning_kind_name(k), mean_of(heard[k]), mean_of(written[k]));
+      std::printf("; own / close %.2f / %.2f; Spearman %.3f / %.3f\n",
+                  mean_of(heard[meaning_kind::own]) / mean_of(heard[meaning_kind::close]),
+                  mean_of(written[meaning_kind::own]) / mean_of(written[meaning_kind::close]), spearman(h, share),
+                  spearman(w, share));
+    }
+  }
+  if (fit && results.count("nonet")) {
+    // The twin of the off-topic check, for answers the speech network did not hear: the same cut
+    // rule on the decoder's words' gaps.
+    const std::vector<outcome>& out = results["nonet"];
+    std::vector<double> gap(set.size());
+    for (std::size_t i = 0; i < set.size(); ++i) gap[i] = out[i].gap;
+    const double cut = fitted_cut(set, training, gap);
+    print_refusals("no network: the shipped twin", set, training, gap, 2.5);
+    print_refusals("no network: gap", set, training, gap, cut);
+    std::printf("fit: rej_svm_meaning_no_network cut %.3f (threshold %.3f)\n", cut, -cut);
   }
   return 0;
 }
