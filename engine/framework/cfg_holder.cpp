@@ -4,12 +4,25 @@
 
 #include <cstring>
 
+#include "engine/framework/cfg_read_unit.h"
 #include "engine/framework/log.h"
 #include "engine/framework/path.h"
 #include "engine/framework/ret_code.h"
 #include "engine/framework/text.h"
 #include "engine/framework/wild.h"
 #include "platform/win/file.h"
+
+namespace {
+
+// A unit's "default" child: the units it inherits from.
+struct default_units {
+  std::string value;
+  void register_keys(cfg_keys k) {
+    k.add_optional("value", &value, value, "the units inherited from, separated by '|'");
+  }
+};
+
+}  // namespace
 
 // ---- path texts --------------------------------------------------------------------------------------
 
@@ -174,10 +187,10 @@ int cfg_holder_ini::resolve_unit(cfgunit_ini* unit) {
   } leave_guard{resolving_, unit};
   int result = 0;
   if (cfgunit_ini* def = unit->child("default")) {
-    std::string value;
-    def->get_value("value", &value);
+    default_units keys;
+    cfg_read_record(def, &keys);  // no rule to refuse: an empty list fails below
     std::vector<std::string> entries;
-    scom::split_str("|", value.c_str(), &entries, true, false);
+    scom::split_str("|", keys.value.c_str(), &entries, true, false);
     if (entries.empty()) return -1;
     for (const std::string& entry : entries) {
       std::string target, base = entry;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "engine/framework/cfg_read_unit.h"
 #include "engine/framework/cfgunit.h"
 #include "engine/framework/codes.h"
 #include "engine/framework/log.h"
@@ -14,6 +15,7 @@
 #include "engine/framework/srconf.h"
 #include "engine/resmanage/res_mgmt.h"
 #include "engine/resmanage/res_pack.h"
+#include "engine/resmanage/res_pack_keys.h"
 #include "engine/resmanage/resmanage_api.h"
 #include "engine/resmanage/resmanage_log.h"
 
@@ -70,9 +72,10 @@ RESMANAGE_EXPORT int sres_mgmt_open(sres::SRes_Pack_Mngr** out_mngr, const char*
   mngr->set_res_path(install.c_str());
   sr_res_mgmt& mgmt = sr_res_mgmt::instance();
   mgmt.set_pack_mngr(mngr);
-  std::string names;
-  if (param->cfg_unit->get_value("res_dll_name", &names, nullptr) != 0) names.clear();
-  mgmt.set_res_dll_names(names);
+  res_mngr_keys keys;
+  if (const std::string bad = cfg_read_record(param->cfg_unit, &keys); !bad.empty())
+    log_error("sres_mgmt_open | bad cfg \"%s\" - %s", param->cfg_unit->path(), bad.c_str());
+  mgmt.set_res_dll_names(keys.res_dll_name);
   const int rc = mgmt.open(paths->bin_folder());
   if (rc != 0) {
     log_error("sres_mgmt_open | sr_res_mgmt::instance().open(0, 0, %d) failed, ret %d(0x%x).", tag, rc,

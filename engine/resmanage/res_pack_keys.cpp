@@ -7,6 +7,8 @@ void res_mngr_keys::register_keys(cfg_keys k) {
   k.add_optional("path", &path, path, "the folder below the engine home every package's path is below (empty: data)");
   k.add_optional("interfaces", &interfaces, interfaces,
                  "the manager's own named interfaces, separated by spaces, ';' or ','");
+  k.add_optional("res_dll_name", &res_dll_name, res_dll_name,
+                 "fragments of the loader libraries' names that are bound, separated by ',' (empty: none)");
 }
 
 void res_pack_keys::register_keys(cfg_keys k) {

@@ -13,6 +13,7 @@ struct res_mngr_keys {
   std::string default_pack;
   std::string path = "resource";
   std::string interfaces;
+  std::string res_dll_name;
   void register_keys(cfg_keys k);
 };
 
