@@ -30,8 +30,9 @@
 // --fit also fits the key words' part: the off-topic check's weight of the key-word share (the
 // share of the paper's key words heard, recomputed here from the heard words in their plain forms,
 // as "keyword_hit" compares them through the stemmer) with its cut, and the share of the accuracy
-// the key words take from the meaning; it prints the figures the answers would get, scored again
-// from the reply's accuracy and fluency.
+// the key words take from the meaning, and the share of the references' words (the rest the
+// meaning's); it prints the figures the answers would get, scored again from the reply's accuracy
+// and fluency.
 //   evalhost_meaning_bench [--from F] [--topics N] [--pass on|off|nonet|both|all] [--list] [--fit]
 //                          [--meaning-model HUB_ID]
 // --from and --topics take the questions F to F + N - 1 (all by default); --meaning-model names
@@ -317,15 +318,24 @@ void print_refusals(const char* name, const std::vector<meaning_answer>& set, co
   std::printf("\n");
 }
 
-std::vector<outcome> rescored(const std::vector<outcome>& out, float share_keyword, const check& c) {
+// share_word is the references' words' share ("word_hit123", recovered from the reply's accuracy
+// under the shipped rule); below 0 it keeps the shipped rule's.
+std::vector<outcome> rescored(const std::vector<outcome>& out, float share_keyword, const check& c, float share_word = -1) {
   const scorecalc::free_answer_rule& rule = scorecalc::shipped_free_answer_rule();
+  const double shipped_word = std::max(0.0f, 1.0f - rule.share_meaning - rule.share_keyword);
+  const double word_share = share_word < 0 ? shipped_word : share_word;
   std::vector<outcome> r = out;
   for (outcome& o : r) {
     if (o.a < -1.0 || o.accuracy < 0 || o.fluency < 0 || (o.code != "0" && o.code != "28676")) continue;
     const double m = rule.meaning_high > rule.meaning_low
                          ? std::clamp((1.0 - o.gap - rule.meaning_low) / (rule.meaning_high - rule.meaning_low), 0.0, 1.0)
                          : 0.0;
-    const double a = std::clamp(o.accuracy + 5.0 * (share_keyword - rule.share_keyword) * (o.keywords - m), 0.0, 5.0);
+    const double words =
+        shipped_word > 0
+            ? std::clamp((o.accuracy / 5.0 - rule.share_meaning * m - rule.share_keyword * o.keywords) / shipped_word, 0.0, 1.0)
+            : 0.0;
+    const double a = std::clamp(
+        5.0 * ((1.0 - share_keyword - word_share) * m + share_keyword * o.keywords + word_share * words), 0.0, 5.0);
     o.total = rule.total(static_cast<float>(a), static_cast<float>(o.fluency));
     o.code = c.refuses(o.gap, o.keywords) ? "28676" : "0";
   }
@@ -586,6 +596,24 @@ int main(int argc, char** argv) {
     const std::vector<outcome> again = rescored(out, best_share, best_check);
     report("fitted", "fitting", set, again, training);
     report("fitted", "held out", set, again, held);
+
+    // The references' words' share of the accuracy (the rest the meaning's, the key words' kept at
+    // the shipped 0), the one whose fitting-part AUCs and Spearman add up highest.
+    float best_word = 0;
+    double best_word_sum = -1;
+    for (int step = 0; step <= 8; ++step) {
+      const float word = 0.05f * step;
+      const figures f = figures_of(set, rescored(out, shipped.share_keyword, check{}, word), training);
+      const figures h = figures_of(set, rescored(out, shipped.share_keyword, check{}, word), held);
+      const double sum = f.auc_other + f.auc_question + f.spearman;
+      std::printf("fit: words' share %.2f: fitting AUC %.3f / %.3f, Spearman %.3f, own words / close %.2f; held out AUC "
+                  "%.3f / %.3f, Spearman %.3f, own words / close %.2f\n",
+                  word, f.auc_other, f.auc_question, f.spearman, f.own_close, h.auc_other, h.auc_question, h.spearman,
+                  h.own_close);
+      if (sum > best_word_sum + 1e-9) best_word_sum = sum, best_word = word;
+    }
+    std::printf("fit: the references' words' share %.2f (share_meaning %.2f)\n", best_word,
+                1.0f - shipped.share_keyword - best_word);
 
     // Other measures of off-topic answers beside the gap, each with the cut that refuses at most
     // 2 % of the fitting part's right answers, and the gap with each added at the weight that
