@@ -114,10 +114,10 @@ void CCommonFrameWnd::RefreshSelectionStatus() {
   if (m_controls.cefContent != nullptr) m_controls.cefContent->SetVisible(true);
 
   if (HomeworkReviewMode) {
-    ShowUseTime(false);
+    m_bars.ShowUseTime(false);
     ShowHistoryScoreButtons(false);
   } else {
-    ShowUseTime(true);
+    m_bars.ShowUseTime(true);
     ShowHistoryScoreButtons(true);
   }
   ShowReturnButtons(false);
@@ -173,10 +173,10 @@ void CCommonFrameWnd::ShowResult(int mode) {
     m_controls.mainContent->SetAttribute("bordercolor",
                                          GetScoreBorderColor(m_curItem->FullScore, m_curItem->PointScore).GetString());
   }
-  ShowRankButton();
+  m_bars.ShowRankButton();
   const bool useTime = CResourceUtil::IsPaperType4(m_open.pubNo) && HasHomework() && !HomeworkReviewMode &&
                        (!(m_homework.Complete > 99.9999) || m_redo);
-  ShowUseTime(useTime);
+  m_bars.ShowUseTime(useTime);
 
   if (mode == 0 || CResourceUtil::IsPaperType6(m_open.pubNo) || !HasHomework()) return;
   if (m_redo) return;
@@ -194,7 +194,7 @@ void CCommonFrameWnd::AfterSelectionRefresh() {
   AccountSwitches::ShowTranslateGuideLater(m_hWnd);
   if (!HomeworkReviewMode || !HasHomework()) return;
   if (m_homework.FirstColumnID != "103") {
-    ShowBottomPanel(true);
+    m_bars.ShowBottomPanel(true);
     UpdateRedoButton();
   }
   ResourceDetailRow detail;

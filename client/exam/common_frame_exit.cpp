@@ -1,27 +1,22 @@
-// Leaving an item window and the homework bars of the item window base: the exit
+// Leaving an item window and the homework side of the item window base: the exit
 // confirmation and the return request to the page that opened the window, the homework sequence
-// id and points, the redo button, the bottom panel and use-time label, and the rank button.
+// id and points, the redo button's rule and the homework's result.
 #include <memory>
 
 #include "client/core/common_frame_thread.h"
 #include "client/core/frame_util.h"
-#include "client/core/item_text.h"
 #include "client/core/item_window_state.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
 #include "client/core/message_payload.h"
-#include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/request_credentials.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/db/homework_practice_state.h"
-#include "client/db/paper_tables.h"
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/user_util.h"
 #include "client/exam/common_frame_wnd.h"
 #include "client/exam/upload_wait.h"
 #include "platform/win/window.h"
@@ -160,44 +155,14 @@ int CCommonFrameWnd::ShowMultiPractiseTips() {
   return FrameUtil::ShowHomeworkMultiPractiseTips(m_hWnd, m_open.homeworkId);
 }
 
-void CCommonFrameWnd::ShowBottomPanel(bool invisible) {
-  CControlUI* visiblePanel = Find("BottomControlPanel");
-  CControlUI* invisiblePanel = Find("BottomControlPanel_Invisible");
-  if (visiblePanel == nullptr || invisiblePanel == nullptr) return;
-  visiblePanel->SetVisible(!invisible);
-  invisiblePanel->SetVisible(invisible);
-}
-
 void CCommonFrameWnd::UpdateRedoButton() {
   if (FrameUtil::IsStudyPlanOpen() || m_parentColumn112) return;
-  CControlUI* redo = Find("BtnRedone");
-  if (redo != nullptr) redo->SetVisible(false);
-  tag_HomeworkItem homework;
-  HomeworkList::LoadHomework(m_open.homeworkId, homework);
-  if (redo == nullptr) return;
-  if (Kind() == WindowKind::Examine) {
-    redo->SetUserData("0");
-    redo->SetVisible(true);
-  } else if (Kind() == WindowKind::Practice) {
-    if (homework.CompleteCount < homework.PractiseCount) {
-      CString text;
-      text.Format("开始第%d遍练习", homework.CompleteCount + 1);
-      redo->SetText(text.GetString());
-      redo->SetUserData("2");
-      redo->SetVisible(true);
-    } else if (CItemTable::getItemCountByPubNo(homework.SetID) >= 2 &&
-               (!homework.NeedsMultiplePractise() || GetHomeworkPracticeState().GetLastCompleteTime() >=
-                                                         CTblOpr::getHomeworkLastAnswerTime(m_open.homeworkId))) {
-      redo->SetText("单题重做");
-      redo->SetUserData("1");
-      redo->SetVisible(true);
-    }
-  }
+  m_bars.ShowRedoButton(Kind());
 }
 
 void CCommonFrameWnd::FinishHomeworkResult() {
   if (FrameUtil::IsStudyPlanOpen() || m_parentColumn112) {
-    ShowBottomPanel(false);
+    m_bars.ShowBottomPanel(false);
     return;
   }
   if (Kind() != WindowKind::Practice) return;
@@ -206,34 +171,8 @@ void CCommonFrameWnd::FinishHomeworkResult() {
   if (!(homework.Complete > 99.9999)) return;
   HomeworkReviewMode = true;
   ShowReturnButtons(false);
-  ShowBottomPanel(true);
+  m_bars.ShowBottomPanel(true);
   UpdateRedoButton();
 }
 
 void CCommonFrameWnd::RedoAfterUpload() { UploadWait::RedoWhenUploaded(m_hWnd, HasHomework(), m_open.homeworkId); }
-
-void CCommonFrameWnd::HideRankButton() {
-  if (CControlUI* rank = Find("BtnRank")) rank->SetVisible(false);
-}
-
-void CCommonFrameWnd::ShowRankButton() {
-  CControlUI* rank = Find("BtnRank");
-  if (rank != nullptr && HomeworkList::IsRankVisible(m_open.homeworkId)) rank->SetVisible(true);
-}
-
-void CCommonFrameWnd::ShowUseTime(bool show) {
-  if (!HasHomework()) return;
-  const bool effective = HomeworkReviewMode ? false : show;
-  CControlUI* label = Find("UseTime");
-  if (label != nullptr && label->IsVisible() == effective) return;
-  if (label != nullptr) label->SetVisible(effective);
-  ::KillTimer(m_hWnd, itemtimer::kUseTime);
-  if (effective) {
-    if (label != nullptr) label->SetText(ItemText::FormatMinSec(0).GetString());
-    ::SetTimer(m_hWnd, itemtimer::kUseTime, 1000, nullptr);
-  }
-}
-
-void CCommonFrameWnd::UpdateUseTime() {
-  if (CControlUI* label = Find("UseTime")) label->SetText(ItemText::FormatMinSec(0).GetString());
-}

@@ -149,7 +149,7 @@ TEST_F(ItemExitTest, TheRedoButtonOfAPracticeHomework) {
     t.kind = TestItemWnd::WindowKind::Practice;
   });
   ASSERT_NE(w, nullptr);
-  w->ShowBottomPanel(true);
+  w->m_bars.ShowBottomPanel(true);
   EXPECT_FALSE(Control("BottomControlPanel")->IsVisible());
   w->UpdateRedoButton();
   CControlUI* redo = Control("BtnRedone");
@@ -209,6 +209,26 @@ TEST_F(ItemExitTest, TheNextWrongItemGoesToTheMainWindow) {
   auto got = MainGot(WM_WRONGBOOK_TEXT);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].text, "F7");
+}
+
+TEST_F(ItemExitTest, TheUseTimeLabelShowsForAHomeworkOutsideReview) {
+  TestItemWnd* w = Open();
+  ASSERT_NE(w, nullptr);
+  CControlUI* label = Control("UseTime");
+  w->m_bars.ShowUseTime(true);
+  EXPECT_FALSE(label->IsVisible()) << "no homework, no use time";
+
+  ItemWindowOpening open = w->Opening();
+  open.homeworkId = "H1";
+  w->SetOpening(open);
+  w->m_bars.ShowUseTime(true);
+  EXPECT_TRUE(label->IsVisible());
+  w->m_bars.ShowUseTime(false);
+  EXPECT_FALSE(label->IsVisible());
+
+  HomeworkReviewMode = true;
+  w->m_bars.ShowUseTime(true);
+  EXPECT_FALSE(label->IsVisible()) << "a homework under review counts no time";
 }
 
 TEST_F(ItemExitTest, RedoWaitsForTheUploads) {

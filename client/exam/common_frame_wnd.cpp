@@ -548,7 +548,7 @@ LRESULT CCommonFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
       m_blink.Tick(m_controls.recordStopBtn, m_controls.recordStopGif);
       break;
     case itemtimer::kUseTime:
-      UpdateUseTime();
+      m_bars.UpdateUseTime();
       break;
     default:
       bHandled = FALSE;

@@ -6,14 +6,15 @@
 // a paper, the routing of messages, notifications, clicks and timers, and the way back to the
 // page that opened the window. Some of its parts are objects of their own: the wait for the
 // scores (ResultWait, result_wait.h), the wrong-answer book's bars and entry (WrongbookBars,
-// wrongbook_bars.h) and the wait for uploads before a redo (UploadWait, upload_wait.h). A
-// derived window supplies the tree (SelectTreeItem, BuildItemTree), binds its own controls
-// before calling the base Init, and replaces the playing, scoring-reply and click handling it
-// needs.
+// wrongbook_bars.h), the homework's bars (HomeworkBars, homework_bars.h), the recording's blink
+// (RecordBlink, record_blink.h) and the wait for uploads before a redo (UploadWait,
+// upload_wait.h). A derived window supplies the tree (SelectTreeItem, BuildItemTree), binds its
+// own controls before calling the base Init, and replaces the playing, scoring-reply and click
+// handling it needs.
 //
 // Files: common_frame_wnd.cpp (creation, Init, routing, messages, timers, clicks),
 // common_frame_display.cpp (the item display and result collection), common_frame_tree.cpp (the
-// tree nodes), common_frame_exit.cpp (leaving, the homework bars).
+// tree nodes), common_frame_exit.cpp (leaving, the homework's sequence id, points and result).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 #include "client/core/mic_recorder.h"
 #include "client/db/homework_list.h"
 #include "client/db/practice_item_info.h"
+#include "client/exam/homework_bars.h"
 #include "client/exam/item_window_opening.h"
 #include "client/exam/record_blink.h"
 #include "client/exam/result_wait.h"
@@ -53,7 +55,7 @@ constexpr UINT kUseTime = 1056;
 class CCommonFrameWnd : public FrameSkeleton {
  public:
   // Which item window this is, for the rules that differ (the redo button).
-  enum class WindowKind { Other, Examine, Practice };
+  using WindowKind = ItemWindowKind;
 
   CCommonFrameWnd();
   ~CCommonFrameWnd() override;
@@ -169,15 +171,10 @@ class CCommonFrameWnd : public FrameSkeleton {
   void InitSeqId();
   void UpdateHomeworkPoints();
   int ShowMultiPractiseTips();
-  void ShowBottomPanel(bool invisible);
   void UpdateRedoButton();
   void FinishHomeworkResult();
   // 1220 to this window once the homework's recordings are uploaded (UploadWait).
   void RedoAfterUpload();
-  void HideRankButton();
-  void ShowRankButton();
-  void ShowUseTime(bool show);
-  void UpdateUseTime();
 
  protected:
   const char* LayoutFile() const override { return "Layout\\CommonFrame\\CommonItem.xml"; }
@@ -302,8 +299,9 @@ class CCommonFrameWnd : public FrameSkeleton {
   CString m_seqId;
   int m_bannerWidth = 0;
   std::shared_ptr<CPaperV2Reader> m_paperReader;
-  // The wrong-answer book's bars and entry.
+  // The wrong-answer book's bars and entry; the homework's bottom panel, redo, rank and use time.
   WrongbookBars m_wrongbook{*this, m_open, m_homework};
+  HomeworkBars m_bars{*this, m_open};
 
   // Tells tasks on other threads and the UI task window that this object is gone.
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -142,8 +142,8 @@ void CExamineItemFrameWnd::Init() {
   CResourceDetailTable::getRowByPubNo(m_open.pubNo, &detail, m_open.homeworkId, false, "");
   if (m_resultsShown) {
     ShowPlayControls(false);
-    ShowRankButton();
-    ShowUseTime(false);
+    m_bars.ShowRankButton();
+    m_bars.ShowUseTime(false);
     if (m_prevScore != nullptr && CTblOpr::hasHistoryScores(m_open.pubNo)) {
       CString text;
       if (m_open.wrongbookMode) {
@@ -295,8 +295,8 @@ void CExamineItemFrameWnd::RefreshSelectionStatus() {
   if (section == nullptr) return;
 
   if (m_resultsShown) {
-    ShowRankButton();
-    ShowUseTime(false);
+    m_bars.ShowRankButton();
+    m_bars.ShowUseTime(false);
     if (m_prevScore != nullptr && CTblOpr::hasHistoryScores(m_open.pubNo)) {
       ResourceDetailRow detail;
       CResourceDetailTable::getRowByPubNo(m_open.pubNo, &detail, m_open.homeworkId, false, "");
@@ -550,9 +550,9 @@ void CExamineItemFrameWnd::Redo() {
   if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(false);
   RefreshSelectionStatus();
   CHomeworkTime::Instance()->SetStartTime(static_cast<std::int64_t>(std::time(nullptr)));
-  ShowUseTime(true);
+  m_bars.ShowUseTime(true);
   ShowPlayControls(true);
-  ShowBottomPanel(false);
+  m_bars.ShowBottomPanel(false);
   ShowNavButtons(false, true);
   ShowListenButtons(false);
   ShowReplayButtons(false);

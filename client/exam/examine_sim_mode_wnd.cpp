@@ -89,7 +89,7 @@ void CExamineSimModeWnd::InitControls() {
   m_statusTxt = Find("StatusTxt");
   m_countDownTxt = Find("CountDownTxt");
   m_started = true;
-  m_voiceDone = m_voiceFailed = m_choiceDone = 0;
+  m_wait.ClearDone();
 
   m_player = std::make_unique<CMediaPlayer>();
   {

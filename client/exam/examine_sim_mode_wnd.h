@@ -16,6 +16,7 @@
 #include "client/account/frame/frame_skeleton.h"
 #include "client/core/mic_recorder.h"
 #include "client/db/practice_item_info.h"
+#include "client/exam/result_wait.h"
 #include "client/ui/item_cursor.h"
 #include "platform/mfc/cstring.h"
 
@@ -83,17 +84,17 @@ class CExamineSimModeWnd : public FrameSkeleton {
   void OnWaveLevel(WPARAM level);
   void OnMicLevel(const short* samples, int count);
 
-  int VoiceDone() const { return m_voiceDone; }
-  int VoiceFailed() const { return m_voiceFailed; }
-  int ChoiceDone() const { return m_choiceDone; }
+  int VoiceDone() const { return m_wait.VoiceDone(); }
+  int VoiceFailed() const { return m_wait.VoiceFailed(); }
+  int ChoiceDone() const { return m_wait.ChoiceDone(); }
   // ---- state the tests read ------------------------------------------------------------------
   const CString& Version() const { return m_version; }
   int SectionNumber() const { return m_section; }
   int SectionCount() const { return static_cast<int>(m_sections.size()); }
   int Remaining() const { return m_remaining; }
-  int VoiceTotal() const { return m_voiceTotal; }
-  int ChoiceTotal() const { return m_choiceTotal; }
-  bool Waiting() const { return m_waiting; }
+  int VoiceTotal() const { return m_wait.VoiceTotal(); }
+  int ChoiceTotal() const { return m_wait.ChoiceTotal(); }
+  bool Waiting() const { return m_wait.Waiting(); }
   bool Started() const { return m_started; }
   bool PageCheckChooseSeen() const { return m_pageCheckChoose; }
   const CString& CurrentTaskId() const { return m_taskId; }
@@ -201,13 +202,9 @@ class CExamineSimModeWnd : public FrameSkeleton {
   // Timer 1005 counts the current step down.
   bool m_counting = false;
   CString m_taskId;
-  int m_voiceTotal = 0;
-  int m_voiceDone = 0;
-  int m_voiceFailed = 0;
-  int m_choiceTotal = 0;
-  int m_choiceDone = 0;
+  // The wait for the scores of the spoken and chosen answers handed in.
+  ResultWait m_wait;
   bool m_started = false;
-  bool m_waiting = false;
   bool m_ended = false;
   bool m_practiseResetDone = false;
   bool m_pageCheckChoose = false;

@@ -575,7 +575,9 @@ TEST_F(SimModeTest, VideoFailingThreeTimesStopsTheTest) {
 // The window's choice count, which the page's choice steps raise.
 class SimStepAccess {
  public:
-  static void SetChoiceTotal(CExamineSimModeWnd& wnd, int total) { wnd.m_choiceTotal = total; }
+  static void SetChoiceTotal(CExamineSimModeWnd& wnd, int total) {
+    wnd.m_wait.SetChoice(total, wnd.m_wait.ChoiceDone());
+  }
 };
 
 namespace {

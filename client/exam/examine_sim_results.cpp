@@ -30,7 +30,7 @@ LRESULT CExamineSimModeWnd::OnCopyData(WPARAM, LPARAM lParam) {
 
   ScoreReplyState state =
       ReplyStateOf(SectionInfos(), m_setId, m_homeworkId, m_lastSentPubId, m_lastSentSection,
-                   TaskCounts{m_voiceTotal, m_voiceDone, m_voiceFailed, m_choiceTotal, m_choiceDone}, m_waiting);
+                   m_wait.Counts(), m_wait.Waiting());
 
   ScoreReplyPolicy policy;
   policy.blankAfterTaskId = true;
@@ -39,8 +39,8 @@ LRESULT CExamineSimModeWnd::OnCopyData(WPARAM, LPARAM lParam) {
   policy.beforeStore = [this](const TaskResource&) { ResetPractise("reset score in record"); };
 
   const ScoreReplyOutcome outcome = HandleScoreReply(*text, policy, state);
-  m_voiceDone = state.scored;
-  m_voiceFailed = state.failed;
+  m_wait.SetVoiceDone(state.scored);
+  m_wait.SetVoiceFailed(state.failed);
   m_lastSentPubId = state.paperItemId;
   if (outcome.badText) {
     ::MessageBox(m_hWnd, "评分失败", "", MB_OK);
@@ -48,7 +48,7 @@ LRESULT CExamineSimModeWnd::OnCopyData(WPARAM, LPARAM lParam) {
   }
   ShowScoreReplyNotes(m_hWnd, outcome);
   if (outcome.completion == 0 || outcome.completion == -1) {
-    m_waiting = false;
+    m_wait.End();
     PostLoadingScoreResult(outcome.completion);
   }
   return outcome.result;
@@ -62,20 +62,18 @@ void CExamineSimModeWnd::OnGetChooseDetail(WPARAM wParam, LPARAM lParam) {
 }
 
 void CExamineSimModeWnd::OnUpdateChsTaskCount() {
-  m_choiceDone += 1;
-  VEK_LOG(LOG_DEBUG, "OnUpdateChsTaskCount task status chs: %d-%d, voice: %d-%d, loading=%d", m_choiceDone,
-          m_choiceTotal, m_voiceDone, m_voiceTotal, m_waiting ? 1 : 0);
-  const int completion =
-      CompletionParam(m_voiceDone, m_voiceFailed, m_voiceTotal, m_waiting, m_choiceDone, m_choiceTotal);
-  if (completion == 0) {
+  const ResultWait::Outcome outcome = m_wait.ChoiceScored();
+  VEK_LOG(LOG_DEBUG, "OnUpdateChsTaskCount task status chs: %d-%d, voice: %d-%d, loading=%d", m_wait.ChoiceDone(),
+          m_wait.ChoiceTotal(), m_wait.VoiceDone(), m_wait.VoiceTotal(), m_wait.Waiting() ? 1 : 0);
+  if (outcome == ResultWait::Outcome::AllScored) {
     VEK_LOG(LOG_DEBUG, "show result OnUpdateChsTaskCount");
-    m_waiting = false;
+    m_wait.End();
     PostLoadingScoreResult(0);
-  } else if (completion == -1) {
+  } else if (outcome == ResultWait::Outcome::SomeFailed) {
     PostLoadingScoreResult(-1);
     ::KillTimer(m_hWnd, kTimerResultWait);
     VEK_LOG(LOG_INFO, "Paper [%s] Show retry on update choose, receive all task, total task: %d, comp:%d, failed:%d",
-            m_setId.GetString(), m_voiceTotal, m_voiceDone, m_voiceFailed);
+            m_setId.GetString(), m_wait.VoiceTotal(), m_wait.VoiceDone(), m_wait.VoiceFailed());
   }
   if (m_pageCheckChoose) {
     m_pageCheckChoose = false;
@@ -86,14 +84,16 @@ void CExamineSimModeWnd::OnUpdateChsTaskCount() {
 }
 
 int CExamineSimModeWnd::RetryFailedTasks() {
-  m_waiting = true;
+  m_wait.Begin();
   ::SetTimer(m_hWnd, kTimerResultWait, static_cast<UINT>(ActiveScoreWaitTimes().exam), nullptr);
   const int keepSection = m_section;
-  const int sent = RetryUnscoredTasks(m_hWnd, SectionInfos(), m_voiceFailed,
+  int failed = m_wait.VoiceFailed();
+  const int sent = RetryUnscoredTasks(m_hWnd, SectionInfos(), failed,
                                       [this](int section, const std::shared_ptr<TaskResource>& task) {
                                         m_section = section;
                                         FinishScoring(task, 0, "EnginePEXA");
                                       });
+  m_wait.SetVoiceFailed(failed);
   if (sent < 0) return -1;
   m_section = keepSection;
   if (sent == 0) PostLoadingScoreResult(0);

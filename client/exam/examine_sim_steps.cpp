@@ -81,9 +81,9 @@ void CExamineSimModeWnd::OperFlow() {
       return;
     }
   } else if (type == "practise") {
-    m_choiceTotal += 1;
-    VEK_LOG(LOG_DEBUG, "task status chs: %d-%d, voice: %d-%d, loading=%d", m_choiceDone, m_choiceTotal, m_voiceDone,
-            m_voiceTotal, m_waiting ? 1 : 0);
+    m_wait.AddChoiceSent();
+    VEK_LOG(LOG_DEBUG, "task status chs: %d-%d, voice: %d-%d, loading=%d", m_wait.ChoiceDone(), m_wait.ChoiceTotal(),
+            m_wait.VoiceDone(), m_wait.VoiceTotal(), m_wait.Waiting() ? 1 : 0);
     NextOperFlow();
     return;
   } else if (type == "script" || type == "changetext") {
@@ -138,9 +138,9 @@ void CExamineSimModeWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) {
 
 void CExamineSimModeWnd::StartRecording(const ItemCtrlInfo& step) {
   SimSection* section = CurrentSection();
-  m_voiceTotal += 1;
-  VEK_LOG(LOG_DEBUG, "task status chs: %d-%d, voice: %d-%d, loading=%d", m_choiceDone, m_choiceTotal, m_voiceDone,
-          m_voiceTotal, m_waiting ? 1 : 0);
+  m_wait.AddVoiceSent();
+  VEK_LOG(LOG_DEBUG, "task status chs: %d-%d, voice: %d-%d, loading=%d", m_wait.ChoiceDone(), m_wait.ChoiceTotal(),
+          m_wait.VoiceDone(), m_wait.VoiceTotal(), m_wait.Waiting() ? 1 : 0);
   const std::shared_ptr<TaskResource> task = PrepareRecordTask(SendContext(), section->info, m_section, step);
   m_taskId = task->id;
   m_recorder.StartRecord(task->wavPath, [](const char* bytes, int count) { OnRecordData(bytes, count); });
@@ -251,17 +251,15 @@ void CExamineSimModeWnd::NextOperFlow() {
 void CExamineSimModeWnd::EndOfTest() {
   m_ended = true;
   SetStatus(m_statusTxt, "评分中...", 250);
-  m_waiting = true;
-  const TaskCounts counts{m_voiceTotal, m_voiceDone, m_voiceFailed, m_choiceTotal, m_choiceDone};
-  if (!StartResultWait(m_hWnd, kTimerResultWait, m_setId, m_homeworkId, counts)) m_waiting = false;
+  m_wait.Begin();
+  if (!StartResultWait(m_hWnd, kTimerResultWait, m_setId, m_homeworkId, m_wait.Counts())) m_wait.End();
 }
 
 void CExamineSimModeWnd::OnResultWaitTimeout() {
   VEK_LOG(LOG_INFO, "Timeout when get result");
   ::KillTimer(m_hWnd, kTimerResultWait);
-  if (!m_waiting) return;
-  m_waiting = false;
-  VEK_LOG(LOG_INFO, "Paper [%s] Show result when timeout, total task : %d", m_setId.GetString(), m_voiceTotal);
+  if (!m_wait.End()) return;
+  VEK_LOG(LOG_INFO, "Paper [%s] Show result when timeout, total task : %d", m_setId.GetString(), m_wait.VoiceTotal());
   PostLoadingScoreResult(-1);
 }
 

@@ -272,7 +272,7 @@ void CPracticeItemFrameWnd::Init() {
   HWND self = m_hWnd;
   CMessageWindow::Post(m_hWnd, [this, alive, self] {
     if (alive.expired() || !::IsWindow(self)) return;
-    ShowUseTime(false);
+    m_bars.ShowUseTime(false);
     CHomeworkTime* timer = CHomeworkTime::Instance();
     const std::int64_t started = timer->GetStartTime();
     const std::uint64_t before = ::GetTickCount64();
@@ -280,7 +280,7 @@ void CPracticeItemFrameWnd::Init() {
     if (alive.expired()) return;  // closed under the modal count-down
     const std::int64_t spent = static_cast<std::int64_t>((::GetTickCount64() - before) / 1000);
     if (started != 0 && spent > 0) timer->SetStartTime(started + spent);
-    ShowUseTime(true);
+    m_bars.ShowUseTime(true);
   });
 }
 
@@ -561,16 +561,16 @@ void CPracticeItemFrameWnd::OnRedoClick(const CString& data) {
     HomeworkReviewMode = false;
     m_index = 1;
     RefreshSelectionStatus();
-    ShowBottomPanel(false);
-    ShowUseTime(true);
+    m_bars.ShowBottomPanel(false);
+    m_bars.ShowUseTime(true);
     ShowReplayButtons(false);
     ShowListenButtons(false);
   } else if (data == "2") {
     m_redo = false;
     m_singleRedo = false;
     HomeworkReviewMode = false;
-    ShowBottomPanel(false);
-    ShowUseTime(true);
+    m_bars.ShowBottomPanel(false);
+    m_bars.ShowUseTime(true);
     RestartPractice();
   }
 }

@@ -90,6 +90,7 @@ class TestItemWnd : public CCommonFrameWnd {
   int engineResets = 0;
 
   using CCommonFrameWnd::m_askBeforeExit;
+  using CCommonFrameWnd::m_bars;
   using CCommonFrameWnd::m_colorSample;
   using CCommonFrameWnd::m_count;
   using CCommonFrameWnd::m_index;

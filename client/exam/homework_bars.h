@@ -1,0 +1,35 @@
+#pragma once
+// HomeworkBars: an item window's part that shows a homework's state at the bottom and in the
+// title: the bottom panel and its stand-in, the redo button by the window's rule, the rank
+// button and the use-time label with its one-second timer. The window owns one; it reads the
+// window's controls and opening record, which outlive it.
+
+class FrameSkeleton;
+struct ItemWindowOpening;
+
+// Which item window this is, for the rules that differ (the redo button).
+enum class ItemWindowKind { Other, Examine, Practice };
+
+class HomeworkBars {
+ public:
+  HomeworkBars(FrameSkeleton& frame, const ItemWindowOpening& open) : frame_(frame), open_(open) {}
+  HomeworkBars(const HomeworkBars&) = delete;
+  HomeworkBars& operator=(const HomeworkBars&) = delete;
+
+  // "BottomControlPanel" hidden and "BottomControlPanel_Invisible" shown, or the other way;
+  // nothing unless both exist.
+  void ShowBottomPanel(bool invisible);
+  // "BtnRedone" by the window's rule: the exam window "0"; the practice window "开始第%d遍练习"
+  // / "2" while practice rounds are left, else "单题重做" / "1" for a paper of two or more items
+  // done since its last answer; hidden otherwise.
+  void ShowRedoButton(ItemWindowKind kind);
+  // "BtnRank" when the homework's rank is visible.
+  void ShowRankButton();
+  // The use-time label and its timer of a homework (never in review mode).
+  void ShowUseTime(bool show);
+  void UpdateUseTime();
+
+ private:
+  FrameSkeleton& frame_;
+  const ItemWindowOpening& open_;
+};
